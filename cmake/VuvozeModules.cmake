@@ -1,0 +1,56 @@
+# Helpers shared by every module, test, benchmark and fuzz target.
+
+set(VUVOZE_WARNINGS -Wall -Wextra)
+
+# vuvoze_module(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [ENGINE])
+# One static library per module. An ENGINE module may not link Qt Widgets: the build
+# fails if one of its dependencies brings them in, so the line between engines and the
+# user interface cannot erode by accident.
+function(vuvoze_module target)
+  cmake_parse_arguments(M "ENGINE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${M_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${VUVOZE_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  if(M_ENGINE)
+    set_property(TARGET ${target} PROPERTY VUVOZE_ENGINE ON)
+    foreach(dep IN LISTS M_DEPS M_PRIVATE_DEPS)
+      if(dep MATCHES "Widgets|PrintSupport|vuvoze_platform_gui")
+        message(FATAL_ERROR "engine module ${target} must not link ${dep}")
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# vuvoze_test(<module> SOURCES ... DEPS ... [GUI])
+# One test executable per module, test_<module>, whose tests carry the CTest label <module>.
+# GUI tests get a QApplication on the offscreen platform from the shared main.
+function(vuvoze_test module)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;DEPS" ${ARGN})
+  set(exe test_${module})
+  add_executable(${exe} ${T_SOURCES})
+  target_compile_options(${exe} PRIVATE ${VUVOZE_WARNINGS})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  if(T_GUI)
+    target_link_libraries(${exe} PRIVATE vuvoze_test_main_gui)
+  else()
+    target_link_libraries(${exe} PRIVATE vuvoze_test_main)
+  endif()
+  target_link_libraries(${exe} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${exe} PRIVATE
+    VUVOZE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    VUVOZE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Each executable gets folders of its own; the shared main narrows them further to one
+  # fresh folder per process, so tests never meet the user's settings or each other's.
+  set(envroot ${CMAKE_BINARY_DIR}/testenv/${module})
+  file(MAKE_DIRECTORY ${envroot}/config ${envroot}/data ${envroot}/runtime ${envroot}/tmp)
+  set(env
+    XDG_CONFIG_HOME=${envroot}/config
+    XDG_DATA_HOME=${envroot}/data
+    XDG_RUNTIME_DIR=${envroot}/runtime
+    TMPDIR=${envroot}/tmp
+    SANE_CONFIG_DIR=${PROJECT_SOURCE_DIR}/tests/sane)
+  gtest_discover_tests(${exe}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS ${module} ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

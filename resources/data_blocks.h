@@ -1,0 +1,27 @@
+#pragma once
+// Builders of the built-in data blocks, one per file under data/.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vuvoze::res {
+
+// Resource 140: the built-in instrument table (69 entries, 3,596 bytes).
+std::vector<uint8_t> BuildInstrumentTable();
+
+// Resources 160-176 and 180-196: stave-template tables of the 17 ensembles (two variants);
+// 200-216 and 220-236: their staff lists.
+std::vector<uint8_t> BuildEnsembleTemplates(int ensemble, int variant);
+std::vector<uint8_t> BuildEnsembleStaffList(int ensemble, int variant);
+
+// Little-endian writers for the builders.
+inline void PutU16(std::vector<uint8_t>& b, size_t at, int v) {
+  b[at] = uint8_t(v & 0xFF);
+  b[at + 1] = uint8_t((v >> 8) & 0xFF);
+}
+inline void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace vuvoze::res

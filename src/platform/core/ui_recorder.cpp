@@ -1,0 +1,65 @@
+#include "platform/core/ui_recorder.h"
+
+namespace vuvoze {
+
+class ScriptedUi::Display final : public IProgressDisplay {
+ public:
+  Display(ScriptedUi& ui, bool cancelable) : m_ui(ui), m_cancelable(cancelable) {}
+  ~Display() override { m_ui.m_progress.push_back("close"); }
+  void SetText(const std::string& text) override { m_ui.m_progress.push_back("text:" + text); }
+  void SetBar(int low, int high, int pos) override {
+    m_ui.m_progress.push_back("bar:" + std::to_string(low) + "," + std::to_string(high) + "," + std::to_string(pos));
+  }
+  bool Pump() override {
+    if (m_cancelled) return false;
+    if (m_cancelable && m_ui.m_cancelAtPump >= 0 && m_ui.m_pumps++ == m_ui.m_cancelAtPump) {
+      m_cancelled = true;
+      m_ui.m_progress.push_back("cancel");
+      return false;
+    }
+    return true;
+  }
+  bool Alive() const override { return !m_cancelled; }
+
+ private:
+  ScriptedUi& m_ui;
+  bool m_cancelable;
+  bool m_cancelled = false;
+};
+
+std::vector<std::string> ScriptedUi::Texts() const {
+  std::vector<std::string> texts;
+  for (const Shown& s : m_shown) texts.push_back(s.text);
+  return texts;
+}
+
+int ScriptedUi::MessageBox(const std::string& text, const std::string& caption, unsigned style) {
+  int answer = DefaultButton(style);
+  if (!m_answers.empty()) {
+    answer = m_answers.front().button;
+    m_answers.pop_front();
+  }
+  m_shown.push_back({text, caption, {}, style, answer, false});
+  return answer;
+}
+
+int ScriptedUi::CheckedMessageBox(const std::string& text, const std::string& caption, const std::string& checkText,
+                                  unsigned style, bool* checked) {
+  int answer = DefaultButton(style);
+  bool after = checked ? *checked : true;
+  if (!m_answers.empty()) {
+    answer = m_answers.front().button;
+    after = m_answers.front().checked;
+    m_answers.pop_front();
+  }
+  if (checked) *checked = after;
+  m_shown.push_back({text, caption, checkText, style, answer, after});
+  return answer;
+}
+
+std::unique_ptr<IProgressDisplay> ScriptedUi::OpenProgress(const std::string& text, bool cancelable) {
+  m_progress.push_back("open:" + text);
+  return std::make_unique<Display>(*this, cancelable);
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,61 @@
+#pragma once
+// A user interface for tests: the test queues the buttons the user will press (and the
+// check-box states), runs the code, then reads what was shown. A message for which no answer
+// is queued gets its default button. Progress calls are recorded as events.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/core/ui.h"
+
+namespace vuvoze {
+
+class ScriptedUi final : public IUserInterface {
+ public:
+  struct Shown {
+    std::string text;
+    std::string caption;
+    std::string checkText;  // empty for a plain message box
+    unsigned style = 0;
+    int answer = 0;
+    bool checkedAfter = false;
+  };
+
+  // The next message box is answered with `button`; a checked message box also leaves its
+  // check box as `checked`.
+  void Answer(int button, bool checked = false) { m_answers.push_back({button, checked}); }
+  // The user presses Cancel in the progress display at its n-th pump (0: the first).
+  void CancelProgressAtPump(int n) { m_cancelAtPump = n; }
+
+  const std::vector<Shown>& Messages() const { return m_shown; }
+  std::vector<std::string> Texts() const;
+  // Progress events in order: "open:<text>", "text:<text>", "bar:<low>,<high>,<pos>", "close".
+  const std::vector<std::string>& ProgressEvents() const { return m_progress; }
+  int WaitCursorDepth() const { return m_wait; }
+  void Clear() {
+    m_shown.clear();
+    m_progress.clear();
+  }
+
+  int MessageBox(const std::string& text, const std::string& caption, unsigned style) override;
+  int CheckedMessageBox(const std::string& text, const std::string& caption, const std::string& checkText,
+                        unsigned style, bool* checked) override;
+  std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool cancelable) override;
+  void WaitCursor(bool begin) override { m_wait += begin ? 1 : -1; }
+
+ private:
+  struct Scripted {
+    int button;
+    bool checked;
+  };
+  class Display;
+  std::deque<Scripted> m_answers;
+  std::vector<Shown> m_shown;
+  std::vector<std::string> m_progress;
+  int m_cancelAtPump = -1;
+  int m_pumps = 0;
+  int m_wait = 0;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,61 @@
+#include "common/test_env.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vuvoze::test {
+namespace {
+
+fs::path g_root;
+
+fs::path BaseFolder() {
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+  return "/tmp";
+}
+
+void SetEnv(const char* name, const fs::path& value) { ::setenv(name, value.c_str(), 1); }
+
+struct RootRemover {
+  ~RootRemover() {
+    if (!g_root.empty() && !std::getenv("VUVOZE_KEEP_TEST_FILES")) {
+      std::error_code ec;
+      fs::remove_all(g_root, ec);
+    }
+  }
+} g_remover;
+
+}  // namespace
+
+const fs::path& ProcessRoot() { return g_root; }
+
+fs::path MakeTempDir(const std::string& name) {
+  static std::atomic<int> counter{0};
+  fs::path dir = g_root / (name + "-" + std::to_string(counter++));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void SetUpTestEnvironment() {
+  fs::path base = BaseFolder();
+  fs::create_directories(base);
+  std::string pattern = (base / "vuvoze-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  g_root = pattern;
+  for (const char* sub : {"config", "data", "runtime", "tmp"}) {
+    fs::create_directories(g_root / sub);
+    fs::permissions(g_root / sub, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  SetEnv("XDG_CONFIG_HOME", g_root / "config");
+  SetEnv("XDG_DATA_HOME", g_root / "data");
+  SetEnv("XDG_RUNTIME_DIR", g_root / "runtime");
+  SetEnv("TMPDIR", g_root / "tmp");
+  // Only the SANE test backend: the system's list would probe the network for scanners.
+  if (!std::getenv("SANE_CONFIG_DIR")) SetEnv("SANE_CONFIG_DIR", fs::path(VUVOZE_SOURCE_DIR) / "tests/sane");
+}
+
+}  // namespace vuvoze::test
