@@ -16,11 +16,13 @@ std::vector<uint8_t> StaffList() {
   return BuildEnsembleStaffList(N, V);
 }
 
-#define VUVOZE_ENSEMBLE_BLOCKS(base, fn, v)                                                                  \
-  {base + 0, fn<0, v>}, {base + 1, fn<1, v>}, {base + 2, fn<2, v>}, {base + 3, fn<3, v>}, {base + 4, fn<4, v>}, \
-      {base + 5, fn<5, v>}, {base + 6, fn<6, v>}, {base + 7, fn<7, v>}, {base + 8, fn<8, v>},                  \
-      {base + 9, fn<9, v>}, {base + 10, fn<10, v>}, {base + 11, fn<11, v>}, {base + 12, fn<12, v>},            \
-      {base + 13, fn<13, v>}, {base + 14, fn<14, v>}, {base + 15, fn<15, v>}, {base + 16, fn<16, v>}
+#define VUVOZE_ENSEMBLE_BLOCKS(base, fn, v)                                                                         \
+  {base + 0, fn<0, v>}, {base + 1, fn<1, v>}, {base + 2, fn<2, v>}, {base + 3, fn<3, v>}, {base + 4, fn<4, v>},     \
+      {base + 5, fn<5, v>}, {base + 6, fn<6, v>}, {base + 7, fn<7, v>}, {base + 8, fn<8, v>}, {base + 9, fn<9, v>}, \
+      {base + 10, fn<10, v>}, {base + 11, fn<11, v>}, {base + 12, fn<12, v>}, {base + 13, fn<13, v>},               \
+      {base + 14, fn<14, v>}, {base + 15, fn<15, v>}, {                                                             \
+    base + 16, fn<16, v>                                                                                            \
+  }
 
 const DataBlockEntry kBlocks[] = {
     {140, BuildInstrumentTable},

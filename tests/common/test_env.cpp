@@ -1,9 +1,9 @@
 #include "common/test_env.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@ namespace {
 
 const res::StringEntry* FindEntry(uint32_t id) {
   auto table = res::StringTable();
-  auto it = std::lower_bound(table.begin(), table.end(), id,
-                             [](const res::StringEntry& e, uint32_t v) { return e.id < v; });
+  auto it =
+      std::lower_bound(table.begin(), table.end(), id, [](const res::StringEntry& e, uint32_t v) { return e.id < v; });
   return (it != table.end() && it->id == id) ? &*it : nullptr;
 }
 
@@ -61,7 +61,7 @@ bool CResourceData::Load(uint32_t id, void* buffer, size_t length) {
   m_data = FindResourceData(id);
   if (buffer && length) {
     std::memset(buffer, 0, length);
-    std::memcpy(buffer, m_data.data(), std::min(length, m_data.size()));
+    if (!m_data.empty()) std::memcpy(buffer, m_data.data(), std::min(length, m_data.size()));
   }
   return !m_data.empty();
 }

@@ -39,9 +39,9 @@ IUserInterface* g_ui = &g_console;
 }  // namespace
 
 int DefaultButton(unsigned style) {
-  static const int kButtons[6][3] = {
-      {kIdOk, kIdOk, kIdOk},          {kIdOk, kIdCancel, kIdCancel},    {kIdAbort, kIdRetry, kIdIgnore},
-      {kIdYes, kIdNo, kIdCancel},     {kIdYes, kIdNo, kIdNo},           {kIdRetry, kIdCancel, kIdCancel}};
+  static const int kButtons[6][3] = {{kIdOk, kIdOk, kIdOk},           {kIdOk, kIdCancel, kIdCancel},
+                                     {kIdAbort, kIdRetry, kIdIgnore}, {kIdYes, kIdNo, kIdCancel},
+                                     {kIdYes, kIdNo, kIdNo},          {kIdRetry, kIdCancel, kIdCancel}};
   unsigned set = style & kMbButtonMask;
   if (set > 5) set = 0;
   unsigned def = (style & kMbDefMask) >> 8;

@@ -1,0 +1,130 @@
+#include "platform/core/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace vuvoze {
+namespace {
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  void TearDown() override { MemFailAfter(-1); }
+};
+
+TEST_F(MemoryTest, ZeroInitBlockIsZeroAndLocksCount) {
+  MemHandle h = MemAlloc(kMemMovableZero, 1000);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(MemSize(h), 1000u);
+  auto* p = static_cast<unsigned char*>(MemLock(h));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(p[i], 0) << i;
+  EXPECT_EQ(MemLock(h), p);  // a second lock gives the same address
+  EXPECT_EQ(MemLockCount(h), 2);
+  EXPECT_TRUE(MemUnlock(h));   // one lock left
+  EXPECT_FALSE(MemUnlock(h));  // none left
+  EXPECT_FALSE(MemUnlock(h));  // unlocking an unlocked block does nothing
+  EXPECT_EQ(MemLockCount(h), 0);
+  EXPECT_EQ(MemFree(h), 0u);
+}
+
+TEST_F(MemoryTest, FreedHandleStaysInvalidWhenItsSlotIsReused) {
+  MemHandle a = MemAlloc(kMemMovableZero, 16);
+  ASSERT_EQ(MemFree(a), 0u);
+  MemHandle b = MemAlloc(kMemMovableZero, 16);  // takes the freed slot
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(MemIsValid(a));
+  EXPECT_EQ(MemLock(a), nullptr);
+  EXPECT_EQ(MemSize(a), 0u);
+  EXPECT_EQ(MemFree(a), a);  // freeing a stale handle is refused
+  EXPECT_TRUE(MemIsValid(b));
+  MemFree(b);
+}
+
+TEST_F(MemoryTest, ReAllocIsRefusedWhileLockedAndZeroFillsGrowth) {
+  MemHandle h = MemAlloc(kMemMovableZero, 8);
+  std::memcpy(MemLock(h), "abcdefgh", 8);
+  EXPECT_EQ(MemReAlloc(h, 64, kMemMovableZero), 0u);
+  EXPECT_EQ(MemSize(h), 8u);
+  MemUnlock(h);
+  ASSERT_EQ(MemReAlloc(h, 64, kMemMovableZero), h);
+  EXPECT_EQ(MemSize(h), 64u);
+  auto* p = static_cast<char*>(MemLock(h));
+  EXPECT_EQ(std::memcmp(p, "abcdefgh", 8), 0);
+  for (int i = 8; i < 64; ++i) ASSERT_EQ(p[i], 0) << i;
+  MemUnlock(h);
+  MemFree(h);
+}
+
+TEST_F(MemoryTest, ReallocGlobalBlockCopiesIntoANewBlockAndKeepsTheOld) {
+  MemHandle old = MemAlloc(kMemMovableZero, 4);
+  std::memcpy(MemLock(old), "wxyz", 4);
+  MemUnlock(old);
+
+  EXPECT_EQ(ReallocGlobalBlock(old, 4, kMemMovableZero), old);  // same size: the same block
+
+  MemHandle grown = ReallocGlobalBlock(old, 12, kMemMovableZero);
+  ASSERT_NE(grown, 0u);
+  ASSERT_NE(grown, old);
+  EXPECT_TRUE(MemIsValid(old));  // earlier holders may still name it
+  EXPECT_EQ(MemLockCount(old), 0);
+  EXPECT_EQ(MemLockCount(grown), 0);
+  const char* p = static_cast<const char*>(MemAddress(grown));
+  EXPECT_EQ(std::memcmp(p, "wxyz\0\0\0\0\0\0\0\0", 12), 0);
+
+  MemHandle shrunk = ReallocGlobalBlock(old, 2, kMemMovableZero);
+  ASSERT_NE(shrunk, 0u);
+  EXPECT_EQ(MemSize(shrunk), 2u);
+  EXPECT_EQ(std::memcmp(MemAddress(shrunk), "wx", 2), 0);
+  MemFree(old);
+  MemFree(grown);
+  MemFree(shrunk);
+}
+
+TEST_F(MemoryTest, InjectedFailuresRefuseAllocationsUntilReset) {
+  size_t live = MemLiveBlocks();
+  MemFailAfter(1);
+  MemHandle first = MemAlloc(kMemMovableZero, 10);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(MemAlloc(kMemMovableZero, 10), 0u);
+  EXPECT_EQ(MemReAlloc(first, 100, kMemMovableZero), 0u);
+  EXPECT_EQ(MemSize(first), 10u);  // a refused re-allocation leaves the block as it was
+  EXPECT_EQ(ReallocGlobalBlock(first, 100, kMemMovableZero), 0u);
+  EXPECT_EQ(MemLiveBlocks(), live + 1);  // nothing half-made stays behind
+  MemFailAfter(-1);
+  MemHandle second = MemAlloc(kMemMovableZero, 10);
+  EXPECT_NE(second, 0u);
+  MemFree(first);
+  MemFree(second);
+  EXPECT_EQ(MemLiveBlocks(), live);
+}
+
+TEST_F(MemoryTest, OversizedRequestsFailLikeExhaustedMemory) {
+  EXPECT_EQ(MemAlloc(kMemMovableZero, kMemMaxBlock + 1), 0u);
+  MemHandle h = MemAlloc(kMemMovable, 0);  // an empty block is still a block
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(MemSize(h), 0u);
+  EXPECT_NE(MemLock(h), nullptr);
+  MemUnlock(h);
+  EXPECT_EQ(MemReAlloc(h, kMemMaxBlock + 1, kMemMovable), 0u);
+  MemFree(h);
+}
+
+TEST_F(MemoryTest, LockGuardUnlocksAtScopeEnd) {
+  MemHandle h = MemAlloc(kMemMovableZero, 4);
+  {
+    MemLockGuard g(h);
+    ASSERT_TRUE(g);
+    g.as<char>()[0] = 'q';
+    EXPECT_EQ(MemLockCount(h), 1);
+  }
+  EXPECT_EQ(MemLockCount(h), 0);
+  EXPECT_EQ(static_cast<char*>(MemAddress(h))[0], 'q');
+  MemFree(h);
+  MemLockGuard stale(h);
+  EXPECT_FALSE(stale);
+}
+
+}  // namespace
+}  // namespace vuvoze
