@@ -1,0 +1,315 @@
+// Skew detection by maximising the sharpness of the row projection.
+//
+// At the page's true skew, text rows and staff lines fall into few projection bins, so the
+// counts concentrate. The criterion sorts the bins in descending order and takes minus their
+// mean weighted n, n - 1, n - 2, ... from the largest down (n bins): the sharper the
+// projection, the lower the value. The angle search brackets a minimum starting from -1 and
+// 0 degrees and refines it with Brent's method.
+#include "images/deskew.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <new>
+#include <numbers>
+#include <utility>
+
+#include "images/image_messages.h"
+#include "images/image_ops.h"
+
+namespace vuvoze {
+namespace {
+
+// Pages larger than this are measured at half size (any black pixel of a 2 x 2 block counts).
+constexpr int kReduceAboveWidth = 1000;
+constexpr int kReduceAboveHeight = 100;
+constexpr int kReducedThreshold = 250;  // below 255: a block with one black pixel is black
+constexpr int kGreyThreshold = 127;
+
+// Bracketing of the minimum.
+constexpr double kFirstAngle = -1.0;  // degrees
+constexpr double kSecondAngle = 0.0;
+constexpr double kGolden = 1.618034;           // growth of each golden step
+constexpr double kMaxParabolicGrowth = 100.0;  // limit of a parabolic step, in current steps
+constexpr double kTiny = 1e-20;                // guard against a zero divisor
+constexpr int kMaxBracketSteps = 100;          // a criterion that keeps falling stops here
+
+// Brent's method.
+constexpr double kTolerance = 0.01;  // fractional
+constexpr double kAbsoluteTolerance = 1e-10;
+constexpr double kGoldenSection = 0.381966;
+constexpr int kMaxBrentIterations = 100;
+
+constexpr double kFailed = -1000.0;
+
+double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+double WithSign(double magnitude, double sign) { return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
+
+struct Bracket {
+  double a, b, c;  // f(b) <= f(a), f(c)
+  double fb;
+};
+
+Bracket BracketMinimum(const std::function<double(double)>& f) {
+  double ax = kFirstAngle, bx = kSecondAngle;
+  double fa = f(ax), fb = f(bx);
+  if (fb > fa) {
+    std::swap(ax, bx);
+    std::swap(fa, fb);
+  }
+  double cx = bx + kGolden * (bx - ax);
+  double fc = f(cx);
+  for (int step = 0; fb > fc && step < kMaxBracketSteps; ++step) {
+    const double r = (bx - ax) * (fb - fc);
+    const double q = (bx - cx) * (fb - fa);
+    double u = bx - ((bx - cx) * q - (bx - ax) * r) / (2.0 * WithSign(std::max(std::fabs(q - r), kTiny), q - r));
+    const double ulim = bx + kMaxParabolicGrowth * (cx - bx);
+    double fu;
+    if ((bx - u) * (u - cx) > 0.0) {
+      fu = f(u);
+      if (fu < fc) {
+        return {bx, u, cx, fu};
+      } else if (fu > fb) {
+        return {ax, bx, u, fb};
+      }
+      u = cx + kGolden * (cx - bx);
+      fu = f(u);
+    } else if ((cx - u) * (u - ulim) > 0.0) {
+      fu = f(u);
+      if (fu < fc) {
+        bx = cx;
+        cx = u;
+        u = cx + kGolden * (cx - bx);
+        fb = fc;
+        fc = fu;
+        fu = f(u);
+      }
+    } else if ((u - ulim) * (ulim - cx) >= 0.0) {
+      u = ulim;
+      fu = f(u);
+    } else {
+      u = cx + kGolden * (cx - bx);
+      fu = f(u);
+    }
+    ax = bx;
+    bx = cx;
+    cx = u;
+    fa = fb;
+    fb = fc;
+    fc = fu;
+  }
+  if (fc < fb) return {bx, cx, cx, fc};  // gave up while still falling: the best point found
+  return {ax, bx, cx, fb};
+}
+
+double BrentMinimum(const std::function<double(double)>& f, const Bracket& br) {
+  double a = std::min(br.a, br.c), b = std::max(br.a, br.c);
+  double x = br.b, w = br.b, v = br.b;
+  double fx = br.fb, fw = br.fb, fv = br.fb;
+  double d = 0.0, e = 0.0;
+  for (int iter = 0; iter < kMaxBrentIterations; ++iter) {
+    const double xm = 0.5 * (a + b);
+    const double tol1 = kTolerance * std::fabs(x) + kAbsoluteTolerance;
+    const double tol2 = 2.0 * tol1;
+    if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a)) break;
+    if (std::fabs(e) > tol1) {
+      const double r = (x - w) * (fx - fv);
+      double q = (x - v) * (fx - fw);
+      double p = (x - v) * q - (x - w) * r;
+      q = 2.0 * (q - r);
+      if (q > 0.0) p = -p;
+      q = std::fabs(q);
+      const double etemp = e;
+      e = d;
+      if (std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x)) {
+        e = x >= xm ? a - x : b - x;
+        d = kGoldenSection * e;
+      } else {
+        d = p / q;
+        const double u = x + d;
+        if (u - a < tol2 || b - u < tol2) d = WithSign(tol1, xm - x);
+      }
+    } else {
+      e = x >= xm ? a - x : b - x;
+      d = kGoldenSection * e;
+    }
+    const double u = std::fabs(d) >= tol1 ? x + d : x + WithSign(tol1, d);
+    const double fu = f(u);
+    if (fu <= fx) {
+      if (u >= x) {
+        a = x;
+      } else {
+        b = x;
+      }
+      v = w;
+      w = x;
+      x = u;
+      fv = fw;
+      fw = fx;
+      fx = fu;
+    } else {
+      if (u < x) {
+        a = u;
+      } else {
+        b = u;
+      }
+      if (fu <= fw || w == x) {
+        v = w;
+        w = u;
+        fv = fw;
+        fw = fu;
+      } else if (fu <= fv || v == x || v == w) {
+        v = u;
+        fv = fu;
+      }
+    }
+  }
+  return x;
+}
+
+// The criterion for a projection (bins are reordered).
+double Sharpness(std::vector<int>& bins) {
+  std::sort(bins.begin(), bins.end(), std::greater<int>());
+  const double n = double(bins.size());
+  double weighted = 0.0, weights = 0.0;
+  for (size_t i = 0; i < bins.size() && bins[i] > 0; ++i) {
+    weighted += double(bins[i]) * (n - double(i));
+    weights += n - double(i);
+  }
+  return weights > 0.0 ? -weighted / weights : 0.0;
+}
+
+}  // namespace
+
+int img2ptimg(PointRows* points, const EngineImage* img) {
+  if (!points || ImgGetPixelType(img) != kPixBilevel) return -1;
+  const int w = ImgGetWidth(img), h = ImgGetHeight(img);
+  const int bytes = (w + 7) / 8;
+  bool any = false;
+  try {
+    points->width = w;
+    points->height = h;
+    points->rows.assign(size_t(h), {});
+  } catch (const std::bad_alloc&) {
+    PrintMessage("img2ptimg", 1, "Allocation error 1");
+    return -1;
+  }
+  std::vector<uint16_t> scratch;
+  try {
+    scratch.reserve(size_t(w));
+  } catch (const std::bad_alloc&) {
+    PrintMessage("img2ptimg", 1, "Allocation error 2");
+    return -1;
+  }
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = ImgGetRow(img, y);
+    scratch.clear();
+    for (int b = 0; b < bytes; ++b) {
+      unsigned v = row[b];
+      if (b == bytes - 1) v &= LastByteMask(w);
+      while (v) {
+        const int k = __builtin_clz(v) - 24;
+        scratch.push_back(uint16_t(b * 8 + k));
+        v &= ~(0x80u >> k);
+      }
+    }
+    if (scratch.empty()) continue;
+    any = true;
+    try {
+      points->rows[size_t(y)].assign(scratch.begin(), scratch.end());
+    } catch (const std::bad_alloc&) {
+      PrintMessage("img2ptimg", 1, "Allocation error 3");
+      return -1;
+    }
+  }
+  return any ? 0 : 1;
+}
+
+int VertHistoAngle(const PointRows& points, double angle, std::vector<int>* out) {
+  const int w = points.width, h = points.height;
+  if (angle == 0.0) {
+    try {
+      out->assign(size_t(h), 0);
+    } catch (const std::bad_alloc&) {
+      PrintMessage("VertHistoAngle", 1, "Allocation error 0");
+      return -1;
+    }
+    for (int y = 0; y < h; ++y) (*out)[size_t(y)] = int(points.rows[size_t(y)].size());
+    return h;
+  }
+  const double t = Radians(angle);
+  const double c = std::cos(t), s = std::sin(t);
+  const int n = int(std::fabs(-w * s) + std::fabs(h * c) + 0.5);
+  std::vector<double> xTerm;
+  try {
+    out->assign(size_t(n), 0);
+    xTerm.resize(size_t(w));
+  } catch (const std::bad_alloc&) {
+    PrintMessage("VertHistoAngle", 1, "Allocation Error");
+    return -1;
+  }
+  for (int x = 0; x < w; ++x) xTerm[size_t(x)] = s * (x - w * 0.5);
+  int* bins = out->data();
+  for (int y = 0; y < h; ++y) {
+    const std::vector<uint16_t>& xs = points.rows[size_t(y)];
+    if (xs.empty()) continue;
+    const double base = n * 0.5 + c * (y - h * 0.5);
+    for (uint16_t x : xs) {
+      const int bin = int(base - xTerm[x]);
+      if (bin >= 0 && bin < n) ++bins[bin];
+    }
+  }
+  return n;
+}
+
+double SkewCriterion(const PointRows& points, double angle) {
+  std::vector<int> bins;
+  if (VertHistoAngle(points, angle, &bins) < 0) return -1.0;
+  return Sharpness(bins);
+}
+
+double Deskew(const EngineImage* img) {
+  const int type = ImgGetPixelType(img);
+  EngineImage grey, bw;
+  const EngineImage* page = img;
+  if (type == kPixBilevel) {
+    if (ImgGetWidth(img) > kReduceAboveWidth && ImgGetHeight(img) > kReduceAboveHeight) {
+      if (ReduceHalf(&grey, img) != kImgOk) {
+        PrintMessage("Deskew", 1, "Error during resizing");
+        return kFailed;
+      }
+      if (ThresholdImage(&bw, &grey, kReducedThreshold) != kImgOk) {
+        PrintMessage("Deskew", 1, "Error during conversion to bilevel");
+        return kFailed;
+      }
+      page = &bw;
+    }
+  } else if (type == kPixGrey8) {
+    if (ThresholdImage(&bw, img, kGreyThreshold) != kImgOk) {
+      PrintMessage("Deskew", 1, "Error during conversion to bilevel");
+      return kFailed;
+    }
+    page = &bw;
+  } else {
+    PrintMessage("Deskew", 1, "Works only with BINARY or GRAY images");
+    return kFailed;
+  }
+  PointRows points;
+  const int found = img2ptimg(&points, page);
+  if (found < 0) return kFailed;
+  if (found == 1) return 0.0;
+  std::vector<int> bins;
+  bool failed = false;
+  const std::function<double(double)> criterion = [&](double angle) {
+    if (VertHistoAngle(points, angle, &bins) < 0) {
+      failed = true;
+      return -1.0;
+    }
+    return Sharpness(bins);
+  };
+  const double angle = BrentMinimum(criterion, BracketMinimum(criterion));
+  return failed ? kFailed : angle;
+}
+
+}  // namespace vuvoze

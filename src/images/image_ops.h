@@ -1,0 +1,74 @@
+#pragma once
+// Pixel operations on engine images: thresholding, grey conversion, reduction and resizing,
+// the vertical stretch, rectangles, inversion, projections and despeckling.
+//
+// Operations that make a new image write it into the record they are given (replacing what it
+// held) with the source's resolutions, and return 0, the failure code of ImgInit, or -4 for a
+// pixel type they do not handle. Rectangles are clipped to the images they address: no
+// operation reads or writes outside an image.
+
+#include <vector>
+
+#include "images/engine_image.h"
+
+namespace vuvoze {
+
+// Grey levels of a reduced bilevel block: 255 x (white pixels) / 4.
+constexpr int kReduceHalfLevels[5] = {0, 63, 127, 191, 255};
+
+// New bilevel image: black where the grey8 source's value is below `threshold` (0..255).
+int ThresholdImage(EngineImage* dst, const EngineImage* src, int threshold);
+// In place: a bilevel image stays, a grey8 image becomes ThresholdImage at `threshold`.
+// 0, or -1 for a null image, another type or a failed conversion.
+int BinarizeImage(EngineImage* img, int threshold);
+// The threshold 20..254 that best separates a grey8 page into ink and paper: the level whose
+// two-level image correlates best with the page, plus 20. 20 for other types.
+int AutoThreshold(const EngineImage* img);
+// A new grey8 image, each pixel the integer mean of its three bytes. The rgb24 input is
+// consumed whether or not the conversion succeeds. Null on failure or another type.
+ImagePtr ConvertToGrey8(ImagePtr img);
+
+// New grey8 image of (width / 2, height / 2) from a bilevel source: each 2 x 2 block becomes
+// 255 x (white pixels) / 4. Resolutions copied unchanged.
+int ReduceHalf(EngineImage* dst, const EngineImage* src);
+// New grey8 image of the given size from a bilevel source (box filter: each output pixel is
+// 255 - 255 x black / box area); exactly half the size is ReduceHalf.
+int ResizeToGrey(EngineImage* dst, const EngineImage* src, int width, int height);
+// ResizeToGrey, then ThresholdImage at `threshold`; null on failure.
+ImagePtr ResizeToBilevel(const EngineImage* src, int width, int height, int threshold);
+// New bilevel image of twice the height (every row twice), marked `stretched`, with no
+// transform. Bilevel sources only (-4 otherwise).
+int Stretch(EngineImage* dst, const EngineImage* src);
+
+// New image of the rectangle (x, y, width, height) of a bilevel or grey8 source, clipped to
+// the source; its transform records the shift. -4 for other types or an empty rectangle.
+int CopyImageRect(EngineImage* dst, const EngineImage* src, int x, int y, int width, int height);
+// New record of the rectangle clipped to the source; null on failure or an empty rectangle.
+ImagePtr CropImage(const EngineImage* src, int x, int y, int width, int height);
+// In place: the source's pixels replace the destination's from (x, y) on, clipped to the
+// destination. -1 unless both are bilevel.
+int PasteImage(EngineImage* dst, const EngineImage* src, int x, int y);
+
+// In place: bilevel bits complemented (fill bits included), grey8 values v -> 255 - v.
+// -4 with the message "Image type not handled" for other types.
+int Invert(EngineImage* img);
+// Invert; always 0.
+int InvertImage(EngineImage* img);
+
+// Per row (VertHisto) or per column (HorzHisto): black pixels of a bilevel image or the sum of
+// grey values of a grey8 image. Empty with the message "Image type not supported" for other
+// types or when memory runs out.
+std::vector<int> VertHisto(const EngineImage* img);
+std::vector<int> HorzHisto(const EngineImage* img);
+
+// New bilevel image: a copy with isolated black specks removed (see the .cpp for the rule).
+int Despeckle(EngineImage* dst, const EngineImage* src);
+
+// Helpers for bilevel rows (set bit = black, leftmost pixel = bit 7).
+inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void SetBit(uint8_t* row, int x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
+inline void ClearBit(uint8_t* row, int x) { row[x >> 3] &= uint8_t(~(0x80 >> (x & 7))); }
+// The mask of the pixels of a row's last byte (0xFF when the width is a multiple of 8).
+inline uint8_t LastByteMask(int width) { return (width & 7) ? uint8_t(0xFF << (8 - (width & 7))) : 0xFF; }
+
+}  // namespace vuvoze
