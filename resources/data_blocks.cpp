@@ -25,6 +25,16 @@ std::vector<uint8_t> StaffList() {
   }
 
 const DataBlockEntry kBlocks[] = {
+    {3, BuildVezDocSettingsDefault},
+    {10, BuildAppSettingsDefault},
+    {13, BuildImageDocSettingsDefault},
+    {14, BuildVezViewSettingsDefault},
+    {15, BuildImageViewSettingsDefault},
+    {20, BuildScannerSettingsDefault},
+    {96, BuildMidiViewSettingsDefault},
+    {106, BuildVdkSettingsDefault},
+    {107, BuildDrumSetSettingsDefault},
+    {135, BuildTransposeSettingsDefault},
     {140, BuildInstrumentTable},
     VUVOZE_ENSEMBLE_BLOCKS(160, Templates, 1),
     VUVOZE_ENSEMBLE_BLOCKS(180, Templates, 2),

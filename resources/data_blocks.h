@@ -15,6 +15,18 @@ std::vector<uint8_t> BuildInstrumentTable();
 std::vector<uint8_t> BuildEnsembleTemplates(int ensemble, int variant);
 std::vector<uint8_t> BuildEnsembleStaffList(int ensemble, int variant);
 
+// Resources 3, 10, 13, 14, 15, 20, 96, 106, 107 and 135: the defaults of the settings blocks.
+std::vector<uint8_t> BuildVezDocSettingsDefault();
+std::vector<uint8_t> BuildAppSettingsDefault();
+std::vector<uint8_t> BuildImageDocSettingsDefault();
+std::vector<uint8_t> BuildVezViewSettingsDefault();
+std::vector<uint8_t> BuildImageViewSettingsDefault();
+std::vector<uint8_t> BuildScannerSettingsDefault();
+std::vector<uint8_t> BuildMidiViewSettingsDefault();
+std::vector<uint8_t> BuildVdkSettingsDefault();
+std::vector<uint8_t> BuildDrumSetSettingsDefault();
+std::vector<uint8_t> BuildTransposeSettingsDefault();
+
 // Little-endian writers for the builders.
 inline void PutU16(std::vector<uint8_t>& b, size_t at, int v) {
   b[at] = uint8_t(v & 0xFF);

@@ -119,6 +119,7 @@ constexpr StringEntry kStrings[] = {
     {57664, "Show the program's version and maker\nAbout"},
     {57665, "Quit the program\nExit"},
     {59393, "Show or hide the status bar\nStatus Bar"},
+    {61697, "Failed to open document."},
     {61709, "Save changes to %1?"},
     {63005, "Settings\nDirManual\n"},
     {63029, "Print preview"},

@@ -1,18 +1,37 @@
-// The program's entry point. For now it opens the main window with the program's title; the
-// application shell with its menus, bars and documents takes its place.
+// The program's entry point: the application object's start-up, the message loop and the
+// shutdown.
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
-#include "platform/core/ui.h"
+#include "app/app.h"
+#include "app/mainframe.h"
+#include "platform/gui/winapp.h"
+
+namespace vuvoze {
+extern CNoteweaveApp theApp;
+}
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QCoreApplication::setOrganizationName("Orvanel");
-  QCoreApplication::setApplicationName(vuvoze::ProgramName());
-  QMainWindow window;
-  window.setWindowTitle(vuvoze::ProgramName());
-  window.resize(1024, 768);
-  window.show();
-  return app.exec();
+  const auto launched = std::chrono::steady_clock::now();
+  vuvoze::CGuiApplication qtApp(argc, argv);
+  vuvoze::CNoteweaveApp& app = vuvoze::theApp;
+  for (int i = 1; i < argc; ++i) app.m_options.args.push_back(argv[i]);
+
+  int rc = 0;
+  if (app.InitInstance()) {
+    // For the start-up benchmark: report when the frame is on screen, then quit.
+    if (std::getenv("VUVOZE_REPORT_STARTUP")) {
+      QTimer::singleShot(0, [&] {
+        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count();
+        std::fprintf(stderr, "main frame shown after %.1f ms\n", ms);
+        if (app.m_pMainFrame) app.m_pMainFrame->close();
+      });
+    }
+    rc = qtApp.exec();
+  }
+  int exitRc = app.ExitInstance();
+  return rc ? rc : exitRc;
 }

@@ -65,6 +65,22 @@ class IUserInterface {
   // when checked is null) and its final state is written back. Returns the button pressed.
   virtual int CheckedMessageBox(const std::string& text, const std::string& caption, const std::string& checkText,
                                 unsigned style, bool* checked) = 0;
+  // A message box with custom button labels (empty labels keep the standard ones of the
+  // style's button set), a default button (1-3), an enable mask (4 first, 2 second, 1
+  // third) and an optional check box. Implementations without labels fall back to the
+  // plain boxes, which answer the same way.
+  struct Labels {
+    std::string first, second, third;
+  };
+  virtual int LabelledMessageBox(const std::string& text, const std::string& caption, const std::string& checkText,
+                                 unsigned style, const Labels& labels, int defButton, unsigned enableMask,
+                                 bool* checked) {
+    (void)labels;
+    (void)defButton;
+    (void)enableMask;
+    return checkText.empty() ? MessageBox(text, caption, style)
+                             : CheckedMessageBox(text, caption, checkText, style, checked);
+  }
   // Opens the progress display, or nullptr when it cannot be made.
   virtual std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool cancelable) = 0;
   // Begins or ends the wait cursor; calls nest.

@@ -1,0 +1,435 @@
+#include "app/app.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <filesystem>
+
+#include "app/mainframe.h"
+#include "app/msgbox.h"
+#include "app/neighbours.h"
+#include "app/placeholder_docs.h"
+#include "app/progress_dlg.h"
+#include "app/settings.h"
+#include "app/shell_registration.h"
+#include "app/splash.h"
+#include "app/startup_checks.h"
+#include "platform/core/profile.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "platform/gui/doctemplate.h"
+#include "platform/scan/scanner_check.h"
+#include "platform/timing/clock.h"
+#include "platform/timing/timing_library.h"
+
+// Outside any namespace, as the resource macro needs.
+static void InitPictureResources() { Q_INIT_RESOURCE(pictures); }
+
+namespace vuvoze {
+
+void InitPictures() { InitPictureResources(); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kIdsMaker = 1;
+constexpr uint32_t kIdsAppName = 12;
+constexpr uint32_t kIdsAppTitle = 57344;
+constexpr uint32_t kIdsFontWarning = 105;
+constexpr uint32_t kIdsCursorWarning = 166;
+constexpr uint32_t kIdsUndoFilesRemoved = 60;
+constexpr uint32_t kIdsCongratulations = 57349;
+constexpr uint32_t kIdsCriticalError = 1176;
+constexpr uint32_t kIdsManualFile = 1177;
+constexpr uint32_t kIdsDoNotDisplay = 30;
+constexpr uint32_t kIdsVezAndMidi = 24703;
+constexpr uint32_t kIdsCloseAll = 28;
+constexpr uint32_t kMachineKey = 75;
+
+// Undo files an earlier run may leave without a word; more are reported.
+constexpr int kQuietUndoFiles = 16;
+// Every this many starts the user is congratulated.
+constexpr int kStartsPerCongratulation = 1000;
+constexpr int kRecentFiles = 4;
+
+constexpr uint32_t ID_VIEW_RESET_WARNINGS = 32926;
+constexpr uint32_t ID_APP_EXIT = 57665;
+constexpr uint32_t ID_FILE_PRINT = 57607;
+
+// Offsets and bits of the playback options word of the VEZDocument block.
+constexpr size_t kVezDocPlayback = 44;
+constexpr uint32_t kPlayTrillsUp = 0x1, kPlayLockToTime = 0x2, kPlayGraceOnBeat = 0x4, kPlaySwing = 0x40;
+
+bool ShiftCtrlHeld() {
+  Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+}  // namespace
+
+struct AppCommands {
+  static constexpr CommandEntry<CNoteweaveApp> kTable[] = {
+      {ID_VIEW_RESET_WARNINGS, ID_VIEW_RESET_WARNINGS, &CNoteweaveApp::OnResetWarnings, nullptr},
+      {ID_APP_EXIT, ID_APP_EXIT, &CNoteweaveApp::OnAppExit, nullptr},
+  };
+};
+
+CNoteweaveApp::CNoteweaveApp() : m_dwStartTicks(TickCount64()) {}
+
+CNoteweaveApp::~CNoteweaveApp() {
+  if (m_pUi) SetUserInterface(m_pPreviousUi);
+}
+
+CNoteweaveApp* CNoteweaveApp::Get() { return dynamic_cast<CNoteweaveApp*>(CWinApp::Current()); }
+
+bool CNoteweaveApp::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  return DispatchCommand<CNoteweaveApp>(this, AppCommands::kTable, id, ui) || CWinApp::OnCmdMsg(id, ui);
+}
+
+bool CNoteweaveApp::InitInstance() {
+  InitPictures();
+  Attach();
+  if (m_options.installUserInterface) {
+    m_pUi = std::make_unique<CQtUserInterface>();
+    m_pPreviousUi = SetUserInterface(m_pUi.get());
+    if (m_pPreviousUi) {  // a user interface is in place already (a test's): keep it
+      SetUserInterface(m_pPreviousUi);
+      m_pUi.reset();
+      m_pPreviousUi = nullptr;
+    }
+  }
+
+  // 1. The splash window.
+  if (m_options.showSplash) {
+    m_pSplash = std::make_unique<CSplashDlg>();
+    m_pSplash->Create();
+  }
+  // 2. The profile belongs to the maker and the program.
+  QCoreApplication::setOrganizationName(QString::fromStdString(LoadString(kIdsMaker)));
+  QCoreApplication::setApplicationName(QString::fromStdString(LoadString(kIdsAppName)));
+
+  // 3. Settings of another version (or Shift+Ctrl held) start over from the defaults.
+  int version = GetSettingInt(kSetIniVersion);
+  bool keysHeld = m_options.shiftCtrlHeld ? m_options.shiftCtrlHeld() : ShiftCtrlHeld();
+  if ((version != 0 && version != kSettingsVersion) || keysHeld) {
+    if (keysHeld) QApplication::beep();
+    DeleteSettings();
+  }
+
+  // 4. The music font.
+  CheckMusicFont();
+  // 5, 6. Recent files and settings.
+  LoadStdProfileSettings(kRecentFiles);
+  if (!LoadSettings()) return false;
+  // 7. The timing library.
+  if (!LoadMidiTimerDll()) return false;
+  // 8. The cursor bundle.
+  m_bCursorLib =
+      LoadCursorBundle(m_options.cursorBundle.empty() ? DefaultCursorBundles() : std::vector{m_options.cursorBundle});
+  if (!m_bCursorLib) MessageBoxId(kIdsCursorWarning, kMbOk | kMbIconWarning);
+
+  // 9. Playback defaults, instrument names, the text-style library.
+  uint32_t play = g_VezDocSettings.Dword(kVezDocPlayback);
+  SetLockToTimeSignature(play & kPlayLockToTime);
+  SetGraceNotesOnBeat(play & kPlayGraceOnBeat);
+  SetSwing(play & kPlaySwing);
+  SetTrillsUp(play & kPlayTrillsUp);
+  SetScoreMidiOption(g_AppSettings.Dword(kAppShowBits) & kAppSequenceOption);
+  InitInstrumentNames(g_strInstrNamesFile);
+  CreateTextStyleLib();
+
+  // 10. Document templates.
+  RegisterTemplates();
+
+  // 11. The main frame, unless another copy runs: then this start hands over and ends.
+  std::string handOver = m_options.args.empty() ? std::string() : Absolute(m_options.args.front());
+  auto frame = std::make_unique<CMainFrame>();
+  m_pMainWnd = frame.get();
+  m_pMainFrame = frame.get();
+  if (!frame->LoadFrame(IDR_MAINFRAME, handOver)) {
+    m_bHandedOver = frame->HandedOver();
+    m_pMainWnd = nullptr;
+    m_pMainFrame = nullptr;
+    if (m_pSplash) m_pSplash->CloseSplash();
+    return false;
+  }
+  frame.release();
+
+  // 12. Scanning needs SANE.
+  if (scan::CheckSane(m_options.saneLibrary).available) m_dwFlags |= kFlagScanner;
+  // 13. Undo files of an earlier run.
+  if (RemoveUndoFiles() > kQuietUndoFiles) MessageBoxId(kIdsUndoFilesRemoved, kMbOk | kMbIconInformation);
+  // 14. MIDI input.
+  if (CTimingLibrary::Instance().CountInputDevices() > 0)
+    OpenMidiInputs(GetMidiInputMask());
+  else
+    g_AppSettings.SetDword(kAppNoMidiInputs, 0);
+  // 15. The command line.
+  if (!m_options.args.empty() && !ProcessCommandLine()) return false;
+  // 16. The manual.
+  std::error_code ec;
+  m_bManualPresent = fs::exists(fs::path(GetProgramFolder()) / LoadString(kIdsManualFile), ec);
+  // 17, 18. Splash away, frame up.
+  if (m_pSplash) m_pSplash->CloseSplash();
+  m_pMainFrame->show();
+  m_pMainFrame->raise();
+  // 19. One more start.
+  uint16_t starts = uint16_t(g_AppSettings.Word(kAppStartCount) + 1);
+  g_AppSettings.SetWord(kAppStartCount, starts);
+  if (starts != 0 && starts % kStartsPerCongratulation == 0)
+    MessageBoxId(kIdsCongratulations, kMbOk | kMbIconInformation, 0, std::to_string(starts));
+  m_bStarted = true;
+  return true;
+}
+
+void CNoteweaveApp::RegisterTemplates() {
+  RemoveAllTemplates();
+  // Scores, the four sequencer views, page images: the order gives each its mask bit.
+  AddDocTemplate(MakePlaceholderTemplate(129, kMaskScore));
+  RegisterShellFileType(129, 1, nullptr, QCoreApplication::applicationFilePath().toStdString());
+  AddDocTemplate(MakePlaceholderTemplate(20753, kMaskMidiOverview));
+  AddDocTemplate(MakePlaceholderTemplate(20483, kMaskPianoRoll));
+  AddDocTemplate(MakePlaceholderTemplate(20752, kMaskEventList));
+  AddDocTemplate(MakePlaceholderTemplate(266, kMaskKaraoke));
+  AddDocTemplate(MakePlaceholderTemplate(130, kMaskImage));
+}
+
+bool CNoteweaveApp::ProcessCommandLine() {
+  const std::vector<std::string>& args = m_options.args;
+  bool print = args.size() >= 2 && (args[0] == "-p" || args[0] == "--print" || args[0] == "/p");
+  const std::string& file = print ? args[1] : args[0];
+  CDocumentBase* doc = OpenDocumentFile(Absolute(file));
+  if (!doc) return false;
+  if (print && m_pMainFrame) m_pMainFrame->route(ID_FILE_PRINT);
+  return true;
+}
+
+int CNoteweaveApp::ExitInstance() {
+  UnloadCursorBundle();
+  m_bCursorLib = false;
+  UnloadMidiTimerDll();
+  DestroyTextStyleLib();
+  CloseMidiInputs();
+  // A start that only handed its file to the running copy writes nothing: the running copy
+  // owns the settings.
+  if (m_bSettingsLoaded && !m_bHandedOver) {
+    SaveSettings();
+    SaveStdProfileSettings();
+    profile::Flush();
+  }
+  RemoveAllTemplates();
+  delete m_pMainFrame;
+  m_pMainFrame = nullptr;
+  m_pMainWnd = nullptr;
+  m_pSplash.reset();
+  if (m_pUi) {
+    SetUserInterface(m_pPreviousUi);
+    m_pUi.reset();
+  }
+  Detach();
+  return 0;
+}
+
+bool CNoteweaveApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !m_pMainFrame) return false;
+  auto* w = qobject_cast<QWidget*>(receiver);
+  if (!w || w->window() != m_pMainFrame || IsTextEntryWidget(w)) return false;
+  return m_pMainFrame->TranslateAccelerator(static_cast<QKeyEvent*>(event));
+}
+
+bool CNoteweaveApp::OnIdle(long count) { return CWinApp::OnIdle(count); }
+
+void CNoteweaveApp::OnMainLoopException(const char* what) {
+  CWinApp::OnMainLoopException(what);
+  // Whatever was playing stops and the shared objects are dropped, since the failure may
+  // have left them half-changed; they are made afresh at once so that the rest of the run
+  // never meets a freed object (the design left playback dead until a restart).
+  UnloadMidiTimerDll();
+  DestroyTextStyleLib();
+  CloseMidiInputs();
+  MessageBoxId(kIdsCriticalError, kMbOk | kMbIconStop);
+  LoadMidiTimerDll();
+  CreateTextStyleLib();
+  if (CTimingLibrary::Instance().CountInputDevices() > 0) OpenMidiInputs(GetMidiInputMask());
+}
+
+CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) { return CWinApp::OpenDocumentFile(path); }
+
+// ---- settings ----
+
+bool CNoteweaveApp::LoadSettings() {
+  g_AppSettings.Load();
+  g_ImageDocSettings.Load();
+  g_ImageViewSettings.Load();
+  g_VezDocSettings.Load();
+  g_VezViewSettings.Load();
+  // The record-rectangle drawing aid never survives a restart.
+  g_VezViewSettings.SetByte(1, g_VezViewSettings.Byte(1) & ~0x20);
+  g_MidiViewSettings.Load();
+  g_VdkSettings.Load();
+  if (g_VdkSettings.Word(0) == 0xFFFF) ResetDrumKeyMapDefaults();
+  g_DrumSetSettings.Load();
+  if (g_DrumSetSettings.Byte(0) == 0xFF) InitDefaultDrumMap(g_DrumSetSettings.Data());
+  g_TransposeSettings.Load();
+  if (g_TransposeSettings.Dword(0) & 0x8000) BuildDefaultTransposeOptions(g_TransposeSettings.Data());
+
+  g_strAutoSaveFile = ExpandTempSpec(GetSettingString(kSetAutoSaveFile));
+  g_ScannerSettings.Load();
+  g_ScannerSettings.SetWord(4, uint16_t(int16_t(-10)));
+  g_nInstallation = std::atoi(GetMachineSetting(kMachineKey, kSetInstallation).c_str());
+
+  g_strInstrNamesFile = GetSettingString(kSetInstrNames);
+  g_strScoreFolder = GetSettingString(kSetScoreFolder);
+  g_strMidiFolder = GetSettingString(kSetMidiFolder);
+  g_strImageFolder = GetSettingString(kSetImageFolder);
+  g_strRecogFolder = GetSettingString(kSetRecogFolder);
+  g_strManualPath = GetSettingString(kSetManualPath);
+  std::string folder = GetProgramFolder();
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  g_strProgramFolder = folder;
+  for (std::string* f : {&g_strScoreFolder, &g_strMidiFolder, &g_strImageFolder, &g_strRecogFolder})
+    if (f->empty()) *f = GetDefaultFolder();
+  m_bSettingsLoaded = true;
+  return true;
+}
+
+uint32_t CNoteweaveApp::RunningSeconds(uint64_t now) const { return ElapsedWholeSeconds(m_dwStartTicks, now); }
+
+void CNoteweaveApp::SaveSettings() {
+  g_AppSettings.SetDword(kAppRunningTime, g_AppSettings.Dword(kAppRunningTime) + RunningSeconds(TickCount64()));
+  g_AppSettings.Save();
+  g_ImageDocSettings.Save();
+  g_ImageViewSettings.Save();
+  WriteSettingString(kSetAutoSaveFile, g_strAutoSaveFile);
+  g_VezDocSettings.Save();
+  g_VezViewSettings.Save();
+  g_ScannerSettings.Save();
+  g_MidiViewSettings.Save();
+  g_VdkSettings.Save();
+  g_DrumSetSettings.Save();
+  g_TransposeSettings.Save();
+  WriteSettingInt(kSetIniVersion, kSettingsVersion);
+  WriteSettingString(kSetInstrNames, g_strInstrNamesFile);
+  WriteSettingString(kSetManualPath, g_strManualPath);
+  WriteSettingString(kSetScoreFolder, g_strScoreFolder);
+  WriteSettingString(kSetMidiFolder, g_strMidiFolder);
+  WriteSettingString(kSetImageFolder, g_strImageFolder);
+  WriteSettingString(kSetRecogFolder, g_strRecogFolder);
+}
+
+std::string CNoteweaveApp::GetProgramFolder() const {
+  std::string dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : ".";
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string CNoteweaveApp::GetDefaultFolder() const {
+  if (!RecentFiles().empty()) {
+    const std::string& recent = RecentFiles().front();
+    size_t slash = recent.find_last_of('/');
+    return slash == std::string::npos ? recent : recent.substr(0, slash);
+  }
+  return g_strProgramFolder;
+}
+
+void CNoteweaveApp::CheckMusicFont() {
+  std::string face = FindMusicFont(m_options.fontFolders.empty() ? DefaultFontFolders() : m_options.fontFolders);
+  if (!face.empty()) {
+    g_strMusicFace = face;
+    return;
+  }
+  // The drawing still asks for the face by name; the font system picks a stand-in.
+  g_strMusicFace = LoadString(48);
+  MessageBoxId(kIdsFontWarning, kMbOk | kMbIconWarning);
+}
+
+// ---- documents and views ----
+
+int CNoteweaveApp::CountOpenDocuments(uint32_t mask) const {
+  int n = 0;
+  for (const auto& t : Templates())
+    if (t->GetMaskBit() & mask) n += t->CountDocuments();
+  return n;
+}
+
+CDocTemplate* CNoteweaveApp::GetDocTemplate(uint32_t mask) const {
+  for (const auto& t : Templates())
+    if (t->GetMaskBit() & mask) return t.get();
+  return nullptr;
+}
+
+CView* CNoteweaveApp::GetActiveView() const { return m_pMainFrame ? m_pMainFrame->GetActiveView() : nullptr; }
+
+CDocumentBase* CNoteweaveApp::GetActiveDocument() const {
+  CView* v = GetActiveView();
+  return v ? v->GetDocument() : nullptr;
+}
+
+uint32_t CNoteweaveApp::IsActiveViewOf(uint32_t mask) const {
+  CView* v = GetActiveView();
+  return v ? v->KindBit() & mask : 0;
+}
+
+QWidget* CNoteweaveApp::GetBar(uint32_t id) const { return m_pMainFrame ? m_pMainFrame->GetBar(id) : nullptr; }
+
+void CNoteweaveApp::UpdateFrameMenu(uint32_t kind) {
+  if (m_pMainFrame) m_pMainFrame->TrimMenu(kind);
+}
+
+int CNoteweaveApp::AskCloseDocuments(uint32_t messageId, const std::string& kindText) {
+  if (!(g_AppSettings.Dword(kAppShowBits) & kAppAskCloseDocuments)) return kIdOk;
+  int check = 0;
+  int answer =
+      CheckedMessageBoxText(kIdsAppTitle, FormatString(messageId, {kindText}), kIdsDoNotDisplay, kMbOkCancel, &check);
+  uint32_t bits = g_AppSettings.Dword(kAppShowBits);
+  g_AppSettings.SetDword(kAppShowBits, check ? bits & ~kAppAskCloseDocuments : bits | kAppAskCloseDocuments);
+  return answer;
+}
+
+int CNoteweaveApp::CloseScoreAndMidiDocuments() {
+  if (CountOpenDocuments(kMaskScoreOrSequencer) > 0 &&
+      AskCloseDocuments(kIdsCloseAll, LoadString(kIdsVezAndMidi)) == kIdCancel)
+    return 0;
+  for (uint32_t mask : {kMaskScore, kMaskMidiOverview, kMaskPianoRoll, kMaskEventList, kMaskKaraoke}) {
+    CDocTemplate* t = GetDocTemplate(mask);
+    if (!t || t->CountDocuments() == 0) continue;
+    if (!t->SaveAllModified()) return 0;
+    t->CloseAllDocuments();
+  }
+  return 1;
+}
+
+bool CNoteweaveApp::TranslateDialogKey(QObject* receiver, QKeyEvent* key) {
+  // Keys typed into a text field of a modeless window belong to that field: they are never
+  // turned into commands or sent on to the score.
+  if (IsTextEntryWidget(receiver)) return false;
+  if (key->type() == QEvent::KeyPress && m_pMainFrame && m_pMainFrame->TranslateAccelerator(key)) return true;
+  if (key->type() == QEvent::KeyPress) {
+    CView* view = GetActiveView();
+    if (view && (view->KindBit() & kMaskScore)) {
+      QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+      QCoreApplication::sendEvent(view, &copy);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- commands ----
+
+void CNoteweaveApp::OnResetWarnings(uint32_t) {
+  g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) | kResetWarningsMask);
+}
+
+void CNoteweaveApp::OnAppExit(uint32_t) {
+  if (m_pMainFrame) m_pMainFrame->close();
+}
+
+}  // namespace vuvoze

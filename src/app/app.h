@@ -1,0 +1,138 @@
+#pragma once
+// The application object: start-up, the guarded main loop and shutdown; the program-wide
+// state no document owns (new-document source flags, the cursor bundle, the scanned file in
+// hand, whether the manual is installed); the rules by which documents of different kinds
+// may be open together; and the key routing of the program's modeless windows.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/winapp.h"
+
+class QKeyEvent;
+
+namespace vuvoze {
+
+class CMainFrame;
+class CSplashDlg;
+class CView;
+class CDocTemplate;
+class IUserInterface;
+
+// Makes the compiled-in pictures (tool bars, splash) available; start-up calls it.
+void InitPictures();
+
+// Template masks: bit n is the n-th registered template.
+constexpr uint32_t kMaskScore = 1;
+constexpr uint32_t kMaskMidiOverview = 2;
+constexpr uint32_t kMaskPianoRoll = 4;
+constexpr uint32_t kMaskEventList = 8;
+constexpr uint32_t kMaskKaraoke = 16;
+constexpr uint32_t kMaskImage = 32;
+constexpr uint32_t kMaskSequencer = 30;
+constexpr uint32_t kMaskScoreOrSequencer = 31;
+constexpr uint32_t kMaskScoreOrImage = 33;
+constexpr uint32_t kMaskAny = 63;
+
+// m_dwFlags bits.
+constexpr uint32_t kFlagRecognize = 0x1;
+constexpr uint32_t kFlagFromMidi = 0x2;
+constexpr uint32_t kFlagOpenFilter = 0x4;
+constexpr uint32_t kFlagScanner = 0x1000;
+constexpr uint32_t kFlagBuildingMask = 0xA033;
+
+class CNoteweaveApp : public CWinApp {
+ public:
+  // What a start is given; tests vary it, the program takes the defaults.
+  struct StartOptions {
+    std::vector<std::string> args;  // the command line after the program name
+    bool showSplash = true;
+    // Whether Shift and Ctrl are both held (the settings reset at start-up); null asks the
+    // keyboard.
+    std::function<bool()> shiftCtrlHeld;
+    // Folders searched for the music font, in order; empty: next to the build, then the
+    // installed data folder.
+    std::vector<std::string> fontFolders;
+    // The cursor bundle's file; empty: beside the program, then the installed data folder.
+    std::string cursorBundle;
+    // The SANE library to try; empty: the system's.
+    std::string saneLibrary;
+    // Install the Qt message boxes and progress dialog (unless a test installed its own).
+    bool installUserInterface = true;
+  };
+
+  CNoteweaveApp();
+  ~CNoteweaveApp() override;
+  // The live application object.
+  static CNoteweaveApp* Get();
+
+  StartOptions m_options;
+  uint32_t m_dwFlags = 0;
+  uint64_t m_dwStartTicks;
+  std::string m_strScanFile;
+  bool m_bManualPresent = false;
+  bool m_bCursorLib = false;  // the cursor bundle is loaded
+  CMainFrame* m_pMainFrame = nullptr;
+
+  bool InitInstance() override;
+  int ExitInstance() override;
+  bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+  bool OnIdle(long count) override;
+  void OnMainLoopException(const char* what) override;
+  CDocumentBase* OpenDocumentFile(const std::string& path) override;
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+
+  // Settings (loaded at start-up, written at exit).
+  bool LoadSettings();
+  void SaveSettings();
+  // The folder of the most recent file, else the program folder.
+  std::string GetDefaultFolder() const;
+  std::string GetProgramFolder() const;
+  // Finds the music font; sets the face and warns (105) when it is missing.
+  void CheckMusicFont();
+
+  int CountOpenDocuments(uint32_t mask) const;
+  CDocTemplate* GetDocTemplate(uint32_t mask) const;
+  // The mask bit of the active view's kind AND-ed with mask; 0 without one.
+  uint32_t IsActiveViewOf(uint32_t mask) const;
+  CView* GetActiveView() const;
+  CDocumentBase* GetActiveDocument() const;
+  QWidget* GetBar(uint32_t id) const;
+  void UpdateFrameMenu(uint32_t kind);
+
+  // The document-kind rules.
+  int AskCloseDocuments(uint32_t messageId, const std::string& kindText);
+  int CloseScoreAndMidiDocuments();
+
+  // Key routing for the program's modeless windows; true when the key was taken.
+  bool TranslateDialogKey(QObject* receiver, QKeyEvent* key);
+
+  // The text of the "running time" total this run adds at exit (whole seconds).
+  uint32_t RunningSeconds(uint64_t now) const;
+
+  // Did the last start end early because another copy took its command line?
+  bool HandedOver() const { return m_bHandedOver; }
+  // The user interface this start installed (null when it kept the one in place).
+  IUserInterface* InstalledUserInterface() const { return m_pUi.get(); }
+
+ private:
+  void RegisterTemplates();
+  bool ProcessCommandLine();
+  void OnResetWarnings(uint32_t id);
+  void OnAppExit(uint32_t id);
+  friend struct AppCommands;
+
+  std::unique_ptr<CSplashDlg> m_pSplash;
+  std::unique_ptr<IUserInterface> m_pUi;
+  IUserInterface* m_pPreviousUi = nullptr;
+  bool m_bHandedOver = false;
+  bool m_bStarted = false;
+  bool m_bSettingsLoaded = false;
+};
+
+}  // namespace vuvoze

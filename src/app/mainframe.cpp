@@ -1,0 +1,435 @@
+#include "app/mainframe.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/app.h"
+#include "app/main_bars.h"
+#include "app/settings.h"
+#include "app/single_instance.h"
+#include "platform/core/profile.h"
+#include "platform/core/resources.h"
+#include "platform/gui/doctemplate.h"
+
+namespace vuvoze {
+namespace {
+
+// The strip left of the frame where the floating palettes live, in pixels.
+constexpr int kPaletteStrip = 58;
+// Longest text a second start's atom may carry.
+constexpr size_t kMaxAtomText = 4096;
+
+constexpr uint32_t kIdsDefaultBarState = 184;
+constexpr uint32_t kIdsLayoutSection = 1010;  // 1010 + 2i: section; 1011 + 2i: saved flag
+constexpr const char* kBarStateKey = "BarState";
+
+// View commands that show or hide a bar, and the bar they show.
+struct BarCommand {
+  uint32_t command;
+  uint32_t bar;
+};
+constexpr BarCommand kBarCommands[] = {{32912, IDR_NAVIGATOR},     {32799, IDR_IMAGE_BAR},    {32838, IDR_VEZ_BAR},
+                                       {32930, IDR_TEXT_BAR},      {32935, IDR_MINI_CONSOLE}, {32929, IDR_MIDI_BAR},
+                                       {34108, IDR_PRINT_PREVIEW}, {59393, IDR_STATUS_BAR}};
+
+// The caption (string id) of each bar.
+struct BarCaption {
+  uint32_t bar;
+  uint32_t caption;
+};
+constexpr BarCaption kBarCaptions[] = {{IDR_NAVIGATOR, 64},     {IDR_MAINFRAME, 65}, {IDR_PRINT_PREVIEW, 63029},
+                                       {IDR_VEZ_BAR, 66},       {IDR_TEXT_BAR, 95},  {IDR_IMAGE_BAR, 67},
+                                       {IDR_MINI_CONSOLE, 110}, {IDR_MIDI_BAR, 113}};
+
+// Bars shown by default in each layout (no view, score, sequencer, page image, preview).
+struct DefaultVisibility {
+  uint32_t bar;
+  bool shown[kLayoutCount];
+};
+constexpr DefaultVisibility kDefaultVisibility[] = {
+    {IDR_NAVIGATOR, {true, true, true, false, false}},   {IDR_MAINFRAME, {true, true, true, true, false}},
+    {IDR_VEZ_BAR, {true, true, true, false, false}},     {IDR_TEXT_BAR, {false, true, false, false, false}},
+    {IDR_IMAGE_BAR, {false, false, false, true, false}}, {IDR_MINI_CONSOLE, {true, true, true, false, false}},
+    {IDR_MIDI_BAR, {false, false, true, false, false}},  {IDR_PRINT_PREVIEW, {false, false, false, false, true}},
+};
+
+// Status panes: their ids and the kinds of active view that enable them.
+struct PaneRule {
+  uint32_t pane;
+  uint32_t mask;
+};
+constexpr PaneRule kPaneRules[] = {{21, kMaskScoreOrSequencer},
+                                   {22, kMaskAny},
+                                   {16, kMaskScoreOrImage},
+                                   {17, kMaskScoreOrImage},
+                                   {18, kMaskScoreOrImage}};
+
+// Help commands an installation kind leaves out: 1 the utilities download, 2 the manual.
+constexpr uint32_t ID_HELP_DOWNLOAD_UTILITIES = 332;
+constexpr uint32_t ID_HELP_MANUAL = 330;
+constexpr uint32_t ID_CD_WRITER = 34103;
+constexpr uint32_t ID_FILE_PRINT = 57607;
+constexpr uint32_t ID_EDIT_SELECT = 32855;
+constexpr uint32_t ID_PALETTES_RESET = 32877;
+constexpr uint32_t ID_RESET_TOOLS = 32928;
+
+std::string SectionOf(uint32_t id) {
+  std::string s = LoadString(id);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+// Removes the separators of a bar that no longer separate visible buttons: walking from the
+// last item to the first, a separator goes when it is the last visible item, the first item,
+// or when no visible button stands between it and the kept separator to its right.
+void RemoveOrphanSeparators(CToolBar& bar) {
+  bool buttonSinceKept = false;  // a visible button right of here, up to the kept separator
+  bool anyVisibleRight = false;
+  for (int i = bar.GetButtonCount() - 1; i >= 0; --i) {
+    if (bar.IsButtonHidden(i)) continue;
+    if (!bar.IsSeparator(i)) {
+      buttonSinceKept = true;
+      anyVisibleRight = true;
+      continue;
+    }
+    if (!anyVisibleRight || i == 0 || !buttonSinceKept) {
+      bar.DeleteButton(i);
+      continue;
+    }
+    buttonSinceKept = false;
+  }
+}
+
+}  // namespace
+
+struct MainFrameCommands {
+  static constexpr CommandEntry<CMainFrame> kTable[] = {
+      {32912, 32912, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdateBarCheck},
+      {32799, 32799, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdateBarCheck},
+      {32838, 32838, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdateBarCheck},
+      {32930, 32930, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdateBarCheck},
+      {32935, 32935, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdateBarCheck},
+      {32929, 32929, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdateBarCheck},
+      {59393, 59393, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdateBarCheck},
+      {34108, 34108, &CMainFrame::OnBarCheck, &CMainFrame::OnUpdatePrintPreviewBar},
+      {ID_PALETTES_RESET, ID_PALETTES_RESET, &CMainFrame::OnPalettesReset, nullptr},
+      {ID_RESET_TOOLS, ID_RESET_TOOLS, &CMainFrame::OnResetToolsAndPalettes, nullptr},
+      {16, 18, nullptr, &CMainFrame::OnUpdatePane},
+      {21, 22, nullptr, &CMainFrame::OnUpdatePane},
+      {1171, 1174, &CMainFrame::OnTransport, &CMainFrame::OnUpdateTransport},
+  };
+};
+
+CMainFrame::CMainFrame() {
+  setObjectName("MainFrame");
+  setAcceptDrops(true);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QRect CMainFrame::FrameArea() {
+  Rect work = GetDesktopWorkArea();
+  return QRect(work.left + kPaletteStrip, work.top, std::max(1, work.Width() - kPaletteStrip), work.Height());
+}
+
+bool CMainFrame::LoadFrame(uint32_t resourceId, const std::string& commandLine) {
+  // Placement over the work area, right of the palettes' strip.
+  setGeometry(FrameArea());
+
+  // Another copy running takes this start's command line, comes forward, and this start
+  // ends.
+  if (CInstanceChannel::HandOver(commandLine)) {
+    m_bHandedOver = true;
+    return false;
+  }
+  m_pChannel = std::make_unique<CInstanceChannel>();
+  m_pChannel->Listen([this](const std::string& text) {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (!text.empty()) PostMessage(this, WM_OPENFILEATOM, AddAtom(text), 0);
+  });
+
+  setWindowTitle(QString::fromStdString(LoadString(57344)));
+  if (!LoadMenuResource(resourceId)) return false;
+  LoadAccelTable(resourceId);
+  RestoreWindowRect(kSetWindowRect, this);
+  if (!CreateBars()) return false;
+  m_defaultBarState = saveState();
+  profile::WriteBinary(SectionOf(kIdsDefaultBarState), kBarStateKey,
+                       std::vector<uint8_t>(m_defaultBarState.begin(), m_defaultBarState.end()));
+  LoadDockLayouts();
+  m_nLayout = -1;
+  CaptureDockLayout();
+  m_nLayout = kLayoutNoView;
+  ApplyLayout(kLayoutNoView);
+  // The floating palettes come with the score view's tools; the frame has none to make yet.
+  TrimMenu(0);
+  return true;
+}
+
+CToolBar* CMainFrame::MakeToolBar(uint32_t id, CToolBar* bar, Qt::ToolBarArea area) {
+  if (!bar->LoadToolBar(id, *this)) {
+    delete bar;
+    return nullptr;
+  }
+  bar->hide();
+  for (const BarCaption& c : kBarCaptions)
+    if (c.bar == id) bar->setWindowTitle(QString::fromStdString(LoadString(c.caption)));
+  bar->SetFlat(g_AppSettings.Dword(kAppShowBits) & kAppFlatToolBars);
+  bar->setAllowedAreas(Qt::AllToolBarAreas);
+  addToolBar(area, bar);
+  RegisterToolBar(bar);
+  return bar;
+}
+
+bool CMainFrame::CreateBars() {
+  m_pMiniConsole = static_cast<CTransportBar*>(
+      MakeToolBar(IDR_MINI_CONSOLE, new CTransportBar(IDR_MINI_CONSOLE, this), Qt::TopToolBarArea));
+  if (!m_pMiniConsole) return false;
+  m_pMiniConsole->EnableButtons(false);
+  m_pMainBar = MakeToolBar(IDR_MAINFRAME, new CToolBar(IDR_MAINFRAME, this), Qt::TopToolBarArea);
+  if (!m_pMainBar) return false;
+  m_pMainBar->HideButton(ID_FILE_PRINT);
+  m_pMainBar->HideButton(ID_EDIT_SELECT);
+  RemoveOrphanSeparators(*m_pMainBar);
+  addToolBarBreak(Qt::TopToolBarArea);
+  m_pVezBar =
+      static_cast<CMainToolBar*>(MakeToolBar(IDR_VEZ_BAR, new CMainToolBar(IDR_VEZ_BAR, this), Qt::TopToolBarArea));
+  if (!m_pVezBar) return false;
+  CMainToolBar::ShowVoiceState(*m_pVezBar, 1, (g_VezViewSettings.Byte(0) & 0x3) != 0);
+  // MIDI and Text and Controllers sit just right of the VEZ bar.
+  m_pMidiBar = MakeToolBar(IDR_MIDI_BAR, new CToolBar(IDR_MIDI_BAR, this), Qt::TopToolBarArea);
+  if (!m_pMidiBar) return false;
+  m_pTextBar = MakeToolBar(IDR_TEXT_BAR, new CToolBar(IDR_TEXT_BAR, this), Qt::TopToolBarArea);
+  if (!m_pTextBar) return false;
+  m_pImageBar = static_cast<CImageToolBar*>(
+      MakeToolBar(IDR_IMAGE_BAR, new CImageToolBar(IDR_IMAGE_BAR, this), Qt::TopToolBarArea));
+  if (!m_pImageBar || !m_pImageBar->CreateWidthBox()) return false;
+  m_pNavigator = MakeToolBar(IDR_NAVIGATOR, new CToolBar(IDR_NAVIGATOR, this), Qt::LeftToolBarArea);
+  if (!m_pNavigator) return false;
+  m_pNavigator->HideButton(ID_CD_WRITER);
+  if (g_AppSettings.Word(kAppStartCount) == 0) m_pNavigator->show();
+  m_pStatusBar = new CMainStatusBar(this);
+  m_pStatusBar->setObjectName("bar59393");
+  m_pStatusBar->SetIndicators({0, 21, 22, 17, 18, 16});
+  m_pStatusBar->SetPaneText(0, QString::fromStdString(LoadString(57345)));
+  SetFrameStatusBar(m_pStatusBar);
+  m_pPrintPreview = MakeToolBar(IDR_PRINT_PREVIEW, new CToolBar(IDR_PRINT_PREVIEW, this), Qt::TopToolBarArea);
+  return m_pPrintPreview != nullptr;
+}
+
+QWidget* CMainFrame::GetBar(uint32_t id) const {
+  switch (id) {
+    case IDR_NAVIGATOR:
+      return m_pNavigator;
+    case IDR_MAINFRAME:
+      return m_pMainBar;
+    case IDR_PRINT_PREVIEW:
+      return m_pPrintPreview;
+    case IDR_VEZ_BAR:
+      return m_pVezBar;
+    case IDR_TEXT_BAR:
+      return m_pTextBar;
+    case IDR_IMAGE_BAR:
+      return m_pImageBar;
+    case IDR_MINI_CONSOLE:
+      return m_pMiniConsole;
+    case IDR_MIDI_BAR:
+      return m_pMidiBar;
+    case IDR_STATUS_BAR:
+      return m_pStatusBar;
+    default:
+      return nullptr;
+  }
+}
+
+// ---- dock layouts ----
+
+void CMainFrame::CaptureDockLayout() {
+  if (m_nLayout < 0 || m_nLayout >= kLayoutCount) return;
+  Layout& l = m_aLayouts[size_t(m_nLayout)];
+  l.saved = true;
+  l.state = saveState();
+}
+
+void CMainFrame::ApplyDefaultVisibility(int layout) {
+  for (const DefaultVisibility& d : kDefaultVisibility)
+    if (QWidget* bar = GetBar(d.bar)) bar->setVisible(d.shown[layout]);
+  m_pStatusBar->show();
+}
+
+void CMainFrame::ApplyLayout(int layout) {
+  Layout& l = m_aLayouts[size_t(layout)];
+  if (l.saved && restoreState(l.state)) return;
+  ApplyDefaultVisibility(layout);
+  CaptureDockLayout();
+}
+
+void CMainFrame::SwitchDockLayout(int layout, bool force) {
+  if (layout == m_nLayout) return;
+  if (!force && m_nLayout == kLayoutPreview && layout == kLayoutScore) return;
+  CaptureDockLayout();
+  if (layout < 0 || layout >= kLayoutCount) return;
+  m_nLayout = layout;
+  ApplyLayout(layout);
+  if (layout == kLayoutImage) m_pImageBar->show();
+}
+
+void CMainFrame::LoadDockLayouts() {
+  for (int i = 0; i < kLayoutCount; ++i) {
+    Layout& l = m_aLayouts[size_t(i)];
+    l = Layout{};
+    if (!GetSettingInt(kIdsLayoutSection + 1 + 2 * uint32_t(i))) continue;
+    std::optional<std::vector<uint8_t>> state =
+        profile::GetBinary(SectionOf(kIdsLayoutSection + 2 * uint32_t(i)), kBarStateKey);
+    if (!state) continue;  // an unreadable layout falls back to its default visibility
+    l.saved = true;
+    l.state = QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size()));
+  }
+}
+
+void CMainFrame::SaveDockLayouts() {
+  for (int i = 0; i < kLayoutCount; ++i) {
+    const Layout& l = m_aLayouts[size_t(i)];
+    WriteSettingInt(kIdsLayoutSection + 1 + 2 * uint32_t(i), l.saved ? 1 : 0);
+    if (l.saved)
+      profile::WriteBinary(SectionOf(kIdsLayoutSection + 2 * uint32_t(i)), kBarStateKey,
+                           std::vector<uint8_t>(l.state.begin(), l.state.end()));
+  }
+}
+
+void CMainFrame::TrimMenu(uint32_t kind) {
+  if (kind == 1)
+    SwitchDockLayout(kLayoutScore, false);
+  else if (kind == 30)
+    SwitchDockLayout(kLayoutSequencer, false);
+  else if (kind == 32)
+    SwitchDockLayout(kLayoutImage, false);
+  uint32_t flag = kind == 1 ? 1 : kind == 30 ? 2 : kind == 32 ? 4 : 8;
+  if (m_trimmedKinds & flag) return;
+  uint32_t command = g_nInstallation == 1 ? ID_HELP_DOWNLOAD_UTILITIES : g_nInstallation == 2 ? ID_HELP_MANUAL : 0;
+  if (command && RemoveMenuCommand(command)) m_trimmedKinds |= flag;
+}
+
+void CMainFrame::OnMdiChildDestroyed() {
+  bool anyView = false;
+  if (CNoteweaveApp* app = CNoteweaveApp::Get())
+    for (const auto& t : app->Templates())
+      for (const auto& d : t->Documents())
+        if (!d->Views().empty()) anyView = true;
+  if (!anyView && m_nLayout != kLayoutNoView) {
+    CaptureDockLayout();
+    m_nLayout = kLayoutNoView;
+    ApplyLayout(kLayoutNoView);
+  }
+  UpdateTitle();
+}
+
+void CMainFrame::OnMdiChildActivated(CMDIChildWnd* child) {
+  CMDIFrameWnd::OnMdiChildActivated(child);
+  UpdateTitle();
+}
+
+void CMainFrame::UpdateTitle() {
+  QString title = QString::fromStdString(LoadString(57344));
+  if (CView* v = GetActiveView(); v && v->GetDocument())
+    title = QString::fromStdString(v->GetDocument()->GetTitle()) + " - " + title;
+  setWindowTitle(title);
+}
+
+// ---- commands ----
+
+bool CMainFrame::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  return DispatchCommand<CMainFrame>(this, MainFrameCommands::kTable, id, ui) || CMDIFrameWnd::OnCmdMsg(id, ui);
+}
+
+void CMainFrame::OnBarCheck(uint32_t id) {
+  for (const BarCommand& b : kBarCommands)
+    if (b.command == id)
+      if (QWidget* bar = GetBar(b.bar)) bar->setVisible(bar->isHidden());
+}
+
+void CMainFrame::OnUpdateBarCheck(CCmdUI& ui) {
+  for (const BarCommand& b : kBarCommands)
+    if (b.command == ui.m_nID)
+      if (QWidget* bar = GetBar(b.bar)) ui.SetCheck(bar->isHidden() ? 0 : 1);
+  ui.Enable(true);
+}
+
+void CMainFrame::OnUpdatePrintPreviewBar(CCmdUI& ui) {
+  OnUpdateBarCheck(ui);
+  ui.Enable(m_nLayout == kLayoutPreview);
+}
+
+void CMainFrame::OnUpdatePane(CCmdUI& ui) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  for (const PaneRule& r : kPaneRules)
+    if (r.pane == ui.m_nID) ui.Enable(app && app->IsActiveViewOf(r.mask) != 0);
+}
+
+void CMainFrame::OnTransport(uint32_t) {}
+
+void CMainFrame::OnUpdateTransport(CCmdUI& ui) { ui.Enable(m_pMiniConsole && m_pMiniConsole->ButtonsEnabled()); }
+
+void CMainFrame::OnPalettesReset(uint32_t) {
+  if (isMaximized() || isMinimized()) showNormal();
+  setGeometry(FrameArea());
+}
+
+void CMainFrame::OnResetToolsAndPalettes(uint32_t) {
+  OnPalettesReset();
+  restoreState(m_defaultBarState);
+  for (Layout& l : m_aLayouts) l.saved = false;
+  int current = m_nLayout;
+  m_nLayout = -1;
+  SwitchDockLayout(current, false);
+}
+
+intptr_t CMainFrame::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message != WM_OPENFILEATOM) return CMDIFrameWnd::OnMessage(message, wParam, lParam);
+  auto atom = uint16_t(wParam);
+  std::string text = GetAtomName(atom, kMaxAtomText);
+  DeleteAtom(atom);
+  if (!text.empty() && text.front() == '"') text.erase(0, 1);
+  if (text.size() >= 2 && text.back() == '"') text.pop_back();
+  if (!text.empty())
+    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->OpenDocumentFile(text);
+  return 0;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  CaptureDockLayout();
+  SaveDockLayouts();
+  SaveWindowRect(kSetWindowRect, this);
+  if (CNoteweaveApp* app = CNoteweaveApp::Get()) {
+    for (const auto& t : app->Templates())
+      if (!t->SaveAllModified()) {
+        e->ignore();
+        return;
+      }
+    for (const auto& t : app->Templates()) t->CloseAllDocuments();
+  }
+  if (m_pChannel) m_pChannel->Close();
+  CMDIFrameWnd::closeEvent(e);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (!app) return;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile()) app->OpenDocumentFile(url.toLocalFile().toStdString());
+  e->acceptProposedAction();
+}
+
+}  // namespace vuvoze

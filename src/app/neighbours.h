@@ -1,0 +1,68 @@
+#pragma once
+// What start-up, the main loop and shutdown need of subsystems that are not built yet: the
+// text-style library, the score-to-MIDI playback options and instrument names, MIDI input,
+// the undo files of an earlier run, and the defaults of the drum and transposition blocks.
+// Each is the least that lets the shell run; the subsystem that owns it replaces it.
+
+#include <cstdint>
+#include <string>
+
+namespace vuvoze {
+
+// The program-wide text-style library. Until the score structure subsystem provides the
+// real one, an object with the five built-in styles' count and nothing else.
+class CTextStyleLib {
+ public:
+  static constexpr int kBuiltInStyles = 5;
+  CTextStyleLib();
+  int StyleCount() const { return m_nStyles; }
+  // Distinguishes one library object from the one it replaced.
+  int Generation() const { return m_nGeneration; }
+
+ private:
+  int m_nStyles = kBuiltInStyles;
+  int m_nGeneration;
+};
+
+extern CTextStyleLib* g_pTextStyleLib;
+void CreateTextStyleLib();
+void DestroyTextStyleLib();
+// The library, made again when it is missing (after a fatal error in the message loop
+// freed it), so no caller ever meets a freed library.
+CTextStyleLib& TextStyleLib();
+
+// Program-wide playback defaults for new sequences (bits of the VEZDocument block's word
+// at offset 44 and the sequence option of the Application block).
+struct PlaybackDefaults {
+  bool lockToTimeSignature = false;
+  bool graceNotesOnBeat = false;
+  bool swing = false;
+  bool trillsUp = false;
+  bool sequenceOption = false;
+};
+PlaybackDefaults& ProgramPlaybackDefaults();
+void SetLockToTimeSignature(bool on);
+void SetGraceNotesOnBeat(bool on);
+void SetSwing(bool on);
+void SetTrillsUp(bool on);
+void SetScoreMidiOption(bool on);
+// Remembers the custom instrument-names file (empty: the General MIDI names).
+void InitInstrumentNames(const std::string& file);
+const std::string& InstrumentNamesFile();
+
+// MIDI input devices: the mask of open devices. With no device layer yet nothing opens.
+void OpenMidiInputs(uint32_t mask);
+void CloseMidiInputs();
+uint32_t GetMidiInputMask();
+bool HasMidiInputs();
+
+// Removes the undo files that an earlier run left in the temporary folder (regular files
+// of this user whose names begin with "NWU"); returns how many were removed.
+int RemoveUndoFiles();
+
+// Defaults of blocks whose owners are not built yet; they leave the block as it is.
+void ResetDrumKeyMapDefaults();
+void InitDefaultDrumMap(uint8_t* drumSet);
+void BuildDefaultTransposeOptions(uint8_t* block);
+
+}  // namespace vuvoze

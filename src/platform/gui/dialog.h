@@ -1,0 +1,61 @@
+#pragma once
+// Dialogs whose controls keep numeric ids.
+//
+// A dialog registers each control under its id (AddItem), so that code and tests reach a
+// control by id (item(1040)). OnInitDialog runs once before the dialog is first shown;
+// DoModal runs it modally and returns the code given to EndDialog (or -1 when it could not
+// run). The logic of a dialog sits in methods that tests call without showing it.
+
+#include <QDialog>
+#include <QString>
+#include <map>
+
+#include "platform/gui/messages.h"
+
+namespace vuvoze {
+
+// Standard control ids of dialog buttons.
+constexpr int IDC_OK = 1;
+constexpr int IDC_CANCEL = 2;
+
+class CDialog : public QDialog, public CMessageTarget {
+ public:
+  explicit CDialog(QWidget* parent = nullptr);
+
+  // Registers control under id (replacing an earlier one).
+  void AddItem(int id, QWidget* control);
+  QWidget* item(int id) const;
+  template <class T>
+  T* Item(int id) const {
+    return dynamic_cast<T*>(item(id));
+  }
+  QString GetDlgItemText(int id) const;
+  void SetDlgItemText(int id, const QString& text);
+
+  // Runs the dialog modally; the result of EndDialog, or -1 when it could not run.
+  virtual int DoModal();
+  // Creates the dialog modeless and shows it.
+  virtual bool Create();
+  void EndDialog(int result);
+
+  intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+ protected:
+  // Fills the controls; false ends the dialog with -1 before it is shown.
+  virtual bool OnInitDialog() { return true; }
+  virtual void OnOK() { EndDialog(IDC_OK); }
+  virtual void OnCancel() { EndDialog(IDC_CANCEL); }
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void reject() override { OnCancel(); }
+  void accept() override { OnOK(); }
+  bool Initialised() const { return m_bInitialised; }
+
+ private:
+  bool RunInit();
+  std::map<int, QWidget*> m_items;
+  bool m_bInitialised = false;
+  bool m_bInitFailed = false;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,139 @@
+#include "platform/gui/doctemplate.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/document.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/winapp.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t kIdsAskToSave = 61709;  // "Save changes to %1?"
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+bool SaveModified(CDocumentBase& doc) {
+  if (!doc.IsModified()) return true;
+  std::string name = doc.GetTitle().empty() ? doc.GetPathName() : doc.GetTitle();
+  switch (MessageBoxId(kIdsAskToSave, kMbYesNoCancel | kMbIconQuestion, 0, name)) {
+    case kIdCancel:
+      return false;
+    case kIdYes:
+      // A document that cannot be saved stays open and modified.
+      return !doc.GetPathName().empty() && doc.OnSaveDocument(doc.GetPathName());
+    default:
+      return true;
+  }
+}
+
+CDocTemplate::CDocTemplate(uint32_t resourceId, DocumentFactory makeDocument, FrameFactory makeFrame,
+                           ViewFactory makeView)
+    : m_nResourceId(resourceId),
+      m_makeDocument(std::move(makeDocument)),
+      m_makeFrame(std::move(makeFrame)),
+      m_makeView(std::move(makeView)) {}
+
+CDocTemplate::~CDocTemplate() { CloseAllDocuments(); }
+
+std::string CDocTemplate::GetDocString(DocStringIndex index) const {
+  std::string text = LoadString(m_nResourceId);
+  size_t start = 0;
+  for (int i = 0; i < int(index); ++i) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) return {};
+    start = nl + 1;
+  }
+  size_t end = text.find('\n', start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool CDocTemplate::MatchesFile(const std::string& path) const {
+  std::string ext = Lower(GetDocString(filterExt));
+  if (ext.empty() || path.size() < ext.size()) return false;
+  return Lower(path.substr(path.size() - ext.size())) == ext;
+}
+
+CDocumentBase* CDocTemplate::OpenDocumentFile(const std::string& path) {
+  if (!m_makeDocument) return nullptr;
+  std::unique_ptr<CDocumentBase> doc = m_makeDocument();
+  if (!doc) return nullptr;
+  bool ok = path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path);
+  if (!ok) return nullptr;
+  if (!path.empty())
+    doc->SetPathName(path);
+  else if (doc->GetTitle().empty())
+    doc->SetTitle(GetDocString(fileNewName).empty() ? "Untitled" : GetDocString(fileNewName) + "1");
+  m_documents.push_back(std::move(doc));
+  CDocumentBase* raw = m_documents.back().get();
+  if (!CreateNewFrame(*raw)) {
+    CloseDocument(raw);
+    return nullptr;
+  }
+  return raw;
+}
+
+CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocumentBase& doc) {
+  CWinApp* app = CWinApp::Current();
+  if (!app || !app->m_pMainWnd || !m_makeView) return nullptr;
+  CMDIChildWnd* child = m_makeFrame ? m_makeFrame(*this, doc) : new CMDIChildWnd(*this);
+  if (!child) return nullptr;
+  CView* view = m_makeView(*this, doc);
+  if (!view) {
+    delete child;
+    return nullptr;
+  }
+  child->SetView(view);
+  app->m_pMainWnd->AddChildFrame(child);
+  view->OnInitialUpdate();
+  return child;
+}
+
+bool CDocTemplate::OwnsDocument(const CDocumentBase* doc) const {
+  return std::any_of(m_documents.begin(), m_documents.end(), [&](const auto& d) { return d.get() == doc; });
+}
+
+bool CDocTemplate::SaveAllModified() {
+  for (auto& d : m_documents)
+    if (!SaveModified(*d)) return false;
+  return true;
+}
+
+void CDocTemplate::CloseAllDocuments() {
+  while (!m_documents.empty()) CloseDocument(m_documents.back().get());
+}
+
+void CDocTemplate::CloseDocument(CDocumentBase* doc) {
+  auto it = std::find_if(m_documents.begin(), m_documents.end(), [&](const auto& d) { return d.get() == doc; });
+  if (it == m_documents.end()) return;
+  std::unique_ptr<CDocumentBase> owned = std::move(*it);
+  m_documents.erase(it);
+  // The views go first; they must not close the document a second time.
+  std::vector<IDocumentObserver*> views = owned->Views();
+  for (IDocumentObserver* o : views) {
+    auto* view = dynamic_cast<CView*>(o);
+    owned->RemoveView(o);
+    if (view) {
+      view->DetachDocument();
+      if (CMDIChildWnd* frame = view->GetParentFrame()) {
+        frame->hide();
+        frame->deleteLater();
+      }
+    }
+  }
+  owned->OnCloseDocument();
+}
+
+void CDocTemplate::OnViewDestroyed(CDocumentBase* doc) {
+  if (OwnsDocument(doc) && doc->Views().empty()) CloseDocument(doc);
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,74 @@
+#pragma once
+// A document template ties one kind of widget-free document to the child frame and view that
+// show it, and owns the open documents of its kind. Its resource id names the template
+// string (lines: window title, document name, new-file name, filter name, extension,
+// file-type id, file-type name) and the child frame's menu.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vuvoze {
+
+class CDocumentBase;
+class CMDIChildWnd;
+class CMDIFrameWnd;
+class CView;
+
+class CDocTemplate {
+ public:
+  using DocumentFactory = std::function<std::unique_ptr<CDocumentBase>()>;
+  using FrameFactory = std::function<CMDIChildWnd*(CDocTemplate&, CDocumentBase&)>;
+  using ViewFactory = std::function<CView*(CDocTemplate&, CDocumentBase&)>;
+
+  // A null frame factory gives a plain CMDIChildWnd.
+  CDocTemplate(uint32_t resourceId, DocumentFactory makeDocument, FrameFactory makeFrame, ViewFactory makeView);
+  virtual ~CDocTemplate();
+  CDocTemplate(const CDocTemplate&) = delete;
+  CDocTemplate& operator=(const CDocTemplate&) = delete;
+
+  uint32_t GetResourceId() const { return m_nResourceId; }
+  // The bit of this template in template masks (set when the application registers it).
+  uint32_t GetMaskBit() const { return m_nMaskBit; }
+  void SetMaskBit(uint32_t bit) { m_nMaskBit = bit; }
+
+  enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+  // Line `index` of the template string; empty when missing.
+  std::string GetDocString(DocStringIndex index) const;
+  // True when path ends in the template's extension (case-insensitive).
+  bool MatchesFile(const std::string& path) const;
+
+  // Opens path in a new document (empty path: a new, untitled document) and shows it in a
+  // new child frame of the main window. Null when the document refused.
+  CDocumentBase* OpenDocumentFile(const std::string& path);
+  // A further child frame and view on an open document.
+  CMDIChildWnd* CreateNewFrame(CDocumentBase& doc);
+
+  const std::vector<std::unique_ptr<CDocumentBase>>& Documents() const { return m_documents; }
+  int CountDocuments() const { return int(m_documents.size()); }
+  bool OwnsDocument(const CDocumentBase* doc) const;
+  // Asks to save each modified document; false when the user cancelled.
+  bool SaveAllModified();
+  // Closes every document of this template with its frames.
+  void CloseAllDocuments();
+  // Closes one document: its frames go, the document is told and destroyed.
+  void CloseDocument(CDocumentBase* doc);
+  // A view went away; the document closes with its last view.
+  void OnViewDestroyed(CDocumentBase* doc);
+
+ private:
+  uint32_t m_nResourceId;
+  uint32_t m_nMaskBit = 0;
+  DocumentFactory m_makeDocument;
+  FrameFactory m_makeFrame;
+  ViewFactory m_makeView;
+  std::vector<std::unique_ptr<CDocumentBase>> m_documents;
+  bool m_bClosing = false;
+};
+
+// Asks whether to save a modified document ("Save changes to %1?"); true when it may close.
+bool SaveModified(CDocumentBase& doc);
+
+}  // namespace vuvoze

@@ -1,0 +1,313 @@
+#include "platform/gui/frame.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "platform/core/progress.h"
+#include "platform/gui/bars.h"
+#include "platform/gui/doctemplate.h"
+#include "platform/gui/gui_resources.h"
+#include "platform/gui/winapp.h"
+
+namespace vuvoze {
+namespace {
+
+// The keyboard modifiers that accelerators distinguish.
+constexpr uint32_t kAccelModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+void BuildMenu(CMDIFrameWnd& frame, QMenu* menu, std::span<const res::MenuItem> items, size_t& i, int depth) {
+  while (i < items.size() && items[i].depth == depth) {
+    const res::MenuItem& item = items[i++];
+    bool popup = i < items.size() && items[i].depth > depth;
+    if (popup) {
+      QMenu* sub = menu->addMenu(QString::fromUtf8(item.text));
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [&frame, sub] {
+        for (QAction* a : sub->actions())
+          if (!a->menu() && !a->isSeparator()) frame.UpdateAction(a);
+      });
+      BuildMenu(frame, sub, items, i, depth + 1);
+    } else if (!item.text) {
+      menu->addSeparator();
+    } else {
+      menu->addAction(frame.CreateCommandAction(item.id, QString::fromUtf8(item.text), menu));
+    }
+  }
+}
+
+bool RemoveFrom(QMenu* menu, uint32_t id) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) continue;
+    if (!a->isSeparator() && a->data().toUInt() == id) {
+      menu->removeAction(a);
+      delete a;
+      return true;
+    }
+  }
+  return false;
+}
+
+QAction* FindIn(QMenu* menu, uint32_t id) {
+  for (QAction* a : menu->actions()) {
+    if (QMenu* sub = a->menu()) {
+      if (QAction* found = FindIn(sub, id)) return found;
+    } else if (!a->isSeparator() && a->data().toUInt() == id) {
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsTextEntryWidget(const QObject* object) {
+  if (qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
+      qobject_cast<const QPlainTextEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object))
+    return true;
+  if (auto* combo = qobject_cast<const QComboBox*>(object)) return combo->isEditable();
+  return false;
+}
+
+// ---- CView ----
+
+CView::CView(CDocTemplate& tmpl, CDocumentBase& doc) : m_template(tmpl), m_pDocument(&doc) {
+  setFocusPolicy(Qt::StrongFocus);
+  doc.AddView(this);
+}
+
+CView::~CView() {
+  if (m_pDocument) {
+    m_pDocument->RemoveView(this);
+    m_template.OnViewDestroyed(m_pDocument);
+  }
+}
+
+uint32_t CView::KindBit() const { return m_template.GetMaskBit(); }
+
+CMDIChildWnd* CView::GetParentFrame() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* f = dynamic_cast<CMDIChildWnd*>(w)) return f;
+  return nullptr;
+}
+
+void CView::OnUpdate(IDocumentObserver*, long, void*) { update(); }
+
+intptr_t CView::OnMessage(uint32_t, uintptr_t, intptr_t) { return 0; }
+
+bool CView::event(QEvent* e) { return DeliverMessage(this, e) || QWidget::event(e); }
+
+// ---- CMDIChildWnd ----
+
+CMDIChildWnd::CMDIChildWnd(CDocTemplate& tmpl) : m_template(tmpl) { setAttribute(Qt::WA_DeleteOnClose); }
+
+void CMDIChildWnd::SetView(CView* view) {
+  m_pView = view;
+  setWidget(view);
+  if (CDocumentBase* doc = view->GetDocument()) {
+    std::string title = doc->GetTitle().empty() ? m_template.GetDocString(CDocTemplate::docName) : doc->GetTitle();
+    setWindowTitle(QString::fromStdString(title));
+  }
+}
+
+void CMDIChildWnd::closeEvent(QCloseEvent* e) {
+  CDocumentBase* doc = m_pView ? m_pView->GetDocument() : nullptr;
+  // Closing the last view of a modified document asks to save it first.
+  if (doc && doc->Views().size() == 1 && !SaveModified(*doc)) {
+    e->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(e);
+}
+
+// ---- CMDIFrameWnd ----
+
+CMDIFrameWnd::CMDIFrameWnd() : m_pMdiArea(new QMdiArea(this)) {
+  setCentralWidget(m_pMdiArea);
+  QObject::connect(m_pMdiArea, &QMdiArea::subWindowActivated, this,
+                   [this](QMdiSubWindow* w) { OnMdiChildActivated(dynamic_cast<CMDIChildWnd*>(w)); });
+}
+
+CMDIFrameWnd::~CMDIFrameWnd() {
+  if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
+  QMdiSubWindow* w = m_pMdiArea->activeSubWindow();
+  if (!w) w = m_pMdiArea->currentSubWindow();
+  return dynamic_cast<CMDIChildWnd*>(w);
+}
+
+CView* CMDIFrameWnd::GetActiveView() const {
+  CMDIChildWnd* child = MDIGetActive();
+  return child ? child->GetActiveView() : nullptr;
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::ChildFrames() const {
+  std::vector<CMDIChildWnd*> out;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+    if (auto* c = dynamic_cast<CMDIChildWnd*>(w)) out.push_back(c);
+  return out;
+}
+
+void CMDIFrameWnd::AddChildFrame(CMDIChildWnd* child) {
+  m_pMdiArea->addSubWindow(child);
+  QObject::connect(child, &QObject::destroyed, this,
+                   [this] { QTimer::singleShot(0, this, [this] { OnMdiChildDestroyed(); }); });
+  child->show();
+  m_pMdiArea->setActiveSubWindow(child);
+}
+
+void CMDIFrameWnd::OnMdiChildActivated(CMDIChildWnd* child) {
+  if (m_pLastActive && m_pLastActive != child && m_pLastActive->GetActiveView())
+    m_pLastActive->GetActiveView()->OnActivateView(false);
+  m_pLastActive = child;
+  if (child && child->GetActiveView()) child->GetActiveView()->OnActivateView(true);
+}
+
+bool CMDIFrameWnd::CommandsHeld() { return IsProgressOpen(); }
+
+bool CMDIFrameWnd::RouteUpdate(uint32_t id, CCmdUI& ui) {
+  bool handled = false;
+  if (CommandsHeld()) {
+    ui.Enable(false);
+    return false;
+  }
+  CView* view = GetActiveView();
+  CMDIChildWnd* child = MDIGetActive();
+  CWinApp* app = CWinApp::Current();
+  if (view && view->OnCmdMsg(id, &ui))
+    handled = true;
+  else if (CCmdTarget* doc = view ? view->GetDocumentTarget() : nullptr; doc && doc->OnCmdMsg(id, &ui))
+    handled = true;
+  else if (child && child->OnCmdMsg(id, &ui))
+    handled = true;
+  else if (OnCmdMsg(id, &ui))
+    handled = true;
+  else if (app && app->OnCmdMsg(id, &ui))
+    handled = true;
+  if (!handled) ui.Enable(false);
+  return handled;
+}
+
+bool CMDIFrameWnd::route(uint32_t id) {
+  if (CommandsHeld()) return false;
+  // A disabled command is not run, whoever asks (accelerator, posted command, menu).
+  CCmdUI probe(id);
+  if (!RouteUpdate(id, probe) || !probe.m_bEnabled) return false;
+  CView* view = GetActiveView();
+  CMDIChildWnd* child = MDIGetActive();
+  if (view && view->OnCmdMsg(id, nullptr)) return true;
+  if (CCmdTarget* doc = view ? view->GetDocumentTarget() : nullptr; doc && doc->OnCmdMsg(id, nullptr)) return true;
+  if (child && child->OnCmdMsg(id, nullptr)) return true;
+  if (OnCmdMsg(id, nullptr)) return true;
+  if (CWinApp* app = CWinApp::Current(); app && app->OnCmdMsg(id, nullptr)) return true;
+  return false;
+}
+
+void CMDIFrameWnd::UpdateAction(QAction* action) {
+  uint32_t id = action->data().toUInt();
+  if (!id) return;
+  CActionCmdUI ui(id, action);
+  RouteUpdate(id, ui);
+}
+
+void CMDIFrameWnd::PostCommand(uint32_t id) { PostMessage(this, WM_COMMAND, id, 0); }
+
+QAction* CMDIFrameWnd::CreateCommandAction(uint32_t id, const QString& text, QObject* parent) {
+  auto* action = new QAction(text, parent);
+  action->setData(QVariant::fromValue(id));
+  QObject::connect(action, &QAction::triggered, this, [this, id] { route(id); });
+  return action;
+}
+
+bool CMDIFrameWnd::LoadMenuResource(uint32_t id) {
+  const res::MenuResource* menu = res::FindMenu(id);
+  if (!menu) return false;
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  size_t i = 0;
+  while (i < menu->items.size()) {
+    const res::MenuItem& top = menu->items[i++];
+    QMenu* popup = bar->addMenu(QString::fromUtf8(top.text));
+    QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] {
+      for (QAction* a : popup->actions())
+        if (!a->menu() && !a->isSeparator()) UpdateAction(a);
+    });
+    BuildMenu(*this, popup, menu->items, i, 1);
+  }
+  m_nMenuId = id;
+  return true;
+}
+
+bool CMDIFrameWnd::RemoveMenuCommand(uint32_t id) {
+  QList<QAction*> tops = menuBar()->actions();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    QMenu* popup = (*it)->menu();
+    if (!popup) continue;
+    if (RemoveFrom(popup, id)) return true;
+    // Popups nested inside this one, last first.
+    QList<QAction*> subs = popup->actions();
+    for (auto s = subs.rbegin(); s != subs.rend(); ++s)
+      if ((*s)->menu() && RemoveFrom((*s)->menu(), id)) return true;
+  }
+  return false;
+}
+
+QAction* CMDIFrameWnd::FindMenuAction(uint32_t id) const {
+  for (QAction* top : menuBar()->actions())
+    if (QMenu* popup = top->menu())
+      if (QAction* a = FindIn(popup, id)) return a;
+  return nullptr;
+}
+
+bool CMDIFrameWnd::LoadAccelTable(uint32_t id) {
+  const res::AcceleratorResource* table = res::FindAccelerators(id);
+  if (!table) return false;
+  m_accels.clear();
+  for (const res::AccelEntry& e : table->entries) m_accels.push_back({e.key, e.modifiers & kAccelModifiers, e.id});
+  return true;
+}
+
+bool CMDIFrameWnd::TranslateAccelerator(const QKeyEvent* key) {
+  uint32_t code = uint32_t(key->key());
+  uint32_t mods = uint32_t(key->modifiers()) & kAccelModifiers;
+  for (const Accel& a : m_accels) {
+    if (a.key != code || a.modifiers != mods) continue;
+    route(a.id);
+    // A known accelerator is consumed even when its command is disabled, as a menu
+    // shortcut would be.
+    return true;
+  }
+  return false;
+}
+
+void CMDIFrameWnd::RegisterToolBar(CToolBar* bar) { m_toolBars.push_back(bar); }
+
+void CMDIFrameWnd::SetFrameStatusBar(CStatusBar* bar) {
+  m_pStatusBar = bar;
+  setStatusBar(bar);
+}
+
+void CMDIFrameWnd::OnIdleUpdateCmdUI() {
+  for (CToolBar* bar : m_toolBars)
+    if (bar->isVisible()) bar->UpdateCmdUI(*this);
+  if (m_pStatusBar) m_pStatusBar->UpdateCmdUI(*this);
+}
+
+intptr_t CMDIFrameWnd::OnMessage(uint32_t message, uintptr_t wParam, intptr_t) {
+  if (message == WM_COMMAND) return route(uint32_t(wParam)) ? 1 : 0;
+  return 0;
+}
+
+bool CMDIFrameWnd::event(QEvent* e) { return DeliverMessage(this, e) || QMainWindow::event(e); }
+
+}  // namespace vuvoze

@@ -1,0 +1,154 @@
+#pragma once
+// The MDI frame, its child frames and views.
+//
+// CMDIFrameWnd is the program's main window: a QMainWindow around a QMdiArea. It routes
+// commands (route(id)), builds its menu bar from a menu resource, applies the accelerator
+// table, and at idle runs the update handlers of its bars. CMDIChildWnd is one document
+// window in the MDI area; it holds one CView, the window side of a widget-free document.
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/document.h"
+#include "platform/gui/command.h"
+#include "platform/gui/messages.h"
+
+class QMdiArea;
+class QMenu;
+class QKeyEvent;
+class QAction;
+
+namespace vuvoze {
+
+class CDocTemplate;
+class CMDIChildWnd;
+class CStatusBar;
+class CToolBar;
+
+// Window message numbers the layer itself uses.
+constexpr uint32_t WM_COMMAND = 0x0111;
+
+class CView : public QWidget, public CCmdTarget, public IDocumentObserver, public CMessageTarget {
+ public:
+  CView(CDocTemplate& tmpl, CDocumentBase& doc);
+  ~CView() override;
+
+  CDocumentBase* GetDocument() const { return m_pDocument; }
+  // The document is closing without this view (the template closes it as a whole).
+  void DetachDocument() { m_pDocument = nullptr; }
+  CDocTemplate& GetTemplate() const { return m_template; }
+  // The kind of this view in template masks (its template's bit).
+  uint32_t KindBit() const;
+  // The command target of the document, when the document class is one.
+  virtual CCmdTarget* GetDocumentTarget() const { return dynamic_cast<CCmdTarget*>(m_pDocument); }
+  CMDIChildWnd* GetParentFrame() const;
+
+  virtual void OnInitialUpdate() { update(); }
+  void OnUpdate(IDocumentObserver* sender, long hint, void* object) override;
+  // The child frame holding this view became active (true) or inactive.
+  virtual void OnActivateView(bool active) { (void)active; }
+  intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  CDocTemplate& m_template;
+  CDocumentBase* m_pDocument;
+};
+
+class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget {
+ public:
+  explicit CMDIChildWnd(CDocTemplate& tmpl);
+  CView* GetActiveView() const { return m_pView; }
+  void SetView(CView* view);
+  CDocTemplate& GetTemplate() const { return m_template; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  CDocTemplate& m_template;
+  CView* m_pView = nullptr;
+};
+
+class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarget {
+ public:
+  CMDIFrameWnd();
+  ~CMDIFrameWnd() override;
+
+  QMdiArea* MdiArea() const { return m_pMdiArea; }
+  CMDIChildWnd* MDIGetActive() const;
+  CView* GetActiveView() const;
+  std::vector<CMDIChildWnd*> ChildFrames() const;
+  void AddChildFrame(CMDIChildWnd* child);
+
+  // Runs command id through active view, its document, child frame, this frame and the
+  // application; false when nobody has it, when its update handler disables it, or while
+  // commands are held back (see CommandsHeld).
+  bool route(uint32_t id);
+  // Runs the update handlers for id; false (and ui disabled) when nobody has it.
+  bool RouteUpdate(uint32_t id, CCmdUI& ui);
+  // Updates one action (its data holds the command id).
+  void UpdateAction(QAction* action);
+  // Commands are held back while a long operation shows its progress dialog: a key or a
+  // menu must not start a second operation inside the first.
+  static bool CommandsHeld();
+  // Queues command id as if a menu item had been chosen.
+  void PostCommand(uint32_t id);
+
+  // A QAction that carries command id and routes it when triggered.
+  QAction* CreateCommandAction(uint32_t id, const QString& text, QObject* parent);
+  // Builds the menu bar from menu resource id; false when there is none.
+  bool LoadMenuResource(uint32_t id);
+  uint32_t CurrentMenuId() const { return m_nMenuId; }
+  // Removes the first item with command id, searching the menu bar's popups from the last
+  // to the first; true when one was removed.
+  bool RemoveMenuCommand(uint32_t id);
+  // The first menu action with command id, or null.
+  QAction* FindMenuAction(uint32_t id) const;
+  // Loads accelerator table id (replacing the current one).
+  bool LoadAccelTable(uint32_t id);
+  // Runs the accelerator for key, when the table has one and its command is enabled.
+  bool TranslateAccelerator(const QKeyEvent* key);
+
+  // Bars whose actions idle processing updates.
+  void RegisterToolBar(CToolBar* bar);
+  const std::vector<CToolBar*>& ToolBars() const { return m_toolBars; }
+  void SetFrameStatusBar(CStatusBar* bar);
+  CStatusBar* FrameStatusBar() const { return m_pStatusBar; }
+  // Runs the update handlers of every tool bar button and status pane.
+  virtual void OnIdleUpdateCmdUI();
+
+  intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+ protected:
+  bool event(QEvent* e) override;
+  // A child frame went away (called from the event loop once it is destroyed).
+  virtual void OnMdiChildDestroyed() {}
+  virtual void OnMdiChildActivated(CMDIChildWnd* child);
+  friend class CMDIChildWnd;
+
+ private:
+  QMdiArea* m_pMdiArea;
+  uint32_t m_nMenuId = 0;
+  std::vector<CToolBar*> m_toolBars;
+  CStatusBar* m_pStatusBar = nullptr;
+  QPointer<CMDIChildWnd> m_pLastActive;
+  struct Accel {
+    uint32_t key;
+    uint32_t modifiers;
+    uint32_t id;
+  };
+  std::vector<Accel> m_accels;
+};
+
+// True for widgets that take typed text (line and text edits, spin boxes, editable combo
+// boxes): keys typed there belong to them, never to accelerators.
+bool IsTextEntryWidget(const QObject* object);
+
+}  // namespace vuvoze
