@@ -1,0 +1,92 @@
+#pragma once
+// The five channel messages: polyphonic pressure, control change, program change, channel
+// pressure and pitch bend, on a common channel-message level that notes share.
+//
+// A channel event keeps its status without the channel (0xA0 ... 0xE0) and a channel slot
+// 0-15 of its track; the track's slot key maps the slot to an output port and MIDI channel,
+// and it is that MIDI channel that files receive.
+
+#include "midi/midi_event.h"
+
+namespace vuvoze {
+
+class CMidiChannelEvent : public CMidiEvent {
+ public:
+  explicit CMidiChannelEvent(uint8_t status, uint8_t data1 = 0, uint8_t data2 = 0)
+      : CMidiEvent(status), m_nData1(data1), m_nData2(data2) {}
+  VUVOZE_MIDI_COPYABLE(CMidiChannelEvent)
+
+  int ReadFromFile(CMidiFile& file, uint8_t status, uint32_t delta) override;
+  int WriteToFile(CMidiFile& file, uint8_t& runningStatus, int32_t& lastTime, int32_t offset, int pass) override;
+  uint32_t GetShortMessage(int which) const override;
+  int SetShortMessage(uint32_t message) override;
+  void AttachToTrack(CMidiTrack* track) override;
+  void DetachFromTrack(CMidiTrack* track) override;
+  uint8_t GetChannel() const override { return m_nChannel; }
+  uint16_t GetPortChannelKey() const override;
+  void SetChannel(uint8_t channel) override;
+  int PassesFilter(uint32_t mask) const override;
+
+  // The MIDI channel the event is written and played on: the low four bits of its slot's key
+  // in its track, or its own channel outside a track.
+  uint8_t GetOutputChannel() const { return uint8_t(GetPortChannelKey() & 0x0F); }
+  // Number of data bytes of the message (1 for program change and channel pressure).
+  int DataByteCount() const;
+
+  uint8_t m_nChannel = 0;
+  uint8_t m_nData1 = 0;  // key, controller, program, pressure, or the low 7 bits of a bend
+  uint8_t m_nData2 = 0;  // pressure, value, or the high 7 bits of a bend
+
+ protected:
+  // Writes the data bytes after the head (notes write their own).
+  virtual void WriteData(CMidiFile& file) const;
+};
+
+class CMidiPolyPressure : public CMidiChannelEvent {
+ public:
+  CMidiPolyPressure() : CMidiChannelEvent(kStatusPolyPressure, kDefaultKey, 0) {}
+  VUVOZE_MIDI_COPYABLE(CMidiPolyPressure)
+  static constexpr uint8_t kDefaultKey = 60;
+};
+
+class CMidiControlChange : public CMidiChannelEvent {
+ public:
+  CMidiControlChange() : CMidiChannelEvent(kStatusControl) {}
+  CMidiControlChange(uint8_t channel, uint8_t controller, uint8_t value)
+      : CMidiChannelEvent(kStatusControl, controller, value) {
+    m_nChannel = channel;
+  }
+  VUVOZE_MIDI_COPYABLE(CMidiControlChange)
+  int IsController(uint8_t controller) const override { return m_nData1 == controller; }
+  int Matches(const CMidiEvent& other) const override;
+};
+
+class CMidiProgramChange : public CMidiChannelEvent {
+ public:
+  CMidiProgramChange() : CMidiChannelEvent(kStatusProgram) {}
+  VUVOZE_MIDI_COPYABLE(CMidiProgramChange)
+  int Matches(const CMidiEvent& other) const override;
+  // Without a view's mapping the box is the event's time alone (the views size it).
+  MidiRect GetDrawRect(const CMappingDC* mapping) const override;
+  int GetDrawLayer() const override { return 1; }
+};
+
+class CMidiChannelPressure : public CMidiChannelEvent {
+ public:
+  CMidiChannelPressure() : CMidiChannelEvent(kStatusChannelPressure) {}
+  VUVOZE_MIDI_COPYABLE(CMidiChannelPressure)
+};
+
+class CMidiPitchBend : public CMidiChannelEvent {
+ public:
+  CMidiPitchBend() : CMidiChannelEvent(kStatusPitchBend) {}
+  VUVOZE_MIDI_COPYABLE(CMidiPitchBend)
+  // low + 128 x high, 0 to 0x3FFF.
+  int GetBend() const { return m_nData1 + 128 * m_nData2; }
+};
+
+// The event when its status is a control change / program change, else nullptr.
+CMidiControlChange* AsControlChangeEvent(CMidiEvent* event);
+CMidiProgramChange* AsProgramChangeEvent(CMidiEvent* event);
+
+}  // namespace vuvoze

@@ -1,0 +1,95 @@
+#include "midi/mid_doc.h"
+
+namespace vuvoze {
+
+CMidDoc* g_pCurMidDoc = nullptr;
+bool CMidDoc::s_bAllowOverlapDefault = false;
+
+CMidDoc::CMidDoc() : m_bAllowOverlap(s_bAllowOverlapDefault) {
+  m_Song.m_pDoc = this;
+  MakeCurrent();
+}
+
+CMidDoc::~CMidDoc() {
+  MakeCurrent();
+  m_Song.Clear();
+  m_MeasureMap.RemoveAll();
+  g_pCurMidDoc = nullptr;
+}
+
+void CMidDoc::MakeCurrent() { g_pCurMidDoc = this; }
+
+void CMidDoc::UpdateViews(IDocumentObserver* sender, long hint, CMidUpdateHint* record) {
+  MakeCurrent();
+  if (m_bHoldNotify) return;
+  UpdateAllViews(sender, hint, record);
+}
+
+int CMidDoc::RebuildMeasureMap() {
+  m_nTimeEnd = m_nTimeOrigin + m_nSongLength;
+  if (!m_Song.BuildMeasureMap(m_MeasureMap)) return 0;
+  m_nTimeEnd = m_nTimeOrigin + m_MeasureMap.GetEndTime();
+  return 1;
+}
+
+int CMidDoc::ExtendMeasureMap() {
+  m_nTimeEnd = m_nTimeOrigin + m_nSongLength;
+  if (!m_MeasureMap.ExtendToTime(m_nSongLength)) return 0;
+  m_nTimeEnd = m_nTimeOrigin + m_MeasureMap.GetEndTime();
+  return 1;
+}
+
+int32_t CMidDoc::SnapTime(int32_t time) const {
+  if (!m_bSnap || m_nSnapTicks == 0) return time;
+  int index = m_MeasureMap.FindMeasure(time);
+  int64_t start = index < 0 ? time : m_MeasureMap.GetMeasureStart(index);
+  int64_t grid = m_nSnapTicks;
+  return int32_t(start + grid * ((grid / 2 + time - start) / grid));
+}
+
+int32_t CMidDoc::SnapTimeUp(int32_t time) const {
+  if (!m_bSnap || m_nSnapTicks == 0) return time;
+  int index = m_MeasureMap.FindMeasure(time);
+  int64_t start = index < 0 ? time : m_MeasureMap.GetMeasureStart(index);
+  int64_t grid = m_nSnapTicks;
+  return int32_t(start + grid * ((time + grid - start - 1) / grid));
+}
+
+int CMidDoc::GetOutputTransposition(uint16_t key) const {
+  return key < kChannelStateCount ? m_ChannelStates[key].nTranspose : 0;
+}
+
+int CMidDoc::SaveMode() const {
+  int mode = m_Song.m_Header.m_wFormat != 0 ? kWriteFormat1 : kWriteFormat0;
+  return mode + (m_Song.m_ChunkInfo.cksize != 0 ? 2 : 0);
+}
+
+bool CMidDoc::SaveMidiFile(const std::string& path, int mode) {
+  MakeCurrent();
+  if (!m_Song.WriteMidiFile(path, mode)) return false;
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CMidDoc::OnOpenDocument(const std::string& path) {
+  MakeCurrent();
+  DeleteContents();
+  // Nothing half-read reaches the document: a failed read leaves it empty.
+  if (!m_Song.ReadMidiFile(path) || !RebuildMeasureMap()) {
+    DeleteContents();
+    return false;
+  }
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CMidDoc::OnSaveDocument(const std::string& path) { return SaveMidiFile(path, SaveMode()); }
+
+void CMidDoc::DeleteContents() {
+  MakeCurrent();
+  m_Song.Clear();
+  m_MeasureMap.RemoveAll();
+  m_nSongLength = 0;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,306 @@
+#include "midi/midi_track.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "midi/channel_events.h"
+#include "midi/data_events.h"
+#include "midi/mid_doc.h"
+#include "midi/midi_note.h"
+#include "midi/sequencer_hooks.h"
+#include "midi/services.h"
+#include "platform/core/resources.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t kStrTrackNumber = 24709;  // "Track %2u"
+constexpr size_t kMaxNumberFormat = 15;
+constexpr uint16_t kNoColorKey = 0xFFFF;
+
+// Replaces the "%2u" of a display-name format by the number (right-aligned in two places).
+std::string FormatNumber(const std::string& format, int32_t number) {
+  std::string digits = std::to_string(number < 0 ? 0 : number);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), ' ');
+  std::string out = format;
+  size_t at = out.find("%2u");
+  if (at != std::string::npos) out.replace(at, 3, digits);
+  return out;
+}
+
+CMidiSong* CurrentSong() { return g_pCurMidDoc ? &g_pCurMidDoc->m_Song : nullptr; }
+
+}  // namespace
+
+CMidiTrack::CMidiTrack() {
+  for (int i = 0; i < kSlotCount; ++i) {
+    m_aSlotKey[i] = uint16_t(i);
+    m_aColorKey[i] = kNoColorKey;
+  }
+}
+
+CMidiTrack::~CMidiTrack() {
+  m_Events.Lock();
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos;) {
+    auto* event = static_cast<CMidiEvent*>(m_Events.GetNext(pos));
+    if (event) event->FreeSelf();
+  }
+  m_Events.Unlock();
+}
+
+template <class Test>
+CMidiEvent* CMidiTrack::FindLastAtOrBefore(int32_t time, Test test, uint16_t* position) const {
+  CMidiEvent* found = nullptr;
+  uint16_t foundPos = 0;
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
+    CMidiEvent* event = EventAt(pos);
+    if (event->AbsTime() > time) break;
+    if (test(*event)) {
+      found = event;
+      foundPos = pos;
+    }
+  }
+  if (position) *position = foundPos;
+  return found;
+}
+
+int32_t CMidiTrack::GetEndTime() const {
+  CMidiEvent* last = LastEvent();
+  return last ? last->AbsTime() : kNoTime;
+}
+
+int CMidiTrack::ReorderEvent(uint16_t position, bool recordUndo) {
+  CMidiEvent* event = EventAt(position);
+  if (!event) return 0;
+  int32_t time = event->AbsTime();
+  if (time < 0) {
+    event->SetTime(0);
+    time = 0;
+  }
+  // The end of the track moves along when an event moves past it.
+  CMidiEvent* end = nullptr;
+  for (uint16_t pos = m_Events.GetTailPosition(); pos; pos = m_Events.PrevPosition(pos)) {
+    if (EventAt(pos)->IsEndOfTrack()) {
+      end = EventAt(pos);
+      break;
+    }
+  }
+  if (end && end != event && end->AbsTime() < time) {
+    if (recordUndo) end->RecordChange();
+    end->SetTime(time);
+    bool moved = end->m_wPos != m_Events.GetTailPosition();
+    if (moved) m_Events.MoveBefore(0, end->m_wPos);
+    end->NotifyViews(moved ? kHintEventsMoved : kHintEventChanged, nullptr, 0);
+  }
+  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  m_nEndTime = std::max(m_nEndTime, time);
+
+  uint16_t stop = 0;
+  bool passed = false;
+  for (uint16_t pos = m_Events.NextPosition(position); pos; pos = m_Events.NextPosition(pos)) {
+    CMidiEvent* other = EventAt(pos);
+    if (other->IsEndOfTrack() || other->AbsTime() >= time) {
+      stop = pos;
+      break;
+    }
+    passed = true;
+  }
+  if (passed) {
+    if (recordUndo) event->RecordChange();
+    m_Events.MoveBefore(stop, position);
+    return 1;
+  }
+  stop = 0;
+  for (uint16_t pos = m_Events.PrevPosition(position); pos; pos = m_Events.PrevPosition(pos)) {
+    CMidiEvent* other = EventAt(pos);
+    if (!other->IsEndOfTrack() && other->AbsTime() <= time) {
+      stop = pos;
+      break;
+    }
+    passed = true;
+  }
+  if (passed) {
+    if (recordUndo) event->RecordChange();
+    m_Events.MoveAfter(stop, position);
+    return 1;
+  }
+  return 0;
+}
+
+std::string CMidiTrack::GetDisplayName(int flags, size_t size) const {
+  std::string text;
+  if (flags & 2) {
+    std::string format = "%2u";
+    if (flags & 1) format = LoadString(kStrTrackNumber).substr(0, kMaxNumberFormat);
+    text = FormatNumber(format, m_nNumber);
+  }
+  if (flags & 4) {
+    CMidiMetaEvent probe(kMetaTrackName, 0, nullptr);
+    uint16_t pos = probe.FindMatch(const_cast<CMidiTrack&>(*this), true, true, -1, 0);
+    const CMidiEvent* name = EventAt(pos);
+    const auto* meta = AsMetaEvent(name);
+    if (meta && meta->GetData()) {
+      if (flags & 2) text += " : ";
+      text.append(reinterpret_cast<const char*>(meta->GetData()), meta->DataSize());
+    }
+  }
+  if (size && text.size() > size - 1) text.resize(size - 1);
+  return text;
+}
+
+void CMidiTrack::SetKeySignature(int8_t key, bool minor, int32_t time) {
+  if (time < 0) time = 0;
+  BeginUndoGroup(nullptr, 0);
+  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  uint8_t data[2] = {uint8_t(key), uint8_t(minor ? 1 : 0)};
+  CMidiMetaEvent event(kMetaKeySignature, 2, data);
+  event.m_nTime = time;
+  event.InsertIntoTrack(*this, true, true, 0, 0, true, true);
+  EndUndoGroup(nullptr, 0);
+}
+
+void CMidiTrack::GetKeySignature(int8_t* key, uint8_t* minor, int32_t time) const {
+  const CMidiEvent* found = FindLastAtOrBefore(
+      time,
+      [](const CMidiEvent& e) {
+        const CMidiMetaEvent* meta = AsMetaEvent(&e);
+        return meta && meta->m_nType == kMetaKeySignature && meta->DataSize() == 2;
+      },
+      nullptr);
+  const uint8_t* data = found ? found->GetData() : nullptr;
+  if (key) *key = data ? int8_t(data[0]) : 0;
+  if (minor) *minor = data ? uint8_t(data[1]) : 0;
+}
+
+int CMidiTrack::HasLyrics() const {
+  m_Events.Lock();
+  int found = 0;
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos && !found; pos = m_Events.NextPosition(pos))
+    found = EventAt(pos)->IsMetaOfType(kMetaLyric);
+  m_Events.Unlock();
+  return found;
+}
+
+int CMidiTrack::GetFirstChannel() const {
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (m_dwChannelMask & (1u << slot)) return slot + 1;
+  return 0;
+}
+
+void CMidiTrack::AddChannelUse(int slot, bool isExplicit) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  CMidDoc* doc = g_pCurMidDoc;
+  bool firstUse = m_aSlotCount[slot] == 0;
+  m_dwChannelMask |= 1u << slot;
+  ++m_aSlotCount[slot];
+  if (firstUse) {
+    // A file keeps its channels: a slot's output channel is chosen on edits only.
+    if (!doc || !doc->m_bReadingFile) SequencerHooks().AssignSlotChannel(*this, slot);
+    if (!doc || !doc->m_bHoldNotify)
+      SequencerHooks().NotifyTransport(kNotifySlotUsed, uint32_t(uint8_t(m_nIndex)) << 16 | uint32_t(slot));
+  }
+  if (CMidiSong* song = CurrentSong()) {
+    ++song->m_aSlotTotal[slot];
+    song->m_dwChannelMask |= 1u << slot;
+    if (isExplicit && song->m_aSlotExplicitTotal[slot] < UINT8_MAX) ++song->m_aSlotExplicitTotal[slot];
+  }
+  if (isExplicit && m_aSlotExplicit[slot] < UINT8_MAX) ++m_aSlotExplicit[slot];
+}
+
+int CMidiTrack::RemoveChannelUse(int slot, bool isExplicit) {
+  if (slot < 0 || slot >= kSlotCount) return 0;
+  CMidDoc* doc = g_pCurMidDoc;
+  if (m_aSlotCount[slot] != 0 && --m_aSlotCount[slot] == 0) {
+    m_dwChannelMask &= ~(1u << slot);
+    if (!doc || !doc->m_bHoldNotify)
+      SequencerHooks().NotifyTransport(kNotifySlotUnused, uint32_t(uint8_t(m_nIndex)) << 16 | uint32_t(slot));
+  }
+  CMidiSong* song = CurrentSong();
+  if (song && song->m_aSlotTotal[slot] != 0 && --song->m_aSlotTotal[slot] == 0) song->m_dwChannelMask &= ~(1u << slot);
+  if (!isExplicit) return 0;
+  if (m_aSlotExplicit[slot]) --m_aSlotExplicit[slot];
+  if (!song) return 0;
+  if (song->m_aSlotExplicitTotal[slot]) --song->m_aSlotExplicitTotal[slot];
+  return song->m_aSlotExplicitTotal[slot];
+}
+
+int CMidiTrack::CountSlotEvents(int slot, bool includeExplicit) const {
+  if (slot < 0) return 0;
+  if (slot >= kSlotCount) {
+    int sum = 0;
+    for (int s = 0; s < kSlotCount; ++s)
+      if (m_dwChannelMask & (1u << s)) sum += CountSlotEvents(s, includeExplicit);
+    return sum;
+  }
+  return m_aSlotCount[slot] - (includeExplicit ? 0 : m_aSlotExplicit[slot]);
+}
+
+int CMidiTrack::GetProgramAt(int slot, int32_t time, uint16_t* position) const {
+  if (position) *position = 0;
+  if (slot < 0 || slot >= kSlotCount || m_aSlotCount[slot] == 0) return 0;
+  const CMidiEvent* found = FindLastAtOrBefore(
+      time, [slot](const CMidiEvent& e) { return (e.m_bStatus & 0xF0) == kStatusProgram && e.GetChannel() == slot; },
+      position);
+  return found ? static_cast<const CMidiChannelEvent*>(found)->m_nData1 : 0;
+}
+
+int CMidiTrack::GetControllerAt(int slot, uint8_t controller, int32_t time, uint16_t* position) const {
+  const CMidiEvent* found = FindLastAtOrBefore(
+      time, [&](const CMidiEvent& e) { return e.IsController(controller) && e.GetChannel() == slot; }, position);
+  return found ? static_cast<const CMidiChannelEvent*>(found)->m_nData2 : 0;
+}
+
+uint16_t CMidiTrack::InsertControlChange(int slot, int32_t time, uint8_t controller, uint8_t value) {
+  if (time < 0) time = 0;
+  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  CMidiControlChange event(uint8_t(slot & 0x0F), controller, value);
+  event.m_nTime = time;
+  bool fromHead = time < GetSongLength() / 2;
+  return event.InsertIntoTrack(*this, fromHead, true, 0, 0, true, true);
+}
+
+int CMidiTrack::CountControllerEvents(int slot, uint8_t controller) const {
+  if (controller == kControllerVelocity) return 0;
+  int count = 0;
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
+    const CMidiEvent* event = EventAt(pos);
+    if (controller == kControllerTempo ? event->IsMetaOfType(kMetaTempo)
+                                       : event->IsController(controller) && event->GetChannel() == slot)
+      ++count;
+  }
+  return count;
+}
+
+int CMidiTrack::RemoveControllerEvents(int slot, uint8_t controller) {
+  if (controller == kControllerVelocity) return 0;
+  std::vector<CMidiEvent*> doomed;
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
+    CMidiEvent* event = EventAt(pos);
+    if (controller == kControllerTempo ? event->IsMetaOfType(kMetaTempo)
+                                       : event->IsController(controller) && event->GetChannel() == slot)
+      doomed.push_back(event);
+  }
+  for (CMidiEvent* event : doomed) event->DeleteFromTrack(this, false, nullptr);
+  return int(doomed.size());
+}
+
+int CMidiTrack::HasOverlappingNotes() const {
+  if (!g_pCurMidDoc || !g_pCurMidDoc->m_bAllowOverlap) return 0;
+  std::vector<uint16_t> sounding(128, 0);  // one bit per channel of each key
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
+    const CMidiEvent* event = EventAt(pos);
+    if (!event->IsNote() || !event->GetPartner()) continue;
+    uint16_t bit = uint16_t(1u << (event->GetChannel() & 0x0F));
+    uint16_t& keyBits = sounding[event->GetKey() & 0x7F];
+    if (event->IsNoteOn()) {
+      if (keyBits & bit) return 1;
+      keyBits |= bit;
+    } else {
+      if (!(keyBits & bit)) return 1;
+      keyBits &= uint16_t(~bit);
+    }
+  }
+  return 0;
+}
+
+}  // namespace vuvoze
