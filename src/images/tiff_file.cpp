@@ -140,6 +140,32 @@ TiffPtr OpenClient(TiffPtr h, const char* name, const char* mode, TIFFReadWriteP
   return h;
 }
 
+// True when the current directory's link to the next one lies inside the file. libtiff takes
+// a link it cannot read for "no next page", which would make a file cut short there look
+// complete, its last pages silently gone.
+bool NextLinkInsideFile(TIFF* tif) {
+  thandle_t client = TIFFClientdata(tif);
+  const bool big = TIFFIsBigTIFF(tif);
+  const uint64_t dir = TIFFCurrentDirOffset(tif);
+  const uint64_t size = TIFFGetSizeProc(tif)(client);
+  uint64_t count = 0;
+  if (big) {
+    uint64_t n = 0;
+    if (TIFFGetSeekProc(tif)(client, dir, SEEK_SET) != dir || TIFFGetReadProc(tif)(client, &n, 8) != 8) return false;
+    if (TIFFIsByteSwapped(tif)) TIFFSwabLong8(&n);
+    count = n;
+  } else {
+    uint16_t n = 0;
+    if (TIFFGetSeekProc(tif)(client, dir, SEEK_SET) != dir || TIFFGetReadProc(tif)(client, &n, 2) != 2) return false;
+    if (TIFFIsByteSwapped(tif)) TIFFSwabShort(&n);
+    count = n;
+  }
+  const uint64_t entrySize = big ? 20 : 12, countSize = big ? 8 : 2, linkSize = big ? 8 : 4;
+  if (count > (UINT64_MAX / 2) / entrySize) return false;
+  const uint64_t end = dir + countSize + count * entrySize + linkSize;
+  return end >= dir && end <= size;
+}
+
 int ToDpi(double v) {
   if (!(v >= 0.5) || v > kMaxTiffDpi) return kImgDefaultDpi;
   return int(std::lround(v));
@@ -208,7 +234,11 @@ int NextTIFFImage(TiffHandle* handle) {
     return kImgBadArgument;
   }
   Trap trap(handle);
-  if (TIFFLastDirectory(handle->tif)) return 0;
+  if (TIFFLastDirectory(handle->tif)) {
+    if (NextLinkInsideFile(handle->tif)) return 0;
+    PrintMessage("NextTIFFImage", 1, "The file ends inside a page directory; it was cut short");
+    return kImgTiffError;
+  }
   const int read = TIFFReadDirectory(handle->tif);
   if (!read || trap.Failed()) return kImgTiffError;
   return 1;

@@ -2,10 +2,13 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <random>
 
 #include "images/image_messages.h"
@@ -59,6 +62,27 @@ bool SamePixels(const EngineImage* a, const EngineImage* b) {
     }
   }
   return true;
+}
+
+double SlopeNear(const EngineImage* img, int x0, int y0, double expectedDegrees) {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int n = 0;
+  const double t = std::tan(expectedDegrees * std::numbers::pi / 180);
+  const int ink = GetImageBitCount(img) == 1 ? 1 : 0;
+  for (int x = std::max(0, x0 - 300); x <= x0 + 300 && x < ImgGetWidth(img); x += 10) {
+    const double predicted = y0 + (x - x0) * t;
+    int best = -1;
+    for (int y = 0; y < ImgGetHeight(img); ++y)
+      if (Px(img, x, y) == ink && (best < 0 || std::fabs(y - predicted) < std::fabs(best - predicted))) best = y;
+    if (best < 0 || std::fabs(best - predicted) > 8) continue;
+    sx += x;
+    sy += best;
+    sxx += double(x) * x;
+    sxy += double(x) * best;
+    ++n;
+  }
+  if (n < 50) return std::nan("");
+  return std::atan((n * sxy - sx * sy) / (n * sxx - sx * sx)) * 180 / std::numbers::pi;
 }
 
 long CountBlack(const EngineImage* img) {

@@ -24,6 +24,10 @@ ImagePtr MakeNoise(int width, int height, unsigned seed, int blackPercent = 30);
 int Px(const EngineImage* img, int x, int y);
 // Same type, size and pixels (fill bits not compared).
 bool SamePixels(const EngineImage* a, const EngineImage* b);
+// The slope in degrees (positive: falling to the right) of the line of ink that passes near
+// (x0, y0) at about `expectedDegrees`, fitted through its rows at every tenth column within
+// 300 pixels of x0. NaN when fewer than 50 columns hold it.
+double SlopeNear(const EngineImage* img, int x0, int y0, double expectedDegrees);
 // Number of black pixels of a bilevel image.
 long CountBlack(const EngineImage* img);
 // The image as text rows of '#' (black) and '.' for small bilevel images.

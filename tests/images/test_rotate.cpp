@@ -1,0 +1,251 @@
+// Rotation: exact quarter and half turns, forward and inverse mapping, the three-shear rotation
+// of DIBs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "images/deskew.h"
+#include "images/image_ops.h"
+#include "images/image_test_util.h"
+#include "images/rotate.h"
+
+namespace vuvoze {
+namespace {
+
+using test::MakeBilevel;
+using test::MakeGrey;
+using test::MakeNoise;
+using test::Picture;
+using test::Px;
+using test::SamePixels;
+
+TEST(Rotate, QuarterTurnsMoveEveryPixelExactly) {
+  ImagePtr abc = MakeBilevel(3, 1, [](int x, int) { return x != 1; });  // "#.#"
+  SetBit(ImgGetRow(abc.get(), 0), 1);
+  ClearBit(ImgGetRow(abc.get(), 0), 0);  // ".##": a white, b and c black
+  EngineImage up;
+  ASSERT_EQ(Rotate(&up, abc.get(), 90, 1), kImgOk);
+  EXPECT_EQ(Picture(&up), "#\n#\n.\n");  // c on top, a at the bottom
+
+  for (int type : {kPixBilevel, kPixGrey8}) {
+    SCOPED_TRACE(type);
+    ImagePtr src =
+        type == kPixBilevel ? MakeNoise(21, 13, 4, 50) : MakeGrey(21, 13, [](int x, int y) { return x * 12 + y; });
+    EngineImage ccw, back, cw, r270, half, rm180;
+    ASSERT_EQ(Rotate(&ccw, src.get(), 90, 1), kImgOk);
+    ASSERT_EQ(ImgGetWidth(&ccw), 13);
+    ASSERT_EQ(ImgGetHeight(&ccw), 21);
+    for (int y = 0; y < 21; ++y)
+      for (int x = 0; x < 13; ++x) ASSERT_EQ(Px(&ccw, x, y), Px(src.get(), 20 - y, x));
+    ASSERT_EQ(Rotate(&back, &ccw, -90, 1), kImgOk);
+    EXPECT_TRUE(SamePixels(&back, src.get()));
+    ASSERT_EQ(Rotate(&cw, src.get(), -90, 0), kImgOk);
+    ASSERT_EQ(Rotate(&r270, src.get(), 270, 0), kImgOk);
+    EXPECT_TRUE(SamePixels(&cw, &r270));
+    ASSERT_EQ(Rotate(&half, src.get(), 180, 1), kImgOk);
+    ASSERT_EQ(Rotate(&rm180, src.get(), -180, 1), kImgOk);
+    EXPECT_TRUE(SamePixels(&half, &rm180));
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 21; ++x) ASSERT_EQ(Px(&half, x, y), Px(src.get(), 20 - x, 12 - y));
+  }
+}
+
+TEST(Rotate, HalfTurnReversesWholeRowsIncludingThePartialByte) {
+  for (int width : {10, 16}) {
+    SCOPED_TRACE(width);
+    ImagePtr src = MakeNoise(width, 3, unsigned(width), 50);
+    Invert(src.get());  // fill bits set: they must not come back as pixels
+    EngineImage half;
+    ASSERT_EQ(Rotate(&half, src.get(), 180, 1), kImgOk);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < width; ++x) ASSERT_EQ(Px(&half, x, y), Px(src.get(), width - 1 - x, 2 - y));
+  }
+}
+
+TEST(Rotate, RecordsTheTransformAndKeepsResolutions) {
+  ImagePtr src = CreateImage(10, 30);
+  ImgSetXDpi(src.get(), 300);
+  ImgSetYDpi(src.get(), 200);
+  EngineImage ccw, cw, half;
+  ASSERT_EQ(Rotate(&ccw, src.get(), 90, 1), kImgOk);
+  EXPECT_NEAR(ccw.angle, std::numbers::pi / 2, 1e-12);
+  EXPECT_NEAR(ccw.originX, 0, 1e-9);
+  EXPECT_NEAR(ccw.originY, 30, 1e-9);
+  EXPECT_EQ(ImgGetXDpi(&ccw), 300);  // not exchanged by Rotate
+  ASSERT_EQ(Rotate(&cw, src.get(), -90, 1), kImgOk);
+  EXPECT_NEAR(cw.originX, 10, 1e-9);
+  ASSERT_EQ(Rotate(&half, src.get(), 180, 1), kImgOk);
+  EXPECT_NEAR(half.originX, 30, 1e-9);
+  EXPECT_NEAR(half.originY, 10, 1e-9);
+}
+
+TEST(RotateImage, ExchangesResolutionsOnlyForQuarterTurns) {
+  struct Case {
+    int angle, xdpi, ydpi, width;
+  };
+  for (const Case& c :
+       {Case{90, 200, 300, 20}, Case{-90, 200, 300, 20}, Case{45, 300, 200, 0}, Case{180, 300, 200, 30}}) {
+    SCOPED_TRACE(c.angle);
+    ImagePtr img = MakeNoise(30, 20, 1, 10);
+    ImgSetXDpi(img.get(), 300);
+    ImgSetYDpi(img.get(), 200);
+    ASSERT_EQ(RotateImage(img.get(), c.angle), kImgOk);
+    EXPECT_EQ(ImgGetXDpi(img.get()), c.xdpi);
+    EXPECT_EQ(ImgGetYDpi(img.get()), c.ydpi);
+    if (c.width) {
+      EXPECT_EQ(ImgGetWidth(img.get()), c.width);
+    }
+  }
+  EngineImage rgb;
+  ImgInit(&rgb, 2, 2, kPixRgb24);
+  test::MessageCapture messages;
+  EXPECT_EQ(RotateImage(&rgb, 90), kImgFailed);
+  EXPECT_TRUE(messages.Contains("Image type not supported"));
+}
+
+// Row of the black pixel in column x (-1 when none; the first when several).
+int RowOfInk(const EngineImage* img, int x) {
+  for (int y = 0; y < ImgGetHeight(img); ++y)
+    if (Px(img, x, y) == (GetImageBitCount(img) == 1 ? 1 : 0)) return y;
+  return -1;
+}
+
+TEST(Rotate, ForwardMappingTurnsCounterclockwiseAroundTheCentre) {
+  ImagePtr dot = MakeBilevel(41, 21, [](int x, int y) { return x == 20 && y == 10; });
+  EngineImage out;
+  ASSERT_EQ(Rotate(&out, dot.get(), 30, 1), kImgOk);
+  const double s = 0.5, c = std::sqrt(3.0) / 2;
+  const int nw = int(21 * s + 41 * c + 0.5), nh = int(41 * s + 21 * c + 0.5);
+  ASSERT_EQ(ImgGetWidth(&out), nw);
+  ASSERT_EQ(ImgGetHeight(&out), nh);
+  EXPECT_EQ(test::CountBlack(&out), 1);
+  EXPECT_EQ(Px(&out, nw / 2, nh / 2), 1);
+
+  // A horizontal line rises to the right.
+  ImagePtr line = MakeBilevel(101, 31, [](int x, int y) { return y == 15 && x > 5 && x < 95; });
+  ASSERT_EQ(Rotate(&out, line.get(), 10, 1), kImgOk);
+  const int left = RowOfInk(&out, ImgGetWidth(&out) / 2 - 30), right = RowOfInk(&out, ImgGetWidth(&out) / 2 + 30);
+  ASSERT_GE(left, 0);
+  ASSERT_GE(right, 0);
+  EXPECT_NEAR(left - right, 60 * std::tan(10 * std::numbers::pi / 180), 1.5);
+  EXPECT_EQ(ImgGetXDpi(&out), 200);
+}
+
+TEST(Rotate, InverseMappingTurnsClockwiseWithTheChosenFill) {
+  ImagePtr line = MakeBilevel(101, 31, [](int x, int y) { return y == 15 && x > 5 && x < 95; });
+  EngineImage black, white;
+  ASSERT_EQ(Rotate(&black, line.get(), 10, 0), kImgOk);
+  const int w = ImgGetWidth(&black), h = ImgGetHeight(&black);
+  EXPECT_EQ(Px(&black, 0, 0), 1);  // corners come from outside the source
+  EXPECT_EQ(Px(&black, w - 1, h - 1), 1);
+  ImagePtr grey = MakeGrey(101, 31, [](int x, int y) { return y == 15 && x > 5 && x < 95 ? 0 : 255; });
+  ASSERT_EQ(Rotate(&white, grey.get(), 10, 1), kImgOk);
+  EXPECT_EQ(Px(&white, 0, 0), 255);
+  // The line falls to the right.
+  const int left = RowOfInk(&white, w / 2 - 30), right = RowOfInk(&white, w / 2 + 30);
+  ASSERT_GE(left, 0);
+  EXPECT_NEAR(right - left, 60 * std::tan(10 * std::numbers::pi / 180), 1.5);
+  EngineImage zero;
+  ASSERT_EQ(Rotate(&zero, grey.get(), 10, 0), kImgOk);
+  EXPECT_EQ(Px(&zero, 0, 0), 0);
+}
+
+TEST(Rotate, AnAngleThatKeepsTheSizeGivesACopyAndOtherTypesAreRefused) {
+  ImagePtr src = MakeNoise(40, 40, 2, 30);
+  EngineImage out;
+  ASSERT_EQ(Rotate(&out, src.get(), 0.01, 1), kImgOk);
+  EXPECT_TRUE(SamePixels(&out, src.get()));
+  ASSERT_EQ(Rotate(&out, src.get(), 360, 1), kImgOk);
+  EXPECT_TRUE(SamePixels(&out, src.get()));
+  EngineImage rgb;
+  ImgInit(&rgb, 2, 2, kPixRgb24);
+  test::MessageCapture messages;
+  EXPECT_EQ(Rotate(&out, &rgb, 10, 1), kImgBadArgument);
+  EXPECT_EQ(Rotate(src.get(), src.get(), 10, 1), kImgBadArgument);
+}
+
+// A page of horizontal lines.
+ImagePtr LinesPage(int width, int height, int spacing) {
+  return MakeBilevel(width, height, [&](int x, int y) {
+    return y % spacing < 2 && y > spacing && y < height - spacing && x > width / 10 && x < width - width / 10;
+  });
+}
+
+TEST(ShearRotate, ZeroChangesNothingAndAnyAngleKeepsTheSize) {
+  ImagePtr src = MakeNoise(37, 23, 8, 40);
+  ImagePtr img = MakeNoise(37, 23, 8, 40);
+  ShearRotate(img.get(), 0, 1);
+  EXPECT_TRUE(SamePixels(img.get(), src.get()));
+  ShearRotate(img.get(), 25, 0);  // disabled
+  EXPECT_TRUE(SamePixels(img.get(), src.get()));
+  for (int angle : {7, -30, 89, 179}) {
+    ShearRotate(img.get(), angle, 1);
+    EXPECT_EQ(ImgGetWidth(img.get()), 37);
+    EXPECT_EQ(ImgGetHeight(img.get()), 23);
+  }
+}
+
+TEST(ShearRotate, TurnsClockwiseLikeInverseMapping) {
+  // Two routes to the same clockwise turn must give lines of the same slope: the shears (page
+  // keeps its size) and inverse mapping of the grey page (page grows). The page image inverts
+  // around the shears so that vacated pixels (all ones) come in white.
+  ImagePtr sheared = LinesPage(900, 700, 35);
+  Invert(sheared.get());
+  ShearRotate(sheared.get(), 2, 1);
+  Invert(sheared.get());
+  EXPECT_EQ(Px(sheared.get(), 0, 0), 0);
+  ImagePtr page = LinesPage(900, 700, 35);
+  ImagePtr grey = MakeGrey(900, 700, [&](int x, int y) { return Px(page.get(), x, y) ? 0 : 255; });
+  EngineImage inverse;
+  ASSERT_EQ(Rotate(&inverse, grey.get(), 2, 1), kImgOk);
+  EXPECT_NEAR(test::SlopeNear(sheared.get(), 450, 350, 2), 2.0, 0.05);
+  EXPECT_NEAR(test::SlopeNear(&inverse, ImgGetWidth(&inverse) / 2, ImgGetHeight(&inverse) / 2, 2), 2.0, 0.05);
+  EngineImage forward;
+  ASSERT_EQ(Rotate(&forward, page.get(), 2, 1), kImgOk);
+  EXPECT_NEAR(test::SlopeNear(&forward, ImgGetWidth(&forward) / 2, ImgGetHeight(&forward) / 2, -2), -2.0, 0.05);
+}
+
+// A packed DIB of `bits` per pixel with one value in every pixel byte.
+std::vector<uint8_t> FilledDib(int width, int height, int bits, uint8_t value) {
+  BitmapInfoHeader h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biBitCount = uint16_t(bits);
+  const size_t palette = bits <= 8 ? 4u << bits : 0;
+  const size_t stride = size_t(DibStride(width, bits));
+  std::vector<uint8_t> dib(40 + palette + stride * size_t(height), value);
+  WriteBitmapInfoHeader(dib.data(), h);
+  return dib;
+}
+
+TEST(RotateDibShear, VacatedPixelsAreOnesBelowEightBitsAndZerosAbove) {
+  struct Case {
+    int bits;
+    uint8_t vacated;
+    uint8_t pixels;  // every pixel the same, so shifts keep the byte
+  };
+  for (const Case& c :
+       {Case{1, 0xFF, 0x00}, Case{4, 0xFF, 0x55}, Case{8, 0x00, 0x5A}, Case{16, 0x00, 0x5A}, Case{24, 0x00, 0x5A}}) {
+    SCOPED_TRACE(c.bits);
+    std::vector<uint8_t> dib = FilledDib(40, 30, c.bits, c.pixels);
+    ASSERT_EQ(RotateDibShear(dib, 20, 1), 1);
+    const size_t bitsOffset = 40 + (c.bits <= 8 ? 4u << c.bits : 0);
+    // The bottom-left corner (memory row 0, first byte) came from outside the frame.
+    EXPECT_EQ(dib[bitsOffset], c.vacated);
+    // The centre stays.
+    const size_t stride = size_t(DibStride(40, c.bits));
+    EXPECT_EQ(dib[bitsOffset + 15 * stride + stride / 2], c.pixels);
+  }
+  std::vector<uint8_t> dib = FilledDib(10, 10, 8, 7);
+  const std::vector<uint8_t> before = dib;
+  EXPECT_EQ(RotateDibShear(dib, 20, 0), 0);
+  EXPECT_EQ(dib, before);
+  dib.pop_back();
+  EXPECT_EQ(RotateDibShear(dib, 20, 1), -1);
+  std::vector<uint8_t> header = FilledDib(10, 10, 8, 7), tooFewPixels(99);
+  EXPECT_EQ(RotateDibShear(header, 20, 1, tooFewPixels), -1);
+}
+
+}  // namespace
+}  // namespace vuvoze
