@@ -1,0 +1,40 @@
+#include "store/score_midi_bridge.h"
+
+#include "store/score_blocks.h"
+#include "store/store_blocks.h"
+#include "store/store_internal.h"
+
+namespace vuvoze {
+namespace {
+
+IScoreMidiBridge g_InertBridge;
+IScoreMidiBridge* g_pBridge = &g_InertBridge;
+
+}  // namespace
+
+int IScoreMidiBridge::ResetVoicePlayback(ScoreHeader*) { return 0; }
+int IScoreMidiBridge::ClearVoiceChannels(ScoreHeader*) { return 0; }
+int IScoreMidiBridge::InitPartVoiceSettings(ScoreHeader*, int) { return 0; }
+void IScoreMidiBridge::EnsureScoreVoiceTrack(CScoreStore*, ScoreHeader*, int, int) {}
+uint16_t IScoreMidiBridge::InsertNoteMidiEvents(const BarlineMidiEvent&) { return 0; }
+void IScoreMidiBridge::UpdateScoreMidiRepeats(CScoreStore*, ScoreHeader*) {}
+
+IScoreMidiBridge& ScoreMidiBridge() { return *g_pBridge; }
+
+IScoreMidiBridge* SetScoreMidiBridge(IScoreMidiBridge* bridge) {
+  IScoreMidiBridge* previous = g_pBridge;
+  g_pBridge = bridge ? bridge : &g_InertBridge;
+  return previous;
+}
+
+int GetStaffNumber(ScoreHeader* h, int row) {
+  StoreCursor* c = detail::Row(h, row);
+  if (!detail::CurrentSlot(c)) return -1;
+  const int index = c->m_nStaff;
+  const StaffList* list = GetStaffList(h, row);
+  if (!list || index >= list->Count()) return index;
+  const int number = list->m_aEntry[index].m_nPartStaff;
+  return number > kPartStaffNumberLimit ? index : number;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,66 @@
+#pragma once
+// What the store asks of the score-to-MIDI conversion, through one installable bridge.
+//
+// The conversion keeps every score's MIDI sequence in step with the score; it is a later
+// module that sits above the store, so it installs its bridge at start-up. Until then the
+// default bridge is inert: each call does nothing and returns the value stated below. The
+// store calls the bridge only at the points named here.
+//
+// GetStaffNumber is a lookup in the store itself and is always real.
+
+#include <cstdint>
+
+namespace vuvoze {
+
+struct CScoreStore;
+struct ScoreHeader;
+
+// The sequence object that belongs to a barline (or a staff-begin or staff-end record).
+struct BarlineMidiEvent {
+  CScoreStore* store = nullptr;
+  ScoreHeader* header = nullptr;
+  bool dotsAfter = false;  // repeat flags of the barline's type
+  bool dotsBefore = false;
+  uint8_t byte25 = 0;       // the barline's byte +25
+  uint8_t lowNibble24 = 0;  // low and high nibble of its byte +24
+  uint8_t highNibble24 = 0;
+  int part = -1;  // indices of its staff
+  int page = -1;
+  int system = -1;
+  int offset = 0;        // the record's offset in the staff's stream
+  int staffNumber = 0;   // part-staff number (GetStaffNumber)
+  int32_t time = 0;      // sequence time in ticks
+  uint16_t oldLink = 0;  // the record's link word before the call
+  int staffIndex = 0;
+};
+
+class IScoreMidiBridge {
+ public:
+  virtual ~IScoreMidiBridge() = default;
+  // Resets the playback bytes of every voice of the score. Inert: 0.
+  virtual int ResetVoicePlayback(ScoreHeader* h);
+  // Clears the header's playback block and unassigns the port and channel of every voice.
+  // Inert: 0.
+  virtual int ClearVoiceChannels(ScoreHeader* h);
+  // Gives every voice of the row's current score-part its default settings. Inert: 0.
+  virtual int InitPartVoiceSettings(ScoreHeader* h, int row);
+  // Makes sure the score's sequence has the track that plays that staff. Inert.
+  virtual void EnsureScoreVoiceTrack(CScoreStore* store, ScoreHeader* h, int part, int staffNumber);
+  // Creates the sequence object of a barline; its 16-bit link word. Inert: 0 (no link).
+  virtual uint16_t InsertNoteMidiEvents(const BarlineMidiEvent& event);
+  // Re-applies the score's repeats to the sequence after a barline edit. Inert.
+  virtual void UpdateScoreMidiRepeats(CScoreStore* store, ScoreHeader* h);
+};
+
+// The installed bridge (never null).
+IScoreMidiBridge& ScoreMidiBridge();
+// Installs bridge (not owned); nullptr installs the inert default again. Returns the previous
+// one.
+IScoreMidiBridge* SetScoreMidiBridge(IScoreMidiBridge* bridge);
+
+// The part-staff number of the row's current staff: byte 1 of its entry in the StaffList in
+// force, or the staff index when that byte is above 36 or the list has no such entry; -1
+// when the row stands on no staff.
+int GetStaffNumber(ScoreHeader* h, int row);
+
+}  // namespace vuvoze

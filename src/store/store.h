@@ -1,0 +1,36 @@
+#pragma once
+// The notation store: one score in movable memory blocks, walked and changed through cursor
+// rows. Include this header for the whole interface, or the one header of a concern:
+//
+//   store_limits.h       limits, depth codes, staff-block and record sizes
+//   rect16.h             Rect16 and its functions
+//   store_globals.h      recognition units, the page image geometry
+//   score_tables.h       PageFormat, stave templates, staff lists, instrument table
+//   staff_block.h        StaffBlock and SymbolRecord byte layouts, field helpers
+//   score_blocks.h       ScoreHeader, ScorePart, ScorePage, ScoreSystem, rows, CScoreStore
+//   store_blocks.h       a store's life, blocks, staff-block growth, accessors
+//   store_rows.h         navigation of the cursor rows, saved positions
+//   store_structure.h    inserting and removing parts, pages, systems, staves
+//   symbol_kinds.h       the 48 kinds, chord spans, record ids
+//   record_stream.h      walking and changing a staff's record stream
+//   record_positions.h   records by x and by point
+//   score_midi_bridge.h  what the store asks of the score-to-MIDI conversion
+//   vez_doc_settings.h   the store's view of the VEZDocument settings block
+//
+// The store is single-threaded: it runs on the user-interface thread. Callers set the
+// current store (SetCurrentStore) before every sequence of store calls.
+
+#include "store/record_positions.h"
+#include "store/record_stream.h"
+#include "store/rect16.h"
+#include "store/score_blocks.h"
+#include "store/score_midi_bridge.h"
+#include "store/score_tables.h"
+#include "store/staff_block.h"
+#include "store/store_blocks.h"
+#include "store/store_globals.h"
+#include "store/store_limits.h"
+#include "store/store_rows.h"
+#include "store/store_structure.h"
+#include "store/symbol_kinds.h"
+#include "store/vez_doc_settings.h"

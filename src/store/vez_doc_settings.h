@@ -1,0 +1,33 @@
+#pragma once
+// The store's view of the VEZDocument settings block (110 bytes, little-endian): the
+// options of the score menus and the page-setup defaults of new scores.
+//
+// The application shell loads the block at start-up and saves it at exit; it points the
+// store at its block with SetVezDocSettings. Until then the store reads a block of its own
+// that holds the designed default values.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vuvoze {
+
+constexpr size_t kVezDocSettingsBytes = 110;
+
+// Byte offsets of the page-setup defaults in the block.
+constexpr size_t kVezPageSetup1 = 18;  // three one-byte page-setup codes
+constexpr size_t kVezPageSetup2 = 19;
+constexpr size_t kVezPageSetup3 = 20;
+constexpr size_t kVezPageSetup4 = 21;      // a fourth one-byte code
+constexpr size_t kVezPageResolution = 22;  // 16-bit, dots per inch
+constexpr size_t kVezPageWidth = 24;       // 16-bit, pixels
+constexpr size_t kVezPageHeight = 26;      // 16-bit, pixels
+
+// The block in use (never null; kVezDocSettingsBytes bytes).
+uint8_t* GetVezDocSettings();
+// Points the store at the shell's block (kVezDocSettingsBytes bytes that live as long as the
+// store uses them); null returns to the store's own block of default values.
+void SetVezDocSettings(uint8_t* block);
+// The designed default contents of the block.
+const uint8_t* DefaultVezDocSettings();
+
+}  // namespace vuvoze
