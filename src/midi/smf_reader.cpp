@@ -31,11 +31,12 @@ constexpr int32_t kEmptySongLength = 100000;
 
 uint32_t ByteSwap32(uint32_t v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
 
-// Enters the chunk at the position; MIDI chunks carry big-endian sizes, RIFF chunks
-// little-endian ones.
+// Enters the chunk at the position. The RIFF form and the chunks directly inside it carry
+// little-endian sizes; the chunks of a Standard MIDI File big-endian ones.
 bool DescendChunk(CRiffReader& reader, RiffChunkInfo& chunk, const RiffChunkInfo* parent) {
   if (reader.Descend(chunk, parent) == RiffResult::kNoChunk) return false;
-  if (chunk.ckid == kChunkHeader || chunk.ckid == kChunkTrack) chunk.cksize = ByteSwap32(chunk.cksize);
+  bool riffLevel = chunk.ckid == kFourCCRiff || chunk.ckid == kFourCCList || (parent && parent->ckid == kFourCCRiff);
+  if (!riffLevel) chunk.cksize = ByteSwap32(chunk.cksize);
   return true;
 }
 

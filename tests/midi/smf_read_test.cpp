@@ -1,0 +1,319 @@
+// Reading Standard MIDI Files and RIFF MIDI files. Every fixture is written here byte by byte
+// from the file format, so the reader is checked against the format rather than against our
+// own writer.
+
+#include <gtest/gtest.h>
+
+#include "common/test_env.h"
+#include "midi/channel_events.h"
+#include "midi/data_events.h"
+#include "midi/midi_note.h"
+#include "midi/midi_test_support.h"
+#include "midi/smf_format.h"
+
+namespace vuvoze::test {
+namespace {
+
+// A format-0 file at 96 ticks a quarter note with every kind of event, running status (also
+// after meta and escape events), a note-on of velocity 0, system-exclusive data, a lyric with
+// trailing zero bytes and an end of track with a delta time of its own.
+Bytes Format0Events() {
+  return Cat({
+      Meta(0, 0x03, Text("Solo")),
+      Meta(0, 0x51, {0x07, 0xA1, 0x20}),
+      Meta(0, 0x58, {0x04, 0x02, 0x18, 0x08}),
+      Meta(0, 0x59, {0xFE, 0x01}),
+      {0x00, 0xC0, 0x05},        // program 5, channel 1
+      {0x00, 0x90, 0x3C, 0x64},  // note on 60
+      {0x30, 0x3E, 0x50},        // running status: note on 62 at 48
+      {0x30, 0x80, 0x3C, 0x40},  // note off 60 at 96
+      {0x00, 0x90, 0x3E, 0x00},  // note on of velocity 0 ends 62
+      {0x00, 0xB1, 0x07, 0x64},  // volume on channel 2
+      {0x60, 0xE1, 0x00, 0x40},  // pitch bend 8192 at 192
+      {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7},
+      Meta(0, 0x05, Cat({Text("Hello"), {0, 0, 0}})),
+      {0x00, 0xA1, 0x3C, 0x20},  // polyphonic pressure
+      Meta(0, 0x01, Text("A")),
+      {0x00, 0x3D, 0x21},              // running status after a meta event: A1 again
+      {0x00, 0xF7, 0x02, 0xF8, 0xFA},  // escape: bytes sent as they stand
+      {0x00, 0x3E, 0x22},              // running status after an escape: A1 again
+      {0x00, 0xD1, 0x30},              // channel pressure
+      {0x00, 0xF1, 0x25},              // quarter frame
+      {0x00, 0xF2, 0x01, 0x02},        // song position
+      {0x00, 0xF3, 0x03},              // song select
+      {0x00, 0xF8},                    // timing clock
+      Meta(0x60, 0x2F, {}),            // end of track 96 ticks later
+  });
+}
+
+Bytes Format0File() { return Cat({HeaderChunk(0, 1, 96), TrackChunk(Format0Events())}); }
+
+const char* const kFormat0Dump =
+    "0 meta 03 [536f6c6f]\n"
+    "0 meta 51 [07a120]\n"
+    "0 meta 58 [04021808]\n"
+    "0 meta 59 [fe01]\n"
+    "0 pc c0 5\n"
+    "0 on c0 k60 v100 @96\n"
+    "48 on c0 k62 v80 @96\n"
+    "96 off c0 k60 v64 @0\n"
+    "96 off(90) c0 k62 v0 @48\n"
+    "96 cc c1 7 100\n"
+    "192 pb c1 0 64\n"
+    "192 sysex [7e7f0901f7]\n"
+    "192 meta 05 [48656c6c6f]\n"
+    "192 ap c1 60 32\n"
+    "192 meta 01 [41]\n"
+    "192 ap c1 61 33\n"
+    "192 escape [f8fa]\n"
+    "192 ap c1 62 34\n"
+    "192 cp c1 48\n"
+    "192 qf 2 5\n"
+    "192 spp 1 2\n"
+    "192 song 3\n"
+    "192 sys f8\n"
+    "192 meta 2f []\n";  // the end of a track keeps the time of the event before it
+
+class SmfRead : public MidiTest {};
+
+TEST_F(SmfRead, Format0FileLoadsEveryKindOfEvent) {
+  ASSERT_EQ(Load(Format0File()), 1);
+  ASSERT_EQ(Song().GetTrackCount(), 1);
+  CMidiTrack& track = *Song().GetTrack(0);
+  EXPECT_EQ(Dump(track), kFormat0Dump);
+  EXPECT_EQ(Song().m_Header.m_wFormat, 0);
+  EXPECT_EQ(Song().m_Header.m_wDivision, 96);
+  EXPECT_EQ(m_doc->m_nTicksPerWhole[1], 384u);
+  EXPECT_EQ(m_doc->m_nSongLength, 192);
+  EXPECT_TRUE(Song().m_ChunkInfo.IsEmpty());  // a plain file
+  EXPECT_EQ(track.GetDisplayName(4), "Solo");
+  EXPECT_EQ(track.m_dwChannelMask, 1u);  // channel use counts the note-ons
+  EXPECT_TRUE(m_ui.Messages().empty());
+  // The pitch bend of bytes 00 40 is the middle value.
+  auto* bend = dynamic_cast<CMidiPitchBend*>(Nth(track, 10));
+  ASSERT_NE(bend, nullptr);
+  EXPECT_EQ(bend->GetBend(), 8192);
+}
+
+TEST_F(SmfRead, RiffFormHoldsTheSameFileAndIsRemembered) {
+  ASSERT_EQ(Load(RiffForm(Format0File())), 1);
+  EXPECT_EQ(Dump(*Song().GetTrack(0)), kFormat0Dump);
+  EXPECT_EQ(Song().m_ChunkInfo.ckid, MakeFourCC("data"));
+  EXPECT_NE(Song().m_ChunkInfo.cksize, 0u);
+  EXPECT_EQ(m_doc->SaveMode(), kWriteRiffFormat0);
+}
+
+// Format 1: a header that announces five tracks for three, an SMPTE division (25 frames of 40
+// ticks, so 1,000 ticks a second), tracks of different lengths and a chunk of another kind
+// between them.
+Bytes Format1File() {
+  return Cat({
+      HeaderChunk(1, 5, 0xE728),
+      TrackChunk(Cat({Meta(0, 0x51, {0x0F, 0x42, 0x40}), Meta(0, 0x58, {0x03, 0x03, 0x0C, 0x08}), EndOfTrack()})),
+      Chunk("XFIH", Cat({Text("MTrk"), {0x00, 0x90, 0x3C, 0x40}})),
+      TrackChunk(Cat({{0x00, 0x91, 0x40, 0x50}, {0x83, 0x60, 0x81, 0x40, 0x00}, EndOfTrack()})),
+      TrackChunk(Cat({{0x00, 0xC2, 0x10}, {0x87, 0x40, 0x92, 0x24, 0x70}, {0x64, 0x24, 0x00}, EndOfTrack()})),
+  });
+}
+
+TEST_F(SmfRead, Format1FileLoadsTheTracksThereAre) {
+  ASSERT_EQ(Load(Format1File()), 1);
+  ASSERT_EQ(Song().GetTrackCount(), 3);
+  EXPECT_EQ(Song().m_Header.m_nTrackCount, 5);
+  EXPECT_EQ(Dump(*Song().GetTrack(0)), "0 meta 51 [0f4240]\n0 meta 58 [03030c08]\n0 meta 2f []\n");
+  EXPECT_EQ(Dump(*Song().GetTrack(1)), "0 on c1 k64 v80 @480\n480 off c1 k64 v0 @0\n480 meta 2f []\n");
+  EXPECT_EQ(Dump(*Song().GetTrack(2)),
+            "0 pc c2 16\n960 on c2 k36 v112 @1060\n1060 off(90) c2 k36 v0 @960\n1060 meta 2f []\n");
+  EXPECT_TRUE(m_doc->m_bAbsoluteTime);
+  EXPECT_EQ(m_doc->m_nSmpteFrames, 25);
+  EXPECT_EQ(m_doc->m_nTicksPerSecond[1], 1000u);
+  EXPECT_EQ(m_doc->m_nTicksPerWhole[1], 384u);
+  EXPECT_EQ(m_doc->m_nSongLength, 1060);
+  EXPECT_EQ(Song().GetTrack(2)->m_nNumber, 2);
+  EXPECT_EQ(m_doc->SaveMode(), kWriteFormat1);
+}
+
+TEST_F(SmfRead, TimeBaseIsTheDivisionTimesFourAndReachesTheTimingLibrary) {
+  ASSERT_EQ(Load(Cat({HeaderChunk(1, 1, 480), TrackChunk(EndOfTrack())})), 1);
+  EXPECT_FALSE(m_doc->m_bAbsoluteTime);
+  EXPECT_EQ(m_doc->m_nTicksPerWhole[0], 1920u);
+  EXPECT_EQ(m_doc->m_nTicksPerSecond[1], 192u);
+  // Private commands: ticks per whole note (0x88) and ticks per second (0x87), value in bits 8-23.
+  EXPECT_NE(std::find(m_hooks.messages.begin(), m_hooks.messages.end(), 0x88000000u | 1920u << 8),
+            m_hooks.messages.end());
+  EXPECT_NE(std::find(m_hooks.messages.begin(), m_hooks.messages.end(), 0x87000000u | 192u << 8),
+            m_hooks.messages.end());
+}
+
+TEST_F(SmfRead, FileKeepsItsChannelsAndOverlappingNotes) {
+  // Two notes of one key and channel overlap; the loaded song keeps both, paired as the file
+  // nests them, and every channel stays on its own slot.
+  Bytes events = Cat({{0x00, 0x95, 0x3C, 0x40},
+                      {0x0A, 0x95, 0x3C, 0x41},
+                      {0x0A, 0x85, 0x3C, 0x00},
+                      {0x0A, 0x85, 0x3C, 0x00},
+                      {0x00, 0x9C, 0x24, 0x40},
+                      {0x01, 0x8C, 0x24, 0x40},
+                      EndOfTrack()});
+  ASSERT_FALSE(m_doc->m_bAllowOverlap);
+  ASSERT_EQ(Load(Cat({HeaderChunk(0, 1, 96), TrackChunk(events)})), 1);
+  const CMidiTrack& track = *Song().GetTrack(0);
+  EXPECT_EQ(Dump(track),
+            "0 on c5 k60 v64 @30\n10 on c5 k60 v65 @20\n20 off c5 k60 v0 @10\n30 off c5 k60 v0 @0\n"
+            "30 on c12 k36 v64 @31\n31 off c12 k36 v64 @30\n31 meta 2f []\n");
+  EXPECT_EQ(track.m_aSlotKey[5], 5);
+  EXPECT_EQ(track.m_aSlotKey[12], 12);
+  EXPECT_EQ(track.m_dwChannelMask, (1u << 5) | (1u << 12));
+}
+
+TEST_F(SmfRead, UnpairedNoteOffIsDroppedUnlessOverlapsAreAllowed) {
+  Bytes file = Cat({HeaderChunk(0, 1, 96), TrackChunk(Cat({{0x00, 0x80, 0x3C, 0x40}, EndOfTrack()}))});
+  ASSERT_EQ(Load(file), 1);
+  EXPECT_EQ(Dump(*Song().GetTrack(0)), "0 meta 2f []\n");
+  m_doc->m_bAllowOverlap = true;
+  ASSERT_EQ(Load(file), 1);
+  EXPECT_EQ(Dump(*Song().GetTrack(0)), "0 off c0 k60 v64 unpaired\n0 meta 2f []\n");
+}
+
+TEST_F(SmfRead, RunningStatusDoesNotCrossTracks) {
+  // The second track starts with a data byte: the first track's status is not repeated.
+  Bytes file = Cat({HeaderChunk(1, 2, 96), TrackChunk(Cat({{0x00, 0x90, 0x3C, 0x40}, {0x10, 0x3C, 0x00}})),
+                    TrackChunk(Cat({{0x00, 0x3E, 0x40}, {0x00, 0xB0, 0x07, 0x10}}))});
+  ASSERT_EQ(Load(file), 1);
+  EXPECT_EQ(Dump(*Song().GetTrack(0)), "0 on c0 k60 v64 @16\n16 off(90) c0 k60 v0 @0\n");
+  // 3E is skipped and becomes the next delta time (62 ticks); 40 likewise (64 ticks); 00 is
+  // a delta again and B0 the status.
+  EXPECT_EQ(Dump(*Song().GetTrack(1)), "0 cc c0 7 16\n");
+}
+
+// Files that are damaged, truncated or not MIDI files at all: each is refused with a clear
+// message or read as far as it holds, never crashing or hanging, and a refused file leaves
+// the song empty.
+TEST_F(SmfRead, MalformedFilesAreRefusedOrReadAsFarAsTheyHold) {
+  const Bytes header = HeaderChunk(0, 1, 96);
+  const Bytes noteOnOff = {0x00, 0x90, 0x3C, 0x40, 0x10, 0x80, 0x3C, 0x40};
+  struct Case {
+    const char* name;
+    Bytes file;
+    int result;
+    bool notMidiMessage;
+    int tracks;
+    const char* firstTrack;  // nullptr: not checked
+  } cases[] = {
+      {"empty file", {}, 0, false, 0, nullptr},
+      {"truncated header", Cat({Text("MThd"), Be32(6), {0x00, 0x01, 0x00}}), 0, true, 0, nullptr},
+      {"header shorter than six bytes", Chunk("MThd", {0x00, 0x00, 0x00, 0x01}), 0, true, 0, nullptr},
+      {"header length past the end", Cat({Text("MThd"), Be32(600), Be16(0), Be16(1), Be16(96)}), 0, true, 0, nullptr},
+      {"not a MIDI file", Cat({Text("GIF89a"), {0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF}}), 0, true,
+       0, nullptr},
+      {"RIFF form whose first chunk is LIST",
+       Cat({Text("RIFF"), Le32(16), Text("RMID"), Text("LIST"), Le32(4), Text("INFO")}), 0, true, 0, nullptr},
+      {"zero tracks", HeaderChunk(0, 0, 96), 1, false, 0, nullptr},
+      {"track length past the end", Cat({header, Text("MTrk"), Be32(100), noteOnOff}), 1, false, 1,
+       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+      {"variable-length number of five bytes",
+       Cat({header, TrackChunk(Cat({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x40}, {0x00, 0x80, 0x3C, 0x40}}))}), 1,
+       false, 1, "1 on c0 k60 v64 @1\n1 off c0 k60 v64 @1\n"},
+      {"system-exclusive length past the chunk",
+       Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x7F, 0x01, 0x02, 0x00, 0x80, 0x3C, 0x40})}), 1,
+       false, 1, "0 on c0 k60 v64 unpaired\n"},
+      {"meta length past the chunk", Cat({header, TrackChunk(Cat({noteOnOff, {0x00, 0xFF, 0x01, 0x8F, 0x7F, 0x41}}))}),
+       1, false, 1, "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+      {"missing end of track", Cat({HeaderChunk(1, 2, 96), TrackChunk(noteOnOff), TrackChunk(noteOnOff)}), 1, false, 2,
+       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+      {"bytes after the end of track",
+       Cat({header, TrackChunk(Cat({noteOnOff, EndOfTrack(), {0x00, 0x90, 0x40, 0x40}}))}), 1, false, 1,
+       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n16 meta 2f []\n"},
+      {"a foreign chunk before the track",
+       Cat({header, Chunk("JUNK", {0x4D, 0x54, 0x72, 0x6B, 0xFF}), TrackChunk(noteOnOff)}), 1, false, 1,
+       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+      {"data bytes before any status", Cat({header, TrackChunk(Cat({{0x00, 0x3C, 0x40}, noteOnOff}))}), 1, false, 1,
+       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+      {"undefined statuses F4 and F5", Cat({header, TrackChunk(Cat({{0x00, 0xF4, 0x00, 0xF5}, noteOnOff}))}), 1, false,
+       1, "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+      // The status byte that cuts a message short is lost with the damaged message; the bytes
+      // after it are read on (60 as a delta time, 64 as a note without its second data byte).
+      {"status byte inside a message", Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x90, 0x3C, 0x40})}), 1, false, 1,
+       ""},
+      {"chunk header cut short", Cat({header, TrackChunk(noteOnOff), Text("MTr")}), 1, false, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ui.Clear();
+    EXPECT_EQ(Load(c.file), c.result);
+    bool notMidi = !m_ui.Texts().empty() && m_ui.Texts()[0] == "This is not MIDI file";
+    EXPECT_EQ(notMidi, c.notMidiMessage);
+    EXPECT_EQ(Song().GetTrackCount(), c.tracks);
+    if (c.firstTrack && Song().GetTrack(0)) {
+      EXPECT_EQ(Dump(*Song().GetTrack(0)), c.firstTrack);
+    }
+    if (!c.result) {
+      EXPECT_TRUE(Song().m_ChunkInfo.IsEmpty());
+    }
+  }
+}
+
+TEST_F(SmfRead, MoreThan127TracksIsReportedAsPartialLoad) {
+  Bytes file = HeaderChunk(1, 130, 96);
+  for (int i = 0; i < 130; ++i) file = Cat({file, TrackChunk(Cat({{0x00, 0xC0, uint8_t(i & 0x7F)}, EndOfTrack()}))});
+  ASSERT_EQ(Load(file), 1);
+  EXPECT_EQ(Song().GetTrackCount(), 127);
+  EXPECT_EQ(Song().GetLastTrack(), 126);
+  ASSERT_EQ(m_ui.Messages().size(), 1u);
+  EXPECT_NE(m_ui.Texts()[0].find("Only part of the file fixture.mid"), std::string::npos);
+}
+
+TEST_F(SmfRead, ExactlyTheLargestTrackCountIsNoPartialLoad) {
+  Bytes file = HeaderChunk(1, 127, 96);
+  for (int i = 0; i < 127; ++i) file = Cat({file, TrackChunk(EndOfTrack())});
+  ASSERT_EQ(Load(file), 1);
+  EXPECT_EQ(Song().GetTrackCount(), 127);
+  EXPECT_TRUE(m_ui.Messages().empty());
+}
+
+TEST_F(SmfRead, MoreEventsThanATrackKeepsIsReportedAsPartialLoad) {
+  // 65,540 timing clocks: the track keeps the first 65,533 and the load says so.
+  Bytes events;
+  for (int i = 0; i < 65540; ++i) events.insert(events.end(), {0x00, 0xF8});
+  ASSERT_EQ(Load(Cat({HeaderChunk(0, 1, 96), TrackChunk(events)})), 1);
+  EXPECT_EQ(Song().GetTrack(0)->m_Events.GetCount(), 65533);
+  ASSERT_EQ(m_ui.Messages().size(), 1u);
+  EXPECT_NE(m_ui.Texts()[0].find("Only part of the file"), std::string::npos);
+}
+
+TEST_F(SmfRead, LyricTrailingZerosAreDroppedAndShortLyricsMoveInline) {
+  Bytes file =
+      Cat({HeaderChunk(0, 1, 96),
+           TrackChunk(Cat({Meta(0, 0x05, Cat({Text("Hello"), {0, 0, 0}})), Meta(0, 0x05, Cat({Text("Hey"), {0, 0}})),
+                           Meta(0, 0x01, Cat({Text("Hey"), {0, 0}}))}))});
+  ASSERT_EQ(Load(file), 1);
+  const CMidiTrack& track = *Song().GetTrack(0);
+  auto* five = AsMetaEvent(Nth(track, 0));
+  auto* three = AsMetaEvent(Nth(track, 1));
+  auto* text = AsMetaEvent(Nth(track, 2));
+  EXPECT_EQ(five->DataSize(), 5u);
+  EXPECT_TRUE(five->m_Data.OnHeap());
+  EXPECT_EQ(three->DataSize(), 3u);
+  EXPECT_FALSE(three->m_Data.OnHeap());
+  EXPECT_EQ(text->DataSize(), 5u);  // only lyrics lose their zeros
+}
+
+TEST_F(SmfRead, FileThatCannotBeOpenedIsReported) {
+  EXPECT_EQ(Song().ReadMidiFile("/nonexistent/folder/song.mid"), 0);
+  ASSERT_EQ(m_ui.Messages().size(), 1u);
+  EXPECT_EQ(m_ui.Texts()[0], "Unable to open file /nonexistent/folder/song.mid");
+}
+
+TEST_F(SmfRead, FailedOpenLeavesTheDocumentEmpty) {
+  ASSERT_EQ(Load(Format0File()), 1);
+  std::string path = (MakeTempDir("bad") / "bad.mid").string();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("RIFF\x04\x00\x00\x00RMID", f);
+  std::fclose(f);
+  EXPECT_FALSE(m_doc->OnOpenDocument(path));
+  EXPECT_EQ(Song().GetTrackCount(), 0);
+  EXPECT_EQ(m_doc->m_MeasureMap.GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
