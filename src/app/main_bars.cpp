@@ -100,8 +100,10 @@ void CMainToolBar::ShowVoiceState(CToolBar& bar, int voice, bool othersVisible) 
     p.setPen(Qt::black);
     p.setFont(MusicFont());
     p.drawText(QPoint(r.left(), r.bottom()), Glyph(kVoiceGlyph));
+    // The second note marks the other voices, red while they are visible. It sits on the
+    // button's lower edge so that the music font's note head stays inside the picture.
     if (othersVisible) p.setPen(Qt::red);
-    p.drawText(QPoint(r.left() + 8, r.bottom() + 6), Glyph(kVoiceGlyph));
+    p.drawText(QPoint(r.left() + 8, r.bottom() - 2), Glyph(kVoiceGlyph));
   }
   bar.SetButtonImage(colorImage, strip.copy(ImageRect(colorImage)));
   bar.SetButtonImage(visImage, strip.copy(ImageRect(visImage)));

@@ -71,6 +71,7 @@ class ProgressDisplay final : public IProgressDisplay {
   }
   bool Pump() override { return m_dlg && m_dlg->PumpMessages(); }
   bool Alive() const override { return m_dlg && !m_dlg->WasCancelled(); }
+  bool Cancelled() const override { return m_dlg && m_dlg->WasCancelled(); }
 
  private:
   QPointer<CProgressDlg> m_dlg;

@@ -76,7 +76,11 @@ std::string QuoteDesktopExec(const std::string& path) {
   // with a backslash, and the value's own escaping doubles the backslashes again.
   std::string quoted = "\"";
   for (char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
+    if (c == '\\') {
+      quoted += "\\\\\\\\";
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
     if (c == '%') {
       quoted += "%%";
       continue;

@@ -21,8 +21,8 @@ TEST(StringTable, IsSortedWithoutDuplicates) {
     EXPECT_LT(table[i - 1].id, table[i].id) << "entry " << i << " id " << table[i].id;
   EXPECT_EQ(LoadString(24578), "Can't allocate memory for score header buffer");
   EXPECT_TRUE(HasString(24579));
-  EXPECT_EQ(LoadString(1), "");
-  EXPECT_FALSE(HasString(1));
+  EXPECT_EQ(LoadString(0), "");
+  EXPECT_FALSE(HasString(0));
 }
 
 TEST(StringTable, DataBlocksAreSortedWithoutDuplicates) {

@@ -24,7 +24,22 @@ struct Progress {
   void (*closeHook)() = nullptr;
 } g_progress;
 
-bool Open() { return g_progress.display && g_progress.display->Alive(); }
+void Close() {
+  g_progress.display.reset();
+  Ui().WaitCursor(false);
+  g_progress.nesting = 0;
+}
+
+// A display the user cancelled is finished whichever call notices it first; forgetting it
+// lets the next operation open a new one instead of failing at its first begin.
+void ForgetCancelled() {
+  if (g_progress.display && g_progress.display->Cancelled()) Close();
+}
+
+bool Open() {
+  ForgetCancelled();
+  return g_progress.display && g_progress.display->Alive();
+}
 
 void ShowBar() { g_progress.display->SetBar(g_progress.low, g_progress.high, g_progress.pos); }
 
@@ -32,9 +47,7 @@ void ShowBar() { g_progress.display->SetBar(g_progress.low, g_progress.high, g_p
 int Pump() {
   if (!g_progress.cancelable) return 1;
   if (!g_progress.display->Pump()) {
-    g_progress.display.reset();
-    Ui().WaitCursor(false);
-    g_progress.nesting = 0;
+    Close();
     return 0;
   }
   return 1;
@@ -50,6 +63,7 @@ void ResetBar() {
 }  // namespace
 
 int BeginProgress(uint32_t textId, bool cancelable) {
+  ForgetCancelled();
   if (!g_progress.display) {
     g_progress.text = textId ? LoadString(textId) : std::string(kStandardText);
     g_progress.display = Ui().OpenProgress(g_progress.text, cancelable);
@@ -62,9 +76,7 @@ int BeginProgress(uint32_t textId, bool cancelable) {
     return 1;
   }
   if (!g_progress.display->Alive()) {
-    g_progress.display.reset();
-    Ui().WaitCursor(false);
-    g_progress.nesting = 0;
+    Close();
     return 0;
   }
   ++g_progress.nesting;

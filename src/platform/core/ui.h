@@ -54,6 +54,9 @@ class IProgressDisplay {
   virtual bool Pump() = 0;
   // False when the display's window went away behind the program's back.
   virtual bool Alive() const = 0;
+  // True once the user pressed Cancel: the display is finished, and the next operation
+  // opens a new one.
+  virtual bool Cancelled() const { return false; }
 };
 
 class IUserInterface {

@@ -20,6 +20,7 @@ class ScriptedUi::Display final : public IProgressDisplay {
     return true;
   }
   bool Alive() const override { return !m_cancelled; }
+  bool Cancelled() const override { return m_cancelled; }
 
  private:
   ScriptedUi& m_ui;

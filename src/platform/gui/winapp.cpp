@@ -13,7 +13,11 @@
 namespace vuvoze {
 namespace {
 
-CWinApp* g_pCurrentApp = nullptr;
+// Live application objects, the newest last; any of them may go first.
+std::vector<CWinApp*>& LiveApps() {
+  static std::vector<CWinApp*> apps;
+  return apps;
+}
 
 // Idle processing follows what the user does and what windows tell each other; timers and
 // paint events alone do not ask for it, or idle work would keep itself running.
@@ -52,14 +56,14 @@ class CWinApp::Filter final : public QObject {
   CWinApp& m_app;
 };
 
-CWinApp::CWinApp() : m_pPrevious(g_pCurrentApp) { g_pCurrentApp = this; }
+CWinApp::CWinApp() { LiveApps().push_back(this); }
 
 CWinApp::~CWinApp() {
   Detach();
-  if (g_pCurrentApp == this) g_pCurrentApp = m_pPrevious;
+  std::erase(LiveApps(), this);
 }
 
-CWinApp* CWinApp::Current() { return g_pCurrentApp; }
+CWinApp* CWinApp::Current() { return LiveApps().empty() ? nullptr : LiveApps().back(); }
 
 int CWinApp::ExitInstance() {
   SaveStdProfileSettings();

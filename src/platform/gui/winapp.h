@@ -91,7 +91,6 @@ class CWinApp : public CCmdTarget {
   bool m_bInIdle = false;
   int m_nMaxMRU = 4;
   std::vector<std::string> m_recentFiles;
-  CWinApp* m_pPrevious = nullptr;
 };
 
 // The QApplication of the program: routes an exception that escapes any event handler to

@@ -1,0 +1,80 @@
+#include "app/app_fixture.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <fstream>
+
+#include "app/mainframe.h"
+#include "common/test_env.h"
+#include "platform/core/profile.h"
+
+namespace vuvoze::test {
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeoutMs) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Windows closed with delete-on-close go only when deferred deletions run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+void AppTest::SetUp() {
+  m_dir = MakeTempDir("app");
+  m_ini = m_dir / "Vuvoze.ini";
+  profile::SetFilePath(m_ini.string());
+  m_scope = std::make_unique<ScopedUserInterface>(m_ui);
+}
+
+void AppTest::TearDown() {
+  if (m_running) Stop();
+  m_app.reset();
+  m_scope.reset();
+  profile::SetFilePath("");
+}
+
+CNoteweaveApp::StartOptions AppTest::DefaultOptions() {
+  CNoteweaveApp::StartOptions o;
+  o.showSplash = false;
+  o.shiftCtrlHeld = [] { return false; };
+  return o;
+}
+
+bool AppTest::Start(CNoteweaveApp::StartOptions options) {
+  EXPECT_FALSE(m_running) << "the previous start was not stopped";
+  m_app.reset();
+  m_app = std::make_unique<CNoteweaveApp>();
+  m_app->m_options = std::move(options);
+  m_running = true;
+  bool ok = m_app->InitInstance();
+  if (!ok) {
+    m_app->ExitInstance();
+    m_running = false;
+  }
+  return ok;
+}
+
+bool AppTest::Start() { return Start(DefaultOptions()); }
+
+void AppTest::Stop() {
+  if (!m_running) return;
+  if (m_app->m_pMainFrame) m_app->m_pMainFrame->close();
+  m_app->ExitInstance();
+  m_running = false;
+  // Deferred deletions of closed windows happen before the next start.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+CMainFrame& AppTest::Frame() { return *m_app->m_pMainFrame; }
+
+std::filesystem::path AppTest::MakeFile(const std::string& name) {
+  std::filesystem::path p = m_dir / name;
+  std::ofstream(p) << "content of " << name;
+  return p;
+}
+
+}  // namespace vuvoze::test

@@ -1,0 +1,56 @@
+#pragma once
+// Starting and stopping the application inside a test: a fresh settings file and folders per
+// test, a scripted user interface that answers message boxes and records them, and the
+// application object with the options the test asks for.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "platform/core/ui_recorder.h"
+
+namespace vuvoze::test {
+
+// Processes events until pred is true or timeoutMs passed; returns pred().
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts a new application object with options (a default set when none); returns
+  // InitInstance's result. The previous one must have been stopped.
+  bool Start(CNoteweaveApp::StartOptions options);
+  bool Start();
+  // Closes the frame and runs ExitInstance (writes the settings).
+  void Stop();
+  CNoteweaveApp& App() { return *m_app; }
+  CMainFrame& Frame();
+
+  // The options every test starts from: no splash, the project's font, no keys held.
+  static CNoteweaveApp::StartOptions DefaultOptions();
+  // The settings file of this test.
+  std::filesystem::path IniPath() const { return m_ini; }
+  // A file of that name (created with some bytes) in this test's folder.
+  std::filesystem::path MakeFile(const std::string& name);
+  // Texts of the messages shown so far.
+  std::vector<std::string> Texts() const { return m_ui.Texts(); }
+
+  ScriptedUi m_ui;
+  std::filesystem::path m_dir;
+
+ private:
+  std::unique_ptr<ScopedUserInterface> m_scope;
+  std::unique_ptr<CNoteweaveApp> m_app;
+  std::filesystem::path m_ini;
+  bool m_running = false;
+};
+
+}  // namespace vuvoze::test

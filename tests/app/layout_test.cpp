@@ -1,0 +1,111 @@
+// Dock layouts: one arrangement of the bars per kind of active view, switched as views come
+// and go, kept across restarts, and put back by Reset Tools and Palettes.
+
+#include <QKeyEvent>
+#include <QMdiArea>
+
+#include "app/app_fixture.h"
+#include "app/main_bars.h"
+#include "app/mainframe.h"
+#include "app/settings.h"
+#include "platform/gui/doctemplate.h"
+
+namespace vuvoze::test {
+namespace {
+
+using LayoutTest = AppTest;
+
+bool Shown(CMainFrame& f, uint32_t bar) { return f.GetBar(bar)->isVisible(); }
+
+TEST_F(LayoutTest, EachKindOfViewBringsItsBarsAndTheEmptyFrameGetsItsArrangementBack) {
+  ASSERT_TRUE(Start());
+  CMainFrame& f = Frame();
+  // The user's arrangement of the empty frame: no Mini Console.
+  f.GetBar(IDR_MINI_CONSOLE)->hide();
+
+  struct Case {
+    const char* file;
+    int layout;
+    std::vector<uint32_t> shown, hidden;
+  };
+  const Case cases[] = {
+      {"page.tif", kLayoutImage, {IDR_IMAGE_BAR, IDR_MAINFRAME}, {IDR_VEZ_BAR, IDR_NAVIGATOR, IDR_MINI_CONSOLE}},
+      {"score.vez", kLayoutScore, {IDR_VEZ_BAR, IDR_TEXT_BAR, IDR_MINI_CONSOLE}, {IDR_IMAGE_BAR, IDR_MIDI_BAR}},
+      {"song.mid", kLayoutSequencer, {IDR_MIDI_BAR, IDR_VEZ_BAR}, {IDR_TEXT_BAR, IDR_IMAGE_BAR}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(App().OpenDocumentFile(MakeFile(c.file).string()), nullptr);
+    EXPECT_EQ(f.CurrentLayout(), c.layout);
+    for (uint32_t bar : c.shown) EXPECT_TRUE(Shown(f, bar)) << bar;
+    for (uint32_t bar : c.hidden) EXPECT_FALSE(Shown(f, bar)) << bar;
+    f.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(WaitFor([&] { return f.CurrentLayout() == kLayoutNoView; }));
+    EXPECT_FALSE(Shown(f, IDR_MINI_CONSOLE));
+    EXPECT_TRUE(Shown(f, IDR_NAVIGATOR));
+    EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+  }
+}
+
+TEST_F(LayoutTest, ArrangementsAreKeptAcrossRestartsAndResetPutsTheDefaultsBack) {
+  ASSERT_TRUE(Start());
+  Frame().GetBar(IDR_MINI_CONSOLE)->hide();
+  Frame().GetBar(IDR_TEXT_BAR)->show();
+  Stop();
+
+  ASSERT_TRUE(Start());
+  CMainFrame& f = Frame();
+  EXPECT_TRUE(f.IsLayoutSaved(kLayoutNoView));
+  EXPECT_FALSE(Shown(f, IDR_MINI_CONSOLE));
+  EXPECT_TRUE(Shown(f, IDR_TEXT_BAR));
+
+  // F1 is View > Reset Tools and Palettes.
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.MdiArea(), &f1);
+  EXPECT_TRUE(Shown(f, IDR_MINI_CONSOLE));
+  EXPECT_FALSE(Shown(f, IDR_TEXT_BAR));
+  EXPECT_EQ(f.CurrentLayout(), kLayoutNoView);
+  EXPECT_EQ(f.geometry(), CMainFrame::FrameArea());
+}
+
+TEST_F(LayoutTest, ViewCommandsToggleTheirBarsAndPrintPreviewWaitsForItsLayout) {
+  ASSERT_TRUE(Start());
+  CMainFrame& f = Frame();
+  struct Case {
+    uint32_t command, bar;
+  };
+  for (Case c : {Case{32912, IDR_NAVIGATOR}, Case{32799, IDR_IMAGE_BAR}, Case{32838, IDR_VEZ_BAR},
+                 Case{32930, IDR_TEXT_BAR}, Case{32935, IDR_MINI_CONSOLE}, Case{32929, IDR_MIDI_BAR}}) {
+    SCOPED_TRACE(c.command);
+    bool before = Shown(f, c.bar);
+    ASSERT_TRUE(f.route(c.command));
+    EXPECT_NE(Shown(f, c.bar), before);
+    CCmdUI ui(c.command);
+    ASSERT_TRUE(f.RouteUpdate(c.command, ui));
+    EXPECT_EQ(ui.m_nCheck, before ? 0 : 1);
+  }
+  CCmdUI preview(34108);
+  f.RouteUpdate(34108, preview);
+  EXPECT_FALSE(preview.m_bEnabled);
+  EXPECT_FALSE(f.route(34108));
+}
+
+TEST_F(LayoutTest, InstallationKindRemovesOneHelpCommand) {
+  struct Case {
+    int installation;
+    uint32_t removed;
+  };
+  for (Case c : {Case{1, 332}, Case{0, 0}}) {
+    SCOPED_TRACE(c.installation);
+    ASSERT_TRUE(Start());
+    g_nInstallation = c.installation;
+    ASSERT_NE(App().OpenDocumentFile(MakeFile("s.vez").string()), nullptr);
+    EXPECT_EQ(Frame().FindMenuAction(332) == nullptr, c.removed == 332);
+    EXPECT_NE(Frame().FindMenuAction(331), nullptr);
+    Stop();
+    g_nInstallation = 0;
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze::test

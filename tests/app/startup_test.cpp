@@ -1,0 +1,273 @@
+// Start-up and shutdown of the program: what the first start shows, the settings version
+// rule, the start count, the checks that warn and go on, the undo files of an earlier run,
+// the command line, and the guard of the message loop.
+
+#include <QMenuBar>
+#include <QPixmap>
+#include <fstream>
+
+#include "app/app_fixture.h"
+#include "app/main_bars.h"
+#include "app/mainframe.h"
+#include "app/neighbours.h"
+#include "app/settings.h"
+#include "common/test_env.h"
+#include "platform/core/files.h"
+#include "platform/core/profile.h"
+#include "platform/gui/doctemplate.h"
+#include "platform/timing/timing_library.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr const char* kCongratulations = "1000!\nCongratulations!";
+
+// The stored Application block with a start count.
+void StoreStartCount(int count) {
+  uint8_t block[28];
+  LoadSettingsDefault(10, block, sizeof block);
+  block[6] = uint8_t(count);
+  block[7] = uint8_t(count >> 8);
+  profile::WriteBinary("Settings", "Application", std::vector<uint8_t>(block, block + sizeof block));
+}
+
+int StoredStartCount() {
+  auto b = profile::GetBinary("Settings", "Application");
+  return b && b->size() >= 8 ? (*b)[6] | ((*b)[7] << 8) : -1;
+}
+
+using StartupTest = AppTest;
+
+TEST_F(StartupTest, FirstStartShowsTheFrameWithItsFirstBarsAndReady) {
+  ASSERT_TRUE(Start());
+  CMainFrame& f = Frame();
+  ASSERT_TRUE(f.isVisible());
+  QPixmap shot = f.grab();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), f.size());
+
+  struct Case {
+    uint32_t bar;
+    bool shown;
+  };
+  const Case cases[] = {{IDR_NAVIGATOR, true},    {IDR_MAINFRAME, true},  {IDR_VEZ_BAR, true},
+                        {IDR_MINI_CONSOLE, true}, {IDR_STATUS_BAR, true}, {IDR_TEXT_BAR, false},
+                        {IDR_IMAGE_BAR, false},   {IDR_MIDI_BAR, false},  {IDR_PRINT_PREVIEW, false}};
+  for (const Case& c : cases) {
+    QWidget* bar = f.GetBar(c.bar);
+    ASSERT_NE(bar, nullptr) << c.bar;
+    EXPECT_EQ(bar->isVisible(), c.shown) << "bar " << c.bar;
+  }
+  EXPECT_EQ(f.GetBar(999), nullptr);
+  EXPECT_EQ(f.MainStatusBar()->GetShownText(0).toStdString(), "Ready");
+  // No view is active: the part, page, position, size and zoom panes stay empty.
+  App().RunIdle();
+  for (uint32_t pane : {21u, 22u, 17u, 18u, 16u}) {
+    int i = f.MainStatusBar()->CommandToIndex(pane);
+    ASSERT_GE(i, 0);
+    EXPECT_FALSE(f.MainStatusBar()->IsPaneEnabled(i)) << pane;
+    EXPECT_TRUE(f.MainStatusBar()->GetShownText(i).isEmpty()) << pane;
+  }
+  QStringList menus;
+  for (QAction* a : f.menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Realtime", "&Help"}));
+  EXPECT_EQ(f.CurrentLayout(), kLayoutNoView);
+  EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+  // The first start is counted.
+  Stop();
+  EXPECT_EQ(StoredStartCount(), 1);
+}
+
+TEST_F(StartupTest, SettingsVersionDecidesWhetherStoredSettingsAreKept) {
+  struct Case {
+    const char* name;
+    int storedVersion;  // -1: none stored
+    bool kept;
+  };
+  const Case cases[] = {{"never written", 0, true}, {"current", 93, true}, {"older", 42, false}, {"newer", 94, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(IniPath());
+    profile::SetFilePath(IniPath().string());
+    StoreStartCount(500);
+    profile::WriteString("Settings", "DirSaveMIDI", "/music/midi");
+    profile::WriteInt("Settings", "INIVersion", c.storedVersion);
+    profile::Flush();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(g_strMidiFolder == "/music/midi", c.kept);
+    Stop();
+    EXPECT_EQ(profile::GetInt("Settings", "INIVersion", -1), 93);
+    EXPECT_EQ(StoredStartCount(), c.kept ? 501 : 1);
+  }
+}
+
+TEST_F(StartupTest, ShiftAndCtrlHeldResetTheSettings) {
+  StoreStartCount(7);
+  profile::WriteInt("Settings", "INIVersion", 93);
+  profile::Flush();
+  auto options = DefaultOptions();
+  options.shiftCtrlHeld = [] { return true; };
+  ASSERT_TRUE(Start(options));
+  Stop();
+  EXPECT_EQ(StoredStartCount(), 1);
+}
+
+TEST_F(StartupTest, EveryThousandthStartCongratulatesOnce) {
+  struct Case {
+    int storedCount;
+    bool shown;
+    std::string text;
+  };
+  const Case cases[] = {
+      {998, false, {}}, {999, true, kCongratulations}, {1999, true, "2000!\nCongratulations!"}, {1000, false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storedCount);
+    StoreStartCount(c.storedCount);
+    profile::WriteInt("Settings", "INIVersion", 93);
+    profile::Flush();
+    m_ui.Clear();
+    m_ui.Answer(kIdOk);
+    ASSERT_TRUE(Start());
+    std::vector<std::string> texts = Texts();
+    bool found = std::find(texts.begin(), texts.end(), c.text) != texts.end();
+    EXPECT_EQ(found, c.shown);
+    if (c.shown) {
+      auto it = std::find_if(m_ui.Messages().begin(), m_ui.Messages().end(),
+                             [&](const ScriptedUi::Shown& s) { return s.text == c.text; });
+      EXPECT_EQ(it->style & kMbIconMask, kMbIconInformation);
+      EXPECT_EQ(it->caption, "Vuvoze");
+    }
+    Stop();
+    EXPECT_EQ(StoredStartCount(), c.storedCount + 1);
+  }
+}
+
+TEST_F(StartupTest, MissingMusicFontAndCursorBundleWarnAndStartGoesOn) {
+  auto options = DefaultOptions();
+  options.fontFolders = {MakeTempDir("nofont").string()};
+  options.cursorBundle = (m_dir / "missing.rcc").string();
+  ASSERT_TRUE(Start(options));
+  std::vector<std::string> texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("Incorrect Bravura font version is installed.", 0), 0u);
+  EXPECT_EQ(texts[1], "Can't load PenShapes.rcc. VEZ cursors will not be display.");
+  EXPECT_FALSE(App().m_bCursorLib);
+  EXPECT_TRUE(Frame().isVisible());
+}
+
+TEST_F(StartupTest, ProjectFontAndCursorBundleAreFoundWithoutWarnings) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Texts().empty()) << Texts().front();
+  EXPECT_EQ(g_strMusicFace, "Bravura");
+  EXPECT_TRUE(App().m_bCursorLib);
+}
+
+TEST_F(StartupTest, UndoFilesOfAnEarlierRunAreRemovedAndMoreThanSixteenReported) {
+  for (int count : {16, 17}) {
+    SCOPED_TRACE(count);
+    m_ui.Clear();
+    for (int i = 0; i < count; ++i) std::ofstream(files::TempFolder() / ("NWU" + std::to_string(i) + ".tmp")) << "undo";
+    std::ofstream(files::TempFolder() / "keep.tmp") << "not an undo file";
+    ASSERT_TRUE(Start());
+    std::vector<std::string> texts = Texts();
+    bool reported = std::find(texts.begin(), texts.end(),
+                              "Previous session Undo Files has been detected and removed") != texts.end();
+    EXPECT_EQ(reported, count > 16);
+    int left = 0;
+    for (auto& e : std::filesystem::directory_iterator(files::TempFolder()))
+      if (e.path().filename().string().rfind("NWU", 0) == 0) ++left;
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(std::filesystem::exists(files::TempFolder() / "keep.tmp"));
+    Stop();
+  }
+}
+
+TEST_F(StartupTest, CommandLineOpensTheNamedFileAndAMissingFileEndsStartUp) {
+  auto file = MakeFile("song.vez");
+  auto options = DefaultOptions();
+  options.args = {file.string()};
+  ASSERT_TRUE(Start(options));
+  ASSERT_EQ(App().CountOpenDocuments(kMaskScore), 1);
+  EXPECT_EQ(App().GetDocTemplate(kMaskScore)->Documents().front()->GetPathName(), file.string());
+  Stop();
+
+  options.args = {(m_dir / "missing.vez").string()};
+  m_ui.Clear();
+  EXPECT_FALSE(Start(options));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Failed to open document."});
+}
+
+TEST_F(StartupTest, NoCommandLineOpensNoDocument) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+}
+
+TEST_F(StartupTest, RunningTimeGrowsByWholeSecondsOfTheRun) {
+  uint8_t block[28];
+  LoadSettingsDefault(10, block, sizeof block);
+  block[8] = 100;  // 100 seconds so far
+  profile::WriteBinary("Settings", "Application", std::vector<uint8_t>(block, block + sizeof block));
+  profile::Flush();
+  ASSERT_TRUE(Start());
+  App().m_dwStartTicks -= 2500;  // the run lasted 2.5 s more than it did
+  Stop();
+  auto b = profile::GetBinary("Settings", "Application");
+  ASSERT_TRUE(b);
+  uint32_t total = (*b)[8] | (*b)[9] << 8 | (*b)[10] << 16 | uint32_t((*b)[11]) << 24;
+  EXPECT_GE(total, 102u);
+  EXPECT_LE(total, 103u);
+}
+
+TEST_F(StartupTest, ExitWritesExpandedAutoSavePathAndDefaultFolders) {
+  ASSERT_TRUE(Start());
+  Stop();
+  std::string temp = files::TempFolder().string();
+  if (temp.back() != '/') temp += '/';
+  EXPECT_EQ(profile::GetString("Settings", "AutoSaveFile", ""), temp + "AutoSave.VEZ");
+  EXPECT_EQ(profile::GetString("Settings", "DirSaveMIDI", ""), g_strProgramFolder);
+  // The scanner's word at offset 4 is always -10 after loading.
+  auto scanner = profile::GetBinary("Settings", "Scanner");
+  ASSERT_TRUE(scanner);
+  EXPECT_EQ(int16_t((*scanner)[4] | ((*scanner)[5] << 8)), -10);
+}
+
+// An application whose idle processing or key filter fails once, as a fault would.
+class FailingApp : public CNoteweaveApp {
+ public:
+  bool failIdle = false;
+  bool OnIdle(long count) override {
+    if (failIdle) {
+      failIdle = false;
+      throw std::runtime_error("idle failed");
+    }
+    return CNoteweaveApp::OnIdle(count);
+  }
+};
+
+TEST_F(StartupTest, ExceptionInTheMessageLoopIsReportedAndSharedObjectsStayUsable) {
+  // This test drives its own application object.
+  FailingApp app;
+  app.m_options = DefaultOptions();
+  ASSERT_TRUE(app.InitInstance());
+  int generation = TextStyleLib().Generation();
+  m_ui.Clear();
+  app.failIdle = true;
+  app.RunIdle();
+  ASSERT_EQ(m_ui.Messages().size(), 1u);
+  EXPECT_EQ(m_ui.Messages()[0].text.rfind("A critical error has occurred", 0), 0u);
+  EXPECT_EQ(m_ui.Messages()[0].style & kMbIconMask, kMbIconStop);
+  // The library was freed and made afresh; the timing library plays again.
+  ASSERT_NE(g_pTextStyleLib, nullptr);
+  EXPECT_NE(g_pTextStyleLib->Generation(), generation);
+  EXPECT_EQ(TextStyleLib().StyleCount(), CTextStyleLib::kBuiltInStyles);
+  EXPECT_TRUE(IsMidiTimerLoaded());
+  EXPECT_TRUE(CTimingLibrary::Instance().SendShort(0, 0x90, 60, 100));
+  // The program goes on: idle processing runs normally again.
+  app.RunIdle();
+  EXPECT_EQ(m_ui.Messages().size(), 1u);
+  app.m_pMainFrame->close();
+  app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
