@@ -146,6 +146,14 @@ std::string DumpEvent(const CMidiEvent& e) {
 
 }  // namespace
 
+CMidiNote Note(bool on, uint8_t channel, uint8_t key, uint8_t velocity) {
+  CMidiNote note(on, kNoVoice);
+  note.m_nChannel = channel;
+  note.SetKey(key);
+  note.SetVelocity(velocity);
+  return note;
+}
+
 CMidiEvent* Nth(const CMidiTrack& track, int n) {
   uint16_t pos = track.m_Events.GetHeadPosition();
   for (int i = 0; i < n && pos; ++i) pos = track.m_Events.NextPosition(pos);

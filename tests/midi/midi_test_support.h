@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "midi/mid_doc.h"
+#include "midi/midi_note.h"
 #include "midi/sequencer_hooks.h"
 #include "platform/core/ui_recorder.h"
 
@@ -78,6 +79,15 @@ class MidiTest : public ::testing::Test {
   HintRecorder m_views;
 };
 
+// Appends a copy of event at time to the end of track (callers keep time order); the stored
+// copy.
+template <class E>
+E* Put(CMidiTrack& track, E event, int32_t time) {
+  event.m_nTime = time;
+  return static_cast<E*>(track.EventAt(event.InsertCopy(track, false, 0)));
+}
+// A note half: on or off, channel slot, key, velocity.
+CMidiNote Note(bool on, uint8_t channel, uint8_t key, uint8_t velocity);
 // The n-th event of a track (0 = the first), nullptr past the end.
 CMidiEvent* Nth(const CMidiTrack& track, int n);
 // One line per event: "<time> <kind> <fields>" (see the .cpp for the forms).
