@@ -61,6 +61,9 @@ constexpr uint32_t ID_FILE_PRINT = 57607;
 constexpr size_t kVezDocPlayback = 44;
 constexpr uint32_t kPlayTrillsUp = 0x1, kPlayLockToTime = 0x2, kPlayGraceOnBeat = 0x4, kPlaySwing = 0x40;
 
+// Byte of the VEZView block whose low four bits are the display colour mode.
+constexpr size_t kVezViewColorMode = 104;
+
 bool ShiftCtrlHeld() {
   Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
   return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
@@ -420,6 +423,16 @@ bool CNoteweaveApp::TranslateDialogKey(QObject* receiver, QKeyEvent* key) {
     }
   }
   return false;
+}
+
+void CNoteweaveApp::SetViewColorMode(int mode) {
+  g_VezViewSettings.SetByte(kVezViewColorMode,
+                            uint8_t((g_VezViewSettings.Byte(kVezViewColorMode) & 0xF0) | (mode & 0x0F)));
+}
+
+bool CNoteweaveApp::IsEditingSuspended() const {
+  int mode = g_VezViewSettings.Byte(kVezViewColorMode) & 0x0F;
+  return mode == 2 || mode == 3;
 }
 
 // ---- commands ----

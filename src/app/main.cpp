@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) app.m_options.args.push_back(argv[i]);
 
   int rc = 0;
-  if (app.InitInstance()) {
+  bool started = app.InitInstance();
+  // A start that only handed its file to the running copy ends well; one that failed (a
+  // file that cannot be opened, no timing library) does not.
+  if (!started && !app.HandedOver()) rc = 1;
+  if (started) {
     // For the start-up benchmark: report when the frame is on screen, then quit.
     if (std::getenv("VUVOZE_REPORT_STARTUP")) {
       QTimer::singleShot(0, [&] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +117,30 @@ TEST_F(SettingsTest, RectanglesRoundTripAsFourSignedWords) {
   EXPECT_FALSE(GetSettingRect(297, none));
 }
 
+TEST_F(SettingsTest, WindowPlacementIsRestoredInsideTheWorkAreaOrLeftAlone) {
+  QWidget w;
+  w.setGeometry(100, 100, 300, 200);
+  Rect work = GetDesktopWorkArea();
+  // Nothing stored: the window stays where it is (and keeps its size).
+  EXPECT_EQ(RestoreWindowRect(4, &w), 1);
+  EXPECT_EQ(w.geometry(), QRect(100, 100, 300, 200));
+  // A place entirely off the screen is not taken either.
+  WriteSettingRect(4, {work.right + 10, 0, work.right + 400, 300});
+  RestoreWindowRect(4, &w);
+  EXPECT_EQ(w.geometry(), QRect(100, 100, 300, 200));
+  // A place reaching beyond the work area is cut to it.
+  WriteSettingRect(4, {work.left + 20, work.top + 30, work.right + 500, work.top + 230});
+  RestoreWindowRect(4, &w);
+  EXPECT_EQ(w.geometry(), QRect(work.left + 20, work.top + 30, work.Width() - 20, 200));
+  // Saving writes the window's rectangle, but not while it is maximised.
+  w.setGeometry(50, 60, 200, 100);
+  SaveWindowRect(4, &w);
+  Rect saved;
+  ASSERT_TRUE(GetSettingRect(4, saved));
+  EXPECT_EQ(saved.left, 50);
+  EXPECT_EQ(saved.bottom, 160);
+}
+
 TEST_F(SettingsTest, AutoSaveSpecificationTakesTheTemporaryFolder) {
   std::string temp = files::TempFolder().string();
   if (temp.back() != '/') temp += '/';
@@ -155,6 +180,21 @@ TEST_F(SettingsTest, RunningTimeUsesSixtyFourBitTicks) {
   EXPECT_EQ(app.RunningSeconds((uint64_t(1) << 32) + 1500), 2u);
   EXPECT_EQ(app.RunningSeconds(app.m_dwStartTicks + 999), 0u);
   EXPECT_EQ(app.RunningSeconds(app.m_dwStartTicks - 1), 0u);
+}
+
+TEST_F(SettingsTest, ViewColorModeKeepsTheHighBitsAndModesTwoAndThreeSuspendEditing) {
+  CNoteweaveApp app;
+  g_VezViewSettings.SetByte(104, 0x10);
+  struct Case {
+    int mode;
+    uint8_t byte;
+    bool suspended;
+  };
+  for (Case c : {Case{2, 0x12, true}, Case{3, 0x13, true}, Case{1, 0x11, false}, Case{0x1F, 0x1F, false}}) {
+    app.SetViewColorMode(c.mode);
+    EXPECT_EQ(g_VezViewSettings.Byte(104), c.byte) << c.mode;
+    EXPECT_EQ(app.IsEditingSuspended(), c.suspended) << c.mode;
+  }
 }
 
 class ShellRegistrationTest : public ::testing::Test {

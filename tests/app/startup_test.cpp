@@ -45,6 +45,8 @@ TEST_F(StartupTest, FirstStartShowsTheFrameWithItsFirstBarsAndReady) {
   QPixmap shot = f.grab();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), f.size());
+  // For a look at the frame: VUVOZE_SAVE_SCREENSHOT=/path/frame.png.
+  if (const char* path = std::getenv("VUVOZE_SAVE_SCREENSHOT")) shot.save(path);
 
   struct Case {
     uint32_t bar;
@@ -235,6 +237,10 @@ TEST_F(StartupTest, ExitWritesExpandedAutoSavePathAndDefaultFolders) {
 class FailingApp : public CNoteweaveApp {
  public:
   bool failIdle = false;
+  bool PreTranslateMessage(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::User) throw std::logic_error("key filter failed");
+    return CNoteweaveApp::PreTranslateMessage(receiver, event);
+  }
   bool OnIdle(long count) override {
     if (failIdle) {
       failIdle = false;
@@ -265,6 +271,22 @@ TEST_F(StartupTest, ExceptionInTheMessageLoopIsReportedAndSharedObjectsStayUsabl
   // The program goes on: idle processing runs normally again.
   app.RunIdle();
   EXPECT_EQ(m_ui.Messages().size(), 1u);
+
+  // A failure while an event is pre-translated: reported the same way, and the event counts
+  // as handled (its receiver never sees it).
+  struct Seen : QObject {
+    bool seen = false;
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::User) seen = true;
+      return QObject::event(e);
+    }
+  } receiver;
+  QEvent user(QEvent::User);
+  QCoreApplication::sendEvent(&receiver, &user);
+  EXPECT_FALSE(receiver.seen);
+  ASSERT_EQ(m_ui.Messages().size(), 2u);
+  EXPECT_EQ(m_ui.Messages()[1].text, m_ui.Messages()[0].text);
+  EXPECT_TRUE(IsMidiTimerLoaded());
   app.m_pMainFrame->close();
   app.ExitInstance();
 }
