@@ -18,21 +18,15 @@ using detail::StaffPlace;
 
 namespace {
 
-constexpr uint32_t kTagColumn = MakeTag("vrte");
-constexpr uint32_t kTagGraceColumn = MakeTag("grcn");
-constexpr uint32_t kTagStaffEnd = MakeTag("send");
 constexpr uint32_t kFirstThreeChars = 0x00FFFFFF;  // the part of a tag word that begin and end records share
-constexpr int kLengthByte = 4;
-constexpr int kQuarterShift = 2;       // a quarter of the staff height
-constexpr int kHeadBarlineShift = 1;   // a barline past half the staff height ends the head
-constexpr int kClefSearchHeights = 4;  // the leading clef lies within four staff heights
-constexpr int kHeadHeights = 2;        // the head of a staff lies within two staff heights
+constexpr int kQuarterShift = 2;                   // a quarter of the staff height
+constexpr int kHeadBarlineShift = 1;               // a barline past half the staff height ends the head
+constexpr int kClefSearchHeights = 4;              // the leading clef lies within four staff heights
+constexpr int kHeadHeights = 2;                    // the head of a staff lies within two staff heights
 
 char LastTagChar(uint32_t tag) { return char(tag >> 24); }
 bool IsCaretTag(uint32_t tag) { return LastTagChar(tag) == '^'; }
 bool HasRect(uint32_t tag) { return LastTagChar(tag) != '~' && LastTagChar(tag) != '^'; }
-bool IsColumnTag(uint32_t tag) { return tag == kTagColumn || tag == kTagGraceColumn; }
-
 // The anchor x of the record at offset, "^" records included.
 int AnchorAt(const StaffPlace& p, int off) {
   const SymbolRecord* rec = p.At(off);
@@ -91,7 +85,7 @@ int FindBeginAnchorX(const StaffBlock* staff, uint32_t tag, uint16_t id) {
   if (!staff) return -1;
   const uint8_t* area = staff->RecordArea();
   const int used = staff->m_nUsed;
-  for (int off = 0; off + kGroupIdOffset + 2 <= used; off += std::max<int>(RecU8(area, off + kLengthByte), 1)) {
+  for (int off = 0; off + kGroupIdOffset + 2 <= used; off += std::max<int>(RecU8(area, off + kRecordLengthOffset), 1)) {
     const uint8_t* rec = area + off;
     if ((RecU32(rec, 0) & kFirstThreeChars) == (tag & kFirstThreeChars) && RecU16(rec, kGroupIdOffset) == id)
       return reinterpret_cast<const SymbolRecord*>(rec)->m_rcBounds.left;
@@ -131,7 +125,7 @@ SymbolRecord* SeekColumnAtX(ScoreHeader* h, int row, int x) {
   SymbolRecord* r = FirstRecord(h, row);
   if (!r || x < GetAnchorX(r)) return nullptr;
   while ((r = NextTopRecord(h, row)) != nullptr && r->m_dwTag != kTagStaffEnd) {
-    if (r->m_dwTag != kTagColumn) continue;
+    if (r->m_dwTag != kTagChordColumn) continue;
     const Rect16 box = r->m_rcBounds;
     const int distance = std::abs(x - (box.left + box.right) / 2);
     if (best < start && distance > best) break;

@@ -16,18 +16,10 @@ using detail::StaffPlace;
 
 namespace {
 
-constexpr uint32_t kTagColumn = MakeTag("vrte");
-constexpr uint32_t kTagGraceColumn = MakeTag("grcn");
-constexpr uint32_t kTagStem = MakeTag("stem");
-constexpr uint32_t kTagNote = MakeTag("not~");
-constexpr int kLengthByte = 4;  // offset of a record's length byte
-
 bool KnownTagAt(const StaffPlace& p, int off) {
   uint32_t tag = p.TagAt(off);
   return tag && KindOfTag(tag) >= 0;
 }
-
-bool IsColumnTag(uint32_t tag) { return tag == kTagColumn || tag == kTagGraceColumn; }
 
 // From record `from`, the offset of the next record `step` bytes on or (skipping bytes that
 // hold no known tag) further; -1 when the staff-end record is reached first or passed.
@@ -43,7 +35,7 @@ int NextRecordOffset(const StaffPlace& p, int from, int step) {
 }
 
 // The length of the staff-begin record, before which nothing may be inserted or deleted.
-int FirstRecordLength(const StaffPlace& p) { return RecU8(p.area, kLengthByte); }
+int FirstRecordLength(const StaffPlace& p) { return RecU8(p.area, kRecordLengthOffset); }
 
 }  // namespace
 
@@ -71,7 +63,7 @@ SymbolRecord* NextRecord(ScoreHeader* h, int row) {
   const int current = p.slot->m_nCurrent;
   if (current < 0 || current >= p.staff->m_nLastRecord) return nullptr;
   p.slot->m_nPrev = int16_t(current);
-  int next = NextRecordOffset(p, current, RecU8(p.area, current + kLengthByte));
+  int next = NextRecordOffset(p, current, RecU8(p.area, current + kRecordLengthOffset));
   if (next < 0) return nullptr;
   p.SetCurrent(next);
   return p.slot->m_pCurrent;
@@ -165,7 +157,7 @@ int FindColumnOfStem(ScoreHeader* h, int row, int offset) {
   StaffPlace p;
   if (!GetStaffPlace(h, row, &p) || p.TagAt(offset) != kTagStem) return -1;
   for (int off = offset; off >= 0; --off)
-    if (p.TagAt(off) == kTagColumn) return off;
+    if (p.TagAt(off) == kTagChordColumn) return off;
   return -1;
 }
 

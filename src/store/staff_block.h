@@ -78,6 +78,7 @@ struct __attribute__((packed)) SymbolRecord {
 static_assert(sizeof(SymbolRecord) == kRecordHeaderBytes && alignof(SymbolRecord) == 1);
 
 // Offsets inside records used by the store itself.
+constexpr int kRecordLengthOffset = 4;   // every record: its length byte
 constexpr int kCaretDistanceOffset = 8;  // "^" record: signed x distance from its begin record
 constexpr int kCaretGroupIdOffset = 10;  // "^" record: group id of its begin record
 constexpr int kGroupIdOffset = 16;       // begin records of line groups: their group id

@@ -68,21 +68,13 @@ int CountHolders(const ScoreHeader* h, MemHandle staff) {
 
 // Frees the part, page and system blocks of a header and collects its staff-block handles.
 void FreeHeaderTree(const ScoreHeader* h, std::unordered_set<MemHandle>& staves) {
-  detail::ForEachStaffHandle(h, [&](MemHandle s) { staves.insert(s); });
   std::vector<MemHandle> blocks;
-  for (int p = 0; p < ClampCount(h->m_nPartCount, kMaxParts); ++p) {
-    MemLockGuard part(h->m_ahPart[p]);
-    if (!part) continue;
-    const ScorePart* pp = part.as<ScorePart>();
-    for (int g = 0; g < ClampCount(pp->m_nPageCount, kMaxPages); ++g) {
-      MemLockGuard page(pp->m_ahPage[g]);
-      if (!page) continue;
-      const ScorePage* pg = page.as<ScorePage>();
-      blocks.insert(blocks.end(), pg->m_ahSystem, pg->m_ahSystem + ClampCount(pg->m_nSystemCount, kMaxSystems));
-      blocks.push_back(pp->m_ahPage[g]);
-    }
-    blocks.push_back(h->m_ahPart[p]);
-  }
+  detail::ForEachBlockHandle(h, [&](detail::Level l, MemHandle block) {
+    if (l == detail::Level::Staff)
+      staves.insert(block);
+    else
+      blocks.push_back(block);
+  });
   for (MemHandle b : blocks) MemFree(b);
 }
 

@@ -23,6 +23,24 @@ inline StaffCursorSlot* CurrentSlot(StoreCursor* c) {
   return &c->m_aSlot[c->m_nStaff];
 }
 
+// The four levels below the header, for code that treats them alike.
+enum class Level { Part, Page, System, Staff };
+constexpr Level kLevels[] = {Level::Part, Level::Page, Level::System, Level::Staff};
+int DepthOf(Level l);        // kDepthPart ... kDepthStaff
+int ParentDepthOf(Level l);  // kDepthHeader ... kDepthSystem
+int LimitOf(Level l);        // kMaxParts ... kMaxStaves
+// The row's index field of that level.
+int16_t& IndexOf(StoreCursor& c, Level l);
+// The handle of the row's block of that level (0 when the row is not on one).
+MemHandle HandleOf(const StoreCursor& c, Level l);
+// The handle array of the row's block above that level and its item count; null when the
+// row stands on no such block.
+MemHandle* ChildHandles(ScoreHeader* h, StoreCursor& c, Level l, int16_t** count);
+// The stepping rule of the GoTo functions for one level.
+int GoToLevel(ScoreHeader* h, int row, Level l, int n);
+// Leaves every level below `depth`; depth, or 0 when the row is above it.
+int LeaveToDepth(StoreCursor& c, int depth);
+
 // The staff a row stands on, for the record functions.
 struct StaffPlace {
   StoreCursor* row = nullptr;
@@ -52,43 +70,38 @@ inline bool GetStaffPlace(ScoreHeader* h, int row, StaffPlace* p) {
   return true;
 }
 
-// Calls f(handle) for every staff-block handle of a header, walking its levels by handle
-// (no row moves).
+// Calls f(level, handle) for every part, page, system and staff-block handle of a header,
+// walking its levels by handle (no row moves).
 template <typename F>
-void ForEachStaffHandle(const ScoreHeader* h, F f) {
+void ForEachBlockHandle(const ScoreHeader* h, F f) {
   for (int p = 0; p < ClampCount(h->m_nPartCount, kMaxParts); ++p) {
+    f(Level::Part, h->m_ahPart[p]);
     MemLockGuard part(h->m_ahPart[p]);
     if (!part) continue;
     const ScorePart* pp = part.as<ScorePart>();
     for (int g = 0; g < ClampCount(pp->m_nPageCount, kMaxPages); ++g) {
+      f(Level::Page, pp->m_ahPage[g]);
       MemLockGuard page(pp->m_ahPage[g]);
       if (!page) continue;
       const ScorePage* pg = page.as<ScorePage>();
       for (int s = 0; s < ClampCount(pg->m_nSystemCount, kMaxSystems); ++s) {
+        f(Level::System, pg->m_ahSystem[s]);
         MemLockGuard system(pg->m_ahSystem[s]);
         if (!system) continue;
         const ScoreSystem* sys = system.as<ScoreSystem>();
-        for (int t = 0; t < ClampCount(sys->m_nStaffCount, kMaxStaves); ++t) f(sys->m_ahStaff[t]);
+        for (int t = 0; t < ClampCount(sys->m_nStaffCount, kMaxStaves); ++t) f(Level::Staff, sys->m_ahStaff[t]);
       }
     }
   }
 }
 
-// The four levels below the header, for code that treats them alike.
-enum class Level { Part, Page, System, Staff };
-constexpr Level kLevels[] = {Level::Part, Level::Page, Level::System, Level::Staff};
-int DepthOf(Level l);        // kDepthPart ... kDepthStaff
-int ParentDepthOf(Level l);  // kDepthHeader ... kDepthSystem
-int LimitOf(Level l);        // kMaxParts ... kMaxStaves
-// The row's index field of that level.
-int16_t& IndexOf(StoreCursor& c, Level l);
-// The handle array of the row's block above that level and its item count; null when the
-// row stands on no such block.
-MemHandle* ChildHandles(ScoreHeader* h, StoreCursor& c, Level l, int16_t** count);
-// The stepping rule of the GoTo functions for one level.
-int GoToLevel(ScoreHeader* h, int row, Level l, int n);
-// Leaves every level below `depth`; depth, or 0 when the row is above it.
-int LeaveToDepth(StoreCursor& c, int depth);
+// Calls f(handle) for every staff-block handle of a header.
+template <typename F>
+void ForEachStaffHandle(const ScoreHeader* h, F f) {
+  ForEachBlockHandle(h, [&](Level l, MemHandle block) {
+    if (l == Level::Staff) f(block);
+  });
+}
 
 // Frees a staff block that has left its system when nothing can reach it any more: no kept
 // header version and no work copy of the store holds it, and no row stands on it. A header

@@ -16,39 +16,6 @@ using detail::Row;
 
 namespace {
 
-constexpr int kSlotWords = 6;  // offsets of a StaffCursorSlot kept in a StorePosition
-
-// Unlocks the block of one level the row stands on and clears that level's fields.
-void ReleaseLevel(StoreCursor& c, Level l) {
-  switch (l) {
-    case Level::Staff:
-      if (c.m_hStaff) MemUnlock(c.m_hStaff);
-      if (c.m_nStaff >= 0 && c.m_nStaff < kMaxStaves) c.m_aSlot[c.m_nStaff].m_pCurrent = nullptr;
-      c.m_hStaff = 0;
-      c.m_pStaff = nullptr;
-      c.m_nStaff = -1;
-      break;
-    case Level::System:
-      if (c.m_hSystem) MemUnlock(c.m_hSystem);
-      c.m_hSystem = 0;
-      c.m_pSystem = nullptr;
-      c.m_nSystem = -1;
-      break;
-    case Level::Page:
-      if (c.m_hPage) MemUnlock(c.m_hPage);
-      c.m_hPage = 0;
-      c.m_pPage = nullptr;
-      c.m_nPage = -1;
-      break;
-    case Level::Part:
-      if (c.m_hPart) MemUnlock(c.m_hPart);
-      c.m_hPart = 0;
-      c.m_pPart = nullptr;
-      c.m_nPart = -1;
-      break;
-  }
-}
-
 void SetLevel(StoreCursor& c, Level l, MemHandle block, void* address) {
   switch (l) {
     case Level::Staff:
@@ -68,6 +35,14 @@ void SetLevel(StoreCursor& c, Level l, MemHandle block, void* address) {
       c.m_pPart = static_cast<ScorePart*>(address);
       break;
   }
+}
+
+// Unlocks the block of one level the row stands on and clears that level's fields.
+void ReleaseLevel(StoreCursor& c, Level l) {
+  if (MemHandle block = detail::HandleOf(c, l)) MemUnlock(block);
+  if (l == Level::Staff && c.m_nStaff >= 0 && c.m_nStaff < kMaxStaves) c.m_aSlot[c.m_nStaff].m_pCurrent = nullptr;
+  SetLevel(c, l, 0, nullptr);
+  detail::IndexOf(c, l) = -1;
 }
 
 void PointSlotAtRecord(StoreCursor& c) {
@@ -115,6 +90,19 @@ int detail::ParentDepthOf(Level l) { return DepthOf(l) / 2; }
 int detail::LimitOf(Level l) {
   constexpr int kLimits[] = {kMaxParts, kMaxPages, kMaxSystems, kMaxStaves};
   return kLimits[int(l)];
+}
+
+MemHandle detail::HandleOf(const StoreCursor& c, Level l) {
+  switch (l) {
+    case Level::Part:
+      return c.m_hPart;
+    case Level::Page:
+      return c.m_hPage;
+    case Level::System:
+      return c.m_hSystem;
+    default:
+      return c.m_hStaff;
+  }
 }
 
 int16_t& detail::IndexOf(StoreCursor& c, Level l) {

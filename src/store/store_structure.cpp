@@ -123,7 +123,7 @@ int RemoveLevel(CScoreStore* store, ScoreHeader* h, Level l) {
 
   const int index = detail::IndexOf(*c, l);
   detail::LeaveToDepth(*c, depth);
-  MemHandle block = l == Level::Part ? c->m_hPart : l == Level::Page ? c->m_hPage : c->m_hSystem;
+  const MemHandle block = detail::HandleOf(*c, l);
   detail::LeaveToDepth(*c, parent);
   int16_t* count = nullptr;
   MemHandle* handles = detail::ChildHandles(h, *c, l, &count);

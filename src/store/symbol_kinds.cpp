@@ -11,18 +11,6 @@ namespace {
 
 constexpr int kStemNoteCountShift = 4;  // the stem's note count is the high nibble of byte 18
 
-constexpr uint32_t kTagColumn = MakeTag("vrte");
-constexpr uint32_t kTagGraceColumn = MakeTag("grcn");
-constexpr uint32_t kTagStem = MakeTag("stem");
-constexpr uint32_t kTagNote = MakeTag("not~");
-constexpr uint32_t kTagTie = MakeTag("tieb");
-constexpr uint32_t kTagTieEnd = MakeTag("tie-");
-constexpr uint32_t kTagBeam = MakeTag("beam");
-constexpr uint32_t kTagBeamCont = MakeTag("bea~");
-constexpr uint32_t kTagTuplet = MakeTag("tupl");
-constexpr uint32_t kTagTupletCont = MakeTag("tup~");
-constexpr uint32_t kTagStaffEnd = MakeTag("send");
-
 // A walk over the records of a stream from one record on, never past `end` (the stream's
 // end) nor onto the staff-end record.
 class SpanWalk {
@@ -36,7 +24,7 @@ class SpanWalk {
   }
   const SymbolRecord* Record() const { return reinterpret_cast<const SymbolRecord*>(m_at); }
   void Step(int bytes) { m_at += std::max(bytes, 1); }
-  void StepRecord() { Step(RecU8(m_at, 4)); }
+  void StepRecord() { Step(RecU8(m_at, kRecordLengthOffset)); }
   int Length(const SymbolRecord* from) const { return int(m_at - from->Bytes()); }
   bool AtAnyOf(std::initializer_list<uint32_t> tags) const {
     uint32_t t = Tag();
@@ -77,7 +65,7 @@ constexpr TagWords MakeTagWords() {
   return t;
 }
 constexpr TagWords kTagWords = MakeTagWords();
-static_assert(kTagWords.word[SK_STAFF_END] == kTagStaffEnd && kTagWords.word[SK_CHORD_COLUMN] == kTagColumn);
+static_assert(kTagWords.word[SK_STAFF_END] == kTagStaffEnd && kTagWords.word[SK_CHORD_COLUMN] == kTagChordColumn);
 
 }  // namespace
 
@@ -144,7 +132,7 @@ int StemSpanLength(const SymbolRecord* record, const uint8_t* end) {
 }
 
 int ColumnSpanLength(const SymbolRecord* record, const uint8_t* end) {
-  if (!record || (record->m_dwTag != kTagColumn && record->m_dwTag != kTagGraceColumn)) return 0;
+  if (!record || !IsColumnTag(record->m_dwTag)) return 0;
   SpanWalk walk(record, end);
   walk.StepRecord();
   while (walk.Tag() && walk.Tag() != kTagStem) walk.StepRecord();

@@ -13,6 +13,7 @@ namespace vuvoze::test {
 namespace {
 
 using RecordPositions = StoreTest;
+using PositionsOnOneStaff = OneStaffTest;
 
 constexpr int kUnit = 4;  // g_nRecogUnit at 300 dpi
 constexpr int kStaffHeight = 40;
@@ -27,19 +28,16 @@ std::vector<int> Anchors(ScoreHeader* h) {
   return anchors;
 }
 
-class StaffWithMarks : public RecordPositions {
+class StaffWithMarks : public OneStaffTest {
  protected:
   // A clef at 50, a barline at 500 and a dynamic at 900.
   void SetUp() override {
-    RecordPositions::SetUp();
-    ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+    OneStaffTest::SetUp();
     ASSERT_NE(CreateRecordAtX(h, 0, 500, 32, SK_BARLINE), nullptr);
     ASSERT_NE(CreateRecordAtX(h, 0, 50, 18, SK_CLEF), nullptr);
     ASSERT_NE(CreateRecordAtX(h, 0, 900, 18, SK_DYNAMIC), nullptr);
     original = StaffBytes(h, 0);
   }
-  TestScore score{{.staffHeight = kStaffHeight}};
-  ScoreHeader* h = score.header;
   std::vector<uint8_t> original;
 };
 
@@ -84,10 +82,7 @@ TEST_F(StaffWithMarks, ARecordOfEveryKindIsCreatedFoundByXAndPointAndRemoved) {
   }
 }
 
-TEST_F(RecordPositions, RecordsOfAllKindsKeepAnchorXOrderWhateverTheOrderOfCreation) {
-  TestScore score({.staffHeight = kStaffHeight});
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(PositionsOnOneStaff, RecordsOfAllKindsKeepAnchorXOrderWhateverTheOrderOfCreation) {
   // Chord columns reach up to their first stem and a staff has one staff-begin and one
   // staff-end record, so those are left to the other tests; every other kind goes on the
   // staff at its own x, in a shuffled order.
@@ -186,10 +181,7 @@ void AddColumn(ScoreHeader* h, int x, int left, int right, int kind = SK_CHORD_C
   ASSERT_NE(InsertKindRecord(h, 0, 36, SK_STEM), nullptr);
 }
 
-TEST_F(RecordPositions, SeekColumnAtXTakesTheNearestCentre) {
-  TestScore score({.staffHeight = kStaffHeight});
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(PositionsOnOneStaff, SeekColumnAtXTakesTheNearestCentre) {
   AddColumn(h, 100, 90, 130);   // centre 110
   AddColumn(h, 105, 100, 140);  // centre 120
   AddColumn(h, 400, 390, 410, SK_GRACE_COLUMN);
@@ -218,10 +210,7 @@ TEST_F(RecordPositions, SeekColumnAtXTakesTheNearestCentre) {
   EXPECT_EQ(FindColumnAtX(h, 0, 0 + 141), 0);
 }
 
-TEST_F(RecordPositions, SeekTopRecordAtXAcceptsAQuarterStaffHeightWithThePartsSwitch) {
-  TestScore score({.staffHeight = kStaffHeight});
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(PositionsOnOneStaff, SeekTopRecordAtXAcceptsAQuarterStaffHeightWithThePartsSwitch) {
   ASSERT_NE(CreateRecordAtX(h, 0, 100, 18, SK_CLEF), nullptr);
   ASSERT_NE(CreateRecordAtX(h, 0, 200, 18, SK_DYNAMIC), nullptr);
   EXPECT_EQ(GetKindOfTag(SeekTopRecordAtX(h, 0, 108)), SK_DYNAMIC);
@@ -249,10 +238,7 @@ TEST_F(StaffWithMarks, FindKindAtPointReturnsTheStaffEndRecordWhateverTheKind) {
   EXPECT_EQ(FindRecordAtPoint(h, 0, {50, kStaffHeight}), nullptr);
 }
 
-TEST_F(RecordPositions, CreateRecordAtXCentresTheRecordOnX) {
-  TestScore score({.staffHeight = kStaffHeight});
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(PositionsOnOneStaff, CreateRecordAtXCentresTheRecordOnX) {
   SymbolRecord* clef = CreateRecordAtX(h, 0, 100, 18, SK_CLEF);
   ASSERT_NE(clef, nullptr);
   EXPECT_EQ(clef->m_rcBounds, Rect16(96, 0, 104, 40));

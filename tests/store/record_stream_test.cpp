@@ -11,6 +11,7 @@ namespace vuvoze::test {
 namespace {
 
 using RecordStream = StoreTest;
+using StreamOfOneStaff = OneStaffTest;
 
 // Inserts a record of `kind` just before the staff-end record; its offset.
 int AppendKind(ScoreHeader* h, int kind, int bytes = 0) {
@@ -34,12 +35,11 @@ std::vector<int> TopRecordOffsets(ScoreHeader* h) {
   return offsets;
 }
 
-class ChordStaff : public RecordStream {
+class ChordStaff : public OneStaffTest {
  protected:
   // sbeg | clef | vrte arpg stem(2 notes) beam tieb text not~ tieb not~ stem(1 note) not~ tie- | clef | send
   void SetUp() override {
-    RecordStream::SetUp();
-    ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+    OneStaffTest::SetUp();
     clef = AppendKind(h, SK_CLEF);
     column = AppendKind(h, SK_CHORD_COLUMN);
     AppendKind(h, SK_ARPEGGIO);
@@ -61,8 +61,6 @@ class ChordStaff : public RecordStream {
   SymbolRecord* At(int off) { return reinterpret_cast<SymbolRecord*>(GetRecordArea(h, 0) + off); }
   const uint8_t* End() { return GetRecordArea(h, 0) + h->m_aRow[0].m_pStaff->m_nUsed; }
 
-  TestScore score;
-  ScoreHeader* h = score.header;
   int clef = 0, column = 0, stem = 0, note = 0, note2 = 0, stem2 = 0, note3 = 0, after = 0;
 };
 
@@ -89,10 +87,7 @@ TEST_F(RecordStream, EveryKindIsFoundByItsTagAndContinuationKindsHaveNoRectangle
   EXPECT_EQ(g_SymbolKinds[SK_GUITAR_CHORD].m_nLength, 72);
 }
 
-TEST_F(RecordStream, NextRecordStopsAtTheStaffEndRecord) {
-  TestScore score;
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(StreamOfOneStaff, NextRecordStopsAtTheStaffEndRecord) {
   EXPECT_EQ(AppendKind(h, SK_BARLINE), 18);
   SymbolRecord* first = FirstRecord(h, 0);
   ASSERT_NE(first, nullptr);
@@ -112,15 +107,15 @@ TEST_F(RecordStream, NextRecordStopsAtTheStaffEndRecord) {
   EXPECT_EQ(StepRecord(h, 0), -1);
 }
 
-TEST_F(RecordStream, WalksSkipBytesThatHoldNoKnownTag) {
-  TestScore score;
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(StreamOfOneStaff, WalksSkipBytesThatHoldNoKnownTag) {
   ASSERT_EQ(AppendKind(h, SK_CLEF), 18);
   ASSERT_GE(SeekRecord(h, 0, 36), 0);
   ASSERT_NE(InsertRecordSpace(h, 0, 7), nullptr);  // seven stray zero bytes
   ASSERT_EQ(AppendKind(h, SK_DYNAMIC), 43);
   EXPECT_EQ(RecordOffsets(h), (std::vector<int>{0, 18, 43, 61}));
+  GetRecordArea(h, 0)[18 + kRecordLengthOffset] = 0;  // a damaged length byte does not hold the walk
+  EXPECT_EQ(RecordOffsets(h), (std::vector<int>{0, 18, 43, 61}));
+  GetRecordArea(h, 0)[18 + kRecordLengthOffset] = 18;
   EXPECT_EQ(SnapToRecordStart(h, 0, 38), 43) << "the nearest record start, looking ahead first";
   EXPECT_EQ(SnapToRecordStart(h, 0, 30), 36 - 18) << "back to the clef";
   EXPECT_EQ(SnapToRecordStart(h, 0, -3), -3);
@@ -211,10 +206,7 @@ TEST_F(ChordStaff, ChordPositionsAreSetOnlyWhereRecordsOfTheirKindStand) {
   EXPECT_EQ(GetColumnOffset(h, 0), -1);
 }
 
-TEST_F(RecordStream, DeleteRecordBytesNeverTouchesTheStaffBeginOrEndRecord) {
-  TestScore score;
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(StreamOfOneStaff, DeleteRecordBytesNeverTouchesTheStaffBeginOrEndRecord) {
   ASSERT_EQ(AppendKind(h, SK_CLEF), 18);
   ASSERT_EQ(AppendKind(h, SK_DYNAMIC), 36);
   struct Case {
@@ -238,10 +230,7 @@ TEST_F(RecordStream, DeleteRecordBytesNeverTouchesTheStaffBeginOrEndRecord) {
   EXPECT_EQ(RecordOffsets(h), (std::vector<int>{0, 18, 36}));
 }
 
-TEST_F(RecordStream, InsertKindRecordWritesTheDefaultLengthWhateverItOpens) {
-  TestScore score;
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(StreamOfOneStaff, InsertKindRecordWritesTheDefaultLengthWhateverItOpens) {
   ASSERT_EQ(AppendKind(h, SK_CLEF, 18), 18);
   ASSERT_EQ(AppendKind(h, SK_CLEF, 24), 36);
   const uint8_t* area = GetRecordArea(h, 0);
@@ -265,10 +254,7 @@ TEST_F(RecordStream, InsertKindRecordWritesTheDefaultLengthWhateverItOpens) {
   EXPECT_EQ(StaffBytes(h, 0), before);
 }
 
-TEST_F(RecordStream, InsertRecordSpaceRefusesWhatTheGrowthRuleCannotProvide) {
-  TestScore score;
-  ScoreHeader* h = score.header;
-  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+TEST_F(StreamOfOneStaff, InsertRecordSpaceRefusesWhatTheGrowthRuleCannotProvide) {
   struct Case {
     int offset, bytes;
     const char* why;

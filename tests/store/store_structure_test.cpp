@@ -275,14 +275,19 @@ StaffList ListOf(const std::vector<int>& numbers, int lastSpacing) {
   return list;
 }
 
+std::vector<int> Range(int first, int last) {
+  std::vector<int> v;
+  for (int i = first; i <= last; ++i) v.push_back(i);
+  return v;
+}
+
 TEST_F(StoreStructure, SyncingAStaffListAddsAndRemovesStavesByPartStaffNumber) {
   struct Case {
     std::vector<int> have, want;
   } cases[] = {
-      {{0, 1, 2}, {0, 2, 3}},
-      {{1, 2}, {0, 1, 2}},
-      {{0, 1, 2, 3}, {1}},
-      {{2}, {0, 1, 3, 4}},
+      {{0, 1, 2}, {0, 2, 3}}, {{1, 2}, {0, 1, 2}},          {{0, 1, 2, 3}, {1}},
+      {{2}, {0, 1, 3, 4}},    {Range(1, 36), Range(0, 35)},  // a full system: the unwanted staff goes before the new
+                                                             // one comes
   };
   for (const Case& c : cases) {
     TestScore score({.staves = int(c.have.size())});

@@ -30,6 +30,17 @@ class StoreTest : public ::testing::Test {
   size_t m_liveBlocks = 0;
 };
 
+// A score of one staff (40 pixels high) with row 0 standing on it.
+class OneStaffTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 0));
+  }
+  TestScore score;
+  ScoreHeader* h = score.header;
+};
+
 // Records the calls of the store and answers InsertNoteMidiEvents with running link words.
 class RecordingBridge : public IScoreMidiBridge {
  public:
