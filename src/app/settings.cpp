@@ -15,18 +15,6 @@
 namespace vuvoze {
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t nl = text.find('\n', start);
-    parts.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return parts;
-}
-
 // A descriptor's default as a signed decimal: digits after an optional '-'; anything else
 // ends the number.
 int ParseDecimal(const std::string& s) {
@@ -45,6 +33,18 @@ int ParseDecimal(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    parts.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return parts;
+}
 
 SettingDescriptor GetSettingDescriptor(uint32_t id) {
   std::string text = LoadString(id);

@@ -12,12 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/geometry.h"
 
 class QWidget;
 
 namespace vuvoze {
+
+// Splits text at line feeds (an empty last line counts: "a\n" gives "a" and "").
+std::vector<std::string> SplitLines(const std::string& text);
 
 struct SettingDescriptor {
   std::string section;

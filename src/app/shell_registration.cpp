@@ -1,5 +1,7 @@
 #include "app/shell_registration.h"
 
+#include "app/settings.h"
+
 #include <QStandardPaths>
 #include <filesystem>
 #include <vector>
@@ -14,17 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDesktopFile = "vuvoze.desktop";
 constexpr const char* kMimeFile = "vuvoze-score.xml";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t nl = text.find('\n', start);
-    out.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-    if (nl == std::string::npos) return out;
-    start = nl + 1;
-  }
-}
 
 std::string XmlEscape(const std::string& s) {
   std::string out;
@@ -92,7 +83,7 @@ std::string QuoteDesktopExec(const std::string& path) {
 
 ShellRegistrationResult RegisterShellFileType(uint32_t templateStringId, int, const char*, const std::string& program) {
   ShellRegistrationResult result;
-  std::vector<std::string> lines = Lines(LoadString(templateStringId));
+  std::vector<std::string> lines = SplitLines(LoadString(templateStringId));
   auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
   std::string typeId = line(5);
   if (typeId.empty()) return result;

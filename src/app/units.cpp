@@ -42,23 +42,18 @@ int32_t Ratio(int32_t v, int32_t mul, int32_t div) {
 int32_t CZoomRatio::Scale(int32_t v) const { return Ratio(v, m_num, m_den); }
 int32_t CZoomRatio::Unscale(int32_t v) const { return Ratio(v, m_den, m_num); }
 
-Rect& CZoomRatio::ScaleRect(Rect& r) const {
-  int32_t w = Scale(r.right - r.left), h = Scale(r.bottom - r.top);
-  r.left = Scale(r.left);
-  r.top = Scale(r.top);
+// Corner as values, width and height separately, so a rectangle keeps its rounded size.
+static Rect& ScaleRectBy(Rect& r, int32_t mul, int32_t div) {
+  int32_t w = Ratio(r.right - r.left, mul, div), h = Ratio(r.bottom - r.top, mul, div);
+  r.left = Ratio(r.left, mul, div);
+  r.top = Ratio(r.top, mul, div);
   r.right = r.left + w;
   r.bottom = r.top + h;
   return r;
 }
 
-Rect& CZoomRatio::UnscaleRect(Rect& r) const {
-  int32_t w = Unscale(r.right - r.left), h = Unscale(r.bottom - r.top);
-  r.left = Unscale(r.left);
-  r.top = Unscale(r.top);
-  r.right = r.left + w;
-  r.bottom = r.top + h;
-  return r;
-}
+Rect& CZoomRatio::ScaleRect(Rect& r) const { return ScaleRectBy(r, m_num, m_den); }
+Rect& CZoomRatio::UnscaleRect(Rect& r) const { return ScaleRectBy(r, m_den, m_num); }
 
 int CFontSelector::BaseSize(int index) { return index >= 0 && index < kFontCount ? kFonts[index].baseSize : 0; }
 
