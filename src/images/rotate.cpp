@@ -99,6 +99,12 @@ int NewSize(int along, int across, double c, double s) {
 
 // Forward mapping: every black source pixel sets the pixel it lands on; turns the picture
 // counterclockwise. Pixels the mapping misses stay white.
+//
+// Along a source row the target column grows by cos (< 1) per pixel and the target row moves by
+// sin, so for small angles most runs of 8 source pixels land side by side on one target row.
+// Both coordinates are monotone in x, so when the first and last pixel of a byte land on the
+// same row seven columns apart, all eight do, and the byte is placed whole; otherwise its
+// pixels are placed one by one. Either way each pixel lands exactly where its own mapping says.
 int ForwardMap(EngineImage* dst, const EngineImage* src, double c, double s, int nw, int nh) {
   const int w = ImgGetWidth(src), h = ImgGetHeight(src);
   int rc = ImgInit(dst, nh, nw, kPixBilevel);
@@ -109,18 +115,42 @@ int ForwardMap(EngineImage* dst, const EngineImage* src, double c, double s, int
     colOfX[size_t(x)] = (x - cx) * c;
     rowOfX[size_t(x)] = (x - cx) * s;
   }
-  int lastY = -1;
-  double colBase = 0.0, rowBase = 0.0;
-  ForEachBlack(src, [&](int x, int y) {
-    if (y != lastY) {
-      lastY = y;
-      colBase = (y - cy) * s + ncx;
-      rowBase = (y - cy) * c + ncy;
+  const int fullBytes = w / 8;
+  const int bytes = (w + 7) / 8;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = ImgGetRow(src, y);
+    // Summed in the order of the mapping's formula, so ties round the same way everywhere.
+    const double dySin = (y - cy) * s, dyCos = (y - cy) * c;
+    auto colOf = [&](int x) { return int(colOfX[size_t(x)] + dySin + ncx); };
+    auto rowOf = [&](int x) { return int(dyCos - rowOfX[size_t(x)] + ncy); };
+    auto place = [&](int x) {
+      const int nx = colOf(x);
+      const int ny = rowOf(x);
+      if (nx >= 0 && nx < nw && ny >= 0 && ny < nh) SetBit(ImgGetRow(dst, ny), nx);
+    };
+    for (int b = 0; b < bytes; ++b) {
+      unsigned v = row[b];
+      if (b == bytes - 1) v &= LastByteMask(w);
+      if (!v) continue;
+      const int x0 = b * 8;
+      if (b < fullBytes) {
+        const int nx0 = colOf(x0), nx7 = colOf(x0 + 7);
+        const int ny0 = rowOf(x0), ny7 = rowOf(x0 + 7);
+        if (ny0 == ny7 && nx7 - nx0 == 7 && nx0 >= 0 && nx7 < nw && ny0 >= 0 && ny0 < nh) {
+          uint8_t* out = ImgGetRow(dst, ny0) + (nx0 >> 3);
+          const int shift = nx0 & 7;
+          out[0] |= uint8_t(v >> shift);
+          if (shift) out[1] |= uint8_t(v << (8 - shift));
+          continue;
+        }
+      }
+      while (v) {
+        const int k = __builtin_clz(v) - 24;  // leftmost set bit of the byte
+        place(x0 + k);
+        v &= ~(0x80u >> k);
+      }
     }
-    const int nx = int(colOfX[size_t(x)] + colBase);
-    const int ny = int(rowBase - rowOfX[size_t(x)]);
-    if (nx >= 0 && nx < nw && ny >= 0 && ny < nh) SetBit(ImgGetRow(dst, ny), nx);
-  });
+  }
   return kImgOk;
 }
 
@@ -140,12 +170,13 @@ int InverseMap(EngineImage* dst, const EngineImage* src, int type, double c, dou
   const bool outsideBlack = !fill;
   for (int row = 0; row < nh; ++row) {
     const int a = row - hh;
-    const double bx = m + a * s + 0.5;
-    const double by = r + a * c + 0.5;
+    // Summed in the order of the mapping's formula, so ties round the same way everywhere.
+    const double bx = m + a * s;
+    const double by = r + a * c;
     uint8_t* d = ImgGetRow(dst, row);
     for (int col = 0; col < nw; ++col) {
-      const int x = int(bx + xOfCol[size_t(col)]);
-      const int y = int(by - yOfCol[size_t(col)]);
+      const int x = int(bx + xOfCol[size_t(col)] + 0.5);
+      const int y = int(by - yOfCol[size_t(col)] + 0.5);
       const bool inside = x >= 0 && x < w && y >= 0 && y < h;
       if (type == kPixGrey8) {
         d[col] = inside ? ImgGetRow(src, y)[x] : outsideGrey;

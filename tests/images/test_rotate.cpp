@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "images/deskew.h"
 #include "images/image_ops.h"
@@ -132,6 +133,60 @@ TEST(Rotate, ForwardMappingTurnsCounterclockwiseAroundTheCentre) {
   EXPECT_EQ(ImgGetXDpi(&out), 200);
 }
 
+TEST(Rotate, ForwardMappingPlacesEveryPixelByItsOwnMapping) {
+  // The mapping pixel by pixel, written out plainly: the rotation places whole bytes where it
+  // can and must land every pixel exactly here.
+  ImagePtr src = MakeNoise(203, 77, 12, 45);
+  for (double angle : {1.5, -1.5, 0.3, 10.0, -45.0, 100.0, 170.0, -170.0}) {
+    SCOPED_TRACE(angle);
+    const double t = angle * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
+    const int w = 203, h = 77;
+    const int nw = int(h * std::fabs(s) + w * std::fabs(c) + 0.5), nh = int(w * std::fabs(s) + h * std::fabs(c) + 0.5);
+    ImagePtr expected = CreateImage(nh, nw);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!Px(src.get(), x, y)) continue;
+        const double dx = x - w / 2, dy = y - h / 2;
+        const int col = int(dx * c + dy * s + nw / 2), row = int(dy * c - dx * s + nh / 2);
+        if (col >= 0 && col < nw && row >= 0 && row < nh) SetBit(ImgGetRow(expected.get(), row), col);
+      }
+    EngineImage out;
+    ASSERT_EQ(Rotate(&out, src.get(), angle, 1), kImgOk);
+    EXPECT_TRUE(SamePixels(&out, expected.get()));
+  }
+}
+
+TEST(Rotate, InverseMappingTakesEveryPixelByItsOwnMapping) {
+  ImagePtr bilevel = MakeNoise(97, 41, 13, 45);
+  ImagePtr grey = MakeGrey(97, 41, [](int x, int y) { return (x * 7 + y * 13) % 256; });
+  for (double angle : {1.5, -30.0, 45.0, 135.0}) {
+    for (int fill : {0, 1}) {
+      for (const EngineImage* src : {bilevel.get(), grey.get()}) {
+        const bool isGrey = src == grey.get();
+        if (!isGrey && fill) continue;  // bilevel with fill goes to forward mapping
+        SCOPED_TRACE(testing::Message() << angle << " fill " << fill << (isGrey ? " grey" : " bilevel"));
+        const double t = angle * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
+        const int w = 97, h = 41;
+        const int nh = int(w * std::fabs(s) + h * std::fabs(c) + 0.5),
+                  nw = int(h * std::fabs(s) + w * std::fabs(c) + 0.5);
+        const int l = nw / 2, hh = nh / 2, m = w / 2, r = h / 2;
+        EngineImage out;
+        ASSERT_EQ(Rotate(&out, src, angle, fill), kImgOk);
+        ASSERT_EQ(ImgGetWidth(&out), nw);
+        ASSERT_EQ(ImgGetHeight(&out), nh);
+        for (int row = 0; row < nh; ++row)
+          for (int col = 0; col < nw; ++col) {
+            const int a = row - hh, cc = col - l;
+            const int x = int(m + a * s + cc * c + 0.5), y = int(r + a * c - cc * s + 0.5);
+            const bool inside = x >= 0 && x < w && y >= 0 && y < h;
+            const int outside = isGrey ? (fill ? 255 : 0) : (fill ? 0 : 1);
+            ASSERT_EQ(Px(&out, col, row), inside ? Px(src, x, y) : outside) << col << "," << row;
+          }
+      }
+    }
+  }
+}
+
 TEST(Rotate, InverseMappingTurnsClockwiseWithTheChosenFill) {
   ImagePtr line = MakeBilevel(101, 31, [](int x, int y) { return y == 15 && x > 5 && x < 95; });
   EngineImage black, white;
@@ -217,6 +272,59 @@ std::vector<uint8_t> FilledDib(int width, int height, int bits, uint8_t value) {
   std::vector<uint8_t> dib(40 + palette + stride * size_t(height), value);
   WriteBitmapInfoHeader(dib.data(), h);
   return dib;
+}
+
+// Pixel x of a DIB row as an integer (1 to 24 bits).
+uint32_t DibPixel(const uint8_t* row, int x, int bits) {
+  if (bits >= 8) {
+    uint32_t v = 0;
+    for (int k = 0; k < bits / 8; ++k) v |= uint32_t(row[x * bits / 8 + k]) << (8 * k);
+    return v;
+  }
+  const int bit = x * bits;
+  return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+TEST(RotateDibShear, MatchesTheThreeShearsPixelByPixel) {
+  // The three shears written out pixel by pixel: rows move by round(t (H/2 - i)), columns by
+  // round(s (W/2 - j)), rows again; pixels from outside the frame take the vacated value.
+  const int w = 53, h = 37;
+  for (int bits : {1, 4, 8, 16, 24}) {
+    for (double angle : {7.0, -20.0, 45.0}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << angle);
+      std::vector<uint8_t> dib = FilledDib(w, h, bits, 0);
+      const size_t offset = 40 + (bits <= 8 ? 4u << bits : 0), stride = size_t(DibStride(w, bits));
+      std::mt19937 rng(unsigned(bits * 100 + angle));
+      for (size_t i = offset; i < dib.size(); ++i) dib[i] = uint8_t(rng());
+      const uint32_t vacated = bits < 8 ? (1u << bits) - 1 : 0;
+      std::vector<std::vector<uint32_t>> px(static_cast<size_t>(h), std::vector<uint32_t>(static_cast<size_t>(w)));
+      for (int i = 0; i < h; ++i)
+        for (int x = 0; x < w; ++x) px[size_t(i)][size_t(x)] = DibPixel(&dib[offset + size_t(i) * stride], x, bits);
+      const double theta = angle * std::numbers::pi / 180, t = -std::tan(theta / 2), sn = std::sin(theta);
+      auto shearRows = [&] {
+        for (int i = 0; i < h; ++i) {
+          const int shift = int(t * (h / 2 - i) + 0.5);
+          std::vector<uint32_t> row(static_cast<size_t>(w));
+          for (int x = 0; x < w; ++x)
+            row[size_t(x)] = x - shift >= 0 && x - shift < w ? px[size_t(i)][size_t(x - shift)] : vacated;
+          px[size_t(i)] = row;
+        }
+      };
+      shearRows();
+      for (int j = 0; j < w; ++j) {
+        const int shift = int(sn * (w / 2 - j) + 0.5);
+        std::vector<uint32_t> column(static_cast<size_t>(h));
+        for (int i = 0; i < h; ++i)
+          column[size_t(i)] = i - shift >= 0 && i - shift < h ? px[size_t(i - shift)][size_t(j)] : vacated;
+        for (int i = 0; i < h; ++i) px[size_t(i)][size_t(j)] = column[size_t(i)];
+      }
+      shearRows();
+      ASSERT_EQ(RotateDibShear(dib, angle, 1), 1);
+      for (int i = 0; i < h; ++i)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(DibPixel(&dib[offset + size_t(i) * stride], x, bits), px[size_t(i)][size_t(x)]) << x << "," << i;
+    }
+  }
 }
 
 TEST(RotateDibShear, VacatedPixelsAreOnesBelowEightBitsAndZerosAbove) {
