@@ -69,9 +69,10 @@ void* LockScoreBlock(MemHandle block);
 int InitStaffBlock(ScoreHeader* h);
 // Grows the row's staff block by kStaffBlockGrowBytes: every row on that staff block is
 // re-entered on the grown copy at its record position, the text pool moves to the new end,
-// and the old block is freed when no header version holds it any more and no row stands on
-// it. The new capacity; 0 (nothing changed) when the row is on no staff, when the block
-// would pass kMaxStaffBlockBytes or memory is exhausted.
+// and the old block is freed when no header version or work copy of the current store holds
+// it any more and no row stands on it (a header outside the current store keeps it, since
+// nobody can tell who else names it). The new capacity; 0 (nothing changed) when the row is
+// on no staff, when the block would pass kMaxStaffBlockBytes or memory is exhausted.
 int GrowStaffBlock(ScoreHeader* h, int row);
 // Moves the text pool from the end of a block of oldCapacity bytes to the end of the block's
 // m_nCapacity bytes and zeroes the bytes between the record stream and the pool.
