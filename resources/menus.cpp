@@ -32,6 +32,8 @@ constexpr MenuItem kMainMenu[] = {
     {1, 0, nullptr},
     {1, 57606, "Print Set&up..."},
     {1, 0, nullptr},
+    {1, 57616, "Recent File"},
+    {1, 0, nullptr},
     {1, 57665, "E&xit"},
     {0, 0, "&View"},
     {1, 32912, "&Navigator"},

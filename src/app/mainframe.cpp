@@ -78,6 +78,9 @@ constexpr uint32_t ID_FILE_PRINT = 57607;
 constexpr uint32_t ID_EDIT_SELECT = 32855;
 constexpr uint32_t ID_PALETTES_RESET = 32877;
 constexpr uint32_t ID_RESET_TOOLS = 32928;
+constexpr uint32_t ID_PALETTES_RECYCLE = 99;
+// View > Palettes > Recycle: bit 4 of the VEZView block's first word.
+constexpr uint16_t kRecyclePalettes = 0x10;
 
 std::string SectionOf(uint32_t id) {
   std::string s = LoadString(id);
@@ -123,6 +126,7 @@ struct MainFrameCommands {
       {16, 18, nullptr, &CMainFrame::OnUpdatePane},
       {21, 22, nullptr, &CMainFrame::OnUpdatePane},
       {1171, 1174, &CMainFrame::OnTransport, &CMainFrame::OnUpdateTransport},
+      {ID_PALETTES_RECYCLE, ID_PALETTES_RECYCLE, &CMainFrame::OnRecycle, &CMainFrame::OnUpdateRecycle},
   };
 };
 
@@ -375,6 +379,10 @@ void CMainFrame::OnUpdatePane(CCmdUI& ui) {
 }
 
 void CMainFrame::OnTransport(uint32_t) {}
+
+void CMainFrame::OnRecycle(uint32_t) { g_VezViewSettings.SetWord(0, g_VezViewSettings.Word(0) ^ kRecyclePalettes); }
+
+void CMainFrame::OnUpdateRecycle(CCmdUI& ui) { ui.SetCheck((g_VezViewSettings.Word(0) & kRecyclePalettes) ? 1 : 0); }
 
 void CMainFrame::OnUpdateTransport(CCmdUI& ui) { ui.Enable(m_pMiniConsole && m_pMiniConsole->ButtonsEnabled()); }
 

@@ -100,6 +100,8 @@ class CMainFrame : public CMDIFrameWnd {
   void OnUpdatePane(CCmdUI& ui);
   void OnTransport(uint32_t id);
   void OnUpdateTransport(CCmdUI& ui);
+  void OnRecycle(uint32_t id);
+  void OnUpdateRecycle(CCmdUI& ui);
 
   CToolBar* m_pNavigator = nullptr;
   CToolBar* m_pMainBar = nullptr;

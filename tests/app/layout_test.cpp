@@ -3,6 +3,8 @@
 
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "app/app_fixture.h"
 #include "app/main_bars.h"
@@ -84,10 +86,55 @@ TEST_F(LayoutTest, ViewCommandsToggleTheirBarsAndPrintPreviewWaitsForItsLayout) 
     ASSERT_TRUE(f.RouteUpdate(c.command, ui));
     EXPECT_EQ(ui.m_nCheck, before ? 0 : 1);
   }
+  // View > Palettes > Recycle keeps its choice in the VEZView block.
+  uint16_t before = g_VezViewSettings.Word(0);
+  ASSERT_TRUE(f.route(99));
+  EXPECT_EQ(g_VezViewSettings.Word(0), before ^ 0x10);
+  CCmdUI recycle(99);
+  f.RouteUpdate(99, recycle);
+  EXPECT_EQ(recycle.m_nCheck, (before & 0x10) ? 0 : 1);
+
   CCmdUI preview(34108);
   f.RouteUpdate(34108, preview);
   EXPECT_FALSE(preview.m_bEnabled);
   EXPECT_FALSE(f.route(34108));
+}
+
+QMenu* FileMenu(CMainFrame& f) { return f.menuBar()->actions().front()->menu(); }
+
+std::vector<std::string> RecentItems(CMainFrame& f) {
+  f.UpdateMenu(FileMenu(f));
+  std::vector<std::string> out;
+  for (QAction* a : FileMenu(f)->actions()) {
+    uint32_t id = a->data().toUInt();
+    if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST)
+      out.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (disabled)"));
+  }
+  return out;
+}
+
+TEST_F(LayoutTest, RecentFilesAreListedInTheFileMenuAndReopened) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(RecentItems(Frame()), std::vector<std::string>{"Recent File (disabled)"});
+  auto first = MakeFile("first.vez"), second = MakeFile("second.mid");
+  ASSERT_NE(App().OpenDocumentFile(first.string()), nullptr);
+  ASSERT_NE(App().OpenDocumentFile(second.string()), nullptr);
+  EXPECT_EQ(RecentItems(Frame()), (std::vector<std::string>{"&1 " + second.string(), "&2 " + first.string()}));
+
+  Frame().MdiArea()->closeAllSubWindows();
+  ASSERT_TRUE(WaitFor([&] { return App().CountOpenDocuments(kMaskAny) == 0; }));
+  ASSERT_TRUE(Frame().route(ID_FILE_MRU_FIRST + 1));
+  EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 1);
+  // The list survives a restart, most recent first.
+  Stop();
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(App().RecentFiles(), (std::vector<std::string>{first.string(), second.string()}));
+  // A file that went away leaves the list when the user tries to open it.
+  std::filesystem::remove(second);
+  m_ui.Clear();
+  EXPECT_TRUE(Frame().route(ID_FILE_MRU_FIRST + 1));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Failed to open document."});
+  EXPECT_EQ(App().RecentFiles(), std::vector<std::string>{first.string()});
 }
 
 TEST_F(LayoutTest, InstallationKindRemovesOneHelpCommand) {

@@ -22,6 +22,9 @@
 namespace vuvoze {
 namespace {
 
+// The text of the recent-file item while the list is empty.
+const QString kRecentFilePlaceholder = "Recent File";
+
 // The keyboard modifiers that accelerators distinguish.
 constexpr uint32_t kAccelModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
@@ -31,10 +34,7 @@ void BuildMenu(CMDIFrameWnd& frame, QMenu* menu, std::span<const res::MenuItem> 
     bool popup = i < items.size() && items[i].depth > depth;
     if (popup) {
       QMenu* sub = menu->addMenu(QString::fromUtf8(item.text));
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [&frame, sub] {
-        for (QAction* a : sub->actions())
-          if (!a->menu() && !a->isSeparator()) frame.UpdateAction(a);
-      });
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [&frame, sub] { frame.UpdateMenu(sub); });
       BuildMenu(frame, sub, items, i, depth + 1);
     } else if (!item.text) {
       menu->addSeparator();
@@ -220,6 +220,45 @@ void CMDIFrameWnd::UpdateAction(QAction* action) {
   RouteUpdate(id, ui);
 }
 
+void CMDIFrameWnd::UpdateMenu(QMenu* menu) {
+  RefreshRecentFileItems(menu);
+  for (QAction* a : menu->actions())
+    if (!a->menu() && !a->isSeparator()) UpdateAction(a);
+}
+
+void CMDIFrameWnd::RefreshRecentFileItems(QMenu* menu) {
+  QAction* first = nullptr;
+  for (QAction* a : menu->actions()) {
+    uint32_t id = a->data().toUInt();
+    if (id == ID_FILE_MRU_FIRST)
+      first = a;
+    else if (id > ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
+      menu->removeAction(a);
+      a->deleteLater();
+    }
+  }
+  if (!first) return;
+  CWinApp* app = CWinApp::Current();
+  const std::vector<std::string> none;
+  const std::vector<std::string>& files = app ? app->RecentFiles() : none;
+  if (files.empty()) {
+    first->setText(kRecentFilePlaceholder);
+    return;
+  }
+  QAction* before = nullptr;  // the item after the list
+  QList<QAction*> actions = menu->actions();
+  int at = int(actions.indexOf(first));
+  if (at + 1 < actions.size()) before = actions[at + 1];
+  for (size_t i = 0; i < files.size() && ID_FILE_MRU_FIRST + i <= ID_FILE_MRU_LAST; ++i) {
+    QString text = QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(files[i]));
+    if (i == 0) {
+      first->setText(text);
+      continue;
+    }
+    menu->insertAction(before, CreateCommandAction(ID_FILE_MRU_FIRST + uint32_t(i), text, menu));
+  }
+}
+
 void CMDIFrameWnd::PostCommand(uint32_t id) { PostMessage(this, WM_COMMAND, id, 0); }
 
 QAction* CMDIFrameWnd::CreateCommandAction(uint32_t id, const QString& text, QObject* parent) {
@@ -238,10 +277,7 @@ bool CMDIFrameWnd::LoadMenuResource(uint32_t id) {
   while (i < menu->items.size()) {
     const res::MenuItem& top = menu->items[i++];
     QMenu* popup = bar->addMenu(QString::fromUtf8(top.text));
-    QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] {
-      for (QAction* a : popup->actions())
-        if (!a->menu() && !a->isSeparator()) UpdateAction(a);
-    });
+    QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] { UpdateMenu(popup); });
     BuildMenu(*this, popup, menu->items, i, 1);
   }
   m_nMenuId = id;

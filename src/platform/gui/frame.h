@@ -31,6 +31,9 @@ class CToolBar;
 
 // Window message numbers the layer itself uses.
 constexpr uint32_t WM_COMMAND = 0x0111;
+// Commands of the recent-file list: the menu item of the first stands for the whole list.
+constexpr uint32_t ID_FILE_MRU_FIRST = 57616;
+constexpr uint32_t ID_FILE_MRU_LAST = 57631;
 
 class CView : public QWidget, public CCmdTarget, public IDocumentObserver, public CMessageTarget {
  public:
@@ -95,6 +98,9 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   bool RouteUpdate(uint32_t id, CCmdUI& ui);
   // Updates one action (its data holds the command id).
   void UpdateAction(QAction* action);
+  // Before a menu shows: its recent-file items follow the list, then every item's update
+  // handler runs.
+  void UpdateMenu(QMenu* menu);
   // Commands are held back while a long operation shows its progress dialog: a key or a
   // menu must not start a second operation inside the first.
   static bool CommandsHeld();
@@ -134,6 +140,7 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   friend class CMDIChildWnd;
 
  private:
+  void RefreshRecentFileItems(QMenu* menu);
   QMdiArea* m_pMdiArea;
   uint32_t m_nMenuId = 0;
   std::vector<CToolBar*> m_toolBars;

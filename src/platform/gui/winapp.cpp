@@ -44,6 +44,12 @@ constexpr const char* kRecentSection = "Recent File List";
 
 }  // namespace
 
+struct WinAppCommands {
+  static constexpr CommandEntry<CWinApp> kTable[] = {
+      {ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, &CWinApp::OnOpenRecentFile, &CWinApp::OnUpdateRecentFile},
+  };
+};
+
 class CWinApp::Filter final : public QObject {
  public:
   explicit Filter(CWinApp& app) : m_app(app) {}
@@ -155,6 +161,24 @@ void CWinApp::AddToRecentFileList(const std::string& path) {
   m_recentFiles.insert(m_recentFiles.begin(), full);
   if (m_recentFiles.size() > size_t(m_nMaxMRU)) m_recentFiles.resize(size_t(m_nMaxMRU));
 }
+
+void CWinApp::RemoveFromRecentFileList(size_t index) {
+  if (index < m_recentFiles.size()) m_recentFiles.erase(m_recentFiles.begin() + long(index));
+}
+
+bool CWinApp::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  return DispatchCommand<CWinApp>(this, WinAppCommands::kTable, id, ui);
+}
+
+void CWinApp::OnOpenRecentFile(uint32_t id) {
+  size_t index = id - ID_FILE_MRU_FIRST;
+  if (index >= m_recentFiles.size()) return;
+  std::string path = m_recentFiles[index];
+  // A file that cannot be opened any more leaves the list (the document said why).
+  if (!OpenDocumentFile(path)) std::erase(m_recentFiles, path);
+}
+
+void CWinApp::OnUpdateRecentFile(CCmdUI& ui) { ui.Enable(ui.m_nID - ID_FILE_MRU_FIRST < m_recentFiles.size()); }
 
 bool CGuiApplication::notify(QObject* receiver, QEvent* event) {
   try {

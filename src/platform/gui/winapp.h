@@ -68,6 +68,9 @@ class CWinApp : public CCmdTarget {
   void SaveStdProfileSettings();
   void AddToRecentFileList(const std::string& path);
   const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
+  void RemoveFromRecentFileList(size_t index);
+
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
 
  protected:
   // Runs fn inside the guard: an exception becomes OnMainLoopException; returns fallback.
@@ -84,6 +87,9 @@ class CWinApp : public CCmdTarget {
   }
 
  private:
+  friend struct WinAppCommands;
+  void OnOpenRecentFile(uint32_t id);
+  void OnUpdateRecentFile(CCmdUI& ui);
   class Filter;
   std::vector<std::unique_ptr<CDocTemplate>> m_templates;
   std::unique_ptr<Filter> m_pFilter;
