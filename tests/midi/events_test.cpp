@@ -1,0 +1,267 @@
+// The event classes: copies, data blocks, short messages, filters, meta values and verses.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "midi/channel_events.h"
+#include "midi/data_events.h"
+#include "midi/midi_note.h"
+#include "midi/midi_test_support.h"
+#include "midi/smf_format.h"
+#include "midi/system_events.h"
+
+namespace vuvoze::test {
+namespace {
+
+class Events : public MidiTest {};
+
+const uint8_t* Bytes8(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+
+TEST_F(Events, DataUpToFourBytesIsInlineLongerOnTheHeap) {
+  CMidiMetaEvent four(0x01, 4, Bytes8("abcd"));
+  CMidiMetaEvent five(0x01, 5, Bytes8("abcde"));
+  EXPECT_FALSE(four.m_Data.OnHeap());
+  EXPECT_EQ(four.GetDataLength(), 0u);  // the length of heap data only
+  EXPECT_EQ(four.DataSize(), 4u);
+  EXPECT_EQ(four.GetDataBlock(), nullptr);
+  EXPECT_TRUE(five.m_Data.OnHeap());
+  EXPECT_EQ(five.GetDataLength(), 5u);
+  EXPECT_EQ(std::memcmp(five.GetData(), "abcde", 5), 0);
+  CMidiMetaEvent empty(0x01, 0, nullptr);
+  EXPECT_EQ(empty.GetData(), nullptr);
+}
+
+TEST_F(Events, CopiesOwnTheirDataAndOutliveTheOriginal) {
+  auto* original = new CMidiSysExEvent;
+  original->m_Data.Assign(Bytes8("\x7E\x7F\x09\x01\xF7\x00"), 6);
+  CMidiEvent* copy = original->Clone();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(typeid(*copy), typeid(CMidiSysExEvent));
+  EXPECT_NE(copy->GetData(), original->GetData());
+  original->FreeSelf();
+  EXPECT_EQ(std::memcmp(copy->GetData(), "\x7E\x7F\x09\x01\xF7\x00", 6), 0);
+  // Overwriting an event of the same class copies the data too; another class is refused.
+  CMidiSysExEvent target;
+  target.CopyFrom(copy, true);
+  EXPECT_EQ(target.DataSize(), 6u);
+  CMidiProgramChange program;
+  EXPECT_FALSE(target.AssignFrom(program));
+  EXPECT_EQ(program.CopyRawFrom(target), 0);
+}
+
+TEST_F(Events, ChannelMessagesPlayOnTheirSlotsPortAndChannel) {
+  CMidiTrack& track = AddTrack();
+  track.m_aSlotKey[3] = 0x19;  // port 1, MIDI channel 10
+  CMidiProgramChange program;
+  program.m_nChannel = 3;
+  program.m_nData1 = 33;
+  auto* stored = Put(track, program, 0);
+  EXPECT_EQ(stored->GetPortChannelKey(), 0x19);
+  EXPECT_EQ(stored->GetShortMessage(0), 0x01000000u | 33u << 8 | 0xC9u);
+  auto* control = Put(track, CMidiControlChange(3, 7, 100), 0);
+  EXPECT_EQ(control->GetShortMessage(0), 0x01000000u | 100u << 16 | 7u << 8 | 0xB9u);
+  EXPECT_EQ(control->SetShortMessage(0x00405AB2), 1);
+  EXPECT_EQ(control->m_nChannel, 2);
+  EXPECT_EQ(control->m_nData1, 0x5A);
+  EXPECT_EQ(control->SetShortMessage(0x00405AC2), 0);  // another status class
+  CMidiQuarterFrame frame;
+  EXPECT_EQ(frame.GetShortMessage(0), 0u);
+  EXPECT_EQ(frame.SetShortMessage(0xF1), 0);
+}
+
+TEST_F(Events, FilterBitsSortEventsByKind) {
+  struct Case {
+    std::unique_ptr<CMidiEvent> event;
+    uint32_t bit;
+  };
+  Case cases[] = {{std::make_unique<CMidiNote>(true, kNoVoice), kFilterNoteOn},
+                  {std::make_unique<CMidiNote>(false, kNoVoice), kFilterNoteOff},
+                  {std::make_unique<CMidiControlChange>(), kFilterControl},
+                  {std::make_unique<CMidiMetaEvent>(), kFilterMeta},
+                  {std::make_unique<CMidiSysExEvent>(), kFilterSysEx},
+                  {std::make_unique<CMidiSysExEvent>(kStatusEscape), kFilterSysEx},
+                  {std::make_unique<CMidiProgramChange>(), kFilterProgram},
+                  {std::make_unique<CMidiPolyPressure>(), kFilterPolyPressure},
+                  {std::make_unique<CMidiChannelPressure>(), kFilterChannelPressure},
+                  {std::make_unique<CMidiPitchBend>(), kFilterPitchBend},
+                  {std::make_unique<CMidiSystemEvent>(0xF8), kFilterOther},
+                  {std::make_unique<CMidiSongSelect>(), kFilterOther}};
+  for (const Case& c : cases) {
+    for (uint32_t bit = 1; bit <= kFilterOther; bit <<= 1)
+      EXPECT_EQ(c.event->PassesFilter(bit) != 0, bit == c.bit) << typeid(*c.event).name() << " bit " << bit;
+  }
+}
+
+TEST_F(Events, EachStatusMakesItsEventClass) {
+  struct Case {
+    uint8_t status;
+    const std::type_info& type;
+  } cases[] = {
+      {0x80, typeid(CMidiNote)},          {0x9F, typeid(CMidiNote)},          {0xA0, typeid(CMidiPolyPressure)},
+      {0xB5, typeid(CMidiControlChange)}, {0xC0, typeid(CMidiProgramChange)}, {0xD0, typeid(CMidiChannelPressure)},
+      {0xE0, typeid(CMidiPitchBend)},     {0xF0, typeid(CMidiSysExEvent)},    {0xF7, typeid(CMidiSysExEvent)},
+      {0xF1, typeid(CMidiQuarterFrame)},  {0xF2, typeid(CMidiSongPointer)},   {0xF3, typeid(CMidiSongSelect)},
+      {0xFF, typeid(CMidiMetaEvent)},     {0xFE, typeid(CMidiSystemEvent)}};
+  for (const Case& c : cases) {
+    auto event = CreateEventForStatus(c.status);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(typeid(*event), c.type) << std::hex << int(c.status);
+  }
+  EXPECT_TRUE(CreateEventForStatus(0x90)->IsNoteOn());
+  EXPECT_TRUE(CreateEventForStatus(0x80)->IsNoteOff());
+  EXPECT_EQ(CreateEventForStatus(0x7F), nullptr);
+}
+
+TEST_F(Events, NoteVelocityFollowsScalingAndAccent) {
+  CMidiNote note(true, kNoVoice);
+  note.SetVelocityScale(true, 20);
+  note.SetVelocity(100);
+  EXPECT_EQ(note.GetVelocity(), 120);
+  note.SetVelocity(120);
+  EXPECT_EQ(note.GetVelocity(), 127);
+  note.SetAccent(true);
+  note.SetVelocity(5);
+  EXPECT_EQ(note.GetVelocity(), 110);
+  // A note-on message of velocity 0 makes a note-off.
+  EXPECT_EQ(note.SetShortMessage(0x00003C92), 1);
+  EXPECT_TRUE(note.IsNoteOff());
+  EXPECT_EQ(note.m_bStatus, 0x80);
+}
+
+TEST_F(Events, NoteBarHeightShowsVelocityAndIsAtLeastOneTickWide) {
+  CMidiTrack& track = AddTrack();
+  struct Case {
+    uint8_t velocity;
+    int32_t height;
+  } cases[] = {{0, 2}, {1, 2}, {2, 2}, {127, 126}};
+  for (const Case& c : cases) {
+    auto* on = Put(track, Note(true, 0, 62, c.velocity), 100);
+    auto* off = Put(track, Note(false, 0, 62, 0), 100);
+    ASSERT_EQ(on->GetPartner(), off);
+    MidiRect r = on->GetDrawRect(nullptr);
+    EXPECT_EQ(r.top - r.bottom, c.height) << int(c.velocity);
+    EXPECT_EQ(r.right - r.left, 1);
+    EXPECT_EQ((r.top + r.bottom) / 2, 2 * 128 + 64);  // centred in the key's row
+  }
+  EXPECT_EQ(CMidiNote().GetDrawRect(nullptr), MidiRect{});  // no partner: nothing to draw
+}
+
+TEST_F(Events, ResetLinksKeepsTheAbsoluteTime) {
+  CMidiControlChange parent;
+  parent.m_nTime = 1000;
+  parent.m_nLevel = 3;
+  CMidiControlChange child;
+  child.m_pParent = &parent;
+  child.m_nTime = 20;
+  child.m_nLevel = -1;
+  EXPECT_EQ(child.AbsTime(), 1020);
+  EXPECT_EQ(child.GetAbsLevel(), 2);
+  parent.m_nTime = 1100;
+  EXPECT_EQ(child.AbsTime(), 1120);  // follows its parent
+  child.m_wSelPos = 4;
+  child.ResetLinks();
+  EXPECT_EQ(child.m_pParent, nullptr);
+  EXPECT_EQ(child.AbsTime(), 1120);
+  EXPECT_EQ(child.m_nLevel, 0);
+  EXPECT_EQ(child.m_wSelPos, 0);
+  // Objects that are not events answer the neutral values of the root.
+  EXPECT_EQ(Song().GetTrackIndex(), kNoTrack);
+  EXPECT_EQ(Song().GetTrackSlot(), 0);
+  EXPECT_EQ(Song().GetRect(), MidiRect{});
+}
+
+TEST_F(Events, SetTimeClampsAndLengthensTheSong) {
+  AddTrack();
+  m_doc->m_nSongLength = 1000;
+  CMidiControlChange event;
+  event.SetTime(-5);
+  EXPECT_EQ(event.AbsTime(), 0);
+  m_views.hints.clear();
+  event.SetTime(1500);
+  EXPECT_EQ(m_doc->m_nSongLength, 1500);
+  EXPECT_EQ(m_views.hints, std::vector<long>({kHintSongLength}));
+}
+
+TEST_F(Events, TempoMarksOfAScoreAreRelativeToTheSongTempo) {
+  static const int kScore = 0;
+  m_doc->m_pLinkedScore = &kScore;
+  CMidiTrack& track = AddTrack();
+  uint8_t absolute[3] = {0x07, 0xA1, 0x20};  // 500,000
+  Put(track, CMidiMetaEvent(kMetaTempo, 3, absolute), 0);
+  uint8_t two[3] = {0, 0, 2};
+  auto* mark = Put(track, CMidiMetaEvent(kMetaTempo, 3, two), 10);
+  mark->SetAbsLevel(-1);
+  mark->m_nTempoPercent = 50;
+  EXPECT_EQ(mark->GetShortMessage(0), 0x89000000u | 1000000u);
+  uint32_t tempo = 0;
+  ASSERT_EQ(mark->GetMetaValues(nullptr, &tempo, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(tempo, 4000000u);  // per whole note
+  mark->m_nTempoPercent = 0;
+  EXPECT_EQ(mark->GetShortMessage(0), 0x89000000u | 500000u);
+  m_doc->m_pLinkedScore = nullptr;  // a file's tempo of value 2 is just a (very fast) tempo
+  EXPECT_EQ(mark->GetShortMessage(0), 0x89000002u);
+}
+
+TEST_F(Events, TempoEventsMatchByLevel) {
+  struct Case {
+    int a, b;
+    uint8_t valueA, valueB;
+    bool match;
+  } cases[] = {{0, 1, 9, 9, true},   {0, -1, 9, 9, true},  {1, 2, 9, 9, true},
+               {-1, 1, 9, 9, false}, {-1, -1, 1, 3, true}, {-1, -1, 1, 2, false}};
+  for (const Case& c : cases) {
+    uint8_t da[3] = {0, 0, c.valueA};
+    uint8_t db[3] = {0, 0, c.valueB};
+    CMidiMetaEvent a(kMetaTempo, 3, da);
+    CMidiMetaEvent b(kMetaTempo, 3, db);
+    a.m_nLevel = int16_t(c.a);
+    b.m_nLevel = int16_t(c.b);
+    EXPECT_EQ(a.Matches(b) != 0, c.match) << c.a << " " << c.b;
+  }
+  CMidiMetaEvent name(kMetaTrackName, 0, nullptr);
+  CMidiMetaEvent text(kMetaText, 0, nullptr);
+  EXPECT_FALSE(name.Matches(text));
+  EXPECT_TRUE(name.Matches(CMidiMetaEvent(kMetaTrackName, 1, Bytes8("x"))));
+}
+
+TEST_F(Events, OfTwoTimeSignaturesAtOneTimeInAScoreOnlyTheLaterSounds) {
+  static const int kScore = 0;
+  CMidiTrack& track = AddTrack();
+  uint8_t sig[4] = {3, 2, 24, 8};
+  auto* first = Put(track, CMidiMetaEvent(kMetaTimeSignature, 4, sig), 0);
+  auto* second = Put(track, CMidiMetaEvent(kMetaTimeSignature, 4, sig), 0);
+  EXPECT_TRUE(first->IsAudible());  // a file's sequence plays both
+  m_doc->m_pLinkedScore = &kScore;
+  EXPECT_FALSE(first->IsAudible());
+  EXPECT_TRUE(second->IsAudible());
+  EXPECT_EQ(second->GetShortMessage(0), 0x93000000u | 3u << 16 | 2u << 8 | 8u);
+}
+
+TEST_F(Events, LyricVersesRepeatOverThePasses) {
+  CMidiMetaEvent lyric(kMetaLyric, 7, Bytes8("la\x19lo\x19_"));
+  uint32_t start = 0, length = 0;
+  EXPECT_EQ(lyric.GetVerse(2, &start, &length), 2);
+  EXPECT_EQ(start, 3u);
+  EXPECT_EQ(length, 2u);
+  EXPECT_EQ(lyric.GetVerse(5, &start, &length), 3);  // beyond: the number of verses
+  EXPECT_EQ(length, 0u);
+  CMidiMetaEvent two(kMetaLyric, 5,
+                     Bytes8("a\x19"
+                            "bcd"));
+  std::string played;
+  for (int pass = 1; pass <= 4; ++pass) {
+    ASSERT_EQ(two.GetVerseForPass(pass, &start, &length), pass);
+    played += std::string(reinterpret_cast<const char*>(two.GetData()) + start, length) + ",";
+  }
+  EXPECT_EQ(played, "a,bcd,a,bcd,");
+  CMidiMetaEvent empty(kMetaLyric, 0, nullptr);
+  EXPECT_EQ(empty.GetVerseForPass(3, &start, &length), 3);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(lyric.GetLastColumn(), 8);
+  EXPECT_EQ(CMidiMetaEvent(kMetaSmpteOffset, 5, Bytes8("12345")).GetLastColumn(), 9);
+  EXPECT_EQ(CMidiMetaEvent(kMetaTempo, 3, Bytes8("123")).GetLastColumn(), 5);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
