@@ -137,6 +137,10 @@ CMDIFrameWnd::CMDIFrameWnd() : m_pMdiArea(new QMdiArea(this)) {
 }
 
 CMDIFrameWnd::~CMDIFrameWnd() {
+  // The base classes destroy the MDI area and its windows after this class is gone; their
+  // signals must not reach this frame's handlers by then.
+  QObject::disconnect(m_pMdiArea, nullptr, this, nullptr);
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) QObject::disconnect(w, nullptr, this, nullptr);
   if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
