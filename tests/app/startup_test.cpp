@@ -2,6 +2,8 @@
 // rule, the start count, the checks that warn and go on, the undo files of an earlier run,
 // the command line, and the guard of the message loop.
 
+#include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "app/mainframe.h"
 #include "app/neighbours.h"
 #include "app/settings.h"
+#include "app/splash.h"
 #include "common/test_env.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
@@ -78,6 +81,29 @@ TEST_F(StartupTest, FirstStartShowsTheFrameWithItsFirstBarsAndReady) {
   // The first start is counted.
   Stop();
   EXPECT_EQ(StoredStartCount(), 1);
+}
+
+TEST_F(StartupTest, SplashIsGoneOnceTheFrameIsUp) {
+  auto options = DefaultOptions();
+  options.showSplash = true;
+  ASSERT_TRUE(Start(options));
+  int splashes = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (dynamic_cast<CSplashDlg*>(w)) {
+      ++splashes;
+      EXPECT_FALSE(w->isVisible());
+    }
+  EXPECT_EQ(splashes, 1);
+  EXPECT_TRUE(Frame().isVisible());
+
+  // On its own the splash shows its picture until closed (by start-up or its timer).
+  CSplashDlg splash;
+  ASSERT_TRUE(splash.Create());
+  EXPECT_TRUE(splash.isVisible());
+  EXPECT_FALSE(splash.Item<QLabel>(290)->pixmap().isNull());
+  splash.CloseSplash();
+  EXPECT_FALSE(splash.isVisible());
+  splash.CloseSplash();  // a second close does nothing
 }
 
 TEST_F(StartupTest, SettingsVersionDecidesWhetherStoredSettingsAreKept) {
