@@ -209,7 +209,10 @@ int32_t CMidiEventCursor::WalkMeasures(int32_t tNext, int32_t tPrev) {
   m_nPrevMeasure = k;
   const int32_t from = k;
   int32_t result = k;
-  bool eventsLeft = m_nCurTrack != kPosNone && tNext <= m_nEnd;
+  // Events held back at a boundary by the last call still count: they come again after the
+  // repeat or jump, which is taken now that they have passed.
+  bool eventsLeft = (m_nCurTrack != kPosNone && tNext <= m_nEnd) || m_bBoundaryPending;
+  m_bBoundaryPending = false;
   for (;;) {
     const CMeasureRecord& measure = *map.GetAt(k);
     int64_t endK = int64_t(measure.m_nStart) + measure.m_nLength;
@@ -252,6 +255,16 @@ int32_t CMidiEventCursor::WalkMeasures(int32_t tNext, int32_t tPrev) {
     if (endK < tNext && j >= 0 && j < n && (map.GetAt(j)->m_bMarks & kMarkRepeatFirst) && j != Top().nMeasure)
       PushRepeat(j);
     if (j == k + 1) {
+      // The stream ends where the last jump said (al fine, al segno, al coda): nothing of that
+      // measure is played but the note-offs that end exactly at its start.
+      if (map.GetAt(j)->m_bMarks & m_wStopMarks) {
+        if (endK == tNext) {
+          m_bCurAtEnd |= 1;
+        } else {
+          m_bFinished = true;
+        }
+        return k;
+      }
       if (endK == tNext) return k;
       k = k + 1;
       if (k >= n) return result;
@@ -270,6 +283,7 @@ int32_t CMidiEventCursor::WalkMeasures(int32_t tNext, int32_t tPrev) {
     }
     // The next event sits on the boundary: only note-offs pass until the jump is taken.
     m_bCurAtEnd |= 1;
+    m_bBoundaryPending = true;
     return result;
   }
 }

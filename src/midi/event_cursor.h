@@ -94,6 +94,8 @@ class CMidiEventCursor {
   uint8_t m_bCurAtEnd = 0;
   uint8_t m_nDepth = 0;
   uint16_t m_wStopMarks = 0;
+  // Events at a repeat or jump boundary were held back: the walk goes on as if events remain.
+  bool m_bBoundaryPending = false;
   RepeatLevel m_aRepeat[kMaxDepth + 1];
   std::vector<std::unique_ptr<CTrackEventIterator>> m_aIterators;
 
