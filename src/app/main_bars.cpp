@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 
 #include "app/app.h"
@@ -144,6 +146,15 @@ CLineWidthCombo::CLineWidthCombo(QWidget* parent) : QComboBox(parent) {
 
 int CLineWidthCombo::WidthAt(int index) const { return itemData(index).toInt(); }
 
+void CLineWidthCombo::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  if (currentIndex() >= 0 && isEnabled()) DrawItem(painter, field, WidthAt(currentIndex()), false, hasFocus());
+}
+
 void CLineWidthCombo::DrawItem(QPainter& p, const QRect& rect, int n, bool selected, bool focus) {
   QPalette pal;
   QColor back = selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
@@ -235,16 +246,21 @@ void CMainStatusBar::OnLButtonDown(const QPoint& point) {
 // ---- CTransportBar ----
 
 CTransportBar::CTransportBar(uint32_t id, QWidget* parent)
-    : CToolBar(id, parent), m_pSlider(new QSlider(Qt::Horizontal)) {
+    : CToolBar(id, parent), m_pSlider(new QSlider(Qt::Horizontal, this)) {
   m_pSlider->setObjectName("item1175");
   m_pSlider->setRange(0, 1000);
   m_pSlider->setFixedWidth(120);
 }
 
+bool CTransportBar::LoadToolBar(uint32_t id, CMDIFrameWnd& frame) {
+  if (!CToolBar::LoadToolBar(id, frame)) return false;
+  addWidget(m_pSlider);
+  return true;
+}
+
 void CTransportBar::EnableButtons(bool enable) {
   m_bEnabled = enable;
   m_pSlider->setEnabled(enable);
-  if (m_pSlider->parent() != this) addWidget(m_pSlider);
 }
 
 }  // namespace vuvoze

@@ -47,6 +47,10 @@ class CLineWidthCombo : public QComboBox {
   // Paints one item: focus frame, background, a black sample bar min(n, 10) pixels thick
   // and the number n.
   static void DrawItem(QPainter& painter, const QRect& rect, int width, bool selected, bool focus);
+
+ protected:
+  // The closed box shows its current width the way the list draws it.
+  void paintEvent(QPaintEvent* e) override;
 };
 
 class CImageToolBar : public CToolBar {
@@ -80,6 +84,8 @@ class CMainStatusBar : public CStatusBar {
 class CTransportBar : public CToolBar {
  public:
   CTransportBar(uint32_t id, QWidget* parent);
+  // The buttons of the resource, then the position slider.
+  bool LoadToolBar(uint32_t id, CMDIFrameWnd& frame) override;
   void EnableButtons(bool enable);
   bool ButtonsEnabled() const { return m_bEnabled; }
   QSlider* Slider() const { return m_pSlider; }

@@ -88,6 +88,11 @@ TEST_F(MainBarsTest, PenButtonShowsThePenColourAndTheWidthBoxTakesButtonTwelve) 
   ASSERT_NE(bar.WidthBox(), nullptr);
   EXPECT_EQ(bar.CommandToIndex(ID_LINE_WIDTH), 12);
   EXPECT_EQ(bar.WidthBox()->width(), 80);
+  // Nothing handles the width command without a page-image view: the box is disabled.
+  App().RunIdle();
+  bar.show();
+  App().RunIdle();
+  EXPECT_FALSE(bar.WidthBox()->isEnabled());
 }
 
 TEST_F(MainBarsTest, MainBarHidesPrintAndSelectAndDropsTheSeparatorsLeftAlone) {

@@ -110,10 +110,9 @@ void CToolBar::SetButtonControl(int index, uint32_t id, QWidget* control) {
   if (index < 0 || index >= GetButtonCount()) return;
   QAction* old = m_buttons[size_t(index)].action;
   QAction* placed = insertWidget(old, control);
-  placed->setData(QVariant::fromValue(0u));  // the control updates itself
   removeAction(old);
   old->deleteLater();
-  m_buttons[size_t(index)] = {placed, id, -1};
+  m_buttons[size_t(index)] = {placed, id, -1, control};
 }
 
 QRect CToolBar::GetItemRect(int index) const {
@@ -124,8 +123,16 @@ QRect CToolBar::GetItemRect(int index) const {
 }
 
 void CToolBar::UpdateCmdUI(CMDIFrameWnd& frame) {
-  for (const Button& b : m_buttons)
-    if (b.id && b.image >= 0) frame.UpdateAction(b.action);
+  for (const Button& b : m_buttons) {
+    if (!b.id) continue;
+    if (b.control) {
+      CCmdUI ui(b.id);
+      frame.RouteUpdate(b.id, ui);
+      b.control->setEnabled(ui.m_bEnabled);
+    } else if (b.image >= 0) {
+      frame.UpdateAction(b.action);
+    }
+  }
 }
 
 // ---- CStatusBar ----

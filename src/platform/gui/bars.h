@@ -29,7 +29,7 @@ class CToolBar : public QToolBar {
 
   // Builds the buttons of tool-bar resource id on frame; false when there is none or its
   // picture cannot be loaded.
-  bool LoadToolBar(uint32_t id, CMDIFrameWnd& frame);
+  virtual bool LoadToolBar(uint32_t id, CMDIFrameWnd& frame);
   // Reloads the picture strip as it is in the resources (undoing drawn changes).
   QImage LoadBitmap() const;
   // Shows image as the picture of the i-th image slot.
@@ -48,7 +48,8 @@ class CToolBar : public QToolBar {
   bool IsButtonHidden(int index) const;
   // Deletes button index from the bar.
   void DeleteButton(int index);
-  // Turns button index into a place for a control of the given width and command id.
+  // Puts control in the place of button index; the control carries command id, and the
+  // command's update handler enables or disables it.
   void SetButtonControl(int index, uint32_t id, QWidget* control);
   // Geometry of button index on the bar (empty when not shown).
   QRect GetItemRect(int index) const;
@@ -63,7 +64,8 @@ class CToolBar : public QToolBar {
   struct Button {
     QAction* action;
     uint32_t id;
-    int image;  // -1 for separators and controls
+    int image;                   // -1 for separators and controls
+    QWidget* control = nullptr;  // a control standing in the button's place
   };
   uint32_t m_nBarId;
   QString m_picture;
