@@ -253,7 +253,7 @@ void CNoteweaveApp::OnMainLoopException(const char* what) {
   CWinApp::OnMainLoopException(what);
   // Whatever was playing stops and the shared objects are dropped, since the failure may
   // have left them half-changed; they are made afresh at once so that the rest of the run
-  // never meets a freed object (the design left playback dead until a restart).
+  // never meets a freed object (and playback works again without a restart).
   UnloadMidiTimerDll();
   DestroyTextStyleLib();
   CloseMidiInputs();
@@ -283,7 +283,7 @@ bool CNoteweaveApp::LoadSettings() {
   g_TransposeSettings.Load();
   if (g_TransposeSettings.Dword(0) & 0x8000) BuildDefaultTransposeOptions(g_TransposeSettings.Data());
 
-  g_strAutoSaveFile = ExpandTempSpec(GetSettingString(kSetAutoSaveFile));
+  g_strAutoSaveFile = ExpandTempPattern(GetSettingString(kSetAutoSaveFile));
   g_ScannerSettings.Load();
   g_ScannerSettings.SetWord(4, uint16_t(int16_t(-10)));
   g_nInstallation = std::atoi(GetMachineSetting(kMachineKey, kSetInstallation).c_str());

@@ -175,13 +175,14 @@ bool DeleteSettings() {
 
 void LoadSettingsDefault(uint32_t id, void* buffer, size_t length) { CResourceData(id, buffer, length); }
 
-std::string ExpandTempSpec(const std::string& spec) {
-  if (spec.empty() || spec[0] != '%') return spec;
+std::string ExpandTempPattern(const std::string& pattern) {
+  if (pattern.empty() || pattern[0] != '%') return pattern;
   std::string temp = files::TempFolder().string();
   if (temp.empty() || temp.back() != '/') temp += '/';
-  // "%s" is the only specification the setting may hold; anything else stays literal.
-  if (spec.rfind("%s", 0) == 0) return temp + spec.substr(2);
-  return spec;
+  // "%s" is the only placeholder the setting may hold; anything else stays literal (the
+  // stored text is never used as a format).
+  if (pattern.rfind("%s", 0) == 0) return temp + pattern.substr(2);
+  return pattern;
 }
 
 uint8_t GetRecognitionOptionByte() { return g_VezDocSettings.Byte(47); }

@@ -161,8 +161,8 @@ constexpr uint32_t kSetManualPath = 63005;
 // The settings version that this program writes; any other stored version but 0 resets.
 constexpr int kSettingsVersion = 93;
 
-// Expands a leading "%" specification with the temporary folder ("%sAutoSave.VEZ").
-std::string ExpandTempSpec(const std::string& spec);
+// Expands a leading "%s" with the temporary folder ("%sAutoSave.VEZ").
+std::string ExpandTempPattern(const std::string& pattern);
 // The byte of recognition options (offset 47 of the VEZDocument block).
 uint8_t GetRecognitionOptionByte();
 

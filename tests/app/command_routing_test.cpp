@@ -99,7 +99,7 @@ class RoutingTest : public ::testing::Test {
   TestFrame* frame = nullptr;
 };
 
-TEST_F(RoutingTest, FirstTargetInTheDesignedOrderTakesTheCommand) {
+TEST_F(RoutingTest, FirstTargetInRoutingOrderTakesTheCommand) {
   ASSERT_NE(app->OpenDocumentFile(""), nullptr);
   ASSERT_NE(frame->GetActiveView(), nullptr);
   struct Case {

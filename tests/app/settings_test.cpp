@@ -58,7 +58,7 @@ TEST_F(SettingsTest, IntegersFallBackToTheDescriptorDefault) {
   EXPECT_EQ(GetSettingString(23), "/x/y.VEZ");
 }
 
-TEST_F(SettingsTest, DefaultsHaveTheirDesignedSizesAndBytes) {
+TEST_F(SettingsTest, DefaultsHaveTheirFixedSizesAndBytes) {
   struct Case {
     uint32_t id;
     size_t size;
@@ -141,13 +141,13 @@ TEST_F(SettingsTest, WindowPlacementIsRestoredInsideTheWorkAreaOrLeftAlone) {
   EXPECT_EQ(saved.bottom, 160);
 }
 
-TEST_F(SettingsTest, AutoSaveSpecificationTakesTheTemporaryFolder) {
+TEST_F(SettingsTest, AutoSavePatternTakesTheTemporaryFolder) {
   std::string temp = files::TempFolder().string();
   if (temp.back() != '/') temp += '/';
-  EXPECT_EQ(ExpandTempSpec("%sAutoSave.VEZ"), temp + "AutoSave.VEZ");
-  EXPECT_EQ(ExpandTempSpec("/home/me/auto.vez"), "/home/me/auto.vez");
-  // Only "%s" is a specification; other text is never used as a format.
-  EXPECT_EQ(ExpandTempSpec("%n%x"), "%n%x");
+  EXPECT_EQ(ExpandTempPattern("%sAutoSave.VEZ"), temp + "AutoSave.VEZ");
+  EXPECT_EQ(ExpandTempPattern("/home/me/auto.vez"), "/home/me/auto.vez");
+  // Only "%s" is a placeholder; other text is never used as a format.
+  EXPECT_EQ(ExpandTempPattern("%n%x"), "%n%x");
 }
 
 TEST_F(SettingsTest, DeleteSettingsRemovesEverythingStored) {
