@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -136,6 +137,32 @@ TEST_F(ProgressTest, KeysAndMenusCannotStartASecondOperationWhileTheDialogIsUp) 
   // Afterwards the same menu works again.
   toggle->trigger();
   EXPECT_NE(navigator->isVisible(), shown);
+}
+
+TEST_F(ProgressTest, ClicksOutsideTheDialogAreDroppedWhileItPumps) {
+  // A button of the main window that counts its clicks.
+  auto* button = new QPushButton("elsewhere", Frame().MdiArea());
+  button->setGeometry(10, 10, 80, 30);
+  button->show();
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  auto click = [&] {
+    QPointF at(20, 15);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, button->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, button->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  };
+  ASSERT_EQ(BeginProgress(0, true), 1);
+  click();
+  EXPECT_EQ(SetProgressPos(10), 1);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(EndProgress(), 1);
+  // Without the dialog the same click works.
+  click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks, 1);
+  delete button;
 }
 
 }  // namespace
