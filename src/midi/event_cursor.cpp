@@ -23,7 +23,12 @@ bool PassesMask(const CMidiEvent& event, uint32_t mask) {
 // --- one track ---
 
 CTrackEventIterator::CTrackEventIterator(CMidiTrack* track, int32_t time) : m_pTrack(track) {
+  m_bLocked = m_pTrack->m_Events.Lock() > 0;
   if (time != 0) SeekTo(time, kAllChannelClasses);
+}
+
+CTrackEventIterator::~CTrackEventIterator() {
+  if (m_bLocked) m_pTrack->m_Events.Unlock();
 }
 
 uint8_t CTrackEventIterator::FlagsOf(const CMidiEvent* event) {
@@ -405,7 +410,7 @@ int32_t CMidiEventCursor::GetTimeOffset() const {
 }
 
 uint8_t CMidiEventCursor::GetPassNumber(int32_t time) const {
-  if (!m_pMeasureMap) return Top().nPass;
+  if (!m_pMeasureMap || m_nDepth == 0) return Top().nPass;
   const CMeasureMap& map = *m_pMeasureMap;
   int32_t m = map.FindMeasure(time);
   int32_t k = m_nCurMeasure;

@@ -22,8 +22,12 @@ namespace vuvoze {
 
 class CTrackEventIterator {
  public:
-  // Places the iterator at time when time is not 0.
+  // Places the iterator at time when time is not 0. The track's event list stays locked
+  // while the iterator lives (the walk steps node by node).
   CTrackEventIterator(CMidiTrack* track, int32_t time);
+  ~CTrackEventIterator();
+  CTrackEventIterator(const CTrackEventIterator&) = delete;
+  CTrackEventIterator& operator=(const CTrackEventIterator&) = delete;
 
   int StepForward(uint32_t mask);
   int StepBackward(uint32_t mask);
@@ -41,6 +45,7 @@ class CTrackEventIterator {
 
  private:
   static uint8_t FlagsOf(const CMidiEvent* event);
+  bool m_bLocked = false;
 };
 
 struct RepeatLevel {

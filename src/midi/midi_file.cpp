@@ -12,7 +12,7 @@ constexpr uint8_t kFirstSystemStatus = 0xF0;
 
 uint8_t CMidiFile::ReadMidiByte() {
   uint8_t b;
-  if (m_reader.Read(&b, 1, m_nLimit) != 1) throw CMidiObject::CmmioError_NotRead();
+  if (!m_reader.ReadByte(&b, m_nLimit)) throw CMidiObject::CmmioError_NotRead();
   return b;
 }
 

@@ -359,8 +359,9 @@ CMidiEvent* CMidiNote::Untie() {
 }
 
 CMidiNote* AsNoteEvent(CMidiEvent* event) {
-  if (!event || event->m_bStatus < kStatusNoteOff || event->m_bStatus > 0x9F) return nullptr;
-  return dynamic_cast<CMidiNote*>(event);
+  // Only notes answer IsNote; other classes never carry a note status.
+  if (!event || event->m_bStatus < kStatusNoteOff || event->m_bStatus > 0x9F || !event->IsNote()) return nullptr;
+  return static_cast<CMidiNote*>(event);
 }
 
 CMidiEvent* FollowTieChain(CMidiEvent* note) {

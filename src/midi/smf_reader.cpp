@@ -56,6 +56,30 @@ class ReadingFile {
   CMidDoc* m_doc;
 };
 
+// The event objects that read the events of a track: one per status byte met, made once and
+// reset from a pristine copy before each event (a stored event is always a copy of it).
+class EventReaders {
+ public:
+  CMidiEvent* For(uint8_t status) {
+    Slot& slot = m_slots[status];
+    if (!slot.pristine) {
+      slot.pristine = CreateEventForStatus(status);
+      if (!slot.pristine) return nullptr;
+      slot.reader = CreateEventForStatus(status);
+    } else {
+      slot.reader->AssignFrom(*slot.pristine);
+    }
+    return slot.reader.get();
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<CMidiEvent> pristine;
+    std::unique_ptr<CMidiEvent> reader;
+  };
+  Slot m_slots[256];
+};
+
 // True when a track chunk follows (the chunks before it stepped over).
 bool TrackChunkFollows(CRiffReader& reader, const RiffChunkInfo* parent) {
   size_t saved = reader.Tell();
@@ -163,7 +187,8 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
   // closes the nearest earlier open note-on of its key and channel.
   std::vector<std::vector<CMidiNote*>> open(kPairingSlots);
   bool allowOverlap = g_pCurMidDoc && g_pCurMidDoc->m_bAllowOverlap;
-  m_Events.Lock();
+  EventReaders readers;
+  bool locked = false;
   for (bool ended = false; !ended;) {
     uint32_t delta;
     uint8_t status;
@@ -175,7 +200,7 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
     } catch (const CmmioError&) {
       continue;  // a held-back data byte starts the next delta time
     }
-    std::unique_ptr<CMidiEvent> event = CreateEventForStatus(status);
+    CMidiEvent* event = readers.For(status);
     if (!event || !event->ReadFromFile(file, status, delta)) continue;
     if (m_Events.IsFull()) {
       if (cutShort) *cutShort = true;
@@ -186,6 +211,7 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
       if (cutShort) *cutShort = true;  // memory ran out
       break;
     }
+    if (!locked) locked = m_Events.Lock() > 0;  // the list is walked by node for the whole track
     CMidiEvent* stored = EventAt(pos);
     if (CMidiNote* note = AsNoteEvent(stored)) {
       std::vector<CMidiNote*>& waiting = open[size_t(note->GetKey() & 0x7F) * kSlotCount + note->GetChannel()];
@@ -206,7 +232,7 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
     if (stored->IsMetaOfType(kMetaTrackName)) m_wNamePos = pos;
     if (stored->IsMetaOfType(kMetaInstrumentName)) m_wInstrumentPos = pos;
   }
-  m_Events.Unlock();
+  if (locked) m_Events.Unlock();
   m_nEndTime = file.RunningTime();
   if (m_nEndTime > GetSongLength()) SetSongLength(m_nEndTime, false, false, nullptr);
   reader.Seek(end);  // whatever follows the end of the track inside its chunk is ignored

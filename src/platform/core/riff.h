@@ -70,6 +70,12 @@ class CRiffReader {
   size_t Read(void* dst, size_t count, size_t limit);
   // Bytes left before `limit` (clamped to the data).
   size_t Remaining(size_t limit) const;
+  // One byte before `limit`; false at the limit or the end of the data.
+  bool ReadByte(uint8_t* byte, size_t limit) {
+    if (m_pos >= limit || m_pos >= m_data.size()) return false;
+    *byte = m_data[m_pos++];
+    return true;
+  }
 
   // Enters the chunk whose header stands at the position: fills ck (the size decoded in
   // `order`), reads the form type of "RIFF" and "LIST" chunks when `formTypes` is set, and
