@@ -6,6 +6,8 @@
 
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
+#include "midi/edit_tool.h"
+#include "midi/event_index_list.h"
 #include "midi/midi_note.h"
 #include "midi/midi_test_support.h"
 #include "midi/smf_format.h"
@@ -261,6 +263,43 @@ TEST_F(Events, LyricVersesRepeatOverThePasses) {
   EXPECT_EQ(lyric.GetLastColumn(), 8);
   EXPECT_EQ(CMidiMetaEvent(kMetaSmpteOffset, 5, Bytes8("12345")).GetLastColumn(), 9);
   EXPECT_EQ(CMidiMetaEvent(kMetaTempo, 3, Bytes8("123")).GetLastColumn(), 5);
+}
+
+// A view that keeps tools in its list, as the sequencer views do.
+struct ToolView : IToolView {
+  bool IsClosing() const override { return closing; }
+  CEventIndexList& ToolList() override { return tools; }
+  CMidEditTool* NewTool(CMidiItem& item) {
+    auto* tool = new CMidEditTool(this);
+    tool->m_wListPos = tools.AddTail(tool);
+    item.AddEditTool(tool);
+    return tool;
+  }
+  bool closing = false;
+  CEventIndexList tools;
+};
+
+TEST_F(Events, EditToolsFollowSelectionAndLeaveWithTheirItem) {
+  CMidiTrack& track = AddTrack();
+  auto* event = Put(track, CMidiControlChange(0, 7, 1), 0);
+  ToolView a, b;
+  CMidEditTool* ta = a.NewTool(*event);
+  CMidEditTool* tb = b.NewTool(*event);
+  EXPECT_EQ(event->FindEditTool(&a), ta);
+  EXPECT_EQ(event->FindEditTool(&b), tb);
+  event->Select(true, false, nullptr);
+  EXPECT_TRUE(ta->m_wFlags & kToolSelected);
+  EXPECT_TRUE(tb->m_wFlags & kToolSelected);
+  CMidEditTool stranger(&a);
+  EXPECT_EQ(event->RemoveEditTool(&stranger), nullptr);  // not in the chain: nothing changes
+  EXPECT_EQ(event->FindEditTool(&a), ta);
+  b.closing = true;  // a closing view keeps its tool
+  event->DetachEditTools();
+  EXPECT_EQ(event->m_pFirstTool, nullptr);
+  EXPECT_FALSE(event->IsSelected());  // and the event left the selection
+  EXPECT_EQ(a.tools.GetCount(), 0);
+  EXPECT_EQ(b.tools.GetCount(), 1);
+  delete tb;
 }
 
 }  // namespace

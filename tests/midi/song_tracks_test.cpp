@@ -215,5 +215,32 @@ TEST_F(SongTracks, OverlapsAreFoundOnlyWhenTheDocumentAllowsThem) {
   EXPECT_EQ(track.HasOverlappingNotes(), 0);
 }
 
+TEST_F(SongTracks, SettingsAreInsertedWithUndoAndFoundAcrossTracksByTheirKey) {
+  CMidiTrack& a = AddTrack();
+  CMidiTrack& b = AddTrack();
+  Put(a, Note(true, 1, 60, 1), 0);
+  Put(b, Note(true, 4, 60, 1), 0);
+  b.m_aSlotKey[4] = 1;  // b's slot 4 plays where a's slot 1 does
+  m_doc->m_nSongLength = 1000;
+  EXPECT_EQ(Song().SetChannelController(1, 100, 7, 90), 2);
+  EXPECT_EQ(Dump(a), "0 on c1 k60 v1 unpaired\n100 cc c1 7 90\n");
+  EXPECT_EQ(Dump(b), "0 on c4 k60 v1 unpaired\n100 cc c4 7 90\n");
+  a.InsertControlChange(1, 100, 7, 80);  // replaces the one at that time
+  a.InsertControlChange(1, 900, 7, 70);  // in the second half of the song: searched from the tail
+  EXPECT_EQ(Dump(a), "0 on c1 k60 v1 unpaired\n100 cc c1 7 80\n900 cc c1 7 70\n");
+  CMidiEvent* found = Song().FindControllerEvent(7, 1, 500);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->AbsTime(), 100);
+  EXPECT_EQ(found->GetTrackIndex(), 0);  // the first found wins a tie
+  EXPECT_EQ(Song().FindProgramEvent(1, 500), nullptr);
+  std::string before = Dump(a);
+  Song().SetKeySignature(2, true, 200);
+  EXPECT_EQ(Dump(a), "0 on c1 k60 v1 unpaired\n100 cc c1 7 80\n200 meta 59 [0201]\n900 cc c1 7 70\n");
+  ASSERT_TRUE(Song().m_Undo.UndoGroup(&Song().m_Redo));
+  EXPECT_EQ(Dump(a), before);
+  Song().SetSmpteOffset(0, 0, 0, 0, 0);
+  EXPECT_EQ(Dump(a), "0 meta 54 [0000000000]\n" + before);  // forward: before the events of its time
+}
+
 }  // namespace
 }  // namespace vuvoze::test
