@@ -21,6 +21,7 @@
 #include "platform/scan/scanner_check.h"
 #include "platform/timing/clock.h"
 #include "platform/timing/timing_library.h"
+#include "store/vez_doc_settings.h"
 
 // Outside any namespace, as the resource macro needs.
 static void InitPictureResources() { Q_INIT_RESOURCE(pictures); }
@@ -272,6 +273,7 @@ bool CNoteweaveApp::LoadSettings() {
   g_ImageDocSettings.Load();
   g_ImageViewSettings.Load();
   g_VezDocSettings.Load();
+  SetVezDocSettings(g_VezDocSettings.Data());  // the store reads page-setup defaults from it
   g_VezViewSettings.Load();
   // The record-rectangle drawing aid never survives a restart.
   g_VezViewSettings.SetByte(1, g_VezViewSettings.Byte(1) & ~0x20);

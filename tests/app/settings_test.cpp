@@ -15,6 +15,7 @@
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
+#include "store/score_tables.h"
 
 namespace vuvoze::test {
 namespace {
@@ -171,6 +172,17 @@ TEST_F(SettingsTest, EmptyFoldersBecomeTheFolderOfTheMostRecentFile) {
   ASSERT_TRUE(app.LoadSettings());
   EXPECT_EQ(g_strMidiFolder, g_strProgramFolder);
   EXPECT_NE(g_strProgramFolder.back(), '/');
+}
+
+TEST_F(SettingsTest, NewScoresTakeTheirPageSetupFromTheLoadedDocumentSettings) {
+  CNoteweaveApp app;
+  ASSERT_TRUE(app.LoadSettings());
+  g_VezDocSettings.SetWord(22, 600);   // resolution the user chose in Page Setup
+  g_VezDocSettings.SetWord(24, 5100);  // page width at that resolution
+  PageFormat pf{};
+  pf.SetDefaults();
+  EXPECT_EQ(pf.m_nResolution, 600);
+  EXPECT_EQ(pf.m_nWidth, 5100);
 }
 
 TEST_F(SettingsTest, RunningTimeUsesSixtyFourBitTicks) {
