@@ -1,5 +1,7 @@
 #include "midi/mid_doc.h"
 
+#include "midi/services.h"
+
 namespace vuvoze {
 
 CMidDoc* g_pCurMidDoc = nullptr;
@@ -42,17 +44,13 @@ int CMidDoc::ExtendMeasureMap() {
 int32_t CMidDoc::SnapTime(int32_t time) const {
   if (!m_bSnap || m_nSnapTicks == 0) return time;
   int index = m_MeasureMap.FindMeasure(time);
-  int64_t start = index < 0 ? time : m_MeasureMap.GetMeasureStart(index);
-  int64_t grid = m_nSnapTicks;
-  return int32_t(start + grid * ((grid / 2 + time - start) / grid));
+  return RoundToGrid(time, index < 0 ? time : m_MeasureMap.GetMeasureStart(index), m_nSnapTicks);
 }
 
 int32_t CMidDoc::SnapTimeUp(int32_t time) const {
   if (!m_bSnap || m_nSnapTicks == 0) return time;
   int index = m_MeasureMap.FindMeasure(time);
-  int64_t start = index < 0 ? time : m_MeasureMap.GetMeasureStart(index);
-  int64_t grid = m_nSnapTicks;
-  return int32_t(start + grid * ((time + grid - start - 1) / grid));
+  return RoundUpToGrid(time, index < 0 ? time : m_MeasureMap.GetMeasureStart(index), m_nSnapTicks);
 }
 
 int CMidDoc::GetOutputTransposition(uint16_t key) const {

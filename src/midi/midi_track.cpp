@@ -259,27 +259,30 @@ uint16_t CMidiTrack::InsertControlChange(int slot, int32_t time, uint8_t control
   return event.InsertIntoTrack(*this, fromHead, true, 0, 0, true, true);
 }
 
+namespace {
+
+// The events a controller query counts: control changes of the controller on the slot, or
+// for controller 254 the tempo events.
+bool IsControllerEvent(const CMidiEvent& event, int slot, uint8_t controller) {
+  if (controller == kControllerTempo) return event.IsMetaOfType(kMetaTempo);
+  return event.IsController(controller) && event.GetChannel() == slot;
+}
+
+}  // namespace
+
 int CMidiTrack::CountControllerEvents(int slot, uint8_t controller) const {
   if (controller == kControllerVelocity) return 0;
   int count = 0;
-  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
-    const CMidiEvent* event = EventAt(pos);
-    if (controller == kControllerTempo ? event->IsMetaOfType(kMetaTempo)
-                                       : event->IsController(controller) && event->GetChannel() == slot)
-      ++count;
-  }
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos))
+    count += IsControllerEvent(*EventAt(pos), slot, controller);
   return count;
 }
 
 int CMidiTrack::RemoveControllerEvents(int slot, uint8_t controller) {
   if (controller == kControllerVelocity) return 0;
   std::vector<CMidiEvent*> doomed;
-  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
-    CMidiEvent* event = EventAt(pos);
-    if (controller == kControllerTempo ? event->IsMetaOfType(kMetaTempo)
-                                       : event->IsController(controller) && event->GetChannel() == slot)
-      doomed.push_back(event);
-  }
+  for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos))
+    if (IsControllerEvent(*EventAt(pos), slot, controller)) doomed.push_back(EventAt(pos));
   for (CMidiEvent* event : doomed) event->DeleteFromTrack(this, false, nullptr);
   return int(doomed.size());
 }

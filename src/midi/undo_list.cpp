@@ -244,24 +244,28 @@ void CUndoList::SendHints(const Extent& extent) {
   }
 }
 
-int BeginUndoGroup(CUndoList* history, uint16_t tag) {
+namespace {
+
+// The history a group goes to: the given one, or the document's undo history, whose redo
+// history a new edit ends. nullptr while undo is off.
+CUndoList* GroupHistory(CUndoList* history) {
   CMidDoc* doc = g_pCurMidDoc;
-  if (!doc || !doc->m_bUndo) return 0;
-  if (!history) {
-    history = &doc->m_Song.m_Undo;
-    doc->m_Song.m_Redo.Clear();
-  }
-  return history->OpenGroup(tag) != 0;
+  if (!doc || !doc->m_bUndo) return nullptr;
+  if (history) return history;
+  doc->m_Song.m_Redo.Clear();
+  return &doc->m_Song.m_Undo;
+}
+
+}  // namespace
+
+int BeginUndoGroup(CUndoList* history, uint16_t tag) {
+  CUndoList* list = GroupHistory(history);
+  return list && list->OpenGroup(tag) != 0;
 }
 
 int EndUndoGroup(CUndoList* history, uint16_t flags) {
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc || !doc->m_bUndo) return 0;
-  if (!history) {
-    history = &doc->m_Song.m_Undo;
-    doc->m_Song.m_Redo.Clear();
-  }
-  return history->CloseGroup(flags) != 0;
+  CUndoList* list = GroupHistory(history);
+  return list && list->CloseGroup(flags) != 0;
 }
 
 }  // namespace vuvoze
