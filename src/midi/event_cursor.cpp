@@ -1,3 +1,8 @@
+// The event cursor.
+//   CTrackEventIterator   one track: step forward and back, seek to a time
+//   CMidiEventCursor      construction, choosing the current event, MoveNext with the measure
+//                         walk (repeats, endings, jumps), the repeat stack, Seek, passes
+
 #include "midi/event_cursor.h"
 
 #include <algorithm>

@@ -1,3 +1,10 @@
+// Note events.
+//   construction, positions and short messages of a half
+//   drawing rectangle and selection of the pair (and its tie chain)
+//   deletion of the pair, file reading and writing
+//   pairing of inserted note-offs, the pair-making insertion
+//   velocity, lengths, tie-chain searches and untying
+
 #include "midi/midi_note.h"
 
 #include <algorithm>

@@ -1,3 +1,10 @@
+// The song.
+//   tracks by index, step and ordinal; clearing
+//   end time, selection bounds and key range
+//   tempo, time signature, key signature and time-code offset in track 0
+//   file division and time base
+//   channel settings across tracks and free channel keys
+
 #include "midi/midi_song.h"
 
 #include <algorithm>

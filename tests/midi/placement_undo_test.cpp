@@ -348,5 +348,24 @@ TEST_F(Undo, HintsNameTheTrackAndTimingGroupsRebuildTheMeasures) {
   m_doc->RemoveView(&views);
 }
 
+TEST_F(Undo, UndoingADeletionWhoseNodeWasTakenMeanwhileKeepsBothEvents) {
+  CMidiTrack& t0 = *Song().GetTrack(0);
+  CMidiEvent* volume = Nth(t0, 1);
+  uint16_t node = volume->m_wPos;
+  BeginUndoGroup(nullptr, 0);
+  volume->DeleteFromTrack(nullptr, true, nullptr);
+  EndUndoGroup(nullptr, 0);
+  m_doc->m_bUndo = false;  // an edit without undo takes the freed node
+  CMidiControlChange other(0, 11, 55);
+  other.m_nTime = 300;
+  ASSERT_EQ(other.InsertIntoTrack(t0, true, false, 0, 0, false, false), node);
+  m_doc->m_bUndo = true;
+  UndoOnce();
+  EXPECT_EQ(Dump(t0),
+            "0 on c0 k60 v100 @96\n48 cc c0 7 90\n96 off c0 k60 v0 @0\n96 on c0 k62 v80 @192\n"
+            "192 off c0 k62 v0 @96\n300 cc c0 11 55\n");
+  EXPECT_NE(volume->m_wPos, node);
+}
+
 }  // namespace
 }  // namespace vuvoze::test

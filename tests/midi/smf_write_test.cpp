@@ -135,11 +135,12 @@ TEST_F(SmfWrite, Format0SongInFormat1IsSplitByChannel) {
                       {0x60, 0x80, 0x3C, 0x40},
                       {0x00, 0x83, 0x40, 0x40},
                       {0x00, 0xF0, 0x01, 0xF7},
+                      {0x00, 0xFA},  // a real-time message has no channel either
                       EndOfTrack()});
   ASSERT_EQ(Load(Cat({HeaderChunk(0, 1, 96), TrackChunk(events)})), 1);
   Bytes expected = Cat({
       HeaderChunk(1, 4, 96),
-      TrackChunk(Cat({Meta(0, 0x03, Text("Mix")), {0x60, 0xF0, 0x01, 0xF7}, EndOfTrack()})),
+      TrackChunk(Cat({Meta(0, 0x03, Text("Mix")), {0x60, 0xF0, 0x01, 0xF7}, {0x00, 0xFA}, EndOfTrack()})),
       TrackChunk(Cat({{0x00, 0x90, 0x3C, 0x40}, {0x60, 0x80, 0x3C, 0x40}, EndOfTrack()})),
       TrackChunk(Cat({{0x00, 0xC1, 0x07}, EndOfTrack()})),
       TrackChunk(Cat({{0x00, 0x93, 0x40, 0x40}, {0x60, 0x83, 0x40, 0x40}, EndOfTrack()})),
