@@ -21,33 +21,18 @@ namespace {
 constexpr int kAutoThresholdOffset = 20;
 constexpr int kAutoThresholdMax = 254;
 
-const std::array<uint8_t, 256>& BitReverseTable() {
-  static const std::array<uint8_t, 256> table = [] {
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      int r = 0;
-      for (int b = 0; b < 8; ++b)
-        if (i & (1 << b)) r |= 0x80 >> b;
-      t[size_t(i)] = uint8_t(r);
-    }
-    return t;
-  }();
-  return table;
-}
-
 // One row of ThresholdImage: bit set where value < t.
 void ThresholdRow(const uint8_t* src, uint8_t* dst, int width, int t) {
   int x = 0;
   uint8_t* out = dst;
 #if defined(__SSE2__)
-  const auto& reverse = BitReverseTable();
   const __m128i bias = _mm_set1_epi8(char(0x80));
   const __m128i limit = _mm_set1_epi8(char(t ^ 0x80));
   for (; x + 16 <= width; x += 16, out += 2) {
     __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), bias);
     unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));  // bit i = pixel i
-    out[0] = reverse[mask & 0xFF];
-    out[1] = reverse[mask >> 8];
+    out[0] = ReverseBits(uint8_t(mask));
+    out[1] = ReverseBits(uint8_t(mask >> 8));
   }
 #endif
   for (; x + 8 <= width; x += 8, ++out) {

@@ -7,6 +7,8 @@
 // pixel type they do not handle. Rectangles are clipped to the images they address: no
 // operation reads or writes outside an image.
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "images/engine_image.h"
@@ -68,6 +70,18 @@ int Despeckle(EngineImage* dst, const EngineImage* src);
 inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void SetBit(uint8_t* row, int x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
 inline void ClearBit(uint8_t* row, int x) { row[x >> 3] &= uint8_t(~(0x80 >> (x & 7))); }
+// The byte with its bit order reversed.
+inline constexpr std::array<uint8_t, 256> kReversedBits = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b)
+      if (i & (1 << b)) r |= 0x80 >> b;
+    t[size_t(i)] = uint8_t(r);
+  }
+  return t;
+}();
+inline uint8_t ReverseBits(uint8_t v) { return kReversedBits[v]; }
 // The mask of the pixels of a row's last byte (0xFF when the width is a multiple of 8).
 inline uint8_t LastByteMask(int width) { return (width & 7) ? uint8_t(0xFF << (8 - (width & 7))) : 0xFF; }
 

@@ -4,6 +4,7 @@
 // Rows are shifted horizontally as bit strings; columns vertically in bands of neighbouring
 // columns that share one shift, so each pass costs about one sweep over the pixels.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -25,6 +26,17 @@ struct ShearFrame {
   size_t usedBits() const { return size_t(width) * size_t(bitCount); }
   uint8_t* row(int i) const { return pixels + size_t(i) * rowBytes; }  // memory row, 0 = bottom
 };
+
+uint64_t LoadBigEndian(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+
+void StoreBigEndian(uint8_t* p, uint64_t v) {
+  if (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
 
 // Sets the fill bits after the last pixel of a row to the vacated value.
 void SetFillBits(const ShearFrame& f, uint8_t* row) {
@@ -58,21 +70,26 @@ void ShiftRow(const ShearFrame& f, uint8_t* row, int pixels) {
                         : uint8_t(in(k - byteShift));
     }
     const uint8_t* src = row - byteShift;
-    if (bitShift) {
-      for (ptrdiff_t k = edge; k < n; ++k) out[k] = uint8_t((src[k] >> bitShift) | (src[k - 1] << (8 - bitShift)));
-    } else {
-      for (ptrdiff_t k = edge; k < n; ++k) out[k] = src[k];
+    ptrdiff_t k = edge;
+    // Eight bytes at a time as one big-endian number, the bits of the byte before shifted in.
+    for (; k + 8 <= n; k += 8) {
+      uint64_t v = LoadBigEndian(src + k);
+      if (bitShift) v = (v >> bitShift) | (uint64_t(src[k - 1]) << (64 - bitShift));
+      StoreBigEndian(out + k, v);
     }
+    for (; k < n; ++k) out[k] = bitShift ? uint8_t((src[k] >> bitShift) | (src[k - 1] << (8 - bitShift))) : src[k];
   } else {
     // out[k] takes the bits of in[k + byteShift], the high ones from in[k + byteShift + 1].
     const ptrdiff_t edge = std::max<ptrdiff_t>(n - byteShift - 1, 0);
     const uint8_t* src = row + byteShift;
-    if (bitShift) {
-      for (ptrdiff_t k = 0; k < edge; ++k) out[k] = uint8_t((src[k] << bitShift) | (src[k + 1] >> (8 - bitShift)));
-    } else {
-      for (ptrdiff_t k = 0; k < edge; ++k) out[k] = src[k];
+    ptrdiff_t k = 0;
+    for (; k + 8 <= edge; k += 8) {
+      uint64_t v = LoadBigEndian(src + k);
+      if (bitShift) v = (v << bitShift) | (uint64_t(src[k + 8]) >> (8 - bitShift));
+      StoreBigEndian(out + k, v);
     }
-    for (ptrdiff_t k = edge; k < n; ++k) {
+    for (; k < edge; ++k) out[k] = bitShift ? uint8_t((src[k] << bitShift) | (src[k + 1] >> (8 - bitShift))) : src[k];
+    for (k = edge; k < n; ++k) {
       out[k] = bitShift ? uint8_t((in(k + byteShift) << bitShift) | (in(k + byteShift + 1) >> (8 - bitShift)))
                         : uint8_t(in(k + byteShift));
     }
@@ -81,41 +98,90 @@ void ShiftRow(const ShearFrame& f, uint8_t* row, int pixels) {
   SetFillBits(f, row);
 }
 
-// Columns [j0, j1) that share one vertical shift: the bytes they cover, with the bits of the
-// band in the first and last byte.
-struct Band {
-  size_t first, last;
-  uint8_t firstMask, lastMask;
-  int shift;
+// The column pass works on whole 8-byte words of the rows (single bytes at a row's end): for
+// each word, the bits that move and, for each shift among them, the bits that come from the
+// row that far away. Every word is read and written once per row at the same place, so no
+// write is partly overlapped by the next read.
+struct Piece {
+  int shift;      // rows, positive: toward higher memory rows
+  uint64_t mask;  // the bits of the word that move by it, in memory order
 };
 
-Band MakeBand(const ShearFrame& f, int j0, int j1, int shift) {
-  const size_t firstBit = size_t(j0) * size_t(f.bitCount), endBit = size_t(j1) * size_t(f.bitCount);
-  Band b;
-  b.first = firstBit / 8;
-  b.last = (endBit - 1) / 8;
-  b.firstMask = uint8_t(0xFF >> (firstBit % 8));
-  b.lastMask = uint8_t(0xFF << (7 - (endBit - 1) % 8));
-  if (b.first == b.last) b.firstMask = b.lastMask = uint8_t(b.firstMask & b.lastMask);
-  b.shift = shift;
-  return b;
+struct WordPlan {
+  size_t offset;   // in the row
+  size_t size;     // 8, or 1 at the row's end
+  uint64_t moved;  // every bit that moves
+  size_t firstPiece, endPiece;
+};
+
+struct SweepPlan {
+  std::vector<WordPlan> words;
+  std::vector<Piece> pieces;
+
+  // Adds the bits `mask` of byte `index` of the row, moving by `shift`.
+  void Add(const ShearFrame& f, size_t index, uint8_t mask, int shift) {
+    const bool whole = index / 8 * 8 + 8 <= f.rowBytes;
+    const size_t offset = whole ? index / 8 * 8 : index;
+    uint8_t bytes[8] = {};
+    bytes[whole ? index % 8 : 0] = mask;
+    uint64_t bits;
+    std::memcpy(&bits, bytes, 8);
+    if (words.empty() || words.back().offset != offset) {
+      words.push_back({offset, whole ? size_t(8) : size_t(1), 0, pieces.size(), pieces.size()});
+    }
+    WordPlan& w = words.back();
+    w.moved |= bits;
+    if (w.endPiece > w.firstPiece && pieces.back().shift == shift) {
+      pieces.back().mask |= bits;
+    } else {
+      pieces.push_back({shift, bits});
+      w.endPiece = pieces.size();
+    }
+  }
+
+  // Columns [j0, j1) move by `shift`.
+  void AddColumns(const ShearFrame& f, int j0, int j1, int shift) {
+    const size_t firstBit = size_t(j0) * size_t(f.bitCount), endBit = size_t(j1) * size_t(f.bitCount);
+    for (size_t index = firstBit / 8; index * 8 < endBit; ++index) {
+      const size_t from = std::max(firstBit, index * 8), to = std::min(endBit, index * 8 + 8);
+      Add(f, index, uint8_t((0xFFu >> (from - index * 8)) & (0xFFu << (index * 8 + 8 - to))), shift);
+    }
+  }
+};
+
+inline uint64_t LoadWord(const uint8_t* p, size_t size) {
+  uint64_t v = 0;
+  if (size == 8) {
+    std::memcpy(&v, p, 8);
+  } else {
+    std::memcpy(&v, p, 1);
+  }
+  return v;
 }
 
-inline void Blend(uint8_t& d, uint8_t s, uint8_t mask) { d = uint8_t((d & ~mask) | (s & mask)); }
-
-void MoveBand(const ShearFrame& f, const Band& b, int to, int from) {
-  uint8_t* d = f.row(to);
-  const uint8_t* s = f.row(from);
-  Blend(d[b.first], s[b.first], b.firstMask);
-  for (size_t i = b.first + 1; i < b.last; ++i) d[i] = s[i];
-  if (b.last != b.first) Blend(d[b.last], s[b.last], b.lastMask);
+inline void StoreWord(uint8_t* p, size_t size, uint64_t v) {
+  if (size == 8) {
+    std::memcpy(p, &v, 8);
+  } else {
+    std::memcpy(p, &v, 1);
+  }
 }
 
-void VacateBand(const ShearFrame& f, const Band& b, int i) {
-  uint8_t* d = f.row(i);
-  Blend(d[b.first], f.vacated, b.firstMask);
-  for (size_t k = b.first + 1; k < b.last; ++k) d[k] = f.vacated;
-  if (b.last != b.first) Blend(d[b.last], f.vacated, b.lastMask);
+// Row i of one sweep: each word takes its moving bits from the rows its pieces name (the
+// vacated value from beyond the frame).
+template <typename SourceRow>
+void SweepRow(const ShearFrame& f, const SweepPlan& plan, int i, SourceRow&& sourceRow) {
+  const uint64_t vacated = f.vacated ? ~uint64_t(0) : 0;
+  uint8_t* row = f.row(i);
+  for (const WordPlan& w : plan.words) {
+    uint64_t v = LoadWord(row + w.offset, w.size) & ~w.moved;
+    for (size_t k = w.firstPiece; k < w.endPiece; ++k) {
+      const Piece& piece = plan.pieces[k];
+      const uint8_t* from = sourceRow(i, piece.shift);
+      v |= (from ? LoadWord(from + w.offset, w.size) : vacated) & piece.mask;
+    }
+    StoreWord(row + w.offset, w.size, v);
+  }
 }
 
 int Truncated(double v) { return int(v + 0.5); }
@@ -125,14 +191,14 @@ void ShearRows(const ShearFrame& f, double t) {
 }
 
 // Moves every column by its shift (positive: toward higher memory rows, up in the image).
-// Bands of equal shift touch disjoint bits, so all bands moving up are done in one sweep of
-// the rows from the top down, and all moving down in one sweep from the bottom up.
+// Columns moving up are done in one sweep of the rows from the top down, those moving down in
+// one sweep from the bottom up, so every row is read before it is overwritten.
 void ShearColumns(const ShearFrame& f, double s) {
   if (f.bitCount == 32) return;  // 32-bit columns are not moved
-  std::vector<Band> up, down;
+  SweepPlan up, down;
   auto add = [&](int j0, int j1, int shift) {
-    if (shift > 0) up.push_back(MakeBand(f, j0, j1, shift));
-    if (shift < 0) down.push_back(MakeBand(f, j0, j1, shift));
+    if (shift > 0) up.AddColumns(f, j0, j1, std::min(shift, f.height));
+    if (shift < 0) down.AddColumns(f, j0, j1, std::max(shift, -f.height));
   };
   int j0 = 0;
   int bandShift = Truncated(s * (f.width / 2));
@@ -147,24 +213,10 @@ void ShearColumns(const ShearFrame& f, double s) {
   add(j0, f.width, bandShift);
   const int h = f.height;
   for (int i = h - 1; i >= 0; --i) {
-    for (const Band& b : up) {
-      const int d = std::min(b.shift, h);
-      if (i >= d) {
-        MoveBand(f, b, i, i - d);
-      } else {
-        VacateBand(f, b, i);
-      }
-    }
+    SweepRow(f, up, i, [&](int row, int shift) { return row >= shift ? f.row(row - shift) : nullptr; });
   }
   for (int i = 0; i < h; ++i) {
-    for (const Band& b : down) {
-      const int d = std::min(-b.shift, h);
-      if (i < h - d) {
-        MoveBand(f, b, i, i + d);
-      } else {
-        VacateBand(f, b, i);
-      }
-    }
+    SweepRow(f, down, i, [&](int row, int shift) { return row - shift < h ? f.row(row - shift) : nullptr; });
   }
 }
 
