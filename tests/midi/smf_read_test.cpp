@@ -304,6 +304,20 @@ TEST_F(SmfRead, FileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(m_ui.Texts()[0], "Unable to open file /nonexistent/folder/song.mid");
 }
 
+TEST_F(SmfRead, OpeningADocumentReadsTheFileAndBuildsItsMeasures) {
+  std::string path = (MakeTempDir("open") / "song.mid").string();
+  Bytes file = Format0File();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  m_doc->SetModifiedFlag(true);
+  ASSERT_TRUE(m_doc->OnOpenDocument(path));
+  EXPECT_FALSE(m_doc->IsModified());
+  EXPECT_EQ(Dump(*Song().GetTrack(0)), kFormat0Dump);
+  EXPECT_EQ(m_doc->m_MeasureMap.GetCount(), 2);  // 192 ticks and one measure more
+  EXPECT_EQ(m_doc->m_nTimeEnd, 768);
+}
+
 TEST_F(SmfRead, FailedOpenLeavesTheDocumentEmpty) {
   ASSERT_EQ(Load(Format0File()), 1);
   std::string path = (MakeTempDir("bad") / "bad.mid").string();
