@@ -292,31 +292,22 @@ void* CEventIndexList::RemoveTail() {
   return object;
 }
 
-uint16_t CEventIndexList::MoveBefore(uint16_t target, uint16_t node) {
+uint16_t CEventIndexList::Move(uint16_t target, uint16_t node, bool before) {
   if (!InList(node) || (target && !InList(target))) return 0;
   Access access(*this);
   Node* n = Nodes();
-  if (node == target || (target ? n[node].next == target : m_wTail == node)) return node;
+  // Where the node would go: between prev and next (target 0: the end, or the head).
+  uint16_t prev = before ? (target ? n[target].prev : m_wTail) : target;
+  uint16_t next = before ? target : (target ? n[target].next : m_wHead);
+  if (node == target || node == prev || node == next) return node;  // already there
   Unlink(node);
-  if (target)
-    Link(node, n[target].prev, target);
-  else
-    Link(node, m_wTail, 0);
+  Link(node, prev, next);
   return node;
 }
 
-uint16_t CEventIndexList::MoveAfter(uint16_t target, uint16_t node) {
-  if (!InList(node) || (target && !InList(target))) return 0;
-  Access access(*this);
-  Node* n = Nodes();
-  if (node == target || (target ? n[node].prev == target : m_wHead == node)) return node;
-  Unlink(node);
-  if (target)
-    Link(node, target, n[target].next);
-  else
-    Link(node, 0, m_wHead);
-  return node;
-}
+uint16_t CEventIndexList::MoveBefore(uint16_t target, uint16_t node) { return Move(target, node, true); }
+
+uint16_t CEventIndexList::MoveAfter(uint16_t target, uint16_t node) { return Move(target, node, false); }
 
 void CEventIndexList::SetAt(uint16_t pos, void* object) {
   if (!object || pos == 0) return;

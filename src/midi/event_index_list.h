@@ -97,6 +97,7 @@ class CEventIndexList {
   bool InList(uint16_t pos) const;
   void Link(uint16_t node, uint16_t prev, uint16_t next);
   void Unlink(uint16_t node);
+  uint16_t Move(uint16_t target, uint16_t node, bool before);
   static uint16_t GrownCapacity(uint16_t capacity);
 
   MemHandle m_hBlock = 0;
