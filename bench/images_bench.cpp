@@ -203,45 +203,46 @@ const Fixtures& Pages() {
   return fixtures;
 }
 
-// Times two callables per iteration and reports both and their ratio.
-class Pair {
- public:
-  template <typename F>
-  double Time(F&& f) {
+// Runs both jobs once per iteration, each timed on its own (`prepare`, untimed, comes first),
+// and reports their mean times and the ratio ours/lept. True when `agree`, asked after every
+// iteration, always said so.
+template <typename Prepare, typename Ours, typename Lept, typename Agree>
+bool RunPaired(benchmark::State& state, Prepare&& prepare, Ours&& ours, Lept&& lept, Agree&& agree) {
+  auto time = [](auto&& job) {
     const auto start = std::chrono::steady_clock::now();
-    f();
+    job();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  double oursMs = 0, leptMs = 0;
+  int n = 0;
+  bool agreed = true;
+  for (auto _ : state) {
+    prepare();
+    oursMs += time(ours);
+    leptMs += time(lept);
+    agreed = agree() && agreed;
+    ++n;
   }
-  void Add(double ours, double lept) {
-    m_ours += ours;
-    m_lept += lept;
-    ++m_n;
-  }
-  void Report(benchmark::State& state) const {
-    state.counters["ours_ms"] = m_ours / m_n;
-    state.counters["lept_ms"] = m_lept / m_n;
-    state.counters["ours/lept"] = m_ours / m_lept;
-  }
+  state.counters["ours_ms"] = oursMs / n;
+  state.counters["lept_ms"] = leptMs / n;
+  state.counters["ours/lept"] = oursMs / leptMs;
+  return agreed;
+}
 
- private:
-  double m_ours = 0, m_lept = 0;
-  int m_n = 0;
-};
+void Nothing() {}
 
 void BM_LoadG4Page(benchmark::State& state) {
   const Fixtures& f = Pages();
-  Pair pair;
-  bool same = true;
-  for (auto _ : state) {
-    ShellPtr ours;
-    PIX* lept = nullptr;
-    const double a = pair.Time([&] { ours = LoadImageFile(f.g4File, nullptr); });
-    const double b = pair.Time([&] { lept = pixReadTiff(f.g4File.c_str(), 0); });
-    pair.Add(a, b);
-    same = same && ours && lept && SamePicture(GetListItem(ours.get(), 0), lept);
-    pixDestroy(&lept);
-  }
-  pair.Report(state);
+  ShellPtr ours;
+  PIX* lept = nullptr;
+  const bool same = RunPaired(
+      state, Nothing, [&] { ours = LoadImageFile(f.g4File, nullptr); },
+      [&] {
+        pixDestroy(&lept);
+        lept = pixReadTiff(f.g4File.c_str(), 0);
+      },
+      [&] { return ours && lept && SamePicture(GetListItem(ours.get(), 0), lept); });
+  pixDestroy(&lept);
   state.counters["same_pixels"] = same;
 }
 BENCHMARK(BM_LoadG4Page)->Unit(benchmark::kMillisecond);
@@ -250,19 +251,17 @@ void BM_ThresholdGreyPage(benchmark::State& state) {
   const Fixtures& f = Pages();
   ImagePtr grey = OurGrey(f.grey);
   PIX* pixg = LeptFromOurs(grey.get());
-  Pair pair;
-  bool same = true;
-  for (auto _ : state) {
-    EngineImage ours;
-    PIX* lept = nullptr;
-    const double a = pair.Time([&] { ThresholdImage(&ours, grey.get(), kGreyThreshold); });
-    const double b = pair.Time([&] { lept = pixThresholdToBinary(pixg, kGreyThreshold); });
-    pair.Add(a, b);
-    same = same && SamePicture(&ours, lept);
-    pixDestroy(&lept);
-  }
+  EngineImage ours;
+  PIX* lept = nullptr;
+  const bool same = RunPaired(
+      state, Nothing, [&] { ThresholdImage(&ours, grey.get(), kGreyThreshold); },
+      [&] {
+        pixDestroy(&lept);
+        lept = pixThresholdToBinary(pixg, kGreyThreshold);
+      },
+      [&] { return SamePicture(&ours, lept); });
+  pixDestroy(&lept);
   pixDestroy(&pixg);
-  pair.Report(state);
   state.counters["same_pixels"] = same;
 }
 BENCHMARK(BM_ThresholdGreyPage)->Unit(benchmark::kMillisecond);
@@ -273,27 +272,28 @@ void BM_AutoThresholdGreyPage(benchmark::State& state) {
   const Fixtures& f = Pages();
   ImagePtr grey = OurGrey(f.grey);
   PIX* pixg = LeptFromOurs(grey.get());
-  Pair pair;
+  EngineImage ours;
   int ourLevel = 0;
+  PIX *lept = nullptr, *levels = nullptr;
+  RunPaired(
+      state, Nothing,
+      [&] {
+        ourLevel = AutoThreshold(grey.get());
+        ThresholdImage(&ours, grey.get(), ourLevel);
+      },
+      [&] {
+        pixDestroy(&lept);
+        pixDestroy(&levels);
+        pixOtsuAdaptiveThreshold(pixg, kPageWidth, kPageHeight, 0, 0, 0.0f, &levels, &lept);
+      },
+      [] { return true; });
   l_uint32 leptLevel = 0;
-  for (auto _ : state) {
-    EngineImage ours;
-    PIX *lept = nullptr, *levels = nullptr;
-    const double a = pair.Time([&] {
-      ourLevel = AutoThreshold(grey.get());
-      ThresholdImage(&ours, grey.get(), ourLevel);
-    });
-    const double b =
-        pair.Time([&] { pixOtsuAdaptiveThreshold(pixg, kPageWidth, kPageHeight, 0, 0, 0.0f, &levels, &lept); });
-    pair.Add(a, b);
-    pixGetPixel(levels, 0, 0, &leptLevel);
-    pixDestroy(&lept);
-    pixDestroy(&levels);
-  }
-  pixDestroy(&pixg);
-  pair.Report(state);
+  pixGetPixel(levels, 0, 0, &leptLevel);
   state.counters["ours_level"] = ourLevel;
   state.counters["lept_level"] = leptLevel;
+  pixDestroy(&lept);
+  pixDestroy(&levels);
+  pixDestroy(&pixg);
 }
 BENCHMARK(BM_AutoThresholdGreyPage)->Unit(benchmark::kMillisecond);
 
@@ -301,19 +301,16 @@ void BM_MeasureSkew(benchmark::State& state) {
   const Fixtures& f = Pages();
   ImagePtr page = OurBilevel(f.skewed);
   PIX* pix = LeptFromOurs(page.get());
-  Pair pair;
   double ours = 0;
   l_float32 lept = 0, confidence = 0;
-  for (auto _ : state) {
-    const double a = pair.Time([&] { ours = Deskew(page.get()); });
-    const double b = pair.Time([&] {
-      pixFindSkewSweepAndSearch(pix, &lept, &confidence, kLeptSweepReduction, kLeptSearchReduction, kLeptSweepRange,
-                                kLeptSweepDelta, kLeptMinSearchDelta);
-    });
-    pair.Add(a, b);
-  }
+  RunPaired(
+      state, Nothing, [&] { ours = Deskew(page.get()); },
+      [&] {
+        pixFindSkewSweepAndSearch(pix, &lept, &confidence, kLeptSweepReduction, kLeptSearchReduction, kLeptSweepRange,
+                                  kLeptSweepDelta, kLeptMinSearchDelta);
+      },
+      [] { return true; });
   pixDestroy(&pix);
-  pair.Report(state);
   // Ours is the turn that straightens the page (-1.5); Leptonica's the skew (+1.5).
   state.counters["ours_error_deg"] = std::fabs(ours + kSkewDegrees);
   state.counters["lept_error_deg"] = std::fabs(lept - kSkewDegrees);
@@ -327,28 +324,28 @@ double RemainingSkew(PIX* pix) {
   return std::fabs(angle);
 }
 
+void ReportRemainingSkew(benchmark::State& state, const EngineImage* ours, PIX* lept) {
+  PIX* straightened = LeptFromOurs(ours);
+  state.counters["ours_left_deg"] = RemainingSkew(straightened);
+  state.counters["lept_left_deg"] = RemainingSkew(lept);
+  pixDestroy(&straightened);
+}
+
 void BM_RotatePage(benchmark::State& state) {
   const Fixtures& f = Pages();
   ImagePtr page = OurBilevel(f.skewed);
   PIX* pix = LeptFromOurs(page.get());
   const double radians = kSkewDegrees * std::numbers::pi / 180;
-  Pair pair;
   EngineImage ours;
   PIX* lept = nullptr;
-  for (auto _ : state) {
-    pixDestroy(&lept);
-    const double a = pair.Time([&] { Rotate(&ours, page.get(), -kSkewDegrees, 1); });
-    // Leptonica turns clockwise for a positive angle.
-    const double b = pair.Time([&] {
-      lept = pixRotate(pix, l_float32(radians), L_ROTATE_SAMPLING, L_BRING_IN_WHITE, kPageWidth, kPageHeight);
-    });
-    pair.Add(a, b);
-  }
-  pair.Report(state);
-  PIX* straightened = LeptFromOurs(&ours);
-  state.counters["ours_left_deg"] = RemainingSkew(straightened);
-  state.counters["lept_left_deg"] = RemainingSkew(lept);
-  pixDestroy(&straightened);
+  RunPaired(
+      state, Nothing, [&] { Rotate(&ours, page.get(), -kSkewDegrees, 1); },
+      [&] {
+        pixDestroy(&lept);  // Leptonica turns clockwise for a positive angle
+        lept = pixRotate(pix, l_float32(radians), L_ROTATE_SAMPLING, L_BRING_IN_WHITE, kPageWidth, kPageHeight);
+      },
+      [] { return true; });
+  ReportRemainingSkew(state, &ours, lept);
   pixDestroy(&lept);
   pixDestroy(&pix);
 }
@@ -362,27 +359,21 @@ void BM_ShearRotatePage(benchmark::State& state) {
   PIX* pix = LeptFromOurs(page.get());
   pixInvert(pix, pix);
   const double radians = kSkewDegrees * std::numbers::pi / 180;
-  Pair pair;
   EngineImage ours;
   PIX* lept = nullptr;
-  for (auto _ : state) {
-    state.PauseTiming();
-    CopyImage(&ours, page.get());
-    pixDestroy(&lept);
-    lept = pixCopy(nullptr, pix);
-    state.ResumeTiming();
-    const double a = pair.Time([&] {
-      RotateDibShear({ours.dib, ours.dibSize}, kSkewDegrees, 1, {ours.bits, size_t(ours.stride) * kPageHeight});
-    });
-    const double b = pair.Time([&] { pixRotateShearCenterIP(lept, l_float32(radians), L_BRING_IN_WHITE); });
-    pair.Add(a, b);
-  }
-  pair.Report(state);
+  RunPaired(
+      state,
+      [&] {
+        CopyImage(&ours, page.get());
+        pixDestroy(&lept);
+        lept = pixCopy(nullptr, pix);
+      },
+      [&] {
+        RotateDibShear({ours.dib, ours.dibSize}, kSkewDegrees, 1, {ours.bits, size_t(ours.stride) * kPageHeight});
+      },
+      [&] { pixRotateShearCenterIP(lept, l_float32(radians), L_BRING_IN_WHITE); }, [] { return true; });
   Invert(&ours);
-  PIX* straightened = LeptFromOurs(&ours);
-  state.counters["ours_left_deg"] = RemainingSkew(straightened);
-  state.counters["lept_left_deg"] = RemainingSkew(lept);
-  pixDestroy(&straightened);
+  ReportRemainingSkew(state, &ours, lept);
   pixDestroy(&lept);
   pixDestroy(&pix);
 }

@@ -141,6 +141,8 @@ int32_t ImgGetYPelsPerMeter(const EngineImage* img);
 int ImgGetPixelType(const EngineImage* img);
 // The height; width and height written to the out parameters (0 for an empty record).
 int GetImageSize(const EngineImage* img, int* width, int* height);
+// The image's whole block (the packed DIB); null for an empty record.
+inline uint8_t* GetImageBits(const EngineImage* img) { return img ? img->dib : nullptr; }
 // The info header of the block (an empty record gives a zero header).
 BitmapInfoHeader GetImageHeader(const EngineImage* img);
 // The header's bit count; 0 for a null or empty record.

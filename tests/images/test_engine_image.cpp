@@ -45,6 +45,7 @@ TEST(ImgInit, BuildsHeaderPaletteAndStrideForEveryType) {
     EXPECT_EQ(ImgGetStride(&img), c.stride);
     EXPECT_EQ(h.biSizeImage, uint32_t(3 * c.stride));
     EXPECT_EQ(img.bits, img.dib + 40 + 4 * c.paletteEntries);
+    EXPECT_EQ(GetImageBits(&img), img.dib);
     EXPECT_EQ(ImgGetRow(&img, 0), img.bits + 2 * c.stride);  // the top row is the last in memory
     EXPECT_EQ(ImgRowStep(&img), -c.stride);
     for (int i = 0; i < 3 * c.stride; ++i) ASSERT_EQ(img.bits[i], 0);
