@@ -106,9 +106,9 @@ using ImagePtr = std::unique_ptr<EngineImage>;
 // Creation, copying, freeing. Operations that build an image into a record the caller passes
 // replace (and free) whatever the record held.
 
-// Builds a new white (all bits 0, grey 0) image of the type in `img`: 0; -4 for a type
-// outside 0..4, a null record or a size outside 1..kImgMaxDimension or kImgMaxPixelBytes
-// (nothing allocated); -1 when memory runs out (the record is then empty).
+// Builds a new image of the type in `img`, pixels zero-filled (white when bilevel, black when
+// grey): 0; -4 for a type outside 0..4, a null record or a size outside 1..kImgMaxDimension
+// or kImgMaxPixelBytes (nothing allocated); -1 when memory runs out (the record is then empty).
 int ImgInit(EngineImage* img, int height, int width, int type);
 // A new white bilevel image; null on failure.
 ImagePtr CreateImage(int height, int width);
