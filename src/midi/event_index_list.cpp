@@ -247,33 +247,24 @@ uint16_t CEventIndexList::AddHead(void* object) { return InsertAfter(0, object);
 
 uint16_t CEventIndexList::AddTail(void* object) { return InsertBefore(0, object); }
 
-uint16_t CEventIndexList::InsertBefore(uint16_t pos, void* object) {
+uint16_t CEventIndexList::Insert(uint16_t pos, void* object, bool before) {
   if (!object || (pos && !InList(pos))) return 0;
   Access access(*this);
   uint16_t node = AllocNode();
   if (!node) return 0;
   Access locked(*this);
-  Nodes()[node].object = object;
-  if (pos)
-    Link(node, Nodes()[pos].prev, pos);
+  Node* n = Nodes();  // read after the allocation, which may have moved the block
+  n[node].object = object;
+  if (before)
+    Link(node, pos ? n[pos].prev : m_wTail, pos);
   else
-    Link(node, m_wTail, 0);
+    Link(node, pos, pos ? n[pos].next : m_wHead);
   return node;
 }
 
-uint16_t CEventIndexList::InsertAfter(uint16_t pos, void* object) {
-  if (!object || (pos && !InList(pos))) return 0;
-  Access access(*this);
-  uint16_t node = AllocNode();
-  if (!node) return 0;
-  Access locked(*this);
-  Nodes()[node].object = object;
-  if (pos)
-    Link(node, pos, Nodes()[pos].next);
-  else
-    Link(node, 0, m_wHead);
-  return node;
-}
+uint16_t CEventIndexList::InsertBefore(uint16_t pos, void* object) { return Insert(pos, object, true); }
+
+uint16_t CEventIndexList::InsertAfter(uint16_t pos, void* object) { return Insert(pos, object, false); }
 
 void CEventIndexList::RemoveAt(uint16_t pos) {
   if (!InList(pos)) return;

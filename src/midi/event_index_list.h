@@ -98,6 +98,7 @@ class CEventIndexList {
   void Link(uint16_t node, uint16_t prev, uint16_t next);
   void Unlink(uint16_t node);
   uint16_t Move(uint16_t target, uint16_t node, bool before);
+  uint16_t Insert(uint16_t pos, void* object, bool before);
   static uint16_t GrownCapacity(uint16_t capacity);
 
   MemHandle m_hBlock = 0;
