@@ -18,6 +18,8 @@ int IScoreMidiBridge::InitPartVoiceSettings(ScoreHeader*, int) { return 0; }
 void IScoreMidiBridge::EnsureScoreVoiceTrack(CScoreStore*, ScoreHeader*, int, int) {}
 uint16_t IScoreMidiBridge::InsertNoteMidiEvents(const BarlineMidiEvent&) { return 0; }
 void IScoreMidiBridge::UpdateScoreMidiRepeats(CScoreStore*, ScoreHeader*) {}
+void IScoreMidiBridge::RebuildScoreMidi(ScoreHeader*, int, int) {}
+void IScoreMidiBridge::UpdateMidiForStaff(ScoreHeader*, int, int, int, int, int, int) {}
 
 IScoreMidiBridge& ScoreMidiBridge() { return *g_pBridge; }
 

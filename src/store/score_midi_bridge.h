@@ -50,6 +50,13 @@ class IScoreMidiBridge {
   virtual uint16_t InsertNoteMidiEvents(const BarlineMidiEvent& event);
   // Re-applies the score's repeats to the sequence after a barline edit. Inert.
   virtual void UpdateScoreMidiRepeats(CScoreStore* store, ScoreHeader* h);
+  // Converts the whole score into its sequence again, walking with `row`; progress 0 stands
+  // for 256 (the setting of the progress display of a large score). Called after undo and
+  // redo restored whole-score files, staff copies or header versions. Inert.
+  virtual void RebuildScoreMidi(ScoreHeader* h, int row, int progress);
+  // Moves `row` to that staff and converts it into the sequence again. Called after undo and
+  // redo wrote one staff copy back. Inert.
+  virtual void UpdateMidiForStaff(ScoreHeader* h, int row, int staff, int system, int page, int part, int flags);
 };
 
 // The installed bridge (never null).

@@ -14,23 +14,51 @@
 //   symbol_kinds.h       the 48 kinds, chord spans, record ids
 //   record_stream.h      walking and changing a staff's record stream
 //   record_positions.h   records by x and by point
+//   measure_numbers.h    measure numbers of a score-part
+//   undo_history.h       the undo history: recording, undo and redo, trimming
+//   undo_files.h         whole-score snapshots and where they are kept
+//   header_versions.h    score-header versions, the work copy of a structure edit
+//   voice_structure.h    cross-staff voice counters, undo scopes of tied notes
+//   store_context.h      what store-level code needs of a score context
+//   row_guards.h         stack guards that put cursor rows back
+//   symbol_cursor.h      the symbol cursor base
+//   text_pool.h          text records and the text pool of a staff block
+//   chord_cursors.h      chord-column, stem and note cursors
+//   text_styles.h        the text styles a score's texts name
 //   score_midi_bridge.h  what the store asks of the score-to-MIDI conversion
+//   score_editor_bridge.h      what the store asks of the score editor
+//   score_controller_bridge.h  what the store asks of the graphical controllers
+//   store_hooks.h        barline and selection clean-ups run after a restore
 //   vez_doc_settings.h   the store's view of the VEZDocument settings block
 //
 // The store is single-threaded: it runs on the user-interface thread. Callers set the
 // current store (SetCurrentStore) before every sequence of store calls.
 
+#include "store/chord_cursors.h"
+#include "store/header_versions.h"
+#include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/rect16.h"
+#include "store/row_guards.h"
 #include "store/score_blocks.h"
+#include "store/score_controller_bridge.h"
+#include "store/score_editor_bridge.h"
 #include "store/score_midi_bridge.h"
 #include "store/score_tables.h"
 #include "store/staff_block.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_globals.h"
+#include "store/store_hooks.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
+#include "store/symbol_cursor.h"
 #include "store/symbol_kinds.h"
+#include "store/text_pool.h"
+#include "store/text_styles.h"
+#include "store/undo_files.h"
+#include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
+#include "store/voice_structure.h"

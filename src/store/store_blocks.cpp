@@ -24,6 +24,8 @@
 #include "store/store_rows.h"
 #include "store/store_structure.h"
 #include "store/symbol_kinds.h"
+#include "store/undo_history.h"
+#include "store/undo_internal.h"
 
 namespace vuvoze {
 
@@ -64,18 +66,6 @@ int CountHolders(const ScoreHeader* h, MemHandle staff) {
   int n = 0;
   detail::ForEachStaffHandle(h, [&](MemHandle s) { n += s == staff; });
   return n;
-}
-
-// Frees the part, page and system blocks of a header and collects its staff-block handles.
-void FreeHeaderTree(const ScoreHeader* h, std::unordered_set<MemHandle>& staves) {
-  std::vector<MemHandle> blocks;
-  detail::ForEachBlockHandle(h, [&](detail::Level l, MemHandle block) {
-    if (l == detail::Level::Staff)
-      staves.insert(block);
-    else
-      blocks.push_back(block);
-  });
-  for (MemHandle b : blocks) MemFree(b);
 }
 
 void ResetRowsToHeader(ScoreHeader* h) {
@@ -210,23 +200,16 @@ ScoreHeader* InitScoreStore(CScoreStore* store) {
 int DestroyScoreStore(CScoreStore* store) {
   if (!store) return 0;
   store->m_wStoreFlags = kStoreDestroying;
-  std::unordered_set<MemHandle> staves;
-  for (HeaderSlot& slot : store->m_aHeader) {
-    if (!slot.m_hHeader) continue;
-    if (ScoreHeader* h = slot.m_pHeader) {
-      FreeHeaderTree(h, staves);
-      if (h->m_hTempoCurve) MemFree(h->m_hTempoCurve);
-    }
-    MemFree(slot.m_hHeader);
-    slot = {};
-  }
-  for (MemHandle s : staves) MemFree(s);
-  for (MemHandle& copy : store->m_aSnapshot.m_ahCopy) {
-    if (copy) MemFree(copy);
-    copy = 0;
-  }
+  ClearUndoHistory(store);
+  detail::FreeHeaderSlot(store, kWorkHeaderSlot);
+  for (int slot = 0; slot < kHeaderVersions; ++slot)
+    if (store->m_aHeader[slot].m_hHeader) detail::FreeHeaderSlot(store, slot);
+  store->m_wStoreFlags = 0;
   if (g_pCurrentStore == store) g_pCurrentStore = nullptr;
-  MemFree(store->m_hSelf);
+  const MemHandle self = store->m_hSelf;
+  while (MemUnlock(self)) {
+  }
+  MemFree(self);
   return 1;
 }
 

@@ -44,9 +44,10 @@ CScoreStore* CreateScoreStore();
 // rows at header depth and clears the tempo curve and playback bytes. The new header, or
 // null (nothing kept) when memory is exhausted.
 ScoreHeader* InitScoreStore(CScoreStore* store);
-// Frees every header version and the work copy with all their blocks (a staff block shared
-// by several versions once), the saved staff copies, then the store block itself. 1; 0 for
-// a null store. The store's address is invalid afterwards.
+// Clears the undo history (its files deleted, its staff copies freed), frees every header
+// version and the work copy with all their blocks (a staff block shared by several versions
+// once), then unlocks and frees the store block itself. 1; 0 for a null store. The store's
+// address is invalid afterwards.
 int DestroyScoreStore(CScoreStore* store);
 
 // The live header (null for a null store), the version before it in the ring, the work copy

@@ -41,6 +41,15 @@ int GoToLevel(ScoreHeader* h, int row, Level l, int n);
 // Leaves every level below `depth`; depth, or 0 when the row is above it.
 int LeaveToDepth(StoreCursor& c, int depth);
 
+// Inserts a block of level l at row 0 by the insertion rule of store_structure.h and enters
+// it: `existing` when given (a staff block shared with another version), else a new block.
+// Its index, or -1 (nothing changed, an existing block not taken) when refused.
+int InsertLevel(ScoreHeader* h, Level l, int n, MemHandle existing = 0);
+// Takes handle `index` out of an array of *count handles; later ones move down.
+void CloseHandleGap(MemHandle* handles, int16_t* count, int index);
+// Row 0's slots follow the staves of its system when staff `index` is taken out.
+void CloseSlotGap(StoreCursor& c, int index);
+
 // The staff a row stands on, for the record functions.
 struct StaffPlace {
   StoreCursor* row = nullptr;

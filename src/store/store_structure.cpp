@@ -9,10 +9,15 @@
 #include "store/store_blocks.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
+#include "store/undo_history.h"
+#include "store/undo_internal.h"
 
 namespace vuvoze {
 
 using detail::ClampCount;
+using detail::CloseHandleGap;
+using detail::CloseSlotGap;
+using detail::InsertLevel;
 using detail::Level;
 using detail::Row;
 
@@ -38,14 +43,14 @@ void MakeSlotRoom(StoreCursor& c, int index) {
   c.m_aSlot[index] = {};
 }
 
-void CloseSlotGap(StoreCursor& c, int index) {
+}  // namespace
+
+void detail::CloseSlotGap(StoreCursor& c, int index) {
   std::memmove(&c.m_aSlot[index], &c.m_aSlot[index + 1], sizeof(StaffCursorSlot) * size_t(kMaxStaves - 1 - index));
   c.m_aSlot[kMaxStaves - 1] = {};
 }
 
-// Inserts a new block of that level at row 0 by the insertion rule and enters it; its index,
-// or -1 (nothing changed) when refused.
-int InsertLevel(ScoreHeader* h, Level l, int n) {
+int detail::InsertLevel(ScoreHeader* h, Level l, int n, MemHandle existing) {
   StoreCursor* c = Row(h, kEditRow);
   const int parent = detail::ParentDepthOf(l);
   if (!c || c->m_nDepth < parent) return -1;
@@ -58,7 +63,7 @@ int InsertLevel(ScoreHeader* h, Level l, int n) {
   if (items >= detail::LimitOf(l)) return -1;
   const int index = n == 0 ? 0 : n > 0 ? detail::IndexOf(*c, l) + 1 : detail::IndexOf(*c, l);
 
-  MemHandle block = CreateScoreBlock(detail::DepthOf(l));
+  MemHandle block = existing ? existing : CreateScoreBlock(detail::DepthOf(l));
   if (!block) return -1;
   detail::LeaveToDepth(*c, parent);
   std::memmove(handles + index + 1, handles + index, sizeof(MemHandle) * size_t(items - index));
@@ -68,13 +73,14 @@ int InsertLevel(ScoreHeader* h, Level l, int n) {
   return detail::GoToLevel(h, kEditRow, l, index) ? index : -1;
 }
 
-// Takes handle `index` out of an array of `items` handles.
-void CloseHandleGap(MemHandle* handles, int16_t* count, int index) {
+void detail::CloseHandleGap(MemHandle* handles, int16_t* count, int index) {
   const int items = *count;
   std::memmove(handles + index, handles + index + 1, sizeof(MemHandle) * size_t(items - 1 - index));
   handles[items - 1] = 0;
   *count = int16_t(items - 1);
 }
+
+namespace {
 
 // Row `row`, standing on the parent of level l, enters item `saved` of that level (the last
 // one when it no longer exists) and the first item of every level below.
@@ -183,6 +189,11 @@ int DetachStaffBlock(CScoreStore* store, ScoreHeader* h) {
   const MemHandle block = c->m_hStaff;
   ScoreSystem* system = c->m_pSystem;
   LeaveStaff(h, kEditRow);
+  if (store) {
+    // Room in the history first: the detached block may have to stay for a kept version.
+    if (store->m_nUndoOldest == store->m_nUndoCurrent) DropOldestUndoEntry(store);
+    detail::MakeRoom(store, detail::CopyRing(store));
+  }
   CloseHandleGap(system->m_ahStaff, &system->m_nStaffCount, index);
   CloseSlotGap(*c, index);
   detail::ReleaseUnreachableStaffBlock(store, h, block);

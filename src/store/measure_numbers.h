@@ -1,0 +1,30 @@
+#pragma once
+// Measure numbers of a score-part.
+//
+// Every barline carries at +20 the number of the measure that follows it (a negative value
+// marks a barline that begins no numbered measure) and at +18 its own left edge when the
+// first staff's rule wrote the number. The numbers are derived data: every edit that adds,
+// removes or changes barlines, multi-measure rests or whole systems renumbers the part.
+
+#include <cstdint>
+
+#include "store/score_blocks.h"
+
+namespace vuvoze {
+
+// Barline fields used by the numbering.
+constexpr int kBarlineEdgeOffset = 18;     // 16-bit: the barline's left edge when numbered
+constexpr int kBarlineMeasureOffset = 20;  // 16-bit signed: the measure number
+constexpr int kBarlineTypeOffset = 22;     // 8-bit: the barline type
+// Barline types with repeat dots after the line; directly after a clef, key or time
+// signature they begin no new measure.
+constexpr uint8_t kBarlineRepeatStartA = 134;
+constexpr uint8_t kBarlineRepeatStartB = 136;
+
+// Numbers the measures of score-part `part` of h (see measure_numbers.cpp for the rules),
+// walking with row 3, which is left on the last staff of the last system walked. 1; -1
+// (nothing changed) when row 3 cannot enter the part, its page 0 or that page's system 0.
+// The tempo controller is told before and after (RenumberScoreTempoEvents).
+int RenumberMeasures(ScoreHeader* h, int part);
+
+}  // namespace vuvoze
