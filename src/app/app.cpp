@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/gfx/units.h"
 
 #include <QApplication>
 #include <QGuiApplication>

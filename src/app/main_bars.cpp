@@ -1,4 +1,5 @@
 #include "app/main_bars.h"
+#include "platform/gfx/units.h"
 
 #include <QAbstractItemView>
 #include <QMenu>

@@ -20,7 +20,6 @@ std::string g_strImageFolder;
 std::string g_strRecogFolder;
 std::string g_strProgramFolder;
 std::string g_strManualPath;
-std::string g_strMusicFace;
 
 // The settings blocks hold nothing but zeros until start-up loads them.
 CSettingsBlock<28> g_AppSettings(10);

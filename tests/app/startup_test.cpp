@@ -17,6 +17,7 @@
 #include "common/test_env.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
+#include "platform/gfx/units.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/timing/timing_library.h"
 

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/settings.h"
-#include "app/units.h"
+#include "platform/gfx/units.h"
 
 namespace vuvoze::test {
 namespace {

@@ -1,12 +1,13 @@
-#include "app/units.h"
+#include "platform/gfx/units.h"
 
 #include <QPaintDevice>
 #include <QPainter>
 
-#include "app/settings.h"
 #include "platform/core/resources.h"
 
 namespace vuvoze {
+
+std::string g_strMusicFace;
 namespace {
 
 constexpr uint32_t kFontFaceBase = 48;  // strings 48..55: faces of the drawing fonts

@@ -16,6 +16,9 @@ class QPaintDevice;
 
 namespace vuvoze {
 
+// The face of the music font found at start-up (empty until then).
+extern std::string g_strMusicFace;
+
 // An integer ratio numerator/denominator (neither 0). Scale(v) = (v * num + den / 2) / den
 // in 32-bit integers, the division truncating toward zero (so 1/2 of -3 is -1).
 class CZoomRatio {
