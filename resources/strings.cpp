@@ -142,6 +142,7 @@ constexpr StringEntry kStrings[] = {
     {61709, "Save changes to %1?"},
     {63005, "Settings\nDirManual\n"},
     {63029, "Print preview"},
+    {65280, "The undo information could not be read. The score was left as it was."},
 };
 
 }  // namespace
