@@ -261,7 +261,8 @@ bool CVrteCursor::FindArpeggio(CSymbolCursor* out) const {
   if (m_pDetached || !s || !GetRecordOf(kTagChordColumn, kColumnRecordBytes)) return false;
   for (int at = s.After(m_nOffset); at >= 0; at = s.After(at)) {
     const uint32_t tag = s.TagAt(at);
-    if (tag == kTagStem) return false;
+    // A column without stems must not find the arpeggio of the column after it.
+    if (tag == kTagStem || IsColumnTag(tag)) return false;
     if (tag == kTagArpeggio) {
       if (out) out->Attach(m_pContext, m_nRow, at);
       return true;

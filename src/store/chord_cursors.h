@@ -95,8 +95,9 @@ class CVrteCursor : public CSymbolCursor {
   void SelectStems();
   // The left edge of the column's arpeggio when it has one, else of the column record.
   int GetLeftEdge() const;
-  // For a "vrte": the "arpg" between the column record and its first stem; attaches out (same
-  // context and row) to it when out is given. False when there is none.
+  // For a "vrte": the "arpg" between the column record and its first stem (or, for a column
+  // without stems, the next column); attaches out (same context and row) to it when out is
+  // given. False when there is none.
   bool FindArpeggio(CSymbolCursor* out) const;
   // For a "vrte" whose arpeggio spans two staves: on the arpeggio's other staff (row 3 is
   // moved there), the chord column that owns the arpeggio with the same id; out is attached to
