@@ -318,7 +318,9 @@ int RedoBlockEdit(CScoreStore* s, ScoreHeader** header, int n, bool throughOpenE
   if (!u.Holds(set) || s->m_aUndoKind[set] != kUndoCursorSet) return 0;
   if (sets.Length() - sets.Depth() < 1) return 0;
   const int nextSet = sets.Next(*sets.current);
-  const BlockGroup after = u.Holds(u.Next(set)) ? GroupStartingAt(s, u.Next(set)) : BlockGroup{};
+  BlockGroup after = u.Holds(u.Next(set)) ? GroupStartingAt(s, u.Next(set)) : BlockGroup{};
+  // A group followed by a cursor set begins the next edit: this one's end was not recorded.
+  if (after.ok && u.Holds(u.Next(after.last)) && s->m_aUndoKind[u.Next(after.last)] == kUndoCursorSet) after.ok = false;
   const int p = *copies.current;
   const int left = copies.Length() - copies.Depth();
   if (!after.ok || (before.ok && after.kind != before.kind)) {

@@ -1,0 +1,201 @@
+#pragma once
+// CScoreContext: the handle through which everything outside the notation store works on one
+// score.
+//
+// A context binds a store to one version of its score header, owns the score's text styles
+// and its graphical-controller objects, and wraps the store's functions so that each call
+// first makes the store current. The score document's editor is a context; other code makes
+// one on the stack (a structure edit points one at the work copy). Positions are cursor rows
+// of the header (row 0 edits, rows 1-2 follow the views, row 3 walks) or packed ScorePos.
+//
+// Index
+//   ScorePos, MakeScorePos, ErrorCheckMark, level codes         types
+//   construction and destruction
+//   accessors (GoToStaff ... SetCurrentSlot)                      thin wrappers of the store
+//   InsertPart ... InsertStaff                                    structure with controller refresh
+//   UnpackPosition ... GetStaffBand                               positions (score_positions.cpp)
+//   BeginUndo, EndUndo                                            the undo bracket (undo_bracket.cpp)
+//
+// Accessors return what their store function returns, 16-bit results sign-extended, so "not
+// that deep" is -1 (null, FALSE or an empty rectangle where stated). Setters require the row
+// to be at the needed depth; callers check first. All contexts of a score share the header's
+// rows: an operation that moves a row for its own purposes uses row 3 or a guard
+// (row_guards.h) to put it back.
+//
+// A context never frees its store or header (the score document owns them) and must not
+// outlive the header version it points at.
+
+#include <cstdint>
+#include <memory>
+
+#include "document/score_controllers.h"
+#include "platform/core/geometry.h"
+#include "store/row_guards.h"
+#include "store/store.h"
+
+namespace vuvoze {
+
+// A score position packed into 32 bits, one byte per level: score-part in bits 24-31 (its low
+// 5 bits the index), page 16-23, system 8-15, staff 0-7. Each byte is the low byte of the
+// row's index, so an index of -1 packs as 255.
+using ScorePos = uint32_t;
+constexpr ScorePos MakeScorePos(int part, int page, int system, int staff) {
+  return uint32_t(uint8_t(part)) << 24 | uint32_t(uint8_t(page)) << 16 | uint32_t(uint8_t(system)) << 8 |
+         uint32_t(uint8_t(staff));
+}
+constexpr int ScorePosPart(ScorePos p) { return int(p >> 24); }
+constexpr int ScorePosPage(ScorePos p) { return int(p >> 16 & 0xFF); }
+constexpr int ScorePosSystem(ScorePos p) { return int(p >> 8 & 0xFF); }
+constexpr int ScorePosStaff(ScorePos p) { return int(p & 0xFF); }
+constexpr uint32_t kScorePosPartMask = 0x1F;  // score-part index bits of the top byte
+constexpr int kRowKeyShift = 30;              // the row number in GetRowKey's form
+// What MoveRowToPosition and DiffRowPosition return for a position of another score-part or a
+// failed move.
+constexpr int kPositionRefused = 0x8000;
+
+// The measure that the error check reports, drawn highlighted on its staff.
+struct ErrorCheckMark {
+  int32_t m_nPart = 0;
+  int32_t m_nPage = 0;
+  int32_t m_nSystem = 0;
+  int32_t m_nStaff = 0;
+  int32_t m_nCleared = 1;  // 1 when the mark is clear
+  uint8_t m_bShown = 0;
+  Rect m_rcMeasure;  // page rectangle of the reported measure
+
+  void Clear() { *this = ErrorCheckMark{}; }
+};
+
+// The depth codes as a table of five (Page Setup's scope list): the index of a code, -1 when
+// it is none; the code at an index, 0 when out of range.
+int LevelIndexOfCode(int code);
+int LevelCodeAtIndex(int index);
+
+class CScoreContext : public CStoreContext {
+ public:
+  // Built-in text styles, a clear error mark, the panes of this context, a new tempo buffer
+  // attached to it (null when memory is exhausted), score-part 0, no undo step open.
+  CScoreContext(CScoreStore* store, ScoreHeader* header);
+  // Rebuilds the panes empty and deletes the tempo buffer; never frees store or header.
+  ~CScoreContext() override;
+
+  // ---- accessors --------------------------------------------------------------------------
+  int GoToStaff(int row, int n);
+  int GetStaffIndex(int row);
+  int GetStaffCount(int row);
+  PageFormat* GetPageFormat(int row);
+  char* GetPageImageName(int row);
+  int SetPageImageNumber(int row, int n);  // the old number
+  ScorePart* GetPartBlock(int row);
+  ScorePage* GetPageBlock(int row);
+  ScoreSystem* GetSystemBlock(int row);
+  StaffBlock* GetStaffBlock(int row);
+  uint8_t* GetStaffRecords(int row);       // the record area; the row must stand on a staff
+  uint8_t* GetStaffBlockInfo(int row);     // byte 2 of the staff block; null above staff depth
+  bool GetSystemRect(int row, Rect* out);  // false with an empty rectangle when not that deep
+  bool GetStaffRect(int row, Rect* out);
+  void GetStaffOrigin(int out[2], int row);  // left and top of the staff; 0, 0 above staff depth
+  void SetSystemRect(int row, const Rect* rect);
+  void SetStaffRect(int row, const Rect* rect);
+  PartStaves* GetPartStaves(int row);   // null above part depth
+  int IsScorePartSelected(int row);     // bit 7 of the part's flags byte, 0 when none
+  StaffList* GetRowStaffList(int row);  // the list in force for the row
+  // Part-staff number of entry i of the list in force; -1 when out of range or no list.
+  int GetStaffPart(int row, int i);
+  // The first entry of that list showing part staff n; -1 when none.
+  int FindStaffOfPart(int row, int n);
+  // FindStaffOfPart, then the row enters that staff: its index, -1 when none, when the row is
+  // not at a system, or when the move fails.
+  int GoToStaffOfPart(int row, int n);
+  void SetTitle(const char* s);  // at most 47 characters kept
+  void SetComposer(const char* s);
+  bool IsLastSystemOfPart(int row);
+  bool IsLastStaff(int row);
+  // Stored and shown measure numbers differ by the score's measure-number offset.
+  int ToDisplayMeasure(int n);
+  int FromDisplayMeasure(int n);
+  // Leaves the levels below a depth code: 16 the part, 32 the page, 64 the system, 128 the
+  // staff. The store function's result; 0 for any other depth.
+  int ReleaseRow(int row, int depth);
+  // Releases row 0 to the depth, then copies the format into that level and those below it.
+  int SetPageFormat(const PageFormat* format, int depth);
+  // 0 below depth 128; else releases row 0 to the depth and applies the list to its system.
+  int SetSystemStaffList(StaffList* list, int depth);
+  ScorePos GetRowPosition(int row);
+  // GetRowPosition with the row number in bits 30-31 (the key of a staff's controller panes).
+  ScorePos GetRowKey(int row);
+  // Writes the six record offsets into row 0's slot of its current staff and points the slot
+  // at the current one. 1; 0 when row 0 stands on no staff.
+  int SetCurrentSlot(int prevTop, int column, int stem, int note, int prev, int current);
+
+  // ---- structure at row 0, with the controllers brought up to date on success ------------
+  int InsertPart(int where, const char* name, const char* abbreviation);
+  int RemovePart();
+  int InsertSystem(int where, const Rect* rect);  // null: an empty rectangle
+  int RemoveSystem();
+  int InsertStaff(int where, const Rect* rect);
+
+  // ---- positions (score_positions.cpp) ----------------------------------------------------
+  // Writes the four bytes of pos (part: the whole top byte); then, unless row is -1, moves the
+  // row level by level (part & 0x1F). True only when every step succeeded (it stops at the
+  // first failure).
+  bool UnpackPosition(int* part, int* page, int* system, int* staff, ScorePos pos, int row);
+  bool GoToPosition(ScorePos pos, int row);
+  // Moves the row to pos stepping only the levels that differ: the levels moved as flags (32
+  // part, 64 page, 128 system, 256 staff; 0 when already there); kPositionRefused for another
+  // score-part than m_nScorePart or when a step fails.
+  int MoveRowToPosition(int row, ScorePos pos);
+  // Which levels MoveRowToPosition would step: 480, 448, 384, 256 or 0; kPositionRefused for
+  // another score-part.
+  int DiffRowPosition(int row, ScorePos pos);
+  // The first non-zero difference A - B of the part, page, system and staff indices down to
+  // the depth; 0 when equal or for a depth below 32.
+  int CompareRowPositions(int rowA, int rowB, int depth);
+  // The same staff (by part-staff number, else by index) in the previous / next system
+  // (across pages); *out its position. Row -1 works with row 3 and puts it back. 1 when
+  // found; 0 at the start / end of the score (out untouched) or when none matches.
+  int GetPrevSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row);
+  int GetNextSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row);
+  // To the next / previous system, across page ends within the part; 0 at the end.
+  int StepNextSystem(int row);
+  int StepPrevSystem(int row);
+  // Reads pos as counts: the n-th part, page, system (counted across pages) and staff. 1, or 0
+  // when a step fails; 1 at once for row -1.
+  int GoToPositionByCount(ScorePos pos, int row);
+  // The systems of the row's score-part (the row is put back).
+  int CountPartSystems(int row);
+  // True when some system of row 0's part other than the skip-th (counted across pages)
+  // shows that part staff. Walks with row 3.
+  bool IsPartStaffShownElsewhere(int partStaff, int skip);
+  // True when a page of the row's part names an image file (the row is put back).
+  bool HasPageImages(int row);
+  // Sets (or clears) bit 7 of the row's part and of each of its pages and systems. 1; 0 when
+  // the row is above part depth. Row 3 walks and stays at the last system.
+  int SelectScorePart(int row, bool select);
+  // The staff's rectangle and the free band around it (from the staff or system above to the
+  // one below; page width). False when the row stands on no staff.
+  bool GetStaffBand(int row, Rect* staff, Rect* band);
+
+  // ---- the undo bracket (undo_bracket.cpp) -------------------------------------------------
+  // Opens an undo step of scope 32, 128, 256 or 512 (see undo_bracket.cpp); any other scope
+  // opens nothing. An open step is forgotten first. Nothing while an operation is pending.
+  void BeginUndo(int scope);
+  // Closes the open step: kept when commit, else taken back. Nothing while an operation is
+  // pending or when no step is open.
+  void EndUndo(bool commit);
+  // True while the editor has an insertion or change begun and not finished; a plain context
+  // has none.
+  virtual bool IsOperationPending() const { return false; }
+
+  int32_t m_nScorePart = 0;
+  ErrorCheckMark m_ErrorMark;
+  int32_t m_nUndoScope = 0;
+  std::unique_ptr<CGrCtTempoBuffer> m_pTempoBuffer;
+  CGrCtPaneManager m_Panes;
+
+ private:
+  // After a structure change succeeded: the tempo buffer re-attached, the panes rebuilt.
+  void RefreshControllers();
+};
+
+}  // namespace vuvoze

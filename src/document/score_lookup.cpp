@@ -1,0 +1,29 @@
+#include "document/score_lookup.h"
+
+#include "platform/core/document.h"
+#include "store/store_blocks.h"
+
+namespace vuvoze {
+
+IScoreDocument* FindScoreDocument(const ScoreHeader* h) {
+  if (!h) return nullptr;
+  for (CDocumentBase* doc : documents::All()) {
+    if (!(doc->KindBit() & kScoreDocumentKind)) continue;
+    auto* score = dynamic_cast<IScoreDocument*>(doc);
+    if (!score || !score->GetScoreEditor()) continue;
+    SetCurrentStore(score->GetScoreStore());
+    if (score->GetEditorHeader() == h) return score;
+  }
+  return nullptr;
+}
+
+CScoreEditor* FindScoreEditor(const ScoreHeader* h) {
+  IScoreDocument* doc = FindScoreDocument(h);
+  return doc ? doc->GetScoreEditor() : nullptr;
+}
+
+CScoreEditor* GetScoreEditor(const ScoreHeader* h) {
+  return FindScoreEditor(h ? h : GetCurrentScoreHeader(GetCurrentStore()));
+}
+
+}  // namespace vuvoze

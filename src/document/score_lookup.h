@@ -1,0 +1,45 @@
+#pragma once
+// Finding the open score document, and its editor, that works on a score header.
+//
+// Code that holds only a ScoreHeader (the store's undo call-backs, the bridges from the store
+// to the editor, the score-to-MIDI conversion, text recognition) reaches the document or its
+// editor through these lookups. They walk the registry of open documents
+// (platform/core/document.h) and look at the score documents there: the documents of the
+// score kind that implement IScoreDocument.
+//
+// Each document looked at has its store made current; afterwards the current store is that of
+// the last document looked at, so a caller that goes on with its own store makes it current
+// again.
+
+#include <cstdint>
+
+#include "store/score_blocks.h"
+
+namespace vuvoze {
+
+class CScoreEditor;
+
+// The kind bit of score documents in the registry of open documents.
+constexpr uint32_t kScoreDocumentKind = 1;
+
+// What the lookups need of a document that holds a score.
+class IScoreDocument {
+ public:
+  virtual ~IScoreDocument() = default;
+  // The document's store; null before it has one.
+  virtual CScoreStore* GetScoreStore() const = 0;
+  // The document's editor; null while it has none.
+  virtual CScoreEditor* GetScoreEditor() const = 0;
+  // The header version that editor works on; null without an editor.
+  virtual ScoreHeader* GetEditorHeader() const = 0;
+};
+
+// The first open score document whose editor works on h; null when none (a work copy of a
+// structure edit belongs to no document).
+IScoreDocument* FindScoreDocument(const ScoreHeader* h);
+// That document's editor; null when none.
+CScoreEditor* FindScoreEditor(const ScoreHeader* h);
+// As FindScoreEditor; null stands for the current store's live header.
+CScoreEditor* GetScoreEditor(const ScoreHeader* h);
+
+}  // namespace vuvoze

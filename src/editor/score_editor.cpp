@@ -1,0 +1,1 @@
+#include "editor/score_editor.h"
