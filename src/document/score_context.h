@@ -196,6 +196,8 @@ class CScoreContext : public CStoreContext {
  private:
   // After a structure change succeeded: the tempo buffer re-attached, the panes rebuilt.
   void RefreshControllers();
+  // GetPrevSystemStaff (next false) and GetNextSystemStaff (next true).
+  int NeighbourSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row, bool next);
 };
 
 }  // namespace vuvoze

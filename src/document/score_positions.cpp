@@ -1,6 +1,7 @@
 // Positions of a score context: packed positions, moving rows by them, comparing rows, the
 // same staff in the neighbouring systems, walks over a score-part and the band of a staff.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "document/score_context.h"
@@ -119,46 +120,39 @@ int CScoreContext::StepPrevSystem(int row) {
   return GoToSystem(h, row, GetSystemCount(h, row) - 1);
 }
 
-int CScoreContext::GetPrevSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row) {
+int CScoreContext::NeighbourSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row, bool next) {
   const int work = row == -1 ? kWalkRow : row;
   int part, page, system, staff;
   if (!UnpackPosition(&part, &page, &system, &staff, pos, work)) return 0;
   ScoreHeader* h = GetScore();
   const int number = std::max(GetStaffPart(work, staff), 0);
-  int found = -1;
   bool reached = false;
-  if (system > 0) {
-    reached = GoToSystem(h, work, system - 1);
-  } else if (page > 0 && GoToPage(h, work, page - 1)) {
-    reached = GoToSystem(h, work, GetSystemCount(h, work) - 1);
+  if (next) {
+    if (system + 1 < GetSystemCount(h, work))
+      reached = GoToSystem(h, work, system + 1);
+    else if (page + 1 < GetPageCount(h, work))
+      reached = GoToPage(h, work, page + 1) && GoToSystem(h, work, 0);
+  } else {
+    if (system > 0)
+      reached = GoToSystem(h, work, system - 1);
+    else if (page > 0 && GoToPage(h, work, page - 1))
+      reached = GoToSystem(h, work, GetSystemCount(h, work) - 1);
   }
-  if (reached) {
-    found = MatchingEntry(GetRowStaffList(work), byPartStaff, number, staff);
-    if (found >= 0 && GoToStaff(work, found) && out) *out = GetRowPosition(work);
-  }
+  const int found = reached ? MatchingEntry(GetRowStaffList(work), byPartStaff, number, staff) : -1;
+  // Towards the previous system the row enters the staff; towards the next it stays at the
+  // system and only the position names the staff.
+  if (found >= 0 && !next) GoToStaff(work, found);
+  if (found >= 0 && out) *out = (GetRowPosition(work) & ~0xFFu) | uint32_t(found & 0xFF);
   if (row == -1) GoToPosition(pos, kWalkRow);
   return found >= 0 ? 1 : 0;
 }
 
+int CScoreContext::GetPrevSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row) {
+  return NeighbourSystemStaff(pos, out, byPartStaff, row, false);
+}
+
 int CScoreContext::GetNextSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row) {
-  const int work = row == -1 ? kWalkRow : row;
-  int part, page, system, staff;
-  if (!UnpackPosition(&part, &page, &system, &staff, pos, work)) return 0;
-  ScoreHeader* h = GetScore();
-  const int number = std::max(GetStaffPart(work, staff), 0);
-  int found = -1;
-  bool reached = false;
-  if (system + 1 < GetSystemCount(h, work))
-    reached = GoToSystem(h, work, system + 1);
-  else if (page + 1 < GetPageCount(h, work))
-    reached = GoToPage(h, work, page + 1) && GoToSystem(h, work, 0);
-  if (reached) {
-    found = MatchingEntry(GetRowStaffList(work), byPartStaff, number, staff);
-    // The row stays at the next system; the position names the staff found.
-    if (found >= 0 && out) *out = (GetRowPosition(work) & ~0xFFu) | uint32_t(found & 0xFF);
-  }
-  if (row == -1) GoToPosition(pos, kWalkRow);
-  return found >= 0 ? 1 : 0;
+  return NeighbourSystemStaff(pos, out, byPartStaff, row, true);
 }
 
 int CScoreContext::GoToPositionByCount(ScorePos pos, int row) {

@@ -122,16 +122,9 @@ int FreeLevelBlocks(CScoreStore* s, ScoreHeader* h, Level l) {
   return 1;
 }
 
-// Row `row` enters the indices in turn (stopping at the first negative one); true when all
-// non-negative ones were entered.
-bool EnterIndices(ScoreHeader* h, int row, const StaffIndices& at) {
-  LeaveToHeader(h, row);
-  int (*steps[])(ScoreHeader*, int, int) = {GoToPart, GoToPage, GoToSystem, GoToStaff};
-  for (int i = 0; i < 4; ++i) {
-    if (at[i] < 0) return true;
-    if (!steps[i](h, row, at[i])) return false;
-  }
-  return true;
+// Row `row` enters the indices in turn, as far as they go.
+void EnterIndices(ScoreHeader* h, int row, const StaffIndices& at) {
+  detail::EnterIndices(h, row, {at[0], at[1], at[2], at[3]});
 }
 
 // Rows 0 and 1 go to row 0's part, page and system and its staff 0.
@@ -146,6 +139,13 @@ StaffIndices SystemOfRow(const ScoreHeader* h, int row) {
   const StoreCursor& c = h->m_aRow[row];
   return {c.m_nDepth >= kDepthPart ? c.m_nPart : int16_t(-1), c.m_nDepth >= kDepthPage ? c.m_nPage : int16_t(-1),
           c.m_nDepth >= kDepthSystem ? c.m_nSystem : int16_t(-1), -1};
+}
+
+// Frees the version in ring slot `slot` and deletes its version file.
+void FreeVersionAt(CScoreStore* s, int slot) {
+  s->m_nHeaderBase = int16_t(slot);
+  FreeHeaderVersion(s);
+  DeleteScoreUndoFile(s->m_aHeaderFile[slot]);
 }
 
 void CopyText(char* to, const char* from, size_t size) {
@@ -320,9 +320,7 @@ void detail::DropOldestVersion(CScoreStore* s) {
   if (v.Length() < 2 && !destroying) return;
   const int slot = v.Next(*v.oldest);
   if (slot == *v.current && !destroying) return;
-  s->m_nHeaderBase = int16_t(slot);
-  FreeHeaderVersion(s);
-  DeleteScoreUndoFile(s->m_aHeaderFile[slot]);
+  FreeVersionAt(s, slot);
   *v.oldest = int16_t(slot);
 }
 
@@ -331,9 +329,7 @@ bool detail::DropNewestVersion(CScoreStore* s) {
   const bool destroying = s->m_wStoreFlags & kStoreDestroying;
   if (!destroying && (*v.newest == *v.current || v.Length() < 2)) return false;
   const int slot = *v.newest;
-  s->m_nHeaderBase = int16_t(slot);
-  FreeHeaderVersion(s);
-  DeleteScoreUndoFile(s->m_aHeaderFile[slot]);
+  FreeVersionAt(s, slot);
   *v.newest = int16_t(v.Prev(slot));
   return true;
 }
@@ -341,14 +337,9 @@ bool detail::DropNewestVersion(CScoreStore* s) {
 ScoreHeader* CreateWorkHeader(CScoreStore* store) {
   if (!store) return nullptr;
   FreeWorkHeader(store);
-  MemHandle block = CreateScoreBlock(kDepthHeader);
-  if (!block) return nullptr;
-  auto* h = static_cast<ScoreHeader*>(LockScoreBlock(block));
-  if (!h) {
-    MemFree(block);
-    return nullptr;
-  }
-  for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(h, r);
+  MemHandle block = 0;
+  ScoreHeader* h = detail::NewHeaderBlock(&block);
+  if (!h) return nullptr;
   store->m_aHeader[kWorkHeaderSlot] = {block, h};
   return h;
 }
@@ -376,19 +367,15 @@ ScoreHeader* CommitHeaderVersion(CScoreStore* store) {
   RingView v = detail::VersionRing(store);
   if (!live || live->m_aRow[kEditRow].m_nDepth < kDepthHeader || v.CanRedo()) return nullptr;
   if (!detail::MakeRoom(store, v)) return nullptr;
-  MemHandle block = CreateScoreBlock(kDepthHeader);
-  auto* h = block ? static_cast<ScoreHeader*>(LockScoreBlock(block)) : nullptr;
-  if (!h) {
-    if (block) MemFree(block);
-    return nullptr;
-  }
+  MemHandle block = 0;
+  ScoreHeader* h = detail::NewHeaderBlock(&block);
+  if (!h) return nullptr;
   const int previous = *v.current;
   const int next = v.Next(previous);
   char* file = store->m_aHeaderFile[previous];
   DeleteScoreUndoFile(file);
   WriteScoreUndoFile(live, file);  // without it this version cannot be undone to (refused, reported)
   DeleteScoreUndoFile(store->m_aHeaderFile[next]);
-  for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(h, r);
   store->m_aHeader[next] = {block, h};
   *v.current = *v.newest = int16_t(next);
   if (!detail::AddUndoEntry(store, kUndoHeaderVersion)) {

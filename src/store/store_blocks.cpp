@@ -171,13 +171,9 @@ CScoreStore* CreateScoreStore() {
 ScoreHeader* InitScoreStore(CScoreStore* store) {
   if (!store) return nullptr;
   store->m_nHeaderBase = store->m_nHeaderOldest = store->m_nHeaderCurrent = store->m_nHeaderNewest = 0;
-  MemHandle block = CreateScoreBlock(kDepthHeader);
-  if (!block) return nullptr;
-  auto* h = static_cast<ScoreHeader*>(LockScoreBlock(block));
-  if (!h) {
-    MemFree(block);
-    return nullptr;
-  }
+  MemHandle block = 0;
+  ScoreHeader* h = detail::NewHeaderBlock(&block);
+  if (!h) return nullptr;
   store->m_aHeader[kFirstHeaderSlot] = {block, h};
 
   store->m_nUndoCurrent = store->m_nUndoNewest = kFirstHeaderSlot;
@@ -188,7 +184,6 @@ ScoreHeader* InitScoreStore(CScoreStore* store) {
   store->m_aSnapshot.m_Ring.m_nCurrent = store->m_aSnapshot.m_Ring.m_nNewest = kFirstHeaderSlot;
   store->m_aSnapshot.m_anVersion[kFirstHeaderSlot] = kUnusedVersion;
 
-  ResetRowsToHeader(h);
   h->m_nTempoCurveSize = 0;
   h->m_hTempoCurve = 0;
   h->m_pTempoCurve = nullptr;
@@ -253,6 +248,18 @@ MemHandle CreateScoreBlock(int depth) {
   MemHandle block = MemAlloc(kMemMovableZero, bytes);
   if (!block) ReportStoreOutOfMemory();
   return block;
+}
+
+ScoreHeader* detail::NewHeaderBlock(MemHandle* block) {
+  *block = CreateScoreBlock(kDepthHeader);
+  auto* h = *block ? static_cast<ScoreHeader*>(LockScoreBlock(*block)) : nullptr;
+  if (!h) {
+    if (*block) MemFree(*block);
+    *block = 0;
+    return nullptr;
+  }
+  ResetRowsToHeader(h);
+  return h;
 }
 
 void* LockScoreBlock(MemHandle block) {

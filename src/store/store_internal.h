@@ -41,6 +41,13 @@ int GoToLevel(ScoreHeader* h, int row, Level l, int n);
 // Leaves every level below `depth`; depth, or 0 when the row is above it.
 int LeaveToDepth(StoreCursor& c, int depth);
 
+// A new header block, locked, with its four rows at header depth (*block its handle); null
+// (message 24578 shown) when memory is exhausted.
+ScoreHeader* NewHeaderBlock(MemHandle* block);
+// The row enters the part, page, system and staff indices in turn from header depth,
+// stopping at the first negative index or failed step; true when all four were entered.
+bool EnterIndices(ScoreHeader* h, int row, const int16_t (&indices)[4]);
+
 // Inserts a block of level l at row 0 by the insertion rule of store_structure.h and enters
 // it: `existing` when given (a staff block shared with another version), else a new block.
 // Its index, or -1 (nothing changed, an existing block not taken) when refused.

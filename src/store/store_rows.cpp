@@ -216,18 +216,14 @@ int LeaveToHeader(ScoreHeader* h, int row) {
 
 // ---- positions --------------------------------------------------------------------------
 
-namespace {
-
-// Enters the given part, page, system and staff indices in turn from header depth, stopping
-// at the first negative index or failed step; true when all four were entered.
-bool EnterIndices(ScoreHeader* h, int row, const int16_t (&indices)[4]) {
+bool detail::EnterIndices(ScoreHeader* h, int row, const int16_t (&indices)[4]) {
   if (!LeaveToHeader(h, row)) return false;
   for (Level l : detail::kLevels)
     if (indices[int(l)] < 0 || !detail::GoToLevel(h, row, l, indices[int(l)])) return false;
   return true;
 }
 
-}  // namespace
+using detail::EnterIndices;
 
 int GoToRowPosition(ScoreHeader* h, int row, const StoreCursor* saved) {
   if (!saved) return 0;

@@ -354,16 +354,8 @@ int CSymbolCursor::InsertRecord(const Rect& pageRect, uint32_t tag, int length) 
   if (m_pDetached || !GetStaffBlock()) return m_nOffset;
   Rect r = pageRect;
   const int q = PageToStaffRect(&r) >> kQuarterShift;
-  ScoreHeader* h = Score();
-  if (!InsertSpaceAtX(h, m_nRow, r.left, length)) return m_nOffset = -1;
-  m_nOffset = GetSlotRecordOffset();
-  if (m_nOffset < 0) return m_nOffset;
-  const int offset = m_nOffset;
-  ResetStaffSlot();
-  SetSlotRecordOffset(offset);
-  InitRecord(tag, length);
-  PlaceNewRecord(*this, r, q);
-  return m_nOffset;
+  if (!InsertSpaceAtX(Score(), m_nRow, r.left, length)) return m_nOffset = -1;
+  return TakeNewRecord(r, q, tag, length);
 }
 
 int CSymbolCursor::InsertBefore(const Rect& pageRect, uint32_t tag, int length, int kind) {
@@ -373,12 +365,17 @@ int CSymbolCursor::InsertBefore(const Rect& pageRect, uint32_t tag, int length, 
   ScoreHeader* h = Score();
   if (SeekRecord(h, m_nRow, m_nOffset) < 0) return -1;
   if (!InsertKindRecord(h, m_nRow, length, kind)) return m_nOffset = -1;
+  return TakeNewRecord(r, q, tag, length);
+}
+
+int CSymbolCursor::TakeNewRecord(const Rect& staffRect, int q, uint32_t tag, int length) {
   m_nOffset = GetSlotRecordOffset();
+  if (m_nOffset < 0) return m_nOffset;
   const int offset = m_nOffset;
   ResetStaffSlot();
   SetSlotRecordOffset(offset);
   InitRecord(tag, length);
-  PlaceNewRecord(*this, r, q);
+  PlaceNewRecord(*this, staffRect, q);
   return m_nOffset;
 }
 

@@ -188,6 +188,9 @@ class CSymbolCursor {
   uint8_t* Area() const;
   // Releases the detached record.
   void ReleaseDetached();
+  // After a gap was opened at the row's current record: it becomes the cursor's record (the
+  // row's slot restarts there), initialised with tag and length and given its rectangle.
+  int TakeNewRecord(const Rect& staffRect, int q, uint32_t tag, int length);
   // FindAt and HitTest: the rectangle grown by dx and dy, edges included or not.
   int FindHit(int x, int y, uint32_t tag, int dx, int dy, bool edges);
 

@@ -93,6 +93,24 @@ using namespace detail;
 // Deletes the file of slot i of the file ring.
 void DeleteFileSlot(CScoreStore* s, int i) { DeleteScoreUndoFile(s->m_aScoreFile.m_aName[i]); }
 
+// Frees the newest thing of a sub-ring (free(store, slot)) and steps its newest index back,
+// its current index with it when that was the newest.
+void PopNewest(const RingView& r, void (*free)(CScoreStore*, int)) {
+  if (r.Length() == 0) return;
+  const bool wasCurrent = *r.current == *r.newest;
+  free(r.store, *r.newest);
+  *r.newest = int16_t(r.Prev(*r.newest));
+  if (wasCurrent) *r.current = *r.newest;
+}
+
+// Frees the oldest thing of a sub-ring (the one after its oldest index), which becomes oldest.
+void PopOldest(const RingView& r, void (*free)(CScoreStore*, int)) {
+  if (r.Length() == 0) return;
+  const int oldest = r.Next(*r.oldest);
+  free(r.store, oldest);
+  *r.oldest = int16_t(oldest);
+}
+
 // The entries of a whole-score pair starting at undo index e going forward (a kind-32 entry,
 // perhaps a version entry, the closing kind-32 entry), bounded by newest; 1 when unpaired.
 int PairLengthForward(CScoreStore* s, int e) {
@@ -126,37 +144,22 @@ int DropOldestUndoEntry(CScoreStore* s) {
   const int16_t kind = s->m_aUndoKind[e];
   int dropped = 1;
   switch (kind) {
-    case kUndoStaffCopy: {
-      RingView c = CopyRing(s);
-      if (c.CanRedo()) return 0;
-      if (c.Length() == 0) break;
-      const int oldest = c.Next(*c.oldest);
-      FreeCopySlot(s, oldest);
-      *c.oldest = int16_t(oldest);
+    case kUndoStaffCopy:
+      if (CopyRing(s).CanRedo()) return 0;
+      PopOldest(CopyRing(s), FreeCopySlot);
       break;
-    }
     case kUndoHeaderVersion:
       DropOldestVersion(s);
       break;
     case kUndoScoreFile: {
       dropped = PairLengthForward(s, e);
       if (dropped == 3) DropOldestVersion(s);
-      RingView f = FileRing(s);
-      for (int files = dropped == 1 ? 1 : 2; files > 0 && f.Length() > 0; --files) {
-        const int oldest = f.Next(*f.oldest);
-        DeleteFileSlot(s, oldest);
-        *f.oldest = int16_t(oldest);
-      }
+      for (int files = dropped == 1 ? 1 : 2; files > 0; --files) PopOldest(FileRing(s), DeleteFileSlot);
       break;
     }
-    case kUndoCursorSet: {
-      RingView c = CursorRing(s);
-      if (c.Length() == 0) break;
-      const int oldest = c.Next(*c.oldest);
-      ClearCursorSet(s, oldest);
-      *c.oldest = int16_t(oldest);
+    case kUndoCursorSet:
+      PopOldest(CursorRing(s), ClearCursorSet);
       break;
-    }
     default:  // markers hold nothing
       break;
   }
@@ -177,15 +180,9 @@ int DropNewestUndoEntry(CScoreStore* s) {
   const int e = *u.newest;
   int dropped = 1;
   switch (s->m_aUndoKind[e]) {
-    case kUndoStaffCopy: {
-      RingView c = CopyRing(s);
-      if (c.Length() == 0) break;
-      const bool wasCurrent = *c.current == *c.newest;
-      FreeCopySlot(s, *c.newest);
-      *c.newest = int16_t(c.Prev(*c.newest));
-      if (wasCurrent) *c.current = *c.newest;
+    case kUndoStaffCopy:
+      PopNewest(CopyRing(s), FreeCopySlot);
       break;
-    }
     case kUndoHeaderVersion:
       if (!DropNewestVersion(s)) return 0;
       break;
@@ -195,25 +192,13 @@ int DropNewestUndoEntry(CScoreStore* s) {
       const bool withVersion =
           u.Holds(a) && u.Holds(b) && s->m_aUndoKind[a] == kUndoHeaderVersion && s->m_aUndoKind[b] == kUndoScoreFile;
       if (withVersion && !DropNewestVersion(s)) return 0;
-      RingView f = FileRing(s);
-      for (int files = withVersion ? 2 : 1; files > 0 && f.Length() > 0; --files) {
-        const bool wasCurrent = *f.current == *f.newest;
-        DeleteFileSlot(s, *f.newest);
-        *f.newest = int16_t(f.Prev(*f.newest));
-        if (wasCurrent) *f.current = *f.newest;
-      }
+      for (int files = withVersion ? 2 : 1; files > 0; --files) PopNewest(FileRing(s), DeleteFileSlot);
       dropped = withVersion ? 3 : 1;
       break;
     }
-    case kUndoCursorSet: {
-      RingView c = CursorRing(s);
-      if (c.Length() == 0) break;
-      const bool wasCurrent = *c.current == *c.newest;
-      ClearCursorSet(s, *c.newest);
-      *c.newest = int16_t(c.Prev(*c.newest));
-      if (wasCurrent) *c.current = *c.newest;
+    case kUndoCursorSet:
+      PopNewest(CursorRing(s), ClearCursorSet);
       break;
-    }
     default:
       break;
   }

@@ -49,59 +49,40 @@ struct BlockGroup {
 // The subgroup count of a marker kind: one system or two.
 int Subgroups(int16_t marker) { return marker == kUndoOneSystem ? 1 : 2; }
 
-// The group whose last entry is `last`, walking back without leaving the ring.
-BlockGroup GroupEndingAt(CScoreStore* s, int last) {
+// The group that ends (step -1) or begins (step +1) at undo index `from`, walking without
+// leaving the ring: a single copy, or one or two subgroups of copies between markers.
+BlockGroup GroupAt(CScoreStore* s, int from, int step) {
   RingView u = UndoRing(s);
   BlockGroup g;
-  if (!u.Holds(last)) return g;
+  if (!u.Holds(from)) return g;
   const int16_t* kinds = s->m_aUndoKind;
-  g.kind = kinds[last];
-  g.last = g.first = last;
+  g.kind = kinds[from];
+  g.first = g.last = from;
   if (g.kind == kUndoStaffCopy) {
     g.copies = 1;
     g.ok = true;
     return g;
   }
   if (!IsMarker(g.kind)) return g;
-  int i = last;
+  // Walking on from `from` (never round the ring past it).
+  auto inside = [&](int i) { return u.Holds(i) && (step > 0 ? u.Pos(i) >= u.Pos(from) : u.Pos(i) <= u.Pos(from)); };
+  int i = from;
+  int end = from;
   for (int sub = Subgroups(g.kind); sub > 0; --sub) {
-    if (!u.Holds(i) || kinds[i] != g.kind) return g;  // the closing marker
-    i = u.Prev(i);
-    while (u.Holds(i) && kinds[i] == kUndoStaffCopy) ++g.copies, i = u.Prev(i);
-    if (!u.Holds(i) || kinds[i] != g.kind) return g;  // the opening marker
-    g.first = i;
-    i = u.Prev(i);
+    if (!inside(i) || kinds[i] != g.kind) return g;  // the marker that opens the walk
+    i = u.Step(i, step);
+    while (inside(i) && kinds[i] == kUndoStaffCopy) ++g.copies, i = u.Step(i, step);
+    if (!inside(i) || kinds[i] != g.kind) return g;  // the marker that ends it
+    end = i;
+    i = u.Step(i, step);
   }
+  (step > 0 ? g.last : g.first) = end;
   g.ok = true;
   return g;
 }
 
-// The group whose first entry is `first`, walking forward without passing newest.
-BlockGroup GroupStartingAt(CScoreStore* s, int first) {
-  RingView u = UndoRing(s);
-  BlockGroup g;
-  if (!u.Holds(first)) return g;
-  const int16_t* kinds = s->m_aUndoKind;
-  g.kind = kinds[first];
-  g.first = g.last = first;
-  if (g.kind == kUndoStaffCopy) {
-    g.copies = 1;
-    g.ok = true;
-    return g;
-  }
-  if (!IsMarker(g.kind)) return g;
-  int i = first;
-  for (int sub = Subgroups(g.kind); sub > 0; --sub) {
-    if (!u.Holds(i) || kinds[i] != g.kind || u.Pos(i) < u.Pos(first)) return g;
-    i = u.Next(i);
-    while (u.Holds(i) && kinds[i] == kUndoStaffCopy && u.Pos(i) > u.Pos(first)) ++g.copies, i = u.Next(i);
-    if (!u.Holds(i) || kinds[i] != g.kind || u.Pos(i) < u.Pos(first)) return g;
-    g.last = i;
-    i = u.Next(i);
-  }
-  g.ok = true;
-  return g;
-}
+BlockGroup GroupEndingAt(CScoreStore* s, int last) { return GroupAt(s, last, -1); }
+BlockGroup GroupStartingAt(CScoreStore* s, int first) { return GroupAt(s, first, +1); }
 
 // Clears the slot of row 0's staff in every row that stands in row 0's system, so that no
 // row keeps a record offset from before a restore.

@@ -8,50 +8,36 @@
 
 #include "document/score_context.h"
 #include "editor/score_editor.h"
-#include "store/memory_undo_files.h"
 #include "store/score_dump.h"
-#include "store/store_test.h"
+#include "store/undo_test.h"
 
 namespace vuvoze::test {
 namespace {
 
-using StaffKey = std::array<int, 4>;  // part, page, system, staff
-
-class UndoBracket : public StoreTest {
+// A score with its history begun and an editor on it.
+class UndoBracket : public UndoTest {
  protected:
   void Start(const ScoreShape& shape) {
-    score = std::make_unique<TestScore>(shape);
-    ASSERT_TRUE(score->ok());
-    h = score->header;
-    editor = std::make_unique<CScoreEditor>(score->store, h);
-    ASSERT_EQ(BeginUndoHistory(score->store), 1);
+    UndoTest::Start(shape);
+    editor = std::make_unique<CScoreEditor>(store, h);
   }
   void TearDown() override {
     editor.reset();
-    score.reset();
-    StoreTest::TearDown();
-  }
-  void Edit(const StaffKey& at, int count = 2) {
-    ASSERT_TRUE(EnterStaff(h, kWalkRow, at[0], at[1], at[2], at[3]));
-    ASSERT_EQ(AppendRecords(h, kWalkRow, SK_DYNAMIC, count, 300, 20), count);
-    LeaveToHeader(h, kWalkRow);
+    UndoTest::TearDown();
   }
   // Row 0 to the staff, then an edit of the scope there, bracketed.
   void BracketedEdit(int scope, const StaffKey& at, const std::vector<StaffKey>& edited, int count = 2) {
     ASSERT_TRUE(EnterStaff(h, kEditRow, at[0], at[1], at[2], at[3]));
     editor->BeginUndo(scope);
     ASSERT_EQ(editor->m_nUndoScope, scope);
-    for (const StaffKey& e : edited) Edit(e, count);
+    for (const StaffKey& e : edited) EditStaff(e, count);
     editor->EndUndo(true);
     EXPECT_EQ(editor->m_nUndoScope, 0);
   }
-  int Undo() { return UndoStep(score->store, &h); }
-  int Redo() { return RedoStep(score->store, &h); }
+  int Undo() { return UndoStep(store, &h); }
+  int Redo() { return RedoStep(store, &h); }
 
-  MemoryUndoFiles files;
-  std::unique_ptr<TestScore> score;
   std::unique_ptr<CScoreEditor> editor;
-  ScoreHeader* h = nullptr;
 };
 
 struct BracketCase {
@@ -80,7 +66,7 @@ TEST_P(BracketScopes, AnEditUndoneAndRedoneLeavesTheScoreExactlyAsItWas) {
   }
   ASSERT_EQ(Undo(), c.scope);
   ASSERT_EQ(Undo(), kScopeStaff) << "the earlier edit is next";
-  EXPECT_EQ(CanUndo(score->store), 0);
+  EXPECT_EQ(CanUndo(store), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,19 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UndoBracket, StepsThatOpenNothingCloseNothing) {
   Start({.staves = 2});
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-  const int newest = score->store->m_nUndoNewest;
+  const int newest = store->m_nUndoNewest;
   editor->EndUndo(true);
-  EXPECT_EQ(score->store->m_nUndoNewest, newest) << "no BeginUndo before";
+  EXPECT_EQ(store->m_nUndoNewest, newest) << "no BeginUndo before";
   editor->BeginUndo(64);
   EXPECT_EQ(editor->m_nUndoScope, 0);
   editor->EndUndo(true);
-  EXPECT_EQ(score->store->m_nUndoNewest, newest) << "scope 64 opens nothing";
-  SetUndoEnabled(score->store, 0);
+  EXPECT_EQ(store->m_nUndoNewest, newest) << "scope 64 opens nothing";
+  SetUndoEnabled(store, 0);
   editor->BeginUndo(kScopeStaff);
   EXPECT_EQ(editor->m_nUndoScope, 0) << "a step whose beginning was refused is not open";
   editor->EndUndo(true);
-  EXPECT_EQ(score->store->m_nUndoNewest, newest);
-  EXPECT_EQ(score->store->m_bUndoRecording, 0) << "recording is only set around one snapshot";
+  EXPECT_EQ(store->m_nUndoNewest, newest);
+  EXPECT_EQ(store->m_bUndoRecording, 0) << "recording is only set around one snapshot";
 }
 
 TEST_F(UndoBracket, ACancelledStepLeavesUndoTakingBackTheStepBefore) {
@@ -117,7 +103,7 @@ TEST_F(UndoBracket, ACancelledStepLeavesUndoTakingBackTheStepBefore) {
   for (int scope : {kScopeStaff, kScopeSystem, kScopeScore}) {
     editor->BeginUndo(scope);
     editor->EndUndo(false);
-    EXPECT_EQ(CanRedo(score->store), 0);
+    EXPECT_EQ(CanRedo(store), 0);
   }
   EXPECT_EQ(files.files.size(), 2u) << "the cancelled whole-score file is deleted";
   EXPECT_EQ(DumpDifference(edited, DumpScore(h)), "");
@@ -133,7 +119,7 @@ TEST_F(UndoBracket, ASecondBeginAbandonsTheFirstStep) {
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 0));
   editor->BeginUndo(kScopeSystem);  // abandoned: its before group stays
   editor->BeginUndo(kScopeSystem);
-  Edit({0, 0, 1, 1});
+  EditStaff({0, 0, 1, 1});
   editor->EndUndo(true);
   const ScoreDump second = DumpScore(h);
   EXPECT_EQ(Undo(), kScopeSystem);
@@ -144,7 +130,7 @@ TEST_F(UndoBracket, ASecondBeginAbandonsTheFirstStep) {
   EXPECT_EQ(DumpDifference(first, DumpScore(h)), "");
   EXPECT_EQ(Redo(), kUndoCursorSet) << "passing the abandoned step redoes the one after it";
   EXPECT_EQ(DumpDifference(second, DumpScore(h)), "");
-  EXPECT_EQ(CanRedo(score->store), 0);
+  EXPECT_EQ(CanRedo(store), 0);
 }
 
 TEST_F(UndoBracket, ASystemPairAtTheEndOfTheScoreSavesItsSystemTwice) {
@@ -152,7 +138,7 @@ TEST_F(UndoBracket, ASystemPairAtTheEndOfTheScoreSavesItsSystemTwice) {
   const ScoreDump before = DumpScore(h);
   BracketedEdit(kScopeSystemPair, {0, 0, 1, 0}, {{0, 0, 1, 0}});
   const ScoreDump after = DumpScore(h);
-  const SnapshotRing& copies = score->store->m_aSnapshot;
+  const SnapshotRing& copies = store->m_aSnapshot;
   EXPECT_EQ(copies.m_aRow[copies.m_Ring.m_nNewest].m_nSystem, 1);
   EXPECT_EQ(copies.m_aRow[copies.m_Ring.m_nNewest - 1].m_nSystem, 1);
   EXPECT_EQ(Undo(), kScopeSystemPair);
@@ -164,11 +150,11 @@ TEST_F(UndoBracket, ASystemPairAtTheEndOfTheScoreSavesItsSystemTwice) {
 TEST_F(UndoBracket, APendingEditorOperationMakesTheBracketDoNothing) {
   Start({.staves = 1});
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-  const int newest = score->store->m_nUndoNewest;
+  const int newest = store->m_nUndoNewest;
   editor->m_nPendingItem = 3;
   editor->BeginUndo(kScopeStaff);
   EXPECT_EQ(editor->m_nUndoScope, 0);
-  EXPECT_EQ(score->store->m_nUndoNewest, newest);
+  EXPECT_EQ(store->m_nUndoNewest, newest);
   editor->m_nPendingItem = -1;
   editor->BeginUndo(kScopeStaff);
   ASSERT_EQ(editor->m_nUndoScope, kScopeStaff);
@@ -178,19 +164,19 @@ TEST_F(UndoBracket, APendingEditorOperationMakesTheBracketDoNothing) {
   editor->m_dragMove.m_nCollected = 0;
   editor->EndUndo(true);
   EXPECT_EQ(editor->m_nUndoScope, 0);
-  CScoreContext plain(score->store, h);
+  CScoreContext plain(store, h);
   EXPECT_FALSE(plain.IsOperationPending());
 }
 
 TEST_F(UndoBracket, AWholeScoreStepWhoseEndCannotBeWrittenIsTakenBack) {
   Start({.staves = 1});
-  const int newest = score->store->m_nUndoNewest;
+  const int newest = store->m_nUndoNewest;
   editor->BeginUndo(kScopeScore);
   ASSERT_EQ(editor->m_nUndoScope, kScopeScore);
-  Edit({0, 0, 0, 0});
+  EditStaff({0, 0, 0, 0});
   files.failWrites = true;
   editor->EndUndo(true);
-  EXPECT_EQ(score->store->m_nUndoNewest, newest) << "no half pair is kept";
+  EXPECT_EQ(store->m_nUndoNewest, newest) << "no half pair is kept";
   EXPECT_EQ(files.files.size(), 2u);
   files.failWrites = true;
   editor->BeginUndo(kScopeScore);

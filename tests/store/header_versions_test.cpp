@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "platform/core/resources.h"
-#include "store/memory_undo_files.h"
 #include "store/score_dump.h"
-#include "store/store_test.h"
+#include "store/undo_test.h"
 
 namespace vuvoze::test {
 namespace {
@@ -51,25 +50,7 @@ int KeptVersions(const CScoreStore* store) {
   return n;
 }
 
-class HeaderVersions : public StoreTest {
- protected:
-  void Start(const ScoreShape& shape) {
-    score = std::make_unique<TestScore>(shape);
-    ASSERT_TRUE(score->ok());
-    store = score->store;
-    h = score->header;
-    ASSERT_EQ(BeginUndoHistory(store), 1);
-  }
-  void TearDown() override {
-    score.reset();
-    EXPECT_TRUE(files.files.empty());
-    StoreTest::TearDown();
-  }
-  MemoryUndoFiles files;
-  std::unique_ptr<TestScore> score;
-  CScoreStore* store = nullptr;
-  ScoreHeader* h = nullptr;
-};
+using HeaderVersions = UndoTest;
 
 TEST_F(HeaderVersions, UndoAndRedoOfAStructureEditRestoreStructureAndStaves) {
   Start({.systems = 3, .staves = 2});

@@ -7,46 +7,19 @@
 #include <vector>
 
 #include "platform/core/resources.h"
-#include "store/memory_undo_files.h"
 #include "store/score_dump.h"
-#include "store/store_test.h"
+#include "store/undo_test.h"
 
 namespace vuvoze::test {
 namespace {
 
-using StaffKey = std::array<int, 4>;  // part, page, system, staff
-
-// A score with its undo history begun, whole-score files kept in memory.
-class UndoHistory : public StoreTest {
+class UndoHistory : public UndoTest {
  protected:
-  void Start(const ScoreShape& shape) {
-    score = std::make_unique<TestScore>(shape);
-    ASSERT_TRUE(score->ok());
-    store = score->store;
-    h = score->header;
-    ASSERT_EQ(BeginUndoHistory(store), 1);
-  }
-  void TearDown() override {
-    score.reset();
-    EXPECT_TRUE(files.files.empty()) << "destroying the store deletes its undo files";
-    StoreTest::TearDown();
-  }
-  // Adds `count` dynamics at x = 300, 320 ... to a staff, walking with row 3.
-  void EditStaff(const StaffKey& at, int count = 2) {
-    ASSERT_TRUE(EnterStaff(h, kWalkRow, at[0], at[1], at[2], at[3]));
-    ASSERT_EQ(AppendRecords(h, kWalkRow, SK_DYNAMIC, count, 300, 20), count);
-    LeaveToHeader(h, kWalkRow);
-  }
   std::vector<int16_t> Kinds(int from, int to) const {
     std::vector<int16_t> kinds;
     for (int i = from; i <= to; ++i) kinds.push_back(store->m_aUndoKind[i % kUndoEntries]);
     return kinds;
   }
-
-  MemoryUndoFiles files;
-  std::unique_ptr<TestScore> score;
-  CScoreStore* store = nullptr;
-  ScoreHeader* h = nullptr;
 };
 
 TEST_F(UndoHistory, TheBaseCanNeitherBeUndoneNorRedone) {
@@ -344,6 +317,18 @@ TEST_F(UndoHistory, WithoutUndoFilesWholeScoreStepsAreNotRecorded) {
   EXPECT_EQ(RecordScoreFile(store), 0);
   EXPECT_EQ(store->m_nUndoNewest, newest);
   EXPECT_EQ(store->m_aScoreFile.m_Ring.m_nNewest, 2);
+}
+
+TEST_F(UndoHistory, DetachingAStaffMakesRoomInAFullCopyRing) {
+  Start({.staves = 2});
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 1));
+  const MemHandle baseCopy = store->m_aSnapshot.m_ahCopy[1];
+  for (int i = 0; i < kSnapshotSlots - 1; ++i) ASSERT_EQ(PushStaffCopy(store, h->m_aRow[kEditRow].m_pStaff), 1);
+  const RingIndices& copies = store->m_aSnapshot.m_Ring;
+  ASSERT_EQ(copies.m_nOldest, copies.m_nCurrent) << "every slot holds a copy";
+  ASSERT_TRUE(DetachStaffBlock(store, h));
+  EXPECT_NE(copies.m_nOldest, copies.m_nCurrent);
+  EXPECT_FALSE(MemIsValid(baseCopy)) << "the oldest copy made room";
 }
 
 TEST_F(UndoHistory, DestroyingTheStoreFreesCopiesAndFiles) {
