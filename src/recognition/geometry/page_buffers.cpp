@@ -1,0 +1,40 @@
+#include "recognition/geometry/page_buffers.h"
+
+namespace vuvoze {
+
+PageBlock g_StavesBlock;
+PageBlock g_BarlineBlock;
+PageBlock g_SpaceBarlineBlock;
+PageBlock g_StaffWorkBlock;
+PageBlock g_LongRunBlock;
+PageBlock g_StaffProfileBlock;
+
+StavesTable* g_pStavesTable = nullptr;
+BarlineTable* g_pBarlineTable = nullptr;
+BarlineTable* g_pSpaceBarlineTable = nullptr;
+BarlineBlock* g_pCurBarlineBlock = nullptr;
+
+void* HoldPageBlock(PageBlock* block, size_t bytes) {
+  if (block->handle && MemSize(block->handle) < bytes) ReleasePageBlock(block);
+  if (!block->handle) {
+    block->handle = MemAlloc(kMemMovableZero, bytes);
+    if (!block->handle) return nullptr;
+  }
+  if (!block->p) block->p = MemLock(block->handle);
+  if (!block->p) {
+    MemFree(block->handle);
+    block->handle = 0;
+  }
+  return block->p;
+}
+
+void ReleasePageBlock(PageBlock* block) {
+  if (block->handle) {
+    while (MemUnlock(block->handle)) {
+    }
+    MemFree(block->handle);
+  }
+  *block = PageBlock{};
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,31 @@
+#pragma once
+// The messages of the page set-up and staff detection, by string id, and the one way they
+// are shown: without an owner window, text and caption from the string table.
+
+#include <cstdint>
+#include <string>
+
+namespace vuvoze {
+
+constexpr uint32_t kStrRecogWarningCaption = 24597;  // "WARNING"
+constexpr uint32_t kStrGetSystemsNoMemory = 24641;   // "Get systems: Not enough memory."
+constexpr uint32_t kStrErrorCaption = 24642;         // "ERROR"
+constexpr uint32_t kStrMemory = 24643;               // "Memory"
+constexpr uint32_t kStrImproveEndsCaption = 24644;   // "ImproveEnds\nlock small proj. buff"
+constexpr uint32_t kStrReachEndsCaption = 24645;     // "ReachStaveEnds\nlock small proj. buff"
+constexpr uint32_t kStrRunsNoRoom = 24647;           // the run stores cannot grow
+constexpr uint32_t kStrMessageCaptionRecog = 24648;  // "MESSAGE"
+constexpr uint32_t kStrNoLongRunMemory = 24649;      // "Can't allocate memory for longRuns"
+constexpr uint32_t kStrRleNoMemory = 24651;          // "Can't allocate memory for Rle"
+constexpr uint32_t kStrRleNoLock = 24652;            // "Can't lock memory for Rle"
+constexpr uint32_t kStrPageTooLarge = 24653;         // a page past the 16-bit range of the run form
+constexpr uint32_t kStrBarlinesNoLock = 24654;       // "Can't lock memory for barlines on page"
+constexpr uint32_t kStrSpaceBarlinesNoLock = 24655;  // "Can't lock memory for SpaceBarLines on page"
+constexpr uint32_t kStrTooManyStaves = 24728;        // "This version recognize up to %d staves on page."
+constexpr uint32_t kStrTooManyLongRuns = 24729;      // the long-run table overflowed
+
+// Shows string textId with caption string captionId (0: an empty caption) and the style
+// (ui.h); returns the button pressed. A "%d" in the text is replaced by `number`.
+int ShowRecogMessage(uint32_t textId, uint32_t captionId, unsigned style, int number = 0);
+
+}  // namespace vuvoze

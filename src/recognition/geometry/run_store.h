@@ -1,0 +1,114 @@
+#pragma once
+// The run-length form of the bilevel page: the black runs of every row and of every column.
+//
+// Every later stage measures the page through these two stores, never through its pixels.
+// Their layout is a contract with every reader (many walk the records themselves):
+//
+//   store block, in 16-bit words from its start:
+//     line index   32-bit entries; entry k = word offset of the record of line 16k. The row
+//                  store reserves height/16 + 2 entries, the column store width/16 + 4.
+//     records      one per line, line 0 first, back to back. The row store has `height`
+//                  records (rows from the top), the column store bytesPerRow x 8 (columns from
+//                  the left, padding columns included).
+//   record:
+//     word 0       length of the record in words (8 + boundary count)
+//     word 1       length of the previous line's record (0 for line 0)
+//     word 2       black pixels on the line
+//     words 3-7    0
+//     words 8..    boundaries b0, b1, ...: each pair (b2i, b2i+1) is a black run covering
+//                  b2i .. b2i+1 - 1. The count is even and at least 2; the last boundary is the
+//                  line length (bytesPerRow x 8 for a row, height for a column); a line that
+//                  ends white ends with the empty pair (length, length).
+//
+// Positions are signed 16-bit values, so the page is limited to kRunMaxLine pixels a line;
+// BuildRowRuns and BuildColumnRuns refuse larger pages (and records longer than a 16-bit
+// length) instead of wrapping. Pixel polarity comes from PageImageHeader::blackIsZero; bits
+// are taken most significant first.
+//
+// Single-threaded. Growing a store may move it: callers take record addresses afresh after
+// any stage that may rebuild the stores.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "store/store_globals.h"
+
+namespace vuvoze {
+
+struct Rect16;
+
+// Longest line (in pixels, padding included) and longest record a store can describe.
+constexpr int kRunMaxLine = 32767;
+constexpr int kRunMaxRecordWords = 32767;
+// Words of a record before its boundaries.
+constexpr int kRunRecordHeader = 8;
+// Reserve kept free before each row (words) and each group of 16 columns, and the steps by
+// which a store grows (bytes): large steps so that a page grows its stores a few times at most.
+constexpr size_t kRowReserveWords = 40000;
+constexpr size_t kRowGrowBytes = 640000;
+constexpr size_t kColumnReserveWords = 160000;
+constexpr size_t kColumnGrowBytes = 2560000;
+
+// One store: its movable block (locked once while held), the address and the capacity.
+struct RunStore {
+  uint32_t handle = 0;       // MemHandle, 0 when not held
+  int16_t* words = nullptr;  // locked address
+  size_t capacity = 0;       // bytes
+};
+
+extern RunStore g_RowRuns;
+extern RunStore g_ColumnRuns;
+
+// Allocates (movable, zero-filled) and locks a store of `bytes` bytes. false when memory or
+// the lock fails; the store is then not held.
+bool AllocRunStore(RunStore* store, size_t bytes);
+// Unlocks and frees a held store; nothing when not held.
+void ReleaseRunStore(RunStore* store);
+
+// Record fields.
+// Records are addressed mutably: a few measurements clip a record's last run at the page
+// width in the record itself.
+inline int RecLength(const int16_t* rec) { return rec[0]; }
+inline int RecBlack(const int16_t* rec) { return rec[2]; }
+inline int16_t* RecBounds(int16_t* rec) { return rec + kRunRecordHeader; }
+inline const int16_t* RecBounds(const int16_t* rec) { return rec + kRunRecordHeader; }
+inline int RecBoundCount(const int16_t* rec) { return rec[0] - kRunRecordHeader; }
+inline int16_t* NextRecord(int16_t* rec) { return rec + rec[0]; }
+inline int16_t* PrevRecord(int16_t* rec) { return rec - rec[1]; }
+
+// Builders. `pixels` points at the first stored row of the bottom-up bitmap (the bottom row
+// of the page). Both write from the start of the store's block, grow it when needed (the
+// handle, address and capacity are updated) and return the number of words used; 0 on
+// failure, after a message: the page is past kRunMaxLine ("page too large"), or the store
+// cannot grow (24647).
+size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store);
+size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store);
+// Both builders again over changed pixels into the page stores' existing blocks; 1 when both
+// succeed, else 0.
+int RebuildRunStores(const PageImageHeader& page, const uint8_t* pixels);
+
+// The record of row y (column x) of a store, or null outside 0..height-1 (0..width-1) of
+// the page in g_pPageImageHeader.
+int16_t* GetRowRecord(int y, int16_t* store);
+int16_t* GetColumnRecord(int x, int16_t* store);
+
+// Black positions p of the record's line with a <= p < b; 0 when b <= a.
+int16_t CountBlackInSpan(int a, int b, const int16_t* rec);
+// The run or gap of the record holding *pPos: 0 for a black run, 1 for a white gap; its start
+// goes to *pPos and its end (exclusive) to *pEnd, both clipped to limit.
+int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int limit);
+// The run of row y of g_RowRuns holding x = *pX (0 black, 1 white), start to *pX and end to
+// *pEnd. Outside the page: 1, with 0,0 (y outside, x < 0) or width,width (x >= width).
+int16_t GetRowRun(int16_t* pX, int16_t* pEnd, int y);
+// The same for column x of g_ColumnRuns and y = *pY; the height is the limit.
+int16_t GetColumnRun(int x, int16_t* pY, int16_t* pEnd);
+
+// Black counts of every row (column) of rect into profile[0 .. height-1] (width-1), from the
+// row (column) store passed; min, max and mean (rounded) of them. Returns max - min. A rect
+// outside the page or empty gives 0 in min, max, mean and returns 0 (profile untouched).
+int16_t GetRowProfile(const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean, int16_t* profile,
+                      int16_t* store);
+int16_t GetColumnProfile(const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean, int16_t* profile,
+                         int16_t* store);
+
+}  // namespace vuvoze

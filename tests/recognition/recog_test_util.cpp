@@ -1,0 +1,77 @@
+#include "recog_test_util.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/gfx/dib.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/run_store.h"
+#include "store/store_globals.h"
+
+namespace vuvoze::test {
+
+const uint8_t* TestPage::pixels() const { return dib.data() + kBitmapInfoHeaderSize + 8; }
+
+TestPage MakeTestPage(const pagegen::PageRecipe& recipe) {
+  pagegen::Page page = pagegen::MakePage(recipe);
+  return {pagegen::RecognitionDib(*page.image), page.truth};
+}
+
+TestPage MakeTestPage(const std::string& recipe) { return MakeTestPage(pagegen::ParseRecipe(recipe)); }
+
+namespace {
+void FillHeader(const TestPage& page) {
+  const BitmapInfoHeader h = ReadBitmapInfoHeader(page.dib.data());
+  SetRecognitionUnits(RecognitionDpi(h.biXPelsPerMeter));
+  PageImageHeader& p = *g_pPageImageHeader;
+  p.width = uint16_t(h.biWidth);
+  p.height = uint16_t(h.biHeight);
+  p.bytesPerRow = BilevelBytesPerRow(h.biWidth);
+  p.imageSize = uint32_t(p.bytesPerRow) * p.height;
+  p.blackIsZero = 1;
+}
+}  // namespace
+
+int SetUpPage(const TestPage& page) {
+  FillHeader(page);
+  ReleasePageBuffers();
+  return PageSetUp(page.pixels(), nullptr);
+}
+
+bool BuildRunsOnly(const TestPage& page) {
+  FillHeader(page);
+  ReleasePageBuffers();
+  const PageImageHeader& p = *g_pPageImageHeader;
+  return AllocRunStore(&g_RowRuns, p.imageSize / 2) && AllocRunStore(&g_ColumnRuns, p.imageSize / 2) &&
+         BuildRowRuns(p, page.pixels(), &g_RowRuns) && BuildColumnRuns(p, page.pixels(), &g_ColumnRuns);
+}
+
+std::string CompareWithTruth(const StavesTable& t, const pagegen::PageTruth& truth, int yTol) {
+  std::ostringstream o;
+  const int u = g_nRecogUnit;
+  if (t.staffCount != int(truth.staves.size())) {
+    o << "staff count " << t.staffCount << ", drawn " << truth.staves.size() << "\n";
+    return o.str();
+  }
+  for (int i = 0; i < t.staffCount; ++i) {
+    const StaveEntry& e = t.entries[i];
+    const pagegen::StaffTruth& s = truth.staves[size_t(i)];
+    if (std::abs(e.left - s.left) > u) o << "staff " << i << " left " << e.left << ", drawn " << s.left << "\n";
+    if (std::abs(e.right - s.right) > u) o << "staff " << i << " right " << e.right << ", drawn " << s.right << "\n";
+    for (int k = 0; k < e.sampleCount; ++k)
+      for (int l = 0; l < 5; ++l)
+        if (std::abs(e.sample[k].y[l] - s.y[l]) > yTol)
+          o << "staff " << i << " sample " << k << " line " << l << " y " << e.sample[k].y[l] << ", drawn " << s.y[l]
+            << "\n";
+  }
+  for (auto [first, count] : truth.systems)
+    for (int k = first; k < first + count; ++k) {
+      const int flags = t.entries[k].systemFlags;
+      const bool prev = flags & kStaffJoinedPrev, next = flags & kStaffJoinedNext;
+      if (prev != (k > first) || next != (k < first + count - 1))
+        o << "staff " << k << " system flags " << flags << " in a system of " << count << " from " << first << "\n";
+    }
+  return o.str();
+}
+
+}  // namespace vuvoze::test

@@ -1,0 +1,34 @@
+#pragma once
+// Helpers of the recognition tests: pages from the generator set up as recognition takes
+// them, a scripted user interface for the messages, and comparisons with the truth.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pagegen/pagegen.h"
+#include "platform/core/ui_recorder.h"
+#include "recognition/geometry/staff_tables.h"
+
+namespace vuvoze::test {
+
+// A recognition DIB and the truth of its page.
+struct TestPage {
+  std::vector<uint8_t> dib;
+  pagegen::PageTruth truth;
+  const uint8_t* pixels() const;  // the first stored (bottom) row
+};
+TestPage MakeTestPage(const std::string& recipe);
+TestPage MakeTestPage(const pagegen::PageRecipe& recipe);
+
+// Sets the units and the page header from the DIB and runs PageSetUp; its result.
+int SetUpPage(const TestPage& page);
+// Fills the page header and units and builds only the run stores.
+bool BuildRunsOnly(const TestPage& page);
+
+// What a detected staff table says about the page, against its truth: an empty string when
+// the staff count is exact, every line's y at every sample within `yTolerance` of the truth,
+// the ends within one unit and the systems grouped as drawn; otherwise what differs.
+std::string CompareWithTruth(const StavesTable& table, const pagegen::PageTruth& truth, int yTolerance = 1);
+
+}  // namespace vuvoze::test
