@@ -1,1 +1,194 @@
+// The run-length form of the page: record layout, lookups, profiles, rebuild and the limits
+// of its 16-bit positions.
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "images/image_ops.h"
+#include "platform/core/ui_recorder.h"
+#include "recog_test_util.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/recog_messages.h"
+#include "recognition/geometry/run_store.h"
+#include "store/rect16.h"
+#include "store/store_globals.h"
+
+namespace vuvoze::test {
+namespace {
+
+// A small page whose pixel (x, y) is black where black(x, y), as recognition takes it.
+TestPage SmallPage(int width, int height, const std::function<bool(int, int)>& black) {
+  pagegen::PageRecipe r;
+  r.width = width;
+  r.height = height;
+  pagegen::Page p = pagegen::MakePage(r);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (black(x, y)) SetBit(ImgGetRow(p.image.get(), y), x);
+  return {pagegen::RecognitionDib(*p.image), p.truth};
+}
+
+std::vector<int16_t> Words(const int16_t* rec) { return {rec, rec + rec[0]}; }
+
+class RunStoreTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ReleasePageBuffers(); }
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+};
+
+TEST_F(RunStoreTest, RowRecordsFollowTheLayout) {
+  // Width 2500 gives rows of 316 bytes, 2528 positions.
+  const TestPage page = SmallPage(
+      2500, 4, [](int x, int y) { return (y == 1 && x < 10) || (y == 2 && x >= 2) || (y == 3 && x >= 3 && x < 6); });
+  ASSERT_TRUE(BuildRunsOnly(page));
+  EXPECT_EQ(g_pPageImageHeader->bytesPerRow, 316);
+  int16_t* row0 = GetRowRecord(0, g_RowRuns.words);
+  EXPECT_EQ(Words(row0), (std::vector<int16_t>{10, 0, 0, 0, 0, 0, 0, 0, 2528, 2528}));
+  EXPECT_EQ(Words(GetRowRecord(1, g_RowRuns.words)),
+            (std::vector<int16_t>{12, 10, 10, 0, 0, 0, 0, 0, 0, 10, 2528, 2528}));
+  // Black from 2 to the end of the bitmap row: the padding past the width stays white.
+  EXPECT_EQ(Words(GetRowRecord(2, g_RowRuns.words)),
+            (std::vector<int16_t>{12, 12, 2498, 0, 0, 0, 0, 0, 2, 2500, 2528, 2528}));
+  EXPECT_EQ(NextRecord(row0), GetRowRecord(1, g_RowRuns.words));
+  EXPECT_EQ(GetRowRecord(4, g_RowRuns.words), nullptr);
+  EXPECT_EQ(GetRowRecord(-1, g_RowRuns.words), nullptr);
+  // Columns: column 4 is black on rows 1 (x < 10) and 2 and 3.
+  EXPECT_EQ(Words(GetColumnRecord(4, g_ColumnRuns.words)).back(), 4);
+  int16_t* col4 = GetColumnRecord(4, g_ColumnRuns.words);
+  EXPECT_EQ(std::vector<int16_t>(col4 + 8, col4 + col4[0]), (std::vector<int16_t>{1, 4}));
+  EXPECT_EQ(col4[2], 3);
+}
+
+TEST_F(RunStoreTest, LookupsAnswerRunsGapsAndOutsidePoints) {
+  const TestPage page = SmallPage(40, 17, [](int x, int y) { return y == 16 && x >= 3 && x < 6; });
+  ASSERT_TRUE(BuildRunsOnly(page));
+  struct Case {
+    int x, y;
+    int16_t white, start, end;
+  } cases[] = {
+      {4, 16, 0, 3, 6},     // inside the black run
+      {3, 16, 0, 3, 6},     // its first position
+      {6, 16, 1, 6, 40},    // the white gap after it, up to the width
+      {0, 16, 1, 0, 3},     // the gap before it
+      {-1, 16, 1, 0, 0},    // left of the page
+      {40, 16, 1, 40, 40},  // at the width
+      {5, 17, 1, 0, 0},     // below the page
+  };
+  for (const Case& c : cases) {
+    int16_t x = int16_t(c.x), end = -7;
+    EXPECT_EQ(GetRowRun(&x, &end, c.y), c.white) << c.x << "," << c.y;
+    EXPECT_EQ(x, c.start) << c.x << "," << c.y;
+    EXPECT_EQ(end, c.end) << c.x << "," << c.y;
+  }
+  // The row store of 17 rows indexes rows 0 and 16.
+  EXPECT_NE(GetRowRecord(16, g_RowRuns.words), nullptr);
+  int16_t y = 10, end = 0;
+  EXPECT_EQ(GetColumnRun(4, &y, &end), 1);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(end, 16);
+  int16_t* rec = GetRowRecord(16, g_RowRuns.words);
+  EXPECT_EQ(CountBlackInSpan(4, 5, rec), 1);
+  EXPECT_EQ(CountBlackInSpan(0, 40, rec), 3);
+  EXPECT_EQ(CountBlackInSpan(5, 4, rec), 0);
+  EXPECT_EQ(CountBlackInSpan(6, 40, rec), 0);
+}
+
+TEST_F(RunStoreTest, ProfilesCountEachRowOrColumnAndRejectRectsOffThePage) {
+  const TestPage page = SmallPage(32, 8, [](int x, int y) { return x < y; });  // row y holds y black
+  ASSERT_TRUE(BuildRunsOnly(page));
+  int16_t mn = -1, mx = -1, mean = -1, profile[32] = {};
+  EXPECT_EQ(GetRowProfile(Rect16(0, 2, 32, 6), &mn, &mx, &mean, profile, g_RowRuns.words), 3);
+  EXPECT_EQ((std::vector<int16_t>(profile, profile + 4)), (std::vector<int16_t>{2, 3, 4, 5}));
+  EXPECT_EQ(mn, 2);
+  EXPECT_EQ(mx, 5);
+  EXPECT_EQ(mean, 4);  // 14 / 4 rounded half up
+  EXPECT_EQ(GetColumnProfile(Rect16(0, 0, 3, 8), &mn, &mx, &mean, profile, g_ColumnRuns.words), 2);
+  EXPECT_EQ((std::vector<int16_t>(profile, profile + 3)), (std::vector<int16_t>{7, 6, 5}));
+  profile[0] = 99;
+  EXPECT_EQ(GetRowProfile(Rect16(0, 0, 33, 8), &mn, &mx, &mean, profile, g_RowRuns.words), 0);
+  EXPECT_EQ(mn, 0);
+  EXPECT_EQ(mx, 0);
+  EXPECT_EQ(mean, 0);
+  EXPECT_EQ(profile[0], 99);
+  EXPECT_EQ(GetColumnProfile(Rect16(0, 4, 3, 4), &mn, &mx, &mean, profile, g_ColumnRuns.words), 0);
+}
+
+// Words in use: from the block start to the end of the last record.
+std::vector<int16_t> UsedRows() {
+  int16_t* last = GetRowRecord(g_pPageImageHeader->height - 1, g_RowRuns.words);
+  return std::vector<int16_t>(g_RowRuns.words, last + last[0]);
+}
+std::vector<int16_t> UsedColumns() {
+  const PageImageHeader& p = *g_pPageImageHeader;
+  int16_t* last = GetColumnRecord(p.width - 1, g_ColumnRuns.words);
+  for (int x = p.width; x < p.bytesPerRow * 8; ++x) last = NextRecord(last);  // the padding columns
+  return std::vector<int16_t>(g_ColumnRuns.words, last + last[0]);
+}
+
+// The stores after erasing symbols from the page must be those of a page drawn without
+// them: rebuilt in place, word for word equal to a fresh build.
+TEST_F(RunStoreTest, RebuildAfterErasingEqualsAFreshBuild) {
+  TestPage page = MakeTestPage("dpi=200 systems=2b,1n notes=4 speckles=300");
+  ASSERT_TRUE(BuildRunsOnly(page));
+  const std::vector<int16_t> before = UsedRows();
+  const PageImageHeader& p = *g_pPageImageHeader;
+  uint8_t* bits = page.dib.data() + 48;  // erase a band: white is a set bit here
+  for (int y = 100; y < 400; ++y) std::memset(bits + size_t(y) * p.bytesPerRow + 20, 0xFF, 60);
+  ASSERT_EQ(RebuildRunStores(p, page.pixels()), 1);
+  const std::vector<int16_t> rebuiltRows = UsedRows(), rebuiltColumns = UsedColumns();
+  EXPECT_NE(rebuiltRows, before);
+  ASSERT_TRUE(BuildRunsOnly(page));
+  EXPECT_EQ(rebuiltRows, UsedRows());
+  EXPECT_EQ(rebuiltColumns, UsedColumns());
+  int16_t mn, mx, mean, profile[300];
+  GetRowProfile(Rect16(160, p.height - 400, 640, p.height - 100), &mn, &mx, &mean, profile, g_RowRuns.words);
+  EXPECT_EQ(mx, 0);
+}
+
+// A busy page overflows the first block of imageSize / 2 bytes; the stores grow and stay
+// intact.
+TEST_F(RunStoreTest, StoresGrowPastTheirFirstBlock) {
+  const TestPage page = SmallPage(600, 600, [](int x, int y) { return ((x / 2) + (y / 2)) % 2 == 0; });
+  ASSERT_TRUE(BuildRunsOnly(page));
+  EXPECT_GT(g_RowRuns.capacity, g_pPageImageHeader->imageSize / 2);
+  int16_t* rec = GetRowRecord(599, g_RowRuns.words);
+  EXPECT_EQ(CountBlackInSpan(0, 600, rec), 300);
+  rec = GetColumnRecord(599, g_ColumnRuns.words);
+  EXPECT_EQ(CountBlackInSpan(0, 600, rec), 300);
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// Positions past 32767 would wrap in the 16-bit records: such a page is refused with a
+// message before anything is built.
+TEST_F(RunStoreTest, PagePastTheSixteenBitRangeIsRefused) {
+  struct Case {
+    int width, height;
+    bool refused;
+  } cases[] = {{32736, 2, false}, {32737, 2, true}, {8, 32767, false}, {8, 32768, true}};
+  for (const Case& c : cases) {
+    ui.Clear();
+    PageImageHeader p;
+    p.width = uint16_t(c.width);
+    p.height = uint16_t(c.height);
+    p.bytesPerRow = BilevelBytesPerRow(c.width);
+    p.imageSize = uint32_t(p.bytesPerRow) * uint32_t(c.height);
+    if (c.height > 32767) p.height = 0;  // what 32768 leaves in a 16-bit height
+    std::vector<uint8_t> pixels(size_t(p.bytesPerRow) * c.height, 0xFF);
+    RunStore store;
+    ASSERT_TRUE(AllocRunStore(&store, 1 << 16));
+    const size_t words = BuildRowRuns(p, pixels.data(), &store);
+    EXPECT_EQ(words == 0, c.refused) << c.width << "x" << c.height;
+    EXPECT_EQ(ui.Messages().size(), c.refused ? 1u : 0u) << c.width << "x" << c.height;
+    if (c.refused && !ui.Messages().empty()) {
+      EXPECT_NE(ui.Messages()[0].text.find("32767"), std::string::npos);
+    }
+    ReleaseRunStore(&store);
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze::test

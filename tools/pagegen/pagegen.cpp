@@ -67,9 +67,6 @@ void DrawBrace(Canvas& c, int x, int top, int bottom, int width, int thin) {
 }  // namespace
 
 Page MakePage(const PageRecipe& r) {
-  if (r.systems.empty()) {
-    // A blank page.
-  }
   const int dpi = r.dpi;
   const int W = r.width ? r.width : dpi * 17 / 2;
   const int H = r.height ? r.height : dpi * 11;
@@ -91,7 +88,7 @@ Page MakePage(const PageRecipe& r) {
   const int between = std::max(0, int(r.systems.size()) - 1);
   int staffGap = r.staffGap, systemGap = r.systemGap;
   const int free = bottom - top - staves * StaffHeight(l);
-  if (free < 0) throw std::invalid_argument("the staves do not fit the page");
+  if (staves > 0 && free < 0) throw std::invalid_argument("the staves do not fit the page");
   if (!systemGap && !staffGap && inner + between > 0) {
     systemGap = std::min(kMaxGapSpacings * l.spacing, int(free / (inner * kInnerGapShare + between)));
     staffGap = int(systemGap * kInnerGapShare);
@@ -100,7 +97,7 @@ Page MakePage(const PageRecipe& r) {
   } else if (!systemGap) {
     systemGap = int(staffGap / kInnerGapShare);
   }
-  if (staves * StaffHeight(l) + inner * staffGap + between * systemGap > bottom - top)
+  if (staves > 0 && staves * StaffHeight(l) + inner * staffGap + between * systemGap > bottom - top)
     throw std::invalid_argument("the staves do not fit the page");
 
   Page page;
