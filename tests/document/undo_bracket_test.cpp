@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <vector>
 
@@ -47,6 +49,9 @@ struct BracketCase {
   std::vector<StaffKey> edited;
   int records;
 };
+
+// Tests are named by the case, not by its bytes.
+void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.name; }
 
 class BracketScopes : public UndoBracket, public ::testing::WithParamInterface<BracketCase> {};
 

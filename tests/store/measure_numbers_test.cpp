@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +63,9 @@ struct NumberingCase {
   std::vector<std::string> systems;        // the words of each system's staves
   std::vector<std::vector<int>> expected;  // the numbers of each system's barlines
 };
+
+// Tests are named by the case, not by its bytes.
+void PrintTo(const NumberingCase& c, std::ostream* os) { *os << c.name; }
 
 class Numbering : public MeasureNumbers, public ::testing::WithParamInterface<NumberingCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <vector>
 
@@ -47,6 +49,9 @@ struct ScopeCase {
   std::vector<StaffKey> edited;  // the staves it changes
   int records;                   // records added to each
 };
+
+// Tests are named by the case, not by its bytes.
+void PrintTo(const ScopeCase& c, std::ostream* os) { *os << c.name; }
 
 class UndoScopes : public UndoHistory, public ::testing::WithParamInterface<ScopeCase> {};
 
