@@ -1,47 +1,298 @@
-// Staff and system detection on generated pages.
+// Staff and system detection: generated pages against their truth, engraved pages, the
+// limits of the tables, and the pieces of detection on hand-made inputs.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "images/image_ops.h"
 #include "recog_test_util.h"
+#include "recognition/geometry/long_runs.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/run_store.h"
+#include "recognition/geometry/staff_detect.h"
+#include "recognition/geometry/staff_trace.h"
+#include "store/store_globals.h"
 
 namespace vuvoze::test {
 namespace {
 
-TEST(StaffDetection, Probe) {
+class DetectionTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ReleasePageBuffers(); }
   ScriptedUi ui;
-  ScopedUserInterface scoped(ui);
-  const TestPage page = MakeTestPage("dpi=300 systems=1n,1n,2b,2l,4k");
+  ScopedUserInterface scoped{ui};
+};
+
+// Pages of 1 to 12 staves, grand staves and four-staff systems, at three resolutions, with
+// thick and thin lines, notes and speckles: the staff count exact, every line within a pixel
+// at the samples, the ends within a unit, the systems as drawn, and nothing to tell the user.
+TEST_F(DetectionTest, GeneratedPagesMatchTheirTruth) {
+  const char* pages[] = {
+      "systems=1n",          "systems=1n,1n,1n,1n,1n,1n,1n,1n,1n,1n,1n,1n", "systems=2b,2b,2b,2b", "systems=4k,4l",
+      "systems=1n,2l,3k,4b", "systems=2b,2b,1n notes=4 speckles=1500",
+  };
+  for (int dpi : {200, 300, 600})
+    for (const char* p : pages) {
+      const std::string recipe = "dpi=" + std::to_string(dpi) + " " + p;
+      const TestPage page = MakeTestPage(recipe);
+      ui.Clear();
+      ASSERT_TRUE(SetUpPage(page)) << recipe;
+      EXPECT_EQ(CompareWithTruth(*g_pStavesTable, page.truth), "") << recipe;
+      EXPECT_EQ(g_pStavesTable->drift, 0) << recipe;
+      EXPECT_TRUE(ui.Texts().empty()) << recipe;
+    }
+}
+
+TEST_F(DetectionTest, ThickAndThinLinesAreTraced) {
+  for (const char* recipe : {"dpi=300 systems=2b,1n,1n thickness=2", "dpi=300 systems=2b,1n,1n thickness=6 bar=8",
+                             "dpi=600 systems=2b,2b thickness=3", "dpi=200 systems=2b,2b thickness=4"}) {
+    const TestPage page = MakeTestPage(recipe);
+    ASSERT_TRUE(SetUpPage(page)) << recipe;
+    EXPECT_EQ(CompareWithTruth(*g_pStavesTable, page.truth), "") << recipe;
+  }
+}
+
+// Pages engraved from the .ly files beside this test (engraved/engrave.sh): every staff and
+// every system found.
+TEST_F(DetectionTest, EngravedPagesHaveEveryStaffAndSystem) {
+  for (const char* name : {"melody", "piano", "choir"}) {
+    const TestPage page = LoadTestPage(std::string("engraved/") + name + ".tif");
+    ASSERT_FALSE(page.dib.empty()) << name;
+    std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + name + ".txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    pagegen::PageTruth truth;
+    ASSERT_TRUE(pagegen::ParseTruth(text.str(), &truth)) << name;
+    ASSERT_TRUE(SetUpPage(page)) << name;
+    const StavesTable& t = *g_pStavesTable;
+    int staves = 0;
+    for (auto [first, count] : truth.systems) staves += count;
+    ASSERT_EQ(t.staffCount, staves) << name;
+    for (auto [first, count] : truth.systems)
+      for (int k = first; k < first + count; ++k) {
+        EXPECT_EQ((t.entries[k].systemFlags & kStaffJoinedPrev) != 0, k > first) << name << " staff " << k;
+        EXPECT_EQ((t.entries[k].systemFlags & kStaffJoinedNext) != 0, k < first + count - 1) << name << " staff " << k;
+      }
+    EXPECT_EQ(t.drift, 0) << name;
+  }
+}
+
+TEST_F(DetectionTest, BlankPageHasNoStavesAndNoMessage) {
+  const TestPage page = MakeTestPage("dpi=300 speckles=200");
+  EXPECT_EQ(SetUpPage(page), 0);
+  EXPECT_EQ(g_pStavesTable->staffCount, 0);
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+// 39 staves are 195 lines, as many as the long-run table takes (198); 40 staves would
+// overflow it and fail with that reason (below).
+TEST_F(DetectionTest, ThirtyNineStavesKeepTheFirstThirtySixWithAWarning) {
+  std::string systems;
+  for (int k = 0; k < 39; ++k) systems += k ? ",1n" : "1n";
+  const TestPage page = MakeTestPage(
+      "dpi=300 height=4400 spacing=14 thickness=3 staffgap=44 systemgap=44 measures=0 "
+      "systems=" +
+      systems);
   ASSERT_TRUE(SetUpPage(page));
-  EXPECT_EQ(CompareWithTruth(*g_pStavesTable, page.truth), "");
-  EXPECT_TRUE(ui.Messages().empty());
-  ReleasePageBuffers();
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "This version recognize up to 36 staves on page.");
+  EXPECT_EQ(ui.Messages()[0].caption, "WARNING");
+  ASSERT_EQ(g_pStavesTable->staffCount, 36);
+  for (int i = 0; i < 36; ++i) EXPECT_NEAR(g_pStavesTable->entries[i].sample[0].y[0], page.truth.staves[i].y[0], 1);
+}
+
+// More line pieces than the long-run table takes: the page fails with the reason, never
+// silently.
+TEST_F(DetectionTest, LongRunOverflowFailsThePageWithAReason) {
+  pagegen::PageRecipe r;
+  r.dpi = 300;
+  pagegen::Page p = pagegen::MakePage(r);
+  for (int y = 60; y < 3200; y += 14)
+    for (int yy = y; yy < y + 2; ++yy)
+      for (int x = 300; x < 2200; ++x) SetBit(ImgGetRow(p.image.get(), yy), x);
+  const TestPage page{pagegen::RecognitionDib(*p.image), p.truth};
+  EXPECT_EQ(SetUpPage(page), 0);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("at most 198"), std::string::npos);
+  EXPECT_EQ(g_pStavesTable->staffCount, 0);
+}
+
+// A page turned counterclockwise: its lines rise to the right, and the drift (columns per
+// row) is about -1 / tan(2 degrees).
+TEST_F(DetectionTest, TurnedPageHasItsDrift) {
+  const TestPage page = MakeTestPage("dpi=300 systems=2b,2b,2b,2b turn=2 thickness=4");
+  ASSERT_TRUE(SetUpPage(page));
+  EXPECT_EQ(g_pStavesTable->staffCount, 8);
+  const double degrees = std::atan(-1.0 / g_pStavesTable->drift) * 57.29577950560105;
+  EXPECT_NEAR(degrees, 2.0, 0.2);
+}
+
+// ---- The pieces on hand-made inputs -----------------------------------------------------
+
+StaveEntry EntryWithSamples(std::initializer_list<int> xs, int y1) {
+  StaveEntry e{};
+  int k = 0;
+  for (int x : xs) {
+    e.sample[k].x = x;
+    for (int i = 0; i < 5; ++i) e.sample[k].y[i] = y1 + 20 * i + k * 10;
+    ++k;
+  }
+  e.sampleCount = k;
+  e.left = e.sample[0].x;
+  e.right = e.sample[k - 1].x;
+  e.spacing = 20;
+  return e;
+}
+
+TEST(StaffLines, InsideAreInterpolatedAtTheEndsAreTheEndSamples) {
+  const StaveEntry e = EntryWithSamples({100, 200, 400}, 50);  // y1: 50, 60, 70
+  int32_t v[6] = {100};
+  EXPECT_EQ(GetStaffLinesAt(v, &e), 0);
+  EXPECT_EQ(v[0], 100);
+  EXPECT_EQ(v[1], 50);
+  v[0] = 101;
+  EXPECT_EQ(GetStaffLinesAt(v, &e), 1);
+  EXPECT_EQ(v[1], 50);  // 50 + 10 * 1 / 100, truncated
+  EXPECT_EQ(v[5], 130);
+  v[0] = 300;
+  EXPECT_EQ(GetStaffLinesAt(v, &e), 1);
+  EXPECT_EQ(v[1], 65);
+  v[0] = 400;
+  EXPECT_EQ(GetStaffLinesAt(v, &e), 0);
+  EXPECT_EQ(v[0], 400);
+  EXPECT_EQ(v[1], 70);
+  v[0] = 9999;
+  EXPECT_EQ(GetStaffLinesAt(v, &e), 0);
+  EXPECT_EQ(v[5], 150);
+}
+
+TEST(Drift, ChosenDirectionAndMeanColumnsPerRow) {
+  struct Case {
+    const char* what;
+    std::vector<int> drops;  // top-line drop over each staff's width of 2000
+    int drift;
+  } cases[] = {
+      {"ten falling staves", std::vector<int>(10, 30), 67},  // (2000 + 15) / 30 = 67; (670 + 5) / 10
+      {"ten rising staves", std::vector<int>(10, -30), -67},
+      {"five level, three falling", {0, 0, 0, 0, 0, 30, 30, 30}, 0},
+      {"one level, four falling", {0, 50, 50, 50, 50}, 40},  // (2000 + 25) / 50 = 40
+      {"all level", {0, 3, -3}, 0},
+  };
+  g_nRecogSixthInch = 50;
+  for (const Case& c : cases) {
+    StavesTable t{};
+    t.staffCount = int(c.drops.size());
+    for (int i = 0; i < t.staffCount; ++i) {
+      StaveEntry& e = t.entries[i];
+      e = EntryWithSamples({100, 1100, 2100}, 100);
+      e.sample[2].y[0] = e.sample[0].y[0] + c.drops[size_t(i)];
+    }
+    ComputeDrift(&t);
+    EXPECT_EQ(t.drift, c.drift) << c.what;
+  }
+}
+
+// A candidate of `lines` lines whose ends are given.
+StaffCandidate CandidateWithEnds(const std::vector<int>& lefts, const std::vector<int>& rights) {
+  StaffCandidate c{};
+  c.hdr(kHdrFirst) = 1;
+  c.hdr(kHdrEnd) = int16_t(1 + lefts.size());
+  for (size_t i = 0; i < lefts.size(); ++i) {
+    int16_t* w = c.b[1 + i];
+    w[0] = 18;
+    w[1] = 22;
+    w[18] = int16_t(lefts[i]);
+    w[19] = int16_t(100 + 20 * i);
+    w[20] = int16_t(rights[i]);
+    w[21] = int16_t(100 + 20 * i);
+  }
+  return c;
+}
+
+TEST(EndStats, ClustersOfLineEnds) {
+  g_nRecogUnit = 4;  // tolerance (4 + 1) / 2 + 1 = 3
+  StaffCandidate c = CandidateWithEnds({100, 101, 99, 150, 100}, {900, 850, 901, 900, 900});
+  EndStats(&c, 0);
+  EXPECT_EQ(c.hdr(kHdrLeftX), 100);
+  EXPECT_EQ(c.hdr(kHdrLeftCount), 4);
+  EXPECT_EQ(c.hdr(kHdrLeft2X), 150);
+  EXPECT_EQ(c.hdr(kHdrLeft2Count), 1);
+  StaffCandidate r = CandidateWithEnds({0, 0, 0}, {900, 850, 901});
+  EndStats(&r, 1);
+  EXPECT_EQ(r.hdr(kHdrRightX), 900);
+  EXPECT_EQ(r.hdr(kHdrRightCount), 2);
+  EXPECT_EQ(r.hdr(kHdrRight2X), 850);
+  EXPECT_EQ(r.hdr(kHdrRight2Count), 1);
+  EXPECT_EQ(r.hdr(kHdrRightLine), 1);  // the right cluster keeps the line that opened it
+}
+
+TEST(ConvertStaff, SamplePositionsDoubleTowardsTheMiddle) {
+  g_nRecogUnit = 4;
+  PageImageHeader page{2000, 800, 252, 252 * 800, 1};
+  PageImageHeader* saved = g_pPageImageHeader;
+  g_pPageImageHeader = &page;
+  std::vector<uint8_t> white(page.imageSize, 0xFF);
+  ASSERT_TRUE(AllocRunStore(&g_RowRuns, page.imageSize));
+  ASSERT_TRUE(BuildRowRuns(page, white.data(), &g_RowRuns));
+  struct Case {
+    int points;
+    std::vector<int> xs;
+  } cases[] = {
+      {8, {100, 200, 300, 500, 900, 1300, 1500, 1600, 1700}},
+      {3, {100, 900, 1700}},
+  };
+  for (const Case& k : cases) {
+    StaffCandidate c = CandidateWithEnds({100, 100, 100, 100, 100}, {1700, 1700, 1700, 1700, 1700});
+    c.hdr(kHdrSpacing) = 20;
+    c.hdr(kHdrLeftX) = 100;
+    c.hdr(kHdrLeftCount) = 5;
+    c.hdr(kHdrRightX) = 1700;
+    c.hdr(kHdrRightCount) = 5;
+    c.traceEnd(1) = int16_t(18 + 2 * k.points);  // the longest trace
+    for (int p = 0; p < k.points; ++p) {
+      c.x(1, 18 + 2 * p) = int16_t(100 + p * 1600 / (k.points - 1));
+      c.y(1, 18 + 2 * p) = 100;
+    }
+    StaveEntry e;
+    ASSERT_TRUE(ConvertStaff(c, &e)) << k.points;
+    std::vector<int> xs;
+    for (int s = 0; s < e.sampleCount; ++s) xs.push_back(e.sample[s].x);
+    EXPECT_EQ(xs, k.xs) << k.points;
+  }
+  ReleaseRunStore(&g_RowRuns);
+  g_pPageImageHeader = saved;
+}
+
+TEST(LongRuns, MergeThresholdWithoutMeasuredSpacing) {
+  struct Case {
+    int dpi, spacing;
+  } cases[] = {{300, 11}, {600, 14}, {200, 9}};
+  PageImageHeader page{2000, 800, 252, 252 * 800, 1};
+  PageImageHeader* saved = g_pPageImageHeader;
+  g_pPageImageHeader = &page;
+  for (const Case& c : cases) {
+    SetRecognitionUnits(c.dpi);
+    LongRunTable t{};
+    t.head.count = 2;
+    t[1] = LongRun{100, 50, 1900, 50, 900, 1100, 50, 50, 0, 0};
+    MergeLongRuns(&t);
+    EXPECT_EQ(t.head.mergeSpacing, c.spacing) << c.dpi;
+  }
+  // Distances 20, 21, 20 and 40 at 300 dpi: 40 is no spacing, the others cluster at 21.
+  SetRecognitionUnits(300);
+  LongRunTable t{};
+  const int rows[] = {100, 120, 141, 161, 201};
+  t.head.count = 6;
+  for (int i = 0; i < 5; ++i)
+    t[i + 1] = LongRun{100, int16_t(rows[i]), 1900, int16_t(rows[i]), 900, 1100, int16_t(rows[i]), 0, 0, 0};
+  EXPECT_EQ(EstimateLineSpacing(&t), 16);
+  g_pPageImageHeader = saved;
 }
 
 }  // namespace
-}  // namespace vuvoze::test
-namespace vuvoze::test {
-TEST(StaffDetection, Dump) {
-  ScriptedUi ui;
-  ScopedUserInterface scoped(ui);
-  const TestPage page = MakeTestPage(getenv("RECIPE") ? getenv("RECIPE") : "dpi=300 systems=1n,1n,2b,2l,4k");
-  int r = SetUpPage(page);
-  printf("setup %d\n", r);
-  if (g_pStavesTable) {
-    printf("count %d drift %d\n", g_pStavesTable->staffCount, g_pStavesTable->drift);
-    for (int i = 0; i < g_pStavesTable->staffCount; ++i) {
-      auto& e = g_pStavesTable->entries[i];
-      printf("staff %d flags %d marks %d left %d right %d sp %d n %d:", i, e.systemFlags, e.barlineMarks, e.left,
-             e.right, e.spacing, e.sampleCount);
-      for (int k = 0; k < e.sampleCount; ++k)
-        printf(" [%d: %d %d %d %d %d]", e.sample[k].x, e.sample[k].y[0], e.sample[k].y[1], e.sample[k].y[2],
-               e.sample[k].y[3], e.sample[k].y[4]);
-      printf("\n");
-    }
-  }
-  printf("%s", pagegen::TruthText(page.truth).c_str());
-  for (auto& m : ui.Messages()) printf("MSG %s\n", m.text.c_str());
-  ReleasePageBuffers();
-}
 }  // namespace vuvoze::test

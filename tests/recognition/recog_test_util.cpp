@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "images/image_files.h"
 #include "platform/gfx/dib.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/run_store.h"
@@ -18,6 +19,13 @@ TestPage MakeTestPage(const pagegen::PageRecipe& recipe) {
 }
 
 TestPage MakeTestPage(const std::string& recipe) { return MakeTestPage(pagegen::ParseRecipe(recipe)); }
+
+TestPage LoadTestPage(const std::string& relativePath) {
+  int format = 0;
+  ShellPtr shell = LoadImageFile(std::string(VUVOZE_TEST_DATA_DIR) + "/" + relativePath, &format);
+  if (!shell || GetListCount(shell.get()) < 1) return {};
+  return {pagegen::RecognitionDib(*GetListItem(shell.get(), 0)), {}};
+}
 
 namespace {
 void FillHeader(const TestPage& page) {

@@ -20,6 +20,8 @@ struct TestPage {
 };
 TestPage MakeTestPage(const std::string& recipe);
 TestPage MakeTestPage(const pagegen::PageRecipe& recipe);
+// The first page of an image file beside the tests (the truth stays empty).
+TestPage LoadTestPage(const std::string& relativePath);
 
 // Sets the units and the page header from the DIB and runs PageSetUp; its result.
 int SetUpPage(const TestPage& page);

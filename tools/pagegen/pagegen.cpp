@@ -212,13 +212,9 @@ std::vector<uint8_t> RecognitionDib(const EngineImage& image) {
     // Stored bottom-up: memory row k holds image row h - 1 - k.
     const uint8_t* src = ImgGetRow(&image, y);
     uint8_t* dst = out + size_t(h - 1 - y) * stride;
-    for (int i = 0; i < stride; ++i) {
-      const int first = i * 8;
-      uint8_t pad = 0;  // bits past the width stay white
-      for (int b = 0; b < 8; ++b)
-        if (first + b >= w) pad |= uint8_t(0x80 >> b);
-      dst[i] = uint8_t(~src[i] | pad);
-    }
+    for (int i = 0; i < stride; ++i) dst[i] = uint8_t(~src[i]);
+    // Bits past the width stay white.
+    for (int x = w; x < stride * 8; ++x) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
   }
   return dib;
 }
