@@ -79,6 +79,26 @@ TEST_F(HeaderVersions, UndoAndRedoOfAStructureEditRestoreStructureAndStaves) {
   EXPECT_EQ(DumpDifference(after, DumpScore(edited)), "");
 }
 
+TEST_F(HeaderVersions, AStructureEditInsideAWholeScoreStepIsUndoneWithIt) {
+  Start({.systems = 3, .staves = 2});
+  const ScoreDump before = DumpScore(h);
+  ASSERT_EQ(RecordScoreFile(store), 1);
+  ScoreHeader* edited = StructureEdit(store, RemoveSystemOf(2));
+  ASSERT_NE(edited, nullptr);
+  EditStaff({0, 0, 0, 1}, 3);
+  ASSERT_EQ(RecordScoreFile(store), 1);
+  const ScoreDump after = DumpScore(edited);
+  ScoreHeader* live = edited;
+  ASSERT_EQ(UndoStep(store, &live), kUndoScoreFile);
+  EXPECT_EQ(live, h);
+  EXPECT_EQ(GetCurrentScoreHeader(store), h);
+  EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
+  EXPECT_EQ(CanUndo(store), 0) << "the version change went with the pair";
+  ASSERT_EQ(RedoStep(store, &live), kUndoScoreFile);
+  EXPECT_EQ(live, edited);
+  EXPECT_EQ(DumpDifference(after, DumpScore(edited)), "");
+}
+
 TEST_F(HeaderVersions, NineStructureEditsKeepEightVersions) {
   Start({.systems = 2, .staves = 1});
   std::vector<ScoreHeader*> versions{h};

@@ -210,6 +210,27 @@ TEST_F(UndoHistory, TheOldestEditIsForgottenWhenTheRingWraps) {
   EXPECT_EQ(DumpDifference(states[1], DumpScore(h)), "");
 }
 
+TEST_F(UndoHistory, TheOldestWholeScoreStepsAreForgottenWithTheirFiles) {
+  Start({.systems = 2, .staves = 2});
+  std::vector<ScoreDump> states{DumpScore(h)};
+  for (int edit = 0; edit < 10; ++edit) {
+    ASSERT_EQ(RecordScoreFile(store), 1) << edit;
+    EditStaff({0, 0, edit % 2, 1}, 1);
+    ASSERT_EQ(RecordScoreFile(store), 1) << edit;
+    states.push_back(DumpScore(h));
+    EXPECT_LE(files.files.size(), size_t(kScoreFileSlots)) << edit;
+  }
+  int undone = 0;
+  while (UndoStep(store, &h) == kUndoScoreFile) {
+    ++undone;
+    ASSERT_EQ(DumpDifference(states[size_t(10 - undone)], DumpScore(h)), "") << undone;
+  }
+  // Sixteen file slots: the oldest pairs were dropped to make room, and the first kept pair
+  // is the base of the history, which is never undone.
+  EXPECT_EQ(undone, 6);
+  EXPECT_EQ(DumpDifference(states[4], DumpScore(h)), "");
+}
+
 TEST_F(UndoHistory, CancellingTheBeginningOfAnEditLeavesTheHistoryAsItWas) {
   Start({.systems = 2, .staves = 3});
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 1));
