@@ -62,6 +62,14 @@ class RecordingBridge : public IScoreMidiBridge {
     return m_nextLink++;
   }
   void UpdateScoreMidiRepeats(CScoreStore*, ScoreHeader* h) override { Log("UpdateScoreMidiRepeats", h); }
+  void RebuildScoreMidi(ScoreHeader* h, int row, int progress) override {
+    Log("RebuildScoreMidi row=" + std::to_string(row) + " progress=" + std::to_string(progress), h);
+  }
+  void UpdateMidiForStaff(ScoreHeader* h, int, int staff, int system, int page, int part, int) override {
+    Log("UpdateMidiForStaff " + std::to_string(part) + "/" + std::to_string(page) + "/" + std::to_string(system) + "/" +
+            std::to_string(staff),
+        h);
+  }
 
   std::vector<std::string> calls;
   std::vector<ScoreHeader*> headers;

@@ -357,6 +357,32 @@ TEST_F(UndoHistory, DetachingAStaffMakesRoomInAFullCopyRing) {
   EXPECT_FALSE(MemIsValid(baseCopy)) << "the oldest copy made room";
 }
 
+TEST_F(UndoHistory, TheMidiSequenceFollowsEveryRestore) {
+  Start({.systems = 2, .staves = 2});
+  RecordingBridge bridge;
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 1));
+  ASSERT_EQ(BeginBlockUndo(store, kScopeStaff), 1);
+  EditStaff({0, 0, 1, 1});
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(RecordStaffAfter(store), 1);
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(BeginBlockUndo(store, kScopeSystem), 1);
+  EditStaff({0, 0, 1, 0});
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(RecordScopeCopies(store, kScopeSystem), 1);
+  ASSERT_EQ(RecordScoreFile(store), 1);
+  EditStaff({0, 0, 0, 0});
+  ASSERT_EQ(RecordScoreFile(store), 1);
+  bridge.calls.clear();
+  ASSERT_EQ(UndoStep(store, &h), kUndoScoreFile);
+  ASSERT_EQ(UndoStep(store, &h), kUndoOneSystem);
+  ASSERT_EQ(UndoStep(store, &h), kUndoStaffCopy);
+  ASSERT_EQ(RedoStep(store, &h), kUndoStaffCopy);
+  EXPECT_EQ(bridge.calls,
+            (std::vector<std::string>{"RebuildScoreMidi row=3 progress=256", "RebuildScoreMidi row=3 progress=256",
+                                      "UpdateMidiForStaff 0/0/1/1", "UpdateMidiForStaff 0/0/1/1"}));
+}
+
 TEST_F(UndoHistory, DestroyingTheStoreFreesCopiesAndFiles) {
   Start({.systems = 2, .staves = 2});
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 0));
