@@ -115,7 +115,8 @@ struct PageState {
   ScoreHeader* header = nullptr;
   int32_t undoEnabled = 0, undoRecording = 0;
   bool midiSync = true;
-  int pageIndex = -1;  // row 0's page once the page is appended
+  int partIndex = -1;  // row 0's part and page once the page is appended
+  int pageIndex = -1;
   bool textStarted = false;
 };
 
@@ -151,6 +152,7 @@ int RecognizePageSteps(RecognitionJob* job, PageState* st) {
     return kPageNotRecognized;
   };
   if (!InsertPage(store, header, 0x7FFF)) return notAppended();
+  st->partIndex = GetPartIndex(header, 0);
   st->pageIndex = GetPageIndex(header, 0);
 
   PageImageHeader& page = *g_pPageImageHeader;
@@ -225,11 +227,15 @@ int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job) 
   store->m_bUndoEnabled = st.undoEnabled;
   store->m_bUndoRecording = st.undoRecording;
   RecognitionNeighbours().EnableMidiSync(st.midiSync);
-  if (st.pageIndex >= 0 && GetPageIndex(header, 0) != st.pageIndex) {
-    LeavePage(header, 0);
-    GoToPage(header, 0, st.pageIndex);
+  if (st.pageIndex >= 0) {
+    // Row 0 back on the new page, where the caller's removal of a failed page looks.
+    if (GetPartIndex(header, 0) != st.partIndex || GetPageIndex(header, 0) != st.pageIndex) {
+      LeaveToHeader(header, 0);
+      GoToPart(header, 0, st.partIndex);
+      GoToPage(header, 0, st.pageIndex);
+    }
+    LeaveSystem(header, 0);
   }
-  LeaveSystem(header, 0);
   return kPageNotRecognized;
 }
 

@@ -1,0 +1,307 @@
+// RecognizePage from end to end on a real store: units, the page record, barline
+// candidates, the deskew retry, cancelling, refused pages, and what a failing page leaves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "images/rotate.h"
+#include "platform/core/progress.h"
+#include "platform/gfx/dib.h"
+#include "recog_test_util.h"
+#include "recognition/driver/sign_recognizer.h"
+#include "recognition/geometry/loc_exc.h"
+#include "recognition/geometry/page_buffers.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/page_stages.h"
+#include "recognition/geometry/run_store.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+// Records what the stages around the set-up are asked, and can fail or throw at one of them.
+struct Recorder : IPageStages, IRecognitionNeighbours, ISignRecognizer, IPageRecognizer {
+  std::vector<std::string> calls;
+  std::vector<std::pair<int, Rect16>> barlines, spaceBarlines;
+  int staffCountSeen = -1;
+  std::function<void()> inSigns;                     // run inside the symbol recognition
+  std::vector<std::vector<int>> barlineXs, spaceXs;  // per staff: barline and space-barline left edges
+
+  int FindBarlines(ScoreHeader* h) override {
+    IPageStages::FindBarlines(h);
+    for (size_t i = 0; i < barlineXs.size(); ++i) {
+      BarlineBlock& b = g_pBarlineTable->staff[i];
+      b.setCount(int(barlineXs[i].size()) + 1);
+      for (size_t k = 0; k < barlineXs[i].size(); ++k)
+        b.rec[k + 1] = {int16_t(barlineXs[i][k]), 10, int16_t(barlineXs[i][k] + 3), 90, 0};
+    }
+    for (size_t i = 0; i < spaceXs.size(); ++i) {
+      BarlineBlock& b = g_pSpaceBarlineTable->staff[i];
+      b.setCount(int(spaceXs[i].size()) + 1);
+      for (size_t k = 0; k < spaceXs[i].size(); ++k)
+        b.rec[k + 1] = {int16_t(spaceXs[i][k]), 0, int16_t(spaceXs[i][k] + 3), 10, 2};
+    }
+    calls.push_back("barlines");
+    return 1;
+  }
+  int WriteSystemsAndStaves(CScoreStore*, ScoreHeader*, StavesTable* t) override {
+    staffCountSeen = t->staffCount;
+    calls.push_back("systems");
+    return 1;
+  }
+  int AssembleRowBarlines(ScoreHeader*, StavesTable*, BarlineTable*, int flag) override {
+    calls.push_back("rows " + std::to_string(flag));
+    return 1;
+  }
+  int StartTextRecognition(const uint8_t*, int language, int) override {
+    calls.push_back("text start " + std::to_string(language));
+    return 1;
+  }
+  int CollectTextAreas() override {
+    calls.push_back("text areas");
+    return 1;
+  }
+  void EndTextRecognition() override { calls.push_back("text end"); }
+  int RecognizeSigns(int32_t options, ScoreHeader*, StavesTable*, BarlineTable*, RecognitionJob*) override {
+    calls.push_back("signs " + std::to_string(options));
+    if (inSigns) inSigns();
+    return 1;
+  }
+  void AddBarlineCandidate(int staff, const Rect16& r, int kind) override {
+    (kind == kBarlineCandidate ? barlines : spaceBarlines).emplace_back(staff, r);
+  }
+};
+
+class PageSetUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = CreateScoreStore();
+    ASSERT_NE(store, nullptr);
+    SetCurrentStore(store);
+    header = InitScoreStore(store);
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
+    SetPageStages(&rec);
+    SetRecognitionNeighbours(&rec);
+    SetSignRecognizer(&rec);
+    SetPageRecognizer(&rec);
+    BeginProgress(0, true);
+  }
+  void TearDown() override {
+    EndProgress();
+    SetPageStages(nullptr);
+    SetRecognitionNeighbours(nullptr);
+    SetSignRecognizer(nullptr);
+    SetPageRecognizer(nullptr);
+    ReleasePageBuffers();
+    DestroyScoreStore(store);
+    SetCurrentStore(nullptr);
+  }
+  RecognitionJob Job(const TestPage& page) {
+    RecognitionJob job{};
+    std::strcpy(job.imagePath, "/scans/song.tif");
+    job.imageNumber = 3;
+    job.pDibHeader = page.dib.data();
+    job.options = 0x4B0;
+    job.deskewRetryAllowed = 1;
+    job.rowAssemblyFlag = 7;
+    return job;
+  }
+  int Pages() {
+    LeaveToHeader(header, 3);
+    GoToPart(header, 3, 0);
+    return GetPageCount(header, 3);
+  }
+
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+  Recorder rec;
+  CScoreStore* store = nullptr;
+  ScoreHeader* header = nullptr;
+};
+
+TEST_F(PageSetUpTest, RecognisedPageIsAppendedWithItsFormatAndNameAndEveryStageRuns) {
+  const TestPage page = MakeTestPage("dpi=300 systems=2b,2b,1n");
+  RecognitionJob job = Job(page);
+  job.recognizeText = 1;
+  job.textLanguage = 2;
+  EXPECT_EQ(RecognizePage(store, header, &job), 1);
+  EXPECT_EQ(job.deskewValue, 0);
+  EXPECT_EQ(rec.staffCountSeen, 5);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 2", "text areas", "barlines", "systems", "rows 7",
+                                                 "signs 1200", "text end"}));
+  EXPECT_EQ(Pages(), 1);
+  const PageFormat* pf = GetLevelPageFormat(header, 0);
+  ASSERT_NE(pf, nullptr);
+  const int16_t expected[12] = {1, 4, 0, 3, 300, 4, 2550, 3300, 100, 100, 100, 100};
+  EXPECT_EQ(std::memcmp(pf, expected, sizeof expected), 0);
+  EXPECT_STREQ(GetPageImageName(header, 0), "/scans/song.tif");
+  EXPECT_EQ(GetPageImageNumber(header, 0), 3);
+  EXPECT_EQ(g_pPageImageHeader->bytesPerRow, 320);
+  EXPECT_EQ(g_pStavesTable, nullptr);  // every page buffer released
+  EXPECT_EQ(g_RowRuns.handle, 0u);
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+TEST_F(PageSetUpTest, ResolutionUnitsAndRowLength) {
+  EXPECT_EQ(RecognitionDpi(0), 300);
+  struct Case {
+    int32_t ppm;
+    int dpi, unit, sixth;
+  } cases[] = {{0, 300, 4, 50}, {11811, 300, 4, 50}, {7874, 200, 3, 33}, {23622, 600, 9, 100}};
+  for (const Case& c : cases) {
+    SetRecognitionUnits(RecognitionDpi(c.ppm));
+    EXPECT_EQ(g_nRecogDpi, c.dpi) << c.ppm;
+    EXPECT_EQ(g_nRecogUnit, c.unit) << c.ppm;
+    EXPECT_EQ(g_nRecogSixthInch, c.sixth) << c.ppm;
+  }
+  EXPECT_EQ(BilevelBytesPerRow(2500), 316);
+  EXPECT_EQ(BilevelBytesPerRow(2528), 316);
+  EXPECT_EQ(BilevelBytesPerRow(2529), 320);
+}
+
+TEST_F(PageSetUpTest, BarlinesAndTheSpaceBarlinesNearThemBecomeCandidates) {
+  const TestPage page = MakeTestPage("dpi=300 systems=1n,1n,1n");
+  rec.barlineXs = {{100, 104}, {}, {500}};
+  rec.spaceXs = {{103, 109, 120}, {300}, {}};
+  RecognitionJob job = Job(page);
+  ASSERT_EQ(RecognizePage(store, header, &job), 1);
+  std::vector<std::pair<int, int>> bars, spaces;
+  for (auto& [staff, r] : rec.barlines) bars.emplace_back(staff, int(r.left));
+  for (auto& [staff, r] : rec.spaceBarlines) spaces.emplace_back(staff, int(r.left));
+  EXPECT_EQ(bars, (std::vector<std::pair<int, int>>{{0, 100}, {0, 104}, {2, 500}}));
+  // 103 lies near both barlines, 109 near 104 only, 120 near none; staff 1 has no barline.
+  EXPECT_EQ(spaces, (std::vector<std::pair<int, int>>{{0, 103}, {0, 103}, {0, 109}}));
+}
+
+// A page turned by 2 degrees is given back with its drift; turned back by the angle that
+// drift defines (the caller's angle turns clockwise), it is recognised.
+TEST_F(PageSetUpTest, TurnedPageAsksForTheDeskewRetryAndIsRecognisedAfterTurning) {
+  pagegen::Page turned = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b,2b,2b,2b turn=2 thickness=4"));
+  const TestPage page{pagegen::RecognitionDib(*turned.image), turned.truth};
+  RecognitionJob job = Job(page);
+  EXPECT_EQ(RecognizePage(store, header, &job), 0);
+  ASSERT_NE(job.deskewValue, 0);
+  EXPECT_TRUE(std::find(rec.calls.begin(), rec.calls.end(), "signs 1200") == rec.calls.end());
+  const double angle = -std::atan(1.0 / job.deskewValue) * 57.29577950560105;
+  EXPECT_NEAR(angle, 2.0, 0.2);
+  EXPECT_EQ(Pages(), 1);  // the caller removes the page it gave back
+  GoToPage(header, 0, 0);
+  ASSERT_TRUE(RemovePage(store, header));
+
+  ImagePtr back = NewImage();
+  ASSERT_EQ(Rotate(back.get(), turned.image.get(), -angle, 1), 0);  // Rotate turns counterclockwise
+  ImgSetXDpi(back.get(), 300);
+  const TestPage again{pagegen::RecognitionDib(*back), {}};
+  RecognitionJob retry = Job(again);
+  EXPECT_EQ(RecognizePage(store, header, &retry), 1);
+  EXPECT_EQ(retry.deskewValue, 0);
+  EXPECT_EQ(rec.staffCountSeen, 8);
+  // With the retry used up, the turned page is recognised as it is.
+  RecognitionJob last = Job(page);
+  last.deskewRetryAllowed = 0;
+  EXPECT_EQ(RecognizePage(store, header, &last), 1);
+  EXPECT_EQ(last.deskewValue, 0);
+}
+
+TEST_F(PageSetUpTest, CancellingDuringTheSetUpFailsThePageAfterTheSetUp) {
+  ui.CancelProgressAtPump(1);  // the second pump: after the set-up
+  const TestPage page = MakeTestPage("dpi=200 systems=1n");
+  RecognitionJob job = Job(page);
+  EXPECT_EQ(RecognizePage(store, header, &job), 0);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"barlines", "text end"}));
+  EXPECT_EQ(g_pStavesTable, nullptr);
+}
+
+TEST_F(PageSetUpTest, BlankPageFailsWithoutAMessage) {
+  const TestPage page = MakeTestPage("dpi=300");
+  RecognitionJob job = Job(page);
+  EXPECT_EQ(RecognizePage(store, header, &job), 0);
+  EXPECT_EQ(job.deskewValue, 0);
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+// A page whose geometry leaves the 16-bit range is refused before the score is touched.
+TEST_F(PageSetUpTest, PageBeyondSixteenBitsIsRefusedBeforeAnythingIsAppended) {
+  struct Case {
+    int32_t width, height, ppm;
+  } cases[] = {{40000, 10, 11811}, {10, 40000, 11811}, {10, -10, 11811}, {100, 100, 1400000}};
+  for (const Case& c : cases) {
+    ui.Clear();
+    std::vector<uint8_t> dib(48, 0);
+    BitmapInfoHeader h;
+    h.biWidth = c.width;
+    h.biHeight = c.height;
+    h.biBitCount = 1;
+    h.biXPelsPerMeter = c.ppm;
+    WriteBitmapInfoHeader(dib.data(), h);
+    RecognitionJob job{};
+    job.pDibHeader = dib.data();
+    job.recognizeText = 1;
+    job.textLanguage = 1;
+    EXPECT_EQ(RecognizePage(store, header, &job), 0) << c.width << "x" << c.height;
+    EXPECT_EQ(ui.Messages().size(), 1u) << c.width << "x" << c.height;
+  }
+  EXPECT_EQ(Pages(), 0);
+  EXPECT_TRUE(rec.calls.empty());
+}
+
+// The text recognition started for a page ends when the page cannot be appended.
+TEST_F(PageSetUpTest, FailedInsertionEndsTheTextRecognition) {
+  LeaveToHeader(header, 0);  // row 0 above part level: no page can be inserted
+  const TestPage page = MakeTestPage("dpi=200 systems=1n");
+  RecognitionJob job = Job(page);
+  job.recognizeText = 1;
+  job.textLanguage = 1;
+  EXPECT_EQ(RecognizePage(store, header, &job), 0);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 1", "text areas", "text end"}));
+}
+
+// Exceptions no stage handles end the page: it fails like any other, its buffers are
+// released, text recognition ends, and the undo switches and the MIDI keeping are as they
+// were when the page began, whatever the stage had switched.
+TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
+  const TestPage page = MakeTestPage("dpi=200 systems=2b");
+  const std::function<void()> throwers[] = {
+      [] { throw CLocExc_BadNumStem(300); },
+      [] { throw CLocExc_BadStaveParamsTrBufNum(11); },
+      [] { throw CLocLostLocalizerAllocateError(); },
+      [] { throw CLocExc_NoEmptyStem(); },
+      [] { throw std::bad_alloc(); },
+  };
+  store->m_bUndoEnabled = 1;
+  store->m_bUndoRecording = 0;
+  RecognitionNeighbours().EnableMidiSync(false);
+  for (const auto& thrower : throwers) {
+    rec.calls.clear();
+    rec.inSigns = [&] {
+      store->m_bUndoEnabled = 0;
+      store->m_bUndoRecording = 1;
+      rec.EnableMidiSync(true);
+      LeaveToHeader(header, 0);
+      thrower();
+    };
+    RecognitionJob job = Job(page);
+    job.recognizeText = 1;
+    job.textLanguage = 3;
+    const int pagesBefore = Pages();
+    EXPECT_EQ(RecognizePage(store, header, &job), 0);
+    EXPECT_EQ(rec.calls.back(), "text end");
+    EXPECT_EQ(store->m_bUndoEnabled, 1);
+    EXPECT_EQ(store->m_bUndoRecording, 0);
+    EXPECT_FALSE(rec.IsMidiSyncEnabled());
+    EXPECT_EQ(g_pStavesTable, nullptr);
+    EXPECT_EQ(g_RowRuns.handle, 0u);
+    // Row 0 stands on the new page, so the caller's removal takes that page.
+    EXPECT_EQ(GetCursorDepth(header, 0), kDepthPage);
+    EXPECT_EQ(GetPageIndex(header, 0), pagesBefore);
+    ASSERT_TRUE(RemovePage(store, header));
+    EXPECT_EQ(Pages(), pagesBefore);
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze::test
