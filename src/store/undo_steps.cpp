@@ -195,7 +195,13 @@ int UndoSystemEdit(CScoreStore* s) {
   const BlockGroup after = GroupEndingAt(s, *u.current);
   if (!after.ok) return 0;
   const int set = u.Prev(after.first);
-  if (!u.Holds(set) || s->m_aUndoKind[set] != kUndoCursorSet) return 0;
+  if (!u.Holds(set) || s->m_aUndoKind[set] != kUndoCursorSet) {
+    // A group without the beginning of its edit restores nothing: it is only walked back.
+    if (u.Pos(after.first) < 2 || copies.Depth() < after.copies) return 0;
+    *copies.current = int16_t(copies.Step(*copies.current, -after.copies));
+    *u.current = int16_t(u.Prev(after.first));
+    return after.kind;
+  }
   const BlockGroup before = GroupEndingAt(s, u.Prev(set));
   if (!before.ok || before.kind != after.kind || u.Pos(before.first) < 2) return 0;
   if (copies.Depth() < after.copies + before.copies || sets.Depth() < 1) return 0;

@@ -336,6 +336,22 @@ TEST_F(UndoHistory, AWholeScoreStepThatCannotReadItsFileChangesNothing) {
   EXPECT_EQ(DumpDifference(after, DumpScore(h)), "");
 }
 
+TEST_F(UndoHistory, AGroupWithoutItsBeginningIsOnlyWalkedBack) {
+  Start({.systems = 2, .staves = 2});
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 0));
+  const ScoreDump start = DumpScore(h);
+  ASSERT_EQ(BeginBlockUndo(store, kScopeStaff), 1);
+  EditStaff({0, 0, 1, 0});
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(RecordStaffAfter(store), 1);
+  const ScoreDump edited = DumpScore(h);
+  ASSERT_EQ(RecordScopeCopies(store, kScopeSystem), 1);  // an end without a beginning
+  EXPECT_EQ(UndoStep(store, &h), kUndoOneSystem);
+  EXPECT_EQ(DumpDifference(edited, DumpScore(h)), "") << "nothing to restore";
+  EXPECT_EQ(UndoStep(store, &h), kUndoStaffCopy) << "the edit before is still within reach";
+  EXPECT_EQ(DumpDifference(start, DumpScore(h)), "");
+}
+
 TEST_F(UndoHistory, WithoutUndoFilesWholeScoreStepsAreNotRecorded) {
   Start({.staves = 1});
   files.failWrites = true;
