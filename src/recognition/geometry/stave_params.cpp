@@ -139,6 +139,7 @@ bool CStaveParams::IsFreeOfTallRuns(int x0, int x1, int y) const {
 }
 
 double FuzzyScore(FuzzyCriterion* c, int n) {
+  if (n < 1) return 0;  // no result record to fill
   double weightSum = 0, weighted = 0;
   for (int i = 0; i < n - 1; ++i) {
     FuzzyCriterion& k = c[i];

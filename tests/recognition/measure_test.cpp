@@ -1,0 +1,138 @@
+// Run measurements: runs at a point, bars, fits, histograms and the level estimate.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "images/image_ops.h"
+#include "recog_test_util.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/run_measure.h"
+#include "recognition/geometry/run_store.h"
+#include "store/store_globals.h"
+
+namespace vuvoze::test {
+namespace {
+
+class MeasureTest : public ::testing::Test {
+ protected:
+  // A 300 dpi page of width x height whose pixel (x, y) is black where black(x, y).
+  void Page(int width, int height, const std::function<bool(int, int)>& black) {
+    pagegen::PageRecipe r;
+    r.width = width;
+    r.height = height;
+    pagegen::Page p = pagegen::MakePage(r);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (black(x, y)) SetBit(ImgGetRow(p.image.get(), y), x);
+    page = {pagegen::RecognitionDib(*p.image), p.truth};
+    ASSERT_TRUE(BuildRunsOnly(page));
+  }
+  void TearDown() override { ReleasePageBuffers(); }
+  TestPage page;
+};
+
+TEST_F(MeasureTest, BlackRunAtCountsFromItsPointToTheRunsEnd) {
+  Page(64, 2, [](int x, int y) { return y == 0 && x >= 3 && x < 9; });
+  int16_t* rec = GetRowRecord(0, g_RowRuns.words);
+  int16_t end = 0;
+  EXPECT_EQ(BlackRunAt(rec, 3, &end), 6);
+  EXPECT_EQ(end, 9);
+  EXPECT_EQ(BlackRunAt(rec, 9, &end), 0);
+  EXPECT_EQ(BlackRunAt(rec, 1, &end), 0);
+  EXPECT_EQ(BlackRunAt(rec, 64, &end), 0);
+}
+
+TEST_F(MeasureTest, HorizontalBarBridgesAGapShorterThanItsLimit) {
+  // Two halves of a bar with a 3-pixel gap between them on row 10: 100..150 and 153..220.
+  Page(400, 40, [](int x, int y) { return y == 10 && ((x >= 100 && x < 150) || (x >= 153 && x < 220)); });
+  Point16 a, b;
+  FindHorizontalBar(Rect16(90, 5, 300, 20), 4, &a, &b);
+  EXPECT_EQ(a.x, 100);
+  EXPECT_EQ(b.x, 220);
+  EXPECT_EQ(a.y, 10);
+  FindHorizontalBar(Rect16(90, 5, 300, 20), 3, &a, &b);
+  EXPECT_EQ(a.x, 153);
+  EXPECT_EQ(b.x, 220);
+  FindHorizontalBar(Rect16(0, 25, 300, 40), 4, &a, &b);
+  EXPECT_EQ(a.x, 0);
+  EXPECT_EQ(a.y, 0);
+  EXPECT_EQ(b.x, 0);
+  EXPECT_EQ(b.y, 0);
+}
+
+TEST_F(MeasureTest, HorizontalBarFollowsARisingBeamToItsFarEnd) {
+  // A beam 3 rows thick that rises one row every 60 columns from (100, 30) to (400, 25).
+  Page(500, 60, [](int x, int y) {
+    if (x < 100 || x >= 400) return false;
+    const int top = 30 - (x - 100) / 60;
+    return y >= top && y < top + 3;
+  });
+  Point16 a, b;
+  FindHorizontalBar(Rect16(100, 28, 200, 34), 0, &a, &b);
+  EXPECT_EQ(a.x, 100);
+  EXPECT_EQ(b.x, 400);
+  EXPECT_LT(b.y, a.y);
+}
+
+TEST_F(MeasureTest, VerticalBarFindsAStrokeInsideTheRect) {
+  Page(100, 200, [](int x, int y) { return x >= 40 && x < 43 && y >= 20 && y < 180; });
+  Point16 t, b;
+  FindVerticalBar(Rect16(30, 30, 60, 170), 0, &t, &b);
+  EXPECT_EQ(t.y, 20);
+  EXPECT_EQ(b.y, 180);
+  EXPECT_GE(t.x, 40);
+  EXPECT_LT(t.x, 43);
+}
+
+TEST(Fits, LineAndParabolaThroughTheOrigin) {
+  g_nRecogUnit = 2;  // 2u = 4 points are enough
+  const int16_t line[] = {0, 2, 4, 6, 8, 0};
+  float slope = -1, intercept = -1, residual = -1;
+  EXPECT_EQ(FitLine(line, 6, &slope, &intercept, &residual), 5);
+  EXPECT_NEAR(slope, 2, 1e-5);
+  EXPECT_NEAR(intercept, 0, 1e-5);
+  EXPECT_NEAR(residual, 0, 1e-5);
+  const int16_t parabola[] = {0, 1, 4, 9, 16, 25, 0};
+  float a = 0, b = 0, c = 0;
+  EXPECT_EQ(FitParabola(parabola, 7, &a, &b, &c, &residual), 6);
+  EXPECT_NEAR(a, 1, 1e-4);
+  EXPECT_NEAR(b, 0, 1e-4);
+  EXPECT_NEAR(c, 0, 1e-4);
+  const int16_t few[] = {0, 3, 0, 0};
+  slope = 7;
+  EXPECT_EQ(FitLine(few, 4, &slope, &intercept, &residual), 0);  // 2 points < 2u
+  EXPECT_EQ(slope, 7);
+  EXPECT_EQ(residual, 0);
+}
+
+TEST(Histogram, CountsOfProfileValuesAndTheLevel) {
+  const int16_t profile[] = {5, 5, 3, 10};
+  int16_t record[8 + 11] = {};
+  EXPECT_EQ(BuildProfileHistogram(Rect16(0, 0, 4, 10), profile, record), 2);
+  EXPECT_EQ(record[8 + 5], 2);
+  EXPECT_EQ(record[8 + 3], 1);
+  EXPECT_EQ(record[8 + 10], 1);
+  record[kHistogramRefLength] = 3300;
+  EXPECT_EQ(EstimateStaffLevel(record), kLevelUnknown);
+  // A band 40 high in which most columns hold 15 black pixels (five lines of three).
+  int16_t band[8 + 41] = {};
+  int16_t values[100];
+  for (int k = 0; k < 100; ++k) values[k] = k < 80 ? 15 : 30 + k % 5;
+  const uint16_t peak = BuildProfileHistogram(Rect16(0, 0, 100, 40), values, band);
+  EXPECT_EQ(peak, 80);
+  band[kHistogramRefLength] = 20;
+  band[kHistogramRefCount] = int16_t(peak);
+  // The level is the value just above the lines' peak: columns above it are taller.
+  EXPECT_EQ(EstimateStaffLevel(band), 16);
+}
+
+TEST(Histogram, HeightProfileCountsColumnsReachingEachHeight) {
+  const int16_t profile[] = {0, 2, 3, 1};
+  int16_t counts[4] = {9, 9, 9, 9};
+  BuildHeightProfile(Rect16(10, 0, 14, 4), 10, 14, profile, counts);
+  EXPECT_EQ((std::vector<int16_t>(counts, counts + 4)), (std::vector<int16_t>{4, 3, 2, 1}));
+}
+
+}  // namespace
+}  // namespace vuvoze::test
