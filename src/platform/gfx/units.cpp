@@ -2,8 +2,10 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/core/resources.h"
+#include "platform/gfx/draw_context.h"
 
 namespace vuvoze {
 
@@ -14,6 +16,10 @@ constexpr uint32_t kFontFaceBase = 48;  // strings 48..55: faces of the drawing 
 // The face string that stands for the installed music font.
 constexpr const char* kMusicFaceMarker = "Bravura";
 constexpr int kMaxFaceLength = 31;
+// The base size of the music font at its natural size (entry 0): one staff space per unit of
+// scale, four to the em.
+constexpr int kMusicNaturalBase = 116;
+constexpr int kMusicEmSpaces = 4;
 
 struct FontEntry {
   int baseSize;
@@ -32,34 +38,16 @@ constexpr Paper kPapers[] = {{8.5, 11.0}, {8.284, 11.716}, {8.5, 14.0}, {8.5, 11
 
 const Paper* FindPaper(int index) { return index >= 1 && index <= 4 ? &kPapers[index - 1] : nullptr; }
 
-// (v * mul + div / 2) / div in 32-bit arithmetic, the half an arithmetic shift.
-int32_t Ratio(int32_t v, int32_t mul, int32_t div) {
-  int32_t product = int32_t(uint32_t(v) * uint32_t(mul));
-  return int32_t(uint32_t(product) + uint32_t(div >> 1)) / div;
-}
-
 }  // namespace
-
-int32_t CZoomRatio::Scale(int32_t v) const { return Ratio(v, m_num, m_den); }
-int32_t CZoomRatio::Unscale(int32_t v) const { return Ratio(v, m_den, m_num); }
-
-// Corner as values, width and height separately, so a rectangle keeps its rounded size.
-static Rect& ScaleRectBy(Rect& r, int32_t mul, int32_t div) {
-  int32_t w = Ratio(r.right - r.left, mul, div), h = Ratio(r.bottom - r.top, mul, div);
-  r.left = Ratio(r.left, mul, div);
-  r.top = Ratio(r.top, mul, div);
-  r.right = r.left + w;
-  r.bottom = r.top + h;
-  return r;
-}
-
-Rect& CZoomRatio::ScaleRect(Rect& r) const { return ScaleRectBy(r, m_num, m_den); }
-Rect& CZoomRatio::UnscaleRect(Rect& r) const { return ScaleRectBy(r, m_den, m_num); }
 
 int CFontSelector::BaseSize(int index) { return index >= 0 && index < kFontCount ? kFonts[index].baseSize : 0; }
 
 TextAlign CFontSelector::TableAlignment(int index) {
   return index >= 0 && index < kFontCount ? kFonts[index].align : TextAlign::TopLeft;
+}
+
+bool CFontSelector::IsMusicFont(int index) {
+  return index >= 0 && index < kFontCount && LoadString(kFontFaceBase + uint32_t(index)) == kMusicFaceMarker;
 }
 
 std::string CFontSelector::Face(int index) {
@@ -73,6 +61,8 @@ CFontSelector::CFontSelector(QPainter* painter, int index, int scale, QColor col
   if (!painter || index < 0 || index >= kFontCount) return;
   m_nSizeTenths = int32_t(scale * 4 * kFonts[index].baseSize) / 10;
   if (!CreateStyledPointFont(m_font, m_nSizeTenths, Face(index), nullptr)) return;
+  if (IsMusicFont(index))
+    m_font.setPixelSize(std::max(1, scale * kMusicEmSpaces * kFonts[index].baseSize / kMusicNaturalBase));
   m_align = kFonts[index].align;
   m_oldFont = painter->font();
   m_oldPen = painter->pen();
@@ -83,8 +73,20 @@ CFontSelector::CFontSelector(QPainter* painter, int index, int scale, QColor col
   m_bSelected = true;
 }
 
+CFontSelector::CFontSelector(CDrawContext* dc, int index, int scale, QColor color, Qt::BGMode bgMode)
+    : CFontSelector(dc ? dc->Painter() : nullptr, index, scale, color, bgMode) {
+  if (!m_bSelected) return;
+  m_pContext = dc;
+  m_oldTextColor = dc->SetTextColor(color);
+  m_oldAlign = dc->SetTextAlign(m_align);
+}
+
 CFontSelector::~CFontSelector() {
   if (!m_bSelected) return;
+  if (m_pContext) {
+    m_pContext->SetTextColor(m_oldTextColor);
+    m_pContext->SetTextAlign(m_oldAlign);
+  }
   m_pPainter->setPen(m_oldPen);
   m_pPainter->setBackgroundMode(m_oldBgMode);
   m_pPainter->setFont(m_oldFont);

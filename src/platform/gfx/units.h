@@ -1,7 +1,7 @@
 #pragma once
-// Small value types and functions that drawing and layout share: the zoom ratio between
-// logical page units and device units, the program's eight drawing fonts, fonts whose face
-// names carry their style, length units and paper sizes.
+// Small value types and functions that drawing and layout share: the program's eight drawing
+// fonts, fonts whose face names carry their style, length units and paper sizes; the zoom
+// ratio between logical page units and device units comes with device_units.h.
 
 #include <QColor>
 #include <QFont>
@@ -10,46 +10,38 @@
 #include <string>
 
 #include "platform/core/geometry.h"
+#include "platform/gfx/device_units.h"
 
 class QPainter;
 class QPaintDevice;
+
+namespace vuvoze {
+class CDrawContext;
+}
 
 namespace vuvoze {
 
 // The face of the music font found at start-up (empty until then).
 extern std::string g_strMusicFace;
 
-// An integer ratio numerator/denominator (neither 0). Scale(v) = (v * num + den / 2) / den
-// in 32-bit integers, the division truncating toward zero (so 1/2 of -3 is -1).
-class CZoomRatio {
- public:
-  CZoomRatio(int32_t numerator = 1, int32_t denominator = 1) : m_num(numerator), m_den(denominator) {}
-  int32_t Numerator() const { return m_num; }
-  int32_t Denominator() const { return m_den; }
-  int32_t Scale(int32_t v) const;
-  int32_t Unscale(int32_t v) const;
-  Point ScalePoint(Point p) const { return {Scale(p.x), Scale(p.y)}; }
-  Point UnscalePoint(Point p) const { return {Unscale(p.x), Unscale(p.y)}; }
-  // Left and top are scaled as values; width and height separately, then added back.
-  Rect& ScaleRect(Rect& r) const;
-  Rect& UnscaleRect(Rect& r) const;
-
- private:
-  int32_t m_num;
-  int32_t m_den;
-};
-
 // Text alignment of a drawing font: where the drawing point sits on the text.
 enum class TextAlign { BaselineLeft, TopLeft, TopCenter, TopRight };
 
 // One of the eight drawing fonts put into a painter for one drawing step; the painter's
 // font, pen and background mode come back when the selector goes.
+//
+// The music-font entries (0 and 5) are sized by the music font's own convention, one em being
+// four staff spaces: scale is a staff space in device pixels, and the font gets a pixel size of
+// 4 * scale * base / 116, so that entry 0 draws glyphs at the staff's size on any device.
 class CFontSelector {
  public:
   static constexpr int kFontCount = 8;
   // index 0..7 of the font table; scale multiplies the font's base size (tenths of a point
   // = scale * 4 * base / 10).
   CFontSelector(QPainter* painter, int index, int scale, QColor color, Qt::BGMode bgMode);
+  // The same on a drawing context, whose text colour and text alignment (the entry's) are
+  // set too and come back with the rest.
+  CFontSelector(CDrawContext* dc, int index, int scale, QColor color, Qt::BGMode bgMode);
   ~CFontSelector();
   CFontSelector(const CFontSelector&) = delete;
   CFontSelector& operator=(const CFontSelector&) = delete;
@@ -65,6 +57,8 @@ class CFontSelector {
   static TextAlign TableAlignment(int index);
   // The face of font index (the music font's face for the music entries).
   static std::string Face(int index);
+  // True for the entries drawn in the music font.
+  static bool IsMusicFont(int index);
 
  private:
   QPainter* m_pPainter;
@@ -75,6 +69,9 @@ class CFontSelector {
   QFont m_oldFont;
   QPen m_oldPen;
   Qt::BGMode m_oldBgMode = Qt::TransparentMode;
+  CDrawContext* m_pContext = nullptr;
+  QColor m_oldTextColor;
+  TextAlign m_oldAlign = TextAlign::BaselineLeft;
 };
 
 // Makes font from a face name that may carry " Bold" and " Italic" ("Arial Bold Italic"),

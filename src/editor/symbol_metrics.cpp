@@ -1,0 +1,125 @@
+#include "editor/symbol_metrics.h"
+
+#include <QString>
+
+#include "editor/note_placement.h"
+#include "platform/gfx/draw_context.h"
+#include "platform/gfx/music_glyphs.h"
+#include "store/staff_block.h"
+
+namespace vuvoze {
+
+static_assert(kSymbolGlyphCount == kMusicGlyphCount, "the extents and the glyph table cover the same glyphs");
+
+namespace {
+
+// The process-wide glyph-metrics cache: the symbol last measured (-1: clear), the device staff
+// height it was measured at, and its metrics.
+struct GlyphCache {
+  int symbol = -1;
+  int height = 0;
+  GlyphMetrics metrics;
+};
+GlyphCache g_glyphCache;
+
+// Windows-1252 bytes 0x80-0x9F as Unicode (0: undefined, shown as U+FFFD); every other byte is
+// its own code point.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+QString FromWindows1252(const char* text, int length) {
+  QString s;
+  s.reserve(length);
+  for (int i = 0; i < length; ++i) {
+    uint8_t c = uint8_t(text[i]);
+    char16_t u = c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : char16_t(c);
+    s.append(QChar(u ? u : char16_t(0xFFFD)));
+  }
+  return s;
+}
+
+}  // namespace
+
+bool CSymbolMetrics::LoadGlyphMetrics(CDrawContext* dc, int symbol) const {
+  const int height = m_pGeometry->m_nDevHeight;
+  if (g_glyphCache.symbol == symbol && g_glyphCache.height == height) return true;
+  g_glyphCache.symbol = -1;
+  if (!dc) return false;
+  GlyphMetrics metrics;
+  if (IsGlyphSymbol(symbol)) {
+    GlyphBox ink;
+    if (!dc->GetMusicGlyphBox(symbol, &ink)) return false;
+    metrics = FitGlyphToBox(ink, GetWidth(symbol, 1), GetHeight(symbol, 1), FindMusicGlyph(symbol)->fit);
+  } else if (const TextSymbol* text = FindTextSymbol(symbol)) {
+    Size extent = dc->GetTextExtent(QString::fromLatin1(text->text));
+    metrics.blackBoxX = metrics.cellIncX = extent.cx;
+    metrics.blackBoxY = extent.cy;
+  } else {
+    return false;
+  }
+  g_glyphCache = {symbol, height, metrics};
+  return true;
+}
+
+Size CSymbolMetrics::GetGlyphSize(CDrawContext* dc, int symbol) const {
+  if (!LoadGlyphMetrics(dc, symbol)) return {};
+  return {g_glyphCache.metrics.blackBoxX, g_glyphCache.metrics.blackBoxY};
+}
+
+Point CSymbolMetrics::GetGlyphOrigin(CDrawContext* dc, int symbol) const {
+  if (!LoadGlyphMetrics(dc, symbol)) return {};
+  return {g_glyphCache.metrics.originX, g_glyphCache.metrics.originY};
+}
+
+int CSymbolMetrics::GetGlyphWidth(CDrawContext* dc, int symbol) const { return GetGlyphSize(dc, symbol).cx; }
+
+int CSymbolMetrics::GetGlyphHeight(CDrawContext* dc, int symbol) const { return GetGlyphSize(dc, symbol).cy; }
+
+void CSymbolMetrics::DrawGlyph(CDrawContext* dc, int x, int y, int symbol, const Rect* clip) const {
+  if (!dc) return;
+  const CStaffGeometry& g = *m_pGeometry;
+  if (IsGlyphSymbol(symbol)) {
+    // The origin puts the black box's top-left corner on (x, y); unmeasured, (0, 0) at scale 1.
+    GlyphMetrics metrics;
+    if (LoadGlyphMetrics(dc, symbol)) metrics = g_glyphCache.metrics;
+    Rect pageClip;
+    if (clip)
+      pageClip = {clip->left + g.m_nDevLeft, clip->top + g.m_nDevTop, clip->right + g.m_nDevLeft,
+                  clip->bottom + g.m_nDevTop};
+    dc->DrawMusicGlyph(symbol, x + g.m_nDevLeft - metrics.originX, y + g.m_nDevTop + metrics.originY, metrics.scaleX,
+                       metrics.scaleY, clip ? &pageClip : nullptr);
+  } else if (const TextSymbol* text = FindTextSymbol(symbol)) {
+    const int h = g.m_nDevHeight;
+    dc->TextOut(x + g.m_nDevLeft - (text->offsetX * h + 50) / 100, y + g.m_nDevTop - (text->offsetY * h + 50) / 100,
+                QString::fromLatin1(text->text));
+  }
+}
+
+void CSymbolMetrics::DrawGlyphCentered(CDrawContext* dc, int x, int y, int symbol) const {
+  Size size = GetGlyphSize(dc, symbol);
+  DrawGlyph(dc, x - (size.cx + 1) / 2, y - (size.cy + 1) / 2, symbol, nullptr);
+}
+
+Rect DrawNoteGlyph(const SymbolRecord* note, CDrawContext* dc, const CStaffGeometry& geometry, int symbol, int x,
+                   int dx, int dy) {
+  CSymbolMetrics metrics;
+  metrics.Attach(&geometry);
+  Size size = metrics.GetGlyphSize(dc, symbol);
+  const int step = RecU8(note, kNoteStepByte);
+  const int unit = geometry.m_nDevUnit, spacing = geometry.m_nDevSpacing;
+  int left = RecU8(note, kNoteSideOffset) & kHeadRightOfStemLine ? x : x + unit - size.cx;
+  // The line of the step, or the middle of its space; lines are one unit thick below their y.
+  int top = ((kTopLineStep - step) >> 1) * spacing + (step & 1 ? spacing / 2 : 0);
+  top -= (size.cy - unit) >> 1;
+  metrics.DrawGlyph(dc, left + dx, top + dy, symbol, nullptr);
+  return {left, top, left + size.cx, top + size.cy};
+}
+
+Size GetTextExtent(CDrawContext* dc, const char* text, int length) {
+  if (!dc || !text || length <= 0) return {};
+  return dc->GetTextExtent(FromWindows1252(text, length));
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,90 @@
+#pragma once
+// CSymbolMetrics: symbol sizes at the scale of one staff, glyph measuring in the drawing
+// context's music font, and glyph drawing at staff-relative device points.
+//
+// A CSymbolMetrics is built on the stack next to its CStaffGeometry (Attach) and owns
+// nothing. The extent scaling (GetWidth, GetHeight, GetSize) is inline and Qt-free, for the
+// store's layout code too; measuring and drawing live in the editor library.
+//
+// Measuring. Every glyph is drawn into its design box: the symbol's extents scaled to the
+// device staff height (the extents stay the truth for layout and hit tests). The black box a
+// glyph reports is that box, and the font's own glyph is fitted into it: scaled down when it
+// is larger, stretched for the bar glyphs the glyph table marks so, and centred
+// (FitGlyphToBox). Text symbols measure their word in the context's current font.
+//
+// The glyph-metrics cache is one process-wide entry: the symbol last measured, the device
+// staff height it was measured at, and its metrics. It is keyed on the height alone, so it
+// presumes that the music font selected in the context is the one made for that height, as
+// drawing selects it for each staff before it measures. It is shared by all views and is not
+// safe for concurrent use (the user-interface thread only).
+
+#include <cstdint>
+
+#include "editor/staff_geometry.h"
+#include "editor/symbol_tables.h"
+#include "platform/gfx/device_units.h"
+
+namespace vuvoze {
+
+class CDrawContext;
+struct SymbolRecord;
+
+class CSymbolMetrics {
+ public:
+  // Binds to the geometry and returns it.
+  const CStaffGeometry* Attach(const CStaffGeometry* geometry) {
+    m_pGeometry = geometry;
+    return geometry;
+  }
+  const CStaffGeometry* Geometry() const { return m_pGeometry; }
+
+  // The extent of the symbol scaled by the logical (index 0) or device staff height:
+  // (extent * height + 50) / 100. 0 for an invalid symbol number.
+  int GetWidth(int symbol, int index) const { return Scale(GetSymbolExtentWidth(symbol), index); }
+  int GetHeight(int symbol, int index) const { return Scale(GetSymbolExtentHeight(symbol), index); }
+  // Both, with the logical height.
+  Size GetSize(int symbol) const { return {GetWidth(symbol, 0), GetHeight(symbol, 0)}; }
+
+  // ---- measuring and drawing (editor library) ---------------------------------------------
+  // Fills the cache for the symbol at the geometry's device height; true when metrics are
+  // available. Fails (and clears the cache) for an invalid symbol number, without a context,
+  // or when the context's font lacks the glyph.
+  bool LoadGlyphMetrics(CDrawContext* dc, int symbol) const;
+  // The cached black-box size, origin, width and height; zeros when measuring fails.
+  Size GetGlyphSize(CDrawContext* dc, int symbol) const;
+  Point GetGlyphOrigin(CDrawContext* dc, int symbol) const;
+  int GetGlyphWidth(CDrawContext* dc, int symbol) const;
+  int GetGlyphHeight(CDrawContext* dc, int symbol) const;
+
+  // Draws the symbol with the top-left corner of its black box at the staff-relative device
+  // point (x, y), clipped to clip (staff-relative device coordinates) when given. A glyph that
+  // cannot be measured is drawn at the uncorrected point. A text symbol is drawn with the
+  // context's current font and alignment, moved by its table offsets.
+  void DrawGlyph(CDrawContext* dc, int x, int y, int symbol, const Rect* clip) const;
+  void DrawGlyphNoClip(CDrawContext* dc, int x, int y, int symbol) const { DrawGlyph(dc, x, y, symbol, nullptr); }
+  // Draws the symbol with its black box centred on (x, y): at (x - (w + 1) / 2, y - (h + 1) /
+  // 2), w and h its black box (0 when unavailable).
+  void DrawGlyphCentered(CDrawContext* dc, int x, int y, int symbol) const;
+
+ private:
+  int Scale(int extent, int index) const {
+    int height = index ? m_pGeometry->m_nDevHeight : m_pGeometry->m_nLogHeight;
+    return (extent * height + 50) / 100;
+  }
+
+  const CStaffGeometry* m_pGeometry = nullptr;
+};
+
+// A note glyph at the note record's step (editor library): with w, h the symbol's black box,
+// left = x when the note lies right of the stem line (placement 0x80), else x + unit - w (the
+// glyph ends one unit right of x); top = the line or space of the step (lines being one unit
+// thick below their y) minus (h - unit) / 2, so the glyph is centred on it. The glyph is drawn
+// at (left + dx, top + dy); the rectangle (left, top, left + w, top + h) is returned without
+// that offset.
+Rect DrawNoteGlyph(const SymbolRecord* note, CDrawContext* dc, const CStaffGeometry& geometry, int symbol, int x,
+                   int dx, int dy);
+
+// The extent of length bytes of a Windows-1252 string in the context's current font.
+Size GetTextExtent(CDrawContext* dc, const char* text, int length);
+
+}  // namespace vuvoze

@@ -1,0 +1,160 @@
+#pragma once
+// CDrawContext: the device context that drawing code draws through, over a QPainter (a
+// widget, a printer or a QImage in tests), and the scoped selectors of its pens and brushes.
+//
+// Index
+//   ColorFromRef                      COLORREF values (0x00BBGGRR) of the settings as QColor
+//   GlyphBox, GlyphMetrics, FitGlyphToBox   measuring music glyphs and fitting them to a box
+//   CDrawContext                      text colour and alignment, current position, lines,
+//                                     filled and inverted rectangles, text, music glyphs
+//   CPenSelector, CBrushSelector      a pen or brush for one drawing step
+//
+// Coordinates are the painter's logical coordinates ("device units" of the drawing code: page
+// units after the view's zoom). Rectangles are right- and bottom-exclusive. The context does
+// not own its painter and leaves the painter's state as it found it, except for what its
+// callers set through it.
+//
+// Music glyphs are drawn by design glyph number (music_glyphs.h) in the painter's current font,
+// which must be the music font (CFontSelector index 0 or 5); text stand-ins of the glyph table
+// are drawn in their own face at the music font's pixel size. Glyphs are filled outlines, so
+// what is measured is exactly what is drawn.
+
+#include <QColor>
+#include <QFont>
+#include <QPen>
+#include <QRawFont>
+#include <QString>
+
+#include "platform/core/geometry.h"
+#include "platform/gfx/device_units.h"
+#include "platform/gfx/music_glyphs.h"
+#include "platform/gfx/units.h"
+
+class QPainter;
+
+namespace vuvoze {
+
+// A COLORREF (red in the low byte) as a QColor.
+inline QColor ColorFromRef(ColorRef c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
+
+// The ink of a glyph in device units relative to its origin on the baseline (y downwards, so
+// ink above the baseline has a negative top), and its advance.
+struct GlyphBox {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+  double advance = 0;
+};
+
+// Glyph metrics in the manner of the platform the drawing code was designed for: the black box
+// (blackBoxX x blackBoxY), its left edge relative to the origin (originX) and its top edge's
+// height above the baseline (originY), and the advance. scaleX and scaleY are the factors the
+// glyph is drawn with so that its ink lies in the black box.
+struct GlyphMetrics {
+  int blackBoxX = 0;
+  int blackBoxY = 0;
+  int originX = 0;
+  int originY = 0;
+  int cellIncX = 0;
+  double scaleX = 1;
+  double scaleY = 1;
+};
+
+// The metrics of a glyph drawn into a box of boxWidth x boxHeight device units: the black box
+// is the box itself, and the glyph's ink lies centred in it, scaled down alike in both
+// directions when it is larger (kScaleDown) or scaled to fill it (kStretch). A box or ink of
+// zero size leaves the scale at 1 on that side. The origin values are rounded to whole units.
+GlyphMetrics FitGlyphToBox(const GlyphBox& ink, int boxWidth, int boxHeight, GlyphFit fit);
+
+class CDrawContext {
+ public:
+  // painter must be active for the context's life; printing marks a printer's context.
+  explicit CDrawContext(QPainter* painter, bool printing = false);
+  CDrawContext(const CDrawContext&) = delete;
+  CDrawContext& operator=(const CDrawContext&) = delete;
+
+  QPainter* Painter() const { return m_pPainter; }
+  bool IsPrinting() const { return m_bPrinting; }
+
+  // ---- state --------------------------------------------------------------------------------
+  // Text colour and alignment of text output; each setter returns the previous value. The
+  // start values are black and BaselineLeft.
+  QColor SetTextColor(QColor colour);
+  QColor GetTextColor() const { return m_textColour; }
+  TextAlign SetTextAlign(TextAlign align);
+  TextAlign GetTextAlign() const { return m_align; }
+
+  // ---- lines and areas -----------------------------------------------------------------------
+  // The current position, and a line from it to (x, y) with the painter's pen that becomes
+  // the new current position.
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  Point GetCurrentPosition() const { return m_current; }
+  // Fills the rectangle in the colour (the painter's pen and brush are untouched).
+  void FillSolidRect(const Rect& r, QColor colour);
+  // Exclusive-ors the colour channels of the rectangle's pixels with the colour, so that doing
+  // it twice restores them. Only devices with raster operations (images, widgets) do it;
+  // elsewhere (printers) nothing is drawn.
+  void InvertRect(const Rect& r, QColor colour);
+  // The outline of the rectangle with the painter's pen: its left and top edges and the
+  // columns and rows just inside its right and bottom.
+  void FrameRect(const Rect& r);
+
+  // ---- text ------------------------------------------------------------------------------------
+  // Draws text in the painter's font and the text colour, (x, y) placed by the alignment.
+  void TextOut(int x, int y, const QString& text);
+  // The width of the text and the height of its font's line; (0, 0) without a painter.
+  Size GetTextExtent(const QString& text) const;
+
+  // ---- music glyphs by design glyph number ------------------------------------------------
+  // The glyph's ink box in the current music font; false for a number outside the table or
+  // a glyph that the font does not have.
+  bool GetMusicGlyphBox(int number, GlyphBox* out) const;
+  // Draws the glyph with its origin at (x, y), scaled by (scaleX, scaleY) about the origin,
+  // in the text colour, clipped to clip when given. False when it could not be drawn.
+  bool DrawMusicGlyph(int number, double x, double y, double scaleX, double scaleY, const Rect* clip = nullptr);
+
+ private:
+  // The outline of a glyph number at the music font's size, origin at (0, 0).
+  bool GlyphOutline(int number, QPainterPath* path, double* advance) const;
+  const QRawFont& MusicRawFont() const;
+
+  QPainter* m_pPainter;
+  bool m_bPrinting;
+  QColor m_textColour = Qt::black;
+  TextAlign m_align = TextAlign::BaselineLeft;
+  Point m_current;
+  // The music font as raw glyph outlines, remade when the painter's font changes.
+  mutable QFont m_rawFontKey;
+  mutable QRawFont m_rawFont;
+  mutable bool m_bRawFontMade = false;
+};
+
+// Puts a pen (style, width, colour) into the context's painter until destroyed.
+class CPenSelector {
+ public:
+  CPenSelector(CDrawContext& dc, Qt::PenStyle style, int width, QColor colour);
+  ~CPenSelector();
+  CPenSelector(const CPenSelector&) = delete;
+  CPenSelector& operator=(const CPenSelector&) = delete;
+
+ private:
+  QPainter* m_pPainter;
+  QPen m_oldPen;
+};
+
+// Puts a solid brush into the context's painter until destroyed.
+class CBrushSelector {
+ public:
+  CBrushSelector(CDrawContext& dc, QColor colour);
+  ~CBrushSelector();
+  CBrushSelector(const CBrushSelector&) = delete;
+  CBrushSelector& operator=(const CBrushSelector&) = delete;
+
+ private:
+  QPainter* m_pPainter;
+  QBrush m_oldBrush;
+};
+
+}  // namespace vuvoze
