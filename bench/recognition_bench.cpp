@@ -1,0 +1,98 @@
+// Recognition set-up of a 300 dpi letter page: the run stores, and the run stores with staff
+// and system detection; one page an iteration, so the time column is milliseconds a page. The page is generated: six
+// grand staves with notes and a little speckle. Leptonica's run-length transform (pixRunlengthTransform) of the same
+// page runs beside them as the peer of the run stores.
+
+#include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
+
+#include "pagegen/pagegen.h"
+#include "platform/core/ui.h"
+#include "platform/gfx/dib.h"
+#include "recognition/geometry/page_buffers.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/run_store.h"
+#include "store/store_globals.h"
+
+namespace {
+
+using namespace vuvoze;
+
+struct BenchPage {
+  std::vector<uint8_t> dib;
+  pagegen::Page page;
+  BenchPage()
+      : page(pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b,2b,2b,2b,2b,2b notes=6 speckles=500"))) {
+    dib = pagegen::RecognitionDib(*page.image);
+    const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
+    SetRecognitionUnits(RecognitionDpi(h.biXPelsPerMeter));
+    PageImageHeader& p = *g_pPageImageHeader;
+    p.width = uint16_t(h.biWidth);
+    p.height = uint16_t(h.biHeight);
+    p.bytesPerRow = BilevelBytesPerRow(h.biWidth);
+    p.imageSize = uint32_t(p.bytesPerRow) * p.height;
+    p.blackIsZero = 1;
+  }
+  const uint8_t* pixels() const { return dib.data() + kBitmapInfoHeaderSize + 8; }
+};
+
+const BenchPage& Page() {
+  static BenchPage page;
+  return page;
+}
+
+void BM_RunStores_Letter300(benchmark::State& state) {
+  const BenchPage& page = Page();
+  const PageImageHeader& p = *g_pPageImageHeader;
+  for (auto _ : state) {
+    ReleasePageBuffers();
+    AllocRunStore(&g_RowRuns, p.imageSize / 2);
+    AllocRunStore(&g_ColumnRuns, p.imageSize / 2);
+    benchmark::DoNotOptimize(BuildRowRuns(p, page.pixels(), &g_RowRuns));
+    benchmark::DoNotOptimize(BuildColumnRuns(p, page.pixels(), &g_ColumnRuns));
+  }
+  ReleasePageBuffers();
+}
+BENCHMARK(BM_RunStores_Letter300)->Unit(benchmark::kMillisecond);
+
+void BM_PageSetUpStavesAndSystems_Letter300(benchmark::State& state) {
+  const BenchPage& page = Page();
+  int staves = 0;
+  for (auto _ : state) {
+    ReleasePageBuffers();
+    if (!PageSetUp(page.pixels(), nullptr)) state.SkipWithError("set-up failed");
+    staves = g_pStavesTable->staffCount;
+  }
+  ReleasePageBuffers();
+  state.counters["staves"] = staves;
+}
+BENCHMARK(BM_PageSetUpStavesAndSystems_Letter300)->Unit(benchmark::kMillisecond);
+
+// Leptonica's horizontal and vertical run-length transforms of the same page.
+void BM_LeptonicaRunlength_Letter300(benchmark::State& state) {
+  const BenchPage& page = Page();
+  const EngineImage& img = *page.page.image;
+  const int w = ImgGetWidth(&img), h = ImgGetHeight(&img);
+  PIX* pix = pixCreate(w, h, 1);
+  l_uint32* data = pixGetData(pix);
+  const int wpl = pixGetWpl(pix);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = ImgGetRow(&img, y);
+    l_uint32* line = data + size_t(y) * wpl;
+    for (int i = 0; i < wpl; ++i)
+      line[i] = (l_uint32(row[4 * i]) << 24) | (l_uint32(row[4 * i + 1]) << 16) | (l_uint32(row[4 * i + 2]) << 8) |
+                l_uint32(row[4 * i + 3]);
+  }
+  for (auto _ : state) {
+    PIX* hr = pixRunlengthTransform(pix, 1, L_HORIZONTAL_RUNS, 16);
+    PIX* vr = pixRunlengthTransform(pix, 1, L_VERTICAL_RUNS, 16);
+    benchmark::DoNotOptimize(hr);
+    benchmark::DoNotOptimize(vr);
+    pixDestroy(&hr);
+    pixDestroy(&vr);
+  }
+  pixDestroy(&pix);
+}
+BENCHMARK(BM_LeptonicaRunlength_Letter300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
