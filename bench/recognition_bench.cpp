@@ -25,13 +25,7 @@ struct BenchPage {
       : page(pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b,2b,2b,2b,2b,2b notes=6 speckles=500"))) {
     dib = pagegen::RecognitionDib(*page.image);
     const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
-    SetRecognitionUnits(RecognitionDpi(h.biXPelsPerMeter));
-    PageImageHeader& p = *g_pPageImageHeader;
-    p.width = uint16_t(h.biWidth);
-    p.height = uint16_t(h.biHeight);
-    p.bytesPerRow = BilevelBytesPerRow(h.biWidth);
-    p.imageSize = uint32_t(p.bytesPerRow) * p.height;
-    p.blackIsZero = 1;
+    SetPageGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
   }
   const uint8_t* pixels() const { return dib.data() + kBitmapInfoHeaderSize + 8; }
 };

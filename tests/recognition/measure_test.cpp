@@ -18,14 +18,7 @@ class MeasureTest : public ::testing::Test {
  protected:
   // A 300 dpi page of width x height whose pixel (x, y) is black where black(x, y).
   void Page(int width, int height, const std::function<bool(int, int)>& black) {
-    pagegen::PageRecipe r;
-    r.width = width;
-    r.height = height;
-    pagegen::Page p = pagegen::MakePage(r);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (black(x, y)) SetBit(ImgGetRow(p.image.get(), y), x);
-    page = {pagegen::RecognitionDib(*p.image), p.truth};
+    page = DrawnPage(width, height, black);
     ASSERT_TRUE(BuildRunsOnly(page));
   }
   void TearDown() override { ReleasePageBuffers(); }

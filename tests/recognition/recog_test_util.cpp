@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "images/image_files.h"
+#include "images/image_ops.h"
 #include "platform/gfx/dib.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/run_store.h"
@@ -18,6 +19,17 @@ TestPage MakeTestPage(const pagegen::PageRecipe& recipe) {
   return {pagegen::RecognitionDib(*page.image), page.truth};
 }
 
+TestPage DrawnPage(int width, int height, const std::function<bool(int, int)>& black) {
+  pagegen::PageRecipe r;
+  r.width = width;
+  r.height = height;
+  pagegen::Page p = pagegen::MakePage(r);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (black(x, y)) SetBit(ImgGetRow(p.image.get(), y), x);
+  return {pagegen::RecognitionDib(*p.image), p.truth};
+}
+
 TestPage MakeTestPage(const std::string& recipe) { return MakeTestPage(pagegen::ParseRecipe(recipe)); }
 
 TestPage LoadTestPage(const std::string& relativePath) {
@@ -30,13 +42,7 @@ TestPage LoadTestPage(const std::string& relativePath) {
 namespace {
 void FillHeader(const TestPage& page) {
   const BitmapInfoHeader h = ReadBitmapInfoHeader(page.dib.data());
-  SetRecognitionUnits(RecognitionDpi(h.biXPelsPerMeter));
-  PageImageHeader& p = *g_pPageImageHeader;
-  p.width = uint16_t(h.biWidth);
-  p.height = uint16_t(h.biHeight);
-  p.bytesPerRow = BilevelBytesPerRow(h.biWidth);
-  p.imageSize = uint32_t(p.bytesPerRow) * p.height;
-  p.blackIsZero = 1;
+  SetPageGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 // them, a scripted user interface for the messages, and comparisons with the truth.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct TestPage {
 };
 TestPage MakeTestPage(const std::string& recipe);
 TestPage MakeTestPage(const pagegen::PageRecipe& recipe);
+// A 300 dpi page of width x height whose pixel (x, y) is black where black(x, y).
+TestPage DrawnPage(int width, int height, const std::function<bool(int, int)>& black);
 // The first page of an image file beside the tests (the truth stays empty).
 TestPage LoadTestPage(const std::string& relativePath);
 

@@ -19,18 +19,6 @@
 namespace vuvoze::test {
 namespace {
 
-// A small page whose pixel (x, y) is black where black(x, y), as recognition takes it.
-TestPage SmallPage(int width, int height, const std::function<bool(int, int)>& black) {
-  pagegen::PageRecipe r;
-  r.width = width;
-  r.height = height;
-  pagegen::Page p = pagegen::MakePage(r);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (black(x, y)) SetBit(ImgGetRow(p.image.get(), y), x);
-  return {pagegen::RecognitionDib(*p.image), p.truth};
-}
-
 std::vector<int16_t> Words(const int16_t* rec) { return {rec, rec + rec[0]}; }
 
 class RunStoreTest : public ::testing::Test {
@@ -42,7 +30,7 @@ class RunStoreTest : public ::testing::Test {
 
 TEST_F(RunStoreTest, RowRecordsFollowTheLayout) {
   // Width 2500 gives rows of 316 bytes, 2528 positions.
-  const TestPage page = SmallPage(
+  const TestPage page = DrawnPage(
       2500, 4, [](int x, int y) { return (y == 1 && x < 10) || (y == 2 && x >= 2) || (y == 3 && x >= 3 && x < 6); });
   ASSERT_TRUE(BuildRunsOnly(page));
   EXPECT_EQ(g_pPageImageHeader->bytesPerRow, 316);
@@ -64,7 +52,7 @@ TEST_F(RunStoreTest, RowRecordsFollowTheLayout) {
 }
 
 TEST_F(RunStoreTest, LookupsAnswerRunsGapsAndOutsidePoints) {
-  const TestPage page = SmallPage(40, 17, [](int x, int y) { return y == 16 && x >= 3 && x < 6; });
+  const TestPage page = DrawnPage(40, 17, [](int x, int y) { return y == 16 && x >= 3 && x < 6; });
   ASSERT_TRUE(BuildRunsOnly(page));
   struct Case {
     int x, y;
@@ -98,7 +86,7 @@ TEST_F(RunStoreTest, LookupsAnswerRunsGapsAndOutsidePoints) {
 }
 
 TEST_F(RunStoreTest, ProfilesCountEachRowOrColumnAndRejectRectsOffThePage) {
-  const TestPage page = SmallPage(32, 8, [](int x, int y) { return x < y; });  // row y holds y black
+  const TestPage page = DrawnPage(32, 8, [](int x, int y) { return x < y; });  // row y holds y black
   ASSERT_TRUE(BuildRunsOnly(page));
   int16_t mn = -1, mx = -1, mean = -1, profile[32] = {};
   EXPECT_EQ(GetRowProfile(Rect16(0, 2, 32, 6), &mn, &mx, &mean, profile, g_RowRuns.words), 3);
@@ -152,7 +140,7 @@ TEST_F(RunStoreTest, RebuildAfterErasingEqualsAFreshBuild) {
 // A busy page overflows the first block of imageSize / 2 bytes; the stores grow and stay
 // intact.
 TEST_F(RunStoreTest, StoresGrowPastTheirFirstBlock) {
-  const TestPage page = SmallPage(600, 600, [](int x, int y) { return ((x / 2) + (y / 2)) % 2 == 0; });
+  const TestPage page = DrawnPage(600, 600, [](int x, int y) { return ((x / 2) + (y / 2)) % 2 == 0; });
   ASSERT_TRUE(BuildRunsOnly(page));
   EXPECT_GT(g_RowRuns.capacity, g_pPageImageHeader->imageSize / 2);
   int16_t* rec = GetRowRecord(599, g_RowRuns.words);

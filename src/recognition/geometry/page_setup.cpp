@@ -155,12 +155,8 @@ int RecognizePageSteps(RecognitionJob* job, PageState* st) {
   st->partIndex = GetPartIndex(header, 0);
   st->pageIndex = GetPageIndex(header, 0);
 
-  PageImageHeader& page = *g_pPageImageHeader;
-  page.width = uint16_t(bih.biWidth);
-  page.height = uint16_t(bih.biHeight);
-  page.bytesPerRow = BilevelBytesPerRow(bih.biWidth);
-  page.imageSize = uint32_t(page.bytesPerRow) * page.height;
-  page.blackIsZero = 1;
+  SetPageGeometry(bih.biWidth, bih.biHeight, bih.biXPelsPerMeter);
+  const PageImageHeader& page = *g_pPageImageHeader;
 
   PageFormat* pf = GetLevelPageFormat(header, 0);
   if (!pf) return notAppended();
@@ -206,6 +202,16 @@ void SetRecognitionUnits(int dpi) {
   g_nRecogDpi = int16_t(dpi);
   g_nRecogUnit = int16_t(g_nRecogDpi >> 6);
   g_nRecogSixthInch = int16_t(g_nRecogDpi / 6);
+}
+
+void SetPageGeometry(int32_t width, int32_t height, int32_t xPelsPerMeter) {
+  SetRecognitionUnits(RecognitionDpi(xPelsPerMeter));
+  PageImageHeader& page = *g_pPageImageHeader;
+  page.width = uint16_t(width);
+  page.height = uint16_t(height);
+  page.bytesPerRow = BilevelBytesPerRow(width);
+  page.imageSize = uint32_t(page.bytesPerRow) * page.height;
+  page.blackIsZero = 1;
 }
 
 int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job) {

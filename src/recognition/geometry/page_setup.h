@@ -69,5 +69,8 @@ void ReleasePageBuffers();
 int RecognitionDpi(int32_t pelsPerMeter);
 // Sets g_nRecogDpi, g_nRecogUnit and g_nRecogSixthInch from a dpi.
 void SetRecognitionUnits(int dpi);
+// Sets the units from the header's horizontal resolution and g_pPageImageHeader from its
+// size (a 0 bit black). The caller has checked the size against the 16-bit range.
+void SetPageGeometry(int32_t width, int32_t height, int32_t xPelsPerMeter);
 
 }  // namespace vuvoze
