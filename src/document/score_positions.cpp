@@ -102,23 +102,9 @@ int CScoreContext::CompareRowPositions(int rowA, int rowB, int depth) {
   return 0;
 }
 
-int CScoreContext::StepNextSystem(int row) {
-  ScoreHeader* h = GetScore();
-  const int system = GetSystemIndex(h, row);
-  if (system < 0) return 0;
-  if (system + 1 < GetSystemCount(h, row)) return GoToSystem(h, row, system + 1);
-  if (!GoToPage(h, row, kStepNext)) return 0;
-  return GoToSystem(h, row, 0);
-}
+int CScoreContext::StepNextSystem(int row) { return StepSystemInPart(GetScore(), row, kStepNext); }
 
-int CScoreContext::StepPrevSystem(int row) {
-  ScoreHeader* h = GetScore();
-  const int system = GetSystemIndex(h, row);
-  if (system < 0) return 0;
-  if (system > 0) return GoToSystem(h, row, system - 1);
-  if (GetPageIndex(h, row) <= 0 || !GoToPage(h, row, -1)) return 0;
-  return GoToSystem(h, row, GetSystemCount(h, row) - 1);
-}
+int CScoreContext::StepPrevSystem(int row) { return StepSystemInPart(GetScore(), row, -1); }
 
 int CScoreContext::NeighbourSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row, bool next) {
   const int work = row == -1 ? kWalkRow : row;
@@ -126,18 +112,7 @@ int CScoreContext::NeighbourSystemStaff(ScorePos pos, ScorePos* out, bool byPart
   if (!UnpackPosition(&part, &page, &system, &staff, pos, work)) return 0;
   ScoreHeader* h = GetScore();
   const int number = std::max(GetStaffPart(work, staff), 0);
-  bool reached = false;
-  if (next) {
-    if (system + 1 < GetSystemCount(h, work))
-      reached = GoToSystem(h, work, system + 1);
-    else if (page + 1 < GetPageCount(h, work))
-      reached = GoToPage(h, work, page + 1) && GoToSystem(h, work, 0);
-  } else {
-    if (system > 0)
-      reached = GoToSystem(h, work, system - 1);
-    else if (page > 0 && GoToPage(h, work, page - 1))
-      reached = GoToSystem(h, work, GetSystemCount(h, work) - 1);
-  }
+  const bool reached = StepSystemInPart(h, work, next ? kStepNext : -1) != 0;
   const int found = reached ? MatchingEntry(GetRowStaffList(work), byPartStaff, number, staff) : -1;
   // Towards the previous system the row enters the staff; towards the next it stays at the
   // system and only the position names the staff.

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "store/store_blocks.h"
+#include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/undo_files.h"
 #include "store/undo_history.h"
 #include "store/undo_internal.h"
+#include "store/voice_structure.h"
 
 namespace vuvoze {
 
@@ -32,20 +34,12 @@ StoreCursor* EditRowOnStaff(CScoreStore* s) {
 }
 
 // Moves row 0 to the system after its own: the next system of its page, else the first
-// system of the next page of its part; false (row 0 unmoved) when there is none.
+// system of the next page of its part; false (row 0 back on its system) when there is none.
 bool StepToNextSystem(ScoreHeader* h) {
   const StoreCursor& c = h->m_aRow[kEditRow];
-  const int part = c.m_nPart;
-  const int page = c.m_nPage;
-  const int system = c.m_nSystem;
-  if (system + 1 < GetSystemCount(h, kEditRow)) return GoToSystem(h, kEditRow, system + 1) != 0;
-  if (page + 1 >= GetPageCount(h, kEditRow)) return false;
-  if (GoToPage(h, kEditRow, page + 1) && GoToSystem(h, kEditRow, 0)) return true;
-  // The next page holds no system: go back where the row was.
-  LeaveToHeader(h, kEditRow);
-  GoToPart(h, kEditRow, part);
-  GoToPage(h, kEditRow, page);
-  GoToSystem(h, kEditRow, system);
+  const int16_t at[4] = {c.m_nPart, c.m_nPage, c.m_nSystem, -1};
+  if (StepSystemInPart(h, kEditRow, kStepNext)) return true;
+  detail::EnterIndices(h, kEditRow, at);
   return false;
 }
 

@@ -140,23 +140,23 @@ int GetSelectionUndoScope(ScoreHeader* h, int row) {
   return scope;
 }
 
-int StepSystemAcrossPages(ScoreHeader* h, int row, int direction) {
+int StepSystemInPart(ScoreHeader* h, int row, int direction) {
   StoreCursor* c = GetStoreCursor(h, row);
   if (!c || c->m_nDepth < kDepthSystem || (direction != -1 && direction != kStepNext)) return 0;
   const int system = c->m_nSystem;
   const int page = c->m_nPage;
-  int moved = 0;
   if (direction == kStepNext) {
-    if (system + 1 < GetSystemCount(h, row))
-      moved = GoToSystem(h, row, system + 1);
-    else if (page + 1 < GetPageCount(h, row))
-      moved = GoToPage(h, row, page + 1) && GoToSystem(h, row, 0);
-  } else {
-    if (system > 0)
-      moved = GoToSystem(h, row, system - 1);
-    else if (page > 0 && GoToPage(h, row, page - 1))
-      moved = GoToSystem(h, row, GetSystemCount(h, row) - 1);
+    if (system + 1 < GetSystemCount(h, row)) return GoToSystem(h, row, system + 1);
+    return page + 1 < GetPageCount(h, row) && GoToPage(h, row, page + 1) ? GoToSystem(h, row, 0) : 0;
   }
+  if (system > 0) return GoToSystem(h, row, system - 1);
+  return page > 0 && GoToPage(h, row, page - 1) ? GoToSystem(h, row, GetSystemCount(h, row) - 1) : 0;
+}
+
+int StepSystemAcrossPages(ScoreHeader* h, int row, int direction) {
+  StoreCursor* c = GetStoreCursor(h, row);
+  if (!c || c->m_nDepth < kDepthSystem || (direction != -1 && direction != kStepNext)) return 0;
+  const int moved = StepSystemInPart(h, row, direction);
   if (c->m_nDepth < kDepthPage) GoToPage(h, row, 0);
   if (c->m_nDepth < kDepthSystem) GoToSystem(h, row, 0);
   if (c->m_nDepth < kDepthStaff) GoToStaff(h, row, 0);

@@ -38,8 +38,14 @@ int GetChordUndoScope(const SymbolRecord* stem);
 // when the row is not valid or above system depth; 128 when the row cannot enter staff 0.
 // The row's position is restored.
 int GetSelectionUndoScope(ScoreHeader* h, int row);
-// Moves the row to the previous (-1) or next (0x7FFF) system, crossing page ends within its
-// part. Non-zero when it moved. Afterwards the row stands at staff depth in any case (levels
+// Moves the row (at system depth or deeper) to the previous (-1) or next (0x7FFF) system,
+// crossing page ends within its part: the next system of the page, else the first system of
+// the next page; the previous system, else the last system of the previous page. The row
+// stands at system depth afterwards. Non-zero when it reached a system; 0 (the row unmoved,
+// or on a neighbouring page that holds no system) at the part's end or for another direction.
+int StepSystemInPart(ScoreHeader* h, int row, int direction);
+// StepSystemInPart, then the row stands at staff depth in any case (levels it no longer holds
+// entered at index 0). Non-zero when it moved. Afterwards the row stands at staff depth in any case (levels
 // it no longer holds entered at index 0). Any other direction: 0, nothing moved.
 int StepSystemAcrossPages(ScoreHeader* h, int row, int direction);
 // The notes of the row's staff marked for the next staff (*toNext) and for the previous staff
