@@ -51,7 +51,7 @@ QImage DrawStaffScene() {
   for (int step = kTopLineStep; step >= kBottomLineStep; step -= 2)
     g.FillRect(dc, {0, g.StepToY(step, 1), g.m_nDevWidth, g.StepToY(step, 1) + g.m_nDevUnit}, kBlack);
 
-  CFontSelector music(&dc, 0, kSpacing, Qt::black, Qt::TransparentMode);
+  CFontSelector music(dc, 0, kSpacing, Qt::black, Qt::TransparentMode);
   // Treble clef at its table offset, a sharp on the top line, common time centred.
   int32_t clef[kMaxLookupColumns];
   LookupSymbolColumn(1, ClefGlyphLookup, clef);
@@ -82,7 +82,7 @@ QImage DrawStaffScene() {
   m.DrawGlyph(&dc, 296, -3 * kSpacing, 129, nullptr);
 
   // A dynamic below the staff in the text font of the marks.
-  CFontSelector text(&dc, 7, kSpacing, Qt::black, Qt::TransparentMode);
+  CFontSelector text(dc, 7, kSpacing, Qt::black, Qt::TransparentMode);
   m.DrawGlyph(&dc, 30, h + 2 * kSpacing, 1028, nullptr);
   return image;
 }

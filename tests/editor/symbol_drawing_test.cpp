@@ -61,7 +61,7 @@ class SymbolDrawing : public ::testing::Test {
     geometry.m_nSpaces = 4;
     geometry.m_nLines = 5;
     metrics.Attach(&geometry);
-    font = std::make_unique<CFontSelector>(dc.get(), 0, spacing, Qt::black, Qt::TransparentMode);
+    font = std::make_unique<CFontSelector>(*dc, 0, spacing, Qt::black, Qt::TransparentMode);
     ASSERT_TRUE(font->IsSelected());
   }
   // Ends drawing, so that the image can be read.
@@ -166,7 +166,7 @@ TEST_F(SymbolDrawing, SymbolsThatCannotBeMeasuredFailAndDrawNothing) {
   }
   // A text font lacks the music glyphs.
   font.reset();
-  font = std::make_unique<CFontSelector>(dc.get(), 2, 20, Qt::black, Qt::TransparentMode);
+  font = std::make_unique<CFontSelector>(*dc, 2, 20, Qt::black, Qt::TransparentMode);
   ASSERT_TRUE(font->IsSelected());
   EXPECT_FALSE(metrics.LoadGlyphMetrics(dc.get(), 13));
   metrics.DrawGlyph(dc.get(), 10, 10, 13, nullptr);
@@ -176,7 +176,7 @@ TEST_F(SymbolDrawing, SymbolsThatCannotBeMeasuredFailAndDrawNothing) {
 
 TEST_F(SymbolDrawing, TextSymbolsUseTheCurrentFontAndTheirOffsets) {
   font.reset();
-  font = std::make_unique<CFontSelector>(dc.get(), 7, 20, Qt::black, Qt::TransparentMode);
+  font = std::make_unique<CFontSelector>(*dc, 7, 20, Qt::black, Qt::TransparentMode);
   ASSERT_TRUE(font->IsSelected());
   ASSERT_TRUE(metrics.LoadGlyphMetrics(dc.get(), 1000));  // "Lento", offsets -1 and 13
   const Size extent = dc->GetTextExtent("Lento");
@@ -278,7 +278,7 @@ TEST_F(SymbolDrawing, MusicFontsFollowTheStaffSpaceAndSelectorsRestoreTheContext
   };
   const Case cases[] = {{0, 10, 40}, {0, 25, 100}, {5, 10, 24}};  // 5: 10 x 4 x 72 / 116
   for (const Case& c : cases) {
-    CFontSelector sel(dc.get(), c.index, c.scale, Qt::black, Qt::TransparentMode);
+    CFontSelector sel(*dc, c.index, c.scale, Qt::black, Qt::TransparentMode);
     ASSERT_TRUE(sel.IsSelected());
     EXPECT_EQ(sel.Font().pixelSize(), c.pixelSize);
   }
@@ -286,7 +286,7 @@ TEST_F(SymbolDrawing, MusicFontsFollowTheStaffSpaceAndSelectorsRestoreTheContext
   dc->SetTextColor(Qt::green);
   dc->SetTextAlign(TextAlign::TopLeft);
   {
-    CFontSelector sel(dc.get(), 4, 10, Qt::red, Qt::TransparentMode);
+    CFontSelector sel(*dc, 4, 10, Qt::red, Qt::TransparentMode);
     EXPECT_EQ(sel.Font().pixelSize(), -1);  // a text font keeps its point size
     EXPECT_EQ(dc->GetTextAlign(), TextAlign::TopRight);
     EXPECT_EQ(dc->GetTextColor(), QColor(Qt::red));
@@ -299,7 +299,7 @@ TEST_F(SymbolDrawing, TextIsPlacedByTheAlignment) {
   for (TextAlign align : {TextAlign::BaselineLeft, TextAlign::TopLeft, TextAlign::TopCenter, TextAlign::TopRight}) {
     Begin(10);
     font.reset();
-    font = std::make_unique<CFontSelector>(dc.get(), 6, 20, Qt::black, Qt::TransparentMode);  // Arial Bold
+    font = std::make_unique<CFontSelector>(*dc, 6, 20, Qt::black, Qt::TransparentMode);  // Arial Bold
     ASSERT_TRUE(font->IsSelected());
     dc->SetTextAlign(align);
     dc->TextOut(200, 100, "HH");

@@ -73,12 +73,12 @@ CFontSelector::CFontSelector(QPainter* painter, int index, int scale, QColor col
   m_bSelected = true;
 }
 
-CFontSelector::CFontSelector(CDrawContext* dc, int index, int scale, QColor color, Qt::BGMode bgMode)
-    : CFontSelector(dc ? dc->Painter() : nullptr, index, scale, color, bgMode) {
+CFontSelector::CFontSelector(CDrawContext& dc, int index, int scale, QColor color, Qt::BGMode bgMode)
+    : CFontSelector(dc.Painter(), index, scale, color, bgMode) {
   if (!m_bSelected) return;
-  m_pContext = dc;
-  m_oldTextColor = dc->SetTextColor(color);
-  m_oldAlign = dc->SetTextAlign(m_align);
+  m_pContext = &dc;
+  m_oldTextColor = dc.SetTextColor(color);
+  m_oldAlign = dc.SetTextAlign(m_align);
 }
 
 CFontSelector::~CFontSelector() {

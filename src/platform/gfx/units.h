@@ -41,7 +41,7 @@ class CFontSelector {
   CFontSelector(QPainter* painter, int index, int scale, QColor color, Qt::BGMode bgMode);
   // The same on a drawing context, whose text colour and text alignment (the entry's) are
   // set too and come back with the rest.
-  CFontSelector(CDrawContext* dc, int index, int scale, QColor color, Qt::BGMode bgMode);
+  CFontSelector(CDrawContext& dc, int index, int scale, QColor color, Qt::BGMode bgMode);
   ~CFontSelector();
   CFontSelector(const CFontSelector&) = delete;
   CFontSelector& operator=(const CFontSelector&) = delete;
