@@ -214,15 +214,25 @@ TEST_F(StaffGeometryFromScore, ARowNotAtAStaffGivesAZeroSizeGeometry) {
   EXPECT_EQ(YToStep(g.m_nLogHeight, 5), 123);
 }
 
-TEST(StaffScaling, DeviceValuesOfLogicalDistances) {
-  CZoomRatio half(1, 2);
+// A five-line staff of height 40 at (101, 51), made with the zoom ratio 1:2 (which the caller
+// keeps alive).
+CStaffGeometry HalfSizeStaff(const CZoomRatio& half) {
   CStaffGeometry g;
   g.m_pZoom = &half;
+  g.m_nLogLeft = 101;
   g.m_nLogTop = 51;
+  g.m_nDevLeft = 51;
   g.m_nDevTop = 26;
   g.m_nLogHeight = 40;
   g.m_nDevHeight = 20;
+  g.m_nLogSpacing = 10;
   g.m_nDevSpacing = 5;
+  return g;
+}
+
+TEST(StaffScaling, DeviceValuesOfLogicalDistances) {
+  const CZoomRatio half(1, 2);
+  const CStaffGeometry g = HalfSizeStaff(half);
   EXPECT_EQ(g.ScaleY(7), 4);    // (140 + 20) / 40
   EXPECT_EQ(g.ScaleY(-7), -3);  // (-140 + 20) / 40 truncates toward zero
   Point p = g.ScalePoint(11, 7);
@@ -264,13 +274,8 @@ TEST(StaffScaling, WithoutAZoomXIsUnchanged) {
 }
 
 TEST(RecordDeviceRect, ScaledWidenedAndMovedToTheStaffOrigin) {
-  CZoomRatio half(1, 2);
-  CStaffGeometry g;
-  g.m_pZoom = &half;
-  g.m_nLogHeight = 40;
-  g.m_nDevHeight = 20;
-  g.m_nDevLeft = 51;
-  g.m_nDevTop = 26;
+  const CZoomRatio half(1, 2);
+  const CStaffGeometry g = HalfSizeStaff(half);
   struct Case {
     const char* tag;
     int length;

@@ -295,6 +295,23 @@ TEST_F(SymbolDrawing, MusicFontsFollowTheStaffSpaceAndSelectorsRestoreTheContext
   EXPECT_EQ(dc->GetTextColor(), QColor(Qt::green));
 }
 
+TEST_F(SymbolDrawing, PenAndBrushSelectorsRestoreThePainter) {
+  painter->setPen(QPen(Qt::green, 3));
+  painter->setBrush(Qt::blue);
+  {
+    CPenSelector pen(*dc, Qt::DotLine, 0, Qt::red);
+    CBrushSelector brush(*dc, Qt::yellow);
+    EXPECT_EQ(painter->pen().style(), Qt::DotLine);
+    EXPECT_EQ(painter->pen().color(), QColor(Qt::red));
+    EXPECT_EQ(painter->brush().color(), QColor(Qt::yellow));
+    geometry.DrawLine(*dc, 0, 0, 10, 0);
+    EXPECT_EQ(dc->GetCurrentPosition().x, 50);  // staff-relative 10 at the device left 40
+  }
+  EXPECT_EQ(painter->pen().color(), QColor(Qt::green));
+  EXPECT_EQ(painter->pen().width(), 3);
+  EXPECT_EQ(painter->brush().color(), QColor(Qt::blue));
+}
+
 TEST_F(SymbolDrawing, TextIsPlacedByTheAlignment) {
   for (TextAlign align : {TextAlign::BaselineLeft, TextAlign::TopLeft, TextAlign::TopCenter, TextAlign::TopRight}) {
     Begin(10);
