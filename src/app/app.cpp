@@ -15,6 +15,7 @@
 #include "app/shell_registration.h"
 #include "app/splash.h"
 #include "app/startup_checks.h"
+#include "editor/view_settings.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -278,6 +279,7 @@ bool CNoteweaveApp::LoadSettings() {
   g_VezViewSettings.Load();
   // The record-rectangle drawing aid never survives a restart.
   g_VezViewSettings.SetByte(1, g_VezViewSettings.Byte(1) & ~0x20);
+  SetVezViewSettings(g_VezViewSettings.Data());  // drawing reads its options and colours
   g_MidiViewSettings.Load();
   g_VdkSettings.Load();
   if (g_VdkSettings.Word(0) == 0xFFFF) ResetDrumKeyMapDefaults();

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "app/shell_registration.h"
 #include "common/test_env.h"
+#include "editor/view_settings.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
@@ -183,6 +184,15 @@ TEST_F(SettingsTest, NewScoresTakeTheirPageSetupFromTheLoadedDocumentSettings) {
   pf.SetDefaults();
   EXPECT_EQ(pf.m_nResolution, 600);
   EXPECT_EQ(pf.m_nWidth, 5100);
+}
+
+TEST_F(SettingsTest, DrawingReadsTheLoadedViewSettings) {
+  CNoteweaveApp app;
+  ASSERT_TRUE(app.LoadSettings());
+  g_VezViewSettings.SetDword(0, g_VezViewSettings.Dword(0) | kViewLayoutFrames);
+  EXPECT_TRUE(GetViewOptions() & kViewLayoutFrames);
+  g_VezViewSettings.SetDword(0, g_VezViewSettings.Dword(0) & ~kViewLayoutFrames);
+  EXPECT_FALSE(GetViewOptions() & kViewLayoutFrames);
 }
 
 TEST_F(SettingsTest, RunningTimeUsesSixtyFourBitTicks) {
