@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "document/score_controllers.h"
+#include "editor/staff_geometry.h"
 #include "platform/core/geometry.h"
 #include "store/row_guards.h"
 #include "store/store.h"
@@ -127,6 +128,13 @@ class CScoreContext : public CStoreContext {
   // Writes the six record offsets into row 0's slot of its current staff and points the slot
   // at the current one. 1; 0 when row 0 stands on no staff.
   int SetCurrentSlot(int prevTop, int column, int stem, int note, int prev, int current);
+
+  // Fills g for the row's current staff: page and device position and size, line count and
+  // spacing, thickness unit, the zoom used (null: device values equal page values) and
+  // whether it is row 0's staff. False when the row stands on no staff.
+  bool GetStaffGeometry(int row, CStaffGeometry* g, const CZoomRatio* zoom = nullptr) {
+    return FillStaffGeometry(*this, row, g, zoom);
+  }
 
   // ---- structure at row 0, with the controllers brought up to date on success ------------
   int InsertPart(int where, const char* name, const char* abbreviation);

@@ -314,5 +314,30 @@ TEST_F(ScoreContext, TheBandAroundAStaff) {
   EXPECT_FALSE(ctx->GetStaffBand(0, &staff, &band));
 }
 
+TEST_F(ScoreContext, StaffGeometryDescribesTheRowsStaffAtAZoom) {
+  CStaffGeometry g;
+  ASSERT_EQ(GoToPart(h, 3, 0), 32);
+  ASSERT_EQ(GoToPage(h, 3, 0), 64);
+  ASSERT_EQ(GoToSystem(h, 3, 1), 128);
+  EXPECT_FALSE(ctx->GetStaffGeometry(3, &g)) << "a row above staff depth has no staff";
+  ASSERT_EQ(GoToStaff(h, 3, 1), 256);
+
+  ASSERT_TRUE(ctx->GetStaffGeometry(3, &g));
+  EXPECT_EQ(g.m_nLogTop, 700);  // system 1 at 600, staff 1 a spacing of 100 below
+  EXPECT_EQ(g.m_nLogHeight, 40);
+  EXPECT_EQ(g.m_nLogWidth, 2000);
+  EXPECT_EQ(g.m_nLines, 5);
+  EXPECT_EQ(g.m_nLogSpacing, 10);
+  EXPECT_EQ(g.m_nDevTop, 700) << "without a zoom the device values are the page values";
+  EXPECT_FALSE(g.m_bEditStaff) << "row 0 stands elsewhere";
+
+  CZoomRatio half(1, 2);
+  ASSERT_TRUE(ctx->GetStaffGeometry(3, &g, &half));
+  EXPECT_EQ(g.m_nDevTop, 350);
+  EXPECT_EQ(g.m_nDevSpacing, 5);
+  EXPECT_EQ(g.m_nDevHeight, 20);
+  EXPECT_EQ(g.m_pZoom, &half);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
