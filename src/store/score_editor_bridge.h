@@ -10,6 +10,10 @@
 
 namespace vuvoze {
 
+// Layout modes of the chord layout: 5 keeps a stem's vertical extent and adds no stem length
+// (the stems of a column are not placed side by side either).
+constexpr int kChordLayoutKeepHeight = 5;
+
 class CStoreContext;
 struct ScoreHeader;
 
@@ -28,7 +32,33 @@ class IScoreEditorBridge {
   // Lets the editor of the score that works on `h` lay out the lyrics of the row's staff;
   // nothing when no open score works on `h`. Inert: nothing.
   virtual void LayoutLyrics(ScoreHeader* h, int row);
+  // The context of the score editor that works on `h`; null when no open score works on it.
+  // Inert: null.
+  virtual CStoreContext* FindContext(ScoreHeader* h);
+  // Lays out the chord column at `column` of the row's current staff: each stem at its own
+  // anchor x, then (mode other than kChordLayoutKeepHeight, more than one stem) the stems side
+  // by side, `position` being the note position a dragged note gives. The column's offset;
+  // -1 for a record that is no "vrte" or "grcn". Inert: -1.
+  virtual int LayoutChord(CStoreContext& context, int column, int mode, int row, int position);
+  // Sets the rectangle of the tempo mark at `offset` of the row's current staff at x: with
+  // `flag` x is a staff x used as it is, without it a page x moved four line spaces left. The
+  // offset; -1 for a negative offset. Inert: -1.
+  virtual int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag);
+  // Sizes the record at `offset` on row 0's current staff to the glyph of the palette symbol
+  // its tag and value byte (+16) name, anchor at half its width. The offset; -1 when there is
+  // no such record or palette symbol. Inert: -1.
+  virtual int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset);
+  // True when a note entered now is to be sounded (the playback option and the editor's edit
+  // state both allow it). Inert: false.
+  virtual bool CanSoundInsertedNote();
 };
+
+// Lets the editor of the score that works on h (null: the current store's live header) lay
+// out the chord column at `column` on its row 0 with automatic stem directions; its result,
+// -1 when no open score works on the header.
+int EditorLayoutChord(ScoreHeader* h, int column);
+// The installed bridge's answer.
+bool CanSoundInsertedNote();
 
 // The installed bridge (never null).
 IScoreEditorBridge& ScoreEditorBridge();

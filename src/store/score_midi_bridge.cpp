@@ -20,6 +20,9 @@ uint16_t IScoreMidiBridge::InsertNoteMidiEvents(const BarlineMidiEvent&) { retur
 void IScoreMidiBridge::UpdateScoreMidiRepeats(CScoreStore*, ScoreHeader*) {}
 void IScoreMidiBridge::RebuildScoreMidi(ScoreHeader*, int, int) {}
 void IScoreMidiBridge::UpdateMidiForStaff(ScoreHeader*, int, int, int, int, int, int) {}
+void IScoreMidiBridge::UpdateMidiAtCursor(ScoreHeader*, int, int) {}
+
+void UpdateMidiAtCursor(ScoreHeader* h, int row, int offset) { ScoreMidiBridge().UpdateMidiAtCursor(h, row, offset); }
 
 IScoreMidiBridge& ScoreMidiBridge() { return *g_pBridge; }
 

@@ -57,6 +57,10 @@ class IScoreMidiBridge {
   // Moves `row` to that staff and converts it into the sequence again. Called after undo and
   // redo wrote one staff copy back. Inert.
   virtual void UpdateMidiForStaff(ScoreHeader* h, int row, int staff, int system, int page, int part, int flags);
+  // Brings the sequence up to date for the music at `offset` of the row's current staff (a
+  // chord column, stem, note or other record); after a deletion the offset is negated. Called
+  // by the score operations after each change of a chord, group or arpeggio. Inert.
+  virtual void UpdateMidiAtCursor(ScoreHeader* h, int row, int offset);
 };
 
 // The installed bridge (never null).
@@ -64,6 +68,9 @@ IScoreMidiBridge& ScoreMidiBridge();
 // Installs bridge (not owned); nullptr installs the inert default again. Returns the previous
 // one.
 IScoreMidiBridge* SetScoreMidiBridge(IScoreMidiBridge* bridge);
+
+// Forwards to the installed bridge's UpdateMidiAtCursor.
+void UpdateMidiAtCursor(ScoreHeader* h, int row, int offset);
 
 // The part-staff number of the row's current staff: byte 1 of its entry in the StaffList in
 // force, or the staff index when that byte is above 36 or the list has no such entry; -1

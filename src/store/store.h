@@ -24,6 +24,8 @@
 //   symbol_cursor.h      the symbol cursor base
 //   text_pool.h          text records and the text pool of a staff block
 //   chord_cursors.h      chord-column, stem and note cursors
+//   chord_insertion.h    entering chords, stems, notes and whole-measure rests
+//   stem_groups.h        beam groups, tuplets and grace notes
 //   text_styles.h        the text styles a score's texts name
 //   score_midi_bridge.h  what the store asks of the score-to-MIDI conversion
 //   score_editor_bridge.h      what the store asks of the score editor
@@ -35,6 +37,7 @@
 // current store (SetCurrentStore) before every sequence of store calls.
 
 #include "store/chord_cursors.h"
+#include "store/chord_insertion.h"
 #include "store/header_versions.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
@@ -47,6 +50,7 @@
 #include "store/score_midi_bridge.h"
 #include "store/score_tables.h"
 #include "store/staff_block.h"
+#include "store/stem_groups.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_globals.h"

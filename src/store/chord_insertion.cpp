@@ -1,0 +1,417 @@
+// Chord insertion: InsertChord, AddNoteToChord, the whole-measure rest and the two refusal
+// tests of a place.
+
+#include "store/chord_insertion.h"
+
+#include <vector>
+
+#include "store/chord_internal.h"
+#include "store/measure_numbers.h"
+#include "store/record_positions.h"
+#include "store/record_stream.h"
+#include "store/score_editor_bridge.h"
+#include "store/score_midi_bridge.h"
+#include "store/stem_groups.h"
+#include "store/store_globals.h"
+#include "store/store_rows.h"
+#include "store/voice_structure.h"
+
+namespace vuvoze {
+
+using detail::GetStaffPlace;
+using detail::MakeCurrent;
+using detail::StaffPlace;
+
+namespace {
+
+// The join zone of a column reaches two staff heights above the staff and three below its
+// top (two below the staff).
+constexpr int kZoneHeightsAbove = 2;
+constexpr int kZoneHeightsBelow = 3;
+// A stem entered here is 8 units wide (and 8 high without a note) around its point.
+constexpr int kStemHalfWidth = 4;
+// What one InsertChord writes at most: a column, a stem, a beam record that a join may turn
+// into a head and a note; room for it is made before anything is written.
+constexpr int kChordBytes = 24 + 36 + 24 + 12 + 18;
+// What InsertMeasureRest writes on each staff: a column and a stem.
+constexpr int kMeasureRestBytes = 24 + 36;
+// The recognition stem limit of a score-part: the part's kind byte that batch recognition
+// gives it, and in its second setting byte the limit (low 7 bits) and the refusal flag.
+constexpr uint8_t kRecognitionPartKind = 8;
+constexpr uint8_t kStemLimitMask = 0x7F;
+constexpr uint8_t kStemLimitHit = 0x80;
+// The "repeat last measure" sign among the repeat-mark codes.
+constexpr uint8_t kRepeatLastMeasure = 10;
+constexpr int kRepeatCodeOffset = 16;
+// Record kinds that may share a measure with a whole-measure rest.
+constexpr int kFirstLineMarkingKind = SK_TRILL;  // 21 ... 30
+constexpr int kLastLineMarkingKind = SK_REPT_END;
+
+// The box around a point within which a column is joined: the point inflated by dx, dy on
+// the page (clipped to the page image), in staff coordinates.
+Rect16 JoinBox(const Rect16& staff, Point page) {
+  const int h = staff.Height();
+  Rect16 box(page.x, page.y, page.x, page.y);
+  InflateRect16(box, ((h + 8) >> 4) + ((h + 16) >> 5), (h + 8) >> 4);
+  box.Offset(-staff.left, -staff.top);
+  return box;
+}
+
+// Makes `column` the slot's column and tests it against the box: a column with a stem whose
+// note-head zone overlaps the box horizontally.
+bool JoinsColumn(ScoreHeader* h, int column, const Rect16& box) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p)) return false;
+  const int height = p.staff->m_rcStaff.Height();
+  const SymbolRecord* r = p.At(column);
+  p.slot->m_nColumn = int16_t(column);
+  Rect16 test(r->m_rcBounds.left, -kZoneHeightsAbove * height, r->m_rcBounds.right, kZoneHeightsBelow * height);
+  return GetColumnJoinZone(h, &test) == 1 && Rect16OverlapsX(box, test);
+}
+
+int CountColumnStems(ScoreHeader* h, int row) {
+  int n = 0;
+  for (int s = StepChordStem(h, row, 0); s >= 0; s = StepChordStem(h, row, kStepNext)) ++n;
+  return n;
+}
+
+// The place of a new stem: after the column's last stem for a voice of 0-127, else where its
+// direction and note put it.
+int SeekPlaceOfStem(ScoreHeader* h, Point16 at, int flags, bool withNote, int voice) {
+  if (int8_t(voice) >= 0) return SeekAfterLastStem(h, kEditRow);
+  return SeekStemSlot(h, kEditRow, {at.x, at.y}, flags, withNote);
+}
+
+// Removes a column made for a chord whose stem could not be written.
+void RemoveNewColumn(ScoreHeader* h, int column) {
+  if (SeekRecord(h, kEditRow, column) == column) DeleteRecordBytes(h, kEditRow, kColumnRecordBytes);
+}
+
+// The measure around staff x on the row's staff, for a whole-measure rest: the left limit
+// (right edges of the barline or staff begin and of clefs and signatures before x) and the
+// right limit (the next barline's left edge, or the staff's width - 2). False when any other
+// record stands in the measure.
+bool MeasureLimits(ScoreHeader* h, int row, int x, int* left, int* right) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, row, &p) || !SeekTopRecordAtX(h, row, x) || !GetStaffPlace(h, row, &p)) return false;
+  const int found = p.slot->m_nCurrent;
+  std::vector<int> tops;
+  for (SymbolRecord* r = FirstRecord(h, row); r; r = NextTopRecord(h, row)) {
+    tops.push_back(p.slot->m_nCurrent);
+    if (r->m_dwTag == kTagStaffEnd) break;
+  }
+  size_t at = 0;
+  while (at < tops.size() && tops[at] != found) ++at;
+  if (at == tops.size()) return false;
+  for (size_t i = at; i < tops.size(); ++i) {
+    const SymbolRecord* r = p.At(tops[i]);
+    const int kind = GetKindOfTag(r);
+    if (kind == SK_BARLINE) {
+      *right = r->m_rcBounds.left;
+      break;
+    }
+    if (kind == SK_STAFF_END) {
+      *right = p.staff->m_rcStaff.Width() - 2;
+      break;
+    }
+    if ((kind < kFirstLineMarkingKind || kind > kLastLineMarkingKind) && kind != SK_TEXT) return false;
+  }
+  int limit = 0;
+  for (size_t i = at; i-- > 0;) {
+    const SymbolRecord* r = p.At(tops[i]);
+    const int kind = GetKindOfTag(r);
+    if (kind == SK_BARLINE || kind == SK_STAFF_BEGIN) {
+      limit = std::max(limit, int(r->m_rcBounds.right));
+      break;
+    }
+    if (kind == SK_CLEF || kind == SK_KEY_SIG || kind == SK_TIME_SIG) {
+      limit = std::max(limit, int(r->m_rcBounds.right));
+      continue;
+    }
+    const bool passed = (kind >= kFirstLineMarkingKind && kind <= kLastLineMarkingKind) || kind == SK_DYNAMIC ||
+                        kind == SK_TEMPO_WORD || kind == SK_TEXT;
+    if (!passed) return false;
+  }
+  *left = std::max(*left, limit);
+  return true;
+}
+
+}  // namespace
+
+int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
+                bool joinBeams) {
+  const Rect16* system = GetSystemRect(h, kEditRow);
+  if (!system || !InRange16(page.x, system->left, system->right)) return -1;
+  if (value & kValueRest) return InsertMeasureRest(h, page, value, dots);
+  if (CheckRestAtX(h, page) < 0 || CheckMeasureRepeatAtX(h, page) < 0) return -1;
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p)) return -1;
+
+  const Rect16 staff = p.staff->m_rcStaff;
+  const Point16 at{int16_t(page.x - staff.left), int16_t(page.y - staff.top)};
+  const SymbolRecord* found = SeekColumnAtX(h, kEditRow, at.x);
+  if (!found || GetKindOfTag(found) < 0) return -1;
+  GetStaffPlace(h, kEditRow, &p);
+  int candidate = p.slot->m_nCurrent;
+  const int previousTop = p.slot->m_nPrevTop;
+  const Rect16 box = JoinBox(staff, page);
+  bool join = JoinsColumn(h, candidate, box);
+  if (!join && previousTop != candidate && KindHasRect(GetKindOfTag(p.At(previousTop))) &&
+      p.At(previousTop)->m_rcBounds.right >= at.x) {
+    candidate = previousTop;
+    p.slot->m_nColumn = int16_t(candidate);
+    p.slot->m_nPrev = p.slot->m_nPrevTop = 0;
+    p.SetCurrent(candidate);
+    join = JoinsColumn(h, candidate, box);
+  }
+
+  // Everything that can refuse is decided before the first byte is written.
+  int column = -1, place = -1;
+  if (join) {
+    if (p.TagAt(candidate) != kTagChordColumn) return -1;
+    column = candidate;
+    p.slot->m_nColumn = int16_t(column);
+    p.slot->m_nStem = p.slot->m_nNote = 0;
+    p.SetCurrent(column);
+    const int stems = CountColumnStems(h, kEditRow);
+    if (stems == 0 || stems >= kMaxColumnStems) return kColumnFull;
+    ScorePart* part = p.row->m_pPart;
+    if (part->m_bFlags == kRecognitionPartKind && stems >= (part->m_aSettingBytes[1] & kStemLimitMask)) {
+      part->m_aSettingBytes[1] |= kStemLimitHit;
+      return -1;
+    }
+    place = SeekPlaceOfStem(h, at, flags, withNote, voice);
+    if (place <= 0) return -1;
+  }
+  if (!detail::EnsureStaffRoom(h, kEditRow, kChordBytes)) return -1;
+  GetStaffPlace(h, kEditRow, &p);
+  bool madeColumn = false;
+  if (join) {
+    MakeCurrent(p, place);
+  } else {
+    if (!CreateRecordAtX(h, kEditRow, at.x, kColumnRecordBytes, SK_CHORD_COLUMN)) return -1;
+    GetStaffPlace(h, kEditRow, &p);
+    column = p.slot->m_nCurrent;
+    madeColumn = true;
+    SetRecU8(p.At(column), kColumnStemCountOffset, 0);
+    p.slot->m_nColumn = int16_t(column);
+    p.slot->m_nStem = p.slot->m_nNote = 0;
+    place = SeekPlaceOfStem(h, at, flags, withNote, voice);
+    if (place <= 0) {
+      RemoveNewColumn(h, column);
+      return -1;
+    }
+  }
+  if (!InsertKindRecord(h, kEditRow, kStemRecordBytes, SK_STEM)) {
+    if (madeColumn) RemoveNewColumn(h, column);
+    return -1;
+  }
+
+  GetStaffPlace(h, kEditRow, &p);
+  const int stem = p.slot->m_nCurrent;
+  p.slot->m_nStem = int16_t(stem);
+  SymbolRecord* s = p.At(stem);
+  SetRecU8(s, kStemValueOffset, uint8_t(value));
+  SetRecU8(s, kStemDotsOffset, uint8_t(dots));
+  SetRecU8(s, kStemFlagsOffset, uint8_t(flags & 0x0F));
+  SetRecU8(s, kStemBeamCodeOffset, flags & kStemBeamed ? uint8_t(beamCode) : 0);
+  SymbolRecord* col = p.At(column);
+  SetRecU8(col, kColumnStemCountOffset, uint8_t(RecU8(col, kColumnStemCountOffset) + 1));
+  SetNoteVoice(p.staff, s, RecU8(s, kStemVoiceOffset));
+
+  bool continuation = false;
+  if (RecU8(s, kStemFlagsOffset) & kStemBeamed) {
+    p.slot->m_nPrev = int16_t(stem);
+    p.SetCurrent(stem + kStemRecordBytes);
+    const uint8_t code = uint8_t(beamCode);
+    const bool towardPreviousOnly = (code & 0xF0) && !(code & 0x0F);
+    if (joinBeams && towardPreviousOnly) {
+      const int link = stem + kStemRecordBytes;
+      InsertKindRecord(h, kEditRow, g_SymbolKinds[SK_BEAM_CONT].m_nLength, SK_BEAM_CONT);
+      continuation = true;
+      if (withNote) {
+        GetStaffPlace(h, kEditRow, &p);
+        p.At(stem)->m_rcBounds.top = p.At(stem)->m_rcBounds.bottom = at.y;
+        JoinBeamGroupLeft(h, kEditRow, link, stem, true);
+      }
+    } else {
+      const int beam = stem + kStemRecordBytes;
+      InsertKindRecord(h, kEditRow, g_SymbolKinds[SK_BEAM].m_nLength, SK_BEAM);
+      GetStaffPlace(h, kEditRow, &p);
+      p.At(beam)->m_rcBounds = BeamRectAtStem(p.At(stem), 0, kNewBeamReach);
+      if (joinBeams && withNote) {
+        p.At(stem)->m_rcBounds.top = p.At(stem)->m_rcBounds.bottom = at.y;
+        JoinBeamGroupRight(h, kEditRow, beam, stem, true);
+      }
+    }
+  }
+
+  GetStaffPlace(h, kEditRow, &p);
+  p.slot->m_nColumn = int16_t(column);
+  p.slot->m_nStem = int16_t(stem);
+  if (withNote) {
+    const int position = StaffPositionOfY(h, kEditRow, at.y);
+    SeekNotePosition(h, kEditRow, position);
+    if (InsertKindRecord(h, kEditRow, kNoteRecordBytes, SK_NOTE)) {
+      GetStaffPlace(h, kEditRow, &p);
+      const int note = p.slot->m_nCurrent;
+      s = p.At(stem);
+      SymbolRecord* n = p.At(note);
+      SetRecU8(s, kStemFlagsOffset, uint8_t(RecU8(s, kStemFlagsOffset) + kStemNoteCountUnit));
+      SetRecU8(n, kNotePositionOffset, uint8_t(position));
+      SetRecU8(n, kNotePlaybackOffsetA, kNoteDefaultPlayback);
+      SetRecU8(n, kNotePlaybackOffsetB, kNoteDefaultPlayback);
+      if (CanSoundInsertedNote()) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
+      ChangeNoteVoice(p.staff, s, continuation ? RecU8(s, kStemVoiceOffset) : 0);
+      p.slot->m_nNote = int16_t(note);
+      CopyCursorPosition(h, kEditRow, kWalkRow);
+      LayoutNoteHeads(h, kWalkRow);
+    }
+    s = p.At(stem);
+    s->m_rcBounds.left = int16_t(at.x - kStemHalfWidth);
+    s->m_rcBounds.right = int16_t(at.x + kStemHalfWidth);
+  } else {
+    s = p.At(stem);
+    s->m_rcBounds.Set(at.x - kStemHalfWidth, at.y - kStemHalfWidth, at.x + kStemHalfWidth, at.y + kStemHalfWidth);
+  }
+  s->m_bFlags = uint8_t(s->m_bFlags | kRecordEntered);
+  if (RecU8(s, kStemValueOffset) & kValueRest) RenumberMeasures(h, GetPartIndex(h, kEditRow));
+  LayoutLyricsOfHeader(h, kEditRow);
+  UpdateMidiAtCursor(h, kEditRow, column);
+  return column;
+}
+
+int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
+  const int stem = FindStemAt(h, page, valueFilter);
+  StaffPlace p;
+  if (stem <= 0 || !GetStaffPlace(h, kEditRow, &p)) return -1;
+  SymbolRecord* s = p.At(stem);
+  if (StemNoteCount(s) >= kMaxStemNotes || StemNoteCount(s) == 0) return -1;
+  if (valueFilter != 0 && RecU8(s, kStemValueOffset) != valueFilter) return -1;
+  const Rect16 staff = p.staff->m_rcStaff;
+  const int height = staff.Height();
+  const int own = StaffPositionOfY(h, kEditRow, page.y - staff.top);
+  if (SeekNotePosition(h, kEditRow, own) <= 0) return -1;
+  const int place = p.slot->m_nCurrent;
+  const int column = p.slot->m_nColumn;
+  int cross = 0;
+  const int position = NotePositionAt(h, page, &cross);
+  GetStaffPlace(h, kEditRow, &p);
+  MakeCurrent(p, place);
+  if (!InsertKindRecord(h, kEditRow, kNoteRecordBytes, SK_NOTE)) return -1;
+  GetStaffPlace(h, kEditRow, &p);
+  const int note = p.slot->m_nCurrent;
+  s = p.At(stem);
+  SymbolRecord* n = p.At(note);
+  SetRecU8(s, kStemFlagsOffset, uint8_t(RecU8(s, kStemFlagsOffset) + kStemNoteCountUnit));
+  SetRecU8(n, kNotePositionOffset, uint8_t(position));
+  AdjustVoiceLinks(h, kEditRow, 0, cross);
+  GetStaffPlace(h, kEditRow, &p);
+  s = p.At(stem);
+  n = p.At(note);
+  SetRecU8(n, kNoteSideOffset, uint8_t(RecU8(n, kNoteSideOffset) | (cross & (kNoteOnStaffAbove | kNoteOnStaffBelow))));
+  SetRecU8(n, kNotePlaybackOffsetA, kNoteDefaultPlayback);
+  SetRecU8(n, kNotePlaybackOffsetB, kNoteDefaultPlayback);
+  if (CanSoundInsertedNote()) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
+
+  const int half = (height + 4) >> 3;
+  Rect16 square(page.x - half, page.y - half, page.x + half, page.y + half);
+  ClipRect16ToImage(square, square);
+  square.Offset(-staff.left, -staff.top);
+  Rect16 united = s->m_rcBounds;
+  if (UnionRect16(united, s->m_rcBounds, square)) s->m_rcBounds = united;
+  SymbolRecord* col = p.At(column);
+  if (UnionRect16(united, col->m_rcBounds, s->m_rcBounds)) col->m_rcBounds = united;
+
+  p.slot->m_nColumn = int16_t(column);
+  p.slot->m_nStem = int16_t(stem);
+  p.slot->m_nNote = int16_t(note);
+  CopyCursorPosition(h, kEditRow, kWalkRow);
+  LayoutNoteHeads(h, kWalkRow);
+  UpdateMidiAtCursor(h, kEditRow, column);
+  return column;
+}
+
+int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
+  if (GetCursorDepth(h, kEditRow) < kDepthSystem) return -1;
+  const int staves = GetStaffCount(h, kEditRow);
+  if (staves <= 0) return -1;
+  CopyCursorPosition(h, kEditRow, kWalkRow);
+  if (GetCursorDepth(h, kEditRow) == kDepthStaff) LeaveStaff(h, kEditRow);
+  auto refuse = [&] {
+    CopyCursorPosition(h, kWalkRow, kEditRow);
+    return -1;
+  };
+
+  // Every staff is checked, and given room for its rest, before any is written.
+  int left = 1, right = 0;
+  for (int t = 0; t < staves; ++t) {
+    StaffPlace p;
+    if (!GoToStaff(h, kEditRow, t) || !GetStaffPlace(h, kEditRow, &p)) return refuse();
+    if (!MeasureLimits(h, kEditRow, page.x - p.staff->m_rcStaff.left, &left, &right)) return refuse();
+    if (!detail::EnsureStaffRoom(h, kEditRow, kMeasureRestBytes)) return refuse();
+  }
+
+  const int x = (left + right) >> 1;
+  int first = -1;
+  for (int t = 0; t < staves; ++t) {
+    StaffPlace p;
+    if (!GoToStaff(h, kEditRow, t) || !GetStaffPlace(h, kEditRow, &p)) break;
+    const int y = page.y - p.staff->m_rcStaff.top;
+    if (!CreateRecordAtX(h, kEditRow, x, kColumnRecordBytes, SK_CHORD_COLUMN)) break;
+    GetStaffPlace(h, kEditRow, &p);
+    const int column = p.slot->m_nCurrent;
+    SymbolRecord* col = p.At(column);
+    col->m_rcBounds.Set(x - halfWidth, y, x - halfWidth, y);
+    col->m_nAnchorOffset = int16_t(halfWidth);  // its anchor stays at x, where it was sorted in
+    SetRecU8(col, kColumnStemCountOffset, 1);
+    SeekRecord(h, kEditRow, column + kColumnRecordBytes);
+    if (!InsertKindRecord(h, kEditRow, kStemRecordBytes, SK_STEM)) break;
+    GetStaffPlace(h, kEditRow, &p);
+    SymbolRecord* s = p.At(column + kColumnRecordBytes);
+    SetRecU8(s, kStemValueOffset, uint8_t(value));
+    s->m_rcBounds = p.At(column)->m_rcBounds;
+    SetNoteVoice(p.staff, s, 0);
+    EditorLayoutChord(h, column);
+    GetStaffPlace(h, kEditRow, &p);
+    p.slot->m_nColumn = int16_t(column);
+    p.slot->m_nStem = p.slot->m_nNote = 0;
+    MakeCurrent(p, column);
+    UpdateMidiAtCursor(h, kEditRow, column);
+    if (t == 0) first = column;
+  }
+  LeaveStaff(h, kEditRow);
+  GoToStaff(h, kEditRow, 0);
+  StaffPlace p;
+  if (first >= 0 && GetStaffPlace(h, kEditRow, &p)) {
+    p.slot->m_nColumn = int16_t(first);
+    MakeCurrent(p, first);
+  }
+  RenumberMeasures(h, GetPartIndex(h, kEditRow));
+  return first;
+}
+
+int CheckRestAtX(ScoreHeader* h, Point page) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p)) return -1;
+  const SymbolRecord* r = SeekTopRecordAtX(h, kEditRow, page.x - p.staff->m_rcStaff.left);
+  if (!r) return -1;
+  const SymbolRecord* other = r->m_dwTag == kTagChordColumn ? NextRecord(h, kEditRow) : PreviousRecord(h, kEditRow);
+  return other && other->m_dwTag == kTagStem && (RecU8(other, kStemValueOffset) & kValueRest) ? -1 : 1;
+}
+
+int CheckMeasureRepeatAtX(ScoreHeader* h, Point page) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p)) return -1;
+  const int x = page.x - p.staff->m_rcStaff.left;
+  bool repeat = false;
+  for (SymbolRecord* r = FirstRecord(h, kEditRow); r; r = NextRecord(h, kEditRow)) {
+    const int kind = GetKindOfTag(r);
+    if (kind == SK_REPEAT_MARK && RecU8(r, kRepeatCodeOffset) == kRepeatLastMeasure) repeat = true;
+    if (kind == SK_BARLINE && r->m_rcBounds.left <= x) repeat = false;
+    if ((kind == SK_BARLINE && r->m_rcBounds.left > x) || kind == SK_STAFF_END) break;
+  }
+  return repeat ? -1 : 1;
+}
+
+}  // namespace vuvoze
