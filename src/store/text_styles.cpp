@@ -20,6 +20,12 @@ void CTextStyleLib::Truncate(int n) {
   if (n >= 0 && n < Count()) m_styles.resize(size_t(n));
 }
 
+bool CTextStyleLib::Set(int i, const TextStyle& style) {
+  if (i < 0 || i >= Count()) return false;
+  m_styles[size_t(i)] = style;
+  return true;
+}
+
 void CreateTextStyleLib() {
   if (!g_pTextStyleLib) g_pTextStyleLib = new (std::nothrow) CTextStyleLib;
 }

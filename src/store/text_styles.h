@@ -6,15 +6,22 @@
 // A text or lyric in a staff's text pool names its style by index into its score's library;
 // an index at or above Count() names no style.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vuvoze {
 
+constexpr int kTextStyleFontBytes = 60;  // a font description in its stored 60-byte layout
+
 struct TextStyle {
   std::string m_strName;
   uint32_t m_dwColor = 0;  // RGB, red in the low byte
+  // The font as score files keep it, and a further 32-bit value stored with the style; both
+  // are kept byte for byte until the text-style library gives them meaning.
+  std::array<uint8_t, kTextStyleFontBytes> m_aFont{};
+  uint32_t m_dwExtra = 0;
 };
 
 // Indices of the built-in styles.
@@ -35,6 +42,8 @@ class CTextStyleLib {
   int Add(const TextStyle& style);
   // Keeps the first n styles (n not above Count()).
   void Truncate(int n);
+  // Replaces style i; false (nothing changed) when i is not below Count().
+  bool Set(int i, const TextStyle& style);
 
  private:
   std::vector<TextStyle> m_styles;

@@ -1,0 +1,166 @@
+#include "document/emf_doc.h"
+
+#include <filesystem>
+#include <new>
+
+#include "document/score_doc_services.h"
+#include "document/vez_file.h"
+#include "platform/core/ui.h"
+#include "store/store.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kMidiRow = 1;  // the row the sequence is rebuilt with after an open
+constexpr int kWholeScoreProgress = 256;
+
+// Row 0 at part 0, page 0, system 0, staff 0 (as far as the score has them).
+void EnterFirstStaff(ScoreHeader* h) {
+  LeaveToHeader(h, kEditRow);
+  GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, 0);
+}
+
+}  // namespace
+
+CEMFDoc::CEMFDoc() { ScoreDocShell().SyncPaletteLayout(false); }
+
+CEMFDoc::~CEMFDoc() {
+  if (documents::Count(kScoreDocumentKind) == 1) {
+    ScoreDocShell().SyncPaletteLayout(true);
+    ScoreDocShell().ShowAllPalettes(false);
+  }
+  DeleteContents();
+}
+
+std::unique_ptr<CEMFDoc> CEMFDoc::CreateObject() { return std::unique_ptr<CEMFDoc>(new (std::nothrow) CEMFDoc); }
+
+void CEMFDoc::TakeScore(CScoreStore* store, std::unique_ptr<CScoreEditor> editor) {
+  m_pStore = store;
+  m_pEditor = std::move(editor);
+  SetCurrentStore(store);
+}
+
+void CEMFDoc::DeleteContents() {
+  if (m_pEditor) {
+    SetCurrentStore(m_pStore);
+    if (m_pEditor->m_Panes.RebuildPanes()) SetModifiedFlag(true);
+    // The sequence goes first, while the header it is linked to still exists.
+    ScoreDocMidi().RemoveScoreMidDoc(m_pEditor->m_pHeader);
+    m_pEditor.reset();
+  }
+  if (m_pStore) DestroyScoreStore(m_pStore);
+  m_pStore = nullptr;
+  SetCurrentStore(nullptr);
+  CDocumentBase::DeleteContents();
+}
+
+bool CEMFDoc::OnNewDocument() {
+  if (!CDocumentBase::OnNewDocument()) return false;
+  const uint32_t flags = ScoreDocShell().GetAppFlags();
+  m_bHasPageImages = flags & kSourceRecognition;
+  if (flags & kSourceMidi) return NewFromMidi();
+  if (flags & kSourceRecognition) return BuildFromRecognition();
+  if (flags & kSourceSystems) return BuildFromSystems();
+  if (flags & kSourceScoreStructure) return BuildFromScoreStructure();
+  if (flags & kSourceNiff) return BuildFromNiff();
+  return BuildFromNewDialog();
+}
+
+bool CEMFDoc::NewFromMidi() {
+  UpdateAllViews(nullptr);
+  CScoreStore* store = CreateScoreStore();
+  ScoreHeader* h = store ? InitScoreStore(SetCurrentStore(store)) : nullptr;
+  std::unique_ptr<CScoreEditor> editor(h ? new (std::nothrow) CScoreEditor(store, h) : nullptr);
+  if (!editor) {
+    DestroyScoreStore(store);
+    return false;
+  }
+  TakeScore(store, std::move(editor));
+  Ui().WaitCursor(true);
+  std::string path, title;
+  ScoreDocMidi().MakeScorePathFromMidi(path, title);
+  if (!ScoreDocMidi().ConvertMidiToScore(*this)) {
+    DeleteContents();
+    Ui().WaitCursor(false);
+    ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+    return false;
+  }
+  ScoreMidiBridge().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  SetModifiedFlag(true);
+  Ui().WaitCursor(false);
+  BeginUndoHistory(store);
+  ScoreDocMidi().RefreshScoreMidiOutputs(store, h);
+  if (!path.empty()) SetPathName(path);
+  SetTitle(title);
+  ScoreDocMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
+  ScoreDocMidi().SetScoreMidDocModified(store, h, false);
+  ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+  return true;
+}
+
+bool CEMFDoc::OnOpenDocument(const std::string& path) {
+  if (!CDocumentBase::OnOpenDocument(path)) return false;
+  // The file is read into a store of its own; the document takes it only when all was read.
+  CScoreStore* store = CreateScoreStore();
+  std::unique_ptr<CScoreEditor> editor(store ? new (std::nothrow) CScoreEditor(store, nullptr) : nullptr);
+  DrumTrackList drums;
+  if (!editor || !LoadVEZ(*editor, drums, path)) {
+    editor.reset();
+    DestroyScoreStore(store);
+    SetCurrentStore(nullptr);
+    return false;
+  }
+  TakeScore(store, std::move(editor));
+  m_DrumTracks = std::move(drums);
+  ScoreHeader* h = m_pEditor->m_pHeader;
+
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  m_strFolder = folder.empty() ? std::string() : folder.string() + "/";
+  ScoreDocShell().SetLastFolder(m_strFolder);
+  if (!(ScoreDocShell().GetAppFlags() & kSourceNoImageCheck) && !CheckImageAssociations())
+    MessageBoxId(kStrInvalidImageAssociations, kMbOk | kMbIconWarning);
+  RaiseSymbolIds();
+
+  ScoreDocMidi().CreateScoreMidDoc(store, h);
+  ScoreMidiBridge().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
+  ScoreDocMidi().RefreshScoreMidiOutputs(store, h);
+  ScoreDocMidi().SetScoreMidDocModified(store, h, false);
+
+  m_bHasPageImages = FindPageImages();
+  BeginUndoHistory(store);
+  ScoreDocShell().SetPaletteMode(kPaletteModeMask, kPaletteModeHand);
+  ScoreDocShell().RefreshPaletteCursor();
+  return true;
+}
+
+void CEMFDoc::RaiseSymbolIds() {
+  const uint16_t read = m_pEditor->m_wNextSymbolId;
+  ++m_pEditor->m_wNextSymbolId;
+  if (read > g_wNextSymbolId) {
+    g_wNextSymbolId = uint16_t(read + 1);
+    ++m_pEditor->m_wNextSymbolId;
+  }
+}
+
+bool CEMFDoc::FindPageImages() {
+  ScoreHeader* h = m_pEditor->GetScore();
+  EnterFirstStaff(h);
+  bool found = false;
+  for (int p = 0; !found && p < GetPartCount(h); ++p)
+    found = GoToPart(h, kEditRow, p) && m_pEditor->HasPageImages(kEditRow);
+  EnterFirstStaff(h);
+  return found;
+}
+
+bool CEMFDoc::OnSaveDocument(const std::string& path) { return DoSave(path, true); }
+
+bool CEMFDoc::DoSave(const std::string& path, bool replace) {
+  const std::string target = path.empty() ? GetPathName() : path;
+  if (target.empty() || !m_pEditor) return false;
+  if (!SaveVEZ(*m_pEditor, m_DrumTracks, target)) return false;
+  if (replace && target != GetPathName()) SetPathName(target);
+  SetModifiedFlag(false);
+  return true;
+}
+
+}  // namespace vuvoze

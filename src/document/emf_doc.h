@@ -1,0 +1,105 @@
+#pragma once
+// CEMFDoc: the score document. Each open score is one CEMFDoc; it owns the score's store and
+// its editor, through which every other part of the program reaches the score (directly, or
+// from a score header through the lookups of score_lookup.h).
+//
+// The document is widget-free: the window side (frames, split panes, views) wraps it in the
+// user-interface layer and hears from it only through UpdateAllViews with these hints:
+//   0  lay out the pages and scroll sizes again and repaint
+//   1  repaint (only the rectangle of an update record that carries one)
+//   2  every other score view writes itself into a three-entry table at its cursor row
+//
+// Life: empty (no store, no editor) after construction and after DeleteContents; a new score
+// (OnNewDocument) or an opened file (OnOpenDocument) fills it. An open that fails leaves the
+// document empty: the file is read into a store of its own, which the document takes only
+// when the whole file was read.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "document/score_lookup.h"
+#include "editor/score_editor.h"
+#include "midi/drum_tracks.h"
+#include "platform/core/document.h"
+
+namespace vuvoze {
+
+// Update hints of the score document.
+constexpr long kHintRelayout = 0;
+constexpr long kHintRepaint = 1;
+constexpr long kHintRegisterViews = 2;
+
+// Message shown when an opened score names page images that cannot be found.
+constexpr uint32_t kStrInvalidImageAssociations = 77;
+
+class CEMFDoc : public CDocumentBase, public IScoreDocument {
+ public:
+  // The palettes take their stored layout.
+  CEMFDoc();
+  // When this is the last open score document the palettes' layout is saved and they are
+  // hidden.
+  ~CEMFDoc() override;
+
+  // A new, empty document; null when memory is exhausted.
+  static std::unique_ptr<CEMFDoc> CreateObject();
+
+  // A new score from the source that the application's flags name (a MIDI sequence, scanned
+  // pages, System Manager, Score Structure, a NIFF file, else the New Document dialog). True
+  // when a score was built.
+  bool OnNewDocument() override;
+  // Reads the VEZ file; true when the whole file was read. The score is then the base of its
+  // undo history, row 0 stands on its first staff and its MIDI sequence is made.
+  bool OnOpenDocument(const std::string& path) override;
+  // Writes the score to path (DoSave with replace).
+  bool OnSaveDocument(const std::string& path) override;
+  // Writes the score in the newest version to path (empty: the document's own path). With
+  // replace the document takes the path and its title. True when written; the modified flag
+  // is then cleared. A failure is reported, leaves any old file as it was and the document
+  // modified. False without a path: choosing one is the window side's part.
+  bool DoSave(const std::string& path, bool replace);
+  // Empties the document: the score's sequence is removed, the editor deleted and the store
+  // destroyed with all its versions.
+  void DeleteContents() override;
+  uint32_t KindBit() const override { return kScoreDocumentKind; }
+
+  // The MIDI source of OnNewDocument: the current sequence converted into a new score.
+  bool NewFromMidi();
+
+  // IScoreDocument
+  CScoreStore* GetScoreStore() const override { return m_pStore; }
+  CScoreEditor* GetScoreEditor() const override { return m_pEditor.get(); }
+  ScoreHeader* GetEditorHeader() const override { return m_pEditor ? m_pEditor->m_pHeader : nullptr; }
+
+  bool m_bHasPageImages = false;  // some page of the score names a scanned image file
+  int m_nScoreViews = 0;          // score views holding cursor rows 1 and 2
+  std::string m_strFolder;        // folder of the document's file, with its trailing separator
+  std::unique_ptr<CScoreEditor> m_pEditor;
+  CScoreStore* m_pStore = nullptr;
+  bool m_bStructureEditFailed = false;
+  int m_nRecogDistance = 0;
+  bool m_bOpenSuperSystem = false;
+  DrumTrackList m_DrumTracks;
+
+ protected:
+  // The sources of new scores that the score-structure commands, recognition and the import
+  // build; none is built yet, so each refuses.
+  virtual bool BuildFromRecognition() { return false; }
+  virtual bool BuildFromSystems() { return false; }
+  virtual bool BuildFromScoreStructure() { return false; }
+  virtual bool BuildFromNiff() { return false; }
+  virtual bool BuildFromNewDialog() { return false; }
+  // Checks that the page images the score names can be found; true when they can (or no page
+  // names one). The scanned-page commands check the files; until then every score passes.
+  virtual bool CheckImageAssociations() { return true; }
+
+ private:
+  // Takes a store and its editor as the document's score.
+  void TakeScore(CScoreStore* store, std::unique_ptr<CScoreEditor> editor);
+  // Lifts the global symbol-id counter and the score's running id above every id read.
+  void RaiseSymbolIds();
+  // Whether a page of any score-part names an image file; row 0 is left on the first staff.
+  bool FindPageImages();
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,108 @@
+#pragma once
+// What the score-file tests share: a fixture that scripts the user interface, checks that no
+// memory block is left behind and installs a score-to-MIDI stand-in with recognisable
+// playback values; loading bytes into a fresh store; finding fields in a file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/score_context.h"
+#include "document/score_doc_services.h"
+#include "document/vez_file.h"
+#include "midi/drum_tracks.h"
+#include "store/store_test.h"
+
+namespace vuvoze::test {
+
+// Records what the document asks of the score-to-MIDI conversion; its tempo and velocity
+// values are recognisable: tempo 60 + code, velocity 100 + code.
+class RecordingDocMidi : public IScoreDocMidi {
+ public:
+  RecordingDocMidi() : m_previous(SetScoreDocMidi(this)) {}
+  ~RecordingDocMidi() override { SetScoreDocMidi(m_previous); }
+  bool CreateScoreMidDoc(CScoreStore*, ScoreHeader*) override { return Log("CreateScoreMidDoc"); }
+  bool RemoveScoreMidDoc(ScoreHeader*) override { return Log("RemoveScoreMidDoc"); }
+  void RefreshScoreMidiOutputs(CScoreStore*, ScoreHeader*) override { Log("RefreshScoreMidiOutputs"); }
+  void SetScoreMidDocModified(CScoreStore*, ScoreHeader*, bool modified) override {
+    Log(modified ? "SetScoreMidDocModified 1" : "SetScoreMidDocModified 0");
+  }
+  bool ConvertMidiToScore(CEMFDoc&) override { return Log("ConvertMidiToScore") && convertSucceeds; }
+  void InitAllVoiceSettings(ScoreHeader*) override { Log("InitAllVoiceSettings"); }
+  void AssignVoiceChannels(ScoreHeader*) override { Log("AssignVoiceChannels"); }
+  int GetTempoMarkBpm(int code) override { return 60 + code; }
+  int GetDynamicsVelocity(int code) override { return 100 + code; }
+
+  int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+
+  std::vector<std::string> calls;
+  bool convertSucceeds = true;
+
+ private:
+  bool Log(const std::string& call) {
+    calls.push_back(call);
+    return true;
+  }
+  IScoreDocMidi* m_previous;
+};
+
+// A fresh store and context that a file is read into, destroyed with the object.
+struct LoadedScore {
+  LoadedScore() : store(CreateScoreStore()), context(std::make_unique<CScoreContext>(store, nullptr)) {}
+  ~LoadedScore() {
+    context.reset();
+    DestroyScoreStore(store);
+    SetCurrentStore(nullptr);
+  }
+  bool Load(std::string_view bytes) { return LoadVEZFromMemory(*context, drums, bytes, "test.vez"); }
+  ScoreHeader* header() const { return context->m_pHeader; }
+
+  CScoreStore* store;
+  std::unique_ptr<CScoreContext> context;
+  DrumTrackList drums;
+};
+
+class VezTest : public StoreTest {
+ protected:
+  RecordingDocMidi midi;
+};
+
+// The offset of the first occurrence of `what` in `bytes` at or after `from`; fails the test
+// when there is none.
+inline size_t Find(const std::string& bytes, std::string_view what, size_t from = 0) {
+  const size_t at = bytes.find(what, from);
+  EXPECT_NE(at, std::string::npos) << "not in the file: " << what;
+  return at;
+}
+inline void PutBE16(std::string& bytes, size_t at, int value) {
+  bytes[at] = char(uint8_t(value >> 8));
+  bytes[at + 1] = char(uint8_t(value));
+}
+inline int GetBE16(const std::string& bytes, size_t at) { return uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]); }
+
+// The record of the row's staff at offset.
+inline const uint8_t* RecordAt(ScoreHeader* h, int row, int offset) {
+  return h->m_aRow[row].m_pStaff->RecordArea() + offset;
+}
+// Offsets of the records of the row's staff, in order, up to the staff-end record.
+inline std::vector<int> RecordOffsets(ScoreHeader* h, int row) {
+  std::vector<int> out;
+  const StaffBlock* sb = h->m_aRow[row].m_pStaff;
+  for (int off = 0; off < sb->m_nUsed; off += sb->RecordArea()[off + kRecordLengthOffset]) {
+    out.push_back(off);
+    if (RecU32(sb->RecordArea(), off) == kTagStaffEnd) break;
+  }
+  return out;
+}
+// The first record of the row's staff with that tag; null when none.
+inline const uint8_t* FindRecord(ScoreHeader* h, int row, const char (&tag)[5], int nth = 0) {
+  for (int off : RecordOffsets(h, row))
+    if (RecU32(RecordAt(h, row, off), 0) == MakeTag(tag) && nth-- == 0) return RecordAt(h, row, off);
+  return nullptr;
+}
+
+}  // namespace vuvoze::test
