@@ -21,7 +21,7 @@ constexpr int kStyleCountOld = 4;  // files 267-297
 constexpr int kStyleCountNew = 6;  // files from 298
 constexpr uint16_t kStaffIdCurrent = 0x0400;
 constexpr uint16_t kStaffWord16 = 0x1234;
-constexpr int kCapacity = 1024;
+constexpr int kCapacity = 2048;
 constexpr uint8_t kPartFlagByte = 0xFF;
 constexpr uint8_t kVoiceByte = 0x41;  // voice 1 (bit 6 is no part of the voice)
 constexpr uint16_t kHighestId = 77;   // the highest id in word +16 of the records
@@ -214,7 +214,7 @@ inline void OldVezEncoder::StaffRecords(int v) {
   });
   column("vrte", lyric[0]);
   Record(v, "stem", v >= 296 ? 36 : 32, [&] {
-    for (int b : {4, 0, 0x18, kVoiceByte, 1, 2}) B(b);
+    for (int b : {4, 0, 0x18, int(kVoiceByte), 1, 2}) B(b);
     if (v >= 273) {
       for (int b = 0x22; b <= 0x26; ++b) B(b);
       if (v >= 289) {

@@ -146,7 +146,7 @@ TEST_F(VezTest, AfterALoadTheRunningIdStandsAboveEveryIdOfTheFile) {
     VezTestScore built(kOneStaff);
     ASSERT_TRUE(built.ok);
     ASSERT_TRUE(EnterStaff(built.score.header, 1, 0, 0, 0, 0));
-    auto* rec = const_cast<uint8_t*>(FindRecord(built.score.header, 1, *reinterpret_cast<const char(*)[5]>(c.tag)));
+    auto* rec = const_cast<uint8_t*>(FindRecord(built.score.header, 1, c.tag));
     ASSERT_NE(rec, nullptr);
     SetRecU16(rec, kGroupIdOffset, c.id);
     LeaveToHeader(built.score.header, 1);

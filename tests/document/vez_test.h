@@ -98,10 +98,15 @@ inline std::vector<int> RecordOffsets(ScoreHeader* h, int row) {
   }
   return out;
 }
-// The first record of the row's staff with that tag; null when none.
-inline const uint8_t* FindRecord(ScoreHeader* h, int row, const char (&tag)[5], int nth = 0) {
+// The tag word of four characters.
+inline uint32_t TagWord(const char* tag) {
+  return uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 | uint32_t(uint8_t(tag[2])) << 16 |
+         uint32_t(uint8_t(tag[3])) << 24;
+}
+// The nth record of the row's staff with that tag; null when none.
+inline const uint8_t* FindRecord(ScoreHeader* h, int row, const char* tag, int nth = 0) {
   for (int off : RecordOffsets(h, row))
-    if (RecU32(RecordAt(h, row, off), 0) == MakeTag(tag) && nth-- == 0) return RecordAt(h, row, off);
+    if (RecU32(RecordAt(h, row, off), 0) == TagWord(tag) && nth-- == 0) return RecordAt(h, row, off);
   return nullptr;
 }
 
