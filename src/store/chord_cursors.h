@@ -108,6 +108,14 @@ class CVrteCursor : public CSymbolCursor {
   // left edges (an arpeggio's for a column) of those after it. True; false without a staff.
   bool GetNeighbourLimits(int limits[2]) const;
 
+  // Places the stems of the current "vrte" or "grcn" side by side (stem_layout.h) with the
+  // chord layout's mode and the note position of a dragged note. False for another record.
+  bool LayoutStems(int mode, int position);
+  // The chord column that a note entered at the page point joins: true with the cursor on it;
+  // false (the cursor unchanged) when there is none, it is full or the place refuses notes.
+  // The row is put back.
+  bool FindColumnForNote(int pageX, int pageY);
+
   // The column's lyric in the row's pool: adds, replaces or (null) removes it; the new id, 0
   // after removal or failure, for a detached cursor or without a column record.
   int SetLyric(const char* text);
@@ -148,6 +156,22 @@ class CStemCursor : public CSymbolCursor {
   // SetHidden on the stem, then on each of its notes; the stem's bit before; -1 for a
   // detached cursor or without a stem.
   int SetHiddenWithNotes(int mode);
+
+  // ---- stem-group layout and hit tests (stem_layout.cpp) ------------------------------------
+  // Lays out the stem with its note heads at head x `x` (the left edge of the heads on the
+  // stem's normal side): the stem's rectangle and anchor offset. `column` -1 takes the stem's
+  // own column; `position` is the note position of a dragged note. The stem's offset; -1 when
+  // no column is found or the cursor is not on a 36-byte stem.
+  int LayoutAt(int x, int mode, int column, int position);
+  // The note whose head holds the page point (right and bottom edges excluded), made the
+  // row's current note with its stem and column; its offset, -1.
+  int FindNoteAt(int pageX, int pageY);
+  // The position code of the note whose head holds the page point (on a column only); -1.
+  int FindNotePositionAt(int pageX, int pageY);
+  // The stem's record of `tag` ("beam" or "tupl") or its continuation; for a continuation
+  // (unless noHead) the head of its group earlier in the staff (headOnly: -1 when there is
+  // none). -1 when the stem has neither record.
+  int FindGroupRecord(uint32_t tag, bool noHead, bool headOnly);
 
   int32_t m_nNote = -1;
   int32_t m_nNotesLeft = 0;

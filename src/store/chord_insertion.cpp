@@ -47,28 +47,6 @@ constexpr int kRepeatCodeOffset = 16;
 constexpr int kFirstLineMarkingKind = SK_TRILL;  // 21 ... 30
 constexpr int kLastLineMarkingKind = SK_REPT_END;
 
-// The box around a point within which a column is joined: the point inflated by dx, dy on
-// the page (clipped to the page image), in staff coordinates.
-Rect16 JoinBox(const Rect16& staff, Point page) {
-  const int h = staff.Height();
-  Rect16 box(page.x, page.y, page.x, page.y);
-  InflateRect16(box, ((h + 8) >> 4) + ((h + 16) >> 5), (h + 8) >> 4);
-  box.Offset(-staff.left, -staff.top);
-  return box;
-}
-
-// Makes `column` the slot's column and tests it against the box: a column with a stem whose
-// note-head zone overlaps the box horizontally.
-bool JoinsColumn(ScoreHeader* h, int column, const Rect16& box) {
-  StaffPlace p;
-  if (!GetStaffPlace(h, kEditRow, &p)) return false;
-  const int height = p.staff->m_rcStaff.Height();
-  const SymbolRecord* r = p.At(column);
-  p.slot->m_nColumn = int16_t(column);
-  Rect16 test(r->m_rcBounds.left, -kZoneHeightsAbove * height, r->m_rcBounds.right, kZoneHeightsBelow * height);
-  return GetColumnJoinZone(h, &test) == 1 && Rect16OverlapsX(box, test);
-}
-
 int CountColumnStems(ScoreHeader* h, int row) {
   int n = 0;
   for (int s = StepChordStem(h, row, 0); s >= 0; s = StepChordStem(h, row, kStepNext)) ++n;
@@ -138,6 +116,31 @@ bool MeasureLimits(ScoreHeader* h, int row, int x, int* left, int* right) {
 
 }  // namespace
 
+Rect16 detail::JoinBox(const Rect16& staff, Point page) {
+  const int h = staff.Height();
+  Rect16 box(page.x, page.y, page.x, page.y);
+  InflateRect16(box, ((h + 8) >> 4) + ((h + 16) >> 5), (h + 8) >> 4);
+  box.Offset(-staff.left, -staff.top);
+  return box;
+}
+
+bool detail::JoinsColumn(ScoreHeader* h, int row, int column, const Rect16& box) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, row, &p)) return false;
+  const int height = p.staff->m_rcStaff.Height();
+  const SymbolRecord* r = p.At(column);
+  p.slot->m_nColumn = int16_t(column);
+  Rect16 test(r->m_rcBounds.left, -kZoneHeightsAbove * height, r->m_rcBounds.right, kZoneHeightsBelow * height);
+  return ColumnJoinZone(h, row, &test) == 1 && Rect16OverlapsX(box, test);
+}
+
+bool detail::StemLimitReached(ScorePart* part, int stems) {
+  if (!part || part->m_bFlags != kRecognitionPartKind || stems < (part->m_aSettingBytes[1] & kStemLimitMask))
+    return false;
+  part->m_aSettingBytes[1] |= kStemLimitHit;
+  return true;
+}
+
 int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
                 bool joinBeams) {
   const Rect16* system = GetSystemRect(h, kEditRow);
@@ -154,15 +157,15 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
   GetStaffPlace(h, kEditRow, &p);
   int candidate = p.slot->m_nCurrent;
   const int previousTop = p.slot->m_nPrevTop;
-  const Rect16 box = JoinBox(staff, page);
-  bool join = JoinsColumn(h, candidate, box);
+  const Rect16 box = detail::JoinBox(staff, page);
+  bool join = detail::JoinsColumn(h, kEditRow, candidate, box);
   if (!join && previousTop != candidate && KindHasRect(GetKindOfTag(p.At(previousTop))) &&
       p.At(previousTop)->m_rcBounds.right >= at.x) {
     candidate = previousTop;
     p.slot->m_nColumn = int16_t(candidate);
     p.slot->m_nPrev = p.slot->m_nPrevTop = 0;
     p.SetCurrent(candidate);
-    join = JoinsColumn(h, candidate, box);
+    join = detail::JoinsColumn(h, kEditRow, candidate, box);
   }
 
   // Everything that can refuse is decided before the first byte is written.
@@ -175,11 +178,7 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
     p.SetCurrent(column);
     const int stems = CountColumnStems(h, kEditRow);
     if (stems == 0 || stems >= kMaxColumnStems) return kColumnFull;
-    ScorePart* part = p.row->m_pPart;
-    if (part->m_bFlags == kRecognitionPartKind && stems >= (part->m_aSettingBytes[1] & kStemLimitMask)) {
-      part->m_aSettingBytes[1] |= kStemLimitHit;
-      return -1;
-    }
+    if (detail::StemLimitReached(p.row->m_pPart, stems)) return -1;
     place = SeekPlaceOfStem(h, at, flags, withNote, voice);
     if (place <= 0) return -1;
   }

@@ -4,6 +4,7 @@
 // staff), never past the staff-end record.
 
 #include <cstdint>
+#include <vector>
 
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
@@ -88,6 +89,18 @@ void ForEachRowOnStaff(ScoreHeader* h, const StaffBlock* staff, F f) {
 // (with headOnly: -1 when no such head is found). -1 when the stem has neither.
 int FindGroupRecordAt(const StaffPlace& p, int stem, uint32_t tag, bool noHead, bool headOnly);
 
+// The box around a page point within which a column is joined: the point inflated on the page
+// (clipped to the page image), in the coordinates of the staff whose rectangle is given.
+Rect16 JoinBox(const Rect16& staff, Point page);
+// Makes `column` the row's slot column and tests it: a column with a stem whose note-head zone
+// (from two staff heights above the staff to two below it) overlaps the box horizontally.
+bool JoinsColumn(ScoreHeader* h, int row, int column, const Rect16& box);
+// The recognition stem limit of a score-part: true (and the part's refusal flag set) when the
+// part is one that batch recognition fills and a column of `stems` stems is at its limit.
+bool StemLimitReached(ScorePart* part, int stems);
+// The note-head zone of the row's slot column (GetColumnJoinZone on any row).
+int ColumnJoinZone(ScoreHeader* h, int row, Rect16* rect);
+
 // Makes the record at `off` the slot's current and previous record.
 inline void MakeCurrent(StaffPlace& p, int off) {
   p.slot->m_nPrev = int16_t(off);
@@ -104,5 +117,21 @@ inline bool EnsureStaffRoom(ScoreHeader* h, int row, int bytes) {
     if (!GrowStaffBlock(h, row)) return false;
   return GetStaffPlace(h, row, &p);
 }
+
+// A copy of the record stream of a row's staff, to put back when an operation that removes
+// and inserts again fails halfway. The text pool is not copied: record operations do not
+// touch it.
+class StreamSnapshot {
+ public:
+  // Copies the stream; false without a staff or memory.
+  bool Take(ScoreHeader* h, int row);
+  // Puts the stream back into the row's staff block (which may have grown since) and restarts
+  // the row's slot at the first record.
+  void Restore(ScoreHeader* h, int row) const;
+
+ private:
+  std::vector<uint8_t> m_Bytes;
+  int16_t m_nLastRecord = 0;
+};
 
 }  // namespace vuvoze::detail

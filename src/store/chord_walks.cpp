@@ -236,10 +236,12 @@ int SeekAfterLastStem(ScoreHeader* h, int row) {
   return place;
 }
 
-int GetColumnJoinZone(ScoreHeader* h, Rect16* rect) {
-  const int first = StepChordStem(h, kEditRow, 0);
+int GetColumnJoinZone(ScoreHeader* h, Rect16* rect) { return detail::ColumnJoinZone(h, kEditRow, rect); }
+
+int detail::ColumnJoinZone(ScoreHeader* h, int row, Rect16* rect) {
+  const int first = StepChordStem(h, row, 0);
   StaffPlace p;
-  if (first < 0 || !GetStaffPlace(h, kEditRow, &p)) return -1;
+  if (first < 0 || !GetStaffPlace(h, row, &p)) return -1;
   const SymbolRecord* stem = p.At(first);
   const int w = stem->m_rcBounds.right - stem->m_rcBounds.left;
   int d = (w + 1) >> 1;

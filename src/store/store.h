@@ -22,10 +22,16 @@
 //   store_context.h      what store-level code needs of a score context
 //   row_guards.h         stack guards that put cursor rows back
 //   symbol_cursor.h      the symbol cursor base
+//   symbol_groups.h      symbols of several records: groups, beam groups, pairs
+//   line_groups.h        pedal lines and line spanners
 //   text_pool.h          text records and the text pool of a staff block
 //   chord_cursors.h      chord-column, stem and note cursors
+//   arpeggios.h          arpeggios and their two-staff links
 //   chord_insertion.h    entering chords, stems, notes and whole-measure rests
 //   stem_groups.h        beam groups, tuplets and grace notes
+//   stem_layout.h        the stems of a column side by side, note lookups by point
+//   tagged_cursors.h     cursors of the simple tagged kinds
+//   tempo_marks.h        tempo marks and tempo conversions
 //   text_styles.h        the text styles a score's texts name
 //   score_midi_bridge.h  what the store asks of the score-to-MIDI conversion
 //   score_editor_bridge.h      what the store asks of the score editor
@@ -36,9 +42,11 @@
 // The store is single-threaded: it runs on the user-interface thread. Callers set the
 // current store (SetCurrentStore) before every sequence of store calls.
 
+#include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/header_versions.h"
+#include "store/line_groups.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
@@ -51,6 +59,7 @@
 #include "store/score_tables.h"
 #include "store/staff_block.h"
 #include "store/stem_groups.h"
+#include "store/stem_layout.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_globals.h"
@@ -59,7 +68,10 @@
 #include "store/store_rows.h"
 #include "store/store_structure.h"
 #include "store/symbol_cursor.h"
+#include "store/symbol_groups.h"
 #include "store/symbol_kinds.h"
+#include "store/tagged_cursors.h"
+#include "store/tempo_marks.h"
 #include "store/text_pool.h"
 #include "store/text_styles.h"
 #include "store/undo_files.h"

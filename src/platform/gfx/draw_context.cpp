@@ -163,6 +163,24 @@ bool CDrawContext::DrawMusicGlyph(int number, double x, double y, double scaleX,
   return true;
 }
 
+bool GetGlyphMetrics(CDrawContext& dc, char32_t character, GlyphMetrics* out) {
+  QPainter* painter = dc.Painter();
+  if (!painter || !out) return false;
+  const QRawFont font = QRawFont::fromFont(painter->font());
+  if (!font.isValid() || !font.supportsCharacter(character)) return false;
+  const QList<quint32> indexes = font.glyphIndexesForString(QString::fromUcs4(&character, 1));
+  if (indexes.size() != 1 || indexes[0] == 0) return false;
+  const QRectF ink = font.pathForGlyph(indexes[0]).boundingRect();
+  const QList<QPointF> advances = font.advancesForGlyphIndexes(indexes);
+  *out = {};
+  out->blackBoxX = int(std::lround(ink.width()));
+  out->blackBoxY = int(std::lround(ink.height()));
+  out->originX = int(std::lround(ink.left()));
+  out->originY = int(std::lround(-ink.top()));
+  out->cellIncX = advances.isEmpty() ? 0 : int(std::lround(advances[0].x()));
+  return true;
+}
+
 CPenSelector::CPenSelector(CDrawContext& dc, Qt::PenStyle style, int width, QColor colour) : m_pPainter(dc.Painter()) {
   if (!m_pPainter) return;
   m_oldPen = m_pPainter->pen();

@@ -131,6 +131,12 @@ class CDrawContext {
   mutable bool m_bRawFontMade = false;
 };
 
+// The metrics of a character in the painter's current font (text or music), as it is drawn
+// by TextOut with its origin on the baseline: its ink box (blackBoxX x blackBoxY), the ink's
+// left edge from the origin (originX), the ink's top above the baseline (originY) and the
+// advance; scale 1. False without a painter or when the font has no glyph for it.
+bool GetGlyphMetrics(CDrawContext& dc, char32_t character, GlyphMetrics* out);
+
 // Puts a pen (style, width, colour) into the context's painter until destroyed.
 class CPenSelector {
  public:

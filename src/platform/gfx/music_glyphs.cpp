@@ -153,4 +153,30 @@ const MusicGlyph* FindMusicGlyph(int number) {
   return number >= 0 && number < kMusicGlyphCount ? &g_SymbolGlyphs[number] : nullptr;
 }
 
+namespace {
+
+struct MusicChar {
+  char character;
+  MusicGlyph glyph;
+};
+const MusicChar g_MusicChars[] = {
+    {'D', {0xECA2, "metNoteWhole", "", kGlyphScaleDown}},        // whole note
+    {'@', {0xECA3, "metNoteHalfUp", "", kGlyphScaleDown}},       // half note, stem up
+    {'>', {0xECA5, "metNoteQuarterUp", "", kGlyphScaleDown}},    // quarter note, stem up
+    {'F', {0xE240, "flag8thUp", "", kGlyphScaleDown}},           // flag of an eighth
+    {'G', {0xE242, "flag16thUp", "", kGlyphScaleDown}},          // flag of a sixteenth
+    {'H', {0xE244, "flag32ndUp", "", kGlyphScaleDown}},          // flag of a 32nd
+    {'I', {0xE246, "flag64thUp", "", kGlyphScaleDown}},          // flag of a 64th
+    {'J', {0xE248, "flag128thUp", "", kGlyphScaleDown}},         // flag of a 128th
+    {'B', {0xECB7, "metAugmentationDot", "", kGlyphScaleDown}},  // augmentation dot
+};
+
+}  // namespace
+
+const MusicGlyph* FindMusicCharGlyph(char c) {
+  for (const MusicChar& m : g_MusicChars)
+    if (m.character == c) return &m.glyph;
+  return nullptr;
+}
+
 }  // namespace vuvoze

@@ -46,6 +46,12 @@ extern const MusicGlyph g_SymbolGlyphs[kMusicGlyphCount];
 // The entry of a glyph number; null outside 0-138.
 const MusicGlyph* FindMusicGlyph(int number);
 
+// Tempo marks draw their beat note by characters of the design's music font rather than by
+// glyph number: "D", "@" and ">" a whole, half and quarter note with its stem, "F" to "J" the
+// flags of an eighth to a 128th (stem up) and "B" the augmentation dot. They map to SMuFL's
+// metronome-mark notes, its flags and its metronome dot. Null for any other character.
+const MusicGlyph* FindMusicCharGlyph(char c);
+
 // The stand-in for design glyphs without a known role: SMuFL noteheadSquareWhite.
 constexpr char32_t kPlaceholderGlyph = 0xE0B8;
 // The face of the text stand-ins (metric-compatible Liberation Sans Bold on Linux).

@@ -1,0 +1,114 @@
+#include "editor/store_services.h"
+
+#include "document/score_lookup.h"
+#include "editor/palette_symbols.h"
+#include "editor/score_editor.h"
+#include "editor/staff_geometry.h"
+#include "editor/symbol_metrics.h"
+#include "store/chord_cursors.h"
+#include "store/stem_groups.h"
+#include "store/store_context.h"
+#include "store/tagged_cursors.h"
+
+namespace vuvoze {
+
+bool g_bSoundInsertedNotes = false;
+uint32_t g_dwEditState = 0;
+
+namespace {
+
+// A tempo mark is 8 line spaces wide, from 4 spaces above the staff to 1 above it; placed at
+// a page x, it starts 4 spaces left of it.
+constexpr int kTempoMarkSpaces = 8;
+constexpr int kTempoMarkTopSpaces = 4;
+constexpr int kTempoMarkBottomSpaces = 1;
+constexpr int kTempoMarkLeadSpaces = 4;
+const uint32_t kTagTempoMark = MakeTag("temk");
+constexpr int kMarkValueOffset = 16;
+
+}  // namespace
+
+int LayoutChord(CStoreContext& context, int column, int mode, int row, int position) {
+  CVrteCursor chord(&context, row, column);
+  if (!chord.GetColumnRecord()) return -1;
+  int stems = 0;
+  for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem(), ++stems) {
+    CStemCursor stem(&context, row, s);
+    const SymbolRecord* r = stem.GetRecord();
+    stem.LayoutAt(r->m_rcBounds.left + r->m_nAnchorOffset, mode, column, 0);
+  }
+  if (mode != kChordLayoutKeepHeight && stems > 1) chord.LayoutStems(mode, position);
+  return column;
+}
+
+int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, bool staffX) {
+  if (offset < 0) return -1;
+  CSymbolCursor mark(&context, row, offset);
+  if (!mark.GetRecordOf(kTagTempoMark, g_SymbolKinds[SK_TEMPO_MARK].m_nLength)) return -1;
+  CStaffGeometry g;
+  FillStaffGeometry(context, row, &g, nullptr);
+  const int space = g.m_nLogSpacing;
+  if (!staffX) x = x - kTempoMarkLeadSpaces * space - g.m_nLogLeft;
+  mark.SetRecordRect({x, -kTempoMarkTopSpaces * space, x + kTempoMarkSpaces * space, -kTempoMarkBottomSpaces * space},
+                     0);
+  return offset;
+}
+
+int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) {
+  if (offset < 0) return -1;
+  CSymbolCursor mark(&context, kEditRow, offset);
+  SymbolRecord* r = mark.GetRecord();
+  if (!r || r->m_nLength <= kMarkValueOffset) return -1;
+  const PaletteSymbol* symbol = FindPaletteSymbol(tag, RecU8(r, kMarkValueOffset));
+  if (!symbol) return -1;
+  CStaffGeometry g;
+  FillStaffGeometry(context, kEditRow, &g, nullptr);
+  CSymbolMetrics metrics;
+  metrics.Attach(&g);
+  const Size size = metrics.GetSize(symbol->symbol);
+  SetRecordSize(r, size.cx, size.cy);
+  r->m_nAnchorOffset = int16_t(size.cx / 2);
+  return offset;
+}
+
+int CTupletCursor::SetDisplay(int count, int inTimeOf) {
+  SymbolRecord* head = GetRecordOf(kTag, g_SymbolKinds[SK_TUPLET].m_nLength);
+  if (!head) return 0;
+  SetRecU8(head, kTupletCountOffset, uint8_t(count));
+  SetRecU8(head, kTupletInTimeOfOffset, uint8_t(inTimeOf));
+  const uint16_t id = RecU16(head, kGroupRecordIdOffset);
+  const int offset = m_nOffset;
+  for (int at = FindNext(kTagTupletCont); at >= 0; at = FindNext(kTagTupletCont)) {
+    SymbolRecord* r = GetRecord();
+    if (RecU16(r, kContinuationIdOffset) != id) continue;
+    SetRecU8(r, kTupletContCountOffset, uint8_t(count));
+    SetRecU8(r, kTupletContInTimeOfOffset, uint8_t(inTimeOf));
+  }
+  m_nOffset = offset;
+  return 1;
+}
+
+CStoreContext* CEditorStoreServices::FindContext(ScoreHeader* h) { return FindScoreEditor(h); }
+
+int CEditorStoreServices::LayoutChord(CStoreContext& context, int column, int mode, int row, int position) {
+  return vuvoze::LayoutChord(context, column, mode, row, position);
+}
+
+int CEditorStoreServices::LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag) {
+  return vuvoze::LayoutTempoMark(context, row, offset, x, flag != 0);
+}
+
+int CEditorStoreServices::FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) {
+  return vuvoze::FitTaggedSymbol(context, tag, offset);
+}
+
+bool CEditorStoreServices::CanSoundInsertedNote() {
+  return g_bSoundInsertedNotes && (g_dwEditState & kEditStateSoundNotes);
+}
+
+IScoreEditorBridge* InstallEditorStoreServices() {
+  static CEditorStoreServices services;
+  return SetScoreEditorBridge(&services);
+}
+
+}  // namespace vuvoze

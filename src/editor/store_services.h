@@ -1,0 +1,51 @@
+#pragma once
+// What the editor does for the notation store: the chord layout, the tempo-mark layout, the
+// fitting of palette marks to their glyphs, the sounding of entered notes and the lookup of
+// the editor that works on a score, installed as the store's editor bridge.
+//
+// This is the least of these services that the store's operations need today; the editor's
+// full chord layout (heads, accidentals, brackets) grows here.
+
+#include <cstdint>
+
+#include "store/score_editor_bridge.h"
+
+namespace vuvoze {
+
+class CStoreContext;
+
+// Lays out the chord column at `column` of the row's staff: each stem with its heads at its
+// own anchor x, then, for a mode other than kChordLayoutKeepHeight and more than one stem,
+// the stems side by side. The column's offset; -1 for a record that is no "vrte" or "grcn".
+int LayoutChord(CStoreContext& context, int column, int mode, int row, int position);
+// Sets the rectangle of the tempo mark at `offset`: 8 line spaces wide, from 4 spaces above
+// the staff to 1 space above; with `staffX` set x is a staff x used as it is, else a page x
+// moved 4 line spaces left. The offset; -1 for a negative offset or no tempo mark there.
+int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, bool staffX);
+// On row 0's staff: the record at `offset` sized to the glyph of the palette mark its tag and
+// value byte (+16) name, anchored at half its width. The offset; -1 when there is no record
+// or no such palette mark.
+int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset);
+
+// The state that decides whether an entered note is sounded: the Playback menu's option
+// "Sound tone when inserting notes" and the editor's edit-state flags (0x4000: sounding is
+// allowed now). Both start off.
+extern bool g_bSoundInsertedNotes;
+extern uint32_t g_dwEditState;
+constexpr uint32_t kEditStateSoundNotes = 0x4000;
+
+// The store's editor bridge implemented by the editor.
+class CEditorStoreServices : public IScoreEditorBridge {
+ public:
+  CStoreContext* FindContext(ScoreHeader* h) override;
+  int LayoutChord(CStoreContext& context, int column, int mode, int row, int position) override;
+  int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag) override;
+  int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) override;
+  bool CanSoundInsertedNote() override;
+};
+
+// Installs the editor's services as the store's editor bridge (once, at start-up); returns
+// the bridge installed before.
+IScoreEditorBridge* InstallEditorStoreServices();
+
+}  // namespace vuvoze
