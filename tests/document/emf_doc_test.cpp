@@ -1,0 +1,262 @@
+// The score document: opening a file, the ids and page images of an opened score, saving
+// safely, emptying and closing, and the choice of a new score's source.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/test_env.h"
+#include "document/emf_doc.h"
+#include "document/vez_test.h"
+#include "document/vez_test_score.h"
+#include "platform/core/files.h"
+#include "platform/core/resources.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the document asks of the program's shell; its flag word is the test's.
+class RecordingDocShell : public IScoreDocShell {
+ public:
+  RecordingDocShell() : m_previous(SetScoreDocShell(this)) {}
+  ~RecordingDocShell() override { SetScoreDocShell(m_previous); }
+  uint32_t GetAppFlags() override { return flags; }
+  void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
+  void SetLastFolder(const std::string& folder) override { lastFolder = folder; }
+  void SyncPaletteLayout(bool save) override { calls.push_back(save ? "SyncPaletteLayout save" : "SyncPaletteLayout"); }
+  void ShowAllPalettes(bool show) override { calls.push_back(show ? "ShowAllPalettes" : "HideAllPalettes"); }
+  void SetPaletteMode(uint32_t mask, uint32_t bits) override {
+    calls.push_back("SetPaletteMode " + std::to_string(mask) + " " + std::to_string(bits));
+  }
+  void RefreshPaletteCursor() override { calls.push_back("RefreshPaletteCursor"); }
+
+  uint32_t flags = 0;
+  std::string lastFolder;
+  std::vector<std::string> calls;
+
+ private:
+  IScoreDocShell* m_previous;
+};
+
+class EmfDocTest : public VezTest {
+ protected:
+  void SetUp() override {
+    VezTest::SetUp();
+    folder = MakeTempDir("doc");
+    m_savedCounter = g_wNextSymbolId;
+  }
+  void TearDown() override {
+    g_wNextSymbolId = m_savedCounter;
+    VezTest::TearDown();
+  }
+  // A file of the test score (images named on its pages unless told otherwise).
+  fs::path WriteScore(const std::string& name, bool withImages = true) {
+    VezTestScore built({1, 2, 1, 2});
+    EXPECT_TRUE(built.ok);
+    if (!withImages)
+      ForEachStaff(built.score.header, 0, [&](int p, int g, int s, int t) {
+        EnterStaff(built.score.header, 1, p, g, s, t);
+        GetPageImageName(built.score.header, 1)[0] = '\0';
+      });
+    for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(built.score.header, r);
+    const fs::path path = folder / name;
+    EXPECT_TRUE(SaveVEZ(*built.context, built.drums, path.string()));
+    return path;
+  }
+  static std::string Bytes(const fs::path& path) {
+    std::string bytes;
+    std::error_code ec;
+    files::ReadWholeFile(path, bytes, ec);
+    return bytes;
+  }
+
+  RecordingDocShell shell;
+  RecordingBridge bridge;
+  fs::path folder;
+
+ private:
+  uint16_t m_savedCounter = 1;
+};
+
+TEST_F(EmfDocTest, AnOpenedFileBecomesTheDocumentsScoreReadyToEdit) {
+  const fs::path path = WriteScore("score.vez");
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+  ASSERT_NE(doc.GetScoreStore(), nullptr);
+  ASSERT_NE(doc.GetScoreEditor(), nullptr);
+  ScoreHeader* h = doc.GetEditorHeader();
+  EXPECT_EQ(h, GetCurrentScoreHeader(doc.GetScoreStore()));
+  EXPECT_EQ(FindScoreDocument(h), &doc);
+  EXPECT_STREQ(h->m_szTitle, "A score of every kind");
+  EXPECT_EQ(doc.m_DrumTracks.Count(), 2);
+  EXPECT_EQ(doc.m_strFolder, folder.string() + "/");
+  EXPECT_EQ(shell.lastFolder, doc.m_strFolder);
+  EXPECT_FALSE(doc.IsModified());
+  // Row 0 on the first staff, the score the base of its undo history.
+  EXPECT_EQ(GetCursorDepth(h, kEditRow), kDepthStaff);
+  EXPECT_EQ(GetPageIndex(h, kEditRow) + GetSystemIndex(h, kEditRow) + GetStaffIndex(h, kEditRow), 0);
+  EXPECT_TRUE(doc.GetScoreStore()->m_bUndoEnabled);
+  // Its sequence made and built from the whole score; the palettes in the Hand mode.
+  EXPECT_EQ(midi.calls,
+            (std::vector<std::string>{"CreateScoreMidDoc", "RefreshScoreMidiOutputs", "SetScoreMidDocModified 0"}));
+  EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(), "RebuildScoreMidi row=1 progress=256"),
+            bridge.calls.end());
+  EXPECT_EQ(shell.calls,
+            (std::vector<std::string>{"SyncPaletteLayout", "SetPaletteMode 3194872 2097152", "RefreshPaletteCursor"}));
+}
+
+TEST_F(EmfDocTest, PageImagesAreFoundOnAnyPage) {
+  for (bool withImages : {true, false}) {
+    SCOPED_TRACE(withImages);
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteScore("score.vez", withImages).string()));
+    EXPECT_EQ(doc.m_bHasPageImages, withImages);
+    EXPECT_EQ(GetCursorDepth(doc.GetEditorHeader(), kEditRow), kDepthStaff) << "row 0 put back on the first staff";
+  }
+}
+
+TEST_F(EmfDocTest, SymbolsMadeAfterAnOpenGetIdsAboveEveryIdOfTheFile) {
+  // The file's highest id is 40: the running id reads 41 after the file.
+  struct Case {
+    uint16_t counterBefore;
+    uint16_t counterAfter;
+    uint16_t runningAfter;
+  };
+  const fs::path path = WriteScore("score.vez");
+  for (const Case& c : {Case{10, 42, 43}, Case{60, 60, 42}}) {
+    SCOPED_TRACE(c.counterBefore);
+    g_wNextSymbolId = c.counterBefore;
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+    EXPECT_EQ(g_wNextSymbolId, c.counterAfter);
+    EXPECT_EQ(doc.GetScoreEditor()->m_wNextSymbolId, c.runningAfter);
+  }
+}
+
+TEST_F(EmfDocTest, AFileThatCannotBeReadLeavesTheDocumentEmptyAndMakesNoSequence) {
+  const fs::path path = WriteScore("score.vez");
+  std::string bytes = Bytes(path);
+  bytes.resize(bytes.size() - 1);
+  std::ofstream(folder / "short.vez", std::ios::binary) << bytes;
+  for (const char* name : {"short.vez", "missing.vez"}) {
+    SCOPED_TRACE(name);
+    CEMFDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument((folder / name).string()));
+    EXPECT_EQ(doc.GetScoreStore(), nullptr);
+    EXPECT_EQ(doc.GetScoreEditor(), nullptr);
+    EXPECT_EQ(doc.m_DrumTracks.Count(), 0);
+    EXPECT_TRUE(midi.calls.empty());
+    EXPECT_EQ(GetCurrentStore(), nullptr);
+  }
+}
+
+TEST_F(EmfDocTest, SavingReplacesTheFileInOneStepAndClearsTheModifiedFlag) {
+  const fs::path path = WriteScore("score.vez");
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+  doc.SetPathName(path.string());
+  std::ofstream(folder / "other.vez") << "an older file";
+  doc.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.DoSave((folder / "other.vez").string(), true));
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.GetPathName(), (folder / "other.vez").string());
+  EXPECT_EQ(doc.GetTitle(), "other.vez");
+  EXPECT_EQ(Bytes(folder / "other.vez"), Bytes(path)) << "the opened score, written again";
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 2) << "no temporary file left beside them";
+
+  // Save without a path writes to the document's own; a copy keeps the document's path.
+  doc.SetModifiedFlag(true);
+  EXPECT_TRUE(doc.OnSaveDocument(""));
+  EXPECT_TRUE(doc.DoSave((folder / "copy.vez").string(), false));
+  EXPECT_EQ(doc.GetPathName(), (folder / "other.vez").string());
+}
+
+TEST_F(EmfDocTest, AFailedSaveIsReportedLeavesTheOldFileAndKeepsTheDocumentModified) {
+  const fs::path path = WriteScore("score.vez");
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+  doc.SetPathName(path.string());
+  const std::string before = Bytes(path);
+  fs::create_directory(folder / "a folder.vez");
+  struct Case {
+    const char* name;
+    fs::path target;
+    bool damageScore;
+    uint32_t message;
+  };
+  const Case cases[] = {
+      {"a target that is a folder", folder / "a folder.vez", false, kStrFailedToSave},
+      {"a folder that does not exist", folder / "missing" / "score.vez", false, kStrFailedToSave},
+      {"a score whose staff breaks the store's invariants", path, true, kStrFileCorrupted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Clear();
+    doc.SetModifiedFlag(true);
+    StaffBlock* sb = doc.GetEditorHeader()->m_aRow[kEditRow].m_pStaff;
+    const int16_t used = sb->m_nUsed;
+    if (c.damageScore) sb->m_nUsed = int16_t(used + 2);
+    EXPECT_FALSE(doc.DoSave(c.target.string(), true));
+    sb->m_nUsed = used;
+    EXPECT_EQ(Shown(), std::vector<std::string>{LoadString(c.message)});
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), path.string());
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_TRUE(fs::is_directory(folder / "a folder.vez"));
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 2) << "no temporary file left behind";
+}
+
+TEST_F(EmfDocTest, EmptyingTheDocumentRemovesItsSequenceEditorAndStore) {
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(WriteScore("score.vez").string()));
+  ScoreHeader* h = doc.GetEditorHeader();
+  midi.calls.clear();
+  doc.DeleteContents();
+  EXPECT_EQ(doc.GetScoreStore(), nullptr);
+  EXPECT_EQ(doc.GetScoreEditor(), nullptr);
+  EXPECT_EQ(FindScoreDocument(h), nullptr);
+  EXPECT_EQ(midi.calls, std::vector<std::string>{"RemoveScoreMidDoc"});
+  EXPECT_EQ(GetCurrentStore(), nullptr);
+}
+
+TEST_F(EmfDocTest, ClosingTheLastScoreDocumentSavesAndHidesThePalettes) {
+  auto first = CEMFDoc::CreateObject();
+  auto second = CEMFDoc::CreateObject();
+  ASSERT_TRUE(first && second);
+  shell.calls.clear();
+  first.reset();
+  EXPECT_TRUE(shell.calls.empty()) << "another score is still open";
+  second.reset();
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"SyncPaletteLayout save", "HideAllPalettes"}));
+}
+
+TEST_F(EmfDocTest, ANewScoreComesFromTheSourceTheFlagsNameTheMidiSequenceFirst) {
+  shell.flags = kSourceMidi | kSourceRecognition | 0x4;
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(midi.Count("ConvertMidiToScore"), 1);
+  ASSERT_NE(doc.GetScoreEditor(), nullptr);
+  EXPECT_TRUE(doc.m_bHasPageImages) << "set by the recognition bit";
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(doc.GetScoreStore()->m_bUndoEnabled);
+  EXPECT_EQ(shell.flags, 0x4u) << "the source flags are cleared";
+
+  // A conversion that fails leaves nothing.
+  midi.convertSucceeds = false;
+  shell.flags = kSourceMidi;
+  CEMFDoc failed;
+  EXPECT_FALSE(failed.OnNewDocument());
+  EXPECT_EQ(failed.GetScoreStore(), nullptr);
+  EXPECT_EQ(shell.flags, 0u);
+}
+
+}  // namespace
+}  // namespace vuvoze::test

@@ -1,0 +1,201 @@
+// Whole-score undo files on disk: where they live, who may read them, what start-up removes,
+// and an undo whose file was cut short.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/test_env.h"
+#include "document/emf_doc.h"
+#include "document/undo_temp_files.h"
+#include "document/vez_test.h"
+#include "document/vez_test_score.h"
+#include "platform/core/files.h"
+#include "platform/core/resources.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The undo files of the instance folder `folder`, by name.
+std::vector<fs::path> UndoFilesIn(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().filename().string().rfind("NWU", 0) == 0) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A folder that looks like an instance's: a lock file and `count` undo files.
+fs::path MakeInstanceFolder(const fs::path& root, const std::string& name, int count) {
+  const fs::path folder = root / name;
+  fs::create_directories(folder);
+  std::ofstream(folder / "lock") << "";
+  for (int i = 0; i < count; ++i) std::ofstream(folder / ("NWU" + std::to_string(i) + ".TMP")) << "undo";
+  return folder;
+}
+
+class UndoTempFilesTest : public VezTest {
+ protected:
+  void SetUp() override {
+    VezTest::SetUp();
+    const fs::path path = MakeTempDir("scores") / "score.vez";
+    VezTestScore built({1, 1, 1, 2});
+    ASSERT_TRUE(built.ok);
+    ASSERT_TRUE(SaveVEZ(*built.context, built.drums, path.string()));
+    ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+    h = doc.GetEditorHeader();
+  }
+  void TearDown() override {
+    doc.DeleteContents();
+    VezTest::TearDown();
+  }
+  CEMFDoc doc;
+  ScoreHeader* h = nullptr;
+};
+
+TEST_F(UndoTempFilesTest, SnapshotsAreUniqueFilesInAFolderOfThisUsersOwn) {
+  CScoreUndoTempFiles files;
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
+  char first[kPathChars], second[kPathChars];
+  ASSERT_TRUE(files.WriteScoreUndoFile(h, bytes, first));
+  ASSERT_TRUE(files.WriteScoreUndoFile(h, bytes, second));
+  EXPECT_STRNE(first, second);
+  const fs::path root = UndoFilesRoot();
+  EXPECT_EQ(root.parent_path(), files::TempFolder());
+  struct stat st {};
+  ASSERT_EQ(::lstat(root.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(fs::path(first).parent_path(), files.InstanceFolder());
+  EXPECT_EQ(files.InstanceFolder().parent_path(), root);
+  EXPECT_EQ(fs::path(first).filename().string().rfind("NWU", 0), 0u);
+  EXPECT_EQ(fs::path(first).extension(), ".TMP");
+  std::vector<uint8_t> read;
+  ASSERT_TRUE(files.ReadScoreUndoFile(h, first, read));
+  EXPECT_EQ(read, bytes);
+
+  files.DeleteScoreUndoFile(first);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(files.ReadScoreUndoFile(h, first, read));
+}
+
+TEST_F(UndoTempFilesTest, OnlyFilesOfThisInstanceForAnOpenScoreAreWrittenReadOrRemoved) {
+  CScoreUndoTempFiles files;
+  const std::vector<uint8_t> bytes = {9, 9};
+  char name[kPathChars];
+  // A header that no open score document holds: a work copy of a structure edit.
+  ScoreHeader* work = CreateWorkHeader(doc.GetScoreStore());
+  ASSERT_NE(work, nullptr);
+  SetCurrentStore(nullptr);
+  EXPECT_FALSE(files.WriteScoreUndoFile(work, bytes, name));
+  EXPECT_EQ(GetCurrentStore(), nullptr) << "the lookup leaves the current store as it was";
+  EXPECT_STREQ(name, "");
+  FreeWorkHeader(doc.GetScoreStore());
+
+  // A file of the same name pattern elsewhere is another program's.
+  const fs::path foreign = files::TempFolder() / "NWU1234.TMP";
+  std::ofstream(foreign) << "not ours";
+  ASSERT_TRUE(files.WriteScoreUndoFile(h, bytes, name));
+  std::vector<uint8_t> read;
+  EXPECT_FALSE(files.ReadScoreUndoFile(h, foreign.c_str(), read));
+  files.DeleteScoreUndoFile(foreign.c_str());
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_FALSE(files.ReadScoreUndoFile(work, name, read));
+}
+
+TEST_F(UndoTempFilesTest, TheInstanceFolderGoesWithTheObject) {
+  fs::path folder;
+  {
+    CScoreUndoTempFiles files;
+    char name[kPathChars];
+    ASSERT_TRUE(files.WriteScoreUndoFile(h, std::vector<uint8_t>{1}, name));
+    folder = files.InstanceFolder();
+    EXPECT_TRUE(fs::exists(name));
+  }
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(UndoTempFilesTest, StartUpRemovesOnlyTheFilesOfInstancesThatNoLongerRun) {
+  // This run's own instance, another running instance (its lock held), two that ended, and
+  // files of the same pattern that are not in an instance folder.
+  CScoreUndoTempFiles running;
+  char name[kPathChars];
+  ASSERT_TRUE(running.WriteScoreUndoFile(h, std::vector<uint8_t>{1}, name));
+  const fs::path root = UndoFilesRoot();
+  const fs::path held = MakeInstanceFolder(root, "run-held01", 2);
+  const int holder = ::open((held / "lock").c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const fs::path ended = MakeInstanceFolder(root, "run-ended1", 17);
+  const fs::path crashedEarly = MakeInstanceFolder(root, "run-ended2", 1);
+  fs::remove(crashedEarly / "lock");
+  const fs::path foreign = files::TempFolder() / "NWU0001.TMP";
+  std::ofstream(foreign) << "another program's";
+  std::ofstream(root / "NWU0002.TMP") << "not in an instance folder";
+
+  EXPECT_EQ(RemoveUndoFiles(), 18);
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_FALSE(fs::exists(crashedEarly));
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_EQ(UndoFilesIn(held).size(), 2u);
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_TRUE(fs::exists(root / "NWU0002.TMP"));
+  ::close(holder);
+  EXPECT_EQ(RemoveUndoFiles(), 2) << "once its lock is free, the other instance has ended";
+  EXPECT_TRUE(fs::exists(name));
+}
+
+TEST_F(UndoTempFilesTest, AnUndoFileShorterThanItMustBeIsRefusedAndTheHistoryStaysAsItWas) {
+  CScoreUndoTempFiles files;
+  IScoreUndoFiles* previous = SetScoreUndoFiles(&files);
+  CScoreStore* store = doc.GetScoreStore();
+  CScoreEditor* editor = doc.GetScoreEditor();
+  ASSERT_TRUE(BeginUndoHistory(store));
+  // A whole-score edit: the clef's type changes.
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  auto* clef = const_cast<uint8_t*>(FindRecord(h, kEditRow, "clef"));
+  ASSERT_NE(clef, nullptr);
+  const uint8_t before = clef[kClefTypeOffset];
+  editor->BeginUndo(kScopeScore);
+  clef[kClefTypeOffset] = uint8_t(before + 1);
+  editor->EndUndo(true);
+  ASSERT_TRUE(CanUndo(store));
+
+  // Every file of the history loses its last byte.
+  std::vector<std::pair<fs::path, std::string>> kept;
+  for (const fs::path& f : UndoFilesIn(files.InstanceFolder())) {
+    std::string bytes;
+    std::error_code ec;
+    ASSERT_TRUE(files::ReadWholeFile(f, bytes, ec));
+    kept.emplace_back(f, bytes);
+    fs::resize_file(f, bytes.size() - 1);
+  }
+  ASSERT_FALSE(kept.empty());
+  const int16_t current = store->m_nUndoCurrent;
+  ScoreHeader* live = h;
+  EXPECT_EQ(UndoStep(store, &live), 0);
+  EXPECT_EQ(Shown(), std::vector<std::string>{LoadString(kStrUndoReadFailed)});
+  EXPECT_EQ(store->m_nUndoCurrent, current);
+  EXPECT_TRUE(CanUndo(store));
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  EXPECT_EQ(FindRecord(h, kEditRow, "clef")[kClefTypeOffset], before + 1) << "the score was left as it was";
+
+  // With the files whole again the same step undoes the edit.
+  for (const auto& [f, bytes] : kept) std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_NE(UndoStep(store, &live), 0);
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  EXPECT_EQ(FindRecord(h, kEditRow, "clef")[kClefTypeOffset], before);
+  doc.DeleteContents();  // the history's files go with the store, while the files are installed
+  SetScoreUndoFiles(previous);
+  EXPECT_TRUE(UndoFilesIn(files.InstanceFolder()).empty());
+}
+
+}  // namespace
+}  // namespace vuvoze::test
