@@ -15,6 +15,8 @@
 #include "app/shell_registration.h"
 #include "app/splash.h"
 #include "app/startup_checks.h"
+#include "document/emf_doc.h"
+#include "document/undo_temp_files.h"
 #include "editor/view_settings.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
@@ -170,8 +172,10 @@ bool CNoteweaveApp::InitInstance() {
 
   // 12. Scanning needs SANE.
   if (scan::CheckSane(m_options.saneLibrary).available) m_dwFlags |= kFlagScanner;
-  // 13. Undo files of an earlier run.
+  // 13. Undo files of an earlier run; this run's own from here on.
   if (RemoveUndoFiles() > kQuietUndoFiles) MessageBoxId(kIdsUndoFilesRemoved, kMbOk | kMbIconInformation);
+  m_pUndoFiles = std::make_unique<CScoreUndoTempFiles>();
+  m_pPreviousUndoFiles = SetScoreUndoFiles(m_pUndoFiles.get());
   // 14. MIDI input.
   if (CTimingLibrary::Instance().CountInputDevices() > 0)
     OpenMidiInputs(GetMidiInputMask());
@@ -198,7 +202,9 @@ bool CNoteweaveApp::InitInstance() {
 void CNoteweaveApp::RegisterTemplates() {
   RemoveAllTemplates();
   // Scores, the four sequencer views, page images: the order gives each its mask bit.
-  AddDocTemplate(MakePlaceholderTemplate(129, kMaskScore));
+  AddDocTemplate(std::make_unique<CDocTemplate>(
+      129, [] { return std::unique_ptr<CDocumentBase>(CEMFDoc::CreateObject()); }, nullptr,
+      [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
   RegisterShellFileType(129, 1, nullptr, QCoreApplication::applicationFilePath().toStdString());
   AddDocTemplate(MakePlaceholderTemplate(20753, kMaskMidiOverview));
   AddDocTemplate(MakePlaceholderTemplate(20483, kMaskPianoRoll));
@@ -231,6 +237,11 @@ int CNoteweaveApp::ExitInstance() {
     profile::Flush();
   }
   RemoveAllTemplates();
+  // The scores are closed: their undo files are gone, and this run's folder goes now.
+  if (m_pUndoFiles) {
+    SetScoreUndoFiles(m_pPreviousUndoFiles);
+    m_pUndoFiles.reset();
+  }
   delete m_pMainFrame;
   m_pMainFrame = nullptr;
   m_pMainWnd = nullptr;

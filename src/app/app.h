@@ -23,6 +23,8 @@ class CSplashDlg;
 class CView;
 class CDocTemplate;
 class IUserInterface;
+class CScoreUndoTempFiles;
+class IScoreUndoFiles;
 
 // Makes the compiled-in pictures (tool bars, splash) available; start-up calls it.
 void InitPictures();
@@ -135,6 +137,9 @@ class CNoteweaveApp : public CWinApp {
   std::unique_ptr<CSplashDlg> m_pSplash;
   std::unique_ptr<IUserInterface> m_pUi;
   IUserInterface* m_pPreviousUi = nullptr;
+  // The whole-score undo files of this run, installed for the store while the program runs.
+  std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
+  IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   bool m_bHandedOver = false;
   bool m_bStarted = false;
   bool m_bSettingsLoaded = false;

@@ -1,34 +1,18 @@
 #pragma once
 // What start-up, the main loop and shutdown need of subsystems that are not built yet: the
 // text-style library, the score-to-MIDI playback options and instrument names, MIDI input,
-// the undo files of an earlier run, and the defaults of the drum and transposition blocks.
+// and the defaults of the drum and transposition blocks.
 // Each is the least that lets the shell run; the subsystem that owns it replaces it.
 
 #include <cstdint>
 #include <string>
 
+#include "store/text_styles.h"
+
 namespace vuvoze {
 
-// The program-wide text-style library. Until the score structure subsystem provides the
-// real one, an object with the five built-in styles' count and nothing else.
-class CTextStyleLib {
- public:
-  static constexpr int kBuiltInStyles = 5;
-  CTextStyleLib();
-  int StyleCount() const { return m_nStyles; }
-  // Distinguishes one library object from the one it replaced.
-  int Generation() const { return m_nGeneration; }
-
- private:
-  int m_nStyles = kBuiltInStyles;
-  int m_nGeneration;
-};
-
-extern CTextStyleLib* g_pTextStyleLib;
-void CreateTextStyleLib();
-void DestroyTextStyleLib();
-// The library, made again when it is missing (after a fatal error in the message loop
-// freed it), so no caller ever meets a freed library.
+// The program-wide text-style library (store/text_styles.h), made again when it is missing
+// (after a fatal error in the message loop freed it), so no caller ever meets a freed library.
 CTextStyleLib& TextStyleLib();
 
 // Program-wide playback defaults for new sequences (bits of the VEZDocument block's word
@@ -55,10 +39,6 @@ void OpenMidiInputs(uint32_t mask);
 void CloseMidiInputs();
 uint32_t GetMidiInputMask();
 bool HasMidiInputs();
-
-// Removes the undo files that an earlier run left in the temporary folder (regular files
-// of this user whose names begin with "NWU"); returns how many were removed.
-int RemoveUndoFiles();
 
 // Defaults of blocks whose owners are not built yet; they leave the block as it is.
 void ResetDrumKeyMapDefaults();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "document/buffered_file.h"
 #include "document/score_doc_services.h"
 #include "document/vez_file.h"
 #include "platform/core/ui.h"
@@ -11,7 +12,8 @@
 namespace vuvoze {
 namespace {
 
-constexpr int kMidiRow = 1;  // the row the sequence is rebuilt with after an open
+constexpr uint32_t kStrFailedToOpen = 61697;  // "Failed to open document."
+constexpr int kMidiRow = 1;                   // the row the sequence is rebuilt with after an open
 constexpr int kWholeScoreProgress = 256;
 
 // Row 0 at part 0, page 0, system 0, staff 0 (as far as the score has them).
@@ -99,12 +101,18 @@ bool CEMFDoc::NewFromMidi() {
 }
 
 bool CEMFDoc::OnOpenDocument(const std::string& path) {
+  std::string bytes;
+  std::error_code ec;
+  if (!CBufferedFile::LoadWhole(path, bytes, ec)) {
+    MessageBoxId(kStrFailedToOpen, kMbOk | kMbIconWarning);
+    return false;
+  }
   if (!CDocumentBase::OnOpenDocument(path)) return false;
   // The file is read into a store of its own; the document takes it only when all was read.
   CScoreStore* store = CreateScoreStore();
   std::unique_ptr<CScoreEditor> editor(store ? new (std::nothrow) CScoreEditor(store, nullptr) : nullptr);
   DrumTrackList drums;
-  if (!editor || !LoadVEZ(*editor, drums, path)) {
+  if (!editor || !LoadVEZFromMemory(*editor, drums, bytes, path)) {
     editor.reset();
     DestroyScoreStore(store);
     SetCurrentStore(nullptr);

@@ -6,7 +6,11 @@
 
 #include "app/mainframe.h"
 #include "common/test_env.h"
+#include "document/score_context.h"
+#include "document/vez_file.h"
+#include "midi/drum_tracks.h"
 #include "platform/core/profile.h"
+#include "store/store_fixture.h"
 
 namespace vuvoze::test {
 
@@ -73,7 +77,17 @@ CMainFrame& AppTest::Frame() { return *m_app->m_pMainFrame; }
 
 std::filesystem::path AppTest::MakeFile(const std::string& name) {
   std::filesystem::path p = m_dir / name;
-  std::ofstream(p) << "content of " << name;
+  if (p.extension() == ".vez") {
+    CScoreStore* current = GetCurrentStore();
+    TestScore score;
+    CScoreContext context(score.store, score.header);
+    std::string bytes;
+    EncodeVEZ(context, DrumTrackList(), bytes);
+    std::ofstream(p, std::ios::binary) << bytes;
+    SetCurrentStore(current);
+  } else {
+    std::ofstream(p) << "content of " << name;
+  }
   return p;
 }
 

@@ -38,7 +38,8 @@ class AppTest : public ::testing::Test {
   static CNoteweaveApp::StartOptions DefaultOptions();
   // The settings file of this test.
   std::filesystem::path IniPath() const { return m_ini; }
-  // A file of that name (created with some bytes) in this test's folder.
+  // A file of that name in this test's folder: a score of one staff for a ".vez" name, else
+  // some bytes.
   std::filesystem::path MakeFile(const std::string& name);
   // Texts of the messages shown so far.
   std::vector<std::string> Texts() const { return m_ui.Texts(); }

@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/splash.h"
 #include "common/test_env.h"
+#include "document/undo_temp_files.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/gfx/units.h"
@@ -192,23 +193,38 @@ TEST_F(StartupTest, ProjectFontAndCursorBundleAreFoundWithoutWarnings) {
 }
 
 TEST_F(StartupTest, UndoFilesOfAnEarlierRunAreRemovedAndMoreThanSixteenReported) {
+  // Files that an earlier run left in its instance folder (its lock free) go; files of the
+  // same name pattern elsewhere in the temporary folder belong to another program and stay.
   for (int count : {16, 17}) {
     SCOPED_TRACE(count);
     m_ui.Clear();
-    for (int i = 0; i < count; ++i) std::ofstream(files::TempFolder() / ("NWU" + std::to_string(i) + ".tmp")) << "undo";
-    std::ofstream(files::TempFolder() / "keep.tmp") << "not an undo file";
+    const std::filesystem::path run = UndoFilesRoot() / "run-earlier";
+    std::filesystem::create_directories(run);
+    std::ofstream(run / "lock") << "";
+    for (int i = 0; i < count; ++i) std::ofstream(run / ("NWU" + std::to_string(i) + ".TMP")) << "undo";
+    std::ofstream(files::TempFolder() / "NWU0001.TMP") << "another program's";
     ASSERT_TRUE(Start());
     std::vector<std::string> texts = Texts();
     bool reported = std::find(texts.begin(), texts.end(),
                               "Previous session Undo Files has been detected and removed") != texts.end();
     EXPECT_EQ(reported, count > 16);
-    int left = 0;
-    for (auto& e : std::filesystem::directory_iterator(files::TempFolder()))
-      if (e.path().filename().string().rfind("NWU", 0) == 0) ++left;
-    EXPECT_EQ(left, 0);
-    EXPECT_TRUE(std::filesystem::exists(files::TempFolder() / "keep.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(run));
+    EXPECT_TRUE(std::filesystem::exists(files::TempFolder() / "NWU0001.TMP"));
     Stop();
   }
+}
+
+TEST_F(StartupTest, ScoresOfTheRunKeepTheirUndoFilesInTheRunsOwnFolder) {
+  ASSERT_TRUE(Start());
+  IScoreUndoFiles& files = ScoreUndoFiles();
+  auto* own = dynamic_cast<CScoreUndoTempFiles*>(&files);
+  ASSERT_NE(own, nullptr) << "the start installs the undo files of this run";
+  ASSERT_NE(App().OpenDocumentFile(MakeFile("undo.vez").string()), nullptr);
+  const std::filesystem::path folder = own->InstanceFolder();
+  EXPECT_EQ(folder.parent_path(), UndoFilesRoot()) << "the opened score's history wrote its base";
+  Stop();
+  EXPECT_NE(&ScoreUndoFiles(), &files);
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the run's folder goes at exit";
 }
 
 TEST_F(StartupTest, CommandLineOpensTheNamedFileAndAMissingFileEndsStartUp) {
@@ -282,17 +298,18 @@ TEST_F(StartupTest, ExceptionInTheMessageLoopIsReportedAndSharedObjectsStayUsabl
   FailingApp app;
   app.m_options = DefaultOptions();
   ASSERT_TRUE(app.InitInstance());
-  int generation = TextStyleLib().Generation();
+  // A style of this run marks the library in use.
+  TextStyleLib().Add(TextStyle{"Marker"});
   m_ui.Clear();
   app.failIdle = true;
   app.RunIdle();
   ASSERT_EQ(m_ui.Messages().size(), 1u);
   EXPECT_EQ(m_ui.Messages()[0].text.rfind("A critical error has occurred", 0), 0u);
   EXPECT_EQ(m_ui.Messages()[0].style & kMbIconMask, kMbIconStop);
-  // The library was freed and made afresh; the timing library plays again.
+  // The library was freed and made afresh (the five built-in styles only); the timing
+  // library plays again.
   ASSERT_NE(g_pTextStyleLib, nullptr);
-  EXPECT_NE(g_pTextStyleLib->Generation(), generation);
-  EXPECT_EQ(TextStyleLib().StyleCount(), CTextStyleLib::kBuiltInStyles);
+  EXPECT_EQ(TextStyleLib().Count(), 5);
   EXPECT_TRUE(IsMidiTimerLoaded());
   EXPECT_TRUE(CTimingLibrary::Instance().SendShort(0, 0x90, 60, 100));
   // The program goes on: idle processing runs normally again.

@@ -141,10 +141,19 @@ TEST_F(EmfDocTest, AFileThatCannotBeReadLeavesTheDocumentEmptyAndMakesNoSequence
   std::string bytes = Bytes(path);
   bytes.resize(bytes.size() - 1);
   std::ofstream(folder / "short.vez", std::ios::binary) << bytes;
-  for (const char* name : {"short.vez", "missing.vez"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"short.vez", "An unknown error occurred while accessing " + (folder / "short.vez").string() + "."},
+      {"missing.vez", "Failed to open document."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Clear();
     CEMFDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument((folder / name).string()));
+    EXPECT_FALSE(doc.OnOpenDocument((folder / c.name).string()));
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
     EXPECT_EQ(doc.GetScoreStore(), nullptr);
     EXPECT_EQ(doc.GetScoreEditor(), nullptr);
     EXPECT_EQ(doc.m_DrumTracks.Count(), 0);
