@@ -1,0 +1,43 @@
+#pragma once
+// A stand-in for the score editor's services to the store: it records what the store asks
+// and answers as a test tells it.
+
+#include <string>
+#include <vector>
+
+#include "store/score_editor_bridge.h"
+
+namespace vuvoze::test {
+
+class RecordingEditorBridge : public IScoreEditorBridge {
+ public:
+  RecordingEditorBridge() : m_previous(SetScoreEditorBridge(this)) {}
+  ~RecordingEditorBridge() override { SetScoreEditorBridge(m_previous); }
+
+  CStoreContext* FindContext(ScoreHeader*) override { return context; }
+  int LayoutChord(CStoreContext&, int column, int mode, int row, int) override {
+    calls.push_back("LayoutChord " + std::to_string(column) + " mode=" + std::to_string(mode) +
+                    " row=" + std::to_string(row));
+    return column;
+  }
+  int LayoutTempoMark(CStoreContext&, int row, int offset, int x, int flag) override {
+    calls.push_back("LayoutTempoMark row=" + std::to_string(row) + " " + std::to_string(offset) +
+                    " x=" + std::to_string(x) + " flag=" + std::to_string(flag));
+    return offset;
+  }
+  int FitTaggedSymbol(CStoreContext&, uint32_t tag, int offset) override {
+    calls.push_back("FitTaggedSymbol " + std::string(reinterpret_cast<const char*>(&tag), 4) + " " +
+                    std::to_string(offset));
+    return offset;
+  }
+  bool CanSoundInsertedNote() override { return sound; }
+
+  std::vector<std::string> calls;
+  CStoreContext* context = nullptr;
+  bool sound = false;
+
+ private:
+  IScoreEditorBridge* m_previous;
+};
+
+}  // namespace vuvoze::test
