@@ -1,0 +1,123 @@
+// What the editor does for the store: the chord layout, the tempo-mark layout, palette marks
+// fitted to their glyphs, tuplet ratios shown, and when an entered note is sounded.
+//
+// A staff 40 high: line spacing 10, unit 1, a black head 12 wide.
+
+#include <gtest/gtest.h>
+
+#include "editor/store_services.h"
+#include "store/store.h"
+#include "store/store_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+int YOf(int position) { return 40 - 5 * (position - 128); }
+
+class StoreServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(score.ok());
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  }
+  SymbolRecord* At(int offset) const {
+    return reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + offset);
+  }
+
+  TestScore score;
+  ScoreHeader* h = score.header;
+  CStoreContext context{score.store, score.header};
+};
+
+TEST_F(StoreServices, ChordLayoutPlacesEachStemThenTheStemsSideBySide) {
+  // A stem down at position 130, then (voice 0: after it) a stem up a second higher.
+  const int column = InsertChord(h, {200, YOf(130)}, 4, 0, kStemDown, true, 0, kAnyVoice, false);
+  ASSERT_GT(column, 0);
+  const int down = GetStemOffset(h, kEditRow);
+  ASSERT_GT(InsertChord(h, {200, YOf(131)}, 4, 0, kStemUp, true, 0, 0, false), 0);
+  const int up = GetStemOffset(h, kEditRow);
+  EXPECT_EQ(LayoutChord(context, column, 0, kEditRow, 0), column);
+  EXPECT_EQ(At(down)->m_rcBounds.left, 196);
+  EXPECT_EQ(At(down)->m_rcBounds.bottom, 35 + 31) << "heads and a stem of 90 % less half a head";
+  EXPECT_EQ(At(up)->m_rcBounds.left, At(down)->m_rcBounds.right - 1) << "the second starts one unit into the first";
+
+  // Mode 5 keeps the stems' heights and does not place them side by side.
+  At(up)->m_rcBounds.Set(300, 0, 300, 90);
+  EXPECT_EQ(LayoutChord(context, column, kChordLayoutKeepHeight, kEditRow, 0), column);
+  EXPECT_EQ(At(up)->m_rcBounds.bottom, 90);
+  EXPECT_EQ(At(up)->m_rcBounds.left, 300);
+  EXPECT_EQ(LayoutChord(context, down, 0, kEditRow, 0), -1) << "a stem is no column";
+}
+
+TEST_F(StoreServices, TempoMarksSitAboveTheStaff) {
+  CTemkCursor mark(&context, kEditRow, -1);
+  const int at = mark.Insert({100, -30, 150, -10}, 4, 90);
+  ASSERT_GT(at, 0);
+  const struct {
+    int x;
+    bool staffX;
+    int left;
+  } cases[] = {{100, true, 100}, {100, false, 60}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LayoutTempoMark(context, kEditRow, at, c.x, c.staffX), at);
+    const Rect16 r = At(at)->m_rcBounds;
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.Width(), 80) << "8 line spaces";
+    EXPECT_EQ(r.top, -40);
+    EXPECT_EQ(r.bottom, -10);
+  }
+  EXPECT_EQ(LayoutTempoMark(context, kEditRow, -1, 0, true), -1);
+}
+
+TEST_F(StoreServices, PaletteMarksTakeTheSizeOfTheirGlyph) {
+  CFingeringCursor finger(&context, kEditRow, -1);
+  const int at = finger.Insert({100, 50, 110, 60}, 3);
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(FitTaggedSymbol(context, CFingeringCursor::kTag, at), at);
+  EXPECT_EQ(At(at)->m_rcBounds.Width(), 26) << "the rehearsal mark 3: 66 % of the staff height";
+  EXPECT_EQ(At(at)->m_rcBounds.Height(), 26);
+  EXPECT_EQ(At(at)->m_nAnchorOffset, 13);
+  SetRecU8(At(at), 16, 99);
+  EXPECT_EQ(FitTaggedSymbol(context, CFingeringCursor::kTag, at), -1) << "no palette mark of that value";
+  EXPECT_EQ(FitTaggedSymbol(context, CFingeringCursor::kTag, -1), -1);
+}
+
+TEST_F(StoreServices, ATupletShowsItsRatioOnEveryMember) {
+  for (int x : {100, 200, 300}) ASSERT_GT(InsertChord(h, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
+  const int head = GroupStemsInRect(h, {90, 0, 310, 40}, 3, 2);
+  ASSERT_GT(head, 0);
+  CTupletCursor tuplet(&context, kEditRow, head);
+  EXPECT_EQ(tuplet.SetDisplay(5, 4), 1);
+  EXPECT_EQ(tuplet.m_nOffset, head);
+  EXPECT_EQ(RecU8(At(head), kTupletCountOffset), 5);
+  CBeamGroup group(&context, kEditRow, head, kTagTuplet);
+  ASSERT_EQ(group.GetCount(), 3);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(RecU8(group.GetMemberRecord(i), kTupletContCountOffset), 5);
+    EXPECT_EQ(RecU8(group.GetMemberRecord(i), kTupletContInTimeOfOffset), 4);
+  }
+  EXPECT_EQ(CTupletCursor(&context, kEditRow, 0).SetDisplay(5, 4), 0) << "no tuplet there";
+}
+
+TEST_F(StoreServices, EnteredNotesSoundOnlyWhenTheOptionAndTheEditStateAllow) {
+  IScoreEditorBridge* previous = InstallEditorStoreServices();
+  const struct {
+    bool option;
+    uint32_t state;
+    int sounded;
+  } cases[] = {{false, kEditStateSoundNotes, 0}, {true, 0, 0}, {true, kEditStateSoundNotes, 1}};
+  int x = 100;
+  for (const auto& c : cases) {
+    g_bSoundInsertedNotes = c.option;
+    g_dwEditState = c.state;
+    x += 100;
+    ASSERT_GT(InsertChord(h, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
+    EXPECT_EQ(RecU8(At(GetNoteOffset(h, kEditRow)), kNoteSoundOffset) & 1, c.sounded);
+  }
+  g_bSoundInsertedNotes = false;
+  g_dwEditState = 0;
+  SetScoreEditorBridge(previous);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
