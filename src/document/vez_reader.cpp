@@ -227,43 +227,41 @@ void VezReader::ReadTempoCurve(VezIn&) {
   h.m_nTempoCurveSize = size;
 }
 
-// Makes a level block and attaches it to its parent before anything is read into it.
-MemHandle AttachNewBlock(int depth, MemHandle* slot, int16_t* count, int index) {
-  const MemHandle block = CreateScoreBlock(depth);
-  if (!block) throw VezDamaged{0};  // out of memory: message shown
-  slot[index] = block;
+// Makes the block of a level and attaches it to its parent as child `index` before anything
+// is read into it, so that the store can free a partial score; then reads its fields and its
+// children. The child count read with the fields counts up again as the children are attached.
+template <class Block, class Fields, class Child>
+void ReadLevel(int depth, MemHandle* slots, int16_t* count, int index, Fields fields, int16_t Block::*children,
+               Child child) {
+  const MemHandle handle = CreateScoreBlock(depth);
+  if (!handle) throw VezDamaged{0};  // out of memory: message shown
+  slots[index] = handle;
   *count = int16_t(index + 1);
-  return block;
+  MemLockGuard lock(handle);
+  if (!lock) throw VezDamaged{0};
+  Block& block = *lock.as<Block>();
+  fields(block);
+  const int n = block.*children;
+  block.*children = 0;
+  for (int i = 0; i < n; ++i) child(block, i);
 }
 
 void VezReader::ReadScorePart(VezIn& io, int index) {
-  MemLockGuard lock(AttachNewBlock(kDepthPart, m_pHeader->m_ahPart, &m_pHeader->m_nPartCount, index));
-  if (!lock) throw VezDamaged{0};
-  ScorePart& part = *lock.as<ScorePart>();
-  vez::PartFields(io, part);
-  const int pages = part.m_nPageCount;
-  part.m_nPageCount = 0;
-  for (int i = 0; i < pages; ++i) ReadPage(io, part, i);
+  ReadLevel(
+      kDepthPart, m_pHeader->m_ahPart, &m_pHeader->m_nPartCount, index, [&](ScorePart& p) { vez::PartFields(io, p); },
+      &ScorePart::m_nPageCount, [&](ScorePart& p, int i) { ReadPage(io, p, i); });
 }
 
 void VezReader::ReadPage(VezIn& io, ScorePart& part, int index) {
-  MemLockGuard lock(AttachNewBlock(kDepthPage, part.m_ahPage, &part.m_nPageCount, index));
-  if (!lock) throw VezDamaged{0};
-  ScorePage& page = *lock.as<ScorePage>();
-  vez::PageFields(io, page);
-  const int systems = page.m_nSystemCount;
-  page.m_nSystemCount = 0;
-  for (int i = 0; i < systems; ++i) ReadSystem(io, page, i);
+  ReadLevel(
+      kDepthPage, part.m_ahPage, &part.m_nPageCount, index, [&](ScorePage& g) { vez::PageFields(io, g); },
+      &ScorePage::m_nSystemCount, [&](ScorePage& g, int i) { ReadSystem(io, g, i); });
 }
 
 void VezReader::ReadSystem(VezIn& io, ScorePage& page, int index) {
-  MemLockGuard lock(AttachNewBlock(kDepthSystem, page.m_ahSystem, &page.m_nSystemCount, index));
-  if (!lock) throw VezDamaged{0};
-  ScoreSystem& system = *lock.as<ScoreSystem>();
-  vez::SystemFields(io, system);
-  const int staves = system.m_nStaffCount;
-  system.m_nStaffCount = 0;
-  for (int i = 0; i < staves; ++i) ReadStaffBlock(io, system, i);
+  ReadLevel(
+      kDepthSystem, page.m_ahSystem, &page.m_nSystemCount, index, [&](ScoreSystem& s) { vez::SystemFields(io, s); },
+      &ScoreSystem::m_nStaffCount, [&](ScoreSystem& s, int i) { ReadStaffBlock(io, s, i); });
 }
 
 void VezReader::ReadStaffBlock(VezIn& io, ScoreSystem& system, int index) {

@@ -86,6 +86,28 @@ TEST_F(UndoTempFilesTest, SnapshotsAreUniqueFilesInAFolderOfThisUsersOwn) {
   EXPECT_FALSE(files.ReadScoreUndoFile(h, first, read));
 }
 
+TEST_F(UndoTempFilesTest, AWholeScoreSnapshotIsTheScoresStaffBlocksOneAfterAnother) {
+  CScoreUndoTempFiles files;
+  IScoreUndoFiles* previous = SetScoreUndoFiles(&files);
+  char name[kPathChars];
+  ASSERT_EQ(WriteScoreUndoFile(h, name), 1);
+  SetScoreUndoFiles(previous);
+  std::string bytes;
+  std::error_code ec;
+  ASSERT_TRUE(files::ReadWholeFile(name, bytes, ec));
+  std::string expected;
+  int capacities = 0;
+  ForEachStaff(h, kWalkRow, [&](int p, int g, int s, int t) {
+    EnterStaff(h, 1, p, g, s, t);
+    const StaffBlock* sb = h->m_aRow[1].m_pStaff;
+    capacities += sb->m_nCapacity;
+    expected.append(reinterpret_cast<const char*>(sb->Bytes()), size_t(sb->m_nCapacity));
+  });
+  LeaveToHeader(h, 1);
+  EXPECT_EQ(int(bytes.size()), capacities);
+  EXPECT_TRUE(bytes == expected) << "every block as it lies in memory, in walk order";
+}
+
 TEST_F(UndoTempFilesTest, OnlyFilesOfThisInstanceForAnOpenScoreAreWrittenReadOrRemoved) {
   CScoreUndoTempFiles files;
   const std::vector<uint8_t> bytes = {9, 9};
