@@ -4,7 +4,7 @@
 // Reading works on the whole file taken in one read; every value read is checked against the
 // bytes left, and a read that would pass the end throws CFileException, so a reader never
 // looks past its data and never takes a short value for a whole one. Writing appends to a
-// buffer that the caller saves in one piece (see files::SaveFileAtomically), so a file on
+// buffer that the caller saves whole (see files::SaveFileAtomically), so a file on
 // disk is never left half written.
 //
 // Multi-byte values of the stream are big-endian; tags are four characters in reading order.

@@ -1,5 +1,5 @@
 // Writing VEZ score files: the newest version, encoded whole in memory from the store's
-// blocks (walked by handle, no cursor row moves), then saved in one piece.
+// blocks (walked by handle, no cursor row moves), then saved whole.
 
 #include <vector>
 
