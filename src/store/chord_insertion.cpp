@@ -141,6 +141,47 @@ bool detail::StemLimitReached(ScorePart* part, int stems) {
   return true;
 }
 
+int detail::InsertNewStem(ScoreHeader* h, int row, int column, int value, int dots, int flags, int beamCode) {
+  StaffPlace p;
+  if (!InsertKindRecord(h, row, kStemRecordBytes, SK_STEM) || !GetStaffPlace(h, row, &p)) return -1;
+  const int stem = p.slot->m_nCurrent;
+  p.slot->m_nStem = int16_t(stem);
+  SymbolRecord* s = p.At(stem);
+  SetRecU8(s, kStemValueOffset, uint8_t(value));
+  SetRecU8(s, kStemDotsOffset, uint8_t(dots));
+  SetRecU8(s, kStemFlagsOffset, uint8_t(flags & 0x0F));
+  SetRecU8(s, kStemBeamCodeOffset, flags & kStemBeamed ? uint8_t(beamCode) : 0);
+  SymbolRecord* col = p.At(column);
+  SetRecU8(col, kColumnStemCountOffset, uint8_t(RecU8(col, kColumnStemCountOffset) + 1));
+  SetNoteVoice(p.staff, s, 0);
+  return stem;
+}
+
+int detail::InsertStemNote(ScoreHeader* h, int row, int stem, int position, bool sound) {
+  StaffPlace p;
+  if (!InsertKindRecord(h, row, kNoteRecordBytes, SK_NOTE) || !GetStaffPlace(h, row, &p)) return -1;
+  const int note = p.slot->m_nCurrent;
+  SymbolRecord* s = p.At(stem);
+  SymbolRecord* n = p.At(note);
+  SetRecU8(s, kStemFlagsOffset, uint8_t(RecU8(s, kStemFlagsOffset) + kStemNoteCountUnit));
+  SetRecU8(n, kNotePositionOffset, uint8_t(position));
+  SetRecU8(n, kNotePlaybackOffsetA, kNoteDefaultPlayback);
+  SetRecU8(n, kNotePlaybackOffsetB, kNoteDefaultPlayback);
+  if (sound) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
+  p.slot->m_nNote = int16_t(note);
+  return note;
+}
+
+int detail::EnterStemNote(ScoreHeader* h, int row, int column, int stem, int y, bool sound) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, row, &p)) return -1;
+  p.slot->m_nColumn = int16_t(column);
+  p.slot->m_nStem = int16_t(stem);
+  const int position = StaffPositionOfY(h, row, y);
+  SeekNotePosition(h, row, position);
+  return InsertStemNote(h, row, stem, position, sound);
+}
+
 int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
                 bool joinBeams) {
   const Rect16* system = GetSystemRect(h, kEditRow);
@@ -201,22 +242,13 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
       return -1;
     }
   }
-  if (!InsertKindRecord(h, kEditRow, kStemRecordBytes, SK_STEM)) {
+  const int stem = detail::InsertNewStem(h, kEditRow, column, value, dots, flags, beamCode);
+  if (stem < 0) {
     if (madeColumn) RemoveNewColumn(h, column);
     return -1;
   }
-
   GetStaffPlace(h, kEditRow, &p);
-  const int stem = p.slot->m_nCurrent;
-  p.slot->m_nStem = int16_t(stem);
   SymbolRecord* s = p.At(stem);
-  SetRecU8(s, kStemValueOffset, uint8_t(value));
-  SetRecU8(s, kStemDotsOffset, uint8_t(dots));
-  SetRecU8(s, kStemFlagsOffset, uint8_t(flags & 0x0F));
-  SetRecU8(s, kStemBeamCodeOffset, flags & kStemBeamed ? uint8_t(beamCode) : 0);
-  SymbolRecord* col = p.At(column);
-  SetRecU8(col, kColumnStemCountOffset, uint8_t(RecU8(col, kColumnStemCountOffset) + 1));
-  SetNoteVoice(p.staff, s, RecU8(s, kStemVoiceOffset));
 
   bool continuation = false;
   if (RecU8(s, kStemFlagsOffset) & kStemBeamed) {
@@ -245,31 +277,22 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
     }
   }
 
-  GetStaffPlace(h, kEditRow, &p);
-  p.slot->m_nColumn = int16_t(column);
-  p.slot->m_nStem = int16_t(stem);
   if (withNote) {
-    const int position = StaffPositionOfY(h, kEditRow, at.y);
-    SeekNotePosition(h, kEditRow, position);
-    if (InsertKindRecord(h, kEditRow, kNoteRecordBytes, SK_NOTE)) {
+    if (detail::EnterStemNote(h, kEditRow, column, stem, at.y, CanSoundInsertedNote()) >= 0) {
       GetStaffPlace(h, kEditRow, &p);
-      const int note = p.slot->m_nCurrent;
       s = p.At(stem);
-      SymbolRecord* n = p.At(note);
-      SetRecU8(s, kStemFlagsOffset, uint8_t(RecU8(s, kStemFlagsOffset) + kStemNoteCountUnit));
-      SetRecU8(n, kNotePositionOffset, uint8_t(position));
-      SetRecU8(n, kNotePlaybackOffsetA, kNoteDefaultPlayback);
-      SetRecU8(n, kNotePlaybackOffsetB, kNoteDefaultPlayback);
-      if (CanSoundInsertedNote()) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
       ChangeNoteVoice(p.staff, s, continuation ? RecU8(s, kStemVoiceOffset) : 0);
-      p.slot->m_nNote = int16_t(note);
       CopyCursorPosition(h, kEditRow, kWalkRow);
       LayoutNoteHeads(h, kWalkRow);
     }
+    GetStaffPlace(h, kEditRow, &p);
     s = p.At(stem);
     s->m_rcBounds.left = int16_t(at.x - kStemHalfWidth);
     s->m_rcBounds.right = int16_t(at.x + kStemHalfWidth);
   } else {
+    GetStaffPlace(h, kEditRow, &p);
+    p.slot->m_nColumn = int16_t(column);
+    p.slot->m_nStem = int16_t(stem);
     s = p.At(stem);
     s->m_rcBounds.Set(at.x - kStemHalfWidth, at.y - kStemHalfWidth, at.x + kStemHalfWidth, at.y + kStemHalfWidth);
   }
@@ -297,21 +320,13 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
   const int position = NotePositionAt(h, page, &cross);
   GetStaffPlace(h, kEditRow, &p);
   MakeCurrent(p, place);
-  if (!InsertKindRecord(h, kEditRow, kNoteRecordBytes, SK_NOTE)) return -1;
-  GetStaffPlace(h, kEditRow, &p);
-  const int note = p.slot->m_nCurrent;
-  s = p.At(stem);
-  SymbolRecord* n = p.At(note);
-  SetRecU8(s, kStemFlagsOffset, uint8_t(RecU8(s, kStemFlagsOffset) + kStemNoteCountUnit));
-  SetRecU8(n, kNotePositionOffset, uint8_t(position));
+  const int note = detail::InsertStemNote(h, kEditRow, stem, position, CanSoundInsertedNote());
+  if (note < 0) return -1;
   AdjustVoiceLinks(h, kEditRow, 0, cross);
   GetStaffPlace(h, kEditRow, &p);
   s = p.At(stem);
-  n = p.At(note);
+  SymbolRecord* n = p.At(note);
   SetRecU8(n, kNoteSideOffset, uint8_t(RecU8(n, kNoteSideOffset) | (cross & (kNoteOnStaffAbove | kNoteOnStaffBelow))));
-  SetRecU8(n, kNotePlaybackOffsetA, kNoteDefaultPlayback);
-  SetRecU8(n, kNotePlaybackOffsetB, kNoteDefaultPlayback);
-  if (CanSoundInsertedNote()) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
 
   const int half = (height + 4) >> 3;
   Rect16 square(page.x - half, page.y - half, page.x + half, page.y + half);

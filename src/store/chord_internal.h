@@ -101,6 +101,18 @@ bool StemLimitReached(ScorePart* part, int stems);
 // The note-head zone of the row's slot column (GetColumnJoinZone on any row).
 int ColumnJoinZone(ScoreHeader* h, int row, Rect16* rect);
 
+// Inserts a new stem at the row's current place in the column at `column`: its value, dots,
+// flags (the low nibble) and, when beamed, its beam code; the column's stem count grows and
+// the stem counts in voice 0. Its offset, made the slot's stem; -1 when no room is left.
+int InsertNewStem(ScoreHeader* h, int row, int column, int value, int dots, int flags, int beamCode);
+// Inserts a note of the stem at `stem` at the row's current place: its position and the
+// default playback values, and the sound bit when `sound`; the stem's note count grows. Its
+// offset, made the slot's note; -1 when no room is left.
+int InsertStemNote(ScoreHeader* h, int row, int stem, int position, bool sound);
+// The note of a point entered with its stem: the slot on the column and stem, the note at the
+// position of staff y placed among the stem's notes (InsertStemNote). Its offset; -1.
+int EnterStemNote(ScoreHeader* h, int row, int column, int stem, int y, bool sound);
+
 // Makes the record at `off` the slot's current and previous record.
 inline void MakeCurrent(StaffPlace& p, int off) {
   p.slot->m_nPrev = int16_t(off);

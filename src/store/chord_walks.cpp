@@ -48,20 +48,12 @@ bool HoldsPosition(const StaffPlace& p, int stem, int position) {
   return found;
 }
 
-// The positions of a stem's first (highest) and last (lowest) notes.
-int FirstNotePosition(const StaffPlace& p, int stem) {
+// The position of a stem's first (highest) or last (lowest) note; -1 without notes.
+int EndNotePosition(const StaffPlace& p, int stem, bool last) {
   int position = -1;
   ForEachStemNote(p, stem, [&](int note) {
     position = PositionOf(p.At(note));
-    return false;
-  });
-  return position;
-}
-int LastNotePosition(const StaffPlace& p, int stem) {
-  int position = -1;
-  ForEachStemNote(p, stem, [&](int note) {
-    position = PositionOf(p.At(note));
-    return true;
+    return last;
   });
   return position;
 }
@@ -209,13 +201,13 @@ int SeekStemSlot(ScoreHeader* h, int row, Point staff, int flags, bool withNote)
       } else if (up) {
         if (IsUp(s) && HoldsPosition(p, at, c)) refused = true;
         before = (!IsUp(s) && IsDown(s)) || (!HasDirection(s) && above) || (empty && above) ||
-                 (IsUp(s) && !empty && LastNotePosition(p, at) < c);
+                 (IsUp(s) && !empty && EndNotePosition(p, at, true) < c);
       } else if (flags == 0) {
         before = above;
       } else {
         if (IsUp(s)) return true;
         if (IsDown(s) && HoldsPosition(p, at, c)) refused = true;
-        before = ((!HasDirection(s) || empty) && above) || (IsDown(s) && !empty && FirstNotePosition(p, at) < c);
+        before = ((!HasDirection(s) || empty) && above) || (IsDown(s) && !empty && EndNotePosition(p, at, false) < c);
       }
       if (before) place = at;
       return !refused && !before;

@@ -80,6 +80,44 @@ Rect ClippedPageRect(const CSymbolCursor& cursor, const uint8_t* data) {
   return r;
 }
 
+// A group taken apart to be made again over another rectangle, with what it needs to put the
+// staff's records and its members back when the making fails halfway.
+class GroupRemake {
+ public:
+  explicit GroupRemake(CSymbolGroup& group) : m_group(group), m_members(group.m_aCursors) {
+    if (m_members.empty()) return;
+    context = m_members[0].m_pContext;
+    row = m_members[0].m_nRow;
+    m_header = context ? context->GetScore() : nullptr;
+    m_ready = m_header && m_before.Take(m_header, row);
+  }
+  bool Ready() const { return m_ready; }
+  // Removes the group's records and inserts the new begin record over the rectangle; a cursor
+  // on it, without a record when the insertion failed.
+  CSymbolCursor Begin(const Rect& rect, uint32_t tag, int length) {
+    m_group.DeleteAll();
+    CSymbolCursor begin(context, row, -1);
+    if (begin.InsertRecord(rect, tag, length) < 0) begin.m_nOffset = -1;
+    return begin;
+  }
+  // Puts the staff's records and the group's members back; -1.
+  int Fail() {
+    m_before.Restore(m_header, row);
+    m_group.m_aCursors = m_members;
+    return -1;
+  }
+
+  CStoreContext* context = nullptr;
+  int row = -1;
+
+ private:
+  CSymbolGroup& m_group;
+  const std::vector<CSymbolCursor> m_members;
+  ScoreHeader* m_header = nullptr;
+  detail::StreamSnapshot m_before;
+  bool m_ready = false;
+};
+
 }  // namespace
 
 // ---- pedal lines --------------------------------------------------------------------------------
@@ -150,39 +188,28 @@ int CPedalGroup::SortMarks() {
 }
 
 int CPedalGroup::MoveTo(const Rect& page) {
-  SymbolRecord* begin = GetFirstRecord();
-  if (!begin) return -1;
-  CStoreContext* context = m_aCursors[0].m_pContext;
-  const int row = m_aCursors[0].m_nRow;
-  ScoreHeader* h = context ? context->GetScore() : nullptr;
-  detail::StreamSnapshot before;
-  if (!h || !before.Take(h, row)) return -1;
-  const std::vector<CSymbolCursor> members = m_aCursors;
+  const SymbolRecord* begin = GetFirstRecord();
+  GroupRemake remake(*this);
+  if (!begin || !remake.Ready()) return -1;
   uint8_t kept[kPedalLineBytes];
   std::memcpy(kept, begin, sizeof kept);
   std::vector<uint16_t> distances;
   for (int i = 1; i < GetCount(); ++i)
     if (const SymbolRecord* r = m_aCursors[size_t(i)].GetRecord()) distances.push_back(RecU16(r, kDistanceOffset));
-  auto fail = [&] {
-    before.Restore(h, row);
-    m_aCursors = members;
-    return -1;
-  };
 
-  DeleteAll();
   const Rect r = Normalized(page);
-  CSymbolCursor line(context, row, -1);
-  if (line.InsertRecord(r, kTagPedalLine, kPedalLineBytes) < 0 || !line.GetRecord()) return fail();
+  CSymbolCursor line = remake.Begin(r, kTagPedalLine, kPedalLineBytes);
+  if (!line.GetRecord()) return remake.Fail();
   const uint8_t style = kept[kPedalStyleOffset];
   const uint16_t id = RecU16(kept, kGroupIdOffset16);
   SetRecU8(line.GetRecord(), kPedalStyleOffset, style);
   SetRecU16(line.GetRecord(), kGroupIdOffset16, id);
   m_aCursors = {line};
   for (uint16_t distance : distances) {
-    CSymbolCursor mark(context, row, -1);
+    CSymbolCursor mark(remake.context, remake.row, -1);
     const int x = r.left + distance;
     const int at = mark.InsertRecord({x, r.top, x, r.bottom}, kTagPedalMark, kPedalMarkBytes);
-    if (at < 0 || !mark.GetRecord()) return fail();
+    if (at < 0 || !mark.GetRecord()) return remake.Fail();
     for (CSymbolCursor& c : m_aCursors)
       if (c.m_nOffset >= at) c.m_nOffset += kPedalMarkBytes;
     SymbolRecord* m = mark.GetRecord();
@@ -280,28 +307,17 @@ int CLineGroup::Create(uint32_t tag, int style, int value, const Rect* page) {
 
 int CLineGroup::MoveTo(uint32_t tag, const Rect& page) {
   if (GetCount() != 2) return GetCount();
-  SymbolRecord *begin = GetFirstRecord(), *end = GetMemberRecord(1);
-  if (!begin || !end) return -1;
-  CStoreContext* context = m_aCursors[0].m_pContext;
-  const int row = m_aCursors[0].m_nRow;
-  ScoreHeader* h = context ? context->GetScore() : nullptr;
-  detail::StreamSnapshot before;
-  if (!h || !before.Take(h, row)) return -1;
-  const std::vector<CSymbolCursor> members = m_aCursors;
+  const SymbolRecord *begin = GetFirstRecord(), *end = GetMemberRecord(1);
+  GroupRemake remake(*this);
+  if (!begin || !end || !remake.Ready()) return -1;
   uint8_t kept[kKeptBeginBytes];
   std::memcpy(kept, begin, sizeof kept);
   const int16_t voice = RecI16(begin, kLineVoiceOffset);
   const uint16_t endAmount = RecU16(end, kEndAmountOffset);
-  auto fail = [&] {
-    before.Restore(h, row);
-    m_aCursors = members;
-    return -1;
-  };
 
-  DeleteAll();
   const Rect r = Normalized(page);
-  CSymbolCursor line(context, row, -1);
-  if (line.InsertRecord(r, tag, kLineBeginBytes) < 0 || !line.GetRecord()) return fail();
+  CSymbolCursor line = remake.Begin(r, tag, kLineBeginBytes);
+  if (!line.GetRecord()) return remake.Fail();
   const uint16_t id = RecU16(kept, kGroupIdOffset16), style = RecU16(kept, kLineStyleOffset);
   SymbolRecord* b = line.GetRecord();
   SetRecU16(b, kLineStyleOffset, style);
@@ -309,8 +325,8 @@ int CLineGroup::MoveTo(uint32_t tag, const Rect& page) {
   SetRecU16(b, kLineAmountOffset, RecU16(kept, kLineAmountOffset));
   SetRecI16(b, kLineVoiceOffset, voice);
   const uint32_t endTag = (tag & kFirstThreeChars) | uint32_t('^') << 24;
-  CSymbolCursor closing(context, row, -1);
-  if (closing.InsertRecord(RightEdge(r), endTag, kLineEndBytes) < 0 || !closing.GetRecord()) return fail();
+  CSymbolCursor closing(remake.context, remake.row, -1);
+  if (closing.InsertRecord(RightEdge(r), endTag, kLineEndBytes) < 0 || !closing.GetRecord()) return remake.Fail();
   if (closing.m_nOffset <= line.m_nOffset) line.m_nOffset += kLineEndBytes;
   SymbolRecord* e = closing.GetRecord();
   SetRecU16(e, kCaretIdOffset, id);

@@ -112,6 +112,28 @@ int HeadOfPartner(const StaffPlace& p, int partner) {
   return head >= 0 && p.TagAt(head) == kTagBeam ? head : -1;
 }
 
+// From the row's column (the new stem's), the partner of the new stem at `stem` in the columns
+// to its right (or left), up to a barline with the barline stop, else the staff's end: the
+// voices that another stem of its column beams in that direction already are excluded. Its
+// offset; -1. The row is left where the search ended.
+int SearchBeamPartner(ScoreHeader* h, int row, int stem, bool rightward, bool barlineStop) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, row, &p)) return -1;
+  const int column = p.slot->m_nColumn;
+  const std::vector<int> excluded = BeamingVoices(p, column, stem, rightward ? 0x0F : 0xF0);
+  MakeCurrent(p, column);
+  for (SymbolRecord* r = rightward ? NextTopRecord(h, row) : PreviousTopRecord(h, row); r;
+       r = rightward ? NextTopRecord(h, row) : PreviousTopRecord(h, row)) {
+    GetStaffPlace(h, row, &p);
+    if (r->m_dwTag == kTagChordColumn && ColumnStemCount(r) > 0) {
+      const int partner = PartnerIn(p, p.slot->m_nCurrent, excluded, p.At(stem));
+      if (partner >= 0) return partner;
+    }
+    if ((barlineStop && r->m_dwTag == kTagBarline) || r->m_dwTag == kTagStaffEnd) break;
+  }
+  return -1;
+}
+
 // Corrects the slot offsets of every row on the block after `length` bytes were opened at
 // `at` (length > 0) or removed there (length < 0).
 void FixRowsAfterChange(ScoreHeader* h, StaffBlock* block, int at, int length) {
@@ -427,17 +449,7 @@ void JoinBeamGroupRight(ScoreHeader* h, int row, int beam, int stem, bool barlin
   StorePosition saved;
   StaffPlace p;
   if (!SavePosition(h, row, &saved) || !GetStaffPlace(h, row, &p)) return;
-  const int column = p.slot->m_nColumn;
-  const std::vector<int> excluded = BeamingVoices(p, column, stem, 0x0F);
-  p.slot->m_nColumn = int16_t(column);
-  MakeCurrent(p, column);
-  int partner = -1;
-  for (SymbolRecord* r = NextTopRecord(h, row); r; r = NextTopRecord(h, row)) {
-    GetStaffPlace(h, row, &p);
-    if (r->m_dwTag == kTagChordColumn && ColumnStemCount(r) > 0)
-      partner = PartnerIn(p, p.slot->m_nCurrent, excluded, p.At(stem));
-    if (partner >= 0 || (barlineStop && r->m_dwTag == kTagBarline) || r->m_dwTag == kTagStaffEnd) break;
-  }
+  const int partner = SearchBeamPartner(h, row, stem, true, barlineStop);
   GetStaffPlace(h, row, &p);
   if (partner >= 0) {
     ChangeNoteVoice(p.staff, p.At(stem), RecU8(p.At(partner), kStemVoiceOffset));
@@ -479,17 +491,7 @@ void JoinBeamGroupLeft(ScoreHeader* h, int row, int continuation, int stem, bool
   StorePosition saved;
   StaffPlace p;
   if (!SavePosition(h, row, &saved) || !GetStaffPlace(h, row, &p)) return;
-  const int column = p.slot->m_nColumn;
-  const std::vector<int> excluded = BeamingVoices(p, column, stem, 0xF0);
-  p.slot->m_nColumn = int16_t(column);
-  MakeCurrent(p, column);
-  int partner = -1;
-  for (SymbolRecord* r = PreviousTopRecord(h, row); r; r = PreviousTopRecord(h, row)) {
-    GetStaffPlace(h, row, &p);
-    if (r->m_dwTag == kTagChordColumn && ColumnStemCount(r) > 0)
-      partner = PartnerIn(p, p.slot->m_nCurrent, excluded, p.At(stem));
-    if (partner >= 0 || (barlineStop && r->m_dwTag == kTagBarline)) break;
-  }
+  const int partner = SearchBeamPartner(h, row, stem, false, barlineStop);
   GetStaffPlace(h, row, &p);
   if (partner >= 0) {
     ChangeNoteVoice(p.staff, p.At(stem), RecU8(p.At(partner), kStemVoiceOffset));
@@ -605,18 +607,10 @@ int InsertGraceNote(ScoreHeader* h, Point page, int value, int dots, int flags, 
     place = SeekStemSlot(h, kEditRow, {at.x, at.y}, flags, withNote);
   }
   MakeCurrent(p, place);
-  if (!InsertKindRecord(h, kEditRow, kStemRecordBytes, SK_STEM)) return -1;
+  const int stem = detail::InsertNewStem(h, kEditRow, column, value, dots, flags, beamCode);
+  if (stem < 0) return -1;
   GetStaffPlace(h, kEditRow, &p);
-  const int stem = p.slot->m_nCurrent;
-  p.slot->m_nStem = int16_t(stem);
   SymbolRecord* s = p.At(stem);
-  SetRecU8(s, kStemValueOffset, uint8_t(value));
-  SetRecU8(s, kStemDotsOffset, uint8_t(dots));
-  SetRecU8(s, kStemFlagsOffset, uint8_t(flags & 0x0F));
-  SetRecU8(s, kStemBeamCodeOffset, flags & kStemBeamed ? uint8_t(beamCode) : 0);
-  SymbolRecord* col = p.At(column);
-  SetRecU8(col, kColumnStemCountOffset, uint8_t(RecU8(col, kColumnStemCountOffset) + 1));
-  SetNoteVoice(p.staff, s, 0);
   if (RecU8(s, kStemFlagsOffset) & kStemBeamed) {
     MakeCurrent(p, stem + kStemRecordBytes);
     if (InsertKindRecord(h, kEditRow, LengthOfKind(SK_BEAM), SK_BEAM)) {
@@ -624,26 +618,10 @@ int InsertGraceNote(ScoreHeader* h, Point page, int value, int dots, int flags, 
       p.At(stem + kStemRecordBytes)->m_rcBounds = BeamRectAtStem(p.At(stem), 0, kNewBeamReach);
     }
   }
+  if (withNote && detail::EnterStemNote(h, kEditRow, column, stem, at.y, false) >= 0) LayoutNoteHeads(h, kEditRow);
   GetStaffPlace(h, kEditRow, &p);
   p.slot->m_nColumn = int16_t(column);
   p.slot->m_nStem = int16_t(stem);
-  if (withNote) {
-    const int position = StaffPositionOfY(h, kEditRow, at.y);
-    SeekNotePosition(h, kEditRow, position);
-    if (InsertKindRecord(h, kEditRow, kNoteRecordBytes, SK_NOTE)) {
-      GetStaffPlace(h, kEditRow, &p);
-      const int note = p.slot->m_nCurrent;
-      s = p.At(stem);
-      SymbolRecord* n = p.At(note);
-      SetRecU8(s, kStemFlagsOffset, uint8_t(RecU8(s, kStemFlagsOffset) + kStemNoteCountUnit));
-      SetRecU8(n, kNotePositionOffset, uint8_t(position));
-      SetRecU8(n, kNotePlaybackOffsetA, kNoteDefaultPlayback);
-      SetRecU8(n, kNotePlaybackOffsetB, kNoteDefaultPlayback);
-      p.slot->m_nNote = int16_t(note);
-      LayoutNoteHeads(h, kEditRow);
-    }
-  }
-  GetStaffPlace(h, kEditRow, &p);
   s = p.At(stem);
   s->m_bFlags = uint8_t(s->m_bFlags | kRecordEntered);
   UpdateMidiAtCursor(h, kEditRow, column);

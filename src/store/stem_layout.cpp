@@ -437,20 +437,27 @@ int NoteUnderPoint(CStoreContext& context, int row, int column, Point16 at, int*
   return -1;
 }
 
+// The first record whose rectangle holds the page point on the cursor's staff (*staff: the
+// point in staff coordinates); -1 when none or for a detached cursor.
+int RecordUnderPoint(const CStemCursor& cursor, int pageX, int pageY, Point* staff) {
+  if (cursor.IsDetached() || !cursor.GetStaffBlock()) return -1;
+  cursor.PageToStaff(staff, pageX, pageY);
+  CSymbolCursor any(cursor.m_pContext, cursor.m_nRow, -1);
+  return any.FindAt(staff->x, staff->y, 0);
+}
+
 }  // namespace
 
 int CStemCursor::FindNoteAt(int pageX, int pageY) {
   ScoreHeader* h = Score();
   StaffPlace p;
-  if (!h || m_pDetached || !GetStaffPlace(h, m_nRow, &p)) return -1;
   Point staff;
-  PageToStaff(&staff, pageX, pageY);
-  CSymbolCursor any(m_pContext, m_nRow, -1);
-  if (any.FindAt(staff.x, staff.y, 0) < 0) return -1;
-  const uint32_t tag = any.GetRecord()->m_dwTag;
+  const int under = RecordUnderPoint(*this, pageX, pageY, &staff);
+  if (under < 0 || !GetStaffPlace(h, m_nRow, &p)) return -1;
+  const uint32_t tag = p.TagAt(under);
   int column = -1;
   if (IsColumnTag(tag)) {
-    column = any.m_nOffset;
+    column = under;
   } else if (tag == kTagTie || tag == kTagTieEnd || tag == MakeTag("slur") || tag == MakeTag("slu-") ||
              tag == kTagBeam) {
     column = p.slot->m_nColumn;
@@ -476,15 +483,12 @@ int CStemCursor::FindNoteAt(int pageX, int pageY) {
 }
 
 int CStemCursor::FindNotePositionAt(int pageX, int pageY) {
-  ScoreHeader* h = Score();
   StaffPlace p;
-  if (!h || m_pDetached || !GetStaffPlace(h, m_nRow, &p)) return -1;
   Point staff;
-  PageToStaff(&staff, pageX, pageY);
-  CSymbolCursor any(m_pContext, m_nRow, -1);
-  if (any.FindAt(staff.x, staff.y, 0) < 0 || !IsColumnTag(any.GetRecord()->m_dwTag)) return -1;
+  const int under = RecordUnderPoint(*this, pageX, pageY, &staff);
+  if (under < 0 || !GetStaffPlace(Score(), m_nRow, &p) || !IsColumnTag(p.TagAt(under))) return -1;
   int stem = -1;
-  const int note = NoteUnderPoint(*m_pContext, m_nRow, any.m_nOffset, {int16_t(staff.x), int16_t(staff.y)}, &stem);
+  const int note = NoteUnderPoint(*m_pContext, m_nRow, under, {int16_t(staff.x), int16_t(staff.y)}, &stem);
   return note < 0 ? -1 : RecU8(p.At(note), kNotePositionOffset);
 }
 
