@@ -175,6 +175,35 @@ TEST_F(Arpeggios, DeletingATwoStaffArpeggioRemovesBothRecordsAndTheirMarks) {
   }
 }
 
+TEST_F(Arpeggios, UnlinkingSplitsATwoStaffArpeggio) {
+  int columns[3] = {};
+  for (int t : {1, 2}) {
+    OnStaff(t);
+    columns[t] = Chord(200, false);
+    SeekRecord(h, kEditRow, columns[t] + 24);
+    CArpgCursor a(&context, kEditRow, columns[t] + 24);
+    ASSERT_GT(a.InsertBefore({160, 100 * t, 176, 100 * t + 40}, MakeTag("arpg"), kArpeggioBytes, SK_ARPEGGIO), 0);
+    SetRecU16(Record(columns[t] + 24), kArpeggioIdOffset, kOldId);
+  }
+  LeaveStaff(h, kEditRow);
+  UpdateArpeggioLinks(&context, kEditRow);
+  OnStaff(1);
+  EXPECT_EQ(HasLinkedArpeggio(h, kEditRow, columns[1]), 1);
+  EXPECT_EQ(HasLinkedArpeggio(h, kEditRow, columns[1] + 24), 0) << "only a column answers";
+  CArpgCursor a(&context, kEditRow, FirstArpeggioOffset());
+  EXPECT_TRUE(a.Unlink());
+  EXPECT_EQ(HasLinkedArpeggio(h, kEditRow, columns[1]), 0);
+  const Range upper = FirstArpeggio();
+  OnStaff(2);
+  const Range lower = FirstArpeggio();
+  EXPECT_EQ(upper.first, 1);
+  EXPECT_EQ(upper.last, 1);
+  EXPECT_EQ(lower.first, 2);
+  EXPECT_EQ(lower.last, 2);
+  EXPECT_NE(upper.id, lower.id);
+  EXPECT_FALSE(CArpgCursor(&context, kEditRow, FirstArpeggioOffset()).Unlink()) << "a one-staff arpeggio";
+}
+
 TEST_F(Arpeggios, InsertionOverASelection) {
   OnStaff(0);
   // A rest among the selected chords refuses the arpeggio.

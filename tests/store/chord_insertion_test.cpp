@@ -301,6 +301,28 @@ TEST_F(ChordInsertion, WholeMeasureRestNeedsAnEmptyMeasureOnEveryStaff) {
   EXPECT_EQ(CheckRestAtX(h, {600, 20}), 1);
 }
 
+// The column that a note entered at a point joins: within the join box around the column's
+// heads, the column; beyond it, none; a full column refuses. The row is put back.
+TEST_F(ChordInsertion, TheColumnANoteJoins) {
+  const int column = Note(200, 130);
+  ASSERT_GT(column, 0);
+  CStoreContext context(score.store, h);
+  const int before = GetRecordOffset(h, kEditRow);
+  const struct {
+    int x;
+    bool found;
+  } cases[] = {{197, true}, {203, true}, {215, false}, {185, false}};
+  for (const auto& c : cases) {
+    CVrteCursor finder(&context, kEditRow, -1);
+    EXPECT_EQ(finder.FindColumnForNote(c.x, YOf(134)), c.found) << c.x;
+    EXPECT_EQ(finder.m_nOffset, c.found ? column : -1) << c.x;
+    EXPECT_EQ(GetRecordOffset(h, kEditRow), before) << c.x;
+  }
+  for (int position : {132, 134, 136}) ASSERT_EQ(Note(200, position, kUp, 0, 0), column);
+  CVrteCursor full(&context, kEditRow, -1);
+  EXPECT_FALSE(full.FindColumnForNote(200, YOf(128))) << "a column of four stems";
+}
+
 TEST_F(ChordInsertion, ChordsAndStemsFoundAtAPoint) {
   ASSERT_GT(Note(200, 134, kUp), 0);
   const int upper = GetStemOffset(h, kEditRow);

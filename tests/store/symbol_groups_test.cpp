@@ -194,8 +194,22 @@ TEST_F(SymbolGroups, LineSpanners) {
   EXPECT_EQ(crescendo.SetVoice(2), 1);
   EXPECT_EQ(RecI16(end, 18), 2);
 
+  // A copied line spanner is made again with its style and voice.
+  std::vector<uint8_t> copy(size_t(crescendo.CopyTo(nullptr)));
+  ASSERT_EQ(crescendo.CopyTo(copy.data()), 26 + 20);
+  CLineGroup empty(kCrescendo, &context, kEditRow, -1);
+  EXPECT_EQ(empty.CopyFrom(copy.data()), 26 + 20) << "a group without members only measures";
+  CLineGroup paste(&context, kEditRow);
+  EXPECT_EQ(paste.CopyFrom(copy.data()), 26 + 20);
+  ASSERT_EQ(paste.GetCount(), 2);
+  EXPECT_EQ(RecU16(paste.GetFirstRecord(), 20), 1);
+  EXPECT_EQ(RecI16(paste.GetFirstRecord(), 24), 2);
+  const std::vector<int> lines = Offsets(kCrescendo);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(RecU16(At(lines[0]), 16), RecU16(At(lines[1]), 16)) << "a group of its own";
+
   // A line group of another size is left alone.
-  CLineGroup three(kCrescendo, &context, kEditRow, begin);
+  CLineGroup three(kCrescendo, &context, kEditRow, Offsets(kCrescendo)[1]);
   three.m_aCursors.push_back(three.m_aCursors[1]);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
   EXPECT_EQ(three.MoveTo(kCrescendo, {600, 50, 700, 60}), 3);
