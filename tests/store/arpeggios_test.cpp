@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "store/staff_builder.h"
@@ -152,6 +153,32 @@ TEST_F(Arpeggios, FittingKeepsTheArpeggioFiveToTwentyUnitsLeftOfItsColumn) {
     EXPECT_EQ(r.top, 5);
     EXPECT_EQ(r.bottom, 35);
     EXPECT_EQ(r.left + Record(arp)->m_nAnchorOffset, x) << "it sorts at its column's x";
+  }
+}
+
+// Left of its column an arpeggio has room down to 20 units beyond its own width.
+TEST_F(Arpeggios, AMoveIsCheckedAgainstTheRoomLeftOfTheColumn) {
+  OnStaff(0);
+  const int arp = Chord(300, true);
+  CArpgCursor cursor(&context, kEditRow, arp);
+  int limits[2] = {INT_MIN, INT_MAX};
+  ASSERT_TRUE(cursor.GetFreeSpan(limits));
+  EXPECT_EQ(limits[1], 300) << "the column's left edge";
+  EXPECT_EQ(limits[0], 300 - kArpeggioWidth - 20);
+  const struct {
+    int left;      // the arpeggio's left edge now
+    int proposed;  // the proposed left edge
+    bool fits;
+    int shift;
+  } cases[] = {{275, 270, true, 0},
+               {250, 240, false, 250 - 250 - 10},
+               {250, 270, false, 264 - 250 + 1},
+               {290, 280, false, 300 - 306 - 1}};
+  for (const auto& c : cases) {
+    Record(arp)->m_rcBounds.Set(c.left, 0, c.left + kArpeggioWidth, 40);
+    int shift = 0;
+    EXPECT_EQ(cursor.CheckMove(Rect16(c.proposed, 0, c.proposed + kArpeggioWidth, 40), &shift), c.fits) << c.left;
+    EXPECT_EQ(shift, c.shift) << c.left;
   }
 }
 
