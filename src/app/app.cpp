@@ -17,6 +17,7 @@
 #include "app/startup_checks.h"
 #include "document/emf_doc.h"
 #include "document/undo_temp_files.h"
+#include "editor/store_services.h"
 #include "editor/view_settings.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
@@ -152,6 +153,9 @@ bool CNoteweaveApp::InitInstance() {
   SetScoreMidiOption(g_AppSettings.Dword(kAppShowBits) & kAppSequenceOption);
   InitInstrumentNames(g_strInstrNamesFile);
   CreateTextStyleLib();
+
+  // The editor lays out and fits what the store's operations insert.
+  InstallEditorStoreServices();
 
   // 10. Document templates.
   RegisterTemplates();

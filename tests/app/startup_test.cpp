@@ -16,6 +16,7 @@
 #include "app/splash.h"
 #include "common/test_env.h"
 #include "document/undo_temp_files.h"
+#include "editor/store_services.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/gfx/units.h"
@@ -83,6 +84,13 @@ TEST_F(StartupTest, FirstStartShowsTheFrameWithItsFirstBarsAndReady) {
   // The first start is counted.
   Stop();
   EXPECT_EQ(StoredStartCount(), 1);
+}
+
+TEST_F(StartupTest, TheEditorServesTheStoreOnceStarted) {
+  IScoreEditorBridge* before = SetScoreEditorBridge(nullptr);  // the inert default
+  ASSERT_TRUE(Start());
+  EXPECT_NE(dynamic_cast<CEditorStoreServices*>(&ScoreEditorBridge()), nullptr);
+  SetScoreEditorBridge(before);
 }
 
 TEST_F(StartupTest, SplashIsGoneOnceTheFrameIsUp) {
