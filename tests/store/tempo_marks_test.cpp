@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/golden_image.h"
+
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -128,29 +130,15 @@ TEST_F(TempoMarkRecords, NothingIsDrawnForAMarkWithoutBeatOrBpm) {
   EXPECT_EQ(image.pixel(40, 30), QColor(Qt::white).rgb());
 }
 
-// Font rasterisers differ a little between versions: a pixel counts as different only when a
-// channel moves by more than kChannelTolerance, and a few such pixels are allowed.
-constexpr int kChannelTolerance = 64;
-constexpr double kDifferentShare = 0.005;
-
 TEST(TempoMarkDrawing, MarksMatchTheReviewedImage) {
   const QImage golden(QStringLiteral(VUVOZE_TEST_DATA_DIR "/golden/tempo_marks.png"));
   ASSERT_FALSE(golden.isNull());
   const QImage scene = DrawTempoMarkScene();
   ASSERT_FALSE(scene.isNull()) << "the music font is fetched by scripts/setup";
   ASSERT_EQ(scene.size(), golden.size());
-  int different = 0, ink = 0;
-  for (int y = 0; y < golden.height(); ++y)
-    for (int x = 0; x < golden.width(); ++x) {
-      const QColor a = scene.pixelColor(x, y), b = golden.pixelColor(x, y);
-      const int delta =
-          std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-      different += delta > kChannelTolerance;
-      ink += b.lightness() < 128;
-    }
-  EXPECT_GT(ink, 300);  // the golden shows the marks, not a blank image
-  EXPECT_LE(different, int(kDifferentShare * golden.width() * golden.height()))
-      << different << " pixels differ; run store_goldens to look at the marks as drawn now";
+  const GoldenComparison c = CompareWithGolden(scene, golden);
+  EXPECT_GT(c.ink, 300);  // the golden shows the marks, not a blank image
+  EXPECT_TRUE(c.Matches()) << c.different << " pixels differ; run store_goldens to look at the marks as drawn now";
 }
 
 }  // namespace
