@@ -16,6 +16,7 @@
 #include "app/splash.h"
 #include "app/startup_checks.h"
 #include "document/emf_doc.h"
+#include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
 #include "editor/store_services.h"
 #include "editor/view_settings.h"
@@ -96,6 +97,31 @@ CNoteweaveApp::~CNoteweaveApp() {
   if (m_pUi) SetUserInterface(m_pPreviousUi);
 }
 
+namespace {
+
+// What a score document asks of the shell: the application's flags (where a new score comes
+// from) and the folder of the score last opened, which the next Open dialog starts in. The
+// palettes come with the score view.
+class CAppScoreDocShell final : public IScoreDocShell {
+ public:
+  uint32_t GetAppFlags() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? app->m_dwFlags : 0;
+  }
+  void ClearAppFlags(uint32_t bits) override {
+    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->m_dwFlags &= ~bits;
+  }
+  void SetLastFolder(const std::string& folder) override {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    if (!f.empty()) g_strScoreFolder = f;
+  }
+};
+
+CAppScoreDocShell g_ScoreDocShell;
+
+}  // namespace
+
 CNoteweaveApp* CNoteweaveApp::Get() { return dynamic_cast<CNoteweaveApp*>(CWinApp::Current()); }
 
 bool CNoteweaveApp::OnCmdMsg(uint32_t id, CCmdUI* ui) {
@@ -156,6 +182,8 @@ bool CNoteweaveApp::InitInstance() {
 
   // The editor lays out and fits what the store's operations insert.
   InstallEditorStoreServices();
+  // Score documents read the application's flags and report the folder they came from.
+  SetScoreDocShell(&g_ScoreDocShell);
 
   // 10. Document templates.
   RegisterTemplates();

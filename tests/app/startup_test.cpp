@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/splash.h"
 #include "common/test_env.h"
+#include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
 #include "editor/store_services.h"
 #include "platform/core/files.h"
@@ -91,6 +92,19 @@ TEST_F(StartupTest, TheEditorServesTheStoreOnceStarted) {
   ASSERT_TRUE(Start());
   EXPECT_NE(dynamic_cast<CEditorStoreServices*>(&ScoreEditorBridge()), nullptr);
   SetScoreEditorBridge(before);
+}
+
+TEST_F(StartupTest, ScoreDocumentsReadTheAppFlagsAndLeaveTheirFolder) {
+  ASSERT_TRUE(Start());
+  App().m_dwFlags = 0x2001;
+  EXPECT_EQ(ScoreDocShell().GetAppFlags(), 0x2001u);
+  ScoreDocShell().ClearAppFlags(0x2000);
+  EXPECT_EQ(App().m_dwFlags, 0x1u);
+  App().m_dwFlags = 0;
+
+  auto file = MakeFile("first.vez");
+  ASSERT_NE(App().OpenDocumentFile(file.string()), nullptr);
+  EXPECT_EQ(g_strScoreFolder, file.parent_path().string()) << "the next Open starts where this score came from";
 }
 
 TEST_F(StartupTest, SplashIsGoneOnceTheFrameIsUp) {

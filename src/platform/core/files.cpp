@@ -56,7 +56,11 @@ fs::path CreateUniqueFile(const fs::path& folder, const std::string& prefix, con
 bool SaveFileAtomically(const fs::path& target, const std::function<bool(std::FILE*)>& write, std::error_code& ec) {
   ec.clear();
   fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A hidden name beside the target: ".<name>.XXXXXX" (built by appending, which GCC 12 does
+  // not misread as an overlapping copy).
+  std::string hidden(".");
+  hidden.append(target.filename().string()).append(".XXXXXX");
+  std::string pattern = (folder / hidden).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     ec = LastError();
