@@ -31,7 +31,9 @@ std::string OpenScorePath(CNoteweaveApp& app) {
 TEST_F(SingleInstanceTest, HandedOverNameIsOpenedWithoutItsQuotes) {
   ASSERT_TRUE(Start());
   auto file = MakeFile("handed over.vez");
-  ASSERT_TRUE(CInstanceChannel::HandOver("\"" + file.string() + "\"", kInProcessTimeoutMs));
+  std::string quoted("\"");
+  quoted.append(file.string()).append("\"");
+  ASSERT_TRUE(CInstanceChannel::HandOver(quoted, kInProcessTimeoutMs));
   ASSERT_TRUE(WaitFor([&] { return App().CountOpenDocuments(kMaskScore) == 1; }));
   EXPECT_EQ(OpenScorePath(App()), file.string());
   // The receiver deleted its atom.
