@@ -20,6 +20,7 @@
 #include "document/undo_temp_files.h"
 #include "editor/store_services.h"
 #include "editor/view_settings.h"
+#include "midi/mid_doc.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -238,10 +239,11 @@ void CNoteweaveApp::RegisterTemplates() {
       129, [] { return std::unique_ptr<CDocumentBase>(CEMFDoc::CreateObject()); }, nullptr,
       [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
   RegisterShellFileType(129, 1, nullptr, QCoreApplication::applicationFilePath().toStdString());
-  AddDocTemplate(MakePlaceholderTemplate(20753, kMaskMidiOverview));
-  AddDocTemplate(MakePlaceholderTemplate(20483, kMaskPianoRoll));
-  AddDocTemplate(MakePlaceholderTemplate(20752, kMaskEventList));
-  AddDocTemplate(MakePlaceholderTemplate(266, kMaskKaraoke));
+  // The four sequencer templates hold real sequences; their views come with the sequencer.
+  for (uint32_t id : {20753u, 20483u, 20752u, 266u})
+    AddDocTemplate(std::make_unique<CDocTemplate>(
+        id, [] { return std::unique_ptr<CDocumentBase>(std::make_unique<CMidDoc>()); }, nullptr,
+        [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
   AddDocTemplate(MakePlaceholderTemplate(130, kMaskImage));
 }
 

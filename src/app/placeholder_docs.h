@@ -1,8 +1,8 @@
 #pragma once
-// The document templates whose subsystems are not built yet (scores, sequences and page
-// images) are registered with a stand-in: a document that only checks that its file can be
-// read, and a view that shows its name. They let the frame open, show, switch and close
-// document windows of every kind; the owning subsystems replace them.
+// Stand-ins for what is not built yet: the page-image document (one that only checks that its
+// file can be read) and the view of every kind of document (one that shows its name). They
+// let the frame open, show, switch and close document windows of every kind; the owning
+// subsystems replace them.
 
 #include <cstdint>
 #include <memory>

@@ -85,6 +85,10 @@ std::filesystem::path AppTest::MakeFile(const std::string& name) {
     EncodeVEZ(context, DrumTrackList(), bytes);
     std::ofstream(p, std::ios::binary) << bytes;
     SetCurrentStore(current);
+  } else if (p.extension() == ".mid") {
+    // The smallest Standard MIDI File: format 0, one track holding only its end.
+    static const char kSmf[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0";
+    std::ofstream(p, std::ios::binary).write(kSmf, sizeof kSmf - 1);
   } else {
     std::ofstream(p) << "content of " << name;
   }

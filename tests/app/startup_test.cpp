@@ -18,6 +18,7 @@
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
 #include "editor/store_services.h"
+#include "midi/mid_doc.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/gfx/units.h"
@@ -105,6 +106,16 @@ TEST_F(StartupTest, ScoreDocumentsReadTheAppFlagsAndLeaveTheirFolder) {
   auto file = MakeFile("first.vez");
   ASSERT_NE(App().OpenDocumentFile(file.string()), nullptr);
   EXPECT_EQ(g_strScoreFolder, file.parent_path().string()) << "the next Open starts where this score came from";
+}
+
+TEST_F(StartupTest, MidiFilesOpenAsSequences) {
+  ASSERT_TRUE(Start());
+  CDocumentBase* doc = App().OpenDocumentFile(MakeFile("song.mid").string());
+  ASSERT_NE(doc, nullptr);
+  auto* sequence = dynamic_cast<CMidDoc*>(doc);
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(sequence->m_Song.GetTrackCount(), 1);
+  EXPECT_EQ(App().CountOpenDocuments(kMaskSequencer), 1);
 }
 
 TEST_F(StartupTest, SplashIsGoneOnceTheFrameIsUp) {
