@@ -1,4 +1,5 @@
 #include "document/score_doc_services.h"
+#include "platform/core/service_slot.h"
 
 #include <iterator>
 
@@ -14,8 +15,8 @@ constexpr int kOtherTempo = 120;
 
 IScoreDocMidi g_InertMidi;
 IScoreDocShell g_InertShell;
-IScoreDocMidi* g_pMidi = &g_InertMidi;
-IScoreDocShell* g_pShell = &g_InertShell;
+ServiceSlot<IScoreDocMidi> g_Midi(&g_InertMidi);
+ServiceSlot<IScoreDocShell> g_Shell(&g_InertShell);
 
 }  // namespace
 
@@ -48,19 +49,11 @@ void IScoreDocShell::ShowAllPalettes(bool) {}
 void IScoreDocShell::SetPaletteMode(uint32_t, uint32_t) {}
 void IScoreDocShell::RefreshPaletteCursor() {}
 
-IScoreDocMidi& ScoreDocMidi() { return *g_pMidi; }
-IScoreDocShell& ScoreDocShell() { return *g_pShell; }
+IScoreDocMidi& ScoreDocMidi() { return g_Midi.Get(); }
+IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }
 
-IScoreDocMidi* SetScoreDocMidi(IScoreDocMidi* midi) {
-  IScoreDocMidi* previous = g_pMidi;
-  g_pMidi = midi ? midi : &g_InertMidi;
-  return previous;
-}
+IScoreDocMidi* SetScoreDocMidi(IScoreDocMidi* midi) { return g_Midi.Install(midi); }
 
-IScoreDocShell* SetScoreDocShell(IScoreDocShell* shell) {
-  IScoreDocShell* previous = g_pShell;
-  g_pShell = shell ? shell : &g_InertShell;
-  return previous;
-}
+IScoreDocShell* SetScoreDocShell(IScoreDocShell* shell) { return g_Shell.Install(shell); }
 
 }  // namespace vuvoze

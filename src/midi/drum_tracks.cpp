@@ -1,22 +1,19 @@
 #include "midi/drum_tracks.h"
+#include "platform/core/service_slot.h"
 
 namespace vuvoze {
 namespace {
 
 IDrumStyleLoader g_InertLoader;
-IDrumStyleLoader* g_pLoader = &g_InertLoader;
+ServiceSlot<IDrumStyleLoader> g_Loader(&g_InertLoader);
 
 }  // namespace
 
 bool IDrumStyleLoader::LoadDrumStyle(const std::string&) { return false; }
 
-IDrumStyleLoader& DrumStyleLoader() { return *g_pLoader; }
+IDrumStyleLoader& DrumStyleLoader() { return g_Loader.Get(); }
 
-IDrumStyleLoader* SetDrumStyleLoader(IDrumStyleLoader* loader) {
-  IDrumStyleLoader* previous = g_pLoader;
-  g_pLoader = loader ? loader : &g_InertLoader;
-  return previous;
-}
+IDrumStyleLoader* SetDrumStyleLoader(IDrumStyleLoader* loader) { return g_Loader.Install(loader); }
 
 void DrumTrackList::Add(const std::string& style, int32_t first, int32_t last) {
   if (!m_defs.empty()) m_defs.back().m_nLastMeasure = int32_t(uint32_t(first) - 1u);  // wraps like the stored word

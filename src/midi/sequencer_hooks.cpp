@@ -1,4 +1,5 @@
 #include "midi/sequencer_hooks.h"
+#include "platform/core/service_slot.h"
 
 namespace vuvoze {
 namespace {
@@ -6,16 +7,12 @@ namespace {
 class InertHooks final : public ISequencerHooks {};
 
 InertHooks g_inertHooks;
-ISequencerHooks* g_pHooks = &g_inertHooks;
+ServiceSlot<ISequencerHooks> g_Hooks(&g_inertHooks);
 
 }  // namespace
 
-ISequencerHooks& SequencerHooks() { return *g_pHooks; }
+ISequencerHooks& SequencerHooks() { return g_Hooks.Get(); }
 
-ISequencerHooks* SetSequencerHooks(ISequencerHooks* hooks) {
-  ISequencerHooks* previous = g_pHooks == &g_inertHooks ? nullptr : g_pHooks;
-  g_pHooks = hooks ? hooks : &g_inertHooks;
-  return previous;
-}
+ISequencerHooks* SetSequencerHooks(ISequencerHooks* hooks) { return g_Hooks.Exchange(hooks); }
 
 }  // namespace vuvoze

@@ -1,21 +1,20 @@
 #include "store/score_controller_bridge.h"
+#include "platform/core/service_slot.h"
 
 namespace vuvoze {
 namespace {
 
 IScoreControllerBridge g_InertControllerBridge;
-IScoreControllerBridge* g_pControllerBridge = &g_InertControllerBridge;
+ServiceSlot<IScoreControllerBridge> g_ControllerBridge(&g_InertControllerBridge);
 
 }  // namespace
 
 int IScoreControllerBridge::RenumberScoreTempoEvents(ScoreHeader*, int, int) { return 0; }
 
-IScoreControllerBridge& ScoreControllerBridge() { return *g_pControllerBridge; }
+IScoreControllerBridge& ScoreControllerBridge() { return g_ControllerBridge.Get(); }
 
 IScoreControllerBridge* SetScoreControllerBridge(IScoreControllerBridge* bridge) {
-  IScoreControllerBridge* previous = g_pControllerBridge;
-  g_pControllerBridge = bridge ? bridge : &g_InertControllerBridge;
-  return previous;
+  return g_ControllerBridge.Install(bridge);
 }
 
 }  // namespace vuvoze

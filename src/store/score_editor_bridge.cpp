@@ -1,4 +1,5 @@
 #include "store/score_editor_bridge.h"
+#include "platform/core/service_slot.h"
 
 #include "store/store_blocks.h"
 #include "store/store_limits.h"
@@ -7,7 +8,7 @@ namespace vuvoze {
 namespace {
 
 IScoreEditorBridge g_InertEditorBridge;
-IScoreEditorBridge* g_pEditorBridge = &g_InertEditorBridge;
+ServiceSlot<IScoreEditorBridge> g_EditorBridge(&g_InertEditorBridge);
 
 }  // namespace
 
@@ -28,12 +29,8 @@ int EditorLayoutChord(ScoreHeader* h, int column) {
 
 bool CanSoundInsertedNote() { return ScoreEditorBridge().CanSoundInsertedNote(); }
 
-IScoreEditorBridge& ScoreEditorBridge() { return *g_pEditorBridge; }
+IScoreEditorBridge& ScoreEditorBridge() { return g_EditorBridge.Get(); }
 
-IScoreEditorBridge* SetScoreEditorBridge(IScoreEditorBridge* bridge) {
-  IScoreEditorBridge* previous = g_pEditorBridge;
-  g_pEditorBridge = bridge ? bridge : &g_InertEditorBridge;
-  return previous;
-}
+IScoreEditorBridge* SetScoreEditorBridge(IScoreEditorBridge* bridge) { return g_EditorBridge.Install(bridge); }
 
 }  // namespace vuvoze

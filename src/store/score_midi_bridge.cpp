@@ -1,4 +1,5 @@
 #include "store/score_midi_bridge.h"
+#include "platform/core/service_slot.h"
 
 #include "store/score_blocks.h"
 #include "store/store_blocks.h"
@@ -8,7 +9,7 @@ namespace vuvoze {
 namespace {
 
 IScoreMidiBridge g_InertBridge;
-IScoreMidiBridge* g_pBridge = &g_InertBridge;
+ServiceSlot<IScoreMidiBridge> g_Bridge(&g_InertBridge);
 
 }  // namespace
 
@@ -24,13 +25,9 @@ void IScoreMidiBridge::UpdateMidiAtCursor(ScoreHeader*, int, int) {}
 
 void UpdateMidiAtCursor(ScoreHeader* h, int row, int offset) { ScoreMidiBridge().UpdateMidiAtCursor(h, row, offset); }
 
-IScoreMidiBridge& ScoreMidiBridge() { return *g_pBridge; }
+IScoreMidiBridge& ScoreMidiBridge() { return g_Bridge.Get(); }
 
-IScoreMidiBridge* SetScoreMidiBridge(IScoreMidiBridge* bridge) {
-  IScoreMidiBridge* previous = g_pBridge;
-  g_pBridge = bridge ? bridge : &g_InertBridge;
-  return previous;
-}
+IScoreMidiBridge* SetScoreMidiBridge(IScoreMidiBridge* bridge) { return g_Bridge.Install(bridge); }
 
 int GetStaffNumber(ScoreHeader* h, int row) {
   StoreCursor* c = detail::Row(h, row);

@@ -1,6 +1,7 @@
 // Whole-score snapshots: taking, checking, restoring, and the installable files.
 
 #include "store/undo_files.h"
+#include "platform/core/service_slot.h"
 
 #include <cstddef>
 #include <cstring>
@@ -15,7 +16,7 @@ namespace vuvoze {
 namespace {
 
 IScoreUndoFiles g_InertFiles;
-IScoreUndoFiles* g_pFiles = &g_InertFiles;
+ServiceSlot<IScoreUndoFiles> g_Files(&g_InertFiles);
 
 // Byte offsets of the layout words of a staff block.
 constexpr int kCapacityOffset = offsetof(StaffBlock, m_nCapacity);
@@ -71,13 +72,9 @@ bool IScoreUndoFiles::WriteScoreUndoFile(const ScoreHeader*, std::span<const uin
 bool IScoreUndoFiles::ReadScoreUndoFile(const ScoreHeader*, const char*, std::vector<uint8_t>&) { return false; }
 void IScoreUndoFiles::DeleteScoreUndoFile(const char*) {}
 
-IScoreUndoFiles& ScoreUndoFiles() { return *g_pFiles; }
+IScoreUndoFiles& ScoreUndoFiles() { return g_Files.Get(); }
 
-IScoreUndoFiles* SetScoreUndoFiles(IScoreUndoFiles* files) {
-  IScoreUndoFiles* previous = g_pFiles;
-  g_pFiles = files ? files : &g_InertFiles;
-  return previous;
-}
+IScoreUndoFiles* SetScoreUndoFiles(IScoreUndoFiles* files) { return g_Files.Install(files); }
 
 bool CaptureScoreSnapshot(const ScoreHeader* h, std::vector<uint8_t>& out) {
   out.clear();

@@ -1,4 +1,5 @@
 #include "textocr/text_engine.h"
+#include "platform/core/service_slot.h"
 
 namespace vuvoze {
 namespace {
@@ -11,16 +12,12 @@ class NoTextEngine final : public ITextEngine {
 };
 
 NoTextEngine g_noEngine;
-ITextEngine* g_engine = &g_noEngine;
+ServiceSlot<ITextEngine> g_engine(&g_noEngine);
 
 }  // namespace
 
-ITextEngine& TextEngine() { return *g_engine; }
+ITextEngine& TextEngine() { return g_engine.Get(); }
 
-ITextEngine* SetTextEngine(ITextEngine* engine) {
-  ITextEngine* previous = g_engine == &g_noEngine ? nullptr : g_engine;
-  g_engine = engine ? engine : &g_noEngine;
-  return previous;
-}
+ITextEngine* SetTextEngine(ITextEngine* engine) { return g_engine.Exchange(engine); }
 
 }  // namespace vuvoze

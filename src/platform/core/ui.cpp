@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/core/resources.h"
+#include "platform/core/service_slot.h"
 
 namespace vuvoze {
 namespace {
@@ -34,7 +35,7 @@ class ConsoleUi final : public IUserInterface {
 };
 
 ConsoleUi g_console;
-IUserInterface* g_ui = &g_console;
+ServiceSlot<IUserInterface> g_ui(&g_console);
 
 }  // namespace
 
@@ -49,13 +50,9 @@ int DefaultButton(unsigned style) {
   return kButtons[set][def];
 }
 
-IUserInterface& Ui() { return *g_ui; }
+IUserInterface& Ui() { return g_ui.Get(); }
 
-IUserInterface* SetUserInterface(IUserInterface* ui) {
-  IUserInterface* previous = g_ui;
-  g_ui = ui ? ui : &g_console;
-  return previous == &g_console ? nullptr : previous;
-}
+IUserInterface* SetUserInterface(IUserInterface* ui) { return g_ui.Exchange(ui); }
 
 const char* ProgramName() { return "Vuvoze"; }
 

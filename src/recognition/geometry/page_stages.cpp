@@ -1,4 +1,5 @@
 #include "recognition/geometry/page_stages.h"
+#include "platform/core/service_slot.h"
 
 #include "recognition/geometry/page_buffers.h"
 
@@ -6,9 +7,9 @@ namespace vuvoze {
 
 namespace {
 IPageStages g_defaultStages;
-IPageStages* g_pStages = &g_defaultStages;
+ServiceSlot<IPageStages> g_Stages(&g_defaultStages);
 IRecognitionNeighbours g_defaultNeighbours;
-IRecognitionNeighbours* g_pNeighbours = &g_defaultNeighbours;
+ServiceSlot<IRecognitionNeighbours> g_Neighbours(&g_defaultNeighbours);
 }  // namespace
 
 int IPageStages::FindBarlines(ScoreHeader*) {
@@ -34,18 +35,12 @@ bool IRecognitionNeighbours::EnableMidiSync(bool on) {
 
 bool IRecognitionNeighbours::IsMidiSyncEnabled() const { return m_bMidiSync; }
 
-IPageStages& PageStages() { return *g_pStages; }
-IPageStages* SetPageStages(IPageStages* stages) {
-  IPageStages* previous = g_pStages;
-  g_pStages = stages ? stages : &g_defaultStages;
-  return previous;
-}
+IPageStages& PageStages() { return g_Stages.Get(); }
+IPageStages* SetPageStages(IPageStages* stages) { return g_Stages.Install(stages); }
 
-IRecognitionNeighbours& RecognitionNeighbours() { return *g_pNeighbours; }
+IRecognitionNeighbours& RecognitionNeighbours() { return g_Neighbours.Get(); }
 IRecognitionNeighbours* SetRecognitionNeighbours(IRecognitionNeighbours* neighbours) {
-  IRecognitionNeighbours* previous = g_pNeighbours;
-  g_pNeighbours = neighbours ? neighbours : &g_defaultNeighbours;
-  return previous;
+  return g_Neighbours.Install(neighbours);
 }
 
 }  // namespace vuvoze
