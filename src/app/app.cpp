@@ -98,30 +98,6 @@ CNoteweaveApp::~CNoteweaveApp() {
   if (m_pUi) SetUserInterface(m_pPreviousUi);
 }
 
-namespace {
-
-// What a score document asks of the shell: the application's flags (where a new score comes
-// from) and the folder of the score last opened, which the next Open dialog starts in. The
-// palettes come with the score view.
-class CAppScoreDocShell final : public IScoreDocShell {
- public:
-  uint32_t GetAppFlags() override {
-    CNoteweaveApp* app = CNoteweaveApp::Get();
-    return app ? app->m_dwFlags : 0;
-  }
-  void ClearAppFlags(uint32_t bits) override {
-    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->m_dwFlags &= ~bits;
-  }
-  void SetLastFolder(const std::string& folder) override {
-    std::string f = folder;
-    while (f.size() > 1 && f.back() == '/') f.pop_back();
-    if (!f.empty()) g_strScoreFolder = f;
-  }
-};
-
-CAppScoreDocShell g_ScoreDocShell;
-
-}  // namespace
 
 CNoteweaveApp* CNoteweaveApp::Get() { return dynamic_cast<CNoteweaveApp*>(CWinApp::Current()); }
 
@@ -181,10 +157,8 @@ bool CNoteweaveApp::InitInstance() {
   InitInstrumentNames(g_strInstrNamesFile);
   CreateTextStyleLib();
 
-  // The editor lays out and fits what the store's operations insert.
-  InstallEditorStoreServices();
-  // Score documents read the application's flags and report the folder they came from.
-  SetScoreDocShell(&g_ScoreDocShell);
+  // The services modules provide to the modules below them.
+  m_services.Install();
 
   // 10. Document templates.
   RegisterTemplates();
@@ -207,8 +181,7 @@ bool CNoteweaveApp::InitInstance() {
   if (scan::CheckSane(m_options.saneLibrary).available) m_dwFlags |= kFlagScanner;
   // 13. Undo files of an earlier run; this run's own from here on.
   if (RemoveUndoFiles() > kQuietUndoFiles) MessageBoxId(kIdsUndoFilesRemoved, kMbOk | kMbIconInformation);
-  m_pUndoFiles = std::make_unique<CScoreUndoTempFiles>();
-  m_pPreviousUndoFiles = SetScoreUndoFiles(m_pUndoFiles.get());
+  m_services.InstallUndoFiles();
   // 14. MIDI input.
   if (CTimingLibrary::Instance().CountInputDevices() > 0)
     OpenMidiInputs(GetMidiInputMask());
@@ -272,10 +245,7 @@ int CNoteweaveApp::ExitInstance() {
   }
   RemoveAllTemplates();
   // The scores are closed: their undo files are gone, and this run's folder goes now.
-  if (m_pUndoFiles) {
-    SetScoreUndoFiles(m_pPreviousUndoFiles);
-    m_pUndoFiles.reset();
-  }
+  m_services.Remove();
   delete m_pMainFrame;
   m_pMainFrame = nullptr;
   m_pMainWnd = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_services.h"
 #include "platform/gui/winapp.h"
 
 class QKeyEvent;
@@ -23,7 +24,6 @@ class CSplashDlg;
 class CView;
 class CDocTemplate;
 class IUserInterface;
-class CScoreUndoTempFiles;
 class IScoreUndoFiles;
 
 // Makes the compiled-in pictures (tool bars, splash) available; start-up calls it.
@@ -137,9 +137,8 @@ class CNoteweaveApp : public CWinApp {
   std::unique_ptr<CSplashDlg> m_pSplash;
   std::unique_ptr<IUserInterface> m_pUi;
   IUserInterface* m_pPreviousUi = nullptr;
-  // The whole-score undo files of this run, installed for the store while the program runs.
-  std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
-  IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
+  // The services installed for the modules while the program runs.
+  CProgramServices m_services;
   bool m_bHandedOver = false;
   bool m_bStarted = false;
   bool m_bSettingsLoaded = false;

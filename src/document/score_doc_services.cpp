@@ -15,8 +15,8 @@ constexpr int kOtherTempo = 120;
 
 IScoreDocMidi g_InertMidi;
 IScoreDocShell g_InertShell;
-ServiceSlot<IScoreDocMidi> g_Midi(&g_InertMidi);
-ServiceSlot<IScoreDocShell> g_Shell(&g_InertShell);
+ServiceSlot<IScoreDocMidi> g_Midi("IScoreDocMidi", &g_InertMidi);
+ServiceSlot<IScoreDocShell> g_Shell("IScoreDocShell", &g_InertShell);
 
 }  // namespace
 

@@ -5,7 +5,7 @@ namespace vuvoze {
 namespace {
 
 IDrumStyleLoader g_InertLoader;
-ServiceSlot<IDrumStyleLoader> g_Loader(&g_InertLoader);
+ServiceSlot<IDrumStyleLoader> g_Loader("IDrumStyleLoader", &g_InertLoader);
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace {
 class InertHooks final : public ISequencerHooks {};
 
 InertHooks g_inertHooks;
-ServiceSlot<ISequencerHooks> g_Hooks(&g_inertHooks);
+ServiceSlot<ISequencerHooks> g_Hooks("ISequencerHooks", &g_inertHooks);
 
 }  // namespace
 

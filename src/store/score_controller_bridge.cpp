@@ -5,7 +5,7 @@ namespace vuvoze {
 namespace {
 
 IScoreControllerBridge g_InertControllerBridge;
-ServiceSlot<IScoreControllerBridge> g_ControllerBridge(&g_InertControllerBridge);
+ServiceSlot<IScoreControllerBridge> g_ControllerBridge("IScoreControllerBridge", &g_InertControllerBridge);
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace vuvoze {
 namespace {
 
 IScoreEditorBridge g_InertEditorBridge;
-ServiceSlot<IScoreEditorBridge> g_EditorBridge(&g_InertEditorBridge);
+ServiceSlot<IScoreEditorBridge> g_EditorBridge("IScoreEditorBridge", &g_InertEditorBridge);
 
 }  // namespace
 

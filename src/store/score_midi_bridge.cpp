@@ -9,7 +9,7 @@ namespace vuvoze {
 namespace {
 
 IScoreMidiBridge g_InertBridge;
-ServiceSlot<IScoreMidiBridge> g_Bridge(&g_InertBridge);
+ServiceSlot<IScoreMidiBridge> g_Bridge("IScoreMidiBridge", &g_InertBridge);
 
 }  // namespace
 

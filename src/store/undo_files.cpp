@@ -16,7 +16,7 @@ namespace vuvoze {
 namespace {
 
 IScoreUndoFiles g_InertFiles;
-ServiceSlot<IScoreUndoFiles> g_Files(&g_InertFiles);
+ServiceSlot<IScoreUndoFiles> g_Files("IScoreUndoFiles", &g_InertFiles);
 
 // Byte offsets of the layout words of a staff block.
 constexpr int kCapacityOffset = offsetof(StaffBlock, m_nCapacity);

@@ -12,7 +12,7 @@ class NoTextEngine final : public ITextEngine {
 };
 
 NoTextEngine g_noEngine;
-ServiceSlot<ITextEngine> g_engine(&g_noEngine);
+ServiceSlot<ITextEngine> g_engine("ITextEngine", &g_noEngine);
 
 }  // namespace
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace vuvoze {
 namespace {
 
@@ -16,7 +20,7 @@ struct Real : Service {
 TEST(ServiceSlot, FallsBackUntilInstalledAndAfterRemoval) {
   Service inert;
   Real real, other;
-  ServiceSlot<Service> slot(&inert);
+  ServiceSlot<Service> slot("Service", &inert);
   EXPECT_EQ(slot.Get().Answer(), 0);
   EXPECT_TRUE(slot.HoldsFallback());
 
@@ -27,6 +31,23 @@ TEST(ServiceSlot, FallsBackUntilInstalledAndAfterRemoval) {
   EXPECT_TRUE(slot.HoldsFallback());
   EXPECT_EQ(slot.Exchange(&real), nullptr) << "Exchange reports a fallback as none";
   EXPECT_EQ(slot.Exchange(nullptr), &real);
+}
+
+TEST(ServiceSlot, TheListOfInertServicesFollowsInstallation) {
+  Service inert;
+  Real real;
+  auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  {
+    ServiceSlot<Service> slot("TestOnlyService", &inert);
+    EXPECT_TRUE(listed(ListServices(), "TestOnlyService"));
+    EXPECT_TRUE(listed(ListInertServices(), "TestOnlyService"));
+    slot.Install(&real);
+    EXPECT_FALSE(listed(ListInertServices(), "TestOnlyService"));
+    EXPECT_TRUE(listed(ListServices(), "TestOnlyService"));
+  }
+  EXPECT_FALSE(listed(ListServices(), "TestOnlyService")) << "a destroyed slot leaves the list";
 }
 
 }  // namespace

@@ -2,16 +2,43 @@
 // A service that another module installs later (the score's MIDI conversion, the editor's
 // layout, the user interface, ...). Until it is installed, and after it is removed, calls
 // reach an inert fallback, so callers never test for null.
+//
+// Every slot registers itself under a name, so that the program can list the services that
+// nothing has installed yet (ListInertServices): a seam never stays empty without a sign.
+
+#include <string>
+#include <vector>
 
 namespace vuvoze {
 
-template <typename Interface>
-class ServiceSlot {
+class ServiceSlotBase {
  public:
-  explicit constexpr ServiceSlot(Interface* fallback) : m_fallback(fallback), m_current(fallback) {}
+  explicit ServiceSlotBase(const char* name);
+  virtual ~ServiceSlotBase();
+  ServiceSlotBase(const ServiceSlotBase&) = delete;
+  ServiceSlotBase& operator=(const ServiceSlotBase&) = delete;
+
+  const char* Name() const { return m_name; }
+  virtual bool HoldsFallback() const = 0;
+
+ private:
+  const char* m_name;
+};
+
+// Names of the registered slots that hold their fallback now, sorted.
+std::vector<std::string> ListInertServices();
+// Names of every registered slot, sorted.
+std::vector<std::string> ListServices();
+
+template <typename Interface>
+class ServiceSlot : public ServiceSlotBase {
+ public:
+  // name: the interface's name as the list of inert services shows it.
+  ServiceSlot(const char* name, Interface* fallback)
+      : ServiceSlotBase(name), m_fallback(fallback), m_current(fallback) {}
 
   Interface& Get() const { return *m_current; }
-  bool HoldsFallback() const { return m_current == m_fallback; }
+  bool HoldsFallback() const override { return m_current == m_fallback; }
 
   // Installs service (not owned; it must outlive its installation); nullptr puts the fallback
   // back. Returns the service installed before, the fallback included, so that installing

@@ -35,7 +35,7 @@ class ConsoleUi final : public IUserInterface {
 };
 
 ConsoleUi g_console;
-ServiceSlot<IUserInterface> g_ui(&g_console);
+ServiceSlot<IUserInterface> g_ui("IUserInterface", &g_console);
 
 }  // namespace
 

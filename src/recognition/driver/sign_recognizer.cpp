@@ -5,9 +5,9 @@ namespace vuvoze {
 
 namespace {
 ISignRecognizer g_defaultSigns;
-ServiceSlot<ISignRecognizer> g_Signs(&g_defaultSigns);
+ServiceSlot<ISignRecognizer> g_Signs("ISignRecognizer", &g_defaultSigns);
 IPageRecognizer g_defaultPage;
-ServiceSlot<IPageRecognizer> g_Page(&g_defaultPage);
+ServiceSlot<IPageRecognizer> g_Page("IPageRecognizer", &g_defaultPage);
 }  // namespace
 
 int ISignRecognizer::RecognizeSigns(int32_t, ScoreHeader*, StavesTable*, BarlineTable*, RecognitionJob*) { return 1; }

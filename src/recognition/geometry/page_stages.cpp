@@ -7,9 +7,9 @@ namespace vuvoze {
 
 namespace {
 IPageStages g_defaultStages;
-ServiceSlot<IPageStages> g_Stages(&g_defaultStages);
+ServiceSlot<IPageStages> g_Stages("IPageStages", &g_defaultStages);
 IRecognitionNeighbours g_defaultNeighbours;
-ServiceSlot<IRecognitionNeighbours> g_Neighbours(&g_defaultNeighbours);
+ServiceSlot<IRecognitionNeighbours> g_Neighbours("IRecognitionNeighbours", &g_defaultNeighbours);
 }  // namespace
 
 int IPageStages::FindBarlines(ScoreHeader*) {

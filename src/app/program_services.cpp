@@ -1,0 +1,69 @@
+#include "app/program_services.h"
+
+#include <string>
+
+#include "app/app.h"
+#include "app/settings.h"
+#include "document/score_doc_services.h"
+#include "document/undo_temp_files.h"
+#include "editor/store_services.h"
+#include "store/score_editor_bridge.h"
+#include "store/undo_files.h"
+
+namespace vuvoze {
+
+namespace {
+
+// What a score document asks of the shell: the application's flags (where a new score comes
+// from) and the folder of the score last opened, which the next Open dialog starts in. The
+// palettes come with the score view.
+class CAppScoreDocShell final : public IScoreDocShell {
+ public:
+  uint32_t GetAppFlags() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? app->m_dwFlags : 0;
+  }
+  void ClearAppFlags(uint32_t bits) override {
+    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->m_dwFlags &= ~bits;
+  }
+  void SetLastFolder(const std::string& folder) override {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    if (!f.empty()) g_strScoreFolder = f;
+  }
+};
+
+CAppScoreDocShell g_ScoreDocShell;
+
+}  // namespace
+
+CProgramServices::CProgramServices() = default;
+CProgramServices::~CProgramServices() { Remove(); }
+
+void CProgramServices::Install() {
+  if (m_bInstalled) return;
+  m_bInstalled = true;
+  // The editor lays out and fits what the store's operations insert.
+  m_pPreviousEditor = InstallEditorStoreServices();
+  // Score documents read the application's flags and report the folder they came from.
+  m_pPreviousShell = SetScoreDocShell(&g_ScoreDocShell);
+}
+
+void CProgramServices::InstallUndoFiles() {
+  if (m_pUndoFiles) return;
+  m_pUndoFiles = std::make_unique<CScoreUndoTempFiles>();
+  m_pPreviousUndoFiles = SetScoreUndoFiles(m_pUndoFiles.get());
+}
+
+void CProgramServices::Remove() {
+  if (m_pUndoFiles) {
+    SetScoreUndoFiles(m_pPreviousUndoFiles);
+    m_pUndoFiles.reset();
+  }
+  if (!m_bInstalled) return;
+  m_bInstalled = false;
+  SetScoreDocShell(m_pPreviousShell);
+  SetScoreEditorBridge(m_pPreviousEditor);
+}
+
+}  // namespace vuvoze

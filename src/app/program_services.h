@@ -1,0 +1,38 @@
+#pragma once
+// The services that modules provide to the modules below them (the editor's layout for the
+// store, the shell's answers for score documents, this run's undo files, ...) are installed
+// here and nowhere else, at start-up, and removed at shutdown. A service that no module
+// provides yet stays inert; the program can list those (ListInertServices).
+
+#include <memory>
+
+namespace vuvoze {
+
+class CScoreUndoTempFiles;
+class IScoreUndoFiles;
+class IScoreEditorBridge;
+class IScoreDocShell;
+
+class CProgramServices {
+ public:
+  CProgramServices();
+  ~CProgramServices();
+  CProgramServices(const CProgramServices&) = delete;
+  CProgramServices& operator=(const CProgramServices&) = delete;
+
+  // The services every score needs, installed before the document templates exist.
+  void Install();
+  // This run's whole-score undo files, installed once the files of earlier runs are removed.
+  void InstallUndoFiles();
+  // Puts back what was installed before, in reverse order. Safe to call twice.
+  void Remove();
+
+ private:
+  IScoreEditorBridge* m_pPreviousEditor = nullptr;
+  IScoreDocShell* m_pPreviousShell = nullptr;
+  std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
+  IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
+  bool m_bInstalled = false;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,35 @@
+// The services that modules provide to the modules below them are installed at start-up in
+// one place. This list names every one that no module provides yet: when a module comes that
+// provides one, it installs it at start-up and takes its name off this list. A module the
+// program does not link yet (recognition, text recognition) brings its services onto this
+// list when the program starts to use it.
+
+#include <string>
+#include <vector>
+
+#include "app/app_fixture.h"
+#include "platform/core/service_slot.h"
+
+namespace vuvoze::test {
+namespace {
+
+class InertServices : public AppTest {};
+
+TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> stillInert = {
+      "IDrumStyleLoader", "IScoreControllerBridge", "IScoreDocMidi", "IScoreMidiBridge", "ISequencerHooks",
+  };
+  EXPECT_EQ(ListInertServices(), stillInert);
+  Stop();
+}
+
+TEST_F(InertServices, ShutdownPutsBackWhatStartUpInstalled) {
+  const std::vector<std::string> before = ListInertServices();
+  ASSERT_TRUE(Start());
+  Stop();
+  EXPECT_EQ(ListInertServices(), before);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
