@@ -90,7 +90,6 @@ struct Session {
   vuvoze::ScopedUserInterface scope;
   CMidDoc doc;
   bool Load() {
-    doc.MakeCurrent();
     doc.DeleteContents();
     return doc.m_Song.ReadMidiFile(File().path.string()) == 1;
   }

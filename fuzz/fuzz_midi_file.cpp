@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   static vuvoze::CMidDoc* doc = new vuvoze::CMidDoc;
   ui->Clear();
-  doc->MakeCurrent();
   doc->DeleteContents();
   if (!doc->m_Song.ReadMidiData({data, size}, "fuzz.mid")) return 0;
   doc->RebuildMeasureMap();

@@ -20,7 +20,7 @@ constexpr uint32_t kShortTempo = 0x89000000;
 constexpr uint32_t kShortTimeSignature = 0x93000000;
 constexpr uint32_t kShortLyric = 0x9F000000;
 
-bool LinkedToScore() { return g_pCurMidDoc && g_pCurMidDoc->m_pLinkedScore; }
+bool LinkedToScore(const CMidDoc* doc) { return doc && doc->m_pLinkedScore; }
 
 }  // namespace
 
@@ -159,7 +159,7 @@ int CMidiMetaEvent::WriteToFile(CMidiFile& file, uint8_t& runningStatus, int32_t
     if (!GetVerseForPass(pass, &start, &verseLength) || verseLength == 0) return 1;
     bytes += start;
     length = verseLength == 1 && bytes[0] == kUnderscore ? 0 : verseLength;
-  } else if (m_nType == kMetaTempo && LinkedToScore()) {
+  } else if (m_nType == kMetaTempo && LinkedToScore(GetDoc())) {
     uint32_t value = GetTempoQuarter();
     tempo[0] = uint8_t(value >> 16);
     tempo[1] = uint8_t(value >> 8);
@@ -186,10 +186,11 @@ uint32_t CMidiMetaEvent::GetTempoValue() const {
 
 uint32_t CMidiMetaEvent::GetTempoQuarter() const {
   uint32_t value = GetTempoValue();
-  if (!LinkedToScore() || GetAbsLevel() != kRelativeTempoLevel || value > kLastRelativeTempo) return value;
+  CMidDoc* doc = GetDoc();
+  if (!LinkedToScore(doc) || GetAbsLevel() != kRelativeTempoLevel || value > kLastRelativeTempo) return value;
   // A relative tempo mark stands for the song's tempo in force at its time.
   uint32_t tempo = kDefaultTempoQuarter;
-  g_pCurMidDoc->m_Song.GetTempo(&tempo, AbsTime());
+  doc->m_Song.GetTempo(&tempo, AbsTime());
   if (value == kScaledRelativeTempo && m_nTempoPercent) tempo = uint32_t(uint64_t(tempo) * 100 / m_nTempoPercent);
   return std::min(tempo, kMaxTempoQuarter);
 }
@@ -246,7 +247,7 @@ int CMidiMetaEvent::Matches(const CMidiEvent& other) const {
 
 int CMidiMetaEvent::IsAudible() const {
   // Of two time signatures at one time in a score's sequence only the later one sounds.
-  if (m_nType == kMetaTimeSignature && LinkedToScore() && FindSameTimeMatch(false)) return 0;
+  if (m_nType == kMetaTimeSignature && LinkedToScore(GetDoc()) && FindSameTimeMatch(false)) return 0;
   return 1;
 }
 

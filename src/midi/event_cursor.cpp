@@ -131,7 +131,7 @@ CMidiEventCursor::CMidiEventCursor(CMidiSong* song, int firstTrack, int lastTrac
       m_bFollowMeasures(followMeasures) {
   if (!song) return;
   bool withTrack0 = firstTrack > 0 && (channelMask & kWithTrack0);
-  CMidDoc* doc = song->m_pDoc ? song->m_pDoc : g_pCurMidDoc;
+  CMidDoc* doc = song->m_pDoc;
   if (doc && doc->m_MeasureMap.GetCount() > 0) m_pMeasureMap = &doc->m_MeasureMap;
   if (CMeasureMap* map = m_pMeasureMap) {
     map->Lock();

@@ -6,7 +6,6 @@
 #include "midi/edit_tool.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_event.h"
-#include "midi/services.h"
 
 namespace vuvoze {
 namespace {
@@ -14,8 +13,8 @@ namespace {
 // The time an insertion compares: an end-of-track event stands after everything.
 int32_t OrderTime(const CMidiEvent& event) { return event.IsEndOfTrack() ? kNoTime : event.AbsTime(); }
 
-void MarkModified() {
-  if (g_pCurMidDoc) g_pCurMidDoc->SetModifiedFlag(true);
+void MarkModified(CMidDoc* doc) {
+  if (doc) doc->SetModifiedFlag(true);
 }
 
 void SetToolsSelected(CMidiEvent& event, bool selected) {
@@ -49,19 +48,19 @@ uint16_t CMidiEvent::InsertCopy(CMidiTrack& track, bool atHead, uint16_t positio
     return 0;
   }
   copy->m_wPos = pos;
-  copy->m_nTrack = uint8_t(track.m_nIndex);
+  copy->JoinTrack(track);
   copy->AttachToTrack(&track);
   return pos;
 }
 
 uint16_t CMidiEvent::InsertIntoTrack(CMidiTrack& track, bool forward, bool replace, uint16_t start, int32_t /*length*/,
                                      bool select, bool notify) {
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = track.GetDoc();
   if (select && doc) doc->m_Song.DeselectAll(nullptr);
   int32_t time = AbsTime();
   CMidiEvent* last = track.LastEvent();
   if (last && last->IsEndOfTrack() && time >= last->AbsTime()) last->SetTime(time);
-  if (time > GetSongLength()) SetSongLength(time, false, false, nullptr);
+  if (doc && time > doc->GetSongLength()) doc->SetSongLength(time, false, false, nullptr);
 
   CEventIndexList& list = track.m_Events;
   if (start == kPosNone) start = 0;
@@ -92,10 +91,10 @@ uint16_t CMidiEvent::InsertIntoTrack(CMidiTrack& track, bool forward, bool repla
     event->CopyEvent(*this);
     event->RestorePlacement(placement);
     event->m_pFirstTool = tools;
-    event->m_nTrack = uint8_t(track.m_nIndex);
+    event->JoinTrack(track);
     event->AttachToTrack(&track);
     if (select) event->Select(true, false, nullptr);
-    MarkModified();
+    MarkModified(doc);
     if (notify) event->NotifyViews(kHintEventChanged, nullptr, 0);
     return event->m_wPos;
   }
@@ -109,11 +108,11 @@ uint16_t CMidiEvent::InsertIntoTrack(CMidiTrack& track, bool forward, bool repla
     return 0;
   }
   copy->m_wPos = newPos;
-  copy->m_nTrack = uint8_t(track.m_nIndex);
+  copy->JoinTrack(track);
   copy->AttachToTrack(&track);
   if (select) copy->Select(true, false, nullptr);
   copy->RecordInsertion();
-  MarkModified();
+  MarkModified(doc);
   if (notify) copy->NotifyViews(kHintEventsInserted, nullptr, 0);
   return newPos;
 }
@@ -143,6 +142,7 @@ uint16_t CMidiEvent::FindMatch(CMidiTrack& track, bool forward, bool exact, int3
 
 int CMidiEvent::DeleteFromTrack(CMidiTrack* track, bool notify, IDocumentObserver* view) {
   CMidiTrack* t = track ? track : GetTrack();
+  CMidDoc* doc = t ? t->GetDoc() : nullptr;
   // An event that is not (or no longer) at its node is released without touching the node,
   // which may hold another event by now.
   if (!t || !m_wPos || t->EventAt(m_wPos) != this) {
@@ -154,7 +154,7 @@ int CMidiEvent::DeleteFromTrack(CMidiTrack* track, bool notify, IDocumentObserve
   DetachFromTrack(t);
   t->m_Events.RemoveAt(m_wPos);
   if (notify) NotifyViews(kHintEventsRemoved, view, 0);
-  MarkModified();
+  MarkModified(doc);
   DetachEditTools();
   if (taken) return 1;
   FreeSelf();
@@ -162,7 +162,7 @@ int CMidiEvent::DeleteFromTrack(CMidiTrack* track, bool notify, IDocumentObserve
 }
 
 void CMidiEvent::Select(bool select, bool notify, IDocumentObserver* view) {
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = GetDoc();
   if (!doc) return;
   CMidiSong& song = doc->m_Song;
   if (select) {
@@ -190,7 +190,7 @@ void CMidiEvent::Select(bool select, bool notify, IDocumentObserver* view) {
 }
 
 void CMidiEvent::NotifyViews(long hint, IDocumentObserver* view, int data) {
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = GetDoc();
   if (!doc) return;
   CMidUpdateHint record;
   record.m_nTrack = m_nTrack;
@@ -224,8 +224,8 @@ int CMidiEvent::UndoChange(CUndoRecord& record) {
 }
 
 int CMidiEvent::UndoDeletion(CUndoRecord& record) {
-  if (!g_pCurMidDoc) return 0;
-  CMidiTrack* track = g_pCurMidDoc->m_Song.GetTrack(record.m_nTrack);
+  if (!m_pSong) return 0;
+  CMidiTrack* track = m_pSong->GetTrack(record.m_nTrack);
   if (!track) return 0;
   if (IsSelected()) Select(false, false, nullptr);
   DetachEditTools();
@@ -240,7 +240,7 @@ int CMidiEvent::UndoDeletion(CUndoRecord& record) {
   }
   if (!pos) return 0;
   m_wPos = pos;
-  m_nTrack = uint8_t(track->m_nIndex);
+  JoinTrack(*track);
   AttachToTrack(track);
   m_pFirstTool = nullptr;
   if (record.m_bWasSelected) Select(true, false, nullptr);

@@ -13,22 +13,6 @@ constexpr uint8_t kMaxDenominatorPower = 7;  // a 128th note
 constexpr uint64_t kMicrosPerSecond = 1000000;
 constexpr uint8_t kPlayingMarks = kMarkRepeatFirst | kMarkRepeatLast | kMarkEndingFirst | kMarkEndingLast | kMarkFine;
 
-struct TimeBase {
-  bool absolute = false;
-  uint32_t perWhole = kDefaultTicksPerWhole;
-  uint32_t perSecond = kDefaultTicksPerSecond;
-};
-
-TimeBase CurrentTimeBase() {
-  TimeBase base;
-  if (CMidDoc* doc = g_pCurMidDoc) {
-    base.absolute = doc->m_bAbsoluteTime;
-    if (doc->m_nTicksPerWhole[1]) base.perWhole = doc->m_nTicksPerWhole[1];
-    if (doc->m_nTicksPerSecond[1]) base.perSecond = doc->m_nTicksPerSecond[1];
-  }
-  return base;
-}
-
 // The settings with degenerate values replaced by usable ones.
 MeasureSettings Usable(MeasureSettings s) {
   if (s.nNumerator == 0) s.nNumerator = kDefaultNumerator;
@@ -38,8 +22,7 @@ MeasureSettings Usable(MeasureSettings s) {
 }
 
 // Ticks a whole note lasts at the tempo, and ticks per second.
-void Rates(const MeasureSettings& s, uint64_t* perWhole, uint64_t* perSecond) {
-  TimeBase base = CurrentTimeBase();
+void Rates(const MeasureSettings& s, const MeasureTimeBase& base, uint64_t* perWhole, uint64_t* perSecond) {
   if (!base.absolute) {
     *perWhole = base.perWhole;
     *perSecond = base.perWhole * kMicrosPerSecond / s.nTempo;
@@ -49,15 +32,15 @@ void Rates(const MeasureSettings& s, uint64_t* perWhole, uint64_t* perSecond) {
   }
 }
 
-uint32_t MeasureLength(const MeasureSettings& settings) {
+}  // namespace
+
+uint32_t CMeasureMap::LengthOf(const MeasureSettings& settings, const MeasureTimeBase& base) {
   MeasureSettings s = Usable(settings);
   uint64_t perWhole, perSecond;
-  Rates(s, &perWhole, &perSecond);
+  Rates(s, base, &perWhole, &perSecond);
   uint64_t length = perWhole * s.nNumerator >> s.nDenominator;
   return uint32_t(std::clamp<uint64_t>(length, 1, kMaxEventTime));
 }
-
-}  // namespace
 
 bool CMeasureRecord::JumpApplies(int pass) const {
   if (m_wJump & kJumpTaken) return false;
@@ -181,12 +164,13 @@ void CMeasureMap::ResetPasses() {
   }
 }
 
-void CMeasureMap::SetMeasure(CMeasureRecord& record, int32_t start, const MeasureSettings& settings) {
+void CMeasureMap::SetMeasure(CMeasureRecord& record, int32_t start, const MeasureSettings& settings,
+                             const MeasureTimeBase& base) {
   MeasureSettings s = Usable(settings);
   uint64_t perWhole, perSecond;
-  Rates(s, &perWhole, &perSecond);
+  Rates(s, base, &perWhole, &perSecond);
   record.m_nStart = start;
-  record.m_nLength = MeasureLength(s);
+  record.m_nLength = LengthOf(s, base);
   record.m_nTicksPerSecond = uint32_t(std::clamp<uint64_t>(perSecond, 1, UINT32_MAX));
   record.m_nNumerator = s.nNumerator;
   record.m_bMeter = uint8_t((s.nDenominator & kMeterDenominatorMask) | (s.bMinor ? kMeterMinor : 0));
@@ -194,10 +178,10 @@ void CMeasureMap::SetMeasure(CMeasureRecord& record, int32_t start, const Measur
 }
 
 int CMidiSong::BuildMeasureMap(CMeasureMap& map) const {
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc || doc->m_bHoldNotify) return 0;
+  if (m_pDoc->m_bHoldNotify) return 0;
   CMidiTrack* track = GetTrack(0);
   if (!track) return 0;
+  MeasureTimeBase base = m_pDoc->GetMeasureTimeBase();
   MeasureSettings current;
   int64_t sum = 0;
   int index = 0;
@@ -209,7 +193,7 @@ int CMidiSong::BuildMeasureMap(CMeasureMap& map) const {
       CMeasureRecord* reused = map.GetAt(index);
       CMeasureRecord fresh;
       CMeasureRecord& record = reused ? *reused : fresh;
-      CMeasureMap::SetMeasure(record, int32_t(sum), current);
+      CMeasureMap::SetMeasure(record, int32_t(sum), current, base);
       if (!reused && map.Add(record) < 0) return;
       sum += record.m_nLength;
       ++index;
@@ -231,7 +215,7 @@ int CMidiSong::BuildMeasureMap(CMeasureMap& map) const {
     layOut(time);
     current = {tempo, numerator, denominator, key, minor != 0};
   }
-  layOut(std::min<int64_t>(int64_t(doc->m_nSongLength) + MeasureLength(current), kMaxEventTime));
+  layOut(std::min<int64_t>(int64_t(m_pDoc->m_nSongLength) + CMeasureMap::LengthOf(current, base), kMaxEventTime));
   map.Truncate(index);
   map.SetEndTime(int32_t(std::min<int64_t>(sum, kMaxEventTime)));
   map.Unlock();

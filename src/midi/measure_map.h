@@ -67,6 +67,14 @@ class CMeasureRecord : public CMidiItem {
   uint8_t m_nEntryCount = 0;
 };
 
+// The time base measures are laid out in: ticks a whole note are fixed (musical time) or
+// ticks a second are (absolute time, for files timed in SMPTE frames).
+struct MeasureTimeBase {
+  bool absolute = false;
+  uint32_t perWhole = kDefaultTicksPerWhole;
+  uint32_t perSecond = kDefaultTicksPerSecond;
+};
+
 // The metre and tempo a measure is laid out with.
 struct MeasureSettings {
   uint32_t nTempo = 2000000;  // microseconds per whole note
@@ -115,9 +123,12 @@ class CMeasureMap {
   int32_t GetEndTime() const { return m_nEnd; }
   void SetEndTime(int32_t end) { m_nEnd = end; }
 
-  // Lays a record out: start, length from the metre, ticks per second from the tempo. The
-  // time base is the current document's (absolute or musical).
-  static void SetMeasure(CMeasureRecord& record, int32_t start, const MeasureSettings& settings);
+  // Lays a record out: start, length from the metre, ticks per second from the tempo, in the
+  // sequence's time base.
+  static void SetMeasure(CMeasureRecord& record, int32_t start, const MeasureSettings& settings,
+                         const MeasureTimeBase& base);
+  // The length of a measure of these settings in the time base.
+  static uint32_t LengthOf(const MeasureSettings& settings, const MeasureTimeBase& base);
 
  private:
   std::vector<CMeasureRecord> m_Records;

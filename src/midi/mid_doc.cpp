@@ -4,25 +4,16 @@
 
 namespace vuvoze {
 
-CMidDoc* g_pCurMidDoc = nullptr;
 bool CMidDoc::s_bAllowOverlapDefault = false;
 
-CMidDoc::CMidDoc() : m_bAllowOverlap(s_bAllowOverlapDefault) {
-  m_Song.m_pDoc = this;
-  MakeCurrent();
-}
+CMidDoc::CMidDoc() : m_bAllowOverlap(s_bAllowOverlapDefault) {}
 
 CMidDoc::~CMidDoc() {
-  MakeCurrent();
   m_Song.Clear();
   m_MeasureMap.RemoveAll();
-  g_pCurMidDoc = nullptr;
 }
 
-void CMidDoc::MakeCurrent() { g_pCurMidDoc = this; }
-
 void CMidDoc::UpdateViews(IDocumentObserver* sender, long hint, CMidUpdateHint* record) {
-  MakeCurrent();
   if (m_bHoldNotify) return;
   UpdateAllViews(sender, hint, record);
 }
@@ -57,20 +48,26 @@ int CMidDoc::GetOutputTransposition(uint16_t key) const {
   return key < kChannelStateCount ? m_ChannelStates[key].nTranspose : 0;
 }
 
+MeasureTimeBase CMidDoc::GetMeasureTimeBase() const {
+  MeasureTimeBase base;
+  base.absolute = m_bAbsoluteTime;
+  if (m_nTicksPerWhole[1]) base.perWhole = m_nTicksPerWhole[1];
+  if (m_nTicksPerSecond[1]) base.perSecond = m_nTicksPerSecond[1];
+  return base;
+}
+
 int CMidDoc::SaveMode() const {
   int mode = m_Song.m_Header.m_wFormat != 0 ? kWriteFormat1 : kWriteFormat0;
   return mode + (m_Song.m_ChunkInfo.cksize != 0 ? 2 : 0);
 }
 
 bool CMidDoc::SaveMidiFile(const std::string& path, int mode) {
-  MakeCurrent();
   if (!m_Song.WriteMidiFile(path, mode)) return false;
   SetModifiedFlag(false);
   return true;
 }
 
 bool CMidDoc::OnOpenDocument(const std::string& path) {
-  MakeCurrent();
   DeleteContents();
   // Nothing half-read reaches the document: a failed read leaves it empty.
   if (!m_Song.ReadMidiFile(path) || !RebuildMeasureMap()) {
@@ -84,7 +81,6 @@ bool CMidDoc::OnOpenDocument(const std::string& path) {
 bool CMidDoc::OnSaveDocument(const std::string& path) { return SaveMidiFile(path, SaveMode()); }
 
 void CMidDoc::DeleteContents() {
-  MakeCurrent();
   m_Song.Clear();
   m_MeasureMap.RemoveAll();
   m_nSongLength = 0;

@@ -2,9 +2,10 @@
 // The sequence document: it owns the song and the measure map and holds the settings that the
 // sequence model reads (time base, snap grid, undo switch, overlap option, selection range).
 //
-// The model reaches its document through g_pCurMidDoc: every entry into a document makes it
-// current first. This is the least of the document that the model and its files need; its
-// views, commands, transport and score links come with the sequencer and playback work.
+// The document is the context of its sequence: the song points to it, tracks to their song
+// and stored events to their song, so every operation reaches the sequence it works on
+// without a current document. Several sequences may be open, one playing while another is
+// edited.
 
 #include <cstdint>
 #include <string>
@@ -35,8 +36,6 @@ class CMidDoc : public CDocumentBase {
   CMidDoc();
   ~CMidDoc() override;
 
-  void MakeCurrent();
-
   // Sends an update hint to the views (nothing while notifications are held back).
   void UpdateViews(IDocumentObserver* sender, long hint, CMidUpdateHint* record);
   // Rebuilds the measure map from the song; 0 when it cannot be built.
@@ -47,6 +46,32 @@ class CMidDoc : public CDocumentBase {
   int32_t SnapTimeUp(int32_t time) const;
   // The semitones added to keys written on a port-and-channel key.
   int GetOutputTransposition(uint16_t key) const;
+  // The time base that measures are laid out in.
+  MeasureTimeBase GetMeasureTimeBase() const;
+
+  // --- sequencer services ---
+  int32_t GetSongLength() const { return m_nSongLength; }
+  // Stores a new song length. With update the measure map follows (extended when the song
+  // grew, rebuilt when it shrank); with notify the views get hint 17. 1 when it changed.
+  int SetSongLength(int32_t length, bool update, bool notify, IDocumentObserver* view);
+  int32_t GetSnapTicks() const { return m_nSnapTicks; }
+  void SetSnapTicks(int32_t ticks) { m_nSnapTicks = ticks; }
+  uint8_t GetDefaultVelocity() const { return m_nNewNoteVelocity; }
+  // Store the value as the file's and the current time base and tell the timing library.
+  void SetTicksPerSecond(uint32_t ticks);
+  void SetTicksPerWhole(uint32_t ticks);
+  // Nearest grid point counted from origin; the next grid point at or after time. A grid of
+  // 0 means the document's grid, and then time is returned unchanged while snapping is off.
+  int32_t RoundToGrid(int32_t time, int32_t origin, int32_t grid) const;
+  int32_t RoundUpToGrid(int32_t time, int32_t origin, int32_t grid) const;
+  // Formats a time (format 0: the display's); measures and beats one-based unless zeroBased.
+  std::string FormatTime(int32_t time, int format = 0, bool zeroBased = false) const;
+  // Parses a time in the display's format; kNoTime when the text is not one.
+  int32_t ParseTime(const std::string& text, bool zeroBased = false) const;
+  // Opens or closes one undo group of the song's history (a new edit ends the redo
+  // history). Nothing while undo is off; 1 when a group record was written.
+  int BeginUndoGroup(uint16_t tag = 0);
+  int EndUndoGroup(uint16_t flags = 0);
 
   // Writes the song in the given mode; clears the modified flag on success.
   bool SaveMidiFile(const std::string& path, int mode);
@@ -61,7 +86,7 @@ class CMidDoc : public CDocumentBase {
   int32_t m_nTimeEnd = 10000;
   ChannelState m_ChannelStates[kChannelStateCount];
   CMeasureMap m_MeasureMap;
-  CMidiSong m_Song;
+  CMidiSong m_Song{*this};
   // The score this sequence belongs to; nullptr for a MIDI file opened on its own.
   const void* m_pLinkedScore = nullptr;
   bool m_bBuiltFromScore = true;
@@ -91,8 +116,5 @@ class CMidDoc : public CDocumentBase {
   // The Overlap Notes option of new documents: the value last set in any document.
   static bool s_bAllowOverlapDefault;
 };
-
-// The current sequence document; every operation of the model works on it.
-extern CMidDoc* g_pCurMidDoc;
 
 }  // namespace vuvoze

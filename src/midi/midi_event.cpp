@@ -5,7 +5,7 @@
 
 #include "midi/mid_doc.h"
 #include "midi/midi_file.h"
-#include "midi/services.h"
+#include "midi/midi_song.h"
 
 namespace vuvoze {
 namespace {
@@ -59,8 +59,15 @@ uint32_t CMidiEvent::GetIdentity() {
 }
 
 CMidiTrack* CMidiEvent::GetTrack() const {
-  if (!g_pCurMidDoc || m_nTrack == kNoTrack) return nullptr;
-  return g_pCurMidDoc->m_Song.GetTrack(int8_t(m_nTrack));
+  if (!m_pSong || m_nTrack == kNoTrack) return nullptr;
+  return m_pSong->GetTrack(int8_t(m_nTrack));
+}
+
+CMidDoc* CMidiEvent::GetDoc() const { return m_pSong ? m_pSong->m_pDoc : nullptr; }
+
+void CMidiEvent::JoinTrack(const CMidiTrack& track) {
+  m_nTrack = uint8_t(track.m_nIndex);
+  m_pSong = track.m_pSong;
 }
 
 uint16_t CMidiEvent::GetNextInTrack() const {
@@ -74,8 +81,8 @@ uint16_t CMidiEvent::GetPrevInTrack() const {
 }
 
 CMidiEvent* CMidiEvent::GetEventAt(int track, uint16_t position) const {
-  if (!g_pCurMidDoc) return nullptr;
-  CMidiTrack* t = g_pCurMidDoc->m_Song.GetTrack(track);
+  if (!m_pSong) return nullptr;
+  CMidiTrack* t = m_pSong->GetTrack(track);
   return t ? t->EventAt(position) : nullptr;
 }
 
@@ -90,8 +97,8 @@ int CMidiEvent::SetShortMessage(uint32_t message) {
 }
 
 void CMidiEvent::DetachEditTools() {
-  if (IsSelected() && g_pCurMidDoc) {
-    g_pCurMidDoc->m_Song.RemoveFromSelection(this);
+  if (IsSelected() && m_pSong) {
+    m_pSong->RemoveFromSelection(this);
     m_wSelPos = 0;
   }
   CMidiItem::DetachEditTools();
@@ -116,7 +123,7 @@ int CMidiEvent::SetAbsLevel(int level) {
 void CMidiEvent::SetTime(int32_t time) {
   if (time < 0) time = 0;
   m_nTime = ClampTime(int64_t(time) - GetBaseTime());
-  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  if (CMidDoc* doc = GetDoc(); doc && time > doc->GetSongLength()) doc->SetSongLength(time, true, true, nullptr);
 }
 
 void CMidiEvent::SetParent(CMidiEvent* parent, bool recordUndo, bool keepAbsolute) {
@@ -158,10 +165,11 @@ void CMidiEvent::CopyEvent(const CMidiEvent& source) {
 }
 
 CMidiEvent::Placement CMidiEvent::SavePlacement() const {
-  return {m_nTrack, m_wPos, m_wSelPos, m_pParent, GetAbsLevel()};
+  return {m_pSong, m_nTrack, m_wPos, m_wSelPos, m_pParent, GetAbsLevel()};
 }
 
 void CMidiEvent::RestorePlacement(const Placement& placement) {
+  m_pSong = placement.pSong;
   m_nTrack = placement.nTrack;
   m_wPos = placement.wPos;
   m_wSelPos = placement.wSelPos;

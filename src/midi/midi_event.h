@@ -186,8 +186,12 @@ class CMidiEvent : public CMidiItem {
   virtual int GetDrawLayer() const { return 0; }
 
   // --- plain operations ---
-  // The owning track (through the current document's song), nullptr for none.
+  // The owning track (through the event's song), nullptr for none.
   CMidiTrack* GetTrack() const;
+  // The document of the event's song; nullptr for an event in no track.
+  CMidDoc* GetDoc() const override;
+  // Records that the event now stands in track (its index and song).
+  void JoinTrack(const CMidiTrack& track);
   // The absolute time of this very event (base time + m_nTime); GetTime of a tied note
   // answers the time of its chain's end instead. Lists are ordered by AbsTime.
   int32_t AbsTime() const;
@@ -204,6 +208,7 @@ class CMidiEvent : public CMidiItem {
 
   // The list bookkeeping of an event, kept around a CopyEvent.
   struct Placement {
+    CMidiSong* pSong = nullptr;
     uint8_t nTrack = kNoTrack;
     uint16_t wPos = 0;
     uint16_t wSelPos = 0;
@@ -225,6 +230,8 @@ class CMidiEvent : public CMidiItem {
 
   uint8_t m_bStatus = 0;
   int32_t m_nTime = 0;
+  // The song and track the event stands in (set together by JoinTrack).
+  CMidiSong* m_pSong = nullptr;
   uint8_t m_nTrack = kNoTrack;
   uint16_t m_wPos = 0;
   uint16_t m_wSelPos = 0;

@@ -39,7 +39,7 @@ void RemovePairWithoutUndo(CMidiTrack& track, CMidiNote* noteOn) {
   CMidiNote* halves[2] = {noteOn, noteOn->m_pPartner};
   for (CMidiNote* half : halves) {
     if (!half || track.EventAt(half->m_wPos) != half) continue;
-    if (half->IsSelected() && g_pCurMidDoc) g_pCurMidDoc->m_Song.RemoveFromSelection(half);
+    if (half->IsSelected() && track.m_pSong) track.m_pSong->RemoveFromSelection(half);
     half->m_wSelPos = 0;
     half->DetachEditTools();
     half->DetachFromTrack(&track);
@@ -68,7 +68,8 @@ uint16_t CMidiNote::GetPosition(int which) const {
 
 int CMidiNote::UndoInsertion(CUndoRecord& record) {
   ISequencerHooks& hooks = SequencerHooks();
-  if (IsNoteOn() && hooks.IsStepRecording()) hooks.SetStepPosition(AbsTime());
+  CMidDoc* doc = GetDoc();
+  if (doc && IsNoteOn() && hooks.IsStepRecording(*doc)) hooks.SetStepPosition(*doc, AbsTime());
   return CMidiEvent::UndoInsertion(record);
 }
 
@@ -154,7 +155,8 @@ int CMidiNote::WriteToFile(CMidiFile& file, uint8_t& runningStatus, int32_t& las
 }
 
 uint8_t CMidiNote::GetOutputKey() const {
-  int transpose = g_pCurMidDoc ? g_pCurMidDoc->GetOutputTransposition(GetPortChannelKey()) : 0;
+  CMidDoc* doc = GetDoc();
+  int transpose = doc ? doc->GetOutputTransposition(GetPortChannelKey()) : 0;
   return uint8_t(std::clamp(int(m_nData1 & 0x7F) + transpose, 0, 127));
 }
 
@@ -168,8 +170,9 @@ uint16_t CMidiNote::InsertCopy(CMidiTrack& track, bool atHead, uint16_t position
   if (!pos || IsNoteOn()) return pos;
   auto* noteOff = static_cast<CMidiNote*>(track.EventAt(pos));
   // Overlapping notes are cut on edits only; a file keeps its overlaps as they are.
-  bool allowOverlap = g_pCurMidDoc && g_pCurMidDoc->m_bAllowOverlap;
-  bool keepOverlaps = allowOverlap || (g_pCurMidDoc && g_pCurMidDoc->m_bReadingFile);
+  CMidDoc* doc = track.GetDoc();
+  bool allowOverlap = doc && doc->m_bAllowOverlap;
+  bool keepOverlaps = allowOverlap || (doc && doc->m_bReadingFile);
   CMidiNote* passed = nullptr;  // the last pair passed over, removed once the walk moves on
   for (uint16_t p = track.m_Events.PrevPosition(pos); p; p = track.m_Events.PrevPosition(p)) {
     CMidiNote* note = AsNoteEvent(track.EventAt(p));
@@ -195,7 +198,7 @@ uint16_t CMidiNote::InsertCopy(CMidiTrack& track, bool atHead, uint16_t position
 
 uint16_t CMidiNote::InsertIntoTrack(CMidiTrack& track, bool forward, bool replace, uint16_t start, int32_t length,
                                     bool select, bool notify) {
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = track.GetDoc();
   if (select && doc) doc->m_Song.DeselectAll(nullptr);
   if (m_pPartner) return CMidiEvent::InsertIntoTrack(track, forward, replace, start, length, false, notify);
 

@@ -8,17 +8,24 @@
 namespace vuvoze {
 namespace {
 
-// The history a record goes to: the given one, or the document's undo history. nullptr while
-// the document's undo switch is off.
-CUndoList* TargetHistory(CUndoList* history) {
-  CMidDoc* doc = g_pCurMidDoc;
+// The document whose history a record of object goes to.
+CMidDoc* HistoryDoc(const CMidiObject& object, CUndoList* history) {
+  if (history) return history->m_pSong ? history->m_pSong->m_pDoc : nullptr;
+  return object.GetDoc();
+}
+
+// The history a record goes to: the given one, or the undo history of the object's document.
+// nullptr while that document's undo switch is off.
+CUndoList* TargetHistory(const CMidiObject& object, CUndoList* history) {
+  CMidDoc* doc = HistoryDoc(object, history);
   if (!doc || !doc->m_bUndo) return nullptr;
   return history ? history : &doc->m_Song.m_Undo;
 }
 
 // A new edit ends the redo chain (only records made without an explicit history).
-void EndRedoChain(CUndoList* history) {
-  if (!history && g_pCurMidDoc) g_pCurMidDoc->m_Song.m_Redo.Clear();
+void EndRedoChain(const CMidiObject& object, CUndoList* history) {
+  if (history) return;
+  if (CMidDoc* doc = object.GetDoc()) doc->m_Song.m_Redo.Clear();
 }
 
 }  // namespace
@@ -40,7 +47,7 @@ void CMidiObject::CopyFrom(CMidiObject* source, bool freeSource) {
 int CMidiObject::CopyRawFrom(const CMidiObject& source) { return AssignFrom(source) ? GetSize() : 0; }
 
 CMidiObject* CMidiObject::RecordChange(CUndoList* history) {
-  CUndoList* list = TargetHistory(history);
+  CUndoList* list = TargetHistory(*this, history);
   if (!list) return nullptr;
   CMidiObject* copy = Clone();
   if (!copy) return nullptr;
@@ -49,29 +56,29 @@ CMidiObject* CMidiObject::RecordChange(CUndoList* history) {
     copy->FreeSelf();
     return nullptr;
   }
-  EndRedoChain(history);
+  EndRedoChain(*this, history);
   return copy;
 }
 
 CMidiObject* CMidiObject::RecordDeletion(CUndoList* history) {
-  CUndoList* list = TargetHistory(history);
+  CUndoList* list = TargetHistory(*this, history);
   if (!list) return nullptr;
   if (!list->AddDeletion(this, GetTrackSlot(), GetPosition(1), GetPrevInTrack(), GetNextInTrack())) return nullptr;
-  EndRedoChain(history);
+  EndRedoChain(*this, history);
   return this;
 }
 
 CMidiObject* CMidiObject::RecordInsertion(CUndoList* history) {
-  CUndoList* list = TargetHistory(history);
+  CUndoList* list = TargetHistory(*this, history);
   if (!list) return nullptr;
   if (!list->AddInsertion(this, GetTrackSlot(), GetPosition(1), GetPrevInTrack(), GetNextInTrack(), GetIdentity()))
     return nullptr;
-  EndRedoChain(history);
+  EndRedoChain(*this, history);
   return this;
 }
 
 CMidiObject* CMidiObject::RecordSelf(CUndoList* history) {
-  CUndoList* list = TargetHistory(history);
+  CUndoList* list = TargetHistory(*this, history);
   if (!list) return nullptr;
   CMidiObject* object = history ? this : Clone();
   if (!object) return nullptr;
@@ -79,7 +86,7 @@ CMidiObject* CMidiObject::RecordSelf(CUndoList* history) {
     if (object != this) object->FreeSelf();
     return nullptr;
   }
-  EndRedoChain(history);
+  EndRedoChain(*this, history);
   return object;
 }
 

@@ -79,6 +79,10 @@ class CMidiObject {
   virtual int UndoInsertion(CUndoRecord& /*record*/) { return 0; }
   virtual int UndoSelf(CUndoRecord& /*record*/) { return 0; }
 
+  // The sequence document the object belongs to (through its track and song); nullptr for
+  // an object that is in no song, such as an event built on the stack before its insertion.
+  virtual CMidDoc* GetDoc() const { return nullptr; }
+
   virtual uint8_t GetTrackIndex() const { return kNoTrack; }
   virtual int IsMetaOfType(uint8_t /*type*/) const { return 0; }
   virtual uint32_t GetShortMessage(int /*which*/) const { return 0; }

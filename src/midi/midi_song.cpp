@@ -28,13 +28,13 @@ constexpr int32_t kRelativeTempoLevel = -1;
 constexpr uint32_t kLastRelativeTempo = 3;
 constexpr uint16_t kMaxTicksDivision = 0x7FFF;
 
-uint32_t CurrentTicksPerWhole() {
-  uint32_t w = g_pCurMidDoc ? g_pCurMidDoc->m_nTicksPerWhole[1] : 0;
+uint32_t CurrentTicksPerWhole(const CMidDoc& doc) {
+  uint32_t w = doc.m_nTicksPerWhole[1];
   return w ? w : kDefaultTicksPerWhole;
 }
 
-uint32_t CurrentTicksPerSecond() {
-  uint32_t s = g_pCurMidDoc ? g_pCurMidDoc->m_nTicksPerSecond[1] : 0;
+uint32_t CurrentTicksPerSecond(const CMidDoc& doc) {
+  uint32_t s = doc.m_nTicksPerSecond[1];
   return s ? s : kDefaultTicksPerSecond;
 }
 
@@ -45,7 +45,10 @@ uint32_t WholeOver(uint32_t whole, uint8_t power) { return power < 32 ? whole >>
 
 // --- tracks ---
 
-CMidiSong::CMidiSong() = default;
+CMidiSong::CMidiSong(CMidDoc& doc) : m_pDoc(&doc) {
+  m_Undo.m_pSong = this;
+  m_Redo.m_pSong = this;
+}
 
 CMidiSong::~CMidiSong() = default;
 
@@ -95,6 +98,7 @@ CMidiTrack* CMidiSong::AppendTrack(std::unique_ptr<CMidiTrack> track) {
   int index = int(m_Tracks.size());
   track->m_nIndex = int8_t(index);
   track->m_nNumber = index;
+  track->m_pSong = this;
   m_Tracks.push_back(std::move(track));
   return m_Tracks.back().get();
 }
@@ -159,16 +163,13 @@ void CMidiSong::DeselectAll(IDocumentObserver* view) {
   for (uint16_t pos = m_Selection.GetHeadPosition(); pos;)
     if (auto* event = static_cast<CMidiEvent*>(m_Selection.GetNext(pos))) event->m_wSelPos = 0;
   m_Selection.RemoveAll();
-  if (g_pCurMidDoc) {
-    CMidUpdateHint hint;
-    g_pCurMidDoc->UpdateViews(view, kHintSelection, &hint);
-  }
+  CMidUpdateHint hint;
+  m_pDoc->UpdateViews(view, kHintSelection, &hint);
 }
 
 void CMidiSong::SetSelectionRange(int32_t start, int32_t end) {
-  if (!g_pCurMidDoc) return;
-  if (start != kNoTime) g_pCurMidDoc->m_nSelStart = start;
-  if (end != kNoTime) g_pCurMidDoc->m_nSelEnd = end;
+  if (start != kNoTime) m_pDoc->m_nSelStart = start;
+  if (end != kNoTime) m_pDoc->m_nSelEnd = end;
 }
 
 void CMidiSong::GetKeyRange(int* lowest, int* highest, int32_t from, int32_t to, int track) const {
@@ -188,7 +189,7 @@ void CMidiSong::GetKeyRange(int* lowest, int* highest, int32_t from, int32_t to,
   if (highest) *highest = high;
 }
 
-uint32_t CMidiSong::GetTicksPerWhole() const { return CurrentTicksPerWhole(); }
+uint32_t CMidiSong::GetTicksPerWhole() const { return CurrentTicksPerWhole(*m_pDoc); }
 
 int CMidiSong::HasNoteOverlapConflict() const {
   for (const auto& track : m_Tracks)
@@ -214,8 +215,8 @@ void CMidiSong::GetTempo(uint32_t* out, int32_t time) const {
   if (tempo)
     value = tempo->GetTempoValue();
   else
-    value =
-        uint32_t(std::min<uint64_t>(uint64_t(CurrentTicksPerWhole()) * 250000 / CurrentTicksPerSecond(), UINT32_MAX));
+    value = uint32_t(std::min<uint64_t>(
+        uint64_t(CurrentTicksPerWhole(*m_pDoc)) * 250000 / CurrentTicksPerSecond(*m_pDoc), UINT32_MAX));
   if (out) *out = value;
 }
 
@@ -223,7 +224,7 @@ uint16_t CMidiSong::InsertIntoTrack0(CMidiEvent& event, int32_t time, bool forwa
   CMidiTrack* track = Track0();
   if (time < 0) time = 0;
   event.m_nTime = time;
-  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  if (time > m_pDoc->GetSongLength()) m_pDoc->SetSongLength(time, true, true, nullptr);
   return event.InsertIntoTrack(*track, forward, replace, start, 0, true, true);
 }
 
@@ -237,12 +238,12 @@ uint16_t CMidiSong::SetTempo(uint32_t tempo, int32_t time, bool forward, bool re
   bool relative = tempo <= kLastRelativeTempo;
   event.m_nLevel = relative ? int16_t(kRelativeTempoLevel) : 1;
   if (!Track0()) return kPosNone;
-  BeginUndoGroup(nullptr, kUndoTagTiming);
+  m_pDoc->BeginUndoGroup(kUndoTagTiming);
   uint16_t pos = InsertIntoTrack0(event, time, forward, replace, start);
   if (pos && pos != kPosNone) Track0()->EventAt(pos)->SetAbsLevel(relative ? kRelativeTempoLevel : 0);
-  if (g_pCurMidDoc) g_pCurMidDoc->RebuildMeasureMap();
-  EndUndoGroup(nullptr, kUndoTagTiming);
-  if (notify && (!g_pCurMidDoc || !g_pCurMidDoc->m_bHoldNotify)) SequencerHooks().NotifyTransport(kNotifyTiming, 0);
+  m_pDoc->RebuildMeasureMap();
+  m_pDoc->EndUndoGroup(kUndoTagTiming);
+  if (notify && !m_pDoc->m_bHoldNotify) SequencerHooks().NotifyTransport(*m_pDoc, kNotifyTiming, 0);
   return pos;
 }
 
@@ -260,19 +261,19 @@ void CMidiSong::GetTimeSignature(uint8_t* num, uint8_t* den, uint8_t* clocks, ui
   if (num) *num = n ? n : kDefaultNumerator;
   if (d & 0x80) d = kDefaultDenominator;
   if (den) *den = d;
-  if (clocks) *clocks = c ? c : uint8_t(WholeOver(CurrentTicksPerWhole(), d));
+  if (clocks) *clocks = c ? c : uint8_t(WholeOver(CurrentTicksPerWhole(*m_pDoc), d));
   if (thirtySeconds) *thirtySeconds = q ? q : kDefaultThirtySeconds;
 }
 
 void CMidiSong::SetTimeSignature(uint8_t num, uint8_t den, uint8_t clocks, uint8_t thirtySeconds, int32_t time) {
   if ((den & 0x80) || (num == 0 && den == 0)) den = kDefaultDenominator;
-  if (clocks == 0) clocks = uint8_t(WholeOver(CurrentTicksPerWhole(), den));
+  if (clocks == 0) clocks = uint8_t(WholeOver(CurrentTicksPerWhole(*m_pDoc), den));
   uint8_t data[4] = {num ? num : kDefaultNumerator, den, clocks, thirtySeconds ? thirtySeconds : kDefaultThirtySeconds};
   if (!Track0()) return;
   CMidiMetaEvent event(kMetaTimeSignature, 4, data);
-  BeginUndoGroup(nullptr, kUndoTagTiming);
+  m_pDoc->BeginUndoGroup(kUndoTagTiming);
   InsertIntoTrack0(event, time, true, true, 0);
-  EndUndoGroup(nullptr, kUndoTagTiming);
+  m_pDoc->EndUndoGroup(kUndoTagTiming);
 }
 
 void CMidiSong::SetKeySignature(int8_t key, bool minor, int32_t time) {
@@ -283,39 +284,39 @@ void CMidiSong::SetSmpteOffset(uint8_t hours, uint8_t minutes, uint8_t seconds, 
   uint8_t data[5] = {hours, minutes, seconds, frames, fractions};
   if (!Track0()) return;
   CMidiMetaEvent event(kMetaSmpteOffset, 5, data);
-  BeginUndoGroup(nullptr, 0);
+  m_pDoc->BeginUndoGroup();
   InsertIntoTrack0(event, 0, true, true, 0);
-  EndUndoGroup(nullptr, 0);
+  m_pDoc->EndUndoGroup();
 }
 
 void CMidiSong::ApplyFileDivision() {
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc) return;
+  CMidDoc* doc = m_pDoc;
   uint16_t division = m_Header.m_wDivision;
   doc->m_bAbsoluteTime = (division & 0x8000) != 0;
   if (!doc->m_bAbsoluteTime) {
     uint32_t whole = uint32_t(division & 0x7FFF) * 4;
-    SetTicksPerWhole(whole ? whole : kDefaultTicksPerWhole);
-    SetTicksPerSecond(kDefaultTicksPerSecond);
+    doc->SetTicksPerWhole(whole ? whole : kDefaultTicksPerWhole);
+    doc->SetTicksPerSecond(kDefaultTicksPerSecond);
     doc->m_nSmpteFrames = 0;
     return;
   }
-  SetTicksPerWhole(kDefaultTicksPerWhole);
+  doc->SetTicksPerWhole(kDefaultTicksPerWhole);
   int frames = -int(int8_t(division >> 8));
   if (frames == 0) frames = 30;
   doc->m_nSmpteFrames = uint8_t(frames);
   uint32_t perSecond = uint32_t(frames) * (division & 0xFF);
-  SetTicksPerSecond(perSecond ? perSecond : kDefaultTicksPerSecond);
+  doc->SetTicksPerSecond(perSecond ? perSecond : kDefaultTicksPerSecond);
 }
 
 uint16_t CMidiSong::ComputeFileDivision() {
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = m_pDoc;
   uint16_t division;
-  if (doc && doc->m_bAbsoluteTime && doc->m_nSmpteFrames) {
+  if (doc->m_bAbsoluteTime && doc->m_nSmpteFrames) {
     uint8_t frames = doc->m_nSmpteFrames;
-    division = uint16_t(0x8000 | (uint16_t(-int(frames)) << 8 & 0xFF00) | ((CurrentTicksPerSecond() / frames) & 0xFF));
+    division =
+        uint16_t(0x8000 | (uint16_t(-int(frames)) << 8 & 0xFF00) | ((CurrentTicksPerSecond(*m_pDoc) / frames) & 0xFF));
   } else {
-    division = uint16_t(std::min<uint32_t>(CurrentTicksPerWhole() / 4, kMaxTicksDivision));
+    division = uint16_t(std::min<uint32_t>(CurrentTicksPerWhole(*m_pDoc) / 4, kMaxTicksDivision));
   }
   m_Header.m_wDivision = division;
   return division;

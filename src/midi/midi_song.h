@@ -49,8 +49,10 @@ class CMidiFileHeader : public CMidiObject {
 
 class CMidiSong : public CMidiItem {
  public:
-  CMidiSong();
+  // A song belongs to one document, for its whole life.
+  explicit CMidiSong(CMidDoc& doc);
   ~CMidiSong() override;
+  CMidDoc* GetDoc() const override { return m_pDoc; }
   CMidiSong(const CMidiSong&) = delete;
   CMidiSong& operator=(const CMidiSong&) = delete;
 
@@ -112,7 +114,7 @@ class CMidiSong : public CMidiItem {
   int WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_t channelMask);
 
   RiffChunkInfo m_ChunkInfo;
-  CMidDoc* m_pDoc = nullptr;
+  CMidDoc* const m_pDoc;
   CMidiFileHeader m_Header;
   std::vector<std::unique_ptr<CMidiTrack>> m_Tracks;
   std::vector<std::unique_ptr<CMidiTrack>> m_VoiceTracks;

@@ -28,9 +28,9 @@ std::string FormatNumber(const std::string& format, int32_t number) {
   return out;
 }
 
-CMidiSong* CurrentSong() { return g_pCurMidDoc ? &g_pCurMidDoc->m_Song : nullptr; }
-
 }  // namespace
+
+CMidDoc* CMidiTrack::GetDoc() const { return m_pSong ? m_pSong->m_pDoc : nullptr; }
 
 CMidiTrack::CMidiTrack() {
   for (int i = 0; i < kSlotCount; ++i) {
@@ -92,7 +92,7 @@ int CMidiTrack::ReorderEvent(uint16_t position, bool recordUndo) {
     if (moved) m_Events.MoveBefore(0, end->m_wPos);
     end->NotifyViews(moved ? kHintEventsMoved : kHintEventChanged, nullptr, 0);
   }
-  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  if (CMidDoc* doc = GetDoc(); doc && time > doc->GetSongLength()) doc->SetSongLength(time, true, true, nullptr);
   m_nEndTime = std::max(m_nEndTime, time);
 
   uint16_t stop = 0;
@@ -150,13 +150,15 @@ std::string CMidiTrack::GetDisplayName(int flags, size_t size) const {
 
 void CMidiTrack::SetKeySignature(int8_t key, bool minor, int32_t time) {
   if (time < 0) time = 0;
-  BeginUndoGroup(nullptr, 0);
-  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  CMidDoc* doc = GetDoc();
+  if (!doc) return;
+  doc->BeginUndoGroup();
+  if (time > doc->GetSongLength()) doc->SetSongLength(time, true, true, nullptr);
   uint8_t data[2] = {uint8_t(key), uint8_t(minor ? 1 : 0)};
   CMidiMetaEvent event(kMetaKeySignature, 2, data);
   event.m_nTime = time;
   event.InsertIntoTrack(*this, true, true, 0, 0, true, true);
-  EndUndoGroup(nullptr, 0);
+  doc->EndUndoGroup();
 }
 
 void CMidiTrack::GetKeySignature(int8_t* key, uint8_t* minor, int32_t time) const {
@@ -189,17 +191,17 @@ int CMidiTrack::GetFirstChannel() const {
 
 void CMidiTrack::AddChannelUse(int slot, bool isExplicit) {
   if (slot < 0 || slot >= kSlotCount) return;
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = GetDoc();
   bool firstUse = m_aSlotCount[slot] == 0;
   m_dwChannelMask |= 1u << slot;
   ++m_aSlotCount[slot];
   if (firstUse) {
     // A file keeps its channels: a slot's output channel is chosen on edits only.
-    if (!doc || !doc->m_bReadingFile) SequencerHooks().AssignSlotChannel(*this, slot);
-    if (!doc || !doc->m_bHoldNotify)
-      SequencerHooks().NotifyTransport(kNotifySlotUsed, uint32_t(uint8_t(m_nIndex)) << 16 | uint32_t(slot));
+    if (doc && !doc->m_bReadingFile) SequencerHooks().AssignSlotChannel(*this, slot);
+    if (doc && !doc->m_bHoldNotify)
+      SequencerHooks().NotifyTransport(*doc, kNotifySlotUsed, uint32_t(uint8_t(m_nIndex)) << 16 | uint32_t(slot));
   }
-  if (CMidiSong* song = CurrentSong()) {
+  if (CMidiSong* song = m_pSong) {
     ++song->m_aSlotTotal[slot];
     song->m_dwChannelMask |= 1u << slot;
     if (isExplicit && song->m_aSlotExplicitTotal[slot] < UINT8_MAX) ++song->m_aSlotExplicitTotal[slot];
@@ -209,13 +211,13 @@ void CMidiTrack::AddChannelUse(int slot, bool isExplicit) {
 
 int CMidiTrack::RemoveChannelUse(int slot, bool isExplicit) {
   if (slot < 0 || slot >= kSlotCount) return 0;
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = GetDoc();
   if (m_aSlotCount[slot] != 0 && --m_aSlotCount[slot] == 0) {
     m_dwChannelMask &= ~(1u << slot);
-    if (!doc || !doc->m_bHoldNotify)
-      SequencerHooks().NotifyTransport(kNotifySlotUnused, uint32_t(uint8_t(m_nIndex)) << 16 | uint32_t(slot));
+    if (doc && !doc->m_bHoldNotify)
+      SequencerHooks().NotifyTransport(*doc, kNotifySlotUnused, uint32_t(uint8_t(m_nIndex)) << 16 | uint32_t(slot));
   }
-  CMidiSong* song = CurrentSong();
+  CMidiSong* song = m_pSong;
   if (song && song->m_aSlotTotal[slot] != 0 && --song->m_aSlotTotal[slot] == 0) song->m_dwChannelMask &= ~(1u << slot);
   if (!isExplicit) return 0;
   if (m_aSlotExplicit[slot]) --m_aSlotExplicit[slot];
@@ -251,11 +253,13 @@ int CMidiTrack::GetControllerAt(int slot, uint8_t controller, int32_t time, uint
 }
 
 uint16_t CMidiTrack::InsertControlChange(int slot, int32_t time, uint8_t controller, uint8_t value) {
+  CMidDoc* doc = GetDoc();
+  if (!doc) return 0;
   if (time < 0) time = 0;
-  if (time > GetSongLength()) SetSongLength(time, true, true, nullptr);
+  if (time > doc->GetSongLength()) doc->SetSongLength(time, true, true, nullptr);
   CMidiControlChange event(uint8_t(slot & 0x0F), controller, value);
   event.m_nTime = time;
-  bool fromHead = time < GetSongLength() / 2;
+  bool fromHead = time < doc->GetSongLength() / 2;
   return event.InsertIntoTrack(*this, fromHead, true, 0, 0, true, true);
 }
 
@@ -288,7 +292,8 @@ int CMidiTrack::RemoveControllerEvents(int slot, uint8_t controller) {
 }
 
 int CMidiTrack::HasOverlappingNotes() const {
-  if (!g_pCurMidDoc || !g_pCurMidDoc->m_bAllowOverlap) return 0;
+  CMidDoc* doc = GetDoc();
+  if (!doc || !doc->m_bAllowOverlap) return 0;
   std::vector<uint16_t> sounding(128, 0);  // one bit per channel of each key
   for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
     const CMidiEvent* event = EventAt(pos);

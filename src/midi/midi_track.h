@@ -34,6 +34,9 @@ class CMidiTrack : public CMidiItem {
   CMidiTrack(const CMidiTrack&) = delete;
   CMidiTrack& operator=(const CMidiTrack&) = delete;
 
+  // The document of the song the track belongs to; nullptr before it joins one.
+  CMidDoc* GetDoc() const override;
+
   // Reads the next track chunk of a file, stepping over other chunks; 0 when there is none.
   // cutShort is set when the track holds more events than a track keeps.
   int ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cutShort = nullptr);
@@ -65,6 +68,8 @@ class CMidiTrack : public CMidiItem {
   int RemoveControllerEvents(int slot, uint8_t controller);
   int HasOverlappingNotes() const;
 
+  // The song the track belongs to (set when it joins one).
+  CMidiSong* m_pSong = nullptr;
   // The chunk last read, its size as it stands in the file.
   RiffChunkInfo m_ChunkInfo;
   uint16_t m_wNamePos = 0;

@@ -7,6 +7,8 @@
 // The model calls these through one installed object. The default object does nothing and
 // answers neutrally (no recording, one enabled output device, nothing deleted), so the model
 // runs and is tested on its own; each neighbour installs its implementation when it exists.
+// Calls about one sequence name its document: several sequences may be open at once, one
+// playing while another is edited.
 
 #include <cstdint>
 #include <string>
@@ -20,19 +22,19 @@ class ISequencerHooks {
   virtual ~ISequencerHooks() = default;
 
   // Timing library: a short message or a private command (top byte the command code).
-  virtual void MidiMessage(uint32_t /*message*/, uint32_t /*value*/) {}
+  virtual void MidiMessage(CMidDoc& /*doc*/, uint32_t /*message*/, uint32_t /*value*/) {}
   // Playback console and transport bar: something of the sequence changed (kNotify...).
-  virtual void NotifyTransport(int /*code*/, uint32_t /*value*/) {}
+  virtual void NotifyTransport(CMidDoc& /*doc*/, int /*code*/, uint32_t /*value*/) {}
   // Console track strips of a track (127 = any) and channel (255 = any) must refresh.
-  virtual void NotifyTrackStrips(int /*code*/, int /*track*/, int /*channel*/) {}
+  virtual void NotifyTrackStrips(CMidDoc& /*doc*/, int /*code*/, int /*track*/, int /*channel*/) {}
 
   // Recording engine: true while it records in step time and is not paused; the step
   // position is set back when an inserted note is undone then.
-  virtual bool IsStepRecording() { return false; }
-  virtual void SetStepPosition(int32_t /*time*/) {}
+  virtual bool IsStepRecording(CMidDoc& /*doc*/) { return false; }
+  virtual void SetStepPosition(CMidDoc& /*doc*/, int32_t /*time*/) {}
 
   // Score bridge: the name of a track of a score's sequence changed (the staff row's name).
-  virtual void TrackRenamedInScore(int /*track*/, const std::string& /*name*/) {}
+  virtual void TrackRenamedInScore(CMidDoc& /*doc*/, int /*track*/, const std::string& /*name*/) {}
 
   // Enabled output devices, one bit each (the profile's "OutDevs", default 1).
   virtual uint8_t OutputDeviceMask() { return 1; }

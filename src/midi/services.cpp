@@ -16,15 +16,12 @@ constexpr uint32_t kCommandTicksPerWhole = 0x88u << 24;
 int g_nTimeFormat = kTimeFormatMeasureBeatTick;
 
 // The time-base command for the timing library: value in bits 8-23, absolute flag in bit 0.
-uint32_t TimeBaseCommand(uint32_t command, uint32_t ticks) {
-  bool absolute = g_pCurMidDoc && g_pCurMidDoc->m_bAbsoluteTime;
+uint32_t TimeBaseCommand(uint32_t command, uint32_t ticks, bool absolute) {
   return command | (std::min<uint32_t>(ticks, 0xFFFF) << 8) | (absolute ? 1 : 0);
 }
 
 // The measure index, beat and tick of a time; false outside the measure map.
-bool MeasureBeatTick(int32_t time, int64_t* measure, int64_t* beat, int64_t* tick) {
-  if (!g_pCurMidDoc) return false;
-  const CMeasureMap& map = g_pCurMidDoc->m_MeasureMap;
+bool MeasureBeatTick(const CMeasureMap& map, int32_t time, int64_t* measure, int64_t* beat, int64_t* tick) {
   int index = map.FindMeasure(time, 0);
   if (index < 0) return false;
   const CMeasureRecord& record = map.GetMeasure(index);
@@ -62,71 +59,56 @@ bool ParseFields(const std::string& text, int64_t fields[3], int* count) {
 
 }  // namespace
 
-int32_t GetSongLength() { return g_pCurMidDoc ? g_pCurMidDoc->m_nSongLength : 0; }
-
-int SetSongLength(int32_t length, bool update, bool notify, IDocumentObserver* view) {
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc || length == doc->m_nSongLength) return 0;
-  int32_t old = doc->m_nSongLength;
-  doc->m_nSongLength = length;
+int CMidDoc::SetSongLength(int32_t length, bool update, bool notify, IDocumentObserver* view) {
+  if (length == m_nSongLength) return 0;
+  int32_t old = m_nSongLength;
+  m_nSongLength = length;
   if (!update) return 1;
   if (length > old)
-    doc->ExtendMeasureMap();
+    ExtendMeasureMap();
   else
-    doc->RebuildMeasureMap();
+    RebuildMeasureMap();
   if (notify) {
     CMidUpdateHint hint;
     hint.m_nOldLength = old;
     hint.m_nNewLength = length;
-    hint.m_nEndTime = doc->m_nTimeEnd;
-    doc->UpdateViews(view, kHintSongLength, &hint);
+    hint.m_nEndTime = m_nTimeEnd;
+    UpdateViews(view, kHintSongLength, &hint);
   }
-  if (!doc->m_bHoldNotify) SequencerHooks().NotifyTransport(kNotifyTiming, 0);
+  if (!m_bHoldNotify) SequencerHooks().NotifyTransport(*this, kNotifyTiming, 0);
   return 1;
 }
 
-int32_t GetSnapTicks() { return g_pCurMidDoc ? g_pCurMidDoc->m_nSnapTicks : 0; }
-
-void SetSnapTicks(int32_t ticks) {
-  if (g_pCurMidDoc) g_pCurMidDoc->m_nSnapTicks = ticks;
+void CMidDoc::SetTicksPerSecond(uint32_t ticks) {
+  m_nTicksPerSecond[0] = m_nTicksPerSecond[1] = ticks;
+  SequencerHooks().MidiMessage(*this, TimeBaseCommand(kCommandTicksPerSecond, ticks, m_bAbsoluteTime), 0);
 }
 
-uint8_t GetDefaultVelocity() { return g_pCurMidDoc ? g_pCurMidDoc->m_nNewNoteVelocity : 120; }
-
-void SetTicksPerSecond(uint32_t ticks) {
-  if (!g_pCurMidDoc) return;
-  g_pCurMidDoc->m_nTicksPerSecond[0] = g_pCurMidDoc->m_nTicksPerSecond[1] = ticks;
-  SequencerHooks().MidiMessage(TimeBaseCommand(kCommandTicksPerSecond, ticks), 0);
-}
-
-void SetTicksPerWhole(uint32_t ticks) {
-  if (!g_pCurMidDoc) return;
-  g_pCurMidDoc->m_nTicksPerWhole[0] = g_pCurMidDoc->m_nTicksPerWhole[1] = ticks;
-  SequencerHooks().MidiMessage(TimeBaseCommand(kCommandTicksPerWhole, ticks), 0);
+void CMidDoc::SetTicksPerWhole(uint32_t ticks) {
+  m_nTicksPerWhole[0] = m_nTicksPerWhole[1] = ticks;
+  SequencerHooks().MidiMessage(*this, TimeBaseCommand(kCommandTicksPerWhole, ticks, m_bAbsoluteTime), 0);
 }
 
 namespace {
 
 // The grid to round to; 0 when times stay as they are.
-int64_t EffectiveGrid(int32_t grid) {
+int64_t EffectiveGrid(const CMidDoc& doc, int32_t grid) {
   if (grid) return grid;
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc || !doc->m_bSnap) return 0;
-  return doc->m_nSnapTicks;
+  return doc.m_bSnap ? doc.m_nSnapTicks : 0;
 }
 
 int32_t Clamp32(int64_t t) { return int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
-int32_t RoundToGrid(int32_t time, int32_t origin, int32_t grid) {
-  int64_t g = EffectiveGrid(grid);
+int32_t CMidDoc::RoundToGrid(int32_t time, int32_t origin, int32_t grid) const {
+  int64_t g = EffectiveGrid(*this, grid);
   if (g == 0) return time;
   return Clamp32(origin + g * ((g / 2 + int64_t(time) - origin) / g));
 }
 
-int32_t RoundUpToGrid(int32_t time, int32_t origin, int32_t grid) {
-  int64_t g = EffectiveGrid(grid);
+int32_t CMidDoc::RoundUpToGrid(int32_t time, int32_t origin, int32_t grid) const {
+  int64_t g = EffectiveGrid(*this, grid);
   if (g == 0) return time;
   return Clamp32(origin + g * ((int64_t(time) + g - origin - 1) / g));
 }
@@ -135,7 +117,7 @@ int GetTimeFormat() { return g_nTimeFormat; }
 
 void SetTimeFormat(int format) { g_nTimeFormat = format; }
 
-std::string FormatTime(int32_t time, int format, bool zeroBased) {
+std::string CMidDoc::FormatTime(int32_t time, int format, bool zeroBased) const {
   if (format == 0) format = g_nTimeFormat;
   char buffer[64];
   if (format == kTimeFormatTicks) {
@@ -144,7 +126,7 @@ std::string FormatTime(int32_t time, int format, bool zeroBased) {
   }
   if (format != kTimeFormatMeasureBeatTick && format != kTimeFormatMeasureBeat) return {};
   int64_t measure, beat, tick;
-  if (!MeasureBeatTick(time, &measure, &beat, &tick)) return {};
+  if (!MeasureBeatTick(m_MeasureMap, time, &measure, &beat, &tick)) return {};
   int base = zeroBased ? 0 : 1;
   if (format == kTimeFormatMeasureBeatTick)
     std::snprintf(buffer, sizeof buffer, "%lu:%lu:%03lu", static_cast<unsigned long>(measure + base),
@@ -155,7 +137,7 @@ std::string FormatTime(int32_t time, int format, bool zeroBased) {
   return buffer;
 }
 
-int32_t ParseTime(const std::string& text, bool zeroBased) {
+int32_t CMidDoc::ParseTime(const std::string& text, bool zeroBased) const {
   if (g_nTimeFormat == kTimeFormatTicks) {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return kNoTime;
@@ -174,11 +156,22 @@ int32_t ParseTime(const std::string& text, bool zeroBased) {
   int64_t measure = std::max<int64_t>(fields[0] - base, 0);
   int64_t beat = count > 1 ? std::max<int64_t>(fields[1] - base, 0) : 0;
   int64_t tick = count > 2 ? fields[2] : 0;
-  if (!g_pCurMidDoc) return kNoTime;
-  const CMeasureRecord& record = g_pCurMidDoc->m_MeasureMap.GetMeasure(int(std::min<int64_t>(measure, INT32_MAX)));
+  const CMeasureRecord& record = m_MeasureMap.GetMeasure(int(std::min<int64_t>(measure, INT32_MAX)));
   int64_t beatLength = int64_t(record.m_nLength) / std::max<int>(1, record.m_nNumerator);
   int64_t time = int64_t(record.m_nStart) + beatLength * beat + tick;
   return time >= kNoTime ? kNoTime : int32_t(time);
+}
+
+int CMidDoc::BeginUndoGroup(uint16_t tag) {
+  if (!m_bUndo) return 0;
+  m_Song.m_Redo.Clear();
+  return m_Song.m_Undo.OpenGroup(tag) != 0;
+}
+
+int CMidDoc::EndUndoGroup(uint16_t flags) {
+  if (!m_bUndo) return 0;
+  m_Song.m_Redo.Clear();
+  return m_Song.m_Undo.CloseGroup(flags) != 0;
 }
 
 }  // namespace vuvoze

@@ -16,7 +16,6 @@
 #include "midi/mid_doc.h"
 #include "midi/midi_file.h"
 #include "midi/midi_note.h"
-#include "midi/services.h"
 #include "midi/smf_format.h"
 #include "midi/system_events.h"
 #include "platform/core/files.h"
@@ -186,7 +185,8 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
   // Note-ons waiting for their note-off, per key and channel, the latest on top: a note-off
   // closes the nearest earlier open note-on of its key and channel.
   std::vector<std::vector<CMidiNote*>> open(kPairingSlots);
-  bool allowOverlap = g_pCurMidDoc && g_pCurMidDoc->m_bAllowOverlap;
+  CMidDoc* doc = GetDoc();
+  bool allowOverlap = doc && doc->m_bAllowOverlap;
   EventReaders readers;
   bool locked = false;
   for (bool ended = false; !ended;) {
@@ -234,7 +234,7 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
   }
   if (locked) m_Events.Unlock();
   m_nEndTime = file.RunningTime();
-  if (m_nEndTime > GetSongLength()) SetSongLength(m_nEndTime, false, false, nullptr);
+  if (doc && m_nEndTime > doc->GetSongLength()) doc->SetSongLength(m_nEndTime, false, false, nullptr);
   reader.Seek(end);  // whatever follows the end of the track inside its chunk is ignored
   file.SetReadLimit(outerEnd);
   return 1;
@@ -256,8 +256,7 @@ int CMidiSong::ReadMidiFile(const std::string& path) {
 }
 
 int CMidiSong::ReadMidiData(std::span<const uint8_t> bytes, const std::string& name) {
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc) return 0;
+  CMidDoc* doc = m_pDoc;
   uint32_t perWhole = doc->m_nTicksPerWhole[1] ? doc->m_nTicksPerWhole[1] : kDefaultTicksPerWhole;
   uint32_t snapRatio = doc->m_nSnapTicks > 0 ? perWhole / uint32_t(doc->m_nSnapTicks) : 0;
 

@@ -15,7 +15,6 @@
 #include "midi/midi_file.h"
 #include "midi/midi_note.h"
 #include "midi/sequencer_hooks.h"
-#include "midi/services.h"
 #include "midi/smf_format.h"
 #include "platform/core/files.h"
 #include "platform/core/ui.h"
@@ -55,7 +54,7 @@ class SoundingNotes {
  public:
   uint16_t& Count(uint8_t key, uint8_t channel) { return m_counts[size_t(key & 0x7F) * kSlotCount + (channel & 0x0F)]; }
   // Writes a note-off for every sounding note at time and forgets them.
-  void CloseAll(CMidiFile& file, uint8_t& runningStatus, int32_t& lastTime, int32_t time) {
+  void CloseAll(CMidDoc& doc, CMidiFile& file, uint8_t& runningStatus, int32_t& lastTime, int32_t time) {
     for (int key = 0; key < 128; ++key) {
       for (int channel = 0; channel < kSlotCount; ++channel) {
         for (uint16_t& n = Count(uint8_t(key), uint8_t(channel)); n; --n) {
@@ -66,7 +65,7 @@ class SoundingNotes {
         }
       }
     }
-    if (time > GetSongLength()) SetSongLength(time, false, false, nullptr);
+    if (time > doc.GetSongLength()) doc.SetSongLength(time, false, false, nullptr);
   }
 
  private:
@@ -93,12 +92,12 @@ int CMidiFileHeader::Write(CMidiFile& file, int mode, int trackCount) const {
 }
 
 int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_t channelMask) {
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc& doc = *m_pDoc;
   CMidiEventCursor cursor(this, firstTrack, lastTrack, channelMask, 0, 0, kNoTime, 0, 0, true);
   // Without the Overlap Notes option a note-off that closes nothing is not written; notes
   // that overlap in the song (as a file may bring them) are all written.
-  bool strictPairing = !doc || !doc->m_bAllowOverlap;
-  bool headerFilter = doc && doc->m_pLinkedScore;
+  bool strictPairing = !doc.m_bAllowOverlap;
+  bool headerFilter = doc.m_pLinkedScore != nullptr;
   RiffChunkInfo chunk;
   chunk.ckid = kChunkTrack;
   if (!file.Writer().CreateChunk(chunk, false)) return 0;
@@ -117,7 +116,7 @@ int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_
       cursor.m_nJumpStart = kNoTime;
       if (cursor.m_nJumpShift != 0) {
         shift += cursor.m_nJumpShift;
-        sounding.CloseAll(file, runningStatus, lastTime, Clamp32(jumpStart - shift));
+        sounding.CloseAll(doc, file, runningStatus, lastTime, Clamp32(jumpStart - shift));
       }
     }
     CMidiEvent* event = cursor.GetCurrent();
@@ -146,7 +145,7 @@ int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_
     if (!event->WriteToFile(file, runningStatus, lastTime, offset, cursor.GetPassNumber(event->AbsTime()))) ok = 0;
     if (event->IsNote()) lastNoteTime = lastTime;
   }
-  sounding.CloseAll(file, runningStatus, lastTime, lastNoteTime);
+  sounding.CloseAll(doc, file, runningStatus, lastTime, lastNoteTime);
   try {
     file.WriteMidiBlock(kEndOfTrackBytes, sizeof kEndOfTrackBytes);
   } catch (const CmmioError&) {
@@ -156,12 +155,12 @@ int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_
 }
 
 bool CMidiSong::WriteMidiData(int mode, std::vector<uint8_t>& bytes) {
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc || mode < kWriteFormat0 || mode > kWriteRiffFormat1) return false;
+  CMidDoc* doc = m_pDoc;
+  if (mode < kWriteFormat0 || mode > kWriteRiffFormat1) return false;
   // The writer walks the measure map; it must reach past the last event.
   int32_t end = GetEndTime();
   if (doc->m_MeasureMap.GetCount() == 0 || doc->m_MeasureMap.GetEndTime() <= end) {
-    if (end >= doc->m_nSongLength) SetSongLength(end + 1, false, false, nullptr);
+    if (end >= doc->m_nSongLength) doc->SetSongLength(end + 1, false, false, nullptr);
     doc->RebuildMeasureMap();
   }
 

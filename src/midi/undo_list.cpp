@@ -15,9 +15,9 @@ constexpr int kStripTrackName = 26;
 
 // The live event of an insertion or change record: the event now at the record's node, when
 // it is the very event the record was made for.
-CMidiEvent* FindLiveEvent(const CUndoRecord& record) {
-  if (!g_pCurMidDoc) return nullptr;
-  CMidiTrack* track = g_pCurMidDoc->m_Song.GetTrack(record.m_nTrack);
+CMidiEvent* FindLiveEvent(const CUndoList& history, const CUndoRecord& record) {
+  if (!history.m_pSong) return nullptr;
+  CMidiTrack* track = history.m_pSong->GetTrack(record.m_nTrack);
   CMidiEvent* event = track ? track->EventAt(record.m_wPos) : nullptr;
   return event && event->GetIdentity() == record.m_nEventId ? event : nullptr;
 }
@@ -41,7 +41,7 @@ CUndoRecord::~CUndoRecord() {
 int CUndoRecord::Apply(CUndoList& source, CUndoList* other) {
   switch (m_nKind) {
     case kInsertion: {
-      CMidiEvent* live = FindLiveEvent(*this);
+      CMidiEvent* live = FindLiveEvent(source, *this);
       if (!live) return 0;
       bool taken = other && live->RecordDeletion(other);
       if (live->IsMetaOfType(kMetaTrackName)) source.m_AffectedTracks.push_back(int8_t(live->m_nTrack));
@@ -53,7 +53,7 @@ int CUndoRecord::Apply(CUndoList& source, CUndoList* other) {
       return 1;
     }
     case kChange: {
-      CMidiEvent* live = FindLiveEvent(*this);
+      CMidiEvent* live = FindLiveEvent(source, *this);
       if (!live) return 0;
       MidiRect before = live->GetRect();
       CMidiObject* copy = other ? live->RecordChange(other) : nullptr;
@@ -67,7 +67,9 @@ int CUndoRecord::Apply(CUndoList& source, CUndoList* other) {
     }
     case kDeletion: {
       auto* event = dynamic_cast<CMidiEvent*>(m_pObject);
-      if (!event || !event->UndoDeletion(*this)) return 0;
+      if (!event || !source.m_pSong) return 0;
+      event->m_pSong = source.m_pSong;
+      if (!event->UndoDeletion(*this)) return 0;
       m_pObject = nullptr;  // back in its track
       bool recorded = other && event->RecordInsertion(other);
       if (event->IsMetaOfType(kMetaTrackName)) source.m_AffectedTracks.push_back(int8_t(event->m_nTrack));
@@ -213,7 +215,7 @@ int CUndoList::UndoGroup(CUndoList* other) {
 }
 
 void CUndoList::SendHints(const Extent& extent) {
-  CMidDoc* doc = g_pCurMidDoc;
+  CMidDoc* doc = m_pSong ? m_pSong->m_pDoc : nullptr;
   if (!doc) return;
   uint8_t track = extent.track < 0 ? kNoTrack : uint8_t(extent.track);
   auto send = [&](long code, const std::vector<CMidiEvent*>* events, const std::vector<MidiRect>* rects) {
@@ -226,7 +228,7 @@ void CUndoList::SendHints(const Extent& extent) {
   if (extent.tag & kUndoTagTiming) {
     doc->RebuildMeasureMap();
     send(kHintSongLength, nullptr, nullptr);
-    if (!doc->m_bHoldNotify) SequencerHooks().NotifyTransport(kNotifyTiming, 0);
+    if (!doc->m_bHoldNotify) SequencerHooks().NotifyTransport(*doc, kNotifyTiming, 0);
   }
   if (!m_Inserted.empty()) send(kHintEventsInserted, &m_Inserted, nullptr);
   if (!m_Removed.empty()) send(kHintEventsRemoved, &m_Removed, nullptr);
@@ -239,33 +241,9 @@ void CUndoList::SendHints(const Extent& extent) {
     CMidUpdateHint hint;
     hint.m_nTrack = uint8_t(index);
     doc->UpdateViews(nullptr, kHintTrackRenamed, &hint);
-    SequencerHooks().NotifyTrackStrips(kStripTrackName, index, kAnyStripChannel);
-    if (doc->m_pLinkedScore) SequencerHooks().TrackRenamedInScore(index, affected->GetDisplayName(4));
+    SequencerHooks().NotifyTrackStrips(*doc, kStripTrackName, index, kAnyStripChannel);
+    if (doc->m_pLinkedScore) SequencerHooks().TrackRenamedInScore(*doc, index, affected->GetDisplayName(4));
   }
-}
-
-namespace {
-
-// The history a group goes to: the given one, or the document's undo history, whose redo
-// history a new edit ends. nullptr while undo is off.
-CUndoList* GroupHistory(CUndoList* history) {
-  CMidDoc* doc = g_pCurMidDoc;
-  if (!doc || !doc->m_bUndo) return nullptr;
-  if (history) return history;
-  doc->m_Song.m_Redo.Clear();
-  return &doc->m_Song.m_Undo;
-}
-
-}  // namespace
-
-int BeginUndoGroup(CUndoList* history, uint16_t tag) {
-  CUndoList* list = GroupHistory(history);
-  return list && list->OpenGroup(tag) != 0;
-}
-
-int EndUndoGroup(CUndoList* history, uint16_t flags) {
-  CUndoList* list = GroupHistory(history);
-  return list && list->CloseGroup(flags) != 0;
 }
 
 }  // namespace vuvoze

@@ -3,7 +3,7 @@
 //
 // A history is a list of records, newest last. Edits add records through the recording
 // operations of the objects (RecordChange, RecordDeletion, RecordInsertion, RecordSelf) and
-// bracket them in groups (BeginUndoGroup / EndUndoGroup); UndoGroup undoes the newest group and
+// bracket them in groups (CMidDoc::BeginUndoGroup / EndUndoGroup); UndoGroup undoes the newest group and
 // writes its inverse into the other history, so Undo and Redo move groups back and forth.
 //
 // Records name their event by track index, list position (a stable node index) and the
@@ -77,6 +77,9 @@ class CUndoList : public CEventIndexList {
 
   CUndoRecord* TailRecord() const { return static_cast<CUndoRecord*>(GetTail()); }
 
+  // The song whose history this is (set by the song); its records name tracks of that song.
+  CMidiSong* m_pSong = nullptr;
+
   // Scratch lists of one walk (empty between walks).
   std::vector<CMidiEvent*> m_Inserted;
   std::vector<CMidiEvent*> m_Removed;
@@ -96,10 +99,5 @@ class CUndoList : public CEventIndexList {
   void AddAffectedTrack(CMidiObject* object);
   void SendHints(const Extent& extent);
 };
-
-// Opens or closes an undo group in history, or in the document's undo history (clearing the
-// redo history) when none is given. Nothing while the document's undo switch is off.
-int BeginUndoGroup(CUndoList* history, uint16_t tag);
-int EndUndoGroup(CUndoList* history, uint16_t flags);
 
 }  // namespace vuvoze

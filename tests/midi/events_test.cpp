@@ -173,16 +173,21 @@ TEST_F(Events, ResetLinksKeepsTheAbsoluteTime) {
   EXPECT_EQ(Song().GetRect(), MidiRect{});
 }
 
-TEST_F(Events, SetTimeClampsAndLengthensTheSong) {
-  AddTrack();
+TEST_F(Events, SetTimeClampsAndLengthensTheSongOfItsTrack) {
+  CMidiTrack& track = AddTrack();
   m_doc->m_nSongLength = 1000;
-  CMidiControlChange event;
-  event.SetTime(-5);
-  EXPECT_EQ(event.AbsTime(), 0);
+  CMidiControlChange* event = Put(track, CMidiControlChange(), 10);
+  event->SetTime(-5);
+  EXPECT_EQ(event->AbsTime(), 0);
   m_views.hints.clear();
-  event.SetTime(1500);
+  event->SetTime(1500);
   EXPECT_EQ(m_doc->m_nSongLength, 1500);
   EXPECT_EQ(m_views.hints, std::vector<long>({kHintSongLength}));
+  // An event in no track belongs to no song and lengthens none.
+  CMidiControlChange loose;
+  loose.SetTime(4000);
+  EXPECT_EQ(loose.AbsTime(), 4000);
+  EXPECT_EQ(m_doc->m_nSongLength, 1500);
 }
 
 TEST_F(Events, TempoMarksOfAScoreAreRelativeToTheSongTempo) {

@@ -121,7 +121,7 @@ TEST_F(Measures, DegenerateMetresAndTemposNeitherHangNorDivideByZero) {
     ASSERT_EQ(m_doc->RebuildMeasureMap(), 1);
     EXPECT_EQ(m_doc->m_MeasureMap.GetMeasureLength(0), int32_t(c.length));
     EXPECT_GT(m_doc->m_MeasureMap.GetAt(0)->m_nTicksPerSecond, 0u);
-    EXPECT_FALSE(FormatTime(50).empty());
+    EXPECT_FALSE(m_doc->FormatTime(50).empty());
   }
 }
 
@@ -138,46 +138,46 @@ TEST_F(Measures, TheMapIsBoundedAndStillReachesTheEnd) {
 
 TEST_F(Measures, TimesFormatAndParseAsMeasureBeatAndTick) {
   Build(2000);
-  EXPECT_EQ(FormatTime(500, kTimeFormatMeasureBeatTick), "2:2:020");
-  EXPECT_EQ(FormatTime(500, kTimeFormatMeasureBeat), "2 : 2");
-  EXPECT_EQ(FormatTime(500, kTimeFormatMeasureBeatTick, true), "1:1:020");
-  EXPECT_EQ(FormatTime(500, kTimeFormatTicks), "500");
-  EXPECT_EQ(FormatTime(99999, kTimeFormatMeasureBeatTick), "");  // beyond the map
+  EXPECT_EQ(m_doc->FormatTime(500, kTimeFormatMeasureBeatTick), "2:2:020");
+  EXPECT_EQ(m_doc->FormatTime(500, kTimeFormatMeasureBeat), "2 : 2");
+  EXPECT_EQ(m_doc->FormatTime(500, kTimeFormatMeasureBeatTick, true), "1:1:020");
+  EXPECT_EQ(m_doc->FormatTime(500, kTimeFormatTicks), "500");
+  EXPECT_EQ(m_doc->FormatTime(99999, kTimeFormatMeasureBeatTick), "");  // beyond the map
   struct Case {
     const char* text;
     int32_t time;
   } cases[] = {{"2:2:20", 500}, {"2", 384},       {"2:2", 480},          {" 2 : 2 : 20 ", 500},
                {"0", 0},        {"2 2", kNoTime}, {"2:2:20:1", kNoTime}, {"2:x", kNoTime},
                {"", kNoTime},   {":", kNoTime}};
-  for (const Case& c : cases) EXPECT_EQ(ParseTime(c.text), c.time) << c.text;
-  EXPECT_EQ(ParseTime("1:1:20", true), 500);
+  for (const Case& c : cases) EXPECT_EQ(m_doc->ParseTime(c.text), c.time) << c.text;
+  EXPECT_EQ(m_doc->ParseTime("1:1:20", true), 500);
   SetTimeFormat(kTimeFormatTicks);
-  EXPECT_EQ(ParseTime("500"), 500);
-  EXPECT_EQ(ParseTime("50x"), kNoTime);
-  EXPECT_EQ(ParseTime(" 5"), kNoTime);
+  EXPECT_EQ(m_doc->ParseTime("500"), 500);
+  EXPECT_EQ(m_doc->ParseTime("50x"), kNoTime);
+  EXPECT_EQ(m_doc->ParseTime(" 5"), kNoTime);
   SetTimeFormat(kTimeFormatMeasureBeatTick);
 }
 
 TEST_F(Measures, GridRounding) {
-  EXPECT_EQ(RoundToGrid(100, 0, 24), 96);
-  EXPECT_EQ(RoundToGrid(108, 0, 24), 120);
-  EXPECT_EQ(RoundUpToGrid(97, 0, 24), 120);
-  EXPECT_EQ(RoundUpToGrid(96, 0, 24), 96);
-  EXPECT_EQ(RoundToGrid(100, 10, 24), 106);
+  EXPECT_EQ(m_doc->RoundToGrid(100, 0, 24), 96);
+  EXPECT_EQ(m_doc->RoundToGrid(108, 0, 24), 120);
+  EXPECT_EQ(m_doc->RoundUpToGrid(97, 0, 24), 120);
+  EXPECT_EQ(m_doc->RoundUpToGrid(96, 0, 24), 96);
+  EXPECT_EQ(m_doc->RoundToGrid(100, 10, 24), 106);
   m_doc->m_bSnap = false;  // grid 0: the document's, and snapping is off
-  EXPECT_EQ(RoundToGrid(100, 0, 0), 100);
+  EXPECT_EQ(m_doc->RoundToGrid(100, 0, 0), 100);
   m_doc->m_bSnap = true;
-  EXPECT_EQ(RoundToGrid(100, 0, 0), 96);
+  EXPECT_EQ(m_doc->RoundToGrid(100, 0, 0), 96);
 }
 
 TEST_F(Measures, AnUnchangedSongLengthSendsNothing) {
   Build(1000);
   m_views.hints.clear();
   m_hooks.transport.clear();
-  EXPECT_EQ(SetSongLength(1000, true, true, nullptr), 0);
+  EXPECT_EQ(m_doc->SetSongLength(1000, true, true, nullptr), 0);
   EXPECT_TRUE(m_views.hints.empty());
   EXPECT_TRUE(m_hooks.transport.empty());
-  EXPECT_EQ(SetSongLength(2000, true, true, nullptr), 1);
+  EXPECT_EQ(m_doc->SetSongLength(2000, true, true, nullptr), 1);
   EXPECT_EQ(m_views.hints, std::vector<long>({kHintSongLength}));
   EXPECT_EQ(m_doc->m_MeasureMap.GetEndTime(), 2688);  // extended until a measure starts past the end
 }

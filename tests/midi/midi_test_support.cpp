@@ -77,7 +77,6 @@ int MidiTest::Load(const Bytes& bytes) {
 }
 
 Bytes MidiTest::Save(int mode) {
-  m_doc->MakeCurrent();
   Bytes out;
   EXPECT_TRUE(Song().WriteMidiData(mode, out));
   return out;

@@ -2,7 +2,7 @@
 // Shared by the tests of the sequence model:
 //   - fixtures of MIDI files built byte by byte from the file format itself (chunks with
 //     big-endian sizes, variable-length numbers, the RIFF "RMID" form), never by our writer;
-//   - a test base with a current sequence document, a scripted user interface and hooks that
+//   - a test base with a sequence document, a scripted user interface and hooks that
 //     record what the model tells its neighbours;
 //   - a readable one-line-per-event dump of a track, to compare with reviewed expectations.
 
@@ -45,10 +45,18 @@ Bytes EndOfTrack();
 
 // Records what the model tells its neighbours.
 struct RecordingHooks : ISequencerHooks {
-  void MidiMessage(uint32_t message, uint32_t) override { messages.push_back(message); }
-  void NotifyTransport(int code, uint32_t value) override { transport.push_back({code, value}); }
+  void MidiMessage(CMidDoc& doc, uint32_t message, uint32_t) override {
+    messages.push_back(message);
+    messageDocs.push_back(&doc);
+  }
+  void NotifyTransport(CMidDoc& doc, int code, uint32_t value) override {
+    transport.push_back({code, value});
+    transportDocs.push_back(&doc);
+  }
   std::vector<uint32_t> messages;
+  std::vector<CMidDoc*> messageDocs;  // the sequence each message came from
   std::vector<std::pair<int, uint32_t>> transport;
+  std::vector<CMidDoc*> transportDocs;
 };
 
 // Records the update hints a document sends to its views.

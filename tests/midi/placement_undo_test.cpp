@@ -169,7 +169,7 @@ TEST_F(Undo, InsertionsDeletionsAndChangesAreUndoneAndRedoneExactly) {
   std::string original = State();
   CMidiTrack& t0 = *Song().GetTrack(0);
   CMidiTrack& t1 = *Song().GetTrack(1);
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   CMidiControlChange pan(0, 10, 40);
   pan.m_nTime = 60;
   pan.InsertIntoTrack(t0, true, false, 0, 0, false, true);
@@ -181,7 +181,7 @@ TEST_F(Undo, InsertionsDeletionsAndChangesAreUndoneAndRedoneExactly) {
   note->SetTime(30);
   note->ResortInTrack();
   Nth(t1, 0)->DeleteFromTrack(nullptr, true, nullptr);  // a whole note
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   std::string edited = State();
   ASSERT_NE(edited, original);
   m_views.hints.clear();
@@ -202,7 +202,7 @@ TEST_F(Undo, ThreeChangesOfANoteComeBackInOneStep) {
   CMidiTrack& t0 = *Song().GetTrack(0);
   std::string original = State();
   CMidiNote* note = AsNoteEvent(Nth(t0, 3));  // the note-on at 96
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   note->RecordChange();
   note->SetKey(70);
   note->RecordChange();
@@ -210,7 +210,7 @@ TEST_F(Undo, ThreeChangesOfANoteComeBackInOneStep) {
   note->RecordChange();
   note->SetTime(10);
   note->ResortInTrack();
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   std::string edited = State();
   UndoOnce();
   EXPECT_EQ(State(), original);
@@ -224,9 +224,9 @@ TEST_F(Undo, UndoingADeletionRestoresNodePlaceAndSelection) {
   CMidiEvent* volume = Nth(t0, 1);
   uint16_t node = volume->m_wPos;
   volume->Select(true, false, nullptr);
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   volume->DeleteFromTrack(nullptr, true, nullptr);
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   CMidiControlChange filler(0, 1, 1);  // reuses the freed node without undo
   m_doc->m_bUndo = false;
   filler.m_nTime = 300;
@@ -245,10 +245,10 @@ TEST_F(Undo, ARecordWhoseEventIsGoneDoesNotTouchTheEventNowAtItsNode) {
   CMidiTrack& t0 = *Song().GetTrack(0);
   CMidiEvent* volume = Nth(t0, 1);
   uint16_t node = volume->m_wPos;
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   volume->RecordChange();
   static_cast<CMidiControlChange*>(volume)->m_nData2 = 10;
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   m_doc->m_bUndo = false;
   volume->DeleteFromTrack(nullptr, false, nullptr);  // released: no history keeps it
   CMidiControlChange other(0, 11, 55);
@@ -264,10 +264,10 @@ TEST_F(Undo, LinksComeBackByIdentityNeverToReleasedEvents) {
   CMidiTrack& t0 = *Song().GetTrack(0);
   CMidiNote* on = AsNoteEvent(Nth(t0, 0));
   CMidiNote* off = on->m_pPartner;
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   on->RecordChange();
   on->SetKey(50);
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   // The note-off goes away without undo and the note-on is left without partner.
   m_doc->m_bUndo = false;
   off->CMidiEvent::DeleteFromTrack(nullptr, false, nullptr);
@@ -279,10 +279,10 @@ TEST_F(Undo, LinksComeBackByIdentityNeverToReleasedEvents) {
   // With a partner still alive the link is restored to that very event.
   CMidiNote* on2 = AsNoteEvent(Nth(t0, 2));
   CMidiNote* off2 = on2->m_pPartner;
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   on2->RecordChange();
   on2->m_pPartner = nullptr;
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   UndoOnce();
   EXPECT_EQ(on2->m_pPartner, off2);
 }
@@ -292,9 +292,9 @@ TEST_F(Undo, UndoingAnInsertionWithoutAHistoryReleasesTheEvent) {
   CMidiControlChange cc(0, 1, 1);
   cc.m_nTime = 5;
   long live = LiveEventCount();
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   cc.InsertIntoTrack(t0, true, false, 0, 0, false, false);
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   EXPECT_EQ(LiveEventCount(), live + 1);
   Song().m_Undo.UndoGroup(nullptr);
   EXPECT_EQ(LiveEventCount(), live);
@@ -302,23 +302,23 @@ TEST_F(Undo, UndoingAnInsertionWithoutAHistoryReleasesTheEvent) {
 
 TEST_F(Undo, GroupsThatRecordNothingLeaveNoTrace) {
   CMidiTrack& t0 = *Song().GetTrack(0);
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   CMidiControlChange cc(0, 1, 1);
   cc.m_nTime = 5;
   cc.InsertIntoTrack(t0, true, false, 0, 0, false, false);
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   uint16_t records = Song().m_Undo.GetCount();
-  BeginUndoGroup(nullptr, 0);
-  BeginUndoGroup(nullptr, 0);
-  EndUndoGroup(nullptr, 0);
-  EndUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
+  m_doc->BeginUndoGroup();
+  m_doc->EndUndoGroup();
+  m_doc->EndUndoGroup();
   EXPECT_EQ(Song().m_Undo.GetCount(), records);
   // With undo off nothing is recorded and the redo history stays.
   UndoOnce();
   ASSERT_FALSE(Song().m_Redo.IsEmpty());
   m_doc->m_bUndo = false;
   EXPECT_EQ(Nth(t0, 0)->RecordChange(), nullptr);
-  EXPECT_EQ(BeginUndoGroup(nullptr, 0), 0);
+  EXPECT_EQ(m_doc->BeginUndoGroup(), 0);
   EXPECT_FALSE(Song().m_Redo.IsEmpty());
   m_doc->m_bUndo = true;
   Nth(t0, 0)->RecordChange(&Song().m_Undo);  // into a given history: redo stays
@@ -328,10 +328,10 @@ TEST_F(Undo, GroupsThatRecordNothingLeaveNoTrace) {
 }
 
 TEST_F(Undo, HintsNameTheTrackAndTimingGroupsRebuildTheMeasures) {
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   Nth(*Song().GetTrack(0), 1)->DeleteFromTrack(nullptr, false, nullptr);
   Nth(*Song().GetTrack(1), 1)->DeleteFromTrack(nullptr, false, nullptr);
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   struct TrackOfHint : IDocumentObserver {
     void OnUpdate(IDocumentObserver*, long hint, void* object) override {
       hints.push_back({hint, static_cast<CMidUpdateHint*>(object)->m_nTrack});
@@ -352,9 +352,9 @@ TEST_F(Undo, UndoingADeletionWhoseNodeWasTakenMeanwhileKeepsBothEvents) {
   CMidiTrack& t0 = *Song().GetTrack(0);
   CMidiEvent* volume = Nth(t0, 1);
   uint16_t node = volume->m_wPos;
-  BeginUndoGroup(nullptr, 0);
+  m_doc->BeginUndoGroup();
   volume->DeleteFromTrack(nullptr, true, nullptr);
-  EndUndoGroup(nullptr, 0);
+  m_doc->EndUndoGroup();
   m_doc->m_bUndo = false;  // an edit without undo takes the freed node
   CMidiControlChange other(0, 11, 55);
   other.m_nTime = 300;
