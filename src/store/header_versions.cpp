@@ -8,9 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "store/barlines.h"
 #include "store/score_midi_bridge.h"
+#include "store/selection.h"
 #include "store/store_blocks.h"
-#include "store/store_hooks.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
@@ -482,7 +483,7 @@ bool detail::StepVersionBack(CScoreStore* s, ScoreHeader** header) {
   RestoreScoreSnapshot(snapshot);
   ScoreMidiBridge().RebuildScoreMidi(target, kEditRow, 0);
   RowsToSystemStart(target, system);
-  ClearScoreSelection(target);
+  SetLevelSelection(target, kDepthHeader, false);
   return true;
 }
 
@@ -499,7 +500,7 @@ bool detail::StepVersionForward(CScoreStore* s, ScoreHeader** header) {
   *v.current = int16_t(next);
   if (header) *header = target;
   RestoreScoreSnapshot(snapshot);
-  UpdateBarlines(target, kEditRow, kDepthPage);
+  UpdateBarlines(target, kDepthPage, true);
   RowsToSystemStart(target, SystemOfRow(target, kEditRow));
   ScoreMidiBridge().RebuildScoreMidi(target, kEditRow, 0);
   return true;

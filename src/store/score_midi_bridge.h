@@ -6,7 +6,7 @@
 // default bridge is inert: each call does nothing and returns the value stated below. The
 // store calls the bridge only at the points named here.
 //
-// GetStaffNumber is a lookup in the store itself and is always real.
+// GetStaffNumber and FindStaffByNumber are lookups in the store itself and are always real.
 
 #include <cstdint>
 
@@ -32,6 +32,25 @@ struct BarlineMidiEvent {
   int32_t time = 0;      // sequence time in ticks
   uint16_t oldLink = 0;  // the record's link word before the call
   int staffIndex = 0;
+};
+
+// A symbol whose sequence stretch is converted again: where it stands (its offset negated
+// after a deletion) and where the stretch ends (the next symbol of the same kind on the staff
+// line; all -1 when the line has none).
+struct SymbolMidiUpdate {
+  ScoreHeader* header = nullptr;
+  int row = 0;
+  int staff = -1;  // a part-staff number when staffIsNumber
+  int offset = 0;
+  int system = -1;
+  int page = -1;
+  int part = -1;
+  int endOffset = -1;
+  int endStaff = -1;
+  int endSystem = -1;
+  int endPage = -1;
+  int endPart = -1;
+  bool staffIsNumber = false;
 };
 
 class IScoreMidiBridge {
@@ -61,6 +80,25 @@ class IScoreMidiBridge {
   // chord column, stem, note or other record); after a deletion the offset is negated. Called
   // by the score operations after each change of a chord, group or arpeggio. Inert.
   virtual void UpdateMidiAtCursor(ScoreHeader* h, int row, int offset);
+
+  // ---- barlines, signatures and markings ----------------------------------------------------
+  // The end time (start + length) of the sequence object linked to a barline, staff-begin or
+  // staff-end record by its link word; -1 when none. Inert: -1.
+  virtual int32_t GetScoreNoteEndTime(CScoreStore* store, ScoreHeader* h, int part, int staffNumber, uint16_t link);
+  // Gives an existing barline object new repeat flags and values (`event.oldLink` names it;
+  // its time and offset are not used). Inert: nothing.
+  virtual void SetNoteMidiFlags(const BarlineMidiEvent& event);
+  // Removes a barline's object from the sequence; staffIndex counts the staves of the system
+  // from 0. Inert: nothing.
+  virtual void RemoveScoreNoteEvents(CScoreStore* store, ScoreHeader* h, int part, int staffNumber, uint16_t link,
+                                     int staffIndex);
+  // Updates the sequence for a clef, key signature, time signature or marking inserted,
+  // changed or deleted (a negated offset), over the stretch up to the next symbol of its kind
+  // on that staff line. Inert: nothing.
+  virtual void UpdateMidiForSymbol(const SymbolMidiUpdate& update);
+  // Switches the keeping of the sequence in step with edits on or off; the previous state (1:
+  // it was on). Inert: 1, nothing kept.
+  virtual int EnableMidiSync(int on);
 };
 
 // The installed bridge (never null).
@@ -76,5 +114,8 @@ void UpdateMidiAtCursor(ScoreHeader* h, int row, int offset);
 // force, or the staff index when that byte is above 36 or the list has no such entry; -1
 // when the row stands on no staff.
 int GetStaffNumber(ScoreHeader* h, int row);
+// The index of the staff of the row's current system whose part-staff number (as
+// GetStaffNumber reads it) is `number`; -1 when none or when the row is above system depth.
+int FindStaffByNumber(ScoreHeader* h, int row, int number);
 
 }  // namespace vuvoze

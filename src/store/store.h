@@ -15,6 +15,8 @@
 //   record_stream.h      walking and changing a staff's record stream
 //   record_positions.h   records by x and by point
 //   measure_numbers.h    measure numbers of a score-part
+//   barlines.h           barlines across a system, the barline pass, sequence times
+//   staff_line.h         measure boundaries, walks along a staff line across systems
 //   undo_history.h       the undo history: recording, undo and redo, trimming
 //   undo_files.h         whole-score snapshots and where they are kept
 //   header_versions.h    score-header versions, the work copy of a structure edit
@@ -36,13 +38,14 @@
 //   score_midi_bridge.h  what the store asks of the score-to-MIDI conversion
 //   score_editor_bridge.h      what the store asks of the score editor
 //   score_controller_bridge.h  what the store asks of the graphical controllers
-//   store_hooks.h        barline and selection clean-ups run after a restore
+//   selection.h          selection marks by level and record, level navigation
 //   vez_doc_settings.h   the store's view of the VEZDocument settings block
 //
 // The store is single-threaded: it runs on the user-interface thread. Callers set the
 // current store (SetCurrentStore) before every sequence of store calls.
 
 #include "store/arpeggios.h"
+#include "store/barlines.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/header_versions.h"
@@ -57,13 +60,14 @@
 #include "store/score_editor_bridge.h"
 #include "store/score_midi_bridge.h"
 #include "store/score_tables.h"
+#include "store/selection.h"
 #include "store/staff_block.h"
+#include "store/staff_line.h"
 #include "store/stem_groups.h"
 #include "store/stem_layout.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_globals.h"
-#include "store/store_hooks.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"

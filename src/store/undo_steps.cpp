@@ -15,12 +15,13 @@
 #include <cstring>
 #include <vector>
 
+#include "store/barlines.h"
 #include "store/header_versions.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"
 #include "store/score_midi_bridge.h"
+#include "store/selection.h"
 #include "store/store_blocks.h"
-#include "store/store_hooks.h"
 #include "store/store_rows.h"
 #include "store/undo_files.h"
 #include "store/undo_history.h"
@@ -153,9 +154,9 @@ void UpdateRestoredStaff(ScoreHeader* h) {
 // scope and the measure numbers of row 0's part.
 void AfterSystemRestore(ScoreHeader* h, int16_t kind, bool undo) {
   ScoreMidiBridge().RebuildScoreMidi(h, kRebuildRow, kRebuildProgress);
-  if (undo && kind == kUndoOneSystem) UpdateBarlines(h, kEditRow, kScopeSystem);
+  if (undo && kind == kUndoOneSystem) UpdateBarlines(h, kDepthSystem, true);
   if (!undo || kind == kUndoOneSystem) RenumberMeasures(h, GetPartIndex(h, kEditRow));
-  if (undo) ClearScoreSelection(h);
+  if (undo) SetLevelSelection(h, kDepthHeader, false);
 }
 
 // Moves the rows to the positions of cursor set `set`, each at the start of its staff.

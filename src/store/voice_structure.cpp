@@ -142,6 +142,11 @@ int GetSelectionUndoScope(ScoreHeader* h, int row) {
 
 int StepSystemInPart(ScoreHeader* h, int row, int direction) {
   StoreCursor* c = GetStoreCursor(h, row);
+  if (direction == 0) {
+    if (!c || c->m_nDepth < kDepthPart) return 0;
+    LeavePage(h, row);
+    return GoToPage(h, row, 0) ? GoToSystem(h, row, 0) : 0;
+  }
   if (!c || c->m_nDepth < kDepthSystem || (direction != -1 && direction != kStepNext)) return 0;
   const int system = c->m_nSystem;
   const int page = c->m_nPage;

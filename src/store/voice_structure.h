@@ -40,9 +40,10 @@ int GetChordUndoScope(const SymbolRecord* stem);
 int GetSelectionUndoScope(ScoreHeader* h, int row);
 // Moves the row (at system depth or deeper) to the previous (-1) or next (0x7FFF) system,
 // crossing page ends within its part: the next system of the page, else the first system of
-// the next page; the previous system, else the last system of the previous page. The row
-// stands at system depth afterwards. Non-zero when it reached a system; 0 (the row unmoved,
-// or on a neighbouring page that holds no system) at the part's end or for another direction.
+// the next page; the previous system, else the last system of the previous page. Step 0 puts
+// a row at part depth or deeper on system 0 of page 0. The row stands at system depth
+// afterwards. Non-zero when it reached a system; 0 (the row unmoved, or on a neighbouring page
+// that holds no system) at the part's end or for another step value.
 int StepSystemInPart(ScoreHeader* h, int row, int direction);
 // StepSystemInPart, then the row stands at staff depth in any case (levels it no longer holds
 // entered at index 0). Non-zero when it moved. Afterwards the row stands at staff depth in any case (levels
