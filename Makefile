@@ -3,6 +3,7 @@
 #   make test                        build and run every test through CTest
 #   make bench                       build and run the benchmarks
 #   make fuzz TARGET=name SECONDS=n  run one fuzz target (clang, own build folder)
+#   make fuzz TARGETS="a b" SECONDS=n  run several side by side (TARGETS=all: every one)
 #   make sanitize                    build and run the tests with ASan and UBSan
 
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -39,12 +40,37 @@ bench: setup
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target vuvoze_benchmarks
 	@$(BENCH_DIR)/bench/vuvoze_benchmarks $(BENCH_ARGS)
 
+# Undefined behaviour stops a run (the build has -fno-sanitize-recover=undefined), and an
+# input slower than FUZZ_TIMEOUT seconds is reported as a failure. Several targets run side
+# by side, each with its log in $(FUZZ_DIR)/<name>.log; the run fails when any of them does.
+FUZZ_TIMEOUT ?= 10
+FUZZ_LIST    := $(if $(filter all,$(TARGETS)),$(patsubst fuzz/fuzz_%.cpp,%,$(wildcard fuzz/fuzz_*.cpp)),$(strip $(TARGET) $(TARGETS)))
+
 fuzz: setup
-	@test -n "$(TARGET)" || { echo "usage: make fuzz TARGET=name [SECONDS=n]"; ls fuzz/*.cpp 2>/dev/null | sed 's|fuzz/fuzz_||;s|\.cpp||;s|^|  |'; exit 2; }
+	@test -n "$(FUZZ_LIST)" || { echo "usage: make fuzz TARGET=name [SECONDS=n]   or   make fuzz TARGETS=\"a b ...\"|all [SECONDS=n]"; ls fuzz/fuzz_*.cpp 2>/dev/null | sed 's|fuzz/fuzz_||;s|\.cpp||;s|^|  |'; exit 2; }
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVOZE_TESTS=OFF -DVUVOZE_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_$(TARGET)
-	@mkdir -p $(FUZZ_DIR)/corpus/$(TARGET)
-	@$(FUZZ_DIR)/fuzz/fuzz_$(TARGET) -max_total_time=$(SECONDS) $(FUZZ_DIR)/corpus/$(TARGET) fuzz/corpus/$(TARGET)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_LIST))
+	@if [ $(words $(FUZZ_LIST)) -eq 1 ]; then \
+	  mkdir -p $(FUZZ_DIR)/corpus/$(FUZZ_LIST) && \
+	  $(FUZZ_DIR)/fuzz/fuzz_$(FUZZ_LIST) -max_total_time=$(SECONDS) -timeout=$(FUZZ_TIMEOUT) \
+	    $(FUZZ_DIR)/corpus/$(FUZZ_LIST) fuzz/corpus/$(FUZZ_LIST); \
+	else \
+	  pids=""; \
+	  for t in $(FUZZ_LIST); do \
+	    mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/artifacts/$$t; \
+	    $(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(SECONDS) -timeout=$(FUZZ_TIMEOUT) \
+	      -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t \
+	      >$(FUZZ_DIR)/$$t.log 2>&1 & \
+	    pids="$$pids $$!:$$t"; \
+	    echo "fuzz_$$t: running, log in $(FUZZ_DIR)/$$t.log"; \
+	  done; \
+	  failed=""; \
+	  for p in $$pids; do \
+	    if wait $${p%%:*}; then echo "fuzz_$${p#*:}: done, nothing found"; \
+	    else echo "fuzz_$${p#*:}: FAILED, see $(FUZZ_DIR)/$${p#*:}.log"; failed="$$failed $${p#*:}"; fi; \
+	  done; \
+	  test -z "$$failed"; \
+	fi
 
 sanitize: setup
 	@cmake -S . -B $(SAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVUVOZE_SANITIZE=ON >/dev/null

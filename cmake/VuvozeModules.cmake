@@ -50,7 +50,21 @@ function(vuvoze_test module)
     XDG_RUNTIME_DIR=${envroot}/runtime
     TMPDIR=${envroot}/tmp
     SANE_CONFIG_DIR=${PROJECT_SOURCE_DIR}/tests/sane)
+  # The environment is set on the discovered tests by a file of our own, read after
+  # discovery's list: discovery spreads a list given as a property over its arguments, so
+  # that only the first variable would stay the ENVIRONMENT. The test main learns from the
+  # extra argument that CTest runs it, and a test checks that every variable of the list
+  # arrives (it gets the list as VUVOZE_TEST_ENVIRONMENT, its entries joined by "|").
+  list(JOIN env "|" env_joined)
+  target_compile_definitions(${exe} PRIVATE VUVOZE_TEST_ENVIRONMENT="${env_joined}")
   gtest_discover_tests(${exe}
+    EXTRA_ARGS --vuvoze-run-by-ctest
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${module} ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS ${module} TIMEOUT 300)
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake)
+  file(WRITE ${env_file}
+    "if(DEFINED ${exe}_TESTS)\n"
+    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

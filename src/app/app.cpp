@@ -21,6 +21,7 @@
 #include "editor/store_services.h"
 #include "editor/view_settings.h"
 #include "midi/mid_doc.h"
+#include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -98,7 +99,6 @@ CNoteweaveApp::~CNoteweaveApp() {
   if (m_pUi) SetUserInterface(m_pPreviousUi);
 }
 
-
 CNoteweaveApp* CNoteweaveApp::Get() { return dynamic_cast<CNoteweaveApp*>(CWinApp::Current()); }
 
 bool CNoteweaveApp::OnCmdMsg(uint32_t id, CCmdUI* ui) {
@@ -168,7 +168,7 @@ bool CNoteweaveApp::InitInstance() {
   auto frame = std::make_unique<CMainFrame>();
   m_pMainWnd = frame.get();
   m_pMainFrame = frame.get();
-  if (!frame->LoadFrame(IDR_MAINFRAME, handOver)) {
+  if (!frame->LoadFrame(IDR_MAINFRAME, handOver, m_options.instanceOwner)) {
     m_bHandedOver = frame->HandedOver();
     m_pMainWnd = nullptr;
     m_pMainFrame = nullptr;
@@ -179,8 +179,10 @@ bool CNoteweaveApp::InitInstance() {
 
   // 12. Scanning needs SANE.
   if (scan::CheckSane(m_options.saneLibrary).available) m_dwFlags |= kFlagScanner;
-  // 13. Undo files of an earlier run; this run's own from here on.
+  // 13. Undo files of an earlier run; this run's own from here on. Temporary files that
+  // saves killed midway left beside their targets go too.
   if (RemoveUndoFiles() > kQuietUndoFiles) MessageBoxId(kIdsUndoFilesRemoved, kMbOk | kMbIconInformation);
+  files::RemoveLeftOverSaves();
   m_services.InstallUndoFiles();
   // 14. MIDI input.
   if (CTimingLibrary::Instance().CountInputDevices() > 0)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class CNoteweaveApp : public CWinApp {
     std::string saneLibrary;
     // Install the Qt message boxes and progress dialog (unless a test installed its own).
     bool installUserInterface = true;
+    // The user a running copy must run as to be handed this start's file; this user when
+    // not given (tests stand in a copy of another user with it).
+    std::optional<uint32_t> instanceOwner;
   };
 
   CNoteweaveApp();

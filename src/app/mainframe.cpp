@@ -142,17 +142,18 @@ QRect CMainFrame::FrameArea() {
   return QRect(work.left + kPaletteStrip, work.top, std::max(1, work.Width() - kPaletteStrip), work.Height());
 }
 
-bool CMainFrame::LoadFrame(uint32_t resourceId, const std::string& commandLine) {
+bool CMainFrame::LoadFrame(uint32_t resourceId, const std::string& commandLine, std::optional<uint32_t> instanceOwner) {
   // Placement over the work area, right of the palettes' strip.
   setGeometry(FrameArea());
 
   // Another copy running takes this start's command line, comes forward, and this start
   // ends.
-  if (CInstanceChannel::HandOver(commandLine)) {
+  m_pChannel = std::make_unique<CInstanceChannel>(instanceOwner);
+  if (m_pChannel->HandOver(commandLine)) {
+    m_pChannel.reset();
     m_bHandedOver = true;
     return false;
   }
-  m_pChannel = std::make_unique<CInstanceChannel>();
   m_pChannel->Listen([this](const std::string& text) {
     if (isMinimized()) showNormal();
     raise();

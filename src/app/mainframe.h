@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gui/frame.h"
@@ -44,9 +45,11 @@ class CMainFrame : public CMDIFrameWnd {
   CMainFrame();
   ~CMainFrame() override;
 
-  // Places the frame, checks for a running copy (handing commandLine over to it and
-  // failing when there is one), then creates menus, bars and layouts. False ends start-up.
-  bool LoadFrame(uint32_t resourceId, const std::string& commandLine);
+  // Places the frame, checks for a running copy of instanceOwner (this user when not given),
+  // handing commandLine over to it and failing when there is one, then creates menus, bars
+  // and layouts. False ends start-up.
+  bool LoadFrame(uint32_t resourceId, const std::string& commandLine,
+                 std::optional<uint32_t> instanceOwner = std::nullopt);
   // True when LoadFrame failed because another copy runs (after handing over).
   bool HandedOver() const { return m_bHandedOver; }
 

@@ -1,8 +1,12 @@
 #pragma once
 // One running copy of the program per user configuration. The first copy listens on a local
 // socket whose name derives from the user's config folder; a second start connects, hands
-// over its command line and ends. A socket file left behind by a copy that crashed is found
-// dead (nobody answers) and replaced.
+// over its command line and ends. The socket lives in a folder nobody else can reach (the
+// runtime folder, else a private folder of the user's own in the temporary folder), and each
+// end checks that the other runs as the same user before it says anything: a file name is
+// never handed to another user. Anything at the socket's place that is not a copy of this
+// user's own (a socket left by a crash, a plain file, a listener of another user) makes this
+// start the first copy, which replaces it.
 //
 // The hand-over keeps the program's message form: the receiver puts the text into the atom
 // table and posts WM_OPENFILEATOM with the atom to the main frame, which reads and deletes
@@ -12,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLocalServer;
@@ -20,22 +25,29 @@ namespace vuvoze {
 
 class CInstanceChannel {
  public:
-  CInstanceChannel();
+  // `owner`: the user the copy at the other end must run as; this user when not given (tests
+  // give another to stand for a copy of another user).
+  explicit CInstanceChannel(std::optional<uint32_t> owner = std::nullopt);
   ~CInstanceChannel();
   CInstanceChannel(const CInstanceChannel&) = delete;
   CInstanceChannel& operator=(const CInstanceChannel&) = delete;
 
-  // The socket of this user's configuration: in the runtime folder (else the temporary
-  // folder), named after the window class and a hash of the config folder.
+  // The socket of this user's configuration, named after the window class and a hash of the
+  // config folder: in the runtime folder when it is private, else in a private folder of this
+  // user's own below the temporary folder. Empty when neither can be had.
   static std::string SocketPath();
-  // Hands text to a running copy; true when one took it (it answers once it has it).
-  static bool HandOver(const std::string& text, int timeoutMs = 3000);
-  // Listens for later starts, replacing a dead socket; false when the socket cannot be made.
+  // Hands text to a running copy of the owner; true when one took it (it answers once it has
+  // it, or it was there and hangs). False when nothing listens, the listener runs as another
+  // user (it is told nothing) or it refused this start.
+  bool HandOver(const std::string& text, int timeoutMs = 3000) const;
+  // Listens for later starts of the owner, replacing whatever is at the socket's place unless
+  // a copy of the owner answers there; false when that copy runs or the socket cannot be made.
   bool Listen(std::function<void(const std::string&)> onReceived);
   bool IsListening() const;
   void Close();
 
  private:
+  uint32_t m_nOwner;
   std::unique_ptr<QLocalServer> m_pServer;
   std::function<void(const std::string&)> m_onReceived;
 };

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,9 +19,13 @@ namespace vuvoze {
 namespace {
 
 constexpr const char* kRootName = "vuvoze-undo";
-constexpr const char* kRunPrefix = "run-";            // a running (or crashed) instance's folder
-constexpr const char* kNewRunPattern = "new-XXXXXX";  // an instance folder before it is locked
+constexpr const char* kRunPrefix = "run-";  // a running (or crashed) instance's folder
+constexpr const char* kNewPrefix = "new-";  // an instance folder being made
+constexpr const char* kNewRunPattern = "new-XXXXXX";
 constexpr const char* kLockName = "lock";
+// Held while an instance makes its folder and while start-up clears dead ones, so that a
+// folder being made is never taken for one left by a crash.
+constexpr const char* kRootLockName = "instances.lock";
 constexpr const char* kUndoPrefix = "NWU";
 constexpr const char* kUndoSuffix = ".TMP";
 
@@ -53,6 +56,18 @@ int TryLock(const fs::path& path, int flags) {
     ::close(fd);
     return -1;
   }
+  return fd;
+}
+
+// The root's lock, taken (waiting for it); -1 when it cannot be opened.
+int LockRoot(const fs::path& root) {
+  const int fd = ::open((root / kRootLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) {
+      ::close(fd);
+      return -1;
+    }
   return fd;
 }
 
@@ -90,26 +105,29 @@ bool CScoreUndoTempFiles::OpenInstance() {
   if (!m_instance.empty()) return true;
   if (m_root.empty()) m_root = UndoFilesRoot();
   if (m_root.empty()) return false;
-  // The folder is made under a name that start-up ignores, locked, and only then renamed to
-  // its run name, so that no start-up can take a running instance's folder for a dead one.
+  // The folder is made under a new- name, locked, and only then renamed to its run name, all
+  // under the root's lock: start-up clears dead folders under that lock too, so any new-
+  // folder it sees was left by a crash, and a run- folder whose lock is free is dead.
+  const int rootLock = LockRoot(m_root);
+  if (rootLock < 0) return false;
   std::string made = (m_root / kNewRunPattern).string();
-  if (!::mkdtemp(made.data())) return false;
-  const fs::path folder = made;
-  const int fd = TryLock(folder / kLockName, O_RDWR | O_CREAT | O_EXCL);
-  if (fd < 0) {
-    ::rmdir(folder.c_str());
-    return false;
+  int fd = -1;
+  if (::mkdtemp(made.data())) {
+    const fs::path folder = made;
+    fd = TryLock(folder / kLockName, O_RDWR | O_CREAT | O_EXCL);
+    const fs::path run = m_root / (kRunPrefix + folder.filename().string().substr(std::strlen(kNewPrefix)));
+    if (fd >= 0 && ::rename(folder.c_str(), run.c_str()) == 0) {
+      m_instance = run;
+    } else {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+      ::unlink((folder / kLockName).c_str());
+      ::rmdir(folder.c_str());
+    }
   }
-  const fs::path run = m_root / (kRunPrefix + folder.filename().string().substr(std::strlen("new-")));
-  if (::rename(folder.c_str(), run.c_str()) != 0) {
-    ::close(fd);
-    ::unlink((folder / kLockName).c_str());
-    ::rmdir(folder.c_str());
-    return false;
-  }
-  m_instance = run;
+  ::close(rootLock);
   m_nLockFd = fd;
-  return true;
+  return fd >= 0;
 }
 
 bool CScoreUndoTempFiles::IsOwnFile(const char* name) const {
@@ -122,12 +140,13 @@ bool CScoreUndoTempFiles::WriteScoreUndoFile(const ScoreHeader* h, std::span<con
   name[0] = '\0';
   if (!HeldByOpenDocument(h) || !OpenInstance()) return false;
   std::error_code ec;
-  const fs::path path = files::CreateUniqueFile(m_instance, kUndoPrefix, kUndoSuffix, ec);
-  if (path.empty()) return false;
+  fs::path path;
+  // Written through the descriptor mkstemp made: the name is never opened a second time.
+  const int fd = files::OpenUniqueFile(m_instance, kUndoPrefix, kUndoSuffix, path, ec);
+  if (fd < 0) return false;
   const std::string full = path.string();
-  std::FILE* f = full.size() < size_t(kPathChars) ? std::fopen(full.c_str(), "wb") : nullptr;
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) ok = false;
+  bool ok = full.size() < size_t(kPathChars) && files::WriteAll(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(full.c_str());
     return false;
@@ -152,20 +171,25 @@ void CScoreUndoTempFiles::DeleteScoreUndoFile(const char* name) {
 int RemoveUndoFiles(const fs::path& given) {
   const fs::path root = given.empty() ? UndoFilesRoot() : given;
   if (root.empty()) return 0;
+  const int rootLock = LockRoot(root);
+  if (rootLock < 0) return 0;
   int removed = 0;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) {
     struct stat st {};
-    if (!StartsWith(e.path().filename().string(), kRunPrefix) || ::lstat(e.path().c_str(), &st) != 0 ||
+    const std::string name = e.path().filename().string();
+    if ((!StartsWith(name, kRunPrefix) && !StartsWith(name, kNewPrefix)) || ::lstat(e.path().c_str(), &st) != 0 ||
         !S_ISDIR(st.st_mode))
       continue;
-    // An instance that still runs holds its lock; one that ended left it free (or gone).
+    // An instance that still runs holds its lock; one that ended left it free (or gone). A
+    // new- folder whose maker died before locking it has no lock at all.
     const fs::path lock = e.path() / kLockName;
     const int fd = TryLock(lock, O_RDWR);
     if (fd < 0 && ::access(lock.c_str(), F_OK) == 0) continue;
     removed += RemoveInstanceFolder(e.path());
     if (fd >= 0) ::close(fd);
   }
+  ::close(rootLock);
   return removed;
 }
 

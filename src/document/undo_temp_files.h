@@ -6,10 +6,10 @@
 // folder of this user in the temporary folder (mode 0700, see files::PrivateTempFolder):
 //   <temp>/vuvoze-undo-<uid>/run-XXXXXX/lock          held locked (flock) while the instance runs
 //   <temp>/vuvoze-undo-<uid>/run-XXXXXX/NWUXXXXXX.TMP one snapshot, a unique name (mkstemp)
-// An instance's folder is made on its first snapshot and removed with the object. Files left
-// by an instance that ended without removing them (a crash) are removed at the next start by
-// RemoveUndoFiles, which never touches the folder of a running instance nor any file outside
-// the private folder.
+// An instance's folder is made on its first snapshot (as new-XXXXXX, renamed once locked) and
+// removed with the object. Folders and files left by an instance that ended without removing
+// them (a crash) are removed at the next start by RemoveUndoFiles, which never touches the
+// folder of a running instance nor any file outside the private folder.
 //
 // A snapshot is written for and read back into a score that an open score document holds
 // (score_lookup.h); for any other header both refuse.
@@ -60,7 +60,8 @@ class CScoreUndoTempFiles : public IScoreUndoFiles {
 };
 
 // Removes the undo files of instances that no longer run: every instance folder below `root`
-// (UndoFilesRoot() when empty) whose lock nobody holds goes with its files. The number of
+// (UndoFilesRoot() when empty) whose lock nobody holds goes with its files, and so does a
+// folder whose making a crash cut short. The number of
 // undo files removed. A file or folder that cannot be removed is left and not counted.
 int RemoveUndoFiles(const std::filesystem::path& root = {});
 

@@ -20,7 +20,7 @@ namespace vuvoze::test {
 namespace {
 
 // The tests run the Qt dialogs themselves, not the scripted ones.
-class ProgressTest : public AppTest {
+class ProgressDialogTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
@@ -42,7 +42,7 @@ class ProgressTest : public AppTest {
   CQtUserInterface m_qt;
 };
 
-TEST_F(ProgressTest, NestedOperationsShareOneDialogAndInnerBeginsResetTheBar) {
+TEST_F(ProgressDialogTest, NestedOperationsShareOneDialogAndInnerBeginsResetTheBar) {
   ASSERT_EQ(BeginProgress(261, true), 1);
   ASSERT_EQ(Dialogs().size(), 1u);
   CProgressDlg* dlg = Dialogs().front();
@@ -67,7 +67,7 @@ TEST_F(ProgressTest, NestedOperationsShareOneDialogAndInnerBeginsResetTheBar) {
   EXPECT_EQ(EndProgress(), 0);
 }
 
-TEST_F(ProgressTest, CancelIsReportedByEveryLaterCall) {
+TEST_F(ProgressDialogTest, CancelIsReportedByEveryLaterCall) {
   ASSERT_EQ(BeginProgress(0, true), 1);
   CProgressDlg* dlg = Dialogs().front();
   EXPECT_EQ(dlg->GetDlgItemText(IDC_PROGRESS_TEXT).toStdString(), "Time consuming operation, please wait...");
@@ -87,7 +87,7 @@ TEST_F(ProgressTest, CancelIsReportedByEveryLaterCall) {
   EXPECT_EQ(StatusText().toStdString(), "Ready");
 }
 
-TEST_F(ProgressTest, AfterCancelTheNextOperationOpensAFreshDialog) {
+TEST_F(ProgressDialogTest, AfterCancelTheNextOperationOpensAFreshDialog) {
   // Whether the cancelled operation notices at a progress call or only at its end, the next
   // operation must get a dialog of its own, not a refusal.
   for (bool callsBeforeEnd : {true, false}) {
@@ -106,7 +106,7 @@ TEST_F(ProgressTest, AfterCancelTheNextOperationOpensAFreshDialog) {
   }
 }
 
-TEST_F(ProgressTest, OperationThatCannotBeCancelledShowsThePictureAndNeverPumps) {
+TEST_F(ProgressDialogTest, OperationThatCannotBeCancelledShowsThePictureAndNeverPumps) {
   ASSERT_EQ(BeginProgress(268, false), 1);
   CProgressDlg* dlg = Dialogs().front();
   EXPECT_FALSE(dlg->item(IDC_CANCEL)->isVisible());
@@ -115,7 +115,7 @@ TEST_F(ProgressTest, OperationThatCannotBeCancelledShowsThePictureAndNeverPumps)
   EXPECT_EQ(EndProgress(), 1);
 }
 
-TEST_F(ProgressTest, KeysAndMenusCannotStartASecondOperationWhileTheDialogIsUp) {
+TEST_F(ProgressDialogTest, KeysAndMenusCannotStartASecondOperationWhileTheDialogIsUp) {
   QWidget* navigator = Frame().GetBar(IDR_NAVIGATOR);
   QAction* toggle = Frame().FindMenuAction(32912);  // View > Navigator
   ASSERT_NE(toggle, nullptr);
@@ -139,7 +139,7 @@ TEST_F(ProgressTest, KeysAndMenusCannotStartASecondOperationWhileTheDialogIsUp) 
   EXPECT_NE(navigator->isVisible(), shown);
 }
 
-TEST_F(ProgressTest, ClicksOutsideTheDialogAreDroppedWhileItPumps) {
+TEST_F(ProgressDialogTest, ClicksOutsideTheDialogAreDroppedWhileItPumps) {
   // A button of the main window that counts its clicks.
   auto* button = new QPushButton("elsewhere", Frame().MdiArea());
   button->setGeometry(10, 10, 80, 30);

@@ -14,6 +14,7 @@
 #include "app/neighbours.h"
 #include "app/settings.h"
 #include "app/splash.h"
+#include "common/killed_save.h"
 #include "common/test_env.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
@@ -235,6 +236,9 @@ TEST_F(StartupTest, UndoFilesOfAnEarlierRunAreRemovedAndMoreThanSixteenReported)
     std::filesystem::create_directories(run);
     std::ofstream(run / "lock") << "";
     for (int i = 0; i < count; ++i) std::ofstream(run / ("NWU" + std::to_string(i) + ".TMP")) << "undo";
+    // A folder whose making a crash cut short.
+    const std::filesystem::path made = UndoFilesRoot() / "new-earlier";
+    std::filesystem::create_directories(made);
     std::ofstream(files::TempFolder() / "NWU0001.TMP") << "another program's";
     ASSERT_TRUE(Start());
     std::vector<std::string> texts = Texts();
@@ -242,9 +246,32 @@ TEST_F(StartupTest, UndoFilesOfAnEarlierRunAreRemovedAndMoreThanSixteenReported)
                               "Previous session Undo Files has been detected and removed") != texts.end();
     EXPECT_EQ(reported, count > 16);
     EXPECT_FALSE(std::filesystem::exists(run));
+    EXPECT_FALSE(std::filesystem::exists(made));
     EXPECT_TRUE(std::filesystem::exists(files::TempFolder() / "NWU0001.TMP"));
     Stop();
   }
+}
+
+TEST_F(StartupTest, TemporaryFilesOfASaveKilledBeforeItsRenameAreRemoved) {
+  // Killed between naming its temporary file and renaming it: a hidden copy beside the
+  // score, which the next start removes; the score stays the old one.
+  const std::filesystem::path score = MakeFile("killed.vez");
+  std::string before;
+  std::error_code ec;
+  ASSERT_TRUE(files::ReadWholeFile(score, before, ec));
+  ASSERT_TRUE(SaveKilledAt(score, "new bytes", files::SaveStage::kNamed));
+  const auto beside = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir))
+      n += e.path().filename().string().rfind(".killed.vez.", 0) == 0;
+    return n;
+  };
+  ASSERT_EQ(beside(), 1);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(beside(), 0);
+  std::string after;
+  ASSERT_TRUE(files::ReadWholeFile(score, after, ec));
+  EXPECT_TRUE(after == before);
 }
 
 TEST_F(StartupTest, ScoresOfTheRunKeepTheirUndoFilesInTheRunsOwnFolder) {

@@ -3,7 +3,10 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -11,6 +14,9 @@ namespace vuvoze::test {
 namespace {
 
 fs::path g_root;
+bool g_runByCTest = false;
+std::map<std::string, std::string> g_startingEnvironment;
+constexpr const char* kCTestArgument = "--vuvoze-run-by-ctest";
 
 fs::path BaseFolder() {
   if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
@@ -40,10 +46,27 @@ fs::path MakeTempDir(const std::string& name) {
   return dir;
 }
 
-void SetUpTestEnvironment() {
+bool RunByCTest() { return g_runByCTest; }
+
+const std::map<std::string, std::string>& StartingEnvironment() { return g_startingEnvironment; }
+
+void SetUpTestEnvironment(int& argc, char** argv) {
+  for (char** e = environ; *e; ++e)
+    if (const char* eq = std::strchr(*e, '=')) g_startingEnvironment[std::string(*e, size_t(eq - *e))] = eq + 1;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kCTestArgument) == 0)
+      g_runByCTest = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+
   fs::path base = BaseFolder();
   fs::create_directories(base);
-  std::string pattern = (base / "vuvoze-test-XXXXXX").string();
+  // Short: local socket paths below it must stay within 107 bytes.
+  std::string pattern = (base / "vt-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) std::abort();
   g_root = pattern;
   for (const char* sub : {"config", "data", "runtime", "tmp"}) {

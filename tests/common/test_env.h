@@ -7,6 +7,7 @@
 // the user's own and never collide with another test running in parallel.
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace vuvoze::test {
@@ -17,7 +18,14 @@ const std::filesystem::path& ProcessRoot();
 // A fresh, empty folder below the process root, unique within the process.
 std::filesystem::path MakeTempDir(const std::string& name = "t");
 
-// Sets the environment up; called once by the shared main.
-void SetUpTestEnvironment();
+// Sets the environment up; called once by the shared main with its arguments, from which it
+// takes the argument CTest's registration adds (--vuvoze-run-by-ctest).
+void SetUpTestEnvironment(int& argc, char** argv);
+
+// Whether CTest runs this process (the registration's argument was given).
+bool RunByCTest();
+
+// The environment as the process found it, before the shared main changed it.
+const std::map<std::string, std::string>& StartingEnvironment();
 
 }  // namespace vuvoze::test

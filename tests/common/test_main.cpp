@@ -16,7 +16,7 @@
 #endif
 
 int main(int argc, char** argv) {
-  vuvoze::test::SetUpTestEnvironment();
+  vuvoze::test::SetUpTestEnvironment(argc, argv);
   ::setenv("QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
 #ifdef VUVOZE_TEST_GUI

@@ -185,6 +185,27 @@ TEST_F(EmfDocTest, SavingReplacesTheFileInOneStepAndClearsTheModifiedFlag) {
   EXPECT_EQ(doc.GetPathName(), (folder / "other.vez").string());
 }
 
+TEST_F(EmfDocTest, ScoresSaveAndReopenUnderTheLongestNameTheFileSystemTakes) {
+  // The temporary name of a save adds to the target's name; it must still fit.
+  const fs::path path = WriteScore("score.vez");
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+  for (size_t size : {248u, 255u}) {
+    SCOPED_TRACE(size);
+    const fs::path longest = folder / (std::string(size - 4, 'n') + ".vez");
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.DoSave(longest.string(), false));
+    ASSERT_TRUE(doc.DoSave(longest.string(), false)) << "replacing it";
+    CEMFDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(longest.string()));
+    EXPECT_EQ(Bytes(longest), Bytes(path));
+    fs::remove(longest);
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary file left beside them";
+}
+
 TEST_F(EmfDocTest, AFailedSaveIsReportedLeavesTheOldFileAndKeepsTheDocumentModified) {
   const fs::path path = WriteScore("score.vez");
   CEMFDoc doc;

@@ -174,6 +174,35 @@ TEST_F(UndoTempFilesTest, StartUpRemovesOnlyTheFilesOfInstancesThatNoLongerRun) 
   EXPECT_TRUE(fs::exists(name));
 }
 
+TEST_F(UndoTempFilesTest, StartUpRemovesFoldersWhoseMakingACrashCutShortButNoLiveOne) {
+  // A folder is made as new-XXXXXX, locked, then renamed run-XXXXXX. A crash after making
+  // it leaves it empty; one after locking it leaves its free lock. A live instance and a
+  // new- folder whose lock is held stay.
+  CScoreUndoTempFiles running;
+  char name[kPathChars];
+  ASSERT_TRUE(running.WriteScoreUndoFile(h, std::vector<uint8_t>{1}, name));
+  const fs::path root = UndoFilesRoot();
+  const fs::path empty = root / "new-crash1";
+  fs::create_directories(empty);
+  const fs::path unlocked = MakeInstanceFolder(root, "new-crash2", 0);
+  const fs::path held = MakeInstanceFolder(root, "new-held01", 0);
+  const int holder = ::open((held / "lock").c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  EXPECT_EQ(RemoveUndoFiles(), 0) << "no undo file was in them";
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_FALSE(fs::exists(unlocked));
+  EXPECT_TRUE(fs::exists(held / "lock"));
+  EXPECT_TRUE(fs::exists(name));
+  ::close(holder);
+
+  // The live instance still writes beside its first file.
+  char second[kPathChars];
+  ASSERT_TRUE(running.WriteScoreUndoFile(h, std::vector<uint8_t>{2}, second));
+  EXPECT_EQ(fs::path(second).parent_path(), fs::path(name).parent_path());
+}
+
 TEST_F(UndoTempFilesTest, AnUndoFileShorterThanItMustBeIsRefusedAndTheHistoryStaysAsItWas) {
   CScoreUndoTempFiles files;
   IScoreUndoFiles* previous = SetScoreUndoFiles(&files);

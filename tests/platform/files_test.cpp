@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 
+#include "common/killed_save.h"
 #include "common/test_env.h"
 
 namespace vuvoze {
@@ -24,10 +27,29 @@ std::string Contents(const fs::path& p) {
   return s;
 }
 
-bool WriteText(const fs::path& p, const std::string& text) {
+bool WriteText(const fs::path& p, const std::string& text, bool unnamed = true) {
   std::error_code ec;
+  files::SaveOptions options;
+  options.unnamedTemporary = unnamed;
   return files::SaveFileAtomically(
-      p, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }, ec);
+      p, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }, ec, options);
+}
+
+// Names in folder other than `keep`.
+std::vector<std::string> OthersIn(const fs::path& folder, const fs::path& keep = {}) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != keep.filename()) out.push_back(e.path().filename().string());
+  return out;
+}
+
+// Whether the file system of folder makes unnamed files (O_TMPFILE); where it does not, saves
+// write a named temporary file from the start.
+bool MakesUnnamedFiles(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 TEST(PrivateTempFolder, IsMadeForThisUserOnly) {
@@ -55,48 +77,191 @@ TEST(PrivateTempFolder, RefusesAFolderOthersCanReach) {
   EXPECT_TRUE(ec);
 }
 
-TEST(UniqueFiles, AreNewPrivateAndDistinct) {
+TEST(UniqueFiles, AreNewPrivateDistinctAndWrittenThroughTheirDescriptor) {
   fs::path dir = test::MakeTempDir("unique");
   std::set<fs::path> names;
   for (int i = 0; i < 20; ++i) {
     std::error_code ec;
-    fs::path p = files::CreateUniqueFile(dir, "NWU", ".tmp", ec);
-    ASSERT_FALSE(ec) << ec.message();
+    fs::path p;
+    const int fd = files::OpenUniqueFile(dir, "NWU", ".tmp", p, ec);
+    ASSERT_GE(fd, 0) << ec.message();
     EXPECT_EQ(p.parent_path(), dir);
     EXPECT_EQ(p.filename().string().rfind("NWU", 0), 0u);
     EXPECT_EQ(p.extension(), ".tmp");
     EXPECT_EQ(ModeOf(p), 0600u);
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    const std::string text = "undo " + std::to_string(i);
+    EXPECT_TRUE(files::WriteAll(fd, text.data(), text.size()));
+    ::close(fd);
+    EXPECT_EQ(Contents(p), text);
     names.insert(p);
   }
   EXPECT_EQ(names.size(), 20u);
   std::error_code ec;
-  EXPECT_TRUE(files::CreateUniqueFile(dir / "missing", "NWU", "", ec).empty());
+  fs::path p = "unchanged";
+  EXPECT_LT(files::OpenUniqueFile(dir / "missing", "NWU", "", p, ec), 0);
+  EXPECT_TRUE(p.empty());
   EXPECT_TRUE(ec);
 }
 
 TEST(AtomicSave, ReplacesTheFileOnlyWhenAllWasWritten) {
-  fs::path dir = test::MakeTempDir("save");
-  fs::path file = dir / "score.vez";
-  ASSERT_TRUE(WriteText(file, "first"));
-  ::chmod(file.c_str(), 0640);
-  ASSERT_TRUE(WriteText(file, "second"));
-  EXPECT_EQ(Contents(file), "second");
-  EXPECT_EQ(ModeOf(file), 0640u);  // the old file's permissions are kept
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+    fs::path dir = test::MakeTempDir("save");
+    fs::path file = dir / "score.vez";
+    ASSERT_TRUE(WriteText(file, "first", unnamed));
+    EXPECT_EQ(
+        ModeOf(file), 0666u & ~[] {
+          const mode_t mask = ::umask(0);
+          ::umask(mask);
+          return mask;
+        }());
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(WriteText(file, "second", unnamed));
+    EXPECT_EQ(Contents(file), "second");
+    EXPECT_EQ(ModeOf(file), 0640u);  // the old file's permissions are kept
 
+    std::error_code ec;
+    files::SaveOptions options;
+    options.unnamedTemporary = unnamed;
+    bool ok = files::SaveFileAtomically(
+        file,
+        [](std::FILE* f) {
+          std::fputs("half", f);
+          return false;  // the writer failed midway
+        },
+        ec, options);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ec, std::errc::operation_canceled);
+    EXPECT_EQ(Contents(file), "second");
+    EXPECT_TRUE(OthersIn(dir, file).empty()) << "no temporary file left";
+
+    EXPECT_FALSE(WriteText(dir / "no-such-folder" / "x.vez", "x", unnamed));
+    EXPECT_FALSE(WriteText(dir, "x", unnamed)) << "the target is a folder";
+    EXPECT_TRUE(fs::is_directory(dir));
+  }
+}
+
+// A name of `size` bytes ending in ".vez", with a two-byte character where a cut would fall.
+std::string NameOfBytes(size_t size) {
+  std::string name;
+  while (name.size() + 4 < size) name += (name.size() % 7 == 6 && name.size() + 6 <= size) ? "\xc3\xa9" : "a";
+  return name + ".vez";
+}
+
+TEST(AtomicSave, KilledSaveLeavesTheOldOrTheNewFileAndItsTemporaryGoesAtTheNextSaveOrStart) {
+  using files::SaveStage;
+  enum class Clear { kStartUp, kNextSave };
+  struct Case {
+    bool unnamed;
+    SaveStage killedAt;
+    size_t nameBytes;
+    Clear clear;
+  };
+  const Case cases[] = {
+      {true, SaveStage::kWritten, 9, Clear::kStartUp},  {true, SaveStage::kNamed, 9, Clear::kStartUp},
+      {true, SaveStage::kNamed, 9, Clear::kNextSave},   {true, SaveStage::kNamed, 255, Clear::kStartUp},
+      {true, SaveStage::kNamed, 255, Clear::kNextSave}, {true, SaveStage::kReplaced, 9, Clear::kStartUp},
+      {false, SaveStage::kWritten, 9, Clear::kStartUp}, {false, SaveStage::kWritten, 9, Clear::kNextSave},
+      {false, SaveStage::kNamed, 250, Clear::kStartUp}, {false, SaveStage::kReplaced, 9, Clear::kNextSave},
+  };
+  const bool unnamedFiles = MakesUnnamedFiles(test::MakeTempDir("probe"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "unnamed " << c.unnamed << ", killed at step " << int(c.killedAt) << ", name of "
+                                    << c.nameBytes << " bytes, cleared at "
+                                    << (c.clear == Clear::kStartUp ? "start-up" : "the next save"));
+    const fs::path dir = test::MakeTempDir("killed");
+    const fs::path file = dir / NameOfBytes(c.nameBytes);
+    ASSERT_TRUE(WriteText(file, "old score"));
+    ASSERT_TRUE(test::SaveKilledAt(file, "new score, longer", c.killedAt, c.unnamed));
+
+    // The target is one of the two files, whole.
+    EXPECT_EQ(Contents(file), c.killedAt == SaveStage::kReplaced ? "new score, longer" : "old score");
+    // Only a file that had its name when the save died is left beside it: an unnamed file
+    // vanishes with the process.
+    const bool hadName =
+        c.killedAt == SaveStage::kNamed || (c.killedAt == SaveStage::kWritten && !(c.unnamed && unnamedFiles));
+    const std::vector<std::string> left = OthersIn(dir, file);
+    ASSERT_EQ(left.size(), hadName ? 1u : 0u);
+    if (hadName) {
+      EXPECT_EQ(left[0][0], '.') << "hidden";
+      EXPECT_LE(left[0].size(), 255u);
+    }
+
+    if (c.clear == Clear::kStartUp) {
+      EXPECT_EQ(files::RemoveLeftOverSaves(), hadName ? 1 : 0);
+      EXPECT_EQ(Contents(file), c.killedAt == SaveStage::kReplaced ? "new score, longer" : "old score");
+    } else {
+      ASSERT_TRUE(WriteText(file, "next score"));
+      EXPECT_EQ(Contents(file), "next score");
+    }
+    EXPECT_TRUE(OthersIn(dir, file).empty());
+    // The note of the killed save is gone too (the next save's own note went with it).
+    files::RemoveLeftOverSaves();
+    std::error_code ec;
+    EXPECT_TRUE(OthersIn(files::PrivateTempFolder("vuvoze-saves", ec)).empty());
+  }
+}
+
+TEST(AtomicSave, CleanUpNeverTakesTheFilesOfASaveStillRunning) {
+  // While one save has its temporary name, start-up's clean-up runs and a second save of
+  // the same target ends: both leave the first save alone, which then ends as usual.
+  files::RemoveLeftOverSaves();  // what earlier tests of this process left
   std::error_code ec;
-  bool ok = files::SaveFileAtomically(
-      file,
-      [](std::FILE* f) {
-        std::fputs("half", f);
-        return false;  // the writer failed midway
-      },
-      ec);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(ec, std::errc::operation_canceled);
-  EXPECT_EQ(Contents(file), "second");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary file left
+  const fs::path notes = files::PrivateTempFolder("vuvoze-saves", ec);
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+    const fs::path dir = test::MakeTempDir("running");
+    const fs::path file = dir / "score.vez";
+    ASSERT_TRUE(WriteText(file, "old"));
+    int removedMeanwhile = -1;
+    size_t notesMeanwhile = 0;
+    bool secondSaved = false;
+    std::vector<std::string> besideMeanwhile;
+    files::SaveOptions options;
+    options.unnamedTemporary = unnamed;
+    options.onStage = [&](files::SaveStage s) {
+      if (s != files::SaveStage::kNamed) return;
+      removedMeanwhile = files::RemoveLeftOverSaves();
+      notesMeanwhile = OthersIn(notes).size();
+      secondSaved = WriteText(file, "second");
+      besideMeanwhile = OthersIn(dir, file);
+    };
+    const std::string text = "first";
+    ASSERT_TRUE(files::SaveFileAtomically(
+        file, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }, ec, options))
+        << ec.message();
+    EXPECT_EQ(removedMeanwhile, 0);
+    EXPECT_EQ(notesMeanwhile, 1u) << "the running save's note stays for a later start-up";
+    EXPECT_TRUE(secondSaved);
+    EXPECT_EQ(besideMeanwhile.size(), 1u) << "the first save's temporary file";
+    EXPECT_EQ(Contents(file), "first") << "the save that ended last wins";
+    EXPECT_TRUE(OthersIn(dir, file).empty());
+  }
+}
 
-  EXPECT_FALSE(WriteText(dir / "no-such-folder" / "x.vez", "x"));
+TEST(AtomicSave, EveryNameTheFileSystemTakesSavesAndReopens) {
+  for (bool unnamed : {true, false}) {
+    for (size_t size : {1u + 4u, 247u, 248u, 250u, 254u, 255u}) {
+      SCOPED_TRACE(testing::Message() << (unnamed ? "unnamed" : "named") << ", " << size << " bytes");
+      const fs::path dir = test::MakeTempDir("long");
+      const fs::path file = dir / NameOfBytes(size);
+      ASSERT_EQ(file.filename().string().size(), size);
+      ASSERT_TRUE(WriteText(file, "first", unnamed));
+      ASSERT_TRUE(WriteText(file, "second", unnamed)) << "replacing it";
+      EXPECT_EQ(Contents(file), "second");
+      EXPECT_TRUE(OthersIn(dir, file).empty());
+    }
+    // A name the file system refuses is reported, and nothing is left.
+    const fs::path dir = test::MakeTempDir("too-long");
+    std::error_code ec;
+    files::SaveOptions options;
+    options.unnamedTemporary = unnamed;
+    EXPECT_FALSE(files::SaveFileAtomically(
+        dir / NameOfBytes(256), [](std::FILE* f) { return std::fputs("x", f) >= 0; }, ec, options));
+    EXPECT_EQ(ec, std::errc::filename_too_long);
+    EXPECT_TRUE(OthersIn(dir).empty());
+  }
 }
 
 TEST(ReadWholeFile, ReportsAMissingFile) {

@@ -21,6 +21,20 @@ fs::path TempFolder() {
   return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
 }
 
+bool IsPrivateFolder(const fs::path& folder, std::error_code& ec) {
+  ec.clear();
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) {
+    ec = LastError();
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+    ec = std::make_error_code(std::errc::permission_denied);
+    return false;
+  }
+  return true;
+}
+
 fs::path PrivateTempFolder(const std::string& name, std::error_code& ec) {
   ec.clear();
   fs::path dir = TempFolder() / (name + "-" + std::to_string(::getuid()));
@@ -28,76 +42,45 @@ fs::path PrivateTempFolder(const std::string& name, std::error_code& ec) {
     ec = LastError();
     return {};
   }
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) {
-    ec = LastError();
-    return {};
-  }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-    ec = std::make_error_code(std::errc::permission_denied);
-    return {};
-  }
-  return dir;
+  return IsPrivateFolder(dir, ec) ? dir : fs::path();
 }
 
-fs::path CreateUniqueFile(const fs::path& folder, const std::string& prefix, const std::string& suffix,
-                          std::error_code& ec) {
+int OpenUniqueFile(const fs::path& folder, const std::string& prefix, const std::string& suffix, fs::path& path,
+                   std::error_code& ec) {
   ec.clear();
+  path.clear();
   std::string pattern = (folder / (prefix + "XXXXXX" + suffix)).string();
-  int fd = ::mkstemps(pattern.data(), int(suffix.size()));
+  const int fd = ::mkostemps(pattern.data(), int(suffix.size()), O_CLOEXEC);
   if (fd < 0) {
     ec = LastError();
-    return {};
+    return -1;
   }
-  ::close(fd);
-  return pattern;
+  path = pattern;
+  return fd;
 }
 
-bool SaveFileAtomically(const fs::path& target, const std::function<bool(std::FILE*)>& write, std::error_code& ec) {
-  ec.clear();
-  fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  // A hidden name beside the target: ".<name>.XXXXXX" (built by appending, which GCC 12 does
-  // not misread as an overlapping copy).
-  std::string hidden(".");
-  hidden.append(target.filename().string()).append(".XXXXXX");
-  std::string pattern = (folder / hidden).string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    ec = LastError();
-    return false;
+bool WriteAll(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t done = ::write(fd, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= size_t(done);
   }
-  // Keep the old file's permissions where there is one; a new file gets the usual 0666 & ~umask.
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+  return true;
+}
+
+std::string StableHash(const std::string& text) {
+  // FNV-1a, 64 bits.
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
   }
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    ec = LastError();
-    ::close(fd);
-    ::unlink(pattern.c_str());
-    return false;
-  }
-  bool ok = write(f);
-  if (!ok) ec = std::make_error_code(std::errc::operation_canceled);
-  if (ok && (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)) {
-    ec = LastError();
-    ok = false;
-  }
-  if (std::fclose(f) != 0 && ok) {
-    ec = LastError();
-    ok = false;
-  }
-  if (ok && ::rename(pattern.c_str(), target.c_str()) != 0) {
-    ec = LastError();
-    ok = false;
-  }
-  if (!ok) ::unlink(pattern.c_str());
-  return ok;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& out, std::error_code& ec) {

@@ -12,22 +12,60 @@ namespace vuvoze::files {
 // The temporary folder ($TMPDIR, else /tmp).
 std::filesystem::path TempFolder();
 
+// True when folder is a folder (not a link to one) owned by this user with no access for
+// anyone else; false with ec set otherwise (permission_denied when it exists but is not
+// private).
+bool IsPrivateFolder(const std::filesystem::path& folder, std::error_code& ec);
+
 // A folder of this user's own below the temporary folder, "<name>-<uid>", made with mode 0700
 // when missing. Refused (empty path, ec set) when the path exists but is not a folder owned by
 // this user with no access for others: another user could have placed it there.
 std::filesystem::path PrivateTempFolder(const std::string& name, std::error_code& ec);
 
-// Creates a new, empty file "<prefix>XXXXXX<suffix>" with a unique name in folder (mode 0600)
-// and returns its path; empty path and ec set on failure.
-std::filesystem::path CreateUniqueFile(const std::filesystem::path& folder, const std::string& prefix,
-                                       const std::string& suffix, std::error_code& ec);
+// Creates a new file "<prefix>XXXXXX<suffix>" with a unique name in folder (mode 0600) and
+// returns its descriptor open for reading and writing (close-on-exec), its path in `path`;
+// -1 and ec set on failure. The caller closes the descriptor.
+int OpenUniqueFile(const std::filesystem::path& folder, const std::string& prefix, const std::string& suffix,
+                   std::filesystem::path& path, std::error_code& ec);
+
+// Writes all n bytes to fd, going on after short writes and interruptions; false (errno set)
+// when the file takes no more.
+bool WriteAll(int fd, const void* data, size_t n);
+
+// Sixteen hex digits of a 64-bit hash of text, the same in every run and on every machine:
+// for names made from other names.
+std::string StableHash(const std::string& text);
+
+// The steps of a save, in order, for SaveOptions::onStage.
+enum class SaveStage {
+  kWritten,   // the temporary file holds all the data, flushed to disk
+  kNamed,     // the temporary file has its name beside the target
+  kReplaced,  // the target is the new file; the folder is not yet flushed
+};
+
+struct SaveOptions {
+  // Write into an unnamed file (O_TMPFILE) that gets a name only at the end; false, or a file
+  // system without them, writes a named temporary file from the start.
+  bool unnamedTemporary = true;
+  // Called at every step; tests stop a save there as a crash would.
+  std::function<void(SaveStage)> onStage;
+};
 
 // Writes a file the safe way: `write` fills a temporary file in the same folder; only when it
-// returns true and the data are flushed to disk is the temporary file renamed over `target`.
-// On any failure the temporary file is removed, the old file stays as it was, and false is
-// returned with ec set (std::errc::operation_canceled when `write` itself failed).
+// returns true and the data are flushed to disk is the temporary file renamed over `target`
+// and the folder flushed, so that the target is always the old or the new file, whole. The
+// old file's permissions are kept. Any name the file system accepts for target can be saved:
+// the temporary name is shortened to fit. On any failure the temporary file is removed, the
+// old file stays as it was, and false is returned with ec set (std::errc::operation_canceled
+// when `write` itself failed). Temporary files of this target left by a save that was killed
+// are removed first.
 bool SaveFileAtomically(const std::filesystem::path& target, const std::function<bool(std::FILE*)>& write,
-                        std::error_code& ec);
+                        std::error_code& ec, const SaveOptions& options = {});
+
+// Removes the temporary files that saves of this user left beside their targets when they
+// were killed before they ended (called at start-up); never one of a save still running.
+// The number of files removed.
+int RemoveLeftOverSaves();
 
 // The whole contents of a file; false (ec set) when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& ec);
