@@ -5,6 +5,7 @@
 #include "editor/note_placement.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/music_glyphs.h"
+#include "platform/gfx/windows1252.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {
@@ -21,24 +22,6 @@ struct GlyphCache {
   GlyphMetrics metrics;
 };
 GlyphCache g_glyphCache;
-
-// Windows-1252 bytes 0x80-0x9F as Unicode (0: undefined, shown as U+FFFD); every other byte is
-// its own code point.
-constexpr char16_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-QString FromWindows1252(const char* text, int length) {
-  QString s;
-  s.reserve(length);
-  for (int i = 0; i < length; ++i) {
-    uint8_t c = uint8_t(text[i]);
-    char16_t u = c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : char16_t(c);
-    s.append(QChar(u ? u : char16_t(0xFFFD)));
-  }
-  return s;
-}
 
 }  // namespace
 

@@ -52,17 +52,18 @@ TEST(StyledFont, StyleWordsBecomeWeightAndSlant) {
     const char* family;
     bool bold, italic;
   };
-  const Case cases[] = {{"Arial Bold Italic", "Arial", true, true},
-                        {"Times New Roman Italic", "Times New Roman", false, true},
-                        {"Times New Roman Bold", "Times New Roman", true, false},
-                        {"Arial", "Arial", false, false}};
+  // The Windows faces of score files become their metric-compatible Liberation families.
+  const Case cases[] = {{"Arial Bold Italic", "Liberation Sans", true, true},
+                        {"Times New Roman Italic", "Liberation Serif", false, true},
+                        {"Times New Roman Bold", "Liberation Serif", true, false},
+                        {"Arial", "Liberation Sans", false, false}};
   for (const Case& c : cases) {
     QFont f;
     ASSERT_TRUE(CreateStyledPointFont(f, 120, c.face, nullptr)) << c.face;
     EXPECT_EQ(f.family().toStdString(), c.family);
     EXPECT_EQ(f.bold(), c.bold) << c.face;
     EXPECT_EQ(f.italic(), c.italic) << c.face;
-    EXPECT_DOUBLE_EQ(f.pointSizeF(), 12.0);
+    EXPECT_EQ(f.pixelSize(), 16);  // 12 points at 96 pixels per inch, on any device
   }
   QFont f;
   EXPECT_FALSE(CreateStyledPointFont(f, 0, "Arial", nullptr));
@@ -82,13 +83,13 @@ TEST(FontSelector, SelectsTheTableFontAndRestoresThePainter) {
     CFontSelector sel(&p, 4, 10, Qt::red, Qt::OpaqueMode);
     ASSERT_TRUE(sel.IsSelected());
     EXPECT_EQ(sel.SizeTenths(), 192);  // 10 * 4 * 48 / 10
-    EXPECT_EQ(sel.Font().family().toStdString(), "Times New Roman");
+    EXPECT_EQ(sel.Font().family().toStdString(), "Liberation Serif");
     EXPECT_TRUE(sel.Font().italic());
     EXPECT_EQ(sel.Alignment(), TextAlign::TopRight);
     EXPECT_EQ(p.pen().color(), QColor(Qt::red));
     EXPECT_EQ(p.backgroundMode(), Qt::OpaqueMode);
   }
-  EXPECT_EQ(p.font().pointSize(), 7);
+  EXPECT_EQ(p.font().pointSize(), 7);  // the painter's own font is back
   EXPECT_EQ(p.pen().color(), QColor(Qt::green));
   EXPECT_EQ(p.backgroundMode(), Qt::TransparentMode);
 }

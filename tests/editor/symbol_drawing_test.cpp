@@ -287,7 +287,8 @@ TEST_F(SymbolDrawing, MusicFontsFollowTheStaffSpaceAndSelectorsRestoreTheContext
   dc->SetTextAlign(TextAlign::TopLeft);
   {
     CFontSelector sel(*dc, 4, 10, Qt::red, Qt::TransparentMode);
-    EXPECT_EQ(sel.Font().pixelSize(), -1);  // a text font keeps its point size
+    // 192 tenths of a point at 96 pixels per inch: text sizes are device independent too.
+    EXPECT_EQ(sel.Font().pixelSize(), 26);
     EXPECT_EQ(dc->GetTextAlign(), TextAlign::TopRight);
     EXPECT_EQ(dc->GetTextColor(), QColor(Qt::red));
   }

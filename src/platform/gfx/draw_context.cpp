@@ -1,12 +1,15 @@
 #include "platform/gfx/draw_context.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/gfx/font_faces.h"
 
 namespace vuvoze {
 
@@ -80,6 +83,109 @@ void CDrawContext::FrameRect(const Rect& r) {
   m_pPainter->setBrush(old);
 }
 
+void CDrawContext::TakeVisibleArea() const {
+  if (m_bVisibleTaken) return;
+  m_bVisibleTaken = true;
+  if (!m_pPainter || !m_pPainter->device()) return;
+  const QPaintDevice* device = m_pPainter->device();
+  bool invertible = false;
+  const QTransform toLogical = m_pPainter->deviceTransform().inverted(&invertible);
+  QRect area = invertible ? toLogical.mapRect(QRect(0, 0, device->width(), device->height())) : QRect();
+  if (m_pPainter->hasClipping()) area &= m_pPainter->clipBoundingRect().toAlignedRect();
+  m_visible = area;
+}
+
+bool CDrawContext::RectVisible(const Rect& r) const {
+  if (r.IsEmpty()) return false;
+  TakeVisibleArea();
+  return m_visible.intersects(QRect(r.left, r.top, r.Width(), r.Height()));
+}
+
+void CDrawContext::SetVisibleArea(const Rect& r) {
+  TakeVisibleArea();
+  m_visible &= QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+void CDrawContext::Rectangle(const Rect& r) {
+  if (!m_pPainter || r.IsEmpty()) return;
+  const QPen pen = m_pPainter->pen();
+  if (pen.style() == Qt::NoPen) {
+    m_pPainter->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), m_pPainter->brush());
+    return;
+  }
+  m_pPainter->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+}
+
+void CDrawContext::Ellipse(const Rect& r) {
+  if (!m_pPainter || r.IsEmpty()) return;
+  const bool smooth = m_pPainter->testRenderHint(QPainter::Antialiasing);
+  m_pPainter->setRenderHint(QPainter::Antialiasing, true);
+  m_pPainter->drawEllipse(QRectF(r.left, r.top, r.Width() - 1, r.Height() - 1));
+  m_pPainter->setRenderHint(QPainter::Antialiasing, smooth);
+}
+
+namespace {
+QPolygon ToPolygon(const Point* points, int count) {
+  QPolygon polygon(count);
+  for (int i = 0; i < count; ++i) polygon[i] = QPoint(points[i].x, points[i].y);
+  return polygon;
+}
+}  // namespace
+
+void CDrawContext::Polyline(const Point* points, int count) {
+  if (!m_pPainter || !points || count < 2) return;
+  m_pPainter->drawPolyline(ToPolygon(points, count));
+  m_current = points[count - 1];
+}
+
+void CDrawContext::Polygon(const Point* points, int count) {
+  if (!m_pPainter || !points || count < 3) return;
+  m_pPainter->drawPolygon(ToPolygon(points, count));
+}
+
+void CDrawContext::PolyBezier(const Point* points, int count) {
+  if (!m_pPainter || !points || count < 4) return;
+  QPainterPath path(QPointF(points[0].x, points[0].y));
+  for (int i = 1; i + 2 < count; i += 3)
+    path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
+                 QPointF(points[i + 2].x, points[i + 2].y));
+  const QBrush brush = m_pPainter->brush();
+  m_pPainter->setBrush(Qt::NoBrush);
+  m_pPainter->drawPath(path);
+  m_pPainter->setBrush(brush);
+  m_current = points[count - 1];
+}
+
+bool CDrawContext::SetSmoothing(bool on) {
+  if (!m_pPainter) return false;
+  const bool old = m_pPainter->testRenderHint(QPainter::Antialiasing);
+  m_pPainter->setRenderHint(QPainter::Antialiasing, on);
+  return old;
+}
+
+void CDrawContext::SetBackground(bool opaque, QColor colour) {
+  m_bOpaque = opaque;
+  m_background = colour;
+}
+
+void CDrawContext::DrawTextCenteredBottom(const Rect& r, const QString& text) {
+  if (!m_pPainter || text.isEmpty()) return;
+  QFontMetrics fm(m_pPainter->font(), m_pPainter->device());
+  const int width = fm.horizontalAdvance(text);
+  const int left = (r.left + r.right - width) / 2;
+  const TextAlign old = SetTextAlign(TextAlign::BaselineLeft);
+  TextOut(left, r.bottom - fm.descent(), text);
+  SetTextAlign(old);
+}
+
+int CDrawContext::GetFontAscent() const {
+  return m_pPainter ? QFontMetrics(m_pPainter->font(), m_pPainter->device()).ascent() : 0;
+}
+
+int CDrawContext::GetFontDescent() const {
+  return m_pPainter ? QFontMetrics(m_pPainter->font(), m_pPainter->device()).descent() : 0;
+}
+
 void CDrawContext::TextOut(int x, int y, const QString& text) {
   if (!m_pPainter || text.isEmpty()) return;
   QFontMetrics fm(m_pPainter->font(), m_pPainter->device());
@@ -88,6 +194,8 @@ void CDrawContext::TextOut(int x, int y, const QString& text) {
   int left = x;
   if (m_align == TextAlign::TopCenter) left = x - width / 2;
   if (m_align == TextAlign::TopRight) left = x - width;
+  if (m_bOpaque)
+    m_pPainter->fillRect(QRect(left, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), m_background);
   QPen old = m_pPainter->pen();
   m_pPainter->setPen(m_textColour);
   m_pPainter->drawText(QPoint(left, baseline), text);
@@ -106,60 +214,94 @@ const QRawFont& CDrawContext::MusicRawFont() const {
     m_rawFontKey = font;
     m_rawFont = QRawFont::fromFont(font);
     m_bRawFontMade = true;
+    m_glyphs.clear();
   }
   return m_rawFont;
 }
 
-bool CDrawContext::GlyphOutline(int number, QPainterPath* path, double* advance) const {
+CDrawContext::MusicGlyphData* CDrawContext::FindGlyphData(int number) const {
   const MusicGlyph* glyph = FindMusicGlyph(number);
-  if (!glyph || !m_pPainter) return false;
+  if (!glyph || !m_pPainter) return nullptr;
   const QRawFont& music = MusicRawFont();
-  if (!music.isValid()) return false;
+  auto found = m_glyphs.find(number);
+  if (found != m_glyphs.end()) return found.value()->valid ? found.value().get() : nullptr;
+  auto data = std::make_shared<MusicGlyphData>();
+  m_glyphs.insert(number, data);
+  if (!music.isValid()) return nullptr;
   QRawFont font = music;
   QString text;
   if (glyph->codePoint) {
-    if (!music.supportsCharacter(glyph->codePoint)) return false;
+    if (!music.supportsCharacter(glyph->codePoint)) return nullptr;
     text = QString::fromUcs4(&glyph->codePoint, 1);
   } else {
     // A text stand-in: the same pixel size as the music font, so it scales with the staff.
-    QFont face(QString::fromLatin1(kFallbackTextFace));
+    QFont face(MapFontFace(QString::fromLatin1(kFallbackTextFace)));
     face.setBold(true);
     face.setPixelSize(std::max(1, int(std::lround(music.pixelSize()))));
     font = QRawFont::fromFont(face);
     text = QString::fromLatin1(glyph->fallbackText);
-    if (!font.isValid()) return false;
+    if (!font.isValid()) return nullptr;
   }
   QList<quint32> indexes = font.glyphIndexesForString(text);
-  if (indexes.isEmpty() || indexes.contains(0u)) return false;
+  if (indexes.isEmpty() || indexes.contains(0u)) return nullptr;
   QList<QPointF> advances = font.advancesForGlyphIndexes(indexes);
   double x = 0;
-  *path = QPainterPath();
   for (qsizetype i = 0; i < indexes.size(); ++i) {
-    path->addPath(font.pathForGlyph(indexes[i]).translated(x, 0));
+    data->positions.append(QPointF(x, 0));
+    data->outline.addPath(font.pathForGlyph(indexes[i]).translated(x, 0));
     x += advances[i].x();
   }
-  *advance = x;
-  return true;
+  data->font = font;
+  data->indexes = indexes;
+  data->advance = x;
+  data->valid = true;
+  return data.get();
 }
 
 bool CDrawContext::GetMusicGlyphBox(int number, GlyphBox* out) const {
-  QPainterPath path;
-  double advance = 0;
-  if (!GlyphOutline(number, &path, &advance)) return false;
-  QRectF ink = path.boundingRect();
-  *out = {ink.left(), ink.top(), ink.width(), ink.height(), advance};
+  const MusicGlyphData* data = FindGlyphData(number);
+  if (!data) return false;
+  QRectF ink = data->outline.boundingRect();
+  *out = {ink.left(), ink.top(), ink.width(), ink.height(), data->advance};
   return true;
 }
 
 bool CDrawContext::DrawMusicGlyph(int number, double x, double y, double scaleX, double scaleY, const Rect* clip) {
-  QPainterPath path;
-  double advance = 0;
-  if (!GlyphOutline(number, &path, &advance)) return false;
-  m_pPainter->save();
-  if (clip) m_pPainter->setClipRect(QRect(clip->left, clip->top, clip->Width(), clip->Height()), Qt::IntersectClip);
-  m_pPainter->setRenderHint(QPainter::Antialiasing, true);
-  m_pPainter->fillPath(QTransform(scaleX, 0, 0, scaleY, x, y).map(path), m_textColour);
-  m_pPainter->restore();
+  MusicGlyphData* data = FindGlyphData(number);
+  if (!data) return false;
+  const bool clipped = clip != nullptr;
+  if (clipped) {
+    m_pPainter->save();
+    m_pPainter->setClipRect(QRect(clip->left, clip->top, clip->Width(), clip->Height()), Qt::IntersectClip);
+  }
+  constexpr double kSameScale = 1e-9;
+  if (std::abs(scaleX - scaleY) < kSameScale && scaleX > 0) {
+    // An even scale: the font at the scaled size draws the glyph, from the engine's cache of
+    // rasterised glyphs.
+    const qint64 key = qint64(std::llround(scaleX * 1e6));
+    auto it = data->scaled.find(key);
+    if (it == data->scaled.end()) {
+      QRawFont font = data->font;
+      if (key != 1000000) font.setPixelSize(data->font.pixelSize() * scaleX);
+      it = data->scaled.insert(key, font);
+    }
+    QGlyphRun run;
+    run.setRawFont(it.value());
+    run.setGlyphIndexes(data->indexes);
+    QList<QPointF> positions = data->positions;
+    for (QPointF& p : positions) p *= scaleX;
+    run.setPositions(positions);
+    const QPen old = m_pPainter->pen();
+    m_pPainter->setPen(m_textColour);
+    m_pPainter->drawGlyphRun(QPointF(x, y), run);
+    m_pPainter->setPen(old);
+  } else {
+    const bool smooth = m_pPainter->testRenderHint(QPainter::Antialiasing);
+    m_pPainter->setRenderHint(QPainter::Antialiasing, true);
+    m_pPainter->fillPath(QTransform(scaleX, 0, 0, scaleY, x, y).map(data->outline), m_textColour);
+    m_pPainter->setRenderHint(QPainter::Antialiasing, smooth);
+  }
+  if (clipped) m_pPainter->restore();
   return true;
 }
 

@@ -5,8 +5,9 @@
 // Index
 //   ColorFromRef                      COLORREF values (0x00BBGGRR) of the settings as QColor
 //   GlyphBox, GlyphMetrics, FitGlyphToBox   measuring music glyphs and fitting them to a box
-//   CDrawContext                      text colour and alignment, current position, lines,
-//                                     filled and inverted rectangles, text, music glyphs
+//   CDrawContext                      text colour and alignment, the visible area, lines,
+//                                     polygons, curves, filled and inverted rectangles, text,
+//                                     music glyphs
 //   CPenSelector, CBrushSelector      a pen or brush for one drawing step
 //
 // Coordinates are the painter's logical coordinates ("device units" of the drawing code: page
@@ -16,14 +17,26 @@
 //
 // Music glyphs are drawn by design glyph number (music_glyphs.h) in the painter's current font,
 // which must be the music font (CFontSelector index 0 or 5); text stand-ins of the glyph table
-// are drawn in their own face at the music font's pixel size. Glyphs are filled outlines, so
-// what is measured is exactly what is drawn.
+// are drawn in their own face at the music font's pixel size. A glyph's ink box is measured
+// on its outline; it is drawn as a glyph run of the font at its scaled size (rasterised once
+// and cached by the font engine), or as a filled outline when it is stretched unevenly. The
+// context keeps the glyphs it has looked up for the font in the painter, so a paint measures
+// each glyph once.
+//
+// Culling. RectVisible tells whether a rectangle meets the visible area: the painter's
+// clip region (a paint event's update region) when it clips, else the whole device, in the
+// painter's logical coordinates. The area is taken when it is first asked for; SetVisibleArea
+// narrows it.
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
+#include <QRect>
 #include <QString>
+#include <memory>
 
 #include "platform/core/geometry.h"
 #include "platform/gfx/device_units.h"
@@ -85,6 +98,13 @@ class CDrawContext {
   TextAlign SetTextAlign(TextAlign align);
   TextAlign GetTextAlign() const { return m_align; }
 
+  // ---- the visible area ---------------------------------------------------------------------
+  // True when the rectangle (right- and bottom-exclusive) is not empty and meets the visible
+  // area.
+  bool RectVisible(const Rect& r) const;
+  // Narrows the visible area to r (in the painter's logical coordinates).
+  void SetVisibleArea(const Rect& r);
+
   // ---- lines and areas -----------------------------------------------------------------------
   // The current position, and a line from it to (x, y) with the painter's pen that becomes
   // the new current position.
@@ -100,12 +120,35 @@ class CDrawContext {
   // The outline of the rectangle with the painter's pen: its left and top edges and the
   // columns and rows just inside its right and bottom.
   void FrameRect(const Rect& r);
+  // A rectangle filled with the painter's brush and outlined with its pen, inside the right-
+  // and bottom-exclusive edges.
+  void Rectangle(const Rect& r);
+  // An ellipse inside the rectangle, filled with the brush and outlined with the pen.
+  void Ellipse(const Rect& r);
+  // Connected lines through the points with the pen; a closed polygon filled with the brush
+  // and outlined with the pen.
+  void Polyline(const Point* points, int count);
+  void Polygon(const Point* points, int count);
+  // Cubic Bezier curves with the pen: points[0] is the start, each further three points are
+  // two control points and an end (count = 1 + 3n).
+  void PolyBezier(const Point* points, int count);
+  // Whether drawing is smoothed (antialiased) for lines and curves; returns the old setting.
+  bool SetSmoothing(bool on);
 
   // ---- text ------------------------------------------------------------------------------------
+  // The background behind text: transparent by default; opaque fills the text's cell with
+  // the background colour first.
+  void SetBackground(bool opaque, QColor colour);
   // Draws text in the painter's font and the text colour, (x, y) placed by the alignment.
   void TextOut(int x, int y, const QString& text);
+  // Draws one line of text centred horizontally in the rectangle with its cell's bottom on
+  // the rectangle's bottom, not clipped.
+  void DrawTextCenteredBottom(const Rect& r, const QString& text);
   // The width of the text and the height of its font's line; (0, 0) without a painter.
   Size GetTextExtent(const QString& text) const;
+  // The ascent and descent of the painter's font (0 without a painter).
+  int GetFontAscent() const;
+  int GetFontDescent() const;
 
   // ---- music glyphs by design glyph number ------------------------------------------------
   // The glyph's ink box in the current music font; false for a number outside the table or
@@ -116,19 +159,39 @@ class CDrawContext {
   bool DrawMusicGlyph(int number, double x, double y, double scaleX, double scaleY, const Rect* clip = nullptr);
 
  private:
-  // The outline of a glyph number at the music font's size, origin at (0, 0).
-  bool GlyphOutline(int number, QPainterPath* path, double* advance) const;
+  // A glyph number in the music font of the painter: the raw font that draws it (the music
+  // font, or the stand-in face at its size), its glyph indexes and their origins, its outline
+  // and advance. Scaled variants of the raw font are kept by scale.
+  struct MusicGlyphData {
+    bool valid = false;
+    QRawFont font;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    QPainterPath outline;
+    double advance = 0;
+    QHash<qint64, QRawFont> scaled;
+  };
+  // The glyph's data for the painter's current font; null when it cannot be drawn.
+  MusicGlyphData* FindGlyphData(int number) const;
   const QRawFont& MusicRawFont() const;
+  void TakeVisibleArea() const;
 
   QPainter* m_pPainter;
   bool m_bPrinting;
   QColor m_textColour = Qt::black;
   TextAlign m_align = TextAlign::BaselineLeft;
   Point m_current;
-  // The music font as raw glyph outlines, remade when the painter's font changes.
+  bool m_bOpaque = false;
+  QColor m_background = Qt::white;
+  // The visible area in logical coordinates, taken on first use.
+  mutable QRect m_visible;
+  mutable bool m_bVisibleTaken = false;
+  // The music font as raw glyphs, and the glyphs looked up in it; both remade when the
+  // painter's font changes.
   mutable QFont m_rawFontKey;
   mutable QRawFont m_rawFont;
   mutable bool m_bRawFontMade = false;
+  mutable QHash<int, std::shared_ptr<MusicGlyphData>> m_glyphs;
 };
 
 // The metrics of a character in the painter's current font (text or music), as it is drawn

@@ -6,6 +6,7 @@
 
 #include "platform/core/resources.h"
 #include "platform/gfx/draw_context.h"
+#include "platform/gfx/font_faces.h"
 
 namespace vuvoze {
 
@@ -98,12 +99,12 @@ bool CreateStyledPointFont(QFont& font, int sizeTenths, const std::string& face,
   size_t italic = face.find(" Italic");
   std::string name = face.substr(0, std::min(bold, italic));
   if (name.size() > size_t(kMaxFaceLength)) name.resize(kMaxFaceLength);
-  QFont f(QString::fromStdString(name));
-  f.setPointSizeF(sizeTenths / 10.0);
+  QFont f(MapFontFace(QString::fromStdString(name)));
+  // Pixels of the point size at the reference resolution: drawing works in device units of
+  // the page, so the text keeps its size relative to the staff on any device.
+  f.setPixelSize(PointTenthsToPixels(sizeTenths));
   f.setBold(bold != std::string::npos);
   f.setItalic(italic != std::string::npos);
-  // Point sizes are device independent in Qt; the device only matters for the pixel size
-  // the font then takes, which QFont derives from the painter's device itself.
   (void)device;
   font = f;
   return true;

@@ -75,8 +75,9 @@ class CFontSelector {
 };
 
 // Makes font from a face name that may carry " Bold" and " Italic" ("Arial Bold Italic"),
-// at sizeTenths tenths of a point, for device (null: the screen). False when the face is
-// empty or the size not positive.
+// at sizeTenths tenths of a point read at the reference resolution (font_faces.h), so in
+// pixels of whatever device draws; the face goes through MapFontFace. device is not needed
+// and may be null. False when the face is empty or the size not positive.
 bool CreateStyledPointFont(QFont& font, int sizeTenths, const std::string& face, const QPaintDevice* device);
 
 enum Unit { kUnitPixels = 0, kUnitInches = 1, kUnitMetres = 2 };

@@ -1,0 +1,15 @@
+#pragma once
+// Texts of stored records (text pools, lyrics, names, font faces) are bytes in the
+// Windows-1252 code page, as score files hold them; they are decoded only for display.
+
+#include <QString>
+
+namespace vuvoze {
+
+// The first `length` bytes of text as Unicode; bytes 0x80-0x9F that the code page leaves
+// undefined become U+FFFD. Empty for null text or a length of 0 or less.
+QString FromWindows1252(const char* text, int length);
+// The same up to the first zero byte, reading at most maxLength bytes.
+QString FromWindows1252Z(const char* text, int maxLength);
+
+}  // namespace vuvoze
