@@ -141,6 +141,7 @@ constexpr StringEntry kStrings[] = {
     {24678, "Unable to write file %1\n%2"},
     {24703, "VEZ and MIDI"},
     {24709, "Track %2u"},
+    {24710, "%s - Part %d"},
     {24728, "This version recognize up to %d staves on page."},
     {24729, "This page holds more horizontal lines than staff detection can follow (at most %d). Check whether it really is a page of music and whether its staff lines run horizontally."},
     {32799, "Show or hide the Image tool bar\nImage Toolbar"},

@@ -8,6 +8,7 @@
 // or the drag-move holds collected records, the undo bracket does nothing.
 
 #include "document/score_context.h"
+#include "editor/score_drawer.h"
 
 namespace vuvoze {
 
@@ -17,6 +18,12 @@ class CScoreEditor : public CScoreContext {
   CScoreEditor(CScoreStore* store, ScoreHeader* header) : CScoreContext(store, header) {}
 
   bool IsOperationPending() const override { return m_nPendingItem != -1 || m_dragMove.HasRecords(); }
+
+  // What drawing shows of this editor's state: the palettes' mode, the insertion in progress
+  // and the step-drawing trace.
+  DrawEditState GetDrawEditState() const;
+  // The page the row stands on, drawn as the score views show it (score_drawer.h). True.
+  bool DrawPage(int row, CDrawContext& dc, const CZoomRatio& zoom, bool highlightCurrent);
 
   // The records a drag-move has collected.
   struct DragMove {

@@ -85,6 +85,14 @@ void CSymbolMetrics::DrawGlyphCentered(CDrawContext* dc, int x, int y, int symbo
   DrawGlyph(dc, x - (size.cx + 1) / 2, y - (size.cy + 1) / 2, symbol, nullptr);
 }
 
+void CSymbolMetrics::DrawGlyphInBox(CDrawContext* dc, int x, int y, int symbol, int w, int h) const {
+  GlyphBox ink;
+  if (!dc || !IsGlyphSymbol(symbol) || !dc->GetMusicGlyphBox(symbol, &ink)) return;
+  const GlyphMetrics m = FitGlyphToBox(ink, w, h, FindMusicGlyph(symbol)->fit);
+  const CStaffGeometry& g = *m_pGeometry;
+  dc->DrawMusicGlyph(symbol, x + g.m_nDevLeft - m.originX, y + g.m_nDevTop + m.originY, m.scaleX, m.scaleY, nullptr);
+}
+
 Rect DrawNoteGlyph(const SymbolRecord* note, CDrawContext* dc, const CStaffGeometry& geometry, int symbol, int x,
                    int dx, int dy) {
   CSymbolMetrics metrics;

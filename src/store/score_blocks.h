@@ -19,6 +19,7 @@
 // exactly while the row holds that block's lock (see store_rows.h).
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "platform/core/memory.h"
@@ -99,6 +100,13 @@ struct PartStaves {
   StaffList m_List;
   StaffInstrument m_aStaff[kMaxStaffListEntries];
   VoiceMidiSettings m_aVoice[kMaxStaffListEntries][4];
+
+  // The operations on a part's staves belong to the score document (document/part_staves.cpp).
+  // The name and short name of staff i: its own name when its instrument index is -1, the
+  // name of that entry of `instruments` when the index is below the table's count, else
+  // empty; empty too for i outside 0-35 or without a table.
+  std::string GetStaffName(int i, const InstrumentTable* instruments) const;
+  std::string GetStaffShortName(int i, const InstrumentTable* instruments) const;
 };
 static_assert(sizeof(PartStaves) == 7136);
 

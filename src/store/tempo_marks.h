@@ -61,12 +61,7 @@ class CTemkCursor : public CSymbolCursor {
   // quarter tempo (taken by its absolute value) with that beat; the bpm, or -1 (nothing
   // written) without a record or for a beat value without a duration.
   int SetQuarterTempo(int quarterTempo, uint16_t value);
-
-  // Draws the mark in the rectangle (device coordinates): the beat note from its left edge
-  // and the bottom, a quarter of the rectangle's height being one staff space of the music
-  // font, then " = " and the bpm. True when every glyph and the text were drawn; false (and
-  // nothing drawn) without a record or for a beat value or bpm of 0.
-  bool Draw(CDrawContext& dc, const Rect& rect, ColorRef colour, bool opaque);
+  // (The mark is drawn by the editor: editor/tempo_mark_drawing.h.)
 };
 
 }  // namespace vuvoze

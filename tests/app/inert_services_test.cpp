@@ -18,7 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IScoreControllerBridge", "IScoreDocMidi", "IScoreMidiBridge", "ISequencerHooks",
+      "IDrumStyleLoader", "IPaletteState",    "IScoreControllerBridge",
+      "IScoreDocMidi",    "IScoreMidiBridge", "ISequencerHooks",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

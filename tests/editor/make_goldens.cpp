@@ -8,8 +8,12 @@
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "staff_scene.h"
+#include "tempo_scene.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -18,12 +22,18 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  QImage scene = vuvoze::test::DrawStaffScene();
-  QString path = QString::fromLocal8Bit(argv[1]) + "/staff_glyphs.png";
-  if (scene.isNull() || !scene.save(path)) {
-    std::fprintf(stderr, "editor_goldens: cannot draw or write %s\n", path.toLocal8Bit().constData());
-    return 1;
+  const std::vector<std::pair<const char*, std::function<QImage()>>> scenes = {
+      {"staff_glyphs.png", vuvoze::test::DrawStaffScene},
+      {"tempo_marks.png", vuvoze::test::DrawTempoMarkScene},
+  };
+  for (const auto& [name, draw] : scenes) {
+    const QImage scene = draw();
+    const QString path = QString::fromLocal8Bit(argv[1]) + "/" + name;
+    if (scene.isNull() || !scene.save(path)) {
+      std::fprintf(stderr, "editor_goldens: cannot draw or write %s\n", path.toLocal8Bit().constData());
+      return 1;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
   }
-  std::printf("%s\n", path.toLocal8Bit().constData());
   return 0;
 }

@@ -1,21 +1,15 @@
 // Tempo marks: durations of beat values, quarter tempos read and written, insertion defaults,
-// copies laid out by the editor, and the mark drawn against its reviewed golden image.
+// copies laid out by the editor. (The editor's tests draw them.)
 
 #include <gtest/gtest.h>
 
-#include "common/golden_image.h"
-
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/gfx/draw_context.h"
 #include "store/editor_bridge_fake.h"
 #include "store/store_test.h"
-#include "store/tempo_scene.h"
 
 namespace vuvoze::test {
 namespace {
@@ -110,35 +104,6 @@ TEST_F(TempoMarkRecords, CopiesAreLaidOutAgainOnlyInTheStore) {
   EXPECT_EQ(mark.CopyFrom(source, nullptr), 20);
   EXPECT_EQ(RecU16(At(at), kTempoBpmOffset), 66);
   EXPECT_EQ(editor.calls, std::vector<std::string>{"LayoutTempoMark row=0 " + std::to_string(at) + " x=40 flag=1"});
-}
-
-TEST_F(TempoMarkRecords, NothingIsDrawnForAMarkWithoutBeatOrBpm) {
-  QImage image(100, 60, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  CDrawContext dc(&painter);
-  CTemkCursor mark(&context, kEditRow, -1);
-  EXPECT_FALSE(mark.Draw(dc, {0, 0, 80, 40}, 0, false)) << "no record";
-  const int at = mark.Insert({100, 0, 180, 30}, 4, 100);
-  ASSERT_GT(at, 0);
-  for (const auto& [value, bpm] : {std::pair{0, 100}, std::pair{4, 0}}) {
-    SetRecU16(At(at), kTempoBeatOffset, uint16_t(value));
-    SetRecU16(At(at), kTempoBpmOffset, uint16_t(bpm));
-    EXPECT_FALSE(mark.Draw(dc, {0, 0, 80, 40}, 0, false));
-  }
-  painter.end();
-  EXPECT_EQ(image.pixel(40, 30), QColor(Qt::white).rgb());
-}
-
-TEST(TempoMarkDrawing, MarksMatchTheReviewedImage) {
-  const QImage golden(QStringLiteral(VUVOZE_TEST_DATA_DIR "/golden/tempo_marks.png"));
-  ASSERT_FALSE(golden.isNull());
-  const QImage scene = DrawTempoMarkScene();
-  ASSERT_FALSE(scene.isNull()) << "the music font is fetched by scripts/setup";
-  ASSERT_EQ(scene.size(), golden.size());
-  const GoldenComparison c = CompareWithGolden(scene, golden);
-  EXPECT_GT(c.ink, 300);  // the golden shows the marks, not a blank image
-  EXPECT_TRUE(c.Matches()) << c.different << " pixels differ; run store_goldens to look at the marks as drawn now";
 }
 
 }  // namespace

@@ -305,6 +305,27 @@ bool CDrawContext::DrawMusicGlyph(int number, double x, double y, double scaleX,
   return true;
 }
 
+bool CDrawContext::DrawMusicCodePointInRect(char32_t codePoint, const Rect& r, QColor colour) {
+  if (!m_pPainter || r.IsEmpty()) return false;
+  QFont font = m_pPainter->font();
+  if (font.pixelSize() <= 0) font.setPixelSize(std::max(1, r.Height()));
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid() || !raw.supportsCharacter(codePoint)) return false;
+  const QList<quint32> indexes = raw.glyphIndexesForString(QString::fromUcs4(&codePoint, 1));
+  if (indexes.size() != 1 || indexes[0] == 0) return false;
+  const QPainterPath path = raw.pathForGlyph(indexes[0]);
+  const QRectF ink = path.boundingRect();
+  if (ink.width() <= 0 || ink.height() <= 0) return false;
+  const QTransform fit = QTransform::fromTranslate(-ink.left(), -ink.top()) *
+                         QTransform::fromScale(r.Width() / ink.width(), r.Height() / ink.height()) *
+                         QTransform::fromTranslate(r.left, r.top);
+  const bool smooth = m_pPainter->testRenderHint(QPainter::Antialiasing);
+  m_pPainter->setRenderHint(QPainter::Antialiasing, true);
+  m_pPainter->fillPath(fit.map(path), colour);
+  m_pPainter->setRenderHint(QPainter::Antialiasing, smooth);
+  return true;
+}
+
 bool GetGlyphMetrics(CDrawContext& dc, char32_t character, GlyphMetrics* out) {
   QPainter* painter = dc.Painter();
   if (!painter || !out) return false;

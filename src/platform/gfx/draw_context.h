@@ -157,6 +157,9 @@ class CDrawContext {
   // Draws the glyph with its origin at (x, y), scaled by (scaleX, scaleY) about the origin,
   // in the text colour, clipped to clip when given. False when it could not be drawn.
   bool DrawMusicGlyph(int number, double x, double y, double scaleX, double scaleY, const Rect* clip = nullptr);
+  // Draws a character of the music font by its code point, its ink stretched to fill r, in
+  // the colour. False when the painter's font does not have it.
+  bool DrawMusicCodePointInRect(char32_t codePoint, const Rect& r, QColor colour);
 
  private:
   // A glyph number in the music font of the painter: the raw font that draws it (the music

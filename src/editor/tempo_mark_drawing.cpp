@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QString>
 
+#include "editor/tempo_mark_drawing.h"
 #include "platform/core/resources.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/music_glyphs.h"
@@ -57,9 +58,9 @@ bool DrawPlaced(CDrawContext& dc, char32_t c, int x, int y, const GlyphMetrics& 
 
 }  // namespace
 
-bool CTemkCursor::Draw(CDrawContext& dc, const Rect& rect, ColorRef colour, bool opaque) {
-  const SymbolRecord* r = GetRecord();
-  if (!r || !dc.Painter()) return false;
+bool DrawTempoMarkRecord(CDrawContext& dc, const SymbolRecord* r, const Rect& rect, ColorRef colour, bool opaque,
+                         QColor background) {
+  if (!r || r->m_nLength < kTempoMarkBytes || !dc.Painter()) return false;
   const uint16_t value = RecU16(r, kTempoBeatOffset);
   const int bpm = RecU16(r, kTempoBpmOffset);
   if (value == 0 || bpm == 0) return false;
@@ -67,6 +68,7 @@ bool CTemkCursor::Draw(CDrawContext& dc, const Rect& rect, ColorRef colour, bool
   const int y = rect.bottom;
   const int space = rect.Height() / kSpacesPerMark;
   const TextAlign oldAlign = dc.SetTextAlign(TextAlign::BaselineLeft);
+  dc.SetBackground(opaque, background);
   bool drawn = false;
   {
     CFontSelector music(dc, kMusicFontIndex, space, ColorFromRef(colour),
@@ -114,6 +116,7 @@ bool CTemkCursor::Draw(CDrawContext& dc, const Rect& rect, ColorRef colour, bool
     }
   }
   dc.SetTextAlign(oldAlign);
+  dc.SetBackground(false, background);
   return drawn;
 }
 

@@ -1,8 +1,9 @@
-#include "store/tempo_scene.h"
+#include "tempo_scene.h"
 
 #include <QPainter>
 
-#include "editor/music_font.h"
+#include "editor/tempo_mark_drawing.h"
+#include "music_font.h"
 #include "platform/gfx/draw_context.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
@@ -23,7 +24,7 @@ QImage DrawTempoMarkScene() {
   for (const auto& m : marks) {
     CTemkCursor mark(&context, kEditRow, -1);
     if (mark.Insert({left, 0, left + 120, 40}, m.value, m.bpm) < 0 ||
-        !mark.Draw(dc, {left, 10, left + 120, 50}, 0, false))
+        !DrawTempoMarkRecord(dc, mark.GetRecord(), {left, 10, left + 120, 50}, 0, false))
       return {};
     left += 135;
   }

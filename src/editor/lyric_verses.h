@@ -1,0 +1,23 @@
+#pragma once
+// The verses of a lyric or text string as drawing and layout read them: each verse's
+// syllable and its format byte.
+
+#include <string>
+#include <vector>
+
+#include "document/lyric_text.h"
+
+namespace vuvoze {
+
+struct Verse {
+  std::string text;  // the syllable, Windows-1252 bytes
+  uint8_t format = kSyllableWordEnd;
+};
+
+// The verses of a string (at most eight). A string without verse markers is one verse of
+// the default format.
+std::vector<Verse> ReadVerses(const char* text);
+// The first verse's text (a text record shows only its first verse).
+std::string FirstVerse(const char* text);
+
+}  // namespace vuvoze
