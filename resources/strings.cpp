@@ -139,7 +139,9 @@ constexpr StringEntry kStrings[] = {
     {24675, "Unable to open file %1"},
     {24677, "Only part of the file %1 could be loaded: it holds more tracks or events than a sequence can keep."},
     {24678, "Unable to write file %1\n%2"},
+    {24679, "Playing silently: %1."},
     {24703, "VEZ and MIDI"},
+    {24704, "MIDI Mapper"},
     {24709, "Track %2u"},
     {24710, "%s - Part %d"},
     {24728, "This version recognize up to %d staves on page."},
@@ -169,6 +171,7 @@ constexpr StringEntry kStrings[] = {
     {61709, "Save changes to %1?"},
     {61729, "An unknown error occurred while accessing %1."},
     {63005, "Settings\nDirManual\n"},
+    {63006, "Can't connect to MIDI device. \nPlease check cable connections and \"Midi devices...\" settings in Vuvoze."},
     {63029, "Print preview"},
     {65280, "The undo information could not be read. The score was left as it was."},
 };

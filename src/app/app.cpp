@@ -140,8 +140,9 @@ bool CNoteweaveApp::InitInstance() {
   // 5, 6. Recent files and settings.
   LoadStdProfileSettings(kRecentFiles);
   if (!LoadSettings()) return false;
-  // 7. The timing library.
+  // 7. The timing library, and the playback over it.
   if (!LoadMidiTimerDll()) return false;
+  m_pPlayback = std::make_unique<CProgramPlayback>(CTimingLibrary::Instance());
   // 8. The cursor bundle.
   m_bCursorLib =
       LoadCursorBundle(m_options.cursorBundle.empty() ? DefaultCursorBundles() : std::vector{m_options.cursorBundle});
@@ -176,6 +177,7 @@ bool CNoteweaveApp::InitInstance() {
     return false;
   }
   frame.release();
+  m_pPlayback->SetFrame(m_pMainFrame);
 
   // 12. Scanning needs SANE.
   if (scan::CheckSane(m_options.saneLibrary).available) m_dwFlags |= kFlagScanner;
@@ -217,8 +219,13 @@ void CNoteweaveApp::RegisterTemplates() {
   // The four sequencer templates hold real sequences; their views come with the sequencer.
   for (uint32_t id : {20753u, 20483u, 20752u, 266u})
     AddDocTemplate(std::make_unique<CDocTemplate>(
-        id, [] { return std::unique_ptr<CDocumentBase>(std::make_unique<CMidDoc>()); }, nullptr,
-        [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
+        id,
+        [this] {
+          auto doc = std::make_unique<CMidDoc>();
+          if (m_pPlayback) m_pPlayback->AttachTo(*doc);
+          return std::unique_ptr<CDocumentBase>(std::move(doc));
+        },
+        nullptr, [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
   AddDocTemplate(MakePlaceholderTemplate(130, kMaskImage));
 }
 
@@ -246,6 +253,8 @@ int CNoteweaveApp::ExitInstance() {
     profile::Flush();
   }
   RemoveAllTemplates();
+  if (m_pPlayback) m_pPlayback->SetFrame(nullptr);
+  m_pPlayback.reset();
   // The scores are closed: their undo files are gone, and this run's folder goes now.
   m_services.Remove();
   delete m_pMainFrame;

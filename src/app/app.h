@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_playback.h"
 #include "app/program_services.h"
 #include "platform/gui/winapp.h"
 
@@ -130,6 +131,8 @@ class CNoteweaveApp : public CWinApp {
   bool HandedOver() const { return m_bHandedOver; }
   // The user interface this start installed (null when it kept the one in place).
   IUserInterface* InstalledUserInterface() const { return m_pUi.get(); }
+  // The program's playback (null before the timing library is loaded).
+  CProgramPlayback* Playback() const { return m_pPlayback.get(); }
 
  private:
   void RegisterTemplates();
@@ -143,6 +146,7 @@ class CNoteweaveApp : public CWinApp {
   IUserInterface* m_pPreviousUi = nullptr;
   // The services installed for the modules while the program runs.
   CProgramServices m_services;
+  std::unique_ptr<CProgramPlayback> m_pPlayback;
   bool m_bHandedOver = false;
   bool m_bStarted = false;
   bool m_bSettingsLoaded = false;

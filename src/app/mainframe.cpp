@@ -126,6 +126,7 @@ struct MainFrameCommands {
       {16, 18, nullptr, &CMainFrame::OnUpdatePane},
       {21, 22, nullptr, &CMainFrame::OnUpdatePane},
       {1171, 1174, &CMainFrame::OnTransport, &CMainFrame::OnUpdateTransport},
+      {ID_MIDI_THRU, ID_MIDI_THRU, &CMainFrame::OnMidiThru, &CMainFrame::OnUpdateMidiThru},
       {ID_PALETTES_RECYCLE, ID_PALETTES_RECYCLE, &CMainFrame::OnRecycle, &CMainFrame::OnUpdateRecycle},
   };
 };
@@ -401,7 +402,25 @@ void CMainFrame::OnResetToolsAndPalettes(uint32_t) {
   SwitchDockLayout(current, false);
 }
 
+void CMainFrame::OnMidiThru(uint32_t) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (!app || !app->Playback()) return;
+  app->Playback()->SetMidiThru(!app->Playback()->IsMidiThruOn());
+}
+
+void CMainFrame::OnUpdateMidiThru(CCmdUI& ui) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CProgramPlayback* playback = app ? app->Playback() : nullptr;
+  ui.Enable(playback && playback->System().Inputs().HasMidiInputs());
+  ui.SetCheck(playback && playback->IsMidiThruOn() ? 1 : 0);
+}
+
 intptr_t CMainFrame::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  // The timing library's messages go to the playback of the sequence that plays.
+  if (message >= WM_PERIOD && message <= WM_EVENTCHANNEL) {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app && app->Playback() ? app->Playback()->System().OnTimerMessage(message, wParam, lParam) : 0;
+  }
   if (message != WM_OPENFILEATOM) return CMDIFrameWnd::OnMessage(message, wParam, lParam);
   auto atom = uint16_t(wParam);
   std::string text = GetAtomName(atom, kMaxAtomText);

@@ -36,6 +36,8 @@ constexpr uint32_t IDR_STATUS_BAR = 59393;
 
 // A second start's command line, handed over by the running copy's socket.
 constexpr uint32_t WM_OPENFILEATOM = 0x801;
+// Realtime > Thru (with Shift and Ctrl held: the MIDI input monitor).
+constexpr uint32_t ID_MIDI_THRU = 22452;
 
 enum DockLayout { kLayoutNoView = 0, kLayoutScore = 1, kLayoutSequencer = 2, kLayoutImage = 3, kLayoutPreview = 4 };
 constexpr int kLayoutCount = 5;
@@ -104,6 +106,8 @@ class CMainFrame : public CMDIFrameWnd {
   void OnTransport(uint32_t id);
   void OnUpdateTransport(CCmdUI& ui);
   void OnRecycle(uint32_t id);
+  void OnMidiThru(uint32_t id);
+  void OnUpdateMidiThru(CCmdUI& ui);
   void OnUpdateRecycle(CCmdUI& ui);
 
   CToolBar* m_pNavigator = nullptr;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/app.h"
 #include "app/settings.h"
 
 namespace vuvoze {
@@ -9,7 +10,11 @@ namespace {
 
 PlaybackDefaults g_playback;
 std::string g_instrumentNamesFile;
-uint32_t g_openInputs = 0;
+
+CMidiInputs* ProgramInputs() {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  return app && app->Playback() ? &app->Playback()->System().Inputs() : nullptr;
+}
 
 }  // namespace
 
@@ -28,16 +33,20 @@ void SetScoreMidiOption(bool on) { g_playback.sequenceOption = on; }
 void InitInstrumentNames(const std::string& file) { g_instrumentNamesFile = file; }
 const std::string& InstrumentNamesFile() { return g_instrumentNamesFile; }
 
-void OpenMidiInputs(uint32_t) {
-  CloseMidiInputs();
-  // No device layer yet: no device opens, so none stays in the set.
+void OpenMidiInputs(uint32_t mask) {
+  if (CMidiInputs* inputs = ProgramInputs()) inputs->OpenMidiInputs(mask);
 }
 
-void CloseMidiInputs() { g_openInputs = 0; }
+void CloseMidiInputs() {
+  if (CMidiInputs* inputs = ProgramInputs()) inputs->CloseMidiInputs();
+}
 
 uint32_t GetMidiInputMask() { return g_AppSettings.Dword(kAppMidiInputs); }
 
-bool HasMidiInputs() { return g_openInputs != 0; }
+bool HasMidiInputs() {
+  CMidiInputs* inputs = ProgramInputs();
+  return inputs && inputs->HasMidiInputs();
+}
 
 void ResetDrumKeyMapDefaults() {}
 void InitDefaultDrumMap(uint8_t*) {}

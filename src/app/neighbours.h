@@ -34,7 +34,8 @@ void SetScoreMidiOption(bool on);
 void InitInstrumentNames(const std::string& file);
 const std::string& InstrumentNamesFile();
 
-// MIDI input devices: the mask of open devices. With no device layer yet nothing opens.
+// MIDI input devices of the program's playback (playback/midi_input.h): open the devices of
+// a mask, close them all, the selected mask of the Application settings, whether any is open.
 void OpenMidiInputs(uint32_t mask);
 void CloseMidiInputs();
 uint32_t GetMidiInputMask();

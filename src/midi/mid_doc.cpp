@@ -1,6 +1,7 @@
 #include "midi/mid_doc.h"
 
 #include "midi/services.h"
+#include "platform/core/messages.h"
 
 namespace vuvoze {
 
@@ -9,6 +10,8 @@ bool CMidDoc::s_bAllowOverlapDefault = false;
 CMidDoc::CMidDoc() : m_bAllowOverlap(s_bAllowOverlapDefault) {}
 
 CMidDoc::~CMidDoc() {
+  // The engines stop and let go of the song before it is emptied.
+  m_pPlayback.reset();
   m_Song.Clear();
   m_MeasureMap.RemoveAll();
 }
@@ -76,6 +79,21 @@ bool CMidDoc::OnOpenDocument(const std::string& path) {
   }
   SetModifiedFlag(false);
   return true;
+}
+
+bool CMidDoc::CountFollowMessage(uint32_t) {
+  ++m_nFollowPending;
+  if (m_bFollowPost && m_nFollowPending >= kFollowStopPending) {
+    m_bFollowPost = false;
+    if (m_pLinkedScore && m_hFollowWnd) PostMessage(m_hFollowWnd, WM_FOLLOW_STOP, 0, intptr_t(m_lLastFollowPos));
+  }
+  return m_bFollowPost;
+}
+
+bool CMidDoc::AckFollowMessage(uint32_t) {
+  if (m_nFollowPending > 0) --m_nFollowPending;
+  if (!m_bFollowPost && m_nFollowPending <= kFollowResumePending) m_bFollowPost = true;
+  return m_bFollowPost;
 }
 
 bool CMidDoc::OnSaveDocument(const std::string& path) { return SaveMidiFile(path, SaveMode()); }

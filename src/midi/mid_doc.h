@@ -7,7 +7,10 @@
 // without a current document. Several sequences may be open, one playing while another is
 // edited.
 
+#include <QObject>
+#include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "midi/measure_map.h"
@@ -30,6 +33,22 @@ struct ChannelState {
 
 // Port-and-channel keys of the channel state table (port * 16 + channel).
 constexpr int kChannelStateCount = 512;
+
+// Follow messages: what playback tells the score view it plays (wParam the event's level in
+// its staff block; lParam part and score address, or the last position for a stop).
+constexpr uint32_t WM_FOLLOW_NOTEON = 0x601;
+constexpr uint32_t WM_FOLLOW_NOTEOFF = 0x602;
+constexpr uint32_t WM_FOLLOW_NOTEON2 = 0x603;
+constexpr uint32_t WM_FOLLOW_NOTEOFF2 = 0x604;
+constexpr uint32_t WM_FOLLOW_STOP = 0x605;
+constexpr uint32_t WM_FOLLOW_MARK = 0x607;
+// Flow control of the follow messages: posting stops when this many wait unacknowledged,
+// and starts again when acknowledgements bring the count down to the second.
+constexpr int kFollowStopPending = 40;
+constexpr int kFollowResumePending = 20;
+
+// The playback and recording engines of a sequence (src/playback); a document owns its own.
+class CSequencePlayback;
 
 class CMidDoc : public CDocumentBase {
  public:
@@ -78,6 +97,14 @@ class CMidDoc : public CDocumentBase {
   // The write mode that keeps a file's form and format.
   int SaveMode() const;
 
+  // One more follow message was posted: counts it; at kFollowStopPending switches posting off
+  // and, when the score's view is alive, posts WM_FOLLOW_STOP with the last position.
+  // Returns whether posting is on.
+  bool CountFollowMessage(uint32_t message);
+  // The view handled a follow message: one fewer waits; posting comes back on when the count
+  // has fallen to kFollowResumePending. Returns whether posting is on.
+  bool AckFollowMessage(uint32_t message);
+
   bool OnOpenDocument(const std::string& path) override;
   bool OnSaveDocument(const std::string& path) override;
   void DeleteContents() override;
@@ -112,6 +139,16 @@ class CMidDoc : public CDocumentBase {
   // Set while a file is read: inserted notes keep their overlaps and channels as the file has
   // them (overlap resolution and channel choice act on edits).
   bool m_bReadingFile = false;
+
+  // Playback (src/playback): the engines, attached by the program and destroyed with the
+  // document (before its song); transport notifications held back; the score view that
+  // receives the follow messages (it may go away at any time) and their flow control.
+  std::unique_ptr<CSequencePlayback, void (*)(CSequencePlayback*)> m_pPlayback{nullptr, nullptr};
+  bool m_bNotifySuspended = false;
+  QPointer<QObject> m_hFollowWnd;
+  bool m_bFollowPost = true;
+  int m_nFollowPending = 0;
+  uint32_t m_lLastFollowPos = 0;
 
   // The Overlap Notes option of new documents: the value last set in any document.
   static bool s_bAllowOverlapDefault;

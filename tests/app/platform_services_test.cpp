@@ -16,18 +16,22 @@
 namespace vuvoze::test {
 namespace {
 
-TEST(TimingLibrary, StartsWithoutAnyDeviceAndLogsWhatWouldHavePlayed) {
+TEST(TimingLibrary, TheProgramsLibraryStartsWithoutAnyDeviceAndRunsItsThread) {
   CTimingLibrary& lib = CTimingLibrary::Instance();
   UnloadMidiTimerDll();
-  EXPECT_FALSE(lib.SendShort(0, 0x90, 60, 100));  // closed: nothing goes anywhere
   ASSERT_TRUE(LoadMidiTimerDll());
   EXPECT_TRUE(IsMidiTimerLoaded());
-  EXPECT_EQ(lib.OutputMask(), 0u);
-  EXPECT_EQ(lib.CountInputDevices(), 0);
-  ASSERT_TRUE(lib.SendShort(1, 0x90, 60, 100));
-  ASSERT_EQ(lib.Sink().Messages().size(), 1u);
-  EXPECT_EQ(lib.Sink().Messages()[0].port, 1);
-  EXPECT_EQ(lib.Sink().Messages()[0].data1, 60);
+  EXPECT_FALSE(lib.IsManualClock());
+  // Commands reach the timing thread and come back done: the play position it publishes
+  // is the one just set.
+  lib.GoToTime(1234, nullptr, 0, 1);
+  EXPECT_EQ(lib.PlayPosition(), 1234);
+  BufferHandle buffer = lib.AllocCircularBuffer(4);
+  ASSERT_NE(buffer, 0u);
+  EXPECT_TRUE(lib.PutEvent(buffer, PlaybackRecord{1, 0x90, 0x80, kNoReference, kNoReference}));
+  EXPECT_FALSE(lib.IsBufEmpty(buffer));
+  lib.FreeCircularBuffer(buffer);
+  EXPECT_TRUE(lib.IsBufEmpty(buffer)) << "a freed handle names no buffer";
   // Opening twice keeps the one library; closing is safe twice.
   int opened = lib.OpenCount();
   EXPECT_TRUE(LoadMidiTimerDll());
@@ -35,13 +39,9 @@ TEST(TimingLibrary, StartsWithoutAnyDeviceAndLogsWhatWouldHavePlayed) {
   UnloadMidiTimerDll();
   UnloadMidiTimerDll();
   EXPECT_FALSE(IsMidiTimerLoaded());
-}
-
-TEST(TimingLibrary, LoggingSinkKeepsOnlyTheLastMessages) {
-  CLoggingSink sink;
-  for (size_t i = 0; i < CLoggingSink::kLogLimit + 5; ++i) sink.Send({i, 0, 0x90, uint8_t(i & 0x7F), 1});
-  EXPECT_EQ(sink.Messages().size(), CLoggingSink::kLogLimit);
-  EXPECT_EQ(sink.Messages().front().tick, 5u);
+  ASSERT_TRUE(LoadMidiTimerDll());
+  lib.GoToTime(77, nullptr, 0, 1);
+  EXPECT_EQ(lib.PlayPosition(), 77) << "a reopened library runs a new thread";
 }
 
 TEST(Clock, ElapsedSecondsNeverWrapAndNeverGoNegative) {

@@ -371,7 +371,8 @@ TEST_F(StartupTest, ExceptionInTheMessageLoopIsReportedAndSharedObjectsStayUsabl
   ASSERT_NE(g_pTextStyleLib, nullptr);
   EXPECT_EQ(TextStyleLib().Count(), 5);
   EXPECT_TRUE(IsMidiTimerLoaded());
-  EXPECT_TRUE(CTimingLibrary::Instance().SendShort(0, 0x90, 60, 100));
+  CTimingLibrary::Instance().GoToTime(42, nullptr, 0, 1);
+  EXPECT_EQ(CTimingLibrary::Instance().PlayPosition(), 42);
   // The program goes on: idle processing runs normally again.
   app.RunIdle();
   EXPECT_EQ(m_ui.Messages().size(), 1u);

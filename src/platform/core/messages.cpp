@@ -1,4 +1,4 @@
-#include "platform/gui/messages.h"
+#include "platform/core/messages.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,0 +1,60 @@
+#include "app/program_playback.h"
+
+#include "app/main_bars.h"
+#include "app/mainframe.h"
+#include "app/settings.h"
+#include "midi/mid_doc.h"
+#include "platform/core/messages.h"
+#include "platform/core/resources.h"
+#include "playback/sequence_playback.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t kIdsSilentPlayback = 24679;  // "Playing silently: %1."
+constexpr uint32_t kAppThruBit = 0x400;
+
+}  // namespace
+
+CProgramPlayback::CProgramPlayback(CTimingLibrary& timing) : m_timing(timing), m_system(timing) {
+  m_timing.SetNotice(this);
+  m_system.Inputs().SetMidiThru(IsMidiThruOn());
+  m_system.Settings().thru = IsMidiThruOn();
+}
+
+CProgramPlayback::~CProgramPlayback() {
+  m_timing.SetNotice(nullptr);
+  m_timing.ForgetListener(this);
+}
+
+void CProgramPlayback::SetFrame(CMainFrame* frame) {
+  m_pFrame = frame;
+  m_system.SetNotifyWindow(frame ? this : nullptr);
+}
+
+void CProgramPlayback::AttachTo(CMidDoc& doc) { CSequencePlayback::Attach(doc, m_system); }
+
+void CProgramPlayback::SetMidiThru(bool on) {
+  uint32_t bits = g_AppSettings.Dword(kAppShowBits);
+  g_AppSettings.SetDword(kAppShowBits, on ? bits | kAppThruBit : bits & ~kAppThruBit);
+  m_system.Inputs().SetMidiThru(on);
+  m_system.Settings().thru = on;
+}
+
+bool CProgramPlayback::IsMidiThruOn() const { return (g_AppSettings.Dword(kAppShowBits) & kAppThruBit) != 0; }
+
+void CProgramPlayback::OnTimingMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  // As Qt events through the frame, so that a handler never runs inside another.
+  if (m_pFrame)
+    PostMessage(m_pFrame, message, wParam, lParam);
+  else
+    m_system.OnTimerMessage(message, wParam, lParam);
+}
+
+void CProgramPlayback::OnSilentPlayback(const std::string& reason) {
+  m_silentNote = FormatString(kIdsSilentPlayback, {reason});
+  if (m_pFrame && m_pFrame->MainStatusBar())
+    m_pFrame->MainStatusBar()->SetPaneText(0, QString::fromStdString(m_silentNote));
+}
+
+}  // namespace vuvoze

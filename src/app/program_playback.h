@@ -1,0 +1,45 @@
+#pragma once
+// The program's playback: the playback system over the program's timing library, with the
+// library's messages posted to the main frame (which hands them back to the system as Qt
+// events), the note in the status bar when there is no audio device, and MIDI input and thru
+// kept in step with the Application settings.
+
+#include <memory>
+#include <string>
+
+#include "platform/timing/timing_library.h"
+#include "playback/playback_system.h"
+
+namespace vuvoze {
+
+class CMainFrame;
+class CMidDoc;
+
+class CProgramPlayback final : public ITimingListener, public ITimingNotice {
+ public:
+  explicit CProgramPlayback(CTimingLibrary& timing);
+  ~CProgramPlayback() override;
+
+  CPlaybackSystem& System() { return m_system; }
+  // The frame that receives the library's messages (null: none, they are handled at once).
+  void SetFrame(CMainFrame* frame);
+  // Gives a new sequence document its playback.
+  void AttachTo(CMidDoc& doc);
+
+  // MIDI thru: bit 0x400 of the Application settings' first word.
+  void SetMidiThru(bool on);
+  bool IsMidiThruOn() const;
+
+  void OnTimingMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  void OnSilentPlayback(const std::string& reason) override;
+  // What the status bar was told (tests).
+  const std::string& SilentNote() const { return m_silentNote; }
+
+ private:
+  CTimingLibrary& m_timing;
+  CPlaybackSystem m_system;
+  CMainFrame* m_pFrame = nullptr;
+  std::string m_silentNote;
+};
+
+}  // namespace vuvoze
