@@ -126,13 +126,9 @@ int CMidiMetaEvent::ReadFromFile(CMidiFile& file, uint8_t status, uint32_t delta
   try {
     m_nType = file.ReadDataByte();
     uint32_t length = file.ReadVarLen();
-    if (m_nType == kMetaEndOfTrack) {
-      // The end of a track keeps the time of the event before it.
-      m_bStatus = status;
-      m_nTime = file.RunningTime();
-    } else {
-      CMidiEvent::ReadFromFile(file, status, delta);
-    }
+    // The end of a track keeps its own delta time: trailing silence and the length of a
+    // loop are the song's.
+    CMidiEvent::ReadFromFile(file, status, delta);
     ReadBlock(file, length);
   } catch (const CmmioError&) {
     m_Data.Free();

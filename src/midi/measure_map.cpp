@@ -11,6 +11,7 @@ constexpr uint8_t kDefaultNumerator = 4;
 constexpr uint8_t kQuarterPower = 2;
 constexpr uint8_t kMaxDenominatorPower = 7;  // a 128th note
 constexpr uint64_t kMicrosPerSecond = 1000000;
+constexpr size_t kCompactSlack = 64;  // records a map may hold unused
 constexpr uint8_t kPlayingMarks = kMarkRepeatFirst | kMarkRepeatLast | kMarkEndingFirst | kMarkEndingLast | kMarkFine;
 
 // The settings with degenerate values replaced by usable ones.
@@ -85,13 +86,25 @@ int32_t CMeasureMap::SnapToMeasureStart(int32_t time) const {
 
 int CMeasureMap::Add(const CMeasureRecord& record, int index) {
   try {
-    if (index < 0) index = GetCount();
-    if (index >= GetCount()) m_Records.resize(size_t(index) + 1);
+    if (index < 0 || index == GetCount()) {
+      m_Records.push_back(record);
+      return GetCount() - 1;
+    }
+    if (index > GetCount()) m_Records.resize(size_t(index) + 1);
     m_Records[size_t(index)] = record;
   } catch (const std::bad_alloc&) {
     return -1;
   }
   return index;
+}
+
+bool CMeasureMap::Reserve(int count) {
+  try {
+    m_Records.reserve(size_t(std::clamp(count, 0, kMaxMeasures)));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -143,6 +156,9 @@ int CMeasureMap::Truncate(int count) {
 }
 
 void CMeasureMap::Compact() {
+  // Only a map that shrank a lot gives memory back: a rebuild of about the same size (every
+  // tempo or metre edit makes one) keeps its records where they are.
+  if (m_Records.capacity() <= 2 * m_Records.size() + kCompactSlack) return;
   int locks = m_nLockCount;
   m_nLockCount = 0;
   m_Records.shrink_to_fit();
@@ -185,6 +201,9 @@ int CMidiSong::BuildMeasureMap(CMeasureMap& map) const {
   MeasureSettings current;
   int64_t sum = 0;
   int index = 0;
+  // Room for the measures of the song in the opening metre, so that the records are laid out
+  // in place rather than moved as the map grows.
+  map.Reserve(int(std::min<int64_t>(m_pDoc->m_nSongLength / CMeasureMap::LengthOf(current, base) + 2, kMaxMeasures)));
   map.Lock();
   // Lays measures out with the current settings up to `until`; a reused record keeps its
   // marks, which stay with the measure index across rebuilds.

@@ -108,6 +108,8 @@ class CMeasureMap {
   int32_t SnapToMeasureStart(int32_t time) const;
   // Copies record into place (index -1 appends); returns the index or -1.
   int Add(const CMeasureRecord& record, int index = -1);
+  // Makes room for count records (no more than the map holds at most); false when memory ran out.
+  bool Reserve(int count);
   int ExtendToTime(int32_t time);
   int ExtendToCount(int count);
   int Truncate(int count);

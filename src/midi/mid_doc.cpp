@@ -73,7 +73,13 @@ bool CMidDoc::SaveMidiFile(const std::string& path, int mode) {
 bool CMidDoc::OnOpenDocument(const std::string& path) {
   DeleteContents();
   // Nothing half-read reaches the document: a failed read leaves it empty.
-  if (!m_Song.ReadMidiFile(path) || !RebuildMeasureMap()) {
+  if (!m_Song.ReadMidiFile(path)) {
+    DeleteContents();
+    return false;
+  }
+  // A file without tracks opens as an empty sequence: one track to hold its tempo and metre.
+  if (m_Song.GetTrackCount() == 0) m_Song.AppendTrack(std::make_unique<CMidiTrack>());
+  if (!RebuildMeasureMap()) {
     DeleteContents();
     return false;
   }

@@ -107,7 +107,7 @@ int CMidiFile::WriteVarLen(uint32_t value) {
 }
 
 int CMidiFile::AscendChunk(RiffChunkInfo& chunk) {
-  if (!m_writer.Ascend(chunk)) return 1;
+  if (!m_writer.Ascend(chunk, false)) return 1;
   if (!m_writer.Patch32(chunk.dwDataOffset - 4, chunk.cksize, RiffByteOrder::kBigEndian)) return 1;
   m_writer.Seek(size_t(chunk.dwDataOffset) + chunk.cksize);
   return 0;

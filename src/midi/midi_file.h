@@ -66,8 +66,8 @@ class CMidiFile {
   // Values above 0x0FFFFFFF are written as 0x0FFFFFFF.
   int WriteVarLen(uint32_t value);
   // Closes a chunk that the writer created, with its size stored big-endian as Standard MIDI
-  // Files need; the position is left right after the chunk's data (so the next chunk
-  // overwrites the pad byte that RIFF chunks get). 0 on success.
+  // Files need; the chunks of a Standard MIDI File are never padded, the position is left
+  // right after the chunk's data. 0 on success.
   int AscendChunk(RiffChunkInfo& chunk);
 
   // Prepares the reading of a new file or song: running time, running status and the held

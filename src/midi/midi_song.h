@@ -44,6 +44,7 @@ class CMidiFileHeader : public CMidiObject {
   RiffChunkInfo m_ChunkInfo;
   uint16_t m_wFormat = 0;
   uint8_t m_nTrackCount = 0;
+  uint16_t m_nAnnouncedTracks = 0;  // the whole count the header gives
   uint16_t m_wDivision = kDefaultDivision;
 };
 

@@ -15,6 +15,8 @@
 namespace vuvoze {
 
 class CMidiFile;
+struct MidiReadLosses;
+class CTrackReadScratch;
 
 // Track flag bits (m_wFlags).
 constexpr uint16_t kTrackMuted = 0x01;
@@ -37,9 +39,11 @@ class CMidiTrack : public CMidiItem {
   // The document of the song the track belongs to; nullptr before it joins one.
   CMidDoc* GetDoc() const override;
 
-  // Reads the next track chunk of a file, stepping over other chunks; 0 when there is none.
-  // cutShort is set when the track holds more events than a track keeps.
-  int ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cutShort = nullptr);
+  // Reads the next track chunk of a file, stepping over other chunks and over damaged bytes
+  // to the next track header; 0 when there is none. What cannot be kept is added to losses.
+  // The scratch of a file's earlier tracks may be passed on (none: the read makes its own).
+  int ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, MidiReadLosses& losses,
+               CTrackReadScratch* scratch = nullptr);
 
   // The event at a position, nullptr for none.
   CMidiEvent* EventAt(uint16_t position) const { return static_cast<CMidiEvent*>(m_Events.GetAt(position)); }

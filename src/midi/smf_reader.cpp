@@ -7,6 +7,7 @@
 // event is dropped and reading goes on with the bytes after it. More tracks or events than a
 // sequence keeps are reported as a partial load.
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -19,13 +20,13 @@
 #include "midi/smf_format.h"
 #include "midi/system_events.h"
 #include "platform/core/files.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui.h"
 
 namespace vuvoze {
 namespace {
 
-constexpr int kPairingSlots = 128 * kSlotCount;  // one stack of open note-ons per key and channel
-constexpr uint32_t kDefaultSnapRatio = 8;        // an eighth note when the grid was off
+constexpr uint32_t kDefaultSnapRatio = 8;  // an eighth note when the grid was off
 constexpr int32_t kEmptySongLength = 100000;
 
 uint32_t ByteSwap32(uint32_t v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
@@ -55,11 +56,13 @@ class ReadingFile {
   CMidDoc* m_doc;
 };
 
-// The event objects that read the events of a track: one per status byte met, made once and
-// reset from a pristine copy before each event (a stored event is always a copy of it).
-class EventReaders {
+}  // namespace
+
+class CTrackReadScratch {
  public:
-  CMidiEvent* For(uint8_t status) {
+  // The event object that reads an event of a status: one per status byte met, made once and
+  // reset from a pristine copy before each event (a stored event is always a copy of it).
+  CMidiEvent* ReaderFor(uint8_t status) {
     Slot& slot = m_slots[status];
     if (!slot.pristine) {
       slot.pristine = CreateEventForStatus(status);
@@ -71,25 +74,104 @@ class EventReaders {
     return slot.reader.get();
   }
 
+  // Note-ons waiting for their note-off: a stack per key and channel, the latest on top.
+  void PushWaiting(CMidiNote* note) {
+    int32_t& head = m_head[HeadIndex(note)];
+    m_waiting.push_back({note, head});
+    head = int32_t(m_waiting.size() - 1);
+  }
+  // The latest waiting note-on of the note's key and channel, taken off its stack; nullptr
+  // when none waits.
+  CMidiNote* PopWaiting(const CMidiNote* note) {
+    int32_t& head = m_head[HeadIndex(note)];
+    if (head < 0) return nullptr;
+    Waiting& top = m_waiting[size_t(head)];
+    head = top.nBelow;
+    return top.pNote;
+  }
+  bool IsWaiting(const CMidiNote* note) const { return m_head[HeadIndex(note)] >= 0; }
+  // Empties the stacks for the next track.
+  void NewTrack() {
+    std::fill(std::begin(m_head), std::end(m_head), -1);
+    m_waiting.clear();
+  }
+
  private:
   struct Slot {
     std::unique_ptr<CMidiEvent> pristine;
     std::unique_ptr<CMidiEvent> reader;
   };
+  struct Waiting {
+    CMidiNote* pNote;
+    int32_t nBelow;  // the entry under it on its stack, -1 for none
+  };
+  static size_t HeadIndex(const CMidiNote* note) {
+    return size_t(note->GetKey() & 0x7F) * kSlotCount + (note->GetChannel() & 0x0F);
+  }
   Slot m_slots[256];
+  int32_t m_head[128 * kSlotCount];
+  std::vector<Waiting> m_waiting;
 };
 
-// True when a track chunk follows (the chunks before it stepped over).
-bool TrackChunkFollows(CRiffReader& reader, const RiffChunkInfo* parent) {
-  size_t saved = reader.Tell();
-  RiffChunkInfo chunk;
-  bool found = false;
-  while (!found && DescendChunk(reader, chunk, parent)) {
-    found = chunk.ckid == kChunkTrack;
-    reader.Ascend(chunk, parent, false);
+namespace {
+
+// True when the identifier could name a chunk: four printable characters. Anything else where
+// a chunk header belongs is damage (a track whose stated length is wrong, stray bytes).
+bool IsPlausibleChunkId(FourCC id) {
+  for (int i = 0; i < 4; ++i) {
+    uint8_t c = uint8_t(id >> (8 * i));
+    if (c < 0x20 || c > 0x7E) return false;
   }
-  reader.Seek(saved);
-  return found;
+  return true;
+}
+
+// The offset of the next track header ("MTrk") at or after from and before limit; limit when
+// there is none.
+size_t FindTrackHeader(std::span<const uint8_t> bytes, size_t from, size_t limit) {
+  static constexpr uint8_t kId[4] = {'M', 'T', 'r', 'k'};
+  limit = std::min(limit, bytes.size());
+  if (from >= limit) return limit;
+  auto begin = bytes.begin() + std::ptrdiff_t(from);
+  auto found = std::search(begin, bytes.begin() + std::ptrdiff_t(limit), std::begin(kId), std::end(kId));
+  return size_t(found - bytes.begin());
+}
+
+bool TrackHeaderAt(std::span<const uint8_t> bytes, size_t at) {
+  return at + 4 <= bytes.size() && FindTrackHeader(bytes, at, at + 4) == at;
+}
+
+bool AllZero(std::span<const uint8_t> bytes, size_t from, size_t limit) {
+  for (size_t i = from; i < std::min(limit, bytes.size()); ++i)
+    if (bytes[i]) return false;
+  return true;
+}
+
+// Moves to the next track header, stepping over well-formed chunks of other kinds. Bytes that
+// are no chunk are counted as skipped while the next "MTrk" is searched; a tail of zero bytes
+// (the pad byte some writers leave) is no loss. False when no track header follows.
+bool SeekTrackChunk(CMidiFile& file, const RiffChunkInfo* parent, MidiReadLosses& losses) {
+  CRiffReader& reader = file.Reader();
+  std::span<const uint8_t> bytes = reader.Bytes();
+  size_t limit = parent ? reader.ChunkEnd(*parent) : reader.Size();
+  for (;;) {
+    size_t at = reader.Tell();
+    RiffChunkInfo chunk;
+    RiffResult result = reader.Descend(chunk, parent, RiffByteOrder::kBigEndian, false);
+    if (result != RiffResult::kNoChunk && chunk.ckid == kChunkTrack) {
+      reader.Seek(at);
+      return true;
+    }
+    if (result == RiffResult::kOk && IsPlausibleChunkId(chunk.ckid)) {
+      reader.Ascend(chunk, parent, false);  // a chunk of another kind: stepped over
+      continue;
+    }
+    if (result == RiffResult::kNoChunk && AllZero(bytes, at, limit)) return false;
+    size_t next = FindTrackHeader(bytes, at + 1, limit);
+    if (next >= limit && AllZero(bytes, at, limit)) return false;
+    losses.nSkippedBytes += next - at;
+    reader.Seek(next);
+    if (next >= limit) return false;
+  }
 }
 
 }  // namespace
@@ -152,7 +234,8 @@ int CMidiFileHeader::Read(CMidiFile& file, RiffChunkInfo* parent) {
   file.SetReadLimit(end);
   try {
     m_wFormat = file.ReadMidiWord();
-    m_nTrackCount = uint8_t(file.ReadMidiWord());
+    m_nAnnouncedTracks = file.ReadMidiWord();
+    m_nTrackCount = uint8_t(m_nAnnouncedTracks);
     m_wDivision = file.ReadMidiWord();
   } catch (const CmmioError&) {
     return refuse();
@@ -162,17 +245,21 @@ int CMidiFileHeader::Read(CMidiFile& file, RiffChunkInfo* parent) {
   return 1;
 }
 
-int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cutShort) {
-  CRiffReader& reader = file.Reader();
-  for (;;) {
-    RiffChunkInfo chunk;
-    if (!DescendChunk(reader, chunk, parent)) return 0;
-    if (chunk.ckid == kChunkTrack) {
-      m_ChunkInfo = chunk;
-      break;
-    }
-    reader.Ascend(chunk, parent, false);  // not a track: stepped over by its length
+int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, MidiReadLosses& losses,
+                         CTrackReadScratch* scratch) {
+  std::unique_ptr<CTrackReadScratch> own;
+  if (!scratch) {
+    own = std::make_unique<CTrackReadScratch>();
+    scratch = own.get();
   }
+  CRiffReader& reader = file.Reader();
+  if (!SeekTrackChunk(file, parent, losses)) return 0;
+  RiffResult entered = reader.Descend(m_ChunkInfo, parent, RiffByteOrder::kBigEndian, false);
+  if (entered == RiffResult::kNoChunk) return 0;
+  // A stated length that runs past the file: the file was cut inside this track, or the
+  // length is wrong and later tracks follow inside it. Reading stops at the end of track or
+  // at a track header that stands where the next event belongs.
+  bool pastEnd = entered == RiffResult::kSizePastEnd;
   size_t end = reader.ChunkEnd(m_ChunkInfo, parent);
   size_t outerEnd = parent ? reader.ChunkEnd(*parent) : reader.Size();
   file.SetReadLimit(end);
@@ -182,14 +269,18 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
   // Running status does not reach from one track into the next.
   file.ResetReadState();
 
-  // Note-ons waiting for their note-off, per key and channel, the latest on top: a note-off
-  // closes the nearest earlier open note-on of its key and channel.
-  std::vector<std::vector<CMidiNote*>> open(kPairingSlots);
+  // A note-off closes the nearest earlier open note-on of its key and channel.
+  scratch->NewTrack();
   CMidDoc* doc = GetDoc();
   bool allowOverlap = doc && doc->m_bAllowOverlap;
-  EventReaders readers;
   bool locked = false;
-  for (bool ended = false; !ended;) {
+  bool ended = false;
+  bool nextTrackMet = false;
+  while (!ended) {
+    if (pastEnd && !file.HasPendingByte() && TrackHeaderAt(reader.Bytes(), reader.Tell())) {
+      nextTrackMet = true;
+      break;
+    }
     uint32_t delta;
     uint8_t status;
     try {
@@ -198,29 +289,34 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
     } catch (const CmmioError_NotRead&) {
       break;
     } catch (const CmmioError&) {
-      continue;  // a held-back data byte starts the next delta time
+      // An over-long number, or a data byte with no status to repeat: the held-back byte
+      // starts the next delta time.
+      ++losses.nDamagedEvents;
+      continue;
     }
-    CMidiEvent* event = readers.For(status);
-    if (!event || !event->ReadFromFile(file, status, delta)) continue;
+    CMidiEvent* event = scratch->ReaderFor(status);
+    if (!event || !event->ReadFromFile(file, status, delta)) {
+      ++losses.nDamagedEvents;
+      continue;
+    }
     if (m_Events.IsFull()) {
-      if (cutShort) *cutShort = true;
+      losses.bTooManyEvents = true;
       break;
     }
     uint16_t pos = event->CMidiEvent::InsertCopy(*this, false, 0);
     if (!pos) {
-      if (cutShort) *cutShort = true;  // memory ran out
+      losses.bTooManyEvents = true;  // memory ran out
       break;
     }
     if (!locked) locked = m_Events.Lock() > 0;  // the list is walked by node for the whole track
     CMidiEvent* stored = EventAt(pos);
     if (CMidiNote* note = AsNoteEvent(stored)) {
-      std::vector<CMidiNote*>& waiting = open[size_t(note->GetKey() & 0x7F) * kSlotCount + note->GetChannel()];
       if (note->IsNoteOn()) {
-        waiting.push_back(note);
-      } else if (!waiting.empty()) {
-        note->m_pPartner = waiting.back();
-        waiting.back()->m_pPartner = note;
-        waiting.pop_back();
+        if (scratch->IsWaiting(note)) losses.bOverlappingNotes = true;
+        scratch->PushWaiting(note);
+      } else if (CMidiNote* noteOn = scratch->PopWaiting(note)) {
+        note->m_pPartner = noteOn;
+        noteOn->m_pPartner = note;
       } else if (!allowOverlap) {
         // A note-off that closes nothing is not kept.
         m_Events.RemoveAt(pos);
@@ -235,7 +331,12 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, bool* cut
   if (locked) m_Events.Unlock();
   m_nEndTime = file.RunningTime();
   if (doc && m_nEndTime > doc->GetSongLength()) doc->SetSongLength(m_nEndTime, false, false, nullptr);
-  reader.Seek(end);  // whatever follows the end of the track inside its chunk is ignored
+  if (pastEnd && !ended && !nextTrackMet) losses.bTrackCut = true;
+  // Bytes after the end of the track inside its chunk are not read, unless a track header
+  // stands among them: then the stated length was wrong and the next track starts there.
+  size_t after = reader.Tell();
+  size_t next = ended || nextTrackMet ? FindTrackHeader(reader.Bytes(), after, end) : end;
+  reader.Seek(pastEnd ? std::min(next, after) : next);
   file.SetReadLimit(outerEnd);
   return 1;
 }
@@ -255,8 +356,29 @@ int CMidiSong::ReadMidiFile(const std::string& path) {
   return ReadMidiData({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, path);
 }
 
+namespace {
+
+// The lines of a partial load's message, one for each kind of loss.
+std::string DescribeLosses(const MidiReadLosses& losses, int announced, int found) {
+  std::string lines;
+  auto add = [&](const std::string& line) { lines += "\n- " + line; };
+  if (losses.bTooManyTracks) add(LoadString(kStrLossTooManyTracks));
+  if (losses.bTooManyEvents) add(LoadString(kStrLossTooManyEvents));
+  if (losses.nDamagedEvents) add(FormatString(kStrLossDamagedEvents, {std::to_string(losses.nDamagedEvents)}));
+  if (losses.bTrackCut) add(LoadString(kStrLossTrackCut));
+  if (losses.nSkippedBytes) add(FormatString(kStrLossSkippedBytes, {std::to_string(losses.nSkippedBytes)}));
+  if (found < announced) add(FormatString(kStrLossMissingTracks, {std::to_string(announced), std::to_string(found)}));
+  return lines;
+}
+
+}  // namespace
+
 int CMidiSong::ReadMidiData(std::span<const uint8_t> bytes, const std::string& name) {
   CMidDoc* doc = m_pDoc;
+  if (bytes.empty()) {
+    MessageBoxId(kStrEmptyFile, kMbOk | kMbIconStop, 0, name);
+    return 0;
+  }
   uint32_t perWhole = doc->m_nTicksPerWhole[1] ? doc->m_nTicksPerWhole[1] : kDefaultTicksPerWhole;
   uint32_t snapRatio = doc->m_nSnapTicks > 0 ? perWhole / uint32_t(doc->m_nSnapTicks) : 0;
 
@@ -267,7 +389,10 @@ int CMidiSong::ReadMidiData(std::span<const uint8_t> bytes, const std::string& n
   ReadingFile reading(doc);
 
   RiffChunkInfo first;
-  if (!DescendChunk(file.Reader(), first, nullptr)) return 0;
+  if (!DescendChunk(file.Reader(), first, nullptr)) {
+    MessageBoxId(kStrNotMidiFile, kMbOk | kMbIconStop);
+    return 0;
+  }
   RiffChunkInfo* parent = nullptr;
   if (first.ckid == kFourCCRiff) {
     m_ChunkInfo = first;
@@ -284,19 +409,18 @@ int CMidiSong::ReadMidiData(std::span<const uint8_t> bytes, const std::string& n
   m_dwChannelMask = 0;
   doc->m_nSongLength = 0;
 
-  bool partial = false;
+  MidiReadLosses losses;
+  CTrackReadScratch scratch;
   for (;;) {
     if (m_Tracks.size() >= size_t(kMaxTracks)) {
-      partial = TrackChunkFollows(file.Reader(), parent);
+      losses.bTooManyTracks = SeekTrackChunk(file, parent, losses);
       break;
     }
     CMidiTrack* track = AppendTrack(std::make_unique<CMidiTrack>());
-    bool cut = false;
-    if (!track->ReadMTrk(file, parent, &cut)) {
+    if (!track->ReadMTrk(file, parent, losses, &scratch)) {
       m_Tracks.pop_back();
       break;
     }
-    partial = partial || cut;
     m_dwChannelMask |= track->m_dwChannelMask;
   }
   if (doc->m_nSongLength == 0) doc->m_nSongLength = kEmptySongLength;
@@ -304,7 +428,15 @@ int CMidiSong::ReadMidiData(std::span<const uint8_t> bytes, const std::string& n
   doc->m_nSnapTicks = int32_t(perWhole / (snapRatio ? snapRatio : kDefaultSnapRatio));
   m_Undo.Clear();
   m_Redo.Clear();
-  if (partial) MessageBoxId(kStrPartlyLoaded, kMbOk | kMbIconWarning, 0, name);
+  // Notes that overlap on a key are the music as the file has it: the document allows them,
+  // so that edits and saves keep them.
+  if (losses.bOverlappingNotes) doc->m_bAllowOverlap = true;
+  int found = int(m_Tracks.size());
+  int announced = losses.bTooManyTracks ? 0 : m_Header.m_nAnnouncedTracks;
+  if (losses.Any() || found < announced)
+    MessageBoxId(kStrPartlyLoaded, kMbOk | kMbIconWarning, 0, name, DescribeLosses(losses, announced, found));
+  else if (found == 0)
+    MessageBoxId(kStrNoTracks, kMbOk | kMbIconInformation, 0, name);
   return 1;
 }
 

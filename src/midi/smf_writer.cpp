@@ -22,7 +22,7 @@
 namespace vuvoze {
 namespace {
 
-constexpr uint8_t kEndOfTrackBytes[] = {0x00, 0xFF, 0x2F, 0x00};
+constexpr uint8_t kEndOfTrackBytes[] = {0xFF, 0x2F, 0x00};  // after its delta time
 constexpr size_t kRiffSizeOffset = 4;
 constexpr size_t kRiffDataSizeOffset = 16;
 constexpr uint32_t kRiffFormHeaderBytes = 8;   // "RIFF" and its size
@@ -49,7 +49,8 @@ uint32_t ChannelClassesPresent(const CMidiSong& song) {
   return classes;
 }
 
-// Notes sounding in the chunk being written, by the key and MIDI channel they were written with.
+// Notes sounding in the chunk being written, by the key and MIDI channel they were written
+// with: how many note-ons of each are open.
 class SoundingNotes {
  public:
   uint16_t& Count(uint8_t key, uint8_t channel) { return m_counts[size_t(key & 0x7F) * kSlotCount + (channel & 0x0F)]; }
@@ -94,8 +95,9 @@ int CMidiFileHeader::Write(CMidiFile& file, int mode, int trackCount) const {
 int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_t channelMask) {
   CMidDoc& doc = *m_pDoc;
   CMidiEventCursor cursor(this, firstTrack, lastTrack, channelMask, 0, 0, kNoTime, 0, 0, true);
-  // Without the Overlap Notes option a note-off that closes nothing is not written; notes
-  // that overlap in the song (as a file may bring them) are all written.
+  // Strict pairing, without the Overlap Notes option: a note-on of a key that sounds on its
+  // channel and a note-off of one that does not are not written. With the option every note
+  // is written as it stands (a file's overlapping notes turn the option on when it is read).
   bool strictPairing = !doc.m_bAllowOverlap;
   bool headerFilter = doc.m_pLinkedScore != nullptr;
   RiffChunkInfo chunk;
@@ -106,7 +108,8 @@ int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_
   uint8_t runningStatus = 0;
   int32_t lastTime = 0;
   int32_t lastNoteTime = 0;
-  int64_t shift = 0;  // how far repeats and jumps moved the written time
+  int32_t endTime = 0;  // where the end of the track stands, as written
+  int64_t shift = 0;    // how far repeats and jumps moved the written time
   bool noteMet = false;
   bool kindMet[kHeaderKinds] = {};
   int ok = 1;
@@ -121,12 +124,17 @@ int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_
     }
     CMidiEvent* event = cursor.GetCurrent();
     if (!event) continue;
+    if (event->IsEndOfTrack()) {
+      endTime = std::max(endTime, Clamp32(int64_t(event->AbsTime()) - Clamp32(shift - cursor.GetTimeOffset())));
+      continue;
+    }
     if (event->IsNote()) {
       noteMet = true;
       if (event->IsTied()) continue;
       auto* note = static_cast<CMidiNote*>(event);
       uint16_t& count = sounding.Count(note->GetOutputKey(), note->GetOutputChannel());
       if (note->IsNoteOn()) {
+        if (strictPairing && count) continue;
         if (count < UINT16_MAX) ++count;
       } else {
         if (strictPairing && count == 0) continue;
@@ -146,7 +154,9 @@ int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_
     if (event->IsNote()) lastNoteTime = lastTime;
   }
   sounding.CloseAll(doc, file, runningStatus, lastTime, lastNoteTime);
+  // The end of the track keeps its own time: the silence before it is part of the song.
   try {
+    file.WriteVarLen(uint32_t(std::max<int64_t>(0, int64_t(endTime) - lastTime)));
     file.WriteMidiBlock(kEndOfTrackBytes, sizeof kEndOfTrackBytes);
   } catch (const CmmioError&) {
     return 0;
@@ -196,16 +206,17 @@ bool CMidiSong::WriteMidiData(int mode, std::vector<uint8_t>& bytes) {
       if (classes & (1u << bit)) ok = WriteMTrk(file, 0, GetLastTrack(), 1u << bit);
   }
 
-  size_t length = writer.Bytes().size();
+  size_t length = writer.Tell();
   if (ok && IsRiffMode(mode)) {
-    length = writer.Tell();
-    if (length & 1) {
+    // The "data" chunk's size counts its bytes only; the pad byte that makes an odd chunk
+    // even belongs to the form around it, whose size counts it.
+    ok = writer.Patch32(kRiffDataSizeOffset, uint32_t(length - kRiffDataHeaderBytes), RiffByteOrder::kLittleEndian);
+    if (ok && (length & 1)) {
       uint8_t pad = 0;
       ok = writer.Write(&pad, 1);
       ++length;
     }
-    ok = ok && writer.Patch32(kRiffSizeOffset, uint32_t(length - kRiffFormHeaderBytes), RiffByteOrder::kLittleEndian) &&
-         writer.Patch32(kRiffDataSizeOffset, uint32_t(length - kRiffDataHeaderBytes), RiffByteOrder::kLittleEndian);
+    ok = ok && writer.Patch32(kRiffSizeOffset, uint32_t(length - kRiffFormHeaderBytes), RiffByteOrder::kLittleEndian);
   }
   if (ok) bytes.assign(writer.Bytes().begin(), writer.Bytes().begin() + std::ptrdiff_t(length));
   // The channel settings inserted for the file leave the song again.

@@ -79,7 +79,7 @@ TEST(MidiFile, ReadsStopAtTheLimitOfTheChunk) {
   EXPECT_EQ(file.ReadMidiByte(), 0x07);
 }
 
-TEST(MidiFile, AscendChunkStoresTheSizeBigEndianAndStaysAtTheDataEnd) {
+TEST(MidiFile, AscendChunkStoresTheSizeBigEndianAndAddsNoPadByte) {
   CMidiFile file;
   RiffChunkInfo track;
   track.ckid = MakeFourCC("MTrk");
@@ -89,9 +89,10 @@ TEST(MidiFile, AscendChunkStoresTheSizeBigEndianAndStaysAtTheDataEnd) {
   EXPECT_EQ(file.AscendChunk(track), 0);
   const Bytes& out = file.Writer().Bytes();
   EXPECT_EQ(Hex(Bytes(out.begin() + 4, out.begin() + 8)), "00 00 03 e9");
-  EXPECT_EQ(file.Writer().Tell(), 8u + 1001u);  // at the data end, before the pad byte
-  EXPECT_EQ(out.size(), 8u + 1002u);
-  file.WriteMidiByte(0x22);  // the next chunk overwrites the pad
+  EXPECT_EQ(file.Writer().Tell(), 8u + 1001u);  // at the data end
+  EXPECT_EQ(out.size(), 8u + 1001u);            // an odd chunk of a MIDI file is not padded
+  file.WriteMidiByte(0x22);                     // the next chunk follows at once
+  EXPECT_EQ(file.Writer().Bytes().size(), 8u + 1002u);
   EXPECT_EQ(file.Writer().Bytes().back(), 0x22);
 }
 

@@ -40,10 +40,10 @@ Bytes HeaderChunk(uint16_t format, uint16_t tracks, uint16_t division) {
 Bytes TrackChunk(const Bytes& events) { return Chunk("MTrk", events); }
 
 Bytes RiffForm(const Bytes& smf) {
-  Bytes data = smf;
-  if (data.size() & 1) data.push_back(0);
-  uint32_t total = uint32_t(20 + data.size());
-  return Cat({Text("RIFF"), Le32(total - 8), Text("RMID"), Text("data"), Le32(total - 20), data});
+  Bytes padded = smf;
+  if (padded.size() & 1) padded.push_back(0);
+  uint32_t total = uint32_t(20 + padded.size());
+  return Cat({Text("RIFF"), Le32(total - 8), Text("RMID"), Text("data"), Le32(uint32_t(smf.size())), padded});
 }
 
 Bytes Meta(uint32_t delta, uint8_t type, const Bytes& data) {

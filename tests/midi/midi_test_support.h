@@ -35,8 +35,8 @@ Bytes Chunk(const char (&id)[5], const Bytes& data);
 // "MThd" with format, track count and division.
 Bytes HeaderChunk(uint16_t format, uint16_t tracks, uint16_t division);
 Bytes TrackChunk(const Bytes& events);
-// A RIFF "RMID" form holding a "data" chunk with the file (padded to an even size, the pad
-// counted in both sizes).
+// A RIFF "RMID" form holding a "data" chunk with the file: an odd chunk is padded to an even
+// size, the pad counted by the form's size and not by the chunk's.
 Bytes RiffForm(const Bytes& smf);
 // A meta event at a delta time: delta, 0xFF, type, length, data.
 Bytes Meta(uint32_t delta, uint8_t type, const Bytes& data);

@@ -72,7 +72,7 @@ const char* const kFormat0Dump =
     "192 spp 1 2\n"
     "192 song 3\n"
     "192 sys f8\n"
-    "192 meta 2f []\n";  // the end of a track keeps the time of the event before it
+    "288 meta 2f []\n";  // the end of a track keeps its own delta time
 
 class SmfRead : public MidiTest {};
 
@@ -84,7 +84,7 @@ TEST_F(SmfRead, Format0FileLoadsEveryKindOfEvent) {
   EXPECT_EQ(Song().m_Header.m_wFormat, 0);
   EXPECT_EQ(Song().m_Header.m_wDivision, 96);
   EXPECT_EQ(m_doc->m_nTicksPerWhole[1], 384u);
-  EXPECT_EQ(m_doc->m_nSongLength, 192);
+  EXPECT_EQ(m_doc->m_nSongLength, 288);       // with the silence before the end of the track
   EXPECT_TRUE(Song().m_ChunkInfo.IsEmpty());  // a plain file
   EXPECT_EQ(track.GetDisplayName(4), "Solo");
   EXPECT_EQ(track.m_dwChannelMask, 1u);  // channel use counts the note-ons
@@ -131,6 +131,9 @@ TEST_F(SmfRead, Format1FileLoadsTheTracksThereAre) {
   EXPECT_EQ(m_doc->m_nSongLength, 1060);
   EXPECT_EQ(Song().GetTrack(2)->m_nNumber, 2);
   EXPECT_EQ(m_doc->SaveMode(), kWriteFormat1);
+  // Two announced tracks are not in the file: the user is told.
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>({"Only part of the file fixture.mid could be loaded:\n- the file "
+                                                    "announces 5 tracks but holds 3"}));
 }
 
 TEST_F(SmfRead, TimeBaseIsTheDivisionTimesFourAndReachesTheTimingLibrary) {
@@ -157,6 +160,7 @@ TEST_F(SmfRead, FileKeepsItsChannelsAndOverlappingNotes) {
                       EndOfTrack()});
   ASSERT_FALSE(m_doc->m_bAllowOverlap);
   ASSERT_EQ(Load(Cat({HeaderChunk(0, 1, 96), TrackChunk(events)})), 1);
+  EXPECT_TRUE(m_doc->m_bAllowOverlap);  // so that edits keep them too
   const CMidiTrack& track = *Song().GetTrack(0);
   EXPECT_EQ(Dump(track),
             "0 on c5 k60 v64 @30\n10 on c5 k60 v65 @20\n20 off c5 k60 v0 @10\n30 off c5 k60 v0 @0\n"
@@ -187,65 +191,117 @@ TEST_F(SmfRead, RunningStatusDoesNotCrossTracks) {
 }
 
 // Files that are damaged, truncated or not MIDI files at all: each is refused with a clear
-// message or read as far as it holds, never crashing or hanging, and a refused file leaves
-// the song empty.
-TEST_F(SmfRead, MalformedFilesAreRefusedOrReadAsFarAsTheyHold) {
+// message or read as far as it holds, every loss named in one partial-load message, never
+// crashing or hanging; a refused file leaves the song empty.
+TEST_F(SmfRead, DamagedFilesAreRefusedOrReadAsFarAsTheyHoldWithEveryLossReported) {
   const Bytes header = HeaderChunk(0, 1, 96);
   const Bytes noteOnOff = {0x00, 0x90, 0x3C, 0x40, 0x10, 0x80, 0x3C, 0x40};
+  const Bytes track = TrackChunk(Cat({noteOnOff, EndOfTrack()}));
+  const Bytes other = TrackChunk(Cat({{0x00, 0xC0, 0x07}, EndOfTrack()}));
+  const char* const kNote = "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n";
+  const char* const kNoteEnd = "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n16 meta 2f []\n";
+  const char* const kOther = "0 pc c0 7\n0 meta 2f []\n";
+  const std::string partial = "Only part of the file fixture.mid could be loaded:\n- ";
+  const std::string cut = "the file ends inside a track; the rest of that track is missing";
+  auto damaged = [&](int n) { return partial + std::to_string(n) + " damaged events were left out"; };
+  auto skipped = [&](int n) {
+    return partial + std::to_string(n) + " bytes that belong to no track were stepped over to find the next track";
+  };
+  // A track chunk whose stated length is wrong: `delta` bytes more than it holds.
+  auto misstated = [](const Bytes& chunk, int delta) {
+    Bytes b = chunk;
+    uint32_t size = uint32_t(int(b.size()) - 8 + delta);
+    b[4] = uint8_t(size >> 24), b[5] = uint8_t(size >> 16), b[6] = uint8_t(size >> 8), b[7] = uint8_t(size);
+    return b;
+  };
   struct Case {
     const char* name;
     Bytes file;
     int result;
-    bool notMidiMessage;
+    std::string message;  // the one message shown, "" for none
     int tracks;
-    const char* firstTrack;  // nullptr: not checked
+    const char* lastTrack;  // the dump of the last track kept; nullptr: not checked
   } cases[] = {
-      {"empty file", {}, 0, false, 0, nullptr},
-      {"truncated header", Cat({Text("MThd"), Be32(6), {0x00, 0x01, 0x00}}), 0, true, 0, nullptr},
-      {"header shorter than six bytes", Chunk("MThd", {0x00, 0x00, 0x00, 0x01}), 0, true, 0, nullptr},
-      {"header length past the end", Cat({Text("MThd"), Be32(600), Be16(0), Be16(1), Be16(96)}), 0, true, 0, nullptr},
-      {"not a MIDI file", Cat({Text("GIF89a"), {0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF}}), 0, true,
-       0, nullptr},
+      // Refused.
+      {"empty file", {}, 0, "The file fixture.mid is empty: it holds no MIDI data.", 0, nullptr},
+      {"truncated header", Cat({Text("MThd"), Be32(6), {0x00, 0x01, 0x00}}), 0, "This is not MIDI file", 0, nullptr},
+      {"header shorter than six bytes", Chunk("MThd", {0x00, 0x00, 0x00, 0x01}), 0, "This is not MIDI file", 0,
+       nullptr},
+      {"header length past the end", Cat({Text("MThd"), Be32(600), Be16(0), Be16(1), Be16(96)}), 0,
+       "This is not MIDI file", 0, nullptr},
+      {"not a MIDI file", Cat({Text("GIF89a"), {0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF}}), 0,
+       "This is not MIDI file", 0, nullptr},
+      {"fewer bytes than a chunk header", {0x4D, 0x54}, 0, "This is not MIDI file", 0, nullptr},
       {"RIFF form whose first chunk is LIST",
-       Cat({Text("RIFF"), Le32(16), Text("RMID"), Text("LIST"), Le32(4), Text("INFO")}), 0, true, 0, nullptr},
-      {"zero tracks", HeaderChunk(0, 0, 96), 1, false, 0, nullptr},
-      {"track length past the end", Cat({header, Text("MTrk"), Be32(100), noteOnOff}), 1, false, 1,
-       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+       Cat({Text("RIFF"), Le32(16), Text("RMID"), Text("LIST"), Le32(4), Text("INFO")}), 0, "This is not MIDI file", 0,
+       nullptr},
+      // No tracks.
+      {"zero tracks", HeaderChunk(0, 0, 96), 1, "The file fixture.mid holds no tracks. It opens as an empty sequence.",
+       0, nullptr},
+      {"tracks announced, none there", HeaderChunk(1, 3, 96), 1, partial + "the file announces 3 tracks but holds 0", 0,
+       nullptr},
+      {"fewer tracks than announced", Cat({HeaderChunk(1, 3, 96), track, other}), 1,
+       partial + "the file announces 3 tracks but holds 2", 2, kOther},
+      // Cut, or stated lengths that are wrong: every track that can be found is read.
+      {"file cut inside the only track", Cat({header, Text("MTrk"), Be32(100), noteOnOff}), 1, partial + cut, 1, kNote},
+      {"file cut inside the last track", Cat({HeaderChunk(1, 2, 96), track, Text("MTrk"), Be32(50), {0x00, 0xC0}}), 1,
+       partial + "1 damaged events were left out\n- " + cut, 2, ""},
+      {"length past the end, later tracks inside", Cat({HeaderChunk(1, 3, 96), misstated(track, 500), other, track}), 1,
+       "", 3, kNoteEnd},
+      {"length past the end, no end of track, next track after it",
+       Cat({HeaderChunk(1, 2, 96), Text("MTrk"), Be32(900), noteOnOff, other}), 1, "", 2, kOther},
+      {"length too long, covering the next track", Cat({HeaderChunk(1, 2, 96), misstated(track, 13), other}), 1, "", 2,
+       kOther},
+      {"length too short, rest of the track before the next", Cat({HeaderChunk(1, 2, 96), misstated(track, -4), other}),
+       1, skipped(4), 2, kOther},
+      {"stray bytes between tracks", Cat({HeaderChunk(1, 2, 96), track, {0x01, 0x02, 0x03}, other}), 1, skipped(3), 2,
+       kOther},
+      {"stray bytes after the last track", Cat({header, track, {0x01, 0x02, 0x03}}), 1, skipped(3), 1, kNoteEnd},
+      {"chunk header cut short", Cat({header, track, Text("MTr")}), 1, skipped(3), 1, kNoteEnd},
+      {"a pad byte after the last track", Cat({header, track, {0x00}}), 1, "", 1, kNoteEnd},
+      {"a foreign chunk before the track",
+       Cat({header, Chunk("JUNK", {0x4D, 0x54, 0x72, 0x6B, 0xFF}), TrackChunk(noteOnOff)}), 1, "", 1, kNote},
+      {"missing end of track", Cat({HeaderChunk(1, 2, 96), TrackChunk(noteOnOff), TrackChunk(noteOnOff)}), 1, "", 2,
+       kNote},
+      {"bytes after the end of track",
+       Cat({header, TrackChunk(Cat({noteOnOff, EndOfTrack(), {0x00, 0x90, 0x40, 0x40}}))}), 1, "", 1, kNoteEnd},
+      // Damaged events: each left out and counted, the rest read on.
       {"variable-length number of five bytes",
        Cat({header, TrackChunk(Cat({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x40}, {0x00, 0x80, 0x3C, 0x40}}))}), 1,
-       false, 1, "1 on c0 k60 v64 @1\n1 off c0 k60 v64 @1\n"},
+       damaged(1), 1, "1 on c0 k60 v64 @1\n1 off c0 k60 v64 @1\n"},
       {"system-exclusive length past the chunk",
        Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x7F, 0x01, 0x02, 0x00, 0x80, 0x3C, 0x40})}), 1,
-       false, 1, "0 on c0 k60 v64 unpaired\n"},
+       damaged(1), 1, "0 on c0 k60 v64 unpaired\n"},
       {"meta length past the chunk", Cat({header, TrackChunk(Cat({noteOnOff, {0x00, 0xFF, 0x01, 0x8F, 0x7F, 0x41}}))}),
-       1, false, 1, "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
-      {"missing end of track", Cat({HeaderChunk(1, 2, 96), TrackChunk(noteOnOff), TrackChunk(noteOnOff)}), 1, false, 2,
-       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
-      {"bytes after the end of track",
-       Cat({header, TrackChunk(Cat({noteOnOff, EndOfTrack(), {0x00, 0x90, 0x40, 0x40}}))}), 1, false, 1,
-       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n16 meta 2f []\n"},
-      {"a foreign chunk before the track",
-       Cat({header, Chunk("JUNK", {0x4D, 0x54, 0x72, 0x6B, 0xFF}), TrackChunk(noteOnOff)}), 1, false, 1,
-       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
-      {"data bytes before any status", Cat({header, TrackChunk(Cat({{0x00, 0x3C, 0x40}, noteOnOff}))}), 1, false, 1,
-       "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
-      {"undefined statuses F4 and F5", Cat({header, TrackChunk(Cat({{0x00, 0xF4, 0x00, 0xF5}, noteOnOff}))}), 1, false,
-       1, "0 on c0 k60 v64 @16\n16 off c0 k60 v64 @0\n"},
+       1, damaged(1), 1, kNote},
+      // Each data byte out of place is left out (the delta 00 of the note is one of them).
+      {"data bytes before any status", Cat({header, TrackChunk(Cat({{0x00, 0x3C, 0x40}, noteOnOff}))}), 1, damaged(3),
+       1, kNote},
+      {"undefined statuses F4 and F5", Cat({header, TrackChunk(Cat({{0x00, 0xF4, 0x00, 0xF5}, noteOnOff}))}), 1,
+       damaged(2), 1, kNote},
       // The status byte that cuts a message short is lost with the damaged message; the bytes
       // after it are read on (60 as a delta time, 64 as a note without its second data byte).
-      {"status byte inside a message", Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x90, 0x3C, 0x40})}), 1, false, 1,
-       ""},
-      {"chunk header cut short", Cat({header, TrackChunk(noteOnOff), Text("MTr")}), 1, false, 1, nullptr},
+      {"status byte inside a message", Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x90, 0x3C, 0x40})}), 1, damaged(2),
+       1, ""},
+      // The same inside a RIFF form.
+      {"RIFF form with a track cut short", RiffForm(Cat({header, Text("MTrk"), Be32(100), noteOnOff})), 1,
+       partial + cut, 1, kNote},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_ui.Clear();
     EXPECT_EQ(Load(c.file), c.result);
-    bool notMidi = !m_ui.Texts().empty() && m_ui.Texts()[0] == "This is not MIDI file";
-    EXPECT_EQ(notMidi, c.notMidiMessage);
+    std::vector<std::string> texts = m_ui.Texts();
+    if (c.message.empty()) {
+      EXPECT_TRUE(texts.empty()) << texts.front();
+    } else if (texts.size() != 1) {
+      ADD_FAILURE() << texts.size() << " messages";
+    } else {
+      EXPECT_EQ(texts[0], c.message);
+    }
     EXPECT_EQ(Song().GetTrackCount(), c.tracks);
-    if (c.firstTrack && Song().GetTrack(0)) {
-      EXPECT_EQ(Dump(*Song().GetTrack(0)), c.firstTrack);
+    if (c.lastTrack && Song().GetTrackCount() > 0) {
+      EXPECT_EQ(Dump(*Song().GetTrack(Song().GetLastTrack())), c.lastTrack);
     }
     if (!c.result) {
       EXPECT_TRUE(Song().m_ChunkInfo.IsEmpty());
@@ -259,8 +315,9 @@ TEST_F(SmfRead, MoreThan127TracksIsReportedAsPartialLoad) {
   ASSERT_EQ(Load(file), 1);
   EXPECT_EQ(Song().GetTrackCount(), 127);
   EXPECT_EQ(Song().GetLastTrack(), 126);
-  ASSERT_EQ(m_ui.Messages().size(), 1u);
-  EXPECT_NE(m_ui.Texts()[0].find("Only part of the file fixture.mid"), std::string::npos);
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>({"Only part of the file fixture.mid could be loaded:\n- it holds "
+                                                    "more tracks than a sequence can keep (127); the later tracks are "
+                                                    "left out"}));
 }
 
 TEST_F(SmfRead, ExactlyTheLargestTrackCountIsNoPartialLoad) {
@@ -277,8 +334,9 @@ TEST_F(SmfRead, MoreEventsThanATrackKeepsIsReportedAsPartialLoad) {
   for (int i = 0; i < 65540; ++i) events.insert(events.end(), {0x00, 0xF8});
   ASSERT_EQ(Load(Cat({HeaderChunk(0, 1, 96), TrackChunk(events)})), 1);
   EXPECT_EQ(Song().GetTrack(0)->m_Events.GetCount(), 65533);
-  ASSERT_EQ(m_ui.Messages().size(), 1u);
-  EXPECT_NE(m_ui.Texts()[0].find("Only part of the file"), std::string::npos);
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>({"Only part of the file fixture.mid could be loaded:\n- a track "
+                                                    "holds more events than a track can keep; its later events are "
+                                                    "left out"}));
 }
 
 TEST_F(SmfRead, LyricTrailingZerosAreDroppedAndShortLyricsMoveInline) {
@@ -314,8 +372,22 @@ TEST_F(SmfRead, OpeningADocumentReadsTheFileAndBuildsItsMeasures) {
   ASSERT_TRUE(m_doc->OnOpenDocument(path));
   EXPECT_FALSE(m_doc->IsModified());
   EXPECT_EQ(Dump(*Song().GetTrack(0)), kFormat0Dump);
-  EXPECT_EQ(m_doc->m_MeasureMap.GetCount(), 2);  // 192 ticks and one measure more
+  EXPECT_EQ(m_doc->m_MeasureMap.GetCount(), 2);  // 288 ticks and one measure more
   EXPECT_EQ(m_doc->m_nTimeEnd, 768);
+}
+
+TEST_F(SmfRead, AFileWithoutTracksOpensAsAnEmptySequenceWithAMessage) {
+  std::string path = (MakeTempDir("empty") / "none.mid").string();
+  Bytes file = HeaderChunk(1, 0, 96);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  ASSERT_TRUE(m_doc->OnOpenDocument(path));
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>({"The file " + path +
+                                                    " holds no tracks. It opens as an empty "
+                                                    "sequence."}));
+  EXPECT_EQ(Song().GetTrackCount(), 1);
+  EXPECT_GT(m_doc->m_MeasureMap.GetCount(), 0);
 }
 
 TEST_F(SmfRead, FailedOpenLeavesTheDocumentEmpty) {

@@ -20,7 +20,7 @@ namespace {
 class SmfWrite : public MidiTest {};
 
 // What a file holds after the writer normalised it: a lyric without its trailing zeros, the
-// status written again after meta and escape events, the end of track at delta 0.
+// status written again after meta and escape events; the end of track keeps its delta time.
 Bytes Format0Written() {
   return Cat({
       Meta(0, 0x03, Text("Solo")),
@@ -46,7 +46,7 @@ Bytes Format0Written() {
       {0x00, 0xF2, 0x01, 0x02},
       {0x00, 0xF3, 0x03},
       {0x00, 0xF8},
-      EndOfTrack(),
+      Meta(0x60, 0x2F, {}),
   });
 }
 
@@ -73,18 +73,38 @@ TEST_F(SmfWrite, Format0FileIsWrittenAsItWasReadWithTheNormalisationsOfTheWriter
   ASSERT_EQ(m_doc->SaveMode(), kWriteFormat0);
   Bytes track = TrackChunk(Format0Written());
   ASSERT_EQ(track.size() % 2, 1u);
-  // A plain file whose last chunk has an odd length ends with one pad byte.
-  EXPECT_EQ(Hex(Save(kWriteFormat0)), Hex(Cat({HeaderChunk(0, 1, 96), track, {0x00}})));
+  // The chunks of a Standard MIDI File are never padded, not even the last one of odd length.
+  EXPECT_EQ(Hex(Save(kWriteFormat0)), Hex(Cat({HeaderChunk(0, 1, 96), track})));
 }
 
-TEST_F(SmfWrite, RiffFileIsWrittenAsRiffWithItsPadCounted) {
+TEST_F(SmfWrite, RiffFileIsPaddedByItsFormTheDataChunkCountsOnlyItsBytes) {
   ASSERT_EQ(Load(RiffForm(Format0Read())), 1);
   ASSERT_EQ(m_doc->SaveMode(), kWriteRiffFormat0);
   Bytes smf = Cat({HeaderChunk(0, 1, 96), TrackChunk(Format0Written())});
   ASSERT_EQ(smf.size() % 2, 1u);
   Bytes written = Save(kWriteRiffFormat0);
-  EXPECT_EQ(Hex(written), Hex(RiffForm(smf)));
+  EXPECT_EQ(Hex(written), Hex(Cat({Text("RIFF"),
+                                   Le32(uint32_t(4 + 8 + smf.size() + 1)),
+                                   Text("RMID"),
+                                   Text("data"),
+                                   Le32(uint32_t(smf.size())),
+                                   smf,
+                                   {0x00}})));
   EXPECT_EQ(written.size() % 2, 0u);
+}
+
+TEST_F(SmfWrite, TheEndOfATrackKeepsItsTimeThroughLoadAndSave) {
+  // Two bars of silence after the last note (a loop's length) survive a round trip.
+  Bytes file = Cat({HeaderChunk(1, 2, 96), TrackChunk(Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}), Meta(768, 0x2F, {})})),
+                    TrackChunk(Cat({{0x00, 0x90, 0x3C, 0x40}, {0x60, 0x80, 0x3C, 0x40}, Meta(672, 0x2F, {})}))});
+  ASSERT_EQ(Load(file), 1);
+  EXPECT_EQ(m_doc->m_nSongLength, 768);
+  EXPECT_EQ(Song().GetTrack(1)->LastEvent()->AbsTime(), 768);
+  EXPECT_EQ(Hex(Save(kWriteFormat1)), Hex(file));
+  // Merged into one track, the end stands at the latest end of any track.
+  Bytes merged = Save(kWriteFormat0);
+  ASSERT_EQ(Load(merged), 1);
+  EXPECT_EQ(Song().GetTrack(0)->LastEvent()->AbsTime(), 768);
 }
 
 Bytes Format1Read() {
@@ -105,7 +125,6 @@ TEST_F(SmfWrite, Format1SongIsWrittenOneChunkPerTrack) {
       TrackChunk(Cat({Meta(0, 0x51, {0x0F, 0x42, 0x40}), Meta(0, 0x58, {0x03, 0x03, 0x0C, 0x08}), EndOfTrack()})),
       TrackChunk(Cat({{0x00, 0x91, 0x40, 0x50}, {0x83, 0x60, 0x81, 0x40, 0x00}, EndOfTrack()})),
       TrackChunk(Cat({{0x00, 0xC2, 0x10}, {0x87, 0x40, 0x92, 0x24, 0x70}, {0x64, 0x24, 0x00}, EndOfTrack()})),
-      {0x00},
   });
   EXPECT_EQ(Hex(Save(kWriteFormat1)), Hex(expected));
 }
@@ -122,7 +141,6 @@ TEST_F(SmfWrite, Format1SongInFormat0MergesTheTracksInTimeOrder) {
                       {0x83, 0x60, 0x92, 0x24, 0x70},
                       {0x64, 0x24, 0x00},
                       EndOfTrack()})),
-      {0x00},
   });
   EXPECT_EQ(Hex(Save(kWriteFormat0)), Hex(expected));
 }
@@ -195,16 +213,29 @@ TEST_F(SmfWrite, NotesStillSoundingAtTheEndAreClosedAtTheLastNote) {
   EXPECT_EQ(Hex(Save(kWriteFormat0)), Hex(expected));
 }
 
-TEST_F(SmfWrite, OverlappingNotesOfAFileSurviveASave) {
+// Two notes of one key and channel overlap in the file (the second struck before the first
+// ends). Read, the document allows overlapping notes, and a save in the default mode keeps
+// both; with strict pairing chosen (the option off), the second note-on and the note-off
+// that then closes nothing are not written.
+TEST_F(SmfWrite, OverlappingNotesOfAFileSurviveASaveAndStrictPairingDropsThem) {
   Bytes events = Cat({{0x00, 0x95, 0x3C, 0x40},
                       {0x0A, 0x95, 0x3C, 0x41},
                       {0x0A, 0x85, 0x3C, 0x00},
                       {0x0A, 0x85, 0x3C, 0x00},
                       EndOfTrack()});
-  ASSERT_EQ(Load(Cat({HeaderChunk(0, 1, 96), TrackChunk(events)})), 1);
-  std::string before = Dump(*Song().GetTrack(0));
-  ASSERT_EQ(Load(Save(kWriteFormat0)), 1);
-  EXPECT_EQ(Dump(*Song().GetTrack(0)), before);
+  Bytes file = Cat({HeaderChunk(0, 1, 96), TrackChunk(events)});
+  ASSERT_FALSE(m_doc->m_bAllowOverlap);
+  ASSERT_EQ(Load(file), 1);
+  EXPECT_TRUE(m_doc->m_bAllowOverlap);
+  EXPECT_EQ(Hex(Save(m_doc->SaveMode())),  // as read, with running status
+            Hex(Cat({HeaderChunk(0, 1, 96), TrackChunk(Cat({{0x00, 0x95, 0x3C, 0x40, 0x0A, 0x3C, 0x41},
+                                                            {0x0A, 0x85, 0x3C, 0x00, 0x0A, 0x3C, 0x00},
+                                                            EndOfTrack()}))})));
+
+  m_doc->m_bAllowOverlap = false;
+  EXPECT_EQ(Hex(Save(kWriteFormat0)),
+            Hex(Cat({HeaderChunk(0, 1, 96),
+                     TrackChunk(Cat({{0x00, 0x95, 0x3C, 0x40}, {0x14, 0x85, 0x3C, 0x00}, Meta(10, 0x2F, {})}))})));
 }
 
 TEST_F(SmfWrite, TransposedKeysStayInsideTheKeyRange) {
@@ -245,14 +276,12 @@ TEST_F(SmfWrite, ScoreSequenceWritesHeaderEventsOnceBeforeItsNotesAndAbsoluteTem
   mark->m_nTempoPercent = 50;  // half the tempo in force: 1,000,000 microseconds a quarter
   Put(track, Note(false, 0, 60, 0), 96);
   m_doc->m_nSongLength = 96;
-  Bytes expected = Cat({HeaderChunk(0, 1, 96),
-                        TrackChunk(Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}),
-                                        Meta(0, 0x03, Text("One")),
-                                        {0x00, 0x90, 0x3C, 0x64},
-                                        Meta(0x60, 0x51, {0x0F, 0x42, 0x40}),
-                                        {0x00, 0x80, 0x3C, 0x00},
-                                        EndOfTrack()})),
-                        {0x00}});
+  Bytes expected = Cat({HeaderChunk(0, 1, 96), TrackChunk(Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}),
+                                                               Meta(0, 0x03, Text("One")),
+                                                               {0x00, 0x90, 0x3C, 0x64},
+                                                               Meta(0x60, 0x51, {0x0F, 0x42, 0x40}),
+                                                               {0x00, 0x80, 0x3C, 0x00},
+                                                               EndOfTrack()}))});
   EXPECT_EQ(Hex(Save(kWriteFormat0)), Hex(expected));
 }
 

@@ -105,11 +105,11 @@ bool CRiffWriter::CreateChunk(RiffChunkInfo& ck, bool form) {
   return true;
 }
 
-bool CRiffWriter::Ascend(RiffChunkInfo& ck) {
+bool CRiffWriter::Ascend(RiffChunkInfo& ck, bool padded) {
   size_t end = m_pos;
   ck.cksize = uint32_t(end - ck.dwDataOffset);
   if (!Patch32(ck.dwDataOffset - 4, ck.cksize, RiffByteOrder::kLittleEndian)) return false;
-  if (ck.cksize & 1) {
+  if (padded && (ck.cksize & 1)) {
     uint8_t pad = 0;
     if (!Write(&pad, 1)) return false;
   }

@@ -62,6 +62,7 @@ class CRiffReader {
   explicit CRiffReader(std::span<const uint8_t> data) : m_data(data) {}
 
   size_t Size() const { return m_data.size(); }
+  std::span<const uint8_t> Bytes() const { return m_data; }
   size_t Tell() const { return m_pos; }
   // Moves to offset; false (position unchanged) when offset lies beyond the end.
   bool Seek(size_t offset);
@@ -108,8 +109,9 @@ class CRiffWriter {
   // set (for "RIFF" and "LIST"); ck receives the identifier, the data offset and the open flag.
   bool CreateChunk(RiffChunkInfo& ck, bool form);
   // Closes a created chunk: its size is the position minus its data offset, stored
-  // little-endian; an odd size gets one pad byte 0 and the position moves after it.
-  bool Ascend(RiffChunkInfo& ck);
+  // little-endian; with `padded`, an odd size gets one pad byte 0 (not counted in the size)
+  // and the position moves after it.
+  bool Ascend(RiffChunkInfo& ck, bool padded = true);
 
   // The file so far: every byte ever written, up to the furthest one.
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
