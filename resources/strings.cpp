@@ -133,6 +133,7 @@ constexpr StringEntry kStrings[] = {
     {24579, "MESSAGE"},
     {24580, " Default"},
     {24581, " Lyric"},
+    {24596, "Recognition failed for this page"},
     {24597, "WARNING"},
     {24598, "Abort"},
     {24599, "Retry"},
@@ -149,6 +150,7 @@ constexpr StringEntry kStrings[] = {
     {24643, "Memory"},
     {24644, "ImproveEnds\nlock small proj. buff"},
     {24645, "ReachStaveEnds\nlock small proj. buff"},
+    {24646, "Get barlines: Not enough memory"},
     {24647,
      "Not enought memory. Check whether you really process music notation sheet and whether staffline are horizaonally "
      "oriented"},

@@ -51,20 +51,135 @@ struct Layout {
 
 int StaffHeight(const Layout& l) { return 4 * l.spacing + l.thickness; }
 
-void DrawBrace(Canvas& c, int x, int top, int bottom, int width, int thin) {
-  // A '{': two bulges meeting in a point at the middle, thickest halfway along each half.
-  const int mid = (top + bottom) / 2;
+// A curly brace '{' whose right edge is at `right`, from top to bottom: each half leaves its
+// tip at the right, swings left and back, thickest halfway, and the halves meet in a point
+// that juts out furthest left.
+void DrawBrace(Canvas& c, int right, int top, int bottom, int span, int thick, int thin) {
+  const double mid = (top + bottom) / 2.0, half = std::max(1.0, mid - top);
   for (int y = top; y < bottom; ++y) {
-    const double t =
-        y < mid ? double(y - top) / std::max(1, mid - top) : double(bottom - y) / std::max(1, bottom - mid);
-    const double bulge = std::sin(t * M_PI);  // 0 at the tips and the point, 1 halfway
-    const int w = thin + int(bulge * (width - thin));
-    const int centre = x + width - int((1 - t) * width * 0.2) - int(t > 0.9 ? (t - 0.9) * 10 * width * 0.6 : 0);
-    c.Fill(centre - w, y, centre, y + 1);
+    const double t = 1 - std::fabs(y + 0.5 - mid) / half;  // 0 at the tips, 1 at the point
+    const double swing = 0.5 * std::sin(t * M_PI) + std::pow(std::max(0.0, (t - 0.8) / 0.2), 2);
+    const double w = thin + (thick - thin) * std::sin(t * M_PI);
+    const double centre = right - w / 2 - swing * (span - thick);
+    c.Fill(int(std::lround(centre - w / 2)), y, int(std::lround(centre + w / 2)), y + 1);
+  }
+}
+
+// The strokes of a barline sign (offset from its left, width) and its repeat dots.
+struct BarShape {
+  std::vector<std::pair<int, int>> strokes;
+  int width = 0;
+  bool dotsLeft = false, dotsRight = false;
+};
+
+// Engraving proportions, in line spacings: a thick stroke is half a spacing wide, strokes
+// stand 0.4 spacings apart and a dot's diameter is 0.45 spacings.
+constexpr double kThickShare = 0.5;
+constexpr double kStrokeGapShare = 0.4;
+constexpr double kDotShare = 0.45;
+
+BarShape ShapeOf(BarKind kind, const Layout& l) {
+  const int thin = l.bar, thick = std::max(l.bar + 2, int(l.spacing * kThickShare));
+  const int gap = std::max(3, int(l.spacing * kStrokeGapShare));
+  BarShape b;
+  std::vector<int> widths;
+  switch (kind) {
+    case BarKind::kSingle:
+    case BarKind::kStart:
+      widths = {thin};
+      break;
+    case BarKind::kDouble:
+      widths = {thin, thin};
+      break;
+    case BarKind::kFinal:
+      widths = {thin, thick};
+      break;
+    case BarKind::kRepeatStart:
+      widths = {thick, thin};
+      b.dotsRight = true;
+      break;
+    case BarKind::kRepeatEnd:
+      widths = {thin, thick};
+      b.dotsLeft = true;
+      break;
+    case BarKind::kRepeatBoth:
+      widths = {thin, thick, thin};
+      b.dotsLeft = b.dotsRight = true;
+      break;
+  }
+  int x = 0;
+  for (int w : widths) {
+    if (x > 0) x += gap;
+    b.strokes.emplace_back(x, w);
+    x += w;
+  }
+  b.width = x;
+  return b;
+}
+
+// The dots of a repeat sign in the second and third spaces of the staff whose top line is at
+// `top`, a stroke gap beside the sign at x.
+void DrawRepeatDots(Canvas& c, const Layout& l, int top, int x, const BarShape& shape) {
+  const double r = l.spacing * kDotShare / 2;
+  const int gap = std::max(3, int(l.spacing * kStrokeGapShare));
+  for (int space : {1, 2}) {
+    const double cy = top + l.spacing * (space + 0.5) + l.thickness / 2.0;
+    if (shape.dotsLeft) c.Ellipse(x - gap - r, cy, r, r);
+    if (shape.dotsRight) c.Ellipse(x + shape.width + gap + r, cy, r, r);
+  }
+}
+
+// A note on a ledger line below the staff (stem up) or above it (stem down) whose stem
+// reaches into the staff; a long one crosses the whole staff and ends half a spacing beyond.
+void DrawOuterStem(Canvas& c, const Layout& l, int top, double cx, bool below, bool crossing) {
+  const double sp = l.spacing, rx = sp * 0.65, ry = sp * 0.5;
+  const double y1 = top + l.thickness / 2.0, y5 = y1 + 4 * sp;
+  const double away = crossing ? 1.5 * sp : sp, length = crossing ? 6 * sp : 3.5 * sp;
+  const double cy = below ? y5 + away : y1 - away;
+  c.Ellipse(cx, cy, rx, ry);
+  for (double ly = below ? y5 + sp : y1 - sp; below ? ly <= cy + 1 : ly >= cy - 1; ly += below ? sp : -sp)
+    c.Fill(int(cx - 1.6 * rx), int(ly - l.thickness / 2.0), int(cx + 1.6 * rx),
+           int(ly - l.thickness / 2.0) + l.thickness);
+  if (below) {
+    const int sx = int(cx + rx) - l.thickness;
+    c.Fill(sx, int(cy - length), sx + l.thickness, int(cy));
+  } else {
+    const int sx = int(cx - rx);
+    c.Fill(sx, int(cy), sx + l.thickness, int(cy + length));
   }
 }
 
 }  // namespace
+
+const char* BarKindName(BarKind kind) {
+  switch (kind) {
+    case BarKind::kSingle:
+      return "single";
+    case BarKind::kDouble:
+      return "double";
+    case BarKind::kFinal:
+      return "final";
+    case BarKind::kRepeatStart:
+      return "repeat-start";
+    case BarKind::kRepeatEnd:
+      return "repeat-end";
+    case BarKind::kRepeatBoth:
+      return "repeat-both";
+    case BarKind::kStart:
+      return "start";
+  }
+  return "single";
+}
+
+bool ParseBarKind(const std::string& name, BarKind* kind) {
+  for (BarKind k : {BarKind::kSingle, BarKind::kDouble, BarKind::kFinal, BarKind::kRepeatStart, BarKind::kRepeatEnd,
+                    BarKind::kRepeatBoth, BarKind::kStart})
+    if (name == BarKindName(k)) {
+      *kind = k;
+      return true;
+    }
+  return false;
+}
 
 Page MakePage(const PageRecipe& r) {
   const int dpi = r.dpi;
@@ -146,17 +261,32 @@ Page MakePage(const PageRecipe& r) {
           c.Fill(x, sysBottom + l.spacing / 2 + k / 3, x + w + k * 2, sysBottom + l.spacing / 2 + k / 3 + l.thickness);
         }
       } else if (s.joiner == Joiner::kBrace) {
-        const int w = std::max(4, l.spacing * 3 / 4), gap = std::max(2, l.spacing / 3);
-        DrawBrace(c, l.left - gap - w, sysTop, sysBottom, w, std::max(1, l.thickness / 2));
+        // Proportions of engraved braces, in line spacings: 1.7 wide, 0.4 thick, 0.7 before
+        // the system's barline.
+        const int span = std::max(6, l.spacing * 17 / 10), thick = std::max(3, l.spacing * 2 / 5);
+        const int gap = std::max(3, l.spacing * 7 / 10);
+        DrawBrace(c, l.left - gap, sysTop, sysBottom, span, thick, std::max(1, l.thickness / 2));
       }
     }
-    // Barlines between measures and at the end.
+    // Barlines after each measure, the last one ending at the staff's right end.
+    const bool barsThrough = s.through >= 0 ? s.through != 0 : through;
+    if (s.joiner != Joiner::kNone) truth.bars.push_back({l.left, l.left + l.bar, BarKind::kStart, first, s.staves});
     for (int m = 1; m <= s.measures; ++m) {
-      const int x = m == s.measures ? l.right - l.bar : l.left + (l.right - l.left) * m / s.measures;
-      if (through) {
-        c.Fill(x, sysTop, x + l.bar, sysBottom);
+      const BarKind kind = m - 1 < int(s.barKinds.size()) ? s.barKinds[size_t(m - 1)] : BarKind::kSingle;
+      const BarShape shape = ShapeOf(kind, l);
+      const int x = m == s.measures ? l.right - shape.width : l.left + (l.right - l.left) * m / s.measures;
+      auto strokes = [&](int top, int bottom) {
+        for (auto [offset, width] : shape.strokes) c.Fill(x + offset, top, x + offset + width, bottom);
+      };
+      if (barsThrough) strokes(sysTop, sysBottom);
+      for (int t : tops) {
+        if (!barsThrough) strokes(t, t + StaffHeight(l));
+        DrawRepeatDots(c, l, t, x, shape);
+      }
+      if (barsThrough) {
+        truth.bars.push_back({x, x + shape.width, kind, first, s.staves});
       } else {
-        for (int t : tops) c.Fill(x, t, x + l.bar, t + StaffHeight(l));
+        for (int k = 0; k < s.staves; ++k) truth.bars.push_back({x, x + shape.width, kind, first + k, 1});
       }
     }
     // Note heads with stems, on lines and in spaces.
@@ -173,6 +303,17 @@ Page MakePage(const PageRecipe& r) {
           c.Ellipse(cx, cy, rx, ry);
           const int sx = int(cx + rx) - l.thickness;
           c.Fill(sx, int(cy - 3.5 * l.spacing), sx + l.thickness, int(cy));
+        }
+      }
+    // Notes beyond the staff whose stems reach into it, halfway between the others.
+    for (int t : tops)
+      for (int m = 0; m < measures && s.outerStemsPerMeasure > 0; ++m) {
+        const int x0 = l.left + (l.right - l.left) * m / measures,
+                  x1 = l.left + (l.right - l.left) * (m + 1) / measures;
+        const int items = std::max(s.notesPerMeasure, s.outerStemsPerMeasure);
+        for (int k = 0; k < s.outerStemsPerMeasure; ++k) {
+          const double cx = x0 + (x1 - x0) * (k + 1.5) / (items + 1);
+          DrawOuterStem(c, l, t, cx, k % 2 == 0, (k / 2) % 2 == 1);
         }
       }
     y += systemGap;
@@ -228,6 +369,9 @@ std::string TruthText(const PageTruth& t) {
     o << ' ' << s.thickness << '\n';
   }
   for (auto [first, count] : t.systems) o << "system " << first << ' ' << count << '\n';
+  for (const BarTruth& b : t.bars)
+    o << "bar " << b.firstStaff << ' ' << b.staves << ' ' << b.left << ' ' << b.right << ' ' << BarKindName(b.kind)
+      << '\n';
   return o.str();
 }
 
@@ -252,6 +396,11 @@ bool ParseTruth(const std::string& text, PageTruth* t) {
       int first, count;
       if (!(f >> first >> count)) return false;
       t->systems.emplace_back(first, count);
+    } else if (key == "bar") {
+      BarTruth b;
+      std::string kind;
+      if (!(f >> b.firstStaff >> b.staves >> b.left >> b.right >> kind) || !ParseBarKind(kind, &b.kind)) return false;
+      t->bars.push_back(b);
     } else {
       return false;
     }
@@ -263,8 +412,8 @@ PageRecipe ParseRecipe(const std::string& description) {
   PageRecipe r;
   std::istringstream in(description);
   std::string item;
-  int measures = 4, notes = 0;
-  std::string systems;
+  int measures = 4, notes = 0, outer = 0;
+  std::string systems, bars;
   while (in >> item) {
     const auto eq = item.find('=');
     if (eq == std::string::npos) throw std::invalid_argument("expected key=value: " + item);
@@ -301,10 +450,26 @@ PageRecipe ParseRecipe(const std::string& description) {
       measures = int(num());
     else if (key == "notes")
       notes = int(num());
+    else if (key == "stems")
+      outer = int(num());
+    else if (key == "bars")
+      bars = value;
     else if (key == "systems")
       systems = value;
     else
       throw std::invalid_argument("unknown key: " + key);
+  }
+  std::vector<BarKind> kinds;
+  std::istringstream barList(bars);
+  std::string code;
+  while (std::getline(barList, code, ',')) {
+    static const std::pair<const char*, BarKind> codes[] = {{"s", BarKind::kSingle},     {"d", BarKind::kDouble},
+                                                            {"f", BarKind::kFinal},      {"rs", BarKind::kRepeatStart},
+                                                            {"re", BarKind::kRepeatEnd}, {"rb", BarKind::kRepeatBoth}};
+    const auto* found =
+        std::find_if(std::begin(codes), std::end(codes), [&](const auto& p) { return code == p.first; });
+    if (found == std::end(codes)) throw std::invalid_argument("bad barline kind: " + code);
+    kinds.push_back(found->second);
   }
   std::istringstream list(systems);
   std::string one;
@@ -314,10 +479,15 @@ PageRecipe ParseRecipe(const std::string& description) {
     s.staves = one[0] - '0';
     const char j = one.size() > 1 ? one[1] : 'n';
     s.joiner = j == 'l' ? Joiner::kBarline : j == 'k' ? Joiner::kBracket : j == 'b' ? Joiner::kBrace : Joiner::kNone;
-    if (s.staves < 1 || s.staves > 4 || (j != 'n' && j != 'l' && j != 'k' && j != 'b'))
+    const char t = one.size() > 2 ? one[2] : ' ';
+    if (s.staves < 1 || s.staves > 4 || (j != 'n' && j != 'l' && j != 'k' && j != 'b') ||
+        (t != ' ' && t != 't' && t != 's') || one.size() > 3)
       throw std::invalid_argument("bad system: " + one);
+    if (t != ' ') s.through = t == 't' ? 1 : 0;
     s.measures = measures;
+    s.barKinds = kinds;
     s.notesPerMeasure = notes;
+    s.outerStemsPerMeasure = outer;
     r.systems.push_back(s);
   }
   return r;

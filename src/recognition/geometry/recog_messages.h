@@ -7,12 +7,14 @@
 
 namespace vuvoze {
 
+constexpr uint32_t kStrPageFailed = 24596;           // "Recognition failed for this page"
 constexpr uint32_t kStrRecogWarningCaption = 24597;  // "WARNING"
 constexpr uint32_t kStrGetSystemsNoMemory = 24641;   // "Get systems: Not enough memory."
 constexpr uint32_t kStrErrorCaption = 24642;         // "ERROR"
 constexpr uint32_t kStrMemory = 24643;               // "Memory"
 constexpr uint32_t kStrImproveEndsCaption = 24644;   // "ImproveEnds\nlock small proj. buff"
 constexpr uint32_t kStrReachEndsCaption = 24645;     // "ReachStaveEnds\nlock small proj. buff"
+constexpr uint32_t kStrGetBarlinesNoMemory = 24646;  // "Get barlines: Not enough memory"
 constexpr uint32_t kStrRunsNoRoom = 24647;           // the run stores cannot grow
 constexpr uint32_t kStrMessageCaptionRecog = 24648;  // "MESSAGE"
 constexpr uint32_t kStrNoLongRunMemory = 24649;      // "Can't allocate memory for longRuns"

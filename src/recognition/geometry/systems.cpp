@@ -77,8 +77,11 @@ int RightmostColumnAtLeast(int level, int left, int right, const int16_t* profil
 }
 
 int16_t CheckIsolatedBar(int staff, const Rect16& rect, int extra) {
+  return CheckIsolatedBar(g_pStavesTable->entries[staff], rect, extra);
+}
+
+int16_t CheckIsolatedBar(const StaveEntry& e, const Rect16& rect, int extra) {
   const int u = g_nRecogUnit;
-  const StaveEntry& e = g_pStavesTable->entries[staff];
   const int sp = e.spacing, lvl = e.level;
   const Strip s = ColumnStrip(rect.left, rect.top, rect.right, rect.bottom);
   if (s.empty()) return 0;

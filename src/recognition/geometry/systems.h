@@ -24,5 +24,6 @@ void CheckGrandStaffPairs(StavesTable* table);
 // staff `staff` of g_pStavesTable; 0 or negative otherwise. `extra` widens the height a stroke
 // at the staff's right end must have.
 int16_t CheckIsolatedBar(int staff, const Rect16& rect, int extra);
+int16_t CheckIsolatedBar(const StaveEntry& staff, const Rect16& rect, int extra);
 
 }  // namespace vuvoze

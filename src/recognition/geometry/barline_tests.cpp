@@ -1,0 +1,325 @@
+#include "recognition/geometry/barline_tests.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/geometry/barline_measure.h"
+#include "recognition/geometry/run_measure.h"
+
+namespace vuvoze {
+
+namespace {
+
+// Resolutions (dpi) up to this end the tests after the row test.
+constexpr int kLowDpi = 192;
+// A candidate window wider than this (pixels) is no bar.
+constexpr int kMaxWindowColumns = kProfileWords - 1;
+// The fast path takes candidates more than this many tolerances right of the staff start.
+constexpr int kInsideStaffTolerances = 4;
+// A bar at the staff start lies within this many units of the staff's left x.
+constexpr int kStartUnits = 4;
+constexpr int kNearStartUnits = 2;
+// A stroke that goes on this many units beyond the outer lines is a stem, not a bar.
+constexpr int kStemReachUnits = 8;
+// Sides of the bar measured for its neighbourhood (units).
+constexpr int kSideUnits = 2;
+// A system's thick bar at its start is at least this many units wide in a lone staff.
+constexpr int kLoneThickUnits = 4;
+// The lone staff's bar runs at least 4 spacings less half a spacing high.
+constexpr int kLoneBarSpacings = 4;
+
+int Sp(const StaveEntry& e) { return int16_t(e.spacing); }
+
+// A column (row) profile's minimum and maximum, clipped or as it stands.
+int MinOf(const BarlineContext& c, Box b, bool clip = true) { return c.Columns(b, clip).min; }
+int MaxOf(const BarlineContext& c, Box b, bool clip = true) { return c.Columns(b, clip).max; }
+// Every row of the box holds black.
+bool RowsAllBlack(const BarlineContext& c, Box b) { return c.Rows(b).min != 0; }
+
+// Step 8: the rows just beyond the outer lines are black throughout over the bar's columns.
+bool GoesOnBeyondStaff(const BarlineContext& c, int x0, int x1, int top, int bottom) {
+  const int u = c.u;
+  const int l = std::max(0, x0 - u), r = std::min(c.W, x1 + std::max(2, u / 2));
+  return RowsAllBlack(c, {l, std::max(0, top - kStemReachUnits * u), r, top + u}) ||
+         RowsAllBlack(c, {l, bottom - u, r, std::min(c.H, bottom + kStemReachUnits * u)});
+}
+
+// Step 10: the white above and below the bar in its best column (height less maximum).
+void ClearSpace(const BarlineContext& c, int sp, int x0, int x1, int top, int bottom, int* gA, int* gB) {
+  const Box a = c.Clip({x0, top - c.u - sp, x1, top});
+  const Box b = c.Clip({x0, bottom, x1, bottom + c.u + sp});
+  *gA = a.height() - MaxOf(c, a);
+  *gB = b.height() - MaxOf(c, b);
+}
+
+// Step 12: a dark attachment on one side near an outer line that fills the rows there.
+bool Attached(const BarlineContext& c, int x0, int x1, int rowsTop, int rowsBottom, int limit, Box rowsBlack) {
+  const int u = c.u;
+  const int L1 = MinOf(c, {x0 - u, rowsTop, x0, rowsBottom});
+  const int R1 = MinOf(c, {x1, rowsTop, x1 + u, rowsBottom});
+  return std::abs(L1 - R1) > limit && RowsAllBlack(c, rowsBlack);
+}
+
+// Side minima and the bar's maximum over a band of rows (unclipped).
+struct Sides {
+  int L, Mb, R;
+};
+Sides SidesOf(const BarlineContext& c, int x0, int x1, int top, int bottom, int side) {
+  return {MinOf(c, {x0 - side, top, x0, bottom}, false), MaxOf(c, {x0, top, x1, bottom}, false),
+          MinOf(c, {x1, top, x1 + side, bottom}, false)};
+}
+
+// Step 14: the bar is darker than its sides in the top and bottom quarters.
+bool QuartersPass(const BarlineContext& c, int x0, int x1, int top, int bottom, int V) {
+  const int u = c.u, q = (bottom - top) / 4;
+  auto quarter = [&](int t, int b) {
+    const ProfileStats s = c.Columns({x0 - u / 2, t, x1 + u / 2, b}, false);
+    int a = q;
+    if (q - V <= 2 * u) {
+      if (s.max - s.min < u) return -1;
+      a = s.max - s.min;
+    }
+    return a;
+  };
+  const int a = quarter(bottom - q, bottom);
+  if (a < 0) return false;
+  const int b = quarter(top, top + q);
+  if (b < 0) return false;
+  return a + b >= u;
+}
+
+int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bool lone) {
+  const int u = c.u;
+  const StaveEntry& st = c.Cur();
+  const BarlineBlock& blk = c.CurBars();
+  const int sp = Sp(st), lvl = st.level;
+  const int x = c.RunX(i), w = c.RunW(i);
+  const StaffLines lines = LinesAt(st, x);
+  const int y1 = lines.top(), y5 = lines.bottom(), ymid = lines.mid();
+  const int half = tol / 2;
+  Box win = CandidateColumns(c, i, half);
+  win.top = std::max(0, y1 - u);
+  win.bottom = std::min(c.H, y5 + u);
+  const int T = win.top, B = win.bottom;
+  auto reject = [&](const char* why) {
+    rec->flags = 0;
+    c.why = why;
+    return 0;
+  };
+  auto setRect = [&](int left, int top, int right, int bottom) {
+    rec->left = int16_t(left);
+    rec->top = int16_t(top);
+    rec->right = int16_t(right);
+    rec->bottom = int16_t(bottom);
+  };
+  c.why = "";
+
+  // 1. A clean bar well inside the staff that ends just beyond the outer lines.
+  if (x > st.left + kInsideStaffTolerances * tol) {
+    const int m1 = MaxOf(c, {x - half, y1, x + w + half, y5});
+    ProfileStats a2;
+    Box used;
+    const int n = c.ColumnProfile({x - half, y1 - tol, x + w + half, y5 + tol}, c.profile, kProfileWords, &a2, &used);
+    const int sh = B - T;
+    if (n > 0 && std::abs(a2.max - sh) <= u + u / 2 && std::abs(m1 - (sh - 2 * u)) <= u) {
+      const int thr = lone ? lvl + lvl / 4 : std::max(a2.mean, lvl + lvl / 4);
+      BarSpan bar;
+      const int code = MeasureBarCore(c, {c.profile, n, used.left, used.height(), a2.max, a2.mean}, thr, &bar);
+      if (code) {
+        setRect(bar.x, std::max(0, y1 - u), bar.x + bar.w, std::min(c.H, y5 + u));
+        if (r > 1 && std::abs(bar.x - blk.rec[r - 1].left) < u) {
+          c.why = "the same bar again";
+          return 0;
+        }
+        rec->flags = int16_t(code);
+        return code;
+      }
+    }
+  }
+
+  // 2, 3. The bar in the candidate window.
+  if (win.width() > kMaxWindowColumns) return reject("window too wide");
+  ProfileStats ws;
+  Box wu;
+  const int n = c.ColumnProfile(win, c.profile, kProfileWords, &ws, &wu);
+  const int M = ws.max;
+  int thr = int(uint16_t(2 * lvl)) - lvl / 4;
+  if (sp < lvl) thr += u / 2;
+  if (c.dpi > kLowDpi) thr = std::max(thr, 2 * sp);
+  const BarWindow bw{c.profile, n, wu.left, wu.height(), ws.max, ws.mean};
+  BarSpan bar;
+  int code = lone ? MeasureBarLenient(c, bw, thr, &bar) : MeasureBar(c, bw, thr, &bar);
+  rec->flags = int16_t(code);
+  if (code < 0) return reject("no column reaches the threshold");
+  const int xb = bar.x, wb = bar.w;
+  setRect(xb, std::max(0, y1 - u), xb + wb, T + M);
+  if (lone) {
+    Point16 top, bottom;
+    const Box v = c.Clip({xb - u, T, xb + wb + u, y5 + u});
+    if (v.empty()) {
+      top = bottom = Point16{};
+    } else {
+      FindVerticalBar(Rect16(v.left, v.top, v.right, v.bottom), sp / 2, &top, &bottom);
+    }
+    if (bottom.y - top.y < kLoneBarSpacings * sp - sp / 2) {
+      rec->flags = 0;
+      code = 0;
+    }
+  }
+
+  // 4, 5. The staff start.
+  if (!lone && xb - kStartUnits * u < st.left) {
+    code = wb < std::max(lvl / 2, 2 * u) ? kBarThin : kBarThick;
+    rec->flags = int16_t(code);
+  } else if (lone && xb - kNearStartUnits * u < st.left && wb >= kLoneThickUnits * u) {
+    code = kBarThick;
+    rec->flags = int16_t(code);
+  } else if (code == 0) {
+    c.why = "no bar of a known width";
+    return 0;
+  }
+  if (xb - kNearStartUnits * u < st.left) {
+    if (M < lvl + 2 * sp) {
+      rec->flags = kBarUncertain;
+      return kBarUncertain;
+    }
+    return rec->flags;
+  }
+
+  // 6, 7. Short bars, and strokes just after the staff start (clefs, braces).
+  if (M < sp + sp / 2 + lvl) {
+    if (code != kBarThin) return reject("short and not thin");
+    rec->flags = kBarUncertain;
+  }
+  if (M < (B - T) / 2 - (B - T) / 8) return reject("shorter than half the staff");
+  if (st.left + sp / 2 < xb && xb < st.left + 2 * sp) return reject("just after the staff start");
+
+  // 8. A stroke that goes on beyond the staff is a stem.
+  if (GoesOnBeyondStaff(c, xb, xb + wb, y1, y5)) return reject("goes on beyond the staff");
+  if (c.dpi <= kLowDpi) return rec->flags;
+
+  // 10. White above and below.
+  int gA, gB;
+  ClearSpace(c, sp, xb, xb + wb, y1, y5, &gA, &gB);
+  if (std::min(gA, gB) <= u) return reject("no white above or below");
+
+  // 11. Neighbourhood.
+  const int rowPad = (u + 1) / 2;
+  const int nTop = lone ? y1 + u : y1 - rowPad, nBottom = lone ? y5 - u : y5 + rowPad;
+  const ProfileStats E = c.Columns({xb - kSideUnits * u, nTop, xb, nBottom});
+  const ProfileStats F = c.Columns({xb + wb, nTop, xb + wb + kSideUnits * u, nBottom});
+  const int Lmin = E.min, Rmin = F.min;
+  const int closeGap = u + (u + 1) / 2;
+  const bool prevClose = !lone && i > 2 && x - (c.RunX(i - 2) + c.RunW(i - 2)) < closeGap;
+  const bool nextClose = !lone && i + 2 <= c.RunEnd() && c.RunX(i + 2) - (x + w) < closeGap;
+  bool farCase = true;
+  if (lone) {
+    if (std::max(Lmin, Rmin) > lvl + lvl / 2) return reject("dark sides");
+  } else {
+    const int t4 = std::max((4 * sp + 3) / 5, (6 * lvl + 3) / 5);
+    if (Lmin > (prevClose ? std::max(sp, lvl) : t4)) return reject("dark left side");
+    if (Rmin > (nextClose ? std::max(sp, lvl) : t4)) return reject("dark right side");
+    if (prevClose || nextClose) {
+      farCase = false;
+      const int d = prevClose ? Rmin - Lmin : Lmin - Rmin;
+      if (d > 0 && d < sp && d >= u) return reject("uneven sides beside a close neighbour");
+    }
+  }
+  if (farCase) {
+    const int d = std::abs(Lmin - Rmin);
+    if (!lone) {
+      int t = lvl < 1 || lvl > (sp + 1) / 2 ? 2 * u : (lvl + 3) / 5;
+      t = std::max(t, u + u / 2);
+      if (d >= t && std::abs(x - st.right) > u && std::abs(x + w - st.right) > u) return reject("uneven sides");
+    }
+    if (d >= u) {
+      if (std::abs(xb + wb - st.right) < 2 * u) {
+        // The final barline: dark enough beside the staff end.
+        if (MaxOf(c, {xb - u / 2, y1, xb + wb + u / 2, y5}) > lvl + lvl / 2 + sp) return rec->flags;
+        return reject("faint bar at the staff end");
+      }
+      if (d > u + u / 2) {
+        if (std::max(Lmin, Rmin) > lvl - d / 4 - u) return reject("uneven dark sides");
+      } else if (std::max(E.max, F.max) < (y5 - y1) / 2) {
+        rec->flags = kBarUncertain;
+      }
+    }
+  }
+
+  // 12. Attachments at the outer lines.
+  if (Attached(c, xb, xb + wb, y1 - sp, ymid + sp / 2, lvl / 2, {xb - u, y1 - sp / 2, xb + wb + u, y1 + u}))
+    return reject("attached at the top line");
+  if (Attached(c, xb, xb + wb, ymid - sp / 2, y5 + sp, lvl / 2, {xb - u, y5 - u, xb + wb + u, y5 + sp / 2}))
+    return reject("attached at the bottom line");
+
+  // 13. The bar stands out of both halves of the staff.
+  int V = gB;
+  const bool skip = !lone && i == c.RunEnd() && std::abs(x + w - st.right) <= u;
+  if (!skip) {
+    const Sides up = SidesOf(c, xb, xb + wb, y1, ymid, u);
+    if (std::abs(up.L - up.R) > u || up.Mb - std::max(up.L, up.R) < 2 * u) return reject("not clear in the upper half");
+    const Sides lo = SidesOf(c, xb, xb + wb, ymid, y5, u);
+    V = lo.Mb;
+    if (!(std::abs(lo.L - lo.R) <= lvl / 2 && lo.Mb - std::max(lo.L, lo.R) > lvl / 2)) {
+      if (lone) return reject("not clear in the lower half");
+      const Sides q = SidesOf(c, xb, xb + wb, (ymid + y5) / 2, y5, u);
+      if (std::abs(q.L - q.R) > lvl / 2) return reject("not clear in the lower quarter");
+    }
+  }
+
+  // 14. Darker than its sides in the outer quarters.
+  if (!QuartersPass(c, xb, xb + wb, y1, y5, V)) return reject("not dark in the outer quarters");
+  return rec->flags;
+}
+
+}  // namespace
+
+int TestBarlineInSystem(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec) {
+  return TestBarline(c, i, r, tol, rec, false);
+}
+
+int TestBarlineSingleStaff(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec) {
+  return TestBarline(c, i, r, tol, rec, true);
+}
+
+int TestBarNeighbourhood(BarlineContext& c, const StaveEntry& staff, const Box& rect, int tol) {
+  const int u = c.u, lvl = staff.level, sp = Sp(staff);
+  const int x0 = rect.left, y0 = rect.top, x1 = rect.right, y1 = rect.bottom, ymid = (y0 + y1) / 2;
+  const int Lmin = MinOf(c, {x0 - kSideUnits * u, y0 + u, x0, y1 - u});
+  const int Rmin = MinOf(c, {x1, y0 + u, x1 + kSideUnits * u, y1 - u});
+  const int m = std::max(Lmin, Rmin);
+  if (m > lvl) {
+    if (m < lvl + (lvl + 1) / 2) return -2;
+    if (std::abs(Lmin - Rmin) < u) return -1;
+  }
+  const int d = std::abs(Lmin - Rmin);
+  if (d >= u) {
+    if (std::abs(x1 - staff.right) < 2 * u) return MaxOf(c, {x0 - u / 2, y0, x1 + u / 2, y1}) > lvl + lvl / 2 + tol;
+    if (d > u + u / 2 && m > lvl - d / 4 - u) return 0;
+  }
+  const Sides up = SidesOf(c, x0, x1, y0, ymid, u);
+  const int e = std::abs(up.L - up.R);
+  if (e > 3 * u) return 0;
+  if (2 * u < e && std::abs(MaxOf(c, {x0 - u / 2, y0 - 2 * u, x1 + u / 2, y1 + 2 * u}, false) - 4 * sp) > u) return 0;
+  if (up.Mb - std::max(up.L, up.R) < 2 * u) return 0;
+  const Sides lo = SidesOf(c, x0, x1, ymid, y1, u);
+  return std::abs(lo.L - lo.R) <= lvl / 2 && lo.Mb - std::max(lo.L, lo.R) > lvl / 2 ? 1 : 0;
+}
+
+int VerifyBarline(BarlineContext& c, const StaveEntry& staff, const Box& rect, int tol) {
+  const int u = c.u, sp = Sp(staff), lvl = staff.level;
+  const int x0 = rect.left, y0 = rect.top, x1 = rect.right, y1 = rect.bottom, ymid = (y0 + y1) / 2;
+  if (GoesOnBeyondStaff(c, x0, x1, y0, y1)) return -1;
+  if (c.dpi <= kLowDpi) return 1;
+  int gA, gB;
+  ClearSpace(c, sp, x0, x1, y0, y1, &gA, &gB);
+  if (std::min(gA, gB) <= u) return 0;
+  const int code = TestBarNeighbourhood(c, staff, rect, tol);
+  if (code <= 0) return 0;
+  if (Attached(c, x0, x1, y0 - sp, ymid + sp / 2, lvl + lvl / 2, {x0 - u, y0 - sp / 2, x1 + u, y0 + u})) return 0;
+  if (Attached(c, x0, x1, ymid + sp / 2, y1 + sp, u, {x0 - u, y1, x1 + u, y1 + sp})) return 0;
+  if (!QuartersPass(c, x0, x1, y0, y1, gB)) return 0;
+  return code;
+}
+
+}  // namespace vuvoze

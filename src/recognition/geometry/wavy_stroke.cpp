@@ -1,0 +1,94 @@
+#include "recognition/geometry/wavy_stroke.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "recognition/geometry/run_store.h"
+#include "store/store_globals.h"
+
+namespace vuvoze {
+
+namespace {
+
+// A stroke is tall when at least this share (in percent) of the rows hold black.
+constexpr int kMinBlackRowsPercent = 80;
+// Rows needed before the swing can be judged.
+constexpr int kMinRows = 12;
+// The centre must swing back by at least this many pixels (or a quarter of the stroke's
+// mean width, when larger) to count as a turn.
+constexpr int kMinSwingPixels = 2;
+// A wavy line turns at least this many times.
+constexpr int kMinTurns = 4;
+// Its turns are regular: the spread of the distances between them stays within this share
+// (in percent) of their mean.
+constexpr int kMaxTurnSpreadPercent = 50;
+
+}  // namespace
+
+int IsWavyVerticalStroke(const Rect16& rect) {
+  const PageImageHeader& page = *g_pPageImageHeader;
+  const int left = std::max(0, int(rect.left)), right = std::min(int(page.width), int(rect.right));
+  const int top = std::max(0, int(rect.top)), bottom = std::min(int(page.height), int(rect.bottom));
+  if (right <= left || bottom - top < kMinRows || !g_RowRuns.words) return 0;
+  // The centre (twice, to keep halves) and width of the widest run of each row in the box.
+  std::vector<int> centre2;
+  long widthSum = 0;
+  int black = 0;
+  int16_t* rec = GetRowRecord(top, g_RowRuns.words);
+  for (int y = top; y < bottom && rec; ++y, rec = NextRecord(rec)) {
+    const int16_t* b = RecBounds(rec);
+    const int pairs = RecBoundCount(rec) / 2;
+    int best = -1, bestWidth = 0;
+    for (int k = 0; k < pairs; ++k) {
+      const int s = std::max(int(b[2 * k]), left), e = std::min(int(b[2 * k + 1]), right);
+      if (b[2 * k] >= right) break;
+      if (e - s > bestWidth) {
+        bestWidth = e - s;
+        best = s + e;
+      }
+    }
+    if (best < 0) continue;
+    ++black;
+    widthSum += bestWidth;
+    centre2.push_back(best);
+  }
+  const int rows = bottom - top;
+  if (black * 100 < rows * kMinBlackRowsPercent) return 0;
+  const int swing2 = 2 * std::max<int>(kMinSwingPixels, int(widthSum / std::max(1, black) / 4));
+  // Turns of the centre with hysteresis.
+  std::vector<int> turns;
+  int dir = 0, extreme = centre2.front(), at = 0;
+  for (int k = 1; k < int(centre2.size()); ++k) {
+    const int v = centre2[size_t(k)];
+    if (dir >= 0 && v > extreme) {
+      extreme = v;
+      at = k;
+    } else if (dir <= 0 && v < extreme) {
+      extreme = v;
+      at = k;
+    }
+    if (dir >= 0 && extreme - v >= swing2) {
+      if (dir > 0) turns.push_back(at);
+      dir = -1;
+      extreme = v;
+      at = k;
+    } else if (dir <= 0 && v - extreme >= swing2) {
+      if (dir < 0) turns.push_back(at);
+      dir = 1;
+      extreme = v;
+      at = k;
+    }
+  }
+  if (int(turns.size()) < kMinTurns) return 0;
+  double mean = 0;
+  for (size_t k = 1; k < turns.size(); ++k) mean += turns[k] - turns[k - 1];
+  mean /= double(turns.size() - 1);
+  double var = 0;
+  for (size_t k = 1; k < turns.size(); ++k) var += std::pow(turns[k] - turns[k - 1] - mean, 2);
+  const double spread = std::sqrt(var / double(turns.size() - 1));
+  return spread * 100 <= mean * kMaxTurnSpreadPercent ? 1 : 0;
+}
+
+}  // namespace vuvoze
