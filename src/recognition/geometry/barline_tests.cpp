@@ -161,7 +161,9 @@ int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bo
     } else {
       FindVerticalBar(Rect16(v.left, v.top, v.right, v.bottom), sp / 2, &top, &bottom);
     }
-    if (bottom.y - top.y < kLoneBarSpacings * sp - sp / 2) {
+    // A lone staff has no other staff to confirm its bars: the bar must also reach from its
+    // top line to its bottom line, which the stem of a note beyond a line does not.
+    if (bottom.y - top.y < kLoneBarSpacings * sp - sp / 2 || top.y > y1 + u || bottom.y < y5 - u) {
       rec->flags = 0;
       code = 0;
     }

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/dib.h"
 #include "recognition/driver/sign_recognizer.h"
@@ -118,7 +120,36 @@ struct PageState {
   int partIndex = -1;  // row 0's part and page once the page is appended
   int pageIndex = -1;
   bool textStarted = false;
+  // The stave templates before the page's layout was written (the only score-wide table the
+  // writing changes), while a layout may stand on the page.
+  bool layoutWritten = false;
+  StaveTemplateTable templates{};
 };
+
+// Row 0 back on the new page, where the caller's removal of a failed page looks.
+void BackToNewPage(PageState* st) {
+  ScoreHeader* header = st->header;
+  if (GetPartIndex(header, 0) != st->partIndex || GetPageIndex(header, 0) != st->pageIndex) {
+    LeaveToHeader(header, 0);
+    GoToPart(header, 0, st->partIndex);
+    GoToPage(header, 0, st->pageIndex);
+  }
+  LeaveSystem(header, 0);
+}
+
+// A page that fails after its layout was written: its systems go and the templates come back,
+// so that the score is as it was but for the empty page the caller removes.
+void UndoPageLayout(PageState* st) {
+  if (!st->layoutWritten) return;
+  st->layoutWritten = false;
+  BackToNewPage(st);
+  while (GetSystemCount(st->header, 0) > 0) {
+    if (!GoToSystem(st->header, 0, 0) || !RemoveSystem(st->store, st->header)) break;
+    LeaveSystem(st->header, 0);
+  }
+  LeaveSystem(st->header, 0);
+  if (StaveTemplateTable* t = GetStaveTemplates(st->header)) *t = st->templates;
+}
 
 int RecognizePageSteps(RecognitionJob* job, PageState* st) {
   CScoreStore* store = st->store;
@@ -176,13 +207,20 @@ int RecognizePageSteps(RecognitionJob* job, PageState* st) {
     StavesTable& staves = *g_pStavesTable;
     if (staves.drift != 0 && job->deskewRetryAllowed) {
       job->deskewValue = staves.drift;
-    } else if (PageStages().WriteSystemsAndStaves(store, header, &staves) &&
-               PageStages().AssembleRowBarlines(header, &staves, g_pBarlineTable, job->rowAssemblyFlag)) {
-      AddBarlineCandidates(staves);
-      result = SignRecognizer().RecognizeSigns(job->options, header, &staves, g_pBarlineTable, job)
-                   ? kPageRecognized
-                   : kPageNotRecognized;
-      RenumberMeasures(header, GetPartIndex(header, 0));
+    } else {
+      if (const StaveTemplateTable* t = GetStaveTemplates(header)) st->templates = *t;
+      st->layoutWritten = true;
+      if (PageStages().WriteSystemsAndStaves(store, header, &staves) &&
+          PageStages().AssembleRowBarlines(header, &staves, g_pBarlineTable, job->rowAssemblyFlag)) {
+        AddBarlineCandidates(staves);
+        result = SignRecognizer().RecognizeSigns(job->options, header, &staves, g_pBarlineTable, job)
+                     ? kPageRecognized
+                     : kPageNotRecognized;
+        st->layoutWritten = false;  // the page stays as it was recognised
+        RenumberMeasures(header, GetPartIndex(header, 0));
+      } else {
+        UndoPageLayout(st);
+      }
     }
   }
   RecognitionNeighbours().EndTextRecognition();
@@ -221,26 +259,30 @@ int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job) 
   st.undoEnabled = store->m_bUndoEnabled;
   st.undoRecording = store->m_bUndoRecording;
   st.midiSync = RecognitionNeighbours().IsMidiSyncEnabled();
+  // Why the page failed, for the message.
+  std::string reason;
   try {
     return RecognizePageSteps(job, &st);
-  } catch (const CLocExc_BadNum&) {
-  } catch (const CLocExc&) {
+  } catch (const CLocExc_BadNum& e) {
+    reason = e.Describe();
+  } catch (const CLocExc& e) {
+    reason = e.Describe();
   } catch (const CLocLostLocalizerAllocateError&) {
   } catch (const std::bad_alloc&) {
   }
+  if (reason.empty())
+    ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+  else
+    Ui().MessageBox(LoadString(kStrPageStopped) + " (" + reason + ")", LoadString(kStrErrorCaption),
+                    kMbOk | kMbIconStop);
   if (st.textStarted) RecognitionNeighbours().EndTextRecognition();
   ReleasePageBuffers();
   store->m_bUndoEnabled = st.undoEnabled;
   store->m_bUndoRecording = st.undoRecording;
   RecognitionNeighbours().EnableMidiSync(st.midiSync);
   if (st.pageIndex >= 0) {
-    // Row 0 back on the new page, where the caller's removal of a failed page looks.
-    if (GetPartIndex(header, 0) != st.partIndex || GetPageIndex(header, 0) != st.pageIndex) {
-      LeaveToHeader(header, 0);
-      GoToPart(header, 0, st.partIndex);
-      GoToPage(header, 0, st.pageIndex);
-    }
-    LeaveSystem(header, 0);
+    UndoPageLayout(&st);
+    BackToNewPage(&st);
   }
   return kPageNotRecognized;
 }

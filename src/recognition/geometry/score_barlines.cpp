@@ -1,0 +1,344 @@
+// The barlines of a page into the score.
+
+#include "recognition/geometry/score_barlines.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/geometry/barline_context.h"
+#include "recognition/geometry/staff_detect.h"
+#include "store/record_positions.h"
+#include "store/record_stream.h"
+#include "store/score_midi_bridge.h"
+#include "store/staff_block.h"
+#include "store/store_blocks.h"
+#include "store/store_globals.h"
+#include "store/store_rows.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze {
+
+namespace {
+
+// Bars closer than this many units (left to left) make one barline sign.
+constexpr int kSignUnits = 8;
+// Two thin bars are a double barline when the second starts within 4u + u/2 of the first's
+// end.
+constexpr int kDoubleGapUnits = 4;
+// A barline narrower than 2u is widened to 2u (and u more to the left).
+constexpr int kMinWidthUnits = 2;
+// Bars more than 2u left of the staff start lead the staff; the system's start bar lies
+// within 4u of it.
+constexpr int kLeadingUnits = 2;
+constexpr int kStartUnits = 4;
+// Close leading bars: the gap to the bar before reaches 3u (and 5u, or on enough staves).
+constexpr int kCloseGapUnits = 3;
+constexpr int kWideGapUnits = 5;
+// A system narrower than this part of the page holds no barlines worth writing.
+constexpr int kMinSystemWidthDivisor = 8;
+// The last bar is centred on the staff's end when within an eighth of the staff height of it.
+constexpr int kEndShareDivisor = 8;
+// The last record of a staff lies at most this many bytes before the staff-end record.
+constexpr int kLastRecordBytes = 32;
+// Record fields of a barline.
+constexpr int kBarlineLinkOffset = 16;
+constexpr int kBarlineEdgeWord = 18;
+constexpr int kBarlineCodeOffset = 22;
+constexpr int kBarlineEndingOffset = 24;
+constexpr int kBarlineRepeatCountOffset = 25;
+constexpr int kBarlineBytes = 32;
+
+bool Thick(int flags) { return flags & kBarThick; }
+bool Thin(int flags) { return flags & kBarThin; }
+bool Dots(int flags) { return flags & kBarRepeatDots; }
+
+// The code of a pair of bars P, Q (flags) whose second starts `gap` pixels after the first's
+// end; a pair matching no rule is a single barline.
+int PairCode(int P, int Q, int gap, int u) {
+  if (Thick(P) && Thin(Q)) return Dots(Q) ? kBarlineRepeatStart : kBarlineDouble;
+  if (Thin(P) && Thick(Q)) return Dots(P) ? kBarlineRepeatEnd : kBarlineFinal;
+  if (Thick(P) && Thick(Q)) {
+    if (Dots(P) && Dots(Q)) return kBarlineThickRepeatBoth;
+    if (Dots(P)) return kBarlineThickRepeatEnd;
+    return Dots(Q) ? kBarlineThickRepeatStart : kBarlineDouble;
+  }
+  if (Thin(P) && Thin(Q) && gap < kDoubleGapUnits * u + u / 2)
+    return Dots(P) && Dots(Q) ? kBarlineThinRepeatBoth : kBarlineDouble;
+  return kBarlineSingle;
+}
+
+// One system of the page being written: its staves first .. end - 1 of the table.
+struct SystemWriter {
+  ScoreHeader* h;
+  StavesTable* st;
+  BarlineTable* bars;
+  int first, end, u;
+  bool failed = false;
+
+  int staves() const { return end - first; }
+  BarlineBlock& B(int t) { return bars->staff[t]; }
+  int Count(int t) { return std::min<int>(bars->staff[t].count(), kBarlinesPerStaff); }
+
+  // Writes a barline from page x left to right on staff t (row 0 enters it) with the code,
+  // and its table entry at index k (top and bottom those of the bar read, flags the staff's
+  // connection marks). last: the system's last bar, placed against the staff's end.
+  void Write(int t, int left, int right, int top, int bottom, int code, int k, bool last) {
+    if (failed || !GoToStaff(h, 0, t - first)) return;
+    const StaffBlock* sb = GetStoreCursor(h, 0)->m_pStaff;
+    const Rect16 rc = sb->m_rcStaff;
+    const int staffH = rc.Height();
+    int l = left, r = right;
+    const int width = r - l;
+    const int d = width < kMinWidthUnits * u ? (kMinWidthUnits * u - width + 1) / 2 : 0;
+    if (last) {
+      if (std::abs(r - rc.right) <= staffH / kEndShareDivisor) {
+        l = rc.right - width / 2;
+        r = l + width;
+      }
+      l -= u / 2 + d;
+      r += u / 2 + d;
+      if (r > rc.right) {
+        l -= r - rc.right;
+        r = rc.right;
+      }
+    } else if (d > 0) {
+      r += d;
+      l -= d + u;
+    }
+    // Vertically from line to line, through the gaps to the staves of the system around it.
+    const StaveEntry& e = st->entries[t];
+    const int x = (left + right) / 2;
+    int y0 = LinesAt(e, x).top(), y1 = LinesAt(e, x).bottom();
+    if ((e.systemFlags & kStaffJoinedPrev) && t > first) y0 = LinesAt(st->entries[t - 1], x).bottom();
+    if ((e.systemFlags & kStaffJoinedNext) && t + 1 < end) y1 = LinesAt(st->entries[t + 1], x).top();
+    y0 -= rc.top;
+    y1 -= rc.top;
+    if (t == first) y0 -= staffH / 2;
+    const int xl = l - rc.left, xr = r - rc.left, anchor = (xr - xl) / 2;
+    SymbolRecord* rec = CreateRecordAtX(h, 0, xl + anchor, kBarlineBytes, SK_BARLINE);
+    if (!rec) {
+      failed = true;
+      return;
+    }
+    rec->m_rcBounds = Rect16(xl, y0, xr, y1);
+    rec->m_nAnchorOffset = int16_t(anchor);
+    SetRecU8(rec, kBarlineCodeOffset, uint8_t(code));
+    SetRecU16(rec, kBarlineEdgeWord, 0);
+    // The barline's place in the score's sequence.
+    BarlineMidiEvent ev;
+    ev.store = GetCurrentStore();
+    ev.header = h;
+    ev.dotsAfter = BarlineStartsRepeat(code);
+    ev.dotsBefore = BarlineEndsRepeat(code);
+    ev.byte25 = RecU8(rec, kBarlineRepeatCountOffset);
+    ev.lowNibble24 = RecU8(rec, kBarlineEndingOffset) & 0x0F;
+    ev.highNibble24 = RecU8(rec, kBarlineEndingOffset) >> 4;
+    ev.part = GetPartIndex(h, 0);
+    ev.page = GetPageIndex(h, 0);
+    ev.system = GetSystemIndex(h, 0);
+    ev.offset = GetRecordOffset(h, 0);
+    ev.staffNumber = GetStaffNumber(h, 0);
+    ev.staffIndex = t - first;
+    SetRecU16(rec, kBarlineLinkOffset, ScoreMidiBridge().InsertNoteMidiEvents(ev));
+    UpdateMidiAtCursor(h, 0, ev.offset);
+    // The table keeps what was written.
+    if (k >= 1 && k <= kLastBarlineRecord) {
+      BarlineRecord& out = B(t).rec[k];
+      out.left = int16_t(l);
+      out.right = int16_t(r);
+      out.top = int16_t(top);
+      out.bottom = int16_t(bottom);
+      out.flags = int16_t(e.connectMarks & 0xFF & ~kJoinBuilt);
+    }
+  }
+
+  void Align(int lastFlag) {
+    if (!failed) AlignBarlineRecords(h, 0, lastFlag);
+  }
+
+  void Run() {
+    const int n = staves();
+    int count = Count(first);
+    int k = 1, j = 2;
+    // Bars standing left of the staff lead it and are not written.
+    while (k < count) {
+      bool leading = false;
+      for (int t = first; t < end; ++t)
+        if (k < Count(t) && B(t).rec[k].right < st->entries[t].left - kLeadingUnits * u) leading = true;
+      if (!leading) break;
+      ++k;
+      ++j;
+    }
+    for (int t = first; t < end; ++t) B(t).rec[0].right = int16_t(k);
+    // The system's start barline.
+    if (count > 1 && B(first).rec[1].left - st->entries[first].left < kStartUnits * u) {
+      for (int t = first; t < end; ++t)
+        if (Count(t) > 2) {
+          const BarlineRecord bar = B(t).rec[k];
+          Write(t, bar.left, bar.right, bar.top, bar.bottom, kBarlineSingle, k, false);
+        }
+      ++k;
+      ++j;
+    }
+    Align(1);
+    // Bars right after the start belong to it.
+    while (k < count) {
+      int largest = 0, wide = 0;
+      for (int t = first; t < end; ++t) {
+        if (k >= Count(t)) continue;
+        const int g = std::abs(B(t).rec[k].left - B(t).rec[k - 1].right);
+        largest = std::max(largest, g);
+        wide += g >= kCloseGapUnits * u;
+      }
+      if (largest >= kCloseGapUnits * u && (largest >= kWideGapUnits * u || wide > (n + 2) / 4)) break;
+      ++k;
+      ++j;
+    }
+    // The bars, merged into signs.
+    while (j < count && !failed) {
+      const int c = j - 1;
+      // The grouping is read on the first staff holding bar j; the bars of a system agree.
+      int holder = first;
+      while (holder < end && j >= Count(holder)) ++holder;
+      if (holder == end) break;
+      const BarlineBlock& hb = B(holder);
+      const int hc = Count(holder);
+      auto close = [&](int a) { return a + 1 < hc && hb.rec[a + 1].left - hb.rec[a].left < kSignUnits * u; };
+      const int len = c >= 2 && c + 2 < hc && close(c) && close(c + 1) ? 3 : close(c) ? 2 : 1;
+      for (int t = first; t < end; ++t) {
+        if (j >= Count(t) || c + len - 1 >= Count(t)) continue;
+        const BarlineRecord a = B(t).rec[c], b = B(t).rec[c + len - 1];
+        int code;
+        if (len == 3) {
+          code = Thin(a.flags) && Thick(B(t).rec[c + 1].flags) && Thin(b.flags) ? kBarlineRepeatBoth : kBarlineSingle;
+        } else if (len == 2) {
+          code = PairCode(a.flags, b.flags, b.left - a.right, u);
+        } else {
+          code = Thin(a.flags) || Thick(a.flags) ? kBarlineSingle : kBarlineUncertain;
+        }
+        Write(t, a.left, b.right, a.top, a.bottom, code, k, false);
+      }
+      Align(0);
+      ++k;
+      j += len;
+    }
+    // The last bar, against the staff's end.
+    if (j == count && !failed) {
+      for (int t = first; t < end; ++t) {
+        if (count - 1 >= Count(t)) continue;
+        const BarlineRecord bar = B(t).rec[count - 1];
+        Write(t, bar.left, bar.right, bar.top, bar.bottom, kBarlineSingle, k, true);
+      }
+      Align(0);
+      ++k;
+    }
+    for (int t = first; t < end; ++t) B(t).setCount(k);
+  }
+};
+
+}  // namespace
+
+int AlignBarlineRecords(ScoreHeader* h, int row, int lastFlag) {
+  const int n = GetStaffCount(h, row);
+  if (n <= 0) return 0;
+  SymbolRecord* recs[kMaxPageStaves];
+  int widths[kMaxPageStaves], heights[kMaxPageStaves];
+  bool allLast = true;
+  long anchors = 0, lefts = 0;
+  for (int i = 0; i < n && i < kMaxPageStaves; ++i) {
+    if (!GoToStaff(h, row, i)) return 0;
+    SymbolRecord* r = GetCurrentRecord(h, row);
+    if (!r || r->m_dwTag != MakeTag("barl")) return 0;
+    recs[i] = r;
+    const StaffBlock* sb = GetStoreCursor(h, row)->m_pStaff;
+    widths[i] = sb->m_rcStaff.Width();
+    heights[i] = sb->m_rcStaff.Height();
+    allLast &= GetRecordOffset(h, row) + kLastRecordBytes >= sb->m_nLastRecord;
+    anchors += r->m_nAnchorOffset;
+    lefts += r->m_rcBounds.left;
+  }
+  const int count = std::min(n, kMaxPageStaves);
+  const int a = int((anchors + count / 2) / count), l = int((lefts + count / 2) / count);
+  int o = 0;
+  for (int i = 0; i < count; ++i) o = std::max(o, -(l + recs[i]->m_rcBounds.left + a));
+  for (int i = 0; i < count; ++i) {
+    SymbolRecord* r = recs[i];
+    const int left = r->m_rcBounds.left, anchor = r->m_nAnchorOffset;
+    int s = left < 0 ? -(anchor + left) : l + o - left - anchor;
+    if (lastFlag) s -= 1;
+    r->m_rcBounds.left = int16_t(left + s);
+    r->m_rcBounds.right = int16_t(r->m_rcBounds.right + s);
+    r->m_nAnchorOffset = int16_t(a & 0xFF);
+    SetRecU16(r, kBarlineEdgeWord, uint16_t(r->m_rcBounds.left));
+  }
+  int L = recs[0]->m_rcBounds.left;
+  if (widths[0] - L < (heights[0] + 1) / 2 && allLast) L = widths[0] - 8;
+  for (int i = 0; i < count; ++i) {
+    SymbolRecord* r = recs[i];
+    const int dx = L - r->m_rcBounds.left;
+    r->m_rcBounds.left = int16_t(r->m_rcBounds.left + dx);
+    r->m_rcBounds.right = int16_t(r->m_rcBounds.right + dx);
+  }
+  return 1;
+}
+
+int AssembleSystemBarlines(ScoreHeader* h, StavesTable* st, BarlineTable* bars, int rowAssemblyFlag) {
+  // The ending numbers of the row assembly come with ending marks on the bars, which barline
+  // detection never sets.
+  (void)rowAssemblyFlag;
+  AlignSystemBarlines(h, st, bars);
+  const int u = g_nRecogUnit;
+  const PageFormat* pf = GetLevelPageFormat(h, 0);
+  const int W = pf && pf->m_nWidth > 0 ? pf->m_nWidth : g_pPageImageHeader->width;
+  bool failed = false;
+  LeaveSystem(h, 0);
+  for (int first = 0; first < st->staffCount && !failed && GoToSystem(h, 0, kStepNext);) {
+    const int end = std::min(st->staffCount, first + std::max(0, GetStaffCount(h, 0)));
+    const Rect16* rect = GetSystemRect(h, 0);
+    if (rect && rect->Width() >= W / kMinSystemWidthDivisor) {
+      SystemWriter w{h, st, bars, first, end, u};
+      w.Run();
+      failed = w.failed;
+    }
+    first = end;
+    LeaveStaff(h, 0);
+  }
+  LeaveSystem(h, 0);
+  if (failed) return 0;
+  ScoreMidiBridge().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  FinishBarlineTable(h, st, bars);
+  return 1;
+}
+
+void FinishBarlineTable(ScoreHeader* h, StavesTable* st, BarlineTable* bars) {
+  const int u = g_nRecogUnit, sixth = g_nRecogSixthInch;
+  int blockLeft[kMaxPageStaves] = {}, n = 0;
+  LeaveSystem(h, 0);
+  while (n < st->staffCount && GoToSystem(h, 0, kStepNext)) {
+    while (n < st->staffCount && GoToStaff(h, 0, kStepNext)) blockLeft[n++] = GetStoreCursor(h, 0)->m_pStaff->m_rcStaff.left;
+    LeaveStaff(h, 0);
+  }
+  LeaveSystem(h, 0);
+  for (int t = 0; t < n; ++t) {
+    BarlineBlock& b = bars->staff[t];
+    const int count = std::min<int>(b.count(), kBarlinesPerStaff);
+    if (count >= 2 && count <= kLastBarlineRecord && b.rec[1].left - blockLeft[t] > sixth) {
+      for (int k = count; k > 1; --k) b.rec[k] = b.rec[k - 1];
+      b.rec[1].left = int16_t(st->entries[t].left);
+      b.rec[1].right = int16_t(st->entries[t].left + u);
+      b.setCount(count + 1);
+      b.rec[0].right = int16_t(b.rec[0].right + 1);
+    }
+  }
+  for (int t = 0; t < n; ++t) {
+    BarlineBlock& b = bars->staff[t];
+    const int count = std::min<int>(b.count(), kBarlinesPerStaff);
+    if (count >= 3 && b.rec[2].left - blockLeft[t] < kStartUnits * u) {
+      for (int k = 1; k + 1 < count; ++k) b.rec[k] = b.rec[k + 1];
+      b.rec[count - 1] = BarlineRecord{};
+      b.setCount(count - 1);
+    }
+  }
+}
+
+}  // namespace vuvoze

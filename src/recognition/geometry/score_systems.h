@@ -1,0 +1,41 @@
+#pragma once
+// The page's layout into the score: one system per group of joined staves, one staff block
+// per staff with its stave template, each system's own staff list (distances, grouping
+// flags of barlines through the gaps, brackets and braces), the page's placement margins
+// and the systems' indents.
+//
+// Staves whose lines cannot be repaired (fewer than three of the four gaps between their
+// lines agree with the line spacing in some sample) leave the staff table first, with their
+// barline blocks, so that table, barline tables and score keep one order.
+
+#include <cstdint>
+
+#include "recognition/geometry/page_buffers.h"
+#include "recognition/geometry/staff_tables.h"
+
+namespace vuvoze {
+
+struct CScoreStore;
+struct ScoreHeader;
+struct StaveTemplateTable;
+
+// Sets every staff's line spacing from its height and adds the page's staff heights to the
+// header's stave templates (5 lines, heights clustered and brought to a multiple of 4). 1.
+int BuildStaveTemplates(ScoreHeader* header, StavesTable* staves);
+// The index of the template whose height is nearest (the lower index on ties); 0 when the
+// table is empty.
+int FindStaveTemplate(int height, const StaveTemplateTable& templates);
+// Repairs one inconsistent gap between the lines of each sample; removes the staves that
+// cannot be repaired from the table and moves the barline blocks with the staves.
+void RepairStaffLines(StavesTable* staves, BarlineTable* bars, BarlineTable* spaces);
+// The grouping flags of a staff's staff-list entry from its gap, bracket and brace flags.
+uint16_t StaffListGroupFlags(const StaveEntry& staff);
+
+// Writes the systems and staves of the table into row 0's page (row 0 stands on the page and
+// is left on the page's last staff). 0 when the table holds no staff, or when the store
+// cannot make a system or staff block (out of memory): then every system written here is
+// removed again and the header's templates and the page's format are as they were. Else 1.
+int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* header, StavesTable* staves, BarlineTable* bars,
+                          BarlineTable* spaces);
+
+}  // namespace vuvoze
