@@ -315,7 +315,8 @@ void FinishBarlineTable(ScoreHeader* h, StavesTable* st, BarlineTable* bars) {
   int blockLeft[kMaxPageStaves] = {}, n = 0;
   LeaveSystem(h, 0);
   while (n < st->staffCount && GoToSystem(h, 0, kStepNext)) {
-    while (n < st->staffCount && GoToStaff(h, 0, kStepNext)) blockLeft[n++] = GetStoreCursor(h, 0)->m_pStaff->m_rcStaff.left;
+    while (n < st->staffCount && GoToStaff(h, 0, kStepNext))
+      blockLeft[n++] = GetStoreCursor(h, 0)->m_pStaff->m_rcStaff.left;
     LeaveStaff(h, 0);
   }
   LeaveSystem(h, 0);

@@ -166,8 +166,10 @@ void RepairStaffLines(StavesTable* st, BarlineTable* bars, BarlineTable* spaces)
           wrong = m;
         }
       }
-      if (agree < kMinAgreeingGaps) keep = false;
-      else if (agree == kMinAgreeingGaps) y[wrong] = wrong * sp + (estimates + 2) / 3;
+      if (agree < kMinAgreeingGaps)
+        keep = false;
+      else if (agree == kMinAgreeingGaps)
+        y[wrong] = wrong * sp + (estimates + 2) / 3;
     }
     if (keep)
       ++i;
