@@ -183,6 +183,7 @@ constexpr StringEntry kStrings[] = {
     {24729,
      "This page holds more horizontal lines than staff detection can follow (at most %d). Check whether it really is a "
      "page of music and whether its staff lines run horizontally."},
+    {24730, "This page could not be recognised: a check inside the recognition failed"},
     {32799, "Show or hide the Image tool bar\nImage Toolbar"},
     {32838, "Show or hide the VEZ tool bar\nVEZ Toolbar"},
     {32912, "Show or hide the Navigator\nNavigator"},
