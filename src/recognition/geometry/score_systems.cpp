@@ -108,7 +108,7 @@ void PutBack(CScoreStore* store, ScoreHeader* h, const Undo& u) {
 
 }  // namespace
 
-int BuildStaveTemplates(ScoreHeader* header, StavesTable* st) {
+int BuildStaveTemplates(StaveTemplateTable* templates, StavesTable* st) {
   const int n = st->staffCount;
   int sum[kMaxPageStaves], count[kMaxPageStaves], clusters = 0;
   auto mean = [&](int c) { return (sum[c] + (count[c] + 1) / 2) / count[c]; };
@@ -126,7 +126,6 @@ int BuildStaveTemplates(ScoreHeader* header, StavesTable* st) {
       count[clusters++] = 1;
     }
   }
-  StaveTemplateTable* templates = GetStaveTemplates(header);
   if (!templates) return 1;
   const int existing = templates->Count();
   int kept[kMaxPageStaves], nk = 0;
@@ -190,7 +189,7 @@ int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, StavesTable* st, B
   StaveTemplateTable* templates = GetStaveTemplates(h);
   if (!pf || !templates) return 0;
   const Undo undo{*templates, *pf, std::max(0, GetSystemCount(h, 0))};
-  BuildStaveTemplates(h, st);
+  BuildStaveTemplates(templates, st);
   RepairStaffLines(st, bars, spaces);
   const int n = st->staffCount;
   if (n <= 0) {

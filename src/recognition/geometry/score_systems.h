@@ -20,8 +20,8 @@ struct ScoreHeader;
 struct StaveTemplateTable;
 
 // Sets every staff's line spacing from its height and adds the page's staff heights to the
-// header's stave templates (5 lines, heights clustered and brought to a multiple of 4). 1.
-int BuildStaveTemplates(ScoreHeader* header, StavesTable* staves);
+// score's stave templates (5 lines, heights clustered and brought to a multiple of 4). 1.
+int BuildStaveTemplates(StaveTemplateTable* templates, StavesTable* staves);
 // The index of the template whose height is nearest (the lower index on ties); 0 when the
 // table is empty.
 int FindStaveTemplate(int height, const StaveTemplateTable& templates);

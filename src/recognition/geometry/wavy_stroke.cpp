@@ -57,26 +57,26 @@ int IsWavyVerticalStroke(const Rect16& rect) {
   const int rows = bottom - top;
   if (black * 100 < rows * kMinBlackRowsPercent) return 0;
   const int swing2 = 2 * std::max<int>(kMinSwingPixels, int(widthSum / std::max(1, black) / 4));
-  // Turns of the centre with hysteresis.
+  // Turns of the centre with hysteresis: the direction is set once the centre has moved by
+  // the swing, and a turn is counted where it moves back by the swing from its extreme.
   std::vector<int> turns;
-  int dir = 0, extreme = centre2.front(), at = 0;
+  int dir = 0, lo = centre2.front(), hi = centre2.front(), extreme = 0, at = 0;
   for (int k = 1; k < int(centre2.size()); ++k) {
     const int v = centre2[size_t(k)];
-    if (dir >= 0 && v > extreme) {
+    if (dir == 0) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      if (v - lo >= swing2 || hi - v >= swing2) {
+        dir = v - lo >= swing2 ? 1 : -1;
+        extreme = v;
+        at = k;
+      }
+    } else if ((dir > 0 && v > extreme) || (dir < 0 && v < extreme)) {
       extreme = v;
       at = k;
-    } else if (dir <= 0 && v < extreme) {
-      extreme = v;
-      at = k;
-    }
-    if (dir >= 0 && extreme - v >= swing2) {
-      if (dir > 0) turns.push_back(at);
-      dir = -1;
-      extreme = v;
-      at = k;
-    } else if (dir <= 0 && v - extreme >= swing2) {
-      if (dir < 0) turns.push_back(at);
-      dir = 1;
+    } else if (std::abs(extreme - v) >= swing2) {
+      turns.push_back(at);
+      dir = -dir;
       extreme = v;
       at = k;
     }
