@@ -7,6 +7,7 @@
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
 #include "editor/store_services.h"
+#include "recognition/geometry/geometry_stages.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
 
@@ -47,6 +48,9 @@ void CProgramServices::Install() {
   m_pPreviousEditor = InstallEditorStoreServices();
   // Score documents read the application's flags and report the folder they came from.
   m_pPreviousShell = SetScoreDocShell(&g_ScoreDocShell);
+  // A recognised page gets its barlines, systems and staves.
+  m_pPageStages = std::make_unique<CGeometryPageStages>();
+  m_pPreviousStages = SetPageStages(m_pPageStages.get());
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -62,6 +66,8 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
+  SetPageStages(m_pPreviousStages);
+  m_pPageStages.reset();
   SetScoreDocShell(m_pPreviousShell);
   SetScoreEditorBridge(m_pPreviousEditor);
 }

@@ -12,6 +12,8 @@ class CScoreUndoTempFiles;
 class IScoreUndoFiles;
 class IScoreEditorBridge;
 class IScoreDocShell;
+class IPageStages;
+class CGeometryPageStages;
 
 class CProgramServices {
  public:
@@ -30,6 +32,8 @@ class CProgramServices {
  private:
   IScoreEditorBridge* m_pPreviousEditor = nullptr;
   IScoreDocShell* m_pPreviousShell = nullptr;
+  std::unique_ptr<CGeometryPageStages> m_pPageStages;
+  IPageStages* m_pPreviousStages = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   bool m_bInstalled = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/memory.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
 #include "recognition/geometry/barline_context.h"
@@ -422,6 +423,24 @@ TEST(FixedBuffers, ABandTallerThanTheHistogramKeepsTheDefaultLevel) {
   }
   EXPECT_EQ(EstimateBandLevel(*t.c, 0), 2);  // the default at u = 4
   EXPECT_NE(EstimateBandLevel(*t.c, 1), 2);
+  ReleasePageBuffers();
+}
+
+// The band profile buffer that barline detection takes for the page cannot be had: its
+// message, and no barlines.
+TEST(FixedBuffers, ABandBufferThatCannotBeHadFailsWithItsMessage) {
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+  const TestPage page = MakeTestPage("dpi=300 systems=2b");
+  ASSERT_TRUE(SetUpPage(page));
+  BarlineContext c(g_pStavesTable, g_pBarlineTable, g_pSpaceBarlineTable, nullptr);
+  MemFailAfter(0);
+  const int result = GetBarlines(c);
+  MemFailAfter(-1);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "Get barlines: Not enough memory");
+  EXPECT_EQ(ui.Messages()[0].caption, "ERROR");
   ReleasePageBuffers();
 }
 
