@@ -1,7 +1,7 @@
-// Recognition set-up of a 300 dpi letter page: the run stores, and the run stores with staff
-// and system detection; one page an iteration, so the time column is milliseconds a page. The page is generated: six
-// grand staves with notes and a little speckle. Leptonica's run-length transform (pixRunlengthTransform) of the same
-// page runs beside them as the peer of the run stores.
+// Recognition set-up of a 300 dpi letter page: the run stores, the run stores with staff and
+// system detection, and with barline detection too; one page an iteration, so the time column is milliseconds a page.
+// The page is generated: six grand staves with notes and a little speckle. Leptonica's run-length transform
+// (pixRunlengthTransform) of the same page runs beside them as the peer of the run stores.
 
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
@@ -9,6 +9,7 @@
 #include "pagegen/pagegen.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/dib.h"
+#include "recognition/geometry/geometry_stages.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/run_store.h"
@@ -21,8 +22,8 @@ using namespace vuvoze;
 struct BenchPage {
   std::vector<uint8_t> dib;
   pagegen::Page page;
-  BenchPage()
-      : page(pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b,2b,2b,2b,2b,2b notes=6 speckles=500"))) {
+  explicit BenchPage(const char* recipe = "dpi=300 systems=2b,2b,2b,2b,2b,2b notes=6 speckles=500")
+      : page(pagegen::MakePage(pagegen::ParseRecipe(recipe))) {
     dib = pagegen::RecognitionDib(*page.image);
     const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
     SetPageGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
@@ -61,6 +62,33 @@ void BM_PageSetUpStavesAndSystems_Letter300(benchmark::State& state) {
   state.counters["staves"] = staves;
 }
 BENCHMARK(BM_PageSetUpStavesAndSystems_Letter300)->Unit(benchmark::kMillisecond);
+
+// The page set-up with barline detection: run stores, staves and systems, barlines,
+// space-barlines, repeat dots, brackets and braces. The second page has every barline kind and
+// stems reaching into the staves.
+void StavesAndBarlines(benchmark::State& state, const BenchPage& page) {
+  ScopedGeometryPageStages stages;
+  int staves = 0, barlines = 0;
+  for (auto _ : state) {
+    ReleasePageBuffers();
+    if (!PageSetUp(page.pixels(), nullptr)) state.SkipWithError("set-up failed");
+    staves = g_pStavesTable->staffCount;
+    barlines = 0;
+    for (int s = 0; s < staves; ++s) barlines += std::max(0, g_pBarlineTable->staff[s].count() - 1);
+  }
+  ReleasePageBuffers();
+  state.counters["staves"] = staves;
+  state.counters["barlines"] = barlines;
+}
+
+void BM_PageSetUpStavesAndBarlines_Letter300(benchmark::State& state) { StavesAndBarlines(state, Page()); }
+BENCHMARK(BM_PageSetUpStavesAndBarlines_Letter300)->Unit(benchmark::kMillisecond);
+
+void BM_PageSetUpStavesAndBarlinesOfEveryKind_Letter300(benchmark::State& state) {
+  static const BenchPage page("dpi=300 systems=2b,4k,4kt,2b notes=4 stems=2 measures=5 bars=d,rs,re,rb,f speckles=500");
+  StavesAndBarlines(state, page);
+}
+BENCHMARK(BM_PageSetUpStavesAndBarlinesOfEveryKind_Letter300)->Unit(benchmark::kMillisecond);
 
 // Leptonica's horizontal and vertical run-length transforms of the same page.
 void BM_LeptonicaRunlength_Letter300(benchmark::State& state) {

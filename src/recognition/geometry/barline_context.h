@@ -59,6 +59,13 @@ constexpr int32_t kAlignByOffsets = 2;
 // Drift word of a staff whose top line does not rise or fall.
 constexpr int32_t kLevelDrift = 0x7FFF;
 
+// Resolutions (dpi) up to this take the low-resolution rules of the barline tests: fewer
+// checks, and thresholds that do not assume lines several pixels thick.
+constexpr int kLowResolutionDpi = 192;
+
+// A staff's line spacing as the barline stages compare it (its low 16 bits).
+inline int StaffSpacing(const StaveEntry& e) { return int16_t(e.spacing); }
+
 // Minimum, maximum and rounded mean of a profile.
 struct ProfileStats {
   int min = 0, max = 0, mean = 0;

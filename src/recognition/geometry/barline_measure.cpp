@@ -7,8 +7,6 @@ namespace vuvoze {
 
 namespace {
 
-// Resolutions (dpi) up to this take the low-resolution rules.
-constexpr int kLowDpi = 192;
 // The extension threshold lies this fraction (1/16) below the core threshold; at low
 // resolution it is divided by 16 again.
 constexpr int kExtensionShift = 4;
@@ -72,7 +70,7 @@ int Measure(const BarlineContext& c, const BarWindow& win, int thr, BarSpan* bar
     }
   }
   int t2 = thr - (thr >> kExtensionShift);
-  if (c.dpi <= kLowDpi) t2 >>= kExtensionShift;
+  if (c.dpi <= kLowResolutionDpi) t2 >>= kExtensionShift;
   while (cs > 0 && P[cs - 1] >= t2) --cs;
   while (ce < n && P[ce] >= t2) ++ce;
   const int width = ce - cs;
@@ -147,7 +145,7 @@ int MeasureSpaceBar(const BarlineContext& c, const BarWindow& win, int thr, BarS
     *bar = {win.left + n / 2, 0};
     return 0;
   }
-  const int ext = c.dpi <= kLowDpi ? thr - (thr >> kExtensionShift) : thr;
+  const int ext = c.dpi <= kLowResolutionDpi ? thr - (thr >> kExtensionShift) : thr;
   int s, e;
   RunAround(win.P, n, at, std::min(thr, ext), &s, &e);
   *bar = {win.left + s, e - s};

@@ -19,8 +19,6 @@ namespace vuvoze {
 
 namespace {
 
-// Resolutions (dpi) up to this keep the search threshold below two spacings.
-constexpr int kLowDpi = 192;
 // The band reaches this many line spacings left of the first sample and right of the staff.
 constexpr int kBandLeftSpacings = 4;
 constexpr int kBandRightSpacings = 2;
@@ -33,10 +31,8 @@ constexpr int kDefaultLevel = 2;
 constexpr int kMaxLeftRunPixels = 1000;
 constexpr int kMaxBarUnits = 4;
 
-int Sp(const StaveEntry& e) { return int16_t(e.spacing); }
-
 Box Band(const BarlineContext& c, const StaveEntry& e) {
-  const int u = c.u, sp = Sp(e);
+  const int u = c.u, sp = StaffSpacing(e);
   const StaveSample &f = e.sample[0], &l = e.sample[std::max(0, e.sampleCount - 1)];
   return c.Clip({f.x - kBandLeftSpacings * sp, std::min(f.y[0], l.y[0]) - u, e.right + kBandRightSpacings * sp,
                  std::max(f.y[4], l.y[4]) + u});
@@ -54,11 +50,11 @@ bool SearchStaff(BarlineContext& c, int s) {
   const int u = c.u;
   const StaveEntry& st = c.Select(s);
   BarlineBlock& blk = c.bars->staff[s];
-  const int sp = Sp(st), lvl = st.level;
+  const int sp = StaffSpacing(st), lvl = st.level;
   const Box band = Band(c, st);
   if (BandProfile(c, band) <= 0) return false;
   int thr = int(uint16_t(2 * lvl)) - lvl / 8;
-  if (c.dpi > kLowDpi) thr = std::max(thr, 2 * sp);
+  if (c.dpi > kLowResolutionDpi) thr = std::max(thr, 2 * sp);
   const int last = FindProfileRuns(thr, band, c.band, c.runList);
   if (last == 0) return false;
   const int tol = sp + lvl / 8;
@@ -117,7 +113,7 @@ int EstimateBandLevel(BarlineContext& c, int s) {
     std::fill(c.histogram, c.histogram + kProfileWords, 0);
     const Rect16 rect(band.left, band.top, band.right, band.bottom);
     const uint16_t largest = BuildProfileHistogram(rect, c.band, c.histogram);
-    c.histogram[kHistogramRefLength] = int16_t(Sp(st));
+    c.histogram[kHistogramRefLength] = int16_t(StaffSpacing(st));
     c.histogram[kHistogramRefCount] = int16_t(largest);
     lvl = EstimateStaffLevel(c.histogram);
   }

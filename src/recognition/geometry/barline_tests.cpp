@@ -10,8 +10,6 @@ namespace vuvoze {
 
 namespace {
 
-// Resolutions (dpi) up to this end the tests after the row test.
-constexpr int kLowDpi = 192;
 // A candidate window wider than this (pixels) is no bar.
 constexpr int kMaxWindowColumns = kProfileWords - 1;
 // The fast path takes candidates more than this many tolerances right of the staff start.
@@ -27,8 +25,6 @@ constexpr int kSideUnits = 2;
 constexpr int kLoneThickUnits = 4;
 // The lone staff's bar runs at least 4 spacings less half a spacing high.
 constexpr int kLoneBarSpacings = 4;
-
-int Sp(const StaveEntry& e) { return int16_t(e.spacing); }
 
 // A column (row) profile's minimum and maximum, clipped or as it stands.
 int MinOf(const BarlineContext& c, Box b, bool clip = true) { return c.Columns(b, clip).min; }
@@ -92,7 +88,7 @@ int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bo
   const int u = c.u;
   const StaveEntry& st = c.Cur();
   const BarlineBlock& blk = c.CurBars();
-  const int sp = Sp(st), lvl = st.level;
+  const int sp = StaffSpacing(st), lvl = st.level;
   const int x = c.RunX(i), w = c.RunW(i);
   const StaffLines lines = LinesAt(st, x);
   const int y1 = lines.top(), y5 = lines.bottom(), ymid = lines.mid();
@@ -145,7 +141,7 @@ int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bo
   const int M = ws.max;
   int thr = int(uint16_t(2 * lvl)) - lvl / 4;
   if (sp < lvl) thr += u / 2;
-  if (c.dpi > kLowDpi) thr = std::max(thr, 2 * sp);
+  if (c.dpi > kLowResolutionDpi) thr = std::max(thr, 2 * sp);
   const BarWindow bw{c.profile, n, wu.left, wu.height(), ws.max, ws.mean};
   BarSpan bar;
   int code = lone ? MeasureBarLenient(c, bw, thr, &bar) : MeasureBar(c, bw, thr, &bar);
@@ -198,7 +194,7 @@ int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bo
 
   // 8. A stroke that goes on beyond the staff is a stem.
   if (GoesOnBeyondStaff(c, xb, xb + wb, y1, y5)) return reject("goes on beyond the staff");
-  if (c.dpi <= kLowDpi) return rec->flags;
+  if (c.dpi <= kLowResolutionDpi) return rec->flags;
 
   // 10. White above and below.
   int gA, gB;
@@ -285,7 +281,7 @@ int TestBarlineSingleStaff(BarlineContext& c, int i, int r, int tol, BarlineReco
 }
 
 int TestBarNeighbourhood(BarlineContext& c, const StaveEntry& staff, const Box& rect, int tol) {
-  const int u = c.u, lvl = staff.level, sp = Sp(staff);
+  const int u = c.u, lvl = staff.level, sp = StaffSpacing(staff);
   const int x0 = rect.left, y0 = rect.top, x1 = rect.right, y1 = rect.bottom, ymid = (y0 + y1) / 2;
   const int Lmin = MinOf(c, {x0 - kSideUnits * u, y0 + u, x0, y1 - u});
   const int Rmin = MinOf(c, {x1, y0 + u, x1 + kSideUnits * u, y1 - u});
@@ -309,10 +305,10 @@ int TestBarNeighbourhood(BarlineContext& c, const StaveEntry& staff, const Box& 
 }
 
 int VerifyBarline(BarlineContext& c, const StaveEntry& staff, const Box& rect, int tol) {
-  const int u = c.u, sp = Sp(staff), lvl = staff.level;
+  const int u = c.u, sp = StaffSpacing(staff), lvl = staff.level;
   const int x0 = rect.left, y0 = rect.top, x1 = rect.right, y1 = rect.bottom, ymid = (y0 + y1) / 2;
   if (GoesOnBeyondStaff(c, x0, x1, y0, y1)) return -1;
-  if (c.dpi <= kLowDpi) return 1;
+  if (c.dpi <= kLowResolutionDpi) return 1;
   int gA, gB;
   ClearSpace(c, sp, x0, x1, y0, y1, &gA, &gB);
   if (std::min(gA, gB) <= u) return 0;

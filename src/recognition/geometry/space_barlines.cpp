@@ -12,8 +12,6 @@ namespace vuvoze {
 
 namespace {
 
-// Resolutions (dpi) up to this take the low-resolution rules.
-constexpr int kLowDpi = 192;
 // The gap rectangle reaches this many line spacings left of the staff and right of it.
 constexpr int kGapLeftSpacings = 4;
 constexpr int kGapRightSpacings = 2;
@@ -26,7 +24,6 @@ constexpr int kStartStrokeMinPixels = 6;
 // Bars of neighbouring emitted space-barlines closer than this many units are pushed apart.
 constexpr int kEmitApartUnits = 8;
 
-int Sp(const StaveEntry& e) { return int16_t(e.spacing); }
 const StaveSample& FirstSample(const StaveEntry& e) { return e.sample[0]; }
 const StaveSample& LastSample(const StaveEntry& e) { return e.sample[std::max(0, e.sampleCount - 1)]; }
 
@@ -82,7 +79,8 @@ int TestSpaceBarline(BarlineContext& c, int i, int r, int sp, BarlineRecord* rec
   const bool prevClose = i > 2 && x - (c.RunX(i - 2) + c.RunW(i - 2)) < kCloseRunPixels;
   const bool nextClose = i + 2 <= c.RunEnd() && c.RunX(i + 2) - (x + w) < kCloseRunPixels;
   if (!prevClose && !nextClose &&
-      CheckIsolatedBar(below, Rect16(win.left, win.top, win.right, win.bottom), (Sp(above) + Sp(below)) / 2) <= 0) {
+      CheckIsolatedBar(below, Rect16(win.left, win.top, win.right, win.bottom),
+                       (StaffSpacing(above) + StaffSpacing(below)) / 2) <= 0) {
     c.why = "not isolated";
     return 0;
   }
@@ -100,7 +98,7 @@ int TestSpaceBarline(BarlineContext& c, int i, int r, int sp, BarlineRecord* rec
   const int top = used.top, bottom = used.bottom, M = st.max, m0 = st.min, a = st.mean;
   SetRect(rec, x, top, x + w, top + M);
   const int g = bottom - top;
-  if (M < g / 4 || m0 > M / 2 || (a > 2 * m0 && a > 3 * M / 4) || (c.dpi > kLowDpi && M < g / 2 + g / 8)) {
+  if (M < g / 4 || m0 > M / 2 || (a > 2 * m0 && a > 3 * M / 4) || (c.dpi > kLowResolutionDpi && M < g / 2 + g / 8)) {
     c.why = "not a connecting stroke";
     return 0;
   }
@@ -150,13 +148,13 @@ void FindSpaceBarlines(BarlineContext& c, int s) {
   StaveEntry& p = c.staves->entries[s - 1];
   StaveEntry& st = c.Select(s);
   BarlineBlock& blk = c.spaces->staff[s];
-  const int sp = Sp(st);
+  const int sp = StaffSpacing(st);
   Box gap;
   gap.left = std::max(0, FirstSample(st).x - kGapLeftSpacings * sp);
   gap.right = std::min(c.W, st.right + kGapRightSpacings * sp);
   gap.top = std::max(0, std::min(FirstSample(p).y[4], LastSample(p).y[4]) - u);
   gap.bottom = std::min(c.H, std::max(FirstSample(st).y[0], LastSample(st).y[0]) + u);
-  if (c.dpi > kLowDpi) {
+  if (c.dpi > kLowResolutionDpi) {
     const int white =
         std::min(FirstSample(st).y[0], LastSample(st).y[0]) - std::max(FirstSample(p).y[4], LastSample(p).y[4]);
     if (white > 2 * sp && gap.height() > kGapTallSpacings * sp) {
@@ -170,7 +168,7 @@ void FindSpaceBarlines(BarlineContext& c, int s) {
   int r = 1;
   if (n > 0) {
     const int h = used.height();
-    const int threshold = c.dpi > kLowDpi ? h / 2 : (h / 2 + ps.mean) / 2;
+    const int threshold = c.dpi > kLowResolutionDpi ? h / 2 : (h / 2 + ps.mean) / 2;
     FindProfileRuns(threshold, used, c.band, c.runList);
     const int last = c.RunEnd();
     int i = 2;

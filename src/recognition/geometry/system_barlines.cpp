@@ -12,8 +12,6 @@ namespace vuvoze {
 
 namespace {
 
-// Resolutions (dpi) up to this take the low-resolution rules.
-constexpr int kLowDpi = 192;
 // Width clusters of the weight vote.
 constexpr int kMaxWidthClusters = 10;
 // Two width clusters are thin and thick when their means differ by at least this many pixels
@@ -25,8 +23,6 @@ constexpr int kAwayFromStartSpacings = 2;
 constexpr int kNearEndSpacings = 4;
 // Space-barlines closer than this many units to their neighbours skip the bar check.
 constexpr int kApartUnits = 2;
-
-int Sp(const StaveEntry& e) { return int16_t(e.spacing); }
 
 // The gap bits a system loses when its staves are not joined, and the connection bits.
 constexpr int32_t kGapJoinBits = kGapSystemRows | kGapAbove | kGapBelow;
@@ -46,7 +42,7 @@ bool Stroke(BarlineContext& c, const StaveEntry& t, int x0, int x1, int top, int
   const Box b = c.Clip({x0, top, x1, bottom});
   if (b.empty()) return false;
   if (!(b.height() - u / 2 - u < c.Columns(b).max)) return false;
-  return ClassifyBarCore(c, b, lv) != 0 || t.right - x0 < kNearEndSpacings * Sp(t) ||
+  return ClassifyBarCore(c, b, lv) != 0 || t.right - x0 < kNearEndSpacings * StaffSpacing(t) ||
          (r > 2 && x0 - blk.rec[r - 1].right <= u);
 }
 
@@ -59,7 +55,7 @@ bool Empty(const BarlineContext& c, int x0, int x1, int top, int bottom) {
 int CheckBarEnd(BarlineContext& c, const Box& rect, bool up) {
   const int u = c.u;
   const StaveEntry& st = c.Cur();
-  const int sp = Sp(st);
+  const int sp = StaffSpacing(st);
   const int x0 = rect.left, y0 = rect.top, x1 = rect.right, y1 = rect.bottom;
   // Maximum of a clipped box against a share of that box's own height.
   auto maxAtMost = [&](Box b, int num, int den) {
@@ -67,7 +63,7 @@ int CheckBarEnd(BarlineContext& c, const Box& rect, bool up) {
     return c.Columns(b).max <= b.height() * num / den;
   };
   auto someRowWhite = [&](Box b) { return c.Rows(b).min == 0; };
-  if (c.dpi <= kLowDpi) {
+  if (c.dpi <= kLowResolutionDpi) {
     if (up) {
       if (someRowWhite({x0 - sp, y0 - 2 * u, x1 + sp, y0})) return 1;
       return maxAtMost({x0 - u, y0 - 2 * sp - u, x1 + u, y0 - u}, 1, 4) ? 1 : 0;
@@ -201,7 +197,7 @@ void BuildBarlineFromSpaceBarline(BarlineContext& c, int k, int first, int end, 
     BarlineRecord& rec = blk.rec[r];
     rec = BarlineRecord{};
     if (mode == 0) e.connectMarks |= kJoinBuilt;
-    const int sp = Sp(e);
+    const int sp = StaffSpacing(e);
     int32_t v[6] = {s.left};
     GetStaffLinesAt(v, &e);
     const int y1 = v[1], y5 = v[5], xl = v[0];
@@ -224,7 +220,7 @@ void BuildBarlineFromSpaceBarline(BarlineContext& c, int k, int first, int end, 
     Box used;
     const int n = c.ColumnProfile(win, c.profile, kProfileWords, &ps, &used);
     const int M = ps.max;
-    const int tall = c.dpi > kLowDpi ? 2 * sp + sp / 2 : 2 * sp - sp / 2;
+    const int tall = c.dpi > kLowResolutionDpi ? 2 * sp + sp / 2 : 2 * sp - sp / 2;
     const int thr = M > tall ? M - M / 16 - u : sp + sp / 2;
     BarSpan bar;
     const int code =
@@ -267,7 +263,7 @@ void BuildBarlineFromSpaceBarline(BarlineContext& c, int k, int first, int end, 
   mean /= nst;
   for (int t = first + 1; t < end; ++t) drift[t - first] -= mean;
   const BarlineRecord& fr = c.bars->staff[first].rec[r];
-  int worst = 0, sp = Sp(c.staves->entries[first]);
+  int worst = 0, sp = StaffSpacing(c.staves->entries[first]);
   for (int t = first + 1; t < end; ++t) {
     const StaveEntry& e = c.staves->entries[t];
     const BarlineRecord& rec = c.bars->staff[t].rec[r];
@@ -281,7 +277,7 @@ void BuildBarlineFromSpaceBarline(BarlineContext& c, int k, int first, int end, 
            (e.right - e.left);
     }
     worst = std::max(worst, std::abs(rec.left + fx - fr.left - drift[t - first]));
-    sp = Sp(e);
+    sp = StaffSpacing(e);
   }
   if (worst >= sp / 2 + sp / 4) {
     c.Log(first, "space-barline at x " + std::to_string(s.left) + " abandoned: the staves disagree by " +
@@ -297,7 +293,7 @@ void BuildBarlineFromSpaceBarline(BarlineContext& c, int k, int first, int end, 
     BarlineBlock& blk = c.bars->staff[t];
     const BarlineRecord& rec = blk.rec[r];
     const int x0 = rec.left, y0 = rec.top, x1 = rec.right, y1 = rec.bottom;
-    const int esp = Sp(e), hs = esp / 2, lv = e.level + e.level / 4;
+    const int esp = StaffSpacing(e), hs = esp / 2, lv = e.level + e.level / 4;
     if (e.barlineMarks & kGapSystemRows) {
       T1 = nst / 2 + nst / 4;
       const Box r0{x0 - hs, y0, x1 + hs, y1};
@@ -337,7 +333,7 @@ void BuildBarlineFromSpaceBarline(BarlineContext& c, int k, int first, int end, 
         allPassed = false;
       }
     }
-    if (c.dpi > kLowDpi && c.Columns({x0 - u, y0, x1 + u, y1}).max <= e.level + 2 * esp) --T2;
+    if (c.dpi > kLowResolutionDpi && c.Columns({x0 - u, y0, x1 + u, y1}).max <= e.level + 2 * esp) --T2;
   }
   const bool rejected = (!allPassed && T1 < 0) || T2 < 0;
   for (int t = first; t < end; ++t) {
