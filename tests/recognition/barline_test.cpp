@@ -33,13 +33,13 @@ int CodeOf(BarKind kind) {
     case BarKind::kDouble:
       return kBarlineDouble;
     case BarKind::kFinal:
-      return kBarlineFinal;
+      return kBarlineEnding;
     case BarKind::kRepeatStart:
-      return kBarlineRepeatStart;
+      return kBarlineLeftRepeat;
     case BarKind::kRepeatEnd:
-      return kBarlineRepeatEnd;
+      return kBarlineRightRepeat;
     case BarKind::kRepeatBoth:
-      return kBarlineRepeatBoth;
+      return kBarlineDoubleRepeat;
   }
   return 0;
 }

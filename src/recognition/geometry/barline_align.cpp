@@ -28,36 +28,6 @@ void DeleteBar(BarlineBlock& b, int j) {
 
 }  // namespace
 
-bool BarlineStartsRepeat(int code) {
-  switch (code) {
-    case 134:
-    case 136:
-    case 138:
-    case 139:
-    case 140:
-    case 143:
-    case 145:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool BarlineEndsRepeat(int code) {
-  switch (code) {
-    case 135:
-    case 137:
-    case 138:
-    case 139:
-    case 140:
-    case 144:
-    case 145:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void AlignSystemBarlineBlocks(StavesTable* staves, BarlineTable* bars, int first, int end, int u) {
   (void)staves;
   const int n = end - first;

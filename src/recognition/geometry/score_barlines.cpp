@@ -7,10 +7,12 @@
 
 #include "recognition/geometry/barline_context.h"
 #include "recognition/geometry/staff_detect.h"
+#include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_midi_bridge.h"
 #include "store/staff_block.h"
+#include "store/staff_line.h"
 #include "store/store_blocks.h"
 #include "store/store_globals.h"
 #include "store/store_rows.h"
@@ -40,13 +42,6 @@ constexpr int kMinSystemWidthDivisor = 8;
 constexpr int kEndShareDivisor = 8;
 // The last record of a staff lies at most this many bytes before the staff-end record.
 constexpr int kLastRecordBytes = 32;
-// Record fields of a barline.
-constexpr int kBarlineLinkOffset = 16;
-constexpr int kBarlineEdgeWord = 18;
-constexpr int kBarlineCodeOffset = 22;
-constexpr int kBarlineEndingOffset = 24;
-constexpr int kBarlineRepeatCountOffset = 25;
-constexpr int kBarlineBytes = 32;
 
 bool Thick(int flags) { return flags & kBarThick; }
 bool Thin(int flags) { return flags & kBarThin; }
@@ -55,8 +50,8 @@ bool Dots(int flags) { return flags & kBarRepeatDots; }
 // The code of a pair of bars P, Q (flags) whose second starts `gap` pixels after the first's
 // end; a pair matching no rule is a single barline.
 int PairCode(int P, int Q, int gap, int u) {
-  if (Thick(P) && Thin(Q)) return Dots(Q) ? kBarlineRepeatStart : kBarlineDouble;
-  if (Thin(P) && Thick(Q)) return Dots(P) ? kBarlineRepeatEnd : kBarlineFinal;
+  if (Thick(P) && Thin(Q)) return Dots(Q) ? kBarlineLeftRepeat : kBarlineDouble;
+  if (Thin(P) && Thick(Q)) return Dots(P) ? kBarlineRightRepeat : kBarlineEnding;
   if (Thick(P) && Thick(Q)) {
     if (Dots(P) && Dots(Q)) return kBarlineThickRepeatBoth;
     if (Dots(P)) return kBarlineThickRepeatEnd;
@@ -122,24 +117,27 @@ struct SystemWriter {
     }
     rec->m_rcBounds = Rect16(xl, y0, xr, y1);
     rec->m_nAnchorOffset = int16_t(anchor);
-    SetRecU8(rec, kBarlineCodeOffset, uint8_t(code));
-    SetRecU16(rec, kBarlineEdgeWord, 0);
+    SetRecU8(rec, kBarlineTypeOffset, uint8_t(code));
+    SetRecU16(rec, kBarlineEntryXOffset, 0);
     // The barline's place in the score's sequence.
     BarlineMidiEvent ev;
     ev.store = GetCurrentStore();
     ev.header = h;
-    ev.dotsAfter = BarlineStartsRepeat(code);
-    ev.dotsBefore = BarlineEndsRepeat(code);
-    ev.byte25 = RecU8(rec, kBarlineRepeatCountOffset);
-    ev.lowNibble24 = RecU8(rec, kBarlineEndingOffset) & 0x0F;
-    ev.highNibble24 = RecU8(rec, kBarlineEndingOffset) >> 4;
+    ev.dotsAfter = BarlineDotsAfter(code);
+    ev.dotsBefore = BarlineDotsBefore(code);
+    ev.byte25 = RecU8(rec, kBarlineRepeatValueOffset);
+    ev.lowNibble24 = RecU8(rec, kBarlineRepeatNibblesOffset) & 0x0F;
+    ev.highNibble24 = RecU8(rec, kBarlineRepeatNibblesOffset) >> 4;
     ev.part = GetPartIndex(h, 0);
     ev.page = GetPageIndex(h, 0);
     ev.system = GetSystemIndex(h, 0);
     ev.offset = GetRecordOffset(h, 0);
     ev.staffNumber = GetStaffNumber(h, 0);
     ev.staffIndex = t - first;
-    SetRecU16(rec, kBarlineLinkOffset, ScoreMidiBridge().InsertNoteMidiEvents(ev));
+    SetRecU16(rec, kLinkWordOffset, ScoreMidiBridge().InsertNoteMidiEvents(ev));
+    // The measure that the barline closes, and the barline itself, are converted again.
+    int start = ev.offset;
+    if (FindMeasureStart(GetStoreCursor(h, 0)->m_pStaff, &start)) UpdateMidiAtCursor(h, 0, start);
     UpdateMidiAtCursor(h, 0, ev.offset);
     // The table keeps what was written.
     if (k >= 1 && k <= kLastBarlineRecord) {
@@ -210,7 +208,7 @@ struct SystemWriter {
         const BarlineRecord a = B(t).rec[c], b = B(t).rec[c + len - 1];
         int code;
         if (len == 3) {
-          code = Thin(a.flags) && Thick(B(t).rec[c + 1].flags) && Thin(b.flags) ? kBarlineRepeatBoth : kBarlineSingle;
+          code = Thin(a.flags) && Thick(B(t).rec[c + 1].flags) && Thin(b.flags) ? kBarlineDoubleRepeat : kBarlineSingle;
         } else if (len == 2) {
           code = PairCode(a.flags, b.flags, b.left - a.right, u);
         } else {
@@ -269,7 +267,7 @@ int AlignBarlineRecords(ScoreHeader* h, int row, int lastFlag) {
     r->m_rcBounds.left = int16_t(left + s);
     r->m_rcBounds.right = int16_t(r->m_rcBounds.right + s);
     r->m_nAnchorOffset = int16_t(a & 0xFF);
-    SetRecU16(r, kBarlineEdgeWord, uint16_t(r->m_rcBounds.left));
+    SetRecU16(r, kBarlineEntryXOffset, uint16_t(r->m_rcBounds.left));
   }
   int L = recs[0]->m_rcBounds.left;
   if (widths[0] - L < (heights[0] + 1) / 2 && allLast) L = widths[0] - 8;

@@ -14,26 +14,19 @@
 
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/staff_tables.h"
+#include "store/barlines.h"
 
 namespace vuvoze {
 
 struct ScoreHeader;
 
-// Barline type codes.
+// Type codes that recognition writes besides the store's (store/barlines.h: single, double,
+// ending, left, right and double repeat).
 constexpr uint8_t kBarlineUncertain = 128;
-constexpr uint8_t kBarlineSingle = 129;
-constexpr uint8_t kBarlineDouble = 131;
-constexpr uint8_t kBarlineFinal = 132;
-constexpr uint8_t kBarlineRepeatStart = 136;
-constexpr uint8_t kBarlineRepeatEnd = 137;
 constexpr uint8_t kBarlineThinRepeatBoth = 139;
-constexpr uint8_t kBarlineRepeatBoth = 140;
 constexpr uint8_t kBarlineThickRepeatStart = 143;
 constexpr uint8_t kBarlineThickRepeatEnd = 144;
 constexpr uint8_t kBarlineThickRepeatBoth = 145;
-// Whether a type code starts (ends) a repeated section.
-bool BarlineStartsRepeat(int code);
-bool BarlineEndsRepeat(int code);
 
 // Makes the bars of the staves first .. end - 1 agree: bars found on too few staves of the
 // system are dropped, the counts become the system's smallest and each bar takes the
