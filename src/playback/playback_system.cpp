@@ -134,9 +134,11 @@ void CPlaybackSystem::ContinuePlayback(CSequencePlayback& sequence, bool drained
     // The end of the material.
     bool recording = recorder.m_hInBuffer != 0 && !recorder.m_bPaused;
     int32_t rangeEnd = doc.m_nSelEnd != kNoTime && doc.m_nSelEnd > doc.m_nSelStart ? doc.m_nSelEnd : kNoTime;
+    // A recording goes on past the song's end up to the end of the play range (for ever
+    // without one); the library tells again when the position passes it.
+    int32_t position = m_timing.PlayPosition() - player.m_nTimeOffset;
     bool hold = (player.m_pCursor && player.m_bScrubbing) ||
-                (recording && doc.m_nPlayTime != kNoTime && rangeEnd != kNoTime && doc.m_nPlayTime < rangeEnd) ||
-                recorder.m_bPaused;
+                (recording && (rangeEnd == kNoTime || position < rangeEnd)) || recorder.m_bPaused;
     if (!hold) {
       if (recording) {
         recorder.m_nEndTime = rangeEnd;

@@ -463,6 +463,7 @@ void CTimerCore::PlayWord(uint32_t word, uint32_t param, int64_t now, int64_t du
 void CTimerCore::StartRecord(const RecordData& data, CEventBuffer* input, int64_t now) {
   m_record = data;
   m_pInput = input;
+  m_bEndPosted = false;
   m_bWaitingFirstInput = data.synchroStart;
   if (!m_bRunning && m_pBuffer) {
     // The prepared song plays while input is taken (a synchro start holds it until then).
@@ -575,6 +576,15 @@ int64_t CTimerCore::Process(int64_t now) {
     }
   }
   next = std::min(next, Metronome(now));
+  // A recording with an end: the program hears once when the position passes it.
+  if (m_pInput && m_record.end != INT32_MAX && !m_bEndPosted && !m_bFrozen) {
+    if (TickAt(now) > m_record.end) {
+      m_bEndPosted = true;
+      Post(WM_BUFFERDRAINED, 0, 0);
+    } else {
+      next = std::min(next, UsAt(m_record.end + 1));
+    }
+  }
   m_nPublished.store(TickAt(now), std::memory_order_relaxed);
   if (now >= m_nNextPeriod) {
     Post(WM_PERIOD, 0, TickAt(now));

@@ -157,6 +157,7 @@ class CTimerCore {
   std::atomic<CEventBuffer*> m_pInput{nullptr};
   RecordData m_record;
   bool m_bWaitingFirstInput = false;
+  bool m_bEndPosted = false;
   uint16_t m_nRouteKey = 0;
 
   // Metronome.

@@ -1,0 +1,180 @@
+// The handling of the timing library's messages: follow messages to the score's view with
+// their flow control, the end of the material (stop, loop, a held drag), and the guard
+// against handling one of them inside another.
+
+#include <QCoreApplication>
+
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "midi/sequencer_hooks.h"
+#include "platform/core/messages.h"
+#include "playback/playback_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+// A score view as far as follow messages go: it keeps what it receives.
+class FollowWindow : public QObject, public CMessageTarget {
+ public:
+  bool event(QEvent* e) override { return DeliverMessage(this, e) || QObject::event(e); }
+  intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    received.push_back({message, wParam, lParam});
+    return 0;
+  }
+  struct Message {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  std::vector<Message> Take() {
+    QCoreApplication::sendPostedEvents(this);
+    std::vector<Message> out;
+    out.swap(received);
+    return out;
+  }
+  std::vector<Message> received;
+};
+
+int CountOf(const std::vector<FollowWindow::Message>& messages, uint32_t kind) {
+  int n = 0;
+  for (const auto& m : messages) n += m.message == kind;
+  return n;
+}
+
+const int kScore = 0;  // stands for the score a sequence belongs to
+
+class Follow : public PlaybackTest {
+ protected:
+  // 60 quarters; every note event gets a level of its own unless levels is false.
+  void LoadScoreSequence(bool linked, bool levels) {
+    std::vector<uint8_t> keys(60);
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = uint8_t(48 + i % 24);
+    Load(SmfFile({{Tempo(0, 500000)}, Notes(keys, 96)}));
+    CMidiTrack* track = m_doc->m_Song.GetTrack(1);
+    int16_t level = 100;
+    for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos))
+      if (track->EventAt(pos)->IsNote()) track->EventAt(pos)->m_nLevel = levels ? level++ : 0;
+    m_doc->m_pLinkedScore = linked ? &kScore : nullptr;
+    m_doc->m_hFollowWnd = &m_window;
+  }
+  FollowWindow m_window;
+};
+
+TEST_F(Follow, PostingStopsAtFortyUnacknowledgedAndResumesAtTwenty) {
+  LoadScoreSequence(true, true);
+  ASSERT_EQ(Play(), 1);
+  RunTo(15'000);  // 30 notes: 60 events played
+  std::vector<FollowWindow::Message> got = m_window.Take();
+  ASSERT_EQ(got.size(), 41u);
+  EXPECT_EQ(CountOf(got, WM_FOLLOW_NOTEON), 20);
+  EXPECT_EQ(CountOf(got, WM_FOLLOW_NOTEOFF), 20);
+  // The 40th is followed at once by a stop carrying the last position.
+  EXPECT_EQ(got[40].message, WM_FOLLOW_STOP);
+  EXPECT_EQ(got[40].lParam, intptr_t(m_doc->m_lLastFollowPos));
+  EXPECT_EQ(got[0].wParam, 100u) << "the event's level in its staff block";
+  EXPECT_FALSE(m_doc->m_bFollowPost);
+  EXPECT_TRUE(Player().IsPlaying()) << "playback goes on";
+
+  for (int i = 0; i < 19; ++i) m_doc->AckFollowMessage(WM_FOLLOW_NOTEON);
+  RunTo(15'600);
+  EXPECT_TRUE(m_window.Take().empty()) << "21 still wait";
+  m_doc->AckFollowMessage(WM_FOLLOW_NOTEON);
+  EXPECT_TRUE(m_doc->m_bFollowPost);
+  RunTo(16'000);  // the next note's start, and the end of the one before
+  got = m_window.Take();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_FOLLOW_NOTEOFF);
+  EXPECT_EQ(got[1].message, WM_FOLLOW_NOTEON);
+}
+
+TEST_F(Follow, NothingIsPostedWithoutAScoreOrALevelAndTheSongStillPlaysToItsEnd) {
+  const struct {
+    const char* name;
+    bool linked, levels;
+  } cases[] = {{"a MIDI file of its own", false, true}, {"events of level 0", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_log.Clear();
+    LoadScoreSequence(c.linked, c.levels);
+    int64_t t = NowMs();
+    ASSERT_EQ(Play(), 1);
+    RunTo(t + 31'000);
+    std::vector<FollowWindow::Message> got = m_window.Take();
+    EXPECT_EQ(CountOf(got, WM_FOLLOW_NOTEON) + CountOf(got, WM_FOLLOW_NOTEOFF), 0);
+    EXPECT_EQ(NoteOnTimes().size(), 60u);
+    EXPECT_TRUE(Player().IsIdle());
+  }
+}
+
+TEST_F(Follow, TheEndOfTheSongStopsLoopsOrWaitsForADrag) {
+  // Stop: the follow window hears that playback stopped.
+  LoadScoreSequence(true, true);
+  ASSERT_EQ(Play(), 1);
+  RunTo(31'000);
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_GE(CountOf(m_window.Take(), WM_FOLLOW_STOP), 1);
+  EXPECT_EQ(m_doc->m_nPlayTime, kNoTime);
+
+  // Loop: the song starts again and follow messages go on.
+  m_log.Clear();
+  Player().m_bLoop = true;
+  m_doc->m_nPlayTime = kNoTime;
+  int64_t t = NowMs();
+  ASSERT_EQ(Play(), 1);
+  RunTo(t + 31'000);
+  for (int i = 0; i < 60; ++i) m_doc->AckFollowMessage(WM_FOLLOW_NOTEON);
+  m_window.Take();
+  RunTo(t + 32'000);
+  EXPECT_TRUE(Player().IsPlaying());
+  EXPECT_EQ(NoteOnTimes().size(), 65u);  // 60, then three from 30 s and two more
+  EXPECT_GE(CountOf(m_window.Take(), WM_FOLLOW_NOTEON), 1);
+  Player().Stop(true);
+
+  // A drag past the end waits there, paused; released inside the song it stays paused where
+  // it was let go, released past the end there is nothing left to play.
+  Player().m_bLoop = false;
+  m_doc->m_nPlayTime = 58 * 96;
+  ASSERT_EQ(Player().Start(&m_doc->m_Song, 0, 1, true, false), 1);
+  Player().ScrubTo(61 * 96);
+  RunTo(NowMs() + 100);
+  EXPECT_TRUE(Player().IsPaused());
+  Player().ScrubTo(59 * 96 + 50);
+  Player().EndScrub();
+  EXPECT_TRUE(Player().IsPaused());
+  EXPECT_EQ(m_doc->m_nPlayTime, 59 * 96 + 50);
+  Player().ScrubTo(61 * 96);
+  Player().EndScrub();
+  EXPECT_TRUE(Player().IsIdle());
+}
+
+// Hooks that try to handle a timing message while one is being handled.
+struct ReenteringHooks : ISequencerHooks {
+  void NotifyTransport(CMidDoc&, int code, uint32_t) override {
+    if (system && code == kNotifyState) results.push_back(system->OnTimerMessage(WM_BUFFERDRAINED, 0, 0));
+  }
+  CPlaybackSystem* system = nullptr;
+  std::vector<intptr_t> results;
+};
+
+TEST_F(Follow, AMessageArrivingWhileOneIsHandledIsDroppedAndABadReferenceIsIgnored) {
+  LoadScoreSequence(true, true);
+  ReenteringHooks hooks;
+  ISequencerHooks* previous = SetSequencerHooks(&hooks);
+  ASSERT_EQ(Play(), 1);
+  hooks.system = &m_system;
+  RunTo(31'000);  // the end: Stop notifies the transport from inside the drained message
+  SetSequencerHooks(previous);
+  ASSERT_FALSE(hooks.results.empty());
+  for (intptr_t r : hooks.results) EXPECT_EQ(r, 0);
+  EXPECT_TRUE(Player().IsIdle());
+
+  // A reference to a track that is not there: nothing happens, and the guard is clear after.
+  m_doc->m_nPlayTime = kNoTime;
+  ASSERT_EQ(Play(), 1);
+  EXPECT_EQ(m_system.OnTimerMessage(WM_TAKENEVENT, 0x90, intptr_t(0x7E000001)), 0);
+  EXPECT_EQ(m_system.OnTimerMessage(WM_BUFFERDRAINED, 0, 0), 1);
+  Player().Stop(true);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
