@@ -1,0 +1,344 @@
+#include "play_tool.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "midi/mid_doc.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "platform/timing/clock.h"
+#include "platform/timing/timing_library.h"
+#include "platform/timing/wav_render.h"
+#include "playback/playback_system.h"
+#include "playback/sequence_playback.h"
+
+namespace vuvoze::play {
+namespace {
+
+// How far the manual clock moves between looks at the player.
+constexpr int64_t kStepMicros = 100'000;
+// Sound left to ring after the last note when rendering.
+constexpr int64_t kTailMicros = 2'000'000;
+// What is recorded after the script's last message before the recording stops.
+constexpr int64_t kRecordTailMs = 500;
+// A script or a song longer than this is refused (milliseconds; ten hours).
+constexpr int64_t kLongestMs = 36'000'000;
+constexpr uint16_t kDivision = 96;
+// Messages beyond the song's own events: the channel states, the all-notes-off of a stop.
+constexpr size_t kLogMargin = 8192;
+constexpr uint32_t kTicksPerSecondAt120 = 192;
+constexpr uint32_t kMeasureTicks = 4 * kDivision;
+
+int DataBytes(uint8_t status) {
+  if (status >= 0xF8) return 0;
+  switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0:
+      return 1;
+    case 0xF0:
+      return -1;  // system common and exclusive messages are not input a script gives
+    default:
+      return 2;
+  }
+}
+
+void Append(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
+
+void AppendBe32(std::vector<uint8_t>& out, uint32_t v) {
+  Append(out, {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+void AppendVarLen(std::vector<uint8_t>& out, uint32_t v) {
+  std::vector<uint8_t> bytes{uint8_t(v & 0x7F)};
+  while (v >>= 7) bytes.insert(bytes.begin(), uint8_t(0x80 | (v & 0x7F)));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// An empty sequence to record into: a conductor track (4/4 at 120, lasting `measures`) and
+// an empty track.
+std::vector<uint8_t> EmptySequence(uint32_t measures) {
+  std::vector<uint8_t> conductor;
+  Append(conductor, {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});        // 500,000 us a quarter
+  Append(conductor, {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});  // 4/4
+  AppendVarLen(conductor, measures * kMeasureTicks);
+  Append(conductor, {0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> file{'M', 'T', 'h', 'd'};
+  AppendBe32(file, 6);
+  Append(file, {0x00, 0x01, 0x00, 0x02, uint8_t(kDivision >> 8), uint8_t(kDivision)});
+  for (const std::vector<uint8_t>& track : {conductor, std::vector<uint8_t>{0x00, 0xFF, 0x2F, 0x00}}) {
+    Append(file, {'M', 'T', 'r', 'k'});
+    AppendBe32(file, uint32_t(track.size()));
+    file.insert(file.end(), track.begin(), track.end());
+  }
+  return file;
+}
+
+// A timing library of its own on a manual clock, with no device.
+struct ManualEngine {
+  explicit ManualEngine(CLogSink* log) : timing(Options(clock, log)), system(timing) { timing.Open(); }
+  ~ManualEngine() { timing.Close(); }
+  static TimingOptions Options(CManualClock& clock, CLogSink* log) {
+    TimingOptions o;
+    o.clock = &clock;
+    o.realDevices = false;
+    o.log = log;
+    return o;
+  }
+  CManualClock clock;
+  CTimingLibrary timing;
+  CPlaybackSystem system;
+};
+
+bool LoadFile(CMidDoc& doc, const std::string& path, std::ostream& err) {
+  if (!doc.m_Song.ReadMidiFile(path) || !doc.RebuildMeasureMap()) {
+    err << "vuvoze_play: " << path << " could not be read as a MIDI file\n";
+    return false;
+  }
+  return true;
+}
+
+int PlayManual(const Options& options, std::ostream& out, std::ostream& err) {
+  bool rendering = !options.wavOut.empty();
+  CMidDoc doc;
+  if (!LoadFile(doc, options.midiFile, err)) return 1;
+  // Room for every event and what starting and stopping send.
+  size_t events = 0;
+  for (const auto& track : doc.m_Song.m_Tracks) events += track ? track->m_Events.GetCount() : 0;
+  CLogSink log(rendering ? 1 : events + kLogMargin);
+  ManualEngine engine(rendering ? nullptr : &log);
+  CSequencePlayback& seq = CSequencePlayback::Attach(doc, engine.system);
+  std::unique_ptr<CWavRender> render;
+  if (rendering) {
+    std::string reason;
+    render = CWavRender::Open(engine.timing, engine.clock, options.wavOut, options.soundFont, &reason);
+    if (!render) {
+      err << "vuvoze_play: cannot render: " << reason << "\n";
+      return 1;
+    }
+  }
+  if (!seq.m_Player.Start(&doc.m_Song, 0, 1, false, false)) {
+    err << "vuvoze_play: " << options.midiFile << " has nothing to play\n";
+    return 1;
+  }
+  int64_t t = 0;
+  while (!seq.m_Player.IsIdle() && t < kLongestMs * 1000) {
+    t += kStepMicros;
+    if (render ? !render->RenderUntil(t) : (engine.timing.RunUntil(t), false)) {
+      err << "vuvoze_play: writing " << options.wavOut << " failed\n";
+      return 1;
+    }
+  }
+  if (render) {
+    if (!render->RenderUntil(t + kTailMicros) || !render->Finish()) {
+      err << "vuvoze_play: writing " << options.wavOut << " failed\n";
+      return 1;
+    }
+    out << "rendered " << options.wavOut << " (" << (t + kTailMicros) / 1000 << " ms)\n";
+    return 0;
+  }
+  std::ofstream file(options.logOut, std::ios::binary);
+  file << "# ms\ttick\tport\tstatus\tdata1\tdata2\n" << log.ToTsv();
+  if (!file.good()) {
+    err << "vuvoze_play: " << options.logOut << " could not be written\n";
+    return 1;
+  }
+  out << "logged " << log.Count() << " messages to " << options.logOut << "\n";
+  return 0;
+}
+
+// Prints the silent-playback note once.
+struct Notice final : ITimingNotice {
+  explicit Notice(std::ostream& out) : out(out) {}
+  void OnSilentPlayback(const std::string& reason) override { out << "playing silently: " << reason << "\n"; }
+  std::ostream& out;
+};
+
+int PlaySound(const Options& options, std::ostream& out, std::ostream& err) {
+  TimingOptions timingOptions;
+  timingOptions.soundFont = options.soundFont;
+  CTimingLibrary timing(timingOptions);
+  Notice notice(out);
+  timing.SetNotice(&notice);
+  if (!timing.Open()) {
+    err << "vuvoze_play: the timing library could not start\n";
+    return 1;
+  }
+  timing.AttachToEventLoop();
+  CPlaybackSystem system(timing);
+  CMidDoc doc;
+  if (!LoadFile(doc, options.midiFile, err)) return 1;
+  CSequencePlayback& seq = CSequencePlayback::Attach(doc, system);
+  if (!seq.m_Player.Start(&doc.m_Song, 0, 1, false, false)) {
+    err << "vuvoze_play: " << options.midiFile << " has nothing to play\n";
+    return 1;
+  }
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (seq.m_Player.IsIdle()) QCoreApplication::quit();
+  });
+  poll.start(50);
+  QCoreApplication::exec();
+  doc.m_pPlayback.reset();
+  timing.Close();
+  return 0;
+}
+
+int Record(const Options& options, std::ostream& out, std::ostream& err) {
+  std::ifstream in(options.scriptIn);
+  if (!in) {
+    err << "vuvoze_play: " << options.scriptIn << " could not be opened\n";
+    return 1;
+  }
+  std::vector<ScriptEvent> script;
+  std::string error;
+  if (!ReadInputScript(in, script, &error)) {
+    err << "vuvoze_play: " << options.scriptIn << ": " << error << "\n";
+    return 1;
+  }
+  int64_t endMs = (script.empty() ? 0 : script.back().ms) + kRecordTailMs;
+  ManualEngine engine(nullptr);
+  engine.system.Settings().leadInMeasures = options.countIn;
+  CMidDoc doc;
+  if (options.midiFile.empty()) {
+    uint32_t measures = uint32_t(endMs * kTicksPerSecondAt120 / 1000 / kMeasureTicks) + 2;
+    if (!doc.m_Song.ReadMidiData(EmptySequence(measures), "recording") || !doc.RebuildMeasureMap()) return 1;
+  } else {
+    if (!LoadFile(doc, options.midiFile, err)) return 1;
+    if (!doc.m_Song.AppendTrack(std::make_unique<CMidiTrack>())) {
+      err << "vuvoze_play: " << options.midiFile << " has no room for another track\n";
+      return 1;
+    }
+  }
+  CSequencePlayback& seq = CSequencePlayback::Attach(doc, engine.system);
+  RecordTarget target;
+  target.track = doc.m_Song.GetTrackCount() - 1;
+  if (!seq.m_Recorder.StartRecord(&target, &doc.m_Song, 0, 1, false, false)) {
+    err << "vuvoze_play: recording could not start\n";
+    return 1;
+  }
+  for (const ScriptEvent& e : script) {
+    engine.timing.RunUntil(e.ms * 1000);
+    engine.timing.InjectInput(e.message);
+  }
+  engine.timing.RunUntil(endMs * 1000);
+  seq.m_Recorder.StopRecord(false);
+  if (!doc.SaveMidiFile(options.midiOut, doc.SaveMode())) {
+    err << "vuvoze_play: " << options.midiOut << " could not be written\n";
+    return 1;
+  }
+  CMidiTrack* track = doc.m_Song.GetTrack(target.track);
+  out << "recorded " << (track ? track->m_Events.GetCount() : 0) << " events into " << options.midiOut << "\n";
+  return 0;
+}
+
+}  // namespace
+
+bool ReadInputScript(std::istream& in, std::vector<ScriptEvent>& events, std::string* error) {
+  std::string line;
+  int number = 0;
+  events.clear();
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string timeText;
+    if (!(words >> timeText)) continue;
+    size_t used = 0;
+    long long ms = -1;
+    try {
+      ms = std::stoll(timeText, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used != timeText.size() || ms < 0 || ms > kLongestMs) return fail("\"" + timeText + "\" is not a time in milliseconds");
+    if (!events.empty() && ms < events.back().ms) return fail("times go backwards");
+    std::vector<uint8_t> bytes;
+    std::string byteText;
+    while (words >> byteText) {
+      size_t end = 0;
+      unsigned long value = 0x100;
+      try {
+        value = std::stoul(byteText, &end, 16);
+      } catch (const std::exception&) {
+        end = 0;
+      }
+      if (end != byteText.size() || byteText.size() > 2 || value > 0xFF) return fail("\"" + byteText + "\" is not a byte");
+      if (bytes.size() == 3) return fail("more than one message");
+      bytes.push_back(uint8_t(value));
+    }
+    if (bytes.empty() || bytes[0] < 0x80) return fail("a message begins with a status byte");
+    int data = DataBytes(bytes[0]);
+    if (data < 0) return fail("system exclusive and common messages are not taken");
+    if (int(bytes.size()) != 1 + data) return fail("the message needs " + std::to_string(data) + " data bytes");
+    for (size_t i = 1; i < bytes.size(); ++i)
+      if (bytes[i] >= 0x80) return fail("a data byte is above 7F");
+    uint32_t message = bytes[0];
+    for (size_t i = 1; i < bytes.size(); ++i) message |= uint32_t(bytes[i]) << (8 * i);
+    events.push_back({ms, message});
+  }
+  return true;
+}
+
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    if (a == "--render") {
+      if (!value(options.wavOut)) return fail("--render needs a file");
+    } else if (a == "--log") {
+      if (!value(options.logOut)) return fail("--log needs a file");
+    } else if (a == "--record") {
+      if (!value(options.scriptIn)) return fail("--record needs a script");
+    } else if (a == "-o") {
+      if (!value(options.midiOut)) return fail("-o needs a file");
+    } else if (a == "--soundfont") {
+      if (!value(options.soundFont)) return fail("--soundfont needs a file");
+    } else if (a == "--count-in") {
+      std::string n;
+      if (!value(n) || n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), ::isdigit) || std::stoi(n) > 127)
+        return fail("--count-in needs a number of measures, 0 to 127");
+      options.countIn = std::stoi(n);
+    } else if (!a.empty() && a[0] == '-') {
+      return fail("unknown option " + a);
+    } else if (options.midiFile.empty()) {
+      options.midiFile = a;
+    } else {
+      return fail("one MIDI file at a time");
+    }
+  }
+  if (!options.scriptIn.empty()) {
+    if (options.midiOut.empty()) return fail("--record needs -o OUT.mid");
+    if (!options.wavOut.empty() || !options.logOut.empty()) return fail("--record does not render or log");
+    return true;
+  }
+  if (options.midiFile.empty()) return fail("no MIDI file given");
+  if (!options.wavOut.empty() && !options.logOut.empty()) return fail("--render and --log: one at a time");
+  if (!options.midiOut.empty()) return fail("-o goes with --record");
+  return true;
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err) {
+  if (!options.scriptIn.empty()) return Record(options, out, err);
+  if (!options.wavOut.empty() || !options.logOut.empty()) return PlayManual(options, out, err);
+  return PlaySound(options, out, err);
+}
+
+}  // namespace vuvoze::play

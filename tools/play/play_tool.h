@@ -1,0 +1,47 @@
+#pragma once
+// vuvoze_play: plays a MIDI file through the playback engine (sounding, rendering to a WAV
+// file or logging every message sent), or records a sequence from a script of timed input.
+//
+//   vuvoze_play FILE.mid                      sound through the synthesizer
+//   vuvoze_play FILE.mid --render OUT.wav     render faster than real time
+//   vuvoze_play FILE.mid --log EVENTS.tsv     log what would sound, faster than real time
+//   vuvoze_play --record INPUT.tsv -o OUT.mid [FILE.mid] [--count-in N]
+//
+// A script line is a time in milliseconds on the recording's clock (from the start of the
+// count-in), then the bytes of one short MIDI message in hexadecimal: "2010 90 3C 64".
+// Blank lines and text after '#' are ignored. With FILE.mid the recording goes into a new
+// track of that file, which plays along; otherwise into an empty 4/4 sequence at 120.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vuvoze::play {
+
+struct ScriptEvent {
+  int64_t ms = 0;
+  uint32_t message = 0;  // status in bits 0-7, data in 8-23
+  bool operator==(const ScriptEvent&) const = default;
+};
+
+// Reads a script; false (and a message naming the line) when a line is not a time and one
+// whole channel or real-time message, or times go backwards.
+bool ReadInputScript(std::istream& in, std::vector<ScriptEvent>& events, std::string* error);
+
+struct Options {
+  std::string midiFile;
+  std::string wavOut;
+  std::string logOut;
+  std::string scriptIn;
+  std::string midiOut;
+  int countIn = 0;
+  std::string soundFont;
+};
+
+// Parses the command line (without the program name); false and a message on a bad one.
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error);
+// Runs one command; the program's exit code. Progress and errors go to the streams.
+int Run(const Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vuvoze::play
