@@ -1,9 +1,11 @@
 #include "app/mainframe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
@@ -16,6 +18,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/gui/doctemplate.h"
+#include "playback/input_monitor_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -405,7 +408,17 @@ void CMainFrame::OnResetToolsAndPalettes(uint32_t) {
 void CMainFrame::OnMidiThru(uint32_t) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   if (!app || !app->Playback()) return;
-  app->Playback()->SetMidiThru(!app->Playback()->IsMidiThruOn());
+  CProgramPlayback* playback = app->Playback();
+  // With Shift and Ctrl held the command opens the input monitor instead.
+  if ((QGuiApplication::queryKeyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ==
+      (Qt::ShiftModifier | Qt::ControlModifier)) {
+    QApplication::beep();
+    CMidiMonitorDlg monitor(
+        playback->System().Inputs(), [playback](bool on) { playback->SetMidiThru(on); }, this);
+    monitor.DoModal();
+    return;
+  }
+  playback->SetMidiThru(!playback->IsMidiThruOn());
 }
 
 void CMainFrame::OnUpdateMidiThru(CCmdUI& ui) {

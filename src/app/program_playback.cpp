@@ -53,6 +53,7 @@ void CProgramPlayback::OnTimingMessage(uint32_t message, uintptr_t wParam, intpt
 
 void CProgramPlayback::OnSilentPlayback(const std::string& reason) {
   m_silentNote = FormatString(kIdsSilentPlayback, {reason});
+  ++m_nSilentNotes;
   if (m_pFrame && m_pFrame->MainStatusBar())
     m_pFrame->MainStatusBar()->SetPaneText(0, QString::fromStdString(m_silentNote));
 }

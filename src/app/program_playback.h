@@ -32,14 +32,16 @@ class CProgramPlayback final : public ITimingListener, public ITimingNotice {
 
   void OnTimingMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   void OnSilentPlayback(const std::string& reason) override;
-  // What the status bar was told (tests).
+  // What the status bar was told, and how many times (tests).
   const std::string& SilentNote() const { return m_silentNote; }
+  int SilentNotes() const { return m_nSilentNotes; }
 
  private:
   CTimingLibrary& m_timing;
   CPlaybackSystem m_system;
   CMainFrame* m_pFrame = nullptr;
   std::string m_silentNote;
+  int m_nSilentNotes = 0;
 };
 
 }  // namespace vuvoze

@@ -260,7 +260,8 @@ bool ReadInputScript(std::istream& in, std::vector<ScriptEvent>& events, std::st
     } catch (const std::exception&) {
       used = 0;
     }
-    if (used != timeText.size() || ms < 0 || ms > kLongestMs) return fail("\"" + timeText + "\" is not a time in milliseconds");
+    if (used != timeText.size() || ms < 0 || ms > kLongestMs)
+      return fail("\"" + timeText + "\" is not a time in milliseconds");
     if (!events.empty() && ms < events.back().ms) return fail("times go backwards");
     std::vector<uint8_t> bytes;
     std::string byteText;
@@ -272,7 +273,8 @@ bool ReadInputScript(std::istream& in, std::vector<ScriptEvent>& events, std::st
       } catch (const std::exception&) {
         end = 0;
       }
-      if (end != byteText.size() || byteText.size() > 2 || value > 0xFF) return fail("\"" + byteText + "\" is not a byte");
+      if (end != byteText.size() || byteText.size() > 2 || value > 0xFF)
+        return fail("\"" + byteText + "\" is not a byte");
       if (bytes.size() == 3) return fail("more than one message");
       bytes.push_back(uint8_t(value));
     }

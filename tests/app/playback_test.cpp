@@ -1,0 +1,103 @@
+// Playback in the program: sequence documents get their playback, the timing library's
+// messages reach it through the main frame, a machine without sound plays silently and says
+// so once, MIDI thru follows its command and setting, and the input monitor.
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <fstream>
+
+#include "app/app_fixture.h"
+#include "app/main_bars.h"
+#include "app/mainframe.h"
+#include "app/settings.h"
+#include "midi/mid_doc.h"
+#include "platform/gui/command.h"
+#include "playback/input_monitor_dlg.h"
+#include "playback/sequence_playback.h"
+
+namespace vuvoze::test {
+namespace {
+
+class ProgramPlayback : public AppTest {
+ protected:
+  // A file of two eighth notes at 120.
+  std::filesystem::path TwoNotes() {
+    const unsigned char bytes[] = {'M', 'T', 'h', 'd',  0,  0,   0,  6,    0,  0,    0,  1,    0,    96,
+                                   'M', 'T', 'r', 'k',  0,  0,   0,  20,   0,  0x90, 60, 100,  48,   0x80,
+                                   60,  0,   0,   0x90, 64, 100, 48, 0x80, 64, 0,    0,  0xFF, 0x2F, 0};
+    std::filesystem::path path = m_dir / "two.mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return path;
+  }
+};
+
+TEST_F(ProgramPlayback, ASequencePlaysThroughTheFrameAndSaysOnceWhenItIsSilent) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(TwoNotes().string()));
+  ASSERT_NE(doc, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(playback->m_Player.Start(&doc->m_Song, 0, 1, false, false), 1);
+    EXPECT_EQ(App().Playback()->System().Active(), playback);
+    // The library's messages come as events through the frame: the end of the song stops it.
+    EXPECT_TRUE(WaitFor([&] { return playback->m_Player.IsIdle(); }, 10000));
+  }
+  if (CTimingLibrary::Instance().PlaysSilently()) {
+    EXPECT_EQ(App().Playback()->SilentNotes(), 1);
+    EXPECT_EQ(Frame().MainStatusBar()->GetPaneText(0).toStdString(), App().Playback()->SilentNote());
+    EXPECT_EQ(App().Playback()->SilentNote().rfind("Playing silently: ", 0), 0u);
+  }
+  Stop();
+}
+
+TEST_F(ProgramPlayback, ThruFollowsItsSettingAndIsEnabledOnlyWithOpenInputs) {
+  for (bool on : {false, true}) {
+    ASSERT_TRUE(Start());
+    App().Playback()->SetMidiThru(on);
+    Stop();
+    // The setting is kept; the next start begins with it.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(App().Playback()->IsMidiThruOn(), on);
+    EXPECT_EQ(App().Playback()->System().Inputs().IsMidiThruOn(), on);
+    Stop();
+  }
+  ASSERT_TRUE(Start());
+  CProgramPlayback& playback = *App().Playback();
+  playback.SetMidiThru(false);
+  EXPECT_EQ(g_AppSettings.Dword(kAppShowBits) & 0x400, 0u);
+  EXPECT_FALSE(playback.System().Settings().thru);
+  CCmdUI ui(ID_MIDI_THRU);
+  Frame().OnCmdMsg(ID_MIDI_THRU, &ui);
+  EXPECT_EQ(ui.m_bEnabled, playback.System().Inputs().HasMidiInputs());
+  Stop();
+}
+
+TEST_F(ProgramPlayback, TheMonitorKeepsTheLastSixteenLinesAndSwitchesThru) {
+  ASSERT_TRUE(Start());
+  CProgramPlayback& playback = *App().Playback();
+  CMidiMonitorDlg monitor(playback.System().Inputs(), [&](bool on) { playback.SetMidiThru(on); });
+  monitor.Create();
+  EXPECT_TRUE(playback.System().Inputs().IsMonitorOpen());
+  for (uint32_t i = 0; i < 17; ++i) monitor.AddInput(MonitorInput{0x643C90 + i, 1000 + i});
+  QListWidget* list = monitor.List();
+  ASSERT_EQ(list->count(), 16);
+  EXPECT_EQ(list->item(0)->text(), "0001001: 643C91 ");
+  EXPECT_EQ(list->currentRow(), 15);
+  // Input that came on the timing thread shows at the next look.
+  CTimingLibrary::Instance().InjectInput(0x403E90);
+  EXPECT_TRUE(WaitFor([&] {
+    monitor.Drain();
+    return list->item(15)->text().endsWith("403E90 ");
+  }));
+  monitor.Item<QCheckBox>(CMidiMonitorDlg::IDC_MONITOR_THRU)->setChecked(true);
+  EXPECT_TRUE(playback.IsMidiThruOn());
+  monitor.Item<QCheckBox>(CMidiMonitorDlg::IDC_MONITOR_THRU)->setChecked(false);
+  monitor.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_FALSE(playback.System().Inputs().IsMonitorOpen());
+  Stop();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
