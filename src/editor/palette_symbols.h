@@ -1,10 +1,13 @@
 #pragma once
 // The palette marks whose identity is a value byte in their record: fingerings, rehearsal
-// marks, bowings, breath marks, pedal marks and dynamics, each a record tag with its value
-// (the subtype) and the glyph it is drawn with. Header-only data.
+// marks, bowings, breath marks, pedal marks, line marks, dynamics and repeat words, each a
+// record tag with the palette tool that inserts it, its value (the subtype) and the glyph it
+// is drawn with. Header-only data: the store, the file reader, the editor and the palettes
+// translate between tools and records with it.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "store/staff_block.h"
 
@@ -60,6 +63,46 @@ constexpr const PaletteSymbol* FindInTable(const PaletteSymbol (&table)[N], uint
     if (s.tag == tag && s.subtype == subtype) return &s;
   return nullptr;
 }
+// One of the tables above with its look-ups. A tool may stand in several tables (crescendo is
+// a line mark and a dynamic) and twice in one (each rehearsal tool has a number row and a
+// letter row, the letter row's subtype 10 higher).
+class CPaletteSymbolTable {
+ public:
+  constexpr explicit CPaletteSymbolTable(std::span<const PaletteSymbol> rows) : m_rows(rows) {}
+  constexpr int GetCount() const { return int(m_rows.size()); }
+  constexpr const PaletteSymbol& GetEntry(int i) const { return m_rows[size_t(i)]; }
+  // The first row of the tool id (compared as 16 bits); -1 when none.
+  constexpr int FindCommand(int toolId) const {
+    for (int i = 0; i < GetCount(); ++i)
+      if (m_rows[size_t(i)].toolId == int16_t(toolId)) return i;
+    return -1;
+  }
+  // The first row of the tag and, unless subtype is -1, that subtype; -1 when none.
+  constexpr int FindTag(uint32_t tag, int subtype) const { return Find(tag, subtype, 0, false); }
+  // FindTag with each row's tag ending in last instead of its own fourth character, so that
+  // the continuation records of a mark ("...~", "...^") find the mark's row.
+  constexpr int FindTagEnding(uint32_t tag, int subtype, char last) const { return Find(tag, subtype, last, true); }
+
+ private:
+  constexpr int Find(uint32_t tag, int subtype, char last, bool replaceLast) const {
+    for (int i = 0; i < GetCount(); ++i) {
+      const PaletteSymbol& r = m_rows[size_t(i)];
+      uint32_t rowTag = replaceLast ? WithLastChar(r.tag, last) : r.tag;
+      if (rowTag == tag && (subtype == -1 || r.subtype == subtype)) return i;
+    }
+    return -1;
+  }
+  // The fourth character of a tag is the high byte of its word (MakeTag).
+  static constexpr uint32_t WithLastChar(uint32_t tag, char last) {
+    return (tag & 0x00FFFFFFu) | uint32_t(uint8_t(last)) << 24;
+  }
+  std::span<const PaletteSymbol> m_rows;
+};
+
+inline constexpr CPaletteSymbolTable g_MarkTable{g_MarkSymbols};
+inline constexpr CPaletteSymbolTable g_LineTable{g_LineSymbols};
+inline constexpr CPaletteSymbolTable g_DynamicTable{g_DynamicSymbols};
+inline constexpr CPaletteSymbolTable g_RepeatTable{g_RepeatSymbols};
 
 // The palette mark of a tag and subtype; null when there is none.
 constexpr const PaletteSymbol* FindPaletteSymbol(uint32_t tag, int subtype) {

@@ -1,0 +1,228 @@
+// The texts of the palettes and their buttons: a palette's caption; a button's status-bar
+// text and tooltip.
+
+#include "view/palette_tools.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace vuvoze {
+namespace {
+
+struct ToolText {
+  int id;
+  const char* status;
+  const char* tip;
+};
+
+constexpr ToolText kTexts[] = {
+    {16384, "Notes", "Notes"},
+    {16385, "Rests", "Rests"},
+    {16386, "Articulations", "Articulations"},
+    {16387, "Clefs", "Clefs"},
+    {16388, "Barlines & Repeats", "Barlines & Repeats"},
+    {16389, "Signatures", "Signatures"},
+    {16390, "Rhythmic Groups", "Rhythmic Groups"},
+    {16391, "Dynamics", "Dynamics"},
+    {16392, "Tempo", "Tempo"},
+    {16393, "Text and Tools", "Text and Tools"},
+    {16394, "Reserved", "Reserved"},
+    {16400, "Note 2/1", "Note 2/1"},
+    {16401, "Note 1/1", "Note 1/1"},
+    {16402, "Note 1/2", "Note 1/2"},
+    {16403, "Note 1/4", "Note 1/4"},
+    {16404, "Note 1/8", "Note 1/8"},
+    {16405, "Note 1/16", "Note 1/16"},
+    {16406, "Note 1/32", "Note 1/32"},
+    {16407, "Note 1/64", "Note 1/64"},
+    {16408, "Note 1/128", "Note 1/128"},
+    {16409, "Cluster", "Cluster"},
+    {16410, "Right Beam", "Right Beam"},
+    {16411, "Middle Beam", "Middle Beam"},
+    {16412, "Left Beam", "Left Beam"},
+    {16413, "Grace Note", "Grace Note"},
+    {16414, "Tie", "Tie"},
+    {16415, "Multiple Tie", "Multiple Tie"},
+    {16416, "Sharp", "Sharp"},
+    {16417, "Double Sharp", "Double Sharp"},
+    {16418, "Flat", "Flat"},
+    {16419, "Double Flat", "Double Flat"},
+    {16420, "Natural", "Natural"},
+    {16421, "Parenthesis", "Parenthesis"},
+    {16422, "Rest 2/1", "Rest 2/1"},
+    {16423, "Rest 1/1", "Rest 1/1"},
+    {16424, "Rest 1/2", "Rest 1/2"},
+    {16425, "Rest 1/4", "Rest 1/4"},
+    {16426, "Rest 1/8", "Rest 1/8"},
+    {16427, "Rest 1/16", "Rest 1/16"},
+    {16428, "Rest 1/32", "Rest 1/32"},
+    {16429, "Rest 1/64", "Rest 1/64"},
+    {16430, "Rest 1/128", "Rest 1/128"},
+    {16431, "Multiple-measure Rest", "Multiple-measure Rest"},
+    {16432, "Dot", "Dot"},
+    {16433, "Double Dot", "Double Dot"},
+    {16434, "Staccato", "Staccato"},
+    {16435, "Tenuto", "Tenuto"},
+    {16436, "Legato", "Legato"},
+    {16437, "Accent", "Accent"},
+    {16438, "Soft Accent", "Soft Accent"},
+    {16439, "Fermata", "Fermata"},
+    {16440, "Trill", "Trill"},
+    {16441, "Mordent", "Mordent"},
+    {16442, "Inverted Mordent", "Inverted Mordent"},
+    {16443, "Tremolo", "Tremolo"},
+    {16444, "Tremolo", "Tremolo"},
+    {16445, "Tremolo", "Tremolo"},
+    {16446, "Tremolo", "Tremolo"},
+    {16447, "Treble Clef", "Treble Clef"},
+    {16448, "Bass Clef", "Bass Clef"},
+    {16449, "Mezzosoprano Clef", "Mezzosoprano Clef"},
+    {16450, "Alto Clef", "Alto Clef"},
+    {16451, "Tenor Clef", "Tenor Clef"},
+    {16452, "Ottava Alta", "Ottava Alta"},
+    {16453, "Ottava Bassa", "Ottava Bassa"},
+    {16454, "Ottava Alta", "Ottava Alta"},
+    {16455, "Ottava Bassa", "Ottava Bassa"},
+    {16456, "Barline", "Barline"},
+    {16457, "Double Barline", "Double Barline"},
+    {16458, "Ending Barline", "Ending Barline"},
+    {16459, "Left Repeat", "Left Repeat"},
+    {16460, "Right Repeat", "Right Repeat"},
+    {16461, "Double Repeat", "Double Repeat"},
+    {16462, "Da Capo al Coda", "Da Capo al Coda"},
+    {16463, "Da Capo Al Fine", "Da Capo Al Fine"},
+    {16464, "Dal Segno al Coda", "Dal Segno al Coda"},
+    {16465, "Da Capo Al Segno", "Da Capo Al Segno"},
+    {16466, "Fine", "Fine"},
+    {16467, "Segno", "Segno"},
+    {16468, "Start of alternative repetition", "Start alt rep"},
+    {16469, "End of alternative repetition", "End alt rep"},
+    {16470, "Dal Segno al Fine", "Dal Segno al Fine"},
+    {16471, "Coda", "Coda"},
+    {16472, "To Coda", "To Coda"},
+    {16473, "Repeat last measure", "Repeat last measure"},
+    {16474, "Time Signature", "Time Signature"},
+    {16475, "Time Signature", "Time Signature"},
+    {16476, "Time Signature", "Time Signature"},
+    {16477, "Time Signature", "Time Signature"},
+    {16478, "Time Signature", "Time Signature"},
+    {16479, "Time Signature", "Time Signature"},
+    {16480, "Time Signature", "Time Signature"},
+    {16481, "Time Signature", "Time Signature"},
+    {16482, "C Major", "A Minor"},
+    {16483, "G Major", "E Minor"},
+    {16484, "D Major", "B Minor"},
+    {16485, "A Major", "F# Minor"},
+    {16486, "E Major", "C# Minor"},
+    {16487, "B Major", "G# Minor"},
+    {16488, "F# Major", "D# Minor"},
+    {16489, "C# Major", "A# Minor"},
+    {16490, "F Major", "D Minor"},
+    {16491, "Bb Major", "G Minor"},
+    {16492, "Eb Major", "C Minor"},
+    {16493, "Ab Major", "F Minor"},
+    {16494, "Db Major", "Bb Minor"},
+    {16495, "Gb Major", "Eb Minor"},
+    {16496, "Cb Major", "Ab Minor"},
+    {16497, "Time Signature", "Time Signature"},
+    {16498, "Duplet", "Duplet"},
+    {16499, "Triplet", "Triplet"},
+    {16500, "Quadruplet", "Quadruplet"},
+    {16501, "Quintuplet", "Quintuplet"},
+    {16502, "Sextuplet", "Sextuplet"},
+    {16503, "Custom Rhythmic Group", "Custom Rhythmic Group"},
+    {16504, "Crescendo", "Crescendo"},
+    {16505, "Decrescendo", "Decrescendo"},
+    {16506, "Crescendo", "Crescendo"},
+    {16507, "Decrescendo", "Decrescendo"},
+    {16508, "ppp", "ppp"},
+    {16509, "Pianissimo", "Pianissimo"},
+    {16510, "Piano", "Piano"},
+    {16511, "Mezzopiano", "Mezzopiano"},
+    {16512, "Mezzoforte", "Mezzoforte"},
+    {16513, "Forte", "Forte"},
+    {16514, "Fortissimo", "Fortissimo"},
+    {16515, "fff", "fff"},
+    {16516, "Sforzato", "Sforzato"},
+    {16517, "Sforzando", "Sforzando"},
+    {16518, "Lento", "Lento"},
+    {16519, "Largo", "Largo"},
+    {16520, "Adagio", "Adagio"},
+    {16521, "Andante", "Andante"},
+    {16522, "Allegro", "Allegro"},
+    {16523, "Allegretto", "Allegretto"},
+    {16524, "Presto", "Presto"},
+    {16525, "Prestissimo", "Prestissimo"},
+    {16526, "Ritenuto", "Ritenuto"},
+    {16527, "Accelerando", "Accelerando"},
+    {16528, "Metronome Mark", "Metronome Mark"},
+    {16529, "Text", "Text"},
+    {16530, "Lyric", "Lyric"},
+    {16531, "Guitar chord", "Guitar chord"},
+    {16532, "Pedal", "Pedal"},
+    {16533, "Pedal", "Pedal"},
+    {16534, "Pedal", "Pedal"},
+    {16535, "Pedal", "Pedal"},
+    {16536, "Rehearsal 1", "Rehearsal 1"},
+    {16537, "Rehearsal 2", "Rehearsal 2"},
+    {16538, "Rehearsal 3", "Rehearsal 3"},
+    {16539, "Rehearsal 4", "Rehearsal 4"},
+    {16540, "Rehearsal 5", "Rehearsal 5"},
+    {16541, "Rehearsal 6", "Rehearsal 6"},
+    {16542, "Rehearsal 7", "Rehearsal 7"},
+    {16543, "Rehearsal 8", "Rehearsal 8"},
+    {16544, "Finger 9", "Finger 9"},
+    {16545, "Finger 10", "Finger 10"},
+    {16546, "Ottava alto", "Ottava alto"},
+    {16547, "Ottava basso", "Ottava basso"},
+    {16548, "Turn", "Turn"},
+    {16549, "Down Bow", "Down Bow"},
+    {16550, "Up Bow", "Up Bow"},
+    {16551, "Breath", "Breath"},
+    {16552, "decel.", "decel."},
+    {16553, "Percussion Clef", "Percussion Clef"},
+    {16554, "pppp", "pppp"},
+    {16555, "ffff", "ffff"},
+    {16556, "Arpeggio", "Arpeggio"},
+    {16557, "Glissando", "Glissando"},
+    {16558, "Fortepiano", "Fortepiano"},
+    {16559, "Da Capo", "Da Capo"},
+    {16560, "Dal Segno", "Dal Segno"},
+    {16561, "Septuplet", "Septuplet"},
+    {16562, "Rehearsal A", "Rehearsal A"},
+    {16563, "Rehearsal B", "Rehearsal B"},
+    {16564, "Rehearsal C", "Rehearsal C"},
+    {16565, "Rehearsal D", "Rehearsal D"},
+    {16566, "Rehearsal E", "Rehearsal E"},
+    {16567, "Rehearsal F", "Rehearsal F"},
+    {16568, "Rehearsal G", "Rehearsal G"},
+    {16569, "Rehearsal H", "Rehearsal H"},
+    {16570, "Rehearsal I", "Rehearsal I"},
+    {16571, "Rehearsal J", "Rehearsal J"},
+    {32957, "Edit the shape of notation object", "Edit shape"},
+};
+
+const ToolText* Find(int id) {
+  auto it =
+      std::lower_bound(std::begin(kTexts), std::end(kTexts), id, [](const ToolText& t, int v) { return t.id < v; });
+  return it != std::end(kTexts) && it->id == id ? it : nullptr;
+}
+
+}  // namespace
+
+const char* PaletteCaption(int paletteId) {
+  const ToolText* t = paletteId >= kFirstPaletteId && paletteId <= kLastPaletteId ? Find(paletteId) : nullptr;
+  return t ? t->status : "";
+}
+
+const char* ToolStatusText(int id) {
+  const ToolText* t = Find(id);
+  return t ? t->status : "";
+}
+
+const char* ToolTipText(int id) {
+  const ToolText* t = Find(id);
+  return t ? t->tip : "";
+}
+
+}  // namespace vuvoze
