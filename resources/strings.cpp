@@ -26,6 +26,7 @@ constexpr StringEntry kStrings[] = {
     {21, "Part 00 / 00"},
     {22, "Page 00 / 00"},
     {23, "Settings\nAutoSaveFile\n%sAutoSave.VEZ"},
+    {26, "\"%1\" has been modified since it was last saved.\nDo you want to reload it?"},
     {27, "%1 document must be the only document open at a time.\nDo you want to close all document windows ?"},
     {28, "This will close all %1 document windows.\nDo you want to continue ?"},
     {29, "This will close the rest of %1 windows.\nDo you want to continue ?"},
@@ -175,6 +176,8 @@ constexpr StringEntry kStrings[] = {
     {24687, "%1 bytes that belong to no track were stepped over to find the next track"},
     {24688, "the file announces %1 tracks but holds %2"},
     {24689, "The file %1 is empty: it holds no MIDI data."},
+    {24694, "Part %1 / %2"},
+    {24695, "Page %1 / %2"},
     {24703, "VEZ and MIDI"},
     {24704, "MIDI Mapper"},
     {24709, "Track %2u"},
@@ -212,6 +215,8 @@ constexpr StringEntry kStrings[] = {
     {63006, "Can't connect to MIDI device. \nPlease check cable connections and \"Midi devices...\" settings in Vuvoze."},
     {63029, "Print preview"},
     {65280, "The undo information could not be read. The score was left as it was."},
+    {65281, "Cannot open %1:\n%2"},
+    {65282, "%1 is not a page image (TIFF, BMP or PDF)."},
 };
 
 }  // namespace

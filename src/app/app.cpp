@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStandardPaths>
 #include <filesystem>
 
 #include "app/mainframe.h"
@@ -30,6 +31,8 @@
 #include "platform/timing/clock.h"
 #include "platform/timing/timing_library.h"
 #include "store/vez_doc_settings.h"
+#include "view/emf_frame.h"
+#include "view/emf_view.h"
 
 // Outside any namespace, as the resource macro needs.
 static void InitPictureResources() { Q_INIT_RESOURCE(pictures); }
@@ -64,7 +67,6 @@ constexpr int kRecentFiles = 4;
 
 constexpr uint32_t ID_VIEW_RESET_WARNINGS = 32926;
 constexpr uint32_t ID_APP_EXIT = 57665;
-constexpr uint32_t ID_FILE_PRINT = 57607;
 
 // Offsets and bits of the playback options word of the VEZDocument block.
 constexpr size_t kVezDocPlayback = 44;
@@ -90,6 +92,10 @@ struct AppCommands {
   static constexpr CommandEntry<CNoteweaveApp> kTable[] = {
       {ID_VIEW_RESET_WARNINGS, ID_VIEW_RESET_WARNINGS, &CNoteweaveApp::OnResetWarnings, nullptr},
       {ID_APP_EXIT, ID_APP_EXIT, &CNoteweaveApp::OnAppExit, nullptr},
+      {57601, 57601, &CNoteweaveApp::OnFileOpen, nullptr},
+      {32914, 32915, &CNoteweaveApp::OnFileOpen, nullptr},
+      {32923, 32923, &CNoteweaveApp::OnFileNewMidi, nullptr},
+      {330, 336, &CNoteweaveApp::OnHelp, nullptr},
   };
 };
 
@@ -100,6 +106,11 @@ CNoteweaveApp::~CNoteweaveApp() {
 }
 
 CNoteweaveApp* CNoteweaveApp::Get() { return dynamic_cast<CNoteweaveApp*>(CWinApp::Current()); }
+
+CScoreViewServices& CNoteweaveApp::ViewServices() {
+  if (!m_pViewServices) m_pViewServices = std::make_unique<CScoreViewServices>();
+  return *m_pViewServices;
+}
 
 bool CNoteweaveApp::OnCmdMsg(uint32_t id, CCmdUI* ui) {
   return DispatchCommand<CNoteweaveApp>(this, AppCommands::kTable, id, ui) || CWinApp::OnCmdMsg(id, ui);
@@ -213,8 +224,22 @@ void CNoteweaveApp::RegisterTemplates() {
   RemoveAllTemplates();
   // Scores, the four sequencer views, page images: the order gives each its mask bit.
   AddDocTemplate(std::make_unique<CDocTemplate>(
-      129, [] { return std::unique_ptr<CDocumentBase>(CEMFDoc::CreateObject()); }, nullptr,
-      [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
+      129,
+      [this] {
+        std::unique_ptr<CEMFDoc> doc = CEMFDoc::CreateObject();
+        if (doc) ViewServices().Attach(*doc);
+        return std::unique_ptr<CDocumentBase>(std::move(doc));
+      },
+      [](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* {
+        auto* frame = new CEMFFrame(t);
+        // Score windows open maximised when the view option says so.
+        constexpr uint8_t kMaximiseScoreWindows = 0x20;
+        if (g_VezViewSettings.Byte(0) & kMaximiseScoreWindows) frame->setProperty("openMaximized", true);
+        return frame;
+      },
+      [this](CDocTemplate& t, CDocumentBase& d) -> CView* {
+        return new CEMFView(t, static_cast<CEMFDoc&>(d), ViewServices().Environment());
+      }));
   RegisterShellFileType(129, 1, nullptr, QCoreApplication::applicationFilePath().toStdString());
   // The four sequencer templates hold real sequences; their views come with the sequencer.
   for (uint32_t id : {20753u, 20483u, 20752u, 266u})
@@ -233,9 +258,9 @@ bool CNoteweaveApp::ProcessCommandLine() {
   const std::vector<std::string>& args = m_options.args;
   bool print = args.size() >= 2 && (args[0] == "-p" || args[0] == "--print" || args[0] == "/p");
   const std::string& file = print ? args[1] : args[0];
+  // A file that cannot be opened has been reported; the program goes on without it.
   CDocumentBase* doc = OpenDocumentFile(Absolute(file));
-  if (!doc) return false;
-  if (print && m_pMainFrame) m_pMainFrame->route(ID_FILE_PRINT);
+  if (doc && print && m_pMainFrame) m_pMainFrame->route(ID_FILE_PRINT);
   return true;
 }
 
@@ -292,8 +317,6 @@ void CNoteweaveApp::OnMainLoopException(const char* what) {
   if (CTimingLibrary::Instance().CountInputDevices() > 0) OpenMidiInputs(GetMidiInputMask());
 }
 
-CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) { return CWinApp::OpenDocumentFile(path); }
-
 // ---- settings ----
 
 bool CNoteweaveApp::LoadSettings() {
@@ -314,7 +337,8 @@ bool CNoteweaveApp::LoadSettings() {
   g_TransposeSettings.Load();
   if (g_TransposeSettings.Dword(0) & 0x8000) BuildDefaultTransposeOptions(g_TransposeSettings.Data());
 
-  g_strAutoSaveFile = ExpandTempPattern(GetSettingString(kSetAutoSaveFile));
+  m_strAutoSavePattern = GetSettingString(kSetAutoSaveFile);
+  g_strAutoSaveFile = ExpandAutoSavePattern(m_strAutoSavePattern);
   g_ScannerSettings.Load();
   g_ScannerSettings.SetWord(4, uint16_t(int16_t(-10)));
   g_nInstallation = std::atoi(GetMachineSetting(kMachineKey, kSetInstallation).c_str());
@@ -341,7 +365,10 @@ void CNoteweaveApp::SaveSettings() {
   g_AppSettings.Save();
   g_ImageDocSettings.Save();
   g_ImageViewSettings.Save();
-  WriteSettingString(kSetAutoSaveFile, g_strAutoSaveFile);
+  // The pattern stays a pattern: its folder is found again at each start.
+  WriteSettingString(kSetAutoSaveFile, g_strAutoSaveFile == ExpandAutoSavePattern(m_strAutoSavePattern)
+                                           ? m_strAutoSavePattern
+                                           : g_strAutoSaveFile);
   g_VezDocSettings.Save();
   g_VezViewSettings.Save();
   g_ScannerSettings.Save();
@@ -370,7 +397,7 @@ std::string CNoteweaveApp::GetDefaultFolder() const {
     size_t slash = recent.find_last_of('/');
     return slash == std::string::npos ? recent : recent.substr(0, slash);
   }
-  return g_strProgramFolder;
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
 }
 
 void CNoteweaveApp::CheckMusicFont() {

@@ -15,6 +15,7 @@
 
 #include "app/program_playback.h"
 #include "app/program_services.h"
+#include "app/score_view_services.h"
 #include "platform/gui/winapp.h"
 
 class QKeyEvent;
@@ -91,8 +92,19 @@ class CNoteweaveApp : public CWinApp {
   bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
   bool OnIdle(long count) override;
   void OnMainLoopException(const char* what) override;
+  // Opens path with the template of its kind: by the file's content where it is known
+  // (Standard MIDI, RIFF MIDI, VEZ, TIFF, BMP, PDF), else by its extension. A file already
+  // open comes forward (a modified one is read again when the user says so). A file that
+  // cannot be opened is reported with its path; null then.
   CDocumentBase* OpenDocumentFile(const std::string& path) override;
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+  // The template mask for a file: 1 score, 2 sequence, 32 page image.
+  static uint32_t DocumentKindOfFile(const std::string& path);
+  // The program's help page (a file shipped with the program); empty when missing.
+  std::string HelpFile() const;
+  // The score views' palettes, settings and document observer.
+  // Made on first use: the application object exists before Qt does.
+  CScoreViewServices& ViewServices();
 
   // Settings (loaded at start-up, written at exit).
   bool LoadSettings();
@@ -139,6 +151,13 @@ class CNoteweaveApp : public CWinApp {
   bool ProcessCommandLine();
   void OnResetWarnings(uint32_t id);
   void OnAppExit(uint32_t id);
+  // Application commands (app_commands.cpp).
+  void OnFileOpen(uint32_t id);
+  void OnFileNewMidi(uint32_t id);
+  void OnHelp(uint32_t id);
+  // Closes the open documents of the masks, saving modified ones; false when the user
+  // cancelled a save.
+  bool CloseDocumentsOf(uint32_t masks);
   friend struct AppCommands;
 
   std::unique_ptr<CSplashDlg> m_pSplash;
@@ -147,6 +166,9 @@ class CNoteweaveApp : public CWinApp {
   // The services installed for the modules while the program runs.
   CProgramServices m_services;
   std::unique_ptr<CProgramPlayback> m_pPlayback;
+  std::unique_ptr<CScoreViewServices> m_pViewServices;
+  // The stored auto-save setting, written back as it was read.
+  std::string m_strAutoSavePattern;
   bool m_bHandedOver = false;
   bool m_bStarted = false;
   bool m_bSettingsLoaded = false;

@@ -6,19 +6,24 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QUrl>
 
 #include "app/app.h"
 #include "app/main_bars.h"
+#include "app/placeholder_docs.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/gui/doctemplate.h"
 #include "playback/input_monitor_dlg.h"
+#include "view/palette_icons.h"
+#include "view/palette_set.h"
 
 namespace vuvoze {
 namespace {
@@ -82,6 +87,58 @@ constexpr uint32_t ID_EDIT_SELECT = 32855;
 constexpr uint32_t ID_PALETTES_RESET = 32877;
 constexpr uint32_t ID_RESET_TOOLS = 32928;
 constexpr uint32_t ID_PALETTES_RECYCLE = 99;
+constexpr uint32_t ID_PALETTES_SHOW_ALL = 32897;
+constexpr uint32_t ID_PALETTES_HIDE_ALL = 32898;
+constexpr uint32_t ID_OPEN_AT_STARTUP = 33172;
+
+// Standard actions take their pictures from the desktop's icon theme.
+struct ThemeIcon {
+  uint32_t command;
+  const char* name;
+};
+constexpr ThemeIcon kThemeIcons[] = {
+    {57600, "document-new"},
+    {57601, "document-open"},
+    {57603, "document-save"},
+    {57635, "edit-cut"},
+    {57634, "edit-copy"},
+    {57637, "edit-paste"},
+    {57607, "document-print"},
+    {57664, "help-about"},
+    {32855, "edit-select-all"},
+    {32915, "document-open"},
+    {32863, "system-search"},
+    {32867, "scanner"},
+    {32868, "preferences-desktop-peripherals"},
+    {272, "zoom-out"},
+    {279, "zoom-original"},
+    {281, "zoom-in"},
+    {32807, "go-previous"},
+    {32808, "go-next"},
+    {32876, "go-jump"},
+    {1171, "media-seek-backward"},
+    {1172, "media-playback-start"},
+    {1173, "media-playback-stop"},
+    {1174, "media-record"},
+    {58112, "document-print"},
+    {58113, "go-next"},
+    {58114, "go-previous"},
+    {58116, "zoom-in"},
+    {58117, "zoom-out"},
+    {58118, "window-close"},
+    {32836, "edit-delete"},
+    {32835, "edit-find-replace"},
+    {32923, "document-new"},
+    {22452, "media-playlist-repeat"},
+    {34103, "media-optical"},
+};
+// Music tools on the bars take their pictures from the music font: the edit modes show the
+// note they insert with.
+struct MusicIcon {
+  uint32_t command;
+  int tool;
+};
+constexpr MusicIcon kMusicIcons[] = {{32834, kToolQuarter}, {16529, kToolText}, {16530, kToolLyric}};
 // View > Palettes > Recycle: bit 4 of the VEZView block's first word.
 constexpr uint16_t kRecyclePalettes = 0x10;
 
@@ -131,6 +188,9 @@ struct MainFrameCommands {
       {1171, 1174, &CMainFrame::OnTransport, &CMainFrame::OnUpdateTransport},
       {ID_MIDI_THRU, ID_MIDI_THRU, &CMainFrame::OnMidiThru, &CMainFrame::OnUpdateMidiThru},
       {ID_PALETTES_RECYCLE, ID_PALETTES_RECYCLE, &CMainFrame::OnRecycle, &CMainFrame::OnUpdateRecycle},
+      {kFirstPaletteId, kLastPaletteId, &CMainFrame::OnPalette, &CMainFrame::OnUpdatePalette},
+      {ID_PALETTES_SHOW_ALL, ID_PALETTES_HIDE_ALL, &CMainFrame::OnPalette, &CMainFrame::OnUpdatePalette},
+      {ID_OPEN_AT_STARTUP, ID_OPEN_AT_STARTUP, &CMainFrame::OnPalette, &CMainFrame::OnUpdatePalette},
   };
 };
 
@@ -173,6 +233,13 @@ bool CMainFrame::LoadFrame(uint32_t resourceId, const std::string& commandLine, 
   m_defaultBarState = saveState();
   profile::WriteBinary(SectionOf(kIdsDefaultBarState), kBarStateKey,
                        std::vector<uint8_t>(m_defaultBarState.begin(), m_defaultBarState.end()));
+  GiveBarsTheirIcons();
+  // The floating palettes, where the settings left them (hidden until a score opens).
+  if (CNoteweaveApp* app = CNoteweaveApp::Get()) {
+    CPaletteSet& palettes = app->ViewServices().Palettes();
+    palettes.SetCommandSink([this](int id) { PostCommand(uint32_t(id)); });
+    app->ViewServices().CreatePalettes(this);
+  }
   LoadDockLayouts();
   m_nLayout = -1;
   CaptureDockLayout();
@@ -332,7 +399,7 @@ void CMainFrame::OnMdiChildDestroyed() {
   if (CNoteweaveApp* app = CNoteweaveApp::Get())
     for (const auto& t : app->Templates())
       for (const auto& d : t->Documents())
-        if (!d->Views().empty()) anyView = true;
+        if (CountViews(*d) > 0) anyView = true;
   if (!anyView && m_nLayout != kLayoutNoView) {
     CaptureDockLayout();
     m_nLayout = kLayoutNoView;
@@ -343,7 +410,61 @@ void CMainFrame::OnMdiChildDestroyed() {
 
 void CMainFrame::OnMdiChildActivated(CMDIChildWnd* child) {
   CMDIFrameWnd::OnMdiChildActivated(child);
+  // The menu of the active document's kind.
+  const uint32_t menu = child ? child->GetTemplate().GetResourceId() : IDR_MAINFRAME;
+  if (menu != CurrentMenuId() && !LoadMenuResource(menu)) LoadMenuResource(IDR_MAINFRAME);
+  if (child) TrimMenu(FrameMenuKind(child->GetTemplate().GetMaskBit()));
   UpdateTitle();
+}
+
+void CMainFrame::GiveBarsTheirIcons() {
+  for (CToolBar* bar : ToolBars()) {
+    for (int i = 0; i < bar->GetButtonCount(); ++i) {
+      QAction* action = bar->ButtonAction(i);
+      const uint32_t id = bar->GetItemID(i);
+      if (!action || bar->IsSeparator(i)) continue;
+      // Voice buttons are drawn with the voice colours; they keep their pictures.
+      if (id == ID_VOICE_COLOR || id == ID_VOICE_VISIBILITY || id == ID_PEN_SWITCH) continue;
+      for (const ThemeIcon& t : kThemeIcons)
+        if (t.command == id) {
+          QIcon icon = QIcon::fromTheme(t.name);
+          if (!icon.isNull()) action->setIcon(icon);
+        }
+      for (const MusicIcon& m : kMusicIcons)
+        if (m.command == id) {
+          const QSize size = bar->iconSize();
+          QImage picture = RenderToolPicture(m.tool, size * 2);
+          if (!picture.isNull()) action->setIcon(QIcon(QPixmap::fromImage(picture)));
+        }
+    }
+  }
+}
+
+void CMainFrame::OnPalette(uint32_t id) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (!app) return;
+  CPaletteSet& palettes = app->ViewServices().Palettes();
+  if (id >= uint32_t(kFirstPaletteId) && id <= uint32_t(kLastPaletteId)) {
+    palettes.TogglePalette(int(id));
+  } else if (id == ID_OPEN_AT_STARTUP) {
+    palettes.SetMode(kModeOpenAtStartup, palettes.HasMode(kModeOpenAtStartup) ? 0 : kModeOpenAtStartup);
+  } else {
+    palettes.SetReplacePalette(0);
+    palettes.ShowAll(id == ID_PALETTES_SHOW_ALL);
+  }
+}
+
+void CMainFrame::OnUpdatePalette(CCmdUI& ui) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (!app) return;
+  CPaletteSet& palettes = app->ViewServices().Palettes();
+  const uint32_t id = ui.m_nID;
+  if (id >= uint32_t(kFirstPaletteId) && id <= uint32_t(kLastPaletteId))
+    ui.SetCheck(palettes.IsPaletteVisible(int(id) - kFirstPaletteId) ? 1 : 0);
+  else if (id == ID_OPEN_AT_STARTUP)
+    ui.SetCheck(palettes.HasMode(kModeOpenAtStartup) ? 1 : 0);
+  // The palettes belong to the score views.
+  ui.Enable(app->CountOpenDocuments(kMaskScore) > 0 || id == ID_OPEN_AT_STARTUP);
 }
 
 void CMainFrame::UpdateTitle() {
@@ -385,7 +506,10 @@ void CMainFrame::OnUpdatePane(CCmdUI& ui) {
 
 void CMainFrame::OnTransport(uint32_t) {}
 
-void CMainFrame::OnRecycle(uint32_t) { g_VezViewSettings.SetWord(0, g_VezViewSettings.Word(0) ^ kRecyclePalettes); }
+void CMainFrame::OnRecycle(uint32_t) {
+  g_VezViewSettings.SetWord(0, g_VezViewSettings.Word(0) ^ kRecyclePalettes);
+  if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->ViewServices().Palettes().SetReplacePalette(0);
+}
 
 void CMainFrame::OnUpdateRecycle(CCmdUI& ui) { ui.SetCheck((g_VezViewSettings.Word(0) & kRecyclePalettes) ? 1 : 0); }
 
@@ -394,6 +518,14 @@ void CMainFrame::OnUpdateTransport(CCmdUI& ui) { ui.Enable(m_pMiniConsole && m_p
 void CMainFrame::OnPalettesReset(uint32_t) {
   if (isMaximized() || isMinimized()) showNormal();
   setGeometry(FrameArea());
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (!app) return;
+  CPaletteSet& palettes = app->ViewServices().Palettes();
+  palettes.SetReplacePalette(0);
+  if (app->CountOpenDocuments(kMaskScore) > 0) {
+    palettes.LoadDefaultLayout();
+    palettes.SyncLayout(false);
+  }
 }
 
 void CMainFrame::OnResetToolsAndPalettes(uint32_t) {
@@ -450,12 +582,15 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   SaveDockLayouts();
   SaveWindowRect(kSetWindowRect, this);
   if (CNoteweaveApp* app = CNoteweaveApp::Get()) {
+    CPaletteSet& palettes = app->ViewServices().Palettes();
+    if (app->CountOpenDocuments(kMaskScore) > 0) palettes.SyncLayout(true);
     for (const auto& t : app->Templates())
       if (!t->SaveAllModified()) {
         e->ignore();
         return;
       }
     for (const auto& t : app->Templates()) t->CloseAllDocuments();
+    palettes.SerializeSettings(true);
   }
   if (m_pChannel) m_pChannel->Close();
   CMDIFrameWnd::closeEvent(e);

@@ -109,6 +109,10 @@ class CMainFrame : public CMDIFrameWnd {
   void OnMidiThru(uint32_t id);
   void OnUpdateMidiThru(CCmdUI& ui);
   void OnUpdateRecycle(CCmdUI& ui);
+  void OnPalette(uint32_t id);
+  void OnUpdatePalette(CCmdUI& ui);
+  // Standard buttons take the icon theme's pictures, music tools the music font's.
+  void GiveBarsTheirIcons();
 
   CToolBar* m_pNavigator = nullptr;
   CToolBar* m_pMainBar = nullptr;

@@ -1,6 +1,7 @@
 #include "app/placeholder_docs.h"
 
 #include <QPainter>
+#include <filesystem>
 #include <fstream>
 
 #include "app/app.h"
@@ -11,6 +12,8 @@ namespace vuvoze {
 namespace {
 
 constexpr uint32_t kIdsFailedToOpen = 61697;  // "Failed to open document."
+constexpr uint32_t kIdsFailedToSave = 61698;  // "Failed to save document."
+constexpr uint32_t kIdsNotAnImage = 65282;    // "%1 is not a page image ..."
 
 }  // namespace
 
@@ -20,12 +23,30 @@ bool CPlaceholderDocument::OnOpenDocument(const std::string& path) {
     MessageBoxId(kIdsFailedToOpen, kMbOk | kMbIconWarning);
     return false;
   }
+  // A page image must be one: an empty file or a text named .tif is refused, not shown.
+  if (m_nKindBit & kMaskImage) {
+    char head[4] = {};
+    in.read(head, sizeof head);
+    const std::string magic(head, size_t(in.gcount()));
+    const bool image = magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4) ||
+                       magic.rfind("BM", 0) == 0 || magic == "%PDF";
+    if (!image) {
+      MessageBoxId(kIdsNotAnImage, kMbOk | kMbIconWarning, 0, path);
+      return false;
+    }
+  }
   return CDocumentBase::OnOpenDocument(path);
 }
 
-void CPlaceholderView::OnActivateView(bool active) {
-  if (!active) return;
-  if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->UpdateFrameMenu(FrameMenuKind(KindBit()));
+bool CPlaceholderDocument::OnSaveDocument(const std::string& path) {
+  // The page is kept as the file it was read from: saving it elsewhere copies that file.
+  std::error_code ec;
+  if (path != GetPathName() &&
+      !std::filesystem::copy_file(GetPathName(), path, std::filesystem::copy_options::overwrite_existing, ec)) {
+    MessageBoxId(kIdsFailedToSave, kMbOk | kMbIconWarning);
+    return false;
+  }
+  return CDocumentBase::OnSaveDocument(path);
 }
 
 void CPlaceholderView::paintEvent(QPaintEvent*) {

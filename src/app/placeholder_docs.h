@@ -17,6 +17,7 @@ class CPlaceholderDocument : public CDocumentBase {
  public:
   explicit CPlaceholderDocument(uint32_t kindBit) : m_nKindBit(kindBit) {}
   bool OnOpenDocument(const std::string& path) override;
+  bool OnSaveDocument(const std::string& path) override;
   uint32_t KindBit() const override { return m_nKindBit; }
 
  private:
@@ -26,7 +27,6 @@ class CPlaceholderDocument : public CDocumentBase {
 class CPlaceholderView : public CView {
  public:
   using CView::CView;
-  void OnActivateView(bool active) override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

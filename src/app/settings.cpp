@@ -185,6 +185,16 @@ std::string ExpandTempPattern(const std::string& pattern) {
   return pattern;
 }
 
+std::string ExpandAutoSavePattern(const std::string& pattern) {
+  if (pattern.rfind("%s", 0) != 0) return pattern;
+  // The user's own folder (mode 0700, refused when another user made it): nobody else can
+  // plant a file or a link under the name the next auto-save writes.
+  std::error_code ec;
+  const std::filesystem::path folder = files::PrivateTempFolder("vuvoze-autosave", ec);
+  if (ec || folder.empty()) return {};
+  return (folder / pattern.substr(2)).string();
+}
+
 uint8_t GetRecognitionOptionByte() { return g_VezDocSettings.Byte(47); }
 
 }  // namespace vuvoze

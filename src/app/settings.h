@@ -162,6 +162,9 @@ constexpr int kSettingsVersion = 93;
 
 // Expands a leading "%s" with the temporary folder ("%sAutoSave.VEZ").
 std::string ExpandTempPattern(const std::string& pattern);
+// The auto-save file of a setting: a leading "%s" stands for the user's private folder below
+// the temporary folder (made with mode 0700); empty when that folder cannot be had safely.
+std::string ExpandAutoSavePattern(const std::string& pattern);
 // The byte of recognition options (offset 47 of the VEZDocument block).
 uint8_t GetRecognitionOptionByte();
 

@@ -24,13 +24,10 @@ void EnterFirstStaff(ScoreHeader* h) {
 
 }  // namespace
 
-CEMFDoc::CEMFDoc() { ScoreDocShell().SyncPaletteLayout(false); }
+CEMFDoc::CEMFDoc() = default;
 
 CEMFDoc::~CEMFDoc() {
-  if (documents::Count(kScoreDocumentKind) == 1) {
-    ScoreDocShell().SyncPaletteLayout(true);
-    ScoreDocShell().ShowAllPalettes(false);
-  }
+  UpdateAllViews(nullptr, kHintScoreClosing);
   DeleteContents();
 }
 
@@ -136,8 +133,7 @@ bool CEMFDoc::OnOpenDocument(const std::string& path) {
 
   m_bHasPageImages = FindPageImages();
   BeginUndoHistory(store);
-  ScoreDocShell().SetPaletteMode(kPaletteModeMask, kPaletteModeHand);
-  ScoreDocShell().RefreshPaletteCursor();
+  UpdateAllViews(nullptr, kHintScoreOpened);
   return true;
 }
 

@@ -3,11 +3,16 @@
 // its editor, through which every other part of the program reaches the score (directly, or
 // from a score header through the lookups of score_lookup.h).
 //
-// The document is widget-free: the window side (frames, split panes, views) wraps it in the
-// user-interface layer and hears from it only through UpdateAllViews with these hints:
+// The document is widget-free: the window side (frames, split panes, views, the palettes)
+// wraps it in the user-interface layer and hears from it only through UpdateAllViews with
+// these hints:
 //   0  lay out the pages and scroll sizes again and repaint
-//   1  repaint (only the rectangle of an update record that carries one)
-//   2  every other score view writes itself into a three-entry table at its cursor row
+//   1  repaint (only the rectangle of a ScoreRedrawArea when one is given)
+//   2  every other score view writes itself into a ScoreViewRows table at its cursor row
+//   3  repaint only the score's initial tempo mark
+// and these typed changes, which views ignore and the program's palettes follow:
+//   kHintScoreOpened   a file was read: editing starts with the hand (scrolling) tool
+//   kHintScoreClosing  the document goes away (its observers learn whether it is the last)
 //
 // Life: empty (no store, no editor) after construction and after DeleteContents; a new score
 // (OnNewDocument) or an opened file (OnOpenDocument) fills it. An open that fails leaves the
@@ -22,6 +27,7 @@
 #include "editor/score_editor.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/document.h"
+#include "platform/core/geometry.h"
 
 namespace vuvoze {
 
@@ -29,16 +35,30 @@ namespace vuvoze {
 constexpr long kHintRelayout = 0;
 constexpr long kHintRepaint = 1;
 constexpr long kHintRegisterViews = 2;
+constexpr long kHintRedrawTempo = 3;
+// Typed changes start here; a score view re-lays out on no hint at or above it.
+constexpr long kHintFirstTyped = 0x100;
+constexpr long kHintScoreOpened = 0x100;
+constexpr long kHintScoreClosing = 0x101;
+
+// The object of hint 1: the logical rectangle to repaint (empty: all) and whether the
+// background is erased first.
+struct ScoreRedrawArea {
+  Rect m_rect;
+  bool m_bErase = true;
+};
+// The object of hint 2: each score view enters itself at the index of its cursor row.
+struct ScoreViewRows {
+  void* m_aView[3] = {nullptr, nullptr, nullptr};
+};
 
 // Message shown when an opened score names page images that cannot be found.
 constexpr uint32_t kStrInvalidImageAssociations = 77;
 
 class CEMFDoc : public CDocumentBase, public IScoreDocument {
  public:
-  // The palettes take their stored layout.
   CEMFDoc();
-  // When this is the last open score document the palettes' layout is saved and they are
-  // hidden.
+  // Announces kHintScoreClosing to whoever still observes the document.
   ~CEMFDoc() override;
 
   // A new, empty document; null when memory is exhausted.

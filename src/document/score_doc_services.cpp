@@ -44,10 +44,6 @@ int IScoreDocMidi::GetDynamicsVelocity(int code) { return GetDefaultDynamicsVelo
 uint32_t IScoreDocShell::GetAppFlags() { return 0; }
 void IScoreDocShell::ClearAppFlags(uint32_t) {}
 void IScoreDocShell::SetLastFolder(const std::string&) {}
-void IScoreDocShell::SyncPaletteLayout(bool) {}
-void IScoreDocShell::ShowAllPalettes(bool) {}
-void IScoreDocShell::SetPaletteMode(uint32_t, uint32_t) {}
-void IScoreDocShell::RefreshPaletteCursor() {}
 
 IScoreDocMidi& ScoreDocMidi() { return g_Midi.Get(); }
 IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }

@@ -2,11 +2,11 @@
 // What the score document and its files ask of the subsystems around them, through two
 // installable interfaces: the score-to-MIDI conversion (each score's MIDI sequence, the
 // playback values of older files) and the program's shell (its source flags, the last
-// folder, the palettes of the score views).
+// folder).
 //
 // Those subsystems sit above the document and install their implementation at start-up.
 // Until then the defaults are inert: each call does nothing and returns the value stated
-// below, so a score opens, saves and closes without a sequence and without palettes.
+// below, so a score opens, saves and closes without a sequence.
 
 #include <cstdint>
 #include <string>
@@ -61,10 +61,6 @@ constexpr uint32_t kSourceNiff = 0x8000;
 constexpr uint32_t kSourceFlagsCleared =
     kSourceRecognition | kSourceMidi | kSourceSystems | kSourceSkipLayout | kSourceScoreStructure | kSourceNiff;
 
-// Palette edit modes.
-constexpr uint32_t kPaletteModeMask = 0x30BFF8;
-constexpr uint32_t kPaletteModeHand = 0x200000;
-
 class IScoreDocShell {
  public:
   virtual ~IScoreDocShell() = default;
@@ -74,14 +70,6 @@ class IScoreDocShell {
   virtual void ClearAppFlags(uint32_t bits);
   // Remembers the folder of the last opened file. Inert: nothing.
   virtual void SetLastFolder(const std::string& folder);
-  // With save, packs the palettes' layout into their state words; without, applies them.
-  virtual void SyncPaletteLayout(bool save);
-  // Shows or hides the palettes.
-  virtual void ShowAllPalettes(bool show);
-  // Replaces the masked bits of the palette mode.
-  virtual void SetPaletteMode(uint32_t mask, uint32_t bits);
-  // Sets the cursor for the current tool and mode.
-  virtual void RefreshPaletteCursor();
 };
 
 // The installed implementations (never null).

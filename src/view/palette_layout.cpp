@@ -75,14 +75,14 @@ bool CPaletteSet::CreatePalettes(QWidget* parent) {
 }
 
 void CPaletteSet::DestroyPalettes() {
-  for (CPaletteBar*& bar : m_aBars) {
-    delete bar;
+  for (QPointer<CPaletteBar>& bar : m_aBars) {
+    delete bar.data();
     bar = nullptr;
   }
 }
 
 CPaletteBar* CPaletteSet::Bar(int index) const {
-  return index >= 0 && index < kPaletteCount ? m_aBars[size_t(index)] : nullptr;
+  return index >= 0 && index < kPaletteCount ? m_aBars[size_t(index)].data() : nullptr;
 }
 
 bool CPaletteSet::IsPaletteVisible(int index) const {
@@ -215,13 +215,13 @@ void CPaletteSet::UpdateRehearsalButtons(bool applyRows) {
 
 bool CPaletteSet::IsPaletteWindow(const QWidget* w) const {
   for (; w; w = w->parentWidget())
-    for (CPaletteBar* bar : m_aBars)
-      if (bar && bar == w) return true;
+    for (const QPointer<CPaletteBar>& bar : m_aBars)
+      if (bar && bar.data() == w) return true;
   return false;
 }
 
 void CPaletteSet::UpdateButtons() {
-  for (CPaletteBar* bar : m_aBars) {
+  for (const QPointer<CPaletteBar>& bar : m_aBars) {
     if (!bar) continue;
     for (int i = 0; i < bar->ButtonCount(); ++i) {
       const int id = bar->ButtonId(i);

@@ -154,7 +154,7 @@ class CPaletteSet {
   void SetCommandSink(std::function<void(int id)> sink) { m_commandSink = std::move(sink); }
   void DestroyPalettes();
   CPaletteBar* Bar(int index) const;
-  bool HasPalettes() const { return m_aBars[0] != nullptr; }
+  bool HasPalettes() const { return !m_aBars[0].isNull(); }
   // Shows or hides palettes 0..9 (the reserved one stays as it is).
   void ShowAll(bool show);
   // Hides a shown palette; shows a hidden one, in Recycle mode in the place of the palette it
@@ -195,7 +195,8 @@ class CPaletteSet {
 
   uint32_t m_dwMode = kModeInsert;
   CToolFlags m_flags;
-  std::array<CPaletteBar*, kPaletteCount> m_aBars{};
+  // The palette windows belong to their parent (the main frame); they may go first.
+  std::array<QPointer<CPaletteBar>, kPaletteCount> m_aBars{};
   std::array<uint32_t, kPaletteCount> m_aLayout{};
   QCursor m_hCursor;
   int m_nCursorId = 0;

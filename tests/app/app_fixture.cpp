@@ -89,6 +89,10 @@ std::filesystem::path AppTest::MakeFile(const std::string& name) {
     // The smallest Standard MIDI File: format 0, one track holding only its end.
     static const char kSmf[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0";
     std::ofstream(p, std::ios::binary).write(kSmf, sizeof kSmf - 1);
+  } else if (p.extension() == ".tif") {
+    // The header of a little-endian TIFF file: what a page image is known by.
+    static const char kTiff[] = "II*\0\x08\0\0\0";
+    std::ofstream(p, std::ios::binary).write(kTiff, sizeof kTiff - 1);
   } else {
     std::ofstream(p) << "content of " << name;
   }

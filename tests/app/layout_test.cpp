@@ -133,8 +133,8 @@ TEST_F(LayoutTest, RecentFilesAreListedInTheFileMenuAndReopened) {
   std::filesystem::remove(second);
   m_ui.Clear();
   EXPECT_TRUE(Frame().route(ID_FILE_MRU_FIRST + 1));
-  // The sequence names the file it could not open.
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to open file " + second.string()});
+  // The program names the file it could not open.
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot open " + second.string() + ":\nThe file does not exist."});
   EXPECT_EQ(App().RecentFiles(), std::vector<std::string>{first.string()});
 }
 

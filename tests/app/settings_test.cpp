@@ -167,11 +167,12 @@ TEST_F(SettingsTest, EmptyFoldersBecomeTheFolderOfTheMostRecentFile) {
   ASSERT_TRUE(app.LoadSettings());
   EXPECT_EQ(g_strMidiFolder, "/music/scores");
   EXPECT_EQ(g_strImageFolder, "/music/scores");
-  // With no recent file, the program's folder.
+  // With no recent file, the user's documents folder, never the program's.
   profile::Remove("Recent File List", "File1");
   app.LoadStdProfileSettings(4);
   ASSERT_TRUE(app.LoadSettings());
-  EXPECT_EQ(g_strMidiFolder, g_strProgramFolder);
+  EXPECT_EQ(g_strMidiFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+  EXPECT_NE(g_strMidiFolder, g_strProgramFolder);
   EXPECT_NE(g_strProgramFolder.back(), '/');
 }
 

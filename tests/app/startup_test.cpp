@@ -6,7 +6,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QStandardPaths>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/app_fixture.h"
 #include "app/main_bars.h"
@@ -287,7 +292,7 @@ TEST_F(StartupTest, ScoresOfTheRunKeepTheirUndoFilesInTheRunsOwnFolder) {
   EXPECT_FALSE(std::filesystem::exists(folder)) << "the run's folder goes at exit";
 }
 
-TEST_F(StartupTest, CommandLineOpensTheNamedFileAndAMissingFileEndsStartUp) {
+TEST_F(StartupTest, CommandLineOpensTheNamedFileAndAMissingFileIsReportedWithItsPath) {
   auto file = MakeFile("song.vez");
   auto options = DefaultOptions();
   options.args = {file.string()};
@@ -296,10 +301,14 @@ TEST_F(StartupTest, CommandLineOpensTheNamedFileAndAMissingFileEndsStartUp) {
   EXPECT_EQ(App().GetDocTemplate(kMaskScore)->Documents().front()->GetPathName(), file.string());
   Stop();
 
-  options.args = {(m_dir / "missing.vez").string()};
+  // The program goes on without the file, having said which file it was.
+  const std::string missing = (m_dir / "missing.vez").string();
+  options.args = {missing};
   m_ui.Clear();
-  EXPECT_FALSE(Start(options));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Failed to open document."});
+  ASSERT_TRUE(Start(options));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot open " + missing + ":\nThe file does not exist."});
+  EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+  EXPECT_NE(App().m_pMainFrame, nullptr);
 }
 
 TEST_F(StartupTest, NoCommandLineOpensNoDocument) {
@@ -323,13 +332,22 @@ TEST_F(StartupTest, RunningTimeGrowsByWholeSecondsOfTheRun) {
   EXPECT_LE(total, 103u);
 }
 
-TEST_F(StartupTest, ExitWritesExpandedAutoSavePathAndDefaultFolders) {
+TEST_F(StartupTest, AutoSaveLivesInTheUsersPrivateFolderAndFoldersDefaultToDocuments) {
   ASSERT_TRUE(Start());
+  // The auto-save file is in a folder of this user's own that nobody else may enter, never a
+  // fixed name in the shared temporary folder.
+  const std::filesystem::path autoSave = g_strAutoSaveFile;
+  EXPECT_EQ(autoSave.filename(), "AutoSave.VEZ");
+  EXPECT_NE(autoSave.parent_path(), files::TempFolder());
+  struct stat st {};
+  ASSERT_EQ(::stat(autoSave.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   Stop();
-  std::string temp = files::TempFolder().string();
-  if (temp.back() != '/') temp += '/';
-  EXPECT_EQ(profile::GetString("Settings", "AutoSaveFile", ""), temp + "AutoSave.VEZ");
-  EXPECT_EQ(profile::GetString("Settings", "DirSaveMIDI", ""), g_strProgramFolder);
+  // The setting keeps its pattern; the folder is found again at the next start.
+  EXPECT_EQ(profile::GetString("Settings", "AutoSaveFile", ""), "%sAutoSave.VEZ");
+  EXPECT_EQ(profile::GetString("Settings", "DirSaveMIDI", ""),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
   // The scanner's word at offset 4 is always -10 after loading.
   auto scanner = profile::GetBinary("Settings", "Scanner");
   ASSERT_TRUE(scanner);

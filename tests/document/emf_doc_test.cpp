@@ -26,19 +26,19 @@ class RecordingDocShell : public IScoreDocShell {
   uint32_t GetAppFlags() override { return flags; }
   void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
   void SetLastFolder(const std::string& folder) override { lastFolder = folder; }
-  void SyncPaletteLayout(bool save) override { calls.push_back(save ? "SyncPaletteLayout save" : "SyncPaletteLayout"); }
-  void ShowAllPalettes(bool show) override { calls.push_back(show ? "ShowAllPalettes" : "HideAllPalettes"); }
-  void SetPaletteMode(uint32_t mask, uint32_t bits) override {
-    calls.push_back("SetPaletteMode " + std::to_string(mask) + " " + std::to_string(bits));
-  }
-  void RefreshPaletteCursor() override { calls.push_back("RefreshPaletteCursor"); }
 
   uint32_t flags = 0;
   std::string lastFolder;
-  std::vector<std::string> calls;
 
  private:
   IScoreDocShell* m_previous;
+};
+
+// Records the hints a document announces to its observers.
+class HintRecorder : public IDocumentObserver {
+ public:
+  void OnUpdate(IDocumentObserver*, long hint, void*) override { hints.push_back(hint); }
+  std::vector<long> hints;
 };
 
 class EmfDocTest : public VezTest {
@@ -83,7 +83,9 @@ class EmfDocTest : public VezTest {
 
 TEST_F(EmfDocTest, AnOpenedFileBecomesTheDocumentsScoreReadyToEdit) {
   const fs::path path = WriteScore("score.vez");
+  HintRecorder hints;  // outlives the document, which tells it when it goes
   CEMFDoc doc;
+  doc.AddView(&hints);
   ASSERT_TRUE(doc.OnOpenDocument(path.string()));
   ASSERT_NE(doc.GetScoreStore(), nullptr);
   ASSERT_NE(doc.GetScoreEditor(), nullptr);
@@ -99,13 +101,13 @@ TEST_F(EmfDocTest, AnOpenedFileBecomesTheDocumentsScoreReadyToEdit) {
   EXPECT_EQ(GetCursorDepth(h, kEditRow), kDepthStaff);
   EXPECT_EQ(GetPageIndex(h, kEditRow) + GetSystemIndex(h, kEditRow) + GetStaffIndex(h, kEditRow), 0);
   EXPECT_TRUE(doc.GetScoreStore()->m_bUndoEnabled);
-  // Its sequence made and built from the whole score; the palettes in the Hand mode.
+  // Its sequence made and built from the whole score; the opening announced (the palettes
+  // take the Hand tool from it).
   EXPECT_EQ(midi.calls,
             (std::vector<std::string>{"CreateScoreMidDoc", "RefreshScoreMidiOutputs", "SetScoreMidDocModified 0"}));
   EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(), "RebuildScoreMidi row=1 progress=256"),
             bridge.calls.end());
-  EXPECT_EQ(shell.calls,
-            (std::vector<std::string>{"SyncPaletteLayout", "SetPaletteMode 3194872 2097152", "RefreshPaletteCursor"}));
+  EXPECT_NE(std::find(hints.hints.begin(), hints.hints.end(), kHintScoreOpened), hints.hints.end());
 }
 
 TEST_F(EmfDocTest, PageImagesAreFoundOnAnyPage) {
@@ -257,15 +259,13 @@ TEST_F(EmfDocTest, EmptyingTheDocumentRemovesItsSequenceEditorAndStore) {
   EXPECT_EQ(GetCurrentStore(), nullptr);
 }
 
-TEST_F(EmfDocTest, ClosingTheLastScoreDocumentSavesAndHidesThePalettes) {
-  auto first = CEMFDoc::CreateObject();
-  auto second = CEMFDoc::CreateObject();
-  ASSERT_TRUE(first && second);
-  shell.calls.clear();
-  first.reset();
-  EXPECT_TRUE(shell.calls.empty()) << "another score is still open";
-  second.reset();
-  EXPECT_EQ(shell.calls, (std::vector<std::string>{"SyncPaletteLayout save", "HideAllPalettes"}));
+TEST_F(EmfDocTest, ADocumentGoingAwayTellsItsObserversAndNoUserInterface) {
+  HintRecorder recorder;
+  auto doc = CEMFDoc::CreateObject();
+  ASSERT_TRUE(doc);
+  doc->AddView(&recorder);
+  doc.reset();
+  EXPECT_EQ(recorder.hints, std::vector<long>{kHintScoreClosing});
 }
 
 TEST_F(EmfDocTest, ANewScoreComesFromTheSourceTheFlagsNameTheMidiSequenceFirst) {

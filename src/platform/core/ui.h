@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vuvoze {
 
@@ -88,6 +89,26 @@ class IUserInterface {
   virtual std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool cancelable) = 0;
   // Begins or ends the wait cursor; calls nest.
   virtual void WaitCursor(bool begin) = 0;
+  // The file dialogs: what the user chose (empty when cancelled). filters are "Name (*.ext
+  // *.ext2)" entries separated by ";;"; filterIndex (0-based) is the one shown first and
+  // receives the one chosen. The defaults choose nothing.
+  struct FileRequest {
+    std::string title;
+    std::string folder;    // where the dialog starts
+    std::string fileName;  // the name offered (Save As)
+    std::string filters;
+    int filterIndex = 0;
+    std::string defaultSuffix;
+    bool multiple = false;  // Open: several files may be chosen
+  };
+  virtual std::vector<std::string> AskOpenFileNames(FileRequest& request) {
+    (void)request;
+    return {};
+  }
+  virtual std::string AskSaveFileName(FileRequest& request) {
+    (void)request;
+    return {};
+  }
 };
 
 // The installed user interface (never null).

@@ -116,12 +116,13 @@ void CDocTemplate::CloseDocument(CDocumentBase* doc) {
   if (it == m_documents.end()) return;
   std::unique_ptr<CDocumentBase> owned = std::move(*it);
   m_documents.erase(it);
-  // The views go first; they must not close the document a second time.
+  // The views go first; they must not close the document a second time. Observers that are
+  // no views stay to hear the document go.
   std::vector<IDocumentObserver*> views = owned->Views();
   for (IDocumentObserver* o : views) {
     auto* view = dynamic_cast<CView*>(o);
-    owned->RemoveView(o);
     if (view) {
+      owned->RemoveView(o);
       view->DetachDocument();
       if (CMDIChildWnd* frame = view->GetParentFrame()) {
         frame->hide();
@@ -133,7 +134,7 @@ void CDocTemplate::CloseDocument(CDocumentBase* doc) {
 }
 
 void CDocTemplate::OnViewDestroyed(CDocumentBase* doc) {
-  if (OwnsDocument(doc) && doc->Views().empty()) CloseDocument(doc);
+  if (OwnsDocument(doc) && CountViews(*doc) == 0) CloseDocument(doc);
 }
 
 }  // namespace vuvoze

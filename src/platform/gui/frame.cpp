@@ -10,10 +10,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
 
+#include "platform/core/document.h"
 #include "platform/core/progress.h"
+#include "platform/core/ui.h"
 #include "platform/gui/bars.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/gui_resources.h"
@@ -21,6 +24,10 @@
 
 namespace vuvoze {
 namespace {
+
+// The least size of a document window that is not maximised, in pixels.
+constexpr int kMinChildWidth = 400;
+constexpr int kMinChildHeight = 300;
 
 // The text of the recent-file item while the list is empty.
 const QString kRecentFilePlaceholder = "Recent File";
@@ -69,6 +76,13 @@ QAction* FindIn(QMenu* menu, uint32_t id) {
 
 }  // namespace
 
+int CountViews(const CDocumentBase& doc) {
+  int n = 0;
+  for (IDocumentObserver* o : doc.Views())
+    if (dynamic_cast<CView*>(o)) ++n;
+  return n;
+}
+
 bool IsTextEntryWidget(const QObject* object) {
   if (qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
       qobject_cast<const QPlainTextEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object))
@@ -107,11 +121,66 @@ bool CView::event(QEvent* e) { return DeliverMessage(this, e) || QWidget::event(
 
 // ---- CMDIChildWnd ----
 
+namespace {
+constexpr uint32_t ID_FILE_CLOSE = 57602;
+constexpr uint32_t ID_FILE_SAVE = 57603;
+constexpr uint32_t ID_FILE_SAVE_AS = 57604;
+
+// Where a file dialog starts: the document's folder, else the user's documents folder.
+std::string StartFolder(const CDocumentBase& doc) {
+  if (!doc.GetPathName().empty()) {
+    std::string p = doc.GetPathName();
+    const size_t slash = p.find_last_of('/');
+    if (slash != std::string::npos) return p.substr(0, slash);
+  }
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+}
+}  // namespace
+
+struct ChildFrameCommands {
+  static constexpr CommandEntry<CMDIChildWnd> kTable[] = {
+      {ID_FILE_CLOSE, ID_FILE_CLOSE, &CMDIChildWnd::OnFileClose, nullptr},
+      {ID_FILE_SAVE, ID_FILE_SAVE_AS, &CMDIChildWnd::OnFileSave, nullptr},
+  };
+};
+
+bool CMDIChildWnd::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  return DispatchCommand<CMDIChildWnd>(this, ChildFrameCommands::kTable, id, ui);
+}
+
+void CMDIChildWnd::OnFileClose(uint32_t) { close(); }
+
+void CMDIChildWnd::OnFileSave(uint32_t id) { SaveDocument(id == ID_FILE_SAVE_AS); }
+
+bool CMDIChildWnd::SaveDocument(bool saveAs) {
+  CDocumentBase* doc = m_pView ? m_pView->GetDocument() : nullptr;
+  if (!doc) return false;
+  std::string path = doc->GetPathName();
+  if (saveAs || path.empty()) {
+    IUserInterface::FileRequest request;
+    request.title = saveAs ? "Save As" : "Save";
+    request.folder = StartFolder(*doc);
+    request.fileName = doc->GetTitle();
+    const std::string ext = m_template.GetDocString(CDocTemplate::filterExt);
+    const std::string name = m_template.GetDocString(CDocTemplate::filterName);
+    request.filters = name.empty() ? "All files (*)" : name + ";;All files (*)";
+    request.defaultSuffix = ext.empty() ? std::string() : ext.substr(ext.find_first_not_of('.'));
+    path = Ui().AskSaveFileName(request);
+    if (path.empty()) return false;
+  }
+  if (!doc->OnSaveDocument(path)) return false;
+  doc->SetPathName(path);
+  doc->SetModifiedFlag(false);
+  setWindowTitle(QString::fromStdString(doc->GetTitle()));
+  if (CWinApp* app = CWinApp::Current()) app->AddToRecentFileList(path);
+  return true;
+}
+
 CMDIChildWnd::CMDIChildWnd(CDocTemplate& tmpl) : m_template(tmpl) { setAttribute(Qt::WA_DeleteOnClose); }
 
 void CMDIChildWnd::SetView(CView* view) {
   m_pView = view;
-  setWidget(view);
+  if (!widget()) setWidget(view);
   if (CDocumentBase* doc = view->GetDocument()) {
     std::string title = doc->GetTitle().empty() ? m_template.GetDocString(CDocTemplate::docName) : doc->GetTitle();
     setWindowTitle(QString::fromStdString(title));
@@ -121,7 +190,7 @@ void CMDIChildWnd::SetView(CView* view) {
 void CMDIChildWnd::closeEvent(QCloseEvent* e) {
   CDocumentBase* doc = m_pView ? m_pView->GetDocument() : nullptr;
   // Closing the last view of a modified document asks to save it first.
-  if (doc && doc->Views().size() == 1 && !SaveModified(*doc)) {
+  if (doc && CountViews(*doc) == 1 && !SaveModified(*doc)) {
     e->ignore();
     return;
   }
@@ -129,6 +198,64 @@ void CMDIChildWnd::closeEvent(QCloseEvent* e) {
 }
 
 // ---- CMDIFrameWnd ----
+
+struct MdiFrameCommands {
+  static constexpr CommandEntry<CMDIFrameWnd> kTable[] = {
+      {ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, &CMDIFrameWnd::OnWindowArrange, &CMDIFrameWnd::OnUpdateWindowItem},
+      {ID_WINDOW_FIRST_CHILD, ID_WINDOW_LAST_CHILD, &CMDIFrameWnd::OnWindowActivate, &CMDIFrameWnd::OnUpdateWindowItem},
+  };
+};
+
+bool CMDIFrameWnd::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  return DispatchCommand<CMDIFrameWnd>(this, MdiFrameCommands::kTable, id, ui);
+}
+
+void CMDIFrameWnd::OnWindowArrange(uint32_t id) {
+  if (id == ID_WINDOW_CASCADE)
+    m_pMdiArea->cascadeSubWindows();
+  else
+    m_pMdiArea->tileSubWindows();
+}
+
+void CMDIFrameWnd::OnWindowActivate(uint32_t id) {
+  std::vector<CMDIChildWnd*> children = ChildFrames();
+  const size_t i = id - ID_WINDOW_FIRST_CHILD;
+  if (i >= children.size()) return;
+  if (children[i]->isMinimized()) children[i]->showNormal();
+  m_pMdiArea->setActiveSubWindow(children[i]);
+}
+
+void CMDIFrameWnd::OnUpdateWindowItem(CCmdUI& ui) {
+  const std::vector<CMDIChildWnd*> children = ChildFrames();
+  if (ui.m_nID >= ID_WINDOW_FIRST_CHILD) {
+    const size_t i = ui.m_nID - ID_WINDOW_FIRST_CHILD;
+    ui.Enable(i < children.size());
+    ui.SetCheck(i < children.size() && children[i] == MDIGetActive() ? 1 : 0);
+    return;
+  }
+  ui.Enable(!children.empty());
+}
+
+void CMDIFrameWnd::RefreshWindowItems(QMenu* menu) {
+  bool hasCascade = false;
+  for (QAction* a : menu->actions()) {
+    const uint32_t id = a->data().toUInt();
+    if (id == ID_WINDOW_CASCADE) hasCascade = true;
+    if ((id >= ID_WINDOW_FIRST_CHILD && id <= ID_WINDOW_LAST_CHILD) || a->property("windowList").toBool()) {
+      menu->removeAction(a);
+      a->deleteLater();
+    }
+  }
+  if (!hasCascade) return;
+  const std::vector<CMDIChildWnd*> children = ChildFrames();
+  if (children.empty()) return;
+  QAction* sep = menu->addSeparator();
+  sep->setProperty("windowList", true);
+  for (size_t i = 0; i < children.size() && ID_WINDOW_FIRST_CHILD + i <= ID_WINDOW_LAST_CHILD; ++i) {
+    const QString text = QString("&%1 %2").arg(i + 1).arg(children[i]->windowTitle());
+    menu->addAction(CreateCommandAction(ID_WINDOW_FIRST_CHILD + uint32_t(i), text, menu));
+  }
+}
 
 CMDIFrameWnd::CMDIFrameWnd() : m_pMdiArea(new QMdiArea(this)) {
   setCentralWidget(m_pMdiArea);
@@ -163,10 +290,20 @@ std::vector<CMDIChildWnd*> CMDIFrameWnd::ChildFrames() const {
 }
 
 void CMDIFrameWnd::AddChildFrame(CMDIChildWnd* child) {
+  // Alone, a document takes the whole area; beside others (unless they are maximised) two
+  // thirds of it, so that the windows can be arranged.
+  const bool alone = ChildFrames().empty();
+  CMDIChildWnd* active = MDIGetActive();
+  const bool maximised = alone || (active && active->isMaximized()) || child->property("openMaximized").toBool();
   m_pMdiArea->addSubWindow(child);
   QObject::connect(child, &QObject::destroyed, this,
                    [this] { QTimer::singleShot(0, this, [this] { OnMdiChildDestroyed(); }); });
-  child->show();
+  const QSize area = m_pMdiArea->viewport()->size();
+  child->resize(std::max(kMinChildWidth, area.width() * 2 / 3), std::max(kMinChildHeight, area.height() * 2 / 3));
+  if (maximised)
+    child->showMaximized();
+  else
+    child->show();
   m_pMdiArea->setActiveSubWindow(child);
 }
 
@@ -226,6 +363,7 @@ void CMDIFrameWnd::UpdateAction(QAction* action) {
 
 void CMDIFrameWnd::UpdateMenu(QMenu* menu) {
   RefreshRecentFileItems(menu);
+  RefreshWindowItems(menu);
   for (QAction* a : menu->actions())
     if (!a->menu() && !a->isSeparator()) UpdateAction(a);
 }

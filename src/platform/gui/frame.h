@@ -34,6 +34,13 @@ constexpr uint32_t WM_COMMAND = 0x0111;
 // Commands of the recent-file list: the menu item of the first stands for the whole list.
 constexpr uint32_t ID_FILE_MRU_FIRST = 57616;
 constexpr uint32_t ID_FILE_MRU_LAST = 57631;
+// The Window menu: arranging the document windows, and one item per window (activating it).
+constexpr uint32_t ID_WINDOW_ARRANGE = 57649;
+constexpr uint32_t ID_WINDOW_CASCADE = 57650;
+constexpr uint32_t ID_WINDOW_TILE_HORZ = 57651;
+constexpr uint32_t ID_WINDOW_TILE_VERT = 57652;
+constexpr uint32_t ID_WINDOW_FIRST_CHILD = 0xFF00;
+constexpr uint32_t ID_WINDOW_LAST_CHILD = 0xFF1F;
 
 class CView : public QWidget, public CCmdTarget, public IDocumentObserver, public CMessageTarget {
  public:
@@ -68,13 +75,25 @@ class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget {
  public:
   explicit CMDIChildWnd(CDocTemplate& tmpl);
   CView* GetActiveView() const { return m_pView; }
-  void SetView(CView* view);
+  // Shows view as the frame's content (a frame with panes puts it in its first pane).
+  virtual void SetView(CView* view);
   CDocTemplate& GetTemplate() const { return m_template; }
+
+  // File > Close, Save and Save As of the frame's document.
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+  // Saves the document to its path, or asks for one (always with saveAs); false when it was
+  // not saved.
+  bool SaveDocument(bool saveAs);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // The view that commands reach (a frame with panes changes it as the focus moves).
+  void SetActiveView(CView* view) { m_pView = view; }
 
  private:
+  friend struct ChildFrameCommands;
+  void OnFileClose(uint32_t id);
+  void OnFileSave(uint32_t id);
   CDocTemplate& m_template;
   CView* m_pView = nullptr;
 };
@@ -131,6 +150,8 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   virtual void OnIdleUpdateCmdUI();
 
   intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  // The Window menu's commands.
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
 
  protected:
   bool event(QEvent* e) override;
@@ -140,7 +161,13 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   friend class CMDIChildWnd;
 
  private:
+  friend struct MdiFrameCommands;
   void RefreshRecentFileItems(QMenu* menu);
+  // The window list at the end of the popup that holds Cascade.
+  void RefreshWindowItems(QMenu* menu);
+  void OnWindowArrange(uint32_t id);
+  void OnWindowActivate(uint32_t id);
+  void OnUpdateWindowItem(CCmdUI& ui);
   QMdiArea* m_pMdiArea;
   uint32_t m_nMenuId = 0;
   std::vector<CToolBar*> m_toolBars;
@@ -153,6 +180,10 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   };
   std::vector<Accel> m_accels;
 };
+
+// The windows showing doc (its observers that are views; others, such as the palettes that
+// follow a score, do not keep a document open).
+int CountViews(const CDocumentBase& doc);
 
 // True for widgets that take typed text (line and text edits, spin boxes, editable combo
 // boxes): keys typed there belong to them, never to accelerators.

@@ -1,0 +1,211 @@
+// The application's own commands: opening files of every kind, a new sequence, and help.
+
+#include <QDesktopServices>
+#include <QMdiArea>
+#include <QUrl>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app.h"
+#include "app/mainframe.h"
+#include "app/settings.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "platform/gui/doctemplate.h"
+
+namespace vuvoze {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kIdsReload = 26;
+constexpr uint32_t kIdsOnlyDocument = 27;
+constexpr uint32_t kIdsCloseAll = 28;
+constexpr uint32_t kIdsCannotOpen = 65281;
+constexpr const char* kMidiKind = "MIDI";
+constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
+// The Open dialog's filters, in the order of its filter index (1-based in the settings).
+constexpr const char* kOpenFilters =
+    "VEZ Files (*.vez);;MIDI Files (*.rmi *.mid);;Image Files (*.tif *.tiff *.pdf *.bmp);;All files (*)";
+constexpr int kFilterScore = 1, kFilterMidi = 2, kFilterImage = 3;
+constexpr const char* kHelpPage = "help/index.html";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+// The first bytes of a file (fewer when it is shorter; none when it cannot be read).
+std::string Head(const std::string& path, size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out(n, '\0');
+  in.read(out.data(), std::streamsize(n));
+  out.resize(size_t(in.gcount()));
+  return out;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  return Lower(fs::absolute(a, ec).lexically_normal().string()) ==
+         Lower(fs::absolute(b, ec).lexically_normal().string());
+}
+
+}  // namespace
+
+uint32_t CNoteweaveApp::DocumentKindOfFile(const std::string& path) {
+  const std::string head = Head(path, 12);
+  auto starts = [&head](const char* magic, size_t at = 0) {
+    const size_t n = std::strlen(magic);
+    return head.size() >= at + n && head.compare(at, n, magic) == 0;
+  };
+  if (starts("MThd") || (starts("RIFF") && starts("RMID", 8))) return kMaskMidiOverview;
+  if (starts("VEZ ") || starts("EMNF")) return kMaskScore;
+  if (head.size() >= 4 &&
+      (head.compare(0, 4, std::string("II*\0", 4)) == 0 || head.compare(0, 4, std::string("MM\0*", 4)) == 0))
+    return kMaskImage;
+  if (starts("BM") || starts("%PDF")) return kMaskImage;
+  // Unknown content: the extension decides.
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                              ? std::string()
+                              : Lower(path.substr(dot + 1));
+  if (ext == "vez") return kMaskScore;
+  if (ext == "rmi" || ext == "mid") return kMaskMidiOverview;
+  return kMaskImage;
+}
+
+bool CNoteweaveApp::CloseDocumentsOf(uint32_t masks) {
+  for (uint32_t bit = 1; bit <= kMaskImage; bit <<= 1) {
+    if (!(masks & bit)) continue;
+    CDocTemplate* t = GetDocTemplate(bit);
+    if (!t || t->CountDocuments() == 0) continue;
+    if (!t->SaveAllModified()) return false;
+    t->CloseAllDocuments();
+  }
+  return true;
+}
+
+CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
+  // A file that cannot be read is reported with its path, and nothing else happens.
+  {
+    std::error_code ec;
+    std::string reason;
+    if (!fs::exists(path, ec))
+      reason = "The file does not exist.";
+    else if (fs::is_directory(path, ec))
+      reason = "It is a folder.";
+    else if (!std::ifstream(path, std::ios::binary))
+      reason = "The file cannot be read.";
+    if (!reason.empty()) {
+      MessageBoxId(kIdsCannotOpen, kMbOk | kMbIconWarning, 0, path, reason);
+      return nullptr;
+    }
+  }
+  const uint32_t mask = DocumentKindOfFile(path);
+  CDocTemplate* tmpl = GetDocTemplate(mask);
+  if (!tmpl) return nullptr;
+  // Open already: it comes forward, or is read again when it was changed and the user asks.
+  for (const auto& d : tmpl->Documents()) {
+    if (!SamePath(d->GetPathName(), path)) continue;
+    if (d->IsModified() && MessageBoxId(kIdsReload, kMbYesNo | kMbIconQuestion, 0, d->GetTitle()) == kIdYes) {
+      tmpl->CloseDocument(d.get());
+      break;
+    }
+    for (IDocumentObserver* o : d->Views())
+      if (auto* v = dynamic_cast<CView*>(o); v && v->GetParentFrame() && m_pMainFrame) {
+        m_pMainFrame->MdiArea()->setActiveSubWindow(v->GetParentFrame());
+        break;
+      }
+    return d.get();
+  }
+  CDocumentBase* active = GetActiveDocument();
+  if (mask == kMaskMidiOverview) {
+    // A sequence of its own is the only document.
+    if (CountOpenDocuments(kMaskAny) > 0) {
+      if (AskCloseDocuments(kIdsOnlyDocument, kMidiKind) == kIdCancel) return active;
+      if (!CloseDocumentsOf(kMaskAny)) return active;
+    }
+  } else if (CountOpenDocuments(kMaskSequencer) > 0) {
+    // Scores and page images do not stay beside sequences of their own.
+    if (AskCloseDocuments(kIdsCloseAll, kMidiKind) == kIdCancel) return active;
+    if (!CloseDocumentsOf(kMaskSequencer)) return active;
+  }
+  CDocumentBase* doc = tmpl->OpenDocumentFile(path);
+  if (doc) AddToRecentFileList(path);
+  return doc;
+}
+
+void CNoteweaveApp::OnFileOpen(uint32_t id) {
+  int filter = g_AppSettings.Byte(kAppOpenFilter);
+  if (id == ID_OPEN_SCORE || id == ID_OPEN_IMAGE) {
+    filter = id == ID_OPEN_SCORE ? kFilterScore : kFilterImage;
+  } else if (CView* v = GetActiveView()) {
+    filter = (v->KindBit() & kMaskScore) ? kFilterScore : (v->KindBit() & kMaskImage) ? kFilterImage : kFilterMidi;
+  }
+  if (filter < 1 || filter > 4) filter = kFilterScore;
+  // The folder of the active kind of document, else the score folder; documents by default.
+  std::string folder = g_strScoreFolder;
+  if (IsActiveViewOf(kMaskImage))
+    folder = g_strImageFolder;
+  else if (IsActiveViewOf(kMaskSequencer))
+    folder = g_strMidiFolder;
+  if (folder.empty()) folder = GetDefaultFolder();
+  IUserInterface::FileRequest request;
+  request.title = "Open";
+  request.folder = folder;
+  request.filters = kOpenFilters;
+  request.filterIndex = filter - 1;
+  request.defaultSuffix = "vez";
+  request.multiple = true;
+  const std::vector<std::string> chosen = Ui().AskOpenFileNames(request);
+  if (chosen.empty()) return;
+  g_AppSettings.SetByte(kAppOpenFilter, uint8_t(request.filterIndex + 1));
+  for (const std::string& f : chosen) OpenDocumentFile(f);
+}
+
+void CNoteweaveApp::OnFileNewMidi(uint32_t) {
+  if (CountOpenDocuments(kMaskAny) > 0) {
+    if (AskCloseDocuments(kIdsOnlyDocument, kMidiKind) == kIdCancel) return;
+    if (!CloseDocumentsOf(kMaskAny)) return;
+  }
+  if (CDocTemplate* t = GetDocTemplate(kMaskMidiOverview)) t->OpenDocumentFile("");
+}
+
+std::string CNoteweaveApp::HelpFile() const {
+  std::vector<fs::path> candidates = {fs::path(GetProgramFolder()) / kHelpPage};
+#ifdef VUVOZE_SOURCE_HELP_DIR
+  candidates.push_back(fs::path(VUVOZE_SOURCE_HELP_DIR) / "index.html");
+#endif
+#ifdef VUVOZE_INSTALL_DATA_DIR
+  candidates.push_back(fs::path(VUVOZE_INSTALL_DATA_DIR) / kHelpPage);
+#endif
+  std::error_code ec;
+  for (const fs::path& p : candidates)
+    if (fs::is_regular_file(p, ec)) return p.string();
+  return {};
+}
+
+void CNoteweaveApp::OnHelp(uint32_t id) {
+  // Every help command opens the program's own help page, at its section.
+  const char* section = id == 336                               ? "updates"
+                        : id == 332                             ? "utilities"
+                        : (id == 334 || id == 335 || id == 330) ? "manual"
+                                                                : "";
+  const std::string file = HelpFile();
+  if (file.empty()) {
+    MessageBoxId(kIdsCannotOpen, kMbOk | kMbIconWarning, 0, kHelpPage, "The help page is not installed.");
+    return;
+  }
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+  if (*section) url.setFragment(section);
+  Ui().WaitCursor(true);
+  QDesktopServices::openUrl(url);
+  Ui().WaitCursor(false);
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,124 @@
+#include "app/score_view_services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QGuiApplication>
+#include <QPixmap>
+
+#include "app/app.h"
+#include "app/msgbox.h"
+#include "app/settings.h"
+#include "app/startup_checks.h"
+#include "document/emf_doc.h"
+#include "platform/core/document.h"
+#include "platform/core/ui.h"
+#include "view/palette_dialogs.h"
+#include "view/palette_icons.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t kIdsDoNotDisplay = 30;
+constexpr uint32_t kIdsAppTitle = 57344;
+// Tool cursors not in the cursor bundle are drawn from the tool's picture.
+constexpr int kCursorPictureSize = 32;
+// What a tool cursor's id adds for the mode (see palette_set.cpp): the tool is what is left
+// below the first of these.
+constexpr int kToolCursorSpan = 256;
+
+std::optional<QCursor> LoadCursor(int id) {
+  if (IsCursorBundleLoaded()) {
+    QPixmap picture(QString(":/PenShapes/%1.png").arg(id));
+    if (!picture.isNull()) return QCursor(picture, 0, 0);
+  }
+  // The standard shapes of the modes.
+  switch (id) {
+    case kCursorHand:
+      return QCursor(Qt::OpenHandCursor);
+    case kCursorHandDown:
+      return QCursor(Qt::ClosedHandCursor);
+    case kCursorSelect:
+      return QCursor(Qt::CrossCursor);
+    case kCursorZoom:
+      return QCursor(Qt::SizeAllCursor);
+    case kCursorPaste:
+      return QCursor(Qt::DragCopyCursor);
+    case kCursorDeleteAny:
+      return QCursor(Qt::ForbiddenCursor);
+    case kCursorEditShape:
+      return QCursor(Qt::PointingHandCursor);
+    case kCursorShift:
+      return QCursor(Qt::UpArrowCursor);
+    case kCursorHidden:
+      return QCursor(Qt::WhatsThisCursor);
+    default:
+      break;
+  }
+  // A tool: its picture with the hot spot at the top-left corner of the picture's ink.
+  for (int tool = id; tool >= kFirstToolId; tool -= kToolCursorSpan) {
+    if (!IsToolId(tool)) continue;
+    QImage image = RenderToolPicture(tool, QSize(kCursorPictureSize, kCursorPictureSize));
+    if (!image.isNull()) return QCursor(QPixmap::fromImage(image), kCursorPictureSize / 2, kCursorPictureSize / 2);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CScoreViewServices::CScoreViewServices() {
+  m_env.palettes = &m_palettes;
+  m_env.vezView = g_VezViewSettings.Data();
+  m_env.imageView = g_ImageViewSettings.Data();
+  m_env.appSettings = g_AppSettings.Data();
+  m_env.appFlags = [] {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? app->m_dwFlags : 0u;
+  };
+  m_env.showSilenceableHint = [](uint32_t id) {
+    int check = 0;
+    CheckedMessageBox(kIdsAppTitle, id, kIdsDoNotDisplay, kMbOk | kMbIconInformation, &check);
+    return check != 0;
+  };
+  m_env.chooseColor = [](QColor start) -> std::optional<QColor> {
+    QColor c = QColorDialog::getColor(start, QApplication::activeWindow());
+    if (!c.isValid()) return std::nullopt;
+    return c;
+  };
+  m_env.shiftCtrlHeld = [] {
+    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
+  };
+  m_palettes.SetCursorLoader(LoadCursor);
+  m_palettes.SetToolDialogRunner(
+      [](int id, PaletteParams& params) { RunPaletteToolDialog(id, params, QApplication::activeWindow()); });
+  m_palettes.SetRecycleSource([] { return (g_VezViewSettings.Word(0) & 0x10) != 0; });
+  m_palettes.SetShiftCtrlSource(m_env.shiftCtrlHeld);
+}
+
+CScoreViewServices::~CScoreViewServices() {
+  // Documents that outlive the services must not call back.
+  for (CDocumentBase* d : documents::All()) d->RemoveView(this);
+}
+
+void CScoreViewServices::CreatePalettes(QWidget* frame) {
+  m_palettes.SetRehearsalLetters(g_VezViewSettings.Byte(174) & 1);
+  m_palettes.CreatePalettes(frame);
+  m_palettes.SerializeSettings(false);
+}
+
+void CScoreViewServices::Attach(CEMFDoc& doc) {
+  doc.AddView(this);
+  m_palettes.SyncLayout(false);
+}
+
+void CScoreViewServices::OnUpdate(IDocumentObserver*, long hint, void*) {
+  if (hint == kHintScoreOpened) {
+    m_palettes.SetMode(kEditModeMask, kModeHand);
+    m_palettes.RefreshCursor();
+  } else if (hint == kHintScoreClosing && documents::Count(kScoreDocumentKind) == 1) {
+    m_palettes.SyncLayout(true);
+    m_palettes.ShowAll(false);
+  }
+}
+
+}  // namespace vuvoze

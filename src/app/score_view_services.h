@@ -1,0 +1,40 @@
+#pragma once
+// What the program gives its score views: the one palette set of the run (with its cursors
+// and parameter dialogs), the settings blocks they read, and an observer on every score
+// document that follows its typed changes for the palettes - the document itself never
+// reaches the user interface.
+
+#include <memory>
+
+#include "platform/core/document.h"
+#include "view/palette_set.h"
+#include "view/view_environment.h"
+
+class QWidget;
+
+namespace vuvoze {
+
+class CEMFDoc;
+
+class CScoreViewServices final : public IDocumentObserver {
+ public:
+  CScoreViewServices();
+  ~CScoreViewServices() override;
+
+  CPaletteSet& Palettes() { return m_palettes; }
+  CScoreViewEnvironment& Environment() { return m_env; }
+  // The palettes as floating windows of the main frame, placed as the settings say.
+  void CreatePalettes(QWidget* frame);
+  // A new score document: the palettes come back where they were; its typed changes are
+  // followed from now on.
+  void Attach(CEMFDoc& doc);
+  // kHintScoreOpened: editing starts with the hand. kHintScoreClosing: the last score to go
+  // keeps the palettes' places and hides them.
+  void OnUpdate(IDocumentObserver* sender, long hint, void* object) override;
+
+ private:
+  CPaletteSet m_palettes;
+  CScoreViewEnvironment m_env;
+};
+
+}  // namespace vuvoze

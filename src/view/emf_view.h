@@ -1,0 +1,199 @@
+#pragma once
+// CEMFView: the view of a score document. It shows the score in one of three layouts (one
+// page at a time, all pages stacked top to bottom, or all pages side by side) at one of
+// twelve zoom steps, scrolls beyond the 16-bit range of scroll bars by scroll units, takes the
+// keys of the score, and runs the view's commands: layouts, pages, zoom, view options, edit
+// modes and palette tools, picture copy and printing.
+//
+// Index
+//   emf_view.cpp            construction, updates, layouts, scrolling, painting, status
+//   emf_view_keys.cpp       keys, page navigation, layout commands, picture copy
+//   emf_view_commands.cpp   the command table: tools, modes, options, zoom, printing
+//
+// The view reaches its score only through the document's editor (a score context) and works
+// on its own cursor row (m_nRow): 1 or 2 for a view of its own, 0 when both are taken.
+
+#include <QImage>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+
+#include "platform/gfx/device_units.h"
+#include "platform/gui/frame.h"
+#include "view/page_slots.h"
+#include "view/scroll_units.h"
+#include "view/selection_tracker.h"
+
+class QScrollBar;
+class QToolButton;
+class QPrinter;
+
+namespace vuvoze {
+
+class CEMFDoc;
+class CScoreEditor;
+class CPaletteSet;
+struct CScoreViewEnvironment;
+
+// The zoom steps in percent, index 0..11.
+constexpr int kZoomSteps[] = {8, 10, 12, 14, 16, 20, 25, 33, 50, 100, 200, 400};
+constexpr int kZoomCount = 12;
+constexpr int kZoom100 = 9;
+
+// View commands that other code names.
+constexpr uint32_t ID_VIEW_PREVIOUS_PAGE = 32807;
+constexpr uint32_t ID_VIEW_NEXT_PAGE = 32808;
+constexpr uint32_t ID_VIEW_TRUE_SCROLLING = 32809;
+constexpr uint32_t ID_VIEW_VERTICAL = 32810;
+constexpr uint32_t ID_VIEW_HORIZONTAL = 32811;
+constexpr uint32_t ID_VIEW_ZOOM_FIRST = 270;
+constexpr uint32_t ID_VIEW_ZOOM_LAST = 281;
+constexpr uint32_t ID_FILE_PRINT = 57607;
+constexpr uint32_t ID_FILE_PRINT_PREVIEW = 57609;
+constexpr uint32_t ID_EDIT_COPY = 57634;
+constexpr uint32_t ID_EDIT_SELECT_ALL = 57642;
+
+class CEMFView : public CView {
+ public:
+  CEMFView(CDocTemplate& tmpl, CEMFDoc& doc, CScoreViewEnvironment& env);
+  ~CEMFView() override;
+
+  CEMFDoc& Document() const { return m_doc; }
+  CScoreEditor* Editor() const;
+  CScoreViewEnvironment& Environment() const { return m_env; }
+
+  // ---- life and updates (emf_view.cpp) -----------------------------------------------------
+  // Takes a free cursor row, selects the quarter-note tool when no tool is current, and lays
+  // the score out (hint 0).
+  void OnInitialUpdate() override;
+  void OnUpdate(IDocumentObserver* sender, long hint, void* object) override;
+  void OnActivateView(bool active) override;
+
+  // ---- layout and zoom ---------------------------------------------------------------------
+  int Layout() const { return m_nLayout; }
+  void SetLayout(int layout);
+  int ZoomIndex() const { return m_nZoom; }
+  int ZoomPercent() const { return kZoomSteps[m_nZoom]; }
+  const CZoomRatio& Zoom() const { return m_zoomRatio; }
+  // Zooms to index (clamped) keeping the centre, or the given device point of the client, in
+  // place; the index is remembered for new views.
+  void SetZoom(int index, const QPoint* point = nullptr);
+  // The layout's logical size (the page in the page layout).
+  Size LayoutSize() const { return m_sizeLayout; }
+  int Row() const { return m_nRow; }
+  void SetRow(int row) { m_nRow = row; }
+
+  // ---- scrolling -----------------------------------------------------------------------------
+  CScrollUnits& Scroll() { return m_scroll; }
+  const CScrollUnits& Scroll() const { return m_scroll; }
+  // The client area (the view less its scroll bars and buttons).
+  QRect ClientRect() const;
+  // Scrolls so that device pixel (x, y) of the layout is at the top-left of the client.
+  void ScrollToDevicePoint(int64_t x, int64_t y);
+  // Scrolls to (x, y) device pixels from the top-left of the row's page.
+  void ScrollToRowPoint(int row, int x, int y);
+  // A scroll-bar request (see scroll_units.h).
+  bool OnScroll(int code, int thumb);
+  QScrollBar* VerticalBar() const { return m_pVBar; }
+  QScrollBar* HorizontalBar() const { return m_pHBar; }
+  QToolButton* LayoutButton(int i) const { return m_aButtons[size_t(i)]; }
+
+  // ---- painting ------------------------------------------------------------------------------
+  // Draws what the client shows of the score into painter (the client's top-left at the
+  // painter's origin) for the logical... device rectangle rect of the client.
+  void DrawScorePane(QPainter& p, const QRect& rect);
+  // The picture Edit > Copy puts on the clipboard: the whole page in the page layout, the
+  // tracker's rectangle in the strips; at 1:1 unless the view option asks for the view's zoom.
+  QImage CopyPicture();
+  // Prints the pages from..to (1-based, 0: all) of the score, each page at the printer's
+  // resolution through the page drawing; false when nothing could be printed.
+  bool PrintScore(QPrinter& printer, int from = 0, int to = 0);
+  // The pages of the score in print order: (score-part, page).
+  int CountScorePages() const;
+
+  // ---- keys and pages (emf_view_keys.cpp) ----------------------------------------------------
+  void NextPage(bool ctrl = false);
+  void PreviousPage(bool shift = false);
+  bool IsFirstPageOfScore() const;
+  bool IsLastPageOfScore() const;
+  // The status-bar texts for the view: part, page, point, size, zoom.
+  void ShowStatus();
+
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+  CSelectionTracker& Tracker() { return m_tracker; }
+  bool MarkKeyHeld() const { return m_bMarkKey; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  friend struct EMFViewCommands;
+  // A full update (hint 0): the row follows row 0, the layout size and scroll units are set
+  // again keeping the centre.
+  void Relayout(const QPoint* anchor = nullptr, int oldZoomPercent = 0);
+  void UpdateScrollBars();
+  void PlaceChildren();
+  void UpdateLayoutButtons();
+  void DrawPageLayout(QPainter& p, const QRect& rect);
+  void DrawStrip(QPainter& p, const QRect& rect);
+  PageStripGeometry StripGeometry() const;
+  // The cursor row this view stands on after a page step of row 0.
+  void FollowEditRow(int depth);
+  bool IsBuilding() const;
+  QColor BackgroundColour() const;
+  QColor WorkspaceColour() const;
+  void RedrawAll(bool relayout);
+  void SelectPaletteTool(uint32_t id);
+
+  // Commands (emf_view_commands.cpp).
+  void OnTool(uint32_t id);
+  void OnUpdateTool(CCmdUI& ui);
+  void OnEditMode(uint32_t id);
+  void OnUpdateEditMode(CCmdUI& ui);
+  void OnZoom(uint32_t id);
+  void OnUpdateZoom(CCmdUI& ui);
+  void OnLayoutCommand(uint32_t id);
+  void OnUpdateLayoutCommand(CCmdUI& ui);
+  void OnPageCommand(uint32_t id);
+  void OnUpdatePageCommand(CCmdUI& ui);
+  void OnViewOption(uint32_t id);
+  void OnUpdateViewOption(CCmdUI& ui);
+  void OnControllers(uint32_t id);
+  void OnUpdateControllers(CCmdUI& ui);
+  void OnCopy(uint32_t id);
+  void OnSelectAll(uint32_t id);
+  void OnPrint(uint32_t id);
+  void OnDisabled(CCmdUI& ui);
+
+  CEMFDoc& m_doc;
+  CScoreViewEnvironment& m_env;
+  CPaletteSet& m_palettes;
+  int m_nRow = 0;
+  int m_nPageGap = 200;
+  int m_nLayout = kLayoutPage;
+  int m_nFrameWidth = 3;
+  Size m_sizeLayout;
+  uint32_t m_dwViewFlags = 0;
+  CSelectionTracker m_tracker;
+  int m_nZoom = kZoom100;
+  CZoomRatio m_zoomRatio{100, 100};
+  CScrollUnits m_scroll;
+  QScrollBar* m_pVBar;
+  QScrollBar* m_pHBar;
+  std::array<QToolButton*, 5> m_aButtons{};
+  QImage m_offscreen;  // the page layout's picture, remade when the client's size changes
+  bool m_bMarkKey = false;
+  bool m_bStructureMode = false;
+  bool m_bInitialised = false;
+  bool m_bSettingBars = false;
+  QPoint m_ptLast;
+};
+
+}  // namespace vuvoze

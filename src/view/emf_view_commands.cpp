@@ -1,0 +1,341 @@
+// The score view's commands: palette tools, edit modes, layouts and pages, zoom, view
+// options, graphical-controller display, picture copy and printing, each with its update rule.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "document/emf_doc.h"
+#include "store/store.h"
+#include "view/emf_view.h"
+#include "view/palette_set.h"
+#include "view/view_environment.h"
+
+namespace vuvoze {
+namespace {
+
+// Edit-mode commands and the mode bit each enters.
+struct ModeCommand {
+  uint32_t id;
+  uint32_t bit;
+  bool toggles;  // a toggling mode command (back to the mode before on a second choice)
+};
+constexpr ModeCommand kModeCommands[] = {
+    {32834, kModeInsert, false},    {32835, kModeChange, false},     {32836, kModeDeleteGroup, false},
+    {32854, kModeDeleteAny, false}, {32855, kModeSelect, true},      {101, kModeZoom, true},
+    {32957, kModeEditShape, true},  {33186, kModeProperties, false}, {33207, kModeHand, false},
+};
+
+// View options in the VEZView block: (command, byte offset, mask, value) - a radio choice
+// writes value under mask, a toggle (value 0) flips mask.
+struct OptionCommand {
+  uint32_t id;
+  int offset;
+  uint16_t mask;
+  uint16_t value;
+  bool relayout;  // all views lay out again (else they repaint)
+};
+constexpr OptionCommand kOptions[] = {
+    {115, 0, 0x0003, 0x0000, false},                                       // colour mode: Part > Black
+    {116, 0, 0x0003, 0x0001, false},                                       // Voice
+    {117, 0, 0x0003, 0x0002, false},                                       // Part > Color
+    {32940, 0, 0x000C, 0x0000, false}, {32941, 0, 0x000C, 0x0004, false},  // part names shown
+    {32942, 0, 0x000C, 0x0008, false}, {32943, 0, 0x000C, 0x000C, false},
+    {32918, 0, 0x0040, 0, false},  // Show Active Staff
+    {32902, 0, 0x2000, 0, false},  // record rectangles (a drawing aid)
+    {32858, 2, 0x00FF, 0, false},  // measure numbers: none, every measure, every staff
+    {32859, 2, 0x00FF, 2, false},      {32860, 2, 0x00FF, 1, false},
+    {210, 106, 0x0003, 3, false},      {211, 106, 0x0003, 1, false},  // chord symbols and frets
+    {212, 106, 0x0003, 2, false},      {213, 106, 0x0010, 0, false},  // Long Minor (inverted)
+    {33179, 108, 0x0003, 0, false},    {33180, 108, 0x0003, 1, false},
+    {33181, 108, 0x0003, 2, false},    {33182, 108, 0x000C, 0, false},
+    {33183, 108, 0x000C, 4, false},    {33184, 108, 0x000C, 8, false},
+    {338, 174, 0x0001, 0, false},      {339, 174, 0x0001, 1, false},  // rehearsal marks
+};
+constexpr uint32_t ID_HIDDEN_SYMBOLS = 33159;
+constexpr uint32_t ID_HINT_BOX = 337;
+constexpr uint32_t kHiddenHint = 132;
+constexpr uint32_t kAppHiddenHintBit = 0x10;
+constexpr uint32_t kAppHintBoxBit = 0x2000000;
+constexpr int kChordOptionsByte = 106, kPageNumberWord = 108, kRehearsalByte = 174;
+
+// The graphical controllers: display (low nibble of byte 104) and kind (high nibble); heights
+// of the two panes in byte 105 (low nibble velocity, high nibble tempo), steps 0..6.
+constexpr int kControllerByte = 104, kControllerHeights = 105;
+constexpr uint8_t kKindVelocity = 0x10, kKindTempo = 0x20;
+constexpr int kDisplayInvisible = 0, kDisplayLine = 3;
+constexpr int kMaxHeightStep = 6;
+
+const OptionCommand* FindOption(uint32_t id) {
+  for (const OptionCommand& o : kOptions)
+    if (o.id == id) return &o;
+  return nullptr;
+}
+
+uint16_t ReadOption(const uint8_t* block, int offset) {
+  return offset == 0 || offset == kPageNumberWord ? BlockWord(block, offset) : block[offset];
+}
+void WriteOption(uint8_t* block, int offset, uint16_t v) {
+  if (offset == 0 || offset == kPageNumberWord)
+    SetBlockWord(block, offset, v);
+  else
+    block[offset] = uint8_t(v);
+}
+
+}  // namespace
+
+struct EMFViewCommands {
+  static constexpr CommandEntry<CEMFView> kTable[] = {
+      {16400, 16572, &CEMFView::OnTool, &CEMFView::OnUpdateTool},
+      {32834, 32836, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
+      {32854, 32855, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
+      {101, 101, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
+      {32957, 32957, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
+      {33186, 33186, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
+      {33207, 33207, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
+      {ID_VIEW_ZOOM_FIRST, ID_VIEW_ZOOM_LAST, &CEMFView::OnZoom, &CEMFView::OnUpdateZoom},
+      {ID_VIEW_TRUE_SCROLLING, ID_VIEW_HORIZONTAL, &CEMFView::OnLayoutCommand, &CEMFView::OnUpdateLayoutCommand},
+      {ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, &CEMFView::OnPageCommand, &CEMFView::OnUpdatePageCommand},
+      {115, 117, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {32940, 32943, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {32918, 32918, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {32902, 32902, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {32858, 32860, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {210, 213, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {33179, 33184, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {338, 339, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {ID_HIDDEN_SYMBOLS, ID_HIDDEN_SYMBOLS, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {ID_HINT_BOX, ID_HINT_BOX, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {32980, 32983, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
+      {32988, 32989, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
+      {32968, 32969, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
+      {ID_EDIT_COPY, ID_EDIT_COPY, &CEMFView::OnCopy, nullptr},
+      {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CEMFView::OnSelectAll, nullptr},
+      {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},
+      {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, &CEMFView::OnPrint, nullptr},
+  };
+};
+
+bool CEMFView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  return DispatchCommand<CEMFView>(this, EMFViewCommands::kTable, id, ui);
+}
+
+void CEMFView::RedrawAll(bool relayout) { m_doc.UpdateAllViews(nullptr, relayout ? kHintRelayout : kHintRepaint); }
+
+// ---- palette tools and edit modes ----
+
+void CEMFView::OnTool(uint32_t id) {
+  m_palettes.SelectTool(int(id));
+  setFocus();
+}
+
+void CEMFView::OnUpdateTool(CCmdUI& ui) {
+  ui.Enable(m_palettes.Flags().IsEnabled(int(ui.m_nID)));
+  ui.SetCheck(m_palettes.IsToolActive(int(ui.m_nID)) ? 1 : 0);
+}
+
+void CEMFView::OnEditMode(uint32_t id) {
+  for (const ModeCommand& m : kModeCommands) {
+    if (m.id != id) continue;
+    if (m.toggles)
+      m_palettes.ToggleMode(m.bit);
+    else
+      m_palettes.SetMode(kEditModeMask, m.bit);
+    if (m.bit == kModeSelect) {
+      m_tracker.m_rect = {};
+      RedrawAll(false);
+    }
+    m_palettes.RefreshCursor();
+  }
+}
+
+void CEMFView::OnUpdateEditMode(CCmdUI& ui) {
+  for (const ModeCommand& m : kModeCommands)
+    if (m.id == ui.m_nID) ui.SetCheck(m_palettes.HasMode(m.bit) ? 1 : 0);
+}
+
+// ---- zoom, layouts, pages ----
+
+void CEMFView::OnZoom(uint32_t id) { SetZoom(int(id - ID_VIEW_ZOOM_FIRST)); }
+
+void CEMFView::OnUpdateZoom(CCmdUI& ui) { ui.SetCheck(int(ui.m_nID - ID_VIEW_ZOOM_FIRST) == m_nZoom ? 1 : 0); }
+
+void CEMFView::OnLayoutCommand(uint32_t id) {
+  setFocus();
+  int layout = m_nLayout;
+  if (id == ID_VIEW_TRUE_SCROLLING)
+    layout = m_nLayout == kLayoutPage ? kLayoutVertical : kLayoutPage;
+  else if (id == ID_VIEW_VERTICAL)
+    layout = kLayoutVertical;
+  else
+    layout = kLayoutHorizontal;
+  if (layout == m_nLayout) return;
+  SetLayout(layout);
+  ScrollToRowPoint(m_nRow, 0, 0);
+}
+
+void CEMFView::OnUpdateLayoutCommand(CCmdUI& ui) {
+  if (ui.m_nID == ID_VIEW_TRUE_SCROLLING)
+    ui.SetCheck(m_nLayout == kLayoutPage ? 0 : 1);
+  else
+    ui.SetCheck((ui.m_nID == ID_VIEW_VERTICAL ? kLayoutVertical : kLayoutHorizontal) == m_nLayout ? 1 : 0);
+}
+
+void CEMFView::OnPageCommand(uint32_t id) {
+  const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+  if (id == ID_VIEW_NEXT_PAGE)
+    NextPage();
+  else
+    PreviousPage(shift);
+}
+
+void CEMFView::OnUpdatePageCommand(CCmdUI& ui) {
+  ui.Enable(ui.m_nID == ID_VIEW_NEXT_PAGE ? !IsLastPageOfScore() : !IsFirstPageOfScore());
+}
+
+// ---- view options ----
+
+void CEMFView::OnViewOption(uint32_t id) {
+  uint8_t* v = m_env.vezView;
+  if (id == ID_HIDDEN_SYMBOLS) {
+    const bool on = !m_palettes.HasMode(kModeHidden);
+    m_palettes.SetMode(kModeHidden, on ? kModeHidden : 0);
+    if (on && m_env.appSettings && (BlockDword(m_env.appSettings, 0) & kAppHiddenHintBit) &&
+        m_env.showSilenceableHint && m_env.showSilenceableHint(kHiddenHint))
+      SetBlockDword(m_env.appSettings, 0, BlockDword(m_env.appSettings, 0) & ~kAppHiddenHintBit);
+    update();
+    m_palettes.RefreshCursor();
+    return;
+  }
+  if (id == ID_HINT_BOX) {
+    if (m_env.appSettings) SetBlockDword(m_env.appSettings, 0, BlockDword(m_env.appSettings, 0) ^ kAppHintBoxBit);
+    return;
+  }
+  const OptionCommand* o = FindOption(id);
+  if (!o || !v) return;
+  const uint16_t now = ReadOption(v, o->offset);
+  const bool toggle = o->value == 0 && (id == 32918 || id == 32902 || id == 213);
+  WriteOption(v, o->offset, toggle ? uint16_t(now ^ o->mask) : uint16_t((now & ~o->mask) | o->value));
+  if (id >= 32940 && id <= 32943)
+    if (CScoreEditor* ed = Editor())
+      if (ScorePart* part = ed->GetPartBlock(kEditRow)) part->m_bFlags &= ~0x0C;
+  if (id == 338 || id == 339) {
+    m_palettes.SetRehearsalLetters(id == 339);
+    m_palettes.UpdateRehearsalButtons(true);
+    m_palettes.RefreshCursor();
+  }
+  RedrawAll(o->relayout);
+  update();
+}
+
+void CEMFView::OnUpdateViewOption(CCmdUI& ui) {
+  const uint32_t id = ui.m_nID;
+  if (id == ID_HIDDEN_SYMBOLS) {
+    ui.SetCheck(m_palettes.HasMode(kModeHidden) ? 1 : 0);
+    return;
+  }
+  if (id == ID_HINT_BOX) {
+    ui.SetCheck(m_env.appSettings && (BlockDword(m_env.appSettings, 0) & kAppHintBoxBit) ? 1 : 0);
+    return;
+  }
+  const OptionCommand* o = FindOption(id);
+  if (!o || !m_env.vezView) {
+    ui.Enable(false);
+    return;
+  }
+  const uint16_t now = ReadOption(m_env.vezView, o->offset);
+  if (id == 213)
+    ui.SetCheck((now & o->mask) ? 0 : 1);  // checked while short minors are off
+  else if (id == 32918 || id == 32902)
+    ui.SetCheck((now & o->mask) ? 1 : 0);
+  else
+    ui.SetCheck((now & o->mask) == o->value ? 1 : 0);
+}
+
+// ---- graphical controllers ----
+
+void CEMFView::OnControllers(uint32_t id) {
+  uint8_t* v = m_env.vezView;
+  if (!v) return;
+  uint8_t byte = v[kControllerByte];
+  int display = byte & 0x0F;
+  uint8_t kind = byte & 0xF0;
+  if (id >= 32980 && id <= 32983) {
+    display = int(id - 32980);
+  } else if (id == 32988 || id == 32989) {
+    const uint8_t wanted = id == 32988 ? kKindVelocity : kKindTempo;
+    if (kind == wanted) {
+      display = display == kDisplayLine ? kDisplayInvisible : kDisplayLine;
+    } else {
+      // Tempo is reached through Velocity: a display without a kind takes Velocity first.
+      kind = id == 32989 && kind != kKindVelocity ? kKindVelocity : wanted;
+      if (display == kDisplayInvisible) display = kDisplayLine;
+    }
+  } else if (id == 32968 || id == 32969) {
+    const int shift = kind == kKindTempo ? 4 : 0;
+    int step = v[kControllerHeights] >> shift & 0x0F;
+    const int next = std::clamp(step + (id == 32968 ? 1 : -1), 0, kMaxHeightStep);
+    if (next == step || (kind != kKindVelocity && kind != kKindTempo)) return;
+    step = next;
+    v[kControllerHeights] = uint8_t((v[kControllerHeights] & ~(0x0F << shift)) | step << shift);
+    m_dwViewFlags |= 1;
+    update();
+    return;
+  }
+  v[kControllerByte] = uint8_t(kind | (display & 0x0F));
+  RedrawAll(true);
+}
+
+void CEMFView::OnUpdateControllers(CCmdUI& ui) {
+  const uint8_t byte = m_env.vezView ? m_env.vezView[kControllerByte] : 0;
+  const int display = byte & 0x0F;
+  const uint8_t kind = byte & 0xF0;
+  const uint32_t id = ui.m_nID;
+  if (id >= 32980 && id <= 32983) {
+    ui.SetCheck(display == int(id - 32980) ? 1 : 0);
+  } else if (id == 32988 || id == 32989) {
+    ui.SetCheck(kind == (id == 32988 ? kKindVelocity : kKindTempo) && display != kDisplayInvisible ? 1 : 0);
+  } else {
+    const int shift = kind == kKindTempo ? 4 : 0;
+    const int step = m_env.vezView ? (m_env.vezView[kControllerHeights] >> shift & 0x0F) : 0;
+    const bool shown = display != kDisplayInvisible && (kind == kKindVelocity || kind == kKindTempo);
+    ui.Enable(shown && (id == 32968 ? step < kMaxHeightStep : step > 0));
+  }
+}
+
+// ---- clipboard and printing ----
+
+void CEMFView::OnCopy(uint32_t) {
+  QImage picture = CopyPicture();
+  if (picture.isNull()) return;
+  QApplication::clipboard()->setImage(picture);
+  m_tracker.m_rect = {};
+  update();
+}
+
+void CEMFView::OnSelectAll(uint32_t) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return;
+  SetCurrentStore(m_doc.GetScoreStore());
+  ed->SelectScorePart(m_nRow, true);
+  update();
+}
+
+void CEMFView::OnPrint(uint32_t id) {
+  QPrinter printer(QPrinter::HighResolution);
+  if (id == ID_FILE_PRINT_PREVIEW) {
+    QPrintPreviewDialog preview(&printer, this);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintScore(*p); });
+    preview.exec();
+    return;
+  }
+  QPrintDialog dialog(&printer, this);
+  dialog.setMinMax(1, std::max(1, CountScorePages()));
+  if (dialog.exec() != QDialog::Accepted) return;
+  const bool range = dialog.printRange() == QAbstractPrintDialog::PageRange;
+  PrintScore(printer, range ? dialog.fromPage() : 0, range ? dialog.toPage() : 0);
+}
+
+}  // namespace vuvoze

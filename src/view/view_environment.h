@@ -1,0 +1,45 @@
+#pragma once
+// What a score view needs of the program around it, handed to every view by the program (and
+// made up by tests): the palette set, the settings blocks the view reads and changes, and the
+// few questions only the shell can answer. It outlives every view.
+
+#include <QColor>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vuvoze {
+
+class CPaletteSet;
+
+struct CScoreViewEnvironment {
+  CPaletteSet* palettes = nullptr;
+  // The VEZView block (176 bytes), the image-view block (2 bytes) and the Application block
+  // (28 bytes), little-endian.
+  uint8_t* vezView = nullptr;
+  uint8_t* imageView = nullptr;
+  uint8_t* appSettings = nullptr;
+  // The application's flag word (a new score is being built while any of 0xA033 is set).
+  std::function<uint32_t()> appFlags;
+  // Shows hint message id with a check box that silences it; true when the box was ticked.
+  std::function<bool(uint32_t messageId)> showSilenceableHint;
+  // Asks for a colour starting from start; none when cancelled.
+  std::function<std::optional<QColor>(QColor start)> chooseColor;
+  // Whether Shift and Ctrl are both held (the variants of a few commands).
+  std::function<bool()> shiftCtrlHeld;
+};
+
+// Little-endian fields of a settings block.
+inline uint32_t BlockDword(const uint8_t* b, int at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+inline void SetBlockDword(uint8_t* b, int at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+inline uint16_t BlockWord(const uint8_t* b, int at) { return uint16_t(b[at] | b[at + 1] << 8); }
+inline void SetBlockWord(uint8_t* b, int at, uint16_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+
+}  // namespace vuvoze
