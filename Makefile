@@ -29,7 +29,9 @@ configure: setup $(BUILD)/CMakeCache.txt
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program's own output only: the build speaks up only when it fails.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/run-build.log 2>&1 || { cat $(BUILD)/run-build.log; exit 1; }
 	@$(BUILD)/src/app/vuvoze $(ARGS)
 
 test: build

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <filesystem>
@@ -58,6 +59,8 @@ constexpr uint32_t kIdsDoNotDisplay = 30;
 constexpr uint32_t kIdsVezAndMidi = 24703;
 constexpr uint32_t kIdsCloseAll = 28;
 constexpr uint32_t kMachineKey = 75;
+
+constexpr const char* kFallbackIconTheme = "Tango";
 
 // Undo files an earlier run may leave without a word; more are reported.
 constexpr int kQuietUndoFiles = 16;
@@ -118,6 +121,9 @@ bool CNoteweaveApp::OnCmdMsg(uint32_t id, CCmdUI* ui) {
 
 bool CNoteweaveApp::InitInstance() {
   InitPictures();
+  // Standard actions take the desktop's icon theme; where it has none (or no desktop runs),
+  // the free theme that the setup installs.
+  QIcon::setFallbackThemeName(kFallbackIconTheme);
   Attach();
   if (m_options.installUserInterface) {
     m_pUi = std::make_unique<CQtUserInterface>();

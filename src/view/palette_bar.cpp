@@ -12,9 +12,8 @@
 namespace vuvoze {
 namespace {
 
-// The button pictures are drawn this many times their design size, so that they stay legible
-// on today's screens.
-constexpr int kPictureScale = 2;
+// The button pictures at their design size: the palettes' stored places assume it.
+constexpr int kPictureScale = 1;
 constexpr int kBorder = 2;  // pixels around the buttons
 
 }  // namespace

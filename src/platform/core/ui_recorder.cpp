@@ -63,4 +63,17 @@ std::unique_ptr<IProgressDisplay> ScriptedUi::OpenProgress(const std::string& te
   return std::make_unique<Display>(*this, cancelable);
 }
 
+std::vector<std::string> ScriptedUi::AskOpenFileNames(FileRequest& request) {
+  m_fileRequests.push_back(request);
+  if (m_fileAnswers.empty()) return {};
+  std::vector<std::string> files = std::move(m_fileAnswers.front());
+  m_fileAnswers.pop_front();
+  return files;
+}
+
+std::string ScriptedUi::AskSaveFileName(FileRequest& request) {
+  std::vector<std::string> files = AskOpenFileNames(request);
+  return files.empty() ? std::string() : files.front();
+}
+
 }  // namespace vuvoze

@@ -25,6 +25,9 @@ class ScriptedUi final : public IUserInterface {
   // The next message box is answered with `button`; a checked message box also leaves its
   // check box as `checked`.
   void Answer(int button, bool checked = false) { m_answers.push_back({button, checked}); }
+  // The next file dialog answers with files (none: cancelled); requests are kept.
+  void AnswerFiles(std::vector<std::string> files) { m_fileAnswers.push_back(std::move(files)); }
+  const std::vector<FileRequest>& FileRequests() const { return m_fileRequests; }
   // The user presses Cancel in the progress display at its n-th pump (0: the first).
   void CancelProgressAtPump(int n) { m_cancelAtPump = n; }
 
@@ -43,6 +46,8 @@ class ScriptedUi final : public IUserInterface {
                         unsigned style, bool* checked) override;
   std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool cancelable) override;
   void WaitCursor(bool begin) override { m_wait += begin ? 1 : -1; }
+  std::vector<std::string> AskOpenFileNames(FileRequest& request) override;
+  std::string AskSaveFileName(FileRequest& request) override;
 
  private:
   struct Scripted {
@@ -51,6 +56,8 @@ class ScriptedUi final : public IUserInterface {
   };
   class Display;
   std::deque<Scripted> m_answers;
+  std::deque<std::vector<std::string>> m_fileAnswers;
+  std::vector<FileRequest> m_fileRequests;
   std::vector<Shown> m_shown;
   std::vector<std::string> m_progress;
   int m_cancelAtPump = -1;

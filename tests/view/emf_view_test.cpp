@@ -1,0 +1,300 @@
+// The score view in its window: layouts, scrolling, zoom, pages, keys, view options, tools.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "common/test_env.h"
+#include "document/emf_doc.h"
+#include "store/store.h"
+#include "view/emf_frame.h"
+#include "view/emf_view.h"
+#include "view/view_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EmfViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = MakeTempDir("view");
+    m_path = m_dir / "two pages.vez";
+    ASSERT_TRUE(WriteFixtureScore(m_path));
+    m_view = m_harness.Open(m_path.string());
+    ASSERT_NE(m_view, nullptr);
+    m_view->parentWidget()->resize(900, 700);
+    ViewHarness::Pump();
+  }
+
+  // Part and page of row 0.
+  std::pair<int, int> EditPage() {
+    ScoreHeader* h = m_harness.Document()->GetEditorHeader();
+    return {GetPartIndex(h, kEditRow), GetPageIndex(h, kEditRow)};
+  }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(m_view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(m_view, &release);
+    ViewHarness::Pump();
+  }
+  bool Route(uint32_t id) { return m_harness.Frame().route(id); }
+  CCmdUI Update(uint32_t id) {
+    CCmdUI ui(id);
+    m_harness.Frame().RouteUpdate(id, ui);
+    return ui;
+  }
+
+  fs::path m_dir;
+  fs::path m_path;
+  ViewHarness m_harness;
+  CEMFView* m_view = nullptr;
+};
+
+TEST_F(EmfViewTest, AnOpenedScoreShowsItsFirstPageWithItsStatus) {
+  const PageFormat* f = m_harness.Document()->m_pEditor->GetPageFormat(kEditRow);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(m_view->Layout(), kLayoutPage);
+  EXPECT_EQ(m_view->LayoutSize().cx, f->m_nWidth);
+  EXPECT_EQ(m_view->LayoutSize().cy, f->m_nHeight);
+  EXPECT_EQ(m_view->ZoomPercent(), 100);
+  // A view of its own takes cursor row 1 and follows row 0's page.
+  EXPECT_EQ(m_view->Row(), 1);
+  EXPECT_EQ(m_harness.Document()->m_nScoreViews, 1);
+  EXPECT_EQ(m_harness.Pane(21), "Part 1 / 1");
+  EXPECT_EQ(m_harness.Pane(22), "Page 1 / 2");
+  EXPECT_EQ(m_harness.Pane(18), std::to_string(f->m_nWidth) + "×" + std::to_string(f->m_nHeight));
+  EXPECT_EQ(m_harness.Pane(16), "100%");
+  // The quarter note is the tool of a first view.
+  EXPECT_EQ(m_harness.Palettes().GetCurrentTool(), 16403);
+  // The page at 100% is taller than the client: the vertical bar scrolls it.
+  EXPECT_TRUE(m_view->VerticalBar()->isEnabled());
+  EXPECT_EQ(m_view->Scroll().Y().deviceSize, f->m_nHeight);
+}
+
+TEST_F(EmfViewTest, PagesAreReachedByTheirKeysAndCommands) {
+  EXPECT_EQ(EditPage(), std::make_pair(0, 0));
+  EXPECT_FALSE(Update(ID_VIEW_PREVIOUS_PAGE).m_bEnabled);
+  EXPECT_TRUE(Update(ID_VIEW_NEXT_PAGE).m_bEnabled);
+  // End shows the bottom, Home the top.
+  Key(Qt::Key_End);
+  EXPECT_EQ(m_view->Scroll().TrueY(), m_view->Scroll().Y().deviceSize - m_view->ClientRect().height());
+  Key(Qt::Key_Home);
+  EXPECT_EQ(m_view->Scroll().TrueY(), 0);
+  // Page Down: the second page, from its top; it is the last.
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(EditPage(), std::make_pair(0, 1));
+  EXPECT_EQ(m_harness.Pane(22), "Page 2 / 2");
+  EXPECT_EQ(m_view->Scroll().TrueY(), 0);
+  EXPECT_FALSE(Update(ID_VIEW_NEXT_PAGE).m_bEnabled);
+  Key(Qt::Key_PageDown);  // nothing beyond the last page
+  EXPECT_EQ(EditPage(), std::make_pair(0, 1));
+  // Page Up in the page layout lands on the previous page's bottom; with Shift its top.
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(EditPage(), std::make_pair(0, 0));
+  EXPECT_EQ(m_view->Scroll().TrueY(), m_view->Scroll().Y().deviceSize - m_view->ClientRect().height());
+  ASSERT_TRUE(Route(ID_VIEW_NEXT_PAGE));
+  Key(Qt::Key_PageUp, Qt::ShiftModifier);
+  EXPECT_EQ(EditPage(), std::make_pair(0, 0));
+  EXPECT_EQ(m_view->Scroll().TrueY(), 0);
+  EXPECT_FALSE(Route(ID_VIEW_PREVIOUS_PAGE));  // disabled on the first page
+}
+
+TEST_F(EmfViewTest, StripLayoutsLayEveryPageOutAndTrueScrollingToggles) {
+  const Size page = m_view->LayoutSize();
+  ASSERT_TRUE(Route(ID_VIEW_TRUE_SCROLLING));
+  EXPECT_EQ(m_view->Layout(), kLayoutVertical);
+  EXPECT_EQ(Update(ID_VIEW_TRUE_SCROLLING).m_nCheck, 1);
+  EXPECT_EQ(Update(ID_VIEW_VERTICAL).m_nCheck, 1);
+  // Two pages and their gaps stacked; the widest page plus the frame across.
+  EXPECT_EQ(m_view->LayoutSize().cy, 2 * (page.cy + 200));
+  EXPECT_EQ(m_view->LayoutSize().cx, page.cx + 3);
+  // The strip's buttons show beside the bar, the page buttons hide.
+  EXPECT_TRUE(m_view->LayoutButton(3)->isVisible());
+  EXPECT_FALSE(m_view->LayoutButton(0)->isVisible());
+  EXPECT_TRUE(m_view->LayoutButton(2)->isChecked());
+  // The second page's slot starts one page and a half gap down.
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(m_view->Scroll().TrueY(), page.cy + 200 + 100);
+  ASSERT_TRUE(Route(ID_VIEW_HORIZONTAL));
+  EXPECT_EQ(m_view->Layout(), kLayoutHorizontal);
+  EXPECT_EQ(m_view->LayoutSize().cx, 2 * (page.cx + 200));
+  EXPECT_EQ(m_view->LayoutSize().cy, page.cy + 3);
+  ASSERT_TRUE(Route(ID_VIEW_HORIZONTAL));  // already set: nothing changes
+  EXPECT_EQ(m_view->Layout(), kLayoutHorizontal);
+  // Not Active from a strip returns to the page layout; twice from the page layout gives the
+  // page layout back through the vertical strip.
+  ASSERT_TRUE(Route(ID_VIEW_TRUE_SCROLLING));
+  EXPECT_EQ(m_view->Layout(), kLayoutPage);
+  ASSERT_TRUE(Route(ID_VIEW_TRUE_SCROLLING));
+  ASSERT_TRUE(Route(ID_VIEW_TRUE_SCROLLING));
+  EXPECT_EQ(m_view->Layout(), kLayoutPage);
+  EXPECT_EQ(m_view->LayoutSize().cy, page.cy);
+}
+
+TEST_F(EmfViewTest, ZoomStepsKeepTheCentreAndAreRemembered) {
+  const int64_t w = m_view->Scroll().X().deviceSize, h = m_view->Scroll().Y().deviceSize;
+  m_view->ScrollToDevicePoint(300, 900);
+  const QRect c = m_view->ClientRect();
+  const double cx = double(m_view->Scroll().TrueX() + c.width() / 2) / w;
+  const double cy = double(m_view->Scroll().TrueY() + c.height() / 2) / h;
+  ASSERT_TRUE(Route(ID_VIEW_ZOOM_FIRST + 10));  // 200%
+  EXPECT_EQ(m_view->ZoomPercent(), 200);
+  EXPECT_EQ(Update(ID_VIEW_ZOOM_FIRST + 10).m_nCheck, 1);
+  EXPECT_EQ(Update(ID_VIEW_ZOOM_FIRST + 9).m_nCheck, 0);
+  EXPECT_EQ(m_harness.imageView[1], 10);
+  EXPECT_EQ(m_harness.Pane(16), "200%");
+  EXPECT_NEAR(m_view->Scroll().X().deviceSize, 2 * w, 1);
+  EXPECT_NEAR(double(m_view->Scroll().TrueX() + c.width() / 2) / m_view->Scroll().X().deviceSize, cx, 0.002);
+  EXPECT_NEAR(double(m_view->Scroll().TrueY() + c.height() / 2) / m_view->Scroll().Y().deviceSize, cy, 0.002);
+  // Every step of the table.
+  const int steps[] = {8, 10, 12, 14, 16, 20, 25, 33, 50, 100, 200, 400};
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(Route(ID_VIEW_ZOOM_FIRST + uint32_t(i)));
+    EXPECT_EQ(m_view->ZoomPercent(), steps[i]);
+    EXPECT_NEAR(m_view->Scroll().Y().deviceSize, h * steps[i] / 100.0, 1);
+  }
+  // A new view starts at the zoom chosen last.
+  EXPECT_EQ(m_harness.imageView[1], 11);
+}
+
+TEST_F(EmfViewTest, SingleKeysChooseToolsAndShiftChangesForAsLongAsItIsHeld) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int tool;
+  };
+  const Case cases[] = {
+      {Qt::Key_4, Qt::NoModifier, 16404}, {Qt::Key_R, Qt::NoModifier, 16425}, {Qt::Key_1, Qt::ControlModifier, 16420},
+      {Qt::Key_I, Qt::NoModifier, 16456}, {Qt::Key_9, Qt::NoModifier, 16400}, {Qt::Key_T, Qt::NoModifier, 16499},
+  };
+  for (const Case& c : cases) {
+    Key(c.key, c.mods);
+    EXPECT_EQ(m_harness.Palettes().GetCurrentTool(), c.tool) << c.key;
+  }
+  // Ctrl+4 posts nothing.
+  Key(Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(m_harness.Palettes().GetCurrentTool(), 16499);
+  // Shift held: Change with no tool; released: Insert with the tool again.
+  m_harness.Palettes().SetMode(kEditModeMask, kModeInsert);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  QApplication::sendEvent(m_view, &down);
+  EXPECT_TRUE(m_harness.Palettes().HasMode(kModeChange | kModeShiftChange));
+  EXPECT_EQ(m_harness.Palettes().GetCurrentTool(), 0);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  QApplication::sendEvent(m_view, &up);
+  EXPECT_EQ(m_harness.Palettes().Mode() & kEditModeMask, kModeInsert);
+  EXPECT_EQ(m_harness.Palettes().GetCurrentTool(), 16499);
+}
+
+TEST_F(EmfViewTest, ToolCommandsSelectAndCheckAsTheFlagTablesSay) {
+  ASSERT_TRUE(Route(16404));
+  EXPECT_EQ(Update(16404).m_nCheck, 1);
+  EXPECT_TRUE(Update(16410).m_bEnabled);  // beams enabled by the eighth
+  ASSERT_TRUE(Route(16410));
+  EXPECT_EQ(Update(16410).m_nCheck, 1);
+  ASSERT_TRUE(Route(16402));
+  EXPECT_FALSE(Update(16410).m_bEnabled);
+  EXPECT_EQ(Update(16410).m_nCheck, 0);  // selected, but not active while disabled
+  EXPECT_FALSE(Route(16410));
+  EXPECT_FALSE(Update(16572).m_bEnabled);  // the reserved tool
+}
+
+TEST_F(EmfViewTest, ViewOptionsWriteTheirSettingsAndShowTheirChoice) {
+  struct Case {
+    uint32_t id;
+    int byte;
+    uint8_t mask;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {32858, 2, 0xFF, 0},   {32859, 2, 0xFF, 2},   {32860, 2, 0xFF, 1},    {33179, 108, 0x03, 0},
+      {33180, 108, 0x03, 1}, {33181, 108, 0x03, 2}, {33183, 108, 0x0C, 4},  {33184, 108, 0x0C, 8},
+      {211, 106, 0x03, 1},   {212, 106, 0x03, 2},   {210, 106, 0x03, 3},    {116, 0, 0x03, 1},
+      {117, 0, 0x03, 2},     {115, 0, 0x03, 0},     {32942, 0, 0x0C, 0x08}, {32940, 0, 0x0C, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Route(c.id)) << c.id;
+    EXPECT_EQ(m_harness.vezView[c.byte] & c.mask, c.value) << c.id;
+    EXPECT_EQ(Update(c.id).m_nCheck, 1) << c.id;
+  }
+  // Toggles: Show Active Staff, the record rectangles, Long Minor (checked while off).
+  const uint8_t before = m_harness.vezView[0];
+  const int wasChecked = Update(32918).m_nCheck;
+  EXPECT_EQ(wasChecked, (before & 0x40) ? 1 : 0);
+  ASSERT_TRUE(Route(32918));
+  EXPECT_EQ(m_harness.vezView[0], before ^ 0x40);
+  EXPECT_EQ(Update(32918).m_nCheck, 1 - wasChecked);
+  ASSERT_TRUE(Route(32918));
+  EXPECT_EQ(Update(32918).m_nCheck, wasChecked);
+  const int longMinor = Update(213).m_nCheck;
+  ASSERT_TRUE(Route(213));
+  EXPECT_NE(Update(213).m_nCheck, longMinor);
+  // Rehearsal letters change the palette's buttons and the tool's twin.
+  m_harness.Palettes().SelectTool(16538);
+  ASSERT_TRUE(Route(339));
+  EXPECT_EQ(m_harness.vezView[174] & 1, 1);
+  EXPECT_TRUE(m_harness.Palettes().Flags().IsSelected(16564));
+  EXPECT_EQ(m_harness.Palettes().GetCurrentTool(), 16538);
+}
+
+TEST_F(EmfViewTest, ControllerDisplayAndHeights) {
+  m_harness.vezView[104] = 0x10;  // velocity, invisible
+  m_harness.vezView[105] = 0x66;
+  EXPECT_FALSE(Update(32968).m_bEnabled);
+  ASSERT_TRUE(Route(32988));  // Velocity: Line View
+  EXPECT_EQ(m_harness.vezView[104], 0x13);
+  EXPECT_EQ(Update(32988).m_nCheck, 1);
+  EXPECT_FALSE(Update(32968).m_bEnabled);  // at the highest step
+  ASSERT_TRUE(Route(32969));
+  EXPECT_EQ(m_harness.vezView[105], 0x65);
+  ASSERT_TRUE(Route(32989));  // Tempo from Velocity
+  EXPECT_EQ(m_harness.vezView[104], 0x23);
+  ASSERT_TRUE(Route(32969));
+  EXPECT_EQ(m_harness.vezView[105], 0x55);
+  ASSERT_TRUE(Route(32989));  // Tempo again: Line View becomes Invisible
+  EXPECT_EQ(m_harness.vezView[104], 0x20);
+  m_harness.vezView[104] = 0x00;  // no kind: Tempo chooses Velocity
+  ASSERT_TRUE(Route(32989));
+  EXPECT_EQ(m_harness.vezView[104], 0x13);
+}
+
+TEST_F(EmfViewTest, CopyWithNothingSelectedPutsThePageOnTheClipboard) {
+  QApplication::clipboard()->clear();
+  ASSERT_TRUE(Route(ID_EDIT_COPY));
+  const QImage picture = QApplication::clipboard()->image();
+  const PageFormat* f = m_harness.Document()->m_pEditor->GetPageFormat(kEditRow);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.width(), f->m_nWidth);
+  EXPECT_EQ(picture.height(), f->m_nHeight);
+  EXPECT_FALSE(m_harness.Document()->IsModified());
+}
+
+TEST_F(EmfViewTest, TheSplitterRefusesASecondPaneWithoutAPageImage) {
+  auto* frame = dynamic_cast<CEMFFrame*>(m_view->GetParentFrame());
+  ASSERT_NE(frame, nullptr);
+  SendMessage(frame->Splitter(), WM_SPLITSCOREVIEW, 64);
+  EXPECT_EQ(frame->Splitter()->RowCount(), 1);
+  EXPECT_EQ(UpperPaneHeight(600, 17), 286);
+  EXPECT_EQ(UpperPaneHeight(40, 17), 20);
+}
+
+TEST_F(EmfViewTest, WhileAScoreIsBeingBuiltTheViewShowsOnlyTheWorkspace) {
+  m_harness.appFlags = 0x1;
+  const QImage shot = m_view->grab(m_view->ClientRect()).toImage();
+  m_harness.appFlags = 0;
+  const QRgb workspace = m_view->palette().color(QPalette::Dark).rgb();
+  EXPECT_EQ(shot.pixel(10, 10), workspace);
+  EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), workspace);
+  const QImage normal = m_view->grab(m_view->ClientRect()).toImage();
+  EXPECT_NE(normal.pixel(shot.width() / 2, shot.height() / 2), workspace);
+}
+
+}  // namespace
+}  // namespace vuvoze::test

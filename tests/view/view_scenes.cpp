@@ -1,0 +1,33 @@
+#include "view/view_scenes.h"
+
+#include "common/test_env.h"
+#include "view/emf_view.h"
+#include "view/view_fixture.h"
+
+namespace vuvoze::test {
+
+const std::vector<ViewScene>& ViewScenes() {
+  static const std::vector<ViewScene> scenes = {
+      {"page_layout", kLayoutPage, 6, 700, 900, 0},           // 25%: the whole first page
+      {"vertical_strip", kLayoutVertical, 5, 700, 900, 500},  // 20%: the end of page one, page two
+      {"horizontal_strip", kLayoutHorizontal, 5, 1200, 800, 0},
+  };
+  return scenes;
+}
+
+QImage DrawViewScene(const ViewScene& scene) {
+  const std::filesystem::path path = MakeTempDir("scene") / "two pages.vez";
+  if (!WriteFixtureScore(path)) return {};
+  ViewHarness harness;
+  harness.imageView[1] = uint8_t(scene.zoomIndex);
+  CEMFView* view = harness.Open(path.string());
+  if (!view) return {};
+  const QRect client = view->ClientRect();
+  view->resize(scene.width + (view->width() - client.width()), scene.height + (view->height() - client.height()));
+  view->SetLayout(scene.layout);
+  view->ScrollToDevicePoint(0, scene.scrollY);
+  ViewHarness::Pump();
+  return view->grab(view->ClientRect()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace vuvoze::test

@@ -1,0 +1,23 @@
+#pragma once
+// The score view's scenes that the golden images show: the two-page fixture score in each
+// layout, the view grabbed from the screen (QWidget::grab) at a fixed size and zoom.
+
+#include <QImage>
+#include <vector>
+
+namespace vuvoze::test {
+
+struct ViewScene {
+  const char* name;
+  int layout;     // kLayoutPage, kLayoutVertical, kLayoutHorizontal
+  int zoomIndex;  // into the zoom table
+  int width;      // of the score window's client
+  int height;
+  int scrollY;  // device pixels scrolled down before the grab
+};
+
+const std::vector<ViewScene>& ViewScenes();
+// The view's client area as it shows the fixture score in the scene; null on failure.
+QImage DrawViewScene(const ViewScene& scene);
+
+}  // namespace vuvoze::test
