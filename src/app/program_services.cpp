@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
+#include "editor/palette_state.h"
 #include "editor/store_services.h"
 #include "recognition/geometry/geometry_stages.h"
 #include "store/score_editor_bridge.h"
@@ -16,8 +17,7 @@ namespace vuvoze {
 namespace {
 
 // What a score document asks of the shell: the application's flags (where a new score comes
-// from) and the folder of the score last opened, which the next Open dialog starts in. The
-// palettes come with the score view.
+// from) and the folder of the score last opened, which the next Open dialog starts in.
 class CAppScoreDocShell final : public IScoreDocShell {
  public:
   uint32_t GetAppFlags() override {
@@ -36,6 +36,17 @@ class CAppScoreDocShell final : public IScoreDocShell {
 
 CAppScoreDocShell g_ScoreDocShell;
 
+// What drawing reads of the palettes: their mode (Edit Shape, hidden symbols).
+class CAppPaletteState final : public IPaletteState {
+ public:
+  uint32_t GetMode() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? app->ViewServices().Palettes().Mode() : 0;
+  }
+};
+
+CAppPaletteState g_AppPaletteState;
+
 }  // namespace
 
 CProgramServices::CProgramServices() = default;
@@ -51,6 +62,8 @@ void CProgramServices::Install() {
   // A recognised page gets its barlines, systems and staves.
   m_pPageStages = std::make_unique<CGeometryPageStages>();
   m_pPreviousStages = SetPageStages(m_pPageStages.get());
+  // Drawing shows what the palettes' mode asks for.
+  m_pPreviousPaletteState = g_PaletteState.Install(&g_AppPaletteState);
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -70,6 +83,7 @@ void CProgramServices::Remove() {
   m_pPageStages.reset();
   SetScoreDocShell(m_pPreviousShell);
   SetScoreEditorBridge(m_pPreviousEditor);
+  g_PaletteState.Install(m_pPreviousPaletteState);
 }
 
 }  // namespace vuvoze

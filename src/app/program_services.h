@@ -14,6 +14,7 @@ class IScoreEditorBridge;
 class IScoreDocShell;
 class IPageStages;
 class CGeometryPageStages;
+class IPaletteState;
 
 class CProgramServices {
  public:
@@ -34,6 +35,7 @@ class CProgramServices {
   IScoreDocShell* m_pPreviousShell = nullptr;
   std::unique_ptr<CGeometryPageStages> m_pPageStages;
   IPageStages* m_pPreviousStages = nullptr;
+  IPaletteState* m_pPreviousPaletteState = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   bool m_bInstalled = false;

@@ -549,10 +549,17 @@ bool CEMFView::PrintScore(QPrinter& printer, int from, int to) {
       const int pageDpi = f && f->m_nResolution > 0 ? f->m_nResolution : 300;
       const CZoomRatio zoom(printer.resolution(), pageDpi);
       if (first) {
-        if (f) {
-          const QPageLayout::Orientation o =
-              f->m_nWidth > f->m_nHeight ? QPageLayout::Landscape : QPageLayout::Portrait;
-          printer.setPageOrientation(o);
+        // The page's top-left corner is the paper's. A PDF takes the score's page size; a
+        // printer keeps its paper and turns it as the page is turned.
+        printer.setFullPage(true);
+        if (f && f->m_nWidth > 0 && f->m_nHeight > 0) {
+          if (printer.outputFormat() == QPrinter::PdfFormat) {
+            const QPageSize size(QSizeF(double(f->m_nWidth) / pageDpi, double(f->m_nHeight) / pageDpi), QPageSize::Inch,
+                                 QString(), QPageSize::ExactMatch);
+            printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
+          } else {
+            printer.setPageOrientation(f->m_nWidth > f->m_nHeight ? QPageLayout::Landscape : QPageLayout::Portrait);
+          }
         }
         if (!painter.begin(&printer)) return false;
         first = false;

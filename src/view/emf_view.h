@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -81,6 +82,8 @@ class CEMFView : public CView {
   // The layout's logical size (the page in the page layout).
   Size LayoutSize() const { return m_sizeLayout; }
   int Row() const { return m_nRow; }
+  // Pixels of the page frames in the strips (an outline, and a shadow when above 1).
+  void SetFrameWidth(int pixels) { m_nFrameWidth = std::max(0, pixels); }
   void SetRow(int row) { m_nRow = row; }
 
   // ---- scrolling -----------------------------------------------------------------------------

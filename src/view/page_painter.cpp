@@ -3,6 +3,8 @@
 #include <QPainter>
 
 #include "document/score_context.h"
+#include "editor/score_drawer.h"
+#include "editor/score_editor.h"
 #include "platform/gfx/draw_context.h"
 #include "store/row_guards.h"
 
@@ -10,11 +12,15 @@ namespace vuvoze {
 
 void PaintScorePage(CScoreContext& ctx, int row, QPainter& painter, const CZoomRatio& zoom, bool structure,
                     bool printing) {
+  // The structure display comes with the structure dialogs; the page is drawn as it stands.
+  (void)structure;
   CRowPosition keep(&ctx, row, true);
   CDrawContext dc(&painter, printing);
-  (void)zoom;
-  (void)structure;
-  // The page's symbols come from the editor's page drawing.
+  // A score being edited shows its editing state (the insertion in progress, Edit Shape).
+  if (auto* editor = dynamic_cast<CScoreEditor*>(&ctx))
+    editor->DrawPage(row, dc, zoom, false);
+  else
+    DrawScorePage(ctx, row, dc, zoom, false);
 }
 
 }  // namespace vuvoze

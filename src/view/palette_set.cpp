@@ -28,14 +28,6 @@ bool IsNoteOrRestTool(int id) {
   return (id >= kToolBreve && id <= kToolNote128) || (id >= kToolRestBreve && id <= kToolRest128);
 }
 
-// Kinds that Edit Shape reshapes besides the marks of the palette tables.
-constexpr uint32_t kShapeTags[] = {
-    MakeTag("arpg"), MakeTag("barl"), MakeTag("clef"), MakeTag("dyna"), MakeTag("dyns"),
-    MakeTag("guch"), MakeTag("kysg"), MakeTag("pedd"), MakeTag("repe"), MakeTag("slur"),
-    MakeTag("stem"), MakeTag("temk"), MakeTag("temp"), MakeTag("text"), MakeTag("tie-"),
-    MakeTag("tieb"), MakeTag("tmsg"), MakeTag("tril"), MakeTag("tupl"),
-};
-
 }  // namespace
 
 CPaletteSet::CPaletteSet() : m_hCursor(Qt::ArrowCursor) { SaveToolState(); }
@@ -150,11 +142,7 @@ bool CPaletteSet::CanToggleChange(int id) {
   return id != kToolTie && id != kToolMultipleTie && id != kToolMultiRest && !IsDot(id);
 }
 
-bool CPaletteSet::CanEditShape(uint32_t tag) const {
-  if (!(m_dwMode & kModeEditShape)) return false;
-  if (g_MarkTable.FindTag(tag, -1) >= 0 || g_LineTable.FindTag(tag, -1) >= 0) return true;
-  return std::find(std::begin(kShapeTags), std::end(kShapeTags), tag) != std::end(kShapeTags);
-}
+bool CPaletteSet::CanEditShape(uint32_t tag) const { return vuvoze::CanEditShape(m_dwMode, tag); }
 
 void CPaletteSet::RunToolDialog(int id) {
   if ((m_dwMode & kModeRestoring) || !m_flags.IsExclusive(id) || !m_flags.IsSelected(id)) return;

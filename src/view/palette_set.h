@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/palette_state.h"
 #include "view/palette_tools.h"
 
 class QWidget;
@@ -31,7 +32,7 @@ namespace vuvoze {
 
 class CPaletteBar;
 
-// Bits of the mode word.
+// Bits of the mode word (Edit Shape, 0x8000, is drawing's: editor/palette_state.h).
 constexpr uint32_t kModeFlipStems = 0x03;
 constexpr uint32_t kModeStandardCursor = 0x04;
 constexpr uint32_t kModeShiftChange = 0x08;
@@ -46,7 +47,6 @@ constexpr uint32_t kModeZoom = 0x800;
 constexpr uint32_t kModePaste = 0x1000;
 constexpr uint32_t kModePasteReplace = 0x2000;
 constexpr uint32_t kModeRestoring = 0x4000;
-constexpr uint32_t kModeEditShape = 0x8000;
 constexpr uint32_t kModeHidden = 0x10000;
 constexpr uint32_t kModeOpenAtStartup = 0x20000;
 constexpr uint32_t kModeProperties = 0x100000;

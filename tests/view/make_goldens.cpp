@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vuvoze::test::SetUpTestEnvironment();
+  vuvoze::test::SetUpTestEnvironment(argc, argv);
   QApplication app(argc, argv);
   if (argc >= 3 && std::string(argv[1]) == "--score") {
     vuvoze::test::FixtureShape shape;

@@ -8,6 +8,7 @@
 #include "document/emf_doc.h"
 #include "document/score_context.h"
 #include "document/vez_file.h"
+#include "editor/view_settings.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/resources.h"
 #include "store/store.h"
@@ -24,13 +25,22 @@ constexpr int kStaffHeight = 80;     // five lines, four spaces of 20
 constexpr int kStaffSpacing = 240;   // from one staff's top to the next
 constexpr int kSystemSpacing = 800;  // from one system's top to the next
 constexpr int kStaffWidth = 2250;
+constexpr int kHeadingTop = 200;
+constexpr uint8_t kHeadingTitleAndComposer = 0x03;
 
 bool Build(ScoreHeader* h, CScoreStore* store, const FixtureShape& shape) {
   h->m_PageFormat.SetDefaults();
   std::strncpy(h->m_szTitle, shape.title, sizeof h->m_szTitle - 1);
+  std::strncpy(h->m_szComposer, "A. Fixture", sizeof h->m_szComposer - 1);
   if (h->m_StaveTemplates.Add(5, kStaffHeight, 0) != 0) return false;
   for (int p = 0; p < shape.parts; ++p) {
     if (!InsertPart(store, h, p == 0 ? 0 : 1, "Piano", "Pno.")) return false;
+    // The heading shows the title and the composer, the title's line this far down.
+    StoreCursor* row = GetStoreCursor(h, kEditRow);
+    ScorePart* part = row && row->m_nDepth >= kDepthPart ? row->m_pPart : nullptr;
+    if (!part) return false;
+    part->m_nSetting = kHeadingTop;
+    part->m_aSettingBytes[0] = kHeadingTitleAndComposer;
     StaffList* list = GetOwnStaffList(h, kEditRow);
     list->m_nSystemsPerPage = int16_t(shape.systems);
     for (int t = 0; t < shape.staves; ++t) {
@@ -77,6 +87,8 @@ bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& sh
 
 ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m_ui)) {
   CResourceData().Load(14, vezView, sizeof vezView);
+  // Drawing reads the same view options as the views.
+  SetVezViewSettings(vezView);
   m_env.palettes = &m_palettes;
   m_env.vezView = vezView;
   m_env.imageView = imageView;
@@ -101,6 +113,7 @@ ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m
 
 ViewHarness::~ViewHarness() {
   m_app.RemoveAllTemplates();
+  SetVezViewSettings(nullptr);
   delete m_pFrame;
   m_app.m_pMainWnd = nullptr;
   Pump();

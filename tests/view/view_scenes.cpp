@@ -20,10 +20,15 @@ QImage DrawViewScene(const ViewScene& scene) {
   if (!WriteFixtureScore(path)) return {};
   ViewHarness harness;
   harness.imageView[1] = uint8_t(scene.zoomIndex);
+  constexpr int kPageNumberWord = 108;
+  constexpr uint8_t kNoPageNumbers = 2;
+  if (!scene.pageNumbers)
+    harness.vezView[kPageNumberWord] = uint8_t((harness.vezView[kPageNumberWord] & ~3) | kNoPageNumbers);
   CEMFView* view = harness.Open(path.string());
   if (!view) return {};
   const QRect client = view->ClientRect();
   view->resize(scene.width + (view->width() - client.width()), scene.height + (view->height() - client.height()));
+  view->SetFrameWidth(scene.frameWidth);
   view->SetLayout(scene.layout);
   view->ScrollToDevicePoint(0, scene.scrollY);
   ViewHarness::Pump();

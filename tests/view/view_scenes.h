@@ -13,7 +13,9 @@ struct ViewScene {
   int zoomIndex;  // into the zoom table
   int width;      // of the score window's client
   int height;
-  int scrollY;  // device pixels scrolled down before the grab
+  int scrollY;              // device pixels scrolled down before the grab
+  bool pageNumbers = true;  // the view option that numbers the pages
+  int frameWidth = 3;       // of the page frames in the strips (1: no shadow)
 };
 
 const std::vector<ViewScene>& ViewScenes();

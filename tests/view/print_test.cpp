@@ -1,0 +1,109 @@
+// Printing: every page of the score at the printer's resolution through the page drawing, to a
+// PDF file without a printer; the PDF, rendered back by Ghostscript, shows the view's pages.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "common/golden_image.h"
+#include "common/test_env.h"
+#include "document/emf_doc.h"
+#include "store/store.h"
+#include "view/emf_view.h"
+#include "view/page_painter.h"
+#include "view/view_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The resolution the PDF is printed at and rendered back at: enough for the staff lines to be
+// whole pixels, little enough for a quick test.
+constexpr int kDpi = 100;
+constexpr int kPageDpi = 300;  // the fixture's pages
+
+// Renders the pages of a PDF file as grey PNG files with Ghostscript (an argument vector, no
+// shell); the images in page order.
+std::vector<QImage> RenderPdf(const fs::path& pdf, const fs::path& folder) {
+  const QString gs = QStandardPaths::findExecutable("gs");
+  if (gs.isEmpty()) return {};
+  QProcess p;
+  p.start(gs,
+          {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", QString("-r%1").arg(kDpi), "-dTextAlphaBits=4",
+           "-dGraphicsAlphaBits=4", "-sOutputFile=" + QString::fromStdString((folder / "page-%d.png").string()),
+           QString::fromStdString(pdf.string())});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  std::vector<QImage> pages;
+  for (int i = 1;; ++i) {
+    QImage page(QString::fromStdString((folder / ("page-" + std::to_string(i) + ".png")).string()));
+    if (page.isNull()) break;
+    pages.push_back(page.convertToFormat(QImage::Format_RGB32));
+  }
+  return pages;
+}
+
+TEST(Printing, AThreePageScoreGivesThreePdfPagesDrawnAsTheViewDrawsThem) {
+  const fs::path dir = MakeTempDir("print");
+  const fs::path score = dir / "three pages.vez";
+  FixtureShape shape;
+  shape.pages = 3;
+  ASSERT_TRUE(WriteFixtureScore(score, shape));
+  ViewHarness harness;
+  CEMFView* view = harness.Open(score.string());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->CountScorePages(), 3);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString((dir / "score.pdf").string()));
+  printer.setResolution(kDpi);
+  ASSERT_TRUE(view->PrintScore(printer));
+  const std::vector<QImage> pages = RenderPdf(dir / "score.pdf", dir);
+  ASSERT_EQ(pages.size(), 3u);
+
+  // Each page as the view draws it, by the same page drawing at the same resolution.
+  CEMFDoc* doc = harness.Document();
+  ScoreHeader* h = doc->GetEditorHeader();
+  const PageFormat* f = doc->m_pEditor->GetPageFormat(kEditRow);
+  ASSERT_NE(f, nullptr);
+  const CZoomRatio zoom(kDpi, kPageDpi);
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(LeaveToHeader(h, kWalkRow) && GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, n));
+    QImage screen(zoom.Scale(f->m_nWidth), zoom.Scale(f->m_nHeight), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+      QPainter p(&screen);
+      PaintScorePage(*doc->m_pEditor, kWalkRow, p, zoom, false, false);
+    }
+    ASSERT_EQ(pages[size_t(n)].size(), screen.size());
+    const GoldenComparison c = CompareWithGolden(pages[size_t(n)], screen);
+    EXPECT_GT(c.ink, 1000) << "the page must show its staves";
+    EXPECT_TRUE(c.Matches()) << c.different << " pixels differ, " << c.allowed << " allowed";
+  }
+}
+
+TEST(Printing, NothingToPrintIsRefused) {
+  const fs::path dir = MakeTempDir("print");
+  FixtureShape shape;
+  shape.pages = 2;
+  ASSERT_TRUE(WriteFixtureScore(dir / "s.vez", shape));
+  ViewHarness harness;
+  CEMFView* view = harness.Open((dir / "s.vez").string());
+  ASSERT_NE(view, nullptr);
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString((dir / "none.pdf").string()));
+  EXPECT_FALSE(view->PrintScore(printer, 3, 5));
+  EXPECT_FALSE(fs::exists(dir / "none.pdf"));
+  EXPECT_TRUE(view->PrintScore(printer, 2, 2));
+  EXPECT_TRUE(fs::exists(dir / "none.pdf"));
+}
+
+}  // namespace
+}  // namespace vuvoze::test
