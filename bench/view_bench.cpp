@@ -25,8 +25,10 @@ QApplication& App() {
   static char name[] = "vuvoze_benchmarks";
   static char* argv[] = {name, nullptr};
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the glyph caches of the drawing outlive the benchmarks and must not meet a
+  // gone application at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 void BM_ScoreViewRepaintWhileScrolling(benchmark::State& state) {
@@ -59,8 +61,6 @@ void BM_ScoreViewRepaintWhileScrolling(benchmark::State& state) {
     p.end();
     benchmark::DoNotOptimize(screen.constBits());
   }
-  state.counters["ms_per_frame"] = benchmark::Counter(double(state.iterations()) / 1000.0,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   harness.reset();
   std::filesystem::remove(path);
 }
