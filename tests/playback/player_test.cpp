@@ -172,6 +172,12 @@ TEST_F(Playing, AFullBufferOnlyDelaysTheFillAndEveryNotePlays) {
   EXPECT_TRUE(Player().IsIdle());
 }
 
+TEST(OutputDeviceMask, TheSynthesizerExcludesTheOtherOutputs) {
+  // mask stored -> mask used
+  const std::pair<uint32_t, uint32_t> cases[] = {{0, 1}, {1, 1}, {5, 1}, {0xFF, 1}, {6, 6}, {4, 4}};
+  for (auto [stored, used] : cases) EXPECT_EQ(NormaliseOutputMask(stored), used) << stored;
+}
+
 // An output device that refuses everything it is sent.
 struct FailingOutput final : IMidiOutput {
   bool Send(uint8_t, uint8_t, uint8_t, uint8_t) override {
