@@ -65,6 +65,10 @@ struct CTimingLibrary::Command {
     kConnectInputs,
     kForgetListener,
   };
+  Command() = default;
+  explicit Command(Kind k, uint32_t a0 = 0, uint32_t b0 = 0, uint32_t c0 = 0, uint32_t d0 = 0, void* p = nullptr)
+      : kind(k), a(a0), b(b0), c(c0), d(d0), pointer(p) {}
+
   Kind kind = kStop;
   TimerData timer;
   RecordData record;
@@ -343,10 +347,7 @@ void CTimingLibrary::Pump() {
 
 void CTimingLibrary::ForgetListener(ITimingListener* listener) {
   if (!listener) return;
-  Command c;
-  c.kind = Command::kForgetListener;
-  c.pointer = listener;
-  Execute(c);
+  Execute(Command(Command::kForgetListener, 0, 0, 0, 0, listener));
   TimingNote note;
   while (m_outbox.Pop(note))
     if (note.target != listener) m_queue.push_back(note);
@@ -383,29 +384,19 @@ CEventBuffer* CTimingLibrary::Buffer(BufferHandle handle) const {
   return s.buffer && s.generation == handle >> 8 ? s.buffer.get() : nullptr;
 }
 
-void CTimingLibrary::SetTimerData(const TimerData& data) {
+void CTimingLibrary::Timer(int kind, const TimerData& data) {
   ResetDelivery();
-  Command c;
-  c.kind = Command::kPrepare;
+  Command c{Command::Kind(kind)};
   c.timer = data;
   c.buffer = Buffer(data.buffer);
   Execute(c);
 }
 
-void CTimingLibrary::StartTimer(const TimerData& data) {
-  ResetDelivery();
-  Command c;
-  c.kind = Command::kStart;
-  c.timer = data;
-  c.buffer = Buffer(data.buffer);
-  Execute(c);
-}
+void CTimingLibrary::SetTimerData(const TimerData& data) { Timer(Command::kPrepare, data); }
 
-void CTimingLibrary::StopTimer() {
-  Command c;
-  c.kind = Command::kStop;
-  Execute(c);
-}
+void CTimingLibrary::StartTimer(const TimerData& data) { Timer(Command::kStart, data); }
+
+void CTimingLibrary::StopTimer() { Execute(Command(Command::kStop)); }
 
 void CTimingLibrary::OpenSound(uint32_t outputs) {
   if (!(outputs & 1) || m_bSoundTried || !m_options.realDevices) return;
@@ -417,88 +408,51 @@ void CTimingLibrary::OpenSound(uint32_t outputs) {
     if (m_pNotice) m_pNotice->OnSilentPlayback(reason);
     return;
   }
-  if (!m_aOverride[0]) {
-    Command c;
-    c.kind = Command::kSetDevice;
-    c.a = 0;
-    c.pointer = static_cast<IMidiOutput*>(m_pSynth.get());
-    Execute(c);
-  }
+  if (!m_aOverride[0]) Execute(Command(Command::kSetDevice, 0, 0, 0, 0, static_cast<IMidiOutput*>(m_pSynth.get())));
 }
 
 void CTimingLibrary::EnableSound(uint32_t outputs) {
   OpenSound(outputs);
-  Command c;
-  c.kind = Command::kEnableSound;
-  c.a = outputs;
-  Execute(c);
+  Execute(Command(Command::kEnableSound, outputs));
 }
 
-void CTimingLibrary::DisableSound() {
-  Command c;
-  c.kind = Command::kDisableSound;
-  Execute(c);
-}
+void CTimingLibrary::DisableSound() { Execute(Command(Command::kDisableSound)); }
 
 void CTimingLibrary::StartNote(uint8_t channel, uint8_t note, uint8_t velocity, uint32_t outputs) {
   if (!OnTimingThread()) OpenSound(outputs ? outputs : m_core.OutputMask());
-  Command c;
-  c.kind = Command::kStartNote;
-  c.a = channel, c.b = note, c.c = velocity, c.d = outputs;
-  Execute(c);
+  Execute(Command(Command::kStartNote, channel, note, velocity, outputs));
 }
 
 void CTimingLibrary::StopNote(uint8_t channel, uint8_t note, uint8_t value) {
-  Command c;
-  c.kind = Command::kStopNote;
-  c.a = channel, c.b = note, c.c = value;
-  Execute(c);
+  Execute(Command(Command::kStopNote, channel, note, value));
 }
 
 void CTimingLibrary::MidiMessage(uint32_t word, uint32_t param) {
   if (CodeOf(word) == kCodeThru && !OnTimingThread()) OpenSound(param ? param : 1);
-  Command c;
-  c.kind = Command::kMessage;
-  c.a = word, c.b = param;
-  Execute(c);
+  Execute(Command(Command::kMessage, word, param));
 }
 
 void CTimingLibrary::GoToTime(int32_t time, ITimingListener* window, BufferHandle buffer, int flag) {
-  Command c;
-  c.kind = Command::kGoTo;
+  Command c(Command::kGoTo, flag ? 1 : 0);
   c.time = time;
   c.timer.window = window;
   c.buffer = Buffer(buffer);
-  c.a = flag ? 1 : 0;
   Execute(c);
 }
 
 void CTimingLibrary::StartRecord(const RecordData& data) {
   m_bInputArmed = true;
   m_bInputWaiting = false;
-  if (m_pSequencer && data.inputs) {
-    Command connect;
-    connect.kind = Command::kConnectInputs;
-    connect.a = data.inputs;
-    Execute(connect);
-  }
-  Command c;
-  c.kind = Command::kStartRecord;
+  if (m_pSequencer && data.inputs) Execute(Command(Command::kConnectInputs, data.inputs));
+  Command c(Command::kStartRecord);
   c.record = data;
   c.buffer = Buffer(data.buffer);
   Execute(c);
 }
 
 void CTimingLibrary::StopRecord() {
-  Command c;
-  c.kind = Command::kStopRecord;
-  Execute(c);
-  if (m_pSequencer) {
-    Command disconnect;
-    disconnect.kind = Command::kConnectInputs;
-    disconnect.a = 0;
-    Execute(disconnect);
-  }
+  Execute(Command(Command::kStopRecord));
+  if (m_pSequencer) Execute(Command(Command::kConnectInputs, 0));
 }
 
 BufferHandle CTimingLibrary::AllocCircularBuffer(size_t capacity) {
@@ -517,8 +471,7 @@ BufferHandle CTimingLibrary::AllocCircularBuffer(size_t capacity) {
 void CTimingLibrary::FreeCircularBuffer(BufferHandle handle) {
   CEventBuffer* buffer = Buffer(handle);
   if (!buffer) return;
-  Command c;
-  c.kind = Command::kForgetBuffer;
+  Command c(Command::kForgetBuffer);
   c.buffer = buffer;
   Execute(c);
   m_aBuffers[(handle & 0xFF) - 1].buffer.reset();
@@ -603,10 +556,7 @@ std::string CTimingLibrary::InputDeviceName(int index) const {
 
 uint32_t CTimingLibrary::OpenInputs(uint32_t mask) {
   if (!m_pSequencer) return m_dwOpenInputs = 0;
-  Command c;
-  c.kind = Command::kConnectInputs;
-  c.a = mask;
-  Execute(c);
+  Execute(Command(Command::kConnectInputs, mask));
   return m_dwOpenInputs;
 }
 
@@ -614,28 +564,18 @@ void CTimingLibrary::CloseInputs() { OpenInputs(0); }
 
 void CTimingLibrary::SetInputHandler(IMidiInputHandler* handler) {
   m_pInputHandler = handler;
-  Command c;
-  c.kind = Command::kSetInputHandler;
-  c.pointer = handler;
-  Execute(c);
+  Execute(Command(Command::kSetInputHandler, 0, 0, 0, 0, handler));
 }
 
 void CTimingLibrary::SetOutputDevice(int index, IMidiOutput* output) {
   if (index < 0 || index >= kMaxOutputDevices) return;
   m_aOverride[index] = output;
-  Command c;
-  c.kind = Command::kSetDevice;
-  c.a = uint32_t(index);
-  c.pointer = DeviceFor(index);
-  Execute(c);
+  Execute(Command(Command::kSetDevice, uint32_t(index), 0, 0, 0, DeviceFor(index)));
 }
 
 void CTimingLibrary::SetLog(CLogSink* log) {
   m_options.log = log;
-  Command c;
-  c.kind = Command::kSetLog;
-  c.pointer = log;
-  Execute(c);
+  Execute(Command(Command::kSetLog, 0, 0, 0, 0, log));
 }
 
 // ---- the shell's entry points ----

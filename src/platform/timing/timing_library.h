@@ -169,6 +169,8 @@ class CTimingLibrary {
   // Runs a command on the core: inline on a manual clock or without a thread, else on the
   // timing thread, waiting until it is done.
   void Execute(const Command& command);
+  // Prepares or starts the timer (a command kind) after dropping undelivered messages.
+  void Timer(int kind, const TimerData& data);
   void Apply(const Command& command);
   void ThreadMain();
   bool OnTimingThread() const;
