@@ -172,6 +172,30 @@ TEST_F(Playing, AFullBufferOnlyDelaysTheFillAndEveryNotePlays) {
   EXPECT_TRUE(Player().IsIdle());
 }
 
+TEST_F(Playing, AnAuditionPlaysItsBufferInMillisecondsAndStopsWhenItRunsDry) {
+  Load(SmfFile({{Tempo(0, k60)}, Notes({60}, kQuarter)}));
+  BufferHandle buffer = m_timing.AllocCircularBuffer(16);
+  for (auto [ms, word] : {std::pair{100, ShortMessage(0x90, 67, 80)}, {350, ShortMessage(0x80, 67, 0)}})
+    m_timing.PutEvent(buffer, PlaybackRecord{ms, word, word, kNoReference, kNoReference});
+  Player().m_bAudition = true;
+  Player().StartAudition(&m_doc->m_Song, buffer, 0, 1);
+  RunTo(1000);
+  EXPECT_EQ(SentNotes(), (std::vector<SentNote>{{100'000, true, 0, 67}, {350'000, false, 0, 67}}));
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_FALSE(Player().m_bAudition);
+}
+
+TEST_F(Playing, APreviewNoteEndsTheOneBeforeAndTheSameNoteIsNotStruckTwice) {
+  Load(SmfFile({{Tempo(0, k120)}}));
+  Player().PlayPreviewNote(0, 60, 90, 99, false);
+  Player().PlayPreviewNote(0, 60, 90, 99, true);  // already sounding: nothing
+  Player().PlayPreviewNote(2, 64, 90, 0, false);
+  Player().StopPreviewNote(0, 0);
+  Player().StopPreviewNote(0, 0);  // nothing sounds any more
+  const std::vector<SentNote> expected = {{0, true, 0, 60}, {0, false, 0, 60}, {0, true, 2, 64}, {0, false, 2, 64}};
+  EXPECT_EQ(SentNotes(), expected);
+}
+
 TEST(OutputDeviceMask, TheSynthesizerExcludesTheOtherOutputs) {
   // mask stored -> mask used
   const std::pair<uint32_t, uint32_t> cases[] = {{0, 1}, {1, 1}, {5, 1}, {0xFF, 1}, {6, 6}, {4, 4}};
