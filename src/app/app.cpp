@@ -383,6 +383,8 @@ void CNoteweaveApp::SaveSettings() {
   g_DrumSetSettings.Save();
   g_TransposeSettings.Save();
   WriteSettingInt(kSetIniVersion, kSettingsVersion);
+  // The custom instrument-name file last loaded or saved is the one of the next start.
+  if (!InstrumentNamesFile().empty()) g_strInstrNamesFile = InstrumentNamesFile();
   WriteSettingString(kSetInstrNames, g_strInstrNamesFile);
   WriteSettingString(kSetManualPath, g_strManualPath);
   WriteSettingString(kSetScoreFolder, g_strScoreFolder);

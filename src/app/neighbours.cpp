@@ -4,12 +4,12 @@
 
 #include "app/app.h"
 #include "app/settings.h"
+#include "midi/midi_environment.h"
 
 namespace vuvoze {
 namespace {
 
 PlaybackDefaults g_playback;
-std::string g_instrumentNamesFile;
 
 CMidiInputs* ProgramInputs() {
   CNoteweaveApp* app = CNoteweaveApp::Get();
@@ -30,8 +30,8 @@ void SetGraceNotesOnBeat(bool on) { g_playback.graceNotesOnBeat = on; }
 void SetSwing(bool on) { g_playback.swing = on; }
 void SetTrillsUp(bool on) { g_playback.trillsUp = on; }
 void SetScoreMidiOption(bool on) { g_playback.sequenceOption = on; }
-void InitInstrumentNames(const std::string& file) { g_instrumentNamesFile = file; }
-const std::string& InstrumentNamesFile() { return g_instrumentNamesFile; }
+void InitInstrumentNames(const std::string& file) { CMidiEnvironment::Program().Names.InitInstrumentNames(file); }
+const std::string& InstrumentNamesFile() { return CMidiEnvironment::Program().Names.CurrentFile(); }
 
 void OpenMidiInputs(uint32_t mask) {
   if (CMidiInputs* inputs = ProgramInputs()) inputs->OpenMidiInputs(mask);

@@ -30,7 +30,8 @@ void SetGraceNotesOnBeat(bool on);
 void SetSwing(bool on);
 void SetTrillsUp(bool on);
 void SetScoreMidiOption(bool on);
-// Remembers the custom instrument-names file (empty: the General MIDI names).
+// Loads the custom instrument names of a file into the program's tables (the General MIDI
+// names when it cannot be loaded); the file last loaded or saved.
 void InitInstrumentNames(const std::string& file);
 const std::string& InstrumentNamesFile();
 

@@ -84,6 +84,7 @@ constexpr uint8_t kMetaTrackName = 0x03;
 constexpr uint8_t kMetaInstrumentName = 0x04;
 constexpr uint8_t kMetaLyric = 0x05;
 constexpr uint8_t kMetaLastText = 0x0F;
+constexpr uint8_t kMetaChannelPrefix = 0x20;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kMetaSmpteOffset = 0x54;

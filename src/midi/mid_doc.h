@@ -10,11 +10,14 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "midi/measure_map.h"
+#include "midi/midi_environment.h"
 #include "midi/midi_song.h"
+#include "midi/sequence_views.h"
 #include "midi/update_hint.h"
 #include "platform/core/document.h"
 
@@ -31,8 +34,36 @@ struct ChannelState {
   uint8_t bFlags = 0;
 };
 
+// Channel state flags (ChannelState::bFlags): a value held by the console is not replaced by
+// the song's events; a muted channel does not sound.
+constexpr uint8_t kStateHoldProgram = 0x01;
+constexpr uint8_t kStateHoldVolume = 0x02;
+constexpr uint8_t kStateHoldPan = 0x04;
+constexpr uint8_t kStateMuted = 0x80;
+
 // Port-and-channel keys of the channel state table (port * 16 + channel).
 constexpr int kChannelStateCount = 512;
+
+// Staff rows of a score whose tracks a sequence numbers (CMidDoc::GetTrackOfVoice).
+constexpr int kScoreRows = 32;
+
+// View-update hints of the document besides the model's (midi_types.h).
+constexpr long kHintPlayTime = 6;
+constexpr long kHintEventOrMeasure = 7;
+constexpr long kHintDisplayFormat = 8;
+constexpr long kHintInstrumentName = 9;
+constexpr long kHintPortSettings = 10;
+constexpr long kHintTimeRange = 18;
+constexpr long kHintTrackDeleted = 24;
+constexpr long kHintTrackAdded = 25;
+constexpr long kHintEventsShifted = 27;
+constexpr long kHintTracksSelected = 28;
+constexpr long kHintCurveApplied = 29;
+constexpr long kHintScoreCleared = 31;
+constexpr long kHintLyricsBuilt = 32;
+
+// Template bits of the score and the sequencer templates (counting open documents).
+constexpr uint32_t kScoreAndSequencerTemplates = 0x1F;
 
 // Follow messages: what playback tells the score view it plays (wParam the event's level in
 // its staff block; lParam part and score address, or the last position for a stop).
@@ -49,14 +80,118 @@ constexpr int kFollowResumePending = 20;
 
 // The playback and recording engines of a sequence (src/playback); a document owns its own.
 class CSequencePlayback;
+struct ScorePartSettings;
 
 class CMidDoc : public CDocumentBase {
  public:
+  // A document of the program's environment, or of one given (tests).
   CMidDoc();
+  explicit CMidDoc(CMidiEnvironment& environment);
   ~CMidDoc() override;
 
-  // Sends an update hint to the views (nothing while notifications are held back).
+  CMidiEnvironment& Env() const { return m_Env; }
+
+  // --- new, open, save (mid_doc.cpp) ---
+  // An empty song of two tracks and its views; false when it cannot be made.
+  bool NewSequence(bool createOverview, bool createTrackViews, bool showConsole);
+  // Reads a MIDI file and sets up its views; false when it cannot be read.
+  bool OpenSequence(const std::string& path, bool createOverview, bool createTrackViews, bool showConsole);
+  bool OnNewDocument() override;
+  bool OnOpenDocument(const std::string& path) override;
+  bool OnSaveDocument(const std::string& path) override;
+  void DeleteContents() override;
+  // A name is taken over; an empty one leaves the old name.
+  void SetPathName(const std::string& path);
+  // The title, or the title cut before its last "." when the extension is not kept.
+  std::string GetTitle(bool keepExtension = true) const;
+  // The title and path of the score document with the extension "mid".
+  void SetScoreTitle();
+  // Writes the song in the given mode; clears the modified flag on success.
+  bool SaveMidiFile(const std::string& path, int mode);
+  // The write mode that keeps a file's form and format.
+  int SaveMode() const;
+  // True when a note of the song plays on MIDI channel 10.
+  bool HasDrumEvents() const;
+  // The track of a voice of a staff row of the score, and the row and voice of a track.
+  int GetTrackOfVoice(int row, int voice);
+  void GetVoiceOfTrack(int track, int* row, int* voice) const;
+  // The per-track view settings of piano rolls: nullptr removes the track's entry (with
+  // clearAll, every entry).
+  void SetViewSettings(int track, const ViewSettings* settings, bool clearAll = false);
+  bool GetViewSettings(int track, ViewSettings* out) const;
+
+  // --- views, frames and update hints (sequence_views.cpp) ---
+  // Sends an update hint to the views, closing the frames of tracks that are gone (hints 24
+  // and 14) and clearing the built-from-score mark after edits; nothing reaches the views
+  // while notifications are held back.
   void UpdateViews(IDocumentObserver* sender, long hint, CMidUpdateHint* record);
+  // After a song was read or made: the path, the frames (an overview, one piano roll a track),
+  // the channel states, the console and the transport bar. False when a frame cannot be made.
+  bool SetUpViews(const std::string& path, bool createOverview, bool createTrackViews, bool showConsole);
+  // Finishes an open whose views were not there yet: the first view of a document that a
+  // template opened calls it.
+  bool FinishPendingSetUp();
+  bool HasPendingSetUp() const { return m_bSetUpPending; }
+  bool HasSequenceViews() const;
+  // A new frame of a kind on a track (the track is made when it does not exist).
+  bool OpenView(int kind, int track);
+  // The New View dialog (for recording: the record view); true when a view was opened or found.
+  bool NewViewDialog(bool forRecording, int kind, int track);
+  ISequenceView* FindView(int kind, int track) const;
+  ISequenceView* GetActiveMidiView();
+  void CloseAllFrames();
+  void SetFrameTitle(ISequenceView& view, const std::string& suffix);
+  void RetitleFrames();
+  // The song's file format (track 0 of a format-1 song is the tempo track).
+  uint16_t GetFileFormat() const { return m_Song.m_Header.m_wFormat; }
+
+  // --- channel states (channel_states.cpp) ---
+  // Sends program, volume and pan of every used port and channel as they are at time
+  // (kNoTime: the play time); with force also what did not change. Returns 1.
+  int SendChannelStates(int32_t time, bool force, bool fromScore);
+  // The channel states and the time base at time (kNoTime: the play time).
+  void ApplyStatesAt(int32_t time);
+  void ResetChannelStates(bool keepScoreValues);
+  uint16_t GetSoloChannel();
+  void SoloChannel(uint16_t key);
+  void UnsoloAll();
+  int CountChannelUsers(uint16_t key) const;
+  void NotifyTrackStrips(int code, int track, int channel);
+  // Gives the used channel slots whose port is not selected the first selected port; for a
+  // new track every slot.
+  void AssignFreePorts();
+  void AssignFreePorts(CMidiTrack& track);
+  void SetPlayTime(int32_t time) { m_nPlayTime = time; }
+  void OnTempoReport(uint32_t kind, uint32_t value);
+  // A program (kReportProgram), volume or pan the timing library sent: value bits 0-7, and
+  // bits 8-19 the key when no key was announced before (SetKeyForNext).
+  void OnChannelReport(int what, uint32_t value, int32_t time);
+  static constexpr int kReportProgram = 0;
+  static constexpr int kReportVolume = 1;
+  static constexpr int kReportPan = 2;
+  void SetKeyForNext(uint16_t key) { m_wKeyForNext = key & 0xFFF; }
+  // Sends a message to the timing library.
+  void MidiMessage(uint32_t message, uint32_t value = 0);
+  // Tells the transport bar and the console (unless notifications are held back).
+  void NotifyTransport(int code, uint32_t value = 0);
+
+  // --- score links (score_links.cpp) ---
+  // The colour scheme of event colours: 3 without a linked score, else the score's mode.
+  int GetColorScheme() const;
+  // The number of event colours of the scheme.
+  int GetColorCount() const;
+  int32_t GetScorePartColor(int index);
+  uint8_t GetScoreInstrumentByte(int index);
+  int SetScorePartInstrument(const ScorePartSettings& settings);
+  int WriteLevelsToScore();
+  int WriteNoteToScore(const CMidiEvent& event);
+  int GetScoreVoiceOfTrack(int track);
+  int SetScoreTempo(int tempo);
+  int SetScoreStaffName(int track);
+  // Builds the sequence again from its score, asking first when it was edited by hand;
+  // 0 when nothing was done.
+  int RefreshFromScore(bool ask, bool makeRefreshDefault);
+  CDocumentBase* GetScoreDocument();
   // Rebuilds the measure map from the song; 0 when it cannot be built.
   int RebuildMeasureMap();
   // Extends the measure map to the song's length.
@@ -92,11 +227,6 @@ class CMidDoc : public CDocumentBase {
   int BeginUndoGroup(uint16_t tag = 0);
   int EndUndoGroup(uint16_t flags = 0);
 
-  // Writes the song in the given mode; clears the modified flag on success.
-  bool SaveMidiFile(const std::string& path, int mode);
-  // The write mode that keeps a file's form and format.
-  int SaveMode() const;
-
   // One more follow message was posted: counts it; at kFollowStopPending switches posting off
   // and, when the score's view is alive, posts WM_FOLLOW_STOP with the last position.
   // Returns whether posting is on.
@@ -105,18 +235,25 @@ class CMidDoc : public CDocumentBase {
   // has fallen to kFollowResumePending. Returns whether posting is on.
   bool AckFollowMessage(uint32_t message);
 
-  bool OnOpenDocument(const std::string& path) override;
-  bool OnSaveDocument(const std::string& path) override;
-  void DeleteContents() override;
-
   int32_t m_nTimeOrigin = 0;
   int32_t m_nTimeEnd = 10000;
   ChannelState m_ChannelStates[kChannelStateCount];
+  uint16_t m_wSoloKey = 255;
+  uint8_t m_nGeneralValue = 0;
   CMeasureMap m_MeasureMap;
   CMidiSong m_Song{*this};
-  // The score this sequence belongs to; nullptr for a MIDI file opened on its own.
+  bool m_bRecordMode = false;
+  bool m_bConsoleShown = false;
+  bool m_bTransportShown = false;
+  bool m_bShuttle = false;
+  bool m_bSyncViews = false;
+  // The key of the linked score in the score-MIDI link table, and the score this sequence
+  // belongs to; nullptr for a MIDI file opened on its own.
+  const void* m_pScoreKey = nullptr;
   const void* m_pLinkedScore = nullptr;
+  int32_t m_nUpdateDepth = 0;
   bool m_bBuiltFromScore = true;
+  uint8_t m_RowTrackCount[kScoreRows] = {};
   bool m_bHoldNotify = false;
   int32_t m_nSongLength = 0;
   bool m_bAbsoluteTime = false;
@@ -139,6 +276,11 @@ class CMidDoc : public CDocumentBase {
   // Set while a file is read: inserted notes keep their overlaps and channels as the file has
   // them (overlap resolution and channel choice act on edits).
   bool m_bReadingFile = false;
+  int32_t m_nFollowTime = 0;
+  int32_t m_nThruChannel = -1;
+  int32_t m_nThruValue = -1;
+  uint16_t m_wKeyForNext = 0xFFF;
+  bool m_bRebuilding = false;
 
   // Playback (src/playback): the engines, attached by the program and destroyed with the
   // document (before its song); transport notifications held back; the score view that
@@ -152,6 +294,20 @@ class CMidDoc : public CDocumentBase {
 
   // The Overlap Notes option of new documents: the value last set in any document.
   static bool s_bAllowOverlapDefault;
+
+ private:
+  CMidiEnvironment& m_Env;
+  std::map<int8_t, ViewSettings> m_ViewSettings;
+  // An open whose views were not there yet (the template makes the first one after it).
+  bool m_bSetUpPending = false;
+  bool m_bPendingTrackViews = false;
+  bool m_bPendingConsole = false;
+  // Reads the file into the song and lays out its measures (the first steps of an open).
+  bool ReadSequence(const std::string& path);
+  // Closes the frames whose track is gone (hints 24 and 14).
+  void CloseFramesOfGoneTracks(long hint, const CMidUpdateHint* record);
+  // The first measure's length, which the views span twenty times.
+  int32_t FirstMeasureLength() const;
 };
 
 }  // namespace vuvoze

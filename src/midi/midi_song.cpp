@@ -383,7 +383,7 @@ int CMidiSong::GetFreeChannelKeys(uint16_t* keys, int capacity) const {
       if ((key >> 4) < kDeviceCount) used[key >> 4] |= uint16_t(1u << (key & 0x0F));
     }
   }
-  uint8_t enabled = SequencerHooks().OutputDeviceMask();
+  uint8_t enabled = m_pDoc->Env().Devices.SelectedOutputPorts();
   int n = 0;
   for (int device = 0; device < 8 && n < capacity; ++device) {
     if (!(enabled & (1u << device))) continue;

@@ -21,6 +21,7 @@ namespace vuvoze {
 
 class CMeasureMap;
 class IDocumentObserver;
+struct FileSettingsValues;
 
 // Standard MIDI File write modes.
 constexpr int kWriteFormat0 = 1;
@@ -36,6 +37,7 @@ class CMidiFileHeader : public CMidiObject {
  public:
   VUVOZE_MIDI_COPYABLE(CMidiFileHeader)
   static constexpr uint16_t kDefaultDivision = 96;
+  static constexpr uint16_t kMaxDivision = 0x7FFF;  // ticks a quarter note a file can give
 
   // Reads the "MThd" chunk; 1 when read. Reports "This is not MIDI file" otherwise.
   int Read(CMidiFile& file, RiffChunkInfo* parent);
@@ -72,6 +74,15 @@ class CMidiSong : public CMidiItem {
   CMidiTrack* AppendTrack(std::unique_ptr<CMidiTrack> track);
   // Deletes every track and empties the selection and both histories.
   void Clear();
+  // The song of a new document: two tracks, 10,000 ticks, the default tempo and 4/4 at time
+  // 0, empty histories. 0 when a track cannot be made.
+  int InitNewSong();
+  // A new track at index (127: appended): with withEnd a key signature of C major and an
+  // end of track at time 0, its slots on the first selected output port. The index of the
+  // track (an existing one is kept), or 127 when none can be made.
+  int AddTrack(bool withEnd, int index, bool notify, bool withUndo);
+  // Empties the selection range and deselects every event (views other than view are told).
+  void ResetSelection(IDocumentObserver* view);
 
   // --- times and ranges ---
   int32_t GetEndTime() const;
@@ -100,6 +111,25 @@ class CMidiSong : public CMidiItem {
   CMidiEvent* FindProgramEvent(uint16_t key, int32_t time) const;
   int SetChannelController(uint16_t key, int32_t time, uint8_t controller, uint8_t value);
   int GetFreeChannelKeys(uint16_t* keys, int capacity) const;
+  // A program change at time into every slot of every track that plays on key.
+  int SetChannelProgram(uint16_t key, int32_t time, uint8_t program);
+  // Writes the programs, volumes and pans the console holds into the tracks at time 0, as
+  // one undo group (the writer takes them out again after a save).
+  int StoreChannelStates();
+  // The 1-based slot a recording into a track uses (key: the input's port and channel, 0
+  // for none).
+  int ChooseRecordSlot(int track, uint16_t inputKey);
+
+  // --- time base (time_base.cpp) ---
+  // The current rates and metre at time (tempo in microseconds a quarter, 0: the song's;
+  // numerator or denominator power 0: the song's); at time 0 also the file values.
+  void UpdateTimeBase(int32_t time, uint32_t tempo, uint8_t numerator, uint8_t denominator);
+  // Options > File Settings: the tempo, time base, metre, key and instrument names at time 0.
+  void EditFileSettings();
+  // The values the dialog shows, and what the chosen ones change (true when the song's
+  // tempo, time base, metre or key changed).
+  FileSettingsValues GetFileSettings() const;
+  bool ApplyFileSettings(const FileSettingsValues& shown, const FileSettingsValues& chosen);
 
   // --- measures ---
   int BuildMeasureMap(CMeasureMap& map) const;

@@ -197,7 +197,7 @@ void CMidiTrack::AddChannelUse(int slot, bool isExplicit) {
   ++m_aSlotCount[slot];
   if (firstUse) {
     // A file keeps its channels: a slot's output channel is chosen on edits only.
-    if (doc && !doc->m_bReadingFile) SequencerHooks().AssignSlotChannel(*this, slot);
+    if (doc && !doc->m_bReadingFile) AssignSlotChannel(slot);
     if (doc && !doc->m_bHoldNotify)
       SequencerHooks().NotifyTransport(*doc, kNotifySlotUsed, uint32_t(uint8_t(m_nIndex)) << 16 | uint32_t(slot));
   }

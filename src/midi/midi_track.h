@@ -72,6 +72,26 @@ class CMidiTrack : public CMidiItem {
   int RemoveControllerEvents(int slot, uint8_t controller);
   int HasOverlappingNotes() const;
 
+  // --- channel settings (channel_settings.cpp) ---
+  // Chooses a free output channel for the slot's key (the next channels of its port while
+  // another used slot plays on it) and, when that channel has no program yet, gives it the
+  // settings of the nearest used slot before it and sends them.
+  void AssignSlotChannel(int slot);
+  void AssignAllSlotChannels();
+  // A program change for the slot at time (replacing one there); its list position.
+  uint16_t InsertProgramChange(int slot, int32_t time, uint8_t program);
+  // The track's name: a track-name event at time 0 (in an undo group).
+  void SetTrackName(const std::string& text, bool notify);
+  // The slot's program at time 0 and, with a text, its instrument name: at time 0 a channel
+  // prefix, the instrument name and the program change, in that order. 0 when the program
+  // change cannot be inserted.
+  int SetChannelInstrumentName(int slot, const std::string* text, uint8_t program, bool notify);
+  // The slot's program at time 0 (0 when none) and its instrument name: the name stored for
+  // the slot, else the name of the program on the slot's output port.
+  int GetChannelInstrumentName(int slot, std::string* name) const;
+  // The number of voices (colour slots) the track shows: 16 without a linked score.
+  int GetSlotCount() const;
+
   // The song the track belongs to (set when it joins one).
   CMidiSong* m_pSong = nullptr;
   // The chunk last read, its size as it stands in the file.

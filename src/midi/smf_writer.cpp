@@ -185,7 +185,7 @@ bool CMidiSong::WriteMidiData(int mode, std::vector<uint8_t>& bytes) {
 
   m_Redo.Clear();
   m_Undo.Clear();
-  SequencerHooks().StoreChannelStates(*this);
+  StoreChannelStates();
 
   bool ok;
   if (IsSingleChunkMode(mode)) {

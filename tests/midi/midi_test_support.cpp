@@ -60,7 +60,7 @@ void HintRecorder::OnUpdate(IDocumentObserver*, long hint, void* object) {
 
 MidiTest::MidiTest() {
   SetSequencerHooks(&m_hooks);
-  m_doc = std::make_unique<CMidDoc>();
+  m_doc = std::make_unique<CMidDoc>(m_env);
   m_doc->AddView(&m_views);
 }
 

@@ -83,6 +83,7 @@ class MidiTest : public ::testing::Test {
   ScriptedUi m_ui;
   ScopedUserInterface m_uiScope{m_ui};
   RecordingHooks m_hooks;
+  CMidiEnvironment m_env;  // the devices and names of this test's document
   std::unique_ptr<CMidDoc> m_doc;
   HintRecorder m_views;
 };

@@ -1,0 +1,126 @@
+#pragma once
+// How a sequence document reaches the windows that show it, without depending on them.
+//
+// The document knows its views as observers (platform/core/document.h); those of the
+// sequencer also answer ISequenceView, so that the document can tell their kind and track,
+// title, show, minimise and close their frames. The user interface that makes frames and
+// runs the sequencer's dialogs is ISequencerUi, installed at start-up by the sequencer
+// module; until then (and in tests that install their own) it makes nothing.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/document.h"
+
+namespace vuvoze {
+
+class CMidDoc;
+
+// View kinds, as the document's operations number them, and their templates.
+constexpr int kViewPianoRoll = 1;
+constexpr int kViewEventList = 2;
+constexpr int kViewOverview = 3;
+constexpr int kViewKaraoke = 4;
+constexpr uint32_t kTemplatePianoRoll = 20483;
+constexpr uint32_t kTemplateEventList = 20752;
+constexpr uint32_t kTemplateOverview = 20753;
+constexpr uint32_t kTemplateKaraoke = 266;
+// The template of a view kind; 0 for none.
+uint32_t TemplateOfViewKind(int kind);
+
+// The per-track view settings of a piano roll (its mapping values), kept by the document.
+struct ViewSettings {
+  int32_t WindXOrg = 0x7FFFFFFF;
+  int32_t WindXExt = 0x7FFFFFFF;
+  int32_t WindYOrg = 0x7FFF;
+  int32_t WindYExt = 0x7FFF;
+  int32_t ViewXOrg = 0x7FFF;
+  int32_t ViewXExt = 0x7FFF;
+  int32_t ViewYOrg = 0x7FFF;
+  int32_t ViewYExt = 0x7FFF;
+  int32_t KeybWidth = 0x7FFF;
+  int32_t AxesWidth = 0x7FFF;
+  bool operator==(const ViewSettings&) const = default;
+};
+
+class ISequenceView : public IDocumentObserver {
+ public:
+  // 1 piano roll, 2 event list, 3 overview, 4 karaoke.
+  virtual int GetViewKind() const = 0;
+  // A graphical-controller view (a piano-roll kind whose frames close with their track).
+  virtual bool IsControllerView() const { return false; }
+  // The track the view shows; 127 when it shows all tracks (or all events).
+  virtual int GetViewTrack() const = 0;
+  // Shows a track through one of its channel slots (1-based).
+  virtual void SetViewTrack(int track, int channelSlot) = 0;
+  // The time the view spans (ticks), on the view and the views chained to it.
+  virtual void SetHorzExtent(int32_t ticks) = 0;
+  // The keys a piano roll shows, lowest and highest; other views ignore it.
+  virtual void SetPitchRange(int /*low*/, int /*high*/) {}
+  virtual void ApplyViewSettings(const ViewSettings& /*settings*/) {}
+
+  // The frame that holds the view.
+  virtual std::string GetFrameText() const = 0;
+  virtual void SetFrameText(const std::string& text) = 0;
+  virtual void MinimizeFrame() = 0;
+  virtual void ShowFrame() = 0;
+  // Moves the frame to the top-left corner of the frame area, keeping its size.
+  virtual void MoveFrameToTopLeft() = 0;
+  virtual void ActivateFrame() = 0;
+  virtual bool IsFrameActive() const = 0;
+  // Destroys the frame (and the view with it), later, when the current command has ended.
+  virtual void DestroyFrame() = 0;
+};
+
+// The choice of the New View dialog: a view kind and a track (-1 for all tracks).
+struct NewViewChoice {
+  int nKind = kViewPianoRoll;
+  int nTrack = -1;
+};
+
+// The fields of the File Settings dialog.
+struct FileSettingsValues {
+  unsigned nTempo = 120;           // beats a minute in the metre's beat unit
+  std::string strTimeBase = "96";  // ticks a quarter note, as typed
+  int nNumeratorIndex = 3;         // numerator - 1
+  int nDenominatorIndex = 2;       // power of two
+  int nKeyIndex = 7;               // sharps + 7
+  bool bMinor = false;
+  int nInstrumentSet = 0;
+};
+
+class ISequencerUi {
+ public:
+  virtual ~ISequencerUi() = default;
+
+  // False for a program without windows (the default, tools and tests): documents then set
+  // up no frames, and that is no failure.
+  virtual bool MakesViews() const { return false; }
+
+  // A new frame of a view kind for the document, shown (hidden: minimised, not activated);
+  // the view in it, or nullptr when none could be made.
+  virtual ISequenceView* CreateView(CMidDoc& /*doc*/, int /*kind*/, bool /*visible*/) { return nullptr; }
+  // Arranges the minimised frames' icons and tiles the frames.
+  virtual void ArrangeFrames() {}
+  // The New View dialog; false when cancelled.
+  virtual bool RunNewViewDialog(CMidDoc& /*doc*/, NewViewChoice& /*choice*/) { return false; }
+  // The File Settings dialog; false when cancelled.
+  virtual bool RunFileSettingsDialog(CMidDoc& /*doc*/, FileSettingsValues& /*values*/) { return false; }
+  // The playback console (kind 0) or the main frame's transport bar (kind 1) for a document.
+  virtual void ShowPlaybackConsole(CMidDoc& /*doc*/, int /*kind*/, bool /*show*/, bool /*enable*/,
+                                   bool /*convertOnClose*/) {}
+  // The sequencer view of the document whose frame is the active child frame; nullptr when
+  // none of its frames is active.
+  virtual ISequenceView* GetActiveMidiView(CMidDoc& /*doc*/) { return nullptr; }
+  // The main frame's title and the documents' frame counts after frames changed.
+  virtual void UpdateFrameTitles(CMidDoc& /*doc*/) {}
+  // File > Save As for the document; false when cancelled or failed.
+  virtual bool SaveSequenceAs(CMidDoc& /*doc*/) { return false; }
+};
+
+// The installed user interface (never null).
+ISequencerUi& SequencerUi();
+// Installs one (not owned); nullptr installs the inert default again. Returns the previous.
+ISequencerUi* SetSequencerUi(ISequencerUi* ui);
+
+}  // namespace vuvoze
