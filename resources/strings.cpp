@@ -543,6 +543,7 @@ constexpr StringEntry kStrings[] = {
     {65280, "The undo information could not be read. The score was left as it was."},
     {65281, "Cannot open %1:\n%2"},
     {65282, "%1 is not a page image (TIFF, BMP or PDF)."},
+    {65283, "No printer is installed.\nFile > Print can still print the score into a PDF file."},
 };
 
 }  // namespace

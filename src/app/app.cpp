@@ -99,6 +99,8 @@ struct AppCommands {
       {32914, 32915, &CNoteweaveApp::OnFileOpen, nullptr},
       {32923, 32923, &CNoteweaveApp::OnFileNewMidi, nullptr},
       {330, 336, &CNoteweaveApp::OnHelp, nullptr},
+      {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
+      {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},
   };
 };
 

@@ -155,6 +155,8 @@ class CNoteweaveApp : public CWinApp {
   void OnFileOpen(uint32_t id);
   void OnFileNewMidi(uint32_t id);
   void OnHelp(uint32_t id);
+  void OnFilePrintSetup(uint32_t id);
+  void OnAppAbout(uint32_t id);
   // Closes the open documents of the masks, saving modified ones; false when the user
   // cancelled a save.
   bool CloseDocumentsOf(uint32_t masks);

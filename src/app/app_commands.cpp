@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QMdiArea>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -9,12 +11,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/about_dlg.h"
 #include "app/app.h"
 #include "app/mainframe.h"
+#include "app/score_view_services.h"
 #include "app/settings.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gui/doctemplate.h"
+#include "platform/timing/clock.h"
 
 namespace vuvoze {
 namespace {
@@ -25,6 +30,7 @@ constexpr uint32_t kIdsReload = 26;
 constexpr uint32_t kIdsOnlyDocument = 27;
 constexpr uint32_t kIdsCloseAll = 28;
 constexpr uint32_t kIdsCannotOpen = 65281;
+constexpr uint32_t kIdsNoPrinter = 65283;
 constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
 // The Open dialog's filters, in the order of its filter index (1-based in the settings).
@@ -206,6 +212,29 @@ void CNoteweaveApp::OnHelp(uint32_t id) {
   Ui().WaitCursor(true);
   QDesktopServices::openUrl(url);
   Ui().WaitCursor(false);
+}
+
+void CNoteweaveApp::OnFilePrintSetup(uint32_t) {
+  // The page of a printer is set up in the system's dialog, which has nothing to show without
+  // one; a PDF file takes its page size from the score.
+  QPrinter& printer = ViewServices().Printer();
+  if (printer.outputFormat() != QPrinter::NativeFormat) {
+    MessageBoxId(kIdsNoPrinter, kMbOk | kMbIconInformation);
+    return;
+  }
+  QPageSetupDialog dialog(&printer, m_pMainFrame);
+  dialog.exec();
+}
+
+void CNoteweaveApp::OnAppAbout(uint32_t) {
+  AboutFacts facts;
+  facts.version = QString::fromLatin1(VUVOZE_VERSION);
+  facts.settingsVersion = kSettingsVersion;
+  facts.startCount = g_AppSettings.Word(kAppStartCount);
+  facts.totalSeconds = g_AppSettings.Dword(kAppRunningTime) + RunningSeconds(TickCount64());
+  facts.buildDate = QString::fromLatin1(__DATE__);
+  CAboutDlg dialog(std::move(facts), m_pMainFrame);
+  dialog.DoModal();
 }
 
 }  // namespace vuvoze

@@ -88,6 +88,7 @@ CScoreViewServices::CScoreViewServices() {
     Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
   };
+  m_env.printer = [this] { return &Printer(); };
   m_palettes.SetCursorLoader(LoadCursor);
   m_palettes.SetToolDialogRunner(
       [](int id, PaletteParams& params) { RunPaletteToolDialog(id, params, QApplication::activeWindow()); });
@@ -98,6 +99,12 @@ CScoreViewServices::CScoreViewServices() {
 CScoreViewServices::~CScoreViewServices() {
   // Documents that outlive the services must not call back.
   for (CDocumentBase* d : documents::All()) d->RemoveView(this);
+}
+
+QPrinter& CScoreViewServices::Printer() {
+  // Made when first asked: finding the system's printers takes a while.
+  if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *m_pPrinter;
 }
 
 void CScoreViewServices::CreatePalettes(QWidget* frame) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <QPrinter>
+
 #include "platform/core/document.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
@@ -23,6 +25,8 @@ class CScoreViewServices final : public IDocumentObserver {
 
   CPaletteSet& Palettes() { return m_palettes; }
   CScoreViewEnvironment& Environment() { return m_env; }
+  // The printer of the run: Print Setup chooses its paper and orientation, printing uses it.
+  QPrinter& Printer();
   // The palettes as floating windows of the main frame, placed as the settings say.
   void CreatePalettes(QWidget* frame);
   // A new score document: the palettes come back where they were; its typed changes are
@@ -35,6 +39,7 @@ class CScoreViewServices final : public IDocumentObserver {
  private:
   CPaletteSet m_palettes;
   CScoreViewEnvironment m_env;
+  std::unique_ptr<QPrinter> m_pPrinter;
 };
 
 }  // namespace vuvoze

@@ -324,7 +324,9 @@ void CEMFView::OnSelectAll(uint32_t) {
 }
 
 void CEMFView::OnPrint(uint32_t id) {
-  QPrinter printer(QPrinter::HighResolution);
+  QPrinter ownPrinter(QPrinter::HighResolution);
+  QPrinter* shared = m_env.printer ? m_env.printer() : nullptr;
+  QPrinter& printer = shared ? *shared : ownPrinter;
   if (id == ID_FILE_PRINT_PREVIEW) {
     QPrintPreviewDialog preview(&printer, this);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintScore(*p); });

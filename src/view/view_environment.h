@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
+
 namespace vuvoze {
 
 class CPaletteSet;
@@ -27,6 +29,9 @@ struct CScoreViewEnvironment {
   std::function<std::optional<QColor>(QColor start)> chooseColor;
   // Whether Shift and Ctrl are both held (the variants of a few commands).
   std::function<bool()> shiftCtrlHeld;
+  // The program's printer with the page set up in Print Setup, which Print and Print Preview
+  // start from; none: every print starts from a printer of its own.
+  std::function<QPrinter*()> printer;
 };
 
 // Little-endian fields of a settings block.

@@ -311,6 +311,32 @@ TEST_F(StartupTest, CommandLineOpensTheNamedFileAndAMissingFileIsReportedWithIts
   EXPECT_NE(App().m_pMainFrame, nullptr);
 }
 
+TEST_F(StartupTest, FilesThatAreNotPageImagesAreRefusedWithTheirNameWhateverTheyAreCalled) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* name;
+    const char* content;  // null: an empty file
+  };
+  const Case cases[] = {
+      {"empty.tif", nullptr},
+      {"notes.tif", "These are not the pages.\n"},
+      {"page.png", "II"},  // shorter than any image header
+      {"scan", "%PD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path p = m_dir / c.name;
+    {
+      std::ofstream out(p, std::ios::binary);
+      if (c.content) out << c.content;
+    }
+    m_ui.Clear();
+    EXPECT_EQ(App().OpenDocumentFile(p.string()), nullptr);
+    EXPECT_EQ(Texts(), std::vector<std::string>{p.string() + " is not a page image (TIFF, BMP or PDF)."});
+    EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+  }
+}
+
 TEST_F(StartupTest, NoCommandLineOpensNoDocument) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);

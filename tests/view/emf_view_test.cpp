@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -294,6 +297,26 @@ TEST_F(EmfViewTest, WhileAScoreIsBeingBuiltTheViewShowsOnlyTheWorkspace) {
   EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), workspace);
   const QImage normal = m_view->grab(m_view->ClientRect()).toImage();
   EXPECT_NE(normal.pixel(shot.width() / 2, shot.height() / 2), workspace);
+}
+
+TEST_F(EmfViewTest, PrintStartsFromTheProgramsPrinterWithItsPageSetUp) {
+  QPrinter program(QPrinter::HighResolution);
+  program.setPageOrientation(QPageLayout::Landscape);
+  m_harness.Environment().printer = [&program] { return &program; };
+  QPrinter* asked = nullptr;
+  int lastPage = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    asked = dlg->printer();
+    lastPage = dlg->maxPage();
+    dlg->reject();
+  });
+  ASSERT_TRUE(Route(ID_FILE_PRINT));
+  EXPECT_EQ(asked, &program);
+  EXPECT_EQ(lastPage, 2);  // the fixture's two pages
+  EXPECT_EQ(program.pageLayout().orientation(), QPageLayout::Landscape);
+  m_harness.Environment().printer = nullptr;
 }
 
 }  // namespace

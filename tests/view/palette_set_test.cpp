@@ -5,6 +5,9 @@
 
 #include <set>
 
+#include <QWidget>
+
+#include "view/palette_bar.h"
 #include "view/palette_set.h"
 
 namespace vuvoze {
@@ -262,6 +265,57 @@ TEST(PaletteSet, ChangeToggleAndEditShapeRules) {
   for (const char* tag : {"slur", "fing", "bowg", "pedl", "cres", "all8", "text", "tupl", "stem"})
     EXPECT_TRUE(set.CanEditShape(MakeTagForTest(tag))) << tag;
   for (const char* tag : {"note", "rest", "beam", "fin~"}) EXPECT_FALSE(set.CanEditShape(MakeTagForTest(tag))) << tag;
+}
+
+// A place word as the profile keeps it: left in bits 0-11, top in 12-23, buttons per row in
+// 24-30, shown in bit 31.
+uint32_t PlaceWord(int left, int top, int perRow, bool shown) {
+  return uint32_t(left) | uint32_t(top) << 12 | uint32_t(perRow) << 24 | (shown ? 0x80000000u : 0u);
+}
+
+TEST(PaletteSet, PalettesStoredOffTheWorkAreaComeBackInsideIt) {
+  // A work area that does not start at the screen's corner, as beside a docked panel.
+  const QRect work(100, 50, 1000, 700);
+  QWidget owner;
+  CPaletteSet set;
+  set.SetWorkArea(work);
+  ASSERT_TRUE(set.CreatePalettes(&owner));
+  // The palette's size is the one it has when shown.
+  set.SetLayoutWord(0, PlaceWord(300, 200, 2, true));
+  set.SyncLayout(false);
+  const QSize size = set.Bar(0)->frameGeometry().size();
+  ASSERT_GT(size.width(), 0);
+  ASSERT_GT(size.height(), 0);
+  const int rightmost = work.right() + 1 - size.width();
+  const int lowest = work.bottom() + 1 - size.height() / 2;  // its upper half still shows
+  struct Case {
+    const char* where;
+    QPoint stored;
+    QPoint placed;
+  };
+  const Case cases[] = {
+      {"inside", {300, 200}, {300, 200}},
+      {"left of and above the area", {0, 0}, {work.left(), work.top()}},
+      {"beyond the right edge", {4000, 200}, {rightmost, 200}},
+      {"below the bottom", {300, 4000}, {300, lowest}},
+      {"past both far edges", {4095, 4095}, {rightmost, lowest}},
+  };
+  for (const Case& c : cases) {
+    set.SetLayoutWord(0, PlaceWord(c.stored.x(), c.stored.y(), 2, true));
+    set.SyncLayout(false);
+    EXPECT_EQ(set.Bar(0)->pos(), c.placed) << c.where;
+    EXPECT_TRUE(set.Bar(0)->isVisible()) << c.where;
+  }
+  // What the user leaves is what the next start restores.
+  set.Bar(0)->move(420, 310);
+  set.Bar(0)->hide();
+  set.SyncLayout(true);
+  EXPECT_EQ(set.LayoutWord(0), PlaceWord(420, 310, set.Bar(0)->ButtonsPerRow(), false));
+  set.Bar(0)->move(0, 0);
+  set.SyncLayout(false);
+  EXPECT_EQ(set.Bar(0)->pos(), QPoint(420, 310));
+  EXPECT_FALSE(set.Bar(0)->isVisible());
+  set.DestroyPalettes();
 }
 
 }  // namespace
