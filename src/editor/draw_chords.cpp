@@ -303,10 +303,9 @@ int CScoreDrawer::DrawNoteColumn(const StaffDraw& s, int column, int stemAt, int
   if (stemDrawn && (flags & kStemFlagDrawn) && flagGlyph != -1) {
     const bool down = flags & kStemDown;
     const int glyph = flagGlyph + (down ? (grace ? 1 : 5) : 0);
-    int x = stemRect.left;
-    if (glyph == 89 || glyph == 90) x -= spacing / 4;
-    if (glyph == 124 || glyph == 126) x -= spacing * 6 / 10;
-    if (glyph == 125 || glyph == 127) x -= spacing / 2;
+    // The music font's small flags attach at the stem's left edge as its full-size flags do,
+    // so grace flags are not moved left of the stem.
+    const int x = stemRect.left;
     const int y = down ? stemRect.bottom - m.GetGlyphHeight(&m_dc, glyph) : stemRect.top;
     m.DrawGlyph(&m_dc, x + dx, y + dy, glyph, nullptr);
   }

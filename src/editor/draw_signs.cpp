@@ -16,6 +16,7 @@
 #include "editor/symbol_tables.h"
 #include "editor/tempo_mark_drawing.h"
 #include "platform/gfx/draw_context.h"
+#include "platform/gfx/music_glyphs.h"
 #include "platform/gfx/units.h"
 #include "store/store.h"
 
@@ -592,22 +593,30 @@ int CScoreDrawer::DrawArpeggio(const StaffDraw& s, int offset) {
   const int e = std::max(1, int(wave.cy));
   const Point p = RecordPoint(g, r);
   const int bottom = Y(g, r->m_rcBounds.bottom);
-  const int n = (bottom - p.y) / e;
   Rect clip;
   r->m_rcBounds.ToRect(&clip);
   g.ScaleRect(clip);
   int y = p.y;
-  for (int k = 0; k < std::max(1, n); ++k, y += e) s.metrics.DrawGlyph(&m_dc, p.x, y, kArpeggioGlyph, &clip);
+  const MusicGlyph* glyph = FindMusicGlyph(kArpeggioGlyph);
+  if (glyph && glyph->fit == kGlyphTurnedSegment) {
+    // The music font's wave is a segment that joins the next at its advance: one continuous
+    // wave down the whole rectangle.
+    y = s.metrics.DrawGlyphColumn(&m_dc, p.x, p.y, bottom, kArpeggioGlyph, &clip);
+    y = std::min(y, bottom);
+  } else {
+    const int n = (bottom - p.y) / e;
+    for (int k = 0; k < std::max(1, n); ++k, y += e) s.metrics.DrawGlyph(&m_dc, p.x, y, kArpeggioGlyph, &clip);
+  }
   if (RecU8(r, 20) == 1) {
     CPenSelector pen(m_dc, Qt::SolidLine, 1, ColorFromRef(colour));
     CBrushSelector brush(m_dc, ColorFromRef(colour));
     const Point head[] = {{g.m_nDevLeft + p.x, g.m_nDevTop + y},
                           {g.m_nDevLeft + p.x + wave.cx, g.m_nDevTop + y},
-                          {g.m_nDevLeft + p.x + wave.cx / 2, g.m_nDevTop + y + e / 2}};
+                          {g.m_nDevLeft + p.x + wave.cx / 2, g.m_nDevTop + y + wave.cx / 2}};
     const bool smooth = m_dc.SetSmoothing(true);
     m_dc.Polygon(head, 3);
     m_dc.SetSmoothing(smooth);
-  } else {
+  } else if (!(glyph && glyph->fit == kGlyphTurnedSegment)) {
     s.metrics.DrawGlyph(&m_dc, p.x, y, kArpeggioGlyph, nullptr);
   }
   return 1;

@@ -1,6 +1,7 @@
 #include "editor/symbol_metrics.h"
 
 #include <QString>
+#include <algorithm>
 
 #include "editor/note_placement.h"
 #include "platform/gfx/draw_context.h"
@@ -83,6 +84,25 @@ void CSymbolMetrics::DrawGlyph(CDrawContext* dc, int x, int y, int symbol, const
 void CSymbolMetrics::DrawGlyphCentered(CDrawContext* dc, int x, int y, int symbol) const {
   Size size = GetGlyphSize(dc, symbol);
   DrawGlyph(dc, x - (size.cx + 1) / 2, y - (size.cy + 1) / 2, symbol, nullptr);
+}
+
+int CSymbolMetrics::DrawGlyphColumn(CDrawContext* dc, int x, int top, int bottom, int symbol, const Rect* clip) const {
+  GlyphBox ink;
+  if (!dc || !IsGlyphSymbol(symbol) || !dc->GetMusicGlyphBox(symbol, &ink) || ink.width <= 0) return top;
+  const GlyphMetrics m = FitGlyphToBox(ink, GetWidth(symbol, 1), GetHeight(symbol, 1), FindMusicGlyph(symbol)->fit);
+  const double period = ink.advance * m.scaleY;
+  if (period < 1) return top;
+  const CStaffGeometry& g = *m_pGeometry;
+  Rect run{x + g.m_nDevLeft - m.blackBoxX, top + g.m_nDevTop, x + g.m_nDevLeft + 2 * m.blackBoxX, bottom + g.m_nDevTop};
+  if (clip) {
+    run.top = std::max(run.top, clip->top + g.m_nDevTop);
+    run.bottom = std::min(run.bottom, clip->bottom + g.m_nDevTop);
+  }
+  double y = top;
+  for (; y < bottom; y += period)
+    dc->DrawMusicGlyph(symbol, x + g.m_nDevLeft - m.originX, y + g.m_nDevTop - m.scaleY * ink.top, m.scaleX, m.scaleY,
+                       &run);
+  return int(y);
 }
 
 void CSymbolMetrics::DrawGlyphInBox(CDrawContext* dc, int x, int y, int symbol, int w, int h) const {

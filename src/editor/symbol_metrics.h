@@ -65,6 +65,10 @@ class CSymbolMetrics {
   // Draws the symbol with its black box centred on (x, y): at (x - (w + 1) / 2, y - (h + 1) /
   // 2), w and h its black box (0 when unavailable).
   void DrawGlyphCentered(CDrawContext* dc, int x, int y, int symbol) const;
+  // Tiles a segment glyph (kGlyphTurnedSegment, a wave) down a vertical run from top to
+  // bottom at x (staff-relative), each tile its scaled advance below the last, clipped to the
+  // run and to clip when given. The y where the last tile ends.
+  int DrawGlyphColumn(CDrawContext* dc, int x, int top, int bottom, int symbol, const Rect* clip) const;
   // Draws a music glyph fitted into a box of its own (w x h device units, top-left corner at
   // the staff-relative point), as its table entry fits it to its design box: for a glyph
   // drawn at another size than its design's (a small form that the font lacks).

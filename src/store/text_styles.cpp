@@ -1,13 +1,39 @@
 #include "store/text_styles.h"
 
+#include <cstring>
 #include <new>
 
 namespace vuvoze {
+namespace {
+
+// A built-in style: its font (the stored 60-byte LOGFONT: height, weight, slant, the default
+// character set and the face) and colour.
+TextStyle BuiltIn(const char* name, int32_t height, int32_t weight, bool italic, const char* face, uint32_t colour) {
+  constexpr int kWeightAt = 16, kItalicAt = 20, kCharSetAt = 23, kFaceAt = 28, kFaceBytes = 32;
+  TextStyle s;
+  s.m_strName = name;
+  s.m_dwColor = colour;
+  std::memcpy(s.m_aFont.data(), &height, sizeof height);
+  std::memcpy(s.m_aFont.data() + kWeightAt, &weight, sizeof weight);
+  s.m_aFont[kItalicAt] = italic ? 1 : 0;
+  s.m_aFont[kCharSetAt] = 1;
+  std::strncpy(reinterpret_cast<char*>(s.m_aFont.data() + kFaceAt), face, kFaceBytes - 1);
+  return s;
+}
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kLyricBlue = 0xFF0000;  // the view's lyric colour by default
+
+}  // namespace
 
 CTextStyleLib* g_pTextStyleLib = nullptr;
 
 CTextStyleLib::CTextStyleLib()
-    : m_styles{{" Default"}, {" Lyric"}, {" Title (header)"}, {" Composer name (header)"}, {" Instrument name"}} {}
+    : m_styles{BuiltIn(" Default", -16, 0, false, "Times New Roman", kBlack),
+               BuiltIn(" Lyric", -13, 0, false, "Times New Roman", kLyricBlue),
+               BuiltIn(" Title (header)", -29, 700, false, "Times New Roman", kBlack),
+               BuiltIn(" Composer name (header)", -21, 0, true, "Arial", kBlack),
+               BuiltIn(" Instrument name", -14, 700, true, "Times New Roman", kBlack)} {}
 
 const TextStyle* CTextStyleLib::Get(int i) const { return i >= 0 && i < Count() ? &m_styles[size_t(i)] : nullptr; }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The text styles of a score: the least the store needs of the text-style library (how many
-// styles there are and what each is called). The score-structure subsystem owns the library
-// and adds fonts, colours, editing and files; a new library holds the five built-in styles.
+// styles there are, what each is called, its font and colour). The score-structure subsystem
+// owns the library and adds editing and files; a new library holds the five built-in styles
+// with their fonts: " Default" (Times New Roman, height -16), " Lyric" (-13, blue), " Title
+// (header)" (-29, bold), " Composer name (header)" (Arial, -21, italic) and " Instrument name"
+// (-14, bold italic).
 //
 // A text or lyric in a staff's text pool names its style by index into its score's library;
 // an index at or above Count() names no style.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "score_scenes.h"
 #include "staff_scene.h"
 #include "tempo_scene.h"
 
@@ -22,10 +23,11 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  const std::vector<std::pair<const char*, std::function<QImage()>>> scenes = {
+  std::vector<std::pair<const char*, std::function<QImage()>>> scenes = {
       {"staff_glyphs.png", vuvoze::test::DrawStaffScene},
       {"tempo_marks.png", vuvoze::test::DrawTempoMarkScene},
   };
+  for (const vuvoze::test::NamedScene& s : vuvoze::test::ScoreScenes()) scenes.emplace_back(s.file, s.draw);
   for (const auto& [name, draw] : scenes) {
     const QImage scene = draw();
     const QString path = QString::fromLocal8Bit(argv[1]) + "/" + name;

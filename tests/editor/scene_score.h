@@ -56,14 +56,23 @@ class SceneScore {
     StaffList* list = GetOwnStaffList(header, kEditRow);
     if (!list) return false;
     list->m_nSystemsPerPage = 1;
+    for (size_t t = 0; t < groups.size(); ++t)
+      if (list->Append(int(t), false) < 0) return false;
+    // Appending moves the last-staff bits of groups along, so the groups come after.
     for (size_t t = 0; t < groups.size(); ++t) {
-      const int i = list->Append(int(t), false);
-      if (i < 0) return false;
-      list->m_aEntry[i].m_nPartStaff = uint8_t(t);
-      list->m_aEntry[i].m_nSpacing = 100;
-      list->m_aEntry[i].m_wGroups = groups[t];
+      list->m_aEntry[t].m_nPartStaff = uint8_t(t);
+      list->m_aEntry[t].m_nSpacing = 100;
+      list->m_aEntry[t].m_wGroups = groups[t];
     }
     return true;
+  }
+  // Gives staff i of the part its own name and short name.
+  void SetStaffName(int i, const char* name, const char* shortName) {
+    if (!EnterPart(kEditRow)) return;
+    PartStaves* staves = &header->m_aRow[kEditRow].m_pPart->m_Staves;
+    staves->m_aStaff[i].m_nInstrument = -1;
+    std::strncpy(staves->m_aStaff[i].m_szName, name, sizeof staves->m_aStaff[i].m_szName - 1);
+    std::strncpy(staves->m_aStaff[i].m_szShortName, shortName, sizeof staves->m_aStaff[i].m_szShortName - 1);
   }
   // Appends a page, then systems on it.
   bool AddPage() {

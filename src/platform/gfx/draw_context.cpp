@@ -16,7 +16,9 @@ namespace vuvoze {
 GlyphMetrics FitGlyphToBox(const GlyphBox& ink, int boxWidth, int boxHeight, GlyphFit fit) {
   double sx = 1, sy = 1;
   const bool hasWidth = ink.width > 0 && boxWidth > 0, hasHeight = ink.height > 0 && boxHeight > 0;
-  if (fit == GlyphFit::kStretch) {
+  if (fit == GlyphFit::kTurnedSegment) {
+    if (hasWidth) sx = sy = boxWidth / ink.width;
+  } else if (fit == GlyphFit::kStretch) {
     if (hasWidth) sx = boxWidth / ink.width;
     if (hasHeight) sy = boxHeight / ink.height;
   } else {
@@ -194,8 +196,9 @@ void CDrawContext::TextOut(int x, int y, const QString& text) {
   int left = x;
   if (m_align == TextAlign::TopCenter) left = x - width / 2;
   if (m_align == TextAlign::TopRight) left = x - width;
-  if (m_bOpaque)
-    m_pPainter->fillRect(QRect(left, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), m_background);
+  // An opaque background covers the text's ink, not its font's whole line: a music font's
+  // line is many staff spaces high.
+  if (m_bOpaque) m_pPainter->fillRect(fm.tightBoundingRect(text).translated(left, baseline), m_background);
   QPen old = m_pPainter->pen();
   m_pPainter->setPen(m_textColour);
   m_pPainter->drawText(QPoint(left, baseline), text);
@@ -251,6 +254,12 @@ CDrawContext::MusicGlyphData* CDrawContext::FindGlyphData(int number) const {
     data->outline.addPath(font.pathForGlyph(indexes[i]).translated(x, 0));
     x += advances[i].x();
   }
+  if (glyph->fit == GlyphFit::kTurnedSegment) {
+    // A quarter turn counter-clockwise, drawn from its outline; its advance stays the period
+    // along its run.
+    data->outline = QTransform().rotate(-90).map(data->outline);
+    data->turned = true;
+  }
   data->font = font;
   data->indexes = indexes;
   data->advance = x;
@@ -275,7 +284,7 @@ bool CDrawContext::DrawMusicGlyph(int number, double x, double y, double scaleX,
     m_pPainter->setClipRect(QRect(clip->left, clip->top, clip->Width(), clip->Height()), Qt::IntersectClip);
   }
   constexpr double kSameScale = 1e-9;
-  if (std::abs(scaleX - scaleY) < kSameScale && scaleX > 0) {
+  if (!data->turned && std::abs(scaleX - scaleY) < kSameScale && scaleX > 0) {
     // An even scale: the font at the scaled size draws the glyph, from the engine's cache of
     // rasterised glyphs.
     const qint64 key = qint64(std::llround(scaleX * 1e6));

@@ -76,8 +76,9 @@ struct GlyphMetrics {
 
 // The metrics of a glyph drawn into a box of boxWidth x boxHeight device units: the black box
 // is the box itself, and the glyph's ink lies centred in it, scaled down alike in both
-// directions when it is larger (kScaleDown) or scaled to fill it (kStretch). A box or ink of
-// zero size leaves the scale at 1 on that side. The origin values are rounded to whole units.
+// directions when it is larger (kScaleDown), scaled to fill it (kStretch) or scaled alike to
+// the box's width (kTurnedSegment). A box or ink of zero size leaves the scale at 1 on that
+// side. The origin values are rounded to whole units; cellIncX is the scaled advance.
 GlyphMetrics FitGlyphToBox(const GlyphBox& ink, int boxWidth, int boxHeight, GlyphFit fit);
 
 class CDrawContext {
@@ -136,8 +137,8 @@ class CDrawContext {
   bool SetSmoothing(bool on);
 
   // ---- text ------------------------------------------------------------------------------------
-  // The background behind text: transparent by default; opaque fills the text's cell with
-  // the background colour first.
+  // The background behind text: transparent by default; opaque fills the box of the text's
+  // ink with the background colour first.
   void SetBackground(bool opaque, QColor colour);
   // Draws text in the painter's font and the text colour, (x, y) placed by the alignment.
   void TextOut(int x, int y, const QString& text);
@@ -172,6 +173,7 @@ class CDrawContext {
     QList<QPointF> positions;
     QPainterPath outline;
     double advance = 0;
+    bool turned = false;  // drawn from its turned outline
     QHash<qint64, QRawFont> scaled;
   };
   // The glyph's data for the painter's current font; null when it cannot be drawn.

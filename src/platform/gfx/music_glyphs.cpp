@@ -136,7 +136,7 @@ const MusicGlyph g_SymbolGlyphs[kMusicGlyphCount] = {
     {0xF48E, "flag16thDownSmall", "", kGlyphScaleDown},            // 125 small flag of a 1/16 grace note, stem down
     {0xF48F, "flag32ndUpSmall", "", kGlyphScaleDown},              // 126 small flag of a 1/32 grace note, stem up
     {0xF490, "flag32ndDownSmall", "", kGlyphScaleDown},            // 127 small flag of a 1/32 grace note, stem down
-    {0xE63C, "arpeggiato", "", kGlyphScaleDown},                   // 128 arpeggio wave segment
+    {0xEAA9, "wiggleArpeggiatoUp", "", kGlyphTurnedSegment},       // 128 arpeggio wave segment
     {0, "", "A", kGlyphScaleDown},                                 // 129 rehearsal mark A
     {0, "", "B", kGlyphScaleDown},                                 // 130 rehearsal mark B
     {0, "", "C", kGlyphScaleDown},                                 // 131 rehearsal mark C

@@ -18,6 +18,9 @@
 // drawing fits each glyph into its design box (FitGlyphToBox, draw_context.h), scaling it down
 // when it is larger and centring it. Entries marked kGlyphStretch are built of straight bars
 // (the multi-measure rest, the percussion clef) and are stretched to fill the box instead.
+// The arpeggio's wave segment is SMuFL's horizontal arpeggio wiggle turned a quarter turn
+// (kGlyphTurnedSegment): scaled to its box's width, its advance along the run is the period
+// at which segments join into one wave.
 
 #include <cstdint>
 
@@ -27,11 +30,13 @@ constexpr int kMusicGlyphCount = 139;  // glyph numbers 0-138
 
 // How a glyph meets its design box.
 enum class GlyphFit : uint8_t {
-  kScaleDown,  // kept at its own size when it fits, else scaled down alike in both directions
-  kStretch,    // scaled in each direction to fill the box
+  kScaleDown,      // kept at its own size when it fits, else scaled down alike in both directions
+  kStretch,        // scaled in each direction to fill the box
+  kTurnedSegment,  // turned a quarter turn counter-clockwise, scaled alike to the box's width
 };
 constexpr GlyphFit kGlyphScaleDown = GlyphFit::kScaleDown;
 constexpr GlyphFit kGlyphStretch = GlyphFit::kStretch;
+constexpr GlyphFit kGlyphTurnedSegment = GlyphFit::kTurnedSegment;
 
 struct MusicGlyph {
   char32_t codePoint;        // in the music font; 0 when the glyph is drawn from fallbackText
