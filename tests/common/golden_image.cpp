@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+#include <vector>
 
 namespace vuvoze::test {
 
 GoldenComparison CompareWithGolden(const QImage& drawn, const QImage& golden) {
   GoldenComparison c;
-  const int tilesX = (golden.width() + kGoldenTileSize - 1) / kGoldenTileSize;
-  std::vector<int> tiles(size_t(tilesX) * size_t((golden.height() + kGoldenTileSize - 1) / kGoldenTileSize), 0);
+  // Differences are counted in cells of half a tile; each tile is two by two cells, and the
+  // tiles overlap by half, so a small glyph lies whole in one of them wherever it falls.
+  constexpr int kCell = kGoldenTileSize / 2;
+  const int cellsX = (golden.width() + kCell - 1) / kCell, cellsY = (golden.height() + kCell - 1) / kCell;
+  std::vector<int> cells(size_t(cellsX) * size_t(cellsY), 0);
   for (int y = 0; y < golden.height(); ++y)
     for (int x = 0; x < golden.width(); ++x) {
       const QColor a = drawn.pixelColor(x, y), b = golden.pixelColor(x, y);
@@ -18,10 +22,16 @@ GoldenComparison CompareWithGolden(const QImage& drawn, const QImage& golden) {
           std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
       if (delta > kGoldenChannelTolerance) {
         ++c.different;
-        int& tile = tiles[size_t(y / kGoldenTileSize) * size_t(tilesX) + size_t(x / kGoldenTileSize)];
-        c.worstTile = std::max(c.worstTile, ++tile);
+        ++cells[size_t(y / kCell) * size_t(cellsX) + size_t(x / kCell)];
       }
       c.ink += b.lightness() < 128;
+    }
+  for (int cy = 0; cy < cellsY; ++cy)
+    for (int cx = 0; cx < cellsX; ++cx) {
+      int tile = 0;
+      for (int dy = 0; dy < 2 && cy + dy < cellsY; ++dy)
+        for (int dx = 0; dx < 2 && cx + dx < cellsX; ++dx) tile += cells[size_t(cy + dy) * size_t(cellsX) + size_t(cx + dx)];
+      c.worstTile = std::max(c.worstTile, tile);
     }
   c.allowed = int(kGoldenDifferentShare * golden.width() * golden.height());
   return c;

@@ -13,7 +13,7 @@ namespace vuvoze::test {
 constexpr int kGoldenChannelTolerance = 64;
 constexpr double kGoldenDifferentShare = 0.005;
 // A share of a whole large image can hide a missing dot; MatchesEverywhere also bounds the
-// different pixels in each square tile of kGoldenTileSize pixels.
+// different pixels in each square tile of kGoldenTileSize pixels (tiles overlapping by half).
 constexpr int kGoldenTileSize = 16;
 constexpr int kGoldenTileDifferences = 8;
 
