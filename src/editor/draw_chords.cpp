@@ -165,7 +165,7 @@ int CScoreDrawer::DrawChordColumn(const StaffDraw& s, int column) {
   Rect r;
   int anchor = 0;
   if (!Cull(s, s.At(column), &r, &anchor)) return 1;
-  DrawLayoutFrame(m_dc, r, anchor);
+  DrawLayoutFrame(m_dc, r, anchor, m_settings.m_dwViewOptions);
   ForEachStem(s, column, [&](int stem) {
     if (IsRecordVisible(s.At(stem)->m_bFlags)) DrawNoteColumn(s, column, stem, 0, 0);
   });
@@ -180,7 +180,7 @@ int CScoreDrawer::DrawNoteColumn(const StaffDraw& s, int column, int stemAt, int
   m_dc.SetTextColor(ColorFromRef(colour));
   Rect frame;
   const int frameAnchor = GetRecordDeviceRect(stem, &frame, g);
-  DrawLayoutFrame(m_dc, frame, frameAnchor);
+  DrawLayoutFrame(m_dc, frame, frameAnchor, m_settings.m_dwViewOptions);
 
   const bool grace = s.At(column)->m_dwTag == kTagGraceColumn;
   const CSymbolMetrics& m = s.metrics;
@@ -448,7 +448,7 @@ int CScoreDrawer::DrawBeam(const StaffDraw& s, int beam) {
   Rect device;
   int anchor = 0;
   if (!Cull(s, s.At(beam), &device, &anchor)) return 1;
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const BeamInfo info = GetBeamGeometry(s, beam);
   if (info.direction < 0) return 0;
   const SymbolRecord* first = s.At(info.firstStem);

@@ -29,7 +29,7 @@ int CScoreDrawer::DrawTieOrSlur(const StaffDraw& s, int offset) {
   if (!Cull(s, r, &device, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   Rect a = ReadRect(r, kFirstCurveRect), b = ReadRect(r, kSecondCurveRect);
   g.ScaleRect(a);
   g.ScaleRect(b);

@@ -135,7 +135,7 @@ int CScoreDrawer::DrawClef(const StaffDraw& s, int offset) {
   int anchor = 0;
   if (!Cull(s, r, &device, &anchor)) return 1;
   m_dc.SetTextColor(ColorFromRef(GetRecordColour(s.row, r, g)));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const int code = RecU8(r, kClefCodeByte);
   int32_t glyph = 0, percent = 0;
   bool small = false;
@@ -169,7 +169,7 @@ int CScoreDrawer::DrawKeySignature(const StaffDraw& s, int offset) {
   int anchor = 0;
   if (r->m_nLength < 23 || !Cull(s, r, &device, &anchor)) return 1;
   m_dc.SetTextColor(ColorFromRef(GetRecordColour(s.row, r, g)));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const int row = KeyRowOf(RecU8(r, 22));
   const int previousKind = RecU8(r, 18), previousCount = std::min<int>(RecU8(r, 19), 7);
   const int newKind = RecU8(r, 20), newCount = std::min<int>(RecU8(r, 21), 7);
@@ -202,7 +202,7 @@ int CScoreDrawer::DrawTimeSignature(const StaffDraw& s, int offset) {
   int anchor = 0;
   if (r->m_nLength < 20 || !Cull(s, r, &device, &anchor)) return 1;
   m_dc.SetTextColor(ColorFromRef(GetRecordColour(s.row, r, g)));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const int numerator = RecU8(r, 18), denominator = RecU8(r, 19);
   const int height = g.m_nDevHeight;
   if (numerator == 0) {
@@ -248,7 +248,7 @@ int CScoreDrawer::DrawBarline(const StaffDraw& s, int offset) {
   if (s.row == kCopyRow) colour = m_settings.m_crDefault;
   if (m_state.plainColour) colour = m_settings.m_crPrint;
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, deviceAnchor);
+  DrawLayoutFrame(m_dc, device, deviceAnchor, m_settings.m_dwViewOptions);
   CPenSelector pen(m_dc, Qt::NoPen, 0, ColorFromRef(colour));
   CBrushSelector brush(m_dc, ColorFromRef(colour));
 
@@ -359,7 +359,7 @@ int CScoreDrawer::DrawRepeatMark(const StaffDraw& s, int offset) {
   if (!Cull(s, r, &device, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, *s.g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const int subtype = RecU8(r, 16);
   const PaletteSymbol* entry = FindInTable(g_RepeatSymbols, r->m_dwTag, subtype);
   if (!entry) return 1;
@@ -378,7 +378,7 @@ int CScoreDrawer::DrawTempoWord(const StaffDraw& s, int offset) {
   if (!Cull(s, r, &device, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, *s.g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   int32_t symbol[kMaxLookupColumns] = {};
   LookupSymbolColumn(RecU8(r, 16), TempoTextLookup, symbol);
   const Point p = RecordPoint(*s.g, r);
@@ -393,7 +393,7 @@ int CScoreDrawer::DrawDynamic(const StaffDraw& s, int offset) {
   if (!Cull(s, r, &device, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, *s.g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const PaletteSymbol* entry = FindInTable(g_DynamicSymbols, r->m_dwTag, RecU8(r, 16));
   if (!entry) return 1;
   const Point p = RecordPoint(*s.g, r);
@@ -412,7 +412,7 @@ int CScoreDrawer::DrawPaletteMark(const StaffDraw& s, int offset) {
   if (!entry) return 0;
   const ColorRef colour = GetRecordColour(s.row, r, *s.g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const Point p = RecordPoint(*s.g, r);
   DrawSymbolAt(m_dc, s, p.x, p.y, entry->symbol, colour);
   return 1;
@@ -431,7 +431,7 @@ int CScoreDrawer::DrawTextMark(const StaffDraw& s, int offset) {
   if (!entry) return 0;
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const Point p = RecordPoint(g, r);
   DrawSymbolAt(m_dc, s, p.x, p.y, entry->symbol, colour);
   const bool ottava = r->m_dwTag == MakeTag("all8");
@@ -466,7 +466,7 @@ int CScoreDrawer::DrawTrill(const StaffDraw& s, int offset) {
   if (r->m_nLength < 19 || !Cull(s, r, &device, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   int32_t glyph[kMaxLookupColumns] = {};
   LookupSymbolColumn(RecU8(r, 18), TrillGlyphLookup, glyph);
   const Point p = RecordPoint(g, r);
@@ -493,7 +493,7 @@ int CScoreDrawer::DrawHairpin(const StaffDraw& s, int offset) {
   if (r->m_nLength < 19 || !Cull(s, r, &d, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, *s.g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, d, anchor);
+  DrawLayoutFrame(m_dc, d, anchor, m_settings.m_dwViewOptions);
   CPenSelector pen(m_dc, Qt::SolidLine, 0, ColorFromRef(colour));
   const int middle = (d.top + d.bottom) / 2;
   const bool crescendo = RecU8(r, 18) == 1;
@@ -517,7 +517,7 @@ int CScoreDrawer::DrawChordSymbol(const StaffDraw& s, int offset) {
   if (r->m_nLength < kGuitarChordBytes || !Cull(s, r, &device, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   Rect box;
   r->m_rcBounds.ToRect(&box);
   g.ScaleRect(box);
@@ -542,7 +542,7 @@ int CScoreDrawer::DrawPedalLine(const StaffDraw& s, int offset) {
   if (members.empty()) return 0;
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, d, anchor);
+  DrawLayoutFrame(m_dc, d, anchor, m_settings.m_dwViewOptions);
   CPenSelector pen(m_dc, Qt::SolidLine, 0, ColorFromRef(colour));
   const int style = RecU8(r, kPedalStyleByte);
   const int spacing = g.m_nDevSpacing;
@@ -588,7 +588,7 @@ int CScoreDrawer::DrawArpeggio(const StaffDraw& s, int offset) {
   }
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const Size wave = s.metrics.GetGlyphSize(&m_dc, kArpeggioGlyph);
   const int e = std::max(1, int(wave.cy));
   const Point p = RecordPoint(g, r);
@@ -632,7 +632,7 @@ int CScoreDrawer::DrawTuplet(const StaffDraw& s, int offset) {
   if (r->m_nLength < kTupletPlaceByte + 1 || !Cull(s, r, &d, &anchor)) return 1;
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, d, anchor);
+  DrawLayoutFrame(m_dc, d, anchor, m_settings.m_dwViewOptions);
   const int count = RecU8(r, kTupletCount), inTimeOf = RecU8(r, kTupletInTimeOf);
   const QString text = (m_settings.m_dwViewOptions & kViewTupletRatios) || IsCustomTuplet(r)
                            ? QStringLiteral("%1:%2").arg(count).arg(inTimeOf)
@@ -710,7 +710,7 @@ int CScoreDrawer::DrawTempoMark(const StaffDraw& s, int offset) {
   if (!Cull(s, r, &device, &anchor)) return 0;
   const ColorRef colour = GetRecordColour(s.row, r, g);
   m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   Rect box;
   r->m_rcBounds.ToRect(&box);
   g.ScaleRect(box);

@@ -27,7 +27,7 @@ bool CScoreDrawer::DrawTextObject(const StaffDraw& s, int offset) {
   Rect device;
   int anchor = 0;
   if (!Cull(s, r, &device, &anchor)) return true;
-  DrawLayoutFrame(m_dc, device, anchor);
+  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   if (!string || !style) return true;
   if (m_settings.PrintColourMode() || m_state.plainColour) colour = m_settings.m_crPrint;
   const std::string text = FirstVerse(string) + ' ';

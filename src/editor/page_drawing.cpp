@@ -67,19 +67,22 @@ bool IsFirstSystemOfPart(ScoreHeader* h, int row) { return GetPageIndex(h, row) 
 
 }  // namespace
 
-LogFont ScaleFont(const TextStyle& style, CScoreContext& score, int row, const CZoomRatio* zoom) {
-  LogFont lf = ReadLogFont(style.m_aFont.data());
-  const PageFormat* format = score.GetPageFormat(row);
-  const int scale = format && format->m_nResolution > 0 ? format->m_nResolution : kReferenceDpi;
-  int height = lf.m_nHeight * scale / kReferenceDpi;
-  int width = lf.m_nWidth * scale / kReferenceDpi;
-  if (zoom) {
-    height = zoom->Scale(height);
-    width = zoom->Scale(width);
-  }
-  lf.m_nHeight = height == 0 ? -1 : height;
-  lf.m_nWidth = width;
-  return lf;
+std::string PageTitleLine(const std::string& title, bool titleShown, bool multiPart, const std::string& partName,
+                          int partIndex) {
+  if (!titleShown) return {};
+  if (!multiPart) return title;
+  if (!partName.empty()) return title + " - " + partName;
+  std::string line = LoadString(kStrPartTitle);
+  const size_t s = line.find("%s");
+  if (s != std::string::npos) line.replace(s, 2, title);
+  const size_t d = line.find("%d");
+  if (d != std::string::npos) line.replace(d, 2, std::to_string(partIndex + 1));
+  return line;
+}
+
+bool PageNumberShown(uint16_t word, int page) {
+  const int mode = word & kPageNumberMode;
+  return mode == 0 || (mode == 1 && page != 0);
 }
 
 // ---- the page ------------------------------------------------------------------------------
@@ -113,15 +116,8 @@ bool CScoreDrawer::DrawPage(int row, const CZoomRatio& zoom, bool highlightCurre
     const TextStyle* titleStyle = styles.Get(kStyleTitle);
     const TextStyle* composerStyle = styles.Get(kStyleComposer);
     if ((titleShown || multiPart) && titleStyle) {
-      QString line;
-      if (titleShown && !multiPart)
-        line = QString::fromLatin1(title.c_str());
-      else if (titleShown && name.empty())
-        line = QString::fromStdString(LoadString(kStrPartTitle))
-                   .replace(QLatin1String("%s"), QString::fromLatin1(title.c_str()))
-                   .replace(QLatin1String("%d"), QString::number(GetPartIndex(h, row) + 1));
-      else if (titleShown)
-        line = QString::fromLatin1((title + " - " + name).c_str());
+      const QString line =
+          QString::fromLatin1(PageTitleLine(title, titleShown, multiPart, name, GetPartIndex(h, row)).c_str());
       if (!m_state.headingOnly && !line.isEmpty()) {
         m_dc.Painter()->save();
         m_dc.Painter()->setFont(StyleFont(*titleStyle, m_score, row, &zoom, false));
@@ -163,9 +159,8 @@ bool CScoreDrawer::DrawPage(int row, const CZoomRatio& zoom, bool highlightCurre
     Rect r;
     if (m_score.GetSystemRect(row, &r)) lastBottom = r.bottom;
   }
-  const int numberMode = m_settings.m_wPageNumbers & kPageNumberMode;
-  const bool numbered = numberMode == 0 || (numberMode == 1 && page != 0);
-  if (numbered && lastBottom + kPageNumberClearance < format->m_nHeight - kPageNumberAboveBottom) {
+  if (PageNumberShown(m_settings.m_wPageNumbers, page) &&
+      lastBottom + kPageNumberClearance < format->m_nHeight - kPageNumberAboveBottom) {
     CFontSelector font(m_dc, kTextFontIndex, std::max(1, u), Qt::black, Qt::TransparentMode);
     const QString text = QStringLiteral("- %1 -").arg(page + 1);
     const int y = zoom.Scale(format->m_nHeight - kPageNumberAboveBottom);

@@ -12,7 +12,11 @@ const QColor kAnchorColour(255, 0, 0);       // the anchor line is red and dotte
 }  // namespace
 
 void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor) {
-  if (!(GetViewOptions() & kViewLayoutFrames)) return;
+  DrawLayoutFrame(dc, deviceRect, anchor, GetViewOptions());
+}
+
+void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor, uint32_t viewOptions) {
+  if (!(viewOptions & kViewLayoutFrames)) return;
   dc.InvertRect(deviceRect, kFrameInvertColour);
   dc.FrameRect(deviceRect);
   if (anchor == 0) return;

@@ -99,5 +99,7 @@ inline int GetRecordDeviceRect(const SymbolRecord* record, Rect* out, const CSta
 // context's pen, and a non-zero anchor is marked by a dotted red vertical line at rect left +
 // anchor across the rectangle.
 void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor);
+// The same with the view options given (a paint takes the settings once).
+void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor, uint32_t viewOptions);
 
 }  // namespace vuvoze

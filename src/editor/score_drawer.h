@@ -33,6 +33,7 @@
 #include "editor/draw_settings.h"
 #include "editor/staff_geometry.h"
 #include "editor/symbol_metrics.h"
+#include "editor/text_fonts.h"
 #include "platform/core/geometry.h"
 #include "platform/gfx/device_units.h"
 
@@ -184,11 +185,14 @@ class CScoreDrawer {
   CDrawSettings m_settings;
 };
 
-// The text-style font scaled for drawing: the style's height (a LOGFONT height of the
-// screen's reference resolution) in page units of the row's page format (its resolution),
-// then through the zoom when one is given; -1 when it came out 0. Width likewise.
-struct LogFont;
-LogFont ScaleFont(const TextStyle& style, CScoreContext& score, int row, const CZoomRatio* zoom);
+// The title line of a part's first page: nothing unless the title is shown; the title; with
+// several score-parts the title and " - " and the part's name, or without a name the title
+// and the part's number (string 24710).
+std::string PageTitleLine(const std::string& title, bool titleShown, bool multiPart, const std::string& partName,
+                          int partIndex);
+// Whether the page-number word (bits 0-1: 0 every page, 1 all but a part's first, else none)
+// numbers page `page` of a part.
+bool PageNumberShown(uint16_t word, int page);
 
 // The largest verse count of the lyrics of the row's staff, at least 1.
 int GetRowVerseCount(CScoreContext& score, int row);

@@ -1,5 +1,7 @@
 #include "editor/store_services.h"
 
+#include "editor/text_layout.h"
+
 #include "document/score_lookup.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
@@ -86,6 +88,14 @@ int CTupletCursor::SetDisplay(int count, int inTimeOf) {
   }
   m_nOffset = offset;
   return 1;
+}
+
+int CEditorStoreServices::MeasureTextObject(CStoreContext& context, int row, int offset) {
+  return vuvoze::MeasureTextObject(context, row, offset);
+}
+
+void CEditorStoreServices::LayoutLyrics(ScoreHeader* h, int row) {
+  if (CStoreContext* context = FindContext(h)) vuvoze::LayoutLyrics(*context, row);
 }
 
 CStoreContext* CEditorStoreServices::FindContext(ScoreHeader* h) { return FindScoreEditor(h); }

@@ -38,6 +38,8 @@ constexpr uint32_t kEditStateSoundNotes = 0x4000;
 class CEditorStoreServices : public IScoreEditorBridge {
  public:
   CStoreContext* FindContext(ScoreHeader* h) override;
+  int MeasureTextObject(CStoreContext& context, int row, int offset) override;
+  void LayoutLyrics(ScoreHeader* h, int row) override;
   int LayoutChord(CStoreContext& context, int column, int mode, int row, int position) override;
   int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag) override;
   int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) override;

@@ -46,6 +46,12 @@ void CTextStyleLib::Truncate(int n) {
   if (n >= 0 && n < Count()) m_styles.resize(size_t(n));
 }
 
+bool CTextStyleLib::Remove(int i) {
+  if (i < 0 || i >= Count()) return false;
+  m_styles.erase(m_styles.begin() + i);
+  return true;
+}
+
 bool CTextStyleLib::Set(int i, const TextStyle& style) {
   if (i < 0 || i >= Count()) return false;
   m_styles[size_t(i)] = style;

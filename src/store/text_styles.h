@@ -45,6 +45,9 @@ class CTextStyleLib {
   int Add(const TextStyle& style);
   // Keeps the first n styles (n not above Count()).
   void Truncate(int n);
+  // Removes style i, moving the later ones down; false (nothing changed) when i is not below
+  // Count().
+  bool Remove(int i);
   // Replaces style i; false (nothing changed) when i is not below Count().
   bool Set(int i, const TextStyle& style);
 

@@ -18,8 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IMidiThruForwarder", "IRecognitionNeighbours", "IScoreControllerBridge",
-      "IScoreDocMidi",    "IScoreMidiBridge",   "ISequencerHooks",        "ISequencerUi",
+      "IDrumStyleLoader", "IMidiThruForwarder", "IRecognitionNeighbours", "IScoreControllerBridge", "IScoreDocMidi",
+      "IScoreMidiBridge", "ISequencerHooks",    "ISequencerUi",           "ITextStyleDialog",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

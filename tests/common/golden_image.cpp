@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
-#include <vector>
 
 namespace vuvoze::test {
 
@@ -30,7 +29,8 @@ GoldenComparison CompareWithGolden(const QImage& drawn, const QImage& golden) {
     for (int cx = 0; cx < cellsX; ++cx) {
       int tile = 0;
       for (int dy = 0; dy < 2 && cy + dy < cellsY; ++dy)
-        for (int dx = 0; dx < 2 && cx + dx < cellsX; ++dx) tile += cells[size_t(cy + dy) * size_t(cellsX) + size_t(cx + dx)];
+        for (int dx = 0; dx < 2 && cx + dx < cellsX; ++dx)
+          tile += cells[size_t(cy + dy) * size_t(cellsX) + size_t(cx + dx)];
       c.worstTile = std::max(c.worstTile, tile);
     }
   c.allowed = int(kGoldenDifferentShare * golden.width() * golden.height());

@@ -37,7 +37,8 @@ class DrawFixture : public ::testing::Test {
       plans.push_back({Rect16(kLeft, kTop + 220 * t, kLeft + kWidth, kTop + 220 * t + kSceneStaffHeight)});
     ASSERT_TRUE(score.SetStaves(groups));
     ASSERT_TRUE(score.AddPage());
-    ASSERT_TRUE(score.AddSystem(0, Rect16(kLeft, kTop, kLeft + kWidth, kTop + 220 * (staves - 1) + kSceneStaffHeight), plans));
+    ASSERT_TRUE(
+        score.AddSystem(0, Rect16(kLeft, kTop, kLeft + kWidth, kTop + 220 * (staves - 1) + kSceneStaffHeight), plans));
     ASSERT_TRUE(score.Enter(1, 0, 0, 0));
   }
   Engraver Staff(int staff) {
@@ -49,8 +50,8 @@ class DrawFixture : public ::testing::Test {
 
   // A white image of the page at the zoom, on a device of `dpi` dots per inch, and what
   // `draw` painted on it through a drawer of the fixture's settings and `state`.
-  QImage Picture(const CZoomRatio& zoom, const std::function<void(CScoreDrawer&)>& draw, const DrawEditState& state = {},
-                 bool printing = false, int dpi = 96) {
+  QImage Picture(const CZoomRatio& zoom, const std::function<void(CScoreDrawer&)>& draw,
+                 const DrawEditState& state = {}, bool printing = false, int dpi = 96) {
     QImage image(zoom.Scale(kLeft + kWidth + 200), zoom.Scale(kTop + 660), QImage::Format_RGB32);
     image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
     image.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));

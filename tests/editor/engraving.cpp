@@ -64,8 +64,8 @@ int Engraver::Chord(const ChordSpec& spec) {
   const int w = GlyphWidth(glyphs[0]), h = GlyphHeight(glyphs[0]);
   int highest = INT_MAX, lowest = INT_MIN, widest = 0;
   for (const NoteSpec& n : spec.notes) {
-    const int y = StepY(n.step) + (n.crossStaff & 0x10 ? m_crossDistance : 0) -
-                  (n.crossStaff & 0x20 ? m_gapAbove + kH : 0);
+    const int y =
+        StepY(n.step) + (n.crossStaff & 0x10 ? m_crossDistance : 0) - (n.crossStaff & 0x20 ? m_gapAbove + kH : 0);
     highest = std::min(highest, y);
     lowest = std::max(lowest, y);
     if (n.accidental) widest = std::max(widest, GlyphWidth(spec.grace ? 95 : 31) + kS / 4);
@@ -78,8 +78,7 @@ int Engraver::Chord(const ChordSpec& spec) {
     stemRect = Rect16(spec.x, beamed ? spec.beamTip : highest - length, spec.x + w + kUnit, lowest + h / 2);
   else
     stemRect = Rect16(spec.x, highest - h / 2, spec.x + w, beamed ? spec.beamTip : lowest + length);
-  const Rect16 columnRect(spec.x - widest, stemRect.top, stemRect.right + (spec.value >= 5 ? kS : 0),
-                          stemRect.bottom);
+  const Rect16 columnRect(spec.x - widest, stemRect.top, stemRect.right + (spec.value >= 5 ? kS : 0), stemRect.bottom);
   m_lastColumn = m_score.Append(m_row, spec.grace ? "grcn" : "vrte", columnRect);
   SetRecU8(At(m_lastColumn), 16, 1);
   const int stem = m_score.Append(m_row, "stem", stemRect);
@@ -129,7 +128,7 @@ int Engraver::Rest(int x, int value, int dots) {
   const int w = GlyphWidth(glyph[0]), h = GlyphHeight(glyph[0]);
   int top = (kH - h) / 2;
   if (glyph[0] == 44 || glyph[0] == 43) top = kS;  // hanging from the second line
-  if (glyph[0] == 45) top = 2 * kS - h;           // standing on the middle line
+  if (glyph[0] == 45) top = 2 * kS - h;            // standing on the middle line
   Rect16 r(x, top, x + w, top + h);
   if (value & 0x80) r = Rect16(x, -kS, x + w, kH);  // the count stands above the staff
   m_lastColumn = m_score.Append(m_row, "vrte", r);
@@ -140,8 +139,7 @@ int Engraver::Rest(int x, int value, int dots) {
   return stem;
 }
 
-std::vector<int> Engraver::BeamRun(std::vector<ChordSpec> chords, int levels, int tipFirst, int tipLast,
-                                   uint16_t id) {
+std::vector<int> Engraver::BeamRun(std::vector<ChordSpec> chords, int levels, int tipFirst, int tipLast, uint16_t id) {
   const int t = Extent(13), g = Extent(8);
   const bool up = chords.front().up;
   const int firstX = StemLineX(chords.front().x, up), lastX = StemLineX(chords.back().x, up);

@@ -18,19 +18,19 @@ constexpr int kSceneStaffHeight = 80;
 struct NoteSpec {
   NoteSpec(int s = 132, int a = 0, bool other = false, uint8_t cross = 0)
       : step(s), accidental(a), otherSide(other), crossStaff(cross) {}
-  int step = 132;            // 136 the top line, 128 the bottom line of a five-line staff
-  int accidental = 0;        // 0x80 sharp, 0xC0 double sharp, 0x20 flat, 0x30 double flat, 0x08 natural
-  bool otherSide = false;    // the head sits on the other side of the stem (a second)
-  uint8_t crossStaff = 0;    // 0x10 shown on the staff below, 0x20 on the staff above
+  int step = 132;          // 136 the top line, 128 the bottom line of a five-line staff
+  int accidental = 0;      // 0x80 sharp, 0xC0 double sharp, 0x20 flat, 0x30 double flat, 0x08 natural
+  bool otherSide = false;  // the head sits on the other side of the stem (a second)
+  uint8_t crossStaff = 0;  // 0x10 shown on the staff below, 0x20 on the staff above
   bool selected = false;
   // Records that belong right after the note (its ties), written by the scene.
   std::function<void()> after;
 };
 
 struct ChordSpec {
-  int x = 0;            // the heads' left edge
-  int value = 4;        // note value code 1 (2/1) ... 9 (1/128)
-  bool up = true;       // stem up on the right of the heads, else down on the left
+  int x = 0;       // the heads' left edge
+  int value = 4;   // note value code 1 (2/1) ... 9 (1/128)
+  bool up = true;  // stem up on the right of the heads, else down on the left
   std::vector<NoteSpec> notes;
   int dots = 0;
   bool grace = false;

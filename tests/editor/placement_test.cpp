@@ -16,10 +16,10 @@ class Placement : public DrawFixture {
     DrawFixture::SetUp();
     MakeStaves(1);
     Engraver e = Staff(0);
-    e.Chord(Note(100, 2, {131}));   // a whole note in a space
-    e.Chord(Note(300, 4, {130}));   // a quarter on a line, stem up
+    e.Chord(Note(100, 2, {131}));         // a whole note in a space
+    e.Chord(Note(300, 4, {130}));         // a quarter on a line, stem up
     e.Chord(Note(500, 4, {133}, false));  // stem down
-    e.Chord(Note(700, 3, {129}));   // a half note in a space
+    e.Chord(Note(700, 3, {129}));         // a half note in a space
   }
   static ChordSpec Note(int x, int value, NoteSpec note, bool up = true) {
     ChordSpec c;
@@ -36,8 +36,8 @@ class Placement : public DrawFixture {
     const int h = (GetSymbolExtentHeight(glyph) * g.m_nDevHeight + 50) / 100;
     const int stemX = up ? headsX + w : headsX;
     const int left = up ? stemX + g.m_nDevUnit - w : stemX;
-    const int centreY = ((kTopLineStep - step) >> 1) * g.m_nDevSpacing + (step & 1 ? g.m_nDevSpacing / 2 : 0) +
-                        g.m_nDevUnit / 2;
+    const int centreY =
+        ((kTopLineStep - step) >> 1) * g.m_nDevSpacing + (step & 1 ? g.m_nDevSpacing / 2 : 0) + g.m_nDevUnit / 2;
     return QRect(g.m_nDevLeft + left, g.m_nDevTop + centreY - h / 2, w, h);
   }
 };
@@ -54,10 +54,13 @@ TEST_F(Placement, LinesStemsAndHeadsLandOnTheGeometryAtEveryZoomAndResolution) {
     const CZoomRatio zoom(c.num, c.den);
     const CStaffGeometry g = Geometry(0, zoom);
     // Staff lines: drawn alone, each line's ink is the row the geometry names.
-    const QImage lines = Picture(zoom, [&](CScoreDrawer& d) {
-      ASSERT_TRUE(score.Enter(1, 0, 0, 0));
-      ASSERT_TRUE(d.DrawStaffLines(1, zoom, 0, false, false, 0, 0));
-    }, {}, false, c.dpi);
+    const QImage lines = Picture(
+        zoom,
+        [&](CScoreDrawer& d) {
+          ASSERT_TRUE(score.Enter(1, 0, 0, 0));
+          ASSERT_TRUE(d.DrawStaffLines(1, zoom, 0, false, false, 0, 0));
+        },
+        {}, false, c.dpi);
     for (int line = 0; line < 5; ++line) {
       const int y = g.m_nDevTop + line * g.m_nDevSpacing;
       for (int x : {g.m_nDevLeft + 1, g.m_nDevLeft + g.m_nDevWidth / 2, g.m_nDevLeft + g.m_nDevWidth - 2}) {
@@ -77,7 +80,8 @@ TEST_F(Placement, LinesStemsAndHeadsLandOnTheGeometryAtEveryZoomAndResolution) {
       const QRect expected = ExpectedHead(g, zoom.Scale(head.headsX), head.glyph, head.step, head.up);
       // The head's ink, away from its stem: the window is the expected box, grown by two pixels.
       QRect window = expected.adjusted(-2, -2, 2, 2);
-      if (head.glyph != 11) window = head.up ? window.adjusted(0, 0, -g.m_nDevUnit - 2, 0) : window.adjusted(g.m_nDevUnit + 2, 0, 0, 0);
+      if (head.glyph != 11)
+        window = head.up ? window.adjusted(0, 0, -g.m_nDevUnit - 2, 0) : window.adjusted(g.m_nDevUnit + 2, 0, 0, 0);
       const QRect ink = InkBox(notes, window);
       ASSERT_FALSE(ink.isNull());
       EXPECT_NEAR(ink.center().y(), expected.center().y(), 1.0);

@@ -35,10 +35,10 @@ struct GrandStaffScore {
     ok = score.ok() && score.SetStaves({0x100 | 0x200, 0x100 | 0x400}) && score.AddPage();
     for (int s = 0; ok && s < systems; ++s) {
       const int top = kFirstSystemTop + s * (kGrandStaffHeight + kSystemGap);
-      ok = score.AddSystem(0, Rect16(kSystemLeft, top, kSystemRight, top + kGrandStaffHeight),
-                           {{Rect16(kSystemLeft, top, kSystemRight, top + kSceneStaffHeight)},
-                            {Rect16(kSystemLeft, top + kSceneStaffHeight + kStaffGap, kSystemRight,
-                                    top + kGrandStaffHeight)}});
+      ok = score.AddSystem(
+          0, Rect16(kSystemLeft, top, kSystemRight, top + kGrandStaffHeight),
+          {{Rect16(kSystemLeft, top, kSystemRight, top + kSceneStaffHeight)},
+           {Rect16(kSystemLeft, top + kSceneStaffHeight + kStaffGap, kSystemRight, top + kGrandStaffHeight)}});
     }
   }
   // An engraver on row 1 for one staff of one system.
@@ -65,8 +65,9 @@ QImage Render(SceneScore& score, const CDrawSettings& settings, int marginTop = 
   for (int s = 0; s < systems; ++s) {
     Rect r;
     if (!GoToSystem(h, 1, s) || !score.context->GetSystemRect(1, &r)) return {};
-    all = s == 0 ? r : Rect{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
-                            std::max(all.bottom, r.bottom)};
+    all = s == 0 ? r
+                 : Rect{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                        std::max(all.bottom, r.bottom)};
   }
   const int left = kHalf.Scale(all.left) - 40, top = kHalf.Scale(all.top - marginTop);
   QImage image(kHalf.Scale(all.right) + 20 - left, kHalf.Scale(all.bottom + marginBottom) - top, QImage::Format_RGB32);
@@ -130,7 +131,7 @@ QImage DrawSignaturesScene() {
     lower.KeySignature(100, 2, 0, 0, 1, 7);
     lower.TimeSignature(320, 0, 4);
     lower.Barline(400, 129);
-    lower.KeySignature(430, 2, 1, 7, 16, 3);  // from flats to sharps: every flat cancelled
+    lower.KeySignature(430, 2, 1, 7, 16, 3);   // from flats to sharps: every flat cancelled
     lower.KeySignature(820, 2, 16, 3, 16, 1);  // three sharps to one: two naturals
     lower.Clef(1000, 4);
     lower.KeySignature(1090, 4, 0, 0, 1, 2);
@@ -273,7 +274,8 @@ QImage DrawBeamsScene() {
     // above with stems down, one beam in the gap between the staves.
     std::vector<ChordSpec> cross;
     for (int i = 0; i < 4; ++i) {
-      ChordSpec c = i % 2 == 0 ? Note(200 + i * 90, 5, true, {{133}}) : Note(200 + i * 90, 5, false, {{128, 0, false, 0x20}});
+      ChordSpec c =
+          i % 2 == 0 ? Note(200 + i * 90, 5, true, {{133}}) : Note(200 + i * 90, 5, false, {{128, 0, false, 0x20}});
       c.levelsLeft = i == 0 ? 0 : 1;
       c.levelsRight = i == 3 ? 0 : 1;
       cross.push_back(c);
@@ -374,7 +376,7 @@ QImage DrawMarksScene(Omit omit) {
     (void)chord;
     const int guch = g.score.Append(1, "guch", Rect16(720, -200, 860, -40));
     uint8_t* r = e.At(guch);
-    r[16] = 1;                   // C
+    r[16] = 1;                    // C
     std::memcpy(r + 18, "m", 2);  // minor
     std::memcpy(r + 22, "7", 2);
     r[38] = 0x65;  // six strings, five fret lines
@@ -460,14 +462,16 @@ QImage DrawPageScene() {
   for (int s = 0; s < 3; ++s) {
     const int top = 560 + s * 900;
     std::vector<StaffPlan> staves;
-    for (int t : staffTops) staves.push_back({Rect16(s == 0 ? left : 300, top + t, right, top + t + kSceneStaffHeight)});
+    for (int t : staffTops)
+      staves.push_back({Rect16(s == 0 ? left : 300, top + t, right, top + t + kSceneStaffHeight)});
     if (!score.AddSystem(0, Rect16(s == 0 ? left : 300, top, right, top + 660), staves)) return {};
   }
   for (int s = 0; s < 3; ++s)
     for (int t = 0; t < 4; ++t) {
       if (!score.Enter(1, 0, s, t)) return {};
       Engraver e(score, 1);
-      e.SetNeighbours(t < 3 ? staffTops[t + 1] - staffTops[t] : 0, t > 0 ? staffTops[t] - staffTops[t - 1] - kSceneStaffHeight : 0);
+      e.SetNeighbours(t < 3 ? staffTops[t + 1] - staffTops[t] : 0,
+                      t > 0 ? staffTops[t] - staffTops[t - 1] - kSceneStaffHeight : 0);
       e.Clef(20, t == 3 ? 2 : 1);
       if (s == 0) e.TimeSignature(110, 3, 4);
       for (int m = 0; m < 3; ++m) {
@@ -493,9 +497,12 @@ QImage DrawPageScene() {
 
 std::vector<NamedScene> ScoreScenes() {
   return {
-      {"signatures.png", [] { return DrawSignaturesScene(); }}, {"barlines.png", [] { return DrawBarlinesScene(); }},
-      {"notes.png", [] { return DrawNotesScene(); }},           {"beams.png", [] { return DrawBeamsScene(); }},
-      {"marks.png", [] { return DrawMarksScene(); }},           {"lyrics.png", [] { return DrawLyricsScene(); }},
+      {"signatures.png", [] { return DrawSignaturesScene(); }},
+      {"barlines.png", [] { return DrawBarlinesScene(); }},
+      {"notes.png", [] { return DrawNotesScene(); }},
+      {"beams.png", [] { return DrawBeamsScene(); }},
+      {"marks.png", [] { return DrawMarksScene(); }},
+      {"lyrics.png", [] { return DrawLyricsScene(); }},
       {"page.png", [] { return DrawPageScene(); }},
   };
 }

@@ -22,7 +22,8 @@ TEST(StaffGolden, SceneMatchesTheReviewedImage) {
   ASSERT_EQ(scene.size(), golden.size());
   const GoldenComparison c = CompareWithGolden(scene, golden);
   EXPECT_GT(c.ink, 500);  // the golden shows the scene, not a blank page
-  EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " pixels differ; run editor_goldens to look at the scene as drawn now";
+  EXPECT_TRUE(c.MatchesEverywhere()) << c.different
+                                     << " pixels differ; run editor_goldens to look at the scene as drawn now";
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(TempoMarkDrawing, MarksMatchTheReviewedImage) {
   ASSERT_EQ(scene.size(), golden.size());
   const GoldenComparison c = CompareWithGolden(scene, golden);
   EXPECT_GT(c.ink, 300);  // the golden shows the marks, not a blank image
-  EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " pixels differ; run editor_goldens to look at the marks as drawn now";
+  EXPECT_TRUE(c.MatchesEverywhere()) << c.different
+                                     << " pixels differ; run editor_goldens to look at the marks as drawn now";
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// The rules every record's drawing follows: which records are drawn at all, in which colour,
+// the curve records drawn only in some cases, and the step-drawing trace.
+
+#include <utility>
+#include <vector>
+
+#include "draw_fixture.h"
+#include "editor/palette_state.h"
+#include "platform/gfx/draw_context.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr ColorRef kMagenta = 0xFF00FF;
+constexpr ColorRef kGrey = 0xC0C0C0;
+
+class DrawRules : public DrawFixture {
+ protected:
+  void SetUp() override {
+    DrawFixture::SetUp();
+    MakeStaves(2);
+  }
+  static ChordSpec Quarter(int x, int step, bool up = true) {
+    ChordSpec c;
+    c.x = x;
+    c.up = up;
+    c.notes = {step};
+    return c;
+  }
+  CScoreDrawer Drawer(CDrawContext& dc, const DrawEditState& state = {}) {
+    return CScoreDrawer(*score.context, dc, state, settings);
+  }
+};
+
+TEST_F(DrawRules, HiddenRecordsShowOnlyWhenSelectedOrInHiddenSymbolsModeAndNeverOnPaper) {
+  struct Case {
+    uint8_t flags;
+    bool printing;
+    uint32_t mode;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {0, false, 0, true},                                                 // an ordinary record
+      {kRecordHidden, false, 0, false},                                    // hidden
+      {kRecordHidden | kRecordSelected, false, 0, true},                   // hidden but selected
+      {kRecordHidden, false, kModeHiddenSymbols, true},                    // Hidden Symbols mode
+      {kRecordHidden | kRecordSelected, true, kModeHiddenSymbols, false},  // never printed
+      {kRecordSelected, true, 0, true},
+  };
+  QImage image(4, 4, QImage::Format_RGB32);
+  QPainter painter(&image);
+  for (const Case& c : cases) {
+    CDrawContext dc(&painter, c.printing);
+    DrawEditState state;
+    state.paletteMode = c.mode;
+    EXPECT_EQ(Drawer(dc, state).IsRecordVisible(c.flags), c.drawn)
+        << "flags " << int(c.flags) << " printing " << c.printing << " mode " << c.mode;
+  }
+  // And as drawn: a hidden, selected note leaves no ink on a printer's page.
+  ChordSpec c = Quarter(100, 131);
+  c.hidden = c.selected = true;
+  Staff(0).Chord(c);
+  DrawEditState hiddenMode;
+  hiddenMode.paletteMode = kModeHiddenSymbols;
+  EXPECT_GT(InkCount(Records(0, CZoomRatio(1, 2), hiddenMode, false)), 20);
+  EXPECT_EQ(InkCount(Records(0, CZoomRatio(1, 2), hiddenMode, true)), 0);
+}
+
+TEST_F(DrawRules, ColourRulesOverrideEachOtherInTheirOrder) {
+  Engraver upper = Staff(0);
+  const int stem = upper.Chord(Quarter(100, 131));
+  SetRecU8(score.At(1, stem), 19, 4);  // voice 4
+  QImage image(4, 4, QImage::Format_RGB32);
+  QPainter painter(&image);
+  CDrawContext dc(&painter);
+  const CZoomRatio one;
+  const CStaffGeometry upperStaff = Geometry(0, one);
+  ASSERT_TRUE(score.Enter(1, 0, 0, 0));
+  settings.m_aVoice[0] = 0x0000FF;
+  settings.m_aVoice[1] = 0x00FF00;
+  settings.m_crNoVoice = 0x123456;
+  settings.m_crPrint = 0x777777;
+  // By voice: voices 0 and 4 share a colour; voice -1 has its own.
+  settings.m_dwViewOptions = 1;
+  EXPECT_EQ(Drawer(dc).GetVoiceColour(1, 4, 0, -1), Drawer(dc).GetVoiceColour(1, 0, 0, -1));
+  EXPECT_EQ(Drawer(dc).GetVoiceColour(1, -1, 0, -1), 0x123456u);
+  EXPECT_EQ(Drawer(dc).GetStemColour(1, Record(stem), upperStaff), 0x0000FFu);
+  // Selected: magenta even under a scheme; the print colour of the controller display wins.
+  Record(stem)->m_bFlags |= kRecordSelected;
+  EXPECT_EQ(Drawer(dc).GetStemColour(1, Record(stem), upperStaff), kMagenta);
+  settings.m_nController = 2;
+  EXPECT_EQ(Drawer(dc).GetStemColour(1, Record(stem), upperStaff), 0x777777u);
+  settings.m_nController = 0;
+  Record(stem)->m_bFlags &= uint8_t(~kRecordSelected);
+  // Show Active Staff: every staff but row 0's is grey.
+  settings.m_dwViewOptions = kViewGreyOtherStaves;
+  ASSERT_TRUE(score.Enter(0, 0, 0, 1));
+  EXPECT_EQ(Drawer(dc).GetStemColour(1, Record(stem), Geometry(0, one)), kGrey);
+  ASSERT_TRUE(score.Enter(0, 0, 0, 0));
+  EXPECT_EQ(Drawer(dc).GetStemColour(1, Record(stem), Geometry(0, one)), settings.m_crDefault);
+  // Row 3, the row of copies, always draws in the default colour.
+  ASSERT_TRUE(score.Enter(3, 0, 0, 0));
+  Record(stem)->m_bFlags |= kRecordSelected;
+  EXPECT_EQ(Drawer(dc).GetStemColour(3, Record(stem), Geometry(0, one)), settings.m_crDefault);
+}
+
+TEST_F(DrawRules, ATieEndDrawsOnlyWithItsCurveAndASlurEndOnlyWithLayoutFrames) {
+  Engraver e = Staff(0);
+  const int tie = e.Tie(Engraver::NotePoint(100, 131, false), Engraver::NotePoint(300, 131, false), false);
+  // The record becomes a tie's end record, which carries no curve of its own until bit 0 of
+  // its byte 18 says so.
+  std::memcpy(score.At(1, tie), "tie-", 4);
+  EXPECT_EQ(InkCount(Records(0)), 0);
+  SetRecU8(score.At(1, tie), 18, 1);
+  EXPECT_GT(InkCount(Records(0)), 20);
+
+  Engraver lower = Staff(1);
+  const int slur = lower.Slur(Engraver::NotePoint(100, 131, true), Engraver::NotePoint(300, 131, true), true, 5);
+  std::memcpy(score.At(1, slur), "slu-", 4);  // only the end record is left
+  EXPECT_EQ(InkCount(Records(1)), 0);
+  settings.m_dwViewOptions = kViewFrames;
+  const QImage framed = Records(1);
+  int red = 0;
+  for (int y = 0; y < framed.height(); ++y)
+    for (int x = 0; x < framed.width(); ++x) red += framed.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GT(red, 3) << "the dotted connector";
+}
+
+class RecordingTrace final : public IStepDrawingTrace {
+ public:
+  bool RecordDrawn(int offset, uint32_t tag, const Rect&) override {
+    drawn.emplace_back(offset, tag);
+    return int(drawn.size()) < stopAfter;
+  }
+  std::vector<std::pair<int, uint32_t>> drawn;
+  int stopAfter = 1000;
+};
+
+TEST_F(DrawRules, StepDrawingReportsEachRecordDrawnInPassOrderAndCanBeStopped) {
+  Engraver e = Staff(0);
+  const int clef = e.Clef(20, 1);
+  std::vector<ChordSpec> beamed = {Quarter(200, 131), Quarter(300, 132)};
+  beamed[0].value = beamed[1].value = 5;
+  beamed[0].levelsRight = beamed[1].levelsLeft = 1;
+  const std::vector<int> stems = e.BeamRun(beamed, 1, -40, -40, 3);
+  const int barline = e.Barline(400, 129);
+  RecordingTrace trace;
+  DrawEditState state;
+  state.traceSteps = true;
+  state.trace = &trace;
+  Records(0, CZoomRatio(1, 2), state);
+  const int beam = stems[0] + 36;
+  const int firstColumn = stems[0] - 24, secondColumn = stems[1] - 24;
+  const std::vector<std::pair<int, uint32_t>> expected = {
+      {beam, MakeTag("beam")},          // pass 1: beams under everything
+      {clef, MakeTag("clef")},          // pass 2: the symbols in stored order
+      {firstColumn, MakeTag("vrte")},   //
+      {secondColumn, MakeTag("vrte")},  //
+      {barline, MakeTag("barl")},       //
+  };
+  EXPECT_EQ(trace.drawn, expected);
+  // A trace that answers "stop" after the second record hears of no more in this paint.
+  RecordingTrace stopping;
+  stopping.stopAfter = 2;
+  state.trace = &stopping;
+  Records(0, CZoomRatio(1, 2), state);
+  EXPECT_EQ(stopping.drawn.size(), 2u);
+  // Without the flag nothing is reported.
+  RecordingTrace silent;
+  state.traceSteps = false;
+  state.trace = &silent;
+  Records(0, CZoomRatio(1, 2), state);
+  EXPECT_TRUE(silent.drawn.empty());
+}
+
+}  // namespace
+}  // namespace vuvoze::test
