@@ -24,12 +24,9 @@ int CScoreDrawer::DrawTieOrSlur(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
   if (r->m_nLength < kCurveRecordBytes) return 1;
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (!Cull(s, r, &device, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 0, &colour, &device)) return 1;
   Rect a = ReadRect(r, kFirstCurveRect), b = ReadRect(r, kSecondCurveRect);
   g.ScaleRect(a);
   g.ScaleRect(b);

@@ -146,6 +146,16 @@ bool CScoreDrawer::Cull(const StaffDraw& s, const SymbolRecord* record, Rect* de
   return m_dc.RectVisible(*device);
 }
 
+bool CScoreDrawer::Begin(const StaffDraw& s, const SymbolRecord* record, int minLength, ColorRef* colour,
+                         Rect* device) {
+  int anchor = 0;
+  if (record->m_nLength < minLength || !Cull(s, record, device, &anchor)) return false;
+  *colour = GetRecordColour(s.row, record, *s.g);
+  m_dc.SetTextColor(ColorFromRef(*colour));
+  DrawLayoutFrame(m_dc, *device, anchor, m_settings.m_dwViewOptions);
+  return true;
+}
+
 void CScoreDrawer::StepDrawn(const StaffDraw& s, int offset) {
   if (!m_state.traceSteps) return;
   Rect r;

@@ -131,11 +131,9 @@ std::vector<int> CaretGroup(const CScoreDrawer::StaffDraw& s, int begin) {
 int CScoreDrawer::DrawClef(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (!Cull(s, r, &device, &anchor)) return 1;
-  m_dc.SetTextColor(ColorFromRef(GetRecordColour(s.row, r, g)));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 0, &colour, &device)) return 1;
   const int code = RecU8(r, kClefCodeByte);
   int32_t glyph = 0, percent = 0;
   bool small = false;
@@ -165,11 +163,9 @@ int CScoreDrawer::DrawClef(const StaffDraw& s, int offset) {
 int CScoreDrawer::DrawKeySignature(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (r->m_nLength < 23 || !Cull(s, r, &device, &anchor)) return 1;
-  m_dc.SetTextColor(ColorFromRef(GetRecordColour(s.row, r, g)));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 23, &colour, &device)) return 1;
   const int row = KeyRowOf(RecU8(r, 22));
   const int previousKind = RecU8(r, 18), previousCount = std::min<int>(RecU8(r, 19), 7);
   const int newKind = RecU8(r, 20), newCount = std::min<int>(RecU8(r, 21), 7);
@@ -198,11 +194,9 @@ int CScoreDrawer::DrawKeySignature(const StaffDraw& s, int offset) {
 int CScoreDrawer::DrawTimeSignature(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (r->m_nLength < 20 || !Cull(s, r, &device, &anchor)) return 1;
-  m_dc.SetTextColor(ColorFromRef(GetRecordColour(s.row, r, g)));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 20, &colour, &device)) return 1;
   const int numerator = RecU8(r, 18), denominator = RecU8(r, 19);
   const int height = g.m_nDevHeight;
   if (numerator == 0) {
@@ -354,12 +348,9 @@ void DrawSymbolAt(CDrawContext& dc, const CScoreDrawer::StaffDraw& s, int x, int
 
 int CScoreDrawer::DrawRepeatMark(const StaffDraw& s, int offset) {
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (!Cull(s, r, &device, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, *s.g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 0, &colour, &device)) return 1;
   const int subtype = RecU8(r, 16);
   const PaletteSymbol* entry = FindInTable(g_RepeatSymbols, r->m_dwTag, subtype);
   if (!entry) return 1;
@@ -373,12 +364,9 @@ int CScoreDrawer::DrawRepeatMark(const StaffDraw& s, int offset) {
 
 int CScoreDrawer::DrawTempoWord(const StaffDraw& s, int offset) {
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (!Cull(s, r, &device, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, *s.g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 0, &colour, &device)) return 1;
   int32_t symbol[kMaxLookupColumns] = {};
   LookupSymbolColumn(RecU8(r, 16), TempoTextLookup, symbol);
   const Point p = RecordPoint(*s.g, r);
@@ -388,12 +376,9 @@ int CScoreDrawer::DrawTempoWord(const StaffDraw& s, int offset) {
 
 int CScoreDrawer::DrawDynamic(const StaffDraw& s, int offset) {
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (!Cull(s, r, &device, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, *s.g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 0, &colour, &device)) return 1;
   const PaletteSymbol* entry = FindInTable(g_DynamicSymbols, r->m_dwTag, RecU8(r, 16));
   if (!entry) return 1;
   const Point p = RecordPoint(*s.g, r);
@@ -461,12 +446,9 @@ int CScoreDrawer::DrawTextMark(const StaffDraw& s, int offset) {
 int CScoreDrawer::DrawTrill(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (r->m_nLength < 19 || !Cull(s, r, &device, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 19, &colour, &device)) return 1;
   int32_t glyph[kMaxLookupColumns] = {};
   LookupSymbolColumn(RecU8(r, 18), TrillGlyphLookup, glyph);
   const Point p = RecordPoint(g, r);
@@ -488,12 +470,9 @@ int CScoreDrawer::DrawTrill(const StaffDraw& s, int offset) {
 
 int CScoreDrawer::DrawHairpin(const StaffDraw& s, int offset) {
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect d;
-  int anchor = 0;
-  if (r->m_nLength < 19 || !Cull(s, r, &d, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, *s.g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, d, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 19, &colour, &d)) return 1;
   CPenSelector pen(m_dc, Qt::SolidLine, 0, ColorFromRef(colour));
   const int middle = (d.top + d.bottom) / 2;
   const bool crescendo = RecU8(r, 18) == 1;
@@ -512,12 +491,9 @@ int CScoreDrawer::DrawHairpin(const StaffDraw& s, int offset) {
 int CScoreDrawer::DrawChordSymbol(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (r->m_nLength < kGuitarChordBytes || !Cull(s, r, &device, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, kGuitarChordBytes, &colour, &device)) return 1;
   Rect box;
   r->m_rcBounds.ToRect(&box);
   g.ScaleRect(box);
@@ -627,12 +603,9 @@ int CScoreDrawer::DrawArpeggio(const StaffDraw& s, int offset) {
 int CScoreDrawer::DrawTuplet(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect d;
-  int anchor = 0;
-  if (r->m_nLength < kTupletPlaceByte + 1 || !Cull(s, r, &d, &anchor)) return 1;
-  const ColorRef colour = GetRecordColour(s.row, r, g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, d, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, kTupletPlaceByte + 1, &colour, &d)) return 1;
   const int count = RecU8(r, kTupletCount), inTimeOf = RecU8(r, kTupletInTimeOf);
   const QString text = (m_settings.m_dwViewOptions & kViewTupletRatios) || IsCustomTuplet(r)
                            ? QStringLiteral("%1:%2").arg(count).arg(inTimeOf)
@@ -705,12 +678,9 @@ int CScoreDrawer::DrawTuplet(const StaffDraw& s, int offset) {
 int CScoreDrawer::DrawTempoMark(const StaffDraw& s, int offset) {
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* r = s.At(offset);
+  ColorRef colour = 0;
   Rect device;
-  int anchor = 0;
-  if (!Cull(s, r, &device, &anchor)) return 0;
-  const ColorRef colour = GetRecordColour(s.row, r, g);
-  m_dc.SetTextColor(ColorFromRef(colour));
-  DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
+  if (!Begin(s, r, 0, &colour, &device)) return 0;
   Rect box;
   r->m_rcBounds.ToRect(&box);
   g.ScaleRect(box);

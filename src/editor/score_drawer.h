@@ -169,6 +169,10 @@ class CScoreDrawer {
   void StepDrawn(const StaffDraw& s, int offset);
   // The device rectangle of a record; false (nothing to draw) when it is not visible.
   bool Cull(const StaffDraw& s, const SymbolRecord* record, Rect* device, int* anchor);
+  // What most routines begin with: false (nothing to draw) for a record shorter than
+  // minLength or not visible; else its colour becomes the text colour and its layout frame is
+  // drawn.
+  bool Begin(const StaffDraw& s, const SymbolRecord* record, int minLength, ColorRef* colour, Rect* device);
   // The text font of font index `index` at the staff's spacing, in `colour`.
   void DrawNumberText(int fontIndex, int size, ColorRef colour, int x, int y, const QString& text);
   // Edit handles: two 6 x 6 squares at the ends of a line.
