@@ -295,8 +295,11 @@ void CMidiSong::ApplyFileDivision() {
   doc->m_bAbsoluteTime = (division & 0x8000) != 0;
   if (!doc->m_bAbsoluteTime) {
     uint32_t whole = uint32_t(division & 0x7FFF) * 4;
-    doc->SetTicksPerWhole(whole ? whole : kDefaultTicksPerWhole);
-    doc->SetTicksPerSecond(kDefaultTicksPerSecond);
+    if (!whole) whole = kDefaultTicksPerWhole;
+    doc->SetTicksPerWhole(whole);
+    // A file plays at 120 quarters a minute until its first tempo event: a whole note lasts
+    // two seconds, whatever the file's resolution.
+    doc->SetTicksPerSecond(std::max<uint32_t>(1, whole / 2));
     doc->m_nSmpteFrames = 0;
     return;
   }

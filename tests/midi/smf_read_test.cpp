@@ -140,11 +140,12 @@ TEST_F(SmfRead, TimeBaseIsTheDivisionTimesFourAndReachesTheTimingLibrary) {
   ASSERT_EQ(Load(Cat({HeaderChunk(1, 1, 480), TrackChunk(EndOfTrack())})), 1);
   EXPECT_FALSE(m_doc->m_bAbsoluteTime);
   EXPECT_EQ(m_doc->m_nTicksPerWhole[0], 1920u);
-  EXPECT_EQ(m_doc->m_nTicksPerSecond[1], 192u);
+  // No tempo event: 120 quarters a minute, 960 ticks a second at this resolution.
+  EXPECT_EQ(m_doc->m_nTicksPerSecond[1], 960u);
   // Private commands: ticks per whole note (0x88) and ticks per second (0x87), value in bits 8-23.
   EXPECT_NE(std::find(m_hooks.messages.begin(), m_hooks.messages.end(), 0x88000000u | 1920u << 8),
             m_hooks.messages.end());
-  EXPECT_NE(std::find(m_hooks.messages.begin(), m_hooks.messages.end(), 0x87000000u | 192u << 8),
+  EXPECT_NE(std::find(m_hooks.messages.begin(), m_hooks.messages.end(), 0x87000000u | 960u << 8),
             m_hooks.messages.end());
 }
 

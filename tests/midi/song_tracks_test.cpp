@@ -166,9 +166,9 @@ TEST_F(SongTracks, DivisionAndTimeBaseTranslateBothWays) {
     bool absolute;
     uint32_t perWhole, perSecond;
     uint8_t frames;
-  } cases[] = {{96, false, 384, 192, 0},        {480, false, 1920, 192, 0},
-               {0x7FFF, false, 131068, 192, 0},  // beyond 16 bits of ticks per whole note
-               {0, false, 384, 192, 0},         {0xE728, true, 384, 1000, 25},
+  } cases[] = {{96, false, 384, 192, 0},          {480, false, 1920, 960, 0},
+               {0x7FFF, false, 131068, 65534, 0},  // beyond 16 bits of ticks per whole note
+               {0, false, 384, 192, 0},           {0xE728, true, 384, 1000, 25},
                {0xE200, true, 384, 192, 30}};
   for (const Case& c : cases) {
     Song().m_Header.m_wDivision = c.division;

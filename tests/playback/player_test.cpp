@@ -19,6 +19,7 @@ struct TempoCase {
   const char* name;
   std::vector<FileEvent> conductor;  // tempo events of track 0
   std::vector<int64_t> onsets;       // milliseconds
+  uint16_t quarter = kQuarter;       // the file's ticks a quarter
 };
 
 TEST_F(Playing, NoteOnsFollowTheTempoToTheMillisecond) {
@@ -28,11 +29,14 @@ TEST_F(Playing, NoteOnsFollowTheTempoToTheMillisecond) {
       {"60 doubles the spacing", {Tempo(0, k60)}, {0, 1000, 2000, 3000}},
       {"60 from the third quarter", {Tempo(0, k120), Tempo(2 * kQuarter, k60)}, {0, 500, 1000, 2000}},
       {"back to 120 after one slow quarter", {Tempo(0, k60), Tempo(kQuarter, k120)}, {0, 1000, 1500, 2000}},
+      // The resolution of the file does not change the default tempo.
+      {"no tempo event at 480 ticks a quarter is 120", {}, {0, 500, 1000, 1500}, 480},
+      {"60 at 480 ticks a quarter", {Tempo(0, k60)}, {0, 1000, 2000, 3000}, 480},
   };
   for (const TempoCase& c : cases) {
     SCOPED_TRACE(c.name);
     m_log.Clear();
-    Load(SmfFile({c.conductor, Notes({60, 62, 64, 65}, kQuarter)}));
+    Load(SmfFile({c.conductor, Notes({60, 62, 64, 65}, c.quarter)}, c.quarter));
     m_doc->m_nPlayTime = kNoTime;
     int64_t start = NowMs();
     ASSERT_EQ(Play(), 1);
