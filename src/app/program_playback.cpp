@@ -1,5 +1,8 @@
 #include "app/program_playback.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
@@ -7,22 +10,25 @@
 #include "platform/core/messages.h"
 #include "platform/core/resources.h"
 #include "playback/sequence_playback.h"
+#include "playback/step_keyboard_wnd.h"
 
 namespace vuvoze {
 namespace {
 
 constexpr uint32_t kIdsSilentPlayback = 24679;  // "Playing silently: %1."
-constexpr uint32_t kAppThruBit = 0x400;
+constexpr uint32_t kAppStepWindowBit = 0x80;
 
 }  // namespace
 
 CProgramPlayback::CProgramPlayback(CTimingLibrary& timing) : m_timing(timing), m_system(timing) {
   m_timing.SetNotice(this);
+  m_system.SetStepTimeWindowHost(this);
   m_system.Inputs().SetMidiThru(IsMidiThruOn());
   m_system.Settings().thru = IsMidiThruOn();
 }
 
 CProgramPlayback::~CProgramPlayback() {
+  m_system.SetStepTimeWindowHost(nullptr);
   m_timing.SetNotice(nullptr);
   m_timing.ForgetListener(this);
 }
@@ -36,12 +42,12 @@ void CProgramPlayback::AttachTo(CMidDoc& doc) { CSequencePlayback::Attach(doc, m
 
 void CProgramPlayback::SetMidiThru(bool on) {
   uint32_t bits = g_AppSettings.Dword(kAppShowBits);
-  g_AppSettings.SetDword(kAppShowBits, on ? bits | kAppThruBit : bits & ~kAppThruBit);
+  g_AppSettings.SetDword(kAppShowBits, on ? bits | kAppMidiThru : bits & ~kAppMidiThru);
   m_system.Inputs().SetMidiThru(on);
   m_system.Settings().thru = on;
 }
 
-bool CProgramPlayback::IsMidiThruOn() const { return (g_AppSettings.Dword(kAppShowBits) & kAppThruBit) != 0; }
+bool CProgramPlayback::IsMidiThruOn() const { return (g_AppSettings.Dword(kAppShowBits) & kAppMidiThru) != 0; }
 
 void CProgramPlayback::OnTimingMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   // As Qt events through the frame, so that a handler never runs inside another.
@@ -56,6 +62,27 @@ void CProgramPlayback::OnSilentPlayback(const std::string& reason) {
   ++m_nSilentNotes;
   if (m_pFrame && m_pFrame->MainStatusBar())
     m_pFrame->MainStatusBar()->SetPaneText(0, QString::fromStdString(m_silentNote));
+}
+
+std::unique_ptr<IStepTimeWindow> CProgramPlayback::CreateStepTimeWindow() {
+  if (!(g_AppSettings.Dword(kAppShowBits) & kAppStepWindowBit)) return nullptr;
+  auto* window = new CStepKeyboardWnd(m_pFrame);
+  window->adjustSize();
+  QRect client;
+  if (m_pFrame) {
+    QWidget* area = m_pFrame->centralWidget() ? m_pFrame->centralWidget() : m_pFrame;
+    client = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+  }
+  QScreen* screen = m_pFrame && m_pFrame->screen() ? m_pFrame->screen() : QGuiApplication::primaryScreen();
+  QRect work = screen ? screen->availableGeometry() : QRect();
+  if (!client.isValid()) client = work;
+  window->move(StepKeyboardPlace(client, window->size(), work));
+  window->show();
+  return std::make_unique<CStepKeyboardHandle>(window);
+}
+
+void CProgramPlayback::SilenceStepTimeWindow() {
+  g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) & ~kAppStepWindowBit);
 }
 
 }  // namespace vuvoze

@@ -15,7 +15,7 @@ namespace vuvoze {
 class CMainFrame;
 class CMidDoc;
 
-class CProgramPlayback final : public ITimingListener, public ITimingNotice {
+class CProgramPlayback final : public ITimingListener, public ITimingNotice, public IStepTimeWindowHost {
  public:
   explicit CProgramPlayback(CTimingLibrary& timing);
   ~CProgramPlayback() override;
@@ -32,6 +32,10 @@ class CProgramPlayback final : public ITimingListener, public ITimingNotice {
 
   void OnTimingMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   void OnSilentPlayback(const std::string& reason) override;
+  // The step-time keypad window, shown while bit 0x80 of the Application settings' first
+  // word is set; its check box clears the bit.
+  std::unique_ptr<IStepTimeWindow> CreateStepTimeWindow() override;
+  void SilenceStepTimeWindow() override;
   // What the status bar was told, and how many times (tests).
   const std::string& SilentNote() const { return m_silentNote; }
   int SilentNotes() const { return m_nSilentNotes; }

@@ -7,6 +7,7 @@
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "midi/services.h"
 #include "midi/smf_format.h"
 #include "midi/undo_list.h"
 #include "midi/update_hint.h"
@@ -14,6 +15,7 @@
 #include "platform/timing/timing_library.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
+#include "playback/step_time_window.h"
 
 namespace vuvoze {
 namespace {
@@ -31,6 +33,41 @@ CMidiRecorder::CMidiRecorder(CSequencePlayback& owner)
 
 CMidiRecorder::~CMidiRecorder() {
   if (m_hInBuffer) Timing().FreeCircularBuffer(m_hInBuffer);
+}
+
+// ---- the step-time keypad window ----
+
+void CMidiRecorder::SetStepTimeRecord(bool on) {
+  if (on == m_bStepTime) return;
+  if (on)
+    OpenStepTimeWindow();
+  else
+    CloseStepTimeWindow();
+  m_bStepTime = on;
+}
+
+void CMidiRecorder::OpenStepTimeWindow() {
+  m_pStepWnd.reset();
+  if (IStepTimeWindowHost* host = m_owner.System().StepTimeWindowHost()) m_pStepWnd = host->CreateStepTimeWindow();
+  if (m_pStepWnd && m_nStepTime >= 0) ShowStepPosition();
+}
+
+void CMidiRecorder::CloseStepTimeWindow() {
+  if (!m_pStepWnd) return;
+  bool silenced = m_pStepWnd->IsSilenced();
+  m_pStepWnd.reset();
+  if (silenced)
+    if (IStepTimeWindowHost* host = m_owner.System().StepTimeWindowHost()) host->SilenceStepTimeWindow();
+}
+
+void CMidiRecorder::ForwardStepKey(int command, bool ctrl, bool down) {
+  if (command < kStepCommandFirst || command > kStepCommandLast) return;
+  if (m_pStepWnd && m_pStepWnd->IsVisible()) m_pStepWnd->LightKey(command, ctrl, down);
+}
+
+void CMidiRecorder::ShowStepPosition() {
+  m_owner.ShowPosition(m_nStepTime);
+  if (m_pStepWnd) m_pStepWnd->ShowPlayPosition(Doc().FormatTime(m_nStepTime, kTimeFormatMeasureBeatTick));
 }
 
 CMidDoc& CMidiRecorder::Doc() const { return m_owner.Doc(); }
@@ -88,7 +125,10 @@ bool CMidiRecorder::StartRecord(const RecordTarget* target, CMidiSong* song, int
   // The start without the count-in: input before it is not recorded.
   m_nRecordStart =
       doc.m_nPlayTime != kNoTime ? doc.m_nPlayTime : (doc.m_nSelStart != kNoTime ? std::max(doc.m_nSelStart, 0) : 0);
-  if (stepTime) m_nStepTime = doc.SnapTime(m_nRecordStart);
+  if (stepTime) {
+    m_nStepTime = doc.SnapTime(m_nRecordStart);
+    ShowStepPosition();
+  }
   if (!stepTime) m_bUndoOpen = Doc().BeginUndoGroup() != 0;
   m_hInBuffer = timing.AllocCircularBuffer(kInputRecords);
   if (!m_hInBuffer) return false;
@@ -193,7 +233,7 @@ void CMidiRecorder::SetStepPosition(int32_t time) {
   CMidDoc& doc = Doc();
   if (m_bStepTime && IsRunning()) {
     m_nStepTime = doc.SnapTime(time);
-    m_owner.ShowPosition(m_nStepTime);
+    ShowStepPosition();
     return;
   }
   if (!m_hInBuffer || time < 0 || (doc.m_nSelEnd != kNoTime && doc.m_nSelEnd > doc.m_nSelStart && time > doc.m_nSelEnd))
@@ -267,7 +307,7 @@ void CMidiRecorder::TakeNote(CMidiTrack& track, uint8_t status, uint8_t channel,
     if (m_bStepTime) {
       time += StepLength();
       if (m_nHeldCount == 1) m_nStepTime = time;
-      m_owner.ShowPosition(m_nStepTime);
+      ShowStepPosition();
     }
     if (auto* on = static_cast<CMidiNote*>(FindEventById(heldId)); on && on->GetNoteOff()) {
       CMidiEvent* off = on->GetNoteOff();

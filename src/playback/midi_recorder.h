@@ -10,6 +10,7 @@
 // The whole recording is one undo group.
 
 #include <cstdint>
+#include <memory>
 
 #include "midi/midi_object.h"
 #include "platform/timing/timing_types.h"
@@ -22,6 +23,7 @@ class CMidiTrack;
 class CSequencePlayback;
 class CTimingLibrary;
 class IDocumentObserver;
+class IStepTimeWindow;
 
 // Where input is recorded: a track, the voice (channel slot, 0-15) the view shows, and the
 // view that shows it (null for none).
@@ -60,7 +62,14 @@ class CMidiRecorder : public CMidiObject {
   // Sends the library the key of the target's voice, so that input echoes there; false when
   // there is no target track.
   bool RouteInputToCurrentTrack();
-  void SetStepTimeRecord(bool on) { m_bStepTime = on; }
+  // Switches step-time recording on or off, opening or closing the keypad window with it.
+  void SetStepTimeRecord(bool on);
+  // Opens the keypad window afresh (unless the user silenced it); closes it.
+  void OpenStepTimeWindow();
+  void CloseStepTimeWindow();
+  // A key of a step-time command (310-327) went down or up: the visible window lights it.
+  void ForwardStepKey(int command, bool ctrl, bool down);
+  IStepTimeWindow* StepTimeWindow() const { return m_pStepWnd.get(); }
   // Recording and not paused.
   bool IsRunning() const { return m_hInBuffer != 0 && !m_bPaused; }
 
@@ -111,11 +120,14 @@ class CMidiRecorder : public CMidiObject {
   // Ends every held note at time.
   void CloseHeldNotes(int32_t time);
   void Notify();
+  // Shows the step position in the sequence's views and in the keypad window.
+  void ShowStepPosition();
 
   // The note-on event of each held note: its identity, per input channel and key.
   uint32_t m_aHeldId[16][128] = {};
   bool m_bUndoOpen = false;
   bool m_bStepGroupOpen = false;
+  std::unique_ptr<IStepTimeWindow> m_pStepWnd;
   CSequencePlayback& m_owner;
 };
 

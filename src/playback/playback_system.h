@@ -15,6 +15,7 @@
 
 #include "platform/timing/timing_types.h"
 #include "playback/midi_input.h"
+#include "playback/step_time_window.h"
 
 namespace vuvoze {
 
@@ -49,6 +50,10 @@ class CPlaybackSystem : public ITimingListener {
   ITimingListener* NotifyWindow() { return m_pNotifyWindow ? m_pNotifyWindow : this; }
   void SetNotifyWindow(ITimingListener* window) { m_pNotifyWindow = window; }
 
+  // Who makes the step-time keypad window (null: step time records without one).
+  IStepTimeWindowHost* StepTimeWindowHost() const { return m_pStepWindowHost; }
+  void SetStepTimeWindowHost(IStepTimeWindowHost* host) { m_pStepWindowHost = host; }
+
   // The sequence whose engines hold the timing library (null when none).
   CSequencePlayback* Active() const { return m_pActive; }
   void SetActive(CSequencePlayback* sequence) { m_pActive = sequence; }
@@ -72,6 +77,7 @@ class CPlaybackSystem : public ITimingListener {
   PlaybackSettings m_settings;
   CMidiInputs m_inputs;
   ITimingListener* m_pNotifyWindow = nullptr;
+  IStepTimeWindowHost* m_pStepWindowHost = nullptr;
   CSequencePlayback* m_pActive = nullptr;
   bool m_bInTimerMessage = false;
 };

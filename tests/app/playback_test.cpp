@@ -15,6 +15,7 @@
 #include "platform/gui/command.h"
 #include "playback/input_monitor_dlg.h"
 #include "playback/sequence_playback.h"
+#include "playback/step_keyboard_wnd.h"
 
 namespace vuvoze::test {
 namespace {
@@ -96,6 +97,57 @@ TEST_F(ProgramPlayback, TheMonitorKeepsTheLastSixteenLinesAndSwitchesThru) {
   monitor.Item<QCheckBox>(CMidiMonitorDlg::IDC_MONITOR_THRU)->setChecked(false);
   monitor.Item<QPushButton>(IDC_OK)->click();
   EXPECT_FALSE(playback.System().Inputs().IsMonitorOpen());
+  Stop();
+}
+
+TEST(StepKeyboardPlace, BottomRightOfTheClientAreaKeptInsideTheWorkArea) {
+  const QSize size(200, 150);
+  const QRect work(0, 0, 1920, 1040);
+  const struct {
+    const char* name;
+    QRect client;
+    QPoint at;
+  } cases[] = {
+      {"inside", QRect(100, 100, 1000, 800), QPoint(900, 750)},
+      {"client reaching past the right and the bottom", QRect(1000, 500, 1200, 900), QPoint(1720, 890)},
+      {"client smaller than the window, at the top left", QRect(-50, -40, 100, 100), QPoint(0, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StepKeyboardPlace(c.client, size, work), c.at) << c.name;
+}
+
+TEST_F(ProgramPlayback, TheStepTimeKeypadOpensInTheFrameLightsKeysAndItsCheckBoxSilencesIt) {
+  ASSERT_TRUE(Start());
+  g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) | 0x80);
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(TwoNotes().string()));
+  ASSERT_NE(doc, nullptr);
+  CMidiRecorder& recorder = CSequencePlayback::Of(*doc)->m_Recorder;
+  recorder.SetStepTimeRecord(true);
+  auto* handle = dynamic_cast<CStepKeyboardHandle*>(recorder.StepTimeWindow());
+  ASSERT_NE(handle, nullptr);
+  CStepKeyboardWnd* keypad = handle->Window();
+  ASSERT_NE(keypad, nullptr);
+  EXPECT_TRUE(keypad->isVisible());
+  EXPECT_EQ(keypad->parentWidget(), &Frame());
+
+  // A key lights while it is down; each duration and move has its key.
+  for (int command = kStepCommandFirst; command <= kStepCommandLast; ++command)
+    EXPECT_NE(keypad->KeyOf(command), nullptr) << command;
+  recorder.ForwardStepKey(318, false, true);
+  EXPECT_TRUE(keypad->IsLit(318));
+  EXPECT_FALSE(keypad->IsLit(319));
+  recorder.ForwardStepKey(318, false, false);
+  EXPECT_FALSE(keypad->IsLit(318));
+  handle->ShowPlayPosition("2:3:000");
+  EXPECT_EQ(keypad->PositionText(), "Step position: 2:3:000");
+
+  // Its check box ticked, the window closes for good: the show bit is cleared.
+  keypad->SilenceBox()->setChecked(true);
+  recorder.SetStepTimeRecord(false);
+  EXPECT_EQ(recorder.StepTimeWindow(), nullptr);
+  EXPECT_EQ(g_AppSettings.Dword(kAppShowBits) & 0x80, 0u);
+  recorder.SetStepTimeRecord(true);
+  EXPECT_EQ(recorder.StepTimeWindow(), nullptr);
+  recorder.SetStepTimeRecord(false);
   Stop();
 }
 

@@ -9,6 +9,7 @@
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "playback/playback_fixture.h"
+#include "playback/step_time_window.h"
 
 namespace vuvoze::test {
 namespace {
@@ -123,6 +124,83 @@ TEST_F(Recording, StepTimeAdvancesByChordAndClosesHeldKeysAtTheStepPosition) {
   const std::vector<Recorded> expected = {
       {0, 96, 60, 0}, {0, 96, 64, 0}, {96, 192, 67, 0}, {192, 288, 69, 0}, {192, 288, 72, 0}};
   EXPECT_EQ(Notes(), expected);
+}
+
+// A keypad window that keeps what it was shown, and a host that makes them.
+struct FakeKeypad : IStepTimeWindow {
+  bool visible = true, silenced = false;
+  std::vector<std::tuple<int, bool, bool>> keys;
+  std::vector<std::string> positions;
+  int* alive;
+  explicit FakeKeypad(int* count) : alive(count) { ++*alive; }
+  ~FakeKeypad() override { --*alive; }
+  bool IsVisible() const override { return visible; }
+  void LightKey(int command, bool ctrl, bool down) override { keys.emplace_back(command, ctrl, down); }
+  void ShowPlayPosition(const std::string& position) override { positions.push_back(position); }
+  bool IsSilenced() const override { return silenced; }
+};
+struct FakeKeypadHost : IStepTimeWindowHost {
+  bool shown = true;
+  int made = 0, alive = 0, silenced = 0;
+  std::unique_ptr<IStepTimeWindow> CreateStepTimeWindow() override {
+    if (!shown) return nullptr;
+    ++made;
+    return std::make_unique<FakeKeypad>(&alive);
+  }
+  void SilenceStepTimeWindow() override {
+    ++silenced;
+    shown = false;
+  }
+};
+
+TEST_F(Recording, TheKeypadWindowComesWithStepTimeLightsKeysShowsTheStepAndCanBeSilenced) {
+  FakeKeypadHost host;
+  m_system.SetStepTimeWindowHost(&host);
+  Recorder().SetStepTimeRecord(true);
+  Recorder().SetStepTimeRecord(true);  // unchanged: no second window
+  EXPECT_EQ(host.made, 1);
+  auto* keypad = static_cast<FakeKeypad*>(Recorder().StepTimeWindow());
+  ASSERT_NE(keypad, nullptr);
+
+  // Keys of step-time commands light; anything else, or a hidden window, gets nothing.
+  Recorder().ForwardStepKey(318, false, true);
+  Recorder().ForwardStepKey(326, true, false);
+  Recorder().ForwardStepKey(309, false, true);
+  Recorder().ForwardStepKey(328, false, true);
+  keypad->visible = false;
+  Recorder().ForwardStepKey(319, false, true);
+  keypad->visible = true;
+  const std::vector<std::tuple<int, bool, bool>> lit = {{318, false, true}, {326, true, false}};
+  EXPECT_EQ(keypad->keys, lit);
+
+  // The step position as it moves: the start, then one step on when the chord is released.
+  ASSERT_TRUE(Start(0, true));
+  Input(100, NoteOn(0, 60));
+  Input(200, NoteOn(0, 64));
+  Input(300, NoteOff(0, 60));
+  Input(400, NoteOff(0, 64));
+  Recorder().SetStepPosition(2 * 96);
+  Recorder().StopRecord(false);
+  ASSERT_GE(keypad->positions.size(), 3u);
+  EXPECT_EQ(keypad->positions.front(), "1:1:000");
+  EXPECT_NE(std::find(keypad->positions.begin(), keypad->positions.end(), "1:2:000"), keypad->positions.end());
+  EXPECT_EQ(keypad->positions.back(), "1:3:000");
+
+  // Closing without the box ticked keeps the window for next time; ticked, it is silenced.
+  Recorder().SetStepTimeRecord(false);
+  EXPECT_EQ(host.alive, 0);
+  EXPECT_EQ(host.silenced, 0);
+  Recorder().SetStepTimeRecord(true);
+  ASSERT_NE(Recorder().StepTimeWindow(), nullptr);
+  static_cast<FakeKeypad*>(Recorder().StepTimeWindow())->silenced = true;
+  Recorder().SetStepTimeRecord(false);
+  EXPECT_EQ(host.silenced, 1);
+  Recorder().SetStepTimeRecord(true);
+  EXPECT_EQ(Recorder().StepTimeWindow(), nullptr);
+  EXPECT_TRUE(Recorder().m_bStepTime) << "step time records without its window";
+  Recorder().ForwardStepKey(318, false, true);
+  EXPECT_EQ(host.made, 2);
+  m_system.SetStepTimeWindowHost(nullptr);
 }
 
 TEST_F(Recording, ThruEchoesOnTheRecordedVoicesChannelAndActiveSensingIsDropped) {
