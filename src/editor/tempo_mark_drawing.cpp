@@ -71,8 +71,9 @@ bool DrawTempoMarkRecord(CDrawContext& dc, const SymbolRecord* r, const Rect& re
   dc.SetBackground(opaque, background);
   bool drawn = false;
   {
-    CFontSelector music(dc, kMusicFontIndex, space, ColorFromRef(colour),
-                        opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    // The painter itself stays transparent: its own opaque mode would fill the music font's
+    // whole line, staff spaces below the mark; the context covers only the ink (SetBackground).
+    CFontSelector music(dc, kMusicFontIndex, space, ColorFromRef(colour), Qt::TransparentMode);
     dc.SetTextAlign(TextAlign::BaselineLeft);
     const BeatGlyphs& beat = BeatOf(value & kValueCodeMask);
     GlyphMetrics head;

@@ -20,7 +20,7 @@ TEST(ScoreGoldens, EveryScenesMatchesItsReviewedImage) {
     SCOPED_TRACE(scene.file);
     const QImage golden = Golden(scene.file);
     ASSERT_FALSE(golden.isNull());
-    const QImage drawn = scene.draw();
+    const QImage drawn = scene.draw({});
     ASSERT_FALSE(drawn.isNull()) << "the music font is fetched by scripts/setup";
     ASSERT_EQ(drawn.size(), golden.size());
     const GoldenComparison c = CompareWithGolden(drawn, golden);
@@ -35,7 +35,7 @@ TEST(ScoreGoldens, AMissingSmallGlyphFailsTheComparison) {
     const char* what;
     Omit omit;
     const char* file;
-    QImage (*draw)(Omit);
+    QImage (*draw)(Omit, const SceneSink&);
   };
   const Case cases[] = {
       {"a staccato dot", Omit::kStaccato, "marks.png", DrawMarksScene},
@@ -45,7 +45,7 @@ TEST(ScoreGoldens, AMissingSmallGlyphFailsTheComparison) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QImage golden = Golden(c.file);
-    const QImage drawn = c.draw(c.omit);
+    const QImage drawn = c.draw(c.omit, {});
     ASSERT_FALSE(drawn.isNull());
     ASSERT_EQ(drawn.size(), golden.size());
     const GoldenComparison result = CompareWithGolden(drawn, golden);

@@ -57,8 +57,10 @@ struct GrandStaffScore {
 
 // Draws the systems of page 0 into an image of their rectangle (with room around it) at half
 // size.
-QImage Render(SceneScore& score, const CDrawSettings& settings, int marginTop = 120, int marginBottom = 120) {
+QImage Render(SceneScore& score, const CDrawSettings& settings, const SceneSink& keep, int marginTop = 120,
+              int marginBottom = 120) {
   ScoreHeader* h = score.header;
+  if (keep) keep(score);
   if (!score.Enter(1, 0, 0, 0)) return {};
   const int systems = GetSystemCount(h, 1);
   Rect all{};
@@ -95,7 +97,7 @@ ChordSpec Note(int x, int value, bool up, std::vector<NoteSpec> notes, int dots 
 
 }  // namespace
 
-QImage DrawSignaturesScene() {
+QImage DrawSignaturesScene(const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   GrandStaffScore g(2);
   {
@@ -137,10 +139,10 @@ QImage DrawSignaturesScene() {
     lower.KeySignature(1090, 4, 0, 0, 1, 2);
   }
   if (!g.ok) return {};
-  return Render(g.score, SceneSettings());
+  return Render(g.score, SceneSettings(), keep);
 }
 
-QImage DrawBarlinesScene() {
+QImage DrawBarlinesScene(const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   GrandStaffScore g(1);
   const int types[] = {129, 131, 132, 136, 137, 140, 130, 133, 134, 135, 138, 139, 142, 143, 144, 145, 146};
@@ -163,10 +165,10 @@ QImage DrawBarlinesScene() {
     }
   }
   if (!g.ok) return {};
-  return Render(g.score, SceneSettings(), 160);
+  return Render(g.score, SceneSettings(), keep, 160);
 }
 
-QImage DrawNotesScene(Omit omit) {
+QImage DrawNotesScene(Omit omit, const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   GrandStaffScore g(2);
   {
@@ -238,10 +240,10 @@ QImage DrawNotesScene(Omit omit) {
     lower.Rest(900, 5, 1);
   }
   if (!g.ok) return {};
-  return Render(g.score, SceneSettings());
+  return Render(g.score, SceneSettings(), keep);
 }
 
-QImage DrawBeamsScene() {
+QImage DrawBeamsScene(const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   GrandStaffScore g(2);
   {
@@ -304,10 +306,10 @@ QImage DrawBeamsScene() {
     e.Barline(1400, 129);
   }
   if (!g.ok) return {};
-  return Render(g.score, SceneSettings());
+  return Render(g.score, SceneSettings(), keep);
 }
 
-QImage DrawMarksScene(Omit omit) {
+QImage DrawMarksScene(Omit omit, const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   GrandStaffScore g(2);
   {
@@ -412,10 +414,10 @@ QImage DrawMarksScene(Omit omit) {
       lower.Text(1560 + (style % 3) * 300 + (style / 3) * 100, -90 + (style / 3) * 230, texts[style], style);
   }
   if (!g.ok) return {};
-  return Render(g.score, SceneSettings(), 200, 160);
+  return Render(g.score, SceneSettings(), keep, 200, 160);
 }
 
-QImage DrawLyricsScene() {
+QImage DrawLyricsScene(const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   SceneScore score;
   if (!score.ok() || !score.SetStaves({0}) || !score.AddPage() ||
@@ -440,10 +442,10 @@ QImage DrawLyricsScene() {
     if (i == 3) e.Barline(140 + i * 200 + 110, 129);
   }
   e.Barline(1780, 133);
-  return Render(score, SceneSettings(), 120, 200);
+  return Render(score, SceneSettings(), keep, 120, 200);
 }
 
-QImage DrawPageScene() {
+QImage DrawPageScene(const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   SceneScore score;
   // Two staves in a bracket and a piano's two in a brace.
@@ -483,6 +485,7 @@ QImage DrawPageScene() {
       }
     }
   // The labels: full names on the first system, short ones after.
+  if (keep) keep(score);
   CDrawSettings settings = SceneSettings();
   settings.m_dwViewOptions |= 3u << kViewLabelModeShift;
   const CZoomRatio third(1, 3);
@@ -497,13 +500,13 @@ QImage DrawPageScene() {
 
 std::vector<NamedScene> ScoreScenes() {
   return {
-      {"signatures.png", [] { return DrawSignaturesScene(); }},
-      {"barlines.png", [] { return DrawBarlinesScene(); }},
-      {"notes.png", [] { return DrawNotesScene(); }},
-      {"beams.png", [] { return DrawBeamsScene(); }},
-      {"marks.png", [] { return DrawMarksScene(); }},
-      {"lyrics.png", [] { return DrawLyricsScene(); }},
-      {"page.png", [] { return DrawPageScene(); }},
+      {"signatures.png", [](const SceneSink& keep) { return DrawSignaturesScene(keep); }},
+      {"barlines.png", [](const SceneSink& keep) { return DrawBarlinesScene(keep); }},
+      {"notes.png", [](const SceneSink& keep) { return DrawNotesScene(Omit::kNothing, keep); }},
+      {"beams.png", [](const SceneSink& keep) { return DrawBeamsScene(keep); }},
+      {"marks.png", [](const SceneSink& keep) { return DrawMarksScene(Omit::kNothing, keep); }},
+      {"lyrics.png", [](const SceneSink& keep) { return DrawLyricsScene(keep); }},
+      {"page.png", [](const SceneSink& keep) { return DrawPageScene(keep); }},
   };
 }
 

@@ -29,18 +29,23 @@ namespace vuvoze::test {
 
 enum class Omit { kNothing, kStaccato, kFlag, kDot };
 
-QImage DrawSignaturesScene();
-QImage DrawBarlinesScene();
-QImage DrawNotesScene(Omit omit = Omit::kNothing);
-QImage DrawBeamsScene();
-QImage DrawMarksScene(Omit omit = Omit::kNothing);
-QImage DrawLyricsScene();
-QImage DrawPageScene();
+// Given the scene's score once it is laid out, before it is drawn (the goldens tool writes it
+// as a score file, to open the scene in the program).
+class SceneScore;
+using SceneSink = std::function<void(SceneScore&)>;
+
+QImage DrawSignaturesScene(const SceneSink& keep = {});
+QImage DrawBarlinesScene(const SceneSink& keep = {});
+QImage DrawNotesScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
+QImage DrawBeamsScene(const SceneSink& keep = {});
+QImage DrawMarksScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
+QImage DrawLyricsScene(const SceneSink& keep = {});
+QImage DrawPageScene(const SceneSink& keep = {});
 
 // Every scene with the name of its golden image.
 struct NamedScene {
   const char* file;
-  std::function<QImage()> draw;
+  std::function<QImage(const SceneSink&)> draw;
 };
 std::vector<NamedScene> ScoreScenes();
 

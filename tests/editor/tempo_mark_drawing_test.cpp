@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "editor/tempo_mark_drawing.h"
+#include "music_font.h"
 #include "platform/gfx/draw_context.h"
 #include "store/store.h"
+#include "store/store_fixture.h"
 #include "tempo_scene.h"
 
 namespace vuvoze::test {
@@ -48,6 +50,38 @@ TEST(TempoMarkDrawing, MarksMatchTheReviewedImage) {
   EXPECT_GT(c.ink, 300);  // the golden shows the marks, not a blank image
   EXPECT_TRUE(c.MatchesEverywhere()) << c.different
                                      << " pixels differ; run editor_goldens to look at the marks as drawn now";
+}
+
+// An opaque mark covers what lies under its ink with the given background, and only there: a
+// painter that brings its own background (a widget's gives its palette's) must not paint the
+// music font's whole line, which reaches staff spaces below the mark and cuts the staff lines.
+TEST(TempoMarkDrawing, AnOpaqueMarkCoversOnlyItsInk) {
+  ASSERT_FALSE(LoadMusicFont().isEmpty()) << "the music font is fetched by scripts/setup";
+  TestScore score;
+  ASSERT_TRUE(EnterStaff(score.header, kEditRow, 0, 0, 0, 0));
+  CStoreContext context(score.store, score.header);
+  CTemkCursor mark(&context, kEditRow, -1);
+  ASSERT_GE(mark.Insert({0, 0, 120, 40}, 4, 120), 0);
+  const QColor under(0x80, 0x80, 0x80), paper(Qt::white), widgetBackground(Qt::red);
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(under);
+  {
+    QPainter painter(&image);
+    painter.setBackground(widgetBackground);
+    CDrawContext dc(&painter);
+    ASSERT_TRUE(DrawTempoMarkRecord(dc, mark.GetRecord(), {10, 60, 130, 100}, 0, true, paper));
+  }
+  int covered = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      ASSERT_NE(c, widgetBackground) << "at " << x << ", " << y;
+      covered += c == paper;
+    }
+  EXPECT_GT(covered, 50) << "the ink's box is covered with the background";
+  // A staff space is a quarter of the rectangle (10 pixels): two spaces under the baseline
+  // nothing is drawn.
+  for (int x = 0; x < image.width(); ++x) EXPECT_EQ(image.pixelColor(x, 100 + 20), under) << "at x " << x;
 }
 
 }  // namespace
