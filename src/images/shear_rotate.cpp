@@ -184,10 +184,12 @@ void SweepRow(const ShearFrame& f, const SweepPlan& plan, int i, SourceRow&& sou
   }
 }
 
-int Truncated(double v) { return int(v + 0.5); }
+// The nearest whole shift, halves away from zero: the same on both sides of the centre, so
+// that neither half of the picture is moved a pixel more than the other.
+int Rounded(double v) { return int(std::lround(v)); }
 
 void ShearRows(const ShearFrame& f, double t) {
-  for (int i = 0; i < f.height; ++i) ShiftRow(f, f.row(i), Truncated(t * (f.height / 2 - i)));
+  for (int i = 0; i < f.height; ++i) ShiftRow(f, f.row(i), Rounded(t * (f.height / 2 - i)));
 }
 
 // Moves every column by its shift (positive: toward higher memory rows, up in the image).
@@ -201,9 +203,9 @@ void ShearColumns(const ShearFrame& f, double s) {
     if (shift < 0) down.AddColumns(f, j0, j1, std::max(shift, -f.height));
   };
   int j0 = 0;
-  int bandShift = Truncated(s * (f.width / 2));
+  int bandShift = Rounded(s * (f.width / 2));
   for (int j = 1; j < f.width; ++j) {
-    const int shift = Truncated(s * (f.width / 2 - j));
+    const int shift = Rounded(s * (f.width / 2 - j));
     if (shift != bandShift) {
       add(j0, j, bandShift);
       j0 = j;

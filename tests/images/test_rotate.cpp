@@ -261,6 +261,20 @@ TEST(ShearRotate, TurnsClockwiseLikeInverseMapping) {
   EXPECT_NEAR(test::SlopeNear(&forward, ImgGetWidth(&forward) / 2, ImgGetHeight(&forward) / 2, -2), -2.0, 0.05);
 }
 
+TEST(ShearRotate, TurnsBothHalvesOfAPageByTheWholeAngle) {
+  // Shifts left of the centre were rounded toward zero, moving that half of the picture a
+  // pixel less than the other: a long line turned by 2 degrees came out at 1.85.
+  for (double angle : {2.0, -2.0, 358.0}) {
+    SCOPED_TRACE(angle);
+    ImagePtr page = MakeBilevel(800, 300, [](int x, int y) { return y == 150 && x >= 50 && x < 750; });
+    Invert(page.get());
+    ShearRotate(page.get(), int(angle), 1);
+    Invert(page.get());
+    const double turned = angle > 180 ? angle - 360 : angle;
+    EXPECT_NEAR(test::SlopeNear(page.get(), 400, 150, turned), turned, 0.03);
+  }
+}
+
 // A packed DIB of `bits` per pixel with one value in every pixel byte.
 std::vector<uint8_t> FilledDib(int width, int height, int bits, uint8_t value) {
   BitmapInfoHeader h;
@@ -287,7 +301,7 @@ uint32_t DibPixel(const uint8_t* row, int x, int bits) {
 
 TEST(RotateDibShear, MatchesTheThreeShearsPixelByPixel) {
   // The three shears written out pixel by pixel: rows move by round(t (H/2 - i)), columns by
-  // round(s (W/2 - j)), rows again; pixels from outside the frame take the vacated value.
+  // round(s (W/2 - j)), rows again (rounding halves away from zero on both sides of the centre); pixels from outside the frame take the vacated value.
   const int w = 53, h = 37;
   for (int bits : {1, 4, 8, 16, 24}) {
     for (double angle : {7.0, -20.0, 45.0}) {
@@ -303,7 +317,7 @@ TEST(RotateDibShear, MatchesTheThreeShearsPixelByPixel) {
       const double theta = angle * std::numbers::pi / 180, t = -std::tan(theta / 2), sn = std::sin(theta);
       auto shearRows = [&] {
         for (int i = 0; i < h; ++i) {
-          const int shift = int(t * (h / 2 - i) + 0.5);
+          const int shift = int(std::lround(t * (h / 2 - i)));
           std::vector<uint32_t> row(static_cast<size_t>(w));
           for (int x = 0; x < w; ++x)
             row[size_t(x)] = x - shift >= 0 && x - shift < w ? px[size_t(i)][size_t(x - shift)] : vacated;
@@ -312,7 +326,7 @@ TEST(RotateDibShear, MatchesTheThreeShearsPixelByPixel) {
       };
       shearRows();
       for (int j = 0; j < w; ++j) {
-        const int shift = int(sn * (w / 2 - j) + 0.5);
+        const int shift = int(std::lround(sn * (w / 2 - j)));
         std::vector<uint32_t> column(static_cast<size_t>(h));
         for (int i = 0; i < h; ++i)
           column[size_t(i)] = i - shift >= 0 && i - shift < h ? px[size_t(i - shift)][size_t(j)] : vacated;
