@@ -14,6 +14,9 @@ constexpr uint32_t kKeyF12 = 0x0100003B;     // Qt::Key_F12
 constexpr uint32_t kKeyDelete = 0x01000007;  // Qt::Key_Delete
 constexpr uint32_t kKeyInsert = 0x01000006;  // Qt::Key_Insert
 constexpr uint32_t kShift = 0x02000000;      // Qt::ShiftModifier
+constexpr uint32_t kAlt = 0x08000000;        // Qt::AltModifier
+constexpr uint32_t kKeyBackspace = 0x01000003;  // Qt::Key_Backspace
+constexpr uint32_t kKeyF5 = 0x01000034;      // Qt::Key_F5
 
 // 128: the main frame's table.
 constexpr AccelEntry kMainAccelerators[] = {
@@ -34,6 +37,8 @@ constexpr AccelEntry kMainAccelerators[] = {
     {'G', kCtrl, 32876},                               // Go To
     {'U', kCtrl, 32892},                               // Default Voices
     {kKeyF12, 0, 32902},                               // Draw Rectangles
+    {kKeyBackspace, kAlt, 57643},                      // Undo
+    {kKeyF5, kCtrl | kShift, 96},                      // No image tool
 };
 
 constexpr AcceleratorResource kAccelerators[] = {

@@ -101,6 +101,7 @@ struct AppCommands {
       {330, 336, &CNoteweaveApp::OnHelp, nullptr},
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
       {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},
+      {32867, 32868, &CNoteweaveApp::OnScan, &CNoteweaveApp::OnUpdateScan},
   };
 };
 
@@ -197,6 +198,7 @@ bool CNoteweaveApp::InitInstance() {
   }
   frame.release();
   m_pPlayback->SetFrame(m_pMainFrame);
+  m_imageServices.SetFrame(m_pMainFrame);
 
   // 12. Scanning needs SANE.
   if (scan::CheckSane(m_options.saneLibrary).available) m_dwFlags |= kFlagScanner;
@@ -259,7 +261,7 @@ void CNoteweaveApp::RegisterTemplates() {
           return std::unique_ptr<CDocumentBase>(std::move(doc));
         },
         nullptr, [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
-  AddDocTemplate(MakePlaceholderTemplate(130, kMaskImage));
+  AddDocTemplate(m_imageServices.MakeTemplate());
 }
 
 bool CNoteweaveApp::ProcessCommandLine() {
@@ -286,6 +288,7 @@ int CNoteweaveApp::ExitInstance() {
     profile::Flush();
   }
   RemoveAllTemplates();
+  m_imageServices.SetFrame(nullptr);
   if (m_pPlayback) m_pPlayback->SetFrame(nullptr);
   m_pPlayback.reset();
   // The scores are closed: their undo files are gone, and this run's folder goes now.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_services.h"
 #include "app/program_playback.h"
 #include "app/program_services.h"
 #include "app/score_view_services.h"
@@ -157,6 +158,9 @@ class CNoteweaveApp : public CWinApp {
   void OnHelp(uint32_t id);
   void OnFilePrintSetup(uint32_t id);
   void OnAppAbout(uint32_t id);
+  // File > Scan Music > Acquire and Select Scanner, through the scanning service.
+  void OnScan(uint32_t id);
+  void OnUpdateScan(CCmdUI& ui);
   // Closes the open documents of the masks, saving modified ones; false when the user
   // cancelled a save.
   bool CloseDocumentsOf(uint32_t masks);
@@ -169,6 +173,8 @@ class CNoteweaveApp : public CWinApp {
   CProgramServices m_services;
   std::unique_ptr<CProgramPlayback> m_pPlayback;
   std::unique_ptr<CScoreViewServices> m_pViewServices;
+  // The image documents' settings and tool bar.
+  CImageServices m_imageServices;
   // The stored auto-save setting, written back as it was read.
   std::string m_strAutoSavePattern;
   bool m_bHandedOver = false;

@@ -142,6 +142,8 @@ QImage CMainToolBar::ButtonImage(const CToolBar& bar, uint32_t id) {
 CLineWidthCombo::CLineWidthCombo(QWidget* parent) : QComboBox(parent) {
   setItemDelegate(new WidthDelegate(this));
   for (int w : kWidths) addItem(QString(), w);
+  // Nothing chosen until a page-image document shows its own pen width.
+  setCurrentIndex(-1);
   view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 

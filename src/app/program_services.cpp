@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/settings.h"
+#include "images/gui/threshold_dlg.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
 #include "editor/palette_state.h"
@@ -64,6 +65,8 @@ void CProgramServices::Install() {
   m_pPreviousStages = SetPageStages(m_pPageStages.get());
   // Drawing shows what the palettes' mode asks for.
   m_pPreviousPaletteState = g_PaletteState.Install(&g_AppPaletteState);
+  // Grey pages loaded to be made black and white may ask the user for their threshold.
+  m_previousThresholdAsker = SetThresholdAsker(ThresholdQuestion());
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -84,6 +87,7 @@ void CProgramServices::Remove() {
   SetScoreDocShell(m_pPreviousShell);
   SetScoreEditorBridge(m_pPreviousEditor);
   g_PaletteState.Install(m_pPreviousPaletteState);
+  SetThresholdAsker(std::move(m_previousThresholdAsker));
 }
 
 }  // namespace vuvoze

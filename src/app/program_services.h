@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "images/image_files.h"
+
 namespace vuvoze {
 
 class CScoreUndoTempFiles;
@@ -36,6 +38,7 @@ class CProgramServices {
   std::unique_ptr<CGeometryPageStages> m_pPageStages;
   IPageStages* m_pPreviousStages = nullptr;
   IPaletteState* m_pPreviousPaletteState = nullptr;
+  ThresholdAsker m_previousThresholdAsker;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   bool m_bInstalled = false;

@@ -8,6 +8,7 @@
 #include "common/test_env.h"
 #include "document/score_context.h"
 #include "document/vez_file.h"
+#include "images/image_files.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/profile.h"
 #include "store/store_fixture.h"
@@ -90,9 +91,10 @@ std::filesystem::path AppTest::MakeFile(const std::string& name) {
     static const char kSmf[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0";
     std::ofstream(p, std::ios::binary).write(kSmf, sizeof kSmf - 1);
   } else if (p.extension() == ".tif") {
-    // The header of a little-endian TIFF file: what a page image is known by.
-    static const char kTiff[] = "II*\0\x08\0\0\0";
-    std::ofstream(p, std::ios::binary).write(kTiff, sizeof kTiff - 1);
+    // A white page of 60 x 40 pixels.
+    ImagePtr page = CreateImage(40, 60);
+    const EngineImage* pages[] = {page.get()};
+    SaveImages(p, pages, kFormatTiffG4);
   } else {
     std::ofstream(p) << "content of " << name;
   }

@@ -18,8 +18,9 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IMidiThruForwarder", "IRecognitionNeighbours", "IScoreControllerBridge", "IScoreDocMidi",
-      "IScoreMidiBridge", "ISequencerHooks",    "ISequencerUi",           "ITextStyleDialog",
+      "IDrumStyleLoader",       "IMidiThruForwarder",     "IPageScanner",     "IPdfConverter",
+      "IRecognitionNeighbours", "IScoreControllerBridge", "IScoreDocMidi",    "IScoreMidiBridge",
+      "ISequencerHooks",        "ISequencerUi",           "ITextStyleDialog",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

@@ -204,7 +204,7 @@ TEST(ThresholdDlg, TheLibrarysQuestionKeepsItsProposalUnlessOkIsPressed) {
 TEST_F(ImageViewsTest, GreyPagesLoadedWithTheQuestionTakeTheThresholdChosen) {
   ImagePtr grey = GreyPage(40, 30);
   const std::filesystem::path path = WriteTiff("grey.tif", {grey.get()});
-  InstallThresholdQuestion();
+  SetThresholdAsker(ThresholdQuestion());
   // A threshold below every grey value makes the whole page paper.
   WhenModal([&](QWidget* w) {
     auto* dlg = dynamic_cast<CThresholdDlg*>(w);

@@ -86,13 +86,13 @@ int AskThreshold(int proposal, QWidget* parent) {
   return result == IDC_OK ? dlg.m_nThreshold : proposal;
 }
 
-void InstallThresholdQuestion() {
-  SetThresholdAsker([](const EngineImage&, int* threshold) {
+ThresholdAsker ThresholdQuestion() {
+  return [](const EngineImage&, int* threshold) {
     const int chosen = AskThreshold(*threshold);
     if (chosen == *threshold) return false;
     *threshold = chosen;
     return true;
-  });
+  };
 }
 
 }  // namespace vuvoze

@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include "images/engine_image.h"
+#include "images/image_files.h"
 #include "platform/gui/dialog.h"
 
 class QSlider;
@@ -39,7 +40,8 @@ class CThresholdDlg : public CDialog {
 // its explanation and the proposal on the slider. The value chosen after OK, else the proposal.
 int AskThreshold(int proposal, QWidget* parent = nullptr);
 
-// Installs AskThreshold as the library's threshold question (for loads that may ask).
-void InstallThresholdQuestion();
+// AskThreshold as the image library's threshold question (SetThresholdAsker), for loads
+// that may ask.
+ThresholdAsker ThresholdQuestion();
 
 }  // namespace vuvoze

@@ -1,0 +1,18 @@
+#include "images/gui/page_scanner.h"
+
+namespace vuvoze {
+namespace {
+
+class CNoScanner final : public IPageScanner {
+ public:
+  bool IsAvailable() override { return false; }
+  bool Acquire(QWidget*) override { return false; }
+  bool SelectSource(QWidget*) override { return false; }
+};
+CNoScanner g_NoScanner;
+
+}  // namespace
+
+ServiceSlot<IPageScanner> g_PageScanner("IPageScanner", &g_NoScanner);
+
+}  // namespace vuvoze

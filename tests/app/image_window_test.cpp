@@ -1,0 +1,83 @@
+// Page images in the program: a TIFF file opens in the image window with its page strip, the
+// image menu reaches the document's and view's commands, the tool bar's pen button and width
+// box follow the document, the scan commands wait for a scanner, and the window's settings
+// outlive it.
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/app_fixture.h"
+#include "app/main_bars.h"
+#include "app/mainframe.h"
+#include "app/settings.h"
+#include "images/gui/image_view.h"
+#include "images/gui/page_strip.h"
+#include "images/image_files.h"
+#include "images/image_ops.h"
+
+namespace vuvoze::test {
+namespace {
+
+using ImageWindowTest = AppTest;
+
+// A file of pages of width x height, each with a black square whose size grows with its page.
+std::filesystem::path Pages(const std::filesystem::path& dir, int count) {
+  std::vector<ImagePtr> pages;
+  std::vector<const EngineImage*> raw;
+  for (int i = 0; i < count; ++i) {
+    pages.push_back(CreateImage(40, 60));
+    for (int y = 0; y <= i * 5; ++y)
+      for (int x = 0; x <= i * 5; ++x) SetBit(ImgGetRow(pages.back().get(), y), x);
+    raw.push_back(pages.back().get());
+  }
+  const std::filesystem::path path = dir / "score pages.tif";
+  EXPECT_EQ(SaveImages(path, raw, kFormatTiffG4), kImgOk);
+  return path;
+}
+
+bool Enabled(CMainFrame& frame, uint32_t id) {
+  CCmdUI ui(id);
+  return frame.RouteUpdate(id, ui) && ui.m_bEnabled;
+}
+
+TEST_F(ImageWindowTest, ATiffOpensInTheImageWindowAndItsMenuReachesTheDocument) {
+  ASSERT_TRUE(Start());
+  CMainFrame& f = Frame();
+  ASSERT_NE(App().OpenDocumentFile(Pages(m_dir, 3).string()), nullptr);
+  auto* view = dynamic_cast<CImageView*>(f.GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CImageDoc* doc = view->GetImageDoc();
+  EXPECT_EQ(doc->GetPageCount(), 3);
+  EXPECT_EQ(view->PageStrip()->Caption(2).toStdString(), "score pages.tif, p. 3");
+  EXPECT_EQ(f.CurrentMenuId(), 130u);
+  // The image menu's commands are there and reach the document and the view.
+  for (uint32_t id : {32771u, 141u, 142u, 143u, 34107u, 36u, 97u, 98u, 99u, 100u, 101u, 32805u, 32815u, 34106u})
+    EXPECT_NE(f.FindMenuAction(id), nullptr) << id;
+  EXPECT_TRUE(Enabled(f, ID_VIEW_NEXT_PAGE));
+  EXPECT_FALSE(Enabled(f, ID_VIEW_PREV_PAGE));
+  EXPECT_FALSE(Enabled(f, ID_IMAGE_TO_BW));  // the pages are black and white already
+  ASSERT_TRUE(f.route(ID_VIEW_NEXT_PAGE));
+  EXPECT_EQ(doc->GetCurrentPageIndex(), 1);
+  ASSERT_TRUE(f.route(ID_IMAGE_INVERT));
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_TRUE(f.route(ID_EDIT_UNDO));
+  // Scanning waits for a scanner service.
+  EXPECT_FALSE(Enabled(f, 32867));
+  EXPECT_FALSE(Enabled(f, 32868));
+  // The tool bar's width box shows the document's pen width, and a choice there reaches it.
+  App().RunIdle();
+  CLineWidthCombo* box = f.ImageBar()->WidthBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->currentData().toInt(), 4);
+  box->setCurrentIndex(6);
+  App().RunIdle();
+  EXPECT_EQ(doc->GetPenWidth(), 10);
+  doc->SetModifiedFlag(false);
+  Stop();
+  // What the window and its tools were left with is kept.
+  EXPECT_EQ(g_ImageDocSettings.Byte(3), 10);
+  EXPECT_EQ(g_ImageViewSettings.Byte(1), 6);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
