@@ -557,8 +557,12 @@ constexpr StringEntry kStrings[] = {
     {65281, "Cannot open %1:\n%2"},
     {65282, "%1 is not a page image (TIFF, BMP or PDF)."},
     {65283, "No printer is installed.\nFile > Print can still print the score into a PDF file."},
-    {65310, "%1 holds %2 pages; only the first 32 were opened. Saving asks for a new file name, so that the pages after the 32nd are kept."},
-    {65311, "%1 holds %2 pages, but only the first 32 were opened. Saving over it keeps only those 32 pages.\nSave over it anyway?"},
+    {65310,
+     "%1 holds %2 pages; only the first 32 were opened. Saving asks for a new file name, so that the pages after the "
+     "32nd are kept."},
+    {65311,
+     "%1 holds %2 pages, but only the first 32 were opened. Saving over it keeps only those 32 pages.\nSave over it "
+     "anyway?"},
 };
 
 }  // namespace

@@ -247,6 +247,8 @@ void CNoteweaveApp::OnScan(uint32_t id) {
     scanner.SelectSource(m_pMainFrame);
 }
 
-void CNoteweaveApp::OnUpdateScan(CCmdUI& ui) { ui.Enable((m_dwFlags & kFlagScanner) && g_PageScanner.Get().IsAvailable()); }
+void CNoteweaveApp::OnUpdateScan(CCmdUI& ui) {
+  ui.Enable((m_dwFlags & kFlagScanner) && g_PageScanner.Get().IsAvailable());
+}
 
 }  // namespace vuvoze

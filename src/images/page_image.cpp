@@ -489,8 +489,8 @@ int CPageImageDC::Attach(CPageImage* page, const Rect* rect) {
   }
   const QImage whole = page->ToQImage();
   if (whole.isNull()) return 0;
-  m_pPicture = new QImage(whole.copy(band.left, band.top, band.Width(), band.Height())
-                              .convertToFormat(QImage::Format_RGB32));
+  m_pPicture =
+      new QImage(whole.copy(band.left, band.top, band.Width(), band.Height()).convertToFormat(QImage::Format_RGB32));
   if (m_pPicture->isNull()) {
     delete m_pPicture;
     m_pPicture = nullptr;

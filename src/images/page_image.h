@@ -103,13 +103,13 @@ class CPageImage {
   int m_nResult = 0;
   int m_nZoom = 100;
   ImagePtr m_pImage;
-  ImagePtr m_pViewImage;      // reduced copy for drawing below 100 percent
-  ImagePtr* m_ppImage;        // the page's handle: &m_pImage
-  uint32_t m_crFirst = 0;     // colours and value of SetColors (drawing does not use them)
+  ImagePtr m_pViewImage;   // reduced copy for drawing below 100 percent
+  ImagePtr* m_ppImage;     // the page's handle: &m_pImage
+  uint32_t m_crFirst = 0;  // colours and value of SetColors (drawing does not use them)
   uint32_t m_crSecond = 0xFFFFFF;
   int m_nColorValue = 0;
-  Rect m_rcView;              // display rectangle: origin + image size x zoom / 100
-  Rect m_rcImage;             // image rectangle: origin + image size
+  Rect m_rcView;                // display rectangle: origin + image size x zoom / 100
+  Rect m_rcImage;               // image rectangle: origin + image size
   QObject* m_pOwner = nullptr;  // the window the page is shown in
   uint32_t m_dwRop = kRopSrcCopy;
   // The frame of a pending scan (left, top, right, bottom), -1 while none was chosen.

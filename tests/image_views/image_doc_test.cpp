@@ -151,7 +151,7 @@ TEST_F(ImageDoc, SaveRulesChooseCheckAndWriteTheFormats) {
   ImagePtr grey = GreyPage(50, 40);
   ImagePtr bw1 = SamplePage(50, 40, 1), bw2 = SamplePage(50, 40, 2);
   struct Step {
-    int filter;       // filter chosen in the save dialog (0 none, 1 PackBits, 2 G4, 3 BMP)
+    int filter;        // filter chosen in the save dialog (0 none, 1 PackBits, 2 G4, 3 BMP)
     uint32_t message;  // message shown after it (0: none, the file is written)
   };
   struct Case {
@@ -165,8 +165,12 @@ TEST_F(ImageDoc, SaveRulesChooseCheckAndWriteTheFormats) {
       {"grey page, PackBits by default", {grey.get()}, 1, {{1, 0}}, {32773}, ".tif"},
       {"grey page as G4 refused, then uncompressed", {grey.get()}, 1, {{2, 63058}, {0, 0}}, {1}, ".tif"},
       {"two pages, G4 by default", {bw1.get(), bw2.get()}, 2, {{2, 0}}, {4, 4}, ".tif"},
-      {"two pages as a bitmap refused, then PackBits", {bw1.get(), bw2.get()}, 2, {{3, 63059}, {1, 0}},
-       {32773, 32773}, ".tif"},
+      {"two pages as a bitmap refused, then PackBits",
+       {bw1.get(), bw2.get()},
+       2,
+       {{3, 63059}, {1, 0}},
+       {32773, 32773},
+       ".tif"},
       {"one bilevel page as a bitmap", {bw1.get()}, 1, {{3, 0}}, {}, ".bmp"},
   };
   for (const Case& c : cases) {

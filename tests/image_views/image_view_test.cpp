@@ -299,7 +299,8 @@ TEST_F(ImageWindow, PrintsEveryPageIntoAPdfFile) {
   const std::string text = bytes.str();
   ASSERT_EQ(text.rfind("%PDF", 0), 0u);
   size_t pages = 0;
-  for (size_t at = text.find("/Type /Page\n"); at != std::string::npos; at = text.find("/Type /Page\n", at + 1)) ++pages;
+  for (size_t at = text.find("/Type /Page\n"); at != std::string::npos; at = text.find("/Type /Page\n", at + 1))
+    ++pages;
   EXPECT_EQ(pages, 3u);
 }
 

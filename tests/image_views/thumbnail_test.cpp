@@ -70,7 +70,8 @@ TEST(DownsampleBilevel, ThinStaffLinesStayVisibleAtStrongReduction) {
 TEST(FindPageContent, FindsTheBusyAreaInBandsOfEightWithAMargin) {
   // A page of 640 x 480 whose content (a texture, neither empty nor full) spans columns 100 to
   // 499 and rows 120 to 359.
-  ImagePtr page = MakeBilevel(640, 480, [](int x, int y) { return x >= 100 && x < 500 && y >= 120 && y < 360 && (x + y) % 3 == 0; });
+  ImagePtr page = MakeBilevel(
+      640, 480, [](int x, int y) { return x >= 100 && x < 500 && y >= 120 && y < 360 && (x + y) % 3 == 0; });
   const Rect r = FindPageContent(page.get());
   const int margin = std::min(640 / 32, 480 / 32);  // 15
   // The first pass finds the band from 96 (which holds column 100), the band from 496 and the

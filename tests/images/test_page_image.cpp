@@ -58,8 +58,11 @@ TEST_F(PageImageFiles, LoadsAPageOrReportsWhyNot) {
     int page;
     int result;
   } cases[] = {
-      {two, 2, kImgOk},         {two, 3, kImgNoSuchPage},        {two, 0, kImgNoSuchPage},
-      {text, 1, kImgNotAnImage}, {dir / "missing.tif", 1, kImgFailed},
+      {two, 2, kImgOk},
+      {two, 3, kImgNoSuchPage},
+      {two, 0, kImgNoSuchPage},
+      {text, 1, kImgNotAnImage},
+      {dir / "missing.tif", 1, kImgFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string() + " page " + std::to_string(c.page));

@@ -301,7 +301,8 @@ uint32_t DibPixel(const uint8_t* row, int x, int bits) {
 
 TEST(RotateDibShear, MatchesTheThreeShearsPixelByPixel) {
   // The three shears written out pixel by pixel: rows move by round(t (H/2 - i)), columns by
-  // round(s (W/2 - j)), rows again (rounding halves away from zero on both sides of the centre); pixels from outside the frame take the vacated value.
+  // round(s (W/2 - j)), rows again (rounding halves away from zero on both sides of the centre); pixels from outside
+  // the frame take the vacated value.
   const int w = 53, h = 37;
   for (int bits : {1, 4, 8, 16, 24}) {
     for (double angle : {7.0, -20.0, 45.0}) {

@@ -210,23 +210,20 @@ void CImageDoc::OnUpdateNextPage(CCmdUI& ui) { ui.Enable(m_nCurPage + 1 < m_nPag
 void CImageDoc::OnPrevPage(uint32_t) { ChangePage(m_nCurPage - 1); }
 void CImageDoc::OnUpdatePrevPage(CCmdUI& ui) { ui.Enable(m_nCurPage > 0); }
 
-void CImageDoc::OnUndo(uint32_t) {
+void CImageDoc::StepHistory(ImagePtr& from, ImagePtr& to) {
   ImagePtr* slot = GetCurrentPageSlot();
-  if (!slot || !m_pUndo) return;
-  m_pRedo = std::move(*slot);
-  *slot = std::move(m_pUndo);
+  if (!slot || !from) return;
+  to = std::move(*slot);
+  *slot = std::move(from);
   UpdateAllViews(nullptr, kHintImageRefresh);
 }
+
+// Undo: the page goes to redo and the undo copy comes back; Redo the other way round.
+void CImageDoc::OnUndo(uint32_t) { StepHistory(m_pUndo, m_pRedo); }
 
 void CImageDoc::OnUpdateUndo(CCmdUI& ui) { ui.Enable(m_pUndo != nullptr); }
 
-void CImageDoc::OnRedo(uint32_t) {
-  ImagePtr* slot = GetCurrentPageSlot();
-  if (!slot || !m_pRedo) return;
-  m_pUndo = std::move(*slot);
-  *slot = std::move(m_pRedo);
-  UpdateAllViews(nullptr, kHintImageRefresh);
-}
+void CImageDoc::OnRedo(uint32_t) { StepHistory(m_pRedo, m_pUndo); }
 
 void CImageDoc::OnUpdateRedo(CCmdUI& ui) { ui.Enable(m_pRedo != nullptr); }
 
@@ -329,9 +326,7 @@ void CImageDoc::OnConvertToBw(uint32_t) { ConvertToBlackAndWhite(); }
 
 void CImageDoc::OnUpdateConvertToBw(CCmdUI& ui) { ui.Enable(GetCurrentPage() && !IsCurrentPageBilevel()); }
 
-void CImageDoc::OnFileSave(uint32_t id) {
-  DoSave(id == ID_IMAGE_FILE_SAVE_AS ? std::string() : GetPathName(), true);
-}
+void CImageDoc::OnFileSave(uint32_t id) { DoSave(id == ID_IMAGE_FILE_SAVE_AS ? std::string() : GetPathName(), true); }
 
 void CImageDoc::OnUpdateFileSave(CCmdUI& ui) { ui.Enable(GetCurrentPage() != nullptr); }
 

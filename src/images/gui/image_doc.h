@@ -31,8 +31,8 @@ constexpr int kMaxImagePages = 32;
 enum ImageEditMode { kEditNone = 0, kEditSelect = 1, kEditLine = 2, kEditBrush = 3, kEditDeskew = 4, kEditZoom = 5 };
 
 // Hints to the views.
-constexpr long kHintImageRefresh = 0;          // the page or the tools changed: draw again
-constexpr long kHintImageClearSelection = 1;   // a page change: drop the view's selection
+constexpr long kHintImageRefresh = 0;         // the page or the tools changed: draw again
+constexpr long kHintImageClearSelection = 1;  // a page change: drop the view's selection
 
 // Pen colours.
 constexpr uint32_t kPenBlack = 0x000000;
@@ -174,6 +174,8 @@ class CImageDoc : public CDocumentBase, public CCmdTarget {
   // True when saving to path would overwrite the file the pages came from while it holds pages
   // the document does not.
   bool WouldLosePages(const std::string& path) const;
+  // The page in from replaces the current page, which goes to to.
+  void StepHistory(ImagePtr& from, ImagePtr& to);
 
   void OnDeletePage(uint32_t);
   void OnUpdateDeletePage(CCmdUI& ui);

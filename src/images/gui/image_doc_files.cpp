@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 namespace vuvoze {
 namespace {
 
-constexpr uint32_t kIdsPdfFailed = 63044;          // "PDF to Tiff conversion failed."
-constexpr uint32_t kIdsCannotOpen = 63052;         // "Cannot open image. ... black & white or greyscale ..."
-constexpr uint32_t kIdsCompressedBitmap = 63057;   // "Cannot open image. ... compressed bitmap files."
-constexpr uint32_t kIdsGreyAsG4 = 63058;           // "Cannot save grey image as a TIFF CCITT G4 file. ..."
-constexpr uint32_t kIdsMultiPageBitmap = 63059;    // "Cannot save multi-page image as a bitmap file. ..."
-constexpr uint32_t kIdsSaveFailed = 24680;         // "Warning: File save failed\n"
-constexpr uint32_t kIdsPagesLeftOut = 65310;       // "%1 holds %2 pages; only the first 32 were opened..."
+constexpr uint32_t kIdsPdfFailed = 63044;            // "PDF to Tiff conversion failed."
+constexpr uint32_t kIdsCannotOpen = 63052;           // "Cannot open image. ... black & white or greyscale ..."
+constexpr uint32_t kIdsCompressedBitmap = 63057;     // "Cannot open image. ... compressed bitmap files."
+constexpr uint32_t kIdsGreyAsG4 = 63058;             // "Cannot save grey image as a TIFF CCITT G4 file. ..."
+constexpr uint32_t kIdsMultiPageBitmap = 63059;      // "Cannot save multi-page image as a bitmap file. ..."
+constexpr uint32_t kIdsSaveFailed = 24680;           // "Warning: File save failed\n"
+constexpr uint32_t kIdsPagesLeftOut = 65310;         // "%1 holds %2 pages; only the first 32 were opened..."
 constexpr uint32_t kIdsOverwriteFewerPages = 65311;  // "%1 holds %2 pages, ... Save over it anyway?"
 
 // The formats of the save dialog, in the order of its filters.
@@ -176,8 +176,7 @@ bool CImageDoc::PromptSaveFileName(std::string& path, bool replace) {
   request.defaultSuffix = "tif";
   const std::string chosen = Ui().AskSaveFileName(request);
   if (chosen.empty()) return false;
-  const SaveFilter& filter =
-      kSaveFilters[size_t(std::clamp(request.filterIndex, 0, int(kSaveFilters.size()) - 1))];
+  const SaveFilter& filter = kSaveFilters[size_t(std::clamp(request.filterIndex, 0, int(kSaveFilters.size()) - 1))];
   if (m_env.saveFolder) *m_env.saveFolder = fs::path(chosen).parent_path().string();
   m_nSaveFormat = filter.format;
   path = WithoutExtension(chosen) + filter.extension;

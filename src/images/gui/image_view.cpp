@@ -109,7 +109,9 @@ struct ImageViewCommands {
 CImageView::CImageView(CDocTemplate& tmpl, CImageDoc& doc)
     : CView(tmpl, doc),
       m_env(doc.Environment()),
-      m_pScroll(new QScrollArea(this)), m_pCanvas(new CImageCanvas(this)), m_pStrip(new CPageStrip(this)) {
+      m_pScroll(new QScrollArea(this)),
+      m_pCanvas(new CImageCanvas(this)),
+      m_pStrip(new CPageStrip(this)) {
   if (const uint8_t* s = m_env.viewSettings)
     m_nZoomStep = std::clamp(int(s[kImageViewZoomStep]), 0, int(kImageZoomSteps.size()) - 1);
   m_pScroll->setWidget(m_pCanvas);
@@ -209,8 +211,9 @@ void CImageView::DrawFloatingBitmap() {
     m_bFloatingThresholded = false;
   }
   const QImage shown = ImageToBitmap(floating);
-  m_bmFloating = shown.scaled(std::max(ToView(ImgGetWidth(floating)), 1), std::max(ToView(ImgGetHeight(floating)), 1),
-                              Qt::IgnoreAspectRatio, Qt::FastTransformation)
+  m_bmFloating = shown
+                     .scaled(std::max(ToView(ImgGetWidth(floating)), 1), std::max(ToView(ImgGetHeight(floating)), 1),
+                             Qt::IgnoreAspectRatio, Qt::FastTransformation)
                      .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -277,7 +280,8 @@ QImage CImageView::RenderCanvas() {
 void CImageView::SetPane(int index, const QString& text) {
   CWinApp* app = CWinApp::Current();
   CStatusBar* bar = app && app->m_pMainWnd ? app->m_pMainWnd->FrameStatusBar() : nullptr;
-  if (bar && (!app->m_pMainWnd->MDIGetActive() || app->m_pMainWnd->GetActiveView() == this)) bar->SetPaneText(index, text);
+  if (bar && (!app->m_pMainWnd->MDIGetActive() || app->m_pMainWnd->GetActiveView() == this))
+    bar->SetPaneText(index, text);
 }
 
 void CImageView::UpdateStatusPanes() {
@@ -285,9 +289,8 @@ void CImageView::UpdateStatusPanes() {
   const EngineImage* page = doc ? doc->GetCurrentPage() : nullptr;
   if (!page) return;
   SetPane(kPaneZoom, QString("%1%").arg(Zoom()));
-  SetPane(kPanePage, QString::fromStdString(LoadString(kIdsPageOf))
-                         .arg(doc->GetCurrentPageIndex() + 1)
-                         .arg(doc->GetPageCount()));
+  SetPane(kPanePage,
+          QString::fromStdString(LoadString(kIdsPageOf)).arg(doc->GetCurrentPageIndex() + 1).arg(doc->GetPageCount()));
   SetPane(kPaneSize, QString("%1\u00D7%2").arg(ImgGetWidth(page)).arg(ImgGetHeight(page)));
 }
 
@@ -474,7 +477,8 @@ void CImageView::OnRButtonUp(QPoint) {
 }
 
 void CImageView::AutoScroll(QPoint viewPoint) {
-  const QPoint client = viewPoint - QPoint(m_pScroll->horizontalScrollBar()->value(), m_pScroll->verticalScrollBar()->value());
+  const QPoint client =
+      viewPoint - QPoint(m_pScroll->horizontalScrollBar()->value(), m_pScroll->verticalScrollBar()->value());
   const QSize size = m_pScroll->viewport()->size();
   int dx = 0, dy = 0;
   if (client.x() < kAutoScrollMargin) dx -= kAutoScrollStep;
@@ -575,31 +579,30 @@ void CImageView::OnLButtonUp(QPoint point) {
 void CImageView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   CImageDoc* doc = GetImageDoc();
   if (!doc || !doc->GetCurrentPage()) return;
+  // Arrows scroll a line, or a page with Shift; the keypad's plus and minus zoom a step.
   const bool page = modifiers & Qt::ShiftModifier;
-  QScrollBar* h = m_pScroll->horizontalScrollBar();
-  QScrollBar* v = m_pScroll->verticalScrollBar();
+  QScrollBar* bar = nullptr;
+  bool forward = false;
   switch (key) {
     case Qt::Key_Left:
-      h->triggerAction(page ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderSingleStepSub);
-      break;
     case Qt::Key_Right:
-      h->triggerAction(page ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderSingleStepAdd);
+      bar = m_pScroll->horizontalScrollBar();
+      forward = key == Qt::Key_Right;
       break;
     case Qt::Key_Up:
-      v->triggerAction(page ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderSingleStepSub);
-      break;
     case Qt::Key_Down:
-      v->triggerAction(page ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderSingleStepAdd);
+      bar = m_pScroll->verticalScrollBar();
+      forward = key == Qt::Key_Down;
       break;
     case Qt::Key_Plus:
-      if ((modifiers & Qt::KeypadModifier) && m_nZoomStep + 1 < int(kImageZoomSteps.size())) SetZoomStep(m_nZoomStep + 1);
-      break;
     case Qt::Key_Minus:
-      if ((modifiers & Qt::KeypadModifier) && m_nZoomStep - 1 >= 0) SetZoomStep(m_nZoomStep - 1);
-      break;
+      if (modifiers & Qt::KeypadModifier) SetZoomStep(m_nZoomStep + (key == Qt::Key_Plus ? 1 : -1));
+      return;
     default:
-      break;
+      return;
   }
+  bar->triggerAction(page ? (forward ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub)
+                          : (forward ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub));
 }
 
 void CImageView::keyPressEvent(QKeyEvent* e) {

@@ -19,8 +19,8 @@ constexpr int kLevels = 255;
 
 CThresholdDlg::CThresholdDlg(QWidget* parent) : CDialog(parent), m_slider(new QSlider(Qt::Horizontal, this)) {
   setWindowTitle("Thresholding");
-  auto* explain = new QLabel(
-      "This image was scanned and saved as a gray image and need to be converted to black and white.", this);
+  auto* explain =
+      new QLabel("This image was scanned and saved as a gray image and need to be converted to black and white.", this);
   explain->setWordWrap(true);
   AddItem(IDC_EXPLAIN, explain);
   AddItem(IDC_SLIDER, m_slider);

@@ -23,9 +23,9 @@ class CThresholdDlg : public CDialog {
   // 1 OK, 2 Cancel, 2012 Preview.
   int DoModal() override;
 
-  int m_nThreshold = 128;           // 0..255
-  bool m_bShowExplanation = true;   // show the text about grey scans (2033)
-  QRect m_rcLast;                   // where the dialog was when Preview was pressed
+  int m_nThreshold = 128;          // 0..255
+  bool m_bShowExplanation = true;  // show the text about grey scans (2033)
+  QRect m_rcLast;                  // where the dialog was when Preview was pressed
   QSlider* m_slider;
 
  protected:
