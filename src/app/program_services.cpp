@@ -1,14 +1,16 @@
 #include "app/program_services.h"
 
+#include <QStandardPaths>
 #include <string>
 
 #include "app/app.h"
 #include "app/settings.h"
-#include "images/gui/threshold_dlg.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
+#include "images/ghostscript_converter.h"
+#include "images/gui/threshold_dlg.h"
 #include "recognition/geometry/geometry_stages.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
@@ -67,6 +69,11 @@ void CProgramServices::Install() {
   m_pPreviousPaletteState = g_PaletteState.Install(&g_AppPaletteState);
   // Grey pages loaded to be made black and white may ask the user for their threshold.
   m_previousThresholdAsker = SetThresholdAsker(ThresholdQuestion());
+  // PDF files opened as page images become TIFF files through Ghostscript; where the PDF's
+  // folder is not the user's to write, the TIFF goes to the user's documents.
+  m_pPdfConverter = std::make_unique<CGhostscriptPdfConverter>(
+      "gs", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+  m_pPreviousPdfConverter = g_PdfConverter.Install(m_pPdfConverter.get());
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -88,6 +95,8 @@ void CProgramServices::Remove() {
   SetScoreEditorBridge(m_pPreviousEditor);
   g_PaletteState.Install(m_pPreviousPaletteState);
   SetThresholdAsker(std::move(m_previousThresholdAsker));
+  g_PdfConverter.Install(m_pPreviousPdfConverter);
+  m_pPdfConverter.reset();
 }
 
 }  // namespace vuvoze

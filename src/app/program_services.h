@@ -17,6 +17,8 @@ class IScoreDocShell;
 class IPageStages;
 class CGeometryPageStages;
 class IPaletteState;
+class IPdfConverter;
+class CGhostscriptPdfConverter;
 
 class CProgramServices {
  public:
@@ -39,6 +41,8 @@ class CProgramServices {
   IPageStages* m_pPreviousStages = nullptr;
   IPaletteState* m_pPreviousPaletteState = nullptr;
   ThresholdAsker m_previousThresholdAsker;
+  std::unique_ptr<CGhostscriptPdfConverter> m_pPdfConverter;
+  IPdfConverter* m_pPreviousPdfConverter = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   bool m_bInstalled = false;

@@ -1,19 +1,23 @@
 // Page images in the program: a TIFF file opens in the image window with its page strip, the
 // image menu reaches the document's and view's commands, the tool bar's pen button and width
 // box follow the document, the scan commands wait for a scanner, and the window's settings
-// outlive it.
+// outlive it; a PDF file opens as the pages Ghostscript makes of it.
 
 #include <QMenu>
 #include <QMenuBar>
+#include <fstream>
 
 #include "app/app_fixture.h"
 #include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
+#include "common/pdf_fixture.h"
 #include "images/gui/image_view.h"
 #include "images/gui/page_strip.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
+#include "platform/core/process.h"
+#include "platform/core/resources.h"
 
 namespace vuvoze::test {
 namespace {
@@ -77,6 +81,27 @@ TEST_F(ImageWindowTest, ATiffOpensInTheImageWindowAndItsMenuReachesTheDocument) 
   // What the window and its tools were left with is kept.
   EXPECT_EQ(g_ImageDocSettings.Byte(3), 10);
   EXPECT_EQ(g_ImageViewSettings.Byte(1), 6);
+}
+
+TEST_F(ImageWindowTest, APdfOpensAsTheTiffItsPagesBecomeOrSaysWhyNot) {
+  if (process::RunProgram({"gs", "--version"}) != 0) GTEST_SKIP() << "Ghostscript is not installed";
+  ASSERT_TRUE(Start());
+  WriteSquaresPdf(m_dir / "Song.PDF", {18, 36, 54});
+  std::ofstream(m_dir / "Song.tif") << "a file of the user's that must stay";
+  std::ofstream(m_dir / "letter.pdf") << "Dear reader, this is no PDF.";
+  // The PDF itself never becomes a document: its pages do, from a TIFF of a name of its own.
+  EXPECT_EQ(App().OpenDocumentFile((m_dir / "Song.PDF").string()), nullptr);
+  auto* view = dynamic_cast<CImageView*>(Frame().GetActiveView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetImageDoc()->GetPageCount(), 3);
+  EXPECT_EQ(view->GetImageDoc()->GetPathName(), (m_dir / "Song-2.tif").string());
+  EXPECT_EQ(view->PageStrip()->Caption(2).toStdString(), "Song-2.tif, p. 3");
+  EXPECT_TRUE(Texts().empty());
+  // A file Ghostscript cannot read gives the conversion's message and no document.
+  EXPECT_EQ(App().OpenDocumentFile((m_dir / "letter.pdf").string()), nullptr);
+  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(63044)});
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "letter.tif"));
+  Stop();
 }
 
 }  // namespace

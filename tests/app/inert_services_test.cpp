@@ -18,9 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader",       "IMidiThruForwarder",     "IPageScanner",     "IPdfConverter",
-      "IRecognitionNeighbours", "IScoreControllerBridge", "IScoreDocMidi",    "IScoreMidiBridge",
-      "ISequencerHooks",        "ISequencerUi",           "ITextStyleDialog",
+      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner",    "IRecognitionNeighbours", "IScoreControllerBridge",
+      "IScoreDocMidi",    "IScoreMidiBridge",   "ISequencerHooks", "ISequencerUi",           "ITextStyleDialog",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();
