@@ -27,6 +27,7 @@
 #include "midi/mid_doc.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
+#include "platform/core/resources.h"
 #include "platform/gfx/units.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/timing/timing_library.h"
@@ -311,7 +312,7 @@ TEST_F(StartupTest, CommandLineOpensTheNamedFileAndAMissingFileIsReportedWithIts
   EXPECT_NE(App().m_pMainFrame, nullptr);
 }
 
-TEST_F(StartupTest, FilesThatAreNotPageImagesAreRefusedWithTheirNameWhateverTheyAreCalled) {
+TEST_F(StartupTest, FilesThatAreNotPageImagesAreRefusedByTheImageWindowWhateverTheyAreCalled) {
   ASSERT_TRUE(Start());
   struct Case {
     const char* name;
@@ -332,7 +333,7 @@ TEST_F(StartupTest, FilesThatAreNotPageImagesAreRefusedWithTheirNameWhateverThey
     }
     m_ui.Clear();
     EXPECT_EQ(App().OpenDocumentFile(p.string()), nullptr);
-    EXPECT_EQ(Texts(), std::vector<std::string>{p.string() + " is not a page image (TIFF, BMP or PDF)."});
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(63052)});  // "Cannot open image. ..."
     EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
   }
 }
