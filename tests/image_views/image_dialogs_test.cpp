@@ -103,6 +103,39 @@ TEST(ImageInfoDlg, SplitsThePathIntoFolderTitleAndType) {
   }
 }
 
+TEST(ImageInfoDlg, APageImageShownOutsideADocumentNamesItsFileOrCurrent) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* title;
+    const char* type;
+  } cases[] = {
+      {"/home/ann/scan.tif", "/home/ann", "scan", "TIF"},
+      {"scan.tif", "Current", "Current", "TIF"},
+      {"", "Current", "Current", ""},
+  };
+  CPageImage page;
+  ASSERT_EQ(page.CreateBlank(2480, 3508, 1), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WhenModal([&](QWidget* w) {
+      auto* dlg = dynamic_cast<CImageInfoDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->GetDlgItemText(1091), c.folder);
+      EXPECT_EQ(dlg->GetDlgItemText(1088), c.title);
+      EXPECT_EQ(dlg->GetDlgItemText(1090), c.type);
+      EXPECT_EQ(dlg->GetDlgItemText(1089), "2");
+      EXPECT_EQ(dlg->GetDlgItemText(1094), "2480");
+      EXPECT_TRUE(dlg->m_thumb->m_bHaveBitmap);
+      dlg->Item<QPushButton>(1)->click();
+    });
+    EXPECT_EQ(ShowPageImageInfo(page, c.path, 2, nullptr, nullptr), 1);
+  }
+  // Without an image there is nothing to describe: no dialog.
+  CPageImage empty;
+  EXPECT_EQ(ShowPageImageInfo(empty, "/home/ann/scan.tif", 1, nullptr, nullptr), 0);
+}
+
 TEST(ImageInfoDlg, StartsInTheStoredUnitAndStoresTheOneChosen) {
   ImagePtr page = CreateImage(100, 100);
   uint8_t unit = kInfoMillimetres;

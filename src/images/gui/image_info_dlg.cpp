@@ -36,6 +36,7 @@ constexpr uint32_t kIdsDpi = 24713;
 constexpr uint32_t kIdsInches = 24714;
 constexpr uint32_t kIdsMm = 24715;
 constexpr uint32_t kIdsDpmm = 24716;
+constexpr uint32_t kIdsCurrent = 24718;
 
 constexpr double kMetresPerInch = 0.0254;
 // Shown for a length that cannot be told because the page has no resolution.
@@ -137,6 +138,21 @@ void CImageInfoDlg::SetFileInfo(const std::string& path, uint32_t page) {
     m_strType.clear();
   }
   m_nPage = page;
+}
+
+void CImageInfoDlg::SetPageImageFileInfo(const std::string& path, uint32_t page) {
+  SetFileInfo(path, page);
+  if (path.find('/') == std::string::npos) m_strFolder = m_strTitle = Str(kIdsCurrent);
+}
+
+int ShowPageImageInfo(const CPageImage& page, const std::string& path, uint32_t pageNumber, QWidget* parent,
+                      uint8_t* unitSetting) {
+  if (!page.m_pImage) return 0;
+  CImageInfoDlg dlg(parent, unitSetting);
+  dlg.SetSourcePage(&page);
+  dlg.SetPageImageFileInfo(path, pageNumber);
+  dlg.DoModal();
+  return 1;
 }
 
 BitmapInfoHeader CImageInfoDlg::SourceHeader() const {

@@ -28,6 +28,9 @@ class CImageInfoDlg : public CDialog {
   void SetSourceImage(const EngineImage* image);
   // Folder, title and type from the full path, and the page number (from 1).
   void SetFileInfo(const std::string& path, uint32_t page);
+  // As SetFileInfo for a page shown outside an image document: a path without a folder names
+  // no file of its own, so folder and title both read "Current".
+  void SetPageImageFileInfo(const std::string& path, uint32_t page);
   // Fills the values in a unit (pixels, inches, millimetres).
   void FillValues(int unit);
   int CurrentUnit() const;
@@ -50,5 +53,11 @@ class CImageInfoDlg : public CDialog {
   BitmapInfoHeader SourceHeader() const;
   uint8_t* m_pUnitSetting;
 };
+
+// Image Information about a page image (the scanned page beside a score): its file as
+// SetPageImageFileInfo gives it, its thumbnail unfitted. 0 when the page holds no image (no
+// dialog), else 1 once the dialog was closed.
+int ShowPageImageInfo(const CPageImage& page, const std::string& path, uint32_t pageNumber, QWidget* parent,
+                      uint8_t* unitSetting);
 
 }  // namespace vuvoze
