@@ -85,6 +85,14 @@ int32_t CMidiRecorder::StepLength() const {
 
 void CMidiRecorder::Notify() { m_owner.Notify(kNotifyState); }
 
+void CMidiRecorder::ReopenInputs() {
+  // The inputs come back for thru, unless the drum kit stands in for them. A machine without
+  // any MIDI input has nothing to reopen: that is no error to tell after every recording.
+  CMidiInputs& inputs = m_owner.System().Inputs();
+  if (m_owner.System().Settings().drumKitArmed || inputs.CountDevices() == 0) return;
+  inputs.OpenMidiInputs(m_dwInputDevs);
+}
+
 bool CMidiRecorder::RouteInputToCurrentTrack() {
   if (!m_bHasTarget || m_Target.overview || m_Target.track == kNoTrack) return false;
   CMidiTrack* track = Doc().m_Song.GetTrack(m_Target.track);
@@ -173,7 +181,7 @@ void CMidiRecorder::StopRecord(bool pause) {
     player.Pause();
   else
     player.Stop(true);
-  if (!m_owner.System().Settings().drumKitArmed) m_owner.System().Inputs().OpenMidiInputs(m_dwInputDevs);
+  ReopenInputs();
 
   // What arrived and was not read yet still counts, then held notes end where input stopped.
   PlaybackRecord record;
@@ -226,7 +234,7 @@ void CMidiRecorder::CancelRecord() {
   if (m_bUndoOpen) Doc().EndUndoGroup();
   m_bStepGroupOpen = m_bUndoOpen = false;
   m_bPaused = false;
-  if (!m_owner.System().Settings().drumKitArmed) m_owner.System().Inputs().OpenMidiInputs(m_dwInputDevs);
+  ReopenInputs();
 }
 
 void CMidiRecorder::SetStepPosition(int32_t time) {

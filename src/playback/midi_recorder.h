@@ -120,6 +120,8 @@ class CMidiRecorder : public CMidiObject {
   // Ends every held note at time.
   void CloseHeldNotes(int32_t time);
   void Notify();
+  // After recording: the input devices open again for thru.
+  void ReopenInputs();
   // Shows the step position in the sequence's views and in the keypad window.
   void ShowStepPosition();
 

@@ -85,6 +85,8 @@ TEST_F(Recording, NotesLandOnTheGridTheCountInIsDroppedAndHeldNotesEndAtTheStop)
   EXPECT_FALSE(Recorder().IsRunning());
   EXPECT_TRUE(Player().IsIdle());
   EXPECT_TRUE(m_doc->IsModified());
+  // This library has no MIDI input at all: there is nothing to reopen and nothing to report.
+  EXPECT_EQ(m_ui.Texts(), std::vector<std::string>());
   // The recording is one undo step.
   ASSERT_TRUE(m_doc->m_Song.m_Undo.UndoGroup(&m_doc->m_Song.m_Redo));
   EXPECT_TRUE(Notes().empty());
