@@ -12,6 +12,7 @@
 #include "document/emf_doc.h"
 #include "platform/core/document.h"
 #include "platform/core/ui.h"
+#include "platform/gui/frame.h"
 #include "view/palette_dialogs.h"
 #include "view/palette_icons.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr uint32_t kIdsDoNotDisplay = 30;
 constexpr uint32_t kIdsAppTitle = 57344;
+// The score's menu and the first command of its View > Palettes popup.
+constexpr uint32_t kScoreMenu = 129;
+constexpr uint32_t kPalettesFirstCommand = 16384;
 // Tool cursors not in the cursor bundle are drawn from the tool's picture.
 constexpr int kCursorPictureSize = 32;
 // What a tool cursor's id adds for the mode (see palette_set.cpp): the tool is what is left
@@ -110,6 +114,17 @@ QPrinter& CScoreViewServices::Printer() {
 void CScoreViewServices::CreatePalettes(QWidget* frame) {
   m_palettes.SetRehearsalLetters(g_VezViewSettings.Byte(174) & 1);
   m_palettes.CreatePalettes(frame);
+  // A palette's right-click menu is the View menu's Palettes popup, updated as the menu bar's.
+  if (auto* main = dynamic_cast<CMDIFrameWnd*>(frame)) {
+    QPointer<CMDIFrameWnd> guarded(main);
+    m_palettes.SetPaletteMenuSource([guarded]() -> std::unique_ptr<QMenu> {
+      return guarded ? guarded->BuildPopupWithCommand(kScoreMenu, kPalettesFirstCommand) : nullptr;
+    });
+    m_palettes.SetFocusReturn([guarded] {
+      if (!guarded) return;
+      if (CView* view = guarded->GetActiveView()) view->setFocus();
+    });
+  }
   m_palettes.SerializeSettings(false);
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "platform/core/profile.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
 #include "view/palette_bar.h"
 #include "view/palette_set.h"
 
@@ -52,6 +54,7 @@ constexpr const char* kPalettesKey = "Palettes";
 constexpr int kOpenAtStartupDefault = 1;
 // A palette shown on top of another moves this far right and down.
 constexpr int kCascadeStep = 16;
+constexpr uint32_t kIdsCantFindMenu = 114;
 
 }  // namespace
 
@@ -67,6 +70,7 @@ bool CPaletteSet::CreatePalettes(QWidget* parent) {
     auto* bar = new CPaletteBar(i, parent, [this](int id) {
       if (m_commandSink) m_commandSink(id);
     });
+    bar->m_onContextMenu = [this, i](CPaletteBar*, QPoint at) { ShowPaletteMenu(i, at); };
     m_aBars[size_t(i)] = bar;
   }
   UpdateRehearsalButtons(false);
@@ -218,6 +222,21 @@ bool CPaletteSet::IsPaletteWindow(const QWidget* w) const {
     for (const QPointer<CPaletteBar>& bar : m_aBars)
       if (bar && bar.data() == w) return true;
   return false;
+}
+
+void CPaletteSet::ShowPaletteMenu(int index, QPoint at) {
+  // One menu at a time: a right click inside the open menu's palette does not open another.
+  if (m_nMenuDepth > 0 || index < 0 || index >= kPaletteCount) return;
+  ++m_nMenuDepth;
+  std::unique_ptr<QMenu> menu = m_menuSource ? m_menuSource() : nullptr;
+  if (!menu) {
+    MessageBoxId(kIdsCantFindMenu, kMbOk | kMbIconWarning);
+  } else {
+    if (m_recycle && m_recycle()) m_nReplacePalette = kFirstPaletteId + index;
+    menu->exec(at);
+  }
+  --m_nMenuDepth;
+  if (m_focusReturn) m_focusReturn();
 }
 
 void CPaletteSet::UpdateButtons() {

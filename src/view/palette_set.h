@@ -14,12 +14,14 @@
 // and enabled state in step with the flag bytes.
 
 #include <QCursor>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -187,6 +189,15 @@ class CPaletteSet {
   // Every button of the palettes takes its tool's checked and enabled state.
   void UpdateButtons();
 
+  // The right-click menu of a palette: the program's Palettes popup (null when the program
+  // cannot find it), shown at a screen point; afterwards the keyboard goes back where the
+  // program says. In Recycle mode the palette chosen from it takes the clicked one's place.
+  using MenuSource = std::function<std::unique_ptr<QMenu>()>;
+  void SetPaletteMenuSource(MenuSource source) { m_menuSource = std::move(source); }
+  void SetFocusReturn(std::function<void()> back) { m_focusReturn = std::move(back); }
+  void ShowPaletteMenu(int index, QPoint at);
+  bool PaletteMenuOpen() const { return m_nMenuDepth > 0; }
+
  private:
   void ToggleToolBits(int id);
   void EnableRangeIfSelected(int first, int last, int first2, int last2);
@@ -198,6 +209,9 @@ class CPaletteSet {
   // The palette windows belong to their parent (the main frame); they may go first.
   std::array<QPointer<CPaletteBar>, kPaletteCount> m_aBars{};
   std::array<uint32_t, kPaletteCount> m_aLayout{};
+  MenuSource m_menuSource;
+  std::function<void()> m_focusReturn;
+  int m_nMenuDepth = 0;
   QCursor m_hCursor;
   int m_nCursorId = 0;
   int m_nShownCursor = kCursorArrow;

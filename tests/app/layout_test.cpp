@@ -155,5 +155,20 @@ TEST_F(LayoutTest, InstallationKindRemovesOneHelpCommand) {
   }
 }
 
+TEST_F(LayoutTest, APalettesRightClickMenuIsTheScoreMenusPalettesPopup) {
+  ASSERT_TRUE(Start());
+  CMainFrame& f = Frame();
+  std::unique_ptr<QMenu> popup = f.BuildPopupWithCommand(129, 16384);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->title().toStdString(), "&Palettes");
+  std::vector<uint32_t> ids;
+  for (QAction* a : popup->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toUInt());
+  EXPECT_EQ(ids, (std::vector<uint32_t>{16384, 16385, 16386, 16387, 16388, 16389, 16390, 16391, 16392, 16393, 0, 32897,
+                                        32898, 0, 99, 33172, 0, 32877}));
+  // A command of no popup (or of no menu) gives none.
+  EXPECT_EQ(f.BuildPopupWithCommand(129, 4242), nullptr);
+  EXPECT_EQ(f.BuildPopupWithCommand(9999, 16384), nullptr);
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -5,8 +5,11 @@
 
 #include <set>
 
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
+#include "platform/core/ui_recorder.h"
 #include "view/palette_bar.h"
 #include "view/palette_set.h"
 
@@ -315,6 +318,55 @@ TEST(PaletteSet, PalettesStoredOffTheWorkAreaComeBackInsideIt) {
   set.SyncLayout(false);
   EXPECT_EQ(set.Bar(0)->pos(), QPoint(420, 310));
   EXPECT_FALSE(set.Bar(0)->isVisible());
+  set.DestroyPalettes();
+}
+
+TEST(PaletteSet, ARightClickOnAPaletteShowsThePalettesMenuOnceAndGivesTheKeyboardBack) {
+  ScriptedUi ui;
+  ScopedUserInterface scope(ui);
+  QWidget owner;
+  CPaletteSet set;
+  ASSERT_TRUE(set.CreatePalettes(&owner));
+  bool recycle = true;
+  set.SetRecycleSource([&] { return recycle; });
+  int focusReturns = 0;
+  set.SetFocusReturn([&] { ++focusReturns; });
+  int menusMade = 0;
+  set.SetPaletteMenuSource([&] {
+    ++menusMade;
+    auto menu = std::make_unique<QMenu>();
+    menu->addAction("&Notes");
+    return menu;
+  });
+
+  // While the menu is open, a second right click opens nothing; Recycle names the palette.
+  // The menu is gone once it closes: what it showed is read while it is open.
+  QString firstItem;
+  int replaceWhileOpen = 0;
+  QTimer::singleShot(0, [&] {
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (shown && !shown->actions().isEmpty()) firstItem = shown->actions().front()->text();
+    replaceWhileOpen = set.ReplacePalette();
+    EXPECT_TRUE(set.PaletteMenuOpen());
+    set.ShowPaletteMenu(5, QPoint(10, 10));
+    if (shown) shown->close();
+  });
+  set.ShowPaletteMenu(3, QPoint(40, 40));
+  EXPECT_EQ(firstItem, "&Notes");
+  EXPECT_EQ(menusMade, 1);
+  EXPECT_EQ(replaceWhileOpen, kFirstPaletteId + 3);
+  EXPECT_FALSE(set.PaletteMenuOpen());
+  EXPECT_EQ(focusReturns, 1);
+  EXPECT_TRUE(ui.Texts().empty());
+
+  // Without Recycle the palette to replace is left alone; a missing menu is said.
+  recycle = false;
+  set.SetReplacePalette(0);
+  set.SetPaletteMenuSource([] { return std::unique_ptr<QMenu>(); });
+  set.ShowPaletteMenu(2, QPoint(40, 40));
+  EXPECT_EQ(set.ReplacePalette(), 0);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Can't find menu."});
+  EXPECT_EQ(focusReturns, 2);
   set.DestroyPalettes();
 }
 

@@ -426,6 +426,26 @@ bool CMDIFrameWnd::LoadMenuResource(uint32_t id) {
   return true;
 }
 
+std::unique_ptr<QMenu> CMDIFrameWnd::BuildPopupWithCommand(uint32_t menuId, uint32_t commandId) {
+  const res::MenuResource* menu = res::FindMenu(menuId);
+  if (!menu || commandId == 0) return nullptr;
+  const std::span<const res::MenuItem> items = menu->items;
+  for (size_t at = 0; at < items.size(); ++at) {
+    if (items[at].id != commandId) continue;
+    // The popup is the nearest item above at a lower depth; its items follow it.
+    const int depth = items[at].depth;
+    size_t start = at;
+    while (start > 0 && items[start - 1].depth >= depth) --start;
+    if (start == 0 || items[start - 1].depth != depth - 1) return nullptr;
+    auto popup = std::make_unique<QMenu>(QString::fromUtf8(items[start - 1].text), this);
+    QMenu* raw = popup.get();
+    QObject::connect(raw, &QMenu::aboutToShow, raw, [this, raw] { UpdateMenu(raw); });
+    BuildMenu(*this, raw, items, start, depth);
+    return popup;
+  }
+  return nullptr;
+}
+
 bool CMDIFrameWnd::RemoveMenuCommand(uint32_t id) {
   QList<QAction*> tops = menuBar()->actions();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {

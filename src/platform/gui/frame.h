@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/document.h"
@@ -130,6 +131,9 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   QAction* CreateCommandAction(uint32_t id, const QString& text, QObject* parent);
   // Builds the menu bar from menu resource id; false when there is none.
   bool LoadMenuResource(uint32_t id);
+  // A fresh copy of the popup of menu resource menuId that holds command commandId (its
+  // items updated as the menu bar's are when it shows); null when there is none.
+  std::unique_ptr<QMenu> BuildPopupWithCommand(uint32_t menuId, uint32_t commandId);
   uint32_t CurrentMenuId() const { return m_nMenuId; }
   // Removes the first item with command id, searching the menu bar's popups from the last
   // to the first; true when one was removed.
