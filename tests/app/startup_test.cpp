@@ -30,6 +30,7 @@
 #include "platform/core/resources.h"
 #include "platform/gfx/units.h"
 #include "platform/gui/doctemplate.h"
+#include "platform/timing/clock.h"
 #include "platform/timing/timing_library.h"
 
 namespace vuvoze::test {
@@ -349,14 +350,18 @@ TEST_F(StartupTest, RunningTimeGrowsByWholeSecondsOfTheRun) {
   block[8] = 100;  // 100 seconds so far
   profile::WriteBinary("Settings", "Application", std::vector<uint8_t>(block, block + sizeof block));
   profile::Flush();
+  // The run's real length is whatever the machine takes; it is measured around the run so
+  // that a slow machine does not fail the count.
+  const uint64_t before = TickCount64();
   ASSERT_TRUE(Start());
   App().m_dwStartTicks -= 2500;  // the run lasted 2.5 s more than it did
   Stop();
+  const uint64_t longest = TickCount64() - before + 2500;
   auto b = profile::GetBinary("Settings", "Application");
   ASSERT_TRUE(b);
   uint32_t total = (*b)[8] | (*b)[9] << 8 | (*b)[10] << 16 | uint32_t((*b)[11]) << 24;
   EXPECT_GE(total, 102u);
-  EXPECT_LE(total, 103u);
+  EXPECT_LE(total, 100u + uint32_t(longest / 1000));
 }
 
 TEST_F(StartupTest, AutoSaveLivesInTheUsersPrivateFolderAndFoldersDefaultToDocuments) {
