@@ -6,14 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
+#include <memory>
+
 #include "pagegen/pagegen.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/dib.h"
-#include "recognition/geometry/geometry_stages.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
 
 namespace {
 
@@ -26,39 +27,42 @@ struct BenchPage {
       : page(pagegen::MakePage(pagegen::ParseRecipe(recipe))) {
     dib = pagegen::RecognitionDib(*page.image);
     const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
-    SetPageGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
+    geo->SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
   }
+  std::unique_ptr<CRecogPage> geo = std::make_unique<CRecogPage>();
   const uint8_t* pixels() const { return dib.data() + kBitmapInfoHeaderSize + 8; }
 };
 
-const BenchPage& Page() {
+BenchPage& Page() {
   static BenchPage page;
   return page;
 }
 
 void BM_RunStores_Letter300(benchmark::State& state) {
-  const BenchPage& page = Page();
-  const PageImageHeader& p = *g_pPageImageHeader;
+  BenchPage& page = Page();
+  CRecogPage& geo = *page.geo;
+  const PageImageHeader& p = geo.m_PageImageHeader;
   for (auto _ : state) {
-    ReleasePageBuffers();
-    AllocRunStore(&g_RowRuns, p.imageSize / 2);
-    AllocRunStore(&g_ColumnRuns, p.imageSize / 2);
-    benchmark::DoNotOptimize(BuildRowRuns(p, page.pixels(), &g_RowRuns));
-    benchmark::DoNotOptimize(BuildColumnRuns(p, page.pixels(), &g_ColumnRuns));
+    geo.ReleaseBuffers();
+    AllocRunStore(&geo.m_RowRuns, p.imageSize / 2);
+    AllocRunStore(&geo.m_ColumnRuns, p.imageSize / 2);
+    benchmark::DoNotOptimize(BuildRowRuns(p, page.pixels(), &geo.m_RowRuns));
+    benchmark::DoNotOptimize(BuildColumnRuns(p, page.pixels(), &geo.m_ColumnRuns));
   }
-  ReleasePageBuffers();
+  geo.ReleaseBuffers();
 }
 BENCHMARK(BM_RunStores_Letter300)->Unit(benchmark::kMillisecond);
 
 void BM_PageSetUpStavesAndSystems_Letter300(benchmark::State& state) {
-  const BenchPage& page = Page();
+  BenchPage& page = Page();
+  CRecogPage& geo = *page.geo;
   int staves = 0;
   for (auto _ : state) {
-    ReleasePageBuffers();
-    if (!PageSetUp(page.pixels(), nullptr)) state.SkipWithError("set-up failed");
-    staves = g_pStavesTable->staffCount;
+    geo.ReleaseBuffers();
+    if (!PageSetUpStaves(geo, page.pixels())) state.SkipWithError("set-up failed");
+    staves = geo.m_pStavesTable->staffCount;
   }
-  ReleasePageBuffers();
+  geo.ReleaseBuffers();
   state.counters["staves"] = staves;
 }
 BENCHMARK(BM_PageSetUpStavesAndSystems_Letter300)->Unit(benchmark::kMillisecond);
@@ -66,17 +70,17 @@ BENCHMARK(BM_PageSetUpStavesAndSystems_Letter300)->Unit(benchmark::kMillisecond)
 // The page set-up with barline detection: run stores, staves and systems, barlines,
 // space-barlines, repeat dots, brackets and braces. The second page has every barline kind and
 // stems reaching into the staves.
-void StavesAndBarlines(benchmark::State& state, const BenchPage& page) {
-  ScopedGeometryPageStages stages;
+void StavesAndBarlines(benchmark::State& state, BenchPage& page) {
+  CRecogPage& geo = *page.geo;
   int staves = 0, barlines = 0;
   for (auto _ : state) {
-    ReleasePageBuffers();
-    if (!PageSetUp(page.pixels(), nullptr)) state.SkipWithError("set-up failed");
-    staves = g_pStavesTable->staffCount;
+    geo.ReleaseBuffers();
+    if (!PageSetUp(geo, page.pixels(), 1)) state.SkipWithError("set-up failed");
+    staves = geo.m_pStavesTable->staffCount;
     barlines = 0;
-    for (int s = 0; s < staves; ++s) barlines += std::max(0, g_pBarlineTable->staff[s].count() - 1);
+    for (int s = 0; s < staves; ++s) barlines += std::max(0, geo.m_pBarlineTable->staff[s].count() - 1);
   }
-  ReleasePageBuffers();
+  geo.ReleaseBuffers();
   state.counters["staves"] = staves;
   state.counters["barlines"] = barlines;
 }
@@ -85,7 +89,7 @@ void BM_PageSetUpStavesAndBarlines_Letter300(benchmark::State& state) { StavesAn
 BENCHMARK(BM_PageSetUpStavesAndBarlines_Letter300)->Unit(benchmark::kMillisecond);
 
 void BM_PageSetUpStavesAndBarlinesOfEveryKind_Letter300(benchmark::State& state) {
-  static const BenchPage page("dpi=300 systems=2b,4k,4kt,2b notes=4 stems=2 measures=5 bars=d,rs,re,rb,f speckles=500");
+  static BenchPage page("dpi=300 systems=2b,4k,4kt,2b notes=4 stems=2 measures=5 bars=d,rs,re,rb,f speckles=500");
   StavesAndBarlines(state, page);
 }
 BENCHMARK(BM_PageSetUpStavesAndBarlinesOfEveryKind_Letter300)->Unit(benchmark::kMillisecond);

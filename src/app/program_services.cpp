@@ -11,7 +11,6 @@
 #include "editor/store_services.h"
 #include "images/ghostscript_converter.h"
 #include "images/gui/threshold_dlg.h"
-#include "recognition/geometry/geometry_stages.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
 
@@ -62,9 +61,6 @@ void CProgramServices::Install() {
   m_pPreviousEditor = InstallEditorStoreServices();
   // Score documents read the application's flags and report the folder they came from.
   m_pPreviousShell = SetScoreDocShell(&g_ScoreDocShell);
-  // A recognised page gets its barlines, systems and staves.
-  m_pPageStages = std::make_unique<CGeometryPageStages>();
-  m_pPreviousStages = SetPageStages(m_pPageStages.get());
   // Drawing shows what the palettes' mode asks for.
   m_pPreviousPaletteState = g_PaletteState.Install(&g_AppPaletteState);
   // Grey pages loaded to be made black and white may ask the user for their threshold.
@@ -89,8 +85,6 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
-  SetPageStages(m_pPreviousStages);
-  m_pPageStages.reset();
   SetScoreDocShell(m_pPreviousShell);
   SetScoreEditorBridge(m_pPreviousEditor);
   g_PaletteState.Install(m_pPreviousPaletteState);

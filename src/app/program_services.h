@@ -14,8 +14,6 @@ class CScoreUndoTempFiles;
 class IScoreUndoFiles;
 class IScoreEditorBridge;
 class IScoreDocShell;
-class IPageStages;
-class CGeometryPageStages;
 class IPaletteState;
 class IPdfConverter;
 class CGhostscriptPdfConverter;
@@ -37,8 +35,6 @@ class CProgramServices {
  private:
   IScoreEditorBridge* m_pPreviousEditor = nullptr;
   IScoreDocShell* m_pPreviousShell = nullptr;
-  std::unique_ptr<CGeometryPageStages> m_pPageStages;
-  IPageStages* m_pPreviousStages = nullptr;
   IPaletteState* m_pPreviousPaletteState = nullptr;
   ThresholdAsker m_previousThresholdAsker;
   std::unique_ptr<CGhostscriptPdfConverter> m_pPdfConverter;

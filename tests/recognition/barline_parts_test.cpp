@@ -16,7 +16,6 @@
 #include "recognition/geometry/barline_context.h"
 #include "recognition/geometry/barline_measure.h"
 #include "recognition/geometry/barline_pass.h"
-#include "recognition/geometry/geometry_stages.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/repeat_dots.h"
@@ -32,7 +31,7 @@
 namespace vuvoze::test {
 namespace {
 
-// Tables of a page and a context over them, on the page in g_pPageImageHeader.
+// Tables of a page and a context over them, on the page in (&Geo().m_PageImageHeader).
 struct Tables {
   std::unique_ptr<StavesTable> staves = std::make_unique<StavesTable>();
   std::unique_ptr<BarlineTable> bars = std::make_unique<BarlineTable>();
@@ -42,7 +41,7 @@ struct Tables {
     *staves = StavesTable{};
     *bars = BarlineTable{};
     *spaces = BarlineTable{};
-    c = std::make_unique<BarlineContext>(staves.get(), bars.get(), spaces.get(), nullptr);
+    c = std::make_unique<BarlineContext>(Geo(), staves.get(), bars.get(), spaces.get(), nullptr);
   }
   // Sets staff s's block to bars (left, width, flags), count bars + 1.
   void Bars(int s, std::initializer_list<std::array<int, 3>> list) {
@@ -60,8 +59,8 @@ struct Tables {
 };
 
 void Units300() {
-  SetRecognitionUnits(300);
-  SetPageGeometry(2550, 3300, 11811);
+  Geo().SetUnits(300);
+  Geo().SetGeometry(2550, 3300, 11811);
 }
 
 TEST(ProfileRuns, PairsFromTheRectanglesLeftAndAtMostNinetyNine) {
@@ -170,19 +169,18 @@ TEST(CandidateShapes, BarsAreKeptStemsAndBlobsAreNot) {
   };
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};
-  ScopedGeometryPageStages stages;
   for (const Case& k : cases) {
     const TestPage page = DrawnPage(1600, 500, [&](int x, int y) {
       const bool line = x >= kLeft && x < kRight && (y - kTop) % 20 < 3 && y >= kTop && y < kTop + 83;
       return line || k.shape(x, y);
     });
     ASSERT_TRUE(SetUpPage(page)) << k.what;
-    ASSERT_EQ(g_pStavesTable->staffCount, 1) << k.what;
+    ASSERT_EQ(Geo().m_pStavesTable->staffCount, 1) << k.what;
     std::vector<int> flags;
-    const BarlineBlock& b = g_pBarlineTable->staff[0];
+    const BarlineBlock& b = Geo().m_pBarlineTable->staff[0];
     for (int r = 1; r < b.count(); ++r) flags.push_back(b.rec[r].flags & ~kBarSystemStart);
     EXPECT_EQ(flags, k.flags) << k.what;
-    ReleasePageBuffers();
+    Geo().ReleaseBuffers();
   }
 }
 
@@ -218,7 +216,7 @@ TEST(PairBarlines, RejectedRecordsAreDropped) {
   EXPECT_EQ(t.Flags(0), (std::vector<int>{2, 4}));
   EXPECT_EQ(t.bars->staff[0].rec[2].left, 400);
   EXPECT_EQ(t.bars->staff[1].count(), 0);  // never written: read as empty, left so
-  ReleasePageBuffers();
+  Geo().ReleaseBuffers();
 }
 
 // The bars of a system agree at u = 4 (tolerance 20 for four staves, quorum 2).
@@ -287,7 +285,7 @@ TEST(SystemFrame, MergeChoosesOffsetsOrSlope) {
     EXPECT_EQ(t.staves->entries[1].drift, (800 - shift + 2) / 4);
     EXPECT_EQ(t.staves->entries[1].leftOffset, shift);
   }
-  ReleasePageBuffers();
+  Geo().ReleaseBuffers();
 }
 
 // Stave templates from staff heights (5 lines): heights within 5 share a template whose height
@@ -367,7 +365,7 @@ TEST(LineRepair, OneBadGapIsRepairedTwoRemoveTheStaff) {
   table->entries[1].systemFlags = kStaffJoinedNext;
   table->entries[2].systemFlags = kStaffJoinedPrev;
   table->entries[1].braceFlags = kGroupWithBelow;
-  RepairStaffLines(table.get(), bars.get(), nullptr);
+  RepairStaffLines(table.get(), bars.get(), nullptr, Geo().m_nRecogUnit);
   ASSERT_EQ(table->staffCount, 2);
   EXPECT_EQ(table->entries[0].sample[0].y[0], 100);
   // Staff 1: gaps 20, 40, 20, 20; estimates of the top line 300, 320, 320 give 313.
@@ -394,7 +392,7 @@ TEST(FixedBuffers, AProfileWiderThanItsBufferIsNotTaken) {
   EXPECT_EQ(t.c->ColumnProfile({10, 0, 18, 50}, buffer, 8, &st, &used), 8);
   EXPECT_EQ(buffer[2], 50);  // column 12
   EXPECT_EQ(buffer[8], -7);
-  ReleasePageBuffers();
+  Geo().ReleaseBuffers();
 }
 
 // The level histogram holds a word per row of the band: a band too tall for it keeps the
@@ -407,7 +405,7 @@ TEST(FixedBuffers, ABandTallerThanTheHistogramKeepsTheDefaultLevel) {
   });
   ASSERT_TRUE(BuildRunsOnly(page));
   Tables t;
-  std::vector<int16_t> band(8 * g_pPageImageHeader->bytesPerRow);
+  std::vector<int16_t> band(8 * Geo().m_PageImageHeader.bytesPerRow);
   t.c->band = band.data();
   t.c->bandWords = int(band.size());
   t.staves->staffCount = 2;
@@ -423,7 +421,7 @@ TEST(FixedBuffers, ABandTallerThanTheHistogramKeepsTheDefaultLevel) {
   }
   EXPECT_EQ(EstimateBandLevel(*t.c, 0), 2);  // the default at u = 4
   EXPECT_NE(EstimateBandLevel(*t.c, 1), 2);
-  ReleasePageBuffers();
+  Geo().ReleaseBuffers();
 }
 
 // The band profile buffer that barline detection takes for the page cannot be had: its
@@ -433,7 +431,7 @@ TEST(FixedBuffers, ABandBufferThatCannotBeHadFailsWithItsMessage) {
   ScopedUserInterface scoped{ui};
   const TestPage page = MakeTestPage("dpi=300 systems=2b");
   ASSERT_TRUE(SetUpPage(page));
-  BarlineContext c(g_pStavesTable, g_pBarlineTable, g_pSpaceBarlineTable, nullptr);
+  BarlineContext c(Geo(), nullptr);
   MemFailAfter(0);
   const int result = GetBarlines(c);
   MemFailAfter(-1);
@@ -441,7 +439,7 @@ TEST(FixedBuffers, ABandBufferThatCannotBeHadFailsWithItsMessage) {
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].text, "Get barlines: Not enough memory");
   EXPECT_EQ(ui.Messages()[0].caption, "ERROR");
-  ReleasePageBuffers();
+  Geo().ReleaseBuffers();
 }
 
 TEST(WavyStroke, ARegularSwingIsWavyABarOrASlantIsNot) {
@@ -459,8 +457,8 @@ TEST(WavyStroke, ARegularSwingIsWavyABarOrASlantIsNot) {
   for (const Case& k : cases) {
     const TestPage page = DrawnPage(100, 120, [&](int x, int y) { return y >= 10 && y < 110 && k.black(x, y); });
     ASSERT_TRUE(BuildRunsOnly(page));
-    EXPECT_EQ(IsWavyVerticalStroke(Rect16(30, 10, 80, 110)), k.expected) << k.what;
-    ReleasePageBuffers();
+    EXPECT_EQ(IsWavyVerticalStroke(Geo(), Rect16(30, 10, 80, 110)), k.expected) << k.what;
+    Geo().ReleaseBuffers();
   }
 }
 

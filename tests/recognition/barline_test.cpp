@@ -11,8 +11,8 @@
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
+#include "recognition/driver/recognize_page.h"
 #include "recognition/driver/sign_recognizer.h"
-#include "recognition/geometry/geometry_stages.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
@@ -63,7 +63,7 @@ class BarlinePageTest : public ::testing::Test {
   void TearDown() override {
     MemFailAfter(-1);
     EndProgress();
-    ReleasePageBuffers();
+    Geo().ReleaseBuffers();
     DestroyScoreStore(store);
     SetCurrentStore(nullptr);
   }
@@ -106,7 +106,6 @@ class BarlinePageTest : public ::testing::Test {
 
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};
-  ScopedGeometryPageStages stages;
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
 };
@@ -269,9 +268,7 @@ TEST_F(BarlinePageTest, OutOfMemoryAnywhereLeavesTheScoreAsItWas) {
 // page's systems and the templates they added are taken back.
 TEST_F(BarlinePageTest, RecognitionExceptionFailsThePageWithItsReason) {
   struct Thrower : ISignRecognizer {
-    int RecognizeSigns(int32_t, ScoreHeader*, StavesTable*, BarlineTable*, RecognitionJob*) override {
-      throw CLocExc_BadNumStem(300);
-    }
+    int RecognizeSigns(CPageRecognizer&, ScoreHeader*, RecognitionJob*) override { throw CLocExc_BadNumStem(300); }
   } thrower;
   ISignRecognizer* previous = SetSignRecognizer(&thrower);
   const int templatesBefore = GetStaveTemplates(header)->Count();

@@ -23,7 +23,7 @@ namespace {
 
 class DetectionTest : public ::testing::Test {
  protected:
-  void TearDown() override { ReleasePageBuffers(); }
+  void TearDown() override { Geo().ReleaseBuffers(); }
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};
 };
@@ -42,8 +42,8 @@ TEST_F(DetectionTest, GeneratedPagesMatchTheirTruth) {
       const TestPage page = MakeTestPage(recipe);
       ui.Clear();
       ASSERT_TRUE(SetUpPage(page)) << recipe;
-      EXPECT_EQ(CompareWithTruth(*g_pStavesTable, page.truth), "") << recipe;
-      EXPECT_EQ(g_pStavesTable->drift, 0) << recipe;
+      EXPECT_EQ(CompareWithTruth(*Geo().m_pStavesTable, page.truth), "") << recipe;
+      EXPECT_EQ(Geo().m_pStavesTable->drift, 0) << recipe;
       EXPECT_TRUE(ui.Texts().empty()) << recipe;
     }
 }
@@ -53,7 +53,7 @@ TEST_F(DetectionTest, ThickAndThinLinesAreTraced) {
                              "dpi=600 systems=2b,2b thickness=3", "dpi=200 systems=2b,2b thickness=4"}) {
     const TestPage page = MakeTestPage(recipe);
     ASSERT_TRUE(SetUpPage(page)) << recipe;
-    EXPECT_EQ(CompareWithTruth(*g_pStavesTable, page.truth), "") << recipe;
+    EXPECT_EQ(CompareWithTruth(*Geo().m_pStavesTable, page.truth), "") << recipe;
   }
 }
 
@@ -69,7 +69,7 @@ TEST_F(DetectionTest, EngravedPagesHaveEveryStaffAndSystem) {
     pagegen::PageTruth truth;
     ASSERT_TRUE(pagegen::ParseTruth(text.str(), &truth)) << name;
     ASSERT_TRUE(SetUpPage(page)) << name;
-    const StavesTable& t = *g_pStavesTable;
+    const StavesTable& t = *Geo().m_pStavesTable;
     int staves = 0;
     for (auto [first, count] : truth.systems) staves += count;
     ASSERT_EQ(t.staffCount, staves) << name;
@@ -85,7 +85,7 @@ TEST_F(DetectionTest, EngravedPagesHaveEveryStaffAndSystem) {
 TEST_F(DetectionTest, BlankPageHasNoStavesAndNoMessage) {
   const TestPage page = MakeTestPage("dpi=300 speckles=200");
   EXPECT_EQ(SetUpPage(page), 0);
-  EXPECT_EQ(g_pStavesTable->staffCount, 0);
+  EXPECT_EQ(Geo().m_pStavesTable->staffCount, 0);
   EXPECT_TRUE(ui.Texts().empty());
 }
 
@@ -102,8 +102,9 @@ TEST_F(DetectionTest, ThirtyNineStavesKeepTheFirstThirtySixWithAWarning) {
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].text, "This version recognize up to 36 staves on page.");
   EXPECT_EQ(ui.Messages()[0].caption, "WARNING");
-  ASSERT_EQ(g_pStavesTable->staffCount, 36);
-  for (int i = 0; i < 36; ++i) EXPECT_NEAR(g_pStavesTable->entries[i].sample[0].y[0], page.truth.staves[i].y[0], 1);
+  ASSERT_EQ(Geo().m_pStavesTable->staffCount, 36);
+  for (int i = 0; i < 36; ++i)
+    EXPECT_NEAR(Geo().m_pStavesTable->entries[i].sample[0].y[0], page.truth.staves[i].y[0], 1);
 }
 
 // More line pieces than the long-run table takes: the page fails with the reason, never
@@ -119,7 +120,7 @@ TEST_F(DetectionTest, LongRunOverflowFailsThePageWithAReason) {
   EXPECT_EQ(SetUpPage(page), 0);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].text.find("at most 198"), std::string::npos);
-  EXPECT_EQ(g_pStavesTable->staffCount, 0);
+  EXPECT_EQ(Geo().m_pStavesTable->staffCount, 0);
 }
 
 // A page turned counterclockwise: its lines rise to the right, and the drift (columns per
@@ -127,8 +128,8 @@ TEST_F(DetectionTest, LongRunOverflowFailsThePageWithAReason) {
 TEST_F(DetectionTest, TurnedPageHasItsDrift) {
   const TestPage page = MakeTestPage("dpi=300 systems=2b,2b,2b,2b turn=2 thickness=4");
   ASSERT_TRUE(SetUpPage(page));
-  EXPECT_EQ(g_pStavesTable->staffCount, 8);
-  const double degrees = std::atan(-1.0 / g_pStavesTable->drift) * 57.29577950560105;
+  EXPECT_EQ(Geo().m_pStavesTable->staffCount, 8);
+  const double degrees = std::atan(-1.0 / Geo().m_pStavesTable->drift) * 57.29577950560105;
   EXPECT_NEAR(degrees, 2.0, 0.2);
 }
 
@@ -183,7 +184,7 @@ TEST(Drift, ChosenDirectionAndMeanColumnsPerRow) {
       {"one level, four falling", {0, 50, 50, 50, 50}, 40},  // (2000 + 25) / 50 = 40
       {"all level", {0, 3, -3}, 0},
   };
-  g_nRecogSixthInch = 50;
+  Geo().m_nRecogSixthInch = 50;
   for (const Case& c : cases) {
     StavesTable t{};
     t.staffCount = int(c.drops.size());
@@ -192,7 +193,7 @@ TEST(Drift, ChosenDirectionAndMeanColumnsPerRow) {
       e = EntryWithSamples({100, 1100, 2100}, 100);
       e.sample[2].y[0] = e.sample[0].y[0] + c.drops[size_t(i)];
     }
-    ComputeDrift(&t);
+    ComputeDrift(Geo(), &t);
     EXPECT_EQ(t.drift, c.drift) << c.what;
   }
 }
@@ -215,15 +216,15 @@ StaffCandidate CandidateWithEnds(const std::vector<int>& lefts, const std::vecto
 }
 
 TEST(EndStats, ClustersOfLineEnds) {
-  g_nRecogUnit = 4;  // tolerance (4 + 1) / 2 + 1 = 3
+  Geo().m_nRecogUnit = 4;  // tolerance (4 + 1) / 2 + 1 = 3
   StaffCandidate c = CandidateWithEnds({100, 101, 99, 150, 100}, {900, 850, 901, 900, 900});
-  EndStats(&c, 0);
+  EndStats(Geo(), &c, 0);
   EXPECT_EQ(c.hdr(kHdrLeftX), 100);
   EXPECT_EQ(c.hdr(kHdrLeftCount), 4);
   EXPECT_EQ(c.hdr(kHdrLeft2X), 150);
   EXPECT_EQ(c.hdr(kHdrLeft2Count), 1);
   StaffCandidate r = CandidateWithEnds({0, 0, 0}, {900, 850, 901});
-  EndStats(&r, 1);
+  EndStats(Geo(), &r, 1);
   EXPECT_EQ(r.hdr(kHdrRightX), 900);
   EXPECT_EQ(r.hdr(kHdrRightCount), 2);
   EXPECT_EQ(r.hdr(kHdrRight2X), 850);
@@ -232,13 +233,13 @@ TEST(EndStats, ClustersOfLineEnds) {
 }
 
 TEST(ConvertStaff, SamplePositionsDoubleTowardsTheMiddle) {
-  g_nRecogUnit = 4;
+  Geo().m_nRecogUnit = 4;
   PageImageHeader page{2000, 800, 252, 252 * 800, 1};
-  PageImageHeader* saved = g_pPageImageHeader;
-  g_pPageImageHeader = &page;
+  const PageImageHeader saved = Geo().m_PageImageHeader;
+  Geo().m_PageImageHeader = page;
   std::vector<uint8_t> white(page.imageSize, 0xFF);
-  ASSERT_TRUE(AllocRunStore(&g_RowRuns, page.imageSize));
-  ASSERT_TRUE(BuildRowRuns(page, white.data(), &g_RowRuns));
+  ASSERT_TRUE(AllocRunStore(&Geo().m_RowRuns, page.imageSize));
+  ASSERT_TRUE(BuildRowRuns(page, white.data(), &Geo().m_RowRuns));
   struct Case {
     int points;
     std::vector<int> xs;
@@ -259,13 +260,13 @@ TEST(ConvertStaff, SamplePositionsDoubleTowardsTheMiddle) {
       c.y(1, 18 + 2 * p) = 100;
     }
     StaveEntry e;
-    ASSERT_TRUE(ConvertStaff(c, &e)) << k.points;
+    ASSERT_TRUE(ConvertStaff(Geo(), c, &e)) << k.points;
     std::vector<int> xs;
     for (int s = 0; s < e.sampleCount; ++s) xs.push_back(e.sample[s].x);
     EXPECT_EQ(xs, k.xs) << k.points;
   }
-  ReleaseRunStore(&g_RowRuns);
-  g_pPageImageHeader = saved;
+  ReleaseRunStore(&Geo().m_RowRuns);
+  Geo().m_PageImageHeader = saved;
 }
 
 TEST(LongRuns, MergeThresholdWithoutMeasuredSpacing) {
@@ -273,25 +274,25 @@ TEST(LongRuns, MergeThresholdWithoutMeasuredSpacing) {
     int dpi, spacing;
   } cases[] = {{300, 11}, {600, 14}, {200, 9}};
   PageImageHeader page{2000, 800, 252, 252 * 800, 1};
-  PageImageHeader* saved = g_pPageImageHeader;
-  g_pPageImageHeader = &page;
+  const PageImageHeader saved = Geo().m_PageImageHeader;
+  Geo().m_PageImageHeader = page;
   for (const Case& c : cases) {
-    SetRecognitionUnits(c.dpi);
+    Geo().SetUnits(c.dpi);
     LongRunTable t{};
     t.head.count = 2;
     t[1] = LongRun{100, 50, 1900, 50, 900, 1100, 50, 50, 0, 0};
-    MergeLongRuns(&t);
+    MergeLongRuns(Geo(), &t);
     EXPECT_EQ(t.head.mergeSpacing, c.spacing) << c.dpi;
   }
   // Distances 20, 21, 20 and 40 at 300 dpi: 40 is no spacing, the others cluster at 21.
-  SetRecognitionUnits(300);
+  Geo().SetUnits(300);
   LongRunTable t{};
   const int rows[] = {100, 120, 141, 161, 201};
   t.head.count = 6;
   for (int i = 0; i < 5; ++i)
     t[i + 1] = LongRun{100, int16_t(rows[i]), 1900, int16_t(rows[i]), 900, 1100, int16_t(rows[i]), 0, 0, 0};
-  EXPECT_EQ(EstimateLineSpacing(&t), 16);
-  g_pPageImageHeader = saved;
+  EXPECT_EQ(EstimateLineSpacing(Geo(), &t), 16);
+  Geo().m_PageImageHeader = saved;
 }
 
 }  // namespace

@@ -21,33 +21,33 @@ class MeasureTest : public ::testing::Test {
     page = DrawnPage(width, height, black);
     ASSERT_TRUE(BuildRunsOnly(page));
   }
-  void TearDown() override { ReleasePageBuffers(); }
+  void TearDown() override { Geo().ReleaseBuffers(); }
   TestPage page;
 };
 
 TEST_F(MeasureTest, BlackRunAtCountsFromItsPointToTheRunsEnd) {
   Page(64, 2, [](int x, int y) { return y == 0 && x >= 3 && x < 9; });
-  int16_t* rec = GetRowRecord(0, g_RowRuns.words);
+  int16_t* rec = GetRowRecord(Geo(), 0);
   int16_t end = 0;
-  EXPECT_EQ(BlackRunAt(rec, 3, &end), 6);
+  EXPECT_EQ(BlackRunAt(Geo(), rec, 3, &end), 6);
   EXPECT_EQ(end, 9);
-  EXPECT_EQ(BlackRunAt(rec, 9, &end), 0);
-  EXPECT_EQ(BlackRunAt(rec, 1, &end), 0);
-  EXPECT_EQ(BlackRunAt(rec, 64, &end), 0);
+  EXPECT_EQ(BlackRunAt(Geo(), rec, 9, &end), 0);
+  EXPECT_EQ(BlackRunAt(Geo(), rec, 1, &end), 0);
+  EXPECT_EQ(BlackRunAt(Geo(), rec, 64, &end), 0);
 }
 
 TEST_F(MeasureTest, HorizontalBarBridgesAGapShorterThanItsLimit) {
   // Two halves of a bar with a 3-pixel gap between them on row 10: 100..150 and 153..220.
   Page(400, 40, [](int x, int y) { return y == 10 && ((x >= 100 && x < 150) || (x >= 153 && x < 220)); });
   Point16 a, b;
-  FindHorizontalBar(Rect16(90, 5, 300, 20), 4, &a, &b);
+  FindHorizontalBar(Geo(), Rect16(90, 5, 300, 20), 4, &a, &b);
   EXPECT_EQ(a.x, 100);
   EXPECT_EQ(b.x, 220);
   EXPECT_EQ(a.y, 10);
-  FindHorizontalBar(Rect16(90, 5, 300, 20), 3, &a, &b);
+  FindHorizontalBar(Geo(), Rect16(90, 5, 300, 20), 3, &a, &b);
   EXPECT_EQ(a.x, 153);
   EXPECT_EQ(b.x, 220);
-  FindHorizontalBar(Rect16(0, 25, 300, 40), 4, &a, &b);
+  FindHorizontalBar(Geo(), Rect16(0, 25, 300, 40), 4, &a, &b);
   EXPECT_EQ(a.x, 0);
   EXPECT_EQ(a.y, 0);
   EXPECT_EQ(b.x, 0);
@@ -62,7 +62,7 @@ TEST_F(MeasureTest, HorizontalBarFollowsARisingBeamToItsFarEnd) {
     return y >= top && y < top + 3;
   });
   Point16 a, b;
-  FindHorizontalBar(Rect16(100, 28, 200, 34), 0, &a, &b);
+  FindHorizontalBar(Geo(), Rect16(100, 28, 200, 34), 0, &a, &b);
   EXPECT_EQ(a.x, 100);
   EXPECT_EQ(b.x, 400);
   EXPECT_LT(b.y, a.y);
@@ -71,7 +71,7 @@ TEST_F(MeasureTest, HorizontalBarFollowsARisingBeamToItsFarEnd) {
 TEST_F(MeasureTest, VerticalBarFindsAStrokeInsideTheRect) {
   Page(100, 200, [](int x, int y) { return x >= 40 && x < 43 && y >= 20 && y < 180; });
   Point16 t, b;
-  FindVerticalBar(Rect16(30, 30, 60, 170), 0, &t, &b);
+  FindVerticalBar(Geo(), Rect16(30, 30, 60, 170), 0, &t, &b);
   EXPECT_EQ(t.y, 20);
   EXPECT_EQ(b.y, 180);
   EXPECT_GE(t.x, 40);
@@ -79,22 +79,22 @@ TEST_F(MeasureTest, VerticalBarFindsAStrokeInsideTheRect) {
 }
 
 TEST(Fits, LineAndParabolaThroughTheOrigin) {
-  g_nRecogUnit = 2;  // 2u = 4 points are enough
+  constexpr int kUnit = 2;  // 2u = 4 points are enough
   const int16_t line[] = {0, 2, 4, 6, 8, 0};
   float slope = -1, intercept = -1, residual = -1;
-  EXPECT_EQ(FitLine(line, 6, &slope, &intercept, &residual), 5);
+  EXPECT_EQ(FitLine(kUnit, line, 6, &slope, &intercept, &residual), 5);
   EXPECT_NEAR(slope, 2, 1e-5);
   EXPECT_NEAR(intercept, 0, 1e-5);
   EXPECT_NEAR(residual, 0, 1e-5);
   const int16_t parabola[] = {0, 1, 4, 9, 16, 25, 0};
   float a = 0, b = 0, c = 0;
-  EXPECT_EQ(FitParabola(parabola, 7, &a, &b, &c, &residual), 6);
+  EXPECT_EQ(FitParabola(kUnit, parabola, 7, &a, &b, &c, &residual), 6);
   EXPECT_NEAR(a, 1, 1e-4);
   EXPECT_NEAR(b, 0, 1e-4);
   EXPECT_NEAR(c, 0, 1e-4);
   const int16_t few[] = {0, 3, 0, 0};
   slope = 7;
-  EXPECT_EQ(FitLine(few, 4, &slope, &intercept, &residual), 0);  // 2 points < 2u
+  EXPECT_EQ(FitLine(kUnit, few, 4, &slope, &intercept, &residual), 0);  // 2 points < 2u
   EXPECT_EQ(slope, 7);
   EXPECT_EQ(residual, 0);
 }

@@ -171,7 +171,7 @@ TEST(RecogMask, ErasedPageRebuildsTheRunFormOfTheErasedImage) {
   ScopedUserInterface scoped{ui};
   TestPage page = MakeTestPage("dpi=300 systems=2b,1n notes=4 measures=3 bars=d,rs");
   ASSERT_TRUE(SetUpPage(page));
-  const StavesTable staves = *g_pStavesTable;
+  const StavesTable staves = *Geo().m_pStavesTable;
   std::vector<uint8_t> expected = page.dib;
   RecognitionJob job{};
   job.pDibHeader = page.dib.data();
@@ -186,7 +186,7 @@ TEST(RecogMask, ErasedPageRebuildsTheRunFormOfTheErasedImage) {
   rects.push_back({600, 100, 700, 900});
   for (const Box& r : rects) mask.MarkRect(r.left, r.top, r.right, r.bottom);
   mask.DrawBoxes();
-  ASSERT_EQ(mask.RebuildRuns(), 1);
+  ASSERT_EQ(mask.RebuildRuns(Geo()), 1);
 
   // The erased image, painted pixel by pixel.
   const DibView e{expected.data()};
@@ -212,9 +212,9 @@ TEST(RecogMask, ErasedPageRebuildsTheRunFormOfTheErasedImage) {
   const size_t columnWords = BuildColumnRuns(mask.Header(), pixels, &columns);
   ASSERT_GT(rowWords, 0u);
   ASSERT_GT(columnWords, 0u);
-  EXPECT_EQ(std::vector<int16_t>(g_RowRuns.words, g_RowRuns.words + rowWords),
+  EXPECT_EQ(std::vector<int16_t>(Geo().m_RowRuns.words, Geo().m_RowRuns.words + rowWords),
             std::vector<int16_t>(rows.words, rows.words + rowWords));
-  EXPECT_EQ(std::vector<int16_t>(g_ColumnRuns.words, g_ColumnRuns.words + columnWords),
+  EXPECT_EQ(std::vector<int16_t>(Geo().m_ColumnRuns.words, Geo().m_ColumnRuns.words + columnWords),
             std::vector<int16_t>(columns.words, columns.words + columnWords));
   ReleaseRunStore(&rows);
   ReleaseRunStore(&columns);
@@ -228,7 +228,7 @@ TEST(RecogMask, ErasedPageRebuildsTheRunFormOfTheErasedImage) {
   }
   EXPECT_EQ(linePixels, 100);
   EXPECT_EQ(noteRows, 0);
-  ReleasePageBuffers();
+  Geo().ReleaseBuffers();
 }
 
 }  // namespace

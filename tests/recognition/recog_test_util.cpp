@@ -39,30 +39,35 @@ TestPage LoadTestPage(const std::string& relativePath) {
   return {pagegen::RecognitionDib(*GetListItem(shell.get(), 0)), {}};
 }
 
+CRecogPage& Geo() {
+  static CRecogPage page;
+  return page;
+}
+
 namespace {
 void FillHeader(const TestPage& page) {
   const BitmapInfoHeader h = ReadBitmapInfoHeader(page.dib.data());
-  SetPageGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
+  Geo().SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
 }
 }  // namespace
 
 int SetUpPage(const TestPage& page) {
   FillHeader(page);
-  ReleasePageBuffers();
-  return PageSetUp(page.pixels(), nullptr);
+  Geo().ReleaseBuffers();
+  return PageSetUp(Geo(), page.pixels(), 1);
 }
 
 bool BuildRunsOnly(const TestPage& page) {
   FillHeader(page);
-  ReleasePageBuffers();
-  const PageImageHeader& p = *g_pPageImageHeader;
-  return AllocRunStore(&g_RowRuns, p.imageSize / 2) && AllocRunStore(&g_ColumnRuns, p.imageSize / 2) &&
-         BuildRowRuns(p, page.pixels(), &g_RowRuns) && BuildColumnRuns(p, page.pixels(), &g_ColumnRuns);
+  Geo().ReleaseBuffers();
+  const PageImageHeader& p = Geo().m_PageImageHeader;
+  return AllocRunStore(&Geo().m_RowRuns, p.imageSize / 2) && AllocRunStore(&Geo().m_ColumnRuns, p.imageSize / 2) &&
+         BuildRowRuns(p, page.pixels(), &Geo().m_RowRuns) && BuildColumnRuns(p, page.pixels(), &Geo().m_ColumnRuns);
 }
 
 std::string CompareWithTruth(const StavesTable& t, const pagegen::PageTruth& truth, int yTol) {
   std::ostringstream o;
-  const int u = g_nRecogUnit;
+  const int u = Geo().m_nRecogUnit;
   if (t.staffCount != int(truth.staves.size())) {
     o << "staff count " << t.staffCount << ", drawn " << truth.staves.size() << "\n";
     return o.str();

@@ -9,6 +9,7 @@
 
 #include "pagegen/pagegen.h"
 #include "platform/core/ui_recorder.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_tables.h"
 
 namespace vuvoze::test {
@@ -26,7 +27,10 @@ TestPage DrawnPage(int width, int height, const std::function<bool(int, int)>& b
 // The first page of an image file beside the tests (the truth stays empty).
 TestPage LoadTestPage(const std::string& relativePath);
 
-// Sets the units and the page header from the DIB and runs PageSetUp; its result.
+// The page whose geometry the tests of one executable build and look at.
+CRecogPage& Geo();
+
+// Sets the units and the page header of Geo() from the DIB and runs PageSetUp; its result.
 int SetUpPage(const TestPage& page);
 // Fills the page header and units and builds only the run stores.
 bool BuildRunsOnly(const TestPage& page);

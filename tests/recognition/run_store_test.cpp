@@ -23,7 +23,7 @@ std::vector<int16_t> Words(const int16_t* rec) { return {rec, rec + rec[0]}; }
 
 class RunStoreTest : public ::testing::Test {
  protected:
-  void TearDown() override { ReleasePageBuffers(); }
+  void TearDown() override { Geo().ReleaseBuffers(); }
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};
 };
@@ -33,20 +33,18 @@ TEST_F(RunStoreTest, RowRecordsFollowTheLayout) {
   const TestPage page = DrawnPage(
       2500, 4, [](int x, int y) { return (y == 1 && x < 10) || (y == 2 && x >= 2) || (y == 3 && x >= 3 && x < 6); });
   ASSERT_TRUE(BuildRunsOnly(page));
-  EXPECT_EQ(g_pPageImageHeader->bytesPerRow, 316);
-  int16_t* row0 = GetRowRecord(0, g_RowRuns.words);
+  EXPECT_EQ(Geo().m_PageImageHeader.bytesPerRow, 316);
+  int16_t* row0 = GetRowRecord(Geo(), 0);
   EXPECT_EQ(Words(row0), (std::vector<int16_t>{10, 0, 0, 0, 0, 0, 0, 0, 2528, 2528}));
-  EXPECT_EQ(Words(GetRowRecord(1, g_RowRuns.words)),
-            (std::vector<int16_t>{12, 10, 10, 0, 0, 0, 0, 0, 0, 10, 2528, 2528}));
+  EXPECT_EQ(Words(GetRowRecord(Geo(), 1)), (std::vector<int16_t>{12, 10, 10, 0, 0, 0, 0, 0, 0, 10, 2528, 2528}));
   // Black from 2 to the end of the bitmap row: the padding past the width stays white.
-  EXPECT_EQ(Words(GetRowRecord(2, g_RowRuns.words)),
-            (std::vector<int16_t>{12, 12, 2498, 0, 0, 0, 0, 0, 2, 2500, 2528, 2528}));
-  EXPECT_EQ(NextRecord(row0), GetRowRecord(1, g_RowRuns.words));
-  EXPECT_EQ(GetRowRecord(4, g_RowRuns.words), nullptr);
-  EXPECT_EQ(GetRowRecord(-1, g_RowRuns.words), nullptr);
+  EXPECT_EQ(Words(GetRowRecord(Geo(), 2)), (std::vector<int16_t>{12, 12, 2498, 0, 0, 0, 0, 0, 2, 2500, 2528, 2528}));
+  EXPECT_EQ(NextRecord(row0), GetRowRecord(Geo(), 1));
+  EXPECT_EQ(GetRowRecord(Geo(), 4), nullptr);
+  EXPECT_EQ(GetRowRecord(Geo(), -1), nullptr);
   // Columns: column 4 is black on rows 1 (x < 10) and 2 and 3.
-  EXPECT_EQ(Words(GetColumnRecord(4, g_ColumnRuns.words)).back(), 4);
-  int16_t* col4 = GetColumnRecord(4, g_ColumnRuns.words);
+  EXPECT_EQ(Words(GetColumnRecord(Geo(), 4)).back(), 4);
+  int16_t* col4 = GetColumnRecord(Geo(), 4);
   EXPECT_EQ(std::vector<int16_t>(col4 + 8, col4 + col4[0]), (std::vector<int16_t>{1, 4}));
   EXPECT_EQ(col4[2], 3);
 }
@@ -68,17 +66,17 @@ TEST_F(RunStoreTest, LookupsAnswerRunsGapsAndOutsidePoints) {
   };
   for (const Case& c : cases) {
     int16_t x = int16_t(c.x), end = -7;
-    EXPECT_EQ(GetRowRun(&x, &end, c.y), c.white) << c.x << "," << c.y;
+    EXPECT_EQ(GetRowRun(Geo(), &x, &end, c.y), c.white) << c.x << "," << c.y;
     EXPECT_EQ(x, c.start) << c.x << "," << c.y;
     EXPECT_EQ(end, c.end) << c.x << "," << c.y;
   }
   // The row store of 17 rows indexes rows 0 and 16.
-  EXPECT_NE(GetRowRecord(16, g_RowRuns.words), nullptr);
+  EXPECT_NE(GetRowRecord(Geo(), 16), nullptr);
   int16_t y = 10, end = 0;
-  EXPECT_EQ(GetColumnRun(4, &y, &end), 1);
+  EXPECT_EQ(GetColumnRun(Geo(), 4, &y, &end), 1);
   EXPECT_EQ(y, 0);
   EXPECT_EQ(end, 16);
-  int16_t* rec = GetRowRecord(16, g_RowRuns.words);
+  int16_t* rec = GetRowRecord(Geo(), 16);
   EXPECT_EQ(CountBlackInSpan(4, 5, rec), 1);
   EXPECT_EQ(CountBlackInSpan(0, 40, rec), 3);
   EXPECT_EQ(CountBlackInSpan(5, 4, rec), 0);
@@ -89,32 +87,32 @@ TEST_F(RunStoreTest, ProfilesCountEachRowOrColumnAndRejectRectsOffThePage) {
   const TestPage page = DrawnPage(32, 8, [](int x, int y) { return x < y; });  // row y holds y black
   ASSERT_TRUE(BuildRunsOnly(page));
   int16_t mn = -1, mx = -1, mean = -1, profile[32] = {};
-  EXPECT_EQ(GetRowProfile(Rect16(0, 2, 32, 6), &mn, &mx, &mean, profile, g_RowRuns.words), 3);
+  EXPECT_EQ(GetRowProfile(Geo(), Rect16(0, 2, 32, 6), &mn, &mx, &mean, profile), 3);
   EXPECT_EQ((std::vector<int16_t>(profile, profile + 4)), (std::vector<int16_t>{2, 3, 4, 5}));
   EXPECT_EQ(mn, 2);
   EXPECT_EQ(mx, 5);
   EXPECT_EQ(mean, 4);  // 14 / 4 rounded half up
-  EXPECT_EQ(GetColumnProfile(Rect16(0, 0, 3, 8), &mn, &mx, &mean, profile, g_ColumnRuns.words), 2);
+  EXPECT_EQ(GetColumnProfile(Geo(), Rect16(0, 0, 3, 8), &mn, &mx, &mean, profile), 2);
   EXPECT_EQ((std::vector<int16_t>(profile, profile + 3)), (std::vector<int16_t>{7, 6, 5}));
   profile[0] = 99;
-  EXPECT_EQ(GetRowProfile(Rect16(0, 0, 33, 8), &mn, &mx, &mean, profile, g_RowRuns.words), 0);
+  EXPECT_EQ(GetRowProfile(Geo(), Rect16(0, 0, 33, 8), &mn, &mx, &mean, profile), 0);
   EXPECT_EQ(mn, 0);
   EXPECT_EQ(mx, 0);
   EXPECT_EQ(mean, 0);
   EXPECT_EQ(profile[0], 99);
-  EXPECT_EQ(GetColumnProfile(Rect16(0, 4, 3, 4), &mn, &mx, &mean, profile, g_ColumnRuns.words), 0);
+  EXPECT_EQ(GetColumnProfile(Geo(), Rect16(0, 4, 3, 4), &mn, &mx, &mean, profile), 0);
 }
 
 // Words in use: from the block start to the end of the last record.
 std::vector<int16_t> UsedRows() {
-  int16_t* last = GetRowRecord(g_pPageImageHeader->height - 1, g_RowRuns.words);
-  return std::vector<int16_t>(g_RowRuns.words, last + last[0]);
+  int16_t* last = GetRowRecord(Geo(), Geo().m_PageImageHeader.height - 1);
+  return std::vector<int16_t>(Geo().m_RowRuns.words, last + last[0]);
 }
 std::vector<int16_t> UsedColumns() {
-  const PageImageHeader& p = *g_pPageImageHeader;
-  int16_t* last = GetColumnRecord(p.width - 1, g_ColumnRuns.words);
+  const PageImageHeader& p = Geo().m_PageImageHeader;
+  int16_t* last = GetColumnRecord(Geo(), p.width - 1);
   for (int x = p.width; x < p.bytesPerRow * 8; ++x) last = NextRecord(last);  // the padding columns
-  return std::vector<int16_t>(g_ColumnRuns.words, last + last[0]);
+  return std::vector<int16_t>(Geo().m_ColumnRuns.words, last + last[0]);
 }
 
 // The stores after erasing symbols from the page must be those of a page drawn without
@@ -123,17 +121,17 @@ TEST_F(RunStoreTest, RebuildAfterErasingEqualsAFreshBuild) {
   TestPage page = MakeTestPage("dpi=200 systems=2b,1n notes=4 speckles=300");
   ASSERT_TRUE(BuildRunsOnly(page));
   const std::vector<int16_t> before = UsedRows();
-  const PageImageHeader& p = *g_pPageImageHeader;
+  const PageImageHeader& p = Geo().m_PageImageHeader;
   uint8_t* bits = page.dib.data() + 48;  // erase a band: white is a set bit here
   for (int y = 100; y < 400; ++y) std::memset(bits + size_t(y) * p.bytesPerRow + 20, 0xFF, 60);
-  ASSERT_EQ(RebuildRunStores(p, page.pixels()), 1);
+  ASSERT_EQ(RebuildRunStores(Geo(), page.pixels()), 1);
   const std::vector<int16_t> rebuiltRows = UsedRows(), rebuiltColumns = UsedColumns();
   EXPECT_NE(rebuiltRows, before);
   ASSERT_TRUE(BuildRunsOnly(page));
   EXPECT_EQ(rebuiltRows, UsedRows());
   EXPECT_EQ(rebuiltColumns, UsedColumns());
   int16_t mn, mx, mean, profile[300];
-  GetRowProfile(Rect16(160, p.height - 400, 640, p.height - 100), &mn, &mx, &mean, profile, g_RowRuns.words);
+  GetRowProfile(Geo(), Rect16(160, p.height - 400, 640, p.height - 100), &mn, &mx, &mean, profile);
   EXPECT_EQ(mx, 0);
 }
 
@@ -142,10 +140,10 @@ TEST_F(RunStoreTest, RebuildAfterErasingEqualsAFreshBuild) {
 TEST_F(RunStoreTest, StoresGrowPastTheirFirstBlock) {
   const TestPage page = DrawnPage(600, 600, [](int x, int y) { return ((x / 2) + (y / 2)) % 2 == 0; });
   ASSERT_TRUE(BuildRunsOnly(page));
-  EXPECT_GT(g_RowRuns.capacity, g_pPageImageHeader->imageSize / 2);
-  int16_t* rec = GetRowRecord(599, g_RowRuns.words);
+  EXPECT_GT(Geo().m_RowRuns.capacity, Geo().m_PageImageHeader.imageSize / 2);
+  int16_t* rec = GetRowRecord(Geo(), 599);
   EXPECT_EQ(CountBlackInSpan(0, 600, rec), 300);
-  rec = GetColumnRecord(599, g_ColumnRuns.words);
+  rec = GetColumnRecord(Geo(), 599);
   EXPECT_EQ(CountBlackInSpan(0, 600, rec), 300);
   EXPECT_TRUE(ui.Messages().empty());
 }

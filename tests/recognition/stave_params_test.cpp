@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "recognition/geometry/loc_exc.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/stave_params.h"
 #include "store/store.h"
 
@@ -25,7 +26,8 @@ StaveEntry Staff(int left, int right, int y1Left, int y1Right, int height) {
 }
 
 TEST(StaveParams, LineModelFromTheEndsAndTheMiddleSampleHeight) {
-  PageImageHeader page{1200, 1600, 152, 152 * 1600, 1};
+  CRecogPage page;
+  page.m_PageImageHeader = {1200, 1600, 152, 152 * 1600, 1};
   const StaveEntry e = Staff(50, 1050, 100, 110, 80);
   CStaveParams p;
   EXPECT_EQ(p.valid, 0);
@@ -56,18 +58,20 @@ TEST(StaveParams, RunningEstimates) {
   EXPECT_EQ(p.beamThickness.total, 44);
   // The heavy-beams option raises the first estimate by 13/10: a staff 100 high gives 10,
   // then 13.
-  PageImageHeader page{1200, 1600, 152, 152 * 1600, 1};
+  CRecogPage page;
+  page.m_PageImageHeader = {1200, 1600, 152, 152 * 1600, 1};
   const StaveEntry e = Staff(50, 1050, 100, 100, 100);
   p.SetUp(&e, &page, 20, 22);
   EXPECT_EQ(p.beamThickness.mean, 10);
-  g_bHeavyBeams = true;
+  page.m_bHeavyBeams = true;
   p.SetUp(&e, &page, 20, 22);
-  g_bHeavyBeams = false;
+  page.m_bHeavyBeams = false;
   EXPECT_EQ(p.beamThickness.mean, 13);
 }
 
 TEST(StaveParams, FailuresThrowTheirExceptions) {
-  PageImageHeader page{1200, 1600, 152, 152 * 1600, 1};
+  CRecogPage page;
+  page.m_PageImageHeader = {1200, 1600, 152, 152 * 1600, 1};
   StaveEntry one = Staff(50, 1050, 100, 100, 80);
   one.sampleCount = 1;
   CStaveParams p;

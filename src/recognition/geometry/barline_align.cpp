@@ -5,7 +5,6 @@
 
 #include "recognition/geometry/barline_context.h"
 #include "recognition/geometry/score_barlines.h"
-#include "store/store_globals.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -97,8 +96,8 @@ void AlignSystemBarlineBlocks(StavesTable* staves, BarlineTable* bars, int first
   }
 }
 
-int AlignSystemBarlines(ScoreHeader* header, StavesTable* staves, BarlineTable* bars) {
-  const int n = staves->staffCount, u = g_nRecogUnit;
+int AlignSystemBarlines(ScoreHeader* header, StavesTable* staves, BarlineTable* bars, int u) {
+  const int n = staves->staffCount;
   const int systems = header ? GetSystemCount(header, 0) : -1;
   if (systems > 0) {
     // The store's systems of the page, in the order of the table.

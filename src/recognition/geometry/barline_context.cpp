@@ -2,23 +2,25 @@
 
 #include <algorithm>
 
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_detect.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
-BarlineContext::BarlineContext(StavesTable* st, BarlineTable* b, BarlineTable* s, ScoreHeader* h)
-    : staves(st),
+BarlineContext::BarlineContext(const CRecogPage& pg, StavesTable* st, BarlineTable* b, BarlineTable* s, ScoreHeader* h)
+    : recogPage(pg),
+      staves(st),
       bars(b),
       spaces(s),
       header(h),
-      u(g_nRecogUnit),
-      dpi(g_nRecogDpi),
-      W(g_pPageImageHeader->width),
-      H(g_pPageImageHeader->height),
-      m_rowRuns(g_RowRuns.words),
-      m_colRuns(g_ColumnRuns.words) {}
+      u(pg.m_nRecogUnit),
+      dpi(pg.m_nRecogDpi),
+      W(pg.Width()),
+      H(pg.Height()) {}
+
+BarlineContext::BarlineContext(CRecogPage& pg, ScoreHeader* h)
+    : BarlineContext(pg, pg.m_pStavesTable, pg.m_pBarlineTable, pg.m_pSpaceBarlineTable, h) {}
 
 void BarlineContext::Log(int staff, const std::string& what) const {
   if (!log) return;
@@ -76,13 +78,13 @@ ProfileStats Stats(int16_t* rec, int lines, int from, int to) {
 ProfileStats BarlineContext::Columns(Box b, bool clip) const {
   if (clip) b = Clip(b);
   if (!OnPage(b, W, H)) return {};
-  return Stats(GetColumnRecord(b.left, m_colRuns), b.width(), b.top, b.bottom);
+  return Stats(GetColumnRecord(recogPage, b.left), b.width(), b.top, b.bottom);
 }
 
 ProfileStats BarlineContext::Rows(Box b, bool clip) const {
   if (clip) b = Clip(b);
   if (!OnPage(b, W, H)) return {};
-  return Stats(GetRowRecord(b.top, m_rowRuns), b.height(), b.left, b.right);
+  return Stats(GetRowRecord(recogPage, b.top), b.height(), b.left, b.right);
 }
 
 int BarlineContext::ColumnProfile(Box b, int16_t* buf, int capacity, ProfileStats* st, Box* used) const {
@@ -91,7 +93,7 @@ int BarlineContext::ColumnProfile(Box b, int16_t* buf, int capacity, ProfileStat
   *st = {};
   if (!OnPage(b, W, H) || b.width() > capacity) return 0;
   int16_t mn, mx, mean;
-  GetColumnProfile(Rect16(b.left, b.top, b.right, b.bottom), &mn, &mx, &mean, buf, m_colRuns);
+  GetColumnProfile(recogPage, Rect16(b.left, b.top, b.right, b.bottom), &mn, &mx, &mean, buf);
   *st = {mn, mx, mean};
   return b.width();
 }

@@ -22,6 +22,7 @@
 namespace vuvoze {
 
 struct ScoreHeader;
+class CRecogPage;
 
 // The profile run list: word 0 holds 2n for n runs, word 1 is 0, run k (1 .. n) is the pair
 // (x, width) in words 2k and 2k + 1. A run is named by its pair index i = 2k.
@@ -81,12 +82,14 @@ struct Box {
 
 class BarlineContext {
  public:
-  // The page in g_pPageImageHeader and the run stores g_RowRuns, g_ColumnRuns; the units
-  // g_nRecogUnit and g_nRecogDpi as they stand.
-  BarlineContext(StavesTable* staves, BarlineTable* bars, BarlineTable* spaces, ScoreHeader* header);
+  // The page's size, units and run stores with the tables given, or with the page's own tables.
+  BarlineContext(const CRecogPage& page, StavesTable* staves, BarlineTable* bars, BarlineTable* spaces,
+                 ScoreHeader* header);
+  BarlineContext(CRecogPage& page, ScoreHeader* header);
   BarlineContext(const BarlineContext&) = delete;
   BarlineContext& operator=(const BarlineContext&) = delete;
 
+  const CRecogPage& recogPage;
   StavesTable* staves;
   BarlineTable* bars;
   BarlineTable* spaces;
@@ -130,10 +133,6 @@ class BarlineContext {
   // of columns written; 0 when the rectangle is empty, off the page, or wider than the buffer
   // (then nothing is written and *st is zeros). *used receives the clipped rectangle.
   int ColumnProfile(Box b, int16_t* buf, int capacity, ProfileStats* st, Box* used) const;
-
- private:
-  int16_t* m_rowRuns;
-  int16_t* m_colRuns;
 };
 
 // The y of the five lines of a staff at column x (y[0] top line .. y[4] bottom line).

@@ -7,13 +7,13 @@
 #include "platform/core/ui.h"
 #include "recognition/geometry/barline_tests.h"
 #include "recognition/geometry/recog_messages.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/repeat_dots.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/score_barlines.h"
 #include "recognition/geometry/space_barlines.h"
 #include "recognition/geometry/system_barlines.h"
 #include "recognition/geometry/system_braces.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
@@ -121,7 +121,7 @@ int EstimateBandLevel(BarlineContext& c, int s) {
 }
 
 int GetBarlines(BarlineContext& c) {
-  const size_t bytes = size_t(g_pPageImageHeader->bytesPerRow) * kBandBytesPerRowByte;
+  const size_t bytes = size_t(c.recogPage.m_PageImageHeader.bytesPerRow) * kBandBytesPerRowByte;
   const MemHandle handle = MemAlloc(kMemMovableZero, bytes);
   void* p = handle ? MemLock(handle) : nullptr;
   if (!p) {

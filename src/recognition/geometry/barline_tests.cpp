@@ -155,7 +155,7 @@ int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bo
     if (v.empty()) {
       top = bottom = Point16{};
     } else {
-      FindVerticalBar(Rect16(v.left, v.top, v.right, v.bottom), sp / 2, &top, &bottom);
+      FindVerticalBar(c.recogPage, Rect16(v.left, v.top, v.right, v.bottom), sp / 2, &top, &bottom);
     }
     // A lone staff has no other staff to confirm its bars: the bar must also reach from its
     // top line to its bottom line, which the stem of a note beyond a line does not.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
@@ -21,9 +21,6 @@ constexpr int kGroupClusterMinPairs = 4;
 // Merge score at which a run starts a new line (two points for each of three row distances).
 constexpr int kMergeNewLineScore = 5;
 
-int Width() { return g_pPageImageHeader->width; }
-int Height() { return g_pPageImageHeader->height; }
-
 }  // namespace
 
 void UpdateMeanLength(LongRunTable* t) {
@@ -33,16 +30,15 @@ void UpdateMeanLength(LongRunTable* t) {
   t->head.mean = int16_t(sum / t->head.count);
 }
 
-int RowGroupTest(int d, int x0, int m, LongRunTable* t, int maxRuns, bool* pOpened) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit;
+int RowGroupTest(const CRecogPage& page, int d, int x0, int m, LongRunTable* t, int maxRuns, bool* pOpened) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit;
   *pOpened = false;
-  int16_t* rows = g_RowRuns.words;
-  int16_t* rec = GetRowRecord(d, rows);
+  int16_t* rec = GetRowRecord(page, d);
   if (!rec) return 0;
   LongRun* run = nullptr;
   bool sideRule = false;
   int y = d;
-  for (; y < Height() && y < d + s / 8; ++y, rec = NextRecord(rec)) {
+  for (; y < page.Height() && y < d + s / 8; ++y, rec = NextRecord(rec)) {
     int k = CountBlackInSpan(x0, x0 + 2 * m, rec);
     const int t3 = k + CountBlackInSpan(x0 - m, x0, rec) + CountBlackInSpan(x0 + 2 * m, x0 + 3 * m, rec);
     if (k <= m && t3 > m && 2 * k < t3) sideRule = true;
@@ -71,16 +67,16 @@ int RowGroupTest(int d, int x0, int m, LongRunTable* t, int maxRuns, bool* pOpen
   if (!run) return used;
   *pOpened = true;
   // The line's real ends, on the rows of the group and u rows below its row.
-  rec = GetRowRecord(d, rows);
+  rec = GetRowRecord(page, d);
   const int leftProbes[3] = {x0 - u, x0 - m / 4, x0 - m / 2};
   const int rightProbes[3] = {x0 + 2 * m + u, x0 + 2 * m + m / 4, x0 + 2 * m + m / 2};
-  for (int r = d; r <= run->row + u && r < Height(); ++r, rec = NextRecord(rec)) {
+  for (int r = d; r <= run->row + u && r < page.Height(); ++r, rec = NextRecord(rec)) {
     for (int side = 0; side < 2; ++side) {
       const int* probes = side == 0 ? leftProbes : rightProbes;
       int best = 0, bestEnd = 0;
       for (int p = 0; p < 3 && best <= m; ++p) {
         int16_t end = 0;
-        const int len = BridgedBlackRunAt(rec, probes[p], &end);
+        const int len = BridgedBlackRunAt(page, rec, probes[p], &end);
         if (len > best) {
           best = len;
           bestEnd = end;
@@ -103,13 +99,12 @@ int RowGroupTest(int d, int x0, int m, LongRunTable* t, int maxRuns, bool* pOpen
   return used;
 }
 
-int16_t FindLongRuns(LongRunTable* t) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit, W = Width(), H = Height();
+int16_t FindLongRuns(const CRecogPage& page, LongRunTable* t) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
   const int x0 = W / 2 - 2 * s, m = 2 * s;
   const int border = W / 4 + W / 2;  // a row blacker than this is a page border
   t->head.count = 0;
-  int16_t* rows = g_RowRuns.words;
-  auto black = [rows](int y) { return RecBlack(GetRowRecord(y, rows)); };
+  auto black = [&page](int y) { return RecBlack(GetRowRecord(page, y)); };
   int r = 4 * u;
   while (r < s + 2 * u && r < H && black(r) > border) ++r;
   auto examine = [&](int end, bool skipBorders) -> bool {
@@ -119,7 +114,7 @@ int16_t FindLongRuns(LongRunTable* t) {
         continue;
       }
       bool opened;
-      const int used = RowGroupTest(r, x0, m, t, kMaxLongRuns, &opened);
+      const int used = RowGroupTest(page, r, x0, m, t, kMaxLongRuns, &opened);
       if (used < 0) return false;
       r += std::max(used, 1);
     }
@@ -139,8 +134,8 @@ namespace {
 
 // Follows one end of run `lr` (left when !right) over u rows up and u rows down; true when it
 // moved.
-bool FollowRunEnd(LongRun* lr, bool right) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit, H = Height();
+bool FollowRunEnd(const CRecogPage& page, LongRun* lr, bool right) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit, H = page.Height();
   const int r0 = right ? lr->rightRow : lr->leftRow;
   const int x0 = right ? lr->rightX : lr->leftX;
   int bestX[2], bestRow[2];
@@ -149,14 +144,14 @@ bool FollowRunEnd(LongRun* lr, bool right) {
     int x = x0, row = r0;
     int y = r0;
     for (int misses = 0; misses < u && y >= 0 && y < H;) {
-      int16_t* rec = GetRowRecord(y, g_RowRuns.words);
+      int16_t* rec = GetRowRecord(page, y);
       bool moved = false;
       const int sgn = right ? 1 : -1;
       const int probes[3] = {x, x + sgn * s / 2, x + sgn * s};
       const int need[3] = {s / 2, s / 2, s};
       for (int p = 0; p < 3; ++p) {
         int16_t end = 0;
-        const int len = BlackRunAt(rec, probes[p], &end);
+        const int len = BlackRunAt(page, rec, probes[p], &end);
         if (len <= need[p]) continue;
         const int start = end - len;
         if (!right && start < x) {
@@ -191,11 +186,11 @@ bool FollowRunEnd(LongRun* lr, bool right) {
 
 }  // namespace
 
-int16_t ReachEnds(LongRunTable* t, int sides) {
+int16_t ReachEnds(const CRecogPage& page, LongRunTable* t, int sides) {
   bool moved = false;
   for (int i = 1; i < t->head.count; ++i) {
-    if (sides & 1) moved |= FollowRunEnd(&(*t)[i], true);
-    if (sides & 2) moved |= FollowRunEnd(&(*t)[i], false);
+    if (sides & 1) moved |= FollowRunEnd(page, &(*t)[i], true);
+    if (sides & 2) moved |= FollowRunEnd(page, &(*t)[i], false);
   }
   if (moved) UpdateMeanLength(t);
   return moved ? 1 : 0;
@@ -208,8 +203,8 @@ void DropShortRuns(LongRunTable* t, int limit) {
   t->head.count = int16_t(kept + 1);
 }
 
-int EstimateLineSpacing(const LongRunTable* t) {
-  const int u = g_nRecogUnit, dpi = g_nRecogDpi, W = Width();
+int EstimateLineSpacing(const CRecogPage& page, const LongRunTable* t) {
+  const int u = page.m_nRecogUnit, dpi = page.m_nRecogDpi, W = page.Width();
   struct Cluster {
     int v, n;
   } c[kSpacingClusters];
@@ -236,9 +231,9 @@ int EstimateLineSpacing(const LongRunTable* t) {
   return c[best].v - (c[best].v + 2) / 4;
 }
 
-int MergeLongRuns(LongRunTable* t) {
-  const int u = g_nRecogUnit, dpi = g_nRecogDpi;
-  const int est = EstimateLineSpacing(t);
+int MergeLongRuns(const CRecogPage& page, LongRunTable* t) {
+  const int u = page.m_nRecogUnit, dpi = page.m_nRecogDpi;
+  const int est = EstimateLineSpacing(page, t);
   int a;
   if (est != 0) {
     a = est - u;
@@ -269,8 +264,8 @@ int MergeLongRuns(LongRunTable* t) {
   return t->head.count;
 }
 
-int GroupLongRuns(LongRunTable* t) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit, dpi = g_nRecogDpi;
+int GroupLongRuns(const CRecogPage& page, LongRunTable* t) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit, dpi = page.m_nRecogDpi;
   const int q = std::max(u, 3);
   struct Cluster {
     int v, n;

@@ -10,26 +10,28 @@
 
 namespace vuvoze {
 
+class CRecogPage;
+
 // The row-group test at row d: the rows d, d + 1, ... that hold a line in the window
 // x0 .. x0 + 2m (with side windows m wide) open one long run in `table` (at most `maxRuns`),
 // whose ends are then sought beyond the window. Returns the rows used; *pOpened tells whether
 // a run was opened; -1 when the table would overflow (its count is then 0).
-int RowGroupTest(int d, int x0, int m, LongRunTable* table, int maxRuns, bool* pOpened);
+int RowGroupTest(const CRecogPage& page, int d, int x0, int m, LongRunTable* table, int maxRuns, bool* pOpened);
 
 // The long runs of the page: the header count (> 0), 0 when none, -1 when more than
 // kMaxLongRuns would be needed (the count is then 0).
-int16_t FindLongRuns(LongRunTable* table);
+int16_t FindLongRuns(const CRecogPage& page, LongRunTable* table);
 // Follows the ends of every long run outwards: sides 1 right, 2 left, 3 both. 1 when an end
 // moved (the mean length is then recomputed).
-int16_t ReachEnds(LongRunTable* table, int sides);
+int16_t ReachEnds(const CRecogPage& page, LongRunTable* table, int sides);
 // Keeps the long runs longer than limit, in order.
 void DropShortRuns(LongRunTable* table, int limit);
 // The line spacing suggested by the distances of long neighbouring runs, 0 when none.
-int EstimateLineSpacing(const LongRunTable* table);
+int EstimateLineSpacing(const CRecogPage& page, const LongRunTable* table);
 // Merges runs that lie on one line (keeping the longer); the new count.
-int MergeLongRuns(LongRunTable* table);
+int MergeLongRuns(const CRecogPage& page, LongRunTable* table);
 // Estimates the spacings of the page and drops runs far from every other; the new count.
-int GroupLongRuns(LongRunTable* table);
+int GroupLongRuns(const CRecogPage& page, LongRunTable* table);
 
 // The mean length: the sum of the runs' lengths divided by the count (header counted).
 void UpdateMeanLength(LongRunTable* table);

@@ -2,18 +2,6 @@
 
 namespace vuvoze {
 
-PageBlock g_StavesBlock;
-PageBlock g_BarlineBlock;
-PageBlock g_SpaceBarlineBlock;
-PageBlock g_StaffWorkBlock;
-PageBlock g_LongRunBlock;
-PageBlock g_StaffProfileBlock;
-
-StavesTable* g_pStavesTable = nullptr;
-BarlineTable* g_pBarlineTable = nullptr;
-BarlineTable* g_pSpaceBarlineTable = nullptr;
-BarlineBlock* g_pCurBarlineBlock = nullptr;
-
 void* HoldPageBlock(PageBlock* block, size_t bytes) {
   if (block->handle && MemSize(block->handle) < bytes) ReleasePageBlock(block);
   if (!block->handle) {

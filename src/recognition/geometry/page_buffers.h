@@ -1,6 +1,7 @@
 #pragma once
-// The page-wide buffers of recognition: one memory block each, held as a handle and a locked
-// address, from the page set-up to the end of the page (page_setup.h releases them).
+// The page buffers of recognition: one memory block each, held as a handle and a locked
+// address by the page being recognised (recog_page.h), from the page set-up to the end of the
+// page.
 //
 // Fixed capacities so that detection allocates nothing while it runs: 36 staves a page,
 // 150 barline records a staff, 198 long runs, 37 staff-candidate slots.
@@ -41,18 +42,6 @@ struct PageBlock {
   MemHandle handle = 0;
   void* p = nullptr;
 };
-
-extern PageBlock g_StavesBlock;        // StavesTable
-extern PageBlock g_BarlineBlock;       // BarlineTable of the barlines
-extern PageBlock g_SpaceBarlineBlock;  // BarlineTable of the space-barlines
-extern PageBlock g_StaffWorkBlock;     // StaffWorkTable
-extern PageBlock g_LongRunBlock;       // LongRunTable
-extern PageBlock g_StaffProfileBlock;  // kStaffProfileBytes of profile words
-
-extern StavesTable* g_pStavesTable;
-extern BarlineTable* g_pBarlineTable;
-extern BarlineTable* g_pSpaceBarlineTable;
-extern BarlineBlock* g_pCurBarlineBlock;  // the current staff's block of g_pBarlineTable
 
 // Allocates the block when none is held (movable, zero-filled) and locks it unless it is
 // locked already; the address, or null (nothing held) when memory or the lock fails.

@@ -1,27 +1,13 @@
 #include "recognition/geometry/page_stages.h"
-#include "platform/core/service_slot.h"
 
-#include "recognition/geometry/page_buffers.h"
+#include "platform/core/service_slot.h"
 
 namespace vuvoze {
 
 namespace {
-IPageStages g_defaultStages;
-ServiceSlot<IPageStages> g_Stages("IPageStages", &g_defaultStages);
 IRecognitionNeighbours g_defaultNeighbours;
 ServiceSlot<IRecognitionNeighbours> g_Neighbours("IRecognitionNeighbours", &g_defaultNeighbours);
 }  // namespace
-
-int IPageStages::FindBarlines(ScoreHeader*) {
-  for (BarlineTable* t : {g_pBarlineTable, g_pSpaceBarlineTable})
-    if (t)
-      for (BarlineBlock& b : t->staff) b.setCount(1);
-  return 1;
-}
-
-int IPageStages::WriteSystemsAndStaves(CScoreStore*, ScoreHeader*, StavesTable*) { return 1; }
-
-int IPageStages::AssembleRowBarlines(ScoreHeader*, StavesTable*, BarlineTable*, int) { return 1; }
 
 int IRecognitionNeighbours::StartTextRecognition(const uint8_t*, int, int) { return 1; }
 int IRecognitionNeighbours::CollectTextAreas() { return 1; }
@@ -34,9 +20,6 @@ bool IRecognitionNeighbours::EnableMidiSync(bool on) {
 }
 
 bool IRecognitionNeighbours::IsMidiSyncEnabled() const { return m_bMidiSync; }
-
-IPageStages& PageStages() { return g_Stages.Get(); }
-IPageStages* SetPageStages(IPageStages* stages) { return g_Stages.Install(stages); }
 
 IRecognitionNeighbours& RecognitionNeighbours() { return g_Neighbours.Get(); }
 IRecognitionNeighbours* SetRecognitionNeighbours(IRecognitionNeighbours* neighbours) {

@@ -6,6 +6,7 @@
 
 #include "platform/gfx/dib.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 
 namespace vuvoze {
@@ -218,9 +219,10 @@ void CRecogMask::DrawBoxes() {
     for (int y = std::max(0, b.top); y <= std::min(b.bottom, m_nHeight - 1); ++y) Paint(y, b.left, b.right, false);
 }
 
-int CRecogMask::RebuildRuns() {
+int CRecogMask::RebuildRuns(CRecogPage& page) {
   if (!m_nState) return 0;
-  return RebuildRunStores(m_header, m_pPixels);
+  if (!BuildRowRuns(m_header, m_pPixels, &page.m_RowRuns)) return 0;
+  return BuildColumnRuns(m_header, m_pPixels, &page.m_ColumnRuns) ? 1 : 0;
 }
 
 }  // namespace vuvoze

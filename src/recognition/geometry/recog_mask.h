@@ -22,6 +22,7 @@
 namespace vuvoze {
 
 struct RecognitionJob;
+class CRecogPage;
 
 class CRecogMask {
  public:
@@ -57,8 +58,9 @@ class CRecogMask {
   int EraseBand(int xL, int tL, int bL, int xR, int tR, int bR);
   // Paints every protection box black.
   void DrawBoxes();
-  // Rebuilds both run stores of the page from its pixels; 1, or 0 when a store cannot grow.
-  int RebuildRuns();
+  // Rebuilds both run stores of `page` from the painted pixels; 1, or 0 when a store cannot
+  // grow.
+  int RebuildRuns(CRecogPage& page);
 
   bool IsSetUp() const { return m_nState == 1; }
   int BoxCount() const { return int(m_boxes.size()); }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
@@ -44,38 +44,37 @@ int LocateRun(const int16_t* bounds, int pairs, int x, bool* inRun) {
 }
 
 // Cuts run i at the page width, in the record too; its end.
-int ClipRunEnd(int16_t* bounds, int i) {
-  const int width = g_pPageImageHeader->width;
+int ClipRunEnd(int16_t* bounds, int i, int width) {
   if (bounds[2 * i + 1] > width) bounds[2 * i + 1] = int16_t(width);
   return bounds[2 * i + 1];
 }
 
 }  // namespace
 
-int16_t BlackRunAt(int16_t* rec, int x, int16_t* pEnd) {
+int16_t BlackRunAt(const CRecogPage& page, int16_t* rec, int x, int16_t* pEnd) {
   int16_t* b;
   const int pairs = RunsOf(rec, &b);
-  if (pairs == 0 || x < b[0] || x >= g_pPageImageHeader->width) return 0;
+  if (pairs == 0 || x < b[0] || x >= page.Width()) return 0;
   bool inRun;
   const int i = LocateRun(b, pairs, x, &inRun);
   if (!inRun) return 0;
-  const int end = ClipRunEnd(b, i);
+  const int end = ClipRunEnd(b, i, page.Width());
   *pEnd = int16_t(end);
   return int16_t(std::max(0, end - b[2 * i]));
 }
 
-int16_t BridgedBlackRunAt(int16_t* rec, int x, int16_t* pEnd) {
+int16_t BridgedBlackRunAt(const CRecogPage& page, int16_t* rec, int x, int16_t* pEnd) {
   int16_t* b;
   const int n = RunsOf(rec, &b);
-  if (n == 0 || x < b[0] || x >= g_pPageImageHeader->width) return 0;
-  const int o = g_nRecogDpi / 8;  // runs longer than this are never joined
+  if (n == 0 || x < b[0] || x >= page.Width()) return 0;
+  const int o = page.m_nRecogDpi / 8;  // runs longer than this are never joined
   auto start = [b](int i) { return int(b[2 * i]); };
   auto end = [b](int i) { return int(b[2 * i + 1]); };
   auto len = [&](int i) { return end(i) - start(i); };
   bool inRun;
   const int i = LocateRun(b, n, x, &inRun);
   if (inRun) {
-    const int plainEnd = ClipRunEnd(b, i);
+    const int plainEnd = ClipRunEnd(b, i, page.Width());
     const int plain = std::max(0, plainEnd - start(i));
     if (i <= 1 || i >= n - 2 || len(i) > o) {
       *pEnd = int16_t(plainEnd);
@@ -111,7 +110,7 @@ int16_t BridgedBlackRunAt(int16_t* rec, int x, int16_t* pEnd) {
       *pEnd = int16_t(plainEnd);
       return int16_t(plain);
     }
-    const int joinedEnd = ClipRunEnd(b, last);
+    const int joinedEnd = ClipRunEnd(b, last, page.Width());
     *pEnd = int16_t(joinedEnd);
     return int16_t(std::max(0, joinedEnd - start(first)));
   }
@@ -121,7 +120,7 @@ int16_t BridgedBlackRunAt(int16_t* rec, int x, int16_t* pEnd) {
   if (g >= o / 4 || 2 * g > lp || 2 * g > ln) return 0;
   const int S = lp + ln;
   if (S - 2 * g < g) return 0;
-  const int joinedEnd = ClipRunEnd(b, i);
+  const int joinedEnd = ClipRunEnd(b, i, page.Width());
   *pEnd = int16_t(joinedEnd);
   return int16_t(std::max(0, joinedEnd - start(i - 1)));
 }
@@ -131,11 +130,12 @@ namespace {
 // One direction of the bar finders: lines are rows (horizontal) or columns (vertical),
 // positions run along a line.
 struct Axis {
+  const CRecogPage& page;
   bool horizontal;
   // The run of `line` holding pos: true when black; [start, end) of it.
   bool RunAt(int line, int pos, int* start, int* end) const {
     int16_t s = int16_t(pos), e = 0;
-    const int16_t white = horizontal ? GetRowRun(&s, &e, line) : GetColumnRun(line, &s, &e);
+    const int16_t white = horizontal ? GetRowRun(page, &s, &e, line) : GetColumnRun(page, line, &s, &e);
     *start = s;
     *end = e;
     return white == 0 && e > s;
@@ -149,7 +149,7 @@ struct Bar {
 
 // Bridges one short gap at each end of the bar (step 2 of the finders).
 void BridgeBar(const Axis& axis, Bar* bar, int gap) {
-  const int minPiece = std::max(bar->len(), 2 * g_nRecogUnit) / 4;
+  const int minPiece = std::max(bar->len(), 2 * int(axis.page.m_nRecogUnit)) / 4;
   int s, e;
   if (bar->start > 0 && !axis.RunAt(bar->line, bar->start - 1, &s, &e) && e - s < gap && s > 0) {
     int rs, re;
@@ -164,7 +164,7 @@ void BridgeBar(const Axis& axis, Bar* bar, int gap) {
 // Follows the start (toStart) or the end of the bar over neighbouring lines (steps 3 and 4);
 // bar->line ends on the line where that end was found.
 void FollowEnd(const Axis& axis, Bar* bar, bool toStart) {
-  const int t = g_nRecogSixthInch - g_nRecogSixthInch / 4;
+  const int sixth = axis.page.m_nRecogSixthInch, t = sixth - sixth / 4;
   for (;;) {
     const int x = toStart ? bar->start : bar->end - 1;
     struct Cand {
@@ -223,8 +223,8 @@ int16_t FinishBar(const Axis& axis, Bar bar, int gap, Point16* pA, Point16* pB, 
 
 }  // namespace
 
-int16_t FindHorizontalBar(const Rect16& rect, int gap, Point16* pLeft, Point16* pRight) {
-  const Axis axis{true};
+int16_t FindHorizontalBar(const CRecogPage& page, const Rect16& rect, int gap, Point16* pLeft, Point16* pRight) {
+  const Axis axis{page, true};
   Bar best;
   bool found = false;
   for (int y = rect.top; y < rect.bottom; ++y) {
@@ -243,8 +243,8 @@ int16_t FindHorizontalBar(const Rect16& rect, int gap, Point16* pLeft, Point16* 
   return FinishBar(axis, best, gap, pLeft, pRight, found);
 }
 
-int16_t FindVerticalBar(const Rect16& rect, int gap, Point16* pTop, Point16* pBottom) {
-  const Axis axis{false};
+int16_t FindVerticalBar(const CRecogPage& page, const Rect16& rect, int gap, Point16* pTop, Point16* pBottom) {
+  const Axis axis{page, false};
   const int top = rect.top, bottom = rect.bottom;
   Bar best;
   bool found = false;
@@ -268,11 +268,11 @@ int16_t FindVerticalBar(const Rect16& rect, int gap, Point16* pTop, Point16* pBo
   return FinishBar(axis, best, gap, pTop, pBottom, found);
 }
 
-int16_t FitLine(const int16_t* values, int n, float* pSlope, float* pIntercept, float* pResidual) {
+int16_t FitLine(int u, const int16_t* values, int n, float* pSlope, float* pIntercept, float* pResidual) {
   *pResidual = 0;
   int m = 1;
   while (m < n && values[m] != 0) ++m;
-  if (m < std::max(n / 4, 2 * int(g_nRecogUnit))) return 0;
+  if (m < std::max(n / 4, 2 * u)) return 0;
   long double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (int x = 1; x < m; ++x) {
     sx += x;
@@ -295,11 +295,11 @@ int16_t FitLine(const int16_t* values, int n, float* pSlope, float* pIntercept, 
   return int16_t(m);
 }
 
-int16_t FitParabola(const int16_t* values, int n, float* pA, float* pB, float* pC, float* pResidual) {
+int16_t FitParabola(int u, const int16_t* values, int n, float* pA, float* pB, float* pC, float* pResidual) {
   *pResidual = 0;
   int m = 1;
   while (m < n && values[m] != 0) ++m;
-  if (m < std::max(n / 4, 2 * int(g_nRecogUnit))) return 0;
+  if (m < std::max(n / 4, 2 * u)) return 0;
   long double s1 = 0, s2 = 0, s3 = 0, s4 = 0, sy = 0, sxy = 0, sxxy = 0;
   for (int x = 1; x < m; ++x) {
     const long double v = values[x], xx = (long double)x * x;

@@ -4,7 +4,7 @@
 // and parabola fits, and the profile histogram with the column level barline detection takes
 // from it. Free functions over the page stores (run_store.h); none keeps state.
 //
-// s = g_nRecogSixthInch, u = g_nRecogUnit, dpi = g_nRecogDpi; W is the page width.
+// s, u and dpi are the page's sixth of an inch, unit and resolution; W is the page width.
 
 #include <cstdint>
 
@@ -12,27 +12,29 @@
 
 namespace vuvoze {
 
+class CRecogPage;
+
 // Length of the black run of a row record holding x, 0 when x is white, before the first
 // run or at or beyond W; *pEnd gets the run's end. A run reaching past W is cut at W in the
 // record itself.
-int16_t BlackRunAt(int16_t* rec, int x, int16_t* pEnd);
+int16_t BlackRunAt(const CRecogPage& page, int16_t* rec, int x, int16_t* pEnd);
 // The same, with short runs in the middle of the row joined across short gaps (and a point in
 // such a gap taken as black): the length of the joined span, its end in *pEnd.
-int16_t BridgedBlackRunAt(int16_t* rec, int x, int16_t* pEnd);
+int16_t BridgedBlackRunAt(const CRecogPage& page, int16_t* rec, int x, int16_t* pEnd);
 
 // The longest black row run starting inside rect, bridged across one gap shorter than `gap`
 // at each end and followed over neighbouring rows to its ends: (left x, row) to pLeft and
 // (right x exclusive, row) to pRight. Both (0, 0) when the rect holds no black. Returns 1.
-int16_t FindHorizontalBar(const Rect16& rect, int gap, Point16* pLeft, Point16* pRight);
+int16_t FindHorizontalBar(const CRecogPage& page, const Rect16& rect, int gap, Point16* pLeft, Point16* pRight);
 // The same with columns: (column, top y) to pTop, (column, bottom y exclusive) to pBottom.
-int16_t FindVerticalBar(const Rect16& rect, int gap, Point16* pTop, Point16* pBottom);
+int16_t FindVerticalBar(const CRecogPage& page, const Rect16& rect, int gap, Point16* pTop, Point16* pBottom);
 
 // Least-squares fit of y = slope x + intercept to the points (0, 0), (1, values[1]), ...,
 // (m - 1, values[m - 1]), m being the first index from 1 that reaches n or a 0 value. Returns
 // m, or 0 (outputs untouched, residual 0) when m < max(n / 4, 2u) or the fit is degenerate.
-int16_t FitLine(const int16_t* values, int n, float* pSlope, float* pIntercept, float* pResidual);
+int16_t FitLine(int u, const int16_t* values, int n, float* pSlope, float* pIntercept, float* pResidual);
 // The same for y = a x^2 + b x + c.
-int16_t FitParabola(const int16_t* values, int n, float* pA, float* pB, float* pC, float* pResidual);
+int16_t FitParabola(int u, const int16_t* values, int n, float* pA, float* pB, float* pC, float* pResidual);
 
 // Histogram record of a column profile of rect (height H), in 16-bit words: 0-3 the rect,
 // 4-5 zero, 6 reference length and 7 reference count (written by the caller), 8 + v the

@@ -9,12 +9,10 @@
 #include "platform/core/memory.h"
 #include "platform/core/ui.h"
 #include "recognition/geometry/recog_messages.h"
+#include "recognition/geometry/recog_page.h"
 #include "store/rect16.h"
 
 namespace vuvoze {
-
-RunStore g_RowRuns;
-RunStore g_ColumnRuns;
 
 namespace {
 
@@ -211,20 +209,22 @@ size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunSt
   return pos;
 }
 
-int RebuildRunStores(const PageImageHeader& page, const uint8_t* pixels) {
-  if (!BuildRowRuns(page, pixels, &g_RowRuns)) return 0;
-  return BuildColumnRuns(page, pixels, &g_ColumnRuns) ? 1 : 0;
+int RebuildRunStores(CRecogPage& page, const uint8_t* pixels) {
+  if (!BuildRowRuns(page.m_PageImageHeader, pixels, &page.m_RowRuns)) return 0;
+  return BuildColumnRuns(page.m_PageImageHeader, pixels, &page.m_ColumnRuns) ? 1 : 0;
 }
 
-int16_t* GetRowRecord(int y, int16_t* store) {
-  if (!store || y < 0 || y >= g_pPageImageHeader->height) return nullptr;
+int16_t* GetRowRecord(const CRecogPage& page, int y) {
+  int16_t* store = page.m_RowRuns.words;
+  if (!store || y < 0 || y >= page.Height()) return nullptr;
   int16_t* rec = store + GetIndex(store, size_t(y >> 4));
   for (int k = y & 15; k > 0; --k) rec += rec[0];
   return rec;
 }
 
-int16_t* GetColumnRecord(int x, int16_t* store) {
-  if (!store || x < 0 || x >= g_pPageImageHeader->width) return nullptr;
+int16_t* GetColumnRecord(const CRecogPage& page, int x) {
+  int16_t* store = page.m_ColumnRuns.words;
+  if (!store || x < 0 || x >= page.Width()) return nullptr;
   int16_t* rec = store + GetIndex(store, size_t(x >> 4));
   for (int k = x & 15; k > 0; --k) rec += rec[0];
   return rec;
@@ -263,30 +263,30 @@ int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int li
   return 0;
 }
 
-int16_t GetRowRun(int16_t* pX, int16_t* pEnd, int y) {
-  const PageImageHeader& page = *g_pPageImageHeader;
-  if (y < 0 || y >= page.height || *pX < 0) {
+int16_t GetRowRun(const CRecogPage& page, int16_t* pX, int16_t* pEnd, int y) {
+  const int16_t* rec = GetRowRecord(page, y);
+  if (!rec || *pX < 0) {
     *pX = *pEnd = 0;
     return 1;
   }
-  if (*pX >= page.width) {
-    *pX = *pEnd = int16_t(page.width);
+  if (*pX >= page.Width()) {
+    *pX = *pEnd = int16_t(page.Width());
     return 1;
   }
-  return FindRunInRecord(pX, pEnd, GetRowRecord(y, g_RowRuns.words), page.width);
+  return FindRunInRecord(pX, pEnd, rec, page.Width());
 }
 
-int16_t GetColumnRun(int x, int16_t* pY, int16_t* pEnd) {
-  const PageImageHeader& page = *g_pPageImageHeader;
-  if (x < 0 || x >= page.width || *pY < 0) {
+int16_t GetColumnRun(const CRecogPage& page, int x, int16_t* pY, int16_t* pEnd) {
+  const int16_t* rec = GetColumnRecord(page, x);
+  if (!rec || *pY < 0) {
     *pY = *pEnd = 0;
     return 1;
   }
-  if (*pY >= page.height) {
-    *pY = *pEnd = int16_t(page.height);
+  if (*pY >= page.Height()) {
+    *pY = *pEnd = int16_t(page.Height());
     return 1;
   }
-  return FindRunInRecord(pY, pEnd, GetColumnRecord(x, g_ColumnRuns.words), page.height);
+  return FindRunInRecord(pY, pEnd, rec, page.Height());
 }
 
 namespace {
@@ -310,31 +310,30 @@ int16_t Profile(int16_t* rec, int lines, int from, int to, int16_t* pMin, int16_
   return int16_t(hi - lo);
 }
 
-bool RectOnPage(const Rect16& r) {
-  const PageImageHeader& page = *g_pPageImageHeader;
-  return r.top >= 0 && r.left >= 0 && r.bottom <= page.height && r.right <= page.width && r.top < r.bottom &&
+bool RectOnPage(const CRecogPage& page, const Rect16& r) {
+  return r.top >= 0 && r.left >= 0 && r.bottom <= page.Height() && r.right <= page.Width() && r.top < r.bottom &&
          r.left < r.right;
 }
 
 }  // namespace
 
-int16_t GetRowProfile(const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean, int16_t* profile,
-                      int16_t* store) {
-  if (!RectOnPage(rect) || !store) {
+int16_t GetRowProfile(const CRecogPage& page, const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean,
+                      int16_t* profile) {
+  if (!RectOnPage(page, rect) || !page.m_RowRuns.words) {
     *pMin = *pMax = *pMean = 0;
     return 0;
   }
-  return Profile(GetRowRecord(rect.top, store), rect.bottom - rect.top, rect.left, rect.right, pMin, pMax, pMean,
+  return Profile(GetRowRecord(page, rect.top), rect.bottom - rect.top, rect.left, rect.right, pMin, pMax, pMean,
                  profile);
 }
 
-int16_t GetColumnProfile(const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean, int16_t* profile,
-                         int16_t* store) {
-  if (!RectOnPage(rect) || !store) {
+int16_t GetColumnProfile(const CRecogPage& page, const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean,
+                         int16_t* profile) {
+  if (!RectOnPage(page, rect) || !page.m_ColumnRuns.words) {
     *pMin = *pMax = *pMean = 0;
     return 0;
   }
-  return Profile(GetColumnRecord(rect.left, store), rect.right - rect.left, rect.top, rect.bottom, pMin, pMax, pMean,
+  return Profile(GetColumnRecord(page, rect.left), rect.right - rect.left, rect.top, rect.bottom, pMin, pMax, pMean,
                  profile);
 }
 

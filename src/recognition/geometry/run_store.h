@@ -25,8 +25,9 @@
 // length) instead of wrapping. Pixel polarity comes from PageImageHeader::blackIsZero; bits
 // are taken most significant first.
 //
-// Single-threaded. Growing a store may move it: callers take record addresses afresh after
-// any stage that may rebuild the stores.
+// The stores belong to the page being recognised (recog_page.h); the queries take that page.
+// Growing a store may move it: callers take record addresses afresh after any stage that may
+// rebuild the stores.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,7 @@
 namespace vuvoze {
 
 struct Rect16;
+class CRecogPage;
 
 // Longest line (in pixels, padding included) and longest record a store can describe.
 constexpr int kRunMaxLine = 32767;
@@ -55,9 +57,6 @@ struct RunStore {
   int16_t* words = nullptr;  // locked address
   size_t capacity = 0;       // bytes
 };
-
-extern RunStore g_RowRuns;
-extern RunStore g_ColumnRuns;
 
 // Allocates (movable, zero-filled) and locks a store of `bytes` bytes. false when memory or
 // the lock fails; the store is then not held.
@@ -83,32 +82,33 @@ inline int16_t* PrevRecord(int16_t* rec) { return rec - rec[1]; }
 // cannot grow (24647).
 size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store);
 size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store);
-// Both builders again over changed pixels into the page stores' existing blocks; 1 when both
-// succeed, else 0.
-int RebuildRunStores(const PageImageHeader& page, const uint8_t* pixels);
+// Both builders again over changed pixels into the page's stores (their existing blocks);
+// 1 when both succeed, else 0.
+int RebuildRunStores(CRecogPage& page, const uint8_t* pixels);
 
-// The record of row y (column x) of a store, or null outside 0..height-1 (0..width-1) of
-// the page in g_pPageImageHeader.
-int16_t* GetRowRecord(int y, int16_t* store);
-int16_t* GetColumnRecord(int x, int16_t* store);
+// The record of row y (column x) of the page's row (column) store, or null outside
+// 0..height-1 (0..width-1) or when the store is not held.
+int16_t* GetRowRecord(const CRecogPage& page, int y);
+int16_t* GetColumnRecord(const CRecogPage& page, int x);
 
 // Black positions p of the record's line with a <= p < b; 0 when b <= a.
 int16_t CountBlackInSpan(int a, int b, const int16_t* rec);
 // The run or gap of the record holding *pPos: 0 for a black run, 1 for a white gap; its start
 // goes to *pPos and its end (exclusive) to *pEnd, both clipped to limit.
 int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int limit);
-// The run of row y of g_RowRuns holding x = *pX (0 black, 1 white), start to *pX and end to
-// *pEnd. Outside the page: 1, with 0,0 (y outside, x < 0) or width,width (x >= width).
-int16_t GetRowRun(int16_t* pX, int16_t* pEnd, int y);
-// The same for column x of g_ColumnRuns and y = *pY; the height is the limit.
-int16_t GetColumnRun(int x, int16_t* pY, int16_t* pEnd);
+// The run of row y of the page's row store holding x = *pX (0 black, 1 white), start to *pX
+// and end to *pEnd. Outside the page: 1, with 0,0 (y outside, x < 0) or width,width
+// (x >= width).
+int16_t GetRowRun(const CRecogPage& page, int16_t* pX, int16_t* pEnd, int y);
+// The same for column x of the column store and y = *pY; the height is the limit.
+int16_t GetColumnRun(const CRecogPage& page, int x, int16_t* pY, int16_t* pEnd);
 
 // Black counts of every row (column) of rect into profile[0 .. height-1] (width-1), from the
-// row (column) store passed; min, max and mean (rounded) of them. Returns max - min. A rect
+// page's row (column) store; min, max and mean (rounded) of them. Returns max - min. A rect
 // outside the page or empty gives 0 in min, max, mean and returns 0 (profile untouched).
-int16_t GetRowProfile(const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean, int16_t* profile,
-                      int16_t* store);
-int16_t GetColumnProfile(const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean, int16_t* profile,
-                         int16_t* store);
+int16_t GetRowProfile(const CRecogPage& page, const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean,
+                      int16_t* profile);
+int16_t GetColumnProfile(const CRecogPage& page, const Rect16& rect, int16_t* pMin, int16_t* pMax, int16_t* pMean,
+                         int16_t* profile);
 
 }  // namespace vuvoze

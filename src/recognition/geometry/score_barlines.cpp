@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "recognition/geometry/barline_context.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_detect.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
@@ -280,14 +281,17 @@ int AlignBarlineRecords(ScoreHeader* h, int row, int lastFlag) {
   return 1;
 }
 
-int AssembleSystemBarlines(ScoreHeader* h, StavesTable* st, BarlineTable* bars, int rowAssemblyFlag) {
+int AssembleSystemBarlines(ScoreHeader* h, CRecogPage& page, int rowAssemblyFlag) {
   // The ending numbers of the row assembly come with ending marks on the bars, which barline
   // detection never sets.
   (void)rowAssemblyFlag;
-  AlignSystemBarlines(h, st, bars);
-  const int u = g_nRecogUnit;
+  StavesTable* st = page.m_pStavesTable;
+  BarlineTable* bars = page.m_pBarlineTable;
+  if (!st || !bars) return 0;
+  const int u = page.m_nRecogUnit;
+  AlignSystemBarlines(h, st, bars, u);
   const PageFormat* pf = GetLevelPageFormat(h, 0);
-  const int W = pf && pf->m_nWidth > 0 ? pf->m_nWidth : g_pPageImageHeader->width;
+  const int W = pf && pf->m_nWidth > 0 ? pf->m_nWidth : page.Width();
   bool failed = false;
   LeaveSystem(h, 0);
   for (int first = 0; first < st->staffCount && !failed && GoToSystem(h, 0, kStepNext);) {
@@ -304,12 +308,14 @@ int AssembleSystemBarlines(ScoreHeader* h, StavesTable* st, BarlineTable* bars, 
   LeaveSystem(h, 0);
   if (failed) return 0;
   ScoreMidiBridge().UpdateScoreMidiRepeats(GetCurrentStore(), h);
-  FinishBarlineTable(h, st, bars);
+  FinishBarlineTable(h, page);
   return 1;
 }
 
-void FinishBarlineTable(ScoreHeader* h, StavesTable* st, BarlineTable* bars) {
-  const int u = g_nRecogUnit, sixth = g_nRecogSixthInch;
+void FinishBarlineTable(ScoreHeader* h, CRecogPage& page) {
+  StavesTable* st = page.m_pStavesTable;
+  BarlineTable* bars = page.m_pBarlineTable;
+  const int u = page.m_nRecogUnit, sixth = page.m_nRecogSixthInch;
   int blockLeft[kMaxPageStaves] = {}, n = 0;
   LeaveSystem(h, 0);
   while (n < st->staffCount && GoToSystem(h, 0, kStepNext)) {

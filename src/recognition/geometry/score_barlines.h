@@ -19,6 +19,7 @@
 namespace vuvoze {
 
 struct ScoreHeader;
+class CRecogPage;
 
 // Type codes that recognition writes besides the store's (store/barlines.h: single, double,
 // ending, left, right and double repeat).
@@ -34,17 +35,18 @@ constexpr uint8_t kBarlineThickRepeatBoth = 145;
 void AlignSystemBarlineBlocks(StavesTable* staves, BarlineTable* bars, int first, int end, int u);
 // The same for every system of the page: the store's systems of row 0's page when the
 // header has them, else the groups of joined staves of the table. 1.
-int AlignSystemBarlines(ScoreHeader* header, StavesTable* staves, BarlineTable* bars);
+int AlignSystemBarlines(ScoreHeader* header, StavesTable* staves, BarlineTable* bars, int u);
 
 // Writes the barlines of every system of row 0's page (systems and staves written, in the
-// order of the table) and rewrites the table. 1; 0 when a barline record cannot be inserted
-// (the store is out of memory; records written so far stay for the caller to remove).
-int AssembleSystemBarlines(ScoreHeader* header, StavesTable* staves, BarlineTable* bars, int rowAssemblyFlag);
+// order of the page's staff table) and rewrites the page's barline table. 1; 0 when a barline
+// record cannot be inserted (the store is out of memory; records written so far stay for the
+// caller to remove).
+int AssembleSystemBarlines(ScoreHeader* header, CRecogPage& page, int rowAssemblyFlag);
 // Lines up the barline records at row's current record on every staff of its current system;
 // 0 when some staff's current record is not a barline. lastFlag moves them one pixel left.
 int AlignBarlineRecords(ScoreHeader* header, int row, int lastFlag);
 // After assembly: a staff whose first bar lies more than a sixth of an inch right of its
 // block's left gets a bar at its start; a first bar right before the second is dropped.
-void FinishBarlineTable(ScoreHeader* header, StavesTable* staves, BarlineTable* bars);
+void FinishBarlineTable(ScoreHeader* header, CRecogPage& page);
 
 }  // namespace vuvoze

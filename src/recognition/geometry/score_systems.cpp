@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "recognition/geometry/barline_context.h"
+#include "recognition/geometry/recog_page.h"
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/store_blocks.h"
@@ -148,8 +149,8 @@ int FindStaveTemplate(int height, const StaveTemplateTable& templates) {
   return best;
 }
 
-void RepairStaffLines(StavesTable* st, BarlineTable* bars, BarlineTable* spaces) {
-  const int tolerance = kGapToleranceUnits * g_nRecogUnit;
+void RepairStaffLines(StavesTable* st, BarlineTable* bars, BarlineTable* spaces, int u) {
+  const int tolerance = kGapToleranceUnits * u;
   for (int i = 0; i < st->staffCount;) {
     StaveEntry& e = st->entries[i];
     const int sp = e.spacing;
@@ -182,15 +183,15 @@ uint16_t StaffListGroupFlags(const StaveEntry& e) {
                   GroupBits(e.braceFlags, kBraceGroup));
 }
 
-int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, StavesTable* st, BarlineTable* bars,
-                          BarlineTable* spaces) {
-  if (st->staffCount <= 0) return 0;
+int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, CRecogPage& page) {
+  StavesTable* st = page.m_pStavesTable;
+  if (!st || st->staffCount <= 0) return 0;
   PageFormat* pf = GetLevelPageFormat(h, 0);
   StaveTemplateTable* templates = GetStaveTemplates(h);
   if (!pf || !templates) return 0;
   const Undo undo{*templates, *pf, std::max(0, GetSystemCount(h, 0))};
   BuildStaveTemplates(templates, st);
-  RepairStaffLines(st, bars, spaces);
+  RepairStaffLines(st, page.m_pBarlineTable, page.m_pSpaceBarlineTable, page.m_nRecogUnit);
   const int n = st->staffCount;
   if (n <= 0) {
     PutBack(store, h, undo);
@@ -221,7 +222,7 @@ int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, StavesTable* st, B
     sysEnd[systems - 1] = i + 1;
   }
   plan[n - 1].distance = 0;
-  const int W = pf->m_nWidth > 0 ? pf->m_nWidth : g_pPageImageHeader->width;
+  const int W = pf->m_nWidth > 0 ? pf->m_nWidth : page.Width();
   pf->m_nMarginTop = int16_t(minTop);
   pf->m_nMarginBottom = 0;
   pf->m_nMarginLeft = int16_t(minLeft);

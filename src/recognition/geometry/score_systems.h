@@ -18,6 +18,7 @@ namespace vuvoze {
 struct CScoreStore;
 struct ScoreHeader;
 struct StaveTemplateTable;
+class CRecogPage;
 
 // Sets every staff's line spacing from its height and adds the page's staff heights to the
 // score's stave templates (5 lines, heights clustered and brought to a multiple of 4). 1.
@@ -25,17 +26,17 @@ int BuildStaveTemplates(StaveTemplateTable* templates, StavesTable* staves);
 // The index of the template whose height is nearest (the lower index on ties); 0 when the
 // table is empty.
 int FindStaveTemplate(int height, const StaveTemplateTable& templates);
-// Repairs one inconsistent gap between the lines of each sample; removes the staves that
-// cannot be repaired from the table and moves the barline blocks with the staves.
-void RepairStaffLines(StavesTable* staves, BarlineTable* bars, BarlineTable* spaces);
+// Repairs one inconsistent gap between the lines of each sample (gaps agree with the spacing
+// within 4u); removes the staves that cannot be repaired from the table and moves the barline
+// blocks with the staves.
+void RepairStaffLines(StavesTable* staves, BarlineTable* bars, BarlineTable* spaces, int u);
 // The grouping flags of a staff's staff-list entry from its gap, bracket and brace flags.
 uint16_t StaffListGroupFlags(const StaveEntry& staff);
 
-// Writes the systems and staves of the table into row 0's page (row 0 stands on the page and
-// is left on the page's last staff). 0 when the table holds no staff, or when the store
-// cannot make a system or staff block (out of memory): then every system written here is
+// Writes the systems and staves of the page's staff table into row 0's page (row 0 stands on
+// the page and is left on the page's last staff). 0 when the table holds no staff, or when the
+// store cannot make a system or staff block (out of memory): then every system written here is
 // removed again and the header's templates and the page's format are as they were. Else 1.
-int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* header, StavesTable* staves, BarlineTable* bars,
-                          BarlineTable* spaces);
+int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* header, CRecogPage& page);
 
 }  // namespace vuvoze

@@ -79,7 +79,7 @@ int TestSpaceBarline(BarlineContext& c, int i, int r, int sp, BarlineRecord* rec
   const bool prevClose = i > 2 && x - (c.RunX(i - 2) + c.RunW(i - 2)) < kCloseRunPixels;
   const bool nextClose = i + 2 <= c.RunEnd() && c.RunX(i + 2) - (x + w) < kCloseRunPixels;
   if (!prevClose && !nextClose &&
-      CheckIsolatedBar(below, Rect16(win.left, win.top, win.right, win.bottom),
+      CheckIsolatedBar(c.recogPage, below, Rect16(win.left, win.top, win.right, win.bottom),
                        (StaffSpacing(above) + StaffSpacing(below)) / 2) <= 0) {
     c.why = "not isolated";
     return 0;
@@ -91,7 +91,7 @@ int TestSpaceBarline(BarlineContext& c, int i, int r, int sp, BarlineRecord* rec
     c.why = "empty window";
     return 0;
   }
-  if (IsWavyVerticalStroke(Rect16(used.left, used.top, used.right, used.bottom)) == 1) {
+  if (IsWavyVerticalStroke(c.recogPage, Rect16(used.left, used.top, used.right, used.bottom)) == 1) {
     c.why = "wavy";
     return 0;
   }

@@ -11,11 +11,11 @@
 #include "recognition/geometry/long_runs.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/recog_messages.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_ends.h"
 #include "recognition/geometry/staff_trace.h"
 #include "recognition/geometry/systems.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
@@ -34,8 +34,6 @@ constexpr int kDriftSlight = 15;
 // Staves narrower than this many sixths of an inch give no drift.
 constexpr int kDriftMinWidthSixths = 16;
 
-int Width() { return g_pPageImageHeader->width; }
-
 // y of trace l at x: linear between its points around x, clamped to its ends.
 int TraceYAt(const StaffCandidate& c, int l, int x) {
   const int f = c.traceFirst(l), e = c.traceEnd(l);
@@ -51,17 +49,17 @@ int TraceYAt(const StaffCandidate& c, int l, int x) {
 }
 
 // Black pixels in the rectangle, from the row runs.
-long BlackIn(int left, int top, int right, int bottom) {
+long BlackIn(const CRecogPage& page, int left, int top, int right, int bottom) {
   long black = 0;
-  int16_t* rec = GetRowRecord(top, g_RowRuns.words);
+  int16_t* rec = GetRowRecord(page, top);
   for (int y = top; y < bottom && rec; ++y, rec = NextRecord(rec)) black += CountBlackInSpan(left, right, rec);
   return black;
 }
 
 }  // namespace
 
-bool ConvertStaff(const StaffCandidate& c, StaveEntry* e) {
-  const int u = g_nRecogUnit, W = Width();
+bool ConvertStaff(const CRecogPage& page, const StaffCandidate& c, StaveEntry* e) {
+  const int u = page.m_nRecogUnit, W = page.Width();
   if (c.lines() != 5) return false;
   std::memset(e, 0, sizeof *e);
   const int d = c.hdr(kHdrSpacing);
@@ -98,7 +96,7 @@ bool ConvertStaff(const StaffCandidate& c, StaveEntry* e) {
     if (h >= kMaxStaffHeight) return false;
     const int left = std::max(smp.x - h, e->sample[k - 1].x), right = std::min(smp.x + h, e->sample[k + 1].x);
     const long area = long(right - left) * h;
-    if (area > 0 && BlackIn(left, smp.y[0], right, smp.y[4]) * kBlackAreaDen > area * kBlackAreaNum) ++black;
+    if (area > 0 && BlackIn(page, left, smp.y[0], right, smp.y[4]) * kBlackAreaDen > area * kBlackAreaNum) ++black;
   }
   if (black > 0 && black >= n - 4) return false;
   return true;
@@ -116,8 +114,8 @@ void TidySamples(StavesTable* table) {
   }
 }
 
-void ComputeDrift(StavesTable* table) {
-  const int s = g_nRecogSixthInch;
+void ComputeDrift(const CRecogPage& page, StavesTable* table) {
+  const int s = page.m_nRecogSixthInch;
   int F = 0, R = 0, L = 0;
   for (int i = 0; i < table->staffCount; ++i) {
     StaveEntry& e = table->entries[i];
@@ -179,15 +177,15 @@ int GetStaffLinesAt(int32_t values[6], const StaveEntry* e) {
   return 1;
 }
 
-int GetCurStaffLinesAt(int32_t values[6]) {
-  return GetStaffLinesAt(values, &g_pStavesTable->entries[g_pStavesTable->current]);
+int GetCurStaffLinesAt(int32_t values[6], const StavesTable& table) {
+  return GetStaffLinesAt(values, &table.entries[std::clamp(table.current, 0, kMaxPageStaves - 1)]);
 }
 
 namespace {
 
 // The walk over the long runs that builds, refines and converts the staves of the page.
-void FindStaves(LongRunTable* runs, StaffWorkTable* work, StavesTable* table) {
-  const int s = g_nRecogSixthInch;
+void FindStaves(const CRecogPage& page, LongRunTable* runs, StaffWorkTable* work, StavesTable* table) {
+  const int s = page.m_nRecogSixthInch;
   std::memset(work, 0, sizeof *work);
   std::memset(table, 0, sizeof *table);
   int staffNo = 1, prevLast = 0;
@@ -198,20 +196,20 @@ void FindStaves(LongRunTable* runs, StaffWorkTable* work, StavesTable* table) {
       continue;
     }
     std::memset(&cand, 0, sizeof cand);
-    const int taken = BuildStaff(i, &cand, runs);
+    const int taken = BuildStaff(page, i, &cand, runs);
     if (taken == 0) {
       ++i;
       continue;
     }
-    RefineStaffEnds(&cand);
+    RefineStaffEnds(page, &cand);
     if (table->staffCount >= kMaxPageStaves) {
       ShowRecogMessage(kStrTooManyStaves, kStrRecogWarningCaption, kMbOk | kMbIconWarning, kMaxPageStaves);
       break;
     }
     StaffCandidate& slot = work->slot[staffNo];
     slot = cand;
-    TrimLines(&slot, false);
-    if (ConvertStaff(slot, &table->entries[table->staffCount])) {
+    TrimLines(page, &slot, false);
+    if (ConvertStaff(page, slot, &table->entries[table->staffCount])) {
       ++table->staffCount;
       ++staffNo;
       int lastRun = i;
@@ -226,10 +224,10 @@ void FindStaves(LongRunTable* runs, StaffWorkTable* work, StavesTable* table) {
   }
   table->current = 0;
   table->pCurrent = &table->entries[0];
-  ConfirmStaffEnds(table);
-  GetSystems(table);
+  ConfirmStaffEnds(page, table);
+  GetSystems(page, table);
   TidySamples(table);
-  ComputeDrift(table);
+  ComputeDrift(page, table);
   table->current = 0;
   table->pCurrent = &table->entries[0];
   const int16_t mark = int16_t(1 + table->staffCount);
@@ -238,46 +236,47 @@ void FindStaves(LongRunTable* runs, StaffWorkTable* work, StavesTable* table) {
 
 }  // namespace
 
-int DetectStaves() {
-  StavesTable* table = g_pStavesTable;
+int DetectStaves(CRecogPage& page) {
+  StavesTable* table = page.m_pStavesTable;
   if (!table) return 0;
-  auto* work = static_cast<StaffWorkTable*>(HoldPageBlock(&g_StaffWorkBlock, sizeof(StaffWorkTable)));
+  auto* work = static_cast<StaffWorkTable*>(HoldPageBlock(&page.m_StaffWorkBlock, sizeof(StaffWorkTable)));
   if (!work) {
     ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
     return 0;
   }
   std::memset(work, 0, sizeof *work);
-  auto* runs = static_cast<LongRunTable*>(HoldPageBlock(&g_LongRunBlock, sizeof(LongRunTable)));
+  auto* runs = static_cast<LongRunTable*>(HoldPageBlock(&page.m_LongRunBlock, sizeof(LongRunTable)));
   if (!runs) {
     ShowRecogMessage(kStrNoLongRunMemory, kStrMessageCaptionRecog, kMbOk);
     return 0;
   }
   std::memset(runs, 0, sizeof *runs);
   // The profile buffer is only allocated here; the end search locks it for each call.
-  if (!g_StaffProfileBlock.handle) g_StaffProfileBlock.handle = MemAlloc(kMemMovableZero, kStaffProfileBytes);
-  if (!g_StaffProfileBlock.handle) {
+  PageBlock& profileBlock = page.m_StaffProfileBlock;
+  if (!profileBlock.handle) profileBlock.handle = MemAlloc(kMemMovableZero, kStaffProfileBytes);
+  if (!profileBlock.handle) {
     ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
     return 0;
   }
-  const int found = FindLongRuns(runs);
+  const int found = FindLongRuns(page, runs);
   if (found < 0) {
     ShowRecogMessage(kStrTooManyLongRuns, kStrErrorCaption, kMbOk | kMbIconStop, kMaxLongRuns);
     return 0;
   }
   if (found == 0 || runs->head.count <= 1) return 0;
-  ReachEnds(runs, 3);
+  ReachEnds(page, runs, 3);
   DropShortRuns(runs, runs->head.mean >> 3);
-  MergeLongRuns(runs);
-  ReachEnds(runs, 3);
-  ReachEnds(runs, 3);
-  const int m = runs->head.mean, W = Width();
+  MergeLongRuns(page, runs);
+  ReachEnds(page, runs, 3);
+  ReachEnds(page, runs, 3);
+  const int m = runs->head.mean, W = page.Width();
   DropShortRuns(runs, m < W / 2 ? m / 5 : m < 2 * W / 3 ? m / 3 : m / 2);
-  GroupLongRuns(runs);
-  FindStaves(runs, work, table);
+  GroupLongRuns(page, runs);
+  FindStaves(page, runs, work, table);
   runs->head.workCount = 0;
-  ReleasePageBlock(&g_StaffProfileBlock);
-  ReleasePageBlock(&g_StaffWorkBlock);
-  ReleasePageBlock(&g_LongRunBlock);
+  ReleasePageBlock(&page.m_StaffProfileBlock);
+  ReleasePageBlock(&page.m_StaffWorkBlock);
+  ReleasePageBlock(&page.m_LongRunBlock);
   return 1;
 }
 

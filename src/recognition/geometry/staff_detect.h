@@ -18,26 +18,28 @@
 
 namespace vuvoze {
 
-// Runs detection into g_pStavesTable (held and zero-filled by the page set-up) with the run
-// stores built. 1 when detection ran (also when it found fewer staves than the page has);
+class CRecogPage;
+
+// Runs detection into the page's staff table (held and zero-filled by the page set-up) with
+// its run stores built. 1 when detection ran (also when it found fewer staves than the page has);
 // 0 when a working buffer cannot be obtained (message), when no long run is found (no
 // message: the page simply has no staves), or when the page holds more line pieces than the
 // long-run table takes (message 24729).
-int DetectStaves();
+int DetectStaves(CRecogPage& page);
 
 // values[0] holds x on entry. Strictly inside the staff, values[1..5] receive the y of lines
 // 1..5 at x, interpolated between the samples around x, and 1 is returned; at or beyond an
 // end all six values become that end's sample and 0 is returned.
 int GetStaffLinesAt(int32_t values[6], const StaveEntry* entry);
 // The same for the table's current staff.
-int GetCurStaffLinesAt(int32_t values[6]);
+int GetCurStaffLinesAt(int32_t values[6], const StavesTable& table);
 
 // Converts a trimmed candidate into *entry; false when the candidate is rejected (too
 // narrow, lines too close, too tall, or black throughout).
-bool ConvertStaff(const StaffCandidate& cand, StaveEntry* entry);
+bool ConvertStaff(const CRecogPage& page, const StaffCandidate& cand, StaveEntry* entry);
 // Removes samples whose x does not grow; the right x becomes the last sample's x.
 void TidySamples(StavesTable* table);
 // Each staff's drift (word 9) and the page's drift from them.
-void ComputeDrift(StavesTable* table);
+void ComputeDrift(const CRecogPage& page, StavesTable* table);
 
 }  // namespace vuvoze

@@ -10,9 +10,9 @@
 #include "platform/core/ui.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/recog_messages.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_trace.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
@@ -29,22 +29,21 @@ constexpr int kPullBackFarSpacings = 17;
 constexpr int kTrimStartBlocks = 7;
 constexpr int kPullBackBlocks = 12;
 
-int Width() { return g_pPageImageHeader->width; }
-int Height() { return g_pPageImageHeader->height; }
-
 // The profile buffer, locked for one call.
 class ProfileLock {
  public:
-  explicit ProfileLock(uint32_t captionId) : m_caption(captionId) {
-    m_p = static_cast<int16_t*>(MemLock(g_StaffProfileBlock.handle));
+  ProfileLock(const CRecogPage& page, uint32_t captionId)
+      : m_handle(page.m_StaffProfileBlock.handle), m_caption(captionId) {
+    m_p = static_cast<int16_t*>(MemLock(m_handle));
     if (!m_p) ShowRecogMessage(kStrMemory, m_caption, kMbOk | kMbIconStop);
   }
   ~ProfileLock() {
-    if (m_p && MemUnlock(g_StaffProfileBlock.handle)) ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+    if (m_p && MemUnlock(m_handle)) ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
   }
   int16_t* get() const { return m_p; }
 
  private:
+  MemHandle m_handle;
   uint32_t m_caption;
   int16_t* m_p = nullptr;
 };
@@ -59,9 +58,9 @@ int EndIndex(const StaffCandidate& c, int l, int side) { return side == 0 ? c.tr
 
 }  // namespace
 
-int16_t LineBandSearch(int16_t* pPos, int16_t* pBandMax, int d, int startLevel, int floorLevel, const int16_t* profile,
-                       int rows) {
-  const int u = g_nRecogUnit;
+int16_t LineBandSearch(const CRecogPage& page, int16_t* pPos, int16_t* pBandMax, int d, int startLevel, int floorLevel,
+                       const int16_t* profile, int rows) {
+  const int u = page.m_nRecogUnit;
   auto value = [&](int r) { return r >= 0 && r < rows ? profile[r] : int16_t(0); };
   int level = startLevel - std::max(2 * u, 4);
   while (level <= 8 * d && level > floorLevel + d / 2) {
@@ -90,11 +89,11 @@ int16_t LineBandSearch(int16_t* pPos, int16_t* pBandMax, int d, int startLevel, 
   return 0;
 }
 
-int16_t ImproveEnds(StaffCandidate* cand, int16_t* pEnd, Rect16* window, int side) {
-  ProfileLock lock(kStrImproveEndsCaption);
+int16_t ImproveEnds(const CRecogPage& page, StaffCandidate* cand, int16_t* pEnd, Rect16* window, int side) {
+  ProfileLock lock(page, kStrImproveEndsCaption);
   int16_t* profile = lock.get();
   if (!profile) return 0;
-  const int u = g_nRecogUnit, W = Width(), H = Height();
+  const int u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
   const int d = cand->hdr(kHdrSpacing), first = cand->first(), last = cand->end();
   const int w = cand->hdr(side == 0 ? kHdrLeftLine : kHdrRightLine);
   const int y = cand->y(w, EndIndex(*cand, w, side));
@@ -105,7 +104,7 @@ int16_t ImproveEnds(StaffCandidate* cand, int16_t* pEnd, Rect16* window, int sid
     return 0;
   }
   int16_t mn, mx, mean;
-  GetColumnProfile(band, &mn, &mx, &mean, profile, g_ColumnRuns.words);
+  GetColumnProfile(page, band, &mn, &mx, &mean, profile);
   if (mn >= u) {
     *pEnd = window->right;
     return 0;
@@ -149,8 +148,8 @@ int16_t ImproveEnds(StaffCandidate* cand, int16_t* pEnd, Rect16* window, int sid
   return 1;
 }
 
-int16_t ReachStaveEnds(StaffCandidate* cand, int mode, int side) {
-  const int u = g_nRecogUnit, W = Width(), H = Height();
+int16_t ReachStaveEnds(const CRecogPage& page, StaffCandidate* cand, int mode, int side) {
+  const int u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
   const int d = cand->hdr(kHdrSpacing), first = cand->first(), last = cand->end();
   if (d <= 0 || first < kFirstLineBlock || last > kLineBlockLimit || first >= last) return 0;
   int w = cand->hdr(side == 0 ? kHdrLeftLine : kHdrRightLine);
@@ -169,17 +168,17 @@ int16_t ReachStaveEnds(StaffCandidate* cand, int mode, int side) {
       win.left = int16_t(std::max(0, win.left - 2 * d));
     }
   } else {
-    result = ImproveEnds(cand, &out, &win, side);
+    result = ImproveEnds(page, cand, &out, &win, side);
     win.top = int16_t(std::max(0, win.top - d / 2));
     win.bottom = int16_t(std::min(H, win.bottom + d / 2));
   }
   if (!FitsProfile(win, true) || !FitsProfile(win, false)) return 0;
   // Locked after the column search, which takes the buffer for itself.
-  ProfileLock lock(kStrReachEndsCaption);
+  ProfileLock lock(page, kStrReachEndsCaption);
   int16_t* profile = lock.get();
   if (!profile) return 0;
   int16_t mn, mx, mean;
-  GetRowProfile(win, &mn, &mx, &mean, profile, g_RowRuns.words);
+  GetRowProfile(page, win, &mn, &mx, &mean, profile);
   const int floor = mean - (mn >> 2);
   const int rows = win.bottom - win.top;
   int row[kCandBlocks] = {}, band[kCandBlocks] = {};
@@ -191,13 +190,13 @@ int16_t ReachStaveEnds(StaffCandidate* cand, int mode, int side) {
     minBand = std::min(minBand, int(value));
   };
   int16_t pos = int16_t(y - d / 2 - win.top), bm = 0;
-  if (LineBandSearch(&pos, &bm, d, mx, floor, profile, rows))
+  if (LineBandSearch(page, &pos, &bm, d, mx, floor, profile, rows))
     found(w, pos, bm);
   else
     row[w] = -1;
   for (int l = w - 1, X = pos - d; l >= first && X >= 0; --l) {
     int16_t p = int16_t(std::max(0, X - d / 2));
-    if (!LineBandSearch(&p, &bm, d, mx, floor, profile, rows)) {
+    if (!LineBandSearch(page, &p, &bm, d, mx, floor, profile, rows)) {
       row[l] = -1;
       break;
     }
@@ -206,7 +205,7 @@ int16_t ReachStaveEnds(StaffCandidate* cand, int mode, int side) {
   }
   for (int l = w + 1, Z = y - win.top + d; l < last && win.top + Z + d < win.bottom; ++l) {
     int16_t p = int16_t(std::min(Z + d / 2, rows) - d);
-    if (!LineBandSearch(&p, &bm, d, mx, floor, profile, rows)) {
+    if (!LineBandSearch(page, &p, &bm, d, mx, floor, profile, rows)) {
       row[l] = -1;
       break;
     }
@@ -216,7 +215,7 @@ int16_t ReachStaveEnds(StaffCandidate* cand, int mode, int side) {
   int S = minBand;
   if (mode == 1) {
     int16_t cmn, cmx, cmean;
-    GetColumnProfile(win, &cmn, &cmx, &cmean, profile, g_ColumnRuns.words);
+    GetColumnProfile(page, win, &cmn, &cmx, &cmean, profile);
     if (cmn > u + u / 2) S = win.right - win.left;
   }
   S = side == 1 ? win.left + S : win.right - S;
@@ -295,60 +294,61 @@ int16_t ReachStaveEnds(StaffCandidate* cand, int mode, int side) {
   return int16_t(std::max(result, 0));
 }
 
-void RefineStaffEnds(StaffCandidate* c) {
-  EndStats(c, 0);
-  EndStats(c, 1);
-  TrimLines(c, true);
-  TraceLineEnds(c, 0);
-  EndStats(c, 0);
-  TraceLineEnds(c, 1);
-  EndStats(c, 1);
-  TrimLines(c, false);
-  const int rl = ReachStaveEnds(c, 0, 0);
-  TraceLineEnds(c, 0);
-  EndStats(c, 0);
-  const int rr = ReachStaveEnds(c, 0, 1);
-  TraceLineEnds(c, 1);
-  EndStats(c, 1);
-  TrimLines(c, false);
-  EndStats(c, 0);
-  EndStats(c, 1);
+void RefineStaffEnds(const CRecogPage& page, StaffCandidate* c) {
+  EndStats(page, c, 0);
+  EndStats(page, c, 1);
+  TrimLines(page, c, true);
+  TraceLineEnds(page, c, 0);
+  EndStats(page, c, 0);
+  TraceLineEnds(page, c, 1);
+  EndStats(page, c, 1);
+  TrimLines(page, c, false);
+  const int rl = ReachStaveEnds(page, c, 0, 0);
+  TraceLineEnds(page, c, 0);
+  EndStats(page, c, 0);
+  const int rr = ReachStaveEnds(page, c, 0, 1);
+  TraceLineEnds(page, c, 1);
+  EndStats(page, c, 1);
+  TrimLines(page, c, false);
+  EndStats(page, c, 0);
+  EndStats(page, c, 1);
   // Left: check rounds while the end moves, then searches.
   if (rl == 0) {
     for (int k = 0; k < kEndRounds; ++k) {
       const int before = c->hdr(kHdrLeftX);
-      TraceLineEnds(c, 0);
-      const int reached = ReachStaveEnds(c, 0, 0);
-      EndStats(c, 0);
+      TraceLineEnds(page, c, 0);
+      const int reached = ReachStaveEnds(page, c, 0, 0);
+      EndStats(page, c, 0);
       if (reached || c->hdr(kHdrLeftX) == before) break;
     }
   }
   for (int k = 0; k < kEndRounds; ++k) {
     const int before = c->hdr(kHdrLeftX);
-    const int reached = ReachStaveEnds(c, 1, 0);
-    EndStats(c, 0);
+    const int reached = ReachStaveEnds(page, c, 1, 0);
+    EndStats(page, c, 0);
     if (reached || c->hdr(kHdrLeftX) == before) break;
   }
   // Right: the same, stopping only when the end is reached.
   if (rr == 0) {
     for (int k = 0; k < kEndRounds; ++k) {
-      TraceLineEnds(c, 1);
-      const int reached = ReachStaveEnds(c, 0, 1);
-      EndStats(c, 1);
+      TraceLineEnds(page, c, 1);
+      const int reached = ReachStaveEnds(page, c, 0, 1);
+      EndStats(page, c, 1);
       if (reached) break;
     }
   }
   for (int k = 0; k < kEndRounds; ++k) {
-    const int reached = ReachStaveEnds(c, 1, 1);
-    EndStats(c, 1);
+    const int reached = ReachStaveEnds(page, c, 1, 1);
+    EndStats(page, c, 1);
     if (reached) break;
   }
 }
 
 // ---- End confirmation ------------------------------------------------------------------
 
-void LineRecentre(const Rect16& window, int level, int spacing, StaveSample* sample, const int16_t* profile) {
-  const int u = g_nRecogUnit;
+void LineRecentre(const CRecogPage& page, const Rect16& window, int level, int spacing, StaveSample* sample,
+                  const int16_t* profile) {
+  const int u = page.m_nRecogUnit;
   const int lv = level - 4 * u;
   const int rows = window.bottom - window.top;
   auto value = [&](int r) { return r >= 0 && r < rows ? int(profile[r]) : -1; };
@@ -374,8 +374,8 @@ void LineRecentre(const Rect16& window, int level, int spacing, StaveSample* sam
   }
 }
 
-void LeftEndScan(const Rect16& window, int level, StaveEntry* entry, const int16_t* profile) {
-  const int u = g_nRecogUnit;
+void LeftEndScan(const CRecogPage& page, const Rect16& window, int level, StaveEntry* entry, const int16_t* profile) {
+  const int u = page.m_nRecogUnit;
   const int b = level - (u + 1) / 2;
   const int n = window.right - window.left;
   int i = 0;
@@ -390,8 +390,8 @@ void LeftEndScan(const Rect16& window, int level, StaveEntry* entry, const int16
   if (i < n && X < window.right - 1) entry->left = entry->sample[0].x = X;
 }
 
-void RightEndScan(const Rect16& window, int level, StaveEntry* entry, const int16_t* profile) {
-  const int u = g_nRecogUnit;
+void RightEndScan(const CRecogPage& page, const Rect16& window, int level, StaveEntry* entry, const int16_t* profile) {
+  const int u = page.m_nRecogUnit;
   const int t = level + (u + 2) / 4 - u;
   const int n = window.right - window.left;
   auto reaches = [&](int i) { return i >= 0 && i < n && profile[i] >= t; };
@@ -428,8 +428,8 @@ void RightEndScan(const Rect16& window, int level, StaveEntry* entry, const int1
   }
 }
 
-int16_t EndBarTest(StaveEntry* e, int16_t* profile, int profileWords, int margin) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit, W = Width(), H = Height();
+int16_t EndBarTest(const CRecogPage& page, StaveEntry* e, int16_t* profile, int profileWords, int margin) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
   const int sp = e->spacing;
   StaveSample& last = e->sample[e->sampleCount - 1];
   e->endWord15 = e->endWord16 = e->endStrokeX = e->endRight = 0;
@@ -442,14 +442,14 @@ int16_t EndBarTest(StaveEntry* e, int16_t* profile, int profileWords, int margin
   if (!fits(win)) return 0;
   int16_t mn, mx, mean;
   for (int k = 0; k < 2; ++k) {
-    GetRowProfile(win, &mn, &mx, &mean, profile, g_RowRuns.words);
+    GetRowProfile(page, win, &mn, &mx, &mean, profile);
     if (win.right - win.left - mean >= (sp + 1) / 2) break;
     win.left = int16_t(std::max(0, win.left - 4 * s));
     if (!fits(win)) return 0;
   }
   win.right = int16_t(std::min(W, xn + margin));
   if (!fits(win)) return 0;
-  GetColumnProfile(win, &mn, &mx, &mean, profile, g_ColumnRuns.words);
+  GetColumnProfile(page, win, &mn, &mx, &mean, profile);
   const int n = win.right - win.left, height = win.bottom - win.top;
   const int need = std::min((u + 1) / 2, 3);
   int i = n - 1, counted = 0;
@@ -473,18 +473,18 @@ int16_t EndBarTest(StaveEntry* e, int16_t* profile, int profileWords, int margin
     e->endRight = e->right;
     return 1;
   }
-  GetRowProfile(win, &mn, &mx, &mean, profile, g_RowRuns.words);
+  GetRowProfile(page, win, &mn, &mx, &mean, profile);
   if (mn > 2 * sp || mean > 4 * sp) {
     const int oldRight = win.right;
     win.left = int16_t(std::max(0, win.right - mean));
     if (!fits(win)) return 0;
     int16_t m2;
-    GetRowProfile(win, &mn, &mx, &m2, profile, g_RowRuns.words);
+    GetRowProfile(page, win, &mn, &mx, &m2, profile);
     win.right = int16_t(win.right - sp);
     win.left = int16_t(win.left - std::max(0, oldRight - m2 - win.left - sp));
     if (win.left < 0 || !fits(win)) return 0;
     int16_t m3;
-    GetRowProfile(win, &mn, &mx, &m3, profile, g_RowRuns.words);
+    GetRowProfile(page, win, &mn, &mx, &m3, profile);
     const int w = win.right - win.left;
     if (m3 > w - (w + 4) / 8) {
       e->endRight = win.right - (mx + m3 + 1) / 2;
@@ -496,8 +496,8 @@ int16_t EndBarTest(StaveEntry* e, int16_t* profile, int profileWords, int margin
   return 0;
 }
 
-void ConfirmStaffEnds(StavesTable* table) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit, W = Width(), H = Height();
+void ConfirmStaffEnds(const CRecogPage& page, StavesTable* table) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
   const int words = std::max(H, 4 * s);
   MemHandle h = MemAlloc(kMemFixed, size_t(2) * words);
   if (!h) {
@@ -527,8 +527,8 @@ void ConfirmStaffEnds(StavesTable* table) {
       auto [top, bottom] = rowsOf(smp, 4 * u);
       Rect16 win(left, top, right, bottom);
       if (!fits(win)) return;
-      GetRowProfile(win, &mn, &mx, &mean, profile, g_RowRuns.words);
-      LineRecentre(win, mx, e.spacing, &smp, profile);
+      GetRowProfile(page, win, &mn, &mx, &mean, profile);
+      LineRecentre(page, win, mx, e.spacing, &smp, profile);
     };
     StaveSample& s1 = e.sample[0];
     recentre(s1, s1.x, std::min(W, s1.x + 2 * s));
@@ -536,8 +536,8 @@ void ConfirmStaffEnds(StavesTable* table) {
       auto [top, bottom] = rowsOf(s1, 4 * u);
       Rect16 win(std::max(0, s1.x - 8 * u), top, std::min(W, s1.x + 2 * s), bottom);
       if (fits(win)) {
-        GetColumnProfile(win, &mn, &mx, &mean, profile, g_ColumnRuns.words);
-        LeftEndScan(win, mx, &e, profile);
+        GetColumnProfile(page, win, &mn, &mx, &mean, profile);
+        LeftEndScan(page, win, mx, &e, profile);
       }
     }
     for (int k = 1; k < n - 1; ++k)
@@ -549,16 +549,16 @@ void ConfirmStaffEnds(StavesTable* table) {
       auto [top, bottom] = rowsOf(sn, q);
       Rect16 win(std::max(0, sn.x - 2 * s), top, std::min(W, sn.x + 8 * u), bottom);
       if (fits(win)) {
-        GetColumnProfile(win, &mn, &mx, &mean, profile, g_ColumnRuns.words);
-        RightEndScan(win, mx, &e, profile);
+        GetColumnProfile(page, win, &mn, &mx, &mean, profile);
+        RightEndScan(page, win, mx, &e, profile);
       }
     }
   }
   bool anyStroke = false;
-  for (int i = 0; i < table->staffCount; ++i) anyStroke |= EndBarTest(&table->entries[i], profile, words, 0) != 0;
+  for (int i = 0; i < table->staffCount; ++i) anyStroke |= EndBarTest(page, &table->entries[i], profile, words, 0) != 0;
   if (anyStroke)
     for (int i = 0; i < table->staffCount; ++i)
-      if (table->entries[i].endStrokeX == 0) EndBarTest(&table->entries[i], profile, words, 2 * s);
+      if (table->entries[i].endStrokeX == 0) EndBarTest(page, &table->entries[i], profile, words, 2 * s);
   MemUnlock(h);
   MemFree(h);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "recognition/geometry/long_runs.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/run_store.h"
 #include "store/store_globals.h"
@@ -41,9 +42,6 @@ constexpr int kStepSlopeNear = 15;
 constexpr int kStepSlopeFar = 63;
 constexpr int kStepNoSlope = 4095;
 
-int Width() { return g_pPageImageHeader->width; }
-int Height() { return g_pPageImageHeader->height; }
-
 int RunSlope(const LongRun& r) { return SegmentSlope(r.leftX, r.leftRow, r.rightX, r.rightRow, 0); }
 
 // The distance from line L to run C, corrected for the staff's slope ms between their cores.
@@ -72,15 +70,15 @@ void StartTrace(StaffCandidate* cand, int block, const LongRun& run, int s) {
   w[3] = run.slope;
 }
 
-int16_t RowGroupSearch(int row, int rows, int s, int x0, LongRun* found) {
+int16_t RowGroupSearch(const CRecogPage& page, int row, int rows, int s, int x0, LongRun* found) {
   LongRunTable scratch{};
   int looked = 0;
   for (int y = row; looked < rows; ++y, ++looked) {
     if (y < 0) continue;
-    if (y >= Height()) return int16_t(rows);
+    if (y >= page.Height()) return int16_t(rows);
     bool opened = false;
     scratch.head.count = 0;
-    RowGroupTest(y, x0, s, &scratch, 1, &opened);
+    RowGroupTest(page, y, x0, s, &scratch, 1, &opened);
     if (opened) {
       *found = scratch[1];
       return int16_t(looked);
@@ -89,8 +87,8 @@ int16_t RowGroupSearch(int row, int rows, int s, int x0, LongRun* found) {
   return int16_t(rows);
 }
 
-int16_t BuildStaff(int index, StaffCandidate* cand, LongRunTable* table) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit, W = Width(), H = Height();
+int16_t BuildStaff(const CRecogPage& page, int index, StaffCandidate* cand, LongRunTable* table) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
   LongRunTable& t = *table;
   const int count = t.head.count;
   if (index + 1 >= count) return 0;
@@ -164,7 +162,7 @@ int16_t BuildStaff(int index, StaffCandidate* cand, LongRunTable* table) {
       // A line is missing between the last line and C.
       LongRun between{};
       const int from = cand->coreRow(lastBlock) + d - sp / 4;
-      if (RowGroupSearch(from, sp / 2 + 1, s, W / 2, &between) < sp / 2 + 1) {
+      if (RowGroupSearch(page, from, sp / 2 + 1, s, W / 2, &between) < sp / 2 + 1) {
         take(between, 0);
         if (next < kLineBlockLimit) {
           take(C, ci);
@@ -193,7 +191,7 @@ int16_t BuildStaff(int index, StaffCandidate* cand, LongRunTable* table) {
     const int row = cand->coreRow(blk + 1) - sp / 4 - d;
     if (row < u) break;
     LongRun found{};
-    if (RowGroupSearch(row, sp / 2 + 2, s, W / 2, &found) >= sp / 2 + 2) break;
+    if (RowGroupSearch(page, row, sp / 2 + 2, s, W / 2, &found) >= sp / 2 + 2) break;
     StartTrace(cand, blk, found, s);
     first = blk;
   }
@@ -203,15 +201,15 @@ int16_t BuildStaff(int index, StaffCandidate* cand, LongRunTable* table) {
     const int row = cand->coreRow(next - 1) + d - sp / 4;
     if (row + sp + 4 > H) break;
     LongRun found{};
-    if (RowGroupSearch(row, sp / 2 + 2, s, W / 2, &found) >= sp / 2 + 2) break;
+    if (RowGroupSearch(page, row, sp / 2 + 2, s, W / 2, &found) >= sp / 2 + 2) break;
     StartTrace(cand, next++, found, s);
   }
   cand->hdr(kHdrEnd) = int16_t(next);
   return int16_t(taken >= 3 ? taken : 0);
 }
 
-void EndStats(StaffCandidate* cand, int side) {
-  const int u = g_nRecogUnit;
+void EndStats(const CRecogPage& page, StaffCandidate* cand, int side) {
+  const int u = page.m_nRecogUnit;
   const int b = (u + 1) / 2 + 1;
   const bool left = side == 0;
   struct Cluster {
@@ -243,8 +241,8 @@ void EndStats(StaffCandidate* cand, int side) {
   cand->hdr(base + 6) = int16_t(sec.line);
 }
 
-int16_t TrimLines(StaffCandidate* cand, bool addLines) {
-  const int u = g_nRecogUnit, W = Width(), H = Height();
+int16_t TrimLines(const CRecogPage& page, StaffCandidate* cand, bool addLines) {
+  const int u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
   auto span = [cand](int l) { return cand->x(l, cand->traceEnd(l) - 2) - cand->x(l, cand->traceFirst(l)); };
   auto trim = [&] {
     while (cand->lines() > 5) {
@@ -311,8 +309,8 @@ int16_t TrimLines(StaffCandidate* cand, bool addLines) {
   return int16_t(cand->lines());
 }
 
-bool TraceStep(TraceEnd* end, int side) {
-  const int s = g_nRecogSixthInch, u = g_nRecogUnit, dpi = g_nRecogDpi, H = Height();
+bool TraceStep(const CRecogPage& page, TraceEnd* end, int side) {
+  const int s = page.m_nRecogSixthInch, u = page.m_nRecogUnit, dpi = page.m_nRecogDpi, H = page.Height();
   const bool left = side == 0;
   const int maxIdle = dpi / 32 - dpi / 128;  // rows in a row that may move nothing
   int cx[2], cy[2];
@@ -324,7 +322,7 @@ bool TraceStep(TraceEnd* end, int side) {
     int idle = 0;
     bool rowMoved = false;
     while (idle < maxIdle && y >= 0 && y < H) {
-      int16_t* rec = GetRowRecord(y, g_RowRuns.words);
+      int16_t* rec = GetRowRecord(page, y);
       const int sgn = left ? -1 : 1;
       struct Probe {
         int at, need;
@@ -336,7 +334,7 @@ bool TraceStep(TraceEnd* end, int side) {
       bool step = false;
       for (const Probe& p : probes) {
         int16_t e = 0;
-        const int len = p.bridged ? BridgedBlackRunAt(rec, p.at, &e) : BlackRunAt(rec, p.at, &e);
+        const int len = p.bridged ? BridgedBlackRunAt(page, rec, p.at, &e) : BlackRunAt(page, rec, p.at, &e);
         if (len <= p.need) continue;
         const int start = e - len;
         if (left ? start < x - u : e > x + u) {
@@ -381,8 +379,8 @@ bool TraceStep(TraceEnd* end, int side) {
   return true;
 }
 
-void TraceLineEnds(StaffCandidate* cand, int side) {
-  const int u = g_nRecogUnit, dpi = g_nRecogDpi;
+void TraceLineEnds(const CRecogPage& page, StaffCandidate* cand, int side) {
+  const int u = page.m_nRecogUnit, dpi = page.m_nRecogDpi;
   for (int l = cand->first(); l < cand->end(); ++l) {
     int16_t* w = cand->b[l];
     if (side == 0) {
@@ -391,7 +389,7 @@ void TraceLineEnds(StaffCandidate* cand, int side) {
         const int f = w[0];
         TraceEnd e{w[f], w[f + 1], w[f + 2], w[f + 3]};
         if (w[1] - f < 4) e.nx = w[f], e.ny = w[f + 1];
-        if (!TraceStep(&e, 0)) break;
+        if (!TraceStep(page, &e, 0)) break;
         const double x1 = w[f], y1 = w[f + 1], x2 = w[f + 2], y2 = w[f + 3];
         bool prepend = std::abs(e.x - w[f]) >= u && f > kTraceFirstIndex && x2 != x1 && x2 != e.x;
         if (prepend) {
@@ -407,7 +405,7 @@ void TraceLineEnds(StaffCandidate* cand, int side) {
         const int last = w[1] - 2;
         TraceEnd e{w[last], w[last + 1], w[last - 2], w[last - 1]};
         if (last - 2 < w[0]) e.nx = w[last], e.ny = w[last + 1];
-        if (!TraceStep(&e, 1)) break;
+        if (!TraceStep(page, &e, 1)) break;
         if (std::abs(e.x - w[last]) >= u && w[1] < kTraceEndIndex) {
           w[w[1]] = e.x;
           w[w[1] + 1] = e.y;

@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "recognition/geometry/loc_exc.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
-
-bool g_bHeavyBeams = false;
 
 namespace {
 
@@ -37,7 +36,7 @@ void CStaveParams::Clear() {
   slope = 0;
 }
 
-void CStaveParams::SetUp(const StaveEntry* e, const PageImageHeader* pg, int filledWidth0, int openWidth0) {
+void CStaveParams::SetUp(const StaveEntry* e, const CRecogPage* pg, int filledWidth0, int openWidth0) {
   entry = e;
   page = pg;
   valid = 1;
@@ -46,7 +45,7 @@ void CStaveParams::SetUp(const StaveEntry* e, const PageImageHeader* pg, int fil
   const int h = referenceHeight;
   const int m = std::max(e ? e->level : 0, (h + 5) / 10);
   int t0 = ((3 * m + 2) / 5 + (h + 4) / 8 + 2) / 2;
-  if (g_bHeavyBeams) t0 = t0 * kHeavyBeamNum / kHeavyBeamDen;
+  if (pg && pg->m_bHeavyBeams) t0 = t0 * kHeavyBeamNum / kHeavyBeamDen;
   slope = 0;
   filledHeadWidth = {filledWidth0, 1, filledWidth0};
   openHeadWidth = {openWidth0, 1, openWidth0};
@@ -97,7 +96,7 @@ Point16 CStaveParams::GetRightEnd() const {
 }
 
 int32_t* CStaveParams::ClampRectToPage(int32_t rect[4]) const {
-  const int w = page->width, h = page->height;
+  const int w = page->Width(), h = page->Height();
   auto clamp = [](int32_t v, int size) { return v < 0 ? 0 : v >= size ? size - 1 : v; };
   rect[0] = clamp(rect[0], w);
   rect[2] = clamp(rect[2], w);
@@ -130,7 +129,7 @@ bool CStaveParams::IsFreeOfTallRuns(int x0, int x1, int y) const {
   double share = 0;
   for (int x = x0; x < x1; ++x) {
     int16_t start = int16_t(y), end = 0;
-    if (GetColumnRun(x, &start, &end) == 0 && end - start > limit) {
+    if (GetColumnRun(*page, x, &start, &end) == 0 && end - start > limit) {
       share += step;
       if (share > kTallColumnsShare) return false;
     }

@@ -17,6 +17,7 @@
 namespace vuvoze {
 
 struct ScoreHeader;
+class CRecogPage;
 
 // A running average: mean, count (or weight sum) and total.
 struct RunningMean {
@@ -29,17 +30,15 @@ struct RunningMean {
 constexpr int kWorkBufferCount = 11;
 using WorkBufferTable = int16_t* [kWorkBufferCount];
 
-// Whether the "Heavy beams" recognition option is on (it thickens the first beam estimate).
-extern bool g_bHeavyBeams;
-
 class CStaveParams {
  public:
   CStaveParams() { Clear(); }
   void Clear();
 
-  // Fills the block for a staff. Throws CLocExc_BadStaveParamsCut when the entry has fewer
-  // than two samples (the block then holds what was set before the slope: valid, slope 0).
-  void SetUp(const StaveEntry* entry, const PageImageHeader* page, int filledWidth0, int openWidth0);
+  // Fills the block for a staff of the page (its size, run stores and the heavy-beams option).
+  // Throws CLocExc_BadStaveParamsCut when the entry has fewer than two samples (the block then
+  // holds what was set before the slope: valid, slope 0).
+  void SetUp(const StaveEntry* entry, const CRecogPage* page, int filledWidth0, int openWidth0);
 
   // Running estimates; each returns the new mean.
   int AddFilledHeadWidth(int w);
@@ -73,7 +72,7 @@ class CStaveParams {
 
   int32_t valid;
   const StaveEntry* entry;
-  const PageImageHeader* page;
+  const CRecogPage* page;
   int32_t referenceHeight;
   RunningMean filledHeadWidth;
   RunningMean openHeadWidth;

@@ -30,15 +30,15 @@ constexpr double kFitNear = 4, kFitSum = 8;
 // The parabola's coefficient of k squared lies in (0, 0.05).
 constexpr double kCurvatureHigh = 0.05;
 
-int BraceFit(int n, const int16_t* Q, const BraceShape& shape) {
+int BraceFit(int u, int n, const int16_t* Q, const BraceShape& shape) {
   float s = 0, c = 0, e1 = 0;
-  const int b = FitLine(Q, n, &s, &c, &e1);
+  const int b = FitLine(u, Q, n, &s, &c, &e1);
   if (b > n / 4 && s > shape.slopeLow && s < shape.slopeHigh) {
     const double f = std::fabs(c - Q[1]);
     if ((f < kFitNear && e1 < kFitNear) || f + e1 < kFitSum) return 1;
   }
   float a2 = 0, a1 = 0, a0 = 0, e2 = 0;
-  const int m = FitParabola(Q, n, &a2, &a1, &a0, &e2);
+  const int m = FitParabola(u, Q, n, &a2, &a1, &a0, &e2);
   if (m <= n / 4 || e2 >= e1) return 0;
   return a2 > 0 && a2 < kCurvatureHigh && a1 > shape.linearLow && a1 < shape.linearHigh && a0 > shape.constLow &&
                  a0 < shape.constHigh
@@ -60,7 +60,7 @@ struct StripScan {
 int ScanStrip(BarlineContext& c, const Box& strip, StripScan* scan, bool join) {
   const int16_t* P = c.profile;
   int16_t* Q = c.heights;
-  auto test = [&](int n, const int16_t* q) { return join ? IsBraceJoin(n, q) : IsBraceArc(n, q); };
+  auto test = [&](int n, const int16_t* q) { return join ? IsBraceJoin(c.u, n, q) : IsBraceArc(c.u, n, q); };
   ProfileStats st;
   Box used;
   const int n = c.ColumnProfile(strip, c.profile, kProfileWords, &st, &used);
@@ -121,8 +121,8 @@ int ScanStrip(BarlineContext& c, const Box& strip, StripScan* scan, bool join) {
 
 }  // namespace
 
-int IsBraceArc(int n, const int16_t* Q) { return BraceFit(n, Q, kArcShape); }
-int IsBraceJoin(int n, const int16_t* Q) { return BraceFit(n, Q, kJoinShape); }
+int IsBraceArc(int u, int n, const int16_t* Q) { return BraceFit(u, n, Q, kArcShape); }
+int IsBraceJoin(int u, int n, const int16_t* Q) { return BraceFit(u, n, Q, kJoinShape); }
 
 int FindStrokeEdges(StrokeList* list, const int16_t* P, int* pos, const Box& rect, int start, int threshold) {
   auto inside = [&](int x) { return x >= rect.left && x < rect.right; };

@@ -25,7 +25,7 @@ int FindSystemBraces(BarlineContext& c);
 int FindStrokeEdges(StrokeList* list, const int16_t* P, int* pos, const Box& rect, int start, int threshold);
 // Whether the height profile Q of a stroke in a rectangle of height n has the shape of a
 // brace half (the strip beside a staff) or of a brace's middle (the gap between two staves).
-int IsBraceArc(int n, const int16_t* Q);
-int IsBraceJoin(int n, const int16_t* Q);
+int IsBraceArc(int u, int n, const int16_t* Q);
+int IsBraceJoin(int u, int n, const int16_t* Q);
 
 }  // namespace vuvoze

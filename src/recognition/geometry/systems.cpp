@@ -10,9 +10,9 @@
 #include "platform/core/ui.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/recog_messages.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_detect.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
@@ -29,9 +29,6 @@ constexpr int32_t kMarkSystemRows = 0x10;
 constexpr int32_t kFrontLower = 4;
 constexpr int32_t kFrontUpper = 8;
 
-int Width() { return g_pPageImageHeader->width; }
-int Height() { return g_pPageImageHeader->height; }
-
 // A column profile of a strip, clipped to the page, in a buffer of its own.
 struct Strip {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -43,15 +40,15 @@ struct Strip {
   bool empty() const { return right <= left || bottom <= top; }
 };
 
-Strip ColumnStrip(int left, int top, int right, int bottom) {
+Strip ColumnStrip(const CRecogPage& page, int left, int top, int right, int bottom) {
   Strip s;
   s.left = std::max(0, left);
   s.top = std::max(0, top);
-  s.right = std::min(Width(), right);
-  s.bottom = std::min(Height(), bottom);
+  s.right = std::min(page.Width(), right);
+  s.bottom = std::min(page.Height(), bottom);
   if (s.empty()) return s;
   s.v.assign(size_t(s.width()), 0);
-  GetColumnProfile(Rect16(s.left, s.top, s.right, s.bottom), &s.mn, &s.mx, &s.mean, s.v.data(), g_ColumnRuns.words);
+  GetColumnProfile(page, Rect16(s.left, s.top, s.right, s.bottom), &s.mn, &s.mx, &s.mean, s.v.data());
   return s;
 }
 
@@ -76,14 +73,10 @@ int RightmostColumnAtLeast(int level, int left, int right, const int16_t* profil
   return left - 1;
 }
 
-int16_t CheckIsolatedBar(int staff, const Rect16& rect, int extra) {
-  return CheckIsolatedBar(g_pStavesTable->entries[staff], rect, extra);
-}
-
-int16_t CheckIsolatedBar(const StaveEntry& e, const Rect16& rect, int extra) {
-  const int u = g_nRecogUnit;
+int16_t CheckIsolatedBar(const CRecogPage& page, const StaveEntry& e, const Rect16& rect, int extra) {
+  const int u = page.m_nRecogUnit;
   const int sp = e.spacing, lvl = e.level;
-  const Strip s = ColumnStrip(rect.left, rect.top, rect.right, rect.bottom);
+  const Strip s = ColumnStrip(page, rect.left, rect.top, rect.right, rect.bottom);
   if (s.empty()) return 0;
   const int M = s.mx, a = s.mean;
   // The peak nearest the centre and the band around it.
@@ -107,12 +100,12 @@ int16_t CheckIsolatedBar(const StaveEntry& e, const Rect16& rect, int extra) {
   auto nearRight = [&](int x) { return std::abs(x - e.right) <= u / 2 + 2 * u; };
   auto nearLeft = [&](int x) { return std::abs(x - e.left) <= u / 2 + u; };
   if (nearRight(bl) || nearRight(br) || nearRight(mid) || nearLeft(bl) || nearLeft(br) || nearLeft(mid)) return 1;
-  auto minOf = [](int l, int t0, int r, int b) {
-    const Strip p = ColumnStrip(l, t0, r, b);
+  auto minOf = [&page](int l, int t0, int r, int b) {
+    const Strip p = ColumnStrip(page, l, t0, r, b);
     return p.empty() ? 0 : int(p.mn);
   };
-  auto maxOf = [](int l, int t0, int r, int b) {
-    const Strip p = ColumnStrip(l, t0, r, b);
+  auto maxOf = [&page](int l, int t0, int r, int b) {
+    const Strip p = ColumnStrip(page, l, t0, r, b);
     return p.empty() ? 0 : int(p.mx);
   };
   const int lmin = minOf(bl - 2 * u, rect.top + u, bl, rect.bottom - u);
@@ -139,8 +132,8 @@ int16_t CheckIsolatedBar(const StaveEntry& e, const Rect16& rect, int extra) {
 namespace {
 
 // Step 4.5: the isolation tests of a stroke at the right ends of P (index p) and L.
-void TestEndStroke(StavesTable* table, int p, int xc, int left, int right) {
-  const int u = g_nRecogUnit, W = Width();
+void TestEndStroke(const CRecogPage& page, StavesTable* table, int p, int xc, int left, int right) {
+  const int u = page.m_nRecogUnit, W = page.Width();
   StaveEntry& P = table->entries[p];
   StaveEntry& L = table->entries[p + 1];
   const int l = std::max(0, std::min(left - u / 2, xc - 2 * u));
@@ -152,7 +145,7 @@ void TestEndStroke(StavesTable* table, int p, int xc, int left, int right) {
     table->pCurrent = &e;
     int32_t lines[6] = {xc};
     GetStaffLinesAt(lines, &e);
-    passed[k] = CheckIsolatedBar(p + k, Rect16(l, lines[1], r, lines[5]), e.spacing + e.level / 8) > 0;
+    passed[k] = CheckIsolatedBar(page, e, Rect16(l, lines[1], r, lines[5]), e.spacing + e.level / 8) > 0;
     if (passed[k]) e.barlineMarks |= kMarkEndStroke;
   }
   if (passed[0] && passed[1]) {
@@ -162,10 +155,10 @@ void TestEndStroke(StavesTable* table, int p, int xc, int left, int right) {
 }
 
 // Step 4.6: a staff whose lines reach further than its right x gets that x.
-void ExtendRight(StaveEntry& e) {
-  const int u = g_nRecogUnit;
+void ExtendRight(const CRecogPage& page, StaveEntry& e) {
+  const int u = page.m_nRecogUnit;
   const StaveSample& last = Last(e);
-  const Strip s = ColumnStrip(e.right - u, last.y[0], e.right + 2 * e.spacing, last.y[4]);
+  const Strip s = ColumnStrip(page, e.right - u, last.y[0], e.right + 2 * e.spacing, last.y[4]);
   if (s.empty()) return;
   const int h = s.height();
   const int x = LeftwardsReaching(s, h - h / 8);
@@ -192,8 +185,8 @@ void CheckGrandStaffPairs(StavesTable* table) {
   }
 }
 
-int16_t GetSystems(StavesTable* table) {
-  const int u = g_nRecogUnit, dpi = g_nRecogDpi, W = Width();
+int16_t GetSystems(const CRecogPage& page, StavesTable* table) {
+  const int u = page.m_nRecogUnit, dpi = page.m_nRecogDpi, W = page.Width();
   const int n = table->staffCount;
   // The profile buffer of the original design: strips are checked against its size.
   MemHandle buffer = MemAlloc(kMemMovableZero, size_t(2) * W);
@@ -217,7 +210,7 @@ int16_t GetSystems(StavesTable* table) {
     const int sp = e.spacing, S2 = 2 * sp;
     e.systemFlags = e.barlineMarks = e.connectMarks = 0;
     StaveSample& f = First(e);
-    const Strip a = ColumnStrip(f.x - sp, f.y[0] - S2, f.x + sp, f.y[3]);
+    const Strip a = ColumnStrip(page, f.x - sp, f.y[0] - S2, f.x + sp, f.y[3]);
     if (!fits(a)) return fail();
     if (!a.empty()) {
       if (a.mx < S2 + S2 / 4) {
@@ -232,7 +225,7 @@ int16_t GetSystems(StavesTable* table) {
         SetLeft(e, x - u);
       }
     }
-    const Strip b = ColumnStrip(e.left - sp, f.y[1], e.left + sp, f.y[4] + S2);
+    const Strip b = ColumnStrip(page, e.left - sp, f.y[1], e.left + sp, f.y[4] + S2);
     if (!fits(b)) return fail();
     if (!b.empty() && b.mx > 2 * S2) {
       if (e.systemFlags == 0) SetLeft(e, LeftwardsReaching(b, 2 * S2) - u);
@@ -252,7 +245,7 @@ int16_t GetSystems(StavesTable* table) {
     const int sp = std::max(P.spacing, L.spacing);
     const int y5P = First(P).y[4], y1L = First(L).y[0];
     const int gap = y1L - y5P, e = std::max(0, gap - 2 * sp);
-    const Strip s = ColumnStrip(std::max(u, std::min(P.left, L.left) - 2 * sp), y5P + e / 4,
+    const Strip s = ColumnStrip(page, std::max(u, std::min(P.left, L.left) - 2 * sp), y5P + e / 4,
                                 std::max(P.left, L.left) + 2 * sp, y1L - e / 4);
     if (!fits(s)) return fail();
     const int G = s.height();
@@ -292,8 +285,8 @@ int16_t GetSystems(StavesTable* table) {
     for (int k = 0; k < 2; ++k) {
       StaveEntry& st = k == 0 ? P : L;
       const StaveSample& smp = First(st);
-      const Strip c = k == 0 ? ColumnStrip(xc - sp / 2, smp.y[2], xc + sp / 2, smp.y[4] + 2 * sp)
-                             : ColumnStrip(xc - sp / 2, smp.y[0] - 2 * sp, xc + sp / 2, smp.y[2]);
+      const Strip c = k == 0 ? ColumnStrip(page, xc - sp / 2, smp.y[2], xc + sp / 2, smp.y[4] + 2 * sp)
+                             : ColumnStrip(page, xc - sp / 2, smp.y[0] - 2 * sp, xc + sp / 2, smp.y[2]);
       if (c.empty()) continue;
       const int col = LeftwardsReaching(c, 3 * sp);
       if (col >= c.left && std::abs(col - u - st.left) <= 2 * u) SetLeft(st, col - u);
@@ -319,9 +312,9 @@ int16_t GetSystems(StavesTable* table) {
     int xc = -1;
     for (int attempt = 0; attempt < 2 && xc < 0; ++attempt) {
       if (attempt == 1) left = std::max(0, left - 8 * sp);
-      const Strip A = ColumnStrip(left, lp.y[3], right, lp.y[3] + 3 * P.spacing);
-      const Strip B = ColumnStrip(left, ll.y[1] - 3 * L.spacing, right, ll.y[1]);
-      const Strip C = ColumnStrip(left, lp.y[4], right, ll.y[0]);
+      const Strip A = ColumnStrip(page, left, lp.y[3], right, lp.y[3] + 3 * P.spacing);
+      const Strip B = ColumnStrip(page, left, ll.y[1] - 3 * L.spacing, right, ll.y[1]);
+      const Strip C = ColumnStrip(page, left, lp.y[4], right, ll.y[0]);
       if (A.empty() || B.empty() || C.empty()) break;
       const bool strokes = A.mx > A.height() / 2 && B.mx > B.height() / 2;
       const int g = C.height();
@@ -338,19 +331,19 @@ int16_t GetSystems(StavesTable* table) {
         while (m > C.left && (C.at(m) >= level || C.at(m - 1) >= level)) --m;
         if (l - m < u + L.spacing) {
           if (rL - l > u && rL - l < u + L.spacing) L.right = Last(L).x = l;
-          TestEndStroke(table, i, xc, m, l);
+          TestEndStroke(page, table, i, xc, m, l);
         }
       } else {
         int v = xc;
         while (v < C.right && C.at(v) >= L.spacing) ++v;
         int m = xc;
         while (m > C.left && C.at(m) >= 2 * L.spacing) --m;
-        if (v - m < L.spacing + u) TestEndStroke(table, i, xc, m, v);
+        if (v - m < L.spacing + u) TestEndStroke(page, table, i, xc, m, v);
       }
     }
     if (xc >= 0) {
-      if (i == 0 && xc > P.right) ExtendRight(P);
-      if (xc > L.right) ExtendRight(L);
+      if (i == 0 && xc > P.right) ExtendRight(page, P);
+      if (xc > L.right) ExtendRight(page, L);
     }
   }
 

@@ -10,10 +10,12 @@
 
 namespace vuvoze {
 
+class CRecogPage;
+
 // Sets the system flags and marks of every staff of the table. 1 when done; 0 when the
 // profile buffer cannot be obtained or a strip would not fit it (message 24641; the flags set
 // so far stay).
-int16_t GetSystems(StavesTable* table);
+int16_t GetSystems(const CRecogPage& page, StavesTable* table);
 // The x of the rightmost column of the profile (strip left .. right) reaching level; left - 1
 // when none does.
 int RightmostColumnAtLeast(int level, int left, int right, const int16_t* profile);
@@ -21,9 +23,8 @@ int RightmostColumnAtLeast(int level, int left, int right, const int16_t* profil
 void CheckGrandStaffPairs(StavesTable* table);
 
 // Positive when rect holds a stroke standing clear of its surroundings or lying at an end of
-// staff `staff` of g_pStavesTable; 0 or negative otherwise. `extra` widens the height a stroke
-// at the staff's right end must have.
-int16_t CheckIsolatedBar(int staff, const Rect16& rect, int extra);
-int16_t CheckIsolatedBar(const StaveEntry& staff, const Rect16& rect, int extra);
+// the staff; 0 or negative otherwise. `extra` widens the height a stroke at the staff's right
+// end must have.
+int16_t CheckIsolatedBar(const CRecogPage& page, const StaveEntry& staff, const Rect16& rect, int extra);
 
 }  // namespace vuvoze

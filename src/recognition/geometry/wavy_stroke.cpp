@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
 
 namespace vuvoze {
 
@@ -27,16 +27,15 @@ constexpr int kMaxTurnSpreadPercent = 50;
 
 }  // namespace
 
-int IsWavyVerticalStroke(const Rect16& rect) {
-  const PageImageHeader& page = *g_pPageImageHeader;
-  const int left = std::max(0, int(rect.left)), right = std::min(int(page.width), int(rect.right));
-  const int top = std::max(0, int(rect.top)), bottom = std::min(int(page.height), int(rect.bottom));
-  if (right <= left || bottom - top < kMinRows || !g_RowRuns.words) return 0;
+int IsWavyVerticalStroke(const CRecogPage& page, const Rect16& rect) {
+  const int left = std::max(0, int(rect.left)), right = std::min(page.Width(), int(rect.right));
+  const int top = std::max(0, int(rect.top)), bottom = std::min(page.Height(), int(rect.bottom));
+  if (right <= left || bottom - top < kMinRows || !page.m_RowRuns.words) return 0;
   // The centre (twice, to keep halves) and width of the widest run of each row in the box.
   std::vector<int> centre2;
   long widthSum = 0;
   int black = 0;
-  int16_t* rec = GetRowRecord(top, g_RowRuns.words);
+  int16_t* rec = GetRowRecord(page, top);
   for (int y = top; y < bottom && rec; ++y, rec = NextRecord(rec)) {
     const int16_t* b = RecBounds(rec);
     const int pairs = RecBoundCount(rec) / 2;

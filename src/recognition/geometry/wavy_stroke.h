@@ -7,8 +7,10 @@
 
 namespace vuvoze {
 
+class CRecogPage;
+
 // 1 when the rectangle (page pixels, clipped to the page) holds such a stroke, else 0.
-// Reads the row store only.
-int IsWavyVerticalStroke(const Rect16& rect);
+// Reads the page's row store only.
+int IsWavyVerticalStroke(const CRecogPage& page, const Rect16& rect);
 
 }  // namespace vuvoze

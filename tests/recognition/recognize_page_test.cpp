@@ -11,51 +11,28 @@
 #include "platform/core/progress.h"
 #include "platform/gfx/dib.h"
 #include "recog_test_util.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognize_page.h"
 #include "recognition/driver/sign_recognizer.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/page_stages.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
 namespace {
 
-// Records what the stages around the set-up are asked, and can fail or throw at one of them.
-struct Recorder : IPageStages, IRecognitionNeighbours, ISignRecognizer, IPageRecognizer {
+// Records what the stages around the set-up are asked, and can fail or throw inside the
+// symbol recognition.
+struct Recorder : IRecognitionNeighbours, ISignRecognizer {
   std::vector<std::string> calls;
-  std::vector<std::pair<int, Rect16>> barlines, spaceBarlines;
+  std::vector<CandidateItem> barlines;  // the page's barline candidates when signs ran
   int staffCountSeen = -1;
-  std::function<void()> inSigns;                     // run inside the symbol recognition
-  std::vector<std::vector<int>> barlineXs, spaceXs;  // per staff: barline and space-barline left edges
+  std::function<void()> inSigns;  // run inside the symbol recognition
 
-  int FindBarlines(ScoreHeader* h) override {
-    IPageStages::FindBarlines(h);
-    for (size_t i = 0; i < barlineXs.size(); ++i) {
-      BarlineBlock& b = g_pBarlineTable->staff[i];
-      b.setCount(int(barlineXs[i].size()) + 1);
-      for (size_t k = 0; k < barlineXs[i].size(); ++k)
-        b.rec[k + 1] = {int16_t(barlineXs[i][k]), 10, int16_t(barlineXs[i][k] + 3), 90, 0};
-    }
-    for (size_t i = 0; i < spaceXs.size(); ++i) {
-      BarlineBlock& b = g_pSpaceBarlineTable->staff[i];
-      b.setCount(int(spaceXs[i].size()) + 1);
-      for (size_t k = 0; k < spaceXs[i].size(); ++k)
-        b.rec[k + 1] = {int16_t(spaceXs[i][k]), 0, int16_t(spaceXs[i][k] + 3), 10, 2};
-    }
-    calls.push_back("barlines");
-    return 1;
-  }
-  int WriteSystemsAndStaves(CScoreStore*, ScoreHeader*, StavesTable* t) override {
-    staffCountSeen = t->staffCount;
-    calls.push_back("systems");
-    return 1;
-  }
-  int AssembleRowBarlines(ScoreHeader*, StavesTable*, BarlineTable*, int flag) override {
-    calls.push_back("rows " + std::to_string(flag));
-    return 1;
-  }
   int StartTextRecognition(const uint8_t*, int language, int) override {
     calls.push_back("text start " + std::to_string(language));
     return 1;
@@ -65,13 +42,12 @@ struct Recorder : IPageStages, IRecognitionNeighbours, ISignRecognizer, IPageRec
     return 1;
   }
   void EndTextRecognition() override { calls.push_back("text end"); }
-  int RecognizeSigns(int32_t options, ScoreHeader*, StavesTable*, BarlineTable*, RecognitionJob*) override {
-    calls.push_back("signs " + std::to_string(options));
+  int RecognizeSigns(CPageRecognizer& page, ScoreHeader*, RecognitionJob* job) override {
+    calls.push_back("signs " + std::to_string(job->options));
+    staffCountSeen = page.m_Page.m_pStavesTable->staffCount;
+    barlines = page.Barlines();
     if (inSigns) inSigns();
     return 1;
-  }
-  void AddBarlineCandidate(int staff, const Rect16& r, int kind) override {
-    (kind == kBarlineCandidate ? barlines : spaceBarlines).emplace_back(staff, r);
   }
 };
 
@@ -84,19 +60,14 @@ class PageSetUpTest : public ::testing::Test {
     header = InitScoreStore(store);
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
-    SetPageStages(&rec);
     SetRecognitionNeighbours(&rec);
     SetSignRecognizer(&rec);
-    SetPageRecognizer(&rec);
     BeginProgress(0, true);
   }
   void TearDown() override {
     EndProgress();
-    SetPageStages(nullptr);
     SetRecognitionNeighbours(nullptr);
     SetSignRecognizer(nullptr);
-    SetPageRecognizer(nullptr);
-    ReleasePageBuffers();
     DestroyScoreStore(store);
     SetCurrentStore(nullptr);
   }
@@ -131,50 +102,87 @@ TEST_F(PageSetUpTest, RecognisedPageIsAppendedWithItsFormatAndNameAndEveryStageR
   EXPECT_EQ(RecognizePage(store, header, &job), 1);
   EXPECT_EQ(job.deskewValue, 0);
   EXPECT_EQ(rec.staffCountSeen, 5);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 2", "text areas", "barlines", "systems", "rows 7",
-                                                 "signs 1200", "text end"}));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 2", "text areas", "signs 1200", "text end"}));
   EXPECT_EQ(Pages(), 1);
   const PageFormat* pf = GetLevelPageFormat(header, 0);
   ASSERT_NE(pf, nullptr);
-  const int16_t expected[12] = {1, 4, 0, 3, 300, 4, 2550, 3300, 100, 100, 100, 100};
+  // In force, paper, orientation, inch, 300 dpi, the page's size in pixels; the margins are the
+  // layout's (the music's placement on the page).
+  const int16_t expected[8] = {1, 4, 0, 3, 300, 4, 2550, 3300};
   EXPECT_EQ(std::memcmp(pf, expected, sizeof expected), 0);
   EXPECT_STREQ(GetPageImageName(header, 0), "/scans/song.tif");
   EXPECT_EQ(GetPageImageNumber(header, 0), 3);
-  EXPECT_EQ(g_pPageImageHeader->bytesPerRow, 320);
-  EXPECT_EQ(g_pStavesTable, nullptr);  // every page buffer released
-  EXPECT_EQ(g_RowRuns.handle, 0u);
   EXPECT_TRUE(ui.Texts().empty());
 }
 
 TEST_F(PageSetUpTest, ResolutionUnitsAndRowLength) {
-  EXPECT_EQ(RecognitionDpi(0), 300);
+  EXPECT_EQ(CRecogPage::RecognitionDpi(0), 300);
   struct Case {
     int32_t ppm;
     int dpi, unit, sixth;
   } cases[] = {{0, 300, 4, 50}, {11811, 300, 4, 50}, {7874, 200, 3, 33}, {23622, 600, 9, 100}};
   for (const Case& c : cases) {
-    SetRecognitionUnits(RecognitionDpi(c.ppm));
-    EXPECT_EQ(g_nRecogDpi, c.dpi) << c.ppm;
-    EXPECT_EQ(g_nRecogUnit, c.unit) << c.ppm;
-    EXPECT_EQ(g_nRecogSixthInch, c.sixth) << c.ppm;
+    Geo().SetUnits(CRecogPage::RecognitionDpi(c.ppm));
+    EXPECT_EQ(Geo().m_nRecogDpi, c.dpi) << c.ppm;
+    EXPECT_EQ(Geo().m_nRecogUnit, c.unit) << c.ppm;
+    EXPECT_EQ(Geo().m_nRecogSixthInch, c.sixth) << c.ppm;
   }
   EXPECT_EQ(BilevelBytesPerRow(2500), 316);
   EXPECT_EQ(BilevelBytesPerRow(2528), 316);
   EXPECT_EQ(BilevelBytesPerRow(2529), 320);
 }
 
-TEST_F(PageSetUpTest, BarlinesAndTheSpaceBarlinesNearThemBecomeCandidates) {
-  const TestPage page = MakeTestPage("dpi=300 systems=1n,1n,1n");
-  rec.barlineXs = {{100, 104}, {}, {500}};
-  rec.spaceXs = {{103, 109, 120}, {300}, {}};
+// The candidate list keeps staff order, then left edges; every barline and each space-barline
+// within two units of one goes in (a space-barline near two barlines twice).
+TEST(BarlineCandidates, BarlinesAndTheSpaceBarlinesNearThemInStaffAndLeftEdgeOrder) {
+  auto staves = std::make_unique<StavesTable>();
+  auto bars = std::make_unique<BarlineTable>();
+  auto spaces = std::make_unique<BarlineTable>();
+  staves->staffCount = 3;
+  const std::vector<std::vector<int>> barXs = {{100, 104}, {}, {500}}, spaceXs = {{103, 109, 120}, {300}, {}};
+  for (size_t i = 0; i < 3; ++i) {
+    BarlineBlock& b = bars->staff[i];
+    b.setCount(int(barXs[i].size()) + 1);
+    for (size_t k = 0; k < barXs[i].size(); ++k)
+      b.rec[k + 1] = {int16_t(barXs[i][k]), 10, int16_t(barXs[i][k] + 3), 90, 0};
+    BarlineBlock& sb = spaces->staff[i];
+    sb.setCount(int(spaceXs[i].size()) + 1);
+    for (size_t k = 0; k < spaceXs[i].size(); ++k)
+      sb.rec[k + 1] = {int16_t(spaceXs[i][k]), 0, int16_t(spaceXs[i][k] + 3), 10, 2};
+  }
+  CPageRecognizer r;
+  r.m_Page.SetUnits(300);  // two units: 8 pixels
+  r.m_Page.m_pStavesTable = staves.get();
+  r.m_Page.m_pBarlineTable = bars.get();
+  r.m_Page.m_pSpaceBarlineTable = spaces.get();
+  AddBarlineCandidates(r);
+  std::vector<std::pair<int, int>> got;
+  for (const CandidateItem& c : r.Barlines()) got.emplace_back(c.staff, c.rect.left);
+  // 103 lies near both barlines, 109 near 104 only, 120 near none; staff 1 has no barline.
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{0, 100}, {0, 103}, {0, 103}, {0, 104}, {0, 109}, {2, 500}}));
+  // A later item goes in front of an equal left edge of its staff, behind the earlier staves.
+  r.AddBarlineCandidate(2, Rect16(500, 0, 501, 5), kBarlineCandidate);
+  r.AddBarlineCandidate(1, Rect16(900, 0, 901, 5), kSpaceBarlineCandidate);
+  got.clear();
+  for (const CandidateItem& c : r.Barlines()) got.emplace_back(c.staff, c.rect.bottom);
+  EXPECT_EQ(got,
+            (std::vector<std::pair<int, int>>{{0, 90}, {0, 10}, {0, 10}, {0, 90}, {0, 10}, {1, 5}, {2, 5}, {2, 90}}));
+  r.Clear();
+  EXPECT_TRUE(r.Barlines().empty());
+  EXPECT_EQ(r.m_Page.m_pStavesTable, nullptr);
+}
+
+// A generated page's barlines reach the candidate list, one candidate per barline record.
+TEST_F(PageSetUpTest, TheBarlinesFoundOnAPageBecomeCandidates) {
+  const TestPage page = MakeTestPage("dpi=300 systems=2b,1n");
   RecognitionJob job = Job(page);
   ASSERT_EQ(RecognizePage(store, header, &job), 1);
-  std::vector<std::pair<int, int>> bars, spaces;
-  for (auto& [staff, r] : rec.barlines) bars.emplace_back(staff, int(r.left));
-  for (auto& [staff, r] : rec.spaceBarlines) spaces.emplace_back(staff, int(r.left));
-  EXPECT_EQ(bars, (std::vector<std::pair<int, int>>{{0, 100}, {0, 104}, {2, 500}}));
-  // 103 lies near both barlines, 109 near 104 only, 120 near none; staff 1 has no barline.
-  EXPECT_EQ(spaces, (std::vector<std::pair<int, int>>{{0, 103}, {0, 103}, {0, 109}}));
+  EXPECT_EQ(rec.staffCountSeen, 3);
+  EXPECT_FALSE(rec.barlines.empty());
+  for (size_t i = 1; i < rec.barlines.size(); ++i) {
+    const CandidateItem &a = rec.barlines[i - 1], &b = rec.barlines[i];
+    EXPECT_TRUE(a.staff < b.staff || (a.staff == b.staff && a.rect.left <= b.rect.left)) << i;
+  }
 }
 
 // A page turned by 2 degrees is given back with its drift; turned back by the angle that
@@ -212,8 +220,7 @@ TEST_F(PageSetUpTest, CancellingDuringTheSetUpFailsThePageAfterTheSetUp) {
   const TestPage page = MakeTestPage("dpi=200 systems=1n");
   RecognitionJob job = Job(page);
   EXPECT_EQ(RecognizePage(store, header, &job), 0);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"barlines", "text end"}));
-  EXPECT_EQ(g_pStavesTable, nullptr);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text end"}));
 }
 
 TEST_F(PageSetUpTest, BlankPageFailsWithoutAMessage) {
@@ -293,8 +300,6 @@ TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
     EXPECT_EQ(store->m_bUndoEnabled, 1);
     EXPECT_EQ(store->m_bUndoRecording, 0);
     EXPECT_FALSE(rec.IsMidiSyncEnabled());
-    EXPECT_EQ(g_pStavesTable, nullptr);
-    EXPECT_EQ(g_RowRuns.handle, 0u);
     // Row 0 stands on the new page, so the caller's removal takes that page.
     EXPECT_EQ(GetCursorDepth(header, 0), kDepthPage);
     EXPECT_EQ(GetPageIndex(header, 0), pagesBefore);
