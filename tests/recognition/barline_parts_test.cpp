@@ -329,11 +329,11 @@ TEST(GroupFlags, MemberFirstAndLastOfEachGroup) {
   struct Case {
     int gap, bracket, brace, expected;
   } cases[] = {
-      {0, 0, kGroupWithBelow, 0x300},
-      {0, 0, kGroupWithAbove, 0x500},
+      {0, 0, kGroupWithBelow, 0x306},
+      {0, 0, kGroupWithAbove, 0x506},
       {kGroupWithBelow | kGroupWithAbove, 0, 0, 0x001},
       {kGroupWithBelow, kGroupWithBelow | kGroupWithAbove, 0, 0x013},
-      {0, 0, 0, 0},
+      {0, 0, 0, 0x006},  // a gap group of its own
   };
   for (const Case& k : cases) {
     StaveEntry e{};

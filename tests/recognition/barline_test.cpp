@@ -155,14 +155,14 @@ TEST_F(BarlinePageTest, GeneratedPagesHaveEveryBarlineWithItsKind) {
     std::vector<int> groups;  // staff-list grouping flags of the staves, from the top
     bool written = true;      // false: no barline is written at all
   } cases[] = {
-      {"systems=1n,1n bars=d,rs,re,rb,f measures=5 notes=3 stems=4", {0, 0}},
+      {"systems=1n,1n bars=d,rs,re,rb,f measures=5 notes=3 stems=4", {0x006, 0x006}},
       {"systems=2b,2b bars=s,rs,re,f measures=4 notes=2 stems=4", {0x303, 0x505, 0x303, 0x505}},
-      {"systems=4k bars=d,rb,s,f measures=4 notes=2 stems=2", {0x030, 0x010, 0x010, 0x050}},
+      {"systems=4k bars=d,rb,s,f measures=4 notes=2 stems=2", {0x036, 0x016, 0x016, 0x056}},
       {"systems=4kt bars=rs,d,re,f measures=4 notes=2", {0x033, 0x011, 0x011, 0x055}},
-      {"systems=2bs,3l bars=re,rs,s measures=3 notes=2 stems=2", {0x300, 0x500, 0x003, 0x001, 0x005}},
+      {"systems=2bs,3l bars=re,rs,s measures=3 notes=2 stems=2", {0x306, 0x506, 0x003, 0x001, 0x005}},
       // Only stems touch the staves. A system's start bar alone is written neither (its
       // staves need another bar), and without bars the grand staff is not joined through.
-      {"systems=1n,2b,4k measures=0 notes=5 stems=6", {0, 0x300, 0x500, 0x030, 0x010, 0x010, 0x050}, false},
+      {"systems=1n,2b,4k measures=0 notes=5 stems=6", {0x006, 0x306, 0x506, 0x036, 0x016, 0x016, 0x056}, false},
   };
   for (int dpi : {200, 300, 600})
     for (const Case& c : cases) {
@@ -190,9 +190,9 @@ TEST_F(BarlinePageTest, EngravedPagesHaveEveryBarlineAndNoneExtra) {
     const char* name;
     std::vector<int> groups;  // of the first system
   } cases[] = {
-      {"melody", {0}},
+      {"melody", {0x006}},
       {"piano", {0x303, 0x505}},
-      {"choir", {0x030, 0x010, 0x010, 0x050}},
+      {"choir", {0x036, 0x016, 0x016, 0x056}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

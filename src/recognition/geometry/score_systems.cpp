@@ -179,8 +179,11 @@ void RepairStaffLines(StavesTable* st, BarlineTable* bars, BarlineTable* spaces,
 }
 
 uint16_t StaffListGroupFlags(const StaveEntry& e) {
-  return uint16_t(GroupBits(e.barlineMarks, kGapGroup) | GroupBits(e.bracketFlags, kBracketGroup) |
-                  GroupBits(e.braceFlags, kBraceGroup));
+  uint16_t gap = GroupBits(e.barlineMarks, kGapGroup);
+  // A staff whose barlines join no other is a gap group of its own: first and last of it, so
+  // that the store and the editor draw its barlines through no gap.
+  if (gap == 0) gap = uint16_t(kGapGroup << 1 | kGapGroup << 2);
+  return uint16_t(gap | GroupBits(e.bracketFlags, kBracketGroup) | GroupBits(e.braceFlags, kBraceGroup));
 }
 
 int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, CRecogPage& page) {

@@ -1,0 +1,370 @@
+#include "recognition/driver/batch_recognition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/core/progress.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "recognition/driver/recognize_page.h"
+#include "recognition/geometry/page_stages.h"
+#include "recognition/geometry/recog_messages.h"
+#include "store/rect16.h"
+#include "store/score_blocks.h"
+#include "store/score_tables.h"
+#include "store/store_blocks.h"
+#include "store/store_rows.h"
+#include "store/store_structure.h"
+#include "store/undo_history.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr uint32_t kStrRecognitionProgress = 258;  // "Recognition process, please wait..."
+constexpr uint32_t kStrRecognitionOfFile = 24594;  // "Recognition of file: \n"
+constexpr uint32_t kStrPleaseWait = 24595;         // "\nPlease wait..."
+constexpr uint32_t kStrNoStaffOnPage = 24731;      // an inked page without staff, named
+constexpr uint32_t kStrTooManyParts = 24732;       // the 33rd part group
+
+constexpr int kProgressEnd = 1000;
+constexpr size_t kPartNameChars = 127;
+constexpr size_t kPartAbbreviationChars = 15;
+// Resolutions of a page format by its unit: inches, centimetres, millimetres.
+constexpr int16_t kUnitInch = 3;
+constexpr int16_t kUnitCentimetre = 2;
+constexpr double kInchesPerCentimetre = 0.3937085375696372;
+constexpr double kInchesPerMillimetre = 0.03937085375696372;
+constexpr double kCentimetresPerInch = 2.53995;
+constexpr double kMillimetresPerInch = 25.3995;
+constexpr int16_t kDefaultDotsPerInch = 300, kDefaultDotsPerCentimetre = 118, kDefaultDotsPerMillimetre = 12;
+constexpr int16_t kPartFormatDotsPerInch = 300;
+constexpr int16_t kPartFormatSetting = 4;
+// Staff-list flags: the low four bits stay; an entry left without any becomes a lone staff.
+constexpr uint16_t kKeptEntryFlags = 0x000F;
+constexpr uint16_t kLoneStaffFlags = 0x0007;
+constexpr int16_t kRecognisedTempo = -120;  // 120, not drawn in the heading
+constexpr int kPartMark = 8;
+
+// The page's file name without its folders, as the progress text shows it.
+std::string FileNameOf(const char* path) {
+  const std::string p(path);
+  const size_t cut = p.find_last_of("/\\");
+  return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
+std::string ProgressText(const RecognitionJob& job) {
+  std::string text = LoadString(kStrRecognitionOfFile) + FileNameOf(job.imagePath);
+  if (job.imageNumber > 1) text += ", p." + std::to_string(job.imageNumber);
+  return text + LoadString(kStrPleaseWait);
+}
+
+// What the run switched off, switched back on however it ends.
+struct RunSwitches {
+  CScoreStore* store;
+  ~RunSwitches() {
+    RecognitionNeighbours().EnableMidiSync(true);
+    SetUndoRecording(store, 1);
+    SetUndoEnabled(store, 1);
+  }
+};
+
+// Sets up the part of a group whose name is in the job; false when the score cannot take
+// another part.
+bool BeginPart(CScoreStore* store, ScoreHeader* header, const RecognitionJob& job, int* newPart) {
+  const int oldPart = GetPartIndex(header, 0);
+  LeavePart(header, 0);
+  if (PageFormat* pf = GetLevelPageFormat(header, 0)) pf->m_nDefined = 1;
+  if (oldPart >= 0) GoToPart(header, 0, oldPart);
+  const std::string group(job.imagePath);
+  const std::string name = group.substr(0, kPartNameChars), abbreviation = group.substr(0, kPartAbbreviationChars);
+  if (GetPartCount(header) >= kMaxScoreParts || !InsertPart(store, header, 0x7FFF, name.c_str(), abbreviation.c_str()))
+    return false;
+  if (PageFormat* pf = GetLevelPageFormat(header, 0)) pf->m_nDefined = 1;
+  if (StaffList* list = GetOwnStaffList(header, 0)) list->m_nSystemsPerPage = 1;
+  *newPart = GetPartIndex(header, 0);
+  header->m_szTitle[0] = '\0';
+  header->m_szComposer[0] = '\0';
+  return true;
+}
+
+// The warning of a page that failed; false when the user cancels the run.
+bool WarnFailedPage(const RecognitionJob& job) {
+  std::string text = LoadString(kStrPageFailed);
+  if (job.failure == kPageFailureNoStaff) {
+    text = LoadString(kStrNoStaffOnPage);
+    std::string page = job.imagePath;
+    if (job.imageNumber > 1) page += ", p." + std::to_string(job.imageNumber);
+    const size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, page);
+  }
+  return Ui().MessageBox(text, LoadString(kStrRecogWarningCaption), kMbOkCancel) != kIdCancel;
+}
+
+// Takes the part being filled out of the score again: its pages, then the part itself (the
+// store keeps a score's only part, which stays empty).
+void AbandonPart(CScoreStore* store, ScoreHeader* header, int part) {
+  LeaveToHeader(header, 0);
+  if (part < 0 || !GoToPart(header, 0, part)) return;
+  while (GetPageCount(header, 0) > 0 && GoToPage(header, 0, 0) && RemovePage(store, header)) LeavePage(header, 0);
+  LeavePage(header, 0);
+  RemovePart(store, header);
+  LeaveToHeader(header, 0);
+}
+
+void ToStart(ScoreHeader* header, int row) {
+  GoToPage(header, row, 0);
+  GoToSystem(header, row, 0);
+  GoToStaff(header, row, 0);
+}
+
+// Walks every system of every page of the row's part (the row left at part depth).
+template <typename F>
+void ForEachSystem(ScoreHeader* header, int row, F&& f) {
+  LeavePage(header, row);
+  for (int p = 0; GoToPage(header, row, p); ++p) {
+    for (int s = 0; GoToSystem(header, row, s); ++s) {
+      f(p);
+      LeaveSystem(header, row);
+    }
+    LeavePage(header, row);
+  }
+}
+
+}  // namespace
+
+int FitPageToPaper(ScoreHeader* header, const RecognitionJob& job) {
+  PageFormat* page = GetLevelPageFormat(header, 0);
+  if (!page) return 1;
+  const int16_t unit = page->m_nSetup3;
+  const double k = unit == kUnitInch ? 1.0 : unit == kUnitCentimetre ? kInchesPerCentimetre : kInchesPerMillimetre;
+  if (page->m_nResolution == 0)
+    page->m_nResolution = unit == kUnitInch         ? kDefaultDotsPerInch
+                          : unit == kUnitCentimetre ? kDefaultDotsPerCentimetre
+                                                    : kDefaultDotsPerMillimetre;
+  const double b = k / page->m_nResolution, t = 1.0 / b;
+  const double w = std::max({b * page->m_nWidth, 0.0, job.paperWidth});
+  const double h = std::max({b * page->m_nHeight, 0.0, job.paperHeight});
+  const auto dx = int16_t(std::trunc((t * w - page->m_nWidth + 1) * 0.5));
+  const auto dy = int16_t(std::trunc((t * h - page->m_nHeight + 1) * 0.5));
+  page->m_nWidth = int16_t(std::trunc(t * w + 0.5));
+  page->m_nMarginLeft = int16_t(page->m_nMarginLeft + dx);
+  page->m_nMarginRight = int16_t(page->m_nMarginRight + dx);
+  page->m_nHeight = int16_t(std::trunc(t * h + 0.5));
+  page->m_nMarginTop = int16_t(page->m_nMarginTop + dy);
+  page->m_nMarginBottom = int16_t(page->m_nMarginBottom + dy);
+
+  LeaveSystem(header, 0);
+  for (int s = 0; GoToSystem(header, 0, s); ++s) {
+    if (Rect16* r = GetSystemRect(header, 0)) OffsetRect16(*r, dx, dy);
+    for (int i = 0; GoToStaff(header, 0, i); ++i)
+      if (Rect16* r = GetStaffRect(header, 0)) OffsetRect16(*r, dx, dy);
+    LeaveSystem(header, 0);
+  }
+  page = GetLevelPageFormat(header, 0);
+  const double dots = unit == kUnitInch         ? page->m_nResolution
+                      : unit == kUnitCentimetre ? page->m_nResolution * kCentimetresPerInch
+                                                : page->m_nResolution * kMillimetresPerInch;
+  page->m_nResolution = int16_t(std::trunc(dots + 0.5));
+  page->m_nSetup3 = kUnitInch;
+
+  const int pageIndex = GetPageIndex(header, 0);
+  StoreCursor* cursor = GetStoreCursor(header, 0);
+  if (cursor && cursor->m_pPart) {
+    PageFormat& part = cursor->m_pPart->m_PageFormat;
+    part.m_nSetup3 = kUnitInch;
+    part.m_nResolution = kPartFormatDotsPerInch;
+    part.m_nHeight = int16_t(std::trunc(h * kPartFormatDotsPerInch + 0.5));
+    part.m_nWidth = int16_t(std::trunc(w * kPartFormatDotsPerInch + 0.5));
+    part.m_nSetup4 = kPartFormatSetting;
+    if (pageIndex == 0) {
+      part.m_nSetup1 = int16_t(job.paperSize);
+      part.m_nSetup2 = int16_t(job.paperOrientation);
+    }
+  }
+  page->m_nSetup1 = int16_t(job.paperSize);
+  page->m_nSetup2 = int16_t(job.paperOrientation);
+  return 1;
+}
+
+void FinishRecognizedPart(ScoreHeader* header, int row, int mark, int partLinking) {
+  (void)mark;  // the part's mark byte has no place in the store's part record
+  StoreCursor* cursor = GetStoreCursor(header, row);
+  if (!cursor || !cursor->m_pPart) return;
+  LeavePage(header, row);
+  header->m_nTempo = kRecognisedTempo;
+
+  int largest = 0;
+  ForEachSystem(header, row, [&](int) {
+    if (const StaffList* own = GetOwnStaffList(header, row)) largest = std::max<int>(largest, own->m_nCount);
+  });
+  largest = std::min(largest, kMaxStaffListEntries);
+  ScorePart* part = GetStoreCursor(header, row)->m_pPart;
+  StaffList& list = part->m_Staves.m_List;
+  list.m_nSystemsPerPage = 1;
+  list.m_nCount = int16_t(largest);
+  for (int i = 0; i < largest; ++i) {
+    StaffListEntry& e = list.m_aEntry[i];
+    e.m_nPartStaff = uint8_t(i);
+    e.m_nIndex = uint8_t(i);
+    std::memset(e.m_aInstrument, 0, sizeof e.m_aInstrument);
+    e.m_nSpacing = 0;
+  }
+
+  ForEachSystem(header, row, [&](int) {
+    StaffList* own = GetOwnStaffList(header, row);
+    if (!own) return;
+    const int n = std::min<int>(own->m_nCount, kMaxStaffListEntries);
+    for (int j = 0; j < n; ++j) {
+      StaffListEntry& e = own->m_aEntry[j];
+      const int k = partLinking == 0 ? largest - n + j : j;
+      auto flags = uint16_t(e.m_wGroups & kKeptEntryFlags);
+      if (flags == 0) flags = kLoneStaffFlags;
+      e.m_wGroups = flags;
+      if (k >= 0 && k < largest) {
+        e.m_nPartStaff = uint8_t(k);
+        list.m_aEntry[k].m_wGroups = flags;
+      }
+      std::memset(e.m_aInstrument, 0, sizeof e.m_aInstrument);
+    }
+  });
+
+  // Distances: each part staff takes the first non-zero distance of an entry showing it.
+  LeavePage(header, row);
+  for (int p = 0; largest > 0 && GoToPage(header, row, p); ++p) {
+    for (int s = 0; GoToSystem(header, row, s); ++s) {
+      if (const StaffList* own = GetOwnStaffList(header, row))
+        for (int j = 0; j < std::min<int>(own->m_nCount, kMaxStaffListEntries); ++j) {
+          const int k = own->m_aEntry[j].m_nPartStaff;
+          if (k < largest && list.m_aEntry[k].m_nSpacing == 0)
+            list.m_aEntry[k].m_nSpacing = own->m_aEntry[j].m_nSpacing;
+        }
+      LeaveSystem(header, row);
+    }
+    LeavePage(header, row);
+    if (std::none_of(list.m_aEntry, list.m_aEntry + largest, [](const StaffListEntry& e) { return e.m_nSpacing == 0; }))
+      break;
+  }
+
+  const std::vector<int> instruments = PartInstruments(largest);
+  for (int i = 0; i < largest; ++i) {
+    StaffInstrument& staff = part->m_Staves.m_aStaff[i];
+    staff.m_nInstrument = int16_t(instruments[size_t(i)]);
+    if (instruments[size_t(i)] == kInstrumentNamed) {
+      std::snprintf(staff.m_szName, sizeof staff.m_szName, "Part %i", i + 1);
+      std::snprintf(staff.m_szShortName, sizeof staff.m_szShortName, "Prt%i", i + 1);
+    }
+    std::memset(list.m_aEntry[i].m_aInstrument, uint8_t(instruments[size_t(i)] & 0xFF),
+                sizeof list.m_aEntry[i].m_aInstrument);
+  }
+  LeavePage(header, row);
+}
+
+std::vector<int> PartInstruments(int staves) {
+  switch (staves) {
+    case 0:
+      return {};
+    case 1:
+      return {kInstrumentNylonGuitar};
+    case 2:
+      return {kInstrumentPianoRight, kInstrumentPianoLeft};
+    case 3:
+      return {kInstrumentFlute, kInstrumentPianoRight, kInstrumentPianoLeft};
+    default:
+      return std::vector<int>(size_t(staves), kInstrumentNamed);
+  }
+}
+
+int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages) {
+  ScoreHeader* header = GetCurrentScoreHeader(store);
+  if (!header) return 0;
+  if (InstrumentTable* table = GetInstrumentTable(header))
+    if (table->m_nCount <= 0) LoadDefaultInstruments(table);
+  int32_t total = 0;
+  RecognitionNeighbours().EnableMidiSync(false);
+  SetUndoRecording(store, 0);
+  SetUndoEnabled(store, 0);
+  RunSwitches switches{store};
+
+  RecognitionJob job{};
+  int r = pages.GetRecognitionPage(&job, kPageListFirst, kPageListLoad);
+  BeginProgress(kStrRecognitionProgress, true);
+  struct ProgressEnd {
+    ~ProgressEnd() { EndProgress(); }
+  } progressEnd;
+
+  while (r == kPageListGroup) {
+    int newPart = -1;
+    if (!BeginPart(store, header, job, &newPart)) {
+      ShowRecogMessage(kStrTooManyParts, kStrRecogWarningCaption, kMbOk | kMbIconWarning, kMaxScoreParts);
+      return -1;
+    }
+    PageFormat savedFormat{};
+    bool haveFormat = false, retry = false;
+    r = pages.GetRecognitionPage(&job, kPageListNext, kPageListLoad);
+    while (r == kPageListPage) {
+      SetProgressPos(0);
+      // Cancelling leaves the score as it was before this part.
+      if (!SetProgressText(ProgressText(job))) {
+        AbandonPart(store, header, newPart);
+        return -1;
+      }
+      job.deskewRetryAllowed = retry ? 0 : 1;
+      retry = false;
+      job.deskewValue = 0;
+      const int ok = RecognizePage(store, header, &job);
+      if (ok) {
+        pages.SetMeanHeadWidth(job.meanHeadWidth);
+      } else {
+        RemovePage(store, header);
+        if (job.deskewValue != 0) {
+          retry = true;
+        } else if (!WarnFailedPage(job)) {
+          total = 0;
+          break;
+        }
+      }
+      total += ok;
+      if (!SetProgressPos(kProgressEnd)) {
+        AbandonPart(store, header, newPart);
+        return -1;
+      }
+      if (ok) {
+        FitPageToPaper(header, job);
+        if (const PageFormat* pf = GetPageFormat(header, 0)) {
+          savedFormat = *pf;
+          haveFormat = true;
+        }
+        LeaveSystem(header, 0);
+      }
+      r = retry ? (pages.GetRecognitionPage(&job, job.deskewValue, kPageListTurn), kPageListPage)
+                : pages.GetRecognitionPage(&job, kPageListNext, kPageListLoad);
+    }
+    LeaveSystem(header, 0);
+    if (total == 0 || (GetPageCount(header, 0) <= 0 && GetPartCount(header) < 2)) {
+      AbandonPart(store, header, newPart);
+      return -1;
+    }
+    LeavePage(header, 0);
+    if (haveFormat) {
+      if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = savedFormat;
+      LeavePart(header, 0);
+      if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = savedFormat;
+    }
+    LeavePart(header, 0);
+    GoToPart(header, 0, newPart);
+    FinishRecognizedPart(header, 0, kPartMark, pages.PartLinking());
+    ToStart(header, 0);
+  }
+
+  LeaveToHeader(header, 0);
+  if (!GoToPart(header, 0, 0) || !GoToPage(header, 0, 0) || !GoToSystem(header, 0, 0) || !GoToStaff(header, 0, 0))
+    return -1;
+  CopyCursorPosition(header, 0, 1);
+  return total;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,74 @@
+#pragma once
+// Batch recognition: the pages chosen for recognition into one score, part group by part
+// group. A group opens a new score-part named after it; the pages that follow are recognised
+// into that part one after another (recognize_page.h); after the last page of a group the
+// part gets its staff list, its instruments or staff names, and its page format.
+//
+// The pages come from a page list (the score document's, or the command-line front end's
+// files) that hands them out one by one. Progress shows on the shared progress display, which
+// the user can cancel between stages. Undo recording and the keeping of the MIDI sequence in
+// step are off for the whole run and come back on however it ends.
+
+#include <cstdint>
+#include <vector>
+
+namespace vuvoze {
+
+struct CScoreStore;
+struct ScoreHeader;
+struct RecognitionJob;
+
+// Results of IRecognitionPageList::GetRecognitionPage.
+constexpr int kPageListEnd = 0;    // no further item, or the page image cannot be had
+constexpr int kPageListGroup = 1;  // a part group: job->imagePath holds its name
+constexpr int kPageListPage = 2;   // a page is in the job
+// Item numbers and modes of GetRecognitionPage.
+constexpr int kPageListFirst = 0;
+constexpr int kPageListNext = 0x7FFF;
+constexpr int kPageListLoad = 0;
+constexpr int kPageListTurn = 1;
+
+class IRecognitionPageList {
+ public:
+  virtual ~IRecognitionPageList() = default;
+  // Mode kPageListLoad: loads item n (kPageListFirst or kPageListNext) into the job (zero-
+  // filled apart from imagePath for a group). Mode kPageListTurn: turns the current page by
+  // the job's deskewAngle (degrees counterclockwise) and reloads it into the job.
+  virtual int GetRecognitionPage(RecognitionJob* job, int n, int mode) = 0;
+  // The mean note-head width of the page just recognised.
+  virtual void SetMeanHeadWidth(int32_t width) { (void)width; }
+  // The Part Linking setting: 0 matches a system's staves with the part's from the bottom,
+  // anything else from the top.
+  virtual int PartLinking() const { return 1; }
+};
+
+// Most parts a score holds.
+constexpr int kMaxScoreParts = 32;
+
+// Recognises every item of the list into the store's current score. The number of pages
+// recognised; -1 when the run failed, was cancelled, or a group could not get a part of its
+// own (a score holds at most kMaxScoreParts: the run stops there with a message); 0 at once
+// when the store has no current score.
+int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages);
+
+// Enlarges row 0's current page to the job's paper and centres the music on it: the page
+// format's size and margins, every system and staff moved by the same amounts, the resolution
+// in dots per inch, and the part's format at 300 dpi. 1.
+int FitPageToPaper(ScoreHeader* header, const RecognitionJob& job);
+
+// Finishes the row's current part: its own staff list from the largest system (entries
+// matched from the top, or from the bottom when partLinking is 0), each system's entries
+// pointing at their part staff, and the part's staves named by their count (one staff a
+// guitar, two a piano, three a flute over a piano, four and more "Part n").
+void FinishRecognizedPart(ScoreHeader* header, int row, int mark, int partLinking);
+
+// Indices of the built-in instrument table that recognised parts start with.
+constexpr int kInstrumentPianoRight = 0;
+constexpr int kInstrumentPianoLeft = 1;
+constexpr int kInstrumentNylonGuitar = 9;
+constexpr int kInstrumentFlute = 21;
+constexpr int kInstrumentNamed = -1;  // a staff named "Part n" instead
+// The staff instruments of a finished part of `staves` staves (empty for 0).
+std::vector<int> PartInstruments(int staves);
+
+}  // namespace vuvoze

@@ -1,0 +1,46 @@
+#pragma once
+// A recognition page list over image files: one part group, then every page of every file in
+// order. Pages that are not black and white are thresholded at their own automatic level. A
+// page given back for turning is turned by the job's angle and handed out again.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "images/engine_image.h"
+#include "recognition/driver/batch_recognition.h"
+
+namespace vuvoze {
+
+// The recognition DIB of a page: info header, two palette entries, rows bottom-up with a 0
+// bit black, the page's resolution. Grey and colour pages are thresholded first. Empty when
+// the page cannot be converted.
+std::vector<uint8_t> MakeRecognitionDib(const EngineImage& page);
+
+class CFilePageList final : public IRecognitionPageList {
+ public:
+  CFilePageList(std::string partName, std::vector<std::string> files);
+  int GetRecognitionPage(RecognitionJob* job, int n, int mode) override;
+  void SetMeanHeadWidth(int32_t width) override { m_nMeanHeadWidth = width; }
+
+  int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
+  // Why the last item could not be had ("" when it could): the file that failed to load.
+  const std::string& Failure() const { return m_strFailure; }
+
+ private:
+  bool LoadFile(size_t index);
+  int LoadPage(RecognitionJob* job);
+
+  std::string m_strPartName;
+  std::vector<std::string> m_Files;
+  bool m_bGroupGiven = false;
+  size_t m_nFile = 0;  // the file whose pages are in m_Pages
+  int m_nPage = -1;    // the page handed out last
+  std::vector<ImagePtr> m_Pages;
+  ImagePtr m_pTurned;  // the current page turned for a retry
+  std::vector<uint8_t> m_Dib;
+  int32_t m_nMeanHeadWidth = 0;
+  std::string m_strFailure;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,386 @@
+// Batch recognition from image files into one score: parts, pages, systems and staves, the
+// instruments a part starts with, the page fitted to the paper, failed and turned pages,
+// cancelling, the part limit, two pages analysed at once, and the command-line front end.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "document/score_context.h"
+#include "document/vez_file.h"
+#include "images/image_files.h"
+#include "midi/drum_tracks.h"
+#include "platform/core/progress.h"
+#include "recog_test_util.h"
+#include "recognition/driver/batch_recognition.h"
+#include "recognition/driver/file_page_list.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognize_page.h"
+#include "recognize_tool.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A generated page written as a TIFF file in the test's folder.
+std::string WritePage(const std::string& recipe, const std::string& name) {
+  const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(recipe));
+  const fs::path path = fs::temp_directory_path() / name;
+  EXPECT_EQ(SaveImageFile(path, page.image.get(), kFormatTiffG4), 0) << recipe;
+  return path.string();
+}
+
+// The parts of a score as counts: per part, per page, the staves of each system.
+using Layout = std::vector<std::vector<std::vector<int>>>;
+Layout LayoutOf(ScoreHeader* header) {
+  Layout parts;
+  LeaveToHeader(header, 3);
+  for (int p = 0; GoToPart(header, 3, p); ++p) {
+    auto& pages = parts.emplace_back();
+    for (int g = 0; GoToPage(header, 3, g); ++g) {
+      auto& systems = pages.emplace_back();
+      for (int s = 0; GoToSystem(header, 3, s); ++s) {
+        systems.push_back(GetStaffCount(header, 3));
+        LeaveSystem(header, 3);
+      }
+      LeavePage(header, 3);
+    }
+    LeavePart(header, 3);
+  }
+  LeaveToHeader(header, 3);
+  return parts;
+}
+
+int BarlineRecords(ScoreHeader* header) {
+  int n = 0;
+  LeaveToHeader(header, 3);
+  for (int p = 0; GoToPart(header, 3, p); ++p) {
+    for (int g = 0; GoToPage(header, 3, g); ++g) {
+      for (int s = 0; GoToSystem(header, 3, s); ++s) {
+        for (int i = 0; GoToStaff(header, 3, i); ++i)
+          for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
+            if (r->m_dwTag == MakeTag("barl")) ++n;
+        LeaveSystem(header, 3);
+      }
+      LeavePage(header, 3);
+    }
+    LeavePart(header, 3);
+  }
+  LeaveToHeader(header, 3);
+  return n;
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = CreateScoreStore();
+    ASSERT_NE(store, nullptr);
+    SetCurrentStore(store);
+    header = InitScoreStore(store);
+    ASSERT_NE(header, nullptr);
+    BeginProgress(0, true);  // a page recognised on its own goes on while the display stands
+  }
+  void TearDown() override {
+    EndProgress();
+    DestroyScoreStore(store);
+    SetCurrentStore(nullptr);
+  }
+  ScorePart* Part(int index) {
+    LeaveToHeader(header, 3);
+    if (!GoToPart(header, 3, index)) return nullptr;
+    ScorePart* part = GetStoreCursor(header, 3)->m_pPart;
+    LeaveToHeader(header, 3);
+    return part;
+  }
+
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+  CScoreStore* store = nullptr;
+  ScoreHeader* header = nullptr;
+};
+
+// Two pages into one part: the part's staff list comes from the largest system, and its
+// staves start with the instruments of their count.
+TEST_F(BatchTest, TwoPagesIntoOnePartWithTheInstrumentsOfTheStaffCount) {
+  struct Case {
+    const char* first;
+    const char* second;
+    std::vector<std::vector<int>> systems;  // per page
+    std::vector<int> instruments;
+  } cases[] = {
+      {"systems=1n,1n", "systems=1n", {{1, 1}, {1}}, {kInstrumentNylonGuitar}},
+      {"systems=2b,2b", "systems=1n,2b", {{2, 2}, {1, 2}}, {kInstrumentPianoRight, kInstrumentPianoLeft}},
+      {"systems=3k", "systems=3k", {{3}, {3}}, {kInstrumentFlute, kInstrumentPianoRight, kInstrumentPianoLeft}},
+      {"systems=4k", "systems=2b,4l", {{4}, {2, 4}}, {-1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string a = WritePage(std::string("dpi=300 ") + c.first, "batch_a.tif");
+    const std::string b = WritePage(std::string("dpi=300 ") + c.second, "batch_b.tif");
+    CFilePageList pages("Choir", {a, b});
+    EXPECT_EQ(RecognizeFilesIntoParts(store, pages), 2) << c.first;
+    EXPECT_EQ(LayoutOf(header), (Layout{c.systems})) << c.first;
+    ScorePart* part = Part(0);
+    ASSERT_NE(part, nullptr);
+    EXPECT_STREQ(part->m_szName, "Choir");
+    const StaffList& list = part->m_Staves.m_List;
+    ASSERT_EQ(list.m_nCount, int(c.instruments.size())) << c.first;
+    for (int i = 0; i < list.m_nCount; ++i) {
+      const StaffInstrument& s = part->m_Staves.m_aStaff[i];
+      EXPECT_EQ(s.m_nInstrument, c.instruments[size_t(i)]) << c.first << " staff " << i;
+      EXPECT_EQ(list.m_aEntry[i].m_nPartStaff, i);
+      EXPECT_EQ(list.m_aEntry[i].m_aInstrument[0], uint8_t(c.instruments[size_t(i)] & 0xFF));
+      if (c.instruments[size_t(i)] == kInstrumentNamed) {
+        EXPECT_EQ(std::string(s.m_szName), "Part " + std::to_string(i + 1));
+        EXPECT_EQ(std::string(s.m_szShortName), "Prt" + std::to_string(i + 1));
+      }
+    }
+    EXPECT_EQ(header->m_nTempo, -120);
+    EXPECT_TRUE(ui.Messages().empty()) << c.first;
+    EXPECT_EQ(store->m_bUndoEnabled, 1);
+  }
+}
+
+// A 2,400 x 3,000 page at 300 dpi on 8.5 x 11 inch paper becomes 2,550 x 3,300: the music
+// moves right by 75 and down by 150, the margins grow by as much; a page larger than the
+// paper keeps its size.
+TEST_F(BatchTest, FitPageToPaperCentresThePageOnThePaper) {
+  struct Case {
+    const char* recipe;
+    int width, height, dx, dy;
+  } cases[] = {
+      {"dpi=300 width=2400 height=3000 systems=2b", 2550, 3300, 75, 150},
+      {"dpi=300 width=2700 height=3400 systems=2b", 2700, 3400, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
+    const TestPage page = MakeTestPage(c.recipe);
+    RecognitionJob job{};
+    job.pDibHeader = page.dib.data();
+    job.paperSize = 1;
+    job.paperOrientation = 1;
+    job.paperWidth = 8.5;
+    job.paperHeight = 11;
+    ASSERT_EQ(RecognizePage(store, header, &job), 1);
+    const PageFormat before = *GetLevelPageFormat(header, 0);
+    LeaveSystem(header, 0);
+    ASSERT_TRUE(GoToSystem(header, 0, 0));
+    const Rect16 system = *GetSystemRect(header, 0);
+    LeaveSystem(header, 0);
+    EXPECT_EQ(FitPageToPaper(header, job), 1);
+    const PageFormat& after = *GetLevelPageFormat(header, 0);
+    EXPECT_EQ(after.m_nWidth, c.width) << c.recipe;
+    EXPECT_EQ(after.m_nHeight, c.height) << c.recipe;
+    EXPECT_EQ(after.m_nMarginLeft - before.m_nMarginLeft, c.dx);
+    EXPECT_EQ(after.m_nMarginRight - before.m_nMarginRight, c.dx);
+    EXPECT_EQ(after.m_nMarginTop - before.m_nMarginTop, c.dy);
+    EXPECT_EQ(after.m_nMarginBottom - before.m_nMarginBottom, c.dy);
+    EXPECT_EQ(after.m_nResolution, 300);
+    EXPECT_EQ(after.m_nSetup1, 1);
+    ASSERT_TRUE(GoToSystem(header, 0, 0));
+    EXPECT_EQ(GetSystemRect(header, 0)->left - system.left, c.dx);
+    EXPECT_EQ(GetSystemRect(header, 0)->top - system.top, c.dy);
+    LeaveSystem(header, 0);
+    const PageFormat& part = GetStoreCursor(header, 0)->m_pPart->m_PageFormat;
+    EXPECT_EQ(part.m_nWidth, c.width);
+    EXPECT_EQ(part.m_nHeight, c.height);
+    EXPECT_EQ(part.m_nResolution, 300);
+  }
+}
+
+// A page turned by 2.5 degrees with staff lines 2 pixels thick shows no staff as it stands;
+// its skew is measured, it is turned back and recognised.
+TEST_F(BatchTest, ATurnedPageWithThinLinesIsRecognisedAfterTurningBack) {
+  const std::string turned = WritePage("dpi=300 systems=2b,2b,2b turn=2.5 thickness=2", "batch_turned.tif");
+  {
+    // As it stands, the page is given back with the turn that straightens it.
+    int format = 0;
+    ShellPtr shell = LoadImageFile(turned, &format);
+    ASSERT_TRUE(shell);
+    const std::vector<uint8_t> dib = MakeRecognitionDib(*GetListItem(shell.get(), 0));
+    ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
+    RecognitionJob job{};
+    job.pDibHeader = dib.data();
+    job.deskewRetryAllowed = 1;
+    EXPECT_EQ(RecognizePage(store, header, &job), 0);
+    EXPECT_NE(job.deskewValue, 0);
+    EXPECT_NEAR(job.deskewAngle, -2.5, 0.3);
+    job.deskewRetryAllowed = 0;  // without the retry it fails for want of a staff
+    job.deskewValue = 0;
+    EXPECT_EQ(RecognizePage(store, header, &job), 0);
+    EXPECT_EQ(job.deskewValue, 0);
+    EXPECT_EQ(job.failure, kPageFailureNoStaff);
+    TearDown();
+    SetUp();
+  }
+  CFilePageList pages("Piano", {turned});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, pages), 1);
+  EXPECT_EQ(LayoutOf(header), (Layout{{{2, 2, 2}}}));
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A blank page fails with the warning; OK goes on with the next page, and the blank page is
+// not in the score. An inked page without staff is named in its warning.
+TEST_F(BatchTest, FailedPagesAreWarnedAboutAndRemoved) {
+  const std::string blank = WritePage("dpi=300", "batch_blank.tif");
+  const std::string page = WritePage("dpi=300 systems=2b", "batch_page.tif");
+  const std::string ink = WritePage("dpi=300 speckles=2000", "batch_ink.tif");
+  ui.Answer(kIdOk);
+  ui.Answer(kIdOk);
+  CFilePageList pages("Piano", {blank, page, ink});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, pages), 1);
+  EXPECT_EQ(LayoutOf(header), (Layout{{{2}}}));
+  ASSERT_EQ(ui.Messages().size(), 2u);
+  EXPECT_EQ(ui.Messages()[0].text, "Recognition failed for this page");
+  EXPECT_EQ(ui.Messages()[0].caption, "WARNING");
+  EXPECT_NE(ui.Messages()[1].text.find("batch_ink.tif"), std::string::npos) << ui.Messages()[1].text;
+  // Cancel at the warning ends the run: the part loses its pages (a score keeps its only
+  // part).
+  TearDown();
+  SetUp();
+  ui.Clear();
+  ui.Answer(kIdCancel);
+  CFilePageList again("Piano", {page, blank});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, again), -1);
+  EXPECT_EQ(LayoutOf(header), (Layout{{}}));
+  EXPECT_EQ(store->m_bUndoRecording, 1);
+}
+
+// Cancelling in the progress display between pages leaves the score as it was: the part
+// being filled goes, the parts before it stay.
+TEST_F(BatchTest, CancellingInTheMiddleLeavesTheScoreAsItWas) {
+  ASSERT_TRUE(InsertPart(store, header, 0, "Earlier", "E"));
+  const Layout before = LayoutOf(header);
+  const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
+  const std::string b = WritePage("dpi=300 systems=2b", "batch_b.tif");
+  ui.CancelProgressAtPump(4);
+  CFilePageList pages("Piano", {a, b});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, pages), -1);
+  EXPECT_EQ(LayoutOf(header), before);
+  EXPECT_EQ(store->m_bUndoEnabled, 1);
+}
+
+// A score of 32 parts takes no further part: the run stops with its message and nothing goes
+// into the last part.
+TEST_F(BatchTest, AThirtyThirdPartStopsTheRun) {
+  for (int i = 0; i < kMaxScoreParts; ++i) ASSERT_TRUE(InsertPart(store, header, 0x7FFF, "P", "P"));
+  const Layout before = LayoutOf(header);
+  const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
+  CFilePageList pages("Piano", {a});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, pages), -1);
+  EXPECT_EQ(LayoutOf(header), before);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("32"), std::string::npos);
+}
+
+// Two threads analysing the same page at once find what one finds alone.
+TEST(ConcurrentPages, TheSamePageAnalysedInTwoThreadsGivesTheSameTables) {
+  const TestPage page = MakeTestPage("dpi=300 systems=2b,4k,2b notes=4 bars=d,re measures=4 speckles=200");
+  RecognitionJob job{};
+  job.pDibHeader = page.dib.data();
+  auto tables = [&](CPageRecognizer& r) {
+    auto staves = std::make_unique<StavesTable>(*r.m_Page.m_pStavesTable);
+    staves->pCurrent = nullptr;  // points into its own table
+    std::string out(reinterpret_cast<const char*>(staves.get()), sizeof(StavesTable));
+    out.append(reinterpret_cast<const char*>(r.m_Page.m_pBarlineTable), sizeof(BarlineTable));
+    out.append(reinterpret_cast<const char*>(r.m_Page.m_pSpaceBarlineTable), sizeof(BarlineTable));
+    return out;
+  };
+  CPageRecognizer alone;
+  ASSERT_EQ(AnalysePage(alone, job, 1), 1);
+  ASSERT_GT(alone.m_Page.m_pStavesTable->staffCount, 0);
+  const std::string expected = tables(alone);
+  CPageRecognizer one, two;
+  int r1 = 0, r2 = 0;
+  std::thread t1([&] { r1 = AnalysePage(one, job, 1); });
+  std::thread t2([&] { r2 = AnalysePage(two, job, 1); });
+  t1.join();
+  t2.join();
+  ASSERT_EQ(r1, 1);
+  ASSERT_EQ(r2, 1);
+  EXPECT_TRUE(tables(one) == expected);
+  EXPECT_TRUE(tables(two) == expected);
+}
+
+// The command-line front end on the engraved pages: a VEZ score that opens with every system
+// and staff of the pages and the barlines recognition wrote.
+TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
+  const std::string dir = std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/";
+  const std::string out = (fs::temp_directory_path() / "engraved.vez").string();
+  std::vector<std::vector<int>> expected;  // per page, the staves of each system
+  for (const char* name : {"choir", "melody", "piano"}) {
+    std::ifstream in(dir + name + ".txt");
+    auto& systems = expected.emplace_back();
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string kind;
+      int first = 0, count = 0;
+      if (words >> kind >> first >> count && kind == "system") systems.push_back(count);
+    }
+  }
+  recognize::Options options;
+  std::string error;
+  ASSERT_TRUE(recognize::ParseArguments(
+      {"--part", "Engraved", "-o", out, dir + "choir.tif", dir + "melody.tif", dir + "piano.tif"}, options, &error))
+      << error;
+  std::ostringstream err;
+  ASSERT_EQ(recognize::Run(options, err), 0) << err.str();
+  EXPECT_NE(err.str().find("Recognition of file:"), std::string::npos) << err.str();
+
+  CScoreStore* store = CreateScoreStore();
+  SetCurrentStore(store);
+  {
+    CScoreContext context(store, nullptr);
+    DrumTrackList drums;
+    ScriptedUi ui;
+    ScopedUserInterface scoped{ui};
+    ASSERT_TRUE(LoadVEZ(context, drums, out)) << (ui.Messages().empty() ? "" : ui.Messages()[0].text);
+    ScoreHeader* header = context.m_pHeader;
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(LayoutOf(header), (Layout{expected}));
+    EXPECT_GT(BarlineRecords(header), 0);
+  }
+  DestroyScoreStore(store);
+  SetCurrentStore(nullptr);
+}
+
+// What the command line refuses.
+TEST(RecognizeTool, CommandLineErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"page.tif"}, "no output score (-o SCORE.vez)"},
+      {{"-o", "x.vez"}, "no page images"},
+      {{"-o"}, "-o needs a value"},
+      {{"--part", "", "-o", "x.vez", "p.tif"}, "the part needs a name"},
+      {{"--speed", "-o", "x.vez", "p.tif"}, "unknown option --speed"},
+  };
+  for (const Case& c : cases) {
+    recognize::Options options;
+    std::string error;
+    EXPECT_FALSE(recognize::ParseArguments(c.args, options, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  // A page that cannot be read: exit status 1 with the file named.
+  recognize::Options options;
+  options.output = (fs::temp_directory_path() / "none.vez").string();
+  options.pages = {"/nonexistent/page.tif"};
+  std::ostringstream err;
+  EXPECT_EQ(recognize::Run(options, err), 1);
+  EXPECT_NE(err.str().find("/nonexistent/page.tif"), std::string::npos) << err.str();
+  EXPECT_FALSE(fs::exists(options.output));
+}
+
+}  // namespace
+}  // namespace vuvoze::test

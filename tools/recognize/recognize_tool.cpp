@@ -1,0 +1,139 @@
+#include "recognize_tool.h"
+
+#include <memory>
+#include <ostream>
+
+#include "document/score_context.h"
+#include "document/vez_file.h"
+#include "midi/drum_tracks.h"
+#include "platform/core/ui.h"
+#include "recognition/driver/batch_recognition.h"
+#include "recognition/driver/file_page_list.h"
+#include "store/store_blocks.h"
+#include "store/store_structure.h"
+
+namespace vuvoze::recognize {
+
+namespace {
+
+// Messages and progress on the error stream. A page that fails ends the run: where a message
+// offers Cancel, the tool cancels.
+class StreamUi final : public IUserInterface {
+ public:
+  explicit StreamUi(std::ostream& err) : m_err(err) {}
+  int MessageBox(const std::string& text, const std::string& caption, unsigned style) override {
+    m_err << "vuvoze_recognize: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
+    const unsigned set = style & kMbButtonMask;
+    if (set == kMbOkCancel || set == kMbRetryCancel || set == kMbYesNoCancel) {
+      m_bCancelled = true;
+      return kIdCancel;
+    }
+    return DefaultButton(style);
+  }
+  int CheckedMessageBox(const std::string& text, const std::string& caption, const std::string&, unsigned style,
+                        bool*) override {
+    return MessageBox(text, caption, style);
+  }
+  std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool) override {
+    return std::make_unique<StreamProgress>(m_err, text);
+  }
+  void WaitCursor(bool) override {}
+  bool Cancelled() const { return m_bCancelled; }
+
+ private:
+  class StreamProgress final : public IProgressDisplay {
+   public:
+    StreamProgress(std::ostream& err, const std::string& text) : m_err(err) { SetText(text); }
+    void SetText(const std::string& text) override {
+      std::string line = text;
+      for (char& c : line)
+        if (c == '\n') c = ' ';
+      if (line != m_last) m_err << line << "\n";
+      m_last = line;
+    }
+    void SetBar(int, int, int) override {}
+    bool Pump() override { return true; }
+    bool Alive() const override { return true; }
+
+   private:
+    std::ostream& m_err;
+    std::string m_last;
+  };
+
+  std::ostream& m_err;
+  bool m_bCancelled = false;
+};
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "--part") {
+      if (i + 1 >= args.size()) {
+        *error = a + " needs a value";
+        return false;
+      }
+      (a == "-o" ? options.output : options.partName) = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      *error = "unknown option " + a;
+      return false;
+    } else {
+      options.pages.push_back(a);
+    }
+  }
+  if (options.output.empty()) {
+    *error = "no output score (-o SCORE.vez)";
+    return false;
+  }
+  if (options.pages.empty()) {
+    *error = "no page images";
+    return false;
+  }
+  if (options.partName.empty()) {
+    *error = "the part needs a name";
+    return false;
+  }
+  return true;
+}
+
+int Run(const Options& options, std::ostream& err) {
+  StreamUi ui(err);
+  ScopedUserInterface scoped(ui);
+  CScoreStore* store = CreateScoreStore();
+  if (!store) {
+    err << "vuvoze_recognize: not enough memory for a score\n";
+    return 1;
+  }
+  struct StoreEnd {
+    CScoreStore* store;
+    ~StoreEnd() { DestroyScoreStore(store); }
+  } storeEnd{store};
+  SetCurrentStore(store);
+  ScoreHeader* header = InitScoreStore(store);
+  if (!header) {
+    err << "vuvoze_recognize: not enough memory for a score\n";
+    return 1;
+  }
+  CFilePageList pages(options.partName, options.pages);
+  const int32_t recognised = RecognizeFilesIntoParts(store, pages);
+  if (!pages.Failure().empty()) {
+    err << "vuvoze_recognize: cannot read the page image " << pages.Failure() << "\n";
+    return 1;
+  }
+  if (recognised <= 0 || ui.Cancelled()) {
+    err << "vuvoze_recognize: recognition failed; no score written\n";
+    return 1;
+  }
+  CScoreContext context(store, GetCurrentScoreHeader(store));
+  DrumTrackList drums;
+  if (!SaveVEZ(context, drums, options.output)) {
+    err << "vuvoze_recognize: cannot write " << options.output << "\n";
+    return 1;
+  }
+  err << "vuvoze_recognize: " << recognised << (recognised == 1 ? " page" : " pages") << " recognised into "
+      << options.output << "\n";
+  return 0;
+}
+
+}  // namespace vuvoze::recognize

@@ -1,0 +1,29 @@
+#pragma once
+// vuvoze_recognize: batch recognition without a window.
+//
+//   vuvoze_recognize [--part NAME] -o SCORE.vez PAGE...
+//
+// Reads the page images (any format the image library reads; every page of a multi-page
+// file), recognises them into one score-part named NAME ("Part 1" when not given), and writes
+// the VEZ score. Progress and messages go to stderr. Exit status 0 when every page was
+// recognised and the score written; 1 with the reason when a page or the writing failed; 2
+// for a wrong command line.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vuvoze::recognize {
+
+struct Options {
+  std::string partName = "Part 1";
+  std::string output;
+  std::vector<std::string> pages;
+};
+
+// False with the reason in *error when the arguments are not a valid command line.
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error);
+// Runs the recognition; the exit status.
+int Run(const Options& options, std::ostream& err);
+
+}  // namespace vuvoze::recognize
