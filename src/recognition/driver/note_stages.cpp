@@ -1,0 +1,32 @@
+#include "recognition/driver/note_stages.h"
+
+#include "platform/core/service_slot.h"
+
+namespace vuvoze {
+
+namespace {
+INoteStages g_InertNoteStages;
+ServiceSlot<INoteStages> g_NoteStages("INoteStages", &g_InertNoteStages);
+}  // namespace
+
+void INoteStages::AnalyseEnds(CStemRecord&, const CStaveParams&) {}
+void INoteStages::LocalizeNotes(CStemRecord&, const CStaveParams&) {}
+bool INoteStages::NeedsSplit(CStemRecord&, const CStaveParams&) { return false; }
+void INoteStages::SplitStem(CStemRecord&, CStemRecord&, const CStaveParams&) {}
+void INoteStages::ReexamineTenuto(CStemRecord&, const Rect&, const CStaveParams&) {}
+int INoteStages::CutByAccidentals(CStemRecord&, CStemRecord&, const CStaveParams&) { return kOverlapUndecided; }
+int INoteStages::FlagOverlap(CStemRecord&, CStemRecord&, const CStaveParams&) { return kOverlapUndecided; }
+int INoteStages::ResolveStemOverlap(CStemRecord&, CStemRecord&, const CStaveParams&) { return kOverlapUndecided; }
+void INoteStages::DropSharedAccidentals(CStemRecord&, const CStemRecord&) {}
+void INoteStages::TakePositionsFrom(CStemRecord&, const CStemRecord&, int, const CStaveParams&) {}
+int INoteStages::SearchAccidentals(CStemRecord&, const CStaveParams&, int) { return 0; }
+void INoteStages::TrimDotsByRect(CStemRecord&, const Rect&) {}
+bool INoteStages::ClaimsRect(CStemRecord&, const Rect&, const CStaveParams&) { return false; }
+bool INoteStages::FinalCheck(CStemRecord&, const CStaveParams&) { return true; }
+void INoteStages::MarkInMask(CStemRecord&, CRecogMask&, int) {}
+int INoteStages::EmitChord(CStemRecord&, ScoreHeader*, int, const CStaveParams&, int) { return 0; }
+
+INoteStages& NoteStages() { return g_NoteStages.Get(); }
+INoteStages* SetNoteStages(INoteStages* stages) { return g_NoteStages.Install(stages); }
+
+}  // namespace vuvoze
