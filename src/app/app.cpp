@@ -97,6 +97,7 @@ struct AppCommands {
       {ID_APP_EXIT, ID_APP_EXIT, &CNoteweaveApp::OnAppExit, nullptr},
       {57601, 57601, &CNoteweaveApp::OnFileOpen, nullptr},
       {32914, 32915, &CNoteweaveApp::OnFileOpen, nullptr},
+      {57600, 57600, &CNoteweaveApp::OnFileNewVez, nullptr},
       {32923, 32923, &CNoteweaveApp::OnFileNewMidi, nullptr},
       {330, 336, &CNoteweaveApp::OnHelp, nullptr},
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},

@@ -154,6 +154,7 @@ class CNoteweaveApp : public CWinApp {
   void OnAppExit(uint32_t id);
   // Application commands (app_commands.cpp).
   void OnFileOpen(uint32_t id);
+  void OnFileNewVez(uint32_t id);
   void OnFileNewMidi(uint32_t id);
   void OnHelp(uint32_t id);
   void OnFilePrintSetup(uint32_t id);

@@ -176,6 +176,17 @@ void CNoteweaveApp::OnFileOpen(uint32_t id) {
   for (const std::string& f : chosen) OpenDocumentFile(f);
 }
 
+void CNoteweaveApp::OnFileNewVez(uint32_t) {
+  // A new score takes the sequencer's place: its views are closed first (after asking).
+  if (CountOpenDocuments(kMaskSequencer) > 0) {
+    if (AskCloseDocuments(kIdsCloseAll, kMidiKind) == kIdCancel) return;
+    if (!CloseDocumentsOf(kMaskSequencer)) return;
+  }
+  // The score's new-document step builds the score from the source the flags name (the New
+  // Document dialog when none).
+  if (CDocTemplate* t = GetDocTemplate(kMaskScore)) t->OpenDocumentFile("");
+}
+
 void CNoteweaveApp::OnFileNewMidi(uint32_t) {
   if (CountOpenDocuments(kMaskAny) > 0) {
     if (AskCloseDocuments(kIdsOnlyDocument, kMidiKind) == kIdCancel) return;

@@ -13,6 +13,7 @@
 #include "images/gui/threshold_dlg.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
+#include "structure/score_dialogs_qt.h"
 
 namespace vuvoze {
 
@@ -49,6 +50,8 @@ class CAppPaletteState final : public IPaletteState {
 
 CAppPaletteState g_AppPaletteState;
 
+CQtScoreDialogs g_QtScoreDialogs;
+
 }  // namespace
 
 CProgramServices::CProgramServices() = default;
@@ -70,6 +73,8 @@ void CProgramServices::Install() {
   m_pPdfConverter = std::make_unique<CGhostscriptPdfConverter>(
       "gs", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
   m_pPreviousPdfConverter = g_PdfConverter.Install(m_pPdfConverter.get());
+  // New scores, Page Setup and Tempo ask the user through the score dialogs.
+  m_pPreviousScoreDialogs = SetScoreDialogs(&g_QtScoreDialogs);
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -91,6 +96,7 @@ void CProgramServices::Remove() {
   SetThresholdAsker(std::move(m_previousThresholdAsker));
   g_PdfConverter.Install(m_pPreviousPdfConverter);
   m_pPdfConverter.reset();
+  SetScoreDialogs(m_pPreviousScoreDialogs);
 }
 
 }  // namespace vuvoze

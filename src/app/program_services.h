@@ -17,6 +17,7 @@ class IScoreDocShell;
 class IPaletteState;
 class IPdfConverter;
 class CGhostscriptPdfConverter;
+class IScoreDialogs;
 
 class CProgramServices {
  public:
@@ -39,6 +40,7 @@ class CProgramServices {
   ThresholdAsker m_previousThresholdAsker;
   std::unique_ptr<CGhostscriptPdfConverter> m_pPdfConverter;
   IPdfConverter* m_pPreviousPdfConverter = nullptr;
+  IScoreDialogs* m_pPreviousScoreDialogs = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   bool m_bInstalled = false;

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <new>
 
+#include "document/blank_score.h"
 #include "document/buffered_file.h"
 #include "document/score_doc_services.h"
 #include "document/vez_file.h"
 #include "platform/core/ui.h"
 #include "store/store.h"
+#include "structure/new_document.h"
 
 namespace vuvoze {
 namespace {
@@ -65,16 +67,48 @@ bool CEMFDoc::OnNewDocument() {
   return BuildFromNewDialog();
 }
 
-bool CEMFDoc::NewFromMidi() {
-  UpdateAllViews(nullptr);
+bool CEMFDoc::CreateEmptyScore() {
   CScoreStore* store = CreateScoreStore();
   ScoreHeader* h = store ? InitScoreStore(SetCurrentStore(store)) : nullptr;
   std::unique_ptr<CScoreEditor> editor(h ? new (std::nothrow) CScoreEditor(store, h) : nullptr);
   if (!editor) {
     DestroyScoreStore(store);
+    SetCurrentStore(nullptr);
     return false;
   }
   TakeScore(store, std::move(editor));
+  return true;
+}
+
+bool CEMFDoc::BuildFromNewDialog() {
+  NewDocumentData data;
+  InitNewDocumentData(data, true);
+  if (!ScoreDialogs().RunNewDocument(data)) return false;
+  if (!CreateEmptyScore()) return false;
+  CScoreStore* store = m_pStore;
+  ScoreHeader* h = m_pEditor->m_pHeader;
+  ScoreDocMidi().RemoveScoreMidDoc(h);
+  ScoreDocMidi().CreateScoreMidDoc(store, h);
+  ScoreDocMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
+  if (!BuildBlankScore(*m_pEditor, data)) {
+    DeleteContents();
+    return false;
+  }
+  ScoreDocMidi().InitAllVoiceSettings(h);
+  ScoreDocMidi().AssignVoiceChannels(h);
+  EnterFirstStaff(h);
+  BeginUndoHistory(store);
+  ScoreMidiBridge().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
+  ScoreDocMidi().RefreshScoreMidiOutputs(store, h);
+  ScoreDocMidi().SetScoreMidDocModified(store, h, false);
+  return true;
+}
+
+bool CEMFDoc::NewFromMidi() {
+  UpdateAllViews(nullptr);
+  if (!CreateEmptyScore()) return false;
+  CScoreStore* store = m_pStore;
+  ScoreHeader* h = m_pEditor->m_pHeader;
   Ui().WaitCursor(true);
   std::string path, title;
   ScoreDocMidi().MakeScorePathFromMidi(path, title);

@@ -83,6 +83,21 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   void DeleteContents() override;
   uint32_t KindBit() const override { return kScoreDocumentKind; }
 
+  // ---- score-wide settings (emf_doc_settings.cpp) ----------------------------------------
+  // Edit > Tempo: the score's metronome mark in the Tempo dialog. A shown mark is one undo
+  // step and lays the pages out again; a hidden one is stored negative and only repainted.
+  // False when there is no score or the dialog was cancelled.
+  bool OnTempo();
+  // Stores the tempo (quarter notes per minute, negative: the mark hidden), rebuilds the
+  // score's sequence and updates the views with the hint.
+  void SetScoreTempo(int tempo, long hint);
+  // Options > Measure Numbers > Number First Measure: turns the number of the first measure
+  // off (offset -1, an upbeat) or on (offset 0). IsFirstMeasureNumbered: its check mark.
+  void OnNumberFirstMeasure();
+  bool IsFirstMeasureNumbered() const;
+  // Options > Measure Numbers > Starting Measure: the number of the first measure.
+  bool OnStartingMeasure();
+
   // The MIDI source of OnNewDocument: the current sequence converted into a new score.
   bool NewFromMidi();
 
@@ -108,7 +123,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   virtual bool BuildFromSystems() { return false; }
   virtual bool BuildFromScoreStructure() { return false; }
   virtual bool BuildFromNiff() { return false; }
-  virtual bool BuildFromNewDialog() { return false; }
+  // Runs the New Document dialog (IScoreDialogs) and builds a blank score of its ensemble;
+  // false when the dialog was cancelled or the score could not be made (nothing is left).
+  virtual bool BuildFromNewDialog();
   // Checks that the page images the score names can be found; true when they can (or no page
   // names one). The scanned-page commands check the files; until then every score passes.
   virtual bool CheckImageAssociations() { return true; }
@@ -116,6 +133,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
  private:
   // Takes a store and its editor as the document's score.
   void TakeScore(CScoreStore* store, std::unique_ptr<CScoreEditor> editor);
+  // A new store with its first header version and an editor on it, taken as the document's
+  // score; false (nothing taken) when memory is exhausted.
+  bool CreateEmptyScore();
   // Lifts the global symbol-id counter and the score's running id above every id read.
   void RaiseSymbolIds();
   // Whether a page of any score-part names an image file; row 0 is left on the first staff.

@@ -143,6 +143,22 @@ class CScoreContext : public CStoreContext {
   int RemoveSystem();
   int InsertStaff(int where, const Rect* rect);
 
+  // ---- part staves and system placement (system_placement.cpp) ----------------------------
+  // Copies list over the staff list of the row's score-part; each staff plays the instrument
+  // of its entry's first voice. 1; 0 above part depth or without a list.
+  int SetPartStaffList(const StaffList* list, int row);
+  // The rectangle of a system with that staff list whose first staff starts at top (between
+  // the margins, less the part-name width and the right indent). Returns the top that the
+  // fit test of the next system uses: below this system by the height of its last staff.
+  // 0 without a list or format.
+  int PlaceSystem(Rect* out, int top, const StaffList* list, const PageFormat* format);
+  // The rectangle of staff i of the row's system starting at top, with the staff's own
+  // indents; returns the next staff's top (this staff's bottom and its spacing). top itself
+  // when the row stands on no system.
+  int PlaceStaff(Rect* out, int top, int i, int row);
+  // The row's system's distance from the left margin, in inches; -1.0 above system depth.
+  double GetSystemIndent(int row);
+
   // ---- positions (score_positions.cpp) ----------------------------------------------------
   // Writes the four bytes of pos (part: the whole top byte); then, unless row is -1, moves the
   // row level by level (part & 0x1F). True only when every step succeeded (it stops at the

@@ -107,6 +107,33 @@ struct PartStaves {
   // empty; empty too for i outside 0-35 or without a table.
   std::string GetStaffName(int i, const InstrumentTable* instruments) const;
   std::string GetStaffShortName(int i, const InstrumentTable* instruments) const;
+
+  // Adding and removing staves keeps the list, the instrument records and the voice entries
+  // parallel. Each returns -1 and changes nothing when the part already has 36 staves or the
+  // index is not a staff.
+  //
+  // Clears entry i (kind byte, template and instruments 0, no groups, spacing 100, own index
+  // ownIndex); with a table, staff i plays instrument 0. Returns i.
+  int InitStaff(const InstrumentTable* instruments, int i, int ownIndex);
+  // A staff after the last one, copied from it: it joins the groups that ended at the former
+  // last staff, keeps the last staff's spacing, and with another kind byte than its model it
+  // plays the first instrument of that kind. Its index.
+  int AppendStaff(const InstrumentTable* instruments, int ownIndex, uint8_t kind);
+  // A staff at pos copied from its neighbour pos + source (1: the staff it goes before, -1:
+  // the one after which it goes), joining the groups around it. pos.
+  int InsertStaffCopy(const InstrumentTable* instruments, int pos, int ownIndex, int source, uint8_t kind);
+  // A copy of staff j of other (entry, instrument record and voices) at pos; the staves from
+  // pos on move up and take their new positions as part-staff numbers. The count before.
+  int InsertStaff(int pos, const PartStaves& other, int j);
+  // Takes staff i out of the list and the instrument records. The voice entries stay where
+  // they are and part-staff numbers are not changed: systems still name their part staves by
+  // the old numbers until the caller renumbers them. Returns i.
+  int RemoveStaff(int i);
+  // Staff i's own name and short name (null: that one is left); it no longer takes its
+  // instrument's names. Nothing for i outside 0-35 or without a table.
+  void SetStaffNames(int i, const char* name, const char* shortName, const InstrumentTable* instruments);
+  // Staff i plays that entry of the table (its own names are cleared); nothing without one.
+  void SetStaffInstrument(int i, int instrument, const InstrumentTable* instruments);
 };
 static_assert(sizeof(PartStaves) == 7136);
 

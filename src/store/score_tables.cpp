@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/core/resources.h"
 #include "store/staff_block.h"
@@ -22,6 +23,7 @@ constexpr uint32_t kInstrumentTableBlock = 140;
 constexpr uint32_t kTemplateBlocks[2] = {160, 180};  // variant 1, variant 2; + ensemble
 constexpr uint32_t kStaffListBlocks[2] = {200, 220};
 constexpr int kSecondVariant = 2;
+constexpr uint32_t kNewInstrumentName = 24737;  // "Piano"
 
 bool Matches(int value, int wanted) { return wanted < 0 || value == wanted; }
 
@@ -120,6 +122,38 @@ int InstrumentTable::FindByProgram(int program) const {
   for (int i = 0; i < Count(); ++i)
     if (m_aEntry[i].m_nProgram == program) return i;
   return -1;
+}
+
+int InstrumentTable::InitEntry(int index) {
+  if (index < 0 || index >= kMaxInstruments) return -1;
+  InstrumentEntry& e = m_aEntry[index];
+  const std::string piano = LoadString(kNewInstrumentName);
+  const uint32_t colour = e.m_dwColor;
+  std::memset(&e, 0, sizeof e);
+  e.m_dwColor = colour;
+  e.m_nNumber = int16_t(index);
+  std::strncpy(e.m_szName, piano.c_str(), sizeof e.m_szName - 1);
+  std::strncpy(e.m_szShortName, piano.c_str(), sizeof e.m_szShortName - 1);
+  return index;
+}
+
+int InstrumentTable::Add() {
+  const int n = Count();
+  if (n >= kMaxInstruments) return -1;
+  m_nCount = int16_t(n + 1);
+  return InitEntry(n);
+}
+
+int InstrumentTable::AddFrom(const InstrumentTable& other, int index) {
+  if (index < 0 || index >= other.Count()) return -1;
+  const int found = Find(other, index);
+  if (found >= 0) return found;
+  const int n = Count();
+  if (n >= kMaxInstruments) return -1;
+  m_aEntry[n] = other.m_aEntry[index];
+  m_aEntry[n].m_nNumber = int16_t(n);
+  m_nCount = int16_t(n + 1);
+  return n;
 }
 
 // ---- built-in tables --------------------------------------------------------------------

@@ -163,7 +163,20 @@ struct __attribute__((packed)) InstrumentTable {
   // The index of the first entry with that program, -1 when none.
   int FindByProgram(int program) const;
   int Count() const;  // m_nCount within 0..256
+
+  // Entry `index` becomes a new instrument: number = index, name and short name "Piano",
+  // program 0, transposition 0, drum byte 0; its colour is left as it was. The index; -1 for
+  // an index outside the table's room.
+  int InitEntry(int index);
+  // Appends a new instrument (InitEntry); its index, or -1 when the table is full.
+  int Add();
+  // The index of an entry equal to entry `index` of other (Find); else that entry copied
+  // whole to the end with its number set to its new index. -1 when there is no equal entry
+  // and the table is full, or index is out of range.
+  int AddFrom(const InstrumentTable& other, int index);
 };
+// The score's instrument table is the instrument template table of the instrument files.
+using InstrumentTemplateTable = InstrumentTable;
 static_assert(sizeof(InstrumentTable) == 13320);
 
 // Built-in defaults. Ensembles are numbered 0-16; variant 2 is the second set, any other

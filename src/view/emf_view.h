@@ -21,6 +21,7 @@
 
 #include "platform/gfx/device_units.h"
 #include "platform/gui/frame.h"
+#include "view/emf_doc_commands.h"
 #include "view/page_slots.h"
 #include "view/scroll_units.h"
 #include "view/selection_tracker.h"
@@ -60,6 +61,8 @@ class CEMFView : public CView {
   ~CEMFView() override;
 
   CEMFDoc& Document() const { return m_doc; }
+  // The document's commands (Tempo, measure numbering) come after the view's.
+  CCmdTarget* GetDocumentTarget() const override { return &m_docCommands; }
   CScoreEditor* Editor() const;
   CScoreViewEnvironment& Environment() const { return m_env; }
 
@@ -176,6 +179,7 @@ class CEMFView : public CView {
   void OnDisabled(CCmdUI& ui);
 
   CEMFDoc& m_doc;
+  mutable CEMFDocCommands m_docCommands{m_doc};
   CScoreViewEnvironment& m_env;
   CPaletteSet& m_palettes;
   int m_nRow = 0;

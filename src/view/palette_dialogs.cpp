@@ -21,22 +21,7 @@ constexpr int kMaxValue = 64;      // time signatures and rhythmic groups
 // A line edit with its spin button: the spin writes the edit, the edit is what is read.
 QLineEdit* AddField(CPaletteParamDlg& dlg, QFormLayout* form, const QString& label, int editId, int spinId, int value,
                     int max) {
-  auto* row = new QWidget(&dlg);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  auto* edit = new QLineEdit(QString::number(value), row);
-  auto* spin = new QSpinBox(row);
-  spin->setRange(1, max);
-  spin->setValue(std::clamp(value, 1, max));
-  spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  spin->setFixedWidth(spin->sizeHint().height());
-  QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
-  h->addWidget(edit);
-  h->addWidget(spin);
-  form->addRow(label, row);
-  dlg.AddItem(editId, edit);
-  dlg.AddItem(spinId, spin);
-  return edit;
+  return dlg.AddSpinEdit(form, label, editId, spinId, value, 1, max);
 }
 
 }  // namespace

@@ -1,12 +1,64 @@
 #include "platform/gui/dialog.h"
 
 #include <QAbstractButton>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <algorithm>
+#include <string>
+
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
 
 namespace vuvoze {
 
+namespace {
+constexpr uint32_t kStrEnterInteger = 61715;   // "Please enter an integer between %1 and %2."
+constexpr uint32_t kStrEnterMaxChars = 61720;  // "Please enter no more than %1 characters."
+}  // namespace
+
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
+
+QLineEdit* CDialog::AddSpinEdit(QFormLayout* form, const QString& label, int editId, int spinId, int value, int min,
+                                int max) {
+  auto* row = new QWidget(this);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  auto* edit = new QLineEdit(QString::number(value), row);
+  auto* spin = new QSpinBox(row);
+  spin->setRange(min, max);
+  spin->setValue(std::clamp(value, min, max));
+  spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  spin->setFixedWidth(spin->sizeHint().height());
+  QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
+  h->addWidget(edit);
+  h->addWidget(spin);
+  form->addRow(label, row);
+  AddItem(editId, edit);
+  AddItem(spinId, spin);
+  return edit;
+}
+
+bool CDialog::ReadInt(int id, int min, int max, int* out) {
+  bool ok = false;
+  const int v = GetDlgItemText(id).trimmed().toInt(&ok);
+  if (ok && v >= min && v <= max) {
+    *out = v;
+    return true;
+  }
+  MessageBoxId(kStrEnterInteger, kMbOk | kMbIconWarning, 0, std::to_string(min), std::to_string(max));
+  if (QWidget* w = item(id)) w->setFocus();
+  return false;
+}
+
+bool CDialog::CheckMaxChars(int id, int max) {
+  if (GetDlgItemText(id).size() <= max) return true;
+  MessageBoxId(kStrEnterMaxChars, kMbOk | kMbIconWarning, 0, std::to_string(max));
+  if (QWidget* w = item(id)) w->setFocus();
+  return false;
+}
 
 void CDialog::AddItem(int id, QWidget* control) {
   m_items[id] = control;

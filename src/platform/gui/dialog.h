@@ -10,6 +10,9 @@
 #include <QString>
 #include <map>
 
+class QFormLayout;
+class QLineEdit;
+
 #include "platform/gui/messages.h"
 
 namespace vuvoze {
@@ -31,6 +34,15 @@ class CDialog : public QDialog, public CMessageTarget {
   }
   QString GetDlgItemText(int id) const;
   void SetDlgItemText(int id, const QString& text);
+
+  // A line edit with a spin button beside it, as a row of form: the spin writes the edit,
+  // the edit is what is read. Both registered under their ids.
+  QLineEdit* AddSpinEdit(QFormLayout* form, const QString& label, int editId, int spinId, int value, int min, int max);
+  // Reads edit id as an integer within min..max into *out; otherwise shows "Please enter an
+  // integer between %1 and %2.", puts the focus on the edit and returns false.
+  bool ReadInt(int id, int min, int max, int* out);
+  // False, with "Please enter no more than %1 characters." shown, when edit id holds more.
+  bool CheckMaxChars(int id, int max);
 
   // Runs the dialog modally; the result of EndDialog, or -1 when it could not run.
   virtual int DoModal();

@@ -1,0 +1,80 @@
+// The score-wide settings commands of the score document: tempo and measure numbering.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "document/emf_doc.h"
+#include "store/store.h"
+#include "store/tempo_marks.h"
+#include "structure/score_dialogs.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kMidiEditRow = 0;
+constexpr int kWholeScore = 256;
+constexpr int kUpbeatOffset = -1;  // the first measure is unnumbered; numbering starts at 0
+
+}  // namespace
+
+bool CEMFDoc::OnTempo() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return false;
+  TempoData tempo;
+  tempo.m_nNoteValue = uint16_t(h->m_nTempoNote);
+  if (NoteValueToTicks(tempo.m_nNoteValue) == 0) tempo.m_nNoteValue = kQuarterNoteValue;
+  const int quarter = h->m_nTempo != 0 ? std::abs(h->m_nTempo) : kDefaultBpm;
+  // The beats of that note value that make the quarter tempo, rounded.
+  const int64_t ticks = NoteValueToTicks(tempo.m_nNoteValue);
+  tempo.m_nBeats = int((int64_t(quarter) * kQuarterTicks + ticks / 2) / ticks);
+  tempo.m_nVisibility = h->m_nTempo >= 0 ? 1 : 0;
+  if (!ScoreDialogs().RunTempo(tempo)) return false;
+
+  int t = QuarterTempoOf(tempo.m_nBeats, tempo.m_nNoteValue);
+  if (tempo.m_nVisibility == 0) t = -t;
+  const bool shown = t > 0;
+  // A shown mark takes room at the head of the first page: one undo step of the whole score.
+  if (shown) m_pEditor->BeginUndo(kScopeScore);
+  h->m_nTempo = int16_t(t);
+  h->m_nTempoNote = int16_t(tempo.m_nNoteValue);
+  if (shown) m_pEditor->EndUndo(true);
+  SetScoreTempo(t, shown ? kHintRelayout : kHintRepaint);
+  return true;
+}
+
+void CEMFDoc::SetScoreTempo(int tempo, long hint) {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return;
+  h->m_nTempo = int16_t(tempo);
+  if (m_pEditor->m_pTempoBuffer) m_pEditor->m_pTempoBuffer->AttachScore(m_pEditor.get(), true);
+  ScoreMidiBridge().RebuildScoreMidi(h, kMidiEditRow, kWholeScore);
+  SetModifiedFlag(true);
+  UpdateAllViews(nullptr, hint);
+}
+
+bool CEMFDoc::IsFirstMeasureNumbered() const {
+  const ScoreHeader* h = GetEditorHeader();
+  return h && h->m_nMeasureOffset >= 0;
+}
+
+void CEMFDoc::OnNumberFirstMeasure() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return;
+  h->m_nMeasureOffset = int16_t(h->m_nMeasureOffset >= 0 ? kUpbeatOffset : 0);
+  // The offset is saved with the score.
+  SetModifiedFlag(true);
+  UpdateAllViews(nullptr, kHintRepaint);
+}
+
+bool CEMFDoc::OnStartingMeasure() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return false;
+  int start = h->m_nMeasureOffset + 1;
+  if (!ScoreDialogs().RunStartingMeasure(start)) return false;
+  h->m_nMeasureOffset = int16_t(start - 1);
+  SetModifiedFlag(true);
+  UpdateAllViews(nullptr, kHintRepaint);
+  return true;
+}
+
+}  // namespace vuvoze

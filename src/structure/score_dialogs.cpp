@@ -1,0 +1,23 @@
+// The inert score dialogs: every one is cancelled.
+
+#include "structure/score_dialogs.h"
+
+#include "platform/core/service_slot.h"
+
+namespace vuvoze {
+namespace {
+
+IScoreDialogs g_InertDialogs;
+ServiceSlot<IScoreDialogs> g_Dialogs("IScoreDialogs", &g_InertDialogs);
+
+}  // namespace
+
+bool IScoreDialogs::RunNewDocument(NewDocumentData&) { return false; }
+bool IScoreDialogs::RunPageSetup(PageSetupData&) { return false; }
+bool IScoreDialogs::RunTempo(TempoData&) { return false; }
+bool IScoreDialogs::RunStartingMeasure(int&) { return false; }
+
+IScoreDialogs& ScoreDialogs() { return g_Dialogs.Get(); }
+IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs) { return g_Dialogs.Install(dialogs); }
+
+}  // namespace vuvoze

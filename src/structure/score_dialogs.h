@@ -1,0 +1,77 @@
+#pragma once
+// The score dialogs that the score document runs, and what each hands back.
+//
+// The document is an engine: it fills one of the data records below, asks the installed
+// IScoreDialogs to run the dialog and, on true (OK), reads the record back. The program
+// installs the Qt dialogs (structure/score_dialogs_qt.h) at start-up; until then every
+// dialog is cancelled, so a command that needs one changes nothing. Tests install dialogs of
+// their own that answer as scripted.
+
+#include <cstdint>
+#include <string>
+
+#include "store/score_tables.h"
+
+namespace vuvoze {
+
+class CScoreContext;
+
+// What the New Document dialog collects for a new score (or for a new score-part in part
+// mode), as the score document reads it after OK.
+struct NewDocumentData {
+  // Texts are the score's own bytes (Windows-1252).
+  std::string m_strTitle;     // at most 47 characters
+  std::string m_strComposer;  // at most 47 characters
+  std::string m_strPartName;
+  bool m_bShowTitle = true;
+  bool m_bShowComposer = true;
+  bool m_bShowPartName = true;
+  bool m_bAutoClefs = true;          // Insert Clef Signs Automatically
+  int m_nSystemType = 1;             // the preset ensemble 0-16; 14 is Custom
+  int m_nStaves = 2;                 // staves per system, 1-32
+  int m_nSystems = 4;                // systems, 1-32
+  int m_nStaffSpacing = 175;         // 30-300
+  int m_nSystemSpacing = 240;        // 50-500
+  int m_nLineSpacing = 100;          // 30-300: the height of the first stave template
+  bool m_bNewDocument = true;        // false: part mode
+  PageFormat m_fmt{};                // the new score's page format
+  int m_nIndent = 0;                 // Page Setup's First System Indent choice: 0 keep, n > 0 n - 1 inches
+  StaffList m_layout{};              // the staff list derived from the preset or the custom values
+  StaveTemplateTable m_templates{};  // the preset's stave templates (the fit test's heights)
+  int m_nTempo = 120;                // quarter notes per minute
+};
+
+// What Page Setup edits and hands back.
+struct PageSetupData {
+  bool m_bKeepContent = true;  // the margins follow a change of paper so the content keeps its width
+  bool m_bPrintBlack = false;
+  PageFormat m_fmtInitial{};            // the format given; after OK the result
+  int m_nScope = 0;                     // index of 16, 32, 64, 128, 256; -1 disables the choice
+  int m_nIndent = 0;                    // First System Indent: 0 "Do not change", n > 0 n - 1 inches
+  CScoreContext* m_pContext = nullptr;  // the score (Page Back, Page Forward); null: none
+};
+
+// The Tempo dialog's metronome mark.
+struct TempoData {
+  uint16_t m_nNoteValue = 4;  // the beat note's value code (4 quarter, 5 eighth, 260 dotted quarter, 3 half)
+  int m_nBeats = 120;         // beats per minute, 30-200
+  int m_nVisibility = 1;      // 1 shown, 0 hidden, -1 always shown (the box checked and disabled)
+};
+
+class IScoreDialogs {
+ public:
+  virtual ~IScoreDialogs() = default;
+  // Each runs its dialog on the record and returns true for OK. Inert: false (cancelled).
+  virtual bool RunNewDocument(NewDocumentData& data);
+  virtual bool RunPageSetup(PageSetupData& data);
+  virtual bool RunTempo(TempoData& data);
+  // The number of the score's first measure, -10,000 to 10,000.
+  virtual bool RunStartingMeasure(int& start);
+};
+
+// The installed dialogs (never null).
+IScoreDialogs& ScoreDialogs();
+// Installs dialogs (not owned); nullptr puts the inert ones back. Returns the previous ones.
+IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs);
+
+}  // namespace vuvoze

@@ -1,0 +1,35 @@
+#include "structure/score_dialogs_qt.h"
+
+#include <QApplication>
+
+#include "structure/new_document_dlg.h"
+#include "structure/tempo_dlg.h"
+
+namespace vuvoze {
+
+QWidget* ScoreDialogParent() { return QApplication::activeWindow(); }
+
+bool CQtScoreDialogs::RunNewDocument(NewDocumentData& data) {
+  NewDocumentData edited = data;
+  CNewDocumentDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunTempo(TempoData& data) {
+  TempoData edited = data;
+  CTempoDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunStartingMeasure(int& start) {
+  CStartingMeasureDlg dlg(start, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  start = dlg.m_nStart;
+  return true;
+}
+
+}  // namespace vuvoze

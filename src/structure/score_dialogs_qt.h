@@ -1,0 +1,20 @@
+#pragma once
+// The score dialogs as the program shows them (Qt Widgets), installed at start-up.
+
+#include "structure/score_dialogs.h"
+
+class QWidget;
+
+namespace vuvoze {
+
+class CQtScoreDialogs : public IScoreDialogs {
+ public:
+  bool RunNewDocument(NewDocumentData& data) override;
+  bool RunTempo(TempoData& data) override;
+  bool RunStartingMeasure(int& start) override;
+};
+
+// The window the score dialogs are shown over (the active window, else none).
+QWidget* ScoreDialogParent();
+
+}  // namespace vuvoze

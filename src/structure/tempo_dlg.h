@@ -1,0 +1,45 @@
+#pragma once
+// The Tempo dialog (171): the beat note, the beats per minute (slider in tens, edit with
+// spin, 30 to 200) and whether the metronome mark is shown, with a preview of the mark drawn
+// as in the score. Changing the beat note keeps the speed: the beats are converted.
+
+#include "platform/gui/dialog.h"
+#include "structure/score_dialogs.h"
+
+class QWidget;
+
+namespace vuvoze {
+
+class CTempoDlg : public CDialog {
+ public:
+  // Works on tempo (kept by the caller); a beat value of 0 becomes a quarter and 0 beats
+  // become 120. The controls show it at once.
+  explicit CTempoDlg(TempoData& tempo, QWidget* parent = nullptr);
+
+  void OnSliderMoved(int position);
+  void OnEditChanged();
+  void OnBaseNoteChanged(int index);
+  void OnVisibilityClicked();
+  // The colour the preview draws the mark in: grey while the mark is hidden.
+  bool PreviewGreyed() const { return m_tempo.m_nVisibility == 0; }
+  const TempoData& Tempo() const { return m_tempo; }
+
+ protected:
+  void OnOK() override;
+
+ private:
+  TempoData& m_tempo;
+  QWidget* m_pPreview = nullptr;
+};
+
+// The Starting Measure dialog (251): the number of the score's first measure.
+class CStartingMeasureDlg : public CDialog {
+ public:
+  explicit CStartingMeasureDlg(int start, QWidget* parent = nullptr);
+  int m_nStart;
+
+ protected:
+  void OnOK() override;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,36 @@
+#include "view/emf_doc_commands.h"
+
+#include "document/emf_doc.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t ID_EDIT_TEMPO = 32889;
+constexpr uint32_t ID_NUMBER_FIRST_MEASURE = 32795;
+constexpr uint32_t ID_STARTING_MEASURE = 33170;
+
+}  // namespace
+
+struct EMFDocCommands {
+  static constexpr CommandEntry<CEMFDocCommands> kTable[] = {
+      {ID_EDIT_TEMPO, ID_EDIT_TEMPO, &CEMFDocCommands::OnTempo, nullptr},
+      {ID_NUMBER_FIRST_MEASURE, ID_NUMBER_FIRST_MEASURE, &CEMFDocCommands::OnNumberFirstMeasure,
+       &CEMFDocCommands::OnUpdateNumberFirstMeasure},
+      {ID_STARTING_MEASURE, ID_STARTING_MEASURE, &CEMFDocCommands::OnStartingMeasure, nullptr},
+  };
+};
+
+bool CEMFDocCommands::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  return DispatchCommand<CEMFDocCommands>(this, EMFDocCommands::kTable, id, ui);
+}
+
+void CEMFDocCommands::OnTempo(uint32_t) { m_doc.OnTempo(); }
+void CEMFDocCommands::OnNumberFirstMeasure(uint32_t) { m_doc.OnNumberFirstMeasure(); }
+void CEMFDocCommands::OnStartingMeasure(uint32_t) { m_doc.OnStartingMeasure(); }
+
+void CEMFDocCommands::OnUpdateNumberFirstMeasure(CCmdUI& ui) {
+  // A document without a score leaves the mark as it was.
+  if (m_doc.GetEditorHeader()) ui.SetCheck(m_doc.IsFirstMeasureNumbered() ? 1 : 0);
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,26 @@
+#pragma once
+// The score document's own commands (the second target of the routing order, after the
+// view): the score-wide settings. The document is widget-free, so its views route these
+// commands to it through this target.
+
+#include "platform/gui/command.h"
+
+namespace vuvoze {
+
+class CEMFDoc;
+
+class CEMFDocCommands : public CCmdTarget {
+ public:
+  explicit CEMFDocCommands(CEMFDoc& doc) : m_doc(doc) {}
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+
+  void OnTempo(uint32_t id);
+  void OnNumberFirstMeasure(uint32_t id);
+  void OnUpdateNumberFirstMeasure(CCmdUI& ui);
+  void OnStartingMeasure(uint32_t id);
+
+ private:
+  CEMFDoc& m_doc;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,99 @@
+// File > New makes a score of the ensemble the New Document dialog chose, shown in a score
+// window, which saves and reopens the same; the score's settings commands reach it from the
+// menus.
+
+#include <filesystem>
+
+#include "app/app_fixture.h"
+#include "app/mainframe.h"
+#include "document/emf_doc.h"
+#include "platform/core/files.h"
+#include "store/store.h"
+#include "structure/new_document.h"
+#include "view/emf_view.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t ID_FILE_NEW = 57600;
+constexpr uint32_t ID_EDIT_TEMPO = 32889;
+constexpr uint32_t ID_STARTING_MEASURE = 33170;
+
+class ScriptedScoreDialogs : public IScoreDialogs {
+ public:
+  ScriptedScoreDialogs() : m_previous(SetScoreDialogs(this)) {}
+  ~ScriptedScoreDialogs() override { SetScoreDialogs(m_previous); }
+  bool RunNewDocument(NewDocumentData& d) override {
+    ++newRuns;
+    d.m_nSystemType = 6;  // S, A, T, B
+    LoadSystemPreset(d);
+    d.m_strTitle = "Chorale";
+    return answer;
+  }
+  bool RunTempo(TempoData& d) override {
+    d = {4, 72, 1};
+    return true;
+  }
+  bool RunStartingMeasure(int& start) override {
+    start = 9;
+    return true;
+  }
+  int newRuns = 0;
+  bool answer = true;
+
+ private:
+  IScoreDialogs* m_previous;
+};
+
+class NewScoreTest : public AppTest {};
+
+TEST_F(NewScoreTest, FileNewMakesTheChosenEnsembleInAScoreWindow) {
+  ASSERT_TRUE(Start());
+  {
+    ScriptedScoreDialogs dialogs;
+    // Cancelled: no document.
+    dialogs.answer = false;
+    ASSERT_TRUE(Frame().route(ID_FILE_NEW));
+    EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 0);
+
+    dialogs.answer = true;
+    ASSERT_TRUE(Frame().route(ID_FILE_NEW));
+    EXPECT_EQ(dialogs.newRuns, 2);
+    ASSERT_EQ(App().CountOpenDocuments(kMaskScore), 1);
+    auto* view = dynamic_cast<CEMFView*>(App().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    CEMFDoc& doc = view->Document();
+    ScoreHeader* h = doc.GetEditorHeader();
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(h->m_szTitle, "Chorale");
+    LeaveToHeader(h, 3);
+    ASSERT_TRUE(GoToPart(h, 3, 0) && GoToPage(h, 3, 0) && GoToSystem(h, 3, 0));
+    EXPECT_EQ(GetStoreCursor(h, 3)->m_pSystem->m_nStaffCount, 4);
+    LeaveToHeader(h, 3);
+
+    // The score's own commands reach the document through the view.
+    ASSERT_TRUE(Frame().route(ID_EDIT_TEMPO));
+    EXPECT_EQ(h->m_nTempo, 72);
+    ASSERT_TRUE(Frame().route(ID_STARTING_MEASURE));
+    EXPECT_EQ(h->m_nMeasureOffset, 8);
+
+    // Saved and reopened, the same bytes again.
+    const fs::path first = m_dir / "chorale.vez", second = m_dir / "again.vez";
+    ASSERT_TRUE(doc.DoSave(first.string(), true));
+    CEMFDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(first.string()));
+    EXPECT_EQ(reopened.GetEditorHeader()->m_nTempo, 72);
+    ASSERT_TRUE(reopened.DoSave(second.string(), false));
+    std::string a, b;
+    std::error_code ec;
+    ASSERT_TRUE(files::ReadWholeFile(first, a, ec) && files::ReadWholeFile(second, b, ec));
+    EXPECT_TRUE(a == b) << "the reopened score saves other bytes";
+    reopened.DeleteContents();
+  }
+  Stop();
+}
+
+}  // namespace
+}  // namespace vuvoze::test

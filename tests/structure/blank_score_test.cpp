@@ -1,0 +1,257 @@
+// New scores from the New Document dialog: the ensemble's staves and templates, systems
+// stacked down the first page, the heading and names, the user's instruments, and a score
+// that saves and reopens byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "common/test_env.h"
+#include "document/emf_doc.h"
+#include "document/vez_test.h"
+#include "platform/core/files.h"
+#include "store/store.h"
+#include "store/vez_doc_settings.h"
+#include "structure/instrument_file.h"
+#include "structure/new_document.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWalkRow = 1;
+
+// Where two files first differ (npos when they are equal), for a readable failure.
+size_t FirstDifference(const std::string& a, const std::string& b) {
+  const auto [i, j] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return i == a.end() && j == b.end() ? std::string::npos : size_t(i - a.begin());
+}
+
+// Answers the New Document dialog with the data the test prepared.
+class ScriptedNewDocument : public IScoreDialogs {
+ public:
+  ScriptedNewDocument() : m_previous(SetScoreDialogs(this)) {}
+  ~ScriptedNewDocument() override { SetScoreDialogs(m_previous); }
+  bool RunNewDocument(NewDocumentData& d) override {
+    ++runs;
+    if (!ok) return false;
+    d = data;
+    return true;
+  }
+  NewDocumentData data;
+  bool ok = true;
+  int runs = 0;
+
+ private:
+  IScoreDialogs* m_previous;
+};
+
+class BlankScoreTest : public VezTest {
+ protected:
+  void SetUp() override {
+    VezTest::SetUp();
+    std::memcpy(GetVezDocSettings(), DefaultVezDocSettings(), kVezDocSettingsBytes);
+    fs::remove(InstrumentTemplateFilePath());
+    InitNewDocumentData(dialog.data, true);
+  }
+  void TearDown() override {
+    fs::remove(InstrumentTemplateFilePath());
+    VezTest::TearDown();
+  }
+  // The data of a custom ensemble of that many staves and systems.
+  void Custom(int staves, int systems, int lineSpacing) {
+    NewDocumentData& d = dialog.data;
+    d.m_nSystemType = kCustomSystemType;
+    d.m_nStaves = staves;
+    d.m_nSystems = systems;
+    d.m_nLineSpacing = lineSpacing;
+    BuildCustomLayout(d);
+  }
+  static Rect SystemRect(CEMFDoc& doc, int system) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    Rect r;
+    EXPECT_TRUE(EnterSystem(h, system));
+    doc.GetScoreEditor()->GetSystemRect(kWalkRow, &r);
+    return r;
+  }
+  static Rect StaffRect(CEMFDoc& doc, int system, int staff) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    Rect r;
+    EXPECT_TRUE(EnterSystem(h, system) && GoToStaff(h, kWalkRow, staff));
+    doc.GetScoreEditor()->GetStaffRect(kWalkRow, &r);
+    return r;
+  }
+  static bool EnterSystem(ScoreHeader* h, int system) {
+    LeaveToHeader(h, kWalkRow);
+    return GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0) && GoToSystem(h, kWalkRow, system);
+  }
+
+  ScriptedNewDocument dialog;
+};
+
+TEST_F(BlankScoreTest, APianoScoreStacksItsSystemsDownTheFirstPage) {
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_NE(h, nullptr);
+  const NewDocumentData& d = dialog.data;
+  ASSERT_EQ(GetPartCount(h), 1);
+  ASSERT_TRUE(EnterSystem(h, 0));
+  EXPECT_EQ(GetPageCount(h, kWalkRow), 1);
+  ASSERT_EQ(GetSystemCount(h, kWalkRow), d.m_nSystems);
+
+  StaveTemplateTable piano{};
+  LoadDefaultStaveTemplates(&piano, kPianoSystemType, kPaperLetter);
+  EXPECT_EQ(std::memcmp(&h->m_StaveTemplates, &piano, sizeof piano), 0);
+  EXPECT_EQ(h->m_Instruments.Count(), 69) << "the built-in instruments without a file of the user's";
+  EXPECT_EQ(std::memcmp(&h->m_PageFormat, &d.m_fmt, sizeof d.m_fmt), 0);
+  EXPECT_EQ(h->m_nTempo, 120);
+  EXPECT_EQ(h->m_nTempoNote, 4);
+  EXPECT_STREQ(h->m_szTitle, "Untitled");
+
+  // Each staff starts where the one above it ends, plus its spacing; the last staff's
+  // spacing is the gap to the next system.
+  int y = d.m_fmt.m_nMarginTop;
+  for (int s = 0; s < d.m_nSystems; ++s) {
+    SCOPED_TRACE(s);
+    const Rect system = SystemRect(doc, s);
+    ASSERT_EQ(doc.GetScoreEditor()->GetStaffCount(kWalkRow), 2);
+    const StaffList* own = GetStaffList(h, kWalkRow);
+    ASSERT_NE(own, nullptr);
+    // The first system makes room for the full names; later ones for the short names only as
+    // far as they reach beyond the margin.
+    if (s == 0) {
+      EXPECT_GT(own->m_nLeftIndent, 0) << "room for the staff names";
+    }
+    EXPECT_EQ(system.left, d.m_fmt.m_nMarginLeft + own->m_nLeftIndent);
+    EXPECT_EQ(system.right, d.m_fmt.m_nWidth - d.m_fmt.m_nMarginRight - own->m_nRightIndent);
+    EXPECT_EQ(system.top, y);
+    for (int j = 0; j < 2; ++j) {
+      const Rect staff = StaffRect(doc, s, j);
+      const StaffListEntry& e = d.m_layout.m_aEntry[j];
+      EXPECT_EQ(staff.top, y);
+      EXPECT_EQ(staff.Height(), piano.HeightOf(e.m_nTemplate) + 1);
+      EXPECT_EQ(staff.left, system.left);
+      y += piano.HeightOf(e.m_nTemplate) + e.m_nSpacing;
+    }
+    EXPECT_EQ(system.bottom, y - d.m_layout.m_aEntry[1].m_nSpacing + 1);
+  }
+  EXPECT_LT(y, d.m_fmt.m_nHeight) << "the preset's systems fit its page";
+
+  // The two staves play the piano's two instruments.
+  const PartStaves* staves = doc.GetScoreEditor()->GetPartStaves(kWalkRow);
+  ASSERT_NE(staves, nullptr);
+  EXPECT_EQ(staves->GetStaffName(0, &h->m_Instruments), "PianoR");
+  EXPECT_EQ(staves->GetStaffName(1, &h->m_Instruments), "PianoL");
+  EXPECT_EQ(doc.GetScoreEditor()->GetPartBlock(kWalkRow)->m_aSettingBytes[0], 7) << "title, composer, part name";
+  LeaveToHeader(h, kWalkRow);
+
+  EXPECT_TRUE(doc.GetScoreStore()->m_bUndoEnabled) << "the new score is the base of its undo history";
+  EXPECT_EQ(midi.Count("CreateScoreMidDoc"), 1);
+  EXPECT_EQ(midi.Count("InitAllVoiceSettings"), 1);
+  EXPECT_EQ(midi.Count("AssignVoiceChannels"), 1);
+  EXPECT_EQ(midi.calls.back(), "SetScoreMidDocModified 0");
+}
+
+TEST_F(BlankScoreTest, ACustomEnsembleTakesItsTemplatesAndLineSpacingAndTheHeadingFromTheDialog) {
+  struct Case {
+    int staves;
+    int ensemble;  // whose templates the score takes
+  };
+  const Case cases[] = {{1, 0}, {3, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.staves);
+    InitNewDocumentData(dialog.data, true);
+    Custom(c.staves, 3, 77);
+    dialog.data.m_strTitle = std::string(60, 'T');
+    dialog.data.m_strComposer = "Composer";
+    dialog.data.m_strPartName = "Strings";
+    dialog.data.m_bShowTitle = dialog.data.m_bShowComposer = dialog.data.m_bShowPartName = false;
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ScoreHeader* h = doc.GetEditorHeader();
+    StaveTemplateTable expected{};
+    LoadDefaultStaveTemplates(&expected, c.ensemble, kPaperLetter);
+    ASSERT_EQ(h->m_StaveTemplates.Count(), expected.Count());
+    for (int i = 0; i < expected.Count(); ++i) {
+      EXPECT_EQ(h->m_StaveTemplates.m_aTemplate[i].m_nLines, expected.m_aTemplate[i].m_nLines);
+      EXPECT_EQ(h->m_StaveTemplates.m_aTemplate[i].m_nHeight, 77);
+    }
+    EXPECT_EQ(std::string(h->m_szTitle), std::string(47, 'T'));
+    EXPECT_STREQ(h->m_szComposer, "Composer");
+    ASSERT_TRUE(EnterSystem(h, 2));
+    const ScorePart* part = doc.GetScoreEditor()->GetPartBlock(kWalkRow);
+    EXPECT_STREQ(part->m_szName, "Strings");
+    EXPECT_EQ(part->m_aSettingBytes[0], 0);
+    EXPECT_EQ(part->m_bKept1, c.ensemble) << "the system type the custom one became";
+    EXPECT_EQ(doc.GetScoreEditor()->GetStaffCount(kWalkRow), c.staves);
+    EXPECT_EQ(GetSystemCount(h, kWalkRow), 3);
+    EXPECT_EQ(StaffRect(doc, 2, 0).Height(), 78);
+    LeaveToHeader(h, kWalkRow);
+  }
+}
+
+TEST_F(BlankScoreTest, ANewScoreSavesAndReopensByteForByte) {
+  Custom(4, 5, 90);
+  dialog.data.m_strComposer = "J. Composer";
+  const fs::path folder = MakeTempDir("blank");
+  const fs::path first = folder / "new.vez", second = folder / "again.vez";
+  {
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.DoSave(first.string(), true));
+  }
+  CEMFDoc reopened;
+  ASSERT_TRUE(reopened.OnOpenDocument(first.string()));
+  ScoreHeader* h = reopened.GetEditorHeader();
+  ASSERT_TRUE(EnterSystem(h, 4));
+  EXPECT_EQ(reopened.GetScoreEditor()->GetStaffCount(kWalkRow), 4);
+  EXPECT_STREQ(h->m_szComposer, "J. Composer");
+  LeaveToHeader(h, kWalkRow);
+  ASSERT_TRUE(reopened.DoSave(second.string(), false));
+  std::string a, b;
+  std::error_code ec;
+  ASSERT_TRUE(files::ReadWholeFile(first, a, ec));
+  ASSERT_TRUE(files::ReadWholeFile(second, b, ec));
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_EQ(FirstDifference(a, b), std::string::npos);
+}
+
+TEST_F(BlankScoreTest, TheUsersInstrumentFileGivesTheInstrumentsAndADamagedOneTheBuiltInOnes) {
+  InstrumentTemplateTable mine{};
+  LoadDefaultInstruments(&mine);
+  std::strcpy(mine.m_aEntry[0].m_szName, "Grand Piano");
+  mine.m_nCount = 2;
+  ASSERT_TRUE(SaveInstrumentTemplateFile(mine));
+  {
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetEditorHeader()->m_Instruments.Count(), 2);
+    EXPECT_STREQ(doc.GetEditorHeader()->m_Instruments.m_aEntry[0].m_szName, "Grand Piano");
+  }
+  std::error_code ec;
+  ASSERT_TRUE(files::SaveFileAtomically(
+      InstrumentTemplateFilePath(), [](std::FILE* f) { return std::fputs("5, 0, 7,\r\n", f) >= 0; }, ec));
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.GetEditorHeader()->m_Instruments.Count(), 69);
+  EXPECT_STREQ(doc.GetEditorHeader()->m_Instruments.m_aEntry[0].m_szName, "PianoR");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("is damaged"), std::string::npos);
+}
+
+TEST_F(BlankScoreTest, ACancelledDialogMakesNoScore) {
+  dialog.ok = false;
+  CEMFDoc doc;
+  EXPECT_FALSE(doc.OnNewDocument());
+  EXPECT_EQ(dialog.runs, 1);
+  EXPECT_EQ(doc.GetScoreStore(), nullptr);
+  EXPECT_EQ(doc.GetScoreEditor(), nullptr);
+  EXPECT_TRUE(midi.calls.empty());
+}
+
+}  // namespace
+}  // namespace vuvoze::test

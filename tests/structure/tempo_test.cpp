@@ -1,0 +1,254 @@
+// The Tempo and Starting Measure dialogs, and the score's tempo and measure numbering as the
+// score document's commands change them.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <cstring>
+#include <filesystem>
+
+#include "common/test_env.h"
+#include "document/emf_doc.h"
+#include "document/vez_test.h"
+#include "editor/music_font.h"
+#include "platform/core/files.h"
+#include "store/store.h"
+#include "store/vez_doc_settings.h"
+#include "structure/new_document.h"
+#include "structure/tempo_dlg.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEdit = 1152, kSlider = 1169, kBaseNote = 1136, kVisibility = 1040;
+
+class TempoDialogTest : public ::testing::Test {
+ protected:
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+};
+
+TEST_F(TempoDialogTest, ChangingTheBaseNoteKeepsTheSpeedWithinTheRange) {
+  struct Case {
+    uint16_t from;
+    int beats;
+    int toItem;  // eighth, quarter, dotted quarter, half
+    int shown;
+  };
+  const Case cases[] = {
+      {4, 120, 0, 200},  // 240 eighths a minute, held at 200
+      {260, 60, 1, 90},  // dotted quarter 60 is quarter 90
+      {4, 90, 2, 60},    //
+      {4, 120, 3, 60},   // half notes
+      {3, 30, 0, 120},   // a slow half in eighths
+      {5, 60, 3, 30},    // 15 halves a minute, held at 30
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " at " << c.beats << " to item " << c.toItem);
+    TempoData t{c.from, c.beats, 1};
+    CTempoDlg dlg(t);
+    dlg.Item<QComboBox>(kBaseNote)->setCurrentIndex(c.toItem);
+    dlg.OnBaseNoteChanged(c.toItem);
+    EXPECT_EQ(dlg.GetDlgItemText(kEdit).toInt(), c.shown);
+    EXPECT_EQ(t.m_nBeats, c.shown) << "the record keeps what the edit shows";
+  }
+}
+
+TEST_F(TempoDialogTest, TheSliderAndTheEditFollowEachOther) {
+  TempoData t{4, 120, 1};
+  CTempoDlg dlg(t);
+  auto* slider = dlg.Item<QSlider>(kSlider);
+  EXPECT_EQ(slider->value(), 12);
+  slider->setValue(7);
+  EXPECT_EQ(dlg.GetDlgItemText(kEdit), "70");
+  struct Case {
+    const char* typed;
+    int slider, beats;
+  };
+  const Case cases[] = {{"74", 7, 74}, {"75", 8, 75}, {"250", 20, 200}, {"5", 3, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dlg.SetDlgItemText(kEdit, c.typed);
+    EXPECT_EQ(slider->value(), c.slider);
+    EXPECT_EQ(t.m_nBeats, c.beats);
+    EXPECT_EQ(dlg.GetDlgItemText(kEdit), c.typed) << "the slider does not rewrite what was typed";
+  }
+}
+
+TEST_F(TempoDialogTest, OpeningValuesAndVisibility) {
+  // A beat value the list does not hold opens on "quarter"; empty values become quarter = 120.
+  TempoData odd{6, 80, 1};
+  CTempoDlg a(odd);
+  EXPECT_EQ(a.Item<QComboBox>(kBaseNote)->currentIndex(), 1);
+  TempoData empty{0, 0, 0};
+  CTempoDlg b(empty);
+  EXPECT_EQ(b.GetDlgItemText(kEdit), "120");
+  EXPECT_FALSE(b.Item<QCheckBox>(kVisibility)->isChecked());
+  EXPECT_TRUE(b.PreviewGreyed());
+
+  // Always shown: checked, disabled, drawn in the text colour, and OK keeps -1.
+  TempoData always{4, 100, -1};
+  CTempoDlg c(always);
+  EXPECT_TRUE(c.Item<QCheckBox>(kVisibility)->isChecked());
+  EXPECT_FALSE(c.Item<QCheckBox>(kVisibility)->isEnabled());
+  EXPECT_FALSE(c.PreviewGreyed());
+  c.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(c.result(), IDC_OK);
+  EXPECT_EQ(always.m_nVisibility, -1);
+
+  // The box decides otherwise; OK takes the list's note and the edit's beats.
+  TempoData shown{4, 100, 1};
+  CTempoDlg d(shown);
+  d.Item<QCheckBox>(kVisibility)->click();
+  EXPECT_TRUE(d.PreviewGreyed());
+  d.Item<QComboBox>(kBaseNote)->setCurrentIndex(3);
+  d.SetDlgItemText(kEdit, "66");
+  d.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(shown.m_nVisibility, 0);
+  EXPECT_EQ(shown.m_nNoteValue, 3);
+  EXPECT_EQ(shown.m_nBeats, 66);
+
+  // The preview draws the mark.
+  ASSERT_FALSE(LoadMusicFont().isEmpty()) << "the music font is fetched by scripts/setup";
+  const QImage picture = d.item(1088)->grab().toImage();
+  const QRgb paper = picture.pixel(0, 0);
+  int inked = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) inked += picture.pixel(x, y) != paper;
+  EXPECT_GT(inked, 20);
+}
+
+TEST_F(TempoDialogTest, TheStartingMeasureIsCheckedWithTheDesignedMessage) {
+  CStartingMeasureDlg dlg(1);
+  EXPECT_EQ(dlg.GetDlgItemText(kEdit), "1");
+  dlg.SetDlgItemText(kEdit, "10001");
+  dlg.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(dlg.result(), 0);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "Please enter an integer between -10000 and 10000.");
+  dlg.SetDlgItemText(kEdit, "-10000");
+  dlg.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(dlg.result(), IDC_OK);
+  EXPECT_EQ(dlg.m_nStart, -10000);
+}
+
+// The score's commands, answered by scripted dialogs.
+class ScriptedSettings : public IScoreDialogs {
+ public:
+  ScriptedSettings() : m_previous(SetScoreDialogs(this)) {}
+  ~ScriptedSettings() override { SetScoreDialogs(m_previous); }
+  bool RunNewDocument(NewDocumentData& d) override {
+    InitNewDocumentData(d, true);
+    return true;
+  }
+  bool RunTempo(TempoData& d) override {
+    given = d;
+    if (!ok) return false;
+    d = answer;
+    return true;
+  }
+  bool RunStartingMeasure(int& start) override {
+    givenStart = start;
+    start = startAnswer;
+    return ok;
+  }
+  TempoData given, answer;
+  int givenStart = 0, startAnswer = 1;
+  bool ok = true;
+
+ private:
+  IScoreDialogs* m_previous;
+};
+
+class ScoreSettingsTest : public VezTest {
+ protected:
+  void SetUp() override {
+    VezTest::SetUp();
+    std::memcpy(GetVezDocSettings(), DefaultVezDocSettings(), kVezDocSettingsBytes);
+    ASSERT_TRUE(doc.OnNewDocument());
+    h = doc.GetEditorHeader();
+    doc.SetModifiedFlag(false);
+  }
+  void TearDown() override {
+    doc.DeleteContents();
+    VezTest::TearDown();
+  }
+  std::string Saved(const std::string& name) {
+    const fs::path path = MakeTempDir("settings") / name;
+    EXPECT_TRUE(doc.DoSave(path.string(), false));
+    std::string bytes;
+    std::error_code ec;
+    files::ReadWholeFile(path, bytes, ec);
+    return bytes;
+  }
+  ScriptedSettings dialogs;
+  CEMFDoc doc;
+  ScoreHeader* h = nullptr;
+};
+
+TEST_F(ScoreSettingsTest, TempoShownHiddenAndCancelled) {
+  // Cancel changes nothing: the file saved afterwards is the same.
+  const std::string before = Saved("before.vez");
+  dialogs.ok = false;
+  EXPECT_FALSE(doc.OnTempo());
+  EXPECT_EQ(dialogs.given.m_nBeats, 120);
+  EXPECT_EQ(dialogs.given.m_nNoteValue, 4);
+  EXPECT_EQ(dialogs.given.m_nVisibility, 1);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(Saved("after.vez"), before);
+
+  // Shown: 60 dotted quarters are 90 quarters, stored with the dotted quarter as its beat.
+  dialogs.ok = true;
+  dialogs.answer = {260, 60, 1};
+  ASSERT_TRUE(doc.OnTempo());
+  EXPECT_EQ(h->m_nTempo, 90);
+  EXPECT_EQ(h->m_nTempoNote, 260);
+  EXPECT_TRUE(doc.IsModified());
+
+  // The next run shows it again in its own beat.
+  dialogs.answer = {4, 100, 0};
+  ASSERT_TRUE(doc.OnTempo());
+  EXPECT_EQ(dialogs.given.m_nBeats, 60);
+  EXPECT_EQ(dialogs.given.m_nNoteValue, 260);
+  // Hidden: stored negative.
+  EXPECT_EQ(h->m_nTempo, -100);
+
+  // A hidden tempo opens with the box cleared and its positive value.
+  ASSERT_TRUE(doc.OnTempo());
+  EXPECT_EQ(dialogs.given.m_nVisibility, 0);
+  EXPECT_EQ(dialogs.given.m_nBeats, 100);
+}
+
+TEST_F(ScoreSettingsTest, StartingMeasureAndNumberingTheFirstMeasure) {
+  // A new score starts at measure 1.
+  dialogs.startAnswer = 5;
+  ASSERT_TRUE(doc.OnStartingMeasure());
+  EXPECT_EQ(dialogs.givenStart, 1);
+  EXPECT_EQ(h->m_nMeasureOffset, 4);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(doc.IsFirstMeasureNumbered());
+
+  // Off: an upbeat; on again: numbering starts at 1.
+  doc.OnNumberFirstMeasure();
+  EXPECT_EQ(h->m_nMeasureOffset, -1);
+  EXPECT_FALSE(doc.IsFirstMeasureNumbered());
+  doc.OnNumberFirstMeasure();
+  EXPECT_EQ(h->m_nMeasureOffset, 0);
+
+  // Starting measure 0 is stored as -1; a cancelled dialog leaves the offset.
+  dialogs.startAnswer = 0;
+  ASSERT_TRUE(doc.OnStartingMeasure());
+  EXPECT_EQ(h->m_nMeasureOffset, -1);
+  dialogs.ok = false;
+  dialogs.startAnswer = 40;
+  EXPECT_FALSE(doc.OnStartingMeasure());
+  EXPECT_EQ(h->m_nMeasureOffset, -1);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
