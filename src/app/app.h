@@ -146,6 +146,8 @@ class CNoteweaveApp : public CWinApp {
   IUserInterface* InstalledUserInterface() const { return m_pUi.get(); }
   // The program's playback (null before the timing library is loaded).
   CProgramPlayback* Playback() const { return m_pPlayback.get(); }
+  // The services installed for the modules (the sequences' transport among them).
+  CProgramServices& Services() { return m_services; }
 
  private:
   void RegisterTemplates();

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSlider>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -244,26 +243,6 @@ void CMainStatusBar::OnLButtonDown(const QPoint& point) {
     for (QAction* a : m_pZoomMenu->actions()) frame->UpdateAction(a);
     m_pZoomMenu->popup(mapToGlobal(point));
   }
-}
-
-// ---- CTransportBar ----
-
-CTransportBar::CTransportBar(uint32_t id, QWidget* parent)
-    : CToolBar(id, parent), m_pSlider(new QSlider(Qt::Horizontal, this)) {
-  m_pSlider->setObjectName("item1175");
-  m_pSlider->setRange(0, 1000);
-  m_pSlider->setFixedWidth(120);
-}
-
-bool CTransportBar::LoadToolBar(uint32_t id, CMDIFrameWnd& frame) {
-  if (!CToolBar::LoadToolBar(id, frame)) return false;
-  addWidget(m_pSlider);
-  return true;
-}
-
-void CTransportBar::EnableButtons(bool enable) {
-  m_bEnabled = enable;
-  m_pSlider->setEnabled(enable);
 }
 
 }  // namespace vuvoze

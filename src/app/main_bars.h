@@ -1,8 +1,7 @@
 #pragma once
 // The main frame's bars with classes of their own: the VEZ tool bar (voice buttons drawn
 // with the current voice's colour), the Image tool bar with its line-width box and pen
-// colour button, the status bar whose panes open commands when clicked, and the Mini
-// Console (the transport bar).
+// colour button, and the status bar whose panes open commands when clicked.
 
 #include <QColor>
 #include <QComboBox>
@@ -13,7 +12,6 @@
 
 class QMenu;
 class QPainter;
-class QSlider;
 
 namespace vuvoze {
 
@@ -77,22 +75,6 @@ class CMainStatusBar : public CStatusBar {
 
  private:
   QMenu* m_pZoomMenu = nullptr;
-};
-
-// The Mini Console: transport buttons 1171-1174 and a position slider. Playback is not
-// built yet; the frame enables the buttons by this bar's state.
-class CTransportBar : public CToolBar {
- public:
-  CTransportBar(uint32_t id, QWidget* parent);
-  // The buttons of the resource, then the position slider.
-  bool LoadToolBar(uint32_t id, CMDIFrameWnd& frame) override;
-  void EnableButtons(bool enable);
-  bool ButtonsEnabled() const { return m_bEnabled; }
-  QSlider* Slider() const { return m_pSlider; }
-
- private:
-  bool m_bEnabled = false;
-  QSlider* m_pSlider;
 };
 
 }  // namespace vuvoze

@@ -16,12 +16,18 @@
 #include "app/app.h"
 #include "app/main_bars.h"
 #include "app/placeholder_docs.h"
+#include "app/program_playback.h"
+#include "app/program_sequencer.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "app/transport_bar.h"
+#include "midi/mid_doc.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/gui/doctemplate.h"
 #include "playback/input_monitor_dlg.h"
+#include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
 #include "view/palette_icons.h"
 #include "view/palette_set.h"
 
@@ -117,8 +123,8 @@ constexpr ThemeIcon kThemeIcons[] = {
     {32808, "go-next"},
     {32876, "go-jump"},
     {1171, "media-seek-backward"},
-    {1172, "media-playback-start"},
-    {1173, "media-playback-stop"},
+    {1172, "media-playback-stop"},
+    {1173, "media-playback-start"},
     {1174, "media-record"},
     {58112, "document-print"},
     {58113, "go-next"},
@@ -270,6 +276,10 @@ bool CMainFrame::CreateBars() {
       MakeToolBar(IDR_MINI_CONSOLE, new CTransportBar(IDR_MINI_CONSOLE, this), Qt::TopToolBarArea));
   if (!m_pMiniConsole) return false;
   m_pMiniConsole->EnableButtons(false);
+  m_pMiniConsole->SetMessageSink([](uint32_t word, uint32_t param) {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    if (app && app->Playback()) app->Playback()->System().Timing().MidiMessage(word, param);
+  });
   m_pMainBar = MakeToolBar(IDR_MAINFRAME, new CToolBar(IDR_MAINFRAME, this), Qt::TopToolBarArea);
   if (!m_pMainBar) return false;
   m_pMainBar->HideButton(ID_FILE_PRINT);
@@ -504,7 +514,53 @@ void CMainFrame::OnUpdatePane(CCmdUI& ui) {
     if (r.pane == ui.m_nID) ui.Enable(app && app->IsActiveViewOf(r.mask) != 0);
 }
 
-void CMainFrame::OnTransport(uint32_t) {}
+namespace {
+
+// The sequence the transport bar drives and its playback; null when there is none.
+CSequencePlayback* TransportSequence() {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CMidDoc* doc = app ? app->Services().Sequencer().TransportDocument() : nullptr;
+  return doc ? CSequencePlayback::Of(*doc) : nullptr;
+}
+
+// What a sequencer view does for each transport button, when one is active.
+struct TransportViewCommand {
+  uint32_t button;
+  uint32_t viewCommand;
+};
+constexpr TransportViewCommand kTransportViewCommands[] = {
+    {ID_TRANSPORT_REWIND, 22441}, {ID_TRANSPORT_STOP, 22440}, {ID_TRANSPORT_PLAY, 22439}, {ID_TRANSPORT_RECORD, 22442}};
+
+}  // namespace
+
+void CMainFrame::OnTransport(uint32_t id) {
+  CSequencePlayback* sequence = TransportSequence();
+  if (!sequence) return;
+  CMidDoc& doc = sequence->Doc();
+  // A sequencer view on a sequence of its own handles the buttons as its own commands.
+  ISequenceView* view = doc.GetActiveMidiView();
+  if (!doc.m_pLinkedScore && view && view->GetViewKind() != kViewOverview)
+    if (auto* target = dynamic_cast<CCmdTarget*>(view))
+      for (const TransportViewCommand& c : kTransportViewCommands)
+        if (c.button == id && target->OnCmdMsg(c.viewCommand, nullptr)) return;
+  CSequenceTransport transport(*sequence);
+  switch (id) {
+    case ID_TRANSPORT_REWIND:
+      transport.Rewind();
+      break;
+    case ID_TRANSPORT_STOP:
+      transport.Stop();
+      break;
+    case ID_TRANSPORT_PLAY:
+      transport.OnPlayFromScore();
+      break;
+    case ID_TRANSPORT_RECORD:
+      transport.ToggleRecord(kCurrentTrack);
+      break;
+    default:
+      break;
+  }
+}
 
 void CMainFrame::OnRecycle(uint32_t) {
   g_VezViewSettings.SetWord(0, g_VezViewSettings.Word(0) ^ kRecyclePalettes);
@@ -513,7 +569,14 @@ void CMainFrame::OnRecycle(uint32_t) {
 
 void CMainFrame::OnUpdateRecycle(CCmdUI& ui) { ui.SetCheck((g_VezViewSettings.Word(0) & kRecyclePalettes) ? 1 : 0); }
 
-void CMainFrame::OnUpdateTransport(CCmdUI& ui) { ui.Enable(m_pMiniConsole && m_pMiniConsole->ButtonsEnabled()); }
+void CMainFrame::OnUpdateTransport(CCmdUI& ui) {
+  CSequencePlayback* sequence = m_pMiniConsole && m_pMiniConsole->ButtonsEnabled() ? TransportSequence() : nullptr;
+  bool enable = sequence != nullptr;
+  // Recording needs a view to record into, and input devices.
+  if (enable && ui.m_nID == ID_TRANSPORT_RECORD)
+    enable = SequencerUi().MakesViews() && CSequenceTransport(*sequence).CanRecord();
+  ui.Enable(enable);
+}
 
 void CMainFrame::OnPalettesReset(uint32_t) {
   if (isMaximized() || isMinimized()) showNormal();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/program_sequencer.h"
 #include "app/settings.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
@@ -54,7 +55,7 @@ CQtScoreDialogs g_QtScoreDialogs;
 
 }  // namespace
 
-CProgramServices::CProgramServices() = default;
+CProgramServices::CProgramServices() : m_pSequencer(std::make_unique<CProgramSequencer>()) {}
 CProgramServices::~CProgramServices() { Remove(); }
 
 void CProgramServices::Install() {
@@ -75,6 +76,9 @@ void CProgramServices::Install() {
   m_pPreviousPdfConverter = g_PdfConverter.Install(m_pPdfConverter.get());
   // New scores, Page Setup and Tempo ask the user through the score dialogs.
   m_pPreviousScoreDialogs = SetScoreDialogs(&g_QtScoreDialogs);
+  // Sequences reach the timing library through their playback, and the transport bar.
+  m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
+  m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -90,6 +94,8 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
+  SetSequencerUi(m_pPreviousSequencerUi);
+  SetSequencerHooks(m_pPreviousSequencerHooks);
   SetScoreDocShell(m_pPreviousShell);
   SetScoreEditorBridge(m_pPreviousEditor);
   g_PaletteState.Install(m_pPreviousPaletteState);

@@ -18,6 +18,9 @@ class IPaletteState;
 class IPdfConverter;
 class CGhostscriptPdfConverter;
 class IScoreDialogs;
+class ISequencerHooks;
+class ISequencerUi;
+class CProgramSequencer;
 
 class CProgramServices {
  public:
@@ -33,6 +36,9 @@ class CProgramServices {
   // Puts back what was installed before, in reverse order. Safe to call twice.
   void Remove();
 
+  // What sequence documents are given: their messages, transport and transport bar.
+  CProgramSequencer& Sequencer() { return *m_pSequencer; }
+
  private:
   IScoreEditorBridge* m_pPreviousEditor = nullptr;
   IScoreDocShell* m_pPreviousShell = nullptr;
@@ -43,6 +49,9 @@ class CProgramServices {
   IScoreDialogs* m_pPreviousScoreDialogs = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
+  std::unique_ptr<CProgramSequencer> m_pSequencer;
+  ISequencerHooks* m_pPreviousSequencerHooks = nullptr;
+  ISequencerUi* m_pPreviousSequencerUi = nullptr;
   bool m_bInstalled = false;
 };
 

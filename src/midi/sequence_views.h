@@ -116,6 +116,9 @@ class ISequencerUi {
   virtual void UpdateFrameTitles(CMidDoc& /*doc*/) {}
   // File > Save As for the document; false when cancelled or failed.
   virtual bool SaveSequenceAs(CMidDoc& /*doc*/) { return false; }
+  // Posts a command to the first view of a score document (the score's own play command,
+  // which plays a linked sequence from the score).
+  virtual void PostScoreCommand(CDocumentBase& /*score*/, uint32_t /*command*/) {}
 };
 
 // The installed user interface (never null).

@@ -18,8 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner", "IScoreControllerBridge", "IScoreDocMidi",
-      "IScoreMidiBridge", "ISequencerHooks",    "ISequencerUi", "ITextStyleDialog",
+      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner",    "IScoreControllerBridge",
+      "IScoreDocMidi",    "IScoreMidiBridge",   "ITextStyleDialog",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

@@ -1,0 +1,103 @@
+#include "app/program_sequencer.h"
+
+#include <QTimer>
+
+#include "app/app.h"
+#include "app/mainframe.h"
+#include "app/transport_bar.h"
+#include "midi/mid_doc.h"
+#include "platform/gui/frame.h"
+#include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kTransportBarKind = 1;
+
+CTransportBar* TransportBar() {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CMainFrame* frame = app ? app->m_pMainFrame : nullptr;
+  return frame ? frame->MiniConsole() : nullptr;
+}
+
+}  // namespace
+
+bool CProgramSequencer::IsOpen(const CMidDoc* doc) {
+  if (!doc) return false;
+  for (const CDocumentBase* open : documents::All())
+    if (open == doc) return true;
+  return false;
+}
+
+void CProgramSequencer::MidiMessage(CMidDoc& doc, uint32_t message, uint32_t value) {
+  if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) playback->Timing().MidiMessage(message, value);
+}
+
+void CProgramSequencer::NotifyTransport(CMidDoc& doc, int code, uint32_t) {
+  if (code == kNotifyState) ShowTransportState(doc);
+}
+
+void CProgramSequencer::StopEngines(CMidDoc& doc) {
+  if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) CSequenceTransport(*playback).StopPlay();
+}
+
+void CProgramSequencer::PrepareSongStart(CMidDoc& doc) {
+  if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) CSequenceTransport(*playback).PrepareSongStart();
+}
+
+bool CProgramSequencer::IsStepRecording(CMidDoc& doc) {
+  CSequencePlayback* playback = CSequencePlayback::Of(doc);
+  return playback && playback->m_Recorder.IsRunning() && playback->m_Recorder.m_bStepTime;
+}
+
+void CProgramSequencer::SetStepPosition(CMidDoc& doc, int32_t time) {
+  if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) playback->m_Recorder.SetStepPosition(time);
+}
+
+int CProgramSequencer::CountOpenDocuments(uint32_t mask) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  return app ? app->CountOpenDocuments(mask) : 0;
+}
+
+void CProgramSequencer::ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool) {
+  // The console itself comes with the sequencer's windows; the transport bar is here.
+  if (kind != kTransportBarKind) return;
+  if (show)
+    m_pTransportDoc = &doc;
+  else if (m_pTransportDoc == &doc)
+    m_pTransportDoc = nullptr;
+  if (CTransportBar* bar = TransportBar()) {
+    bar->EnableButtons(show && enable);
+    ShowTransportState(doc);
+  }
+}
+
+void CProgramSequencer::PostScoreCommand(CDocumentBase& score, uint32_t command) {
+  if (score.Views().empty()) return;
+  auto* view = dynamic_cast<CView*>(score.Views().front());
+  if (!view) return;
+  // Later, as a posted command: the score's play command must not run inside this one.
+  QTimer::singleShot(0, view, [view, command] { view->OnCmdMsg(command, nullptr); });
+}
+
+CMidDoc* CProgramSequencer::TransportDocument() const {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (app)
+    if (auto* active = dynamic_cast<CMidDoc*>(app->GetActiveDocument())) return active;
+  return IsOpen(m_pTransportDoc) ? const_cast<CMidDoc*>(m_pTransportDoc) : nullptr;
+}
+
+void CProgramSequencer::ShowTransportState(CMidDoc& doc) {
+  CTransportBar* bar = TransportBar();
+  if (!bar || TransportDocument() != &doc) return;
+  CSequencePlayback* playback = CSequencePlayback::Of(doc);
+  if (!playback) return;
+  const CMidiPlayer& player = playback->m_Player;
+  const CMidiRecorder& recorder = playback->m_Recorder;
+  bool running = player.IsPlaying() || recorder.IsRunning();
+  bool paused = player.IsPaused() || recorder.m_bPaused;
+  bar->ShowTransportState(running ? 2 : paused ? 1 : 0, running || paused ? 1 : 0, doc.m_bRecordMode ? 1 : 0);
+}
+
+}  // namespace vuvoze

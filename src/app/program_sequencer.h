@@ -1,0 +1,48 @@
+#pragma once
+// What the program gives its sequence documents until the sequencer's own windows exist:
+// their messages reach the timing library through their own playback, their transport
+// notifications reach the main frame's transport bar, and the bar drives the sequence that
+// asked to be shown on it (or the active one).
+//
+// Sequences still open in the shell's plain view: no piano roll, overview or console is
+// made here, so MakesViews stays false.
+
+#include <cstdint>
+#include <string>
+
+#include "midi/sequence_views.h"
+#include "midi/sequencer_hooks.h"
+
+namespace vuvoze {
+
+class CSequencePlayback;
+
+class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
+ public:
+  // ---- ISequencerHooks ----
+  void MidiMessage(CMidDoc& doc, uint32_t message, uint32_t value) override;
+  void NotifyTransport(CMidDoc& doc, int code, uint32_t value) override;
+  void StopEngines(CMidDoc& doc) override;
+  void PrepareSongStart(CMidDoc& doc) override;
+  bool IsStepRecording(CMidDoc& doc) override;
+  void SetStepPosition(CMidDoc& doc, int32_t time) override;
+  int CountOpenDocuments(uint32_t mask) override;
+
+  // ---- ISequencerUi ----
+  void ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool convertOnClose) override;
+  void PostScoreCommand(CDocumentBase& score, uint32_t command) override;
+
+  // The sequence the transport bar drives: the active document when it is a sequence, else
+  // the one that last showed the bar, while it is open; null when none.
+  CMidDoc* TransportDocument() const;
+  // The looks of the transport bar's buttons for the document's engines (code 12).
+  void ShowTransportState(CMidDoc& doc);
+
+ private:
+  // Whether doc is one of the program's open documents.
+  static bool IsOpen(const CMidDoc* doc);
+
+  const CMidDoc* m_pTransportDoc = nullptr;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,323 @@
+#include "playback/sequence_transport.h"
+
+#include "midi/mid_doc.h"
+#include "midi/sequence_views.h"
+#include "midi/sequencer_hooks.h"
+#include "playback/playback_system.h"
+#include "playback/sequence_playback.h"
+
+namespace vuvoze {
+namespace {
+
+// The console kinds of ShowPlaybackConsole.
+constexpr int kConsole = 0;
+constexpr int kTransportBar = 1;
+// The slot the virtual drum kit records into (MIDI channel 10).
+constexpr int kDrumKitSlot = 10;
+// The recorder's step unit: ticks a whole note divided by this.
+constexpr uint32_t kStepDivisor = 96;
+
+}  // namespace
+
+CSequenceTransport::CSequenceTransport(CSequencePlayback& sequence) : m_seq(sequence), m_doc(sequence.Doc()) {}
+
+bool CSequenceTransport::IsEngineIdle() const {
+  const CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (m_seq.m_Player.IsPlaying() || recorder.IsRunning()) return false;
+  return !(m_doc.m_bRecordMode && recorder.m_dwInputDevs == 0);
+}
+
+bool CSequenceTransport::IsEngineBusy() const { return m_seq.IsBusy(); }
+
+bool CSequenceTransport::CanPlay() const {
+  return IsEngineIdle() || m_seq.m_Player.IsPlaying() || m_seq.m_Recorder.IsRunning();
+}
+
+bool CSequenceTransport::CanRecord() const {
+  return m_seq.m_Recorder.m_dwInputDevs != 0 && !m_seq.m_Player.IsPlaying() && !m_seq.m_Recorder.IsRunning();
+}
+
+int CSequenceTransport::FirstTicksPerSecond() const { return int(m_doc.m_MeasureMap.GetMeasure(0).m_nTicksPerSecond); }
+
+void CSequenceTransport::NotifyState() { m_seq.Notify(kNotifyState); }
+
+void CSequenceTransport::ShowConsoles() {
+  ISequencerUi& ui = SequencerUi();
+  ui.ShowPlaybackConsole(m_doc, kConsole, m_doc.m_bConsoleShown, true, false);
+  ui.ShowPlaybackConsole(m_doc, kTransportBar, m_doc.m_bTransportShown, true, false);
+}
+
+void CSequenceTransport::StopPlay() {
+  CMidiPlayer& player = m_seq.m_Player;
+  player.Stop(true);
+  m_seq.ShowPlayTime(1, kNoTime);
+  player.m_nPlayTrack = -1;
+}
+
+void CSequenceTransport::Rewind() {
+  CMidiPlayer& player = m_seq.m_Player;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (recorder.IsRunning() && recorder.m_bStepTime) {
+    recorder.SetStepPosition(0);
+    return;
+  }
+  if (!player.IsIdle()) {
+    player.Stop(true);
+    m_seq.ShowPlayTime(1, kNoTime);
+  }
+  if (recorder.m_hInBuffer || recorder.m_bPaused) recorder.StopRecord(false);
+  m_doc.m_nPlayTime = kNoTime;
+  player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, true, false);
+  ShowConsoles();
+}
+
+void CSequenceTransport::PlayOrPause() {
+  CMidiPlayer& player = m_seq.m_Player;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (m_doc.m_bRecordMode) {
+    if (recorder.IsRunning()) {
+      recorder.PauseRecord();
+      return;
+    }
+    recorder.CancelRecord();
+    m_doc.m_bRecordMode = false;
+    recorder.SetStepTimeRecord(false);
+    NotifyState();
+    m_doc.ApplyStatesAt(m_doc.m_nPlayTime == kNoTime ? 0 : m_doc.m_nPlayTime);
+    return;
+  }
+  if (player.IsPlaying()) {
+    player.Pause();
+  } else if (player.IsIdle()) {
+    player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, true, false);
+  } else {
+    StopPlay();
+    m_doc.ApplyStatesAt(kNoTime);
+  }
+}
+
+void CSequenceTransport::Stop() {
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (m_doc.m_bRecordMode) {
+    recorder.StopRecord(false);
+    m_doc.m_bRecordMode = false;
+    recorder.SetStepTimeRecord(false);
+  } else {
+    StopPlay();
+  }
+  NotifyState();
+}
+
+void CSequenceTransport::ToggleShuttle() {
+  m_doc.m_bShuttle = !m_doc.m_bShuttle;
+  CMidiPlayer& player = m_seq.m_Player;
+  bool recording = m_seq.m_Recorder.m_hInBuffer != 0;
+  if (m_doc.m_bShuttle && player.IsIdle() && !recording)
+    player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, true, false);
+  else if (!m_doc.m_bShuttle && player.IsPaused() && !recording)
+    StopPlay();
+}
+
+void CSequenceTransport::StartPlay(ISequenceView* view, bool locateOnly, bool recordStart, bool refreshFirst) {
+  CMidiPlayer& player = m_seq.m_Player;
+  player.m_nPlayTrack = player.m_bPlayTrack && view ? view->GetViewTrack() : -1;
+  if (m_doc.m_pLinkedScore && !recordStart && !m_seq.m_Recorder.m_hInBuffer && refreshFirst)
+    m_doc.RefreshFromScore(true, true);
+  player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, locateOnly, recordStart);
+}
+
+void CSequenceTransport::StartRecording(ISequenceView* view) {
+  RecordTarget target;
+  if (view) {
+    target.track = view->GetViewTrack();
+    target.view = view;
+    target.overview = view->GetViewKind() == kViewOverview;
+  }
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  recorder.StartRecord(view ? &target : nullptr, &m_doc.m_Song, FirstTicksPerSecond(),
+                       int(m_doc.m_nTicksPerWhole[1] / kStepDivisor), recorder.m_bSynchroStart, recorder.m_bStepTime);
+}
+
+void CSequenceTransport::PlayFromView(ISequenceView* view, bool refreshFirst) {
+  ShowConsoles();
+  CMidiPlayer& player = m_seq.m_Player;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  bool recording = recorder.m_hInBuffer != 0;
+  if (m_doc.m_bRecordMode && recorder.m_dwInputDevs != 0) {
+    if (recorder.m_bPaused)
+      recorder.ResumeRecord();
+    else if (!recording && !player.IsPlaying())
+      StartRecording(view);
+  } else if (player.IsPaused()) {
+    player.Resume();
+  } else if (player.IsIdle() && !recording) {
+    StartPlay(view, false, false, refreshFirst);
+  }
+}
+
+void CSequenceTransport::OnRealtimePlay(ISequenceView* view) {
+  ShowConsoles();
+  CMidiPlayer& player = m_seq.m_Player;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  bool recording = recorder.m_hInBuffer != 0;
+  if (m_doc.m_bRecordMode) {
+    if (recorder.m_bPaused)
+      recorder.ResumeRecord();
+    else if (recorder.IsRunning())
+      recorder.PauseRecord();
+    else if (!player.IsPlaying())
+      StartRecording(view);
+  } else if (player.IsPaused()) {
+    player.Resume();
+  } else if (player.IsPlaying()) {
+    player.Pause();
+  } else if (!recording) {
+    player.m_nPlayTrack = player.m_bPlayTrack && view ? view->GetViewTrack() : -1;
+    player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, false, false);
+  }
+}
+
+void CSequenceTransport::TogglePlay(bool refreshFirst) {
+  if (m_seq.m_Player.IsPlaying() || m_seq.m_Recorder.IsRunning())
+    PlayOrPause();
+  else if (IsEngineIdle())
+    PlayFromView(nullptr, refreshFirst);
+}
+
+void CSequenceTransport::OnPlayFromScore() {
+  if (CDocumentBase* score = m_doc.GetScoreDocument()) {
+    SequencerUi().PostScoreCommand(*score, ID_PLAY_FROM_SCORE);
+    return;
+  }
+  TogglePlay(false);
+}
+
+void CSequenceTransport::ToggleRecord(int track) {
+  PlaybackSettings& settings = m_seq.System().Settings();
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (!m_doc.m_bRecordMode && !m_doc.NewViewDialog(true, kViewPianoRoll, track)) {
+    settings.drumKitArmed = false;
+    return;
+  }
+  m_seq.m_Player.Stop(true);
+  recorder.CancelRecord();
+  m_doc.m_bRecordMode = !m_doc.m_bRecordMode;
+  if (!m_doc.m_bRecordMode && recorder.m_bStepTime) recorder.SetStepTimeRecord(false);
+  NotifyState();
+
+  if (!m_doc.m_bRecordMode) {
+    settings.drumKitArmed = false;
+    return;
+  }
+  ISequenceView* view = m_doc.GetActiveMidiView();
+  if (!view || view->GetViewTrack() == kCurrentTrack || view->IsControllerView() ||
+      view->GetViewKind() == kViewOverview) {
+    settings.drumKitArmed = false;
+    return;
+  }
+  int viewTrack = view->GetViewTrack();
+  bool linked = m_doc.m_pLinkedScore != nullptr;
+  int slot = linked || settings.drumKitArmed ? m_doc.m_Song.ChooseRecordSlot(viewTrack, linked ? 1 : 0)
+                                             : m_doc.m_Song.ChooseRecordSlot(kCurrentTrack, 0);
+  if (settings.drumKitArmed) slot = kDrumKitSlot;
+  view->SetViewTrack(viewTrack, slot);
+  RecordTarget target;
+  target.track = viewTrack;
+  target.voice = slot - 1;
+  target.view = view;
+  recorder.m_Target = target;
+  recorder.m_bHasTarget = true;
+}
+
+void CSequenceTransport::ToggleConsole(int kind) {
+  if (kind != kConsole) return;
+  m_doc.m_bConsoleShown = !m_doc.m_bConsoleShown;
+  SequencerUi().ShowPlaybackConsole(m_doc, kConsole, m_doc.m_bConsoleShown, true, false);
+}
+
+bool CSequenceTransport::IsConsoleShown(int kind) const {
+  return kind == kTransportBar ? m_doc.m_bTransportShown : m_doc.m_bConsoleShown;
+}
+
+void CSequenceTransport::PrepareSongStart() {
+  CMidiPlayer& player = m_seq.m_Player;
+  if (!player.IsIdle() || m_seq.m_Recorder.m_hInBuffer) return;
+  int32_t position = m_doc.m_nPlayTime;
+  m_doc.m_nPlayTime = kNoTime;
+  player.Start(&m_doc.m_Song, int(m_doc.m_nTicksPerWhole[1] / kStepDivisor), 1, true, false);
+  player.Stop(false);
+  m_doc.m_nPlayTime = position;
+  // The start announced a ready player; what stands now is an idle one.
+  NotifyState();
+}
+
+bool CSequenceTransport::IsOptionEnabled(uint32_t id) const {
+  const CMidiRecorder& recorder = m_seq.m_Recorder;
+  bool recording = recorder.m_hInBuffer != 0;
+  bool playing = !m_seq.m_Player.IsIdle();
+  bool quiet = !recording && !playing;
+  switch (id) {
+    case ID_REALTIME_EXTERNAL_TIMER:
+      return m_doc.m_bRecordMode && quiet && !m_seq.System().Settings().drumKitArmed;
+    case ID_REALTIME_METRONOME:
+      return m_doc.m_bRecordMode && quiet;
+    case ID_REALTIME_SYNCHRO_START:
+      return m_doc.m_bRecordMode && quiet && !m_seq.m_Player.m_bExternalTimer;
+    case ID_REALTIME_SOLO:
+      return !m_doc.m_bRecordMode && quiet;
+    case ID_REALTIME_LOOP:
+      return !m_doc.m_bRecordMode && !recording;
+    default:
+      return false;
+  }
+}
+
+bool CSequenceTransport::IsOptionChecked(uint32_t id) const {
+  const CMidiPlayer& player = m_seq.m_Player;
+  const CMidiRecorder& recorder = m_seq.m_Recorder;
+  switch (id) {
+    case ID_REALTIME_EXTERNAL_TIMER:
+      return player.m_bExternalTimer;
+    case ID_REALTIME_METRONOME:
+      return recorder.m_bMetronome;
+    case ID_REALTIME_SYNCHRO_START:
+      return recorder.m_bSynchroStart;
+    case ID_REALTIME_SOLO:
+      return player.m_bPlayTrack;
+    case ID_REALTIME_LOOP:
+      return player.m_bLoop;
+    default:
+      return false;
+  }
+}
+
+bool CSequenceTransport::ToggleOption(uint32_t id) {
+  if (!IsOptionEnabled(id)) return false;
+  CMidiPlayer& player = m_seq.m_Player;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  switch (id) {
+    case ID_REALTIME_EXTERNAL_TIMER:
+      player.m_bExternalTimer = !player.m_bExternalTimer;
+      break;
+    case ID_REALTIME_METRONOME:
+      recorder.m_bMetronome = !recorder.m_bMetronome;
+      recorder.SetStepTimeRecord(false);
+      break;
+    case ID_REALTIME_SYNCHRO_START:
+      recorder.m_bSynchroStart = !recorder.m_bSynchroStart;
+      // A recording that waits for the first message has no count-in.
+      if (recorder.m_bSynchroStart) m_seq.System().Settings().leadInMeasures = 0;
+      break;
+    case ID_REALTIME_SOLO:
+      player.m_bPlayTrack = !player.m_bPlayTrack;
+      break;
+    case ID_REALTIME_LOOP:
+      player.m_bLoop = !player.m_bLoop;
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+}  // namespace vuvoze

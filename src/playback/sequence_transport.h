@@ -1,0 +1,92 @@
+#pragma once
+// The transport of one sequence: what the Realtime menu, the space bar, the main frame's
+// transport bar and the playback console do to it. Each operation decides between playing,
+// pausing, recording and stopping from the state of the sequence's own engines, so that one
+// sequence can be played while another is edited.
+//
+// The transport holds no state of its own: the record mode, shuttle and console flags live in
+// the document, the loop, play-track and external-timer flags in the player, the metronome,
+// synchro-start and step-time flags in the recorder. Make one wherever it is needed.
+
+#include <cstdint>
+
+namespace vuvoze {
+
+class CMidDoc;
+class CSequencePlayback;
+class ISequenceView;
+
+// Command ids of the realtime options (Realtime menu and the views' tool bars).
+constexpr uint32_t ID_REALTIME_EXTERNAL_TIMER = 22450;
+constexpr uint32_t ID_REALTIME_METRONOME = 22453;
+constexpr uint32_t ID_REALTIME_SYNCHRO_START = 22451;
+constexpr uint32_t ID_REALTIME_SOLO = 22455;
+constexpr uint32_t ID_REALTIME_LOOP = 22456;
+// The score's own play command, which a sequence linked to a score passes on to it.
+constexpr uint32_t ID_PLAY_FROM_SCORE = 32922;
+
+// The track a command means when it names none: the current one.
+constexpr int kCurrentTrack = 127;
+
+class CSequenceTransport {
+ public:
+  explicit CSequenceTransport(CSequencePlayback& sequence);
+
+  // Neither playback nor recording runs unpaused, and record mode is not waiting for input
+  // devices that are not there.
+  bool IsEngineIdle() const;
+  // Playing or recording, paused or not.
+  bool IsEngineBusy() const;
+  bool CanPlay() const;
+  // Input devices are selected and nothing runs unpaused.
+  bool CanRecord() const;
+
+  // Stops the player and shows that no position is played any more.
+  void StopPlay();
+  // Back to the start of the play range, the player standing ready there.
+  void Rewind();
+  // The space bar: pause what runs; leave record mode; a paused playback stops.
+  void PlayOrPause();
+  void Stop();
+  void ToggleShuttle();
+  // Starts the player for a view (whose track plays alone when the player's play-track flag
+  // is on): ready at the position (locateOnly) or sounding, for a recording or not.
+  void StartPlay(ISequenceView* view, bool locateOnly, bool recordStart, bool refreshFirst);
+  // Play (or record, in record mode) from where the sequence stands: resumes what is paused.
+  void PlayFromView(ISequenceView* view, bool refreshFirst);
+  // Realtime > Play: as PlayFromView, but pauses what runs.
+  void OnRealtimePlay(ISequenceView* view);
+  // The transport bar's and the console's Play.
+  void TogglePlay(bool refreshFirst);
+  // Play through the linked score when it is open, else as TogglePlay.
+  void OnPlayFromScore();
+  // Switches record mode; entering it asks for the view to record into (the track it names,
+  // or kCurrentTrack). A cancelled choice leaves record mode off and the drum kit disarmed.
+  void ToggleRecord(int track);
+  // Kind 0 the playback console, kind 1 the transport bar (which follows the document).
+  void ToggleConsole(int kind);
+  bool IsConsoleShown(int kind) const;
+  // Prepares the song's start and stops again, so that the timing library holds its first
+  // tempo and settings.
+  void PrepareSongStart();
+
+  // The realtime options: whether a command can be used now, whether it is checked, and
+  // switching it. False for an id that is not one of them.
+  bool IsOptionEnabled(uint32_t id) const;
+  bool IsOptionChecked(uint32_t id) const;
+  bool ToggleOption(uint32_t id);
+
+ private:
+  // Starts a recording into the view (the recorder's settings decide synchro and step time).
+  void StartRecording(ISequenceView* view);
+  // The console and the transport bar as the document wants them.
+  void ShowConsoles();
+  // The player's time base argument: the ticks a second of the first measure.
+  int FirstTicksPerSecond() const;
+  void NotifyState();
+
+  CSequencePlayback& m_seq;
+  CMidDoc& m_doc;
+};
+
+}  // namespace vuvoze

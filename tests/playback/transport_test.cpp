@@ -1,0 +1,240 @@
+// The transport of a sequence on the manual clock: play, pause, resume and stop as the
+// transport bar's Play and Stop do them, the space bar, jumping back to the beginning, the
+// shuttle, the realtime options, and record mode refused when no view is chosen.
+
+#include "midi/sequencer_hooks.h"
+#include "playback/playback_fixture.h"
+#include "playback/sequence_transport.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t kQuarter = 96;
+constexpr uint32_t k120 = 500000;
+
+// What the sequence tells its neighbours: transport notifications and messages to the library.
+class RecordingHooks : public ISequencerHooks {
+ public:
+  void NotifyTransport(CMidDoc&, int code, uint32_t) override { notifications.push_back(code); }
+  std::vector<int> notifications;
+};
+
+// A view that keeps the play positions the document shows.
+class PositionView : public IDocumentObserver {
+ public:
+  void OnUpdate(IDocumentObserver*, long hint, void* object) override {
+    if (hint == kHintPlayPosition && object) positions.push_back(static_cast<CMidUpdateHint*>(object)->m_nData);
+  }
+  std::vector<int32_t> positions;
+};
+
+class Transport : public PlaybackTest {
+ protected:
+  Transport() { m_previous = SetSequencerHooks(&m_hooks); }
+  ~Transport() override {
+    if (m_doc) m_doc->RemoveView(&m_view);
+    SetSequencerHooks(m_previous);
+  }
+  // Eight quarters at 120 (a note every 500 ms), a view watching the document.
+  CSequenceTransport LoadEightQuarters() {
+    Load(SmfFile({{Tempo(0, k120)}, Notes({60, 62, 64, 65, 67, 69, 71, 72}, kQuarter)}));
+    m_doc->AddView(&m_view);
+    return CSequenceTransport(*m_pSeq);
+  }
+  // The note-ons from ms on, relative to ms.
+  std::vector<int64_t> OnsetsFrom(int64_t ms) const {
+    std::vector<int64_t> out;
+    for (int64_t t : NoteOnTimes())
+      if (t >= ms) out.push_back(t - ms);
+    return out;
+  }
+
+  RecordingHooks m_hooks;
+  ISequencerHooks* m_previous = nullptr;
+  PositionView m_view;
+};
+
+TEST_F(Transport, PlayPausesResumesAndStopsWithTheTimesOfTheSong) {
+  CSequenceTransport transport = LoadEightQuarters();
+  EXPECT_TRUE(transport.CanPlay());
+  int64_t start = NowMs();
+  transport.TogglePlay(false);
+  ASSERT_TRUE(Player().IsPlaying());
+  RunTo(start + 750);
+  EXPECT_EQ(OnsetsFrom(start), (std::vector<int64_t>{0, 500}));
+
+  // Play again pauses, halfway through the second quarter: nothing sounds until it resumes.
+  transport.TogglePlay(false);
+  EXPECT_TRUE(Player().IsPaused());
+  EXPECT_EQ(m_doc->m_nPlayTime, int32_t(kQuarter + kQuarter / 2));
+  EXPECT_TRUE(SoundingAt(INT64_MAX).empty());
+  EXPECT_TRUE(transport.IsEngineIdle());
+  EXPECT_TRUE(transport.IsEngineBusy());
+  RunTo(start + 2000);
+  EXPECT_EQ(OnsetsFrom(start).size(), 2u);
+
+  // Resumed at 2000 ms the third quarter comes a quarter's half later.
+  transport.TogglePlay(false);
+  EXPECT_TRUE(Player().IsPlaying());
+  RunTo(start + 2800);
+  EXPECT_EQ(OnsetsFrom(start + 2000), (std::vector<int64_t>{250, 750}));
+
+  // Stop: idle, no position, nothing left sounding, and the transport was told.
+  m_hooks.notifications.clear();
+  m_view.positions.clear();
+  transport.Stop();
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_EQ(m_doc->m_nPlayTime, kNoTime);
+  EXPECT_TRUE(SoundingAt(INT64_MAX).empty());
+  EXPECT_FALSE(m_hooks.notifications.empty());
+  EXPECT_EQ(m_hooks.notifications.back(), kNotifyState);
+  ASSERT_FALSE(m_view.positions.empty());
+  EXPECT_EQ(m_view.positions.back(), kNoTime);
+  RunTo(start + 6000);
+  EXPECT_EQ(OnsetsFrom(start + 2800).size(), 0u);
+}
+
+TEST_F(Transport, JumpingToTheBeginningLeavesThePlayerReadyAtTheStart) {
+  CSequenceTransport transport = LoadEightQuarters();
+  int64_t start = NowMs();
+  transport.TogglePlay(false);
+  RunTo(start + 1250);
+  ASSERT_EQ(OnsetsFrom(start).size(), 3u);
+
+  transport.Rewind();
+  // Ready at the start, silent, the document's play position cleared.
+  EXPECT_TRUE(Player().IsPaused());
+  EXPECT_EQ(m_doc->m_nPlayTime, kNoTime);
+  EXPECT_TRUE(SoundingAt(INT64_MAX).empty());
+  RunTo(start + 3000);
+  EXPECT_EQ(OnsetsFrom(start + 1250).size(), 0u);
+
+  // Play goes on from the first note.
+  transport.TogglePlay(false);
+  RunTo(start + 4100);
+  EXPECT_EQ(OnsetsFrom(start + 3000), (std::vector<int64_t>{0, 500, 1000}));
+  for (const SentNote& n : SentNotes())
+    if (n.on && n.micros >= (start + 3000) * 1000) {
+      EXPECT_EQ(n.key, 60);
+      break;
+    }
+}
+
+TEST_F(Transport, TheSpaceBarPausesThenStopsAndOnlyPreparesWhenIdle) {
+  CSequenceTransport transport = LoadEightQuarters();
+  // From idle it only makes ready at the start: nothing sounds.
+  transport.PlayOrPause();
+  EXPECT_TRUE(Player().IsPaused());
+  RunTo(NowMs() + 1000);
+  EXPECT_TRUE(NoteOnTimes().empty());
+  // Ready (paused): the space bar stops, and the channel states at 0 are sent again.
+  transport.PlayOrPause();
+  EXPECT_TRUE(Player().IsIdle());
+
+  int64_t start = NowMs();
+  transport.TogglePlay(false);
+  RunTo(start + 600);
+  transport.PlayOrPause();
+  EXPECT_TRUE(Player().IsPaused());
+  transport.PlayOrPause();
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_EQ(m_doc->m_nPlayTime, kNoTime);
+}
+
+TEST_F(Transport, TheShuttleMakesReadyAndSwitchingItOffStopsAPausedPlayer) {
+  CSequenceTransport transport = LoadEightQuarters();
+  transport.ToggleShuttle();
+  EXPECT_TRUE(m_doc->m_bShuttle);
+  EXPECT_TRUE(Player().IsPaused());
+  transport.ToggleShuttle();
+  EXPECT_FALSE(m_doc->m_bShuttle);
+  EXPECT_TRUE(Player().IsIdle());
+  // Switched off while playing, the shuttle leaves playback alone.
+  transport.ToggleShuttle();
+  transport.TogglePlay(false);
+  ASSERT_TRUE(Player().IsPlaying());
+  transport.ToggleShuttle();
+  EXPECT_TRUE(Player().IsPlaying());
+}
+
+TEST_F(Transport, RealtimeOptionsAreEnabledByModeAndState) {
+  CSequenceTransport transport = LoadEightQuarters();
+  struct Case {
+    uint32_t id;
+    bool idle;       // enabled with nothing playing, record mode off
+    bool playing;    // enabled while playing, record mode off
+    bool recordArm;  // enabled in record mode, nothing running
+  };
+  const Case cases[] = {
+      {ID_REALTIME_LOOP, true, true, false},
+      {ID_REALTIME_SOLO, true, false, false},
+      {ID_REALTIME_EXTERNAL_TIMER, false, false, true},
+      {ID_REALTIME_METRONOME, false, false, true},
+      {ID_REALTIME_SYNCHRO_START, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Player().m_bExternalTimer = false;
+    m_doc->m_bRecordMode = false;
+    EXPECT_EQ(transport.IsOptionEnabled(c.id), c.idle);
+    transport.TogglePlay(false);
+    EXPECT_EQ(transport.IsOptionEnabled(c.id), c.playing);
+    transport.Stop();
+    m_doc->m_bRecordMode = true;
+    EXPECT_EQ(transport.IsOptionEnabled(c.id), c.recordArm);
+    // A toggle flips the check mark only where the option is enabled.
+    bool before = transport.IsOptionChecked(c.id);
+    EXPECT_EQ(transport.ToggleOption(c.id), c.recordArm);
+    EXPECT_EQ(transport.IsOptionChecked(c.id), c.recordArm ? !before : before);
+  }
+  m_doc->m_bRecordMode = false;
+  EXPECT_FALSE(transport.IsOptionEnabled(0));
+
+  // Synchro start forgoes the count-in; an external timer disables it.
+  m_doc->m_bRecordMode = true;
+  Recorder().m_bSynchroStart = false;
+  m_system.Settings().leadInMeasures = 2;
+  ASSERT_TRUE(transport.ToggleOption(ID_REALTIME_SYNCHRO_START));
+  EXPECT_EQ(m_system.Settings().leadInMeasures, 0);
+  Player().m_bExternalTimer = true;
+  EXPECT_FALSE(transport.IsOptionEnabled(ID_REALTIME_SYNCHRO_START));
+  m_doc->m_bRecordMode = false;
+}
+
+TEST_F(Transport, LoopPlaysTheSongAgainUntilStopped) {
+  CSequenceTransport transport = LoadEightQuarters();
+  ASSERT_TRUE(transport.ToggleOption(ID_REALTIME_LOOP));
+  int64_t start = NowMs();
+  transport.TogglePlay(false);
+  RunTo(start + 9000);
+  // Eight notes a round, rounds of four seconds.
+  std::vector<int64_t> onsets = OnsetsFrom(start);
+  ASSERT_GE(onsets.size(), 17u);
+  EXPECT_EQ(onsets[8], 4000);
+  EXPECT_EQ(onsets[16], 8000);
+  transport.Stop();
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_TRUE(SoundingAt(INT64_MAX).empty());
+}
+
+TEST_F(Transport, RecordModeIsLeftOffWhenNoViewIsChosen) {
+  CSequenceTransport transport = LoadEightQuarters();
+  m_system.Settings().drumKitArmed = true;
+  // No user interface answers the New View dialog: the choice is cancelled.
+  transport.ToggleRecord(kCurrentTrack);
+  EXPECT_FALSE(m_doc->m_bRecordMode);
+  EXPECT_FALSE(m_system.Settings().drumKitArmed);
+  EXPECT_TRUE(Player().IsIdle());
+}
+
+TEST_F(Transport, PreparingTheSongStartLeavesTheEnginesIdleAndThePositionAlone) {
+  CSequenceTransport transport = LoadEightQuarters();
+  m_doc->m_nPlayTime = 3 * kQuarter;
+  transport.PrepareSongStart();
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_EQ(m_doc->m_nPlayTime, int32_t(3 * kQuarter));
+  EXPECT_TRUE(NoteOnTimes().empty());
+}
+
+}  // namespace
+}  // namespace vuvoze::test
