@@ -227,6 +227,22 @@ TEST_F(Transport, RecordModeIsLeftOffWhenNoViewIsChosen) {
   EXPECT_TRUE(Player().IsIdle());
 }
 
+TEST_F(Transport, AfterTheSongStartWasPreparedPlayGoesOnToTheEnd) {
+  // Four measures without a tempo event, prepared as opening a file does.
+  std::vector<uint8_t> keys;
+  for (int i = 0; i < 16; ++i) keys.push_back(uint8_t(60 + i));
+  Load(SmfFile({Notes(keys, kQuarter)}));
+  CSequenceTransport transport(*m_pSeq);
+  transport.PrepareSongStart();
+  int64_t start = NowMs();
+  transport.TogglePlay(false);
+  RunTo(start + 9000);
+  std::vector<int64_t> onsets = OnsetsFrom(start);
+  ASSERT_EQ(onsets.size(), 16u);
+  EXPECT_EQ(onsets.back(), 7500);
+  EXPECT_TRUE(Player().IsIdle());
+}
+
 TEST_F(Transport, PreparingTheSongStartLeavesTheEnginesIdleAndThePositionAlone) {
   CSequenceTransport transport = LoadEightQuarters();
   m_doc->m_nPlayTime = 3 * kQuarter;
