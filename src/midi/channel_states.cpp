@@ -77,24 +77,20 @@ int CMidDoc::SendChannelStates(int32_t time, bool force, bool fromScore) {
           MidiMessage(ChannelMessage(key, kStatusProgram, program));
         }
       }
-      if (!(state.bFlags & kStateHoldVolume)) {
-        const CMidiEvent* event = m_Song.FindControllerEvent(kControllerVolume, key, time);
-        uint8_t volume = event ? static_cast<const CMidiChannelEvent*>(event)->m_nData2 : kDefaultVolume;
-        if (volume != state.nVolume || force) {
-          state.nVolume = volume;
-          hooks.RefreshTrackStrips(*this, key, kKindVolumeFirst, kKindVolumeLast);
-          MidiMessage(ChannelMessage(key, kStatusControl, kControllerVolume, volume));
-        }
-      }
-      if (!(state.bFlags & kStateHoldPan)) {
-        const CMidiEvent* event = m_Song.FindControllerEvent(kControllerPan, key, time);
-        uint8_t pan = event ? static_cast<const CMidiChannelEvent*>(event)->m_nData2 : kDefaultPan;
-        if (pan != state.nPan || force) {
-          state.nPan = pan;
-          hooks.RefreshTrackStrips(*this, key, kKindPanFirst, kKindPanLast);
-          MidiMessage(ChannelMessage(key, kStatusControl, kControllerPan, pan));
-        }
-      }
+      // Volume and pan follow the track's controller at that time, unless held.
+      auto sendController = [&](uint8_t holdFlag, uint8_t controller, uint8_t fallback, uint8_t& current, int firstKind,
+                                int lastKind) {
+        if (state.bFlags & holdFlag) return;
+        const CMidiEvent* event = m_Song.FindControllerEvent(controller, key, time);
+        const uint8_t value = event ? static_cast<const CMidiChannelEvent*>(event)->m_nData2 : fallback;
+        if (value == current && !force) return;
+        current = value;
+        hooks.RefreshTrackStrips(*this, key, firstKind, lastKind);
+        MidiMessage(ChannelMessage(key, kStatusControl, controller, value));
+      };
+      sendController(kStateHoldVolume, kControllerVolume, kDefaultVolume, state.nVolume, kKindVolumeFirst,
+                     kKindVolumeLast);
+      sendController(kStateHoldPan, kControllerPan, kDefaultPan, state.nPan, kKindPanFirst, kKindPanLast);
     }
   }
   return 1;
