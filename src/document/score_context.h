@@ -203,10 +203,10 @@ class CScoreContext : public CStoreContext {
   // ---- the undo bracket (undo_bracket.cpp) -------------------------------------------------
   // Opens an undo step of scope 32, 128, 256 or 512 (see undo_bracket.cpp); any other scope
   // opens nothing. An open step is forgotten first. Nothing while an operation is pending.
-  void BeginUndo(int scope);
+  void BeginUndo(int scope) override;
   // Closes the open step: kept when commit, else taken back. Nothing while an operation is
   // pending or when no step is open.
-  void EndUndo(bool commit);
+  void EndUndo(bool commit) override;
   // True while the editor has an insertion or change begun and not finished; a plain context
   // has none.
   virtual bool IsOperationPending() const { return false; }

@@ -19,10 +19,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/geometry.h"
 #include "store/symbol_cursor.h"
 #include "store/text_styles.h"
 
 namespace vuvoze {
+
+class CDrawContext;
+class CStaffGeometry;
 
 constexpr int kColumnRecordBytes = 24;
 constexpr int kStemRecordBytes = 36;
@@ -40,6 +44,13 @@ constexpr uint8_t kNoteSideBits = 0xC0;
 constexpr int kArpeggioIdOffset = 16;
 constexpr int kArpeggioFirstStaffOffset = 18;
 constexpr int kArpeggioLastStaffOffset = 19;
+// Stem links.
+constexpr int kStemLinkOffset = 28;
+constexpr uint8_t kStemLinkNext = 0x80;
+constexpr uint8_t kStemLinkPrevious = 0xC0;
+constexpr int kLinkSameSystem = 256;
+constexpr int kLinkNextSystem = 128;
+constexpr int kLinkNextPage = 64;
 
 // The stem count of a column record, the note count of a stem record.
 int ColumnStemCount(const SymbolRecord* column);
@@ -172,6 +183,41 @@ class CStemCursor : public CSymbolCursor {
   // (unless noHead) the head of its group earlier in the staff (headOnly: -1 when there is
   // none). -1 when the stem has neither record.
   int FindGroupRecord(uint32_t tag, bool noHead, bool headOnly);
+
+  // ---- links to the next or previous single note of the voice (stem_links.cpp) ------------
+  // Link byte +28: kStemLinkNext (linked to the next partner), kStemLinkPrevious, 0. A link
+  // joins single-note stems of one voice across one barline, also into the first measure of
+  // the next system or page. The partner searches return the scope code of the partner found
+  // (kLinkSameSystem, kLinkNextSystem, kLinkNextPage; 0 none) and leave this cursor, and its
+  // row, where they were; row 3 is used and put back.
+  // 1 when the link byte is kStemLinkNext, 2 when it is kStemLinkPrevious, else 0.
+  int GetLinkKind() const;
+  int FindNextPartner();
+  int FindPrevPartner();
+  // Links the stem to its next partner inside an undo step of the stem's system and the next;
+  // an old backward link of the stem and an old forward link of the partner are removed
+  // first. The smaller scope code of the changes; 0 (nothing linked) when the stem or the
+  // partner is no single-note stem or an old partner is missing.
+  int Link();
+  // Removes the link: the partner's byte when it links back, the stem's own byte in any case
+  // (with update, the sequence is brought up to date at the stem). The search's code; 0 for
+  // a stem that is not linked.
+  int Unlink(bool update);
+  // Clears a link whose partner is missing or does not link back.
+  void RepairLink();
+  // The search's code for a linked stem; 0 when it is not linked or has no partner.
+  int CheckLink();
+  // The end of the stem at its note head, on the side of its link (staff coordinates);
+  // (-1, -1) without a stem record.
+  Point GetLinkPoint();
+  // GetLinkPoint in device units of the geometry.
+  Point GetLinkPointDevice(const CStaffGeometry& geometry);
+  // The rectangle of the link line in staff coordinates (to the end of the staff area for a
+  // partner in another system); all edges -1 unless both ends link to each other.
+  Rect GetLinkRect();
+  // Draws the link line of a linked stem (two lines across a system break), moved by
+  // (dx, dy), a staff unit wide in the text colour.
+  void DrawLink(CDrawContext& dc, const CStaffGeometry& geometry, int dx, int dy);
 
   int32_t m_nNote = -1;
   int32_t m_nNotesLeft = 0;

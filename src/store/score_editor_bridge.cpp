@@ -20,11 +20,57 @@ int IScoreEditorBridge::LayoutChord(CStoreContext&, int, int, int, int) { return
 int IScoreEditorBridge::LayoutTempoMark(CStoreContext&, int, int, int, int) { return -1; }
 int IScoreEditorBridge::FitTaggedSymbol(CStoreContext&, uint32_t, int) { return -1; }
 bool IScoreEditorBridge::CanSoundInsertedNote() { return false; }
+int IScoreEditorBridge::LayoutClef(CStoreContext&, int, int, int) { return -1; }
+int IScoreEditorBridge::LayoutKeySignature(CStoreContext&, int, int, int) { return -1; }
+int IScoreEditorBridge::LayoutTimeSignature(CStoreContext&, int, int, int) { return -1; }
+void IScoreEditorBridge::LayoutBeamGroup(CStoreContext&, int, int, int) {}
+int IScoreEditorBridge::ShapeTie(CStoreContext&, int, int, Point, Point, bool) { return -1; }
+
+namespace {
+
+// The context of the editor that works on h (null: the current store's live header).
+CStoreContext* EditorOf(ScoreHeader* h) {
+  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
+  return h ? ScoreEditorBridge().FindContext(h) : nullptr;
+}
+
+// Beam-group layout modes by direction.
+constexpr int kBeamModeAuto = 1;
+constexpr int kBeamModeDown = 2;
+constexpr int kBeamModeUp = 3;
+
+}  // namespace
 
 int EditorLayoutChord(ScoreHeader* h, int column) {
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
-  CStoreContext* context = h ? ScoreEditorBridge().FindContext(h) : nullptr;
+  CStoreContext* context = EditorOf(h);
   return context ? ScoreEditorBridge().LayoutChord(*context, column, 0, kEditRow, 0) : -1;
+}
+
+int EditorLayoutClef(ScoreHeader* h, int offset, int x) {
+  CStoreContext* context = EditorOf(h);
+  return context ? ScoreEditorBridge().LayoutClef(*context, offset, x, kEditRow) : -1;
+}
+
+int EditorLayoutKeySignature(ScoreHeader* h, int offset, int x, int row) {
+  CStoreContext* context = EditorOf(h);
+  return context ? ScoreEditorBridge().LayoutKeySignature(*context, offset, x, row) : -1;
+}
+
+int EditorLayoutRecord(ScoreHeader* h, int offset, int x, int row) {
+  CStoreContext* context = EditorOf(h);
+  return context ? ScoreEditorBridge().LayoutTimeSignature(*context, offset, x, row) : -1;
+}
+
+void EditorLayoutBeamGroup(ScoreHeader* h, int stem, int direction) {
+  CStoreContext* context = EditorOf(h);
+  if (!context) return;
+  const int mode = direction == 1 ? kBeamModeUp : direction == -1 ? kBeamModeDown : kBeamModeAuto;
+  ScoreEditorBridge().LayoutBeamGroup(*context, stem, mode, kEditRow);
+}
+
+int EditorShapeTie(ScoreHeader* h, int begin, int end, Point from, Point to, bool below) {
+  CStoreContext* context = EditorOf(h);
+  return context ? ScoreEditorBridge().ShapeTie(*context, begin, end, from, to, below) : -1;
 }
 
 bool CanSoundInsertedNote() { return ScoreEditorBridge().CanSoundInsertedNote(); }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/core/geometry.h"
+
 namespace vuvoze {
 
 // Layout modes of the chord layout: 5 keeps a stem's vertical extent and adds no stem length
@@ -51,6 +53,22 @@ class IScoreEditorBridge {
   // True when a note entered now is to be sounded (the playback option and the editor's edit
   // state both allow it). Inert: false.
   virtual bool CanSoundInsertedNote();
+
+  // ---- signatures, beam groups and ties -----------------------------------------------------
+  // Each lays out the record at `offset` of the row's current staff with its left edge at staff
+  // x `x` (a clef: glyph and size from its type; a key signature: its accidentals; a time
+  // signature: its digits, top 0, bottom from the staff). The offset; -1 for a negative offset
+  // or another record. Inert: -1 (the record keeps the rectangle it was given).
+  virtual int LayoutClef(CStoreContext& context, int offset, int x, int row);
+  virtual int LayoutKeySignature(CStoreContext& context, int offset, int x, int row);
+  virtual int LayoutTimeSignature(CStoreContext& context, int offset, int x, int row);
+  // Lays out the beam group of the stem at `stem` on the row's staff; `mode` 3 prefers stems
+  // up, 2 down, 1 automatic. Inert: nothing.
+  virtual void LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row);
+  // Recomputes the control points of the tie whose records stand at `begin` and `end` on row
+  // 0's staff from its two note anchors (page points); `below` curves it under them. The
+  // begin offset; -1 when it cannot. Inert: -1.
+  virtual int ShapeTie(CStoreContext& context, int begin, int end, Point from, Point to, bool below);
 };
 
 // Lets the editor of the score that works on h (null: the current store's live header) lay
@@ -59,6 +77,14 @@ class IScoreEditorBridge {
 int EditorLayoutChord(ScoreHeader* h, int column);
 // The installed bridge's answer.
 bool CanSoundInsertedNote();
+// The same entries for store code that holds only a header (null: the current store's live
+// header): the editor of the score that works on it does the work on row 0 (LayoutBeamGroup:
+// direction 1 stems up, -1 down, else automatic); -1 (nothing) when no open score works on it.
+int EditorLayoutClef(ScoreHeader* h, int offset, int x);
+int EditorLayoutKeySignature(ScoreHeader* h, int offset, int x, int row);
+int EditorLayoutRecord(ScoreHeader* h, int offset, int x, int row);
+void EditorLayoutBeamGroup(ScoreHeader* h, int stem, int direction);
+int EditorShapeTie(ScoreHeader* h, int begin, int end, Point from, Point to, bool below);
 
 // The installed bridge (never null).
 IScoreEditorBridge& ScoreEditorBridge();

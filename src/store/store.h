@@ -31,7 +31,10 @@
 //   arpeggios.h          arpeggios and their two-staff links
 //   chord_insertion.h    entering chords, stems, notes and whole-measure rests
 //   stem_groups.h        beam groups, tuplets and grace notes
+//   stem_links.h         stem links across barlines, store-side stem-link entries
 //   stem_layout.h        the stems of a column side by side, note lookups by point
+//   markings.h           markings over a stretch, dynamics, tempo words, repeat marks
+//   playback_values.h    the playback values marks take when placed
 //   tagged_cursors.h     cursors of the simple tagged kinds
 //   tempo_marks.h        tempo marks and tempo conversions
 //   text_styles.h        the text styles a score's texts name
@@ -39,6 +42,9 @@
 //   score_editor_bridge.h      what the store asks of the score editor
 //   score_controller_bridge.h  what the store asks of the graphical controllers
 //   selection.h          selection marks by level and record, level navigation
+//   staff_signatures.h   leading signatures of a system, normalising a staff's signatures
+//   signatures.h         clefs, key and time signatures, the Unify passes, records at a point
+//   system_spacing.h     re-spacing and rescaling a staff's records, aligning signatures
 //   vez_doc_settings.h   the store's view of the VEZDocument settings block
 //
 // The store is single-threaded: it runs on the user-interface thread. Callers set the
@@ -50,7 +56,9 @@
 #include "store/chord_insertion.h"
 #include "store/header_versions.h"
 #include "store/line_groups.h"
+#include "store/markings.h"
 #include "store/measure_numbers.h"
+#include "store/playback_values.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/rect16.h"
@@ -61,10 +69,13 @@
 #include "store/score_midi_bridge.h"
 #include "store/score_tables.h"
 #include "store/selection.h"
+#include "store/signatures.h"
 #include "store/staff_block.h"
 #include "store/staff_line.h"
+#include "store/staff_signatures.h"
 #include "store/stem_groups.h"
 #include "store/stem_layout.h"
+#include "store/stem_links.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_globals.h"
@@ -74,6 +85,7 @@
 #include "store/symbol_cursor.h"
 #include "store/symbol_groups.h"
 #include "store/symbol_kinds.h"
+#include "store/system_spacing.h"
 #include "store/tagged_cursors.h"
 #include "store/tempo_marks.h"
 #include "store/text_pool.h"

@@ -28,6 +28,10 @@ class CStoreContext {
   // depth when every level down to it was reached; the depth itself, unchanged, below 32;
   // 0 when row B is not that deep or a step fails (row A may have moved partway).
   int CopyRowPosition(int rowA, int rowB, int depth);
+  // The undo bracket of the score's document (see CScoreContext); a context without a
+  // document records nothing.
+  virtual void BeginUndo(int scope) { (void)scope; }
+  virtual void EndUndo(bool commit) { (void)commit; }
 
   CScoreStore* m_pStore;
   ScoreHeader* m_pHeader;  // may be null

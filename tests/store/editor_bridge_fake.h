@@ -31,12 +31,41 @@ class RecordingEditorBridge : public IScoreEditorBridge {
     return offset;
   }
   bool CanSoundInsertedNote() override { return sound; }
+  int LayoutClef(CStoreContext&, int offset, int x, int row) override { return Log("LayoutClef", offset, x, row); }
+  int LayoutKeySignature(CStoreContext&, int offset, int x, int row) override {
+    return Log("LayoutKeySignature", offset, x, row);
+  }
+  int LayoutTimeSignature(CStoreContext&, int offset, int x, int row) override {
+    return Log("LayoutTimeSignature", offset, x, row);
+  }
+  void LayoutBeamGroup(CStoreContext&, int stem, int mode, int row) override {
+    calls.push_back("LayoutBeamGroup " + std::to_string(stem) + " mode=" + std::to_string(mode) +
+                    " row=" + std::to_string(row));
+  }
+  int ShapeTie(CStoreContext&, int begin, int end, Point, Point, bool below) override {
+    calls.push_back("ShapeTie " + std::to_string(begin) + " " + std::to_string(end) +
+                    " below=" + std::to_string(below));
+    return begin;
+  }
+
+  // The calls whose text starts with `prefix`.
+  std::vector<std::string> Calls(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
 
   std::vector<std::string> calls;
   CStoreContext* context = nullptr;
   bool sound = false;
 
  private:
+  int Log(const char* what, int offset, int x, int row) {
+    calls.push_back(std::string(what) + " " + std::to_string(offset) + " x=" + std::to_string(x) +
+                    " row=" + std::to_string(row));
+    return offset;
+  }
   IScoreEditorBridge* m_previous;
 };
 

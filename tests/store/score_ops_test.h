@@ -54,6 +54,7 @@ class MidiLog : public RecordingBridge {
 class ScoreOpsTest : public StoreTest {
  protected:
   void Start(const ScoreShape& shape, int staff = 0) {
+    score.reset();  // first, so that the new score's store stays the current one
     score = std::make_unique<TestScore>(shape);
     ASSERT_TRUE(score->ok());
     h = score->header;

@@ -1,0 +1,332 @@
+// The Unify Signatures passes: every system of a score-part gets a leading clef, key and time
+// signature consistent with the signatures in force.
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "store/record_positions.h"
+#include "store/record_stream.h"
+#include "store/score_editor_bridge.h"
+#include "store/score_midi_bridge.h"
+#include "store/signature_internal.h"
+#include "store/signatures.h"
+#include "store/staff_signatures.h"
+#include "store/store_blocks.h"
+#include "store/store_globals.h"
+#include "store/store_rows.h"
+
+namespace vuvoze {
+
+using detail::GetStaffPlace;
+using detail::StaffPlace;
+
+namespace {
+
+constexpr int kLines = kMaxStaffListEntries;
+constexpr int kClefZoneHeights = 2;       // a leading clef lies within two staff heights
+constexpr int kKeyZoneHeights = 2;        // so does a leading key signature
+constexpr int kTimeZoneHeights = 4;       // and a leading time signature within four
+constexpr int kWarningTimeBytes = 44;     // a time signature this near the staff's end warns of the next system
+constexpr int kTimeMatchUnits = 8;        // time signatures of the first staff within this are one column
+constexpr int kKeyHeadQuarters = 5;       // without a clef, keys go 1.25 staff heights into the staff
+constexpr uint16_t kCommonTime = 0x0400;  // 0/4, the reference without a time signature
+
+// The systems of row 0's score-part from its current system on, page after page: f() with row
+// 0 at system depth on each; row 0 is left on the last one.
+template <typename F>
+void ForEachSystemFromHere(ScoreHeader* h, F f) {
+  for (bool more = true; more;) {
+    LeaveStaff(h, kEditRow);
+    f();
+    const StoreCursor& c = h->m_aRow[kEditRow];
+    const int system = c.m_nSystem, page = c.m_nPage;
+    LeaveStaff(h, kEditRow);
+    if (system + 1 < GetSystemCount(h, kEditRow)) {
+      more = GoToSystem(h, kEditRow, system + 1) != 0;
+    } else {
+      LeaveSystem(h, kEditRow);
+      more = page + 1 < GetPageCount(h, kEditRow) && GoToPage(h, kEditRow, page + 1) && GoToSystem(h, kEditRow, 0);
+      if (!more) {
+        LeavePage(h, kEditRow);
+        GoToPage(h, kEditRow, page);
+        GoToSystem(h, kEditRow, system);
+      }
+    }
+  }
+}
+
+// Row 0 on its part's first system (fromStart) or on its own system; row 3 on row 0's place.
+// False when row 0 is not deep enough.
+bool StartPass(ScoreHeader* h, bool fromStart) {
+  const int depth = GetCursorDepth(h, kEditRow);
+  if (depth < kDepthPart) return false;
+  if (fromStart) {
+    LeavePage(h, kEditRow);
+    if (!GoToPage(h, kEditRow, 0) || !GoToSystem(h, kEditRow, 0)) return false;
+  } else if (depth < kDepthSystem) {
+    return false;
+  }
+  LeaveToHeader(h, kWalkRow);
+  CopyCursorPosition(h, kEditRow, kWalkRow);
+  return true;
+}
+
+int LineOf(ScoreHeader* h) {
+  const int n = GetStaffNumber(h, kEditRow);
+  return n >= 0 && n < kLines ? n : -1;
+}
+
+Point StaffPoint(const Rect16& staff, int x) { return {staff.left + x, (staff.top + staff.bottom) / 2}; }
+
+// The records of the row's staff of one kind, as (offset, left, anchor) in order.
+struct Found {
+  int offset;
+  Rect16 box;
+  int anchor;
+};
+std::vector<Found> RecordsOf(const StaffPlace& p, int kind) {
+  std::vector<Found> out;
+  detail::ForEachTopOffset(p, [&](int at) {
+    const SymbolRecord* r = p.At(at);
+    if (GetKindOfTag(r) == kind) out.push_back({at, r->m_rcBounds, GetAnchorX(r)});
+    return GetKindOfTag(r) != SK_STAFF_END;
+  });
+  return out;
+}
+
+// The clef step of one system.
+void UnifySystemClefs(ScoreHeader* h, std::array<uint8_t, kLines>& lines, bool fromStart) {
+  const int staves = GetStaffCount(h, kEditRow);
+  for (int i = 0; i < staves; ++i) {
+    StaffPlace p;
+    if (!GoToStaff(h, kEditRow, i) || !GetStaffPlace(h, kEditRow, &p)) continue;
+    const int line = LineOf(h);
+    const Rect16 staff = p.staff->m_rcStaff;
+    const int height = staff.Height();
+    // The record that ends the staff's leading zone.
+    int reached = 0, before = 0;
+    detail::ForEachTopOffset(p, [&](int at) {
+      if (at == 0) return true;
+      const SymbolRecord* r = p.At(at);
+      const int kind = GetKindOfTag(r);
+      const int anchor = GetAnchorX(r);
+      before = reached;
+      reached = at;
+      return !(kind == SK_CLEF || kind == SK_GRACE_COLUMN || kind == SK_KEY_SIG || kind == SK_TIME_SIG ||
+               kind == SK_CHORD_COLUMN || kind == SK_TRILL || kind == SK_STAFF_END ||
+               (kind == SK_BARLINE && anchor > height / 2) || anchor >= kClefZoneHeights * height);
+    });
+    if (KindHasRect(GetKindOfTag(p.At(reached))) && p.At(reached)->m_rcBounds.right >= kClefZoneHeights * height)
+      reached = before;
+    int leading = -1;
+    if (GetKindOfTag(p.At(reached)) == SK_CLEF) {
+      leading = reached;
+      if (line >= 0 && lines[size_t(line)] == 0)
+        lines[size_t(line)] = RecU8(p.At(leading), kClefTypeOffset) & kClefTypeBits;
+    } else {
+      const int type = line >= 0 && lines[size_t(line)] ? lines[size_t(line)] : kClefTreble;
+      leading = InsertClef(h, StaffPoint(staff, (height + 2) >> 2), type);
+      if (leading < 0) continue;
+      GetStaffPlace(h, kEditRow, &p);
+      Rect16& box = p.At(leading)->m_rcBounds;
+      box.right = int16_t(box.left + ((height + 1) >> 1));
+    }
+    const uint8_t type = line >= 0 && lines[size_t(line)] ? lines[size_t(line)] : kClefTreble;
+    SetRecU8(p.At(leading), kClefTypeOffset, type);
+    EditorLayoutClef(h, leading, (height + 2) >> 2);
+    // The clef changes after it: kept (the next system starts with the last one) or deleted.
+    for (bool again = true; again;) {
+      again = false;
+      GetStaffPlace(h, kEditRow, &p);
+      for (const Found& f : RecordsOf(p, SK_CLEF)) {
+        if (f.offset <= leading) continue;
+        if (fromStart) {
+          if (line >= 0) lines[size_t(line)] = RecU8(p.At(f.offset), kClefTypeOffset) & kClefTypeBits;
+        } else if (DeleteClef(h, StaffPoint(staff, (f.box.left + f.box.right) / 2)) >= 0) {
+          again = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+// The head of row 0's staff: where a key signature would go there (after the leading clef).
+int KeyHeadX(const StaffPlace& p) {
+  const int height = p.staff->m_rcStaff.Height();
+  for (const Found& f : RecordsOf(p, SK_CLEF))
+    if (!(RecU8(p.At(f.offset), kClefTypeOffset) & kClefNotLeading)) return f.box.right;
+  return kKeyHeadQuarters * height / 4;
+}
+
+struct LineKeys {
+  std::array<uint8_t, kLines> signs{};
+  std::array<uint8_t, kLines> counts{};
+  std::array<int16_t, kLines> widths{};
+};
+
+// Enters the keys in force at staff x on every staff of row 0's system.
+void EnterKeysInForce(ScoreHeader* h, int x, const LineKeys& keys) {
+  StaffPlace p;
+  if (!GoToStaff(h, kEditRow, 0) || !GetStaffPlace(h, kEditRow, &p)) return;
+  int16_t widths[kMaxStaves], offsets[kMaxStaves] = {};
+  for (int i = 0; i < kMaxStaves; ++i) widths[i] = int16_t(p.staff->m_rcStaff.Height());
+  InsertKeySignatures(h, StaffPoint(p.staff->m_rcStaff, x), widths, offsets, keys.signs.data(), keys.counts.data());
+}
+
+// The key step of one system.
+void UnifySystemKeys(ScoreHeader* h, LineKeys& keys, bool adoptChanges) {
+  const int staves = GetStaffCount(h, kEditRow);
+  StaffPlace p;
+  if (staves <= 0 || !GoToStaff(h, kEditRow, 0) || !GetStaffPlace(h, kEditRow, &p)) return;
+  const int height = p.staff->m_rcStaff.Height();
+  // The head: when no staff leads with a key signature, the keys in force are entered there.
+  bool headKey = false;
+  for (int i = 0; i < staves; ++i)
+    if (GoToStaff(h, kEditRow, i) && GetStaffPlace(h, kEditRow, &p))
+      for (const Found& f : RecordsOf(p, SK_KEY_SIG)) headKey = headKey || f.anchor <= kKeyZoneHeights * height;
+  const bool anyInForce = std::any_of(keys.counts.begin(), keys.counts.end(), [](uint8_t c) { return c != 0; });
+  if (!headKey && anyInForce && GoToStaff(h, kEditRow, 0) && GetStaffPlace(h, kEditRow, &p))
+    EnterKeysInForce(h, KeyHeadX(p), keys);
+  // Key changes within the system, earliest first: the lines take the change (each its own
+  // with adoptChanges, else the first staff's for every line) and every staff shows it.
+  for (int x = kKeyZoneHeights * height;;) {
+    int next = INT32_MAX;
+    for (int i = 0; i < staves; ++i)
+      if (GoToStaff(h, kEditRow, i) && GetStaffPlace(h, kEditRow, &p))
+        for (const Found& f : RecordsOf(p, SK_KEY_SIG))
+          if (f.anchor > x) next = std::min(next, f.anchor);
+    if (next == INT32_MAX) break;
+    LineKeys changed = keys;
+    for (int i = 0; i < staves; ++i) {
+      if (!GoToStaff(h, kEditRow, i) || !GetStaffPlace(h, kEditRow, &p)) continue;
+      const int line = LineOf(h);
+      for (const Found& f : RecordsOf(p, SK_KEY_SIG)) {
+        if (f.box.right < next || f.box.left > next || line < 0) continue;
+        const uint8_t sign = RecU8(p.At(f.offset), kKeySignOffset), count = RecU8(p.At(f.offset), kKeyCountOffset);
+        if (adoptChanges) {
+          changed.signs[size_t(line)] = sign;
+          changed.counts[size_t(line)] = count;
+        } else if (i == 0) {
+          changed.signs.fill(sign);
+          changed.counts.fill(count);
+        }
+      }
+    }
+    keys = changed;
+    if (GoToStaff(h, kEditRow, 0) && GetStaffPlace(h, kEditRow, &p)) {
+      DeleteKeySignaturesAt(h, StaffPoint(p.staff->m_rcStaff, next));
+      EnterKeysInForce(h, next, keys);
+    }
+    x = next;
+  }
+  detail::RealignMeasures(h, kPartNoKeyRealign);
+}
+
+uint16_t TimeValue(const SymbolRecord* r) {
+  return uint16_t(RecU8(r, kTimeDenominatorOffset) << 8 | RecU8(r, kTimeNumeratorOffset));
+}
+
+// The time step of one system.
+void UnifySystemTimes(ScoreHeader* h, uint16_t& reference, bool& pending) {
+  const int staves = GetStaffCount(h, kEditRow);
+  StaffPlace p;
+  // Time signatures of the leading areas go.
+  for (int i = 0; i < staves; ++i) {
+    if (!GoToStaff(h, kEditRow, i) || !GetStaffPlace(h, kEditRow, &p)) continue;
+    const int height = p.staff->m_rcStaff.Height();
+    for (bool again = true; again;) {
+      again = false;
+      GetStaffPlace(h, kEditRow, &p);
+      for (const Found& f : RecordsOf(p, SK_TIME_SIG))
+        if (f.box.left < kTimeZoneHeights * height && DeleteKindAt(SK_TIME_SIG, {-1, f.offset}) >= 0) {
+          again = true;
+          break;
+        }
+    }
+  }
+  if (!GoToStaff(h, kEditRow, 0) || !GetStaffPlace(h, kEditRow, &p)) return;
+  const Rect16 staff = p.staff->m_rcStaff;
+  if (pending) {
+    InsertTimeSignature(h, StaffPoint(staff, staff.Height() / 2), reference & 0xFF, reference >> 8, 0);
+    pending = false;
+  }
+  // Each time signature of the first staff sets the reference and is shown on every staff.
+  GoToStaff(h, kEditRow, 0);
+  GetStaffPlace(h, kEditRow, &p);
+  const int head = kTimeZoneHeights * staff.Height();
+  std::vector<Found> times = RecordsOf(p, SK_TIME_SIG);
+  for (const Found& f : times) {
+    if (f.box.left < head) continue;
+    GoToStaff(h, kEditRow, 0);
+    GetStaffPlace(h, kEditRow, &p);
+    const SymbolRecord* r = p.At(f.offset);
+    if (GetKindOfTag(r) != SK_TIME_SIG) continue;
+    reference = TimeValue(r);
+    if (p.staff->m_nLastRecord - f.offset <= kWarningTimeBytes) pending = true;
+    const int x = GetAnchorX(r);
+    if (f.box.left < x + kTimeMatchUnits * g_nRecogUnit) {
+      DeleteTimeSignaturesAt(h, StaffPoint(staff, x));
+      InsertTimeSignature(h, StaffPoint(staff, x), reference & 0xFF, reference >> 8, 0);
+    }
+  }
+  detail::RealignMeasures(h, kPartNoRealign);
+}
+
+}  // namespace
+
+int UnifyClefs(bool fromStart) {
+  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+  if (!StartPass(h, fromStart)) return -1;
+  std::array<uint8_t, kLines> lines{};
+  CollectLeadingClefs(lines.data());
+  ForEachSystemFromHere(h, [&] { UnifySystemClefs(h, lines, fromStart); });
+  return 0;
+}
+
+int UnifyKeySignatures(bool fromStart) {
+  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+  StoreCursor* c = GetStoreCursor(h, kEditRow);
+  if (!c) return -1;
+  const int16_t saved[4] = {c->m_nPart, c->m_nPage, c->m_nSystem, c->m_nStaff};
+  if (!StartPass(h, fromStart)) return -1;
+  LineKeys keys;
+  int x = 0;
+  if (CollectLeadingKeySignatures(h, &x, keys.signs.data(), keys.counts.data(), keys.widths.data()) < 0) return -1;
+  for (size_t i = 0; i < keys.signs.size(); ++i)
+    if (keys.signs[i] == 255) keys.signs[i] = 0;  // handled, without a key
+  if (!fromStart) {
+    // Every line of the part takes the first staff's key.
+    if (GoToStaff(h, kEditRow, 0)) {
+      const int line = LineOf(h);
+      if (line >= 0) {
+        keys.signs.fill(keys.signs[size_t(line)]);
+        keys.counts.fill(keys.counts[size_t(line)]);
+      }
+    }
+  }
+  ForEachSystemFromHere(h, [&] { UnifySystemKeys(h, keys, fromStart); });
+  LeaveToHeader(h, kEditRow);
+  detail::EnterIndices(h, kEditRow, saved);
+  return 0;
+}
+
+int UnifyTimeSignatures(bool fromStart) {
+  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+  StoreCursor* c = GetStoreCursor(h, kEditRow);
+  if (!c) return -1;
+  const int16_t saved[4] = {c->m_nPart, c->m_nPage, c->m_nSystem, c->m_nStaff};
+  if (!StartPass(h, fromStart)) return -1;
+  int x = 0, numerator = 0, denominator = 0;
+  uint16_t reference = kCommonTime;
+  if (FindLeadingTimeSignature(h, &x, &numerator, &denominator) == 1)
+    reference = uint16_t(denominator << 8 | numerator);
+  bool pending = true;
+  ForEachSystemFromHere(h, [&] { UnifySystemTimes(h, reference, pending); });
+  LeaveToHeader(h, kEditRow);
+  detail::EnterIndices(h, kEditRow, saved);
+  return 0;
+}
+
+}  // namespace vuvoze
