@@ -195,6 +195,11 @@ std::unique_ptr<IProgressDisplay> CQtUserInterface::OpenProgress(const std::stri
   return std::make_unique<ProgressDisplay>(text, cancelable);
 }
 
+unsigned CQtUserInterface::MouseButtons() const {
+  const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+  return (held & Qt::LeftButton ? kMouseLeft : 0u) | (held & Qt::RightButton ? kMouseRight : 0u);
+}
+
 void CQtUserInterface::WaitCursor(bool begin) {
   if (begin)
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -61,6 +61,7 @@ class CQtUserInterface final : public IUserInterface {
                          bool* checked) override;
   std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool cancelable) override;
   void WaitCursor(bool begin) override;
+  unsigned MouseButtons() const override;
 };
 
 // Writes text into the main frame's status-bar message pane and repaints it now.

@@ -3,6 +3,7 @@
 // interface. They read a staff's record stream by offsets through a StaffPlace (the row's
 // staff), never past the staff-end record.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -112,6 +113,13 @@ int InsertStemNote(ScoreHeader* h, int row, int stem, int position, bool sound);
 // The note of a point entered with its stem: the slot on the column and stem, the note at the
 // position of staff y placed among the stem's notes (InsertStemNote). Its offset; -1.
 int EnterStemNote(ScoreHeader* h, int row, int column, int stem, int y, bool sound);
+
+// The offsets of a slot follow `length` bytes taken out of the stream at `at`: offsets
+// inside the removed bytes move to `at`, those after it move down.
+inline void FollowRemoval(StaffCursorSlot& slot, int at, int length) {
+  for (int16_t* o : {&slot.m_nPrevTop, &slot.m_nColumn, &slot.m_nStem, &slot.m_nNote, &slot.m_nPrev, &slot.m_nCurrent})
+    if (*o > at) *o = int16_t(std::max(at, *o - length));
+}
 
 // Makes the record at `off` the slot's current and previous record.
 inline void MakeCurrent(StaffPlace& p, int off) {

@@ -77,13 +77,6 @@ int LineOf(ScoreHeader* h, int row) {
   return n >= 0 && n < kLineCount ? n : -1;
 }
 
-// The slot offsets of a row standing on the staff (not the walking row) follow a record of
-// `length` bytes taken out at `at`.
-void FollowRemoval(StaffCursorSlot& slot, int at, int length) {
-  for (int16_t* o : {&slot.m_nPrevTop, &slot.m_nColumn, &slot.m_nStem, &slot.m_nNote, &slot.m_nPrev, &slot.m_nCurrent})
-    if (*o > at) *o = int16_t(std::max(at, *o - length));
-}
-
 }  // namespace
 
 int CollectLeadingClefs(uint8_t* types) {
@@ -230,7 +223,7 @@ int NormalizeStaffSignatures(ScoreHeader* h, int row) {
         GetStaffPlace(h, kWalkRow, &p);
         const int at = p.slot->m_nCurrent, length = r->m_nLength;
         if (!DeleteRecordBytes(h, kWalkRow, length)) break;
-        if (own && given->m_pStaff == p.staff) FollowRemoval(*own, at, length);
+        if (own && given->m_pStaff == p.staff) detail::FollowRemoval(*own, at, length);
         // Back to the record before, so that the walk goes on with the one that followed.
         if (!PreviousTopRecord(h, kWalkRow)) break;
         continue;

@@ -15,6 +15,7 @@
 //   record_stream.h      walking and changing a staff's record stream
 //   record_positions.h   records by x and by point
 //   measure_numbers.h    measure numbers of a score-part
+//   articulations.h     articulations, accidentals, the notes an arpeggio plays
 //   barlines.h           barlines across a system, the barline pass, sequence times
 //   staff_line.h         measure boundaries, walks along a staff line across systems
 //   undo_history.h       the undo history: recording, undo and redo, trimming
@@ -29,6 +30,7 @@
 //   text_pool.h          text records and the text pool of a staff block
 //   chord_cursors.h      chord-column, stem and note cursors
 //   arpeggios.h          arpeggios and their two-staff links
+//   chord_editing.h      deleting, changing and moving chords and notes, the delete tool
 //   chord_insertion.h    entering chords, stems, notes and whole-measure rests
 //   stem_groups.h        beam groups, tuplets and grace notes
 //   stem_links.h         stem links across barlines, store-side stem-link entries
@@ -51,8 +53,10 @@
 // current store (SetCurrentStore) before every sequence of store calls.
 
 #include "store/arpeggios.h"
+#include "store/articulations.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"
+#include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/header_versions.h"
 #include "store/line_groups.h"

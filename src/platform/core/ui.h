@@ -109,7 +109,13 @@ class IUserInterface {
     (void)request;
     return {};
   }
+  // The mouse buttons held down as the input being handled left them (kMouseLeft,
+  // kMouseRight); none where there is no pointer.
+  virtual unsigned MouseButtons() const { return 0; }
 };
+
+constexpr unsigned kMouseLeft = 0x1;
+constexpr unsigned kMouseRight = 0x2;
 
 // The installed user interface (never null).
 IUserInterface& Ui();

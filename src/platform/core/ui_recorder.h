@@ -48,6 +48,9 @@ class ScriptedUi final : public IUserInterface {
   void WaitCursor(bool begin) override { m_wait += begin ? 1 : -1; }
   std::vector<std::string> AskOpenFileNames(FileRequest& request) override;
   std::string AskSaveFileName(FileRequest& request) override;
+  // The buttons a test holds down (kMouseLeft, kMouseRight).
+  unsigned MouseButtons() const override { return buttons; }
+  unsigned buttons = 0;
 
  private:
   struct Scripted {
