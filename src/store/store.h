@@ -44,10 +44,12 @@
 //   score_editor_bridge.h      what the store asks of the score editor
 //   score_controller_bridge.h  what the store asks of the graphical controllers
 //   selection.h          selection marks by level and record, level navigation
+//   staff_scanners.h     scanners and locators of staves, measures, beam groups and notes
 //   staff_signatures.h   leading signatures of a system, normalising a staff's signatures
 //   signatures.h         clefs, key and time signatures, the Unify passes, records at a point
 //   system_spacing.h     re-spacing and rescaling a staff's records, aligning signatures
 //   vez_doc_settings.h   the store's view of the VEZDocument settings block
+//   view_utilities.h     controller band heights, redraw records, pixels to inches
 //
 // The store is single-threaded: it runs on the user-interface thread. Callers set the
 // current store (SetCurrentStore) before every sequence of store calls.
@@ -76,6 +78,7 @@
 #include "store/signatures.h"
 #include "store/staff_block.h"
 #include "store/staff_line.h"
+#include "store/staff_scanners.h"
 #include "store/staff_signatures.h"
 #include "store/stem_groups.h"
 #include "store/stem_layout.h"
@@ -97,4 +100,5 @@
 #include "store/undo_files.h"
 #include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
+#include "store/view_utilities.h"
 #include "store/voice_structure.h"
