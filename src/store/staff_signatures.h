@@ -38,8 +38,8 @@ constexpr int kKeyNaturalsOffset = 19;
 constexpr int kKeySignOffset = 20;
 constexpr int kKeyCountOffset = 21;
 constexpr int kKeyClefOffset = 22;
-constexpr uint8_t kKeySharps = 0x10;
-constexpr uint8_t kKeyFlats = 0x01;
+constexpr uint8_t kKeySignSharps = 0x10;
+constexpr uint8_t kKeySignFlats = 0x01;
 constexpr int kTimeNumeratorOffset = 18;
 constexpr int kTimeDenominatorOffset = 19;
 // Switch of a score-part's fourth byte: while set, the normalisation leaves key signatures as

@@ -46,10 +46,10 @@ TEST_F(Signatures, AKeyChangeCancelsWhatItNoLongerShows) {
     int naturals;
   };
   const Case cases[] = {
-      {"two sharps to one", kKeySharps, 2, kKeySharps, 1, 1},
-      {"two sharps to C major", kKeySharps, 2, kKeySharps, 0, 2},
-      {"three sharps to two flats", kKeySharps, 3, kKeyFlats, 2, 3},
-      {"two flats to four", kKeyFlats, 2, kKeyFlats, 4, 0},
+      {"two sharps to one", kKeySignSharps, 2, kKeySignSharps, 1, 1},
+      {"two sharps to C major", kKeySignSharps, 2, kKeySignSharps, 0, 2},
+      {"three sharps to two flats", kKeySignSharps, 3, kKeySignFlats, 2, 3},
+      {"two flats to four", kKeySignFlats, 2, kKeySignFlats, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,16 +72,16 @@ TEST_F(Signatures, AKeyChangeCancelsWhatItNoLongerShows) {
 
 TEST_F(Signatures, AKeySignatureThatChangesNothingIsRefusedBeforeItIsWritten) {
   Clef(60);
-  Key(100, kKeySharps, 2);
+  Key(100, kKeySignSharps, 2);
   Chord(200);
   Builder().Barline(400);
   Chord(500);
   Builder().Barline(700);
   NormalizeStaffSignatures(h, kEditRow);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertKeySignature(h, At(410), kKeySharps, 2), -1) << "the key in force already";
-  EXPECT_EQ(InsertKeySignatureRecord(h, 410, kKeySharps, 2), -1) << "one that the normalisation would remove";
-  EXPECT_EQ(InsertKeySignature(h, At(300), kKeySharps, 3), -1) << "between two chords of a measure";
+  EXPECT_EQ(InsertKeySignature(h, At(410), kKeySignSharps, 2), -1) << "the key in force already";
+  EXPECT_EQ(InsertKeySignatureRecord(h, 410, kKeySignSharps, 2), -1) << "one that the normalisation would remove";
+  EXPECT_EQ(InsertKeySignature(h, At(300), kKeySignSharps, 3), -1) << "between two chords of a measure";
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 
   // From no key to no key.
@@ -103,7 +103,7 @@ TEST_F(Signatures, KeySignaturesGoOnEveryStaffRightAfterTheBarline) {
     Chord(500, kWalkRow);
   }
   Enter(1);
-  const int at = InsertKeySignature(h, At(410), kKeyFlats, 3);
+  const int at = InsertKeySignature(h, At(410), kKeySignFlats, 3);
   ASSERT_GT(at, 0);
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 1) << "row 0 is left on its staff";
   for (int t = 0; t < 3; ++t) {
@@ -114,7 +114,7 @@ TEST_F(Signatures, KeySignaturesGoOnEveryStaffRightAfterTheBarline) {
 
 TEST_F(Signatures, APercussionClefStandsOnlyAtTheStartOfAStaff) {
   Clef(60);
-  const int key = Key(100, kKeySharps, 1);  // its fields are not normalised yet
+  const int key = Key(100, kKeySignSharps, 1);  // its fields are not normalised yet
   Chord(200);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
   EXPECT_EQ(InsertClef(h, At(300), kClefPercussion), -1) << "after the first note";
@@ -188,7 +188,7 @@ TEST_F(Signatures, TimeSignaturesAreRefusedWithoutAPreambleAndReplacedOrNotAtAll
 
 TEST_F(Signatures, AKeySignatureAboveTheMiddleIsFoundByAProbe) {
   Clef(60);
-  const int key = Key(100, kKeySharps, 2);
+  const int key = Key(100, kKeySignSharps, 2);
   Record(key)->m_rcBounds = Rect16(100, -10, 120, 12);  // misses the staff's middle (20)
   EXPECT_GE(DeleteKeySignaturesAt(h, At(105)), 0);
   EXPECT_TRUE(OffsetsOf(SK_KEY_SIG).empty());
@@ -197,11 +197,11 @@ TEST_F(Signatures, AKeySignatureAboveTheMiddleIsFoundByAProbe) {
 
 TEST_F(Signatures, ChangingAKeyToNothingRemovesItUnlessItCancelsAKey) {
   Clef(60);
-  Key(100, kKeySharps, 2);
+  Key(100, kKeySignSharps, 2);
   Builder().Barline(400);
-  const int change = Key(420, kKeySharps, 1);
+  const int change = Key(420, kKeySignSharps, 1);
   Builder().Barline(700);
-  const int last = Key(720, kKeySharps, 3);
+  const int last = Key(720, kKeySignSharps, 3);
   NormalizeStaffSignatures(h, kEditRow);
   // The change cancels sharps (previous sign set): it stays, now with none.
   EXPECT_EQ(ChangeKeySignature(h, At(425), 0, 0), change);

@@ -29,12 +29,12 @@ class StaffSignatures : public ScoreOpsTest {
 TEST_F(StaffSignatures, TheNormalisationMarksClefChangesAndRemovesKeysThatChangeNothing) {
   const int leading = Add(SK_CLEF, 10);
   SetRecU8(Record(leading), kClefTypeOffset, 2);
-  const int first = Key(40, kKeySharps, 2);
+  const int first = Key(40, kKeySignSharps, 2);
   StaffBuilder(h, kEditRow).Barline(300);
   const int change = Add(SK_CLEF, 320);
   SetRecU8(Record(change), kClefTypeOffset, 1);
-  Key(350, kKeySharps, 2);  // repeats the key in force
-  const int none = Key(600, kKeySharps, 0);
+  Key(350, kKeySignSharps, 2);  // repeats the key in force
+  const int none = Key(600, kKeySignSharps, 0);
   ASSERT_GE(SeekRecord(h, kEditRow, none), 0);
   EXPECT_EQ(NormalizeStaffSignatures(h, kEditRow), 1) << "row 0 still stands on a key signature";
   EXPECT_EQ(RecU8(Record(leading), kClefTypeOffset), 2) << "the leading clef";
@@ -47,12 +47,12 @@ TEST_F(StaffSignatures, TheNormalisationMarksClefChangesAndRemovesKeysThatChange
   EXPECT_EQ(RecU8(Record(keys[1]), kKeyNaturalsOffset), 2) << "C major after two sharps";
   EXPECT_EQ(RecU8(Record(keys[1]), kKeyClefOffset), 1);
   // A key signature equal to the key in force, just entered at row 0: it goes and -1 says so.
-  const int again = Key(700, kKeySharps, 0);
+  const int again = Key(700, kKeySignSharps, 0);
   ASSERT_GE(SeekRecord(h, kEditRow, again), 0);
   EXPECT_EQ(NormalizeStaffSignatures(h, kEditRow), -1);
   EXPECT_EQ(OffsetsOf(SK_KEY_SIG).size(), 2u);
   // A part that keeps its keys leaves them alone.
-  Key(800, kKeySharps, 0);
+  Key(800, kKeySignSharps, 0);
   h->m_aRow[kEditRow].m_pPart->m_bSwitches |= kPartKeepKeys;
   NormalizeStaffSignatures(h, kEditRow);
   EXPECT_EQ(OffsetsOf(SK_KEY_SIG).size(), 3u);
@@ -67,14 +67,14 @@ TEST_F(StaffSignatures, TheLeadingSignaturesOfASystemArePerLine) {
     Enter(t, 0, 0, kWalkRow);
     const int clef = Add(SK_CLEF, 10, 20, kWalkRow);
     SetRecU8(Record(clef, kWalkRow), kClefTypeOffset, uint8_t(t + 1));
-    Key(40, kKeyFlats, 3, kWalkRow);
+    Key(40, kKeySignFlats, 3, kWalkRow);
   }
   uint8_t signs[36] = {}, counts[36] = {};
   int16_t widths[36] = {};
   int x = 0;
   EXPECT_EQ(CollectLeadingKeySignatures(h, &x, signs, counts, widths), 0);
   EXPECT_EQ(x, kLineHandledX);
-  EXPECT_EQ(signs[0], kKeyFlats);
+  EXPECT_EQ(signs[0], kKeySignFlats);
   EXPECT_EQ(counts[0], 3);
   EXPECT_EQ(widths[0], 20);
   uint8_t clefs[36] = {};
