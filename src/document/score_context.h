@@ -122,7 +122,7 @@ class CScoreContext : public CStoreContext {
   int SetPageFormat(const PageFormat* format, int depth);
   // 0 below depth 128; else releases row 0 to the depth and applies the list to its system.
   int SetSystemStaffList(StaffList* list, int depth);
-  ScorePos GetRowPosition(int row);
+  ScorePos GetRowPosition(int row) override;
   // GetRowPosition with the row number in bits 30-31 (the key of a staff's controller panes).
   ScorePos GetRowKey(int row);
   // Writes the six record offsets into row 0's slot of its current staff and points the slot
@@ -179,7 +179,13 @@ class CScoreContext : public CStoreContext {
   // (across pages); *out its position. Row -1 works with row 3 and puts it back. 1 when
   // found; 0 at the start / end of the score (out untouched) or when none matches.
   int GetPrevSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row);
-  int GetNextSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row);
+  int GetNextSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row) override;
+  // Moves the row to pos, repairs the stem links at the edges of that staff (RepairEdgeLinks)
+  // and puts the row (and row 3) back. A backward link that remains writes the same
+  // part-staff of the previous system to *before, a forward one that of the next system to
+  // *after (each only when there is such a staff). The kEdgeLink... flags that remain; 0
+  // when pos cannot be reached (edge_links.cpp).
+  int CheckEdgeLinks(int row, ScorePos pos, ScorePos* before, ScorePos* after) override;
   // To the next / previous system, across page ends within the part; 0 at the end.
   int StepNextSystem(int row);
   int StepPrevSystem(int row);

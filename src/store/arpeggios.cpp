@@ -545,7 +545,7 @@ int CArpgCursor::InsertOnSelection(int style, bool hidden) {
 
 int UnlinkArpeggioAtCursor(ScoreHeader* h, int row) {
   if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
-  CStoreContext* context = h ? ScoreEditorBridge().FindContext(h) : nullptr;
+  CStoreContext* context = FindEditorContext(h);
   StaffPlace p;
   if (!context || !GetStaffPlace(h, row, &p)) return 0;
   CArpgCursor a(context, row, p.slot->m_nCurrent);

@@ -244,7 +244,7 @@ int ClearNoteProperty(ScoreHeader* h, Point page, int property) {
 void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row) {
   if (!list) return;
   if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
-  CStoreContext* context = h ? ScoreEditorBridge().FindContext(h) : nullptr;
+  CStoreContext* context = FindEditorContext(h);
   if (!context) return;
   CAllRowPositions rows(context);
   if (row == kWalkRow) {
@@ -287,7 +287,7 @@ void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row) {
 
 int StoreGetStaffPart(ScoreHeader* h, int row) {
   if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
-  CStoreContext* context = h ? ScoreEditorBridge().FindContext(h) : nullptr;
+  CStoreContext* context = FindEditorContext(h);
   if (!context) return -1;
   h = context->GetScore();
   const StaffList* list = GetStaffList(h, row);

@@ -2,6 +2,7 @@
 #include "platform/core/service_slot.h"
 
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_limits.h"
 
 namespace vuvoze {
@@ -26,13 +27,12 @@ int IScoreEditorBridge::LayoutTimeSignature(CStoreContext&, int, int, int) { ret
 void IScoreEditorBridge::LayoutBeamGroup(CStoreContext&, int, int, int) {}
 int IScoreEditorBridge::ShapeTie(CStoreContext&, int, int, Point, Point, bool) { return -1; }
 
-namespace {
-
-// The context of the editor that works on h (null: the current store's live header).
-CStoreContext* EditorOf(ScoreHeader* h) {
+CStoreContext* FindEditorContext(ScoreHeader* h) {
   if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
   return h ? ScoreEditorBridge().FindContext(h) : nullptr;
 }
+
+namespace {
 
 // Beam-group layout modes by direction.
 constexpr int kBeamModeAuto = 1;
@@ -42,35 +42,45 @@ constexpr int kBeamModeUp = 3;
 }  // namespace
 
 int EditorLayoutChord(ScoreHeader* h, int column) {
-  CStoreContext* context = EditorOf(h);
+  CStoreContext* context = FindEditorContext(h);
   return context ? ScoreEditorBridge().LayoutChord(*context, column, 0, kEditRow, 0) : -1;
 }
 
 int EditorLayoutClef(ScoreHeader* h, int offset, int x) {
-  CStoreContext* context = EditorOf(h);
+  CStoreContext* context = FindEditorContext(h);
   return context ? ScoreEditorBridge().LayoutClef(*context, offset, x, kEditRow) : -1;
 }
 
 int EditorLayoutKeySignature(ScoreHeader* h, int offset, int x, int row) {
-  CStoreContext* context = EditorOf(h);
+  CStoreContext* context = FindEditorContext(h);
   return context ? ScoreEditorBridge().LayoutKeySignature(*context, offset, x, row) : -1;
 }
 
 int EditorLayoutRecord(ScoreHeader* h, int offset, int x, int row) {
-  CStoreContext* context = EditorOf(h);
+  CStoreContext* context = FindEditorContext(h);
   return context ? ScoreEditorBridge().LayoutTimeSignature(*context, offset, x, row) : -1;
 }
 
 void EditorLayoutBeamGroup(ScoreHeader* h, int stem, int direction) {
-  CStoreContext* context = EditorOf(h);
+  CStoreContext* context = FindEditorContext(h);
   if (!context) return;
   const int mode = direction == 1 ? kBeamModeUp : direction == -1 ? kBeamModeDown : kBeamModeAuto;
   ScoreEditorBridge().LayoutBeamGroup(*context, stem, mode, kEditRow);
 }
 
 int EditorShapeTie(ScoreHeader* h, int begin, int end, Point from, Point to, bool below) {
-  CStoreContext* context = EditorOf(h);
+  CStoreContext* context = FindEditorContext(h);
   return context ? ScoreEditorBridge().ShapeTie(*context, begin, end, from, to, below) : -1;
+}
+
+int StoreGetRowPosition(ScoreHeader* h, int row) {
+  CStoreContext* context = FindEditorContext(h);
+  return context ? int(context->GetRowPosition(row)) : -1;
+}
+
+int StoreGetNextSystemStaff(ScoreHeader* h, uint32_t pos, uint32_t* out, bool byPartStaff, int row) {
+  CStoreContext* context = FindEditorContext(h);
+  return context ? context->GetNextSystemStaff(pos, out, byPartStaff, row) : -1;
 }
 
 bool CanSoundInsertedNote() { return ScoreEditorBridge().CanSoundInsertedNote(); }

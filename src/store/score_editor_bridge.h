@@ -86,6 +86,14 @@ int EditorLayoutRecord(ScoreHeader* h, int offset, int x, int row);
 void EditorLayoutBeamGroup(ScoreHeader* h, int stem, int direction);
 int EditorShapeTie(ScoreHeader* h, int begin, int end, Point from, Point to, bool below);
 
+// The context of the editor that works on h (null: the current store's live header); null
+// when no open score works on it.
+CStoreContext* FindEditorContext(ScoreHeader* h);
+// The editor's packed position of the row (CStoreContext::GetRowPosition); -1 without one.
+int StoreGetRowPosition(ScoreHeader* h, int row);
+// The editor's GetNextSystemStaff; -1 without one.
+int StoreGetNextSystemStaff(ScoreHeader* h, uint32_t pos, uint32_t* out, bool byPartStaff, int row);
+
 // The installed bridge (never null).
 IScoreEditorBridge& ScoreEditorBridge();
 // Installs bridge (not owned); nullptr installs the inert default again. Returns the previous

@@ -424,11 +424,6 @@ void CStemCursor::DrawLink(CDrawContext& dc, const CStaffGeometry& geometry, int
 
 namespace {
 
-CStoreContext* EditorContext(ScoreHeader* h) {
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
-  return h ? ScoreEditorBridge().FindContext(h) : nullptr;
-}
-
 // Runs f(stem offset) on every stem of the row's staff whose link byte is set.
 template <typename F>
 void ForEachLinkedStem(ScoreHeader* h, int row, F f) {
@@ -449,12 +444,47 @@ void RepairRowStaff(CStoreContext* context, ScoreHeader* h, int row) {
 }  // namespace
 
 int StoreUnlinkStem(ScoreHeader* h, int row, int offset) {
-  CStoreContext* context = EditorContext(h);
+  CStoreContext* context = FindEditorContext(h);
   return context ? CStemCursor(context, row, offset).Unlink(false) : 0;
 }
 
+int RepairEdgeLinks(CStoreContext* context, int row) {
+  ScoreHeader* h = context->GetScore();
+  constexpr int kVoices = kVoiceBits + 1;
+  int first[kVoices], last[kVoices];
+  std::fill(std::begin(first), std::end(first), -1);
+  std::fill(std::begin(last), std::end(last), -1);
+  StaffPlace p;
+  if (!GetStaffPlace(h, row, &p)) return 0;
+  for (int at = 0; at >= 0; at = detail::NextOffset(p, at)) {
+    if (p.TagAt(at) != kTagStem) continue;
+    const int voice = RecU8(p.At(at), kStemVoiceOffset) & kVoiceBits;
+    if (first[voice] < 0) first[voice] = at;
+    last[voice] = at;
+  }
+  // Repairing clears link bytes only, so the offsets found stay valid.
+  auto repair = [&](int at, int kind) {
+    if (at < 0) return false;
+    CStemCursor stem(context, row, at);
+    if (stem.GetLinkKind() != kind) return false;
+    stem.RepairLink();
+    return stem.GetLinkKind() == kind;
+  };
+  int remaining = 0;
+  for (int v = 0; v < kVoices; ++v) {
+    if (repair(first[v], 2)) remaining |= kEdgeLinkBackward;
+    if (repair(last[v], 1)) remaining |= kEdgeLinkForward;
+  }
+  return remaining;
+}
+
+int StoreCheckEdgeLinks(ScoreHeader* h, int row, uint32_t pos, uint32_t* before, uint32_t* after) {
+  CStoreContext* context = FindEditorContext(h);
+  return context ? context->CheckEdgeLinks(row, pos, before, after) : 0;
+}
+
 int StoreFindStemLinks(ScoreHeader* h, int row) {
-  CStoreContext* context = EditorContext(h);
+  CStoreContext* context = FindEditorContext(h);
   if (!context) return 0;
   h = context->GetScore();
   int least = 0;
@@ -468,7 +498,7 @@ int StoreFindStemLinks(ScoreHeader* h, int row) {
 }
 
 void StoreRepairStemLinks(ScoreHeader* h, int scope) {
-  CStoreContext* context = EditorContext(h);
+  CStoreContext* context = FindEditorContext(h);
   if (!context) return;
   h = context->GetScore();
   StoreCursor* c = GetStoreCursor(h, kEditRow);

@@ -49,5 +49,17 @@ void StoreRepairStemLinks(ScoreHeader* h, int scope);
 // The smallest non-zero CheckLink code over the linked single-note stems of the row's staff;
 // 0 when none.
 int StoreFindStemLinks(ScoreHeader* h, int row);
+// The editor's CheckEdgeLinks of the staff at pos (packed as CStoreContext::GetRowPosition
+// gives it); 0 when no editor works on the header.
+int StoreCheckEdgeLinks(ScoreHeader* h, int row, uint32_t pos, uint32_t* before, uint32_t* after);
+
+// Links at the edges of a staff: a backward link of a voice's first stem and a forward link of
+// its last stem reach into the previous or next system.
+constexpr int kEdgeLinkBackward = 1;
+constexpr int kEdgeLinkForward = 2;
+// Repairs (CStemCursor::RepairLink) the first stem of each voice of the row's current staff
+// when it links backward and the last stem of each voice when it links forward; the stems in
+// between are left alone. The kEdgeLink... flags of the links that remain.
+int RepairEdgeLinks(CStoreContext* context, int row);
 
 }  // namespace vuvoze

@@ -33,6 +33,29 @@ class CStoreContext {
   virtual void BeginUndo(int scope) { (void)scope; }
   virtual void EndUndo(bool commit) { (void)commit; }
 
+  // What the score's editor answers about places and stem links (CScoreContext); a context
+  // without an editor answers that it has nothing. Positions are packed one byte per level:
+  // score-part in bits 24-31, page 16-23, system 8-15, staff 0-7.
+  // The row's position; 0xFFFFFFFF here.
+  virtual uint32_t GetRowPosition(int row) {
+    (void)row;
+    return 0xFFFFFFFFu;
+  }
+  // The same staff (by part-staff number, else by index) in the next system, across pages;
+  // *out its position. 1 when found, 0 when not; -1 here.
+  virtual int GetNextSystemStaff(uint32_t pos, uint32_t* out, bool byPartStaff, int row) {
+    (void)pos, (void)out, (void)byPartStaff, (void)row;
+    return -1;
+  }
+  // Repairs the stem links at the edges of the staff at pos (see RepairEdgeLinks) and writes
+  // the staff of the previous system to *before when a backward link remains, the staff of the
+  // next system to *after when a forward link remains. The row is put back. The
+  // kEdgeLink... flags that remain; 0 here.
+  virtual int CheckEdgeLinks(int row, uint32_t pos, uint32_t* before, uint32_t* after) {
+    (void)row, (void)pos, (void)before, (void)after;
+    return 0;
+  }
+
   CScoreStore* m_pStore;
   ScoreHeader* m_pHeader;  // may be null
   // The running id of the score's "~" and "^" groups: a new group takes it, then it grows.

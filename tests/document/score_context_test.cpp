@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "document/score_context.h"
+#include "store/chord_cursors.h"
+#include "store/chord_insertion.h"
+#include "store/editor_bridge_fake.h"
+#include "store/staff_builder.h"
+#include "store/stem_links.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -140,6 +145,56 @@ TEST_F(ScoreContext, TheSameStaffInTheNeighbouringSystems) {
   out = 0xDEADBEEF;
   EXPECT_EQ(ctx->GetNextSystemStaff(MakeScorePos(0, 1, 1, 1), &out, false, 1), 0);
   EXPECT_EQ(out, 0xDEADBEEFu) << "the last system of the last page leaves out unwritten";
+}
+
+TEST_F(ScoreContext, EdgeLinksNameTheStavesTheyReachAndTheStoreAsksThroughTheEditor) {
+  // Staff 1 of page 0: the last note of system 0 linked forward to the first note of system 1;
+  // on system 1 a second voice holds a backward byte without a partner.
+  auto chord = [&](int row, int x, int voice, uint8_t link) {
+    StaffBuilder b(h, row);
+    b.Column(x, 1);
+    const int stem = b.Stem(x, 4, 0x18);
+    b.Note(130);
+    SymbolRecord* r = reinterpret_cast<SymbolRecord*>(h->m_aRow[row].m_pStaff->RecordArea() + stem);
+    SetRecU8(r, kStemVoiceOffset, uint8_t(voice));
+    SetRecU8(r, kStemLinkOffset, link);
+    return stem;
+  };
+  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 0, 1));
+  StaffBuilder(h, 0).Barline(300);
+  chord(0, 400, 0, kStemLinkNext);
+  StaffBuilder(h, 0).Barline(900);
+  ASSERT_TRUE(EnterStaff(h, 0, 0, 0, 1, 1));
+  StaffBuilder(h, 0).Barline(20);
+  chord(0, 100, 0, kStemLinkPrevious);
+  const int lone = chord(0, 150, 1, kStemLinkPrevious);
+  ASSERT_TRUE(EnterStaff(h, 0, 1, 1, 1, 2));
+  ASSERT_TRUE(EnterStaff(h, kWalkRow, 1, 0, 0, 0));
+
+  ScorePos before = 0xDEADBEEF, after = 0xDEADBEEF;
+  EXPECT_EQ(ctx->CheckEdgeLinks(0, MakeScorePos(0, 0, 1, 1), &before, &after), kEdgeLinkBackward);
+  EXPECT_EQ(before, MakeScorePos(0, 0, 0, 1));
+  EXPECT_EQ(after, 0xDEADBEEFu) << "no forward link remains";
+  EXPECT_EQ(At(0), (std::vector<int>{1, 1, 1, 2})) << "the row is put back";
+  EXPECT_EQ(At(kWalkRow), (std::vector<int>{1, 0, 0, 0})) << "and so is row 3";
+  ASSERT_TRUE(EnterStaff(h, 1, 0, 0, 1, 1));
+  EXPECT_EQ(RecU8(reinterpret_cast<const SymbolRecord*>(h->m_aRow[1].m_pStaff->RecordArea() + lone), kStemLinkOffset),
+            0)
+      << "the second voice's broken link is repaired";
+  EXPECT_EQ(ctx->CheckEdgeLinks(0, MakeScorePos(0, 0, 0, 1), &before, &after), kEdgeLinkForward);
+  EXPECT_EQ(after, MakeScorePos(0, 0, 1, 1));
+  EXPECT_EQ(ctx->CheckEdgeLinks(0, MakeScorePos(0, 5, 0, 1), &before, &after), 0) << "no such page";
+
+  // The store reaches these through the editor that works on its header.
+  test::RecordingEditorBridge editor;
+  EXPECT_EQ(StoreGetRowPosition(h, 0), -1) << "no editor works on the score";
+  editor.context = ctx;
+  EXPECT_EQ(StoreGetRowPosition(h, 0), int(MakeScorePos(1, 1, 1, 2)));
+  EXPECT_EQ(StoreGetNextSystemStaff(h, MakeScorePos(0, 0, 1, 2), &after, false, 1), 1);
+  EXPECT_EQ(after, MakeScorePos(0, 1, 0, 2));
+  before = after = 0;
+  EXPECT_EQ(StoreCheckEdgeLinks(h, 0, MakeScorePos(0, 0, 0, 1), &before, &after), kEdgeLinkForward);
+  EXPECT_EQ(after, MakeScorePos(0, 0, 1, 1));
 }
 
 TEST_F(ScoreContext, StepsAndCountsOverAPart) {

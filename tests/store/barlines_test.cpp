@@ -58,6 +58,7 @@ TEST_F(Barlines, ABarlineReachesTheConnectedStavesUnlessTheirFlagsBreakIt) {
       {"connected", {0, 0, 0}, 500, {{0, 140}, {-100, 140}, {-100, 40}}},
       {"broken below the first staff", {0x04, 0, 0}, 500, {{0, 40}, {-100, 140}, {-100, 40}}},
       {"broken above the second staff", {0, 0x02, 0}, 500, {{0, 140}, {0, 140}, {-100, 40}}},
+      {"staves in no group stand alone", {0x06, 0x06, 0x06}, 500, {{0, 40}, {0, 40}, {0, 40}}},
       {"a system start joins whatever the flags", {0x04, 0x02, 0x06}, 30, {{-30, 140}, {0, 140}, {0, 40}}},
   };
   for (const Case& c : cases) {

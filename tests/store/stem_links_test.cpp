@@ -159,6 +159,41 @@ TEST_F(StemLinks, LinkingAgainDropsTheOldLinksAndRepairClearsBrokenOnes) {
   EXPECT_EQ(LinkByte(b), 0);
 }
 
+TEST_F(StemLinks, OnlyTheEdgesOfAStaffAreRepairedAndWhatRemainsIsReported) {
+  Begin({.systems = 2, .staves = 1});
+  // System 0 ends with a note of voice 0 linked to the first note of system 1.
+  Bar(300);
+  const int a = Chord(400);
+  Bar(900);
+  Enter(0, 1);
+  Bar(20);
+  const int b = Chord(100);
+  const int lone = Chord(150, 1, 1);  // voice 1: first and last, a backward byte with no partner
+  Bar(300);
+  const int middle = Chord(400);  // voice 0 between its first and last stem
+  Bar(500);
+  const int end = Chord(600);  // voice 0's last stem, a forward byte with no partner
+  Enter(0, 0);
+  ASSERT_EQ(Stem(a).Link(), kLinkNextSystem);
+  Enter(0, 1);
+  SetRecU8(Record(lone), kStemLinkOffset, kStemLinkPrevious);
+  SetRecU8(Record(middle), kStemLinkOffset, kStemLinkNext);
+  SetRecU8(Record(end), kStemLinkOffset, kStemLinkNext);
+
+  EXPECT_EQ(RepairEdgeLinks(context.get(), kEditRow), kEdgeLinkBackward) << "b's link to a stands";
+  EXPECT_EQ(LinkByte(b), kStemLinkPrevious);
+  EXPECT_EQ(LinkByte(lone), 0) << "a voice's first stem is repaired";
+  EXPECT_EQ(LinkByte(end), 0) << "a voice's last stem is repaired";
+  EXPECT_EQ(LinkByte(middle), kStemLinkNext) << "a stem inside the staff is no edge";
+  Enter(0, 0);
+  EXPECT_EQ(RepairEdgeLinks(context.get(), kEditRow), kEdgeLinkForward);
+  // Once its partner's byte is gone, the forward link is repaired too and nothing remains.
+  Enter(0, 1, 0, kWalkRow);
+  SetRecU8(Record(b, kWalkRow), kStemLinkOffset, 0);
+  EXPECT_EQ(RepairEdgeLinks(context.get(), kEditRow), 0);
+  EXPECT_EQ(LinkByte(a), 0);
+}
+
 TEST_F(StemLinks, TheStoreSideEntriesWorkThroughTheScoresEditor) {
   RecordingEditorBridge editor;
   const int a = Chord(100);
@@ -167,6 +202,11 @@ TEST_F(StemLinks, TheStoreSideEntriesWorkThroughTheScoresEditor) {
   ASSERT_EQ(Stem(a).Link(), kLinkSameSystem);
   EXPECT_EQ(StoreFindStemLinks(h, kEditRow), 0) << "no editor works on the score";
   EXPECT_EQ(StoreUnlinkStem(h, kEditRow, a), 0);
+  uint32_t before = 7, after = 7;
+  EXPECT_EQ(StoreCheckEdgeLinks(h, kEditRow, 0, &before, &after), 0);
+  EXPECT_EQ(StoreGetRowPosition(h, kEditRow), -1);
+  EXPECT_EQ(StoreGetNextSystemStaff(h, 0, &after, true, kEditRow), -1);
+  EXPECT_EQ(before + after, 14u) << "nothing written";
   editor.context = context.get();
   EXPECT_EQ(StoreFindStemLinks(h, kEditRow), kLinkSameSystem);
   SetRecU8(Record(b), kStemLinkOffset, 0);  // broken: a points to b, b points nowhere
