@@ -1,0 +1,270 @@
+// Pages of music-font symbols with their truth.
+
+#include "pagegen/symbol_page.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "images/image_ops.h"
+
+namespace vuvoze::pagegen {
+
+namespace {
+
+// Code points of the music font (SMuFL).
+constexpr char32_t kRestWhole = 0xE4E3, kRestHalf = 0xE4E4, kRestQuarter = 0xE4E5;
+constexpr char32_t kNoteheadWhole = 0xE0A2, kNoteheadHalf = 0xE0A3, kNoteheadBlack = 0xE0A4;
+constexpr char32_t kFlag8thUp = 0xE240;  // flags of 1 to 5 beams follow two apart
+constexpr char32_t kDynamicP = 0xE520, kDynamicM = 0xE521, kDynamicF = 0xE522, kDynamicS = 0xE524;
+constexpr char32_t kPedalDown = 0xE650, kPedalUp = 0xE655;
+constexpr char32_t kArpeggiato = 0xE63C;
+// Stem thickness and the gap left between symbols, in hundredths of a line spacing.
+constexpr int kStemHundredths = 12;
+constexpr int kGapHundredths = 300;
+// The head's stem-up attachment (SMuFL stemUpSE of noteheadBlack), in thousandths of a space.
+constexpr int kStemUpX = 1180, kStemUpY = 168;
+// Thresholds of the 3x3 blur (black neighbours out of 9) for thin, normal and heavy strokes.
+constexpr int kBlurThreshold[3] = {7, 5, 3};
+
+struct FtLibrary {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  ~FtLibrary() {
+    if (face) FT_Done_Face(face);
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+
+class Painter {
+ public:
+  Painter(EngineImage* img, FT_Face face) : m_img(img), m_face(face), m_w(ImgGetWidth(img)), m_h(ImgGetHeight(img)) {}
+
+  // Draws a glyph with its origin at (x, y); returns its advance and widens *box by its ink.
+  int Glyph(char32_t cp, int x, int y, int box[4]) {
+    const FT_UInt index = FT_Get_Char_Index(m_face, cp);
+    if (index == 0 || FT_Load_Glyph(m_face, index, FT_LOAD_RENDER) != 0)
+      throw std::runtime_error("the music font has no glyph " + std::to_string(unsigned(cp)));
+    const FT_GlyphSlot g = m_face->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    for (unsigned r = 0; r < bm.rows; ++r)
+      for (unsigned c = 0; c < bm.width; ++c)
+        if (bm.buffer[r * unsigned(bm.pitch) + c] >= 128)
+          Set(x + g->bitmap_left + int(c), y - g->bitmap_top + int(r), box);
+    return int(g->advance.x >> 6);
+  }
+  void Fill(int left, int top, int right, int bottom, int* box) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) Set(x, y, box);
+  }
+
+ private:
+  void Set(int x, int y, int* box) {
+    if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
+    SetBit(ImgGetRow(m_img, y), x);
+    if (!box) return;
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x + 1);
+    box[3] = std::max(box[3], y + 1);
+  }
+  EngineImage* m_img;
+  FT_Face m_face;
+  int m_w, m_h;
+};
+
+void Blur(EngineImage* img, int threshold) {
+  const int w = ImgGetWidth(img), h = ImgGetHeight(img);
+  std::vector<uint8_t> ink(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ink[size_t(y) * size_t(w) + size_t(x)] = GetBit(ImgGetRow(img, y), x) ? 1 : 0;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = ImgGetRow(img, y);
+    for (int x = 0; x < w; ++x) {
+      int n = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int yy = y + dy, xx = x + dx;
+          if (yy >= 0 && yy < h && xx >= 0 && xx < w) n += ink[size_t(yy) * size_t(w) + size_t(xx)];
+        }
+      if (n >= threshold)
+        SetBit(row, x);
+      else
+        ClearBit(row, x);
+    }
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& SymbolClasses() {
+  static const std::vector<std::string> classes = {
+      "rest-1",          "rest-2",           "rest-4",         "rest-8",          "rest-16",  "rest-32", "rest-64",
+      "head-whole-line", "head-whole-space", "head-half-line", "head-half-space", "arpeggio", "flags-1", "flags-2",
+      "flags-3",         "flags-4",          "flags-5",        "dyn-pp",          "dyn-p",    "dyn-mp",  "dyn-mf",
+      "dyn-f",           "dyn-ff",           "dyn-sf",         "ped-down",        "ped-up"};
+  return classes;
+}
+
+std::string DefaultMusicFontFile() { return VUVOZE_MUSIC_FONT_FILE; }
+
+SymbolPage MakeSymbolPage(const SymbolRecipe& r) {
+  PageRecipe pr;
+  pr.dpi = r.dpi;
+  pr.spacing = r.spacing;
+  pr.seed = r.seed;
+  for (int i = 0; i < r.staves; ++i) {
+    SystemRecipe s;
+    s.measures = 0;
+    pr.systems.push_back(s);
+  }
+  SymbolPage out;
+  out.page = MakePage(pr);
+  const int sp = pr.spacing ? pr.spacing : r.dpi / 15;
+
+  FtLibrary ft;
+  const std::string font = r.fontFile.empty() ? DefaultMusicFontFile() : r.fontFile;
+  if (FT_Init_FreeType(&ft.lib) != 0 || FT_New_Face(ft.lib, font.c_str(), 0, &ft.face) != 0)
+    throw std::runtime_error("cannot read the music font " + font);
+  FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(4 * sp));  // one em is four line spacings
+  Painter p(out.page.image.get(), ft.face);
+
+  std::vector<std::string> items;
+  for (int k = 0; k < r.repeats; ++k)
+    for (const std::string& c : SymbolClasses()) items.push_back(c);
+
+  const auto& staves = out.page.truth.staves;
+  if (staves.empty()) throw std::runtime_error("no staff on the page");
+  size_t staff = 0;
+  int x = staves[0].left + 2 * sp;
+  const int gap = sp * kGapHundredths / 100;
+  for (const std::string& cls : items) {
+    for (;;) {
+      if (x + 6 * sp < staves[staff].right) break;
+      if (++staff == staves.size()) throw std::runtime_error("the symbols do not fit the page");
+      x = staves[staff].left + 2 * sp;
+    }
+    const int* y = staves[staff].y;
+    int box[4] = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    int advance = 0;
+    if (cls.rfind("rest-", 0) == 0) {
+      const int value = std::stoi(cls.substr(5));
+      int order = 0;
+      while ((1 << order) < value) ++order;  // 0 whole .. 6 sixty-fourth
+      const char32_t cp = order == 0 ? kRestWhole : order == 1 ? kRestHalf : char32_t(kRestQuarter + order - 2);
+      advance = p.Glyph(cp, x, order == 0 ? y[1] : y[2], box);
+    } else if (cls.rfind("head-", 0) == 0) {
+      const bool whole = cls.find("whole") != std::string::npos;
+      const bool space = cls.find("space") != std::string::npos;
+      const int cy = space ? (y[2] + y[3]) / 2 : y[2];
+      advance = p.Glyph(whole ? kNoteheadWhole : kNoteheadHalf, x, cy, box);
+      if (!whole) {  // a half note keeps its stem, which is not part of the head
+        const int sx = x + sp * kStemUpX / 1000;
+        p.Fill(sx - sp * kStemHundredths / 100, cy - 7 * sp / 2, sx, cy - sp * kStemUpY / 1000, nullptr);
+      }
+    } else if (cls == "arpeggio") {
+      advance = p.Glyph(kArpeggiato, x, y[4] + sp, box);
+    } else if (cls.rfind("flags-", 0) == 0) {
+      const int n = std::stoi(cls.substr(6));
+      const int cy = y[3];
+      int head[4] = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+      advance = p.Glyph(kNoteheadBlack, x, cy, head);
+      const int sx = x + sp * kStemUpX / 1000, stem = sp * kStemHundredths / 100;
+      const int top = cy - 7 * sp / 2 - std::max(0, n - 2) * 3 * sp / 4;
+      p.Fill(sx - stem, top, sx, cy - sp * kStemUpY / 1000, nullptr);
+      p.Glyph(char32_t(kFlag8thUp + 2 * (n - 1)), sx - stem, top, box);
+      advance = std::max(advance, box[2] - x);
+    } else if (cls.rfind("dyn-", 0) == 0) {
+      int pen = x;
+      for (char c : cls.substr(4)) {
+        const char32_t cp = c == 'p' ? kDynamicP : c == 'm' ? kDynamicM : c == 'f' ? kDynamicF : kDynamicS;
+        pen += p.Glyph(cp, pen, y[4] + 7 * sp / 2, box);
+      }
+      advance = pen - x;
+    } else if (cls == "ped-down" || cls == "ped-up") {
+      advance = p.Glyph(cls == "ped-down" ? kPedalDown : kPedalUp, x, y[4] + 4 * sp, box);
+    }
+    if (box[2] > box[0]) out.symbols.push_back({cls, box[0], box[1], box[2], box[3]});
+    x += std::max(advance, box[2] - x) + gap;
+  }
+
+  std::mt19937 rng(r.seed);
+  if (r.blur) Blur(out.page.image.get(), kBlurThreshold[std::clamp(r.weight, -1, 1) + 1]);
+  const int W = ImgGetWidth(out.page.image.get()), H = ImgGetHeight(out.page.image.get());
+  std::uniform_int_distribution<int> px(0, W - 1), py(0, H - 1), sz(1, 3);
+  for (int k = 0; k < r.speckles; ++k) {
+    const int sx = px(rng), sy = py(rng), s = sz(rng);
+    p.Fill(sx, sy, sx + s, sy + s, nullptr);
+  }
+  return out;
+}
+
+std::string SymbolTruthText(const SymbolPage& page) {
+  std::ostringstream o;
+  o << TruthText(page.page.truth);
+  for (const SymbolTruth& s : page.symbols)
+    o << "symbol " << s.cls << ' ' << s.left << ' ' << s.top << ' ' << s.right << ' ' << s.bottom << '\n';
+  return o.str();
+}
+
+bool ParseSymbolTruth(const std::string& text, std::vector<SymbolTruth>* symbols) {
+  std::istringstream in(text);
+  std::string line;
+  symbols->clear();
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    std::string key;
+    if (!(l >> key) || key != "symbol") continue;
+    SymbolTruth s;
+    if (!(l >> s.cls >> s.left >> s.top >> s.right >> s.bottom) || s.right <= s.left || s.bottom <= s.top) return false;
+    symbols->push_back(s);
+  }
+  return true;
+}
+
+SymbolRecipe ParseSymbolRecipe(const std::string& description) {
+  SymbolRecipe r;
+  std::istringstream in(description);
+  std::string item;
+  while (in >> item) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) throw std::invalid_argument("not KEY=VALUE: " + item);
+    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+    long v = 0;
+    try {
+      size_t used = 0;
+      v = std::stol(value, &used);
+      if (used != value.size()) throw std::invalid_argument(value);
+    } catch (const std::exception&) {
+      throw std::invalid_argument("not a number: " + item);
+    }
+    if (key == "dpi")
+      r.dpi = int(v);
+    else if (key == "staves")
+      r.staves = int(v);
+    else if (key == "spacing")
+      r.spacing = int(v);
+    else if (key == "repeats")
+      r.repeats = int(v);
+    else if (key == "speckles")
+      r.speckles = int(v);
+    else if (key == "blur")
+      r.blur = int(v);
+    else if (key == "weight")
+      r.weight = int(v);
+    else if (key == "seed")
+      r.seed = unsigned(v);
+    else
+      throw std::invalid_argument("unknown key: " + key);
+  }
+  if (r.dpi < 72 || r.dpi > 1200 || r.staves < 1 || r.staves > 12 || r.repeats < 1 || r.repeats > 20)
+    throw std::invalid_argument("recipe out of range");
+  return r;
+}
+
+}  // namespace vuvoze::pagegen

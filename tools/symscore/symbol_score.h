@@ -1,0 +1,45 @@
+#pragma once
+// Scores the segmentation of a page against the truth of its symbols: per class, how many
+// truth symbols are matched by a box that the segmentation offers to the classifiers (a blob,
+// or the union of two neighbouring blobs in the pair pass) with an overlap of at least half
+// (intersection over union), and how many of the offered boxes match some symbol at all.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pagegen/symbol_page.h"
+
+namespace vuvoze::symscore {
+
+// Boxes match when their intersection is at least this part of their union.
+constexpr double kMatchOverlap = 0.5;
+
+struct ClassScore {
+  int truth = 0;  // symbols of the class on the page
+  int found = 0;  // of them, matched by a blob
+  double recall() const { return truth ? double(found) / truth : 0; }
+};
+
+struct PageScore {
+  std::map<std::string, ClassScore> classes;
+  int blobs = 0;    // boxes offered to the classifiers
+  int matched = 0;  // of them, matching a truth symbol
+  int staves = 0;   // staves the page set-up found
+  std::vector<pagegen::SymbolTruth> missed;
+  double precision() const { return blobs ? double(matched) / blobs : 0; }
+};
+
+// Intersection over union of two boxes {left, top, right, bottom}.
+double Overlap(const int a[4], const int b[4]);
+
+// Sets the page up (runs, staves), segments it with `flags` (symbol_segmenter.h) with
+// classifiers that claim nothing, and scores the offered boxes against the symbols. A page whose set-up fails scores
+// nothing found.
+PageScore ScoreSegmentation(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols,
+                            unsigned flags);
+
+// One line per class "CLASS found/truth recall", then the blob precision.
+std::string ScoreText(const PageScore& score);
+
+}  // namespace vuvoze::symscore
