@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "pagegen/symbol_page.h"
+#include "recog_test_util.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "symscore/symbol_score.h"
 
@@ -51,6 +54,32 @@ TEST(SymbolPages, EverySymbolOfTheBlobClassifiersIsOfferedAsOneBox) {
       EXPECT_EQ(score.staves, 8) << recipe;
       for (const auto& [cls, level] : *run.held)
         EXPECT_GE(score.classes.at(cls).recall(), level) << recipe << ": " << cls << "\n" << symscore::ScoreText(score);
+    }
+  }
+}
+
+TEST(SymbolPages, OnTheEngravedPageEverySymbolOfTheBlobClassifiersIsOfferedAsOneBox) {
+  const TestPage page = LoadTestPage("engraved/symbols.tif");
+  ASSERT_FALSE(page.dib.empty());
+  std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/symbols.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<pagegen::SymbolTruth> symbols;
+  ASSERT_TRUE(pagegen::ParseSymbolTruth(text.str(), &symbols));
+  std::map<std::string, double> full = kFullRecall;
+  full.erase("head-whole-line");
+  full.erase("head-whole-space");
+  full["head-whole"] = 1.0;  // the engraving does not say which stand on lines
+  const struct {
+    unsigned flags;
+    const std::map<std::string, double>* held;
+  } runs[] = {{kSignSegmentation, &kSignRecall}, {kFullSegmentation, &full}};
+  for (const auto& run : runs) {
+    const symscore::PageScore score = symscore::ScoreSegmentation(page.dib, symbols, run.flags);
+    EXPECT_EQ(score.staves, 10);
+    for (const auto& [cls, level] : *run.held) {
+      ASSERT_GT(score.classes.count(cls), 0u) << cls;
+      EXPECT_GE(score.classes.at(cls).recall(), level) << cls << "\n" << symscore::ScoreText(score);
     }
   }
 }
