@@ -18,6 +18,7 @@
 #include "app/placeholder_docs.h"
 #include "app/program_playback.h"
 #include "app/program_sequencer.h"
+#include "app/sequence_commands.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/transport_bar.h"
@@ -200,7 +201,7 @@ struct MainFrameCommands {
   };
 };
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame() : m_pSequenceCommands(std::make_unique<CSequenceCommands>(this)) {
   setObjectName("MainFrame");
   setAcceptDrops(true);
 }
@@ -487,7 +488,8 @@ void CMainFrame::UpdateTitle() {
 // ---- commands ----
 
 bool CMainFrame::OnCmdMsg(uint32_t id, CCmdUI* ui) {
-  return DispatchCommand<CMainFrame>(this, MainFrameCommands::kTable, id, ui) || CMDIFrameWnd::OnCmdMsg(id, ui);
+  return DispatchCommand<CMainFrame>(this, MainFrameCommands::kTable, id, ui) ||
+         m_pSequenceCommands->OnCmdMsg(id, ui) || CMDIFrameWnd::OnCmdMsg(id, ui);
 }
 
 void CMainFrame::OnBarCheck(uint32_t id) {

@@ -21,6 +21,7 @@ class CInstanceChannel;
 class CMainStatusBar;
 class CMainToolBar;
 class CToolBar;
+class CSequenceCommands;
 class CTransportBar;
 
 // Resource ids of the bars.
@@ -134,6 +135,7 @@ class CMainFrame : public CMDIFrameWnd {
   uint32_t m_trimmedKinds = 0;
   bool m_bHandedOver = false;
   std::unique_ptr<CInstanceChannel> m_pChannel;
+  std::unique_ptr<CSequenceCommands> m_pSequenceCommands;
 };
 
 }  // namespace vuvoze

@@ -9,6 +9,7 @@
 #include "platform/gui/frame.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
+#include "sequencer/file_settings_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -79,6 +80,14 @@ void CProgramSequencer::PostScoreCommand(CDocumentBase& score, uint32_t command)
   if (!view) return;
   // Later, as a posted command: the score's play command must not run inside this one.
   QTimer::singleShot(0, view, [view, command] { view->OnCmdMsg(command, nullptr); });
+}
+
+bool CProgramSequencer::RunFileSettingsDialog(CMidDoc&, FileSettingsValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CFileSettingsDlg dlg(values, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
 }
 
 CMidDoc* CProgramSequencer::TransportDocument() const {

@@ -138,6 +138,7 @@ int CMidiPlayer::Start(CMidiSong* song, int tempo, int speed, bool locateOnly, b
 
   uint32_t countIn = recordStart ? uint32_t(std::clamp(settings.leadInMeasures, 0, int(kCountInMaxMeasures))) : 0;
   timing.MidiMessage(Code(kCodeCountIn) | countIn << 8, 0);
+  if (recordStart) SendMetronomeSettings(timing, settings.metronome);
   doc.m_lLastFollowPos = 0;
   doc.m_nFollowPending = 0;
   doc.m_bFollowPost = true;

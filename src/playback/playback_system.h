@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/timing/timing_types.h"
+#include "playback/metronome.h"
 #include "playback/midi_input.h"
 #include "playback/step_time_window.h"
 
@@ -31,6 +32,7 @@ struct PlaybackSettings {
   bool drumKitArmed = false;
   // Shortest recorded note in ticks (0: the option is off, a note lasts at least one tick).
   int32_t minimumNoteTicks = 0;
+  MetronomeSettings metronome;
 };
 
 class CPlaybackSystem : public ITimingListener {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "playback/metronome.h"
+
 namespace vuvoze {
 
 class CMidDoc;
@@ -24,6 +26,10 @@ constexpr uint32_t ID_REALTIME_SOLO = 22455;
 constexpr uint32_t ID_REALTIME_LOOP = 22456;
 // The score's own play command, which a sequence linked to a score passes on to it.
 constexpr uint32_t ID_PLAY_FROM_SCORE = 32922;
+
+// Options > Shuttle On and Options > Metronome Settings...
+constexpr uint32_t ID_OPTIONS_SHUTTLE = 32924;
+constexpr uint32_t ID_OPTIONS_METRONOME = 22474;
 
 // The track a command means when it names none: the current one.
 constexpr int kCurrentTrack = 127;
@@ -69,6 +75,14 @@ class CSequenceTransport {
   // Prepares the song's start and stops again, so that the timing library holds its first
   // tempo and settings.
   void PrepareSongStart();
+
+  // What the Metronome Settings dialog shows: the program's click settings with this
+  // sequence's switches.
+  MetronomeChoice GetMetronome() const;
+  // Takes the dialog's values: every changed click setting is kept and sent to the timing
+  // library; a synchronised start needs a lead-in of 0. While nothing runs the player is
+  // started and stopped at once, so that the library holds the new settings.
+  void ApplyMetronome(const MetronomeChoice& chosen);
 
   // The realtime options: whether a command can be used now, whether it is checked, and
   // switching it. False for an id that is not one of them.

@@ -76,6 +76,20 @@ void AppTest::Stop() {
 
 CMainFrame& AppTest::Frame() { return *m_app->m_pMainFrame; }
 
+std::filesystem::path AppTest::MakeEightQuarters() {
+  std::vector<unsigned char> track;
+  for (unsigned char key : {60, 62, 64, 65, 67, 69, 71, 72})
+    track.insert(track.end(), {0, 0x90, key, 100, 0x60, 0x80, key, 0});
+  track.insert(track.end(), {0, 0xFF, 0x2F, 0});
+  std::vector<unsigned char> file = {
+      'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+      1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(track.size())};
+  file.insert(file.end(), track.begin(), track.end());
+  std::filesystem::path path = m_dir / "eight.mid";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  return path;
+}
+
 std::filesystem::path AppTest::MakeFile(const std::string& name) {
   std::filesystem::path p = m_dir / name;
   if (p.extension() == ".vez") {

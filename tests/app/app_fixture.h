@@ -41,6 +41,8 @@ class AppTest : public ::testing::Test {
   // A file of that name in this test's folder: a score of one staff for a ".vez" name, else
   // some bytes.
   std::filesystem::path MakeFile(const std::string& name);
+  // "eight.mid": eight quarter notes at 120 (four seconds).
+  std::filesystem::path MakeEightQuarters();
   // Texts of the messages shown so far.
   std::vector<std::string> Texts() const { return m_ui.Texts(); }
 

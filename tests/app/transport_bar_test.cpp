@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QSlider>
-#include <fstream>
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
@@ -21,21 +20,6 @@ namespace {
 
 class TransportBarTest : public AppTest {
  protected:
-  // A file of eight quarter notes at 120 (four seconds).
-  std::filesystem::path EightQuarters() {
-    std::vector<unsigned char> track;
-    for (unsigned char key : {60, 62, 64, 65, 67, 69, 71, 72})
-      track.insert(track.end(), {0, 0x90, key, 100, 0x60, 0x80, key, 0});
-    track.insert(track.end(), {0, 0xFF, 0x2F, 0});
-    std::vector<unsigned char> file = {
-        'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
-        1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(track.size())};
-    file.insert(file.end(), track.begin(), track.end());
-    std::filesystem::path path = m_dir / "eight.mid";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    return path;
-  }
   CTransportBar& Bar() { return *Frame().MiniConsole(); }
   bool Enabled(uint32_t id) {
     CCmdUI ui(id);
@@ -54,7 +38,7 @@ TEST_F(TransportBarTest, ButtonsDriveTheOpenSequenceAndShowItsState) {
   EXPECT_FALSE(Bar().ButtonsEnabled());
   EXPECT_FALSE(Enabled(ID_TRANSPORT_PLAY));
 
-  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(EightQuarters().string()));
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
   ASSERT_NE(doc, nullptr);
   CSequencePlayback* playback = CSequencePlayback::Of(*doc);
   ASSERT_NE(playback, nullptr);

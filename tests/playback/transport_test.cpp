@@ -252,5 +252,68 @@ TEST_F(Transport, PreparingTheSongStartLeavesTheEnginesIdleAndThePositionAlone) 
   EXPECT_TRUE(NoteOnTimes().empty());
 }
 
+TEST_F(Transport, MetronomeSettingsReachTheClicksOfTheNextRecording) {
+  CSequenceTransport transport = LoadEightQuarters();
+  MetronomeChoice shown = transport.GetMetronome();
+  // The program's defaults: a closed hi-hat on channel 10, port 0.
+  EXPECT_EQ(shown.channelIndex, 9);
+  EXPECT_EQ(MetronomeKey(shown.primaryPitchIndex), 42);
+  EXPECT_EQ(shown.primaryVolume, 120);
+  EXPECT_EQ(shown.secondaryVolume, 90);
+
+  MetronomeChoice chosen = shown;
+  chosen.channelIndex = 3;
+  chosen.primaryPitchIndex = MetronomePitchIndex(76);
+  chosen.secondaryPitchIndex = MetronomePitchIndex(77);
+  chosen.leadIn = 1;
+  chosen.metronomeOn = true;
+  chosen.primaryOn = true;
+  chosen.secondaryOn = false;
+  transport.ApplyMetronome(chosen);
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_EQ(transport.GetMetronome().channelIndex, 3);
+
+  // A recording start: one measure counted in on every beat, then the first beats only.
+  ASSERT_EQ(Player().Start(&m_doc->m_Song, 0, 1, false, true), 1);
+  int64_t start = NowMs();
+  RunTo(start + 4500);
+  Player().Stop(true);
+  std::vector<std::pair<int64_t, int>> clicks;
+  for (const SentNote& n : SentNotes()) {
+    EXPECT_NE(n.channel, 9) << "a click on the old channel";
+    if (n.on && n.channel == 3) clicks.emplace_back(n.micros / 1000 - start, n.key);
+  }
+  EXPECT_EQ(clicks,
+            (std::vector<std::pair<int64_t, int>>{{0, 76}, {500, 77}, {1000, 77}, {1500, 77}, {2000, 76}, {4000, 76}}));
+}
+
+TEST_F(Transport, MetronomeChoicesThatExcludeEachOther) {
+  struct Case {
+    const char* what;
+    bool synchroOn;
+    int leadIn;
+    bool stepOn;
+    bool synchroAfter;
+    bool stepAfter;
+  };
+  const Case cases[] = {
+      {"synchro start with no lead-in", true, 0, false, true, false},
+      {"a lead-in cancels the synchro start", true, 2, false, false, false},
+      {"step time taken from the dialog", false, 1, true, false, true},
+  };
+  CSequenceTransport transport = LoadEightQuarters();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MetronomeChoice chosen = transport.GetMetronome();
+    chosen.synchroOn = c.synchroOn;
+    chosen.leadIn = c.leadIn;
+    chosen.stepOn = c.stepOn;
+    transport.ApplyMetronome(chosen);
+    EXPECT_EQ(Recorder().m_bSynchroStart, c.synchroAfter);
+    EXPECT_EQ(Recorder().m_bStepTime, c.stepAfter);
+    EXPECT_EQ(m_system.Settings().leadInMeasures, c.leadIn);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -1,0 +1,52 @@
+#pragma once
+// The commands of the sequence frame's Realtime and Options menus: play, stop, rewind and
+// record, the realtime options, the shuttle, the metronome settings and the file settings
+// of the sequence the transport bar drives.
+
+#include <cstdint>
+
+#include "platform/gui/command.h"
+
+class QWidget;
+
+namespace vuvoze {
+
+class CSequencePlayback;
+
+// Realtime menu and Options menu commands that are not the transport's options.
+constexpr uint32_t ID_REALTIME_PLAY = 22439;
+constexpr uint32_t ID_REALTIME_STOP = 22440;
+constexpr uint32_t ID_REALTIME_REWIND = 22441;
+constexpr uint32_t ID_REALTIME_RECORD = 22442;
+constexpr uint32_t ID_OPTIONS_FILE_SETTINGS = 22418;
+
+class CSequenceCommands : public CCmdTarget {
+ public:
+  // Dialogs open over parent.
+  explicit CSequenceCommands(QWidget* parent) : m_pParent(parent) {}
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+
+  // The sequence the commands act on (null when none is open).
+  static CSequencePlayback* Sequence();
+
+ private:
+  friend struct SequenceCommandTable;
+  void OnPlay(uint32_t id);
+  void OnUpdatePlay(CCmdUI& ui);
+  void OnStop(uint32_t id);
+  void OnRewind(uint32_t id);
+  void OnRecord(uint32_t id);
+  void OnUpdateRecord(CCmdUI& ui);
+  void OnOption(uint32_t id);
+  void OnUpdateOption(CCmdUI& ui);
+  void OnShuttle(uint32_t id);
+  void OnUpdateShuttle(CCmdUI& ui);
+  void OnMetronome(uint32_t id);
+  void OnFileSettings(uint32_t id);
+  // Enabled while a sequence is open.
+  void OnUpdateSequence(CCmdUI& ui);
+
+  QWidget* m_pParent;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,163 @@
+// The sequence frame's Realtime and Options menus in the program: which commands a user can
+// reach with a sequence open, the realtime options' checks, and the Metronome Settings and
+// File Settings dialogs changing the sequence through their menus.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <map>
+
+#include "app/app_fixture.h"
+#include "app/mainframe.h"
+#include "app/sequence_commands.h"
+#include "midi/mid_doc.h"
+#include "playback/playback_system.h"
+#include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
+#include "sequencer/file_settings_dlg.h"
+#include "sequencer/metronome_dlg.h"
+
+namespace vuvoze::test {
+namespace {
+
+struct ItemState {
+  bool enabled;
+  bool checked;
+  bool operator==(const ItemState&) const = default;
+};
+
+class SequenceMenuTest : public AppTest {
+ protected:
+  // The items of a top-level menu by command id, after the menu's update ran.
+  std::map<uint32_t, ItemState> Items(const QString& title) {
+    std::map<uint32_t, ItemState> out;
+    for (QAction* top : Frame().menuBar()->actions()) {
+      if (top->text() != title || !top->menu()) continue;
+      Frame().UpdateMenu(top->menu());
+      for (QAction* a : top->menu()->actions())
+        if (uint32_t id = a->data().toUInt()) out[id] = {a->isEnabled(), a->isChecked()};
+    }
+    return out;
+  }
+  // Runs command id while act handles the modal dialog of type D it opens.
+  template <class D>
+  bool RouteWithDialog(uint32_t id, const std::function<void(D&)>& act) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      if (auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget())) {
+        seen = true;
+        act(*dlg);
+      }
+    });
+    bool routed = Frame().route(id);
+    return routed && seen;
+  }
+};
+
+TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+
+  // Outside record mode the recording options wait; Record waits for a view to record into.
+  std::map<uint32_t, ItemState> realtime = Items("&Realtime");
+  const std::pair<uint32_t, ItemState> expected[] = {
+      {ID_REALTIME_PLAY, {true, false}},
+      {ID_REALTIME_STOP, {true, false}},
+      {ID_REALTIME_REWIND, {true, false}},
+      {ID_REALTIME_RECORD, {false, false}},
+      {ID_REALTIME_EXTERNAL_TIMER, {false, false}},
+      {ID_REALTIME_METRONOME, {false, true}},
+      {ID_REALTIME_SYNCHRO_START, {false, false}},
+      {ID_REALTIME_SOLO, {true, false}},
+      {ID_REALTIME_LOOP, {true, false}},
+  };
+  for (const auto& [id, state] : expected) {
+    ASSERT_TRUE(realtime.count(id)) << id << " is not in the Realtime menu";
+    EXPECT_EQ(realtime[id], state) << id;
+  }
+  std::map<uint32_t, ItemState> options = Items("&Options");
+  for (uint32_t id : {ID_OPTIONS_SHUTTLE, ID_OPTIONS_METRONOME, ID_OPTIONS_FILE_SETTINGS}) {
+    ASSERT_TRUE(options.count(id)) << id << " is not in the Options menu";
+    EXPECT_TRUE(options[id].enabled) << id;
+  }
+
+  // Loop is switched and checked; Realtime > Play plays, pauses and resumes; Stop stops.
+  ASSERT_TRUE(Frame().route(ID_REALTIME_LOOP));
+  EXPECT_TRUE(playback->m_Player.m_bLoop);
+  EXPECT_TRUE(Items("&Realtime")[ID_REALTIME_LOOP].checked);
+  ASSERT_TRUE(Frame().route(ID_REALTIME_PLAY));
+  EXPECT_TRUE(playback->m_Player.IsPlaying());
+  EXPECT_TRUE(Items("&Realtime")[ID_REALTIME_LOOP].enabled) << "loop stays switchable while playing";
+  ASSERT_TRUE(Frame().route(ID_REALTIME_PLAY));
+  EXPECT_TRUE(playback->m_Player.IsPaused());
+  ASSERT_TRUE(Frame().route(ID_REALTIME_PLAY));
+  EXPECT_TRUE(playback->m_Player.IsPlaying());
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
+  EXPECT_TRUE(playback->m_Player.IsIdle());
+
+  // The shuttle keeps a paused player ready at the position, and lets it go.
+  ASSERT_TRUE(Frame().route(ID_OPTIONS_SHUTTLE));
+  EXPECT_TRUE(doc->m_bShuttle);
+  EXPECT_TRUE(playback->m_Player.IsPaused());
+  EXPECT_TRUE(Items("&Options")[ID_OPTIONS_SHUTTLE].checked);
+  ASSERT_TRUE(Frame().route(ID_OPTIONS_SHUTTLE));
+  EXPECT_FALSE(doc->m_bShuttle);
+  EXPECT_TRUE(playback->m_Player.IsIdle());
+  Stop();
+}
+
+TEST_F(SequenceMenuTest, SettingsDialogsChangeTheSequenceAndTheMetronome) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  EXPECT_FALSE(doc->IsModified());
+
+  // File Settings: 60 quarters a minute and 120 ticks a quarter.
+  ASSERT_TRUE(RouteWithDialog<CFileSettingsDlg>(ID_OPTIONS_FILE_SETTINGS, [](CFileSettingsDlg& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(CFileSettingsDlg::IDC_TEMPO), "120");
+    EXPECT_EQ(dlg.Item<QComboBox>(CFileSettingsDlg::IDC_TIME_BASE)->currentText(), "96");
+    dlg.SetDlgItemText(CFileSettingsDlg::IDC_TEMPO, "60");
+    dlg.Item<QComboBox>(CFileSettingsDlg::IDC_TIME_BASE)->setCurrentText("120");
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  uint32_t tempo = 0;
+  doc->m_Song.GetTempo(&tempo, 0);
+  EXPECT_EQ(tempo, 1000000u);
+  EXPECT_EQ(doc->m_nTicksPerWhole[0], 480u);
+  EXPECT_TRUE(doc->IsModified());
+
+  // Cancel changes nothing.
+  ASSERT_TRUE(RouteWithDialog<CFileSettingsDlg>(ID_OPTIONS_FILE_SETTINGS, [](CFileSettingsDlg& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(CFileSettingsDlg::IDC_TEMPO), "60");
+    dlg.SetDlgItemText(CFileSettingsDlg::IDC_TEMPO, "200");
+    dlg.Item<QPushButton>(IDC_CANCEL)->click();
+  }));
+  doc->m_Song.GetTempo(&tempo, 0);
+  EXPECT_EQ(tempo, 1000000u);
+
+  // Metronome Settings: the click moves to channel 4 and a lead-in of 3 measures.
+  ASSERT_TRUE(RouteWithDialog<CMetronomeDlg>(ID_OPTIONS_METRONOME, [](CMetronomeDlg& dlg) {
+    EXPECT_EQ(dlg.Item<QComboBox>(CMetronomeDlg::IDC_CHANNEL)->currentText(), "10");
+    EXPECT_GE(dlg.Item<QComboBox>(CMetronomeDlg::IDC_PORT)->count(), 1);
+    dlg.Item<QComboBox>(CMetronomeDlg::IDC_CHANNEL)->setCurrentIndex(3);
+    dlg.SetDlgItemText(CMetronomeDlg::IDC_LEAD_IN, "3");
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  const PlaybackSettings& settings = playback->System().Settings();
+  EXPECT_EQ(settings.metronome.channel, 3);
+  EXPECT_EQ(settings.leadInMeasures, 3);
+  EXPECT_TRUE(playback->m_Player.IsIdle());
+  Stop();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
