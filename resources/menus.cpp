@@ -299,7 +299,7 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 0, nullptr},
     {1, 32890, "Convert MIDI to &VEZ"},
     {0, 0, "&Realtime"},
-    {1, 22439, "&Play\tSpacebar"},
+    {1, 22439, "&Play\tSpace"},
     {1, 22440, "&Stop"},
     {1, 22441, "Re&wind"},
     {1, 22442, "&Record"},

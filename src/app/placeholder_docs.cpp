@@ -1,8 +1,12 @@
 #include "app/placeholder_docs.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "app/app.h"
+#include "app/mainframe.h"
+#include "app/sequence_commands.h"
+#include "midi/mid_doc.h"
 
 namespace vuvoze {
 
@@ -13,6 +17,16 @@ void CPlaceholderView::paintEvent(QPaintEvent*) {
   CDocumentBase* doc = GetDocument();
   QString name = doc ? QString::fromStdString(doc->GetTitle()) : QString();
   p.drawText(rect(), Qt::AlignCenter, name);
+}
+
+void CPlaceholderView::keyPressEvent(QKeyEvent* e) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && dynamic_cast<CMidDoc*>(GetDocument()) && app &&
+      app->m_pMainFrame) {
+    app->m_pMainFrame->route(ID_REALTIME_PLAY);
+    return;
+  }
+  CView::keyPressEvent(e);
 }
 
 uint32_t FrameMenuKind(uint32_t templateBit) {

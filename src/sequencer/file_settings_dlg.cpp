@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kTimeBases[] = {"48", "72", "96", "120", "144", "168", "192", "216", "240", "360", "384", "480"};
 constexpr int kNumerators = 32;
+constexpr int kTempoBarWidth = 160;  // pixels
 constexpr int kDenominatorPowers = 7;  // 1 to 64
 constexpr int kFlatsOrSharps = 7;
 // The name sets that name programs (the others name drums).
@@ -51,6 +52,7 @@ CFileSettingsDlg::CFileSettingsDlg(const FileSettingsValues& values, QWidget* pa
   bar->setSingleStep(1);
   bar->setPageStep(kTempoPage);
   h->addWidget(tempo);
+  bar->setMinimumWidth(kTempoBarWidth);
   h->addWidget(bar, 1);
   AddItem(IDC_TEMPO, tempo);
   AddItem(IDC_TEMPO_BAR, bar);

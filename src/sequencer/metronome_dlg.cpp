@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kChannels = 16;
 constexpr int kPitchItems = kTopMetronomeKey + 1;
+// Room for three digits, in pixels.
+constexpr int kNumberWidth = 48;
 
 // Arrows only: the number stands in the edit beside them.
 class CStepArrows : public QSpinBox {
@@ -55,6 +57,7 @@ CMetronomeDlg::CMetronomeDlg(const MetronomeChoice& values, std::vector<std::str
     h->setContentsMargins(0, 0, 0, 0);
     auto* edit = new QLineEdit(row);
     edit->setMaxLength(3);
+    edit->setMaximumWidth(kNumberWidth);
     auto* spin = new CStepArrows(row);
     spin->setRange(-1, kMaxValue + 1);
     spin->setValue(0);

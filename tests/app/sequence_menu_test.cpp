@@ -1,9 +1,10 @@
 // The sequence frame's Realtime and Options menus in the program: which commands a user can
-// reach with a sequence open, the realtime options' checks, and the Metronome Settings and
+// reach with a sequence open, the realtime options' checks, the space bar, and the Metronome Settings and
 // File Settings dialogs changing the sequence through their menus.
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -101,6 +102,19 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
   EXPECT_TRUE(playback->m_Player.IsPlaying());
   ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
   EXPECT_TRUE(playback->m_Player.IsIdle());
+
+  // The space bar in the sequence's window does the same.
+  auto* view = dynamic_cast<QWidget*>(doc->Views().front());
+  ASSERT_NE(view, nullptr);
+  auto space = [view] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(view, &press);
+  };
+  space();
+  EXPECT_TRUE(playback->m_Player.IsPlaying());
+  space();
+  EXPECT_TRUE(playback->m_Player.IsPaused());
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
 
   // The shuttle keeps a paused player ready at the position, and lets it go.
   ASSERT_TRUE(Frame().route(ID_OPTIONS_SHUTTLE));
