@@ -184,7 +184,7 @@ TEST(Segmentation, NearestStaffWalksWhileTheDistanceFalls) {
 }
 
 // A rest found in the box; a flag stroke above the work box extends it.
-TEST(Segmentation, FlaggedRestsReachForTheStrokeAboveAndClaimTheirBoxEvenWhenTheListFails) {
+TEST(Segmentation, FlaggedRestsReachForTheStrokeAboveAndClaimNothingWhenTheListFails) {
   RectPage(200, 200, {});
   auto staves = Staves({Staff(0, 200, 50, 10)});
   struct Case {
@@ -204,8 +204,8 @@ TEST(Segmentation, FlaggedRestsReachForTheStrokeAboveAndClaimTheirBoxEvenWhenThe
       {{{50, 60, 60, 80}, {48, 52, 61, 58}}, 4, true, false, {50, 60, 60, 80}, false},
       // too far above (a gap of half the height or more)
       {{{50, 60, 60, 80}, {48, 40, 61, 50}}, 6, true, false, {50, 60, 60, 80}, false},
-      // the vertical-event list throws: still claimed
-      {{{50, 60, 60, 80}}, 5, true, true, {50, 60, 60, 80}, false},
+      // the vertical-event list throws: not claimed, the stroke above stays free
+      {{{50, 60, 60, 80}, {48, 52, 61, 58}}, 5, true, true, {50, 60, 60, 80}, false},
   };
   for (auto& c : cases) {
     ScriptedClients cl;
@@ -216,7 +216,7 @@ TEST(Segmentation, FlaggedRestsReachForTheStrokeAboveAndClaimTheirBoxEvenWhenThe
     seg.m_dwFlags = SEG_RESTS;
     for (const Box& b : c.stack) seg.Boxes().push_back({int16_t(b[0]), int16_t(b[1]), int16_t(b[2]), int16_t(b[3])});
     int box[4] = {c.stack[0][0], c.stack[0][1], c.stack[0][2], c.stack[0][3]};
-    EXPECT_TRUE(seg.ClassifyBox(box));
+    EXPECT_EQ(seg.ClassifyBox(box), !c.throws);
     EXPECT_EQ(B(box), c.claimed);
     if (!c.throws) {
       ASSERT_EQ(cl.rests.size(), 1u);

@@ -314,17 +314,18 @@ bool CSymbolSegmenter::ClassifyAsRest(int box[4], int staff) {
   if (code == 0) return false;
   int accepted[4];
   int acceptedCode = 0;
-  int added = -1;  // the box above that the last extension took in
+  std::vector<size_t> taken;  // boxes above that accepted extensions took in
+  int added = -1;
   for (;;) {
     std::copy(work, work + 4, accepted);
     acceptedCode = code;
-    if (added >= 0) Consume(size_t(added));
+    if (added >= 0) taken.push_back(size_t(added));
     if (code < kFirstFlaggedRestCode || code > kLastFlaggedRestCode) break;
     const int w = work[2] - work[0], h = work[3] - work[1];
     int above = -1;
     for (size_t k = 0; k < m_Boxes.size(); ++k) {
       const SegmentBox& s = m_Boxes[k];
-      if (s.consumed()) continue;
+      if (s.consumed() || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
       if (s.bottom > work[1] || work[1] - s.bottom >= h / 2) continue;
       if (s.trueLeft() < work[0] - w / 2 || s.right > work[2] + w / 2) continue;
       above = int(k);
@@ -333,21 +334,22 @@ bool CSymbolSegmenter::ClassifyAsRest(int box[4], int staff) {
     if (above < 0) break;
     int ext[4];
     ToInts(m_Boxes[size_t(above)], ext);
-    work[0] = std::min(work[0], ext[0]);
-    work[1] = std::min(work[1], ext[1]);
-    work[2] = std::max(work[2], ext[2]);
-    work[3] = std::max(work[3], ext[3]);
-    code = m_pClients->ClassifyRest(work, staff);
+    int trial[4] = {std::min(work[0], ext[0]), std::min(work[1], ext[1]), std::max(work[2], ext[2]),
+                    std::max(work[3], ext[3])};
+    code = m_pClients->ClassifyRest(trial, staff);
     if (code == 0) break;
+    std::copy(trial, trial + 4, work);
     added = above;
   }
-  std::copy(accepted, accepted + 4, box);
   try {
     m_pClients->AddRest(staff, accepted, acceptedCode);
   } catch (const CLocExc&) {
-    // The rest is lost to the list, but its ink is still a rest: no later classifier may
-    // read it as something else.
+    // The rest could not be kept: its box stays unclaimed for the other classifiers rather
+    // than vanishing as a rest nobody holds.
+    return false;
   }
+  for (size_t k : taken) Consume(k);
+  std::copy(accepted, accepted + 4, box);
   return true;
 }
 
