@@ -1,4 +1,5 @@
-// The search for small filled blocks and the staccato detector on drawn shapes.
+// The search for small filled blocks, and the staccato and tenuto detectors of a stem, on
+// drawn shapes.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "recog_test_util.h"
 #include "recognition/classifiers/filled_block.h"
+#include "recognition/classifiers/stem_articulations.h"
 
 namespace vuvoze::test {
 namespace {
@@ -90,6 +92,40 @@ TEST(FilledBlock, StaccatoDotsAreSoughtBelowTheStemFirstThenAbove) {
     int above[4] = {}, below[4] = {};
     EXPECT_EQ(DetectStaccato(Geo(), stem, 20, above, below), c.flags) << c.what;
     const int* got = c.flags == kStaccatoAbove ? above : below;
+    if (c.flags) {
+      EXPECT_EQ((Box{got[0], got[1], got[2], got[3]}), c.rect) << c.what;
+    }
+  }
+}
+
+TEST(Tenuto, AShortThickLineCentredOnTheStemIsATenutoAndOtherLinesAreNot) {
+  // The stem with its head: x 100 .. 124 (the head as wide as the mean, 24), y 60 .. 140;
+  // line distance 20: a line 18 to 48 long, 2 to 13 rows thick, within 60 rows.
+  const int stem[4] = {100, 60, 124, 140};
+  struct Case {
+    const char* what;
+    std::vector<Box> ink;
+    int flags;
+    Box rect;
+  } cases[] = {
+      {"a line below", {{100, 150, 124, 153}}, kTenutoBelow, {100, 150, 124, 153}},
+      {"a line above", {{100, 45, 124, 48}}, kTenutoAbove, {100, 45, 124, 48}},
+      {"lines on both sides",
+       {{100, 150, 124, 153}, {100, 45, 124, 48}},
+       kTenutoAbove | kTenutoBelow,
+       {100, 150, 124, 153}},
+      {"longer than twice the head", {{87, 150, 137, 153}}, 0, {}},
+      {"shorter than three quarters of the head", {{104, 150, 120, 153}}, 0, {}},
+      {"centred beside the stem's columns", {{118, 150, 142, 153}}, 0, {}},
+      {"one row", {{100, 150, 124, 151}}, 0, {}},
+      {"thicker than two thirds of a line distance", {{100, 150, 124, 165}}, 0, {}},
+      {"a staff line across the region", {{0, 150, 300, 153}}, 0, {}},
+  };
+  for (auto& c : cases) {
+    Draw(c.ink);
+    int above[4] = {}, below[4] = {};
+    EXPECT_EQ(DetectTenuto(Geo(), stem, 20, 24, above, below), c.flags) << c.what;
+    const int* got = c.flags & kTenutoBelow ? below : above;
     if (c.flags) {
       EXPECT_EQ((Box{got[0], got[1], got[2], got[3]}), c.rect) << c.what;
     }

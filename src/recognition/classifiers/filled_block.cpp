@@ -226,15 +226,4 @@ int16_t FindFilledBlock(const CRecogPage& page, const int region[4], int n, int 
   return 0;
 }
 
-int DetectStaccato(const CRecogPage& page, const int stem[4], int d, int above[4], int below[4]) {
-  const int n = d > kSmallStaffDistance ? (d + 4) / 8 : kMinStaccatoDot;
-  const int m = d - (d + 2) / 4;
-  const int reach = d + (d + 1) / 2;
-  const int under[4] = {stem[0], stem[3], stem[2], stem[3] + reach};
-  if (FindFilledBlock(page, under, n, m, n, below) != 0) return kStaccatoBelow;
-  const int over[4] = {stem[0], stem[1] - reach, stem[2], stem[1]};
-  if (FindFilledBlock(page, over, n, m, n, above) != 0) return kStaccatoAbove;
-  return 0;
-}
-
 }  // namespace vuvoze

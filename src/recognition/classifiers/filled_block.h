@@ -1,6 +1,6 @@
 #pragma once
 // The search for a small, compact, solidly filled blob (a staccato dot, the dots of a bass
-// clef or a fermata) in a region of the page, and the staccato detector of a stem built on it.
+// clef or a fermata) in a region of the page.
 //
 // Rectangles are left, top, right, bottom in page pixels. The block found is reported with
 // its last column and the row after its last row: (L, Top, R, Bot + 1).
@@ -25,18 +25,5 @@ constexpr int kBlockNoiseRun = 2;
 // largest right edge of the block's rows (its last black column) and writes the block's
 // rectangle into out; 0 when there is none.
 int16_t FindFilledBlock(const CRecogPage& page, const int region[4], int n, int m, int margin, int out[4]);
-
-// Flags of the staccato detector: a dot above or below the stem.
-constexpr int kStaccatoAbove = 0x0400;
-constexpr int kStaccatoBelow = 0x0800;
-// A dot is sought within one and a half line distances of the stem's ends; its size is
-// (d + 4) / 8 (at least kMinStaccatoDot pixels for staves up to kSmallStaffDistance) to
-// d - (d + 2) / 4.
-constexpr int kMinStaccatoDot = 4;
-constexpr int kSmallStaffDistance = 27;
-
-// Looks below the stem (its rectangle with its heads), then above; the first region that
-// holds a dot gives the result and its rectangle. d: the staff's line distance.
-int DetectStaccato(const CRecogPage& page, const int stem[4], int d, int above[4], int below[4]);
 
 }  // namespace vuvoze
