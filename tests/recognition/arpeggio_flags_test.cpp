@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "pagegen/symbol_page.h"
@@ -158,6 +160,54 @@ TEST(FlagsByDensity, BlocksRightOfTheStemCountByTheirHeight) {
     EXPECT_EQ(CountFlagsByDensity(Geo(), stem, 1, rect, c.H, 20), c.flags) << c.what;
     EXPECT_EQ((std::array<int, 4>{rect[0], rect[1], rect[2], rect[3]}), c.rect) << c.what;
   }
+}
+
+TEST(FlagsByContour, TheFlagsOfGeneratedNotesAreCounted) {
+  // Notes with one to five flags, stems up, drawn with the music font at 300 dpi (spacing 20):
+  // the stem is two pixels wide at the flag's left edge, from the head up through the flags. Held per flag count at the
+  // level measured.
+  const struct {
+    const char* recipe;
+    int held[6];  // notes of 1..5 flags counted right, of 2 (measured)
+  } pages[] = {
+      {"staves=8 repeats=2", {0, 2, 2, 2, 2, 2}},
+      {"staves=8 repeats=2 blur=1", {0, 2, 2, 2, 2, 2}},
+      // on heavy strokes notes of three flags are miscounted
+      {"staves=8 repeats=2 blur=1 weight=1", {0, 2, 2, 0, 2, 2}},
+  };
+  const int sp = 20, stemWidth = sp * 12 / 100;
+  for (const auto& pg : pages) {
+    const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(pg.recipe));
+    const TestPage tp{pagegen::RecognitionDib(*page.page.image), page.page.truth};
+    ASSERT_TRUE(BuildRunsOnly(tp));
+    int right[6] = {};
+    for (const auto& s : page.symbols) {
+      if (s.cls.rfind("flags-", 0) != 0) continue;
+      const int flags = std::stoi(s.cls.substr(6));
+      const pagegen::StaffTruth* staff = nullptr;
+      for (const auto& st : page.page.truth.staves)
+        if (s.top >= st.y[0] - 5 * sp && s.top <= st.y[4]) staff = &st;
+      ASSERT_NE(staff, nullptr);
+      const int cy = staff->y[3];
+      const int stemTop = std::min(s.top, cy - 7 * sp / 2 - std::max(0, flags - 2) * 3 * sp / 4);
+      const int stem[4] = {s.left, stemTop, s.left + stemWidth, cy + sp / 2};
+      int rect[4] = {};
+      const int counted = CountFlagsByContour(Geo(), stem, 1, rect, 4 * sp, sp);
+      if (counted == flags) ++right[flags];
+      if (counted > 0) {
+        EXPECT_GE(rect[0], stem[2] - 1) << s.cls;
+        EXPECT_LE(rect[1], s.bottom) << s.cls;
+      }
+    }
+    for (int f = 1; f <= 5; ++f) EXPECT_GE(right[f], pg.held[f]) << pg.recipe << ": " << f << " flags";
+  }
+  // A plain stem has no flag, and a staff too low counts none.
+  const TestPage plain = DrawnPage(300, 300, [](int x, int y) { return x >= 100 && x < 102 && y >= 40 && y < 140; });
+  ASSERT_TRUE(BuildRunsOnly(plain));
+  const int stem[4] = {100, 40, 102, 140};
+  int rect[4] = {};
+  EXPECT_EQ(CountFlagsByContour(Geo(), stem, 1, rect, 80, 20), 0);
+  EXPECT_EQ(CountFlagsByContour(Geo(), stem, 1, rect, 3, 20), 0);
 }
 
 }  // namespace

@@ -178,6 +178,8 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& r) {
       const int top = cy - 7 * sp / 2 - std::max(0, n - 2) * 3 * sp / 4;
       p.Fill(sx - stem, top, sx, cy - sp * kStemUpY / 1000, nullptr);
       p.Glyph(char32_t(kFlag8thUp + 2 * (n - 1)), sx - stem, top, box);
+      // The shortest flags reach above their origin: the stem runs up through all of them.
+      if (box[1] < top) p.Fill(sx - stem, box[1], sx, top, nullptr);
       advance = std::max(advance, box[2] - x);
     } else if (cls.rfind("dyn-", 0) == 0) {
       int pen = x;

@@ -42,4 +42,16 @@ constexpr int kMinFlagStaffHeight = 4;
 int CountFlagsByDensity(const CRecogPage& page, const int stem[4], int direction, int flagRect[4], int staffHeight,
                         int headWidth);
 
+// Flags by contour: the width of the ink right of the stem's last column, row by row, cleaned
+// of beams and heads (wider than H/5) and of jumps over kContourMaxJump pixels, then each peak
+// of it is traced outward along the flag's stroke. A flag is longer than H/5, at least H/8
+// wide, stays within H/4 of the stem's ends and misses at most half its rows. direction 1
+// traces downward (flags hanging from the top of a stem), 0 upward. At most kMaxFlags flags;
+// flagRect becomes their union (untouched when none). lineDistance: the staff's line
+// distance, the most rows a trace may miss.
+constexpr int kMaxFlags = 6;
+constexpr int kContourMaxJump = 5;
+int CountFlagsByContour(const CRecogPage& page, const int stem[4], int direction, int flagRect[4], int staffHeight,
+                        int lineDistance);
+
 }  // namespace vuvoze
