@@ -29,9 +29,9 @@
 #include <memory>
 
 #include "document/score_controllers.h"
-#include "editor/staff_geometry.h"
 #include "platform/core/geometry.h"
 #include "store/row_guards.h"
+#include "store/staff_frame.h"
 #include "store/store.h"
 
 namespace vuvoze {

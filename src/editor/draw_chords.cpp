@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <climits>
 
-#include "editor/note_placement.h"
 #include "editor/record_ops.h"
 #include "editor/score_drawer.h"
-#include "editor/symbol_tables.h"
+#include "editor/staff_drawing.h"
+#include "notation/symbol_tables.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/units.h"
+#include "store/note_heads.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -245,8 +246,8 @@ int CScoreDrawer::DrawNoteColumn(const StaffDraw& s, int column, int stemAt, int
     const Rect headRect = DrawNoteGlyph(note, &m_dc, *ng, head, stemX + g.m_nDevLeft - ng->m_nDevLeft, dx, dy);
     if (magenta) m_dc.SetTextColor(previous);
     Unite(&chord, OffsetRectCopy(headRect, ng->m_nDevLeft - g.m_nDevLeft, shift), &any);
-    for (int st = 138; step >= 138 && st <= step; st += 2) ng->DrawLedgerLine(m_dc, st, headRect, colour, dx, dy);
-    for (int st = 126; step <= 126 && st >= step; st -= 2) ng->DrawLedgerLine(m_dc, st, headRect, colour, dx, dy);
+    for (int st = 138; step >= 138 && st <= step; st += 2) DrawLedgerLine(m_dc, *ng, st, headRect, colour, dx, dy);
+    for (int st = 126; step <= 126 && st >= step; st -= 2) DrawLedgerLine(m_dc, *ng, st, headRect, colour, dx, dy);
 
     const int code = RecU8(note, kNoteAccidentalByte);
     if (code > 3) {
@@ -298,7 +299,7 @@ int CScoreDrawer::DrawNoteColumn(const StaffDraw& s, int column, int stemAt, int
       if (flags & kStemBeamed) stemRect.top += spacing / 4;
       stemDrawn = true;
     }
-    if (stemDrawn) g.FillRect(m_dc, OffsetRectCopy(stemRect, dx, dy), colour);
+    if (stemDrawn) FillStaffRect(m_dc, g, OffsetRectCopy(stemRect, dx, dy), colour);
   }
   if (stemDrawn && (flags & kStemFlagDrawn) && flagGlyph != -1) {
     const bool down = flags & kStemDown;
@@ -490,7 +491,7 @@ int CScoreDrawer::DrawBeam(const StaffDraw& s, int beam) {
       r.top = Y(g, stem->m_rcBounds.top) + spacing;
       r.bottom = y - spacing / 4 + 1 + into + offset;
     }
-    g.FillRect(m_dc, r, colour);
+    FillStaffRect(m_dc, g, r, colour);
   };
   auto segment = [&](int level, int x1, int x2, int xOffset) {
     const int y1 = LineYAt(info.line, x1), y2 = LineYAt(info.line, x2);
@@ -498,7 +499,7 @@ int CScoreDrawer::DrawBeam(const StaffDraw& s, int beam) {
     const int direction = info.direction & kStemUp ? 1 : -1;
     const int shift = direction * level * (count + info.gap);
     for (int k = 0; k < count; ++k)
-      g.DrawLine(m_dc, x1 + xOffset, y1 + shift + direction * k, x2 + xOffset, y2 + shift + direction * k);
+      DrawStaffSegment(m_dc, g, x1 + xOffset, y1 + shift + direction * k, x2 + xOffset, y2 + shift + direction * k);
   };
 
   int start[kMaxBeamLevels] = {}, end[kMaxBeamLevels] = {};

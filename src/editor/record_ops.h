@@ -9,13 +9,15 @@
 
 #include <cstdint>
 
-#include "editor/staff_geometry.h"
+#include "notation/staff_geometry.h"
 #include "platform/core/geometry.h"
 #include "store/rect16.h"
 #include "store/staff_block.h"
 #include "store/symbol_cursor.h"
 
 namespace vuvoze {
+
+class CDrawContext;
 
 constexpr int kSpannerStyleByte = 19;  // high nibble: slope bits of beams, tuplets, lines
 

@@ -31,9 +31,9 @@
 
 #include "document/score_context.h"
 #include "editor/draw_settings.h"
-#include "editor/staff_geometry.h"
 #include "editor/symbol_metrics.h"
 #include "editor/text_fonts.h"
+#include "notation/staff_geometry.h"
 #include "platform/core/geometry.h"
 #include "platform/gfx/device_units.h"
 

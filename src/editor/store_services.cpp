@@ -5,7 +5,7 @@
 #include "document/score_lookup.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
-#include "editor/staff_geometry.h"
+#include "store/staff_frame.h"
 #include "editor/symbol_metrics.h"
 #include "store/chord_cursors.h"
 #include "store/stem_groups.h"

@@ -3,10 +3,10 @@
 #include <QString>
 #include <algorithm>
 
-#include "editor/note_placement.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/music_glyphs.h"
 #include "platform/gfx/windows1252.h"
+#include "store/note_heads.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {

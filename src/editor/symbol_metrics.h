@@ -3,8 +3,8 @@
 // context's music font, and glyph drawing at staff-relative device points.
 //
 // A CSymbolMetrics is built on the stack next to its CStaffGeometry (Attach) and owns
-// nothing. The extent scaling (GetWidth, GetHeight, GetSize) is inline and Qt-free, for the
-// store's layout code too; measuring and drawing live in the editor library.
+// nothing. The extent scaling (GetWidth, GetHeight, GetSize) is CSymbolExtents'
+// (notation/symbol_extents.h), which layout uses without the drawing layer.
 //
 // Measuring. Every glyph is drawn into its design box: the symbol's extents scaled to the
 // device staff height (the extents stay the truth for layout and hit tests). The black box a
@@ -20,8 +20,9 @@
 
 #include <cstdint>
 
-#include "editor/staff_geometry.h"
-#include "editor/symbol_tables.h"
+#include "notation/staff_geometry.h"
+#include "notation/symbol_extents.h"
+#include "notation/symbol_tables.h"
 #include "platform/gfx/device_units.h"
 
 namespace vuvoze {
@@ -29,22 +30,8 @@ namespace vuvoze {
 class CDrawContext;
 struct SymbolRecord;
 
-class CSymbolMetrics {
+class CSymbolMetrics : public CSymbolExtents {
  public:
-  // Binds to the geometry and returns it.
-  const CStaffGeometry* Attach(const CStaffGeometry* geometry) {
-    m_pGeometry = geometry;
-    return geometry;
-  }
-  const CStaffGeometry* Geometry() const { return m_pGeometry; }
-
-  // The extent of the symbol scaled by the logical (index 0) or device staff height:
-  // (extent * height + 50) / 100. 0 for an invalid symbol number.
-  int GetWidth(int symbol, int index) const { return Scale(GetSymbolExtentWidth(symbol), index); }
-  int GetHeight(int symbol, int index) const { return Scale(GetSymbolExtentHeight(symbol), index); }
-  // Both, with the logical height.
-  Size GetSize(int symbol) const { return {GetWidth(symbol, 0), GetHeight(symbol, 0)}; }
-
   // ---- measuring and drawing (editor library) ---------------------------------------------
   // Fills the cache for the symbol at the geometry's device height; true when metrics are
   // available. Fails (and clears the cache) for an invalid symbol number, without a context,
@@ -73,14 +60,6 @@ class CSymbolMetrics {
   // the staff-relative point), as its table entry fits it to its design box: for a glyph
   // drawn at another size than its design's (a small form that the font lacks).
   void DrawGlyphInBox(CDrawContext* dc, int x, int y, int symbol, int w, int h) const;
-
- private:
-  int Scale(int extent, int index) const {
-    int height = index ? m_pGeometry->m_nDevHeight : m_pGeometry->m_nLogHeight;
-    return (extent * height + 50) / 100;
-  }
-
-  const CStaffGeometry* m_pGeometry = nullptr;
 };
 
 // A note glyph at the note record's step (editor library): with w, h the symbol's black box,

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "editor/symbol_tables.h"
+#include "notation/symbol_tables.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"

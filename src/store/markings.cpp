@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "editor/staff_geometry.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
@@ -15,6 +14,7 @@
 #include "store/score_editor_bridge.h"
 #include "store/score_midi_bridge.h"
 #include "store/signatures.h"
+#include "store/staff_frame.h"
 #include "store/store_globals.h"
 #include "store/store_rows.h"
 

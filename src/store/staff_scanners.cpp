@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "editor/note_placement.h"
-#include "editor/staff_geometry.h"
 #include "store/chord_cursors.h"
 #include "store/chord_internal.h"
 #include "store/measure_numbers.h"
+#include "store/note_heads.h"
 #include "store/record_stream.h"
 #include "store/row_guards.h"
 #include "store/score_midi_bridge.h"
+#include "store/staff_frame.h"
 #include "store/stem_groups.h"
 #include "store/store_context.h"
 #include "store/store_rows.h"
@@ -196,7 +196,9 @@ int CStaffScanner::GetKeyAtMeasure(int measure, int partStaff) {
 int CStaffScanner::GetClefAtMeasure(int measure, int partStaff) {
   return SignatureAtMeasure(SK_CLEF, measure, partStaff, false, kDefaultClef);
 }
-int CStaffScanner::GetFirstKey(int partStaff) { return SignatureAtMeasure(SK_KEY_SIG, 1, partStaff, true, kDefaultKey); }
+int CStaffScanner::GetFirstKey(int partStaff) {
+  return SignatureAtMeasure(SK_KEY_SIG, 1, partStaff, true, kDefaultKey);
+}
 int CStaffScanner::GetFirstClef(int partStaff) { return SignatureAtMeasure(SK_CLEF, 1, partStaff, true, kDefaultClef); }
 
 int CStaffScanner::GetInitialTimeSignature() {

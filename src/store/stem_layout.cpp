@@ -6,14 +6,15 @@
 #include <climits>
 #include <cstdint>
 
-#include "editor/note_placement.h"
-#include "editor/symbol_tables.h"
+#include "notation/symbol_tables.h"
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"
+#include "store/note_heads.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
+#include "store/staff_frame.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_rows.h"
@@ -94,7 +95,7 @@ Rect HeadRect(CStoreContext& context, int row, const SymbolRecord* note, int hea
 int GetNoteHeadWidth(const CStaffGeometry& geometry, int value, bool grace) {
   int head = 0, flag = 0;
   HeadSymbols(value, grace, &head, &flag);
-  CSymbolMetrics metrics;
+  CSymbolExtents metrics;
   metrics.Attach(&geometry);
   return metrics.GetWidth(head, 0);
 }
@@ -111,7 +112,7 @@ int CStemCursor::LayoutAt(int x, int mode, int column, int position) {
   const bool grace = RecU32(sb->RecordArea(), column) == kTagGraceColumn;
   CStaffGeometry g;
   FillStaffGeometry(*m_pContext, m_nRow, &g, nullptr);
-  CSymbolMetrics metrics;
+  CSymbolExtents metrics;
   metrics.Attach(&g);
   const int value = ValueOf(stem);
   const int unit = g.m_nLogUnit;
@@ -416,7 +417,7 @@ int NoteUnderPoint(CStoreContext& context, int row, int column, Point16 at, int*
   const bool grace = p.TagAt(column) == kTagGraceColumn;
   CStaffGeometry g;
   FillStaffGeometry(context, row, &g, nullptr);
-  CSymbolMetrics metrics;
+  CSymbolExtents metrics;
   metrics.Attach(&g);
   CVrteCursor walk(&context, row, column);
   for (int s = walk.StepStem(0); s >= 0; s = walk.NextStem()) {

@@ -9,7 +9,7 @@
 // own vertically, by rules on the directions, value codes, voices and head sides of the two.
 //
 // Coordinates are the staff coordinates of the records; sizes come from the symbol extents
-// scaled to the staff (editor/symbol_metrics.h) on the row's geometry without zoom; U is the
+// scaled to the staff (notation/symbol_extents.h) on the row's geometry without zoom; U is the
 // geometry's unit, a 32nd of the staff height.
 //
 // Record fields: "stem" +6 anchor offset, +8 Rect16, +16 value code, +18 flags (0x01 the flag
@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/staff_geometry.h"
-#include "editor/symbol_metrics.h"
+#include "notation/staff_geometry.h"
+#include "notation/symbol_extents.h"
 #include "store/chord_cursors.h"
 
 namespace vuvoze {
@@ -80,7 +80,7 @@ class CStemGroupLayout {
   int GetCount() const { return int(m_aGroups.size()); }
 
   CStaffGeometry m_Geometry;
-  CSymbolMetrics m_Metrics;
+  CSymbolExtents m_Metrics;
   CVrteCursor* m_pColumn;
   bool m_bGrace;
   int32_t m_nMode;

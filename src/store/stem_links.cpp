@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "editor/staff_geometry.h"
 #include "platform/gfx/draw_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
@@ -13,6 +12,7 @@
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
 #include "store/score_midi_bridge.h"
+#include "store/staff_frame.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"

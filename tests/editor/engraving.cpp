@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "editor/default_curve.h"
-#include "editor/symbol_tables.h"
+#include "notation/symbol_tables.h"
 #include "store/chord_cursors.h"
 #include "store/text_pool.h"
 

@@ -13,8 +13,8 @@
 #include <QRawFont>
 #include <set>
 
-#include "editor/symbol_tables.h"
 #include "music_font.h"
+#include "notation/symbol_tables.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/music_glyphs.h"
 

@@ -1,9 +1,12 @@
-// Compiled with no Qt include path at all (see CMakeLists.txt): the editor headers that the
-// store's layout code includes must stay free of Qt, so that the store reaches the symbol
-// extents, head tables and staff geometry without the drawing layer.
+// Compiled with no Qt include path at all (see CMakeLists.txt): the notation headers, and the
+// store and editor headers that layout code shares, must stay free of Qt, so that layout runs
+// without the drawing layer.
 
-#include "editor/note_placement.h"
 #include "editor/record_ops.h"
-#include "editor/staff_geometry.h"
 #include "editor/symbol_metrics.h"
-#include "editor/symbol_tables.h"
+#include "notation/note_placement.h"
+#include "notation/staff_geometry.h"
+#include "notation/symbol_extents.h"
+#include "notation/symbol_tables.h"
+#include "store/note_heads.h"
+#include "store/staff_frame.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "draw_fixture.h"
-#include "editor/symbol_tables.h"
+#include "notation/symbol_tables.h"
 
 namespace vuvoze::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/record_ops.h"
-#include "editor/staff_geometry.h"
+#include "store/staff_frame.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
 

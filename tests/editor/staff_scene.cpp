@@ -2,10 +2,11 @@
 
 #include <QPainter>
 
-#include "editor/staff_geometry.h"
+#include "editor/staff_drawing.h"
 #include "editor/symbol_metrics.h"
-#include "editor/symbol_tables.h"
 #include "music_font.h"
+#include "notation/staff_geometry.h"
+#include "notation/symbol_tables.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/units.h"
 #include "store/staff_block.h"
@@ -49,7 +50,7 @@ QImage DrawStaffScene() {
   const int h = g.m_nDevHeight;
 
   for (int step = kTopLineStep; step >= kBottomLineStep; step -= 2)
-    g.FillRect(dc, {0, g.StepToY(step, 1), g.m_nDevWidth, g.StepToY(step, 1) + g.m_nDevUnit}, kBlack);
+    FillStaffRect(dc, g, {0, g.StepToY(step, 1), g.m_nDevWidth, g.StepToY(step, 1) + g.m_nDevUnit}, kBlack);
 
   CFontSelector music(dc, 0, kSpacing, Qt::black, Qt::TransparentMode);
   // Treble clef at its table offset, a sharp on the top line, common time centred.
@@ -62,13 +63,13 @@ QImage DrawStaffScene() {
   // An eighth note with its stem and flag, a half note on a ledger line, a whole note above.
   Rect head = DrawNoteGlyph(Note(131).record(), &dc, g, 13, 90, 0, 0);
   const Rect stem{head.right - g.m_nDevUnit, head.top - 3 * kSpacing, head.right, head.top + 5};
-  g.FillRect(dc, stem, kBlack);
+  FillStaffRect(dc, g, stem, kBlack);
   m.DrawGlyph(&dc, stem.left, stem.top, 14, nullptr);
   m.DrawGlyphCentered(&dc, (head.left + head.right) / 2 + 5, -4 * kSpacing, 68);  // fermata above
   head = DrawNoteGlyph(Note(126).record(), &dc, g, 12, 130, 0, 0);
-  g.DrawLedgerLine(dc, 126, head, kBlack, 0, 0);
+  DrawLedgerLine(dc, g, 126, head, kBlack, 0, 0);
   head = DrawNoteGlyph(Note(139).record(), &dc, g, 11, 160, 0, 0);
-  g.DrawLedgerLine(dc, 138, head, kBlack, 0, 0);
+  DrawLedgerLine(dc, g, 138, head, kBlack, 0, 0);
 
   // Rests: quarter, eighth, and a whole rest hanging from the second line.
   m.DrawGlyph(&dc, 190, (h - m.GetGlyphHeight(&dc, 46)) / 2, 46, nullptr);

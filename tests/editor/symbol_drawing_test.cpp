@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "editor/record_ops.h"
+#include "editor/staff_drawing.h"
 #include "editor/symbol_metrics.h"
 #include "editor/view_settings.h"
 #include "music_font.h"
@@ -228,10 +229,10 @@ TEST_F(SymbolDrawing, NoteGlyphsSitOnTheLineOrSpaceOfTheirStep) {
 
 TEST_F(SymbolDrawing, StaffRectanglesAndLedgerLines) {
   Begin(10);
-  geometry.FillRect(*dc, {0, 0, 50, 1}, 0x000000FF);  // red, as COLORREF
+  FillStaffRect(*dc, geometry, {0, 0, 50, 1}, 0x000000FF);  // red, as COLORREF
   const Rect head{20, 45, 32, 55};
-  geometry.DrawLedgerLine(*dc, 126, head, 0x00000000, 0, 0);
-  geometry.DrawLedgerLine(*dc, 140, head, 0x00000000, 100, 0);
+  DrawLedgerLine(*dc, geometry, 126, head, 0x00000000, 0, 0);
+  DrawLedgerLine(*dc, geometry, 140, head, 0x00000000, 100, 0);
   End();
   EXPECT_EQ(image.pixel(40, 100), qRgb(255, 0, 0));
   EXPECT_EQ(image.pixel(89, 100), qRgb(255, 0, 0));
@@ -305,7 +306,7 @@ TEST_F(SymbolDrawing, PenAndBrushSelectorsRestoreThePainter) {
     EXPECT_EQ(painter->pen().style(), Qt::DotLine);
     EXPECT_EQ(painter->pen().color(), QColor(Qt::red));
     EXPECT_EQ(painter->brush().color(), QColor(Qt::yellow));
-    geometry.DrawLine(*dc, 0, 0, 10, 0);
+    DrawStaffSegment(*dc, geometry, 0, 0, 10, 0);
     EXPECT_EQ(dc->GetCurrentPosition().x, 50);  // staff-relative 10 at the device left 40
   }
   EXPECT_EQ(painter->pen().color(), QColor(Qt::green));

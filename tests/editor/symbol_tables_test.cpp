@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "editor/note_placement.h"
 #include "editor/record_ops.h"
 #include "editor/symbol_metrics.h"
-#include "editor/symbol_tables.h"
+#include "notation/symbol_tables.h"
+#include "store/note_heads.h"
 
 namespace vuvoze::test {
 namespace {
