@@ -3,11 +3,12 @@
 #include "editor/text_layout.h"
 
 #include "document/score_lookup.h"
+#include "editor/chord_layout.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
-#include "store/staff_frame.h"
 #include "editor/symbol_metrics.h"
 #include "store/chord_cursors.h"
+#include "store/staff_frame.h"
 #include "store/stem_groups.h"
 #include "store/store_context.h"
 #include "store/tagged_cursors.h"
@@ -29,19 +30,6 @@ const uint32_t kTagTempoMark = MakeTag("temk");
 constexpr int kMarkValueOffset = 16;
 
 }  // namespace
-
-int LayoutChord(CStoreContext& context, int column, int mode, int row, int position) {
-  CVrteCursor chord(&context, row, column);
-  if (!chord.GetColumnRecord()) return -1;
-  int stems = 0;
-  for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem(), ++stems) {
-    CStemCursor stem(&context, row, s);
-    const SymbolRecord* r = stem.GetRecord();
-    stem.LayoutAt(r->m_rcBounds.left + r->m_nAnchorOffset, mode, column, 0);
-  }
-  if (mode != kChordLayoutKeepHeight && stems > 1) chord.LayoutStems(mode, position);
-  return column;
-}
 
 int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, bool staffX) {
   if (offset < 0) return -1;

@@ -14,10 +14,6 @@ namespace vuvoze {
 
 class CStoreContext;
 
-// Lays out the chord column at `column` of the row's staff: each stem with its heads at its
-// own anchor x, then, for a mode other than kChordLayoutKeepHeight and more than one stem,
-// the stems side by side. The column's offset; -1 for a record that is no "vrte" or "grcn".
-int LayoutChord(CStoreContext& context, int column, int mode, int row, int position);
 // Sets the rectangle of the tempo mark at `offset`: 8 line spaces wide, from 4 spaces above
 // the staff to 1 space above; with `staffX` set x is a staff x used as it is, else a page x
 // moved 4 line spaces left. The offset; -1 for a negative offset or no tempo mark there.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/chord_layout.h"
 #include "editor/store_services.h"
 #include "store/store.h"
 #include "store/store_fixture.h"

@@ -1,0 +1,196 @@
+#include "editor/chord_layout.h"
+
+#include <algorithm>
+
+#include "notation/symbol_extents.h"
+#include "notation/symbol_tables.h"
+#include "store/arpeggios.h"
+#include "store/chord_cursors.h"
+#include "store/note_heads.h"
+#include "store/staff_frame.h"
+#include "store/store_context.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr int kStemValueByte = 16;
+constexpr int kStemDotsByte = 17;           // low nibble: augmentation dots
+constexpr int kFirstArticulationByte = 21;  // 21 ... 25: articulations
+constexpr int kLastArticulationByte = 25;
+constexpr uint8_t kArticulationBothSides = 0x03;  // byte 25: room above and below the staff
+constexpr int kNoteAccidentalByte = 12;
+
+// Percentages of the staff height.
+constexpr int kDotPercent = 16;     // one dot's room
+constexpr int kDotGapPercent = 10;  // and the gap before the first
+// An articulation widens a stem's box by a line space on each side and four above and below;
+// one that needs room on both sides of the staff reaches two spaces beyond it.
+constexpr int kArticulationSideSpaces = 1;
+constexpr int kArticulationVerticalSpaces = 4;
+constexpr int kArticulationBeyondStaffSpaces = 2;
+int Percent(int p, int height) { return (p * height + 50) / 100; }
+
+// Union that ignores empty rectangles, as a column's rectangle starts empty.
+void UnionInto(Rect& into, const Rect& r) {
+  if (r.IsEmpty()) return;
+  if (into.IsEmpty()) {
+    into = r;
+    return;
+  }
+  into.left = std::min(into.left, r.left);
+  into.top = std::min(into.top, r.top);
+  into.right = std::max(into.right, r.right);
+  into.bottom = std::max(into.bottom, r.bottom);
+}
+
+Rect RecordRect(const SymbolRecord* r) {
+  return {r->m_rcBounds.left, r->m_rcBounds.top, r->m_rcBounds.right, r->m_rcBounds.bottom};
+}
+
+bool HasArticulation(const SymbolRecord* stem) {
+  for (int b = kFirstArticulationByte; b <= kLastArticulationByte; ++b)
+    if (RecU8(stem, b)) return true;
+  return false;
+}
+
+// Keeps or removes the column's arpeggio after its stems changed: an arpeggio over a single
+// note on one staff means nothing and goes; one that still spans notes is fitted again.
+void KeepArpeggio(CStoreContext& context, int row, int column, int arpeggioStems, int arpeggioNotes, int stems,
+                  int singleNoteStems, bool anyNotes) {
+  const bool lone = stems == 1 && singleNoteStems == 1;
+  CVrteCursor chord(&context, row, column);
+  CArpgCursor arpeggio;
+  if (!chord.FindArpeggio(&arpeggio)) return;
+  SymbolRecord* a = arpeggio.GetRecord();
+  if (!a || (a->m_bFlags & kRecordSelected)) return;  // a selected arpeggio is the user's: left alone
+  const bool oneStaff = RecU8(a, kArpeggioFirstStaffOffset) == RecU8(a, kArpeggioLastStaffOffset);
+  if (arpeggioStems > 0 && !lone) {
+    if (oneStaff && arpeggioStems == 1 && arpeggioNotes == 1)
+      arpeggio.RemoveWithMarks();
+    else
+      arpeggio.FitToStems();
+  } else if ((arpeggioStems == 0 && anyNotes) || lone) {
+    if (lone && !oneStaff) {
+      arpeggio.FitToStems();
+    } else if (oneStaff) {
+      if (lone)
+        arpeggio.RemoveWithMarks();
+      else
+        arpeggio.Remove();
+    }
+  }
+}
+
+}  // namespace
+
+int LayoutChord(CStoreContext& context, int column, int mode, int row, int arrangement,
+                const ChordLayoutOptions& options) {
+  if (column < 0) return -1;
+  context.GetScore();  // makes the context's store current
+  CVrteCursor chord(&context, row, column);
+  SymbolRecord* col = chord.GetRecord();
+  if (!col || !IsColumnTag(col->m_dwTag) || col->m_nLength < kColumnRecordBytes) return -1;
+  const bool grace = col->m_dwTag == kTagGraceColumn;
+
+  CStaffGeometry g;
+  if (!FillStaffGeometry(context, row, &g, nullptr)) return -1;
+  CSymbolExtents extents;
+  extents.Attach(&g);
+  const int H = g.m_nLogHeight, ls = g.m_nLogSpacing, u = g.m_nLogUnit;
+
+  col->m_rcBounds = Rect16(Rect{});
+  col->m_nAnchorOffset = 0;
+  if (chord.StepStem(0) < 0) return -1;
+
+  // Pass 1: each stem with its heads and stem line at its own stored x.
+  for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem()) {
+    CStemCursor stem(&context, row, s);
+    const SymbolRecord* r = stem.GetRecord();
+    stem.LayoutAt(r->m_rcBounds.left + r->m_nAnchorOffset, mode, column, 0);
+  }
+  int stems = 0;
+  for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem()) ++stems;
+  if (mode != kChordModeMeasureOnly && stems > 1) chord.LayoutStems(mode, arrangement);
+
+  // Pass 2: the room each stem takes, the heads' union and the accidental boxes.
+  Rect columnRect, heads;
+  AccidentalColumns accidentals;
+  int arpeggioStems = 0, arpeggioNotes = 0, singleNoteStems = 0;
+  bool anyNotes = false;
+  for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem()) {
+    CStemCursor stem(&context, row, s);
+    SymbolRecord* st = stem.GetRecord();
+    if (!st || st->m_nLength < kStemRecordBytes) continue;
+    const int notes = StemNoteCount(st);
+    if (RecU8(st, kStemArpeggioOffset) & kStemArpeggioMark) {
+      ++arpeggioStems;
+      arpeggioNotes = notes;
+    }
+    if (notes == 1) ++singleNoteStems;
+
+    Rect e = RecordRect(st);
+    if (HasArticulation(st)) {
+      e.left -= kArticulationSideSpaces * ls;
+      e.right += kArticulationSideSpaces * ls;
+      e.top -= kArticulationVerticalSpaces * ls;
+      e.bottom += kArticulationVerticalSpaces * ls;
+      if (RecU8(st, kLastArticulationByte) & kArticulationBothSides) {
+        e.top = std::min(e.top, -kArticulationBeyondStaffSpaces * ls);
+        e.bottom = std::max(e.bottom, H + kArticulationBeyondStaffSpaces * ls);
+      }
+    }
+    const int dots = RecU8(st, kStemDotsByte) & 0x0F;
+    const int dotRoom = Percent(kDotPercent, H);
+    const int dotWidth = dots ? dots * dotRoom + Percent(kDotGapPercent, H) : 0;
+    if (dots) {
+      e.top -= dotRoom;
+      e.bottom += dotRoom;
+    }
+
+    if (notes > 0 && stem.StepNote(0)) {
+      anyNotes = true;
+      int32_t glyphs[kMaxLookupColumns] = {};
+      LookupSymbolColumn(RecU8(st, kStemValueByte), grace ? GraceGlyphLookup : NoteGlyphLookup, glyphs);
+      const int headWidth = extents.GetWidth(glyphs[0], 0);
+      const int lineX = GetStemRecordX(st, headWidth, nullptr);
+      for (SymbolRecord* n = stem.StepNote(0); n; n = stem.NextNote()) {
+        Rect head;
+        head.left = lineX;
+        CalcNoteHeadRect(n, glyphs[0], &head, g);
+        UnionInto(heads, head);
+      }
+      if (dotWidth) e.right = std::max(e.right, heads.right + dotWidth);
+      for (SymbolRecord* n = stem.StepNote(0); n; n = stem.NextNote()) {
+        const int code = RecU8(n, kNoteAccidentalByte);
+        if (!code) continue;
+        int32_t acc[kMaxLookupColumns] = {};
+        LookupSymbolColumn(code, grace ? SmallAccidentalGlyphLookup : AccidentalGlyphLookup, acc);
+        const int q = extents.GetHeight(acc[0], 0), v = extents.GetWidth(acc[0], 0);
+        Rect head;
+        head.left = lineX;
+        CalcNoteHeadRect(n, glyphs[0], &head, g);
+        const Rect box = AccidentalBoxBeside(head, acc[0], q, v, heads.left, u, ls);
+        accidentals.Add({n, RecU8(n, kNoteStepByte), code, box, lineX});
+      }
+    } else if (dotWidth) {
+      e.right += dotWidth;
+    }
+    UnionInto(columnRect, e);
+  }
+
+  if (!accidentals.Empty())
+    UnionInto(columnRect, accidentals.Finish(options.accidentalStacking, options.overlapAccidentals));
+
+  // The walks above may have moved records' contents but never the column itself.
+  col = CVrteCursor(&context, row, column).GetRecord();
+  col->m_rcBounds = Rect16(columnRect);
+  col->m_nAnchorOffset = 0;
+
+  if (mode != kChordModeMeasureOnly && !grace)
+    KeepArpeggio(context, row, column, arpeggioStems, arpeggioNotes, stems, singleNoteStems, anyNotes);
+  return column;
+}
+
+}  // namespace vuvoze

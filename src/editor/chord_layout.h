@@ -1,0 +1,36 @@
+#pragma once
+// Chord column layout: one "vrte" (or "grcn") column laid out completely: every stem with its
+// heads and stem line, the stems of several voices side by side, the accidentals in columns
+// left of the heads, the room its dots and articulations take, the column's rectangle, and
+// the upkeep of its arpeggio.
+
+#include <cstdint>
+
+#include "editor/accidental_columns.h"
+
+namespace vuvoze {
+
+class CStoreContext;
+
+// Chord layout modes (the stem directions and beams of a column).
+constexpr int kChordModeKeepDirections = 0;  // stems keep their stored directions
+constexpr int kChordModeAuto = 1;            // the normal layout
+constexpr int kChordModePreferDown = 2;      // a beam group prefers stems down
+constexpr int kChordModePreferUp = 3;        // and up
+constexpr int kChordModeKeepBeam = 4;        // the beam line stays where the user put it
+constexpr int kChordModeMeasureOnly = 5;     // heads and rectangle only; stems keep their ends
+
+// The options that shape a chord's layout (Options menu).
+struct ChordLayoutOptions {
+  uint8_t accidentalStacking = kAccidentalStackingDiagonal;
+  bool overlapAccidentals = false;
+};
+
+// Lays out the chord column at `column` of the row's current staff block with `mode`;
+// `arrangement` is passed to the side-by-side placement of the column's stems. The column's
+// offset; -1 when the offset is negative, the record is no column, or the column has no stem
+// (its rectangle is emptied then).
+int LayoutChord(CStoreContext& context, int column, int mode, int row, int arrangement,
+                const ChordLayoutOptions& options = {});
+
+}  // namespace vuvoze

@@ -1,0 +1,22 @@
+#pragma once
+// Laying out many chord columns at once: the columns of one staff block, and every staff of a
+// whole score (after loading, recognition or a batch run, with no view open).
+
+#include "editor/chord_layout.h"
+
+namespace vuvoze {
+
+class CStoreContext;
+
+// Lays out the chord columns of the row's current staff block from its first record to its
+// end, all of them or (all false) only the selected ones, in record order. The number laid
+// out; -1 when a column's layout failed (the columns before it keep their new rectangles).
+int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int arrangement,
+                      const ChordLayoutOptions& options = {});
+
+// Lays out every chord column of every staff of every system of every page of every part, on
+// row 0, which is put back afterwards. The number of staves laid out; -1 when a column's
+// layout failed.
+int LayoutScoreChords(CStoreContext& context, const ChordLayoutOptions& options = {});
+
+}  // namespace vuvoze
