@@ -9,9 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "document/vez_file.h"
 #include "editor/accidental_columns.h"
 #include "editor/chord_layout.h"
 #include "editor/score_layout.h"
+#include "midi/drum_tracks.h"
 #include "notation/symbol_extents.h"
 #include "store/chord_insertion.h"
 #include "store/note_heads.h"
@@ -19,6 +21,7 @@
 #include "store/store.h"
 #include "store/store_fixture.h"
 
+#include "engraving.h"
 #include "scene_score.h"
 #include "score_scenes.h"
 
@@ -417,6 +420,64 @@ TEST(ChordLayoutOfScenes, NoBoxesOfAColumnOverlapInTheGoldenScore) {
   DrawMarksScene(Omit::kNothing, check);
   EXPECT_GT(staves, 4);
   EXPECT_GT(columns, 40);
+}
+
+// The record stream of the first staff of the score.
+std::vector<uint8_t> StaffRecords(ScoreHeader* h) {
+  if (!LeaveToHeader(h, 2) || !GoToPart(h, 2, 0) || !GoToPage(h, 2, 0) || !GoToSystem(h, 2, 0) || !GoToStaff(h, 2, 0))
+    return {};
+  const StaffBlock* staff = h->m_aRow[2].m_pStaff;
+  return std::vector<uint8_t>(staff->RecordArea(), staff->RecordArea() + staff->m_nUsed);
+}
+
+// A staff of chords with seconds, accidentals and dots, engraved where a layout would not
+// put them, then laid out: again, and after the score is saved and read back.
+TEST(ScoreLayout, IsIdempotentAndSurvivesSavingAndReopening) {
+  SceneScore scene;
+  ASSERT_TRUE(scene.ok() && scene.SetStaves({0}) && scene.AddPage());
+  ASSERT_TRUE(scene.AddSystem(0, Rect16(250, 300, 2450, 380), {{Rect16(250, 300, 2450, 380)}}));
+  ASSERT_TRUE(scene.Enter(1, 0, 0, 0));
+  Engraver e(scene, 1);
+  e.Clef(20, 1);
+  int x = 150;
+  for (int accidental : {0x80, 0x20, 0x08, 0xC0, 0x30}) {
+    ChordSpec c;
+    c.x = x;
+    c.up = x % 200 == 150;
+    c.notes = {NoteSpec(129, accidental), NoteSpec(130, accidental, true), NoteSpec(134, 0x80)};
+    c.dots = x % 3;
+    e.Chord(c);
+    x += 160;
+  }
+  e.Barline(1200, 129);
+
+  DrumTrackList drums;
+  const std::vector<uint8_t> engraved = StaffRecords(scene.header);
+  ASSERT_EQ(LayoutScoreChords(*scene.context), 1);
+  ASSERT_NE(StaffRecords(scene.header), engraved) << "the layout had something to do";
+  std::string once, twice;
+  ASSERT_TRUE(EncodeVEZ(*scene.context, drums, once));
+  ASSERT_EQ(LayoutScoreChords(*scene.context), 1);
+  ASSERT_TRUE(EncodeVEZ(*scene.context, drums, twice));
+  EXPECT_TRUE(once == twice) << "laying out a laid-out score changes it";
+
+  // The file need not come back byte for byte (the store renumbers what it reads), but the
+  // staff's records must: laid out again, nothing in them moves.
+  const std::vector<uint8_t> laidOut = StaffRecords(scene.header);
+  ASSERT_FALSE(laidOut.empty());
+  CScoreStore* store = CreateScoreStore();
+  std::vector<uint8_t> reopened, relaidOut;
+  {
+    CScoreContext context(store, nullptr);
+    ASSERT_TRUE(LoadVEZFromMemory(context, drums, once, "laid-out.vez"));
+    reopened = StaffRecords(context.GetScore());
+    ASSERT_EQ(LayoutScoreChords(context), 1);
+    relaidOut = StaffRecords(context.GetScore());
+  }
+  DestroyScoreStore(store);
+  SetCurrentStore(scene.store);
+  EXPECT_EQ(reopened, laidOut) << "the file keeps the laid-out records";
+  EXPECT_EQ(relaidOut, laidOut) << "a reopened score lays out differently";
 }
 
 }  // namespace
