@@ -136,22 +136,31 @@ TEST(Rotate, ForwardMappingTurnsCounterclockwiseAroundTheCentre) {
 TEST(Rotate, ForwardMappingPlacesEveryPixelByItsOwnMapping) {
   // The mapping pixel by pixel, written out plainly: the rotation places whole bytes where it
   // can and must land every pixel exactly here.
-  ImagePtr src = MakeNoise(203, 77, 12, 45);
-  for (double angle : {1.5, -1.5, 0.3, 10.0, -45.0, 100.0, 170.0, -170.0}) {
-    SCOPED_TRACE(angle);
+  // The wide source has stretches longer than a block of bits at the smallest angles.
+  ImagePtr narrow = MakeNoise(203, 77, 12, 45), wide = MakeNoise(1501, 9, 7, 45);
+  struct Case {
+    const EngineImage* src;
+    double angle;
+  } cases[] = {{narrow.get(), 1.5},   {narrow.get(), -1.5},  {narrow.get(), 0.3},   {narrow.get(), 10.0},
+               {narrow.get(), -45.0}, {narrow.get(), 100.0}, {narrow.get(), 170.0}, {narrow.get(), -170.0},
+               {wide.get(), 0.05},    {wide.get(), -0.2},    {wide.get(), 2.5},     {wide.get(), -60.0}};
+  for (const Case& k : cases) {
+    const EngineImage* src = k.src;
+    const double angle = k.angle;
+    SCOPED_TRACE(testing::Message() << angle << " width " << ImgGetWidth(src));
     const double t = angle * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
-    const int w = 203, h = 77;
+    const int w = ImgGetWidth(src), h = ImgGetHeight(src);
     const int nw = int(h * std::fabs(s) + w * std::fabs(c) + 0.5), nh = int(w * std::fabs(s) + h * std::fabs(c) + 0.5);
     ImagePtr expected = CreateImage(nh, nw);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        if (!Px(src.get(), x, y)) continue;
+        if (!Px(src, x, y)) continue;
         const double dx = x - w / 2, dy = y - h / 2;
         const int col = int(dx * c + dy * s + nw / 2), row = int(dy * c - dx * s + nh / 2);
         if (col >= 0 && col < nw && row >= 0 && row < nh) SetBit(ImgGetRow(expected.get(), row), col);
       }
     EngineImage out;
-    ASSERT_EQ(Rotate(&out, src.get(), angle, 1), kImgOk);
+    ASSERT_EQ(Rotate(&out, src, angle, 1), kImgOk);
     EXPECT_TRUE(SamePixels(&out, expected.get()));
   }
 }

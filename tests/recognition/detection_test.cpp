@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "images/image_ops.h"
@@ -54,6 +56,37 @@ TEST_F(DetectionTest, ThickAndThinLinesAreTraced) {
     const TestPage page = MakeTestPage(recipe);
     ASSERT_TRUE(SetUpPage(page)) << recipe;
     EXPECT_EQ(CompareWithTruth(*Geo().m_pStavesTable, page.truth), "") << recipe;
+  }
+}
+
+// Staff lines two pixels thick with gaps a few pixels wide every few spacings, as a worn print
+// or a light scan gives them: each staff, alone in its system, still starts where it is drawn,
+// and its left end is the one its first sample holds.
+TEST_F(DetectionTest, ThinBrokenLinesKeepTheLeftEndsOfSingleStaves) {
+  for (const char* recipe :
+       {"dpi=300 systems=1n,1n,1n,1n thickness=2 measures=3", "dpi=300 systems=1n,1n,1n thickness=2 notes=3 seed=7",
+        "dpi=200 systems=1n,1n,1n,1n,1n thickness=2 measures=2"}) {
+    SCOPED_TRACE(recipe);
+    pagegen::Page drawn = pagegen::MakePage(pagegen::ParseRecipe(recipe));
+    std::mt19937 random(11);
+    const int spacing = drawn.truth.staves[0].y[1] - drawn.truth.staves[0].y[0];
+    for (const pagegen::StaffTruth& staff : drawn.truth.staves)
+      for (int line = 0; line < 5; ++line)
+        for (int x = staff.left + spacing / 2 + int(random() % unsigned(spacing)); x < staff.right;
+             x += spacing + int(random() % unsigned(2 * spacing))) {
+          const int gap = 2 + int(random() % 3);
+          for (int y = staff.y[line] - 2; y <= staff.y[line] + 2; ++y)
+            for (int g = x; g < std::min(x + gap, staff.right); ++g) ClearBit(ImgGetRow(drawn.image.get(), y), g);
+        }
+    const TestPage page{pagegen::RecognitionDib(*drawn.image), drawn.truth};
+    ASSERT_TRUE(SetUpPage(page));
+    const StavesTable& t = *Geo().m_pStavesTable;
+    ASSERT_EQ(t.staffCount, int(page.truth.staves.size()));
+    for (int i = 0; i < t.staffCount; ++i) {
+      const StaveEntry& e = t.entries[i];
+      EXPECT_NEAR(e.left, page.truth.staves[size_t(i)].left, 2 * Geo().m_nRecogUnit) << "staff " << i;
+      EXPECT_EQ(e.left, e.sample[0].x) << "staff " << i;
+    }
   }
 }
 

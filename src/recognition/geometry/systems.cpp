@@ -18,6 +18,8 @@ namespace vuvoze {
 
 namespace {
 
+// Left of a staff's start its lines leave a blank at least a line spacing / this wide.
+constexpr int kBlankEndSpacingDivisor = 2;
 // Resolutions up to this use the low-resolution levels of the right-end gaps.
 constexpr int kLowDpi = 192;
 // Marks of word 1 (StaveEntry::barlineMarks).
@@ -214,11 +216,19 @@ int16_t GetSystems(const CRecogPage& page, StavesTable* table) {
     if (!fits(a)) return fail();
     if (!a.empty()) {
       if (a.mx < S2 + S2 / 4) {
-        for (int x = a.right - 1; x >= a.left; --x)
-          if (a.at(x) < std::max(u, 2)) {
-            e.left = x;
+        // The first column from the right that starts a blank stretch: a column or two where
+        // thin lines break together is not the end of the staff.
+        const int low = std::max(u, 2), stretch = std::max(2, sp / kBlankEndSpacingDivisor);
+        for (int x = a.right - 1; x >= a.left; --x) {
+          if (a.at(x) >= low) continue;
+          int k = 1;
+          while (k < stretch && x - k >= a.left && a.at(x - k) < low) ++k;
+          if (k == stretch || x - k < a.left) {
+            SetLeft(e, x);
             break;
           }
+          x -= k - 1;
+        }
       } else {
         e.systemFlags = a.mx > 2 * S2 ? kStaffTallObject | kStaffJoinedPrev : kStaffTallObject;
         const int x = LeftwardsReaching(a, S2 + S2 / 4);
