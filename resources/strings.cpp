@@ -502,6 +502,8 @@ constexpr StringEntry kStrings[] = {
     {24653, "This page cannot be recognised: its width, its height and its resolution must each stay within %d."},
     {24654, "Can't lock memory for barlines on page"},
     {24655, "Can't lock memory for SpaceBarLines on page"},
+    {24656, "RecognizeChords: Not enough memory."},
+    {24657, "RecognizeSigns: Not enough memory."},
     {24674, "This is not MIDI file"},
     {24675, "Unable to open file %1"},
     {24676, "Can't create view"},

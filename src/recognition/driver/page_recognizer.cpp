@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
+#include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 
 namespace vuvoze {
@@ -21,9 +23,58 @@ void CPageRecognizer::AddBarlineCandidate(int staff, const Rect16& rect, int) {
 
 void CPageRecognizer::AddTextArea(const Rect16& rect) { m_TextAreas.push_back({-1, ToItemRect(rect)}); }
 
-void CPageRecognizer::Clear() {
+void CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {
+  m_Clefs.push_back({{staff, ToItemRect(rect)}, code, false});
+}
+
+void CPageRecognizer::AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16& rect) {
+  m_KeySignatures.push_back({{staff, ToItemRect(rect)}, count, flats});
+}
+
+void CPageRecognizer::AddTimeSignatureCandidate(int staff, const Rect16& rect, int code) {
+  m_TimeSignatures.push_back({{staff, ToItemRect(rect)}, code, false});
+}
+
+CStaveRecord& CPageRecognizer::GetStave(int n) {
+  if (n < 0 || n >= kMaxStaveRecords) throw CLocExc_BadNumStave(n);
+  auto& slot = m_apStaves[size_t(n)];
+  if (!slot) {
+    slot.reset(new (std::nothrow) CStaveRecord);
+    if (!slot) throw CLocExc_NoMemory();
+  }
+  return *slot;
+}
+
+int CPageRecognizer::GetStaveCount() const {
+  int n = 0;
+  while (n < kMaxStaveRecords && m_apStaves[size_t(n)]) ++n;
+  return n;
+}
+
+void CPageRecognizer::ClearStaves() {
+  for (auto& stave : m_apStaves) stave.reset();
+  m_aStaffLinks = LinkedStaves();
+}
+
+std::array<std::array<int, 2>, kMaxStaveRecords> CPageRecognizer::LinkedStaves() {
+  std::array<std::array<int, 2>, kMaxStaveRecords> links;
+  for (auto& l : links) l = {1, 1};
+  return links;
+}
+
+void CPageRecognizer::ClearFindings() {
   m_Barlines.clear();
   m_TextAreas.clear();
+  m_Clefs.clear();
+  m_KeySignatures.clear();
+  m_TimeSignatures.clear();
+  m_StemFinder.Clear();
+  m_SizeBytes[0] = m_SizeBytes[1] = 0;
+  ClearStaves();
+}
+
+void CPageRecognizer::Clear() {
+  ClearFindings();
   m_Page.ReleaseBuffers();
 }
 

@@ -4,10 +4,14 @@
 // lists of the symbols found on it. One object per page being recognised; stages take it as
 // their context, so two pages can be recognised at once, each with its own object.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/geometry.h"
+#include "recognition/classifiers/stem_finder.h"
+#include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_page.h"
 #include "store/rect16.h"
 
@@ -23,6 +27,18 @@ struct CandidateItem {
   Rect rect{};
 };
 
+// A clef, key or time signature found on a staff: its item and its code (clef code; for a key
+// signature the number of accidentals, flats or sharps in `flats`).
+struct SignatureCandidate {
+  CandidateItem item;
+  int32_t code = 0;
+  bool flats = false;
+};
+
+// Stave records a page can hold (more than the staff table's 36, as the records are indexed
+// by page staff).
+constexpr int kMaxStaveRecords = 64;
+
 class CPageRecognizer {
  public:
   CPageRecognizer() = default;
@@ -35,19 +51,49 @@ class CPageRecognizer {
   void AddBarlineCandidate(int staff, const Rect16& rect, int kind);
   // Takes the rectangle of a recognised word.
   void AddTextArea(const Rect16& rect);
+  // Clefs, key and time signatures, in the order found.
+  void AddClefCandidate(int staff, const Rect16& rect, int code);
+  void AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16& rect);
+  void AddTimeSignatureCandidate(int staff, const Rect16& rect, int code);
   const std::vector<CandidateItem>& Barlines() const { return m_Barlines; }
   const std::vector<CandidateItem>& TextAreas() const { return m_TextAreas; }
+  const std::vector<SignatureCandidate>& Clefs() const { return m_Clefs; }
+  const std::vector<SignatureCandidate>& KeySignatures() const { return m_KeySignatures; }
+  const std::vector<SignatureCandidate>& TimeSignatures() const { return m_TimeSignatures; }
 
-  // Empties every list and releases the page's buffers: nothing of a page survives into the
-  // next one.
+  // Stave record n of the page (0 .. kMaxStaveRecords - 1, else CLocExc_BadNumStave(n)), made
+  // on first use; CLocExc_NoMemory when it cannot be.
+  CStaveRecord& GetStave(int n);
+  // The number of stave records made in a row from staff 0.
+  int GetStaveCount() const;
+  // Deletes every stave record; every staff links up and down again.
+  void ClearStaves();
+  // Whether staff n is followed (down) or preceded (up) by a staff of its system.
+  int& LinkDown(int n) { return m_aStaffLinks.at(size_t(n))[0]; }
+  int& LinkUp(int n) { return m_aStaffLinks.at(size_t(n))[1]; }
+
+  // Empties every list and deletes the stave records; the page's geometry stays.
+  void ClearFindings();
+  // ClearFindings, and the page's buffers released: nothing of a page survives into the next.
   void Clear();
 
   // The geometry of the page.
   CRecogPage m_Page;
+  // The stem candidates of the staff being analysed.
+  CStemFinder m_StemFinder;
+  // The first filled-head and open-head widths of the staff being analysed.
+  uint8_t m_SizeBytes[2] = {0, 0};
 
  private:
   std::vector<CandidateItem> m_Barlines;
   std::vector<CandidateItem> m_TextAreas;
+  std::vector<SignatureCandidate> m_Clefs;
+  std::vector<SignatureCandidate> m_KeySignatures;
+  std::vector<SignatureCandidate> m_TimeSignatures;
+  std::array<std::unique_ptr<CStaveRecord>, kMaxStaveRecords> m_apStaves;
+  std::array<std::array<int, 2>, kMaxStaveRecords> m_aStaffLinks = LinkedStaves();
+
+  static std::array<std::array<int, 2>, kMaxStaveRecords> LinkedStaves();
 };
 
 // Hands every barline of the page's barline table and the space-barlines near it (within

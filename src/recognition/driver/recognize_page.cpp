@@ -202,8 +202,13 @@ int RecognizePageSteps(CPageRecognizer& recognizer, RecognitionJob* job, PageSta
     if (WriteSystemsAndStaves(store, header, page) && AssembleSystemBarlines(header, page, job->rowAssemblyFlag)) {
       AddBarlineCandidates(recognizer);
       result = SignRecognizer().RecognizeSigns(recognizer, header, job) ? kPageRecognized : kPageNotRecognized;
-      if (!result) job->failure = kPageFailureOther;
-      st->layoutWritten = false;  // the page stays as it was recognised
+      if (result) {
+        st->layoutWritten = false;  // the page stays as it was recognised
+      } else {
+        // Out of memory or cancelled: the page fails whole, as when its set-up fails.
+        job->failure = kPageFailureOther;
+        UndoPageLayout(st);
+      }
       RenumberMeasures(header, GetPartIndex(header, 0));
     } else {
       job->failure = kPageFailureOther;

@@ -1,9 +1,8 @@
 #pragma once
 // The symbol recognition of a page whose staves and barlines are in the score: clefs, key and
 // time signatures, rests, stems and notes, marks, written into the score through the page's
-// candidate lists. The classifiers and the note stages that fill it come in their own
-// modules; until one installs itself the default recognises no symbol and reports success, so
-// that a page runs from its set-up to its end.
+// candidate lists. The default is the driver's RecognizeSigns (recognize_signs.h); the slot
+// lets a caller put another recognition in its place.
 
 #include <cstdint>
 

@@ -1,0 +1,492 @@
+#include "recognition/driver/recognize_signs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/memory.h"
+#include "platform/core/progress.h"
+#include "platform/core/ui.h"
+#include "recognition/driver/page_passes.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/geometry/loc_exc.h"
+#include "recognition/geometry/page_buffers.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/recog_messages.h"
+#include "recognition/geometry/run_store.h"
+#include "store/store_blocks.h"
+#include "store/store_rows.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr uint32_t kStrChordsNoMemory = 24656;  // "RecognizeChords: Not enough memory."
+constexpr uint32_t kStrSignsNoMemory = 24657;   // "RecognizeSigns: Not enough memory."
+
+// Slots beyond the largest bar count of a system's first staff.
+constexpr int kExtraSlots = 3;
+// Buffers 8 and 9: a block of this many bytes per staff (buffer 9 one more), each starting
+// with the value kBlockStartValue.
+constexpr int kStaffBlockBytes = 2048;
+constexpr int kBlockStartValue = 4;
+constexpr int kAllocatedBuffers = 10;
+// Progress of the page's range of 1000: the one step that honours a cancel, then two marks.
+constexpr int kProgressBeforeSegmentation = 10;
+constexpr int kProgressAfterStems = 550;
+constexpr int kProgressAfterPasses = 950;
+// The score row the driver walks.
+constexpr int kRow = 0;
+
+// The working memory of one call, released however the call ends.
+class SignsMemory {
+ public:
+  SignsMemory() { std::fill(std::begin(m_table), std::end(m_table), nullptr); }
+  SignsMemory(const SignsMemory&) = delete;
+  SignsMemory& operator=(const SignsMemory&) = delete;
+  ~SignsMemory() {
+    for (MemHandle& h : m_buffers) Release(h);
+    Release(m_slotsHandle);
+  }
+
+  bool AllocateSlots(int count) {
+    m_slotCount = count;
+    m_slotsHandle = MemAlloc(kMemMovableZero, sizeof(MeasureSlot) * size_t(count));
+    m_slots = m_slotsHandle ? static_cast<MeasureSlot*>(MemLock(m_slotsHandle)) : nullptr;
+    return m_slots != nullptr;
+  }
+  bool AllocateBuffers(int pageWidth, int pageHeight) {
+    const size_t profile = size_t(8) * size_t(std::max(pageWidth, pageHeight));
+    const size_t sizes[kAllocatedBuffers] = {kSegmentListBytes,
+                                             kSegmentListBytes,
+                                             kSegmentListBytes,
+                                             kSegmentListBytes,
+                                             profile,
+                                             profile,
+                                             kSegmentListBytes,
+                                             kSegmentListBytes,
+                                             size_t(kStaffBlockBytes) * kMaxPageStaves,
+                                             size_t(kStaffBlockBytes) * (kMaxPageStaves + 1)};
+    for (int i = 0; i < kAllocatedBuffers; ++i) {
+      m_buffers[i] = MemAlloc(kMemMovableZero, sizes[i]);
+      m_table[i] = m_buffers[i] ? static_cast<int16_t*>(MemLock(m_buffers[i])) : nullptr;
+      if (!m_table[i]) return false;
+    }
+    return true;
+  }
+
+  MeasureSlot& Slot(int i) { return m_slots[std::clamp(i, 0, m_slotCount - 1)]; }
+  int SlotCount() const { return m_slotCount; }
+  void ClearSlots() { std::memset(static_cast<void*>(m_slots), 0, sizeof(MeasureSlot) * size_t(m_slotCount)); }
+  WorkBufferTable& Buffers() { return m_table; }
+  int16_t* StaffBlock(int buffer, int s) { return m_table[buffer] + size_t(s) * kStaffBlockBytes / 2; }
+
+ private:
+  static void Release(MemHandle& h) {
+    if (!h) return;
+    while (MemLockCount(h) > 0) MemUnlock(h);
+    MemFree(h);
+    h = 0;
+  }
+
+  MemHandle m_slotsHandle = 0;
+  MeasureSlot* m_slots = nullptr;
+  int m_slotCount = 0;
+  MemHandle m_buffers[kAllocatedBuffers] = {};
+  WorkBufferTable m_table;
+};
+
+// A segment list inside a work buffer.
+struct SegmentList {
+  int16_t* w;
+  int first;  // the index of the first entry
+  int End() const { return w[0]; }
+  bool Push(int a, int b, int c, int d) {
+    if (w[0] + 4 > kSegmentLimit) return false;
+    int16_t* e = w + w[0];
+    e[0] = int16_t(a);
+    e[1] = int16_t(b);
+    e[2] = int16_t(c);
+    e[3] = int16_t(d);
+    w[0] = int16_t(w[0] + 4);
+    return true;
+  }
+};
+
+Rect16 Intersection(const Rect16& a, const Rect16& b) {
+  return Rect16(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom));
+}
+
+bool IsEmpty(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+int StaffHeight(const StaveEntry& e) { return e.sample[0].y[4] - e.sample[0].y[0]; }
+
+// The systems of the page as the score holds them: the staff count of each, the part-staff of
+// every entry of a system's own staff list set to the entry's index.
+std::vector<int> PageSystems(ScoreHeader* header, int staffLimit) {
+  std::vector<int> systems;
+  int total = 0;
+  LeaveSystem(header, kRow);
+  while (total < staffLimit && GoToSystem(header, kRow, kStepNext)) {
+    if (StaffList* list = GetOwnStaffList(header, kRow))
+      for (int i = 0; i < list->m_nCount && i < kMaxStaffListEntries; ++i) list->m_aEntry[i].m_nPartStaff = uint8_t(i);
+    const int n = std::min(std::max(0, GetStaffCount(header, kRow)), staffLimit - total);
+    systems.push_back(n);
+    total += n;
+  }
+  LeaveSystem(header, kRow);
+  return systems;
+}
+
+class SignsDriver {
+ public:
+  SignsDriver(CPageRecognizer& recognizer, ScoreHeader* header, RecognitionJob* job)
+      : m_rec(recognizer),
+        m_page(recognizer.m_Page),
+        m_table(*recognizer.m_Page.m_pStavesTable),
+        m_bars(*recognizer.m_Page.m_pBarlineTable),
+        m_header(header),
+        m_job(job),
+        m_classify(StaffSymbolClassifiers()),
+        m_passes(RecognitionPagePasses()) {}
+
+  int Run() {
+    m_systems = PageSystems(m_header, std::min(m_table.staffCount, kMaxPageStaves));
+    int largest = 0;
+    for (int first = 0, k = 0; k < int(m_systems.size()); first += m_systems[size_t(k++)])
+      if (m_systems[size_t(k)] > 0) largest = std::max(largest, Bars(first).count());
+    if (!m_mem.AllocateSlots(largest + kExtraSlots)) {
+      ShowRecogMessage(kStrSignsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+      return 0;
+    }
+    if (!m_mem.AllocateBuffers(m_page.Width(), m_page.Height())) {
+      ShowRecogMessage(kStrChordsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+      return 0;
+    }
+    std::memset(m_mem.Buffers()[kChordAreas], 0, kSegmentListBytes);
+    std::memset(m_mem.Buffers()[kLowerBandAreas], 0, kSegmentListBytes);
+    m_mem.ClearSlots();
+    for (int s = 0; s < StaffCount(); ++s) *m_mem.StaffBlock(kStaffBlocks, s) = kBlockStartValue;
+    for (int s = 0; s <= StaffCount(); ++s) *m_mem.StaffBlock(kPageBlocks, s) = kBlockStartValue;
+
+    StartSymbols();
+    for (int s = 0; s < StaffCount(); ++s) Bars(s).rec[0].bottom = int16_t(SlotBase(s) + 1);
+    ForEachStaff([&](int s) { MeasureStarts(s); });
+    if (largest > 1) TimeSignaturesAfterBars(largest);
+    ChordDiagrams();
+    ClearSegmentLists(0, 3);
+    if (!OffsetProgressPos(kProgressBeforeSegmentation)) return 0;
+    m_classify.SegmentPage(m_rec, *m_job);
+    ForEachStaff([&](int s) { StaffStems(s); });
+    m_passes.MarkSystemEdges(m_rec, m_header, kRow);
+    m_passes.JoinStavesStems(m_rec);
+    m_passes.RunStemPostPasses(m_rec);
+    SetProgressPos(kProgressAfterStems);
+    m_job->meanHeadWidth = m_passes.GetMeanHeadWidth(m_rec);
+    m_passes.MaskAndRecheck(m_rec, *m_job);
+    m_passes.RunLateRecheck(m_rec, *m_job);
+    m_passes.LocaliseLineSymbols(m_rec, *m_job, m_mem.Buffers());
+    SetProgressPos(kProgressAfterPasses);
+    m_passes.EmitRecognitionResults(m_rec, m_header, kRow);
+    m_passes.PlaceRecognizedText(m_rec, m_header, kRow);
+    return 1;
+  }
+
+ private:
+  int StaffCount() const {
+    int n = 0;
+    for (int k : m_systems) n += k;
+    return n;
+  }
+  BarlineBlock& Bars(int s) { return m_bars.staff[s]; }
+  int SlotBase(int s) { return Bars(s).rec[0].right; }
+  BarlineRecord& Bar(int s, int i) { return Bars(s).rec[std::clamp(i, 0, kBarlinesPerStaff - 1)]; }
+  StaveEntry& Entry(int s) { return m_table.entries[s]; }
+
+  // Makes staff s current: the table's current staff and the context around it.
+  void Enter(int s) {
+    m_table.current = s;
+    m_table.pCurrent = &m_table.entries[s];
+    m_context.previous = s > 0 ? &m_table.entries[s - 1] : nullptr;
+    m_context.current = &m_table.entries[s];
+    m_context.next = s + 1 < StaffCount() ? &m_table.entries[s + 1] : nullptr;
+  }
+
+  template <typename F>
+  void ForEachStaff(F&& f) {
+    for (int s = 0; s < StaffCount(); ++s) {
+      Enter(s);
+      f(s);
+    }
+  }
+
+  // The first staff of each system and its staff count.
+  template <typename F>
+  void ForEachSystem(F&& f) {
+    for (int first = 0, k = 0; k < int(m_systems.size()); first += m_systems[size_t(k++)])
+      if (m_systems[size_t(k)] > 0) f(first, m_systems[size_t(k)]);
+  }
+
+  void ClearSegmentLists(int from, int to) {
+    for (int i = from; i <= to; ++i) ClearSegmentList(m_mem.Buffers(), i);
+  }
+
+  void StartSymbols() {
+    MeasureSlot& start = m_mem.Slot(0);
+    WorkBufferTable& buffers = m_mem.Buffers();
+    ForEachStaff([&](int s) {
+      const int code = m_classify.FindStaffStartClef(m_rec, start.rects[s], buffers, Entry(s), s);
+      start.clef[s] = int16_t(code);
+      if (code) m_rec.AddClefCandidate(s, start.rects[s].rect[kClefRect], code);
+    });
+    ForEachStaff([&](int s) {
+      StaffSymbolRects& r = start.rects[s];
+      if (start.clef[s] == 0) {
+        const StaveSample& f = Entry(s).sample[0];
+        r.rect[kClefRect] = Rect16(f.x, f.y[0], f.x, f.y[4]);
+      }
+      r.rect[kFirstKeyRect] = r.rect[kClefRect];
+      const int code = m_classify.FindKeySignature(m_rec, 1, start.clef[s], r, m_context, buffers);
+      start.key[s] = int16_t(code);
+      if (code) m_rec.AddKeySignatureCandidate(s, (code & kKeyFlats) != 0, code & 0xFF, r.rect[kFirstKeyRect]);
+    });
+    Enter(0);
+    m_classify.FindTimeSignatures(m_rec, m_header, kRow, m_context, buffers, start);
+    // Every staff of a system has its first measure start after the widest start symbols.
+    ForEachSystem([&](int first, int count) {
+      int end = 0;
+      for (int s = first; s < first + count; ++s) {
+        const StaffSymbolRects& r = start.rects[s];
+        const int keys = std::min(start.key[s] & 0xFF, kTimeRect);
+        end = std::max<int>(end, r.rect[kTimeRect].right > 0 ? r.rect[kTimeRect].right
+                                 : keys != 0                 ? r.rect[keys].right
+                                                             : r.rect[kClefRect].right);
+      }
+      for (int s = first; s < first + count; ++s) Bar(s, 1).right = int16_t(end);
+    });
+  }
+
+  // The first walk of a staff: the columns at each measure's start, then what is in force
+  // after each of its bars.
+  void MeasureStarts(int s) {
+    ClearSegmentLists(0, 3);
+    m_mem.Buffers()[kCurrentStaffBlock] = m_mem.StaffBlock(kStaffBlocks, s);
+    StaveEntry& e = Entry(s);
+    const int H = StaffHeight(e), count = Bars(s).count();
+    const StaffSymbolRects& start = m_mem.Slot(0).rects[s];
+    const int startEnd =
+        std::max({start.rect[kClefRect].right, start.rect[kTimeRect - 1].right, start.rect[kTimeRect].right});
+    const int k0 = Bars(s).rec[0].bottom;
+    if (Bar(s, k0).right - e.left < H / 8) Bar(s, k0).right = int16_t(startEnd);
+    MeasureBox box{};
+    Rect16 staffBand{};
+    for (int m = k0; m <= count; ++m) {
+      box.previous = start.rect[kTimeRect];
+      if (!m_classify.BuildMeasureBox(m_rec, m, m_context, m_probes, box, Bars(s))) break;
+      const int16_t limit = int16_t(std::min(box.upper.left + 2 * H, int(box.upper.right)));
+      for (Rect16* band : {&box.upper, &box.staff, &box.lower}) band->right = std::min(band->right, limit);
+      ProfileMeasureStart(m_rec, m_context, m_mem.Buffers(), box);
+      staffBand = box.staff;
+    }
+    Bars(s).rec[0].bottom = int16_t(std::abs(Bar(s, 1).left - e.left) <= e.spacing ? 2 : 1);
+    for (int i = 1; i <= count && i < m_mem.SlotCount(); ++i) {
+      MeasureSlot& before = m_mem.Slot(i - 1);
+      MeasureSlot& slot = m_mem.Slot(i);
+      slot.clef[s] = before.clef[s];
+      slot.time[s] = before.time[s];
+      slot.rects[s] = before.rects[s];
+      int key = 0;
+      for (int k = i - 1; k >= 0 && key == 0; --k) key = m_mem.Slot(k).key[s];
+      slot.key[s] = int16_t(std::max(key, 0));
+      int p = slot.rects[s].rect[kTimeRect].right;
+      if (p < -1) p = -p;
+      int x;
+      if (i < count) {
+        x = Bar(s, i).right;
+      } else {
+        if (e.right - Bar(s, count - 1).right < H / 4) break;
+        x = e.right;
+      }
+      const int d = x - p;
+      if (d > H / 2 + H / 4) {
+        const Rect16 range(p, staffBand.top, x, staffBand.bottom);
+        if (const int clef = m_classify.FindClefChange(m_rec, range, m_mem.Buffers(), s)) slot.clef[s] = int16_t(clef);
+      }
+      const StaveSample& f = e.sample[0];
+      slot.rects[s].rect[kClefRect] = Rect16(x, f.y[0], x + m_page.m_nRecogUnit, f.y[4]);
+      if (d < 0 || (i >= 2 && !m_classify.FindSignatureChange(m_rec, s, x, slot, m_context, m_mem.Buffers())))
+        slot.key[s] = slot.time[s] = 0;
+    }
+  }
+
+  void TimeSignaturesAfterBars(int largest) {
+    for (int k = 1; k < largest && k < m_mem.SlotCount(); ++k) {
+      MeasureSlot& slot = m_mem.Slot(k);
+      Enter(0);
+      m_classify.FindTimeSignatures(m_rec, m_header, kRow, m_context, m_mem.Buffers(), slot);
+      for (int s = 0; s < StaffCount(); ++s) {
+        const int right = slot.rects[s].rect[kTimeRect].right;
+        if (right <= 0) continue;
+        BarlineRecord& bar = Bar(s, SlotBase(s) + k);
+        bar.right = int16_t(std::max<int>(bar.right, right));
+      }
+    }
+  }
+
+  void ChordDiagrams() {
+    int16_t* areas = m_mem.Buffers()[kChordAreas];
+    areas[0] = kChordAreaHeader;
+    ClearSegmentList(m_mem.Buffers(), kLowerBandAreas);
+    ForEachSystem([&](int first, int count) {
+      ClearSegmentLists(0, 3);
+      Enter(first);
+      m_probes[0].x = m_probes[1].x = Entry(first).left + m_page.m_nRecogUnit;
+      MeasureBox box{};
+      m_classify.FindChordDiagramBand(m_rec, m_context, m_probes, box);
+      m_classify.FindChordDiagrams(m_rec, m_header, kRow, m_context, m_mem.Buffers(), box);
+      for (int s = first; s < first + count && 4 + s < kChordAreaHeader; ++s) areas[4 + s] = areas[0];
+    });
+  }
+
+  // The stems of staff s: its measures analysed, then its stem record built.
+  void StaffStems(int s) {
+    StaveEntry& e = Entry(s);
+    const int H = StaffHeight(e);
+    m_rec.m_SizeBytes[0] = uint8_t(((H + 16) >> 5) + ((H + 2) >> 2));
+    m_rec.m_SizeBytes[1] = uint8_t(((H + 8) >> 4) + ((H + 2) >> 2));
+    ClearSegmentLists(0, 3);
+    m_probes[0].x = m_probes[1].x = e.left + m_page.m_nRecogUnit;
+    BarlineBlock& bars = Bars(s);
+    const int count = bars.count();
+    int bound = count;
+    const int j0 = std::abs(Bar(s, 1).left - e.left) <= e.spacing ? 2 : 1;
+    if (count <= 1) {
+      // No bars: one two units wide at the staff's end closes its only measure.
+      Bar(s, 2) = Bar(s, 1);
+      Bar(s, 2).left = int16_t(e.right - 2 * m_page.m_nRecogUnit);
+      Bar(s, 2).right = int16_t(e.right);
+      bound = count + 1;
+    }
+    bars.rec[0].flags = int16_t(bound);
+    const Rect16 startSymbols = m_mem.Slot(0).rects[s].rect[kTimeRect];
+    MeasureBox box{};
+    for (int m = j0; m <= bound; ++m) {
+      box.previous = startSymbols;
+      box.previous.left = Bar(s, SlotBase(s)).left;
+      box.previous.right = Bar(s, SlotBase(s)).right;
+      if (!m_classify.BuildMeasureBox(m_rec, m, m_context, m_probes, box, bars)) break;
+      m_classify.AnalyseStaffMeasure(m_rec, m_context, m_mem.Buffers(), box, s);
+    }
+    ClearSegmentLists(1, 3);
+    if (s == 0) {
+      for (int m = 1; m <= count; ++m) {
+        if (!m_classify.BuildMeasureBox(m_rec, m, m_context, m_probes, box, bars)) break;
+        m_classify.ScanMeasureBand(m_rec, 1, box, m_context, m_mem.Buffers());
+      }
+      ClearSegmentList(m_mem.Buffers(), kStaffSegments);
+    }
+    // A staff the stave parameters cannot describe contributes no stems.
+    try {
+      CStaveRecord& stave = m_rec.GetStave(s);
+      stave.params.SetUp(&e, &m_page, m_rec.m_SizeBytes[0], m_rec.m_SizeBytes[1]);
+      stave.params.SetTrBufs(&m_mem.Buffers());
+      m_classify.BuildStaveStems(m_rec, s, m_mem.Buffers());
+    } catch (const CLocExc&) {
+    }
+  }
+
+  CPageRecognizer& m_rec;
+  CRecogPage& m_page;
+  StavesTable& m_table;
+  BarlineTable& m_bars;
+  ScoreHeader* m_header;
+  RecognitionJob* m_job;
+  IStaffSymbolClassifiers& m_classify;
+  IRecognitionPagePasses& m_passes;
+  SignsMemory m_mem;
+  std::vector<int> m_systems;
+  StaffContext m_context;
+  StaffLineProbe m_probes[2] = {};
+};
+
+}  // namespace
+
+void ClearSegmentList(WorkBufferTable& buffers, int i) {
+  buffers[i][0] = kSegmentFirst;
+  buffers[i][1] = kSegmentFirst;
+}
+
+int ProfileMeasureStart(CPageRecognizer& recognizer, const StaffContext& context, WorkBufferTable& buffers,
+                        const MeasureBox& box) {
+  if (IsEmpty(box.staff) || !context.current) return 0;
+  const CRecogPage& page = recognizer.m_Page;
+  const int sp = context.current->spacing, level = context.current->level;
+  int16_t* profile = buffers[kProfileBuffer];
+  int16_t* areaProfile = buffers[kAreaProfileBuffer];
+  struct Band {
+    const Rect16& rect;
+    int list;
+    const int16_t* areas;
+    int firstArea;
+    bool onStaff;
+  } bands[] = {{box.upper, kUpperSegments, buffers[kChordAreas], kChordAreaHeader, false},
+               {box.staff, kStaffSegments, buffers[kChordAreas], kChordAreaHeader, true},
+               {box.lower, kLowerSegments, buffers[kLowerBandAreas], kSegmentFirst, false}};
+  for (const Band& band : bands) {
+    if (IsEmpty(band.rect)) continue;
+    int16_t mn, mx, mean;
+    GetColumnProfile(page, band.rect, &mn, &mx, &mean, profile);
+    const int width = band.rect.right - band.rect.left;
+    for (int a = band.firstArea; a + 4 <= band.areas[0]; a += 4) {
+      const Rect16 area(band.areas[a], band.areas[a + 1], band.areas[a + 2], band.areas[a + 3]);
+      const Rect16 cut = Intersection(area, band.rect);
+      if (IsEmpty(cut)) continue;
+      int16_t amn, amx, amean;
+      GetColumnProfile(page, cut, &amn, &amx, &amean, areaProfile);
+      for (int x = cut.left; x < cut.right; ++x)
+        profile[x - band.rect.left] = int16_t(profile[x - band.rect.left] - areaProfile[x - cut.left]);
+    }
+    const int threshold = band.onStaff ? sp / 2 + level + sp : mn + sp / 2 + sp;
+    SegmentList list{buffers[band.list], kSegmentFirst};
+    const int middle = (band.rect.top + band.rect.bottom) / 2;
+    for (int x = 0; x < width;) {
+      if (profile[x] < threshold) {
+        ++x;
+        continue;
+      }
+      int peak = 0, end = x;
+      while (end < width && profile[end] >= threshold) peak = std::max<int>(peak, profile[end++]);
+      if (!list.Push(band.rect.left + x, end - x, peak, middle)) break;
+      x = end;
+    }
+  }
+  // The three lists merged by x.
+  SegmentList merged{buffers[kMergedSegments], kSegmentFirst};
+  int at[3] = {kSegmentFirst, kSegmentFirst, kSegmentFirst};
+  while (true) {
+    int best = -1;
+    for (int k = 0; k < 3; ++k) {
+      const int16_t* l = buffers[kUpperSegments + k];
+      if (at[k] + 4 <= l[0] && (best < 0 || l[at[k]] < buffers[kUpperSegments + best][at[best]])) best = k;
+    }
+    if (best < 0) break;
+    const int16_t* e = buffers[kUpperSegments + best] + at[best];
+    if (!merged.Push(e[0], e[1], e[2], e[3])) break;
+    at[best] += 4;
+  }
+  return 1;
+}
+
+int RecognizeSigns(CPageRecognizer& page, ScoreHeader* header, RecognitionJob* job) {
+  int result = 0;
+  if (page.m_Page.m_pStavesTable && page.m_Page.m_pBarlineTable && header && job) {
+    SignsDriver driver(page, header, job);
+    result = driver.Run();
+  }
+  page.ClearFindings();
+  return result;
+}
+
+}  // namespace vuvoze
