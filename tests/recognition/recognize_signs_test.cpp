@@ -303,5 +303,53 @@ TEST_F(RecognizeSignsTest, EachFailedAllocationShowsOneMessageAndLeaksNothing) {
   SetSignRecognizer(previous);
 }
 
+// The measure-start profile on a drawn page: a stroke in each band stands out of it, a stroke
+// inside a chord diagram's area does not, and the merged list holds them in order of x.
+TEST(ProfileMeasureStart, StrokesOfEachBandOutsideTheChordAreasInOrderOfX) {
+  auto stroke = [](int x, int y, int left, int top, int height) {
+    return x >= left && x < left + 3 && y >= top && y < top + height;
+  };
+  const TestPage page = DrawnPage(600, 300, [&](int x, int y) {
+    return stroke(x, y, 100, 20, 40) || stroke(x, y, 300, 20, 40) ||  // above the staff
+           stroke(x, y, 200, 90, 45) ||                               // on it
+           stroke(x, y, 150, 170, 40);                                // below it
+  });
+  ASSERT_TRUE(BuildRunsOnly(page));
+  std::vector<std::vector<int16_t>> memory(8, std::vector<int16_t>(4000, 0));
+  WorkBufferTable buffers{};
+  for (int i = 0; i < 8; ++i) buffers[i] = memory[size_t(i)].data();
+  for (int i = 0; i < 4; ++i) ClearSegmentList(buffers, i);
+  buffers[kChordAreas][0] = kChordAreaHeader + 4;
+  const int16_t area[4] = {290, 0, 310, 80};
+  std::copy(area, area + 4, buffers[kChordAreas] + kChordAreaHeader);
+  ClearSegmentList(buffers, kLowerBandAreas);
+  StaveEntry entry{};
+  entry.spacing = 20;
+  entry.level = 10;
+  StaffContext context;
+  context.current = &entry;
+  MeasureBox box{};
+  box.upper = Rect16(0, 0, 600, 80);
+  box.staff = Rect16(0, 80, 600, 160);
+  box.lower = Rect16(0, 160, 600, 240);
+  ASSERT_EQ(ProfileMeasureStart(Geo(), context, buffers, box), 1);
+  auto entries = [&](int list) {
+    std::vector<std::vector<int>> out;
+    for (int k = kSegmentFirst; k + 4 <= buffers[list][0]; k += 4)
+      out.push_back({buffers[list][k], buffers[list][k + 1], buffers[list][k + 2], buffers[list][k + 3]});
+    return out;
+  };
+  // (x, width, peak, the band's middle row); thresholds 30 off the staff, 40 on it.
+  EXPECT_EQ(entries(kUpperSegments), (std::vector<std::vector<int>>{{100, 3, 40, 40}}));
+  EXPECT_EQ(entries(kStaffSegments), (std::vector<std::vector<int>>{{200, 3, 45, 120}}));
+  EXPECT_EQ(entries(kLowerSegments), (std::vector<std::vector<int>>{{150, 3, 40, 200}}));
+  EXPECT_EQ(entries(kMergedSegments),
+            (std::vector<std::vector<int>>{{100, 3, 40, 40}, {150, 3, 40, 200}, {200, 3, 45, 120}}));
+  // An empty staff band: nothing to profile.
+  box.staff = Rect16(0, 80, 0, 160);
+  EXPECT_EQ(ProfileMeasureStart(Geo(), context, buffers, box), 0);
+  Geo().ReleaseBuffers();
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -287,7 +287,7 @@ class SignsDriver {
       if (!m_classify.BuildMeasureBox(m_rec, m, m_context, m_probes, box, Bars(s))) break;
       const int16_t limit = int16_t(std::min(box.upper.left + 2 * H, int(box.upper.right)));
       for (Rect16* band : {&box.upper, &box.staff, &box.lower}) band->right = std::min(band->right, limit);
-      ProfileMeasureStart(m_rec, m_context, m_mem.Buffers(), box);
+      ProfileMeasureStart(m_page, m_context, m_mem.Buffers(), box);
       staffBand = box.staff;
     }
     Bars(s).rec[0].bottom = int16_t(std::abs(Bar(s, 1).left - e.left) <= e.spacing ? 2 : 1);
@@ -418,10 +418,9 @@ void ClearSegmentList(WorkBufferTable& buffers, int i) {
   buffers[i][1] = kSegmentFirst;
 }
 
-int ProfileMeasureStart(CPageRecognizer& recognizer, const StaffContext& context, WorkBufferTable& buffers,
+int ProfileMeasureStart(const CRecogPage& page, const StaffContext& context, WorkBufferTable& buffers,
                         const MeasureBox& box) {
   if (IsEmpty(box.staff) || !context.current) return 0;
-  const CRecogPage& page = recognizer.m_Page;
   const int sp = context.current->spacing, level = context.current->level;
   int16_t* profile = buffers[kProfileBuffer];
   int16_t* areaProfile = buffers[kAreaProfileBuffer];

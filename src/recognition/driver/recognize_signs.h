@@ -16,6 +16,7 @@
 namespace vuvoze {
 
 class CPageRecognizer;
+class CRecogPage;
 struct ScoreHeader;
 struct RecognitionJob;
 
@@ -53,7 +54,7 @@ void ClearSegmentList(WorkBufferTable& buffers, int i);
 // staff, on it, below it), into lists 1, 2 and 3 and merged by x into list 0. Columns of the
 // areas of chord diagrams (for the upper and staff band) and of buffer 7's areas (lower band)
 // do not count. 0 when the staff band is empty.
-int ProfileMeasureStart(CPageRecognizer& page, const StaffContext& context, WorkBufferTable& buffers,
+int ProfileMeasureStart(const CRecogPage& page, const StaffContext& context, WorkBufferTable& buffers,
                         const MeasureBox& box);
 
 }  // namespace vuvoze
