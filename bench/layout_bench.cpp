@@ -1,13 +1,14 @@
-// Laying out a whole generated score: 100 pages of dense piano music, each page seven
-// grand-staff systems of four measures, sixteen beamed sixteenths a staff and measure
-// (chords of two notes on every other note, a sharp on every fourth). Every chord column of
-// every staff is laid out, as after loading or recognising a score. The goal is the whole
-// 100-page score in under a second on one core; the counters give systems a second and the
-// time per page.
+// Laying out a whole generated score: 64 pages (all that one score-part holds) of dense piano
+// music, each page seven grand-staff systems of four measures, sixteen beamed sixteenths a
+// staff and measure (chords of two notes on every other note, sharps). Every chord column of
+// every staff is laid out, as after loading or recognising a score. The goal is a 100-page
+// score in under a second on one core, under 10 ms a page; the counters give systems a second
+// and the milliseconds a page (shown with an "s" by the library's inverted rate).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "editor/engraving.h"
 #include "editor/scene_score.h"
@@ -17,15 +18,15 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr int kPages = 100;
+constexpr int kPages = 64;  // the most pages one score-part holds
 constexpr int kSystems = 7;
 constexpr int kMeasures = 4;
 constexpr int kNotesPerMeasure = 16;
 constexpr int kSystemTop = 300, kSystemStep = 400, kStaffGap = 140;
 constexpr int kLeft = 250, kRight = 2450;
 
-void EngraveStaff(SceneScore& score, int page, int system, int staff) {
-  score.Enter(1, page, system, staff);
+bool EngraveStaff(SceneScore& score, int page, int system, int staff) {
+  if (!score.Enter(1, page, system, staff)) return false;
   Engraver e(score, 1);
   e.SetNeighbours(staff == 0 ? kSceneStaffHeight + kStaffGap : 0, staff == 1 ? kStaffGap : 0);
   e.Clef(20, staff == 0 ? 1 : 2);
@@ -52,9 +53,13 @@ void EngraveStaff(SceneScore& score, int page, int system, int staff) {
     }
     e.Barline(x0 + measureWidth - 20, 129, system * kMeasures + m + 1);
   }
+  return true;
 }
 
-SceneScore& HundredPages() {
+// Where building the score stopped, when it did.
+std::string g_BuildFailure;
+
+SceneScore& WholeScore() {
   static std::unique_ptr<SceneScore> score = [] {
     auto s = std::make_unique<SceneScore>();
     s->SetStaves({0x100 | 0x200, 0x100 | 0x400});
@@ -76,10 +81,14 @@ SceneScore& HundredPages() {
   return *score;
 }
 
-void BM_LayoutHundredPageScore(benchmark::State& state) {
-  SceneScore& score = HundredPages();
-  if (!score.ok() || LayoutScoreChords(*score.context) != kPages * kSystems * 2) {
-    state.SkipWithError("the score could not be built or laid out");
+void BM_LayoutWholeScore(benchmark::State& state) {
+  SceneScore& score = WholeScore();
+  if (!g_BuildFailure.empty()) {
+    state.SkipWithError(("the score could not be built: " + g_BuildFailure).c_str());
+    return;
+  }
+  if (const int staves = LayoutScoreChords(*score.context); staves != kPages * kSystems * 2) {
+    state.SkipWithError(("the score could not be laid out: " + std::to_string(staves)).c_str());
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(LayoutScoreChords(*score.context));
@@ -89,7 +98,7 @@ void BM_LayoutHundredPageScore(benchmark::State& state) {
   state.counters["ms/page"] =
       benchmark::Counter(iterations * kPages / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LayoutHundredPageScore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutWholeScore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vuvoze::test
