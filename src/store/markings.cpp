@@ -288,8 +288,11 @@ int ReplaceMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, bo
   return InsertMarking(h, page, kind, variant, midi, false, false);
 }
 
-int InsertDynamic(ScoreHeader* h, Point page, int code) {
-  SymbolRecord* r = NewMark(h, page, SK_DYNAMIC);
+namespace {
+
+// Gives a new or found mark its code and the playback value the code takes, and tells the
+// sequence; -1 when there is no record.
+int SetDynamicCode(ScoreHeader* h, SymbolRecord* r, int code) {
   if (!r) return -1;
   SetRecU8(r, kDynamicCodeOffset, uint8_t(code));
   SetRecU8(r, kDynamicVelocityOffset, uint8_t(GetDynamicsVelocity(code)));
@@ -298,36 +301,33 @@ int InsertDynamic(ScoreHeader* h, Point page, int code) {
   return offset;
 }
 
-int ChangeDynamic(ScoreHeader* h, Point page, int code) {
-  SymbolRecord* r = FindKindAt(SK_DYNAMIC, page);
+int SetTempoWordCode(ScoreHeader* h, SymbolRecord* r, int code) {
   if (!r) return -1;
-  SetRecU8(r, kDynamicCodeOffset, uint8_t(code));
-  SetRecU8(r, kDynamicVelocityOffset, uint8_t(GetDynamicsVelocity(code)));
+  SetRecU8(r, kTempoWordCodeOffset, uint8_t(code));
+  SetRecU32(r, kTempoWordBpmOffset, uint32_t(uint16_t(GetTempoMarkBpm(code))));
   const int offset = GetRecordOffset(h, kEditRow);
   UpdateMidiAtCursor(h, kEditRow, offset);
   return offset;
+}
+
+}  // namespace
+
+int InsertDynamic(ScoreHeader* h, Point page, int code) {
+  return SetDynamicCode(h, NewMark(h, page, SK_DYNAMIC), code);
+}
+
+int ChangeDynamic(ScoreHeader* h, Point page, int code) {
+  return SetDynamicCode(h, FindKindAt(SK_DYNAMIC, page), code);
 }
 
 int DeleteDynamic(ScoreHeader*, Point page) { return DeleteKindAt(SK_DYNAMIC, page); }
 
 int InsertTempoWord(ScoreHeader* h, Point page, int code) {
-  SymbolRecord* r = NewMark(h, page, SK_TEMPO_WORD);
-  if (!r) return -1;
-  SetRecU8(r, kTempoWordCodeOffset, uint8_t(code));
-  SetRecU32(r, kTempoWordBpmOffset, uint32_t(uint16_t(GetTempoMarkBpm(code))));
-  const int offset = GetRecordOffset(h, kEditRow);
-  UpdateMidiAtCursor(h, kEditRow, offset);
-  return offset;
+  return SetTempoWordCode(h, NewMark(h, page, SK_TEMPO_WORD), code);
 }
 
 int ChangeTempoWord(ScoreHeader* h, Point page, int code) {
-  SymbolRecord* r = FindKindAt(SK_TEMPO_WORD, page);
-  if (!r) return -1;
-  SetRecU8(r, kTempoWordCodeOffset, uint8_t(code));
-  SetRecU32(r, kTempoWordBpmOffset, uint32_t(uint16_t(GetTempoMarkBpm(code))));
-  const int offset = GetRecordOffset(h, kEditRow);
-  UpdateMidiAtCursor(h, kEditRow, offset);
-  return offset;
+  return SetTempoWordCode(h, FindKindAt(SK_TEMPO_WORD, page), code);
 }
 
 int DeleteTempoWord(ScoreHeader*, Point page) { return DeleteKindAt(SK_TEMPO_WORD, page); }
