@@ -17,6 +17,7 @@
 #include "app/shell_registration.h"
 #include "app/splash.h"
 #include "app/startup_checks.h"
+#include "convert/playback_tables.h"
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
@@ -71,10 +72,6 @@ constexpr int kRecentFiles = 4;
 constexpr uint32_t ID_VIEW_RESET_WARNINGS = 32926;
 constexpr uint32_t ID_APP_EXIT = 57665;
 
-// Offsets and bits of the playback options word of the VEZDocument block.
-constexpr size_t kVezDocPlayback = 44;
-constexpr uint32_t kPlayTrillsUp = 0x1, kPlayLockToTime = 0x2, kPlayGraceOnBeat = 0x4, kPlaySwing = 0x40;
-
 // Byte of the VEZView block whose low four bits are the display colour mode.
 constexpr size_t kVezViewColorMode = 104;
 
@@ -103,6 +100,13 @@ struct AppCommands {
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
       {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},
       {32867, 32868, &CNoteweaveApp::OnScan, &CNoteweaveApp::OnUpdateScan},
+      {32869, 32869, &CNoteweaveApp::OnScorePlayPause, &CNoteweaveApp::OnUpdateScorePlayPause},
+      {32870, 32870, &CNoteweaveApp::OnScoreStop, &CNoteweaveApp::OnUpdateScoreStop},
+      {32937, 32937, &CNoteweaveApp::OnScoreRefreshMidi, &CNoteweaveApp::OnUpdateScoreCommand},
+      {32954, 32956, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
+      {32794, 32794, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
+      {32791, 32792, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
+      {33133, 33133, &CNoteweaveApp::OnScoreMidiWindow, &CNoteweaveApp::OnUpdateScoreCommand},
   };
 };
 
@@ -169,12 +173,8 @@ bool CNoteweaveApp::InitInstance() {
       LoadCursorBundle(m_options.cursorBundle.empty() ? DefaultCursorBundles() : std::vector{m_options.cursorBundle});
   if (!m_bCursorLib) MessageBoxId(kIdsCursorWarning, kMbOk | kMbIconWarning);
 
-  // 9. Playback defaults, instrument names, the text-style library.
-  uint32_t play = g_VezDocSettings.Dword(kVezDocPlayback);
-  SetLockToTimeSignature(play & kPlayLockToTime);
-  SetGraceNotesOnBeat(play & kPlayGraceOnBeat);
-  SetSwing(play & kPlaySwing);
-  SetTrillsUp(play & kPlayTrillsUp);
+  // 9. Playback defaults (the conversion reads the four options from the VEZDocument block),
+  // instrument names, the text-style library.
   SetScoreMidiOption(g_AppSettings.Dword(kAppShowBits) & kAppSequenceOption);
   InitInstrumentNames(g_strInstrNamesFile);
   CreateTextStyleLib();

@@ -24,6 +24,8 @@ class QKeyEvent;
 namespace vuvoze {
 
 class CMainFrame;
+class CEMFDoc;
+class CMidDoc;
 class CSplashDlg;
 class CView;
 class CDocTemplate;
@@ -164,6 +166,25 @@ class CNoteweaveApp : public CWinApp {
   // File > Scan Music > Acquire and Select Scanner, through the scanning service.
   void OnScan(uint32_t id);
   void OnUpdateScan(CCmdUI& ui);
+  // Playback of the active score's sequence (score_play_commands.cpp).
+  void OnScorePlayPause(uint32_t id);
+  void OnUpdateScorePlayPause(CCmdUI& ui);
+  void OnScoreStop(uint32_t id);
+  void OnUpdateScoreStop(CCmdUI& ui);
+  // Playback > Refresh MIDI: the active score's sequence is made again from the score.
+  void OnScoreRefreshMidi(uint32_t id);
+  // Enabled while a score window is active.
+  void OnUpdateScoreCommand(CCmdUI& ui);
+  // Playback > Lock to Time Signature, Sound Grace Notes, Swing and Trills.
+  void OnScorePlaybackOption(uint32_t id);
+  void OnUpdateScorePlaybackOption(CCmdUI& ui);
+  // Window > MIDI Sequence: the active score's sequence in a window of its own.
+  void OnScoreMidiWindow(uint32_t id);
+  // The active document when it is a score with its store and header; else null.
+  CEMFDoc* ActiveScore() const;
+  // The sequence of the active score, built and given its playback (null: no score is
+  // active, or its sequence cannot be made).
+  CMidDoc* ActiveScoreSequence(bool make);
   // Closes the open documents of the masks, saving modified ones; false when the user
   // cancelled a save.
   bool CloseDocumentsOf(uint32_t masks);

@@ -25,10 +25,6 @@ CTextStyleLib& TextStyleLib() {
 }
 
 PlaybackDefaults& ProgramPlaybackDefaults() { return g_playback; }
-void SetLockToTimeSignature(bool on) { g_playback.lockToTimeSignature = on; }
-void SetGraceNotesOnBeat(bool on) { g_playback.graceNotesOnBeat = on; }
-void SetSwing(bool on) { g_playback.swing = on; }
-void SetTrillsUp(bool on) { g_playback.trillsUp = on; }
 void SetScoreMidiOption(bool on) { g_playback.sequenceOption = on; }
 void InitInstrumentNames(const std::string& file) { CMidiEnvironment::Program().Names.InitInstrumentNames(file); }
 const std::string& InstrumentNamesFile() { return CMidiEnvironment::Program().Names.CurrentFile(); }
@@ -49,7 +45,6 @@ bool HasMidiInputs() {
 }
 
 void ResetDrumKeyMapDefaults() {}
-void InitDefaultDrumMap(uint8_t*) {}
 void BuildDefaultTransposeOptions(uint8_t*) {}
 
 }  // namespace vuvoze

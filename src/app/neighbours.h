@@ -1,7 +1,7 @@
 #pragma once
 // What start-up, the main loop and shutdown need of subsystems that are not built yet: the
-// text-style library, the score-to-MIDI playback options and instrument names, MIDI input,
-// and the defaults of the drum and transposition blocks.
+// text-style library, the sequence option and instrument names, MIDI input, and the defaults
+// of the drum-key and transposition blocks.
 // Each is the least that lets the shell run; the subsystem that owns it replaces it.
 
 #include <cstdint>
@@ -15,20 +15,12 @@ namespace vuvoze {
 // (after a fatal error in the message loop freed it), so no caller ever meets a freed library.
 CTextStyleLib& TextStyleLib();
 
-// Program-wide playback defaults for new sequences (bits of the VEZDocument block's word
-// at offset 44 and the sequence option of the Application block).
+// The sequence option of new sequences (the Application block's bit). (The four playback
+// options are the VEZDocument block's option flags, which the score-to-MIDI conversion reads.)
 struct PlaybackDefaults {
-  bool lockToTimeSignature = false;
-  bool graceNotesOnBeat = false;
-  bool swing = false;
-  bool trillsUp = false;
   bool sequenceOption = false;
 };
 PlaybackDefaults& ProgramPlaybackDefaults();
-void SetLockToTimeSignature(bool on);
-void SetGraceNotesOnBeat(bool on);
-void SetSwing(bool on);
-void SetTrillsUp(bool on);
 void SetScoreMidiOption(bool on);
 // Loads the custom instrument names of a file into the program's tables (the General MIDI
 // names when it cannot be loaded); the file last loaded or saved.
@@ -42,9 +34,9 @@ void CloseMidiInputs();
 uint32_t GetMidiInputMask();
 bool HasMidiInputs();
 
-// Defaults of blocks whose owners are not built yet; they leave the block as it is.
+// Defaults of blocks whose owners are not built yet; they leave the block as it is. (The drum
+// map's defaults are the conversion's: convert/playback_tables.h.)
 void ResetDrumKeyMapDefaults();
-void InitDefaultDrumMap(uint8_t* drumSet);
 void BuildDefaultTransposeOptions(uint8_t* block);
 
 }  // namespace vuvoze

@@ -6,12 +6,16 @@
 #include "app/app.h"
 #include "app/program_sequencer.h"
 #include "app/settings.h"
+#include "convert/playback_tables.h"
+#include "convert/score_midi_service.h"
 #include "document/score_doc_services.h"
+#include "document/tempo_buffer.h"
 #include "document/undo_temp_files.h"
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
 #include "images/ghostscript_converter.h"
 #include "images/gui/threshold_dlg.h"
+#include "store/score_controller_bridge.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
 #include "structure/score_dialogs_qt.h"
@@ -79,6 +83,14 @@ void CProgramServices::Install() {
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
+  // The score-to-MIDI conversion keeps every score's sequence, for the store, the score
+  // documents, the editor, the sequence model and recognition; it reads the drum map of the
+  // settings.
+  m_pScoreMidi = std::make_unique<CScoreMidiService>();
+  m_pPreviousScoreMidi = SetScoreMidi(m_pScoreMidi.get());
+  SetDrumMapSettings(g_DrumSetSettings.Data());
+  // The tempo curves follow their measures when the store renumbers them.
+  m_pPreviousControllers = SetScoreControllerBridge(&ScoreTempoRenumbering());
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -94,6 +106,10 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
+  SetScoreControllerBridge(m_pPreviousControllers);
+  SetDrumMapSettings(nullptr);
+  SetScoreMidi(m_pPreviousScoreMidi);
+  m_pScoreMidi.reset();
   SetSequencerUi(m_pPreviousSequencerUi);
   SetSequencerHooks(m_pPreviousSequencerHooks);
   SetScoreDocShell(m_pPreviousShell);

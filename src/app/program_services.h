@@ -10,7 +10,10 @@
 
 namespace vuvoze {
 
+class CScoreMidiService;
 class CScoreUndoTempFiles;
+class IScoreControllerBridge;
+class IScoreMidi;
 class IScoreUndoFiles;
 class IScoreEditorBridge;
 class IScoreDocShell;
@@ -47,6 +50,9 @@ class CProgramServices {
   std::unique_ptr<CGhostscriptPdfConverter> m_pPdfConverter;
   IPdfConverter* m_pPreviousPdfConverter = nullptr;
   IScoreDialogs* m_pPreviousScoreDialogs = nullptr;
+  std::unique_ptr<CScoreMidiService> m_pScoreMidi;
+  IScoreMidi* m_pPreviousScoreMidi = nullptr;
+  IScoreControllerBridge* m_pPreviousControllers = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "convert/score_midi_api.h"
 #include "document/blank_score.h"
 #include "document/buffered_file.h"
 #include "document/score_doc_services.h"
@@ -46,7 +47,7 @@ void CEMFDoc::DeleteContents() {
     SetCurrentStore(m_pStore);
     if (m_pEditor->m_Panes.RebuildPanes()) SetModifiedFlag(true);
     // The sequence goes first, while the header it is linked to still exists.
-    ScoreDocMidi().RemoveScoreMidDoc(m_pEditor->m_pHeader);
+    ScoreMidi().RemoveScoreMidDoc(m_pStore);
     m_pEditor.reset();
   }
   if (m_pStore) DestroyScoreStore(m_pStore);
@@ -87,20 +88,20 @@ bool CEMFDoc::BuildFromNewDialog() {
   if (!CreateEmptyScore()) return false;
   CScoreStore* store = m_pStore;
   ScoreHeader* h = m_pEditor->m_pHeader;
-  ScoreDocMidi().RemoveScoreMidDoc(h);
-  ScoreDocMidi().CreateScoreMidDoc(store, h);
-  ScoreDocMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
+  ScoreMidi().RemoveScoreMidDoc(store);
+  ScoreMidi().CreateScoreMidDoc(store, h);
+  ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
   if (!BuildBlankScore(*m_pEditor, data)) {
     DeleteContents();
     return false;
   }
-  ScoreDocMidi().InitAllVoiceSettings(h);
-  ScoreDocMidi().AssignVoiceChannels(h);
+  ScoreMidi().InitAllVoiceSettings(h);
+  ScoreMidi().AssignVoiceChannels(h);
   EnterFirstStaff(h);
   BeginUndoHistory(store);
-  ScoreMidiBridge().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
-  ScoreDocMidi().RefreshScoreMidiOutputs(store, h);
-  ScoreDocMidi().SetScoreMidDocModified(store, h, false);
+  ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
+  ScoreMidi().RefreshScoreMidiOutputs(store, h);
+  ScoreMidi().SetScoreMidDocModified(store, h, false);
   return true;
 }
 
@@ -111,22 +112,22 @@ bool CEMFDoc::NewFromMidi() {
   ScoreHeader* h = m_pEditor->m_pHeader;
   Ui().WaitCursor(true);
   std::string path, title;
-  ScoreDocMidi().MakeScorePathFromMidi(path, title);
-  if (!ScoreDocMidi().ConvertMidiToScore(*this)) {
+  ScoreMidi().MakeScorePathFromMidi(path, title);
+  if (!ScoreMidi().ConvertMidiToScore(*this)) {
     DeleteContents();
     Ui().WaitCursor(false);
     ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
     return false;
   }
-  ScoreMidiBridge().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
   SetModifiedFlag(true);
   Ui().WaitCursor(false);
   BeginUndoHistory(store);
-  ScoreDocMidi().RefreshScoreMidiOutputs(store, h);
+  ScoreMidi().RefreshScoreMidiOutputs(store, h);
   if (!path.empty()) SetPathName(path);
   SetTitle(title);
-  ScoreDocMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
-  ScoreDocMidi().SetScoreMidDocModified(store, h, false);
+  ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
+  ScoreMidi().SetScoreMidDocModified(store, h, false);
   ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
   return true;
 }
@@ -160,10 +161,10 @@ bool CEMFDoc::OnOpenDocument(const std::string& path) {
     MessageBoxId(kStrInvalidImageAssociations, kMbOk | kMbIconWarning);
   RaiseSymbolIds();
 
-  ScoreDocMidi().CreateScoreMidDoc(store, h);
-  ScoreMidiBridge().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
-  ScoreDocMidi().RefreshScoreMidiOutputs(store, h);
-  ScoreDocMidi().SetScoreMidDocModified(store, h, false);
+  ScoreMidi().CreateScoreMidDoc(store, h);
+  ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
+  ScoreMidi().RefreshScoreMidiOutputs(store, h);
+  ScoreMidi().SetScoreMidDocModified(store, h, false);
 
   m_bHasPageImages = FindPageImages();
   BeginUndoHistory(store);

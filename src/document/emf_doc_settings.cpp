@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "store/store.h"
 #include "store/tempo_marks.h"
@@ -47,7 +48,7 @@ void CEMFDoc::SetScoreTempo(int tempo, long hint) {
   if (!h) return;
   h->m_nTempo = int16_t(tempo);
   if (m_pEditor->m_pTempoBuffer) m_pEditor->m_pTempoBuffer->AttachScore(m_pEditor.get(), true);
-  ScoreMidiBridge().RebuildScoreMidi(h, kMidiEditRow, kWholeScore);
+  ScoreMidi().RebuildScoreMidi(h, kMidiEditRow, kWholeScore);
   SetModifiedFlag(true);
   UpdateAllViews(nullptr, hint);
 }

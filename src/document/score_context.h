@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "document/score_controllers.h"
+#include "document/tempo_buffer.h"
 #include "platform/core/geometry.h"
 #include "store/row_guards.h"
 #include "store/staff_frame.h"

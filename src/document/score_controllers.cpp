@@ -2,11 +2,6 @@
 
 namespace vuvoze {
 
-void CGrCtTempoBuffer::AttachScore(CScoreContext* context, bool) {
-  m_pContext = context;
-  ++m_nAttachments;
-}
-
 bool CGrCtPaneManager::RebuildPanes() {
   ++m_nRebuilds;
   return false;

@@ -1,27 +1,15 @@
 #pragma once
-// The graphical controllers that a score context owns: the tempo-curve buffer and the panes
-// of the score's views. The sequencer subsystem, which draws and edits them, gives these
-// classes their behaviour; until then they are inert: they keep what the context tells them
-// and report that no pane holds changed values.
+// The controller panes of a score's views, which the score context owns beside its tempo
+// buffer (tempo_buffer.h). The sequencer subsystem, which draws and edits panes, gives this
+// class its behaviour; until then it is inert: it keeps what the context tells it and reports
+// that no pane holds changed values.
 
 #include "platform/core/geometry.h"
 
 namespace vuvoze {
 
 class CScoreContext;
-
-// The tempo curve of the graphical tempo controller, bound to one score context.
-class CGrCtTempoBuffer {
- public:
-  explicit CGrCtTempoBuffer(CScoreContext* context) : m_pContext(context) {}
-  virtual ~CGrCtTempoBuffer() = default;
-  // Binds the buffer to the context's current header and loads its events; with `reload`
-  // every staff of the score is scanned again. Inert: remembers that it is attached.
-  virtual void AttachScore(CScoreContext* context, bool reload);
-
-  CScoreContext* m_pContext;
-  int m_nAttachments = 0;  // how often the buffer was (re-)attached
-};
+class CGrCtTempoBuffer;
 
 // The controller panes of a score's views, keyed by ScorePos with the row in bits 30-31.
 class CGrCtPaneManager {

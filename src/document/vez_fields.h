@@ -23,8 +23,8 @@
 #include <cstring>
 #include <string>
 
+#include "convert/score_midi_api.h"
 #include "document/buffered_file.h"
-#include "document/score_doc_services.h"
 #include "document/vez_format.h"
 #include "store/score_blocks.h"
 #include "store/symbol_kinds.h"
@@ -250,18 +250,18 @@ void ScoreFields(IO& io, ScoreHeader& h, TempoCurve tempoCurve) {
   if (io.v >= 271) tempoCurve();  // 264-265: no tempo curve
   ScorePlayback& p = h.m_Playback;
   if (io.v >= 276) {  // 264-275: no playback tables
-    io.Byte(p.m_aHead[0]);
-    io.Byte(p.m_aHead[1]);
-    io.Word(p.m_nValue);
-    io.Byte(p.m_aSolo[0]);
-    io.Byte(p.m_aSolo[1]);
-    io.Raw(p.m_aVoices, sizeof p.m_aVoices);
+    io.Byte(p.m_nSearchPort);
+    io.Byte(p.m_nSearchChannel);
+    io.Word(p.m_nSearchStep);
+    io.Byte(p.m_nSoloPort);
+    io.Byte(p.m_nSoloChannel);
+    io.Raw(p.m_aLockCount, sizeof p.m_aLockCount);
   }
   if (io.v >= 287) {
-    io.Raw(p.m_aPartLevels, sizeof p.m_aPartLevels);
-    io.Byte(p.m_nMasterLevel);
+    io.Raw(p.m_aPortVolume, sizeof p.m_aPortVolume);
+    io.Byte(p.m_nGeneralTranspose);
   } else if constexpr (IO::kReading) {
-    std::memset(p.m_aPartLevels, kMasterLevelDefault, sizeof p.m_aPartLevels);
+    std::memset(p.m_aPortVolume, kMasterLevelDefault, sizeof p.m_aPortVolume);
   }
 }
 
@@ -601,12 +601,12 @@ int RecordBody(IO& io, uint8_t* rec, int kind) {
       if (v >= 290)
         io.Dword(rec, 18);
       else if constexpr (IO::kReading)
-        SetRecU32(rec, 18, uint32_t(ScoreDocMidi().GetTempoMarkBpm(rec[16])));
+        SetRecU32(rec, 18, uint32_t(ScoreMidi().GetTempoMarkBpm(rec[16])));
       return length;
     case SK_DYNAMIC:
       Bytes(16, 17);
       if constexpr (IO::kReading)
-        if (v < 290) rec[17] = uint8_t(ScoreDocMidi().GetDynamicsVelocity(rec[16]));
+        if (v < 290) rec[17] = uint8_t(ScoreMidi().GetDynamicsVelocity(rec[16]));
       return length;
     case SK_SLUR:
     case SK_SLUR_END:

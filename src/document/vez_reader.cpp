@@ -14,8 +14,8 @@
 #include <new>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "document/score_context.h"
-#include "document/score_doc_services.h"
 #include "document/staff_block_check.h"
 #include "document/vez_fields.h"
 #include "document/vez_file.h"
@@ -154,8 +154,8 @@ void VezReader::Load(CTextStyleLib& styles, DrumTrackList& drums) {
   for (int j = 0; j < parts; ++j) ReadScorePart(io, j);
 
   ConvertAfterRead(version);
-  if (version < 287) ScoreDocMidi().InitAllVoiceSettings(m_pHeader);
-  if (version < 276) ScoreDocMidi().AssignVoiceChannels(m_pHeader);
+  if (version < 287) ScoreMidi().InitAllVoiceSettings(m_pHeader);
+  if (version < 276) ScoreMidi().AssignVoiceChannels(m_pHeader);
   SetCurrentStore(m_ctx.m_pStore);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "convert/score_midi_api.h"
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
@@ -121,7 +122,7 @@ void CMidiTrack::SetTrackName(const std::string& text, bool notify) {
   hint.m_nTrack = uint8_t(m_nIndex);
   doc->UpdateViews(nullptr, kHintTrackRenamed, &hint);
   doc->NotifyTrackStrips(kStripTrackName, m_nIndex, kAnyChannel);
-  if (doc->m_pLinkedScore) SequencerHooks().TrackRenamedInScore(*doc, m_nIndex, GetDisplayName(4, kScoreNameSize));
+  if (doc->m_pLinkedScore) ScoreMidi().TrackRenamedInScore(*doc, m_nIndex, GetDisplayName(4, kScoreNameSize));
 }
 
 namespace {

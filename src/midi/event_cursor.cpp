@@ -223,11 +223,19 @@ int32_t CMidiEventCursor::WalkMeasures(int32_t tNext, int32_t tPrev) {
   // repeat or jump, which is taken now that they have passed.
   bool eventsLeft = (m_nCurTrack != kPosNone && tNext <= m_nEnd) || m_bBoundaryPending;
   m_bBoundaryPending = false;
+  // The measures after `from` up to `last` that this step walked through are entered once the
+  // step moves the cursor on (a step held back at a boundary walks them again later): a jump
+  // that waits for a later entry, such as a To Coda, counts them.
+  auto enter = [&](int32_t last) {
+    for (int32_t i = from + 1; i <= last && i < n; ++i) ++map.GetAt(i)->m_nEntryCount;
+    m_nPrevMeasure = last;
+    return last;
+  };
   for (;;) {
     const CMeasureRecord& measure = *map.GetAt(k);
     int64_t endK = int64_t(measure.m_nStart) + measure.m_nLength;
     if (endK > tNext) {
-      return measure.m_nStart < tPrev && k != from ? from : k;
+      return measure.m_nStart < tPrev && k != from ? from : enter(k);
     }
     int32_t j;
     if (!eventsLeft) {
@@ -267,21 +275,23 @@ int32_t CMidiEventCursor::WalkMeasures(int32_t tNext, int32_t tPrev) {
     if (j == k + 1) {
       // The stream ends where the last jump said (al fine, al segno, al coda): nothing of that
       // measure is played but the note-offs that end exactly at its start.
-      if (map.GetAt(j)->m_bMarks & m_wStopMarks) {
+      // (A skipped last ending may lead past the last measure: j == n.)
+      if (j < n && (map.GetAt(j)->m_bMarks & m_wStopMarks)) {
         if (endK == tNext) {
           m_bCurAtEnd |= 1;
         } else {
           m_bFinished = true;
         }
-        return k;
+        return enter(k);
       }
-      if (endK == tNext) return k;
+      if (endK == tNext) return enter(k);
       k = k + 1;
       if (k >= n) return result;
       continue;
     }
     // A repeat or a jump leads elsewhere.
     if (endK < tNext) {
+      enter(k);
       if (j >= 0 && j < n) {
         m_nJumpShift = int32_t(map.GetMeasureStart(j) - endK);
         m_nJumpStart = map.GetMeasureStart(j);

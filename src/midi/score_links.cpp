@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "convert/score_midi_api.h"
 #include "midi/mid_doc.h"
 #include "midi/sequencer_hooks.h"
 #include "platform/core/resources.h"
@@ -122,7 +123,7 @@ int CMidDoc::SetScoreStaffName(int track) {
   if (!m_pLinkedScore) return 0;
   const CMidiTrack* named = m_Song.GetTrack(track);
   if (!named) return 0;
-  SequencerHooks().TrackRenamedInScore(*this, track, named->GetDisplayName(4, kStaffNameSize));
+  ScoreMidi().TrackRenamedInScore(*this, track, named->GetDisplayName(4, kStaffNameSize));
   return 1;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the sequence model asks of its neighbours that are not part of it: the timing library
-// and the playback and recording engines, the playback console, the score bridge and the
-// score a sequence belongs to, the application, and the edits of a song that are built
-// later (overlap resolution).
+// and the playback and recording engines, the playback console, the score a sequence belongs
+// to, the application, and the edits of a song that are built later (overlap resolution).
+// (A renamed track of a score's sequence names its staff through the score-to-MIDI
+// conversion, convert/score_midi_api.h.)
 //
 // The model calls these through one installed object. The default object does nothing and
 // answers neutrally (no recording, one enabled output device, nothing deleted), so the model
@@ -63,9 +64,6 @@ class ISequencerHooks {
   // position is set back when an inserted note is undone then.
   virtual bool IsStepRecording(CMidDoc& /*doc*/) { return false; }
   virtual void SetStepPosition(CMidDoc& /*doc*/, int32_t /*time*/) {}
-
-  // Score bridge: the name of a track of a score's sequence changed (the staff row's name).
-  virtual void TrackRenamedInScore(CMidDoc& /*doc*/, int /*track*/, const std::string& /*name*/) {}
 
   // --- the score a sequence belongs to (CMidDoc::m_pLinkedScore), for its score links ---
   // The score's instrument table: its size, an entry's colour (-1 none) and first byte.

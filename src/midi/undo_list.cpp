@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/score_midi_api.h"
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/sequencer_hooks.h"
@@ -242,7 +243,7 @@ void CUndoList::SendHints(const Extent& extent) {
     hint.m_nTrack = uint8_t(index);
     doc->UpdateViews(nullptr, kHintTrackRenamed, &hint);
     SequencerHooks().NotifyTrackStrips(*doc, kStripTrackName, index, kAnyStripChannel);
-    if (doc->m_pLinkedScore) SequencerHooks().TrackRenamedInScore(*doc, index, affected->GetDisplayName(4));
+    if (doc->m_pLinkedScore) ScoreMidi().TrackRenamedInScore(*doc, index, affected->GetDisplayName(4));
   }
 }
 

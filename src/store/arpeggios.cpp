@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "notation/symbol_tables.h"
+#include "convert/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"
 #include "store/record_stream.h"
 #include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_rows.h"
@@ -213,7 +213,7 @@ int CArpgCursor::ClearStemMarks() {
 bool CArpgCursor::Remove() {
   const int offset = m_nOffset;
   if (!GetRecord() || m_pDetached || !Delete()) return false;
-  UpdateMidiAtCursor(Score(), m_nRow, -offset);
+  ScoreMidi().UpdateMidiAtCursor(Score(), m_nRow, -offset);
   return true;
 }
 
@@ -531,7 +531,7 @@ int CArpgCursor::InsertOnSelection(int style, bool hidden) {
     }
   }
   for (int k = 0; k < 2; ++k)
-    if (results[k] >= 0 && GoToStaff(h, row, resultStaff[k])) UpdateMidiAtCursor(h, row, results[k]);
+    if (results[k] >= 0 && GoToStaff(h, row, resultStaff[k])) ScoreMidi().UpdateMidiAtCursor(h, row, results[k]);
 
   saved.m_bRestore = false;
   GoToStaff(h, row, resultStaff[0]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "convert/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"
@@ -15,7 +16,6 @@
 #include "store/record_stream.h"
 #include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/stem_layout.h"
 #include "store/store_context.h"
 #include "store/store_rows.h"
@@ -128,7 +128,7 @@ int EditStem(ScoreHeader* h, Point page, const std::function<void(SymbolRecord*,
   StaffPlace p;
   GetStaffPlace(h, kEditRow, &p);
   edit(p.At(stem), below);
-  UpdateMidiAtCursor(h, kEditRow, stem);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, stem);
   return 1;
 }
 
@@ -220,7 +220,7 @@ int SetNoteProperty(ScoreHeader* h, Point page, int property, int value) {
   if (note < 0 || !GetStaffPlace(h, kEditRow, &p) || p.TagAt(note) != kTagNote) return 0;
   if (property == kNoteAccidental) SetRecU8(p.At(note), kNoteAccidentalOffset, uint8_t(value));
   if (property == kNoteTieByte) SetRecU8(p.At(note), kNoteTiesOffset, uint8_t(value));
-  UpdateMidiAtCursor(h, kEditRow, note);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, note);
   return 1;
 }
 
@@ -237,7 +237,7 @@ int ClearNoteProperty(ScoreHeader* h, Point page, int property) {
   GetStaffPlace(h, kEditRow, &p);
   if (property == kNoteAccidental) SetRecU8(p.At(note), kNoteAccidentalOffset, 0);
   if (property == kNoteTieByte) SetRecU8(p.At(note), kNoteTiesOffset, 0);
-  UpdateMidiAtCursor(h, kEditRow, note);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, note);
   return 1;
 }
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
 #include "store/store_globals.h"
@@ -175,8 +175,8 @@ void ReenterRound(ScoreHeader* h, int staves, const Round& round, int pageX) {
     const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
     const uint16_t link = RecU16(r, kLinkWordOffset);
     if (!DeleteRecordBytes(h, kEditRow, r->m_nLength)) continue;
-    ScoreMidiBridge().RemoveScoreNoteEvents(GetCurrentStore(), h, GetPartIndex(h, kEditRow),
-                                            GetStaffNumber(h, kEditRow), link, i);
+    ScoreMidi().RemoveScoreNoteEvents(GetCurrentStore(), h, GetPartIndex(h, kEditRow), GetStaffNumber(h, kEditRow),
+                                      link, i);
   }
   GoToStaff(h, kEditRow, 0);
   const Rect16 staff = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
@@ -229,7 +229,7 @@ int InsertBarline(ScoreHeader* h, Point page, int type) {
     const int32_t time = GetMeasureTimeAt(h, kEditRow, r);
     BarlineMidiEvent e = EventOf(h, kEditRow, r, type);
     e.time = time;
-    SetRecU16(r, kLinkWordOffset, ScoreMidiBridge().InsertNoteMidiEvents(e));
+    SetRecU16(r, kLinkWordOffset, ScoreMidi().InsertNoteMidiEvents(e));
     int start = offset;
     FindMeasureStart(sb, &start);
     measureStarts[size_t(i)] = start;
@@ -239,12 +239,12 @@ int InsertBarline(ScoreHeader* h, Point page, int type) {
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
   for (int i = 0; i < staves; ++i) {
     if (!GoToStaff(h, kEditRow, i)) continue;
-    if (measureStarts[size_t(i)] >= 0) UpdateMidiAtCursor(h, kEditRow, measureStarts[size_t(i)]);
-    if (barlines[size_t(i)] >= 0) UpdateMidiAtCursor(h, kEditRow, barlines[size_t(i)]);
+    if (measureStarts[size_t(i)] >= 0) ScoreMidi().UpdateMidiAtCursor(h, kEditRow, measureStarts[size_t(i)]);
+    if (barlines[size_t(i)] >= 0) ScoreMidi().UpdateMidiAtCursor(h, kEditRow, barlines[size_t(i)]);
   }
   GoToStaff(h, kEditRow, home);
   SeekInsertPosition(h, kEditRow, page.x - c.m_pStaff->m_rcStaff.left);
-  ScoreMidiBridge().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
   return GetRecordOffset(h, kEditRow);
 }
 
@@ -258,10 +258,10 @@ int ChangeBarlineType(ScoreHeader* h, Point page, int type) {
     SeekRecord(h, kWalkRow, offsets[i]);
     SymbolRecord* r = GetCurrentRecord(h, kWalkRow);
     SetRecU8(r, kBarlineTypeOffset, uint8_t(type));
-    ScoreMidiBridge().SetNoteMidiFlags(EventOf(h, kWalkRow, r, type));
+    ScoreMidi().SetNoteMidiFlags(EventOf(h, kWalkRow, r, type));
   }
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
-  ScoreMidiBridge().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
   const int own = offsets[size_t(h->m_aRow[kEditRow].m_nStaff)];
   SeekRecord(h, kEditRow, own);
   return own;
@@ -281,14 +281,14 @@ int DeleteBarline(ScoreHeader* h, Point page) {
     const SymbolRecord* r = GetCurrentRecord(h, kWalkRow);
     const uint16_t link = RecU16(r, kLinkWordOffset);
     if (!DeleteRecordBytes(h, kWalkRow, r->m_nLength)) continue;
-    ScoreMidiBridge().RemoveScoreNoteEvents(GetCurrentStore(), h, GetPartIndex(h, kWalkRow),
-                                            GetStaffNumber(h, kWalkRow), link, int(i));
-    if (start >= 0) UpdateMidiAtCursor(h, kWalkRow, start);
+    ScoreMidi().RemoveScoreNoteEvents(GetCurrentStore(), h, GetPartIndex(h, kWalkRow), GetStaffNumber(h, kWalkRow),
+                                      link, int(i));
+    if (start >= 0) ScoreMidi().UpdateMidiAtCursor(h, kWalkRow, start);
   }
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
   StoreCursor& c = h->m_aRow[kEditRow];
   SeekInsertPosition(h, kEditRow, page.x - c.m_pStaff->m_rcStaff.left);
-  ScoreMidiBridge().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
   return GetRecordOffset(h, kEditRow);
 }
 
@@ -362,8 +362,7 @@ int32_t GetMeasureTime(ScoreHeader* h, const SymbolRecord* record, int part, int
     case SK_BARLINE:
     case SK_STAFF_BEGIN:
     case SK_STAFF_END:
-      return ScoreMidiBridge().GetScoreNoteEndTime(GetCurrentStore(), h, part, staffNumber,
-                                                   RecU16(record, kLinkWordOffset));
+      return ScoreMidi().GetScoreNoteEndTime(GetCurrentStore(), h, part, staffNumber, RecU16(record, kLinkWordOffset));
     case SK_CHORD_COLUMN:
     case SK_GRACE_COLUMN:
       return base + int32_t(RecU32(record, kColumnTimeOffset));

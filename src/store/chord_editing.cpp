@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "platform/core/ui.h"
 #include "store/arpeggios.h"
 #include "store/barlines.h"
@@ -17,7 +18,6 @@
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/signatures.h"
 #include "store/stem_groups.h"
 #include "store/stem_layout.h"
@@ -123,7 +123,7 @@ bool RemoveBytes(ScoreHeader* h, int at, int length) {
 
 void UpdateStaffMidi(ScoreHeader* h) {
   const StoreCursor& c = h->m_aRow[kEditRow];
-  ScoreMidiBridge().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+  ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
 }
 
 // Removes the tie records of `id` on the row's staff; *begin and *end tell which were there.
@@ -323,7 +323,7 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
   if (wholeStaff || linked)
     UpdateStaffMidi(h);
   else
-    UpdateMidiAtCursor(h, kEditRow, -p.slot->m_nColumn);
+    ScoreMidi().UpdateMidiAtCursor(h, kEditRow, -p.slot->m_nColumn);
   return int16_t(result);
 }
 
@@ -351,7 +351,7 @@ int DeleteNoteAt(ScoreHeader* h, Point page) {
   SetChordPosition(h, kEditRow, column, stem, 0);
   CopyCursorPosition(h, kEditRow, kWalkRow);
   LayoutNoteHeads(h, kWalkRow);
-  UpdateMidiAtCursor(h, kEditRow, column);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
   return column;
 }
 
@@ -422,7 +422,7 @@ int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
   for (uint16_t id : ties)
     if (id) DeleteTie(h, id);
   GetStaffPlace(h, kEditRow, &p);
-  UpdateMidiAtCursor(h, kEditRow, p.slot->m_nColumn);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, p.slot->m_nColumn);
   return p.slot->m_nColumn;
 }
 
@@ -435,7 +435,7 @@ int InsertAfterNote(ScoreHeader*, int note, int length, int kind) {
   const int place = note + span;
   detail::MakeCurrent(p, place);
   if (!InsertKindRecord(h, kEditRow, length, kind)) return -1;
-  UpdateMidiAtCursor(h, kEditRow, place);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, place);
   return place;
 }
 
@@ -506,7 +506,7 @@ int ChangeChordAt(ScoreHeader* h, Point page, int value, int dots, int flags, bo
     LayoutNoteHeads(h, kEditRow);
     GetStaffPlace(h, kEditRow, &p);
     kept[kFlipNoteFlagsOffset] |= kFlipLaidOut;
-    UpdateMidiAtCursor(h, kEditRow, column);
+    ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
     if (RecU8(kept, kStemFlagsOffset) & kStemBeamed)
       EditorLayoutBeamGroup(h, stem, RecU8(kept, kStemFlagsOffset) & kStemUp ? 1 : -1);
     RestorePosition(h, kEditRow, &saved);
@@ -575,7 +575,7 @@ int ChangeChordAt(ScoreHeader* h, Point page, int value, int dots, int flags, bo
     }
   }
   SetChordPosition(h, kEditRow, column, stem, 0);
-  UpdateMidiAtCursor(h, kEditRow, column);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
   if (!searched) return column;
   return int(uint32_t(neighbour < 0 ? kNoNeighbour : uint16_t(neighbour)) << 16 | uint16_t(column));
 }

@@ -5,12 +5,12 @@
 
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/stem_groups.h"
 #include "store/store_globals.h"
 #include "store/store_rows.h"
@@ -299,7 +299,7 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
   s->m_bFlags = uint8_t(s->m_bFlags | kRecordEntered);
   if (RecU8(s, kStemValueOffset) & kValueRest) RenumberMeasures(h, GetPartIndex(h, kEditRow));
   LayoutLyricsOfHeader(h, kEditRow);
-  UpdateMidiAtCursor(h, kEditRow, column);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
   return column;
 }
 
@@ -342,7 +342,7 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
   p.slot->m_nNote = int16_t(note);
   CopyCursorPosition(h, kEditRow, kWalkRow);
   LayoutNoteHeads(h, kWalkRow);
-  UpdateMidiAtCursor(h, kEditRow, column);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
   return column;
 }
 
@@ -391,7 +391,7 @@ int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
     p.slot->m_nColumn = int16_t(column);
     p.slot->m_nStem = p.slot->m_nNote = 0;
     MakeCurrent(p, column);
-    UpdateMidiAtCursor(h, kEditRow, column);
+    ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
     if (t == 0) first = column;
   }
   LeaveStaff(h, kEditRow);

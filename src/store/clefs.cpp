@@ -1,8 +1,8 @@
 // Clefs: inserting, changing and deleting the clef of one staff.
 
+#include "convert/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/signature_internal.h"
 #include "store/signatures.h"
 #include "store/staff_line.h"
@@ -43,9 +43,9 @@ void AfterClefChange(ScoreHeader* h, int offset, bool deleted) {
   StoreCursor& c = h->m_aRow[kEditRow];
   const StaffBlock* sb = c.m_pStaff;
   if (sb->m_nCrossDown && c.m_nStaff > 0)
-    ScoreMidiBridge().UpdateMidiForStaff(h, kEditRow, c.m_nStaff - 1, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+    ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff - 1, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
   if (sb->m_nCrossUp && c.m_nStaff + 1 < GetStaffCount(h, kEditRow))
-    ScoreMidiBridge().UpdateMidiForStaff(h, kEditRow, c.m_nStaff + 1, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+    ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff + 1, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
   // The next clef of the line bounds the systems whose neighbours are converted again.
   StaffLinePosition next{offset, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart};
   const bool found = FindNextOnStaffLine(h, kWalkRow, c.m_nPart, &next, SK_CLEF, deleted) != nullptr;
@@ -87,9 +87,9 @@ int ChangeClef(ScoreHeader* h, Point page, int type) {
 }
 
 int DeleteClef(ScoreHeader* h, Point page) {
-  const int was = ScoreMidiBridge().EnableMidiSync(0);
+  const int was = ScoreMidi().EnableMidiSync(0);
   const int offset = DeleteKindAt(SK_CLEF, page);
-  ScoreMidiBridge().EnableMidiSync(was);
+  ScoreMidi().EnableMidiSync(was);
   if (offset < 0) return -1;
   NormalizeStaffSignatures(h, kEditRow);
   AfterClefChange(h, GetRecordOffset(h, kEditRow), true);

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "store/barlines.h"
-#include "store/score_midi_bridge.h"
 #include "store/selection.h"
 #include "store/store_blocks.h"
 #include "store/store_internal.h"
@@ -481,7 +481,7 @@ bool detail::StepVersionBack(CScoreStore* s, ScoreHeader** header) {
   if (header) *header = target;
   const StaffIndices system = SystemOfRow(target, kEditRow);
   RestoreScoreSnapshot(snapshot);
-  ScoreMidiBridge().RebuildScoreMidi(target, kEditRow, 0);
+  ScoreMidi().RebuildScoreMidi(target, kEditRow, 0);
   RowsToSystemStart(target, system);
   SetLevelSelection(target, kDepthHeader, false);
   return true;
@@ -502,7 +502,7 @@ bool detail::StepVersionForward(CScoreStore* s, ScoreHeader** header) {
   RestoreScoreSnapshot(snapshot);
   UpdateBarlines(target, kDepthPage, true);
   RowsToSystemStart(target, SystemOfRow(target, kEditRow));
-  ScoreMidiBridge().RebuildScoreMidi(target, kEditRow, 0);
+  ScoreMidi().RebuildScoreMidi(target, kEditRow, 0);
   return true;
 }
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/signature_internal.h"
 #include "store/signatures.h"
 #include "store/staff_signatures.h"
@@ -298,9 +298,9 @@ int DeleteKeySignaturesAt(ScoreHeader* h, Point page) {
     int deleted = -1;
     for (int px : xs) {
       for (int py : ys) {
-        const int was = ScoreMidiBridge().EnableMidiSync(0);
+        const int was = ScoreMidi().EnableMidiSync(0);
         deleted = DeleteKindAt(SK_KEY_SIG, {px, py});
-        ScoreMidiBridge().EnableMidiSync(was);
+        ScoreMidi().EnableMidiSync(was);
         if (deleted >= 0) break;
       }
       if (deleted >= 0) break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "convert/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
@@ -12,7 +13,6 @@
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_frame.h"
 #include "store/store_globals.h"
@@ -83,7 +83,7 @@ void UpdatePairMidi(ScoreHeader* h, int begin, int end) {
   u.endSystem = c.m_nSystem;
   u.endPage = c.m_nPage;
   u.endPart = c.m_nPart;
-  ScoreMidiBridge().UpdateMidiForSymbol(u);
+  ScoreMidi().UpdateMidiForSymbol(u);
 }
 
 // A single mark of `kind` at the page point's x; its record (row 0's current), null.
@@ -95,7 +95,7 @@ SymbolRecord* NewMark(ScoreHeader* h, Point page, int kind) {
 
 void UpdateStaffMidi(ScoreHeader* h) {
   const StoreCursor& c = h->m_aRow[kEditRow];
-  ScoreMidiBridge().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+  ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ int SetDynamicCode(ScoreHeader* h, SymbolRecord* r, int code) {
   SetRecU8(r, kDynamicCodeOffset, uint8_t(code));
   SetRecU8(r, kDynamicVelocityOffset, uint8_t(GetDynamicsVelocity(code)));
   const int offset = GetRecordOffset(h, kEditRow);
-  UpdateMidiAtCursor(h, kEditRow, offset);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, offset);
   return offset;
 }
 
@@ -306,7 +306,7 @@ int SetTempoWordCode(ScoreHeader* h, SymbolRecord* r, int code) {
   SetRecU8(r, kTempoWordCodeOffset, uint8_t(code));
   SetRecU32(r, kTempoWordBpmOffset, uint32_t(uint16_t(GetTempoMarkBpm(code))));
   const int offset = GetRecordOffset(h, kEditRow);
-  UpdateMidiAtCursor(h, kEditRow, offset);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, offset);
   return offset;
 }
 

@@ -174,14 +174,18 @@ struct ScoreSystem {
   MemHandle m_ahStaff[kMaxStaves];
 };
 
-// The playback bytes of a score, kept for the score-to-MIDI conversion.
+// The score-wide playback fields, kept for the score-to-MIDI conversion (which defines them):
+// the free-channel search under way, the solo pair, the locked voices of each port and
+// channel, and the general volume of each port and general transposition.
 struct ScorePlayback {
-  uint8_t m_aHead[2];
-  int16_t m_nValue;
-  uint8_t m_aSolo[2];  // 255 = none
-  uint8_t m_aVoices[32][16];
-  uint8_t m_aPartLevels[32];
-  uint8_t m_nMasterLevel;
+  uint8_t m_nSearchPort;
+  uint8_t m_nSearchChannel;
+  int16_t m_nSearchStep;  // +1 or -1; 0: no search under way
+  uint8_t m_nSoloPort;    // 255: no solo
+  uint8_t m_nSoloChannel;
+  uint8_t m_aLockCount[32][16];  // [port][channel]
+  uint8_t m_aPortVolume[32];
+  uint8_t m_nGeneralTranspose;  // signed halftones
 };
 
 // The root of one score version.

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "convert/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/signature_internal.h"
 #include "store/signatures.h"
 #include "store/staff_line.h"
@@ -43,7 +43,7 @@ void UpdateSymbolStretch(ScoreHeader* h, int kind, int offset, bool deleted) {
     u.endPage = pos.page;
     u.endPart = pos.part;
   }
-  ScoreMidiBridge().UpdateMidiForSymbol(u);
+  ScoreMidi().UpdateMidiForSymbol(u);
 }
 
 void RealignMeasures(ScoreHeader* h, uint8_t mask) {
@@ -111,9 +111,9 @@ int DeleteKindAt(int kind, Point page) {
   if (!DeleteRecordBytes(h, kEditRow, r->m_nLength)) return -1;
   const StoreCursor& c = h->m_aRow[kEditRow];
   if (kind == SK_REPEAT_MARK)
-    ScoreMidiBridge().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+    ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
   else
-    UpdateMidiAtCursor(h, kEditRow, -offset);
+    ScoreMidi().UpdateMidiAtCursor(h, kEditRow, -offset);
   return offset;
 }
 
@@ -134,9 +134,9 @@ void UpdateCrossStaffNeighbours(ScoreHeader* h, int row, int stopSystem, int sto
     if (staff >= 0 && GoToStaff(h, row, staff)) {
       const StaffBlock* sb = h->m_aRow[row].m_pStaff;
       const int staves = GetStaffCount(h, row);
-      if (sb->m_nCrossDown && staff > 0) ScoreMidiBridge().UpdateMidiForStaff(h, row, staff - 1, system, page, part, 0);
+      if (sb->m_nCrossDown && staff > 0) ScoreMidi().UpdateMidiForStaff(h, row, staff - 1, system, page, part, 0);
       if (sb->m_nCrossUp && staff + 1 < staves)
-        ScoreMidiBridge().UpdateMidiForStaff(h, row, staff + 1, system, page, part, 0);
+        ScoreMidi().UpdateMidiForStaff(h, row, staff + 1, system, page, part, 0);
       LeaveStaff(h, row);
     }
     if (page == stopPage && system == stopSystem) break;

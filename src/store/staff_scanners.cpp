@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "convert/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_internal.h"
 #include "store/measure_numbers.h"
 #include "store/note_heads.h"
 #include "store/record_stream.h"
 #include "store/row_guards.h"
-#include "store/score_midi_bridge.h"
 #include "store/staff_frame.h"
 #include "store/stem_groups.h"
 #include "store/store_context.h"

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "convert/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/store_blocks.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <new>
 
+#include "convert/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/store_blocks.h"
 #include "store/store_rows.h"
 
@@ -404,7 +404,7 @@ int GroupStemsInRect(ScoreHeader* h, const Rect& page, int a, int b) {
     SetRecU8(p.At(off), 14, 0);
     SetRecU8(p.At(off), 15, 0);
   }
-  UpdateMidiAtCursor(h, kEditRow, head);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, head);
   return head;
 }
 
@@ -425,7 +425,7 @@ int DeleteTupletAt(ScoreHeader* h, Point page) {
   const int n = CollectGroupMembers(p.staff, stem, SK_TUPLET, id, members, kMaxTupletMembers);
   for (int i = n - 1; i >= 0; --i) DeleteStemGroupRecord(h, kEditRow, p.staff, members[i].stem, members[i].record);
   if (n == 0) return -1;
-  UpdateMidiAtCursor(h, kEditRow, members[0].stem);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, members[0].stem);
   return members[0].stem;
 }
 
@@ -624,7 +624,7 @@ int InsertGraceNote(ScoreHeader* h, Point page, int value, int dots, int flags, 
   p.slot->m_nStem = int16_t(stem);
   s = p.At(stem);
   s->m_bFlags = uint8_t(s->m_bFlags | kRecordEntered);
-  UpdateMidiAtCursor(h, kEditRow, column);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
   return column;
 }
 

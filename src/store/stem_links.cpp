@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
+#include "convert/score_midi_api.h"
 #include "platform/gfx/draw_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/staff_frame.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
@@ -278,7 +278,7 @@ int CStemCursor::Unlink(bool update) {
       SetLinkByteAt(h, partner.place, 0);
   }
   if ((r = GetRecordOf(kTagStem, kStemRecordBytes)) != nullptr) SetRecU8(r, kStemLinkOffset, 0);
-  if (update) UpdateMidiAtCursor(h, m_nRow, -m_nOffset);
+  if (update) ScoreMidi().UpdateMidiAtCursor(h, m_nRow, -m_nOffset);
   return code;
 }
 
@@ -315,7 +315,7 @@ int CStemCursor::Link() {
   }
   if (result) {
     SetRecU8(GetRecordOf(kTagStem, kStemRecordBytes), kStemLinkOffset, kStemLinkNext);
-    UpdateMidiAtCursor(h, m_nRow, -m_nOffset);
+    ScoreMidi().UpdateMidiAtCursor(h, m_nRow, -m_nOffset);
   }
   m_pContext->EndUndo(true);
   return result;

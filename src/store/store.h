@@ -40,7 +40,6 @@
 //   tagged_cursors.h     cursors of the simple tagged kinds
 //   tempo_marks.h        tempo marks and tempo conversions
 //   text_styles.h        the text styles a score's texts name
-//   score_midi_bridge.h  what the store asks of the score-to-MIDI conversion
 //   score_editor_bridge.h      what the store asks of the score editor
 //   score_controller_bridge.h  what the store asks of the graphical controllers
 //   selection.h          selection marks by level and record, level navigation
@@ -72,7 +71,6 @@
 #include "store/score_blocks.h"
 #include "store/score_controller_bridge.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/score_tables.h"
 #include "store/selection.h"
 #include "store/signatures.h"

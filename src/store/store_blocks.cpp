@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "platform/core/ui.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/store_globals.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
@@ -110,7 +110,7 @@ void WriteFrameRecord(uint8_t* at, int kind, const Rect16& rect) {
 // Links the staff-begin and staff-end records of row 0's new staff to the MIDI sequence.
 void LinkFrameRecords(ScoreHeader* h, const StoreCursor& c, StaffBlock* sb) {
   CScoreStore* store = GetCurrentStore();
-  IScoreMidiBridge& bridge = ScoreMidiBridge();
+  IScoreMidi& bridge = ScoreMidi();
   int staffNumber = GetStaffNumber(h, kEditRow);
   bridge.EnsureScoreVoiceTrack(store, h, c.m_nPart, staffNumber);
   for (int offset : {0, int(sb->m_nLastRecord)}) {
@@ -187,8 +187,8 @@ ScoreHeader* InitScoreStore(CScoreStore* store) {
   h->m_nTempoCurveSize = 0;
   h->m_hTempoCurve = 0;
   h->m_pTempoCurve = nullptr;
-  ScoreMidiBridge().ResetVoicePlayback(h);
-  ScoreMidiBridge().ClearVoiceChannels(h);
+  ScoreMidi().ResetVoicePlayback(h);
+  ScoreMidi().ClearVoiceChannels(h);
   return h;
 }
 
@@ -437,6 +437,32 @@ StaffList* GetOwnStaffList(ScoreHeader* h, int row) {
   if (!c || c->m_nDepth < kDepthPart) return nullptr;
   if (c->m_nDepth == kDepthSystem) return &c->m_pSystem->m_OwnList;
   return &c->m_pPart->m_Staves.m_List;
+}
+
+namespace {
+
+// The part-staff number of staff `index` under `list` (the staff index itself where the list
+// has no such entry or the entry's number is no staff number).
+int NumberOfStaff(const StaffList* list, int index) {
+  if (!list || index >= list->Count()) return index;
+  const int number = list->m_aEntry[index].m_nPartStaff;
+  return number > kPartStaffNumberLimit ? index : number;
+}
+
+}  // namespace
+
+int GetStaffNumber(ScoreHeader* h, int row) {
+  StoreCursor* c = detail::Row(h, row);
+  if (!detail::CurrentSlot(c)) return -1;
+  return NumberOfStaff(GetStaffList(h, row), c->m_nStaff);
+}
+
+int FindStaffByNumber(ScoreHeader* h, int row, int number) {
+  const int staves = GetStaffCount(h, row);
+  const StaffList* list = GetStaffList(h, row);
+  for (int i = 0; i < staves; ++i)
+    if (NumberOfStaff(list, i) == number) return i;
+  return -1;
 }
 
 uint8_t* GetStaffBlockInfo(ScoreHeader* h, int row) {

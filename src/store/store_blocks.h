@@ -109,6 +109,13 @@ StaffList* GetStaffList(ScoreHeader* h, int row);
 // The list stored at the row's level: the system's own list at exactly system depth, the
 // part's list at any other depth of 32 or more, null above.
 StaffList* GetOwnStaffList(ScoreHeader* h, int row);
+// The part-staff number of the row's current staff: byte 1 of its entry in the StaffList in
+// force, or the staff index when that byte is above 36 or the list has no such entry; -1
+// when the row stands on no staff.
+int GetStaffNumber(ScoreHeader* h, int row);
+// The index of the staff of the row's current system whose part-staff number (as
+// GetStaffNumber reads it) is `number`; -1 when none or when the row is above system depth.
+int FindStaffByNumber(ScoreHeader* h, int row, int number);
 // Address of byte 2 of the row's staff block (its layout values); null above staff depth.
 uint8_t* GetStaffBlockInfo(ScoreHeader* h, int row);
 // The rectangle of the row's current system / staff block.

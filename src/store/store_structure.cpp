@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/score_midi_bridge.h"
+#include "convert/score_midi_api.h"
 #include "store/store_blocks.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
@@ -145,7 +145,7 @@ int RemoveLevel(CScoreStore* store, ScoreHeader* h, Level l) {
 int InsertPart(CScoreStore*, ScoreHeader* h, int n, const char* name, const char* abbreviation) {
   if (InsertLevel(h, Level::Part, n) < 0) return 0;
   ScorePart* part = h->m_aRow[kEditRow].m_pPart;
-  ScoreMidiBridge().InitPartVoiceSettings(h, kEditRow);
+  ScoreMidi().InitPartVoiceSettings(h, kEditRow);
   CopyText(part->m_szName, kPartNameChars, name);
   CopyText(part->m_szAbbreviation, kPartAbbreviationChars, abbreviation);
   SetPageFormat(h, kEditRow, GetPageFormat(h, kEditRow));

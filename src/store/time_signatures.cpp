@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/signature_internal.h"
 #include "store/signatures.h"
 #include "store/staff_signatures.h"
@@ -189,9 +189,9 @@ int DeleteTimeColumn(ScoreHeader* h, Point page, bool update) {
   for (int i = 0; i < GetStaffCount(h, kEditRow); ++i) {
     if (!GoToStaff(h, kEditRow, i) || !GetStaffPlace(h, kEditRow, &p)) continue;
     const Rect16 staff = p.staff->m_rcStaff;
-    const int was = ScoreMidiBridge().EnableMidiSync(0);
+    const int was = ScoreMidi().EnableMidiSync(0);
     result = DeleteKindAt(SK_TIME_SIG, {page.x, (staff.top + staff.bottom) / 2});
-    ScoreMidiBridge().EnableMidiSync(was);
+    ScoreMidi().EnableMidiSync(was);
     if (result >= 0 && update) detail::UpdateSymbolStretch(h, SK_TIME_SIG, result, true);
   }
   GoToStaff(h, kEditRow, home);

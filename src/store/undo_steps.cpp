@@ -15,11 +15,11 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/header_versions.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/selection.h"
 #include "store/store_blocks.h"
 #include "store/store_rows.h"
@@ -147,13 +147,13 @@ std::vector<int> CopySlots(CScoreStore* s, int p, int n1, int n2, bool newestFir
 
 void UpdateRestoredStaff(ScoreHeader* h) {
   const StoreCursor& c = h->m_aRow[kEditRow];
-  ScoreMidiBridge().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+  ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
 }
 
 // What follows a restore of system groups: the MIDI sequence, the barlines of a one-system
 // scope and the measure numbers of row 0's part.
 void AfterSystemRestore(ScoreHeader* h, int16_t kind, bool undo) {
-  ScoreMidiBridge().RebuildScoreMidi(h, kRebuildRow, kRebuildProgress);
+  ScoreMidi().RebuildScoreMidi(h, kRebuildRow, kRebuildProgress);
   if (undo && kind == kUndoOneSystem) UpdateBarlines(h, kDepthSystem, true);
   if (!undo || kind == kUndoOneSystem) RenumberMeasures(h, GetPartIndex(h, kEditRow));
   if (undo) SetLevelSelection(h, kDepthHeader, false);
@@ -260,7 +260,7 @@ int UndoScoreFiles(CScoreStore* s, ScoreHeader** header) {
   }
   if (version && !StepVersionBack(s, header)) return 0;
   RestoreScoreSnapshot(snapshot);
-  ScoreMidiBridge().RebuildScoreMidi(target, kRebuildRow, kRebuildProgress);
+  ScoreMidi().RebuildScoreMidi(target, kRebuildRow, kRebuildProgress);
   *files.current = int16_t(files.Prev(file));
   *u.current = int16_t(u.Prev(before));
   return kUndoScoreFile;
@@ -353,7 +353,7 @@ int RedoScoreFiles(CScoreStore* s, ScoreHeader** header, int n) {
   }
   if (version && !StepVersionForward(s, header)) return 0;
   RestoreScoreSnapshot(snapshot);
-  ScoreMidiBridge().RebuildScoreMidi(target, kRebuildRow, kRebuildProgress);
+  ScoreMidi().RebuildScoreMidi(target, kRebuildRow, kRebuildProgress);
   *files.current = int16_t(file);
   *u.current = int16_t(after);
   return kUndoScoreFile;

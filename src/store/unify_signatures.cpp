@@ -5,10 +5,10 @@
 #include <array>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
-#include "store/score_midi_bridge.h"
 #include "store/signature_internal.h"
 #include "store/signatures.h"
 #include "store/staff_signatures.h"

@@ -18,8 +18,7 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner",    "IScoreControllerBridge",
-      "IScoreDocMidi",    "IScoreMidiBridge",   "ITextStyleDialog",
+      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner", "ITextStyleDialog",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

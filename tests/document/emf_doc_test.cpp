@@ -74,7 +74,7 @@ class EmfDocTest : public VezTest {
   }
 
   RecordingDocShell shell;
-  RecordingBridge bridge;
+  RecordingBridge& bridge = midi;  // the store's calls, in the one recorder the slot holds
   fs::path folder;
 
  private:

@@ -56,7 +56,7 @@ TEST_F(ScoreContext, ConstructionAndDestruction) {
   EXPECT_EQ(ctx->m_ErrorMark.m_nCleared, 1);
   EXPECT_EQ(ctx->m_ErrorMark.m_bShown, 0);
   ASSERT_NE(ctx->m_pTempoBuffer, nullptr);
-  EXPECT_EQ(ctx->m_pTempoBuffer->m_pContext, ctx);
+  EXPECT_EQ(ctx->m_pTempoBuffer->m_pScore, ctx);
   EXPECT_EQ(ctx->m_Panes.m_pContext, ctx);
   SetCurrentStore(nullptr);
   EXPECT_EQ(ctx->GetScore(), h);

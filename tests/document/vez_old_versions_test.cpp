@@ -76,9 +76,9 @@ TEST_F(OldVezTest, ScoreWideFieldsOfEveryVersion) {
     EXPECT_EQ(h->m_nTempoNote, v >= 265 ? kTempoNote : 4);
     EXPECT_EQ(h->m_nMeasureOffset, v >= 286 ? kMeasureOffset : 0);
     EXPECT_EQ(h->m_nTempoCurveSize, v >= 271 ? 10 : 0);
-    EXPECT_EQ(h->m_Playback.m_aSolo[1], v >= 276 ? 7 : 0);
-    EXPECT_EQ(h->m_Playback.m_aPartLevels[31], v >= 287 ? 101 : 80);
-    EXPECT_EQ(h->m_Playback.m_nMasterLevel, v >= 287 ? 88 : 0);
+    EXPECT_EQ(h->m_Playback.m_nSoloChannel, v >= 276 ? 7 : 0);
+    EXPECT_EQ(h->m_Playback.m_aPortVolume[31], v >= 287 ? 101 : 80);
+    EXPECT_EQ(h->m_Playback.m_nGeneralTranspose, v >= 287 ? 88 : 0);
     EXPECT_EQ(h->m_PageFormat.m_nDefined, 1);
     EXPECT_EQ(h->m_PageFormat.m_nResolution, 300);
     // Instruments: older files held two more values, read and dropped.

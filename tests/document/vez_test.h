@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "document/score_context.h"
 #include "document/score_doc_services.h"
 #include "document/vez_file.h"
@@ -20,20 +21,20 @@
 namespace vuvoze::test {
 
 // Records what the document asks of the score-to-MIDI conversion; its tempo and velocity
-// values are recognisable: tempo 60 + code, velocity 100 + code.
-class RecordingDocMidi : public IScoreDocMidi {
+// values are recognisable: tempo 60 + code, velocity 100 + code. The document's own calls go
+// to `calls`; the calls the store makes on the document's behalf to RecordingBridge::calls
+// (reach them through a RecordingBridge reference).
+class RecordingDocMidi : public RecordingBridge {
  public:
-  RecordingDocMidi() : m_previous(SetScoreDocMidi(this)) {}
-  ~RecordingDocMidi() override { SetScoreDocMidi(m_previous); }
   bool CreateScoreMidDoc(CScoreStore*, ScoreHeader*) override { return Log("CreateScoreMidDoc"); }
-  bool RemoveScoreMidDoc(ScoreHeader*) override { return Log("RemoveScoreMidDoc"); }
+  bool RemoveScoreMidDoc(CScoreStore*) override { return Log("RemoveScoreMidDoc"); }
   void RefreshScoreMidiOutputs(CScoreStore*, ScoreHeader*) override { Log("RefreshScoreMidiOutputs"); }
   void SetScoreMidDocModified(CScoreStore*, ScoreHeader*, bool modified) override {
     Log(modified ? "SetScoreMidDocModified 1" : "SetScoreMidDocModified 0");
   }
   bool ConvertMidiToScore(CEMFDoc&) override { return Log("ConvertMidiToScore") && convertSucceeds; }
-  void InitAllVoiceSettings(ScoreHeader*) override { Log("InitAllVoiceSettings"); }
-  void AssignVoiceChannels(ScoreHeader*) override { Log("AssignVoiceChannels"); }
+  int InitAllVoiceSettings(ScoreHeader*) override { return Log("InitAllVoiceSettings"); }
+  int AssignVoiceChannels(ScoreHeader*) override { return Log("AssignVoiceChannels"); }
   int GetTempoMarkBpm(int code) override { return 60 + code; }
   int GetDynamicsVelocity(int code) override { return 100 + code; }
 
@@ -47,7 +48,6 @@ class RecordingDocMidi : public IScoreDocMidi {
     calls.push_back(call);
     return true;
   }
-  IScoreDocMidi* m_previous;
 };
 
 // A fresh store and context that a file is read into, destroyed with the object.

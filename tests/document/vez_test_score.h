@@ -53,10 +53,10 @@ class VezTestScore {
     h->m_nTempo = 96;
     h->m_nMeasureOffset = 2;
     h->m_nTempoNote = 3;
-    for (int i = 0; i < 32; ++i) h->m_Playback.m_aPartLevels[i] = uint8_t(60 + i);
-    h->m_Playback.m_aVoices[3][4] = 7;
-    h->m_Playback.m_aSolo[0] = 255;
-    h->m_Playback.m_nMasterLevel = 99;
+    for (int i = 0; i < 32; ++i) h->m_Playback.m_aPortVolume[i] = uint8_t(60 + i);
+    h->m_Playback.m_aLockCount[3][4] = 7;
+    h->m_Playback.m_nSoloPort = 255;
+    h->m_Playback.m_nGeneralTranspose = 99;
     if (!AddTempoCurve(h)) return false;
     TextStyle style;
     style.m_strName = "Chorus";

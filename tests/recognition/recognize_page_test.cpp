@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "images/rotate.h"
 #include "platform/core/progress.h"
 #include "platform/gfx/dib.h"
@@ -281,13 +282,13 @@ TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
   };
   store->m_bUndoEnabled = 1;
   store->m_bUndoRecording = 0;
-  RecognitionNeighbours().EnableMidiSync(false);
+  ScoreMidi().EnableMidiSync(false);
   for (const auto& thrower : throwers) {
     rec.calls.clear();
     rec.inSigns = [&] {
       store->m_bUndoEnabled = 0;
       store->m_bUndoRecording = 1;
-      rec.EnableMidiSync(true);
+      ScoreMidi().EnableMidiSync(true);
       LeaveToHeader(header, 0);
       thrower();
     };
@@ -299,13 +300,14 @@ TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
     EXPECT_EQ(rec.calls.back(), "text end");
     EXPECT_EQ(store->m_bUndoEnabled, 1);
     EXPECT_EQ(store->m_bUndoRecording, 0);
-    EXPECT_FALSE(rec.IsMidiSyncEnabled());
+    EXPECT_FALSE(ScoreMidi().IsMidiSyncEnabled());
     // Row 0 stands on the new page, so the caller's removal takes that page.
     EXPECT_EQ(GetCursorDepth(header, 0), kDepthPage);
     EXPECT_EQ(GetPageIndex(header, 0), pagesBefore);
     ASSERT_TRUE(RemovePage(store, header));
     EXPECT_EQ(Pages(), pagesBefore);
   }
+  ScoreMidi().EnableMidiSync(true);
 }
 
 }  // namespace

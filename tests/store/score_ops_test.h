@@ -17,8 +17,9 @@ namespace vuvoze::test {
 // answers the time of a linked object as 1000 + its link word.
 class MidiLog : public RecordingBridge {
  public:
-  void UpdateMidiAtCursor(ScoreHeader*, int, int offset) override {
+  int UpdateMidiAtCursor(ScoreHeader*, int, int offset) override {
     calls.push_back("AtCursor " + std::to_string(offset));
+    return 1;
   }
   int32_t GetScoreNoteEndTime(CScoreStore*, ScoreHeader*, int, int, uint16_t link) override {
     return link ? 1000 + link : -1;
@@ -30,14 +31,10 @@ class MidiLog : public RecordingBridge {
   void RemoveScoreNoteEvents(CScoreStore*, ScoreHeader*, int, int, uint16_t link, int index) override {
     calls.push_back("RemoveScoreNoteEvents link=" + std::to_string(link) + " index=" + std::to_string(index));
   }
-  void UpdateMidiForSymbol(const SymbolMidiUpdate& u) override {
+  int UpdateMidiForSymbol(const SymbolMidiUpdate& u) override {
     calls.push_back("ForSymbol " + std::to_string(u.offset) + " end=" + std::to_string(u.endOffset) + "@" +
                     std::to_string(u.endSystem));
-  }
-  int EnableMidiSync(int on) override {
-    const int was = m_sync;
-    m_sync = on;
-    return was;
+    return 1;
   }
   // The logged calls that start with `prefix`.
   std::vector<std::string> Calls(const std::string& prefix) const {
@@ -46,7 +43,6 @@ class MidiLog : public RecordingBridge {
       if (c.rfind(prefix, 0) == 0) out.push_back(c);
     return out;
   }
-  int m_sync = 1;
 };
 
 // A test on a score of `staves` staves a system (40 pixels high, 100 apart), row 0 entered on

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/score_midi_api.h"
 #include "platform/core/memory.h"
 #include "platform/core/ui_recorder.h"
 #include "store/store.h"
@@ -42,10 +43,10 @@ class OneStaffTest : public StoreTest {
 };
 
 // Records the calls of the store and answers InsertNoteMidiEvents with running link words.
-class RecordingBridge : public IScoreMidiBridge {
+class RecordingBridge : public IScoreMidi {
  public:
-  RecordingBridge() : m_previous(SetScoreMidiBridge(this)) {}
-  ~RecordingBridge() override { SetScoreMidiBridge(m_previous); }
+  RecordingBridge() : m_previous(SetScoreMidi(this)) {}
+  ~RecordingBridge() override { SetScoreMidi(m_previous); }
 
   int ResetVoicePlayback(ScoreHeader* h) override { return Log("ResetVoicePlayback", h); }
   int ClearVoiceChannels(ScoreHeader* h) override { return Log("ClearVoiceChannels", h); }
@@ -62,13 +63,13 @@ class RecordingBridge : public IScoreMidiBridge {
     return m_nextLink++;
   }
   void UpdateScoreMidiRepeats(CScoreStore*, ScoreHeader* h) override { Log("UpdateScoreMidiRepeats", h); }
-  void RebuildScoreMidi(ScoreHeader* h, int row, int progress) override {
-    Log("RebuildScoreMidi row=" + std::to_string(row) + " progress=" + std::to_string(progress), h);
+  int RebuildScoreMidi(ScoreHeader* h, int row, int progress) override {
+    return Log("RebuildScoreMidi row=" + std::to_string(row) + " progress=" + std::to_string(progress), h);
   }
-  void UpdateMidiForStaff(ScoreHeader* h, int, int staff, int system, int page, int part, int) override {
-    Log("UpdateMidiForStaff " + std::to_string(part) + "/" + std::to_string(page) + "/" + std::to_string(system) + "/" +
-            std::to_string(staff),
-        h);
+  int UpdateMidiForStaff(ScoreHeader* h, int, int staff, int system, int page, int part, int) override {
+    return Log("UpdateMidiForStaff " + std::to_string(part) + "/" + std::to_string(page) + "/" +
+                   std::to_string(system) + "/" + std::to_string(staff),
+               h);
   }
 
   std::vector<std::string> calls;
@@ -81,7 +82,7 @@ class RecordingBridge : public IScoreMidiBridge {
     headers.push_back(h);
     return 1;
   }
-  IScoreMidiBridge* m_previous;
+  IScoreMidi* m_previous;
 };
 
 // Moves a row up to `depth` (it must stand at least that deep).

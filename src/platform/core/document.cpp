@@ -16,6 +16,9 @@ std::vector<CDocumentBase*>& Registry() {
 CDocumentBase::CDocumentBase() { Registry().push_back(this); }
 
 CDocumentBase::~CDocumentBase() {
+  std::vector<IDocumentObserver*> views;
+  views.swap(m_views);
+  for (IDocumentObserver* v : views) v->OnDocumentGone();
   auto& r = Registry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }

@@ -21,6 +21,9 @@ class IDocumentObserver {
   virtual ~IDocumentObserver() = default;
   // sender is the observer that caused the change (nullptr for the document itself).
   virtual void OnUpdate(IDocumentObserver* sender, long hint, void* object) = 0;
+  // The document is being destroyed while the observer still watches it (a document that no
+  // template owns, such as a score's sequence, goes with its score): forget it.
+  virtual void OnDocumentGone() {}
 };
 
 class CDocumentBase {

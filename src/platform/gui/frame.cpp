@@ -105,6 +105,14 @@ CView::~CView() {
   }
 }
 
+void CView::OnDocumentGone() {
+  m_pDocument = nullptr;
+  if (CMDIChildWnd* frame = GetParentFrame()) {
+    frame->hide();
+    frame->deleteLater();
+  }
+}
+
 uint32_t CView::KindBit() const { return m_template.GetMaskBit(); }
 
 CMDIChildWnd* CView::GetParentFrame() const {

@@ -60,6 +60,8 @@ class CView : public QWidget, public CCmdTarget, public IDocumentObserver, publi
 
   virtual void OnInitialUpdate() { update(); }
   void OnUpdate(IDocumentObserver* sender, long hint, void* object) override;
+  // The document went while the view showed it: the view's frame closes without it.
+  void OnDocumentGone() override;
   // The child frame holding this view became active (true) or inactive.
   virtual void OnActivateView(bool active) { (void)active; }
   intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "convert/score_midi_api.h"
 #include "platform/core/progress.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -66,7 +67,7 @@ std::string ProgressText(const RecognitionJob& job) {
 struct RunSwitches {
   CScoreStore* store;
   ~RunSwitches() {
-    RecognitionNeighbours().EnableMidiSync(true);
+    ScoreMidi().EnableMidiSync(true);
     SetUndoRecording(store, 1);
     SetUndoEnabled(store, 1);
   }
@@ -284,7 +285,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages)
   if (InstrumentTable* table = GetInstrumentTable(header))
     if (table->m_nCount <= 0) LoadDefaultInstruments(table);
   int32_t total = 0;
-  RecognitionNeighbours().EnableMidiSync(false);
+  ScoreMidi().EnableMidiSync(false);
   SetUndoRecording(store, 0);
   SetUndoEnabled(store, 0);
   RunSwitches switches{store};

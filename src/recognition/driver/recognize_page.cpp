@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "convert/score_midi_api.h"
 #include "images/deskew.h"
 #include "images/engine_image.h"
 #include "platform/core/progress.h"
@@ -276,7 +277,7 @@ int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job) 
   st.header = header;
   st.undoEnabled = store->m_bUndoEnabled;
   st.undoRecording = store->m_bUndoRecording;
-  st.midiSync = RecognitionNeighbours().IsMidiSyncEnabled();
+  st.midiSync = ScoreMidi().IsMidiSyncEnabled();
   job->failure = kPageFailureNone;
   job->deskewAngle = 0.0;
   // Why the page failed, for the message.
@@ -301,7 +302,7 @@ int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job) 
   recognizer->Clear();
   store->m_bUndoEnabled = st.undoEnabled;
   store->m_bUndoRecording = st.undoRecording;
-  RecognitionNeighbours().EnableMidiSync(st.midiSync);
+  ScoreMidi().EnableMidiSync(st.midiSync);
   if (st.pageIndex >= 0) {
     UndoPageLayout(&st);
     BackToNewPage(&st);

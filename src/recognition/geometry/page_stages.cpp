@@ -13,14 +13,6 @@ int IRecognitionNeighbours::StartTextRecognition(const uint8_t*, int, int) { ret
 int IRecognitionNeighbours::CollectTextAreas() { return 1; }
 void IRecognitionNeighbours::EndTextRecognition() {}
 
-bool IRecognitionNeighbours::EnableMidiSync(bool on) {
-  const bool previous = m_bMidiSync;
-  m_bMidiSync = on;
-  return previous;
-}
-
-bool IRecognitionNeighbours::IsMidiSyncEnabled() const { return m_bMidiSync; }
-
 IRecognitionNeighbours& RecognitionNeighbours() { return g_Neighbours.Get(); }
 IRecognitionNeighbours* SetRecognitionNeighbours(IRecognitionNeighbours* neighbours) {
   return g_Neighbours.Install(neighbours);

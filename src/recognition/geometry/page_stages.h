@@ -4,7 +4,9 @@
 //
 //   IRecognitionNeighbours
 //     StartTextRecognition, CollectTextAreas, EndTextRecognition   text of the page
-//     EnableMidiSync, IsMidiSyncEnabled   keeping the score's MIDI sequence in step with edits
+//
+// The keeping of the score's MIDI sequence in step with edits is the score-to-MIDI
+// conversion's switch (convert/score_midi_api.h).
 
 #include <cstdint>
 
@@ -20,12 +22,6 @@ class IRecognitionNeighbours {
   virtual int CollectTextAreas();
   // Ends the text recognition of the page (nothing when none runs).
   virtual void EndTextRecognition();
-  // Switches the keeping of the score's MIDI sequence in step with edits; the previous state.
-  virtual bool EnableMidiSync(bool on);
-  virtual bool IsMidiSyncEnabled() const;
-
- private:
-  bool m_bMidiSync = true;
 };
 
 IRecognitionNeighbours& RecognitionNeighbours();

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "convert/score_midi_api.h"
 #include "recognition/geometry/barline_context.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_detect.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/score_midi_bridge.h"
 #include "store/staff_block.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
@@ -135,11 +135,11 @@ struct SystemWriter {
     ev.offset = GetRecordOffset(h, 0);
     ev.staffNumber = GetStaffNumber(h, 0);
     ev.staffIndex = t - first;
-    SetRecU16(rec, kLinkWordOffset, ScoreMidiBridge().InsertNoteMidiEvents(ev));
+    SetRecU16(rec, kLinkWordOffset, ScoreMidi().InsertNoteMidiEvents(ev));
     // The measure that the barline closes, and the barline itself, are converted again.
     int start = ev.offset;
-    if (FindMeasureStart(GetStoreCursor(h, 0)->m_pStaff, &start)) UpdateMidiAtCursor(h, 0, start);
-    UpdateMidiAtCursor(h, 0, ev.offset);
+    if (FindMeasureStart(GetStoreCursor(h, 0)->m_pStaff, &start)) ScoreMidi().UpdateMidiAtCursor(h, 0, start);
+    ScoreMidi().UpdateMidiAtCursor(h, 0, ev.offset);
     // The table keeps what was written.
     if (k >= 1 && k <= kLastBarlineRecord) {
       BarlineRecord& out = B(t).rec[k];
@@ -307,7 +307,7 @@ int AssembleSystemBarlines(ScoreHeader* h, CRecogPage& page, int rowAssemblyFlag
   }
   LeaveSystem(h, 0);
   if (failed) return 0;
-  ScoreMidiBridge().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
   FinishBarlineTable(h, page);
   return 1;
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The entry points that keep a score's sequence in step with the score: each converts the
+// smallest scope that covers what changed — one measure at a record, the stretch after a
+// changed symbol, one staff, one system, one page, one score-part, or the whole score. All end
+// in the measure conversion (ReadMeasure, AlignMeasure, WriteMeasure).
+//
+// Every driver works on the current store (the caller makes the score's store current first)
+// and returns 0 at once while the synchronisation is switched off; a score whose sequence was
+// never built is built whole instead. Undo recording of the sequence is off while a driver
+// works, and the cursor row it is given is put back.
+
+#include "convert/conversion.h"
+#include "convert/measure_table.h"
+#include "convert/score_midi_api.h"
+
+namespace vuvoze {
+
+// `position` a record offset; negative: the measure that ends at its absolute value.
+// `following` / `preceding`: the neighbouring measure's table when a neighbour converts this
+// one again (grace notes before the beat, ties over the barline).
+int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, MeasureTable* following = nullptr,
+                       MeasureTable* preceding = nullptr);
+int UpdateMidiForSymbol(CConversion& cv, const SymbolMidiUpdate& update);
+int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int system, int page, int part,
+                       bool staffIsNumber);
+int UpdateMidiForSystem(CConversion& cv, ScoreHeader* h, int row, int system, int page, int part);
+int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int part);
+int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part);
+// The whole score again (progress text `caption`, 0 for the standard one). 1 when every part
+// converted.
+int RebuildScoreMidi(CConversion& cv, ScoreHeader* h, int row, int caption);
+// The rebuild of the sequence's Refresh command: the cursor row's record positions are kept.
+int RefreshScoreMidiKeepCursor(CConversion& cv, ScoreHeader* h, int row);
+int BuildScoreMidiIfNeeded(CConversion& cv, CScoreStore* store, ScoreHeader* h);
+// The channel slots of every track (phase 1 before a rebuild, 0 after it).
+void SetupScoreTracks(CConversion& cv, ScoreHeader* h, int row, int phase);
+void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase);
+// Gives the chord at a page point of row 0's staff the user voice (1-4) and converts its
+// measure again; the column's offset, negative when nothing was hit.
+int ChangeStemVoiceAt(CConversion& cv, ScoreHeader* h, int x, int y, int voice);
+// The sync switch: the previous state (true: it was on).
+bool EnableMidiSync(CConversion& cv, bool enable);
+
+}  // namespace vuvoze

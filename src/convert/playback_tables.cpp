@@ -1,0 +1,70 @@
+#include "convert/playback_tables.h"
+
+#include "store/staff_block.h"
+#include "store/vez_doc_settings.h"
+
+namespace vuvoze {
+namespace {
+
+uint8_t* Block() { return GetVezDocSettings(); }
+
+constexpr uint8_t kDrumMapNotSet = 0xFF;
+constexpr uint8_t kGeneralMidiDrums[kDrumMapPositions] = {36, 61, 60, 63, 35, 37, 38, 42, 46, 44, 45, 69, 49,
+                                                          51, 53, 74, 54, 55, 56, 76, 57, 75, 59, 79, 81};
+
+uint8_t* g_pDrumMap = nullptr;
+
+}  // namespace
+
+int GetDynamicsVelocity(int level) {
+  if (level < 0 || level >= kDynamicsLevels) return kDefaultDynamicsVelocity;
+  return Block()[kSettingDynamicsTable + level];
+}
+
+void SetDynamicsVelocity(int level, int velocity) {
+  if (level < 0 || level >= kDynamicsLevels) return;
+  Block()[kSettingDynamicsTable + level] = uint8_t(velocity);
+}
+
+int GetTempoMarkBpm(int code) {
+  if (code < 1 || code > kTempoWordCodes) return kDefaultTempoWordBpm;
+  return RecU16(Block(), kSettingTempoWordTable + 2 * code);
+}
+
+void SetTempoMarkBpm(int code, int bpm) {
+  if (code < 1 || code > kTempoWordCodes) return;
+  SetRecU16(Block(), kSettingTempoWordTable + 2 * code, uint16_t(bpm));
+}
+
+uint8_t GetStaccatoShortenPercent() { return Block()[kSettingStaccatoPercent]; }
+uint8_t GetTenutoLengthenPercent() { return Block()[kSettingTenutoPercent]; }
+uint8_t GetFermataTempoPercent() { return Block()[kSettingFermataPercent]; }
+uint8_t GetAccentVelocityPercent() { return Block()[kSettingAccentPercent]; }
+uint8_t GetDefaultMarkingValue() { return Block()[kSettingMarkingValue]; }
+
+void SetDrumMapSettings(uint8_t* block) { g_pDrumMap = block; }
+
+int GetDrumMapKey(int position) {
+  const int i = position - kFirstDrumPosition;
+  if (i < 0 || i >= kDrumMapPositions) return 0;
+  if (!g_pDrumMap || g_pDrumMap[0] == kDrumMapNotSet) return kGeneralMidiDrums[i];
+  return g_pDrumMap[i];
+}
+
+void InitDefaultDrumMap(uint8_t* map) {
+  for (int i = 0; i < kDrumMapPositions; ++i) map[i] = kGeneralMidiDrums[i];
+}
+
+uint32_t GetPlaybackOptionFlags() { return RecU32(Block(), kSettingOptionFlags); }
+
+bool GetPlaybackOption(uint32_t option) { return (GetPlaybackOptionFlags() & option) != 0; }
+
+bool StorePlaybackOption(uint32_t option, bool value) {
+  const uint32_t flags = GetPlaybackOptionFlags();
+  const uint32_t next = value ? flags | option : flags & ~option;
+  if (next == flags) return false;
+  SetRecU32(Block(), kSettingOptionFlags, next);
+  return true;
+}
+
+}  // namespace vuvoze

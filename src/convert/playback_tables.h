@@ -1,0 +1,68 @@
+#pragma once
+// The values the conversion reads from the score document's settings (settings block 3): the
+// MIDI velocity of each dynamics level, the tempo of each tempo word, the percentages by
+// which staccato, tenuto, fermata and accent marks change their notes, the default playback
+// value of new slurs and hairpins, and the four playback options.
+//
+// The tables and percentages are used when a mark is placed (the mark's record keeps its own
+// value) and, for the sforzando velocity, during conversion. They live in the settings block,
+// which the shell loads at start-up and writes back at exit, so nothing here keeps a copy.
+
+#include <cstdint>
+
+#include "convert/score_midi_api.h"
+
+namespace vuvoze {
+
+// Byte offsets in the VEZDocument settings block.
+constexpr int kSettingOptionFlags = 44;       // 32-bit playback option flags (kOption...)
+constexpr int kSettingDynamicsTable = 57;     // 16 velocities, by dynamics level
+constexpr int kSettingTempoWordTable = 72;    // nine 16-bit tempos, by tempo-word code 0-8
+constexpr int kSettingMarkingValue = 99;      // the default marking value
+constexpr int kSettingStaccatoPercent = 104;  // then tenuto, fermata and accent
+constexpr int kSettingTenutoPercent = 105;
+constexpr int kSettingFermataPercent = 106;
+constexpr int kSettingAccentPercent = 107;
+
+// Bit 7 of an articulation percentage: the mark does not change playback.
+constexpr uint8_t kPercentNotPlayed = 0x80;
+constexpr uint8_t kPercentMask = 0x7F;
+
+constexpr int kDynamicsLevels = 16;
+constexpr int kSforzandoLevel = 12;
+constexpr int kTempoWordCodes = 8;
+
+int GetDynamicsVelocity(int level);
+void SetDynamicsVelocity(int level, int velocity);
+int GetTempoMarkBpm(int code);
+void SetTempoMarkBpm(int code, int bpm);
+uint8_t GetStaccatoShortenPercent();
+uint8_t GetTenutoLengthenPercent();
+uint8_t GetFermataTempoPercent();
+uint8_t GetAccentVelocityPercent();
+uint8_t GetDefaultMarkingValue();
+
+// The drum map: the percussion key that each of the 25 positions of a drum staff (staff
+// positions 120 to 144) plays, 0 for none. The shell points the conversion at its DrumSet
+// settings block (25 bytes); until then, and while the block's first byte is 0xFF (not set),
+// the General MIDI defaults apply.
+constexpr int kDrumMapPositions = 25;
+constexpr int kFirstDrumPosition = 120;
+void SetDrumMapSettings(uint8_t* block);
+// The key of a staff position on a drum staff; 0 outside the map.
+int GetDrumMapKey(int position);
+// Writes the General MIDI defaults into a map of kDrumMapPositions bytes.
+void InitDefaultDrumMap(uint8_t* map);
+
+// The option flags word and one option of it.
+uint32_t GetPlaybackOptionFlags();
+bool GetPlaybackOption(uint32_t option);
+// Stores an option; true when it changed.
+bool StorePlaybackOption(uint32_t option, bool value);
+
+inline bool GetLockToTimeSignature() { return GetPlaybackOption(kOptionLockToTimeSignature); }
+inline bool GetGraceNotesBeforeBeat() { return GetPlaybackOption(kOptionGraceBeforeBeat); }
+inline bool GetSwing() { return GetPlaybackOption(kOptionSwing); }
+inline bool GetTrillsUp() { return GetPlaybackOption(kOptionTrillsUp); }
+
+}  // namespace vuvoze

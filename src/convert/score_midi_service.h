@@ -1,0 +1,98 @@
+#pragma once
+// The score-to-MIDI conversion as the program installs it (IScoreMidi): the one object that
+// holds the conversion's state for the run (CConversion) and answers the modules below it.
+
+#include "convert/conversion.h"
+#include "convert/score_midi_api.h"
+
+namespace vuvoze {
+
+class CScoreMidiService final : public IScoreMidi {
+ public:
+  CScoreMidiService();
+  ~CScoreMidiService() override;
+
+  CConversion& Conversion() { return m_cv; }
+
+  // ---- pairing ----
+  CMidDoc* GetScoreMidDoc(CScoreStore* store, ScoreHeader* h, bool ensure) override;
+  bool CreateScoreMidDoc(CScoreStore* store, ScoreHeader* h) override;
+  bool RemoveScoreMidDoc(CScoreStore* store) override;
+  void RefreshScoreMidiOutputs(CScoreStore* store, ScoreHeader* h) override;
+  void SetScoreMidDocModified(CScoreStore* store, ScoreHeader* h, bool modified) override;
+  void SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, const std::string& path,
+                           const std::string& title) override;
+  bool SetScoreMidiTempo(CScoreStore* store, ScoreHeader* h, int bpm) override;
+
+  // ---- tables and options ----
+  int GetTempoMarkBpm(int code) override;
+  int GetDynamicsVelocity(int level) override;
+  void SetDynamicsVelocity(int level, int velocity) override;
+  void SetTempoMarkBpm(int code, int bpm) override;
+  uint8_t GetStaccatoShortenPercent() override;
+  uint8_t GetTenutoLengthenPercent() override;
+  uint8_t GetFermataTempoPercent() override;
+  uint8_t GetAccentVelocityPercent() override;
+  uint8_t GetDefaultMarkingValue() override;
+  bool GetPlaybackOption(uint32_t option) override;
+  int SetPlaybackOption(uint32_t option, bool value, ScoreHeader* h, int row, int caption) override;
+
+  // ---- keeping the sequence in step ----
+  bool EnableMidiSync(bool on) override;
+  bool IsMidiSyncEnabled() override;
+  int UpdateMidiAtCursor(ScoreHeader* h, int row, int offset) override;
+  int UpdateMidiForSymbol(const SymbolMidiUpdate& update) override;
+  int UpdateMidiForStaff(ScoreHeader* h, int row, int staff, int system, int page, int part, int flags) override;
+  int UpdateMidiForSystem(ScoreHeader* h, int row, int system, int page, int part) override;
+  int UpdateMidiForPage(ScoreHeader* h, int row, int page, int part) override;
+  int UpdateMidiForScorePart(ScoreHeader* h, int row, int part) override;
+  int RebuildScoreMidi(ScoreHeader* h, int row, int progress) override;
+  int BuildScoreMidiIfNeeded(CScoreStore* store, ScoreHeader* h) override;
+  int ChangeStemVoiceAt(ScoreHeader* h, int x, int y, int voice) override;
+  void SplitBeamsAtBarlines(ScoreHeader* h, int row) override;
+  bool RenumberBeamGroups(ScoreHeader* h, int row) override;
+  void RecomputeBeamedStems(ScoreHeader* h, int row) override;
+  void SetBeamMarkMode(bool on) override;
+  bool GetVoiceOverflowFlag() override;
+  void ClearVoiceOverflowFlag() override;
+
+  // ---- measure events ----
+  void EnsureScoreVoiceTrack(CScoreStore* store, ScoreHeader* h, int part, int staffNumber) override;
+  uint16_t InsertNoteMidiEvents(const BarlineMidiEvent& event) override;
+  void SetNoteMidiFlags(const BarlineMidiEvent& event) override;
+  void RemoveScoreNoteEvents(CScoreStore* store, ScoreHeader* h, int part, int staffNumber, uint16_t link,
+                             int staffIndex) override;
+  int32_t GetScoreNoteEndTime(CScoreStore* store, ScoreHeader* h, int part, int staffNumber, uint16_t link) override;
+  void UpdateScoreMidiRepeats(CScoreStore* store, ScoreHeader* h) override;
+
+  // ---- voices and staves ----
+  int ResetVoicePlayback(ScoreHeader* h) override;
+  int ClearVoiceChannels(ScoreHeader* h) override;
+  int InitPartVoiceSettings(ScoreHeader* h, int row) override;
+  int InitAllVoiceSettings(ScoreHeader* h) override;
+  int AssignVoiceChannels(ScoreHeader* h) override;
+  int GetVoiceChannel(ScoreHeader* h, int row, int staff, int voice, int* device, int* channel) override;
+  int SetVoiceChannel(ScoreHeader* h, int row, int staff, int voice, int portOrDevice, int channel,
+                      bool isPort) override;
+  int SetVoiceProgram(ScoreHeader* h, int row, int staff, int voice, int program) override;
+  int SetVoiceMute(ScoreHeader* h, int row, int staff, int voice, bool mute) override;
+  int SetVoiceSolo(ScoreHeader* h, int row, int staff, int voice, bool solo) override;
+  int SetVoiceVolume(ScoreHeader* h, int row, int staff, int voice, int volume) override;
+  int SetVoicePan(ScoreHeader* h, int row, int staff, int voice, int pan) override;
+  int SetVoiceTranspose(ScoreHeader* h, int row, int staff, int voice, int halftones) override;
+  int SetVoiceLock(ScoreHeader* h, int row, int staff, int voice, bool lock) override;
+  int FindStaffAssignedVoice(ScoreHeader* h, int row, int staff, int* voice) override;
+  int GetScoreMasterLevel(ScoreHeader* h, int port) override;
+  int SetScoreMasterLevel(ScoreHeader* h, int port, int volume) override;
+  int GetScoreGeneralValue(ScoreHeader* h) override;
+  int SetScoreGeneralValue(ScoreHeader* h, int halftones) override;
+  int SetStaffNames(ScoreHeader* h, int row, int staff, const char* name, const char* shortName) override;
+  int SetStaffInstrument(ScoreHeader* h, int row, int staff, int instrument) override;
+
+  void TrackRenamedInScore(CMidDoc& doc, int track, const std::string& name) override;
+
+ private:
+  CConversion m_cv;
+};
+
+}  // namespace vuvoze

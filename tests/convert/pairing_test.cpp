@@ -1,0 +1,122 @@
+// The pairing of scores with their sequences, and the playback tables and options: what a
+// score asks of the conversion before and around the conversion itself.
+
+#include "convert/convert_test.h"
+#include "convert/record_walk.h"
+#include "convert/score_links.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+// The table only compares and records the keys; it never reads through them.
+struct Keys {
+  int stores[CScoreMidiLinks::kMaxLinks + 1] = {};
+  int headers[CScoreMidiLinks::kMaxLinks + 1] = {};
+  CScoreStore* Store(int i) { return reinterpret_cast<CScoreStore*>(&stores[i]); }
+  ScoreHeader* Header(int i) { return reinterpret_cast<ScoreHeader*>(&headers[i]); }
+};
+
+TEST(Pairing, TwentyScoresPairTheTwentyFirstWaitsForOneToClose) {
+  Keys k;
+  CScoreMidiLinks links;
+  for (int i = 0; i < CScoreMidiLinks::kMaxLinks; ++i) ASSERT_TRUE(links.Create(k.Store(i), k.Header(i))) << i;
+  EXPECT_FALSE(links.Create(k.Store(20), k.Header(20)));
+  EXPECT_FALSE(links.Create(k.Store(3), k.Header(3))) << "a store pairs once";
+  CMidDoc* fifth = links.Find(k.Store(4), nullptr);
+  ASSERT_TRUE(links.Remove(k.Store(2)));
+  EXPECT_FALSE(links.Remove(k.Store(2)));
+  ASSERT_TRUE(links.Create(k.Store(20), k.Header(20)));
+  // The others keep their order and their sequences; the new one comes last.
+  EXPECT_EQ(links.At(2).pStore, k.Store(3));
+  EXPECT_EQ(links.Find(k.Store(4), nullptr), fifth);
+  EXPECT_EQ(links.At(CScoreMidiLinks::kMaxLinks - 1).pStore, k.Store(20));
+}
+
+TEST(Pairing, ALookupRecordsTheHeaderItIsGivenAndOnlyThat) {
+  Keys k;
+  CScoreMidiLinks links;
+  ASSERT_TRUE(links.Create(k.Store(0), k.Header(0)));
+  CMidDoc* doc = links.Find(k.Store(0), nullptr);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(links.GetLinkedScoreHeader(k.Store(0)), k.Header(0));
+  EXPECT_EQ(links.Find(k.Store(0), k.Header(1)), doc);
+  EXPECT_EQ(links.GetLinkedScoreHeader(k.Store(0)), k.Header(1));
+  EXPECT_EQ(doc->m_pLinkedScore, k.Header(1));
+  EXPECT_EQ(links.Find(k.Store(1), k.Header(1)), nullptr);
+}
+
+TEST(Pairing, WhileTheLinksAreOffNothingIsFoundOrPaired) {
+  Keys k;
+  CScoreMidiLinks links;
+  ASSERT_TRUE(links.Create(k.Store(0), k.Header(0)));
+  EXPECT_TRUE(links.Enable(false));
+  EXPECT_EQ(links.Find(k.Store(0), k.Header(0)), nullptr);
+  EXPECT_FALSE(links.Create(k.Store(1), k.Header(1)));
+  // The recorded header is still known.
+  EXPECT_EQ(links.GetLinkedScoreHeader(k.Store(0)), k.Header(0));
+  EXPECT_FALSE(links.Enable(true));
+  EXPECT_NE(links.Find(k.Store(0), k.Header(0)), nullptr);
+}
+
+TEST(Pairing, TheSequenceIsNamedAfterTheScore) {
+  EXPECT_EQ(SequencePathOfScore("/music/sonata.vez"), "/music/sonata.mid");
+  EXPECT_EQ(SequencePathOfScore("/music.d/sonata"), "/music.d/sonata.mid");
+  EXPECT_EQ(SequencePathOfScore("Untitled"), "Untitled.mid");
+}
+
+TEST(PlaybackTables, LevelsAndCodesOutsideTheTablesReadTheirDefaultAndChangeNothing) {
+  CScoreMidiService midi;
+  EXPECT_EQ(midi.GetDynamicsVelocity(16), 85);
+  EXPECT_EQ(midi.GetDynamicsVelocity(-1), 85);
+  midi.SetDynamicsVelocity(16, 100);
+  EXPECT_EQ(midi.GetDynamicsVelocity(16), 85);
+  EXPECT_EQ(GetDefaultTempoMarkBpm(0), 120);
+  EXPECT_EQ(GetDefaultTempoMarkBpm(9), 120);
+  EXPECT_EQ(GetDefaultTempoMarkBpm(5), 150);
+  EXPECT_EQ(GetDefaultDynamicsVelocity(7), 85);  // mf
+  EXPECT_EQ(GetDefaultDynamicsVelocity(14), 125);
+  const int before = midi.GetTempoMarkBpm(3);
+  midi.SetTempoMarkBpm(3, 66);
+  EXPECT_EQ(midi.GetTempoMarkBpm(3), 66);
+  midi.SetTempoMarkBpm(3, before);
+}
+
+class PlaybackOptions : public ConvertTest {};
+
+TEST_F(PlaybackOptions, AChangedOptionRebuildsTheScoreAnUnchangedOneDoesNot) {
+  ASSERT_TRUE(Make("staff treble time=2/4\nv1: c'8 d'8 e'4\n"));
+  ScoreHeader* h = score->header();
+  const bool trillsUp = midi.GetPlaybackOption(kOptionTrillsUp);
+  EXPECT_EQ(midi.SetPlaybackOption(kOptionTrillsUp, trillsUp, h, kEditRow, 0), 0);
+  EXPECT_EQ(midi.SetPlaybackOption(kOptionTrillsUp, !trillsUp, h, kEditRow, 0), 1);
+  EXPECT_EQ(midi.SetPlaybackOption(kOptionTrillsUp, trillsUp, h, kEditRow, 0), 1);
+  // Without a score only the option changes.
+  EXPECT_EQ(midi.SetPlaybackOption(kOptionSwing, true, nullptr, 0, 0), 0);
+  EXPECT_TRUE(midi.GetPlaybackOption(kOptionSwing));
+  EXPECT_EQ(midi.SetPlaybackOption(kOptionSwing, false, nullptr, 0, 0), 0);
+}
+
+TEST_F(PlaybackOptions, WithSyncOffAnEditReachesTheSequenceOnlyWithTheRebuild) {
+  ASSERT_TRUE(Make("staff treble time=2/4\nv1: c'4 d'4\n"));
+  ScoreHeader* h = score->header();
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  EXPECT_TRUE(midi.EnableMidiSync(false));
+  int firstNote = -1;
+  WalkRecords(h->m_aRow[kEditRow].m_pStaff, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag != kTagNote) return true;
+    firstNote = at;
+    return false;
+  });
+  ASSERT_GE(firstNote, 0);
+  RecordAt(h->m_aRow[kEditRow].m_pStaff, firstNote)->Bytes()[9] += 2;  // C up two steps: E
+  EXPECT_EQ(midi.UpdateMidiAtCursor(h, kEditRow, firstNote), 0);
+  EXPECT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 0);
+  EXPECT_FALSE(midi.EnableMidiSync(true));
+  EXPECT_EQ(NoteString(Notes()), "60@0+96 62@96+96") << "switching sync on rebuilds nothing by itself";
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+  EXPECT_EQ(NoteString(Notes()), "64@0+96 62@96+96");
+}
+
+}  // namespace
+}  // namespace vuvoze::test

@@ -1,0 +1,122 @@
+// What a score plays, note for note, for the cases where the conversion's arithmetic is easy
+// to get wrong: note values and rests in ticks, voices, grace notes, ornaments and marks.
+// Ticks are 96 a quarter throughout.
+
+#include "convert/convert_test.h"
+#include "convert/record_walk.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+struct NotesCase {
+  const char* name;
+  const char* piece;
+  const char* notes;  // NoteString of what plays
+};
+
+const NotesCase kNotesCases[] = {
+    // A measure holding only a whole rest lasts the time signature's measure, not a whole.
+    {"WholeRestIn3_4", "staff treble time=3/4\nv1: r1 | c'4 r2\n", "60@288+96"},
+    {"DottedValues", "staff treble time=4/4\nv1: c'4. d'8 e'4.. f'16\n", "60@0+144 62@144+48 64@192+168 65@360+24"},
+    {"TripletEighths", "staff treble time=4/4\nv1: \\tuplet 3/2 { c'8 d'8 e'8 } f'4 g'2\n",
+     "60@0+32 62@32+32 64@64+32 65@96+96 67@192+192"},
+    // Two voices: the lower column's second quarter starts while the half above still sounds.
+    {"HalfOverTwoQuarters", "staff treble time=2/4\nv1: g'2\nv2: c'4 d'4\n", "60@0+96 67@0+192 62@96+96"},
+    // Graces on the beat take their time from the note they lead to.
+    {"GracesOnTheBeat", "staff treble time=1/4\nv1: \\grace c''16 \\grace d''16 c'4\n", "72@0+6 74@6+6 60@12+84"},
+    {"Staccato", "staff treble time=1/4\nv1: c'4-.\n", "60@0+69"},
+    {"MordentInCMajor", "staff treble time=1/4\nv1: c'4\\mordent\n", "60@0+12 59@12+12 60@24+72"},
+    {"TurnInCMajor", "staff treble time=1/4\nv1: d'4\\turn\n", "62@0+19 60@19+19 62@38+19 64@58+19 62@77+19"},
+    // The glissando's notes fill both quarters; its last note is the end chord's.
+    {"GlissandoOverTwoQuarters", "staff treble time=2/4\nv1: c'4\\glissando e'4\n",
+     "60@0+38 61@38+38 62@76+38 63@114+38 64@152+40"},
+    // An accidental holds for the rest of its measure (the second F has no sign of its own);
+    // the next measure starts clear.
+    {"AccidentalHoldsToTheBarline", "staff treble time=2/4\nv1: fis'4 fis'4 | f'2\n", "66@0+96 66@96+96 65@192+192"},
+};
+
+class Worked : public ConvertTest, public ::testing::WithParamInterface<NotesCase> {};
+
+TEST_P(Worked, PlaysTheseNotes) {
+  ASSERT_TRUE(Make(GetParam().piece));
+  EXPECT_EQ(NoteString(Notes()), GetParam().notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Worked, ::testing::ValuesIn(kNotesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vuvoze::test
+
+namespace vuvoze::test {
+namespace {
+
+class NoteValues : public ConvertTest {};
+
+// A stem whose value code lies outside the duration table (a damaged or foreign file) has
+// no duration: it is skipped, and the notes around it keep their times.
+TEST_F(NoteValues, AValueOutsideTheTableIsSkipped) {
+  ASSERT_TRUE(Make("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n"));
+  ScoreHeader* h = score->header();
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  StaffBlock* staff = h->m_aRow[kEditRow].m_pStaff;
+  int stems = 0;
+  WalkRecords(staff, 0, [&](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && ++stems == 2) r->Bytes()[16] = 0x0F;
+    return true;
+  });
+  ASSERT_EQ(stems, 4);
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+  EXPECT_EQ(NoteString(Notes()), "60@0+96 64@96+96 65@192+96");
+}
+
+}  // namespace
+}  // namespace vuvoze::test
+
+namespace vuvoze::test {
+namespace {
+
+class Timing : public ConvertTest {};
+
+// The score's tempo in quarter notes a minute reaches the file as microseconds a quarter.
+TEST_F(Timing, TheScoresTempoIsWrittenInMicrosecondsAQuarter) {
+  const std::pair<int, uint32_t> cases[] = {{60, 1000000}, {90, 666667}, {7, 8571429}, {120, 500000}};
+  for (const auto& [bpm, micros] : cases) {
+    ASSERT_TRUE(Make("tempo " + std::to_string(bpm) + "\nstaff treble time=1/4\nv1: c'4\n"));
+    const auto tempos = TemposOf(Written());
+    ASSERT_FALSE(tempos.empty()) << bpm;
+    EXPECT_EQ(tempos.front(), (std::pair<int64_t, uint32_t>{0, micros})) << bpm;
+  }
+}
+
+// Graces before the beat at the start of a measure sound at the end of the one before and cut
+// its last note; on the beat they take the time of the note they lead to.
+TEST_F(Timing, GracesBeforeTheBeatEndThePreviousMeasure) {
+  ASSERT_TRUE(Make("option grace-before\nstaff treble time=1/4\nv1: c'4 | \\grace d''16 \\grace e''16 c'4\n"));
+  EXPECT_EQ(NoteString(Notes()), "60@0+84 74@84+6 76@90+6 60@96+96");
+  ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'4 | \\grace d''16 \\grace e''16 c'4\n"));
+  EXPECT_EQ(NoteString(Notes()), "60@0+96 74@96+6 76@102+6 60@108+84");
+}
+
+// Not locked to its time signature, a measure takes the length its notes fill, settled on a
+// whole number of units: a 4/4 measure that holds 99 ticks keeps the quarter as its unit
+// (an eighth is shorter than 99) and plays as 2/4.
+TEST_F(Timing, AMeasureNotLockedToItsTimeSignatureSettlesOnWhatItHolds) {
+  const bool locked = midi.GetPlaybackOption(kOptionLockToTimeSignature);
+  midi.SetPlaybackOption(kOptionLockToTimeSignature, false, nullptr, 0, 0);
+  const bool made = Make("staff treble time=4/4\nv1: c'4 d'128 | e'4\n") != nullptr;
+  midi.SetPlaybackOption(kOptionLockToTimeSignature, locked, nullptr, 0, 0);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(NoteString(Notes()), "60@0+96 62@96+3 64@192+96");
+  // The measure's metre as written: 2/4 at its start.
+  bool twoFour = false;
+  for (const auto& track : Written().tracks)
+    for (const SmfEvent& e : track)
+      if (e.time == 0 && e.bytes.size() >= 4 && e.bytes[0] == 0xFF && e.bytes[1] == 0x58)
+        twoFour = e.bytes[2] == 2 && e.bytes[3] == 2;
+  EXPECT_TRUE(twoFour);
+}
+
+}  // namespace
+}  // namespace vuvoze::test

@@ -1,0 +1,47 @@
+// vuvoze_score2midi SCORE.vez OUT.mid
+//
+// Writes the MIDI file (format 1) of a score: the file is opened as the program opens it, its
+// sequence built by the same conversion, and the sequence written as the sequencer's Save As
+// writes it, in performance order (repeats, endings and jumps played out). The playback
+// tables and options are the shipped ones, as in a program run without a profile.
+
+#include <cstdio>
+#include <string>
+
+#include "convert/playback_tables.h"
+#include "convert/score_midi_service.h"
+#include "document/emf_doc.h"
+#include "document/tempo_buffer.h"
+#include "editor/store_services.h"
+#include "midi/mid_doc.h"
+#include "midi/midi_song.h"
+#include "store/score_controller_bridge.h"
+
+int main(int argc, char** argv) {
+  using namespace vuvoze;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: vuvoze_score2midi SCORE.vez OUT.mid\n");
+    return 2;
+  }
+  InstallEditorStoreServices();
+  CScoreMidiService midi;
+  SetScoreMidi(&midi);
+  SetScoreControllerBridge(&ScoreTempoRenumbering());
+  int status = 0;
+  {
+    CEMFDoc doc;
+    if (!doc.OnOpenDocument(argv[1])) {
+      std::fprintf(stderr, "vuvoze_score2midi: %s could not be read\n", argv[1]);
+      status = 1;
+    } else {
+      CMidDoc* sequence = midi.Conversion().m_Links.Find(doc.GetScoreStore(), doc.GetEditorHeader());
+      if (!sequence || !sequence->m_Song.WriteMidiFile(argv[2], kWriteFormat1)) {
+        std::fprintf(stderr, "vuvoze_score2midi: %s could not be written\n", argv[2]);
+        status = 1;
+      }
+    }
+  }
+  SetScoreControllerBridge(nullptr);
+  SetScoreMidi(nullptr);
+  return status;
+}
