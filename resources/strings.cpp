@@ -601,6 +601,9 @@ constexpr StringEntry kStrings[] = {
     {65296, "its first line is cut short"},
     {65297, "its naming system %1 lies outside %2 to %3"},
     {65298, "it is far larger than an instrument file can be"},
+    {65299, "score-part %1 could not be copied"},
+    {65300, "page %1 of score-part %2 could not be made (a score-part holds at most %3 pages)"},
+    {65301, "a system of page %1 of score-part %2 could not be copied (a page holds at most %3 systems)"},
     {65310,
      "%1 holds %2 pages; only the first 32 were opened. Saving asks for a new file name, so that the pages after the "
      "32nd are kept."},

@@ -18,7 +18,6 @@ constexpr int kSoloSystemType = 0;
 constexpr int kOrchestraSystemType = 13;
 constexpr int16_t kQuarterNote = 4;  // the tempo's beat
 constexpr int kAppend = 0x7FFF;      // insert after the last item
-constexpr uint8_t kShowTitle = 0x01, kShowComposer = 0x02, kShowPartName = 0x04;
 constexpr size_t kMaxPartNameChars = 127;
 
 void CopyCut(char* field, size_t size, const std::string& text, size_t limit) {
@@ -72,8 +71,9 @@ int BuildPartFromDialog(CScoreContext& score, const NewDocumentData& data) {
   ScoreHeader* h = score.GetScore();
   ScorePart* part = score.GetPartBlock(kEditRow);
   if (!h || !part) return 0;
-  part->m_aSettingBytes[0] = uint8_t((data.m_bShowTitle ? kShowTitle : 0) | (data.m_bShowComposer ? kShowComposer : 0) |
-                                     (data.m_bShowPartName ? kShowPartName : 0));
+  part->m_aSettingBytes[0] =
+      uint8_t((data.m_bShowTitle ? kHeadingTitle : 0) | (data.m_bShowComposer ? kHeadingComposer : 0) |
+              (data.m_bShowPartName ? kHeadingPartName : 0));
   CopyCut(h->m_szTitle, sizeof h->m_szTitle, data.m_strTitle, kMaxTitleChars);
   CopyCut(h->m_szComposer, sizeof h->m_szComposer, data.m_strComposer, kMaxTitleChars);
   CopyCut(part->m_szName, sizeof part->m_szName, data.m_strPartName, kMaxPartNameChars);

@@ -83,6 +83,25 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   void DeleteContents() override;
   uint32_t KindBit() const override { return kScoreDocumentKind; }
 
+  // ---- structure edits (emf_structure_edit.cpp) ------------------------------------------
+  // Points work (a context made on the document's store with no header) at a fresh work
+  // copy of the live score, rows 0-2 on the staff where the live row 0 stands. False when
+  // the store could not build it; the live score is untouched then.
+  bool BeginStructureEdit(CScoreContext& work);
+  // Makes the next score version live, pours the work copy's systems into its pages
+  // (CScoreEditor::Repaginate) and frees the work copy. A lay-out that was cancelled or could
+  // not copy everything is taken back whole: the previous version is live again, nothing can
+  // be redone and m_bStructureEditFailed is set. With views the views lay out again. False
+  // when the store could not make or fill the new version (the previous version then stays
+  // the live one as well).
+  bool EndStructureEdit(CScoreContext& work, bool views, RepaginationInfo* info);
+  // Edit > Format Score: the systems poured into pages again, as an edited score.
+  void OnFormatScore();
+  // File > Page Setup: the page format of the score, row 0's part or row 0's page, and the
+  // indent of the first systems, in the Page Setup dialog; one structure edit. False when
+  // there is no score or the dialog was cancelled.
+  bool OnPageSetup();
+
   // ---- score-wide settings (emf_doc_settings.cpp) ----------------------------------------
   // Edit > Tempo: the score's metronome mark in the Tempo dialog. A shown mark is one undo
   // step and lays the pages out again; a hidden one is stored negative and only repainted.
@@ -111,12 +130,15 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   std::string m_strFolder;        // folder of the document's file, with its trailing separator
   std::unique_ptr<CScoreEditor> m_pEditor;
   CScoreStore* m_pStore = nullptr;
-  bool m_bStructureEditFailed = false;
+  bool m_bStructureEditFailed = false;  // the last structure edit was taken back
   int m_nRecogDistance = 0;
   bool m_bOpenSuperSystem = false;
   DrumTrackList m_DrumTracks;
 
  protected:
+  // Takes the version the structure edit just made back: the previous one is live again and
+  // the failed one cannot be redone.
+  void RollBackStructureEdit();
   // The sources of new scores that the score-structure commands, recognition and the import
   // build; none is built yet, so each refuses.
   virtual bool BuildFromRecognition() { return false; }

@@ -33,13 +33,23 @@ bool CEMFDoc::OnTempo() {
 
   int t = QuarterTempoOf(tempo.m_nBeats, tempo.m_nNoteValue);
   if (tempo.m_nVisibility == 0) t = -t;
-  const bool shown = t > 0;
-  // A shown mark takes room at the head of the first page: one undo step of the whole score.
-  if (shown) m_pEditor->BeginUndo(kScopeScore);
+  if (t > 0) {
+    // A shown mark takes room at the head of the first page: the pages are laid out again,
+    // as one undo step.
+    CScoreContext work(m_pStore, nullptr);
+    if (BeginStructureEdit(work)) {
+      work.m_pHeader->m_nTempo = int16_t(t);
+      work.m_pHeader->m_nTempoNote = int16_t(tempo.m_nNoteValue);
+      work.ClearScannedLayout(kEditRow);
+      EndStructureEdit(work, true, nullptr);
+    }
+    GetEditorHeader()->m_nTempoNote = int16_t(tempo.m_nNoteValue);
+    SetScoreTempo(t, kHintRelayout);
+    return true;
+  }
   h->m_nTempo = int16_t(t);
   h->m_nTempoNote = int16_t(tempo.m_nNoteValue);
-  if (shown) m_pEditor->EndUndo(true);
-  SetScoreTempo(t, shown ? kHintRelayout : kHintRepaint);
+  SetScoreTempo(t, kHintRepaint);
   return true;
 }
 

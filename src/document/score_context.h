@@ -73,6 +73,11 @@ struct ErrorCheckMark {
 int LevelIndexOfCode(int code);
 int LevelCodeAtIndex(int index);
 
+// The page-heading flags of a score-part: what its first page shows above the music.
+constexpr uint8_t kHeadingTitle = 0x01, kHeadingComposer = 0x02, kHeadingPartName = 0x04;
+// The flag bits of a score-part laid out as its scanned page (no part-name column).
+constexpr uint8_t kScannedLayoutBits = 0x0C;
+
 class CScoreContext : public CStoreContext {
  public:
   // Built-in text styles, a clear error mark, the panes of this context, a new tempo buffer
@@ -159,6 +164,27 @@ class CScoreContext : public CStoreContext {
   int PlaceStaff(Rect* out, int top, int i, int row);
   // The row's system's distance from the left margin, in inches; -1.0 above system depth.
   double GetSystemIndent(int row);
+  // GetSystemIndent when the row stands on the first system of the first page of its
+  // score-part; else -1.0.
+  double GetFirstSystemIndent(int row);
+  // Moves row 0's system and its staves so that their left edges lie `inches` right of the
+  // left margin (the right edges stay). 0 when row 0 stands on no system.
+  int SetSystemIndent(double inches);
+  // On the first page of row 0's score-part: the first system gets the indent, every other
+  // system of that page none.
+  void SetPageIndents(double inches);
+  // SetPageIndents for every score-part (scope 16) or for row 0's only (any other scope);
+  // row 0 is put back where it stood.
+  void ApplyFirstSystemIndent(int scope, double inches);
+
+  // ---- a score-part's heading data (part_settings.cpp) -----------------------------------
+  // Each works on the score-part where the row stands (part depth or deeper); 0 above it.
+  // Lays the part out as an edited score from now on: the scanned-layout bits go.
+  int ClearScannedLayout(int row);
+  // Which of title, composer and part name the part's first page shows (kHeading... bits).
+  int SetPageHeadingFlags(int row, uint8_t flags);
+  // The part's name, cut to 127 characters.
+  int SetPartName(int row, const char* name);
 
   // ---- positions (score_positions.cpp) ----------------------------------------------------
   // Writes the four bytes of pos (part: the whole top byte); then, unless row is -1, moves the

@@ -37,6 +37,9 @@ class IScoreDocument {
 // The first open score document whose editor works on h; null when none (a work copy of a
 // structure edit belongs to no document).
 IScoreDocument* FindScoreDocument(const ScoreHeader* h);
+// The first open score document whose store holds h as one of its header versions (the live
+// one or one kept for undo and redo); null when none. A work copy belongs to no document.
+IScoreDocument* FindScoreDocumentOfVersion(const ScoreHeader* h);
 // That document's editor; null when none.
 CScoreEditor* FindScoreEditor(const ScoreHeader* h);
 // As FindScoreEditor; null stands for the current store's live header.

@@ -2,6 +2,8 @@
 // templates; a score-part's staff list.
 
 #include "document/score_context.h"
+#include "store/row_guards.h"
+#include "store/store.h"
 
 namespace vuvoze {
 
@@ -50,6 +52,57 @@ double CScoreContext::GetSystemIndent(int row) {
   Rect system;
   if (!format || format->m_nResolution <= 0 || !GetSystemRect(row, &system)) return -1.0;
   return double(system.left - format->m_nMarginLeft) / format->m_nResolution;
+}
+
+double CScoreContext::GetFirstSystemIndent(int row) {
+  ScoreHeader* h = GetScore();
+  if (GetPageIndex(h, row) != 0 || GetSystemIndex(h, row) != 0) return -1.0;
+  return GetSystemIndent(row);
+}
+
+int CScoreContext::SetSystemIndent(double inches) {
+  const PageFormat* format = GetPageFormat(kEditRow);
+  Rect system;
+  if (!format || !GetSystemRect(kEditRow, &system)) return 0;
+  const int newLeft = int(inches * format->m_nResolution) + format->m_nMarginLeft;
+  system.left = newLeft;
+  SetSystemRect(kEditRow, &system);
+  CRowPosition back(this, kEditRow, true);
+  const int staves = GetStaffCount(kEditRow);
+  for (int i = 0; i < staves; ++i) {
+    Rect staff;
+    if (!GoToStaff(kEditRow, i) || !GetStaffRect(kEditRow, &staff)) continue;
+    staff.left = newLeft;
+    SetStaffRect(kEditRow, &staff);
+  }
+  return 1;
+}
+
+void CScoreContext::SetPageIndents(double inches) {
+  ScoreHeader* h = GetScore();
+  if (GetPartIndex(h, kEditRow) < 0) return;
+  LeavePage(h, kEditRow);
+  if (!GoToPage(h, kEditRow, 0)) return;
+  const int systems = GetSystemCount(h, kEditRow);
+  for (int s = 0; s < systems; ++s) {
+    if (!GoToSystem(h, kEditRow, s)) break;
+    SetSystemIndent(s == 0 ? inches : 0.0);
+    LeaveSystem(h, kEditRow);
+  }
+}
+
+void CScoreContext::ApplyFirstSystemIndent(int scope, double inches) {
+  ScoreHeader* h = GetScore();
+  CRowPosition back(this, kEditRow, true);
+  if (scope != kDepthHeader) {
+    SetPageIndents(inches);
+    return;
+  }
+  const int parts = GetPartCount(h);
+  for (int p = 0; p < parts; ++p) {
+    LeaveToHeader(h, kEditRow);
+    if (GoToPart(h, kEditRow, p)) SetPageIndents(inches);
+  }
 }
 
 }  // namespace vuvoze

@@ -38,11 +38,12 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 bool IsUndoFileName(const std::string& name) { return StartsWith(name, kUndoPrefix) && EndsWith(name, kUndoSuffix); }
 
-// True when an open score document holds h. The lookup makes other stores current on its
+// True when an open score document holds h (any of its versions). The lookup makes other stores current on its
 // way; the store that was current stays current.
 bool HeldByOpenDocument(const ScoreHeader* h) {
   CScoreStore* current = GetCurrentStore();
-  const bool held = FindScoreDocument(h) != nullptr;
+  // Undo reads a snapshot back into the version it steps to, which is not yet the live one.
+  const bool held = FindScoreDocumentOfVersion(h) != nullptr;
   SetCurrentStore(current);
   return held;
 }

@@ -12,6 +12,23 @@
 
 namespace vuvoze {
 
+// What a caller may hand to the re-pagination: with one, a system may reach into the bottom
+// margin of its page; with the count flag set, the score-parts and the systems of the current
+// part are counted in the first two fields. The other fields are the callers'.
+struct RepaginationInfo {
+  explicit RepaginationInfo(bool countFlag) : m_nCountFlag(countFlag ? 1 : 0) {}
+  int32_t m_nParts = -1;
+  int32_t m_nSystems = -1;
+  int32_t m_nValue2 = -1;
+  int32_t m_nValue3 = -1;
+  int32_t m_nValue4 = -1;
+  int32_t m_nCountFlag;
+};
+
+// Message 119: a system is higher than page `pageNumber`; true when the user lets the page
+// grow (OK).
+bool WarnSystemTooHigh(int pageNumber);
+
 class CScoreEditor : public CScoreContext {
  public:
   // Builds the editor on a score (the header may be null: the live version is set later).
@@ -24,6 +41,15 @@ class CScoreEditor : public CScoreContext {
   DrawEditState GetDrawEditState() const;
   // The page the row stands on, drawn as the score views show it (score_drawer.h). True.
   bool DrawPage(int row, CDrawContext& dc, const CZoomRatio& zoom, bool highlightCurrent);
+
+  // Pours the systems of source (a structure edit's work copy, walked with its row 3) part
+  // by part into this editor's score, a new and empty header version: systems are stacked
+  // from each page's top margin, a system that does not fit opens a new page, and every
+  // system and staff gets its rectangle from the page format, its staff list and the stave
+  // templates. A system higher than a page enlarges the page after asking (message 119).
+  // False when the user cancelled that question, or when a copy failed at a limit of the
+  // store (reported with message 24735): the caller then takes the whole edit back.
+  bool Repaginate(CScoreContext& source, RepaginationInfo* info);
 
   // The records a drag-move has collected.
   struct DragMove {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "structure/new_document_dlg.h"
+#include "structure/page_setup_dlg.h"
 #include "structure/tempo_dlg.h"
 
 namespace vuvoze {
@@ -12,6 +13,14 @@ QWidget* ScoreDialogParent() { return QApplication::activeWindow(); }
 bool CQtScoreDialogs::RunNewDocument(NewDocumentData& data) {
   NewDocumentData edited = data;
   CNewDocumentDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunPageSetup(PageSetupData& data) {
+  PageSetupData edited = data;
+  CPageSetupDlg dlg(edited, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   data = edited;
   return true;

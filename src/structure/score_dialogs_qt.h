@@ -10,6 +10,7 @@ namespace vuvoze {
 class CQtScoreDialogs : public IScoreDialogs {
  public:
   bool RunNewDocument(NewDocumentData& data) override;
+  bool RunPageSetup(PageSetupData& data) override;
   bool RunTempo(TempoData& data) override;
   bool RunStartingMeasure(int& start) override;
 };

@@ -6,6 +6,8 @@ namespace vuvoze {
 namespace {
 
 constexpr uint32_t ID_EDIT_TEMPO = 32889;
+constexpr uint32_t ID_FORMAT_SCORE = 32947;
+constexpr uint32_t ID_FILE_PAGE_SETUP = 32818;
 constexpr uint32_t ID_NUMBER_FIRST_MEASURE = 32795;
 constexpr uint32_t ID_STARTING_MEASURE = 33170;
 
@@ -14,6 +16,8 @@ constexpr uint32_t ID_STARTING_MEASURE = 33170;
 struct EMFDocCommands {
   static constexpr CommandEntry<CEMFDocCommands> kTable[] = {
       {ID_EDIT_TEMPO, ID_EDIT_TEMPO, &CEMFDocCommands::OnTempo, nullptr},
+      {ID_FORMAT_SCORE, ID_FORMAT_SCORE, &CEMFDocCommands::OnFormatScore, nullptr},
+      {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, &CEMFDocCommands::OnPageSetup, nullptr},
       {ID_NUMBER_FIRST_MEASURE, ID_NUMBER_FIRST_MEASURE, &CEMFDocCommands::OnNumberFirstMeasure,
        &CEMFDocCommands::OnUpdateNumberFirstMeasure},
       {ID_STARTING_MEASURE, ID_STARTING_MEASURE, &CEMFDocCommands::OnStartingMeasure, nullptr},
@@ -25,6 +29,8 @@ bool CEMFDocCommands::OnCmdMsg(uint32_t id, CCmdUI* ui) {
 }
 
 void CEMFDocCommands::OnTempo(uint32_t) { m_doc.OnTempo(); }
+void CEMFDocCommands::OnFormatScore(uint32_t) { m_doc.OnFormatScore(); }
+void CEMFDocCommands::OnPageSetup(uint32_t) { m_doc.OnPageSetup(); }
 void CEMFDocCommands::OnNumberFirstMeasure(uint32_t) { m_doc.OnNumberFirstMeasure(); }
 void CEMFDocCommands::OnStartingMeasure(uint32_t) { m_doc.OnStartingMeasure(); }
 

@@ -15,6 +15,8 @@ class CEMFDocCommands : public CCmdTarget {
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
 
   void OnTempo(uint32_t id);
+  void OnFormatScore(uint32_t id);
+  void OnPageSetup(uint32_t id);
   void OnNumberFirstMeasure(uint32_t id);
   void OnUpdateNumberFirstMeasure(CCmdUI& ui);
   void OnStartingMeasure(uint32_t id);

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 constexpr uint32_t ID_FILE_NEW = 57600;
 constexpr uint32_t ID_EDIT_TEMPO = 32889;
 constexpr uint32_t ID_STARTING_MEASURE = 33170;
+constexpr uint32_t ID_FILE_PAGE_SETUP = 32818;
+constexpr uint32_t ID_FORMAT_SCORE = 32947;
 
 class ScriptedScoreDialogs : public IScoreDialogs {
  public:
@@ -38,6 +40,11 @@ class ScriptedScoreDialogs : public IScoreDialogs {
   }
   bool RunStartingMeasure(int& start) override {
     start = 9;
+    return true;
+  }
+  bool RunPageSetup(PageSetupData& d) override {
+    d.m_fmtInitial.m_nMarginTop = 300;
+    d.m_nScope = 0;
     return true;
   }
   int newRuns = 0;
@@ -75,9 +82,15 @@ TEST_F(NewScoreTest, FileNewMakesTheChosenEnsembleInAScoreWindow) {
 
     // The score's own commands reach the document through the view.
     ASSERT_TRUE(Frame().route(ID_EDIT_TEMPO));
+    h = doc.GetEditorHeader();  // a shown tempo lays the score out as a new version
     EXPECT_EQ(h->m_nTempo, 72);
     ASSERT_TRUE(Frame().route(ID_STARTING_MEASURE));
     EXPECT_EQ(h->m_nMeasureOffset, 8);
+    ASSERT_TRUE(Frame().route(ID_FILE_PAGE_SETUP));
+    h = doc.GetEditorHeader();
+    EXPECT_EQ(h->m_PageFormat.m_nMarginTop, 300);
+    ASSERT_TRUE(Frame().route(ID_FORMAT_SCORE));
+    h = doc.GetEditorHeader();
 
     // Saved and reopened, the same bytes again.
     const fs::path first = m_dir / "chorale.vez", second = m_dir / "again.vez";

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/test_env.h"
 #include "convert/score_midi_api.h"
 #include "document/score_context.h"
 #include "document/score_doc_services.h"
+#include "document/undo_temp_files.h"
 #include "document/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "store/store_test.h"
@@ -48,6 +50,18 @@ class RecordingDocMidi : public RecordingBridge {
     calls.push_back(call);
     return true;
   }
+};
+
+// Whole-score undo files in a folder of the test's own, installed while the object lives, so
+// that structure edits of an open score document can be undone.
+class InstalledUndoFiles {
+ public:
+  InstalledUndoFiles() : m_files(MakeTempDir("undo")), m_previous(SetScoreUndoFiles(&m_files)) {}
+  ~InstalledUndoFiles() { SetScoreUndoFiles(m_previous); }
+
+ private:
+  CScoreUndoTempFiles m_files;
+  IScoreUndoFiles* m_previous;
 };
 
 // A fresh store and context that a file is read into, destroyed with the object.

@@ -187,6 +187,7 @@ class ScoreSettingsTest : public VezTest {
     return bytes;
   }
   ScriptedSettings dialogs;
+  InstalledUndoFiles undoFiles;
   CEMFDoc doc;
   ScoreHeader* h = nullptr;
 };
@@ -206,16 +207,26 @@ TEST_F(ScoreSettingsTest, TempoShownHiddenAndCancelled) {
   dialogs.ok = true;
   dialogs.answer = {260, 60, 1};
   ASSERT_TRUE(doc.OnTempo());
+  h = doc.GetEditorHeader();
   EXPECT_EQ(h->m_nTempo, 90);
   EXPECT_EQ(h->m_nTempoNote, 260);
   EXPECT_TRUE(doc.IsModified());
+  // The shown mark laid the score out again as one undo step.
+  ScoreHeader* back = h;
+  ASSERT_EQ(UndoStep(doc.GetScoreStore(), &back), kUndoHeaderVersion);
+  EXPECT_EQ(back->m_nTempo, 120);
+  ASSERT_EQ(RedoStep(doc.GetScoreStore(), &back), kUndoHeaderVersion);
+  EXPECT_EQ(back, h);
+  EXPECT_EQ(h->m_nTempo, 90);
+  doc.GetScoreEditor()->m_pHeader = h;
 
   // The next run shows it again in its own beat.
   dialogs.answer = {4, 100, 0};
   ASSERT_TRUE(doc.OnTempo());
   EXPECT_EQ(dialogs.given.m_nBeats, 60);
   EXPECT_EQ(dialogs.given.m_nNoteValue, 260);
-  // Hidden: stored negative.
+  // Hidden: stored negative, in the same version (no lay-out).
+  EXPECT_EQ(doc.GetEditorHeader(), h);
   EXPECT_EQ(h->m_nTempo, -100);
 
   // A hidden tempo opens with the box cleared and its positive value.

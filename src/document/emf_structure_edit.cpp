@@ -1,0 +1,67 @@
+// The structure-edit bracket of the score document: a work copy changed by the caller, then
+// poured into a new score version, or taken back whole.
+
+#include "document/emf_doc.h"
+#include "store/store.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kMidiEditRow = 0;
+constexpr int kWholeScore = 256;
+
+}  // namespace
+
+bool CEMFDoc::BeginStructureEdit(CScoreContext& work) {
+  m_bStructureEditFailed = false;
+  work.m_pHeader = nullptr;
+  if (!m_pStore || !m_pEditor) return false;
+  SetCurrentStore(m_pStore);
+  work.m_pHeader = CreateWorkHeader(m_pStore);
+  if (!work.m_pHeader) return false;
+  return BuildWorkHeader(m_pStore) && RepositionWorkRows(m_pStore);
+}
+
+void CEMFDoc::RollBackStructureEdit() {
+  // The version just made goes, and with it the chance to redo it: the previous version is
+  // live again, read back from its file (the shared staff blocks may have been re-placed).
+  ScoreHeader* previous = m_pEditor->m_pHeader;
+  if (UndoStep(m_pStore, &previous)) {
+    m_pEditor->m_pHeader = previous;
+    DropNewestUndoEntry(m_pStore);
+  }
+  m_bStructureEditFailed = true;
+}
+
+bool CEMFDoc::EndStructureEdit(CScoreContext& work, bool views, RepaginationInfo* info) {
+  SetCurrentStore(m_pStore);
+  ScoreHeader* next = CommitHeaderVersion(m_pStore);
+  if (!next) {
+    FreeWorkHeader(m_pStore);
+    work.m_pHeader = nullptr;
+    return false;
+  }
+  m_pEditor->m_pHeader = next;
+  const bool filled = CopyWorkHeaderFields(m_pStore) != 0;
+  const bool laidOut = filled && m_pEditor->Repaginate(work, info);
+  FreeWorkHeader(m_pStore);
+  work.m_pHeader = nullptr;
+  const bool placed = RepositionAfterCommit(m_pStore) != 0;
+  if (!laidOut || !placed) RollBackStructureEdit();
+  if (m_pEditor->m_pTempoBuffer) m_pEditor->m_pTempoBuffer->AttachScore(m_pEditor.get(), true);
+  m_pEditor->m_Panes.RebuildPanes();
+  SetModifiedFlag(true);
+  if (views) UpdateAllViews(nullptr, kHintRelayout);
+  return filled && placed;
+}
+
+void CEMFDoc::OnFormatScore() {
+  if (!m_pStore || !m_pEditor) return;
+  CScoreContext work(m_pStore, nullptr);
+  if (!BeginStructureEdit(work)) return;
+  work.ClearScannedLayout(kEditRow);
+  EndStructureEdit(work, true, nullptr);
+  ScoreMidiBridge().RebuildScoreMidi(m_pEditor->m_pHeader, kMidiEditRow, kWholeScore);
+}
+
+}  // namespace vuvoze
