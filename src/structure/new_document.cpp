@@ -23,7 +23,6 @@ constexpr int kSetMarginTop = 28;
 constexpr int kSetMarginBottom = 30;
 constexpr int kSetMarginLeft = 32;
 constexpr int kSetMarginRight = 34;
-constexpr int kPortrait = 1;
 constexpr uint32_t kStrUntitled = 24613;
 constexpr int kDefaultTempo = 120;
 

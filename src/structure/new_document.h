@@ -3,6 +3,7 @@
 // kept in the VEZDocument settings, the preset ensembles, the staff list of the custom
 // ensemble, and the test whether the chosen systems fit the page.
 
+#include "structure/page_setup.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {
@@ -18,9 +19,6 @@ constexpr int kMinStaffSpacing = 30, kMaxStaffSpacing = 300;
 constexpr int kMinSystemSpacing = 50, kMaxSystemSpacing = 500;
 constexpr int kMinLineSpacing = 30, kMaxLineSpacing = 300;
 constexpr int kMaxTitleChars = 47;  // title and composer
-
-// Paper types of a page format's first setup word.
-constexpr int kPaperLetter = 1, kPaperA4 = 2, kPaperCustom = 4;
 
 // The name of list item n (without its mark) and whether part mode offers it.
 const char* SystemTypeName(int n);

@@ -55,9 +55,7 @@ class CStepSpin : public QSpinBox {
 // The preview forwards the mouse to its dialog.
 class CDragPreview : public CPageLayoutPreview {
  public:
-  CDragPreview(CPageSetupDlg& dlg, QWidget* parent) : CPageLayoutPreview(parent), m_dlg(dlg) {
-    setMouseTracking(true);
-  }
+  CDragPreview(CPageSetupDlg& dlg, QWidget* parent) : CPageLayoutPreview(parent), m_dlg(dlg) { setMouseTracking(true); }
 
  protected:
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -179,9 +177,9 @@ CPageSetupDlg::CPageSetupDlg(PageSetupData& data, QWidget* parent) : CDialog(par
     int id;
     const char* label;
     int row, column;
-  } kLengths[] = {{kEditWidth, "Page &Width:", 0, 0},   {kEditHeight, "Page &Height:", 0, 1},
-                  {kEditLeft, "&Left Margin:", 1, 0},   {kEditRight, "&Right Margin:", 1, 1},
-                  {kEditTop, "To&p Margin:", 2, 0},     {kEditBottom, "&Bottom Margin:", 2, 1}};
+  } kLengths[] = {{kEditWidth, "Page &Width:", 0, 0}, {kEditHeight, "Page &Height:", 0, 1},
+                  {kEditLeft, "&Left Margin:", 1, 0}, {kEditRight, "&Right Margin:", 1, 1},
+                  {kEditTop, "To&p Margin:", 2, 0},   {kEditBottom, "&Bottom Margin:", 2, 1}};
   for (const auto& l : kLengths) {
     auto* cell = new QFormLayout;
     auto* row = new QWidget(this);
