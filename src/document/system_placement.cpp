@@ -1,9 +1,12 @@
 // Placing systems and staves on a page from the page format, the staff list and the stave
 // templates; a score-part's staff list.
 
+#include <cmath>
+
 #include "document/score_context.h"
 #include "store/row_guards.h"
 #include "store/store.h"
+#include "store/system_spacing.h"
 
 namespace vuvoze {
 
@@ -64,7 +67,9 @@ int CScoreContext::SetSystemIndent(double inches) {
   const PageFormat* format = GetPageFormat(kEditRow);
   Rect system;
   if (!format || !GetSystemRect(kEditRow, &system)) return 0;
-  const int newLeft = int(inches * format->m_nResolution) + format->m_nMarginLeft;
+  // Rounded: an indent measured in inches from a system must give that system's edge back,
+  // or every lay-out would creep it a dot to the left.
+  const int newLeft = int(std::lround(inches * format->m_nResolution)) + format->m_nMarginLeft;
   system.left = newLeft;
   SetSystemRect(kEditRow, &system);
   CRowPosition back(this, kEditRow, true);
@@ -72,8 +77,10 @@ int CScoreContext::SetSystemIndent(double inches) {
   for (int i = 0; i < staves; ++i) {
     Rect staff;
     if (!GoToStaff(kEditRow, i) || !GetStaffRect(kEditRow, &staff)) continue;
+    const int growth = staff.left - newLeft;
     staff.left = newLeft;
     SetStaffRect(kEditRow, &staff);
+    if (growth != 0) RespaceStaff(GetScore(), growth);
   }
   return 1;
 }

@@ -7,6 +7,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "store/store.h"
+#include "store/system_spacing.h"
 
 namespace vuvoze {
 namespace {
@@ -105,9 +106,13 @@ bool CScoreEditor::Repaginate(CScoreContext& source, RepaginationInfo* info) {
         const int staves = GetStaffCount(kEditRow);
         for (int i = 0; i < staves; ++i) {
           if (!GoToStaff(kEditRow, i)) break;
-          Rect staff;
+          Rect old, staff;
+          GetStaffRect(kEditRow, &old);
           y = PlaceStaff(&staff, y, i, kEditRow);
           SetStaffRect(kEditRow, &staff);
+          // The staff's symbols follow a change of its width or height.
+          if (staff.Width() != old.Width()) RespaceStaff(dst, staff.Width() - old.Width());
+          if (staff.Height() != old.Height()) RescaleStaffHeight(dst, staff.Height() - old.Height());
         }
         LeaveStaff(dst, kEditRow);
       }

@@ -13,6 +13,7 @@
 #include "document/vez_test.h"
 #include "platform/core/files.h"
 #include "store/store.h"
+#include "store/symbol_cursor.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
 
@@ -204,6 +205,43 @@ TEST_F(StructureEditTest, FormatScorePlacesScannedSystemsAgainAsOneUndoStepEachT
   ASSERT_EQ(UndoStep(doc.GetScoreStore(), &back), kUndoHeaderVersion);
   doc.GetScoreEditor()->m_pHeader = back;
   EXPECT_EQ(SystemRect(0, 2).top, kTop + 2 * kStep + 37) << "two undo steps bring the hand-moved system back";
+}
+
+TEST_F(StructureEditTest, ANarrowerPageReSpacesTheSymbolsOfEveryStaff) {
+  // A dynamic mark 1,000 dots into the first staff.
+  ScoreHeader* h = doc.GetEditorHeader();
+  CScoreEditor* editor = doc.GetScoreEditor();
+  LeaveToHeader(h, kEditRow);
+  ASSERT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+              editor->GoToStaff(kEditRow, 0));
+  Rect staff;
+  ASSERT_TRUE(editor->GetStaffRect(kEditRow, &staff));
+  const int wide = staff.Width();
+  CSymbolCursor mark(editor, kEditRow, -1);
+  ASSERT_GE(mark.InsertRecord(Rect{staff.left + 1000, staff.top + 10, staff.left + 1040, staff.top + 50},
+                              MakeTag("dyns"), 18),
+            0);
+
+  // The page 300 dots narrower: so is the staff, and the mark moves with its measure.
+  CScoreContext work(doc.GetScoreStore(), nullptr);
+  ASSERT_TRUE(doc.BeginStructureEdit(work));
+  PageFormat format = *work.GetPageFormat(kEditRow);
+  format.m_nWidth = int16_t(format.m_nWidth - 300);
+  work.SetPageFormat(&format, kDepthHeader);
+  ASSERT_TRUE(doc.EndStructureEdit(work, false, nullptr));
+  ASSERT_FALSE(doc.m_bStructureEditFailed);
+
+  h = doc.GetEditorHeader();
+  LeaveToHeader(h, kEditRow);
+  ASSERT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+              editor->GoToStaff(kEditRow, 0));
+  ASSERT_TRUE(editor->GetStaffRect(kEditRow, &staff));
+  EXPECT_EQ(staff.Width(), wide - 300);
+  CSymbolCursor moved(editor, kEditRow, -1);
+  ASSERT_GE(moved.FindNext(MakeTag("dyns")), 0);
+  Rect r;
+  moved.GetRecordRect(&r);
+  EXPECT_NEAR(r.left, 1000 * (wide - 300) / wide, 2);
 }
 
 }  // namespace
