@@ -287,6 +287,20 @@ TEST_F(Transport, MetronomeSettingsReachTheClicksOfTheNextRecording) {
             (std::vector<std::pair<int64_t, int>>{{0, 76}, {500, 77}, {1000, 77}, {1500, 77}, {2000, 76}, {4000, 76}}));
 }
 
+TEST_F(Transport, ARecordingClicksWithTheProgramsMetronomeBeforeAnySettingChanged) {
+  LoadEightQuarters();
+  m_system.Settings().leadInMeasures = 1;
+  ASSERT_EQ(Player().Start(&m_doc->m_Song, 0, 1, false, true), 1);
+  int64_t start = NowMs();
+  RunTo(start + 1900);
+  Player().Stop(true);
+  std::vector<int> keys;
+  for (const SentNote& n : SentNotes())
+    if (n.on && n.channel == 9) keys.push_back(n.key);
+  // The count-in's four beats on the key the settings name, not one of the library's own.
+  EXPECT_EQ(keys, (std::vector<int>{42, 42, 42, 42}));
+}
+
 TEST_F(Transport, MetronomeChoicesThatExcludeEachOther) {
   struct Case {
     const char* what;
