@@ -58,7 +58,6 @@ constexpr int kTupletContNotes = 12;
 constexpr int kTupletContInTimeOf = 13;
 constexpr int kKeySignSign = 20;
 constexpr int kKeySignCount = 21;
-constexpr uint8_t kKeySignFlats = 1;
 constexpr int kTimeSigNumerator = 18;
 constexpr int kTimeSigDenominator = 19;
 constexpr int kClefCode = 16;

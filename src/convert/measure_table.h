@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "convert/sequence_bridge.h"
+#include "store/articulations.h"
 #include "store/score_blocks.h"
 
 namespace vuvoze {
@@ -28,7 +29,6 @@ constexpr int kMaxCells = 8;
 constexpr int kMaxTuplets = 16;
 constexpr int kMaxTupletsCounted = 15;
 constexpr int kMaxMeasureTuplets = 32;
-constexpr int kMaxArpeggioNotes = 30;
 constexpr int kVoices = 4;
 
 // The tick of a fine time, and the tick length of a fine length starting at a fine time.

@@ -112,7 +112,7 @@ int NoteKey(ChordContext& x, const EventRow& row, SymbolRecord* note, int voice,
     return b[kNoteFixedKey];
   }
   const NoteEnv env = EnvOf(x, row, note, startTick);
-  return ComputeNoteKey(b[kNotePosition], env.clef, b[kNoteAccidental], buffer, env.key);
+  return ComputeNoteKey(b[kNotePosition], env.clef, b[kNoteAccidentalByte], buffer, env.key);
 }
 
 // The note records of a stem: as many "not~" as its note count, in record order.

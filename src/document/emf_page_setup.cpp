@@ -79,7 +79,7 @@ bool CEMFDoc::OnPageSetup() {
     const double inches = setup.m_nIndent > 0 ? setup.m_nIndent - 1 : measured;
     if (inches >= 0.0) m_pEditor->ApplyFirstSystemIndent(level == kDepthHeader ? kDepthHeader : kDepthPart, inches);
   }
-  ScoreMidiBridge().RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
+  ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
   UpdateAllViews(nullptr, kHintRelayout);
   return true;
 }

@@ -61,7 +61,7 @@ void CEMFDoc::OnFormatScore() {
   if (!BeginStructureEdit(work)) return;
   work.ClearScannedLayout(kEditRow);
   EndStructureEdit(work, true, nullptr);
-  ScoreMidiBridge().RebuildScoreMidi(m_pEditor->m_pHeader, kMidiEditRow, kWholeScore);
+  ScoreMidi().RebuildScoreMidi(m_pEditor->m_pHeader, kMidiEditRow, kWholeScore);
 }
 
 }  // namespace vuvoze

@@ -19,15 +19,10 @@ constexpr int kTempoCodes = 8;
 constexpr int kOtherVelocity = 85;
 constexpr int kOtherTempo = 120;
 
-constexpr uint8_t kDefaultVelocity[kDynamicsCodes] = {0, 0, 0, 45, 55, 65, 75, 85, 95, 105, 115, 110, 110, 35, 125, 80};
 
 uint8_t Byte(int at) { return GetVezDocSettings()[at]; }
 
 }  // namespace
-
-int GetDefaultDynamicsVelocity(int code) {
-  return code >= 0 && code < kDynamicsCodes ? kDefaultVelocity[code] : kOtherVelocity;
-}
 
 int GetDynamicsVelocity(int code) {
   return code >= 0 && code < kDynamicsCodes ? Byte(kVelocityTable + code) : kOtherVelocity;

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
+// GetDefaultDynamicsVelocity, the built-in velocities, lives with the playback tables.
+#include "convert/score_midi_api.h"
+
 namespace vuvoze {
 
-// The built-in velocity of a dynamics code: codes 3 to 15: 45, 55, 65, 75, 85, 95, 105, 115,
-// 110, 110, 35, 125, 80; 0 to 2: 0; any other code 85.
-int GetDefaultDynamicsVelocity(int code);
 // The velocity configured for a dynamics code 0-15 (the settings block's table); 85 for any
 // other code.
 int GetDynamicsVelocity(int code);
