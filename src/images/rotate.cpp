@@ -3,7 +3,10 @@
 #include "images/rotate.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -87,15 +90,23 @@ int NewSize(int along, int across, double c, double s) {
 // counterclockwise. Pixels the mapping misses stay white.
 //
 // Along a source row the target row moves by sin per pixel and the target column grows by cos.
-// For 0 < cos < 1 both are monotone in x and the column grows by 0 or 1 a step, so a row splits
-// into stretches that land side by side on one target row: a stretch ends where the row changes
-// or the column stands still. Each stretch is found by a galloping search and copied as a block
-// of bits, never a pixel at a time; other angles place every black pixel alone. Either way each
+// Both are monotone in x and, for 0 < cos < 1, the column grows by 0 or 1 a step; so when the
+// first and last pixel of a run within a byte land on the same row as many columns apart as
+// they are, every pixel between does too, and the run is placed whole. A run that does not is
+// halved until it does (or is one pixel); steeper angles check every pixel. Either way each
 // pixel lands exactly where its own mapping says.
+static_assert(std::endian::native == std::endian::little, "the ink scan reads rows as little-endian words");
+
 class ForwardMapper {
  public:
   ForwardMapper(EngineImage* dst, const EngineImage* src, double c, double s)
-      : m_dst(dst), m_nw(ImgGetWidth(dst)), m_nh(ImgGetHeight(dst)), m_c(c), m_s(s) {
+      : m_dst(dst),
+        m_top(ImgGetRow(dst, 0)),
+        m_stride(dst->stride),
+        m_nw(ImgGetWidth(dst)),
+        m_nh(ImgGetHeight(dst)),
+        m_c(c),
+        m_s(s) {
     const int w = ImgGetWidth(src), cx = w / 2;
     m_cy = ImgGetHeight(src) / 2;
     m_ncx = m_nw / 2;
@@ -106,132 +117,102 @@ class ForwardMapper {
       m_colOfX[size_t(x)] = (x - cx) * c;
       m_rowOfX[size_t(x)] = (x - cx) * s;
     }
-    m_stretches = c > 0.0 && c < kStretchMaxCos;
-    // A stretch is about 1 / |sin| pixels long (the row changes that often).
-    m_guess = std::clamp(int(1.0 / std::max(std::fabs(s), 1e-6)), 1, std::max(1, w));
+    m_runs = c > 0.0 && c < kRunMaxCos;
   }
-
-  bool Stretches() const { return m_stretches; }
 
   void StartRow(int y) {
     m_dySin = (y - m_cy) * m_s;
     m_dyCos = (y - m_cy) * m_c;
   }
 
-  // Places pixel x of the current row.
-  void PlacePixel(int x) {
-    const int row = RowOf(x), col = ColOf(x);
-    if (row >= 0 && row < m_nh && col >= 0 && col < m_nw) SetBit(ImgGetRow(m_dst, row), col);
+  // Places the black pixels of the source byte of pixels x0..x0 + 7.
+  void PlaceByte(int x0, unsigned byte) {
+    // The common case first: the whole byte lands on one row, side by side.
+    const int row = RowOf(x0), col = ColOf(x0);
+    if (m_runs && RowOf(x0 + 7) == row && ColOf(x0 + 7) - col == 7 && row >= 0 && row < m_nh && col >= 0 &&
+        col + 8 <= m_nw) {
+      // Bit 7 of the byte goes to column col: within the 16-bit window of the target bytes
+      // col / 8 and col / 8 + 1 that is bit 15 - col % 8.
+      const unsigned window = byte << (8 - (col & 7));
+      uint8_t* out = m_top - ptrdiff_t(row) * m_stride + (col >> 3);
+      out[0] |= uint8_t(window >> 8);
+      if (window & 0xFF) out[1] |= uint8_t(window);  // the next byte may lie past the row's end
+      return;
+    }
+    Place(x0, byte, 0, 4);
+    Place(x0, byte, 4, 8);
   }
 
-  // Places the black pixels of source row `bits`, `w` pixels wide, stretch by stretch.
-  void PlaceRow(const uint8_t* bits, int w) {
-    for (int x0 = 0; x0 < w;) {
-      const int x1 = StretchEnd(x0, w);
-      const int row = RowOf(x0);
-      if (row >= 0 && row < m_nh) {
-        // Clip the stretch to the target's columns.
-        const int col0 = ColOf(x0);
-        const int a = x0 + std::max(0, -col0), b = std::min(x1, x0 + (m_nw - col0));
-        if (a < b) OrBits(ImgGetRow(m_dst, row), col0 + (a - x0), bits, a, b - a);
+  // Places the black pixels among bits a..b-1 (0 = leftmost) of the source byte of pixels x0..
+  void Place(int x0, unsigned byte, int a, int b) {
+    const unsigned run = byte & (0xFFu >> a) & (0xFFu << (8 - b)) & 0xFFu;
+    if (!run) return;
+    const int row = RowOf(x0 + a), col = ColOf(x0 + a);
+    const bool whole = b - a == 1 || (m_runs && RowOf(x0 + b - 1) == row && ColOf(x0 + b - 1) - col == b - 1 - a);
+    if (!whole) {
+      const int mid = (a + b) / 2;
+      Place(x0, byte, a, mid);
+      Place(x0, byte, mid, b);
+    } else if (row >= 0 && row < m_nh && col >= 0 && col + (b - a) <= m_nw) {
+      const unsigned window = run << (8 - (col & 7) + a);
+      uint8_t* out = m_top - ptrdiff_t(row) * m_stride + (col >> 3);
+      out[0] |= uint8_t(window >> 8);
+      if (window & 0xFF) out[1] |= uint8_t(window);
+    } else if (row >= 0 && row < m_nh) {
+      for (int k = a; k < b; ++k) {
+        const int nx = col + (k - a);
+        if ((run & (0x80u >> k)) && nx >= 0 && nx < m_nw) SetBit(ImgGetRow(m_dst, row), nx);
       }
-      x0 = x1;
     }
   }
 
  private:
-  static constexpr double kStretchMaxCos = 1.0 - 1e-9;  // the column must step 0 or 1, never 2
-  // Bits moved at a time: a chunk shifted by up to 7 still fits in 64 bits.
-  static constexpr int kChunkBits = 56;
+  static constexpr double kRunMaxCos = 1.0 - 1e-9;  // the column must step 0 or 1, never 2
 
   // Summed in the order of the mapping's formula, so ties round the same way everywhere.
   int ColOf(int x) const { return int(m_colOfX[size_t(x)] + m_dySin + m_ncx); }
   int RowOf(int x) const { return int(m_dyCos - m_rowOfX[size_t(x)] + m_ncy); }
 
-  // The end (exclusive) of the stretch starting at x0. Whether x belongs to it is true on a
-  // prefix of x (both the row and column - x are monotone), so a galloping search finds it.
-  int StretchEnd(int x0, int w) const {
-    const int row = RowOf(x0), shift = ColOf(x0) - x0;
-    auto inside = [&](int x) { return RowOf(x) == row && ColOf(x) - x == shift; };
-    int lo = x0, step = m_guess;  // inside(lo) holds
-    int hi = w;                   // the first x known outside, or w
-    while (true) {
-      const int probe = lo + step;
-      if (probe >= hi) break;
-      if (inside(probe)) {
-        lo = probe;
-        step *= 2;
-      } else {
-        hi = probe;
-        break;
-      }
-    }
-    while (hi - lo > 1) {
-      const int mid = lo + (hi - lo) / 2;
-      (inside(mid) ? lo : hi) = mid;
-    }
-    return hi;
-  }
-
-  // The n bits of src from bit x, most significant first, in the top bits of the result
-  // (n <= kChunkBits).
-  static uint64_t LoadBits(const uint8_t* src, int x, int n) {
-    const int bytes = ((x & 7) + n + 7) >> 3;
-    uint64_t v = 0;
-    for (int k = 0; k < bytes; ++k) v |= uint64_t(src[(x >> 3) + k]) << (56 - 8 * k);
-    return (v << (x & 7)) & (~uint64_t(0) << (64 - n));
-  }
-
-  // ORs n bits of src from bit x into dst from bit col.
-  static void OrBits(uint8_t* dst, int col, const uint8_t* src, int x, int n) {
-    while (n > 0) {
-      const int k = std::min(n, kChunkBits);
-      const uint64_t v = LoadBits(src, x, k);
-      if (v) {
-        const uint64_t shifted = v >> (col & 7);
-        const int bytes = ((col & 7) + k + 7) >> 3;
-        uint8_t* out = dst + (col >> 3);
-        for (int b = 0; b < bytes; ++b) out[b] |= uint8_t(shifted >> (56 - 8 * b));
-      }
-      x += k;
-      col += k;
-      n -= k;
-    }
-  }
-
   EngineImage* m_dst;
-  int m_nw, m_nh, m_cy = 0, m_ncx = 0, m_ncy = 0, m_guess = 1;
+  uint8_t* m_top;
+  ptrdiff_t m_stride;
+  int m_nw, m_nh, m_cy = 0, m_ncx = 0, m_ncy = 0;
   double m_c, m_s, m_dySin = 0, m_dyCos = 0;
-  bool m_stretches = false;
+  bool m_runs = false;
   std::vector<double> m_colOfX, m_rowOfX;
 };
-
-// Whether a row has any black pixel among its first w.
-bool RowHasInk(const uint8_t* row, int w) {
-  const int full = w / 8;
-  for (int b = 0; b < full; ++b)
-    if (row[b]) return true;
-  return (w & 7) && (row[full] & LastByteMask(w));
-}
 
 int ForwardMap(EngineImage* dst, const EngineImage* src, double c, double s, int nw, int nh) {
   const int w = ImgGetWidth(src), h = ImgGetHeight(src);
   int rc = ImgInit(dst, nh, nw, kPixBilevel);
   if (rc != kImgOk) return rc;
   ForwardMapper mapper(dst, src, c, s);
-  if (!mapper.Stretches()) {
-    int current = -1;
-    ForEachBlack(src, [&](int x, int y) {
-      if (y != current) mapper.StartRow(current = y);
-      mapper.PlacePixel(x);
-    });
-    return kImgOk;
-  }
+  const int bytes = (w + 7) / 8, fullBytes = w / 8, wholeWords = bytes / 8;
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = ImgGetRow(src, y);
-    if (!RowHasInk(row, w)) continue;
     mapper.StartRow(y);
-    mapper.PlaceRow(row, w);
+    auto placeByte = [&](int b) {
+      if (b < fullBytes) {
+        mapper.PlaceByte(b * 8, row[b]);
+      } else if (const unsigned v = row[b] & LastByteMask(w)) {
+        mapper.Place(b * 8, v, 0, w - b * 8);
+      }
+    };
+    // Eight bytes at a time; only the bytes with ink are visited.
+    for (int word = 0; word < wholeWords; ++word) {
+      uint64_t v;
+      std::memcpy(&v, row + 8 * word, 8);
+      if (!v) continue;
+      v |= v >> 4;
+      v |= v >> 2;
+      v |= v >> 1;
+      v &= 0x0101010101010101ull;  // bit 8i set: byte i (in memory order) has ink
+      while (v) {
+        placeByte(8 * word + (__builtin_ctzll(v) >> 3));
+        v &= v - 1;
+      }
+    }
+    for (int b = 8 * wholeWords; b < bytes; ++b) placeByte(b);
   }
   return kImgOk;
 }
