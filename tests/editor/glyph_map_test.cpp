@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QSizeF>
+#include <algorithm>
 #include <set>
 
 #include "music_font.h"
@@ -85,6 +87,35 @@ TEST_F(GlyphMap, EachNameIsTheGlyphAtItsCodePoint) {
     ++checked;
   }
   EXPECT_EQ(checked, kMusicGlyphCount - 20);  // all but the twenty rehearsal marks
+}
+
+// The design glyphs that no lookup table names are matched to SMuFL by the shape of their
+// design box alone, so the shape is what must hold: each glyph's box has its design box's
+// proportions, and within the dynamics the heights rise from the "p" letters to the "f" ones
+// as the design's do. A neighbour taken by mistake (pp for ppp, mp for mf) breaks one of them.
+TEST_F(GlyphMap, GlyphsChosenByTheirBoxesKeepTheBoxesShape) {
+  QFile file(MusicFontMetadataFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject boxes = QJsonDocument::fromJson(file.readAll()).object().value("glyphBBoxes").toObject();
+  auto size = [&](int number) {
+    const QJsonObject box = boxes.value(g_SymbolGlyphs[number].smuflName).toObject();
+    const QJsonArray sw = box.value("bBoxSW").toArray(), ne = box.value("bBoxNE").toArray();
+    return QSizeF(ne[0].toDouble() - sw[0].toDouble(), ne[1].toDouble() - sw[1].toDouble());
+  };
+  auto near = [](double a, double b) { return std::max(a / b, b / a) <= 1.18; };
+  constexpr int kPiano = 61;  // the dynamics' reference: "p"
+  for (int number : {30, 59, 60, 61, 62, 63, 64, 65, 66}) {
+    SCOPED_TRACE(testing::Message() << number << " " << g_SymbolGlyphs[number].smuflName);
+    ASSERT_TRUE(boxes.contains(g_SymbolGlyphs[number].smuflName));
+    const SymbolExtent design = *FindSymbolExtent(number);
+    const QSizeF box = size(number);
+    EXPECT_TRUE(near(box.width() / box.height(), double(design.width) / design.height));
+    if (number == 30) continue;
+    const double designHeight = double(design.height) / FindSymbolExtent(kPiano)->height;
+    EXPECT_TRUE(near(box.height() / size(kPiano).height(), designHeight));
+  }
+  // SMuFL's open square was the stand-in for glyphs without a role; no glyph draws it now.
+  for (const MusicGlyph& glyph : g_SymbolGlyphs) EXPECT_NE(glyph.codePoint, 0xE0B8u) << glyph.smuflName;
 }
 
 TEST_F(GlyphMap, TextStandInsAreInTheirFace) {

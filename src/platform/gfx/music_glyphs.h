@@ -6,8 +6,9 @@
 // choice against the font's SMuFL metadata (glyph bounding boxes under the same names).
 // Where SMuFL has no glyph for a design symbol the entry says what stands in for it:
 //
-//   - unnamed design glyphs (30, 59-66), whose role nothing in the program fixes, draw the
-//     placeholder kPlaceholderGlyph (an open square), so that such a record stays visible;
+//   - the design glyphs that no table of the program names (30, 59-66) take the SMuFL glyph
+//     whose box has their box's shape: 30 a parenthesis, 59-66 the dynamics ppp, pp, p, mp,
+//     mf, f, ff and fff (their widths and heights follow those letters one for one);
 //   - rehearsal marks (105-114 digits 1-10, 129-138 letters A-J): SMuFL has no enclosed
 //     digits or letters, so their text is drawn in the bold sans-serif text face
 //     (kFallbackTextFace) at the music font's size;
@@ -57,8 +58,6 @@ const MusicGlyph* FindMusicGlyph(int number);
 // metronome-mark notes, its flags and its metronome dot. Null for any other character.
 const MusicGlyph* FindMusicCharGlyph(char c);
 
-// The stand-in for design glyphs without a known role: SMuFL noteheadSquareWhite.
-constexpr char32_t kPlaceholderGlyph = 0xE0B8;
 // The face of the text stand-ins (metric-compatible Liberation Sans Bold on Linux).
 constexpr const char* kFallbackTextFace = "Arial";
 
