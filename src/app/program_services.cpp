@@ -19,6 +19,7 @@
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
 #include "structure/score_dialogs_qt.h"
+#include "structure/text_style_dlg.h"
 
 namespace vuvoze {
 
@@ -56,6 +57,7 @@ class CAppPaletteState final : public IPaletteState {
 CAppPaletteState g_AppPaletteState;
 
 CQtScoreDialogs g_QtScoreDialogs;
+CQtTextStyleDialog g_QtTextStyleDialog;
 
 }  // namespace
 
@@ -91,6 +93,8 @@ void CProgramServices::Install() {
   SetDrumMapSettings(g_DrumSetSettings.Data());
   // The tempo curves follow their measures when the store renumbers them.
   m_pPreviousControllers = SetScoreControllerBridge(&ScoreTempoRenumbering());
+  // Texts take their style, and the score's styles are managed, in the Text style dialog.
+  m_pPreviousTextStyleDialog = g_TextStyleDialog.Install(&g_QtTextStyleDialog);
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -106,6 +110,7 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
+  g_TextStyleDialog.Install(m_pPreviousTextStyleDialog);
   SetScoreControllerBridge(m_pPreviousControllers);
   SetDrumMapSettings(nullptr);
   SetScoreMidi(m_pPreviousScoreMidi);

@@ -21,6 +21,7 @@ class IPaletteState;
 class IPdfConverter;
 class CGhostscriptPdfConverter;
 class IScoreDialogs;
+class ITextStyleDialog;
 class ISequencerHooks;
 class ISequencerUi;
 class CProgramSequencer;
@@ -58,6 +59,7 @@ class CProgramServices {
   std::unique_ptr<CProgramSequencer> m_pSequencer;
   ISequencerHooks* m_pPreviousSequencerHooks = nullptr;
   ISequencerUi* m_pPreviousSequencerUi = nullptr;
+  ITextStyleDialog* m_pPreviousTextStyleDialog = nullptr;
   bool m_bInstalled = false;
 };
 

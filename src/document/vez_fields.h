@@ -156,23 +156,14 @@ inline std::string TagText(uint32_t tag) {
 // One text style as the file holds it (kTextStyleBytes, little-endian inside): the name (64
 // bytes, zero-terminated), the font, the colour and one further word.
 inline TextStyle DecodeTextStyle(const uint8_t* bytes) {
-  if (!std::memchr(bytes, 0, kTextStyleNameBytes)) throw VezDamaged{};
   TextStyle style;
-  style.m_strName.assign(reinterpret_cast<const char*>(bytes));
-  std::memcpy(style.m_aFont.data(), bytes + kTextStyleNameBytes, kTextStyleFontBytes);
-  style.m_dwColor = RecU32(bytes, kTextStyleNameBytes + kTextStyleFontBytes);
-  style.m_dwExtra = RecU32(bytes, kTextStyleNameBytes + kTextStyleFontBytes + 4);
+  if (!ReadTextStyleRecord(bytes, &style)) throw VezDamaged{};
   return style;
 }
 inline void EncodeTextStyle(const TextStyle& style, uint8_t* bytes) {
-  if (style.m_strName.size() >= size_t(kTextStyleNameBytes)) throw VezDamaged{};
-  std::memset(bytes, 0, kTextStyleNameBytes);
-  std::memcpy(bytes, style.m_strName.data(), style.m_strName.size());
-  std::memcpy(bytes + kTextStyleNameBytes, style.m_aFont.data(), kTextStyleFontBytes);
-  SetRecU32(bytes, kTextStyleNameBytes + kTextStyleFontBytes, style.m_dwColor);
-  SetRecU32(bytes, kTextStyleNameBytes + kTextStyleFontBytes + 4, style.m_dwExtra);
+  if (!WriteTextStyleRecord(style, bytes)) throw VezDamaged{};
 }
-static_assert(kTextStyleNameBytes + kTextStyleFontBytes + 8 == kTextStyleBytes);
+static_assert(kTextStyleRecordBytes == kTextStyleBytes);
 
 // ---- shared small items -------------------------------------------------------------------
 

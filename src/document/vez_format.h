@@ -43,7 +43,6 @@ constexpr uint32_t kStrFileError = 61729;         // "An unknown error occurred 
 
 // Sizes of the stream.
 constexpr int kTextStyleBytes = 132;      // one text style: name, font, colour, one more word
-constexpr int kTextStyleNameBytes = 64;   // its zero-terminated name
 constexpr int kOldStylesInFile = 2;       // files 267-297: the first two styles stand first ...
 constexpr int kStylesInsertedBefore = 3;  // ... and the three built-in header styles follow
 constexpr int kVoiceSettingBytes = 10;

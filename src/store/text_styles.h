@@ -17,6 +17,10 @@
 namespace vuvoze {
 
 constexpr int kTextStyleFontBytes = 60;  // a font description in its stored 60-byte layout
+// A style as score files and the style library file store it: the zero-terminated name, the
+// font, the colour and the further word (little-endian).
+constexpr int kTextStyleNameBytes = 64;
+constexpr int kTextStyleRecordBytes = kTextStyleNameBytes + kTextStyleFontBytes + 8;
 
 struct TextStyle {
   std::string m_strName;
@@ -50,10 +54,24 @@ class CTextStyleLib {
   bool Remove(int i);
   // Replaces style i; false (nothing changed) when i is not below Count().
   bool Set(int i, const TextStyle& style);
+  // The first style named exactly `name` (byte for byte); -1 when none.
+  int FindByName(const std::string& name) const;
+  // The first style that TextStylesEqual holds the same as `style`; -1 when none.
+  int FindEqual(const TextStyle& style) const;
 
  private:
   std::vector<TextStyle> m_styles;
 };
+
+// Whether two styles are the same style for merging libraries: same name, face, colour,
+// further word, height, width, slant and underline. The weight and the other font fields do
+// not count, so two styles that differ only in weight are one style.
+bool TextStylesEqual(const TextStyle& a, const TextStyle& b);
+
+// One style's stored record, kTextStyleRecordBytes long. Reading fails on a name without its
+// zero byte; writing fails on a name of kTextStyleNameBytes or more.
+bool ReadTextStyleRecord(const uint8_t* bytes, TextStyle* out);
+bool WriteTextStyleRecord(const TextStyle& style, uint8_t* bytes);
 
 // The application-wide library (null until CreateTextStyleLib, and when memory ran out).
 extern CTextStyleLib* g_pTextStyleLib;

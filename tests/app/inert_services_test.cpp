@@ -18,7 +18,7 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner", "ITextStyleDialog",
+      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

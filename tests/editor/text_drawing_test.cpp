@@ -161,6 +161,41 @@ TEST_F(TextDrawing, TheTextStyleCommandDoesNothingUntilItsDialogAnswersOk) {
   EXPECT_FALSE(EditTextStyleOfSelection(*score.context));
 }
 
+// On OK the styles the user deleted go first (their texts take the default style, later
+// styles move down), then the selected texts take the style chosen, an index of the list
+// as it is after the deletions.
+TEST_F(TextDrawing, TheTextStyleCommandDeletesTheDialogsStylesThenStylesTheSelection) {
+  struct Answer final : ITextStyleDialog {
+    bool Run(CTextStyleLib& styles, const char*, int* style, std::vector<int>* deleted) override {
+      count = styles.Count();
+      *style = 5;         // old style 6
+      *deleted = {7, 5};  // highest first, as the dialog hands them back
+      return true;
+    }
+    int count = 0;
+  } answer;
+  ITextStyleDialog* previous = g_TextStyleDialog.Install(&answer);
+  for (int i = 0; i < 3; ++i) {
+    TextStyle style = *score.context->m_TextStyles.Get(kStyleDefault);
+    style.m_strName = "Extra " + std::to_string(i);
+    score.context->m_TextStyles.Add(style);  // styles 5, 6, 7
+  }
+  Engraver e = Staff(0);
+  const int five = e.Text(100, -40, "five", 5), six = e.Text(300, -40, "six", 6), seven = e.Text(500, -40, "seven", 7);
+  const int chosen = e.Text(700, -40, "chosen", kStyleDefault);
+  ASSERT_TRUE(score.Enter(1, 0, 0, 0));
+  reinterpret_cast<SymbolRecord*>(score.context->GetStaffRecords(1) + chosen)->m_bFlags |= 0x01;
+  EXPECT_TRUE(EditTextStyleOfSelection(*score.context));
+  g_TextStyleDialog.Install(previous);
+  EXPECT_EQ(answer.count, 8);
+  EXPECT_EQ(score.context->m_TextStyles.Count(), 6);
+  EXPECT_EQ(score.context->m_TextStyles.Get(5)->m_strName, "Extra 1");
+  ASSERT_TRUE(score.Enter(1, 0, 0, 0));
+  const std::pair<int, int> expected[] = {{five, 0}, {six, 5}, {seven, 0}, {chosen, 5}};
+  for (const auto& [at, style] : expected)
+    EXPECT_EQ(CTextCursor(score.context.get(), 1, at).GetStyleIndex(false), style) << at;
+}
+
 // ---- lyrics ---------------------------------------------------------------------------------------
 
 class Lyrics : public TextDrawing {
