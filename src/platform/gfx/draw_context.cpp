@@ -212,7 +212,7 @@ Size CDrawContext::GetTextExtent(const QString& text) const {
 }
 
 const QRawFont& CDrawContext::MusicRawFont() const {
-  QFont font = m_pPainter->font();
+  const QFont& font = m_pPainter->font();
   if (!m_bRawFontMade || font != m_rawFontKey) {
     m_rawFontKey = font;
     m_rawFont = QRawFont::fromFont(font);
@@ -292,18 +292,25 @@ bool CDrawContext::DrawMusicGlyph(int number, double x, double y, double scaleX,
     if (it == data->scaled.end()) {
       QRawFont font = data->font;
       if (key != 1000000) font.setPixelSize(data->font.pixelSize() * scaleX);
-      it = data->scaled.insert(key, font);
+      QGlyphRun run;
+      run.setRawFont(font);
+      run.setGlyphIndexes(data->indexes);
+      QList<QPointF> positions = data->positions;
+      for (QPointF& p : positions) p *= scaleX;
+      run.setPositions(positions);
+      it = data->scaled.insert(key, run);
     }
-    QGlyphRun run;
-    run.setRawFont(it.value());
-    run.setGlyphIndexes(data->indexes);
-    QList<QPointF> positions = data->positions;
-    for (QPointF& p : positions) p *= scaleX;
-    run.setPositions(positions);
-    const QPen old = m_pPainter->pen();
-    m_pPainter->setPen(m_textColour);
-    m_pPainter->drawGlyphRun(QPointF(x, y), run);
-    m_pPainter->setPen(old);
+    // The pen gives the glyph its colour; most glyphs of a paint come in the pen's colour.
+    const QPen& pen = m_pPainter->pen();
+    const bool recolour =
+        pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != m_textColour;
+    QPen old;
+    if (recolour) {
+      old = pen;
+      m_pPainter->setPen(m_textColour);
+    }
+    m_pPainter->drawGlyphRun(QPointF(x, y), it.value());
+    if (recolour) m_pPainter->setPen(old);
   } else {
     const bool smooth = m_pPainter->testRenderHint(QPainter::Antialiasing);
     m_pPainter->setRenderHint(QPainter::Antialiasing, true);

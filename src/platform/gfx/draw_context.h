@@ -30,6 +30,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainterPath>
 #include <QPen>
@@ -165,7 +166,7 @@ class CDrawContext {
  private:
   // A glyph number in the music font of the painter: the raw font that draws it (the music
   // font, or the stand-in face at its size), its glyph indexes and their origins, its outline
-  // and advance. Scaled variants of the raw font are kept by scale.
+  // and advance. The glyph run of each scale drawn is kept ready by its scale.
   struct MusicGlyphData {
     bool valid = false;
     QRawFont font;
@@ -174,7 +175,7 @@ class CDrawContext {
     QPainterPath outline;
     double advance = 0;
     bool turned = false;  // drawn from its turned outline
-    QHash<qint64, QRawFont> scaled;
+    QHash<qint64, QGlyphRun> scaled;
   };
   // The glyph's data for the painter's current font; null when it cannot be drawn.
   MusicGlyphData* FindGlyphData(int number) const;
