@@ -12,6 +12,7 @@
 #include "notation/symbol_tables.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/units.h"
+#include "store/chord_cursors.h"
 #include "store/note_heads.h"
 #include "store/store.h"
 
@@ -23,8 +24,7 @@ constexpr int kStemValueByte = 16;  // note value code 1-9; a rest's bit 7: mult
 constexpr int kStemDotsByte = 17;   // low nibble
 constexpr int kStemVoiceByte = 19;
 constexpr int kStemLevelsByte = 20;  // beam levels: high nibble to the left, low to the right
-constexpr int kStemLinkByte = 28;
-constexpr int kStemBreakByte = 31;  // 0xF0 beam from the previous system, 0x0F on to the next
+constexpr int kStemBreakByte = 31;   // 0xF0 beam from the previous system, 0x0F on to the next
 constexpr uint8_t kStemFlagDrawn = 0x01;
 constexpr uint8_t kMultiMeasureRest = 0x80;
 constexpr uint8_t kVoiceBits = 0x3F;
@@ -311,7 +311,10 @@ int CScoreDrawer::DrawNoteColumn(const StaffDraw& s, int column, int stemAt, int
     m.DrawGlyph(&m_dc, x + dx, y + dy, glyph, nullptr);
   }
   DrawStemArticulations(s, stem, stemX, dx, dy);
-  (void)kStemLinkByte;  // links across barlines are drawn with the stem links (not built yet)
+  // A single note linked across a barline: the line to its partner (a grace note has none).
+  const uint8_t link = stem->m_nLength > kStemLinkOffset ? RecU8(stem, kStemLinkOffset) : 0;
+  if (!grace && (link == kStemLinkNext || link == kStemLinkPrevious))
+    CStemCursor(&m_score, s.row, stemAt).DrawLink(m_dc, g, dx, dy);
   return 1;
 }
 

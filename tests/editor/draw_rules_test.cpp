@@ -126,6 +126,64 @@ TEST_F(DrawRules, ATieEndDrawsOnlyWithItsCurveAndASlurEndOnlyWithLayoutFrames) {
   EXPECT_GT(red, 3) << "the dotted connector";
 }
 
+// A single note linked across a barline is joined to its partner by a line at the heads'
+// height, drawn from both ends; no line without the link bytes, from a grace note, or when
+// the partner stands two barlines away. One staff a case.
+class StemLinks : public DrawFixture {
+ protected:
+  void SetUp() override {
+    DrawFixture::SetUp();
+    MakeStaves(4);
+  }
+};
+
+TEST_F(StemLinks, StemsLinkedAcrossABarlineAreJoinedByALine) {
+  struct Case {
+    const char* what;
+    uint8_t first, second;
+    int barlines;
+    bool grace;
+    bool line;
+  };
+  const Case cases[] = {
+      {"linked", 0x80, 0xC0, 1, false, true},
+      {"not linked", 0, 0, 1, false, false},
+      {"partner two barlines away", 0x80, 0xC0, 2, false, false},
+      {"grace notes", 0x80, 0xC0, 1, true, false},
+  };
+  constexpr int kLinkByte = 28;
+  for (int staff = 0; staff < 4; ++staff) {
+    const Case& c = cases[staff];
+    SCOPED_TRACE(c.what);
+    Engraver e = Staff(staff);
+    ChordSpec a, b;
+    a.x = 300;
+    b.x = 900;
+    a.notes = b.notes = {131};
+    a.grace = b.grace = c.grace;
+    const int first = e.Chord(a);
+    e.Barline(600, 129);
+    if (c.barlines == 2) e.Barline(620, 129);
+    const int second = e.Chord(b);
+    e.Barline(1150, 129);
+    SetRecU8(Record(first), kLinkByte, c.first);
+    SetRecU8(Record(second), kLinkByte, c.second);
+    const QImage image = Records(staff);
+    // At half size: from the first stem to the barline, and from the barline(s) to the
+    // second head, over the staff's height.
+    const int top = (kTop + 220 * staff) / 2 - 10;
+    const QRect before(275, top, 115, 60), after(420, top, 120, 60);
+    for (const QRect& window : {before, after}) {
+      const QRect ink = InkBox(image, window);
+      EXPECT_EQ(!ink.isNull(), c.line);
+      if (c.line) {
+        EXPECT_EQ(ink.width(), window.width()) << "the line crosses the window";
+        EXPECT_LE(ink.height(), 3) << "one line a staff unit thick";
+      }
+    }
+  }
+}
+
 class RecordingTrace final : public IStepDrawingTrace {
  public:
   bool RecordDrawn(int offset, uint32_t tag, const Rect&) override {
