@@ -321,14 +321,25 @@ TEST_F(TextStyleDialog, ALyricCanOnlyChangeItsFontOrLoadStyles) {
 // The example pane shows the example text in the chosen style's colour on white; choosing
 // another style redraws it.
 TEST_F(TextStyleDialog, TheExampleShowsTheTextInTheChosenStyle) {
-  auto count = [](const QImage& image, QRgb colour) {
+  // Ink of a pure colour on white keeps that channel full and takes the others down (the
+  // edges are blended); white is all three full.
+  enum Ink { red, green, white };
+  auto count = [](const QImage& image, Ink ink) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        if (ink == white)
+          n += r == 255 && g == 255 && b == 255;
+        else if (ink == red)
+          n += r > 200 && g < 128 && b < 128;
+        else
+          n += g > 200 && r < 128 && b < 128;
+      }
     return n;
   };
   auto dlg = Open(5, false, "Alleluia");
-  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), white = qRgb(255, 255, 255);
   EXPECT_GT(count(dlg->Example(), red), 20);
   EXPECT_EQ(count(dlg->Example(), green), 0);
   EXPECT_GT(count(dlg->Example(), white), dlg->Example().width() * dlg->Example().height() / 2);
