@@ -39,6 +39,7 @@ constexpr StringEntry kStrings[] = {
      "The page size is too small for settings you selected. You must change some of them. You can:\n\n\t- enlarge "
      "page size\n\t- change margins\n\t- remove title and composer\n\t- change number of system on page\n\t- "
      "change number of staves per system\n\t- change system spaces\n\t- change staves spaces and/or sizes"},
+    {40, "Recognition failed or canceled"},
     {42, "&System Type in Part"},
     {43, "New Part Settings"},
     {47,
@@ -484,6 +485,8 @@ constexpr StringEntry kStrings[] = {
     {24608, "OK-New"},
     {24613, "Untitled"},
     {24616, "NoteweaveClass"},
+    {24620, "PART: "},
+    {24621, "Select Folder"},
     {24634, "Apply"},
     {24641, "Get systems: Not enough memory."},
     {24642, "ERROR"},
@@ -584,6 +587,11 @@ constexpr StringEntry kStrings[] = {
     {63006,
      "Can't connect to MIDI device. \nPlease check cable connections and \"Midi devices...\" settings in Vuvoze."},
     {63029, "Print preview"},
+    {63030, "Preview"},
+    {63031, "Options"},
+    {63041,
+     "It appears you are trying to recognize a color image. Recognition is possible only on black and white or "
+     "grayscale images."},
     {63044, "PDF to Tiff conversion failed."},
     {63052, "Cannot open image. Note, that only black & white or greyscale images can be opened."},
     {63056, "Please Wait..."},

@@ -159,6 +159,9 @@ class CNoteweaveApp : public CWinApp {
   // Application commands (app_commands.cpp).
   void OnFileOpen(uint32_t id);
   void OnFileNewVez(uint32_t id);
+  // File > Recognize: the open scores and sequences are closed (after asking), then a new
+  // score is recognised from the pages the user chooses, shown at 25%.
+  void OnFileRecognize(uint32_t id);
   void OnFileNewMidi(uint32_t id);
   void OnHelp(uint32_t id);
   void OnFilePrintSetup(uint32_t id);

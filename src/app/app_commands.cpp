@@ -35,6 +35,7 @@ constexpr uint32_t kIdsNoPrinter = 65283;
 constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
 constexpr uint32_t ID_SCAN_ACQUIRE = 32867;
+constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
 // The Open dialog's filters, in the order of its filter index (1-based in the settings).
 constexpr const char* kOpenFilters =
     "VEZ Files (*.vez);;MIDI Files (*.rmi *.mid);;Image Files (*.tif *.tiff *.pdf *.bmp);;All files (*)";
@@ -185,6 +186,16 @@ void CNoteweaveApp::OnFileNewVez(uint32_t) {
   // The score's new-document step builds the score from the source the flags name (the New
   // Document dialog when none).
   if (CDocTemplate* t = GetDocTemplate(kMaskScore)) t->OpenDocumentFile("");
+}
+
+void CNoteweaveApp::OnFileRecognize(uint32_t) {
+  if (!CloseScoreAndMidiDocuments()) return;
+  m_dwFlags |= kFlagRecognize;
+  CDocTemplate* t = GetDocTemplate(kMaskScore);
+  CDocumentBase* doc = t ? t->OpenDocumentFile("") : nullptr;
+  m_dwFlags &= ~kFlagRecognize;
+  // A recognised score is seen whole first: a page at 25%.
+  if (doc && m_pMainWnd) m_pMainWnd->route(kZoom25Percent);
 }
 
 void CNoteweaveApp::OnFileNewMidi(uint32_t) {

@@ -2,9 +2,11 @@
 
 #include <QStandardPaths>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "app/program_sequencer.h"
+#include "app/recognition_services.h"
 #include "app/settings.h"
 #include "convert/playback_tables.h"
 #include "convert/score_midi_service.h"
@@ -41,6 +43,11 @@ class CAppScoreDocShell final : public IScoreDocShell {
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     if (!f.empty()) g_strScoreFolder = f;
   }
+  std::string TakeRecognitionFile() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? std::exchange(app->m_strScanFile, std::string()) : std::string();
+  }
+  int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerThreshold); }
 };
 
 CAppScoreDocShell g_ScoreDocShell;
@@ -58,6 +65,7 @@ CAppPaletteState g_AppPaletteState;
 
 CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
+CQtRecognitionDialogs g_QtRecognitionDialogs;
 
 }  // namespace
 
@@ -82,6 +90,8 @@ void CProgramServices::Install() {
   m_pPreviousPdfConverter = g_PdfConverter.Install(m_pPdfConverter.get());
   // New scores, Page Setup and Tempo ask the user through the score dialogs.
   m_pPreviousScoreDialogs = SetScoreDialogs(&g_QtScoreDialogs);
+  // Recognition asks for its pages, its options and implausible resolutions.
+  m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -124,6 +134,7 @@ void CProgramServices::Remove() {
   g_PdfConverter.Install(m_pPreviousPdfConverter);
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
+  g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
 }
 
 }  // namespace vuvoze

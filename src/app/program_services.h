@@ -22,6 +22,7 @@ class IPdfConverter;
 class CGhostscriptPdfConverter;
 class IScoreDialogs;
 class ITextStyleDialog;
+class IRecognitionDialogs;
 class ISequencerHooks;
 class ISequencerUi;
 class CProgramSequencer;
@@ -54,6 +55,7 @@ class CProgramServices {
   std::unique_ptr<CScoreMidiService> m_pScoreMidi;
   IScoreMidi* m_pPreviousScoreMidi = nullptr;
   IScoreControllerBridge* m_pPreviousControllers = nullptr;
+  IRecognitionDialogs* m_pPreviousRecognitionDialogs = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

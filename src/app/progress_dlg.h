@@ -62,6 +62,10 @@ class CQtUserInterface final : public IUserInterface {
   std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool cancelable) override;
   void WaitCursor(bool begin) override;
   unsigned MouseButtons() const override;
+  // The file dialogs (file_dialogs.cpp).
+  std::vector<std::string> AskOpenFileNames(FileRequest& request) override;
+  std::string AskSaveFileName(FileRequest& request) override;
+  std::string AskFolder(FileRequest& request) override;
 };
 
 // Writes text into the main frame's status-bar message pane and repaints it now.

@@ -126,6 +126,9 @@ constexpr size_t kAppMidiInputs = 12;    // 32 bits, one bit per input device
 constexpr size_t kAppNoMidiInputs = 16;  // 32 bits, cleared when the system has none
 constexpr size_t kAppConsolePos = 24;    // 2 x 16 bits, signed
 
+// Fields of the Scanner block.
+constexpr size_t kScannerThreshold = 8;  // 8 bits: grey pages become black and white here
+
 // Bits of the Application block's first word that are program options, not show bits.
 constexpr uint32_t kAppFlatToolBars = 0x100;
 constexpr uint32_t kAppMidiThru = 0x400;

@@ -16,16 +16,13 @@ namespace vuvoze {
 namespace {
 
 constexpr uint32_t kStrFailedToOpen = 61697;  // "Failed to open document."
-constexpr int kMidiRow = 1;                   // the row the sequence is rebuilt with after an open
-constexpr int kWholeScoreProgress = 256;
 
-// Row 0 at part 0, page 0, system 0, staff 0 (as far as the score has them).
-void EnterFirstStaff(ScoreHeader* h) {
+}  // namespace
+
+void CEMFDoc::EnterFirstStaff(ScoreHeader* h) {
   LeaveToHeader(h, kEditRow);
   GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, 0);
 }
-
-}  // namespace
 
 CEMFDoc::CEMFDoc() = default;
 

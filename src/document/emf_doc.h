@@ -22,12 +22,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/score_lookup.h"
 #include "editor/score_editor.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/document.h"
 #include "platform/core/geometry.h"
+#include "recognition/driver/recog_page_list.h"
 
 namespace vuvoze {
 
@@ -52,6 +54,11 @@ struct ScoreViewRows {
   void* m_aView[3] = {nullptr, nullptr, nullptr};
 };
 
+// The row the score's sequence is rebuilt with after an open, and the progress range of a
+// whole-score rebuild.
+constexpr int kMidiRow = 1;
+constexpr int kWholeScoreProgress = 256;
+
 // Message shown when an opened score names page images that cannot be found.
 constexpr uint32_t kStrInvalidImageAssociations = 77;
 
@@ -71,6 +78,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Reads the VEZ file; true when the whole file was read. The score is then the base of its
   // undo history, row 0 stands on its first staff and its MIDI sequence is made.
   bool OnOpenDocument(const std::string& path) override;
+  // Fixes the image name of every page that names one (FixPageImagePath; row 3 is restored
+  // afterwards); true when every such file was found. Opening a file warns when one is not.
+  virtual bool CheckImageAssociations();
   // Writes the score to path (DoSave with replace).
   bool OnSaveDocument(const std::string& path) override;
   // Writes the score in the newest version to path (empty: the document's own path). With
@@ -120,6 +130,43 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // The MIDI source of OnNewDocument: the current sequence converted into a new score.
   bool NewFromMidi();
 
+  // ---- scanned pages (emf_doc_recognition.cpp) ------------------------------------------
+  // Asks for the pages to recognise: those of the file already chosen (with the options
+  // only), else the Begin Recognition dialog. True with the list in m_pRecogPages and its
+  // paper measured; false (no list) when cancelled.
+  bool ChooseRecognitionPages();
+  // The recognition source of OnNewDocument: the chosen pages recognised into a new score,
+  // which is then finished and cleaned up. False (after message 40 when recognition failed or
+  // was cancelled) leaves no page list; the flags of the sources are cleared either way.
+  bool NewFromRecognition();
+  // Recognises further chosen pages into this open score as new parts. False when cancelled
+  // or failed (the score keeps what it had).
+  bool RecognizeIntoScore();
+  // What a recognised score goes through before it is shown (recognition_passes.h). True.
+  bool CleanUpRecognition();
+
+  // ---- the image files of scanned pages (emf_doc_page_images.cpp) -----------------------
+  // Whether the image file of the row's current page can be found: where it was stored, else
+  // by its file name in the image folder (m_strFolder), else beside the score's own file.
+  // Changes nothing.
+  bool ResolvePageImagePath(int row) const;
+  // As ResolvePageImagePath, and a file found elsewhere becomes the page's image name (the
+  // score is then modified); an empty image folder becomes the found file's folder.
+  bool FixPageImagePath(int row);
+  // The same for an image name buffer of 256 characters; the image folder always becomes the
+  // found file's folder.
+  bool FixImagePath(char* name);
+  // One entry per page of the score.
+  struct PageImageEntry {
+    std::string file;
+    int imageNumber = 0;
+    int pagesInFile = 0;  // 0 when the file was not found
+    int part = 0;
+    int page = 0;  // within its part
+  };
+  // Appends the pages' entries; the number of score-parts.
+  int CollectPageImages(std::vector<PageImageEntry>& entries);
+
   // IScoreDocument
   CScoreStore* GetScoreStore() const override { return m_pStore; }
   CScoreEditor* GetScoreEditor() const override { return m_pEditor.get(); }
@@ -134,23 +181,26 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   int m_nRecogDistance = 0;
   bool m_bOpenSuperSystem = false;
   DrumTrackList m_DrumTracks;
+  // The pages chosen for recognition; only while a recognition runs.
+  std::unique_ptr<CRecogPageList> m_pRecogPages;
 
  protected:
   // Takes the version the structure edit just made back: the previous one is live again and
   // the failed one cannot be redone.
   void RollBackStructureEdit();
-  // The sources of new scores that the score-structure commands, recognition and the import
-  // build; none is built yet, so each refuses.
-  virtual bool BuildFromRecognition() { return false; }
+  // The sources of new scores: recognition, and those that the score-structure commands and
+  // the import build (not built yet, so each refuses).
+  virtual bool BuildFromRecognition() { return NewFromRecognition(); }
   virtual bool BuildFromSystems() { return false; }
   virtual bool BuildFromScoreStructure() { return false; }
   virtual bool BuildFromNiff() { return false; }
   // Runs the New Document dialog (IScoreDialogs) and builds a blank score of its ensemble;
   // false when the dialog was cancelled or the score could not be made (nothing is left).
   virtual bool BuildFromNewDialog();
-  // Checks that the page images the score names can be found; true when they can (or no page
-  // names one). The scanned-page commands check the files; until then every score passes.
-  virtual bool CheckImageAssociations() { return true; }
+  // Finds a stored image name (see ResolvePageImagePath); the path found, or empty.
+  std::string FindImageFile(const char* stored) const;
+  // Stores found into name when it differs from it (without regard to case).
+  void StoreFoundImagePath(char* name, const std::string& found);
 
  private:
   // Takes a store and its editor as the document's score.
@@ -158,6 +208,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // A new store with its first header version and an editor on it, taken as the document's
   // score; false (nothing taken) when memory is exhausted.
   bool CreateEmptyScore();
+  // Row 0 at part 0, page 0, system 0, staff 0 (as far as the score has them).
+  static void EnterFirstStaff(ScoreHeader* h);
+  // Recognises m_pRecogPages into the score; the pages recognised, or -1 on failure.
+  int32_t RecognizePages();
   // Lifts the global symbol-id counter and the score's running id above every id read.
   void RaiseSymbolIds();
   // Whether a page of any score-part names an image file; row 0 is left on the first staff.

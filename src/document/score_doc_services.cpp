@@ -12,6 +12,8 @@ ServiceSlot<IScoreDocShell> g_Shell("IScoreDocShell", &g_InertShell);
 uint32_t IScoreDocShell::GetAppFlags() { return 0; }
 void IScoreDocShell::ClearAppFlags(uint32_t) {}
 void IScoreDocShell::SetLastFolder(const std::string&) {}
+std::string IScoreDocShell::TakeRecognitionFile() { return {}; }
+int IScoreDocShell::GetGreyThreshold() { return kDefaultGreyThreshold; }
 
 IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }
 

@@ -32,7 +32,15 @@ class IScoreDocShell {
   virtual void ClearAppFlags(uint32_t bits);
   // Remembers the folder of the last opened file. Inert: nothing.
   virtual void SetLastFolder(const std::string& folder);
+  // The image file already chosen for the next recognition (the pages just scanned), taken
+  // away so that it is used once. Inert: none ("").
+  virtual std::string TakeRecognitionFile();
+  // The grey level (0..255) at which grey pages become black and white for recognition.
+  // Inert: kDefaultGreyThreshold.
+  virtual int GetGreyThreshold();
 };
+
+constexpr int kDefaultGreyThreshold = 176;
 
 // The installed implementation (never null).
 IScoreDocShell& ScoreDocShell();

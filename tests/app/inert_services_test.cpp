@@ -1,8 +1,8 @@
 // The services that modules provide to the modules below them are installed at start-up in
 // one place. This list names every one that no module provides yet: when a module comes that
 // provides one, it installs it at start-up and takes its name off this list. A module the
-// program does not link yet (recognition, whose page stages no longer need installing, and
-// text recognition) brings its services onto this list when the program starts to use it.
+// program does not link yet (text recognition) brings its services onto this list when the
+// program starts to use it.
 
 #include <string>
 #include <vector>
@@ -18,7 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner",
+      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner", "IRecognitionNeighbours",
+      "IRecognitionPasses", "ISignRecognizer",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

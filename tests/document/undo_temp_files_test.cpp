@@ -52,6 +52,7 @@ class UndoTempFilesTest : public VezTest {
     ASSERT_TRUE(SaveVEZ(*built.context, built.drums, path.string()));
     ASSERT_TRUE(doc.OnOpenDocument(path.string()));
     h = doc.GetEditorHeader();
+    ui.Clear();  // the opening warned that the page images the fixture names are not there
   }
   void TearDown() override {
     doc.DeleteContents();

@@ -112,6 +112,11 @@ class IUserInterface {
   // The mouse buttons held down as the input being handled left them (kMouseLeft,
   // kMouseRight); none where there is no pointer.
   virtual unsigned MouseButtons() const { return 0; }
+  // A folder chooser titled request.title, starting in request.folder; empty when cancelled.
+  virtual std::string AskFolder(FileRequest& request) {
+    (void)request;
+    return {};
+  }
 };
 
 constexpr unsigned kMouseLeft = 0x1;

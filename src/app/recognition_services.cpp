@@ -1,0 +1,57 @@
+#include "app/recognition_services.h"
+
+#include <QApplication>
+#include <algorithm>
+
+#include "app/app.h"
+#include "app/settings.h"
+#include "images/gui/resolution_dlg.h"
+#include "platform/gui/frame.h"
+#include "recognition/gui/begin_recognition_dlg.h"
+#include "recognition/gui/recog_options_dlg.h"
+
+namespace vuvoze {
+
+namespace {
+// Bit of the Application block's first word: OK over loose pages asks for the part's name.
+constexpr uint32_t kAppAskPartName = 0x200;
+
+QWidget* DialogParent() {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  QWidget* active = QApplication::activeWindow();
+  return active ? active : app ? static_cast<QWidget*>(app->m_pMainWnd) : nullptr;
+}
+}  // namespace
+
+bool CQtRecognitionDialogs::RunBeginRecognition(CRecogPageList& list) {
+  CBeginRecognitionDlg dlg(list, g_VezDocSettings.Data(), DialogParent());
+  dlg.m_bAskPartName = g_AppSettings.Dword(kAppShowBits) & kAppAskPartName;
+  dlg.m_nFileFilter = std::max(0, g_AppSettings.Byte(kAppRecogFilter) - 1);
+  dlg.m_strFolder = g_strRecogFolder;
+  dlg.m_onRecentFile = [](const std::string& path) {
+    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->AddToRecentFileList(path);
+  };
+  const bool ok = dlg.DoModal() == IDC_OK;
+  g_AppSettings.SetByte(kAppRecogFilter, uint8_t(dlg.m_nFileFilter + 1));
+  g_strRecogFolder = dlg.m_strFolder;
+  return ok;
+}
+
+bool CQtRecognitionDialogs::RunRecognitionOptions() {
+  CRecogOptionsDlg dlg(g_VezDocSettings.Data(), DialogParent());
+  return dlg.DoModal() == IDC_OK;
+}
+
+bool CQtRecognitionDialogs::CorrectResolution(const std::string& file, int page, uint32_t* xDpi, uint32_t* yDpi) {
+  CResolutionDlg dlg(DialogParent());
+  dlg.m_strFile = QString::fromStdString(file);
+  dlg.m_nPage = uint32_t(page);
+  dlg.m_nXDpi = *xDpi;
+  dlg.m_nYDpi = *yDpi;
+  if (dlg.DoModal() != IDC_OK) return false;
+  *xDpi = dlg.m_nXDpi;
+  *yDpi = dlg.m_nYDpi;
+  return true;
+}
+
+}  // namespace vuvoze

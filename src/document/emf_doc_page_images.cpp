@@ -1,0 +1,127 @@
+// The image files that the pages of a scanned score name: found again where the score or the
+// images were moved, checked when a score is opened, and listed for the views.
+
+#include <QString>
+#include <cstring>
+#include <filesystem>
+
+#include "document/emf_doc.h"
+#include "images/image_files.h"
+#include "store/store.h"
+
+namespace vuvoze {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kImageNameBytes = sizeof(ScorePage::m_szImageFile);
+
+bool IsFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// The file name of a stored name, which may come from a file written on another system.
+std::string StoredFileName(const std::string& stored) {
+  const size_t cut = stored.find_last_of("/\\");
+  return cut == std::string::npos ? stored : stored.substr(cut + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? std::string() : parent.string() + "/";
+}
+
+// Walks every page of every part with row 3, which is restored afterwards.
+template <typename F>
+void ForEachPage(ScoreHeader* h, F&& f) {
+  StoreCursor saved = *GetStoreCursor(h, kWalkRow);
+  LeaveToHeader(h, kWalkRow);
+  for (int p = 0; GoToPart(h, kWalkRow, p); ++p) {
+    for (int g = 0; GoToPage(h, kWalkRow, g); ++g) {
+      f(p, g);
+      LeavePage(h, kWalkRow);
+    }
+    LeavePart(h, kWalkRow);
+  }
+  *GetStoreCursor(h, kWalkRow) = saved;
+}
+
+}  // namespace
+
+std::string CEMFDoc::FindImageFile(const char* stored) const {
+  if (!stored || !*stored) return {};
+  const std::string name(stored, strnlen(stored, kImageNameBytes));
+  if (IsFile(name)) return name;
+  const std::string file = StoredFileName(name);
+  if (file.empty()) return {};
+  if (!m_strFolder.empty() && IsFile(fs::path(m_strFolder) / file)) return (fs::path(m_strFolder) / file).string();
+  const std::string own = FolderOf(GetPathName());
+  if (!own.empty() && IsFile(fs::path(own) / file)) return (fs::path(own) / file).string();
+  return {};
+}
+
+void CEMFDoc::StoreFoundImagePath(char* name, const std::string& found) {
+  if (QString::fromStdString(found).compare(QString::fromLocal8Bit(name), Qt::CaseInsensitive) == 0) return;
+  std::strncpy(name, found.c_str(), kImageNameBytes - 1);
+  name[kImageNameBytes - 1] = '\0';
+  SetModifiedFlag(true);
+}
+
+bool CEMFDoc::ResolvePageImagePath(int row) const {
+  ScoreHeader* h = GetEditorHeader();
+  return h && !FindImageFile(GetPageImageName(h, row)).empty();
+}
+
+bool CEMFDoc::FixPageImagePath(int row) {
+  ScoreHeader* h = GetEditorHeader();
+  char* name = h ? GetPageImageName(h, row) : nullptr;
+  const std::string found = FindImageFile(name);
+  if (found.empty()) return false;
+  if (m_strFolder.empty()) m_strFolder = FolderOf(fs::absolute(found).string());
+  StoreFoundImagePath(name, found);
+  return true;
+}
+
+bool CEMFDoc::FixImagePath(char* name) {
+  std::string found = FindImageFile(name);
+  if (found.empty()) return false;
+  std::error_code ec;
+  const fs::path full = fs::absolute(found, ec);
+  if (!ec) found = full.string();
+  m_strFolder = FolderOf(found);
+  StoreFoundImagePath(name, found);
+  return true;
+}
+
+bool CEMFDoc::CheckImageAssociations() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return true;
+  bool all = true;
+  ForEachPage(h, [&](int, int) {
+    const char* name = GetPageImageName(h, kWalkRow);
+    if (name && *name && !FixPageImagePath(kWalkRow)) all = false;
+  });
+  return all;
+}
+
+int CEMFDoc::CollectPageImages(std::vector<PageImageEntry>& entries) {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return 0;
+  ForEachPage(h, [&](int part, int page) {
+    PageImageEntry e;
+    const char* name = GetPageImageName(h, kWalkRow);
+    e.file = name ? std::string(name, strnlen(name, kImageNameBytes)) : std::string();
+    e.imageNumber = GetPageImageNumber(h, kWalkRow);
+    const std::string found = FindImageFile(name);
+    int count = 0;
+    if (!found.empty() && GetImageFilePageCount(found, &count) == 0) e.pagesInFile = count;
+    e.part = part;
+    e.page = page;
+    entries.push_back(e);
+  });
+  return GetPartCount(h);
+}
+
+}  // namespace vuvoze

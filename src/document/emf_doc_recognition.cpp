@@ -1,0 +1,153 @@
+// A score from scanned pages: choosing the pages, recognising them into a new or the open
+// score, and what the recognised score goes through before it is shown.
+
+#include <filesystem>
+#include <memory>
+
+#include "convert/score_midi_api.h"
+#include "document/emf_doc.h"
+#include "document/recognition_passes.h"
+#include "document/score_doc_services.h"
+#include "images/image_files.h"
+#include "platform/core/ui.h"
+#include "recognition/driver/batch_recognition.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recog_page_source.h"
+#include "recognition/driver/recognition_dialogs.h"
+#include "store/store.h"
+#include "store/undo_history.h"
+#include "store/vez_doc_settings.h"
+
+namespace vuvoze {
+
+namespace {
+constexpr uint32_t kStrRecognitionFailed = 40;  // "Recognition failed or canceled"
+}  // namespace
+
+bool CEMFDoc::ChooseRecognitionPages() {
+  m_pRecogPages = std::make_unique<CRecogPageList>();
+  IRecognitionDialogs& dialogs = g_RecognitionDialogs.Get();
+  bool chosen = false;
+  const std::string file = ScoreDocShell().TakeRecognitionFile();
+  if (!file.empty()) {
+    // One part named after the file, holding every page of it.
+    const std::string name = std::filesystem::path(file).stem().string();
+    m_pRecogPages->Append(std::make_unique<CRecogPageItem>(name, 0, std::make_unique<CRecogPageList>()));
+    int count = 0;
+    if (GetImageFilePageCount(file, &count) != 0 || count < 1) count = 1;
+    for (int page = 1; page <= count; ++page) m_pRecogPages->Append(std::make_unique<CRecogPageItem>(file, page));
+    chosen = dialogs.RunRecognitionOptions();
+  } else {
+    chosen = dialogs.RunBeginRecognition(*m_pRecogPages);
+  }
+  if (!chosen || m_pRecogPages->IsEmpty()) {
+    m_pRecogPages.reset();
+    return false;
+  }
+  m_pRecogPages->MeasurePaper();
+  return true;
+}
+
+int32_t CEMFDoc::RecognizePages() {
+  CRecogPageSource source(*m_pRecogPages, GetVezDocSettings(), ScoreDocShell().GetGreyThreshold());
+  const int32_t pages = RecognizeFilesIntoParts(m_pStore, source);
+  if (pages > 0) m_nRecogDistance = source.MeanHeadWidth();
+  return pages > 0 ? pages : -1;
+}
+
+bool CEMFDoc::NewFromRecognition() {
+  if (!ChooseRecognitionPages()) {
+    ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+    return false;
+  }
+  if (!CreateEmptyScore()) {
+    m_pRecogPages.reset();
+    ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+    return false;
+  }
+  CScoreStore* store = m_pStore;
+  ScoreHeader* h = m_pEditor->m_pHeader;
+  ScoreMidi().RemoveScoreMidDoc(store);
+  ScoreMidi().CreateScoreMidDoc(store, h);
+  UpdateAllViews(nullptr);
+  const int32_t recognised = RecognizePages();
+
+  // The score is named after the first part (or page) of the list; it has no file yet, so
+  // the first Save asks where it goes.
+  if (const CRecogPageItem* first = m_pRecogPages->At(0)) SetTitle(RecogFileName(first->m_strPath) + ".vez");
+  m_pRecogPages.reset();
+  if (recognised < 0) {
+    MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
+    ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+    DeleteContents();
+    return false;
+  }
+
+  LeaveToHeader(h, kWalkRow);
+  GoToPart(h, kWalkRow, 0);
+  SetCurrentStore(store);
+  SetUndoRecording(store, 1);
+  SetUndoEnabled(store, 1);
+  ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
+  ScoreMidi().SetScoreMidDocModified(store, h, false);
+  ScoreMidi().InitAllVoiceSettings(h);
+  ScoreMidi().AssignVoiceChannels(h);
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  CleanUpRecognition();
+  EnterFirstStaff(h);
+  BeginUndoHistory(store);
+  SetModifiedFlag(true);
+  ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+  return true;
+}
+
+bool CEMFDoc::RecognizeIntoScore() {
+  if (!m_pEditor || !ChooseRecognitionPages()) return false;
+  CScoreStore* store = m_pStore;
+  ScoreHeader* h = m_pEditor->m_pHeader;
+  SetCurrentStore(store);
+  const int32_t recognised = RecognizePages();
+  if (recognised > 0) CleanUpRecognition();
+  m_pRecogPages.reset();
+  if (recognised < 0) {
+    MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
+    return false;
+  }
+  if (GetPartCount(h) == 1) {
+    BeginUndoHistory(store);
+  } else {
+    SetUndoRecording(store, 1);
+    SetUndoEnabled(store, 1);
+  }
+  m_bHasPageImages = true;
+  ScoreMidi().AssignVoiceChannels(h);
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  SetModifiedFlag(true);
+  UpdateAllViews(nullptr, kHintRelayout);
+  return true;
+}
+
+bool CEMFDoc::CleanUpRecognition() {
+  IRecognitionPasses& passes = g_RecognitionPasses.Get();
+  CScoreContext& context = *m_pEditor;
+  passes.SpellChordSymbols(context);
+  passes.RunChordRepair(context);
+  passes.RunSignatureClear(context);
+  const int join = GetVezDocSettings()[kRecogJoinOffsetVoices];
+  if (join == 0)
+    UpdateAllViews(nullptr, kHintRepaint);
+  else
+    passes.JoinVoices(*this, JoinOffsetDistance(join, m_nRecogDistance));
+  ScoreHeader* h = m_pEditor->m_pHeader;
+  LeaveToHeader(h, kWalkRow);
+  const bool manyPages = GoToPart(h, kWalkRow, GetPartIndex(h, kEditRow) < 0 ? 0 : GetPartIndex(h, kEditRow)) &&
+                         GetPageCount(h, kWalkRow) > 1;
+  LeaveToHeader(h, kWalkRow);
+  if (manyPages) passes.RunSystemEdgeSlurs(context);
+  passes.RunSlurBeams(context);
+  passes.RunUnisonAccidentals(context);
+  passes.PostProcessSlurs(context);
+  return true;
+}
+
+}  // namespace vuvoze

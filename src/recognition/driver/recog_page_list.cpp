@@ -1,0 +1,94 @@
+#include "recognition/driver/recog_page_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/core/resources.h"
+#include "platform/gfx/dib.h"
+
+namespace vuvoze {
+
+namespace {
+constexpr uint32_t kStrPartRowPrefix = 24620;  // "PART: "
+}  // namespace
+
+CRecogPageItem::CRecogPageItem(std::string path, int32_t page, std::unique_ptr<CRecogPageList> group)
+    : m_strPath(std::move(path)), m_nPage(page), m_pGroup(std::move(group)) {}
+
+CRecogPageItem::~CRecogPageItem() { m_Image.Free(); }
+
+CPageImage& CRecogPageItem::GetImage() {
+  if (!m_Image.HasImage() && !IsGroup()) m_Image.LoadFromFile(m_strPath, m_nPage, false);
+  return m_Image;
+}
+
+CRecogPageItem* CRecogPageList::GetFirst() {
+  m_posCurrent = m_items.empty() ? kNone : 0;
+  m_posNext = m_items.size() > 1 ? 1 : kNone;
+  return GetCurrent();
+}
+
+CRecogPageItem* CRecogPageList::GetNext() {
+  m_posCurrent = m_posNext;
+  if (m_posNext != kNone) m_posNext = m_posNext + 1 < m_items.size() ? m_posNext + 1 : kNone;
+  return GetCurrent();
+}
+
+CRecogPageItem* CRecogPageList::GetCurrent() {
+  return m_posCurrent != kNone && m_posCurrent < m_items.size() ? m_items[m_posCurrent].get() : nullptr;
+}
+
+void CRecogPageList::DeleteItems() {
+  m_items.clear();
+  m_posNext = m_posCurrent = kNone;
+}
+
+void CRecogPageList::Append(std::unique_ptr<CRecogPageItem> item) {
+  if (!item) return;
+  m_items.push_back(std::move(item));
+  // A walk that had reached the end goes on with the new item.
+  if (m_posCurrent != kNone && m_posNext == kNone && m_posCurrent + 1 < m_items.size()) m_posNext = m_posCurrent + 1;
+}
+
+std::vector<std::unique_ptr<CRecogPageItem>> CRecogPageList::TakeAll() {
+  m_posNext = m_posCurrent = kNone;
+  return std::exchange(m_items, {});
+}
+
+void CRecogPageList::MeasurePaper() {
+  for (auto& item : m_items) {
+    if (item->IsGroup()) continue;
+    CPageImage& image = item->GetImage();
+    if (!image.HasImage()) continue;
+    const BitmapInfoHeader info = image.GetBitmapInfo();
+    const int x = PelsPerMeterToDpi(info.biXPelsPerMeter), y = PelsPerMeterToDpi(info.biYPelsPerMeter);
+    if (x < kMinPlausibleDpi || x > kMaxPlausibleDpi || y < kMinPlausibleDpi || y > kMaxPlausibleDpi) continue;
+    m_dPaperWidth = std::max(m_dPaperWidth, double(info.biWidth) / x);
+    m_dPaperHeight = std::max(m_dPaperHeight, double(std::abs(info.biHeight)) / y);
+  }
+}
+
+std::string RecogPageRowText(const CRecogPageItem& item, int pagesInFile) {
+  if (item.IsGroup()) return LoadString(kStrPartRowPrefix) + item.m_strPath;
+  std::string text = RecogFileName(item.m_strPath);
+  if (pagesInFile > 1) {
+    char page[16];
+    std::snprintf(page, sizeof page, " p %2d", int(item.m_nPage));
+    text += page;
+  }
+  return text;
+}
+
+std::string RecogFileName(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string UpToLastDot(const std::string& text) {
+  const size_t dot = text.rfind('.');
+  return dot == std::string::npos ? text : text.substr(0, dot);
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,104 @@
+#include "recognition/driver/recog_page_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "images/image_ops.h"
+#include "images/page_image.h"
+#include "images/rotate.h"
+#include "platform/gfx/dib.h"
+#include "recognition/driver/file_page_list.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recog_page_list.h"
+#include "recognition/driver/recognition_dialogs.h"
+#include "recognition/geometry/page_setup.h"
+
+namespace vuvoze {
+
+namespace {
+// Longest paper (inches) of each size code but the last.
+constexpr double kPaperCode1Inches = 11.0;
+constexpr double kPaperCode2Inches = 11.7;
+constexpr double kPaperCode3Inches = 14.0;
+constexpr uint16_t kUpright = 1, kWide = 2;
+
+bool Plausible(int dpi) { return dpi >= kMinPlausibleDpi && dpi <= kMaxPlausibleDpi; }
+}  // namespace
+
+uint16_t PaperSizeCode(double inches) {
+  if (inches <= kPaperCode1Inches) return 1;
+  if (inches <= kPaperCode2Inches) return 2;
+  if (inches <= kPaperCode3Inches) return 3;
+  return 4;
+}
+
+CRecogPageSource::CRecogPageSource(CRecogPageList& list, const uint8_t* settings, int greyThreshold)
+    : m_list(list), m_pSettings(settings), m_nGreyThreshold(std::clamp(greyThreshold, 0, 255)) {}
+
+int CRecogPageSource::PartLinking() const { return m_pSettings[kRecogPartLinking]; }
+
+ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
+  CPageImage& image = item.GetImage();
+  if (!image.HasImage() || !image.GetBits()) return nullptr;
+  int bits = 0;
+  image.GetInfo(nullptr, nullptr, &bits);
+  if (bits > 1 && ConvertToBilevel(image.PageHandle(), m_nGreyThreshold) != 0) return nullptr;
+  BitmapInfoHeader info = image.GetBitmapInfo();
+  uint32_t x = uint32_t(PelsPerMeterToDpi(info.biXPelsPerMeter));
+  uint32_t y = uint32_t(PelsPerMeterToDpi(info.biYPelsPerMeter));
+  if ((!Plausible(int(x)) || !Plausible(int(y))) &&
+      g_RecognitionDialogs.Get().CorrectResolution(item.m_strPath, item.m_nPage, &x, &y))
+    SetPageResolution(image.PageHandle(), uint32_t(DpiToPelsPerMeter(int(x))), 1, uint32_t(DpiToPelsPerMeter(int(y))),
+                      1);
+  ImagePtr page = NewImage();
+  if (CopyImage(page.get(), image.PageHandle()->get()) != kImgOk) return nullptr;
+  ToLibraryPolarity(page.get());
+  return page;
+}
+
+int CRecogPageSource::FillPage(RecognitionJob* job, const EngineImage& page) {
+  CRecogPageItem* item = m_list.GetCurrent();
+  m_Dib = MakeRecognitionDib(page);
+  if (!item || m_Dib.empty()) return kPageListEnd;
+  *job = RecognitionJob{};
+  std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
+  job->imageNumber = item->m_nPage;
+  job->pDibHeader = m_Dib.data();
+  const uint16_t bits = RecogOptionWord(m_pSettings);
+  job->options = bits;
+  job->paperExtra = m_pSettings[kRecogRerunMark];
+  job->textLanguage = m_pSettings[kRecogTextLanguage];
+  job->recognizeText = (bits & kRecogText) ? 1 : 0;
+  job->triplets = (bits & kRecogTriplets) ? 1 : 0;
+  job->rowAssemblyFlag = (bits & kRecogEndings) ? 1 : 0;
+  job->deskewRetryAllowed = 1;
+  job->paperWidth = m_list.m_dPaperWidth;
+  job->paperHeight = m_list.m_dPaperHeight;
+  job->paperOrientation = job->paperHeight < job->paperWidth ? kWide : kUpright;
+  job->paperSize = PaperSizeCode(std::max(job->paperWidth, job->paperHeight));
+  return kPageListPage;
+}
+
+int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n, int mode) {
+  if (mode == kPageListTurn && m_pPage && m_list.GetCurrent()) {
+    ImagePtr turned = NewImage();
+    if (Rotate(turned.get(), m_pPage.get(), job->deskewAngle, 1) != kImgOk) return kPageListEnd;
+    m_pPage = std::move(turned);
+    return FillPage(job, *m_pPage);
+  }
+  // A new item: the page handed out before is done with.
+  if (CRecogPageItem* done = m_list.GetCurrent()) done->m_Image.Free();
+  m_pPage.reset();
+  const bool first = n == kPageListFirst || !m_bStarted;
+  m_bStarted = true;
+  CRecogPageItem* item = first ? m_list.GetFirst() : m_list.GetNext();
+  *job = RecognitionJob{};
+  if (!item) return kPageListEnd;
+  std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
+  if (item->IsGroup()) return kPageListGroup;
+  m_pPage = PreparePage(*item);
+  if (!m_pPage) return kPageListEnd;
+  return FillPage(job, *m_pPage);
+}
+
+}  // namespace vuvoze

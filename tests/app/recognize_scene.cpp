@@ -1,0 +1,69 @@
+#include "app/recognize_scene.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/app.h"
+#include "app/mainframe.h"
+#include "images/image_files.h"
+#include "pagegen/pagegen.h"
+#include "platform/core/ui_recorder.h"
+#include "recognition/gui/begin_recognition_dlg.h"
+#include "view/emf_view.h"
+
+namespace vuvoze::test {
+
+namespace {
+constexpr uint32_t ID_FILE_OPEN = 57601;
+constexpr uint32_t ID_FILE_RECOGNIZE = 32863;
+constexpr int kPollMs = 20;
+}  // namespace
+
+std::filesystem::path WriteRecognizeScenePage(const std::filesystem::path& folder) {
+  const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(kRecognizeScenePage));
+  const std::filesystem::path path = folder / "prelude.tif";
+  const EngineImage* pages[] = {page.image.get()};
+  return SaveImages(path, pages, kFormatTiffG4) == 0 ? path : std::filesystem::path();
+}
+
+QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::filesystem::path& page,
+                                std::string* why) {
+  CMainFrame* frame = app.m_pMainFrame;
+  if (!frame) return *why = "no main window", QImage();
+  frame->showNormal();
+  frame->resize(kRecognizeSceneWidth, kRecognizeSceneHeight);
+
+  // File > Open shows the page in the image window.
+  ui.AnswerFiles({page.string()});
+  frame->route(ID_FILE_OPEN);
+  if (app.CountOpenDocuments(kMaskImage) != 1) return *why = "the page did not open", QImage();
+
+  // File > Recognize: in the Begin Recognition dialog the user adds the file and begins.
+  bool dialogSeen = false;
+  QTimer poll;
+  poll.setInterval(kPollMs);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dlg = dynamic_cast<CBeginRecognitionDlg*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    poll.stop();
+    dialogSeen = true;
+    ui.AnswerFiles({page.string()});
+    dlg->Item<QPushButton>(IDC_ADD_FILES)->click();
+    dlg->Item<QPushButton>(IDC_OK)->click();
+  });
+  poll.start();
+  frame->route(ID_FILE_RECOGNIZE);
+  poll.stop();
+  if (!dialogSeen) return *why = "the Begin Recognition dialog did not come", QImage();
+  auto* view = dynamic_cast<CEMFView*>(frame->GetActiveView());
+  if (!view) return *why = "no score window after recognition", QImage();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  // The drawing without the scroll bars, whose page buttons follow the mouse.
+  const int w = view->width() - (view->VerticalBar()->isVisible() ? view->VerticalBar()->width() : 0);
+  const int h = view->height() - (view->HorizontalBar()->isVisible() ? view->HorizontalBar()->height() : 0);
+  return view->grab(QRect(0, 0, w, h)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace vuvoze::test

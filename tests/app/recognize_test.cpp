@@ -1,0 +1,56 @@
+// File > Recognize in the program as a new user starts it: a TIFF opened, recognised through
+// the Begin Recognition dialog, and the new score shown in its window, as the reviewed golden
+// picture shows it.
+
+#include <QImage>
+
+#include "app/app_fixture.h"
+#include "app/mainframe.h"
+#include "app/recognize_scene.h"
+#include "common/golden_image.h"
+#include "document/emf_doc.h"
+#include "store/store.h"
+#include "view/emf_view.h"
+
+namespace vuvoze::test {
+namespace {
+
+class RecognizeTest : public AppTest {};
+
+TEST_F(RecognizeTest, ATiffRecognisedFromTheMenusShowsItsScore) {
+  ASSERT_TRUE(Start());
+  const std::filesystem::path page = WriteRecognizeScenePage(m_dir);
+  ASSERT_FALSE(page.empty());
+  std::string why;
+  const QImage drawn = RecognizeThroughTheMenus(App(), m_ui, page, &why);
+  ASSERT_FALSE(drawn.isNull()) << why;
+
+  auto* view = dynamic_cast<CEMFView*>(Frame().GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CEMFDoc& doc = view->Document();
+  EXPECT_EQ(doc.GetTitle(), "prelude.vez");
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_EQ(GetPartCount(h), 1);
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(GoToPart(h, 3, 0));
+  EXPECT_STREQ(GetStoreCursor(h, 3)->m_pPart->m_szName, "prelude");
+  ASSERT_EQ(GetPageCount(h, 3), 1);
+  ASSERT_TRUE(GoToPage(h, 3, 0));
+  EXPECT_EQ(GetSystemCount(h, 3), 2);
+  LeaveToHeader(h, 3);
+  // No message came: recognition neither failed nor asked anything.
+  EXPECT_TRUE(Texts().empty()) << Texts().front();
+
+  const QImage golden(QString(VUVOZE_SOURCE_DIR) + "/tests/app/golden/recognized_score.png");
+  ASSERT_FALSE(golden.isNull()) << "the reviewed golden picture is missing";
+  ASSERT_EQ(drawn.size(), golden.size());
+  const GoldenComparison c = CompareWithGolden(drawn, golden.convertToFormat(QImage::Format_RGB32));
+  EXPECT_GT(c.ink, 0);
+  const std::string kept = (m_dir / "recognized_score.png").string();
+  EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " pixels differ, " << c.worstTile << " in one tile; drawn: "
+                                     << (drawn.save(QString::fromStdString(kept)) ? kept : "not kept");
+  Stop();
+}
+
+}  // namespace
+}  // namespace vuvoze::test

@@ -1,0 +1,358 @@
+// A score made from recognised pages: the pages chosen and grouped into parts become a score
+// of those parts, pages, systems and staves; a cancelled choice or a recognition cancelled on
+// its second page leaves no score; a file already chosen is recognised as one part; more
+// pages recognised into an open score add parts; the passes run after recognition.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "document/emf_doc.h"
+#include "document/recognition_passes.h"
+#include "document/score_doc_services.h"
+#include "images/image_files.h"
+#include "pagegen/pagegen.h"
+#include "platform/core/progress.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recog_page_list.h"
+#include "recognition/driver/recognition_dialogs.h"
+#include "store/store.h"
+#include "store/vez_doc_settings.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WritePage(const std::string& recipe, const std::string& name) {
+  const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(recipe));
+  const fs::path path = fs::temp_directory_path() / name;
+  EXPECT_EQ(SaveImageFile(path, page.image.get(), kFormatTiffG4), 0) << recipe;
+  return path.string();
+}
+
+// Part names with, per page, the staves of each system.
+struct PartLayout {
+  std::string name;
+  std::vector<std::vector<int>> pages;
+  bool operator==(const PartLayout&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const PartLayout& p) {
+  out << p.name << ":";
+  for (const auto& page : p.pages) {
+    out << " [";
+    for (int s : page) out << s << " ";
+    out << "]";
+  }
+  return out;
+}
+
+std::vector<PartLayout> LayoutOf(ScoreHeader* h) {
+  std::vector<PartLayout> parts;
+  LeaveToHeader(h, 3);
+  for (int p = 0; GoToPart(h, 3, p); ++p) {
+    PartLayout& part = parts.emplace_back();
+    part.name = GetStoreCursor(h, 3)->m_pPart->m_szName;
+    for (int g = 0; GoToPage(h, 3, g); ++g) {
+      auto& systems = part.pages.emplace_back();
+      for (int s = 0; GoToSystem(h, 3, s); ++s) {
+        systems.push_back(GetStaffCount(h, 3));
+        LeaveSystem(h, 3);
+      }
+      LeavePage(h, 3);
+    }
+    LeavePart(h, 3);
+  }
+  LeaveToHeader(h, 3);
+  return parts;
+}
+
+class Shell : public IScoreDocShell {
+ public:
+  Shell() : m_previous(SetScoreDocShell(this)) {}
+  ~Shell() override { SetScoreDocShell(m_previous); }
+  uint32_t GetAppFlags() override { return flags; }
+  void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
+  std::string TakeRecognitionFile() override { return std::exchange(chosenFile, std::string()); }
+  uint32_t flags = 0;
+  std::string chosenFile;
+
+ private:
+  IScoreDocShell* m_previous;
+};
+
+// The user's choice in the page dialogs: groups of files, each group a part.
+class Dialogs : public IRecognitionDialogs {
+ public:
+  Dialogs() : m_previous(g_RecognitionDialogs.Install(this)) {}
+  ~Dialogs() override { g_RecognitionDialogs.Install(m_previous); }
+  bool RunBeginRecognition(CRecogPageList& list) override {
+    ++beginRuns;
+    if (!answer) return false;
+    for (const auto& [name, files] : parts) {
+      list.Append(std::make_unique<CRecogPageItem>(name, 0, std::make_unique<CRecogPageList>()));
+      for (const std::string& f : files) list.Append(std::make_unique<CRecogPageItem>(f, 1));
+    }
+    return true;
+  }
+  bool RunRecognitionOptions() override {
+    ++optionRuns;
+    return answer;
+  }
+  std::vector<std::pair<std::string, std::vector<std::string>>> parts;
+  bool answer = true;
+  int beginRuns = 0, optionRuns = 0;
+
+ private:
+  IRecognitionDialogs* m_previous;
+};
+
+// The passes after recognition, in the order they ran.
+class Passes : public IRecognitionPasses {
+ public:
+  Passes() : m_previous(g_RecognitionPasses.Install(this)) {}
+  ~Passes() override { g_RecognitionPasses.Install(m_previous); }
+  bool SpellChordSymbols(CScoreContext&) override { return log("spell"), true; }
+  void RunChordRepair(CScoreContext&) override { log("chords"); }
+  void RunSignatureClear(CScoreContext&) override { log("signatures"); }
+  void RunSystemEdgeSlurs(CScoreContext&) override { log("edge slurs"); }
+  void RunSlurBeams(CScoreContext&) override { log("slur beams"); }
+  void RunUnisonAccidentals(CScoreContext&) override { log("unisons"); }
+  bool JoinVoices(CEMFDoc&, int distance) override { return log("join " + std::to_string(distance)), true; }
+  void PostProcessSlurs(CScoreContext&) override { log("slurs"); }
+  void log(const std::string& s) { ran.push_back(s); }
+  std::vector<std::string> ran;
+
+ private:
+  IRecognitionPasses* m_previous;
+};
+
+// Answers messages with their default button and records them; the progress display is
+// cancelled at the first pump after its text names `cancelAt`.
+class Ui final : public IUserInterface {
+ public:
+  Ui() : m_previous(SetUserInterface(this)) {}
+  ~Ui() override { SetUserInterface(m_previous); }
+  int MessageBox(const std::string& text, const std::string&, unsigned style) override {
+    texts.push_back(text);
+    return DefaultButton(style);
+  }
+  int CheckedMessageBox(const std::string& text, const std::string& c, const std::string&, unsigned style,
+                        bool*) override {
+    return MessageBox(text, c, style);
+  }
+  std::unique_ptr<IProgressDisplay> OpenProgress(const std::string&, bool) override {
+    return std::make_unique<Display>(*this);
+  }
+  void WaitCursor(bool) override {}
+
+  std::vector<std::string> texts;
+  std::vector<std::string> progressTexts;
+  std::string cancelAt;
+
+ private:
+  class Display final : public IProgressDisplay {
+   public:
+    explicit Display(Ui& ui) : m_ui(ui) {}
+    void SetText(const std::string& text) override {
+      m_ui.progressTexts.push_back(text);
+      if (!m_ui.cancelAt.empty() && text.find(m_ui.cancelAt) != std::string::npos) m_cancel = true;
+    }
+    void SetBar(int, int, int) override {}
+    bool Pump() override { return !(m_cancelled = m_cancelled || m_cancel); }
+    bool Alive() const override { return !m_cancelled; }
+    bool Cancelled() const override { return m_cancelled; }
+
+   private:
+    Ui& m_ui;
+    bool m_cancel = false, m_cancelled = false;
+  };
+  IUserInterface* m_previous;
+};
+
+class ScoreRecognitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(m_settings, DefaultVezDocSettings(), sizeof m_settings);
+    SetVezDocSettings(m_settings);
+    shell.flags = kSourceRecognition;
+  }
+  void TearDown() override { SetVezDocSettings(nullptr); }
+
+  uint8_t m_settings[kVezDocSettingsBytes];
+  Ui ui;
+  Shell shell;
+  Dialogs dialogs;
+  Passes passes;
+};
+
+TEST_F(ScoreRecognitionTest, TwoPagesInTwoPartsMakeAScoreOfThoseParts) {
+  const std::string violin = WritePage("dpi=300 systems=1n,1n,1n", "violin.tif");
+  const std::string piano = WritePage("dpi=300 systems=2k,2k", "piano.tif");
+  dialogs.parts = {{"Violin", {violin}}, {"Piano", {piano}}};
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(dialogs.beginRuns, 1);
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(LayoutOf(h), (std::vector<PartLayout>{{"Violin", {{1, 1, 1}}}, {"Piano", {{2, 2}}}}));
+  EXPECT_EQ(doc.GetTitle(), "Violin.vez");
+  EXPECT_TRUE(doc.GetPathName().empty()) << "the first Save asks where the score goes";
+  EXPECT_TRUE(doc.m_bHasPageImages);
+  EXPECT_EQ(doc.m_pRecogPages, nullptr);
+  EXPECT_EQ(shell.flags, 0u);
+  EXPECT_TRUE(doc.GetScoreStore()->m_bUndoEnabled);
+  EXPECT_TRUE(ui.texts.empty());
+  // A page per part was recognised, each announced by its file.
+  ASSERT_GE(ui.progressTexts.size(), 2u);
+  EXPECT_NE(ui.progressTexts.front().find("violin.tif"), std::string::npos);
+  // Its pages name the images they came from.
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(GoToPart(h, 3, 1) && GoToPage(h, 3, 0));
+  EXPECT_EQ(fs::path(GetPageImageName(h, 3)).filename(), "piano.tif");
+  LeaveToHeader(h, 3);
+}
+
+TEST_F(ScoreRecognitionTest, CancellingLeavesNoScore) {
+  const std::string a = WritePage("dpi=300 systems=2b", "first.tif");
+  const std::string b = WritePage("dpi=300 systems=2b", "second.tif");
+  struct Case {
+    const char* name;
+    bool chooseAnswer;
+    std::string cancelAt;
+    bool failureMessage;
+  } cases[] = {
+      {"the page dialog cancelled", false, "", false},
+      {"recognition cancelled on the second page", true, "second.tif", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.texts.clear();
+    ui.cancelAt = c.cancelAt;
+    dialogs.answer = c.chooseAnswer;
+    dialogs.parts = {{"One", {a}}, {"Two", {b}}};
+    shell.flags = kSourceRecognition | 0x4;
+    CEMFDoc doc;
+    EXPECT_FALSE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetScoreStore(), nullptr);
+    EXPECT_EQ(doc.m_pRecogPages, nullptr);
+    EXPECT_EQ(shell.flags, 0x4u);
+    EXPECT_EQ(ui.texts, c.failureMessage ? std::vector<std::string>{LoadString(40)} : std::vector<std::string>{});
+    EXPECT_TRUE(passes.ran.empty());
+  }
+}
+
+// A file already chosen (pages just scanned) is recognised as one part named after it, every
+// page of it, after the options alone.
+TEST_F(ScoreRecognitionTest, AFileAlreadyChosenBecomesOnePartOfAllItsPages) {
+  const pagegen::Page one = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=1n,1n"));
+  const pagegen::Page two = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b"));
+  const fs::path path = fs::temp_directory_path() / "scanned.tif";
+  const EngineImage* pages[] = {one.image.get(), two.image.get()};
+  ASSERT_EQ(SaveImages(path, pages, kFormatTiffG4), 0);
+  shell.chosenFile = path.string();
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(dialogs.optionRuns, 1);
+  EXPECT_EQ(dialogs.beginRuns, 0);
+  EXPECT_TRUE(shell.chosenFile.empty()) << "used once";
+  // The part's staff list comes from its largest system: one system of two staves.
+  EXPECT_EQ(LayoutOf(doc.GetEditorHeader()), (std::vector<PartLayout>{{"scanned", {{1, 1}, {2}}}}));
+}
+
+// The passes after recognition run in their order; the join distance follows the Join Offset
+// Voices choice and the recognised note-head width; the edge-slur pass needs two pages.
+TEST_F(ScoreRecognitionTest, TheCleanUpRunsItsPassesByTheOptions) {
+  const std::string a = WritePage("dpi=300 systems=1n", "clean_a.tif");
+  const std::string b = WritePage("dpi=300 systems=1n", "clean_b.tif");
+  struct Case {
+    int join;
+    std::vector<std::string> files;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {0, {a}, {"spell", "chords", "signatures", "slur beams", "unisons", "slurs"}},
+      {3, {a, b}, {"spell", "chords", "signatures", "join 0", "edge slurs", "slur beams", "unisons", "slurs"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.join);
+    passes.ran.clear();
+    m_settings[kRecogJoinOffsetVoices] = uint8_t(c.join);
+    dialogs.parts = {{"P", c.files}};
+    shell.flags = kSourceRecognition;
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    // No notes are recognised yet, so no note-head width: the join distance is 0.
+    EXPECT_EQ(doc.m_nRecogDistance, 0);
+    EXPECT_EQ(passes.ran, c.ran);
+  }
+}
+
+// More pages recognised into an open score come as new parts; a cancelled choice changes
+// nothing.
+TEST_F(ScoreRecognitionTest, RecognisingIntoAnOpenScoreAddsItsParts) {
+  const std::string a = WritePage("dpi=300 systems=1n", "open_a.tif");
+  const std::string b = WritePage("dpi=300 systems=2b", "open_b.tif");
+  dialogs.parts = {{"First", {a}}};
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  dialogs.parts = {{"Second", {b}}};
+  dialogs.answer = false;
+  EXPECT_FALSE(doc.RecognizeIntoScore());
+  EXPECT_EQ(LayoutOf(doc.GetEditorHeader()).size(), 1u);
+  dialogs.answer = true;
+  ASSERT_TRUE(doc.RecognizeIntoScore());
+  EXPECT_EQ(LayoutOf(doc.GetEditorHeader()), (std::vector<PartLayout>{{"First", {{1}}}, {"Second", {{2}}}}));
+  EXPECT_EQ(doc.m_pRecogPages, nullptr);
+}
+
+// A page's image moved beside the score is found there: the finding alone changes nothing,
+// fixing stores the new place and marks the score modified; an image found nowhere fails the
+// check, and pages that name no image pass it.
+TEST_F(ScoreRecognitionTest, PageImagesAreFoundAgainBesideTheScore) {
+  const fs::path scans = fs::temp_directory_path() / "scans";
+  const fs::path scores = fs::temp_directory_path() / "scores";
+  fs::create_directories(scans);
+  fs::create_directories(scores);
+  const pagegen::Page made = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=1n"));
+  const fs::path image = scans / "Moved.tif";
+  const EngineImage* pages[] = {made.image.get()};
+  ASSERT_EQ(SaveImages(image, pages, kFormatTiffG4), 0);
+  dialogs.parts = {{"P", {image.string()}}};
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  ASSERT_TRUE(doc.DoSave((scores / "moved.vez").string(), true));
+  ScoreHeader* h = doc.GetEditorHeader();
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(GoToPart(h, 3, 0) && GoToPage(h, 3, 0));
+  EXPECT_EQ(std::string(GetPageImageName(h, 3)), image.string());
+  EXPECT_TRUE(doc.ResolvePageImagePath(3));
+
+  fs::rename(image, scores / "Moved.tif");
+  EXPECT_TRUE(doc.ResolvePageImagePath(3));
+  EXPECT_EQ(std::string(GetPageImageName(h, 3)), image.string()) << "finding changes nothing";
+  EXPECT_FALSE(doc.IsModified());
+  std::vector<CEMFDoc::PageImageEntry> entries;
+  EXPECT_EQ(doc.CollectPageImages(entries), 1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].pagesInFile, 1);
+  EXPECT_EQ(entries[0].imageNumber, 1);
+  EXPECT_TRUE(doc.CheckImageAssociations());
+  EXPECT_EQ(std::string(GetPageImageName(h, 3)), (scores / "Moved.tif").string());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(GetCursorDepth(h, 3), kDepthPage) << "row 3 is put back";
+
+  fs::remove(scores / "Moved.tif");
+  EXPECT_FALSE(doc.ResolvePageImagePath(3));
+  EXPECT_FALSE(doc.CheckImageAssociations());
+  GetPageImageName(h, 3)[0] = '\0';
+  EXPECT_TRUE(doc.CheckImageAssociations()) << "a page without an image passes";
+  LeaveToHeader(h, 3);
+}
+
+}  // namespace
+}  // namespace vuvoze::test

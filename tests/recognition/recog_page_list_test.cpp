@@ -1,0 +1,298 @@
+// The recognition options in the settings block, the page list and its rows, and the page
+// list handing its pages to recognition: options, paper, resolution correction, grey pages.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+#include "images/image_files.h"
+#include "images/image_ops.h"
+#include "images/page_image.h"
+#include "pagegen/pagegen.h"
+#include "platform/gfx/dib.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recog_page_list.h"
+#include "recognition/driver/recog_page_source.h"
+#include "recognition/driver/recognition_dialogs.h"
+#include "recognition/geometry/page_setup.h"
+#include "store/vez_doc_settings.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Block = std::array<uint8_t, kVezDocSettingsBytes>;
+constexpr int kScannerGreyLevel = 176;
+
+Block DefaultBlock() {
+  Block b{};
+  std::memcpy(b.data(), DefaultVezDocSettings(), b.size());
+  return b;
+}
+
+TEST(RecogOptions, TheBuiltInDefaultsLoadAsTheDialogsShowThem) {
+  const Block b = DefaultBlock();
+  EXPECT_EQ(b[kRecogRerunMark], 3);
+  EXPECT_EQ(RecogOptionWord(b.data()), 0x04B0);
+  const RecogOptionControls c = LoadRecogOptions(b.data());
+  EXPECT_TRUE(c.text);
+  EXPECT_TRUE(c.triplets);
+  EXPECT_TRUE(c.pedals);
+  EXPECT_FALSE(c.endings);
+  EXPECT_FALSE(c.bowings);
+  EXPECT_FALSE(c.implied);
+  EXPECT_FALSE(c.lyrics);
+  EXPECT_EQ(c.language, 1);          // English
+  EXPECT_EQ(c.joinOffsetVoices, 2);  // within 1/4 of a notehead
+  EXPECT_EQ(c.partLinking, 0);
+  EXPECT_TRUE(c.fretboardShown);
+  EXPECT_EQ(c.fretboardEntry, 2);  // "6"
+}
+
+// Storing what the controls show and loading it again gives the same controls; the bits the
+// options do not own survive, bit 2 and the rerun mark are cleared.
+TEST(RecogOptions, ControlsRoundTripThroughTheSettingsBytes) {
+  RecogOptionControls all;
+  all.endings = all.text = all.triplets = all.pedals = all.bowings = all.implied = all.lyrics = true;
+  all.heavyBeams = true;
+  all.joinOffsetVoices = 4;
+  all.language = 3;
+  all.partLinking = 1;
+  all.fretboardEntry = 0;  // "10 "
+  RecogOptionControls none;
+  none.language = 0;  // any language: the job's language 0
+  none.fretboardEntry = 4;
+  RecogOptionControls mixed;
+  mixed.triplets = mixed.bowings = true;
+  mixed.joinOffsetVoices = 1;
+  mixed.language = 2;
+  mixed.fretboardEntry = 3;
+  struct Case {
+    const char* name;
+    RecogOptionControls controls;
+    uint16_t word;  // the option word stored over the default word with bits 2, 6, 12, 15 set
+    uint8_t strings;
+  } cases[] = {
+      {"all", all, uint16_t(0x0FBA | 0x9040 | 0x0400), 10},
+      {"none", none, uint16_t(0x9040 | 0x0400), 4},
+      {"mixed", mixed, uint16_t(0x0180 | 0x9040 | 0x0400), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block b = DefaultBlock();
+    SetRecogOptionWord(b.data(), uint16_t(RecogOptionWord(b.data()) | 0x9044));
+    RecogOptionControls shown = c.controls;
+    shown.hymnalFonts = true;  // stored, but never shown checked again
+    StoreRecogOptions(shown, b.data());
+    EXPECT_EQ(RecogOptionWord(b.data()), uint16_t(c.word | kRecogHymnalFonts));
+    EXPECT_EQ(b[kRecogRerunMark], 0);
+    EXPECT_EQ(b[kRecogTextLanguage], c.controls.language);
+    EXPECT_EQ(b[kRecogJoinOffsetVoices], c.controls.joinOffsetVoices);
+    EXPECT_EQ(b[kRecogPartLinking], c.controls.partLinking);
+    EXPECT_EQ(b[kRecogFretboardStrings], c.strings);
+    EXPECT_EQ(b[kRecogHeavyBeams], c.controls.heavyBeams ? 1 : 0);
+    const RecogOptionControls back = LoadRecogOptions(b.data());
+    EXPECT_FALSE(back.hymnalFonts);
+    EXPECT_FALSE(back.heavyBeams);  // not loaded
+    EXPECT_EQ(back.endings, c.controls.endings);
+    EXPECT_EQ(back.text, c.controls.text);
+    EXPECT_EQ(back.triplets, c.controls.triplets);
+    EXPECT_EQ(back.pedals, c.controls.pedals);
+    EXPECT_EQ(back.bowings, c.controls.bowings);
+    EXPECT_EQ(back.implied, c.controls.implied);
+    EXPECT_EQ(back.lyrics, c.controls.lyrics);
+    EXPECT_EQ(back.joinOffsetVoices, c.controls.joinOffsetVoices);
+    EXPECT_EQ(back.language, c.controls.language);
+    EXPECT_EQ(back.partLinking, c.controls.partLinking);
+    EXPECT_EQ(back.fretboardEntry, c.controls.fretboardEntry);
+  }
+}
+
+TEST(RecogOptions, ABlockWithoutFretboardStringsKeepsItHidden) {
+  Block b = DefaultBlock();
+  b[kRecogFretboardStrings] = 0;
+  RecogOptionControls c = LoadRecogOptions(b.data());
+  EXPECT_FALSE(c.fretboardShown);
+  c.fretboardEntry = 1;
+  StoreRecogOptions(c, b.data());
+  EXPECT_EQ(b[kRecogFretboardStrings], 0);
+}
+
+TEST(RecogOptions, JoinOffsetDistanceFollowsTheChosenFraction) {
+  struct Case {
+    int index, width, distance;
+  } cases[] = {{0, 40, 0}, {1, 40, 5}, {1, 7, 0}, {2, 40, 10}, {3, 40, 20}, {4, 40, 30}, {4, 9, 6}};
+  for (const Case& c : cases) EXPECT_EQ(JoinOffsetDistance(c.index, c.width), c.distance) << c.index;
+}
+
+TEST(RecogPageList, WalksItsItemsInOrderAndKeepsTheCurrentOne) {
+  CRecogPageList list;
+  EXPECT_EQ(list.GetFirst(), nullptr);
+  EXPECT_EQ(list.GetCurrent(), nullptr);
+  list.Append(std::make_unique<CRecogPageItem>("song", 0, std::make_unique<CRecogPageList>()));
+  list.Append(std::make_unique<CRecogPageItem>("/m/song.tif", 1));
+  list.Append(std::make_unique<CRecogPageItem>("/m/song.tif", 2));
+  CRecogPageItem* a = list.GetFirst();
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->IsGroup());
+  EXPECT_EQ(list.GetCurrent(), a);
+  EXPECT_EQ(list.GetNext()->m_nPage, 1);
+  EXPECT_EQ(list.GetNext()->m_nPage, 2);
+  EXPECT_EQ(list.GetCurrent()->m_nPage, 2);
+  EXPECT_EQ(list.GetNext(), nullptr);
+  EXPECT_EQ(list.GetCurrent(), nullptr);
+  list.DeleteItems();
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(list.GetFirst(), nullptr);
+}
+
+TEST(RecogPageList, RowsReadAsTheListShowsThem) {
+  CRecogPageItem page1("/music/song.tif", 1), page12("/music/song.tif", 12), single("/music/etude.tif", 1);
+  CRecogPageItem group("song", 0, std::make_unique<CRecogPageList>());
+  EXPECT_EQ(RecogPageRowText(page1, 3), "song.tif p  1");
+  EXPECT_EQ(RecogPageRowText(page12, 12), "song.tif p 12");
+  EXPECT_EQ(RecogPageRowText(single, 1), "etude.tif");
+  EXPECT_EQ(RecogPageRowText(group, 0), "PART: song");
+  EXPECT_EQ(UpToLastDot("song.tif p  1"), "song");
+  EXPECT_EQ(UpToLastDot("my.song.tif"), "my.song");
+  EXPECT_EQ(UpToLastDot("song"), "song");
+}
+
+// Pages written as files in the test's folder.
+std::string WritePage(const std::string& recipe, const std::string& name) {
+  const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(recipe));
+  const fs::path path = fs::temp_directory_path() / name;
+  EXPECT_EQ(SaveImageFile(path, page.image.get(), kFormatTiffG4), 0) << recipe;
+  return path.string();
+}
+
+class ScriptedResolution : public IRecognitionDialogs {
+ public:
+  ScriptedResolution() : m_previous(g_RecognitionDialogs.Install(this)) {}
+  ~ScriptedResolution() override { g_RecognitionDialogs.Install(m_previous); }
+  bool CorrectResolution(const std::string&, int page, uint32_t* x, uint32_t* y) override {
+    asked.push_back({page, int(*x)});
+    if (!answer) return false;
+    *x = *y = 300;
+    return true;
+  }
+  std::vector<std::pair<int, int>> asked;  // page, resolution offered
+  bool answer = true;
+
+ private:
+  IRecognitionDialogs* m_previous;
+};
+
+int DibDpi(const RecognitionJob& job) {
+  return PelsPerMeterToDpi(ReadBitmapInfoHeader(job.pDibHeader).biXPelsPerMeter);
+}
+
+TEST(RecogPageSource, HandsOutGroupsAndPagesWithTheOptionsAndThePaper) {
+  const std::string letter = WritePage("dpi=100 systems=1n", "letter.tif");
+  const std::string wide = WritePage("dpi=100 width=1170 height=830 systems=1n", "wide.tif");
+  struct Case {
+    std::string file;
+    double width, height;
+    uint16_t code, orientation;
+  } cases[] = {{letter, 8.5, 11.0, 1, 1}, {wide, 11.7, 8.3, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CRecogPageList list;
+    list.Append(std::make_unique<CRecogPageItem>("Violin", 0, std::make_unique<CRecogPageList>()));
+    list.Append(std::make_unique<CRecogPageItem>(c.file, 1));
+    list.MeasurePaper();
+    EXPECT_NEAR(list.m_dPaperWidth, c.width, 1e-9);
+    EXPECT_NEAR(list.m_dPaperHeight, c.height, 1e-9);
+    Block b = DefaultBlock();
+    b[kRecogTextLanguage] = 0;
+    SetRecogOptionWord(b.data(), kRecogEndings | kRecogTriplets);
+    CRecogPageSource source(list, b.data(), kScannerGreyLevel);
+    RecognitionJob job{};
+    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListFirst, kPageListLoad), kPageListGroup);
+    EXPECT_STREQ(job.imagePath, "Violin");
+    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListPage);
+    EXPECT_EQ(c.file, job.imagePath);
+    EXPECT_EQ(job.imageNumber, 1);
+    ASSERT_NE(job.pDibHeader, nullptr);
+    EXPECT_EQ(job.paperSize, c.code);
+    EXPECT_EQ(job.paperOrientation, c.orientation);
+    EXPECT_EQ(job.textLanguage, 0);
+    EXPECT_EQ(job.recognizeText, 0);
+    EXPECT_EQ(job.triplets, 1);
+    EXPECT_EQ(job.rowAssemblyFlag, 1);
+    EXPECT_EQ(job.paperExtra, 3);
+    EXPECT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListEnd);
+  }
+}
+
+// Resolutions outside 100..1200 dpi are offered for correction; the corrected value is what
+// recognition gets. A cancelled correction keeps the page's own.
+TEST(RecogPageSource, ImplausibleResolutionsAreOfferedForCorrection) {
+  struct Case {
+    int dpi;
+    bool asked;
+    bool answer;
+    int given;
+  } cases[] = {{96, true, true, 300},
+               {96, true, false, 96},
+               {100, false, true, 100},
+               {1200, false, true, 1200},
+               {1201, true, true, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    // A page drawn at 100 dpi that claims another resolution: only the resolution matters.
+    const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe("dpi=100 systems=1n"));
+    ImgSetXDpi(page.image.get(), c.dpi);
+    ImgSetYDpi(page.image.get(), c.dpi);
+    const std::string file = (fs::temp_directory_path() / "res.tif").string();
+    ASSERT_EQ(SaveImageFile(file, page.image.get(), kFormatTiffG4), 0);
+    CRecogPageList list;
+    list.Append(std::make_unique<CRecogPageItem>("P", 0, std::make_unique<CRecogPageList>()));
+    list.Append(std::make_unique<CRecogPageItem>(file, 1));
+    ScriptedResolution dialogs;
+    dialogs.answer = c.answer;
+    Block b = DefaultBlock();
+    CRecogPageSource source(list, b.data(), kScannerGreyLevel);
+    RecognitionJob job{};
+    source.GetRecognitionPage(&job, kPageListFirst, kPageListLoad);
+    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListPage);
+    EXPECT_EQ(!dialogs.asked.empty(), c.asked);
+    if (c.asked) {
+      EXPECT_EQ(dialogs.asked[0].first, 1);
+      EXPECT_EQ(dialogs.asked[0].second, c.dpi);
+    }
+    EXPECT_EQ(DibDpi(job), c.given);
+  }
+}
+
+// A grey page reaches recognition black and white: the page is read made bilevel at its own
+// level, between its dark and its light half.
+TEST(RecogPageSource, GreyPagesReachRecognitionBlackAndWhite) {
+  ImagePtr grey = NewImage();
+  ASSERT_EQ(ImgInit(grey.get(), 100, 200, kPixGrey8), kImgOk);
+  ImgSetXDpi(grey.get(), 300);
+  ImgSetYDpi(grey.get(), 300);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) ImgGetRow(grey.get(), y)[x] = uint8_t(x < 100 ? 60 : 220);
+  const fs::path path = fs::temp_directory_path() / "grey.tif";
+  ASSERT_EQ(SaveImageFile(path, grey.get(), kFormatTiffNoneAlt), 0);
+  CRecogPageList list;
+  list.Append(std::make_unique<CRecogPageItem>("P", 0, std::make_unique<CRecogPageList>()));
+  list.Append(std::make_unique<CRecogPageItem>(path.string(), 1));
+  Block b = DefaultBlock();
+  CRecogPageSource source(list, b.data(), kScannerGreyLevel);
+  RecognitionJob job{};
+  source.GetRecognitionPage(&job, kPageListFirst, kPageListLoad);
+  ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListPage);
+  const BitmapInfoHeader h = ReadBitmapInfoHeader(job.pDibHeader);
+  ASSERT_EQ(h.biBitCount, 1);
+  EXPECT_EQ(DibDpi(job), 300);
+  const uint8_t* row = job.pDibHeader + kBitmapInfoHeaderSize + 8;  // a 0 bit is black
+  EXPECT_EQ(row[0], 0x00) << "the dark half is ink";
+  EXPECT_EQ(row[24] & 0xF0, 0xF0) << "the light half is paper";
+}
+
+}  // namespace
+}  // namespace vuvoze::test
