@@ -18,8 +18,9 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner", "IRecognitionNeighbours",
-      "IRecognitionPasses", "ISignRecognizer",
+      "IDrumStyleLoader",       "IMidiThruForwarder",     "INoteStages",
+      "IPageScanner",           "IRecognitionNeighbours", "IRecognitionPagePasses",
+      "IRecognitionPasses",     "ISignRecognizer",        "IStaffSymbolClassifiers",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();
