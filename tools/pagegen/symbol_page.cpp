@@ -2,9 +2,6 @@
 
 #include "pagegen/symbol_page.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -12,6 +9,7 @@
 #include <stdexcept>
 
 #include "images/image_ops.h"
+#include "pagegen/glyph_painter.h"
 
 namespace vuvoze::pagegen {
 
@@ -29,77 +27,6 @@ constexpr int kStemHundredths = 12;
 constexpr int kGapHundredths = 300;
 // The head's stem-up attachment (SMuFL stemUpSE of noteheadBlack), in thousandths of a space.
 constexpr int kStemUpX = 1180, kStemUpY = 168;
-// Thresholds of the 3x3 blur (black neighbours out of 9) for thin, normal and heavy strokes.
-constexpr int kBlurThreshold[3] = {7, 5, 3};
-
-struct FtLibrary {
-  FT_Library lib = nullptr;
-  FT_Face face = nullptr;
-  ~FtLibrary() {
-    if (face) FT_Done_Face(face);
-    if (lib) FT_Done_FreeType(lib);
-  }
-};
-
-class Painter {
- public:
-  Painter(EngineImage* img, FT_Face face) : m_img(img), m_face(face), m_w(ImgGetWidth(img)), m_h(ImgGetHeight(img)) {}
-
-  // Draws a glyph with its origin at (x, y); returns its advance and widens *box by its ink.
-  int Glyph(char32_t cp, int x, int y, int box[4]) {
-    const FT_UInt index = FT_Get_Char_Index(m_face, cp);
-    if (index == 0 || FT_Load_Glyph(m_face, index, FT_LOAD_RENDER) != 0)
-      throw std::runtime_error("the music font has no glyph " + std::to_string(unsigned(cp)));
-    const FT_GlyphSlot g = m_face->glyph;
-    const FT_Bitmap& bm = g->bitmap;
-    for (unsigned r = 0; r < bm.rows; ++r)
-      for (unsigned c = 0; c < bm.width; ++c)
-        if (bm.buffer[r * unsigned(bm.pitch) + c] >= 128)
-          Set(x + g->bitmap_left + int(c), y - g->bitmap_top + int(r), box);
-    return int(g->advance.x >> 6);
-  }
-  void Fill(int left, int top, int right, int bottom, int* box) {
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) Set(x, y, box);
-  }
-
- private:
-  void Set(int x, int y, int* box) {
-    if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
-    SetBit(ImgGetRow(m_img, y), x);
-    if (!box) return;
-    box[0] = std::min(box[0], x);
-    box[1] = std::min(box[1], y);
-    box[2] = std::max(box[2], x + 1);
-    box[3] = std::max(box[3], y + 1);
-  }
-  EngineImage* m_img;
-  FT_Face m_face;
-  int m_w, m_h;
-};
-
-void Blur(EngineImage* img, int threshold) {
-  const int w = ImgGetWidth(img), h = ImgGetHeight(img);
-  std::vector<uint8_t> ink(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) ink[size_t(y) * size_t(w) + size_t(x)] = GetBit(ImgGetRow(img, y), x) ? 1 : 0;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = ImgGetRow(img, y);
-    for (int x = 0; x < w; ++x) {
-      int n = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int yy = y + dy, xx = x + dx;
-          if (yy >= 0 && yy < h && xx >= 0 && xx < w) n += ink[size_t(yy) * size_t(w) + size_t(xx)];
-        }
-      if (n >= threshold)
-        SetBit(row, x);
-      else
-        ClearBit(row, x);
-    }
-  }
-}
-
 }  // namespace
 
 const std::vector<std::string>& SymbolClasses() {
@@ -127,12 +54,8 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& r) {
   out.page = MakePage(pr);
   const int sp = pr.spacing ? pr.spacing : r.dpi / 15;
 
-  FtLibrary ft;
-  const std::string font = r.fontFile.empty() ? DefaultMusicFontFile() : r.fontFile;
-  if (FT_Init_FreeType(&ft.lib) != 0 || FT_New_Face(ft.lib, font.c_str(), 0, &ft.face) != 0)
-    throw std::runtime_error("cannot read the music font " + font);
-  FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(4 * sp));  // one em is four line spacings
-  Painter p(out.page.image.get(), ft.face);
+  const MusicFont font(r.fontFile.empty() ? DefaultMusicFontFile() : r.fontFile, sp);
+  Painter p(out.page.image.get(), font);
 
   std::vector<std::string> items;
   for (int k = 0; k < r.repeats; ++k)
@@ -196,13 +119,8 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& r) {
   }
 
   std::mt19937 rng(r.seed);
-  if (r.blur) Blur(out.page.image.get(), kBlurThreshold[std::clamp(r.weight, -1, 1) + 1]);
-  const int W = ImgGetWidth(out.page.image.get()), H = ImgGetHeight(out.page.image.get());
-  std::uniform_int_distribution<int> px(0, W - 1), py(0, H - 1), sz(1, 3);
-  for (int k = 0; k < r.speckles; ++k) {
-    const int sx = px(rng), sy = py(rng), s = sz(rng);
-    p.Fill(sx, sy, sx + s, sy + s, nullptr);
-  }
+  if (r.blur) BlurPage(out.page.image.get(), r.weight);
+  SpecklePage(out.page.image.get(), r.speckles, rng);
   return out;
 }
 

@@ -1,0 +1,54 @@
+#include "sign_test_util.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "recognition/geometry/recog_page.h"
+
+namespace vuvoze::test {
+
+const StaveEntry& SetUpSignPage::Staff(size_t k) const { return Geo().m_pStavesTable->entries[k]; }
+
+SignProbe SetUpSignPage::Probe(size_t k) { return SignProbe{Geo(), Staff(k), work.data()}; }
+
+SetUpSignPage SetUpSigns(const pagegen::SignRecipe& recipe) {
+  SetUpSignPage s;
+  s.page = pagegen::MakeSignPage(recipe);
+  const TestPage page{pagegen::RecognitionDib(*s.page.page.image), s.page.page.truth};
+  if (SetUpPage(page) != 1) {
+    s.error = "the page set-up failed";
+    return s;
+  }
+  // The signs are searched from the staves' lines; the ends may stray on degraded pages (a
+  // clef close to a broken left end), which the sign searches do not use.
+  const StavesTable& t = *Geo().m_pStavesTable;
+  if (t.staffCount != int(page.truth.staves.size())) {
+    s.error = "staff count " + std::to_string(t.staffCount);
+  } else {
+    for (int k = 0; k < t.staffCount; ++k)
+      for (int i = 0; i < 5; ++i)
+        if (std::abs(t.entries[k].sample[0].y[i] - page.truth.staves[size_t(k)].y[i]) > 2)
+          s.error += "staff " + std::to_string(k) + " line " + std::to_string(i) + "\n";
+  }
+  s.ok = s.error.empty();
+  s.work.assign(size_t(SignWorkWords(Geo())), 0);
+  return s;
+}
+
+const std::vector<Degradation>& Degradations() {
+  static const std::vector<Degradation> d = {
+      {"clean", 0, 0, 0}, {"blur", 1, 0, 0}, {"heavy", 1, 1, 0}, {"thin", 1, -1, 0}, {"speckled", 1, 0, 400},
+  };
+  return d;
+}
+
+pagegen::SignRecipe WithDegradation(pagegen::SignRecipe r, const Degradation& d) {
+  r.blur = d.blur;
+  r.weight = d.weight;
+  r.speckles = d.speckles;
+  return r;
+}
+
+Rect16 BoxOf(const pagegen::SignBox& b) { return Rect16(b.left, b.top, b.right, b.bottom); }
+
+}  // namespace vuvoze::test

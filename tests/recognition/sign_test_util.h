@@ -1,0 +1,38 @@
+#pragma once
+// Sign pages for the tests of the accidental, key and time-signature classifiers: a page
+// from the generator set up as recognition takes it, and the staff table that detection
+// found on it, matched to the truth staff by staff.
+
+#include <string>
+#include <vector>
+
+#include "pagegen/sign_page.h"
+#include "recog_test_util.h"
+#include "recognition/classifiers/sign_profiles.h"
+
+namespace vuvoze::test {
+
+// A set-up sign page: Geo() holds its geometry until the next one is made.
+struct SetUpSignPage {
+  pagegen::SignPage page;
+  std::vector<int16_t> work;
+  // False (with a reason in `error`) when detection did not find the drawn staves.
+  bool ok = false;
+  std::string error;
+  const StaveEntry& Staff(size_t k) const;
+  SignProbe Probe(size_t k);
+};
+SetUpSignPage SetUpSigns(const pagegen::SignRecipe& recipe);
+
+// Degradations every sign test runs: "clean", "blur", "heavy", "thin", "speckled".
+struct Degradation {
+  const char* name;
+  int blur, weight, speckles;
+};
+const std::vector<Degradation>& Degradations();
+pagegen::SignRecipe WithDegradation(pagegen::SignRecipe r, const Degradation& d);
+
+// Rect16 of a truth box.
+Rect16 BoxOf(const pagegen::SignBox& b);
+
+}  // namespace vuvoze::test

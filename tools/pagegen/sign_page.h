@@ -1,0 +1,101 @@
+#pragma once
+// Synthetic pages of the signs at a staff's start and in front of notes: one staff per
+// system, each beginning with a clef (treble, bass, mezzo-soprano, alto or tenor), a key
+// signature of 0 to 7 sharps or flats placed as the clef requires and a time signature
+// (stacked digits, common or cut time), then notes with every accidental in front of them,
+// single and in chords, and at the end a bar followed by a clef change in its small form.
+// All is drawn with the music font at the page's resolution, then degraded like the symbol
+// pages.
+//
+// The truth of a sign is its kind and the box of its glyph's black pixels as drawn, before
+// degradation.
+
+#include <string>
+#include <vector>
+
+#include "pagegen/pagegen.h"
+
+namespace vuvoze::pagegen {
+
+enum class ClefKind { kTreble, kBass, kMezzo, kAlto, kTenor };
+constexpr int kClefKinds = 5;
+const char* ClefName(ClefKind kind);  // "treble", "bass", "mezzo", "alto", "tenor"
+
+// Accidentals in front of notes.
+enum class Accidental { kNone, kSharp, kFlat, kNatural, kDoubleSharp, kDoubleFlat };
+const char* AccidentalName(Accidental a);  // "none", "sharp", "flat", "natural", "double-sharp", "double-flat"
+
+// Time signatures: numerator / denominator, or the common (0/4) and cut (0/2) symbols.
+struct TimeSig {
+  int numerator = 4, denominator = 4;
+  bool symbol() const { return numerator == 0; }
+};
+// "2/4", "C" (common), "C|" (cut).
+std::string TimeSigName(const TimeSig& t);
+// The nine time signatures of the test grid: 2/4 3/4 4/4 6/8 12/8 3/8 5/4 C C|.
+const std::vector<TimeSig>& GridTimeSigs();
+
+struct SignBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A note drawn with an accidental: the staff position code of its head (0x80 the bottom line,
+// one per half space upward), the accidental's box and the head's box.
+struct NoteTruth {
+  Accidental accidental = Accidental::kNone;
+  int code = 0x80;
+  SignBox accidentalBox, headBox;
+};
+
+struct SignStaffTruth {
+  ClefKind clef = ClefKind::kTreble;
+  SignBox clefBox;
+  int key = 0;  // sharps > 0, flats < 0
+  std::vector<SignBox> keyBoxes;
+  std::vector<int> keyCodes;  // staff position code of each key accidental
+  TimeSig time;
+  SignBox timeBox;
+  std::vector<NoteTruth> notes;
+  // The clef change after the bar near the staff's end (small form).
+  ClefKind changeClef = ClefKind::kTreble;
+  SignBox changeBox;
+  int barX = 0;  // first column of that bar
+};
+
+struct SignStaffRecipe {
+  ClefKind clef = ClefKind::kTreble;
+  int key = 0;
+  TimeSig time;
+};
+
+struct SignRecipe {
+  int dpi = 300;
+  int spacing = 0;  // 0: dpi / 15
+  std::vector<SignStaffRecipe> staves;
+  bool notes = true;  // notes with accidentals and the clef change after the bar
+  int speckles = 0;
+  int blur = 0;
+  int weight = 0;
+  unsigned seed = 1;
+  std::string fontFile;
+};
+
+struct SignPage {
+  Page page;
+  std::vector<SignStaffTruth> staves;
+};
+
+// Draws the page; throws std::runtime_error when the font cannot be read or the staves do not
+// fit, std::invalid_argument for a key outside -7..7.
+SignPage MakeSignPage(const SignRecipe& recipe);
+
+// The staff positions of the accidentals of a key signature in a clef as engravers place
+// them (sharps for key > 0, flats for key < 0), in order.
+std::vector<int> KeyPositions(ClefKind clef, int key);
+
+// The whole grid (every clef with every key and time signature) as staff recipes, in order
+// clef, key, time; `staves` of them from `first` on.
+std::vector<SignStaffRecipe> GridStaves(int first, int staves);
+int GridSize();
+
+}  // namespace vuvoze::pagegen
