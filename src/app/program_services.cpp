@@ -17,6 +17,7 @@
 #include "editor/store_services.h"
 #include "images/ghostscript_converter.h"
 #include "images/gui/threshold_dlg.h"
+#include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/score_controller_bridge.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
@@ -66,6 +67,7 @@ CAppPaletteState g_AppPaletteState;
 CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
 CQtRecognitionDialogs g_QtRecognitionDialogs;
+CStaffSymbolClassifiers g_ProgramStaffSymbolClassifiers;
 
 }  // namespace
 
@@ -92,6 +94,8 @@ void CProgramServices::Install() {
   m_pPreviousScoreDialogs = SetScoreDialogs(&g_QtScoreDialogs);
   // Recognition asks for its pages, its options and implausible resolutions.
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
+  // Recognition finds the signs at the staff starts with the symbol classifiers.
+  m_pPreviousStaffSymbolClassifiers = SetStaffSymbolClassifiers(&g_ProgramStaffSymbolClassifiers);
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -135,6 +139,7 @@ void CProgramServices::Remove() {
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
+  SetStaffSymbolClassifiers(m_pPreviousStaffSymbolClassifiers);
 }
 
 }  // namespace vuvoze

@@ -23,6 +23,7 @@ class CGhostscriptPdfConverter;
 class IScoreDialogs;
 class ITextStyleDialog;
 class IRecognitionDialogs;
+class IStaffSymbolClassifiers;
 class ISequencerHooks;
 class ISequencerUi;
 class CProgramSequencer;
@@ -56,6 +57,7 @@ class CProgramServices {
   IScoreMidi* m_pPreviousScoreMidi = nullptr;
   IScoreControllerBridge* m_pPreviousControllers = nullptr;
   IRecognitionDialogs* m_pPreviousRecognitionDialogs = nullptr;
+  IStaffSymbolClassifiers* m_pPreviousStaffSymbolClassifiers = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

@@ -18,9 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader",       "IMidiThruForwarder",     "INoteStages",
-      "IPageScanner",           "IRecognitionNeighbours", "IRecognitionPagePasses",
-      "IRecognitionPasses",     "ISignRecognizer",        "IStaffSymbolClassifiers",
+      "IDrumStyleLoader",       "IMidiThruForwarder",     "INoteStages",        "IPageScanner",
+      "IRecognitionNeighbours", "IRecognitionPagePasses", "IRecognitionPasses", "ISignRecognizer",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

@@ -128,7 +128,9 @@ TEST(AccidentalShapes, TheScorersAcceptTheirOwnSignsOnGeneratedPages) {
         drawn[n.accidental]++;
         Rect16 out(0, 0, 0, 0);
         const int cs = ScoreSharpShape(p, c.P, &out, c.yc, c.n, c.m, c.S);
-        if (cs > 0) EXPECT_EQ(out, c.P);  // the box of a pass is handed back
+        if (cs > 0) {
+          EXPECT_EQ(out, c.P);  // the box of a pass is handed back
+        }
         sharp[n.accidental] += cs > 0;
         natural[n.accidental] += ScoreNaturalShape(p, c.P, nullptr, c.yc, c.n, c.m, c.S) > 0;
         flat[n.accidental] += ScoreFlatShape(p, f.P, nullptr, f.yc, f.S) > 0;

@@ -82,6 +82,7 @@ const char* AccidentalName(Accidental a) {
 }
 
 std::string TimeSigName(const TimeSig& t) {
+  if (t.none()) return "none";
   if (t.symbol()) return t.denominator == 2 ? "C|" : "C";
   return std::to_string(t.numerator) + "/" + std::to_string(t.denominator);
 }
@@ -168,7 +169,10 @@ SignPage MakeSignPage(const SignRecipe& r) {
     // The time signature: one symbol on the middle line, or two numbers centred over each
     // other on the second and fourth lines.
     EmptyBox(box);
-    if (sr.time.symbol()) {
+    if (sr.time.none()) {
+      box[0] = box[2] = x;
+      box[1] = box[3] = st.y[2];
+    } else if (sr.time.symbol()) {
       p.Glyph(sr.time.denominator == 2 ? kTimeSigCut : kTimeSigCommon, x, st.y[2], box);
     } else {
       auto digits = [](int n) { return n >= 10 ? std::vector<int>{n / 10, n % 10} : std::vector<int>{n}; };
@@ -232,7 +236,7 @@ SignPage MakeSignPage(const SignRecipe& r) {
         x = right + gap(kNoteGap);
       }
       // A bar, then the clef change in its small form.
-      const int barWidth = std::max(2, st.thickness + 1);
+      const int barWidth = std::max(2, st.thickness);  // a thin bar as engravers draw it
       t.barX = x;
       p.Fill(x, st.y[0] - st.thickness / 2, x + barWidth, st.y[4] + (st.thickness + 1) / 2, nullptr);
       t.changeClef = ClefKind((int(sr.clef) + 1 + int(k) % (kClefKinds - 1)) % kClefKinds);

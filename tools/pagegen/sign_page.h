@@ -25,12 +25,14 @@ const char* ClefName(ClefKind kind);  // "treble", "bass", "mezzo", "alto", "ten
 enum class Accidental { kNone, kSharp, kFlat, kNatural, kDoubleSharp, kDoubleFlat };
 const char* AccidentalName(Accidental a);  // "none", "sharp", "flat", "natural", "double-sharp", "double-flat"
 
-// Time signatures: numerator / denominator, or the common (0/4) and cut (0/2) symbols.
+// Time signatures: numerator / denominator, the common (0/4) and cut (0/2) symbols, or none
+// (a negative numerator).
 struct TimeSig {
   int numerator = 4, denominator = 4;
   bool symbol() const { return numerator == 0; }
+  bool none() const { return numerator < 0; }
 };
-// "2/4", "C" (common), "C|" (cut).
+// "2/4", "C" (common), "C|" (cut), "none".
 std::string TimeSigName(const TimeSig& t);
 // The nine time signatures of the test grid: 2/4 3/4 4/4 6/8 12/8 3/8 5/4 C C|.
 const std::vector<TimeSig>& GridTimeSigs();

@@ -9,10 +9,7 @@ namespace vuvoze {
 
 namespace {
 
-// The work buffer holds a few profiles at once, one slot each.
-int16_t* Slot(const SignProbe& p, int k) {
-  return p.work + size_t(k) * size_t(std::max(p.page.Width(), p.page.Height()) + 8);
-}
+int16_t* Slot(const SignProbe& p, int k) { return p.Slot(k); }
 
 SignProfile Columns(const SignProbe& p, int l, int t, int r, int b, int slot = 0) {
   return ColumnProfileOf(p.page, Rect16(l, t, r, b), Slot(p, slot));

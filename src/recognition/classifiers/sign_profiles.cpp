@@ -42,7 +42,9 @@ Rect16 ClipToPage(const CRecogPage& page, const Rect16& box) {
 
 }  // namespace
 
-int SignWorkWords(const CRecogPage& page) { return 4 * (std::max(page.Width(), page.Height()) + 8); }
+int16_t* SignProbe::Slot(int k) const { return work + size_t(k) * size_t(std::max(page.Width(), page.Height()) + 8); }
+
+int SignWorkWords(const CRecogPage& page) { return kSignWorkSlots * (std::max(page.Width(), page.Height()) + 8); }
 
 SignProfile ColumnProfileOf(const CRecogPage& page, const Rect16& box, int16_t* buf) {
   const Rect16 on = ClipToPage(page, box);

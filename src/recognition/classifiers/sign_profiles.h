@@ -27,12 +27,15 @@ struct SignProfile {
 };
 
 // The page, the staff searched and the work buffer of a sign search. The buffer holds at
-// least SignWorkWords(page) words.
+// least SignWorkWords(page) words: kSignWorkSlots profiles as long as the page's larger side.
 struct SignProbe {
   const CRecogPage& page;
   const StaveEntry& staff;
   int16_t* work;
+  // Profile slot k of the work buffer.
+  int16_t* Slot(int k) const;
 };
+constexpr int kSignWorkSlots = 10;
 int SignWorkWords(const CRecogPage& page);
 
 // Column (row) counts of box into buf (box width (height) entries).

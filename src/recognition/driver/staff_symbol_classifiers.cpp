@@ -1,0 +1,59 @@
+#include "recognition/driver/staff_symbol_classifiers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "recognition/classifiers/time_signatures.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/geometry/recog_page.h"
+
+namespace vuvoze {
+
+namespace {
+
+// The staves of the page grouped into systems as staff detection joined them: the first
+// staff and the count of each.
+std::vector<std::pair<int, int>> SystemsOf(const StavesTable& table) {
+  std::vector<std::pair<int, int>> systems;
+  const int n = std::clamp(table.staffCount, 0, kMaxPageStaves);
+  for (int s = 0; s < n;) {
+    int e = s;
+    while (e + 1 < n && (table.entries[e].systemFlags & kStaffJoinedNext)) ++e;
+    systems.push_back({s, e - s + 1});
+    s = e + 1;
+  }
+  return systems;
+}
+
+}  // namespace
+
+void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, ScoreHeader*, int, const StaffContext&,
+                                                 WorkBufferTable&, MeasureSlot& slot) {
+  CRecogPage& page = rec.m_Page;
+  if (!page.m_pStavesTable) return;
+  std::vector<int16_t> work(size_t(SignWorkWords(page)));
+  for (const auto& [first, count] : SystemsOf(*page.m_pStavesTable)) {
+    std::vector<TimeVoteStaff> staves;
+    for (int s = first; s < first + count; ++s) {
+      StaffSymbolRects& r = slot.rects[s];
+      int keys = slot.key[s] & 0xFF;
+      if (keys > 7 || slot.key[s] < 0) keys = 0;
+      TimeVoteStaff v;
+      v.staff = &page.m_pStavesTable->entries[s];
+      v.box = r.rect[keys];
+      v.lastKeyOrClef = r.rect[keys];
+      v.hasKey = keys > 0;
+      staves.push_back(v);
+    }
+    const TimeVoteResult vote = RecognizeSystemTimeSignatures(page, work.data(), staves);
+    for (int i = 0; i < count; ++i) {
+      const int s = first + i;
+      slot.time[s] = int16_t(vote.added ? TimeResult(vote.numerator, vote.denominator) : 0);
+      slot.rects[s].rect[kTimeRect] = staves[size_t(i)].box;
+      if (vote.added)
+        rec.AddTimeSignatureCandidate(s, staves[size_t(i)].box, TimeResult(vote.numerator, vote.denominator));
+    }
+  }
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,216 @@
+// Time signatures right of the staff-start symbols: reading one staff, the choice over a
+// system's readings, and the vote that settles a system.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recognition/classifiers/time_digits.h"
+#include "recognition/classifiers/time_signatures.h"
+#include "recognition/geometry/recog_page.h"
+#include "sign_test_util.h"
+
+namespace vuvoze::test {
+namespace {
+
+int Expected(const pagegen::TimeSig& t) {
+  if (t.none()) return 0;
+  return t.symbol() ? t.denominator : TimeResult(t.numerator, t.denominator);
+}
+
+Rect16 StartOf(const pagegen::SignStaffTruth& t) {
+  return t.keyBoxes.empty() ? BoxOf(t.clefBox) : BoxOf(t.keyBoxes.back());
+}
+
+// Every clef with each of the nine time signatures, after keys of every size.
+pagegen::SignRecipe GridSample(int first) {
+  pagegen::SignRecipe r;
+  for (int k = first; k < first + 15; ++k)
+    r.staves.push_back({pagegen::ClefKind(k % 5), (k % 15) - 7, pagegen::GridTimeSigs()[size_t(k % 9)]});
+  r.notes = false;
+  return r;
+}
+
+TEST(TimeSignatures, EveryTimeSignatureOfTheGridIsReadRightOfTheKey) {
+  // Read per page of 15 staves (three pages, 45 staves: each clef with each time signature),
+  // held at the level measured. Heavy strokes close the cut-time C's gaps and merge the 1 of
+  // 12 with its 2; blur rounds a 5's corner into a 6's.
+  const struct {
+    const char* degradation;
+    int right;
+  } held[] = {{"clean", 45}, {"blur", 40}, {"heavy", 30}, {"thin", 45}, {"speckled", 40}};
+  for (const auto& h : held) {
+    const Degradation* d = nullptr;
+    for (const Degradation& x : Degradations())
+      if (std::string(x.name) == h.degradation) d = &x;
+    ASSERT_NE(d, nullptr);
+    int right = 0, staves = 0;
+    std::string misses;
+    for (const int first : {0, 15, 30}) {
+      SetUpSignPage s = SetUpSigns(WithDegradation(GridSample(first), *d));
+      ASSERT_TRUE(s.ok) << h.degradation << ": " << s.error;
+      for (size_t k = 0; k < s.page.staves.size(); ++k, ++staves) {
+        const auto& t = s.page.staves[k];
+        Rect16 box = StartOf(t);
+        const int got = ReadTimeSignatureAfter(s.Probe(k), &box);
+        if (got == Expected(t.time)) {
+          ++right;
+          // The box found is the signature's: its ink within two units on both sides.
+          EXPECT_NEAR(box.left, t.timeBox.left, 8) << h.degradation << " " << pagegen::TimeSigName(t.time);
+          EXPECT_NEAR(box.right, t.timeBox.right, 8) << h.degradation << " " << pagegen::TimeSigName(t.time);
+        } else {
+          misses += " " + pagegen::TimeSigName(t.time) + " read " + std::to_string(got) + ";";
+        }
+      }
+    }
+    EXPECT_EQ(staves, 45);
+    EXPECT_GE(right, h.right) << h.degradation << ":" << misses;
+  }
+}
+
+TEST(TimeSignatures, NumbersThatNoTimeSignatureHasAreRejected) {
+  // Neither 11 nor 7 is a numerator; what stands in the staff is then no time signature.
+  const struct {
+    pagegen::TimeSig sig;
+    int result;
+  } cases[] = {{{11, 8}, 0}, {{7, 8}, 0}, {{12, 8}, TimeResult(12, 8)}};
+  pagegen::SignRecipe r;
+  for (const auto& c : cases) r.staves.push_back({pagegen::ClefKind::kTreble, 0, c.sig});
+  r.notes = false;
+  SetUpSignPage s = SetUpSigns(r);
+  ASSERT_TRUE(s.ok) << s.error;
+  for (size_t k = 0; k < s.page.staves.size(); ++k) {
+    Rect16 box = StartOf(s.page.staves[k]);
+    EXPECT_EQ(ReadTimeSignatureAfter(s.Probe(k), &box), cases[k].result) << pagegen::TimeSigName(cases[k].sig);
+  }
+  // The lower half of 3/16 read alone: a one and a six, 16.
+  pagegen::SignRecipe r16;
+  r16.staves.push_back({pagegen::ClefKind::kTreble, 0, {3, 16}});
+  r16.notes = false;
+  SetUpSignPage s16 = SetUpSigns(r16);
+  ASSERT_TRUE(s16.ok) << s16.error;
+  const auto& t = s16.page.staves[0];
+  int L[5];
+  StaffLinesAt(s16.Staff(0), t.timeBox.left, L);
+  const Rect16 box(t.timeBox.left, L[0], t.timeBox.right, L[4]);
+  Rect16 upper, lower;
+  int lines[5];
+  SplitTimeSignatureBox(s16.Probe(0), box, &upper, &lower, lines);
+  EXPECT_EQ(ReadDigitOrPair(s16.Probe(0), lower, lines[3]), 16);
+  int num = -1, den = -1;
+  EXPECT_EQ(ReadTimeSignatureDigits(s16.Probe(0), box, &num, &den), 1);
+  EXPECT_EQ(num, 3);
+  EXPECT_EQ(den, 16);
+}
+
+TEST(TimeSignatures, ABarlineIsNoTimeSignature) {
+  pagegen::SignRecipe r;
+  r.staves.push_back({pagegen::ClefKind::kBass, 2, {3, 4}});
+  SetUpSignPage s = SetUpSigns(r);
+  ASSERT_TRUE(s.ok) << s.error;
+  const auto& t = s.page.staves[0];
+  int L[5];
+  StaffLinesAt(s.Staff(0), t.barX, L);
+  EXPECT_EQ(IsNotBarlinePair(s.Probe(0), Rect16(t.barX - 2, L[0], t.barX + 6, L[4])), 0);
+  EXPECT_EQ(IsNotBarlinePair(s.Probe(0), Rect16(t.timeBox.left, L[0], t.timeBox.right, L[4])), kNotBarline);
+  // Right of the time signature notes with accidentals follow; the tall strokes of a sharp
+  // may pass for a cut time's stroke on one staff, but not the symbol's check in the vote.
+  std::vector<TimeVoteStaff> staves(1);
+  staves[0].staff = &s.Staff(0);
+  staves[0].box = staves[0].lastKeyOrClef = BoxOf(t.timeBox);
+  staves[0].hasKey = true;
+  EXPECT_FALSE(RecognizeSystemTimeSignatures(Geo(), s.work.data(), staves).added);
+}
+
+TEST(TimeSignatures, TheSystemChoosesByTheMostReadings) {
+  const int n34 = TimeResult(3, 4), n38 = TimeResult(3, 8), n88 = TimeResult(8, 8), n68 = TimeResult(6, 8);
+  const struct {
+    const char* what;
+    std::vector<int> results;
+    bool accepted, symbol;
+    int numerator, denominator, symbolCode;
+  } cases[] = {
+      {"one staff's digits are enough", {n34}, true, false, 3, 4, 0},
+      {"one reading of two staves", {n34, 0}, true, false, 3, 4, 0},
+      {"an 8 on two staves needs three readings", {n88, 0}, false, false, 8, 8, 0},
+      {"an 8 read twice is accepted", {n88, n88}, true, false, 8, 8, 0},
+      {"an 8 read as often as a 3 is a 3", {n38, n88}, true, false, 3, 8, 0},
+      {"the later number wins a tie", {n34, n68}, true, false, 6, 8, 0},
+      {"a symbol needs half the staves", {kCommonTimeResult, 0, 0}, false, true, 0, 0, kCommonTimeResult},
+      {"half the staves rounded up", {kCommonTimeResult, kCommonTimeResult, 0}, true, true, 0, 0, kCommonTimeResult},
+      {"cut time on one staff", {kCutTimeResult}, true, true, 0, 0, kCutTimeResult},
+      {"nothing read", {0, 0}, false, false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> results = c.results;
+    const TimeChoice choice = ChooseTimeSignature(results);
+    EXPECT_EQ(choice.accepted, c.accepted) << c.what;
+    if (!c.accepted) {
+      for (int r : results) EXPECT_EQ(r, 0) << c.what << ": a rejected system keeps no reading";
+      continue;
+    }
+    EXPECT_EQ(choice.symbol, c.symbol) << c.what;
+    if (c.symbol) {
+      EXPECT_EQ(choice.symbolCode, c.symbolCode) << c.what;
+    } else {
+      EXPECT_EQ(choice.numerator, c.numerator) << c.what;
+      EXPECT_EQ(choice.denominator, c.denominator) << c.what;
+    }
+  }
+}
+
+TEST(TimeSignatures, TheVoteGivesEveryStaffTheFirstFoundBoxOrNone) {
+  const pagegen::TimeSig none{-1, 0}, c34{3, 4}, common{0, 4};
+  const struct {
+    const char* what;
+    std::vector<pagegen::TimeSig> sigs;
+    bool added;
+    int numerator, denominator;
+  } cases[] = {
+      {"staves without a reading take the first found box", {none, c34, none, c34}, true, 3, 4},
+      {"a quarter of the staves is enough", {none, none, none, c34}, true, 3, 4},
+      {"fewer than a quarter is not", {none, none, none, none, c34}, false, 0, 0},
+      {"a symbol on half the staves", {common, none}, true, 0, 4},
+  };
+  for (const auto& c : cases) {
+    pagegen::SignRecipe r;
+    for (size_t i = 0; i < c.sigs.size(); ++i)
+      r.staves.push_back({pagegen::ClefKind::kTreble, i % 2 ? -2 : 0, c.sigs[i]});
+    r.notes = false;
+    SetUpSignPage s = SetUpSigns(r);
+    ASSERT_TRUE(s.ok) << s.error;
+    std::vector<TimeVoteStaff> staves;
+    for (size_t k = 0; k < s.page.staves.size(); ++k) {
+      TimeVoteStaff v;
+      v.staff = &s.Staff(k);
+      v.box = v.lastKeyOrClef = StartOf(s.page.staves[k]);
+      v.hasKey = !s.page.staves[k].keyBoxes.empty();
+      staves.push_back(v);
+    }
+    const TimeVoteResult vote = RecognizeSystemTimeSignatures(Geo(), s.work.data(), staves);
+    EXPECT_EQ(vote.added, c.added) << c.what;
+    if (c.added) {
+      EXPECT_EQ(vote.numerator, c.numerator) << c.what;
+      EXPECT_EQ(vote.denominator, c.denominator) << c.what;
+      size_t first = 0;
+      while (c.sigs[first].none()) ++first;
+      const pagegen::SignBox& f = s.page.staves[first].timeBox;
+      for (size_t k = 0; k < staves.size(); ++k) {
+        const pagegen::SignBox& want = c.sigs[k].none() ? f : s.page.staves[k].timeBox;
+        EXPECT_NEAR(staves[k].box.left, want.left, 8) << c.what << ", staff " << k;
+      }
+    } else {
+      for (size_t k = 0; k < staves.size(); ++k) {
+        const auto& t = s.page.staves[k];
+        const int x = t.keyBoxes.empty() ? -t.clefBox.right : t.keyBoxes.back().right;
+        EXPECT_EQ(staves[k].box.left, x) << c.what << ", staff " << k;
+        EXPECT_EQ(staves[k].box.right, x) << c.what << ", staff " << k;
+        EXPECT_EQ(staves[k].result, 0) << c.what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze::test
