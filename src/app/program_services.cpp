@@ -49,6 +49,8 @@ class CAppScoreDocShell final : public IScoreDocShell {
     return app ? std::exchange(app->m_strScanFile, std::string()) : std::string();
   }
   int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerThreshold); }
+  uint32_t GetShowBits() override { return g_AppSettings.Dword(kAppShowBits); }
+  void SetShowBits(uint32_t bits) override { g_AppSettings.SetDword(kAppShowBits, bits); }
 };
 
 CAppScoreDocShell g_ScoreDocShell;

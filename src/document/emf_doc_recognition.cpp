@@ -1,12 +1,14 @@
 // A score from scanned pages: choosing the pages, recognising them into a new or the open
 // score, and what the recognised score goes through before it is shown.
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "document/recognition_passes.h"
+#include "document/recognized_score.h"
 #include "document/score_doc_services.h"
 #include "images/image_files.h"
 #include "platform/core/ui.h"
@@ -70,7 +72,25 @@ bool CEMFDoc::NewFromRecognition() {
   ScoreMidi().RemoveScoreMidDoc(store);
   ScoreMidi().CreateScoreMidDoc(store, h);
   UpdateAllViews(nullptr);
-  const int32_t recognised = RecognizePages();
+  int32_t recognised = RecognizePages();
+  // Notes of a third or fourth voice dropped under a voice limit: the user may keep the
+  // score, or have it recognised again with every voice. Asked once: the second run has no
+  // limit.
+  if (recognised >= 0 && HasDroppedVoices(h) && GetVezDocSettings()[kRecogRerunMark] != kAllVoicesLimit &&
+      !ContinueWithDroppedVoices()) {
+    DeleteContents();
+    if (!CreateEmptyScore()) {
+      m_pRecogPages.reset();
+      ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+      return false;
+    }
+    store = m_pStore;
+    h = m_pEditor->m_pHeader;
+    ScoreMidi().RemoveScoreMidDoc(store);
+    ScoreMidi().CreateScoreMidDoc(store, h);
+    GetVezDocSettings()[kRecogRerunMark] = kAllVoicesLimit;
+    recognised = RecognizePages();
+  }
 
   // The score is named after the first part (or page) of the list; it has no file yet, so
   // the first Save asks where it goes.
@@ -85,6 +105,9 @@ bool CEMFDoc::NewFromRecognition() {
 
   LeaveToHeader(h, kWalkRow);
   GoToPart(h, kWalkRow, 0);
+  HalveTempoOfFourTwo(*m_pEditor);
+  ScoreMidi().SetScoreMidiTempo(store, h, std::abs(h->m_nTempo));
+  ScoreMidi().RefreshScoreMidiOutputs(store, h);
   SetCurrentStore(store);
   SetUndoRecording(store, 1);
   SetUndoEnabled(store, 1);
@@ -92,8 +115,10 @@ bool CEMFDoc::NewFromRecognition() {
   ScoreMidi().SetScoreMidDocModified(store, h, false);
   ScoreMidi().InitAllVoiceSettings(h);
   ScoreMidi().AssignVoiceChannels(h);
+  ScoreMidi().ResetVoicePlayback(h);
   ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
   CleanUpRecognition();
+  MarkRecognizedParts(h);
   EnterFirstStaff(h);
   BeginUndoHistory(store);
   SetModifiedFlag(true);
@@ -121,6 +146,7 @@ bool CEMFDoc::RecognizeIntoScore() {
   }
   m_bHasPageImages = true;
   ScoreMidi().AssignVoiceChannels(h);
+  ScoreMidi().ResetVoicePlayback(h);
   ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
   SetModifiedFlag(true);
   UpdateAllViews(nullptr, kHintRelayout);

@@ -38,7 +38,14 @@ class IScoreDocShell {
   // The grey level (0..255) at which grey pages become black and white for recognition.
   // Inert: kDefaultGreyThreshold.
   virtual int GetGreyThreshold();
+  // The program's show bits (which questions it asks, and the answers of those it does not
+  // ask again). Inert: kInertShowBits; setting them does nothing.
+  virtual uint32_t GetShowBits();
+  virtual void SetShowBits(uint32_t bits);
 };
+
+// Without a shell no question is asked, and a recognised score keeps what was found.
+constexpr uint32_t kInertShowBits = 0x20000;
 
 constexpr int kDefaultGreyThreshold = 176;
 

@@ -12,6 +12,7 @@
 
 #include "document/emf_doc.h"
 #include "document/recognition_passes.h"
+#include "document/recognized_score.h"
 #include "document/score_doc_services.h"
 #include "images/image_files.h"
 #include "pagegen/pagegen.h"
@@ -21,6 +22,7 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/driver/recognition_dialogs.h"
+#include "store/staff_signatures.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 
@@ -79,8 +81,11 @@ class Shell : public IScoreDocShell {
   uint32_t GetAppFlags() override { return flags; }
   void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
   std::string TakeRecognitionFile() override { return std::exchange(chosenFile, std::string()); }
+  uint32_t GetShowBits() override { return showBits; }
+  void SetShowBits(uint32_t bits) override { showBits = bits; }
   uint32_t flags = 0;
   std::string chosenFile;
+  uint32_t showBits = kShowDroppedVoicesQuestion;
 
  private:
   IScoreDocShell* m_previous;
@@ -146,12 +151,23 @@ class Ui final : public IUserInterface {
                         bool*) override {
     return MessageBox(text, c, style);
   }
+  // The question with its own buttons: answered by `answer` (the default button when 0),
+  // its check box ticked by `tick`.
+  int LabelledMessageBox(const std::string& text, const std::string&, const std::string& checkText, unsigned style,
+                         const Labels& labels, int, unsigned, bool* checked) override {
+    texts.push_back(text);
+    buttons.push_back(labels.first + "|" + labels.second + "|" + checkText);
+    if (checked) *checked = tick;
+    return answer ? answer : DefaultButton(style);
+  }
   std::unique_ptr<IProgressDisplay> OpenProgress(const std::string&, bool) override {
     return std::make_unique<Display>(*this);
   }
   void WaitCursor(bool) override {}
 
-  std::vector<std::string> texts;
+  std::vector<std::string> texts, buttons;
+  int answer = 0;
+  bool tick = false;
   std::vector<std::string> progressTexts;
   std::string cancelAt;
 
@@ -352,6 +368,92 @@ TEST_F(ScoreRecognitionTest, PageImagesAreFoundAgainBesideTheScore) {
   GetPageImageName(h, 3)[0] = '\0';
   EXPECT_TRUE(doc.CheckImageAssociations()) << "a page without an image passes";
   LeaveToHeader(h, 3);
+}
+
+// A recognised score's parts get their flag byte (its dropped-voices bit kept) and lose the
+// selection bit of their switches; a score whose first staff starts in 4/2 has its tempo
+// halved toward zero, any other keeps it.
+TEST_F(ScoreRecognitionTest, ARecognisedScoreIsMarkedAndAFourTwoTempoHalved) {
+  const std::string a = WritePage("dpi=300 systems=1n", "marked.tif");
+  dialogs.parts = {{"P", {a}}, {"Q", {a}}};
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  ScoreHeader* h = doc.GetEditorHeader();
+  LeaveToHeader(h, 3);
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_TRUE(GoToPart(h, 3, p));
+    const ScorePart& part = *GetStoreCursor(h, 3)->m_pPart;
+    EXPECT_EQ(part.m_aSettingBytes[1], 4) << p;
+    EXPECT_EQ(part.m_bSwitches & 0x80, 0) << p;
+    LeavePart(h, 3);
+  }
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(GoToPart(h, 3, 1));
+  GetStoreCursor(h, 3)->m_pPart->m_aSettingBytes[1] = 0x80 | 0x13;
+  GetStoreCursor(h, 3)->m_pPart->m_bSwitches = 0xFF;
+  LeaveToHeader(h, 3);
+  EXPECT_TRUE(HasDroppedVoices(h));
+  MarkRecognizedParts(h);
+  ASSERT_TRUE(GoToPart(h, 3, 1));
+  EXPECT_EQ(GetStoreCursor(h, 3)->m_pPart->m_aSettingBytes[1], 0x84);
+  EXPECT_EQ(GetStoreCursor(h, 3)->m_pPart->m_bSwitches, 0x7F);
+  LeaveToHeader(h, 3);
+
+  struct Case {
+    int numerator, denominator, tempo, halved;
+  } cases[] = {{4, 2, 121, 60}, {4, 2, -121, -60}, {3, 4, 121, 121}, {4, 4, 100, 100}, {2, 2, 100, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(c.denominator));
+    dialogs.parts = {{"P", {a}}};
+    shell.flags = kSourceRecognition;
+    CEMFDoc score;
+    ASSERT_TRUE(score.OnNewDocument());
+    ScoreHeader* sh = score.GetEditorHeader();
+    ASSERT_TRUE(LeaveToHeader(sh, kEditRow) && GoToPart(sh, kEditRow, 0) && GoToPage(sh, kEditRow, 0) &&
+                GoToSystem(sh, kEditRow, 0) && GoToStaff(sh, kEditRow, 0));
+    SymbolRecord* time = CreateRecordAtX(sh, kEditRow, 40, kTimeSigRecordBytes, SK_TIME_SIG);
+    ASSERT_NE(time, nullptr);
+    SetRecU8(time, kTimeNumeratorOffset, uint8_t(c.numerator));
+    SetRecU8(time, kTimeDenominatorOffset, uint8_t(c.denominator));
+    sh->m_nTempo = int16_t(c.tempo);
+    EXPECT_EQ(HalveTempoOfFourTwo(*score.m_pEditor), c.tempo != c.halved);
+    EXPECT_EQ(sh->m_nTempo, c.halved);
+  }
+}
+
+// Dropped voices: the question with Continue and Re-Recognize, its answer remembered; a
+// ticked box stops the asking, and then the remembered answer decides without a word.
+TEST_F(ScoreRecognitionTest, TheDroppedVoicesQuestionRemembersItsAnswer) {
+  constexpr uint32_t kAsk = kShowDroppedVoicesQuestion, kKeep = kDroppedVoicesContinue, kOther = 0x5;
+  struct Case {
+    const char* name;
+    uint32_t bits;
+    int answer;
+    bool tick;
+    bool keep;
+    uint32_t after;
+    bool asked;
+  } cases[] = {
+      {"asked, Continue", kAsk | kOther, kIdYes, false, true, kAsk | kKeep | kOther, true},
+      {"asked, Re-Recognize", kAsk | kKeep, kIdNo, false, false, kAsk, true},
+      {"asked, Continue, not again", kAsk, kIdYes, true, true, kKeep, true},
+      {"not asked, kept", kKeep | kOther, 0, false, true, kKeep | kOther, false},
+      {"not asked, recognised again", kOther, 0, false, false, kOther, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.texts.clear();
+    ui.buttons.clear();
+    ui.answer = c.answer;
+    ui.tick = c.tick;
+    shell.showBits = c.bits;
+    EXPECT_EQ(ContinueWithDroppedVoices(), c.keep);
+    EXPECT_EQ(shell.showBits, c.after);
+    EXPECT_EQ(ui.texts, c.asked ? std::vector<std::string>{LoadString(127)} : std::vector<std::string>{});
+    if (c.asked) {
+      EXPECT_EQ(ui.buttons, std::vector<std::string>{"&Continue|&Re-Recognize|" + LoadString(30)});
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// What a score fresh from recognition goes through before it is shown.
+
+#include "document/recognized_score.h"
+
+#include "document/score_doc_services.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "store/staff_scanners.h"
+#include "store/store.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr uint32_t kStrDroppedVoices = 127;  // "Notes belonging to a 3rd or 4th voice were ..."
+constexpr uint32_t kStrDoNotDisplay = 30;    // "Do not display this dialog box in the future"
+constexpr uint32_t kStrContinue = 57357;     // "&Continue"
+constexpr uint32_t kStrReRecognize = 57358;  // "&Re-Recognize"
+
+constexpr uint8_t kPartDroppedVoices = 0x80;  // bit 7 of a part's flag byte
+constexpr uint8_t kPartFlagLowBits = 4;       // the low bits every recognised part gets
+constexpr uint8_t kPartSwitchSelected = 0x80;
+
+constexpr int kFourTwo = 2 << 8 | 4;  // denominator in the high byte, numerator in the low
+
+// Calls `fn` with every score-part of the header, on row 3; the row is left at the header.
+template <class Fn>
+void ForEachPart(ScoreHeader* h, Fn fn) {
+  LeaveToHeader(h, kWalkRow);
+  for (int p = 0; GoToPart(h, kWalkRow, p); ++p) {
+    fn(*GetStoreCursor(h, kWalkRow)->m_pPart);
+    LeavePart(h, kWalkRow);
+  }
+  LeaveToHeader(h, kWalkRow);
+}
+
+}  // namespace
+
+bool HasDroppedVoices(ScoreHeader* h) {
+  bool dropped = false;
+  ForEachPart(h, [&](ScorePart& part) { dropped = dropped || (part.m_aSettingBytes[1] & kPartDroppedVoices); });
+  return dropped;
+}
+
+bool ContinueWithDroppedVoices() {
+  IScoreDocShell& shell = ScoreDocShell();
+  uint32_t bits = shell.GetShowBits();
+  if (!(bits & kShowDroppedVoicesQuestion)) return (bits & kDroppedVoicesContinue) != 0;
+  IUserInterface::Labels labels{LoadString(kStrContinue), LoadString(kStrReRecognize), {}};
+  bool doNotShow = false;
+  const int answer = Ui().LabelledMessageBox(LoadString(kStrDroppedVoices), ProgramName(), LoadString(kStrDoNotDisplay),
+                                             kMbYesNo | kMbIconQuestion, labels, 1, 7, &doNotShow);
+  const bool keep = answer == kIdYes;
+  bits = keep ? bits | kDroppedVoicesContinue : bits & ~kDroppedVoicesContinue;
+  if (doNotShow) bits &= ~kShowDroppedVoicesQuestion;
+  shell.SetShowBits(bits);
+  return keep;
+}
+
+bool HalveTempoOfFourTwo(CStoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  if (!h) return false;
+  LeaveToHeader(h, kWalkRow);
+  if (!GoToPart(h, kWalkRow, 0)) return false;
+  const int time = CStaffScanner(&context, kWalkRow).GetInitialTimeSignature();
+  LeaveToHeader(h, kWalkRow);
+  if (time != kFourTwo) return false;
+  h->m_nTempo = int16_t(h->m_nTempo / 2);
+  return true;
+}
+
+void MarkRecognizedParts(ScoreHeader* h) {
+  ForEachPart(h, [](ScorePart& part) {
+    part.m_aSettingBytes[1] = uint8_t((part.m_aSettingBytes[1] & kPartDroppedVoices) | kPartFlagLowBits);
+    part.m_bSwitches &= uint8_t(~kPartSwitchSelected);
+  });
+}
+
+}  // namespace vuvoze
