@@ -13,20 +13,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "editor/engraving.h"
 #include "editor/music_font.h"
 #include "editor/scene_score.h"
 #include "editor/score_drawer.h"
+#include "piano_scene.h"
 #include "platform/gfx/draw_context.h"
 
 namespace vuvoze::test {
 namespace {
-
-constexpr int kSystems = 7;
-constexpr int kMeasures = 4;
-constexpr int kNotesPerMeasure = 16;
-constexpr int kSystemTop = 300, kSystemStep = 400, kStaffGap = 140;
-constexpr int kLeft = 250, kRight = 2450;
 
 QGuiApplication* App() {
   static int argc = 1;
@@ -37,53 +31,17 @@ QGuiApplication* App() {
   return app;
 }
 
-// The page, built once.
+// The page, built once: with key signatures, slurs and dynamics.
 SceneScore& PianoPage() {
   static std::unique_ptr<SceneScore> page = [] {
     auto score = std::make_unique<SceneScore>();
-    score->SetStaves({0x100 | 0x200, 0x100 | 0x400});
-    score->AddPage();
-    for (int s = 0; s < kSystems; ++s) {
-      const int top = kSystemTop + s * kSystemStep;
-      score->AddSystem(
-          0, Rect16(kLeft, top, kRight, top + 2 * kSceneStaffHeight + kStaffGap),
-          {{Rect16(kLeft, top, kRight, top + kSceneStaffHeight)},
-           {Rect16(kLeft, top + kSceneStaffHeight + kStaffGap, kRight, top + 2 * kSceneStaffHeight + kStaffGap)}});
-    }
+    AddPianoPages(*score, 1);
+    PianoOptions options;
+    options.keySignature = options.slurs = options.dynamics = true;
+    options.sharpedSeconds = false;
     uint16_t id = 1;
-    for (int s = 0; s < kSystems; ++s)
-      for (int t = 0; t < 2; ++t) {
-        score->Enter(1, 0, s, t);
-        Engraver e(*score, 1);
-        e.SetNeighbours(t == 0 ? kSceneStaffHeight + kStaffGap : 0, t == 1 ? kStaffGap : 0);
-        e.Clef(20, t == 0 ? 1 : 2);
-        e.KeySignature(100, t == 0 ? 1 : 2, 0, 0, 16, 3);
-        const int measureWidth = (kRight - kLeft - 260) / kMeasures;
-        for (int m = 0; m < kMeasures; ++m) {
-          const int x0 = 260 + m * measureWidth;
-          for (int group = 0; group < 4; ++group) {
-            std::vector<ChordSpec> chords;
-            for (int n = 0; n < 4; ++n) {
-              ChordSpec c;
-              c.x = x0 + (group * 4 + n) * (measureWidth - 40) / kNotesPerMeasure;
-              c.value = 6;
-              c.up = t == 1;
-              const int step = 129 + (group * 2 + n) % 7;
-              c.notes = {NoteSpec(step, n == 1 ? 0x80 : 0)};
-              if (n % 2 == 0) c.notes.push_back(NoteSpec(step + 4));
-              c.levelsLeft = n == 0 ? 0 : 2;
-              c.levelsRight = n == 3 ? 0 : 2;
-              chords.push_back(c);
-            }
-            const int tip = t == 1 ? -30 : 110;
-            e.BeamRun(chords, 2, tip, tip - 10, id++);
-          }
-          e.Slur(Engraver::NotePoint(x0, 137, false), Engraver::NotePoint(x0 + measureWidth / 2, 138, false), false,
-                 id++);
-          if (t == 0) e.Dynamic(x0, 120, 7);
-          e.Barline(x0 + measureWidth - 20, 129, s * kMeasures + m + 1);
-        }
-      }
+    for (int s = 0; s < kPianoSystems; ++s)
+      for (int t = 0; t < 2; ++t) EngravePianoStaff(*score, 0, s, t, id, options);
     return score;
   }();
   return *page;

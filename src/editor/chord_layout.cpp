@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/beam_layout.h"
+#include "editor/column_walk.h"
 #include "notation/symbol_extents.h"
 #include "notation/symbol_tables.h"
 #include "store/arpeggios.h"
@@ -81,6 +83,26 @@ void KeepArpeggio(CStoreContext& context, int row, int column, int arpeggioStems
         arpeggio.Remove();
     }
   }
+}
+
+// Lays out the beam group of each beamed stem of the column. A group's layout lays its other
+// columns out again, which may remove an arpeggio before this column and so move it: the
+// column is then found again by its place among the staff's columns. Its offset afterwards.
+int LayoutBeamsOfColumn(CStoreContext& context, int row, int column, int mode, const ChordLayoutOptions& options) {
+  const int ordinal = ColumnOrdinal(context, row, column);
+  for (int index = 0;; ++index) {
+    CVrteCursor chord(&context, row, column);
+    int s = chord.StepStem(0);
+    for (int i = 0; i < index && s >= 0; ++i) s = chord.NextStem();
+    if (s < 0) break;
+    const SymbolRecord* st = CStemCursor(&context, row, s).GetRecord();
+    if (!st || !(RecU8(st, kStemFlagsOffset) & kStemBeamed)) continue;
+    const int used = StaffBytesUsed(context, row);
+    LayoutBeamGroup(context, s, mode, row, options);  // a group that cannot be laid out keeps its beam
+    if (StaffBytesUsed(context, row) != used) column = NthColumn(context, row, ordinal);
+    if (column < 0) break;
+  }
+  return column;
 }
 
 }  // namespace
@@ -188,9 +210,10 @@ int LayoutChord(CStoreContext& context, int column, int mode, int row, int arran
   col->m_rcBounds = Rect16(columnRect);
   col->m_nAnchorOffset = 0;
 
-  if (mode != kChordModeMeasureOnly && !grace)
-    KeepArpeggio(context, row, column, arpeggioStems, arpeggioNotes, stems, singleNoteStems, anyNotes);
-  return column;
+  if (mode == kChordModeMeasureOnly) return column;
+  if (!grace) KeepArpeggio(context, row, column, arpeggioStems, arpeggioNotes, stems, singleNoteStems, anyNotes);
+  // The arpeggio stands before the stems: the column record itself has not moved.
+  return LayoutBeamsOfColumn(context, row, column, mode, options);
 }
 
 }  // namespace vuvoze

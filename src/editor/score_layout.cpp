@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "editor/column_walk.h"
 #include "store/row_guards.h"
 #include "store/staff_block.h"
 #include "store/store_context.h"
@@ -14,19 +15,17 @@ namespace vuvoze {
 int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int arrangement,
                       const ChordLayoutOptions& options) {
   context.GetScore();
-  // The columns are found first: a column's layout may remove its arpeggio, which moves the
-  // records after it, so the walk goes from the last column back to the first.
-  std::vector<int> columns;
-  CSymbolCursor walk(&context, row, -1);
-  for (int at = walk.Next(); at >= 0; at = walk.Next()) {
-    const SymbolRecord* r = walk.GetRecord();
-    if (!r || r->m_dwTag == kTagStaffEnd) break;
-    if (IsColumnTag(r->m_dwTag) && (all || (r->m_bFlags & kRecordSelected))) columns.push_back(at);
-  }
+  // The columns are found first and laid out from the last to the first: a column's layout
+  // may remove its arpeggio, which moves the records after it. A beam group laid out with a
+  // column lays out its other columns too, earlier ones among them: when the staff's size
+  // changed, the columns are found again (a layout never adds or removes a column).
+  std::vector<int> columns = StaffColumns(context, row, all);
   int count = 0;
-  for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
-    if (LayoutChord(context, *it, mode, row, arrangement, options) < 0) return -1;
+  for (size_t i = columns.size(); i-- > 0;) {
+    const int used = StaffBytesUsed(context, row);
+    if (LayoutChord(context, columns[i], mode, row, arrangement, options) < 0) return -1;
     ++count;
+    if (StaffBytesUsed(context, row) != used) columns = StaffColumns(context, row, all);
   }
   return count;
 }

@@ -3,6 +3,7 @@
 #include "editor/text_layout.h"
 
 #include "document/score_lookup.h"
+#include "editor/beam_layout.h"
 #include "editor/chord_layout.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
@@ -98,6 +99,10 @@ int CEditorStoreServices::LayoutTempoMark(CStoreContext& context, int row, int o
 
 int CEditorStoreServices::FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) {
   return vuvoze::FitTaggedSymbol(context, tag, offset);
+}
+
+void CEditorStoreServices::LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row) {
+  vuvoze::LayoutBeamGroup(context, stem, mode, row);
 }
 
 bool CEditorStoreServices::CanSoundInsertedNote() {

@@ -40,6 +40,7 @@ class CEditorStoreServices : public IScoreEditorBridge {
   int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag) override;
   int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) override;
   bool CanSoundInsertedNote() override;
+  void LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row) override;
 };
 
 // Installs the editor's services as the store's editor bridge (once, at start-up); returns

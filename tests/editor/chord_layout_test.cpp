@@ -430,8 +430,8 @@ std::vector<uint8_t> StaffRecords(ScoreHeader* h) {
   return std::vector<uint8_t>(staff->RecordArea(), staff->RecordArea() + staff->m_nUsed);
 }
 
-// A staff of chords with seconds, accidentals and dots, engraved where a layout would not
-// put them, then laid out: again, and after the score is saved and read back.
+// A staff of chords with seconds, accidentals and dots and a beamed run, engraved where a
+// layout would not put them, then laid out: again, and after the score is saved and read back.
 TEST(ScoreLayout, IsIdempotentAndSurvivesSavingAndReopening) {
   SceneScore scene;
   ASSERT_TRUE(scene.ok() && scene.SetStaves({0}) && scene.AddPage());
@@ -449,6 +449,21 @@ TEST(ScoreLayout, IsIdempotentAndSurvivesSavingAndReopening) {
     e.Chord(c);
     x += 160;
   }
+  // A beamed run of eighths and sixteenths whose beam and stem tips are nowhere near where a
+  // layout puts them.
+  std::vector<ChordSpec> run;
+  for (int step : {130, 134, 127, 131}) {
+    ChordSpec c;
+    c.x = x;
+    c.value = run.size() < 2 ? 5 : 6;
+    c.up = false;
+    c.notes = {NoteSpec(step)};
+    c.levelsLeft = run.empty() ? 0 : run.size() < 3 ? 1 : 2;
+    c.levelsRight = run.size() == 3 ? 0 : run.size() < 1 ? 1 : 2;
+    run.push_back(c);
+    x += 60;
+  }
+  e.BeamRun(run, 3, 10, 20, 5);
   e.Barline(1200, 129);
 
   DrumTrackList drums;
