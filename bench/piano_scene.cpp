@@ -30,8 +30,7 @@ bool AddPianoPages(SceneScore& score, int pages) {
   return true;
 }
 
-bool EngravePianoStaff(SceneScore& score, int page, int system, int staff, uint16_t& id,
-                       const PianoOptions& options) {
+bool EngravePianoStaff(SceneScore& score, int page, int system, int staff, uint16_t& id, const PianoOptions& options) {
   if (!score.Enter(1, page, system, staff)) return false;
   Engraver e(score, 1);
   e.SetNeighbours(staff == 0 ? kSceneStaffHeight + kStaffGap : 0, staff == 1 ? kStaffGap : 0);
@@ -49,8 +48,7 @@ bool EngravePianoStaff(SceneScore& score, int page, int system, int staff, uint1
         c.up = staff == 1;
         const int step = 129 + (group * 2 + n) % 7;
         c.notes = {NoteSpec(step, n == 1 ? 0x80 : 0)};
-        if (n % 2 == 0)
-          c.notes.push_back(options.sharpedSeconds ? NoteSpec(step + 1, 0x80, true) : NoteSpec(step + 4));
+        if (n % 2 == 0) c.notes.push_back(options.sharpedSeconds ? NoteSpec(step + 1, 0x80, true) : NoteSpec(step + 4));
         c.levelsLeft = n == 0 ? 0 : 2;
         c.levelsRight = n == 3 ? 0 : 2;
         chords.push_back(c);

@@ -25,7 +25,6 @@ struct PianoOptions {
 bool AddPianoPages(SceneScore& score, int pages);
 // Writes the music of one staff (0 upper, 1 lower) of a system; `id` numbers the groups.
 // False when the staff could not be entered.
-bool EngravePianoStaff(SceneScore& score, int page, int system, int staff, uint16_t& id,
-                       const PianoOptions& options);
+bool EngravePianoStaff(SceneScore& score, int page, int system, int staff, uint16_t& id, const PianoOptions& options);
 
 }  // namespace vuvoze::test

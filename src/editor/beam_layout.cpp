@@ -52,12 +52,12 @@ struct Member {
   int stem = -1;
   bool down = false;
   bool hasNotes = false;
-  int step = 0;      // the highest note's step (turning an up stem down prefers the highest)
-  int lowStep = 0;   // and the lowest note's
-  int yDown = 0;     // where a down stem's length is measured from: its lowest note
-  int yUp = 0;       // and an up stem's: its highest note, each on the staff it is shown on
-  int x = 0;         // the stem line
-  int beams = 0;     // the larger count of beams leaving it on either side
+  int step = 0;     // the highest note's step (turning an up stem down prefers the highest)
+  int lowStep = 0;  // and the lowest note's
+  int yDown = 0;    // where a down stem's length is measured from: its lowest note
+  int yUp = 0;      // and an up stem's: its highest note, each on the staff it is shown on
+  int x = 0;        // the stem line
+  int beams = 0;    // the larger count of beams leaving it on either side
   uint8_t sides = 0;
   bool continued = false;  // the group goes on in the next system after this stem
 };

@@ -85,30 +85,23 @@ void KeepArpeggio(CStoreContext& context, int row, int column, int arpeggioStems
   }
 }
 
-// Lays out the beam group of each beamed stem of the column. A group's layout lays its other
-// columns out again, which may remove an arpeggio before this column and so move it: the
-// column is then found again by its place among the staff's columns. Its offset afterwards.
-int LayoutBeamsOfColumn(CStoreContext& context, int row, int column, int mode, const ChordLayoutOptions& options) {
-  const int ordinal = ColumnOrdinal(context, row, column);
-  for (int index = 0;; ++index) {
-    CVrteCursor chord(&context, row, column);
-    int s = chord.StepStem(0);
-    for (int i = 0; i < index && s >= 0; ++i) s = chord.NextStem();
-    if (s < 0) break;
-    const SymbolRecord* st = CStemCursor(&context, row, s).GetRecord();
-    if (!st || !(RecU8(st, kStemFlagsOffset) & kStemBeamed)) continue;
-    const int used = StaffBytesUsed(context, row);
-    LayoutBeamGroup(context, s, mode, row, options);  // a group that cannot be laid out keeps its beam
-    if (StaffBytesUsed(context, row) != used) column = NthColumn(context, row, ordinal);
-    if (column < 0) break;
+// The stem's own group records follow it up to its first note: true when a "beam" head is
+// among them.
+bool StartsBeamGroup(CStoreContext& context, int row, int stem) {
+  CSymbolCursor walk(&context, row, stem);
+  for (int at = walk.Next(); at >= 0; at = walk.Next()) {
+    const SymbolRecord* r = walk.GetRecord();
+    if (!r || r->m_dwTag == kTagNote || r->m_dwTag == kTagStem || IsColumnTag(r->m_dwTag) || r->m_dwTag == kTagStaffEnd)
+      return false;
+    if (r->m_dwTag == kTagBeam) return true;
   }
-  return column;
+  return false;
 }
 
 }  // namespace
 
-int LayoutChord(CStoreContext& context, int column, int mode, int row, int arrangement,
-                const ChordLayoutOptions& options) {
+int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int arrangement,
+                      const ChordLayoutOptions& options) {
   if (column < 0) return -1;
   context.GetScore();  // makes the context's store current
   CVrteCursor chord(&context, row, column);
@@ -210,10 +203,39 @@ int LayoutChord(CStoreContext& context, int column, int mode, int row, int arran
   col->m_rcBounds = Rect16(columnRect);
   col->m_nAnchorOffset = 0;
 
-  if (mode == kChordModeMeasureOnly) return column;
-  if (!grace) KeepArpeggio(context, row, column, arpeggioStems, arpeggioNotes, stems, singleNoteStems, anyNotes);
+  if (mode != kChordModeMeasureOnly && !grace)
+    KeepArpeggio(context, row, column, arpeggioStems, arpeggioNotes, stems, singleNoteStems, anyNotes);
   // The arpeggio stands before the stems: the column record itself has not moved.
-  return LayoutBeamsOfColumn(context, row, column, mode, options);
+  return column;
+}
+
+int LayoutColumnBeams(CStoreContext& context, int row, int column, int mode, bool startingHere,
+                      const ChordLayoutOptions& options) {
+  // A group's layout lays its other columns out again, which may remove an arpeggio before
+  // this column and so move it: the column is then found again by its place among the staff's
+  // columns.
+  const int ordinal = ColumnOrdinal(context, row, column);
+  for (int index = 0;; ++index) {
+    CVrteCursor chord(&context, row, column);
+    int s = chord.StepStem(0);
+    for (int i = 0; i < index && s >= 0; ++i) s = chord.NextStem();
+    if (s < 0) break;
+    const SymbolRecord* st = CStemCursor(&context, row, s).GetRecord();
+    if (!st || !(RecU8(st, kStemFlagsOffset) & kStemBeamed)) continue;
+    if (startingHere && !StartsBeamGroup(context, row, s)) continue;
+    const int used = StaffBytesUsed(context, row);
+    LayoutBeamGroup(context, s, mode, row, options);  // a group that cannot be laid out keeps its beam
+    if (StaffBytesUsed(context, row) != used) column = NthColumn(context, row, ordinal);
+    if (column < 0) break;
+  }
+  return column;
+}
+
+int LayoutChord(CStoreContext& context, int column, int mode, int row, int arrangement,
+                const ChordLayoutOptions& options) {
+  column = LayoutChordColumn(context, column, mode, row, arrangement, options);
+  if (column < 0 || mode == kChordModeMeasureOnly) return column;
+  return LayoutColumnBeams(context, row, column, mode, false, options);
 }
 
 }  // namespace vuvoze

@@ -23,7 +23,13 @@ int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int a
   int count = 0;
   for (size_t i = columns.size(); i-- > 0;) {
     const int used = StaffBytesUsed(context, row);
-    if (LayoutChord(context, columns[i], mode, row, arrangement, options) < 0) return -1;
+    // A group is laid out once, from its first column (the last one the walk reaches), when
+    // every column is laid out: its layout lays out all of its columns again anyway.
+    int column = all ? LayoutChordColumn(context, columns[i], mode, row, arrangement, options)
+                     : LayoutChord(context, columns[i], mode, row, arrangement, options);
+    if (column < 0) return -1;
+    if (all && mode != kChordModeMeasureOnly && LayoutColumnBeams(context, row, column, mode, true, options) < 0)
+      return -1;
     ++count;
     if (StaffBytesUsed(context, row) != used) columns = StaffColumns(context, row, all);
   }

@@ -10,6 +10,7 @@
 
 #include "editor/beam_layout.h"
 #include "editor/chord_layout.h"
+#include "editor/column_walk.h"
 #include "editor/score_layout.h"
 #include "notation/symbol_extents.h"
 #include "store/chord_cursors.h"
@@ -341,6 +342,12 @@ TEST_F(BeamLayout, ChordLayoutLaysOutTheGroupAndIsIdempotent) {
   const std::vector<uint8_t> once = Records();
   ASSERT_EQ(LayoutStaffChords(context, kEditRow, true, kChordModeAuto, 0), 3);
   EXPECT_EQ(Records(), once);
+  // The whole staff lays each group out once, from its first column; laying out any single
+  // column lays out its whole group and ends the same.
+  for (int column : StaffColumns(context, kEditRow)) {
+    ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);
+    EXPECT_EQ(Records(), once) << "after the column at " << column;
+  }
   // Every stem ends on the beam's far edge.
   for (int s : stems) EXPECT_GE(RectOf(s).bottom - RectOf(s).top, 36);
 }
