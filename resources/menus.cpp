@@ -246,6 +246,7 @@ constexpr MenuItem kImageMenu[] = {
     {1, 57607, "&Print...\tCtrl+P"},
     {1, 34106, "Print to P&DF..."},
     {1, 0, nullptr},
+    {1, 32863, "&Recognize..."},
     {1, 0, "Scan &Music"},
     {2, 32867, "&Acquire..."},
     {2, 32868, "&Select Scanner..."},

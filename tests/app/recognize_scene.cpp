@@ -53,8 +53,14 @@ QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::f
     dlg->Item<QPushButton>(IDC_ADD_FILES)->click();
     dlg->Item<QPushButton>(IDC_OK)->click();
   });
+  // The image window's own File menu offers it, enabled.
+  QAction* recognize = frame->FindMenuAction(ID_FILE_RECOGNIZE);
+  if (!recognize) return *why = "the image window's menu has no File > Recognize", QImage();
+  CCmdUI state(ID_FILE_RECOGNIZE);
+  if (!frame->RouteUpdate(ID_FILE_RECOGNIZE, state) || !state.m_bEnabled)
+    return *why = "File > Recognize is disabled", QImage();
   poll.start();
-  frame->route(ID_FILE_RECOGNIZE);
+  recognize->trigger();
   poll.stop();
   if (!dialogSeen) return *why = "the Begin Recognition dialog did not come", QImage();
   auto* view = dynamic_cast<CEMFView*>(frame->GetActiveView());
