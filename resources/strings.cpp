@@ -527,6 +527,7 @@ constexpr StringEntry kStrings[] = {
     {24703, "VEZ and MIDI"},
     {24704, "MIDI Mapper"},
     {24706, "OVERVIEW"},
+    {24708, "Track %2u : <new track>"},
     {24709, "Track %2u"},
     {24710, "%s - Part %d"},
     {24712, "pixels"},

@@ -262,7 +262,8 @@ void CNoteweaveApp::RegisterTemplates() {
           if (m_pPlayback) m_pPlayback->AttachTo(*doc);
           return std::unique_ptr<CDocumentBase>(std::move(doc));
         },
-        nullptr, [](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d); }));
+        nullptr,
+        [id](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d, ViewKindOfTemplate(id)); }));
   AddDocTemplate(m_imageServices.MakeTemplate());
 }
 

@@ -574,9 +574,8 @@ void CMainFrame::OnUpdateRecycle(CCmdUI& ui) { ui.SetCheck((g_VezViewSettings.Wo
 void CMainFrame::OnUpdateTransport(CCmdUI& ui) {
   CSequencePlayback* sequence = m_pMiniConsole && m_pMiniConsole->ButtonsEnabled() ? TransportSequence() : nullptr;
   bool enable = sequence != nullptr;
-  // Recording needs a view to record into, and input devices.
-  if (enable && ui.m_nID == ID_TRANSPORT_RECORD)
-    enable = SequencerUi().MakesViews() && CSequenceTransport(*sequence).CanRecord();
+  // Recording needs input devices and nothing running.
+  if (enable && ui.m_nID == ID_TRANSPORT_RECORD) enable = CSequenceTransport(*sequence).CanRecord();
   ui.Enable(enable);
 }
 

@@ -4,12 +4,15 @@
 
 #include "app/app.h"
 #include "app/mainframe.h"
+#include "app/placeholder_docs.h"
 #include "app/transport_bar.h"
 #include "midi/mid_doc.h"
+#include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "sequencer/file_settings_dlg.h"
+#include "sequencer/new_view_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -59,6 +62,43 @@ void CProgramSequencer::SetStepPosition(CMidDoc& doc, int32_t time) {
 int CProgramSequencer::CountOpenDocuments(uint32_t mask) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   return app ? app->CountOpenDocuments(mask) : 0;
+}
+
+ISequenceView* CProgramSequencer::CreateView(CMidDoc& doc, int kind, bool visible) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (!app || !app->m_pMainFrame) return nullptr;
+  // The new frame belongs to the template that already shows the sequence.
+  CDocTemplate* owner = nullptr;
+  for (IDocumentObserver* observer : doc.Views())
+    if (auto* view = dynamic_cast<CView*>(observer)) {
+      owner = &view->GetTemplate();
+      break;
+    }
+  if (!owner) return nullptr;
+  CPlaceholderView* made = nullptr;
+  CMDIChildWnd* frame = owner->CreateNewFrame(doc, [&made, kind](CDocTemplate& t, CDocumentBase& d) {
+    made = new CPlaceholderView(t, d, kind);
+    return made;
+  });
+  if (!frame || !made) return nullptr;
+  if (!visible) frame->showMinimized();
+  return made;
+}
+
+bool CProgramSequencer::RunNewViewDialog(CMidDoc& doc, NewViewChoice& choice) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CNewViewDlg dlg(doc, choice, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  choice = dlg.Choice();
+  return true;
+}
+
+ISequenceView* CProgramSequencer::GetActiveMidiView(CMidDoc& doc) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CMDIChildWnd* frame = app && app->m_pMainFrame ? app->m_pMainFrame->MDIGetActive() : nullptr;
+  CView* view = frame ? frame->GetActiveView() : nullptr;
+  if (!view || view->GetDocument() != &doc) return nullptr;
+  return dynamic_cast<ISequenceView*>(view);
 }
 
 void CProgramSequencer::ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool) {

@@ -4,8 +4,10 @@
 // notifications reach the main frame's transport bar, and the bar drives the sequence that
 // asked to be shown on it (or the active one).
 //
-// Sequences still open in the shell's plain view: no piano roll, overview or console is
-// made here, so MakesViews stays false.
+// Sequences open in the shell's plain view, which shows the whole song; a further plain view
+// can show one track (chosen in the New View dialog, for recording into it). No piano roll or
+// console is made here, and a sequence asks for no views of its own when it opens, so
+// MakesViews stays false.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +31,9 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   int CountOpenDocuments(uint32_t mask) override;
 
   // ---- ISequencerUi ----
+  ISequenceView* CreateView(CMidDoc& doc, int kind, bool visible) override;
+  bool RunNewViewDialog(CMidDoc& doc, NewViewChoice& choice) override;
+  ISequenceView* GetActiveMidiView(CMidDoc& doc) override;
   void ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool convertOnClose) override;
   void PostScoreCommand(CDocumentBase& score, uint32_t command) override;
   bool RunFileSettingsDialog(CMidDoc& doc, FileSettingsValues& values) override;

@@ -84,8 +84,8 @@ void CSequenceCommands::OnRecord(uint32_t) {
 
 void CSequenceCommands::OnUpdateRecord(CCmdUI& ui) {
   CSequencePlayback* seq = Sequence();
-  // Recording needs a view to record into, and input devices.
-  ui.Enable(seq && SequencerUi().MakesViews() && CSequenceTransport(*seq).CanRecord());
+  // Recording needs input devices and nothing running.
+  ui.Enable(seq && CSequenceTransport(*seq).CanRecord());
   ui.SetCheck(seq && seq->Doc().m_bRecordMode ? 1 : 0);
 }
 

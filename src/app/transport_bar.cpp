@@ -13,7 +13,7 @@ namespace {
 // Each step of the slider away from its centre changes the speed by this many hundredths.
 constexpr uint32_t kScaleStep = 4;
 constexpr uint32_t kScaleUnit = 100;
-constexpr int kSliderWidth = 120;
+constexpr int kSliderLength = 120;
 // The parameter of the tempo-scale command: none.
 constexpr uint32_t kNoParameter = 0xFFFFFFFF;
 
@@ -24,7 +24,9 @@ CTransportBar::CTransportBar(uint32_t id, QWidget* parent)
   m_pSlider->setObjectName("item1175");
   m_pSlider->setRange(0, kSliderMax);
   m_pSlider->setValue(kSliderCentre);
-  m_pSlider->setFixedWidth(kSliderWidth);
+  FitSlider(Qt::Horizontal);
+  // Docked on a side the bar stands upright, and the slider with it (faster upwards).
+  connect(this, &QToolBar::orientationChanged, this, [this](Qt::Orientation o) { FitSlider(o); });
   m_pSlider->setFocusPolicy(Qt::NoFocus);
   m_pSlider->setToolTip(tr("Spring-loaded tempo slider"));
   connect(m_pSlider, &QSlider::sliderMoved, this, [this](int p) { OnTempoSlider(false, p); });
@@ -33,6 +35,19 @@ CTransportBar::CTransportBar(uint32_t id, QWidget* parent)
   connect(m_pSlider, &QAbstractSlider::actionTriggered, this, [this](int action) {
     if (action != QAbstractSlider::SliderMove) m_pSlider->setSliderPosition(m_nPosition);
   });
+}
+
+void CTransportBar::FitSlider(Qt::Orientation orientation) {
+  m_pSlider->setOrientation(orientation);
+  if (orientation == Qt::Horizontal) {
+    m_pSlider->setMinimumHeight(0);
+    m_pSlider->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_pSlider->setFixedWidth(kSliderLength);
+  } else {
+    m_pSlider->setMinimumWidth(0);
+    m_pSlider->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_pSlider->setFixedHeight(kSliderLength);
+  }
 }
 
 bool CTransportBar::LoadToolBar(uint32_t id, CMDIFrameWnd& frame) {

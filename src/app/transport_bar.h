@@ -52,6 +52,8 @@ class CTransportBar : public CToolBar {
  private:
   // Puts the looks on the actions again (a click must not leave a look the state denies).
   void ApplyStates();
+  // The slider lies along the bar: horizontal, or upright when the bar is docked on a side.
+  void FitSlider(Qt::Orientation orientation);
 
   bool m_bEnabled = false;
   QSlider* m_pSlider;

@@ -44,6 +44,13 @@ uint32_t StateMessage(uint16_t key, uint8_t flags) { return kCommandChannelState
 
 void CMidDoc::MidiMessage(uint32_t message, uint32_t value) { SequencerHooks().MidiMessage(*this, message, value); }
 
+void CMidDoc::SendProgram(uint16_t key, uint8_t program) {
+  MidiMessage(ChannelMessage(key, kStatusProgram, program));
+  if (key >= kChannelStateCount) return;
+  m_ChannelStates[key].nProgram = program;
+  SequencerHooks().RefreshTrackStrips(*this, key, kKindProgram, kKindProgram);
+}
+
 void CMidDoc::NotifyTransport(int code, uint32_t value) {
   if (!m_bHoldNotify && !m_bNotifySuspended) SequencerHooks().NotifyTransport(*this, code, value);
 }

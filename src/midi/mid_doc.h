@@ -157,6 +157,8 @@ class CMidDoc : public CDocumentBase {
   void UnsoloAll();
   int CountChannelUsers(uint16_t key) const;
   void NotifyTrackStrips(int code, int track, int channel);
+  // A program chosen for a port and channel: sent there at once and kept as its state.
+  void SendProgram(uint16_t key, uint8_t program);
   // Gives the used channel slots whose port is not selected the first selected port; for a
   // new track every slot.
   void AssignFreePorts();

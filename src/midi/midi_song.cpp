@@ -63,6 +63,11 @@ int CMidiSong::GetTrackCount() const {
   return int(std::count_if(m_Tracks.begin(), m_Tracks.end(), [](const auto& t) { return t != nullptr; }));
 }
 
+bool CMidiSong::HasConductorTrack() const {
+  const CMidiTrack* first = m_Tracks.empty() ? nullptr : m_Tracks.front().get();
+  return first && m_Tracks.size() > 1 && first->m_dwChannelMask == 0;
+}
+
 int CMidiSong::GetNextTrack(int index) const {
   for (size_t i = size_t(std::max(index + 1, 0)); i < m_Tracks.size(); ++i)
     if (m_Tracks[i]) return int(i);

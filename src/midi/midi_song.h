@@ -62,6 +62,9 @@ class CMidiSong : public CMidiItem {
   // --- tracks ---
   CMidiTrack* GetTrack(int index) const;
   int GetTrackCount() const;
+  // The first track only conducts: the song has more tracks and the first plays on no
+  // channel (it holds the tempo, metre and key).
+  bool HasConductorTrack() const;
   int GetFirstTrack() const;
   int GetNextTrack(int index) const;
   int GetLastTrack() const;

@@ -67,6 +67,12 @@ uint32_t TemplateOfViewKind(int kind) {
   }
 }
 
+int ViewKindOfTemplate(uint32_t templateId) {
+  for (int kind = kViewPianoRoll; kind <= kViewKaraoke; ++kind)
+    if (TemplateOfViewKind(kind) == templateId) return kind;
+  return 0;
+}
+
 int32_t CMidDoc::FirstMeasureLength() const {
   return m_MeasureMap.GetCount() > 0 ? m_MeasureMap.GetMeasureLength(0) : int32_t(m_nTicksPerWhole[1]);
 }
@@ -250,6 +256,7 @@ bool CMidDoc::NewViewDialog(bool forRecording, int kind, int track) {
   if (forRecording) {
     choice.nKind = kViewPianoRoll;
     choice.nTrack = track == kNoTrack ? int(m_Song.m_Tracks.size()) : track;
+    choice.bNewTrack = track == kNoTrack;
   } else {
     if (kind == 0) kind = active ? kViewPianoRoll : kViewOverview;
     if (kind == kViewOverview || kind == kViewKaraoke) return OpenView(kind, 0);

@@ -27,6 +27,8 @@ constexpr uint32_t kTemplateOverview = 20753;
 constexpr uint32_t kTemplateKaraoke = 266;
 // The template of a view kind; 0 for none.
 uint32_t TemplateOfViewKind(int kind);
+// The view kind of a template; 0 for none.
+int ViewKindOfTemplate(uint32_t templateId);
 
 // The per-track view settings of a piano roll (its mapping values), kept by the document.
 struct ViewSettings {
@@ -76,6 +78,8 @@ class ISequenceView : public IDocumentObserver {
 struct NewViewChoice {
   int nKind = kViewPianoRoll;
   int nTrack = -1;
+  // Only a view on a new track is offered (recording into a track not yet made).
+  bool bNewTrack = false;
 };
 
 // The fields of the File Settings dialog.
@@ -87,6 +91,15 @@ struct FileSettingsValues {
   int nKeyIndex = 7;               // sharps + 7
   bool bMinor = false;
   int nInstrumentSet = 0;
+};
+
+// The fields of the Program Change dialog: a program for a channel slot (1-based) of a
+// track from a time on.
+struct ProgramChangeValues {
+  int nTrack = 1;
+  int nSlot = 1;
+  int32_t nTime = 0;
+  int nProgram = 0;
 };
 
 class ISequencerUi {
@@ -106,6 +119,8 @@ class ISequencerUi {
   virtual bool RunNewViewDialog(CMidDoc& /*doc*/, NewViewChoice& /*choice*/) { return false; }
   // The File Settings dialog; false when cancelled.
   virtual bool RunFileSettingsDialog(CMidDoc& /*doc*/, FileSettingsValues& /*values*/) { return false; }
+  // The Program Change dialog; false when cancelled.
+  virtual bool RunProgramChangeDialog(CMidDoc& /*doc*/, ProgramChangeValues& /*values*/) { return false; }
   // The playback console (kind 0) or the main frame's transport bar (kind 1) for a document.
   virtual void ShowPlaybackConsole(CMidDoc& /*doc*/, int /*kind*/, bool /*show*/, bool /*enable*/,
                                    bool /*convertOnClose*/) {}

@@ -16,6 +16,7 @@ constexpr int kTransportBar = 1;
 constexpr int kDrumKitSlot = 10;
 // The recorder's step unit: ticks a whole note divided by this.
 constexpr uint32_t kStepDivisor = 96;
+constexpr int kLastProgram = 127;
 
 }  // namespace
 
@@ -227,6 +228,33 @@ void CSequenceTransport::ToggleRecord(int track) {
   target.view = view;
   recorder.m_Target = target;
   recorder.m_bHasTarget = true;
+  if (recorder.m_bStepTime) AskFirstProgram(viewTrack, slot);
+}
+
+void CSequenceTransport::AskFirstProgram(int viewTrack, int slot) {
+  ProgramChangeValues values;
+  values.nTrack = viewTrack == kCurrentTrack ? 1 : viewTrack;
+  values.nSlot = slot;
+  if (!SequencerUi().RunProgramChangeDialog(m_doc, values)) return;
+  CMidiTrack* track = m_doc.m_Song.GetTrack(values.nTrack);
+  int index = values.nSlot - 1;
+  if (!track || index < 0 || index >= kSlotCount || values.nProgram < 0 || values.nProgram > kLastProgram) return;
+  uint8_t program = uint8_t(values.nProgram);
+  if (!track->InsertProgramChange(index, values.nTime, program)) return;
+  m_doc.SendProgram(track->m_aSlotKey[index], program);
+}
+
+void CSequenceTransport::ToggleVirtualDrumKit() {
+  PlaybackSettings& settings = m_seq.System().Settings();
+  if (m_doc.m_bRecordMode) {
+    settings.drumKitArmed = false;
+  } else {
+    settings.drumKitArmed = true;
+    // The kit's keys are the clock: an external one would stall them.
+    m_seq.m_Player.m_bExternalTimer = false;
+  }
+  ToggleRecord(kCurrentTrack);
+  if (settings.drumKitArmed) SequencerUi().ShowPlaybackConsole(m_doc, kConsole, true, true, false);
 }
 
 void CSequenceTransport::ToggleConsole(int kind) {

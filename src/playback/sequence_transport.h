@@ -69,6 +69,9 @@ class CSequenceTransport {
   // Switches record mode; entering it asks for the view to record into (the track it names,
   // or kCurrentTrack). A cancelled choice leaves record mode off and the drum kit disarmed.
   void ToggleRecord(int track);
+  // Options > Virtual Drum Kit: arms the kit and enters record mode on its channel (10), or
+  // disarms it and leaves record mode; an armed kit shows the playback console.
+  void ToggleVirtualDrumKit();
   // Kind 0 the playback console, kind 1 the transport bar (which follows the document).
   void ToggleConsole(int kind);
   bool IsConsoleShown(int kind) const;
@@ -93,6 +96,8 @@ class CSequenceTransport {
  private:
   // Starts a recording into the view (the recorder's settings decide synchro and step time).
   void StartRecording(ISequenceView* view);
+  // Step-time recording into a view begins with the program the user picks for its slot.
+  void AskFirstProgram(int viewTrack, int slot);
   // The console and the transport bar as the document wants them.
   void ShowConsoles();
   // The player's time base argument: the ticks a second of the first measure.

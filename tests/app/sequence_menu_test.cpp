@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -14,13 +15,16 @@
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "app/placeholder_docs.h"
 #include "app/sequence_commands.h"
+#include "app/transport_bar.h"
 #include "midi/mid_doc.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/metronome_dlg.h"
+#include "sequencer/new_view_dlg.h"
 
 namespace vuvoze::test {
 namespace {
@@ -66,13 +70,13 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
   CSequencePlayback* playback = CSequencePlayback::Of(*doc);
   ASSERT_NE(playback, nullptr);
 
-  // Outside record mode the recording options wait; Record waits for a view to record into.
+  // Outside record mode the recording options wait.
   std::map<uint32_t, ItemState> realtime = Items("&Realtime");
   const std::pair<uint32_t, ItemState> expected[] = {
       {ID_REALTIME_PLAY, {true, false}},
       {ID_REALTIME_STOP, {true, false}},
       {ID_REALTIME_REWIND, {true, false}},
-      {ID_REALTIME_RECORD, {false, false}},
+      {ID_REALTIME_RECORD, {true, false}},
       {ID_REALTIME_EXTERNAL_TIMER, {false, false}},
       {ID_REALTIME_METRONOME, {false, true}},
       {ID_REALTIME_SYNCHRO_START, {false, false}},
@@ -170,6 +174,72 @@ TEST_F(SequenceMenuTest, SettingsDialogsChangeTheSequenceAndTheMetronome) {
   EXPECT_EQ(settings.metronome.channel, 3);
   EXPECT_EQ(settings.leadInMeasures, 3);
   EXPECT_TRUE(playback->m_Player.IsIdle());
+  Stop();
+}
+
+TEST_F(SequenceMenuTest, RecordAsksForATrackAndTheTransportBarRecordsIntoIt) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  playback->System().Settings().leadInMeasures = 0;  // no count-in: input counts at once
+  const int newTrack = int(doc->m_Song.m_Tracks.size());
+  const size_t framesBefore = Frame().ChildFrames().size();
+  CTransportBar& bar = *Frame().MiniConsole();
+
+  // Cancelling the choice of a track leaves record mode off and opens nothing.
+  ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(ID_TRANSPORT_RECORD,
+                                           [](CNewViewDlg& dlg) { dlg.Item<QPushButton>(IDC_CANCEL)->click(); }));
+  EXPECT_FALSE(doc->m_bRecordMode);
+  EXPECT_EQ(Frame().ChildFrames().size(), framesBefore);
+  EXPECT_EQ(int(doc->m_Song.m_Tracks.size()), newTrack);
+
+  // Record offers a new track, and only a piano roll of it.
+  ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(ID_TRANSPORT_RECORD, [&](CNewViewDlg& dlg) {
+    auto* tracks = dlg.Item<QListWidget>(CNewViewDlg::IDC_TRACKS);
+    ASSERT_GT(tracks->count(), 0);
+    EXPECT_EQ(tracks->currentRow(), tracks->count() - 1);
+    EXPECT_TRUE(tracks->currentItem()->text().endsWith("<new track>"));
+    EXPECT_FALSE(dlg.Item<QComboBox>(CNewViewDlg::IDC_TYPE)->isEnabled());
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  EXPECT_TRUE(doc->m_bRecordMode);
+  ASSERT_NE(doc->m_Song.GetTrack(newTrack), nullptr);
+  EXPECT_EQ(bar.ButtonState(ID_TRANSPORT_RECORD), 1);
+  EXPECT_TRUE(Items("&Realtime")[ID_REALTIME_RECORD].checked);
+  EXPECT_TRUE(Items("&Realtime")[ID_REALTIME_METRONOME].enabled) << "recording options open in record mode";
+  // The new track's window is the active one, and what the recorder records into.
+  ASSERT_EQ(Frame().ChildFrames().size(), framesBefore + 1);
+  auto* trackView = dynamic_cast<CPlaceholderView*>(Frame().GetActiveView());
+  ASSERT_NE(trackView, nullptr);
+  EXPECT_EQ(trackView->GetViewKind(), kViewPianoRoll);
+  EXPECT_EQ(trackView->GetViewTrack(), newTrack);
+  EXPECT_EQ(trackView->GetParentFrame()->windowTitle(), QString("eight.mid: Track %1").arg(newTrack, 2));
+  EXPECT_EQ(playback->m_Recorder.m_Target.track, newTrack);
+
+  // Play records; a note played on the keyboard lands in the new track; Stop ends it all.
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_PLAY));
+  ASSERT_TRUE(playback->m_Recorder.IsRunning());
+  EXPECT_EQ(bar.ButtonState(ID_TRANSPORT_PLAY), 2);
+  auto notes = [&] {
+    const CMidiTrack* track = doc->m_Song.GetTrack(newTrack);
+    int n = 0;
+    for (int32_t count : track->m_aSlotCount) n += count;
+    return n;
+  };
+  playback->Timing().InjectInput(0x90 | 64u << 8 | 100u << 16);
+  ASSERT_TRUE(WaitFor([&] { return notes() == 1; }, 3000));
+  playback->Timing().InjectInput(0x80 | 64u << 8);
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_STOP));
+  EXPECT_FALSE(doc->m_bRecordMode);
+  EXPECT_FALSE(playback->m_Recorder.IsRunning());
+  EXPECT_TRUE(playback->m_Player.IsIdle());
+  EXPECT_EQ(bar.ButtonState(ID_TRANSPORT_RECORD), 0);
+  EXPECT_EQ(bar.ButtonState(ID_TRANSPORT_PLAY), 0);
+  EXPECT_EQ(notes(), 1);
+  EXPECT_TRUE(trackView->Caption().contains("1 note")) << trackView->Caption().toStdString();
+  EXPECT_TRUE(doc->IsModified());
   Stop();
 }
 

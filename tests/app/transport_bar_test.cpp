@@ -45,9 +45,8 @@ TEST_F(TransportBarTest, ButtonsDriveTheOpenSequenceAndShowItsState) {
   EXPECT_TRUE(Bar().ButtonsEnabled());
   EXPECT_TRUE(Bar().Slider()->isEnabled());
   EXPECT_EQ(App().Services().Sequencer().TransportDocument(), doc);
-  for (uint32_t id : {ID_TRANSPORT_REWIND, ID_TRANSPORT_STOP, ID_TRANSPORT_PLAY}) EXPECT_TRUE(Enabled(id)) << id;
-  // Nothing to record into until the sequencer's own views exist.
-  EXPECT_FALSE(Enabled(ID_TRANSPORT_RECORD));
+  for (uint32_t id : {ID_TRANSPORT_REWIND, ID_TRANSPORT_STOP, ID_TRANSPORT_PLAY, ID_TRANSPORT_RECORD})
+    EXPECT_TRUE(Enabled(id)) << id;
   EXPECT_TRUE(playback->m_Player.IsIdle());
   EXPECT_EQ(Looks(), (std::vector<int>{0, 0, 0}));
 
@@ -126,6 +125,34 @@ TEST_F(TransportBarTest, TheTempoSliderScalesWhileHeldAndSpringsBack) {
   Bar().Slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
   EXPECT_EQ(Bar().Slider()->value(), CTransportBar::kSliderCentre);
   EXPECT_TRUE(sent.empty());
+  Stop();
+}
+
+TEST_F(TransportBarTest, TheSliderStandsUprightWhenTheBarIsDockedOnASide) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    Qt::ToolBarArea area;
+    Qt::Orientation slider;
+  };
+  const Case cases[] = {{Qt::LeftToolBarArea, Qt::Vertical},
+                        {Qt::BottomToolBarArea, Qt::Horizontal},
+                        {Qt::RightToolBarArea, Qt::Vertical},
+                        {Qt::TopToolBarArea, Qt::Horizontal}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.area));
+    Frame().addToolBar(c.area, &Bar());
+    EXPECT_EQ(Bar().orientation(), c.slider);
+    EXPECT_EQ(Bar().Slider()->orientation(), c.slider);
+    // A fixed length along the bar, free across it.
+    QSlider* slider = Bar().Slider();
+    const bool along = c.slider == Qt::Horizontal;
+    const int lengthMin = along ? slider->minimumWidth() : slider->minimumHeight();
+    const int lengthMax = along ? slider->maximumWidth() : slider->maximumHeight();
+    EXPECT_GT(lengthMin, 0);
+    EXPECT_EQ(lengthMin, lengthMax);
+    EXPECT_EQ(along ? slider->maximumHeight() : slider->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(Bar().Slider()->value(), CTransportBar::kSliderCentre);
+  }
   Stop();
 }
 

@@ -87,6 +87,12 @@ class FakeSequencerUi : public ISequencerUi {
     values = *fileSettingsAnswer;
     return true;
   }
+  bool RunProgramChangeDialog(CMidDoc&, ProgramChangeValues& values) override {
+    offeredPrograms.push_back(values);
+    if (!programAnswer) return false;
+    values = *programAnswer;
+    return true;
+  }
   void ShowPlaybackConsole(CMidDoc&, int kind, bool show, bool enable, bool) override {
     consoleCalls.push_back({kind, show && enable});
   }
@@ -106,6 +112,8 @@ class FakeSequencerUi : public ISequencerUi {
   std::vector<NewViewChoice> offered;
   std::unique_ptr<FileSettingsValues> fileSettingsAnswer;
   FileSettingsValues shownSettings;
+  std::unique_ptr<ProgramChangeValues> programAnswer;
+  std::vector<ProgramChangeValues> offeredPrograms;
   std::vector<std::pair<int, bool>> consoleCalls;
   ISequenceView* activeView = nullptr;
 

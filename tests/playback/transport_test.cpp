@@ -1,7 +1,13 @@
 // The transport of a sequence on the manual clock: play, pause, resume and stop as the
 // transport bar's Play and Stop do them, the space bar, jumping back to the beginning, the
-// shuttle, the realtime options, and record mode refused when no view is chosen.
+// shuttle, the realtime options, record mode refused when no view is chosen, the virtual drum
+// kit's record mode and the program asked for before step-time recording.
 
+#include <algorithm>
+#include <tuple>
+#include "midi/fake_sequencer_ui.h"
+
+#include "midi/channel_events.h"
 #include "midi/sequencer_hooks.h"
 #include "playback/playback_fixture.h"
 #include "playback/sequence_transport.h"
@@ -16,7 +22,9 @@ constexpr uint32_t k120 = 500000;
 class RecordingHooks : public ISequencerHooks {
  public:
   void NotifyTransport(CMidDoc&, int code, uint32_t) override { notifications.push_back(code); }
+  void MidiMessage(CMidDoc&, uint32_t message, uint32_t) override { messages.push_back(message); }
   std::vector<int> notifications;
+  std::vector<uint32_t> messages;
 };
 
 // A view that keeps the play positions the document shows.
@@ -225,6 +233,92 @@ TEST_F(Transport, RecordModeIsLeftOffWhenNoViewIsChosen) {
   EXPECT_FALSE(m_doc->m_bRecordMode);
   EXPECT_FALSE(m_system.Settings().drumKitArmed);
   EXPECT_TRUE(Player().IsIdle());
+}
+
+// A song of two quarters on track 1 and an empty track 2, whose piano roll is the active view.
+class RecordInto : public Transport {
+ protected:
+  RecordInto() : m_record(*LoadWithEmptyTrack(), kViewPianoRoll) {
+    m_record.track = 2;
+    m_ui.activeView = &m_record;
+  }
+  CMidDoc* LoadWithEmptyTrack() {
+    Load(SmfFile({{Tempo(0, k120)}, Notes({60, 62}, kQuarter), {}}));
+    return m_doc.get();
+  }
+  // The program changes of a track as (slot, time, program).
+  static std::vector<std::tuple<int, int32_t, int>> Programs(const CMidiTrack& track) {
+    std::vector<std::tuple<int, int32_t, int>> out;
+    for (uint16_t pos = track.m_Events.GetHeadPosition(); pos; pos = track.m_Events.NextPosition(pos)) {
+      const CMidiEvent* e = track.EventAt(pos);
+      if ((e->m_bStatus & 0xF0) == 0xC0)
+        out.emplace_back(e->GetChannel(), e->AbsTime(), static_cast<const CMidiChannelEvent*>(e)->m_nData1);
+    }
+    return out;
+  }
+  FakeSequencerUi m_ui;
+  FakeView m_record;
+};
+
+TEST_F(RecordInto, TheVirtualDrumKitRecordsOnChannelTenUntilPressedAgain) {
+  CSequenceTransport transport(*m_pSeq);
+  Player().m_bExternalTimer = true;
+  transport.ToggleVirtualDrumKit();
+  EXPECT_TRUE(m_system.Settings().drumKitArmed);
+  EXPECT_TRUE(m_doc->m_bRecordMode);
+  EXPECT_FALSE(Player().m_bExternalTimer);
+  EXPECT_EQ(m_record.slot, 10);
+  EXPECT_EQ(Recorder().m_Target.track, 2);
+  EXPECT_EQ(Recorder().m_Target.voice, 9);
+  // The console opens for the kit without becoming the document's wish.
+  ASSERT_FALSE(m_ui.consoleCalls.empty());
+  EXPECT_EQ(m_ui.consoleCalls.back(), (std::pair<int, bool>{0, true}));
+  EXPECT_FALSE(m_doc->m_bConsoleShown);
+
+  transport.ToggleVirtualDrumKit();
+  EXPECT_FALSE(m_system.Settings().drumKitArmed);
+  EXPECT_FALSE(m_doc->m_bRecordMode);
+}
+
+TEST_F(RecordInto, StepTimeRecordingBeginsWithTheProgramChosenForItsSlot) {
+  CSequenceTransport transport(*m_pSeq);
+  // Real-time recording asks for no program.
+  transport.ToggleRecord(kCurrentTrack);
+  ASSERT_TRUE(m_doc->m_bRecordMode);
+  EXPECT_TRUE(m_ui.offeredPrograms.empty());
+  transport.ToggleRecord(kCurrentTrack);
+  ASSERT_FALSE(m_doc->m_bRecordMode);
+
+  // In step time the dialog offers the track's record slot at 0; cancelled, nothing changes.
+  Recorder().SetStepTimeRecord(true);
+  transport.ToggleRecord(kCurrentTrack);
+  ASSERT_TRUE(m_doc->m_bRecordMode);
+  ASSERT_EQ(m_ui.offeredPrograms.size(), 1u);
+  const ProgramChangeValues offered = m_ui.offeredPrograms[0];
+  EXPECT_EQ(offered.nTrack, 2);
+  EXPECT_EQ(offered.nSlot, m_record.slot);
+  EXPECT_EQ(offered.nTime, 0);
+  EXPECT_EQ(offered.nProgram, 0);
+  CMidiTrack* track = m_doc->m_Song.GetTrack(2);
+  ASSERT_NE(track, nullptr);
+  const int index = offered.nSlot - 1;
+  EXPECT_TRUE(Programs(*track).empty());
+  transport.ToggleRecord(kCurrentTrack);
+
+  // Chosen: the program stands at 0 in the track, sounds on the slot's channel at once and is
+  // the channel's state.
+  ProgramChangeValues chosen = offered;
+  chosen.nProgram = 33;
+  m_ui.programAnswer = std::make_unique<ProgramChangeValues>(chosen);
+  m_hooks.messages.clear();
+  Recorder().SetStepTimeRecord(true);
+  transport.ToggleRecord(kCurrentTrack);
+  EXPECT_EQ(Programs(*track), (std::vector<std::tuple<int, int32_t, int>>{{index, 0, 33}}));
+  const uint16_t key = track->m_aSlotKey[index];
+  const uint32_t programChange = uint32_t(key >> 4 & 0xFF) << 24 | 33u << 8 | 0xC0u | (key & 0x0Fu);
+  EXPECT_NE(std::find(m_hooks.messages.begin(), m_hooks.messages.end(), programChange), m_hooks.messages.end());
+  ASSERT_LT(key, kChannelStateCount);
+  EXPECT_EQ(m_doc->m_ChannelStates[key].nProgram, 33);
 }
 
 TEST_F(Transport, AfterTheSongStartWasPreparedPlayGoesOnToTheEnd) {

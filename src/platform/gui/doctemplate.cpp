@@ -81,12 +81,14 @@ CDocumentBase* CDocTemplate::OpenDocumentFile(const std::string& path) {
   return raw;
 }
 
-CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocumentBase& doc) {
+CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocumentBase& doc) { return CreateNewFrame(doc, m_makeView); }
+
+CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocumentBase& doc, const ViewFactory& makeView) {
   CWinApp* app = CWinApp::Current();
-  if (!app || !app->m_pMainWnd || !m_makeView) return nullptr;
+  if (!app || !app->m_pMainWnd || !makeView) return nullptr;
   CMDIChildWnd* child = m_makeFrame ? m_makeFrame(*this, doc) : new CMDIChildWnd(*this);
   if (!child) return nullptr;
-  CView* view = m_makeView(*this, doc);
+  CView* view = makeView(*this, doc);
   if (!view) {
     delete child;
     return nullptr;

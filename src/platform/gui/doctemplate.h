@@ -45,6 +45,8 @@ class CDocTemplate {
   CDocumentBase* OpenDocumentFile(const std::string& path);
   // A further child frame and view on an open document.
   CMDIChildWnd* CreateNewFrame(CDocumentBase& doc);
+  // The same with a view of another kind than the template's own.
+  CMDIChildWnd* CreateNewFrame(CDocumentBase& doc, const ViewFactory& makeView);
 
   const std::vector<std::unique_ptr<CDocumentBase>>& Documents() const { return m_documents; }
   int CountDocuments() const { return int(m_documents.size()); }
