@@ -13,6 +13,7 @@
 #include "playback/sequence_transport.h"
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/new_view_dlg.h"
+#include "sequencer/program_change_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -125,6 +126,14 @@ void CProgramSequencer::PostScoreCommand(CDocumentBase& score, uint32_t command)
 bool CProgramSequencer::RunFileSettingsDialog(CMidDoc&, FileSettingsValues& values) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   CFileSettingsDlg dlg(values, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunProgramChangeDialog(CMidDoc& doc, ProgramChangeValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CProgramChangeDlg dlg(doc, values, app ? app->m_pMainFrame : nullptr);
   if (dlg.DoModal() != IDC_OK) return false;
   values = dlg.Values();
   return true;

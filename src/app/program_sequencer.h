@@ -37,6 +37,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   void ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool convertOnClose) override;
   void PostScoreCommand(CDocumentBase& score, uint32_t command) override;
   bool RunFileSettingsDialog(CMidDoc& doc, FileSettingsValues& values) override;
+  bool RunProgramChangeDialog(CMidDoc& doc, ProgramChangeValues& values) override;
 
   // The sequence the transport bar drives: the active document when it is a sequence, else
   // the one that last showed the bar, while it is open; null when none.
