@@ -7,6 +7,7 @@
 #include "document/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/staff_symbol_classifiers.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "store/store_blocks.h"
@@ -100,6 +101,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
 int Run(const Options& options, std::ostream& err) {
   StreamUi ui(err);
   ScopedUserInterface scoped(ui);
+  ScopedStaffSymbolClassifiers classifiers;
   CScoreStore* store = CreateScoreStore();
   if (!store) {
     err << "vuvoze_recognize: not enough memory for a score\n";

@@ -3,6 +3,8 @@
 //   vuvoze_symscore --recipe "staves=8 repeats=2 blur=1" [--full] [--missed]
 //   vuvoze_symscore --page PAGE.tif TRUTH.txt [--full] [--missed]
 //   vuvoze_symscore --write "RECIPE" OUT.tif OUT.txt
+// --signs scores the recognised dynamics and pedal marks (--pedals: with the pedal marks)
+// instead of the offered boxes; --features prints the features of every mark of the truth.
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,7 @@
 using namespace vuvoze;
 
 int main(int argc, char** argv) {
-  bool full = false, missed = false;
+  bool full = false, missed = false, signs = false, features = false, pedals = false;
   std::string recipe, pageFile, truthFile, writeRecipe, outTif, outTxt;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -27,6 +29,12 @@ int main(int argc, char** argv) {
       full = true;
     else if (a == "--missed")
       missed = true;
+    else if (a == "--signs")
+      signs = true;
+    else if (a == "--pedals")
+      pedals = true;
+    else if (a == "--features")
+      features = true;
     else if (a == "--recipe" && i + 1 < argc)
       recipe = argv[++i];
     else if (a == "--page" && i + 2 < argc) {
@@ -38,7 +46,8 @@ int main(int argc, char** argv) {
       outTxt = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s --recipe R | --page P.tif T.txt | --write R OUT.tif OUT.txt [--full] [--missed]\n",
+                   "usage: %s --recipe R | --page P.tif T.txt | --write R OUT.tif OUT.txt [--full] [--missed] [--signs "
+                   "[--pedals]] [--features]\n",
                    argv[0]);
       return 2;
     }
@@ -78,8 +87,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "nothing to score\n");
       return 2;
     }
+    if (features) {
+      std::fputs(symscore::SignFeatureText(dib, symbols).c_str(), stdout);
+      return 0;
+    }
     const symscore::PageScore s =
-        symscore::ScoreSegmentation(dib, symbols, full ? kFullSegmentation : kSignSegmentation);
+        signs ? symscore::ScoreSigns(dib, symbols, pedals)
+              : symscore::ScoreSegmentation(dib, symbols, full ? kFullSegmentation : kSignSegmentation);
     std::fputs(symscore::ScoreText(s).c_str(), stdout);
     if (missed)
       for (const auto& m : s.missed)

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "platform/gfx/dib.h"
+#include "recognition/classifiers/blob_features.h"
+#include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_page.h"
@@ -29,7 +32,93 @@ struct OfferRecorder : ISegmentClients {
   }
 };
 
+// The sign pass as the segmentation asks it.
+struct SignClients : ISegmentClients {
+  CSignPass* pass = nullptr;
+  bool ClassifySign(int box[4], int staff) override { return pass->Classify(box, staff); }
+};
+
+// The page's geometry set up from a recognition DIB; false when no staff was found.
+bool SetUp(const std::vector<uint8_t>& dib, CRecogPage& page) {
+  if (dib.size() < kBitmapInfoHeaderSize + 8) return false;
+  const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
+  page.SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
+  return PageSetUpStaves(page, dib.data() + kBitmapInfoHeaderSize + 8) && page.m_pStavesTable &&
+         page.m_pStavesTable->staffCount > 0;
+}
+
+int MarkOfClass(const std::string& cls) {
+  for (int m = 0; m < kSignMarkCount; ++m)
+    if (cls == MarkInfo(SignMark(m)).name) return m;
+  return -1;
+}
+
 }  // namespace
+
+PageScore ScoreSigns(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols, bool pedals) {
+  PageScore score;
+  for (const auto& s : symbols)
+    if (MarkOfClass(s.cls) >= 0) ++score.classes[s.cls].truth;
+  CRecogPage page;
+  if (!SetUp(dib, page)) return score;
+  score.staves = page.m_pStavesTable->staffCount;
+  CSignLists lists;
+  CSignPass pass(page, *page.m_pStavesTable, lists, pedals);
+  SignClients clients;
+  clients.pass = &pass;
+  SegmentSigns(page, *page.m_pStavesTable, &clients);
+  for (int m = 0; m < kSignMarkCount; ++m) {
+    for (const SignItem& item : lists.Items(SignMark(m))) {
+      ++score.blobs;
+      bool hit = false;
+      for (const auto& s : symbols) {
+        const int t[4] = {s.left, s.top, s.right, s.bottom};
+        hit |= s.cls == MarkInfo(SignMark(m)).name && Overlap(t, item.box) >= kMatchOverlap;
+      }
+      score.matched += hit;
+    }
+  }
+  for (const auto& s : symbols) {
+    const int mark = MarkOfClass(s.cls);
+    if (mark < 0) continue;
+    const int t[4] = {s.left, s.top, s.right, s.bottom};
+    bool found = false;
+    for (const SignItem& item : lists.Items(SignMark(mark))) found |= Overlap(t, item.box) >= kMatchOverlap;
+    if (found)
+      ++score.classes[s.cls].found;
+    else
+      score.missed.push_back(s);
+  }
+  return score;
+}
+
+std::string SignFeatureText(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols) {
+  CRecogPage page;
+  if (!SetUp(dib, page)) return "no staves\n";
+  CSymbolSegmenter seg(page, *page.m_pStavesTable, nullptr);
+  CSignLists lists;
+  CSignPass pass(page, *page.m_pStavesTable, lists, true);
+  std::ostringstream o;
+  char line[240];
+  for (const auto& s : symbols) {
+    const int mark = MarkOfClass(s.cls);
+    if (mark < 0) continue;
+    int box[4] = {s.left - 2, s.top - 2, s.right + 2, s.bottom + 2};
+    const int staff = seg.NearestStaff(box);
+    const bool refined = RefineSignBox(page, *page.m_pStavesTable, box, staff);
+    const SignFeatures f = ComputeSignFeatures(page, box[0], box[1], box[2], box[3]);
+    const double sp = page.m_pStavesTable->entries[staff].spacing;
+    const SignMarkInfo& info = MarkInfo(SignMark(mark));
+    double d = 0;
+    for (int i = 0; i < 6; ++i) d += double(f.f[i] - info.ref[0][i]) * (f.f[i] - info.ref[0][i]);
+    std::snprintf(line, sizeof line, "%-9s %s w %.2f h %.2f sp  F %d %d %d %d %d %d  ink %.2f  d %.0f  accepted %d\n",
+                  s.cls.c_str(), refined ? "  " : "!r", (box[2] - box[0]) / sp, (box[3] - box[1]) / sp, f.f[0], f.f[1],
+                  f.f[2], f.f[3], f.f[4], f.f[5], double(f.black) / std::max(1, (box[2] - box[0]) * (box[3] - box[1])),
+                  std::sqrt(d), pass.Distance(SignMark(mark), box, staff, f));
+    o << line;
+  }
+  return o.str();
+}
 
 double Overlap(const int a[4], const int b[4]) {
   const long iw = std::max(0, std::min(a[2], b[2]) - std::max(a[0], b[0]));

@@ -39,6 +39,17 @@ double Overlap(const int a[4], const int b[4]);
 PageScore ScoreSegmentation(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols,
                             unsigned flags);
 
+// Sets the page up, runs the sign segmentation with the sign pass (pedal marks when
+// `pedals`), and scores the marks it recognised: a truth symbol is found when a mark of its
+// class covers it at the overlap; the precision is the share of recognised marks that cover a
+// truth symbol of their class.
+PageScore ScoreSigns(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols, bool pedals);
+
+// For every dynamics and pedal symbol of the truth: its box tightened as the sign pass
+// tightens a blob, its size in line spacings, its six features and its distance from the
+// references of its class; one line each.
+std::string SignFeatureText(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols);
+
 // One line per class "CLASS found/truth recall", then the blob precision.
 std::string ScoreText(const PageScore& score);
 

@@ -23,6 +23,12 @@ void CPageRecognizer::AddBarlineCandidate(int staff, const Rect16& rect, int) {
 
 void CPageRecognizer::AddTextArea(const Rect16& rect) { m_TextAreas.push_back({-1, ToItemRect(rect)}); }
 
+void CPageRecognizer::AddVerticalEvent(int staff, const Rect16& rect, int code) {
+  m_VerticalEvents.push_back({{staff, ToItemRect(rect)}, code});
+}
+
+void CPageRecognizer::AddArpeggio(int staff, const Rect16& rect) { m_Arpeggios.push_back({staff, ToItemRect(rect)}); }
+
 void CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {
   m_Clefs.push_back({{staff, ToItemRect(rect)}, code, false});
 }
@@ -68,6 +74,9 @@ void CPageRecognizer::ClearFindings() {
   m_Clefs.clear();
   m_KeySignatures.clear();
   m_TimeSignatures.clear();
+  m_VerticalEvents.clear();
+  m_Arpeggios.clear();
+  m_SignLists.Clear();
   m_StemFinder.Clear();
   m_SizeBytes[0] = m_SizeBytes[1] = 0;
   ClearStaves();

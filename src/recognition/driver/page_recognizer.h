@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/geometry.h"
+#include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/stem_finder.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_page.h"
@@ -35,6 +36,12 @@ struct SignatureCandidate {
   bool flats = false;
 };
 
+// A rest (or other event of one column) found on a staff: its item and its note value code.
+struct CodedCandidate {
+  CandidateItem item;
+  int32_t code = 0;
+};
+
 // Stave records a page can hold (more than the staff table's 36, as the records are indexed
 // by page staff).
 constexpr int kMaxStaveRecords = 64;
@@ -55,11 +62,17 @@ class CPageRecognizer {
   void AddClefCandidate(int staff, const Rect16& rect, int code);
   void AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16& rect);
   void AddTimeSignatureCandidate(int staff, const Rect16& rect, int code);
+  // Rests found among the blobs, with their note value codes (the vertical events).
+  void AddVerticalEvent(int staff, const Rect16& rect, int code);
+  // Wavy arpeggio lines found among the blobs.
+  void AddArpeggio(int staff, const Rect16& rect);
   const std::vector<CandidateItem>& Barlines() const { return m_Barlines; }
   const std::vector<CandidateItem>& TextAreas() const { return m_TextAreas; }
   const std::vector<SignatureCandidate>& Clefs() const { return m_Clefs; }
   const std::vector<SignatureCandidate>& KeySignatures() const { return m_KeySignatures; }
   const std::vector<SignatureCandidate>& TimeSignatures() const { return m_TimeSignatures; }
+  const std::vector<CodedCandidate>& VerticalEvents() const { return m_VerticalEvents; }
+  const std::vector<CandidateItem>& Arpeggios() const { return m_Arpeggios; }
 
   // Stave record n of the page (0 .. kMaxStaveRecords - 1, else CLocExc_BadNumStave(n)), made
   // on first use; CLocExc_NoMemory when it cannot be.
@@ -81,6 +94,8 @@ class CPageRecognizer {
   CRecogPage m_Page;
   // The stem candidates of the staff being analysed.
   CStemFinder m_StemFinder;
+  // The dynamics and pedal marks found between the staves.
+  CSignLists m_SignLists;
   // The first filled-head and open-head widths of the staff being analysed.
   uint8_t m_SizeBytes[2] = {0, 0};
 
@@ -90,6 +105,8 @@ class CPageRecognizer {
   std::vector<SignatureCandidate> m_Clefs;
   std::vector<SignatureCandidate> m_KeySignatures;
   std::vector<SignatureCandidate> m_TimeSignatures;
+  std::vector<CodedCandidate> m_VerticalEvents;
+  std::vector<CandidateItem> m_Arpeggios;
   std::array<std::unique_ptr<CStaveRecord>, kMaxStaveRecords> m_apStaves;
   std::array<std::array<int, 2>, kMaxStaveRecords> m_aStaffLinks = LinkedStaves();
 

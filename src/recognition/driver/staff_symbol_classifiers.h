@@ -11,6 +11,29 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
  public:
   void FindTimeSignatures(CPageRecognizer& rec, ScoreHeader* header, int row, const StaffContext& context,
                           WorkBufferTable& buffers, MeasureSlot& slot) override;
+
+  // The measure boxes of a staff, the stem candidates of each measure and the stems they
+  // give, and the blobs of the rest of the page: rests, arpeggios, dynamics and pedal marks
+  // into the page's lists (staff_symbol_stages.cpp).
+  int BuildMeasureBox(CPageRecognizer& page, int m, const StaffContext& context, StaffLineProbe probes[2],
+                      MeasureBox& box, BarlineBlock& bars) override;
+  void SegmentPage(CPageRecognizer& page, RecognitionJob& job) override;
+  void AnalyseStaffMeasure(CPageRecognizer& page, const StaffContext& context, WorkBufferTable& buffers,
+                           MeasureBox& box, int staff) override;
+  void BuildStaveStems(CPageRecognizer& page, int staff, WorkBufferTable& buffers) override;
+};
+
+// Installs the classifiers for the life of the object and puts back what was there before.
+class ScopedStaffSymbolClassifiers {
+ public:
+  ScopedStaffSymbolClassifiers() : m_pPrevious(SetStaffSymbolClassifiers(&m_Classifiers)) {}
+  ~ScopedStaffSymbolClassifiers() { SetStaffSymbolClassifiers(m_pPrevious); }
+  ScopedStaffSymbolClassifiers(const ScopedStaffSymbolClassifiers&) = delete;
+  ScopedStaffSymbolClassifiers& operator=(const ScopedStaffSymbolClassifiers&) = delete;
+
+ private:
+  CStaffSymbolClassifiers m_Classifiers;
+  IStaffSymbolClassifiers* m_pPrevious;
 };
 
 }  // namespace vuvoze

@@ -1,0 +1,221 @@
+// The symbol classifiers as recognition calls them: a page recognised through the driver
+// with the program's classifiers installed, checked against the truth of what was drawn on
+// it, and the measure boxes that tell every later search where to look.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pagegen/symbol_page.h"
+#include "platform/core/progress.h"
+#include "recog_test_util.h"
+#include "recognition/classifiers/rest_recognizer.h"
+#include "recognition/driver/staff_symbol_classifiers.h"
+#include "recognition/driver/page_passes.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recognize_page.h"
+#include "recognition/geometry/page_setup.h"
+#include "store/store.h"
+#include "symscore/symbol_score.h"
+
+namespace vuvoze::test {
+namespace {
+
+// What the page's lists hold when the page is written into the score.
+struct Findings : IRecognitionPagePasses {
+  std::vector<CodedCandidate> rests;
+  std::vector<CandidateItem> arpeggios;
+  std::vector<CandidateItem> stems;
+  CSignLists signs;
+  void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader*, int) override {
+    signs = page.m_SignLists;
+    rests = page.VerticalEvents();
+    arpeggios = page.Arpeggios();
+    for (int s = 0; s < page.GetStaveCount(); ++s) {
+      const CStaveRecord& stave = page.GetStave(s);
+      for (int i = 0; i < stave.stemCount; ++i) stems.push_back({s, stave.stems[size_t(i)].stemRect});
+    }
+  }
+};
+
+struct Recognised {
+  int result = 0;
+  Findings findings;
+  std::vector<pagegen::SymbolTruth> truth;
+};
+
+Recognised RecogniseSymbolPage(const std::string& recipe, int options = 0) {
+  Recognised out;
+  const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(recipe));
+  out.truth = page.symbols;
+  const std::vector<uint8_t> dib = pagegen::RecognitionDib(*page.page.image);
+  CScoreStore* store = CreateScoreStore();
+  SetCurrentStore(store);
+  ScoreHeader* header = InitScoreStore(store);
+  InsertPart(store, header, 0, "Part", "P");
+  ScriptedUi ui;
+  ScopedUserInterface scopedUi(ui);
+  ScopedStaffSymbolClassifiers classifiers;
+  IRecognitionPagePasses* previous = SetRecognitionPagePasses(&out.findings);
+  BeginProgress(0, true);
+  RecognitionJob job{};
+  std::strcpy(job.imagePath, "/scans/symbols.tif");
+  job.pDibHeader = dib.data();
+  job.options = options;
+  out.result = RecognizePage(store, header, &job);
+  EndProgress();
+  SetRecognitionPagePasses(previous);
+  DestroyScoreStore(store);
+  SetCurrentStore(nullptr);
+  return out;
+}
+
+double Overlap(const Rect& r, const pagegen::SymbolTruth& s) {
+  const int a[4] = {r.left, r.top, r.right, r.bottom};
+  const int b[4] = {s.left, s.top, s.right, s.bottom};
+  return symscore::Overlap(a, b);
+}
+
+double Overlap(const int box[4], const pagegen::SymbolTruth& s) {
+  return Overlap(Rect{box[0], box[1], box[2], box[3]}, s);
+}
+
+// The truth symbols of a class matched by a find at the overlap.
+template <typename Finds, typename Matches>
+int Matched(const std::vector<pagegen::SymbolTruth>& truth, const std::string& cls, const Finds& finds,
+            Matches&& matches) {
+  int n = 0;
+  for (const auto& s : truth) {
+    if (s.cls != cls) continue;
+    bool hit = false;
+    for (const auto& f : finds) hit |= matches(f, s);
+    n += hit;
+  }
+  return n;
+}
+
+TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
+  const Recognised r = RecogniseSymbolPage("staves=8 repeats=2", kRecogPedals);
+  ASSERT_EQ(r.result, 1);
+  const Findings& f = r.findings;
+  // Whole and half rests with their note value codes; the other rests are not recognised yet
+  // and nothing else is taken for a rest.
+  const struct {
+    const char* cls;
+    int code;
+  } rests[] = {{"rest-1", kWholeRestCode}, {"rest-2", kHalfRestCode}};
+  for (const auto& rest : rests)
+    EXPECT_EQ(Matched(r.truth, rest.cls, f.rests,
+                      [&](const CodedCandidate& c, const pagegen::SymbolTruth& s) {
+                        return c.code == rest.code && Overlap(c.item.rect, s) >= symscore::kMatchOverlap;
+                      }),
+              2)
+        << rest.cls;
+  EXPECT_EQ(f.rests.size(), 4u);
+  EXPECT_EQ(Matched(r.truth, "arpeggio", f.arpeggios,
+                    [](const CandidateItem& c, const pagegen::SymbolTruth& s) {
+                      return Overlap(c.rect, s) >= symscore::kMatchOverlap;
+                    }),
+            2);
+  // Every dynamics and pedal mark in its own list, and nothing more; of the two Ped. marks the
+  // page recognition finds the first only (the sign segmentation alone finds both).
+  for (int m = 0; m < kSignMarkCount; ++m) {
+    const SignMarkInfo& info = MarkInfo(SignMark(m));
+    if (info.name == std::string("dyn-fp") || info.name == std::string("dyn-sfz")) continue;  // not drawn
+    EXPECT_EQ(Matched(r.truth, info.name, f.signs.Items(SignMark(m)),
+                      [](const SignItem& c, const pagegen::SymbolTruth& s) {
+                        return Overlap(c.box, s) >= symscore::kMatchOverlap;
+                      }),
+              m == kMarkPedalDown ? 1 : 2)
+        << info.name;
+  }
+  EXPECT_EQ(f.signs.Count(), 17u);
+  // Each flagged note's stem reaches the stave record: its left edge within two pixels of the
+  // flag's, on the staff the note stands on.
+  for (const auto& s : r.truth) {
+    if (s.cls.rfind("flags-", 0) != 0) continue;
+    bool found = false;
+    for (const CandidateItem& stem : f.stems)
+      found |= std::abs(stem.rect.left - s.left) <= 2 && stem.rect.top <= s.top + 2 && stem.rect.bottom > s.bottom;
+    EXPECT_TRUE(found) << s.cls << " at " << s.left << "," << s.top;
+  }
+}
+
+TEST(StaffClassifiers, PedalMarksAreSoughtOnlyWhenTheUserAskedForThem) {
+  const Recognised r = RecogniseSymbolPage("staves=8 repeats=2", 0);
+  ASSERT_EQ(r.result, 1);
+  EXPECT_TRUE(r.findings.signs.Items(kMarkPedalDown).empty());
+  EXPECT_TRUE(r.findings.signs.Items(kMarkPedalUp).empty());
+  EXPECT_EQ(r.findings.signs.Items(kMarkMF).size(), 2u);
+}
+
+// A staff of lines 20 apart from x 100 to 1100, between staves above and below.
+StaveEntry Staff(int top) {
+  StaveEntry e{};
+  e.spacing = 20;
+  e.left = 100;
+  e.right = 1100;
+  e.sampleCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    e.sample[i].x = 100 + 500 * i;
+    for (int l = 0; l < 5; ++l) e.sample[i].y[l] = top + 20 * l;
+  }
+  return e;
+}
+
+TEST(StaffClassifiers, MeasureBoxesRunBetweenTheBarsAndStopAtTheStaffsEnd) {
+  CPageRecognizer page;
+  page.m_Page.SetGeometry(1200, 1000, 11811);  // 300 dpi
+  const int unit = page.m_Page.m_nRecogUnit;
+  const StaveEntry above = Staff(100), staff = Staff(300), below = Staff(400);
+  StaffContext context;
+  context.previous = &above;
+  context.current = const_cast<StaveEntry*>(&staff);
+  context.next = &below;
+  BarlineBlock bars{};
+  bars.setCount(3);  // bars at 500 and 800
+  bars.rec[1] = {495, 300, 505, 380, 0};
+  bars.rec[2] = {795, 300, 805, 380, 0};
+  CStaffSymbolClassifiers classifiers;
+  const struct {
+    int m;
+    int previousRight;  // the symbols standing before the measure
+    int result, left, right;
+  } cases[] = {
+      {1, 0, 1, 100 + unit, 495 - unit},    // from the staff's start to the first bar
+      {1, 300, 1, 300 + unit, 495 - unit},  // after the start symbols
+      {2, 0, 1, 505 + unit, 795 - unit},    // between two bars
+      {3, 0, 1, 805 + unit, 1100},          // from the last bar to the staff's end
+      {4, 1099, 0, 0, 0},                   // nothing is left of the staff
+  };
+  for (const auto& c : cases) {
+    MeasureBox box{};
+    box.previous = Rect16(0, 0, c.previousRight, 0);
+    StaffLineProbe probes[2] = {};
+    ASSERT_EQ(classifiers.BuildMeasureBox(page, c.m, context, probes, box, bars), c.result) << "measure " << c.m;
+    if (!c.result) continue;
+    EXPECT_EQ(box.staff, Rect16(c.left, 300, c.right, 380)) << "measure " << c.m;
+    EXPECT_EQ(probes[0].x, c.left);
+    EXPECT_EQ(probes[1].y[4], 380);
+    // The bands reach a staff height out, but only half way to the staff above (its bottom
+    // line at 180) and to the one below (its top line at 400).
+    EXPECT_EQ(box.upper, Rect16(c.left, 240, c.right, 300)) << "measure " << c.m;
+    EXPECT_EQ(box.lower, Rect16(c.left, 380, c.right, 390)) << "measure " << c.m;
+  }
+  // A staff without bars: its second measure ends at the bar the driver appended.
+  BarlineBlock none{};
+  none.setCount(1);
+  none.rec[2] = {1090, 300, 1100, 380, 0};
+  MeasureBox box{};
+  StaffLineProbe probes[2] = {};
+  ASSERT_EQ(classifiers.BuildMeasureBox(page, 2, context, probes, box, none), 1);
+  EXPECT_EQ(box.staff.left, 100 + unit);
+  EXPECT_EQ(box.staff.right, 1090 - unit);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
