@@ -59,10 +59,10 @@ TEST(SignPages, TheMarksOfTheEngravedPageAreRecognised) {
   ASSERT_TRUE(pagegen::ParseSymbolTruth(text.str(), &symbols));
   const symscore::PageScore score = symscore::ScoreSigns(page.dib, symbols, true);
   EXPECT_EQ(score.staves, 10);
-  // mf and sf of this engraving are not recognised (listed in the notes of the classifiers).
-  for (const char* cls : {"dyn-pp", "dyn-p", "dyn-mp", "dyn-f", "dyn-ff", "ped-down", "ped-up"})
+  // The f of this font passes for a p on its own: its mf and sf are found by widening the p.
+  for (const std::string& cls : kMarksDrawn)
     EXPECT_EQ(score.classes.at(cls).recall(), 1.0) << cls << "\n" << symscore::ScoreText(score);
-  EXPECT_GE(score.precision(), 0.77) << symscore::ScoreText(score);
+  EXPECT_EQ(score.precision(), 1.0) << symscore::ScoreText(score);
 }
 
 // A generated page set up for the sign pass, with the truth of its marks.

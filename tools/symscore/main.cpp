@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
     if (missed)
       for (const auto& m : s.missed)
         std::printf("missed %s %d %d %d %d\n", m.cls.c_str(), m.left, m.top, m.right, m.bottom);
+    if (missed)
+      for (const auto& m : s.recognised)
+        std::printf("recognised %s %d %d %d %d\n", m.cls.c_str(), m.left, m.top, m.right, m.bottom);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

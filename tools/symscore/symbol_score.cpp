@@ -70,6 +70,7 @@ PageScore ScoreSigns(const std::vector<uint8_t>& dib, const std::vector<pagegen:
   for (int m = 0; m < kSignMarkCount; ++m) {
     for (const SignItem& item : lists.Items(SignMark(m))) {
       ++score.blobs;
+      score.recognised.push_back({MarkInfo(SignMark(m)).name, item.box[0], item.box[1], item.box[2], item.box[3]});
       bool hit = false;
       for (const auto& s : symbols) {
         const int t[4] = {s.left, s.top, s.right, s.bottom};
@@ -116,6 +117,12 @@ std::string SignFeatureText(const std::vector<uint8_t>& dib, const std::vector<p
                   f.f[2], f.f[3], f.f[4], f.f[5], double(f.black) / std::max(1, (box[2] - box[0]) * (box[3] - box[1])),
                   std::sqrt(d), pass.Distance(SignMark(mark), box, staff, f));
     o << line;
+    o << "    distances:";
+    for (int m = 0; m < kSignMarkCount; ++m) {
+      const int d = pass.Distance(SignMark(m), box, staff, f);
+      if (d >= 0) o << " " << MarkInfo(SignMark(m)).name << " " << d;
+    }
+    o << "\n";
   }
   return o.str();
 }

@@ -27,6 +27,7 @@ struct PageScore {
   int matched = 0;  // of them, matching a truth symbol
   int staves = 0;   // staves the page set-up found
   std::vector<pagegen::SymbolTruth> missed;
+  std::vector<pagegen::SymbolTruth> recognised;  // the marks the sign pass recognised
   double precision() const { return blobs ? double(matched) / blobs : 0; }
 };
 

@@ -526,16 +526,14 @@ int CSignPass::Nearest(const int box[4], int staff, const SignFeatures& f, const
   return winner;
 }
 
-bool CSignPass::Widen(int box[4], int staff, bool left) {
+bool CSignPass::Widen(int box[4], int staff, bool left, const SignMark* marks, int count) {
   const int w = box[2] - box[0];
   int wide[4] = {left ? std::max(0, box[0] - w) : box[0], box[1], left ? box[2] : box[2] + w, box[3]};
   RefineSignBox(m_Page, m_Staves, wide, staff);
   if (wide[2] <= wide[0] || wide[3] <= wide[1]) return false;
   const SignFeatures f = ComputeSignFeatures(m_Page, wide[0], wide[1], wide[2], wide[3]);
-  static constexpr SignMark kLeft[] = {kMarkPP, kMarkMP, kMarkFP};
-  static constexpr SignMark kRight[] = {kMarkFF};
   int best = kSignAcceptLimit;
-  const int mark = left ? Nearest(wide, staff, f, kLeft, 3, &best) : Nearest(wide, staff, f, kRight, 1, &best);
+  const int mark = Nearest(wide, staff, f, marks, count, &best);
   if (mark < 0) return false;
   m_Lists.Add(SignMark(mark), staff, wide);
   std::copy(wide, wide + 4, box);
@@ -561,7 +559,10 @@ bool CSignPass::Classify(int box[4], int staff) {
   int best = kSignAcceptLimit;
   static constexpr SignMark kFirst[] = {kMarkPP, kMarkP};
   int winner = Nearest(refined, staff, f, kFirst, 2, &best);
-  if (winner == kMarkP && Widen(refined, staff, true)) {
+  // A p with a letter left of it may be pp, mp or fp; the f of some fonts, descending below
+  // the line as a p does, passes for a p on its own, so mf and sf are offered too.
+  static constexpr SignMark kBeforeP[] = {kMarkPP, kMarkMP, kMarkFP, kMarkMF, kMarkSF};
+  if (winner == kMarkP && Widen(refined, staff, true, kBeforeP, 5)) {
     std::copy(refined, refined + 4, box);
     return true;
   }
@@ -571,8 +572,11 @@ bool CSignPass::Classify(int box[4], int staff) {
   const int later = Nearest(refined, staff, f, kRest, restCount, &best);
   if (later >= 0) winner = later;
   if (winner < 0) return false;
-  // The two letters of ff stand apart in some fonts: an f with another right of it is ff.
-  if (winner == kMarkF && Widen(refined, staff, false)) {
+  // The letters of ff, mf and sf stand apart in some fonts, and the f alone is offered first:
+  // an f with another right of it is ff, one with an m or s left of it mf or sf.
+  static constexpr SignMark kAfterF[] = {kMarkFF};
+  static constexpr SignMark kBeforeF[] = {kMarkMF, kMarkSF};
+  if (winner == kMarkF && (Widen(refined, staff, false, kAfterF, 1) || Widen(refined, staff, true, kBeforeF, 2))) {
     std::copy(refined, refined + 4, box);
     return true;
   }

@@ -88,9 +88,9 @@ class CSignPass {
   int Spacing(int staff) const;
   // The mark whose distance is least and below the limit, or -1; its distance into *best.
   int Nearest(const int box[4], int staff, const SignFeatures& f, const SignMark* marks, int count, int* best) const;
-  // The box widened by its own width to the left (p: pp, mp or fp) or to the right (f: ff),
-  // tightened and offered to those marks; true when one took it (the box is then its box).
-  bool Widen(int box[4], int staff, bool left);
+  // The box widened by its own width to the left or to the right, tightened and offered to
+  // marks; true when one took it (the box is then its box).
+  bool Widen(int box[4], int staff, bool left, const SignMark* marks, int count);
 
   const CRecogPage& m_Page;
   const StavesTable& m_Staves;
