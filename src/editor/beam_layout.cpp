@@ -40,13 +40,6 @@ constexpr double kMaxBeamSlope = 0.5;
 
 int Percent(int p, int height) { return (p * height + 50) / 100; }
 
-// The y at x of the line from (x1, y1) to (x2, y2), exact at both ends.
-int LineY(int x1, int y1, int x2, int y2, int x) {
-  if (x == x2) return y2;
-  if (x1 == x2 || x == x1) return y1;
-  return y1 + (y2 - y1) * (x - x1) / (x2 - x1);
-}
-
 struct Member {
   int column = -1;
   int stem = -1;
@@ -161,7 +154,7 @@ Fit BeamGroupLayout::Evaluate(int flatten) const {
   for (size_t i = 0; i < m_members.size(); ++i) {
     const Member& m = m_members[i];
     if (!m.hasNotes) continue;
-    const int y = LineY(m_x1, m_y1 + flatten, m_x2, m_y2 - flatten, m.x);
+    const int y = InterpolateY(m_x1, m_y1 + flatten, m_x2, m_y2 - flatten, m.x);
     if (m.down) {
       fit.v[i] = y - (m.yDown + (m_sideDown ? m_m.Inner(m.beams) : m_m.Outer(m.beams)));
       fit.min = std::min(fit.min, fit.v[i]);
@@ -207,28 +200,9 @@ bool BeamGroupLayout::Run(bool mayTurn) {
   if (m_mode == kChordModeKeepBeam) {
     // The line as the record holds it: the heights the user dragged, else the far edge of
     // the stack that the rectangle and the first stem's direction give.
-    const int h1 = RecI16(beam, kBeamEndHeightsByte), h2 = RecI16(beam, kBeamEndHeightsByte + 2);
-    if (h1 != 0 || h2 != 0) {
-      y1 = h1 == -1 ? 0 : h1;
-      y2 = h2 == -1 ? 0 : h2;
-    } else {
-      Rect line;
-      beam->m_rcBounds.ToRect(&line);
-      const int level = RecU8(beam, kBeamLevelOffset) & 0x0F;
-      if (m_sideDown)
-        line.top += m_m.Pitch() * level - D;
-      else
-        line.bottom += D - m_m.Pitch() * level;
-      if ((line.bottom - line.top) * 1024 < line.Width()) {
-        if (m_sideDown)
-          line.top = line.bottom;
-        else
-          line.bottom = line.top;
-      }
-      if (RecU8(beam, kBeamLevelOffset) & kSlopeRising) std::swap(line.top, line.bottom);
-      y1 = line.top;
-      y2 = line.bottom;
-    }
+    const BeamLine line = RecordedBeamLine(beam, m_sideDown, m_m);
+    y1 = line.y1;
+    y2 = line.y2;
   } else {
     SetRecI16(beam, kBeamEndHeightsByte, 0);
     SetRecI16(beam, kBeamEndHeightsByte + 2, 0);
@@ -364,7 +338,7 @@ void BeamGroupLayout::EndLine() {
   for (const Member& m : m_members) {
     if (!m.hasNotes) continue;
     SymbolRecord* r = Record(m.stem);
-    const int y = LineY(m_x1, m_y1, m_x2, m_y2, m.x);
+    const int y = InterpolateY(m_x1, m_y1, m_x2, m_y2, m.x);
     const int beyond = m.down == m_sideDown ? spread : (m_m.Outer(m.beams) - m_m.Inner(m.beams)) - spread;
     if (m.down)
       r->m_rcBounds.bottom = int16_t(y + beyond);
@@ -374,6 +348,41 @@ void BeamGroupLayout::EndLine() {
 }
 
 }  // namespace
+
+int InterpolateY(int x1, int y1, int x2, int y2, int x) {
+  if (x == x2) return y2;
+  if (x1 == x2 || x == x1) return y1;
+  return y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+}
+
+BeamLine RecordedBeamLine(const SymbolRecord* beam, bool firstDown, const BeamMeasures& measures) {
+  Rect line;
+  beam->m_rcBounds.ToRect(&line);
+  BeamLine out{line.left, 0, line.right, 0};
+  const int h1 = RecI16(beam, kBeamEndHeightsByte), h2 = RecI16(beam, kBeamEndHeightsByte + 2);
+  if (h1 != 0 || h2 != 0) {
+    // 0 is "none", so a height of 0 is stored as -1.
+    out.y1 = h1 == -1 ? 0 : h1;
+    out.y2 = h2 == -1 ? 0 : h2;
+    return out;
+  }
+  const int level = RecU8(beam, kBeamLevelOffset) & 0x0F;
+  if (firstDown)
+    line.top += measures.Pitch() * level - measures.gap;
+  else
+    line.bottom += measures.gap - measures.Pitch() * level;
+  // A line that would rise less than one unit over 1024 is drawn level.
+  if ((line.bottom - line.top) * 1024 < line.Width()) {
+    if (firstDown)
+      line.top = line.bottom;
+    else
+      line.bottom = line.top;
+  }
+  if (RecU8(beam, kBeamLevelOffset) & kSlopeRising) std::swap(line.top, line.bottom);
+  out.y1 = line.top;
+  out.y2 = line.bottom;
+  return out;
+}
 
 BeamMeasures BeamMeasures::ForStaff(int height, bool grace) {
   BeamMeasures m;

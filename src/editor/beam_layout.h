@@ -12,6 +12,7 @@
 namespace vuvoze {
 
 class CStoreContext;
+struct SymbolRecord;
 
 // The lengths of a beamed stem on a staff of height H (grace stems are half as long and their
 // beams half as thick).
@@ -27,6 +28,18 @@ struct BeamMeasures {
   int Inner(int k) const { return k <= 2 ? stem + gap - k * Pitch() : stem - 2 * thickness - gap; }
   int Outer(int k) const { return k <= 2 ? stem : stem + (k - 2) * Pitch(); }
 };
+
+// The y at x of the line through (x1, y1) and (x2, y2): y2 at x2, y1 at x1 or when the line is
+// vertical, else by integer division.
+int InterpolateY(int x1, int y1, int x2, int y2, int x);
+
+// The line a beam record holds, as drawing shows it: from its rectangle's left to its right
+// edge, at the two heights the user dragged (either set) or else along the stack's far edge
+// that the rectangle, the level code, the slope bits and the first stem's direction give.
+struct BeamLine {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+BeamLine RecordedBeamLine(const SymbolRecord* beam, bool firstDown, const BeamMeasures& measures);
 
 // Lays out the beam group of the stem at `stem` on the row's staff with a chord layout mode
 // (0 keeps directions, 1 automatic, 2 and 3 prefer down and up by turning one stem at a time,

@@ -4,12 +4,14 @@
 
 #include "editor/beam_layout.h"
 #include "editor/column_walk.h"
+#include "editor/tuplet_layout.h"
 #include "notation/symbol_extents.h"
 #include "notation/symbol_tables.h"
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/note_heads.h"
 #include "store/staff_frame.h"
+#include "store/stem_groups.h"
 #include "store/store_context.h"
 #include "store/symbol_kinds.h"
 
@@ -85,17 +87,36 @@ void KeepArpeggio(CStoreContext& context, int row, int column, int arpeggioStems
   }
 }
 
-// The stem's own group records follow it up to its first note: true when a "beam" head is
-// among them.
-bool StartsBeamGroup(CStoreContext& context, int row, int stem) {
+// The group records a stem carries: they follow it up to its first note.
+struct StemGroups {
+  bool startsBeam = false;    // a "beam" head
+  bool startsTuplet = false;  // a "tupl" head
+  int tuplet = -1;            // the head of its tuplet group (through a "tup~", found by its id)
+};
+
+StemGroups GroupsOfStem(CStoreContext& context, int row, int stem) {
+  StemGroups out;
+  int tupletId = -1;
   CSymbolCursor walk(&context, row, stem);
   for (int at = walk.Next(); at >= 0; at = walk.Next()) {
     const SymbolRecord* r = walk.GetRecord();
     if (!r || r->m_dwTag == kTagNote || r->m_dwTag == kTagStem || IsColumnTag(r->m_dwTag) || r->m_dwTag == kTagStaffEnd)
-      return false;
-    if (r->m_dwTag == kTagBeam) return true;
+      break;
+    if (r->m_dwTag == kTagBeam) out.startsBeam = true;
+    if (r->m_dwTag == kTagTuplet) {
+      out.startsTuplet = true;
+      out.tuplet = at;
+    }
+    if (r->m_dwTag == kTagTupletCont) tupletId = RecU16(r, kContinuationIdOffset);
   }
-  return false;
+  if (out.tuplet < 0 && tupletId >= 0) {
+    CSymbolCursor heads(&context, row, -1);
+    for (int at = heads.Next(); at >= 0 && at < stem; at = heads.Next()) {
+      const SymbolRecord* r = heads.GetRecord();
+      if (r && r->m_dwTag == kTagTuplet && RecU16(r, kGroupRecordIdOffset) == tupletId) out.tuplet = at;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -209,24 +230,32 @@ int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int
   return column;
 }
 
-int LayoutColumnBeams(CStoreContext& context, int row, int column, int mode, bool startingHere,
-                      const ChordLayoutOptions& options) {
+int LayoutColumnGroups(CStoreContext& context, int row, int column, int mode, bool startingHere,
+                       const ChordLayoutOptions& options) {
   // A group's layout lays its other columns out again, which may remove an arpeggio before
   // this column and so move it: the column is then found again by its place among the staff's
-  // columns.
+  // columns. Brackets move no record.
   const int ordinal = ColumnOrdinal(context, row, column);
-  for (int index = 0;; ++index) {
-    CVrteCursor chord(&context, row, column);
-    int s = chord.StepStem(0);
-    for (int i = 0; i < index && s >= 0; ++i) s = chord.NextStem();
-    if (s < 0) break;
-    const SymbolRecord* st = CStemCursor(&context, row, s).GetRecord();
-    if (!st || !(RecU8(st, kStemFlagsOffset) & kStemBeamed)) continue;
-    if (startingHere && !StartsBeamGroup(context, row, s)) continue;
-    const int used = StaffBytesUsed(context, row);
-    LayoutBeamGroup(context, s, mode, row, options);  // a group that cannot be laid out keeps its beam
-    if (StaffBytesUsed(context, row) != used) column = NthColumn(context, row, ordinal);
-    if (column < 0) break;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int index = 0;; ++index) {
+      CVrteCursor chord(&context, row, column);
+      int s = chord.StepStem(0);
+      for (int i = 0; i < index && s >= 0; ++i) s = chord.NextStem();
+      if (s < 0) break;
+      const SymbolRecord* st = CStemCursor(&context, row, s).GetRecord();
+      if (!st) continue;
+      const StemGroups groups = GroupsOfStem(context, row, s);
+      if (pass == 0) {
+        if (!(RecU8(st, kStemFlagsOffset) & kStemBeamed) || (startingHere && !groups.startsBeam)) continue;
+        const int used = StaffBytesUsed(context, row);
+        LayoutBeamGroup(context, s, mode, row, options);  // a group that cannot be laid out keeps its beam
+        if (StaffBytesUsed(context, row) != used) column = NthColumn(context, row, ordinal);
+        if (column < 0) return -1;
+      } else if (groups.tuplet >= 0 && (!startingHere || groups.startsTuplet)) {
+        LayoutTuplet(context, groups.tuplet, row);
+        LayoutRowTuplets(context, row);
+      }
+    }
   }
   return column;
 }
@@ -235,7 +264,7 @@ int LayoutChord(CStoreContext& context, int column, int mode, int row, int arran
                 const ChordLayoutOptions& options) {
   column = LayoutChordColumn(context, column, mode, row, arrangement, options);
   if (column < 0 || mode == kChordModeMeasureOnly) return column;
-  return LayoutColumnBeams(context, row, column, mode, false, options);
+  return LayoutColumnGroups(context, row, column, mode, false, options);
 }
 
 }  // namespace vuvoze

@@ -33,12 +33,12 @@ struct ChordLayoutOptions {
 int LayoutChord(CStoreContext& context, int column, int mode, int row, int arrangement,
                 const ChordLayoutOptions& options = {});
 // The two halves of LayoutChord: the column itself (heads, stems, accidentals, rectangle,
-// arpeggio), then (not in mode 5) the beam groups of its beamed stems, or only those whose
-// first stem stands in this column. Each returns the column's offset afterwards (a group's
+// arpeggio), then (not in mode 5) the beam groups and tuplet brackets of its stems, or only
+// those whose first stem stands in this column. Each returns the column's offset afterwards (a group's
 // layout may move it), -1 as LayoutChord.
 int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int arrangement,
                       const ChordLayoutOptions& options = {});
-int LayoutColumnBeams(CStoreContext& context, int row, int column, int mode, bool startingHere,
-                      const ChordLayoutOptions& options = {});
+int LayoutColumnGroups(CStoreContext& context, int row, int column, int mode, bool startingHere,
+                       const ChordLayoutOptions& options = {});
 
 }  // namespace vuvoze

@@ -28,7 +28,7 @@ int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int a
     int column = all ? LayoutChordColumn(context, columns[i], mode, row, arrangement, options)
                      : LayoutChord(context, columns[i], mode, row, arrangement, options);
     if (column < 0) return -1;
-    if (all && mode != kChordModeMeasureOnly && LayoutColumnBeams(context, row, column, mode, true, options) < 0)
+    if (all && mode != kChordModeMeasureOnly && LayoutColumnGroups(context, row, column, mode, true, options) < 0)
       return -1;
     ++count;
     if (StaffBytesUsed(context, row) != used) columns = StaffColumns(context, row, all);
