@@ -5,6 +5,7 @@
 #include "document/score_lookup.h"
 #include "editor/beam_layout.h"
 #include "editor/chord_layout.h"
+#include "editor/curve_layout.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
 #include "editor/symbol_metrics.h"
@@ -103,6 +104,10 @@ int CEditorStoreServices::FitTaggedSymbol(CStoreContext& context, uint32_t tag, 
 
 void CEditorStoreServices::LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row) {
   vuvoze::LayoutBeamGroup(context, stem, mode, row);
+}
+
+int CEditorStoreServices::ShapeTie(CStoreContext& context, int begin, int end, Point from, Point to, bool below) {
+  return vuvoze::ShapeTie(context, kEditRow, begin, end, from.x, from.y, to.x, below);
 }
 
 bool CEditorStoreServices::CanSoundInsertedNote() {

@@ -41,6 +41,7 @@ class CEditorStoreServices : public IScoreEditorBridge {
   int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) override;
   bool CanSoundInsertedNote() override;
   void LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row) override;
+  int ShapeTie(CStoreContext& context, int begin, int end, Point from, Point to, bool below) override;
 };
 
 // Installs the editor's services as the store's editor bridge (once, at start-up); returns
