@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -20,7 +18,7 @@ namespace {
 
 constexpr const char* kTimeBases[] = {"48", "72", "96", "120", "144", "168", "192", "216", "240", "360", "384", "480"};
 constexpr int kNumerators = 32;
-constexpr int kTempoBarWidth = 160;  // pixels
+constexpr int kTempoBarWidth = 160;    // pixels
 constexpr int kDenominatorPowers = 7;  // 1 to 64
 constexpr int kFlatsOrSharps = 7;
 // The name sets that name programs (the others name drums).
@@ -105,12 +103,7 @@ CFileSettingsDlg::CFileSettingsDlg(const FileSettingsValues& values, QWidget* pa
   AddItem(IDC_INSTRUMENT_SET, names);
   form->addRow(tr("&Instruments identification system:"), names);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
-  top->addWidget(buttons);
+  AddOkCancelRow(top);
 }
 
 bool CFileSettingsDlg::OnInitDialog() {

@@ -3,14 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -123,12 +121,7 @@ CMetronomeDlg::CMetronomeDlg(const MetronomeChoice& values, std::vector<std::str
   connect(Item<QComboBox>(IDC_SECONDARY_PITCH), &QComboBox::currentIndexChanged, this,
           [this](int i) { m_values.secondaryPitchIndex = i; });
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
-  top->addWidget(buttons);
+  AddOkCancelRow(top);
 }
 
 bool CMetronomeDlg::OnInitDialog() {

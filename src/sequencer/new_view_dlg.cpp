@@ -1,10 +1,8 @@
 #include "sequencer/new_view_dlg.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QListWidget>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -44,12 +42,7 @@ CNewViewDlg::CNewViewDlg(CMidDoc& doc, const NewViewChoice& choice, QWidget* par
   auto* tracks = new QListWidget(this);
   AddItem(IDC_TRACKS, tracks);
   form->addRow(tr("T&rack:"), tracks);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  top->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
+  AddOkCancelRow(top);
   connect(type, &QComboBox::activated, this, [this] { OnTypeChanged(); });
   connect(tracks, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
 }

@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,12 +45,7 @@ CProgramChangeDlg::CProgramChangeDlg(CMidDoc& doc, const ProgramChangeValues& va
   AddItem(IDC_TIME, time);
   AddItem(IDC_TIME_SPIN, spin);
   form->addRow(tr("Time:"), timeRow);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  top->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
+  AddOkCancelRow(top);
   connect(program, &QComboBox::activated, this, [this] { OnProgramChanged(); });
   connect(voice, &QComboBox::activated, this, [this] { OnVoiceChanged(); });
   connect(spin, &QAbstractSlider::actionTriggered, this, [this, spin](int action) {

@@ -1,10 +1,13 @@
 #include "platform/gui/dialog.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
 #include <string>
@@ -20,6 +23,15 @@ constexpr uint32_t kStrEnterMaxChars = 61720;  // "Please enter no more than %1 
 }  // namespace
 
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
+
+void CDialog::AddOkCancelRow(QBoxLayout* layout) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
+  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+  connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
+}
 
 QLineEdit* CDialog::AddSpinEdit(QFormLayout* form, const QString& label, int editId, int spinId, int value, int min,
                                 int max) {
