@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "convert/beam_groups.h"
 #include "convert/measure_reader.h"
@@ -140,6 +141,86 @@ bool GoToNextSystemStaff(ScoreHeader* h, int row, int staffNumber) {
   return index >= 0 && GoToStaff(h, row, index);
 }
 
+// The staff of the previous system that shows the same part staff (across pages of the part).
+bool GoToPrevSystemStaff(ScoreHeader* h, int row, int staffNumber) {
+  const int part = GetPartIndex(h, row), page = GetPageIndex(h, row), system = GetSystemIndex(h, row);
+  if (part < 0 || page < 0 || system < 0) return false;
+  int prevPage = page, prevSystem = system - 1;
+  if (prevSystem < 0) {
+    if (page == 0 || !LeaveToHeader(h, row) || !GoToPart(h, row, part) || !GoToPage(h, row, page - 1)) return false;
+    prevPage = page - 1;
+    prevSystem = GetSystemCount(h, row) - 1;
+    if (prevSystem < 0) return false;
+  }
+  if (!LeaveToHeader(h, row) || !GoToPart(h, row, part) || !GoToPage(h, row, prevPage) ||
+      !GoToSystem(h, row, prevSystem))
+    return false;
+  const int index = FindStaffByNumber(h, row, staffNumber);
+  return index >= 0 && GoToStaff(h, row, index);
+}
+
+// Glissandos that reach over the edges of the row's staff: a voice's first stem ends one that
+// started in the previous system, its last starts one that ends in the next. A glissando
+// joins two stems of one voice across one barline, so only these two stems can reach out.
+constexpr int kGlissandoFromPrevious = 1;
+constexpr int kGlissandoIntoNext = 2;
+constexpr uint8_t kGlissandoStartMark = 0x80;
+constexpr uint8_t kGlissandoEndMark = 0xC0;
+
+int GlissandoEdges(ScoreHeader* h, int row) {
+  StaffBlock* sb = RowStaff(h, row);
+  if (!sb) return 0;
+  constexpr int kVoices = kVoiceBits + 1;
+  int first[kVoices], last[kVoices];
+  std::fill(std::begin(first), std::end(first), -1);
+  std::fill(std::begin(last), std::end(last), -1);
+  WalkRecords(sb, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag != kTagStem || r->m_nLength <= kStemGlissando) return true;
+    const int voice = r->Bytes()[kStemVoiceByte] & kVoiceBits;
+    if (first[voice] < 0) first[voice] = at;
+    last[voice] = at;
+    return true;
+  });
+  auto mark = [&](int at) { return at < 0 ? uint8_t(0) : RecordAt(sb, at)->Bytes()[kStemGlissando]; };
+  int edges = 0;
+  for (int v = 0; v < kVoices; ++v) {
+    if (mark(first[v]) == kGlissandoEndMark) edges |= kGlissandoFromPrevious;
+    if (mark(last[v]) == kGlissandoStartMark) edges |= kGlissandoIntoNext;
+  }
+  return edges;
+}
+
+struct StaffPlace {
+  int part, page, system, staff;
+};
+
+StaffPlace PlaceOfRow(ScoreHeader* h, int row) {
+  return {GetPartIndex(h, row), GetPageIndex(h, row), GetSystemIndex(h, row), GetStaffIndex(h, row)};
+}
+
+// The chain of staves linked by glissandos over system breaks through the row's staff, in
+// order, and where the row's staff stands in it. The row is left on some staff of the chain.
+std::vector<StaffPlace> GlissandoChain(ScoreHeader* h, int row, size_t* here) {
+  const int number = GetStaffNumber(h, row);
+  const StaffPlace start = PlaceOfRow(h, row);
+  std::vector<StaffPlace> before, after;
+  // A chain can be no longer than the part has systems; the bound keeps a damaged score from
+  // walking forever.
+  constexpr size_t kMaxChain = 4096;
+  while (before.size() < kMaxChain && (GlissandoEdges(h, row) & kGlissandoFromPrevious) &&
+         GoToPrevSystemStaff(h, row, number))
+    before.push_back(PlaceOfRow(h, row));
+  if (!GoToStaffOf(h, row, start.part, start.page, start.system, start.staff, false)) return {};
+  while (after.size() < kMaxChain && (GlissandoEdges(h, row) & kGlissandoIntoNext) &&
+         GoToNextSystemStaff(h, row, number))
+    after.push_back(PlaceOfRow(h, row));
+  std::vector<StaffPlace> chain(before.rbegin(), before.rend());
+  *here = chain.size();
+  chain.push_back(start);
+  chain.insert(chain.end(), after.begin(), after.end());
+  return chain;
+}
+
 }  // namespace
 
 bool EnableMidiSync(CConversion& cv, bool enable) {
@@ -212,6 +293,13 @@ void SetupScoreTracks(CConversion& cv, ScoreHeader* h, int row, int phase) {
   ScoreSeq s = FindSeq(cv, GetCurrentStore(), h);
   if (!s) return;
   CSavedRow saved(h, row);
+  // The playback engine takes the score's port volumes and general transposition before
+  // anything plays.
+  if (phase == 1) {
+    const ScorePlayback& playback = h->m_Playback;
+    SendScoreDeviceValues(s, playback.m_aPortVolume, int(std::size(playback.m_aPortVolume)),
+                          int8_t(playback.m_nGeneralTranspose));
+  }
   // Every part's staves get their track numbers first, in part order, so that a staff that a
   // later system adds never takes a number of the next part.
   LeaveToHeader(h, row);
@@ -237,6 +325,44 @@ void SetupScoreTracks(CConversion& cv, ScoreHeader* h, int row, int phase) {
     }
 }
 
+int UpdateMidiForGlissandoChain(CConversion& cv, ScoreHeader* h, int row, uint32_t staffPos, int mode) {
+  if (cv.m_bSyncDisabled || !h) return 0;
+  CSavedRow saved(h, row);
+  const int part = int(staffPos >> 24 & 0xFF), page = int(staffPos >> 16 & 0xFF);
+  const int system = int(staffPos >> 8 & 0xFF), staff = int(staffPos & 0xFF);
+  if (!GoToStaffOf(h, row, part, page, system, staff, false)) return 0;
+  size_t here = 0;
+  const std::vector<StaffPlace> chain = GlissandoChain(h, row, &here);
+  if (chain.empty()) return 0;
+  size_t first = 0, end = chain.size();
+  if (mode == kChainToHere) end = here;
+  if (mode == kChainFromHere) first = here + 1;
+  if (first >= end) return 0;
+  // The start of a glissando waits in the table for its end: the staves are converted in
+  // order, under one nesting, so the table is cleared only before the first.
+  CNesting nesting(cv);
+  int result = 1;
+  for (size_t i = first; i < end && result; ++i) {
+    const StaffPlace& p = chain[i];
+    result = UpdateMidiForStaff(cv, h, row, p.staff, p.system, p.page, p.part, false);
+  }
+  return result;
+}
+
+namespace {
+
+// Converts the glissando chain through the row's staff instead of the staff alone, when the
+// staff belongs to one and no outer driver is at work; true when it did.
+bool ConvertedAsChain(CConversion& cv, ScoreHeader* h, int row) {
+  if (cv.m_bNested || !GlissandoEdges(h, row)) return false;
+  const StaffPlace p = PlaceOfRow(h, row);
+  if (p.part < 0 || p.page < 0 || p.system < 0 || p.staff < 0) return false;
+  UpdateMidiForGlissandoChain(cv, h, row, PackStaffPlace(p.part, p.page, p.system, p.staff), kChainWhole);
+  return true;
+}
+
+}  // namespace
+
 int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, MeasureTable* following,
                        MeasureTable* preceding) {
   if (cv.m_bSyncDisabled) return 0;
@@ -245,6 +371,7 @@ int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, M
   if (!s) return 0;
   if (!IsScoreMidiBuilt(s)) return BuildScoreMidiIfNeeded(cv, store, h);
   if (!RowStaff(h, row)) return 0;
+  if (ConvertedAsChain(cv, h, row)) return 1;
   CNesting nesting(cv);
   CUndoOff undo(s);
   CFinish finish(cv, s);
@@ -320,6 +447,7 @@ int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int 
   CSavedRow savedRow(h, row);
   if (!GoToStaffOf(h, row, part, page, system, staff, staffIsNumber)) return 0;
   if (RenumberBeamGroups(h, row)) RecomputeBeamedStems(ScoreEditorBridge().FindContext(h), h, row);
+  if (ConvertedAsChain(cv, h, row)) return 1;
   CNesting nesting(cv);
   CUndoOff undo(s);
   CFinish finish(cv, s);
@@ -501,12 +629,27 @@ int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int pa
   ScoreSeq s = FindSeq(cv, GetCurrentStore(), h);
   if (!s) return 0;
   CFinish finish(cv, s);
+  const bool outermost = !cv.m_bNested;
   CNesting nesting(cv);
   CSavedRow saved(h, row);
   if (!LeaveToHeader(h, row) || !GoToPart(h, row, part) || !GoToPage(h, row, page)) return 0;
   const int systems = GetSystemCount(h, row);
+  // Glissandos that reach over the page's edges: the staves before the page that lead into
+  // its first system are converted first, so that their starts wait for the page's ends; the
+  // staves after its last system follow it.
+  auto chains = [&](int system, int mode) {
+    if (!GoToSystem(h, row, system)) return;
+    const int staves = GetStaffCount(h, row);
+    for (int t = 0; t < staves; ++t)
+      UpdateMidiForGlissandoChain(cv, h, row, PackStaffPlace(part, page, system, t), mode);
+    LeaveToHeader(h, row);
+    GoToPart(h, row, part);
+    GoToPage(h, row, page);
+  };
+  if (outermost && systems > 0) chains(0, kChainToHere);
   int result = 1;
   for (int y = 0; y < systems && result; ++y) result = UpdateMidiForSystem(cv, h, row, y, page, part);
+  if (outermost && systems > 0 && result) chains(systems - 1, kChainFromHere);
   return result;
 }
 

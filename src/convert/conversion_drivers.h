@@ -26,6 +26,20 @@ int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int 
 int UpdateMidiForSystem(CConversion& cv, ScoreHeader* h, int row, int system, int page, int part);
 int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int part);
 int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part);
+// A staff's place packed into one word: score-part, page, system and staff index, a byte each.
+constexpr uint32_t PackStaffPlace(int part, int page, int system, int staff) {
+  return uint32_t(part & 0xFF) << 24 | uint32_t(page & 0xFF) << 16 | uint32_t(system & 0xFF) << 8 |
+         uint32_t(staff & 0xFF);
+}
+// Which staves of a glissando chain (the staves of one part staff in successive systems that
+// glissandos join over the system breaks) are converted: those before the given staff, the
+// whole chain (the staff alone when it is in no chain), or those after it. 1 when it
+// converted; 0 when the range is empty or a staff failed. The staves before or after are what a page's conversion adds
+// to its own: a glissando's start must be converted before its end, in one nesting.
+constexpr int kChainToHere = 0;
+constexpr int kChainWhole = 1;
+constexpr int kChainFromHere = 2;
+int UpdateMidiForGlissandoChain(CConversion& cv, ScoreHeader* h, int row, uint32_t staffPos, int mode);
 // The whole score again (progress text `caption`, 0 for the standard one). 1 when every part
 // converted.
 int RebuildScoreMidi(CConversion& cv, ScoreHeader* h, int row, int caption);

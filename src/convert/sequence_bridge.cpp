@@ -14,6 +14,7 @@
 #include "midi/score_repeats.h"
 #include "midi/sequencer_hooks.h"
 #include "midi/services.h"
+#include "platform/timing/timing_types.h"
 
 namespace vuvoze {
 
@@ -37,8 +38,6 @@ namespace {
 constexpr long kHintCleared = 31;
 constexpr int kNotifyTracks = 14;
 constexpr uint32_t kResetChannelStates = 0x86000000u;
-constexpr uint32_t kPrivateTranspose = 0x82000000u;
-constexpr uint32_t kPrivateChannelFlags = 0x81000000u;
 constexpr int kKeyShift = 12;  // the port-and-channel key's place in a private command
 constexpr uint8_t kControllerVolume = 7;
 constexpr uint8_t kControllerPan = 10;
@@ -329,6 +328,23 @@ bool IsScoreMidiBuilt(ScoreSeq& s) {
 
 void SetScoreMidiBuilt(ScoreSeq& s, bool built) {
   if (s.doc) s.doc->m_bBuiltFromScore = built;
+}
+
+void SendScoreDeviceValues(ScoreSeq& s, const uint8_t* portVolumes, int ports, int transpose) {
+  CMidiDevices& devices = s.doc->Env().Devices;
+  int port = 0;
+  for (int device = 0; device < kMaxMidiPorts && port < ports; ++device) {
+    if (!(devices.m_dwOutputDevs & (1u << device))) continue;
+    const uint8_t volume = portVolumes[port++];
+    // A selected device the machine no longer has keeps its place in the order.
+    if (device >= devices.PortCount()) continue;
+    OutputPort& output = devices.Port(device);
+    output.aLevels[0] = output.aLevels[1] = volume;
+    const uint32_t key = uint32_t(device) << kKeyShift;
+    for (uint8_t code : {kCodeLeftVolume, kCodeRightVolume, kCodeVolume}) Send(*s.doc, Code(code) | key | volume);
+  }
+  s.doc->m_nGeneralValue = uint8_t(int8_t(transpose));
+  Send(*s.doc, Code(kCodeTranspose) | uint32_t(kAllKeys) << kKeyShift | uint8_t(int8_t(transpose)));
 }
 
 // ---- tracks -------------------------------------------------------------------------------
@@ -808,7 +824,7 @@ int SetupVoiceSlot(ScoreSeq& s, const VoiceSlotSetup& v) {
     return e.m_bStatus == kStatusProgram && e.GetChannel() == uint8_t(slot);
   });
   state.nTranspose = int8_t(v.transpose);
-  Send(*s.doc, kPrivateTranspose | uint32_t(key) << kKeyShift | uint8_t(int8_t(v.transpose)));
+  Send(*s.doc, Code(kCodeTranspose) | uint32_t(key) << kKeyShift | uint8_t(int8_t(v.transpose)));
   auto controller = [&](uint8_t number, uint8_t value) {
     CMidiControlChange cc(uint8_t(slot), number, value);
     ReplaceFreeEvent(*t, cc,
@@ -833,7 +849,7 @@ int SetupVoiceSlot(ScoreSeq& s, const VoiceSlotSetup& v) {
   if (muted != v.muted) {
     state.bFlags = uint8_t(v.muted ? state.bFlags | kMuteBit : state.bFlags & ~kMuteBit);
     Send(*s.doc, device | uint32_t(kControllerAllNotesOff) << 8 | (kStatusControl | (v.channel & 0x0F)));
-    Send(*s.doc, kPrivateChannelFlags | uint32_t(key) << kKeyShift | state.bFlags);
+    Send(*s.doc, Code(kCodeChannelFlags) | uint32_t(key) << kKeyShift | state.bFlags);
   }
   return 1;
 }

@@ -82,6 +82,10 @@ bool SuspendScoreMidiNotify(ScoreSeq& s, bool notify);
 bool SetScoreMidiUndo(ScoreSeq& s, bool undo);
 bool IsScoreMidiBuilt(ScoreSeq& s);
 void SetScoreMidiBuilt(ScoreSeq& s, bool built);
+// The score's general volume of each port and its general transposition (halftones) to the
+// playback engine: the n-th selected output device, in device order, takes port n's volume on
+// both its sides; the transposition holds for every port and channel.
+void SendScoreDeviceValues(ScoreSeq& s, const uint8_t* portVolumes, int ports, int transpose);
 
 // ---- tracks -------------------------------------------------------------------------------
 // The track number of a staff of a part (1 + the staves of the parts before + staff), raising

@@ -7,6 +7,9 @@
 #include "convert/convert_test.h"
 #include "convert/staff_order.h"
 #include "convert/voice_settings.h"
+#include "midi/midi_environment.h"
+#include "midi/sequencer_hooks.h"
+#include "platform/timing/timing_types.h"
 
 namespace vuvoze::test {
 namespace {
@@ -108,6 +111,67 @@ TEST_F(Voices, ReorderedStavesPlayInTheirNewOrder) {
   ASSERT_EQ(ReorderPartStaves(h, kEditRow, 0, order), 1);
   ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
   EXPECT_EQ(KeysByTrack(Notes()), "67 60 64");
+}
+
+}  // namespace
+}  // namespace vuvoze::test
+
+namespace vuvoze::test {
+namespace {
+
+struct MessageRecorder : ISequencerHooks {
+  void MidiMessage(CMidDoc&, uint32_t message, uint32_t) override { messages.push_back(message); }
+  std::vector<uint32_t> messages;
+};
+
+class DeviceValues : public ConvertTest {
+ protected:
+  DeviceValues() : m_previousHooks(SetSequencerHooks(&hooks)) {}
+  ~DeviceValues() override {
+    SetSequencerHooks(m_previousHooks);
+    CMidiDevices& devices = CMidiEnvironment::Program().Devices;
+    devices.m_dwOutputDevs = m_savedOutputs;
+    devices.SetDevices({}, 0);
+    devices.Port(0).aLevels[0] = m_savedLevels[0];
+    devices.Port(0).aLevels[1] = m_savedLevels[1];
+  }
+  MessageRecorder hooks;
+
+ private:
+  ISequencerHooks* m_previousHooks;
+  uint32_t m_savedOutputs = CMidiEnvironment::Program().Devices.m_dwOutputDevs;
+  uint8_t m_savedLevels[2] = {CMidiEnvironment::Program().Devices.Port(0).aLevels[0],
+                              CMidiEnvironment::Program().Devices.Port(0).aLevels[1]};
+};
+
+// A rebuild gives the playback engine the score's general volume of each port, the n-th
+// selected output device taking port n's, and its general transposition for every channel.
+TEST_F(DeviceValues, ARebuildSendsPortVolumesToTheSelectedDevicesInOrder) {
+  ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'4\n"));
+  ScoreHeader* h = score->header();
+  CMidiDevices& devices = Sequence()->Env().Devices;
+  devices.SetDevices({"one", "two", "three"}, 0);
+  devices.m_dwOutputDevs = (1u << 0) | (1u << 2);
+  ASSERT_EQ(midi.SetScoreMasterLevel(h, 0, 100), 1);
+  ASSERT_EQ(midi.SetScoreMasterLevel(h, 1, 60), 1);
+  ASSERT_EQ(midi.SetScoreGeneralValue(h, -3), 1);
+  hooks.messages.clear();
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+
+  EXPECT_EQ(devices.Port(0).aLevels[0], 100);
+  EXPECT_EQ(devices.Port(0).aLevels[1], 100);
+  EXPECT_EQ(devices.Port(1).aLevels[0], kDefaultMasterLevel);  // not selected
+  EXPECT_EQ(devices.Port(2).aLevels[0], 60);
+  EXPECT_EQ(devices.Port(2).aLevels[1], 60);
+  EXPECT_EQ(Sequence()->m_nGeneralValue, uint8_t(-3));
+  std::vector<uint32_t> sent;
+  for (uint32_t m : hooks.messages) {
+    const uint8_t code = uint8_t(m >> 24);
+    if (code >= kCodeLeftVolume && code <= kCodeVolume) sent.push_back(m);
+    if (code == kCodeTranspose && (m >> 12 & 0xFFF) == kAllKeys) sent.push_back(m);
+  }
+  EXPECT_EQ(sent, (std::vector<uint32_t>{0x83000064, 0x84000064, 0x85000064, 0x8300203C, 0x8400203C, 0x8500203C,
+                                         0x82FFF0FD}));
 }
 
 }  // namespace
