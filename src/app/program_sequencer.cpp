@@ -6,6 +6,7 @@
 #include "app/mainframe.h"
 #include "app/placeholder_docs.h"
 #include "app/transport_bar.h"
+#include "document/emf_doc.h"
 #include "midi/mid_doc.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
@@ -100,6 +101,13 @@ ISequenceView* CProgramSequencer::GetActiveMidiView(CMidDoc& doc) {
   CView* view = frame ? frame->GetActiveView() : nullptr;
   if (!view || view->GetDocument() != &doc) return nullptr;
   return dynamic_cast<ISequenceView*>(view);
+}
+
+CDocumentBase* CProgramSequencer::GetScoreDocument(CMidDoc& doc) {
+  if (!doc.m_pScoreKey) return nullptr;
+  for (CDocumentBase* open : documents::All())
+    if (auto* score = dynamic_cast<CEMFDoc*>(open); score && score->GetScoreStore() == doc.m_pScoreKey) return score;
+  return nullptr;
 }
 
 void CProgramSequencer::ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool) {

@@ -29,6 +29,8 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   bool IsStepRecording(CMidDoc& doc) override;
   void SetStepPosition(CMidDoc& doc, int32_t time) override;
   int CountOpenDocuments(uint32_t mask) override;
+  // The open score window's document whose store the sequence is paired with.
+  CDocumentBase* GetScoreDocument(CMidDoc& doc) override;
 
   // ---- ISequencerUi ----
   ISequenceView* CreateView(CMidDoc& doc, int kind, bool visible) override;

@@ -109,6 +109,19 @@ int IScoreMidi::SetStaffNames(ScoreHeader*, int, int, const char*, const char*) 
 int IScoreMidi::SetStaffInstrument(ScoreHeader*, int, int, int) { return 0; }
 
 void IScoreMidi::TrackRenamedInScore(CMidDoc&, int, const std::string&) {}
+int IScoreMidi::ScoreInstrumentCount(CMidDoc&) { return 0; }
+int32_t IScoreMidi::ScoreInstrumentColor(CMidDoc&, int) { return -1; }
+uint8_t IScoreMidi::ScoreInstrumentByte(CMidDoc&, int) { return 0; }
+bool IScoreMidi::ApplyScorePartSettings(CMidDoc&, const ScorePartSettings&) { return false; }
+uint8_t IScoreMidi::ScoreMasterLevel(CMidDoc&, int) { return 0; }
+void IScoreMidi::WriteScoreMasterLevel(CMidDoc&, int, uint8_t) {}
+uint8_t IScoreMidi::ScoreGeneralValue(CMidDoc&) { return 0; }
+void IScoreMidi::WriteScoreGeneralValue(CMidDoc&, uint8_t) {}
+void IScoreMidi::WriteScoreNoteVelocity(CMidDoc&, const CMidiEvent&) {}
+int IScoreMidi::ScoreVoiceOfTrack(CMidDoc&, int, int) { return -1; }
+int IScoreMidi::ScoreTempo(CMidDoc&) { return 0; }
+void IScoreMidi::SetScoreTempo(CMidDoc&, int) {}
+bool IScoreMidi::RebuildFromScore(CMidDoc&) { return false; }
 
 IScoreMidi& ScoreMidi() { return g_ScoreMidi.Get(); }
 

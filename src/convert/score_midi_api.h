@@ -20,7 +20,7 @@
 //     keeping the sequence in step (the switch, the drivers, beam upkeep)
 //     measure events of barlines, staff-begin and staff-end records
 //     voice MIDI settings and staff names
-//     what the sequence model reports back
+//     what a score's sequence asks of its score
 //   ScoreMidi, SetScoreMidi          the installed implementation
 //
 // Rows are cursor rows of the header (0-3); positions are record offsets in a staff's record
@@ -34,8 +34,29 @@ namespace vuvoze {
 
 class CEMFDoc;
 class CMidDoc;
+class CMidiEvent;
 struct CScoreStore;
 struct ScoreHeader;
+
+// The settings a console row gives a track's voice in its score: the instrument index, part,
+// staff and voice it names, then the values, each with its "keep" value (kept unchanged).
+struct ScorePartSettings {
+  int32_t nInstrument = 255;
+  int32_t nPart = 255;
+  int32_t nStaff = 255;
+  int32_t nVoice = 0;
+  int32_t nColor = -1;          // -1 keep
+  const char* pName = nullptr;  // nullptr keep
+  int32_t nPort = -1;           // negative keep
+  int32_t nChannel = -1;        // negative keep
+  int32_t nProgram = 255;       // 255 keep
+  int32_t nMute = 255;
+  int32_t nSolo = 255;
+  int32_t nVolume = 255;
+  int32_t nPan = 127;      // 127 keep
+  int32_t nFurther = 127;  // 127 keep: the voice's transposition in halftones
+  int32_t nLock = 255;
+};
 
 // The sequence object that belongs to a barline (or a staff-begin or staff-end record).
 struct BarlineMidiEvent {
@@ -242,10 +263,39 @@ class IScoreMidi {
   virtual int SetStaffNames(ScoreHeader* h, int row, int staff, const char* name, const char* shortName);
   virtual int SetStaffInstrument(ScoreHeader* h, int row, int staff, int instrument);
 
-  // ---- what the sequence model reports back ---------------------------------------------
-  // The name of a track of a score's sequence changed: the staff it plays takes the name.
-  // Inert: nothing.
+  // ---- what a score's sequence asks of its score ----------------------------------------
+  // Each names the sequence; for a sequence paired with no score they answer as the inert
+  // interface does. The name of a track changed: the staff it plays takes the name. Inert:
+  // nothing.
   virtual void TrackRenamedInScore(CMidDoc& doc, int track, const std::string& name);
+  // The score's instrument table: its size, an entry's colour (-1 none) and drum byte. Inert:
+  // 0, -1, 0.
+  virtual int ScoreInstrumentCount(CMidDoc& doc);
+  virtual int32_t ScoreInstrumentColor(CMidDoc& doc, int index);
+  virtual uint8_t ScoreInstrumentByte(CMidDoc& doc, int index);
+  // Applies a console row's settings to the score's voice; true when its port or channel
+  // changed. Inert: false.
+  virtual bool ApplyScorePartSettings(CMidDoc& doc, const ScorePartSettings& settings);
+  // The score's general volume of the index-th selected port, and its general transposition
+  // (a signed byte). Inert: 0 and no change.
+  virtual uint8_t ScoreMasterLevel(CMidDoc& doc, int index);
+  virtual void WriteScoreMasterLevel(CMidDoc& doc, int index, uint8_t level);
+  virtual uint8_t ScoreGeneralValue(CMidDoc& doc);
+  virtual void WriteScoreGeneralValue(CMidDoc& doc, uint8_t value);
+  // Writes the velocity of a score-linked note into the note record it was made from. Inert:
+  // nothing.
+  virtual void WriteScoreNoteVelocity(CMidDoc& doc, const CMidiEvent& note);
+  // The one voice of a staff (a score-part and its part-staff number: the row and voice of a
+  // track) that has a port or channel (FindStaffAssignedVoice); -1 when none or several.
+  // Inert: -1.
+  virtual int ScoreVoiceOfTrack(CMidDoc& doc, int part, int staff);
+  // The score's initial tempo (quarter notes a minute, kept negative when the score hides
+  // it). Inert: 0 and no change.
+  virtual int ScoreTempo(CMidDoc& doc);
+  virtual void SetScoreTempo(CMidDoc& doc, int tempo);
+  // Builds the whole sequence again from its score, the edit row's place kept; false when it
+  // could not. Inert: false.
+  virtual bool RebuildFromScore(CMidDoc& doc);
 
  private:
   bool m_bSync = true;  // the inert interface's switch

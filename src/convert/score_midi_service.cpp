@@ -2,7 +2,10 @@
 
 #include "convert/beam_groups.h"
 #include "convert/conversion_drivers.h"
+#include "convert/measure_reader.h"
 #include "convert/playback_tables.h"
+#include "convert/record_walk.h"
+#include "convert/saved_row.h"
 #include "convert/sequence_bridge.h"
 #include "convert/staff_order.h"
 #include "convert/voice_settings.h"
@@ -249,6 +252,117 @@ int CScoreMidiService::SetStaffNames(ScoreHeader* h, int row, int staff, const c
 }
 int CScoreMidiService::SetStaffInstrument(ScoreHeader* h, int row, int staff, int instrument) {
   return vuvoze::SetStaffInstrument(h, row, staff, instrument);
+}
+
+// ---- what a score's sequence asks ----
+
+ScoreHeader* CScoreMidiService::ScoreOf(const CMidDoc& doc) {
+  ScoreMidiLink* link = m_cv.m_Links.LinkOf(&doc);
+  if (!link || !link->pHeader) return nullptr;
+  SetCurrentStore(link->pStore);
+  return link->pHeader;
+}
+
+int CScoreMidiService::ScoreInstrumentCount(CMidDoc& doc) {
+  ScoreHeader* h = ScoreOf(doc);
+  return h ? h->m_Instruments.Count() : 0;
+}
+
+int32_t CScoreMidiService::ScoreInstrumentColor(CMidDoc& doc, int index) {
+  ScoreHeader* h = ScoreOf(doc);
+  if (!h || index < 0 || index >= h->m_Instruments.Count()) return -1;
+  return int32_t(h->m_Instruments.m_aEntry[index].m_dwColor & 0xFFFFFF);
+}
+
+uint8_t CScoreMidiService::ScoreInstrumentByte(CMidDoc& doc, int index) {
+  ScoreHeader* h = ScoreOf(doc);
+  if (!h || index < 0 || index >= h->m_Instruments.Count()) return 0;
+  return h->m_Instruments.m_aEntry[index].m_bDrum;
+}
+
+bool CScoreMidiService::ApplyScorePartSettings(CMidDoc& doc, const ScorePartSettings& c) {
+  ScoreHeader* h = ScoreOf(doc);
+  if (!h || c.nPart < 0 || c.nPart >= h->m_nPartCount) return false;
+  CSavedRow saved(h, kWalkRow);
+  if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, c.nPart)) return false;
+  const int staff = c.nStaff, voice = c.nVoice;
+  if (c.nColor != -1 && c.nInstrument >= 0 && c.nInstrument < h->m_Instruments.Count())
+    h->m_Instruments.m_aEntry[c.nInstrument].m_dwColor = uint32_t(c.nColor);
+  if (c.pName) vuvoze::SetStaffNames(h, kWalkRow, staff, c.pName, nullptr);
+  bool moved = false;
+  if (c.nPort >= 0 || c.nChannel >= 0) {
+    const VoiceMidiSettings* v = GetVoiceSettings(h, kWalkRow, staff, voice == kAllVoices ? 0 : voice);
+    if (v) {
+      const int port = c.nPort >= 0 ? c.nPort : v->m_aBytes[kVoicePort];
+      const int channel = c.nChannel >= 0 ? c.nChannel : v->m_aBytes[kVoiceChannel];
+      if (port != v->m_aBytes[kVoicePort] || channel != v->m_aBytes[kVoiceChannel])
+        moved = vuvoze::SetVoiceChannel(h, kWalkRow, staff, voice, port, channel, true) != 0;
+    }
+  }
+  if (c.nProgram != 255) vuvoze::SetVoiceProgram(h, kWalkRow, staff, voice, c.nProgram);
+  if (c.nMute != 255) vuvoze::SetVoiceMute(h, kWalkRow, staff, voice, c.nMute != 0);
+  if (c.nSolo != 255) vuvoze::SetVoiceSolo(h, kWalkRow, staff, voice, c.nSolo != 0);
+  if (c.nVolume != 255) vuvoze::SetVoiceVolume(h, kWalkRow, staff, voice, c.nVolume);
+  if (c.nPan != 127) vuvoze::SetVoicePan(h, kWalkRow, staff, voice, c.nPan);
+  if (c.nFurther != 127) vuvoze::SetVoiceTranspose(h, kWalkRow, staff, voice, c.nFurther);
+  if (c.nLock != 255) vuvoze::SetVoiceLock(h, kWalkRow, staff, voice, c.nLock != 0);
+  return moved;
+}
+
+uint8_t CScoreMidiService::ScoreMasterLevel(CMidDoc& doc, int index) {
+  ScoreHeader* h = ScoreOf(doc);
+  return h ? uint8_t(vuvoze::GetScoreMasterLevel(h, index)) : 0;
+}
+
+void CScoreMidiService::WriteScoreMasterLevel(CMidDoc& doc, int index, uint8_t level) {
+  if (ScoreHeader* h = ScoreOf(doc)) vuvoze::SetScoreMasterLevel(h, index, level);
+}
+
+uint8_t CScoreMidiService::ScoreGeneralValue(CMidDoc& doc) {
+  ScoreHeader* h = ScoreOf(doc);
+  return h ? uint8_t(int8_t(vuvoze::GetScoreGeneralValue(h))) : 0;
+}
+
+void CScoreMidiService::WriteScoreGeneralValue(CMidDoc& doc, uint8_t value) {
+  if (ScoreHeader* h = ScoreOf(doc)) vuvoze::SetScoreGeneralValue(h, int8_t(value));
+}
+
+void CScoreMidiService::WriteScoreNoteVelocity(CMidDoc& doc, const CMidiEvent& note) {
+  ScoreHeader* h = ScoreOf(doc);
+  uint8_t part = 0, page = 0, system = 0, staff = 0;
+  if (!h || note.GetScoreAddress(&part, &page, &system, &staff) < 0) return;
+  CSavedRow saved(h, kWalkRow);
+  if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, part) || !GoToPage(h, kWalkRow, page) ||
+      !GoToSystem(h, kWalkRow, system) || !GoToStaff(h, kWalkRow, staff))
+    return;
+  // A note event's level is the offset of the note record it was made from.
+  SymbolRecord* r = RowRecord(h, kWalkRow, note.GetAbsLevel());
+  if (IsTag(r, kTagNote) && r->m_nLength > kNoteVelocity) r->Bytes()[kNoteVelocity] = note.GetVelocity();
+}
+
+int CScoreMidiService::ScoreVoiceOfTrack(CMidDoc& doc, int part, int staff) {
+  ScoreHeader* h = ScoreOf(doc);
+  if (!h) return -1;
+  CSavedRow saved(h, kWalkRow);
+  int voice = kAllVoices;
+  if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, part) ||
+      !vuvoze::FindStaffAssignedVoice(h, kWalkRow, staff, &voice))
+    voice = kAllVoices;
+  return voice == kAllVoices ? -1 : voice;
+}
+
+int CScoreMidiService::ScoreTempo(CMidDoc& doc) {
+  ScoreHeader* h = ScoreOf(doc);
+  return h ? h->m_nTempo : 0;
+}
+
+void CScoreMidiService::SetScoreTempo(CMidDoc& doc, int tempo) {
+  if (ScoreHeader* h = ScoreOf(doc)) h->m_nTempo = int16_t(tempo);
+}
+
+bool CScoreMidiService::RebuildFromScore(CMidDoc& doc) {
+  ScoreHeader* h = ScoreOf(doc);
+  return h && RefreshScoreMidiKeepCursor(m_cv, h, kEditRow) != 0;
 }
 
 void CScoreMidiService::TrackRenamedInScore(CMidDoc& doc, int track, const std::string& name) {

@@ -89,9 +89,27 @@ class CScoreMidiService final : public IScoreMidi {
   int SetStaffNames(ScoreHeader* h, int row, int staff, const char* name, const char* shortName) override;
   int SetStaffInstrument(ScoreHeader* h, int row, int staff, int instrument) override;
 
+  // ---- what a score's sequence asks ----
   void TrackRenamedInScore(CMidDoc& doc, int track, const std::string& name) override;
+  int ScoreInstrumentCount(CMidDoc& doc) override;
+  int32_t ScoreInstrumentColor(CMidDoc& doc, int index) override;
+  uint8_t ScoreInstrumentByte(CMidDoc& doc, int index) override;
+  bool ApplyScorePartSettings(CMidDoc& doc, const ScorePartSettings& settings) override;
+  uint8_t ScoreMasterLevel(CMidDoc& doc, int index) override;
+  void WriteScoreMasterLevel(CMidDoc& doc, int index, uint8_t level) override;
+  uint8_t ScoreGeneralValue(CMidDoc& doc) override;
+  void WriteScoreGeneralValue(CMidDoc& doc, uint8_t value) override;
+  void WriteScoreNoteVelocity(CMidDoc& doc, const CMidiEvent& note) override;
+  int ScoreVoiceOfTrack(CMidDoc& doc, int part, int staff) override;
+  int ScoreTempo(CMidDoc& doc) override;
+  void SetScoreTempo(CMidDoc& doc, int tempo) override;
+  bool RebuildFromScore(CMidDoc& doc) override;
 
  private:
+  // The header of the score a sequence is paired with, its store made current; null for a
+  // sequence of no score.
+  ScoreHeader* ScoreOf(const CMidDoc& doc);
+
   CConversion m_cv;
 };
 

@@ -202,41 +202,36 @@ int CScoreContext::SetCurrentSlot(int prevTop, int column, int stem, int note, i
 
 // ---- structure --------------------------------------------------------------------------
 
-void CScoreContext::RefreshControllers() {
-  if (m_pTempoBuffer) m_pTempoBuffer->AttachScore(this, true);
-  m_Panes.RebuildPanes();
-}
-
 int CScoreContext::InsertPart(int where, const char* name, const char* abbreviation) {
   const int result =
       vuvoze::InsertPart(m_pStore, GetScore(), where, name ? name : "", abbreviation ? abbreviation : "");
-  if (result) RefreshControllers();
+  if (result) RefreshControllers(true);
   return result;
 }
 
 int CScoreContext::RemovePart() {
   const int result = vuvoze::RemovePart(m_pStore, GetScore());
-  if (result) RefreshControllers();
+  if (result) RefreshControllers(true);
   return result;
 }
 
 int CScoreContext::InsertSystem(int where, const Rect* rect) {
   const Rect16 r = rect ? Rect16(*rect) : Rect16(0, 0, 0, 0);
   const int result = vuvoze::InsertSystem(m_pStore, GetScore(), where, r);
-  if (result) RefreshControllers();
+  if (result) RefreshControllers(true);
   return result;
 }
 
 int CScoreContext::RemoveSystem() {
   const int result = vuvoze::RemoveSystem(m_pStore, GetScore());
-  if (result) RefreshControllers();
+  if (result) RefreshControllers(true);
   return result;
 }
 
 int CScoreContext::InsertStaff(int where, const Rect* rect) {
   const Rect16 r = rect ? Rect16(*rect) : Rect16(0, 0, 0, 0);
   const int result = InsertStaffBlock(GetScore(), where, r);
-  if (result) RefreshControllers();
+  if (result) RefreshControllers(true);
   return result;
 }
 

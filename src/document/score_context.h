@@ -244,6 +244,21 @@ class CScoreContext : public CStoreContext {
   // has none.
   virtual bool IsOperationPending() const { return false; }
 
+  // ---- the tempo curve and the controller panes (score_tempo_curve.cpp) ---------------------
+  // Each does nothing (0) when the context has no tempo buffer.
+  // Points the tempo buffer at the context's header again, the staves' tempo symbols scanned.
+  void ReattachTempoBuffer();
+  // Re-attaches the buffer (reattach) and rebuilds the panes; true when a changed pane's
+  // values were written into the score while its window went away.
+  bool RefreshControllers(bool reattach);
+  // While off, the score's MIDI takes no values from the tempo curve.
+  void EnableTempoCurve(bool on);
+  // Removes the score's tempo curve: the buffer's events and the header's tempo block. 1.
+  int ClearTempoCurve();
+  // Reloads the curve from the header and moves its values toward the middle of their range
+  // by `fraction` (0 < fraction < 1), storing them in the header; non-zero when it changed.
+  int NormalizeTempo(double fraction);
+
   int32_t m_nScorePart = 0;
   ErrorCheckMark m_ErrorMark;
   int32_t m_nUndoScope = 0;
@@ -251,8 +266,6 @@ class CScoreContext : public CStoreContext {
   CGrCtPaneManager m_Panes;
 
  private:
-  // After a structure change succeeded: the tempo buffer re-attached, the panes rebuilt.
-  void RefreshControllers();
   // GetPrevSystemStaff (next false) and GetNextSystemStaff (next true).
   int NeighbourSystemStaff(ScorePos pos, ScorePos* out, bool byPartStaff, int row, bool next);
 };

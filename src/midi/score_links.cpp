@@ -1,7 +1,9 @@
 // The links of a sequence that belongs to a score: colours, instruments and voices read from
 // the score, settings, levels, velocities, the tempo and staff names written back into it,
-// and the refresh of the sequence from the score. The score side is the score bridge's
-// (sequencer_hooks.h); without a linked score every link does nothing.
+// and the refresh of the sequence from the score. The score side is the score-to-MIDI
+// conversion's (convert/score_midi_api.h); the application answers which document is the
+// score and how scores are coloured (sequencer_hooks.h). Without a linked score every link
+// does nothing.
 
 #include <algorithm>
 
@@ -43,21 +45,21 @@ int CMidDoc::GetColorScheme() const {
 int CMidDoc::GetColorCount() const {
   if (!m_pLinkedScore) return kColorsWithoutScore;
   int scheme = GetColorScheme();
-  if (scheme == kSchemePartColors) return SequencerHooks().ScoreInstrumentCount(const_cast<CMidDoc&>(*this));
+  if (scheme == kSchemePartColors) return ScoreMidi().ScoreInstrumentCount(const_cast<CMidDoc&>(*this));
   return kColorCounts[scheme];
 }
 
 int32_t CMidDoc::GetScorePartColor(int index) {
   if (!m_pLinkedScore) return 0;
-  int count = SequencerHooks().ScoreInstrumentCount(*this);
+  int count = ScoreMidi().ScoreInstrumentCount(*this);
   if (count <= 0) return -1;
-  return SequencerHooks().ScoreInstrumentColor(*this, ((index % count) + count) % count);
+  return ScoreMidi().ScoreInstrumentColor(*this, ((index % count) + count) % count);
 }
 
 uint8_t CMidDoc::GetScoreInstrumentByte(int index) {
   if (!m_pLinkedScore) return 0;
-  if (index < 0 || index >= SequencerHooks().ScoreInstrumentCount(*this)) return 0;
-  return SequencerHooks().ScoreInstrumentByte(*this, index);
+  if (index < 0 || index >= ScoreMidi().ScoreInstrumentCount(*this)) return 0;
+  return ScoreMidi().ScoreInstrumentByte(*this, index);
 }
 
 int CMidDoc::SetScorePartInstrument(const ScorePartSettings& settings) {
@@ -65,7 +67,7 @@ int CMidDoc::SetScorePartInstrument(const ScorePartSettings& settings) {
   if (settings.nInstrument < 0 || settings.nInstrument == 255) return 0;
   if (settings.nPart < 0 || settings.nPart == 255 || settings.nStaff < 0 || settings.nStaff == 255)
     return settings.nPart;
-  bool moved = SequencerHooks().ApplyScorePartSettings(*this, settings);
+  bool moved = ScoreMidi().ApplyScorePartSettings(*this, settings);
   bool anything = settings.nProgram != 255 || settings.nMute != 255 || settings.nSolo != 255 ||
                   settings.nVolume != 255 || settings.nPan != 127 || settings.nFurther != 127 || settings.nLock != 255;
   if (moved && anything) SequencerHooks().RefreshTrackStrips(*this, kAllKeys, kKindAllFirst, kKindAllLast);
@@ -74,24 +76,25 @@ int CMidDoc::SetScorePartInstrument(const ScorePartSettings& settings) {
 
 int CMidDoc::WriteLevelsToScore() {
   if (!m_pLinkedScore) return 0;
-  ISequencerHooks& hooks = SequencerHooks();
+  IScoreMidi& score = ScoreMidi();
   uint8_t ports = m_Env.Devices.SelectedOutputPorts();
   bool changed = false;
   int k = 0;
   for (int port = 0; port < kPortsInMask; ++port) {
     if (!(ports & (1u << port))) continue;
     uint8_t level = m_Env.Devices.Port(port).Level();
-    if (level != hooks.ScoreMasterLevel(*this, k)) {
-      hooks.SetScoreMasterLevel(*this, k, level);
+    if (level != score.ScoreMasterLevel(*this, k)) {
+      score.WriteScoreMasterLevel(*this, k, level);
       changed = true;
     }
     ++k;
   }
-  if (m_nGeneralValue != hooks.ScoreGeneralValue(*this)) {
-    hooks.SetScoreGeneralValue(*this, m_nGeneralValue);
+  if (m_nGeneralValue != score.ScoreGeneralValue(*this)) {
+    score.WriteScoreGeneralValue(*this, m_nGeneralValue);
     changed = true;
   }
-  if (changed) hooks.SetScoreModified(*this);
+  if (changed)
+    if (CDocumentBase* document = GetScoreDocument()) document->SetModifiedFlag(true);
   return changed ? 1 : 0;
 }
 
@@ -99,9 +102,7 @@ int CMidDoc::WriteNoteToScore(const CMidiEvent& event) {
   if (!m_pLinkedScore) return 0;
   uint8_t part, page, system, staff;
   if (event.GetScoreAddress(&part, &page, &system, &staff) < 0) return 0;  // no score link
-  int row = 0;
-  GetVoiceOfTrack(int8_t(event.m_nTrack), &row, nullptr);
-  SequencerHooks().WriteScoreNoteVelocity(*this, row, event);
+  ScoreMidi().WriteScoreNoteVelocity(*this, event);
   return 1;
 }
 
@@ -109,13 +110,13 @@ int CMidDoc::GetScoreVoiceOfTrack(int track) {
   if (!m_pLinkedScore) return 0;
   int row = 0, voice = 0;
   GetVoiceOfTrack(track, &row, &voice);
-  return SequencerHooks().FindStaffAssignedVoice(*this, row, voice);
+  return ScoreMidi().ScoreVoiceOfTrack(*this, row, voice);
 }
 
 int CMidDoc::SetScoreTempo(int tempo) {
   if (!m_pLinkedScore) return 0;
-  ISequencerHooks& hooks = SequencerHooks();
-  hooks.SetScoreTempo(*this, hooks.ScoreTempo(*this) < 0 ? -tempo : tempo);
+  IScoreMidi& score = ScoreMidi();
+  score.SetScoreTempo(*this, score.ScoreTempo(*this) < 0 ? -tempo : tempo);
   return 1;
 }
 
@@ -143,7 +144,7 @@ int CMidDoc::RefreshFromScore(bool ask, bool makeRefreshDefault) {
     if (answer != kIdYes && answer != kIdNo) return 0;  // Keep MIDI, or the box closed
     if (answer == kIdYes && !SequencerUi().SaveSequenceAs(*this)) return 0;
   }
-  if (!SequencerHooks().RebuildFromScore(*this)) return 0;
+  if (!ScoreMidi().RebuildFromScore(*this)) return 0;
   SetModifiedFlag(false);
   m_nPunchIn = punchIn;
   m_nPunchOut = punchOut;

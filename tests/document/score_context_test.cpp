@@ -396,3 +396,36 @@ TEST_F(ScoreContext, StaffGeometryDescribesTheRowsStaffAtAZoom) {
 
 }  // namespace
 }  // namespace vuvoze::test
+
+namespace vuvoze::test {
+namespace {
+
+// The stored tempo curve is normalised toward the middle of its range and written back into
+// the score, and cleared with the header's block; the buffer keeps no pointer into the freed
+// block.
+TEST_F(ScoreContext, TheTempoCurveIsNormalisedAndClearedInTheScore) {
+  CGrCtTempoBuffer& b = *ctx->m_pTempoBuffer;
+  ctx->ReattachTempoBuffer();
+  b.AddTempoEvent(1, 0, 60);
+  b.AddTempoEvent(2, 0, 160);
+  b.StoreToScore();
+  ASSERT_EQ(h->m_nTempoCurveSize, int16_t(2 * sizeof(GrCtEvent)));
+
+  EXPECT_EQ(ctx->NormalizeTempo(1.5), 0) << "a fraction outside 0..1 is refused";
+  EXPECT_EQ(ctx->NormalizeTempo(0.5), 1);
+  // What the header holds now, read afresh.
+  b.AttachScore(ctx, false);
+  ASSERT_EQ(b.m_Events.size(), 2u);
+  EXPECT_EQ(b.m_Events[0].nValue, 85);
+  EXPECT_EQ(b.m_Events[1].nValue, 136);
+
+  EXPECT_EQ(ctx->ClearTempoCurve(), 1);
+  EXPECT_EQ(h->m_nTempoCurveSize, 0);
+  EXPECT_EQ(h->m_hTempoCurve, MemHandle(0));
+  EXPECT_TRUE(b.m_Events.empty());
+  EXPECT_EQ(b.m_pBuffer, nullptr);
+  EXPECT_EQ(ctx->NormalizeTempo(0.5), 0) << "no curve left to normalise";
+}
+
+}  // namespace
+}  // namespace vuvoze::test

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/test_env.h"
+#include "convert/score_midi_api.h"
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
 #include "midi/fake_sequencer_ui.h"
@@ -188,35 +189,45 @@ TEST_F(SequenceDoc, TitlesPathsAndEmptyNames) {
   EXPECT_EQ(m_doc->GetTitle(false), "song");
 }
 
-// The score side of a sequence's links, as a test scripts it.
+// The application's side of a sequence's links (which document is the score, how scores
+// are coloured), as a test scripts it.
 struct ScoreSide : RecordingHooks {
   CDocumentBase* GetScoreDocument(CMidDoc&) override { return score; }
   int ScoreColorMode() override { return mode; }
+  CDocumentBase* score = nullptr;
+  int mode = 0;
+};
+
+// The score's side: its instruments, levels and tempo.
+struct ScoreValues : IScoreMidi {
   int ScoreInstrumentCount(CMidDoc&) override { return int(colors.size()); }
   int32_t ScoreInstrumentColor(CMidDoc&, int index) override { return colors[size_t(index)]; }
   uint8_t ScoreMasterLevel(CMidDoc&, int index) override { return levels[size_t(index)]; }
-  void SetScoreMasterLevel(CMidDoc&, int index, uint8_t level) override { levels[size_t(index)] = level; }
-  void SetScoreModified(CMidDoc&) override { modified = true; }
+  void WriteScoreMasterLevel(CMidDoc&, int index, uint8_t level) override { levels[size_t(index)] = level; }
   int ScoreTempo(CMidDoc&) override { return tempo; }
   void SetScoreTempo(CMidDoc&, int t) override { tempo = t; }
-  CDocumentBase* score = nullptr;
-  int mode = 0;
   std::vector<int32_t> colors;
   std::vector<uint8_t> levels = std::vector<uint8_t>(8, 80);
-  bool modified = false;
   int tempo = 0;
 };
 
 class ScoreLinks : public SequenceDoc {
  protected:
-  ScoreLinks() {
+  ScoreLinks() : m_previousScoreMidi(SetScoreMidi(&m_values)) {
     SetSequencerHooks(&m_score);
     m_doc->m_pLinkedScore = &m_scoreKey;
     m_doc->m_pScoreKey = &m_scoreKey;
   }
-  ~ScoreLinks() override { SetSequencerHooks(&m_hooks); }
+  ~ScoreLinks() override {
+    SetSequencerHooks(&m_hooks);
+    SetScoreMidi(m_previousScoreMidi);
+  }
   ScoreSide m_score;
+  ScoreValues m_values;
   int m_scoreKey = 0;
+
+ private:
+  IScoreMidi* m_previousScoreMidi;
 };
 
 TEST_F(ScoreLinks, TheSequenceOfAScoreTakesItsTitleWithTheExtensionMid) {
@@ -251,29 +262,32 @@ TEST_F(ScoreLinks, MasterLevelsGoToTheScoreInTheOrderOfTheSelectedPorts) {
   devices.m_dwOutputDevs = (1u << 2) | (1u << 5);
   devices.Port(2).aLevels[1] = 90;
   devices.Port(5).aLevels[0] = 70;
+  CDocumentBase score;
+  m_score.score = &score;
   EXPECT_EQ(m_doc->WriteLevelsToScore(), 1);
-  EXPECT_EQ(m_score.levels[0], 90);  // port 2's level, the larger of its two
-  EXPECT_EQ(m_score.levels[1], 80);  // port 5: 80 against 70
-  EXPECT_TRUE(m_score.modified);
-  m_score.modified = false;
+  EXPECT_EQ(m_values.levels[0], 90);  // port 2's level, the larger of its two
+  EXPECT_EQ(m_values.levels[1], 80);  // port 5: 80 against 70
+  EXPECT_TRUE(score.IsModified());
+  score.SetModifiedFlag(false);
   EXPECT_EQ(m_doc->WriteLevelsToScore(), 0);  // nothing changed
-  EXPECT_FALSE(m_score.modified);
+  EXPECT_FALSE(score.IsModified());
+  m_score.score = nullptr;
   devices.Port(2).aLevels[1] = 80;
   devices.m_dwOutputDevs = saved;
   devices.SetDevices({}, 0);
 }
 
 TEST_F(ScoreLinks, ColoursAndTempoComeFromAndGoToTheScore) {
-  m_score.colors = {0x0000FF, 0x00FF00, 0xFF0000};
+  m_values.colors = {0x0000FF, 0x00FF00, 0xFF0000};
   m_score.mode = 2;
   EXPECT_EQ(m_doc->GetColorScheme(), 2);
   EXPECT_EQ(m_doc->GetColorCount(), 3);  // part colours: one a score instrument
   EXPECT_EQ(m_doc->GetScorePartColor(4), 0x00FF00);
   m_score.mode = 0;
   EXPECT_EQ(m_doc->GetColorScheme(), 5);
-  m_score.tempo = -90;  // the score keeps its tempo negated
+  m_values.tempo = -90;  // the score keeps its tempo negated
   m_doc->SetScoreTempo(120);
-  EXPECT_EQ(m_score.tempo, -120);
+  EXPECT_EQ(m_values.tempo, -120);
   m_doc->m_pLinkedScore = nullptr;
   EXPECT_EQ(m_doc->GetColorScheme(), 3);
   EXPECT_EQ(m_doc->GetColorCount(), 16);
