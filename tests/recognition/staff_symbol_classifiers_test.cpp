@@ -61,5 +61,30 @@ TEST(StaffSymbolClassifiers, TimeSignaturesGoIntoTheSlotAndTheCandidateList) {
   EXPECT_EQ(rec->TimeSignatures()[1].code, kCutTimeResult);
 }
 
+TEST(StaffSymbolClassifiers, KeySignaturesFillTheRectanglesAfterTheClef) {
+  pagegen::SignRecipe r;
+  r.staves = {{pagegen::ClefKind::kTreble, -5, {3, 4}}, {pagegen::ClefKind::kTenor, 4, {3, 4}}};
+  r.notes = false;
+  const pagegen::SignPage page = pagegen::MakeSignPage(r);
+  const auto rec = RecognizerFor(page);
+  ASSERT_TRUE(rec);
+  CStaffSymbolClassifiers classifiers;
+  WorkBufferTable buffers{};
+  const struct { int clef, key; } cases[] = {{1, kKeyFlats + 5}, {5, kKeySharps + 4}};
+  for (int s = 0; s < 2; ++s) {
+    StaffSymbolRects rects{};
+    rects.rect[kClefRect] = rects.rect[kFirstKeyRect] = BoxOf(page.staves[size_t(s)].clefBox);
+    StaffContext context;
+    context.current = &rec->m_Page.m_pStavesTable->entries[s];
+    EXPECT_EQ(classifiers.FindKeySignature(*rec, 1, cases[s].clef, rects, context, buffers), cases[s].key) << s;
+    const auto& keys = page.staves[size_t(s)].keyBoxes;
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(rects.rect[1 + i].left, keys[i].left, 6) << s << " #" << i;
+    // Without a clef there is no order to search.
+    StaffSymbolRects none{};
+    none.rect[kFirstKeyRect] = rects.rect[kClefRect];
+    EXPECT_EQ(classifiers.FindKeySignature(*rec, 1, 0, none, context, buffers), 0);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/geometry/recog_page.h"
@@ -26,6 +27,16 @@ std::vector<std::pair<int, int>> SystemsOf(const StavesTable& table) {
 }
 
 }  // namespace
+
+int CStaffSymbolClassifiers::FindKeySignature(CPageRecognizer& rec, int mode, int clef, StaffSymbolRects& rects,
+                                              const StaffContext& context, WorkBufferTable&) {
+  if (!context.current) return 0;
+  std::vector<int16_t> work(size_t(SignWorkWords(rec.m_Page)));
+  const SignProbe probe{rec.m_Page, *context.current, work.data()};
+  // Rectangles 1 to 8 are the search's eight boxes; the clef's small form keys like its
+  // full one.
+  return vuvoze::FindKeySignature(probe, mode == 1, clef & 0x7F, &rects.rect[kFirstKeyRect]);
+}
 
 void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, ScoreHeader*, int, const StaffContext&,
                                                  WorkBufferTable&, MeasureSlot& slot) {

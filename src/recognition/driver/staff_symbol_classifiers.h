@@ -9,6 +9,8 @@ namespace vuvoze {
 
 class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
  public:
+  int FindKeySignature(CPageRecognizer& rec, int mode, int clef, StaffSymbolRects& rects, const StaffContext& context,
+                       WorkBufferTable& buffers) override;
   void FindTimeSignatures(CPageRecognizer& rec, ScoreHeader* header, int row, const StaffContext& context,
                           WorkBufferTable& buffers, MeasureSlot& slot) override;
 

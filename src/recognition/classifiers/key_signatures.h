@@ -1,0 +1,45 @@
+#pragma once
+// Key signatures: a run of up to seven sharps or flats at fixed staff positions right of the
+// clef, in an order that depends on the clef. Both orders are searched, accidental by
+// accidental from the left, and the better is kept. At a staff's start a shape that reads as
+// a time signature vetoes the key signature.
+
+#include "recognition/classifiers/sign_profiles.h"
+#include "recognition/classifiers/staff_symbols.h"
+#include "store/rect16.h"
+
+namespace vuvoze {
+
+// Clef types as the score stores them.
+constexpr int kClefTreble = 1;
+constexpr int kClefBass = 2;
+constexpr int kClefMezzoSoprano = 3;
+constexpr int kClefAlto = 4;
+constexpr int kClefTenor = 5;
+constexpr int kClefTrebleOctave = 7;
+constexpr int kClefBassOctave = 8;
+
+// The boxes of one search: box i is the window of accidental i and, once found, its box.
+constexpr int kKeyAreaBoxes = 8;
+constexpr int kMaxKeyAccidentals = 7;
+
+// The staff positions of a clef type's sharps (or flats) in the order they are written;
+// null for a clef type without a key signature.
+const int* KeySignatureOrder(int clefType, bool flats);
+
+// The key signature right of boxes[0].right: kKeySharps or kKeyFlats plus the count, 0 when
+// none. On success boxes[0..7]
+// hold the accidentals' boxes (the box after the last one carries where the search ended);
+// otherwise they are left alone. atStaffStart: the time-signature veto is on and the start
+// is nudged by the clef's shape.
+int FindKeySignature(const SignProbe& probe, bool atStaffStart, int clefType, Rect16 boxes[kKeyAreaBoxes]);
+
+// Accidentals of one kind (flats when `flats`) in `order` from area[0] on; their number.
+int SearchKeyAccidentals(const SignProbe& probe, Rect16 area[kKeyAreaBoxes], bool flats, const int* order, bool veto,
+                         bool octaveRetries);
+
+// Non-zero when the shape in box reads as a time signature (4 common time, 2 cut time, or
+// numerator * 256 + denominator); box's rows are set to the staff's inner lines.
+int LooksLikeTimeSignature(const SignProbe& probe, Rect16* box);
+
+}  // namespace vuvoze

@@ -1,0 +1,112 @@
+// Key signatures right of the clef: every key in every clef on generated pages, the choice
+// between sharps and flats, and the clefs that have none.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "recognition/classifiers/key_signatures.h"
+#include "recognition/geometry/recog_page.h"
+#include "sign_test_util.h"
+
+namespace vuvoze::test {
+namespace {
+
+int ClefTypeOf(pagegen::ClefKind c) {
+  switch (c) {
+    case pagegen::ClefKind::kTreble:
+      return kClefTreble;
+    case pagegen::ClefKind::kBass:
+      return kClefBass;
+    case pagegen::ClefKind::kMezzo:
+      return kClefMezzoSoprano;
+    case pagegen::ClefKind::kAlto:
+      return kClefAlto;
+    case pagegen::ClefKind::kTenor:
+      return kClefTenor;
+  }
+  return 0;
+}
+
+int KeyWordOf(int key) { return key > 0 ? kKeySharps | key : key < 0 ? kKeyFlats | -key : 0; }
+
+TEST(KeySignatures, TheOrdersFollowTheEngraversPlaces) {
+  for (int clef = 0; clef < pagegen::kClefKinds; ++clef)
+    for (const bool flats : {false, true}) {
+      const int* order = KeySignatureOrder(ClefTypeOf(pagegen::ClefKind(clef)), flats);
+      ASSERT_NE(order, nullptr);
+      const std::vector<int> drawn = pagegen::KeyPositions(pagegen::ClefKind(clef), flats ? -7 : 7);
+      for (int i = 0; i < kMaxKeyAccidentals; ++i) EXPECT_EQ(order[i], drawn[size_t(i)]) << clef << " " << i;
+    }
+  // The octave clefs share the plain clefs' orders; the others have none.
+  EXPECT_EQ(KeySignatureOrder(kClefTrebleOctave, true), KeySignatureOrder(kClefTreble, true));
+  EXPECT_EQ(KeySignatureOrder(kClefBassOctave, false), KeySignatureOrder(kClefBass, false));
+  for (const int type : {0, 6, 9, 10, 129}) {
+    EXPECT_EQ(KeySignatureOrder(type, false), nullptr) << type;
+    EXPECT_EQ(KeySignatureOrder(type, true), nullptr) << type;
+  }
+}
+
+TEST(KeySignatures, EveryKeyInEveryClefIsFound) {
+  // 75 staves (5 pages of 15): every clef with all 15 keys, time signatures cycling. Found
+  // per degradation, held at the level measured. Thin strokes break the sharps' cross bars
+  // and the flats' bowls apart (most keys of more than one accidental stop early); heavy
+  // strokes fill a few sharps' middles.
+  const struct {
+    const char* degradation;
+    int right;
+  } held[] = {{"clean", 75}, {"blur", 75}, {"heavy", 72}, {"thin", 44}, {"speckled", 75}};
+  for (const auto& h : held) {
+    const Degradation* d = nullptr;
+    for (const Degradation& x : Degradations())
+      if (std::string(x.name) == h.degradation) d = &x;
+    ASSERT_NE(d, nullptr);
+    int right = 0, staves = 0;
+    std::string misses;
+    for (int clef = 0; clef < pagegen::kClefKinds; ++clef) {
+      pagegen::SignRecipe r;
+      for (int key = -7; key <= 7; ++key)
+        r.staves.push_back({pagegen::ClefKind(clef), key, pagegen::GridTimeSigs()[size_t(key + 7) % 9]});
+      r.notes = false;
+      SetUpSignPage s = SetUpSigns(WithDegradation(r, *d));
+      ASSERT_TRUE(s.ok) << h.degradation << ": " << s.error;
+      for (size_t k = 0; k < s.page.staves.size(); ++k, ++staves) {
+        const auto& t = s.page.staves[k];
+        Rect16 boxes[kKeyAreaBoxes];
+        for (Rect16& b : boxes) b = BoxOf(t.clefBox);
+        const int got = FindKeySignature(s.Probe(k), true, ClefTypeOf(t.clef), boxes);
+        if (got == KeyWordOf(t.key)) {
+          ++right;
+          for (size_t i = 0; i < t.keyBoxes.size(); ++i)
+            EXPECT_NEAR(boxes[i].left, t.keyBoxes[i].left, 6) << h.degradation << " " << t.key << " #" << i;
+        } else {
+          misses += std::string(" ") + pagegen::ClefName(t.clef) + " " + std::to_string(t.key) + " read " +
+                    std::to_string(got & 0x300 ? ((got & 0x200) ? -(got & 0xFF) : (got & 0xFF)) : 0) + ";";
+        }
+      }
+    }
+    EXPECT_EQ(staves, 75);
+    EXPECT_GE(right, h.right) << h.degradation << ":" << misses;
+  }
+}
+
+TEST(KeySignatures, ClefsWithoutOrdersHaveNoKeySignature) {
+  pagegen::SignRecipe r;
+  r.staves.push_back({pagegen::ClefKind::kTreble, 3, {4, 4}});
+  r.notes = false;
+  SetUpSignPage s = SetUpSigns(r);
+  ASSERT_TRUE(s.ok) << s.error;
+  const Rect16 clef = BoxOf(s.page.staves[0].clefBox);
+  for (const int type : {0, 6, 9}) {
+    Rect16 boxes[kKeyAreaBoxes];
+    for (Rect16& b : boxes) b = clef;
+    EXPECT_EQ(FindKeySignature(s.Probe(0), true, type, boxes), 0) << type;
+    for (const Rect16& b : boxes) EXPECT_EQ(b, clef) << "boxes are left alone";
+  }
+  Rect16 boxes[kKeyAreaBoxes];
+  for (Rect16& b : boxes) b = clef;
+  EXPECT_EQ(FindKeySignature(s.Probe(0), true, kClefTrebleOctave, boxes), kKeySharps | 3);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
