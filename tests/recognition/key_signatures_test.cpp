@@ -79,6 +79,11 @@ TEST(KeySignatures, EveryKeyInEveryClefIsFound) {
           ++right;
           for (size_t i = 0; i < t.keyBoxes.size(); ++i)
             EXPECT_NEAR(boxes[i].left, t.keyBoxes[i].left, 6) << h.degradation << " " << t.key << " #" << i;
+          // Seven accidentals fill seven boxes; the eighth only carries where they end.
+          if (t.keyBoxes.size() == 7) {
+            EXPECT_EQ(boxes[7].left, boxes[6].right);
+            EXPECT_EQ(boxes[7].right, boxes[6].right);
+          }
         } else {
           misses += std::string(" ") + pagegen::ClefName(t.clef) + " " + std::to_string(t.key) + " read " +
                     std::to_string(got & 0x300 ? ((got & 0x200) ? -(got & 0xFF) : (got & 0xFF)) : 0) + ";";
