@@ -122,6 +122,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 32892, "Default &Voices\tCtrl+U"},
     {1, 32853, "&Unify Signatures"},
     {1, 32889, "&Tempo..."},
+    {1, 32888, "Score &Header..."},
     {1, 32947, "&Format Score"},
     {0, 0, "&View"},
     {1, 32807, "Pre&vious Page\tPgUp"},

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/msgbox.h"
 #include "app/program_sequencer.h"
 #include "app/recognition_services.h"
 #include "app/settings.h"
@@ -17,6 +18,7 @@
 #include "editor/store_services.h"
 #include "images/ghostscript_converter.h"
 #include "images/gui/threshold_dlg.h"
+#include "platform/core/ui.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/score_controller_bridge.h"
 #include "store/score_editor_bridge.h"
@@ -27,6 +29,9 @@
 namespace vuvoze {
 
 namespace {
+
+constexpr uint32_t kIdsDoNotDisplay = 30;  // "Do not display this dialog box in the future"
+constexpr uint32_t kIdsAppTitle = 57344;
 
 // What a score document asks of the shell: the application's flags (where a new score comes
 // from) and the folder of the score last opened, which the next Open dialog starts in.
@@ -51,6 +56,13 @@ class CAppScoreDocShell final : public IScoreDocShell {
   int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerThreshold); }
   uint32_t GetShowBits() override { return g_AppSettings.Dword(kAppShowBits); }
   void SetShowBits(uint32_t bits) override { g_AppSettings.SetDword(kAppShowBits, bits); }
+  void ShowSilenceableHint(uint32_t bit, uint32_t messageId) override {
+    if (!(g_AppSettings.Dword(0) & bit)) return;
+    int check = 0;
+    CheckedMessageBox(kIdsAppTitle, messageId, kIdsDoNotDisplay, kMbOk | kMbIconInformation, &check);
+    // The settings block is saved at exit.
+    if (check) g_AppSettings.SetDword(0, g_AppSettings.Dword(0) & ~bit);
+  }
 };
 
 CAppScoreDocShell g_ScoreDocShell;

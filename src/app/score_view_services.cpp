@@ -78,6 +78,9 @@ CScoreViewServices::CScoreViewServices() {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     return app ? app->m_dwFlags : 0u;
   };
+  m_env.clearAppFlags = [](uint32_t bits) {
+    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->m_dwFlags &= ~bits;
+  };
   m_env.showSilenceableHint = [](uint32_t id) {
     int check = 0;
     CheckedMessageBox(kIdsAppTitle, id, kIdsDoNotDisplay, kMbOk | kMbIconInformation, &check);

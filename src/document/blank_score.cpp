@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "document/template_merge.h"
 #include "document/vez_format.h"
 #include "editor/score_drawer.h"
 #include "store/store.h"
@@ -101,6 +104,31 @@ int BuildPartFromDialog(CScoreContext& score, const NewDocumentData& data) {
     y = PlaceRowSystem(score, y);
   }
   return 1;
+}
+
+bool ImportPartTemplates(CScoreContext& score, NewDocumentData& data) {
+  // Slots for the largest instrument table and then some, all 0 before each merge.
+  constexpr size_t kMapSlots = 272;
+  auto instruments = std::make_unique<InstrumentTable>();
+  auto lostInstruments = std::make_unique<InstrumentTable>();
+  LoadDefaultInstruments(instruments.get());
+  StaveTemplateTable templates{}, lostTemplates{};
+  LoadDefaultStaveTemplates(&templates, data.m_nSystemType, data.m_fmt.m_nSetup1);
+  if (data.m_nSystemType == kCustomSystemType) templates.m_aTemplate[0].m_nHeight = int16_t(data.m_nLineSpacing);
+  StaffList& list = data.m_layout;
+  auto mapped = [](const std::vector<int>& map, uint8_t from) {
+    return uint8_t(from < map.size() && map[from] >= 0 ? map[from] : 0);
+  };
+
+  std::vector<int> map(kMapSlots, 0);
+  MergeInstruments(score, *instruments, map.data(), lostInstruments.get());
+  for (int i = 0; i < list.Count(); ++i)
+    for (uint8_t& instrument : list.m_aEntry[i].m_aInstrument) instrument = mapped(map, instrument);
+
+  std::fill(map.begin(), map.end(), 0);
+  MergeStaveTemplates(score, templates, map.data(), &lostTemplates);
+  for (int i = 0; i < list.Count(); ++i) list.m_aEntry[i].m_nTemplate = mapped(map, list.m_aEntry[i].m_nTemplate);
+  return lostInstruments->Count() == 0 && lostTemplates.Count() == 0;
 }
 
 }  // namespace vuvoze

@@ -19,5 +19,9 @@ int BuildBlankScore(CScoreContext& score, NewDocumentData& data);
 // placed from the page's top margin down. 1; 0 when a system or staff cannot be made (what
 // was built stays).
 int BuildPartFromDialog(CScoreContext& score, const NewDocumentData& data);
+// Brings the instruments and stave templates of the data's ensemble (the built-in ones) into
+// the score and renumbers the data's staff list to the score's tables; an instrument or
+// template that found no place becomes the score's first. True when every one found its place.
+bool ImportPartTemplates(CScoreContext& score, NewDocumentData& data);
 
 }  // namespace vuvoze

@@ -107,6 +107,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool EndStructureEdit(CScoreContext& work, bool views, RepaginationInfo* info);
   // Edit > Format Score: the systems poured into pages again, as an edited score.
   void OnFormatScore();
+  // The systems poured into pages again without updating the views, the barlines of row 0's
+  // part tidied and renumbered and the score's sequence made again (RepaginateScore).
+  bool RepaginateQuietly();
   // File > Page Setup: the page format of the score, row 0's part or row 0's page, and the
   // indent of the first systems, in the Page Setup dialog; one structure edit. False when
   // there is no score or the dialog was cancelled.
@@ -126,6 +129,11 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool IsFirstMeasureNumbered() const;
   // Options > Measure Numbers > Starting Measure: the number of the first measure.
   bool OnStartingMeasure();
+  // Edit > Score Header: title, composer, row 0's part name, what the part's first page shows
+  // of them and the fonts of title and composer, in the Score Header dialog. A heading that
+  // fits above the first staff changes in place (one undo step), else the part is laid out
+  // again as a structure edit. False when there is no score or the dialog was cancelled.
+  bool OnScoreHeader();
 
   // The MIDI source of OnNewDocument: the current sequence converted into a new score.
   bool NewFromMidi();
@@ -217,5 +225,8 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Whether a page of any score-part names an image file; row 0 is left on the first staff.
   bool FindPageImages();
 };
+
+// RepaginateQuietly on the open score document whose editor works on h; false when none does.
+bool RepaginateScore(ScoreHeader* h);
 
 }  // namespace vuvoze

@@ -1,7 +1,9 @@
 // The structure-edit bracket of the score document: a work copy changed by the caller, then
 // poured into a new score version, or taken back whole.
 
+#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
+#include "store/barlines.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -9,6 +11,7 @@ namespace {
 
 constexpr int kMidiEditRow = 0;
 constexpr int kWholeScore = 256;
+constexpr int kBarlinesOfPart = 32;
 
 }  // namespace
 
@@ -62,6 +65,26 @@ void CEMFDoc::OnFormatScore() {
   work.ClearScannedLayout(kEditRow);
   EndStructureEdit(work, true, nullptr);
   ScoreMidi().RebuildScoreMidi(m_pEditor->m_pHeader, kMidiEditRow, kWholeScore);
+}
+
+bool CEMFDoc::RepaginateQuietly() {
+  if (!m_pStore || !m_pEditor) return false;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) EndStructureEdit(work, false, nullptr);
+  // The measures of the re-poured part are numbered again with the sequence held still, then
+  // the sequence is made once from the result.
+  IScoreMidi& midi = ScoreMidi();
+  midi.EnableMidiSync(false);
+  SetCurrentStore(m_pStore);
+  UpdateBarlines(GetEditorHeader(), kBarlinesOfPart, false);
+  midi.EnableMidiSync(true);
+  midi.RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
+  return true;
+}
+
+bool RepaginateScore(ScoreHeader* h) {
+  auto* doc = dynamic_cast<CEMFDoc*>(FindScoreDocument(h));
+  return doc && doc->RepaginateQuietly();
 }
 
 }  // namespace vuvoze

@@ -16,6 +16,7 @@ std::string IScoreDocShell::TakeRecognitionFile() { return {}; }
 int IScoreDocShell::GetGreyThreshold() { return kDefaultGreyThreshold; }
 uint32_t IScoreDocShell::GetShowBits() { return kInertShowBits; }
 void IScoreDocShell::SetShowBits(uint32_t) {}
+void IScoreDocShell::ShowSilenceableHint(uint32_t, uint32_t) {}
 
 IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }
 

@@ -42,6 +42,9 @@ class IScoreDocShell {
   // ask again). Inert: kInertShowBits; setting them does nothing.
   virtual uint32_t GetShowBits();
   virtual void SetShowBits(uint32_t bits);
+  // Shows hint message messageId with a "do not display again" box while bit `bit` of the
+  // Application settings' first word is set; the box ticked clears the bit. Inert: nothing.
+  virtual void ShowSilenceableHint(uint32_t bit, uint32_t messageId);
 };
 
 // Without a shell no question is asked, and a recognised score keeps what was found.

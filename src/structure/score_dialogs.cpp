@@ -16,6 +16,8 @@ bool IScoreDialogs::RunNewDocument(NewDocumentData&) { return false; }
 bool IScoreDialogs::RunPageSetup(PageSetupData&) { return false; }
 bool IScoreDialogs::RunTempo(TempoData&) { return false; }
 bool IScoreDialogs::RunStartingMeasure(int&) { return false; }
+bool IScoreDialogs::RunScoreHeader(ScoreHeaderData&) { return false; }
+bool IScoreDialogs::RunGoTo(GoToData&) { return false; }
 
 IScoreDialogs& ScoreDialogs() { return g_Dialogs.Get(); }
 IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs) { return g_Dialogs.Install(dialogs); }

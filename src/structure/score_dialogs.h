@@ -7,10 +7,12 @@
 // dialog is cancelled, so a command that needs one changes nothing. Tests install dialogs of
 // their own that answer as scripted.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "store/score_tables.h"
+#include "store/text_styles.h"
 
 namespace vuvoze {
 
@@ -58,6 +60,33 @@ struct TempoData {
   int m_nVisibility = 1;      // 1 shown, 0 hidden, -1 always shown (the box checked and disabled)
 };
 
+// The Score Header dialog: the heading texts, which of them the first page shows, and the
+// fonts (stored 60-byte font descriptions) and colours of title and composer.
+struct ScoreHeaderData {
+  std::string m_strTitle;     // Windows-1252, at most 47 characters
+  std::string m_strComposer;  // at most 47 characters
+  std::string m_strPartName;  // at most 127 characters
+  bool m_bShowTitle = false;
+  bool m_bShowComposer = false;
+  bool m_bShowPartName = true;
+  std::array<uint8_t, kTextStyleFontBytes> m_lfTitle{};
+  std::array<uint8_t, kTextStyleFontBytes> m_lfComposer{};
+  uint32_t m_crTitle = 0;  // RGB, red in the low byte
+  uint32_t m_crComposer = 0;
+};
+
+// The Go To dialog: a score part, page or measure by number. Index 0 score part, 1 page,
+// 2 measure, in every array and in m_nKind.
+constexpr int kGoToPart = 0, kGoToPage = 1, kGoToMeasure = 2;
+struct GoToData {
+  int m_aLower[3] = {1, 1, 1};
+  int m_aUpper[3] = {1, 1, 1};
+  int m_aCurrent[3] = {1, 1, 1};
+  int m_nKind = kGoToPage;  // in: the kind shown first; out: the kind chosen
+  // In: whether "Open target in new view" may be used; out: whether it is ticked.
+  bool m_bNewView = true;
+};
+
 class IScoreDialogs {
  public:
   virtual ~IScoreDialogs() = default;
@@ -67,6 +96,8 @@ class IScoreDialogs {
   virtual bool RunTempo(TempoData& data);
   // The number of the score's first measure, -10,000 to 10,000.
   virtual bool RunStartingMeasure(int& start);
+  virtual bool RunScoreHeader(ScoreHeaderData& data);
+  virtual bool RunGoTo(GoToData& data);
 };
 
 // The installed dialogs (never null).

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
+#include "structure/goto_dlg.h"
 #include "structure/new_document_dlg.h"
 #include "structure/page_setup_dlg.h"
+#include "structure/score_header_dlg.h"
 #include "structure/tempo_dlg.h"
 
 namespace vuvoze {
@@ -38,6 +40,22 @@ bool CQtScoreDialogs::RunStartingMeasure(int& start) {
   CStartingMeasureDlg dlg(start, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   start = dlg.m_nStart;
+  return true;
+}
+
+bool CQtScoreDialogs::RunScoreHeader(ScoreHeaderData& data) {
+  ScoreHeaderData edited = data;
+  CScoreHeaderDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunGoTo(GoToData& data) {
+  GoToData edited = data;
+  CGoToDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data = edited;
   return true;
 }
 

@@ -13,6 +13,8 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunPageSetup(PageSetupData& data) override;
   bool RunTempo(TempoData& data) override;
   bool RunStartingMeasure(int& start) override;
+  bool RunScoreHeader(ScoreHeaderData& data) override;
+  bool RunGoTo(GoToData& data) override;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

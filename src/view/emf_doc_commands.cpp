@@ -10,6 +10,7 @@ constexpr uint32_t ID_FORMAT_SCORE = 32947;
 constexpr uint32_t ID_FILE_PAGE_SETUP = 32818;
 constexpr uint32_t ID_NUMBER_FIRST_MEASURE = 32795;
 constexpr uint32_t ID_STARTING_MEASURE = 33170;
+constexpr uint32_t ID_SCORE_HEADER = 32888;
 
 }  // namespace
 
@@ -21,6 +22,7 @@ struct EMFDocCommands {
       {ID_NUMBER_FIRST_MEASURE, ID_NUMBER_FIRST_MEASURE, &CEMFDocCommands::OnNumberFirstMeasure,
        &CEMFDocCommands::OnUpdateNumberFirstMeasure},
       {ID_STARTING_MEASURE, ID_STARTING_MEASURE, &CEMFDocCommands::OnStartingMeasure, nullptr},
+      {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
   };
 };
 
@@ -33,6 +35,7 @@ void CEMFDocCommands::OnFormatScore(uint32_t) { m_doc.OnFormatScore(); }
 void CEMFDocCommands::OnPageSetup(uint32_t) { m_doc.OnPageSetup(); }
 void CEMFDocCommands::OnNumberFirstMeasure(uint32_t) { m_doc.OnNumberFirstMeasure(); }
 void CEMFDocCommands::OnStartingMeasure(uint32_t) { m_doc.OnStartingMeasure(); }
+void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 
 void CEMFDocCommands::OnUpdateNumberFirstMeasure(CCmdUI& ui) {
   // A document without a score leaves the mark as it was.

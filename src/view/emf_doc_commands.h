@@ -20,6 +20,7 @@ class CEMFDocCommands : public CCmdTarget {
   void OnNumberFirstMeasure(uint32_t id);
   void OnUpdateNumberFirstMeasure(CCmdUI& ui);
   void OnStartingMeasure(uint32_t id);
+  void OnScoreHeader(uint32_t id);
 
  private:
   CEMFDoc& m_doc;

@@ -48,6 +48,7 @@ constexpr uint32_t ID_VIEW_NEXT_PAGE = 32808;
 constexpr uint32_t ID_VIEW_TRUE_SCROLLING = 32809;
 constexpr uint32_t ID_VIEW_VERTICAL = 32810;
 constexpr uint32_t ID_VIEW_HORIZONTAL = 32811;
+constexpr uint32_t ID_VIEW_GOTO = 32876;
 constexpr uint32_t ID_VIEW_ZOOM_FIRST = 270;
 constexpr uint32_t ID_VIEW_ZOOM_LAST = 281;
 constexpr uint32_t ID_FILE_PRINT = 57607;
@@ -125,6 +126,15 @@ class CEMFView : public CView {
   // The status-bar texts for the view: part, page, point, size, zoom.
   void ShowStatus();
 
+  // ---- Go To (emf_view_goto.cpp) -------------------------------------------------------------
+  // The view's row (and row 0 after it) to score part `number` (kGoToPart), page `number` of
+  // its part (kGoToPage) or the system of displayed measure `number` (kGoToMeasure), then
+  // scrolled there: the measure's barline with a staff's height of room, else the page's
+  // top-left. Nothing for a part, page or measure the score does not have.
+  void GoToTarget(int kind, int number);
+  // Lays the view out again and scrolls to (x, y) logical units of the row's page.
+  void ScrollToPagePoint(int x, int y);
+
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
   CSelectionTracker& Tracker() { return m_tracker; }
   bool MarkKeyHeld() const { return m_bMarkKey; }
@@ -176,6 +186,8 @@ class CEMFView : public CView {
   void OnCopy(uint32_t id);
   void OnSelectAll(uint32_t id);
   void OnPrint(uint32_t id);
+  // View > Go To (emf_view_goto.cpp).
+  void OnGoTo(uint32_t id);
   void OnDisabled(CCmdUI& ui);
 
   CEMFDoc& m_doc;

@@ -111,6 +111,7 @@ struct EMFViewCommands {
       {32980, 32983, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
       {32988, 32989, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
       {32968, 32969, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
+      {ID_VIEW_GOTO, ID_VIEW_GOTO, &CEMFView::OnGoTo, nullptr},
       {ID_EDIT_COPY, ID_EDIT_COPY, &CEMFView::OnCopy, nullptr},
       {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CEMFView::OnSelectAll, nullptr},
       {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},

@@ -23,6 +23,10 @@ struct CScoreViewEnvironment {
   uint8_t* appSettings = nullptr;
   // The application's flag word (a new score is being built while any of 0xA033 is set).
   std::function<uint32_t()> appFlags;
+  // Clears bits of that word.
+  std::function<void(uint32_t bits)> clearAppFlags;
+  // The kind of target Go To opens on (0 score part, 1 page, 2 measure), kept for the run.
+  int goToKind = 1;
   // Shows hint message id with a check box that silences it; true when the box was ticked.
   std::function<bool(uint32_t messageId)> showSilenceableHint;
   // Asks for a colour starting from start; none when cancelled.

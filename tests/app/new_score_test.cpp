@@ -22,6 +22,8 @@ constexpr uint32_t ID_EDIT_TEMPO = 32889;
 constexpr uint32_t ID_STARTING_MEASURE = 33170;
 constexpr uint32_t ID_FILE_PAGE_SETUP = 32818;
 constexpr uint32_t ID_FORMAT_SCORE = 32947;
+constexpr uint32_t ID_SCORE_HEADER = 32888;
+constexpr uint32_t ID_VIEW_GOTO = 32876;
 
 class ScriptedScoreDialogs : public IScoreDialogs {
  public:
@@ -47,7 +49,16 @@ class ScriptedScoreDialogs : public IScoreDialogs {
     d.m_nScope = 0;
     return true;
   }
-  int newRuns = 0;
+  bool RunScoreHeader(ScoreHeaderData& d) override {
+    d.m_strComposer = "J. S. Bach";
+    return true;
+  }
+  bool RunGoTo(GoToData& d) override {
+    ++goToRuns;
+    d.m_nKind = kGoToPart;
+    return true;
+  }
+  int newRuns = 0, goToRuns = 0;
   bool answer = true;
 
  private:
@@ -91,6 +102,11 @@ TEST_F(NewScoreTest, FileNewMakesTheChosenEnsembleInAScoreWindow) {
     EXPECT_EQ(h->m_PageFormat.m_nMarginTop, 300);
     ASSERT_TRUE(Frame().route(ID_FORMAT_SCORE));
     h = doc.GetEditorHeader();
+    ASSERT_TRUE(Frame().route(ID_SCORE_HEADER));
+    h = doc.GetEditorHeader();
+    EXPECT_STREQ(h->m_szComposer, "J. S. Bach");
+    ASSERT_TRUE(Frame().route(ID_VIEW_GOTO));
+    EXPECT_EQ(dialogs.goToRuns, 1);
 
     // Saved and reopened, the same bytes again.
     const fs::path first = m_dir / "chorale.vez", second = m_dir / "again.vez";

@@ -7,13 +7,14 @@
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTimer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "store/store.h"
+#include "structure/score_dialogs.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
 #include "view/view_fixture.h"
@@ -317,6 +318,78 @@ TEST_F(EmfViewTest, PrintStartsFromTheProgramsPrinterWithItsPageSetUp) {
   EXPECT_EQ(lastPage, 2);  // the fixture's two pages
   EXPECT_EQ(program.pageLayout().orientation(), QPageLayout::Landscape);
   m_harness.Environment().printer = nullptr;
+}
+
+// Go To answered by a script: the data the view gave, and the kind and number chosen.
+class ScriptedGoTo : public IScoreDialogs {
+ public:
+  ScriptedGoTo() : m_previous(SetScoreDialogs(this)) {}
+  ~ScriptedGoTo() override { SetScoreDialogs(m_previous); }
+  bool RunGoTo(GoToData& d) override {
+    given = d;
+    d.m_nKind = kind;
+    d.m_aCurrent[kind] = number;
+    d.m_bNewView = newView;
+    return ok;
+  }
+  GoToData given;
+  int kind = kGoToPage, number = 1;
+  bool newView = false, ok = true;
+
+ private:
+  IScoreDialogs* m_previous;
+};
+
+TEST_F(EmfViewTest, GoToMovesToThePageChosenAndRemembersTheKind) {
+  ScriptedGoTo go;
+  m_harness.Environment().clearAppFlags = [this](uint32_t bits) { m_harness.appFlags &= ~bits; };
+  go.number = 2;
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_EQ(go.given.m_nKind, kGoToPage);
+  EXPECT_EQ(go.given.m_aUpper[kGoToPart], 1);
+  EXPECT_EQ(go.given.m_aUpper[kGoToPage], 2);
+  EXPECT_EQ(go.given.m_aCurrent[kGoToPage], 1);
+  EXPECT_TRUE(go.given.m_bNewView) << "one view holds a row of its own: a second may open";
+  EXPECT_EQ(EditPage(), std::make_pair(0, 1));
+  EXPECT_EQ(m_view->Scroll().TrueY(), 0) << "the page's top-left";
+
+  // Cancelled: nothing moves. A click on the status bar's part pane opens on the part.
+  go.ok = false;
+  m_harness.appFlags = 0x100;
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_EQ(go.given.m_nKind, kGoToPart);
+  EXPECT_EQ(go.given.m_aCurrent[kGoToPage], 2);
+  EXPECT_EQ(m_harness.appFlags, 0u) << "the pane's bits are used once";
+  EXPECT_EQ(EditPage(), std::make_pair(0, 1));
+
+  // The kind chosen last is the one shown next; the part's first page is its target.
+  go.ok = true;
+  go.kind = kGoToPart;
+  go.number = 1;
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_EQ(EditPage(), std::make_pair(0, 0));
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_EQ(go.given.m_nKind, kGoToPart);
+}
+
+TEST_F(EmfViewTest, GoToCanOpenTheTargetInANewView) {
+  ScriptedGoTo go;
+  go.number = 2;
+  go.newView = true;
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  ViewHarness::Pump();
+  CEMFDoc& doc = *m_harness.Document();
+  EXPECT_EQ(doc.m_nScoreViews, 2);
+  auto* second = dynamic_cast<CEMFView*>(m_harness.Frame().GetActiveView());
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, m_view);
+  EXPECT_EQ(second->Row(), 2);
+  ScoreHeader* h = doc.GetEditorHeader();
+  EXPECT_EQ(GetPageIndex(h, 2), 1) << "the new view shows the target";
+  EXPECT_EQ(GetPageIndex(h, 1), 0) << "the first view stays";
+  // With two views holding rows, no third is offered.
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_FALSE(go.given.m_bNewView);
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "document/staff_groups.h"
+
+#include <cstring>
+#include <functional>
+
+namespace vuvoze {
+namespace {
+
+constexpr int kGroupKinds = 3;
+constexpr int kFieldBits = 4;  // each kind's field: member 1, first 2, last 4
+constexpr int kMember = 1, kBegin = 3, kEnd = 5, kLone = 7, kLastBit = 4;
+// First-kind marks and the third kind's member-first and member-last values.
+constexpr uint16_t kFirstOfFirstKind = 0x2, kLastOfFirstKind = 0x4;
+constexpr uint16_t kThirdKindBegin = 0x300, kThirdKindEnd = 0x500;
+
+int FieldOf(uint16_t w, int kind) { return (w >> (kind * kFieldBits)) & 7; }
+void SetField(StaffListEntry& e, int kind, int v) {
+  const int shift = kind * kFieldBits;
+  e.m_wGroups = uint16_t((e.m_wGroups & ~(7 << shift)) | (v << shift));
+}
+
+// Calls visit with the row standing on each system of its score-part, page by page, and
+// puts the row back.
+void ForEachSystemOfPart(CScoreContext& score, int row, const std::function<void()>& visit) {
+  ScoreHeader* h = score.GetScore();
+  CRowPosition keep(&score, row, true);
+  const int part = GetPartIndex(h, row);
+  if (part < 0) return;
+  LeaveToHeader(h, row);
+  if (!GoToPart(h, row, part)) return;
+  const int pages = GetPageCount(h, row);
+  for (int g = 0; g < pages; ++g) {
+    LeavePage(h, row);
+    if (!GoToPage(h, row, g)) continue;
+    const int systems = GetSystemCount(h, row);
+    for (int s = 0; s < systems; ++s) {
+      LeaveSystem(h, row);
+      if (GoToSystem(h, row, s)) visit();
+    }
+  }
+}
+
+// The system's own list when it has one in force; null when it shows the part's.
+StaffList* OwnSystemList(ScoreHeader* h, int row) {
+  StaffList* own = GetOwnStaffList(h, row);
+  return own && own->m_nSystemsPerPage != 0 ? own : nullptr;
+}
+
+}  // namespace
+
+void CopyBracketsToStaffList(const StaffList& part, StaffList& system) {
+  const int n = system.Count(), parts = part.Count();
+  for (int kind = 0; kind < kGroupKinds; ++kind) {
+    int next = 0;  // the first part staff of system staff j's run
+    for (int j = 0; j < n; ++j) {
+      StaffListEntry& e = system.m_aEntry[j];
+      if (kind == 0) e.m_wGroups = uint16_t(e.m_wGroups & ~kGroupBits);
+      auto endPrevious = [&] {
+        if (j > 0 && (FieldOf(system.m_aEntry[j - 1].m_wGroups, kind) & kMember))
+          SetField(system.m_aEntry[j - 1], kind, FieldOf(system.m_aEntry[j - 1].m_wGroups, kind) | kLastBit);
+      };
+      int v = 0;
+      const int last = e.m_nPartStaff;
+      for (int k = next; k <= last && k < parts; ++k) {
+        switch (FieldOf(part.m_aEntry[k].m_wGroups, kind)) {
+          case kMember:
+            v |= kMember;
+            break;
+          case kBegin:
+            endPrevious();
+            v = kBegin;
+            break;
+          case kEnd:
+            v |= kEnd;
+            break;
+          case kLone:
+            endPrevious();
+            v |= kLone;
+            break;
+          default:  // no group, or a mark without its member bit
+            endPrevious();
+            v = 0;
+        }
+      }
+      SetField(e, kind, v);
+      next = last + 1;
+    }
+    if (n > 0) {
+      StaffListEntry& e = system.m_aEntry[n - 1];
+      if (FieldOf(e.m_wGroups, kind) & kMember) SetField(e, kind, FieldOf(e.m_wGroups, kind) | kLastBit);
+    }
+  }
+}
+
+int ApplyBracketsToSystems(CScoreContext& score, int row) {
+  ScoreHeader* h = score.GetScore();
+  const PartStaves* staves = score.GetPartStaves(row);
+  if (!staves) return 0;
+  const StaffList& part = staves->m_List;
+  ForEachSystemOfPart(score, row, [&] {
+    if (StaffList* own = OwnSystemList(h, row)) CopyBracketsToStaffList(part, *own);
+  });
+  return 1;
+}
+
+void NormalizeStaffGroups(CScoreContext& score) {
+  PartStaves* staves = score.GetPartStaves(kEditRow);
+  if (!staves) return;
+  StaffList& l = staves->m_List;
+  const int n = l.Count();
+  for (int k = 1; k < n; ++k)
+    if ((l.m_aEntry[k - 1].m_wGroups & kLastOfFirstKind) && !(l.m_aEntry[k].m_wGroups & kFirstOfFirstKind))
+      l.m_aEntry[k - 1].m_wGroups = uint16_t(l.m_aEntry[k - 1].m_wGroups & ~kLastOfFirstKind);
+  for (int k = 1; k < n; ++k) {
+    StaffListEntry &a = l.m_aEntry[k - 1], &b = l.m_aEntry[k];
+    // A first-kind group of exactly these two staves.
+    if ((b.m_wGroups & kLastOfFirstKind) && !(b.m_wGroups & kFirstOfFirstKind) && (a.m_wGroups & kFirstOfFirstKind) &&
+        !(a.m_wGroups & kLastOfFirstKind)) {
+      a.m_wGroups = uint16_t(a.m_wGroups | kThirdKindBegin);
+      b.m_wGroups = uint16_t(b.m_wGroups | kThirdKindEnd);
+    }
+  }
+  ApplyBracketsToSystems(score, kEditRow);
+}
+
+void MatchPartStaves(CScoreContext& score, const PartStaves& other, int* map) {
+  ScoreHeader* h = score.GetScore();
+  const int n = other.m_List.Count();
+  for (int j = 0; j < n; ++j) map[j] = -1;
+  CRowPosition keep(&score, kEditRow, true);
+  PartStaves* mine = score.GetPartStaves(kEditRow);
+  if (!mine) return;
+  const InstrumentTable* table = GetInstrumentTable(h);
+  bool taken[kMaxStaffListEntries] = {};
+  int lastMatched = -1;
+  for (int j = 0; j < n; ++j) {
+    const StaffListEntry& e = other.m_List.m_aEntry[j];
+    const std::string name = other.GetStaffName(j, table), shortName = other.GetStaffShortName(j, table);
+    for (int g = 0; g < mine->m_List.Count(); ++g) {
+      if (taken[g] || std::memcmp(mine->m_List.m_aEntry[g].m_aInstrument, e.m_aInstrument, sizeof e.m_aInstrument) ||
+          mine->GetStaffName(g, table) != name || mine->GetStaffShortName(g, table) != shortName)
+        continue;
+      map[j] = g;
+      taken[g] = true;
+      lastMatched = j;
+      break;
+    }
+  }
+  int g = -1;  // where the previous source staff went
+  for (int j = 0; j < n; ++j) {
+    if (j > lastMatched) g = mine->m_List.Count() - 1;
+    if (map[j] < 0) {
+      if (mine->m_List.Count() < kMaxStaffListEntries) {
+        const int at = g + 1;
+        ForEachSystemOfPart(score, kEditRow, [&] {
+          if (StaffList* own = OwnSystemList(h, kEditRow)) own->ShiftPartNumbers(at, true);
+        });
+        mine->InsertStaff(at, other, j);
+        // Staves matched further on that lie at or after the new one move up with it; those
+        // before it stay where they are.
+        for (int k = j + 1; k < n; ++k)
+          if (map[k] >= at) ++map[k];
+        map[j] = at;
+      } else {
+        map[j] = 0;
+      }
+    }
+    g = map[j];
+  }
+}
+
+}  // namespace vuvoze
