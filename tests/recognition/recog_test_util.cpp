@@ -1,6 +1,7 @@
 #include "recog_test_util.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "images/image_files.h"
@@ -91,6 +92,13 @@ std::string CompareWithTruth(const StavesTable& t, const pagegen::PageTruth& tru
         o << "staff " << k << " system flags " << flags << " in a system of " << count << " from " << first << "\n";
     }
   return o.str();
+}
+
+bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::SymbolTruth>* symbols) {
+  std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/" + relativePath);
+  std::stringstream text;
+  text << in.rdbuf();
+  return in && pagegen::ParseSymbolTruth(text.str(), symbols);
 }
 
 }  // namespace vuvoze::test

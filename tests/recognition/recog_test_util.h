@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pagegen/pagegen.h"
+#include "pagegen/symbol_page.h"
 #include "platform/core/ui_recorder.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_tables.h"
@@ -26,6 +27,9 @@ TestPage MakeTestPage(const pagegen::PageRecipe& recipe);
 TestPage DrawnPage(int width, int height, const std::function<bool(int, int)>& black);
 // The first page of an image file beside the tests (the truth stays empty).
 TestPage LoadTestPage(const std::string& relativePath);
+
+// The symbol truth file beside the tests; false when it cannot be read or parsed.
+bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::SymbolTruth>* symbols);
 
 // The page whose geometry the tests of one executable build and look at.
 CRecogPage& Geo();

@@ -157,11 +157,8 @@ TEST(Rests, OnGeneratedAndEngravedPagesWholeAndHalfRestsAreFoundAndNothingElseIs
     }
   }
   const TestPage engraved = LoadTestPage("engraved/symbols.tif");
-  std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/symbols.txt");
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<pagegen::SymbolTruth> symbols;
-  ASSERT_TRUE(pagegen::ParseSymbolTruth(text.str(), &symbols));
+  ASSERT_TRUE(LoadSymbolTruth("engraved/symbols.txt", &symbols));
   for (const auto& [cls, r] : ScoreRests(engraved.dib, symbols)) {
     EXPECT_EQ(r.truth, 5) << "engraved: " << cls;
     EXPECT_EQ(r.found, r.truth) << "engraved: " << cls << " recall";

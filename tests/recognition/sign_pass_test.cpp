@@ -52,11 +52,8 @@ TEST(SignPages, EveryMarkOfTheGeneratedPagesIsRecognisedAsItsOwnClass) {
 TEST(SignPages, TheMarksOfTheEngravedPageAreRecognised) {
   const TestPage page = LoadTestPage("engraved/symbols.tif");
   ASSERT_FALSE(page.dib.empty());
-  std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/symbols.txt");
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<pagegen::SymbolTruth> symbols;
-  ASSERT_TRUE(pagegen::ParseSymbolTruth(text.str(), &symbols));
+  ASSERT_TRUE(LoadSymbolTruth("engraved/symbols.txt", &symbols));
   const symscore::PageScore score = symscore::ScoreSigns(page.dib, symbols, true);
   EXPECT_EQ(score.staves, 10);
   // The f of this font passes for a p on its own: its mf and sf are found by widening the p.

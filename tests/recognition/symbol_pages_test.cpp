@@ -61,11 +61,8 @@ TEST(SymbolPages, EverySymbolOfTheBlobClassifiersIsOfferedAsOneBox) {
 TEST(SymbolPages, OnTheEngravedPageEverySymbolOfTheBlobClassifiersIsOfferedAsOneBox) {
   const TestPage page = LoadTestPage("engraved/symbols.tif");
   ASSERT_FALSE(page.dib.empty());
-  std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/symbols.txt");
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<pagegen::SymbolTruth> symbols;
-  ASSERT_TRUE(pagegen::ParseSymbolTruth(text.str(), &symbols));
+  ASSERT_TRUE(LoadSymbolTruth("engraved/symbols.txt", &symbols));
   std::map<std::string, double> full = kFullRecall;
   full.erase("head-whole-line");
   full.erase("head-whole-space");
