@@ -3,7 +3,8 @@
 // and gaps); classifiers that claim nothing, so every blob and every pair is offered. One page
 // an iteration: the time column is milliseconds a page. The page is generated: ten staves
 // of rests, whole and half notes, flagged notes and arpeggios, dynamics and pedal marks
-// below them, lightly blurred and speckled.
+// below them, lightly blurred and speckled. BM_SignPass_Dense300 runs the sign configuration
+// with the sign pass itself, which tightens, measures and classifies every blob it is offered.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include "pagegen/symbol_page.h"
 #include "platform/gfx/dib.h"
+#include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_page.h"
@@ -60,9 +62,33 @@ void Segment(benchmark::State& state, uint32_t flags) {
 }
 
 void BM_SegmentSigns_Dense300(benchmark::State& state) { Segment(state, kSignSegmentation); }
+
+struct Signs : ISegmentClients {
+  CSignPass* pass = nullptr;
+  bool ClassifySign(int* box, int staff) override { return pass->Classify(box, staff); }
+};
+
+void BM_SignPass_Dense300(benchmark::State& state) {
+  CRecogPage& geo = *Page().geo;
+  if (!geo.m_pStavesTable || geo.m_pStavesTable->staffCount == 0) {
+    state.SkipWithError("no staves found on the page");
+    return;
+  }
+  size_t marks = 0;
+  for (auto _ : state) {
+    CSignLists lists;
+    CSignPass pass(geo, *geo.m_pStavesTable, lists, true);
+    Signs signs;
+    signs.pass = &pass;
+    SegmentSigns(geo, *geo.m_pStavesTable, &signs);
+    marks = lists.Count();
+  }
+  state.counters["marks_per_page"] = double(marks);
+}
 void BM_SegmentFull_Dense300(benchmark::State& state) { Segment(state, kFullSegmentation); }
 
 }  // namespace
 
 BENCHMARK(BM_SegmentSigns_Dense300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegmentFull_Dense300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignPass_Dense300)->Unit(benchmark::kMillisecond);
