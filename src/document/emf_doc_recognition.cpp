@@ -10,6 +10,7 @@
 #include "document/recognition_passes.h"
 #include "document/recognized_score.h"
 #include "document/score_doc_services.h"
+#include "document/staff_groups.h"
 #include "images/image_files.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/batch_recognition.h"
@@ -109,6 +110,10 @@ bool CEMFDoc::NewFromRecognition() {
   ScoreMidi().SetScoreMidiTempo(store, h, std::abs(h->m_nTempo));
   ScoreMidi().RefreshScoreMidiOutputs(store, h);
   SetCurrentStore(store);
+  // The bracket groups recognition found on the first part, repaired and carried into its
+  // systems.
+  LeaveToHeader(h, kEditRow);
+  if (GoToPart(h, kEditRow, 0)) NormalizeStaffGroups(*m_pEditor);
   SetUndoRecording(store, 1);
   SetUndoEnabled(store, 1);
   ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
