@@ -1,4 +1,4 @@
-// vuvoze_piece2ly PIECE OUT.ly: the lilypond source of a test piece.
+// vuvoze_lilypond_source PIECE OUT.ly: the lilypond source of a test piece.
 
 #include <cstdio>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vuvoze_piece2ly PIECE OUT.ly\n");
+    std::fprintf(stderr, "usage: vuvoze_lilypond_source PIECE OUT.ly\n");
     return 2;
   }
   vuvoze::test::Piece piece;
