@@ -104,8 +104,7 @@ bool CEMFDoc::NewFromRecognition() {
     return false;
   }
 
-  LeaveToHeader(h, kWalkRow);
-  GoToPart(h, kWalkRow, 0);
+  // The halving reads the first part's first staff on row 3 and leaves the row on part 0.
   HalveTempoOfFourTwo(*m_pEditor);
   ScoreMidi().SetScoreMidiTempo(store, h, std::abs(h->m_nTempo));
   ScoreMidi().RefreshScoreMidiOutputs(store, h);

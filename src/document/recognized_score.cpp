@@ -63,7 +63,6 @@ bool HalveTempoOfFourTwo(CStoreContext& context) {
   LeaveToHeader(h, kWalkRow);
   if (!GoToPart(h, kWalkRow, 0)) return false;
   const int time = CStaffScanner(&context, kWalkRow).GetInitialTimeSignature();
-  LeaveToHeader(h, kWalkRow);
   if (time != kFourTwo) return false;
   h->m_nTempo = int16_t(h->m_nTempo / 2);
   return true;

@@ -26,7 +26,7 @@ bool HasDroppedVoices(ScoreHeader* h);
 bool ContinueWithDroppedVoices();
 
 // A piece whose first staff starts in 4/2 is counted in halves: its quarter-note tempo is
-// halved (toward zero). True when the tempo changed.
+// halved (toward zero). True when the tempo changed. Row 3 is left on the first part.
 bool HalveTempoOfFourTwo(CStoreContext& context);
 
 // Every part of a recognised score gets its flag byte's low bits (bit 7 kept) and loses the
