@@ -19,6 +19,7 @@
 #include "images/ghostscript_converter.h"
 #include "images/gui/threshold_dlg.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/score_controller_bridge.h"
 #include "store/score_editor_bridge.h"
@@ -82,6 +83,7 @@ CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
 CQtRecognitionDialogs g_QtRecognitionDialogs;
 CStaffSymbolClassifiers g_ProgramStaffSymbolClassifiers;
+CRecognitionPagePasses g_ProgramRecognitionPagePasses;
 
 }  // namespace
 
@@ -110,6 +112,8 @@ void CProgramServices::Install() {
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
   // Recognition finds the signs at the staff starts with the symbol classifiers.
   m_pPreviousStaffSymbolClassifiers = SetStaffSymbolClassifiers(&g_ProgramStaffSymbolClassifiers);
+  // It writes what it found on a page into the score through the page passes.
+  m_pPreviousRecognitionPagePasses = SetRecognitionPagePasses(&g_ProgramRecognitionPagePasses);
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -153,6 +157,7 @@ void CProgramServices::Remove() {
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
+  SetRecognitionPagePasses(m_pPreviousRecognitionPagePasses);
   SetStaffSymbolClassifiers(m_pPreviousStaffSymbolClassifiers);
 }
 

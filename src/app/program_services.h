@@ -24,6 +24,7 @@ class IScoreDialogs;
 class ITextStyleDialog;
 class IRecognitionDialogs;
 class IStaffSymbolClassifiers;
+class IRecognitionPagePasses;
 class ISequencerHooks;
 class ISequencerUi;
 class CProgramSequencer;
@@ -58,6 +59,7 @@ class CProgramServices {
   IScoreControllerBridge* m_pPreviousControllers = nullptr;
   IRecognitionDialogs* m_pPreviousRecognitionDialogs = nullptr;
   IStaffSymbolClassifiers* m_pPreviousStaffSymbolClassifiers = nullptr;
+  IRecognitionPagePasses* m_pPreviousRecognitionPagePasses = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

@@ -46,7 +46,7 @@ struct Recorder : IRecognitionNeighbours, ISignRecognizer {
   int RecognizeSigns(CPageRecognizer& page, ScoreHeader*, RecognitionJob* job) override {
     calls.push_back("signs " + std::to_string(job->options));
     staffCountSeen = page.m_Page.m_pStavesTable->staffCount;
-    barlines = page.Barlines();
+    barlines = page.Barlines().Items();
     if (inSigns) inSigns();
     return 1;
   }

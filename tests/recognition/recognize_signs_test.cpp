@@ -118,7 +118,7 @@ struct ScriptedPasses : IRecognitionPagePasses {
     clefs = page.Clefs().size();
     keys = page.KeySignatures().size();
     if (keys) {
-      keyCount = page.KeySignatures()[0].code;
+      keyCount = page.KeySignatures()[0].count;
       keyFlats = page.KeySignatures()[0].flats;
     }
     staveRecords = page.GetStaveCount();

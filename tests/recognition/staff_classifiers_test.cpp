@@ -33,7 +33,7 @@ struct Findings : IRecognitionPagePasses {
   CSignLists signs;
   void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader*, int) override {
     signs = page.m_SignLists;
-    rests = page.VerticalEvents();
+    rests = page.VerticalEvents().Items();
     arpeggios = page.Arpeggios();
     for (int s = 0; s < page.GetStaveCount(); ++s) {
       const CStaveRecord& stave = page.GetStave(s);

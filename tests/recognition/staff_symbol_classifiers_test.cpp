@@ -56,9 +56,11 @@ TEST(StaffSymbolClassifiers, TimeSignaturesGoIntoTheSlotAndTheCandidateList) {
   EXPECT_EQ(slot->rects[2].rect[kTimeRect].right, -page.staves[2].clefBox.right);
   ASSERT_EQ(rec->TimeSignatures().size(), 2u);
   EXPECT_EQ(rec->TimeSignatures()[0].item.staff, 0);
-  EXPECT_EQ(rec->TimeSignatures()[0].code, TimeResult(6, 8));
+  EXPECT_EQ(rec->TimeSignatures()[0].first, 6);
+  EXPECT_EQ(rec->TimeSignatures()[0].second, 8);
   EXPECT_EQ(rec->TimeSignatures()[1].item.staff, 1);
-  EXPECT_EQ(rec->TimeSignatures()[1].code, kCutTimeResult);
+  EXPECT_EQ(rec->TimeSignatures()[1].first, 0);
+  EXPECT_EQ(rec->TimeSignatures()[1].second, kCutTimeResult);
 }
 
 TEST(StaffSymbolClassifiers, KeySignaturesFillTheRectanglesAfterTheClef) {

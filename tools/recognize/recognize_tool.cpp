@@ -7,9 +7,10 @@
 #include "document/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
-#include "recognition/driver/staff_symbol_classifiers.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
+#include "recognition/driver/recognition_page_passes.h"
+#include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/store_blocks.h"
 #include "store/store_structure.h"
 
@@ -102,6 +103,7 @@ int Run(const Options& options, std::ostream& err) {
   StreamUi ui(err);
   ScopedUserInterface scoped(ui);
   ScopedStaffSymbolClassifiers classifiers;
+  ScopedRecognitionPagePasses passes;
   CScoreStore* store = CreateScoreStore();
   if (!store) {
     err << "vuvoze_recognize: not enough memory for a score\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 #include "recognition/geometry/loc_exc.h"
@@ -14,31 +15,37 @@ Rect ToItemRect(const Rect16& r) { return {r.left, r.top, r.right, r.bottom}; }
 }  // namespace
 
 void CPageRecognizer::AddBarlineCandidate(int staff, const Rect16& rect, int) {
-  const CandidateItem item{staff, ToItemRect(rect)};
-  auto at = std::find_if(m_Barlines.begin(), m_Barlines.end(), [&](const CandidateItem& b) {
-    return b.staff > staff || (b.staff == staff && b.rect.left >= item.rect.left);
-  });
-  m_Barlines.insert(at, item);
+  m_Barlines.Insert(staff, ToItemRect(rect));
 }
 
-void CPageRecognizer::AddTextArea(const Rect16& rect) { m_TextAreas.push_back({-1, ToItemRect(rect)}); }
+void CPageRecognizer::AddTextArea(const Rect16& rect) { m_TextAreas.Append({-1, ToItemRect(rect)}); }
+
+void CPageRecognizer::AddKeyArea(int staff, const Rect16& rect) { m_KeyAreas.Append({staff, ToItemRect(rect)}); }
+
+void CPageRecognizer::AddChordDiagramArea(int staff, const Rect16& rect) {
+  m_ChordDiagramAreas.AddDistinct(staff, ToItemRect(rect));
+}
 
 void CPageRecognizer::AddVerticalEvent(int staff, const Rect16& rect, int code) {
-  m_VerticalEvents.push_back({{staff, ToItemRect(rect)}, code});
+  m_Rests.Append({{staff, ToItemRect(rect)}, code});
 }
 
 void CPageRecognizer::AddArpeggio(int staff, const Rect16& rect) { m_Arpeggios.push_back({staff, ToItemRect(rect)}); }
 
 void CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {
-  m_Clefs.push_back({{staff, ToItemRect(rect)}, code, false});
+  m_Clefs.Append({{staff, ToItemRect(rect)}, code});
 }
 
-void CPageRecognizer::AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16& rect) {
-  m_KeySignatures.push_back({{staff, ToItemRect(rect)}, count, flats});
+void CPageRecognizer::AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16* rects) {
+  Rect r[kKeyCandidateAccidentals];
+  const int n = std::clamp(count, 0, kKeyCandidateAccidentals);
+  for (int a = 0; a < n; ++a) r[a] = ToItemRect(rects[a]);
+  m_KeySignatures.Add(staff, flats, n, r);
 }
 
-void CPageRecognizer::AddTimeSignatureCandidate(int staff, const Rect16& rect, int code) {
-  m_TimeSignatures.push_back({{staff, ToItemRect(rect)}, code, false});
+void CPageRecognizer::AddTimeSignatureCandidate(bool firstOfSystem, int staff, const Rect16& rect, int first,
+                                                int second) {
+  m_TimeSignatures.Add(firstOfSystem, staff, ToItemRect(rect), first, second);
 }
 
 CStaveRecord& CPageRecognizer::GetStave(int n) {
@@ -69,12 +76,10 @@ std::array<std::array<int, 2>, kMaxStaveRecords> CPageRecognizer::LinkedStaves()
 }
 
 void CPageRecognizer::ClearFindings() {
-  m_Barlines.clear();
-  m_TextAreas.clear();
-  m_Clefs.clear();
-  m_KeySignatures.clear();
-  m_TimeSignatures.clear();
-  m_VerticalEvents.clear();
+  for (CCandidateList* list :
+       std::initializer_list<CCandidateList*>{&m_KeyAreas, &m_ChordDiagramAreas, &m_TextAreas, &m_Clefs,
+                                              &m_KeySignatures, &m_TimeSignatures, &m_Rests, &m_Barlines})
+    list->RemoveAll();
   m_Arpeggios.clear();
   m_SignLists.Clear();
   m_StemFinder.Clear();

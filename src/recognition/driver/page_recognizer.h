@@ -12,6 +12,7 @@
 #include "platform/core/geometry.h"
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/stem_finder.h"
+#include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_page.h"
 #include "store/rect16.h"
@@ -21,26 +22,6 @@ namespace vuvoze {
 // Barline kinds handed to AddBarlineCandidate (the list does not keep the kind).
 constexpr int kBarlineCandidate = 0;
 constexpr int kSpaceBarlineCandidate = 1;
-
-// An item of a candidate list: the page-wide staff index (-1 for text areas) and a rectangle.
-struct CandidateItem {
-  int32_t staff = 0;
-  Rect rect{};
-};
-
-// A clef, key or time signature found on a staff: its item and its code (clef code; for a key
-// signature the number of accidentals, flats or sharps in `flats`).
-struct SignatureCandidate {
-  CandidateItem item;
-  int32_t code = 0;
-  bool flats = false;
-};
-
-// A rest (or other event of one column) found on a staff: its item and its note value code.
-struct CodedCandidate {
-  CandidateItem item;
-  int32_t code = 0;
-};
 
 // Stave records a page can hold (more than the staff table's 36, as the records are indexed
 // by page staff).
@@ -58,20 +39,27 @@ class CPageRecognizer {
   void AddBarlineCandidate(int staff, const Rect16& rect, int kind);
   // Takes the rectangle of a recognised word.
   void AddTextArea(const Rect16& rect);
-  // Clefs, key and time signatures, in the order found.
+  // The area of a key change found after a bar, and of a chord diagram (kept once when found
+  // again within a few pixels).
+  void AddKeyArea(int staff, const Rect16& rect);
+  void AddChordDiagramArea(int staff, const Rect16& rect);
+  // A clef: its store clef type, bit 7 set for a clef change inside the staff.
   void AddClefCandidate(int staff, const Rect16& rect, int code);
-  void AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16& rect);
-  void AddTimeSignatureCandidate(int staff, const Rect16& rect, int code);
-  // Rests found among the blobs, with their note value codes (the vertical events).
+  // A key signature with the rectangles of its first count accidentals (at most 8 are kept).
+  void AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16* rects);
+  // A time signature read on one staff; the readings of a system make one item
+  // (CTimeSignatureList::Add).
+  void AddTimeSignatureCandidate(bool firstOfSystem, int staff, const Rect16& rect, int first, int second);
+  // Rests found among the blobs, with their rest classes (the vertical events).
   void AddVerticalEvent(int staff, const Rect16& rect, int code);
   // Wavy arpeggio lines found among the blobs.
   void AddArpeggio(int staff, const Rect16& rect);
-  const std::vector<CandidateItem>& Barlines() const { return m_Barlines; }
-  const std::vector<CandidateItem>& TextAreas() const { return m_TextAreas; }
-  const std::vector<SignatureCandidate>& Clefs() const { return m_Clefs; }
-  const std::vector<SignatureCandidate>& KeySignatures() const { return m_KeySignatures; }
-  const std::vector<SignatureCandidate>& TimeSignatures() const { return m_TimeSignatures; }
-  const std::vector<CodedCandidate>& VerticalEvents() const { return m_VerticalEvents; }
+  const CBarlineList& Barlines() const { return m_Barlines; }
+  const CAreaList& TextAreas() const { return m_TextAreas; }
+  const CClefList& Clefs() const { return m_Clefs; }
+  const CKeySignatureList& KeySignatures() const { return m_KeySignatures; }
+  const CTimeSignatureList& TimeSignatures() const { return m_TimeSignatures; }
+  const CRestList& VerticalEvents() const { return m_Rests; }
   const std::vector<CandidateItem>& Arpeggios() const { return m_Arpeggios; }
 
   // Stave record n of the page (0 .. kMaxStaveRecords - 1, else CLocExc_BadNumStave(n)), made
@@ -99,13 +87,17 @@ class CPageRecognizer {
   // The first filled-head and open-head widths of the staff being analysed.
   uint8_t m_SizeBytes[2] = {0, 0};
 
+  // The candidate lists, which the page passes sort, mark and write.
+  CAreaList m_KeyAreas;
+  CAreaList m_ChordDiagramAreas;
+  CAreaList m_TextAreas;
+  CClefList m_Clefs;
+  CKeySignatureList m_KeySignatures;
+  CTimeSignatureList m_TimeSignatures;
+  CRestList m_Rests;
+  CBarlineList m_Barlines;
+
  private:
-  std::vector<CandidateItem> m_Barlines;
-  std::vector<CandidateItem> m_TextAreas;
-  std::vector<SignatureCandidate> m_Clefs;
-  std::vector<SignatureCandidate> m_KeySignatures;
-  std::vector<SignatureCandidate> m_TimeSignatures;
-  std::vector<CodedCandidate> m_VerticalEvents;
   std::vector<CandidateItem> m_Arpeggios;
   std::array<std::unique_ptr<CStaveRecord>, kMaxStaveRecords> m_apStaves;
   std::array<std::array<int, 2>, kMaxStaveRecords> m_aStaffLinks = LinkedStaves();

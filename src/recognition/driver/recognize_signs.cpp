@@ -250,7 +250,9 @@ class SignsDriver {
       r.rect[kFirstKeyRect] = r.rect[kClefRect];
       const int code = m_classify.FindKeySignature(m_rec, 1, start.clef[s], r, m_context, buffers);
       start.key[s] = int16_t(code);
-      if (code) m_rec.AddKeySignatureCandidate(s, (code & kKeyFlats) != 0, code & 0xFF, r.rect[kFirstKeyRect]);
+      if (code)
+        m_rec.AddKeySignatureCandidate(s, (code & kKeyFlats) != 0, std::min(code & 0xFF, kTimeRect - kFirstKeyRect + 1),
+                                       &r.rect[kFirstKeyRect]);
     });
     Enter(0);
     m_classify.FindTimeSignatures(m_rec, m_header, kRow, m_context, buffers, start);

@@ -61,8 +61,7 @@ void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, ScoreHead
       const int s = first + i;
       slot.time[s] = int16_t(vote.added ? TimeResult(vote.numerator, vote.denominator) : 0);
       slot.rects[s].rect[kTimeRect] = staves[size_t(i)].box;
-      if (vote.added)
-        rec.AddTimeSignatureCandidate(s, staves[size_t(i)].box, TimeResult(vote.numerator, vote.denominator));
+      if (vote.added) rec.AddTimeSignatureCandidate(i == 0, s, staves[size_t(i)].box, vote.numerator, vote.denominator);
     }
   }
 }

@@ -1,0 +1,197 @@
+#include "recognition/driver/candidate_lists.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/driver/recog_rect.h"
+#include "recognition/geometry/recog_mask.h"
+#include "recognition/geometry/stave_params.h"
+#include "store/record_stream.h"
+#include "store/score_editor_bridge.h"
+#include "store/signatures.h"
+#include "store/staff_block.h"
+#include "store/store_rows.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr int kClefChange = 0x80;
+constexpr int kClefTypeMask = 0x7F;
+// Key-signature signs of the store.
+constexpr int kStoreFlats = 0x01;
+constexpr int kStoreSharps = 0x10;
+
+void Mark(CRecogMask& mask, const Rect& r) { mask.MarkRect(r.left, r.top, r.right, r.bottom); }
+
+// The rectangle of the staff block row stands on; false when it stands on none.
+bool StaffBlockRect(ScoreHeader* header, int row, Rect16* rect) {
+  const StoreCursor* c = GetStoreCursor(header, row);
+  if (!c || !c->m_pStaff) return false;
+  *rect = c->m_pStaff->m_rcStaff;
+  return true;
+}
+
+}  // namespace
+
+int CCandidateList::Compare(int i, int j) const {
+  const CandidateItem& a = ItemAt(i);
+  const CandidateItem& b = ItemAt(j);
+  if (a.staff < b.staff || (a.staff == b.staff && a.rect.left > b.rect.left)) return -1;
+  if (a.staff == b.staff || a.rect.left == b.rect.left) return 0;
+  return 1;
+}
+
+int CCandidateList::EmitItem(int, ScoreHeader*, int) { return 0; }
+
+void CCandidateList::Sort() { SelectionSort(); }
+
+void CCandidateList::SelectionSort() {
+  const int n = GetCount();
+  for (int i = 0; i + 1 < n; ++i) {
+    int m = i;
+    for (int j = i + 1; j < n; ++j)
+      if (Compare(j, m) < 0) m = j;
+    if (m != i) Swap(m, i);
+  }
+}
+
+int CCandidateList::EmitAll(ScoreHeader* header, int row) {
+  SelectionSort();
+  const int n = GetCount();
+  for (int i = 0; i < n; ++i) {
+    // An item whose staff the page lacks is written wherever the row stands; the store refuses
+    // what does not fit there.
+    if (i == 0 || ItemAt(i).staff != ItemAt(i - 1).staff) SeekStaffOnPage(header, row, ItemAt(i).staff);
+    EmitItem(i, header, row);
+  }
+  return n;
+}
+
+void CCandidateList::VisitRects(CRecogMask& mask) const {
+  for (int i = 0; i < GetCount(); ++i) Mark(mask, ItemAt(i).rect);
+}
+
+void CAreaList::AddDistinct(int staff, const Rect& rect) {
+  for (const CandidateItem& a : m_items)
+    if (std::abs(a.rect.left - rect.left) < kSameAreaPixels && std::abs(a.rect.top - rect.top) < kSameAreaPixels &&
+        std::abs(a.rect.right - rect.right) < kSameAreaPixels &&
+        std::abs(a.rect.bottom - rect.bottom) < kSameAreaPixels)
+      return;
+  Rect r = rect;
+  r.right += kAreaMarginPixels;
+  r.bottom += kAreaMarginPixels;
+  m_items.push_back({staff, r});
+}
+
+void CBarlineList::Insert(int staff, const Rect& rect) {
+  auto at = std::find_if(m_items.begin(), m_items.end(), [&](const CandidateItem& b) {
+    return b.staff > staff || (b.staff == staff && b.rect.left >= rect.left);
+  });
+  m_items.insert(at, {staff, rect});
+}
+
+int CClefList::EmitItem(int i, ScoreHeader* header, int row) {
+  const CodedCandidate& c = m_items.at(size_t(i));
+  const Rect& r = c.item.rect;
+  const Point at{r.left, int16_t((r.top + r.bottom) / 2)};
+  // The store decides itself which clef leads its staff; it gets the clef type alone.
+  const int offset = InsertClef(header, at, c.code & kClefTypeMask);
+  if (offset < 0) return offset;
+  Rect16 staff;
+  if (!StaffBlockRect(header, row, &staff)) return offset;
+  if (c.code & kClefChange) return EditorLayoutClef(header, offset, r.left - staff.left);
+  // A start clef keeps what was recognised, but never stands further in than 3/8 of the
+  // staff's height: a wider box took in ink right of the clef.
+  Rect16 rel(int16_t(r.left - staff.left), int16_t(r.top - staff.top), int16_t(r.right - staff.left),
+             int16_t(r.bottom - staff.top));
+  const int h = staff.Height();
+  const int limit = (h >> 1) - (h >> 3);
+  if (limit < rel.left) {
+    const int shift = rel.left - (limit - 1);
+    rel.left = int16_t(rel.left - shift);
+    rel.right = int16_t(rel.right - shift);
+  }
+  if (SeekRecord(header, row, offset) >= 0)
+    if (SymbolRecord* record = GetCurrentRecord(header, row)) record->m_rcBounds = rel;
+  return offset;
+}
+
+void CClefList::VisitRects(CRecogMask& mask) const {
+  for (const CodedCandidate& c : m_items) {
+    Rect r = c.item.rect;
+    if (!(c.code & kClefChange) && (c.code & 0x0F) == kClefTreble) {
+      const int grow = (r.bottom - r.top) / 6;
+      r.top -= grow;
+      r.bottom += grow;
+    }
+    Mark(mask, r);
+  }
+}
+
+void CKeySignatureList::Add(int staff, bool flats, int count, const Rect* rects) {
+  KeySignatureCandidate k;
+  k.item.staff = staff;
+  k.flats = flats;
+  k.item.rect = {};
+  for (int a = 0; a < std::min(count, kKeyCandidateAccidentals); ++a) {
+    k.accidentals[a] = rects[a];
+    k.item.rect = k.count == 0 ? rects[a] : UnionRect(k.item.rect, rects[a]);
+    ++k.count;
+  }
+  m_items.push_back(k);
+}
+
+int CKeySignatureList::EmitItem(int i, ScoreHeader* header, int row) {
+  const KeySignatureCandidate& k = m_items.at(size_t(i));
+  Rect16 staff;
+  if (!StaffBlockRect(header, row, &staff)) return -1;
+  const int x = k.item.rect.left - staff.left;
+  const int offset = InsertKeySignatureRecord(header, x, k.flats ? kStoreFlats : kStoreSharps, k.count);
+  if (offset >= 0) EditorLayoutKeySignature(header, offset, x, row);
+  return offset;
+}
+
+void CKeySignatureList::VisitRects(CRecogMask& mask) const {
+  for (const KeySignatureCandidate& k : m_items)
+    for (int a = 0; a < k.count; ++a) Mark(mask, k.accidentals[a]);
+}
+
+void CTimeSignatureList::Add(bool firstOfSystem, int staff, const Rect& rect, int first, int second) {
+  if (!m_items.empty()) {
+    TimeSignatureCandidate& last = m_items.back();
+    if (last.first == first && last.second == second) {
+      if (last.count < kTimeCandidateMembers) {
+        last.members[last.count++] = rect;
+        last.item.rect = UnionRect(last.item.rect, rect);
+      }
+      return;
+    }
+  }
+  if (!firstOfSystem) return;
+  TimeSignatureCandidate t;
+  t.item = {staff, rect};
+  t.first = first;
+  t.second = second;
+  t.count = 1;
+  t.members[0] = rect;
+  m_items.push_back(t);
+}
+
+int CTimeSignatureList::EmitItem(int i, ScoreHeader* header, int row) {
+  const TimeSignatureCandidate& t = m_items.at(size_t(i));
+  if (t.count <= 0) return 0;
+  auto centre = [](const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  const Point at = centre(t.members[0]);
+  int16_t offsets[kTimeCandidateMembers] = {};
+  for (int k = 1; k < t.count; ++k) offsets[k] = int16_t(centre(t.members[k]).x - at.x);
+  (void)row;
+  return InsertTimeSignatures(header, at, offsets, t.first, t.second, 0);
+}
+
+void CTimeSignatureList::VisitRects(CRecogMask& mask) const {
+  for (const TimeSignatureCandidate& t : m_items)
+    for (int k = 0; k < t.count; ++k) Mark(mask, t.members[k]);
+}
+
+}  // namespace vuvoze

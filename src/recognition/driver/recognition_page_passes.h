@@ -1,0 +1,33 @@
+#pragma once
+// The page passes of the program: the passes over the whole page after every staff has its
+// stems, and the writing of what the page's lists hold into the score.
+
+#include "recognition/driver/page_passes.h"
+
+namespace vuvoze {
+
+class CRecognitionPagePasses : public IRecognitionPagePasses {
+ public:
+  // Staves that open or close a system link to no staff above or below.
+  void MarkSystemEdges(CPageRecognizer& page, ScoreHeader* header, int row) override;
+  // The mean of the staves' mean open-head widths.
+  int GetMeanHeadWidth(CPageRecognizer& page) override;
+  // In this order: clefs, key signatures, time signatures, then the stems of every staff as
+  // chords, the page's chord columns laid out again, then the rests.
+  void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row) override;
+};
+
+// Installs the program's page passes for the life of the object and puts back what was there.
+class ScopedRecognitionPagePasses {
+ public:
+  ScopedRecognitionPagePasses() : m_pPrevious(SetRecognitionPagePasses(&m_Passes)) {}
+  ~ScopedRecognitionPagePasses() { SetRecognitionPagePasses(m_pPrevious); }
+  ScopedRecognitionPagePasses(const ScopedRecognitionPagePasses&) = delete;
+  ScopedRecognitionPagePasses& operator=(const ScopedRecognitionPagePasses&) = delete;
+
+ private:
+  CRecognitionPagePasses m_Passes;
+  IRecognitionPagePasses* m_pPrevious;
+};
+
+}  // namespace vuvoze
