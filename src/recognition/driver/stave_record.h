@@ -7,7 +7,8 @@
 // Index
 //   Rect arithmetic                    recog_rect.h
 //   CNoteRecord, NoteTry               one note head, one head search box
-//   StemBeamEnd, BeamSegment           the beam lines at one end of a stem
+//   StemBeamEnd                        the beam lines at one end of a stem (its segment:
+//                                      beam_segment.h)
 //   CStemRecord                        one stem and its head table (16 heads)
 //   CStaveRecord                       one staff's stem table (256 stems) and parameters
 //
@@ -20,6 +21,7 @@
 #include <cstdint>
 
 #include "platform/core/geometry.h"
+#include "recognition/driver/beam_segment.h"
 #include "recognition/geometry/stave_params.h"
 
 namespace vuvoze {
@@ -76,16 +78,6 @@ struct StemBeamEnd {
   int32_t yRight = 0;
   int32_t thickness = 0;  // positive at the upper end, negative at the lower end
   double slope = 0.0;
-};
-
-// A straight beam segment fitted at one end of a stem.
-struct BeamSegment {
-  int32_t found = 0;
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  int32_t thickness = 0;
-  int32_t lineCount = 0;
-  double slope = 0.0;
-  double intercept = 0.0;
 };
 
 class CStemRecord {

@@ -103,6 +103,24 @@ int16_t GetRowRun(const CRecogPage& page, int16_t* pX, int16_t* pEnd, int y);
 // The same for column x of the column store and y = *pY; the height is the limit.
 int16_t GetColumnRun(const CRecogPage& page, int x, int16_t* pY, int16_t* pEnd);
 
+// The run or gap holding one pixel, as the two queries above give it: black or white, its
+// start and its end (exclusive).
+struct LineRun {
+  bool black;
+  int start;
+  int end;
+};
+inline LineRun ColumnRunThrough(const CRecogPage& page, int x, int y) {
+  int16_t s = int16_t(y), e = 0;
+  const bool white = GetColumnRun(page, x, &s, &e) != 0;
+  return {!white && s < e, s, e};
+}
+inline LineRun RowRunThrough(const CRecogPage& page, int x, int y) {
+  int16_t s = int16_t(x), e = 0;
+  const bool white = GetRowRun(page, &s, &e, y) != 0;
+  return {!white && s < e, s, e};
+}
+
 // Black counts of every row (column) of rect into profile[0 .. height-1] (width-1), from the
 // page's row (column) store; min, max and mean (rounded) of them. Returns max - min. A rect
 // outside the page or empty gives 0 in min, max, mean and returns 0 (profile untouched).
