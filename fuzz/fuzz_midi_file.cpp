@@ -36,5 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!doc->m_Song.WriteMidiData(doc->SaveMode(), written)) return 0;
   doc->DeleteContents();
   if (!doc->m_Song.ReadMidiData(written, "written.mid")) __builtin_trap();  // our own output must read
+  // Everything an input allocated is freed before the next one, so libFuzzer's leak check
+  // (which re-runs an input whose mallocs outnumber its frees) is not set off by the
+  // document simply keeping the last song.
+  doc->DeleteContents();
+  ui->Clear();
   return 0;
 }
