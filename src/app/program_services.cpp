@@ -19,6 +19,7 @@
 #include "images/ghostscript_converter.h"
 #include "images/gui/threshold_dlg.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/note_stages_provider.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/score_controller_bridge.h"
@@ -83,6 +84,7 @@ CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
 CQtRecognitionDialogs g_QtRecognitionDialogs;
 CStaffSymbolClassifiers g_ProgramStaffSymbolClassifiers;
+CNoteStages g_ProgramNoteStages;
 CRecognitionPagePasses g_ProgramRecognitionPagePasses;
 
 }  // namespace
@@ -112,6 +114,8 @@ void CProgramServices::Install() {
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
   // Recognition finds the signs at the staff starts with the symbol classifiers.
   m_pPreviousStaffSymbolClassifiers = SetStaffSymbolClassifiers(&g_ProgramStaffSymbolClassifiers);
+  // and the note heads along each stem, written into the score as chords.
+  m_pPreviousNoteStages = SetNoteStages(&g_ProgramNoteStages);
   // It writes what it found on a page into the score through the page passes.
   m_pPreviousRecognitionPagePasses = SetRecognitionPagePasses(&g_ProgramRecognitionPagePasses);
   // Sequences reach the timing library through their playback, and the transport bar.
@@ -157,6 +161,7 @@ void CProgramServices::Remove() {
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
+  SetNoteStages(m_pPreviousNoteStages);
   SetRecognitionPagePasses(m_pPreviousRecognitionPagePasses);
   SetStaffSymbolClassifiers(m_pPreviousStaffSymbolClassifiers);
 }

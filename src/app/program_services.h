@@ -25,6 +25,7 @@ class ITextStyleDialog;
 class IRecognitionDialogs;
 class IStaffSymbolClassifiers;
 class IRecognitionPagePasses;
+class INoteStages;
 class ISequencerHooks;
 class ISequencerUi;
 class CProgramSequencer;
@@ -60,6 +61,7 @@ class CProgramServices {
   IRecognitionDialogs* m_pPreviousRecognitionDialogs = nullptr;
   IStaffSymbolClassifiers* m_pPreviousStaffSymbolClassifiers = nullptr;
   IRecognitionPagePasses* m_pPreviousRecognitionPagePasses = nullptr;
+  INoteStages* m_pPreviousNoteStages = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

@@ -18,7 +18,7 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader",       "IMidiThruForwarder", "INoteStages",     "IPageScanner",
+      "IDrumStyleLoader",       "IMidiThruForwarder", "IPageScanner",
       "IRecognitionNeighbours", "IRecognitionPasses", "ISignRecognizer",
   };
   EXPECT_EQ(ListInertServices(), stillInert);

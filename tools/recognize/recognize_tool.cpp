@@ -10,6 +10,7 @@
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/recognition_page_passes.h"
+#include "recognition/driver/note_stages_provider.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/store_blocks.h"
 #include "store/store_structure.h"
@@ -104,6 +105,7 @@ int Run(const Options& options, std::ostream& err) {
   ScopedUserInterface scoped(ui);
   ScopedStaffSymbolClassifiers classifiers;
   ScopedRecognitionPagePasses passes;
+  ScopedNoteStages noteStages;
   CScoreStore* store = CreateScoreStore();
   if (!store) {
     err << "vuvoze_recognize: not enough memory for a score\n";

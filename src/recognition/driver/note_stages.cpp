@@ -9,8 +9,8 @@ INoteStages g_InertNoteStages;
 ServiceSlot<INoteStages> g_NoteStages("INoteStages", &g_InertNoteStages);
 }  // namespace
 
-void INoteStages::AnalyseEnds(CStemRecord&, const CStaveParams&) {}
-void INoteStages::LocalizeNotes(CStemRecord&, const CStaveParams&) {}
+void INoteStages::AnalyseEnds(CStemRecord&, CStaveParams&) {}
+void INoteStages::LocalizeNotes(CStemRecord&, CStaveParams&) {}
 bool INoteStages::NeedsSplit(CStemRecord&, const CStaveParams&) { return false; }
 void INoteStages::SplitStem(CStemRecord&, CStemRecord&, const CStaveParams&) {}
 void INoteStages::ReexamineTenuto(CStemRecord&, const Rect&, const CStaveParams&) {}
@@ -23,8 +23,11 @@ int INoteStages::SearchAccidentals(CStemRecord&, const CStaveParams&, int) { ret
 void INoteStages::TrimDotsByRect(CStemRecord&, const Rect&) {}
 bool INoteStages::ClaimsRect(CStemRecord&, const Rect&, const CStaveParams&) { return false; }
 bool INoteStages::FinalCheck(CStemRecord&, const CStaveParams&) { return true; }
-void INoteStages::MarkInMask(CStemRecord&, CRecogMask&, int) {}
+void INoteStages::MarkInMask(CStemRecord&, CRecogMask&, int, const CStaveParams&) {}
 int INoteStages::EmitChord(CStemRecord&, ScoreHeader*, int, const CStaveParams&, int) { return 0; }
+int INoteStages::EmitBeamedChord(CStemRecord&, ScoreHeader*, int, const CStaveParams&, int, const ChordBeamLink&) {
+  return 0;
+}
 
 INoteStages& NoteStages() { return g_NoteStages.Get(); }
 INoteStages* SetNoteStages(INoteStages* stages) { return g_NoteStages.Install(stages); }

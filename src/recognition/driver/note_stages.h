@@ -19,6 +19,7 @@ class CStemRecord;
 class CStaveParams;
 class CRecogMask;
 struct ScoreHeader;
+struct ChordBeamLink;
 
 // Verdicts of the overlap tests of two stems q and r.
 constexpr int kOverlapUndecided = 0;
@@ -29,9 +30,10 @@ class INoteStages {
  public:
   virtual ~INoteStages() = default;
   // The beam lines at both ends of the stem and its straight segments. Inert: nothing.
-  virtual void AnalyseEnds(CStemRecord& stem, const CStaveParams& params);
-  // The note heads along the stem (the head table rebuilt). Inert: no head.
-  virtual void LocalizeNotes(CStemRecord& stem, const CStaveParams& params);
+  virtual void AnalyseEnds(CStemRecord& stem, CStaveParams& params);
+  // The note heads along the stem (the head table rebuilt); the staff's head widths learn from
+  // them. Inert: no head.
+  virtual void LocalizeNotes(CStemRecord& stem, CStaveParams& params);
   // Whether the stem carries heads on both of its ends and is to be split; SplitStem moves its
   // lower part into `lower`. Inert: never.
   virtual bool NeedsSplit(CStemRecord& stem, const CStaveParams& params);
@@ -56,9 +58,14 @@ class INoteStages {
   // The final check; false when the stem is to be dropped. Inert: true.
   virtual bool FinalCheck(CStemRecord& stem, const CStaveParams& params);
   // Paints the stem with its heads and marks into the mask (pass 0 or 1).
-  virtual void MarkInMask(CStemRecord& stem, CRecogMask& mask, int pass);
-  // Writes the stem as a chord on row's current staff; sets `emitted`. 1 when written.
-  virtual int EmitChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params, int pass);
+  virtual void MarkInMask(CStemRecord& stem, CRecogMask& mask, int pass, const CStaveParams& params);
+  // Writes the stem as a chord on row's current staff, by itself (not as a member of a beam);
+  // staffShift is the stem's staff minus the staff written to (0 for its own). Sets `emitted`.
+  // 1 when written.
+  virtual int EmitChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params, int staffShift);
+  // The same for a stem of a beam of the page's beam list.
+  virtual int EmitBeamedChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params,
+                              int staffShift, const ChordBeamLink& link);
 };
 
 INoteStages& NoteStages();

@@ -1,0 +1,82 @@
+#include "recognition/driver/note_stages_provider.h"
+
+#include "recognition/classifiers/arpeggio_flags.h"
+#include "recognition/driver/chord_output.h"
+#include "recognition/driver/stave_record.h"
+#include "recognition/driver/stem_accidentals.h"
+#include "recognition/driver/stem_conflicts.h"
+#include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/stave_params.h"
+
+namespace vuvoze {
+
+void CNoteStages::LocalizeNotes(CStemRecord& stem, CStaveParams& params) { vuvoze::LocalizeNotes(stem, params, *this); }
+
+namespace {
+
+int OverlapCode(StemVerdict v) {
+  return v == StemVerdict::kThisGoes    ? kOverlapDropFirst
+         : v == StemVerdict::kOtherGoes ? kOverlapDropSecond
+                                        : kOverlapUndecided;
+}
+
+}  // namespace
+
+bool CNoteStages::NeedsSplit(CStemRecord& stem, const CStaveParams& params) { return vuvoze::NeedsSplit(stem, params); }
+
+void CNoteStages::SplitStem(CStemRecord& stem, CStemRecord& lower, const CStaveParams& params) {
+  vuvoze::SplitStem(stem, lower, params);
+}
+
+int CNoteStages::CutByAccidentals(CStemRecord& q, CStemRecord& r, const CStaveParams& params) {
+  return OverlapCode(vuvoze::CutByAccidentals(q, r, params));
+}
+
+int CNoteStages::FlagOverlap(CStemRecord& q, CStemRecord& r, const CStaveParams& params) {
+  return OverlapCode(vuvoze::FlagOverlap(q, r, params));
+}
+
+int CNoteStages::ResolveStemOverlap(CStemRecord& q, CStemRecord& r, const CStaveParams& params) {
+  return OverlapCode(vuvoze::ResolveStemOverlap(q, r, params));
+}
+
+void CNoteStages::TakePositionsFrom(CStemRecord& dst, const CStemRecord& src, int direction,
+                                    const CStaveParams& params) {
+  vuvoze::TakePositionsFrom(dst, src, params, direction);
+}
+
+int CNoteStages::SearchAccidentals(CStemRecord& stem, const CStaveParams& params, int) {
+  if (!params.page || !params.entry) return 0;
+  return FindStemAccidentals(*params.page, *params.entry, stem);
+}
+
+void CNoteStages::FindAccidentals(CStemRecord& stem, const CStaveParams& params) { SearchAccidentals(stem, params, 0); }
+
+int CNoteStages::FindFlags(const CStemRecord& stem, bool upperEnd, Rect* flagBox, const CStaveParams& params) {
+  if (!params.page || !params.entry) return 0;
+  const Rect& s = stem.stemRect;
+  const int rect[4] = {s.left, s.top, s.right, s.bottom};
+  int box[4] = {flagBox->left, flagBox->top, flagBox->right, flagBox->bottom};
+  // Flags hang down from the top of a stem that goes up, and rise from the bottom of one that
+  // goes down.
+  const int n =
+      CountFlagsByContour(*params.page, rect, upperEnd ? 1 : 0, box, params.referenceHeight, params.entry->spacing);
+  if (n > 0) *flagBox = Rect{box[0], box[1], box[2], box[3]};
+  return n;
+}
+
+void CNoteStages::MarkInMask(CStemRecord& stem, CRecogMask& mask, int pass, const CStaveParams& params) {
+  MarkStemInMask(stem, mask, pass, params);
+}
+
+int CNoteStages::EmitChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params,
+                           int staffShift) {
+  return vuvoze::EmitChord(stem, header, row, params, staffShift, ChordBeamLink{});
+}
+
+int CNoteStages::EmitBeamedChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params,
+                                 int staffShift, const ChordBeamLink& link) {
+  return vuvoze::EmitChord(stem, header, row, params, staffShift, link);
+}
+
+}  // namespace vuvoze
