@@ -1,0 +1,94 @@
+#include "note_painter.h"
+
+#include <cmath>
+
+#include "images/engine_image.h"
+#include "pagegen/pagegen.h"
+#include "recognition/driver/stave_record.h"
+
+namespace vuvoze::test {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+// Draws into a page image the way engravers print notes: slanted oval heads (open heads with
+// a slanted hollow), a stem at the head's right edge going up or at its left edge going down,
+// ledger lines beyond the staff.
+class NotePainter {
+ public:
+  NotePainter(EngineImage* image, const pagegen::StaffTruth& staff)
+      : m_image(image), m_staff(staff), m_sp((staff.y[4] - staff.y[0]) / 4.0) {}
+
+  double LineY(int position) const { return m_staff.y[4] - (position - kBottomLinePosition) * m_sp / 2.0; }
+
+  void Draw(DrawnNote& n) {
+    const double cy = LineY(n.position), cx = n.x;
+    const double a = 0.62 * m_sp, b = 0.42 * m_sp, th = -20 * kPi / 180;
+    const double hw = std::sqrt(a * a * std::cos(th) * std::cos(th) + b * b * std::sin(th) * std::sin(th));
+    const int t = m_staff.thickness;
+    // Ledger lines from the staff to the note.
+    for (int p = kBottomLinePosition - 2; p >= n.position; p -= 2) Ledger(cx, hw, LineY(p), t);
+    for (int p = kTopLinePosition + 2; p <= n.position; p += 2) Ledger(cx, hw, LineY(p), t);
+    const double ia = 0.5 * m_sp, ib = 0.2 * m_sp, ith = -35 * kPi / 180;
+    for (int y = int(cy - a - 1); y <= int(cy + a + 1); ++y)
+      for (int x = int(cx - a - 1); x <= int(cx + a + 1); ++x) {
+        if (!Inside(x + 0.5 - cx, y + 0.5 - cy, a, b, th)) continue;
+        if (!n.filled && Inside(x + 0.5 - cx, y + 0.5 - cy, ia, ib, ith)) continue;
+        Set(x, y);
+      }
+    const int len = int(3.5 * m_sp);
+    if (n.stemUp) {
+      const int right = int(cx + hw + 0.5);
+      n.stem = Rect{right - t + 1, int(cy) - len, right + 1, int(cy)};
+    } else {
+      const int left = int(cx - hw + 0.5);
+      n.stem = Rect{left, int(cy) + 1, left + t - 1, int(cy) + len};
+    }
+    Fill(n.stem.left, n.stem.top, n.stem.right, n.stem.bottom);
+  }
+
+ private:
+  // Ledger lines reach a quarter space beyond the head on both sides.
+  void Ledger(double cx, double hw, double y, int t) {
+    const double half = hw + 0.25 * m_sp;
+    Fill(cx - half, y - t / 2.0, cx + half, y + t / 2.0);
+  }
+  static bool Inside(double dx, double dy, double a, double b, double th) {
+    const double u = dx * std::cos(th) + dy * std::sin(th), v = -dx * std::sin(th) + dy * std::cos(th);
+    return (u * u) / (a * a) + (v * v) / (b * b) <= 1.0;
+  }
+  void Set(int x, int y) {
+    if (x < 0 || y < 0 || x >= ImgGetWidth(m_image) || y >= ImgGetHeight(m_image)) return;
+    uint8_t* row = ImgGetRow(m_image, y);
+    row[x / 8] = uint8_t(row[x / 8] | (0x80 >> (x % 8)));
+  }
+  void Fill(double l, double t, double r, double b) {
+    for (int y = int(std::lround(t)); y < int(std::lround(b)); ++y)
+      for (int x = int(std::lround(l)); x < int(std::lround(r)); ++x) Set(x, y);
+  }
+
+  EngineImage* m_image;
+  pagegen::StaffTruth m_staff;
+  double m_sp;
+};
+
+}  // namespace
+
+TestPage NotesPage(const std::string& recipe, const std::vector<std::vector<DrawnNote>*>& notes) {
+  pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(recipe));
+  for (size_t s = 0; s < notes.size() && s < page.truth.staves.size(); ++s) {
+    if (!notes[s]) continue;
+    const pagegen::StaffTruth& staff = page.truth.staves[s];
+    NotePainter painter(page.image.get(), staff);
+    const int n = int(notes[s]->size());
+    for (int i = 0; i < n; ++i) {
+      DrawnNote& note = (*notes[s])[size_t(i)];
+      note.x = staff.left + (staff.right - staff.left) * (i + 1) / (n + 1);
+      painter.Draw(note);
+    }
+  }
+  return TestPage{pagegen::RecognitionDib(*page.image), page.truth};
+}
+
+}  // namespace vuvoze::test
