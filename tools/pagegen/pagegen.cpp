@@ -274,7 +274,8 @@ Page MakePage(const PageRecipe& r) {
     for (int m = 1; m <= s.measures; ++m) {
       const BarKind kind = m - 1 < int(s.barKinds.size()) ? s.barKinds[size_t(m - 1)] : BarKind::kSingle;
       const BarShape shape = ShapeOf(kind, l);
-      const int x = m == s.measures ? l.right - shape.width : l.left + (l.right - l.left) * m / s.measures;
+      const int x =
+          m == s.measures ? l.right - shape.width : l.left + s.lead + (l.right - l.left - s.lead) * m / s.measures;
       auto strokes = [&](int top, int bottom) {
         for (auto [offset, width] : shape.strokes) c.Fill(x + offset, top, x + offset + width, bottom);
       };

@@ -35,6 +35,8 @@ struct SystemRecipe {
   // Notes on ledger lines beyond the staff whose stems reach into it: one stem up from below,
   // one down from above, alternately; every second one crosses the whole staff.
   int outerStemsPerMeasure = 0;
+  // Pixels the first measure has beyond its share, for what stands at the staff's start.
+  int lead = 0;
 };
 
 struct PageRecipe {

@@ -23,7 +23,10 @@ constexpr char32_t kNoteheadBlack = 0xE0A4;
 // the groups of the staff start, between an accidental and its head, between notes.
 constexpr int kStartGap = 100, kKeyGap = 20, kGroupGap = 120, kAccidentalGap = 25, kNoteGap = 150;
 
-// Staff position codes (0x80 the bottom line, one per half space upward).
+SignBox ToBox(const int b[4]) { return {b[0], b[1], b[2], b[3]}; }
+
+}  // namespace
+
 int ClefLineCode(ClefKind c) {
   switch (c) {
     case ClefKind::kTreble:
@@ -64,12 +67,7 @@ char32_t AccidentalGlyph(Accidental a) {
   return 0;
 }
 
-// The y of a staff position code from the drawn line heights (top line first).
 int CodeY(const StaffTruth& s, int code) { return s.y[4] - (code - 0x80) * (s.y[4] - s.y[0]) / 8; }
-
-SignBox ToBox(const int b[4]) { return {b[0], b[1], b[2], b[3]}; }
-
-}  // namespace
 
 const char* ClefName(ClefKind kind) {
   static const char* names[] = {"treble", "bass", "mezzo", "alto", "tenor"};
@@ -108,6 +106,50 @@ std::vector<int> KeyPositions(ClefKind clef, int key) {
   };
   const int* order = key > 0 ? sharps[int(clef)] : flats[int(clef)];
   return std::vector<int>(order, order + std::abs(key));
+}
+
+int DrawStaffStart(Painter& p, const StaffTruth& st, int sp, const SignStaffRecipe& r, SignStaffTruth* t) {
+  auto gap = [sp](int hundredths) { return sp * hundredths / 100; };
+  int box[4];
+  int x = st.left + gap(kStartGap);
+  EmptyBox(box);
+  p.Glyph(ClefGlyph(r.clef, false), x, CodeY(st, ClefLineCode(r.clef)), box);
+  t->clefBox = ToBox(box);
+  x = box[2] + gap(kGroupGap);
+
+  t->keyCodes = KeyPositions(r.clef, r.key);
+  for (const int code : t->keyCodes) {
+    EmptyBox(box);
+    p.Glyph(r.key > 0 ? kSharp : kFlat, x, CodeY(st, code), box);
+    t->keyBoxes.push_back(ToBox(box));
+    x = box[2] + gap(kKeyGap);
+  }
+  if (!t->keyCodes.empty()) x += gap(kGroupGap - kKeyGap);
+
+  // The time signature: one symbol on the middle line, or two numbers centred over each
+  // other on the second and fourth lines.
+  EmptyBox(box);
+  if (r.time.none()) {
+    box[0] = box[2] = x;
+    box[1] = box[3] = st.y[2];
+  } else if (r.time.symbol()) {
+    p.Glyph(r.time.denominator == 2 ? kTimeSigCut : kTimeSigCommon, x, st.y[2], box);
+  } else {
+    auto digits = [](int n) { return n >= 10 ? std::vector<int>{n / 10, n % 10} : std::vector<int>{n}; };
+    auto width = [&](const std::vector<int>& ds) {
+      int w = 0;
+      for (int d : ds) w += p.Glyph(char32_t(kTimeSig0 + d), -10000, -10000, nullptr);
+      return w;
+    };
+    const std::vector<int> top = digits(r.time.numerator), bottom = digits(r.time.denominator);
+    const int wt = width(top), wb = width(bottom), w = std::max(wt, wb);
+    int pen = x + (w - wt) / 2;
+    for (int d : top) pen += p.Glyph(char32_t(kTimeSig0 + d), pen, st.y[1], box);
+    pen = x + (w - wb) / 2;
+    for (int d : bottom) pen += p.Glyph(char32_t(kTimeSig0 + d), pen, st.y[3], box);
+  }
+  t->timeBox = ToBox(box);
+  return box[2] + gap(kGroupGap);
 }
 
 int GridSize() { return kClefKinds * 15 * int(GridTimeSigs().size()); }
@@ -151,45 +193,7 @@ SignPage MakeSignPage(const SignRecipe& r) {
     t.key = sr.key;
     t.time = sr.time;
     int box[4];
-    int x = st.left + gap(kStartGap);
-    EmptyBox(box);
-    p.Glyph(ClefGlyph(sr.clef, false), x, CodeY(st, ClefLineCode(sr.clef)), box);
-    t.clefBox = ToBox(box);
-    x = box[2] + gap(kGroupGap);
-
-    t.keyCodes = KeyPositions(sr.clef, sr.key);
-    for (const int code : t.keyCodes) {
-      EmptyBox(box);
-      p.Glyph(sr.key > 0 ? kSharp : kFlat, x, CodeY(st, code), box);
-      t.keyBoxes.push_back(ToBox(box));
-      x = box[2] + gap(kKeyGap);
-    }
-    if (!t.keyCodes.empty()) x += gap(kGroupGap - kKeyGap);
-
-    // The time signature: one symbol on the middle line, or two numbers centred over each
-    // other on the second and fourth lines.
-    EmptyBox(box);
-    if (sr.time.none()) {
-      box[0] = box[2] = x;
-      box[1] = box[3] = st.y[2];
-    } else if (sr.time.symbol()) {
-      p.Glyph(sr.time.denominator == 2 ? kTimeSigCut : kTimeSigCommon, x, st.y[2], box);
-    } else {
-      auto digits = [](int n) { return n >= 10 ? std::vector<int>{n / 10, n % 10} : std::vector<int>{n}; };
-      auto width = [&](const std::vector<int>& ds) {
-        int w = 0;
-        for (int d : ds) w += p.Glyph(char32_t(kTimeSig0 + d), -10000, -10000, nullptr);
-        return w;
-      };
-      const std::vector<int> top = digits(sr.time.numerator), bottom = digits(sr.time.denominator);
-      const int wt = width(top), wb = width(bottom), w = std::max(wt, wb);
-      int pen = x + (w - wt) / 2;
-      for (int d : top) pen += p.Glyph(char32_t(kTimeSig0 + d), pen, st.y[1], box);
-      pen = x + (w - wb) / 2;
-      for (int d : bottom) pen += p.Glyph(char32_t(kTimeSig0 + d), pen, st.y[3], box);
-    }
-    t.timeBox = ToBox(box);
-    x = box[2] + 2 * gap(kGroupGap);
+    int x = DrawStaffStart(p, st, sp, sr, &t) + gap(kGroupGap);
 
     if (r.notes) {
       // Single notes with each accidental, then chords of two notes whose accidentals stand

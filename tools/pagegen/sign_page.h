@@ -17,6 +17,8 @@
 
 namespace vuvoze::pagegen {
 
+class Painter;
+
 enum class ClefKind { kTreble, kBass, kMezzo, kAlto, kTenor };
 constexpr int kClefKinds = 5;
 const char* ClefName(ClefKind kind);  // "treble", "bass", "mezzo", "alto", "tenor"
@@ -94,6 +96,19 @@ SignPage MakeSignPage(const SignRecipe& recipe);
 // The staff positions of the accidentals of a key signature in a clef as engravers place
 // them (sharps for key > 0, flats for key < 0), in order.
 std::vector<int> KeyPositions(ClefKind clef, int key);
+
+// Staff position codes count 0x80 for the bottom line and one per half space upward.
+// The code of the line a clef stands on, its glyph (full or the small form of a clef change)
+// and the glyph of an accidental (0 for none).
+int ClefLineCode(ClefKind c);
+char32_t ClefGlyph(ClefKind c, bool change);
+char32_t AccidentalGlyph(Accidental a);
+// The y of a staff position code from the drawn line heights.
+int CodeY(const StaffTruth& s, int code);
+
+// Draws the clef, key signature and time signature (none when r.time.none()) at the start of
+// the staff, with their boxes into *t; the x after the time signature and one group gap.
+int DrawStaffStart(Painter& p, const StaffTruth& st, int sp, const SignStaffRecipe& r, SignStaffTruth* t);
 
 // The whole grid (every clef with every key and time signature) as staff recipes, in order
 // clef, key, time; `staves` of them from `first` on.

@@ -1,9 +1,24 @@
 #!/bin/sh
 # Engraves the pages of this folder with lilypond and turns their first pages into G4 TIFFs at
 # 300 dpi; the SVG engraving of the same source gives the barlines of each page's truth
-# (svg_barlines.py). Run by hand (lilypond is not needed by the tests): sh engrave.sh
+# (svg_barlines.py), lilypond's own reading of the source its notes (note_events.ly,
+# ly_notes.py). Run by hand (lilypond is not needed by the tests): sh engrave.sh; sh engrave.sh
+# notes writes the notes of the truth only.
 set -eu
 cd "$(dirname "$0")"
+# The notes of a page's truth: NAME, measures a system, the clefs of a system's staves, key.
+notes() {
+  rm -f "$1.notes"
+  printf '#(define noteEventsFile "%s.notes")\n\\include "note_events.ly"\n\\include "%s.ly"\n' "$1" "$1" >"$1-notes.ly"
+  lilypond -s -dbackend=svg -o "$1-notes" "$1-notes.ly"
+  python3 ly_notes.py "$1.notes" "$1.txt" "$2" "$3" "$4"
+  rm -f "$1-notes.ly" "$1-notes.svg" "$1.notes"
+}
+if [ "${1:-}" = notes ]; then
+  notes piano 4 treble,bass 0
+  notes melody 4 treble 1
+  exit 0
+fi
 for name in melody piano choir; do
   lilypond -s -o "$name" "$name.ly"
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
@@ -11,6 +26,8 @@ for name in melody piano choir; do
   python3 svg_barlines.py "$name.svg" "$name.txt"
   rm -f "$name.pdf" "$name.svg"
 done
+notes piano 4 treble,bass 0
+notes melody 4 treble 1
 # A page of symbols: its truth is the class and box of every rest, whole and half note head,
 # flag, dynamic, pedal mark and arpeggio (svg_symbols.py).
 lilypond -s -o symbols symbols.ly

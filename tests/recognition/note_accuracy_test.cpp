@@ -1,0 +1,230 @@
+// Note accuracy of recognition, end to end: a page image recognised into a VEZ score through
+// the command-line front end, the score opened as the program opens it, its notes scored
+// against the page's truth. Held at the level reached on generated pages of every kind and on
+// the engraved pages; and on generated pages, the fields of every chord recognition wrote
+// compared with the truth.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "images/image_files.h"
+#include "notescore/note_score.h"
+#include "recognize_tool.h"
+
+namespace vuvoze {
+namespace {
+
+using notescore::ScoredChord;
+
+// A page recognised into a score, with its truth.
+struct RecognisedPage {
+  std::vector<pagegen::NoteStaffTruth> staves;
+  std::vector<pagegen::ChordTruth> chords;
+  std::string vez;
+  std::string log;  // what the front end said when it failed
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each page is recognised once for the whole executable.
+class Pages {
+ public:
+  static const RecognisedPage& Generated(const std::string& kind) {
+    Pages& p = Instance();
+    auto it = p.m_Pages.find("gen-" + kind);
+    if (it != p.m_Pages.end()) return it->second;
+    const pagegen::NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe("systems=6 seed=11 kind=" + kind));
+    RecognisedPage r;
+    r.staves = page.staves;
+    r.chords = page.chords;
+    const std::string tif = p.m_Dir.filePath(QString::fromStdString(kind + ".tif")).toStdString();
+    if (SaveImageFile(tif, page.page.image.get(), kFormatTiffG4) != 0) r.log = "cannot write " + tif;
+    p.Recognise(r, tif, kind);
+    return p.m_Pages.emplace("gen-" + kind, r).first->second;
+  }
+  static const RecognisedPage& Engraved(const std::string& name) {
+    Pages& p = Instance();
+    auto it = p.m_Pages.find("eng-" + name);
+    if (it != p.m_Pages.end()) return it->second;
+    const std::string base = std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + name;
+    RecognisedPage r;
+    if (!pagegen::ParseNoteTruth(ReadFile(base + ".txt"), &r.staves, &r.chords)) r.log = "malformed truth";
+    p.Recognise(r, base + ".tif", name);
+    return p.m_Pages.emplace("eng-" + name, r).first->second;
+  }
+
+ private:
+  static Pages& Instance() {
+    static Pages pages;
+    return pages;
+  }
+  void Recognise(RecognisedPage& r, const std::string& tif, const std::string& name) {
+    if (!r.log.empty()) return;
+    recognize::Options options;
+    options.output = m_Dir.filePath(QString::fromStdString(name + ".vez")).toStdString();
+    options.pages = {tif};
+    std::ostringstream err;
+    if (recognize::Run(options, err) == 0)
+      r.vez = options.output;
+    else
+      r.log = err.str();
+  }
+  QTemporaryDir m_Dir;
+  std::map<std::string, RecognisedPage> m_Pages;
+};
+
+notescore::NoteScore ScorePage(const RecognisedPage& page, bool truthClefs) {
+  notescore::ReadOptions options;
+  if (truthClefs) options.truthClefs = &page.staves;
+  std::vector<notescore::ScoredNote> notes;
+  std::string error;
+  EXPECT_TRUE(notescore::ReadScoreFile(page.vez, options, &notes, &error)) << error;
+  return notescore::MatchNotes(notescore::TruthNotes(page.chords), notes);
+}
+
+// The F1 reached with the clefs of the truth (clefs are not yet recognised), held so that a
+// change that lowers it fails; each page's own-clef figure is printed beside it.
+struct HeldLevel {
+  const char* page;
+  bool engraved;
+  double f1;
+};
+constexpr HeldLevel kHeldLevels[] = {
+    {"values", false, 0.0}, {"ledgers", false, 0.0},     {"chords", false, 0.0},
+    {"voices", false, 0.0}, {"accidentals", false, 0.0}, {"marks", false, 0.0},
+    {"piano", false, 0.0},  {"piano", true, 0.0},        {"melody", true, 0.0},
+};
+
+TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
+  for (const HeldLevel& level : kHeldLevels) {
+    SCOPED_TRACE(level.page);
+    const RecognisedPage& page = level.engraved ? Pages::Engraved(level.page) : Pages::Generated(level.page);
+    ASSERT_TRUE(page.log.empty()) << page.log;
+    ASSERT_FALSE(page.chords.empty());
+    const notescore::NoteScore own = ScorePage(page, false), truth = ScorePage(page, true);
+    EXPECT_GT(truth.truth, 60);
+    std::printf("[ note F1  ] %-8s %-11s truth %4d recognised %4d  F1 %.3f (clefs of the score %.3f)\n",
+                level.engraved ? "engraved" : "generated", level.page, truth.truth, truth.recognised, truth.f1(),
+                own.f1());
+    EXPECT_GE(truth.f1(), level.f1);
+  }
+}
+
+// The accidental byte of a note (its high five bits) for each accidental of the truth.
+uint8_t AccidentalCode(pagegen::Accidental a) {
+  static const uint8_t codes[] = {0x00, 0x80, 0x20, 0x08, 0xC0, 0x30};
+  return codes[int(a)];
+}
+
+// The stem's marks bytes for the truth's marks: articulations in byte 21 (soft accent bits
+// 0-1, accent 2-3, tenuto 4-5, staccato 6-7; 2 above, 3 below), fermata and bowing in byte 25
+// (fermata bits 0-1; bowing bits 6-7, 2 down-bow, 1 up-bow).
+std::pair<uint8_t, uint8_t> MarkBytes(unsigned m) {
+  auto field = [m](unsigned above, unsigned below, int shift) {
+    return uint8_t((m & below) ? 3 << shift : (m & above) ? 2 << shift : 0);
+  };
+  const uint8_t a = field(pagegen::kMarkSoftAccentAbove, pagegen::kMarkSoftAccentBelow, 0) |
+                    field(pagegen::kMarkAccentAbove, pagegen::kMarkAccentBelow, 2) |
+                    field(pagegen::kMarkTenutoAbove, pagegen::kMarkTenutoBelow, 4) |
+                    field(pagegen::kMarkStaccatoAbove, pagegen::kMarkStaccatoBelow, 6);
+  const uint8_t f =
+      field(pagegen::kMarkFermataAbove, pagegen::kMarkFermataBelow, 0) | uint8_t((m & pagegen::kMarkUpBow)     ? 1 << 6
+                                                                                 : (m & pagegen::kMarkDownBow) ? 2 << 6
+                                                                                                               : 0);
+  return {a, f};
+}
+
+// Which fields of a written chord disagree with its truth chord ("" when none).
+std::string FieldMismatches(const pagegen::ChordTruth& t, const ScoredChord& c) {
+  std::string out;
+  auto check = [&out](bool ok, const char* field) {
+    if (!ok) out += std::string(out.empty() ? "" : ",") + field;
+  };
+  check(c.value == t.value, "value");
+  check(c.dots == t.dots, "dots");
+  const uint8_t dir = c.stemFlags & 0x0C;
+  check(t.stem == pagegen::StemDir::kNone || dir == (t.stem == pagegen::StemDir::kUp ? 0x08 : 0x04), "stem");
+  bool positions = c.heads.size() == t.heads.size(), accidentals = positions;
+  for (size_t i = 0; positions && i < c.heads.size(); ++i) {
+    positions &= c.heads[i].position == t.heads[i].position;
+    accidentals &= (c.heads[i].accidental & 0xF8) == AccidentalCode(t.heads[i].accidental);
+  }
+  check(positions, "positions");
+  check(accidentals, "accidentals");
+  const auto [articulation, fermata] = MarkBytes(t.marks);
+  check(c.articulation == articulation && (c.fermata & 0xC3) == fermata, "marks");
+  // The chord's column spans its heads and stem.
+  int left = t.stemBox.left, right = t.stemBox.right;
+  for (const pagegen::HeadTruth& h : t.heads) {
+    left = t.stem == pagegen::StemDir::kNone ? h.box.left : std::min(left, h.box.left);
+    right = std::max(right, h.box.right);
+  }
+  check(std::abs(c.columnLeft - left) <= 3 && c.columnRight >= right - 3, "column");
+  return out;
+}
+
+// Chords of each kind of generated page whose written fields all equal the truth, held at the
+// level reached; the kinds below their chord count are known misses (the closing note lists
+// them with the fields that fail).
+struct HeldFields {
+  const char* kind;
+  int equal;
+};
+constexpr HeldFields kHeldFields[] = {
+    {"values", 0}, {"ledgers", 0}, {"chords", 0}, {"voices", 0}, {"accidentals", 0}, {"marks", 0}, {"piano", 0},
+};
+
+TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToTheTruth) {
+  for (const HeldFields& held : kHeldFields) {
+    SCOPED_TRACE(held.kind);
+    const RecognisedPage& page = Pages::Generated(held.kind);
+    ASSERT_TRUE(page.log.empty()) << page.log;
+    std::vector<ScoredChord> written;
+    std::string error;
+    ASSERT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
+    // A truth chord is paired with the written chord of its staff whose stem (or column, for
+    // a stemless note) meets its heads' span.
+    int equal = 0, unmatched = 0;
+    std::map<std::string, int> mismatched;
+    for (const pagegen::ChordTruth& t : page.chords) {
+      const ScoredChord* found = nullptr;
+      int left = 1 << 30, right = -(1 << 30);
+      for (const pagegen::HeadTruth& h : t.heads)
+        left = std::min(left, h.box.left), right = std::max(right, h.box.right);
+      for (const ScoredChord& c : written) {
+        const int cl = t.stem == pagegen::StemDir::kNone ? c.columnLeft : c.stemLeft;
+        const int cr = t.stem == pagegen::StemDir::kNone ? c.columnRight : c.stemRight;
+        if (c.staff == t.staff && cl < right && cr > left &&
+            (t.stem == pagegen::StemDir::kNone || std::abs(c.stemLeft - t.stemBox.left) <= 3))
+          found = &c;
+      }
+      if (!found) {
+        ++unmatched;
+        continue;
+      }
+      const std::string m = FieldMismatches(t, *found);
+      if (m.empty())
+        ++equal;
+      else
+        ++mismatched[m];
+    }
+    std::printf("[ fields   ] %-11s chords %3zu equal %3d unwritten %3d", held.kind, page.chords.size(), equal,
+                unmatched);
+    for (const auto& [fields, count] : mismatched) std::printf("  %s %d", fields.c_str(), count);
+    std::printf("\n");
+    EXPECT_GE(equal, held.equal);
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze

@@ -1,0 +1,119 @@
+// vuvoze_notescore: the note accuracy of a recognised score against the truth of its page.
+//   vuvoze_notescore SCORE.vez TRUTH.txt [--missed]
+//       scores page 1 of the score, once with the score's own clefs and once with the
+//       clefs of the truth
+//   vuvoze_notescore --recipe "kind=chords systems=6" [--missed]
+//       draws a note page, recognises it as vuvoze_recognize does and scores it
+//   vuvoze_notescore --write "RECIPE" OUT.tif OUT.txt
+//       draws a note page into a G4 TIFF and its truth
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "images/image_files.h"
+#include "notescore/note_score.h"
+#include "recognize_tool.h"
+
+using namespace vuvoze;
+
+namespace {
+
+int Score(const std::string& vez, const std::string& truthText, bool missed) {
+  std::vector<pagegen::NoteStaffTruth> staves;
+  std::vector<pagegen::ChordTruth> chords;
+  if (!pagegen::ParseNoteTruth(truthText, &staves, &chords)) {
+    std::fprintf(stderr, "vuvoze_notescore: the truth is malformed\n");
+    return 1;
+  }
+  const std::vector<notescore::ScoredNote> truth = notescore::TruthNotes(chords);
+  for (const bool truthClefs : {false, true}) {
+    notescore::ReadOptions options;
+    if (truthClefs) options.truthClefs = &staves;
+    std::vector<notescore::ScoredNote> notes;
+    std::string error;
+    if (!notescore::ReadScoreFile(vez, options, &notes, &error)) {
+      std::fprintf(stderr, "vuvoze_notescore: %s\n", error.c_str());
+      return 1;
+    }
+    const notescore::NoteScore s = notescore::MatchNotes(truth, notes);
+    std::printf("%s\n", truthClefs ? "clefs of the truth:" : "clefs of the score:");
+    std::fputs(notescore::ScoreText(s).c_str(), stdout);
+    if (missed && truthClefs) std::fputs(notescore::MismatchText(s).c_str(), stdout);
+  }
+  return 0;
+}
+
+int Write(const pagegen::NotePage& page, const std::string& tif, const std::string& txt) {
+  if (SaveImageFile(tif, page.page.image.get(), kFormatTiffG4) != 0) {
+    std::fprintf(stderr, "vuvoze_notescore: cannot write %s\n", tif.c_str());
+    return 1;
+  }
+  std::ofstream out(txt);
+  out << pagegen::NoteTruthText(page);
+  return out ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  bool missed = false;
+  std::string recipe, writeRecipe, out1, out2;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--missed")
+      missed = true;
+    else if (a == "--recipe" && i + 1 < argc)
+      recipe = argv[++i];
+    else if (a == "--write" && i + 3 < argc) {
+      writeRecipe = argv[++i];
+      out1 = argv[++i];
+      out2 = argv[++i];
+    } else if (!a.empty() && a[0] != '-')
+      files.push_back(a);
+    else
+      files.clear(), recipe.clear(), writeRecipe.clear(), i = argc;
+  }
+  try {
+    if (!writeRecipe.empty()) return Write(pagegen::MakeNotePage(pagegen::ParseNoteRecipe(writeRecipe)), out1, out2);
+    if (!recipe.empty()) {
+      const pagegen::NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe(recipe));
+      QTemporaryDir dir;
+      const std::string tif = dir.filePath("page.tif").toStdString(), txt = dir.filePath("page.txt").toStdString();
+      const std::string vez = dir.filePath("page.vez").toStdString();
+      if (!dir.isValid() || Write(page, tif, txt) != 0) return 1;
+      recognize::Options options;
+      options.output = vez;
+      options.pages = {tif};
+      std::ostringstream log;
+      if (recognize::Run(options, log) != 0) {
+        std::fputs(log.str().c_str(), stderr);
+        return 1;
+      }
+      return Score(vez, pagegen::NoteTruthText(page), missed);
+    }
+    if (files.size() == 2) {
+      std::ifstream in(files[1]);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (!in) {
+        std::fprintf(stderr, "vuvoze_notescore: cannot read %s\n", files[1].c_str());
+        return 1;
+      }
+      return Score(files[0], text.str(), missed);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vuvoze_notescore: %s\n", e.what());
+    return 1;
+  }
+  std::fprintf(stderr,
+               "usage: vuvoze_notescore SCORE.vez TRUTH.txt [--missed] | --recipe RECIPE [--missed] | --write RECIPE "
+               "OUT.tif OUT.txt\n");
+  return 2;
+}

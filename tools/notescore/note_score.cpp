@@ -1,0 +1,258 @@
+#include "notescore/note_score.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "convert/note_writer.h"
+#include "convert/playback_tables.h"
+#include "convert/record_walk.h"
+#include "convert/score_midi_service.h"
+#include "document/emf_doc.h"
+#include "document/tempo_buffer.h"
+#include "editor/store_services.h"
+#include "store/chord_cursors.h"
+#include "store/chord_insertion.h"
+#include "store/record_stream.h"
+#include "store/score_controller_bridge.h"
+#include "store/staff_block.h"
+#include "store/staff_signatures.h"
+#include "store/store_blocks.h"
+#include "store/store_rows.h"
+
+namespace vuvoze::notescore {
+
+namespace {
+
+// The row the reader walks with.
+constexpr int kWalkRow = 3;
+// Record fields read.
+constexpr int kClefCodeByte = 16;
+constexpr int kKeySignSignByte = 20;
+constexpr int kKeySignCountByte = 21;
+constexpr int kColumnTimeByte = 18;  // 32-bit: ticks from the measure's start, set by the conversion
+constexpr int kStemValueByte = 16;
+constexpr int kStemDotsByte = 17;
+constexpr int kStemArticulationByte = 21;
+constexpr int kStemFermataByte = 25;
+constexpr int kNotePositionByte = 9;
+constexpr int kNotePlacementByte = 10;
+constexpr int kNoteAccidentalByte = 12;
+// A barline this close to the staff's left end (in staff spaces) opens the system, it does
+// not close a measure.
+constexpr int kStartBarSpaces = 2;
+constexpr int kDefaultClef = 1;
+
+auto Key(const ScoredNote& n) { return std::make_tuple(n.staff, n.measure, n.onset, n.key, n.value, n.dots); }
+auto KeyWithoutValue(const ScoredNote& n) { return std::make_tuple(n.staff, n.measure, n.onset, n.key); }
+
+// Pairs notes whose projections are equal; the unpaired of each side.
+template <typename Project>
+int Pair(const std::vector<ScoredNote>& truth, const std::vector<ScoredNote>& recognised, Project project,
+         std::vector<ScoredNote>* missed, std::vector<ScoredNote>* extra) {
+  using K = decltype(project(truth.front()));
+  std::multimap<K, size_t> pool;
+  for (size_t i = 0; i < recognised.size(); ++i) pool.emplace(project(recognised[i]), i);
+  std::vector<bool> used(recognised.size(), false);
+  int matched = 0;
+  for (const ScoredNote& t : truth) {
+    const auto it = pool.find(project(t));
+    if (it == pool.end()) {
+      if (missed) missed->push_back(t);
+      continue;
+    }
+    used[it->second] = true;
+    pool.erase(it);
+    ++matched;
+  }
+  if (extra)
+    for (size_t i = 0; i < recognised.size(); ++i)
+      if (!used[i]) extra->push_back(recognised[i]);
+  return matched;
+}
+
+}  // namespace
+
+int ClefCode(pagegen::ClefKind clef) {
+  switch (clef) {
+    case pagegen::ClefKind::kTreble:
+      return 1;
+    case pagegen::ClefKind::kBass:
+      return 2;
+    case pagegen::ClefKind::kMezzo:
+      return 3;
+    case pagegen::ClefKind::kAlto:
+      return 4;
+    case pagegen::ClefKind::kTenor:
+      return 5;
+  }
+  return kDefaultClef;
+}
+
+std::vector<ScoredNote> TruthNotes(const std::vector<pagegen::ChordTruth>& chords) {
+  std::vector<ScoredNote> out;
+  for (const pagegen::ChordTruth& c : chords)
+    for (const pagegen::HeadTruth& h : c.heads) out.push_back({c.staff, c.measure, c.onset, h.key, c.value, c.dots});
+  return out;
+}
+
+NoteScore MatchNotes(const std::vector<ScoredNote>& truth, const std::vector<ScoredNote>& recognised) {
+  NoteScore s;
+  s.truth = int(truth.size());
+  s.recognised = int(recognised.size());
+  if (truth.empty() || recognised.empty()) {
+    s.missed = truth;
+    s.extra = recognised;
+    return s;
+  }
+  s.matched = Pair(
+      truth, recognised, [](const ScoredNote& n) { return Key(n); }, &s.missed, &s.extra);
+  s.matchedIgnoringValue = Pair(
+      truth, recognised, [](const ScoredNote& n) { return KeyWithoutValue(n); }, nullptr, nullptr);
+  return s;
+}
+
+std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& options) {
+  std::vector<ScoredChord> out;
+  LeaveToHeader(h, kWalkRow);
+  if (!GoToPart(h, kWalkRow, options.part) || !GoToPage(h, kWalkRow, options.page)) return out;
+  // Clef and key carry from a staff's system to its next system.
+  std::map<int, std::pair<int, int>> carried;  // staff in system -> clef, key
+  int pageStaff = 0;
+  for (int s = 0; GoToSystem(h, kWalkRow, s); ++s) {
+    int staves = 0;
+    for (int i = 0; GoToStaff(h, kWalkRow, i); ++i, ++staves) {
+      const StaffBlock* sb = GetStoreCursor(h, kWalkRow)->m_pStaff;
+      const int left = sb->m_rcStaff.left, top = sb->m_rcStaff.top;
+      const int space = std::max(1, (sb->m_rcStaff.bottom - sb->m_rcStaff.top + 2) / 4);
+      auto [clef, key] = carried.count(i) ? carried[i] : std::pair<int, int>{kDefaultClef, 0};
+      const int staff = pageStaff + i;
+      const bool truthClef = options.truthClefs && staff < int(options.truthClefs->size());
+      if (truthClef) clef = ClefCode((*options.truthClefs)[size_t(staff)].clef);
+      AccidentalBuffer buffer = {};
+      int measure = 0, onset = 0, columnLeft = 0, columnRight = 0;
+      bool grace = false, inChord = false;
+      for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+        const uint32_t tag = r->m_dwTag;
+        const uint8_t* b = r->Bytes();
+        auto u8 = [&](int off) { return off < r->m_nLength ? b[off] : uint8_t(0); };
+        if (tag == kTagBarline) {
+          if (r->m_rcBounds.right > kStartBarSpaces * space) {
+            ++measure;
+            std::fill(std::begin(buffer), std::end(buffer), uint8_t(0));
+          }
+        } else if (tag == kTagClef) {
+          if (!truthClef) clef = u8(kClefCodeByte) & 0x7F;
+        } else if (tag == kTagKeySig) {
+          const int count = u8(kKeySignCountByte);
+          key = u8(kKeySignSignByte) == kKeySignFlats ? -count : count;
+        } else if (IsColumnTag(tag)) {
+          grace = tag == kTagGraceColumn;
+          onset = r->m_nLength >= kColumnTimeByte + 4 ? int32_t(RecU32(r, kColumnTimeByte)) : 0;
+          columnLeft = left + r->m_rcBounds.left;
+          columnRight = left + r->m_rcBounds.right;
+        } else if (tag == kTagStem) {
+          const int value = u8(kStemValueByte);
+          inChord = !grace && !(value & kValueRest);
+          if (!inChord) continue;
+          ScoredChord c;
+          c.staff = staff;
+          c.measure = measure;
+          c.onset = onset;
+          c.value = value;
+          c.dots = u8(kStemDotsByte) & 0x0F;
+          c.stemFlags = u8(kStemFlagsOffset);
+          c.voice = u8(kStemVoiceOffset);
+          c.articulation = u8(kStemArticulationByte);
+          c.fermata = u8(kStemFermataByte);
+          c.stemLeft = left + r->m_rcBounds.left;
+          c.stemTop = top + r->m_rcBounds.top;
+          c.stemRight = left + r->m_rcBounds.right;
+          c.stemBottom = top + r->m_rcBounds.bottom;
+          c.columnLeft = columnLeft;
+          c.columnRight = columnRight;
+          out.push_back(c);
+        } else if (tag == kTagNote && inChord && !out.empty()) {
+          ScoredHead n;
+          n.position = u8(kNotePositionByte);
+          n.accidental = u8(kNoteAccidentalByte);
+          n.placement = u8(kNotePlacementByte);
+          n.key = ComputeNoteKey(n.position, clef, n.accidental, buffer, key);
+          out.back().heads.push_back(n);
+        }
+      }
+      carried[i] = {clef, key};
+    }
+    LeaveStaff(h, kWalkRow);
+    pageStaff += staves;
+  }
+  LeaveToHeader(h, kWalkRow);
+  return out;
+}
+
+std::vector<ScoredNote> NotesOf(const std::vector<ScoredChord>& chords) {
+  std::vector<ScoredNote> out;
+  for (const ScoredChord& c : chords)
+    for (const ScoredHead& n : c.heads) out.push_back({c.staff, c.measure, c.onset, n.key, c.value, c.dots});
+  return out;
+}
+
+std::vector<ScoredNote> ReadScoreNotes(ScoreHeader* h, const ReadOptions& options) {
+  return NotesOf(ReadScoreChords(h, options));
+}
+
+bool ReadScoreFileChords(const std::string& path, const ReadOptions& options, std::vector<ScoredChord>* chords,
+                         std::string* error) {
+  InstallEditorStoreServices();
+  CScoreMidiService midi;
+  SetScoreMidi(&midi);
+  SetScoreControllerBridge(&ScoreTempoRenumbering());
+  bool ok = false;
+  {
+    CEMFDoc doc;
+    if (!doc.OnOpenDocument(path)) {
+      *error = path + " could not be read";
+    } else {
+      *chords = ReadScoreChords(doc.GetEditorHeader(), options);
+      ok = true;
+    }
+  }
+  SetScoreControllerBridge(nullptr);
+  SetScoreMidi(nullptr);
+  return ok;
+}
+
+bool ReadScoreFile(const std::string& path, const ReadOptions& options, std::vector<ScoredNote>* notes,
+                   std::string* error) {
+  std::vector<ScoredChord> chords;
+  if (!ReadScoreFileChords(path, options, &chords, error)) return false;
+  *notes = NotesOf(chords);
+  return true;
+}
+
+std::string ScoreText(const NoteScore& s) {
+  char line[200];
+  std::snprintf(line, sizeof line, "notes truth %d recognised %d matched %d precision %.3f recall %.3f f1 %.3f\n",
+                s.truth, s.recognised, s.matched, s.precision(), s.recall(), s.f1());
+  std::string out = line;
+  const double p = s.recognised ? double(s.matchedIgnoringValue) / s.recognised : 0;
+  const double r = s.truth ? double(s.matchedIgnoringValue) / s.truth : 0;
+  std::snprintf(line, sizeof line, "ignoring values: matched %d precision %.3f recall %.3f f1 %.3f\n",
+                s.matchedIgnoringValue, p, r, p + r > 0 ? 2 * p * r / (p + r) : 0);
+  return out + line;
+}
+
+std::string MismatchText(const NoteScore& s) {
+  std::ostringstream o;
+  auto put = [&o](const char* what, const ScoredNote& n) {
+    o << what << " staff " << n.staff << " measure " << n.measure << " onset " << n.onset << " key " << n.key
+      << " value " << n.value << " dots " << n.dots << '\n';
+  };
+  for (const ScoredNote& n : s.missed) put("missed", n);
+  for (const ScoredNote& n : s.extra) put("extra", n);
+  return o.str();
+}
+
+}  // namespace vuvoze::notescore

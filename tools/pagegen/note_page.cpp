@@ -1,0 +1,794 @@
+// Pages of notes, chords, voices, accidentals and marks with their truth.
+
+#include "pagegen/note_page.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "pagegen/glyph_painter.h"
+#include "pagegen/symbol_page.h"
+
+namespace vuvoze::pagegen {
+
+namespace {
+
+// Code points of the music font (SMuFL).
+constexpr char32_t kNoteheadWhole = 0xE0A2, kNoteheadHalf = 0xE0A3, kNoteheadBlack = 0xE0A4;
+constexpr char32_t kFlagUp[3] = {0xE240, 0xE242, 0xE244}, kFlagDown[3] = {0xE241, 0xE243, 0xE245};
+constexpr char32_t kAugmentationDot = 0xE1E7;
+constexpr char32_t kAccentAbove = 0xE4A0, kStaccatoAbove = 0xE4A2, kTenutoAbove = 0xE4A4;
+constexpr char32_t kSoftAccentAbove = 0xED40, kFermataAbove = 0xE4C0;  // each "below" form follows
+constexpr char32_t kDownBow = 0xE610, kUpBow = 0xE612;
+
+// Engraving proportions, in thousandths of a line spacing.
+constexpr int kHeadWidth = 1180;  // black and half heads (the stem attaches at their edges)
+constexpr int kStemAttach = 168;  // the stem starts this far from the head's centre
+constexpr int kStemThickness = 120;
+constexpr int kStemLength = 3500;      // from the head at the stem's free end
+constexpr int kExtraFlagLength = 750;  // the stem grows by this for each flag beyond two
+constexpr int kLedgerExtension = 400;  // a ledger line reaches beyond its heads
+constexpr int kAccidentalGap = 250;    // between an accidental and its head
+constexpr int kAccidentalColumnGap = 150;
+constexpr int kDotGap = 400;         // between the rightmost head and its first dot
+constexpr int kDotStep = 600;        // from one dot to the next
+constexpr int kMarkGap = 500;        // between a head (or the staff) and a mark
+constexpr int kMarkStackGap = 300;   // between two marks on one side
+constexpr int kMeasureLead = 2800;   // room before a measure's first head for accidentals
+constexpr int kMeasureTail = 1500;   // room after its last head
+constexpr int kStartLead = 8000;     // what a staff's start needs beyond its key signature
+constexpr int kStartKeyStep = 1300;  // each key accidental
+// Accidentals of one chord share a column when their heads lie this many positions apart.
+constexpr int kAccidentalClearance = 6;
+// The middle line's position: heads above it take their stem down.
+constexpr int kMiddleLine = 0x84;
+constexpr int kBottomLine = 0x80, kTopLine = 0x88;
+
+// A chord as the content makes it, before it is drawn.
+struct Event {
+  int onset = 0;
+  int value = kValueQuarter;
+  int dots = 0;
+  int voice = 0;
+  std::vector<int> positions;           // highest first
+  std::vector<Accidental> accidentals;  // per position
+  unsigned marks = 0;
+};
+
+// A rhythm: value and dots of each chord of a 4/4 measure.
+using Rhythm = std::vector<std::pair<int, int>>;
+
+const std::vector<Rhythm>& ValueRhythms() {
+  static const std::vector<Rhythm> r = {
+      {{kValueWhole, 0}},
+      {{kValueHalf, 0}, {kValueHalf, 0}},
+      {{kValueHalf, 1}, {kValueQuarter, 0}},
+      {{kValueQuarter, 0}, {kValueQuarter, 0}, {kValueQuarter, 0}, {kValueQuarter, 0}},
+      {{kValueQuarter, 1}, {kValueEighth, 0}, {kValueHalf, 0}},
+      {{kValueQuarter, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValueQuarter, 0}},
+      {{kValueEighth, 1}, {kValue16th, 0}, {kValueQuarter, 0}, {kValueHalf, 0}},
+      {{kValue32nd, 0},
+       {kValue32nd, 0},
+       {kValue32nd, 0},
+       {kValue32nd, 0},
+       {kValueEighth, 0},
+       {kValueQuarter, 0},
+       {kValueHalf, 0}},
+      {{kValueHalf, 0}, {kValueQuarter, 1}, {kValueEighth, 0}},
+      {{kValueQuarter, 2}, {kValue16th, 0}, {kValueHalf, 0}},
+  };
+  return r;
+}
+
+const std::vector<Rhythm>& PlainRhythms() {
+  static const std::vector<Rhythm> r = {
+      {{kValueHalf, 0}, {kValueHalf, 0}},
+      {{kValueQuarter, 0}, {kValueQuarter, 0}, {kValueQuarter, 0}, {kValueQuarter, 0}},
+      {{kValueHalf, 0}, {kValueQuarter, 0}, {kValueQuarter, 0}},
+      {{kValueQuarter, 0}, {kValueQuarter, 0}, {kValueHalf, 0}},
+      {{kValueHalf, 1}, {kValueQuarter, 0}},
+      {{kValueQuarter, 1}, {kValueEighth, 0}, {kValueHalf, 0}},
+      {{kValueQuarter, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueHalf, 0}},
+  };
+  return r;
+}
+
+// Diatonic steps (C = 0, 7 an octave, from C-1) of each clef's bottom line.
+int ClefBottomStep(ClefKind c) {
+  switch (c) {
+    case ClefKind::kTreble:
+      return 5 * 7 + 2;  // E4
+    case ClefKind::kBass:
+      return 3 * 7 + 4;  // G2
+    case ClefKind::kMezzo:
+      return 4 * 7 + 5;  // A3
+    case ClefKind::kAlto:
+      return 4 * 7 + 3;  // F3
+    case ClefKind::kTenor:
+      return 4 * 7 + 1;  // D3
+  }
+  return 5 * 7 + 2;
+}
+
+int Alteration(Accidental a) {
+  switch (a) {
+    case Accidental::kSharp:
+      return 1;
+    case Accidental::kFlat:
+      return -1;
+    case Accidental::kDoubleSharp:
+      return 2;
+    case Accidental::kDoubleFlat:
+      return -2;
+    case Accidental::kNatural:
+    case Accidental::kNone:
+      break;
+  }
+  return 0;
+}
+
+// The alteration a key signature gives a letter (C = 0 ... B = 6).
+int KeyAlteration(int key, int letter) {
+  static const int sharps[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
+  static const int flats[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
+  for (int i = 0; i < std::abs(key); ++i)
+    if ((key > 0 ? sharps : flats)[i] == letter) return key > 0 ? 1 : -1;
+  return 0;
+}
+
+// The MIDI key of a diatonic step with an alteration.
+int StepKey(int step, int alteration) {
+  static const int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+  return 12 * (step / 7) + semitones[step % 7] + alteration;
+}
+
+int Flags(int value) { return value >= kValueEighth ? value - kValueEighth + 1 : 0; }
+
+struct StaffPlan {
+  ClefKind clef;
+  int key;
+  std::vector<std::vector<Event>> measures;
+};
+
+class Composer {
+ public:
+  Composer(const std::string& kind, unsigned seed) : m_kind(kind), m_rng(seed) {}
+
+  std::vector<Event> Measure(int staffInSystem) {
+    std::vector<Event> out;
+    if (m_kind == "voices") {
+      Fill(out, Pick(PlainRhythms()), 0, staffInSystem);
+      Fill(out, Pick(PlainRhythms()), 1, staffInSystem);
+    } else if (m_kind == "values" || (m_kind == "piano" && staffInSystem == 0)) {
+      // Every rhythm in turn, so that a page of ten measures holds them all.
+      Fill(out, ValueRhythms()[m_nextRhythm++ % ValueRhythms().size()], 0, staffInSystem);
+    } else {
+      Fill(out, Pick(PlainRhythms()), 0, staffInSystem);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Event& a, const Event& b) {
+      return a.onset != b.onset ? a.onset < b.onset : a.voice < b.voice;
+    });
+    return out;
+  }
+
+ private:
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+  bool Chance(int percent) { return Uniform(0, 99) < percent; }
+  const Rhythm& Pick(const std::vector<Rhythm>& list) { return list[size_t(Uniform(0, int(list.size()) - 1))]; }
+
+  void Fill(std::vector<Event>& out, const Rhythm& rhythm, int voice, int staffInSystem) {
+    int onset = 0;
+    for (const auto& [value, dots] : rhythm) {
+      Event e;
+      e.onset = onset;
+      e.value = value;
+      e.dots = dots;
+      e.voice = voice;
+      Pitches(e, staffInSystem);
+      // A head at the place of an altered one before it in the measure, without an
+      // accidental of its own: the alteration holds for it.
+      if (m_kind == "accidentals" && !out.empty() && out.back().accidentals[0] != Accidental::kNone && Chance(50)) {
+        e.positions = {out.back().positions[0]};
+        e.accidentals = {Accidental::kNone};
+      }
+      Marks(e);
+      out.push_back(e);
+      onset += ValueTicks(value, dots);
+    }
+  }
+
+  // A chord of `heads` heads from `low` upward, steps of a second to a sixth apart (seconds
+  // only when allowed), within `top`.
+  std::vector<int> Chord(int low, int heads, bool seconds, int top) {
+    std::vector<int> p{low};
+    for (int i = 1; i < heads; ++i) {
+      const int step = seconds && Chance(35) ? 1 : Uniform(2, 5);
+      if (p.back() + step > top) break;
+      p.push_back(p.back() + step);
+    }
+    std::reverse(p.begin(), p.end());
+    return p;
+  }
+
+  void Pitches(Event& e, int staffInSystem) {
+    if (m_kind == "ledgers") {
+      const int choice = Uniform(0, 9);
+      const int pos = choice < 4 ? Uniform(0x76, 0x7F) : choice < 8 ? Uniform(0x89, 0x92) : Uniform(0x7F, 0x89);
+      e.positions = {pos};
+    } else if (m_kind == "chords") {
+      e.positions = Chord(Uniform(0x7D, 0x85), Uniform(2, 4), true, 0x8D);
+    } else if (m_kind == "voices") {
+      e.positions = e.voice == 0 ? std::vector<int>{Uniform(0x84, 0x8B)} : std::vector<int>{Uniform(0x7B, 0x82)};
+      if (e.voice == 0 && Chance(25) && e.positions[0] + 2 <= 0x8D)
+        e.positions.insert(e.positions.begin(), e.positions[0] + 2);
+    } else if (m_kind == "piano") {
+      if (staffInSystem == 0)
+        e.positions = e.value <= kValueQuarter && Chance(40) ? Chord(Uniform(0x80, 0x86), Uniform(2, 3), true, 0x8E)
+                                                             : std::vector<int>{Uniform(0x7E, 0x8C)};
+      else
+        e.positions = Chance(50) ? Chord(Uniform(0x7C, 0x82), 2, false, 0x88) : std::vector<int>{Uniform(0x7C, 0x86)};
+    } else if (m_kind == "accidentals") {
+      e.positions = Chance(30) ? Chord(Uniform(0x7E, 0x82), 2, false, 0x8A) : std::vector<int>{Uniform(0x7E, 0x8A)};
+    } else {
+      e.positions = {Uniform(0x7C, 0x8C)};
+    }
+    e.accidentals.assign(e.positions.size(), Accidental::kNone);
+    const bool accidentals = m_kind == "accidentals" || (m_kind == "piano" && staffInSystem == 0);
+    if (!accidentals) return;
+    for (auto& a : e.accidentals)
+      if (Chance(m_kind == "accidentals" ? 55 : 20)) a = Accidental(Uniform(1, 5));
+  }
+
+  void Marks(Event& e) {
+    if (m_kind != "marks") return;
+    // Which side is the head's is settled when the stem is; here only which marks.
+    static const unsigned articulations[] = {kMarkStaccatoAbove, kMarkAccentAbove, kMarkTenutoAbove,
+                                             kMarkSoftAccentAbove, kMarkStaccatoAbove | kMarkAccentAbove};
+    e.marks = articulations[Uniform(0, 4)];
+    const int extra = Uniform(0, 9);
+    if (extra < 2)
+      e.marks |= kMarkFermataAbove;
+    else if (extra < 3)
+      e.marks |= kMarkDownBow;
+    else if (extra < 4)
+      e.marks |= kMarkUpBow;
+  }
+
+  std::string m_kind;
+  std::mt19937 m_rng;
+  size_t m_nextRhythm = 0;
+};
+
+// Draws one staff's chords of one measure.
+class MeasureDrawer {
+ public:
+  MeasureDrawer(Painter& p, const StaffTruth& st, int sp, int staff, const NoteStaffTruth& clef)
+      : m_p(p), m_st(st), m_sp(sp), m_staff(staff), m_clef(clef) {}
+
+  int Sp(int thousandths) const { return m_sp * thousandths / 1000; }
+
+  void Draw(const std::vector<Event>& events, int measure, int left, int right, std::vector<ChordTruth>* out) {
+    std::set<int> onsets;
+    for (const Event& e : events) onsets.insert(e.onset);
+    const int a = left + Sp(kMeasureLead), b = right - Sp(kMeasureTail);
+    const int columns = int(onsets.size());
+    std::map<int, int> columnX;
+    int i = 0;
+    for (int onset : onsets) columnX[onset] = a + (b - a) * i++ / std::max(1, columns);
+    if (columns > 0 && (b - a) / columns < Sp(2 * kHeadWidth))
+      throw std::runtime_error("the music does not fit the measure");
+    m_altered.clear();
+    for (const Event& e : events) out->push_back(Chord(e, measure, columnX[e.onset]));
+  }
+
+ private:
+  int Y(int position) const { return CodeY(m_st, position); }
+
+  StemDir Direction(const Event& e) const {
+    if (e.value <= kValueWhole) return StemDir::kNone;
+    if (e.voice == 1) return StemDir::kDown;
+    if (m_twoVoices) return StemDir::kUp;
+    const int high = e.positions.front() - kMiddleLine, low = kMiddleLine - e.positions.back();
+    return high > low ? StemDir::kDown : StemDir::kUp;
+  }
+
+  // The sounding key of a head: its own accidental, else one met before at its position in
+  // the measure, else the key signature's.
+  int Key(int position, Accidental accidental) {
+    const int step = ClefBottomStep(m_clef.clef) + position - kBottomLine;
+    int alteration;
+    if (accidental != Accidental::kNone) {
+      alteration = Alteration(accidental);
+      m_altered[position] = alteration;
+    } else if (auto it = m_altered.find(position); it != m_altered.end()) {
+      alteration = it->second;
+    } else {
+      alteration = KeyAlteration(m_clef.key, step % 7);
+    }
+    return StepKey(step, alteration);
+  }
+
+ public:
+  bool m_twoVoices = false;
+
+ private:
+  ChordTruth Chord(const Event& e, int measure, int x) {
+    ChordTruth c;
+    c.staff = m_staff;
+    c.measure = measure;
+    c.onset = e.onset;
+    c.value = e.value;
+    c.dots = e.dots;
+    c.voice = e.voice;
+    c.stem = Direction(e);
+    const int headW = Sp(kHeadWidth), stemW = std::max(2, Sp(kStemThickness));
+    const char32_t head = e.value <= kValueWhole  ? kNoteheadWhole
+                          : e.value == kValueHalf ? kNoteheadHalf
+                                                  : kNoteheadBlack;
+    const bool up = c.stem != StemDir::kDown;
+
+    // Which heads go to the other side: in a run of seconds every second head, counted from
+    // the head at the stem's base.
+    const int n = int(e.positions.size());
+    std::vector<bool> other(size_t(n), false);
+    for (int k = 1; k < n; ++k) {
+      const int i = up ? n - 1 - k : k, prev = up ? i + 1 : i - 1;
+      other[size_t(i)] = std::abs(e.positions[size_t(i)] - e.positions[size_t(prev)]) == 1 && !other[size_t(prev)];
+    }
+    // The stem: right of the heads when up, left when down.
+    const int stemLeft = up ? x + headW - stemW : x, stemRight = stemLeft + stemW;
+    for (int k = 0; k < n; ++k) {
+      HeadTruth h;
+      h.position = e.positions[size_t(k)];
+      h.accidental = e.accidentals[size_t(k)];
+      h.otherSide = other[size_t(k)];
+      int hx = x;
+      if (h.otherSide) hx = up ? stemLeft : stemRight - headW;
+      if (c.stem == StemDir::kNone && h.otherSide) hx = x + headW;
+      int box[4];
+      EmptyBox(box);
+      m_p.Glyph(head, hx, Y(h.position), box);
+      h.box = {box[0], box[1], box[2], box[3]};
+      c.heads.push_back(h);
+    }
+    int headsLeft = 1 << 30, headsRight = -(1 << 30);
+    for (const HeadTruth& h : c.heads) {
+      headsLeft = std::min(headsLeft, h.box.left);
+      headsRight = std::max(headsRight, h.box.right);
+    }
+
+    // Accidentals, highest first, each in the first column free of another within reach.
+    std::vector<std::vector<int>> columns;  // head indices
+    for (int k = 0; k < n; ++k) {
+      if (c.heads[size_t(k)].accidental == Accidental::kNone) continue;
+      size_t col = 0;
+      for (; col < columns.size(); ++col) {
+        bool free = true;
+        for (int j : columns[col])
+          free &= std::abs(c.heads[size_t(j)].position - c.heads[size_t(k)].position) >= kAccidentalClearance;
+        if (free) break;
+      }
+      if (col == columns.size()) columns.emplace_back();
+      columns[col].push_back(k);
+    }
+    int columnRight = headsLeft - Sp(kAccidentalGap);
+    for (const auto& column : columns) {
+      int widest = 0;
+      for (int k : column) {
+        HeadTruth& h = c.heads[size_t(k)];
+        const int w = m_p.Glyph(AccidentalGlyph(h.accidental), -10000, -10000, nullptr);
+        int box[4];
+        EmptyBox(box);
+        m_p.Glyph(AccidentalGlyph(h.accidental), columnRight - w, Y(h.position), box);
+        h.accidentalBox = {box[0], box[1], box[2], box[3]};
+        widest = std::max(widest, w);
+      }
+      columnRight -= widest + Sp(kAccidentalColumnGap);
+    }
+    for (HeadTruth& h : c.heads) h.key = Key(h.position, h.accidental);
+
+    // Ledger lines below and above the staff, as wide as the heads beyond them.
+    const int th = m_st.thickness;
+    auto ledgers = [&](int from, int to, int dir) {
+      for (int l = from; dir < 0 ? l >= to : l <= to; l += 2 * dir) {
+        int lo = 1 << 30, hi = -(1 << 30);
+        for (const HeadTruth& h : c.heads)
+          if (dir < 0 ? h.position <= l + 1 : h.position >= l - 1) {
+            lo = std::min(lo, h.box.left);
+            hi = std::max(hi, h.box.right);
+          }
+        if (lo < hi)
+          m_p.Fill(lo - Sp(kLedgerExtension), Y(l) - th / 2, hi + Sp(kLedgerExtension), Y(l) - th / 2 + th, nullptr);
+      }
+    };
+    ledgers(kBottomLine - 2, c.heads.back().position, -1);
+    ledgers(kTopLine + 2, c.heads.front().position, 1);
+
+    // The stem, reaching the middle line from heads beyond the staff; flags at its free end.
+    const int flags = Flags(e.value);
+    if (c.stem != StemDir::kNone) {
+      const int extra = std::max(0, flags - 2) * Sp(kExtraFlagLength);
+      int top, bottom;
+      if (up) {
+        bottom = Y(e.positions.back()) - Sp(kStemAttach);
+        top = std::min(Y(e.positions.front()) - Sp(kStemLength) - extra, m_st.y[2]);
+      } else {
+        top = Y(e.positions.front()) + Sp(kStemAttach);
+        bottom = std::max(Y(e.positions.back()) + Sp(kStemLength) + extra, m_st.y[2]);
+      }
+      int box[4];
+      EmptyBox(box);
+      m_p.Fill(stemLeft, top, stemRight, bottom, box);
+      if (flags > 0) {
+        int fbox[4];
+        EmptyBox(fbox);
+        m_p.Glyph(up ? kFlagUp[flags - 1] : kFlagDown[flags - 1], stemLeft, up ? top : bottom, fbox);
+        // The shortest flags reach beyond their origin: the stem runs through all of them.
+        if (up && fbox[1] < top) m_p.Fill(stemLeft, fbox[1], stemRight, top, box);
+        if (!up && fbox[3] > bottom) m_p.Fill(stemLeft, bottom, stemRight, fbox[3], box);
+      }
+      c.stemBox = {box[0], box[1], box[2], box[3]};
+    }
+
+    // Dots in the spaces of their heads (a head on a line dots the space above; the lower
+    // voice the space below), one space lower when taken.
+    if (e.dots > 0) {
+      std::set<int> used;
+      const int dotX = headsRight + Sp(kDotGap) + (up && flags > 0 ? Sp(kHeadWidth) : 0);
+      for (const HeadTruth& h : c.heads) {
+        int d = (h.position - kBottomLine) % 2 != 0 ? h.position : h.position + (e.voice == 1 ? -1 : 1);
+        while (used.count(d)) d -= 2;
+        used.insert(d);
+        for (int k = 0; k < e.dots; ++k) m_p.Glyph(kAugmentationDot, dotX + k * Sp(kDotStep), Y(d), nullptr);
+      }
+    }
+
+    // Marks: articulations at the head end, fermata and bowing above the staff.
+    c.marks = Place(e.marks, c.stem);
+    DrawMarks(c);
+    return c;
+  }
+
+  // The marks of a chord with the articulations moved to the head's side of the stem.
+  static unsigned Place(unsigned marks, StemDir stem) {
+    if (stem != StemDir::kDown) {
+      unsigned out = marks & (kMarkFermataAbove | kMarkFermataBelow | kMarkDownBow | kMarkUpBow);
+      if (marks & kMarkStaccatoAbove) out |= kMarkStaccatoBelow;
+      if (marks & kMarkAccentAbove) out |= kMarkAccentBelow;
+      if (marks & kMarkTenutoAbove) out |= kMarkTenutoBelow;
+      if (marks & kMarkSoftAccentAbove) out |= kMarkSoftAccentBelow;
+      return out;
+    }
+    return marks;
+  }
+
+  void DrawMarks(const ChordTruth& c) {
+    if (!c.marks) return;
+    int top = 1 << 30, bottom = -(1 << 30);
+    for (const HeadTruth& h : c.heads) {
+      top = std::min(top, h.box.top);
+      bottom = std::max(bottom, h.box.bottom);
+    }
+    // Marks stand outside the staff, centred on the head at their end.
+    const HeadTruth& high = c.heads.front();
+    const HeadTruth& low = c.heads.back();
+    int above = std::min(top, m_st.y[0] - m_st.thickness) - Sp(kMarkGap);
+    int below = std::max(bottom, m_st.y[4] + m_st.thickness) + Sp(kMarkGap);
+    if (c.stem == StemDir::kUp) above = std::min(above, c.stemBox.top - Sp(kMarkGap));
+    if (c.stem == StemDir::kDown) below = std::max(below, c.stemBox.bottom + Sp(kMarkGap));
+    struct Kind {
+      unsigned bit;
+      char32_t glyph;
+      bool isAbove;
+    };
+    // Nearest the head first.
+    static const Kind kinds[] = {
+        {kMarkStaccatoAbove, kStaccatoAbove, true},
+        {kMarkStaccatoBelow, kStaccatoAbove + 1, false},
+        {kMarkTenutoAbove, kTenutoAbove, true},
+        {kMarkTenutoBelow, kTenutoAbove + 1, false},
+        {kMarkAccentAbove, kAccentAbove, true},
+        {kMarkAccentBelow, kAccentAbove + 1, false},
+        {kMarkSoftAccentAbove, kSoftAccentAbove, true},
+        {kMarkSoftAccentBelow, kSoftAccentAbove + 1, false},
+        {kMarkFermataAbove, kFermataAbove, true},
+        {kMarkFermataBelow, kFermataAbove + 1, false},
+        {kMarkDownBow, kDownBow, true},
+        {kMarkUpBow, kUpBow, true},
+    };
+    for (const Kind& k : kinds) {
+      if (!(c.marks & k.bit)) continue;
+      const HeadTruth& h = k.isAbove ? high : low;
+      const int w = m_p.Glyph(k.glyph, -10000, -10000, nullptr);
+      const int cx = (h.box.left + h.box.right) / 2;
+      int box[4];
+      EmptyBox(box);
+      // "Above" glyphs rise from their origin, "below" glyphs hang from it.
+      m_p.Glyph(k.glyph, cx - w / 2, k.isAbove ? above : below, box);
+      if (box[2] <= box[0]) continue;
+      if (k.isAbove)
+        above = box[1] - Sp(kMarkStackGap);
+      else
+        below = box[3] + Sp(kMarkStackGap);
+    }
+  }
+
+  Painter& m_p;
+  const StaffTruth& m_st;
+  int m_sp;
+  int m_staff;
+  NoteStaffTruth m_clef;
+  std::map<int, int> m_altered;  // position -> alteration, for the rest of the measure
+};
+
+}  // namespace
+
+int ValueTicks(int value, int dots) {
+  const int base = kTruthTicksPerWhole >> std::clamp(value - kValueWhole, 0, 8);
+  int ticks = base;
+  for (int d = 1; d <= dots; ++d) ticks += base >> d;
+  return ticks;
+}
+
+namespace {
+struct MarkName {
+  unsigned bit;
+  const char* name;
+};
+constexpr MarkName kMarkNames[] = {
+    {kMarkStaccatoAbove, "staccato-above"},
+    {kMarkStaccatoBelow, "staccato-below"},
+    {kMarkAccentAbove, "accent-above"},
+    {kMarkAccentBelow, "accent-below"},
+    {kMarkTenutoAbove, "tenuto-above"},
+    {kMarkTenutoBelow, "tenuto-below"},
+    {kMarkSoftAccentAbove, "soft-accent-above"},
+    {kMarkSoftAccentBelow, "soft-accent-below"},
+    {kMarkFermataAbove, "fermata-above"},
+    {kMarkFermataBelow, "fermata-below"},
+    {kMarkDownBow, "down-bow"},
+    {kMarkUpBow, "up-bow"},
+};
+}  // namespace
+
+std::string MarksName(unsigned marks) {
+  std::string out;
+  for (const MarkName& m : kMarkNames)
+    if (marks & m.bit) out += (out.empty() ? "" : ",") + std::string(m.name);
+  return out.empty() ? "-" : out;
+}
+
+bool ParseMarks(const std::string& text, unsigned* marks) {
+  *marks = 0;
+  if (text == "-") return true;
+  std::istringstream in(text);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    bool known = false;
+    for (const MarkName& m : kMarkNames)
+      if (name == m.name) {
+        *marks |= m.bit;
+        known = true;
+      }
+    if (!known) return false;
+  }
+  return true;
+}
+
+const std::vector<std::string>& NotePageKinds() {
+  static const std::vector<std::string> kinds = {"values",      "ledgers", "chords", "voices",
+                                                 "accidentals", "marks",   "piano"};
+  return kinds;
+}
+
+NotePage MakeNotePage(const NoteRecipe& r) {
+  const auto& kinds = NotePageKinds();
+  if (std::find(kinds.begin(), kinds.end(), r.kind) == kinds.end())
+    throw std::invalid_argument("unknown kind of note page: " + r.kind);
+  const bool piano = r.kind == "piano";
+  const int sp = r.spacing ? r.spacing : r.dpi / 15;
+  static const int pianoKeys[] = {0, 1, -2, 2, -1, 3};
+  static const int accidentalKeys[] = {0, 2, -3, 4, -1, 1, -4, 3};
+  std::vector<int> systemKeys;
+  for (int s = 0; s < r.systems; ++s)
+    systemKeys.push_back(piano ? pianoKeys[s % 6] : r.kind == "accidentals" ? accidentalKeys[s % 8] : 0);
+
+  PageRecipe pr;
+  pr.dpi = r.dpi;
+  pr.spacing = r.spacing;
+  pr.seed = r.seed;
+  for (int s = 0; s < r.systems; ++s) {
+    SystemRecipe sys;
+    sys.staves = piano ? 2 : 1;
+    sys.joiner = piano ? Joiner::kBrace : Joiner::kNone;
+    sys.measures = r.measures;
+    sys.lead = sp * (kStartLead + kStartKeyStep * std::abs(systemKeys[size_t(s)])) / 1000;
+    pr.systems.push_back(sys);
+  }
+  NotePage out;
+  try {
+    out.page = MakePage(pr);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(e.what());
+  }
+  const MusicFont font(r.fontFile.empty() ? DefaultMusicFontFile() : r.fontFile, sp);
+  Painter p(out.page.image.get(), font);
+  Composer composer(r.kind, r.seed);
+  const PageTruth& truth = out.page.truth;
+
+  for (size_t s = 0; s < truth.systems.size(); ++s) {
+    const auto [first, count] = truth.systems[s];
+    // The barlines of the system, from the left (a joining bar at the start excluded).
+    std::vector<int> barLeft, barRight;
+    for (const BarTruth& b : truth.bars)
+      if (b.firstStaff == first && b.kind != BarKind::kStart) {
+        barLeft.push_back(b.left);
+        barRight.push_back(b.right);
+      }
+    std::sort(barLeft.begin(), barLeft.end());
+    std::sort(barRight.begin(), barRight.end());
+    barLeft.erase(std::unique(barLeft.begin(), barLeft.end()), barLeft.end());
+    barRight.erase(std::unique(barRight.begin(), barRight.end()), barRight.end());
+    for (int k = 0; k < count; ++k) {
+      const int staff = first + k;
+      const StaffTruth& st = truth.staves[size_t(staff)];
+      NoteStaffTruth clef;
+      clef.clef =
+          piano ? (k == 0 ? ClefKind::kTreble : ClefKind::kBass) : (s % 2 == 0 ? ClefKind::kTreble : ClefKind::kBass);
+      clef.key = systemKeys[s];
+      out.staves.push_back(clef);
+      SignStaffRecipe start;
+      start.clef = clef.clef;
+      start.key = clef.key;
+      start.time = s == 0 ? TimeSig{4, 4} : TimeSig{-1, 4};
+      SignStaffTruth drawn;
+      const int startRight = DrawStaffStart(p, st, sp, start, &drawn);
+      MeasureDrawer drawer(p, st, sp, staff, clef);
+      drawer.m_twoVoices = r.kind == "voices";
+      for (int m = 0; m < r.measures; ++m) {
+        const int left = m == 0 ? startRight : barRight[size_t(m - 1)];
+        const int right = m < int(barLeft.size()) ? barLeft[size_t(m)] : st.right;
+        drawer.Draw(composer.Measure(k), m, left, right, &out.chords);
+      }
+    }
+  }
+
+  std::mt19937 rng(r.seed);
+  if (r.blur) BlurPage(out.page.image.get(), r.weight);
+  SpecklePage(out.page.image.get(), r.speckles, rng);
+  return out;
+}
+
+std::string NoteTruthText(const NotePage& page) {
+  std::ostringstream o;
+  o << TruthText(page.page.truth);
+  for (size_t i = 0; i < page.staves.size(); ++i)
+    o << "clef " << i << ' ' << ClefName(page.staves[i].clef) << ' ' << page.staves[i].key << '\n';
+  static const char* stems[] = {"none", "up", "down"};
+  for (const ChordTruth& c : page.chords) {
+    o << "chord " << c.staff << ' ' << c.measure << ' ' << c.onset << ' ' << c.value << ' ' << c.dots << ' ' << c.voice
+      << ' ' << stems[int(c.stem)] << ' ' << MarksName(c.marks) << ' ' << c.stemBox.left << ' ' << c.stemBox.top << ' '
+      << c.stemBox.right << ' ' << c.stemBox.bottom << '\n';
+    for (const HeadTruth& h : c.heads)
+      o << "head " << h.position << ' ' << AccidentalName(h.accidental) << ' ' << h.key << ' ' << int(h.otherSide)
+        << ' ' << h.box.left << ' ' << h.box.top << ' ' << h.box.right << ' ' << h.box.bottom << '\n';
+  }
+  return o.str();
+}
+
+bool ParseNoteTruth(const std::string& text, std::vector<NoteStaffTruth>* staves, std::vector<ChordTruth>* chords) {
+  staves->clear();
+  chords->clear();
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    std::string key;
+    if (!(l >> key)) continue;
+    if (key == "clef") {
+      int staff = -1, k = 0;
+      std::string name;
+      if (!(l >> staff >> name >> k) || staff < 0 || staff > 1000 || k < -7 || k > 7) return false;
+      int clef = -1;
+      for (int c = 0; c < kClefKinds; ++c)
+        if (name == ClefName(ClefKind(c))) clef = c;
+      if (clef < 0) return false;
+      if (int(staves->size()) <= staff) staves->resize(size_t(staff) + 1);
+      (*staves)[size_t(staff)] = {ClefKind(clef), k};
+    } else if (key == "chord") {
+      ChordTruth c;
+      std::string stem, marks;
+      if (!(l >> c.staff >> c.measure >> c.onset >> c.value >> c.dots >> c.voice >> stem >> marks >> c.stemBox.left >>
+            c.stemBox.top >> c.stemBox.right >> c.stemBox.bottom))
+        return false;
+      if (c.staff < 0 || c.measure < 0 || c.onset < 0 || c.value < 1 || c.value > 9 || c.dots < 0 || c.dots > 3)
+        return false;
+      if (stem == "none")
+        c.stem = StemDir::kNone;
+      else if (stem == "up")
+        c.stem = StemDir::kUp;
+      else if (stem == "down")
+        c.stem = StemDir::kDown;
+      else
+        return false;
+      if (!ParseMarks(marks, &c.marks)) return false;
+      chords->push_back(c);
+    } else if (key == "head") {
+      if (chords->empty()) return false;
+      HeadTruth h;
+      std::string acc;
+      int side = 0;
+      if (!(l >> h.position >> acc >> h.key >> side >> h.box.left >> h.box.top >> h.box.right >> h.box.bottom))
+        return false;
+      int a = -1;
+      for (int k = 0; k <= int(Accidental::kDoubleFlat); ++k)
+        if (acc == AccidentalName(Accidental(k))) a = k;
+      if (a < 0 || h.position < 0 || h.position > 255 || h.key < 0 || h.key > 127) return false;
+      h.accidental = Accidental(a);
+      h.otherSide = side != 0;
+      chords->back().heads.push_back(h);
+    }
+  }
+  for (const ChordTruth& c : *chords)
+    if (c.heads.empty()) return false;
+  return true;
+}
+
+NoteRecipe ParseNoteRecipe(const std::string& description) {
+  NoteRecipe r;
+  std::istringstream in(description);
+  std::string item;
+  while (in >> item) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) throw std::invalid_argument("not KEY=VALUE: " + item);
+    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+    if (key == "kind") {
+      r.kind = value;
+      continue;
+    }
+    long v = 0;
+    try {
+      size_t used = 0;
+      v = std::stol(value, &used);
+      if (used != value.size()) throw std::invalid_argument(value);
+    } catch (const std::exception&) {
+      throw std::invalid_argument("not a number: " + item);
+    }
+    if (key == "dpi")
+      r.dpi = int(v);
+    else if (key == "spacing")
+      r.spacing = int(v);
+    else if (key == "systems")
+      r.systems = int(v);
+    else if (key == "measures")
+      r.measures = int(v);
+    else if (key == "speckles")
+      r.speckles = int(v);
+    else if (key == "blur")
+      r.blur = int(v);
+    else if (key == "weight")
+      r.weight = int(v);
+    else if (key == "seed")
+      r.seed = unsigned(v);
+    else
+      throw std::invalid_argument("unknown key: " + key);
+  }
+  const auto& kinds = NotePageKinds();
+  if (std::find(kinds.begin(), kinds.end(), r.kind) == kinds.end())
+    throw std::invalid_argument("unknown kind: " + r.kind);
+  if (r.dpi < 72 || r.dpi > 1200 || r.systems < 1 || r.systems > 12 || r.measures < 1 || r.measures > 8)
+    throw std::invalid_argument("recipe out of range");
+  return r;
+}
+
+}  // namespace vuvoze::pagegen
