@@ -213,6 +213,11 @@ TEST(NotePages, TruthTextReadsBackAndMalformedLinesAreRefused) {
       EXPECT_EQ(a.heads[k].box.left, b.heads[k].box.left);
     }
   }
+  // The page truth reads through the notes' lines.
+  pagegen::PageTruth pageTruth;
+  ASSERT_TRUE(pagegen::ParseTruth(pagegen::NoteTruthText(page), &pageTruth));
+  EXPECT_EQ(pageTruth.staves.size(), page.page.truth.staves.size());
+  EXPECT_EQ(pageTruth.bars.size(), page.page.truth.bars.size());
   const std::string chord = "chord 0 0 0 4 0 0 up staccato-below 1 2 3 4\n";
   const std::string head = "head 130 sharp 66 0 1 2 3 4\n";
   ASSERT_TRUE(pagegen::ParseNoteTruth("clef 0 treble 2\n" + chord + head, &staves, &chords));

@@ -104,7 +104,8 @@ std::vector<uint8_t> RecognitionDib(const EngineImage& image);
 // per staff, "system FIRST COUNT" per system and "bar FIRST COUNT LEFT RIGHT KIND" per
 // barline.
 std::string TruthText(const PageTruth& truth);
-// Reads TruthText back; false on a malformed text.
+// Reads TruthText back, passing over the lines of a note truth (note_page.h); false on a
+// malformed text.
 bool ParseTruth(const std::string& text, PageTruth* truth);
 
 // A recipe from a short description, e.g. "dpi=300 systems=2b,2b,1 spacing=20 turn=2":
