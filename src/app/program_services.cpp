@@ -84,8 +84,8 @@ CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
 CQtRecognitionDialogs g_QtRecognitionDialogs;
 CStaffSymbolClassifiers g_ProgramStaffSymbolClassifiers;
-CNoteStages g_ProgramNoteStages;
 CRecognitionPagePasses g_ProgramRecognitionPagePasses;
+CNoteStages g_ProgramNoteStages;
 
 }  // namespace
 
@@ -114,10 +114,10 @@ void CProgramServices::Install() {
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
   // Recognition finds the signs at the staff starts with the symbol classifiers.
   m_pPreviousStaffSymbolClassifiers = SetStaffSymbolClassifiers(&g_ProgramStaffSymbolClassifiers);
-  // and the note heads along each stem, written into the score as chords.
-  m_pPreviousNoteStages = SetNoteStages(&g_ProgramNoteStages);
   // It writes what it found on a page into the score through the page passes.
   m_pPreviousRecognitionPagePasses = SetRecognitionPagePasses(&g_ProgramRecognitionPagePasses);
+  // The note heads along each stem become chords of the score.
+  m_pPreviousNoteStages = SetNoteStages(&g_ProgramNoteStages);
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -161,8 +161,8 @@ void CProgramServices::Remove() {
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
-  SetNoteStages(m_pPreviousNoteStages);
   SetRecognitionPagePasses(m_pPreviousRecognitionPagePasses);
+  SetNoteStages(m_pPreviousNoteStages);
   SetStaffSymbolClassifiers(m_pPreviousStaffSymbolClassifiers);
 }
 

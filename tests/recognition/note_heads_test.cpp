@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ namespace {
 class DrawnStaff {
  public:
   explicit DrawnStaff(std::vector<DrawnNote> notes) : notes(std::move(notes)) {
-    m_page = NotesPage("width=1600 height=700 systems=1 measures=0", {&this->notes});
+    m_page = NotesPage("width=1600 height=900 systems=1 measures=0", {&this->notes});
     setUp = SetUpPage(m_page) == 1 && Geo().m_pStavesTable && Geo().m_pStavesTable->staffCount == 1;
     if (!setUp) return;
     const int words = 4 * std::max(Geo().Width(), Geo().Height());
@@ -89,6 +91,69 @@ TEST(NoteHeads, EachDrawnNoteIsFoundAtItsPositionWithItsKindAndDirection) {
     EXPECT_EQ(stem.hasFilledHeads, n.filled ? 1 : 0);
     EXPECT_EQ(stem.ledgerLines > 0, n.position < 127 || n.position > 137);
   }
+}
+
+TEST(NoteHeads, ChordHeadsAreFoundOnBothSidesOfTheStem) {
+  DrawnStaff staff({
+      {128, true, true, {130, 132}},   // a triad
+      {128, true, true, {129}},        // a second: the upper head right of the stem
+      {134, true, false, {133}},       // a second on a stem down: the lower head left of it
+      {130, true, true, {131, 132}},   // a cluster
+      {129, false, true, {130}},       // open heads a second apart
+      {126, true, false, {128, 131}},  // a ledger line below, a space and a line
+  });
+  ASSERT_TRUE(staff.setUp);
+  IStemLocalisationSteps noExtras;
+  for (const DrawnNote& n : staff.notes) {
+    SCOPED_TRACE("chord from " + std::to_string(n.position));
+    CStemRecord stem = staff.StemOf(n);
+    ASSERT_EQ(LocalizeNotes(stem, staff.params, noExtras), 1);
+    std::vector<std::pair<int, bool>> found;
+    for (int k = 0; k < stem.headCount; ++k) {
+      found.push_back({stem.heads[k].position, stem.heads[k].left != 0});
+      EXPECT_EQ(stem.heads[k].filled, n.filled ? 1 : 0);
+    }
+    std::vector<std::pair<int, bool>> drawn = n.heads;
+    std::sort(found.begin(), found.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(found, drawn);
+    EXPECT_EQ(stem.direction, n.stemUp ? 0 : 1);
+  }
+}
+
+TEST(NoteHeads, AFullHeadTableStopsAtFifteenHeads) {
+  // Heads at every position from four ledger lines below to four above, all on one stem: the
+  // search stops at the sixteenth head found and keeps the fifteen before it.
+  DrawnNote tower{120, true, true, {}};
+  for (int p = 121; p <= 144; ++p) tower.more.push_back(p);
+  DrawnStaff staff({tower});
+  ASSERT_TRUE(staff.setUp);
+  CStemRecord stem = staff.StemOf(staff.notes[0]);
+  ASSERT_EQ(FindNoteHeads(stem, staff.params), kMaxHeads - 1);
+  std::set<std::pair<int, bool>> drawn(staff.notes[0].heads.begin(), staff.notes[0].heads.end());
+  for (int k = 0; k < stem.headCount; ++k)
+    EXPECT_TRUE(drawn.count({stem.heads[k].position, stem.heads[k].left != 0})) << stem.heads[k].position;
+}
+
+TEST(NoteHeads, OnlyLongStemsTeachTheStaffItsHeadWidths) {
+  DrawnStaff staff({{130, true, true}, {131, false, true}});
+  ASSERT_TRUE(staff.setUp);
+  IStemLocalisationSteps noExtras;
+  const RunningMean filled = staff.params.filledHeadWidth, open = staff.params.openHeadWidth;
+  // Shortened to less than 3/4 of the staff height, the stems still find their heads.
+  for (const DrawnNote& n : staff.notes) {
+    CStemRecord stem = staff.StemOf(n);
+    stem.stemRect.top = stem.stemRect.bottom - 3 * staff.params.referenceHeight / 4 + 2;
+    ASSERT_EQ(LocalizeNotes(stem, staff.params, noExtras), 1);
+  }
+  EXPECT_EQ(staff.params.filledHeadWidth.count, filled.count);
+  EXPECT_EQ(staff.params.openHeadWidth.count, open.count);
+  for (const DrawnNote& n : staff.notes) {
+    CStemRecord stem = staff.StemOf(n);
+    ASSERT_EQ(LocalizeNotes(stem, staff.params, noExtras), 1);
+  }
+  EXPECT_EQ(staff.params.filledHeadWidth.count, filled.count + 1);
+  EXPECT_EQ(staff.params.openHeadWidth.count, open.count + 1);
 }
 
 TEST(NoteHeads, EmptyStemRectangleIsRefusedWithItsValues) {

@@ -1,6 +1,8 @@
 #include "note_painter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "images/engine_image.h"
 #include "pagegen/pagegen.h"
@@ -23,32 +25,56 @@ class NotePainter {
   double LineY(int position) const { return m_staff.y[4] - (position - kBottomLinePosition) * m_sp / 2.0; }
 
   void Draw(DrawnNote& n) {
-    const double cy = LineY(n.position), cx = n.x;
     const double a = 0.62 * m_sp, b = 0.42 * m_sp, th = -20 * kPi / 180;
     const double hw = std::sqrt(a * a * std::cos(th) * std::cos(th) + b * b * std::sin(th) * std::sin(th));
     const int t = m_staff.thickness;
-    // Ledger lines from the staff to the note.
-    for (int p = kBottomLinePosition - 2; p >= n.position; p -= 2) Ledger(cx, hw, LineY(p), t);
-    for (int p = kTopLinePosition + 2; p <= n.position; p += 2) Ledger(cx, hw, LineY(p), t);
-    const double ia = 0.5 * m_sp, ib = 0.2 * m_sp, ith = -35 * kPi / 180;
-    for (int y = int(cy - a - 1); y <= int(cy + a + 1); ++y)
-      for (int x = int(cx - a - 1); x <= int(cx + a + 1); ++x) {
-        if (!Inside(x + 0.5 - cx, y + 0.5 - cy, a, b, th)) continue;
-        if (!n.filled && Inside(x + 0.5 - cx, y + 0.5 - cy, ia, ib, ith)) continue;
-        Set(x, y);
-      }
+    std::vector<int> all = n.more;
+    all.push_back(n.position);
+    std::sort(all.begin(), all.end());
+    // Heads a second apart sit on both sides of the stem, the one at the stem's base on the
+    // usual side (left of a stem going up, right of one going down).
+    n.heads.clear();
+    const int count = int(all.size());
+    bool previousUsual = false;
+    for (int i = 0; i < count; ++i) {
+      const int k = n.stemUp ? i : count - 1 - i;
+      const int prev = n.stemUp ? k - 1 : k + 1;
+      const bool second = i > 0 && std::abs(all[size_t(k)] - all[size_t(prev)]) == 1;
+      const bool usual = !(second && previousUsual);
+      n.heads.push_back({all[size_t(k)], n.stemUp == usual});
+      previousUsual = usual;
+    }
+    const double shift = 2 * hw - t + 1;
+    for (const auto& [position, left] : n.heads) {
+      const bool usual = left == n.stemUp;
+      const double cx = n.x + (usual ? 0.0 : n.stemUp ? shift : -shift);
+      Head(cx, LineY(position), hw, a, b, th, n.filled, position, t);
+    }
     const int len = int(3.5 * m_sp);
+    const int low = int(LineY(all.front())), high = int(LineY(all.back()));
     if (n.stemUp) {
-      const int right = int(cx + hw + 0.5);
-      n.stem = Rect{right - t + 1, int(cy) - len, right + 1, int(cy)};
+      const int right = int(n.x + hw + 0.5);
+      n.stem = Rect{right - t + 1, high - len, right + 1, low};
     } else {
-      const int left = int(cx - hw + 0.5);
-      n.stem = Rect{left, int(cy) + 1, left + t - 1, int(cy) + len};
+      const int left = int(n.x - hw + 0.5);
+      n.stem = Rect{left, high + 1, left + t - 1, low + len};
     }
     Fill(n.stem.left, n.stem.top, n.stem.right, n.stem.bottom);
   }
 
  private:
+  void Head(double cx, double cy, double hw, double a, double b, double th, bool filled, int position, int t) {
+    // Ledger lines from the staff to the head.
+    for (int p = kBottomLinePosition - 2; p >= position; p -= 2) Ledger(cx, hw, LineY(p), t);
+    for (int p = kTopLinePosition + 2; p <= position; p += 2) Ledger(cx, hw, LineY(p), t);
+    const double ia = 0.5 * m_sp, ib = 0.2 * m_sp, ith = -35 * kPi / 180;
+    for (int y = int(cy - a - 1); y <= int(cy + a + 1); ++y)
+      for (int x = int(cx - a - 1); x <= int(cx + a + 1); ++x) {
+        if (!Inside(x + 0.5 - cx, y + 0.5 - cy, a, b, th)) continue;
+        if (!filled && Inside(x + 0.5 - cx, y + 0.5 - cy, ia, ib, ith)) continue;
+        Set(x, y);
+      }
+  }
   // Ledger lines reach a quarter space beyond the head on both sides.
   void Ledger(double cx, double hw, double y, int t) {
     const double half = hw + 0.25 * m_sp;

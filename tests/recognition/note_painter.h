@@ -4,6 +4,7 @@
 // left edge going down, ledger lines beyond the staff.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/geometry.h"
@@ -15,8 +16,10 @@ struct DrawnNote {
   int position;  // staff position code: 128 the bottom line, one per half space upward
   bool filled;
   bool stemUp;
-  int x = 0;  // head centre, set when drawn
+  std::vector<int> more = {};  // further heads on the same stem
+  int x = 0;                   // centre of the heads on the stem's usual side, set when drawn
   Rect stem{};
+  std::vector<std::pair<int, bool>> heads = {};  // position and left of the stem, as drawn
 };
 
 // A page of the generator's recipe with each staff's notes spread evenly along it (notes[i]

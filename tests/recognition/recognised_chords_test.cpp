@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,20 +109,29 @@ Recognised Recognise(const TestPage& page) {
 }
 
 TEST(RecognisedChords, EveryDrawnNoteBecomesAChordAtItsPosition) {
-  // Two staves: quarters and halves on lines and spaces, stems up below the middle line and
-  // down from it, some on ledger lines.
+  // Quarters and halves on lines and spaces, stems up below the middle line and down from it,
+  // some on ledger lines.
   std::vector<DrawnNote> upper, lower;
   const int positions[] = {125, 127, 129, 131, 133, 135, 137, 139};
   for (int i = 0; i < 8; ++i) {
     upper.push_back({positions[i], i % 3 != 2, positions[i] < 132});
     lower.push_back({positions[7 - i] - 1, i % 2 == 0, positions[7 - i] - 1 < 132});
   }
-  const TestPage page = NotesPage("width=2400 height=1400 systems=2 measures=0", {&upper, &lower});
+  // A third staff of chords, with seconds and ledger lines.
+  std::vector<DrawnNote> chords = {{128, true, true, {130, 132}}, {128, true, true, {129}},
+                                   {134, false, false, {133}},    {126, true, false, {128, 131}},
+                                   {135, true, true, {137, 139}}, {129, true, false, {131, 133, 134}}};
+  const TestPage page = NotesPage("width=2400 height=1800 systems=3 measures=0", {&upper, &lower, &chords});
   const Recognised r = Recognise(page);
   ASSERT_EQ(r.result, 1);
   std::vector<ScoreChord> expected;
-  for (int s = 0; s < 2; ++s)
-    for (const DrawnNote& n : s == 0 ? upper : lower) expected.push_back({s, n.filled ? 4 : 3, n.stemUp, {n.position}});
+  for (int s = 0; s < 3; ++s)
+    for (const DrawnNote& n : s == 0 ? upper : s == 1 ? lower : chords) {
+      std::vector<int> positions;
+      for (const auto& head : n.heads) positions.push_back(head.first);
+      std::sort(positions.rbegin(), positions.rend());
+      expected.push_back({s, n.filled ? 4 : 3, n.stemUp, positions});
+    }
   ASSERT_EQ(r.chords.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("chord " + std::to_string(i));

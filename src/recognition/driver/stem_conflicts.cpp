@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "recognition/driver/recog_rect.h"
-#include "recognition/driver/stem_gap.h"
+#include "recognition/driver/stem_ends.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/stave_params.h"
@@ -129,11 +129,10 @@ void SplitStem(CStemRecord& stem, CStemRecord& lower, const CStaveParams& params
         break;
       }
   if (samePosition < 0) {
-    const StemGap gap = params.page ? FindStemGap(*params.page, 1, stem.headBox.top, stem.headBox.bottom,
-                                                  stem.stemRect.left, stem.stemRect.right)
-                                    : StemGap{};
-    if (gap.found) {
-      a = (gap.first + gap.last) / 2;
+    int g1 = -1, g2 = -1;
+    if (params.page && FindStemGap(*params.page, 1, stem.headBox.top, stem.headBox.bottom, stem.stemRect.left,
+                                   stem.stemRect.right, &g1, &g2)) {
+      a = (g1 + g2) / 2;
       int k = 0, cmin = Centre(stem.heads[0]), cmax = cmin;
       for (int j = 0; j < n; ++j) {
         const int c = Centre(stem.heads[j]);
@@ -372,13 +371,16 @@ StemVerdict ResolveStemOverlap(CStemRecord& stem, CStemRecord& other, const CSta
       for (int round = 0; round < kMaxClipRounds; ++round) {
         const int lim1 = std::max(0, D.stemRect.top - o);
         const int lim2 = std::min(U.stemRect.bottom + o, params.page->Height() - 1);
-        const StemGap gu = FindStemGap(*params.page, 0, U.stemRect.bottom, lim1, U.stemRect.left, U.stemRect.right);
-        if (gu.found) ClipStem(U, U.stemRect.top, std::min(gu.first, gu.last));
+        int u1, u2, d1, d2;
+        const bool inU =
+            FindStemGap(*params.page, 0, U.stemRect.bottom, lim1, U.stemRect.left, U.stemRect.right, &u1, &u2);
+        if (inU) ClipStem(U, U.stemRect.top, std::min(u1, u2));
         if (U.headCount == 0) return Verdict(&U == &stem);
-        const StemGap gd = FindStemGap(*params.page, 0, D.stemRect.top, lim2, D.stemRect.left, D.stemRect.right);
-        if (gd.found) ClipStem(D, std::max(gd.first, gd.last), D.stemRect.bottom);
+        const bool inD =
+            FindStemGap(*params.page, 0, D.stemRect.top, lim2, D.stemRect.left, D.stemRect.right, &d1, &d2);
+        if (inD) ClipStem(D, std::max(d1, d2), D.stemRect.bottom);
         if (D.headCount == 0) return Verdict(&D == &stem);
-        if (!gu.found && !gd.found) break;
+        if (!inU && !inD) break;
         if (!MatchHeads(stem, other, area, pairs)) return StemVerdict::kUndecided;
         RemoveWrongSide(stem, nullptr);
         if (stem.headCount == 0) return StemVerdict::kThisGoes;

@@ -1,0 +1,121 @@
+// The shape tests of a head box: solid and half-empty boxes decided before any grading,
+// boxes too narrow to be a head, and profiles that end at the box's edge never read past.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "recog_test_util.h"
+#include "recognition/driver/head_shape_tests.h"
+#include "recognition/driver/stave_record.h"
+#include "recognition/geometry/run_store.h"
+#include "recognition/geometry/stave_params.h"
+
+namespace vuvoze::test {
+namespace {
+
+// A page of the given ink with stave parameters for a staff 80 high and heads 20 wide.
+class InkPage {
+ public:
+  explicit InkPage(const std::function<bool(int, int)>& black) {
+    ok = BuildRunsOnly(DrawnPage(400, 200, black));
+    for (int i = 0; i < kWorkBufferCount; ++i) {
+      m_buffers[size_t(i)].assign(4 * 400, 0);
+      m_table[i] = m_buffers[size_t(i)].data();
+    }
+    params.valid = 1;
+    params.page = &Geo();
+    params.referenceHeight = 80;
+    params.filledHeadWidth = {20, 1, 20};
+    params.openHeadWidth = {22, 1, 22};
+    params.SetTrBufs(&m_table);
+  }
+
+  // The smoothed column profile of the box's rows over columns box.left .. right - 1, in a
+  // buffer with `poison` after its end.
+  std::vector<int16_t> Profile(const Rect& box, int16_t poison) const {
+    std::vector<int16_t> p(size_t(box.Width() + 8), poison);
+    int16_t mn, mx, mean;
+    GetColumnProfile(Geo(), Rect16(box), &mn, &mx, &mean, p.data());
+    for (int i = 1; i < box.Width(); ++i) p[size_t(i)] = int16_t((p[size_t(i - 1)] + p[size_t(i)]) / 2);
+    return p;
+  }
+
+  int Filled(CNoteRecord& head, int16_t poison = 0) const {
+    const std::vector<int16_t> p = Profile(head.box, poison);
+    return FilledHeadTest(head, HeadProfile{p.data(), head.box.Width()}, params);
+  }
+
+  bool ok = false;
+  CStaveParams params;
+
+ private:
+  std::vector<int16_t> m_buffers[kWorkBufferCount];
+  WorkBufferTable m_table{};
+};
+
+CNoteRecord HeadAt(const Rect& box, bool left) {
+  CNoteRecord h;
+  h.box = box;
+  h.left = left ? 1 : 0;
+  h.position = 131;
+  return h;
+}
+
+TEST(HeadShapes, SolidAndHalfEmptyBoxesAreDecidedBeforeAnyGrading) {
+  const struct Case {
+    const char* what;
+    std::function<bool(int, int)> ink;
+    Rect box;
+    int accepted;
+    double score;
+  } cases[] = {
+      {"solid box", [](int x, int y) { return x >= 100 && x < 120 && y >= 50 && y < 66; }, {100, 50, 120, 66}, 1, 1.0},
+      {"solid 5 x 5",
+       [](int x, int y) { return x >= 100 && x < 105 && y >= 50 && y < 55; },
+       {100, 50, 105, 55},
+       1,
+       1.0},
+      {"upper third only",
+       [](int x, int y) { return x >= 100 && x < 120 && y >= 50 && y < 55; },
+       {100, 50, 120, 66},
+       0,
+       -1.0},
+      // Ink enough to be graded, but narrower than 3/4 of its height.
+      {"narrow",
+       [](int x, int y) { return x >= 100 && x < 110 && y >= 40 && y < 60 && y != 50 && y != 51; },
+       {100, 40, 110, 60},
+       0,
+       -1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page(c.ink);
+    ASSERT_TRUE(page.ok);
+    CNoteRecord head = HeadAt(c.box, false);
+    head.score = -1.0;
+    EXPECT_EQ(page.Filled(head), c.accepted);
+    EXPECT_DOUBLE_EQ(head.score, c.score);
+    EXPECT_EQ(head.filled, c.accepted);
+  }
+}
+
+TEST(HeadShapes, ProfileEndingAtTheStemIsNeverReadPast) {
+  // A head left of a stem: a slanted blot whose profile ends at the stem's left edge.
+  auto ink = [](int x, int y) {
+    const double dx = x + 0.5 - 110, dy = y + 0.5 - 58;
+    const double u = dx * 0.94 - dy * 0.34, v = dx * 0.34 + dy * 0.94;
+    return u * u / 144.0 + v * v / 49.0 <= 1.0 || (x >= 121 && x < 124 && y >= 0 && y < 58);
+  };
+  InkPage page(ink);
+  ASSERT_TRUE(page.ok);
+  CNoteRecord a = HeadAt(Rect{98, 50, 121, 66}, true), b = a;
+  page.Filled(a, 0);
+  page.Filled(b, 30000);
+  EXPECT_GT(a.score, 0.0);
+  EXPECT_DOUBLE_EQ(a.score, b.score);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
