@@ -10,6 +10,13 @@ class CRecognitionPagePasses : public IRecognitionPagePasses {
  public:
   // Staves that open or close a system link to no staff above or below.
   void MarkSystemEdges(CPageRecognizer& page, ScoreHeader* header, int row) override;
+  // Stems reaching into the gap above or below their staff are copied into that staff too;
+  // then the beam lines at the ends of every stem.
+  void JoinStavesStems(CPageRecognizer& page) override;
+  // The heads of every stem; stems without heads dropped, two-sided stems split, overlapping
+  // stems of a staff and stems found on two neighbouring staves settled, then the final check
+  // (stem_page_passes.cpp).
+  void RunStemPostPasses(CPageRecognizer& page) override;
   // The mean of the staves' mean open-head widths.
   int GetMeanHeadWidth(CPageRecognizer& page) override;
   // In this order: clefs, key signatures, time signatures, then the stems of every staff as

@@ -1,0 +1,376 @@
+// The page's candidate lists: their order, the rules of their adders, and the writing of
+// clefs, key and time signatures into the score, staff by staff, on a small score and on a
+// recognised page of signs.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../store/store_fixture.h"
+#include "pagegen/sign_page.h"
+#include "platform/core/progress.h"
+#include "recog_test_util.h"
+#include "recognition/driver/candidate_lists.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognition_page_passes.h"
+#include "recognition/driver/recognize_page.h"
+#include "recognition/driver/staff_symbol_classifiers.h"
+#include "sign_test_util.h"
+#include "store/record_stream.h"
+#include "store/signatures.h"
+#include "store/staff_block.h"
+#include "store/staff_signatures.h"
+#include "store/store.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze::test {
+namespace {
+
+using StaffX = std::pair<int, int>;
+
+Rect Box(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+
+template <typename List>
+std::vector<StaffX> Order(const List& list) {
+  std::vector<StaffX> out;
+  for (int i = 0; i < list.GetCount(); ++i) out.emplace_back(list.ItemAt(i).staff, list.ItemAt(i).rect.left);
+  return out;
+}
+
+TEST(CandidateLists, SortIsByStaffThenRightToLeft) {
+  CClefList clefs;
+  for (const StaffX& s : std::vector<StaffX>{{2, 50}, {0, 100}, {1, 10}, {0, 300}, {2, 60}, {1, 10}})
+    clefs.Append({{s.first, Box(s.second, 0, s.second + 20, 40)}, kClefTreble});
+  clefs.Sort();
+  EXPECT_EQ(Order(clefs), (std::vector<StaffX>{{0, 300}, {0, 100}, {1, 10}, {1, 10}, {2, 60}, {2, 50}}));
+  // Areas are searched in the order found and never sorted.
+  CAreaList areas;
+  areas.Append({1, Box(10, 0, 20, 10)});
+  areas.Append({0, Box(50, 0, 60, 10)});
+  areas.Sort();
+  EXPECT_EQ(Order(areas), (std::vector<StaffX>{{1, 10}, {0, 50}}));
+}
+
+TEST(CandidateLists, BarlinesStayOrderedByStaffThenLeftEdge) {
+  CPageRecognizer page;
+  const std::vector<StaffX> added = {{1, 500}, {0, 300}, {1, 100}, {0, 300}, {0, 900}, {0, 50}};
+  for (const StaffX& s : added)
+    page.AddBarlineCandidate(s.first, Rect16(s.second, 0, s.second + 4, 40),
+                             s.second == 900 ? kSpaceBarlineCandidate : kBarlineCandidate);
+  EXPECT_EQ(Order(page.Barlines()), (std::vector<StaffX>{{0, 50}, {0, 300}, {0, 300}, {0, 900}, {1, 100}, {1, 500}}));
+}
+
+TEST(CandidateLists, AKeySignatureKeepsEightAccidentalsAndTheirUnion) {
+  Rect16 rects[9];
+  for (int a = 0; a < 9; ++a) rects[a] = Rect16(100 + 12 * a, 200 - a, 110 + 12 * a, 230 + a);
+  CPageRecognizer page;
+  page.AddKeySignatureCandidate(3, true, 9, rects);
+  page.AddKeySignatureCandidate(4, false, 0, rects);
+  ASSERT_EQ(page.KeySignatures().size(), 2u);
+  const KeySignatureCandidate& k = page.KeySignatures()[0];
+  EXPECT_EQ(k.item.staff, 3);
+  EXPECT_TRUE(k.flats);
+  EXPECT_EQ(k.count, 8);
+  EXPECT_EQ(k.accidentals[7].left, 100 + 12 * 7);
+  EXPECT_EQ(k.item.rect.left, 100);
+  EXPECT_EQ(k.item.rect.top, 193);
+  EXPECT_EQ(k.item.rect.right, 110 + 12 * 7);
+  EXPECT_EQ(k.item.rect.bottom, 237);
+  EXPECT_EQ(page.KeySignatures()[1].count, 0);
+}
+
+// The readings of a system make one group; a reading that neither starts a system nor
+// repeats the last group's values is dropped.
+TEST(CandidateLists, TimeSignatureReadingsGroupBySystem) {
+  struct Reading {
+    bool first;
+    int staff, x, a, b;
+  };
+  struct Group {
+    int staff, a, b, count, left, right;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Reading> readings;
+    std::vector<Group> groups;
+  } cases[] = {
+      {"a three-staff system",
+       {{true, 0, 100, 3, 4}, {false, 1, 104, 3, 4}, {false, 2, 98, 3, 4}},
+       {{0, 3, 4, 3, 98, 124}}},
+      {"no group to join", {{false, 1, 100, 3, 4}, {true, 2, 100, 6, 8}}, {{2, 6, 8, 1, 100, 120}}},
+      {"a second system with other values",
+       {{true, 0, 100, 3, 4}, {false, 1, 100, 3, 4}, {true, 2, 90, 6, 8}, {false, 3, 95, 6, 8}},
+       {{0, 3, 4, 2, 100, 120}, {2, 6, 8, 2, 90, 115}}},
+      {"the same values again join the earlier group",
+       {{true, 0, 100, 4, 4}, {true, 1, 80, 4, 4}, {false, 2, 400, 4, 4}},
+       {{0, 4, 4, 3, 80, 420}}},
+      {"an unflagged reading of other values", {{true, 0, 100, 4, 4}, {false, 1, 100, 2, 2}}, {{0, 4, 4, 1, 100, 120}}},
+      {"common and cut time",
+       {{true, 0, 100, 0, 4}, {true, 1, 100, 0, 2}},
+       {{0, 0, 4, 1, 100, 120}, {1, 0, 2, 1, 100, 120}}},
+  };
+  for (const Case& c : cases) {
+    CPageRecognizer page;
+    for (const Reading& r : c.readings)
+      page.AddTimeSignatureCandidate(r.first, r.staff, Rect16(r.x, 10, r.x + 20, 50), r.a, r.b);
+    ASSERT_EQ(page.TimeSignatures().size(), c.groups.size()) << c.name;
+    for (size_t g = 0; g < c.groups.size(); ++g) {
+      const TimeSignatureCandidate& t = page.TimeSignatures()[g];
+      const Group& want = c.groups[g];
+      EXPECT_EQ(t.item.staff, want.staff) << c.name;
+      EXPECT_EQ(t.first, want.a) << c.name;
+      EXPECT_EQ(t.second, want.b) << c.name;
+      EXPECT_EQ(t.count, want.count) << c.name;
+      EXPECT_EQ(t.item.rect.left, want.left) << c.name;
+      EXPECT_EQ(t.item.rect.right, want.right) << c.name;
+    }
+  }
+  // A group holds at most 36 staves.
+  CPageRecognizer page;
+  for (int s = 0; s < 40; ++s) page.AddTimeSignatureCandidate(s == 0, s, Rect16(100, 10, 120, 50), 2, 4);
+  ASSERT_EQ(page.TimeSignatures().size(), 1u);
+  EXPECT_EQ(page.TimeSignatures()[0].count, kTimeCandidateMembers);
+}
+
+TEST(CandidateLists, AChordDiagramAreaFoundAgainIsKeptOnce) {
+  CPageRecognizer page;
+  page.AddChordDiagramArea(0, Rect16(100, 100, 200, 160));
+  page.AddChordDiagramArea(0, Rect16(104, 96, 199, 162));   // every edge within 4 of the kept one
+  page.AddChordDiagramArea(1, Rect16(100, 100, 210, 160));  // its right edge 7 from 203
+  ASSERT_EQ(page.m_ChordDiagramAreas.size(), 2u);
+  EXPECT_EQ(page.m_ChordDiagramAreas[0].rect.right, 203);
+  EXPECT_EQ(page.m_ChordDiagramAreas[0].rect.bottom, 163);
+  page.ClearFindings();
+  EXPECT_TRUE(page.m_ChordDiagramAreas.empty());
+}
+
+// ---- writing into the score ------------------------------------------------------------
+
+// Two systems of three staves: staves 40 pixels high, 100 apart, systems 600 apart.
+class EmissionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(score.ok());
+    ASSERT_TRUE(EnterStaff(score.header, 0, 0, 0, 0, 0));
+    LeaveSystem(score.header, 0);
+  }
+  // The records of `kind` on page staff n (0 .. 5), in stream order.
+  std::vector<SymbolRecord> RecordsOn(int n, int kind) {
+    std::vector<SymbolRecord> out;
+    if (!EnterStaff(score.header, 3, 0, 0, n / 3, n % 3)) return out;
+    for (SymbolRecord* r = FirstRecord(score.header, 3); r; r = NextRecord(score.header, 3))
+      if (GetKindOfTag(r) == kind) out.push_back(*r);
+    LeaveToHeader(score.header, 3);
+    return out;
+  }
+  std::vector<std::vector<uint8_t>> BytesOn(int n, int kind) {
+    std::vector<std::vector<uint8_t>> out;
+    if (!EnterStaff(score.header, 3, 0, 0, n / 3, n % 3)) return out;
+    for (SymbolRecord* r = FirstRecord(score.header, 3); r; r = NextRecord(score.header, 3))
+      if (GetKindOfTag(r) == kind) out.emplace_back(r->Bytes(), r->Bytes() + r->m_nLength);
+    LeaveToHeader(score.header, 3);
+    return out;
+  }
+  // The clefs, key and time signatures of page staff n in stream order.
+  std::vector<int> KindsOn(int n) {
+    std::vector<int> out;
+    if (!EnterStaff(score.header, 3, 0, 0, n / 3, n % 3)) return out;
+    for (SymbolRecord* r = FirstRecord(score.header, 3); r; r = NextRecord(score.header, 3))
+      if (const int k = GetKindOfTag(r); k == SK_CLEF || k == SK_KEY_SIG || k == SK_TIME_SIG) out.push_back(k);
+    LeaveToHeader(score.header, 3);
+    return out;
+  }
+  // Page y of staff n's top line.
+  static int Top(int n) { return (n / 3) * 600 + (n % 3) * 100; }
+
+  TestScore score{{1, 1, 2, 3, 40, 100, 600, 2000}};
+  CPageRecognizer page;
+  CRecognitionPagePasses passes;
+};
+
+// Items of staves 2, 0, 1 and 4 are written staff by staff, each on its own staff.
+TEST_F(EmissionTest, EachItemIsWrittenOnItsOwnStaff) {
+  struct Where : CClefList {
+    std::vector<std::pair<int, int>> rows;  // system, staff of row 0 when an item is written
+    int EmitItem(int i, ScoreHeader* h, int row) override {
+      rows.emplace_back(GetSystemIndex(h, row), GetStaffIndex(h, row));
+      return CClefList::EmitItem(i, h, row);
+    }
+  } list;
+  for (int n : {2, 0, 4, 1, 2}) list.Append({{n, Box(10 + n, Top(n) - 10, 30 + n, Top(n) + 50)}, kClefBass});
+  EXPECT_EQ(list.EmitAll(score.header, 0), 5);
+  EXPECT_EQ(list.rows, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 2}, {1, 1}}));
+  for (int n : {0, 1, 4}) EXPECT_EQ(RecordsOn(n, SK_CLEF).size(), 1u) << n;
+  EXPECT_TRUE(RecordsOn(3, SK_CLEF).empty());
+}
+
+TEST_F(EmissionTest, ClefsKeepTheirTypeAndStartClefsStayNearTheStaffStart) {
+  const int h = 40, limit = (h >> 1) - (h >> 3);  // 15: 3/8 of the staff's height
+  page.AddClefCandidate(0, Rect16(4, Top(0) - 12, 24, Top(0) + 52), kClefTreble);
+  page.AddClefCandidate(1, Rect16(40, Top(1), 60, Top(1) + 40), kClefAlto);  // ink right of the clef taken in
+  page.AddClefCandidate(3, Rect16(6, Top(3), 26, Top(3) + 30), kClefBass);
+  page.AddClefCandidate(0, Rect16(700, Top(0) - 5, 715, Top(0) + 30), 0x80 | kClefBass);  // a clef change
+  page.AddClefCandidate(5, Rect16(2100, Top(5), 2120, Top(5) + 40), kClefTreble);         // beyond the staff: refused
+  passes.EmitRecognitionResults(page, score.header, 0);
+
+  const auto staff0 = BytesOn(0, SK_CLEF);
+  ASSERT_EQ(staff0.size(), 2u);
+  EXPECT_EQ(staff0[0][kClefTypeOffset], kClefTreble);
+  EXPECT_EQ(staff0[1][kClefTypeOffset] & 0x7F, kClefBass);
+  EXPECT_TRUE(staff0[1][kClefTypeOffset] & 0x80) << "a change is no staff's leading clef";
+  const auto rects0 = RecordsOn(0, SK_CLEF);
+  EXPECT_EQ(rects0[0].m_rcBounds.left, 4);
+  EXPECT_EQ(rects0[0].m_rcBounds.top, -12);
+  EXPECT_EQ(rects0[0].m_rcBounds.right, 24);
+  EXPECT_EQ(rects0[0].m_rcBounds.bottom, 52);
+  // Moved left so that it starts one pixel inside the limit, its width kept.
+  const auto rects1 = RecordsOn(1, SK_CLEF);
+  ASSERT_EQ(rects1.size(), 1u);
+  EXPECT_EQ(BytesOn(1, SK_CLEF)[0][kClefTypeOffset], kClefAlto);
+  EXPECT_EQ(rects1[0].m_rcBounds.left, limit - 1);
+  EXPECT_EQ(rects1[0].m_rcBounds.right, limit - 1 + 20);
+  ASSERT_EQ(BytesOn(3, SK_CLEF).size(), 1u);
+  EXPECT_EQ(BytesOn(3, SK_CLEF)[0][kClefTypeOffset], kClefBass);
+  EXPECT_TRUE(RecordsOn(5, SK_CLEF).empty());
+}
+
+TEST_F(EmissionTest, KeySignaturesCarryTheirSignAndCount) {
+  page.AddClefCandidate(0, Rect16(4, Top(0), 24, Top(0) + 40), kClefTreble);
+  page.AddClefCandidate(4, Rect16(4, Top(4), 24, Top(4) + 40), kClefBass);
+  Rect16 flats[2] = {Rect16(40, Top(0), 50, Top(0) + 20), Rect16(52, Top(0), 62, Top(0) + 20)};
+  Rect16 sharps[3] = {Rect16(30, Top(4), 38, Top(4) + 20), Rect16(40, Top(4), 48, Top(4) + 20),
+                      Rect16(50, Top(4), 58, Top(4) + 20)};
+  page.AddKeySignatureCandidate(0, true, 2, flats);
+  page.AddKeySignatureCandidate(4, false, 3, sharps);
+  passes.EmitRecognitionResults(page, score.header, 0);
+
+  const auto keys0 = BytesOn(0, SK_KEY_SIG);
+  ASSERT_EQ(keys0.size(), 1u);
+  EXPECT_EQ(keys0[0][kKeySignOffset], 0x01);
+  EXPECT_EQ(keys0[0][kKeyCountOffset], 2);
+  EXPECT_EQ(KindsOn(0), (std::vector<int>{SK_CLEF, SK_KEY_SIG}));
+  const auto keys4 = BytesOn(4, SK_KEY_SIG);
+  ASSERT_EQ(keys4.size(), 1u);
+  EXPECT_EQ(keys4[0][kKeySignOffset], 0x10);
+  EXPECT_EQ(keys4[0][kKeyCountOffset], 3);
+  for (int n : {1, 2, 3, 5}) EXPECT_TRUE(RecordsOn(n, SK_KEY_SIG).empty()) << n;
+}
+
+// A group of a system writes its time signature on every staff of that system, whichever
+// staves read it, after the staff's clef and key.
+TEST_F(EmissionTest, ATimeSignatureGroupIsWrittenOnEveryStaffOfItsSystem) {
+  for (int n = 0; n < 6; ++n) page.AddClefCandidate(n, Rect16(4, Top(n), 24, Top(n) + 40), kClefTreble);
+  const Rect16 sharp[1] = {Rect16(28, Top(1), 36, Top(1) + 20)};
+  page.AddKeySignatureCandidate(1, false, 1, sharp);
+  page.AddTimeSignatureCandidate(true, 0, Rect16(30, Top(0), 50, Top(0) + 40), 3, 4);
+  page.AddTimeSignatureCandidate(false, 1, Rect16(40, Top(1), 60, Top(1) + 40), 3, 4);
+  page.AddTimeSignatureCandidate(true, 3, Rect16(30, Top(3), 50, Top(3) + 40), 0, 2);
+  passes.EmitRecognitionResults(page, score.header, 0);
+  EXPECT_EQ(KindsOn(1), (std::vector<int>{SK_CLEF, SK_KEY_SIG, SK_TIME_SIG}));
+  for (int n = 0; n < 6; ++n) {
+    const auto times = BytesOn(n, SK_TIME_SIG);
+    ASSERT_EQ(times.size(), 1u) << n;
+    EXPECT_EQ(times[0][kTimeNumeratorOffset], n < 3 ? 3 : 0) << n;
+    EXPECT_EQ(times[0][kTimeDenominatorOffset], n < 3 ? 4 : 2) << n;
+  }
+}
+
+TEST_F(EmissionTest, APageWithoutFindingsWritesNothing) {
+  passes.EmitRecognitionResults(page, score.header, 0);
+  for (int n = 0; n < 6; ++n)
+    for (int kind : {SK_CLEF, SK_KEY_SIG, SK_TIME_SIG}) EXPECT_TRUE(RecordsOn(n, kind).empty()) << n;
+}
+
+TEST(PagePasses, SystemEdgesUnlinkTheFirstAndLastStaffOfEachSystem) {
+  TestScore score{{1, 1, 3, 2, 40, 100, 600, 2000}};
+  ASSERT_TRUE(score.ok());
+  ASSERT_TRUE(EnterStaff(score.header, 0, 0, 0, 0, 0));
+  CPageRecognizer page;
+  CRecognitionPagePasses().MarkSystemEdges(page, score.header, 0);
+  for (int n = 0; n < 7; ++n) {
+    EXPECT_EQ(page.LinkUp(n), n % 2 == 0 && n < 6 ? 0 : 1) << n;
+    EXPECT_EQ(page.LinkDown(n), n % 2 == 1 && n < 6 ? 0 : 1) << n;
+  }
+}
+
+// ---- a recognised page -------------------------------------------------------------------
+
+// The program's classifiers, with each staff's start clef taken from the page's truth: the
+// key signatures are read for the clef the staff has.
+struct TruthClefs : CStaffSymbolClassifiers {
+  std::vector<pagegen::SignStaffTruth> staves;
+  int FindStaffStartClef(CPageRecognizer&, StaffSymbolRects& r, WorkBufferTable&, const StaveEntry&,
+                         int staff) override {
+    if (staff < 0 || staff >= int(staves.size())) return 0;
+    r.rect[kClefRect] = BoxOf(staves[size_t(staff)].clefBox);
+    return int(staves[size_t(staff)].clef) + 1;
+  }
+};
+
+TEST(RecognisedSigns, TheScoreShowsTheClefKeyAndTimeSignatureOfEachStaff) {
+  pagegen::SignRecipe recipe;
+  recipe.staves = {{pagegen::ClefKind::kTreble, 3, {3, 4}},
+                   {pagegen::ClefKind::kBass, -4, {6, 8}},
+                   {pagegen::ClefKind::kAlto, 2, {0, 4}},
+                   {pagegen::ClefKind::kTenor, -1, {2, 2}}};
+  recipe.notes = false;
+  const pagegen::SignPage signs = pagegen::MakeSignPage(recipe);
+  const std::vector<uint8_t> dib = pagegen::RecognitionDib(*signs.page.image);
+
+  TruthClefs classifiers;
+  classifiers.staves = signs.staves;
+  IStaffSymbolClassifiers* previous = SetStaffSymbolClassifiers(&classifiers);
+  ScopedRecognitionPagePasses passes;
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+  CScoreStore* store = CreateScoreStore();
+  ASSERT_NE(store, nullptr);
+  SetCurrentStore(store);
+  ScoreHeader* header = InitScoreStore(store);
+  ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
+  BeginProgress(0, true);
+  RecognitionJob job{};
+  std::strcpy(job.imagePath, "/scans/signs.tif");
+  job.pDibHeader = dib.data();
+  EXPECT_EQ(RecognizePage(store, header, &job), 1);
+  EndProgress();
+  SetStaffSymbolClassifiers(previous);
+
+  // One staff a system; each staff leads with its clef, its key and its time signature.
+  std::vector<std::string> got, want;
+  for (const pagegen::SignStaffTruth& t : signs.staves)
+    want.push_back("clef " + std::to_string(int(t.clef) + 1) + " key " + std::to_string(t.key) + " time " +
+                   std::to_string(t.time.numerator) + "/" + std::to_string(t.time.denominator));
+  LeaveToHeader(header, 3);
+  ASSERT_TRUE(GoToPart(header, 3, 0) && GoToPage(header, 3, 0));
+  while (GoToSystem(header, 3, kStepNext)) {
+    ASSERT_TRUE(GoToStaff(header, 3, 0));
+    std::string s;
+    for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3)) {
+      const uint8_t* b = r->Bytes();
+      switch (GetKindOfTag(r)) {
+        case SK_CLEF:
+          s += "clef " + std::to_string(b[kClefTypeOffset] & 0x7F);
+          break;
+        case SK_KEY_SIG:
+          s += " key " + std::to_string(b[kKeySignOffset] == 0x01 ? -b[kKeyCountOffset] : b[kKeyCountOffset]);
+          break;
+        case SK_TIME_SIG:
+          s += " time " + std::to_string(b[kTimeNumeratorOffset]) + "/" + std::to_string(b[kTimeDenominatorOffset]);
+          break;
+        default:
+          break;
+      }
+    }
+    got.push_back(s);
+  }
+  EXPECT_EQ(got, want);
+  DestroyScoreStore(store);
+  SetCurrentStore(nullptr);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
