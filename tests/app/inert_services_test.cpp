@@ -18,8 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader",       "IMidiThruForwarder", "IPageScanner",
-      "IRecognitionNeighbours", "IRecognitionPasses", "ISignRecognizer",
+      "IBeamList",          "IDrumStyleLoader", "IMidiThruForwarder", "IPageScanner", "IRecognitionNeighbours",
+      "IRecognitionPasses", "ISignRecognizer",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

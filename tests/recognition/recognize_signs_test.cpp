@@ -13,6 +13,7 @@
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
 #include "recognition/classifiers/staff_symbols.h"
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_page.h"
@@ -126,6 +127,15 @@ struct ScriptedPasses : IRecognitionPagePasses {
   void PlaceRecognizedText(CPageRecognizer&, ScoreHeader*, int) override { calls.push_back("text"); }
 };
 
+// A beam list that records its turn among the passes.
+struct ScriptedBeams : IBeamList {
+  std::vector<std::string>* calls = nullptr;
+  int BuildBeams(CPageRecognizer&) override {
+    calls->push_back("beams");
+    return 0;
+  }
+};
+
 class RecognizeSignsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,12 +147,15 @@ class RecognizeSignsTest : public ::testing::Test {
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
     previousClassifiers = SetStaffSymbolClassifiers(&classifiers);
     previousPasses = SetRecognitionPagePasses(&passes);
+    beams.calls = &passes.calls;
+    previousBeams = SetBeamList(&beams);
     BeginProgress(0, true);
   }
   void TearDown() override {
     EndProgress();
     SetStaffSymbolClassifiers(previousClassifiers);
     SetRecognitionPagePasses(previousPasses);
+    SetBeamList(previousBeams);
     DestroyScoreStore(store);
     SetCurrentStore(nullptr);
   }
@@ -163,6 +176,8 @@ class RecognizeSignsTest : public ::testing::Test {
   ScopedUserInterface scoped{ui};
   ScriptedClassifiers classifiers;
   ScriptedPasses passes;
+  ScriptedBeams beams;
+  IBeamList* previousBeams = nullptr;
   IStaffSymbolClassifiers* previousClassifiers = nullptr;
   IRecognitionPagePasses* previousPasses = nullptr;
   CScoreStore* store = nullptr;
@@ -218,7 +233,8 @@ TEST_F(RecognizeSignsTest, StartSymbolsWalksStemsAndPassesInOrder) {
   EXPECT_EQ(CallsStartingWith("scan").size(), 5u);
   EXPECT_EQ(CallsStartingWith("analyse").size(), 8u);
   EXPECT_EQ(CallsStartingWith("segment").size(), 1u);
-  EXPECT_EQ(passes.calls, (std::vector<std::string>{"edges", "join", "post", "mask", "late", "lines", "emit", "text"}));
+  EXPECT_EQ(passes.calls,
+            (std::vector<std::string>{"edges", "join", "beams", "post", "mask", "late", "lines", "emit", "text"}));
   EXPECT_EQ(passes.clefs, 1u);
   EXPECT_EQ(passes.keys, 1u);
   EXPECT_EQ(passes.keyCount, 2);

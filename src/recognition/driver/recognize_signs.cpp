@@ -8,6 +8,7 @@
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/geometry/loc_exc.h"
@@ -182,6 +183,8 @@ class SignsDriver {
     ForEachStaff([&](int s) { StaffStems(s); });
     m_passes.MarkSystemEdges(m_rec, m_header, kRow);
     m_passes.JoinStavesStems(m_rec);
+    // Beams join the segments of stems that now stand on their final staves.
+    BeamList().BuildBeams(m_rec);
     m_passes.RunStemPostPasses(m_rec);
     SetProgressPos(kProgressAfterStems);
     m_job->meanHeadWidth = m_passes.GetMeanHeadWidth(m_rec);

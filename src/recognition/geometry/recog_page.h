@@ -63,6 +63,8 @@ class CRecogPage {
   BarlineBlock* m_pCurBarlineBlock = nullptr;  // the current staff's block of the barline table
   // The "Heavy beams" recognition option: the first beam estimate of every staff is thicker.
   bool m_bHeavyBeams = false;
+  // The "Bowings" recognition option: up- and down-bow marks are sought above the stems.
+  bool m_bBowings = false;
 };
 
 }  // namespace vuvoze
