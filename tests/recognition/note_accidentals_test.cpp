@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "recognition/driver/stave_record.h"
 #include "recognition/driver/stem_accidentals.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/stave_params.h"
 #include "sign_test_util.h"
 
 namespace vuvoze::test {
@@ -184,6 +186,67 @@ TEST(NoteAccidentals, AStemsHeadsKeepTheirAccidentals) {
     EXPECT_NEAR(stem.GetNote(k).accidentalBox.left, chord[k]->accidentalBox.left, 6) << k;
   }
   EXPECT_EQ(dropped.accidental, 7);
+}
+
+// The chord's search: heads in order, a head right of the stem searched from the stem's left
+// edge, the pass recorded, the bounds widened to the accidentals, and a head without one
+// keeping what it had.
+TEST(NoteAccidentals, AChordsHeadsAreGivenTheAccidentalsFoundForThem) {
+  pagegen::SignRecipe r;
+  r.staves.push_back({pagegen::ClefKind::kTreble, 0, {4, 4}});
+  SetUpSignPage s = SetUpSigns(r);
+  ASSERT_TRUE(s.ok) << s.error;
+  const auto& notes = s.page.staves[0].notes;
+  const pagegen::NoteTruth* chord[2] = {nullptr, nullptr};
+  for (size_t i = 0; i + 1 < notes.size(); ++i)
+    if (notes[i].headBox.left == notes[i + 1].headBox.left) {
+      chord[0] = &notes[i];
+      chord[1] = &notes[i + 1];
+      break;
+    }
+  ASSERT_TRUE(chord[0]);
+  Rect head0, head1;
+  BoxOf(chord[0]->headBox).ToRect(&head0);
+  BoxOf(chord[1]->headBox).ToRect(&head1);
+  // The chord's heads stand right of the stem (slots 1 and 2, after the left heads); slot 0
+  // holds a left head in the page's empty top margin, given an accidental by an earlier pass.
+  CStemRecord stem;
+  stem.stemRect = {head0.left - 3, std::min(head0.top, head1.top) - 60, head0.left,
+                   std::max(head0.bottom, head1.bottom)};
+  CNoteRecord& kept = stem.GetNote(0);
+  kept.kept = 1;
+  kept.left = 1;
+  kept.box = {head0.left, 10, head0.right, 10 + head0.Height()};
+  kept.position = chord[0]->code + 24;
+  kept.accidental = 7;
+  kept.accidentalPass = 1;
+  for (int k = 0; k < 2; ++k) {
+    CNoteRecord& h = stem.GetNote(k + 1);
+    h.kept = 1;
+    BoxOf(chord[k]->headBox).ToRect(&h.box);
+    h.position = chord[k]->code;
+  }
+  stem.headCount = 3;
+  stem.BuildHeadOrder();
+  stem.UpdateBounds(1);
+  const int boundsLeft = stem.bounds.left;
+  CStaveParams params;
+  params.page = &Geo();
+  params.entry = &s.Staff(0);
+  EXPECT_EQ(ClassifyAccidentals(stem, params, 2), 2);
+  int leftmost = boundsLeft;
+  for (int k = 0; k < 2; ++k) {
+    const CNoteRecord& h = stem.GetNote(k + 1);
+    EXPECT_EQ(h.accidental, CodeOf(chord[k]->accidental)) << k;
+    EXPECT_EQ(h.accidentalPass, 2) << k;
+    EXPECT_NEAR(h.accidentalBox.left, chord[k]->accidentalBox.left, 6) << k;
+    leftmost = std::min(leftmost, h.accidentalBox.left);
+  }
+  EXPECT_EQ(stem.bounds.left, leftmost);
+  EXPECT_EQ(kept.accidental, 7) << "a head given none keeps its own";
+  EXPECT_EQ(kept.accidentalPass, 1);
+  CStemRecord empty;
+  EXPECT_EQ(ClassifyAccidentals(empty, params, 0), 0);
 }
 
 }  // namespace
