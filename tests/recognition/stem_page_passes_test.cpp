@@ -28,8 +28,8 @@ struct ScriptedNotes : INoteStages {
   int ends = 0;
   std::vector<std::pair<int, int>> taken;  // (receiving stem, giving stem) left edges
 
-  void AnalyseEnds(CStemRecord&, const CStaveParams&) override { ++ends; }
-  void LocalizeNotes(CStemRecord& s, const CStaveParams&) override {
+  void AnalyseEnds(CStemRecord&, CStaveParams&) override { ++ends; }
+  void LocalizeNotes(CStemRecord& s, CStaveParams&) override {
     auto it = headY.find(s.stemRect.left);
     if (it == headY.end()) return;
     s.headCount = 1;
