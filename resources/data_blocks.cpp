@@ -15,6 +15,10 @@ template <int N, int V>
 std::vector<uint8_t> StaffList() {
   return BuildEnsembleStaffList(N, V);
 }
+template <int N, int V>
+std::vector<uint8_t> StaffStarts() {
+  return V == 1 ? BuildStaffStartClefs(N) : BuildStaffStartKeys(N);
+}
 
 #define VUVOZE_ENSEMBLE_BLOCKS(base, fn, v)                                                                         \
   {base + 0, fn<0, v>}, {base + 1, fn<1, v>}, {base + 2, fn<2, v>}, {base + 3, fn<3, v>}, {base + 4, fn<4, v>},     \
@@ -40,6 +44,8 @@ const DataBlockEntry kBlocks[] = {
     VUVOZE_ENSEMBLE_BLOCKS(180, Templates, 2),
     VUVOZE_ENSEMBLE_BLOCKS(200, StaffList, 1),
     VUVOZE_ENSEMBLE_BLOCKS(220, StaffList, 2),
+    VUVOZE_ENSEMBLE_BLOCKS(240, StaffStarts, 1),
+    VUVOZE_ENSEMBLE_BLOCKS(260, StaffStarts, 2),
 };
 
 #undef VUVOZE_ENSEMBLE_BLOCKS

@@ -15,6 +15,11 @@ std::vector<uint8_t> BuildInstrumentTable();
 std::vector<uint8_t> BuildEnsembleTemplates(int ensemble, int variant);
 std::vector<uint8_t> BuildEnsembleStaffList(int ensemble, int variant);
 
+// Resources 240-256 and 260-276: the clef codes and key signatures (high byte 16 sharps, else
+// flats; low byte the count) a new score's template n puts at the start of each staff.
+std::vector<uint8_t> BuildStaffStartClefs(int n);
+std::vector<uint8_t> BuildStaffStartKeys(int n);
+
 // Resources 3, 10, 13, 14, 15, 20, 96, 106, 107 and 135: the defaults of the settings blocks.
 std::vector<uint8_t> BuildVezDocSettingsDefault();
 std::vector<uint8_t> BuildAppSettingsDefault();

@@ -16,19 +16,9 @@ uint8_t* g_pDrumMap = nullptr;
 
 }  // namespace
 
-int GetDynamicsVelocity(int level) {
-  if (level < 0 || level >= kDynamicsLevels) return kDefaultDynamicsVelocity;
-  return Block()[kSettingDynamicsTable + level];
-}
-
 void SetDynamicsVelocity(int level, int velocity) {
   if (level < 0 || level >= kDynamicsLevels) return;
   Block()[kSettingDynamicsTable + level] = uint8_t(velocity);
-}
-
-int GetTempoMarkBpm(int code) {
-  if (code < 1 || code > kTempoWordCodes) return kDefaultTempoWordBpm;
-  return RecU16(Block(), kSettingTempoWordTable + 2 * code);
 }
 
 void SetTempoMarkBpm(int code, int bpm) {
@@ -36,10 +26,6 @@ void SetTempoMarkBpm(int code, int bpm) {
   SetRecU16(Block(), kSettingTempoWordTable + 2 * code, uint16_t(bpm));
 }
 
-uint8_t GetStaccatoShortenPercent() { return Block()[kSettingStaccatoPercent]; }
-uint8_t GetTenutoLengthenPercent() { return Block()[kSettingTenutoPercent]; }
-uint8_t GetFermataTempoPercent() { return Block()[kSettingFermataPercent]; }
-uint8_t GetAccentVelocityPercent() { return Block()[kSettingAccentPercent]; }
 uint8_t GetDefaultMarkingValue() { return Block()[kSettingMarkingValue]; }
 
 void SetDrumMapSettings(uint8_t* block) { g_pDrumMap = block; }

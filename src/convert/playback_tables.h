@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "convert/score_midi_api.h"
+#include "store/playback_values.h"
 
 namespace vuvoze {
 
@@ -32,14 +33,10 @@ constexpr int kDynamicsLevels = 16;
 constexpr int kSforzandoLevel = 12;
 constexpr int kTempoWordCodes = 8;
 
-int GetDynamicsVelocity(int level);
+// The readers of these values are the store's (store/playback_values.h), one definition for
+// the program; the conversion adds the setters.
 void SetDynamicsVelocity(int level, int velocity);
-int GetTempoMarkBpm(int code);
 void SetTempoMarkBpm(int code, int bpm);
-uint8_t GetStaccatoShortenPercent();
-uint8_t GetTenutoLengthenPercent();
-uint8_t GetFermataTempoPercent();
-uint8_t GetAccentVelocityPercent();
 uint8_t GetDefaultMarkingValue();
 
 // The drum map: the percussion key that each of the 25 positions of a drum staff (staff

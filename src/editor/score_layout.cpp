@@ -1,8 +1,11 @@
 #include "editor/score_layout.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/column_walk.h"
+#include "editor/curve_layout.h"
+#include "editor/system_walk.h"
 #include "store/row_guards.h"
 #include "store/staff_block.h"
 #include "store/store_context.h"
@@ -11,6 +14,76 @@
 #include "store/symbol_kinds.h"
 
 namespace vuvoze {
+
+namespace {
+
+const uint32_t kTagSlur = MakeTag("slur");
+const uint32_t kTagSlurEnd = MakeTag("slu-");
+constexpr int kSlurIdByte = 16;
+constexpr int kCurvePointsByte = 22;
+
+// A slur of the staff being laid out: its two records, the columns under it and whether one of
+// them was laid out.
+struct TrackedSlur {
+  uint16_t id = 0;
+  int begin = -1;
+  int end = -1;
+  int side = 0;  // 1 below, -1 above
+  Rect chords{};
+  bool spanned = false;
+  bool reshape = false;
+};
+
+// The side a stored slur bends to, from its control points P0, P1 and P3: below when P1 lies
+// on the clockwise side of the chord P0-P3.
+int StoredSide(const SymbolRecord* r) {
+  auto coord = [r](int i) { return int(RecI16(r, kCurvePointsByte + 2 * i)); };
+  const int x0 = coord(0), y0 = coord(1), x1 = coord(2), y1 = coord(3), x3 = coord(6), y3 = coord(7);
+  return (y3 - y0) * (x1 - x0) - (y1 - y0) * (x3 - x0) < 0 ? 1 : -1;
+}
+
+// Shapes again every slur of the row's staff over a column that was laid out (every column
+// when `all`, else the selected ones), around all the columns it spans. Slurs are tracked in
+// a list that grows with the staff, so none is left unshaped. -1 when a shaping failed.
+int ReshapeSlurs(CStoreContext& context, int row, bool all) {
+  std::vector<TrackedSlur> slurs;
+  CSymbolCursor walk(&context, row, -1);
+  for (int at = walk.Next(); at >= 0; at = walk.Next()) {
+    const SymbolRecord* r = walk.GetRecord();
+    if (!r || r->m_dwTag == kTagStaffEnd) break;
+    if (r->m_dwTag == kTagSlur && r->m_nLength > kCurvePointsByte + 16) {
+      TrackedSlur t;
+      t.id = RecU16(r, kSlurIdByte);
+      t.begin = at;
+      t.side = StoredSide(r);
+      slurs.push_back(t);
+    } else if (r->m_dwTag == kTagSlurEnd && r->m_nLength > kSlurIdByte + 1) {
+      for (TrackedSlur& t : slurs)
+        if (t.end < 0 && t.id == RecU16(r, kSlurIdByte)) {
+          t.end = at;
+          break;
+        }
+    } else if (IsColumnTag(r->m_dwTag)) {
+      Rect box;
+      r->m_rcBounds.ToRect(&box);
+      const bool laidOut = all || (r->m_bFlags & kRecordSelected);
+      for (TrackedSlur& t : slurs) {
+        if (t.end >= 0) continue;
+        if (!t.spanned) t.chords = box;
+        t.chords = {std::min(t.chords.left, box.left), std::min(t.chords.top, box.top),
+                    std::max(t.chords.right, box.right), std::max(t.chords.bottom, box.bottom)};
+        t.spanned = true;
+        t.reshape |= laidOut;
+      }
+    }
+  }
+  for (const TrackedSlur& t : slurs)
+    if (t.reshape && t.end >= 0 && ShapeSlur(context, row, t.begin, t.end, t.chords, t.side, nullptr, nullptr) < 0)
+      return -1;
+  return 0;
+}
+
+}  // namespace
 
 int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int arrangement,
                       const ChordLayoutOptions& options) {
@@ -33,6 +106,7 @@ int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int a
     ++count;
     if (StaffBytesUsed(context, row) != used) columns = StaffColumns(context, row, all);
   }
+  if (count > 0 && ReshapeSlurs(context, row, all) < 0) return -1;
   return count;
 }
 
@@ -41,29 +115,18 @@ int LayoutScoreChords(CStoreContext& context, const ChordLayoutOptions& options)
   if (!h) return -1;
   CRowPosition keep(&context, kEditRow, true);
   int staves = 0;
+  bool failed = false;
   const int parts = GetPartCount(h);
-  for (int part = 0; part < parts; ++part) {
-    LeaveToHeader(h, kEditRow);
-    if (!GoToPart(h, kEditRow, part)) continue;
-    const int pages = GetPageCount(h, kEditRow);
-    for (int page = 0; page < pages; ++page) {
-      LeavePage(h, kEditRow);
-      if (!GoToPage(h, kEditRow, page)) continue;
-      const int systems = GetSystemCount(h, kEditRow);
-      for (int system = 0; system < systems; ++system) {
-        LeaveSystem(h, kEditRow);
-        if (!GoToSystem(h, kEditRow, system)) continue;
-        const int count = GetStaffCount(h, kEditRow);
-        for (int staff = 0; staff < count; ++staff) {
-          LeaveStaff(h, kEditRow);
-          if (!GoToStaff(h, kEditRow, staff)) continue;
-          if (LayoutStaffChords(context, kEditRow, true, kChordModeAuto, 0, options) < 0) return -1;
-          ++staves;
-        }
-      }
-    }
+  for (int part = 0; part < parts && !failed; ++part) {
+    ForEachStaffOfPart(context, kEditRow, part, [&] {
+      if (failed) return;
+      if (LayoutStaffChords(context, kEditRow, true, kChordModeAuto, 0, options) < 0)
+        failed = true;
+      else
+        ++staves;
+    });
   }
-  return staves;
+  return failed ? -1 : staves;
 }
 
 }  // namespace vuvoze

@@ -9,10 +9,17 @@ namespace vuvoze {
 class CStoreContext;
 
 // Lays out the chord columns of the row's current staff block from its first record to its
-// end, all of them or (all false) only the selected ones, in record order. The number laid
-// out; -1 when a column's layout failed (the columns before it keep their new rectangles).
+// end, all of them or (all false) only the selected ones, then shapes again every slur over a
+// column laid out, around the columns it spans (any number of slurs). The number of columns
+// laid out; -1 when a column's layout or a slur's shaping failed (the columns before it keep
+// their new rectangles).
 int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int arrangement,
                       const ChordLayoutOptions& options = {});
+
+// LayoutStaffChords on row 0's staff: the chord layout of a changed measure.
+inline int LayoutMeasureChords(CStoreContext& context, bool all, int mode, int arrangement) {
+  return LayoutStaffChords(context, 0, all, mode, arrangement);
+}
 
 // Lays out every chord column of every staff of every system of every page of every part, on
 // row 0, which is put back afterwards. The number of staves laid out; -1 when a column's

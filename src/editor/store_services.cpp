@@ -8,7 +8,9 @@
 #include "editor/curve_layout.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
+#include "editor/signature_layout.h"
 #include "editor/symbol_metrics.h"
+#include "editor/tie_insertion.h"
 #include "store/chord_cursors.h"
 #include "store/staff_frame.h"
 #include "store/stem_groups.h"
@@ -102,12 +104,42 @@ int CEditorStoreServices::FitTaggedSymbol(CStoreContext& context, uint32_t tag, 
   return vuvoze::FitTaggedSymbol(context, tag, offset);
 }
 
+int CEditorStoreServices::LayoutClef(CStoreContext& context, int offset, int x, int row) {
+  return vuvoze::LayoutClef(context, offset, x, row);
+}
+
+int CEditorStoreServices::LayoutKeySignature(CStoreContext& context, int offset, int x, int row) {
+  return vuvoze::LayoutKeySignature(context, offset, x, row);
+}
+
+int CEditorStoreServices::LayoutTimeSignature(CStoreContext& context, int offset, int x, int row) {
+  return vuvoze::LayoutTimeSignature(context, offset, x, row);
+}
+
 void CEditorStoreServices::LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row) {
   vuvoze::LayoutBeamGroup(context, stem, mode, row);
 }
 
 int CEditorStoreServices::ShapeTie(CStoreContext& context, int begin, int end, Point from, Point to, bool below) {
   return vuvoze::ShapeTie(context, kEditRow, begin, end, from.x, from.y, to.x, below);
+}
+
+int CEditorStoreServices::ShapeSlur(CStoreContext& context, int begin, int end, const Rect& chords, int side,
+                                    const Rect* ends) {
+  return vuvoze::ShapeSlur(context, kEditRow, begin, end, chords, side, ends, nullptr);
+}
+
+int CEditorStoreServices::InsertTie(CStoreContext& context, int first, int second, int direction, int* ids) {
+  const CNoteLocator from(&context, kEditRow, first);
+  const CNoteLocator to = second >= 0 ? CNoteLocator(&context, kEditRow, second) : CNoteLocator();
+  TieIds made;
+  const int result = vuvoze::InsertTie(context, from, to, direction, &made, false);
+  if (ids) {
+    ids[0] = made.begin;
+    ids[1] = made.end;
+    ids[2] = made.endStaff;
+  }
+  return result;
 }
 
 bool CEditorStoreServices::CanSoundInsertedNote() {

@@ -40,8 +40,13 @@ class CEditorStoreServices : public IScoreEditorBridge {
   int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag) override;
   int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) override;
   bool CanSoundInsertedNote() override;
+  int LayoutClef(CStoreContext& context, int offset, int x, int row) override;
+  int LayoutKeySignature(CStoreContext& context, int offset, int x, int row) override;
+  int LayoutTimeSignature(CStoreContext& context, int offset, int x, int row) override;
   void LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row) override;
   int ShapeTie(CStoreContext& context, int begin, int end, Point from, Point to, bool below) override;
+  int ShapeSlur(CStoreContext& context, int begin, int end, const Rect& chords, int side, const Rect* ends) override;
+  int InsertTie(CStoreContext& context, int first, int second, int direction, int* ids) override;
 };
 
 // Installs the editor's services as the store's editor bridge (once, at start-up); returns

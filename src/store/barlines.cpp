@@ -71,25 +71,6 @@ bool FindBarlinesAtPoint(ScoreHeader* h, Point16 point, std::vector<int>* offset
   return staves > 0;
 }
 
-BarlineMidiEvent EventOf(ScoreHeader* h, int row, const SymbolRecord* barline, int type) {
-  BarlineMidiEvent e;
-  e.store = GetCurrentStore();
-  e.header = h;
-  e.dotsAfter = BarlineDotsAfter(type);
-  e.dotsBefore = BarlineDotsBefore(type);
-  e.byte25 = RecU8(barline, kBarlineRepeatValueOffset);
-  e.lowNibble24 = RecU8(barline, kBarlineRepeatNibblesOffset) & 0x0F;
-  e.highNibble24 = RecU8(barline, kBarlineRepeatNibblesOffset) >> 4;
-  e.part = GetPartIndex(h, row);
-  e.page = GetPageIndex(h, row);
-  e.system = GetSystemIndex(h, row);
-  e.offset = GetRecordOffset(h, row);
-  e.staffNumber = GetStaffNumber(h, row);
-  e.oldLink = RecU16(barline, kLinkWordOffset);
-  e.staffIndex = GetStaffIndex(h, row);
-  return e;
-}
-
 // The vertical edges that join the barline of staff i to its connected neighbours. The
 // insertion rule reaches from 0 .. height; the pass rule starts the first staff half a staff
 // above its top. A system-start barline joins every staff whatever the flags.
@@ -195,6 +176,25 @@ void ReenterRound(ScoreHeader* h, int staves, const Round& round, int pageX) {
 
 }  // namespace
 
+BarlineMidiEvent BarlineEventOf(ScoreHeader* h, int row, const SymbolRecord* barline, int type) {
+  BarlineMidiEvent e;
+  e.store = GetCurrentStore();
+  e.header = h;
+  e.dotsAfter = BarlineDotsAfter(type);
+  e.dotsBefore = BarlineDotsBefore(type);
+  e.byte25 = RecU8(barline, kBarlineRepeatValueOffset);
+  e.lowNibble24 = RecU8(barline, kBarlineRepeatNibblesOffset) & 0x0F;
+  e.highNibble24 = RecU8(barline, kBarlineRepeatNibblesOffset) >> 4;
+  e.part = GetPartIndex(h, row);
+  e.page = GetPageIndex(h, row);
+  e.system = GetSystemIndex(h, row);
+  e.offset = GetRecordOffset(h, row);
+  e.staffNumber = GetStaffNumber(h, row);
+  e.oldLink = RecU16(barline, kLinkWordOffset);
+  e.staffIndex = GetStaffIndex(h, row);
+  return e;
+}
+
 bool BarlineDotsAfter(int type) { return DotsOf(type) & 1; }
 bool BarlineDotsBefore(int type) { return DotsOf(type) & 2; }
 
@@ -227,7 +227,7 @@ int InsertBarline(ScoreHeader* h, Point page, int type) {
     SetRecU8(r, kBarlineTypeOffset, uint8_t(type));
     JoinEdges(list, i, staves, sb->m_rcStaff.Height(), IsSystemStartBarline(p, offset), false, &r->m_rcBounds);
     const int32_t time = GetMeasureTimeAt(h, kEditRow, r);
-    BarlineMidiEvent e = EventOf(h, kEditRow, r, type);
+    BarlineMidiEvent e = BarlineEventOf(h, kEditRow, r, type);
     e.time = time;
     SetRecU16(r, kLinkWordOffset, ScoreMidi().InsertNoteMidiEvents(e));
     int start = offset;
@@ -258,7 +258,7 @@ int ChangeBarlineType(ScoreHeader* h, Point page, int type) {
     SeekRecord(h, kWalkRow, offsets[i]);
     SymbolRecord* r = GetCurrentRecord(h, kWalkRow);
     SetRecU8(r, kBarlineTypeOffset, uint8_t(type));
-    ScoreMidi().SetNoteMidiFlags(EventOf(h, kWalkRow, r, type));
+    ScoreMidi().SetNoteMidiFlags(BarlineEventOf(h, kWalkRow, r, type));
   }
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
   ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);

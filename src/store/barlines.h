@@ -34,6 +34,8 @@
 
 namespace vuvoze {
 
+struct BarlineMidiEvent;
+
 constexpr int kBarlineBytes = 32;
 constexpr int kBarlineEntryXOffset = 18;
 constexpr int kBarlineKeptOffset = 23;
@@ -54,6 +56,10 @@ constexpr uint8_t kLastBarlineType = 146;
 // None for a type outside the table.
 bool BarlineDotsAfter(int type);
 bool BarlineDotsBefore(int type);
+
+// What the score's MIDI sequence is told of the barline, the row's current record, with
+// `type` as its type (its repeat roles) and its ending bytes (+24, +25).
+BarlineMidiEvent BarlineEventOf(ScoreHeader* h, int row, const SymbolRecord* barline, int type);
 
 // Barlines of `type` at the page point's x on every staff of row 0's system; the offset of the
 // one on row 0's staff. -1 (nothing changed) when row 0 is not on a staff, the point lies

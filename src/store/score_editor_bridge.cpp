@@ -1,6 +1,7 @@
 #include "store/score_editor_bridge.h"
 #include "platform/core/service_slot.h"
 
+#include "store/staff_scanners.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_limits.h"
@@ -26,6 +27,11 @@ int IScoreEditorBridge::LayoutKeySignature(CStoreContext&, int, int, int) { retu
 int IScoreEditorBridge::LayoutTimeSignature(CStoreContext&, int, int, int) { return -1; }
 void IScoreEditorBridge::LayoutBeamGroup(CStoreContext&, int, int, int) {}
 int IScoreEditorBridge::ShapeTie(CStoreContext&, int, int, Point, Point, bool) { return -1; }
+int IScoreEditorBridge::ShapeSlur(CStoreContext&, int, int, const Rect&, int, const Rect*) { return -1; }
+int IScoreEditorBridge::InsertTie(CStoreContext&, int, int, int, int* ids) {
+  if (ids) ids[0] = ids[1] = ids[2] = -1;
+  return 0;
+}
 
 CStoreContext* FindEditorContext(ScoreHeader* h) {
   if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
@@ -34,7 +40,7 @@ CStoreContext* FindEditorContext(ScoreHeader* h) {
 
 namespace {
 
-// Beam-group layout modes by direction.
+// Layout modes: the automatic one, and the beam group's preferred stem directions.
 constexpr int kBeamModeAuto = 1;
 constexpr int kBeamModeDown = 2;
 constexpr int kBeamModeUp = 3;
@@ -43,7 +49,7 @@ constexpr int kBeamModeUp = 3;
 
 int EditorLayoutChord(ScoreHeader* h, int column) {
   CStoreContext* context = FindEditorContext(h);
-  return context ? ScoreEditorBridge().LayoutChord(*context, column, 0, kEditRow, 0) : -1;
+  return context ? ScoreEditorBridge().LayoutChord(*context, column, kBeamModeAuto, kEditRow, 0) : -1;
 }
 
 int EditorLayoutClef(ScoreHeader* h, int offset, int x) {
@@ -71,6 +77,25 @@ void EditorLayoutBeamGroup(ScoreHeader* h, int stem, int direction) {
 int EditorShapeTie(ScoreHeader* h, int begin, int end, Point from, Point to, bool below) {
   CStoreContext* context = FindEditorContext(h);
   return context ? ScoreEditorBridge().ShapeTie(*context, begin, end, from, to, below) : -1;
+}
+
+int EditorInsertTie(ScoreHeader* h, int first, int second, int direction, int* ids) {
+  CStoreContext* context = FindEditorContext(h);
+  if (!context) {
+    if (ids) ids[0] = ids[1] = ids[2] = -1;
+    return 0;
+  }
+  return ScoreEditorBridge().InsertTie(*context, first, second, direction, ids);
+}
+
+int EditorShapeSlur(ScoreHeader* h, int begin, int end, const Rect& chords, int side, const Rect* ends) {
+  CStoreContext* context = FindEditorContext(h);
+  return context ? ScoreEditorBridge().ShapeSlur(*context, begin, end, chords, side, ends) : -1;
+}
+
+int EditorCountStaffWork(ScoreHeader* h, int row) {
+  CStoreContext* context = FindEditorContext(h);
+  return context ? CStaffScanner(context, row).CountScoreStaves() : -1;
 }
 
 int StoreGetRowPosition(ScoreHeader* h, int row) {

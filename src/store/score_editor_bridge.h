@@ -69,11 +69,21 @@ class IScoreEditorBridge {
   // 0's staff from its two note anchors (page points); `below` curves it under them. The
   // begin offset; -1 when it cannot. Inert: -1.
   virtual int ShapeTie(CStoreContext& context, int begin, int end, Point from, Point to, bool below);
+  // Shapes the slur whose records stand at `begin` and `end` on row 0's staff over the chord
+  // columns meeting `chords` (staff-relative), bending below (side > 0), above (< 0) or to its
+  // stored side (0); with `ends` between those two points instead. The begin offset; -1 when
+  // it cannot. Inert: -1.
+  virtual int ShapeSlur(CStoreContext& context, int begin, int end, const Rect& chords, int side, const Rect* ends);
+  // Ties the note at `first` of row 0's staff to the note at `second` (-1: the next note of
+  // its pitch, in this system or the next), above for `direction` < 0, else below. ids (three,
+  // may be null) receive the begin and end records' offsets and, across a system break, the
+  // end's staff index; -1 where none. 1 when the note is tied afterwards, 0. Inert: 0.
+  virtual int InsertTie(CStoreContext& context, int first, int second, int direction, int* ids);
 };
 
 // Lets the editor of the score that works on h (null: the current store's live header) lay
-// out the chord column at `column` on its row 0 with automatic stem directions; its result,
-// -1 when no open score works on the header.
+// out the chord column at `column` on its row 0 in the automatic layout mode; its result, -1
+// when no open score works on the header.
 int EditorLayoutChord(ScoreHeader* h, int column);
 // The installed bridge's answer.
 bool CanSoundInsertedNote();
@@ -85,6 +95,11 @@ int EditorLayoutKeySignature(ScoreHeader* h, int offset, int x, int row);
 int EditorLayoutRecord(ScoreHeader* h, int offset, int x, int row);
 void EditorLayoutBeamGroup(ScoreHeader* h, int stem, int direction);
 int EditorShapeTie(ScoreHeader* h, int begin, int end, Point from, Point to, bool below);
+int EditorInsertTie(ScoreHeader* h, int first, int second, int direction, int* ids);
+int EditorShapeSlur(ScoreHeader* h, int begin, int end, const Rect& chords, int side, const Rect* ends);
+// The staff blocks of every system of every page of every score-part: the progress range of
+// a whole-score pass. -1 when no open score works on the header.
+int EditorCountStaffWork(ScoreHeader* h, int row);
 
 // The context of the editor that works on h (null: the current store's live header); null
 // when no open score works on it.

@@ -158,9 +158,11 @@ std::vector<int> Engraver::BeamRun(std::vector<ChordSpec> chords, int levels, in
     stems.push_back(Chord(c));
     if (i == 0) beam = stems.back() + 36;
   }
-  // The outer edge from the first tip to the last, the rectangle widened by the levels toward
-  // the heads; a rising line is stored with its ends exchanged.
-  const int depth = (t + g) * levels - g;
+  // The outer edge from the first tip to the last, the rectangle widened toward the heads by
+  // the stack and one beam pitch more, as layout stores it; byte 19 holds the level code (one
+  // more than the number of beams). A rising line is stored with its ends exchanged.
+  const int code = levels + 1;
+  const int depth = (t + g) * code - g;
   const bool rising = tipLast < tipFirst;
   Rect16 r;
   r.left = int16_t(firstX);
@@ -174,7 +176,7 @@ std::vector<int> Engraver::BeamRun(std::vector<ChordSpec> chords, int levels, in
     r.bottom = int16_t(low);
   }
   Rec(At(beam))->m_rcBounds = r;
-  SetRecU8(At(beam), 19, uint8_t(levels | (rising ? 0x20 : 0)));
+  SetRecU8(At(beam), 19, uint8_t(code | (rising ? 0x20 : 0)));
   return stems;
 }
 
