@@ -28,6 +28,7 @@ constexpr uint8_t kStartBelow = 0xC0, kStartAbove = 0x80, kBreakStartBelow = 0x9
 constexpr uint8_t kEndBelow = 0x0C, kEndAbove = 0x08, kBreakEndBelow = 0x09, kBreakEndAbove = 0x0A;
 // A tie's records follow their note within this many bytes (the note and one other tie record).
 constexpr int kTieReach = 60;
+constexpr int kNoteBytes = 18;
 constexpr int kMaxPartnerSteps = 32;
 // Notes below the middle line (step 132) take their ties the other way in the automatic mode.
 constexpr int kMiddleLineStep = 132;
@@ -90,13 +91,22 @@ int InsertTieRecord(CStoreContext& context, int note, int kind, int reach) {
 // Searches the chord columns from the locator's current note on (the column of `first`
 // passed by when `skipOwn`) for the note to tie to.
 bool SearchPartner(const CNoteLocator& first, CNoteLocator* out, bool sameVoice, bool skipOwn, bool found) {
+  // Barlines passed since the first note: the partner lies in its measure or the next.
+  int bar = first.m_nBar, barsPassed = 0;
+  auto passBars = [&] {
+    if (out->m_nBar != bar) {
+      bar = out->m_nBar;
+      ++barsPassed;
+    }
+    return barsPassed <= 1;
+  };
   for (int steps = 0; found && steps < kMaxPartnerSteps;) {
+    if (skipOwn && !passBars()) return false;
     if ((skipOwn && out->m_nColumn == first.m_nColumn) || (sameVoice && out->m_nVoice != first.m_nVoice)) {
       found = out->FindNextNote();
       ++steps;
       continue;
     }
-    if (skipOwn && first.m_nBar >= 0 && out->m_nBar > first.m_nBar + 1) return false;
     // The column's notes of the same step: one of the first note's voice wins at once,
     // otherwise the last of them.
     const int column = out->m_nColumn;
@@ -150,13 +160,13 @@ int TieWithinSystem(CStoreContext& context, const CNoteLocator& first, const CNo
   };
   std::set<int> used;
   CollectTieIds(context, kEditRow, &used);
-  const int begin = InsertTieRecord(context, first.m_nNote, SK_TIE, 18);
+  const int begin = InsertTieRecord(context, first.m_nNote, SK_TIE, kNoteBytes);
   if (begin < 0) {
     undoNibbles(second.m_nNote);
     return 0;
   }
   const int secondNote = second.m_nNote > first.m_nNote ? second.m_nNote + kTieBytes : second.m_nNote;
-  int end = InsertTieRecord(context, secondNote, SK_TIE_END, kTieReach);
+  int end = InsertTieRecord(context, secondNote, SK_TIE_END, kNoteBytes);
   if (end < 0) {
     DeleteRecordAt(context, kEditRow, begin, kTieBytes);
     undoNibbles(secondNote > begin ? secondNote - kTieBytes : secondNote);
@@ -184,7 +194,7 @@ int TieAcrossBreak(CStoreContext& context, const CNoteLocator& first, const CNot
   CollectTieIds(context, kWalkRow, &used);
   const uint16_t id = FreshTieId(used);
   SetTieNibble(context, kEditRow, first.m_nNote, true, below ? kBreakStartBelow : kBreakStartAbove);
-  const int begin = InsertTieRecord(context, first.m_nNote, SK_TIE, 18);
+  const int begin = InsertTieRecord(context, first.m_nNote, SK_TIE, kNoteBytes);
   if (begin < 0) {
     SetTieNibble(context, kEditRow, first.m_nNote, true, 0);
     return 0;
@@ -200,7 +210,7 @@ int TieAcrossBreak(CStoreContext& context, const CNoteLocator& first, const CNot
   int end = -1;
   if (GoToRowPosition(h, kEditRow, &there)) {
     SetTieNibble(context, kEditRow, partner.m_nNote, false, below ? kBreakEndBelow : kBreakEndAbove);
-    end = InsertTieRecord(context, partner.m_nNote, SK_TIE_END, kTieReach);
+    end = InsertTieRecord(context, partner.m_nNote, SK_TIE_END, kNoteBytes);
     if (end >= 0) {
       MarkTie(RecordAt(context, kEditRow, end), id, first.m_nVoice, true);
       if (ShapeTie(context, kEditRow, -1, end, SecondHalfStart(context, end), partner.m_nY, partner.m_nX, below) < 0) {

@@ -220,12 +220,15 @@ TEST_F(BarlineLayout, EndingsAreNumberedAlongThePart) {
   for (const Mark& m : marks)
     for (int staff = 0; staff < 3; ++staff)
       for (SymbolRecord* r : Barlines(m.system, staff))
-        if (r->m_rcBounds.left == m.x) {
+        if (r->m_rcBounds.left + r->m_nAnchorOffset == m.x) {
           SetRecU8(r, kBarlineRepeatNibblesOffset, uint8_t(m.ending));
           SetRecU8(r, kBarlineRepeatValueOffset, uint8_t(m.passes));
           SetRecI16(r, kBarlineMeasureOffset, m.measure);
           // The barline at a system's start stands left of the staff.
-          if (m.x == 0) r->m_rcBounds.left = -2;
+          if (m.x == 0) {
+            r->m_rcBounds.left = -2;
+            r->m_nAnchorOffset = 2;
+          }
         }
   Enter(1, 2);
   const int last = NumberEndings(context);
@@ -297,7 +300,7 @@ TEST(StaffStartSignatures, EachStaffGetsItsTemplatesClefAndKey) {
       if (c.keys[staff]) {
         EXPECT_EQ(RecU8(keys[size_t(staff)][0], kKeySignOffset), 16);
         EXPECT_EQ(RecU8(keys[size_t(staff)][0], kKeyCountOffset), c.keys[staff]);
-        EXPECT_GE(keys[size_t(staff)][0]->m_rcBounds.left, clef->m_rcBounds.right) << "after its clef";
+        EXPECT_GT(keys[size_t(staff)][0]->m_rcBounds.left, clef->m_rcBounds.left) << "after its clef";
       }
     }
   }

@@ -124,17 +124,23 @@ TEST_F(SignatureLayout, ClefsStandAtTheirGlyphsHeights) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // Each on a staff of its own: a clef laid out on row 0 moves clear of a clef before it.
+    TestScore fresh;
+    ASSERT_TRUE(fresh.ok() && EnterStaff(fresh.header, kEditRow, 0, 0, 0, 0));
+    CStoreContext context{fresh.store, fresh.header};
+    h = fresh.header;
     const int at = StaffBuilder(h, kEditRow).Append(SK_CLEF, 0, 0);
     SetRecU8(At(at), kClefTypeOffset, uint8_t(c.code));
     ASSERT_EQ(LayoutClef(context, at, kX, kWalkRow), -1) << "row 3 stands on no staff";
     ASSERT_EQ(LayoutClef(context, at, kX, kEditRow), at);
     EXPECT_EQ(At(at)->m_rcBounds, c.expected);
     EXPECT_EQ(At(at)->m_nAnchorOffset, 1) << "one thickness unit";
+    h = score.header;
   }
 }
 
 TEST_F(SignatureLayout, OnAStaffInTheFontsOwnSizeTheClefIsCentred) {
-  StaffList* list = GetOwnStaffList(h, kEditRow);
+  StaffList* list = GetStaffList(h, kEditRow);
   ASSERT_NE(list, nullptr);
   list->m_aEntry[0].m_bKind = 1;
   ASSERT_TRUE(FillStaffGeometry(context, kEditRow, &g, nullptr));
