@@ -26,6 +26,7 @@
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
 #include "structure/score_dialogs_qt.h"
+#include "structure/step_drawing_dlg.h"
 #include "structure/text_style_dlg.h"
 
 namespace vuvoze {
@@ -82,6 +83,7 @@ CAppPaletteState g_AppPaletteState;
 
 CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
+CStepDrawingDialogTrace g_DialogStepDrawingTrace;
 CQtRecognitionDialogs g_QtRecognitionDialogs;
 CStaffSymbolClassifiers g_ProgramStaffSymbolClassifiers;
 CRecognitionPagePasses g_ProgramRecognitionPagePasses;
@@ -131,6 +133,8 @@ void CProgramServices::Install() {
   m_pPreviousControllers = SetScoreControllerBridge(&ScoreTempoRenumbering());
   // Texts take their style, and the score's styles are managed, in the Text style dialog.
   m_pPreviousTextStyleDialog = g_TextStyleDialog.Install(&g_QtTextStyleDialog);
+  // Step drawing stops at each record drawn and shows it.
+  m_pPreviousStepDrawingTrace = g_StepDrawingTrace.Install(&g_DialogStepDrawingTrace);
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -146,6 +150,7 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
+  g_StepDrawingTrace.Install(m_pPreviousStepDrawingTrace);
   g_TextStyleDialog.Install(m_pPreviousTextStyleDialog);
   SetScoreControllerBridge(m_pPreviousControllers);
   SetDrumMapSettings(nullptr);

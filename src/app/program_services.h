@@ -22,6 +22,7 @@ class IPdfConverter;
 class CGhostscriptPdfConverter;
 class IScoreDialogs;
 class ITextStyleDialog;
+class IStepDrawingTrace;
 class IRecognitionDialogs;
 class IStaffSymbolClassifiers;
 class IRecognitionPagePasses;
@@ -68,6 +69,7 @@ class CProgramServices {
   ISequencerHooks* m_pPreviousSequencerHooks = nullptr;
   ISequencerUi* m_pPreviousSequencerUi = nullptr;
   ITextStyleDialog* m_pPreviousTextStyleDialog = nullptr;
+  IStepDrawingTrace* m_pPreviousStepDrawingTrace = nullptr;
   bool m_bInstalled = false;
 };
 

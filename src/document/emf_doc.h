@@ -20,6 +20,7 @@
 // when the whole file was read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ constexpr long kHintRelayout = 0;
 constexpr long kHintRepaint = 1;
 constexpr long kHintRegisterViews = 2;
 constexpr long kHintRedrawTempo = 3;
+// A structure edit made a new score version: the score views lay out again and keep the
+// place they show.
+constexpr long kHintStructureEdited = 4;
 // Typed changes start here; a score view re-lays out on no hint at or above it.
 constexpr long kHintFirstTyped = 0x100;
 constexpr long kHintScoreOpened = 0x100;
@@ -105,6 +109,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // when the store could not make or fill the new version (the previous version then stays
   // the live one as well).
   bool EndStructureEdit(CScoreContext& work, bool views, RepaginationInfo* info);
+  // As EndStructureEdit, but the work copy's pages and systems are kept as they stand, not
+  // poured again: an edit that changes what the pages show, not where systems go, becomes a
+  // score version all the same, so that undo takes it back whole.
+  bool EndStructureEditAsLaidOut(CScoreContext& work, bool views);
   // Edit > Format Score: the systems poured into pages again, as an edited score.
   void OnFormatScore();
   // The systems poured into pages again without updating the views, the barlines of row 0's
@@ -114,6 +122,11 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // indent of the first systems, in the Page Setup dialog; one structure edit. False when
   // there is no score or the dialog was cancelled.
   bool OnPageSetup();
+  // Edit > Score-Part > Insert Before / Insert After: a score-part from the New Document
+  // dialog in part mode, before or after row 0's part, as one structure edit; row 0 then
+  // stands on the new part's first page. False when there is no score or the dialog was
+  // cancelled.
+  bool OnInsertPart(bool before);
 
   // ---- score-wide settings (emf_doc_settings.cpp) ----------------------------------------
   // Edit > Tempo: the score's metronome mark in the Tempo dialog. A shown mark is one undo
@@ -196,6 +209,8 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Takes the version the structure edit just made back: the previous one is live again and
   // the failed one cannot be redone.
   void RollBackStructureEdit();
+  // The end of both kinds of structure edit; layOut fills the new version from the work copy.
+  bool FinishStructureEdit(CScoreContext& work, bool views, const std::function<bool()>& layOut);
   // The sources of new scores: recognition, and those that the score-structure commands and
   // the import build (not built yet, so each refuses).
   virtual bool BuildFromRecognition() { return NewFromRecognition(); }

@@ -91,18 +91,16 @@ bool CEMFDoc::OnScoreHeader() {
     fits = f && need > 0 && GoToSystem(h, kEditRow, 0) && ed.GoToStaff(kEditRow, 0) >= 0 &&
            ed.GetStaffRect(kEditRow, &staff) && need <= staff.top - f->m_nMarginTop - kHeadingClearance;
   }
-  if (fits) {
-    ed.BeginUndo(kScopeScore);
-    ApplyHeading(ed, d, flags);
-    ed.EndUndo(true);
-    SetModifiedFlag(true);
-    UpdateAllViews(nullptr, kHintRepaint);
-  } else {
-    CScoreContext work(m_pStore, nullptr);
-    if (BeginStructureEdit(work)) {
-      ApplyHeading(work, d, flags);
+  // Either way the change is a new score version: the score's undo snapshots hold its staves,
+  // not its texts, so only a version brings title, composer and part name back on undo. In
+  // place the pages stay as they are laid out.
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    ApplyHeading(work, d, flags);
+    if (fits)
+      EndStructureEditAsLaidOut(work, true);
+    else
       EndStructureEdit(work, true, nullptr);
-    }
   }
   ScoreDocShell().ShowSilenceableHint(kAppHeaderHintBit, kStrHeaderHint);
   return true;

@@ -37,6 +37,15 @@ void CEMFDoc::RollBackStructureEdit() {
 }
 
 bool CEMFDoc::EndStructureEdit(CScoreContext& work, bool views, RepaginationInfo* info) {
+  return FinishStructureEdit(work, views, [&] { return m_pEditor->Repaginate(work, info); });
+}
+
+bool CEMFDoc::EndStructureEditAsLaidOut(CScoreContext& work, bool views) {
+  return FinishStructureEdit(work, views,
+                             [&] { return CopyAllParts(m_pStore, m_pEditor->GetScore(), work.GetScore()) != 0; });
+}
+
+bool CEMFDoc::FinishStructureEdit(CScoreContext& work, bool views, const std::function<bool()>& layOut) {
   SetCurrentStore(m_pStore);
   ScoreHeader* next = CommitHeaderVersion(m_pStore);
   if (!next) {
@@ -46,7 +55,7 @@ bool CEMFDoc::EndStructureEdit(CScoreContext& work, bool views, RepaginationInfo
   }
   m_pEditor->m_pHeader = next;
   const bool filled = CopyWorkHeaderFields(m_pStore) != 0;
-  const bool laidOut = filled && m_pEditor->Repaginate(work, info);
+  const bool laidOut = filled && layOut();
   FreeWorkHeader(m_pStore);
   work.m_pHeader = nullptr;
   const bool placed = RepositionAfterCommit(m_pStore) != 0;
@@ -54,7 +63,9 @@ bool CEMFDoc::EndStructureEdit(CScoreContext& work, bool views, RepaginationInfo
   if (m_pEditor->m_pTempoBuffer) m_pEditor->m_pTempoBuffer->AttachScore(m_pEditor.get(), true);
   m_pEditor->m_Panes.RebuildPanes();
   SetModifiedFlag(true);
-  if (views) UpdateAllViews(nullptr, kHintRelayout);
+  // The views keep the place they show: a structure edit moves systems and pages, not what
+  // the user was looking at.
+  if (views) UpdateAllViews(nullptr, kHintStructureEdited);
   return filled && placed;
 }
 

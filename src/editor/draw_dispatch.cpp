@@ -60,6 +60,8 @@ IStepDrawingTrace& GetLogStepDrawingTrace() {
   return trace;
 }
 
+ServiceSlot<IStepDrawingTrace> g_StepDrawingTrace("IStepDrawingTrace", &GetLogStepDrawingTrace());
+
 CScoreDrawer::CScoreDrawer(CScoreContext& score, CDrawContext& dc, const DrawEditState& state)
     : CScoreDrawer(score, dc, state, CDrawSettings::Current()) {}
 
@@ -161,7 +163,7 @@ void CScoreDrawer::StepDrawn(const StaffDraw& s, int offset) {
   Rect r;
   GetRecordDeviceRect(s.At(offset), &r, *s.g);
   if (!m_dc.RectVisible(r)) return;
-  IStepDrawingTrace& trace = m_state.trace ? *m_state.trace : GetLogStepDrawingTrace();
+  IStepDrawingTrace& trace = m_state.trace ? *m_state.trace : g_StepDrawingTrace.Get();
   if (!trace.RecordDrawn(offset, s.At(offset)->m_dwTag, r)) m_state.traceSteps = false;
 }
 

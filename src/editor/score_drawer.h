@@ -35,6 +35,7 @@
 #include "editor/text_fonts.h"
 #include "notation/staff_geometry.h"
 #include "platform/core/geometry.h"
+#include "platform/core/service_slot.h"
 #include "platform/gfx/device_units.h"
 
 class QFont;
@@ -55,6 +56,9 @@ class IStepDrawingTrace {
 };
 // The trace that writes each report to the program's log (category "vuvoze.draw.step").
 IStepDrawingTrace& GetLogStepDrawingTrace();
+// Where a paint without a trace of its own reports: the log until the program installs the
+// one that stops at each record and asks.
+extern ServiceSlot<IStepDrawingTrace> g_StepDrawingTrace;
 
 // What drawing shows of the editor's state. The default is a score that nobody edits (a plain
 // context, printing, a staff preview).
@@ -63,7 +67,7 @@ struct DrawEditState {
   int insertionItems = 0;              // items of an insertion in progress: handles and outlines
   bool plainColour = false;            // every record in the print colour (the controllers' strip)
   bool traceSteps = false;             // report each record drawn to `trace`
-  IStepDrawingTrace* trace = nullptr;  // null: the log
+  IStepDrawingTrace* trace = nullptr;  // null: g_StepDrawingTrace
   // The next page drawn shows only its score tempo, and neither the heading texts nor the
   // systems (the view sets this for one paint and clears its own flag).
   bool headingOnly = false;

@@ -4,11 +4,6 @@
 #include "editor/store_services.h"
 
 namespace vuvoze {
-namespace {
-
-constexpr uint32_t kEditStateStepDrawing = 0x08;  // report each record drawn
-
-}  // namespace
 
 DrawEditState CScoreEditor::GetDrawEditState() const {
   DrawEditState state;

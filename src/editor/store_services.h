@@ -25,10 +25,12 @@ int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset);
 
 // The state that decides whether an entered note is sounded: the Playback menu's option
 // "Sound tone when inserting notes" and the editor's edit-state flags (0x4000: sounding is
-// allowed now). Both start off.
+// allowed now). Both start off. Flag 0x08 asks drawing to stop after each record (step
+// drawing, a debugging aid).
 extern bool g_bSoundInsertedNotes;
 extern uint32_t g_dwEditState;
 constexpr uint32_t kEditStateSoundNotes = 0x4000;
+constexpr uint32_t kEditStateStepDrawing = 0x08;
 
 // The store's editor bridge implemented by the editor.
 class CEditorStoreServices : public IScoreEditorBridge {

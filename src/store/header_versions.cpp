@@ -335,6 +335,17 @@ bool detail::DropNewestVersion(CScoreStore* s) {
   return true;
 }
 
+int CopyAllParts(CScoreStore* store, ScoreHeader* target, ScoreHeader* source) {
+  if (!source) return 0;
+  bool ok = true;
+  for (int p = 0; ok && p < GetPartCount(source); ++p) {
+    LeaveToHeader(source, kWalkRow);
+    ok = GoToPart(source, kWalkRow, p) && CopyPartWithPages(store, target, p == 0 ? 0 : 1, source);
+  }
+  LeaveToHeader(source, kWalkRow);
+  return ok ? 1 : 0;
+}
+
 ScoreHeader* CreateWorkHeader(CScoreStore* store) {
   if (!store) return nullptr;
   FreeWorkHeader(store);
@@ -349,13 +360,7 @@ int BuildWorkHeader(CScoreStore* store) {
   ScoreHeader* work = GetWorkScoreHeader(store);
   ScoreHeader* live = GetCurrentScoreHeader(store);
   if (!work || !live || !CopyScoreHeaderFields(work, live)) return 0;
-  bool ok = true;
-  for (int p = 0; ok && p < GetPartCount(live); ++p) {
-    LeaveToHeader(live, kWalkRow);
-    ok = GoToPart(live, kWalkRow, p) && CopyPartWithPages(store, work, p == 0 ? 0 : 1, live);
-  }
-  LeaveToHeader(live, kWalkRow);
-  return ok ? 1 : 0;
+  return CopyAllParts(store, work, live);
 }
 
 int CopyWorkHeaderFields(CScoreStore* store) {

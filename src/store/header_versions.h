@@ -56,6 +56,9 @@ int CopyScoreSystem(CScoreStore* store, ScoreHeader* target, int n, ScoreHeader*
 int CopyPageWithSystems(CScoreStore* store, ScoreHeader* target, int n, ScoreHeader* source);
 // CopyScorePart, then every page with its systems. Source row 3 on the part (left there).
 int CopyPartWithPages(CScoreStore* store, ScoreHeader* target, int n, ScoreHeader* source);
+// Every part of the source, with its pages and systems, after what the target holds (its
+// rows at header depth: the first part goes first). Source row 3 ends at header depth.
+int CopyAllParts(CScoreStore* store, ScoreHeader* target, ScoreHeader* source);
 
 // Copies the score-wide fields: instrument and stave-template tables, PageFormat, title,
 // composer, tempo, measure-number offset, tempo note value, a duplicate of the tempo-curve

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,12 +52,7 @@ CGoToDlg::CGoToDlg(GoToData& data, QWidget* parent) : CDialog(parent), m_data(da
   auto* newView = new QCheckBox("Open &target in new view", this);
   AddItem(kGoToNewView, newView);
   layout->addWidget(newView);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  layout->addWidget(buttons);
+  AddOkCancelRow(layout);
 
   // The box starts clear: going there in this view is the usual wish.
   newView->setEnabled(m_data.m_bNewView);

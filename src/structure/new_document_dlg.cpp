@@ -84,19 +84,14 @@ CNewDocumentDlg::CNewDocumentDlg(NewDocumentData& data, QWidget* parent) : CDial
   AddItem(kCheckAutoClefs, clefs);
   layout->addWidget(clefs);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  QDialogButtonBox* buttons = AddOkCancelRow(layout);
   auto* pageSetup = buttons->addButton("&Page Setup...", QDialogButtonBox::ActionRole);
   auto* tempo = buttons->addButton("Te&mpo...", QDialogButtonBox::ActionRole);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
   AddItem(kButtonPageSetup, pageSetup);
   AddItem(kButtonTempo, tempo);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
   QObject::connect(pageSetup, &QPushButton::clicked, this, [this] { OnPageSetup(); });
   QObject::connect(tempo, &QPushButton::clicked, this, [this] { OnTempo(); });
   QObject::connect(list, &QComboBox::activated, this, [this](int pos) { OnSystemTypeChanged(pos); });
-  layout->addWidget(buttons);
   FillControls();
 }
 

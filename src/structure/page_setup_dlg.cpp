@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -229,12 +228,7 @@ CPageSetupDlg::CPageSetupDlg(PageSetupData& data, QWidget* parent) : CDialog(par
   auto* restore = new QPushButton("R&estore Original Settings", this);
   AddItem(kButtonRestore, restore);
   right->addWidget(restore);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  right->addWidget(buttons);
+  AddOkCancelRow(right);
 
   QObject::connect(paper, &QComboBox::activated, this, [this](int i) { OnPaperType(i); });
   QObject::connect(orientation, &QComboBox::activated, this, [this](int i) { OnOrientation(i); });

@@ -1,7 +1,6 @@
 #include "structure/score_header_dlg.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,12 +73,7 @@ CScoreHeaderDlg::CScoreHeaderDlg(ScoreHeaderData& data, QWidget* parent)
     ++r;
   }
   layout->addLayout(grid);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  layout->addWidget(buttons);
+  AddOkCancelRow(layout);
 }
 
 void CScoreHeaderDlg::OnTextChanged(int id) {

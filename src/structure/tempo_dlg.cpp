@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,16 +66,6 @@ class CTempoPreview : public QWidget {
   const CTempoDlg& m_dlg;
 };
 
-QDialogButtonBox* AddOkCancel(CDialog& dlg, QVBoxLayout* layout) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  dlg.AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  dlg.AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  layout->addWidget(buttons);
-  return buttons;
-}
-
 }  // namespace
 
 CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tempo(tempo) {
@@ -102,7 +91,7 @@ CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tem
   auto* visible = new QCheckBox("&Metronome Mark Visibility", this);
   AddItem(kVisibility, visible);
   layout->addWidget(visible);
-  AddOkCancel(*this, layout);
+  AddOkCancelRow(layout);
 
   visible->setChecked(m_tempo.m_nVisibility != 0);
   visible->setEnabled(m_tempo.m_nVisibility != kAlwaysShown);
@@ -165,7 +154,7 @@ CStartingMeasureDlg::CStartingMeasureDlg(int start, QWidget* parent) : CDialog(p
       "Valid numbers are -10 000 to 10 000.\nValue 1 is default.\n\nA long score recognised into several files can "
       "continue the measure numbers of the file before it.",
       this));
-  AddOkCancel(*this, layout);
+  AddOkCancelRow(layout);
 }
 
 void CStartingMeasureDlg::OnOK() {

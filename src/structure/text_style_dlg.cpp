@@ -41,16 +41,6 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return Decode(a).compare(Decode(b), Qt::CaseInsensitive) == 0;
 }
 
-QDialogButtonBox* AddOkCancel(CDialog& dlg, QBoxLayout* layout) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  dlg.AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  dlg.AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  layout->addWidget(buttons);
-  return buttons;
-}
-
 // The example pane shows the dialog's picture.
 class CExamplePane : public QWidget {
  public:
@@ -161,7 +151,7 @@ CTextStyleDlg::CTextStyleDlg(CTextStyleLib& styles, const std::string& example, 
     QObject::connect(button, &QPushButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
   }
   right->addStretch();
-  AddOkCancel(*this, right);
+  AddOkCancelRow(right);
   layout->addLayout(right);
 
   for (int i = 0; i < WorkingCount(); ++i) AddListItem(i);
@@ -344,7 +334,7 @@ CStyleNameDlg::CStyleNameDlg(const std::string& name, QWidget* parent) : CDialog
   edit->setMaxLength(int(kMaxStyleName));
   AddItem(kStyleNameEdit, edit);
   layout->addWidget(edit);
-  AddOkCancel(*this, layout);
+  AddOkCancelRow(layout);
 }
 
 void CStyleNameDlg::OnOK() {
@@ -371,7 +361,7 @@ CTextStylesLibDialog::CTextStylesLibDialog(CTextStyleLib& file, QWidget* parent)
   AddItem(kLibraryRemove, remove);
   layout->addWidget(remove);
   QObject::connect(remove, &QPushButton::clicked, this, [this] { OnRemove(); });
-  AddOkCancel(*this, layout);
+  AddOkCancelRow(layout);
   FillList();
 }
 

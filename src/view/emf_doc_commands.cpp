@@ -11,6 +11,8 @@ constexpr uint32_t ID_FILE_PAGE_SETUP = 32818;
 constexpr uint32_t ID_NUMBER_FIRST_MEASURE = 32795;
 constexpr uint32_t ID_STARTING_MEASURE = 33170;
 constexpr uint32_t ID_SCORE_HEADER = 32888;
+constexpr uint32_t ID_INSERT_PART_BEFORE = 32828;
+constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
 
 }  // namespace
 
@@ -23,6 +25,7 @@ struct EMFDocCommands {
        &CEMFDocCommands::OnUpdateNumberFirstMeasure},
       {ID_STARTING_MEASURE, ID_STARTING_MEASURE, &CEMFDocCommands::OnStartingMeasure, nullptr},
       {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
+      {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
   };
 };
 
@@ -36,6 +39,7 @@ void CEMFDocCommands::OnPageSetup(uint32_t) { m_doc.OnPageSetup(); }
 void CEMFDocCommands::OnNumberFirstMeasure(uint32_t) { m_doc.OnNumberFirstMeasure(); }
 void CEMFDocCommands::OnStartingMeasure(uint32_t) { m_doc.OnStartingMeasure(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
+void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 
 void CEMFDocCommands::OnUpdateNumberFirstMeasure(CCmdUI& ui) {
   // A document without a score leaves the mark as it was.

@@ -21,6 +21,7 @@ class CEMFDocCommands : public CCmdTarget {
   void OnUpdateNumberFirstMeasure(CCmdUI& ui);
   void OnStartingMeasure(uint32_t id);
   void OnScoreHeader(uint32_t id);
+  void OnInsertPart(uint32_t id);
 
  private:
   CEMFDoc& m_doc;

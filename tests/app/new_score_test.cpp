@@ -24,6 +24,7 @@ constexpr uint32_t ID_FILE_PAGE_SETUP = 32818;
 constexpr uint32_t ID_FORMAT_SCORE = 32947;
 constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_VIEW_GOTO = 32876;
+constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
 
 class ScriptedScoreDialogs : public IScoreDialogs {
  public:
@@ -107,6 +108,11 @@ TEST_F(NewScoreTest, FileNewMakesTheChosenEnsembleInAScoreWindow) {
     EXPECT_STREQ(h->m_szComposer, "J. S. Bach");
     ASSERT_TRUE(Frame().route(ID_VIEW_GOTO));
     EXPECT_EQ(dialogs.goToRuns, 1);
+    ASSERT_TRUE(Frame().route(ID_INSERT_PART_AFTER));
+    EXPECT_EQ(dialogs.newRuns, 3);
+    h = doc.GetEditorHeader();
+    EXPECT_EQ(GetPartCount(h), 2);
+    EXPECT_EQ(GetPartIndex(h, kEditRow), 1) << "the new part is the one edited";
 
     // Saved and reopened, the same bytes again.
     const fs::path first = m_dir / "chorale.vez", second = m_dir / "again.vez";

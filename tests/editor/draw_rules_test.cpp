@@ -6,7 +6,9 @@
 
 #include "draw_fixture.h"
 #include "editor/palette_state.h"
+#include "editor/store_services.h"
 #include "platform/gfx/draw_context.h"
+#include "structure/step_drawing_dlg.h"
 
 namespace vuvoze::test {
 namespace {
@@ -229,6 +231,30 @@ TEST_F(DrawRules, StepDrawingReportsEachRecordDrawnInPassOrderAndCanBeStopped) {
   state.trace = &silent;
   Records(0, CZoomRatio(1, 2), state);
   EXPECT_TRUE(silent.drawn.empty());
+}
+
+// The program's trace asks at each record; Cancel ends the stepping of this paint and clears
+// the editor's flag, so that the next paint runs through, and leaves the other flags alone.
+TEST_F(DrawRules, TheProgramsStepTraceAsksAtEachRecordUntilCancelled) {
+  Engraver e = Staff(0);
+  const int clef = e.Clef(20, 1);
+  const int first = e.Barline(400, 129);
+  e.Barline(800, 129);
+  std::vector<std::pair<int, uint32_t>> asked;
+  CStepDrawingDialogTrace dialog([&](int offset, uint32_t tag) {
+    asked.emplace_back(offset, tag);
+    return asked.size() == 1 ? IDC_OK : IDC_CANCEL;
+  });
+  IStepDrawingTrace* previous = g_StepDrawingTrace.Install(&dialog);
+  g_dwEditState = kEditStateStepDrawing | kEditStateSoundNotes;
+  DrawEditState state;
+  state.traceSteps = true;  // as the editor sets it from the flag
+  Records(0, CZoomRatio(1, 2), state);
+  const std::vector<std::pair<int, uint32_t>> expected = {{clef, MakeTag("clef")}, {first, MakeTag("barl")}};
+  EXPECT_EQ(asked, expected) << "OK went on to the next record, Cancel stopped before the last";
+  EXPECT_EQ(g_dwEditState, kEditStateSoundNotes);
+  g_StepDrawingTrace.Install(previous);
+  g_dwEditState = 0;
 }
 
 }  // namespace

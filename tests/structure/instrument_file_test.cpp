@@ -8,9 +8,11 @@
 #include <fstream>
 
 #include "common/test_env.h"
+#include "midi/instrument_names.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
 #include "structure/instrument_file.h"
+#include "structure/instrument_text.h"
 
 namespace vuvoze::test {
 namespace {
@@ -204,6 +206,44 @@ TEST_F(InstrumentFileTest, AFileThatCannotBeWrittenIsReportedAndWhatStoodThereSt
   EXPECT_NE(ui.Messages()[0].text.find("Unable to write the instrument template file"), std::string::npos);
   EXPECT_EQ(ReadFile(path / "kept"), "kept");
   fs::remove_all(path);
+}
+
+// What a list shows of a program or a drum key: its name in the naming system, else its
+// number counted from 1 between dashes.
+TEST(InstrumentTextTest, NamesComeFromTheNamingSystemAndUnnamedSoundsShowTheirNumber) {
+  CInstrumentNames names;  // the custom tables start empty
+  names.SetCustomDrumName(40, "Snare (rim)");
+  struct Case {
+    const char* what;
+    std::string shown, expected;
+  };
+  const Case cases[] = {
+      {"General MIDI program", GetInstrumentNameString(names, 0, 0), "Grand Piano"},
+      {"MT-32 program", GetInstrumentNameString(names, 0, 1), "Acou Piano 1"},
+      {"an empty custom name", GetInstrumentNameString(names, 0, 5), "- 1 -"},
+      {"General MIDI drum", GetDrumNameString(names, 36, 7), "Bass Drum 1"},
+      {"a program system read as General MIDI drums", GetDrumNameString(names, 36, 3), "Bass Drum 1"},
+      {"a key General MIDI drums do not name", GetDrumNameString(names, 20, 7), "- 21 -"},
+      {"no drums at all", GetDrumNameString(names, 36, 6), "Bass Drum 1"},
+      {"an empty custom drum", GetDrumNameString(names, 36, 11), "- 37 -"},
+      {"a custom drum", GetDrumNameString(names, 40, 11), "Snare (rim)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.what;
+
+  // A template shows its program in the table's systems; an entry it does not hold, nothing.
+  InstrumentTemplateTable table{};
+  ASSERT_EQ(table.Add(), 0);
+  table.m_aEntry[0].m_nProgram = 35;
+  table.m_nNameSet = 5;
+  table.m_nDrumNameSet = 11;
+  EXPECT_EQ(GetInstrumentText(table, 0, names), "- 36 -");
+  EXPECT_EQ(GetDrumText(table, 0, names), "- 36 -");
+  table.m_nNameSet = 0;
+  table.m_nDrumNameSet = 7;
+  EXPECT_EQ(GetDrumText(table, 0, names), GetDrumNameString(names, 35, 7));
+  EXPECT_NE(GetInstrumentText(table, 0, names), "- 36 -");
+  EXPECT_EQ(GetInstrumentText(table, 1, names), "");
+  EXPECT_EQ(GetDrumText(table, -1, names), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <array>
 #include <cstring>
 
 #include "common/test_env.h"
@@ -19,6 +20,7 @@
 #include "structure/goto_dlg.h"
 #include "structure/new_document.h"
 #include "structure/score_header_dlg.h"
+#include "structure/step_drawing_dlg.h"
 
 namespace vuvoze::test {
 namespace {
@@ -156,6 +158,25 @@ TEST_F(HeaderDialogTest, GoToOffersANewViewOnlyWhenOneCanBeOpened) {
   EXPECT_FALSE(d.m_bNewView);
 }
 
+TEST_F(HeaderDialogTest, StepDrawingShowsTheRecordsNumberAndKindAndAnswersWithItsButton) {
+  struct Case {
+    uint32_t tag;
+    const char* shown;
+  };
+  // A damaged record's tag may hold any byte: those that do not print are shown as '?'.
+  for (const Case c : {Case{MakeTag("not~"), "\"not~\""}, Case{0x0A006162u, "\"ba??\""}}) {
+    SCOPED_TRACE(c.shown);
+    CStepDrawingDlg dlg(412, c.tag);
+    EXPECT_EQ(dlg.GetDlgItemText(kStepNumberText), "412");
+    EXPECT_EQ(dlg.GetDlgItemText(kStepTagText), c.shown);
+  }
+  for (const int button : {IDC_OK, IDC_CANCEL}) {
+    CStepDrawingDlg dlg(0, MakeTag("clef"));
+    dlg.Item<QPushButton>(button)->click();
+    EXPECT_EQ(dlg.result(), button);
+  }
+}
+
 // ---- Edit > Score Header ---------------------------------------------------------------------
 
 class ScriptedHeader : public IScoreDialogs, public IScoreDocShell {
@@ -239,10 +260,20 @@ TEST_F(ScoreHeaderCommandTest, TheDialogShowsTheScoreAndCancelStoresNothing) {
   EXPECT_TRUE(dialogs.hints.empty());
 }
 
-TEST_F(ScoreHeaderCommandTest, AHeadingThatFitsChangesInPlace) {
+TEST_F(ScoreHeaderCommandTest, AHeadingThatFitsChangesInPlaceAndUndoBringsTheTextsBack) {
   // Room for title, composer, gap and tempo mark (500 dots) and the clearance above them.
   LowerFirstSystem(700);
-  ScoreHeader* h = doc.GetEditorHeader();
+  CScoreEditor& ed = *doc.m_pEditor;
+  auto firstSystem = [&] {
+    CRowPosition keep(&ed, kEditRow, true);
+    Rect r;
+    EXPECT_TRUE(GoToSystem(ed.GetScore(), kEditRow, 0));
+    ed.GetSystemRect(kEditRow, &r);
+    return std::array<int, 4>{r.left, r.top, r.right, r.bottom};
+  };
+  const std::array<int, 4> before = firstSystem();
+  const std::string partName = Part()->m_szName;
+  const uint8_t headingBits = Part()->m_aSettingBytes[0];
   dialogs.edit = [](ScoreHeaderData& d) {
     d.m_strTitle = "Sonatina";
     d.m_strPartName = "Flute";
@@ -250,14 +281,28 @@ TEST_F(ScoreHeaderCommandTest, AHeadingThatFitsChangesInPlace) {
     d.m_crComposer = 0x123456;
   };
   ASSERT_TRUE(doc.OnScoreHeader());
-  EXPECT_EQ(doc.GetEditorHeader(), h) << "no new score version";
+  ScoreHeader* h = doc.GetEditorHeader();
   EXPECT_STREQ(h->m_szTitle, "Sonatina");
   EXPECT_STREQ(Part()->m_szName, "Flute");
   EXPECT_EQ(Part()->m_aSettingBytes[0], kHeadingTitle | kHeadingPartName);
-  EXPECT_EQ(doc.m_pEditor->m_TextStyles.Get(kStyleComposer)->m_dwColor, 0x123456u);
+  EXPECT_EQ(ed.m_TextStyles.Get(kStyleComposer)->m_dwColor, 0x123456u);
+  EXPECT_EQ(firstSystem(), before) << "in place: the systems are not laid out again";
   EXPECT_TRUE(doc.IsModified());
   ASSERT_EQ(dialogs.hints.size(), 1u);
   EXPECT_EQ(dialogs.hints[0], std::make_pair(0x4u, 131u));
+
+  // One undo step takes the texts and the heading bits back, and redo brings them again.
+  ScoreHeader* back = h;
+  ASSERT_EQ(UndoStep(doc.GetScoreStore(), &back), kUndoHeaderVersion);
+  ed.m_pHeader = back;
+  EXPECT_STREQ(back->m_szTitle, "Sonata");
+  EXPECT_EQ(std::string(Part()->m_szName), partName);
+  EXPECT_EQ(Part()->m_aSettingBytes[0], headingBits);
+  EXPECT_EQ(firstSystem(), before);
+  ASSERT_EQ(RedoStep(doc.GetScoreStore(), &back), kUndoHeaderVersion);
+  ed.m_pHeader = back;
+  EXPECT_STREQ(back->m_szTitle, "Sonatina");
+  EXPECT_STREQ(Part()->m_szName, "Flute");
 }
 
 TEST_F(ScoreHeaderCommandTest, AHeadingWithoutRoomLaysThePartOutAgain) {

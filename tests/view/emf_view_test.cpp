@@ -26,10 +26,11 @@ namespace fs = std::filesystem;
 
 class EmfViewTest : public ::testing::Test {
  protected:
+  virtual FixtureShape Shape() const { return {}; }
   void SetUp() override {
     m_dir = MakeTempDir("view");
     m_path = m_dir / "two pages.vez";
-    ASSERT_TRUE(WriteFixtureScore(m_path));
+    ASSERT_TRUE(WriteFixtureScore(m_path, Shape()));
     m_view = m_harness.Open(m_path.string());
     ASSERT_NE(m_view, nullptr);
     m_view->parentWidget()->resize(900, 700);
@@ -390,6 +391,69 @@ TEST_F(EmfViewTest, GoToCanOpenTheTargetInANewView) {
   // With two views holding rows, no third is offered.
   ASSERT_TRUE(Route(ID_VIEW_GOTO));
   EXPECT_FALSE(go.given.m_bNewView);
+}
+
+TEST_F(EmfViewTest, AStructureEditKeepsThePlaceTheViewShows) {
+  m_view->SetLayout(kLayoutVertical);
+  ViewHarness::Pump();
+  const Size before = m_view->LayoutSize();
+  m_view->ScrollToDevicePoint(0, 600);
+  ASSERT_EQ(m_view->Scroll().TrueY(), 600);
+  // Taller pages: the strip of pages grows under the view.
+  CEMFDoc& doc = *m_harness.Document();
+  CScoreContext work(doc.GetScoreStore(), nullptr);
+  ASSERT_TRUE(doc.BeginStructureEdit(work));
+  PageFormat format = *work.GetPageFormat(kEditRow);
+  format.m_nHeight = int16_t(format.m_nHeight + 1000);
+  work.SetPageFormat(&format, kDepthHeader);
+  ASSERT_TRUE(doc.EndStructureEdit(work, true, nullptr));
+  ViewHarness::Pump();
+  ASSERT_NE(m_view->LayoutSize().cy, before.cy);
+  EXPECT_EQ(m_view->Scroll().TrueY(), 600);
+}
+
+// A barline in the middle and one at the end of every system: the measure that the end
+// barline opens goes on over the break, so measures 1-3 close on the first page, 4-6 on the
+// second, and 7 is the last.
+class EmfViewMeasuresTest : public EmfViewTest {
+ protected:
+  FixtureShape Shape() const override {
+    FixtureShape shape;
+    shape.measures = 2;
+    return shape;
+  }
+  int EditSystem() { return GetSystemIndex(m_harness.Document()->GetEditorHeader(), kEditRow); }
+};
+
+TEST_F(EmfViewMeasuresTest, GoToAMeasureShowsItsBarlineWithAStaffOfRoomAboveIt) {
+  ScriptedGoTo go;
+  go.kind = kGoToMeasure;
+  go.number = 5;
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_EQ(go.given.m_aLower[kGoToMeasure], 1);
+  EXPECT_EQ(go.given.m_aUpper[kGoToMeasure], 7);
+  EXPECT_EQ(go.given.m_aCurrent[kGoToMeasure], 1);
+  EXPECT_EQ(EditPage(), std::make_pair(0, 1));
+  EXPECT_EQ(EditSystem(), 1);
+  // The second system of a page stands 1250 dots down; a staff (80) of room above it.
+  const int64_t secondSystem = m_view->Zoom().Scale(1250 - 80);
+  EXPECT_EQ(m_view->Scroll().TrueY(), secondSystem);
+
+  // Measures shown from a starting number of 10: the dialog offers 10-16, and 14 is the
+  // measure that 5 was.
+  m_harness.Document()->GetEditorHeader()->m_nMeasureOffset = 9;
+  go.number = 10;
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_EQ(go.given.m_aLower[kGoToMeasure], 10);
+  EXPECT_EQ(go.given.m_aUpper[kGoToMeasure], 16);
+  EXPECT_EQ(EditPage(), std::make_pair(0, 0));
+  EXPECT_EQ(EditSystem(), 0);
+  go.number = 14;
+  ASSERT_TRUE(Route(ID_VIEW_GOTO));
+  EXPECT_EQ(go.given.m_aCurrent[kGoToMeasure], 10) << "the measure shown before";
+  EXPECT_EQ(EditPage(), std::make_pair(0, 1));
+  EXPECT_EQ(EditSystem(), 1);
+  EXPECT_EQ(m_view->Scroll().TrueY(), secondSystem);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ constexpr int kSystemSpacing = 800;  // from one system's top to the next
 constexpr int kStaffWidth = 2250;
 constexpr int kHeadingTop = 200;
 constexpr uint8_t kHeadingTitleAndComposer = 0x03;
+constexpr int kSingleBarline = 129;
+constexpr int kBarlinesOfScore = 16;
 
 bool Build(ScoreHeader* h, CScoreStore* store, const FixtureShape& shape) {
   h->m_PageFormat.SetDefaults();
@@ -60,10 +62,14 @@ bool Build(ScoreHeader* h, CScoreStore* store, const FixtureShape& shape) {
           if (!InsertStaffBlock(h, t == 0 ? 0 : 1, Rect16(kLeft, y, kLeft + kStaffWidth, y + kStaffHeight)))
             return false;
         }
+        for (int m = 1; m <= shape.measures; ++m)
+          if (InsertBarline(h, Point{kLeft + m * kStaffWidth / shape.measures - 10, top + 10}, kSingleBarline) < 0)
+            return false;
       }
     }
   }
-  return true;
+  // Measures numbered through the score.
+  return shape.measures == 0 || UpdateBarlines(h, kBarlinesOfScore, false) == 0;
 }
 
 }  // namespace

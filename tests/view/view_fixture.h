@@ -29,6 +29,7 @@ struct FixtureShape {
   int pages = 2;
   int systems = 3;
   int staves = 2;
+  int measures = 0;  // measures per system, each closed by a barline across the system
   const char* title = "Two Pages";
 };
 

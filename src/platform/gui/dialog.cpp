@@ -24,13 +24,14 @@ constexpr uint32_t kStrEnterMaxChars = 61720;  // "Please enter no more than %1 
 
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
 
-void CDialog::AddOkCancelRow(QBoxLayout* layout) {
+QDialogButtonBox* CDialog::AddOkCancelRow(QBoxLayout* layout) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
   AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
+  return buttons;
 }
 
 QLineEdit* CDialog::AddSpinEdit(QFormLayout* form, const QString& label, int editId, int spinId, int value, int min,

@@ -11,6 +11,7 @@
 #include <map>
 
 class QBoxLayout;
+class QDialogButtonBox;
 class QFormLayout;
 class QLineEdit;
 
@@ -39,8 +40,9 @@ class CDialog : public QDialog, public CMessageTarget {
   // A line edit with a spin button beside it, as a row of form: the spin writes the edit,
   // the edit is what is read. Both registered under their ids.
   QLineEdit* AddSpinEdit(QFormLayout* form, const QString& label, int editId, int spinId, int value, int min, int max);
-  // OK (IDC_OK) and Cancel (IDC_CANCEL) added to layout, answering OnOK and OnCancel.
-  void AddOkCancelRow(QBoxLayout* layout);
+  // OK (IDC_OK) and Cancel (IDC_CANCEL) added to layout, answering OnOK and OnCancel. The row
+  // is returned so that a dialog can put its own buttons beside them.
+  QDialogButtonBox* AddOkCancelRow(QBoxLayout* layout);
   // Reads edit id as an integer within min..max into *out; otherwise shows "Please enter an
   // integer between %1 and %2.", puts the focus on the edit and returns false.
   bool ReadInt(int id, int min, int max, int* out);
