@@ -12,25 +12,19 @@
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
 
 namespace vuvoze::test {
 namespace {
 
 constexpr int kWalk = 3;
 
-class InsertPartTest : public VezTest, public IScoreDialogs {
+class InsertPartTest : public NewScoreDocTest {
  protected:
   void SetUp() override {
-    VezTest::SetUp();
-    std::memcpy(GetVezDocSettings(), DefaultVezDocSettings(), kVezDocSettingsBytes);
-    m_previous = SetScoreDialogs(this);
-    ASSERT_TRUE(doc.OnNewDocument());
+    NewScoreDocTest::SetUp();
+    if (HasFatalFailure()) return;
     doc.SetModifiedFlag(false);
-  }
-  void TearDown() override {
-    doc.DeleteContents();
-    SetScoreDialogs(m_previous);
-    VezTest::TearDown();
   }
   // The first score is a piano score called "Piano"; a part inserted is a solo part of three
   // systems called "Flute", with the indent choice of the test.
@@ -78,14 +72,9 @@ class InsertPartTest : public VezTest, public IScoreDialogs {
     return r;
   }
 
-  CEMFDoc doc;
-  InstalledUndoFiles undoFiles;
   NewDocumentData given;
   int runs = 0, indent = 0;
   bool answer = true;
-
- private:
-  IScoreDialogs* m_previous = nullptr;
 };
 
 TEST_F(InsertPartTest, InsertAfterBuildsTheDialogsPartAfterRow0sAsOneUndoStep) {

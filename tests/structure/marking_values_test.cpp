@@ -14,6 +14,7 @@
 #include "store/symbol_cursor.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
 
 namespace vuvoze::test {
 namespace {
@@ -24,19 +25,12 @@ uint32_t TagOf(const char* name) {
   return MakeTag(tag);
 }
 
-class MarkingValuesTest : public VezTest, public IScoreDialogs {
+class MarkingValuesTest : public NewScoreDocTest {
  protected:
   void SetUp() override {
-    VezTest::SetUp();
-    std::memcpy(GetVezDocSettings(), DefaultVezDocSettings(), kVezDocSettingsBytes);
-    m_previous = SetScoreDialogs(this);
-    ASSERT_TRUE(doc.OnNewDocument());
+    NewScoreDocTest::SetUp();
+    if (HasFatalFailure()) return;
     c = doc.GetScoreEditor();
-  }
-  void TearDown() override {
-    doc.DeleteContents();
-    SetScoreDialogs(m_previous);
-    VezTest::TearDown();
   }
   bool RunNewDocument(NewDocumentData& d) override {
     InitNewDocumentData(d, true);
@@ -81,11 +75,7 @@ class MarkingValuesTest : public VezTest, public IScoreDialogs {
     return -1;
   }
 
-  CEMFDoc doc;
   CScoreEditor* c = nullptr;
-
- private:
-  IScoreDialogs* m_previous = nullptr;
 };
 
 TEST_F(MarkingValuesTest, HairpinsOfOneDirectionTakeTheValuesUnlessTheirEndIsOnAnotherStaff) {

@@ -16,6 +16,7 @@
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
 #include "structure/page_setup.h"
 #include "structure/page_setup_dlg.h"
 
@@ -189,13 +190,11 @@ TEST_F(PageSetupDialogTest, DraggingACornerOfThePreviewMovesBothMargins) {
 // ---- the score document -------------------------------------------------------------------
 
 // A score of two score-parts of two pages each, three systems a page.
-class PageSetupScopeTest : public VezTest, public IScoreDialogs {
+class PageSetupScopeTest : public NewScoreDocTest {
  protected:
   void SetUp() override {
-    VezTest::SetUp();
-    std::memcpy(GetVezDocSettings(), DefaultVezDocSettings(), kVezDocSettingsBytes);
-    m_previous = SetScoreDialogs(this);
-    ASSERT_TRUE(doc.OnNewDocument());
+    NewScoreDocTest::SetUp();
+    if (HasFatalFailure()) return;
     CScoreStore* store = doc.GetScoreStore();
     CScoreContext work(store, nullptr);
     ASSERT_TRUE(doc.BeginStructureEdit(work));
@@ -213,11 +212,6 @@ class PageSetupScopeTest : public VezTest, public IScoreDialogs {
     ASSERT_EQ(PagesOf(0), 2);
     ASSERT_EQ(PagesOf(1), 2);
     ui.Clear();
-  }
-  void TearDown() override {
-    doc.DeleteContents();
-    SetScoreDialogs(m_previous);
-    VezTest::TearDown();
   }
   bool RunNewDocument(NewDocumentData& d) override {
     InitNewDocumentData(d, true);
@@ -279,11 +273,6 @@ class PageSetupScopeTest : public VezTest, public IScoreDialogs {
   PageSetupData given;
   int scope = 0, indent = 0;
   bool answer = true;
-  InstalledUndoFiles undoFiles;
-  CEMFDoc doc;
-
- private:
-  IScoreDialogs* m_previous = nullptr;
 };
 
 TEST_F(PageSetupScopeTest, EachScopeChangesItsLevelAndTheLevelsBelowOnlyAsOneUndoStep) {

@@ -18,6 +18,7 @@
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
 
 namespace vuvoze::test {
 namespace {
@@ -70,20 +71,13 @@ TEST(StaffGroupsTest, ASystemShowingSomeStavesFoldsThePartsGroups) {
 
 // A blank score of one part: `staves` staves per system, four systems on one page, each
 // system with its own copy of the part's list.
-class PartTemplatesTest : public VezTest, public IScoreDialogs {
+class PartTemplatesTest : public NewScoreDocTest {
  protected:
   void SetUp() override {
-    VezTest::SetUp();
-    std::memcpy(GetVezDocSettings(), DefaultVezDocSettings(), kVezDocSettingsBytes);
-    m_previous = SetScoreDialogs(this);
-    ASSERT_TRUE(doc.OnNewDocument());
+    NewScoreDocTest::SetUp();
+    if (HasFatalFailure()) return;
     h = doc.GetEditorHeader();
     ed = doc.GetScoreEditor();
-  }
-  void TearDown() override {
-    doc.DeleteContents();
-    SetScoreDialogs(m_previous);
-    VezTest::TearDown();
   }
   bool RunNewDocument(NewDocumentData& d) override {
     InitNewDocumentData(d, true);
@@ -105,13 +99,8 @@ class PartTemplatesTest : public VezTest, public IScoreDialogs {
   }
 
   int staves = 2;
-  InstalledUndoFiles undoFiles;
-  CEMFDoc doc;
   ScoreHeader* h = nullptr;
   CScoreEditor* ed = nullptr;
-
- private:
-  IScoreDialogs* m_previous = nullptr;
 };
 
 TEST_F(PartTemplatesTest, NormalizingMakesATwoStaffGroupABraceAndCarriesItIntoEverySystem) {

@@ -16,6 +16,7 @@
 #include "store/symbol_cursor.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
 
 namespace vuvoze::test {
 namespace {
@@ -28,19 +29,12 @@ constexpr int kWalkRow = 1;
 // test reserves 100 below its staff: it needs the page down to 410 + 300 k.
 constexpr int kTop = 210, kStep = 300, kFirstNeeds = 410, kPageHeight = 3300;
 
-class StructureEditTest : public VezTest, public IScoreDialogs {
+class StructureEditTest : public NewScoreDocTest {
  protected:
   void SetUp() override {
-    VezTest::SetUp();
-    std::memcpy(GetVezDocSettings(), DefaultVezDocSettings(), kVezDocSettingsBytes);
-    m_previous = SetScoreDialogs(this);
-    ASSERT_TRUE(doc.OnNewDocument());
+    NewScoreDocTest::SetUp();
+    if (HasFatalFailure()) return;
     ui.Clear();
-  }
-  void TearDown() override {
-    doc.DeleteContents();
-    SetScoreDialogs(m_previous);
-    VezTest::TearDown();
   }
   bool RunNewDocument(NewDocumentData& d) override {
     InitNewDocumentData(d, true);
@@ -94,11 +88,6 @@ class StructureEditTest : public VezTest, public IScoreDialogs {
   }
 
   int systems = 6;
-  CEMFDoc doc;
-
- private:
-  IScoreDialogs* m_previous = nullptr;
-  InstalledUndoFiles m_undoFiles;
 };
 
 TEST_F(StructureEditTest, ASystemThatFitsExactlyStaysAndTheNextOpensAPage) {
