@@ -1,25 +1,34 @@
 // vuvoze_pagegen: writes a synthetic music page as a G4 TIFF and its truth as text.
 //   vuvoze_pagegen "dpi=300 systems=2b,2b,1 notes=3" page.tif page.txt
+//   vuvoze_pagegen --signs "staves=treble:3:3/4,bass:-4:C notes=0" signs.tif signs.txt
+// The second form draws one staff a system with its clef, key and time signature in the music
+// font; its truth text holds the staves only.
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include "images/image_files.h"
 #include "pagegen/pagegen.h"
+#include "pagegen/sign_page.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s \"RECIPE\" OUT.tif OUT.txt\n", argv[0]);
+  const bool signs = argc == 5 && std::strcmp(argv[1], "--signs") == 0;
+  if (argc != 4 && !signs) {
+    std::fprintf(stderr, "usage: %s [--signs] \"RECIPE\" OUT.tif OUT.txt\n", argv[0]);
     return 2;
   }
+  char** args = argv + (signs ? 2 : 1);
   try {
-    const vuvoze::pagegen::Page page = vuvoze::pagegen::MakePage(vuvoze::pagegen::ParseRecipe(argv[1]));
-    if (vuvoze::SaveImageFile(argv[2], page.image.get(), vuvoze::kFormatTiffG4) != 0) {
-      std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    const vuvoze::pagegen::Page page =
+        signs ? vuvoze::pagegen::MakeSignPage(vuvoze::pagegen::ParseSignRecipe(args[0])).page
+              : vuvoze::pagegen::MakePage(vuvoze::pagegen::ParseRecipe(args[0]));
+    if (vuvoze::SaveImageFile(args[1], page.image.get(), vuvoze::kFormatTiffG4) != 0) {
+      std::fprintf(stderr, "cannot write %s\n", args[1]);
       return 1;
     }
-    std::ofstream(argv[3]) << vuvoze::pagegen::TruthText(page.truth);
+    std::ofstream(args[2]) << vuvoze::pagegen::TruthText(page.truth);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include "pagegen/glyph_painter.h"
@@ -150,6 +151,83 @@ int DrawStaffStart(Painter& p, const StaffTruth& st, int sp, const SignStaffReci
   }
   t->timeBox = ToBox(box);
   return box[2] + gap(kGroupGap);
+}
+
+namespace {
+
+long ParseNumber(const std::string& text, const std::string& what) {
+  try {
+    size_t used = 0;
+    const long v = std::stol(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw std::invalid_argument("not a number: " + what);
+}
+
+SignStaffRecipe ParseSignStaff(const std::string& text) {
+  const size_t a = text.find(':'), b = a == std::string::npos ? a : text.find(':', a + 1);
+  if (b == std::string::npos) throw std::invalid_argument("not CLEF:KEY:TIME: " + text);
+  SignStaffRecipe staff;
+  const std::string clef = text.substr(0, a), time = text.substr(b + 1);
+  int k = 0;
+  while (k < kClefKinds && clef != ClefName(ClefKind(k))) ++k;
+  if (k == kClefKinds) throw std::invalid_argument("unknown clef: " + clef);
+  staff.clef = ClefKind(k);
+  staff.key = int(ParseNumber(text.substr(a + 1, b - a - 1), text));
+  if (staff.key < -7 || staff.key > 7) throw std::invalid_argument("a key has at most seven accidentals: " + text);
+  if (time == "none") {
+    staff.time = {-1, 4};
+  } else if (time == "C" || time == "C|") {
+    staff.time = {0, time == "C" ? 4 : 2};
+  } else {
+    const size_t slash = time.find('/');
+    if (slash == std::string::npos) throw std::invalid_argument("not a time signature: " + time);
+    staff.time = {int(ParseNumber(time.substr(0, slash), time)), int(ParseNumber(time.substr(slash + 1), time))};
+    if (staff.time.numerator < 1 || staff.time.numerator > 99 || staff.time.denominator < 1 ||
+        staff.time.denominator > 64)
+      throw std::invalid_argument("time signature out of range: " + time);
+  }
+  return staff;
+}
+
+}  // namespace
+
+SignRecipe ParseSignRecipe(const std::string& description) {
+  SignRecipe r;
+  std::istringstream in(description);
+  std::string item;
+  while (in >> item) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) throw std::invalid_argument("not KEY=VALUE: " + item);
+    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+    if (key == "staves") {
+      std::istringstream list(value);
+      std::string staff;
+      while (std::getline(list, staff, ',')) r.staves.push_back(ParseSignStaff(staff));
+      continue;
+    }
+    const long v = ParseNumber(value, item);
+    if (key == "dpi")
+      r.dpi = int(v);
+    else if (key == "spacing")
+      r.spacing = int(v);
+    else if (key == "notes")
+      r.notes = v != 0;
+    else if (key == "speckles")
+      r.speckles = int(v);
+    else if (key == "blur")
+      r.blur = int(v);
+    else if (key == "weight")
+      r.weight = int(v);
+    else if (key == "seed")
+      r.seed = unsigned(v);
+    else
+      throw std::invalid_argument("unknown key: " + key);
+  }
+  if (r.dpi < 72 || r.dpi > 1200 || r.staves.empty() || r.staves.size() > 12)
+    throw std::invalid_argument("recipe out of range");
+  return r;
 }
 
 int GridSize() { return kClefKinds * 15 * int(GridTimeSigs().size()); }

@@ -93,6 +93,11 @@ struct SignPage {
 // fit, std::invalid_argument for a key outside -7..7.
 SignPage MakeSignPage(const SignRecipe& recipe);
 
+// e.g. "staves=treble:3:3/4,bass:-4:C|,alto:0:none notes=0 blur=1": each staff as
+// CLEF:KEY:TIME (a clef name, -7..7, a TimeSigName); further keys: dpi spacing notes speckles
+// blur weight seed. Throws std::invalid_argument on an unknown key or value.
+SignRecipe ParseSignRecipe(const std::string& description);
+
 // The staff positions of the accidentals of a key signature in a clef as engravers place
 // them (sharps for key > 0, flats for key < 0), in order.
 std::vector<int> KeyPositions(ClefKind clef, int key);
