@@ -11,14 +11,18 @@
 
 #include "../store/store_fixture.h"
 #include "pagegen/sign_page.h"
+#include "pagegen/symbol_page.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
+#include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "sign_test_util.h"
+#include "store/chord_cursors.h"
+#include "store/chord_insertion.h"
 #include "store/record_stream.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
@@ -145,6 +149,40 @@ TEST(CandidateLists, AChordDiagramAreaFoundAgainIsKeptOnce) {
   EXPECT_EQ(page.m_ChordDiagramAreas[0].rect.bottom, 163);
   page.ClearFindings();
   EXPECT_TRUE(page.m_ChordDiagramAreas.empty());
+}
+
+TEST(CandidateLists, QueriesReturnTheFirstItemMet) {
+  CPageRecognizer page;
+  page.AddChordDiagramArea(0, Rect16(100, 100, 200, 160));  // kept as 100,100,203,163: 63 high
+  page.AddVerticalEvent(0, Rect16(300, 100, 310, 130), 2);
+  page.AddVerticalEvent(0, Rect16(320, 100, 330, 130), 5);
+  page.AddClefCandidate(1, Rect16(10, 400, 30, 460), kClefBass);
+  page.AddTimeSignatureCandidate(true, 1, Rect16(60, 400, 80, 440), 3, 4);
+  using Query = bool (CPageRecognizer::*)(Rect&) const;
+  const struct Case {
+    const char* name;
+    Query query;
+    Rect rect;
+    bool found;
+    int left;  // of the item returned
+  } cases[] = {
+      {"area, within a sixth above", &CPageRecognizer::FindOverlappingArea, Box(150, 85, 160, 90), true, 100},
+      {"area, higher", &CPageRecognizer::FindOverlappingArea, Box(150, 70, 160, 89), false, 0},
+      {"area, inside", &CPageRecognizer::FindOverlappingArea, Box(150, 120, 160, 130), true, 100},
+      {"text, within half above", &CPageRecognizer::FindOverlappingAreaLoose, Box(150, 70, 160, 75), true, 100},
+      {"text, starting inside", &CPageRecognizer::FindOverlappingAreaLoose, Box(150, 120, 160, 130), false, 0},
+      {"text, right of it", &CPageRecognizer::FindOverlappingAreaLoose, Box(204, 90, 220, 130), false, 0},
+      {"rest of another class", &CPageRecognizer::FindOverlappingRest, Box(305, 110, 308, 112), false, 0},
+      {"rest of class 5, edge touching", &CPageRecognizer::FindOverlappingRest, Box(330, 130, 340, 140), true, 320},
+      {"clef", &CPageRecognizer::FindOverlappingClef, Box(0, 450, 10, 470), true, 10},
+      {"clef of nothing", &CPageRecognizer::FindOverlappingClef, Box(31, 450, 40, 470), false, 0},
+      {"time signature", &CPageRecognizer::FindOverlappingTimeSignature, Box(70, 430, 90, 450), true, 60},
+  };
+  for (const Case& c : cases) {
+    Rect r = c.rect;
+    EXPECT_EQ((page.*c.query)(r), c.found) << c.name;
+    EXPECT_EQ(r.left, c.found ? c.left : c.rect.left) << c.name;
+  }
 }
 
 // ---- writing into the score ------------------------------------------------------------
@@ -370,6 +408,70 @@ TEST(RecognisedSigns, TheScoreShowsTheClefKeyAndTimeSignatureOfEachStaff) {
   EXPECT_EQ(got, want);
   DestroyScoreStore(store);
   SetCurrentStore(nullptr);
+}
+
+// Whole and half rests become rest columns of their value where they were drawn, set onto the
+// line they hang from or sit on.
+TEST(RecognisedRests, WholeAndHalfRestsAreWrittenOntoTheirLines) {
+  const pagegen::SymbolPage symbols = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=8 repeats=2"));
+  const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
+  ScopedStaffSymbolClassifiers classifiers;
+  ScopedRecognitionPagePasses passes;
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+  CScoreStore* store = CreateScoreStore();
+  ASSERT_NE(store, nullptr);
+  SetCurrentStore(store);
+  ScoreHeader* header = InitScoreStore(store);
+  ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
+  BeginProgress(0, true);
+  RecognitionJob job{};
+  std::strcpy(job.imagePath, "/scans/symbols.tif");
+  job.pDibHeader = dib.data();
+  EXPECT_EQ(RecognizePage(store, header, &job), 1);
+  EndProgress();
+
+  struct Rest {
+    int value, centreX, top, bottom, height;
+  };
+  std::vector<Rest> rests;
+  LeaveToHeader(header, 3);
+  ASSERT_TRUE(GoToPart(header, 3, 0) && GoToPage(header, 3, 0));
+  while (GoToSystem(header, 3, kStepNext)) {
+    for (int t = 0; GoToStaff(header, 3, t); ++t) {
+      const Rect16 block = GetStoreCursor(header, 3)->m_pStaff->m_rcStaff;
+      for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3)) {
+        if (r->m_dwTag != MakeTag("stem")) continue;
+        const Rect16 b = r->m_rcBounds;
+        rests.push_back(
+            {r->Bytes()[kStemValueOffset], block.left + (b.left + b.right) / 2, b.top, b.bottom, block.Height()});
+        EXPECT_EQ(r->Bytes()[kStemDotsOffset], 0);
+      }
+    }
+  }
+  LeaveToHeader(header, 3);
+  DestroyScoreStore(store);
+  SetCurrentStore(nullptr);
+
+  const struct {
+    const char* cls;
+    int value;
+  } kinds[] = {{"rest-1", kWholeRestCode}, {"rest-2", kHalfRestCode}};
+  ASSERT_EQ(rests.size(), 4u);
+  for (const auto& kind : kinds) {
+    int matched = 0;
+    for (const pagegen::SymbolTruth& s : symbols.symbols) {
+      if (s.cls != kind.cls) continue;
+      for (const Rest& r : rests) {
+        if (r.value != kind.value || std::abs(r.centreX - (s.left + s.right) / 2) > 2) continue;
+        ++matched;
+        const int q = r.height / 4;
+        const int edge = kind.value == kWholeRestCode ? r.top : r.bottom;
+        EXPECT_EQ(edge % q, 0) << kind.cls << " not on a line: " << edge;
+      }
+    }
+    EXPECT_EQ(matched, 2) << kind.cls;
+  }
 }
 
 }  // namespace

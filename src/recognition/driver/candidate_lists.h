@@ -17,6 +17,7 @@
 
 namespace vuvoze {
 
+class CPageRecognizer;
 class CRecogMask;
 struct ScoreHeader;
 
@@ -162,7 +163,17 @@ class CTimeSignatureList : public CCandidateArray<TimeSignatureCandidate> {
   void VisitRects(CRecogMask& mask) const override;
 };
 
-// The rests found among the blobs.
-class CRestList : public CCandidateArray<CodedCandidate> {};
+// The rests found among the blobs, each written as a rest column of its rest class
+// (rest_emission.cpp): its box as recognised, corrected for the staff's lines where they run
+// off the staff block's straight lines, with the dots found right of it; whole and half
+// rests set onto the staff line they hang from or sit on.
+class CRestList : public CCandidateArray<CodedCandidate> {
+ public:
+  explicit CRestList(CPageRecognizer& page) : m_Page(page) {}
+  int EmitItem(int i, ScoreHeader* header, int row) override;
+
+ private:
+  CPageRecognizer& m_Page;
+};
 
 }  // namespace vuvoze

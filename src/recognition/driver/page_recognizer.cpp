@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "recognition/driver/recog_rect.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 
@@ -46,6 +47,56 @@ void CPageRecognizer::AddKeySignatureCandidate(int staff, bool flats, int count,
 void CPageRecognizer::AddTimeSignatureCandidate(bool firstOfSystem, int staff, const Rect16& rect, int first,
                                                 int second) {
   m_TimeSignatures.Add(firstOfSystem, staff, ToItemRect(rect), first, second);
+}
+
+namespace {
+
+// The first item of the list that `meets` accepts; rect becomes its rectangle.
+template <typename List, typename Meets>
+bool FindFirst(const List& list, Rect& rect, Meets&& meets) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const CandidateItem& item = list.ItemAt(i);
+    if (meets(i, item.rect)) {
+      rect = item.rect;
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr int kQueriedRestClass = 5;
+
+}  // namespace
+
+bool CPageRecognizer::FindOverlappingArea(Rect& rect) const {
+  const Rect r = rect;
+  return FindFirst(m_ChordDiagramAreas, rect, [&](int, const Rect& a) {
+    return r.bottom >= a.top - (a.bottom - a.top) / 6 && r.top <= a.bottom && r.left <= a.right && r.right >= a.left;
+  });
+}
+
+bool CPageRecognizer::FindOverlappingAreaLoose(Rect& rect) const {
+  const Rect r = rect;
+  return FindFirst(m_ChordDiagramAreas, rect, [&](int, const Rect& a) {
+    return r.bottom >= a.top - (a.bottom - a.top) / 2 && r.top <= a.top && r.left <= a.right && r.right >= a.left;
+  });
+}
+
+bool CPageRecognizer::FindOverlappingTimeSignature(Rect& rect) const {
+  const Rect r = rect;
+  return FindFirst(m_TimeSignatures, rect, [&](int, const Rect& a) { return RectsMeet(r, a); });
+}
+
+bool CPageRecognizer::FindOverlappingClef(Rect& rect) const {
+  const Rect r = rect;
+  return FindFirst(m_Clefs, rect, [&](int, const Rect& a) { return RectsMeet(r, a); });
+}
+
+bool CPageRecognizer::FindOverlappingRest(Rect& rect) const {
+  const Rect r = rect;
+  return FindFirst(m_Rests, rect, [&](int i, const Rect& a) {
+    return (m_Rests[size_t(i)].code & 0x0F) == kQueriedRestClass && RectsMeet(r, a);
+  });
 }
 
 CStaveRecord& CPageRecognizer::GetStave(int n) {

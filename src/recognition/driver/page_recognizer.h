@@ -62,6 +62,16 @@ class CPageRecognizer {
   const CRestList& VerticalEvents() const { return m_Rests; }
   const std::vector<CandidateItem>& Arpeggios() const { return m_Arpeggios; }
 
+  // Queries of the page's findings: true when an item meets rect (edges included), which then
+  // becomes the first such item's rectangle. A chord-diagram area counts from a sixth of its
+  // height above its top; for text placement (Loose) from half its height above, and only for
+  // a rectangle that starts above the area's top. Rests count only of class 5.
+  bool FindOverlappingArea(Rect& rect) const;
+  bool FindOverlappingAreaLoose(Rect& rect) const;
+  bool FindOverlappingTimeSignature(Rect& rect) const;
+  bool FindOverlappingClef(Rect& rect) const;
+  bool FindOverlappingRest(Rect& rect) const;
+
   // Stave record n of the page (0 .. kMaxStaveRecords - 1, else CLocExc_BadNumStave(n)), made
   // on first use; CLocExc_NoMemory when it cannot be.
   CStaveRecord& GetStave(int n);
@@ -94,7 +104,7 @@ class CPageRecognizer {
   CClefList m_Clefs;
   CKeySignatureList m_KeySignatures;
   CTimeSignatureList m_TimeSignatures;
-  CRestList m_Rests;
+  CRestList m_Rests{*this};
   CBarlineList m_Barlines;
 
  private:
