@@ -746,24 +746,12 @@ bool ParseNoteTruth(const std::string& text, std::vector<NoteStaffTruth>* staves
 
 NoteRecipe ParseNoteRecipe(const std::string& description) {
   NoteRecipe r;
-  std::istringstream in(description);
-  std::string item;
-  while (in >> item) {
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) throw std::invalid_argument("not KEY=VALUE: " + item);
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+  for (const auto& [key, value] : RecipeItems(description)) {
     if (key == "kind") {
       r.kind = value;
       continue;
     }
-    long v = 0;
-    try {
-      size_t used = 0;
-      v = std::stol(value, &used);
-      if (used != value.size()) throw std::invalid_argument(value);
-    } catch (const std::exception&) {
-      throw std::invalid_argument("not a number: " + item);
-    }
+    const long v = RecipeNumber(key, value);
     if (key == "dpi")
       r.dpi = int(v);
     else if (key == "spacing")

@@ -147,22 +147,32 @@ bool ParseSymbolTruth(const std::string& text, std::vector<SymbolTruth>* symbols
   return true;
 }
 
-SymbolRecipe ParseSymbolRecipe(const std::string& description) {
-  SymbolRecipe r;
+std::vector<std::pair<std::string, std::string>> RecipeItems(const std::string& description) {
+  std::vector<std::pair<std::string, std::string>> out;
   std::istringstream in(description);
   std::string item;
   while (in >> item) {
     const size_t eq = item.find('=');
     if (eq == std::string::npos) throw std::invalid_argument("not KEY=VALUE: " + item);
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-    long v = 0;
-    try {
-      size_t used = 0;
-      v = std::stol(value, &used);
-      if (used != value.size()) throw std::invalid_argument(value);
-    } catch (const std::exception&) {
-      throw std::invalid_argument("not a number: " + item);
-    }
+    out.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+  }
+  return out;
+}
+
+long RecipeNumber(const std::string& key, const std::string& value) {
+  try {
+    size_t used = 0;
+    const long v = std::stol(value, &used);
+    if (used == value.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw std::invalid_argument("not a number: " + key + "=" + value);
+}
+
+SymbolRecipe ParseSymbolRecipe(const std::string& description) {
+  SymbolRecipe r;
+  for (const auto& [key, value] : RecipeItems(description)) {
+    const long v = RecipeNumber(key, value);
     if (key == "dpi")
       r.dpi = int(v);
     else if (key == "staves")

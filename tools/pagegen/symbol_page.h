@@ -48,6 +48,11 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& recipe);
 std::string SymbolTruthText(const SymbolPage& page);
 bool ParseSymbolTruth(const std::string& text, std::vector<SymbolTruth>* symbols);
 
+// The KEY=VALUE items of a recipe description, in order (std::invalid_argument for an item
+// without '='), and an item's value as a number (std::invalid_argument when it is none).
+std::vector<std::pair<std::string, std::string>> RecipeItems(const std::string& description);
+long RecipeNumber(const std::string& key, const std::string& value);
+
 // e.g. "staves=8 repeats=2 blur=1 weight=1 speckles=200 seed=3 dpi=300 spacing=20".
 SymbolRecipe ParseSymbolRecipe(const std::string& description);
 
