@@ -317,15 +317,16 @@ SignPage MakeSignPage(const SignRecipe& r) {
         }
         x = right + gap(kNoteGap);
       }
-      // A bar, then the clef change in its small form.
+      // The clef change in its small form, then the bar: engravers put a change at a bar in
+      // front of it.
       const int barWidth = std::max(2, st.thickness);  // a thin bar as engravers draw it
-      t.barX = x;
-      p.Fill(x, st.y[0] - st.thickness / 2, x + barWidth, st.y[4] + (st.thickness + 1) / 2, nullptr);
       t.changeClef = ClefKind((int(sr.clef) + 1 + int(k) % (kClefKinds - 1)) % kClefKinds);
       EmptyBox(box);
-      p.Glyph(ClefGlyph(t.changeClef, true), x + barWidth + gap(kGroupGap), CodeY(st, ClefLineCode(t.changeClef)), box);
+      p.Glyph(ClefGlyph(t.changeClef, true), x, CodeY(st, ClefLineCode(t.changeClef)), box);
       t.changeBox = ToBox(box);
-      if (box[2] >= st.right) throw std::runtime_error("the signs do not fit the staff");
+      t.barX = box[2] + gap(kGroupGap);
+      p.Fill(t.barX, st.y[0] - st.thickness / 2, t.barX + barWidth, st.y[4] + (st.thickness + 1) / 2, nullptr);
+      if (t.barX + barWidth >= st.right) throw std::runtime_error("the signs do not fit the staff");
     }
     out.staves.push_back(t);
   }

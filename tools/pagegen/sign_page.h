@@ -3,7 +3,7 @@
 // system, each beginning with a clef (treble, bass, mezzo-soprano, alto or tenor), a key
 // signature of 0 to 7 sharps or flats placed as the clef requires and a time signature
 // (stacked digits, common or cut time), then notes with every accidental in front of them,
-// single and in chords, and at the end a bar followed by a clef change in its small form.
+// single and in chords, and at the end a clef change in its small form and a bar.
 // All is drawn with the music font at the page's resolution, then degraded like the symbol
 // pages.
 //
@@ -60,7 +60,7 @@ struct SignStaffTruth {
   TimeSig time;
   SignBox timeBox;
   std::vector<NoteTruth> notes;
-  // The clef change after the bar near the staff's end (small form).
+  // The clef change in front of the bar near the staff's end (small form).
   ClefKind changeClef = ClefKind::kTreble;
   SignBox changeBox;
   int barX = 0;  // first column of that bar

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_recognizer.h"
@@ -27,6 +28,23 @@ std::vector<std::pair<int, int>> SystemsOf(const StavesTable& table) {
 }
 
 }  // namespace
+
+int CStaffSymbolClassifiers::FindStaffStartClef(CPageRecognizer& rec, StaffSymbolRects& rects, WorkBufferTable&,
+                                                const StaveEntry& staff, int) {
+  std::vector<int16_t> work(size_t(SignWorkWords(rec.m_Page)));
+  return RecognizeStaffStartClef(SignProbe{rec.m_Page, staff, work.data()}, &rects.rect[kClefRect]);
+}
+
+int CStaffSymbolClassifiers::FindClefChange(CPageRecognizer& rec, const Rect16& range, WorkBufferTable&, int staff) {
+  const StavesTable* table = rec.m_Page.m_pStavesTable;
+  if (!table || staff < 0 || staff >= std::clamp(table->staffCount, 0, kMaxPageStaves)) return 0;
+  std::vector<int16_t> work(size_t(SignWorkWords(rec.m_Page)));
+  const std::vector<ClefFind> found =
+      RecognizeClefChanges(SignProbe{rec.m_Page, table->entries[staff], work.data()}, range);
+  for (const ClefFind& c : found) rec.AddClefCandidate(staff, c.rect, c.type);
+  // The last change is the clef in force after the gap (the key search reads its order).
+  return found.empty() ? 0 : found.back().type;
+}
 
 int CStaffSymbolClassifiers::FindKeySignature(CPageRecognizer& rec, int mode, int clef, StaffSymbolRects& rects,
                                               const StaffContext& context, WorkBufferTable&) {

@@ -9,6 +9,9 @@ namespace vuvoze {
 
 class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
  public:
+  int FindStaffStartClef(CPageRecognizer& rec, StaffSymbolRects& rects, WorkBufferTable& buffers,
+                         const StaveEntry& staff, int index) override;
+  int FindClefChange(CPageRecognizer& rec, const Rect16& range, WorkBufferTable& buffers, int staff) override;
   int FindKeySignature(CPageRecognizer& rec, int mode, int clef, StaffSymbolRects& rects, const StaffContext& context,
                        WorkBufferTable& buffers) override;
   void FindTimeSignatures(CPageRecognizer& rec, ScoreHeader* header, int row, const StaffContext& context,

@@ -1,0 +1,402 @@
+// Clefs at a staff's start and in the gaps between its measures: the window, the column spans
+// shaped like a clef and the choice among the scorers' verdicts.
+
+#include "recognition/classifiers/clefs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/staff_tables.h"
+
+namespace vuvoze {
+
+namespace {
+
+// The treble scan remembers this many of its first pass's clefs; the second pass skips what
+// overlaps them.
+constexpr int kMaxFirstPassClefs = 40;
+
+bool OverlapsX(const Rect16& a, const Rect16& b) { return a.left < b.right && b.left < a.right; }
+
+// Where a scan puts what it scores. At the staff start the best candidate is kept; inside the
+// staff a candidate above the change score waits while later ones overlap it (the better, or
+// the later of equals, stays) and is taken when one beside it comes.
+class ClefCandidates {
+ public:
+  ClefCandidates(int mode, std::vector<ClefFind>* out) : m_mode(mode), m_out(out) {}
+
+  // Offers a scored candidate; true when it became the pending one (inside the staff).
+  bool Offer(const Rect16& rect, double score, int type) {
+    if (m_mode == kClefAtStart) {
+      if (score > m_bestScore) {
+        m_bestScore = score;
+        m_best = {rect, type};
+      }
+      return false;
+    }
+    if (score <= kClefChangeScore) return false;
+    if (m_pending && OverlapsX(rect, m_pending->rect)) {
+      if (score < m_pendingScore) return false;
+    } else {
+      Flush();
+    }
+    m_pending = ClefFind{rect, type};
+    m_pendingScore = score;
+    return true;
+  }
+  // Takes the pending candidate into the list.
+  void Flush() {
+    if (m_pending && m_out) m_out->push_back(*m_pending);
+    m_pending.reset();
+  }
+  const std::optional<ClefFind>& Pending() const { return m_pending; }
+  void DropPending() { m_pending.reset(); }
+  double BestScore() const { return m_bestScore; }
+  const ClefFind& Best() const { return m_best; }
+
+ private:
+  int m_mode;
+  std::vector<ClefFind>* m_out;
+  double m_bestScore = -1;
+  ClefFind m_best;
+  std::optional<ClefFind> m_pending;
+  double m_pendingScore = 0;
+};
+
+// The window of a scan and the staff's lines at both ends of the region it lies in.
+struct ClefWindow {
+  Rect16 window, leftBox, rightBox;
+  int S = 0;  // the staff height estimate of the caller
+};
+
+// The candidate of profile columns first .. last, with the staff's rows at its left column.
+Rect16 CandidateRect(const ClefWindow& w, int first, int last, int slant) {
+  const Rect16& win = w.window;
+  int top = win.top, bottom = win.bottom;
+  if (std::abs(w.leftBox.top - w.rightBox.top) > slant && win.right > win.left) {
+    const int x = first, span = win.right - win.left;
+    top = w.leftBox.top + x * (w.rightBox.top - w.leftBox.top) / span;
+    bottom = w.leftBox.bottom + x * (w.rightBox.bottom - w.leftBox.bottom) / span;
+  }
+  return Rect16(win.left + first, top, win.left + last + 1, bottom);
+}
+
+// The spans of a profile, each alone and joined back to the `keep` spans before it, offered
+// to score(first, last) when their width fits a clef (H / 4 .. H).
+template <typename Score>
+void ForEachJoinedSpan(const SignProfile& prof, int thr, int H, int keep, std::vector<std::pair<int, int>> history,
+                       Score&& score) {
+  const int n = prof.n;
+  auto offer = [&](int a, int b) {
+    if (b - a >= H / 4 && b - a <= H) score(a, b);
+  };
+  for (int col = 1; col < n;) {
+    int start = col, end = 0, peak = 0;
+    if (FindProfileSpan(prof.v, n, thr, &start, &end, &peak) < 0) {
+      ++col;
+      continue;
+    }
+    offer(start, end);
+    int first = start;
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+      if (end - it->first > H || first - it->second > H / 2) break;
+      first = it->first;
+      offer(first, end);
+    }
+    history.push_back({start, end});
+    if (int(history.size()) > keep) history.erase(history.begin());
+    if (end >= n - 1) break;
+    col = end + 1;
+  }
+}
+
+void ScanCClef(const SignProbe& p, int mode, const ClefWindow& w, ClefCandidates& sink) {
+  const Rect16& win = w.window;
+  const int H = win.bottom - win.top, m = (H + 2) / 4;
+  const SignProfile prof = ColumnProfileOf(p.page, Rect16(win.left, win.top + m, win.right, win.bottom - m), p.Slot(8));
+  const int thr = (5 * H + 8) / 16;
+  ForEachJoinedSpan(prof, thr, H, 3, {{0, 0}}, [&](int a, int b) {
+    Rect16 r = CandidateRect(w, a, b, H / 8);
+    const int staffTop = r.top, staffBottom = r.bottom;
+    const double score = ScoreCClef(p, &r);
+    if (score <= 0) return;
+    const int type = CClefType(staffTop, staffBottom, r.top, r.bottom);
+    sink.Offer(r, score, mode == kClefAtStart ? type : kClefChangeBit + type);
+  });
+  sink.Flush();
+}
+
+void ScanTrebleClef(const SignProbe& p, int mode, const ClefWindow& w, ClefCandidates& sink) {
+  const Rect16& win = w.window;
+  const int H = win.bottom - win.top;
+  const int type = mode == kClefAtStart ? 1 : kClefChangeBit + 1;
+  SignProfile prof = ColumnProfileOf(p.page, win, p.Slot(8));
+  int thr = (5 * H + 8) / 16 + (H < 30 ? 1 : 0);
+  const int c = prof.min;
+  if (c > 2) {
+    if (thr < c + (H + 4) / 7) thr = c + (H + 4) / 7;
+    if (thr > (5 * c + 1) / 2 - 1) thr = (5 * c + 1) / 2 - 1;
+    const int g = (H - c) / 6;
+    if (thr > g + g / 2 + c) thr = g + g / 2 + c;
+  }
+  std::vector<Rect16> firstPass;
+  auto overlapsFirstPass = [&](const Rect16& r) {
+    return std::any_of(firstPass.begin(), firstPass.end(), [&](const Rect16& f) { return OverlapsX(f, r); });
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      // The lower part alone: a clef whose upper part runs into other ink.
+      prof = ColumnProfileOf(p.page, Rect16(win.left, win.top + (5 * H + 4) / 8, win.right, win.bottom), p.Slot(8));
+      thr = std::max((thr - 1) / 2 - 2, (H + 5) / 10 + 1);
+      if (thr <= prof.min) thr = prof.min + 1;
+    }
+    ForEachJoinedSpan(prof, thr, H, 2, {}, [&](int a, int b) {
+      Rect16 r = CandidateRect(w, a, b, H / 8);
+      if (pass == 1 && overlapsFirstPass(r)) return;
+      const double score = ScoreTrebleClef(p, &r, mode);
+      if (score <= 0) return;
+      if (sink.Offer(r, score, type) && pass == 0 && int(firstPass.size()) < kMaxFirstPassClefs)
+        firstPass.push_back(sink.Pending()->rect);
+    });
+    if (pass == 1 && sink.Pending() && overlapsFirstPass(sink.Pending()->rect)) sink.DropPending();
+    sink.Flush();
+  }
+}
+
+// Column kinds of the F clef scan along the smoothed profile.
+enum class Trend { kNone, kRising, kFalling };
+
+void ScanBassClef(const SignProbe& p, int mode, const ClefWindow& w, ClefCandidates& sink) {
+  const Rect16& win = w.window;
+  const int S = w.S;
+  const int type = mode == kClefAtStart ? 2 : kClefChangeBit + 2;
+  const SignProfile prof = ColumnProfileOf(p.page, win, p.Slot(8));
+  const int n = prof.n;
+  if (n < 2) return;
+  std::vector<int> v(prof.v, prof.v + n);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 1; i + 1 < n; ++i) v[size_t(i)] = (v[size_t(i - 1)] + 2 * v[size_t(i)] + v[size_t(i + 1)] + 2) / 4;
+  auto V = [&](int i) { return v[size_t(std::clamp(i, 0, n - 1))]; };
+  int from = 0;
+  if (mode == kClefAtStart) {
+    const int most = std::min(n, (win.bottom - win.top) / 3);
+    while (from < most && V(from) <= (S + 2) / 4) ++from;
+  }
+  std::vector<std::pair<int, int>> kept;  // page columns
+  auto score = [&](int a, int b) {
+    Rect16 r = CandidateRect(w, a, b, S / 8);
+    const double s = ScoreBassClef(p, &r, mode);
+    if (s > 0) sink.Offer(r, s, type);
+  };
+  int prevStart = -1;
+  for (int search = from; search < n - 1;) {
+    int start = search, anchor = -1, end = -1;
+    Trend dir = Trend::kNone;
+    for (int i = search + 1; i < n && end < 0; ++i) {
+      const int x = V(i);
+      const bool late = i >= 3;
+      const bool rise = x >= V(i - 2) + 3 || (late && x >= V(i - 3) + 3);
+      const bool fall = x <= V(i - 2) - 3 || (late && x <= V(i - 3) - 3);
+      if (rise && dir == Trend::kFalling) {
+        end = i - 1;
+      } else if (rise || fall) {
+        dir = rise ? Trend::kRising : Trend::kFalling;
+        anchor = -1;
+      } else if (dir == Trend::kNone) {
+        if (start - search <= 2 && prevStart >= 0 && x >= V(prevStart) + 3) {
+          if (anchor < 0) anchor = i;
+        } else {
+          start = anchor = i;
+        }
+      } else if (dir == Trend::kFalling && anchor >= 0 && i > anchor + 2) {
+        end = i - 2;
+      } else if (dir == Trend::kRising && anchor >= 0 && i > anchor + 2 && 3 * std::abs(x - V(start)) < i - anchor) {
+        start = anchor = i;
+        dir = Trend::kNone;
+      } else if (anchor < 0) {
+        anchor = i;
+      }
+      // A span too short for the clef's head is not closed: the search goes on past it.
+      if (end >= 0 && end - start < S / 8 - 1) {
+        start = end;
+        end = -1;
+        dir = Trend::kNone;
+        anchor = -1;
+      }
+    }
+    if (end < 0) end = n - 1;
+    if (end <= start || (end == start + 1 && end == n - 1)) break;
+    score(start, end);
+    const int gapMax = (S + 8) / 16;
+    if (kept.size() == 3 && kept[1].first - kept[0].second <= gapMax && kept[2].first - kept[1].second <= gapMax &&
+        start - kept[2].second <= gapMax)
+      score(kept[0].first, end);
+    if (!kept.empty() && start - search <= S / 8 + 1) score(kept.back().first, end);
+    kept.push_back({start, end});
+    if (kept.size() > 3) kept.erase(kept.begin());
+    prevStart = start;
+    search = end;
+  }
+  sink.Flush();
+}
+
+// Runs the three scans on the window, each on its own profile.
+void RunScans(const SignProbe& p, int mode, const ClefWindow& w, StartClefScores* scores, std::vector<ClefFind>* out) {
+  {
+    ClefCandidates sink(mode, out);
+    ScanBassClef(p, mode, w, sink);
+    if (scores) {
+      scores->bass = sink.BestScore();
+      scores->bassRect = sink.Best().rect;
+    }
+  }
+  {
+    ClefCandidates sink(mode, out);
+    ScanTrebleClef(p, mode, w, sink);
+    if (scores) {
+      scores->treble = sink.BestScore();
+      scores->trebleRect = sink.Best().rect;
+    }
+  }
+  {
+    ClefCandidates sink(mode, out);
+    ScanCClef(p, mode, w, sink);
+    if (scores) {
+      scores->c = sink.BestScore();
+      scores->cRect = sink.Best().rect;
+      scores->cType = sink.Best().type;
+    }
+  }
+}
+
+}  // namespace
+
+int FindProfileSpan(const int16_t* v, int count, int thr, int* start, int* end, int* peak) {
+  const int s = *start;
+  if (s < 0 || s >= count || v[s] <= thr) return -1;
+  int best = v[s], bestAt = s, first = s;
+  for (int i = s; i >= 0 && v[i] > thr; --i) {
+    first = i;
+    if (v[i] > best) best = v[i], bestAt = i;
+  }
+  // Ties go to the first one met walking left from the start.
+  for (int i = s; i >= first; --i)
+    if (v[i] == best) {
+      bestAt = i;
+      break;
+    }
+  int last = s, dips = 0;
+  for (int i = s + 1; i < count; ++i) {
+    const int x = v[i];
+    if (x <= 5 * thr / 6) break;
+    if (x <= thr) {
+      ++dips;
+      if (dips > (thr >> 2)) break;
+    } else {
+      dips >>= 2;
+    }
+    if (x > best) best = x, bestAt = i;
+    last = i;
+  }
+  *start = first;
+  *end = last;
+  *peak = bestAt;
+  return best;
+}
+
+int CClefType(int staffTop, int staffBottom, int bodyTop, int bodyBottom) {
+  const int above = bodyTop - staffTop, below = staffBottom - bodyBottom;
+  if (std::abs(above - below) < (staffBottom - staffTop + 2) / 4) return 4;
+  return above < below ? 5 : 3;
+}
+
+int DecideStaffStartClef(const StartClefScores& s, Rect16* result) {
+  if (s.treble > kStartTrebleScore && s.treble >= s.bass && s.treble >= s.c) {
+    *result = s.trebleRect;
+    return 1;
+  }
+  if (s.bass > kStartBassScore && s.bass >= s.c) {
+    *result = s.bassRect;
+    return 2;
+  }
+  if (s.c > kStartCScore) {
+    *result = s.cRect;
+    return s.cType;
+  }
+  return 0;
+}
+
+int RecognizeStaffStartClef(const SignProbe& p, Rect16* result) {
+  const StaveSample& f = p.staff.sample[0];
+  const int S = f.y[4] - f.y[0], x0 = p.staff.left;
+  if (S <= 0) return 0;
+  ClefWindow w;
+  w.S = S;
+  Rect16& win = w.window;
+  win = Rect16(std::max(0, x0 - (S + 2) / 4), f.y[0], std::min(p.page.Width() - 1, x0 + 9 * S / 8), f.y[4]);
+  if (win.right - win.left < 2) return 0;
+  // A bracket or the start barline standing apart from the clef is left out of the window.
+  {
+    const SignProfile prof = ColumnProfileOf(p.page, win, p.Slot(9));
+    int first = 0, gap = 0;
+    for (int i = 0; i <= win.right - win.left - 2; ++i) {
+      if (prof[i] < 2) {
+        ++gap;
+        if (gap >= 2 && (gap >= (S + 8) / 16 || i < (S + 2) / 3)) first = 0;
+      } else {
+        gap = 0;
+      }
+      if (first == 0 && prof[i] > (S + 4) / 8) first = i;
+    }
+    if (first > 0) win.left = int16_t(win.left + first);
+  }
+  if (win.right - win.left < 2) return 0;
+  w.leftBox = w.rightBox = win;
+  StartClefScores scores;
+  RunScans(p, kClefAtStart, w, &scores, nullptr);
+  const int type = DecideStaffStartClef(scores, result);
+  if (type && result->left < x0) result->left = int16_t(x0);
+  return type;
+}
+
+int GetClefChangeBounds(const SignProbe& p, const Rect16& region, Rect16* leftBox, Rect16* rightBox) {
+  const int W = p.page.Width(), Hp = p.page.Height(), U = p.page.m_nRecogUnit;
+  const int l = std::max<int>(region.left, 0), r = std::min<int>(region.right, W);
+  int a[5], b[5];
+  StaffLinesAt(p.staff, region.left, a);
+  StaffLinesAt(p.staff, region.right, b);
+  *leftBox = Rect16(l, std::max(a[0], 0), r, std::min(a[4], Hp));
+  *rightBox = Rect16(l, std::max(b[0], 0), r, std::min(b[4], Hp));
+  return (U + (a[4] - a[0]) + (b[4] - b[0]) + 1) >> 1;
+}
+
+std::vector<ClefFind> RecognizeClefChanges(const SignProbe& p, const Rect16& region) {
+  std::vector<ClefFind> found;
+  ClefWindow w;
+  w.S = GetClefChangeBounds(p, region, &w.leftBox, &w.rightBox);
+  const int S = w.S;
+  if (S <= 0) return found;
+  // The probe: the end of the gap and a little beyond the bar, for a clef that straddles it.
+  Rect16 probe;
+  probe.top = int16_t((w.leftBox.top + w.rightBox.top) / 2);
+  probe.bottom = int16_t((w.leftBox.bottom + w.rightBox.bottom) / 2);
+  probe.right = int16_t(std::min(w.leftBox.right + 3 * S / 8, p.page.Width() - 1));
+  probe.left = int16_t(std::max<int>(w.leftBox.left, probe.right - S));
+  if (probe.right - probe.left < 2) return found;
+  const SignProfile prof = ColumnProfileOf(p.page, probe, p.Slot(9));
+  int last = -1;
+  for (int i = 0; i < prof.n; ++i)
+    if (prof[i] > (S + 10) / 20) last = i;
+  Rect16& win = w.window;
+  win = probe;
+  win.right = int16_t(probe.left + last);
+  win.left = w.leftBox.left;
+  if (win.right - win.left < 2) return found;
+  RunScans(p, kClefInStaff, w, nullptr, &found);
+  std::sort(found.begin(), found.end(), [](const ClefFind& a, const ClefFind& b) { return a.rect.left < b.rect.left; });
+  return found;
+}
+
+}  // namespace vuvoze

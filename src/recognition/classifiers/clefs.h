@@ -1,0 +1,83 @@
+#pragma once
+// Clefs: which clef opens a staff, and the clef changes in the gaps between its measures.
+//
+// A window of the staff is cut into column spans shaped like a clef; each span is judged by
+// three scorers (G, F and C clef), each a fuzzy score in 0 .. 1 of shape features of the
+// symbol, measured on the run-length page. A scorer narrows the span to the symbol's body
+// (and the F clef's box widens over its dots). At a staff's start the best score decides one
+// clef; inside the staff only very sure spans count, in the small form of a clef change.
+
+#include <vector>
+
+#include "recognition/classifiers/sign_profiles.h"
+#include "store/rect16.h"
+
+namespace vuvoze {
+
+// Clef types as the score stores them; the change bit marks the small form of a clef change.
+constexpr int kClefChangeBit = 0x80;
+
+// Scores a clef must exceed: at the staff start per kind, inside the staff for any kind.
+constexpr double kStartTrebleScore = 0.64;
+constexpr double kStartBassScore = 0.66;
+constexpr double kStartCScore = 0.55;
+constexpr double kClefChangeScore = 0.86;
+
+// Scorer modes: the staff start, where the clef is full size and the staff's first symbol,
+// and inside the staff, where a clef change stands in its small form.
+constexpr int kClefInStaff = 0;
+constexpr int kClefAtStart = 1;
+
+// The best span of each scorer at a staff's start (score -1 when none was scored) and the
+// line the C clef's body sits on (its clef type 3, 4 or 5).
+struct StartClefScores {
+  double treble = -1, bass = -1, c = -1;
+  Rect16 trebleRect, bassRect, cRect;
+  int cType = 0;
+};
+
+// The clef the scores decide and its rectangle into *result (left alone when none); 0 when
+// none. Treble wins ties with the others, bass wins a tie with C.
+int DecideStaffStartClef(const StartClefScores& scores, Rect16* result);
+
+// The clef at the start of the probe's staff: its type (0 when none), its rectangle into
+// *result, never left of the staff's first column.
+int RecognizeStaffStartClef(const SignProbe& probe, Rect16* result);
+
+// A clef change found inside a staff: its rectangle and type (kClefChangeBit + kind).
+struct ClefFind {
+  Rect16 rect;
+  int type = 0;
+};
+
+// The clef changes in the measure gap from region.left to region.right (its rows unused),
+// left to right. A clef that straddles the bar at the gap's end is still found.
+std::vector<ClefFind> RecognizeClefChanges(const SignProbe& probe, const Rect16& region);
+
+// The staff height at the two ends of region, and the boxes of the staff's lines there: both
+// span region's columns (clipped to the page), leftBox has the top and bottom line at
+// region.left, rightBox at region.right.
+int GetClefChangeBounds(const SignProbe& probe, const Rect16& region, Rect16* leftBox, Rect16* rightBox);
+
+// The span of a column profile around column *start: its columns above thr, with dips to at
+// most thr (but above 5/6 thr) tolerated while they stay few. -1 when v[*start] <= thr; else
+// the span's first column into *start, its last into *end, the index of its highest value into
+// *peak, and that value.
+int FindProfileSpan(const int16_t* v, int count, int thr, int* start, int* end, int* peak);
+
+// The C clef's type from its body and the staff's top and bottom line: alto when the body is
+// centred within a quarter of the staff height, tenor when it sits higher, mezzo-soprano lower.
+int CClefType(int staffTop, int staffBottom, int bodyTop, int bodyBottom);
+
+// The scorers. rect holds the candidate's columns and the staff's top and bottom line; on a
+// score above 0 it becomes the symbol's body (the F clef's widened over its dots). 0 for a
+// shape that fails the scorer's gates (rect unchanged).
+double ScoreTrebleClef(const SignProbe& probe, Rect16* rect, int mode);
+double ScoreBassClef(const SignProbe& probe, Rect16* rect, int mode);
+double ScoreCClef(const SignProbe& probe, Rect16* rect);
+
+// The row ranges of the staff's four spaces inside rect, top space first, as offsets from
+// rect.top: first and last row of each (a unit clear of the lines).
+void GetStaffSpaceRows(const SignProbe& probe, const Rect16& rect, int ranges[8]);
+
+}  // namespace vuvoze
