@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "pagegen/sign_page.h"
 #include "pagegen/symbol_page.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
+#include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/rest_recognizer.h"
+#include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
@@ -30,9 +33,15 @@ struct Findings : IRecognitionPagePasses {
   std::vector<CodedCandidate> rests;
   std::vector<CandidateItem> arpeggios;
   std::vector<CandidateItem> stems;
+  std::vector<CodedCandidate> clefs;
+  std::vector<KeySignatureCandidate> keys;
+  std::vector<TimeSignatureCandidate> times;
   CSignLists signs;
   void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader*, int) override {
     signs = page.m_SignLists;
+    clefs = page.Clefs().Items();
+    keys = page.KeySignatures().Items();
+    times = page.TimeSignatures().Items();
     rests = page.VerticalEvents().Items();
     arpeggios = page.Arpeggios();
     for (int s = 0; s < page.GetStaveCount(); ++s) {
@@ -48,11 +57,8 @@ struct Recognised {
   std::vector<pagegen::SymbolTruth> truth;
 };
 
-Recognised RecogniseSymbolPage(const std::string& recipe, int options = 0) {
+Recognised RecogniseDib(const std::vector<uint8_t>& dib, int options = 0) {
   Recognised out;
-  const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(recipe));
-  out.truth = page.symbols;
-  const std::vector<uint8_t> dib = pagegen::RecognitionDib(*page.page.image);
   CScoreStore* store = CreateScoreStore();
   SetCurrentStore(store);
   ScoreHeader* header = InitScoreStore(store);
@@ -71,6 +77,13 @@ Recognised RecogniseSymbolPage(const std::string& recipe, int options = 0) {
   SetRecognitionPagePasses(previous);
   DestroyScoreStore(store);
   SetCurrentStore(nullptr);
+  return out;
+}
+
+Recognised RecogniseSymbolPage(const std::string& recipe, int options = 0) {
+  const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(recipe));
+  Recognised out = RecogniseDib(pagegen::RecognitionDib(*page.page.image), options);
+  out.truth = page.symbols;
   return out;
 }
 
@@ -165,6 +178,55 @@ StaveEntry Staff(int top) {
     for (int l = 0; l < 5; ++l) e.sample[i].y[l] = top + 20 * l;
   }
   return e;
+}
+
+TEST(StaffClassifiers, ClefsKeysAndTimesOfEveryStaffReachThePageLists) {
+  // Each clef kind twice with keys of both kinds and the grid's time signatures, notes with
+  // accidentals, and a clef change in front of the last bar.
+  pagegen::SignRecipe r;
+  for (int k = 0; k < 10; ++k)
+    r.staves.push_back({pagegen::ClefKind(k % pagegen::kClefKinds), (k * 4) % 15 - 7,
+                        pagegen::GridTimeSigs()[size_t(k) % pagegen::GridTimeSigs().size()]});
+  const pagegen::SignPage page = pagegen::MakeSignPage(r);
+  const Recognised got = RecogniseDib(pagegen::RecognitionDib(*page.page.image));
+  ASSERT_EQ(got.result, 1);
+  // Every staff's clef, its key (which needs the clef) and time; every clef change but the
+  // tenor's small form (2 of 10: its bar stands mostly above the middle of the staff, where
+  // the C clef scan looks), each once.
+  int changes = 0;
+  for (size_t k = 0; k < page.staves.size(); ++k) {
+    const auto& t = page.staves[k];
+    const int s = int(k);
+    std::vector<const SignatureCandidate*> starts, found;
+    for (const SignatureCandidate& c : got.findings.clefs)
+      if (c.item.staff == s) (c.code & kClefChangeBit ? found : starts).push_back(&c);
+    ASSERT_EQ(starts.size(), 1u) << k;
+    EXPECT_EQ(starts[0]->code, int(t.clef) + 1) << k;
+    EXPECT_NEAR(starts[0]->item.rect.left, t.clefBox.left, 2) << k;
+    if (t.changeClef != pagegen::ClefKind::kTenor) {
+      ASSERT_EQ(found.size(), 1u) << k;
+      EXPECT_EQ(found[0]->code, kClefChangeBit + int(t.changeClef) + 1) << k;
+      EXPECT_NEAR(found[0]->item.rect.left, t.changeBox.left, 3) << k;
+      ++changes;
+    }
+    int keys = 0;
+    for (const SignatureCandidate& c : got.findings.keys)
+      if (c.item.staff == s) {
+        ++keys;
+        EXPECT_EQ(c.flats ? -c.code : c.code, t.key) << k;
+      }
+    EXPECT_EQ(keys, t.key != 0 ? 1 : 0) << k;
+    bool time = false;
+    for (const SignatureCandidate& c : got.findings.times)
+      if (c.item.staff == s) {
+        time = true;
+        const int want = t.time.symbol() ? (t.time.denominator == 2 ? kCutTimeResult : kCommonTimeResult)
+                                         : TimeResult(t.time.numerator, t.time.denominator);
+        EXPECT_EQ(c.code, want) << k;
+      }
+    EXPECT_TRUE(time) << k;
+  }
+  EXPECT_EQ(changes, 8);
 }
 
 TEST(StaffClassifiers, MeasureBoxesRunBetweenTheBarsAndStopAtTheStaffsEnd) {

@@ -34,7 +34,11 @@ void CPageRecognizer::AddVerticalEvent(int staff, const Rect16& rect, int code) 
 void CPageRecognizer::AddArpeggio(int staff, const Rect16& rect) { m_Arpeggios.push_back({staff, ToItemRect(rect)}); }
 
 void CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {
-  m_Clefs.Append({{staff, ToItemRect(rect)}, code});
+  // Overlapping gaps of one staff can be searched twice; the same clef found again is one clef.
+  const Rect r = ToItemRect(rect);
+  for (const CodedCandidate& c : m_Clefs.Items())
+    if (c.item.staff == staff && c.code == code && c.item.rect.left < r.right && r.left < c.item.rect.right) return;
+  m_Clefs.Append({{staff, r}, code});
 }
 
 void CPageRecognizer::AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16* rects) {
