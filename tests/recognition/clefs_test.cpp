@@ -153,5 +153,35 @@ TEST(Clefs, EveryClefKindIsFoundAtTheStaffStartAndAsAChange) {
   }
 }
 
+TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
+  // Engraved pages: every staff's clef at its start (the octave treble of the choir's tenors
+  // is a treble clef to recognition) and the key that clef lets the search find.
+  const struct {
+    const char* name;
+    std::vector<int> clefs;  // per staff of a system
+    int key;
+  } pages[] = {
+      {"melody", {kClefTreble}, 1},
+      {"piano", {kClefTreble, kClefBass}, 0},
+      {"choir", {kClefTreble, kClefTreble, kClefTreble, kClefBass}, 0},
+  };
+  for (const auto& pg : pages) {
+    const TestPage page = LoadTestPage(std::string("engraved/") + pg.name + ".tif");
+    ASSERT_EQ(SetUpPage(page), 1) << pg.name;
+    const StavesTable& table = *Geo().m_pStavesTable;
+    ASSERT_GT(table.staffCount, 0) << pg.name;
+    std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+    for (int k = 0; k < table.staffCount; ++k) {
+      const SignProbe probe{Geo(), table.entries[k], work.data()};
+      Rect16 boxes[kKeyAreaBoxes];
+      const int clef = RecognizeStaffStartClef(probe, &boxes[0]);
+      EXPECT_EQ(clef, pg.clefs[size_t(k) % pg.clefs.size()]) << pg.name << " staff " << k;
+      for (Rect16& b : boxes) b = boxes[0];
+      const int key = FindKeySignature(probe, true, clef, boxes);
+      EXPECT_EQ(key, pg.key > 0 ? kKeySharps + pg.key : 0) << pg.name << " staff " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
