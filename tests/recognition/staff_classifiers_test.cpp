@@ -15,7 +15,6 @@
 #include "recog_test_util.h"
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/rest_recognizer.h"
-#include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
@@ -182,23 +181,25 @@ StaveEntry Staff(int top) {
 
 TEST(StaffClassifiers, ClefsKeysAndTimesOfEveryStaffReachThePageLists) {
   // Each clef kind twice with keys of both kinds and the grid's time signatures, notes with
-  // accidentals, and a clef change in front of the last bar.
+  // accidentals, a clef change in front of the last bar and a key change after it.
   pagegen::SignRecipe r;
-  for (int k = 0; k < 10; ++k)
+  for (int k = 0; k < 10; ++k) {
     r.staves.push_back({pagegen::ClefKind(k % pagegen::kClefKinds), (k * 4) % 15 - 7,
                         pagegen::GridTimeSigs()[size_t(k) % pagegen::GridTimeSigs().size()]});
+    r.staves.back().changeKey = (k * 5) % 15 - 7;
+  }
   const pagegen::SignPage page = pagegen::MakeSignPage(r);
   const Recognised got = RecogniseDib(pagegen::RecognitionDib(*page.page.image));
   ASSERT_EQ(got.result, 1);
   // Every staff's clef, its key (which needs the clef) and time; every clef change but the
   // tenor's small form (2 of 10: its bar stands mostly above the middle of the staff, where
   // the C clef scan looks), each once.
-  int changes = 0;
+  int changes = 0, keyChanges = 0;
   for (size_t k = 0; k < page.staves.size(); ++k) {
     const auto& t = page.staves[k];
     const int s = int(k);
-    std::vector<const SignatureCandidate*> starts, found;
-    for (const SignatureCandidate& c : got.findings.clefs)
+    std::vector<const CodedCandidate*> starts, found;
+    for (const CodedCandidate& c : got.findings.clefs)
       if (c.item.staff == s) (c.code & kClefChangeBit ? found : starts).push_back(&c);
     ASSERT_EQ(starts.size(), 1u) << k;
     EXPECT_EQ(starts[0]->code, int(t.clef) + 1) << k;
@@ -209,24 +210,36 @@ TEST(StaffClassifiers, ClefsKeysAndTimesOfEveryStaffReachThePageLists) {
       EXPECT_NEAR(found[0]->item.rect.left, t.changeBox.left, 3) << k;
       ++changes;
     }
-    int keys = 0;
-    for (const SignatureCandidate& c : got.findings.keys)
-      if (c.item.staff == s) {
-        ++keys;
-        EXPECT_EQ(c.flats ? -c.code : c.code, t.key) << k;
+    // The key at the start, and the change after the bar when one was drawn; a key found
+    // after the bar is never a wrong one.
+    int startKeys = 0;
+    for (const KeySignatureCandidate& c : got.findings.keys) {
+      if (c.item.staff != s) continue;
+      const int key = c.flats ? -c.count : c.count;
+      if (c.item.rect.left < t.barX) {
+        ++startKeys;
+        EXPECT_EQ(key, t.key) << k;
+      } else {
+        EXPECT_EQ(key, t.changeKey) << k;
+        keyChanges += key == t.changeKey;
       }
-    EXPECT_EQ(keys, t.key != 0 ? 1 : 0) << k;
+    }
+    EXPECT_EQ(startKeys, t.key != 0 ? 1 : 0) << k;
     bool time = false;
-    for (const SignatureCandidate& c : got.findings.times)
+    for (const TimeSignatureCandidate& c : got.findings.times)
       if (c.item.staff == s) {
         time = true;
-        const int want = t.time.symbol() ? (t.time.denominator == 2 ? kCutTimeResult : kCommonTimeResult)
-                                         : TimeResult(t.time.numerator, t.time.denominator);
-        EXPECT_EQ(c.code, want) << k;
+        // Symbols are 0 over their code: 0/4 common time, 0/2 cut time.
+        EXPECT_EQ(c.first, t.time.symbol() ? 0 : t.time.numerator) << k;
+        EXPECT_EQ(c.second, t.time.denominator) << k;
       }
     EXPECT_TRUE(time) << k;
   }
   EXPECT_EQ(changes, 8);
+  // Key changes: 5 of the 9 drawn (the tenth staff keeps its key). Two follow a small tenor
+  // clef that is missed (the search then has the wrong clef's order); two are naturals
+  // followed by fewer flats, where the flats are not found after the naturals.
+  EXPECT_GE(keyChanges, 5);
 }
 
 TEST(StaffClassifiers, MeasureBoxesRunBetweenTheBarsAndStopAtTheStaffsEnd) {

@@ -3,6 +3,7 @@
 #include "pagegen/sign_page.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -327,6 +328,32 @@ SignPage MakeSignPage(const SignRecipe& r) {
       t.barX = box[2] + gap(kGroupGap);
       p.Fill(t.barX, st.y[0] - st.thickness / 2, t.barX + barWidth, st.y[4] + (st.thickness + 1) / 2, nullptr);
       if (t.barX + barWidth >= st.right) throw std::runtime_error("the signs do not fit the staff");
+      if (sr.changeKey != kNoKeyChange) {
+        if (sr.changeKey < -7 || sr.changeKey > 7) throw std::invalid_argument("key change outside -7..7");
+        // Naturals first for what the new key no longer holds (all of the old key when the
+        // kind changes), as engravers cancel a key, then the new key.
+        t.keyChange = true;
+        t.changeKey = sr.changeKey;
+        const std::vector<int> old = KeyPositions(t.changeClef, sr.key);
+        const bool sameKind = (sr.key > 0) == (sr.changeKey > 0) && sr.changeKey != 0;
+        const size_t keep = sameKind ? size_t(std::abs(sr.changeKey)) : 0;
+        int cx = t.barX + barWidth + gap(kGroupGap);
+        for (size_t i = keep; i < old.size(); ++i) {
+          EmptyBox(box);
+          p.Glyph(kNatural, cx, CodeY(st, old[i]), box);
+          t.cancelCodes.push_back(old[i]);
+          t.cancelBoxes.push_back(ToBox(box));
+          cx = box[2] + gap(kKeyGap);
+        }
+        t.changeKeyCodes = KeyPositions(t.changeClef, sr.changeKey);
+        for (const int code : t.changeKeyCodes) {
+          EmptyBox(box);
+          p.Glyph(sr.changeKey > 0 ? kSharp : kFlat, cx, CodeY(st, code), box);
+          t.changeKeyBoxes.push_back(ToBox(box));
+          cx = box[2] + gap(kKeyGap);
+        }
+        if (cx >= st.right) throw std::runtime_error("the signs do not fit the staff");
+      }
     }
     out.staves.push_back(t);
   }

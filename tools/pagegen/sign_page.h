@@ -3,7 +3,8 @@
 // system, each beginning with a clef (treble, bass, mezzo-soprano, alto or tenor), a key
 // signature of 0 to 7 sharps or flats placed as the clef requires and a time signature
 // (stacked digits, common or cut time), then notes with every accidental in front of them,
-// single and in chords, and at the end a clef change in its small form and a bar.
+// single and in chords, and at the end a clef change in its small form, a bar and, when
+// asked, a key change with the naturals that cancel the old key.
 // All is drawn with the music font at the page's resolution, then degraded like the symbol
 // pages.
 //
@@ -39,6 +40,9 @@ std::string TimeSigName(const TimeSig& t);
 // The nine time signatures of the test grid: 2/4 3/4 4/4 6/8 12/8 3/8 5/4 C C|.
 const std::vector<TimeSig>& GridTimeSigs();
 
+// The key change of a staff recipe that asks for none.
+constexpr int kNoKeyChange = 99;
+
 struct SignBox {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -64,12 +68,21 @@ struct SignStaffTruth {
   ClefKind changeClef = ClefKind::kTreble;
   SignBox changeBox;
   int barX = 0;  // first column of that bar
+  // The key change after that bar (when the recipe asks for one): the naturals that cancel
+  // accidentals of the old key, at their staff positions in the new clef, then the new key.
+  bool keyChange = false;
+  int changeKey = 0;
+  std::vector<int> cancelCodes;
+  std::vector<SignBox> cancelBoxes;
+  std::vector<int> changeKeyCodes;
+  std::vector<SignBox> changeKeyBoxes;
 };
 
 struct SignStaffRecipe {
   ClefKind clef = ClefKind::kTreble;
   int key = 0;
   TimeSig time;
+  int changeKey = kNoKeyChange;  // the key after the last bar (-7 .. 7)
 };
 
 struct SignRecipe {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "recognition/classifiers/clefs.h"
+#include "recognition/classifiers/key_changes.h"
 #include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_recognizer.h"
@@ -44,6 +45,38 @@ int CStaffSymbolClassifiers::FindClefChange(CPageRecognizer& rec, const Rect16& 
   for (const ClefFind& c : found) rec.AddClefCandidate(staff, c.rect, c.type);
   // The last change is the clef in force after the gap (the key search reads its order).
   return found.empty() ? 0 : found.back().type;
+}
+
+int CStaffSymbolClassifiers::FindSignatureChange(CPageRecognizer& rec, int staff, int x, MeasureSlot& slot,
+                                                 const StaffContext&, WorkBufferTable&) {
+  const StavesTable* table = rec.m_Page.m_pStavesTable;
+  if (!table || staff < 0 || staff >= std::clamp(table->staffCount, 0, kMaxPageStaves)) return 0;
+  std::vector<int16_t> work(size_t(SignWorkWords(rec.m_Page)));
+  const SignProbe probe{rec.m_Page, table->entries[staff], work.data()};
+  const KeyChange kc = RecognizeKeyChange(probe, x, slot.clef[staff] & 0x7F, slot.key[staff]);
+  StaffSymbolRects& r = slot.rects[staff];
+  if (!kc.accepted) {
+    r.rect[kTimeRect] = kc.end;
+    return 0;
+  }
+  slot.key[staff] = int16_t(kc.key);
+  const int count = kc.key > 0 ? kc.key & 0xFF : 0;
+  for (int i = 0; i < kKeyAreaBoxes; ++i) r.rect[kFirstKeyRect + i] = kc.boxes[i];
+  r.rect[kTimeRect] = kc.end;
+  // The key's area runs from the naturals (when they come first) to its last accidental.
+  Rect16 area = count ? kc.boxes[0] : kc.naturalsBox;
+  if (count) area.right = kc.boxes[count - 1].right;
+  if (kc.naturals) area.left = std::min(area.left, kc.naturalsBox.left);
+  if (count) {
+    rec.AddKeySignatureCandidate(staff, (kc.key & kKeyFlats) != 0, count, kc.boxes);
+  } else {
+    // Naturals alone: the key of no accidentals, written where the naturals stand.
+    KeySignatureCandidate none;
+    none.item = {staff, Rect{area.left, area.top, area.right, area.bottom}};
+    rec.m_KeySignatures.Append(none);
+  }
+  rec.AddKeyArea(staff, area);
+  return 1;
 }
 
 int CStaffSymbolClassifiers::FindKeySignature(CPageRecognizer& rec, int mode, int clef, StaffSymbolRects& rects,

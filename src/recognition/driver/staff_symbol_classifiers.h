@@ -12,6 +12,8 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
   int FindStaffStartClef(CPageRecognizer& rec, StaffSymbolRects& rects, WorkBufferTable& buffers,
                          const StaveEntry& staff, int index) override;
   int FindClefChange(CPageRecognizer& rec, const Rect16& range, WorkBufferTable& buffers, int staff) override;
+  int FindSignatureChange(CPageRecognizer& rec, int staff, int x, MeasureSlot& slot, const StaffContext& context,
+                          WorkBufferTable& buffers) override;
   int FindKeySignature(CPageRecognizer& rec, int mode, int clef, StaffSymbolRects& rects, const StaffContext& context,
                        WorkBufferTable& buffers) override;
   void FindTimeSignatures(CPageRecognizer& rec, ScoreHeader* header, int row, const StaffContext& context,

@@ -1,0 +1,195 @@
+#include "recognition/classifiers/key_changes.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_store.h"
+
+namespace vuvoze {
+
+namespace {
+
+int KeyCount(int key) { return key > 0 ? key & 0xFF : 0; }
+int KeyKind(int key) { return key > 0 ? key & (kKeySharps | kKeyFlats) : 0; }
+
+// An upright stroke of a column profile: its columns (end exclusive), the threshold it ended
+// on and its rows.
+struct Stroke {
+  int start = -1, end = -1, threshold = 0;
+  int top = 0, bottom = 0;
+  int Width() const { return end - start; }
+};
+
+// The next stroke from column `from`: the first column above `first`, then the columns above a
+// threshold that rises to three quarters of every column passed.
+Stroke NextStroke(const SignProfile& v, int from, int first) {
+  Stroke s;
+  int i = from;
+  while (i < v.n && v[i] <= first) ++i;
+  if (i >= v.n) return s;
+  s.start = i;
+  int t = first;
+  while (i < v.n && v[i] > t) {
+    t = std::max(t, 3 * v[i] / 4);
+    ++i;
+  }
+  s.end = i;
+  s.threshold = t;
+  return s;
+}
+
+// The longest black run of column x between rows y0 and y1.
+void LongestRun(const CRecogPage& page, int x, int y0, int y1, int* top, int* bottom) {
+  *top = *bottom = y0;
+  for (int y = std::max(y0, 0); y < y1;) {
+    int16_t a = int16_t(y), b = 0;
+    const bool black = GetColumnRun(page, x, &a, &b) == 0;
+    if (b <= y) break;
+    if (black && std::min<int>(b, y1) - std::max<int>(a, y0) > *bottom - *top) {
+      *top = std::max<int>(a, y0);
+      *bottom = std::min<int>(b, y1);
+    }
+    y = b;
+  }
+}
+
+// Rows of a stroke: the longest run of its tallest column.
+void StrokeRows(const CRecogPage& page, const SignProfile& v, int left, const Rect16& win, Stroke* s) {
+  int best = s->start;
+  for (int i = s->start; i < s->end; ++i)
+    if (v[i] > v[best]) best = i;
+  LongestRun(page, left + best, win.top, win.bottom, &s->top, &s->bottom);
+}
+
+// A natural in window w: two strokes side by side, the left one higher than the right one and
+// overlapping it by about a space. Its box and the y of its middle; false when none.
+bool ReadNatural(const SignProbe& p, const Rect16& w, int S, Rect16* box, int* yc) {
+  const int U = p.page.m_nRecogUnit;
+  if (w.right <= w.left || w.bottom <= w.top) return false;
+  const SignProfile v = ColumnProfileOf(p.page, w, p.Slot(0));
+  Stroke a = NextStroke(v, 0, S >> 2);
+  if (a.start < 0) return false;
+  const int t2 = std::max(a.threshold - ((a.threshold + 4) >> 3), S >> 2);
+  Stroke b = NextStroke(v, a.end + (U >> 1), t2);
+  if (b.start < 0) return false;
+  const int widest = 2 * (U + ((U + 1) >> 1));
+  if (a.Width() > widest || b.Width() > widest || b.start - a.end >= (S >> 2)) return false;
+  StrokeRows(p.page, v, w.left, w, &a);
+  StrokeRows(p.page, v, w.left, w, &b);
+  const int overlap = a.bottom - b.top;
+  if (overlap <= (S >> 2) || overlap >= (S >> 4) + (S >> 1)) return false;
+  const int dt = b.top - a.top, db = b.bottom - a.bottom;
+  if (dt < U || db < U || dt + db <= 2 * U) return false;
+  *box = Rect16(w.left + a.start, std::min(a.top, b.top), w.left + b.end, std::max(a.bottom, b.bottom));
+  *yc = (a.bottom + b.top) >> 1;
+  return true;
+}
+
+// The staff position nearest y among the lines and spaces of the staff and the places just
+// outside it; 0 when none lies within an eighth of the staff height.
+int NearestPosition(int y, const int L[5]) {
+  const int S = L[4] - L[0];
+  int best = 0, bestDistance = S >> 3;
+  auto consider = [&](int code, int py) {
+    const int d = std::abs(py - y);
+    if (d < bestDistance) best = code, bestDistance = d;
+  };
+  consider(0x8A, 2 * L[0] - L[1]);
+  consider(0x89, L[0] - ((L[1] - L[0]) >> 1));
+  for (int k = 0; k < 4; ++k) {
+    consider(0x88 - 2 * k, L[k]);
+    consider(0x87 - 2 * k, (L[k] + L[k + 1]) >> 1);
+  }
+  consider(0x80, L[4]);
+  consider(0x7F, L[4] + ((L[4] - L[3]) >> 1));
+  consider(0x7E, 2 * L[4] - L[3]);
+  return best;
+}
+
+}  // namespace
+
+int FindCancellingNaturals(const SignProbe& p, int clefType, int oldKey, Rect16* box) {
+  const int n = KeyCount(oldKey);
+  const int* order = KeySignatureOrder(clefType, (oldKey & kKeyFlats) != 0);
+  if (n == 0 || n > kMaxKeyAccidentals || !order) return 0;
+  const int x = box->right;
+  int L[5];
+  StaffLinesAt(p.staff, x, L);
+  const int S = L[4] - L[0];
+  if (S <= 0) return 0;
+  // The first natural: the leftmost pair of strokes close right of x, anywhere on the staff.
+  Rect16 first;
+  int yc = 0;
+  const Rect16 w(x + 1, L[0] - (S >> 1), x + 1 + 2 * (L[4] - L[1]) + (S >> 1), L[4] + (S >> 1));
+  if (!ReadNatural(p, w, S, &first, &yc) || first.left - x > 2 * (L[4] - L[1]) || L[0] - yc > S + ((S + 4) >> 3))
+    return 0;
+  const int at = NearestPosition(yc, L);
+  int k = 0;
+  while (k < n && order[k] != at) ++k;
+  if (k == n) return 0;
+  // The later ones in the old key's order, each close right of the one before.
+  int found = 1;
+  Rect16 prev = first;
+  const int reach = (S >> 1) - ((S + 8) >> 4);
+  for (int j = k + 1; j < n; ++j) {
+    int Lj[5];
+    StaffLinesAt(p.staff, prev.right, Lj);
+    const int y = StaffPositionY(order[j], Lj);
+    Rect16 next;
+    int ny = 0;
+    const Rect16 nw(prev.right + 1, y - reach, prev.right + 1 + (S >> 1), y + reach);
+    if (!ReadNatural(p, nw, S, &next, &ny) || next.left - prev.right >= (S >> 1)) break;
+    ++found;
+    prev = next;
+  }
+  if (n - k >= 2 * found) return 0;
+  *box = Rect16(first.left, std::min(first.top, prev.top), prev.right, std::max(first.bottom, prev.bottom));
+  return n - k;
+}
+
+KeyChange RecognizeKeyChange(const SignProbe& p, int x, int clefType, int oldKey) {
+  KeyChange kc;
+  const int U = p.page.m_nRecogUnit;
+  int L[5];
+  StaffLinesAt(p.staff, x, L);
+  // The searches start a unit clear of the bar: the flat matcher widens its window a unit to
+  // the left, which would take the bar's ink for the flat's stem.
+  Rect16 R0(x + U, L[0], x + U, L[4]);
+  Rect16 B1 = R0;
+  kc.naturalsBox = R0;
+  // Naturals first: the new key is searched right of them.
+  Rect16 nat = B1;
+  int naturals = FindCancellingNaturals(p, clefType, oldKey, &nat);
+  if (naturals > 0) {
+    kc.naturalsBox = Rect16(nat.left, L[0], nat.right, L[4]);
+    R0 = Rect16(nat.left, L[0], nat.right + U, L[4]);
+    B1 = Rect16(nat.left, L[0], nat.right + U, L[4]);
+  }
+  for (Rect16& b : kc.boxes) b = B1;
+  const int d = FindKeySignature(p, false, clefType, kc.boxes);
+  const int old = oldKey > 0 ? oldKey : 0;
+  const bool sameKind = KeyKind(d) == KeyKind(old);
+  if (d && naturals == 0 && (sameKind || KeyKind(old) == 0) && KeyCount(d) < KeyCount(old)) {
+    // Naturals may also follow the new key (an older way of cancelling).
+    Rect16 after = kc.boxes[KeyCount(d) - 1];
+    naturals = FindCancellingNaturals(p, clefType, old, &after);
+    if (naturals > 0) kc.naturalsBox = Rect16(after.left, L[0], after.right, L[4]);
+  }
+  if (naturals > 0)
+    kc.accepted = (d && sameKind && KeyCount(old) >= naturals) || ((!d || !sameKind) && naturals == KeyCount(old));
+  else
+    kc.accepted = d != 0 && (sameKind || KeyKind(old) == 0) && KeyCount(d) > KeyCount(old);
+  if (!kc.accepted) {
+    kc.end = Rect16(x, L[0], x, L[4]);
+    kc.naturalsBox = kc.end;
+    return kc;
+  }
+  kc.key = d ? d : -naturals;
+  kc.naturals = naturals;
+  kc.end = d ? kc.boxes[KeyCount(d) - 1] : R0;
+  if (naturals > 0 && d) kc.boxes[0].left = std::min(kc.boxes[0].left, R0.left);
+  return kc;
+}
+
+}  // namespace vuvoze
