@@ -9,7 +9,7 @@ namespace vuvoze {
 
 namespace {
 
-constexpr int kAccidentalOffsetByte = 16;  // "not~": stem line x minus the accidental's left
+constexpr int kAccidentalOffsetByte = 16;  // "not~": the heads' x minus the accidental's left
 
 // Flat glyphs, normal and small.
 constexpr int kFirstFlatGlyph = 35, kLastFlatGlyph = 38, kSmallFlatGlyph = 97, kSmallDoubleFlatGlyph = 98;

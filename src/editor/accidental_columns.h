@@ -29,7 +29,7 @@ struct AccidentalBox {
   int step = 0;                  // the note's staff step
   int code = 0;                  // the accidental code (128 sharp, 32 flat, 8 natural, ...)
   Rect box;                      // staff coordinates
-  int stemX = 0;                 // x of the note's stem line
+  int stemX = 0;                 // the stem record's x (its heads' x): the offset's origin
 };
 
 // The box of an accidental glyph of height q and width v beside a note head: centred on the

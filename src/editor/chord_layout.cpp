@@ -208,7 +208,9 @@ int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int
         head.left = lineX;
         CalcNoteHeadRect(n, glyphs[0], &head, g);
         const Rect box = AccidentalBoxBeside(head, acc[0], q, v, heads.left, u, ls);
-        accidentals.Add({n, RecU8(n, kNoteStepByte), code, box, lineX});
+        // The offset is measured from the heads' x (the stem record's x), where drawing sets
+        // the accidental back from; for an up stem that is a head's width left of its line.
+        accidentals.Add({n, RecU8(n, kNoteStepByte), code, box, st->m_rcBounds.left + st->m_nAnchorOffset});
       }
     } else if (dotWidth) {
       e.right += dotWidth;

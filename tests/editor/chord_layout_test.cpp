@@ -165,14 +165,14 @@ TEST(AccidentalColumns, BoxesStandBesideTheHeadAFlatHigher) {
   }
 }
 
-TEST(AccidentalColumns, WritesEachNotesOffsetFromItsStemLine) {
+TEST(AccidentalColumns, WritesEachNotesOffsetFromItsHeadsX) {
   alignas(8) uint8_t note[kNoteRecordBytes] = {};
   note[4] = kNoteRecordBytes;
   AccidentalColumns columns;
   columns.Add({reinterpret_cast<SymbolRecord*>(note), 130, kSharp, {80, 10, 90, 34}, 100});
   columns.Add({nullptr, 131, kSharp, {80, 5, 90, 29}, 100});
   columns.Finish(kAccidentalStackingDiagonal, false);
-  EXPECT_EQ(RecI16(note, 16), 20) << "stem line 100 minus the left edge 80";
+  EXPECT_EQ(RecI16(note, 16), 20) << "the heads' x 100 minus the left edge 80";
 }
 
 // ---- a column of the store --------------------------------------------------------------
@@ -270,6 +270,8 @@ TEST_F(ChordLayout, AccidentalsStandLeftOfTheHeadsWithoutOverlapping) {
   int headsLeft = 1 << 30;
   CStemCursor cursor(&context, kEditRow, stem);
   const int lineX = GetStemRecordX(At(stem), 12, nullptr);
+  // Accidental offsets count from the heads' x, the stem record's x.
+  const int headsX = At(stem)->m_rcBounds.left + At(stem)->m_nAnchorOffset;
   for (SymbolRecord* n : Notes()) {
     Rect head;
     head.left = lineX;
@@ -279,7 +281,7 @@ TEST_F(ChordLayout, AccidentalsStandLeftOfTheHeadsWithoutOverlapping) {
   std::vector<Rect> boxes;
   for (SymbolRecord* n : Notes()) {
     if (!RecU8(n, 12)) continue;
-    const int left = lineX - RecI16(n, 16);
+    const int left = headsX - RecI16(n, 16);
     Rect head;
     head.left = lineX;
     CalcNoteHeadRect(n, kGlyphBlackHead, &head, g);
@@ -305,7 +307,7 @@ TEST_F(ChordLayout, AccidentalsStandLeftOfTheHeadsWithoutOverlapping) {
   SetRecU8(Notes()[1], 12, 0);
   SetRecU8(Notes()[2], 12, kNatural);  // alone now: against the heads
   ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);
-  EXPECT_EQ(RecI16(Notes()[2], 16), lineX - (headsLeft - 1 - extents.GetWidth(39, 0) - 10 / 6));
+  EXPECT_EQ(RecI16(Notes()[2], 16), headsX - (headsLeft - 1 - extents.GetWidth(39, 0) - 10 / 6));
 }
 
 TEST_F(ChordLayout, RefusesWhatIsNoColumnAndEmptiesAColumnWithoutStems) {
@@ -380,7 +382,7 @@ int CheckColumnsOfStaff(CStoreContext& context, int row) {
         if (const int code = RecU8(n, 12)) {
           int32_t acc[kMaxLookupColumns] = {};
           LookupSymbolColumn(code, AccidentalGlyphLookup, acc);
-          const int left = lineX - RecI16(n, 16);
+          const int left = st->m_rcBounds.left + st->m_nAnchorOffset - RecI16(n, 16);
           const int q = extents.GetHeight(acc[0], 0);
           const int top = (head.top + head.bottom - q) >> 1;
           accidentals.push_back({left, top, left + extents.GetWidth(acc[0], 0), top + q});

@@ -212,6 +212,8 @@ int Engraver::Barline(int x, int type, int number, uint8_t ending, int endings) 
   const int bottom = m_crossDistance > 0 ? m_crossDistance - kS : kH;
   const int at = m_score.Append(m_row, "barl", Rect16(x, top, x + 4 * kUnit, bottom), 0);
   uint8_t* r = At(at);
+  // The key a system's barlines share, as the store writes it: the x where it was entered.
+  SetRecI16(r, 18, int16_t(x));
   SetRecI16(r, 20, int16_t(number));
   SetRecU8(r, 22, uint8_t(type));
   SetRecU8(r, 24, ending);
