@@ -192,8 +192,9 @@ TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToThe
     std::vector<ScoredChord> written;
     std::string error;
     ASSERT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
-    // A truth chord is paired with the written chord of its staff whose stem (or column, for
-    // a stemless note) meets its heads' span.
+    // A truth chord is paired with the written chord of its staff whose column meets its
+    // heads' span; a stemmed chord with one whose stem goes the same way and whose rectangle
+    // (the stem record holds the whole chord's: heads and stem) holds its stem.
     int equal = 0, unmatched = 0;
     std::map<std::string, int> mismatched;
     for (const pagegen::ChordTruth& t : page.chords) {
@@ -202,10 +203,11 @@ TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToThe
       for (const pagegen::HeadTruth& h : t.heads)
         left = std::min(left, h.box.left), right = std::max(right, h.box.right);
       for (const ScoredChord& c : written) {
-        const int cl = t.stem == pagegen::StemDir::kNone ? c.columnLeft : c.stemLeft;
-        const int cr = t.stem == pagegen::StemDir::kNone ? c.columnRight : c.stemRight;
-        if (c.staff == t.staff && cl < right && cr > left &&
-            (t.stem == pagegen::StemDir::kNone || std::abs(c.stemLeft - t.stemBox.left) <= 3))
+        if (c.staff != t.staff || c.columnLeft >= right || c.columnRight <= left) continue;
+        const bool up = (c.stemFlags & 0x0C) == 0x08;
+        if (t.stem == pagegen::StemDir::kNone ||
+            (up == (t.stem == pagegen::StemDir::kUp) && c.stemLeft <= t.stemBox.left + 3 &&
+             c.stemRight >= t.stemBox.right - 3))
           found = &c;
       }
       if (!found) {
