@@ -100,6 +100,20 @@ TEST(StemEnds, SegmentsAreFittedAtBothEndsFromBothSides) {
   }
 }
 
+// A stem against the page's right edge on a staff whose height is unknown: the fit to the
+// right has no column to trace and finds nothing.
+TEST(StemEnds, AFitOffThePageFindsNothing) {
+  ASSERT_TRUE(DrawInk(kPageW, kPageH, Ink().Box(kPageW - 3, 100, kPageW, 200)));
+  Staff staff;
+  staff.params.referenceHeight = 0;
+  BeamSegment seg;
+  EXPECT_EQ(FitBeamSegment(seg, kPageW, 100, kPageW + 20, 150, staff.params), 0);
+  EXPECT_EQ(seg.found, 0);
+  CStemRecord stem;
+  stem.stemRect = {kPageW - 3, 100, kPageW, 200};
+  EXPECT_EQ(AnalyseEnds(stem, staff.params), 0);
+}
+
 TEST(StemEnds, AGapBelowTheStemTopIsPassedAndTheTopMovesToIt) {
   // The stem reaches up to row 90 through a stray piece (rows 90 .. 95, too thin for a beam);
   // rows 96 and 97 are white across it, and the beam begins at row 98.

@@ -143,7 +143,7 @@ void CountEndBeams(CStemRecord& stem, int end, const CStaveParams& params) {
   bool active[2] = {E.leftLines > 0, E.rightLines > 0};
   const int minLen = (3 * params.filledHeadWidth.mean + 1) / 2;
   auto inside = [&](int y) { return end == kUpperEnd ? y < st.bottom - margin : y > st.top + margin; };
-  while (inside(f)) {
+  for (int pass = 0; inside(f) && pass < kMaxCountedLines; ++pass) {
     for (int side = 0; side < 2; ++side) {
       if (!active[side]) continue;
       active[side] = false;

@@ -79,7 +79,7 @@ int FitBeamSegment(BeamSegment& seg, int xFrom, int yFrom, int xTo, int yTo, CSt
   int n = int(samples.size());
   // The band must begin within the searched rows; a first sample beyond them belongs to
   // something else (the other end's beam, a head).
-  if (n < third || samples[0] < std::min(yFrom, yTo) || samples[0] > std::max(yFrom, yTo)) return 0;
+  if (n == 0 || n < third || samples[0] < std::min(yFrom, yTo) || samples[0] > std::max(yFrom, yTo)) return 0;
   if (!MeasureBeamLines(seg, xFrom, dx, samples, n, params) || n < third) return 0;
   if (!FitSegmentSlope(seg, xFrom, dx, samples, n, params) || n < third) return 0;
   if (n > params.referenceHeight / 2) params.AddBeamThickness(seg.thickness, seg.lineCount);

@@ -44,6 +44,8 @@ constexpr int kBridgedGapRows = 2;
 // Bands of a band search, and lines an end may carry before the search further out stops.
 constexpr int kBandSearchSteps = 20;
 constexpr int kMaxRecheckedLines = 3;
+// Lines counted beside one end at most (a band that does not move on must not loop).
+constexpr int kMaxCountedLines = 8;
 
 // Fits segments[0] and segments[1] of the stem from both of its sides (the stem's top or bottom
 // moves past a gap in it when the fit succeeds there). 1 when either end has a segment.
