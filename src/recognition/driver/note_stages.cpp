@@ -17,7 +17,7 @@ void INoteStages::ReexamineTenuto(CStemRecord&, const Rect&, const CStaveParams&
 int INoteStages::CutByAccidentals(CStemRecord&, CStemRecord&, const CStaveParams&) { return kOverlapUndecided; }
 int INoteStages::FlagOverlap(CStemRecord&, CStemRecord&, const CStaveParams&) { return kOverlapUndecided; }
 int INoteStages::ResolveStemOverlap(CStemRecord&, CStemRecord&, const CStaveParams&) { return kOverlapUndecided; }
-void INoteStages::DropSharedAccidentals(CStemRecord&, const CStemRecord&) {}
+void INoteStages::DropSharedAccidentals(CStemRecord&, const CStemRecord&, const CStaveParams&) {}
 void INoteStages::TakePositionsFrom(CStemRecord&, const CStemRecord&, int, const CStaveParams&) {}
 int INoteStages::SearchAccidentals(CStemRecord&, const CStaveParams&, int) { return 0; }
 void INoteStages::TrimDotsByRect(CStemRecord&, const Rect&) {}

@@ -45,8 +45,8 @@ class INoteStages {
   virtual int CutByAccidentals(CStemRecord& q, CStemRecord& r, const CStaveParams& params);
   virtual int FlagOverlap(CStemRecord& q, CStemRecord& r, const CStaveParams& params);
   virtual int ResolveStemOverlap(CStemRecord& q, CStemRecord& r, const CStaveParams& params);
-  // q drops each of its head accidentals whose box overlaps one of r's.
-  virtual void DropSharedAccidentals(CStemRecord& q, const CStemRecord& r);
+  // q drops each of its head accidentals whose box overlaps one of r's (params: q's staff).
+  virtual void DropSharedAccidentals(CStemRecord& q, const CStemRecord& r, const CStaveParams& params);
   // dst takes over src's head positions (direction 0: src lies below, 1: above).
   virtual void TakePositionsFrom(CStemRecord& dst, const CStemRecord& src, int direction, const CStaveParams& params);
   // The accidental search around the stem's heads; the number of accidentals found.

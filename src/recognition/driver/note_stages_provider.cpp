@@ -1,10 +1,14 @@
 #include "recognition/driver/note_stages_provider.h"
 
 #include "recognition/classifiers/arpeggio_flags.h"
+#include "recognition/driver/chord_dots.h"
+#include "recognition/driver/chord_marks.h"
 #include "recognition/driver/chord_output.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/driver/stem_accidentals.h"
 #include "recognition/driver/stem_conflicts.h"
+#include "recognition/driver/stem_ends.h"
+#include "recognition/driver/stem_final_check.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/stave_params.h"
 
@@ -45,9 +49,38 @@ void CNoteStages::TakePositionsFrom(CStemRecord& dst, const CStemRecord& src, in
   vuvoze::TakePositionsFrom(dst, src, params, direction);
 }
 
-int CNoteStages::SearchAccidentals(CStemRecord& stem, const CStaveParams& params, int) {
-  if (!params.page || !params.entry) return 0;
-  return FindStemAccidentals(*params.page, *params.entry, stem);
+int CNoteStages::SearchAccidentals(CStemRecord& stem, const CStaveParams& params, int pass) {
+  return ClassifyAccidentals(stem, params, pass);
+}
+
+void CNoteStages::AnalyseEnds(CStemRecord& stem, CStaveParams& params) { vuvoze::AnalyseEnds(stem, params); }
+
+void CNoteStages::ReexamineTenuto(CStemRecord& q, const Rect& ledgerBox, const CStaveParams& params) {
+  DropTenutoAtLedger(q, ledgerBox, params);
+}
+
+void CNoteStages::DropSharedAccidentals(CStemRecord& q, const CStemRecord& r, const CStaveParams& params) {
+  vuvoze::DropSharedAccidentals(q, r, params);
+}
+
+void CNoteStages::TrimDotsByRect(CStemRecord& stem, const Rect& rect) { vuvoze::TrimDotsByRect(stem, rect); }
+
+bool CNoteStages::ClaimsRect(CStemRecord& stem, const Rect& rect, const CStaveParams&) {
+  int claimed = 0;
+  ClaimsAccidentalRect(stem, rect, &claimed);
+  return claimed == 1;
+}
+
+bool CNoteStages::FinalCheck(CStemRecord& stem, const CStaveParams& params) {
+  return !vuvoze::FinalCheck(stem, params);
+}
+
+void CNoteStages::CountEndBeams(CStemRecord& stem, int end, const CStaveParams& params) {
+  vuvoze::CountEndBeams(stem, end, params);
+}
+
+void CNoteStages::FindAugmentationDots(CStemRecord& stem, const CStaveParams& params) {
+  vuvoze::FindAugmentationDots(stem, params);
 }
 
 void CNoteStages::FindAccidentals(CStemRecord& stem, const CStaveParams& params) { SearchAccidentals(stem, params, 0); }

@@ -20,6 +20,12 @@ class CNoteStages final : public INoteStages, private IStemLocalisationSteps {
   // params are those of src's staff.
   void TakePositionsFrom(CStemRecord& dst, const CStemRecord& src, int direction, const CStaveParams& params) override;
   int SearchAccidentals(CStemRecord& stem, const CStaveParams& params, int pass) override;
+  void AnalyseEnds(CStemRecord& stem, CStaveParams& params) override;
+  void ReexamineTenuto(CStemRecord& q, const Rect& ledgerBox, const CStaveParams& params) override;
+  void DropSharedAccidentals(CStemRecord& q, const CStemRecord& r, const CStaveParams& params) override;
+  void TrimDotsByRect(CStemRecord& stem, const Rect& rect) override;
+  bool ClaimsRect(CStemRecord& stem, const Rect& rect, const CStaveParams& params) override;
+  bool FinalCheck(CStemRecord& stem, const CStaveParams& params) override;
   void MarkInMask(CStemRecord& stem, CRecogMask& mask, int pass, const CStaveParams& params) override;
   int EmitChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params, int staffShift) override;
   int EmitBeamedChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params, int staffShift,
@@ -28,6 +34,8 @@ class CNoteStages final : public INoteStages, private IStemLocalisationSteps {
  private:
   // What the localisation of one stem asks of the other stages.
   void FindAccidentals(CStemRecord& stem, const CStaveParams& params) override;
+  void CountEndBeams(CStemRecord& stem, int end, const CStaveParams& params) override;
+  void FindAugmentationDots(CStemRecord& stem, const CStaveParams& params) override;
   int FindFlags(const CStemRecord& stem, bool upperEnd, Rect* flagBox, const CStaveParams& params) override;
 };
 
