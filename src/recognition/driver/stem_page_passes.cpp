@@ -152,7 +152,7 @@ void SettleOverlaps(INoteStages& notes, CStaveRecord& stave) {
         verdict = notes.CutByAccidentals(q, r, p);
         if (verdict == kOverlapUndecided) verdict = notes.FlagOverlap(q, r, p);
         if (verdict == kOverlapUndecided) verdict = notes.ResolveStemOverlap(q, r, p);
-        if (verdict == kOverlapUndecided) notes.DropSharedAccidentals(q, r);
+        if (verdict == kOverlapUndecided) notes.DropSharedAccidentals(q, r, p);
       });
       if (verdict == kOverlapDropFirst) {
         qGone = true;
