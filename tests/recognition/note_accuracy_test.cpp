@@ -192,23 +192,27 @@ TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToThe
     std::vector<ScoredChord> written;
     std::string error;
     ASSERT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
-    // A truth chord is paired with the written chord of its staff whose column meets its
-    // heads' span; a stemmed chord with one whose stem goes the same way and whose rectangle
-    // (the stem record holds the whole chord's: heads and stem) holds its stem.
+    // A truth chord is paired with the written chord of its staff whose rectangle (the
+    // stem record's: heads, stem and flag) overlaps its heads the most.
     int equal = 0, unmatched = 0;
     std::map<std::string, int> mismatched;
     for (const pagegen::ChordTruth& t : page.chords) {
       const ScoredChord* found = nullptr;
-      int left = 1 << 30, right = -(1 << 30);
-      for (const pagegen::HeadTruth& h : t.heads)
-        left = std::min(left, h.box.left), right = std::max(right, h.box.right);
+      pagegen::SignBox heads{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+      for (const pagegen::HeadTruth& h : t.heads) {
+        heads.left = std::min(heads.left, h.box.left);
+        heads.top = std::min(heads.top, h.box.top);
+        heads.right = std::max(heads.right, h.box.right);
+        heads.bottom = std::max(heads.bottom, h.box.bottom);
+      }
+      long best = 0;
       for (const ScoredChord& c : written) {
-        if (c.staff != t.staff || c.columnLeft >= right || c.columnRight <= left) continue;
-        const bool up = (c.stemFlags & 0x0C) == 0x08;
-        if (t.stem == pagegen::StemDir::kNone ||
-            (up == (t.stem == pagegen::StemDir::kUp) && c.stemLeft <= t.stemBox.left + 3 &&
-             c.stemRight >= t.stemBox.right - 3))
+        const long w = std::min(heads.right, c.stemRight) - std::max(heads.left, c.stemLeft);
+        const long h = std::min(heads.bottom, c.stemBottom) - std::max(heads.top, c.stemTop);
+        if (c.staff == t.staff && w > 0 && h > 0 && w * h > best) {
+          best = w * h;
           found = &c;
+        }
       }
       if (!found) {
         ++unmatched;
