@@ -259,6 +259,34 @@ class CScoreContext : public CStoreContext {
   // by `fraction` (0 < fraction < 1), storing them in the header; non-zero when it changed.
   int NormalizeTempo(double fraction);
 
+  // ---- the controller panes (score_controller_panes.cpp) ----------------------------------
+  // Around one paint of a view: the panes take the settings' view, kind and highlight, and
+  // window panes are hidden until the paint places them; after it, the placed ones are shown
+  // (shifted by dx, dy) and the view is let go.
+  void BeginViewPaint(const void* view, const void* doc, const Rect& client, const ControllerViewSettings& s);
+  void EndViewPaint(int dx, int dy);
+  // The offset added to every pane rectangle the drawing hands over.
+  void SetDrawOrigin(int x, int y);
+  void SetPaneDisplayMode(bool highlight);
+  // Writes the values of every edited pane into the score (context null: this one); see
+  // CGrCtPaneManager::StoreAll. True when any pane was stored.
+  bool StoreControllerPanes(bool updateMidi, CScoreContext* context, bool clearMarks);
+  // The MIDI of every edited pane's staff (velocity) or system (tempo) is made again.
+  void UpdateMidiFromPanes();
+  // Every pane reloads its values and draws again. 0.
+  int ReloadControllerPanes();
+  // Re-attaches the tempo buffer, rebuilds the panes and gives them the settings' colours.
+  void ResetControllers(const ControllerViewSettings& s);
+  // After an edit of the row's staff: its panes reload and draw again. inPlace (the notes
+  // changed): only a velocity graph behind the staves; otherwise only window panes.
+  void InvalidateControllerPanes(int row, bool inPlace, const ControllerViewSettings& s);
+  // Shows the tempo buffer's members and events (a diagnostic).
+  void DumpTempoBuffer();
+  // With a tempo graph behind the staves and the warning bit set in the application's show
+  // bits, tells the user the graph may need the update button; a ticked box clears the bit.
+  // True when the message was shown.
+  static bool WarnTempoGraphOutdated(const ControllerViewSettings& s, uint32_t* appShowBits);
+
   int32_t m_nScorePart = 0;
   ErrorCheckMark m_ErrorMark;
   int32_t m_nUndoScope = 0;
