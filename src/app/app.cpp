@@ -108,6 +108,8 @@ struct AppCommands {
       {32794, 32794, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {32791, 32792, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {33133, 33133, &CNoteweaveApp::OnScoreMidiWindow, &CNoteweaveApp::OnUpdateScoreCommand},
+      {32881, 32881, &CNoteweaveApp::OnScorePlayRange, &CNoteweaveApp::OnUpdateScoreCommand},
+      {32873, 32873, &CNoteweaveApp::OnScoreMiniConsole, &CNoteweaveApp::OnUpdateScoreMiniConsole},
   };
 };
 

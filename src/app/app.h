@@ -101,6 +101,13 @@ class CNoteweaveApp : public CWinApp {
   // cannot be opened is reported with its path; null then.
   CDocumentBase* OpenDocumentFile(const std::string& path) override;
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+  // The score window's commands whose ids the sequence windows use too (Rewind, Midi
+  // Devices): the main frame asks here first, and they act only while a score is active.
+  bool OnScoreSequenceCmdMsg(uint32_t id, CCmdUI* ui);
+  // Runs the Midi devices dialog for a sequence and applies the choice; false when cancelled.
+  bool ChooseMidiDevices(CMidDoc& doc);
+  // The first and last measure (from 1) of a sequence's play range; 0 for an open end.
+  static void PlayMeasuresOf(const CMidDoc& doc, int* first, int* last);
   // The template mask for a file: 1 score, 2 sequence, 32 page image.
   static uint32_t DocumentKindOfFile(const std::string& path);
   // The program's help page (a file shipped with the program); empty when missing.
@@ -183,6 +190,18 @@ class CNoteweaveApp : public CWinApp {
   void OnUpdateScorePlaybackOption(CCmdUI& ui);
   // Window > MIDI Sequence: the active score's sequence in a window of its own.
   void OnScoreMidiWindow(uint32_t id);
+  // Playback > Rewind: the score's sequence back to the start of its play range.
+  void OnScoreRewind(uint32_t id);
+  // Enabled while the active score has a sequence.
+  void OnUpdateScoreHasSequence(CCmdUI& ui);
+  // Playback > Set Play Range...: the measures played and whether they loop.
+  void OnScorePlayRange(uint32_t id);
+  // Playback > Mini Console: the transport bar drives the score's sequence, or is hidden.
+  void OnScoreMiniConsole(uint32_t id);
+  void OnUpdateScoreMiniConsole(CCmdUI& ui);
+  // Playback > Midi Devices...: the outputs and inputs of the score's sequence.
+  void OnScoreMidiDevices(uint32_t id);
+  void OnUpdateScoreMidiDevices(CCmdUI& ui);
   // The active document when it is a score with its store and header; else null.
   CEMFDoc* ActiveScore() const;
   // The sequence of the active score, built and given its playback (null: no score is
@@ -192,6 +211,7 @@ class CNoteweaveApp : public CWinApp {
   // cancelled a save.
   bool CloseDocumentsOf(uint32_t masks);
   friend struct AppCommands;
+  friend struct ScoreSequenceCommands;
 
   std::unique_ptr<CSplashDlg> m_pSplash;
   std::unique_ptr<IUserInterface> m_pUi;

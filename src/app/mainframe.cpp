@@ -488,8 +488,12 @@ void CMainFrame::UpdateTitle() {
 // ---- commands ----
 
 bool CMainFrame::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  // A score window's Rewind and Midi Devices act on the score's sequence, not on the one
+  // the transport bar drives.
+  CNoteweaveApp* app = CNoteweaveApp::Get();
   return DispatchCommand<CMainFrame>(this, MainFrameCommands::kTable, id, ui) ||
-         m_pSequenceCommands->OnCmdMsg(id, ui) || CMDIFrameWnd::OnCmdMsg(id, ui);
+         (app && app->OnScoreSequenceCmdMsg(id, ui)) || m_pSequenceCommands->OnCmdMsg(id, ui) ||
+         CMDIFrameWnd::OnCmdMsg(id, ui);
 }
 
 void CMainFrame::OnBarCheck(uint32_t id) {

@@ -5,6 +5,7 @@
 
 #include "app/main_bars.h"
 #include "app/mainframe.h"
+#include "app/modal_pause.h"
 #include "app/settings.h"
 #include "midi/mid_doc.h"
 #include "platform/core/messages.h"
@@ -20,7 +21,8 @@ constexpr uint32_t kAppStepWindowBit = 0x80;
 
 }  // namespace
 
-CProgramPlayback::CProgramPlayback(CTimingLibrary& timing) : m_timing(timing), m_system(timing) {
+CProgramPlayback::CProgramPlayback(CTimingLibrary& timing)
+    : m_timing(timing), m_system(timing), m_pModalPause(std::make_unique<CModalPause>(m_system)) {
   m_timing.SetNotice(this);
   m_system.SetStepTimeWindowHost(this);
   m_system.Inputs().SetMidiThru(IsMidiThruOn());

@@ -14,6 +14,7 @@ namespace vuvoze {
 
 class CMainFrame;
 class CMidDoc;
+class CModalPause;
 
 class CProgramPlayback final : public ITimingListener, public ITimingNotice, public IStepTimeWindowHost {
  public:
@@ -44,6 +45,8 @@ class CProgramPlayback final : public ITimingListener, public ITimingNotice, pub
   CTimingLibrary& m_timing;
   CPlaybackSystem m_system;
   CMainFrame* m_pFrame = nullptr;
+  // Pauses what plays while a modal window is up.
+  std::unique_ptr<CModalPause> m_pModalPause;
   std::string m_silentNote;
   int m_nSilentNotes = 0;
 };

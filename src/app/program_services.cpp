@@ -19,6 +19,8 @@
 #include "images/ghostscript_converter.h"
 #include "images/gui/threshold_dlg.h"
 #include "platform/core/ui.h"
+#include "playback/current_sequence.h"
+#include "playback/midi_player.h"
 #include "recognition/driver/note_stages_provider.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
@@ -91,7 +93,8 @@ CNoteStages g_ProgramNoteStages;
 
 }  // namespace
 
-CProgramServices::CProgramServices() : m_pSequencer(std::make_unique<CProgramSequencer>()) {}
+CProgramServices::CProgramServices()
+    : m_pSequencer(std::make_unique<CProgramSequencer>()), m_pThru(std::make_unique<CScoreThru>(1)) {}
 CProgramServices::~CProgramServices() { Remove(); }
 
 void CProgramServices::Install() {
@@ -135,6 +138,10 @@ void CProgramServices::Install() {
   m_pPreviousTextStyleDialog = g_TextStyleDialog.Install(&g_QtTextStyleDialog);
   // Step drawing stops at each record drawn and shows it.
   m_pPreviousStepDrawingTrace = g_StepDrawingTrace.Install(&g_DialogStepDrawingTrace);
+  // MIDI thru plays on the channel of the staff under the mouse, to the profile's outputs
+  // while no sequence is in use.
+  m_pThru = std::make_unique<CScoreThru>(ReadOutputDeviceMask());
+  m_pPreviousThru = SetMidiThruForwarder(m_pThru.get());
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -151,6 +158,7 @@ void CProgramServices::Remove() {
   if (!m_bInstalled) return;
   m_bInstalled = false;
   g_StepDrawingTrace.Install(m_pPreviousStepDrawingTrace);
+  SetMidiThruForwarder(m_pPreviousThru);
   g_TextStyleDialog.Install(m_pPreviousTextStyleDialog);
   SetScoreControllerBridge(m_pPreviousControllers);
   SetDrumMapSettings(nullptr);

@@ -30,6 +30,8 @@ class INoteStages;
 class ISequencerHooks;
 class ISequencerUi;
 class CProgramSequencer;
+class CScoreThru;
+class IMidiThruForwarder;
 
 class CProgramServices {
  public:
@@ -47,6 +49,8 @@ class CProgramServices {
 
   // What sequence documents are given: their messages, transport and transport bar.
   CProgramSequencer& Sequencer() { return *m_pSequencer; }
+  // MIDI thru onto the channel of the staff under the mouse, and drum previews.
+  CScoreThru& Thru() { return *m_pThru; }
 
  private:
   IScoreEditorBridge* m_pPreviousEditor = nullptr;
@@ -70,6 +74,8 @@ class CProgramServices {
   ISequencerUi* m_pPreviousSequencerUi = nullptr;
   ITextStyleDialog* m_pPreviousTextStyleDialog = nullptr;
   IStepDrawingTrace* m_pPreviousStepDrawingTrace = nullptr;
+  std::unique_ptr<CScoreThru> m_pThru;
+  IMidiThruForwarder* m_pPreviousThru = nullptr;
   bool m_bInstalled = false;
 };
 

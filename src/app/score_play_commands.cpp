@@ -1,18 +1,34 @@
 // The score window's commands on its sequence: Playback > Play and Stop (the score's own
 // sequence plays, made from the score first when it never was, through the program's
-// playback), Refresh MIDI, the four playback options, and the window that shows the sequence
-// as a document of its own, which saves as a MIDI file.
+// playback), Rewind, the play range, the mini console, the MIDI devices, Refresh MIDI, the
+// four playback options, and the window that shows the sequence as a document of its own,
+// which saves as a MIDI file.
 
 #include <QMdiArea>
 
 #include "app/app.h"
 #include "app/mainframe.h"
+#include "app/program_playback.h"
+#include "app/program_sequencer.h"
+#include "app/transport_bar.h"
 #include "convert/score_midi_api.h"
+#include "convert/score_play_range.h"
 #include "document/emf_doc.h"
+#include "editor/score_editor.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_types.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
+#include "playback/current_sequence.h"
+#include "playback/device_choice.h"
 #include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
+#include "sequencer/midi_devices_dlg.h"
+#include "store/row_guards.h"
+#include "store/staff_scanners.h"
+#include "store/store.h"
+#include "store/store_limits.h"
+#include "structure/play_range_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -45,7 +61,37 @@ const OptionCommand* FindOptionCommand(uint32_t id) {
   return nullptr;
 }
 
+constexpr uint32_t ID_SCORE_REWIND = 22441;
+constexpr uint32_t ID_SCORE_MIDI_DEVICES = 22433;
+constexpr uint32_t ID_LOCK_TO_TIME_SIGNATURE = 32954;
+// The console kind of the transport bar (the mini console).
+constexpr int kMiniConsoleKind = 1;
+
+CSequencePlayback* PlaybackOf(CMidDoc* doc) { return doc ? CSequencePlayback::Of(*doc) : nullptr; }
+
+// The number of the first score-part's last measure (at least 1).
+int LastMeasureOfFirstPart(CScoreEditor& ed) {
+  ScoreHeader* h = ed.GetScore();
+  CRowPosition keep(&ed, kWalkRow, true);
+  LeaveToHeader(h, kWalkRow);
+  if (!GoToPart(h, kWalkRow, 0)) return 1;
+  CMeasureLocator here(&ed, kWalkRow);
+  return std::max(here.GoToPartEnd(0), 1);
+}
+
 }  // namespace
+
+struct ScoreSequenceCommands {
+  using A = CNoteweaveApp;
+  static constexpr CommandEntry<A> kTable[] = {
+      {ID_SCORE_REWIND, ID_SCORE_REWIND, &A::OnScoreRewind, &A::OnUpdateScoreHasSequence},
+      {ID_SCORE_MIDI_DEVICES, ID_SCORE_MIDI_DEVICES, &A::OnScoreMidiDevices, &A::OnUpdateScoreMidiDevices},
+  };
+};
+
+bool CNoteweaveApp::OnScoreSequenceCmdMsg(uint32_t id, CCmdUI* ui) {
+  return ActiveScore() && DispatchCommand<CNoteweaveApp>(this, ScoreSequenceCommands::kTable, id, ui);
+}
 
 CEMFDoc* CNoteweaveApp::ActiveScore() const {
   auto* score = dynamic_cast<CEMFDoc*>(GetActiveDocument());
@@ -120,7 +166,12 @@ void CNoteweaveApp::OnScorePlaybackOption(uint32_t id) {
   ScoreHeader* h = score && ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), false)
                        ? score->GetEditorHeader()
                        : nullptr;
+  // A rebuild moves the measures in time: the play range keeps its measures.
+  CMidDoc* doc = h ? ActiveScoreSequence(false) : nullptr;
+  int first = 0, last = 0;
+  if (doc && id == ID_LOCK_TO_TIME_SIGNATURE) PlayMeasuresOf(*doc, &first, &last);
   ScoreMidi().SetPlaybackOption(c->option, value, h, kSequenceRow, kWholeScoreCaption);
+  if (doc && id == ID_LOCK_TO_TIME_SIGNATURE) SetScorePlayMeasures(*doc, first, last);
 }
 
 void CNoteweaveApp::OnUpdateScorePlaybackOption(CCmdUI& ui) {
@@ -146,6 +197,90 @@ void CNoteweaveApp::OnScoreMidiWindow(uint32_t) {
       return;
     }
   sequences->CreateNewFrame(*doc);
+}
+
+void CNoteweaveApp::OnScoreRewind(uint32_t) {
+  if (CSequencePlayback* seq = PlaybackOf(ActiveScoreSequence(false))) CSequenceTransport(*seq).Rewind();
+}
+
+void CNoteweaveApp::OnUpdateScoreHasSequence(CCmdUI& ui) { ui.Enable(ActiveScoreSequence(false) != nullptr); }
+
+void CNoteweaveApp::PlayMeasuresOf(const CMidDoc& doc, int* first, int* last) {
+  const CMeasureMap& map = doc.m_MeasureMap;
+  *first = 0;
+  *last = 0;
+  if (doc.m_nSelStart != kNoTime && doc.m_nSelStart > 0) {
+    const int m = map.FindMeasure(doc.m_nSelStart);
+    if (m >= 0) *first = m + 1;
+  }
+  if (doc.m_nSelEnd != kNoTime) {
+    // The range ends with the measure whose end it is.
+    const int m = map.FindMeasure(doc.m_nSelEnd - 1);
+    if (m >= 0) *last = m + 1;
+  }
+  if (*last && !*first) *first = 1;
+}
+
+void CNoteweaveApp::OnScorePlayRange(uint32_t) {
+  CEMFDoc* score = ActiveScore();
+  CMidDoc* doc = ActiveScoreSequence(true);
+  CSequencePlayback* seq = PlaybackOf(doc);
+  if (!score || !seq) return;
+  CScoreEditor* ed = score->GetScoreEditor();
+  const int measures = LastMeasureOfFirstPart(*ed);
+  int first = 0, last = 0;
+  PlayMeasuresOf(*doc, &first, &last);
+  if (first && !last) last = measures;
+  // The dialog counts measures as the score shows them.
+  CPlayRangeDlg dlg(ed->ToDisplayMeasure(1), ed->ToDisplayMeasure(measures), first ? ed->ToDisplayMeasure(first) : 0,
+                    ed->ToDisplayMeasure(last), m_pMainFrame);
+  dlg.m_bLoop = seq->m_Player.m_bLoop;
+  if (dlg.DoModal() != IDC_OK) return;
+  if (dlg.m_nMode == kPlayAllMode)
+    SetScorePlayMeasures(*doc, 0, 0);
+  else
+    SetScorePlayMeasures(*doc, ed->FromDisplayMeasure(dlg.m_nFrom), ed->FromDisplayMeasure(dlg.m_nTo));
+  seq->m_Player.m_bLoop = dlg.m_bLoop;
+}
+
+void CNoteweaveApp::OnScoreMiniConsole(uint32_t) {
+  CMidDoc* doc = ActiveScoreSequence(true);
+  if (!doc) return;
+  doc->m_bTransportShown = !doc->m_bTransportShown;
+  m_services.Sequencer().ShowPlaybackConsole(*doc, kMiniConsoleKind, doc->m_bTransportShown, true, false);
+  if (m_pMainFrame && m_pMainFrame->MiniConsole()) m_pMainFrame->MiniConsole()->setVisible(doc->m_bTransportShown);
+}
+
+void CNoteweaveApp::OnUpdateScoreMiniConsole(CCmdUI& ui) {
+  CMidDoc* doc = ActiveScoreSequence(false);
+  const bool shown = doc && doc->m_bTransportShown && m_services.Sequencer().TransportDocument() == doc;
+  ui.Enable(ActiveScore() != nullptr && m_pPlayback);
+  ui.SetCheck(shown ? 1 : 0);
+}
+
+bool CNoteweaveApp::ChooseMidiDevices(CMidDoc& doc) {
+  CSequencePlayback* seq = PlaybackOf(&doc);
+  if (!seq || !CanChangeMidiDevices(*seq)) return false;
+  CTimingLibrary& timing = seq->Timing();
+  std::vector<std::string> outputs, inputs;
+  for (int i = 0; i < timing.CountOutputDevices(); ++i) outputs.push_back(timing.OutputDeviceName(i));
+  for (int i = 0; i < seq->System().Inputs().CountDevices(); ++i) inputs.push_back(timing.InputDeviceName(i));
+  CMidiDevicesDlg dlg(std::move(outputs), std::move(inputs), seq->m_Player.m_dwOutputDevs,
+                      seq->m_Recorder.m_dwInputDevs, m_pMainFrame);
+  if (dlg.DoModal() != IDC_OK) return false;
+  ApplyMidiDevices(*seq, dlg.InputMask(), dlg.OutputMask());
+  m_services.Thru().Follow(&doc);
+  return true;
+}
+
+void CNoteweaveApp::OnScoreMidiDevices(uint32_t) {
+  if (CMidDoc* doc = ActiveScoreSequence(true)) ChooseMidiDevices(*doc);
+}
+
+void CNoteweaveApp::OnUpdateScoreMidiDevices(CCmdUI& ui) {
+  // A score without a sequence yet gets one when the command runs.
+  CSequencePlayback* seq = PlaybackOf(ActiveScoreSequence(false));
+  ui.Enable(m_pPlayback && (!seq || CanChangeMidiDevices(*seq)));
 }
 
 }  // namespace vuvoze

@@ -5,6 +5,7 @@
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
 #include "midi/sequence_views.h"
+#include "playback/device_choice.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "sequencer/metronome_dlg.h"
@@ -46,6 +47,7 @@ struct SequenceCommandTable {
       {ID_OPTIONS_SHUTTLE, ID_OPTIONS_SHUTTLE, &C::OnShuttle, &C::OnUpdateShuttle},
       {ID_OPTIONS_METRONOME, ID_OPTIONS_METRONOME, &C::OnMetronome, &C::OnUpdateSequence},
       {ID_OPTIONS_FILE_SETTINGS, ID_OPTIONS_FILE_SETTINGS, &C::OnFileSettings, &C::OnUpdateSequence},
+      {ID_OPTIONS_MIDI_DEVICES, ID_OPTIONS_MIDI_DEVICES, &C::OnMidiDevices, &C::OnUpdateMidiDevices},
   };
 };
 
@@ -124,6 +126,17 @@ void CSequenceCommands::OnMetronome(uint32_t) {
 
 void CSequenceCommands::OnFileSettings(uint32_t) {
   if (CSequencePlayback* seq = Sequence()) seq->Doc().m_Song.EditFileSettings();
+}
+
+void CSequenceCommands::OnMidiDevices(uint32_t) {
+  CSequencePlayback* seq = Sequence();
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (seq && app) app->ChooseMidiDevices(seq->Doc());
+}
+
+void CSequenceCommands::OnUpdateMidiDevices(CCmdUI& ui) {
+  CSequencePlayback* seq = Sequence();
+  ui.Enable(seq && CanChangeMidiDevices(*seq));
 }
 
 }  // namespace vuvoze

@@ -19,6 +19,7 @@ constexpr uint32_t ID_REALTIME_STOP = 22440;
 constexpr uint32_t ID_REALTIME_REWIND = 22441;
 constexpr uint32_t ID_REALTIME_RECORD = 22442;
 constexpr uint32_t ID_OPTIONS_FILE_SETTINGS = 22418;
+constexpr uint32_t ID_OPTIONS_MIDI_DEVICES = 22433;
 
 class CSequenceCommands : public CCmdTarget {
  public:
@@ -43,6 +44,9 @@ class CSequenceCommands : public CCmdTarget {
   void OnUpdateShuttle(CCmdUI& ui);
   void OnMetronome(uint32_t id);
   void OnFileSettings(uint32_t id);
+  // Options > Midi Devices...: not while playback or recording runs unpaused.
+  void OnMidiDevices(uint32_t id);
+  void OnUpdateMidiDevices(CCmdUI& ui);
   // Enabled while a sequence is open.
   void OnUpdateSequence(CCmdUI& ui);
 

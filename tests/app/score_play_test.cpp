@@ -3,13 +3,22 @@
 // own and saves as a MIDI file.
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "app/program_sequencer.h"
+#include "app/transport_bar.h"
 #include "convert/piece.h"
 #include "convert/score_midi_api.h"
 #include "convert/smf_notes.h"
@@ -19,16 +28,20 @@
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "platform/core/profile.h"
 #include "platform/gui/command.h"
 #include "platform/gui/doctemplate.h"
 #include "playback/sequence_playback.h"
+#include "sequencer/midi_devices_dlg.h"
+#include "structure/play_range_dlg.h"
 
 namespace vuvoze::test {
 namespace {
 
 constexpr uint32_t ID_PLAY_PAUSE = 32869, ID_STOP = 32870, ID_REFRESH_MIDI = 32937, ID_SWING = 32794,
                    ID_GRACE_ON_BEAT = 32955, ID_GRACE_BEFORE_BEAT = 32956, ID_MIDI_WINDOW = 33133,
-                   ID_FILE_SAVE_AS = 57604;
+                   ID_FILE_SAVE_AS = 57604, ID_REWIND = 22441, ID_PLAY_RANGE = 32881, ID_MINI_CONSOLE = 32873,
+                   ID_MIDI_DEVICES = 22433;
 
 // The notes of a written MIDI file, as "key@onset+length" in 96 ticks a quarter.
 std::string NotesOfFile(const std::vector<uint8_t>& bytes) { return NoteString(NotesOf(ReadSmf(bytes), 96)); }
@@ -71,6 +84,19 @@ class ScorePlay : public AppTest {
   }
   CMidDoc* SequenceOf(CEMFDoc& score) {
     return ScoreMidi().GetScoreMidDoc(score.GetScoreStore(), score.GetEditorHeader(), false);
+  }
+  // Runs command id while act handles the modal dialog of type D it opens; false when the
+  // command did not run or opened no such dialog.
+  template <class D>
+  bool RouteWithDialog(uint32_t id, const std::function<void(D&)>& act) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      if (auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget())) {
+        seen = true;
+        act(*dlg);
+      }
+    });
+    return Frame().route(id) && seen;
   }
   std::string SequenceNotes(CMidDoc& sequence) {
     std::vector<uint8_t> bytes;
@@ -177,6 +203,108 @@ TEST_F(ScorePlay, TheSequenceOpensInItsOwnWindowAndSavesAsAMidiFile) {
   App().GetDocTemplate(kMaskScore)->CloseDocument(score);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+  Stop();
+}
+
+// The play range set from the score's Playback menu: measures as the score counts them,
+// whether they loop, and Play All; while the dialog is up the music waits.
+TEST_F(ScorePlay, SetPlayRangeChoosesTheMeasuresPlayedAndPausesPlaybackWhileItAsks) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'1 | d'1 | e'1 | f'1\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(Enabled(ID_PLAY_RANGE));
+  ASSERT_TRUE(RouteWithDialog<CPlayRangeDlg>(ID_PLAY_RANGE, [](CPlayRangeDlg& dlg) {
+    EXPECT_EQ(dlg.m_nMode, kPlayAllMode);
+    EXPECT_EQ(dlg.GetDlgItemText(kPlayRangeToEdit), "4") << "the last measure of the score";
+    dlg.Item<QRadioButton>(kPlayRangeRangeRadio)->click();
+    dlg.SetDlgItemText(kPlayRangeFromEdit, "2");
+    dlg.SetDlgItemText(kPlayRangeToEdit, "3");
+    dlg.Item<QCheckBox>(kPlayRangeLoop)->setChecked(true);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  CMidDoc* sequence = SequenceOf(*score);
+  ASSERT_NE(sequence, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  ASSERT_NE(playback, nullptr);
+  const int32_t measure = sequence->m_MeasureMap.GetMeasureLength(0);
+  EXPECT_EQ(sequence->m_nSelStart, measure);
+  EXPECT_EQ(sequence->m_nSelEnd, 3 * measure);
+  EXPECT_TRUE(playback->m_Player.m_bLoop);
+
+  // Playing, the range is what the dialog shows; the music pauses while it is up.
+  ASSERT_TRUE(Frame().route(ID_PLAY_PAUSE));
+  ASSERT_TRUE(playback->IsPlaying());
+  ASSERT_TRUE(RouteWithDialog<CPlayRangeDlg>(ID_PLAY_RANGE, [&](CPlayRangeDlg& dlg) {
+    EXPECT_TRUE(playback->m_Player.IsPaused());
+    EXPECT_EQ(dlg.m_nMode, kPlayRangeMode);
+    EXPECT_EQ(dlg.m_nFrom, 2);
+    EXPECT_EQ(dlg.m_nTo, 3);
+    dlg.Item<QPushButton>(IDC_CANCEL)->click();
+  }));
+  EXPECT_TRUE(playback->IsPlaying()) << "the music goes on when the dialog is gone";
+  ASSERT_TRUE(Frame().route(ID_STOP));
+
+  // Rewind takes the sequence back to the start of the range, standing ready there.
+  ASSERT_TRUE(Enabled(ID_REWIND));
+  ASSERT_TRUE(Frame().route(ID_REWIND));
+  EXPECT_FALSE(playback->IsPlaying());
+
+  ASSERT_TRUE(RouteWithDialog<CPlayRangeDlg>(ID_PLAY_RANGE, [](CPlayRangeDlg& dlg) {
+    dlg.Item<QRadioButton>(kPlayRangeAllRadio)->click();
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  EXPECT_EQ(sequence->m_nSelStart, kNoTime);
+  EXPECT_EQ(sequence->m_nSelEnd, kNoTime);
+  Stop();
+}
+
+// The mini console drives the score's sequence; Midi Devices chooses its outputs, from the
+// score's Playback menu and from a sequence window's Options menu.
+TEST_F(ScorePlay, TheMiniConsoleAndTheMidiDevicesServeTheScoresSequence) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(Enabled(ID_MINI_CONSOLE));
+  EXPECT_FALSE(Checked(ID_MINI_CONSOLE));
+  ASSERT_TRUE(Frame().route(ID_MINI_CONSOLE));
+  CMidDoc* sequence = SequenceOf(*score);
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_TRUE(Checked(ID_MINI_CONSOLE));
+  EXPECT_EQ(App().Services().Sequencer().TransportDocument(), sequence);
+  ASSERT_NE(Frame().MiniConsole(), nullptr);
+  EXPECT_TRUE(Frame().MiniConsole()->isVisible());
+  EXPECT_TRUE(Frame().MiniConsole()->ButtonsEnabled());
+  ASSERT_TRUE(Frame().route(ID_MINI_CONSOLE));
+  EXPECT_FALSE(Checked(ID_MINI_CONSOLE));
+  EXPECT_EQ(App().Services().Sequencer().TransportDocument(), nullptr);
+
+  ASSERT_TRUE(Enabled(ID_MIDI_DEVICES));
+  ASSERT_TRUE(RouteWithDialog<CMidiDevicesDlg>(ID_MIDI_DEVICES, [](CMidiDevicesDlg& dlg) {
+    auto* outputs = dlg.Item<QListWidget>(CMidiDevicesDlg::IDC_OUTPUTS);
+    ASSERT_GE(outputs->count(), 1) << "the synthesizer is always there";
+    EXPECT_EQ(dlg.OutputMask(), 1u);
+    dlg.SetOutputChecked(0, false);
+    dlg.Item<QPushButton>(IDC_OK)->click();  // nothing chosen: the synthesizer plays
+  }));
+  CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  ASSERT_NE(playback, nullptr);
+  EXPECT_EQ(playback->m_Player.m_dwOutputDevs, 1u);
+  EXPECT_EQ(profile::GetInt("Midi Devs", "OutDevs", 0), 1);
+
+  // Not while the score plays.
+  ASSERT_TRUE(Frame().route(ID_PLAY_PAUSE));
+  EXPECT_FALSE(Enabled(ID_MIDI_DEVICES));
+  ASSERT_TRUE(Frame().route(ID_STOP));
+  EXPECT_TRUE(Enabled(ID_MIDI_DEVICES));
+
+  // The sequence's own window asks the same dialog from its Options menu.
+  ASSERT_TRUE(Frame().route(ID_MIDI_WINDOW));
+  ASSERT_EQ(App().GetActiveDocument(), sequence);
+  // Its commands act on the sequence the transport bar drives.
+  App().Services().Sequencer().ShowPlaybackConsole(*sequence, 1, true, true, false);
+  ASSERT_TRUE(Enabled(ID_MIDI_DEVICES));
+  ASSERT_TRUE(RouteWithDialog<CMidiDevicesDlg>(
+      ID_MIDI_DEVICES, [](CMidiDevicesDlg& dlg) { dlg.Item<QPushButton>(IDC_CANCEL)->click(); }));
   Stop();
 }
 

@@ -235,13 +235,16 @@ void CTimerCore::StartNote(uint8_t channel, uint8_t note, uint8_t velocity, uint
   bool wasOn = m_bSoundOn;
   m_bSoundOn = true;  // a preview note sounds whatever the transport does
   Emit(0, status, note & 0x7F, velocity & 0x7F, now, now, outputs ? outputs : m_dwOutputs.load());
+  m_aPreviewOutputs[channel & 15][note & 0x7F] = outputs;
   m_bSoundOn = wasOn;
 }
 
 void CTimerCore::StopNote(uint8_t channel, uint8_t note, uint8_t value, int64_t now) {
   bool wasOn = m_bSoundOn;
   m_bSoundOn = true;
-  Emit(0, 0x80 | (channel & 15), note & 0x7F, value & 0x7F, now, now, m_dwOutputs);
+  uint32_t& started = m_aPreviewOutputs[channel & 15][note & 0x7F];
+  Emit(0, 0x80 | (channel & 15), note & 0x7F, value & 0x7F, now, now, started ? started : m_dwOutputs.load());
+  started = 0;
   m_bSoundOn = wasOn;
 }
 

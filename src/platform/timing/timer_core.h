@@ -149,6 +149,9 @@ class CTimerCore {
   std::unique_ptr<uint8_t[]> m_aPlayedKey;  // [port][channel][key] key it sounds on
   uint16_t m_aChannelNotes[kMaxPorts][16] = {};
   uint16_t m_aUsedChannels[kMaxPorts] = {};
+  // The outputs each preview note was started on, so that its end reaches the same device
+  // whatever the transport's outputs are by then (0: the transport's outputs).
+  uint32_t m_aPreviewOutputs[16][128] = {};
   uint8_t m_aFlags[kPortChannelKeys] = {};
   int8_t m_aTranspose[kPortChannelKeys] = {};
   uint8_t m_aDeviceVolume[kMaxOutputDevices][3] = {};
