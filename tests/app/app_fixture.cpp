@@ -1,7 +1,9 @@
 #include "app/app_fixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <fstream>
 
 #include "app/mainframe.h"
@@ -113,6 +115,14 @@ std::filesystem::path AppTest::MakeFile(const std::string& name) {
     std::ofstream(p) << "content of " << name;
   }
   return p;
+}
+
+bool AppTest::RouteWithModal(uint32_t id, const std::function<bool(QWidget*)>& act) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) seen = act(modal);
+  });
+  return Frame().route(id) && seen;
 }
 
 }  // namespace vuvoze::test

@@ -15,6 +15,8 @@
 #include "app/app.h"
 #include "platform/core/ui_recorder.h"
 
+class QWidget;
+
 namespace vuvoze::test {
 
 // Processes events until pred is true or timeoutMs passed; returns pred().
@@ -45,6 +47,19 @@ class AppTest : public ::testing::Test {
   std::filesystem::path MakeEightQuarters();
   // Texts of the messages shown so far.
   std::vector<std::string> Texts() const { return m_ui.Texts(); }
+  // Runs command id while act handles the modal dialog of type D it opens; false when the
+  // command did not run or opened no such dialog.
+  template <class D>
+  bool RouteWithDialog(uint32_t id, const std::function<void(D&)>& act) {
+    return RouteWithModal(id, [&](QWidget* modal) {
+      auto* dlg = dynamic_cast<D*>(modal);
+      if (dlg) act(*dlg);
+      return dlg != nullptr;
+    });
+  }
+  // Runs command id while act handles the modal window it opens (act answers whether it was
+  // the one expected); false when the command did not run or act said no.
+  bool RouteWithModal(uint32_t id, const std::function<bool(QWidget*)>& act);
 
   ScriptedUi m_ui;
   std::filesystem::path m_dir;

@@ -85,19 +85,6 @@ class ScorePlay : public AppTest {
   CMidDoc* SequenceOf(CEMFDoc& score) {
     return ScoreMidi().GetScoreMidDoc(score.GetScoreStore(), score.GetEditorHeader(), false);
   }
-  // Runs command id while act handles the modal dialog of type D it opens; false when the
-  // command did not run or opened no such dialog.
-  template <class D>
-  bool RouteWithDialog(uint32_t id, const std::function<void(D&)>& act) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-      if (auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget())) {
-        seen = true;
-        act(*dlg);
-      }
-    });
-    return Frame().route(id) && seen;
-  }
   std::string SequenceNotes(CMidDoc& sequence) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(sequence.m_Song.WriteMidiData(kWriteFormat1, bytes));

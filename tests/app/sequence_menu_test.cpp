@@ -48,19 +48,6 @@ class SequenceMenuTest : public AppTest {
     }
     return out;
   }
-  // Runs command id while act handles the modal dialog of type D it opens.
-  template <class D>
-  bool RouteWithDialog(uint32_t id, const std::function<void(D&)>& act) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-      if (auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget())) {
-        seen = true;
-        act(*dlg);
-      }
-    });
-    bool routed = Frame().route(id);
-    return routed && seen;
-  }
 };
 
 TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
