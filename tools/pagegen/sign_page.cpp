@@ -156,16 +156,6 @@ int DrawStaffStart(Painter& p, const StaffTruth& st, int sp, const SignStaffReci
 
 namespace {
 
-long ParseNumber(const std::string& text, const std::string& what) {
-  try {
-    size_t used = 0;
-    const long v = std::stol(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw std::invalid_argument("not a number: " + what);
-}
-
 SignStaffRecipe ParseSignStaff(const std::string& text) {
   const size_t a = text.find(':'), b = a == std::string::npos ? a : text.find(':', a + 1);
   if (b == std::string::npos) throw std::invalid_argument("not CLEF:KEY:TIME: " + text);
@@ -175,7 +165,7 @@ SignStaffRecipe ParseSignStaff(const std::string& text) {
   while (k < kClefKinds && clef != ClefName(ClefKind(k))) ++k;
   if (k == kClefKinds) throw std::invalid_argument("unknown clef: " + clef);
   staff.clef = ClefKind(k);
-  staff.key = int(ParseNumber(text.substr(a + 1, b - a - 1), text));
+  staff.key = int(RecipeNumber("key", text.substr(a + 1, b - a - 1)));
   if (staff.key < -7 || staff.key > 7) throw std::invalid_argument("a key has at most seven accidentals: " + text);
   if (time == "none") {
     staff.time = {-1, 4};
@@ -184,7 +174,7 @@ SignStaffRecipe ParseSignStaff(const std::string& text) {
   } else {
     const size_t slash = time.find('/');
     if (slash == std::string::npos) throw std::invalid_argument("not a time signature: " + time);
-    staff.time = {int(ParseNumber(time.substr(0, slash), time)), int(ParseNumber(time.substr(slash + 1), time))};
+    staff.time = {int(RecipeNumber("time", time.substr(0, slash))), int(RecipeNumber("time", time.substr(slash + 1)))};
     if (staff.time.numerator < 1 || staff.time.numerator > 99 || staff.time.denominator < 1 ||
         staff.time.denominator > 64)
       throw std::invalid_argument("time signature out of range: " + time);
@@ -196,19 +186,14 @@ SignStaffRecipe ParseSignStaff(const std::string& text) {
 
 SignRecipe ParseSignRecipe(const std::string& description) {
   SignRecipe r;
-  std::istringstream in(description);
-  std::string item;
-  while (in >> item) {
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) throw std::invalid_argument("not KEY=VALUE: " + item);
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+  for (const auto& [key, value] : RecipeItems(description)) {
     if (key == "staves") {
       std::istringstream list(value);
       std::string staff;
       while (std::getline(list, staff, ',')) r.staves.push_back(ParseSignStaff(staff));
       continue;
     }
-    const long v = ParseNumber(value, item);
+    const long v = RecipeNumber(key, value);
     if (key == "dpi")
       r.dpi = int(v);
     else if (key == "spacing")
