@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -17,12 +18,14 @@
 #include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "sign_test_util.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/playback_values.h"
 #include "store/record_stream.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
@@ -337,6 +340,58 @@ TEST(PagePasses, SystemEdgesUnlinkTheFirstAndLastStaffOfEachSystem) {
 // ---- a recognised page -------------------------------------------------------------------
 
 // The program's classifiers, with each staff's start clef taken from the page's truth: the
+// A page recognised into a fresh score of one part through the program's page passes; the
+// store is the current one for as long as the object lives.
+class RecognisedPage {
+ public:
+  RecognisedPage(const std::vector<uint8_t>& dib, const char* path, int32_t options = 0) {
+    ScopedRecognitionPagePasses passes;
+    ScopedUserInterface scoped{m_ui};
+    m_store = CreateScoreStore();
+    if (!m_store) return;
+    SetCurrentStore(m_store);
+    header = InitScoreStore(m_store);
+    if (!InsertPart(m_store, header, 0, "Part", "P")) return;
+    BeginProgress(0, true);
+    RecognitionJob job{};
+    std::strncpy(job.imagePath, path, sizeof job.imagePath - 1);
+    job.pDibHeader = dib.data();
+    job.options = options;
+    result = RecognizePage(m_store, header, &job);
+    EndProgress();
+    jobPageKept = job.pDibHeader == dib.data();
+  }
+  ~RecognisedPage() {
+    if (!m_store) return;
+    DestroyScoreStore(m_store);
+    SetCurrentStore(nullptr);
+  }
+  RecognisedPage(const RecognisedPage&) = delete;
+  RecognisedPage& operator=(const RecognisedPage&) = delete;
+
+  // Calls f(page x of the staff block's left, its top, record) for every record of every
+  // staff of the first page, staff by staff.
+  template <typename F>
+  void ForEachRecord(F&& f) {
+    LeaveToHeader(header, 3);
+    if (!GoToPart(header, 3, 0) || !GoToPage(header, 3, 0)) return;
+    while (GoToSystem(header, 3, kStepNext))
+      for (int t = 0; GoToStaff(header, 3, t); ++t) {
+        const Rect16 block = GetStoreCursor(header, 3)->m_pStaff->m_rcStaff;
+        for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3)) f(block, r);
+      }
+    LeaveToHeader(header, 3);
+  }
+
+  ScoreHeader* header = nullptr;
+  int result = 0;
+  bool jobPageKept = false;
+
+ private:
+  ScriptedUi m_ui;
+  CScoreStore* m_store = nullptr;
+};
+
 // key signatures are read for the clef the staff has.
 struct TruthClefs : CStaffSymbolClassifiers {
   std::vector<pagegen::SignStaffTruth> staves;
@@ -361,53 +416,37 @@ TEST(RecognisedSigns, TheScoreShowsTheClefKeyAndTimeSignatureOfEachStaff) {
   TruthClefs classifiers;
   classifiers.staves = signs.staves;
   IStaffSymbolClassifiers* previous = SetStaffSymbolClassifiers(&classifiers);
-  ScopedRecognitionPagePasses passes;
-  ScriptedUi ui;
-  ScopedUserInterface scoped{ui};
-  CScoreStore* store = CreateScoreStore();
-  ASSERT_NE(store, nullptr);
-  SetCurrentStore(store);
-  ScoreHeader* header = InitScoreStore(store);
-  ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
-  BeginProgress(0, true);
-  RecognitionJob job{};
-  std::strcpy(job.imagePath, "/scans/signs.tif");
-  job.pDibHeader = dib.data();
-  EXPECT_EQ(RecognizePage(store, header, &job), 1);
-  EndProgress();
+  RecognisedPage recognised(dib, "/scans/signs.tif");
   SetStaffSymbolClassifiers(previous);
+  ASSERT_NE(recognised.header, nullptr);
+  EXPECT_EQ(recognised.result, 1);
 
   // One staff a system; each staff leads with its clef, its key and its time signature.
   std::vector<std::string> got, want;
   for (const pagegen::SignStaffTruth& t : signs.staves)
     want.push_back("clef " + std::to_string(int(t.clef) + 1) + " key " + std::to_string(t.key) + " time " +
                    std::to_string(t.time.numerator) + "/" + std::to_string(t.time.denominator));
-  LeaveToHeader(header, 3);
-  ASSERT_TRUE(GoToPart(header, 3, 0) && GoToPage(header, 3, 0));
-  while (GoToSystem(header, 3, kStepNext)) {
-    ASSERT_TRUE(GoToStaff(header, 3, 0));
-    std::string s;
-    for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3)) {
-      const uint8_t* b = r->Bytes();
-      switch (GetKindOfTag(r)) {
-        case SK_CLEF:
-          s += "clef " + std::to_string(b[kClefTypeOffset] & 0x7F);
-          break;
-        case SK_KEY_SIG:
-          s += " key " + std::to_string(b[kKeySignOffset] == 0x01 ? -b[kKeyCountOffset] : b[kKeyCountOffset]);
-          break;
-        case SK_TIME_SIG:
-          s += " time " + std::to_string(b[kTimeNumeratorOffset]) + "/" + std::to_string(b[kTimeDenominatorOffset]);
-          break;
-        default:
-          break;
-      }
+  int lastTop = -1;
+  recognised.ForEachRecord([&](const Rect16& block, SymbolRecord* r) {
+    if (block.top != lastTop) got.emplace_back();
+    lastTop = block.top;
+    const uint8_t* b = r->Bytes();
+    switch (GetKindOfTag(r)) {
+      case SK_CLEF:
+        got.back() += "clef " + std::to_string(b[kClefTypeOffset] & 0x7F);
+        break;
+      case SK_KEY_SIG:
+        got.back() += " key " + std::to_string(b[kKeySignOffset] == 0x01 ? -b[kKeyCountOffset] : b[kKeyCountOffset]);
+        break;
+      case SK_TIME_SIG:
+        got.back() +=
+            " time " + std::to_string(b[kTimeNumeratorOffset]) + "/" + std::to_string(b[kTimeDenominatorOffset]);
+        break;
+      default:
+        break;
     }
-    got.push_back(s);
-  }
+  });
   EXPECT_EQ(got, want);
-  DestroyScoreStore(store);
-  SetCurrentStore(nullptr);
 }
 
 // Whole and half rests become rest columns of their value where they were drawn, set onto the
@@ -416,42 +455,21 @@ TEST(RecognisedRests, WholeAndHalfRestsAreWrittenOntoTheirLines) {
   const pagegen::SymbolPage symbols = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=8 repeats=2"));
   const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
   ScopedStaffSymbolClassifiers classifiers;
-  ScopedRecognitionPagePasses passes;
-  ScriptedUi ui;
-  ScopedUserInterface scoped{ui};
-  CScoreStore* store = CreateScoreStore();
-  ASSERT_NE(store, nullptr);
-  SetCurrentStore(store);
-  ScoreHeader* header = InitScoreStore(store);
-  ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
-  BeginProgress(0, true);
-  RecognitionJob job{};
-  std::strcpy(job.imagePath, "/scans/symbols.tif");
-  job.pDibHeader = dib.data();
-  EXPECT_EQ(RecognizePage(store, header, &job), 1);
-  EndProgress();
+  RecognisedPage recognised(dib, "/scans/symbols.tif");
+  ASSERT_NE(recognised.header, nullptr);
+  EXPECT_EQ(recognised.result, 1);
 
   struct Rest {
     int value, centreX, top, bottom, height;
   };
   std::vector<Rest> rests;
-  LeaveToHeader(header, 3);
-  ASSERT_TRUE(GoToPart(header, 3, 0) && GoToPage(header, 3, 0));
-  while (GoToSystem(header, 3, kStepNext)) {
-    for (int t = 0; GoToStaff(header, 3, t); ++t) {
-      const Rect16 block = GetStoreCursor(header, 3)->m_pStaff->m_rcStaff;
-      for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3)) {
-        if (r->m_dwTag != MakeTag("stem")) continue;
-        const Rect16 b = r->m_rcBounds;
-        rests.push_back(
-            {r->Bytes()[kStemValueOffset], block.left + (b.left + b.right) / 2, b.top, b.bottom, block.Height()});
-        EXPECT_EQ(r->Bytes()[kStemDotsOffset], 0);
-      }
-    }
-  }
-  LeaveToHeader(header, 3);
-  DestroyScoreStore(store);
-  SetCurrentStore(nullptr);
+  recognised.ForEachRecord([&](const Rect16& block, SymbolRecord* r) {
+    if (r->m_dwTag != MakeTag("stem")) return;
+    const Rect16 b = r->m_rcBounds;
+    rests.push_back(
+        {r->Bytes()[kStemValueOffset], block.left + (b.left + b.right) / 2, b.top, b.bottom, block.Height()});
+    EXPECT_EQ(r->Bytes()[kStemDotsOffset], 0);
+  });
 
   const struct {
     const char* cls;
@@ -471,6 +489,71 @@ TEST(RecognisedRests, WholeAndHalfRestsAreWrittenOntoTheirLines) {
       }
     }
     EXPECT_EQ(matched, 2) << kind.cls;
+  }
+}
+
+// The dynamics and pedal marks between the staves reach the score as marks of their own code,
+// where they were drawn; pedal marks only when the user asked for them.
+TEST(RecognisedMarks, DynamicsAndPedalMarksAreWrittenWithTheirCodes) {
+  const pagegen::SymbolPage symbols = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=8 repeats=2"));
+  const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
+  ScopedStaffSymbolClassifiers classifiers;
+  struct Mark {
+    uint32_t tag;
+    int code, velocity;
+    Point centre;
+  };
+  for (const bool pedals : {true, false}) {
+    SCOPED_TRACE(pedals ? "with pedals" : "without pedals");
+    RecognisedPage recognised(dib, "/scans/symbols.tif", pedals ? kRecogPedals : 0);
+    ASSERT_NE(recognised.header, nullptr);
+    EXPECT_EQ(recognised.result, 1);
+    EXPECT_TRUE(recognised.jobPageKept) << "the job's page is given back when the page is done";
+    std::vector<Mark> marks;
+    recognised.ForEachRecord([&](const Rect16& block, SymbolRecord* r) {
+      if (r->m_dwTag == MakeTag("dyns") || r->m_dwTag == MakeTag("pedl"))
+        marks.push_back({r->m_dwTag,
+                         r->Bytes()[16],
+                         r->Bytes()[17],
+                         {block.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2,
+                          block.top + (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2}});
+    });
+    // Every mark written stands within a drawn mark of its own class (the box recognised, which
+    // the sign pass may have cut to the glyph's core) with that class's code; each drawn mark
+    // is written once at most, and as often as the level reached on this page holds.
+    const struct {
+      const char* cls;
+      uint32_t tag;
+      int code;
+      int written;  // of the two drawn, with pedals asked
+    } kinds[] = {
+        {"dyn-pp", MakeTag("dyns"), 4, 2},  {"dyn-p", MakeTag("dyns"), 5, 2},    {"dyn-mp", MakeTag("dyns"), 6, 2},
+        {"dyn-mf", MakeTag("dyns"), 7, 2},  {"dyn-f", MakeTag("dyns"), 8, 2},    {"dyn-ff", MakeTag("dyns"), 9, 2},
+        {"dyn-sf", MakeTag("dyns"), 12, 2}, {"ped-down", MakeTag("pedl"), 1, 1}, {"ped-up", MakeTag("pedl"), 0, 2}};
+    std::vector<int> used(marks.size(), 0);
+    for (const auto& kind : kinds) {
+      const bool pedal = kind.tag == MakeTag("pedl");
+      int written = 0;
+      for (const pagegen::SymbolTruth& t : symbols.symbols) {
+        if (t.cls != kind.cls) continue;
+        int found = 0;
+        for (size_t k = 0; k < marks.size(); ++k) {
+          const Mark& m = marks[k];
+          if (m.centre.x < t.left || m.centre.x >= t.right || m.centre.y < t.top || m.centre.y >= t.bottom) continue;
+          ++found;
+          ++used[k];
+          EXPECT_EQ(m.tag, kind.tag) << kind.cls;
+          EXPECT_EQ(m.code, kind.code) << kind.cls;
+          if (!pedal) {
+            EXPECT_EQ(m.velocity, GetDynamicsVelocity(kind.code)) << kind.cls;
+          }
+        }
+        EXPECT_LE(found, 1) << kind.cls << " at " << t.left << "," << t.top;
+        written += found;
+      }
+      EXPECT_EQ(written, pedal && !pedals ? 0 : kind.written) << kind.cls;
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0) << "a mark written where none was drawn";
   }
 }
 

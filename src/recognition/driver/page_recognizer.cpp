@@ -8,6 +8,7 @@
 #include "recognition/driver/recog_rect.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
+#include "recognition/geometry/page_setup.h"
 
 namespace vuvoze {
 
@@ -140,6 +141,42 @@ void CPageRecognizer::ClearFindings() {
   m_StemFinder.Clear();
   m_SizeBytes[0] = m_SizeBytes[1] = 0;
   ClearStaves();
+  ReleaseMask();
+}
+
+bool CPageRecognizer::StartMask(RecognitionJob& job) {
+  ReleaseMask();
+  if (!job.pDibHeader || !m_Page.m_pStavesTable) return false;
+  m_pMaskJob = &job;
+  m_pJobPage = job.pDibHeader;
+  // The caller's page stays as it came: the mask paints a copy of its own.
+  m_pMaskPage = m_Mask.CopyOf(job.pDibHeader);
+  if (!m_pMaskPage || !m_Mask.SetUp(&job, m_pMaskPage.get(), *m_Page.m_pStavesTable, kMaskProtectionLevel)) {
+    ReleaseMask();
+    return false;
+  }
+  m_pPageCopy = m_Mask.CopyPage();
+  if (!m_pPageCopy) {
+    ReleaseMask();
+    return false;
+  }
+  job.pDibHeader = m_pMaskPage.get();
+  return true;
+}
+
+void CPageRecognizer::SwapPageCopy() {
+  if (!m_pPageCopy || !m_Mask.IsSetUp()) return;
+  m_Mask.SwapPage(m_pPageCopy.get());
+  std::swap(m_pMaskPage, m_pPageCopy);
+}
+
+void CPageRecognizer::ReleaseMask() {
+  if (m_pMaskJob) m_pMaskJob->pDibHeader = m_pJobPage;
+  m_pMaskJob = nullptr;
+  m_pJobPage = nullptr;
+  m_Mask.Reset();
+  m_pMaskPage.reset();
+  m_pPageCopy.reset();
 }
 
 void CPageRecognizer::Clear() {

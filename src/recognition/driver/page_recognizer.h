@@ -14,10 +14,13 @@
 #include "recognition/classifiers/stem_finder.h"
 #include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/stave_record.h"
+#include "recognition/geometry/recog_mask.h"
 #include "recognition/geometry/recog_page.h"
 #include "store/rect16.h"
 
 namespace vuvoze {
+
+struct RecognitionJob;
 
 // Barline kinds handed to AddBarlineCandidate (the list does not keep the kind).
 constexpr int kBarlineCandidate = 0;
@@ -26,6 +29,9 @@ constexpr int kSpaceBarlineCandidate = 1;
 // Stave records a page can hold (more than the staff table's 36, as the records are indexed
 // by page staff).
 constexpr int kMaxStaveRecords = 64;
+
+// The mask protects the staff lines in pieces of 2^3 to a sample interval of a line.
+constexpr int kMaskProtectionLevel = 3;
 
 class CPageRecognizer {
  public:
@@ -84,7 +90,18 @@ class CPageRecognizer {
   int& LinkDown(int n) { return m_aStaffLinks.at(size_t(n))[0]; }
   int& LinkUp(int n) { return m_aStaffLinks.at(size_t(n))[1]; }
 
-  // Empties every list and deletes the stave records; the page's geometry stays.
+  // Sets the mask up on a copy of the job's page, which the job reads from then on, and keeps
+  // a second, untouched copy beside it. false when the page cannot be copied or painted.
+  bool StartMask(RecognitionJob& job);
+  // Exchanges the erased page and the untouched copy, for the mask and the job alike.
+  void SwapPageCopy();
+  // The job gets back the page it came with; both copies and the mask are released.
+  void ReleaseMask();
+  bool HasPageCopy() const { return m_pPageCopy != nullptr; }
+  const uint8_t* PageCopy() const { return m_pPageCopy.get(); }
+
+  // Empties every list, deletes the stave records and releases the mask; the page's geometry
+  // stays.
   void ClearFindings();
   // ClearFindings, and the page's buffers released: nothing of a page survives into the next.
   void Clear();
@@ -108,7 +125,17 @@ class CPageRecognizer {
   CRestList m_Rests{*this};
   CBarlineList m_Barlines;
 
+  // Erases what was recognised so that the rechecks see only what is still unexplained.
+  CRecogMask m_Mask;
+
  private:
+  // The page the mask paints and the untouched copy (exchanged by SwapPageCopy), and the
+  // job whose page they stand in for, with the page it came with.
+  std::unique_ptr<uint8_t[]> m_pMaskPage;
+  std::unique_ptr<uint8_t[]> m_pPageCopy;
+  RecognitionJob* m_pMaskJob = nullptr;
+  const uint8_t* m_pJobPage = nullptr;
+
   std::vector<CandidateItem> m_Arpeggios;
   std::array<std::unique_ptr<CStaveRecord>, kMaxStaveRecords> m_apStaves;
   std::array<std::array<int, 2>, kMaxStaveRecords> m_aStaffLinks = LinkedStaves();

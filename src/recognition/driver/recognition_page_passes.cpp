@@ -2,6 +2,7 @@
 
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/sign_emission.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/stave_params.h"
 #include "store/record_stream.h"
@@ -79,6 +80,7 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
   }
   LayoutPageChords(header, row);
   page.m_Rests.EmitAll(header, row);
+  EmitSignLists(page.m_SignLists, header, row);
 }
 
 }  // namespace vuvoze

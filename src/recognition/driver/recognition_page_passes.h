@@ -19,8 +19,16 @@ class CRecognitionPagePasses : public IRecognitionPagePasses {
   void RunStemPostPasses(CPageRecognizer& page) override;
   // The mean of the staves' mean open-head widths.
   int GetMeanHeadWidth(CPageRecognizer& page) override;
+  // What was recognised erased in the mask (on a copy of the page, which the job reads until
+  // the page is done), and the accidentals searched again on what remains
+  // (recheck_page_passes.cpp).
+  void MaskAndRecheck(CPageRecognizer& page, RecognitionJob& job) override;
+  // Dots taken from rest flags, key signatures that are a chord's accidentals, and marks that
+  // belong to other symbols or to a neighbouring stem, dropped (recheck_page_passes.cpp).
+  void RunLateRecheck(CPageRecognizer& page, RecognitionJob& job) override;
   // In this order: clefs, key signatures, time signatures, then the stems of every staff as
-  // chords, the page's chord columns laid out again, then the rests.
+  // chords, the page's chord columns laid out again, the rests, then the pedal marks and the
+  // dynamics.
   void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row) override;
 };
 

@@ -104,12 +104,16 @@ void CRecogMask::IndexBoxes() {
   }
 }
 
-std::unique_ptr<uint8_t[]> CRecogMask::CopyPage() const {
-  if (!m_nState) return nullptr;
-  const BitmapInfoHeader bih = ReadBitmapInfoHeader(m_pDib);
-  const size_t bytes = bih.biSize + kPaletteBytes + size_t(m_nBytesPerRow) * size_t(m_nHeight);
+std::unique_ptr<uint8_t[]> CRecogMask::CopyPage() const { return m_nState ? CopyOf(m_pDib) : nullptr; }
+
+std::unique_ptr<uint8_t[]> CRecogMask::CopyOf(const uint8_t* dib) {
+  if (!dib) return nullptr;
+  const BitmapInfoHeader bih = ReadBitmapInfoHeader(dib);
+  if (bih.biBitCount != 1 || bih.biWidth <= 0 || bih.biHeight <= 0 || bih.biSize < kBitmapInfoHeaderSize)
+    return nullptr;
+  const size_t bytes = bih.biSize + kPaletteBytes + size_t(RowBytes(bih.biWidth)) * size_t(bih.biHeight);
   std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
-  if (copy) std::memcpy(copy.get(), m_pDib, bytes);
+  if (copy) std::memcpy(copy.get(), dib, bytes);
   return copy;
 }
 

@@ -46,6 +46,8 @@ class CRecogMask {
   bool SetUp(RecognitionJob* job, uint8_t* dib, const StavesTable& staves, int k);
   // A copy of the page (info header, palette and pixels); the caller owns it.
   std::unique_ptr<uint8_t[]> CopyPage() const;
+  // A copy of a bilevel DIB the mask can paint; null for any other or when memory is short.
+  static std::unique_ptr<uint8_t[]> CopyOf(const uint8_t* dib);
   // Makes dib the job's page and the one painted; returns the page it replaces. Swapping twice
   // with the returned pointer restores the first page.
   uint8_t* SwapPage(uint8_t* dib);

@@ -1,0 +1,272 @@
+// The rechecks of a page once its stems and symbols are known: what was recognised is erased
+// in the mask and the accidentals are searched again on what remains; then the rests, key
+// signatures and other symbols found settle the dots, accidentals and marks of the stems they
+// meet.
+//
+// Every step on one stem runs under its own handler: a recognition exception abandons that
+// stem and the pass goes on with the next.
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "recognition/driver/note_stages.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recog_rect.h"
+#include "recognition/driver/recognition_page_passes.h"
+#include "recognition/driver/sign_emission.h"
+#include "recognition/geometry/loc_exc.h"
+#include "recognition/geometry/page_setup.h"
+
+namespace vuvoze {
+
+namespace {
+
+// Rest classes whose flags look like augmentation dots beside a chord.
+constexpr int kEighthRestClass = 5;
+constexpr int kSixteenthRestClass = 6;
+constexpr int kRestClassMask = 0x0F;
+
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const CLocExc&) {
+  }
+}
+
+bool HasLines(const CStaveRecord& s) { return s.params.entry != nullptr; }
+
+template <typename F>
+void ForEachStem(CPageRecognizer& page, F&& f) {
+  for (int a = 0; a < page.GetStaveCount(); ++a) {
+    CStaveRecord& stave = page.GetStave(a);
+    if (!HasLines(stave)) continue;
+    for (int i = 0; i < stave.stemCount; ++i) Guarded([&] { f(stave, stave.stems[size_t(i)]); });
+  }
+}
+
+void MarkStems(CPageRecognizer& page, int pass) {
+  INoteStages& notes = NoteStages();
+  ForEachStem(page,
+              [&](CStaveRecord& stave, CStemRecord& stem) { notes.MarkInMask(stem, page.m_Mask, pass, stave.params); });
+}
+
+// Of two overlapping stems of one staff, the first gives up the accidentals it shares with
+// the second.
+void DropSharedAccidentals(CPageRecognizer& page) {
+  INoteStages& notes = NoteStages();
+  for (int a = 0; a < page.GetStaveCount(); ++a) {
+    CStaveRecord& stave = page.GetStave(a);
+    if (!HasLines(stave)) continue;
+    const int H = stave.params.referenceHeight;
+    for (int i = 0; i < stave.stemCount; ++i)
+      for (int j = i + 1; j < stave.stemCount; ++j) {
+        CStemRecord& q = stave.stems[size_t(i)];
+        const CStemRecord& r = stave.stems[size_t(j)];
+        if (r.bounds.right < q.bounds.left - H) break;
+        if (RectsIntersect(q.bounds, r.bounds)) Guarded([&] { notes.DropSharedAccidentals(q, r, stave.params); });
+      }
+  }
+}
+
+// The stave record of an item's staff when it has stems to walk; null otherwise.
+CStaveRecord* StaveOf(CPageRecognizer& page, int staff) {
+  if (staff < 0 || staff >= page.GetStaveCount()) return nullptr;
+  CStaveRecord& stave = page.GetStave(staff);
+  return HasLines(stave) ? &stave : nullptr;
+}
+
+// The flag of an eighth or sixteenth rest right of a chord is no dot of the chord.
+void TrimDotsByRests(CPageRecognizer& page) {
+  INoteStages& notes = NoteStages();
+  int staff = -1, k = 0;
+  for (const CodedCandidate& rest : page.m_Rests) {
+    const int cls = rest.code & kRestClassMask;
+    if (cls != kEighthRestClass && cls != kSixteenthRestClass) continue;
+    CStaveRecord* stave = StaveOf(page, rest.item.staff);
+    if (!stave) continue;
+    if (rest.item.staff != staff) k = 0;
+    staff = rest.item.staff;
+    const Rect& r = rest.item.rect;
+    for (; k < stave->stemCount; ++k) {
+      CStemRecord& stem = stave->stems[size_t(k)];
+      if (stem.headBox.right < r.left - stave->params.referenceHeight / 2) break;
+      if (stem.headBox.right < r.left) Guarded([&] { notes.TrimDotsByRect(stem, r); });
+    }
+  }
+}
+
+// A key signature whose accidentals a stem's heads explain was taken from the stem.
+void DropKeySignaturesOfStems(CPageRecognizer& page) {
+  INoteStages& notes = NoteStages();
+  int staff = -1, k = 0;
+  for (int i = 0; i < page.m_KeySignatures.GetCount(); ++i) {
+    const CandidateItem item = page.m_KeySignatures.ItemAt(i);
+    CStaveRecord* stave = StaveOf(page, item.staff);
+    if (!stave) continue;
+    if (item.staff != staff) k = 0;
+    staff = item.staff;
+    bool claimed = false;
+    for (; k < stave->stemCount && !claimed; ++k) {
+      CStemRecord& stem = stave->stems[size_t(k)];
+      if (stem.bounds.right < item.rect.right) break;
+      if (stem.bounds.left >= item.rect.right) continue;
+      Guarded([&] { claimed = notes.ClaimsRect(stem, item.rect, stave->params); });
+    }
+    if (claimed) page.m_KeySignatures.EraseAt(i--);
+  }
+}
+
+int MarkIndex(int32_t bit) { return std::countr_zero(uint32_t(bit)); }
+
+// The order in which two neighbouring stems settle a mark of the same kind.
+constexpr int32_t kNeighbourMarkOrder[] = {kMarkAccentAbove,     kMarkAccentBelow,     kMarkUpBow,
+                                           kMarkDownBow,         kMarkFermataAbove,    kMarkFermataBelow,
+                                           kMarkSoftAccentAbove, kMarkSoftAccentBelow, kMarkTenutoAbove,
+                                           kMarkTenutoBelow,     kMarkStaccatoAbove,   kMarkStaccatoBelow};
+
+// How far a stem stands from its mark: from the top of its bounds for the marks above (and the
+// bows), from the bottom for the marks below.
+int MarkDistance(const CStemRecord& s, int index) {
+  const Rect& box = s.markBoxes[size_t(index)];
+  if (index <= 1 || index % 2 == 0) return std::abs(box.top - s.bounds.top);
+  return std::abs(s.bounds.bottom - box.bottom);
+}
+
+bool OverlapHorizontally(const Rect& a, const Rect& b) { return a.left < b.right && b.left < a.right; }
+
+class MarkRecheck {
+ public:
+  MarkRecheck(CPageRecognizer& page, bool text) : m_page(page), m_bText(text) {}
+
+  void Run() {
+    for (int a = 0; a < m_page.GetStaveCount(); ++a) {
+      CStaveRecord& stave = m_page.GetStave(a);
+      if (!HasLines(stave)) continue;
+      for (int i = 0; i < stave.stemCount; ++i)
+        if (stave.stems[size_t(i)].marks) Guarded([&] { CheckStem(stave, i); });
+    }
+    for (int a = 0; a + 1 < m_page.GetStaveCount(); ++a) {
+      CStaveRecord& upper = m_page.GetStave(a);
+      CStaveRecord& lower = m_page.GetStave(a + 1);
+      if (!HasLines(upper) || !HasLines(lower)) continue;
+      for (int i = 0; i < upper.stemCount; ++i) {
+        CStemRecord& q = upper.stems[size_t(i)];
+        ShareWithStaffBelow(q, kMarkAccentBelow, lower, kMarkAccentAbove);
+        ShareWithStaffBelow(q, kMarkSoftAccentBelow, lower, kMarkUpBow);
+      }
+    }
+  }
+
+ private:
+  Rect Box(const CStemRecord& s, int32_t bit) const { return s.markBoxes[size_t(MarkIndex(bit))]; }
+  bool MeetsArea(Rect r) const { return m_page.FindOverlappingArea(r); }
+  bool MeetsRest(Rect r) const { return m_page.FindOverlappingRest(r); }
+  bool MeetsWord(const Rect& r) const {
+    if (!m_bText) return false;
+    for (const CandidateItem& w : m_page.m_TextAreas)
+      if (RectsMeet(w.rect, r)) return true;
+    return false;
+  }
+  bool MeetsSign(const Rect& r) const {
+    const int box[4] = {r.left, r.top, r.right, r.bottom};
+    return m_page.m_SignLists.Intersects(box);
+  }
+  static void Drop(CStemRecord& s, int32_t bit) { s.marks &= ~bit; }
+
+  void CheckStem(CStaveRecord& stave, int i) {
+    CStemRecord& q = stave.stems[size_t(i)];
+    // Marks that are other symbols' parts: a chord diagram's fret, a rest, a word or a dynamic.
+    if ((q.marks & kMarkDownBow) && (MeetsArea(Box(q, kMarkDownBow)) || MeetsWord(Box(q, kMarkDownBow))))
+      Drop(q, kMarkDownBow);
+    if ((q.marks & kMarkFermataAbove) && MeetsArea(Box(q, kMarkFermataAbove))) Drop(q, kMarkFermataAbove);
+    if ((q.marks & kMarkUpBow) && (MeetsRest(Box(q, kMarkUpBow)) || MeetsWord(Box(q, kMarkUpBow)))) Drop(q, kMarkUpBow);
+    if ((q.marks & kMarkSoftAccentAbove) && MeetsWord(Box(q, kMarkSoftAccentAbove))) Drop(q, kMarkSoftAccentAbove);
+    // One mark between two neighbouring stems belongs to the nearer.
+    for (int32_t bit : kNeighbourMarkOrder) {
+      const int index = MarkIndex(bit);
+      for (int j = i + 1; j < stave.stemCount && (q.marks & bit); ++j) {
+        CStemRecord& p = stave.stems[size_t(j)];
+        if (!OverlapHorizontally(q.bounds, p.bounds)) break;
+        if (!(p.marks & bit) || !RectsIntersect(q.markBoxes[size_t(index)], p.markBoxes[size_t(index)])) continue;
+        if (MarkDistance(q, index) <= MarkDistance(p, index))
+          Drop(p, bit);
+        else
+          Drop(q, bit);
+      }
+    }
+    const Rect soft = Box(q, kMarkSoftAccentBelow);
+    if ((q.marks & kMarkSoftAccentBelow) && (MeetsRest(soft) || MeetsSign(soft) || MeetsWord(soft)))
+      Drop(q, kMarkSoftAccentBelow);
+  }
+
+  // A mark below a stem of the upper staff and one above a stem of the lower staff are one
+  // mark between the staves: the stem nearer to it keeps it.
+  static void ShareWithStaffBelow(CStemRecord& q, int32_t bit, CStaveRecord& lower, int32_t lowerBit) {
+    if (!(q.marks & bit)) return;
+    const Rect qb = q.markBoxes[size_t(MarkIndex(bit))];
+    const int width = lower.params.openHeadWidth.mean;
+    const int qx = (qb.left + qb.right) / 2;
+    const int qd = std::abs((q.bounds.top + q.bounds.bottom) / 2 - (qb.top + qb.bottom) / 2);
+    for (int k = 0; k < lower.stemCount; ++k) {
+      CStemRecord& p = lower.stems[size_t(k)];
+      if (!(p.marks & lowerBit) || std::abs((p.bounds.left + p.bounds.right) / 2 - qx) >= width) continue;
+      const Rect pb = p.markBoxes[size_t(MarkIndex(lowerBit))];
+      if (RectsMeet(qb, pb)) {
+        const int pd = std::abs((p.bounds.top + p.bounds.bottom) / 2 - (pb.top + pb.bottom) / 2);
+        if (qd >= pd) {
+          Drop(q, bit);
+          return;
+        }
+        Drop(p, lowerBit);
+      }
+      if (qx > (pb.left + pb.right) / 2 + 2 * width) return;
+    }
+  }
+
+  CPageRecognizer& m_page;
+  bool m_bText;
+};
+
+}  // namespace
+
+void CRecognitionPagePasses::MaskAndRecheck(CPageRecognizer& page, RecognitionJob& job) {
+  if (!page.StartMask(job)) return;
+  CRecogMask& mask = page.m_Mask;
+  mask.SetUnprotected(true);
+  MarkStems(page, 0);
+  for (const CCandidateList* list : std::initializer_list<const CCandidateList*>{
+           &page.m_KeyAreas, &page.m_ChordDiagramAreas, &page.m_TextAreas, &page.m_Clefs, &page.m_KeySignatures,
+           &page.m_TimeSignatures, &page.m_Barlines, &page.m_Rests})
+    list->VisitRects(mask);
+  MarkSignLists(page.m_SignLists, mask);
+  mask.DrawBoxes();
+  mask.RebuildRuns(page.m_Page);
+
+  // What the first search took for parts of other symbols may stand out now.
+  INoteStages& notes = NoteStages();
+  int found = 0;
+  ForEachStem(page, [&](CStaveRecord& stave, CStemRecord& stem) {
+    stem.BuildHeadOrder();
+    found += notes.SearchAccidentals(stem, stave.params, 1);
+  });
+  if (found <= 0) return;
+  DropSharedAccidentals(page);
+  MarkStems(page, 1);
+  mask.DrawBoxes();
+  mask.RebuildRuns(page.m_Page);
+}
+
+void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJob& job) {
+  page.m_Rests.Sort();
+  page.m_KeySignatures.Sort();
+  page.m_Clefs.Sort();
+  TrimDotsByRests(page);
+  DropKeySignaturesOfStems(page);
+  MarkRecheck(page, (job.options & kRecogText) != 0).Run();
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,283 @@
+// The rechecks of a page after its stems and symbols are found: the mask erases what was
+// recognised on a copy of the page and the accidentals are searched again on what is left;
+// then rests, key signatures, areas, words and dynamics settle the dots, key signatures and
+// marks of the stems they meet. The stem stages are scripted.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gfx/dib.h"
+#include "recog_test_util.h"
+#include "recognition/classifiers/key_signatures.h"
+#include "recognition/driver/note_stages.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recog_rect.h"
+#include "recognition/driver/recognition_page_passes.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/recog_mask.h"
+#include "recognition/geometry/run_store.h"
+
+namespace vuvoze::test {
+namespace {
+
+// Black pixels of rect in the page's row store: what the passes after the mask see.
+int BlackIn(const CRecogPage& page, const Rect& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    if (const int16_t* rec = GetRowRecord(page, y)) n += CountBlackInSpan(r.left, r.right, rec);
+  return n;
+}
+
+// Stem stages that record what the passes ask of them.
+struct RecordingNotes : INoteStages {
+  const CPageRecognizer* page = nullptr;
+  std::vector<std::pair<int, int>> marked;  // (stem left, pass)
+  std::map<int, int> accidentals;           // found by the second search, by stem left
+  std::map<int, int> inkSeenBySearch;       // black left in the stem's bounds when searched
+  std::vector<std::pair<int, int>> shared;  // (q left, r left)
+  std::vector<int> trimmed;                 // stems whose dots a rest trimmed
+  std::set<int> claiming;                   // stems that claim a key signature's box
+
+  void MarkInMask(CStemRecord& s, CRecogMask& mask, int pass, const CStaveParams&) override {
+    marked.emplace_back(s.stemRect.left, pass);
+    mask.MarkRect(s.bounds.left, s.bounds.top, s.bounds.right, s.bounds.bottom);
+  }
+  int SearchAccidentals(CStemRecord& s, const CStaveParams&, int pass) override {
+    EXPECT_EQ(pass, 1);
+    inkSeenBySearch[s.stemRect.left] = BlackIn(page->m_Page, s.bounds);
+    auto it = accidentals.find(s.stemRect.left);
+    return it == accidentals.end() ? 0 : it->second;
+  }
+  void DropSharedAccidentals(CStemRecord& q, const CStemRecord& r, const CStaveParams&) override {
+    shared.emplace_back(q.stemRect.left, r.stemRect.left);
+  }
+  void TrimDotsByRect(CStemRecord& s, const Rect&) override { trimmed.push_back(s.stemRect.left); }
+  bool ClaimsRect(CStemRecord& s, const Rect&, const CStaveParams&) override {
+    return claiming.count(s.stemRect.left) > 0;
+  }
+};
+
+class RecheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = SetNoteStages(&notes);
+    notes.page = &page;
+  }
+  void TearDown() override { SetNoteStages(previous); }
+
+  // Staves with their lines (staff s's top line at 100 + 300 s, 40 high) and no stems.
+  void Staves(int n) {
+    page.ClearStaves();
+    for (int s = 0; s < n; ++s) {
+      entries[s].left = 0;
+      entries[s].sample[0].y[0] = 100 + 300 * s;
+      CStaveParams& p = page.GetStave(s).params;
+      p.entry = &entries[s];
+      p.referenceHeight = 40;
+      p.openHeadWidth.mean = 12;
+    }
+  }
+  CStemRecord& Stem(int s, const Rect& bounds) {
+    CStemRecord& r = page.GetStave(s).AddStem();
+    r.stemRect = {bounds.right - 2, bounds.top, bounds.right, bounds.bottom};
+    r.bounds = bounds;
+    r.headBox = {bounds.left, bounds.bottom - 10, bounds.right - 2, bounds.bottom};
+    return r;
+  }
+
+  RecordingNotes notes;
+  INoteStages* previous = nullptr;
+  StaveEntry entries[4] = {};
+  CPageRecognizer page;
+  CRecognitionPagePasses passes;
+};
+
+// A generated page set up as recognition takes it.
+struct SetUpPage {
+  explicit SetUpPage(CPageRecognizer& page) : tp(MakeTestPage("dpi=300 systems=2b notes=4 measures=3")) {
+    ScopedUserInterface scoped{ui};
+    const BitmapInfoHeader h = ReadBitmapInfoHeader(tp.dib.data());
+    page.m_Page.SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
+    ok = PageSetUp(page.m_Page, tp.pixels(), 1) == 1;
+  }
+  ScriptedUi ui;
+  TestPage tp;
+  bool ok = false;
+};
+
+// The symbols found are erased before the accidentals are searched again, on a copy that the
+// job reads until the page is done; the caller's page is never painted. When the search finds
+// no accidental, nothing is marked again.
+TEST_F(RecheckTest, TheMaskErasesWhatWasFoundOnACopyBeforeTheSecondSearch) {
+  for (const int found : {0, 2}) {
+    SCOPED_TRACE(found);
+    SetUpPage setup(page);
+    ASSERT_TRUE(setup.ok);
+    const std::vector<uint8_t> original = setup.tp.dib;
+    const StaveEntry& e = page.m_Page.m_pStavesTable->entries[0];
+    const int top = e.sample[0].y[0], bottom = e.sample[0].y[4];
+    // The notes of the first measure as two overlapping stems, a clef before them.
+    const Rect clef{e.left + 2, top - 20, e.left + 60, bottom + 20};
+    const Rect a{400, top - 40, 520, bottom + 40}, b{380, top - 40, 450, bottom + 40};
+    ASSERT_GT(BlackIn(page.m_Page, clef), 0);
+    page.GetStave(0).params.entry = &e;
+    Stem(0, a);
+    Stem(0, b);
+    notes.accidentals[a.right - 2] = found;
+    notes.marked.clear();
+    notes.shared.clear();
+    page.AddClefCandidate(0, Rect16(int16_t(clef.left), int16_t(clef.top), int16_t(clef.right), int16_t(clef.bottom)),
+                          kClefTreble);
+    RecognitionJob job{};
+    job.pDibHeader = setup.tp.dib.data();
+
+    passes.MaskAndRecheck(page, job);
+    EXPECT_NE(job.pDibHeader, setup.tp.dib.data()) << "the job reads the erased copy";
+    ASSERT_TRUE(page.HasPageCopy());
+    EXPECT_EQ(std::memcmp(page.PageCopy(), original.data(), original.size()), 0) << "the untouched copy";
+    EXPECT_EQ(setup.tp.dib, original) << "the caller's page is never painted";
+    // Only the staff lines are left where the clef and the stems stood, and that is what the
+    // second search saw.
+    constexpr int kLineRows = 4;  // a line drawn back, either side of its middle
+    for (const Rect& r : {clef, a, b}) {
+      int lineInk = 0;
+      for (int line = 1; line < 4; ++line) {
+        const int y = e.sample[0].y[line];
+        lineInk += BlackIn(page.m_Page, {r.left, y - kLineRows, r.right, y + kLineRows + 1});
+      }
+      EXPECT_EQ(BlackIn(page.m_Page, {r.left, top + kLineRows + 1, r.right, bottom - kLineRows}), lineInk) << r.left;
+      EXPECT_GT(lineInk, 0) << "the lines are drawn back";
+    }
+    for (const Rect& r : {a, b}) EXPECT_EQ(notes.inkSeenBySearch[r.right - 2], BlackIn(page.m_Page, r)) << r.left;
+    const std::vector<std::pair<int, int>> pass0 = {{a.right - 2, 0}, {b.right - 2, 0}};
+    std::vector<std::pair<int, int>> want = pass0;
+    if (found) want.insert(want.end(), {{a.right - 2, 1}, {b.right - 2, 1}});
+    EXPECT_EQ(notes.marked, want);
+    EXPECT_EQ(notes.shared.size(), found ? 1u : 0u) << "overlapping stems share accidentals only after a find";
+
+    // The untouched page can be swapped in and out again.
+    const uint8_t* erased = job.pDibHeader;
+    page.SwapPageCopy();
+    EXPECT_EQ(std::memcmp(job.pDibHeader, original.data(), original.size()), 0);
+    page.SwapPageCopy();
+    EXPECT_EQ(job.pDibHeader, erased);
+
+    page.ClearFindings();
+    EXPECT_EQ(job.pDibHeader, setup.tp.dib.data()) << "the job's own page back when the page is done";
+    EXPECT_FALSE(page.HasPageCopy());
+  }
+}
+
+// A page the mask cannot paint is left alone: nothing is marked or searched.
+TEST_F(RecheckTest, WithoutAMaskNothingIsSearchedAgain) {
+  Staves(1);
+  Stem(0, {100, 60, 120, 160});
+  const std::vector<uint8_t> grey(64, 0);  // no bilevel page
+  RecognitionJob job{};
+  job.pDibHeader = grey.data();
+  passes.MaskAndRecheck(page, job);
+  EXPECT_TRUE(notes.marked.empty());
+  EXPECT_TRUE(notes.inkSeenBySearch.empty());
+  EXPECT_EQ(job.pDibHeader, grey.data());
+}
+
+// An eighth or sixteenth rest right of a chord trims the chord's dots; other rests and chords
+// right of the rest do not.
+TEST_F(RecheckTest, RestFlagsAreNoDotsAndKeySignaturesOfAChordGo) {
+  Staves(1);
+  Stem(0, {400, 60, 430, 160});  // right of everything
+  Stem(0, {270, 60, 300, 160});  // just left of the eighth rest at 305
+  Stem(0, {150, 60, 180, 160});  // just left of the whole rest at 185
+  Stem(0, {60, 60, 90, 160});    // its heads explain the key signature's box
+  page.AddVerticalEvent(0, Rect16(305, 100, 320, 130), 5);
+  page.AddVerticalEvent(0, Rect16(185, 100, 200, 130), 2);
+  const Rect16 flats[2] = {Rect16(70, 90, 78, 110), Rect16(80, 95, 88, 115)};
+  const Rect16 sharp[1] = {Rect16(330, 90, 338, 110)};
+  page.AddKeySignatureCandidate(0, true, 2, flats);
+  page.AddKeySignatureCandidate(0, false, 1, sharp);
+  notes.claiming = {88};
+  RecognitionJob job{};
+  passes.RunLateRecheck(page, job);
+  EXPECT_EQ(notes.trimmed, std::vector<int>{298});
+  ASSERT_EQ(page.m_KeySignatures.GetCount(), 1);
+  EXPECT_EQ(page.m_KeySignatures.ItemAt(0).rect.left, 330);
+}
+
+// Marks that are parts of other symbols go; one mark between two stems stays with the nearer.
+TEST_F(RecheckTest, MarksOfOtherSymbolsAndOfNeighboursAreSettled) {
+  struct Case {
+    const char* name;
+    int32_t bit;
+    Rect box;   // the mark's box on the first stem
+    bool text;  // the user asked for text
+    bool kept;
+  };
+  const Case cases[] = {
+      {"down-bow on a chord diagram", kMarkDownBow, {100, 20, 110, 30}, false, false},
+      {"down-bow clear of it", kMarkDownBow, {100, -40, 110, -30}, false, true},
+      {"down-bow on a word, text asked", kMarkDownBow, {300, 20, 310, 30}, true, false},
+      {"down-bow on a word, no text", kMarkDownBow, {300, 20, 310, 30}, false, true},
+      {"fermata on a chord diagram", kMarkFermataAbove, {100, 20, 110, 30}, false, false},
+      {"up-bow on an eighth rest", kMarkUpBow, {500, 20, 510, 30}, false, false},
+      {"up-bow on a whole rest", kMarkUpBow, {600, 20, 610, 30}, false, true},
+      {"soft accent below on a dynamic", kMarkSoftAccentBelow, {700, 180, 710, 190}, false, false},
+      {"soft accent below on a word", kMarkSoftAccentBelow, {300, 20, 310, 30}, true, false},
+      {"soft accent above on a word, no text", kMarkSoftAccentAbove, {300, 20, 310, 30}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.ClearFindings();
+    Staves(1);
+    CStemRecord& s = Stem(0, {c.box.left, 40, c.box.right, 170});
+    s.marks = c.bit;
+    s.markBoxes[size_t(std::countr_zero(uint32_t(c.bit)))] = c.box;
+    page.AddChordDiagramArea(0, Rect16(90, 0, 130, 35));
+    page.AddTextArea(Rect16(290, 15, 340, 35));
+    page.AddVerticalEvent(0, Rect16(495, 15, 515, 35), 5);
+    page.AddVerticalEvent(0, Rect16(595, 15, 615, 35), 2);
+    const int dyn[4] = {690, 175, 720, 195};
+    page.m_SignLists.Add(kMarkF, 0, dyn);
+    RecognitionJob job{};
+    job.options = c.text ? kRecogText : 0;
+    passes.RunLateRecheck(page, job);
+    EXPECT_EQ((page.GetStave(0).stems[0].marks & c.bit) != 0, c.kept);
+  }
+}
+
+TEST_F(RecheckTest, OneMarkBetweenTwoStemsStaysWithTheNearer) {
+  Staves(2);
+  // An accent below a stem of staff 0 and one above a stem of staff 1 in one place: the
+  // lower stem, whose middle is nearer its box, keeps it.
+  CStemRecord& upper = Stem(0, {500, 60, 520, 220});
+  CStemRecord& lower = Stem(1, {500, 380, 520, 460});
+  upper.marks = kMarkAccentBelow;
+  upper.markBoxes[5] = {504, 330, 516, 338};
+  lower.marks = kMarkAccentAbove;
+  lower.markBoxes[4] = {504, 332, 516, 340};
+  // Two stems of one staff, both with an accent above in the same place: the one whose top is
+  // nearer the accent keeps it.
+  CStemRecord& far = Stem(0, {200, 70, 220, 170});
+  CStemRecord& nearer = Stem(0, {190, 50, 215, 150});
+  far.marks = nearer.marks = kMarkAccentAbove;
+  far.markBoxes[4] = nearer.markBoxes[4] = {200, 30, 212, 38};
+  RecognitionJob job{};
+  passes.RunLateRecheck(page, job);
+  const CStaveRecord& s0 = page.GetStave(0);
+  std::map<int, int32_t> marks;
+  for (int i = 0; i < s0.stemCount; ++i) marks[s0.stems[size_t(i)].bounds.left] = s0.stems[size_t(i)].marks;
+  EXPECT_EQ(marks[190], kMarkAccentAbove);
+  EXPECT_EQ(marks[200], 0);
+  EXPECT_EQ(marks[500], 0);
+  EXPECT_EQ(page.GetStave(1).stems[0].marks, kMarkAccentAbove);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
