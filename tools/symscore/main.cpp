@@ -4,7 +4,8 @@
 //   vuvoze_symscore --page PAGE.tif TRUTH.txt [--full] [--missed]
 //   vuvoze_symscore --write "RECIPE" OUT.tif OUT.txt
 // --signs scores the recognised dynamics and pedal marks (--pedals: with the pedal marks)
-// instead of the offered boxes; --features prints the features of every mark of the truth.
+// instead of the offered boxes; --heads the whole-note heads the stemless head pass found;
+// --features prints the features of every mark of the truth.
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@
 using namespace vuvoze;
 
 int main(int argc, char** argv) {
-  bool full = false, missed = false, signs = false, features = false, pedals = false;
+  bool full = false, missed = false, signs = false, features = false, pedals = false, heads = false;
   std::string recipe, pageFile, truthFile, writeRecipe, outTif, outTxt;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
       signs = true;
     else if (a == "--pedals")
       pedals = true;
+    else if (a == "--heads")
+      heads = true;
     else if (a == "--features")
       features = true;
     else if (a == "--recipe" && i + 1 < argc)
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s --recipe R | --page P.tif T.txt | --write R OUT.tif OUT.txt [--full] [--missed] [--signs "
-                   "[--pedals]] [--features]\n",
+                   "[--pedals]] [--heads] [--features]\n",
                    argv[0]);
       return 2;
     }
@@ -92,7 +95,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     const symscore::PageScore s =
-        signs ? symscore::ScoreSigns(dib, symbols, pedals)
+        heads ? symscore::ScoreHeads(dib, symbols)
+        : signs ? symscore::ScoreSigns(dib, symbols, pedals)
               : symscore::ScoreSegmentation(dib, symbols, full ? kFullSegmentation : kSignSegmentation);
     std::fputs(symscore::ScoreText(s).c_str(), stdout);
     if (missed)

@@ -8,7 +8,9 @@
 
 #include "platform/gfx/dib.h"
 #include "recognition/classifiers/blob_features.h"
+#include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/classifiers/sign_pass.h"
+#include "recognition/classifiers/stemless_heads.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_page.h"
@@ -36,6 +38,23 @@ struct OfferRecorder : ISegmentClients {
 struct SignClients : ISegmentClients {
   CSignPass* pass = nullptr;
   bool ClassifySign(int box[4], int staff) override { return pass->Classify(box, staff); }
+};
+
+// The rests and the stemless head pass as the full segmentation asks them: every head found
+// is kept.
+struct HeadClients : ISegmentClients {
+  CRestRecognizer* rests = nullptr;
+  CStemlessHeadPass* heads = nullptr;
+  std::vector<StemlessHead> found;
+  int ClassifyRest(int box[4], int staff) override {
+    int code = 0, confidence = 0;
+    return rests->Recognize(box, staff, &code, &confidence) ? code : 0;
+  }
+  bool ClassifyStemlessHeads(int box[4], int staff) override { return heads->Classify(box, staff); }
+  bool HasWordBoxes() const override { return true; }
+  void HandHeadsToWordBoxes(int) override {
+    for (int k = 0; k < heads->GetHeadCount(); ++k) found.push_back(heads->Head(k));
+  }
 };
 
 // The page's geometry set up from a recognition DIB; false when no staff was found.
@@ -85,6 +104,46 @@ PageScore ScoreSigns(const std::vector<uint8_t>& dib, const std::vector<pagegen:
     const int t[4] = {s.left, s.top, s.right, s.bottom};
     bool found = false;
     for (const SignItem& item : lists.Items(SignMark(mark))) found |= Overlap(t, item.box) >= kMatchOverlap;
+    if (found)
+      ++score.classes[s.cls].found;
+    else
+      score.missed.push_back(s);
+  }
+  return score;
+}
+
+PageScore ScoreHeads(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols) {
+  PageScore score;
+  auto isWhole = [](const std::string& cls) { return cls.rfind("head-whole", 0) == 0; };
+  for (const auto& s : symbols)
+    if (isWhole(s.cls)) ++score.classes[s.cls].truth;
+  CRecogPage page;
+  if (!SetUp(dib, page)) return score;
+  score.staves = page.m_pStavesTable->staffCount;
+  CRestRecognizer rests(page, *page.m_pStavesTable);
+  CStemlessHeadPass heads(page, *page.m_pStavesTable);
+  HeadClients clients;
+  clients.rests = &rests;
+  clients.heads = &heads;
+  CSymbolSegmenter segmenter(page, *page.m_pStavesTable, &clients);
+  segmenter.m_dwFlags = kFullSegmentation;
+  segmenter.Run();
+  segmenter.Free();
+  for (const StemlessHead& h : clients.found) {
+    ++score.blobs;
+    score.recognised.push_back({"head " + std::to_string(h.position), h.box[0], h.box[1], h.box[2], h.box[3]});
+    bool hit = false;
+    for (const auto& s : symbols) {
+      const int t[4] = {s.left, s.top, s.right, s.bottom};
+      hit |= isWhole(s.cls) && Overlap(t, h.box) >= kMatchOverlap;
+    }
+    score.matched += hit;
+  }
+  for (const auto& s : symbols) {
+    if (!isWhole(s.cls)) continue;
+    const int t[4] = {s.left, s.top, s.right, s.bottom};
+    bool found = false;
+    for (const StemlessHead& h : clients.found) found |= Overlap(t, h.box) >= kMatchOverlap;
     if (found)
       ++score.classes[s.cls].found;
     else

@@ -46,6 +46,11 @@ PageScore ScoreSegmentation(const std::vector<uint8_t>& dib, const std::vector<p
 // truth symbol of their class.
 PageScore ScoreSigns(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols, bool pedals);
 
+// Sets the page up, runs the full segmentation with the rest classifier and the stemless
+// head pass, and scores the heads found against the whole-note heads of the truth (found at
+// the overlap; precision: the share of heads found that cover a whole-note head).
+PageScore ScoreHeads(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols);
+
 // For every dynamics and pedal symbol of the truth: its box tightened as the sign pass
 // tightens a blob, its size in line spacings, its six features and its distance from the
 // references of its class; one line each.

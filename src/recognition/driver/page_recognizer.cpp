@@ -34,6 +34,14 @@ void CPageRecognizer::AddVerticalEvent(int staff, const Rect16& rect, int code) 
 
 void CPageRecognizer::AddArpeggio(int staff, const Rect16& rect) { m_Arpeggios.push_back({staff, ToItemRect(rect)}); }
 
+void CPageRecognizer::AddStemlessChord(int staff, const StemlessHead* heads, int count) {
+  if (count <= 0) return;
+  StemlessChord& c = m_StemlessChords.emplace_back();
+  c.staff = staff;
+  for (int k = 0; k < count && k < kMaxHeads; ++k)
+    c.chord.AddStemlessHead(heads[k].position, Rect{heads[k].box[0], heads[k].box[1], heads[k].box[2], heads[k].box[3]});
+}
+
 void CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {
   // Overlapping gaps of one staff can be searched twice; the same clef found again is one clef.
   const Rect r = ToItemRect(rect);
@@ -137,6 +145,7 @@ void CPageRecognizer::ClearFindings() {
                                               &m_KeySignatures, &m_TimeSignatures, &m_Rests, &m_Barlines})
     list->RemoveAll();
   m_Arpeggios.clear();
+  m_StemlessChords.clear();
   m_SignLists.Clear();
   m_StemFinder.Clear();
   m_SizeBytes[0] = m_SizeBytes[1] = 0;

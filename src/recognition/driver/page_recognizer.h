@@ -12,6 +12,7 @@
 #include "platform/core/geometry.h"
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/stem_finder.h"
+#include "recognition/classifiers/stemless_heads.h"
 #include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_mask.h"
@@ -68,6 +69,14 @@ class CPageRecognizer {
   const CTimeSignatureList& TimeSignatures() const { return m_TimeSignatures; }
   const CRestList& VerticalEvents() const { return m_Rests; }
   const std::vector<CandidateItem>& Arpeggios() const { return m_Arpeggios; }
+  // Chords of note heads without a stem (whole notes) found among the blobs: one chord of its
+  // heads (positions and page boxes) per blob.
+  struct StemlessChord {
+    int staff;
+    CStemRecord chord;
+  };
+  void AddStemlessChord(int staff, const StemlessHead* heads, int count);
+  std::vector<StemlessChord>& StemlessChords() { return m_StemlessChords; }
 
   // Queries of the page's findings: true when an item meets rect (edges included), which then
   // becomes the first such item's rectangle. A chord-diagram area counts from a sixth of its
@@ -137,6 +146,7 @@ class CPageRecognizer {
   const uint8_t* m_pJobPage = nullptr;
 
   std::vector<CandidateItem> m_Arpeggios;
+  std::vector<StemlessChord> m_StemlessChords;
   std::array<std::unique_ptr<CStaveRecord>, kMaxStaveRecords> m_apStaves;
   std::array<std::array<int, 2>, kMaxStaveRecords> m_aStaffLinks = LinkedStaves();
 

@@ -77,6 +77,13 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
         // A stem that cannot be written costs that stem only.
       }
     }
+    for (CPageRecognizer::StemlessChord& c : page.StemlessChords()) {
+      if (c.staff != i || c.chord.emitted) continue;
+      try {
+        notes.EmitChord(c.chord, header, row, stave.params, 0);
+      } catch (const CLocExc&) {
+      }
+    }
   }
   LayoutPageChords(header, row);
   page.m_Rests.EmitAll(header, row);

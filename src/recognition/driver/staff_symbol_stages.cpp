@@ -7,6 +7,7 @@
 #include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/stem_finder.h"
+#include "recognition/classifiers/stemless_heads.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
@@ -44,11 +45,11 @@ StaffLineProbe LinesAt(const StaveEntry& e, int x) {
 }
 
 // The classifiers of the blobs that are not signs: rests go to the page's vertical events,
-// arpeggio lines to its arpeggios.
+// stemless heads to its stemless chords, arpeggio lines to its arpeggios.
 class BlobClients final : public ISegmentClients {
  public:
   BlobClients(CPageRecognizer& page, const StavesTable& staves)
-      : m_Page(page), m_Staves(staves), m_Rests(page.m_Page, staves) {}
+      : m_Page(page), m_Staves(staves), m_Rests(page.m_Page, staves), m_Heads(page.m_Page, staves) {}
 
   int ClassifyRest(int box[4], int staff) override {
     int code = 0, confidence = 0;
@@ -64,11 +65,18 @@ class BlobClients final : public ISegmentClients {
     return vuvoze::IsArpeggio(m_Page.m_Page, work, columnBuf, columnBufLen, StaffHeight(m_Staves.entries[staff]) / 4);
   }
   void AddArpeggio(int staff, const int box[4]) override { m_Page.AddArpeggio(staff, BoxRect(box)); }
+  bool ClassifyStemlessHeads(int box[4], int staff) override { return m_Heads.Classify(box, staff); }
+  // The heads of one blob make one chord.
+  bool HasWordBoxes() const override { return true; }
+  void HandHeadsToWordBoxes(int staff) override {
+    m_Page.AddStemlessChord(staff, &m_Heads.Head(0), m_Heads.GetHeadCount());
+  }
 
  private:
   CPageRecognizer& m_Page;
   const StavesTable& m_Staves;
   CRestRecognizer m_Rests;
+  CStemlessHeadPass m_Heads;
 };
 
 // The dynamics and pedal marks, into the page's sign lists.
