@@ -100,9 +100,9 @@ struct HeldLevel {
   double f1;
 };
 constexpr HeldLevel kHeldLevels[] = {
-    {"values", false, 0.496}, {"ledgers", false, 0.802},     {"chords", false, 0.391},
+    {"values", false, 1.000}, {"ledgers", false, 0.802},     {"chords", false, 0.391},
     {"voices", false, 0.631}, {"accidentals", false, 0.458}, {"marks", false, 0.766},
-    {"piano", false, 0.520},  {"piano", true, 0.675},        {"melody", true, 0.520},
+    {"piano", false, 0.926},  {"piano", true, 0.675},        {"melody", true, 0.520},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -181,7 +181,7 @@ struct HeldFields {
   int equal;
 };
 constexpr HeldFields kHeldFields[] = {
-    {"values", 62}, {"ledgers", 65}, {"chords", 71}, {"voices", 119}, {"accidentals", 45}, {"marks", 0}, {"piano", 0},
+    {"values", 83}, {"ledgers", 65}, {"chords", 71}, {"voices", 119}, {"accidentals", 45}, {"marks", 0}, {"piano", 0},
 };
 
 TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToTheTruth) {

@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     const symscore::PageScore s =
-        heads ? symscore::ScoreHeads(dib, symbols)
+        heads   ? symscore::ScoreHeads(dib, symbols)
         : signs ? symscore::ScoreSigns(dib, symbols, pedals)
-              : symscore::ScoreSegmentation(dib, symbols, full ? kFullSegmentation : kSignSegmentation);
+                : symscore::ScoreSegmentation(dib, symbols, full ? kFullSegmentation : kSignSegmentation);
     std::fputs(symscore::ScoreText(s).c_str(), stdout);
     if (missed)
       for (const auto& m : s.missed)

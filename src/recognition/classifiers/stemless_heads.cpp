@@ -534,8 +534,7 @@ int CStemlessHeadPass::LedgerMatches(const int box[4], int p) const {
   const int left = box[0] - int(kLedgerWidenShare * w);
   const int right = box[2] + int(kLedgerWidenShare * (box[2] - left));
   const int inset = int(kLedgerHeadInsetSpacings * sp), gap = int(kLedgerStaffGapSpacings * sp);
-  const int rect[4] = {left, above ? box[1] + inset : lines[5] + gap, right,
-                       above ? lines[1] - gap : box[3] - inset};
+  const int rect[4] = {left, above ? box[1] + inset : lines[5] + gap, right, above ? lines[1] - gap : box[3] - inset};
   const int counted = CountLedgerLines(m_Page, rect, std::min(reach / 2 + 2, kMaxLedgerLines));
   return counted > 0 && counted == expected ? 1 : 0;
 }

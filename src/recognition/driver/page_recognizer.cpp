@@ -39,7 +39,8 @@ void CPageRecognizer::AddStemlessChord(int staff, const StemlessHead* heads, int
   StemlessChord& c = m_StemlessChords.emplace_back();
   c.staff = staff;
   for (int k = 0; k < count && k < kMaxHeads; ++k)
-    c.chord.AddStemlessHead(heads[k].position, Rect{heads[k].box[0], heads[k].box[1], heads[k].box[2], heads[k].box[3]});
+    c.chord.AddStemlessHead(heads[k].position,
+                            Rect{heads[k].box[0], heads[k].box[1], heads[k].box[2], heads[k].box[3]});
 }
 
 void CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {

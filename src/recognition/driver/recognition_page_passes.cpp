@@ -3,6 +3,7 @@
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/sign_emission.h"
+#include "recognition/driver/stemless_chords.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/stave_params.h"
 #include "store/record_stream.h"
@@ -77,13 +78,7 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
         // A stem that cannot be written costs that stem only.
       }
     }
-    for (CPageRecognizer::StemlessChord& c : page.StemlessChords()) {
-      if (c.staff != i || c.chord.emitted) continue;
-      try {
-        notes.EmitChord(c.chord, header, row, stave.params, 0);
-      } catch (const CLocExc&) {
-      }
-    }
+    EmitStemlessChords(page, i, header, row);
   }
   LayoutPageChords(header, row);
   page.m_Rests.EmitAll(header, row);
