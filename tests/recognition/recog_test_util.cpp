@@ -94,6 +94,25 @@ std::string CompareWithTruth(const StavesTable& t, const pagegen::PageTruth& tru
   return o.str();
 }
 
+StaveEntry DrawnStaff(int top) {
+  StaveEntry e{};
+  e.left = 20;
+  e.right = 380;
+  e.spacing = 20;
+  e.sampleCount = 2;
+  e.sample[0].x = 20;
+  e.sample[1].x = 380;
+  for (auto& s : e.sample)
+    for (int i = 0; i < 5; ++i) s.y[i] = top + 20 * i;
+  return e;
+}
+
+StavesTable DrawnStaves(const std::vector<int>& tops) {
+  StavesTable staves{};
+  for (int top : tops) staves.entries[staves.staffCount++] = DrawnStaff(top);
+  return staves;
+}
+
 bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::SymbolTruth>* symbols) {
   std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/" + relativePath);
   std::stringstream text;

@@ -31,16 +31,7 @@ TEST(Rests, ClosenessIsOneMinusTheDistanceInsideTheOpenInterval) {
 
 TEST(Rests, BlocksHangFromTheSecondLineOrSitOnTheMiddleOneOrOnALedgerLine) {
   // Lines 100, 120 .. 180, two pixels thick, x 20 .. 380.
-  StavesTable staves{};
-  StaveEntry& e = staves.entries[staves.staffCount++];
-  e.left = 20;
-  e.right = 380;
-  e.spacing = 20;
-  e.sampleCount = 2;
-  e.sample[0].x = 20;
-  e.sample[1].x = 380;
-  for (auto& s : e.sample)
-    for (int i = 0; i < 5; ++i) s.y[i] = 100 + 20 * i;
+  const StavesTable staves = DrawnStaves({100});
   struct Case {
     const char* what;
     std::vector<Box> ink;  // the block first

@@ -17,20 +17,6 @@ using Box = std::array<int, 4>;
 
 Box B(const C& c) { return {c.left, c.top, c.right, c.bottom}; }
 
-// Five lines two pixels thick, 20 apart, from x 20 to 380, the top one at `top`.
-StaveEntry Staff(int top) {
-  StaveEntry e{};
-  e.left = 20;
-  e.right = 380;
-  e.spacing = 20;
-  e.sampleCount = 2;
-  e.sample[0].x = 20;
-  e.sample[1].x = 380;
-  for (auto& s : e.sample)
-    for (int i = 0; i < 5; ++i) s.y[i] = top + 20 * i;
-  return e;
-}
-
 void DrawPage(const std::vector<int>& staffTops, const std::vector<Box>& ink) {
   const TestPage page = DrawnPage(400, 460, [&](int x, int y) {
     for (int t : staffTops)
@@ -50,7 +36,7 @@ std::vector<Box> Strokes(const CStemFinder& f) {
 }
 
 TEST(StemFinder, StrokesAreKeptByLengthAndWidth) {
-  const StaveEntry staff = Staff(100);
+  const StaveEntry staff = DrawnStaff(100);
   struct Case {
     const char* what;
     Box ink;
@@ -74,7 +60,7 @@ TEST(StemFinder, StrokesAreKeptByLengthAndWidth) {
 }
 
 TEST(StemFinder, AStrokeBetweenStavesBelongsToTheNearerOne) {
-  const StaveEntry upper = Staff(100), lower = Staff(300);
+  const StaveEntry upper = DrawnStaff(100), lower = DrawnStaff(300);
   DrawPage({100, 300}, {{100, 196, 103, 240}});  // 16 below the upper staff, 60 above the lower
   const C regions[3] = {{20, 190, 380, 300}, {20, 190, 380, 300}, {20, 190, 20, 300}};
   CStemFinder f;
@@ -89,7 +75,7 @@ TEST(StemFinder, AStrokeBetweenStavesBelongsToTheNearerOne) {
 }
 
 TEST(StemFinder, AClaimedAreaCutsAStrokeToItsLongerPart) {
-  const StaveEntry staff = Staff(100);
+  const StaveEntry staff = DrawnStaff(100);
   DrawPage({100}, {{100, 60, 103, 200}});
   const C regions[3] = {{20, 40, 380, 240}, {20, 40, 380, 240}, {20, 40, 20, 240}};
   const StaveEntry* staves[3] = {nullptr, &staff, nullptr};

@@ -17,20 +17,8 @@ namespace {
 
 using Box = std::array<int, 4>;
 
-// One staff: lines at 100, 120 .. 180 (two pixels thick when drawn), x 20 .. 380.
-StavesTable OneStaff() {
-  StavesTable staves{};
-  StaveEntry& e = staves.entries[staves.staffCount++];
-  e.left = 20;
-  e.right = 380;
-  e.spacing = 20;
-  e.sampleCount = 2;
-  e.sample[0].x = 20;
-  e.sample[1].x = 380;
-  for (auto& s : e.sample)
-    for (int i = 0; i < 5; ++i) s.y[i] = 100 + 20 * i;
-  return staves;
-}
+// One staff: lines at 100, 120 .. 180, x 20 .. 380.
+StavesTable OneStaff() { return DrawnStaves({100}); }
 
 bool InBoxes(const std::vector<Box>& boxes, int x, int y) {
   for (const Box& b : boxes)
