@@ -14,6 +14,7 @@
 
 #include "images/image_files.h"
 #include "notescore/note_score.h"
+#include "recognition/driver/recog_options.h"
 #include "recognize_tool.h"
 
 namespace vuvoze {
@@ -39,18 +40,21 @@ std::string ReadFile(const std::string& path) {
 // Each page is recognised once for the whole executable.
 class Pages {
  public:
-  static const RecognisedPage& Generated(const std::string& kind) {
+  // The marks page has bowings, so it is recognised with the Bowings option unless
+  // withoutOptions asks for the page recognised with none.
+  static const RecognisedPage& Generated(const std::string& kind, bool withoutOptions = false) {
     Pages& p = Instance();
-    auto it = p.m_Pages.find("gen-" + kind);
+    const std::string name = (withoutOptions ? "plain-" : "gen-") + kind;
+    auto it = p.m_Pages.find(name);
     if (it != p.m_Pages.end()) return it->second;
     const pagegen::NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe("systems=6 seed=11 kind=" + kind));
     RecognisedPage r;
     r.staves = page.staves;
     r.chords = page.chords;
-    const std::string tif = p.m_Dir.filePath(QString::fromStdString(kind + ".tif")).toStdString();
+    const std::string tif = p.m_Dir.filePath(QString::fromStdString(name + ".tif")).toStdString();
     if (SaveImageFile(tif, page.page.image.get(), kFormatTiffG4) != 0) r.log = "cannot write " + tif;
-    p.Recognise(r, tif, kind);
-    return p.m_Pages.emplace("gen-" + kind, r).first->second;
+    p.Recognise(r, tif, name, kind == "marks" && !withoutOptions ? kRecogBowings : 0);
+    return p.m_Pages.emplace(name, r).first->second;
   }
   static const RecognisedPage& Engraved(const std::string& name) {
     Pages& p = Instance();
@@ -59,7 +63,7 @@ class Pages {
     const std::string base = std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + name;
     RecognisedPage r;
     if (!pagegen::ParseNoteTruth(ReadFile(base + ".txt"), &r.staves, &r.chords)) r.log = "malformed truth";
-    p.Recognise(r, base + ".tif", name);
+    p.Recognise(r, base + ".tif", "eng-" + name);
     return p.m_Pages.emplace("eng-" + name, r).first->second;
   }
 
@@ -68,9 +72,12 @@ class Pages {
     static Pages pages;
     return pages;
   }
-  void Recognise(RecognisedPage& r, const std::string& tif, const std::string& name) {
+  // name: the score's file name, one for each page (the engraved and the generated piano
+  // pages must not share one).
+  void Recognise(RecognisedPage& r, const std::string& tif, const std::string& name, uint16_t optionBits = 0) {
     if (!r.log.empty()) return;
     recognize::Options options;
+    options.optionBits = optionBits;
     options.output = m_Dir.filePath(QString::fromStdString(name + ".vez")).toStdString();
     options.pages = {tif};
     std::ostringstream err;
@@ -100,9 +107,9 @@ struct HeldLevel {
   double f1;
 };
 constexpr HeldLevel kHeldLevels[] = {
-    {"values", false, 1.000}, {"ledgers", false, 0.802},     {"chords", false, 0.391},
-    {"voices", false, 0.631}, {"accidentals", false, 0.458}, {"marks", false, 0.766},
-    {"piano", false, 0.926},  {"piano", true, 0.675},        {"melody", true, 0.520},
+    {"values", false, 1.000},      {"ledgers", false, 1.0}, {"chords", false, 0.495}, {"voices", false, 1.0},
+    {"accidentals", false, 0.833}, {"marks", false, 1.0},   {"piano", false, 0.926},  {"piano", true, 0.675},
+    {"melody", true, 0.585},       {"choir", true, 0.947},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -181,7 +188,8 @@ struct HeldFields {
   int equal;
 };
 constexpr HeldFields kHeldFields[] = {
-    {"values", 83}, {"ledgers", 65}, {"chords", 71}, {"voices", 119}, {"accidentals", 45}, {"marks", 0}, {"piano", 0},
+    {"values", 83},      {"ledgers", 70}, {"chords", 75}, {"voices", 135},
+    {"accidentals", 53}, {"marks", 45},   {"piano", 141},
 };
 
 TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToTheTruth) {
@@ -230,6 +238,33 @@ TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToThe
     std::printf("\n");
     EXPECT_GE(equal, held.equal);
   }
+}
+
+// The Bowings option of the recognition reaches the mark search: the bowed chords of the marks
+// page get their bow marks only when it is set.
+TEST(NoteAccuracy, BowMarksAreWrittenOnlyWithTheBowingsOption) {
+  auto bowed = [](const RecognisedPage& page) {
+    EXPECT_TRUE(page.log.empty()) << page.log;
+    std::vector<ScoredChord> written;
+    std::string error;
+    EXPECT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
+    int up = 0, down = 0;
+    for (const ScoredChord& c : written) {
+      up += (c.fermata & 0xC0) == 0x40;
+      down += (c.fermata & 0xC0) == 0x80;
+    }
+    return std::make_pair(up, down);
+  };
+  const RecognisedPage& page = Pages::Generated("marks");
+  int upTruth = 0, downTruth = 0;
+  for (const pagegen::ChordTruth& t : page.chords) {
+    upTruth += (t.marks & pagegen::kMarkUpBow) != 0;
+    downTruth += (t.marks & pagegen::kMarkDownBow) != 0;
+  }
+  ASSERT_GT(upTruth, 0);
+  ASSERT_GT(downTruth, 0);
+  EXPECT_EQ(bowed(page), std::make_pair(upTruth, downTruth));
+  EXPECT_EQ(bowed(Pages::Generated("marks", true)), std::make_pair(0, 0));
 }
 
 }  // namespace

@@ -223,6 +223,13 @@ TEST(NotePages, TruthTextReadsBackAndMalformedLinesAreRefused) {
   ASSERT_TRUE(pagegen::ParseNoteTruth("clef 0 treble 2\n" + chord + head, &staves, &chords));
   EXPECT_EQ(chords[0].marks, pagegen::kMarkStaccatoBelow);
   EXPECT_EQ(chords[0].heads[0].accidental, pagegen::Accidental::kSharp);
+  // A treble clef with an 8 below (a tenor's) reads back with its octave and writes as it came.
+  ASSERT_TRUE(pagegen::ParseNoteTruth("clef 0 treble 0\nclef 1 treble_8 -1\n" + chord + head, &staves, &chords));
+  ASSERT_EQ(staves.size(), 2u);
+  EXPECT_EQ(staves[0].octave, 0);
+  EXPECT_EQ(std::tie(staves[1].clef, staves[1].key, staves[1].octave),
+            std::make_tuple(pagegen::ClefKind::kTreble, -1, -1));
+  EXPECT_EQ(pagegen::StaffClefName(staves[1]), "treble_8");
   const std::string malformed[] = {
       head + chord + head,                              // a head before its chord
       chord,                                            // a chord without heads
@@ -232,6 +239,7 @@ TEST(NotePages, TruthTextReadsBackAndMalformedLinesAreRefused) {
       chord + "head 130 sharpish 66 0 1 2 3 4\n",       // an unknown accidental
       "clef 0 treble 9\n",                              // a key of nine sharps
       "clef 0 baritone 0\n",                            // an unknown clef
+      "clef 0 bass_8_8 0\n",                            // an unknown octave mark
       "chord 0 0 0 4 0 0 up -\n" + head,                // a short chord line
   };
   for (const std::string& text : malformed) EXPECT_FALSE(pagegen::ParseNoteTruth(text, &staves, &chords)) << text;

@@ -167,6 +167,13 @@ TEST_F(NoteScoreReading, TheTruthsClefsStandInForTheScores) {
     if (read[i].staff % 2 == 0) {
       EXPECT_EQ(read[i], own[i]);
     }
+  // Under a treble clef with an 8 below, every note of the treble staves sounds an octave
+  // lower than under the treble clef.
+  std::vector<pagegen::NoteStaffTruth> tenor(4, {pagegen::ClefKind::kTreble, 2, -1});
+  options.truthClefs = &tenor;
+  const std::vector<ScoredNote> low = notescore::ReadScoreNotes(score->header(), options);
+  ASSERT_EQ(low.size(), read.size());
+  for (size_t i = 0; i < low.size(); ++i) EXPECT_EQ(low[i].key, read[i].key - 12) << i;
 }
 
 TEST_F(NoteScoreReading, ReadsTheScoreFileAsTheProgramOpensIt) {

@@ -44,6 +44,7 @@ constexpr int kNoteAccidentalByte = 12;
 // not close a measure.
 constexpr int kStartBarSpaces = 2;
 constexpr int kDefaultClef = 1;
+constexpr int kTrebleOctaveBelowClef = 7;
 
 auto Key(const ScoredNote& n) { return std::make_tuple(n.staff, n.measure, n.onset, n.key, n.value, n.dots); }
 auto KeyWithoutValue(const ScoredNote& n) { return std::make_tuple(n.staff, n.measure, n.onset, n.key); }
@@ -75,8 +76,10 @@ int Pair(const std::vector<ScoredNote>& truth, const std::vector<ScoredNote>& re
 
 }  // namespace
 
-int ClefCode(pagegen::ClefKind clef) {
-  switch (clef) {
+int ClefCode(const pagegen::NoteStaffTruth& staff) {
+  // The treble clef with an 8 below reads an octave under the treble clef.
+  if (staff.clef == pagegen::ClefKind::kTreble && staff.octave < 0) return kTrebleOctaveBelowClef;
+  switch (staff.clef) {
     case pagegen::ClefKind::kTreble:
       return 1;
     case pagegen::ClefKind::kBass:
@@ -130,7 +133,7 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
       auto [clef, key] = carried.count(i) ? carried[i] : std::pair<int, int>{kDefaultClef, 0};
       const int staff = pageStaff + i;
       const bool truthClef = options.truthClefs && staff < int(options.truthClefs->size());
-      if (truthClef) clef = ClefCode((*options.truthClefs)[size_t(staff)].clef);
+      if (truthClef) clef = ClefCode((*options.truthClefs)[size_t(staff)]);
       AccidentalBuffer buffer = {};
       int measure = 0, onset = 0, columnLeft = 0, columnRight = 0;
       bool grace = false, inChord = false;

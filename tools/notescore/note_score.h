@@ -96,9 +96,9 @@ bool ReadScoreFile(const std::string& path, const ReadOptions& options, std::vec
 bool ReadScoreFileChords(const std::string& path, const ReadOptions& options, std::vector<ScoredChord>* chords,
                          std::string* error);
 
-// The store's clef code of a clef of the truth (1 treble, 2 bass, 3 mezzo-soprano, 4 alto,
-// 5 tenor).
-int ClefCode(pagegen::ClefKind clef);
+// The store's clef code of a staff's clef in the truth (1 treble, 2 bass, 3 mezzo-soprano,
+// 4 alto, 5 tenor, 7 treble with an 8 below).
+int ClefCode(const pagegen::NoteStaffTruth& staff);
 
 // "notes truth T recognised R matched M precision P recall R f1 F" and the same ignoring
 // values, on two lines.

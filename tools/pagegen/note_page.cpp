@@ -669,11 +669,15 @@ NotePage MakeNotePage(const NoteRecipe& r) {
   return out;
 }
 
+std::string StaffClefName(const NoteStaffTruth& staff) {
+  return std::string(ClefName(staff.clef)) + (staff.octave < 0 ? "_8" : "");  // the 8 below the clef
+}
+
 std::string NoteTruthText(const NotePage& page) {
   std::ostringstream o;
   o << TruthText(page.page.truth);
   for (size_t i = 0; i < page.staves.size(); ++i)
-    o << "clef " << i << ' ' << ClefName(page.staves[i].clef) << ' ' << page.staves[i].key << '\n';
+    o << "clef " << i << ' ' << StaffClefName(page.staves[i]) << ' ' << page.staves[i].key << '\n';
   static const char* stems[] = {"none", "up", "down"};
   for (const ChordTruth& c : page.chords) {
     o << "chord " << c.staff << ' ' << c.measure << ' ' << c.onset << ' ' << c.value << ' ' << c.dots << ' ' << c.voice
@@ -699,12 +703,19 @@ bool ParseNoteTruth(const std::string& text, std::vector<NoteStaffTruth>* staves
       int staff = -1, k = 0;
       std::string name;
       if (!(l >> staff >> name >> k) || staff < 0 || staff > 1000 || k < -7 || k > 7) return false;
-      int clef = -1;
+      NoteStaffTruth truth{ClefKind::kTreble, k, 0};
+      bool known = false;
       for (int c = 0; c < kClefKinds; ++c)
-        if (name == ClefName(ClefKind(c))) clef = c;
-      if (clef < 0) return false;
+        for (const int octave : {0, -1}) {
+          const NoteStaffTruth candidate{ClefKind(c), k, octave};
+          if (name == StaffClefName(candidate)) {
+            truth = candidate;
+            known = true;
+          }
+        }
+      if (!known) return false;
       if (int(staves->size()) <= staff) staves->resize(size_t(staff) + 1);
-      (*staves)[size_t(staff)] = {ClefKind(clef), k};
+      (*staves)[size_t(staff)] = truth;
     } else if (key == "chord") {
       ChordTruth c;
       std::string stem, marks;

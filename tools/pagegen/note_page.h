@@ -76,7 +76,11 @@ struct ChordTruth {
 struct NoteStaffTruth {
   ClefKind clef = ClefKind::kTreble;
   int key = 0;
+  // -1 for a clef with an 8 below it (a tenor voice's treble clef sounds an octave lower).
+  int octave = 0;
 };
+// The truth's name of a staff's clef: the clef's name, "_8" appended for an octave below.
+std::string StaffClefName(const NoteStaffTruth& staff);
 
 // The kinds of page: what their measures hold.
 //   values     one voice of every value from whole to 32nd, dotted and plain
@@ -111,7 +115,8 @@ struct NotePage {
 // the font cannot be read or the music does not fit.
 NotePage MakeNotePage(const NoteRecipe& recipe);
 
-// The truth as text, after the page truth: "clef STAFF NAME KEY" per staff, then per chord
+// The truth as text, after the page truth: "clef STAFF NAME KEY" per staff (NAME as
+// StaffClefName gives it), then per chord
 // "chord STAFF MEASURE ONSET VALUE DOTS VOICE STEM MARKS L T R B" (STEM none, up or down;
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
 // 0 or 1: on the other side of the stem). Engraved pages' truth may leave boxes at 0.

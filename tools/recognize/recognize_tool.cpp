@@ -10,6 +10,7 @@
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/note_stages_provider.h"
+#include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/store_blocks.h"
@@ -78,6 +79,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
         return false;
       }
       (a == "-o" ? options.output : options.partName) = args[++i];
+    } else if (a == "--bowings") {
+      options.optionBits |= kRecogBowings;
+    } else if (a == "--hymnal-fonts") {
+      options.optionBits |= kRecogHymnalFonts;
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "unknown option " + a;
       return false;
@@ -122,6 +127,7 @@ int Run(const Options& options, std::ostream& err) {
     return 1;
   }
   CFilePageList pages(options.partName, options.pages);
+  pages.SetOptions(options.optionBits);
   const int32_t recognised = RecognizeFilesIntoParts(store, pages);
   if (!pages.Failure().empty()) {
     err << "vuvoze_recognize: cannot read the page image " << pages.Failure() << "\n";

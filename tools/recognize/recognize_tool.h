@@ -1,14 +1,16 @@
 #pragma once
 // vuvoze_recognize: batch recognition without a window.
 //
-//   vuvoze_recognize [--part NAME] -o SCORE.vez PAGE...
+//   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] -o SCORE.vez PAGE...
 //
 // Reads the page images (any format the image library reads; every page of a multi-page
 // file), recognises them into one score-part named NAME ("Part 1" when not given), and writes
-// the VEZ score. Progress and messages go to stderr. Exit status 0 when every page was
-// recognised and the score written; 1 with the reason when a page or the writing failed; 2
-// for a wrong command line.
+// the VEZ score. --bowings seeks up- and down-bow marks; --hymnal-fonts counts flags as hymnal
+// engraving draws them (the options of the same names in the program's recognition dialogs). Progress and messages go
+// to stderr. Exit status 0 when every page was recognised and the score written; 1 with the reason when a page or the
+// writing failed; 2 for a wrong command line.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct Options {
   std::string partName = "Part 1";
   std::string output;
   std::vector<std::string> pages;
+  uint16_t optionBits = 0;  // recognition option bits (recognition/driver/recog_options.h)
 };
 
 // False with the reason in *error when the arguments are not a valid command line.

@@ -103,6 +103,7 @@ int CFilePageList::LoadPage(RecognitionJob* job) {
   std::strncpy(job->imagePath, m_Files[m_nFile].c_str(), sizeof job->imagePath - 1);
   job->imageNumber = m_nPage + 1;
   job->pDibHeader = m_Dib.data();
+  job->options = m_nOptions;
   job->paperSize = kLetterPaperCode;
   job->paperOrientation = kUpright;
   job->paperWidth = kLetterWidthInches;

@@ -22,6 +22,8 @@ class CFilePageList final : public IRecognitionPageList {
   CFilePageList(std::string partName, std::vector<std::string> files);
   int GetRecognitionPage(RecognitionJob* job, int n, int mode) override;
   void SetMeanHeadWidth(int32_t width) override { m_nMeanHeadWidth = width; }
+  // The recognition option bits (recog_options.h) every page is recognised with.
+  void SetOptions(uint16_t bits) { m_nOptions = bits; }
 
   int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
   // Why the last item could not be had ("" when it could): the file that failed to load.
@@ -40,6 +42,7 @@ class CFilePageList final : public IRecognitionPageList {
   ImagePtr m_pTurned;  // the current page turned for a retry
   std::vector<uint8_t> m_Dib;
   int32_t m_nMeanHeadWidth = 0;
+  uint16_t m_nOptions = 0;
   std::string m_strFailure;
 };
 

@@ -91,9 +91,12 @@ int CNoteStages::FindFlags(const CStemRecord& stem, bool upperEnd, Rect* flagBox
   const int rect[4] = {s.left, s.top, s.right, s.bottom};
   int box[4] = {flagBox->left, flagBox->top, flagBox->right, flagBox->bottom};
   // Flags hang down from the top of a stem that goes up, and rise from the bottom of one that
-  // goes down.
+  // goes down. Hymnal engraving's short, thick flags are counted by their ink density.
+  const int end = upperEnd ? 1 : 0;
   const int n =
-      CountFlagsByContour(*params.page, rect, upperEnd ? 1 : 0, box, params.referenceHeight, params.entry->spacing);
+      params.page->m_bHymnalFonts
+          ? CountFlagsByDensity(*params.page, rect, end, box, params.referenceHeight, params.filledHeadWidth.mean)
+          : CountFlagsByContour(*params.page, rect, end, box, params.referenceHeight, params.entry->spacing);
   if (n > 0) *flagBox = Rect{box[0], box[1], box[2], box[3]};
   return n;
 }

@@ -15,6 +15,7 @@
 #include "platform/core/ui.h"
 #include "platform/gfx/dib.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recog_options.h"
 #include "recognition/driver/sign_recognizer.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_stages.h"
@@ -238,6 +239,8 @@ int AnalysePage(CPageRecognizer& recognizer, const RecognitionJob& job, int page
   CRecogPage& page = recognizer.m_Page;
   page.ReleaseBuffers();
   page.SetGeometry(bih.biWidth, bih.biHeight, bih.biXPelsPerMeter);
+  page.m_bBowings = (job.options & kRecogBowings) != 0;
+  page.m_bHymnalFonts = (job.options & kRecogHymnalFonts) != 0;
   return PageSetUp(page, PagePixels(job.pDibHeader), pageNumber);
 }
 

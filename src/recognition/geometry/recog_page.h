@@ -65,6 +65,9 @@ class CRecogPage {
   bool m_bHeavyBeams = false;
   // The "Bowings" recognition option: up- and down-bow marks are sought above the stems.
   bool m_bBowings = false;
+  // The "Hymnal Fonts" recognition option: flags are counted by their ink density beside the
+  // stem, which suits the short, thick flags of hymnal engraving.
+  bool m_bHymnalFonts = false;
 };
 
 }  // namespace vuvoze

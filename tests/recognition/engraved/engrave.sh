@@ -17,6 +17,7 @@ notes() {
 if [ "${1:-}" = notes ]; then
   notes piano 4 treble,bass 0
   notes melody 4 treble 1
+  notes choir 4 treble,treble,treble_8,bass 0
   exit 0
 fi
 for name in melody piano choir; do
@@ -28,6 +29,7 @@ for name in melody piano choir; do
 done
 notes piano 4 treble,bass 0
 notes melody 4 treble 1
+notes choir 4 treble,treble,treble_8,bass 0
 # A page of symbols: its truth is the class and box of every rest, whole and half note head,
 # flag, dynamic, pedal mark and arpeggio (svg_symbols.py).
 lilypond -s -o symbols symbols.ly

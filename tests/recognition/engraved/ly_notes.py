@@ -6,7 +6,7 @@ Usage: ly_notes.py PAGE.notes PAGE.txt MEASURES CLEF,CLEF,... KEY
 PAGE.notes is lilypond's own reading of the page's source (note_events.ly): one line per note
 head with its staff, bar number, place in the bar, MIDI key, diatonic steps from middle C,
 duration and stem direction. MEASURES is the number of measures in every system (the sources
-break their lines at that count), CLEF the clef of each staff of a system (treble, bass) and
+break their lines at that count), CLEF the clef of each staff of a system (treble, treble_8 for a treble clef with an 8 below, bass) and
 KEY the key signature (sharps positive). Notes of systems beyond those of the truth's page are
 left out. The truth keeps its other lines; its "clef", "chord" and "head" lines are replaced:
 "clef STAFF NAME KEY" per page staff, then one "chord" line per chord (its boxes 0, the
@@ -17,7 +17,7 @@ import sys
 from collections import defaultdict
 
 # Diatonic steps (C = 0, from C-1) of each clef's bottom line, and of middle C.
-BOTTOM_STEP = {"treble": 5 * 7 + 2, "bass": 3 * 7 + 4}
+BOTTOM_STEP = {"treble": 5 * 7 + 2, "treble_8": 4 * 7 + 2, "bass": 3 * 7 + 4}
 MIDDLE_C_STEP = 5 * 7
 TICKS_PER_WHOLE = 384
 STEMS = {1: "up", -1: "down", 0: "none"}
