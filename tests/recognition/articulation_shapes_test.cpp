@@ -115,6 +115,9 @@ TEST(ArticulationShapes, AFermataIsAnArcWithItsDot) {
       {"below", Stem().HalfRing(212, 290, 14, 18, false).Disc(212, 296, 3), kFermataBelow},
       {"without its dot", Stem().HalfRing(212, 110, 14, 18, true), 0},
       {"a dot without its arc", Stem().Disc(212, 104, 3), 0},
+      // The rows searched for the dot reach past the wedge into the head under it.
+      {"a wedge over a note head", Stem().Stroke(212, 86, 198, 112, 3).Stroke(212, 86, 226, 112, 3).Disc(212, 128, 10),
+       0},
   };
   for (MarkCase& c : cases) {
     Box above{}, below{};

@@ -349,6 +349,19 @@ TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(LayoutOf(header), (Layout{expected}));
     EXPECT_GT(BarlineRecords(header), 0);
+    // The piano page's grand staff is joined by its brace on every system, as after File >
+    // Recognize: the group bits of its two staves in each system's own staff list (a brace
+    // begins on the upper staff and ends on the lower).
+    LeaveToHeader(header, 3);
+    ASSERT_TRUE(GoToPart(header, 3, 0) && GoToPage(header, 3, 2));
+    for (int s = 0; GoToSystem(header, 3, s); ++s) {
+      const StaffList* own = GetOwnStaffList(header, 3);
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(own->m_aEntry[0].m_wGroups, 0x303) << "system " << s;
+      EXPECT_EQ(own->m_aEntry[1].m_wGroups, 0x505) << "system " << s;
+      LeaveSystem(header, 3);
+    }
+    LeaveToHeader(header, 3);
   }
   DestroyScoreStore(store);
   SetCurrentStore(nullptr);

@@ -109,21 +109,21 @@ TEST(ChordMarksPages, MarksOfEachClassAreFoundAroundTheChords) {
   }
   Geo().m_bBowings = false;
   // Held: each class found at least this often (the drawn counts of seed 11 in the comments)
-  // and never falsely. The generator draws the soft accent with a glyph whose shape is not the
-  // traced wedge, so none is found; staccato dots touching a head or a stem are missed.
+  // and never falsely (a soft accent's wedge standing over a head is no fermata); staccato dots
+  // touching a head or a stem are missed.
   const std::map<std::string, Tally> held = {
-      {"staccato above", {0, 7, 0}},     // of 9
-      {"staccato below", {0, 10, 0}},    // of 15
-      {"accent above", {0, 8, 0}},       // of 8
-      {"accent below", {0, 18, 0}},      // of 18
-      {"tenuto above", {0, 7, 0}},       // of 7
-      {"tenuto below", {0, 6, 0}},       // of 6
-      {"soft accent above", {0, 0, 0}},  // of 9
-      {"soft accent below", {0, 0, 0}},  // of 11
-      {"fermata above", {0, 12, 0}},     // of 12
-      {"fermata below", {0, 0, 0}},      // none drawn
-      {"down bow", {0, 4, 0}},           // of 4
-      {"up bow", {0, 9, 0}},             // of 9
+      {"staccato above", {0, 7, 0}},      // of 9
+      {"staccato below", {0, 10, 0}},     // of 15
+      {"accent above", {0, 8, 0}},        // of 8
+      {"accent below", {0, 18, 0}},       // of 18
+      {"tenuto above", {0, 7, 0}},        // of 7
+      {"tenuto below", {0, 6, 0}},        // of 6
+      {"soft accent above", {0, 9, 0}},   // of 9
+      {"soft accent below", {0, 11, 0}},  // of 11
+      {"fermata above", {0, 12, 0}},      // of 12
+      {"fermata below", {0, 0, 0}},       // none drawn
+      {"down bow", {0, 4, 0}},            // of 4
+      {"up bow", {0, 9, 0}},              // of 9
   };
   for (const MarkClass& k : kClasses) {
     const Tally& t = tally[k.name];

@@ -189,7 +189,7 @@ struct HeldFields {
 };
 constexpr HeldFields kHeldFields[] = {
     {"values", 83},      {"ledgers", 70}, {"chords", 75}, {"voices", 135},
-    {"accidentals", 53}, {"marks", 45},   {"piano", 141},
+    {"accidentals", 53}, {"marks", 65},   {"piano", 141},
 };
 
 TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToTheTruth) {

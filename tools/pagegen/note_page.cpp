@@ -21,7 +21,7 @@ constexpr char32_t kNoteheadWhole = 0xE0A2, kNoteheadHalf = 0xE0A3, kNoteheadBla
 constexpr char32_t kFlagUp[3] = {0xE240, 0xE242, 0xE244}, kFlagDown[3] = {0xE241, 0xE243, 0xE245};
 constexpr char32_t kAugmentationDot = 0xE1E7;
 constexpr char32_t kAccentAbove = 0xE4A0, kStaccatoAbove = 0xE4A2, kTenutoAbove = 0xE4A4;
-constexpr char32_t kSoftAccentAbove = 0xED40, kFermataAbove = 0xE4C0;  // each "below" form follows
+constexpr char32_t kFermataAbove = 0xE4C0;  // each "below" form follows
 constexpr char32_t kDownBow = 0xE610, kUpBow = 0xE612;
 
 // Engraving proportions, in thousandths of a line spacing.
@@ -33,10 +33,16 @@ constexpr int kExtraFlagLength = 750;  // the stem grows by this for each flag b
 constexpr int kLedgerExtension = 400;  // a ledger line reaches beyond its heads
 constexpr int kAccidentalGap = 250;    // between an accidental and its head
 constexpr int kAccidentalColumnGap = 150;
-constexpr int kDotGap = 400;         // between the rightmost head and its first dot
-constexpr int kDotStep = 600;        // from one dot to the next
-constexpr int kMarkGap = 500;        // between a head (or the staff) and a mark
-constexpr int kMarkStackGap = 300;   // between two marks on one side
+constexpr int kDotGap = 400;        // between the rightmost head and its first dot
+constexpr int kDotStep = 600;       // from one dot to the next
+constexpr int kMarkGap = 500;       // between a head (or the staff) and a mark
+constexpr int kMarkStackGap = 300;  // between two marks on one side
+// The soft accent is a narrow wedge of two straight legs (^ above the chord, v below), as wide
+// and high as the symbol table's box of it (36% and 31% of the staff height); the music font's
+// wedges are smaller than that box.
+constexpr int kSoftAccentWidth = 1440;
+constexpr int kSoftAccentHeight = 1240;
+constexpr int kSoftAccentStroke = 170;
 constexpr int kMeasureLead = 2800;   // room before a measure's first head for accidentals
 constexpr int kMeasureTail = 1500;   // room after its last head
 constexpr int kStartLead = 8000;     // what a staff's start needs beyond its key signature
@@ -491,7 +497,7 @@ class MeasureDrawer {
       char32_t glyph;
       bool isAbove;
     };
-    // Nearest the head first.
+    // Nearest the head first; a glyph of 0 is the soft accent's wedge.
     static const Kind kinds[] = {
         {kMarkStaccatoAbove, kStaccatoAbove, true},
         {kMarkStaccatoBelow, kStaccatoAbove + 1, false},
@@ -499,8 +505,8 @@ class MeasureDrawer {
         {kMarkTenutoBelow, kTenutoAbove + 1, false},
         {kMarkAccentAbove, kAccentAbove, true},
         {kMarkAccentBelow, kAccentAbove + 1, false},
-        {kMarkSoftAccentAbove, kSoftAccentAbove, true},
-        {kMarkSoftAccentBelow, kSoftAccentAbove + 1, false},
+        {kMarkSoftAccentAbove, 0, true},
+        {kMarkSoftAccentBelow, 0, false},
         {kMarkFermataAbove, kFermataAbove, true},
         {kMarkFermataBelow, kFermataAbove + 1, false},
         {kMarkDownBow, kDownBow, true},
@@ -509,17 +515,34 @@ class MeasureDrawer {
     for (const Kind& k : kinds) {
       if (!(c.marks & k.bit)) continue;
       const HeadTruth& h = k.isAbove ? high : low;
-      const int w = m_p.Glyph(k.glyph, -10000, -10000, nullptr);
       const int cx = (h.box.left + h.box.right) / 2;
       int box[4];
       EmptyBox(box);
-      // "Above" glyphs rise from their origin, "below" glyphs hang from it.
-      m_p.Glyph(k.glyph, cx - w / 2, k.isAbove ? above : below, box);
+      if (k.glyph == 0) {
+        Wedge(cx, k.isAbove ? above : below, k.isAbove, box);
+      } else {
+        const int w = m_p.Glyph(k.glyph, -10000, -10000, nullptr);
+        // "Above" glyphs rise from their origin, "below" glyphs hang from it.
+        m_p.Glyph(k.glyph, cx - w / 2, k.isAbove ? above : below, box);
+      }
       if (box[2] <= box[0]) continue;
       if (k.isAbove)
         above = box[1] - Sp(kMarkStackGap);
       else
         below = box[3] + Sp(kMarkStackGap);
+    }
+  }
+
+  // A wedge centred on x: above the chord its tip is at the top and its legs end on row y;
+  // below, its legs start on row y and its tip is at the bottom.
+  void Wedge(int x, int y, bool above, int box[4]) {
+    const int height = Sp(kSoftAccentHeight), half = Sp(kSoftAccentWidth) / 2;
+    const int stroke = std::max(2, Sp(kSoftAccentStroke));
+    for (int k = 0; k < height; ++k) {
+      const int spread = half * k / height;  // from the tip to this row
+      const int row = above ? y - height + k : y + height - 1 - k;
+      m_p.Fill(x - spread - stroke / 2, row, x - spread + (stroke + 1) / 2, row + 1, box);
+      m_p.Fill(x + spread - stroke / 2, row, x + spread + (stroke + 1) / 2, row + 1, box);
     }
   }
 

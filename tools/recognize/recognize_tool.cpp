@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "document/score_context.h"
+#include "document/staff_groups.h"
 #include "document/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
@@ -14,6 +15,8 @@
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/store_blocks.h"
+#include "store/store_limits.h"
+#include "store/store_rows.h"
 #include "store/store_structure.h"
 
 namespace vuvoze::recognize {
@@ -138,6 +141,10 @@ int Run(const Options& options, std::ostream& err) {
     return 1;
   }
   CScoreContext context(store, GetCurrentScoreHeader(store));
+  // As after File > Recognize: the bracket groups found on the first part (a grand staff's
+  // brace) repaired and carried into its systems, so that every system shows them.
+  LeaveToHeader(context.m_pHeader, kEditRow);
+  if (GoToPart(context.m_pHeader, kEditRow, 0)) NormalizeStaffGroups(context);
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";

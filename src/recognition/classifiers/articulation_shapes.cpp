@@ -267,6 +267,10 @@ bool TraceFermata(const CRecogPage& page, const Region& r, int d, int w, int dir
     const int region[4] = {g.left[size_t(k)].end, dotTop, g.right[size_t(k)].start, dotBottom};
     int dot[4] = {};
     if (FindFilledBlock(page, region, 2, arc[2] - arc[0], 0, dot) == 0) return false;
+    // A fermata's dot stands free inside its arc. Ink that runs on past the rows searched is
+    // the edge of something larger, such as the note head under a wedge-shaped accent.
+    const LineRun through = ColumnRunThrough(page, (dot[0] + dot[2]) / 2, direction == 0 ? dot[3] - 1 : dot[1]);
+    if (through.black && (direction == 0 ? through.end > dotBottom : through.start < dotTop)) return false;
     arc[3] = std::max(arc[3], dot[3]);
     std::copy(arc, arc + 4, rect);
     return true;
