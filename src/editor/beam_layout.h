@@ -47,6 +47,7 @@ BeamLine RecordedBeamLine(const SymbolRecord* beam, bool firstDown, const BeamMe
 // and every member stem's end; outside mode 4 the members' columns are laid out again in
 // mode 4, which keeps this beam. The stem's offset; -1 for a negative offset, a group without
 // chord columns, or a group of level code 1 or less (nothing changes then).
-int LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row, const ChordLayoutOptions& options = {});
+int LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row,
+                    const ChordLayoutOptions& options = ChordLayoutOptions::Current());
 
 }  // namespace vuvoze

@@ -14,6 +14,7 @@
 #include "store/stem_groups.h"
 #include "store/store_context.h"
 #include "store/symbol_kinds.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -260,6 +261,14 @@ int LayoutColumnGroups(CStoreContext& context, int row, int column, int mode, bo
     }
   }
   return column;
+}
+
+ChordLayoutOptions ChordLayoutOptions::Current() {
+  const uint8_t* settings = GetVezDocSettings();
+  ChordLayoutOptions options;
+  options.accidentalStacking = settings[kVezStackingRule];
+  options.overlapAccidentals = (RecU16(settings, kVezScoreOptions) & kScoreOptionOverlapAccidentals) != 0;
+  return options;
 }
 
 int LayoutChord(CStoreContext& context, int column, int mode, int row, int arrangement,

@@ -20,8 +20,12 @@ constexpr int kChordModePreferUp = 3;        // and up
 constexpr int kChordModeKeepBeam = 4;        // the beam line stays where the user put it
 constexpr int kChordModeMeasureOnly = 5;     // heads and rectangle only; stems keep their ends
 
-// The options that shape a chord's layout (Options menu).
+// The options that shape a chord's layout (Options menu). Callers that pass none get the
+// options as the score menus hold them now.
 struct ChordLayoutOptions {
+  // The options of the settings block in use (the Options menu's choices).
+  static ChordLayoutOptions Current();
+
   uint8_t accidentalStacking = kAccidentalStackingDiagonal;
   bool overlapAccidentals = false;
 };
@@ -31,14 +35,14 @@ struct ChordLayoutOptions {
 // offset; -1 when the offset is negative, the record is no column, or the column has no stem
 // (its rectangle is emptied then).
 int LayoutChord(CStoreContext& context, int column, int mode, int row, int arrangement,
-                const ChordLayoutOptions& options = {});
+                const ChordLayoutOptions& options = ChordLayoutOptions::Current());
 // The two halves of LayoutChord: the column itself (heads, stems, accidentals, rectangle,
 // arpeggio), then (not in mode 5) the beam groups and tuplet brackets of its stems, or only
 // those whose first stem stands in this column. Each returns the column's offset afterwards (a group's
 // layout may move it), -1 as LayoutChord.
 int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int arrangement,
-                      const ChordLayoutOptions& options = {});
+                      const ChordLayoutOptions& options = ChordLayoutOptions::Current());
 int LayoutColumnGroups(CStoreContext& context, int row, int column, int mode, bool startingHere,
-                       const ChordLayoutOptions& options = {});
+                       const ChordLayoutOptions& options = ChordLayoutOptions::Current());
 
 }  // namespace vuvoze

@@ -14,7 +14,7 @@ class CStoreContext;
 // laid out; -1 when a column's layout or a slur's shaping failed (the columns before it keep
 // their new rectangles).
 int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int arrangement,
-                      const ChordLayoutOptions& options = {});
+                      const ChordLayoutOptions& options = ChordLayoutOptions::Current());
 
 // LayoutStaffChords on row 0's staff: the chord layout of a changed measure.
 inline int LayoutMeasureChords(CStoreContext& context, bool all, int mode, int arrangement) {
@@ -24,6 +24,6 @@ inline int LayoutMeasureChords(CStoreContext& context, bool all, int mode, int a
 // Lays out every chord column of every staff of every system of every page of every part, on
 // row 0, which is put back afterwards. The number of staves laid out; -1 when a column's
 // layout failed.
-int LayoutScoreChords(CStoreContext& context, const ChordLayoutOptions& options = {});
+int LayoutScoreChords(CStoreContext& context, const ChordLayoutOptions& options = ChordLayoutOptions::Current());
 
 }  // namespace vuvoze

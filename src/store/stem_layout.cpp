@@ -27,8 +27,6 @@ using detail::StaffPlace;
 
 namespace {
 
-constexpr size_t kScoreOptionsByte = 44;
-constexpr uint8_t kOverlapNotesBit = 0x08;
 constexpr int kVoiceBits = 0x3F;
 // Stem lengths in percent of the staff height: a normal stem, a grace stem.
 constexpr int kStemLengthPercent = 90;
@@ -100,7 +98,7 @@ int GetNoteHeadWidth(const CStaffGeometry& geometry, int value, bool grace) {
   return metrics.GetWidth(head, 0);
 }
 
-bool IsOverlapNotesOn() { return GetVezDocSettings()[kScoreOptionsByte] & kOverlapNotesBit; }
+bool IsOverlapNotesOn() { return GetVezDocSettings()[kVezScoreOptions] & kScoreOptionOverlapNotes; }
 
 // ---- one stem -------------------------------------------------------------------------------
 

@@ -22,6 +22,14 @@ constexpr size_t kVezPageResolution = 22;  // 16-bit, dots per inch
 constexpr size_t kVezPageWidth = 24;       // 16-bit, pixels
 constexpr size_t kVezPageHeight = 26;      // 16-bit, pixels
 
+// The options of the score menus that layout reads: the accidental stacking rule (a byte:
+// the Options menu's command id minus 32772, so 3 zig-zag and 4 diagonal) and the 16-bit
+// score option word.
+constexpr size_t kVezStackingRule = 36;
+constexpr size_t kVezScoreOptions = 44;
+constexpr uint16_t kScoreOptionOverlapNotes = 0x0008;
+constexpr uint16_t kScoreOptionOverlapAccidentals = 0x0100;
+
 // The block in use (never null; kVezDocSettingsBytes bytes).
 uint8_t* GetVezDocSettings();
 // Points the store at the shell's block (kVezDocSettingsBytes bytes that live as long as the

@@ -1,6 +1,8 @@
 #include "view/emf_doc_commands.h"
 
 #include "document/emf_doc.h"
+#include "store/staff_block.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 namespace {
@@ -13,6 +15,16 @@ constexpr uint32_t ID_STARTING_MEASURE = 33170;
 constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_INSERT_PART_BEFORE = 32828;
 constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
+constexpr uint32_t ID_OVERLAP_NOTES = 32916;
+constexpr uint32_t ID_OVERLAP_ACCIDENTALS = 33178;
+// Options > Accidentals Stacking Rule: the setting holds the command id minus the first id.
+constexpr uint32_t ID_STACKING_RULE_FIRST = 32772;
+constexpr uint32_t ID_STACKING_RULE_LAST = 32780;
+
+// The score option bit a toggle command flips.
+uint16_t ScoreOptionBit(uint32_t id) {
+  return id == ID_OVERLAP_NOTES ? kScoreOptionOverlapNotes : kScoreOptionOverlapAccidentals;
+}
 
 }  // namespace
 
@@ -26,6 +38,11 @@ struct EMFDocCommands {
       {ID_STARTING_MEASURE, ID_STARTING_MEASURE, &CEMFDocCommands::OnStartingMeasure, nullptr},
       {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
       {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
+      {ID_OVERLAP_NOTES, ID_OVERLAP_NOTES, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
+      {ID_OVERLAP_ACCIDENTALS, ID_OVERLAP_ACCIDENTALS, &CEMFDocCommands::OnScoreOption,
+       &CEMFDocCommands::OnUpdateScoreOption},
+      {ID_STACKING_RULE_FIRST, ID_STACKING_RULE_LAST, &CEMFDocCommands::OnStackingRule,
+       &CEMFDocCommands::OnUpdateStackingRule},
   };
 };
 
@@ -40,6 +57,24 @@ void CEMFDocCommands::OnNumberFirstMeasure(uint32_t) { m_doc.OnNumberFirstMeasur
 void CEMFDocCommands::OnStartingMeasure(uint32_t) { m_doc.OnStartingMeasure(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
+
+// The layout options take effect at the next layout; what is laid out keeps its shape.
+void CEMFDocCommands::OnScoreOption(uint32_t id) {
+  uint8_t* settings = GetVezDocSettings();
+  SetRecU16(settings, kVezScoreOptions, RecU16(settings, kVezScoreOptions) ^ ScoreOptionBit(id));
+}
+
+void CEMFDocCommands::OnUpdateScoreOption(CCmdUI& ui) {
+  ui.SetCheck(RecU16(GetVezDocSettings(), kVezScoreOptions) & ScoreOptionBit(ui.m_nID) ? 1 : 0);
+}
+
+void CEMFDocCommands::OnStackingRule(uint32_t id) {
+  GetVezDocSettings()[kVezStackingRule] = uint8_t(id - ID_STACKING_RULE_FIRST);
+}
+
+void CEMFDocCommands::OnUpdateStackingRule(CCmdUI& ui) {
+  ui.SetCheck(GetVezDocSettings()[kVezStackingRule] + ID_STACKING_RULE_FIRST == ui.m_nID ? 1 : 0);
+}
 
 void CEMFDocCommands::OnUpdateNumberFirstMeasure(CCmdUI& ui) {
   // A document without a score leaves the mark as it was.

@@ -22,6 +22,12 @@ class CEMFDocCommands : public CCmdTarget {
   void OnStartingMeasure(uint32_t id);
   void OnScoreHeader(uint32_t id);
   void OnInsertPart(uint32_t id);
+  // Options > Overlap modes (Overlap Notes, Overlap Accidentals) and Options > Accidentals
+  // Stacking Rule.
+  void OnScoreOption(uint32_t id);
+  void OnUpdateScoreOption(CCmdUI& ui);
+  void OnStackingRule(uint32_t id);
+  void OnUpdateStackingRule(CCmdUI& ui);
 
  private:
   CEMFDoc& m_doc;

@@ -20,6 +20,7 @@
 #include "store/staff_frame.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
+#include "store/vez_doc_settings.h"
 
 #include "engraving.h"
 #include "scene_score.h"
@@ -308,6 +309,45 @@ TEST_F(ChordLayout, AccidentalsStandLeftOfTheHeadsWithoutOverlapping) {
   SetRecU8(Notes()[2], 12, kNatural);  // alone now: against the heads
   ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);
   EXPECT_EQ(RecI16(Notes()[2], 16), headsX - (headsLeft - 1 - extents.GetWidth(39, 0) - 10 / 6));
+}
+
+// The Options menu's choices (held in the score settings block) reach every chord layout
+// that is given no options of its own, as the store's and the click's layouts are.
+TEST_F(ChordLayout, TheOptionsMenusChoicesShapeLayoutsGivenNoOptions) {
+  uint8_t* settings = GetVezDocSettings();
+  const uint8_t rule = settings[kVezStackingRule];
+  const uint16_t word = RecU16(settings, kVezScoreOptions);
+  const int column = Chord(300, 128, 4, kStemUp);
+  ASSERT_GT(column, 0);
+  for (int step : {130, 132, 134}) ASSERT_GE(AddNoteToChord(h, {300, YOf(step)}, 0), 0);
+  ASSERT_EQ(Notes().size(), 4u);
+  for (SymbolRecord* n : Notes()) SetRecU8(n, 12, kSharp);
+  auto offsets = [&] {
+    std::vector<int> out;
+    for (SymbolRecord* n : Notes()) out.push_back(RecI16(n, 16));
+    return out;
+  };
+  ChordLayoutOptions zigZag;
+  zigZag.accidentalStacking = kAccidentalStackingZigZag;
+  ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0, zigZag), column);
+  const std::vector<int> zigZagOffsets = offsets();
+  ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0, ChordLayoutOptions{}), column);
+  const std::vector<int> diagonalOffsets = offsets();
+  ASSERT_NE(zigZagOffsets, diagonalOffsets) << "four sharps a third apart stack differently";
+
+  settings[kVezStackingRule] = kAccidentalStackingZigZag;
+  SetRecU16(settings, kVezScoreOptions, word | 0x0100);
+  const ChordLayoutOptions current = ChordLayoutOptions::Current();
+  EXPECT_EQ(current.accidentalStacking, kAccidentalStackingZigZag);
+  EXPECT_TRUE(current.overlapAccidentals);
+  ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);
+  EXPECT_EQ(offsets(), zigZagOffsets);
+
+  settings[kVezStackingRule] = rule;
+  SetRecU16(settings, kVezScoreOptions, word);
+  EXPECT_FALSE(ChordLayoutOptions::Current().overlapAccidentals);
+  ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);
+  EXPECT_EQ(offsets(), diagonalOffsets);
 }
 
 TEST_F(ChordLayout, RefusesWhatIsNoColumnAndEmptiesAColumnWithoutStems) {
