@@ -113,5 +113,66 @@ TEST(KeySignatures, ClefsWithoutOrdersHaveNoKeySignature) {
   EXPECT_EQ(FindKeySignature(s.Probe(0), true, kClefTrebleOctave, boxes), kKeySharps | 3);
 }
 
+// What the key search at the staff start asks of a shape that stands apart from the
+// accidentals before it: common time (4), cut time (2) and stacked digits (their reading) are
+// no accidentals, and accidentals are no time signature. Any reading vetoes the key, so a time
+// signature read as another still counts as told; read exactly is counted too. Per kind on
+// every degradation (5 clefs x C, C|, 3/4, 6/8; 100 accidentals), held at the level measured:
+// heavy strokes fill the cut line into the C (read as common) and 3/4 reads as cut time;
+// thin strokes break the C apart and four thin accidentals read as time signatures.
+TEST(KeySignatures, TimeSignaturesAreToldFromAccidentals) {
+  struct Level {
+    const char* degradation;
+    int common, cut, digits;  // read exactly, of 5, 5 and 10
+    int told;                 // time signatures read as any time signature, of 20
+    int accidentalsTaken;     // of 100
+  };
+  const Level held[] = {{"clean", 5, 5, 5, 15, 0},
+                        {"blur", 5, 5, 5, 15, 0},
+                        {"heavy", 5, 0, 5, 20, 0},
+                        {"thin", 0, 0, 5, 5, 4},
+                        {"speckled", 5, 5, 5, 15, 0}};
+  const pagegen::TimeSig times[] = {{0, 4}, {0, 2}, {3, 4}, {6, 8}};
+  for (const Level& level : held) {
+    const Degradation* d = nullptr;
+    for (const Degradation& x : Degradations())
+      if (std::string(x.name) == level.degradation) d = &x;
+    ASSERT_NE(d, nullptr);
+    int common = 0, cut = 0, digits = 0, told = 0, taken = 0, accidentals = 0;
+    std::string wrong;
+    pagegen::SignRecipe r;
+    for (int clef = 0; clef < pagegen::kClefKinds; ++clef)
+      for (const pagegen::TimeSig& t : times) r.staves.push_back({pagegen::ClefKind(clef), (clef % 2 ? -5 : 5), t});
+    r.notes = false;
+    SetUpSignPage s = SetUpSigns(WithDegradation(r, *d));
+    ASSERT_TRUE(s.ok) << level.degradation << ": " << s.error;
+    for (size_t k = 0; k < s.page.staves.size(); ++k) {
+      const auto& t = s.page.staves[k];
+      Rect16 box = BoxOf(t.timeBox);
+      const int got = LooksLikeTimeSignature(s.Probe(k), &box);
+      told += got != 0;
+      const int want =
+          t.time.numerator == 0 ? (t.time.denominator == 4 ? 4 : 2) : t.time.numerator * 256 + t.time.denominator;
+      if (got == want) {
+        (want == 4 ? common : want == 2 ? cut : digits) += 1;
+      } else {
+        wrong += std::string(" ") + pagegen::ClefName(t.clef) + " " + pagegen::TimeSigName(t.time) + " read " +
+                 std::to_string(got) + ";";
+      }
+      for (const pagegen::SignBox& a : t.keyBoxes) {
+        Rect16 b = BoxOf(a);
+        ++accidentals;
+        if (LooksLikeTimeSignature(s.Probe(k), &b) != 0) ++taken;
+      }
+    }
+    EXPECT_EQ(accidentals, 100);
+    EXPECT_GE(common, level.common) << level.degradation << ":" << wrong;
+    EXPECT_GE(cut, level.cut) << level.degradation << ":" << wrong;
+    EXPECT_GE(digits, level.digits) << level.degradation << ":" << wrong;
+    EXPECT_GE(told, level.told) << level.degradation << ":" << wrong;
+    EXPECT_LE(taken, level.accidentalsTaken) << level.degradation;
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -141,9 +141,122 @@ int FindKeySignature(const SignProbe& p, bool atStaffStart, int clefType, Rect16
   return 0;
 }
 
+namespace {
+
+// A vertical stroke in a column profile: its first column and its end (exclusive), as indices
+// of the profile; none when begin == end.
+struct Stroke {
+  int begin = 0, end = 0;
+  int Width() const { return end - begin; }
+};
+
+// The first run of columns above `t` from `from` on, t rising within the run to
+// v - rise(i) wherever that is larger.
+template <typename Rise>
+Stroke RunAbove(const SignProfile& v, int from, int t, Rise&& rise) {
+  int i = std::max(0, from);
+  while (i < v.n && v[i] <= t) ++i;
+  Stroke s{i, i};
+  while (i < v.n && v[i] > t) {
+    t = std::max(t, v[i] - rise(i));
+    ++i;
+  }
+  s.end = i;
+  return s;
+}
+
+// The right-most run of columns above t at or left of `from`, walking leftwards: its right
+// end r (the first column above t) and its left boundary l (the next column not above t, -1
+// at the profile's left edge), returned as {l + 1, r + 1}.
+Stroke RunAboveFromRight(const SignProfile& v, int from, int t) {
+  int i = std::min(from, v.n - 1);
+  while (i >= 0 && v[i] <= t) --i;
+  const int r = i;
+  while (i >= 0 && v[i] > t) --i;
+  return {i + 1, r + 1};
+}
+
+// A horizontal band of the staff start's columns: its empty rows, ink rows and column profile.
+struct Band {
+  Rect16 rect;
+  int ink = 0, empty = 0;
+  SignProfile columns;
+};
+
+Band MeasureBand(const SignProbe& p, const Rect16& rect, int16_t* rows, int16_t* columns) {
+  Band b;
+  b.rect = rect;
+  const int h = rect.bottom - rect.top;
+  b.empty = CountEmptyRows(rect, RowProfileOf(p.page, rect, rows).v);
+  b.ink = h - b.empty;
+  b.columns = ColumnProfileOf(p.page, rect, columns);
+  return b;
+}
+
+Rect16 ClippedToPage(const CRecogPage& page, int left, int top, int right, int bottom) {
+  return Rect16(int16_t(std::max(0, left)), int16_t(std::max(0, top)), int16_t(std::min(page.Width(), right)),
+                int16_t(std::min(page.Height(), bottom)));
+}
+
+constexpr int kCommonTime = 4;
+constexpr int kCutTime = 2;
+
+// Cut time told by its vertical line through the middle of the staff: one narrow stroke that
+// fills the middle band, or, looked at closer around it, a wide stroke (the C's back) and a
+// narrow one (the line) of clearly different widths.
+int LooksLikeCutTimeByItsLine(const SignProbe& p, const Rect16& box, int xr, int S, int U, int L2, int q, int Wn) {
+  const int g = (S + 4) >> 3;
+  const Rect16 m1 = ClippedToPage(p.page, box.left - g, L2 - g - q, xr + g, L2 + g + q);
+  if (m1.right <= m1.left || m1.bottom <= m1.top) return 0;
+  const SignProfile v = ColumnProfileOf(p.page, m1, p.Slot(6));
+  const int H1 = m1.bottom - m1.top;
+  const int T = S >> 1;
+  auto runAtLeast = [&](int from, int* peak) {
+    int i = std::max(0, from);
+    while (i < v.n && v[i] < T) ++i;
+    Stroke s{i, i};
+    *peak = 0;
+    while (i < v.n && v[i] >= T) *peak = std::max(*peak, int(v[i++]));
+    s.end = i;
+    return s;
+  };
+  int top1 = 0, top2 = 0;
+  const Stroke s1 = runAtLeast(0, &top1);
+  const Stroke s2 = s1.Width() > 0 ? runAtLeast(s1.end + U, &top2) : Stroke{v.n, v.n};
+  const int xe = s2.Width() > 0 ? s2.end : v.n;
+  auto narrow = [&](const Stroke& s) { return s.Width() >= 1 && s.Width() <= 2 * U - 1; };
+  if (narrow(s1) && H1 - v.max < (S + 16) >> 5) {
+    const int close = (S + 8) >> 4;
+    const bool pair = narrow(s2) && std::abs(top1 - top2) < close && H1 - top1 < close && H1 - top2 < close;
+    if (!pair) return kCutTime;
+  }
+
+  // The second look, centred on the shape or on its tallest column.
+  int xm = (m1.left + m1.right) >> 1;
+  if (!(xe - s1.begin > (S >> 2) + (S >> 4))) {
+    int a = 0;
+    while (a < v.n && v[a] < v.max) ++a;
+    int b = a;
+    while (b < v.n && v[b] >= v.max) ++b;
+    if (a < v.n) xm = m1.left + ((a + b) >> 1);
+  }
+  const int dx = q + ((S + 16) >> 5), dy = g + ((S + 8) >> 4);
+  const Rect16 m2 = ClippedToPage(p.page, xm - dx, L2 - dy, xm + dx, L2 + dy);
+  if (m2.right <= m2.left || m2.bottom <= m2.top) return 0;
+  const SignProfile w = ColumnProfileOf(p.page, m2, p.Slot(7));
+  const int H2 = m2.bottom - m2.top;
+  const int t0 = std::max({H2 - (H2 >> 1), w.max - (w.max >> 1), (w.mean + w.max) >> 1});
+  // Past the right edge the look-ahead column counts as white.
+  auto rise = [&](int i) { return i + 4 < w.n ? w[i + 4] >> 3 : 0; };
+  const Stroke a = RunAbove(w, 0, t0, rise);
+  const Stroke b = a.Width() > 0 ? RunAbove(w, a.end + U, t0, rise) : Stroke{w.n, w.n};
+  if (a.Width() > Wn && b.Width() >= 1 && b.Width() <= Wn && std::abs(a.Width() - b.Width()) >= U) return kCutTime;
+  return 0;
+}
+
+}  // namespace
+
 int LooksLikeTimeSignature(const SignProbe& p, Rect16* box) {
-  // A shape that fills the staff from its top line to its bottom line, with ink at both,
-  // is read as stacked digits.
   const StaveSample& f = p.staff.sample[0];
   const int S = f.y[4] - f.y[0], U = p.page.m_nRecogUnit;
   box->top = int16_t(f.y[0] + 1);
@@ -151,19 +264,68 @@ int LooksLikeTimeSignature(const SignProbe& p, Rect16* box) {
   const int q = (S + 2) >> 2, h = 2 * q, hs = (S + 1) >> 1;
   const int xr = std::min<int>(box->right, box->left + (S >> 2) - ((S + 8) >> 4));
   if (xr <= box->left) return 0;
-  int16_t* buf = p.Slot(9);
-  auto empty = [&](int top) {
-    const Rect16 band(box->left, top, xr, top + h);
-    const SignProfile rows = RowProfileOf(p.page, band, buf);
-    return CountEmptyRows(band, rows.v);
-  };
-  const int emptyM = empty(f.y[2] - q), inkA = h - empty(f.y[2] - q - hs), inkB = h - empty(f.y[2] - q + hs);
+  // The middle band about the middle line, and the same band about the top and bottom lines.
+  const int L2 = f.y[2];
+  const Band A =
+      MeasureBand(p, Rect16(box->left, int16_t(L2 - q - hs), int16_t(xr), int16_t(L2 + q - hs)), p.Slot(9), p.Slot(3));
+  const Band M = MeasureBand(p, Rect16(box->left, int16_t(L2 - q), int16_t(xr), int16_t(L2 + q)), p.Slot(9), p.Slot(4));
+  const Band B =
+      MeasureBand(p, Rect16(box->left, int16_t(L2 - q + hs), int16_t(xr), int16_t(L2 + q + hs)), p.Slot(9), p.Slot(5));
+
+  // Common time: a stroke down the middle (the C's back) with little at the top and bottom
+  // lines, unless it is one narrow stroke with at most a narrow one after it.
+  const int thin = (S >> 2) - (S >> 4);
+  if (M.empty <= U && A.ink < std::min(thin, A.columns.min + A.columns.mean) &&
+      B.ink < std::min(thin, B.columns.min + B.columns.mean)) {
+    int e = (M.ink >> 1) + (M.ink >> 4);
+    const Stroke first = RunAbove(M.columns, 0, e, [&](int i) { return M.columns[i] >> 2; });
+    for (int i = first.begin; i < first.end; ++i) e = std::max(e, M.columns[i] - (M.columns[i] >> 2));
+    const Stroke second = RunAbove(M.columns, first.end, e, [](int) { return 0x7FFF; });
+    const int W = std::clamp((A.columns.min + B.columns.min) >> 1, U + (U >> 1), 2 * U);
+    const bool strokeAndLine = first.Width() >= 1 && first.Width() <= W && second.begin > first.end &&
+                               (second.Width() == 0 || second.Width() <= U + (U >> 1));
+    if (!strokeAndLine) return kCommonTime;
+  }
+
+  // Stacked digits: a shape that fills the staff from its top line to its bottom line, with
+  // ink at both.
   const int lo = (h - U + 1) >> 1, hi = (h + 2 * U + 1) >> 1;
-  if (emptyM < U && lo <= inkA && inkA <= hi && lo <= inkB && inkB <= hi) {
+  if (M.empty < U && lo <= A.ink && A.ink <= hi && lo <= B.ink && B.ink <= hi) {
     int num = 0, den = 0;
     return ReadTimeSignatureDigits(p, *box, &num, &den) ? num * 256 + den : 0;
   }
-  return 0;
+
+  const int Wn = U + ((U + 1) >> 1);
+  // Cut time: the line through the C, as the right-most stroke of all three bands.
+  if (std::abs(A.ink - B.ink) < (S >> 3) && M.empty <= U) {
+    const Band* bands[3] = {&A, &M, &B};
+    const int t[3] = {A.ink - (A.ink >> 2), M.ink - (M.ink >> 3), B.ink - (B.ink >> 2)};
+    Stroke r[3];
+    for (int k = 0; k < 3; ++k) r[k] = RunAboveFromRight(bands[k]->columns, bands[k]->columns.n - 1, t[k]);
+    bool line = true;
+    for (const Stroke& s : r) line = line && s.end > 0 && s.Width() < Wn;
+    line = line && std::abs(r[0].end - r[1].end) < U && std::abs(r[1].end - r[2].end) < U &&
+           std::min(r[0].begin - 1, r[2].begin - 1) > U;
+    if (line) {
+      // Two such strokes side by side are no C and its line.
+      const int t2[3] = {A.ink - (A.ink >> 1), M.ink - (M.ink >> 3), B.ink - (B.ink >> 1)};
+      Stroke r2[3];
+      for (int k = 0; k < 3; ++k) r2[k] = RunAboveFromRight(bands[k]->columns, r[k].begin - 1, t2[k]);
+      bool twoLines = true;
+      for (const Stroke& s : r2) twoLines = twoLines && s.end > 0 && s.Width() < Wn;
+      twoLines = twoLines && std::abs(r2[0].end - r2[1].end) < U && std::abs(r2[1].end - r2[2].end) < U;
+      if (!twoLines) {
+        // The C's arcs leave the line as tall above the middle as below it.
+        const int xc = box->left + ((r[0].end - 1 + r[2].end - 1 + U + 1) >> 1);
+        const Rect16 upper(int16_t(xc - 2 * U), int16_t(A.rect.top + (S >> 2)), int16_t(xc), A.rect.bottom);
+        const Rect16 lower(int16_t(xc - 2 * U), B.rect.top, int16_t(xc), int16_t(B.rect.bottom - (S >> 2)));
+        const int maxUpper = ColumnProfileOf(p.page, upper, p.Slot(6)).max;
+        const int maxLower = ColumnProfileOf(p.page, lower, p.Slot(7)).max;
+        if (std::abs(maxUpper - maxLower) <= (S >> 4)) return kCutTime;
+      }
+    }
+  }
+  return LooksLikeCutTimeByItsLine(p, *box, xr, S, U, L2, q, Wn);
 }
 
 }  // namespace vuvoze
