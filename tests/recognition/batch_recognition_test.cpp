@@ -23,6 +23,7 @@
 #include "recognition/driver/recognize_page.h"
 #include "recognize_tool.h"
 #include "store/store.h"
+#include "store/store_blocks.h"
 
 namespace vuvoze::test {
 namespace {
@@ -349,18 +350,24 @@ TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(LayoutOf(header), (Layout{expected}));
     EXPECT_GT(BarlineRecords(header), 0);
-    // The piano page's grand staff is joined by its brace on every system, as after File >
-    // Recognize: the group bits of its two staves in each system's own staff list (a brace
-    // begins on the upper staff and ends on the lower).
+    // The piano page's grand staves keep their braces: the first staff of each system opens
+    // a brace and the second closes it, in the list the score is drawn with.
+    constexpr uint16_t kBraceMember = 0x100, kBraceFirst = 0x200, kBraceLast = 0x400;
     LeaveToHeader(header, 3);
     ASSERT_TRUE(GoToPart(header, 3, 0) && GoToPage(header, 3, 2));
+    int braced = 0;
     for (int s = 0; GoToSystem(header, 3, s); ++s) {
-      const StaffList* own = GetOwnStaffList(header, 3);
-      ASSERT_NE(own, nullptr);
-      EXPECT_EQ(own->m_aEntry[0].m_wGroups, 0x303) << "system " << s;
-      EXPECT_EQ(own->m_aEntry[1].m_wGroups, 0x505) << "system " << s;
+      const StaffList* list = GetStaffList(header, 3);
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->m_nCount, 2) << "system " << s;
+      EXPECT_EQ(list->m_aEntry[0].m_wGroups & (kBraceMember | kBraceFirst | kBraceLast), kBraceMember | kBraceFirst)
+          << "system " << s;
+      EXPECT_EQ(list->m_aEntry[1].m_wGroups & (kBraceMember | kBraceFirst | kBraceLast), kBraceMember | kBraceLast)
+          << "system " << s;
+      ++braced;
       LeaveSystem(header, 3);
     }
+    EXPECT_EQ(braced, int(expected[2].size()));
     LeaveToHeader(header, 3);
   }
   DestroyScoreStore(store);

@@ -141,10 +141,14 @@ int Run(const Options& options, std::ostream& err) {
     return 1;
   }
   CScoreContext context(store, GetCurrentScoreHeader(store));
-  // As after File > Recognize: the bracket groups found on the first part (a grand staff's
-  // brace) repaired and carried into its systems, so that every system shows them.
-  LeaveToHeader(context.m_pHeader, kEditRow);
-  if (GoToPart(context.m_pHeader, kEditRow, 0)) NormalizeStaffGroups(context);
+  // The staff groups of every part repaired and carried into its systems, as the program does
+  // with a recognised score: a grand staff keeps its brace.
+  ScoreHeader* score = context.GetScore();
+  for (int p = 0; p < GetPartCount(score); ++p) {
+    LeaveToHeader(score, kEditRow);
+    if (GoToPart(score, kEditRow, p)) NormalizeStaffGroups(context);
+  }
+  LeaveToHeader(score, kEditRow);
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";
