@@ -155,7 +155,9 @@ TEST(Clefs, EveryClefKindIsFoundAtTheStaffStartAndAsAChange) {
 
 TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
   // Engraved pages: every staff's clef at its start (the octave treble of the choir's tenors
-  // is a treble clef to recognition) and the key that clef lets the search find.
+  // is a treble clef to recognition) and the key that clef lets the search find; the
+  // quartet's viola reads the alto clef and its cello the tenor clef, with two flats each,
+  // and common time right after them.
   const struct {
     const char* name;
     std::vector<int> clefs;  // per staff of a system
@@ -164,6 +166,7 @@ TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
       {"melody", {kClefTreble}, 1},
       {"piano", {kClefTreble, kClefBass}, 0},
       {"choir", {kClefTreble, kClefTreble, kClefTreble, kClefBass}, 0},
+      {"quartet", {kClefTreble, kClefTreble, kClefAlto, kClefTenor}, -2},
   };
   for (const auto& pg : pages) {
     const TestPage page = LoadTestPage(std::string("engraved/") + pg.name + ".tif");
@@ -178,7 +181,8 @@ TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
       EXPECT_EQ(clef, pg.clefs[size_t(k) % pg.clefs.size()]) << pg.name << " staff " << k;
       for (Rect16& b : boxes) b = boxes[0];
       const int key = FindKeySignature(probe, true, clef, boxes);
-      EXPECT_EQ(key, pg.key > 0 ? kKeySharps + pg.key : 0) << pg.name << " staff " << k;
+      EXPECT_EQ(key, pg.key > 0 ? kKeySharps + pg.key : pg.key < 0 ? kKeyFlats - pg.key : 0)
+          << pg.name << " staff " << k;
     }
   }
 }

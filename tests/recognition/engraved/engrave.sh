@@ -20,7 +20,7 @@ if [ "${1:-}" = notes ]; then
   notes choir 4 treble,treble,treble_8,bass 0
   exit 0
 fi
-for name in melody piano choir; do
+for name in melody piano choir quartet; do
   lilypond -s -o "$name" "$name.ly"
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
   lilypond -s -dbackend=svg -o "$name" "$name.ly"
