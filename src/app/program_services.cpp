@@ -21,6 +21,7 @@
 #include "platform/core/ui.h"
 #include "playback/current_sequence.h"
 #include "playback/midi_player.h"
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/note_stages_provider.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
@@ -90,6 +91,7 @@ CQtRecognitionDialogs g_QtRecognitionDialogs;
 CStaffSymbolClassifiers g_ProgramStaffSymbolClassifiers;
 CRecognitionPagePasses g_ProgramRecognitionPagePasses;
 CNoteStages g_ProgramNoteStages;
+CPageBeams g_ProgramPageBeams;
 
 }  // namespace
 
@@ -123,6 +125,8 @@ void CProgramServices::Install() {
   m_pPreviousRecognitionPagePasses = SetRecognitionPagePasses(&g_ProgramRecognitionPagePasses);
   // The note heads along each stem become chords of the score.
   m_pPreviousNoteStages = SetNoteStages(&g_ProgramNoteStages);
+  // Beamed stems are written as beam groups.
+  m_pPreviousBeamList = SetBeamList(&g_ProgramPageBeams);
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -176,6 +180,7 @@ void CProgramServices::Remove() {
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
   SetRecognitionPagePasses(m_pPreviousRecognitionPagePasses);
   SetNoteStages(m_pPreviousNoteStages);
+  SetBeamList(m_pPreviousBeamList);
   SetStaffSymbolClassifiers(m_pPreviousStaffSymbolClassifiers);
 }
 

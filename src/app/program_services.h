@@ -14,6 +14,7 @@ class CScoreMidiService;
 class CScoreUndoTempFiles;
 class IScoreControllerBridge;
 class IScoreMidi;
+class IBeamList;
 class IScoreUndoFiles;
 class IScoreEditorBridge;
 class IScoreDocShell;
@@ -67,6 +68,7 @@ class CProgramServices {
   IStaffSymbolClassifiers* m_pPreviousStaffSymbolClassifiers = nullptr;
   IRecognitionPagePasses* m_pPreviousRecognitionPagePasses = nullptr;
   INoteStages* m_pPreviousNoteStages = nullptr;
+  IBeamList* m_pPreviousBeamList = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

@@ -109,7 +109,7 @@ struct HeldLevel {
 constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.000},      {"ledgers", false, 1.0}, {"chords", false, 0.495}, {"voices", false, 1.0},
     {"accidentals", false, 0.833}, {"marks", false, 1.0},   {"piano", false, 0.926},  {"piano", true, 0.675},
-    {"melody", true, 0.585},       {"choir", true, 0.947},
+    {"melody", true, 0.585},       {"choir", true, 0.947},  {"beams", false, 0.0},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -180,6 +180,29 @@ std::string FieldMismatches(const pagegen::ChordTruth& t, const ScoredChord& c) 
   return out;
 }
 
+// The written chord of a truth chord's staff whose rectangle (the stem record's: heads, stem
+// and flag) overlaps its heads the most; null when none meets them.
+const ScoredChord* PairedChord(const pagegen::ChordTruth& t, const std::vector<ScoredChord>& written) {
+  const ScoredChord* found = nullptr;
+  pagegen::SignBox heads{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+  for (const pagegen::HeadTruth& h : t.heads) {
+    heads.left = std::min(heads.left, h.box.left);
+    heads.top = std::min(heads.top, h.box.top);
+    heads.right = std::max(heads.right, h.box.right);
+    heads.bottom = std::max(heads.bottom, h.box.bottom);
+  }
+  long best = 0;
+  for (const ScoredChord& c : written) {
+    const long w = std::min(heads.right, c.stemRight) - std::max(heads.left, c.stemLeft);
+    const long h = std::min(heads.bottom, c.stemBottom) - std::max(heads.top, c.stemTop);
+    if (c.staff == t.staff && w > 0 && h > 0 && w * h > best) {
+      best = w * h;
+      found = &c;
+    }
+  }
+  return found;
+}
+
 // Chords of each kind of generated page whose written fields all equal the truth, held at the
 // level reached; the kinds below their chord count are known misses (the closing note lists
 // them with the fields that fail).
@@ -205,23 +228,7 @@ TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndColumnFieldsEqualToThe
     int equal = 0, unmatched = 0;
     std::map<std::string, int> mismatched;
     for (const pagegen::ChordTruth& t : page.chords) {
-      const ScoredChord* found = nullptr;
-      pagegen::SignBox heads{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-      for (const pagegen::HeadTruth& h : t.heads) {
-        heads.left = std::min(heads.left, h.box.left);
-        heads.top = std::min(heads.top, h.box.top);
-        heads.right = std::max(heads.right, h.box.right);
-        heads.bottom = std::max(heads.bottom, h.box.bottom);
-      }
-      long best = 0;
-      for (const ScoredChord& c : written) {
-        const long w = std::min(heads.right, c.stemRight) - std::max(heads.left, c.stemLeft);
-        const long h = std::min(heads.bottom, c.stemBottom) - std::max(heads.top, c.stemTop);
-        if (c.staff == t.staff && w > 0 && h > 0 && w * h > best) {
-          best = w * h;
-          found = &c;
-        }
-      }
+      const ScoredChord* found = PairedChord(t, written);
       if (!found) {
         ++unmatched;
         continue;
@@ -265,6 +272,84 @@ TEST(NoteAccuracy, BowMarksAreWrittenOnlyWithTheBowingsOption) {
   ASSERT_GT(downTruth, 0);
   EXPECT_EQ(bowed(page), std::make_pair(upTruth, downTruth));
   EXPECT_EQ(bowed(Pages::Generated("marks", true)), std::make_pair(0, 0));
+}
+
+// Beamed groups of the generated beams page, by kind (the values they join and how their
+// beam slopes): a group is equal to its truth when each of its chords is written with its value
+// and with the beam lines leaving its stem on each side, all of them in one beam group of their
+// own, whose beam record slopes the way the truth's does.
+struct HeldGroups {
+  const char* kind;
+  int equal;
+};
+constexpr HeldGroups kHeldGroups[] = {
+    {"eighths rising", 0},    {"eighths falling", 0},    {"eighths level", 0},
+    {"sixteenths rising", 0}, {"sixteenths falling", 0}, {"sixteenths level", 0},
+    {"mixed rising", 0},      {"mixed falling", 0},      {"mixed level", 0},
+};
+
+std::string GroupKind(const std::vector<const pagegen::ChordTruth*>& group) {
+  bool eighths = false, sixteenths = false;
+  for (const pagegen::ChordTruth* c : group) (c->value == pagegen::kValueEighth ? eighths : sixteenths) = true;
+  const int rise = group.back()->heads.front().position - group.front()->heads.front().position;
+  return std::string(eighths && sixteenths ? "mixed" : eighths ? "eighths" : "sixteenths") +
+         (rise > 0 ? " rising" : rise < 0 ? " falling" : " level");
+}
+
+TEST(NoteAccuracy, BeamedGroupsOfEachKindAreWrittenAsTheTruthHasThem) {
+  const RecognisedPage& page = Pages::Generated("beams");
+  ASSERT_TRUE(page.log.empty()) << page.log;
+  std::vector<ScoredChord> written;
+  std::string error;
+  ASSERT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
+  std::map<int, std::vector<const pagegen::ChordTruth*>> groups;
+  for (const pagegen::ChordTruth& t : page.chords)
+    if (t.beam >= 0) groups[t.beam].push_back(&t);
+  std::map<int, int> stemsOfId;  // written chords per beam group id
+  for (const ScoredChord& c : written)
+    if (c.beamGroup >= 0) ++stemsOfId[c.beamGroup];
+  struct Tally {
+    int groups = 0, equal = 0;
+    std::map<std::string, int> failed;
+    std::map<size_t, int> sizes;
+  };
+  std::map<std::string, Tally> tally;
+  std::map<int, int> idOwner;  // a written group id claimed by one truth group only
+  for (const auto& [id, group] : groups) {
+    Tally& t = tally[GroupKind(group)];
+    ++t.groups;
+    ++t.sizes[group.size()];
+    std::string why;
+    int writtenId = -2;
+    for (const pagegen::ChordTruth* c : group) {
+      const ScoredChord* w = PairedChord(*c, written);
+      if (!w) {
+        why = "unwritten";
+        break;
+      }
+      if (w->value != c->value) why = "value";
+      if (w->beamCode != uint8_t(c->beamLeft << 4 | c->beamRight)) why = "beam lines";
+      if ((w->beamSlope & 0xF0) != (c->beamRising ? 0xA0 : 0x90) && w->beamGroup >= 0) why = "slope";
+      if (w->beamGroup < 0 || (writtenId != -2 && w->beamGroup != writtenId)) why = "group";
+      writtenId = w->beamGroup;
+    }
+    if (why.empty() && (stemsOfId[writtenId] != int(group.size()) || idOwner.count(writtenId))) why = "group";
+    if (why.empty()) {
+      ++t.equal;
+      idOwner[writtenId] = id;
+    } else {
+      ++t.failed[why];
+    }
+  }
+  for (const HeldGroups& held : kHeldGroups) {
+    const Tally& t = tally[held.kind];
+    std::printf("[ beams    ] %-18s groups %2d equal %2d  sizes", held.kind, t.groups, t.equal);
+    for (const auto& [size, count] : t.sizes) std::printf(" %zux%d", size, count);
+    for (const auto& [why, count] : t.failed) std::printf("  %s %d", why.c_str(), count);
+    std::printf("\n");
+    EXPECT_GT(t.groups, 0) << held.kind << ": the page draws groups of every kind";
+    EXPECT_GE(t.equal, held.equal) << held.kind;
+  }
 }
 
 }  // namespace

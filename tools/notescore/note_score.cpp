@@ -37,6 +37,9 @@ constexpr int kStemValueByte = 16;
 constexpr int kStemDotsByte = 17;
 constexpr int kStemArticulationByte = 21;
 constexpr int kStemFermataByte = 25;
+constexpr int kBeamGroupByte = 16;  // 16-bit
+constexpr int kBeamSlopeByte = 19;
+constexpr uint32_t kTagBeamRecord = MakeTag("beam");
 constexpr int kNotePositionByte = 9;
 constexpr int kNotePlacementByte = 10;
 constexpr int kNoteAccidentalByte = 12;
@@ -170,6 +173,7 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
           c.voice = u8(kStemVoiceOffset);
           c.articulation = u8(kStemArticulationByte);
           c.fermata = u8(kStemFermataByte);
+          c.beamCode = u8(kStemBeamCodeOffset);
           c.stemLeft = left + r->m_rcBounds.left;
           c.stemTop = top + r->m_rcBounds.top;
           c.stemRight = left + r->m_rcBounds.right;
@@ -177,6 +181,9 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
           c.columnLeft = columnLeft;
           c.columnRight = columnRight;
           out.push_back(c);
+        } else if (tag == kTagBeamRecord && inChord && !out.empty() && r->m_nLength >= kBeamGroupByte + 2) {
+          out.back().beamGroup = RecU16(r, kBeamGroupByte);
+          out.back().beamSlope = u8(kBeamSlopeByte);
         } else if (tag == kTagNote && inChord && !out.empty()) {
           ScoredHead n;
           n.position = u8(kNotePositionByte);

@@ -47,6 +47,10 @@ constexpr int kMeasureLead = 2800;   // room before a measure's first head for a
 constexpr int kMeasureTail = 1500;   // room after its last head
 constexpr int kStartLead = 8000;     // what a staff's start needs beyond its key signature
 constexpr int kStartKeyStep = 1300;  // each key accidental
+constexpr int kBeamThickness = 500;  // a beam line
+constexpr int kBeamStep = 750;       // from one beam line to the next
+constexpr int kBeamRise = 1000;      // the most a beam rises or falls over its group
+constexpr int kMinInnerStem = 2500;  // the stem from its head to the innermost beam line
 // Accidentals of one chord share a column when their heads lie this many positions apart.
 constexpr int kAccidentalClearance = 6;
 // The middle line's position: heads above it take their stem down.
@@ -62,6 +66,7 @@ struct Event {
   std::vector<int> positions;           // highest first
   std::vector<Accidental> accidentals;  // per position
   unsigned marks = 0;
+  int group = -1;  // the beamed group within its measure, -1 for none
 };
 
 // A rhythm: value and dots of each chord of a 4/4 measure.
@@ -105,6 +110,31 @@ const std::vector<Rhythm>& PlainRhythms() {
       {{kValueHalf, 1}, {kValueQuarter, 0}},
       {{kValueQuarter, 1}, {kValueEighth, 0}, {kValueHalf, 0}},
       {{kValueQuarter, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueHalf, 0}},
+  };
+  return r;
+}
+
+// Measures of beamed groups of eighths and sixteenths (2 to 8 stems), with a flagged eighth,
+// quarters, halves and a whole note between them.
+struct BeamedNote {
+  int value;
+  int group;  // -1 unbeamed
+};
+using BeamedRhythm = std::vector<BeamedNote>;
+const std::vector<BeamedRhythm>& BeamedRhythms() {
+  static const std::vector<BeamedRhythm> r = {
+      {{kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 1}, {kValueEighth, 1}, {kValueQuarter, -1},
+       {kValueQuarter, -1}},
+      {{kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValueEighth, 1}, {kValueEighth, 1},
+       {kValueEighth, 1}, {kValueEighth, 1}, {kValueQuarter, -1}},
+      {{kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0},
+       {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}},
+      {{kValueEighth, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 1}, {kValue16th, 1}, {kValueEighth, 1},
+       {kValueHalf, -1}},
+      {{kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0},
+       {kValue16th, 0}, {kValue16th, 0}, {kValueHalf, -1}},
+      {{kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, -1}, {kValueHalf, -1}},
+      {{kValueWhole, -1}},
   };
   return r;
 }
@@ -175,6 +205,8 @@ class Composer {
     if (m_kind == "voices") {
       Fill(out, Pick(PlainRhythms()), 0, staffInSystem);
       Fill(out, Pick(PlainRhythms()), 1, staffInSystem);
+    } else if (m_kind == "beams") {
+      Beamed(out, BeamedRhythms()[m_nextRhythm++ % BeamedRhythms().size()]);
     } else if (m_kind == "values" || (m_kind == "piano" && staffInSystem == 0)) {
       // Every rhythm in turn, so that a page of ten measures holds them all.
       Fill(out, ValueRhythms()[m_nextRhythm++ % ValueRhythms().size()], 0, staffInSystem);
@@ -210,6 +242,29 @@ class Composer {
       Marks(e);
       out.push_back(e);
       onset += ValueTicks(value, dots);
+    }
+  }
+
+  // A measure of beamed groups; the notes of each group rise, fall or stay level, in turn.
+  void Beamed(std::vector<Event>& out, const BeamedRhythm& rhythm) {
+    int onset = 0, lastGroup = -1, pos = 0, step = 0;
+    for (const BeamedNote& n : rhythm) {
+      Event e;
+      e.onset = onset;
+      e.value = n.value;
+      e.group = n.group;
+      if (n.group < 0 || n.group != lastGroup) {
+        const int contour = m_nextContour++ % 3;  // rising, falling, level
+        step = contour == 0 ? Uniform(1, 2) : contour == 1 ? -Uniform(1, 2) : 0;
+        pos = step > 0 ? Uniform(0x7C, 0x80) : step < 0 ? Uniform(0x88, 0x8C) : Uniform(0x7E, 0x8A);
+      } else {
+        pos = std::clamp(pos + step, 0x7A, 0x8E);
+      }
+      lastGroup = n.group;
+      e.positions = {pos};
+      e.accidentals = {Accidental::kNone};
+      out.push_back(e);
+      onset += ValueTicks(n.value, 0);
     }
   }
 
@@ -273,6 +328,7 @@ class Composer {
   std::string m_kind;
   std::mt19937 m_rng;
   size_t m_nextRhythm = 0;
+  int m_nextContour = 0;
 };
 
 // Draws one staff's chords of one measure.
@@ -294,13 +350,86 @@ class MeasureDrawer {
     if (columns > 0 && (b - a) / columns < Sp(2 * kHeadWidth))
       throw std::runtime_error("the music does not fit the measure");
     m_altered.clear();
-    for (const Event& e : events) out->push_back(Chord(e, measure, columnX[e.onset]));
+    // A beamed group's stems go the way most of its heads ask; the page numbers its groups.
+    std::map<int, int> pull, pageGroup;
+    for (const Event& e : events)
+      if (e.group >= 0) pull[e.group] += e.positions.front() + e.positions.back() - 2 * kMiddleLine;
+    int nextGroup = 0;
+    for (const ChordTruth& c : *out) nextGroup = std::max(nextGroup, c.beam + 1);
+    for (const auto& [g, sum] : pull) pageGroup[g] = nextGroup++;
+    std::map<int, std::vector<size_t>> members;
+    for (const Event& e : events) {
+      m_forced = e.group < 0 ? StemDir::kNone : pull[e.group] > 0 ? StemDir::kDown : StemDir::kUp;
+      out->push_back(Chord(e, measure, columnX[e.onset]));
+      if (e.group >= 0) {
+        out->back().beam = pageGroup[e.group];
+        members[e.group].push_back(out->size() - 1);
+      }
+    }
+    m_forced = StemDir::kNone;
+    for (const auto& [g, chords] : members) DrawBeams(*out, chords);
   }
 
  private:
   int Y(int position) const { return CodeY(m_st, position); }
 
+  // The stems of a beamed group (their heads drawn, each stem's box a row at its head) reach
+  // a beam line that rises or falls with the heads, at most kBeamRise over the group; a
+  // second line joins neighbouring sixteenths.
+  void DrawBeams(std::vector<ChordTruth>& all, const std::vector<size_t>& group) {
+    const size_t n = group.size();
+    if (n == 0) return;
+    const bool up = all[group[0]].stem == StemDir::kUp;
+    const int T = Sp(kBeamThickness), step = Sp(kBeamStep);
+    std::vector<int> x(n), y(n), lines(n);
+    int most = 1;
+    for (size_t i = 0; i < n; ++i) {
+      const ChordTruth& c = all[group[i]];
+      x[i] = (c.stemBox.left + c.stemBox.right) / 2;
+      y[i] = c.stemBox.top;
+      lines[i] = std::max(1, Flags(c.value));
+      most = std::max(most, lines[i]);
+    }
+    const int span = std::max(1, x[n - 1] - x[0]);
+    const int rise = std::clamp(y[n - 1] - y[0], -Sp(kBeamRise), Sp(kBeamRise));
+    const double slope = double(rise) / span;
+    // The outer edge of the outermost line: a stem is at least kStemLength long to it, and
+    // kMinInnerStem to the innermost line.
+    const int need = std::max(Sp(kStemLength), Sp(kMinInnerStem) + (most - 1) * step + T);
+    int a = up ? 1 << 30 : -(1 << 30);
+    for (size_t i = 0; i < n; ++i) {
+      const int along = int(slope * (x[i] - x[0]) + 0.5);
+      a = up ? std::min(a, y[i] - along - need) : std::max(a, y[i] - along + need);
+    }
+    auto outer = [&](int col) { return a + int(slope * (col - x[0]) + (slope * (col - x[0]) >= 0 ? 0.5 : -0.5)); };
+    for (size_t i = 0; i < n; ++i) {
+      ChordTruth& c = all[group[i]];
+      int box[4];
+      EmptyBox(box);
+      const int edge = outer(x[i]);
+      if (up)
+        m_p.Fill(c.stemBox.left, edge, c.stemBox.right, y[i], box);
+      else
+        m_p.Fill(c.stemBox.left, y[i], c.stemBox.right, edge, box);
+      c.stemBox = {box[0], box[1], box[2], box[3]};
+      c.beamLeft = i > 0 ? std::min(lines[i], lines[i - 1]) : 0;
+      c.beamRight = i + 1 < n ? std::min(lines[i], lines[i + 1]) : 0;
+      c.beamRising = rise < 0;
+    }
+    // Line k runs between neighbouring stems that both carry it.
+    for (int k = 0; k < most; ++k)
+      for (size_t i = 0; i + 1 < n; ++i) {
+        if (lines[i] <= k || lines[i + 1] <= k) continue;
+        const int from = all[group[i]].stemBox.left, to = all[group[i + 1]].stemBox.right;
+        for (int col = from; col < to; ++col) {
+          const int top = up ? outer(col) + k * step : outer(col) - k * step - T;
+          m_p.Fill(col, top, col + 1, top + T, nullptr);
+        }
+      }
+  }
+
   StemDir Direction(const Event& e) const {
+    if (m_forced != StemDir::kNone) return m_forced;
     if (e.value <= kValueWhole) return StemDir::kNone;
     if (e.voice == 1) return StemDir::kDown;
     if (m_twoVoices) return StemDir::kUp;
@@ -422,7 +551,11 @@ class MeasureDrawer {
 
     // The stem, reaching the middle line from heads beyond the staff; flags at its free end.
     const int flags = Flags(e.value);
-    if (c.stem != StemDir::kNone) {
+    if (e.group >= 0) {
+      // The stem waits for its group's beam: a row at the head it starts from.
+      const int from = up ? Y(e.positions.back()) - Sp(kStemAttach) : Y(e.positions.front()) + Sp(kStemAttach);
+      c.stemBox = {stemLeft, from, stemRight, from};
+    } else if (c.stem != StemDir::kNone) {
       const int extra = std::max(0, flags - 2) * Sp(kExtraFlagLength);
       int top, bottom;
       if (up) {
@@ -552,6 +685,7 @@ class MeasureDrawer {
   int m_staff;
   NoteStaffTruth m_clef;
   std::map<int, int> m_altered;  // position -> alteration, for the rest of the measure
+  StemDir m_forced = StemDir::kNone;  // the direction of the beamed group being drawn
 };
 
 }  // namespace
@@ -610,7 +744,7 @@ bool ParseMarks(const std::string& text, unsigned* marks) {
 
 const std::vector<std::string>& NotePageKinds() {
   static const std::vector<std::string> kinds = {"values",      "ledgers", "chords", "voices",
-                                                 "accidentals", "marks",   "piano"};
+                                                 "accidentals", "marks",   "piano",  "beams"};
   return kinds;
 }
 
@@ -709,6 +843,9 @@ std::string NoteTruthText(const NotePage& page) {
     for (const HeadTruth& h : c.heads)
       o << "head " << h.position << ' ' << AccidentalName(h.accidental) << ' ' << h.key << ' ' << int(h.otherSide)
         << ' ' << h.box.left << ' ' << h.box.top << ' ' << h.box.right << ' ' << h.box.bottom << '\n';
+    if (c.beam >= 0)
+      o << "beam " << c.beam << ' ' << c.beamLeft << ' ' << c.beamRight << ' '
+        << (c.beamRising ? "rising" : "level-or-falling") << '\n';
   }
   return o.str();
 }
@@ -757,6 +894,14 @@ bool ParseNoteTruth(const std::string& text, std::vector<NoteStaffTruth>* staves
         return false;
       if (!ParseMarks(marks, &c.marks)) return false;
       chords->push_back(c);
+    } else if (key == "beam") {
+      if (chords->empty()) return false;
+      ChordTruth& c = chords->back();
+      std::string slope;
+      if (!(l >> c.beam >> c.beamLeft >> c.beamRight >> slope) || c.beam < 0 || c.beamLeft < 0 ||
+          c.beamLeft > 4 || c.beamRight < 0 || c.beamRight > 4 || (slope != "rising" && slope != "level-or-falling"))
+        return false;
+      c.beamRising = slope == "rising";
     } else if (key == "head") {
       if (chords->empty()) return false;
       HeadTruth h;

@@ -70,6 +70,11 @@ struct ChordTruth {
   unsigned marks = 0;
   SignBox stemBox;               // empty for a stemless note
   std::vector<HeadTruth> heads;  // highest first
+  // A beamed chord: its group (numbered over the page from 0, -1 unbeamed), the beam lines
+  // leaving its stem to the left and to the right, and whether the beam rises to the right.
+  int beam = -1;
+  int beamLeft = 0, beamRight = 0;
+  bool beamRising = false;
 };
 
 // What stands at the start of a staff: clef and key (sharps > 0, flats < 0).
@@ -90,6 +95,8 @@ std::string StaffClefName(const NoteStaffTruth& staff);
 //   accidentals  keys of up to four sharps or flats and accidentals in front of heads
 //   marks      staccato, accent, tenuto, soft accent, fermata and bowing marks
 //   piano      grand staves joined by a brace: chords, flags, dots and accidentals
+//   beams      beamed groups of 2 to 8 eighths and sixteenths, rising, falling and level,
+//              with flagged, plain and whole notes between them
 const std::vector<std::string>& NotePageKinds();
 
 struct NoteRecipe {
@@ -119,7 +126,8 @@ NotePage MakeNotePage(const NoteRecipe& recipe);
 // StaffClefName gives it), then per chord
 // "chord STAFF MEASURE ONSET VALUE DOTS VOICE STEM MARKS L T R B" (STEM none, up or down;
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
-// 0 or 1: on the other side of the stem). Engraved pages' truth may leave boxes at 0.
+// 0 or 1: on the other side of the stem) and, for a beamed chord, "beam GROUP LEFT RIGHT
+// SLOPE" (SLOPE rising or level-or-falling). Engraved pages' truth may leave boxes at 0.
 std::string NoteTruthText(const NotePage& page);
 // Reads the clef and chord lines of a note truth (other lines are passed over); false on a
 // malformed one.

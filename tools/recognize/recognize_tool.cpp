@@ -8,6 +8,7 @@
 #include "document/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/note_stages_provider.h"
@@ -114,6 +115,7 @@ int Run(const Options& options, std::ostream& err) {
   ScopedStaffSymbolClassifiers classifiers;
   ScopedRecognitionPagePasses passes;
   ScopedNoteStages noteStages;
+  ScopedPageBeams beams;
   CScoreStore* store = CreateScoreStore();
   if (!store) {
     err << "vuvoze_recognize: not enough memory for a score\n";

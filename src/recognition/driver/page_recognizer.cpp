@@ -119,6 +119,7 @@ CStaveRecord& CPageRecognizer::GetStave(int n) {
   if (!slot) {
     slot.reset(new (std::nothrow) CStaveRecord);
     if (!slot) throw CLocExc_NoMemory();
+    slot->Watch(&m_Beams, n);
   }
   return *slot;
 }
@@ -143,7 +144,7 @@ std::array<std::array<int, 2>, kMaxStaveRecords> CPageRecognizer::LinkedStaves()
 void CPageRecognizer::ClearFindings() {
   for (CCandidateList* list :
        std::initializer_list<CCandidateList*>{&m_KeyAreas, &m_ChordDiagramAreas, &m_TextAreas, &m_Clefs,
-                                              &m_KeySignatures, &m_TimeSignatures, &m_Rests, &m_Barlines})
+                                              &m_KeySignatures, &m_TimeSignatures, &m_Rests, &m_Barlines, &m_Beams})
     list->RemoveAll();
   m_Arpeggios.clear();
   m_StemlessChords.clear();

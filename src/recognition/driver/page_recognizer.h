@@ -13,6 +13,7 @@
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/stem_finder.h"
 #include "recognition/classifiers/stemless_heads.h"
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_mask.h"
@@ -133,6 +134,8 @@ class CPageRecognizer {
   CTimeSignatureList m_TimeSignatures;
   CRestList m_Rests{*this};
   CBarlineList m_Barlines;
+  // The page's beams; told of every change to a stem table.
+  CBeamList m_Beams{*this};
 
   // Erases what was recognised so that the rechecks see only what is still unexplained.
   CRecogMask m_Mask;

@@ -1,5 +1,6 @@
 #include "recognition/driver/recognition_page_passes.h"
 
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/sign_emission.h"
@@ -62,6 +63,7 @@ int CRecognitionPagePasses::GetMeanHeadWidth(CPageRecognizer& page) {
 }
 
 void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row) {
+  BeamList().EmitBeams(page, header, row);
   page.m_Clefs.EmitAll(header, row);
   page.m_KeySignatures.EmitAll(header, row);
   page.m_TimeSignatures.EmitAll(header, row);

@@ -172,12 +172,23 @@ CStemRecord& CStaveRecord::AddStem() {
 
 void CStaveRecord::RemoveStem(int i) {
   if (i < 0 || i >= stemCount) throw CLocExc_BadNumStem(i);
+  if (m_pWatcher) m_pWatcher->OnStemRemoved(m_nIndex, i);
   for (int j = i; j + 1 < stemCount; ++j) stems[size_t(j)] = stems[size_t(j + 1)];
   --stemCount;
   stems[size_t(stemCount)].Init();
 }
 
 void CStaveRecord::InsertStem(int i, const CStemRecord& stem) {
+  Insert(i, stem);
+  if (m_pWatcher) m_pWatcher->OnStemInserted(m_nIndex, i, 0);
+}
+
+void CStaveRecord::InsertStemAfter(int i, const CStemRecord& lower) {
+  Insert(i + 1, lower);
+  if (m_pWatcher) m_pWatcher->OnStemInserted(m_nIndex, i, 1);
+}
+
+void CStaveRecord::Insert(int i, const CStemRecord& stem) {
   if (i < 0 || i > std::min(stemCount, kMaxFilledStems)) throw CLocExc_BadNumStem(i);
   // With all 256 entries in use there is no room for another.
   if (stemCount >= kMaxStems) throw CLocExc_NoEmptyStem();
@@ -198,6 +209,7 @@ void CStaveRecord::InsertStemSorted(CStemRecord& stem) {
   }
   stems[size_t(j)] = copy;
   ++stemCount;
+  if (m_pWatcher) m_pWatcher->OnStemInserted(m_nIndex, j, 0);
 }
 
 void CStaveRecord::LoadStemCandidates(WorkBufferTable* buffers, const CStemFinder& finder) {

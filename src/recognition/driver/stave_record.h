@@ -147,6 +147,19 @@ class CStemRecord {
   void RemoveAt(int k);
 };
 
+// Told of every change to a staff's stem table, so that what names stems by index (the
+// page's beams) follows them.
+class IStemTableWatcher {
+ public:
+  virtual void OnStemRemoved(int stave, int stem) = 0;
+  // split 0: a stem was inserted at `stem`; else stem `stem` was split and its lower part
+  // inserted after it.
+  virtual void OnStemInserted(int stave, int stem, int split) = 0;
+
+ protected:
+  ~IStemTableWatcher() = default;
+};
+
 class CStaveRecord {
  public:
   CStaveRecord() { Clear(); }
@@ -165,6 +178,13 @@ class CStaveRecord {
   // A copy of stem at place i (0 .. stemCount); CLocExc_BadNumStem(i) outside, and
   // CLocExc_NoEmptyStem when all 256 entries are in use (the table holds no 257th).
   void InsertStem(int i, const CStemRecord& stem);
+  // The lower part of stem i, split off it, inserted right after it.
+  void InsertStemAfter(int i, const CStemRecord& lower);
+  // The watcher told of this table's changes, as staff `index` of the page (null: none).
+  void Watch(IStemTableWatcher* watcher, int index) {
+    m_pWatcher = watcher;
+    m_nIndex = index;
+  }
   // A copy ordered by decreasing stemRect.left, after the stems with an equal or larger left
   // edge; marks the copy and the given stem moved. CLocExc_NoEmptyStem when 255 are in use.
   void InsertStemSorted(CStemRecord& stem);
@@ -179,6 +199,12 @@ class CStaveRecord {
   std::array<CStemRecord, kMaxStems> stems;
   int32_t stemCount = 0;
   CStaveParams params;
+
+ private:
+  void Insert(int i, const CStemRecord& stem);
+
+  IStemTableWatcher* m_pWatcher = nullptr;
+  int m_nIndex = 0;
 };
 
 }  // namespace vuvoze

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_rect.h"
@@ -224,7 +225,7 @@ void CRecognitionPagePasses::RunStemPostPasses(CPageRecognizer& page) {
         if (!notes.NeedsSplit(stem, p)) return;
         CStemRecord lower;
         notes.SplitStem(stem, lower, p);
-        stave.InsertStem(i + 1, lower);
+        stave.InsertStemAfter(i, lower);
         ++i;
       });
     }
@@ -235,6 +236,7 @@ void CRecognitionPagePasses::RunStemPostPasses(CPageRecognizer& page) {
     CStaveRecord& lower = page.GetStave(a);
     if (HasLines(upper) && HasLines(lower)) SettleDuplicates(notes, upper, lower);
   }
+  BeamList().CheckMajorityEnds(page);
   for (int a = 0; a < n; ++a) {
     CStaveRecord& stave = page.GetStave(a);
     for (int i = 0; i < stave.stemCount; ++i) {

@@ -52,6 +52,7 @@ VUVOZE_LOCEXC_TYPE(CLocExc_BadStaveParams)       // note areas before the stave 
 VUVOZE_LOCEXC_TYPE(CLocExc_NoMemory)             // a stave record cannot be allocated
 VUVOZE_LOCEXC_TYPE(CLocExc_NoEmptyStem)          // a staff's stem table is full
 VUVOZE_LOCEXC_TYPE(CLocExc_NoStemsInBeam)        // a beam without stems
+VUVOZE_LOCEXC_TYPE(CLocExc_StaveNotOnPage)       // a beam names a staff past the page's stave records
 VUVOZE_LOCEXC_TYPE(CLocExc_NotRecognizedBeam)    // a stem end without its beam line
 VUVOZE_LOCEXC_TYPE(CLocExc_NoEmptyNoteTry)       // a stem's note tries are full
 VUVOZE_LOCEXC_TYPE(CLocExc_NoEmptyNote)          // a stem's note table is full
