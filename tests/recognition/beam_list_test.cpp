@@ -199,13 +199,13 @@ constexpr int kPageW = 800, kPageH = 400;
 constexpr int kStaffTop = 160, kSpacing = 20, kH = 80, kBeamT = 10;
 
 struct DrawnStem {
-  int x;       // left column; stems are 3 wide
+  int x;  // left column; stems are 3 wide
   int top, bottom;
   bool segments = true;  // false: its segments are forgotten (a stem found without them)
 };
 
 struct Drawn {
-  std::vector<DrawnStem> stems;  // left to right
+  std::vector<DrawnStem> stems;           // left to right
   std::vector<std::array<int, 4>> bands;  // x0, y0, x1, y1 of a beam kBeamT thick
 };
 
@@ -351,10 +351,10 @@ TEST(BeamEmission, EveryBeamOnTheScoresStavesIsWrittenAndOnlyBeamsOffThemAreSkip
   // Stem 3 of staff 0 carries no beam lines at either end.
   page.GetStave(0).stems[3].ends[0].rightLines = 0;
   CBeamList& beams = page.m_Beams;
-  beams.AppendBeam(BeamOf({{0, 0, 0}, {0, 1, 0}}));             // written as group 0
+  beams.AppendBeam(BeamOf({{0, 0, 0}, {0, 1, 0}}));             // written as group 1 (0 is none)
   beams.AppendBeam(BeamOf({{2, 0, 0}, {2, 1, 0}}));             // staff 2 is not in the score
   beams.AppendBeam(BeamOf({{5, 0, 0}, {5, 1, 0}}));             // no record of staff 5
-  beams.AppendBeam(BeamOf({{1, 1, 1}, {1, 0, 1}, {0, 2, 0}}));  // group 3 on staff 1
+  beams.AppendBeam(BeamOf({{1, 1, 1}, {1, 0, 1}, {0, 2, 0}}));  // group 4 on staff 1
   beams.AppendBeam(BeamOf({{0, 3, 0}, {1, 3, 0}}));             // one beamed stem left: goes
   RecordingStages stages;
   INoteStages* previous = SetNoteStages(&stages);
@@ -368,8 +368,8 @@ TEST(BeamEmission, EveryBeamOnTheScoresStavesIsWrittenAndOnlyBeamsOffThemAreSkip
     const CStemRecord* stem;
     int shift, group, majorityEnd, end;
   } want[] = {
-      {&s0.stems[0], 0, 0, 0, 0}, {&s0.stems[1], 0, 0, 0, 0},  {&s1.stems[1], 0, 3, 1, 1},
-      {&s1.stems[0], 0, 3, 1, 1}, {&s0.stems[2], -1, 3, 1, 0},
+      {&s0.stems[0], 0, 1, 0, 0}, {&s0.stems[1], 0, 1, 0, 0},  {&s1.stems[1], 0, 4, 1, 1},
+      {&s1.stems[0], 0, 4, 1, 1}, {&s0.stems[2], -1, 4, 1, 0},
   };
   for (size_t k = 0; k < stages.calls.size(); ++k) {
     const RecordingStages::Call& c = stages.calls[k];

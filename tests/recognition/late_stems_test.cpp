@@ -60,8 +60,12 @@ class LateStaff {
 };
 
 TEST(LateStems, LedgerLinesAreCountedOnlyBesideHeadsOutsideTheStaff) {
-  LateStaff staff({{120, true, true}, {124, true, true}, {127, true, true}, {132, true, true},
-                   {140, true, false}, {145, true, false}});
+  LateStaff staff({{120, true, true},
+                   {124, true, true},
+                   {127, true, true},
+                   {132, true, true},
+                   {140, true, false},
+                   {145, true, false}});
   ASSERT_TRUE(staff.setUp);
   CLateStemCollector collector(staff.page);
   const int want[] = {4, 2, 0, 0, 2, 4};
@@ -137,9 +141,9 @@ TEST(LateStems, HeadsJoinTheCandidateNearThemOnce) {
 TEST(LateStems, ACandidateGoesToItsPlaceByXAndTheBeamsFollow) {
   struct Case {
     const char* what;
-    int left;     // the candidate's
-    int filled;   // stems in the table beforehand
-    int at;       // where it lands, -1 nowhere
+    int left;    // the candidate's
+    int filled;  // stems in the table beforehand
+    int at;      // where it lands, -1 nowhere
   } cases[] = {
       {"between two stems", 985, 4, 2},
       {"left of every stem: at the end", 100, 4, 4},

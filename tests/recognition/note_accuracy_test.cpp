@@ -108,8 +108,8 @@ struct HeldLevel {
 };
 constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.000},      {"ledgers", false, 1.0}, {"chords", false, 0.495}, {"voices", false, 1.0},
-    {"accidentals", false, 0.833}, {"marks", false, 1.0},   {"piano", false, 0.926},  {"piano", true, 0.675},
-    {"melody", true, 0.585},       {"choir", true, 0.947},  {"beams", false, 0.0},
+    {"accidentals", false, 0.833}, {"marks", false, 1.0},   {"piano", false, 0.926},  {"piano", true, 0.757},
+    {"melody", true, 0.907},       {"choir", true, 0.947},  {"beams", false, 0.441},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -283,17 +283,21 @@ struct HeldGroups {
   int equal;
 };
 constexpr HeldGroups kHeldGroups[] = {
-    {"eighths rising", 0},    {"eighths falling", 0},    {"eighths level", 0},
-    {"sixteenths rising", 0}, {"sixteenths falling", 0}, {"sixteenths level", 0},
-    {"mixed rising", 0},      {"mixed falling", 0},      {"mixed level", 0},
+    {"eighths rising", 6},    {"eighths falling", 6},    {"eighths level", 7},
+    {"sixteenths rising", 2}, {"sixteenths falling", 3}, {"sixteenths level", 2},
+    {"mixed rising", 2},      {"mixed falling", 2},      {"mixed level", 2},
 };
 
 std::string GroupKind(const std::vector<const pagegen::ChordTruth*>& group) {
   bool eighths = false, sixteenths = false;
   for (const pagegen::ChordTruth* c : group) (c->value == pagegen::kValueEighth ? eighths : sixteenths) = true;
   const int rise = group.back()->heads.front().position - group.front()->heads.front().position;
-  return std::string(eighths && sixteenths ? "mixed" : eighths ? "eighths" : "sixteenths") +
-         (rise > 0 ? " rising" : rise < 0 ? " falling" : " level");
+  return std::string(eighths && sixteenths ? "mixed"
+                     : eighths             ? "eighths"
+                                           : "sixteenths") +
+         (rise > 0   ? " rising"
+          : rise < 0 ? " falling"
+                     : " level");
 }
 
 TEST(NoteAccuracy, BeamedGroupsOfEachKindAreWrittenAsTheTruthHasThem) {
@@ -329,7 +333,7 @@ TEST(NoteAccuracy, BeamedGroupsOfEachKindAreWrittenAsTheTruthHasThem) {
       }
       if (w->value != c->value) why = "value";
       if (w->beamCode != uint8_t(c->beamLeft << 4 | c->beamRight)) why = "beam lines";
-      if ((w->beamSlope & 0xF0) != (c->beamRising ? 0xA0 : 0x90) && w->beamGroup >= 0) why = "slope";
+      if (w->beamSlope != 0 && (w->beamSlope & 0xF0) != (c->beamRising ? 0xA0 : 0x90)) why = "slope";
       if (w->beamGroup < 0 || (writtenId != -2 && w->beamGroup != writtenId)) why = "group";
       writtenId = w->beamGroup;
     }

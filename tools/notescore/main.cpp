@@ -1,5 +1,6 @@
 // vuvoze_notescore: the note accuracy of a recognised score against the truth of its page.
 //   vuvoze_notescore SCORE.vez TRUTH.txt [--missed]
+//   vuvoze_notescore SCORE.vez          (prints the chords as written)
 //       scores page 1 of the score, once with the score's own clefs and once with the
 //       clefs of the truth
 //   vuvoze_notescore --recipe "kind=chords systems=6" [--missed]
@@ -98,6 +99,19 @@ int main(int argc, char** argv) {
       }
       return Score(vez, pagegen::NoteTruthText(page), missed);
     }
+    if (files.size() == 1) {
+      // The chords as written: where they stand, their value, voice, stem flags and beam.
+      std::vector<notescore::ScoredChord> chords;
+      std::string error;
+      if (!notescore::ReadScoreFileChords(files[0], {}, &chords, &error)) {
+        std::fprintf(stderr, "vuvoze_notescore: %s\n", error.c_str());
+        return 1;
+      }
+      for (const notescore::ScoredChord& c : chords)
+        std::printf("chord staff %d measure %d onset %d value %d voice %d flags %02x beam %02x group %d x %d\n",
+                    c.staff, c.measure, c.onset, c.value, c.voice, c.stemFlags, c.beamCode, c.beamGroup, c.stemLeft);
+      return 0;
+    }
     if (files.size() == 2) {
       std::ifstream in(files[1]);
       std::stringstream text;
@@ -113,7 +127,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr,
-               "usage: vuvoze_notescore SCORE.vez TRUTH.txt [--missed] | --recipe RECIPE [--missed] | --write RECIPE "
+               "usage: vuvoze_notescore SCORE.vez [TRUTH.txt [--missed]] | --recipe RECIPE [--missed] | --write RECIPE "
                "OUT.tif OUT.txt\n");
   return 2;
 }

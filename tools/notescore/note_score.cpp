@@ -39,7 +39,9 @@ constexpr int kStemArticulationByte = 21;
 constexpr int kStemFermataByte = 25;
 constexpr int kBeamGroupByte = 16;  // 16-bit
 constexpr int kBeamSlopeByte = 19;
+constexpr int kBeamContGroupByte = 8;  // 16-bit, in a group's later records
 constexpr uint32_t kTagBeamRecord = MakeTag("beam");
+constexpr uint32_t kTagBeamContinuation = MakeTag("bea~");
 constexpr int kNotePositionByte = 9;
 constexpr int kNotePlacementByte = 10;
 constexpr int kNoteAccidentalByte = 12;
@@ -184,6 +186,8 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
         } else if (tag == kTagBeamRecord && inChord && !out.empty() && r->m_nLength >= kBeamGroupByte + 2) {
           out.back().beamGroup = RecU16(r, kBeamGroupByte);
           out.back().beamSlope = u8(kBeamSlopeByte);
+        } else if (tag == kTagBeamContinuation && inChord && !out.empty() && r->m_nLength >= kBeamContGroupByte + 2) {
+          out.back().beamGroup = RecU16(r, kBeamContGroupByte);
         } else if (tag == kTagNote && inChord && !out.empty()) {
           ScoredHead n;
           n.position = u8(kNotePositionByte);

@@ -78,8 +78,8 @@ struct ScoredChord {
   uint8_t articulation = 0;  // the stem's marks: soft accent, accent, tenuto, staccato
   uint8_t fermata = 0;       // the stem's fermata and bowing byte
   uint8_t beamCode = 0;      // beam lines toward the previous stem (high nibble) and the next
-  int beamGroup = -1;        // the group id of its beam record; -1 without one
-  uint8_t beamSlope = 0;     // the beam record's slope byte
+  int beamGroup = -1;        // the group id of its beam record (head or continuation); -1
+  uint8_t beamSlope = 0;     // the slope byte of a group's head record (0 on the others)
   int stemLeft = 0, stemTop = 0, stemRight = 0, stemBottom = 0;
   int columnLeft = 0, columnRight = 0;
   std::vector<ScoredHead> heads;  // in record order (highest first)

@@ -123,16 +123,43 @@ struct BeamedNote {
 using BeamedRhythm = std::vector<BeamedNote>;
 const std::vector<BeamedRhythm>& BeamedRhythms() {
   static const std::vector<BeamedRhythm> r = {
-      {{kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 1}, {kValueEighth, 1}, {kValueQuarter, -1},
+      {{kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 1},
+       {kValueEighth, 1},
+       {kValueQuarter, -1},
        {kValueQuarter, -1}},
-      {{kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValueEighth, 1}, {kValueEighth, 1},
-       {kValueEighth, 1}, {kValueEighth, 1}, {kValueQuarter, -1}},
-      {{kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0},
-       {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}},
-      {{kValueEighth, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 1}, {kValue16th, 1}, {kValueEighth, 1},
+      {{kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValueEighth, 1},
+       {kValueEighth, 1},
+       {kValueQuarter, -1},
+       {kValueQuarter, -1}},
+      {{kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 0},
+       {kValueEighth, 0}},
+      {{kValueEighth, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 1},
+       {kValue16th, 1},
+       {kValueEighth, 1},
        {kValueHalf, -1}},
-      {{kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0}, {kValue16th, 0},
-       {kValue16th, 0}, {kValue16th, 0}, {kValueHalf, -1}},
+      {{kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValue16th, 0},
+       {kValueEighth, -1},
+       {kValueHalf, -1}},
       {{kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, 0}, {kValueEighth, -1}, {kValueHalf, -1}},
       {{kValueWhole, -1}},
   };
@@ -684,7 +711,7 @@ class MeasureDrawer {
   int m_sp;
   int m_staff;
   NoteStaffTruth m_clef;
-  std::map<int, int> m_altered;  // position -> alteration, for the rest of the measure
+  std::map<int, int> m_altered;       // position -> alteration, for the rest of the measure
   StemDir m_forced = StemDir::kNone;  // the direction of the beamed group being drawn
 };
 
@@ -898,8 +925,8 @@ bool ParseNoteTruth(const std::string& text, std::vector<NoteStaffTruth>* staves
       if (chords->empty()) return false;
       ChordTruth& c = chords->back();
       std::string slope;
-      if (!(l >> c.beam >> c.beamLeft >> c.beamRight >> slope) || c.beam < 0 || c.beamLeft < 0 ||
-          c.beamLeft > 4 || c.beamRight < 0 || c.beamRight > 4 || (slope != "rising" && slope != "level-or-falling"))
+      if (!(l >> c.beam >> c.beamLeft >> c.beamRight >> slope) || c.beam < 0 || c.beamLeft < 0 || c.beamLeft > 4 ||
+          c.beamRight < 0 || c.beamRight > 4 || (slope != "rising" && slope != "level-or-falling"))
         return false;
       c.beamRising = slope == "rising";
     } else if (key == "head") {

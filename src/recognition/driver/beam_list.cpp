@@ -16,6 +16,9 @@ namespace vuvoze {
 
 namespace {
 
+// A beam's group id in the score is its index plus this: the score reads id 0 as no group.
+constexpr int kFirstBeamGroupId = 1;
+
 IBeamList g_InertBeamList;
 ServiceSlot<IBeamList> g_BeamList("IBeamList", &g_InertBeamList);
 
@@ -181,7 +184,7 @@ int CBeamList::EmitAll(ScoreHeader* header, int row) {
           for (int k = 0; k < beam.stemCount; ++k) {
             const BeamStemRef r = beam.stems[k];
             ChordBeamLink link;
-            link.beamIndex = i;
+            link.beamIndex = i + kFirstBeamGroupId;
             link.majorityEnd = E;
             link.end = r.end;
             link.beam = &beam.line;

@@ -40,7 +40,7 @@ class CBeamList : public CCandidateList, public IStemTableWatcher {
   void RemoveAll() override;
   // Builds every beam of the page from the stems of all its staves (beam_building.cpp).
   void Sort() override;
-  // Writes every beam whose stems are still beamed as one group, its index the group id, on
+  // Writes every beam whose stems are still beamed as one group, its index + 1 the group id, on
   // the staff most of its stems stand on; a beam left with fewer than two such stems is
   // deleted and its stems forget it. A beam whose staff the page does not have (in the
   // score or among the stave records) is skipped; the others are written. The number written.
