@@ -5,6 +5,7 @@
 //   vuvoze_symscore --write "RECIPE" OUT.tif OUT.txt
 // --signs scores the recognised dynamics and pedal marks (--pedals: with the pedal marks)
 // instead of the offered boxes; --heads the whole-note heads the stemless head pass found;
+// --rests the rests the rest classifier took;
 // --features prints the features of every mark of the truth.
 
 #include <cstdio>
@@ -22,7 +23,7 @@
 using namespace vuvoze;
 
 int main(int argc, char** argv) {
-  bool full = false, missed = false, signs = false, features = false, pedals = false, heads = false;
+  bool full = false, missed = false, signs = false, features = false, pedals = false, heads = false, rests = false;
   std::string recipe, pageFile, truthFile, writeRecipe, outTif, outTxt;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
       signs = true;
     else if (a == "--pedals")
       pedals = true;
+    else if (a == "--rests")
+      rests = true;
     else if (a == "--heads")
       heads = true;
     else if (a == "--features")
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s --recipe R | --page P.tif T.txt | --write R OUT.tif OUT.txt [--full] [--missed] [--signs "
-                   "[--pedals]] [--heads] [--features]\n",
+                   "[--pedals]] [--heads] [--rests] [--features]\n",
                    argv[0]);
       return 2;
     }
@@ -91,11 +94,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (features) {
-      std::fputs(symscore::SignFeatureText(dib, symbols).c_str(), stdout);
+      std::fputs((rests ? symscore::RestFeatureText(dib, symbols) : symscore::SignFeatureText(dib, symbols)).c_str(),
+                 stdout);
       return 0;
     }
     const symscore::PageScore s =
-        heads   ? symscore::ScoreHeads(dib, symbols)
+        rests   ? symscore::ScoreRests(dib, symbols)
+        : heads ? symscore::ScoreHeads(dib, symbols)
         : signs ? symscore::ScoreSigns(dib, symbols, pedals)
                 : symscore::ScoreSegmentation(dib, symbols, full ? kFullSegmentation : kSignSegmentation);
     std::fputs(symscore::ScoreText(s).c_str(), stdout);

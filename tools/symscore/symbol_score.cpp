@@ -66,6 +66,13 @@ bool SetUp(const std::vector<uint8_t>& dib, CRecogPage& page) {
          page.m_pStavesTable->staffCount > 0;
 }
 
+int RestCode(const std::string& cls) {
+  static const char* const names[] = {"rest-1", "rest-2", "rest-4", "rest-8", "rest-16", "rest-32", "rest-64"};
+  for (int i = 0; i < 7; ++i)
+    if (cls == names[i]) return kWholeRestCode + i;
+  return 0;
+}
+
 int MarkOfClass(const std::string& cls) {
   for (int m = 0; m < kSignMarkCount; ++m)
     if (cls == MarkInfo(SignMark(m)).name) return m;
@@ -112,6 +119,55 @@ PageScore ScoreSigns(const std::vector<uint8_t>& dib, const std::vector<pagegen:
   return score;
 }
 
+PageScore ScoreRests(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols) {
+  struct Taker : ISegmentClients {
+    CRestRecognizer* rests = nullptr;
+    std::vector<std::pair<std::array<int, 4>, int>> taken;
+    int ClassifyRest(int box[4], int staff) override {
+      int code = 0, confidence = 0;
+      return rests->Recognize(box, staff, &code, &confidence) ? code : 0;
+    }
+    void AddRest(int, const int box[4], int code) override {
+      taken.push_back({{box[0], box[1], box[2], box[3]}, code});
+    }
+  };
+  PageScore score;
+  for (const auto& s : symbols)
+    if (RestCode(s.cls) > 0) ++score.classes[s.cls].truth;
+  CRecogPage page;
+  if (!SetUp(dib, page)) return score;
+  score.staves = page.m_pStavesTable->staffCount;
+  CRestRecognizer rests(page, *page.m_pStavesTable);
+  Taker taker;
+  taker.rests = &rests;
+  CSymbolSegmenter segmenter(page, *page.m_pStavesTable, &taker);
+  segmenter.m_dwFlags = kFullSegmentation;
+  segmenter.Run();
+  segmenter.Free();
+  auto matches = [](const pagegen::SymbolTruth& s, const int b[4]) {
+    const int t[4] = {s.left, s.top, s.right, s.bottom};
+    return Overlap(t, b) >= kMatchOverlap;
+  };
+  for (const auto& [box, code] : taker.taken) {
+    ++score.blobs;
+    score.recognised.push_back({"rest code " + std::to_string(code), box[0], box[1], box[2], box[3]});
+    bool hit = false;
+    for (const auto& s : symbols) hit |= RestCode(s.cls) == code && matches(s, box.data());
+    score.matched += hit;
+  }
+  for (const auto& s : symbols) {
+    const int code = RestCode(s.cls);
+    if (code <= 0) continue;
+    bool found = false;
+    for (const auto& [box, c] : taker.taken) found |= c == code && matches(s, box.data());
+    if (found)
+      ++score.classes[s.cls].found;
+    else
+      score.missed.push_back(s);
+  }
+  return score;
+}
+
 PageScore ScoreHeads(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols) {
   PageScore score;
   auto isWhole = [](const std::string& cls) { return cls.rfind("head-whole", 0) == 0; };
@@ -150,6 +206,36 @@ PageScore ScoreHeads(const std::vector<uint8_t>& dib, const std::vector<pagegen:
       score.missed.push_back(s);
   }
   return score;
+}
+
+std::string RestFeatureText(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols) {
+  CRecogPage page;
+  if (!SetUp(dib, page)) return "no staves\n";
+  CSymbolSegmenter seg(page, *page.m_pStavesTable, nullptr);
+  CRestRecognizer rests(page, *page.m_pStavesTable);
+  std::ostringstream o;
+  auto row = [&o](const char* name, const double* x, int n, double score) {
+    o << "  " << name << " " << std::fixed;
+    o.precision(2);
+    for (int i = 0; i < n; ++i) o << x[i] << " ";
+    o << " score " << score << "\n";
+  };
+  for (const auto& s : symbols) {
+    if (RestCode(s.cls) <= kHalfRestCode) continue;
+    int box[4] = {s.left, s.top, s.right, s.bottom};
+    int code = 0, confidence = 0;
+    rests.Recognize(box, seg.NearestStaff(box), &code, &confidence);
+    o << s.cls << " at " << s.left << "," << s.top << ": code " << code << " box " << box[0] << "," << box[1] << " "
+      << box[2] - box[0] << "x" << box[3] - box[1] << " stem " << rests.m_rcStem.left << "," << rests.m_rcStem.top
+      << " " << rests.m_rcStem.Width() << "x" << rests.m_rcStem.Height();
+    for (const RestRect& h : rests.m_rcHooks) o << " knob " << h.left << "," << h.top << " " << h.Width() << "x" << h.Height();
+    o << "\n";
+    row("quarter     ", rests.m_Quarter, 13, rests.m_dQuarterScore);
+    row("eighth      ", rests.m_Eighth, 9, rests.m_dEighthScore);
+    row("sixteenth   ", rests.m_Sixteenth, 12, rests.m_dSixteenthScore);
+    row("thirtysecond", rests.m_ThirtySecond, 15, rests.m_dThirtySecondScore);
+  }
+  return o.str();
 }
 
 std::string SignFeatureText(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols) {

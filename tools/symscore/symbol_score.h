@@ -46,10 +46,20 @@ PageScore ScoreSegmentation(const std::vector<uint8_t>& dib, const std::vector<p
 // truth symbol of their class.
 PageScore ScoreSigns(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols, bool pedals);
 
+// Sets the page up, runs the full segmentation with the rest classifier as the page's
+// recognition asks it, and scores the rests taken: a truth rest is found when a rest of its
+// value covers it at the overlap; the precision is the share of rests taken that cover a
+// truth rest of their value. Rests of every value are counted, also those not recognised.
+PageScore ScoreRests(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols);
+
 // Sets the page up, runs the full segmentation with the rest classifier and the stemless
 // head pass, and scores the heads found against the whole-note heads of the truth (found at
 // the overlap; precision: the share of heads found that cover a whole-note head).
 PageScore ScoreHeads(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols);
+
+// For every quarter and flagged rest of the truth: what the rest classifier makes of its box,
+// with the features and scores of every class.
+std::string RestFeatureText(const std::vector<uint8_t>& dib, const std::vector<pagegen::SymbolTruth>& symbols);
 
 // For every dynamics and pedal symbol of the truth: its box tightened as the sign pass
 // tightens a blob, its size in line spacings, its six features and its distance from the

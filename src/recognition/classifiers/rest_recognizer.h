@@ -1,11 +1,14 @@
 #pragma once
 // Rests among the blobs of the segmentation: whole and half rests as filled blocks hanging
-// from the second line or sitting on the middle line (or on a ledger line beyond the staff).
+// from the second line or sitting on the middle line (or on a ledger line beyond the staff);
+// quarter rests by the profile of their zigzag; eighth, sixteenth and thirty-second rests by
+// their slanted stem and the knobs of their hooks.
 //
 // Shapes are scored by closeness: each feature x with an open interval (lo, hi) and a centre
 // c contributes 1 - |x - c| inside its interval and 0 outside; a class's score is the mean.
 
 #include <cstdint>
+#include <vector>
 
 #include "recognition/geometry/staff_tables.h"
 
@@ -16,6 +19,10 @@ class CRecogPage;
 // Note value codes of the rests found here.
 constexpr int kWholeRestCode = 2;
 constexpr int kHalfRestCode = 3;
+constexpr int kQuarterRestCode = 4;
+constexpr int kEighthRestCode = 5;
+constexpr int kSixteenthRestCode = 6;
+constexpr int kThirtySecondRestCode = 7;
 
 // A block is at most this many line spacings high.
 constexpr int kBlockMaxHeightSpacings = 5;
@@ -37,8 +44,23 @@ constexpr ClosenessFeature kBlockWidth = {0.923, 1.96, 1.5};
 constexpr ClosenessFeature kBlockFill = {0.89, 1.01, 1.0};
 constexpr double kBlockMinScore = 0.85;
 
+// A shape more than this many spacings above the top line or below the bottom one is no rest.
+constexpr int kRestReachSpacings = 4;
+// A row or column lies on a staff line when within this many spacings of it (rows) or of its
+// band (the ink test of columns); a black run over a line longer than kLineRunPixels is ink.
+constexpr double kLineBandSpacings = 0.3;
+constexpr double kInkBandSpacings = 0.35;
+constexpr int kLineRunPixels = 10;
+
 // 1 - |x - c| inside (lo, hi), else 0.
 double Closeness(double x, const ClosenessFeature& f);
+
+// A rectangle of the class routines: left, top, right, bottom (right and bottom exclusive).
+struct RestRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
 
 class CRestRecognizer {
  public:
@@ -54,6 +76,43 @@ class CRestRecognizer {
   // and sit flags and the block score.
   bool TestBlockRest(int rect[4], int* confidence);
 
+  // The region routines. Rows of a rectangle (rect, its left and right column) that are
+  // white or staff lines across it are dropped at both ends, then the rectangle grows over
+  // rows that hold some ink.
+  void TrimRows(int rect[4], int a, int b);
+  // The right and then the left edge move out to the first column white over rows y0 .. y1.
+  void WidenToWhiteColumns(int rect[4], int y0, int y1);
+  void TrimRegion(int rect[4]);
+  bool IsColumnWhite(int x, int y0, int y1) const;
+  // The edges move in over columns that hold no ink but staff lines.
+  void ShrinkToInkColumns(int rect[4]);
+  // 1 - the share of columns black over the stored height; 1 - the share of rows black over
+  // the stored width that lie off the staff lines.
+  double MeasureNonSolidColumns(const RestRect& r);
+  double MeasureOffLineSolidRows(const RestRect& r);
+
+  // The class routines: true when accepted, the rectangle (in/out) then the measured one.
+  bool ScoreQuarterRest(int rect[4], int* confidence);
+  bool ScoreEighthRest(int rect[4], int* confidence);
+  bool ScoreSixteenthRest(int rect[4], int* confidence);
+  bool ScoreThirtySecondRest(int rect[4], int* confidence);
+  // Their measures.
+  bool IsProfileJagged(const RestRect& r);
+  double MeasureStraightRun(const RestRect& r) const;
+  void MeasureLowerRows(const RestRect& r, double out[6]);
+  void MeasureColumnPlateau(const RestRect& r, double out[2]);
+  // The slanted stem: its length and width in spacings (0, 0 when none); fills m_rcStem.
+  void MeasureRestStem(const RestRect& r, double* length, double* width);
+  // The knob of a hook in rows y0 .. y1 of the rest's left part: its height and width in
+  // spacings and its fill; false (all 0) when none is there. Fills `knob`.
+  bool MeasureKnob(const RestRect& r, int y0, int y1, RestRect* knob, double out[3]);
+
+  // The features of the last try of each class, in the order of its closeness table, and its
+  // score.
+  double m_Quarter[13] = {}, m_Eighth[9] = {}, m_Sixteenth[12] = {}, m_ThirtySecond[15] = {};
+  double m_dQuarterScore = 0, m_dEighthScore = 0, m_dSixteenthScore = 0, m_dThirtySecondScore = 0;
+  RestRect m_rcStem, m_rcHooks[3];
+
   int m_nHeight = 0, m_nWidth = 0;
   int m_nLineTolerance = 0;  // d / 5
   int m_nSizeLimit = 0;      // d + 4 sp
@@ -63,6 +122,12 @@ class CRestRecognizer {
   double m_BlockFeatures[3] = {};  // height / sp, width / sp, fill
 
  private:
+  // The class routines' shared start: the bottom rows of a line under the rest dropped, the
+  // stored size, the size features of every class, the column and row measures and the stem.
+  void MeasureCommon(RestRect& r, double* stemLength, double* stemWidth);
+  bool QuarterTry(const RestRect& r, int* confidence);
+  int LinesAt(int x, int lines[5]) const;
+  std::vector<int16_t> m_Profile;
   const CRecogPage& m_Page;
   const StavesTable& m_Staves;
   StaveEntry m_Staff{};
