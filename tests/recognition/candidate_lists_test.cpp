@@ -449,9 +449,9 @@ TEST(RecognisedSigns, TheScoreShowsTheClefKeyAndTimeSignatureOfEachStaff) {
   EXPECT_EQ(got, want);
 }
 
-// Whole and half rests become rest columns of their value where they were drawn, set onto the
-// line they hang from or sit on.
-TEST(RecognisedRests, WholeAndHalfRestsAreWrittenOntoTheirLines) {
+// Rests become rest columns of their value where they were drawn; whole and half rests are set
+// onto the line they hang from or sit on.
+TEST(RecognisedRests, RestsAreWrittenWhereDrawnAndWholeAndHalfRestsOntoTheirLines) {
   const pagegen::SymbolPage symbols = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=8 repeats=2"));
   const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
   ScopedStaffSymbolClassifiers classifiers;
@@ -474,8 +474,9 @@ TEST(RecognisedRests, WholeAndHalfRestsAreWrittenOntoTheirLines) {
   const struct {
     const char* cls;
     int value;
-  } kinds[] = {{"rest-1", kWholeRestCode}, {"rest-2", kHalfRestCode}};
-  ASSERT_EQ(rests.size(), 4u);
+  } kinds[] = {{"rest-1", kWholeRestCode},  {"rest-2", kHalfRestCode},       {"rest-4", kQuarterRestCode},
+               {"rest-8", kEighthRestCode}, {"rest-16", kSixteenthRestCode}, {"rest-32", kThirtySecondRestCode}};
+  ASSERT_EQ(rests.size(), 12u);
   for (const auto& kind : kinds) {
     int matched = 0;
     for (const pagegen::SymbolTruth& s : symbols.symbols) {
@@ -483,6 +484,7 @@ TEST(RecognisedRests, WholeAndHalfRestsAreWrittenOntoTheirLines) {
       for (const Rest& r : rests) {
         if (r.value != kind.value || std::abs(r.centreX - (s.left + s.right) / 2) > 2) continue;
         ++matched;
+        if (kind.value != kWholeRestCode && kind.value != kHalfRestCode) continue;
         const int q = r.height / 4;
         const int edge = kind.value == kWholeRestCode ? r.top : r.bottom;
         EXPECT_EQ(edge % q, 0) << kind.cls << " not on a line: " << edge;

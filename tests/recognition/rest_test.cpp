@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "images/image_ops.h"
 #include "pagegen/symbol_page.h"
 #include "platform/gfx/dib.h"
 #include "recog_test_util.h"
@@ -67,94 +68,118 @@ TEST(Rests, BlocksHangFromTheSecondLineOrSitOnTheMiddleOneOrOnALedgerLine) {
   EXPECT_FALSE(r.Recognize(rect, 1, &code, &confidence));  // no such staff
 }
 
-// Recall and precision of the whole and half rests of a page at overlap 0.5: every box the
-// full segmentation offers is asked, as the segmentation asks it.
-struct RestScore {
-  int truth = 0, found = 0, taken = 0, right = 0;
-};
-std::map<std::string, RestScore> ScoreRests(const std::vector<uint8_t>& dib,
-                                            const std::vector<pagegen::SymbolTruth>& symbols) {
-  struct Taker : ISegmentClients {
-    CRestRecognizer* rests = nullptr;
-    std::vector<std::pair<Box, int>> taken;
-    int ClassifyRest(int box[4], int staff) override {
-      int code = 0, confidence = 0;
-      return rests->Recognize(box, staff, &code, &confidence) ? code : 0;
-    }
-    void AddRest(int, const int box[4], int code) override {
-      taken.push_back({{box[0], box[1], box[2], box[3]}, code});
-    }
+TEST(Rests, ProfilesAreJaggedWhenTheyJumpOrRiseTwiceAndStraightRunsFollowAThinUprightStroke) {
+  const StavesTable staves = DrawnStaves({100});
+  const struct {
+    const char* what;
+    std::vector<Box> ink;
+    Box rect;
+    bool jagged;
+    double straight;  // in spacings
+  } cases[] = {
+      {"a plain block", {{200, 20, 220, 50}}, {200, 20, 220, 50}, false, 0.0},
+      {"one column", {{200, 20, 201, 50}}, {200, 20, 201, 50}, false, 1.5},
+      {"a step of more than 0.75 spacings", {{200, 20, 210, 50}, {210, 45, 220, 50}}, {200, 20, 220, 50}, true, 0.0},
+      {"two teeth", {{200, 40, 220, 50}, {204, 30, 207, 40}, {213, 30, 216, 40}}, {200, 30, 220, 50}, true, 0.0},
+      // A thin stroke that ends in the upper half is no straight run.
+      {"one tooth", {{200, 40, 220, 50}, {204, 30, 207, 40}}, {200, 30, 220, 50}, false, 0.0},
+      // Beside white columns an upright stroke is a jump of the profile.
+      {"an upright stroke 1.5 spacings long", {{208, 20, 212, 50}}, {206, 20, 214, 50}, true, 1.5},
+      {"a stroke too wide to be straight", {{204, 20, 212, 50}}, {202, 20, 214, 50}, true, 0.0},
   };
-  const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
-  CRecogPage geo;
-  geo.SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
-  std::map<std::string, RestScore> out;
-  if (!PageSetUpStaves(geo, dib.data() + kBitmapInfoHeaderSize + 8)) return out;
-  CRestRecognizer rests(geo, *geo.m_pStavesTable);
-  Taker taker;
-  taker.rests = &rests;
-  CSymbolSegmenter seg(geo, *geo.m_pStavesTable, &taker);
-  seg.m_dwFlags = kFullSegmentation;
-  seg.Run();
-  const std::map<int, std::string> classOf = {{kWholeRestCode, "rest-1"}, {kHalfRestCode, "rest-2"}};
-  auto matches = [](const pagegen::SymbolTruth& s, const Box& b) {
-    const int t[4] = {s.left, s.top, s.right, s.bottom};
-    return symscore::Overlap(t, b.data()) >= symscore::kMatchOverlap;
-  };
-  for (const auto& [code, cls] : classOf) {
-    RestScore& r = out[cls];
-    for (const auto& s : symbols) {
-      if (s.cls != cls) continue;
-      ++r.truth;
-      for (const auto& [b, c] : taker.taken)
-        if (c == code && matches(s, b)) {
-          ++r.found;
-          break;
-        }
-    }
-    for (const auto& [b, c] : taker.taken) {
-      if (c != code) continue;
-      ++r.taken;
-      for (const auto& s : symbols)
-        if (s.cls == cls && matches(s, b)) {
-          ++r.right;
-          break;
-        }
-    }
+  for (const auto& c : cases) {
+    ASSERT_TRUE(BuildRunsOnly(DrawnPage(400, 300, [&](int x, int y) {
+      for (const Box& b : c.ink)
+        if (x >= b[0] && x < b[2] && y >= b[1] && y < b[3]) return true;
+      return false;
+    })));
+    CRestRecognizer r(Geo(), staves);
+    ASSERT_TRUE(r.SetRegion(c.rect.data(), 0));
+    const RestRect rect{c.rect[0], c.rect[1], c.rect[2], c.rect[3]};
+    EXPECT_EQ(r.IsProfileJagged(rect), c.jagged) << c.what;
+    EXPECT_NEAR(r.MeasureStraightRun(rect), c.straight, 0.051) << c.what;
   }
-  return out;
 }
 
-TEST(Rests, OnGeneratedAndEngravedPagesWholeAndHalfRestsAreFoundAndNothingElseIsTakenForThem) {
-  // Held at the level measured. Thinned strokes shrink the music font's whole and half rests
-  // (1.13 spacings wide) further from the block width the test expects (1.5): the score
-  // falls below its threshold and none is found there.
+// A generated page with one of each rest; the rest of class `cls` (its truth box) as the
+// recognizer sees it, with `erase` rows of its middle made white first.
+int RecogniseDrawnRest(const std::string& cls, int erase) {
+  pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=2"));
+  const pagegen::SymbolTruth* rest = nullptr;
+  for (const auto& s : page.symbols)
+    if (s.cls == cls && !rest) rest = &s;
+  if (!rest) return -1;
+  const int mid = (rest->top + rest->bottom) / 2;
+  for (int y = mid; y < mid + erase; ++y)
+    for (int x = rest->left; x < rest->right; ++x) ClearBit(ImgGetRow(page.page.image.get(), y), x);
+  const TestPage test{pagegen::RecognitionDib(*page.page.image), {}};
+  if (!SetUpPage(test) || !Geo().m_pStavesTable) return -1;
+  CRestRecognizer r(Geo(), *Geo().m_pStavesTable);
+  int rect[4] = {rest->left, rest->top, rest->right, rest->bottom}, code = 0, confidence = 0;
+  r.Recognize(rect, 0, &code, &confidence);
+  return code;
+}
+
+TEST(Rests, EachRestOfTheMusicFontTakesItsClassAndABrokenOneNone) {
+  const struct {
+    const char* cls;
+    int code;
+    bool gated;  // the class refuses white rows
+  } rests[] = {{"rest-4", kQuarterRestCode, true},
+               {"rest-8", kEighthRestCode, true},
+               {"rest-16", kSixteenthRestCode, false},
+               {"rest-32", kThirtySecondRestCode, false},
+               {"rest-64", 0, false}};
+  for (const auto& rest : rests) {
+    EXPECT_EQ(RecogniseDrawnRest(rest.cls, 0), rest.code) << rest.cls;
+    // White rows across the middle: too many for a quarter rest, a gap under the knob of an
+    // eighth rest.
+    if (rest.gated) {
+      EXPECT_EQ(RecogniseDrawnRest(rest.cls, 8), 0) << rest.cls << " broken";
+    }
+  }
+}
+
+TEST(Rests, OnGeneratedAndEngravedPagesEveryRestClassIsFoundAndNothingElseIsTakenForIt) {
+  // Recall per class held at the level measured (found of the 3 drawn). Thinned strokes
+  // shrink the music font's whole and half rests (1.13 spacings wide) further from the block
+  // width the test expects (1.5), and their sixteenth rests lose the second knob's stroke and
+  // are taken for eighth rests; the sixty-fourth rest is no class of the recognizer.
+  const char* classes[] = {"rest-1", "rest-2", "rest-4", "rest-8", "rest-16", "rest-32", "rest-64"};
   const struct {
     const char* recipe;
-    int found;
+    int found[7];
+    bool exact;  // every rest taken is right
   } pages[] = {
-      {"staves=8 repeats=3", 3},
-      {"staves=8 repeats=3 blur=1", 3},
-      {"staves=8 repeats=3 blur=1 weight=1", 3},
-      {"staves=8 repeats=3 speckles=300 seed=2", 3},
-      {"staves=8 repeats=3 blur=1 weight=-1", 0},
+      {"staves=8 repeats=3", {3, 3, 3, 3, 3, 3, 0}, true},
+      {"staves=8 repeats=3 blur=1", {3, 3, 3, 3, 3, 3, 0}, true},
+      {"staves=8 repeats=3 blur=1 weight=1", {3, 3, 3, 3, 3, 3, 0}, true},
+      {"staves=8 repeats=3 speckles=300 seed=2", {3, 3, 3, 3, 3, 3, 0}, true},
+      {"staves=8 repeats=3 blur=1 weight=-1", {0, 0, 3, 3, 0, 3, 0}, false},
   };
   for (const auto& p : pages) {
     const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(p.recipe));
-    for (const auto& [cls, r] : ScoreRests(pagegen::RecognitionDib(*page.page.image), page.symbols)) {
-      EXPECT_EQ(r.truth, 3) << p.recipe << ": " << cls;
-      EXPECT_GE(r.found, p.found) << p.recipe << ": " << cls << " recall";
-      EXPECT_EQ(r.right, r.taken) << p.recipe << ": " << cls << " precision";
+    const symscore::PageScore score = symscore::ScoreRests(pagegen::RecognitionDib(*page.page.image), page.symbols);
+    for (int i = 0; i < 7; ++i) {
+      const symscore::ClassScore& c = score.classes.at(classes[i]);
+      EXPECT_EQ(c.truth, 3) << p.recipe << ": " << classes[i];
+      EXPECT_GE(c.found, p.found[i]) << p.recipe << ": " << classes[i] << "\n" << symscore::ScoreText(score);
+    }
+    if (p.exact) {
+      EXPECT_EQ(score.matched, score.blobs) << p.recipe << ": precision\n" << symscore::ScoreText(score);
     }
   }
   const TestPage engraved = LoadTestPage("engraved/symbols.tif");
   std::vector<pagegen::SymbolTruth> symbols;
   ASSERT_TRUE(LoadSymbolTruth("engraved/symbols.txt", &symbols));
-  for (const auto& [cls, r] : ScoreRests(engraved.dib, symbols)) {
-    EXPECT_EQ(r.truth, 5) << "engraved: " << cls;
-    EXPECT_EQ(r.found, r.truth) << "engraved: " << cls << " recall";
-    EXPECT_EQ(r.right, r.taken) << "engraved: " << cls << " precision";
+  const symscore::PageScore score = symscore::ScoreRests(engraved.dib, symbols);
+  // One quarter rest of the engraving (its first) is missed.
+  const int engravedFound[7] = {5, 5, 4, 5, 5, 5, 0};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(score.classes.at(classes[i]).truth, 5) << "engraved: " << classes[i];
+    EXPECT_GE(score.classes.at(classes[i]).found, engravedFound[i]) << "engraved: " << classes[i];
   }
+  EXPECT_EQ(score.matched, score.blobs) << "engraved: precision\n" << symscore::ScoreText(score);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct Findings : IRecognitionPagePasses {
   std::vector<CodedCandidate> rests;
   std::vector<CandidateItem> arpeggios;
   std::vector<CandidateItem> stems;
+  std::vector<CPageRecognizer::StemlessChord> wholeNotes;
   std::vector<CodedCandidate> clefs;
   std::vector<KeySignatureCandidate> keys;
   std::vector<TimeSignatureCandidate> times;
@@ -43,6 +44,7 @@ struct Findings : IRecognitionPagePasses {
     times = page.TimeSignatures().Items();
     rests = page.VerticalEvents().Items();
     arpeggios = page.Arpeggios();
+    wholeNotes = page.StemlessChords();
     for (int s = 0; s < page.GetStaveCount(); ++s) {
       const CStaveRecord& stave = page.GetStave(s);
       for (int i = 0; i < stave.stemCount; ++i) stems.push_back({s, stave.stems[size_t(i)].stemRect});
@@ -114,12 +116,13 @@ TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
   const Recognised r = RecogniseSymbolPage("staves=8 repeats=2", kRecogPedals);
   ASSERT_EQ(r.result, 1);
   const Findings& f = r.findings;
-  // Whole and half rests with their note value codes; the other rests are not recognised yet
-  // and nothing else is taken for a rest.
+  // Rests down to the thirty-second with their note value codes, and nothing else taken for a
+  // rest (the sixty-fourth rest is not recognised).
   const struct {
     const char* cls;
     int code;
-  } rests[] = {{"rest-1", kWholeRestCode}, {"rest-2", kHalfRestCode}};
+  } rests[] = {{"rest-1", kWholeRestCode},  {"rest-2", kHalfRestCode},       {"rest-4", kQuarterRestCode},
+               {"rest-8", kEighthRestCode}, {"rest-16", kSixteenthRestCode}, {"rest-32", kThirtySecondRestCode}};
   for (const auto& rest : rests)
     EXPECT_EQ(Matched(r.truth, rest.cls, f.rests,
                       [&](const CodedCandidate& c, const pagegen::SymbolTruth& s) {
@@ -127,7 +130,18 @@ TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
                       }),
               2)
         << rest.cls;
-  EXPECT_EQ(f.rests.size(), 4u);
+  EXPECT_EQ(f.rests.size(), 12u);
+  // Whole notes as chords of one head each, on a line or in a space as drawn (the page draws
+  // them on the middle line and in the space below it).
+  ASSERT_EQ(f.wholeNotes.size(), 4u);
+  for (const auto& [cls, position] : {std::pair<std::string, int>{"head-whole-line", 132}, {"head-whole-space", 131}})
+    EXPECT_EQ(Matched(r.truth, cls, f.wholeNotes,
+                      [&, position = position](const CPageRecognizer::StemlessChord& c, const pagegen::SymbolTruth& s) {
+                        return c.chord.headCount == 1 && c.chord.heads[0].position == position &&
+                               Overlap(c.chord.heads[0].box, s) >= symscore::kMatchOverlap;
+                      }),
+              2)
+        << cls;
   EXPECT_EQ(Matched(r.truth, "arpeggio", f.arpeggios,
                     [](const CandidateItem& c, const pagegen::SymbolTruth& s) {
                       return Overlap(c.rect, s) >= symscore::kMatchOverlap;

@@ -228,7 +228,8 @@ std::string RestFeatureText(const std::vector<uint8_t>& dib, const std::vector<p
     o << s.cls << " at " << s.left << "," << s.top << ": code " << code << " box " << box[0] << "," << box[1] << " "
       << box[2] - box[0] << "x" << box[3] - box[1] << " stem " << rests.m_rcStem.left << "," << rests.m_rcStem.top
       << " " << rests.m_rcStem.Width() << "x" << rests.m_rcStem.Height();
-    for (const RestRect& h : rests.m_rcHooks) o << " knob " << h.left << "," << h.top << " " << h.Width() << "x" << h.Height();
+    for (const RestRect& h : rests.m_rcHooks)
+      o << " knob " << h.left << "," << h.top << " " << h.Width() << "x" << h.Height();
     o << "\n";
     row("quarter     ", rests.m_Quarter, 13, rests.m_dQuarterScore);
     row("eighth      ", rests.m_Eighth, 9, rests.m_dEighthScore);

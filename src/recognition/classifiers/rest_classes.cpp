@@ -18,18 +18,18 @@ namespace {
 // Quarter rests: the closeness table, in the order of CRestRecognizer::m_Quarter (the
 // straight run, last, has no interval and always counts).
 constexpr ClosenessFeature kQuarterTable[12] = {
-    {0.79, 1.432, 1.16},   // height / 2.55 spacings
-    {0.526, 1.006, 0.91},  // width feature
-    {0.923, 1.01, 0.999},  // off-line solid rows
-    {0.69, 1.01, 0.98},    // non-solid columns
-    {0.133, 0.843, 0.429}, // plateau end / spacing
-    {0.699, 1.725, 1.274}, // plateau height / 2 spacings
-    {0.022, 0.615, 0.374}, // lower row height / 2 spacings
-    {0.601, 1.288, 1.001}, // lower row count / spacing
-    {-0.01, 0.43, 0.24},   // thin row offset / 2 spacings
-    {-0.01, 0.724, 0.271}, // thin row count / spacing
-    {0.01, 0.524, 0.313},  // upper row height / 2 spacings
-    {0.305, 1.14, 0.725},  // upper row count / spacing
+    {0.79, 1.432, 1.16},    // height / 2.55 spacings
+    {0.526, 1.006, 0.91},   // width feature
+    {0.923, 1.01, 0.999},   // off-line solid rows
+    {0.69, 1.01, 0.98},     // non-solid columns
+    {0.133, 0.843, 0.429},  // plateau end / spacing
+    {0.699, 1.725, 1.274},  // plateau height / 2 spacings
+    {0.022, 0.615, 0.374},  // lower row height / 2 spacings
+    {0.601, 1.288, 1.001},  // lower row count / spacing
+    {-0.01, 0.43, 0.24},    // thin row offset / 2 spacings
+    {-0.01, 0.724, 0.271},  // thin row count / spacing
+    {0.01, 0.524, 0.313},   // upper row height / 2 spacings
+    {0.305, 1.14, 0.725},   // upper row count / spacing
 };
 constexpr double kQuarterStraightCentre = 0.2;
 constexpr double kQuarterAccept = 0.835;
@@ -96,19 +96,18 @@ constexpr double kStemExtendSpacings = 1.5;
 // The feature tables: height, width, non-solid columns, off-line solid rows, each knob's
 // height, width and fill, then the stem's length and width.
 constexpr ClosenessFeature kEighthTable[9] = {
-    {0.84, 1.31, 1.034}, {0.57, 1.01, 0.926}, {0.93, 1.01, 1.0},      {0.86, 1.01, 1.0},        {0.19, 1.83, 0.664},
-    {0.29, 0.93, 0.586}, {0.7, 1.01, 1.0},    {0.39, 1.51, 1.0},      {-0.01, 0.456, 0.242},
+    {0.84, 1.31, 1.034}, {0.57, 1.01, 0.926}, {0.93, 1.01, 1.0}, {0.86, 1.01, 1.0},     {0.19, 1.83, 0.664},
+    {0.29, 0.93, 0.586}, {0.7, 1.01, 1.0},    {0.39, 1.51, 1.0}, {-0.01, 0.456, 0.242},
 };
 constexpr ClosenessFeature kSixteenthTable[12] = {
-    {0.83, 1.245, 1.098}, {0.64, 1.01, 0.882}, {0.99, 1.01, 1.0},   {0.79, 1.01, 1.0},
+    {0.83, 1.245, 1.098}, {0.64, 1.01, 0.882}, {0.99, 1.01, 1.0},    {0.79, 1.01, 1.0},
     {0.46, 0.851, 0.625}, {0.39, 0.81, 0.567}, {0.732, 1.01, 0.865}, {0.39, 0.82, 0.631},
     {0.39, 0.973, 0.599}, {0.69, 1.01, 0.836}, {0.89, 1.91, 1.611},  {0.08, 0.41, 0.21},
 };
 constexpr ClosenessFeature kThirtySecondTable[15] = {
-    {0.99, 1.31, 1.15},    {0.49, 0.91, 0.882},   {0.99, 1.01, 1.0},    {0.99, 1.01, 1.0},
-    {0.34, 0.76, 0.625},   {0.434, 0.81, 0.567},  {0.732, 1.01, 0.865}, {0.34, 0.81, 0.625},
-    {0.434, 0.81, 0.567},  {0.732, 1.01, 0.865},  {0.34, 0.76, 0.625},  {0.434, 0.81, 0.567},
-    {0.732, 1.01, 0.865},  {0.79, 1.31, 0.9},     {0.09, 0.41, 0.21},
+    {0.99, 1.31, 1.15},   {0.49, 0.91, 0.882},  {0.99, 1.01, 1.0},    {0.99, 1.01, 1.0},    {0.34, 0.76, 0.625},
+    {0.434, 0.81, 0.567}, {0.732, 1.01, 0.865}, {0.34, 0.81, 0.625},  {0.434, 0.81, 0.567}, {0.732, 1.01, 0.865},
+    {0.34, 0.76, 0.625},  {0.434, 0.81, 0.567}, {0.732, 1.01, 0.865}, {0.79, 1.31, 0.9},    {0.09, 0.41, 0.21},
 };
 
 template <size_t N>
@@ -364,6 +363,7 @@ void CRestRecognizer::MeasureRestStem(const RestRect& r, double* length, double*
   *length = *width = 0;
   m_rcStem = {};
   const int t = std::max(5, m_Staff.spacing / 5 + 2);
+  const int bridge = std::max(kKnobBridgePixels, m_Staff.spacing / 5 + 2);
   for (int i = 1; i <= t; ++i) {
     const int footY = r.bottom - i;
     if (footY < r.top) break;
@@ -374,9 +374,17 @@ void CRestRecognizer::MeasureRestStem(const RestRect& r, double* length, double*
       if (!foot.black) continue;
       // Follow the stroke up from this foot.
       int rows = 0, sum = 0, prev = foot.end - foot.start, mid = (foot.start + foot.end) / 2, y = footY;
-      for (; y >= r.top; --y) {
+      for (int gap = 0; y >= r.top; --y) {
         const LineRun run = RowRunThrough(m_Page, mid, y);
         if (!run.black) break;
+        // A staff line across the rest: the stem goes on above it.
+        if (run.start < r.left && run.end >= r.right) {
+          if (++gap > bridge) break;
+          ++rows;
+          sum += prev;
+          continue;
+        }
+        gap = 0;
         const int w = run.end - run.start;
         if (rows > 0) {
           if (w > prev + t || (prev > 1 && w >= 2 * prev) || (prev > 4 && w >= 1.6 * prev)) break;
@@ -449,27 +457,26 @@ bool CRestRecognizer::MeasureKnob(const RestRect& r, int y0, int y1, RestRect* k
     left = std::min(left, run.start);
     end = std::max(end, run.end);
   }
-  // Its rows: those that fill most of its columns, in one stretch (a staff line bridged).
+  // Its rows: from its top edge down while the rows fill much of its columns (a staff line
+  // bridged).
   const int width = end - left;
   auto fills = [&](int y) {
     const LineRun run = first(y);
     return run.black && std::min(run.end, end) - std::max(run.start, left) >= kKnobRowShare * width;
   };
-  int top = -1, bottom = -1;
-  for (int y = start, gap = 0; y < r.bottom; ++y) {
-    if (top >= 0 && lineRow(y)) {
+  const int top = start;
+  int bottom = start + 1;
+  for (int y = start + 1, gap = 0; y < r.bottom; ++y) {
+    if (lineRow(y)) {
       if (++gap > bridge) break;
       continue;
     }
     gap = 0;
-    if (fills(y)) {
-      if (top < 0) top = y;
+    if (fills(y))
       bottom = y + 1;
-    } else if (top >= 0) {
+    else if (y - start > 1)
       break;
-    }
   }
-  if (top < 0) return false;
   *knob = {left, top, end, bottom};
   if (knob->Width() > m_nSizeLimit / 2 || knob->Height() > m_nSizeLimit / 2) {
     *knob = {};
@@ -573,11 +580,13 @@ bool CRestRecognizer::ScoreSixteenthRest(int rect[4], int* confidence) {
   m_dSixteenthScore = Score(m_Sixteenth, kSixteenthTable);
   *confidence = int(m_dSixteenthScore * 100);
   if (!found || m_dSixteenthScore < kSixteenthAccept) return false;
-  // Two knobs of one size, the lower not left of the upper, the stem hanging from the upper.
+  // Two knobs of one size, the lower not right of the upper (the stem slants to the right
+  // as it rises, and the hooks hang from it to the left). The stem's walk up from its foot
+  // stops where the lowest hook joins it, so it reaches the lower knob.
   const RestRect &ka = m_rcHooks[0], &kb = m_rcHooks[1];
   if (std::abs(ka.Width() - kb.Width()) >= kKnobWidthDifferenceSpacings * sp) return false;
-  if (kb.left < ka.left) return false;
-  if (std::abs(m_rcStem.top - ka.bottom) > kStemBelowKnobSpacings * sp) return false;
+  if (kb.left > ka.left) return false;
+  if (std::abs(m_rcStem.top - kb.bottom) > kStemBelowKnobSpacings * sp) return false;
   if (m_rcStem.Width() >= ka.Width() || m_rcStem.Height() < ka.Height()) return false;
   FromRest(r, rect);
   return true;
@@ -607,7 +616,8 @@ bool CRestRecognizer::ScoreThirtySecondRest(int rect[4], int* confidence) {
   m_dThirtySecondScore = Score(m_ThirtySecond, kThirtySecondTable);
   *confidence = int(m_dThirtySecondScore * 100);
   if (!found || m_dThirtySecondScore < kThirtySecondAccept) return false;
-  if (std::abs(m_rcStem.top - m_rcHooks[0].bottom) > kThirtySecondStemSpacings * sp) return false;
+  // The stem reaches the lowest knob (as for the sixteenth rest).
+  if (std::abs(m_rcStem.top - m_rcHooks[2].bottom) > kThirtySecondStemSpacings * sp) return false;
   FromRest(r, rect);
   return true;
 }
