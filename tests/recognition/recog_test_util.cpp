@@ -94,16 +94,16 @@ std::string CompareWithTruth(const StavesTable& t, const pagegen::PageTruth& tru
   return o.str();
 }
 
-StaveEntry DrawnStaff(int top) {
+StaveEntry DrawnStaff(int top, int spacing, int left, int right) {
   StaveEntry e{};
-  e.left = 20;
-  e.right = 380;
-  e.spacing = 20;
+  e.left = left;
+  e.right = right;
+  e.spacing = spacing;
   e.sampleCount = 2;
-  e.sample[0].x = 20;
-  e.sample[1].x = 380;
+  e.sample[0].x = left;
+  e.sample[1].x = right;
   for (auto& s : e.sample)
-    for (int i = 0; i < 5; ++i) s.y[i] = top + 20 * i;
+    for (int i = 0; i < 5; ++i) s.y[i] = top + spacing * i;
   return e;
 }
 

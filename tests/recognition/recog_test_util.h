@@ -31,9 +31,9 @@ TestPage LoadTestPage(const std::string& relativePath);
 // The symbol truth file beside the tests; false when it cannot be read or parsed.
 bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::SymbolTruth>* symbols);
 
-// A staff of five lines 20 apart from x 20 to 380, the top one at `top` (the staff table's
-// entry; draw the lines apart when the page needs them).
-StaveEntry DrawnStaff(int top);
+// A staff of five lines `spacing` apart from x left to right, the top one at `top` (the staff
+// table's entry; draw the lines apart when the page needs them).
+StaveEntry DrawnStaff(int top, int spacing = 20, int left = 20, int right = 380);
 // A staff table of those staves, in order.
 StavesTable DrawnStaves(const std::vector<int>& tops);
 

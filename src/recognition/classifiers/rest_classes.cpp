@@ -493,6 +493,13 @@ bool CRestRecognizer::MeasureKnob(const RestRect& r, int y0, int y1, RestRect* k
   return true;
 }
 
+void CRestRecognizer::SizeFeatures(const RestRect& r, double heightSpacings, double x[4]) {
+  x[0] = m_nHeight / (heightSpacings * m_nSpacing);
+  x[1] = WidthFeature(m_nWidth, m_nSpacing);
+  x[2] = MeasureNonSolidColumns(r);
+  x[3] = MeasureOffLineSolidRows(r);
+}
+
 void CRestRecognizer::MeasureCommon(RestRect& r, double* stemLength, double* stemWidth) {
   DropLineUnder(m_Page, r);
   m_nHeight = r.Height();
@@ -532,10 +539,7 @@ bool CRestRecognizer::ScoreEighthRest(int rect[4], int* confidence) {
   const bool found = MeasureKnob(r, r.top, r.top + int(kFirstKnobBandSpacings * sp), &m_rcHooks[0], knob);
   m_rcHooks[1] = m_rcHooks[2] = {};
   double* x = m_Eighth;
-  x[0] = m_nHeight / (kEighthHeightSpacings * sp);
-  x[1] = WidthFeature(m_nWidth, sp);
-  x[2] = MeasureNonSolidColumns(r);
-  x[3] = MeasureOffLineSolidRows(r);
+  SizeFeatures(r, kEighthHeightSpacings, x);
   std::copy(knob, knob + 3, x + 4);
   x[7] = stemLength;
   x[8] = stemWidth;
@@ -569,10 +573,7 @@ bool CRestRecognizer::ScoreSixteenthRest(int rect[4], int* confidence) {
   found &= MeasureKnob(r, bandB, bandB + int(kKnobBandSpacings * sp) + sp / 2, &m_rcHooks[1], b);
   m_rcHooks[2] = {};
   double* x = m_Sixteenth;
-  x[0] = m_nHeight / (kSixteenthHeightSpacings * sp);
-  x[1] = WidthFeature(m_nWidth, sp);
-  x[2] = MeasureNonSolidColumns(r);
-  x[3] = MeasureOffLineSolidRows(r);
+  SizeFeatures(r, kSixteenthHeightSpacings, x);
   std::copy(a, a + 3, x + 4);
   std::copy(b, b + 3, x + 7);
   x[10] = stemLength;
@@ -606,10 +607,7 @@ bool CRestRecognizer::ScoreThirtySecondRest(int rect[4], int* confidence) {
     found &= MeasureKnob(r, band, band + int(kKnobBandSpacings * sp) + sp / 2, &m_rcHooks[i], k[i]);
   }
   double* x = m_ThirtySecond;
-  x[0] = m_nHeight / (kThirtySecondHeightSpacings * sp);
-  x[1] = WidthFeature(m_nWidth, sp);
-  x[2] = MeasureNonSolidColumns(r);
-  x[3] = MeasureOffLineSolidRows(r);
+  SizeFeatures(r, kThirtySecondHeightSpacings, x);
   for (int i = 0; i < 3; ++i) std::copy(k[i], k[i] + 3, x + 4 + 3 * i);
   x[13] = stemLength;
   x[14] = stemWidth;

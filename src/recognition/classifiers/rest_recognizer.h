@@ -126,6 +126,9 @@ class CRestRecognizer {
   // stored size, the size features of every class, the column and row measures and the stem.
   void MeasureCommon(RestRect& r, double* stemLength, double* stemWidth);
   bool QuarterTry(const RestRect& r, int* confidence);
+  // The first four features of a flagged class: height over the class's height, width,
+  // non-solid columns, off-line solid rows.
+  void SizeFeatures(const RestRect& r, double heightSpacings, double x[4]);
   int LinesAt(int x, int lines[5]) const;
   std::vector<int16_t> m_Profile;
   const CRecogPage& m_Page;
