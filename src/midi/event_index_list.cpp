@@ -63,10 +63,13 @@ uint16_t CEventIndexList::GrownCapacity(uint16_t capacity) {
   return uint16_t(std::min<uint32_t>(grown, kMaxCapacity));
 }
 
+// The block is not zeroed: a node above the high-water mark is never read, and each one is
+// written whole when the mark passes it. Zeroing 1,000 nodes for every track read showed in
+// the profile of reading many small files.
 bool CEventIndexList::EnsureBlock() {
   if (m_hBlock) return true;
   for (int attempt = 0; attempt < 2 && !m_hBlock; ++attempt)
-    m_hBlock = MemAlloc(kMemMovableZero, size_t(kInitialCapacity) * sizeof(Node));
+    m_hBlock = MemAlloc(kMemMovable, size_t(kInitialCapacity) * sizeof(Node));
   if (!m_hBlock) return false;
   m_wCapacity = kInitialCapacity;
   return true;
@@ -78,7 +81,7 @@ bool CEventIndexList::Grow(uint16_t newCapacity) {
   m_pNodes = nullptr;
   MemHandle grown = 0;
   for (int attempt = 0; attempt < 2 && !grown; ++attempt)
-    grown = ReallocGlobalBlock(m_hBlock, size_t(newCapacity) * sizeof(Node), kMemMovableZero);
+    grown = ReallocGlobalBlock(m_hBlock, size_t(newCapacity) * sizeof(Node), kMemMovable);
   if (grown && grown != m_hBlock) {
     MemFree(m_hBlock);
     m_hBlock = grown;
@@ -129,6 +132,7 @@ uint16_t CEventIndexList::AllocNode() {
       if (m_wCapacity >= kMaxCapacity || !Grow(GrownCapacity(m_wCapacity))) return 0;
     }
     index = ++m_wHigh;
+    Nodes()[index] = Node{};
   }
   if (index) ++m_wCount;
   return index;
@@ -151,6 +155,7 @@ uint16_t CEventIndexList::AllocNodeAt(uint16_t index) {
     if (!Grow(capacity)) return 0;
   }
   for (uint16_t i = uint16_t(m_wHigh + 1); i < index; ++i) PutFreeNode(i);
+  Nodes()[index] = Node{};
   m_wHigh = index;
   ++m_wCount;
   return index;
