@@ -2,6 +2,10 @@
 // afterwards, thru onto the channel and outputs of the staff under the mouse, a drum preview
 // on the first output, and the choice of devices.
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "midi/midi_environment.h"
@@ -22,6 +26,26 @@ class KeptOutput : public IMidiOutput {
   }
   std::string Name() const override { return "kept"; }
   std::vector<uint8_t> statuses;
+};
+
+// The device choices a test stores go to a profile file of its own, so that they reach neither
+// the user's settings nor the recorder of a later test (which reads its inputs from them).
+class ScopedProfileFile {
+ public:
+  ScopedProfileFile()
+      : m_path(std::filesystem::temp_directory_path() / ("vuvoze-playback-" + std::to_string(getpid()) + ".ini")) {
+    profile::SetFilePath(m_path.string());
+  }
+  ~ScopedProfileFile() {
+    profile::SetFilePath("");
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+  }
+  ScopedProfileFile(const ScopedProfileFile&) = delete;
+  ScopedProfileFile& operator=(const ScopedProfileFile&) = delete;
+
+ private:
+  std::filesystem::path m_path;
 };
 
 class CurrentSequence : public PlaybackTest {
@@ -115,6 +139,7 @@ TEST_F(CurrentSequence, ThruAndPreviewsGoToTheOutputsOfTheSequenceInUse) {
 }
 
 TEST_F(CurrentSequence, ChosenDevicesReachThePlayerTheProfileAndTheLibrary) {
+  ScopedProfileFile profileFile;
   m_doc->m_nThruChannel = 5;
   m_doc->m_nThruValue = 1;
   struct Case {
