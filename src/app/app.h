@@ -194,6 +194,8 @@ class CNoteweaveApp : public CWinApp {
   void OnScoreRewind(uint32_t id);
   // Enabled while the active score has a sequence.
   void OnUpdateScoreHasSequence(CCmdUI& ui);
+  void OnScoreStepTimeRecord(uint32_t id);
+  void OnUpdateScoreStepTimeRecord(CCmdUI& ui);
   // Playback > Set Play Range...: the measures played and whether they loop.
   void OnScorePlayRange(uint32_t id);
   // Playback > Mini Console: the transport bar drives the score's sequence, or is hidden.

@@ -69,13 +69,16 @@ int CProgramSequencer::CountOpenDocuments(uint32_t mask) {
 ISequenceView* CProgramSequencer::CreateView(CMidDoc& doc, int kind, bool visible) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   if (!app || !app->m_pMainFrame) return nullptr;
-  // The new frame belongs to the template that already shows the sequence.
+  // The new frame belongs to the template that already shows the sequence; a score's
+  // sequence that no window shows yet (it belongs to no template) opens in the sequence
+  // template's frames, as Window > MIDI Sequence opens it.
   CDocTemplate* owner = nullptr;
   for (IDocumentObserver* observer : doc.Views())
     if (auto* view = dynamic_cast<CView*>(observer)) {
       owner = &view->GetTemplate();
       break;
     }
+  if (!owner) owner = app->GetDocTemplate(kMaskMidiOverview);
   if (!owner) return nullptr;
   CPlaceholderView* made = nullptr;
   CMDIChildWnd* frame = owner->CreateNewFrame(doc, [&made, kind](CDocTemplate& t, CDocumentBase& d) {

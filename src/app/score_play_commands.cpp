@@ -86,6 +86,7 @@ struct ScoreSequenceCommands {
   static constexpr CommandEntry<A> kTable[] = {
       {ID_SCORE_REWIND, ID_SCORE_REWIND, &A::OnScoreRewind, &A::OnUpdateScoreHasSequence},
       {ID_SCORE_MIDI_DEVICES, ID_SCORE_MIDI_DEVICES, &A::OnScoreMidiDevices, &A::OnUpdateScoreMidiDevices},
+      {ID_STEP_TIME_RECORD, ID_STEP_TIME_RECORD, &A::OnScoreStepTimeRecord, &A::OnUpdateScoreStepTimeRecord},
   };
 };
 
@@ -204,6 +205,24 @@ void CNoteweaveApp::OnScoreRewind(uint32_t) {
 }
 
 void CNoteweaveApp::OnUpdateScoreHasSequence(CCmdUI& ui) { ui.Enable(ActiveScoreSequence(false) != nullptr); }
+
+// Step-time recording into the score's sequence: the step-time flag flips, then Record asks
+// for the track (and, in step time, for its first program) as the sequence's Record does.
+void CNoteweaveApp::OnScoreStepTimeRecord(uint32_t) {
+  CSequencePlayback* seq = PlaybackOf(ActiveScoreSequence(true));
+  if (!seq) return;
+  CSequenceTransport transport(*seq);
+  if (!transport.CanRecord()) return;
+  seq->m_Recorder.SetStepTimeRecord(!seq->m_Recorder.m_bStepTime);
+  transport.ToggleRecord(kCurrentTrack);
+}
+
+void CNoteweaveApp::OnUpdateScoreStepTimeRecord(CCmdUI& ui) {
+  // A score whose sequence is not made yet is asked once the command has made it.
+  CSequencePlayback* seq = PlaybackOf(ActiveScoreSequence(false));
+  ui.Enable(m_pPlayback && ActiveScore() && (!seq || CSequenceTransport(*seq).CanRecord()));
+  ui.SetCheck(seq && seq->m_Recorder.m_bStepTime ? 1 : 0);
+}
 
 void CNoteweaveApp::PlayMeasuresOf(const CMidDoc& doc, int* first, int* last) {
   const CMeasureMap& map = doc.m_MeasureMap;

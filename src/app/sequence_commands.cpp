@@ -44,6 +44,7 @@ struct SequenceCommandTable {
       {ID_REALTIME_SYNCHRO_START, ID_REALTIME_SYNCHRO_START, &C::OnOption, &C::OnUpdateOption},
       {ID_REALTIME_METRONOME, ID_REALTIME_METRONOME, &C::OnOption, &C::OnUpdateOption},
       {ID_REALTIME_SOLO, ID_REALTIME_LOOP, &C::OnOption, &C::OnUpdateOption},
+      {ID_STEP_TIME_RECORD, ID_STEP_TIME_RECORD, &C::OnOption, &C::OnUpdateOption},
       {ID_OPTIONS_SHUTTLE, ID_OPTIONS_SHUTTLE, &C::OnShuttle, &C::OnUpdateShuttle},
       {ID_OPTIONS_METRONOME, ID_OPTIONS_METRONOME, &C::OnMetronome, &C::OnUpdateSequence},
       {ID_OPTIONS_FILE_SETTINGS, ID_OPTIONS_FILE_SETTINGS, &C::OnFileSettings, &C::OnUpdateSequence},

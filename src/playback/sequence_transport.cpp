@@ -295,6 +295,8 @@ bool CSequenceTransport::IsOptionEnabled(uint32_t id) const {
       return !m_doc.m_bRecordMode && quiet;
     case ID_REALTIME_LOOP:
       return !m_doc.m_bRecordMode && !recording;
+    case ID_STEP_TIME_RECORD:
+      return CanRecord();
     default:
       return false;
   }
@@ -314,6 +316,8 @@ bool CSequenceTransport::IsOptionChecked(uint32_t id) const {
       return player.m_bPlayTrack;
     case ID_REALTIME_LOOP:
       return player.m_bLoop;
+    case ID_STEP_TIME_RECORD:
+      return recorder.m_bStepTime;
     default:
       return false;
   }
@@ -341,6 +345,9 @@ bool CSequenceTransport::ToggleOption(uint32_t id) {
       break;
     case ID_REALTIME_LOOP:
       player.m_bLoop = !player.m_bLoop;
+      break;
+    case ID_STEP_TIME_RECORD:
+      recorder.SetStepTimeRecord(!recorder.m_bStepTime);
       break;
     default:
       return false;

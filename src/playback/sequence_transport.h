@@ -24,6 +24,8 @@ constexpr uint32_t ID_REALTIME_METRONOME = 22453;
 constexpr uint32_t ID_REALTIME_SYNCHRO_START = 22451;
 constexpr uint32_t ID_REALTIME_SOLO = 22455;
 constexpr uint32_t ID_REALTIME_LOOP = 22456;
+// Step Time Record: the recorder's step-time flag (with its keypad window).
+constexpr uint32_t ID_STEP_TIME_RECORD = 22459;
 // The score's own play command, which a sequence linked to a score passes on to it.
 constexpr uint32_t ID_PLAY_FROM_SCORE = 32922;
 

@@ -33,6 +33,8 @@
 #include "platform/gui/doctemplate.h"
 #include "playback/sequence_playback.h"
 #include "sequencer/midi_devices_dlg.h"
+#include "sequencer/new_view_dlg.h"
+#include "sequencer/program_change_dlg.h"
 #include "structure/play_range_dlg.h"
 
 namespace vuvoze::test {
@@ -41,7 +43,7 @@ namespace {
 constexpr uint32_t ID_PLAY_PAUSE = 32869, ID_STOP = 32870, ID_REFRESH_MIDI = 32937, ID_SWING = 32794,
                    ID_GRACE_ON_BEAT = 32955, ID_GRACE_BEFORE_BEAT = 32956, ID_MIDI_WINDOW = 33133,
                    ID_FILE_SAVE_AS = 57604, ID_REWIND = 22441, ID_PLAY_RANGE = 32881, ID_MINI_CONSOLE = 32873,
-                   ID_MIDI_DEVICES = 22433;
+                   ID_MIDI_DEVICES = 22433, ID_STEP_TIME = 22459;
 
 // The notes of a written MIDI file, as "key@onset+length" in 96 ticks a quarter.
 std::string NotesOfFile(const std::vector<uint8_t>& bytes) { return NoteString(NotesOf(ReadSmf(bytes), 96)); }
@@ -292,6 +294,59 @@ TEST_F(ScorePlay, TheMiniConsoleAndTheMidiDevicesServeTheScoresSequence) {
   ASSERT_TRUE(Enabled(ID_MIDI_DEVICES));
   ASSERT_TRUE(RouteWithDialog<CMidiDevicesDlg>(
       ID_MIDI_DEVICES, [](CMidiDevicesDlg& dlg) { dlg.Item<QPushButton>(IDC_CANCEL)->click(); }));
+  Stop();
+}
+
+// Step Time Record of the score window records into the score's sequence in step time: it
+// asks for the track, then for the track's first program, and a second time ends it all.
+TEST_F(ScorePlay, StepTimeRecordAsksForATrackAndItsProgramAndEndsOnTheSecondTime) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(Enabled(ID_STEP_TIME));
+  EXPECT_FALSE(Checked(ID_STEP_TIME));
+
+  // The program is asked once the track is chosen, in a dialog of its own.
+  bool askedProgram = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* program = dynamic_cast<CProgramChangeDlg*>(QApplication::activeModalWidget())) {
+      askedProgram = true;
+      poll.stop();
+      program->Item<QPushButton>(IDC_OK)->click();
+    }
+  });
+  ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(ID_STEP_TIME, [&](CNewViewDlg& dlg) {
+    auto* tracks = dlg.Item<QListWidget>(CNewViewDlg::IDC_TRACKS);
+    ASSERT_GT(tracks->count(), 0);
+    EXPECT_TRUE(tracks->currentItem()->text().endsWith("<new track>"));
+    poll.start(5);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  EXPECT_TRUE(askedProgram);
+  CMidDoc* sequence = SequenceOf(*score);
+  ASSERT_NE(sequence, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  ASSERT_NE(playback, nullptr);
+  // A score's sequence that no window showed opens the new track's window.
+  ASSERT_TRUE(sequence->m_bRecordMode);
+  EXPECT_TRUE(playback->m_Recorder.m_bStepTime);
+  EXPECT_TRUE(Checked(ID_STEP_TIME));
+  ASSERT_TRUE(playback->m_Recorder.m_bHasTarget);
+  EXPECT_EQ(App().GetActiveDocument(), sequence);
+  EXPECT_EQ(playback->m_Recorder.m_Target.track, int(sequence->m_Song.m_Tracks.size()) - 1);
+
+  // Back in the score's window the command ends step time and record mode.
+  CView* scoreView = nullptr;
+  for (IDocumentObserver* o : score->Views())
+    if ((scoreView = dynamic_cast<CView*>(o))) break;
+  ASSERT_NE(scoreView, nullptr);
+  Frame().MdiArea()->setActiveSubWindow(scoreView->GetParentFrame());
+  ASSERT_EQ(App().GetActiveDocument(), score);
+  ASSERT_TRUE(Frame().route(ID_STEP_TIME));
+  EXPECT_FALSE(sequence->m_bRecordMode);
+  EXPECT_FALSE(playback->m_Recorder.m_bStepTime);
+  EXPECT_FALSE(Checked(ID_STEP_TIME));
   Stop();
 }
 

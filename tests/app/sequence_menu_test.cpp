@@ -69,6 +69,7 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
       {ID_REALTIME_SYNCHRO_START, {false, false}},
       {ID_REALTIME_SOLO, {true, false}},
       {ID_REALTIME_LOOP, {true, false}},
+      {ID_STEP_TIME_RECORD, {true, false}},
   };
   for (const auto& [id, state] : expected) {
     ASSERT_TRUE(realtime.count(id)) << id << " is not in the Realtime menu";
@@ -80,6 +81,13 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
     EXPECT_TRUE(options[id].enabled) << id;
   }
 
+  // Step Time Record switches the recorder's step time, not while the sequence plays.
+  ASSERT_TRUE(Frame().route(ID_STEP_TIME_RECORD));
+  EXPECT_TRUE(playback->m_Recorder.m_bStepTime);
+  EXPECT_TRUE(Items("&Realtime")[ID_STEP_TIME_RECORD].checked);
+  ASSERT_TRUE(Frame().route(ID_STEP_TIME_RECORD));
+  EXPECT_FALSE(playback->m_Recorder.m_bStepTime);
+
   // Loop is switched and checked; Realtime > Play plays, pauses and resumes; Stop stops.
   ASSERT_TRUE(Frame().route(ID_REALTIME_LOOP));
   EXPECT_TRUE(playback->m_Player.m_bLoop);
@@ -87,6 +95,7 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
   ASSERT_TRUE(Frame().route(ID_REALTIME_PLAY));
   EXPECT_TRUE(playback->m_Player.IsPlaying());
   EXPECT_TRUE(Items("&Realtime")[ID_REALTIME_LOOP].enabled) << "loop stays switchable while playing";
+  EXPECT_FALSE(Items("&Realtime")[ID_STEP_TIME_RECORD].enabled);
   ASSERT_TRUE(Frame().route(ID_REALTIME_PLAY));
   EXPECT_TRUE(playback->m_Player.IsPaused());
   ASSERT_TRUE(Frame().route(ID_REALTIME_PLAY));
