@@ -1,6 +1,8 @@
-// Score to MIDI: the whole-score rebuild of a generated 100-page score (eight systems of two
-// staves a page, four measures of 4/4 a system: quarters, eighth pairs, halves, chords and
-// rests), in notes written a second. The score is made once, outside the timed part.
+// Score to MIDI: the whole-score rebuild of a generated score of 100 pages' music (800 systems
+// of two staves, as 100 pages of eight systems hold them; four measures of 4/4 a system:
+// quarters, eighth pairs, chords and rests), in notes written a second. A score-part holds at
+// most 64 pages, so the systems stand 32 to a page (25 pages); the conversion walks the same
+// measures either way. The score is made once, outside the timed part.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +18,8 @@
 namespace vuvoze {
 namespace {
 
-constexpr int kPages = 100, kSystemsPerPage = 8, kMeasuresPerSystem = 4;
+constexpr int kPagesOfMusic = 100, kSystemsAPrintedPage = 8, kMeasuresPerSystem = 4;
+constexpr int kSystemsPerPage = 32;
 
 std::string HundredPages(int* notes) {
   std::mt19937 rng(7);
@@ -28,7 +31,7 @@ std::string HundredPages(int* notes) {
     const char** pitches = staff == 0 ? kTreble : kBass;
     auto pitch = [&] { return pitches[rng() % 10]; };
     out << (staff == 0 ? "staff treble time=4/4\nv1:" : "staff bass time=4/4\nv1:");
-    for (int m = 0; m < kPages * kSystemsPerPage * kMeasuresPerSystem; ++m) {
+    for (int m = 0; m < kPagesOfMusic * kSystemsAPrintedPage * kMeasuresPerSystem; ++m) {
       if (m > 0 && m % kMeasuresPerSystem == 0) out << " \\break";
       for (int beat = 0; beat < 4; ++beat) {
         switch (rng() % 4) {
