@@ -8,6 +8,8 @@
 #include "document/buffered_file.h"
 #include "document/score_doc_services.h"
 #include "document/vez_file.h"
+#include "editor/barline_layout.h"
+#include "editor/staff_start_signatures.h"
 #include "platform/core/ui.h"
 #include "store/store.h"
 #include "structure/new_document.h"
@@ -16,6 +18,7 @@ namespace vuvoze {
 namespace {
 
 constexpr uint32_t kStrFailedToOpen = 61697;  // "Failed to open document."
+constexpr int kIndentAllParts = 16;           // ApplyFirstSystemIndent: every score-part
 
 }  // namespace
 
@@ -88,14 +91,23 @@ bool CEMFDoc::BuildFromNewDialog() {
   ScoreMidi().RemoveScoreMidDoc(store);
   ScoreMidi().CreateScoreMidDoc(store, h);
   ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
+  // The ensemble as the user chose it names the clefs: the builder turns Custom into the
+  // ensemble whose templates it takes, but Custom's own clefs are treble on every staff.
+  const int clefTemplate = data.m_nSystemType;
+  ScoreMidi().EnableMidiSync(false);
   if (!BuildBlankScore(*m_pEditor, data)) {
+    ScoreMidi().EnableMidiSync(true);
     DeleteContents();
     return false;
   }
   ScoreMidi().InitAllVoiceSettings(h);
   ScoreMidi().AssignVoiceChannels(h);
   EnterFirstStaff(h);
+  if (data.m_bAutoClefs) ApplyToAllStaves(*m_pEditor, clefTemplate);
+  LayoutPageEdgeBarlines(*m_pEditor);
   BeginUndoHistory(store);
+  if (data.m_nIndent > 0) m_pEditor->ApplyFirstSystemIndent(kIndentAllParts, data.m_nIndent - 1);
+  ScoreMidi().EnableMidiSync(true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   ScoreMidi().RefreshScoreMidiOutputs(store, h);
   ScoreMidi().SetScoreMidDocModified(store, h, false);

@@ -127,6 +127,19 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // stands on the new part's first page. False when there is no score or the dialog was
   // cancelled.
   bool OnInsertPart(bool before);
+  // Gives every staff of row 0's (new) part the clefs and keys of ensemble clefTemplate, and
+  // its first staff the key and time signature that the part `neighbour` places away (+1 the
+  // next part, -1 the previous one) starts with. Row 0 is left on the part's first staff.
+  void SetUpInsertedPart(int clefTemplate, int neighbour);
+
+  // ---- undo history (emf_edit_undo.cpp) ----------------------------------------------------
+  // Edit > Undo / Redo: one step back or forward in the score's undo history; the editor then
+  // works on the score version live after it, row 0 on a staff, and the views lay out again.
+  // False when there was no step to take.
+  bool OnEditUndo();
+  bool OnEditRedo();
+  bool CanEditUndo() const;
+  bool CanEditRedo() const;
 
   // ---- score-wide settings (emf_doc_settings.cpp) ----------------------------------------
   // Edit > Tempo: the score's metronome mark in the Tempo dialog. A shown mark is one undo
@@ -233,6 +246,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool CreateEmptyScore();
   // Row 0 at part 0, page 0, system 0, staff 0 (as far as the score has them).
   static void EnterFirstStaff(ScoreHeader* h);
+  bool StepHistory(bool undo);
   // Recognises m_pRecogPages into the score; the pages recognised, or -1 on failure.
   int32_t RecognizePages();
   // Lifts the global symbol-id counter and the score's running id above every id read.

@@ -32,6 +32,8 @@ bool CEMFDoc::OnTempo() {
   if (!ScoreDialogs().RunTempo(tempo)) return false;
 
   int t = QuarterTempoOf(tempo.m_nBeats, tempo.m_nNoteValue);
+  // The sequence plays the tempo whether the mark shows or not.
+  ScoreMidi().SetScoreMidiTempo(m_pStore, h, t);
   if (tempo.m_nVisibility == 0) t = -t;
   if (t > 0) {
     // A shown mark takes room at the head of the first page: the pages are laid out again,

@@ -6,6 +6,9 @@
 #include "convert/score_midi_api.h"
 #include "document/blank_score.h"
 #include "document/emf_doc.h"
+#include "document/staff_heads.h"
+#include "editor/barline_layout.h"
+#include "editor/staff_start_signatures.h"
 #include "store/store.h"
 #include "structure/new_document.h"
 #include "structure/score_dialogs.h"
@@ -21,6 +24,8 @@ constexpr int kBeforeCurrent = -1;
 constexpr int kAfterCurrent = kStepNext;
 // ApplyFirstSystemIndent's scope for row 0's part alone.
 constexpr int kScopeOfPart = 32;
+// Where the part whose signatures a new part takes lies from it.
+constexpr int kNeighbourAfter = 1, kNeighbourBefore = -1;
 
 }  // namespace
 
@@ -58,6 +63,7 @@ bool CEMFDoc::OnInsertPart(bool before) {
     }
     h = GetEditorHeader();
     if (built && !m_bStructureEditFailed && GoToPart(h, kEditRow, before ? kBeforeCurrent : kAfterCurrent)) {
+      if (d.m_bAutoClefs) SetUpInsertedPart(d.m_nSystemType, before ? kNeighbourAfter : kNeighbourBefore);
       // Row 1 (the first view) shows the new part; row 0 goes to its first page's last staff,
       // where typing goes on.
       CopyCursorPosition(h, kEditRow, kViewRow);
@@ -67,6 +73,7 @@ bool CEMFDoc::OnInsertPart(bool before) {
         while (GoToStaff(h, kEditRow, kStepNext)) {
         }
       }
+      LayoutPageEdgeBarlines(*m_pEditor);
       if (d.m_nIndent > 0) m_pEditor->ApplyFirstSystemIndent(kScopeOfPart, d.m_nIndent - 1);
     }
   }
@@ -78,6 +85,23 @@ bool CEMFDoc::OnInsertPart(bool before) {
   ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
   UpdateAllViews(nullptr, kHintStructureEdited);
   return true;
+}
+
+void CEMFDoc::SetUpInsertedPart(int clefTemplate, int neighbour) {
+  ScoreHeader* h = GetEditorHeader();
+  SetCurrentStore(m_pStore);
+  const int part = GetPartIndex(h, kEditRow);
+  if (part < 0) return;
+  ApplyToAllStaves(*m_pEditor, clefTemplate);
+  // The new part's first staff takes the key and time its neighbour starts with; the
+  // signatures of the score are made one afterwards.
+  LeaveToHeader(h, kEditRow);
+  LeaveToHeader(h, kWalkRow);
+  if (GoToPart(h, kEditRow, part) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+      GoToStaff(h, kEditRow, 0) && GoToPart(h, kWalkRow, part + neighbour) && GoToPage(h, kWalkRow, 0) &&
+      GoToSystem(h, kWalkRow, 0) && GoToStaff(h, kWalkRow, 0))
+    CopyKeyAndTimeSignature(h, kWalkRow, h, kEditRow);
+  LeaveToHeader(h, kWalkRow);
 }
 
 }  // namespace vuvoze

@@ -88,7 +88,7 @@ bool CEMFDoc::OnScoreHeader() {
     CRowPosition keep(&ed, kEditRow, true);
     const PageFormat* f = ed.GetPageFormat(kEditRow);
     Rect staff;
-    fits = f && need > 0 && GoToSystem(h, kEditRow, 0) && ed.GoToStaff(kEditRow, 0) >= 0 &&
+    fits = f && need > 0 && GoToSystem(h, kEditRow, 0) && ed.GoToStaff(kEditRow, 0) &&
            ed.GetStaffRect(kEditRow, &staff) && need <= staff.top - f->m_nMarginTop - kHeadingClearance;
   }
   // Either way the change is a new score version: the score's undo snapshots hold its staves,

@@ -3,6 +3,7 @@
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
+#include "editor/barline_layout.h"
 #include "store/barlines.h"
 #include "store/store.h"
 
@@ -82,12 +83,14 @@ bool CEMFDoc::RepaginateQuietly() {
   if (!m_pStore || !m_pEditor) return false;
   CScoreContext work(m_pStore, nullptr);
   if (BeginStructureEdit(work)) EndStructureEdit(work, false, nullptr);
-  // The measures of the re-poured part are numbered again with the sequence held still, then
-  // the sequence is made once from the result.
+  // The measures of the re-poured part are numbered again and its barlines laid out for the
+  // new staff widths and gaps, with the sequence held still; then the sequence is made once
+  // from the result.
   IScoreMidi& midi = ScoreMidi();
   midi.EnableMidiSync(false);
   SetCurrentStore(m_pStore);
   UpdateBarlines(GetEditorHeader(), kBarlinesOfPart, false);
+  LayoutBarlines(*m_pEditor, kBarlinesOfPart);
   midi.EnableMidiSync(true);
   midi.RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
   return true;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/score_blocks.h"
+#include "document/part_staves.h"
+#include "store/store_rows.h"
 
 namespace vuvoze {
 namespace {
@@ -176,12 +177,35 @@ void PartStaves::SetStaffNames(int i, const char* name, const char* shortName, c
   if (shortName) CopyText(staff.m_szShortName, sizeof staff.m_szShortName, shortName);
 }
 
+void PartStaves::SetStaffShortName(int i, const char* shortName, const InstrumentTable* instruments) {
+  SetStaffNames(i, nullptr, shortName, instruments);
+}
+
 void PartStaves::SetStaffInstrument(int i, int instrument, const InstrumentTable* instruments) {
   if (!instruments || i < 0 || i >= kMaxStaffListEntries) return;
   StaffInstrument& staff = m_aStaff[i];
   staff.m_nInstrument = int16_t(instrument);
   std::memset(staff.m_szName, 0, sizeof staff.m_szName);
   std::memset(staff.m_szShortName, 0, sizeof staff.m_szShortName);
+}
+
+namespace {
+
+int SetRowStaffNames(ScoreHeader* h, int row, int i, const char* name, const char* shortName) {
+  StoreCursor* c = GetStoreCursor(h, row);
+  if (!c || c->m_nDepth < kDepthPart || i < 0 || i >= kMaxStaffListEntries) return 0;
+  c->m_pPart->m_Staves.SetStaffNames(i, name, shortName, &h->m_Instruments);
+  return 1;
+}
+
+}  // namespace
+
+int SetStaffName(ScoreHeader* h, int row, int i, const char* name) {
+  return name ? SetRowStaffNames(h, row, i, name, nullptr) : 0;
+}
+
+int SetStaffShortName(ScoreHeader* h, int row, int i, const char* shortName) {
+  return shortName ? SetRowStaffNames(h, row, i, nullptr, shortName) : 0;
 }
 
 }  // namespace vuvoze

@@ -132,6 +132,8 @@ struct PartStaves {
   // Staff i's own name and short name (null: that one is left); it no longer takes its
   // instrument's names. Nothing for i outside 0-35 or without a table.
   void SetStaffNames(int i, const char* name, const char* shortName, const InstrumentTable* instruments);
+  // SetStaffNames with the short name alone.
+  void SetStaffShortName(int i, const char* shortName, const InstrumentTable* instruments);
   // Staff i plays that entry of the table (its own names are cleared); nothing without one.
   void SetStaffInstrument(int i, int instrument, const InstrumentTable* instruments);
 };

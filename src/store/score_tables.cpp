@@ -137,6 +137,39 @@ int InstrumentTable::InitEntry(int index) {
   return index;
 }
 
+namespace {
+
+std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+void SetFieldText(char* field, size_t size, std::string_view text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+}  // namespace
+
+std::string InstrumentTable::GetName(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  return FieldText(m_aEntry[index].m_szName, sizeof m_aEntry[index].m_szName);
+}
+
+std::string InstrumentTable::GetAbbreviation(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  return FieldText(m_aEntry[index].m_szShortName, sizeof m_aEntry[index].m_szShortName);
+}
+
+bool InstrumentTable::SetName(int index, std::string_view text) {
+  if (index < 0 || index >= Count()) return false;
+  SetFieldText(m_aEntry[index].m_szName, sizeof m_aEntry[index].m_szName, text);
+  return true;
+}
+
+bool InstrumentTable::SetAbbreviation(int index, std::string_view text) {
+  if (index < 0 || index >= Count()) return false;
+  SetFieldText(m_aEntry[index].m_szShortName, sizeof m_aEntry[index].m_szShortName, text);
+  return true;
+}
+
 int InstrumentTable::Add() {
   const int n = Count();
   if (n >= kMaxInstruments) return -1;

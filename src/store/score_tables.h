@@ -20,6 +20,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "store/store_limits.h"
 
@@ -174,6 +176,14 @@ struct __attribute__((packed)) InstrumentTable {
   // whole to the end with its number set to its new index. -1 when there is no equal entry
   // and the table is full, or index is out of range.
   int AddFrom(const InstrumentTable& other, int index);
+
+  // Entry `index`'s name or abbreviation; empty for an entry the table does not hold.
+  std::string GetName(int index) const;
+  std::string GetAbbreviation(int index) const;
+  // Entry `index` takes the text as its name (at most 25 characters kept) or abbreviation (at
+  // most 11); false, nothing changed, for an entry the table does not hold.
+  bool SetName(int index, std::string_view text);
+  bool SetAbbreviation(int index, std::string_view text);
 };
 // The score's instrument table is the instrument template table of the instrument files.
 using InstrumentTemplateTable = InstrumentTable;

@@ -138,15 +138,10 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 InstrumentFileResult Damaged(std::string reason) { return {InstrumentFileStatus::kDamaged, std::move(reason)}; }
 
-void CopyName(char* field, size_t size, const std::string& text) {
-  std::memset(field, 0, size);
-  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
-
 // The quoted form of a name: the name cut to `width`, a backslash and 0, a full stop for each
 // character it is shorter than `width`.
-std::string Quoted(const char* field, size_t size, size_t width) {
-  const std::string name(field, std::min(strnlen(field, size), width));
+std::string Quoted(const std::string& field, size_t width) {
+  const std::string name = field.substr(0, width);
   return "\"" + name + "\\0" + std::string(width - name.size(), '.') + "\"";
 }
 
@@ -194,8 +189,8 @@ InstrumentFileResult ReadInstrumentTemplateFile(const fs::path& path, Instrument
     if (auto reason = ParseEntry(line, i, &e)) return Damaged(*reason);
     if (i >= copy.Count() && copy.Add() < 0) return Damaged(Reason(kStrTooManyEntries, {std::to_string(n)}));
     InstrumentEntry& entry = copy.m_aEntry[i];
-    CopyName(entry.m_szName, sizeof entry.m_szName, e.name);
-    CopyName(entry.m_szShortName, sizeof entry.m_szShortName, e.shortName);
+    copy.SetName(i, e.name);
+    copy.SetAbbreviation(i, e.shortName);
     entry.m_nProgram = int16_t(e.program);
     entry.m_nTransposition = int16_t(e.transposition);
     entry.m_dwColor = uint32_t(e.colour);
@@ -213,8 +208,8 @@ std::string FormatInstrumentTemplateFile(const InstrumentTemplateTable& table) {
   std::string text = line;
   for (int i = 0; i < table.Count(); ++i) {
     const InstrumentEntry& e = table.m_aEntry[i];
-    const std::string name = Quoted(e.m_szName, sizeof e.m_szName, kMaxTemplateNameChars);
-    const std::string shortName = Quoted(e.m_szShortName, sizeof e.m_szShortName, kMaxTemplateShortChars);
+    const std::string name = Quoted(table.GetName(i), kMaxTemplateNameChars);
+    const std::string shortName = Quoted(table.GetAbbreviation(i), kMaxTemplateShortChars);
     std::snprintf(line, sizeof line, "        %3d, %s, %s, %3d, %3d, 0, %3d, \"\\000\", \"\\000\", 0,\r\n", i,
                   name.c_str(), shortName.c_str(), e.m_nProgram, e.m_nTransposition, int(e.m_dwColor));
     text += line;

@@ -25,6 +25,8 @@ constexpr uint32_t ID_STACKING_RULE_LAST = 32780;
 uint16_t ScoreOptionBit(uint32_t id) {
   return id == ID_OVERLAP_NOTES ? kScoreOptionOverlapNotes : kScoreOptionOverlapAccidentals;
 }
+constexpr uint32_t ID_EDIT_UNDO = 57643;
+constexpr uint32_t ID_EDIT_REDO = 57644;
 
 }  // namespace
 
@@ -43,6 +45,8 @@ struct EMFDocCommands {
        &CEMFDocCommands::OnUpdateScoreOption},
       {ID_STACKING_RULE_FIRST, ID_STACKING_RULE_LAST, &CEMFDocCommands::OnStackingRule,
        &CEMFDocCommands::OnUpdateStackingRule},
+      {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
+      {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
   };
 };
 
@@ -75,6 +79,10 @@ void CEMFDocCommands::OnStackingRule(uint32_t id) {
 void CEMFDocCommands::OnUpdateStackingRule(CCmdUI& ui) {
   ui.SetCheck(GetVezDocSettings()[kVezStackingRule] + ID_STACKING_RULE_FIRST == ui.m_nID ? 1 : 0);
 }
+void CEMFDocCommands::OnEditUndo(uint32_t) { m_doc.OnEditUndo(); }
+void CEMFDocCommands::OnEditRedo(uint32_t) { m_doc.OnEditRedo(); }
+void CEMFDocCommands::OnUpdateEditUndo(CCmdUI& ui) { ui.Enable(m_doc.CanEditUndo()); }
+void CEMFDocCommands::OnUpdateEditRedo(CCmdUI& ui) { ui.Enable(m_doc.CanEditRedo()); }
 
 void CEMFDocCommands::OnUpdateNumberFirstMeasure(CCmdUI& ui) {
   // A document without a score leaves the mark as it was.

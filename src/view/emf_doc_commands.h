@@ -28,6 +28,10 @@ class CEMFDocCommands : public CCmdTarget {
   void OnUpdateScoreOption(CCmdUI& ui);
   void OnStackingRule(uint32_t id);
   void OnUpdateStackingRule(CCmdUI& ui);
+  void OnEditUndo(uint32_t id);
+  void OnEditRedo(uint32_t id);
+  void OnUpdateEditUndo(CCmdUI& ui);
+  void OnUpdateEditRedo(CCmdUI& ui);
 
  private:
   CEMFDoc& m_doc;

@@ -25,6 +25,8 @@ constexpr uint32_t ID_FORMAT_SCORE = 32947;
 constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_VIEW_GOTO = 32876;
 constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
+constexpr uint32_t ID_EDIT_UNDO = 57643;
+constexpr uint32_t ID_EDIT_REDO = 57644;
 
 class ScriptedScoreDialogs : public IScoreDialogs {
  public:
@@ -126,6 +128,42 @@ TEST_F(NewScoreTest, FileNewMakesTheChosenEnsembleInAScoreWindow) {
     ASSERT_TRUE(files::ReadWholeFile(first, a, ec) && files::ReadWholeFile(second, b, ec));
     EXPECT_TRUE(a == b) << "the reopened score saves other bytes";
     reopened.DeleteContents();
+  }
+  Stop();
+}
+
+TEST_F(NewScoreTest, EditUndoAndRedoStepThroughTheScoresVersions) {
+  ASSERT_TRUE(Start());
+  {
+    ScriptedScoreDialogs dialogs;
+    ASSERT_TRUE(Frame().route(ID_FILE_NEW));
+    auto* view = dynamic_cast<CEMFView*>(App().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    CEMFDoc& doc = view->Document();
+    EXPECT_FALSE(Frame().route(ID_EDIT_UNDO)) << "a new score has nothing to undo";
+    EXPECT_FALSE(Frame().route(ID_EDIT_REDO));
+
+    ASSERT_TRUE(Frame().route(ID_SCORE_HEADER));
+    ASSERT_TRUE(Frame().route(ID_INSERT_PART_AFTER));
+    ASSERT_EQ(GetPartCount(doc.GetEditorHeader()), 2);
+    doc.SetModifiedFlag(false);
+
+    ASSERT_TRUE(Frame().route(ID_EDIT_UNDO));
+    ScoreHeader* h = doc.GetEditorHeader();
+    EXPECT_EQ(GetPartCount(h), 1) << "the inserted part is gone";
+    EXPECT_STREQ(h->m_szComposer, "J. S. Bach") << "the header edit before it stays";
+    EXPECT_GE(GetStaffIndex(h, kEditRow), 0) << "row 0 stands on a staff of what is left";
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(Frame().route(ID_EDIT_UNDO));
+    EXPECT_STREQ(doc.GetEditorHeader()->m_szComposer, "") << "and then the header edit";
+    EXPECT_FALSE(Frame().route(ID_EDIT_UNDO)) << "back at the new score";
+
+    ASSERT_TRUE(Frame().route(ID_EDIT_REDO));
+    ASSERT_TRUE(Frame().route(ID_EDIT_REDO));
+    h = doc.GetEditorHeader();
+    EXPECT_EQ(GetPartCount(h), 2);
+    EXPECT_STREQ(h->m_szComposer, "J. S. Bach");
+    EXPECT_FALSE(Frame().route(ID_EDIT_REDO));
   }
   Stop();
 }

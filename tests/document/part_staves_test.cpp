@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "document/part_staves.h"
 #include "store/score_blocks.h"
+#include "store/store_fixture.h"
 
 namespace vuvoze::test {
 namespace {
@@ -156,6 +158,47 @@ TEST_F(PartStavesTest, StaffNamesComeFromTheInstrumentOrTheStaffsOwnNames) {
   // Playing an instrument again drops the own names.
   p.SetStaffInstrument(1, 2, &instruments);
   EXPECT_EQ(p.GetStaffName(1, &instruments), "Electric Piano");
+}
+
+// Names set through a row reach the staves of the part where the row stands, and only there.
+TEST(PartStaffNamesThroughARow, NameTheRowsPartsStaffAndRefuseWhatHasNoStaff) {
+  TestScore score({.parts = 2, .staves = 2});
+  ScoreHeader* h = score.header;
+  ASSERT_NE(h, nullptr);
+  LoadDefaultInstruments(&h->m_Instruments);
+  for (int part = 0; part < 2; ++part) {
+    ASSERT_TRUE(LeaveToHeader(h, 1) && GoToPart(h, 1, part));
+    PartStaves& staves = GetStoreCursor(h, 1)->m_pPart->m_Staves;
+    staves.SetStaffInstrument(1, 1, &h->m_Instruments);
+  }
+  ASSERT_TRUE(EnterStaff(h, 2, 1, 0, 0, 0));  // deeper than the part: still its staves
+  EXPECT_EQ(SetStaffName(h, 2, 1, "Left hand"), 1);
+  EXPECT_EQ(SetStaffShortName(h, 2, 1, "L.H."), 1);
+  const PartStaves& second = GetStoreCursor(h, 2)->m_pPart->m_Staves;
+  EXPECT_EQ(second.GetStaffName(1, &h->m_Instruments), "Left hand");
+  EXPECT_EQ(second.GetStaffShortName(1, &h->m_Instruments), "L.H.");
+
+  ASSERT_TRUE(LeaveToHeader(h, 1) && GoToPart(h, 1, 0));
+  const PartStaves& first = GetStoreCursor(h, 1)->m_pPart->m_Staves;
+  EXPECT_EQ(first.GetStaffName(1, &h->m_Instruments), "PianoL") << "the other part's staff keeps its instrument";
+
+  struct Refused {
+    const char* what;
+    ScoreHeader* header;
+    int row, staff;
+    const char* text;
+  };
+  LeaveToHeader(h, 0);
+  const Refused refused[] = {
+      {"no header", nullptr, 1, 0, "X"}, {"row outside 0-3", h, -1, 0, "X"}, {"row above part depth", h, 0, 0, "X"},
+      {"staff 36", h, 1, 36, "X"},       {"no text", h, 1, 0, nullptr},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(SetStaffName(r.header, r.row, r.staff, r.text), 0);
+    EXPECT_EQ(SetStaffShortName(r.header, r.row, r.staff, r.text), 0);
+  }
+  EXPECT_EQ(first.GetStaffName(0, &h->m_Instruments), "PianoR");
 }
 
 }  // namespace

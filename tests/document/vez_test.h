@@ -37,6 +37,9 @@ class RecordingDocMidi : public RecordingBridge {
   bool ConvertMidiToScore(CEMFDoc&) override { return Log("ConvertMidiToScore") && convertSucceeds; }
   int InitAllVoiceSettings(ScoreHeader*) override { return Log("InitAllVoiceSettings"); }
   int AssignVoiceChannels(ScoreHeader*) override { return Log("AssignVoiceChannels"); }
+  bool SetScoreMidiTempo(CScoreStore*, ScoreHeader*, int bpm) override {
+    return Log("SetScoreMidiTempo " + std::to_string(bpm));
+  }
   int GetTempoMarkBpm(int code) override { return 60 + code; }
   int GetDynamicsVelocity(int code) override { return 100 + code; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "store/store_test.h"
@@ -372,6 +373,32 @@ TEST(InstrumentTables, FindMatchesEveryComparedField) {
   a.m_nCount = 300;  // a damaged count is read as the limit
   EXPECT_EQ(a.Count(), 256);
   EXPECT_EQ(a.FindByProgram(127), -1);
+}
+
+TEST(InstrumentTables, NamesAreCutToTheirFieldsAndOnlyEntriesOfTheTableTakeThem) {
+  InstrumentTable t;
+  LoadDefaultInstruments(&t);
+  EXPECT_EQ(t.GetName(0), "PianoR");
+  // A name fills its field up to the last byte, which stays the terminating zero; a shorter
+  // name leaves no rest of the longer one behind.
+  ASSERT_TRUE(t.SetName(3, std::string(40, 'N')));
+  EXPECT_EQ(t.GetName(3), std::string(25, 'N'));
+  ASSERT_TRUE(t.SetName(3, "Oboe"));
+  EXPECT_EQ(t.GetName(3), "Oboe");
+  EXPECT_EQ(t.m_aEntry[3].m_szName[5], '\0');
+  ASSERT_TRUE(t.SetAbbreviation(3, "Oboe d'amore"));
+  EXPECT_EQ(t.GetAbbreviation(3), "Oboe d'amor");
+  EXPECT_EQ(t.GetName(3), "Oboe") << "the name stays";
+
+  const InstrumentTable before = t;
+  for (int index : {-1, t.Count(), kMaxInstruments}) {
+    SCOPED_TRACE(index);
+    EXPECT_FALSE(t.SetName(index, "Tuba"));
+    EXPECT_FALSE(t.SetAbbreviation(index, "Tb."));
+    EXPECT_EQ(t.GetName(index), "");
+    EXPECT_EQ(t.GetAbbreviation(index), "");
+  }
+  EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
 }
 
 TEST(PageFormats, DefaultsComeFromTheDocumentSettingsBlock) {

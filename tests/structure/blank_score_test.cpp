@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "platform/core/files.h"
+#include "store/staff_scanners.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/instrument_file.h"
@@ -192,6 +195,108 @@ TEST_F(BlankScoreTest, ACustomEnsembleTakesItsTemplatesAndLineSpacingAndTheHeadi
     EXPECT_EQ(StaffRect(doc, 2, 0).Height(), 78);
     LeaveToHeader(h, kWalkRow);
   }
+}
+
+// What a staff holds, in order: "clef1" for a clef of type 1, "kysg", "barl@x" for a barline
+// whose line stands at staff x, other kinds by their tag. The row is left on the staff.
+std::vector<std::string> StaffContents(ScoreHeader* h, int row) {
+  std::vector<std::string> seen;
+  for (SymbolRecord* r = FirstRecord(h, row); r; r = NextRecord(h, row)) {
+    const std::string tag(reinterpret_cast<const char*>(&r->m_dwTag), 4);
+    if (tag == "sbeg" || tag == "send") continue;
+    if (tag == "clef")
+      seen.push_back(tag + std::to_string(RecU8(r, kClefTypeOffset)));
+    else if (tag == "barl")
+      seen.push_back(tag + "@" + std::to_string(r->m_rcBounds.left + r->m_nAnchorOffset));
+    else
+      seen.push_back(tag);
+  }
+  return seen;
+}
+
+TEST_F(BlankScoreTest, EveryStaffStartsWithItsEnsemblesClefBetweenBarlinesAtBothEnds) {
+  struct Case {
+    const char* what;
+    int systemType;
+    int customStaves;  // for the custom type
+    bool autoClefs;
+    std::vector<std::string> clefs;  // of the staves from the top
+  };
+  const Case cases[] = {
+      {"piano", kPianoSystemType, 0, true, {"clef1", "clef2"}},
+      {"piano without clefs", kPianoSystemType, 0, false, {"", ""}},
+      {"custom: treble everywhere", kCustomSystemType, 3, true, {"clef1", "clef1", "clef1"}},
+      {"ensemble 9 ends on a clef of its own", 9, 0, true, {"clef1", "clef2", "clef9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitNewDocumentData(dialog.data, true);
+    if (c.systemType == kCustomSystemType) {
+      Custom(c.customStaves, 2, 100);
+    } else {
+      dialog.data.m_nSystemType = c.systemType;
+      LoadSystemPreset(dialog.data);
+    }
+    dialog.data.m_bAutoClefs = c.autoClefs;
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ScoreHeader* h = doc.GetEditorHeader();
+    ASSERT_TRUE(EnterSystem(h, 0));
+    const int systems = GetSystemCount(h, kWalkRow);
+    ASSERT_GE(systems, 2);
+    for (int s = 0; s < systems; ++s) {
+      ASSERT_TRUE(EnterSystem(h, s));
+      ASSERT_EQ(GetStaffCount(h, kWalkRow), int(c.clefs.size()));
+      int keys[2] = {};
+      for (int j = 0; j < int(c.clefs.size()); ++j) {
+        SCOPED_TRACE(testing::Message() << "system " << s << " staff " << j);
+        ASSERT_TRUE(GoToStaff(h, kWalkRow, j));
+        Rect staff;
+        doc.GetScoreEditor()->GetStaffRect(kWalkRow, &staff);
+        std::vector<std::string> want = {"barl@0"};
+        if (!c.clefs[j].empty()) want.push_back(c.clefs[j]);
+        // The closing barline's line stands at the staff's end, less its own width.
+        const std::vector<std::string> got = StaffContents(h, kWalkRow);
+        ASSERT_EQ(got.size(), want.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end() - 1), want);
+        EXPECT_EQ(got.back().substr(0, 5), "barl@");
+        EXPECT_GT(std::stoi(got.back().substr(5)), staff.Width() - staff.Height() / 4);
+        // The two barlines are the same two barlines on every staff of the system.
+        CStaffScanner scan(doc.GetScoreEditor(), kWalkRow);
+        const int first = scan.FindNext(0, MakeTag("barl"));
+        const int last = scan.FindNext(first, MakeTag("barl"));
+        ASSERT_GT(first, 0);
+        ASSERT_GT(last, first);
+        const int own[2] = {RecI16(GetRecordArea(h, kWalkRow) + first, 18),
+                            RecI16(GetRecordArea(h, kWalkRow) + last, 18)};
+        EXPECT_NE(own[0], own[1]);
+        if (j == 0) {
+          keys[0] = own[0];
+          keys[1] = own[1];
+        } else {
+          EXPECT_EQ(own[0], keys[0]);
+          EXPECT_EQ(own[1], keys[1]);
+        }
+      }
+    }
+    LeaveToHeader(h, kWalkRow);
+  }
+}
+
+TEST_F(BlankScoreTest, TheIndentChoiceMovesTheFirstSystemOnly) {
+  CEMFDoc plain;
+  ASSERT_TRUE(plain.OnNewDocument());
+  const Rect first = SystemRect(plain, 0), second = SystemRect(plain, 1);
+  dialog.data.m_nIndent = 3;
+  CEMFDoc indented;
+  ASSERT_TRUE(indented.OnNewDocument());
+  const PageFormat& f = dialog.data.m_fmt;
+  EXPECT_NE(first.left, f.m_nMarginLeft + 2 * f.m_nResolution);
+  EXPECT_EQ(SystemRect(indented, 0).left, f.m_nMarginLeft + 2 * f.m_nResolution) << "two inches";
+  EXPECT_EQ(SystemRect(indented, 0).right, first.right);
+  EXPECT_EQ(SystemRect(indented, 1).left, second.left);
+  LeaveToHeader(indented.GetEditorHeader(), kWalkRow);
+  LeaveToHeader(plain.GetEditorHeader(), kWalkRow);
 }
 
 TEST_F(BlankScoreTest, ANewScoreSavesAndReopensByteForByte) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
@@ -18,6 +19,8 @@ namespace vuvoze::test {
 namespace {
 
 constexpr int kWalk = 3;
+constexpr int kSharpsKind = 16;    // key signature kind byte: sharps
+constexpr int kKeyCountByte = 21;  // key signature: number of accidentals
 
 class InsertPartTest : public NewScoreDocTest {
  protected:
@@ -40,6 +43,7 @@ class InsertPartTest : public NewScoreDocTest {
     d.m_nSystems = 3;
     d.m_strPartName = "Flute";
     d.m_nIndent = indent;
+    d.m_bAutoClefs = autoClefs;
     return answer;
   }
 
@@ -72,9 +76,41 @@ class InsertPartTest : public NewScoreDocTest {
     return r;
   }
 
+  // What staff 0 of system 0 of part p starts with: its kinds in order, a clef with its
+  // type ("clef1"), barlines and the staff-begin and staff-end records left out.
+  std::vector<std::string> FirstStaff(int p) {
+    ScoreHeader* h = H();
+    std::vector<std::string> seen;
+    LeaveToHeader(h, kWalk);
+    if (GoToPart(h, kWalk, p) && GoToPage(h, kWalk, 0) && GoToSystem(h, kWalk, 0) && GoToStaff(h, kWalk, 0))
+      for (SymbolRecord* r = FirstRecord(h, kWalk); r; r = NextRecord(h, kWalk)) {
+        const std::string tag(reinterpret_cast<const char*>(&r->m_dwTag), 4);
+        if (tag == "clef") seen.push_back(tag + std::to_string(RecU8(r, kClefTypeOffset)));
+        if (tag == "kysg" || tag == "tmsg") seen.push_back(tag);
+        if (tag == "kysg") keySharps = RecU8(r, kKeyCountByte);
+      }
+    LeaveToHeader(h, kWalk);
+    return seen;
+  }
+  // The barlines of every staff of part p's systems.
+  std::vector<int> BarlinesPerStaff(int p) {
+    ScoreHeader* h = H();
+    std::vector<int> counts;
+    LeaveToHeader(h, kWalk);
+    if (GoToPart(h, kWalk, p) && GoToPage(h, kWalk, 0))
+      for (int s = 0; GoToSystem(h, kWalk, s); ++s)
+        for (int j = 0; GoToStaff(h, kWalk, j); ++j) {
+          int n = 0;
+          for (SymbolRecord* r = FirstRecord(h, kWalk); r; r = NextRecord(h, kWalk)) n += r->m_dwTag == MakeTag("barl");
+          counts.push_back(n);
+        }
+    LeaveToHeader(h, kWalk);
+    return counts;
+  }
+
   NewDocumentData given;
-  int runs = 0, indent = 0;
-  bool answer = true;
+  int runs = 0, indent = 0, keySharps = -1;
+  bool answer = true, autoClefs = true;
 };
 
 TEST_F(InsertPartTest, InsertAfterBuildsTheDialogsPartAfterRow0sAsOneUndoStep) {
@@ -112,6 +148,46 @@ TEST_F(InsertPartTest, InsertBeforeTheFirstPartMakesTheNewPartTheFirst) {
   EXPECT_EQ(PartName(1), "Piano");
   EXPECT_EQ(GetPartIndex(h, kEditRow), 0);
   EXPECT_EQ(GetPartIndex(h, 1), 0);
+}
+
+TEST_F(InsertPartTest, TheNewPartGetsItsClefsTheNeighboursKeyAndTimeAndBarlinesAtBothEnds) {
+  // The piano part starts in D major, 3/4.
+  ScoreHeader* h = H();
+  CScoreEditor& ed = *doc.m_pEditor;
+  ASSERT_TRUE(LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) &&
+              GoToSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, 0));
+  Rect staff;
+  ASSERT_TRUE(ed.GetStaffRect(kEditRow, &staff));
+  const int lineSpace = staff.Height() / 4;
+  ASSERT_GE(InsertKeySignature(h, {staff.left + 4 * lineSpace, staff.top}, kSharpsKind, 2), 0);
+  ASSERT_GE(InsertTimeSignature(h, {staff.left + 7 * lineSpace, staff.top}, 3, 4, 0), 0);
+  ASSERT_EQ(FirstStaff(0), (std::vector<std::string>{"clef1", "kysg", "tmsg"}));
+
+  struct Case {
+    const char* what;
+    bool before, autoClefs;
+    std::vector<std::string> starts;
+  };
+  const Case cases[] = {
+      {"after, with clefs: from the part before", false, true, {"clef1", "kysg", "tmsg"}},
+      {"before, with clefs: from the part after", true, true, {"clef1", "kysg", "tmsg"}},
+      // The score's time signatures are made one afterwards in any case; the key is not.
+      {"without clefs only the score's time", false, false, {"tmsg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LeaveToHeader(H(), kEditRow) && GoToPart(H(), kEditRow, c.before ? 0 : GetPartCount(H()) - 1) &&
+                GoToPage(H(), kEditRow, 0) && GoToSystem(H(), kEditRow, 0) && GoToStaff(H(), kEditRow, 0));
+    autoClefs = c.autoClefs;
+    keySharps = -1;
+    ASSERT_TRUE(doc.OnInsertPart(c.before));
+    const int part = GetPartIndex(H(), kEditRow);
+    EXPECT_EQ(FirstStaff(part), c.starts);
+    if (c.autoClefs) {
+      EXPECT_EQ(keySharps, 2);
+    }
+    EXPECT_EQ(BarlinesPerStaff(part), (std::vector<int>{2, 2, 2})) << "a barline at each end of every staff";
+  }
 }
 
 TEST_F(InsertPartTest, CancelChangesNothing) {

@@ -87,6 +87,15 @@ class StructureEditTest : public NewScoreDocTest {
     return bytes;
   }
 
+  // Row 0 on the first staff of the live score; its rectangle.
+  bool EnterFirstStaff(Rect* staff) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    CScoreEditor* editor = doc.GetScoreEditor();
+    LeaveToHeader(h, kEditRow);
+    return GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+           editor->GoToStaff(kEditRow, 0) && editor->GetStaffRect(kEditRow, staff);
+  }
+
   int systems = 6;
 };
 
@@ -198,13 +207,9 @@ TEST_F(StructureEditTest, FormatScorePlacesScannedSystemsAgainAsOneUndoStepEachT
 
 TEST_F(StructureEditTest, ANarrowerPageReSpacesTheSymbolsOfEveryStaff) {
   // A dynamic mark 1,000 dots into the first staff.
-  ScoreHeader* h = doc.GetEditorHeader();
   CScoreEditor* editor = doc.GetScoreEditor();
-  LeaveToHeader(h, kEditRow);
-  ASSERT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
-              editor->GoToStaff(kEditRow, 0));
   Rect staff;
-  ASSERT_TRUE(editor->GetStaffRect(kEditRow, &staff));
+  ASSERT_TRUE(EnterFirstStaff(&staff));
   const int wide = staff.Width();
   CSymbolCursor mark(editor, kEditRow, -1);
   ASSERT_GE(mark.InsertRecord(Rect{staff.left + 1000, staff.top + 10, staff.left + 1040, staff.top + 50},
@@ -220,17 +225,38 @@ TEST_F(StructureEditTest, ANarrowerPageReSpacesTheSymbolsOfEveryStaff) {
   ASSERT_TRUE(doc.EndStructureEdit(work, false, nullptr));
   ASSERT_FALSE(doc.m_bStructureEditFailed);
 
-  h = doc.GetEditorHeader();
-  LeaveToHeader(h, kEditRow);
-  ASSERT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
-              editor->GoToStaff(kEditRow, 0));
-  ASSERT_TRUE(editor->GetStaffRect(kEditRow, &staff));
+  ASSERT_TRUE(EnterFirstStaff(&staff));
   EXPECT_EQ(staff.Width(), wide - 300);
   CSymbolCursor moved(editor, kEditRow, -1);
   ASSERT_GE(moved.FindNext(MakeTag("dyns")), 0);
   Rect r;
   moved.GetRecordRect(&r);
   EXPECT_NEAR(r.left, 1000 * (wide - 300) / wide, 2);
+}
+
+TEST_F(StructureEditTest, AQuietReLayoutLaysTheBarlinesOutAgain) {
+  // The barline at the start of the first staff, its height spoiled.
+  CScoreEditor* editor = doc.GetScoreEditor();
+  Rect staff;
+  ASSERT_TRUE(EnterFirstStaff(&staff));
+  CSymbolCursor bar(editor, kEditRow, -1);
+  ASSERT_GE(bar.FindNext(MakeTag("barl")), 0);
+  Rect laidOut;
+  bar.GetRecordRect(&laidOut);
+  EXPECT_EQ(laidOut.top, -(staff.Height() / 2)) << "half a staff above the only staff";
+  EXPECT_EQ(laidOut.bottom, staff.Height()) << "down to its bottom line";
+  ASSERT_GE(bar.SetRecordRect(Rect{laidOut.left, 10, laidOut.right, 20}, bar.GetRecord()->m_nAnchorOffset), 0);
+
+  ASSERT_TRUE(RepaginateScore(doc.GetEditorHeader()));
+  ASSERT_TRUE(EnterFirstStaff(&staff));
+  CSymbolCursor again(editor, kEditRow, -1);
+  ASSERT_GE(again.FindNext(MakeTag("barl")), 0);
+  Rect r;
+  again.GetRecordRect(&r);
+  EXPECT_EQ(r.left, laidOut.left);
+  EXPECT_EQ(r.top, laidOut.top);
+  EXPECT_EQ(r.right, laidOut.right);
+  EXPECT_EQ(r.bottom, laidOut.bottom);
 }
 
 }  // namespace

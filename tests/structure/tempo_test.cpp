@@ -210,6 +210,7 @@ TEST_F(ScoreSettingsTest, TempoShownHiddenAndCancelled) {
   h = doc.GetEditorHeader();
   EXPECT_EQ(h->m_nTempo, 90);
   EXPECT_EQ(h->m_nTempoNote, 260);
+  EXPECT_EQ(midi.Count("SetScoreMidiTempo 90"), 1) << "the sequence plays it in quarters";
   EXPECT_TRUE(doc.IsModified());
   // The shown mark laid the score out again as one undo step.
   ScoreHeader* back = h;
@@ -228,6 +229,7 @@ TEST_F(ScoreSettingsTest, TempoShownHiddenAndCancelled) {
   // Hidden: stored negative, in the same version (no lay-out).
   EXPECT_EQ(doc.GetEditorHeader(), h);
   EXPECT_EQ(h->m_nTempo, -100);
+  EXPECT_EQ(midi.Count("SetScoreMidiTempo 100"), 1) << "a hidden mark still sets the tempo played";
 
   // A hidden tempo opens with the box cleared and its positive value.
   ASSERT_TRUE(doc.OnTempo());
