@@ -31,7 +31,6 @@ namespace {
 
 const uint32_t kTagArpeggio = MakeTag("arpg");
 const uint32_t kTagBarline = MakeTag("barl");
-constexpr size_t kArpeggioPlaybackSetting = 109;  // byte of the VEZDocument block
 // The arpeggio keeps between kNearest and kFarthest units of room to its column.
 constexpr int kNearest = 5;
 constexpr int kFarthest = 20;

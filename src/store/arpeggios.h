@@ -16,6 +16,7 @@
 // Row 3 serves for looking at the other staff of a two-staff arpeggio; the operations that
 // say so put it back.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -31,6 +32,8 @@ constexpr int kArpeggioStyleOffset = 20;
 constexpr int kArpeggioLinkOffset = 21;
 constexpr uint8_t kArpeggioLinkMark = 0x02;
 constexpr int kArpeggioPlaybackOffset = 22;
+// The byte of the VEZDocument settings block that holds the playback of new arpeggios.
+constexpr size_t kArpeggioPlaybackSetting = 109;
 constexpr int kStemArpeggioOffset = 27;
 constexpr uint8_t kStemArpeggioMark = 0x80;
 // The arpeggio's symbol in the symbol extent table.

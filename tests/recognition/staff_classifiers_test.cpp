@@ -43,7 +43,11 @@ struct Findings : IRecognitionPagePasses {
     keys = page.KeySignatures().Items();
     times = page.TimeSignatures().Items();
     rests = page.VerticalEvents().Items();
-    arpeggios = page.Arpeggios();
+    const CArpeggioCollector& lines = page.Arpeggios();
+    for (int i = 0; i < lines.Count(); ++i) {
+      const Rect16& a = lines.CandidateRect(i);
+      arpeggios.push_back({lines.FirstStaff(i), Rect{a.left, a.top, a.right, a.bottom}});
+    }
     wholeNotes = page.StemlessChords();
     for (int s = 0; s < page.GetStaveCount(); ++s) {
       const CStaveRecord& stave = page.GetStave(s);

@@ -217,8 +217,7 @@ std::vector<ScoredNote> ReadScoreNotes(ScoreHeader* h, const ReadOptions& option
   return NotesOf(ReadScoreChords(h, options));
 }
 
-bool ReadScoreFileChords(const std::string& path, const ReadOptions& options, std::vector<ScoredChord>* chords,
-                         std::string* error) {
+bool ReadOpenedScore(const std::string& path, const std::function<void(ScoreHeader*)>& read, std::string* error) {
   InstallEditorStoreServices();
   CScoreMidiService midi;
   SetScoreMidi(&midi);
@@ -229,13 +228,19 @@ bool ReadScoreFileChords(const std::string& path, const ReadOptions& options, st
     if (!doc.OnOpenDocument(path)) {
       *error = path + " could not be read";
     } else {
-      *chords = ReadScoreChords(doc.GetEditorHeader(), options);
+      read(doc.GetEditorHeader());
       ok = true;
     }
   }
   SetScoreControllerBridge(nullptr);
   SetScoreMidi(nullptr);
   return ok;
+}
+
+bool ReadScoreFileChords(const std::string& path, const ReadOptions& options, std::vector<ScoredChord>* chords,
+                         std::string* error) {
+  return ReadOpenedScore(
+      path, [&](ScoreHeader* h) { *chords = ReadScoreChords(h, options); }, error);
 }
 
 bool ReadScoreFile(const std::string& path, const ReadOptions& options, std::vector<ScoredNote>* notes,

@@ -11,6 +11,7 @@
 // truth may stand in for the score's (ReadOptions::truthClefs).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,5 +109,10 @@ int ClefCode(const pagegen::NoteStaffTruth& staff);
 std::string ScoreText(const NoteScore& score);
 // One line per missed and extra note.
 std::string MismatchText(const NoteScore& score);
+
+// Opens a score file as the program opens it (with the editor's services and the score's MIDI
+// conversion) and hands its editor header to `read`; false, with *error set, when it cannot be
+// read.
+bool ReadOpenedScore(const std::string& path, const std::function<void(ScoreHeader*)>& read, std::string* error);
 
 }  // namespace vuvoze::notescore

@@ -847,6 +847,8 @@ NotePage MakeNotePage(const NoteRecipe& r) {
     }
   }
 
+  if (r.arpeggios) out.arpeggios = DrawArpeggios(p, sp, truth, out.chords);
+
   std::mt19937 rng(r.seed);
   if (r.blur) BlurPage(out.page.image.get(), r.weight);
   SpecklePage(out.page.image.get(), r.speckles, rng);
@@ -874,6 +876,7 @@ std::string NoteTruthText(const NotePage& page) {
       o << "beam " << c.beam << ' ' << c.beamLeft << ' ' << c.beamRight << ' '
         << (c.beamRising ? "rising" : "level-or-falling") << '\n';
   }
+  o << ArpeggioTruthText(page.arpeggios);
   return o.str();
 }
 
@@ -974,6 +977,8 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       r.weight = int(v);
     else if (key == "seed")
       r.seed = unsigned(v);
+    else if (key == "arpeggios")
+      r.arpeggios = v != 0;
     else
       throw std::invalid_argument("unknown key: " + key);
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pagegen/arpeggio_marks.h"
 #include "pagegen/pagegen.h"
 #include "pagegen/sign_page.h"
 
@@ -109,13 +110,15 @@ struct NoteRecipe {
   int blur = 0;
   int weight = 0;
   unsigned seed = 1;
-  std::string fontFile;  // the music font; empty: the build's fonts folder
+  bool arpeggios = false;  // arpeggio lines in front of chords (arpeggio_marks.h)
+  std::string fontFile;    // the music font; empty: the build's fonts folder
 };
 
 struct NotePage {
   Page page;
   std::vector<NoteStaffTruth> staves;  // per page staff
   std::vector<ChordTruth> chords;      // by system, staff, measure, onset, voice
+  std::vector<ArpeggioTruth> arpeggios;
 };
 
 // Draws the page; throws std::invalid_argument for an unknown kind, std::runtime_error when
@@ -126,14 +129,16 @@ NotePage MakeNotePage(const NoteRecipe& recipe);
 // StaffClefName gives it), then per chord
 // "chord STAFF MEASURE ONSET VALUE DOTS VOICE STEM MARKS L T R B" (STEM none, up or down;
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
-// 0 or 1: on the other side of the stem) and, for a beamed chord, "beam GROUP LEFT RIGHT
-// SLOPE" (SLOPE rising or level-or-falling). Engraved pages' truth may leave boxes at 0.
+// 0 or 1: on the other side of the stem), for a beamed chord, "beam GROUP LEFT RIGHT SLOPE"
+// (SLOPE rising or level-or-falling), then the arpeggio lines (ArpeggioTruthText). Engraved
+// pages' truth may leave boxes at 0.
 std::string NoteTruthText(const NotePage& page);
 // Reads the clef and chord lines of a note truth (other lines are passed over); false on a
 // malformed one.
 bool ParseNoteTruth(const std::string& text, std::vector<NoteStaffTruth>* staves, std::vector<ChordTruth>* chords);
 
-// e.g. "kind=chords systems=6 measures=4 blur=1 speckles=100 seed=3 dpi=300 spacing=20".
+// e.g. "kind=chords systems=6 measures=4 blur=1 speckles=100 seed=3 dpi=300 spacing=20
+// arpeggios=1".
 NoteRecipe ParseNoteRecipe(const std::string& description);
 
 }  // namespace vuvoze::pagegen

@@ -32,7 +32,9 @@ void CPageRecognizer::AddVerticalEvent(int staff, const Rect16& rect, int code) 
   m_Rests.Append({{staff, ToItemRect(rect)}, code});
 }
 
-void CPageRecognizer::AddArpeggio(int staff, const Rect16& rect) { m_Arpeggios.push_back({staff, ToItemRect(rect)}); }
+void CPageRecognizer::AddArpeggio(int staff, const Rect16& rect) {
+  m_Arpeggios.Add(rect.left, rect.top, rect.right, rect.bottom, staff);
+}
 
 void CPageRecognizer::AddStemlessChord(int staff, const StemlessHead* heads, int count) {
   if (count <= 0) return;
@@ -146,7 +148,8 @@ void CPageRecognizer::ClearFindings() {
        std::initializer_list<CCandidateList*>{&m_KeyAreas, &m_ChordDiagramAreas, &m_TextAreas, &m_Clefs,
                                               &m_KeySignatures, &m_TimeSignatures, &m_Rests, &m_Barlines, &m_Beams})
     list->RemoveAll();
-  m_Arpeggios.clear();
+  m_Arpeggios.Clear();
+  m_LineSymbols.ClearCandidates();
   m_StemlessChords.clear();
   m_SignLists.Clear();
   m_StemFinder.Clear();

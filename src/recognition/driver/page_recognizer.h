@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "platform/core/geometry.h"
+#include "recognition/classifiers/line_localizer.h"
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/stem_finder.h"
 #include "recognition/classifiers/stemless_heads.h"
+#include "recognition/driver/arpeggio_collector.h"
 #include "recognition/driver/beam_list.h"
 #include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/stave_record.h"
@@ -61,7 +63,7 @@ class CPageRecognizer {
   void AddTimeSignatureCandidate(bool firstOfSystem, int staff, const Rect16& rect, int first, int second);
   // Rests found among the blobs, with their rest classes (the vertical events).
   void AddVerticalEvent(int staff, const Rect16& rect, int code);
-  // Wavy arpeggio lines found among the blobs.
+  // A piece of a wavy arpeggio line found among the blobs (m_Arpeggios joins the pieces).
   void AddArpeggio(int staff, const Rect16& rect);
   const CBarlineList& Barlines() const { return m_Barlines; }
   const CAreaList& TextAreas() const { return m_TextAreas; }
@@ -69,7 +71,7 @@ class CPageRecognizer {
   const CKeySignatureList& KeySignatures() const { return m_KeySignatures; }
   const CTimeSignatureList& TimeSignatures() const { return m_TimeSignatures; }
   const CRestList& VerticalEvents() const { return m_Rests; }
-  const std::vector<CandidateItem>& Arpeggios() const { return m_Arpeggios; }
+  const CArpeggioCollector& Arpeggios() const { return m_Arpeggios; }
   // Chords of note heads without a stem (whole notes) found among the blobs: one chord of its
   // heads (positions and page boxes) per blob.
   struct StemlessChord {
@@ -136,6 +138,12 @@ class CPageRecognizer {
   CBarlineList m_Barlines;
   // The page's beams; told of every change to a stem table.
   CBeamList m_Beams{*this};
+  CArpeggioCollector m_Arpeggios{&m_Page.m_pStavesTable};
+  // The ties, slurs, hairpins, tuplet brackets and endings of the page: the line-symbol pass
+  // starts it on the page (StartPage with LineStaves()) and fills its candidates.
+  CLineLocalizer m_LineSymbols;
+  // The stave parameters of every staff, as the line-symbol localiser reaches them.
+  IStaveParamsSource& LineStaves() { return m_LineStaves; }
 
   // Erases what was recognised so that the rechecks see only what is still unexplained.
   CRecogMask m_Mask;
@@ -148,8 +156,16 @@ class CPageRecognizer {
   RecognitionJob* m_pMaskJob = nullptr;
   const uint8_t* m_pJobPage = nullptr;
 
-  std::vector<CandidateItem> m_Arpeggios;
   std::vector<StemlessChord> m_StemlessChords;
+  class StaveParamsOfRecords final : public IStaveParamsSource {
+   public:
+    explicit StaveParamsOfRecords(CPageRecognizer& page) : m_Page(page) {}
+    const CStaveParams& GetStaveParams(int n) override { return m_Page.GetStave(n).params; }
+
+   private:
+    CPageRecognizer& m_Page;
+  };
+  StaveParamsOfRecords m_LineStaves{*this};
   std::array<std::unique_ptr<CStaveRecord>, kMaxStaveRecords> m_apStaves;
   std::array<std::array<int, 2>, kMaxStaveRecords> m_aStaffLinks = LinkedStaves();
 

@@ -84,7 +84,9 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
   }
   LayoutPageChords(header, row);
   page.m_Rests.EmitAll(header, row);
+  page.m_Arpeggios.Emit(header, row);
   EmitSignLists(page.m_SignLists, header, row);
+  page.m_LineSymbols.EmitLineSymbols(header, row, 0);
 }
 
 }  // namespace vuvoze

@@ -27,8 +27,9 @@ class CRecognitionPagePasses : public IRecognitionPagePasses {
   // belong to other symbols or to a neighbouring stem, dropped (recheck_page_passes.cpp).
   void RunLateRecheck(CPageRecognizer& page, RecognitionJob& job) override;
   // In this order: clefs, key signatures, time signatures, then the stems of every staff as
-  // chords, the page's chord columns laid out again, the rests, then the pedal marks and the
-  // dynamics.
+  // chords, the page's chord columns laid out again, the rests, the arpeggios in front of
+  // their chords, the line symbols (curves, ties between notes, brackets), then the pedal
+  // marks and the dynamics.
   void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row) override;
 };
 

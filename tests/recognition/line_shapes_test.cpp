@@ -1,0 +1,617 @@
+// The tracers and shape tests of line symbols on drawn strokes, arcs and wedges: where a walk
+// ends, which shapes pass for a hairpin, a tie's arc or the 3 of a tuplet, and that no test
+// divides by a zero width or height.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "recog_test_util.h"
+#include "recognition/classifiers/line_localizer.h"
+#include "recognition/geometry/recog_page.h"
+
+namespace vuvoze::test {
+namespace {
+
+using Ink = std::function<bool(int, int)>;
+
+// A stroke `width` wide from row top to row bottom whose rows start at x0 on the bottom row and
+// `shift` further right on each row above (negative: it leans up to the left).
+Ink Stroke(int top, int bottom, int x0, int shift, int width) {
+  return [=](int x, int y) {
+    if (y < top || y > bottom) return false;
+    const int s = x0 + shift * (bottom - y);
+    return x >= s && x < s + width;
+  };
+}
+Ink Box(int left, int top, int right, int bottom) {
+  return [=](int x, int y) { return x >= left && x < right && y >= top && y < bottom; };
+}
+Ink Any(std::vector<Ink> parts) {
+  return [parts](int x, int y) {
+    for (const Ink& p : parts)
+      if (p(x, y)) return true;
+    return false;
+  };
+}
+// A line three pixels thick (downward from its y) between two points.
+Ink Line(int x1, int y1, int x2, int y2) {
+  return [=](int x, int y) {
+    if (x < std::min(x1, x2) || x > std::max(x1, x2) || x1 == x2) return false;
+    const int yl = y1 + int(std::lround(double(y2 - y1) * (x - x1) / (x2 - x1)));
+    return y >= yl && y < yl + 3;
+  };
+}
+
+// One staff with its lines from `staffTop` (spacing sp), W 12 and B `beam`, on a drawn page.
+class Drawn : public IStaveParamsSource {
+ public:
+  Drawn(const Ink& ink, int staffTop = 300, int sp = 10, int beam = 6, int width = 600, int height = 500) {
+    ok = BuildRunsOnly(DrawnPage(width, height, ink));
+    table.staffCount = 1;
+    StaveEntry& e = table.entries[0];
+    e.spacing = sp;
+    e.level = 4 * sp;
+    e.left = 0;
+    e.right = width;
+    e.sampleCount = 3;
+    for (int k = 0; k < 3; ++k) {
+      e.sample[k].x = k * width / 2;
+      for (int l = 0; l < 5; ++l) e.sample[k].y[l] = staffTop + sp * l;
+    }
+    params.valid = 1;
+    params.entry = &e;
+    params.page = &Geo();
+    params.referenceHeight = 4 * sp;
+    params.openHeadWidth = {12, 1, 12};
+    params.beamThickness = {beam, 1, beam};
+    loc.StartPage(&table, this);
+    loc.SelectStaff(0);
+  }
+  const CStaveParams& GetStaveParams(int) override { return params; }
+
+  bool ok = false;
+  StavesTable table{};
+  CStaveParams params;
+  CLineLocalizer loc;
+};
+
+using Tracer = bool (CLineLocalizer::*)(int, int, TracePoint&) const;
+
+TEST(LineTracers, LegTracersFollowTheirEdgeToTheStrokesEnd) {
+  const Ink upLeft = Stroke(100, 160, 300, -2, 3);   // rows start at 300 (row 160) .. 180 (row 100)
+  const Ink upRight = Stroke(100, 160, 300, 2, 3);   // rows start at 300 (row 160) .. 420 (row 100)
+  const Ink vertical = Stroke(100, 160, 300, 0, 3);  // a straight stroke never leaves its anchor
+  const struct {
+    const char* name;
+    Ink ink;
+    Tracer tracer;
+    TracePoint start, end;
+  } cases[] = {
+      {"left edge up a stroke leaning left", upLeft, &CLineLocalizer::TraceLeftEdgeUp, {300, 160}, {180, 100}},
+      {"right edge up a stroke leaning right", upRight, &CLineLocalizer::TraceRightEdgeUp, {302, 160}, {422, 100}},
+      {"left edge down a stroke leaning left", upRight, &CLineLocalizer::TraceLeftEdgeDown, {420, 100}, {300, 160}},
+      {"right edge down a stroke leaning right", upLeft, &CLineLocalizer::TraceRightEdgeDown, {182, 100}, {302, 160}},
+      // B / 2 = 3 rows within a pixel of the anchor are allowed; the fourth ends the walk at
+      // the anchor, the row where the stall began.
+      {"a straight stroke stalls", vertical, &CLineLocalizer::TraceLeftEdgeUp, {300, 160}, {300, 160}},
+      {"a straight stroke stalls going down", vertical, &CLineLocalizer::TraceRightEdgeDown, {302, 100}, {302, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink);
+    ASSERT_TRUE(d.ok);
+    TracePoint out{-7, -7};
+    EXPECT_TRUE((d.loc.*c.tracer)(c.start.x, c.start.y, out));
+    EXPECT_EQ(out.x, c.end.x);
+    EXPECT_EQ(out.y, c.end.y);
+  }
+  Drawn d(upLeft);
+  TracePoint out{-7, -7};
+  EXPECT_FALSE(d.loc.TraceLeftEdgeUp(10, 10, out)) << "a white start";
+  EXPECT_FALSE(d.loc.TraceArcRightEdgeUp(10, 10, out, true));
+  EXPECT_EQ(out.x, -7);
+  EXPECT_EQ(out.y, -7);
+}
+
+TEST(LineTracers, ARunTwiceAsWideAsTheOneBeforeIsACrossingObject) {
+  // The strokes' runs are 3 wide; a one-row bar beyond their end is 6 (twice) or 7 wide. Only
+  // the right-edge tracer upward takes twice as wide for a crossing; a bar only one row high
+  // gives the bridge nothing to carry the walk through.
+  const struct {
+    const char* name;
+    Ink ink;
+    Tracer tracer;
+    TracePoint start, end;
+  } cases[] = {
+      {"left up, 6 wide: walked on",
+       Any({Stroke(100, 160, 300, -2, 3), Box(179, 99, 185, 100)}),
+       &CLineLocalizer::TraceLeftEdgeUp,
+       {300, 160},
+       {179, 99}},
+      {"left up, 7 wide: stops",
+       Any({Stroke(100, 160, 300, -2, 3), Box(179, 99, 186, 100)}),
+       &CLineLocalizer::TraceLeftEdgeUp,
+       {300, 160},
+       {180, 100}},
+      {"right up, 6 wide: stops",
+       Any({Stroke(100, 160, 300, 2, 3), Box(418, 99, 424, 100)}),
+       &CLineLocalizer::TraceRightEdgeUp,
+       {302, 160},
+       {422, 100}},
+      {"right up, 5 wide: walked on",
+       Any({Stroke(100, 160, 300, 2, 3), Box(419, 99, 424, 100)}),
+       &CLineLocalizer::TraceRightEdgeUp,
+       {302, 160},
+       {423, 99}},
+      {"left down, 7 wide: stops",
+       Any({Stroke(100, 160, 300, 2, 3), Box(299, 161, 306, 162)}),
+       &CLineLocalizer::TraceLeftEdgeDown,
+       {420, 100},
+       {300, 160}},
+      {"left down, 6 wide: walked on",
+       Any({Stroke(100, 160, 300, 2, 3), Box(299, 161, 305, 162)}),
+       &CLineLocalizer::TraceLeftEdgeDown,
+       {420, 100},
+       {299, 161}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink);
+    ASSERT_TRUE(d.ok);
+    TracePoint out{-7, -7};
+    EXPECT_TRUE((d.loc.*c.tracer)(c.start.x, c.start.y, out));
+    EXPECT_EQ(out.x, c.end.x);
+    EXPECT_EQ(out.y, c.end.y);
+  }
+}
+
+TEST(LineTracers, TheBridgeCarriesALegThroughACrossingObjectAlongItsDirection) {
+  // A stroke leaning left crossed by a stem 10 wide: the walk stops where it runs into the
+  // stem, and the bridge follows the stroke's slope through the stem and on to its end.
+  Drawn d(Any({Stroke(60, 160, 300, -2, 3), Box(230, 40, 240, 200)}));
+  ASSERT_TRUE(d.ok);
+  TracePoint out{-7, -7};
+  ASSERT_TRUE(d.loc.TraceLeftEdgeUp(300, 160, out));
+  EXPECT_EQ(out.x, 100);
+  EXPECT_EQ(out.y, 60);
+
+  // A straight stroke of a heavy beam (no stall for 20 rows) running into a block straight
+  // above its middle: the bridge has no direction to follow and the walk ends below the block.
+  Drawn straight(Any({Stroke(100, 110, 300, 0, 3), Box(290, 80, 314, 100)}), 300, 10, 40);
+  ASSERT_TRUE(straight.ok);
+  ASSERT_TRUE(straight.loc.TraceLeftEdgeUp(300, 110, out));
+  EXPECT_EQ(out.x, 300);
+  EXPECT_EQ(out.y, 100);
+}
+
+// A slur's arch three pixels thick from (100, 150) over its crest at (200, 110) to (300, 150),
+// with the columns `gapFrom` .. `gapTo` - 1 left white.
+Ink Arch(int gapFrom = 0, int gapTo = 0) {
+  return [=](int x, int y) {
+    if (x < 100 || x > 300 || (x >= gapFrom && x < gapTo)) return false;
+    const double u = (x - 200) / 100.0;
+    const int yc = 150 - int(std::lround(40 * (1 - u * u)));
+    return y >= yc && y < yc + 3;
+  };
+}
+
+TEST(LineTracers, AnArcTracerClimbsToTheCrestAndEndsAtAWideGap) {
+  {
+    Drawn d(Arch());
+    ASSERT_TRUE(d.ok);
+    TracePoint out{-7, -7};
+    // The arc flattens toward its crest (rows 110 to 112): the walk ends where its runs
+    // widen, within two stroke widths below the crest.
+    ASSERT_TRUE(d.loc.TraceArcLeftEdgeUp(110, 143, out, true));
+    EXPECT_LE(out.y, 116) << "at the crest";
+    EXPECT_LE(out.x, 200);
+    EXPECT_GT(out.x, 150);
+    TracePoint mirrored{-7, -7};
+    ASSERT_TRUE(d.loc.TraceArcRightEdgeUp(290, 143, mirrored, true));
+    EXPECT_LE(mirrored.y, 116);
+    EXPECT_GE(mirrored.x, 200);
+    EXPECT_LT(mirrored.x, 250);
+  }
+  {
+    // Five white columns are more than the 3 pixels an arc may jump.
+    Drawn d(Arch(150, 155));
+    ASSERT_TRUE(d.ok);
+    TracePoint out{-7, -7};
+    ASSERT_TRUE(d.loc.TraceArcLeftEdgeUp(110, 143, out, true));
+    EXPECT_LT(out.x, 150);
+    EXPECT_GE(out.y, 120);
+  }
+  // A stroke rising to the right by 2 a row, stepping `extra` further right above row 130: the
+  // arc tracer jumps a white gap of up to 3 pixels past its edge and ends at a wider one.
+  const struct {
+    int extra;
+    TracePoint end;
+  } steps[] = {{0, {420, 100}}, {1, {421, 100}}, {2, {360, 130}}};
+  for (const auto& c : steps) {
+    SCOPED_TRACE(c.extra);
+    Drawn d([&](int x, int y) {
+      if (y < 100 || y > 160) return false;
+      const int s = 300 + 2 * (160 - y) + (y < 130 ? c.extra : 0);
+      return x >= s && x < s + 3;
+    });
+    ASSERT_TRUE(d.ok);
+    TracePoint out{-7, -7};
+    ASSERT_TRUE(d.loc.TraceArcLeftEdgeUp(300, 160, out, true));
+    EXPECT_EQ(out.x, c.end.x);
+    EXPECT_EQ(out.y, c.end.y);
+  }
+}
+
+// A hairpin of two legs three pixels thick from the tip at (tipX, 200) to (openX, 170) and
+// (openX, 230), with its candidate: legA the upper leg of a decrescendo (open at the right),
+// the lower one of a crescendo.
+struct Hairpin {
+  Ink ink;
+  CCurveTrace trace;
+};
+Hairpin MakeHairpin(int tipX, int openX, int rectLeft, int rectRight) {
+  Hairpin h;
+  h.ink = Any({Line(tipX, 200, openX, 170), Line(tipX, 200, openX, 230)});
+  h.trace.rect = {rectLeft, 170, rectRight, 233};
+  const int upper[4] = {tipX, 200, openX, 170}, lower[4] = {tipX, 200, openX, 230};
+  const bool decrescendo = openX > tipX;
+  std::copy(std::begin(decrescendo ? upper : lower), std::end(decrescendo ? upper : lower), h.trace.legA);
+  std::copy(std::begin(decrescendo ? lower : upper), std::end(decrescendo ? lower : upper), h.trace.legB);
+  return h;
+}
+
+TEST(LineShapes, AHairpinsInteriorMustBeCleanAndItsLegsMeetAtTheTip) {
+  const struct {
+    const char* name;
+    bool decrescendo;
+    Ink extra;
+    int rectLeft, rectRight;
+    bool clean;
+  } cases[] = {
+      {"decrescendo", true, nullptr, 100, 300, true},
+      {"decrescendo with a speck inside", true, Box(250, 199, 252, 201), 100, 300, true},
+      {"decrescendo with a blob 20 wide inside", true, Box(190, 190, 210, 210), 100, 300, false},
+      {"decrescendo whose legs meet far inside its box", true, nullptr, 20, 300, false},
+      {"crescendo", false, nullptr, 100, 300, true},
+      {"crescendo with a blob 20 wide inside", false, Box(190, 190, 210, 210), 100, 300, false},
+      {"crescendo whose legs meet far inside its box", false, nullptr, 100, 420, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hairpin h =
+        c.decrescendo ? MakeHairpin(100, 300, c.rectLeft, c.rectRight) : MakeHairpin(300, 100, c.rectLeft, c.rectRight);
+    Drawn d(c.extra ? Any({h.ink, c.extra}) : h.ink);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(c.decrescendo ? h.trace.TestWedgeFromRight(d.loc) : h.trace.TestWedgeFromLeft(d.loc), c.clean);
+  }
+}
+
+TEST(LineShapes, StrokesFollowedDownwardEndAtTheirLastRowOrStallInABlob) {
+  // Runs 3 wide moving 2 a row: an edge moves by 2, not within a fifth of W (2) of the last.
+  Drawn d(Stroke(100, 160, 300, 2, 3));
+  ASSERT_TRUE(d.ok);
+  TracePoint point{420, 100};
+  EXPECT_TRUE(d.loc.FollowStrokeLeftDown(point, {300, 100}));
+  EXPECT_EQ(point.x, 300);
+  EXPECT_EQ(point.y, 160);
+  Drawn right(Stroke(100, 160, 300, -2, 3));
+  ASSERT_TRUE(right.ok);
+  // The right-edge walk starts from the run (end.x .. point.x), point.x its end.
+  point = {183, 100};
+  EXPECT_TRUE(right.loc.FollowStrokeRightDown(point, {180, 100}));
+  EXPECT_EQ(point.x, 302);
+  EXPECT_EQ(point.y, 160);
+  // A straight stroke narrower than 2 t keeps both edges on its anchor: a blob, not a stroke.
+  Drawn blob(Stroke(100, 160, 300, 0, 3));
+  ASSERT_TRUE(blob.ok);
+  point = {300, 100};
+  EXPECT_FALSE(blob.loc.FollowStrokeLeftDown(point, {302, 100}));
+}
+
+TEST(LineShapes, CurveEdgesAndEndsTellATieFromHeadsAndLines) {
+  // Tall runs along the edge of a short curve (shorter than 2 W): a head's runs are tall, an
+  // arc's are not; a long curve is never refused for them.
+  CCurveTrace shortCurve;
+  shortCurve.rect = {100, 100, 120, 112};
+  const int shortEnds[4] = {100, 112, 120, 112};
+  std::copy(std::begin(shortEnds), std::end(shortEnds), shortCurve.ends);
+  CCurveTrace longCurve = shortCurve;
+  longCurve.rect = {100, 100, 300, 140};
+  const int longEnds[4] = {100, 140, 300, 140};
+  std::copy(std::begin(longEnds), std::end(longEnds), longCurve.ends);
+  const struct {
+    const char* name;
+    Ink ink;
+    const CCurveTrace* curve;
+    bool tall;
+  } tallCases[] = {
+      {"a thin arc", Box(100, 100, 120, 103), &shortCurve, false},
+      {"a head", Box(100, 100, 120, 112), &shortCurve, true},
+      {"a head under a long curve", Box(100, 100, 120, 112), &longCurve, false},
+  };
+  for (const auto& c : tallCases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.loc.HasTallRunsAlongEdge(*c.curve), c.tall);
+  }
+
+  // Solid ends: a long flat box is a straight line; a short tie's end boxes are full only
+  // where something solid stands at its ends.
+  CCurveTrace line;
+  line.rect = {150, 100, 350, 105};
+  const int lineEnds[4] = {100, 105, 400, 105};
+  std::copy(std::begin(lineEnds), std::end(lineEnds), line.ends);
+  line.UpdateArcBox();
+  CCurveTrace tie;
+  tie.rect = {100, 100, 180, 120};
+  const int tieEnds[4] = {90, 120, 190, 120};
+  std::copy(std::begin(tieEnds), std::end(tieEnds), tie.ends);
+  tie.UpdateArcBox();
+  const struct {
+    const char* name;
+    Ink ink;
+    const CCurveTrace* curve;
+    bool solid;
+  } solidCases[] = {
+      {"a straight line", Box(100, 100, 400, 105), &line, true},
+      {"a tie with open ends", Box(100, 100, 180, 103), &tie, false},
+      {"a tie between two blocks", Any({Box(90, 100, 100, 120), Box(180, 100, 190, 120)}), &tie, true},
+  };
+  for (const auto& c : solidCases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.loc.HasSolidEnds(*c.curve), c.solid);
+  }
+}
+
+// A candidate with its box, ends and arc side; the arc box follows.
+CCurveTrace Curve(Rect rect, int lx, int ly, int rx, int ry, int below = 0) {
+  CCurveTrace t;
+  t.rect = rect;
+  t.ends[0] = lx;
+  t.ends[1] = ly;
+  t.ends[2] = rx;
+  t.ends[3] = ry;
+  t.below = below;
+  t.UpdateArcBox();
+  return t;
+}
+
+TEST(LineShapes, TwoCurvesMergeWhenOneTakesUpTheOther) {
+  const CCurveTrace base = Curve({100, 100, 200, 120}, 95, 118, 205, 118);
+  const struct {
+    const char* name;
+    CCurveTrace self;
+    bool merged;
+    int otherLeft, otherRight;  // other's box afterwards
+  } cases[] = {
+      {"arc boxes apart", Curve({300, 100, 400, 120}, 295, 118, 405, 118), false, 100, 200},
+      {"the same left end", Curve({110, 90, 190, 120}, 95, 118, 190, 117), true, 100, 200},
+      {"its own end at its box", Curve({150, 100, 210, 120}, 150, 118, 215, 118), true, 100, 200},
+      {"continuing to the right", Curve({210, 101, 260, 121}, 200, 119, 265, 118), true, 100, 260},
+      {"continuing to the left", Curve({40, 101, 90, 121}, 35, 119, 98, 118), true, 40, 200},
+      {"level apart", Curve({120, 112, 180, 140}, 115, 138, 185, 138), false, 100, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCurveTrace other = base;
+    EXPECT_EQ(c.self.MergeInto(other), c.merged);
+    EXPECT_EQ(other.rect.left, c.otherLeft);
+    EXPECT_EQ(other.rect.right, c.otherRight);
+  }
+  // Where the other's end lies at its box, this candidate replaces it.
+  CCurveTrace other = Curve({100, 100, 200, 120}, 100, 118, 205, 118);
+  const CCurveTrace self = Curve({150, 100, 260, 125}, 140, 118, 270, 118);
+  EXPECT_TRUE(self.MergeInto(other));
+  EXPECT_TRUE(other.IsSameAs(self));
+  // Arcs on opposite sides overlapping by more than half: the larger one stays, whichever
+  // is taken up by which.
+  const CCurveTrace under = Curve({100, 100, 200, 120}, 95, 102, 205, 102, 1);
+  const CCurveTrace small = Curve({120, 104, 180, 118}, 115, 116, 185, 116);
+  CCurveTrace kept = under;
+  EXPECT_TRUE(small.MergeInto(kept));
+  EXPECT_TRUE(kept.IsSameAs(under));
+  kept = small;
+  EXPECT_TRUE(under.MergeInto(kept));
+  EXPECT_TRUE(kept.IsSameAs(under)) << "replaced by the larger";
+}
+
+TEST(LineShapes, CurvesThatCannotBeTiesOrSlursAreRejected) {
+  Drawn d([](int, int) { return false; });
+  ASSERT_TRUE(d.ok);
+  const std::vector<Rect> diagrams = {{500, 50, 560, 110}};
+  const struct {
+    const char* name;
+    CCurveTrace curve;
+    bool rejected;
+  } cases[] = {
+      // W 12, B 6: more than 120 long and at most 7 high is a line.
+      {"a long flat line", Curve({100, 100, 300, 106}, 90, 106, 310, 106), true},
+      {"a long flat end on the left", Curve({100, 100, 200, 130}, 90, 128, 200, 118), true},
+      {"ends too short for its length", Curve({100, 100, 200, 130}, 90, 115, 200, 118), true},
+      {"an end far out at the far edge", Curve({100, 100, 200, 130}, 100, 120, 230, 101), true},
+      {"in a chord diagram", Curve({510, 60, 550, 80}, 500, 78, 560, 78), true},
+      {"ends reaching far beyond a short box", Curve({100, 100, 120, 110}, 80, 110, 140, 110), false},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.curve.IsRejected(d.loc, &diagrams), c.rejected);
+  }
+  CCurveTrace inDiagram = Curve({510, 60, 550, 80}, 500, 78, 560, 78);
+  inDiagram.IsRejected(d.loc, &diagrams);
+  EXPECT_EQ(inDiagram.rect.left, 500) << "it becomes the diagram's area";
+  EXPECT_EQ(inDiagram.rect.bottom, 110);
+}
+
+TEST(LineShapes, TheDigitThreeHasThreeStrokesAndAnOpenLeftSide) {
+  // Line spacing 16 here, W 12: a 3 is at most 24 wide and 48 high, more than 6 wide.
+  const struct {
+    const char* name;
+    Ink ink;
+    Rect rect;
+    int three;
+    Rect tight;
+  } cases[] = {
+      {"a 3",
+       Any({Box(100, 100, 112, 103), Box(104, 111, 112, 114), Box(100, 121, 112, 124), Box(109, 100, 112, 124)}),
+       {95, 95, 125, 135},
+       1,
+       {100, 100, 112, 124}},
+      {"an E",
+       Any({Box(100, 100, 112, 103), Box(100, 111, 108, 114), Box(100, 121, 112, 124), Box(100, 100, 103, 124)}),
+       {95, 95, 125, 135},
+       0,
+       {}},
+      {"two strokes",
+       Any({Box(100, 100, 112, 103), Box(100, 110, 112, 113), Box(109, 100, 112, 113)}),
+       {95, 95, 125, 135},
+       0,
+       {}},
+      {"four strokes",
+       Any({Box(100, 100, 112, 103), Box(100, 108, 112, 111), Box(100, 116, 112, 119), Box(100, 124, 112, 127),
+            Box(109, 100, 112, 127)}),
+       {95, 95, 125, 135},
+       0,
+       {}},
+      {"a 3 wider than 2 W",
+       Any({Box(100, 100, 130, 103), Box(110, 111, 130, 114), Box(100, 121, 130, 124), Box(127, 100, 130, 124)}),
+       {95, 95, 140, 135},
+       0,
+       {}},
+      {"a 3 higher than 3 spacings",
+       Any({Box(100, 100, 112, 103), Box(104, 129, 112, 132), Box(100, 157, 112, 160), Box(109, 100, 112, 160)}),
+       {95, 95, 125, 170},
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink, 300, 16);
+    ASSERT_TRUE(d.ok);
+    Rect r = c.rect;
+    EXPECT_EQ(d.loc.IsTupletThree(r, 0, false, false), c.three);
+    if (c.three) {
+      EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}),
+                std::vector<int>({c.tight.left, c.tight.top, c.tight.right, c.tight.bottom}));
+    }
+  }
+}
+
+TEST(LineShapes, BoxesExtendAlongStrokesAndOverSmallGapsWhenBridging) {
+  const struct {
+    const char* name;
+    Ink ink;
+    Rect rect;
+    bool bridge;
+    int left, right;
+  } cases[] = {
+      {"along a line", Box(50, 100, 250, 103), {100, 100, 150, 101}, false, 50, 250},
+      {"to a gap on the right",
+       Any({Box(50, 100, 150, 103), Box(153, 100, 250, 103)}),
+       {60, 100, 100, 101},
+       false,
+       50,
+       150},
+      {"over a gap of 3 on the right",
+       Any({Box(50, 100, 150, 103), Box(153, 100, 250, 103)}),
+       {60, 100, 100, 101},
+       true,
+       50,
+       250},
+      {"over a gap of 2 on the left",
+       Any({Box(20, 100, 48, 103), Box(50, 100, 150, 103)}),
+       {60, 100, 100, 101},
+       true,
+       20,
+       150},
+      {"not over a gap of 3 on the left",
+       Any({Box(20, 100, 47, 103), Box(50, 100, 150, 103)}),
+       {60, 100, 100, 101},
+       true,
+       50,
+       150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink);
+    ASSERT_TRUE(d.ok);
+    int top = -1;
+    const Rect r = d.loc.ExtendAlongStrokes(c.rect, c.bridge, &top);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.right, c.right);
+    EXPECT_EQ(top, 100);
+  }
+}
+
+TEST(LineShapes, AOneSidedBracketFindsItsOtherHookBeyondItsNumber) {
+  // A tuplet bracket: hooks 13 high at x 100 and 257, lines 3 thick at row 200 from 100 to
+  // 160 and from 200 to 260, and (number above) a 3 of 12 x 20 between them. Spacing 16.
+  auto bracket = [](int threeLeft, bool withThree) {
+    std::vector<Ink> parts = {Box(100, 200, 103, 213), Box(100, 200, 160, 203), Box(200, 200, 260, 203),
+                              Box(257, 200, 260, 213)};
+    if (withThree) {
+      const int x = threeLeft;
+      for (const Ink& p : {Box(x, 180, x + 12, 183), Box(x + 4, 189, x + 12, 192), Box(x, 197, x + 12, 200),
+                           Box(x + 9, 180, x + 12, 200)})
+        parts.push_back(p);
+    }
+    return Any(parts);
+  };
+  const struct {
+    const char* name;
+    int threeLeft;
+    bool withThree, leftGiven;
+    bool completed;
+  } cases[] = {
+      {"right hook found", 174, true, true, true},
+      {"left hook found", 174, true, false, true},
+      {"no number between the hooks", 174, false, true, false},
+      {"the number far from the middle", 163, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(bracket(c.threeLeft, c.withThree), 300, 16);
+    ASSERT_TRUE(d.ok);
+    CLineCandidate b;
+    if (c.leftGiven)
+      b.SetLeftEnd(100, 200, 160, 212);
+    else
+      b.SetRightEnd(200, 200, 260, 212);
+    EXPECT_TRUE(b.CompleteBracket(d.loc));
+    const Rect& found = c.leftGiven ? b.rightEnd : b.leftEnd;
+    EXPECT_EQ(!found.IsEmpty(), c.completed);
+    if (c.completed) {
+      const std::vector<int> expected =
+          c.leftGiven ? std::vector<int>{199, 200, 260, 212} : std::vector<int>{100, 200, 160, 212};
+      EXPECT_EQ(std::vector<int>({found.left, found.top, found.right, found.bottom}), expected);
+      EXPECT_EQ(std::vector<int>({b.rect.left, b.rect.right}), std::vector<int>({100, 260}));
+    }
+  }
+}
+
+TEST(LineShapes, NoTestDividesByAZeroWidthOrHeight) {
+  Drawn d(Box(100, 100, 101, 120));
+  ASSERT_TRUE(d.ok);
+  CCurveTrace flat = Curve({100, 100, 100, 120}, 100, 120, 100, 120);
+  const int leg[4] = {100, 100, 100, 120};
+  std::copy(std::begin(leg), std::end(leg), flat.legA);
+  std::copy(std::begin(leg), std::end(leg), flat.legB);
+  EXPECT_FALSE(flat.TestWedgeFromRight(d.loc));
+  EXPECT_FALSE(flat.TestWedgeFromLeft(d.loc));
+  EXPECT_FALSE(d.loc.HasTallRunsAlongEdge(flat));
+  // No end reaches beyond the box, so neither end's slope is measured.
+  EXPECT_FALSE(flat.IsRejected(d.loc));
+  Rect empty{100, 100, 100, 100};
+  EXPECT_EQ(d.loc.IsTupletThree(empty, 0, true, true), 0);
+  Rect column{100, 100, 101, 120};
+  EXPECT_EQ(d.loc.IsTupletThree(column, 1, false, true), 0);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
