@@ -17,6 +17,7 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_source.h"
 #include "recognition/driver/recognition_dialogs.h"
+#include "recognition/driver/slur_voices.h"
 #include "store/store.h"
 #include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
@@ -113,6 +114,8 @@ bool CEMFDoc::NewFromRecognition() {
   // systems.
   LeaveToHeader(h, kEditRow);
   if (GoToPart(h, kEditRow, 0)) NormalizeStaffGroups(*m_pEditor);
+  // Each slur follows the voice of the notes it was drawn over.
+  AdjustSlurVoices(h, kEditRow);
   SetUndoRecording(store, 1);
   SetUndoEnabled(store, 1);
   ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());

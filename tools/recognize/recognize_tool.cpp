@@ -14,6 +14,7 @@
 #include "recognition/driver/note_stages_provider.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognition_page_passes.h"
+#include "recognition/driver/slur_voices.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/store_blocks.h"
 #include "store/store_limits.h"
@@ -143,14 +144,16 @@ int Run(const Options& options, std::ostream& err) {
     return 1;
   }
   CScoreContext context(store, GetCurrentScoreHeader(store));
-  // The staff groups of every part repaired and carried into its systems, as the program does
-  // with a recognised score: a grand staff keeps its brace.
+  // The staff groups of every part repaired and carried into its systems, and each slur given
+  // the voice of its notes, as the program does with a recognised score: a grand staff keeps
+  // its brace.
   ScoreHeader* score = context.GetScore();
   for (int p = 0; p < GetPartCount(score); ++p) {
     LeaveToHeader(score, kEditRow);
     if (GoToPart(score, kEditRow, p)) NormalizeStaffGroups(context);
   }
   LeaveToHeader(score, kEditRow);
+  AdjustSlurVoices(score, kEditRow);
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";
