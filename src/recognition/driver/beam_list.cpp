@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/core/service_slot.h"
 #include "recognition/driver/chord_output.h"
@@ -11,6 +12,9 @@
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/recog_mask.h"
 #include "recognition/geometry/stave_params.h"
+#include "store/staff_block.h"
+#include "store/stem_groups.h"
+#include "store/symbol_kinds.h"
 
 namespace vuvoze {
 
@@ -18,6 +22,8 @@ namespace {
 
 // A beam's group id in the score is its index plus this: the score reads id 0 as no group.
 constexpr int kFirstBeamGroupId = 1;
+// A beam record's level is its value code less this.
+constexpr int kBeamLevelBase = 3;
 
 IBeamList g_InertBeamList;
 ServiceSlot<IBeamList> g_BeamList("IBeamList", &g_InertBeamList);
@@ -26,6 +32,37 @@ bool HasEndLines(const CStemRecord& s) {
   for (const StemBeamEnd& e : s.ends)
     if (e.leftLines >= 1 || e.rightLines >= 1) return true;
   return false;
+}
+
+// The stems of a beam are written one by one, each with a head record of its group; the score
+// keeps the head record on the group's first stem and a continuation on every further one
+// (index and count), which its readers need to walk the group.
+void JoinGroupRecords(ScoreHeader* h, int row, int id) {
+  auto block = [&] { return h && row >= 0 && row < kCursorRows ? h->m_aRow[row].m_pStaff : nullptr; };
+  StaffBlock* sb = block();
+  if (!sb) return;
+  std::vector<GroupMember> members;
+  const uint8_t* area = sb->RecordArea();
+  for (int at = 0, stem = -1; at >= 0 && at <= sb->m_nLastRecord;) {
+    const uint32_t tag = RecU32(area, at);
+    if (tag == kTagStem)
+      stem = at;
+    else if (KindOfTag(tag) == SK_BEAM && stem >= 0 && GetStemGroupId(sb, at, SK_BEAM) == id)
+      members.push_back({stem, at});
+    const int length = RecU8(area, at + kRecordLengthOffset);
+    if (length == 0) break;
+    at += length;
+  }
+  const int n = int(members.size());
+  if (n < 2) return;
+  // From the last member back, so that the earlier members' offsets stay.
+  for (int k = n - 1; k >= 1; --k) {
+    if (!DeleteStemGroupRecord(h, row, block(), members[size_t(k)].stem, members[size_t(k)].record)) return;
+    InsertStemGroupRecord(h, row, block(), members[size_t(k)].stem, SK_BEAM_CONT, id, n, k, 0);
+  }
+  if ((sb = block()) == nullptr) return;
+  const int level = RecU8(sb->RecordArea() + members[0].record, kBeamLevelOffset) & 0x0F;
+  SetStemGroupValues(sb, members[0].record, SK_BEAM, id, n, 0, level + kBeamLevelBase);
 }
 
 }  // namespace
@@ -190,6 +227,7 @@ int CBeamList::EmitAll(ScoreHeader* header, int row) {
             link.beam = &beam.line;
             notes.EmitBeamedChord(StemOf(r), header, row, own->params, r.stave - M, link);
           }
+          JoinGroupRecords(header, row, i + kFirstBeamGroupId);
           ++written;
         }
       }
