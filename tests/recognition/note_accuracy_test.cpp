@@ -107,9 +107,9 @@ struct HeldLevel {
   double f1;
 };
 constexpr HeldLevel kHeldLevels[] = {
-    {"values", false, 1.000},      {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
-    {"accidentals", false, 0.832}, {"marks", false, 1.0},   {"piano", false, 0.918},  {"piano", true, 0.756},
-    {"melody", true, 0.906},       {"choir", true, 0.947},  {"beams", false, 0.440},
+    {"values", false, 1.0},        {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
+    {"accidentals", false, 0.832}, {"marks", false, 1.0},   {"piano", false, 0.926},  {"piano", true, 1.0},
+    {"melody", true, 0.906},       {"choir", true, 0.947},  {"beams", false, 1.0},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {

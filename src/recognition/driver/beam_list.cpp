@@ -85,8 +85,6 @@ int CPageBeams::BuildBeams(CPageRecognizer& page) {
 
 void CPageBeams::CheckMajorityEnds(CPageRecognizer& page) { page.m_Beams.CheckMajorityEnds(); }
 
-void CPageBeams::EraseBeams(CPageRecognizer& page, CRecogMask& mask) { page.m_Beams.VisitRects(mask); }
-
 int CPageBeams::EmitBeams(CPageRecognizer& page, ScoreHeader* header, int row) {
   return page.m_Beams.EmitAll(header, row);
 }

@@ -112,8 +112,6 @@ class IBeamList {
   virtual int BuildBeams(CPageRecognizer& page);
   // Among the stem passes: stems at the minority end of their beam recheck their lines.
   virtual void CheckMajorityEnds(CPageRecognizer&) {}
-  // The beams erased from the page through the recognition mask.
-  virtual void EraseBeams(CPageRecognizer&, CRecogMask&) {}
   // The beamed stems written into the score, before any other symbol; the number of beams.
   virtual int EmitBeams(CPageRecognizer&, ScoreHeader*, int /*row*/) { return 0; }
 };
@@ -123,7 +121,6 @@ class CPageBeams final : public IBeamList {
  public:
   int BuildBeams(CPageRecognizer& page) override;
   void CheckMajorityEnds(CPageRecognizer& page) override;
-  void EraseBeams(CPageRecognizer& page, CRecogMask& mask) override;
   int EmitBeams(CPageRecognizer& page, ScoreHeader* header, int row) override;
 };
 

@@ -239,8 +239,8 @@ void CRecognitionPagePasses::MaskAndRecheck(CPageRecognizer& page, RecognitionJo
   mask.SetUnprotected(true);
   MarkStems(page, 0);
   for (const CCandidateList* list : std::initializer_list<const CCandidateList*>{
-           &page.m_KeyAreas, &page.m_ChordDiagramAreas, &page.m_TextAreas, &page.m_Clefs, &page.m_KeySignatures,
-           &page.m_TimeSignatures, &page.m_Barlines, &page.m_Rests})
+           &page.m_KeyAreas, &page.m_ChordDiagramAreas, &page.m_TextAreas, &page.m_Beams, &page.m_Clefs,
+           &page.m_KeySignatures, &page.m_TimeSignatures, &page.m_Barlines, &page.m_Rests})
     list->VisitRects(mask);
   MarkSignLists(page.m_SignLists, mask);
   mask.DrawBoxes();
