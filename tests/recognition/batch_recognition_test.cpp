@@ -20,6 +20,7 @@
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognize_tool.h"
 #include "store/store.h"
@@ -311,6 +312,31 @@ TEST(ConcurrentPages, TheSamePageAnalysedInTwoThreadsGivesTheSameTables) {
   ASSERT_EQ(r2, 1);
   EXPECT_TRUE(tables(one) == expected);
   EXPECT_TRUE(tables(two) == expected);
+}
+
+// The options of the job reach the page being analysed: bow marks are sought and flags counted
+// the hymnal way only when the options ask for them, page by page.
+TEST(PageOptions, BowingsAndHymnalFontsFollowTheJobsOptions) {
+  const TestPage page = MakeTestPage("dpi=300 systems=2b notes=4 measures=2");
+  struct Case {
+    uint16_t options;
+    bool bowings, hymnal;
+  } cases[] = {
+      {0, false, false},
+      {kRecogBowings, true, false},
+      {kRecogHymnalFonts, false, true},
+      {uint16_t(kRecogBowings | kRecogHymnalFonts), true, true},
+      {0, false, false},  // the same recognizer again: nothing is left from the page before
+  };
+  CPageRecognizer recognizer;
+  for (const Case& c : cases) {
+    RecognitionJob job{};
+    job.pDibHeader = page.dib.data();
+    job.options = c.options;
+    ASSERT_EQ(AnalysePage(recognizer, job, 1), 1);
+    EXPECT_EQ(recognizer.m_Page.m_bBowings, c.bowings) << c.options;
+    EXPECT_EQ(recognizer.m_Page.m_bHymnalFonts, c.hymnal) << c.options;
+  }
 }
 
 // The command-line front end on the engraved pages: a VEZ score that opens with every system
