@@ -109,7 +109,7 @@ struct HeldLevel {
 constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.0},        {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
     {"accidentals", false, 0.832}, {"marks", false, 1.0},   {"piano", false, 0.926},  {"piano", true, 1.0},
-    {"melody", true, 0.906},       {"choir", true, 0.947},  {"beams", false, 1.0},
+    {"melody", true, 0.906},       {"choir", true, 1.0},    {"beams", false, 1.0},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
