@@ -14,12 +14,16 @@
 #include "editor/score_layout.h"
 #include "notation/symbol_extents.h"
 #include "store/chord_cursors.h"
+#include "store/note_heads.h"
 #include "store/rect16.h"
 #include "store/staff_frame.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
 
 #include "store/staff_builder.h"
+
+#include "scene_score.h"
+#include "score_scenes.h"
 
 namespace vuvoze::test {
 namespace {
@@ -350,6 +354,104 @@ TEST_F(BeamLayout, ChordLayoutLaysOutTheGroupAndIsIdempotent) {
   }
   // Every stem ends on the beam's far edge.
   for (int s : stems) EXPECT_GE(RectOf(s).bottom - RectOf(s).top, 36);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
+
+namespace vuvoze::test {
+namespace {
+
+// A beam group of a laid-out staff as drawing finds it: the beam record, then its members'
+// stems (the first stem before the beam, then the stem before each continuation of its id).
+struct DrawnGroup {
+  int beam = -1;
+  std::vector<int> stems;
+};
+
+std::vector<DrawnGroup> GroupsOfStaff(ScoreHeader* h, int row) {
+  const StaffBlock* sb = h->m_aRow[row].m_pStaff;
+  const uint8_t* area = sb->RecordArea();
+  auto at = [&](int offset) { return reinterpret_cast<const SymbolRecord*>(area + offset); };
+  std::vector<DrawnGroup> groups;
+  int lastStem = -1;
+  for (int offset = 0; offset < sb->m_nLastRecord && at(offset)->m_nLength > 0; offset += at(offset)->m_nLength) {
+    const SymbolRecord* r = at(offset);
+    if (r->m_dwTag == MakeTag("stem")) lastStem = offset;
+    if (r->m_dwTag == MakeTag("beam")) groups.push_back({offset, {lastStem}});
+    if (r->m_dwTag == MakeTag("bea~"))
+      for (DrawnGroup& g : groups)
+        if (RecU16(at(g.beam), 16) == RecU16(r, 8)) g.stems.push_back(lastStem);
+  }
+  return groups;
+}
+
+// Every group of the golden score, laid out: its beam spans all its stems and each stem that
+// points the way the first does ends on the beam's far edge as drawing draws it. In the group
+// across the two staves the beam lies in the gap between them, the stems of the notes shown
+// on the staff above reaching down to it and those of the lower staff up.
+TEST(BeamLayoutOfScenes, EveryStemOfAGroupEndsOnTheBeamDrawingShows) {
+  int groups = 0, crossChecked = 0;
+  const SceneSink check = [&](SceneScore& score) {
+    ASSERT_GT(LayoutScoreChords(*score.context), 0);
+    for (int system = 0; score.Enter(1, 0, system, 0); ++system) {
+      for (int staff = 0; score.Enter(1, 0, system, staff); ++staff) {
+        ScoreHeader* h = score.header;
+        CStaffGeometry g;
+        ASSERT_TRUE(FillStaffGeometry(*score.context, 1, &g, nullptr));
+        CSymbolExtents extents;
+        extents.Attach(&g);
+        const int headWidth = extents.GetWidth(13, 0);
+        const BeamMeasures m = BeamMeasures::ForStaff(g.m_nLogHeight, false);
+        for (const DrawnGroup& group : GroupsOfStaff(h, 1)) {
+          const SymbolRecord* beam = reinterpret_cast<const SymbolRecord*>(score.At(1, group.beam));
+          ASSERT_GE(group.stems.size(), 2u);
+          auto stem = [&](int i) { return reinterpret_cast<const SymbolRecord*>(score.At(1, group.stems[size_t(i)])); };
+          const bool firstDown = RecU8(stem(0), 18) & kStemDown;
+          const BeamLine line = RecordedBeamLine(beam, firstDown, m);
+          const int n = int(group.stems.size());
+          const int firstX = GetStemRecordX(stem(0), headWidth, nullptr);
+          const int lastX = GetStemRecordX(stem(n - 1), headWidth, nullptr);
+          EXPECT_LE(beam->m_rcBounds.left, firstX) << "system " << system << " staff " << staff;
+          EXPECT_GE(beam->m_rcBounds.right, lastX) << "the beam reaches the last of its " << n << " stems";
+          for (int i = 0; i < n; ++i) {
+            const bool down = RecU8(stem(i), 18) & kStemDown;
+            if (down != firstDown) continue;
+            const int x = GetStemRecordX(stem(i), headWidth, nullptr);
+            const int end = down ? stem(i)->m_rcBounds.bottom : stem(i)->m_rcBounds.top;
+            EXPECT_NEAR(end, InterpolateY(line.x1, line.y1, line.x2, line.y2, x), 2)
+                << "stem " << i << " of " << n << ", system " << system << " staff " << staff;
+          }
+          // The group across the staves: notes shown on the staff above (0x20).
+          bool cross = false;
+          for (int i = 0; i < n; ++i) {
+            // The stem's first note follows its beam and tuplet records.
+            const uint8_t* note = score.At(1, group.stems[size_t(i)]);
+            do note += reinterpret_cast<const SymbolRecord*>(note)->m_nLength;
+            while (RecU32(note, 0) != MakeTag("not~") && RecU32(note, 0) != MakeTag("stem"));
+            if (RecU32(note, 0) == MakeTag("not~") && (RecU8(note, 10) & 0x20)) cross = true;
+          }
+          if (!cross) continue;
+          ++crossChecked;
+          Rect16 above = *GetStaffRect(h, 1);
+          ASSERT_TRUE(score.Enter(2, 0, system, staff - 1));
+          const int upperBottom = GetStaffRect(h, 2)->bottom - above.top;  // negative: above this staff
+          EXPECT_GT(beam->m_rcBounds.top, upperBottom) << "the beam stays below the staff above";
+          EXPECT_LT(beam->m_rcBounds.bottom, 0) << "and above this staff";
+          for (int i = 0; i < n; ++i) {
+            const bool down = RecU8(stem(i), 18) & kStemDown;
+            const int end = down ? stem(i)->m_rcBounds.bottom : stem(i)->m_rcBounds.top;
+            EXPECT_GT(end, upperBottom) << "stem " << i;
+            EXPECT_LT(end, 0) << "stem " << i;
+          }
+        }
+        groups += int(GroupsOfStaff(h, 1).size());
+      }
+    }
+  };
+  ASSERT_FALSE(DrawBeamsScene(check).isNull()) << "the music font is fetched by scripts/setup";
+  EXPECT_GE(groups, 8);
+  EXPECT_EQ(crossChecked, 1);
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ int Engraver::Chord(const ChordSpec& spec) {
   } else if (spec.beamIndex > 0) {
     const int cont = m_score.Append(m_row, "bea~");
     SetRecU16(At(cont), 8, spec.beamId);
+    SetRecU8(At(cont), 10, uint8_t(spec.beamCount));
     SetRecU8(At(cont), 11, uint8_t(spec.beamIndex));
   }
   if (spec.afterStem) spec.afterStem();
