@@ -110,7 +110,7 @@ int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int a
   return count;
 }
 
-int LayoutScoreChords(CStoreContext& context, const ChordLayoutOptions& options) {
+int LayoutScoreChords(CStoreContext& context, int mode, const ChordLayoutOptions& options) {
   ScoreHeader* h = context.GetScore();
   if (!h) return -1;
   CRowPosition keep(&context, kEditRow, true);
@@ -120,7 +120,7 @@ int LayoutScoreChords(CStoreContext& context, const ChordLayoutOptions& options)
   for (int part = 0; part < parts && !failed; ++part) {
     ForEachStaffOfPart(context, kEditRow, part, [&] {
       if (failed) return;
-      if (LayoutStaffChords(context, kEditRow, true, kChordModeAuto, 0, options) < 0)
+      if (LayoutStaffChords(context, kEditRow, true, mode, 0, options) < 0)
         failed = true;
       else
         ++staves;

@@ -21,9 +21,10 @@ inline int LayoutMeasureChords(CStoreContext& context, bool all, int mode, int a
   return LayoutStaffChords(context, 0, all, mode, arrangement);
 }
 
-// Lays out every chord column of every staff of every system of every page of every part, on
-// row 0, which is put back afterwards. The number of staves laid out; -1 when a column's
-// layout failed.
-int LayoutScoreChords(CStoreContext& context, const ChordLayoutOptions& options = ChordLayoutOptions::Current());
+// Lays out every chord column of every staff of every system of every page of every part in
+// `mode`, on row 0, which is put back afterwards. The number of staves laid out; -1 when a
+// column's layout failed.
+int LayoutScoreChords(CStoreContext& context, int mode = kChordModeAuto,
+                      const ChordLayoutOptions& options = ChordLayoutOptions::Current());
 
 }  // namespace vuvoze
