@@ -110,10 +110,9 @@ bool CEMFDoc::NewFromRecognition() {
   ScoreMidi().SetScoreMidiTempo(store, h, std::abs(h->m_nTempo));
   ScoreMidi().RefreshScoreMidiOutputs(store, h);
   SetCurrentStore(store);
-  // The bracket groups recognition found on the first part, repaired and carried into its
-  // systems.
-  LeaveToHeader(h, kEditRow);
-  if (GoToPart(h, kEditRow, 0)) NormalizeStaffGroups(*m_pEditor);
+  // The bracket groups recognition found, repaired and carried into the systems.
+  NormalizeRecognisedStaffGroups(*m_pEditor);
+  GoToPart(h, kEditRow, 0);  // the steps below start on the first part, where the halving left the row
   // Each slur follows the voice of the notes it was drawn over.
   AdjustSlurVoices(h, kEditRow);
   SetUndoRecording(store, 1);

@@ -123,6 +123,15 @@ void NormalizeStaffGroups(CScoreContext& score) {
   ApplyBracketsToSystems(score, kEditRow);
 }
 
+void NormalizeRecognisedStaffGroups(CScoreContext& score) {
+  ScoreHeader* h = score.GetScore();
+  for (int p = 0; p < GetPartCount(h); ++p) {
+    LeaveToHeader(h, kEditRow);
+    if (GoToPart(h, kEditRow, p)) NormalizeStaffGroups(score);
+  }
+  LeaveToHeader(h, kEditRow);
+}
+
 void MatchPartStaves(CScoreContext& score, const PartStaves& other, int* map) {
   ScoreHeader* h = score.GetScore();
   const int n = other.m_List.Count();

@@ -20,6 +20,9 @@ int ApplyBracketsToSystems(CScoreContext& score, int row);
 // next staff does not follow with a begin goes; a two-staff group of the first kind also
 // becomes one of the third kind) and carries the part's groups into its systems.
 void NormalizeStaffGroups(CScoreContext& score);
+// NormalizeStaffGroups for every score-part of a freshly recognised score, so that a grand
+// staff keeps its brace on every system; leaves row 0 on the header.
+void NormalizeRecognisedStaffGroups(CScoreContext& score);
 
 // Matches the staves of other with the staves of row 0's score-part: map[j] receives the
 // part staff that other's staff j is to be written into. Staves are equal when their four

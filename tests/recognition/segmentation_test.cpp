@@ -21,21 +21,6 @@ using Box = std::vector<int>;
 Box B(const int b[4]) { return {b[0], b[1], b[2], b[3]}; }
 Box B(const SegmentBox& s) { return {s.trueLeft(), s.top, s.right, s.bottom}; }
 
-// A five-line staff between x left and right whose top line is at y (level), lines
-// `spacing` apart; only the table knows it (no ink is drawn).
-StaveEntry Staff(int left, int right, int top, int spacing) {
-  StaveEntry e{};
-  e.left = left;
-  e.right = right;
-  e.spacing = spacing;
-  e.sampleCount = 2;
-  e.sample[0].x = left;
-  e.sample[1].x = right;
-  for (auto& s : e.sample)
-    for (int i = 0; i < 5; ++i) s.y[i] = top + i * spacing;
-  return e;
-}
-
 std::unique_ptr<StavesTable> Staves(std::initializer_list<StaveEntry> list) {
   auto t = std::make_unique<StavesTable>();
   for (const StaveEntry& e : list) t->entries[t->staffCount++] = e;
@@ -115,7 +100,7 @@ TEST(Segmentation, BandsStartAboveTheThresholdAndRunWhileAtIt) {
 }
 
 TEST(Segmentation, AStripNeedsARiseOfFourAndMoreThanOneColumn) {
-  auto staves = Staves({Staff(0, 300, 150, 20)});
+  auto staves = Staves({DrawnStaff(150, 20, 0, 300)});
   struct Case {
     Box ink;
     std::vector<Box> boxes;
@@ -168,7 +153,7 @@ TEST(Segmentation, TheBoxStackGrowsPastItsFirstCapacity) {
 
 TEST(Segmentation, NearestStaffWalksWhileTheDistanceFalls) {
   RectPage(100, 100, {});
-  auto staves = Staves({Staff(0, 100, 100, 10), Staff(0, 100, 300, 10), Staff(0, 100, 500, 10)});
+  auto staves = Staves({DrawnStaff(100, 10, 0, 100), DrawnStaff(300, 10, 0, 100), DrawnStaff(500, 10, 0, 100)});
   CSymbolSegmenter seg(Geo(), *staves, nullptr);
   struct Case {
     int top, bottom, staff;
@@ -186,7 +171,7 @@ TEST(Segmentation, NearestStaffWalksWhileTheDistanceFalls) {
 // A rest found in the box; a flag stroke above the work box extends it.
 TEST(Segmentation, FlaggedRestsReachForTheStrokeAboveAndClaimNothingWhenTheListFails) {
   RectPage(200, 200, {});
-  auto staves = Staves({Staff(0, 200, 50, 10)});
+  auto staves = Staves({DrawnStaff(50, 10, 0, 200)});
   struct Case {
     std::vector<Box> stack;  // stack[0] is the box classified
     int firstCode;
@@ -231,7 +216,7 @@ TEST(Segmentation, FlaggedRestsReachForTheStrokeAboveAndClaimNothingWhenTheListF
 
 TEST(Segmentation, TheFirstClassifierThatClaimsEndsTheDispatchInItsOrder) {
   RectPage(200, 200, {});
-  auto staves = Staves({Staff(0, 200, 50, 10)});
+  auto staves = Staves({DrawnStaff(50, 10, 0, 200)});
   // flags, which ones claim (rest, heads, arpeggio, sign) -> who got the box
   struct Case {
     uint32_t flags;
@@ -272,7 +257,7 @@ TEST(Segmentation, TheFirstClassifierThatClaimsEndsTheDispatchInItsOrder) {
 
 TEST(Segmentation, ThePairPassUnitesNeighboursButNeverABoxWithOneInsideIt) {
   RectPage(400, 400, {});
-  auto staves = Staves({Staff(0, 400, 100, 10)});  // pairs up to 40 pixels
+  auto staves = Staves({DrawnStaff(100, 10, 0, 400)});  // pairs up to 40 pixels
   struct Case {
     std::vector<Box> boxes;
     std::vector<Box> asked;  // unions the classifier saw
@@ -311,7 +296,7 @@ TEST(Segmentation, ARunCutsTheGapsIntoOneBoxPerMarkAndSkipsAPageWithoutStaves) {
   std::vector<Box> ink = marks;
   ink.push_back({150, 110, 170, 130});  // inside staff 0 (lines 100..180)
   RectPage(400, 460, ink);
-  auto staves = Staves({Staff(20, 380, 100, 20), Staff(20, 380, 300, 20)});
+  auto staves = Staves({DrawnStaff(100, 20, 20, 380), DrawnStaff(300, 20, 20, 380)});
   ScriptedClients cl;
   CSymbolSegmenter seg(Geo(), *staves, &cl);
   seg.m_dwFlags = kSignSegmentation;
@@ -369,7 +354,7 @@ TEST(BlobMoments, ASquareHasItsKnownSpreadAndNoSkewAndAnLShapeTurnsWithoutChange
 TEST(RefineSignBox, ARoughBoxTightensAroundItsMarkAndRejectsWhatIsNoMark) {
   // Staff lines 100..140 (spacing 10), so marks may grow to 40 pixels; the thin stem is 1
   // pixel wide (below 0.2 of a spacing).
-  auto staves = Staves({Staff(0, 400, 100, 10)});
+  auto staves = Staves({DrawnStaff(100, 10, 0, 400)});
   struct Case {
     const char* what;
     std::vector<Box> ink;

@@ -147,13 +147,8 @@ int Run(const Options& options, std::ostream& err) {
   // The staff groups of every part repaired and carried into its systems, and each slur given
   // the voice of its notes, as the program does with a recognised score: a grand staff keeps
   // its brace.
-  ScoreHeader* score = context.GetScore();
-  for (int p = 0; p < GetPartCount(score); ++p) {
-    LeaveToHeader(score, kEditRow);
-    if (GoToPart(score, kEditRow, p)) NormalizeStaffGroups(context);
-  }
-  LeaveToHeader(score, kEditRow);
-  AdjustSlurVoices(score, kEditRow);
+  NormalizeRecognisedStaffGroups(context);
+  AdjustSlurVoices(context.GetScore(), kEditRow);
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";

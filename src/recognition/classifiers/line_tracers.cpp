@@ -29,6 +29,30 @@ constexpr int kBridgeMinStep = 2;
 
 bool Near(int a, int b) { return std::abs(a - b) <= kStallPixels; }
 
+// Watches a traced edge for a stall: runs that keep continuing one anchor run for more rows
+// than the limit mean the stroke has run into an object, so the trace ends at the anchor.
+struct StallWatch {
+  LineRun anchor{false, 0, 0};
+  bool haveAnchor = false;
+  int stall = 0;
+  int anchorRow = 0;
+
+  // True when the trace has stalled; `out` is then the anchor's tracked edge.
+  bool Stalled(const LineRun& run, const LineRun& prev, int prevRow, int limit, bool left, TracePoint& out) {
+    if (!Near(run.start, prev.start) && !Near(run.end, prev.end)) return false;
+    if (haveAnchor && (Near(run.start, anchor.start) || Near(run.end, anchor.end))) {
+      if (++stall <= limit) return false;
+      out = {left ? anchor.start : anchor.end - 1, anchorRow};
+      return true;
+    }
+    anchor = prev;
+    haveAnchor = true;
+    anchorRow = prevRow;
+    stall = 1;
+    return false;
+  }
+};
+
 }  // namespace
 
 bool CLineLocalizer::TraceLeg(int x, int y, TracePoint& out, Walk walk, Edge edge) const {
@@ -42,9 +66,7 @@ bool CLineLocalizer::TraceLeg(int x, int y, TracePoint& out, Walk walk, Edge edg
   const int stallLimit = beamThickness.mean / 2;
   LineRun prev = start;
   int prevRow = y, tracked = x;
-  LineRun anchor{false, 0, 0};
-  bool haveAnchor = false;
-  int stall = 0, stallRow = y;
+  StallWatch watch;
   for (int row = y; row >= 0 && row < page->Height(); row += dir) {
     const LineRun run = RowRunThrough(*page, tracked, row);
     if (!run.black) return true;
@@ -53,19 +75,7 @@ bool CLineLocalizer::TraceLeg(int x, int y, TracePoint& out, Walk walk, Edge edg
       Bridge(prev.start, prevRow, out, {x, y}, true, walk, edge, false);
       return true;
     }
-    if (Near(run.start, prev.start) || Near(run.end, prev.end)) {
-      if (haveAnchor && (Near(run.start, anchor.start) || Near(run.end, anchor.end))) {
-        if (++stall > stallLimit) {
-          out = {left ? anchor.start : anchor.end - 1, stallRow};
-          return true;
-        }
-      } else {
-        anchor = prev;
-        haveAnchor = true;
-        stallRow = prevRow;
-        stall = 1;
-      }
-    }
+    if (watch.Stalled(run, prev, prevRow, stallLimit, left, out)) return true;
     out = {left ? run.start : run.end - 1, row};
     tracked = out.x;
     prev = run;
@@ -87,9 +97,7 @@ bool CLineLocalizer::TraceArc(int x, int y, TracePoint& out, bool flag, Walk wal
   const int level = currentEntry ? currentEntry->level : 0;
   LineRun prev = start;
   int prevRow = y, tracked = x;
-  LineRun anchor{false, 0, 0};
-  bool haveAnchor = false;
-  int stall = 0, stallRow = y;
+  StallWatch watch;
   for (int i = y;; i += dir) {
     if (i < 0 || i >= page->Height()) return true;
     LineRun run = RowRunThrough(*page, tracked, i);
@@ -116,19 +124,7 @@ bool CLineLocalizer::TraceArc(int x, int y, TracePoint& out, bool flag, Walk wal
       Bridge(prev.start, prevRow, out, {x, y}, flag, walk, edge, true);
       return true;
     }
-    if (Near(run.start, prev.start) || Near(run.end, prev.end)) {
-      if (haveAnchor && (Near(run.start, anchor.start) || Near(run.end, anchor.end))) {
-        if (++stall > stallLimit) {
-          out = {left ? anchor.start : anchor.end - 1, stallRow};
-          return true;
-        }
-      } else {
-        anchor = prev;
-        haveAnchor = true;
-        stallRow = prevRow;
-        stall = 1;
-      }
-    }
+    if (watch.Stalled(run, prev, prevRow, stallLimit, left, out)) return true;
     out = {left ? run.start : run.end - 1, i};
     tracked = out.x;
     prev = run;
