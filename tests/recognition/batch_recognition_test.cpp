@@ -13,6 +13,7 @@
 
 #include "document/score_context.h"
 #include "document/vez_file.h"
+#include "editor/score_layout.h"
 #include "images/image_files.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/progress.h"
@@ -395,6 +396,13 @@ TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
     }
     EXPECT_EQ(braced, int(expected[2].size()));
     LeaveToHeader(header, 3);
+    // The chords are saved laid out: measuring them again, as the program does while it
+    // recognises, changes no byte of the score.
+    std::string saved, again;
+    ASSERT_TRUE(EncodeVEZ(context, drums, saved));
+    ASSERT_GT(LayoutScoreChords(context, kChordModeMeasureOnly), 0);
+    ASSERT_TRUE(EncodeVEZ(context, drums, again));
+    EXPECT_TRUE(saved == again) << "the recognised score was saved without its layout";
   }
   DestroyScoreStore(store);
   SetCurrentStore(nullptr);

@@ -6,6 +6,7 @@
 #include "document/score_context.h"
 #include "document/staff_groups.h"
 #include "document/vez_file.h"
+#include "editor/score_layout.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/batch_recognition.h"
@@ -149,6 +150,13 @@ int Run(const Options& options, std::ostream& err) {
   // its brace.
   NormalizeRecognisedStaffGroups(context);
   AdjustSlurVoices(context.GetScore(), kEditRow);
+  // In the program the score editor measures every chord column of a page as recognition
+  // writes it; a batch run has no editor, so the whole score is measured here, keeping the
+  // stems and beams as they were found, before it is saved.
+  if (LayoutScoreChords(context, kChordModeMeasureOnly) < 0) {
+    err << "vuvoze_recognize: the recognised chords could not be laid out\n";
+    return 1;
+  }
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";

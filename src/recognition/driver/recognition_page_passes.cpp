@@ -21,7 +21,7 @@ namespace {
 constexpr int kLayoutKeepingStems = 5;
 
 // Every chord column of every staff of the row's page laid out again by the editor that works
-// on the score; nothing when none does (the score is laid out when it is opened).
+// on the score; nothing when none does (a batch run measures the chords before it saves).
 void LayoutPageChords(ScoreHeader* header, int row) {
   CStoreContext* context = ScoreEditorBridge().FindContext(header);
   LeaveSystem(header, row);
