@@ -192,7 +192,9 @@ TEST_F(ChordOutput, MarksAccidentalsAndTheAnchorGoIntoTheRecords) {
   const SymbolRecord* st = w.stems[0];
   EXPECT_EQ(RecU8(st, kStemArticulationOffset), 0x80 | 0x08);
   EXPECT_EQ(RecU8(st, kStemFermataBowingOffset), 0x03);
-  EXPECT_EQ(st->m_nAnchorOffset, (400 + 402) / 2 - (400 - 12));
+  // The chord's x (left + anchor) is where layout and drawing stand an up stem's heads: the
+  // left edge of the heads left of its line, not the line itself.
+  EXPECT_EQ(st->m_rcBounds.left + st->m_nAnchorOffset, 400 - 12);
   for (const SymbolRecord* n : w.notes) {
     const int p = RecU8(n, kNotePositionOffset);
     SCOPED_TRACE(p);
@@ -204,6 +206,22 @@ TEST_F(ChordOutput, MarksAccidentalsAndTheAnchorGoIntoTheRecords) {
   ASSERT_EQ(Emit(plain), 1);
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   EXPECT_EQ(Walk().stems.back()->m_nAnchorOffset, 0);
+
+  // A down stem with a head left of its line: the x is the line's (the heads right of it
+  // start there), so the anchor reaches from the left head to the line.
+  CStemRecord down = Stem(1000, {130, 132}, false);
+  CNoteRecord& left = down.heads[down.headCount++];
+  left.kept = 1;
+  left.position = 131;
+  left.filled = 1;
+  left.box = Rect{986, PageY(131) - 5, 998, PageY(131) + 5};
+  down.UpdateHeadBoxes();
+  down.BuildHeadOrder();
+  ASSERT_EQ(Emit(down), 1);
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  const SymbolRecord* d = Walk().stems.back();
+  EXPECT_EQ(d->m_nAnchorOffset, (1000 + 1002) / 2 - 986);
+  EXPECT_EQ(d->m_rcBounds.left + d->m_nAnchorOffset, (1000 + 1002) / 2);
 }
 
 TEST_F(ChordOutput, NothingIsWrittenWithoutHeadsOrStaff) {

@@ -145,8 +145,10 @@ int EmitChord(CStemRecord& stem, ScoreHeader* h, int row, const CStaveParams& pa
   params.ToStaffCoords(&chord16, &origin, dy);
   if (beamLines != 0 && link.beam) UpdateBeamRecord(h, row, link, params, origin, dy);
   const int stemX = (stem.stemRect.left + stem.stemRect.right) / 2;
+  // A chord's x is where its heads stand: left of an up stem's line, on a down stem's line.
+  // Heads on both sides of a down stem reach left of that x, so the x is the line's.
   const bool bothSides = stem.headBox.left < stem.stemRect.left && stem.headBox.right > stem.stemRect.right;
-  const int anchor = bothSides ? stemX - stem.headBox.left : 0;
+  const int anchor = bothSides && stem.direction != 0 ? stemX - stem.headBox.left : 0;
   const bool otherEnd = beamLines != 0 && link.majorityEnd != end;
   auto shiftOf = [&](const CNoteRecord& head) { return staffShift != 0 ? staffShift : head.shift; };
   FillStemRecord(h, row, stem, chord16, anchor, otherEnd);
