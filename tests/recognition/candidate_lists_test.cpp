@@ -474,9 +474,10 @@ TEST(RecognisedRests, RestsAreWrittenWhereDrawnAndWholeAndHalfRestsOntoTheirLine
   const struct {
     const char* cls;
     int value;
-  } kinds[] = {{"rest-1", kWholeRestCode},  {"rest-2", kHalfRestCode},       {"rest-4", kQuarterRestCode},
-               {"rest-8", kEighthRestCode}, {"rest-16", kSixteenthRestCode}, {"rest-32", kThirtySecondRestCode}};
-  ASSERT_EQ(rests.size(), 12u);
+  } kinds[] = {{"rest-1", kWholeRestCode},       {"rest-2", kHalfRestCode},       {"rest-4", kQuarterRestCode},
+               {"rest-8", kEighthRestCode},      {"rest-16", kSixteenthRestCode}, {"rest-32", kThirtySecondRestCode},
+               {"rest-64", kSixtyFourthRestCode}};
+  ASSERT_EQ(rests.size(), 14u);
   for (const auto& kind : kinds) {
     int matched = 0;
     for (const pagegen::SymbolTruth& s : symbols.symbols) {

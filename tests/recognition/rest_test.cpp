@@ -46,6 +46,10 @@ TEST(Rests, BlocksHangFromTheSecondLineOrSitOnTheMiddleOneOrOnALedgerLine) {
       {"above the staff on a ledger line", {{100, 60, 130, 72}, {90, 72, 141, 74}}, kHalfRestCode},
       {"between two ledger lines", {{100, 60, 130, 72}, {90, 58, 141, 60}, {90, 72, 141, 74}}, 0},
       {"under a ledger line no longer than itself", {{100, 60, 130, 72}, {98, 58, 132, 60}}, 0},
+      // Narrow fonts, thinly printed: 1.1 spacings wide and half a spacing high.
+      {"narrow, hanging", {{100, 120, 122, 130}}, kWholeRestCode},
+      {"narrow, sitting", {{100, 130, 122, 140}}, kHalfRestCode},
+      {"narrower than a block", {{100, 120, 118, 130}}, 0},
   };
   for (auto& c : cases) {
     const TestPage page = DrawnPage(400, 300, [&](int x, int y) {
@@ -129,7 +133,7 @@ TEST(Rests, EachRestOfTheMusicFontTakesItsClassAndABrokenOneNone) {
                {"rest-8", kEighthRestCode, true},
                {"rest-16", kSixteenthRestCode, false},
                {"rest-32", kThirtySecondRestCode, false},
-               {"rest-64", 0, false}};
+               {"rest-64", kSixtyFourthRestCode, false}};
   for (const auto& rest : rests) {
     EXPECT_EQ(RecogniseDrawnRest(rest.cls, 0), rest.code) << rest.cls;
     // White rows across the middle: too many for a quarter rest, a gap under the knob of an
@@ -141,21 +145,18 @@ TEST(Rests, EachRestOfTheMusicFontTakesItsClassAndABrokenOneNone) {
 }
 
 TEST(Rests, OnGeneratedAndEngravedPagesEveryRestClassIsFoundAndNothingElseIsTakenForIt) {
-  // Recall per class held at the level measured (found of the 3 drawn). Thinned strokes
-  // shrink the music font's whole and half rests (1.13 spacings wide) further from the block
-  // width the test expects (1.5), and their sixteenth rests lose the second knob's stroke and
-  // are taken for eighth rests; the sixty-fourth rest is no class of the recognizer.
+  // Recall per class held at the level measured (found of the 3 drawn), on clean, blurred,
+  // thickened, speckled and thinned pages.
   const char* classes[] = {"rest-1", "rest-2", "rest-4", "rest-8", "rest-16", "rest-32", "rest-64"};
   const struct {
     const char* recipe;
     int found[7];
-    bool exact;  // every rest taken is right
   } pages[] = {
-      {"staves=8 repeats=3", {3, 3, 3, 3, 3, 3, 0}, true},
-      {"staves=8 repeats=3 blur=1", {3, 3, 3, 3, 3, 3, 0}, true},
-      {"staves=8 repeats=3 blur=1 weight=1", {3, 3, 3, 3, 3, 3, 0}, true},
-      {"staves=8 repeats=3 speckles=300 seed=2", {3, 3, 3, 3, 3, 3, 0}, true},
-      {"staves=8 repeats=3 blur=1 weight=-1", {0, 0, 3, 3, 0, 3, 0}, false},
+      {"staves=8 repeats=3", {3, 3, 3, 3, 3, 3, 3}},
+      {"staves=8 repeats=3 blur=1", {3, 3, 3, 3, 3, 3, 3}},
+      {"staves=8 repeats=3 blur=1 weight=1", {3, 3, 3, 3, 3, 3, 3}},
+      {"staves=8 repeats=3 speckles=300 seed=2", {3, 3, 3, 3, 3, 3, 3}},
+      {"staves=8 repeats=3 blur=1 weight=-1", {3, 3, 3, 3, 3, 3, 3}},
   };
   for (const auto& p : pages) {
     const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(p.recipe));
@@ -165,16 +166,14 @@ TEST(Rests, OnGeneratedAndEngravedPagesEveryRestClassIsFoundAndNothingElseIsTake
       EXPECT_EQ(c.truth, 3) << p.recipe << ": " << classes[i];
       EXPECT_GE(c.found, p.found[i]) << p.recipe << ": " << classes[i] << "\n" << symscore::ScoreText(score);
     }
-    if (p.exact) {
-      EXPECT_EQ(score.matched, score.blobs) << p.recipe << ": precision\n" << symscore::ScoreText(score);
-    }
+    EXPECT_EQ(score.matched, score.blobs) << p.recipe << ": precision\n" << symscore::ScoreText(score);
   }
   const TestPage engraved = LoadTestPage("engraved/symbols.tif");
   std::vector<pagegen::SymbolTruth> symbols;
   ASSERT_TRUE(LoadSymbolTruth("engraved/symbols.txt", &symbols));
   const symscore::PageScore score = symscore::ScoreRests(engraved.dib, symbols);
   // One quarter rest of the engraving (its first) is missed.
-  const int engravedFound[7] = {5, 5, 4, 5, 5, 5, 0};
+  const int engravedFound[7] = {5, 5, 4, 5, 5, 5, 5};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(score.classes.at(classes[i]).truth, 5) << "engraved: " << classes[i];
     EXPECT_GE(score.classes.at(classes[i]).found, engravedFound[i]) << "engraved: " << classes[i];

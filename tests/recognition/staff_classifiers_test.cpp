@@ -120,13 +120,13 @@ TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
   const Recognised r = RecogniseSymbolPage("staves=8 repeats=2", kRecogPedals);
   ASSERT_EQ(r.result, 1);
   const Findings& f = r.findings;
-  // Rests down to the thirty-second with their note value codes, and nothing else taken for a
-  // rest (the sixty-fourth rest is not recognised).
+  // Rests of every value with their note value codes, and nothing else taken for a rest.
   const struct {
     const char* cls;
     int code;
-  } rests[] = {{"rest-1", kWholeRestCode},  {"rest-2", kHalfRestCode},       {"rest-4", kQuarterRestCode},
-               {"rest-8", kEighthRestCode}, {"rest-16", kSixteenthRestCode}, {"rest-32", kThirtySecondRestCode}};
+  } rests[] = {{"rest-1", kWholeRestCode},       {"rest-2", kHalfRestCode},       {"rest-4", kQuarterRestCode},
+               {"rest-8", kEighthRestCode},      {"rest-16", kSixteenthRestCode}, {"rest-32", kThirtySecondRestCode},
+               {"rest-64", kSixtyFourthRestCode}};
   for (const auto& rest : rests)
     EXPECT_EQ(Matched(r.truth, rest.cls, f.rests,
                       [&](const CodedCandidate& c, const pagegen::SymbolTruth& s) {
@@ -134,7 +134,7 @@ TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
                       }),
               2)
         << rest.cls;
-  EXPECT_EQ(f.rests.size(), 12u);
+  EXPECT_EQ(f.rests.size(), 14u);
   // Whole notes as chords of one head each, on a line or in a space as drawn (the page draws
   // them on the middle line and in the space below it).
   ASSERT_EQ(f.wholeNotes.size(), 4u);

@@ -221,10 +221,16 @@ std::string RestFeatureText(const std::vector<uint8_t>& dib, const std::vector<p
     o << " score " << score << "\n";
   };
   for (const auto& s : symbols) {
-    if (RestCode(s.cls) <= kHalfRestCode) continue;
+    if (RestCode(s.cls) == 0) continue;
     int box[4] = {s.left, s.top, s.right, s.bottom};
     int code = 0, confidence = 0;
     rests.Recognize(box, seg.NearestStaff(box), &code, &confidence);
+    if (RestCode(s.cls) <= kHalfRestCode) {
+      o << s.cls << " at " << s.left << "," << s.top << ": code " << code << (rests.m_bHang ? " hangs" : "")
+        << (rests.m_bSit ? " sits" : "") << "\n";
+      row("block       ", rests.m_BlockFeatures, 3, rests.m_dBlockScore);
+      continue;
+    }
     o << s.cls << " at " << s.left << "," << s.top << ": code " << code << " box " << box[0] << "," << box[1] << " "
       << box[2] - box[0] << "x" << box[3] - box[1] << " stem " << rests.m_rcStem.left << "," << rests.m_rcStem.top
       << " " << rests.m_rcStem.Width() << "x" << rests.m_rcStem.Height();
@@ -235,6 +241,7 @@ std::string RestFeatureText(const std::vector<uint8_t>& dib, const std::vector<p
     row("eighth      ", rests.m_Eighth, 9, rests.m_dEighthScore);
     row("sixteenth   ", rests.m_Sixteenth, 12, rests.m_dSixteenthScore);
     row("thirtysecond", rests.m_ThirtySecond, 15, rests.m_dThirtySecondScore);
+    row("sixtyfourth ", rests.m_SixtyFourth, 18, rests.m_dSixtyFourthScore);
   }
   return o.str();
 }

@@ -43,6 +43,7 @@ constexpr double kWidthScale = 25.0 / 28.0;
 constexpr double kEighthHeightSpacings = 1.7;
 constexpr double kSixteenthHeightSpacings = 2.55;
 constexpr double kThirtySecondHeightSpacings = 3.4;
+constexpr double kSixtyFourthHeightSpacings = 4.25;
 // A straight run longer than this many spacings is a stem, not part of a quarter rest.
 constexpr double kMaxStraightRunSpacings = 1.0;
 constexpr double kStraightRunStartSpacings = 0.3;
@@ -67,6 +68,11 @@ constexpr int kUnderLineRows = 3;
 constexpr int kInkedRowsToStop = 4;
 constexpr double kTopFifth = 0.2;
 constexpr double kThinTopRowSpacings = 0.2;
+// What such a row cuts off is at most this many spacings tall. On thinly printed pages the
+// stroke joining a sixteenth rest's upper knob to its hook is 2 pixels wide at a 20-pixel
+// spacing, under the thin-row limit, and the 9-row knob above it (0.45 spacings) was cut
+// off: the rest was then taken for an eighth by its lower knob.
+constexpr double kTopPieceSpacings = 0.3;
 constexpr double kEighthWidenShare = 0.2;
 constexpr double kEighthWhiteShare = 0.1;
 constexpr double kStemBelowKnobSpacings = 0.5;
@@ -77,6 +83,10 @@ constexpr double kThirtySecondStemSpacings = 0.3;
 constexpr double kEighthAccept = 0.87;
 constexpr double kSixteenthAccept = 0.85;
 constexpr double kThirtySecondAccept = 0.88;
+// Sixty-fourth rests continue the series: a fourth hook a spacing below the third, the same
+// acceptance and stem fit as the thirty-second.
+constexpr double kSixtyFourthAccept = 0.88;
+constexpr double kSixtyFourthStemSpacings = 0.3;
 // Knob bands: the first from the top over 0.7 spacings, the others a spacing apart over 0.6.
 constexpr double kFirstKnobBandSpacings = 0.7;
 constexpr double kKnobBandSpacings = 0.6;
@@ -99,9 +109,12 @@ constexpr ClosenessFeature kEighthTable[9] = {
     {0.84, 1.31, 1.034}, {0.57, 1.01, 0.926}, {0.93, 1.01, 1.0}, {0.86, 1.01, 1.0},     {0.19, 1.83, 0.664},
     {0.29, 0.93, 0.586}, {0.7, 1.01, 1.0},    {0.39, 1.51, 1.0}, {-0.01, 0.456, 0.242},
 };
+// The sixteenth's upper knob may be as low as the lower one (0.39 spacings): thinly printed,
+// the music font's knobs are 9 rows at a 20-pixel spacing (0.45), and the upper knob's
+// height fell outside its interval, the score to 0.84.
 constexpr ClosenessFeature kSixteenthTable[12] = {
     {0.83, 1.245, 1.098}, {0.64, 1.01, 0.882}, {0.99, 1.01, 1.0},    {0.79, 1.01, 1.0},
-    {0.46, 0.851, 0.625}, {0.39, 0.81, 0.567}, {0.732, 1.01, 0.865}, {0.39, 0.82, 0.631},
+    {0.39, 0.851, 0.625}, {0.39, 0.81, 0.567}, {0.732, 1.01, 0.865}, {0.39, 0.82, 0.631},
     {0.39, 0.973, 0.599}, {0.69, 1.01, 0.836}, {0.89, 1.91, 1.611},  {0.08, 0.41, 0.21},
 };
 constexpr ClosenessFeature kThirtySecondTable[15] = {
@@ -109,6 +122,21 @@ constexpr ClosenessFeature kThirtySecondTable[15] = {
     {0.434, 0.81, 0.567}, {0.732, 1.01, 0.865}, {0.34, 0.81, 0.625},  {0.434, 0.81, 0.567}, {0.732, 1.01, 0.865},
     {0.34, 0.76, 0.625},  {0.434, 0.81, 0.567}, {0.732, 1.01, 0.865}, {0.79, 1.31, 0.9},    {0.09, 0.41, 0.21},
 };
+// The sixty-fourth rest: its size and knobs take the thirty-second's intervals; its stem, from
+// the foot to where the lowest hook joins, measured 1.25 spacings (music font) and 1.33
+// (engraved) against the thirty-second's 1.24, so its interval reaches further.
+constexpr ClosenessFeature kKnobHeight = {0.34, 0.81, 0.625}, kKnobWidth = {0.434, 0.81, 0.567},
+                           kKnobFill = {0.732, 1.01, 0.865};
+// clang-format off
+constexpr ClosenessFeature kSixtyFourthTable[18] = {
+    {0.99, 1.31, 1.15}, {0.49, 0.91, 0.882}, {0.99, 1.01, 1.0}, {0.99, 1.01, 1.0},  // size, columns, rows
+    kKnobHeight, kKnobWidth, kKnobFill,  // knob A
+    kKnobHeight, kKnobWidth, kKnobFill,  // knob B
+    kKnobHeight, kKnobWidth, kKnobFill,  // knob C
+    kKnobHeight, kKnobWidth, kKnobFill,  // knob D
+    {0.89, 1.61, 1.25}, {0.09, 0.41, 0.21},  // stem length and width
+};
+// clang-format on
 
 template <size_t N>
 double Score(const double (&x)[N], const ClosenessFeature (&table)[N]) {
@@ -522,12 +550,13 @@ bool CRestRecognizer::ScoreEighthRest(int rect[4], int* confidence) {
       ++inked;
     }
   }
-  for (int i = 0, n = int(kTopFifth * r.Height()); i < n; ++i)
-    if (RowCount(m_Page, r, r.top + i) < kThinTopRowSpacings * sp) {
-      r.top += i + 1;
-      n -= i + 1;
-      i = -1;
-    }
+  // A thin row in the top fifth cuts off a small piece above it (a speck, a stray stroke), not
+  // a knob joined to its hook by a thinly printed stroke.
+  for (int y = r.top, end = r.top + int(kTopFifth * r.Height()); y < end; ++y) {
+    if (RowCount(m_Page, r, y) >= kThinTopRowSpacings * sp) continue;
+    if (y - r.top >= kTopPieceSpacings * sp) break;
+    r.top = y + 1;
+  }
   if (r.Height() <= 0) return false;
   const RestRect widened{r.left, r.top, r.right + int(kEighthWidenShare * r.Width()), r.bottom};
   int white = 0;
@@ -537,7 +566,7 @@ bool CRestRecognizer::ScoreEighthRest(int rect[4], int* confidence) {
   MeasureCommon(r, &stemLength, &stemWidth);
   double knob[3];
   const bool found = MeasureKnob(r, r.top, r.top + int(kFirstKnobBandSpacings * sp), &m_rcHooks[0], knob);
-  m_rcHooks[1] = m_rcHooks[2] = {};
+  m_rcHooks[1] = m_rcHooks[2] = m_rcHooks[3] = {};
   double* x = m_Eighth;
   SizeFeatures(r, kEighthHeightSpacings, x);
   std::copy(knob, knob + 3, x + 4);
@@ -571,7 +600,7 @@ bool CRestRecognizer::ScoreSixteenthRest(int rect[4], int* confidence) {
   bool found = MeasureKnob(r, r.top, r.top + int(kFirstKnobBandSpacings * sp), &m_rcHooks[0], a);
   const int bandB = std::max(r.top + sp, m_rcHooks[0].bottom);
   found &= MeasureKnob(r, bandB, bandB + int(kKnobBandSpacings * sp) + sp / 2, &m_rcHooks[1], b);
-  m_rcHooks[2] = {};
+  m_rcHooks[2] = m_rcHooks[3] = {};
   double* x = m_Sixteenth;
   SizeFeatures(r, kSixteenthHeightSpacings, x);
   std::copy(a, a + 3, x + 4);
@@ -593,31 +622,50 @@ bool CRestRecognizer::ScoreSixteenthRest(int rect[4], int* confidence) {
   return true;
 }
 
-bool CRestRecognizer::ScoreThirtySecondRest(int rect[4], int* confidence) {
+bool CRestRecognizer::ScoreStackedHooks(int rect[4], int* confidence, const StackedHooks& kind, double* x,
+                                        double* score) {
   const int sp = m_nSpacing;
   if (sp <= 0) return false;
   RestRect r = ToRest(rect);
   double stemLength = 0, stemWidth = 0;
   MeasureCommon(r, &stemLength, &stemWidth);
   if (r.Height() <= 0) return false;
-  double k[3][3];
-  bool found = MeasureKnob(r, r.top, r.top + int(kFirstKnobBandSpacings * sp), &m_rcHooks[0], k[0]);
-  for (int i = 1; i < 3; ++i) {
-    const int band = std::max(r.top + i * sp, m_rcHooks[i - 1].bottom);
-    found &= MeasureKnob(r, band, band + int(kKnobBandSpacings * sp) + sp / 2, &m_rcHooks[i], k[i]);
+  std::fill(std::begin(m_rcHooks), std::end(m_rcHooks), RestRect{});
+  double k[3];
+  bool found = true;
+  for (int i = 0; i < kind.hooks; ++i) {
+    const int band = i == 0 ? r.top : std::max(r.top + i * sp, m_rcHooks[i - 1].bottom);
+    const int bandEnd = band + (i == 0 ? int(kFirstKnobBandSpacings * sp) : int(kKnobBandSpacings * sp) + sp / 2);
+    found &= MeasureKnob(r, band, bandEnd, &m_rcHooks[i], k);
+    std::copy(k, k + 3, x + 4 + 3 * i);
   }
-  double* x = m_ThirtySecond;
-  SizeFeatures(r, kThirtySecondHeightSpacings, x);
-  for (int i = 0; i < 3; ++i) std::copy(k[i], k[i] + 3, x + 4 + 3 * i);
-  x[13] = stemLength;
-  x[14] = stemWidth;
-  m_dThirtySecondScore = Score(m_ThirtySecond, kThirtySecondTable);
-  *confidence = int(m_dThirtySecondScore * 100);
-  if (!found || m_dThirtySecondScore < kThirtySecondAccept) return false;
-  // The stem reaches the lowest knob (as for the sixteenth rest).
-  if (std::abs(m_rcStem.top - m_rcHooks[2].bottom) > kThirtySecondStemSpacings * sp) return false;
+  SizeFeatures(r, kind.heightSpacings, x);
+  const int n = 4 + 3 * kind.hooks + 2;
+  x[n - 2] = stemLength;
+  x[n - 1] = stemWidth;
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum += Closeness(x[i], kind.table[i]);
+  *score = sum / n;
+  *confidence = int(*score * 100);
+  if (!found || *score < kind.accept) return false;
+  // The stem's walk up from its foot stops where the lowest hook joins it.
+  if (std::abs(m_rcStem.top - m_rcHooks[kind.hooks - 1].bottom) > kind.stemFitSpacings * sp) return false;
   FromRest(r, rect);
   return true;
+}
+
+bool CRestRecognizer::ScoreThirtySecondRest(int rect[4], int* confidence) {
+  return ScoreStackedHooks(
+      rect, confidence,
+      {3, kThirtySecondHeightSpacings, kThirtySecondTable, kThirtySecondAccept, kThirtySecondStemSpacings},
+      m_ThirtySecond, &m_dThirtySecondScore);
+}
+
+bool CRestRecognizer::ScoreSixtyFourthRest(int rect[4], int* confidence) {
+  return ScoreStackedHooks(
+      rect, confidence,
+      {4, kSixtyFourthHeightSpacings, kSixtyFourthTable, kSixtyFourthAccept, kSixtyFourthStemSpacings}, m_SixtyFourth,
+      &m_dSixtyFourthScore);
 }
 
 }  // namespace vuvoze

@@ -111,6 +111,7 @@ bool CRestRecognizer::Recognize(int rect[4], int staff, int* code, int* confiden
   } classes[] = {{&CRestRecognizer::ScoreEighthRest, kEighthRestCode},
                  {&CRestRecognizer::ScoreSixteenthRest, kSixteenthRestCode},
                  {&CRestRecognizer::ScoreThirtySecondRest, kThirtySecondRestCode},
+                 {&CRestRecognizer::ScoreSixtyFourthRest, kSixtyFourthRestCode},
                  {&CRestRecognizer::ScoreQuarterRest, kQuarterRestCode}};
   for (const auto& c : classes) {
     int trial[4] = {work[0], work[1], work[2], work[3]};

@@ -1,8 +1,8 @@
 #pragma once
 // Rests among the blobs of the segmentation: whole and half rests as filled blocks hanging
 // from the second line or sitting on the middle line (or on a ledger line beyond the staff);
-// quarter rests by the profile of their zigzag; eighth, sixteenth and thirty-second rests by
-// their slanted stem and the knobs of their hooks.
+// quarter rests by the profile of their zigzag; eighth to sixty-fourth rests by their slanted
+// stem and the knobs of their hooks.
 //
 // Shapes are scored by closeness: each feature x with an open interval (lo, hi) and a centre
 // c contributes 1 - |x - c| inside its interval and 0 outside; a class's score is the mean.
@@ -23,6 +23,7 @@ constexpr int kQuarterRestCode = 4;
 constexpr int kEighthRestCode = 5;
 constexpr int kSixteenthRestCode = 6;
 constexpr int kThirtySecondRestCode = 7;
+constexpr int kSixtyFourthRestCode = 8;
 
 // A block is at most this many line spacings high.
 constexpr int kBlockMaxHeightSpacings = 5;
@@ -40,7 +41,11 @@ struct ClosenessFeature {
   double lo, hi, centre;
 };
 constexpr ClosenessFeature kBlockHeight = {0.44, 0.91, 0.65};
-constexpr ClosenessFeature kBlockWidth = {0.923, 1.96, 1.5};
+// Fonts draw whole and half rests of different widths: 1.15 spacings in the music font the
+// program draws with, 1.52 in the engraved pages' font. The width's centre is their mean, so
+// that a thinly printed rest of the narrower font (1.05 to 1.10 spacings, each side eroded
+// by a pixel) still scores as a block; with a centre of 1.5 it scored 0.81 to 0.83.
+constexpr ClosenessFeature kBlockWidth = {0.923, 1.96, 1.33};
 constexpr ClosenessFeature kBlockFill = {0.89, 1.01, 1.0};
 constexpr double kBlockMinScore = 0.85;
 
@@ -96,6 +101,7 @@ class CRestRecognizer {
   bool ScoreEighthRest(int rect[4], int* confidence);
   bool ScoreSixteenthRest(int rect[4], int* confidence);
   bool ScoreThirtySecondRest(int rect[4], int* confidence);
+  bool ScoreSixtyFourthRest(int rect[4], int* confidence);
   // Their measures.
   bool IsProfileJagged(const RestRect& r);
   double MeasureStraightRun(const RestRect& r) const;
@@ -109,9 +115,10 @@ class CRestRecognizer {
 
   // The features of the last try of each class, in the order of its closeness table, and its
   // score.
-  double m_Quarter[13] = {}, m_Eighth[9] = {}, m_Sixteenth[12] = {}, m_ThirtySecond[15] = {};
-  double m_dQuarterScore = 0, m_dEighthScore = 0, m_dSixteenthScore = 0, m_dThirtySecondScore = 0;
-  RestRect m_rcStem, m_rcHooks[3];
+  double m_Quarter[13] = {}, m_Eighth[9] = {}, m_Sixteenth[12] = {}, m_ThirtySecond[15] = {}, m_SixtyFourth[18] = {};
+  double m_dQuarterScore = 0, m_dEighthScore = 0, m_dSixteenthScore = 0, m_dThirtySecondScore = 0,
+         m_dSixtyFourthScore = 0;
+  RestRect m_rcStem, m_rcHooks[4];
 
   int m_nHeight = 0, m_nWidth = 0;
   int m_nLineTolerance = 0;  // d / 5
@@ -129,6 +136,16 @@ class CRestRecognizer {
   // The first four features of a flagged class: height over the class's height, width,
   // non-solid columns, off-line solid rows.
   void SizeFeatures(const RestRect& r, double heightSpacings, double x[4]);
+  // Rests of three or more hooks stacked a spacing apart: the size features, each knob's
+  // three, the stem's two (x holds 4 + 3 hooks + 2 values), scored against `table`; the stem
+  // must reach the lowest knob within stemFitSpacings.
+  struct StackedHooks {
+    int hooks;
+    double heightSpacings;
+    const ClosenessFeature* table;
+    double accept, stemFitSpacings;
+  };
+  bool ScoreStackedHooks(int rect[4], int* confidence, const StackedHooks& kind, double* x, double* score);
   int LinesAt(int x, int lines[5]) const;
   std::vector<int16_t> m_Profile;
   const CRecogPage& m_Page;

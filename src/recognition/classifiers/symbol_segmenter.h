@@ -59,7 +59,7 @@ constexpr int kPairSpanSpacings = 4;
 constexpr int kProgressBoxStride = 100;
 // Rest value codes after which a flag of a further stroke may stand above the found part.
 constexpr int kFirstFlaggedRestCode = 5;
-constexpr int kLastFlaggedRestCode = 7;
+constexpr int kLastFlaggedRestCode = 8;
 
 // What the classifiers of a run do with a box. Each is asked only when the run's flags ask
 // for it; the defaults claim nothing. Boxes are in/out: left, top, right, bottom.
