@@ -14,6 +14,8 @@
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/score_systems.h"
+#include "store/score_tables.h"
 #include "symscore/symbol_score.h"
 
 namespace vuvoze::test {
@@ -23,7 +25,7 @@ const std::vector<std::string> kMarksDrawn = {"dyn-pp", "dyn-p",  "dyn-mp",   "d
                                               "dyn-ff", "dyn-sf", "ped-down", "ped-up"};
 
 // The levels measured: every mark on clean, blurred, heavy and speckled pages; on thin strokes
-// only p, pp and sf keep their shape tests.
+// ff and the pedal marks lose what their shape tests look for.
 struct PageLevel {
   const char* recipe;
   std::vector<std::string> found;  // recall 1 held; the others are not recognised there
@@ -36,7 +38,7 @@ TEST(SignPages, EveryMarkOfTheGeneratedPagesIsRecognisedAsItsOwnClass) {
       {"staves=8 repeats=2 blur=1", kMarksDrawn, 1.0},
       {"staves=8 repeats=2 blur=1 weight=1", kMarksDrawn, 1.0},
       {"staves=8 repeats=2 blur=1 weight=1 speckles=300 seed=7", kMarksDrawn, 1.0},
-      {"staves=8 repeats=2 blur=1 weight=-1", {"dyn-pp", "dyn-p", "dyn-sf"}, 0.6},
+      {"staves=8 repeats=2 blur=1 weight=-1", {"dyn-pp", "dyn-p", "dyn-mp", "dyn-mf", "dyn-f", "dyn-sf"}, 1.0},
   };
   for (const PageLevel& level : pages) {
     const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(level.recipe));
@@ -62,6 +64,19 @@ TEST(SignPages, TheMarksOfTheEngravedPageAreRecognised) {
   EXPECT_EQ(score.precision(), 1.0) << symscore::ScoreText(score);
 }
 
+TEST(SignPages, TheEngravedPagesWithoutMarksYieldNone) {
+  // Titles in an upright serif face stand above the first staff: their capital P is no p.
+  for (const char* name : {"piano", "quartet", "choir", "melody"}) {
+    const TestPage page = LoadTestPage(std::string("engraved/") + name + ".tif");
+    ASSERT_FALSE(page.dib.empty()) << name;
+    std::vector<pagegen::SymbolTruth> symbols;
+    ASSERT_TRUE(LoadSymbolTruth(std::string("engraved/") + name + ".txt", &symbols)) << name;
+    const symscore::PageScore score = symscore::ScoreSigns(page.dib, symbols, true);
+    EXPECT_GT(score.staves, 0) << name;
+    EXPECT_EQ(score.blobs, 0) << name << "\n" << symscore::ScoreText(score);
+  }
+}
+
 // A generated page set up for the sign pass, with the truth of its marks.
 class SignPassTest : public ::testing::Test {
  protected:
@@ -78,6 +93,9 @@ class SignPassTest : public ::testing::Test {
     page.SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
     ASSERT_TRUE(PageSetUpStaves(page, s_dib->data() + kBitmapInfoHeaderSize + 8));
     ASSERT_GT(page.m_pStavesTable->staffCount, 0);
+    // The staves' spacing as page recognition leaves it for the classifiers.
+    StaveTemplateTable templates{};
+    BuildStaveTemplates(&templates, page.m_pStavesTable);
   }
   // The truth box of the first symbol of a class, two pixels wider on each side.
   void Box(const std::string& cls, int box[4]) const {

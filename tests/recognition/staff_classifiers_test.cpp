@@ -151,8 +151,7 @@ TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
                       return Overlap(c.rect, s) >= symscore::kMatchOverlap;
                     }),
             2);
-  // Every dynamics and pedal mark in its own list, and nothing more; of the two Ped. marks the
-  // page recognition finds the first only (the sign segmentation alone finds both).
+  // Every dynamics and pedal mark in its own list, and nothing more.
   for (int m = 0; m < kSignMarkCount; ++m) {
     const SignMarkInfo& info = MarkInfo(SignMark(m));
     if (info.name == std::string("dyn-fp") || info.name == std::string("dyn-sfz")) continue;  // not drawn
@@ -160,10 +159,10 @@ TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
                       [](const SignItem& c, const pagegen::SymbolTruth& s) {
                         return Overlap(c.box, s) >= symscore::kMatchOverlap;
                       }),
-              m == kMarkPedalDown ? 1 : 2)
+              2)
         << info.name;
   }
-  EXPECT_EQ(f.signs.Count(), 17u);
+  EXPECT_EQ(f.signs.Count(), 18u);
   // Each flagged note's stem reaches the stave record: its left edge within two pixels of the
   // flag's, on the staff the note stands on.
   for (const auto& s : r.truth) {

@@ -14,6 +14,8 @@
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/score_systems.h"
+#include "store/score_tables.h"
 
 namespace vuvoze::symscore {
 
@@ -57,13 +59,19 @@ struct HeadClients : ISegmentClients {
   }
 };
 
-// The page's geometry set up from a recognition DIB; false when no staff was found.
+// The page's geometry set up from a recognition DIB as page recognition sets it up before
+// the classifiers run (the staves' spacing then is the line spacing, not the staff finder's
+// line distance); false when no staff was found.
 bool SetUp(const std::vector<uint8_t>& dib, CRecogPage& page) {
   if (dib.size() < kBitmapInfoHeaderSize + 8) return false;
   const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
   page.SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
-  return PageSetUpStaves(page, dib.data() + kBitmapInfoHeaderSize + 8) && page.m_pStavesTable &&
-         page.m_pStavesTable->staffCount > 0;
+  if (!PageSetUpStaves(page, dib.data() + kBitmapInfoHeaderSize + 8) || !page.m_pStavesTable ||
+      page.m_pStavesTable->staffCount <= 0)
+    return false;
+  StaveTemplateTable templates{};
+  BuildStaveTemplates(&templates, page.m_pStavesTable);
+  return true;
 }
 
 int RestCode(const std::string& cls) {
@@ -293,10 +301,8 @@ PageScore ScoreSegmentation(const std::vector<uint8_t>& dib, const std::vector<p
   PageScore score;
   for (const auto& s : symbols) ++score.classes[s.cls].truth;
   if (dib.size() < kBitmapInfoHeaderSize + 8) return score;
-  const BitmapInfoHeader h = ReadBitmapInfoHeader(dib.data());
   CRecogPage page;
-  page.SetGeometry(h.biWidth, h.biHeight, h.biXPelsPerMeter);
-  if (!PageSetUpStaves(page, dib.data() + kBitmapInfoHeaderSize + 8) || !page.m_pStavesTable) {
+  if (!SetUp(dib, page)) {
     score.missed = symbols;
     return score;
   }

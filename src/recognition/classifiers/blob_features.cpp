@@ -175,7 +175,7 @@ bool RefineSignBox(const CRecogPage& page, const StavesTable& staves, int box[4]
   if (n <= 0 || staff < 0 || staff >= n) return false;
   const int sp = staves.entries[staff].spacing;
   int left = box[0], top = box[1], right = box[2], bottom = box[3];
-  Refiner r{page, sp, kRefineGrowthSpacings * sp, left, top, right, bottom};
+  Refiner r{page, sp, int(kRefineGrowthSpacings * sp), left, top, right, bottom};
   // The three staff look-ups share one x: a look-up beyond a staff's end moves it there.
   int32_t lines[6] = {(left + right) / 2};
   GetStaffLinesAt(lines, &staves.entries[0]);

@@ -57,8 +57,10 @@ struct SignFeatures {
 };
 SignFeatures ComputeSignFeatures(const CRecogPage& page, int left, int top, int right, int bottom);
 
-// A box may grow to at most this many line spacings in either direction.
-constexpr int kRefineGrowthSpacings = 4;
+// A box may grow to at most this many line spacings in either direction. The music font's
+// Ped. with its dot is 81 pixels wide at a 20-pixel spacing: with a limit of 4 spacings its
+// box stopped growing and the mark was refused whenever its blob was offered from the right.
+constexpr double kRefineGrowthSpacings = 4.5;
 // A box wholly above the first staff (below the last) by more than this many of its line
 // spacings lies outside the music.
 constexpr int kRefineOuterSpacings = 4;

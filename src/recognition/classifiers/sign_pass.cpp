@@ -36,9 +36,10 @@ const SignMarkInfo kMarks[kSignMarkCount] = {
 // clang-format on
 
 // Size gates changed from the marks' first shapes: sf at least 2 spacings on each side (was
-// 2.8; the font's sf is 2.2), Ped. at most 3.9 wide (was 3.8; the font's is 3.81).
+// 2.8; the font's sf is 2.2), Ped. at most 4.2 wide (was 3.8; the music font's is 4.0 wide at
+// the staff's line spacing, the engraved one 3.4).
 constexpr double kSfSideSpacings = 2.0;
-constexpr double kPedalWidestSpacings = 3.9;
+constexpr double kPedalWidestSpacings = 4.2;
 // Shape test limits, in line spacings.
 constexpr double kStrokeTallSpacings = 0.8;   // a stroke of an m or the stem of a p
 constexpr double kStrokeApartSpacings = 0.3;  // strokes of an m stand further apart
@@ -66,6 +67,13 @@ constexpr double kPedalColumnShare = 0.9;  // no column of Ped. this full
 constexpr double kPedalTallestColumnShare = 0.8;
 constexpr double kPedalDotSpacings = 0.5;      // columns right of the last stroke
 constexpr double kPedalOpeningSpacings = 0.2;  // the opening under the P stays this low
+// The p of a dynamic is italic: below the bowl its stem's left edge moves left as it goes
+// down, by at least this many pixels per row, down to the foot serif (kFootSerifSpacings
+// high). Measured 0.40 (music font) and 0.42 (engraved) against 0 for the upright capital P of
+// a title, which the p classifier took.
+constexpr double kItalicSlant = 0.15;
+constexpr double kFootSerifSpacings = 0.3;
+constexpr int kSlantRowsToJudge = 4;
 constexpr double kReleaseInkShare = 0.4;
 constexpr double kReleaseBarSpacings = 0.4;     // a full row lies this near the middle
 constexpr double kReleaseColumnSpacings = 2.0;  // columns through its middle are this short
@@ -226,6 +234,17 @@ bool FpTest(const CRecogPage& page, const int b[4], int sp) {
   for (size_t k = 1; k < f.size(); ++k)
     if (f[k] - f[k - 1] > sp) return false;
   return true;
+}
+
+// Whether the stem of a p leans as an italic letter's does; too few rows to judge pass.
+bool ItalicStemTest(const CRecogPage& page, const int b[4], int sp) {
+  const int top = (b[1] + b[3]) / 2, bottom = b[3] - 1 - int(kFootSerifSpacings * sp);
+  if (bottom - top < kSlantRowsToJudge) return true;
+  auto leftEdge = [&](int y) {
+    const Run r = RowRunAt(page, b[0], y);
+    return r.black ? b[0] : std::min(r.end, b[2]);
+  };
+  return leftEdge(top) - leftEdge(bottom) >= kItalicSlant * (bottom - top);
 }
 
 bool PedalDownTest(const CRecogPage& page, const StavesTable& staves, const int b[4], int staff, double sp) {
@@ -481,7 +500,7 @@ int CSignPass::Distance(SignMark mark, const int b[4], int staff, const SignFeat
       shape = PpTest(m_Page, b, sp);
       break;
     case kMarkP:
-      shape = PShapeTest(m_Page, b, sp);
+      shape = PShapeTest(m_Page, b, sp) && ItalicStemTest(m_Page, b, sp);
       break;
     case kMarkMP:
       shape = ThreeStrokeTest(m_Page, b, sp) && PShapeTest(m_Page, right, sp);
