@@ -359,8 +359,9 @@ TEST(ProfileMeasureStart, StrokesOfEachBandOutsideTheChordAreasInOrderOfX) {
   EXPECT_EQ(entries(kUpperSegments), (std::vector<std::vector<int>>{{100, 3, 40, 40}}));
   EXPECT_EQ(entries(kStaffSegments), (std::vector<std::vector<int>>{{200, 3, 45, 120}}));
   EXPECT_EQ(entries(kLowerSegments), (std::vector<std::vector<int>>{{150, 3, 40, 200}}));
+  // Merged and refined: each stroke's columns, length and middle row.
   EXPECT_EQ(entries(kMergedSegments),
-            (std::vector<std::vector<int>>{{100, 3, 40, 40}, {150, 3, 40, 200}, {200, 3, 45, 120}}));
+            (std::vector<std::vector<int>>{{100, 3, 40, 40}, {150, 3, 40, 190}, {200, 3, 45, 112}}));
   // An empty staff band: nothing to profile.
   box.staff = Rect16(0, 80, 0, 160);
   EXPECT_EQ(ProfileMeasureStart(Geo(), context, buffers, box), 0);

@@ -31,9 +31,9 @@ TEST(SearchRegions, RegionsReachTwoStaffHeightsAndStopShortOfTheNeighbouringStav
   for (const auto& c : cases) {
     SearchRegions r{};
     ASSERT_EQ(MakeStaffSearchRegions(c.context, 450, r), 1);
-    EXPECT_EQ(r.above, Rect16(100, c.aboveTop, 1100, c.aboveBottom)) << c.what;
+    EXPECT_EQ(r.upper, Rect16(100, c.aboveTop, 1100, c.aboveBottom)) << c.what;
     EXPECT_EQ(r.staff, Rect16(100, c.bandTop, 1100, c.bandBottom)) << c.what;
-    EXPECT_EQ(r.below, Rect16(100, c.belowTop, 1100, c.belowBottom)) << c.what;
+    EXPECT_EQ(r.lower, Rect16(100, c.belowTop, 1100, c.belowBottom)) << c.what;
   }
   SearchRegions r{};
   EXPECT_EQ(MakeStaffSearchRegions(StaffContext{}, 450, r), 0);
@@ -53,12 +53,13 @@ TEST(SearchRegions, MeasuresRunInsideTheirBarsAndNoneStartsAtTheStaffsEnd) {
   } cases[] = {
       {1, 0, 1, 104, 396},                     // from the staff's start to the first bar
       {1, 200, 1, 204, 396},                   // starting after what leads the measure
+      {1, 500, 1, 104, 396},                   // a leading rectangle past the measure is a later bar
       {2, 0, 1, 408, 1088},  {3, 0, 0, 0, 0},  // the last bar lies within a line spacing of the staff's end
       {4, 0, 0, 0, 0},                         // past the last bar
   };
   for (const auto& c : cases) {
     SearchRegions r{};
-    r.lead = Rect16(0, 0, int16_t(c.leadRight), 0);
+    r.previous = Rect16(0, 0, int16_t(c.leadRight), 0);
     EXPECT_EQ(MakeMeasureSearchRegions(c.measure, context, 4, 1000, bars, r), c.made) << c.measure;
     if (!c.made) continue;
     EXPECT_EQ(r.staff.left, c.left) << c.measure;

@@ -281,7 +281,7 @@ TEST(StaffClassifiers, MeasureBoxesRunBetweenTheBarsAndStopAtTheStaffsEnd) {
       {1, 0, 1, 100 + unit, 495 - unit},    // from the staff's start to the first bar
       {1, 300, 1, 300 + unit, 495 - unit},  // after the start symbols
       {2, 0, 1, 505 + unit, 795 - unit},    // between two bars
-      {3, 0, 1, 805 + unit, 1100},          // from the last bar to the staff's end
+      {3, 0, 1, 805 + unit, 1100 - unit},   // from the last bar to the staff's end
       {4, 1099, 0, 0, 0},                   // nothing is left of the staff
   };
   for (const auto& c : cases) {
@@ -290,13 +290,16 @@ TEST(StaffClassifiers, MeasureBoxesRunBetweenTheBarsAndStopAtTheStaffsEnd) {
     StaffLineProbe probes[2] = {};
     ASSERT_EQ(classifiers.BuildMeasureBox(page, c.m, context, probes, box, bars), c.result) << "measure " << c.m;
     if (!c.result) continue;
-    EXPECT_EQ(box.staff, Rect16(c.left, 300, c.right, 380)) << "measure " << c.m;
+    // The staff band reaches half a staff height past the lines, but only three quarters of
+    // the way to the staff below (its top line at 400); the region above reaches two staff
+    // heights up but stops a quarter of a staff height short of the staff above (its bottom
+    // line at 180), and the one below has no room left.
+    EXPECT_EQ(box.staff, Rect16(c.left, 260, c.right, 395)) << "measure " << c.m;
     EXPECT_EQ(probes[0].x, c.left);
+    EXPECT_EQ(probes[1].x, c.right);
     EXPECT_EQ(probes[1].y[4], 380);
-    // The bands reach a staff height out, but only half way to the staff above (its bottom
-    // line at 180) and to the one below (its top line at 400).
-    EXPECT_EQ(box.upper, Rect16(c.left, 240, c.right, 300)) << "measure " << c.m;
-    EXPECT_EQ(box.lower, Rect16(c.left, 380, c.right, 390)) << "measure " << c.m;
+    EXPECT_EQ(box.upper, Rect16(c.left, 200, c.right, 300)) << "measure " << c.m;
+    EXPECT_EQ(box.lower, Rect16(c.left, 380, c.right, 380)) << "measure " << c.m;
   }
   // A staff without bars: its second measure ends at the bar the driver appended.
   BarlineBlock none{};

@@ -44,9 +44,9 @@ void MakeSearchRegionsBetween(const StaffContext& context, int x0, int x1, int p
     bandBottom = std::min(bandBottom, pageHeight);
     belowBottom = std::min(belowBottom, pageHeight);
   }
-  out.above = Rect16(x0, aboveTop, x1, m - w);
+  out.upper = Rect16(x0, aboveTop, x1, m - w);
   out.staff = Rect16(x0, bandTop, x1, bandBottom);
-  out.below = Rect16(x0, m + w, x1, belowBottom);
+  out.lower = Rect16(x0, m + w, x1, belowBottom);
 }
 
 int MakeStaffSearchRegions(const StaffContext& context, int pageHeight, SearchRegions& out) {
@@ -60,22 +60,26 @@ int MakeMeasureSearchRegions(int a, const StaffContext& context, int unit, int p
   if (!context.current || a < 1) return 0;
   const StaveEntry& e = *context.current;
   const int count = std::min<int>(bars.count(), kBarlinesPerStaff);
-  if (a > std::max(count, 1)) return 0;
+  // A staff without bars may have its second measure closed by a bar appended as record 2.
+  const bool appended = count <= 1 && a == 2;
+  if (a > std::max(count, 1) && !appended) return 0;
   int left = e.left + unit;
-  if (a > 1) {
+  if (a > 1 && !appended) {
     const BarlineRecord& before = bars.rec[a - 1];
     if (e.right - before.right <= e.spacing) return 0;
     left = before.right + unit;
   }
-  if (out.lead.right + unit > left) left = out.lead.right + unit;
-  const int right = a < count ? bars.rec[a].left - unit : e.right - unit;
+  const int right = a < count || appended ? bars.rec[a].left - unit : e.right - unit;
+  // What leads the measure moves its start right; a rectangle that ends past the measure is
+  // a bar further on, not something standing in front of this measure.
+  if (out.previous.right > 0 && out.previous.right < right) left = std::max(left, out.previous.right + unit);
   MakeSearchRegionsBetween(context, left, std::max(left, right), pageHeight, out);
   return 1;
 }
 
-int InsertRectSorted(const Rect16& r, int16_t* table) {
+int InsertRectSorted(const Rect16& r, int16_t* table, int capacityWords) {
   const int used = std::max<int>(table[0], kRectTableFirst);
-  if (used + 4 > kRectTableWords) return 0;
+  if (used + 4 > capacityWords) return 0;
   int at = kRectTableFirst;
   while (at < used && (table[at] < r.left || (table[at] == r.left && table[at + 1] <= r.top))) at += 4;
   std::copy_backward(table + at, table + used, table + used + 4);

@@ -13,11 +13,10 @@
 
 namespace vuvoze {
 
-// The regions of one call: the rectangle the driver leads a measure with (only its right edge
-// is read, the earliest start of a measure), then above, the staff band, below.
-struct SearchRegions {
-  Rect16 lead, above, staff, below;
-};
+// The regions of one call are a measure box: the rectangle the driver leads a measure with
+// (only its right edge is read, the earliest start of a measure), then the regions above the
+// staff, the staff band and the region below it.
+using SearchRegions = MeasureBox;
 
 // The staff band reaches at most this share of the way to a neighbouring staff; the regions
 // above and below stop this share of the staff height short of it.
@@ -34,7 +33,8 @@ int MakeStaffSearchRegions(const StaffContext& context, int pageHeight, SearchRe
 // Over measure a of the staff's barline block (records 1 .. count - 1 are its bars; measure 1
 // starts at the staff's left end, measure count ends at its right end), `unit` pixels inside
 // the bars; 0 (nothing made) when the measure would start within a line spacing of the staff's
-// right end or is past the last bar.
+// right end or is past the last bar. A staff without bars (count at most 1) may close a
+// second measure, from its start, at a bar appended as record 2.
 int MakeMeasureSearchRegions(int a, const StaffContext& context, int unit, int pageHeight, const BarlineBlock& bars,
                              SearchRegions& out);
 
@@ -43,8 +43,8 @@ int MakeMeasureSearchRegions(int a, const StaffContext& context, int unit, int p
 constexpr int kRectTableFirst = 4;
 constexpr int kRectTableWords = 3000;
 // Inserts r ordered by left edge, then top edge (after the entries of an equal left and a
-// smaller or equal top) into a table of kRectTableWords words; word 1 then holds the new
+// smaller or equal top) into a table of capacityWords words; word 1 then holds the new
 // entry's index. 0 (nothing changed) when the table is full, else 1.
-int InsertRectSorted(const Rect16& r, int16_t* table);
+int InsertRectSorted(const Rect16& r, int16_t* table, int capacityWords = kRectTableWords);
 
 }  // namespace vuvoze

@@ -107,7 +107,7 @@ class IStaffSymbolClassifiers {
   // The symbols of one measure of page staff `staff` (stem candidates among them).
   virtual void AnalyseStaffMeasure(CPageRecognizer&, const StaffContext&, WorkBufferTable&, MeasureBox&,
                                    int /*staff*/) {}
-  // The band of one measure of the page's first staff (mode 1: the band above it).
+  // The band of one measure of the page's first staff (mode 1: the region below it).
   virtual void ScanMeasureBand(CPageRecognizer&, int /*mode*/, MeasureBox&, const StaffContext&, WorkBufferTable&) {}
   // The stems of page staff `staff` from the candidates found, into its stave record.
   virtual void BuildStaveStems(CPageRecognizer&, int /*staff*/, WorkBufferTable&) {}

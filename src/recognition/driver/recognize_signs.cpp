@@ -8,6 +8,7 @@
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
 #include "platform/core/ui.h"
+#include "recognition/classifiers/column_candidates.h"
 #include "recognition/driver/beam_list.h"
 #include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
@@ -96,23 +97,6 @@ class SignsMemory {
   int m_slotCount = 0;
   MemHandle m_buffers[kAllocatedBuffers] = {};
   WorkBufferTable m_table;
-};
-
-// A segment list inside a work buffer.
-struct SegmentList {
-  int16_t* w;
-  int first;  // the index of the first entry
-  int End() const { return w[0]; }
-  bool Push(int a, int b, int c, int d) {
-    if (w[0] + 4 > kSegmentLimit) return false;
-    int16_t* e = w + w[0];
-    e[0] = int16_t(a);
-    e[1] = int16_t(b);
-    e[2] = int16_t(c);
-    e[3] = int16_t(d);
-    w[0] = int16_t(w[0] + 4);
-    return true;
-  }
 };
 
 Rect16 Intersection(const Rect16& a, const Rect16& b) {
@@ -442,44 +426,30 @@ int ProfileMeasureStart(const CRecogPage& page, const StaffContext& context, Wor
     if (IsEmpty(band.rect)) continue;
     int16_t mn, mx, mean;
     GetColumnProfile(page, band.rect, &mn, &mx, &mean, profile);
-    const int width = band.rect.right - band.rect.left;
     for (int a = band.firstArea; a + 4 <= band.areas[0]; a += 4) {
       const Rect16 area(band.areas[a], band.areas[a + 1], band.areas[a + 2], band.areas[a + 3]);
       const Rect16 cut = Intersection(area, band.rect);
       if (IsEmpty(cut)) continue;
       int16_t amn, amx, amean;
       GetColumnProfile(page, cut, &amn, &amx, &amean, areaProfile);
-      for (int x = cut.left; x < cut.right; ++x)
-        profile[x - band.rect.left] = int16_t(profile[x - band.rect.left] - areaProfile[x - cut.left]);
+      SubtractProfileOverlap(band.rect, profile, cut, areaProfile);
     }
     const int threshold = band.onStaff ? sp / 2 + level + sp : mn + sp / 2 + sp;
-    SegmentList list{buffers[band.list], kSegmentFirst};
-    const int middle = (band.rect.top + band.rect.bottom) / 2;
-    for (int x = 0; x < width;) {
-      if (profile[x] < threshold) {
-        ++x;
-        continue;
-      }
-      int peak = 0, end = x;
-      while (end < width && profile[end] >= threshold) peak = std::max<int>(peak, profile[end++]);
-      if (!list.Push(band.rect.left + x, end - x, peak, middle)) break;
-      x = end;
-    }
+    int16_t* list = buffers[band.list];
+    const int from = list[0];
+    CollectProfileRuns(threshold, band.rect, profile, list);
+    for (int k = from + 3; k < list[0]; k += 4) list[k] = int16_t((band.rect.top + band.rect.bottom) / 2);
   }
-  // The three lists merged by x.
-  SegmentList merged{buffers[kMergedSegments], kSegmentFirst};
-  int at[3] = {kSegmentFirst, kSegmentFirst, kSegmentFirst};
-  while (true) {
-    int best = -1;
-    for (int k = 0; k < 3; ++k) {
-      const int16_t* l = buffers[kUpperSegments + k];
-      if (at[k] + 4 <= l[0] && (best < 0 || l[at[k]] < buffers[kUpperSegments + best][at[best]])) best = k;
-    }
-    if (best < 0) break;
-    const int16_t* e = buffers[kUpperSegments + best] + at[best];
-    if (!merged.Push(e[0], e[1], e[2], e[3])) break;
-    at[best] += 4;
-  }
+  MergeColumnCandidates(buffers[kMergedSegments], buffers[kUpperSegments], buffers[kStaffSegments],
+                        buffers[kLowerSegments], page.m_nRecogUnit);
+  ColumnRefineTables tables;
+  tables.candidates = buffers[kMergedSegments];
+  tables.diagrams = buffers[kChordAreas];
+  tables.diagramsFirst = kChordAreaHeader;
+  tables.lower = buffers[kLowerBandAreas];
+  tables.profile = profile;
+  tables.otherProfile = areaProfile;
+  RefineMeasureColumns(page, context, tables, box);
   return 1;
 }
 

@@ -27,6 +27,10 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
   void SegmentPage(CPageRecognizer& page, RecognitionJob& job) override;
   void AnalyseStaffMeasure(CPageRecognizer& page, const StaffContext& context, WorkBufferTable& buffers,
                            MeasureBox& box, int staff) override;
+  // The blobs clear of the staff in one measure's region below it (mode 1) or above it, into
+  // the lower segment list.
+  void ScanMeasureBand(CPageRecognizer& page, int mode, MeasureBox& box, const StaffContext& context,
+                       WorkBufferTable& buffers) override;
   void BuildStaveStems(CPageRecognizer& page, int staff, WorkBufferTable& buffers) override;
 };
 

@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "recognition/classifiers/arpeggio_flags.h"
+#include "recognition/classifiers/outer_blobs.h"
 #include "recognition/classifiers/rest_recognizer.h"
+#include "recognition/classifiers/search_regions.h"
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/stem_finder.h"
 #include "recognition/classifiers/stemless_heads.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
+#include "recognition/driver/recognize_signs.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/staff_detect.h"
@@ -18,15 +21,6 @@
 namespace vuvoze {
 
 namespace {
-
-// A measure starts and ends this many recognition units inside its bars.
-constexpr int kMeasureInsetUnits = 1;
-// A measure whose left edge lies within this many units of the staff's right end is no
-// measure: the walk of the staff ends there.
-constexpr int kMeasureEdgeUnits = 2;
-// The bands above and below a staff reach this many staff heights away from it, and never
-// past the middle of the gap to a neighbouring staff.
-constexpr int kMeasureBandStaffHeights = 1;
 
 Rect16 BoxRect(const int box[4]) { return Rect16(box[0], box[1], box[2], box[3]); }
 
@@ -105,42 +99,19 @@ void Segment(CPageRecognizer& page, const StavesTable& staves, ISegmentClients* 
 
 int CStaffSymbolClassifiers::BuildMeasureBox(CPageRecognizer& page, int m, const StaffContext& context,
                                              StaffLineProbe probes[2], MeasureBox& box, BarlineBlock& bars) {
-  if (!context.current || m >= kBarlinesPerStaff) return 0;
-  m = std::max(m, 1);
-  const StaveEntry& e = *context.current;
+  if (!context.current) return 0;
   const int unit = std::max<int>(1, page.m_Page.m_nRecogUnit);
-  const int inset = kMeasureInsetUnits * unit;
-  const int count = bars.count();
-  // Records 1 .. count - 1 are the staff's bars; a staff without bars closes its second
-  // measure at the bar the driver appended as record 2.
-  const bool barBefore = m >= 2 && m - 1 < count;
-  const bool barAfter = m < count || (count <= 1 && m == 2);
-  int left = barBefore ? bars.rec[m - 1].right + inset : e.left + inset;
-  const int right = barAfter ? bars.rec[m].left - inset : e.right;
-  if (box.previous.right > 0 && box.previous.right < right) left = std::max(left, box.previous.right + inset);
-  if (left >= e.right - kMeasureEdgeUnits * unit) return 0;
-  const int end = std::max(left, right);
-
-  probes[0] = LinesAt(e, left);
-  probes[1] = LinesAt(e, end);
-  const int top = std::min(probes[0].y[0], probes[1].y[0]);
-  const int bottom = std::max(probes[0].y[4], probes[1].y[4]);
-  const int reach = kMeasureBandStaffHeights * StaffHeight(e);
-  int upper = top - reach, lower = bottom + reach;
-  if (context.previous) {
-    const StaffLineProbe p = LinesAt(*context.previous, left);
-    upper = std::max(upper, (p.y[4] + top) / 2);
-  }
-  if (context.next) {
-    const StaffLineProbe n = LinesAt(*context.next, left);
-    lower = std::min(lower, (bottom + n.y[0]) / 2);
-  }
-  upper = std::clamp(upper, 0, top);
-  lower = std::clamp(lower, bottom, std::max(bottom, page.m_Page.Height()));
-  box.upper = Rect16(left, upper, end, top);
-  box.staff = Rect16(left, top, end, bottom);
-  box.lower = Rect16(left, bottom, end, lower);
+  if (!MakeMeasureSearchRegions(std::max(m, 1), context, unit, page.m_Page.Height(), bars, box)) return 0;
+  probes[0] = LinesAt(*context.current, box.staff.left);
+  probes[1] = LinesAt(*context.current, box.staff.right);
   return 1;
+}
+
+void CStaffSymbolClassifiers::ScanMeasureBand(CPageRecognizer& page, int mode, MeasureBox& box,
+                                              const StaffContext& context, WorkBufferTable& buffers) {
+  const int unit = std::max<int>(1, page.m_Page.m_nRecogUnit);
+  FindOuterBlobs(page.m_Page, mode == 1, box, context, unit, buffers[kLowerSegments], kSegmentLimit,
+                 buffers[kProfileBuffer], buffers[kAreaProfileBuffer]);
 }
 
 void CStaffSymbolClassifiers::SegmentPage(CPageRecognizer& page, RecognitionJob& job) {
