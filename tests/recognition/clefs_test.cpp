@@ -14,8 +14,6 @@
 namespace vuvoze::test {
 namespace {
 
-int ClefTypeOf(pagegen::ClefKind c) { return int(c) + kClefTreble; }
-
 TEST(Clefs, TheStaffStartTakesTheBestScoreOverItsThreshold) {
   const Rect16 t(1, 0, 2, 0), b(3, 0, 4, 0), c(5, 0, 6, 0);
   const struct {

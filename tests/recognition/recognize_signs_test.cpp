@@ -282,8 +282,8 @@ TEST_F(RecognizeSignsTest, CancellingStopsBeforeTheSegmentationAndEmptiesTheList
   EXPECT_EQ(passes.keys, 1u);
 }
 
-// The slot block and each of the ten buffers failing in turn: one message naming the stage,
-// the page not recognised, every block taken so far given back.
+// The slot block, each of the ten buffers and the clef table failing in turn: one message
+// naming the stage, the page not recognised, every block taken so far given back.
 TEST_F(RecognizeSignsTest, EachFailedAllocationShowsOneMessageAndLeaksNothing) {
   const TestPage page = MakeTestPage("dpi=300 systems=1n measures=2");
   struct FailingSigns : ISignRecognizer {
@@ -299,13 +299,13 @@ TEST_F(RecognizeSignsTest, EachFailedAllocationShowsOneMessageAndLeaksNothing) {
     }
   } failing;
   ISignRecognizer* previous = SetSignRecognizer(&failing);
-  for (long k = 0; k <= 11; ++k) {
+  for (long k = 0; k <= 12; ++k) {
     SCOPED_TRACE(k);
     failing.after = k;
     ui.Clear();
     const int result = Recognize(page);
     EXPECT_EQ(failing.liveAfter, failing.liveBefore);
-    if (k == 11) {
+    if (k == 12) {
       EXPECT_EQ(result, 1);
       EXPECT_TRUE(ui.Texts().empty());
       continue;

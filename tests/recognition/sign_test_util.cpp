@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "recognition/classifiers/key_signatures.h"
 #include "recognition/geometry/recog_page.h"
 
 namespace vuvoze::test {
@@ -50,5 +51,7 @@ pagegen::SignRecipe WithDegradation(pagegen::SignRecipe r, const Degradation& d)
 }
 
 Rect16 BoxOf(const pagegen::SignBox& b) { return Rect16(b.left, b.top, b.right, b.bottom); }
+
+int ClefTypeOf(pagegen::ClefKind c) { return int(c) + kClefTreble; }
 
 }  // namespace vuvoze::test

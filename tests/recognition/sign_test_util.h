@@ -35,4 +35,7 @@ pagegen::SignRecipe WithDegradation(pagegen::SignRecipe r, const Degradation& d)
 // Rect16 of a truth box.
 Rect16 BoxOf(const pagegen::SignBox& b);
 
+// The clef type recognition gives a clef kind of the generator (1 treble .. 5 tenor).
+int ClefTypeOf(pagegen::ClefKind c);
+
 }  // namespace vuvoze::test

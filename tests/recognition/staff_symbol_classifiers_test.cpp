@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "platform/gfx/dib.h"
+#include "recognition/classifiers/clefs.h"
+#include "recognition/classifiers/search_regions.h"
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognize_signs.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "recognition/geometry/page_setup.h"
 #include "sign_test_util.h"
@@ -86,6 +89,60 @@ TEST(StaffSymbolClassifiers, KeySignaturesFillTheRectanglesAfterTheClef) {
     none.rect[kFirstKeyRect] = rects.rect[kClefRect];
     EXPECT_EQ(classifiers.FindKeySignature(*rec, 1, 0, none, context, buffers), 0);
   }
+}
+
+TEST(StaffSymbolClassifiers, ClefChangesGoIntoTheClefListAndTheSortedTable) {
+  // Changes to bass, alto and bass before the last bar of three staves, the gaps searched last
+  // staff first: the table comes out ordered by left edge, then top edge, and holds exactly
+  // the clef list's changes.
+  pagegen::SignRecipe r;
+  r.staves = {{pagegen::ClefKind::kTreble, 2, {3, 4}},
+              {pagegen::ClefKind::kBass, -3, {4, 4}},
+              {pagegen::ClefKind::kAlto, 0, {6, 8}}};
+  const pagegen::SignPage page = pagegen::MakeSignPage(r);
+  const auto rec = RecognizerFor(page);
+  ASSERT_TRUE(rec);
+  std::vector<int16_t> table(kRectTableWords, 0);
+  WorkBufferTable buffers{};
+  buffers[kClefChangeRects] = table.data();
+  CStaffSymbolClassifiers classifiers;
+  auto gapOf = [&](int s) {
+    const auto& t = page.staves[size_t(s)];
+    int from = t.clefBox.right;
+    for (const auto& n : t.notes) from = std::max(from, n.headBox.right + 2);
+    return Rect16(from, 0, t.barX + 2, 0);
+  };
+  for (int s = 2; s >= 0; --s) {
+    const int want = kClefChangeBit + ClefTypeOf(page.staves[size_t(s)].changeClef);
+    EXPECT_EQ(classifiers.FindClefChange(*rec, gapOf(s), buffers, s), want) << s;
+  }
+  // The first staff's gap searched again finds its clef again: neither list nor table grow.
+  EXPECT_NE(classifiers.FindClefChange(*rec, gapOf(0), buffers, 0), 0);
+  const auto& clefs = rec->Clefs().Items();
+  ASSERT_EQ(clefs.size(), 3u);
+  ASSERT_EQ(table[0], kRectTableFirst + 3 * 4);
+  for (int e = 0; e < 3; ++e) {
+    const int16_t* w = &table[size_t(kRectTableFirst + 4 * e)];
+    if (e > 0) {
+      EXPECT_TRUE(w[-4] < w[0] || (w[-4] == w[0] && w[-3] <= w[1])) << e;
+    }
+    int matching = 0;
+    for (const CodedCandidate& c : clefs)
+      matching += c.item.rect.left == w[0] && c.item.rect.top == w[1] && c.item.rect.right == w[2] &&
+                  c.item.rect.bottom == w[3];
+    EXPECT_EQ(matching, 1) << e;
+  }
+  // A full table, or none, leaves the clef out of the table but not out of the clef list.
+  const auto fresh = RecognizerFor(page);
+  ASSERT_TRUE(fresh);
+  table[0] = kRectTableWords;
+  const std::vector<int16_t> full = table;
+  EXPECT_NE(classifiers.FindClefChange(*fresh, gapOf(1), buffers, 1), 0);
+  EXPECT_EQ(fresh->Clefs().Items().size(), 1u);
+  EXPECT_EQ(table, full);
+  buffers[kClefChangeRects] = nullptr;
+  EXPECT_NE(classifiers.FindClefChange(*fresh, gapOf(2), buffers, 2), 0);
+  EXPECT_EQ(fresh->Clefs().Items().size(), 2u);
 }
 
 }  // namespace

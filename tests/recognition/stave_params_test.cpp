@@ -86,10 +86,10 @@ TEST(StaveParams, FailuresThrowTheirExceptions) {
   p.SetTrBufs(&table);
   EXPECT_EQ(p.GetTrBuf(4), buffer);
   try {
-    p.GetTrBuf(11);
+    p.GetTrBuf(kWorkBufferCount);
     FAIL() << "no exception";
   } catch (const CLocExc_BadStaveParamsTrBufNum& e) {
-    EXPECT_EQ(e.m_nIndex, 11);
+    EXPECT_EQ(e.m_nIndex, kWorkBufferCount);
   }
 }
 

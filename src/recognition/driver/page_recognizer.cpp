@@ -45,12 +45,14 @@ void CPageRecognizer::AddStemlessChord(int staff, const StemlessHead* heads, int
                             Rect{heads[k].box[0], heads[k].box[1], heads[k].box[2], heads[k].box[3]});
 }
 
-void CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {
+bool CPageRecognizer::AddClefCandidate(int staff, const Rect16& rect, int code) {
   // Overlapping gaps of one staff can be searched twice; the same clef found again is one clef.
   const Rect r = ToItemRect(rect);
   for (const CodedCandidate& c : m_Clefs.Items())
-    if (c.item.staff == staff && c.code == code && c.item.rect.left < r.right && r.left < c.item.rect.right) return;
+    if (c.item.staff == staff && c.code == code && c.item.rect.left < r.right && r.left < c.item.rect.right)
+      return false;
   m_Clefs.Append({{staff, r}, code});
+  return true;
 }
 
 void CPageRecognizer::AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16* rects) {

@@ -54,8 +54,8 @@ class CPageRecognizer {
   void AddKeyArea(int staff, const Rect16& rect);
   void AddChordDiagramArea(int staff, const Rect16& rect);
   // A clef: its store clef type, bit 7 set for a clef change inside the staff. A clef of the
-  // same type overlapping one already listed on its staff is not listed again.
-  void AddClefCandidate(int staff, const Rect16& rect, int code);
+  // same type overlapping one already listed on its staff is not listed again (false).
+  bool AddClefCandidate(int staff, const Rect16& rect, int code);
   // A key signature with the rectangles of its first count accidentals (at most 8 are kept).
   void AddKeySignatureCandidate(int staff, bool flats, int count, const Rect16* rects);
   // A time signature read on one staff; the readings of a system make one item

@@ -9,6 +9,7 @@
 #include "platform/core/progress.h"
 #include "platform/core/ui.h"
 #include "recognition/classifiers/column_candidates.h"
+#include "recognition/classifiers/search_regions.h"
 #include "recognition/driver/beam_list.h"
 #include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
@@ -49,6 +50,7 @@ class SignsMemory {
   SignsMemory& operator=(const SignsMemory&) = delete;
   ~SignsMemory() {
     for (MemHandle& h : m_buffers) Release(h);
+    Release(m_clefRectsHandle);
     Release(m_slotsHandle);
   }
 
@@ -75,7 +77,9 @@ class SignsMemory {
       m_table[i] = m_buffers[i] ? static_cast<int16_t*>(MemLock(m_buffers[i])) : nullptr;
       if (!m_table[i]) return false;
     }
-    return true;
+    m_clefRectsHandle = MemAlloc(kMemMovableZero, sizeof(int16_t) * kRectTableWords);
+    m_table[kClefChangeRects] = m_clefRectsHandle ? static_cast<int16_t*>(MemLock(m_clefRectsHandle)) : nullptr;
+    return m_table[kClefChangeRects] != nullptr;
   }
 
   MeasureSlot& Slot(int i) { return m_slots[std::clamp(i, 0, m_slotCount - 1)]; }
@@ -96,6 +100,7 @@ class SignsMemory {
   MeasureSlot* m_slots = nullptr;
   int m_slotCount = 0;
   MemHandle m_buffers[kAllocatedBuffers] = {};
+  MemHandle m_clefRectsHandle = 0;
   WorkBufferTable m_table;
 };
 

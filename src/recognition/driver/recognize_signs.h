@@ -46,6 +46,9 @@ constexpr int kLowerBandAreas = 7;
 constexpr int kStaffBlocks = 8;
 constexpr int kPageBlocks = 9;
 constexpr int kCurrentStaffBlock = 10;
+// The rectangles of the clef changes found on the page, a rectangle table sorted by left edge
+// (kRectTableWords words).
+constexpr int kClefChangeRects = 11;
 
 // Empties segment list i of the buffers.
 void ClearSegmentList(WorkBufferTable& buffers, int i);

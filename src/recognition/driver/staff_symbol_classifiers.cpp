@@ -6,8 +6,10 @@
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_changes.h"
 #include "recognition/classifiers/key_signatures.h"
+#include "recognition/classifiers/search_regions.h"
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognize_signs.h"
 #include "recognition/geometry/recog_page.h"
 
 namespace vuvoze {
@@ -36,13 +38,18 @@ int CStaffSymbolClassifiers::FindStaffStartClef(CPageRecognizer& rec, StaffSymbo
   return RecognizeStaffStartClef(SignProbe{rec.m_Page, staff, work.data()}, &rects.rect[kClefRect]);
 }
 
-int CStaffSymbolClassifiers::FindClefChange(CPageRecognizer& rec, const Rect16& range, WorkBufferTable&, int staff) {
+int CStaffSymbolClassifiers::FindClefChange(CPageRecognizer& rec, const Rect16& range, WorkBufferTable& buffers,
+                                            int staff) {
   const StavesTable* table = rec.m_Page.m_pStavesTable;
   if (!table || staff < 0 || staff >= std::clamp(table->staffCount, 0, kMaxPageStaves)) return 0;
   std::vector<int16_t> work(size_t(SignWorkWords(rec.m_Page)));
   const std::vector<ClefFind> found =
       RecognizeClefChanges(SignProbe{rec.m_Page, table->entries[staff], work.data()}, range);
-  for (const ClefFind& c : found) rec.AddClefCandidate(staff, c.rect, c.type);
+  // The table holds what the clef list holds (a clef found again by an overlapping gap is
+  // neither); a full table leaves a clef out of the table only.
+  for (const ClefFind& c : found)
+    if (rec.AddClefCandidate(staff, c.rect, c.type) && buffers[kClefChangeRects])
+      InsertRectSorted(c.rect, buffers[kClefChangeRects]);
   // The last change is the clef in force after the gap (the key search reads its order).
   return found.empty() ? 0 : found.back().type;
 }

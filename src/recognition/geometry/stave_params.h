@@ -26,8 +26,8 @@ struct RunningMean {
   int32_t total = 0;
 };
 
-// The work buffers of the recognition driver: eleven pointers to 16-bit buffers.
-constexpr int kWorkBufferCount = 11;
+// The work buffers of the recognition driver: twelve pointers to 16-bit buffers.
+constexpr int kWorkBufferCount = 12;
 using WorkBufferTable = int16_t* [kWorkBufferCount];
 
 class CStaveParams {
