@@ -18,8 +18,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader",       "ILineSymbolInserter", "IPageScanner", "IRecognitionNeighbours",
-      "IRecognitionPasses",     "ISignRecognizer",
+      "IDrumStyleLoader",       "ILineSymbolDetectors", "ILineSymbolInserter", "IPageScanner",
+      "IRecognitionNeighbours", "IRecognitionPasses",   "ISignRecognizer",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

@@ -6,17 +6,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../store/store_fixture.h"
+#include "convert/score_midi_api.h"
+#include "pagegen/glyph_painter.h"
 #include "pagegen/sign_page.h"
 #include "pagegen/symbol_page.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
 #include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/driver/candidate_lists.h"
+#include "recognition/driver/chord_output.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognition_page_passes.h"
@@ -161,6 +165,9 @@ TEST(CandidateLists, QueriesReturnTheFirstItemMet) {
   page.AddVerticalEvent(0, Rect16(320, 100, 330, 130), 5);
   page.AddClefCandidate(1, Rect16(10, 400, 30, 460), kClefBass);
   page.AddTimeSignatureCandidate(true, 1, Rect16(60, 400, 80, 440), 3, 4);
+  BeamCandidate falling;  // from (500, 100) down to (600, 140)
+  falling.line.x0 = 500, falling.line.y0 = 100, falling.line.x1 = 600, falling.line.y1 = 140;
+  page.m_Beams.AppendBeam(falling);
   using Query = bool (CPageRecognizer::*)(Rect&) const;
   const struct Case {
     const char* name;
@@ -180,6 +187,9 @@ TEST(CandidateLists, QueriesReturnTheFirstItemMet) {
       {"clef", &CPageRecognizer::FindOverlappingClef, Box(0, 450, 10, 470), true, 10},
       {"clef of nothing", &CPageRecognizer::FindOverlappingClef, Box(31, 450, 40, 470), false, 0},
       {"time signature", &CPageRecognizer::FindOverlappingTimeSignature, Box(70, 430, 90, 450), true, 60},
+      {"beam, under its high end", &CPageRecognizer::FindOverlappingBeam, Box(505, 130, 510, 135), true, 500},
+      {"beam, over its low end", &CPageRecognizer::FindOverlappingBeam, Box(590, 95, 595, 100), true, 500},
+      {"beam, right of it", &CPageRecognizer::FindOverlappingBeam, Box(601, 110, 610, 120), false, 0},
   };
   for (const Case& c : cases) {
     Rect r = c.rect;
@@ -493,6 +503,55 @@ TEST(RecognisedRests, RestsAreWrittenWhereDrawnAndWholeAndHalfRestsOntoTheirLine
     }
     EXPECT_EQ(matched, 2) << kind.cls;
   }
+}
+
+// A fermata over a rest holds the music there as over a note: the rest's column carries it
+// with the tempo a fermata takes; the rests drawn without one carry none.
+TEST(RecognisedRests, AFermataOverARestIsWrittenWithItsTempo) {
+  pagegen::SymbolPage symbols = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=8 repeats=2"));
+  const std::vector<pagegen::StaffTruth>& staves = symbols.page.truth.staves;
+  const int sp = staves[0].y[1] - staves[0].y[0];
+  const pagegen::MusicFont font(pagegen::DefaultMusicFontFile(), sp);
+  pagegen::Painter painter(symbols.page.image.get(), font);
+  constexpr char32_t kFermataGlyph = 0xE4C0;
+  constexpr uint8_t kFermataAboveField = 2;  // the stem's fermata field: 2 above, 3 below
+  // Over the first rest of each value that recognition knows; the second stays bare.
+  std::set<std::string> bare = {"rest-1", "rest-2", "rest-4", "rest-8", "rest-16", "rest-32"};
+  std::vector<int> held;  // centre x of the rests under a fermata
+  for (const pagegen::SymbolTruth& s : symbols.symbols) {
+    if (!bare.erase(s.cls)) continue;
+    const int cx = (s.left + s.right) / 2, cy = (s.top + s.bottom) / 2;
+    const pagegen::StaffTruth* staff = &staves[0];
+    for (const pagegen::StaffTruth& t : staves)
+      if (std::abs((t.y[0] + t.y[4]) / 2 - cy) < std::abs((staff->y[0] + staff->y[4]) / 2 - cy)) staff = &t;
+    int box[4];
+    pagegen::EmptyBox(box);
+    painter.Glyph(kFermataGlyph, cx - 6 * sp / 5, std::min(staff->y[0], s.top) - sp / 2, box);
+    held.push_back(cx);
+  }
+  ASSERT_EQ(held.size(), 6u);
+  const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
+  ScopedStaffSymbolClassifiers classifiers;
+  RecognisedPage recognised(dib, "/scans/symbols.tif");
+  ASSERT_NE(recognised.header, nullptr);
+  EXPECT_EQ(recognised.result, 1);
+
+  int rests = 0, withFermata = 0;
+  recognised.ForEachRecord([&](const Rect16& block, SymbolRecord* r) {
+    if (r->m_dwTag != MakeTag("stem")) return;
+    ++rests;
+    const int cx = block.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2;
+    const bool under = std::any_of(held.begin(), held.end(), [&](int x) { return std::abs(x - cx) <= 2; });
+    const uint8_t fermata = r->Bytes()[kStemFermataBowingOffset] & 0x03;
+    SCOPED_TRACE(cx);
+    EXPECT_EQ(fermata, under ? kFermataAboveField : 0);
+    if (under) {
+      ++withFermata;
+      EXPECT_EQ(r->Bytes()[kStemFermataPercentOffset], ScoreMidi().GetFermataTempoPercent());
+    }
+  });
+  EXPECT_EQ(rests, 12);
+  EXPECT_EQ(withFermata, 6);
 }
 
 // The dynamics and pedal marks between the staves reach the score as marks of their own code,

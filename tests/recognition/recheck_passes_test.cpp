@@ -16,6 +16,7 @@
 #include "platform/gfx/dib.h"
 #include "recog_test_util.h"
 #include "recognition/classifiers/key_signatures.h"
+#include "recognition/classifiers/line_symbol_detectors.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
@@ -176,6 +177,55 @@ TEST_F(RecheckTest, TheMaskErasesWhatWasFoundOnACopyBeforeTheSecondSearch) {
   }
 }
 
+// Ties and slurs end on heads and stems, which the mask erased: the line symbols are sought on
+// the page as it came, over every staff; afterwards the job reads the erased page again while
+// the runs keep describing the untouched one.
+TEST_F(RecheckTest, LineSymbolsAreSoughtOnTheUntouchedPage) {
+  struct Offers : ILineSymbolDetectors {
+    Rect erased{};
+    std::set<int> staves;
+    int inErased = 0;
+    bool FindCrescendo(CLineLocalizer& loc, const Rect& run) override {
+      staves.insert(loc.staffIndex);
+      inErased += RectsMeet(run, erased);
+      return false;
+    }
+  } offers;
+  struct Installed {
+    ILineSymbolDetectors* before;
+    ~Installed() { SetLineSymbolDetectors(before); }
+  } installed{SetLineSymbolDetectors(&offers)};
+  SetUpPage setup(page);
+  ASSERT_TRUE(setup.ok);
+  const StavesTable& staves = *page.m_Page.m_pStavesTable;
+  constexpr int kHeadWidth = 12;
+  for (int s = 0; s < staves.staffCount; ++s)
+    page.GetStave(s).params.SetUp(&staves.entries[s], &page.m_Page, kHeadWidth, kHeadWidth);
+  // One stem over the whole first staff: the mask leaves only its lines.
+  const StaveEntry& e = staves.entries[0];
+  const int top = e.sample[0].y[0], bottom = e.sample[0].y[4];
+  offers.erased = {e.left, top - 40, e.right, bottom + 40};
+  Stem(0, offers.erased);
+  constexpr int kLineRows = 4;  // a line drawn back, either side of its middle
+  const Rect betweenLines{e.left, top + kLineRows + 1, e.right, e.sample[0].y[1] - kLineRows};
+  ASSERT_GT(BlackIn(page.m_Page, betweenLines), 0) << "the first staff holds notes";
+  RecognitionJob job{};
+  job.pDibHeader = setup.tp.dib.data();
+  passes.MaskAndRecheck(page, job);
+  ASSERT_TRUE(page.HasPageCopy());
+  const uint8_t* erased = job.pDibHeader;
+  ASSERT_EQ(BlackIn(page.m_Page, betweenLines), 0) << "the mask erased the notes";
+
+  WorkBufferTable buffers{};
+  passes.LocaliseLineSymbols(page, job, buffers);
+  EXPECT_GT(offers.inErased, 0) << "the notes' rows were offered";
+  std::set<int> all;
+  for (int s = 0; s < staves.staffCount; ++s) all.insert(s);
+  EXPECT_EQ(offers.staves, all);
+  EXPECT_EQ(job.pDibHeader, erased);
+  EXPECT_GT(BlackIn(page.m_Page, betweenLines), 0) << "the runs describe the untouched page";
+}
+
 // A page the mask cannot paint is left alone: nothing is marked or searched.
 TEST_F(RecheckTest, WithoutAMaskNothingIsSearchedAgain) {
   Staves(1);
@@ -223,6 +273,8 @@ TEST_F(RecheckTest, MarksOfOtherSymbolsAndOfNeighboursAreSettled) {
   const Case cases[] = {
       {"down-bow on a chord diagram", kMarkDownBow, {100, 20, 110, 30}, false, false},
       {"down-bow clear of it", kMarkDownBow, {100, -40, 110, -30}, false, true},
+      {"down-bow under a rising beam's high end", kMarkDownBow, {880, 38, 890, 45}, false, false},
+      {"down-bow above the beam's box", kMarkDownBow, {880, 20, 890, 29}, false, true},
       {"down-bow on a word, text asked", kMarkDownBow, {300, 20, 310, 30}, true, false},
       {"down-bow on a word, no text", kMarkDownBow, {300, 20, 310, 30}, false, true},
       {"fermata on a chord diagram", kMarkFermataAbove, {100, 20, 110, 30}, false, false},
@@ -245,6 +297,10 @@ TEST_F(RecheckTest, MarksOfOtherSymbolsAndOfNeighboursAreSettled) {
     page.AddVerticalEvent(0, Rect16(595, 15, 615, 35), 2);
     const int dyn[4] = {690, 175, 720, 195};
     page.m_SignLists.Add(kMarkF, 0, dyn);
+    // A beam rising from (800, 70) to (900, 30): its box reaches the high end's row.
+    BeamCandidate beam;
+    beam.line.x0 = 800, beam.line.y0 = 70, beam.line.x1 = 900, beam.line.y1 = 30;
+    page.m_Beams.AppendBeam(beam);
     RecognitionJob job{};
     job.options = c.text ? kRecogText : 0;
     passes.RunLateRecheck(page, job);

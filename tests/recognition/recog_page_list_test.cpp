@@ -92,6 +92,8 @@ TEST(RecogOptions, ControlsRoundTripThroughTheSettingsBytes) {
     EXPECT_EQ(b[kRecogJoinOffsetVoices], c.controls.joinOffsetVoices);
     EXPECT_EQ(b[kRecogPartLinking], c.controls.partLinking);
     EXPECT_EQ(b[kRecogFretboardStrings], c.strings);
+    // The chord-diagram search counts strings from 0.
+    EXPECT_EQ(GetFretboardLastString(b.data()), c.strings - 1);
     EXPECT_EQ(b[kRecogHeavyBeams], c.controls.heavyBeams ? 1 : 0);
     const RecogOptionControls back = LoadRecogOptions(b.data());
     EXPECT_FALSE(back.hymnalFonts);
@@ -118,6 +120,7 @@ TEST(RecogOptions, ABlockWithoutFretboardStringsKeepsItHidden) {
   c.fretboardEntry = 1;
   StoreRecogOptions(c, b.data());
   EXPECT_EQ(b[kRecogFretboardStrings], 0);
+  EXPECT_EQ(GetFretboardLastString(b.data()), -1);
 }
 
 TEST(RecogOptions, JoinOffsetDistanceFollowsTheChosenFraction) {

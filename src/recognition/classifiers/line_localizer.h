@@ -33,13 +33,23 @@ constexpr int kSymbolDecrescendo = 16505;
 
 class CLineLocalizer;
 
-// The stave parameters of any staff of the page (the page recognizer's stave records).
+// The stave parameters of any staff of the page (the page recognizer's stave records), and
+// the clefs recognised on it.
 class IStaveParamsSource {
  public:
   virtual ~IStaveParamsSource() = default;
   // Throws CLocExc_BadNumStave for a staff the page does not have.
   virtual const CStaveParams& GetStaveParams(int n) = 0;
+  // Whether rect meets a clef recognised on the page (edges included).
+  virtual bool OverlapsClef(const Rect& /*rect*/) const { return false; }
 };
+
+// Two arcs of opposite bulge whose left or right ends are nearer than this (pixels) are the
+// two edges of one stroke seen from both sides, or noise: neither is kept.
+constexpr double kDuplicateArcEndDistance = 10.0;
+// A candidate inside a complete tuplet bracket widened by this many pixels on every side is
+// part of the bracket.
+constexpr int kBracketMargin = 10;
 
 // A point of a traced stroke.
 struct TracePoint {
@@ -160,6 +170,28 @@ class CLineLocalizer : public CStaveParams {
   // Deletes every candidate.
   void ClearCandidates();
 
+  // The page pass (line_page_pass.cpp): every staff's region, from halfway to the staff above
+  // to halfway to the staff below (two staff heights above the first, three below the last),
+  // is scanned row by row for black runs longer than a note head, which the line-symbol
+  // detectors are offered; then the duplicate arcs go and, with Triplets, the brackets are
+  // finished. The candidate lists are emptied first. A staff whose parameters have no lines,
+  // or that raises a recognition exception, adds nothing.
+  void LocatePage(const StavesTable* staves, IStaveParamsSource* source, void* buffers, bool endings, bool triplets);
+  // Scans the region of the current staff (right and bottom exclusive): downward from its top
+  // row (the first pass), then upward from its bottom row to the row below the top.
+  void ScanRegion(int left, int top, int right, int bottom);
+  // Offers one run ({left, y, right exclusive, y}) to the detectors unless it lies on a staff
+  // line or in the core of a curve already found. False when it was not examined.
+  bool ExamineRun(const Rect& run, bool firstPass);
+  // The arc detectors for a run: inside the staff unless the run meets a clef, outside when its
+  // row is free of tall runs. True when an arc was taken.
+  bool FindCurve(const Rect& run, bool firstPass);
+  // Drops arcs that are the other side of an arc of opposite bulge, and arcs bulging downward
+  // above the first staff with the upward arcs they span. True when any went.
+  bool RemoveDuplicateCurves();
+  // Whether rect lies inside a bracket with both hooks, widened by kBracketMargin.
+  bool IsInsideBracket(const Rect& rect) const;
+
   // The free vertical band at column x next to the current staff on the side of y.
   void GetFreeBand(int x, int y, int* pTop, int* pBottom) const;
 
@@ -213,6 +245,9 @@ class CLineLocalizer : public CStaveParams {
   int32_t minRunLength = 0;
   int32_t traceLimit = 0;
   void* buffers = nullptr;
+  // The options of the page pass.
+  bool findEndings = false;
+  bool findTriplets = false;
 
  private:
   enum class Walk { kUp, kDown };
@@ -232,6 +267,8 @@ class CLineLocalizer : public CStaveParams {
 
   IStaveParamsSource* m_pSource = nullptr;
   mutable std::array<int16_t, kMaxLineProfile> m_Profile{};
+  // Black pixels of every row of the region being scanned.
+  std::vector<int16_t> m_RowCounts;
 };
 
 }  // namespace vuvoze

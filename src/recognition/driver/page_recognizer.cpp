@@ -117,6 +117,20 @@ bool CPageRecognizer::FindOverlappingRest(Rect& rect) const {
   });
 }
 
+bool CPageRecognizer::FindOverlappingBeam(Rect& rect) const {
+  for (int i = 0; i < m_Beams.GetBeamCount(); ++i) {
+    Point a, b;
+    m_Beams.GetBeamLeftEnd(i, &a);
+    m_Beams.GetBeamRightEnd(i, &b);
+    const Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    if (RectsMeet(rect, box)) {
+      rect = box;
+      return true;
+    }
+  }
+  return false;
+}
+
 CStaveRecord& CPageRecognizer::GetStave(int n) {
   if (n < 0 || n >= kMaxStaveRecords) throw CLocExc_BadNumStave(n);
   auto& slot = m_apStaves[size_t(n)];

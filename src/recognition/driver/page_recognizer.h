@@ -90,6 +90,9 @@ class CPageRecognizer {
   bool FindOverlappingTimeSignature(Rect& rect) const;
   bool FindOverlappingClef(Rect& rect) const;
   bool FindOverlappingRest(Rect& rect) const;
+  // A beam counts with the box its line's two end points span, so a rising or falling beam
+  // covers the whole slant between its outer stems.
+  bool FindOverlappingBeam(Rect& rect) const;
 
   // Stave record n of the page (0 .. kMaxStaveRecords - 1, else CLocExc_BadNumStave(n)), made
   // on first use; CLocExc_NoMemory when it cannot be.
@@ -142,7 +145,8 @@ class CPageRecognizer {
   // The ties, slurs, hairpins, tuplet brackets and endings of the page: the line-symbol pass
   // starts it on the page (StartPage with LineStaves()) and fills its candidates.
   CLineLocalizer m_LineSymbols;
-  // The stave parameters of every staff, as the line-symbol localiser reaches them.
+  // The stave parameters of every staff and the clefs found, as the line-symbol localiser
+  // reaches them.
   IStaveParamsSource& LineStaves() { return m_LineStaves; }
 
   // Erases what was recognised so that the rechecks see only what is still unexplained.
@@ -161,6 +165,10 @@ class CPageRecognizer {
    public:
     explicit StaveParamsOfRecords(CPageRecognizer& page) : m_Page(page) {}
     const CStaveParams& GetStaveParams(int n) override { return m_Page.GetStave(n).params; }
+    bool OverlapsClef(const Rect& rect) const override {
+      Rect r = rect;
+      return m_Page.FindOverlappingClef(r);
+    }
 
    private:
     CPageRecognizer& m_Page;

@@ -1,7 +1,7 @@
 // The rechecks of a page once its stems and symbols are known: what was recognised is erased
 // in the mask and the accidentals are searched again on what remains; then the rests, key
 // signatures and other symbols found settle the dots, accidentals and marks of the stems they
-// meet.
+// meet; and the line symbols are sought on the untouched page.
 //
 // Every step on one stem runs under its own handler: a recognition exception abandons that
 // stem and the pass goes on with the next.
@@ -165,6 +165,7 @@ class MarkRecheck {
   Rect Box(const CStemRecord& s, int32_t bit) const { return s.markBoxes[size_t(MarkIndex(bit))]; }
   bool MeetsArea(Rect r) const { return m_page.FindOverlappingArea(r); }
   bool MeetsRest(Rect r) const { return m_page.FindOverlappingRest(r); }
+  bool MeetsBeam(Rect r) const { return m_page.FindOverlappingBeam(r); }
   bool MeetsWord(const Rect& r) const {
     if (!m_bText) return false;
     for (const CandidateItem& w : m_page.m_TextAreas)
@@ -179,9 +180,10 @@ class MarkRecheck {
 
   void CheckStem(CStaveRecord& stave, int i) {
     CStemRecord& q = stave.stems[size_t(i)];
-    // Marks that are other symbols' parts: a chord diagram's fret, a rest, a word or a dynamic.
-    if ((q.marks & kMarkDownBow) && (MeetsArea(Box(q, kMarkDownBow)) || MeetsWord(Box(q, kMarkDownBow))))
-      Drop(q, kMarkDownBow);
+    // Marks that are other symbols' parts: a chord diagram's fret, a beam's corner, a rest, a
+    // word or a dynamic.
+    const Rect down = Box(q, kMarkDownBow);
+    if ((q.marks & kMarkDownBow) && (MeetsArea(down) || MeetsBeam(down) || MeetsWord(down))) Drop(q, kMarkDownBow);
     if ((q.marks & kMarkFermataAbove) && MeetsArea(Box(q, kMarkFermataAbove))) Drop(q, kMarkFermataAbove);
     if ((q.marks & kMarkUpBow) && (MeetsRest(Box(q, kMarkUpBow)) || MeetsWord(Box(q, kMarkUpBow)))) Drop(q, kMarkUpBow);
     if ((q.marks & kMarkSoftAccentAbove) && MeetsWord(Box(q, kMarkSoftAccentAbove))) Drop(q, kMarkSoftAccentAbove);
@@ -267,6 +269,19 @@ void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJo
   TrimDotsByRests(page);
   DropKeySignaturesOfStems(page);
   MarkRecheck(page, (job.options & kRecogText) != 0).Run();
+}
+
+void CRecognitionPagePasses::LocaliseLineSymbols(CPageRecognizer& page, RecognitionJob& job, WorkBufferTable& buffers) {
+  const bool masked = page.HasPageCopy();
+  if (masked) {
+    page.SwapPageCopy();
+    page.m_Mask.RebuildRuns(page.m_Page);
+  }
+  page.m_LineSymbols.LocatePage(page.m_Page.m_pStavesTable, &page.LineStaves(), &buffers,
+                                (job.options & kRecogEndings) != 0, (job.options & kRecogTriplets) != 0);
+  // The runs keep describing the untouched page, which is what the line symbols are written
+  // from.
+  if (masked) page.SwapPageCopy();
 }
 
 }  // namespace vuvoze

@@ -62,6 +62,8 @@ void StoreRecogOptions(const RecogOptionControls& c, uint8_t* block) {
     block[kRecogFretboardStrings] = uint8_t(std::atoi(kFretboardEntries[c.fretboardEntry]));
 }
 
+int GetFretboardLastString(const uint8_t* block) { return block[kRecogFretboardStrings] - 1; }
+
 int JoinOffsetDistance(int index, int headWidth) {
   if (index <= 0) return 0;
   if (index == 1) return headWidth / 8;

@@ -68,6 +68,10 @@ void StoreRecogOptions(const RecogOptionControls& controls, uint8_t* block);
 // The Fretboard Strings entry whose text begins with the number (-1 when none does).
 int FretboardEntryOf(int strings);
 
+// The index of the last string of the chord diagrams sought (strings counted from 0): the
+// Fretboard Strings choice less one; -1 while the choice is hidden (0 strings).
+int GetFretboardLastString(const uint8_t* block);
+
 // The greatest offset (pixels) at which the finishing step joins two voices, for the Join
 // Offset Voices index and the mean note-head width w: nothing for 0, w / 8 for 1, (n - 1) x w / 4
 // for n >= 2.

@@ -26,6 +26,10 @@ class CRecognitionPagePasses : public IRecognitionPagePasses {
   // Dots taken from rest flags, key signatures that are a chord's accidentals, and marks that
   // belong to other symbols or to a neighbouring stem, dropped (recheck_page_passes.cpp).
   void RunLateRecheck(CPageRecognizer& page, RecognitionJob& job) override;
+  // Ties, slurs, hairpins and brackets sought on the untouched page (the mask would have
+  // erased the heads and stems their ends touch); the job reads the erased page again
+  // afterwards.
+  void LocaliseLineSymbols(CPageRecognizer& page, RecognitionJob& job, WorkBufferTable& buffers) override;
   // In this order: clefs, key signatures, time signatures, then the stems of every staff as
   // chords, the page's chord columns laid out again, the rests, the arpeggios in front of
   // their chords, the line symbols (curves, ties between notes, brackets), then the pedal

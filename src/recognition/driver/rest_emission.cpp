@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "convert/score_midi_api.h"
+#include "recognition/classifiers/articulation_shapes.h"
 #include "recognition/classifiers/filled_block.h"
 #include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/driver/candidate_lists.h"
+#include "recognition/driver/chord_output.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/geometry/staff_detect.h"
 #include "store/chord_cursors.h"
@@ -70,6 +73,12 @@ int CRestList::EmitItem(int i, ScoreHeader* header, int row) {
   const int dy = ((block.top + block.bottom) - lines[5] - lines[1] + 1) / 2;
 
   const int sp = entry.spacing;
+  // A fermata over (or under) a rest holds the music there as over a note.
+  const int probe[4] = {r.left, r.top, r.right, r.bottom};
+  int above[4] = {}, below[4] = {};
+  const int fermata = DetectFermata(geo, probe, sp, r.right - r.left, lines[1], lines[5], above, below) &
+                      (kFermataAbove | kFermataBelow);
+
   int region[4] = {r.right + Times(sp, kDotGapSpacings), r.top - Times(sp, kDotRiseSpacings),
                    r.right + Times(sp, kDotReachSpacings), r.bottom};
   int dots = 0;
@@ -91,6 +100,10 @@ int CRestList::EmitItem(int i, ScoreHeader* header, int row) {
   SymbolRecord* stem = GetCurrentRecord(header, row);
   if (!stem || stem->m_dwTag != MakeTag("stem")) return column;
   stem->Bytes()[kStemDotsOffset] = uint8_t(dots);
+  if (fermata) {
+    stem->Bytes()[kStemFermataBowingOffset] |= FermataBowingByte(fermata);
+    stem->Bytes()[kStemFermataPercentOffset] = ScoreMidi().GetFermataTempoPercent();
+  }
 
   Rect16 rel(int16_t(r.left - block.left), int16_t(r.top - block.top + dy), int16_t(r.right - block.left),
              int16_t(r.bottom - block.top + dy));
