@@ -21,22 +21,10 @@ namespace {
 
 // A staff with notes drawn on it, its staff detected, as stave record 0 of a page recognizer
 // whose parameters work over buffers of their own.
-class LateStaff {
+class LateStaff : public DrawnNoteStaff {
  public:
-  explicit LateStaff(std::vector<DrawnNote> drawn) : notes(std::move(drawn)) {
-    m_page = NotesPage("width=1600 height=900 systems=1 measures=0", {&notes});
-    setUp = SetUpPage(m_page) == 1 && Geo().m_pStavesTable && Geo().m_pStavesTable->staffCount == 1;
-    if (!setUp) return;
-    const int words = 4 * std::max(Geo().Width(), Geo().Height());
-    for (int i = 0; i < kWorkBufferCount; ++i) {
-      m_buffers[size_t(i)].assign(size_t(words), 0);
-      m_table[i] = m_buffers[size_t(i)].data();
-    }
-    entry = &Geo().m_pStavesTable->entries[0];
-    const int H = entry->sample[0].y[4] - entry->sample[0].y[0];
-    CStaveParams& params = page.GetStave(0).params;
-    params.SetUp(entry, &Geo(), ((H + 16) >> 5) + ((H + 2) >> 2), ((H + 8) >> 4) + ((H + 2) >> 2));
-    params.SetTrBufs(&m_table);
+  explicit LateStaff(std::vector<DrawnNote> drawn) : DrawnNoteStaff(std::move(drawn)) {
+    SetUpParams(page.GetStave(0).params);
   }
 
   // The box of the note's lowest head as drawn: a head width left of an up stem, right of a
@@ -48,15 +36,7 @@ class LateStaff {
     return Rect{left, y - s / 2, left + w, y + s / 2};
   }
 
-  std::vector<DrawnNote> notes;
-  bool setUp = false;
   CPageRecognizer page;
-  const StaveEntry* entry = nullptr;
-
- private:
-  TestPage m_page;
-  std::vector<int16_t> m_buffers[kWorkBufferCount];
-  WorkBufferTable m_table{};
 };
 
 TEST(LateStems, LedgerLinesAreCountedOnlyBesideHeadsOutsideTheStaff) {

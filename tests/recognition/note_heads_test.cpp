@@ -36,22 +36,9 @@ namespace vuvoze::test {
 namespace {
 
 // One staff with notes, its staff detected, and stave parameters over work buffers.
-class DrawnStaff {
+class DrawnStaff : public DrawnNoteStaff {
  public:
-  explicit DrawnStaff(std::vector<DrawnNote> notes) : notes(std::move(notes)) {
-    m_page = NotesPage("width=1600 height=900 systems=1 measures=0", {&this->notes});
-    setUp = SetUpPage(m_page) == 1 && Geo().m_pStavesTable && Geo().m_pStavesTable->staffCount == 1;
-    if (!setUp) return;
-    const int words = 4 * std::max(Geo().Width(), Geo().Height());
-    for (int i = 0; i < kWorkBufferCount; ++i) {
-      m_buffers[size_t(i)].assign(size_t(words), 0);
-      m_table[i] = m_buffers[size_t(i)].data();
-    }
-    const StaveEntry& e = Geo().m_pStavesTable->entries[0];
-    const int H = e.sample[0].y[4] - e.sample[0].y[0];
-    params.SetUp(&e, &Geo(), ((H + 16) >> 5) + ((H + 2) >> 2), ((H + 8) >> 4) + ((H + 2) >> 2));
-    params.SetTrBufs(&m_table);
-  }
+  explicit DrawnStaff(std::vector<DrawnNote> drawn) : DrawnNoteStaff(std::move(drawn)) { SetUpParams(params); }
 
   CStemRecord StemOf(const DrawnNote& n) const {
     CStemRecord stem;
@@ -59,14 +46,7 @@ class DrawnStaff {
     return stem;
   }
 
-  std::vector<DrawnNote> notes;
-  bool setUp = false;
   CStaveParams params;
-
- private:
-  TestPage m_page;
-  std::vector<int16_t> m_buffers[kWorkBufferCount];
-  WorkBufferTable m_table{};
 };
 
 TEST(NoteHeads, EachDrawnNoteIsFoundAtItsPositionWithItsKindAndDirection) {

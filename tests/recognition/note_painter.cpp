@@ -117,4 +117,25 @@ TestPage NotesPage(const std::string& recipe, const std::vector<std::vector<Draw
   return TestPage{pagegen::RecognitionDib(*page.image), page.truth};
 }
 
+DrawnNoteStaff::DrawnNoteStaff(std::vector<DrawnNote> drawn) : notes(std::move(drawn)) {
+  m_page = NotesPage("width=1600 height=900 systems=1 measures=0", {&notes});
+  setUp = SetUpPage(m_page) == 1 && Geo().m_pStavesTable && Geo().m_pStavesTable->staffCount == 1;
+  if (!setUp) return;
+  const int words = 4 * std::max(Geo().Width(), Geo().Height());
+  for (int i = 0; i < kWorkBufferCount; ++i) {
+    m_buffers[size_t(i)].assign(size_t(words), 0);
+    m_table[i] = m_buffers[size_t(i)].data();
+  }
+  entry = &Geo().m_pStavesTable->entries[0];
+}
+
+void DrawnNoteStaff::SetUpParams(CStaveParams& params) {
+  if (!setUp) return;
+  // The first guesses of the filled and open head widths, from the staff height as the page
+  // recognizer makes them.
+  const int H = entry->sample[0].y[4] - entry->sample[0].y[0];
+  params.SetUp(entry, &Geo(), ((H + 16) >> 5) + ((H + 2) >> 2), ((H + 8) >> 4) + ((H + 2) >> 2));
+  params.SetTrBufs(&m_table);
+}
+
 }  // namespace vuvoze::test

@@ -9,6 +9,7 @@
 
 #include "platform/core/geometry.h"
 #include "recog_test_util.h"
+#include "recognition/geometry/stave_params.h"
 
 namespace vuvoze::test {
 
@@ -25,5 +26,26 @@ struct DrawnNote {
 // A page of the generator's recipe with each staff's notes spread evenly along it (notes[i]
 // on staff i; a staff without a list stays empty). The notes get their x and stem.
 TestPage NotesPage(const std::string& recipe, const std::vector<std::vector<DrawnNote>*>& notes);
+
+// One staff with notes drawn on it and its staff detected, with work buffers of its own for
+// the stave parameters that the note searches take.
+class DrawnNoteStaff {
+ public:
+  explicit DrawnNoteStaff(std::vector<DrawnNote> drawn);
+  DrawnNoteStaff(const DrawnNoteStaff&) = delete;
+  DrawnNoteStaff& operator=(const DrawnNoteStaff&) = delete;
+
+  // Sets the parameters up for the detected staff, over this staff's work buffers.
+  void SetUpParams(CStaveParams& params);
+
+  std::vector<DrawnNote> notes;
+  bool setUp = false;
+  const StaveEntry* entry = nullptr;
+
+ private:
+  TestPage m_page;
+  std::vector<int16_t> m_buffers[kWorkBufferCount];
+  WorkBufferTable m_table{};
+};
 
 }  // namespace vuvoze::test

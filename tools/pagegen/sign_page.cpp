@@ -194,25 +194,13 @@ SignRecipe ParseSignRecipe(const std::string& description) {
       continue;
     }
     const long v = RecipeNumber(key, value);
-    if (key == "dpi")
-      r.dpi = int(v);
-    else if (key == "spacing")
-      r.spacing = int(v);
-    else if (key == "notes")
+    if (ReadPrintKey(r, key, v)) continue;
+    if (key == "notes")
       r.notes = v != 0;
-    else if (key == "speckles")
-      r.speckles = int(v);
-    else if (key == "blur")
-      r.blur = int(v);
-    else if (key == "weight")
-      r.weight = int(v);
-    else if (key == "seed")
-      r.seed = unsigned(v);
     else
       throw std::invalid_argument("unknown key: " + key);
   }
-  if (r.dpi < 72 || r.dpi > 1200 || r.staves.empty() || r.staves.size() > 12)
-    throw std::invalid_argument("recipe out of range");
+  if (!PrintInRange(r) || r.staves.empty() || r.staves.size() > 12) throw std::invalid_argument("recipe out of range");
   return r;
 }
 
@@ -343,9 +331,7 @@ SignPage MakeSignPage(const SignRecipe& r) {
     out.staves.push_back(t);
   }
 
-  std::mt19937 rng(r.seed);
-  if (r.blur) BlurPage(out.page.image.get(), r.weight);
-  SpecklePage(out.page.image.get(), r.speckles, rng);
+  DegradePrint(out.page.image.get(), r);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pagegen/pagegen.h"
+#include "pagegen/print_recipe.h"
 
 namespace vuvoze::pagegen {
 
@@ -85,16 +86,9 @@ struct SignStaffRecipe {
   int changeKey = kNoKeyChange;  // the key after the last bar (-7 .. 7)
 };
 
-struct SignRecipe {
-  int dpi = 300;
-  int spacing = 0;  // 0: dpi / 15
+struct SignRecipe : PrintRecipe {
   std::vector<SignStaffRecipe> staves;
   bool notes = true;  // notes with accidentals and the clef change after the bar
-  int speckles = 0;
-  int blur = 0;
-  int weight = 0;
-  unsigned seed = 1;
-  std::string fontFile;
 };
 
 struct SignPage {

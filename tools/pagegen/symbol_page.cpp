@@ -118,9 +118,7 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& r) {
     x += std::max(advance, box[2] - x) + gap;
   }
 
-  std::mt19937 rng(r.seed);
-  if (r.blur) BlurPage(out.page.image.get(), r.weight);
-  SpecklePage(out.page.image.get(), r.speckles, rng);
+  DegradePrint(out.page.image.get(), r);
   return out;
 }
 
@@ -147,52 +145,19 @@ bool ParseSymbolTruth(const std::string& text, std::vector<SymbolTruth>* symbols
   return true;
 }
 
-std::vector<std::pair<std::string, std::string>> RecipeItems(const std::string& description) {
-  std::vector<std::pair<std::string, std::string>> out;
-  std::istringstream in(description);
-  std::string item;
-  while (in >> item) {
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) throw std::invalid_argument("not KEY=VALUE: " + item);
-    out.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-  }
-  return out;
-}
-
-long RecipeNumber(const std::string& key, const std::string& value) {
-  try {
-    size_t used = 0;
-    const long v = std::stol(value, &used);
-    if (used == value.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw std::invalid_argument("not a number: " + key + "=" + value);
-}
-
 SymbolRecipe ParseSymbolRecipe(const std::string& description) {
   SymbolRecipe r;
   for (const auto& [key, value] : RecipeItems(description)) {
     const long v = RecipeNumber(key, value);
-    if (key == "dpi")
-      r.dpi = int(v);
-    else if (key == "staves")
+    if (ReadPrintKey(r, key, v)) continue;
+    if (key == "staves")
       r.staves = int(v);
-    else if (key == "spacing")
-      r.spacing = int(v);
     else if (key == "repeats")
       r.repeats = int(v);
-    else if (key == "speckles")
-      r.speckles = int(v);
-    else if (key == "blur")
-      r.blur = int(v);
-    else if (key == "weight")
-      r.weight = int(v);
-    else if (key == "seed")
-      r.seed = unsigned(v);
     else
       throw std::invalid_argument("unknown key: " + key);
   }
-  if (r.dpi < 72 || r.dpi > 1200 || r.staves < 1 || r.staves > 12 || r.repeats < 1 || r.repeats > 20)
+  if (!PrintInRange(r) || r.staves < 1 || r.staves > 12 || r.repeats < 1 || r.repeats > 20)
     throw std::invalid_argument("recipe out of range");
   return r;
 }

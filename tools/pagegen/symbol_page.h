@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pagegen/pagegen.h"
+#include "pagegen/print_recipe.h"
 
 namespace vuvoze::pagegen {
 
@@ -20,16 +21,9 @@ struct SymbolTruth {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-struct SymbolRecipe {
-  int dpi = 300;
-  int staves = 8;    // single-staff systems down the page
-  int spacing = 0;   // 0: dpi / 15
-  int repeats = 1;   // each class this many times over the page
-  int speckles = 0;  // black dots of 1 to 3 pixels
-  int blur = 0;      // 0: none; 1: a 3x3 blur then threshold
-  int weight = 0;    // stroke weight of the blurred page: -1 thinner, 0, +1 thicker
-  unsigned seed = 1;
-  std::string fontFile;  // the music font; empty: the build's fonts folder
+struct SymbolRecipe : PrintRecipe {
+  int staves = 8;   // single-staff systems down the page
+  int repeats = 1;  // each class this many times over the page
 };
 
 struct SymbolPage {
@@ -47,11 +41,6 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& recipe);
 // ParseSymbolTruth (false on a malformed line).
 std::string SymbolTruthText(const SymbolPage& page);
 bool ParseSymbolTruth(const std::string& text, std::vector<SymbolTruth>* symbols);
-
-// The KEY=VALUE items of a recipe description, in order (std::invalid_argument for an item
-// without '='), and an item's value as a number (std::invalid_argument when it is none).
-std::vector<std::pair<std::string, std::string>> RecipeItems(const std::string& description);
-long RecipeNumber(const std::string& key, const std::string& value);
 
 // e.g. "staves=8 repeats=2 blur=1 weight=1 speckles=200 seed=3 dpi=300 spacing=20".
 SymbolRecipe ParseSymbolRecipe(const std::string& description);
