@@ -17,6 +17,7 @@
 #include "recog_test_util.h"
 #include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/line_symbol_detectors.h"
+#include "recognition/driver/beam_list.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"

@@ -19,6 +19,7 @@
 namespace vuvoze {
 
 class CPageRecognizer;
+class CLateStemCollector;
 struct ScoreHeader;
 struct RecognitionJob;
 
@@ -104,6 +105,9 @@ class IStaffSymbolClassifiers {
                                  MeasureBox&) {}
   // Cuts what is left of the page into blobs: rests, signs, dynamics and pedal marks.
   virtual void SegmentPage(CPageRecognizer&, RecognitionJob&) {}
+  // Cuts the page again once what was found is erased from it, and hands every column of note
+  // heads found on a staff to the collector (the stems made late from them).
+  virtual void SegmentLate(CPageRecognizer&, RecognitionJob&, CLateStemCollector&) {}
   // The symbols of one measure of page staff `staff` (stem candidates among them).
   virtual void AnalyseStaffMeasure(CPageRecognizer&, const StaffContext&, WorkBufferTable&, MeasureBox&,
                                    int /*staff*/) {}

@@ -8,6 +8,7 @@
 #include "recognition/driver/chord_marks.h"
 #include "recognition/driver/note_localisation.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/stem_accidentals.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/staff_detect.h"
@@ -145,6 +146,13 @@ void CLateStemCollector::InsertLateStem(int S, const CStemRecord& candidate) {
 
 bool CLateStemCollector::Commit() {
   if (m_Lists.empty()) return false;
+  // The candidates were found on the erased page; their accidentals, marks and dots are
+  // looked for on the untouched one.
+  const bool erased = m_Page.m_Mask.IsSetUp();
+  if (erased) {
+    m_Page.SwapPageCopy();
+    m_Page.m_Mask.RebuildRuns(m_Page.m_Page);
+  }
   for (size_t i = 0; i < m_Lists.size(); ++i) {
     CStaveRecord& stave = m_Page.GetStave(int(i));
     CStaveParams& P = stave.params;
@@ -179,6 +187,11 @@ bool CLateStemCollector::Commit() {
         // This candidate is dropped.
       }
     }
+  }
+  SettleStemOverlaps(m_Page);
+  if (erased) {
+    m_Page.SwapPageCopy();
+    m_Page.m_Mask.RebuildRuns(m_Page.m_Page);
   }
   return true;
 }

@@ -120,8 +120,7 @@ bool CPageRecognizer::FindOverlappingRest(Rect& rect) const {
 bool CPageRecognizer::FindOverlappingBeam(Rect& rect) const {
   for (int i = 0; i < m_Beams.GetBeamCount(); ++i) {
     Point a, b;
-    m_Beams.GetBeamLeftEnd(i, &a);
-    m_Beams.GetBeamRightEnd(i, &b);
+    if (m_Beams.GetBeamLeftEnd(i, &a) < 0 || m_Beams.GetBeamRightEnd(i, &b) < 0) continue;
     const Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     if (RectsMeet(rect, box)) {
       rect = box;

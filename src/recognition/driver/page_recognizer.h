@@ -84,7 +84,8 @@ class CPageRecognizer {
   // Queries of the page's findings: true when an item meets rect (edges included), which then
   // becomes the first such item's rectangle. A chord-diagram area counts from a sixth of its
   // height above its top; for text placement (Loose) from half its height above, and only for
-  // a rectangle that starts above the area's top. Rests count only of class 5.
+  // a rectangle that starts above the area's top. Rests count only of class 5. A beam counts
+  // by the box its line's two end points span.
   bool FindOverlappingArea(Rect& rect) const;
   bool FindOverlappingAreaLoose(Rect& rect) const;
   bool FindOverlappingTimeSignature(Rect& rect) const;

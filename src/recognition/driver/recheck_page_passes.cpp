@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "recognition/classifiers/staff_symbols.h"
+#include "recognition/driver/late_stems.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
@@ -263,6 +265,14 @@ void CRecognitionPagePasses::MaskAndRecheck(CPageRecognizer& page, RecognitionJo
 }
 
 void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJob& job) {
+  // Heads that no stem took may stand alone once the found symbols are erased (a whole note
+  // that touched a stem or a barline): a second cut of the erased page finds them, and they
+  // become stems of their own. Without an erased page the first cut saw all there is.
+  if (page.m_Mask.IsSetUp()) {
+    CLateStemCollector late(page);
+    StaffSymbolClassifiers().SegmentLate(page, job, late);
+    late.Commit();
+  }
   page.m_Rests.Sort();
   page.m_KeySignatures.Sort();
   page.m_Clefs.Sort();

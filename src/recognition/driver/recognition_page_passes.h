@@ -37,6 +37,11 @@ class CRecognitionPagePasses : public IRecognitionPagePasses {
   void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row) override;
 };
 
+// Of two overlapping stems of a staff, the first overlap test that decides drops one; when
+// none does, the first gives up the accidentals it shares with the second
+// (stem_page_passes.cpp).
+void SettleStemOverlaps(CPageRecognizer& page);
+
 // Installs the program's page passes for the life of the object and puts back what was there.
 class ScopedRecognitionPagePasses {
  public:

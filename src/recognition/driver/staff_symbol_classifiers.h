@@ -25,6 +25,7 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
   int BuildMeasureBox(CPageRecognizer& page, int m, const StaffContext& context, StaffLineProbe probes[2],
                       MeasureBox& box, BarlineBlock& bars) override;
   void SegmentPage(CPageRecognizer& page, RecognitionJob& job) override;
+  void SegmentLate(CPageRecognizer& page, RecognitionJob& job, CLateStemCollector& late) override;
   void AnalyseStaffMeasure(CPageRecognizer& page, const StaffContext& context, WorkBufferTable& buffers,
                            MeasureBox& box, int staff) override;
   // The blobs clear of the staff in one measure's region below it (mode 1) or above it, into

@@ -11,6 +11,7 @@
 #include "recognition/classifiers/stem_finder.h"
 #include "recognition/classifiers/stemless_heads.h"
 #include "recognition/classifiers/symbol_segmenter.h"
+#include "recognition/driver/late_stems.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognize_signs.h"
@@ -73,6 +74,36 @@ class BlobClients final : public ISegmentClients {
   CStemlessHeadPass m_Heads;
 };
 
+// The second cut, of the page with what was found erased: the columns of heads that stand
+// alone now go to the late stems. Rests and arpeggio lines were taken by the first cut; the
+// arpeggio lines are not erased, so asking again would only find them twice.
+class LateClients final : public ISegmentClients {
+ public:
+  LateClients(CPageRecognizer& page, const StavesTable& staves, CLateStemCollector& late)
+      : m_Late(late), m_Heads(page.m_Page, staves) {}
+
+  bool ClassifyStemlessHeads(int box[4], int staff) override { return m_Heads.Classify(box, staff); }
+  bool HasWordBoxes() const override { return true; }
+  void HandHeadsToWordBoxes(int staff) override {
+    const int n = m_Heads.GetHeadCount();
+    Rect boxes[kMaxStemlessHeads];
+    int32_t positions[kMaxStemlessHeads];
+    for (int k = 0; k < n; ++k) {
+      const StemlessHead& h = m_Heads.Head(k);
+      boxes[k] = Rect{h.box[0], h.box[1], h.box[2], h.box[3]};
+      positions[k] = h.position;
+    }
+    m_Late.AddNoteGroup(staff, NoteColumn{n, boxes, positions});
+  }
+
+ private:
+  CLateStemCollector& m_Late;
+  CStemlessHeadPass m_Heads;
+};
+
+// What the second cut asks: the note columns only.
+constexpr uint32_t kLateSegmentation = SEG_STAFF_REGIONS | SEG_GAP_REGIONS | SEG_OPEN_HEADS | SEG_MERGE_PAIRS;
+
 // The dynamics and pedal marks, into the page's sign lists.
 class SignClients final : public ISegmentClients {
  public:
@@ -121,6 +152,13 @@ void CStaffSymbolClassifiers::SegmentPage(CPageRecognizer& page, RecognitionJob&
   Segment(page, *staves, &signs, kSignSegmentation);
   BlobClients blobs(page, *staves);
   Segment(page, *staves, &blobs, kFullSegmentation);
+}
+
+void CStaffSymbolClassifiers::SegmentLate(CPageRecognizer& page, RecognitionJob&, CLateStemCollector& late) {
+  const StavesTable* staves = page.m_Page.m_pStavesTable;
+  if (!staves || staves->staffCount <= 0) return;
+  LateClients heads(page, *staves, late);
+  Segment(page, *staves, &heads, kLateSegmentation);
 }
 
 void CStaffSymbolClassifiers::AnalyseStaffMeasure(CPageRecognizer& page, const StaffContext& context, WorkBufferTable&,

@@ -247,4 +247,9 @@ void CRecognitionPagePasses::RunStemPostPasses(CPageRecognizer& page) {
   }
 }
 
+void SettleStemOverlaps(CPageRecognizer& page) {
+  INoteStages& notes = NoteStages();
+  for (int a = 0; a < page.GetStaveCount(); ++a) SettleOverlaps(notes, page.GetStave(a));
+}
+
 }  // namespace vuvoze
