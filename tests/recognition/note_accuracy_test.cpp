@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -43,17 +44,21 @@ class Pages {
   // The marks page has bowings, so it is recognised with the Bowings option unless
   // withoutOptions asks for the page recognised with none.
   static const RecognisedPage& Generated(const std::string& kind, bool withoutOptions = false) {
+    return Drawn((withoutOptions ? "plain-" : "gen-") + kind, "systems=6 seed=11 kind=" + kind,
+                 kind == "marks" && !withoutOptions ? kRecogBowings : 0);
+  }
+  // A page of the generator's recipe, under a name of its own.
+  static const RecognisedPage& Drawn(const std::string& name, const std::string& recipe, uint16_t optionBits = 0) {
     Pages& p = Instance();
-    const std::string name = (withoutOptions ? "plain-" : "gen-") + kind;
     auto it = p.m_Pages.find(name);
     if (it != p.m_Pages.end()) return it->second;
-    const pagegen::NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe("systems=6 seed=11 kind=" + kind));
+    const pagegen::NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe(recipe));
     RecognisedPage r;
     r.staves = page.staves;
     r.chords = page.chords;
     const std::string tif = p.m_Dir.filePath(QString::fromStdString(name + ".tif")).toStdString();
     if (SaveImageFile(tif, page.page.image.get(), kFormatTiffG4) != 0) r.log = "cannot write " + tif;
-    p.Recognise(r, tif, name, kind == "marks" && !withoutOptions ? kRecogBowings : 0);
+    p.Recognise(r, tif, name, optionBits);
     return p.m_Pages.emplace(name, r).first->second;
   }
   static const RecognisedPage& Engraved(const std::string& name) {
@@ -123,6 +128,32 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
     std::printf("[ note F1  ] %-8s %-11s truth %4d recognised %4d  F1 %.3f (clefs of the score %.3f)\n",
                 level.engraved ? "engraved" : "generated", level.page, truth.truth, truth.recognised, truth.f1(),
                 own.f1());
+    EXPECT_GE(truth.f1(), level.f1);
+  }
+}
+
+// Pages of other recipes: the beams page under other seeds, and grand staves with a group
+// beamed across their two staves.
+constexpr const char* kCrossBeamsRecipe = "systems=6 seed=11 kind=piano crossbeams=1";
+struct HeldRecipe {
+  const char* name;
+  const char* recipe;
+  double f1;
+};
+constexpr HeldRecipe kHeldRecipes[] = {
+    {"beams-1", "systems=6 seed=1 kind=beams", 0.863}, {"beams-2", "systems=6 seed=2 kind=beams", 0.897},
+    {"beams-3", "systems=6 seed=3 kind=beams", 0.877}, {"beams-4", "systems=6 seed=4 kind=beams", 1.0},
+    {"beams-5", "systems=6 seed=5 kind=beams", 0.973}, {"cross-beams", kCrossBeamsRecipe, 0.852},
+};
+
+TEST(NoteAccuracy, NoteF1OnPagesOfFurtherRecipesHoldsItsLevel) {
+  for (const HeldRecipe& level : kHeldRecipes) {
+    SCOPED_TRACE(level.name);
+    const RecognisedPage& page = Pages::Drawn(level.name, level.recipe);
+    ASSERT_TRUE(page.log.empty()) << page.log;
+    const notescore::NoteScore truth = ScorePage(page, true);
+    std::printf("[ note F1  ] %-12s truth %4d recognised %4d  F1 %.3f\n", level.name, truth.truth, truth.recognised,
+                truth.f1());
     EXPECT_GE(truth.f1(), level.f1);
   }
 }
@@ -277,53 +308,50 @@ TEST(NoteAccuracy, BowMarksAreWrittenOnlyWithTheBowingsOption) {
   EXPECT_EQ(bowed(Pages::Generated("marks", true)), std::make_pair(0, 0));
 }
 
-// Beamed groups of the generated beams page, by kind (the values they join and how their
-// beam slopes): a group is equal to its truth when each of its chords is written with its value
-// and with the beam lines leaving its stem on each side, all of them in one beam group of their
-// own, whose beam record slopes the way the truth's does.
-struct HeldGroups {
-  const char* kind;
-  int equal;
-};
-constexpr HeldGroups kHeldGroups[] = {
-    {"eighths rising", 6},    {"eighths falling", 6},    {"eighths level", 7},
-    {"sixteenths rising", 2}, {"sixteenths falling", 3}, {"sixteenths level", 2},
-    {"mixed rising", 2},      {"mixed falling", 2},      {"mixed level", 2},
+// Beamed groups by kind (the values they join, how their beam slopes, and whether it joins
+// stems of two staves): a group is equal to its truth when each of its chords is written with
+// its value and with the beam lines leaving its stem on each side, all of them in one beam
+// group of their own, whose beam record slopes the way the truth's does.
+struct GroupTally {
+  int groups = 0, equal = 0;
+  std::map<std::string, int> failed;
+  std::map<size_t, int> sizes;
 };
 
 std::string GroupKind(const std::vector<const pagegen::ChordTruth*>& group) {
-  bool eighths = false, sixteenths = false;
-  for (const pagegen::ChordTruth* c : group) (c->value == pagegen::kValueEighth ? eighths : sixteenths) = true;
-  const int rise = group.back()->heads.front().position - group.front()->heads.front().position;
-  return std::string(eighths && sixteenths ? "mixed"
-                     : eighths             ? "eighths"
-                                           : "sixteenths") +
+  bool eighths = false, sixteenths = false, crossing = false;
+  for (const pagegen::ChordTruth* c : group) {
+    (c->value == pagegen::kValueEighth ? eighths : sixteenths) = true;
+    crossing |= c->staff != group.front()->staff;
+  }
+  const int rise = crossing ? (group.front()->beamRising ? 1 : 0)
+                            : group.back()->heads.front().position - group.front()->heads.front().position;
+  return std::string(crossing ? "across " : "") +
+         (eighths && sixteenths ? "mixed"
+          : eighths             ? "eighths"
+                                : "sixteenths") +
          (rise > 0   ? " rising"
           : rise < 0 ? " falling"
-                     : " level");
+                     : (crossing ? " level/falling" : " level"));
 }
 
-TEST(NoteAccuracy, BeamedGroupsOfEachKindAreWrittenAsTheTruthHasThem) {
-  const RecognisedPage& page = Pages::Generated("beams");
-  ASSERT_TRUE(page.log.empty()) << page.log;
+std::map<std::string, GroupTally> TallyGroups(const RecognisedPage& page) {
   std::vector<ScoredChord> written;
   std::string error;
-  ASSERT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
+  EXPECT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
   std::map<int, std::vector<const pagegen::ChordTruth*>> groups;
   for (const pagegen::ChordTruth& t : page.chords)
     if (t.beam >= 0) groups[t.beam].push_back(&t);
   std::map<int, int> stemsOfId;  // written chords per beam group id
   for (const ScoredChord& c : written)
     if (c.beamGroup >= 0) ++stemsOfId[c.beamGroup];
-  struct Tally {
-    int groups = 0, equal = 0;
-    std::map<std::string, int> failed;
-    std::map<size_t, int> sizes;
-  };
-  std::map<std::string, Tally> tally;
+  std::map<std::string, GroupTally> tally;
   std::map<int, int> idOwner;  // a written group id claimed by one truth group only
-  for (const auto& [id, group] : groups) {
-    Tally& t = tally[GroupKind(group)];
+  for (auto& [id, group] : groups) {
+    std::sort(group.begin(), group.end(), [](const pagegen::ChordTruth* a, const pagegen::ChordTruth* b) {
+      return a->stemBox.left < b->stemBox.left;
+    });
+    GroupTally& t = tally[GroupKind(group)];
     ++t.groups;
     ++t.sizes[group.size()];
     std::string why;
@@ -348,12 +376,52 @@ TEST(NoteAccuracy, BeamedGroupsOfEachKindAreWrittenAsTheTruthHasThem) {
       ++t.failed[why];
     }
   }
-  for (const HeldGroups& held : kHeldGroups) {
-    const Tally& t = tally[held.kind];
-    std::printf("[ beams    ] %-18s groups %2d equal %2d  sizes", held.kind, t.groups, t.equal);
-    for (const auto& [size, count] : t.sizes) std::printf(" %zux%d", size, count);
-    for (const auto& [why, count] : t.failed) std::printf("  %s %d", why.c_str(), count);
-    std::printf("\n");
+  return tally;
+}
+
+void PrintTally(const char* page, const char* kind, const GroupTally& t) {
+  std::printf("[ beams    ] %-10s %-24s groups %2d equal %2d  sizes", page, kind, t.groups, t.equal);
+  for (const auto& [size, count] : t.sizes) std::printf(" %zux%d", size, count);
+  for (const auto& [why, count] : t.failed) std::printf("  %s %d", why.c_str(), count);
+  std::printf("\n");
+}
+
+struct HeldGroups {
+  const char* kind;
+  int equal;
+};
+
+TEST(NoteAccuracy, BeamedGroupsOfEachKindAreWrittenAsTheTruthHasThem) {
+  constexpr HeldGroups kHeld[] = {
+      {"eighths rising", 6},    {"eighths falling", 6},    {"eighths level", 7},
+      {"sixteenths rising", 2}, {"sixteenths falling", 3}, {"sixteenths level", 2},
+      {"mixed rising", 2},      {"mixed falling", 2},      {"mixed level", 2},
+  };
+  const RecognisedPage& page = Pages::Generated("beams");
+  ASSERT_TRUE(page.log.empty()) << page.log;
+  std::map<std::string, GroupTally> tally = TallyGroups(page);
+  for (const HeldGroups& held : kHeld) {
+    const GroupTally& t = tally[held.kind];
+    PrintTally("beams", held.kind, t);
+    EXPECT_GT(t.groups, 0) << held.kind << ": the page draws groups of every kind";
+    EXPECT_GE(t.equal, held.equal) << held.kind;
+  }
+}
+
+// Grand staves whose second measure beams a group across both staves: the group is one beam
+// group over the two staves, its stems' lines as drawn.
+TEST(NoteAccuracy, BeamsAcrossTheStavesOfAGrandStaffAreOneGroup) {
+  constexpr HeldGroups kHeld[] = {
+      {"across eighths rising", 2},
+      {"across eighths level/falling", 1},
+      {"across sixteenths level/falling", 1},
+  };
+  const RecognisedPage& page = Pages::Drawn("cross-beams", kCrossBeamsRecipe);
+  ASSERT_TRUE(page.log.empty()) << page.log;
+  std::map<std::string, GroupTally> tally = TallyGroups(page);
+  for (const HeldGroups& held : kHeld) {
+    const GroupTally& t = tally[held.kind];
+    PrintTally("cross", held.kind, t);
     EXPECT_GT(t.groups, 0) << held.kind << ": the page draws groups of every kind";
     EXPECT_GE(t.equal, held.equal) << held.kind;
   }

@@ -245,12 +245,52 @@ TEST(NotePages, TruthTextReadsBackAndMalformedLinesAreRefused) {
   for (const std::string& text : malformed) EXPECT_FALSE(pagegen::ParseNoteTruth(text, &staves, &chords)) << text;
 }
 
+// A group beamed across a grand staff: its stems come from both staves, those of the lower
+// staff rising and those of the upper hanging into the gap, all ending on the beam between the
+// staves; its lines leave each stem toward the neighbours that carry them.
+TEST(NotePages, GroupsBeamedAcrossAGrandStaffMeetBetweenItsStaves) {
+  const NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=piano systems=4 seed=3 crossbeams=1"));
+  std::map<int, std::vector<const ChordTruth*>> groups;
+  for (const ChordTruth& c : page.chords)
+    if (c.beam >= 0) groups[c.beam].push_back(&c);
+  int crossing = 0;
+  for (auto& [id, group] : groups) {
+    std::set<int> staves;
+    for (const ChordTruth* c : group) staves.insert(c->staff);
+    if (staves.size() < 2) continue;
+    ++crossing;
+    SCOPED_TRACE("group " + std::to_string(id));
+    ASSERT_EQ(staves.size(), 2u);
+    const int upper = *staves.begin();
+    EXPECT_EQ(upper % 2, 0) << "the upper staff of a grand staff";
+    const pagegen::StaffTruth& a = page.page.truth.staves[size_t(upper)];
+    const pagegen::StaffTruth& b = page.page.truth.staves[size_t(upper + 1)];
+    std::sort(group.begin(), group.end(),
+              [](const ChordTruth* x, const ChordTruth* y) { return x->stemBox.left < y->stemBox.left; });
+    for (size_t i = 0; i < group.size(); ++i) {
+      const ChordTruth& c = *group[i];
+      EXPECT_EQ(c.stem, c.staff == upper ? pagegen::StemDir::kDown : pagegen::StemDir::kUp);
+      // The stem's free end lies in the gap, between the staves.
+      const int end = c.stem == pagegen::StemDir::kUp ? c.stemBox.top : c.stemBox.bottom;
+      EXPECT_GT(end, a.y[4]);
+      EXPECT_LT(end, b.y[0]);
+      EXPECT_EQ(c.beamLeft > 0, i > 0);
+      EXPECT_EQ(c.beamRight > 0, i + 1 < group.size());
+      EXPECT_EQ(c.beamRising, group.front()->beamRising) << "one slope for the group";
+    }
+  }
+  EXPECT_EQ(crossing, 4) << "one group across each grand staff";
+}
+
 TEST(NotePages, RecipesAreCheckedAndTheMusicMustFit) {
   EXPECT_THROW(pagegen::ParseNoteRecipe("kind=lute"), std::invalid_argument);
   EXPECT_THROW(pagegen::ParseNoteRecipe("systems=0"), std::invalid_argument);
   EXPECT_THROW(pagegen::ParseNoteRecipe("measures=x"), std::invalid_argument);
   EXPECT_THROW(pagegen::ParseNoteRecipe("colour=3"), std::invalid_argument);
   EXPECT_EQ(pagegen::ParseNoteRecipe("kind=marks measures=3 seed=9").measures, 3);
+  // Beams across staves need grand staves and a second measure to stand in.
+  EXPECT_THROW(pagegen::ParseNoteRecipe("kind=beams crossbeams=1"), std::invalid_argument);
+  EXPECT_THROW(pagegen::ParseNoteRecipe("kind=piano crossbeams=1 measures=1"), std::invalid_argument);
   // Eight measures of sixteenths do not fit a line at 150 dpi.
   EXPECT_THROW(pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=values dpi=150 measures=8 systems=4")),
                std::runtime_error);

@@ -45,6 +45,10 @@ constexpr uint32_t kTagBeamContinuation = MakeTag("bea~");
 constexpr int kNotePositionByte = 9;
 constexpr int kNotePlacementByte = 10;
 constexpr int kNoteAccidentalByte = 12;
+// A note's placement bits that show it on the staff above or below its chord's (a beam
+// across two staves).
+constexpr uint8_t kNoteOnStaffAbove = 0x20;
+constexpr uint8_t kNoteOnStaffBelow = 0x10;
 // A barline this close to the staff's left end (in staff spaces) opens the system, it does
 // not close a measure.
 constexpr int kStartBarSpaces = 2;
@@ -130,6 +134,28 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
   std::map<int, std::pair<int, int>> carried;  // staff in system -> clef, key
   int pageStaff = 0;
   for (int s = 0; GoToSystem(h, kWalkRow, s); ++s) {
+    // The clef and key each staff of the system starts with: a note shown on a neighbouring
+    // staff reads in that staff's.
+    std::map<int, std::pair<int, int>> starts;
+    for (int i = 0; GoToStaff(h, kWalkRow, i); ++i) {
+      auto [clef, key] = carried.count(i) ? carried[i] : std::pair<int, int>{kDefaultClef, 0};
+      bool clefSeen = false, keySeen = false;
+      for (SymbolRecord* r = FirstRecord(h, kWalkRow); r && !(clefSeen && keySeen); r = NextRecord(h, kWalkRow)) {
+        const uint8_t* b = r->Bytes();
+        auto u8 = [&](int off) { return off < r->m_nLength ? b[off] : uint8_t(0); };
+        if (r->m_dwTag == kTagClef && !clefSeen) {
+          clef = u8(kClefCodeByte) & 0x7F;
+          clefSeen = true;
+        } else if (r->m_dwTag == kTagKeySig && !keySeen) {
+          key = u8(kKeySignSignByte) == kKeySignFlats ? -u8(kKeySignCountByte) : u8(kKeySignCountByte);
+          keySeen = true;
+        }
+      }
+      const int staff = pageStaff + i;
+      if (options.truthClefs && staff < int(options.truthClefs->size()))
+        clef = ClefCode((*options.truthClefs)[size_t(staff)]);
+      starts[i] = {clef, key};
+    }
     int staves = 0;
     for (int i = 0; GoToStaff(h, kWalkRow, i); ++i, ++staves) {
       const StaffBlock* sb = GetStoreCursor(h, kWalkRow)->m_pStaff;
@@ -140,6 +166,7 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
       const bool truthClef = options.truthClefs && staff < int(options.truthClefs->size());
       if (truthClef) clef = ClefCode((*options.truthClefs)[size_t(staff)]);
       AccidentalBuffer buffer = {};
+      AccidentalBuffer shownBuffer[2] = {};  // of the notes shown on the staff above, below
       int measure = 0, onset = 0, columnLeft = 0, columnRight = 0;
       bool grace = false, inChord = false;
       for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
@@ -150,6 +177,7 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
           if (r->m_rcBounds.right > kStartBarSpaces * space) {
             ++measure;
             std::fill(std::begin(buffer), std::end(buffer), uint8_t(0));
+            for (AccidentalBuffer& b : shownBuffer) std::fill(std::begin(b), std::end(b), uint8_t(0));
           }
         } else if (tag == kTagClef) {
           if (!truthClef) clef = u8(kClefCodeByte) & 0x7F;
@@ -193,7 +221,15 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
           n.position = u8(kNotePositionByte);
           n.accidental = u8(kNoteAccidentalByte);
           n.placement = u8(kNotePlacementByte);
-          n.key = ComputeNoteKey(n.position, clef, n.accidental, buffer, key);
+          const int shown = n.placement & kNoteOnStaffBelow ? 1 : n.placement & kNoteOnStaffAbove ? -1 : 0;
+          if (shown != 0 && starts.count(i + shown)) {
+            // Shown on the neighbouring staff: its clef and key, and the chord counts there.
+            const auto [shownClef, shownKey] = starts[i + shown];
+            n.key = ComputeNoteKey(n.position, shownClef, n.accidental, shownBuffer[shown > 0 ? 1 : 0], shownKey);
+            out.back().staff = staff + shown;
+          } else {
+            n.key = ComputeNoteKey(n.position, clef, n.accidental, buffer, key);
+          }
           out.back().heads.push_back(n);
         }
       }

@@ -72,7 +72,9 @@ struct ScoredHead {
   int key = 0;             // the MIDI key it sounds
 };
 struct ScoredChord {
-  int staff = 0, measure = 0, onset = 0;
+  int staff = 0;  // the page staff its notes are shown on (a chord of a beam across staves may
+                  // stand in the staff above or below)
+  int measure = 0, onset = 0;
   int value = 0, dots = 0;
   uint8_t stemFlags = 0;  // 0x08 up, 0x04 down, 0x02 beamed; high nibble the note count
   uint8_t voice = 0;

@@ -23,6 +23,7 @@ constexpr char32_t kAugmentationDot = 0xE1E7;
 constexpr char32_t kAccentAbove = 0xE4A0, kStaccatoAbove = 0xE4A2, kTenutoAbove = 0xE4A4;
 constexpr char32_t kFermataAbove = 0xE4C0;  // each "below" form follows
 constexpr char32_t kDownBow = 0xE610, kUpBow = 0xE612;
+constexpr char32_t kRestQuarter = 0xE4E5, kRestEighth = 0xE4E6;
 
 // Engraving proportions, in thousandths of a line spacing.
 constexpr int kHeadWidth = 1180;  // black and half heads (the stem attaches at their edges)
@@ -51,6 +52,8 @@ constexpr int kBeamThickness = 500;  // a beam line
 constexpr int kBeamStep = 750;       // from one beam line to the next
 constexpr int kBeamRise = 1000;      // the most a beam rises or falls over its group
 constexpr int kMinInnerStem = 2500;  // the stem from its head to the innermost beam line
+// The measure of a grand staff whose beamed group runs across its staves.
+constexpr int kCrossMeasure = 1;
 // Accidentals of one chord share a column when their heads lie this many positions apart.
 constexpr int kAccidentalClearance = 6;
 // The middle line's position: heads above it take their stem down.
@@ -66,7 +69,10 @@ struct Event {
   std::vector<int> positions;           // highest first
   std::vector<Accidental> accidentals;  // per position
   unsigned marks = 0;
-  int group = -1;  // the beamed group within its measure, -1 for none
+  int group = -1;      // the beamed group within its measure, -1 for none
+  bool rest = false;   // a rest of the value: no chord, no truth
+  bool cross = false;  // its group's beam joins stems of both staves of a grand staff
+  int contour = 0;     // a cross-staff group's way: 1 rising, -1 falling, 0 level
 };
 
 // A rhythm: value and dots of each chord of a 4/4 measure.
@@ -246,6 +252,74 @@ class Composer {
     return out;
   }
 
+  // One measure of a grand staff whose beamed group runs across both staves: the stems of
+  // the lower staff rise to a beam between the staves and those of the upper staff hang down
+  // to it; a rest holds each staff's time while the other staff has the group. The first
+  // of the pair is the upper staff's measure.
+  std::pair<std::vector<Event>, std::vector<Event>> CrossMeasure() {
+    struct Step {
+      int onset, value;
+      int staff;  // 0 the upper staff, 1 the lower
+    };
+    // Groups of eighths and sixteenths, the staves in turn or alternating note by note.
+    static const std::vector<std::vector<Step>> groups = {
+        {{0, kValueEighth, 1}, {48, kValueEighth, 1}, {96, kValueEighth, 0}, {144, kValueEighth, 0}},
+        {{0, kValueEighth, 0}, {48, kValueEighth, 0}, {96, kValueEighth, 1}, {144, kValueEighth, 1}},
+        {{0, kValue16th, 1}, {24, kValue16th, 1}, {48, kValue16th, 0}, {72, kValue16th, 0}},
+        {{0, kValueEighth, 1}, {48, kValueEighth, 0}, {96, kValueEighth, 1}, {144, kValueEighth, 0}},
+    };
+    const std::vector<Step>& group = groups[m_nextCross++ % groups.size()];
+    std::vector<Event> staves[2];
+    const int contour = m_nextContour++ % 3;  // rising, falling, level
+    const int step = contour == 0 ? 1 : contour == 1 ? -1 : 0;
+    int end = 0;
+    for (size_t i = 0; i < group.size(); ++i) {
+      const Step& s = group[i];
+      Event e;
+      e.onset = s.onset;
+      e.value = s.value;
+      e.group = 0;
+      e.cross = true;
+      e.contour = step;
+      // Heads near the gap: the upper staff's low, the lower staff's high.
+      const int base = s.staff == 0 ? 0x80 : 0x85;
+      e.positions = {base + (step > 0 ? int(i) : step < 0 ? int(group.size() - 1 - i) : 1)};
+      e.accidentals = {Accidental::kNone};
+      staves[s.staff].push_back(e);
+      // The other staff rests meanwhile.
+      Event r;
+      r.onset = s.onset;
+      r.value = s.value;
+      r.rest = true;
+      staves[1 - s.staff].push_back(r);
+      end = s.onset + ValueTicks(s.value, 0);
+    }
+    // Each staff's rests of one value run together into one of the next larger value where
+    // they fill it, and the measure closes with plain notes.
+    for (auto& staff : staves) {
+      std::vector<Event> merged;
+      for (const Event& e : staff) {
+        if (e.rest && !merged.empty() && merged.back().rest && merged.back().value == e.value &&
+            merged.back().onset % ValueTicks(e.value - 1, 0) == 0) {
+          --merged.back().value;
+          continue;
+        }
+        merged.push_back(e);
+      }
+      staff = merged;
+      for (int onset = end; onset < kTruthTicksPerWhole;) {
+        Event e;
+        e.onset = onset;
+        e.value = onset % 192 == 0 ? kValueHalf : kValueQuarter;
+        e.positions = {Uniform(0x7E, 0x8A)};
+        e.accidentals = {Accidental::kNone};
+        staff.push_back(e);
+        onset += ValueTicks(e.value, 0);
+      }
+    }
+    return {staves[0], staves[1]};
+  }
+
  private:
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
   bool Chance(int percent) { return Uniform(0, 99) < percent; }
@@ -355,20 +429,27 @@ class Composer {
   std::string m_kind;
   std::mt19937 m_rng;
   size_t m_nextRhythm = 0;
+  size_t m_nextCross = 0;
   int m_nextContour = 0;
 };
 
 // Draws one staff's chords of one measure.
 class MeasureDrawer {
  public:
-  MeasureDrawer(Painter& p, const StaffTruth& st, int sp, int staff, const NoteStaffTruth& clef)
-      : m_p(p), m_st(st), m_sp(sp), m_staff(staff), m_clef(clef) {}
+  MeasureDrawer(Painter& p, const StaffTruth& st, int sp, int staff, int staffInSystem, const NoteStaffTruth& clef)
+      : m_p(p), m_st(st), m_sp(sp), m_staff(staff), m_staffInSystem(staffInSystem), m_clef(clef) {}
 
   int Sp(int thousandths) const { return m_sp * thousandths / 1000; }
 
-  void Draw(const std::vector<Event>& events, int measure, int left, int right, std::vector<ChordTruth>* out) {
+  // Draws the measure's chords and rests in columns by onset (the columns of `shared` when
+  // given, so that the staves of a system line up), and the beams of its groups. The beams of
+  // cross-staff groups wait for the other staff (DrawCrossBeams); their page group numbers
+  // are kept in `crossGroups` by the measure's group, for both staves.
+  void Draw(const std::vector<Event>& events, int measure, int left, int right, std::vector<ChordTruth>* out,
+            const std::set<int>* shared = nullptr, std::map<int, int>* crossGroups = nullptr) {
     std::set<int> onsets;
     for (const Event& e : events) onsets.insert(e.onset);
+    if (shared) onsets = *shared;
     const int a = left + Sp(kMeasureLead), b = right - Sp(kMeasureTail);
     const int columns = int(onsets.size());
     std::map<int, int> columnX;
@@ -379,22 +460,97 @@ class MeasureDrawer {
     m_altered.clear();
     // A beamed group's stems go the way most of its heads ask; the page numbers its groups.
     std::map<int, int> pull, pageGroup;
+    std::set<int> crossing;
     for (const Event& e : events)
-      if (e.group >= 0) pull[e.group] += e.positions.front() + e.positions.back() - 2 * kMiddleLine;
+      if (e.group >= 0) {
+        pull[e.group] += e.positions.front() + e.positions.back() - 2 * kMiddleLine;
+        if (e.cross) crossing.insert(e.group);
+      }
     int nextGroup = 0;
     for (const ChordTruth& c : *out) nextGroup = std::max(nextGroup, c.beam + 1);
-    for (const auto& [g, sum] : pull) pageGroup[g] = nextGroup++;
+    for (const auto& [g, sum] : pull) {
+      if (crossing.count(g) && crossGroups) {
+        auto it = crossGroups->find(g);
+        pageGroup[g] = it != crossGroups->end() ? it->second : ((*crossGroups)[g] = nextGroup++);
+      } else {
+        pageGroup[g] = nextGroup++;
+      }
+    }
     std::map<int, std::vector<size_t>> members;
     for (const Event& e : events) {
-      m_forced = e.group < 0 ? StemDir::kNone : pull[e.group] > 0 ? StemDir::kDown : StemDir::kUp;
+      if (e.rest) {
+        DrawRest(e, columnX[e.onset]);
+        continue;
+      }
+      // A cross-staff group's stems point at the other staff.
+      m_forced = e.group < 0         ? StemDir::kNone
+                 : e.cross           ? (m_staffInSystem == 0 ? StemDir::kDown : StemDir::kUp)
+                 : pull[e.group] > 0 ? StemDir::kDown
+                                     : StemDir::kUp;
       out->push_back(Chord(e, measure, columnX[e.onset]));
       if (e.group >= 0) {
         out->back().beam = pageGroup[e.group];
-        members[e.group].push_back(out->size() - 1);
+        if (!crossing.count(e.group)) members[e.group].push_back(out->size() - 1);
       }
     }
     m_forced = StemDir::kNone;
     for (const auto& [g, chords] : members) DrawBeams(*out, chords);
+  }
+
+  // The beam of a cross-staff group, once both staves hold its stems (each a row at its
+  // head): the beam lines lie in the middle of the gap between the staves, rising, falling
+  // or level as `contour` says; every stem runs through all of them, the rising stems to
+  // their top edge and the hanging ones to their bottom edge. `upper` is the staff above this
+  // drawer's.
+  void DrawCrossBeams(std::vector<ChordTruth>& all, int pageGroup, int contour, const StaffTruth& upper) {
+    std::vector<size_t> group;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i].beam == pageGroup) group.push_back(i);
+    std::sort(group.begin(), group.end(),
+              [&](size_t a, size_t b) { return all[a].stemBox.left < all[b].stemBox.left; });
+    const size_t n = group.size();
+    if (n == 0) return;
+    const int T = Sp(kBeamThickness), step = Sp(kBeamStep);
+    std::vector<int> x(n), lines(n);
+    int most = 1;
+    for (size_t i = 0; i < n; ++i) {
+      const ChordTruth& c = all[group[i]];
+      x[i] = (c.stemBox.left + c.stemBox.right) / 2;
+      lines[i] = std::max(1, Flags(c.value));
+      most = std::max(most, lines[i]);
+    }
+    const int span = std::max(1, x[n - 1] - x[0]);
+    const int rise = contour * Sp(kBeamRise) / 2;
+    const double slope = -double(rise) / span;
+    const int stack = (most - 1) * step + T;
+    const int middle = (upper.y[4] + m_st.y[0]) / 2;
+    auto top = [&](int col) {
+      const double along = slope * (col - x[0]);
+      return middle + rise / 2 - stack / 2 + int(along + (along >= 0 ? 0.5 : -0.5));
+    };
+    for (size_t i = 0; i < n; ++i) {
+      ChordTruth& c = all[group[i]];
+      int box[4];
+      EmptyBox(box);
+      const int t = top(x[i]);
+      if (c.stem == StemDir::kUp)
+        m_p.Fill(c.stemBox.left, t, c.stemBox.right, c.stemBox.top, box);
+      else
+        m_p.Fill(c.stemBox.left, c.stemBox.top, c.stemBox.right, t + stack, box);
+      c.stemBox = {box[0], box[1], box[2], box[3]};
+      c.beamLeft = i > 0 ? std::min(lines[i], lines[i - 1]) : 0;
+      c.beamRight = i + 1 < n ? std::min(lines[i], lines[i + 1]) : 0;
+      c.beamRising = rise > 0;
+    }
+    for (int k = 0; k < most; ++k)
+      for (size_t i = 0; i + 1 < n; ++i) {
+        if (lines[i] <= k || lines[i + 1] <= k) continue;
+        const int from = all[group[i]].stemBox.left, to = all[group[i + 1]].stemBox.right;
+        for (int col = from; col < to; ++col) {
+          const int t = top(col) + k * step;
+          m_p.Fill(col, t, col + 1, t + T, nullptr);
+        }
+      }
   }
 
  private:
@@ -453,6 +609,11 @@ class MeasureDrawer {
           m_p.Fill(col, top, col + 1, top + T, nullptr);
         }
       }
+  }
+
+  // A quarter or eighth rest on the middle line, in its column.
+  void DrawRest(const Event& e, int x) {
+    m_p.Glyph(e.value >= kValueEighth ? kRestEighth : kRestQuarter, x, m_st.y[2], nullptr);
   }
 
   StemDir Direction(const Event& e) const {
@@ -710,6 +871,7 @@ class MeasureDrawer {
   const StaffTruth& m_st;
   int m_sp;
   int m_staff;
+  int m_staffInSystem;
   NoteStaffTruth m_clef;
   std::map<int, int> m_altered;       // position -> alteration, for the rest of the measure
   StemDir m_forced = StemDir::kNone;  // the direction of the beamed group being drawn
@@ -823,6 +985,16 @@ NotePage MakeNotePage(const NoteRecipe& r) {
     std::sort(barRight.begin(), barRight.end());
     barLeft.erase(std::unique(barLeft.begin(), barLeft.end()), barLeft.end());
     barRight.erase(std::unique(barRight.begin(), barRight.end()), barRight.end());
+    // The grand staff's second measure beams across its two staves, in columns both share.
+    const bool crossing = r.crossBeams && count == 2 && r.measures >= 2;
+    std::pair<std::vector<Event>, std::vector<Event>> cross;
+    std::set<int> crossOnsets;
+    std::map<int, int> crossGroups;
+    if (crossing) {
+      cross = composer.CrossMeasure();
+      for (const auto* staff : {&cross.first, &cross.second})
+        for (const Event& e : *staff) crossOnsets.insert(e.onset);
+    }
     for (int k = 0; k < count; ++k) {
       const int staff = first + k;
       const StaffTruth& st = truth.staves[size_t(staff)];
@@ -837,21 +1009,32 @@ NotePage MakeNotePage(const NoteRecipe& r) {
       start.time = s == 0 ? TimeSig{4, 4} : TimeSig{-1, 4};
       SignStaffTruth drawn;
       const int startRight = DrawStaffStart(p, st, sp, start, &drawn);
-      MeasureDrawer drawer(p, st, sp, staff, clef);
+      MeasureDrawer drawer(p, st, sp, staff, k, clef);
       drawer.m_twoVoices = r.kind == "voices";
       for (int m = 0; m < r.measures; ++m) {
         const int left = m == 0 ? startRight : barRight[size_t(m - 1)];
         const int right = m < int(barLeft.size()) ? barLeft[size_t(m)] : st.right;
-        drawer.Draw(composer.Measure(k), m, left, right, &out.chords);
+        if (crossing && m == kCrossMeasure)
+          drawer.Draw(k == 0 ? cross.first : cross.second, m, left, right, &out.chords, &crossOnsets, &crossGroups);
+        else
+          drawer.Draw(composer.Measure(k), m, left, right, &out.chords);
+      }
+    }
+    if (crossing) {
+      MeasureDrawer lower(p, truth.staves[size_t(first + 1)], sp, first + 1, 1, out.staves.back());
+      for (const auto& [g, pageGroup] : crossGroups) {
+        int contour = 0;
+        for (const auto* staff : {&cross.first, &cross.second})
+          for (const Event& e : *staff)
+            if (e.cross && e.group == g) contour = e.contour;
+        lower.DrawCrossBeams(out.chords, pageGroup, contour, truth.staves[size_t(first)]);
       }
     }
   }
 
   if (r.arpeggios) out.arpeggios = DrawArpeggios(p, sp, truth, out.chords);
 
-  std::mt19937 rng(r.seed);
-  if (r.blur) BlurPage(out.page.image.get(), r.weight);
-  SpecklePage(out.page.image.get(), r.speckles, rng);
+  DegradePrint(out.page.image.get(), r);
   return out;
 }
 
@@ -961,31 +1144,24 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       continue;
     }
     const long v = RecipeNumber(key, value);
-    if (key == "dpi")
-      r.dpi = int(v);
-    else if (key == "spacing")
-      r.spacing = int(v);
-    else if (key == "systems")
+    if (ReadPrintKey(r, key, v)) continue;
+    if (key == "systems")
       r.systems = int(v);
     else if (key == "measures")
       r.measures = int(v);
-    else if (key == "speckles")
-      r.speckles = int(v);
-    else if (key == "blur")
-      r.blur = int(v);
-    else if (key == "weight")
-      r.weight = int(v);
-    else if (key == "seed")
-      r.seed = unsigned(v);
     else if (key == "arpeggios")
       r.arpeggios = v != 0;
+    else if (key == "crossbeams")
+      r.crossBeams = v != 0;
     else
       throw std::invalid_argument("unknown key: " + key);
   }
   const auto& kinds = NotePageKinds();
   if (std::find(kinds.begin(), kinds.end(), r.kind) == kinds.end())
     throw std::invalid_argument("unknown kind: " + r.kind);
-  if (r.dpi < 72 || r.dpi > 1200 || r.systems < 1 || r.systems > 12 || r.measures < 1 || r.measures > 8)
+  if (r.crossBeams && (r.kind != "piano" || r.measures < 2))
+    throw std::invalid_argument("beams across staves need a piano page of two measures or more");
+  if (!PrintInRange(r) || r.systems < 1 || r.systems > 12 || r.measures < 1 || r.measures > 8)
     throw std::invalid_argument("recipe out of range");
   return r;
 }

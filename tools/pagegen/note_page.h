@@ -17,6 +17,7 @@
 
 #include "pagegen/arpeggio_marks.h"
 #include "pagegen/pagegen.h"
+#include "pagegen/print_recipe.h"
 #include "pagegen/sign_page.h"
 
 namespace vuvoze::pagegen {
@@ -100,18 +101,13 @@ std::string StaffClefName(const NoteStaffTruth& staff);
 //              with flagged, plain and whole notes between them
 const std::vector<std::string>& NotePageKinds();
 
-struct NoteRecipe {
+struct NoteRecipe : PrintRecipe {
   std::string kind = "values";
-  int dpi = 300;
-  int spacing = 0;   // 0: dpi / 15
-  int systems = 6;   // systems down the page (grand staves for piano)
-  int measures = 4;  // measures a system
-  int speckles = 0;
-  int blur = 0;
-  int weight = 0;
-  unsigned seed = 1;
+  int systems = 6;         // systems down the page (grand staves for piano)
+  int measures = 4;        // measures a system
   bool arpeggios = false;  // arpeggio lines in front of chords (arpeggio_marks.h)
-  std::string fontFile;    // the music font; empty: the build's fonts folder
+  // Piano only: each grand staff's second measure beams a group across its two staves.
+  bool crossBeams = false;
 };
 
 struct NotePage {
