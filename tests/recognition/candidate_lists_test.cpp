@@ -516,7 +516,7 @@ TEST(RecognisedRests, AFermataOverARestIsWrittenWithItsTempo) {
   constexpr char32_t kFermataGlyph = 0xE4C0;
   constexpr uint8_t kFermataAboveField = 2;  // the stem's fermata field: 2 above, 3 below
   // Over the first rest of each value that recognition knows; the second stays bare.
-  std::set<std::string> bare = {"rest-1", "rest-2", "rest-4", "rest-8", "rest-16", "rest-32"};
+  std::set<std::string> bare = {"rest-1", "rest-2", "rest-4", "rest-8", "rest-16", "rest-32", "rest-64"};
   std::vector<int> held;  // centre x of the rests under a fermata
   for (const pagegen::SymbolTruth& s : symbols.symbols) {
     if (!bare.erase(s.cls)) continue;
@@ -529,7 +529,7 @@ TEST(RecognisedRests, AFermataOverARestIsWrittenWithItsTempo) {
     painter.Glyph(kFermataGlyph, cx - 6 * sp / 5, std::min(staff->y[0], s.top) - sp / 2, box);
     held.push_back(cx);
   }
-  ASSERT_EQ(held.size(), 6u);
+  ASSERT_EQ(held.size(), 7u);
   const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
   ScopedStaffSymbolClassifiers classifiers;
   RecognisedPage recognised(dib, "/scans/symbols.tif");
@@ -550,8 +550,8 @@ TEST(RecognisedRests, AFermataOverARestIsWrittenWithItsTempo) {
       EXPECT_EQ(r->Bytes()[kStemFermataPercentOffset], ScoreMidi().GetFermataTempoPercent());
     }
   });
-  EXPECT_EQ(rests, 12);
-  EXPECT_EQ(withFermata, 6);
+  EXPECT_EQ(rests, 14);
+  EXPECT_EQ(withFermata, 7);
 }
 
 // The dynamics and pedal marks between the staves reach the score as marks of their own code,
