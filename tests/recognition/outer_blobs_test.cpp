@@ -23,6 +23,10 @@ void StaffLines(Ink& ink, int top) {
 void Ledger(Ink& ink, int x, int y, int half = 22) { ink.Box(x - half, y, x + half, y + 2); }
 
 TEST(LedgerLines, AnObjectOffTheStaffIsExplainedOnlyByThinLinesFromTheStaffOutwards) {
+  const auto headOnThirdLedgerBelow = [](Ink& ink) {
+    for (int y : {300, 320, 340}) Ledger(ink, 600, y);
+    ink.Disc(600, 340, 9);
+  };
   // The staff's lines at 200 .. 280 are positions 10 .. 14; 300, 320, 340 are 15, 16, 17 and
   // 180, 160, 140 are 9, 8, 7.
   const struct {
@@ -32,12 +36,8 @@ TEST(LedgerLines, AnObjectOffTheStaffIsExplainedOnlyByThinLinesFromTheStaffOutwa
     Rect16 object;
     int result, first, last;  // the covered positions when explained
   } cases[] = {
-      {"a head on the third ledger line below", 200, 500,
-       [](Ink& ink) {
-         for (int y : {300, 320, 340}) Ledger(ink, 600, y);
-         ink.Disc(600, 340, 9);
-       },
-       Rect16(578, 330, 622, 350), 1, 16, 17},
+      {"a head on the third ledger line below", 200, 500, headOnThirdLedgerBelow, Rect16(578, 330, 622, 350), 1, 16,
+       17},
       {"the same head without ledger lines", 200, 500, [](Ink& ink) { ink.Disc(600, 340, 9); },
        Rect16(578, 330, 622, 350), 0, 0, -1},
       {"a head on the third ledger line above", 200, 500,
@@ -49,12 +49,7 @@ TEST(LedgerLines, AnObjectOffTheStaffIsExplainedOnlyByThinLinesFromTheStaffOutwa
       // A line as long as a ledger line but as thick as a block.
       {"a block where the first ledger line belongs", 200, 500, [](Ink& ink) { ink.Box(578, 305, 622, 330); },
        Rect16(578, 305, 622, 330), 0, 0, -1},
-      {"at the page's bottom edge", 200, 350,
-       [](Ink& ink) {
-         for (int y : {300, 320, 340}) Ledger(ink, 600, y);
-         ink.Disc(600, 340, 9);
-       },
-       Rect16(578, 330, 622, 380), 1, 16, 17},
+      {"at the page's bottom edge", 200, 350, headOnThirdLedgerBelow, Rect16(578, 330, 622, 380), 1, 16, 17},
       {"wholly below the page", 200, 350, [](Ink&) {}, Rect16(578, 360, 622, 380), 0, 0, -1},
       // Staff lines at 40 .. 120: the ledger lines at 20 and 0, the head cut by the page's top.
       {"at the page's top edge", 40, 500,

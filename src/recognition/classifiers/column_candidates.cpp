@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "recognition/classifiers/search_regions.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 
@@ -34,13 +35,6 @@ bool Append(int16_t* table, const Column& c) {
   table[0] = int16_t(used + 4);
   return true;
 }
-
-Rect16 Clipped(const CRecogPage& page, const Rect16& r) {
-  return Rect16(std::max<int>(r.left, 0), std::max<int>(r.top, 0), std::min<int>(r.right, page.Width()),
-                std::min<int>(r.bottom, page.Height()));
-}
-
-bool IsEmpty(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 bool ColumnsMeet(const Rect16& r, int x0, int x1) { return r.left < x1 && x0 < r.right; }
 
@@ -115,9 +109,10 @@ int RefineMeasureColumns(const CRecogPage& page, const StaffContext& context, co
   if (!context.current || !table) return table ? EntryCount(table) : 0;
   const int S = context.current->level, G = std::max(1, int(context.current->spacing));
   // The regions above and below with the staff between them.
-  const Rect16 band = Clipped(page, Rect16(std::min(regions.upper.left, regions.lower.left), regions.upper.top,
-                                           std::max(regions.upper.right, regions.lower.right), regions.lower.bottom));
-  if (IsEmpty(band)) return EntryCount(table);
+  const Rect16 band =
+      ClipToPage(page, Rect16(std::min(regions.upper.left, regions.lower.left), regions.upper.top,
+                              std::max(regions.upper.right, regions.lower.right), regions.lower.bottom));
+  if (IsRectEmpty16(band)) return EntryCount(table);
   int16_t mn, mx, mean;
   int16_t* profile = tables.profile;
   GetColumnProfile(page, band, &mn, &mx, &mean, profile);
@@ -137,8 +132,8 @@ int RefineMeasureColumns(const CRecogPage& page, const StaffContext& context, co
       if (!IntersectRect16(hit, area, band)) continue;
       Rect16 widened(area.left - G, std::max<int>(area.top - G, band.top), area.right + G,
                      std::min<int>(area.bottom + G, band.bottom));
-      widened = Clipped(page, widened);
-      if (IsEmpty(widened)) continue;
+      widened = ClipToPage(page, widened);
+      if (IsRectEmpty16(widened)) continue;
       int16_t amn, amx, amean;
       GetColumnProfile(page, widened, &amn, &amx, &amean, tables.otherProfile);
       SubtractProfileOverlap(band, profile, widened, tables.otherProfile);
@@ -201,8 +196,8 @@ int RefineMeasureColumns(const CRecogPage& page, const StaffContext& context, co
         const int16_t* d = tables.lower + i;
         if (ColumnsMeet(Rect16(d[0], d[1], d[2], d[3]), c.x, c.End()) && d[1] < bottom && d[1] > top) bottom = d[1];
       }
-    const Rect16 rows = Clipped(page, Rect16(c.x, top, c.End(), bottom));
-    if (IsEmpty(rows)) continue;
+    const Rect16 rows = ClipToPage(page, Rect16(c.x, top, c.End(), bottom));
+    if (IsRectEmpty16(rows)) continue;
     int16_t rmn, rmx, rmean;
     int16_t* counts = tables.otherProfile;
     GetRowProfile(page, rows, &rmn, &rmx, &rmean, counts);

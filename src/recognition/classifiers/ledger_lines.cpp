@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "recognition/classifiers/search_regions.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_detect.h"
@@ -10,13 +11,6 @@
 namespace vuvoze {
 
 namespace {
-
-Rect16 Clipped(const CRecogPage& page, const Rect16& r) {
-  return Rect16(std::max<int>(r.left, 0), std::max<int>(r.top, 0), std::min<int>(r.right, page.Width()),
-                std::min<int>(r.bottom, page.Height()));
-}
-
-bool IsEmpty(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 bool IsBelowStaff(int index) { return index > kBottomLinePosition; }
 
@@ -42,8 +36,8 @@ int MeasureLedgerRun(const CRecogPage& page, Rect16& box, const Rect16& object, 
   const int reach = space + space / 2 + (space + 2) / 4;
   const int y = positions.y[index];
   const int below = IsBelowStaff(index) ? (space + 4) / 8 + (space + 2) / 4 : (space + 1) / 2;
-  box = Clipped(page, Rect16(middle - reach, y - (space + 1) / 2, middle + reach, y + below + 1));
-  if (IsEmpty(box) || middle < box.left || middle >= box.right) {
+  box = ClipToPage(page, Rect16(middle - reach, y - (space + 1) / 2, middle + reach, y + below + 1));
+  if (IsRectEmpty16(box) || middle < box.left || middle >= box.right) {
     box = Rect16(middle, y, middle, y);
     return 0;
   }
@@ -64,7 +58,7 @@ int MeasureLedgerRun(const CRecogPage& page, Rect16& box, const Rect16& object, 
 
 bool VerifyLedgerLine(const CRecogPage& page, LedgerPositions& positions, int index, int length, int G, int unit,
                       const int16_t* profile, const Rect16& box, int space) {
-  if (IsEmpty(box)) return false;
+  if (IsRectEmpty16(box)) return false;
   const int count = length >= 0 ? length : -length - (space + 2) / 4;
   const int at = positions.y[index];
   int row = -1;
@@ -97,10 +91,10 @@ bool VerifyLedgerLine(const CRecogPage& page, LedgerPositions& positions, int in
 
 int FindLedgerLines(const CRecogPage& page, const StaveEntry& staff, const Rect16& r, int unit, int16_t* profile,
                     LedgerPositions& positions) {
-  const Rect16 object = Clipped(page, r);
+  const Rect16 object = ClipToPage(page, r);
   positions.first = 0;
   positions.last = -1;
-  if (IsEmpty(object)) return 0;
+  if (IsRectEmpty16(object)) return 0;
   const int space = StaffPositionsAt(staff, object.left, positions);
   const int G = std::max(1, int(staff.spacing));
   int first = 0, last = kLedgerPositions - 1;

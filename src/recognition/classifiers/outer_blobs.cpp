@@ -12,13 +12,6 @@ namespace vuvoze {
 
 namespace {
 
-Rect16 Clipped(const CRecogPage& page, const Rect16& r) {
-  return Rect16(std::max<int>(r.left, 0), std::max<int>(r.top, 0), std::min<int>(r.right, page.Width()),
-                std::min<int>(r.bottom, page.Height()));
-}
-
-bool IsEmpty(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 // The rows top .. bottom - 1 of a band of ink.
 struct Rows {
   int top, bottom;
@@ -70,8 +63,8 @@ int FindOuterBlobs(const CRecogPage& page, bool below, const MeasureBox& regions
   if (H <= 0) return 0;
   const int inset = H * (below ? kBelowInsetQuarters : kAboveInsetQuarters) / 4;
   const Rect16& source = below ? regions.lower : regions.upper;
-  const Rect16 region = Clipped(page, Rect16(source.left, source.top + inset, source.right, source.bottom - inset));
-  if (IsEmpty(region)) return 0;
+  const Rect16 region = ClipToPage(page, Rect16(source.left, source.top + inset, source.right, source.bottom - inset));
+  if (IsRectEmpty16(region)) return 0;
 
   int16_t mn, mx, mean;
   GetRowProfile(page, region, &mn, &mx, &mean, profile);
@@ -88,8 +81,8 @@ int FindOuterBlobs(const CRecogPage& page, bool below, const MeasureBox& regions
   if (band.bottom <= band.top) return 0;
 
   // Groups of ink columns across the band; a gap of a staff height starts a new group.
-  const Rect16 strip = Clipped(page, Rect16(region.left, band.top - unit, region.right, band.bottom + unit));
-  if (IsEmpty(strip)) return 0;
+  const Rect16 strip = ClipToPage(page, Rect16(region.left, band.top - unit, region.right, band.bottom + unit));
+  if (IsRectEmpty16(strip)) return 0;
   GetColumnProfile(page, strip, &mn, &mx, &mean, profile);
   const int width = strip.right - strip.left, least = (unit + 1) / 2;
   int inserted = 0;
@@ -112,8 +105,8 @@ int FindOuterBlobs(const CRecogPage& page, bool below, const MeasureBox& regions
     if (x1 - x0 <= H) continue;
     // The group's rows, walked from the edge away from the staff towards it, end at the first
     // gap of more than a unit: what lies beyond is the staff or its notes.
-    const Rect16 tall = Clipped(page, Rect16(x0, strip.top - H / 2, x1, strip.bottom + H / 2));
-    if (IsEmpty(tall)) continue;
+    const Rect16 tall = ClipToPage(page, Rect16(x0, strip.top - H / 2, x1, strip.bottom + H / 2));
+    if (IsRectEmpty16(tall)) continue;
     GetRowProfile(page, tall, &mn, &mx, &mean, work);
     const Rows rows = InkAwayFromStaff(work, tall.bottom - tall.top, below, unit);
     if (rows.bottom <= rows.top) continue;

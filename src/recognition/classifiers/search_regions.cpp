@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_detect.h"
 
 namespace vuvoze {
@@ -75,6 +76,11 @@ int MakeMeasureSearchRegions(int a, const StaffContext& context, int unit, int p
   if (out.previous.right > 0 && out.previous.right < right) left = std::max(left, out.previous.right + unit);
   MakeSearchRegionsBetween(context, left, std::max(left, right), pageHeight, out);
   return 1;
+}
+
+Rect16 ClipToPage(const CRecogPage& page, const Rect16& r) {
+  return Rect16(std::max<int>(r.left, 0), std::max<int>(r.top, 0), std::min<int>(r.right, page.Width()),
+                std::min<int>(r.bottom, page.Height()));
 }
 
 int InsertRectSorted(const Rect16& r, int16_t* table, int capacityWords) {

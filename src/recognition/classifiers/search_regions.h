@@ -38,6 +38,11 @@ int MakeStaffSearchRegions(const StaffContext& context, int pageHeight, SearchRe
 int MakeMeasureSearchRegions(int a, const StaffContext& context, int unit, int pageHeight, const BarlineBlock& bars,
                              SearchRegions& out);
 
+class CRecogPage;
+
+// r clipped to the page image (empty when nothing of it lies on the page).
+Rect16 ClipToPage(const CRecogPage& page, const Rect16& r);
+
 // Rectangle tables: word 0 the used length in words, entries of four words {left, top, right,
 // bottom} from word 4; word 1 the index of the entry inserted last.
 constexpr int kRectTableFirst = 4;
