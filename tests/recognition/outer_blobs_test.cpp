@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "drawn_ink.h"
+#include "pagegen/note_page.h"
+#include "pagegen/symbol_page.h"
 #include "recog_test_util.h"
 #include "recognition/classifiers/ledger_lines.h"
 #include "recognition/classifiers/outer_blobs.h"
@@ -92,6 +96,100 @@ TEST(LedgerLines, AVerifiedLineMovesItsPositionAndThoseBeyondIt) {
   EXPECT_EQ(positions.y[16], 326);
   EXPECT_EQ(positions.y[17], 349);
   EXPECT_EQ(positions.y[14], 280);
+  Geo().ReleaseBuffers();
+}
+
+// The heads of a page drawn with their ledger lines, against the test. A head off the staff
+// (its position code at or beyond the first ledger line's, 126 below and 138 above) should be
+// explained, with the ledger line it stands on or hangs from among the covered positions.
+struct LedgerTally {
+  int heads = 0, explained = 0, placed = 0;
+};
+LedgerTally TallyLedgerHeads(const std::vector<pagegen::ChordTruth>& chords) {
+  LedgerTally t;
+  std::vector<int16_t> profile(size_t(std::max(Geo().Width(), Geo().Height())));
+  for (const pagegen::ChordTruth& c : chords)
+    for (const pagegen::HeadTruth& h : c.heads) {
+      if (h.position > 126 && h.position < 138) continue;
+      ++t.heads;
+      const StaveEntry& staff = Geo().m_pStavesTable->entries[c.staff];
+      LedgerPositions positions;
+      if (!FindLedgerLines(Geo(), staff, Rect16(h.box.left, h.box.top, h.box.right, h.box.bottom), Geo().m_nRecogUnit,
+                           profile.data(), positions))
+        continue;
+      ++t.explained;
+      // Position code 128 is the bottom line (14), each ledger position two codes on; a head
+      // in a space hangs from the ledger line on the staff's side of it.
+      const int line = h.position % 2 == 0 ? h.position : h.position < 128 ? h.position + 1 : h.position - 1;
+      const int index = kBottomLinePosition - (line - 128) / 2;
+      t.placed += positions.first <= index && index <= positions.last;
+    }
+  return t;
+}
+
+// The engraved pages' truth has no head boxes: generated pages only.
+TEST(LedgerLines, HeadsOffTheStaffOfGeneratedPagesStandOnTheirLedgerLines) {
+  const struct {
+    const char* recipe;
+    int heads, explained, placed;  // the level held
+  } levels[] = {
+      {"kind=ledgers", 52, 52, 52},
+      {"kind=ledgers blur=1 speckles=300", 52, 52, 52},
+      {"kind=ledgers blur=1 weight=1", 52, 52, 52},
+      {"kind=ledgers blur=1 weight=-1", 52, 52, 52},
+      {"kind=piano", 56, 56, 56},
+      {"kind=chords", 37, 37, 37},
+  };
+  for (const auto& level : levels) {
+    SCOPED_TRACE(level.recipe);
+    const pagegen::NotePage page =
+        pagegen::MakeNotePage(pagegen::ParseNoteRecipe(std::string("systems=6 seed=11 ") + level.recipe));
+    const TestPage test{pagegen::RecognitionDib(*page.page.image), page.page.truth};
+    ASSERT_EQ(SetUpPage(test), 1);
+    ASSERT_EQ(Geo().m_pStavesTable->staffCount, int(page.staves.size()));
+    const LedgerTally t = TallyLedgerHeads(page.chords);
+    std::printf("[ ledgers  ] %-34s heads off the staff %3d explained %3d placed %3d\n", level.recipe, t.heads,
+                t.explained, t.placed);
+    EXPECT_GE(t.heads, level.heads);
+    EXPECT_GE(t.explained, level.explained);
+    EXPECT_GE(t.placed, level.placed);
+  }
+  Geo().ReleaseBuffers();
+}
+
+// Dynamics and pedal marks below the staves of the symbol pages stand on no ledger lines.
+TEST(LedgerLines, MarksBelowTheStavesOfSymbolPagesAreNotTakenForNotesOnLedgerLines) {
+  const struct {
+    const char* recipe;
+    int marks, explained;  // the level held: at least as many marks, at most as many explained
+  } levels[] = {
+      {"staves=8 repeats=2", 18, 0},
+      {"staves=8 repeats=2 blur=1 weight=1 speckles=300 seed=7", 18, 0},
+  };
+  for (const auto& level : levels) {
+    SCOPED_TRACE(level.recipe);
+    const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(level.recipe));
+    const TestPage test{pagegen::RecognitionDib(*page.page.image), page.page.truth};
+    ASSERT_EQ(SetUpPage(test), 1);
+    const StavesTable& staves = *Geo().m_pStavesTable;
+    std::vector<int16_t> profile(size_t(std::max(Geo().Width(), Geo().Height())));
+    int marks = 0, explained = 0;
+    for (const pagegen::SymbolTruth& sym : page.symbols) {
+      if (sym.cls.rfind("dyn-", 0) != 0 && sym.cls.rfind("ped-", 0) != 0) continue;
+      // The staff above the mark.
+      const StaveEntry* staff = nullptr;
+      for (int k = 0; k < staves.staffCount; ++k)
+        if (staves.entries[k].sample[0].y[4] < sym.top) staff = &staves.entries[k];
+      if (!staff) continue;
+      ++marks;
+      LedgerPositions positions;
+      explained += FindLedgerLines(Geo(), *staff, Rect16(sym.left, sym.top, sym.right, sym.bottom), Geo().m_nRecogUnit,
+                                   profile.data(), positions);
+    }
+    std::printf("[ ledgers  ] %-54s marks below %3d explained %3d\n", level.recipe, marks, explained);
+    EXPECT_GE(marks, level.marks);
+    EXPECT_LE(explained, level.explained);
+  }
   Geo().ReleaseBuffers();
 }
 
