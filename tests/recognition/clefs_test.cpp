@@ -96,16 +96,14 @@ pagegen::SignRecipe ClefRecipe() {
 TEST(Clefs, EveryClefKindIsFoundAtTheStaffStartAndAsAChange) {
   // Right per clef kind (treble, bass, mezzo-soprano, alto, tenor), held at the level
   // measured: at the staff start 3 of each kind, as a change 4, 3, 3, 3, 2. A change counts
-  // when it is the only clef found in its gap. Misses: the small tenor clef on clean and thin
-  // pages (its bar stands mostly above the middle half of the staff that the C scan profiles),
-  // the small mezzo-soprano on thin pages, and every change on heavy pages (the small clefs
-  // score under the change threshold once their strokes thicken).
+  // when it is the only clef found in its gap. Misses: every change on heavy pages (the small
+  // clefs score just under the change threshold once their strokes thicken).
   const struct {
     const char* degradation;
     int start[pagegen::kClefKinds], change[pagegen::kClefKinds];
   } held[] = {
-      {"clean", {3, 3, 3, 3, 3}, {4, 3, 3, 3, 0}},    {"blur", {3, 3, 3, 3, 3}, {4, 3, 3, 3, 2}},
-      {"heavy", {3, 3, 3, 3, 3}, {0, 0, 0, 0, 0}},    {"thin", {3, 3, 3, 3, 3}, {4, 3, 0, 3, 0}},
+      {"clean", {3, 3, 3, 3, 3}, {4, 3, 3, 3, 2}},    {"blur", {3, 3, 3, 3, 3}, {4, 3, 3, 3, 2}},
+      {"heavy", {3, 3, 3, 3, 3}, {0, 0, 0, 0, 0}},    {"thin", {3, 3, 3, 3, 3}, {4, 3, 3, 3, 2}},
       {"speckled", {3, 3, 3, 3, 3}, {4, 3, 3, 3, 2}},
   };
   for (const auto& h : held) {

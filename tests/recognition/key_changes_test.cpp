@@ -14,7 +14,6 @@ namespace vuvoze::test {
 namespace {
 
 int KeyWordOf(int key) { return key > 0 ? kKeySharps | key : key < 0 ? kKeyFlats | -key : 0; }
-int ClefTypeOf(pagegen::ClefKind c) { return int(c) + kClefTreble; }
 
 // Changes of every sort: more of the same kind, fewer (naturals for the dropped ones), the
 // other kind (naturals for all), naturals alone, and from no key.
@@ -42,14 +41,13 @@ int WantedKeyWord(int from, int to) {
 
 TEST(KeyChanges, TheNewKeyAndTheCancellingNaturalsAreFoundAfterTheBar) {
   // Ten changes (one per case of the table, clefs in turn), held per degradation at the level
-  // measured (heavy strokes fill the naturals' and sharps' middles; thin ones break them). The
-  // miss on clean pages: two naturals then three flats in the treble clef, where
-  // the flat stands a fifth of a space after the last natural and the flat matcher's window,
-  // widened a unit to the left, takes in the natural's edge (the naturals alone are read).
+  // measured (heavy strokes fill the naturals' and sharps' middles; thin ones break them).
+  // Flats a fifth of a space after the last natural are found: the first flat's second match
+  // starts no further left than the search did, clear of the natural.
   const struct {
     const char* degradation;
     int keys, naturals;
-  } held[] = {{"clean", 9, 10}, {"blur", 9, 10}, {"heavy", 2, 3}, {"thin", 6, 9}, {"speckled", 9, 10}};
+  } held[] = {{"clean", 10, 10}, {"blur", 10, 10}, {"heavy", 2, 3}, {"thin", 7, 9}, {"speckled", 10, 10}};
   for (const auto& h : held) {
     const Degradation* d = nullptr;
     for (const Degradation& x : Degradations())

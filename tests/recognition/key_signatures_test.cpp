@@ -117,22 +117,25 @@ TEST(KeySignatures, ClefsWithoutOrdersHaveNoKeySignature) {
 // accidentals before it: common time (4), cut time (2) and stacked digits (their reading) are
 // no accidentals, and accidentals are no time signature. Any reading vetoes the key, so a time
 // signature read as another still counts as told; read exactly is counted too. Per kind on
-// every degradation (5 clefs x C, C|, 3/4, 6/8; 100 accidentals), held at the level measured:
-// heavy strokes fill the cut line into the C (read as common) and 3/4 reads as cut time;
-// thin strokes break the C apart and four thin accidentals read as time signatures.
+// every degradation (5 clefs x the nine times of the grid, each after a key of five
+// accidentals: 225), held at the level measured:
+// every time signature is told on all but thin pages; read exactly all but 12/8 (its 1 looks
+// like the cut line) and 5/4 (read 4/4, on blurred pages 6/4). Heavy strokes fill the cut
+// line into the C (read as common) and read 3/4 as cut; thin strokes break the C apart, leave
+// 12/8, 5/4 and the Cs untold and make nine thin accidentals look like time signatures.
 TEST(KeySignatures, TimeSignaturesAreToldFromAccidentals) {
   struct Level {
     const char* degradation;
-    int common, cut, digits;  // read exactly, of 5, 5 and 10
-    int told;                 // time signatures read as any time signature, of 20
-    int accidentalsTaken;     // of 100
+    int common, cut, digits;  // read exactly, of 5, 5 and 35
+    int told;                 // time signatures read as any time signature, of 45
+    int accidentalsTaken;     // of 225
   };
-  const Level held[] = {{"clean", 5, 5, 5, 15, 0},
-                        {"blur", 5, 5, 5, 15, 0},
-                        {"heavy", 5, 0, 5, 20, 0},
-                        {"thin", 0, 0, 5, 5, 4},
-                        {"speckled", 5, 5, 5, 15, 0}};
-  const pagegen::TimeSig times[] = {{0, 4}, {0, 2}, {3, 4}, {6, 8}};
+  const Level held[] = {{"clean", 5, 5, 25, 45, 0},
+                        {"blur", 5, 5, 25, 45, 0},
+                        {"heavy", 5, 0, 20, 45, 0},
+                        {"thin", 0, 0, 25, 30, 9},
+                        {"speckled", 5, 5, 25, 45, 0}};
+  const std::vector<pagegen::TimeSig>& times = pagegen::GridTimeSigs();
   for (const Level& level : held) {
     const Degradation* d = nullptr;
     for (const Degradation& x : Degradations())
@@ -140,32 +143,36 @@ TEST(KeySignatures, TimeSignaturesAreToldFromAccidentals) {
     ASSERT_NE(d, nullptr);
     int common = 0, cut = 0, digits = 0, told = 0, taken = 0, accidentals = 0;
     std::string wrong;
-    pagegen::SignRecipe r;
-    for (int clef = 0; clef < pagegen::kClefKinds; ++clef)
-      for (const pagegen::TimeSig& t : times) r.staves.push_back({pagegen::ClefKind(clef), (clef % 2 ? -5 : 5), t});
-    r.notes = false;
-    SetUpSignPage s = SetUpSigns(WithDegradation(r, *d));
-    ASSERT_TRUE(s.ok) << level.degradation << ": " << s.error;
-    for (size_t k = 0; k < s.page.staves.size(); ++k) {
-      const auto& t = s.page.staves[k];
-      Rect16 box = BoxOf(t.timeBox);
-      const int got = LooksLikeTimeSignature(s.Probe(k), &box);
-      told += got != 0;
-      const int want =
-          t.time.numerator == 0 ? (t.time.denominator == 4 ? 4 : 2) : t.time.numerator * 256 + t.time.denominator;
-      if (got == want) {
-        (want == 4 ? common : want == 2 ? cut : digits) += 1;
-      } else {
-        wrong += std::string(" ") + pagegen::ClefName(t.clef) + " " + pagegen::TimeSigName(t.time) + " read " +
-                 std::to_string(got) + ";";
-      }
-      for (const pagegen::SignBox& a : t.keyBoxes) {
-        Rect16 b = BoxOf(a);
-        ++accidentals;
-        if (LooksLikeTimeSignature(s.Probe(k), &b) != 0) ++taken;
+    // Three times a page, each in every clef.
+    for (size_t first = 0; first < times.size(); first += 3) {
+      pagegen::SignRecipe r;
+      for (int clef = 0; clef < pagegen::kClefKinds; ++clef)
+        for (size_t i = first; i < first + 3 && i < times.size(); ++i)
+          r.staves.push_back({pagegen::ClefKind(clef), (clef % 2 ? -5 : 5), times[i]});
+      r.notes = false;
+      SetUpSignPage s = SetUpSigns(WithDegradation(r, *d));
+      ASSERT_TRUE(s.ok) << level.degradation << ": " << s.error;
+      for (size_t k = 0; k < s.page.staves.size(); ++k) {
+        const auto& t = s.page.staves[k];
+        Rect16 box = BoxOf(t.timeBox);
+        const int got = LooksLikeTimeSignature(s.Probe(k), &box);
+        told += got != 0;
+        const int want =
+            t.time.numerator == 0 ? (t.time.denominator == 4 ? 4 : 2) : t.time.numerator * 256 + t.time.denominator;
+        if (got == want) {
+          (want == 4 ? common : want == 2 ? cut : digits) += 1;
+        } else {
+          wrong += std::string(" ") + pagegen::ClefName(t.clef) + " " + pagegen::TimeSigName(t.time) + " read " +
+                   std::to_string(got) + ";";
+        }
+        for (const pagegen::SignBox& a : t.keyBoxes) {
+          Rect16 b = BoxOf(a);
+          ++accidentals;
+          if (LooksLikeTimeSignature(s.Probe(k), &b) != 0) ++taken;
+        }
       }
     }
-    EXPECT_EQ(accidentals, 100);
+    EXPECT_EQ(accidentals, 225);
     EXPECT_GE(common, level.common) << level.degradation << ":" << wrong;
     EXPECT_GE(cut, level.cut) << level.degradation << ":" << wrong;
     EXPECT_GE(digits, level.digits) << level.degradation << ":" << wrong;

@@ -208,9 +208,7 @@ TEST(StaffClassifiers, ClefsKeysAndTimesOfEveryStaffReachThePageLists) {
   const pagegen::SignPage page = pagegen::MakeSignPage(r);
   const Recognised got = RecogniseDib(pagegen::RecognitionDib(*page.page.image));
   ASSERT_EQ(got.result, 1);
-  // Every staff's clef, its key (which needs the clef) and time; every clef change but the
-  // tenor's small form (2 of 10: its bar stands mostly above the middle of the staff, where
-  // the C clef scan looks), each once.
+  // Every staff's clef, its key (which needs the clef) and time; every clef change, each once.
   int changes = 0, keyChanges = 0;
   for (size_t k = 0; k < page.staves.size(); ++k) {
     const auto& t = page.staves[k];
@@ -221,12 +219,10 @@ TEST(StaffClassifiers, ClefsKeysAndTimesOfEveryStaffReachThePageLists) {
     ASSERT_EQ(starts.size(), 1u) << k;
     EXPECT_EQ(starts[0]->code, int(t.clef) + 1) << k;
     EXPECT_NEAR(starts[0]->item.rect.left, t.clefBox.left, 2) << k;
-    if (t.changeClef != pagegen::ClefKind::kTenor) {
-      ASSERT_EQ(found.size(), 1u) << k;
-      EXPECT_EQ(found[0]->code, kClefChangeBit + int(t.changeClef) + 1) << k;
-      EXPECT_NEAR(found[0]->item.rect.left, t.changeBox.left, 3) << k;
-      ++changes;
-    }
+    ASSERT_EQ(found.size(), 1u) << k;
+    EXPECT_EQ(found[0]->code, kClefChangeBit + int(t.changeClef) + 1) << k;
+    EXPECT_NEAR(found[0]->item.rect.left, t.changeBox.left, 3) << k;
+    ++changes;
     // The key at the start, and the change after the bar when one was drawn; a key found
     // after the bar is never a wrong one.
     int startKeys = 0;
@@ -252,11 +248,9 @@ TEST(StaffClassifiers, ClefsKeysAndTimesOfEveryStaffReachThePageLists) {
       }
     EXPECT_TRUE(time) << k;
   }
-  EXPECT_EQ(changes, 8);
-  // Key changes: 5 of the 9 drawn (the tenth staff keeps its key). Two follow a small tenor
-  // clef that is missed (the search then has the wrong clef's order); two are naturals
-  // followed by fewer flats, where the flats are not found after the naturals.
-  EXPECT_GE(keyChanges, 5);
+  EXPECT_EQ(changes, 10);
+  // Key changes: every one of the 9 drawn (the tenth staff keeps its key).
+  EXPECT_GE(keyChanges, 9);
 }
 
 TEST(StaffClassifiers, MeasureBoxesRunBetweenTheBarsAndStopAtTheStaffsEnd) {

@@ -52,6 +52,8 @@ class ClefCandidates {
     m_pending.reset();
   }
   const std::optional<ClefFind>& Pending() const { return m_pending; }
+  // What has been taken so far (null at the staff start).
+  std::vector<ClefFind>* Out() const { return m_out; }
   void DropPending() { m_pending.reset(); }
   double BestScore() const { return m_bestScore; }
   const ClefFind& Best() const { return m_best; }
@@ -112,10 +114,12 @@ void ForEachJoinedSpan(const SignProfile& prof, int thr, int H, int keep, std::v
   }
 }
 
-void ScanCClef(const SignProbe& p, int mode, const ClefWindow& w, ClefCandidates& sink) {
+// The C scan over the rows of the window's middle half moved down by `shift` rows.
+void ScanCClefBand(const SignProbe& p, int mode, const ClefWindow& w, int shift, ClefCandidates& sink) {
   const Rect16& win = w.window;
   const int H = win.bottom - win.top, m = (H + 2) / 4;
-  const SignProfile prof = ColumnProfileOf(p.page, Rect16(win.left, win.top + m, win.right, win.bottom - m), p.Slot(8));
+  const SignProfile prof =
+      ColumnProfileOf(p.page, Rect16(win.left, win.top + m + shift, win.right, win.bottom - m + shift), p.Slot(8));
   const int thr = (5 * H + 8) / 16;
   ForEachJoinedSpan(prof, thr, H, 3, {{0, 0}}, [&](int a, int b) {
     Rect16 r = CandidateRect(w, a, b, H / 8);
@@ -126,6 +130,25 @@ void ScanCClef(const SignProbe& p, int mode, const ClefWindow& w, ClefCandidates
     sink.Offer(r, score, mode == kClefAtStart ? type : kClefChangeBit + type);
   });
   sink.Flush();
+}
+
+void ScanCClef(const SignProbe& p, int mode, const ClefWindow& w, ClefCandidates& sink) {
+  ScanCClefBand(p, mode, w, 0, sink);
+  std::vector<ClefFind>* found = sink.Out();
+  if (mode != kClefInStaff || !found) return;
+  // A small C clef is about half the staff high and sits on its line: on the fourth line
+  // (tenor) most of its bar stands above the middle half, on the second (mezzo-soprano)
+  // below it, too little of it there to reach the span threshold. The halves about those
+  // lines are scanned too, for clefs where nothing was found yet.
+  const int quarter = (w.window.bottom - w.window.top + 2) / 4;
+  for (const int shift : {-quarter, quarter}) {
+    std::vector<ClefFind> more;
+    ClefCandidates band(mode, &more);
+    ScanCClefBand(p, mode, w, shift, band);
+    for (const ClefFind& c : more)
+      if (std::none_of(found->begin(), found->end(), [&](const ClefFind& f) { return OverlapsX(f.rect, c.rect); }))
+        found->push_back(c);
+  }
 }
 
 void ScanTrebleClef(const SignProbe& p, int mode, const ClefWindow& w, ClefCandidates& sink) {

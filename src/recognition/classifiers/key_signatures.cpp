@@ -78,6 +78,7 @@ int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool fl
   const int S = StaffHeightOf(p.staff), U = p.page.m_nRecogUnit;
   const int pageRight = p.page.Width() - U;
   int prevLeft = area[0].left;
+  const int start = area[0].left;
   area[0].right = int16_t(std::min(area[0].left + (veto ? S : ((S + 1) >> 1) + ((S + 2) >> 2)), pageRight));
   // The probe: is the first accidental there at all?
   Rect16 found = area[0];
@@ -86,7 +87,10 @@ int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool fl
     Rect16 copy = found;
     if (LooksLikeTimeSignature(p, &copy)) return 0;
   }
-  area[0].left = area[0].right = int16_t(found.left - U);
+  // The first accidental is matched again from a unit before it, but never from left of where
+  // the search began: that was looked at already, and at a key change the last cancelling
+  // natural can stand there, a unit before the first flat.
+  area[0].left = area[0].right = int16_t(std::max(found.left - U, start));
   const int grow = ((S + 4) >> 3) + ((S + 2) >> 2);
   int i = 0;
   for (; i < kMaxKeyAccidentals; ++i) {
@@ -193,6 +197,31 @@ Band MeasureBand(const SignProbe& p, const Rect16& rect, int16_t* rows, int16_t*
   return b;
 }
 
+// The bands of columns left .. right about the top line (A), the middle line (M) and the
+// bottom line (B), each 2q rows high; hs is half the staff height.
+struct StaffBands {
+  Band A, M, B;
+  // Stacked digits: a shape that fills the staff from its top line to its bottom line, with
+  // ink at both (each band 2q = h rows high).
+  bool FillsTheStaff(int h, int U) const {
+    const int lo = (h - U + 1) >> 1, hi = (h + 2 * U + 1) >> 1;
+    return M.empty < U && lo <= A.ink && A.ink <= hi && lo <= B.ink && B.ink <= hi;
+  }
+};
+StaffBands MeasureStaffBands(const SignProbe& p, int left, int right, int L2, int q, int hs) {
+  auto band = [&](int middle, int slot) {
+    return MeasureBand(p, Rect16(int16_t(left), int16_t(middle - q), int16_t(right), int16_t(middle + q)), p.Slot(9),
+                       p.Slot(slot));
+  };
+  return {band(L2 - hs, 3), band(L2, 4), band(L2 + hs, 5)};
+}
+
+// The reading of stacked digits (numerator * 256 + denominator), 0 when they do not read.
+int ReadStackedDigits(const SignProbe& p, const Rect16& box) {
+  int num = 0, den = 0;
+  return ReadTimeSignatureDigits(p, box, &num, &den) ? num * 256 + den : 0;
+}
+
 Rect16 ClippedToPage(const CRecogPage& page, int left, int top, int right, int bottom) {
   return Rect16(int16_t(std::max(0, left)), int16_t(std::max(0, top)), int16_t(std::min(page.Width(), right)),
                 int16_t(std::min(page.Height(), bottom)));
@@ -266,11 +295,8 @@ int LooksLikeTimeSignature(const SignProbe& p, Rect16* box) {
   if (xr <= box->left) return 0;
   // The middle band about the middle line, and the same band about the top and bottom lines.
   const int L2 = f.y[2];
-  const Band A =
-      MeasureBand(p, Rect16(box->left, int16_t(L2 - q - hs), int16_t(xr), int16_t(L2 + q - hs)), p.Slot(9), p.Slot(3));
-  const Band M = MeasureBand(p, Rect16(box->left, int16_t(L2 - q), int16_t(xr), int16_t(L2 + q)), p.Slot(9), p.Slot(4));
-  const Band B =
-      MeasureBand(p, Rect16(box->left, int16_t(L2 - q + hs), int16_t(xr), int16_t(L2 + q + hs)), p.Slot(9), p.Slot(5));
+  const StaffBands left = MeasureStaffBands(p, box->left, xr, L2, q, hs);
+  const Band &A = left.A, &M = left.M, &B = left.B;
 
   // Common time: a stroke down the middle (the C's back) with little at the top and bottom
   // lines, unless it is one narrow stroke with at most a narrow one after it.
@@ -287,13 +313,8 @@ int LooksLikeTimeSignature(const SignProbe& p, Rect16* box) {
     if (!strokeAndLine) return kCommonTime;
   }
 
-  // Stacked digits: a shape that fills the staff from its top line to its bottom line, with
-  // ink at both.
-  const int lo = (h - U + 1) >> 1, hi = (h + 2 * U + 1) >> 1;
-  if (M.empty < U && lo <= A.ink && A.ink <= hi && lo <= B.ink && B.ink <= hi) {
-    int num = 0, den = 0;
-    return ReadTimeSignatureDigits(p, *box, &num, &den) ? num * 256 + den : 0;
-  }
+  // Stacked digits.
+  if (left.FillsTheStaff(h, U)) return ReadStackedDigits(p, *box);
 
   const int Wn = U + ((U + 1) >> 1);
   // Cut time: the line through the C, as the right-most stroke of all three bands.
@@ -325,7 +346,13 @@ int LooksLikeTimeSignature(const SignProbe& p, Rect16* box) {
       }
     }
   }
-  return LooksLikeCutTimeByItsLine(p, *box, xr, S, U, L2, q, Wn);
+  if (const int cut = LooksLikeCutTimeByItsLine(p, *box, xr, S, U, L2, q, Wn)) return cut;
+
+  // Stacked digits whose left edge leaves the middle open (a 3 over a 4: the 3's waist and the
+  // 4's slant stand right of the left strip): the same fill test over the box's whole width,
+  // and only digits that read count.
+  if (box->right <= xr) return 0;
+  return MeasureStaffBands(p, box->left, box->right, L2, q, hs).FillsTheStaff(h, U) ? ReadStackedDigits(p, *box) : 0;
 }
 
 }  // namespace vuvoze
