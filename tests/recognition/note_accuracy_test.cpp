@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "images/image_files.h"
@@ -113,7 +114,7 @@ struct HeldLevel {
 };
 constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.0},        {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
-    {"accidentals", false, 0.832}, {"marks", false, 1.0},   {"piano", false, 0.926},  {"piano", true, 1.0},
+    {"accidentals", false, 0.832}, {"marks", false, 1.0},   {"piano", false, 0.934},  {"piano", true, 1.0},
     {"melody", true, 0.906},       {"choir", true, 1.0},    {"beams", false, 1.0},
 };
 
@@ -141,9 +142,9 @@ struct HeldRecipe {
   double f1;
 };
 constexpr HeldRecipe kHeldRecipes[] = {
-    {"beams-1", "systems=6 seed=1 kind=beams", 0.863}, {"beams-2", "systems=6 seed=2 kind=beams", 0.897},
+    {"beams-1", "systems=6 seed=1 kind=beams", 0.890}, {"beams-2", "systems=6 seed=2 kind=beams", 0.897},
     {"beams-3", "systems=6 seed=3 kind=beams", 0.877}, {"beams-4", "systems=6 seed=4 kind=beams", 1.0},
-    {"beams-5", "systems=6 seed=5 kind=beams", 0.973}, {"cross-beams", kCrossBeamsRecipe, 0.852},
+    {"beams-5", "systems=6 seed=5 kind=beams", 1.0},   {"cross-beams", kCrossBeamsRecipe, 0.852},
 };
 
 TEST(NoteAccuracy, NoteF1OnPagesOfFurtherRecipesHoldsItsLevel) {
@@ -306,6 +307,44 @@ TEST(NoteAccuracy, BowMarksAreWrittenOnlyWithTheBowingsOption) {
   ASSERT_GT(downTruth, 0);
   EXPECT_EQ(bowed(page), std::make_pair(upTruth, downTruth));
   EXPECT_EQ(bowed(Pages::Generated("marks", true)), std::make_pair(0, 0));
+}
+
+// Whole notes, alone and in chords, and whole notes of a lower voice whose head touches the
+// upper voice's chord: each written as a whole note with the keys of all its heads. The heads
+// that only stand alone once the stems are erased come back as stems of their own.
+TEST(NoteAccuracy, WholeNotesAreWrittenWithEveryHead) {
+  struct Held {
+    const char* name;
+    const char* recipe;
+    int equal;
+  };
+  const Held pages[] = {
+      {"gen-values", "systems=6 seed=11 kind=values", 3},
+      {"gen-piano", "systems=6 seed=11 kind=piano", 3},
+      {"voices-wholes", "systems=6 seed=11 kind=voices wholes=1", 12},
+  };
+  for (const Held& held : pages) {
+    SCOPED_TRACE(held.name);
+    const RecognisedPage& page = Pages::Drawn(held.name, held.recipe);
+    ASSERT_TRUE(page.log.empty()) << page.log;
+    std::vector<ScoredChord> written;
+    std::string error;
+    ASSERT_TRUE(notescore::ReadScoreFileChords(page.vez, {0, 0, &page.staves}, &written, &error)) << error;
+    int wholes = 0, equal = 0;
+    for (const pagegen::ChordTruth& t : page.chords) {
+      if (t.value != pagegen::kValueWhole) continue;
+      ++wholes;
+      const ScoredChord* w = PairedChord(t, written);
+      if (!w || w->value != pagegen::kValueWhole || w->heads.size() != t.heads.size()) continue;
+      std::multiset<int> keys, truthKeys;
+      for (const auto& h : w->heads) keys.insert(h.key);
+      for (const auto& h : t.heads) truthKeys.insert(h.key);
+      equal += keys == truthKeys;
+    }
+    std::printf("[ wholes   ] %-14s whole notes %2d written with every head %2d\n", held.name, wholes, equal);
+    EXPECT_GT(wholes, 0);
+    EXPECT_GE(equal, held.equal);
+  }
 }
 
 // Beamed groups by kind (the values they join, how their beam slopes, and whether it joins

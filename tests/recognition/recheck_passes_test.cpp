@@ -241,7 +241,7 @@ TEST_F(RecheckTest, WithoutAMaskNothingIsSearchedAgain) {
 }
 
 // An eighth or sixteenth rest right of a chord trims the chord's dots; other rests and chords
-// right of the rest do not.
+// right of the rest do not. Key signatures that a chord's heads explain or that meet a beam go.
 TEST_F(RecheckTest, RestFlagsAreNoDotsAndKeySignaturesOfAChordGo) {
   Staves(1);
   Stem(0, {400, 60, 430, 160});  // right of everything
@@ -254,11 +254,20 @@ TEST_F(RecheckTest, RestFlagsAreNoDotsAndKeySignaturesOfAChordGo) {
   const Rect16 sharp[1] = {Rect16(330, 90, 338, 110)};
   page.AddKeySignatureCandidate(0, true, 2, flats);
   page.AddKeySignatureCandidate(0, false, 1, sharp);
+  // A flat that is the first stem of a beamed group with the beam leaving its foot.
+  const Rect16 stemAndBeam[1] = {Rect16(500, 60, 512, 130)};
+  page.AddKeySignatureCandidate(0, true, 1, stemAndBeam);
+  BeamCandidate beam;
+  beam.line.x0 = 508;
+  beam.line.y0 = 125;
+  beam.line.x1 = 600;
+  beam.line.y1 = 120;
+  page.m_Beams.AppendBeam(beam);
   notes.claiming = {88};
   RecognitionJob job{};
   passes.RunLateRecheck(page, job);
   EXPECT_EQ(notes.trimmed, std::vector<int>{298});
-  ASSERT_EQ(page.m_KeySignatures.GetCount(), 1);
+  ASSERT_EQ(page.m_KeySignatures.GetCount(), 1) << "the one claimed by a chord and the one on the beam go";
   EXPECT_EQ(page.m_KeySignatures.ItemAt(0).rect.left, 330);
 }
 

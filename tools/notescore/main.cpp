@@ -107,9 +107,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vuvoze_notescore: %s\n", error.c_str());
         return 1;
       }
-      for (const notescore::ScoredChord& c : chords)
-        std::printf("chord staff %d measure %d onset %d value %d voice %d flags %02x beam %02x group %d x %d\n",
+      for (const notescore::ScoredChord& c : chords) {
+        std::printf("chord staff %d measure %d onset %d value %d voice %d flags %02x beam %02x group %d x %d heads",
                     c.staff, c.measure, c.onset, c.value, c.voice, c.stemFlags, c.beamCode, c.beamGroup, c.stemLeft);
+        // Each head: its position code and accidental byte.
+        for (const notescore::ScoredHead& n : c.heads) std::printf(" %d/%02x", n.position, n.accidental);
+        std::printf("\n");
+      }
       return 0;
     }
     if (files.size() == 2) {

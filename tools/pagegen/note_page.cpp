@@ -231,11 +231,21 @@ struct StaffPlan {
 
 class Composer {
  public:
-  Composer(const std::string& kind, unsigned seed) : m_kind(kind), m_rng(seed) {}
+  Composer(const std::string& kind, unsigned seed, bool wholes = false) : m_kind(kind), m_rng(seed), m_wholes(wholes) {}
 
   std::vector<Event> Measure(int staffInSystem) {
     std::vector<Event> out;
-    if (m_kind == "voices") {
+    if (m_kind == "voices" && m_wholes && m_nextWhole++ % 2 == 0) {
+      // A whole note of the lower voice a third under the upper voice's first chord: the heads
+      // touch, and the whole note stands alone only once that chord is erased.
+      Fill(out, Pick(PlainRhythms()), 0, staffInSystem);
+      Event whole;
+      whole.value = kValueWhole;
+      whole.voice = 1;
+      whole.positions = {out.front().positions.back() - 2};
+      whole.accidentals = {Accidental::kNone};
+      out.push_back(whole);
+    } else if (m_kind == "voices") {
       Fill(out, Pick(PlainRhythms()), 0, staffInSystem);
       Fill(out, Pick(PlainRhythms()), 1, staffInSystem);
     } else if (m_kind == "beams") {
@@ -428,7 +438,9 @@ class Composer {
 
   std::string m_kind;
   std::mt19937 m_rng;
+  bool m_wholes = false;
   size_t m_nextRhythm = 0;
+  size_t m_nextWhole = 0;
   size_t m_nextCross = 0;
   int m_nextContour = 0;
 };
@@ -969,7 +981,7 @@ NotePage MakeNotePage(const NoteRecipe& r) {
   }
   const MusicFont font(r.fontFile.empty() ? DefaultMusicFontFile() : r.fontFile, sp);
   Painter p(out.page.image.get(), font);
-  Composer composer(r.kind, r.seed);
+  Composer composer(r.kind, r.seed, r.wholes);
   const PageTruth& truth = out.page.truth;
 
   for (size_t s = 0; s < truth.systems.size(); ++s) {
@@ -1153,6 +1165,8 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       r.arpeggios = v != 0;
     else if (key == "crossbeams")
       r.crossBeams = v != 0;
+    else if (key == "wholes")
+      r.wholes = v != 0;
     else
       throw std::invalid_argument("unknown key: " + key);
   }
@@ -1161,6 +1175,7 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
     throw std::invalid_argument("unknown kind: " + r.kind);
   if (r.crossBeams && (r.kind != "piano" || r.measures < 2))
     throw std::invalid_argument("beams across staves need a piano page of two measures or more");
+  if (r.wholes && r.kind != "voices") throw std::invalid_argument("whole notes under a voice need a page of voices");
   if (!PrintInRange(r) || r.systems < 1 || r.systems > 12 || r.measures < 1 || r.measures > 8)
     throw std::invalid_argument("recipe out of range");
   return r;

@@ -108,6 +108,9 @@ struct NoteRecipe : PrintRecipe {
   bool arpeggios = false;  // arpeggio lines in front of chords (arpeggio_marks.h)
   // Piano only: each grand staff's second measure beams a group across its two staves.
   bool crossBeams = false;
+  // Voices only: every other measure's lower voice is one whole note a third under the upper
+  // voice's first chord, its head touching that chord's.
+  bool wholes = false;
 };
 
 struct NotePage {

@@ -122,6 +122,15 @@ void DropKeySignaturesOfStems(CPageRecognizer& page) {
   }
 }
 
+// The first stem of a beamed group with the beam's lines leaving its foot looks like a flat:
+// a key signature that meets a beam is that stem and beam read once more.
+void DropKeySignaturesOnBeams(CPageRecognizer& page) {
+  for (int i = 0; i < page.m_KeySignatures.GetCount(); ++i) {
+    Rect r = page.m_KeySignatures.ItemAt(i).rect;
+    if (page.FindOverlappingBeam(r)) page.m_KeySignatures.EraseAt(i--);
+  }
+}
+
 int MarkIndex(int32_t bit) { return std::countr_zero(uint32_t(bit)); }
 
 // The order in which two neighbouring stems settle a mark of the same kind.
@@ -278,6 +287,7 @@ void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJo
   page.m_Clefs.Sort();
   TrimDotsByRests(page);
   DropKeySignaturesOfStems(page);
+  DropKeySignaturesOnBeams(page);
   MarkRecheck(page, (job.options & kRecogText) != 0).Run();
 }
 
