@@ -102,6 +102,9 @@ class CMidiTrack : public CMidiItem {
   int8_t m_nIndex = int8_t(kNoTrack);
   int32_t m_nNumber = 0;
   CEventIndexList m_Events;
+  // Where the last event placed in score order went (InsertScoreEvent starts its search
+  // there); any position, even a stale one, only changes how far the search walks.
+  uint16_t m_wScoreInsertHint = 0;
   int32_t m_nEndTime = 0;
   uint32_t m_dwChannelMask = 0;
   uint16_t m_aSlotKey[kSlotCount];

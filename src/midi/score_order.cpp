@@ -37,14 +37,34 @@ int CompareScoreOrder(const CMidiEvent& a, const CMidiEvent& b) {
 }
 
 uint16_t InsertScoreEvent(CMidiTrack& track, const CMidiEvent& event) {
-  CEventIndexList& list = track.m_Events;
+  // The place is after the last event that does not order after this one. A conversion
+  // inserts its events close to one another, so the search starts at the track's previous
+  // insertion and walks from there (a walk from the tail would pass the rest of the staff
+  // for every note: quadratic in the staff's length); in a track kept in score order both
+  // walks find the same place. Without a usable hint it walks from the tail.
+  const CEventIndexList& list = track.m_Events;
   uint16_t after = list.GetTailPosition();
+  const uint16_t hint = track.m_wScoreInsertHint;
+  if (const CMidiEvent* h = hint ? track.EventAt(hint) : nullptr) {
+    if (CompareScoreOrder(*h, event) <= 0) {
+      after = hint;
+      for (uint16_t next = list.NextPosition(after); next; next = list.NextPosition(next)) {
+        const CMidiEvent* e = track.EventAt(next);
+        if (e && CompareScoreOrder(*e, event) > 0) break;
+        after = next;
+      }
+    } else {
+      after = list.PrevPosition(hint);
+    }
+  }
   while (after) {
     const CMidiEvent* e = track.EventAt(after);
     if (e && CompareScoreOrder(*e, event) <= 0) break;
     after = list.PrevPosition(after);
   }
-  return const_cast<CMidiEvent&>(event).CMidiEvent::InsertCopy(track, true, after);
+  const uint16_t pos = const_cast<CMidiEvent&>(event).CMidiEvent::InsertCopy(track, true, after);
+  if (pos) track.m_wScoreInsertHint = pos;
+  return pos;
 }
 
 void RepairScoreOrder(CMidiTrack& track, uint16_t from) {
