@@ -23,13 +23,6 @@ constexpr uint16_t kGroupEnds = 0x0444;
 
 bool ValidStaff(int staff) { return staff >= 0 && staff < kMaxStaffListEntries; }
 
-void CopyName(char* to, size_t size, const char* from, int chars) {
-  std::memset(to, 0, size);
-  if (!from) return;
-  const size_t n = std::min(std::strlen(from), size_t(chars));
-  std::memcpy(to, from, n);
-}
-
 bool ValidInstrument(const InstrumentTable* t, int index) { return t && index >= 0 && index < t->Count(); }
 
 int GetNames(int staff, const char** name, const char** shortName, const InstrumentTable* instruments,
@@ -48,29 +41,18 @@ int GetNames(int staff, const char** name, const char** shortName, const Instrum
   return 1;
 }
 
+// A staff's naming rule is the part's own (PartStaves::SetStaffNames), which names nothing
+// without an instrument table; this answers whether there was a staff to name.
 int SetNames(int staff, const char* name, const char* shortName, const InstrumentTable* instruments,
              PartStaves* staves) {
-  if (!staves || !ValidStaff(staff)) return 0;
-  StaffInstrument& s = staves->m_aStaff[staff];
-  if (s.m_nInstrument != kOwnStaffNames && (!name || !shortName)) {
-    if (ValidInstrument(instruments, s.m_nInstrument)) {
-      const InstrumentEntry& e = instruments->m_aEntry[s.m_nInstrument];
-      CopyName(s.m_szName, sizeof s.m_szName, e.m_szName, kStaffNameChars);
-      CopyName(s.m_szShortName, sizeof s.m_szShortName, e.m_szShortName, kStaffShortNameChars);
-    }
-  }
-  s.m_nInstrument = kOwnStaffNames;
-  if (name) CopyName(s.m_szName, sizeof s.m_szName, name, kStaffNameChars);
-  if (shortName) CopyName(s.m_szShortName, sizeof s.m_szShortName, shortName, kStaffShortNameChars);
+  if (!staves || !instruments || !ValidStaff(staff)) return 0;
+  staves->SetStaffNames(staff, name, shortName, instruments);
   return 1;
 }
 
 int SetInstrument(int staff, int index, const InstrumentTable* instruments, PartStaves* staves) {
   if (!staves || !ValidStaff(staff) || !ValidInstrument(instruments, index)) return 0;
-  StaffInstrument& s = staves->m_aStaff[staff];
-  s.m_nInstrument = int16_t(index);
-  std::memset(s.m_szName, 0, sizeof s.m_szName);
-  std::memset(s.m_szShortName, 0, sizeof s.m_szShortName);
+  staves->SetStaffInstrument(staff, index, instruments);
   return 1;
 }
 
