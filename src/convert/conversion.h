@@ -15,6 +15,11 @@ namespace vuvoze {
 class CMidDoc;
 class CMidiTrack;
 
+// A score-part whose flags byte has this bit limits the voices of each staff to the low seven
+// bits of the byte kept after it (1 to kMaxVoicesPerStaff); without it a staff has them all.
+constexpr uint8_t kPartVoiceSettings = 0x08;
+constexpr int kMaxVoicesPerStaff = 4;
+
 // The start of a glissando, waiting for its end chord (one per staff slot and voice).
 struct GlissandoStart {
   bool active = false;

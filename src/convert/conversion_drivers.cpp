@@ -26,8 +26,6 @@ namespace {
 constexpr int kMaxRepasses = 5;             // a measure whose records changed is read again, this often
 constexpr int kProgressStaves = 20;         // a rebuild of this many staves or more shows progress
 constexpr uint32_t kStrMidiCreation = 256;  // "MIDI creation, please wait..."
-constexpr uint8_t kPartVoiceSettings = 0x08;
-constexpr int kMaxVoicesPerStaff = 4;
 
 // Barline types that open and close a repeat (dots after and before the line).
 bool OpensRepeat(int type) {

@@ -493,6 +493,10 @@ int AlignMeasure(CConversion& cv, MeasureTable& t, ScoreHeader* h, int row) {
       } else if (only->valueCode == 2) {
         t.wholeRest = true;
         word |= kLengthLocked;
+      } else if (only->valueCode == 1 && (only->flags & kCellMeasureRest)) {
+        // A breve rest alone in a measure of at most a half stands for two measures of rest:
+        // held to its time signature the measure would lose one of them.
+        word &= ~kLengthLocked;
       }
     }
   }

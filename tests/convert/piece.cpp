@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
 
+#include "convert/conversion.h"
 #include "convert/score_midi_api.h"
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
@@ -55,6 +57,15 @@ int RepeatMarkCode(const std::string& t) {
                                                    {"\\dc", 11},    {"\\ds", 12}};
   auto it = codes.find(t);
   return it == codes.end() ? 0 : it->second;
+}
+
+// The level of a dynamics word ("\\mf"), 0 for another word.
+int DynamicsLevel(const std::string& word) {
+  static const std::map<std::string, int> levels = {{"ppp", 3},   {"pp", 4},    {"p", 5},  {"mp", 6},
+                                                    {"mf", 7},    {"f", 8},     {"ff", 9}, {"fff", 10},
+                                                    {"pppp", 13}, {"ffff", 14}, {"fp", 15}};
+  auto it = levels.find(word);
+  return it == levels.end() ? 0 : it->second;
 }
 
 int BarlineType(const std::string& t) {
@@ -179,6 +190,7 @@ class VoiceParser {
       const std::string& t = tokens[i];
       if (!Token(tokens, &i, t, error)) return false;
     }
+    if (m_beamId) return Fail(error, "a beam that does not end");
     // Music after the last barline is the last measure.
     if (m_measureUsed) Close(0);
     return true;
@@ -201,6 +213,7 @@ class VoiceParser {
 
   bool Token(const std::vector<std::string>& tokens, size_t* i, const std::string& t, std::string* error) {
     if (const int type = BarlineType(t)) {
+      if (m_beamId) return Fail(error, "a beam across a barline");
       Close(type);
       return true;
     }
@@ -260,6 +273,10 @@ class VoiceParser {
       m_grace = true;
       return true;
     }
+    if (t.size() > 1 && t[0] == '\\' && DynamicsLevel(t.substr(1))) {
+      Current().trailingMarks.push_back(DynamicsLevel(t.substr(1)));
+      return true;
+    }
     if (t == "~") {
       if (!m_last.valid) return Fail(error, "tie without a note");
       Event(m_last).tieStart = true;
@@ -295,6 +312,13 @@ class VoiceParser {
         pitches.push_back(pitch);
       }
       at = close + 1;
+    } else if (t[0] == 's') {
+      // A spacer: time passes in this voice without an event.
+      at = 1;
+      if (!ParseDuration(t, &at, &m_duration) || at != t.size()) return Fail(error, "bad spacer " + t);
+      m_onset = Add(m_onset, m_duration.Length());
+      m_measureUsed = true;
+      return true;
     } else if (t[0] == 'r' || t[0] == 'R') {
       e.rest = true;
       e.measureRest = t[0] == 'R';
@@ -305,26 +329,38 @@ class VoiceParser {
       pitches.push_back(pitch);
     }
     if (!ParseDuration(t, &at, &m_duration)) return Fail(error, "bad duration in " + t);
+    bool beamOpens = false, beamCloses = false;
     while (at < t.size()) {
-      const std::string rest = t.substr(at);
-      if (rest[0] == '~') {
+      if (t[at] == '~') {
         e.tieStart = true;
         ++at;
-      } else if (rest.compare(0, 2, "-.") == 0) {
+      } else if (t.compare(at, 2, "-.") == 0) {
         e.staccato = true;
         at += 2;
-      } else if (rest.compare(0, 8, "\\mordent") == 0) {
-        e.mordent = true;
-        at += 8;
-      } else if (rest.compare(0, 5, "\\turn") == 0) {
-        e.turn = true;
-        at += 5;
-      } else if (rest.compare(0, 8, "\\fermata") == 0) {
-        e.fermata = true;
-        at += 8;
-      } else if (rest.compare(0, 10, "\\glissando") == 0) {
-        e.glissando = 1;
-        at += 10;
+      } else if (t[at] == '[' || t[at] == ']') {
+        (t[at] == '[' ? beamOpens : beamCloses) = true;
+        ++at;
+      } else if (t[at] == '\\') {
+        size_t end = at + 1;
+        while (end < t.size() && std::isalpha(static_cast<unsigned char>(t[end]))) ++end;
+        const std::string word = t.substr(at + 1, end - at - 1);
+        at = end;
+        if (word == "mordent")
+          e.mordent = true;
+        else if (word == "turn")
+          e.turn = true;
+        else if (word == "fermata")
+          e.fermata = true;
+        else if (word == "glissando")
+          e.glissando = 1;
+        else if (word == "sustainOn" || word == "sustainOff")
+          e.marks.push_back(word == "sustainOn" ? kPieceSustainOn : kPieceSustainOff);
+        else if (word == "rit" || word == "ritend")
+          e.marks.push_back(word == "rit" ? kPieceRitBegin : kPieceRitEnd);
+        else if (const int level = DynamicsLevel(word))
+          e.marks.push_back(level);
+        else
+          return Fail(error, "bad suffix in " + t);
       } else {
         return Fail(error, "bad suffix in " + t);
       }
@@ -356,6 +392,32 @@ class VoiceParser {
     list.push_back(e);
     Ref ref{true, m_measure, list.size() - 1};
     if (m_tupletId) m_tupletMembers.push_back(ref);
+    if (beamOpens) {
+      if (m_beamId || m_grace) return Fail(error, "a beam inside a beam or on a grace note: " + t);
+      m_beamId = ++m_lastBeam * 16 + m_voice + 1;
+      m_beamMembers.clear();
+    }
+    if (m_beamId && !m_grace) m_beamMembers.push_back(ref);
+    if (beamCloses) {
+      if (!m_beamId) return Fail(error, "a beam ends without beginning: " + t);
+      // Rests stand inside the beam but belong to no group.
+      int notes = 0, largest = 0;
+      for (const Ref& member : m_beamMembers)
+        if (!Event(member).rest) {
+          ++notes;
+          largest = std::max(largest, Event(member).code);
+        }
+      int index = 0;
+      for (const Ref& member : m_beamMembers) {
+        PieceEvent& b = Event(member);
+        if (b.rest) continue;
+        b.beamId = m_beamId;
+        b.beamIndex = index++;
+        b.beamCount = notes;
+        b.beamCode = largest;
+      }
+      m_beamId = 0;
+    }
     if (!m_grace) {
       m_graces = 0;
       m_onset = Add(m_onset, e.length);
@@ -387,6 +449,9 @@ class VoiceParser {
   int m_tupletTime = 0;
   int m_lastTuplet = 0;
   std::vector<Ref> m_tupletMembers;
+  int m_beamId = 0;
+  int m_lastBeam = 0;
+  std::vector<Ref> m_beamMembers;
   Ref m_last;
 
  public:
@@ -428,6 +493,9 @@ bool ParsePiece(const std::string& text, Piece* piece, std::string* error) {
         piece->graceBefore = true;
       else
         return fail("unknown option " + o);
+    } else if (first == "voices") {
+      if (!(words >> piece->voicesPerStaff) || piece->voicesPerStaff < 1 || piece->voicesPerStaff > 4)
+        return fail("voices takes 1 to 4");
     } else if (first == "staff") {
       PieceStaff s;
       std::string clef;
@@ -441,6 +509,8 @@ bool ParsePiece(const std::string& text, Piece* piece, std::string* error) {
           const size_t slash = w.find('/');
           s.numerator = std::stoi(w.substr(5, slash - 5));
           s.denominator = std::stoi(w.substr(slash + 1));
+        } else if (w == "free") {
+          s.freeVoices = true;
         } else {
           return fail("unknown staff word " + w);
         }
@@ -533,7 +603,12 @@ std::string VoiceToLilypond(const std::string& text) {
     } else if (RepeatMarkCode(t)) {
       out << "\\mark \"" << t.substr(1) << "\" ";
     } else {
-      out << t << ' ';
+      // Ritardando lines have no lilypond word of their own; lilypond's MIDI would not play
+      // them anyway.
+      std::string note = t;
+      for (const char* word : {"\\ritend", "\\rit"})
+        for (size_t at; (at = note.find(word)) != std::string::npos;) note.erase(at, std::strlen(word));
+      out << note << ' ';
     }
   }
   return out.str();
@@ -662,6 +737,14 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
   }
   const PieceStaff& staff = piece.staves[size_t(staffIndex)];
   const bool multiVoice = staff.voiceText.size() > 1;
+  if (piece.voicesPerStaff && page == 0 && system == 0 && staffIndex == 0) {
+    ScorePart* part = GetStoreCursor(h, row)->m_pPart;
+    part->m_bFlags |= kPartVoiceSettings;
+    part->m_bKept1 = uint8_t((part->m_bKept1 & 0x80) | piece.voicesPerStaff);
+  }
+  std::map<int, int> beamIds;  // the piece's beam to the store's group id
+  int ritBegin = -1;           // the offset of an open ritardando line's begin
+  int ritPairs = 0;
   // The clef, key and time in force at the system's start.
   int clef = staff.clef, key = staff.key, numerator = staff.numerator, denominator = staff.denominator;
   for (int m = 0; m < firstMeasure; ++m) {
@@ -701,6 +784,42 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
     if (!r) return false;
     r->Bytes()[18] = uint8_t(numerator);
     r->Bytes()[19] = uint8_t(denominator);
+    return true;
+  };
+
+  // A mark before a column at x: ritardando lines run between column centres, where the
+  // tempo curve reads their ends.
+  auto writeMark = [&](int mark, int at) {
+    const int centre = at + 6;
+    if (mark == kPieceSustainOn || mark == kPieceSustainOff) {
+      SymbolRecord* r = Append(h, row, SK_PEDAL_MARK, Rect16(at, kStaffHeight + 20, at + 20, kStaffHeight + 35));
+      if (!r) return false;
+      r->Bytes()[16] = mark == kPieceSustainOn ? 1 : 0;
+      return true;
+    }
+    if (mark == kPieceRitBegin) {
+      SymbolRecord* r = Append(h, row, SK_RITARDANDO, Rect16(centre, -45, centre + 1, -35));
+      if (!r) return false;
+      ritBegin = GetRecordOffset(h, row);
+      SetRecU16(r, 16, uint16_t(++ritPairs));
+      SetRecU16(r, 22, 100);
+      return true;
+    }
+    if (mark == kPieceRitEnd) {
+      if (ritBegin < 0) return false;
+      SymbolRecord* r = Append(h, row, SK_RITARDANDO_END, Rect16(centre, -45, centre + 1, -35));
+      if (!r) return false;
+      SetRecU16(r, 10, uint16_t(ritPairs));
+      SetRecU16(r, 16, 50);
+      auto* begin = reinterpret_cast<SymbolRecord*>(h->m_aRow[row].m_pStaff->RecordArea() + ritBegin);
+      begin->m_rcBounds.right = int16_t(centre);
+      ritBegin = -1;
+      return true;
+    }
+    SymbolRecord* r = Append(h, row, SK_DYNAMIC, Rect16(at, kStaffHeight + 5, at + 20, kStaffHeight + 20));
+    if (!r) return false;
+    r->Bytes()[16] = uint8_t(mark);
+    r->Bytes()[17] = uint8_t(ScoreMidi().GetDynamicsVelocity(mark));
     return true;
   };
 
@@ -771,6 +890,10 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
             if (Equal(e.onset, onset) && e.grace == grace && (!grace || e.graceIndex == slot))
               cells.push_back({int(v), &e});
         if (cells.empty()) continue;
+        // Marks before the column belong to its notes.
+        for (const Cell& c : cells)
+          for (int mark : c.event->marks)
+            if (!writeMark(mark, x)) return fail("no room for a mark");
         int top = kStaffHeight, bottom = 0;
         SymbolRecord* column =
             Append(h, row, grace ? SK_GRACE_COLUMN : SK_CHORD_COLUMN, Rect16(x, 0, x + 12, kStaffHeight));
@@ -803,8 +926,13 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
           b[17] = uint8_t(e.dots);
           uint8_t flags = uint8_t(e.rest ? 0 : e.pitches.size() << 4);
           if (!e.rest && e.code > 2) flags |= up ? 0x08 : 0x04;
-          if (!e.rest && e.code >= 5) flags |= 0x01;
+          if (!e.rest && e.code >= 5) flags |= e.beamId ? kStemBeamed : uint8_t(0x01);
           b[18] = flags;
+          if (e.beamId) {
+            const int own = std::max(0, e.code - 4);  // an eighth has one beam
+            const int right = e.beamIndex + 1 < e.beamCount ? own : 0, left = e.beamIndex > 0 ? own : 0;
+            b[20] = uint8_t(right | left << 4);
+          }
           // A mark placed on a stem takes the playback percentages in force.
           b[32] = ScoreMidi().GetStaccatoShortenPercent();
           b[33] = ScoreMidi().GetTenutoLengthenPercent();
@@ -815,7 +943,22 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
           if (e.turn) b[24] = 0xC0;
           if (e.fermata) b[25] = 0x01;
           if (e.glissando) b[28] = e.glissando == 1 ? 0x80 : 0xC0;
-          SetNoteVoice(h->m_aRow[row].m_pStaff, stem, multiVoice ? (0x40 | c.voice) : 0);
+          SetNoteVoice(h->m_aRow[row].m_pStaff, stem, multiVoice && !staff.freeVoices ? (0x40 | c.voice) : 0);
+          if (e.beamId) {
+            const bool head = e.beamIndex == 0;
+            if (head) beamIds[e.beamId] = NextGroupId();
+            SymbolRecord* g = Append(h, row, head ? SK_BEAM : SK_BEAM_CONT, rect);
+            if (!g) return fail("no room for a beam");
+            if (head) {
+              SetRecU16(g, 16, uint16_t(beamIds[e.beamId]));
+              g->Bytes()[18] = uint8_t(e.beamCount);
+              g->Bytes()[19] = uint8_t(e.beamCode - 3);
+            } else {
+              SetRecU16(g, 8, uint16_t(beamIds[e.beamId]));
+              g->Bytes()[10] = uint8_t(e.beamCount);
+              g->Bytes()[11] = uint8_t(e.beamIndex);
+            }
+          }
           if (e.tupletId) {
             const bool head = e.tupletIndex == 0;
             SymbolRecord* t = Append(h, row, head ? SK_TUPLET : SK_TUPLET_CONT, rect);
@@ -858,6 +1001,8 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
         x += grace ? kColumnWidth / 2 : kColumnWidth;
       }
     }
+    for (int level : pm.trailingMarks)
+      if (!writeMark(level, x)) return fail("no room for a mark");
     for (int code : pm.endMarks)
       if (!repeatMark(code, x)) return fail("no room for a repeat mark");
     const bool lastOfSystem = m + 1 == endMeasure;
@@ -871,6 +1016,7 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
       x += 10;
     }
   }
+  if (ritBegin >= 0) return fail("a ritardando line that does not end in its system");
   return true;
 }
 

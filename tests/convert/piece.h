@@ -7,14 +7,26 @@
 //   title NAME                 the piece's name
 //   tempo BPM                  the score's tempo (quarter notes a minute; default 120)
 //   option swing               the Swing playback option (also grace-before)
-//   staff CLEF [key=N] [time=N/D]   a new staff (treble, bass); key: sharps, negative flats
+//   voices N                   the score-part allows N voices a staff (1-4; default: no limit
+//                              of its own)
+//   staff CLEF [key=N] [time=N/D] [free]   a new staff (treble, bass); key: sharps, negative
+//                              flats; free: its voices are left for the conversion to find
+//                              (else every voice is one the user set)
 //   v1: MUSIC ... v4: MUSIC    music of a voice of the last staff (lines of a voice join)
 // MUSIC is a lilypond-like stream of tokens:
 //   c'4 fis''8. bes,2 r8 <c' e' g'>4   notes (absolute pitch: c' is middle C), rests and
 //                                       chords; a duration carries on; \breve is a breve
 //   R1 R2.                     a whole-measure rest (its length is the measure's)
+//   s4                         a spacer: the voice is silent and has no event there
 //   ~                          a tie (after a note or chord)
 //   -.                         staccato (after a note or chord)
+//   [ ]                        a beam begins / ends on this note (c'8[ d'8]); rests inside
+//                              a beam stay outside its group
+//   \ppp ... \fff \mp \mf \pppp \ffff \fp   a dynamics mark before the note (c'4\mf); alone
+//                              as a token, after the measure's last note
+//   \sustainOn \sustainOff     a pedal sign before the note
+//   \rit ... \ritend          a ritardando line from this note to that one (100% to 50% of
+//                              the tempo in force), within one system
 //   \tuplet 3/2 { ... }        a tuplet: 3 notes in the time of 2
 //   \grace c'16                a grace note before the next note
 //   \mordent \turn \fermata \glissando   an ornament or fermata, after a note or chord
@@ -64,12 +76,25 @@ struct PieceEvent {
   bool mordent = false;
   bool turn = false;
   bool fermata = false;
-  int glissando = 0;    // 1 starts, 2 ends
-  int tupletId = 0;     // 0 none
-  int tupletIndex = 0;  // its place in the tuplet
-  int tupletCount = 0;  // members
-  int tupletNotes = 0;  // q of "q in the time of m"
-  int tupletTime = 0;   // m
+  int beamId = 0;          // 0 none
+  int beamIndex = 0;       // its place among the notes of the beam
+  int beamCount = 0;       // the notes of the beam
+  int beamCode = 0;        // the largest value code among them
+  std::vector<int> marks;  // marks placed before it (PieceMark codes)
+  int glissando = 0;       // 1 starts, 2 ends
+  int tupletId = 0;        // 0 none
+  int tupletIndex = 0;     // its place in the tuplet
+  int tupletCount = 0;     // members
+  int tupletNotes = 0;     // q of "q in the time of m"
+  int tupletTime = 0;      // m
+};
+
+// Marks that stand before a note: a dynamics level (3-15), or one of these.
+enum PieceMark : int {
+  kPieceSustainOff = 100,
+  kPieceSustainOn = 101,
+  kPieceRitBegin = 102,
+  kPieceRitEnd = 103,
 };
 
 struct PieceMeasure {
@@ -79,7 +104,8 @@ struct PieceMeasure {
   int endingEnds = 0;                           // at the closing barline
   std::vector<int> startMarks;                  // repeat-mark codes
   std::vector<int> endMarks;
-  int timeNumerator = 0;  // a change at its start (0 none)
+  std::vector<int> trailingMarks;  // dynamics after the last note
+  int timeNumerator = 0;           // a change at its start (0 none)
   int timeDenominator = 0;
   bool keyChange = false;
   int key = 0;
@@ -93,6 +119,7 @@ struct PieceStaff {
   int key = 0;
   int numerator = 4;
   int denominator = 4;
+  bool freeVoices = false;
   std::vector<PieceMeasure> measures;
   std::vector<std::string> voiceText;  // the raw music of each voice, for the lilypond source
 };
@@ -102,6 +129,7 @@ struct Piece {
   int tempo = 120;
   bool swing = false;
   bool graceBefore = false;
+  int voicesPerStaff = 0;  // 0: the score-part sets no limit
   int systemsPerPage = 0;  // 0: every system on one page
   std::vector<PieceStaff> staves;
   // The number of systems the breaks make.

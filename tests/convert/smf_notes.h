@@ -152,6 +152,38 @@ inline std::vector<std::pair<int64_t, uint32_t>> TemposOf(const SmfFile& f) {
   return out;
 }
 
+// "bpm@tick" for each tempo change (quarters a minute, rounded; ticks of 96 a quarter).
+inline std::string TempoString(const SmfFile& f) {
+  std::string s;
+  for (const auto& [time, micros] : TemposOf(f)) {
+    if (!s.empty()) s += ' ';
+    const int64_t tick = f.division > 0 ? time * 96 / f.division : time;
+    s += std::to_string(micros ? (60000000 + micros / 2) / micros : 0) + "@" + std::to_string(tick);
+  }
+  return s;
+}
+
+// "value@tick" for each change of one controller on any channel, in time order (ticks of 96
+// a quarter); n equal changes in a row read "value@tick*n".
+inline std::string ControllerString(const SmfFile& f, int controller) {
+  std::vector<std::pair<int64_t, int>> changes;
+  for (const auto& track : f.tracks)
+    for (const SmfEvent& e : track)
+      if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0xB0 && e.bytes[1] == controller)
+        changes.push_back({f.division > 0 ? e.time * 96 / f.division : e.time, e.bytes[2]});
+  std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string s;
+  for (size_t i = 0; i < changes.size();) {
+    size_t j = i;
+    while (j < changes.size() && changes[j] == changes[i]) ++j;
+    if (!s.empty()) s += ' ';
+    s += std::to_string(changes[i].second) + "@" + std::to_string(changes[i].first);
+    if (j - i > 1) s += "*" + std::to_string(j - i);
+    i = j;
+  }
+  return s;
+}
+
 // "key@onset+length" for each note, in order: a compact way to compare what played.
 inline std::string NoteString(const std::vector<SmfNote>& notes) {
   std::string s;

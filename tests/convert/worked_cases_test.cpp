@@ -4,15 +4,26 @@
 
 #include "convert/convert_test.h"
 #include "convert/record_walk.h"
+#include "document/score_lookup.h"
+#include "editor/score_editor.h"
+#include "editor/store_services.h"
+#include "platform/core/document.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
 namespace {
 
+// What a piece plays: its notes, and where given its tempo changes (TempoString), its volume
+// and sustain-pedal changes (ControllerString) and whether a stem overflowed the voices a
+// staff allows.
 struct NotesCase {
   const char* name;
   const char* piece;
   const char* notes;  // NoteString of what plays
+  const char* tempos = nullptr;
+  const char* volumes = nullptr;
+  const char* pedals = nullptr;
+  int overflow = -1;  // 1: the conversion reports a voice overflow, 0: it does not
 };
 
 const NotesCase kNotesCases[] = {
@@ -34,13 +45,93 @@ const NotesCase kNotesCases[] = {
     // An accidental holds for the rest of its measure (the second F has no sign of its own);
     // the next measure starts clear.
     {"AccidentalHoldsToTheBarline", "staff treble time=2/4\nv1: fis'4 fis'4 | f'2\n", "66@0+96 66@96+96 65@192+192"},
+    // A breve rest alone in a 2/4 measure rests for two measures, also with the measure held
+    // to its time signature.
+    {"BreveRestIn2_4", "staff treble time=2/4\nv1: r\\breve | c'4 d'4\n", "60@384+96 62@480+96"},
+    {"BreveRestIn4_4", "staff treble time=4/4\nv1: r\\breve | c'4\n", "60@384+96"},
+    // Swing plays the eighths of a beam long-short, three to one.
+    {"SwingBeamedEighths", "option swing\nstaff treble time=2/4\nv1: c'8[ d'8] e'8[ f'8]\n",
+     "60@0+72 62@72+24 64@96+72 65@168+24"},
+    {"SwingLeavesUnbeamedEighths", "option swing\nstaff treble time=2/4\nv1: c'8 d'8 e'8[ f'8]\n",
+     "60@0+48 62@48+48 64@96+72 65@168+24"},
+    {"SwingLeavesADottedPair", "option swing\nstaff treble time=2/4\nv1: c'8.[ d'16] e'4\n",
+     "60@0+72 62@72+24 64@96+96"},
+    {"SwingLeavesTriplets", "option swing\nstaff treble time=2/4\nv1: \\tuplet 3/2 { c'8[ d'8 e'8] } f'4\n",
+     "60@0+32 62@32+32 64@64+32 65@96+96"},
+    {"NoSwingWithoutTheOption", "staff treble time=2/4\nv1: c'8[ d'8] e'8[ f'8]\n",
+     "60@0+48 62@48+48 64@96+48 65@144+48"},
+    // Voices the conversion finds itself (none set by the user): a third voice entering
+    // beside two others gets a column of its own beyond what the score-part allows, so that
+    // no note is lost, and the overflow is reported.
+    {"VoiceOverflowBeyondTheLimit", "voices 2\nstaff treble time=2/4 free\nv1: c''4 d''4\nv2: g'4 a'4\nv3: s4 e'4\n",
+     "67@0+96 72@0+96 64@96+96 69@96+96 74@96+96", nullptr, nullptr, nullptr, 1},
+    {"ThreeVoicesWithinTheLimit", "voices 4\nstaff treble time=2/4 free\nv1: c''4 d''4\nv2: g'4 a'4\nv3: s4 e'4\n",
+     "67@0+96 72@0+96 64@96+96 69@96+96 74@96+96", nullptr, nullptr, nullptr, 0},
+    // A ritardando from 100% to 50% of 120 bpm over three beats: ten steps, then the tempo
+    // before it.
+    {"RitardandoCurve", "tempo 120\nstaff treble time=4/4\nv1: c'4\\rit d'4 e'4 f'4\\ritend | g'1\n",
+     "60@0+96 62@96+96 64@192+96 65@288+96 67@384+384",
+     "120@0 114@28 108@56 101@84 94@112 88@140 81@168 74@196 68@224 61@252 120@288"},
+    // A dynamics mark sets the volume of each of the staff's four voices at its note, or at
+    // the measure's end when it follows the last note.
+    {"DynamicsMarks", "staff treble time=2/4\nv1: c'4\\mf d'4 \\p | e'2\n", "60@0+96 62@96+96 64@192+192", nullptr,
+     "100@0 85@0*4 65@192*4"},
+    // A pedal sign lifts the pedal and presses it again at its note.
+    {"PedalSign", "staff treble time=2/4\nv1: c'4\\sustainOn d'4\\sustainOff\n", "60@0+96 62@96+96", nullptr, nullptr,
+     "0@0*4 127@0*4 0@96*4"},
 };
 
-class Worked : public ConvertTest, public ::testing::WithParamInterface<NotesCase> {};
+void PrintTo(const NotesCase& c, std::ostream* os) { *os << c.name; }
+
+// The piece's score open as a document, as the program and the command-line converter have
+// it: its editor holds the tempo curve that the score's tempo symbols become.
+class OpenScore : public CDocumentBase, public IScoreDocument {
+ public:
+  explicit OpenScore(PieceScore& score)
+      : m_store(score.store()), m_editor(std::make_unique<CScoreEditor>(score.store(), score.header())) {}
+  CScoreStore* GetScoreStore() const override { return m_store; }
+  CScoreEditor* GetScoreEditor() const override { return m_editor.get(); }
+  ScoreHeader* GetEditorHeader() const override { return m_editor->m_pHeader; }
+  uint32_t KindBit() const override { return kScoreDocumentKind; }
+
+ private:
+  CScoreStore* m_store;
+  std::unique_ptr<CScoreEditor> m_editor;
+};
+
+class Worked : public ConvertTest, public ::testing::WithParamInterface<NotesCase> {
+ protected:
+  Worked() : m_previousEditor(InstallEditorStoreServices()) {}
+  ~Worked() override {
+    document.reset();
+    SetScoreEditorBridge(m_previousEditor);
+  }
+  std::unique_ptr<OpenScore> document;
+
+ private:
+  IScoreEditorBridge* m_previousEditor;
+};
 
 TEST_P(Worked, PlaysTheseNotes) {
-  ASSERT_TRUE(Make(GetParam().piece));
-  EXPECT_EQ(NoteString(Notes()), GetParam().notes);
+  const NotesCase& c = GetParam();
+  midi.ClearVoiceOverflowFlag();
+  ASSERT_TRUE(Make(c.piece));
+  document = std::make_unique<OpenScore>(*score);
+  ASSERT_EQ(midi.RebuildScoreMidi(score->header(), kEditRow, 0), 1);
+  EXPECT_EQ(NoteString(Notes()), c.notes);
+  const SmfFile written = Written();
+  if (c.tempos) {
+    EXPECT_EQ(TempoString(written), c.tempos);
+  }
+  if (c.volumes) {
+    EXPECT_EQ(ControllerString(written, 7), c.volumes);
+  }
+  if (c.pedals) {
+    EXPECT_EQ(ControllerString(written, 64), c.pedals);
+  }
+  if (c.overflow >= 0) {
+    EXPECT_EQ(midi.GetVoiceOverflowFlag(), c.overflow == 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Worked, ::testing::ValuesIn(kNotesCases),
