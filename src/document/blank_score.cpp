@@ -9,6 +9,7 @@
 
 #include "document/template_merge.h"
 #include "document/vez_format.h"
+#include "editor/page_heading.h"
 #include "editor/score_drawer.h"
 #include "store/store.h"
 #include "structure/instrument_file.h"
@@ -88,7 +89,8 @@ int BuildPartFromDialog(CScoreContext& score, const NewDocumentData& data) {
   part->m_bKept2 = uint8_t(data.m_bAutoClefs ? 1 : 0);
 
   const PageFormat* format = score.GetPageFormat(kEditRow);
-  int y = format ? format->m_nMarginTop : 0;
+  // The first system starts below the heading the part shows.
+  int y = FirstSystemTop(score, kEditRow, format ? format->m_nMarginTop : 0);
   const int staves = data.m_layout.Count();
   for (int s = 0; s < data.m_nSystems; ++s) {
     if (!score.InsertSystem(kAppend, nullptr)) return 0;

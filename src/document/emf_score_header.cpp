@@ -6,6 +6,7 @@
 
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
+#include "editor/page_heading.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"
 
@@ -13,9 +14,6 @@ namespace vuvoze {
 namespace {
 
 constexpr int kMaxTitle = 47, kMaxPartName = 127;
-// Room the heading takes above the first staff, in dots: the title, the composer, the gap
-// below them, and the tempo mark.
-constexpr int kTitleRoom = 200, kComposerRoom = 100, kHeadingGap = 100, kTempoRoom = 100;
 // What must stay free between the top margin and the heading.
 constexpr int kHeadingClearance = 128;
 // Application settings bit: show the hint on moving the header after each change.
@@ -78,11 +76,11 @@ bool CEMFDoc::OnScoreHeader() {
 
   // The room the heading needs is judged by the texts the score holds now: when it fits above
   // the first staff the change is made in place, else the part is laid out again.
-  int need = 0;
-  if (h->m_szTitle[0] && (flags & kHeadingTitle)) need += kTitleRoom;
-  if (h->m_szComposer[0] && (flags & kHeadingComposer)) need += kComposerRoom;
-  if (need > 0) need += kHeadingGap;
-  if (h->m_nTempo > 0) need += kTempoRoom;
+  HeadingShown heading;
+  heading.title = h->m_szTitle[0] && (flags & kHeadingTitle);
+  heading.composer = h->m_szComposer[0] && (flags & kHeadingComposer);
+  heading.tempo = h->m_nTempo > 0;
+  const int need = HeadingRoom(heading);
   bool fits = false;
   {
     CRowPosition keep(&ed, kEditRow, true);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/page_heading.h"
 #include "editor/score_drawer.h"
 #include "editor/tempo_mark_drawing.h"
 #include "platform/core/resources.h"
@@ -20,7 +21,6 @@ namespace {
 
 // Page units of the heading and the page number.
 constexpr int kHeadingUnit = 25;             // the size of the page number's font, and the tempo's unit
-constexpr int kTitleLineAdvance = 200;       // from the title line to the composer's
 constexpr int kTempoMinStaffTop = 150;       // the score tempo needs room above the first staff
 constexpr int kPageNumberAboveBottom = 160;  // the page number's y above the page's bottom
 constexpr int kPageNumberClearance = 80;     // the last system must end this far above it
@@ -34,9 +34,6 @@ constexpr ColorRef kGreyColour = 0xC0C0C0;
 constexpr ColorRef kSelectedColour = 0xFF00FF;
 constexpr ColorRef kBlack = 0;
 constexpr int kCopyRow = 3;
-constexpr uint8_t kPartScannedLayout = 0x08;  // score-part flags: laid out as its scanned page
-constexpr uint8_t kHeadingShowsTitle = 0x01;
-constexpr uint8_t kHeadingShowsComposer = 0x02;
 constexpr uint16_t kPageNumberMode = 0x03;   // 0 every page, 1 not on a part's first page, else none
 constexpr uint16_t kPageNumberPlace = 0x0C;  // 0 centred, 4 at the left margin, 8 ending at the right
 constexpr uint16_t kGroupBracketFirst = 0x020;
@@ -104,15 +101,12 @@ bool CScoreDrawer::DrawPage(int row, const CZoomRatio& zoom, bool highlightCurre
 
   if (page == 0) {
     int y = zoom.Scale(part->m_nSetting);
-    const bool scanned = part->m_bFlags & kPartScannedLayout;
-    const uint8_t options = part->m_aSettingBytes[0];
     const std::string title(h->m_szTitle, strnlen(h->m_szTitle, sizeof h->m_szTitle));
     const std::string composer(h->m_szComposer, strnlen(h->m_szComposer, sizeof h->m_szComposer));
     const std::string name(part->m_szName, strnlen(part->m_szName, sizeof part->m_szName));
-    const bool titleShown = !scanned && !title.empty() && (options & kHeadingShowsTitle);
-    const bool composerShown = !scanned && !composer.empty() && (options & kHeadingShowsComposer);
-    const bool multiPart = !scanned && GetPartCount(h) > 1;
-    const bool tempoShown = !scanned && h->m_nTempo > 0;
+    const HeadingShown shown = PartHeadingShown(m_score, row);
+    const bool titleShown = shown.title, composerShown = shown.composer, multiPart = shown.multiPart;
+    const bool tempoShown = shown.tempo;
     const TextStyle* titleStyle = styles.Get(kStyleTitle);
     const TextStyle* composerStyle = styles.Get(kStyleComposer);
     if ((titleShown || multiPart) && titleStyle) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "editor/page_heading.h"
 #include "editor/score_editor.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -53,7 +54,8 @@ bool CScoreEditor::Repaginate(CScoreContext& source, RepaginationInfo* info) {
     const int sourcePages = GetPageCount(src, kSourceRow);
     if (!GoToPage(src, kSourceRow, 0) || !CopyScorePage(store, dst, kFirst, src))
       return refused(kStrPageNotCopied, {Num(1), Num(p + 1), Num(kMaxPages)});
-    int y = vuvoze::GetPageFormat(dst, kEditRow)->m_nMarginTop;
+    // The part's first page starts below the heading it shows.
+    int y = FirstSystemTop(*this, kEditRow, vuvoze::GetPageFormat(dst, kEditRow)->m_nMarginTop);
     int systemCount = 0;
     double firstIndent = -1.0;
     for (int pg = 0; pg < sourcePages && !cancelled; ++pg) {

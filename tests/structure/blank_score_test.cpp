@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "platform/core/files.h"
+#include "platform/gfx/draw_context.h"
 #include "store/staff_scanners.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
@@ -116,8 +119,9 @@ TEST_F(BlankScoreTest, APianoScoreStacksItsSystemsDownTheFirstPage) {
   EXPECT_STREQ(h->m_szTitle, "Untitled");
 
   // Each staff starts where the one above it ends, plus its spacing; the last staff's
-  // spacing is the gap to the next system.
-  int y = d.m_fmt.m_nMarginTop;
+  // spacing is the gap to the next system. The first starts below the heading drawn from the
+  // page's top: the title line (200), the gap below it (100) and the tempo mark (100).
+  int y = std::max<int>(d.m_fmt.m_nMarginTop, 400);
   for (int s = 0; s < d.m_nSystems; ++s) {
     SCOPED_TRACE(s);
     const Rect system = SystemRect(doc, s);
@@ -281,6 +285,76 @@ TEST_F(BlankScoreTest, EveryStaffStartsWithItsEnsemblesClefBetweenBarlinesAtBoth
     }
     LeaveToHeader(h, kWalkRow);
   }
+}
+
+// The page of a new score at a quarter of its size, drawn as the score view draws it.
+QImage DrawFirstPage(CEMFDoc& doc) {
+  const CZoomRatio zoom(1, 4);
+  ScoreHeader* h = doc.GetEditorHeader();
+  LeaveToHeader(h, kWalkRow);
+  EXPECT_TRUE(GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0));
+  const PageFormat* f = doc.GetScoreEditor()->GetPageFormat(kWalkRow);
+  QImage image(zoom.Scale(f->m_nWidth), zoom.Scale(f->m_nHeight), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    CDrawContext dc(&painter);
+    doc.GetScoreEditor()->DrawPage(kWalkRow, dc, zoom, false);
+  }
+  LeaveToHeader(h, kWalkRow);
+  return image;
+}
+
+// The lowest row in which two pictures differ, -1 when none.
+int LowestDifference(const QImage& a, const QImage& b) {
+  for (int y = a.height() - 1; y >= 0; --y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return y;
+  return -1;
+}
+
+// The heading's texts (the texts drawn, found as what changes when they are taken away) end
+// above the first staff, whatever the heading shows; a score without heading texts or tempo
+// starts at the top margin.
+TEST_F(BlankScoreTest, TheHeadingTextsEndAboveTheFirstStaff) {
+  struct Case {
+    const char* what;
+    const char* title;
+    const char* composer;
+    int tempo;
+  };
+  const Case cases[] = {
+      {"title and composer", "Sonatina", "J. Composer", 120},
+      {"composer alone", "", "J. Composer", 120},
+      {"title alone, no tempo", "Sonatina", "", 0},
+      {"composer, no tempo", "", "J. Composer", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitNewDocumentData(dialog.data, true);
+    dialog.data.m_strTitle = c.title;
+    dialog.data.m_strComposer = c.composer;
+    dialog.data.m_nTempo = c.tempo;
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ScoreHeader* h = doc.GetEditorHeader();
+    const Rect staff = StaffRect(doc, 0, 0);
+    LeaveToHeader(h, kWalkRow);
+    const QImage with = DrawFirstPage(doc);
+    h->m_szTitle[0] = h->m_szComposer[0] = 0;
+    const QImage without = DrawFirstPage(doc);
+    const int lowest = LowestDifference(with, without);
+    ASSERT_GE(lowest, 0) << "the heading draws its texts";
+    EXPECT_LT(lowest, CZoomRatio(1, 4).Scale(staff.top)) << "staff top " << staff.top;
+    EXPECT_GE(staff.top, dialog.data.m_fmt.m_nMarginTop);
+  }
+  InitNewDocumentData(dialog.data, true);
+  dialog.data.m_strTitle.clear();
+  dialog.data.m_nTempo = 0;
+  CEMFDoc bare;
+  ASSERT_TRUE(bare.OnNewDocument());
+  EXPECT_EQ(StaffRect(bare, 0, 0).top, dialog.data.m_fmt.m_nMarginTop);
+  LeaveToHeader(bare.GetEditorHeader(), kWalkRow);
 }
 
 TEST_F(BlankScoreTest, TheIndentChoiceMovesTheFirstSystemOnly) {

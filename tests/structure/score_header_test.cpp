@@ -306,7 +306,7 @@ TEST_F(ScoreHeaderCommandTest, AHeadingThatFitsChangesInPlaceAndUndoBringsTheTex
 }
 
 TEST_F(ScoreHeaderCommandTest, AHeadingWithoutRoomLaysThePartOutAgain) {
-  // The blank score's first staff stands on the top margin: no room for the heading.
+  // The blank score's first staff stands right below its heading: no room for a longer one.
   ScoreHeader* h = doc.GetEditorHeader();
   Part()->m_bFlags |= kScannedLayoutBits;
   dialogs.edit = [](ScoreHeaderData& d) {
@@ -321,6 +321,19 @@ TEST_F(ScoreHeaderCommandTest, AHeadingWithoutRoomLaysThePartOutAgain) {
   EXPECT_STREQ(next->m_szComposer, "J. Doe");
   EXPECT_EQ(Part()->m_aSettingBytes[0], kHeadingTitle | kHeadingComposer);
   EXPECT_EQ(Part()->m_bFlags & kScannedLayoutBits, 0) << "the part is laid out as an edited score";
+  {
+    // Laid out again, the part starts below the heading it shows now: the title line (200),
+    // the composer (100), the gap below them (100) and the tempo mark (100).
+    CScoreEditor& ed = *doc.m_pEditor;
+    CRowPosition keep(&ed, kEditRow, true);
+    LeaveToHeader(next, kEditRow);
+    ASSERT_TRUE(GoToPart(next, kEditRow, 0) && GoToPage(next, kEditRow, 0) && GoToSystem(next, kEditRow, 0));
+    ASSERT_GE(ed.GoToStaff(kEditRow, 0), 0);
+    Rect staff;
+    ed.GetStaffRect(kEditRow, &staff);
+    ASSERT_GT(next->m_nTempo, 0);
+    EXPECT_EQ(staff.top, std::max<int>(ed.GetPageFormat(kEditRow)->m_nMarginTop, Part()->m_nSetting + 500));
+  }
 
   ScoreHeader* back = next;
   ASSERT_EQ(UndoStep(doc.GetScoreStore(), &back), kUndoHeaderVersion);
