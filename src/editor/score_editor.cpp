@@ -1,5 +1,7 @@
 #include "editor/score_editor.h"
 
+#include <algorithm>
+
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
 
@@ -16,6 +18,16 @@ DrawEditState CScoreEditor::GetDrawEditState() const {
 bool CScoreEditor::DrawPage(int row, CDrawContext& dc, const CZoomRatio& zoom, bool highlightCurrent) {
   CScoreDrawer drawer(*this, dc, GetDrawEditState());
   return drawer.DrawPage(row, zoom, highlightCurrent);
+}
+
+void CScoreEditor::AttachView(IEditorView* view) {
+  if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
+}
+
+void CScoreEditor::DetachView(IEditorView* view) { std::erase(m_views, view); }
+
+bool CScoreEditor::IsViewDragging() const {
+  return std::any_of(m_views.begin(), m_views.end(), [](const IEditorView* v) { return v->IsDragging(); });
 }
 
 }  // namespace vuvoze

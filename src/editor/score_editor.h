@@ -7,6 +7,8 @@
 // whether an operation is pending. While an insertion or change is begun and not finished,
 // or the drag-move holds collected records, the undo bracket does nothing.
 
+#include <vector>
+
 #include "document/score_context.h"
 #include "editor/score_drawer.h"
 
@@ -29,12 +31,27 @@ struct RepaginationInfo {
 // grow (OK).
 bool WarnSystemTooHigh(int pageNumber);
 
+// What the editor reads of a score view that shows its score.
+class IEditorView {
+ public:
+  virtual ~IEditorView() = default;
+  // Whether the user is dragging with the mouse in the view (a button pressed in the score
+  // and not yet released).
+  virtual bool IsDragging() const = 0;
+};
+
 class CScoreEditor : public CScoreContext {
  public:
   // Builds the editor on a score (the header may be null: the live version is set later).
   CScoreEditor(CScoreStore* store, ScoreHeader* header) : CScoreContext(store, header) {}
 
   bool IsOperationPending() const override { return m_nPendingItem != -1 || m_dragMove.HasRecords(); }
+
+  // The score views showing this editor's score tell it they exist, and that they are gone.
+  void AttachView(IEditorView* view);
+  void DetachView(IEditorView* view);
+  // Whether a drag is in progress in one of the editor's score views; false without a view.
+  bool IsViewDragging() const;
 
   // What drawing shows of this editor's state: the palettes' mode, the insertion in progress
   // and the step-drawing trace.
@@ -59,6 +76,9 @@ class CScoreEditor : public CScoreContext {
 
   int m_nPendingItem = -1;  // the insertion or change begun and not finished, -1 when none
   DragMove m_dragMove;
+
+ private:
+  std::vector<IEditorView*> m_views;
 };
 
 }  // namespace vuvoze

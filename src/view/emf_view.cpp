@@ -123,6 +123,7 @@ CEMFView::CEMFView(CDocTemplate& tmpl, CEMFDoc& doc, CScoreViewEnvironment& env)
 
 CEMFView::~CEMFView() {
   m_palettes.RemoveCursorClient(this);
+  if (CScoreEditor* ed = Editor()) ed->DetachView(this);
   // The views that remain count their rows again.
   if (GetDocument()) {
     GetDocument()->RemoveView(this);
@@ -157,6 +158,7 @@ void CEMFView::OnInitialUpdate() {
   }
   if (!m_palettes.GetCurrentTool()) m_palettes.SelectTool(kToolQuarter);
   m_palettes.RefreshCursor();
+  if (ed) ed->AttachView(this);
   m_bInitialised = true;
   OnUpdate(nullptr, kHintRelayout, nullptr);
 }
@@ -266,6 +268,7 @@ void CEMFView::Relayout(const QPoint* anchor, int oldZoomPercent) {
   }
   ed->m_nScorePart = std::max(0, GetPartIndex(ed->GetScore(), m_nRow));
   UpdateScrollBars();
+  m_ledgerPage.reset();  // its staff may have moved or been scaled
   m_dwViewFlags |= kViewRedrawAll;
   update();
   ShowStatus();
@@ -415,6 +418,7 @@ void CEMFView::DrawPageLayout(QPainter& p, const QRect& rect) {
   p.save();
   p.translate(page.topLeft());
   PaintScorePage(*Editor(), m_nRow, p, m_zoomRatio, m_bStructureMode, false);
+  DrawLedgerFeedback(p);
   p.restore();
   if (m_palettes.HasMode(kModeSelectRight) && !m_tracker.m_rect.IsEmpty()) {
     p.save();
@@ -495,6 +499,7 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   // The pointer's place on the page, in logical units.
   const QPoint at = e->position().toPoint();
   m_ptLast = at;
+  TrackLedgerFeedback(at);
   if (m_nLayout == kLayoutPage && Editor()) {
     const int x = m_zoomRatio.Unscale(int(at.x() + m_scroll.TrueX()));
     const int y = m_zoomRatio.Unscale(int(at.y() + m_scroll.TrueY()));
@@ -505,15 +510,23 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
 
 void CEMFView::mousePressEvent(QMouseEvent* e) {
   setFocus();
-  // Editing with the mouse comes with the editor's hit tests; the hand scrolls already.
   if (m_palettes.HasMode(kModeHand)) {
     m_ptLast = e->position().toPoint();
     m_palettes.RefreshCursor(true);
   }
+  if (e->button() != Qt::LeftButton || IsBuilding() || !Editor()) return;
+  m_bDragging = true;
+  Editor()->AttachView(this);
+  // Without a palette tool a click in an edit mode lays the symbol under it out again; the
+  // tools' own edits come with the editing tools.
+  const uint32_t mode = m_palettes.Mode() & kEditModeMask;
+  if (!m_palettes.GetCurrentTool() && (mode == kModeInsert || mode == kModeChange || mode == kModeDeleteGroup))
+    RelayoutAt(e->position().toPoint());
 }
 
-void CEMFView::mouseReleaseEvent(QMouseEvent*) {
+void CEMFView::mouseReleaseEvent(QMouseEvent* e) {
   if (m_palettes.HasMode(kModeHand)) m_palettes.RefreshCursor(false);
+  if (e->button() == Qt::LeftButton) m_bDragging = false;
 }
 
 // ---- printing and pictures ----

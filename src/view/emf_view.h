@@ -9,6 +9,7 @@
 //   emf_view.cpp            construction, updates, layouts, scrolling, painting, status
 //   emf_view_keys.cpp       keys, page navigation, layout commands, picture copy
 //   emf_view_commands.cpp   the command table: tools, modes, options, zoom, printing
+//   emf_view_mouse.cpp      clicks without a tool, the drag flag, the ledger feedback
 //
 // The view reaches its score only through the document's editor (a score context) and works
 // on its own cursor row (m_nRow): 1 or 2 for a view of its own, 0 when both are taken.
@@ -18,7 +19,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "editor/ledger_feedback.h"
+#include "editor/score_editor.h"
+#include "notation/staff_geometry.h"
 #include "platform/gfx/device_units.h"
 #include "platform/gui/frame.h"
 #include "view/emf_doc_commands.h"
@@ -33,7 +38,6 @@ class QPrinter;
 namespace vuvoze {
 
 class CEMFDoc;
-class CScoreEditor;
 class CPaletteSet;
 struct CScoreViewEnvironment;
 
@@ -56,7 +60,7 @@ constexpr uint32_t ID_FILE_PRINT_PREVIEW = 57609;
 constexpr uint32_t ID_EDIT_COPY = 57634;
 constexpr uint32_t ID_EDIT_SELECT_ALL = 57642;
 
-class CEMFView : public CView {
+class CEMFView : public CView, public IEditorView {
  public:
   CEMFView(CDocTemplate& tmpl, CEMFDoc& doc, CScoreViewEnvironment& env);
   ~CEMFView() override;
@@ -139,6 +143,17 @@ class CEMFView : public CView {
   CSelectionTracker& Tracker() { return m_tracker; }
   bool MarkKeyHeld() const { return m_bMarkKey; }
 
+  // ---- mouse (emf_view_mouse.cpp) ------------------------------------------------------------
+  // A left button pressed in the score and not yet released.
+  bool IsDragging() const override { return m_bDragging; }
+  // Row 0 to the page under a client point (the view's page in the page layout, the page of
+  // the slot under it in the strips), and the point in that page's logical units. False off
+  // every page or without a score.
+  bool EditRowToPageAt(const QPoint& client, Point* page);
+  // Where the ledger strokes of note entry are shown: the page point and the geometry of the
+  // staff under the pointer; none while no note tool enters notes.
+  const std::optional<Point>& LedgerPoint() const { return m_ledgerPage; }
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -167,6 +182,13 @@ class CEMFView : public CView {
   QColor WorkspaceColour() const;
   void RedrawAll(bool relayout);
   void SelectPaletteTool(uint32_t id);
+  // A click with no palette tool lays out again the symbol under it.
+  void RelayoutAt(const QPoint& client);
+  // The ledger feedback follows the pointer while a note or rest tool inserts notes.
+  void TrackLedgerFeedback(const QPoint& client);
+  // The client area the ledger strokes can cover now; empty when none are shown.
+  QRect LedgerArea() const;
+  void DrawLedgerFeedback(QPainter& p);
 
   // Commands (emf_view_commands.cpp).
   void OnTool(uint32_t id);
@@ -213,6 +235,11 @@ class CEMFView : public CView {
   bool m_bInitialised = false;
   bool m_bSettingBars = false;
   QPoint m_ptLast;
+  bool m_bDragging = false;
+  // The ledger feedback of note entry, drawn over the page at each paint.
+  CLedgerFeedback m_ledger;
+  std::optional<Point> m_ledgerPage;
+  CStaffGeometry m_ledgerStaff;
 };
 
 }  // namespace vuvoze

@@ -38,6 +38,7 @@ class StructureEditTest : public NewScoreDocTest {
   }
   bool RunNewDocument(NewDocumentData& d) override {
     InitNewDocumentData(d, true);
+    d.m_strTitle.clear();  // a heading of the tempo mark alone fits in the top margin
     d.m_nSystemType = kCustomSystemType;
     d.m_nStaves = 1;
     d.m_nSystems = systems;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -13,10 +14,13 @@
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
+#include "editor/chord_layout.h"
+#include "store/chord_insertion.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
+#include "view/palette_tools.h"
 #include "view/view_fixture.h"
 
 namespace vuvoze::test {
@@ -415,6 +419,149 @@ TEST_F(EmfViewTest, AStructureEditKeepsThePlaceTheViewShows) {
 // A barline in the middle and one at the end of every system: the measure that the end
 // barline opens goes on over the break, so measures 1-3 close on the first page, 4-6 on the
 // second, and 7 is the last.
+// The mouse over the first staff of the first page, at 100% with the page's top-left in the
+// client's: a client point is the page point.
+class EmfViewMouseTest : public EmfViewTest {
+ protected:
+  void SetUp() override {
+    EmfViewTest::SetUp();
+    if (HasFatalFailure()) return;
+    ScoreHeader* h = Header();
+    LeaveToHeader(h, kEditRow);
+    ASSERT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+                GoToStaff(h, kEditRow, 0));
+    ASSERT_TRUE(Editor().GetStaffGeometry(kEditRow, &staff));
+    ASSERT_EQ(m_view->ZoomPercent(), 100);
+    ASSERT_EQ(m_view->Scroll().TrueX(), 0);
+    ASSERT_EQ(m_view->Scroll().TrueY(), 0);
+  }
+  ScoreHeader* Header() { return m_harness.Document()->GetEditorHeader(); }
+  CScoreEditor& Editor() { return *m_harness.Document()->m_pEditor; }
+  void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    m_harness.Ui().buttons = held & Qt::LeftButton ? kMouseLeft : 0;
+    QMouseEvent e(type, QPointF(at), m_view->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(m_view, &e);
+  }
+  void Click(const QPoint& at) {
+    Mouse(QEvent::MouseButtonPress, at);
+    Mouse(QEvent::MouseButtonRelease, at);
+  }
+  // A quarter note on the middle line, a third of the way into the staff; its column.
+  int InsertQuarter(QPoint* head) {
+    const Point at{staff.m_nLogLeft + staff.m_nLogWidth / 3, staff.m_nLogTop + 2 * staff.m_nLogSpacing};
+    const int column = InsertChord(Header(), at, 4, 0, 0, true, 0, kAnyVoice, false);
+    *head = QPoint(at.x + staff.m_nLogSpacing / 2, at.y);
+    return column;
+  }
+  CStaffGeometry staff;
+};
+
+TEST_F(EmfViewMouseTest, APressInTheScoreIsADragUntilItsRelease) {
+  EXPECT_FALSE(Editor().IsViewDragging());
+  const QPoint inside(staff.m_nLogLeft + 200, staff.m_nLogTop);
+  Mouse(QEvent::MouseButtonPress, inside, Qt::RightButton);
+  EXPECT_FALSE(Editor().IsViewDragging()) << "only the left button drags";
+  Mouse(QEvent::MouseButtonRelease, inside, Qt::RightButton);
+  Mouse(QEvent::MouseButtonPress, inside);
+  EXPECT_TRUE(Editor().IsViewDragging());
+  Mouse(QEvent::MouseMove, inside + QPoint(40, 0), Qt::LeftButton);
+  EXPECT_TRUE(Editor().IsViewDragging());
+  Mouse(QEvent::MouseButtonRelease, inside + QPoint(40, 0));
+  EXPECT_FALSE(Editor().IsViewDragging());
+  // An editor no view shows has no drag.
+  CScoreEditor alone(m_harness.Document()->GetScoreStore(), Header());
+  EXPECT_FALSE(alone.IsViewDragging());
+}
+
+TEST_F(EmfViewMouseTest, AClickWithoutAToolLaysOutTheChordUnderIt) {
+  QPoint head;
+  const int column = InsertQuarter(&head);
+  ASSERT_GE(column, 0);
+  ASSERT_EQ(LayoutChord(Editor(), column, kChordModeAuto, kEditRow, 0), column);
+  auto columnRect = [&] {
+    EXPECT_TRUE(GoToPart(Header(), kEditRow, 0) && GoToPage(Header(), kEditRow, 0) &&
+                GoToSystem(Header(), kEditRow, 0) && GoToStaff(Header(), kEditRow, 0));
+    return reinterpret_cast<SymbolRecord*>(GetRecordArea(Header(), kEditRow) + column)->m_rcBounds;
+  };
+  const Rect16 laidOut = columnRect();
+  ASSERT_LT(laidOut.left, laidOut.right);
+  const Rect16 spoilt(1, 1, 2, 2);
+  struct Case {
+    const char* what;
+    int tool;
+    uint32_t mode;
+    bool laysOut;
+  };
+  const Case cases[] = {
+      {"a note tool inserts, it does not lay out", kToolQuarter, kModeInsert, false},
+      {"select mode selects", 0, kModeSelect, false},
+      {"no tool in insert mode", 0, kModeInsert, true},
+      {"no tool in change mode", 0, kModeChange, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_harness.Palettes().ClearToolSelection(true);
+    if (c.tool) m_harness.Palettes().SelectTool(c.tool);
+    m_harness.Palettes().SetMode(kEditModeMask, c.mode);
+    ASSERT_EQ(m_harness.Palettes().GetCurrentTool(), c.tool);
+    reinterpret_cast<SymbolRecord*>(GetRecordArea(Header(), kEditRow) + column)->m_rcBounds = spoilt;
+    m_harness.Document()->SetModifiedFlag(false);
+    Click(head);
+    const Rect16 after = columnRect();
+    EXPECT_EQ(after.left == laidOut.left && after.top == laidOut.top && after.right == laidOut.right &&
+                  after.bottom == laidOut.bottom,
+              c.laysOut);
+    EXPECT_EQ(m_harness.Document()->IsModified(), c.laysOut);
+  }
+  // Beside every symbol nothing is laid out and nothing changes.
+  m_harness.Palettes().SetMode(kEditModeMask, kModeInsert);
+  reinterpret_cast<SymbolRecord*>(GetRecordArea(Header(), kEditRow) + column)->m_rcBounds = spoilt;
+  m_harness.Document()->SetModifiedFlag(false);
+  Click(head + QPoint(staff.m_nLogWidth / 3, 0));
+  EXPECT_EQ(columnRect().left, spoilt.left);
+  EXPECT_FALSE(m_harness.Document()->IsModified());
+}
+
+TEST_F(EmfViewMouseTest, LedgerStrokesFollowTheNoteToolAboveTheStaff) {
+  m_harness.Palettes().SetMode(kEditModeMask, kModeInsert);
+  const int spacing = staff.m_nLogSpacing;
+  // Two spaces above the top line: strokes on the first and second ledger lines above.
+  const QPoint above(staff.m_nLogLeft + 300, staff.m_nLogTop - 2 * spacing);
+  auto inkAt = [&](const QImage& image, int y) { return qGray(image.pixel(above.x(), y)) < 128; };
+  struct Case {
+    const char* what;
+    int tool;
+    bool strokes;
+  };
+  const Case cases[] = {
+      {"a note tool", kToolQuarter, true},
+      {"a rest tool: a rest needs no ledger lines", 16425, false},
+      {"no tool", 0, false},
+      {"a clef tool", 16447, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_harness.Palettes().ClearToolSelection(true);
+    if (c.tool) m_harness.Palettes().SelectTool(c.tool);
+    m_harness.Palettes().SetMode(kEditModeMask, kModeInsert);
+    Mouse(QEvent::MouseMove, above, Qt::NoButton);
+    EXPECT_EQ(m_view->LedgerPoint().has_value(), c.strokes);
+    const QImage shown = m_view->grab().toImage();
+    EXPECT_EQ(inkAt(shown, staff.m_nLogTop - spacing), c.strokes);
+    EXPECT_EQ(inkAt(shown, staff.m_nLogTop - 2 * spacing), c.strokes);
+    EXPECT_FALSE(inkAt(shown, staff.m_nLogTop - spacing - spacing / 2)) << "nothing between the strokes";
+  }
+  // Moved into the staff, the strokes above it go.
+  m_harness.Palettes().SelectTool(kToolQuarter);
+  Mouse(QEvent::MouseMove, above + QPoint(0, 3 * spacing), Qt::NoButton);
+  ASSERT_TRUE(m_view->LedgerPoint().has_value());
+  const QImage shown = m_view->grab().toImage();
+  EXPECT_FALSE(inkAt(shown, staff.m_nLogTop - spacing));
+  EXPECT_TRUE(inkAt(shown, staff.m_nLogTop)) << "the staff's own line";
+}
+
 class EmfViewMeasuresTest : public EmfViewTest {
  protected:
   FixtureShape Shape() const override {
