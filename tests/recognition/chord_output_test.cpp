@@ -66,6 +66,17 @@ class ChordOutput : public ::testing::Test {
     return s;
   }
 
+  // A filled head at `position` added to s beside its stem.
+  static void AddHead(CStemRecord& s, int position, const Rect& box) {
+    CNoteRecord& n = s.heads[s.headCount++];
+    n.kept = 1;
+    n.position = position;
+    n.filled = 1;
+    n.box = box;
+    s.UpdateHeadBoxes();
+    s.BuildHeadOrder();
+  }
+
   Written Walk() {
     Written w;
     for (SymbolRecord* r = FirstRecord(h, kEditRow); r; r = NextRecord(h, kEditRow)) {
@@ -177,13 +188,7 @@ TEST_F(ChordOutput, MarksAccidentalsAndTheAnchorGoIntoTheRecords) {
   sharp.accidental = 3;
   sharp.accidentalBox = Rect{370, PageY(132) - 12, 380, PageY(132) + 12};
   // A head right of the stem gives the chord heads on both sides.
-  CNoteRecord& right = s.heads[s.headCount++];
-  right.kept = 1;
-  right.position = 131;
-  right.filled = 1;
-  right.box = Rect{402, PageY(131) - 5, 414, PageY(131) + 5};
-  s.UpdateHeadBoxes();
-  s.BuildHeadOrder();
+  AddHead(s, 131, Rect{402, PageY(131) - 5, 414, PageY(131) + 5});
   ASSERT_EQ(Emit(s), 1);
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   const Written w = Walk();
@@ -210,13 +215,7 @@ TEST_F(ChordOutput, MarksAccidentalsAndTheAnchorGoIntoTheRecords) {
   // A down stem with a head left of its line: the x is the line's (the heads right of it
   // start there), so the anchor reaches from the left head to the line.
   CStemRecord down = Stem(1000, {130, 132}, false);
-  CNoteRecord& left = down.heads[down.headCount++];
-  left.kept = 1;
-  left.position = 131;
-  left.filled = 1;
-  left.box = Rect{986, PageY(131) - 5, 998, PageY(131) + 5};
-  down.UpdateHeadBoxes();
-  down.BuildHeadOrder();
+  AddHead(down, 131, Rect{986, PageY(131) - 5, 998, PageY(131) + 5});
   ASSERT_EQ(Emit(down), 1);
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   const SymbolRecord* d = Walk().stems.back();
