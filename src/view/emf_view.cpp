@@ -123,9 +123,9 @@ CEMFView::CEMFView(CDocTemplate& tmpl, CEMFDoc& doc, CScoreViewEnvironment& env)
 
 CEMFView::~CEMFView() {
   m_palettes.RemoveCursorClient(this);
-  if (CScoreEditor* ed = Editor()) ed->DetachView(this);
-  // The views that remain count their rows again.
+  // The views that remain count their rows again; a document already gone has no editor.
   if (GetDocument()) {
+    if (CScoreEditor* ed = Editor()) ed->DetachView(this);
     GetDocument()->RemoveView(this);
     ScoreViewRows rows;
     GetDocument()->UpdateAllViews(nullptr, kHintRegisterViews, &rows);
