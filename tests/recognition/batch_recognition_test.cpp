@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -80,6 +81,30 @@ int BarlineRecords(ScoreHeader* header) {
   return n;
 }
 
+// The tags of the top-level records of every staff of the score, in order, with spaces.
+std::vector<std::string> StaffTags(ScoreHeader* header) {
+  std::vector<std::string> staves;
+  LeaveToHeader(header, 3);
+  for (int p = 0; GoToPart(header, 3, p); ++p) {
+    for (int g = 0; GoToPage(header, 3, g); ++g) {
+      for (int s = 0; GoToSystem(header, 3, s); ++s) {
+        for (int i = 0; GoToStaff(header, 3, i); ++i) {
+          std::string& tags = staves.emplace_back();
+          for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextTopRecord(header, 3)) {
+            const uint32_t t = r->m_dwTag;
+            tags += std::string{char(t & 0xFF), char(t >> 8 & 0xFF), char(t >> 16 & 0xFF), char(t >> 24)} + ' ';
+          }
+        }
+        LeaveSystem(header, 3);
+      }
+      LeavePage(header, 3);
+    }
+    LeavePart(header, 3);
+  }
+  LeaveToHeader(header, 3);
+  return staves;
+}
+
 class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,8 +134,8 @@ class BatchTest : public ::testing::Test {
   ScoreHeader* header = nullptr;
 };
 
-// Two pages into one part: the part's staff list comes from the largest system, and its
-// staves start with the instruments of their count.
+// Two pages into one part: the part's staff list comes from the largest system, its staves
+// start with the instruments of their count, and its empty measures hold whole rests.
 TEST_F(BatchTest, TwoPagesIntoOnePartWithTheInstrumentsOfTheStaffCount) {
   struct Case {
     const char* first;
@@ -147,6 +172,9 @@ TEST_F(BatchTest, TwoPagesIntoOnePartWithTheInstrumentsOfTheStaffCount) {
       }
     }
     EXPECT_EQ(header->m_nTempo, -120);
+    // The pages hold no notes: every measure gets its whole rest.
+    const std::regex restInEveryMeasure("sbeg (barl vrte )+barl send ");
+    for (const std::string& t : StaffTags(header)) EXPECT_TRUE(std::regex_match(t, restInEveryMeasure)) << t;
     EXPECT_TRUE(ui.Messages().empty()) << c.first;
     EXPECT_EQ(store->m_bUndoEnabled, 1);
   }

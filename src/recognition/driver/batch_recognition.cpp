@@ -13,6 +13,7 @@
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/page_stages.h"
 #include "recognition/geometry/recog_messages.h"
+#include "store/measure_numbers.h"
 #include "store/rect16.h"
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
@@ -358,6 +359,11 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages)
     LeavePart(header, 0);
     GoToPart(header, 0, newPart);
     FinishRecognizedPart(header, 0, kPartMark, pages.PartLinking());
+    // A measure where nothing was recognised holds a whole rest, as a printed empty measure
+    // means; the store fills the current store's score.
+    ToStart(header, 0);
+    SetCurrentStore(store);
+    FillEmptyMeasures(true);
     ToStart(header, 0);
   }
 
