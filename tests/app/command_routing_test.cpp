@@ -122,6 +122,20 @@ TEST_F(RoutingTest, WithoutAViewCommandsGoToTheFrameAndTheApplication) {
   EXPECT_EQ(g_log, std::vector<std::string>{"frame 100"});
 }
 
+// Closing a document hides its window and deletes it at the next turn of the event loop; in
+// between, commands and their update handlers must not reach its view or document.
+TEST_F(RoutingTest, TheWindowOfAClosedDocumentTakesNoCommand) {
+  ASSERT_NE(app->OpenDocumentFile(""), nullptr);
+  ASSERT_NE(frame->GetActiveView(), nullptr);
+  app->Templates().front()->CloseAllDocuments();
+  EXPECT_EQ(frame->GetActiveView(), nullptr);
+  EXPECT_EQ(frame->MDIGetActive(), nullptr);
+  CCmdUI state(100);
+  EXPECT_TRUE(frame->RouteUpdate(100, state));
+  EXPECT_TRUE(frame->route(100));
+  EXPECT_EQ(g_log, std::vector<std::string>{"frame 100"});
+}
+
 TEST_F(RoutingTest, UpdateHandlersEnableCheckAndDisable) {
   QAction* ranged = frame->CreateCommandAction(111, "ranged", frame);
   QAction* disabled = frame->CreateCommandAction(120, "disabled", frame);

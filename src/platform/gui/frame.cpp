@@ -282,7 +282,12 @@ CMDIFrameWnd::~CMDIFrameWnd() {
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
   QMdiSubWindow* w = m_pMdiArea->activeSubWindow();
   if (!w) w = m_pMdiArea->currentSubWindow();
-  return dynamic_cast<CMDIChildWnd*>(w);
+  auto* child = dynamic_cast<CMDIChildWnd*>(w);
+  // The window of a closed document goes at the next turn of the event loop; until then it
+  // takes no command: its view would reach into the document that is gone.
+  if (child)
+    if (CView* view = child->GetActiveView(); view && !view->GetDocument()) return nullptr;
+  return child;
 }
 
 CView* CMDIFrameWnd::GetActiveView() const {
