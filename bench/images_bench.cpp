@@ -1,14 +1,16 @@
 // The image library against Leptonica on a 300 dpi letter page (2550 x 3300): loading it from
 // a Group 4 TIFF file, thresholding it from grey, measuring its skew and rotating it by 1.5
 // degrees. Each benchmark runs both libraries on the same input in the same run and reports
-// their times (ours_ms, lept_ms), the ratio ours/lept (below 1: we are faster) and how well
-// each did the job.
+// their times (ours_ms, lept_ms), the ratio ours/lept (below 1: we are faster), the same by
+// CPU time (ours_cpu_ms, lept_cpu_ms, cpu_ours/lept) and how well each did the job.
 //
 // The page is drawn here, independently of both libraries: twelve five-line staves with
 // barlines, note heads, stems, beams and ledger lines, a title and lyrics of letter-like
 // boxes. The skewed page is drawn by sampling the straight drawing at rotated positions.
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -204,28 +206,42 @@ const Fixtures& Pages() {
 }
 
 // Runs both jobs once per iteration, each timed on its own (`prepare`, untimed, comes first),
-// and reports their mean times and the ratio ours/lept. True when `agree`, asked after every
-// iteration, always said so.
+// and reports their mean times and the ratio ours/lept, by the clock and by the CPU time of
+// this thread (which a machine busy with other work disturbs less). True when `agree`, asked
+// after every iteration, always said so.
 template <typename Prepare, typename Ours, typename Lept, typename Agree>
 bool RunPaired(benchmark::State& state, Prepare&& prepare, Ours&& ours, Lept&& lept, Agree&& agree) {
-  auto time = [](auto&& job) {
+  struct Times {
+    double wallMs = 0, cpuMs = 0;
+  };
+  auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  auto time = [&](auto&& job, Times& sum) {
+    const double cpu = cpuNow();
     const auto start = std::chrono::steady_clock::now();
     job();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sum.wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sum.cpuMs += cpuNow() - cpu;
   };
-  double oursMs = 0, leptMs = 0;
+  Times oursTimes, leptTimes;
   int n = 0;
   bool agreed = true;
   for (auto _ : state) {
     prepare();
-    oursMs += time(ours);
-    leptMs += time(lept);
+    time(ours, oursTimes);
+    time(lept, leptTimes);
     agreed = agree() && agreed;
     ++n;
   }
-  state.counters["ours_ms"] = oursMs / n;
-  state.counters["lept_ms"] = leptMs / n;
-  state.counters["ours/lept"] = oursMs / leptMs;
+  state.counters["ours_ms"] = oursTimes.wallMs / n;
+  state.counters["lept_ms"] = leptTimes.wallMs / n;
+  state.counters["ours/lept"] = oursTimes.wallMs / leptTimes.wallMs;
+  state.counters["ours_cpu_ms"] = oursTimes.cpuMs / n;
+  state.counters["lept_cpu_ms"] = leptTimes.cpuMs / n;
+  state.counters["cpu_ours/lept"] = oursTimes.cpuMs / leptTimes.cpuMs;
   return agreed;
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "images/deskew.h"
+#include "images/forward_map.h"
 #include "images/image_ops.h"
 #include "images/image_test_util.h"
 #include "images/rotate.h"
@@ -133,9 +134,47 @@ TEST(Rotate, ForwardMappingTurnsCounterclockwiseAroundTheCentre) {
   EXPECT_EQ(ImgGetXDpi(&out), 200);
 }
 
+// The forward mapping pixel by pixel, written out plainly: the rotation moves whole stretches
+// of pixels where it can and must land every pixel exactly here.
+ImagePtr MappedPixelByPixel(const EngineImage* src, double c, double s, int nw, int nh) {
+  const int w = ImgGetWidth(src), h = ImgGetHeight(src);
+  ImagePtr expected = CreateImage(nh, nw);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!Px(src, x, y)) continue;
+      const double dx = x - w / 2, dy = y - h / 2;
+      const int col = int(dx * c + dy * s + nw / 2), row = int(dy * c - dx * s + nh / 2);
+      if (col >= 0 && col < nw && row >= 0 && row < nh) SetBit(ImgGetRow(expected.get(), row), col);
+    }
+  return expected;
+}
+
+// The same into the frame that Rotate gives the turned picture.
+ImagePtr TurnedPixelByPixel(const EngineImage* src, double angle) {
+  const double t = angle * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
+  const int w = ImgGetWidth(src), h = ImgGetHeight(src);
+  const int nw = int(h * std::fabs(s) + w * std::fabs(c) + 0.5), nh = int(w * std::fabs(s) + h * std::fabs(c) + 0.5);
+  return MappedPixelByPixel(src, c, s, nw, nh);
+}
+
+// Same size and every byte that holds pixels equal, the unused bits of the last one included:
+// ink written past the last column would be read by whoever scans whole bytes.
+::testing::AssertionResult SameRowBytes(const EngineImage* out, const EngineImage* expected) {
+  if (ImgGetWidth(out) != ImgGetWidth(expected) || ImgGetHeight(out) != ImgGetHeight(expected)) {
+    return ::testing::AssertionFailure() << "size " << ImgGetWidth(out) << "x" << ImgGetHeight(out) << ", expected "
+                                         << ImgGetWidth(expected) << "x" << ImgGetHeight(expected);
+  }
+  const int bytes = (ImgGetWidth(out) + 7) / 8;
+  for (int y = 0; y < ImgGetHeight(out); ++y)
+    for (int b = 0; b < bytes; ++b)
+      if (ImgGetRow(out, y)[b] != ImgGetRow(expected, y)[b]) {
+        return ::testing::AssertionFailure() << "row " << y << " byte " << b << ": " << int(ImgGetRow(out, y)[b])
+                                             << ", expected " << int(ImgGetRow(expected, y)[b]);
+      }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(Rotate, ForwardMappingPlacesEveryPixelByItsOwnMapping) {
-  // The mapping pixel by pixel, written out plainly: the rotation places whole bytes where it
-  // can and must land every pixel exactly here.
   // The wide source has stretches longer than a block of bits at the smallest angles.
   ImagePtr narrow = MakeNoise(203, 77, 12, 45), wide = MakeNoise(1501, 9, 7, 45);
   struct Case {
@@ -145,23 +184,76 @@ TEST(Rotate, ForwardMappingPlacesEveryPixelByItsOwnMapping) {
                {narrow.get(), -45.0}, {narrow.get(), 100.0}, {narrow.get(), 170.0}, {narrow.get(), -170.0},
                {wide.get(), 0.05},    {wide.get(), -0.2},    {wide.get(), 2.5},     {wide.get(), -60.0}};
   for (const Case& k : cases) {
-    const EngineImage* src = k.src;
-    const double angle = k.angle;
-    SCOPED_TRACE(testing::Message() << angle << " width " << ImgGetWidth(src));
-    const double t = angle * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
-    const int w = ImgGetWidth(src), h = ImgGetHeight(src);
-    const int nw = int(h * std::fabs(s) + w * std::fabs(c) + 0.5), nh = int(w * std::fabs(s) + h * std::fabs(c) + 0.5);
-    ImagePtr expected = CreateImage(nh, nw);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (!Px(src, x, y)) continue;
-        const double dx = x - w / 2, dy = y - h / 2;
-        const int col = int(dx * c + dy * s + nw / 2), row = int(dy * c - dx * s + nh / 2);
-        if (col >= 0 && col < nw && row >= 0 && row < nh) SetBit(ImgGetRow(expected.get(), row), col);
-      }
+    SCOPED_TRACE(testing::Message() << k.angle << " width " << ImgGetWidth(k.src));
+    ImagePtr expected = TurnedPixelByPixel(k.src, k.angle);
     EngineImage out;
-    ASSERT_EQ(Rotate(&out, src, angle, 1), kImgOk);
+    ASSERT_EQ(Rotate(&out, k.src, k.angle, 1), kImgOk);
     EXPECT_TRUE(SamePixels(&out, expected.get()));
+  }
+}
+
+TEST(Rotate, ForwardMappingOfStretchesAgreesWithThePixelMappingAtTheEdges) {
+  // Stretches end where the target row steps or the column stalls, or 57 pixels on, and are
+  // clipped at the frame, where the mapping truncates toward zero (the first row and column
+  // take twice their share). Solid pictures put ink on every end and every corner; widths
+  // around a word's 64 bits and pages of a pixel or two put the ends on the last pixels of a
+  // row; at 30 degrees the crossings of the middle row fall on whole pixels, where the ends
+  // must be evaluated rather than computed.
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{1, 1}, {2, 7}, {9, 1}, {63, 20}, {64, 33}, {65, 12}, {127, 5}, {129, 31}, {200, 64}, {700, 3}};
+  const double angles[] = {0.2, -0.2, 1.5, -1.5, 7.0, -7.0, 30.0, -44.9, 45.5, -89.0};
+  for (const Size& size : sizes) {
+    for (int percent : {100, 60}) {
+      ImagePtr src = MakeNoise(size.w, size.h, unsigned(size.w * 7 + size.h), percent);
+      for (double angle : angles) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " " << percent << "% at " << angle);
+        ImagePtr expected = TurnedPixelByPixel(src.get(), angle);
+        if (ImgGetWidth(expected.get()) == size.w && ImgGetHeight(expected.get()) == size.h) {
+          continue;  // the frame keeps its size: Rotate copies (tested below)
+        }
+        EngineImage out;
+        ASSERT_EQ(Rotate(&out, src.get(), angle, 1), kImgOk);
+        EXPECT_TRUE(SameRowBytes(&out, expected.get()));
+      }
+    }
+  }
+}
+
+TEST(ForwardMap, AFrameTooSmallLosesOnlyWhatLandsOutsideIt) {
+  // Into a frame smaller than the turned picture, stretches start above the first row or left
+  // of the first column, where truncation toward zero gives row and column 0 twice their share,
+  // and run past the last ones.
+  ImagePtr src = MakeNoise(150, 60, 3, 100);
+  struct Frame {
+    int nw, nh;
+  };
+  for (double angle : {1.5, -1.5, 20.0, -33.0}) {
+    const double t = angle * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
+    for (const Frame& frame : {Frame{100, 30}, Frame{151, 8}, Frame{17, 90}, Frame{149, 61}}) {
+      SCOPED_TRACE(testing::Message() << angle << " into " << frame.nw << "x" << frame.nh);
+      EngineImage out;
+      ASSERT_EQ(ForwardMap(&out, src.get(), c, s, frame.nw, frame.nh), kImgOk);
+      EXPECT_TRUE(SameRowBytes(&out, MappedPixelByPixel(src.get(), c, s, frame.nw, frame.nh).get()));
+    }
+  }
+}
+
+TEST(Rotate, ForwardMappingOfALetterPageAgreesWithThePixelMapping) {
+  // A page as wide as a scan at 300 dpi: long staff lines cross every stretch of their rows,
+  // and far from the centre the sums of the mapping round differently than near it.
+  ImagePtr page = MakeBilevel(2550, 420, [](int x, int y) {
+    const bool line = y % 25 < 3 && x >= 170 && x < 2380;
+    const bool stem = x % 58 < 3 && y % 120 < 80;
+    return line || stem || (x * 7 + y * 13) % 97 == 0;
+  });
+  for (double angle : {1.5, -1.5, 0.4, -3.2}) {
+    SCOPED_TRACE(angle);
+    ImagePtr expected = TurnedPixelByPixel(page.get(), angle);
+    EngineImage out;
+    ASSERT_EQ(Rotate(&out, page.get(), angle, 1), kImgOk);
+    EXPECT_TRUE(SameRowBytes(&out, expected.get()));
   }
 }
 
