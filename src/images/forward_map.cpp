@@ -184,14 +184,16 @@ class ForwardMapper {
     if (!doubtful) {
       int64_t at = std::llround(std::ldexp(at0, kFixedBits));
       // A fraction within the room of either whole pixel, less the room, falls outside
-      // [0, 1 - 2 room).
-      const uint64_t clear = uint64_t(kFixedFraction + 1 - 2 * m_rowRoomFixed);
+      // [0, 1 - 2 room). Locals, so that the stores cannot alias them.
+      const int64_t room = m_rowRoomFixed, advance = m_rowStepFixed;
+      const uint64_t clear = uint64_t(kFixedFraction + 1 - 2 * room);
+      int* steps = m_rowSteps.data();
       bool nearWhole = false;
-      for (int k = 0; k < count; ++k, at += m_rowStepFixed) {
-        nearWhole |= uint64_t((at & kFixedFraction) - m_rowRoomFixed) >= clear;
-        m_rowSteps[size_t(k)] = int(at >> kFixedBits) + 1;
+      for (int k = 0; k < count; ++k, at += advance) {
+        nearWhole |= uint64_t((at & kFixedFraction) - room) >= clear;
+        steps[k] = int(at >> kFixedBits) + 1;
       }
-      doubtful = nearWhole || m_rowSteps[size_t(count) - 1] >= m_w;
+      doubtful = nearWhole || steps[count - 1] >= m_w;
     }
     if (!doubtful) return;
     // Settle the doubtful ones by evaluating the mapping.
@@ -240,27 +242,55 @@ class ForwardMapper {
   // stretch, from `target`, the target row of pixel a, and `rowStep`, the next row step.
   void PlaceStretches(const uint8_t* row, int a, int end, int shift, int& target, const int*& rowStep) const {
     const int step = m_s > 0 ? -1 : 1;
+    uint8_t* const top = ImgGetRow(m_dst, 0);
+    // Stretches from `first` on that end by `limit` lie within the frame's columns, and every
+    // word read and written for them lies within its row.
+    const int first = std::max(0, -shift);
+    const int limit =
+        int(std::min<ptrdiff_t>({end, m_nw - shift, 8 * (m_srcStride - 8) + 8, 8 * (m_dstStride - 8) + 8 - shift}));
     while (a < end) {
+      if (a >= first && unsigned(target) < unsigned(m_nh)) {
+        // As many as stay within those bounds and land within the frame's rows at once.
+        const int rows = step > 0 ? m_nh - target : target + 1;
+        const int* last = std::upper_bound(
+            rowStep, rowStep + std::min<ptrdiff_t>(rows, m_rowSteps.data() + m_rowSteps.size() - rowStep), limit);
+        if (const int count = int(last - rowStep)) {
+          MoveStretches(row, top - ptrdiff_t(target) * m_dstStride, -step * m_dstStride, rowStep, count, a, shift);
+          a = rowStep[count - 1];
+          rowStep = last;
+          target += step * count;
+          continue;
+        }
+      }
       const int b = std::min(*rowStep, end);
-      const int col = a + shift;
-      if (b - a <= 57 && unsigned(target) < unsigned(m_nh) && col >= 0 && b + shift <= m_nw &&
-          (a >> 3) + 8 <= m_srcStride && (col >> 3) + 8 <= m_dstStride) {
-        // Within the frame and the blocks: the word read and the word written lie in their rows.
-        uint64_t bits;
-        std::memcpy(&bits, row + (a >> 3), 8);
-        bits = (__builtin_bswap64(bits) << (a & 7)) & (~0ull << (64 - (b - a)));
-        uint8_t* out = ImgGetRow(m_dst, target) + (col >> 3);
-        uint64_t v;
-        std::memcpy(&v, out, 8);
-        v |= __builtin_bswap64(bits >> (col & 7));
-        std::memcpy(out, &v, 8);
-      } else if (unsigned(target) < unsigned(m_nh)) {
+      if (unsigned(target) < unsigned(m_nh)) {
         uint8_t* out = ImgGetRow(m_dst, target);
         for (int x = a; x < b; x += 57) PlaceStretch(out, Bits(row, x), x, std::min(b, x + 57), shift);
       }
       if (b == *rowStep) {
         target += step;
         ++rowStep;
+      }
+      a = b;
+    }
+  }
+
+  // ORs the stretches a..steps[0], steps[0]..steps[1], ... (count of them) of a source row into
+  // the target rows from `out` on, each `advance` bytes on from the one before, pixel x at
+  // column x + shift. Nothing is checked: the caller has.
+  static void MoveStretches(const uint8_t* row, uint8_t* out, ptrdiff_t advance, const int* steps, int count, int a,
+                            int shift) {
+    for (int i = 0; i < count; ++i, out += advance) {
+      const int b = steps[i];
+      for (int x = a; x < b; x += 57) {  // one word read holds 57 pixels from any bit of a byte
+        uint64_t bits;
+        std::memcpy(&bits, row + (x >> 3), 8);
+        bits = (__builtin_bswap64(bits) << (x & 7)) & (~0ull << (64 - std::min(57, b - x)));
+        const int col = x + shift;
+        uint64_t v;
+        std::memcpy(&v, out + (col >> 3), 8);
+        v |= __builtin_bswap64(bits >> (col & 7));
+        std::memcpy(out + (col >> 3), &v, 8);
       }
       a = b;
     }
