@@ -588,10 +588,11 @@ TEST(RecognisedMarks, DynamicsAndPedalMarksAreWrittenWithTheirCodes) {
       uint32_t tag;
       int code;
       int written;  // of the two drawn, with pedals asked
-    } kinds[] = {
-        {"dyn-pp", MakeTag("dyns"), 4, 2},  {"dyn-p", MakeTag("dyns"), 5, 2},    {"dyn-mp", MakeTag("dyns"), 6, 2},
-        {"dyn-mf", MakeTag("dyns"), 7, 2},  {"dyn-f", MakeTag("dyns"), 8, 2},    {"dyn-ff", MakeTag("dyns"), 9, 2},
-        {"dyn-sf", MakeTag("dyns"), 12, 2}, {"ped-down", MakeTag("pedl"), 1, 2}, {"ped-up", MakeTag("pedl"), 0, 2}};
+    } kinds[] = {{"dyn-pp", MakeTag("dyns"), 4, 2},   {"dyn-p", MakeTag("dyns"), 5, 2},
+                 {"dyn-mp", MakeTag("dyns"), 6, 2},   {"dyn-mf", MakeTag("dyns"), 7, 2},
+                 {"dyn-f", MakeTag("dyns"), 8, 2},    {"dyn-ff", MakeTag("dyns"), 9, 2},
+                 {"dyn-sf", MakeTag("dyns"), 12, 2},  {"dyn-fp", MakeTag("dyns"), 15, 2},
+                 {"ped-down", MakeTag("pedl"), 1, 2}, {"ped-up", MakeTag("pedl"), 0, 2}};
     std::vector<int> used(marks.size(), 0);
     for (const auto& kind : kinds) {
       const bool pedal = kind.tag == MakeTag("pedl");

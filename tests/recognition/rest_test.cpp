@@ -146,7 +146,8 @@ TEST(Rests, EachRestOfTheMusicFontTakesItsClassAndABrokenOneNone) {
 
 TEST(Rests, OnGeneratedAndEngravedPagesEveryRestClassIsFoundAndNothingElseIsTakenForIt) {
   // Recall per class held at the level measured (found of the 3 drawn), on clean, blurred,
-  // thickened, speckled and thinned pages.
+  // thickened, speckled, thinned and skewed pages. Skewed by a degree, a quarter rest's
+  // profile and a thirty-second rest's knobs no longer fit their tables once each.
   const char* classes[] = {"rest-1", "rest-2", "rest-4", "rest-8", "rest-16", "rest-32", "rest-64"};
   const struct {
     const char* recipe;
@@ -157,6 +158,8 @@ TEST(Rests, OnGeneratedAndEngravedPagesEveryRestClassIsFoundAndNothingElseIsTake
       {"staves=8 repeats=3 blur=1 weight=1", {3, 3, 3, 3, 3, 3, 3}},
       {"staves=8 repeats=3 speckles=300 seed=2", {3, 3, 3, 3, 3, 3, 3}},
       {"staves=8 repeats=3 blur=1 weight=-1", {3, 3, 3, 3, 3, 3, 3}},
+      {"staves=8 repeats=3 skew=0.5", {3, 3, 3, 3, 3, 3, 3}},
+      {"staves=8 repeats=3 skew=1", {3, 3, 2, 3, 3, 2, 3}},
   };
   for (const auto& p : pages) {
     const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(p.recipe));

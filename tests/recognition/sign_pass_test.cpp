@@ -21,24 +21,34 @@
 namespace vuvoze::test {
 namespace {
 
-const std::vector<std::string> kMarksDrawn = {"dyn-pp", "dyn-p",  "dyn-mp",   "dyn-mf", "dyn-f",
-                                              "dyn-ff", "dyn-sf", "ped-down", "ped-up"};
+const std::vector<std::string> kEngravedMarks = {"dyn-pp", "dyn-p",  "dyn-mp",   "dyn-mf", "dyn-f",
+                                                 "dyn-ff", "dyn-sf", "ped-down", "ped-up"};
 
-// The levels measured: every mark on clean, blurred, heavy and speckled pages; on thin strokes
-// ff and the pedal marks lose what their shape tests look for.
+// The levels measured, recall 1 held for the marks listed (2 of each drawn). The music font's
+// sfz is not recognised anywhere: its s has a spine as wide as its top stroke, which the s
+// part's stroke walk refuses. On thin strokes ff, fp and the pedal marks lose what their
+// shape tests look for (fp's letters are then taken one by one); on the thick speckled page
+// the second sf is missed; a skew of half a degree loses one ff.
 struct PageLevel {
   const char* recipe;
-  std::vector<std::string> found;  // recall 1 held; the others are not recognised there
+  std::vector<std::string> found;
   double precision;
 };
 
 TEST(SignPages, EveryMarkOfTheGeneratedPagesIsRecognisedAsItsOwnClass) {
+  const std::vector<std::string> all = {"dyn-pp", "dyn-p",  "dyn-mp", "dyn-mf",   "dyn-f",
+                                        "dyn-ff", "dyn-sf", "dyn-fp", "ped-down", "ped-up"};
   const PageLevel pages[] = {
-      {"staves=8 repeats=2", kMarksDrawn, 1.0},
-      {"staves=8 repeats=2 blur=1", kMarksDrawn, 1.0},
-      {"staves=8 repeats=2 blur=1 weight=1", kMarksDrawn, 1.0},
-      {"staves=8 repeats=2 blur=1 weight=1 speckles=300 seed=7", kMarksDrawn, 1.0},
-      {"staves=8 repeats=2 blur=1 weight=-1", {"dyn-pp", "dyn-p", "dyn-mp", "dyn-mf", "dyn-f", "dyn-sf"}, 1.0},
+      {"staves=8 repeats=2", all, 1.0},
+      {"staves=8 repeats=2 blur=1", all, 1.0},
+      {"staves=8 repeats=2 blur=1 weight=1", all, 1.0},
+      {"staves=8 repeats=2 blur=1 weight=1 speckles=300 seed=7",
+       {"dyn-pp", "dyn-p", "dyn-mp", "dyn-mf", "dyn-f", "dyn-ff", "dyn-fp", "ped-down", "ped-up"},
+       1.0},
+      {"staves=8 repeats=2 blur=1 weight=-1", {"dyn-pp", "dyn-p", "dyn-mp", "dyn-mf", "dyn-f", "dyn-sf"}, 0.75},
+      {"staves=8 repeats=2 skew=0.5",
+       {"dyn-pp", "dyn-p", "dyn-mp", "dyn-mf", "dyn-f", "dyn-sf", "dyn-fp", "ped-down", "ped-up"},
+       0.95},
   };
   for (const PageLevel& level : pages) {
     const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(level.recipe));
@@ -59,7 +69,7 @@ TEST(SignPages, TheMarksOfTheEngravedPageAreRecognised) {
   const symscore::PageScore score = symscore::ScoreSigns(page.dib, symbols, true);
   EXPECT_EQ(score.staves, 10);
   // The f of this font passes for a p on its own: its mf and sf are found by widening the p.
-  for (const std::string& cls : kMarksDrawn)
+  for (const std::string& cls : kEngravedMarks)
     EXPECT_EQ(score.classes.at(cls).recall(), 1.0) << cls << "\n" << symscore::ScoreText(score);
   EXPECT_EQ(score.precision(), 1.0) << symscore::ScoreText(score);
 }

@@ -151,18 +151,18 @@ TEST(StaffClassifiers, RecognitionFindsTheRestsArpeggiosMarksAndStemsOfAPage) {
                       return Overlap(c.rect, s) >= symscore::kMatchOverlap;
                     }),
             2);
-  // Every dynamics and pedal mark in its own list, and nothing more.
+  // Every dynamics and pedal mark in its own list, and nothing more; the music font's sfz is
+  // not recognised.
   for (int m = 0; m < kSignMarkCount; ++m) {
     const SignMarkInfo& info = MarkInfo(SignMark(m));
-    if (info.name == std::string("dyn-fp") || info.name == std::string("dyn-sfz")) continue;  // not drawn
     EXPECT_EQ(Matched(r.truth, info.name, f.signs.Items(SignMark(m)),
                       [](const SignItem& c, const pagegen::SymbolTruth& s) {
                         return Overlap(c.box, s) >= symscore::kMatchOverlap;
                       }),
-              2)
+              m == kMarkSFZ ? 0 : 2)
         << info.name;
   }
-  EXPECT_EQ(f.signs.Count(), 18u);
+  EXPECT_EQ(f.signs.Count(), 20u);
   // Each flagged note's stem reaches the stave record: its left edge within two pixels of the
   // flag's, on the staff the note stands on.
   for (const auto& s : r.truth) {

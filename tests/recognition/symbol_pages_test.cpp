@@ -21,8 +21,8 @@ namespace {
 // and flags stand on stems and reach their classifiers through the stem stages, not as
 // blobs (a blob holds the flags with their stem and head); they are not held here.
 const std::map<std::string, double> kSignRecall = {
-    {"dyn-pp", 1.0}, {"dyn-p", 1.0},  {"dyn-mp", 1.0},   {"dyn-mf", 1.0}, {"dyn-f", 1.0},
-    {"dyn-ff", 1.0}, {"dyn-sf", 1.0}, {"ped-down", 1.0}, {"ped-up", 1.0},
+    {"dyn-pp", 1.0}, {"dyn-p", 1.0},    {"dyn-mp", 1.0}, {"dyn-mf", 1.0},  {"dyn-f", 1.0},  {"dyn-ff", 1.0},
+    {"dyn-sf", 1.0}, {"ped-down", 1.0}, {"ped-up", 1.0}, {"dyn-sfz", 1.0}, {"dyn-fp", 1.0},
 };
 const std::map<std::string, double> kFullRecall = {
     {"rest-1", 1.0},  {"rest-2", 1.0},  {"rest-4", 1.0},          {"rest-8", 1.0},           {"rest-16", 1.0},
@@ -36,6 +36,7 @@ TEST(SymbolPages, EverySymbolOfTheBlobClassifiersIsOfferedAsOneBox) {
       "staves=8 repeats=2 blur=1 weight=1",
       "staves=8 repeats=2 blur=1 weight=-1",
       "staves=8 repeats=2 blur=1 weight=1 speckles=300 seed=7",
+      "staves=8 repeats=2 skew=0.5",
   };
   for (const char* recipe : recipes) {
     const pagegen::SymbolPage page = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe(recipe));
@@ -63,6 +64,9 @@ TEST(SymbolPages, OnTheEngravedPageEverySymbolOfTheBlobClassifiersIsOfferedAsOne
   ASSERT_FALSE(page.dib.empty());
   std::vector<pagegen::SymbolTruth> symbols;
   ASSERT_TRUE(LoadSymbolTruth("engraved/symbols.txt", &symbols));
+  std::map<std::string, double> signs = kSignRecall;
+  signs.erase("dyn-sfz");  // the engraving draws neither
+  signs.erase("dyn-fp");
   std::map<std::string, double> full = kFullRecall;
   full.erase("head-whole-line");
   full.erase("head-whole-space");
@@ -70,7 +74,7 @@ TEST(SymbolPages, OnTheEngravedPageEverySymbolOfTheBlobClassifiersIsOfferedAsOne
   const struct {
     unsigned flags;
     const std::map<std::string, double>* held;
-  } runs[] = {{kSignSegmentation, &kSignRecall}, {kFullSegmentation, &full}};
+  } runs[] = {{kSignSegmentation, &signs}, {kFullSegmentation, &full}};
   for (const auto& run : runs) {
     const symscore::PageScore score = symscore::ScoreSegmentation(page.dib, symbols, run.flags);
     EXPECT_EQ(score.staves, 10);
@@ -94,6 +98,9 @@ TEST(SymbolPages, TheTruthTextReadsBackAndRefusesABrokenLine) {
   EXPECT_FALSE(pagegen::ParseSymbolTruth("symbol rest-4 10 10\n", &back));
   EXPECT_THROW(pagegen::ParseSymbolRecipe("staves=x"), std::invalid_argument);
   EXPECT_THROW(pagegen::ParseSymbolRecipe("colour=2"), std::invalid_argument);
+  EXPECT_THROW(pagegen::ParseSymbolRecipe("skew=1x"), std::invalid_argument);
+  EXPECT_THROW(pagegen::ParseSymbolRecipe("skew=6"), std::invalid_argument);
+  EXPECT_DOUBLE_EQ(pagegen::ParseSymbolRecipe("skew=-0.5").skew, -0.5);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include "pagegen/symbol_page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "images/image_ops.h"
+#include "images/rotate.h"
 #include "pagegen/glyph_painter.h"
 
 namespace vuvoze::pagegen {
@@ -19,7 +22,7 @@ namespace {
 constexpr char32_t kRestWhole = 0xE4E3, kRestHalf = 0xE4E4, kRestQuarter = 0xE4E5;
 constexpr char32_t kNoteheadWhole = 0xE0A2, kNoteheadHalf = 0xE0A3, kNoteheadBlack = 0xE0A4;
 constexpr char32_t kFlag8thUp = 0xE240;  // flags of 1 to 5 beams follow two apart
-constexpr char32_t kDynamicP = 0xE520, kDynamicM = 0xE521, kDynamicF = 0xE522, kDynamicS = 0xE524;
+constexpr char32_t kDynamicP = 0xE520, kDynamicM = 0xE521, kDynamicF = 0xE522, kDynamicS = 0xE524, kDynamicZ = 0xE525;
 constexpr char32_t kPedalDown = 0xE650, kPedalUp = 0xE655;
 constexpr char32_t kArpeggiato = 0xE63C;
 // Stem thickness and the gap left between symbols, in hundredths of a line spacing.
@@ -27,6 +30,33 @@ constexpr int kStemHundredths = 12;
 constexpr int kGapHundredths = 300;
 // The head's stem-up attachment (SMuFL stemUpSE of noteheadBlack), in thousandths of a space.
 constexpr int kStemUpX = 1180, kStemUpY = 168;
+// The skew of a page is a small one, as a page laid on a scanner a little askew.
+constexpr double kMaxSkewDegrees = 5;
+// Turns the page counterclockwise into a frame that holds it, and each symbol's box with it:
+// the box becomes the one holding its four turned corners, mapped as the turn maps pixels.
+void SkewPage(SymbolPage* out, double degrees) {
+  EngineImage* image = out->page.image.get();
+  const int w = ImgGetWidth(image), h = ImgGetHeight(image);
+  ImagePtr turned = NewImage();
+  if (Rotate(turned.get(), image, degrees, 1) != 0) throw std::runtime_error("skew failed");
+  const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+  const int ncx = ImgGetWidth(turned.get()) / 2, ncy = ImgGetHeight(turned.get()) / 2, cx = w / 2, cy = h / 2;
+  for (SymbolTruth& t : out->symbols) {
+    int box[4] = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (const int x : {t.left, t.right - 1})
+      for (const int y : {t.top, t.bottom - 1}) {
+        const int nx = int((x - cx) * c + (y - cy) * s + ncx), ny = int((y - cy) * c - (x - cx) * s + ncy);
+        box[0] = std::min(box[0], nx);
+        box[1] = std::min(box[1], ny);
+        box[2] = std::max(box[2], nx + 1);
+        box[3] = std::max(box[3], ny + 1);
+      }
+    t = {t.cls, box[0], box[1], box[2], box[3]};
+  }
+  out->page.truth.turnDegrees = degrees;
+  out->page.image = std::move(turned);
+}
+
 }  // namespace
 
 const std::vector<std::string>& SymbolClasses() {
@@ -34,7 +64,7 @@ const std::vector<std::string>& SymbolClasses() {
       "rest-1",          "rest-2",           "rest-4",         "rest-8",          "rest-16",  "rest-32", "rest-64",
       "head-whole-line", "head-whole-space", "head-half-line", "head-half-space", "arpeggio", "flags-1", "flags-2",
       "flags-3",         "flags-4",          "flags-5",        "dyn-pp",          "dyn-p",    "dyn-mp",  "dyn-mf",
-      "dyn-f",           "dyn-ff",           "dyn-sf",         "ped-down",        "ped-up"};
+      "dyn-f",           "dyn-ff",           "dyn-sf",         "ped-down",        "ped-up",   "dyn-sfz", "dyn-fp"};
   return classes;
 }
 
@@ -107,7 +137,11 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& r) {
     } else if (cls.rfind("dyn-", 0) == 0) {
       int pen = x;
       for (char c : cls.substr(4)) {
-        const char32_t cp = c == 'p' ? kDynamicP : c == 'm' ? kDynamicM : c == 'f' ? kDynamicF : kDynamicS;
+        const char32_t cp = c == 'p'   ? kDynamicP
+                            : c == 'm' ? kDynamicM
+                            : c == 'f' ? kDynamicF
+                            : c == 'z' ? kDynamicZ
+                                       : kDynamicS;
         pen += p.Glyph(cp, pen, y[4] + 7 * sp / 2, box);
       }
       advance = pen - x;
@@ -118,6 +152,7 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& r) {
     x += std::max(advance, box[2] - x) + gap;
   }
 
+  if (r.skew != 0) SkewPage(&out, r.skew);
   DegradePrint(out.page.image.get(), r);
   return out;
 }
@@ -148,6 +183,16 @@ bool ParseSymbolTruth(const std::string& text, std::vector<SymbolTruth>* symbols
 SymbolRecipe ParseSymbolRecipe(const std::string& description) {
   SymbolRecipe r;
   for (const auto& [key, value] : RecipeItems(description)) {
+    if (key == "skew") {
+      size_t used = 0;
+      try {
+        r.skew = std::stod(value, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used == 0 || used != value.size()) throw std::invalid_argument("not a number: skew=" + value);
+      continue;
+    }
     const long v = RecipeNumber(key, value);
     if (ReadPrintKey(r, key, v)) continue;
     if (key == "staves")
@@ -157,7 +202,8 @@ SymbolRecipe ParseSymbolRecipe(const std::string& description) {
     else
       throw std::invalid_argument("unknown key: " + key);
   }
-  if (!PrintInRange(r) || r.staves < 1 || r.staves > 12 || r.repeats < 1 || r.repeats > 20)
+  if (!PrintInRange(r) || r.staves < 1 || r.staves > 12 || r.repeats < 1 || r.repeats > 20 ||
+      !(std::fabs(r.skew) <= kMaxSkewDegrees))
     throw std::invalid_argument("recipe out of range");
   return r;
 }

@@ -2,11 +2,13 @@
 // Synthetic pages of the symbols that the classifiers recognise, with their truth: rests of
 // every value, whole and half notes on and off lines, arpeggio lines, notes with one to five
 // flags inside the staves, dynamics and pedal marks below them, all drawn with the music font
-// (Bravura) at the page's resolution; then a seeded degradation (speckles, blur then
-// threshold at a chosen stroke weight).
+// (Bravura) at the page's resolution; then a seeded degradation (a small skew, speckles, blur
+// then threshold at a chosen stroke weight).
 //
 // The truth of a symbol is its class and the box of the black pixels of its glyph as drawn,
-// before degradation; a note's flags are one symbol (the flag glyph only, not its head or stem).
+// before blur and speckles; a note's flags are one symbol (the flag glyph only, not its head
+// or stem). On a skewed page the box is the one holding the turned box; the staves' truth
+// stays as drawn, with the page's turn.
 
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ struct SymbolTruth {
 struct SymbolRecipe : PrintRecipe {
   int staves = 8;   // single-staff systems down the page
   int repeats = 1;  // each class this many times over the page
+  double skew = 0;  // degrees counterclockwise as displayed (at most 5 either way)
 };
 
 struct SymbolPage {
@@ -42,7 +45,7 @@ SymbolPage MakeSymbolPage(const SymbolRecipe& recipe);
 std::string SymbolTruthText(const SymbolPage& page);
 bool ParseSymbolTruth(const std::string& text, std::vector<SymbolTruth>* symbols);
 
-// e.g. "staves=8 repeats=2 blur=1 weight=1 speckles=200 seed=3 dpi=300 spacing=20".
+// e.g. "staves=8 repeats=2 blur=1 weight=1 speckles=200 seed=3 dpi=300 spacing=20 skew=0.5".
 SymbolRecipe ParseSymbolRecipe(const std::string& description);
 
 // Where the music font of the build lies (set by the build), for tools and tests.

@@ -74,6 +74,18 @@ constexpr double kPedalOpeningSpacings = 0.2;  // the opening under the P stays 
 constexpr double kItalicSlant = 0.15;
 constexpr double kFootSerifSpacings = 0.3;
 constexpr int kSlantRowsToJudge = 4;
+// The s of sfz: its top row holds more than this much ink left of the middle; its strokes
+// are measured this near its top and bottom; a stroke may end this far right of it; its size.
+constexpr double kSPartInkSpacings = 0.2;
+constexpr double kSPartFirstBottomSpacings = 0.5;
+constexpr double kSPartLastRowsSpacings = 0.2;
+constexpr double kSPartEdgeBandSpacings = 0.3;
+constexpr double kSPartWidestSpacings = 2.0;
+constexpr double kSPartStrokeBandSpacings = 0.3;
+constexpr double kSPartStrokeReachSpacings = 0.2;
+constexpr double kSPartMinSideSpacings = 0.8;
+constexpr double kSPartMaxWidthSpacings = 1.4;
+constexpr double kSPartMaxHeightSpacings = 1.5;
 constexpr double kReleaseInkShare = 0.4;
 constexpr double kReleaseBarSpacings = 0.4;     // a full row lies this near the middle
 constexpr double kReleaseColumnSpacings = 2.0;  // columns through its middle are this short
@@ -236,6 +248,94 @@ bool FpTest(const CRecogPage& page, const int b[4], int sp) {
   return true;
 }
 
+bool ColumnWhite(const CRecogPage& page, int x, int top, int bottom) {
+  const Run c = ColumnRunAt(page, x, top);
+  return !c.black && c.start <= top && c.end >= bottom;
+}
+
+// sfz: the s cut out of the box's left side must be an s (wide strokes at its top and bottom,
+// a thinner spine between), of an s's size, and the box must hold an f's stroke.
+bool SfzTest(const CRecogPage& page, const int b[4], int sp) {
+  const int l = b[0], t = b[1], r = b[2], bot = b[3];
+  const int xm = (l + r) / 2, xq = (l + xm) / 2;
+  if (xm <= l || bot <= t) return false;
+  // Its top: the first row with ink left of the middle that starts at the left edge or soon
+  // after it.
+  int top = -1;
+  for (int y = t; y < bot && top < 0; ++y) {
+    if (Rows(page, l, y, xm, y + 1)[0] <= kSPartInkSpacings * sp) continue;
+    const Run run = RowRunAt(page, l, y);
+    if (run.black || run.end <= xq) top = y;
+  }
+  if (top < 0) return false;
+  // Its bottom: the first row whose white run from the left edge reaches past the left half's
+  // middle; near the box's bottom, the row whose white run reached farthest.
+  int bottom = -1, farthest = -1, farthestRow = t;
+  for (int y = top + int(kSPartFirstBottomSpacings * sp); y < bot && bottom < 0; ++y) {
+    const Run run = RowRunAt(page, l, y);
+    if (!run.black && run.end > xq) {
+      bottom = y;
+    } else {
+      if (!run.black && run.end > farthest) {
+        farthest = run.end;
+        farthestRow = y;
+      }
+      if (bot - 1 - y < kSPartLastRowsSpacings * sp) bottom = farthestRow;
+    }
+  }
+  if (bottom <= top) return false;
+  // Its right edge: the thinnest column just left of the middle, moved to an empty column
+  // further left when there is one.
+  const int c0 = std::max(l, int(xm - kSPartEdgeBandSpacings * sp));
+  const std::vector<int16_t> p = Columns(page, c0, top, xm, bottom);
+  if (p.empty()) return false;
+  const int16_t least = *std::min_element(p.begin(), p.end());
+  int edge = xm - 1;
+  for (int k = int(p.size()) - 1; k >= 0; --k) {
+    if (p[size_t(k)] != least) continue;
+    edge = c0 + k;
+    if (k == 0 || p[size_t(k - 1)] > p[size_t(k)]) break;
+  }
+  const int h0 = (l + edge) / 2;
+  const std::vector<int16_t> q = Columns(page, h0, top, edge, bottom);
+  const auto empty = std::find(q.begin(), q.end(), 0);
+  if (empty != q.end()) {
+    for (auto it = q.begin(); it != empty; ++it)
+      if (*it >= bottom - top) return false;
+    edge = h0 + int(empty - q.begin());
+  }
+  // Its left edge: out over columns that still hold ink in its rows.
+  int left = l;
+  while (left > 0 && edge - left <= kSPartWidestSpacings * sp && !ColumnWhite(page, left - 1, top, bottom)) --left;
+  // The stroke walk: each row's stroke is the run where the one above started, or the next
+  // run right of it.
+  int wt = 0, wm = 0, wb = 0, start = left;
+  bool bottomSeen = false;
+  for (int y = top; y < bottom; ++y) {
+    Run run = RowRunAt(page, start, y);
+    if (!run.black) run = RowRunAt(page, run.end, y);
+    if (!run.black || run.end > edge + kSPartStrokeReachSpacings * sp) {
+      if (bottomSeen) break;
+      return false;
+    }
+    const int w = run.end - run.start;
+    if (y - top < kSPartStrokeBandSpacings * sp) {
+      wt = std::max(wt, w);
+    } else if (bottom - 1 - y < kSPartStrokeBandSpacings * sp) {
+      wb = std::max(wb, w);
+      bottomSeen = true;
+    } else if (w > wm) {
+      wm = w;
+      if (wm >= wt) return false;
+    }
+    start = run.start;
+  }
+  const int sw = edge - left, sh = bottom - top;
+  if (wm >= wb || !FStrokeTest(page, b, sp)) return false;
+  return sw >= kSPartMinSideSpacings * sp && sw <= kSPartMaxWidthSpacings * sp && sh >= kSPartMinSideSpacings * sp &&
+         sh <= kSPartMaxHeightSpacings * sp;
+}
+
 // Whether the stem of a p leans as an italic letter's does; too few rows to judge pass.
 bool ItalicStemTest(const CRecogPage& page, const int b[4], int sp) {
   const int top = (b[1] + b[3]) / 2, bottom = b[3] - 1 - int(kFootSerifSpacings * sp);
@@ -317,6 +417,11 @@ bool CSignLists::Intersects(const int box[4]) const {
     for (const SignItem& item : list)
       if (item.box[0] <= box[2] && box[0] <= item.box[2] && item.box[1] <= box[3] && box[1] <= item.box[3]) return true;
   return false;
+}
+
+void CSignLists::RemoveInside(int staff, const int box[4]) {
+  for (auto& list : m_Lists)
+    std::erase_if(list, [&](const SignItem& item) { return item.staff == staff && BoxInside(item.box, box); });
 }
 
 size_t CSignLists::Count() const {
@@ -518,7 +623,7 @@ int CSignPass::Distance(SignMark mark, const int b[4], int staff, const SignFeat
       shape = FfTest(m_Page, b, f);
       break;
     case kMarkSFZ:
-      shape = FStrokeTest(m_Page, b, sp);
+      shape = SfzTest(m_Page, b, sp);
       break;
     case kMarkPedalDown:
       shape = PedalDownTest(m_Page, m_Staves, b, staff, sp);
@@ -554,6 +659,8 @@ bool CSignPass::Widen(int box[4], int staff, bool left, const SignMark* marks, i
   int best = kSignAcceptLimit;
   const int mark = Nearest(wide, staff, f, marks, count, &best);
   if (mark < 0) return false;
+  // A letter listed on its own before is part of the wider mark now (the f of fp).
+  m_Lists.RemoveInside(staff, wide);
   m_Lists.Add(SignMark(mark), staff, wide);
   std::copy(wide, wide + 4, box);
   return true;

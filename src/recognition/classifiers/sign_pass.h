@@ -62,6 +62,8 @@ class CSignLists {
   const std::vector<SignItem>& Items(SignMark mark) const { return m_Lists[size_t(mark)]; }
   // True when an item of any list meets the box (borders included).
   bool Intersects(const int box[4]) const;
+  // Drops the items of staff `staff` that lie inside box.
+  void RemoveInside(int staff, const int box[4]);
   size_t Count() const;
   void Clear();
 
