@@ -163,6 +163,7 @@ TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
       {"piano", {kClefTreble, kClefBass}, 0},
       {"choir", {kClefTreble, kClefTreble, kClefTreble, kClefBass}, 0},
       {"quartet", {kClefTreble, kClefTreble, kClefAlto, kClefTenor}, -2},
+      {"accidentals", {kClefTreble, kClefBass}, 0},
   };
   for (const auto& pg : pages) {
     const TestPage page = LoadTestPage(std::string("engraved/") + pg.name + ".tif");

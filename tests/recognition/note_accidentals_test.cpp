@@ -95,13 +95,14 @@ TEST(NoteAccidentals, TheAccidentalOfEveryDrawnHeadIsFound) {
   //   so single naturals are not found; in chords the other head's search finds some;
   // - flats: the lower flat of the chord under a natural is not found (the natural's stroke
   //   fills the rows above it where a flat's stem stands alone);
-  // - thin strokes break the sharps' strokes; heavy strokes merge a double flat's two flats.
+  // - thin strokes break the sharps' strokes; heavy strokes merge a double flat's two flats
+  //   into one shape read as a flat.
   const struct {
     const char* degradation;
     int right[5], wrong[5];  // sharp, flat, natural, double sharp, double flat
   } held[] = {
       {"clean", {30, 20, 0, 10, 10}, {0, 0, 0, 0, 0}},     {"blur", {30, 20, 10, 10, 10}, {0, 0, 0, 0, 0}},
-      {"heavy", {20, 20, 10, 10, 0}, {0, 0, 0, 0, 10}},    {"thin", {0, 20, 10, 10, 0}, {0, 0, 0, 0, 10}},
+      {"heavy", {20, 20, 10, 10, 0}, {0, 0, 0, 0, 10}},    {"thin", {0, 20, 10, 10, 10}, {0, 0, 0, 0, 0}},
       {"speckled", {30, 20, 10, 10, 10}, {0, 0, 0, 0, 0}},
   };
   const Accidental kinds[5] = {Accidental::kSharp, Accidental::kFlat, Accidental::kNatural, Accidental::kDoubleSharp,

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "images/image_files.h"
 #include "notescore/note_score.h"
@@ -114,8 +115,8 @@ struct HeldLevel {
 };
 constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.0},        {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
-    {"accidentals", false, 0.832}, {"marks", false, 1.0},   {"piano", false, 0.934},  {"piano", true, 1.0},
-    {"melody", true, 0.906},       {"choir", true, 1.0},    {"beams", false, 1.0},
+    {"accidentals", false, 0.964}, {"marks", false, 1.0},   {"piano", false, 0.961},  {"piano", true, 1.0},
+    {"melody", true, 0.906},       {"choir", true, 1.0},    {"beams", false, 1.0},    {"accidentals", true, 0.926},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -247,7 +248,7 @@ struct HeldFields {
 };
 constexpr HeldFields kHeldFields[] = {
     {"values", 83},      {"ledgers", 70}, {"chords", 74}, {"voices", 135},
-    {"accidentals", 53}, {"marks", 65},   {"piano", 141},
+    {"accidentals", 62}, {"marks", 65},   {"piano", 148},
 };
 
 TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndBoxFieldsEqualToTheTruth) {
@@ -279,6 +280,83 @@ TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndBoxFieldsEqualToTheTru
     for (const auto& [fields, count] : mismatched) std::printf("  %s %d", fields.c_str(), count);
     std::printf("\n");
     EXPECT_GE(equal, held.equal);
+  }
+}
+
+// The accidentals in front of the notes, per kind: each head of the truth that carries one is
+// paired with the written head at its staff position in the chord written at its staff,
+// measure and onset; it is right when that head carries the same accidental. Written
+// accidentals that the truth does not have at all count as false. Held at the level reached
+// on the generated accidentals and piano pages and on the engraved accidentals page. Misses:
+// the generated pages' naturals (the font's natural is a pixel narrower than the least width
+// the search accepts; the engraved naturals are wider and all found); on the piano page a
+// double sharp whose head is written elsewhere, two double sharps and a double flat of
+// staggered chords; on the engraved page heads of low ledger notes that are not written, a
+// sharp read as a natural, a flat and a double sharp above the staff.
+struct AccidentalTally {
+  int drawn[6] = {}, right[6] = {};  // by pagegen::Accidental
+  int falseOnes = 0;
+};
+
+AccidentalTally TallyAccidentals(const RecognisedPage& page, std::string* misses) {
+  AccidentalTally tally;
+  std::vector<ScoredChord> written;
+  std::string error;
+  EXPECT_TRUE(notescore::ReadScoreFileChords(page.vez, {}, &written, &error)) << error;
+  std::map<std::tuple<int, int, int, int>, uint8_t> writtenAt;  // staff, measure, onset, position
+  for (const ScoredChord& c : written)
+    for (const notescore::ScoredHead& h : c.heads)
+      writtenAt[{c.staff, c.measure, c.onset, h.position}] = h.accidental & 0xF8;
+  std::map<std::tuple<int, int, int, int>, pagegen::Accidental> truthAt;
+  for (const pagegen::ChordTruth& t : page.chords)
+    for (const pagegen::HeadTruth& h : t.heads) truthAt[{t.staff, t.measure, t.onset, h.position}] = h.accidental;
+  for (const auto& [at, a] : truthAt) {
+    if (a == pagegen::Accidental::kNone) continue;
+    ++tally.drawn[int(a)];
+    const auto w = writtenAt.find(at);
+    if (w != writtenAt.end() && w->second == AccidentalCode(a)) {
+      ++tally.right[int(a)];
+    } else if (misses) {
+      char line[96];
+      std::snprintf(line, sizeof line, " %s at staff %d measure %d onset %d position %x (written %x);",
+                    pagegen::AccidentalName(a), std::get<0>(at), std::get<1>(at), std::get<2>(at), std::get<3>(at),
+                    w == writtenAt.end() ? 0xFFu : unsigned(w->second));
+      *misses += line;
+    }
+  }
+  for (const auto& [at, code] : writtenAt) {
+    const auto t = truthAt.find(at);
+    tally.falseOnes += code != 0 && (t == truthAt.end() || t->second == pagegen::Accidental::kNone);
+  }
+  return tally;
+}
+
+struct HeldAccidentals {
+  const char* page;
+  bool engraved;
+  int right[6];  // none (unused), sharp, flat, natural, double sharp, double flat
+  int falseOnes;
+};
+constexpr HeldAccidentals kHeldAccidentals[] = {
+    {"accidentals", false, {0, 11, 5, 0, 10, 5}, 0},
+    {"piano", false, {0, 3, 3, 0, 11, 3}, 0},
+    {"accidentals", true, {0, 33, 36, 35, 5, 3}, 4},
+};
+
+TEST(NoteAccuracy, AccidentalsInFrontOfNotesAreWrittenPerKind) {
+  for (const HeldAccidentals& held : kHeldAccidentals) {
+    SCOPED_TRACE(std::string(held.engraved ? "engraved " : "generated ") + held.page);
+    const RecognisedPage& page = held.engraved ? Pages::Engraved(held.page) : Pages::Generated(held.page);
+    ASSERT_TRUE(page.log.empty()) << page.log;
+    std::string misses;
+    const AccidentalTally tally = TallyAccidentals(page, &misses);
+    std::printf("[ accidentals ] %-8s %-11s", held.engraved ? "engraved" : "generated", held.page);
+    for (int a = 1; a < 6; ++a)
+      std::printf(" %s %d/%d", pagegen::AccidentalName(pagegen::Accidental(a)), tally.right[a], tally.drawn[a]);
+    std::printf(" false %d\n", tally.falseOnes);
+    for (int a = 1; a < 6; ++a)
+      EXPECT_GE(tally.right[a], held.right[a]) << pagegen::AccidentalName(pagegen::Accidental(a)) << misses;
+    EXPECT_LE(tally.falseOnes, held.falseOnes);
   }
 }
 

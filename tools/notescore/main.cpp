@@ -1,6 +1,6 @@
 // vuvoze_notescore: the note accuracy of a recognised score against the truth of its page.
 //   vuvoze_notescore SCORE.vez TRUTH.txt [--missed]
-//   vuvoze_notescore SCORE.vez          (prints the chords as written)
+//   vuvoze_notescore SCORE.vez          (prints the chords as written, with their heads)
 //       scores page 1 of the score, once with the score's own clefs and once with the
 //       clefs of the truth
 //   vuvoze_notescore --recipe "kind=chords systems=6" [--missed]

@@ -182,7 +182,11 @@ int FindFlatBeforeNote(const SignProbe& p, const Rect16& head, int code, int yc,
   while (j < bowl.n && bowl[j] > T) ++j;
   if (j == j0 || j < (S >> 4) || j > (S >> 2) + (S >> 3)) return 0;
   W.right = int16_t(W.left + j);
-  if (Cols(p, W.left, W.top, W.right, W.bottom).max <= (S >> 2)) return 0;
+  // Something tall must stand there: looked for over the staff and the flat's own rows, which
+  // lie outside the staff for a note on ledger lines.
+  if (Cols(p, W.left, std::min<int>(W.top, yc - (S >> 1)), W.right, std::max<int>(W.bottom, yc + (S >> 2))).max <=
+      (S >> 2))
+    return 0;
   int16_t* runs = p.Slot(1);
   const RunStats bridged = MeasureVerticalRunsBridged(p.page, W.left, W.right, yc, runs, 3, S >> 3);
   if (bridged.max < (S >> 2) || bridged.max > (S >> 1) + (S >> 2)) return 0;
@@ -200,11 +204,19 @@ int ScoreDoubleSharp(const SignProbe& p, const Rect16& head, int yc, int S, Rect
   const int xh = head.left;
   Rect16 W(xh - (S >> 1) - 1, yc - (S >> 3), xh, yc + (S >> 3));
   const SignProfile v = Cols(p, W.left, W.top, W.right, W.bottom);
-  const int s0 = xh - (S >> 2) - W.left;
-  if (s0 < 0 || s0 >= v.n || v[s0] <= (S >> 4)) return 0;
+  const int s0 = xh - (S >> 2) - W.left, thr = S >> 4;
+  if (s0 < 0 || s0 >= v.n || v[s0] <= thr) return 0;
+  // The run of columns above the threshold, across dips of at most kDoubleSharpDipColumns:
+  // where a staff or ledger line runs through the X, its crossing can be as thin as that.
+  auto above = [&](int i) { return i >= 0 && i < v.n && v[i] > thr; };
+  auto bridged = [&](int i, int step) {
+    for (int d = 1; d <= kDoubleSharpDipColumns + 1; ++d)
+      if (above(i + d * step)) return i + d * step;
+    return -1;
+  };
   int a = s0, b = s0;
-  while (a > 0 && v[a - 1] > (S >> 4)) --a;
-  while (b < v.n - 1 && v[b + 1] > (S >> 4)) ++b;
+  for (int n = bridged(a, -1); n >= 0; n = bridged(a, -1)) a = n;
+  for (int n = bridged(b, 1); n >= 0; n = bridged(b, 1)) b = n;
   W.right = int16_t(W.left + b);
   W.left = int16_t(W.left + a);
   const int A = W.right - W.left, H = W.bottom - W.top;
@@ -292,6 +304,17 @@ bool MergeNoteAccidental(const SignProbe& p, HeadSearch& r) {
   return s0.score > s1.score || (s0.score == s1.score && s0.score != 0);
 }
 
+// The first column of a flat's stem: the tallest column over the rows a flat at yc fills and
+// the columns left of it that are nearly as tall.
+int FlatStemColumn(const SignProbe& p, const Rect16& flat, int yc, int S) {
+  const SignProfile v = Cols(p, flat.left, yc - (S >> 1), flat.right, yc + (S >> 2));
+  int k = 0;
+  for (int i = 1; i < v.n; ++i)
+    if (v[i] > v[k]) k = i;
+  while (k > 0 && 4 * v[k - 1] >= 3 * v.max) --k;
+  return flat.left + k;
+}
+
 Rect16 Union(const Rect16& a, const Rect16& b) {
   return Rect16(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                 std::max(a.bottom, b.bottom));
@@ -336,6 +359,14 @@ int FindNoteAccidentals(const SignProbe& p, Rect16* heads, int32_t* codes, int c
         Candidate& second = r.slot[3];
         second = Candidate{};
         second.score = FindFlatBeforeNote(p, h, code, yc[i], S, &second.box);
+        if (second.score == 0) {
+          // The two flats of a double flat touch: the first one's box can start inside the
+          // second's bowl, which its left edge then cuts. Looked at again up to the first
+          // flat's stem.
+          Rect16 upToStem = h;
+          upToStem.left = int16_t(FlatStemColumn(p, first.box, yc[i], S));
+          second.score = FindFlatBeforeNote(p, upToStem, code, yc[i], S, &second.box);
+        }
         if (second.score > 0 && first.box.left - second.box.right <= limit) {
           first.code = kAccidentalDoubleFlat;
           first.score = std::max(first.score, second.score);
@@ -374,8 +405,11 @@ int FindNoteAccidentals(const SignProbe& p, Rect16* heads, int32_t* codes, int c
       }
     }
     // Staggered chords: a neighbour of a head searches from that head's left edge, or from
-    // left of its accidental.
+    // left of its accidental. A head whose search moved is searched again even when nothing
+    // was found this pass: the accidental of a head right of a second stands left of the
+    // other head.
     auto near = [&](int i, int j) { return j >= 0 && j < count && j != i && std::abs(codes[j] - codes[i]) <= 5; };
+    bool moved = false;
     for (int i = 0; i < count; ++i)
       for (int j = i - 2; j <= i + 2; ++j) {
         if (!near(i, j) || rec[j].slot[0].score != 0) continue;
@@ -383,13 +417,15 @@ int FindNoteAccidentals(const SignProbe& p, Rect16* heads, int32_t* codes, int c
           if (heads[j].left > heads[i].left) {
             rec[j].pending = true;
             heads[j].left = heads[i].left;
+            moved = true;
           }
         } else if (heads[j].left > rec[i].slot[0].box.left - 1) {
           rec[j].pending = true;
           heads[j].left = int16_t(rec[i].slot[0].box.left - 1);
+          moved = true;
         }
       }
-    if (!productive) break;
+    if (!productive && !moved) break;
   }
 
   int any = 0;

@@ -2,8 +2,8 @@
 // The accidentals in front of the note heads of one stem (or one chord): sharp, natural,
 // flat, double flat or double sharp, searched left of every head at its height and scored
 // by the accidental shape tests. Accidentals claimed by two heads go to the better fit; the
-// loser, and the neighbours of a head whose accidental was found, search again further left,
-// where chords stagger their accidentals; the passes repeat while they find something new.
+// loser, and the neighbours of a head, search again further left, where chords stagger their
+// accidentals; the passes repeat while they find something new or move a search.
 
 #include <cstdint>
 
@@ -23,6 +23,8 @@ constexpr int kAccidentalNatural = 0x08;
 constexpr int kMaxAccidentalHeads = 15;
 // A sharp whose confidence is below this never stands in front of a head.
 constexpr int kMinNoteSharpConfidence = 150;
+// A double sharp's columns are followed across dips of at most this many columns.
+constexpr int kDoubleSharpDipColumns = 1;
 // Two heads claim the same accidental when their boxes overlap by more than this (per mille
 // of the first box).
 constexpr int kClaimOverlapPerMille = 500;

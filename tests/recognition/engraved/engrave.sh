@@ -18,9 +18,10 @@ if [ "${1:-}" = notes ]; then
   notes piano 4 treble,bass 0
   notes melody 4 treble 1
   notes choir 4 treble,treble,treble_8,bass 0
+  notes accidentals 4 treble,bass 0
   exit 0
 fi
-for name in melody piano choir quartet; do
+for name in melody piano choir quartet accidentals; do
   lilypond -s -o "$name" "$name.ly"
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
   lilypond -s -dbackend=svg -o "$name" "$name.ly"
@@ -30,6 +31,7 @@ done
 notes piano 4 treble,bass 0
 notes melody 4 treble 1
 notes choir 4 treble,treble,treble_8,bass 0
+notes accidentals 4 treble,bass 0
 # A page of symbols: its truth is the class and box of every rest, whole and half note head,
 # flag, dynamic, pedal mark and arpeggio (svg_symbols.py).
 lilypond -s -o symbols symbols.ly
