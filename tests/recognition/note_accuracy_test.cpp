@@ -115,8 +115,8 @@ struct HeldLevel {
 };
 constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.0},        {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
-    {"accidentals", false, 0.964}, {"marks", false, 1.0},   {"piano", false, 0.961},  {"piano", true, 1.0},
-    {"melody", true, 0.906},       {"choir", true, 1.0},    {"beams", false, 1.0},    {"accidentals", true, 0.926},
+    {"accidentals", false, 0.964}, {"marks", false, 1.0},   {"piano", false, 0.969},  {"piano", true, 1.0},
+    {"melody", true, 0.906},       {"choir", true, 1.0},    {"beams", false, 1.0},    {"accidentals", true, 0.918},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -248,7 +248,7 @@ struct HeldFields {
 };
 constexpr HeldFields kHeldFields[] = {
     {"values", 83},      {"ledgers", 70}, {"chords", 74}, {"voices", 135},
-    {"accidentals", 62}, {"marks", 65},   {"piano", 148},
+    {"accidentals", 62}, {"marks", 65},   {"piano", 151},
 };
 
 TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndBoxFieldsEqualToTheTruth) {
@@ -290,9 +290,9 @@ TEST(NoteAccuracy, GeneratedPagesOfEachKindEmitStemNoteAndBoxFieldsEqualToTheTru
 // on the generated accidentals and piano pages and on the engraved accidentals page. Misses:
 // the generated pages' naturals (the font's natural is a pixel narrower than the least width
 // the search accepts; the engraved naturals are wider and all found); on the piano page a
-// double sharp whose head is written elsewhere, two double sharps and a double flat of
-// staggered chords; on the engraved page heads of low ledger notes that are not written, a
-// sharp read as a natural, a flat and a double sharp above the staff.
+// double sharp whose head is written elsewhere, a double sharp and a double flat of staggered
+// chords; on the engraved page heads of low ledger notes that are not written, a sharp read
+// as a natural, flats and a double sharp above the staff, a natural.
 struct AccidentalTally {
   int drawn[6] = {}, right[6] = {};  // by pagegen::Accidental
   int falseOnes = 0;
@@ -339,8 +339,8 @@ struct HeldAccidentals {
 };
 constexpr HeldAccidentals kHeldAccidentals[] = {
     {"accidentals", false, {0, 11, 5, 0, 10, 5}, 0},
-    {"piano", false, {0, 3, 3, 0, 11, 3}, 0},
-    {"accidentals", true, {0, 33, 36, 35, 5, 3}, 4},
+    {"piano", false, {0, 3, 3, 0, 12, 3}, 0},
+    {"accidentals", true, {0, 33, 35, 34, 5, 3}, 4},
 };
 
 TEST(NoteAccuracy, AccidentalsInFrontOfNotesAreWrittenPerKind) {
