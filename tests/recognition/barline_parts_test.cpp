@@ -166,6 +166,13 @@ TEST(CandidateShapes, BarsAreKeptStemsAndBlobsAreNot) {
          return (x >= kX && x < kX + 3 && y >= kTop + 2 && y < kTop + 75) || rx * rx + ry * ry <= 1;
        },
        {}},
+      // A bar is no stem for a beam that ends just before it.
+      {"a bar after a beam that ends a head's width before it",
+       [](int x, int y) {
+         const bool beam = x >= kX - 200 && x < kX - 30 && y >= kTop - 22 && y < kTop - 12;
+         return (x >= kX && x < kX + 3 && y >= kTop && y < kTop + 83) || beam;
+       },
+       {kBarThin}},
   };
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};

@@ -143,9 +143,9 @@ struct HeldRecipe {
   double f1;
 };
 constexpr HeldRecipe kHeldRecipes[] = {
-    {"beams-1", "systems=6 seed=1 kind=beams", 0.890}, {"beams-2", "systems=6 seed=2 kind=beams", 0.897},
-    {"beams-3", "systems=6 seed=3 kind=beams", 0.877}, {"beams-4", "systems=6 seed=4 kind=beams", 1.0},
-    {"beams-5", "systems=6 seed=5 kind=beams", 1.0},   {"cross-beams", kCrossBeamsRecipe, 0.852},
+    {"beams-1", "systems=6 seed=1 kind=beams", 1.0}, {"beams-2", "systems=6 seed=2 kind=beams", 1.0},
+    {"beams-3", "systems=6 seed=3 kind=beams", 1.0}, {"beams-4", "systems=6 seed=4 kind=beams", 1.0},
+    {"beams-5", "systems=6 seed=5 kind=beams", 1.0}, {"cross-beams", kCrossBeamsRecipe, 0.852},
 };
 
 TEST(NoteAccuracy, NoteF1OnPagesOfFurtherRecipesHoldsItsLevel) {

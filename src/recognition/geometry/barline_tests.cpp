@@ -40,6 +40,21 @@ bool GoesOnBeyondStaff(const BarlineContext& c, int x0, int x1, int top, int bot
          RowsAllBlack(c, {l, bottom - u, r, std::min(c.H, bottom + kStemReachUnits * u)});
 }
 
+// The stem of a beamed note may stop short of that reach where its beam crosses it: within the
+// reach, the stroke runs on from the outer line to rows that are black a whole spacing to one
+// side of it. A bar ends at the lines.
+bool EndsInBeam(const BarlineContext& c, int x0, int x1, int top, int bottom, int sp) {
+  const int u = c.u, reach = kStemReachUnits * u;
+  auto along = [&](int from, int to, int step) {
+    for (int y = from; y != to && y >= 0 && y < c.H; y += step) {
+      if (c.Rows({x0, y, x1, y + 1}).max < x1 - x0) return false;  // the stroke has ended
+      if (c.Rows({x0 - sp, y, x0, y + 1}).max >= sp || c.Rows({x1, y, x1 + sp, y + 1}).max >= sp) return true;
+    }
+    return false;
+  };
+  return along(top - u, top - reach, -1) || along(bottom + u, bottom + reach, 1);
+}
+
 // Step 10: the white above and below the bar in its best column (height less maximum).
 void ClearSpace(const BarlineContext& c, int sp, int x0, int x1, int top, int bottom, int* gA, int* gB) {
   const Box a = c.Clip({x0, top - c.u - sp, x1, top});
@@ -194,6 +209,7 @@ int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bo
 
   // 8. A stroke that goes on beyond the staff is a stem.
   if (GoesOnBeyondStaff(c, xb, xb + wb, y1, y5)) return reject("goes on beyond the staff");
+  if (EndsInBeam(c, xb, xb + wb, y1, y5, sp)) return reject("a beam crosses it beyond the staff");
   if (c.dpi <= kLowResolutionDpi) return rec->flags;
 
   // 10. White above and below.
