@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "convert/voice_settings.h"
 #include "document/score_context.h"
 #include "document/vez_file.h"
 #include "editor/score_layout.h"
@@ -405,6 +406,14 @@ TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(LayoutOf(header), (Layout{expected}));
     EXPECT_GT(BarlineRecords(header), 0);
+    // Its voices play as a score recognised in the program does: at the default volume, on
+    // a channel of their own.
+    LeaveToHeader(header, kEditRow);
+    ASSERT_TRUE(GoToPart(header, kEditRow, 0));
+    VoiceInfo voice;
+    ASSERT_TRUE(GetVoiceInfo(header, kEditRow, 0, 0, &voice));
+    EXPECT_EQ(voice.volume, kDefaultVoiceVolume);
+    EXPECT_NE(voice.channel, kUnassigned);
     // The piano page's grand staves keep their braces: the first staff of each system opens
     // a brace and the second closes it, in the list the score is drawn with.
     constexpr uint16_t kBraceMember = 0x100, kBraceFirst = 0x200, kBraceLast = 0x400;

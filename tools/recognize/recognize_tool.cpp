@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 
+#include "convert/voice_settings.h"
 #include "document/score_context.h"
 #include "document/staff_groups.h"
 #include "document/vez_file.h"
@@ -157,6 +158,10 @@ int Run(const Options& options, std::ostream& err) {
     err << "vuvoze_recognize: the recognised chords could not be laid out\n";
     return 1;
   }
+  // Every voice its playback settings and a channel, as the program gives a recognised score:
+  // a voice without them plays at volume 0.
+  InitAllVoiceSettings(context.GetScore());
+  AssignVoiceChannels(context.GetScore());
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";
