@@ -24,6 +24,7 @@ constexpr int kBeamContMembers = 10;
 constexpr int kBeamContIndex = 11;
 constexpr uint8_t kCrossIntoNext = 0x0F;
 constexpr uint8_t kCrossFromPrevious = 0xF0;
+constexpr int kMaxSplitPasses = 1000;  // passes of a split or join: more than a staff's barlines
 
 uint8_t Byte(StaffBlock* sb, int offset, int at) {
   const SymbolRecord* r = RecordAt(sb, offset);
@@ -170,56 +171,69 @@ bool RewriteBeamRecords(CConversion& cv, MeasureTable& t, ScoreHeader* h, int ro
 }
 
 int SplitBeamsAtBarlines(ScoreHeader* h, int row) {
-  StaffBlock* sb = RowStaff(h, row);
-  if (!sb) return 0;
-  // The members of every group, in record order, with the measure each stands in.
-  struct Member {
-    int stem, record, measure;
-    bool head;
-  };
-  std::map<uint16_t, std::vector<Member>> groups;
-  int measure = 0;
-  int lastStem = -1;
-  WalkRecords(sb, 0, [&](int at, SymbolRecord* r) {
-    if (r->m_dwTag == kTagBarline) ++measure;
-    if (r->m_dwTag == kTagStem) lastStem = at;
-    if (r->m_dwTag == kTagBeam && lastStem >= 0)
-      groups[RecU16(r, kBeamGroupId)].push_back({lastStem, at, measure, true});
-    if (r->m_dwTag == kTagBeamCont && lastStem >= 0)
-      groups[RecU16(r, kBeamContGroupId)].push_back({lastStem, at, measure, false});
-    return true;
-  });
-  int changed = 0;
-  for (auto& [id, members] : groups) {
-    if (members.size() < 2 || members.front().measure == members.back().measure) continue;
-    // The members after the barline form a new group headed by a "beam" with a fresh id.
-    size_t split = 1;
-    while (split < members.size() && members[split].measure == members.front().measure) ++split;
-    const uint16_t fresh = NewSymbolId();
-    const int tailCount = int(members.size() - split);
-    const Member head = members[split];
-    DeleteStemGroupRecord(h, row, RowStaff(h, row), head.stem, head.record);
-    InsertStemGroupRecord(h, row, RowStaff(h, row), head.stem, SK_BEAM, fresh, tailCount, 0, kBeamValueBase + 2);
-    ++changed;
-    // Offsets behind the replaced record did not move: a "beam" and a "bea~" differ in length,
-    // so the rest of the walk is done again from the records themselves.
-    sb = RowStaff(h, row);
-    int index = 0;
-    bool inTail = false;
-    WalkRecords(sb, head.stem, [&](int at, SymbolRecord* r) {
-      if (r->m_dwTag == kTagBeam && RecU16(r, kBeamGroupId) == fresh) inTail = true;
-      if (inTail && r->m_dwTag == kTagBeamCont && RecU16(r, kBeamContGroupId) == id) {
-        SetStemGroupValues(sb, at, SK_BEAM_CONT, fresh, tailCount, ++index, 0);
-      }
-      return true;
-    });
+  if (!RowStaff(h, row)) return 0;
+  // Each pass cuts one group at the first barline it crosses and walks the block again: a cut
+  // moves the records behind it (a "beam" is longer than a "bea~"), and a group over several
+  // barlines leaves a tail that still crosses one.
+  auto splitOnce = [&]() {
+    StaffBlock* sb = RowStaff(h, row);
+    // The members of every group, in record order, with the measure each stands in.
+    struct Member {
+      int stem, record, measure;
+      bool head;
+    };
+    std::map<uint16_t, std::vector<Member>> groups;
+    int measure = 0;
+    int lastStem = -1;
     WalkRecords(sb, 0, [&](int at, SymbolRecord* r) {
-      if (r->m_dwTag == kTagBeam && RecU16(r, kBeamGroupId) == id) SetRecU8(r, kBeamMembers, uint8_t(split));
-      if (r->m_dwTag == kTagBeamCont && RecU16(r, kBeamContGroupId) == id)
-        SetRecU8(r, kBeamContMembers, uint8_t(split));
-      (void)at;
+      if (r->m_dwTag == kTagBarline) ++measure;
+      if (r->m_dwTag == kTagStem) lastStem = at;
+      if (r->m_dwTag == kTagBeam && lastStem >= 0)
+        groups[RecU16(r, kBeamGroupId)].push_back({lastStem, at, measure, true});
+      if (r->m_dwTag == kTagBeamCont && lastStem >= 0)
+        groups[RecU16(r, kBeamContGroupId)].push_back({lastStem, at, measure, false});
       return true;
     });
+    int changed = 0;
+    for (auto& [id, members] : groups) {
+      if (members.size() < 2 || members.front().measure == members.back().measure) continue;
+      // The members after the barline form a new group headed by a "beam" with a fresh id.
+      size_t split = 1;
+      while (split < members.size() && members[split].measure == members.front().measure) ++split;
+      const uint16_t fresh = NewSymbolId();
+      const int tailCount = int(members.size() - split);
+      const Member head = members[split];
+      DeleteStemGroupRecord(h, row, RowStaff(h, row), head.stem, head.record);
+      InsertStemGroupRecord(h, row, RowStaff(h, row), head.stem, SK_BEAM, fresh, tailCount, 0, kBeamValueBase + 2);
+      ++changed;
+      // Offsets behind the replaced record did not move: a "beam" and a "bea~" differ in length,
+      // so the rest of the walk is done again from the records themselves.
+      sb = RowStaff(h, row);
+      int index = 0;
+      bool inTail = false;
+      WalkRecords(sb, head.stem, [&](int at, SymbolRecord* r) {
+        if (r->m_dwTag == kTagBeam && RecU16(r, kBeamGroupId) == fresh) inTail = true;
+        if (inTail && r->m_dwTag == kTagBeamCont && RecU16(r, kBeamContGroupId) == id) {
+          SetStemGroupValues(sb, at, SK_BEAM_CONT, fresh, tailCount, ++index, 0);
+        }
+        return true;
+      });
+      WalkRecords(sb, 0, [&](int at, SymbolRecord* r) {
+        if (r->m_dwTag == kTagBeam && RecU16(r, kBeamGroupId) == id) SetRecU8(r, kBeamMembers, uint8_t(split));
+        if (r->m_dwTag == kTagBeamCont && RecU16(r, kBeamContGroupId) == id)
+          SetRecU8(r, kBeamContMembers, uint8_t(split));
+        (void)at;
+        return true;
+      });
+      break;
+    }
+    return changed;
+  };
+  int changed = 0;
+  for (int pass = 0; pass < kMaxSplitPasses; ++pass) {
+    const int split = splitOnce();
+    if (!split) break;
+    changed += split;
   }
   // A stem whose group continues past the barline keeps its left beams; one continuing a group
   // from the previous measure keeps its right beams.
@@ -233,12 +247,13 @@ int SplitBeamsAtBarlines(ScoreHeader* h, int row) {
   return changed;
 }
 
-bool RenumberBeamGroups(ScoreHeader* h, int row) {
-  if (!IsDoNotBreakOn()) return false;
+namespace {
+
+// Joins the first group whose last stem continues past its barline to the next group, when
+// that one's first stem continues from the measure before; whether it joined two.
+bool JoinFirstCrossingPair(ScoreHeader* h, int row) {
   StaffBlock* sb = RowStaff(h, row);
   if (!sb) return false;
-  // Groups in record order; a group whose last stem continues past its barline joins the next
-  // group whose first stem continues from the measure before.
   struct Group {
     uint16_t id;
     int headStem, headRecord;
@@ -282,6 +297,17 @@ bool RenumberBeamGroups(ScoreHeader* h, int row) {
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool RenumberBeamGroups(ScoreHeader* h, int row) {
+  if (!IsDoNotBreakOn()) return false;
+  // One join a walk: a join moves the records behind it, and a beam over several barlines
+  // joins its parts one after another.
+  bool changed = false;
+  for (int pass = 0; pass < kMaxSplitPasses && JoinFirstCrossingPair(h, row); ++pass) changed = true;
+  return changed;
 }
 
 void RecomputeBeamedStems(CStoreContext* context, ScoreHeader* h, int row) {

@@ -213,7 +213,11 @@ class VoiceParser {
 
   bool Token(const std::vector<std::string>& tokens, size_t* i, const std::string& t, std::string* error) {
     if (const int type = BarlineType(t)) {
-      if (m_beamId) return Fail(error, "a beam across a barline");
+      if (m_beamId) {
+        if (m_beamMembers.empty()) return Fail(error, "a beam across a barline before its first note");
+        Event(m_beamMembers.back()).beamCrossesOut = true;
+        m_beamCrossing = true;
+      }
       Close(type);
       return true;
     }
@@ -397,7 +401,11 @@ class VoiceParser {
       m_beamId = ++m_lastBeam * 16 + m_voice + 1;
       m_beamMembers.clear();
     }
-    if (m_beamId && !m_grace) m_beamMembers.push_back(ref);
+    if (m_beamId && !m_grace) {
+      m_beamMembers.push_back(ref);
+      if (m_beamCrossing) Event(ref).beamCrossesIn = true;
+      m_beamCrossing = false;
+    }
     if (beamCloses) {
       if (!m_beamId) return Fail(error, "a beam ends without beginning: " + t);
       // Rests stand inside the beam but belong to no group.
@@ -451,6 +459,7 @@ class VoiceParser {
   std::vector<Ref> m_tupletMembers;
   int m_beamId = 0;
   int m_lastBeam = 0;
+  bool m_beamCrossing = false;  // a barline came since the beam's last note
   std::vector<Ref> m_beamMembers;
   Ref m_last;
 
@@ -932,6 +941,7 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
             const int own = std::max(0, e.code - 4);  // an eighth has one beam
             const int right = e.beamIndex + 1 < e.beamCount ? own : 0, left = e.beamIndex > 0 ? own : 0;
             b[20] = uint8_t(right | left << 4);
+            b[31] = uint8_t((e.beamCrossesOut ? own : 0) | (e.beamCrossesIn ? own : 0) << 4);
           }
           // A mark placed on a stem takes the playback percentages in force.
           b[32] = ScoreMidi().GetStaccatoShortenPercent();

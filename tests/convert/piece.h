@@ -21,7 +21,8 @@
 //   ~                          a tie (after a note or chord)
 //   -.                         staccato (after a note or chord)
 //   [ ]                        a beam begins / ends on this note (c'8[ d'8]); rests inside
-//                              a beam stay outside its group
+//                              a beam stay outside its group; a beam may cross a barline
+//                              within a system
 //   \ppp ... \fff \mp \mf \pppp \ffff \fp   a dynamics mark before the note (c'4\mf); alone
 //                              as a token, after the measure's last note
 //   \sustainOn \sustainOff     a pedal sign before the note
@@ -76,17 +77,19 @@ struct PieceEvent {
   bool mordent = false;
   bool turn = false;
   bool fermata = false;
-  int beamId = 0;          // 0 none
-  int beamIndex = 0;       // its place among the notes of the beam
-  int beamCount = 0;       // the notes of the beam
-  int beamCode = 0;        // the largest value code among them
-  std::vector<int> marks;  // marks placed before it (PieceMark codes)
-  int glissando = 0;       // 1 starts, 2 ends
-  int tupletId = 0;        // 0 none
-  int tupletIndex = 0;     // its place in the tuplet
-  int tupletCount = 0;     // members
-  int tupletNotes = 0;     // q of "q in the time of m"
-  int tupletTime = 0;      // m
+  int beamId = 0;               // 0 none
+  int beamIndex = 0;            // its place among the notes of the beam
+  int beamCount = 0;            // the notes of the beam
+  int beamCode = 0;             // the largest value code among them
+  bool beamCrossesOut = false;  // its beam goes on past the barline after it
+  bool beamCrossesIn = false;   // its beam comes from the measure before
+  std::vector<int> marks;       // marks placed before it (PieceMark codes)
+  int glissando = 0;            // 1 starts, 2 ends
+  int tupletId = 0;             // 0 none
+  int tupletIndex = 0;          // its place in the tuplet
+  int tupletCount = 0;          // members
+  int tupletNotes = 0;          // q of "q in the time of m"
+  int tupletTime = 0;           // m
 };
 
 // Marks that stand before a note: a dynamics level (3-15), or one of these.
