@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/score_context.h"
+#include "edit_staff_fixture.h"
 #include "editor/chord_layout.h"
 #include "editor/stem_services.h"
 #include "notation/staff_geometry.h"
@@ -16,7 +17,6 @@
 #include "store/chord_insertion.h"
 #include "store/staff_block.h"
 #include "store/store.h"
-#include "store/store_fixture.h"
 
 #include "store/staff_builder.h"
 
@@ -25,17 +25,8 @@ namespace {
 
 constexpr unsigned kRight = 0x2;
 
-int YOf(int step) { return 40 - 5 * (step - 128); }
-
-class StemServices : public ::testing::Test {
+class StemServices : public EditStaffTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(score.ok());
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-  }
-  SymbolRecord* At(int offset) const {
-    return reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + offset);
-  }
   // A single-note chord at x (a grace column with grace); its stem's offset.
   int Single(int x, int voice = 0, bool grace = false, int notes = 1) {
     StaffBuilder b(h, kEditRow);
@@ -48,8 +39,6 @@ class StemServices : public ::testing::Test {
   void Bar(int x) { StaffBuilder(h, kEditRow).Barline(x); }
   uint8_t& Link(int stem) { return At(stem)->Bytes()[kStemLinkOffset]; }
 
-  TestScore score;
-  ScoreHeader* h = score.header;
   CScoreContext context{score.store, score.header};
 };
 

@@ -5,28 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "edit_staff_fixture.h"
 #include "editor/chord_layout.h"
 #include "editor/store_services.h"
 #include "store/store.h"
-#include "store/store_fixture.h"
 
 namespace vuvoze::test {
 namespace {
 
-int YOf(int position) { return 40 - 5 * (position - 128); }
-
-class StoreServices : public ::testing::Test {
+class StoreServices : public EditStaffTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(score.ok());
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-  }
-  SymbolRecord* At(int offset) const {
-    return reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + offset);
-  }
-
-  TestScore score;
-  ScoreHeader* h = score.header;
   CStoreContext context{score.store, score.header};
 };
 

@@ -139,9 +139,19 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row) {
         int ids[3];
         return EditorInsertTie(header, w.first, w.second, side, ids) > 0;
       };
-      FirstRecord(header, row);
-      // After a tie the walk reads the current stem again: the insertion moved the records.
+      // Closes the pending pair; after a tie the walk reads the current stem again, as the
+      // insertion moved the records.
       bool reread = true;
+      auto closeTie = [&]() {
+        const bool tied = makeTie();
+        w.DropPending();
+        if (!tied) return false;
+        ++made;
+        reread = SeekRecord(header, row, w.stem >= 0 ? w.stem : 0) >= 0;
+        w.stem = -1;
+        return true;
+      };
+      FirstRecord(header, row);
       for (int step = 0; step < kMaxTieWalkSteps; ++step) {
         if (!reread && StepRecord(header, row) < 0) break;
         reread = false;
@@ -164,21 +174,13 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row) {
           const bool startsTie = RecU8(r, kNoteTiesOffset) > kNoteStartsTie;
           w.lowest = std::min(w.lowest, position);
           w.highest = std::max(w.highest, position);
-          bool tied = false;
           if (w.first < 0) {
             if (!startsTie) w.first = at;
           } else if (w.stemAfterMark && w.second < 0 &&
                      position == RecU8(RecordAt(header, row, w.first), kNotePositionOffset)) {
             w.second = at;
             if (w.endSeen) {
-              tied = makeTie();
-              w.DropPending();
-              if (tied) {
-                ++made;
-                reread = SeekRecord(header, row, w.stem >= 0 ? w.stem : 0) >= 0;
-                w.stem = -1;
-                continue;
-              }
+              if (closeTie()) continue;
               // A note that closed no tie may start the next one.
               if (!startsTie) w.first = at;
               SeekRecord(header, row, at);
@@ -200,14 +202,7 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row) {
           if (w.first < 0 || w.second < 0) {
             w.endSeen = true;
           } else {
-            const bool tied = makeTie();
-            w.DropPending();
-            if (tied) {
-              ++made;
-              reread = SeekRecord(header, row, w.stem >= 0 ? w.stem : 0) >= 0;
-              w.stem = -1;
-              continue;
-            }
+            if (closeTie()) continue;
             SeekRecord(header, row, at);
           }
         }
