@@ -11,7 +11,8 @@ BUILD      := build
 BENCH_DIR  := build/_bench
 FUZZ_DIR   := build/_fuzz
 SAN_DIR    := build/_sanitize
-CMAKE_GEN  := -G "Unix Makefiles"
+# Ninja when installed (scripts/setup installs it); evaluated after setup has run.
+CMAKE_GEN   = $(if $(shell command -v ninja 2>/dev/null),-G Ninja,-G "Unix Makefiles")
 SECONDS    ?= 60
 
 .PHONY: all setup configure build run test bench fuzz sanitize clean

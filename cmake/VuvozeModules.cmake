@@ -13,6 +13,11 @@ function(vuvoze_module target)
   target_compile_options(${target} PRIVATE ${VUVOZE_WARNINGS})
   target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   if(M_ENGINE)
+    vuvoze_use_pch(${target} engine)
+  else()
+    vuvoze_use_pch(${target} gui)
+  endif()
+  if(M_ENGINE)
     set_property(TARGET ${target} PROPERTY VUVOZE_ENGINE ON)
     set_property(GLOBAL APPEND PROPERTY VUVOZE_ENGINE_TARGETS ${target})
   endif()
@@ -81,9 +86,7 @@ function(vuvoze_test module)
     target_link_libraries(${exe} PRIVATE vuvoze_test_main)
   endif()
   target_link_libraries(${exe} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
-  target_compile_definitions(${exe} PRIVATE
-    VUVOZE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    VUVOZE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  vuvoze_use_pch(${exe} test)
   # Each executable gets folders of its own; the shared main narrows them further to one
   # fresh folder per process, so tests never meet the user's settings or each other's.
   set(envroot ${CMAKE_BINARY_DIR}/testenv/${module})
@@ -100,7 +103,10 @@ function(vuvoze_test module)
   # extra argument that CTest runs it, and a test checks that every variable of the list
   # arrives (it gets the list as VUVOZE_TEST_ENVIRONMENT, its entries joined by "|").
   list(JOIN env "|" env_joined)
-  target_compile_definitions(${exe} PRIVATE VUVOZE_TEST_ENVIRONMENT="${env_joined}")
+  vuvoze_source_paths(${exe}
+    VUVOZE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    VUVOZE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VUVOZE_TEST_ENVIRONMENT="${env_joined}")
   gtest_discover_tests(${exe}
     EXTRA_ARGS --vuvoze-run-by-ctest
     DISCOVERY_TIMEOUT 120

@@ -81,4 +81,11 @@ void SetUpTestEnvironment(int& argc, char** argv) {
   if (!std::getenv("SANE_CONFIG_DIR")) SetEnv("SANE_CONFIG_DIR", fs::path(VUVOZE_SOURCE_DIR) / "tests/sane");
 }
 
+std::string JoinPath(const char* dir, const std::string& relative) {
+  std::string path(dir);
+  path += '/';
+  path += relative;
+  return path;
+}
+
 }  // namespace vuvoze::test

@@ -25,6 +25,10 @@ void SetUpTestEnvironment(int& argc, char** argv);
 // Whether CTest runs this process (the registration's argument was given).
 bool RunByCTest();
 
+// dir + "/" + relative, built out of line: GCC 12 warns falsely (-Warray-bounds) about some
+// inlined concatenations of a long literal folder with a short name.
+std::string JoinPath(const char* dir, const std::string& relative);
+
 // The environment as the process found it, before the shared main changed it.
 const std::map<std::string, std::string>& StartingEnvironment();
 

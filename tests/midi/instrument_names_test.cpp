@@ -81,7 +81,9 @@ TEST(InstrumentNames, CustomTablesStartFromGeneralMidiAndKeepAtMost63Characters)
   names.GetDrumRange(11, &first, &count);
   EXPECT_EQ(first, 35);
   EXPECT_EQ(count, 47);
-  names.SetCustomInstrumentName(3, std::string(80, 'x') + "\r\ny");
+  std::string longName(80, 'x');
+  longName += "\r\ny";
+  names.SetCustomInstrumentName(3, longName);
   EXPECT_EQ(names.LookupInstrumentName(3, 5), std::string(63, 'x'));
   names.SetCustomInstrumentName(4, "Line\nbreak");
   EXPECT_EQ(names.LookupInstrumentName(4, 5), "Line break");  // never a line of its own in a file

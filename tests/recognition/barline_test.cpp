@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/test_env.h"
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
@@ -198,7 +199,7 @@ TEST_F(BarlinePageTest, EngravedPagesHaveEveryBarlineAndNoneExtra) {
     SCOPED_TRACE(c.name);
     const TestPage page = LoadTestPage(std::string("engraved/") + c.name + ".tif");
     ASSERT_FALSE(page.dib.empty());
-    std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + c.name + ".txt");
+    std::ifstream in(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, std::string("engraved/") + c.name + ".txt"));
     std::stringstream text;
     text << in.rdbuf();
     pagegen::PageTruth truth;
@@ -234,7 +235,7 @@ TEST_F(BarlinePageTest, WrittenScoreMatchesItsReviewedDump) {
   const TestPage page = MakeTestPage("dpi=300 systems=2b,4k,1n bars=d,rs,re,rb,f measures=5 notes=2");
   ASSERT_EQ(Recognize(page), 1);
   const std::string dump = DumpScorePage(header, 0, 0);
-  EXPECT_EQ(dump, ReadFile(std::string(VUVOZE_TEST_DATA_DIR) + "/dumps/written_page.txt")) << dump;
+  EXPECT_EQ(dump, ReadFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, "dumps/written_page.txt"))) << dump;
 }
 
 // Running out of memory at any point while the page is set up and written: the page fails

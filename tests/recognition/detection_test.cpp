@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "common/test_env.h"
 #include "images/image_ops.h"
 #include "recog_test_util.h"
 #include "recognition/geometry/long_runs.h"
@@ -96,7 +97,7 @@ TEST_F(DetectionTest, EngravedPagesHaveEveryStaffAndSystem) {
   for (const char* name : {"melody", "piano", "choir"}) {
     const TestPage page = LoadTestPage(std::string("engraved/") + name + ".tif");
     ASSERT_FALSE(page.dib.empty()) << name;
-    std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + name + ".txt");
+    std::ifstream in(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, std::string("engraved/") + name + ".txt"));
     std::stringstream text;
     text << in.rdbuf();
     pagegen::PageTruth truth;

@@ -1,3 +1,4 @@
+#include "common/test_env.h"
 #include "recog_test_util.h"
 
 #include <cstdlib>
@@ -35,7 +36,7 @@ TestPage MakeTestPage(const std::string& recipe) { return MakeTestPage(pagegen::
 
 TestPage LoadTestPage(const std::string& relativePath) {
   int format = 0;
-  ShellPtr shell = LoadImageFile(std::string(VUVOZE_TEST_DATA_DIR) + "/" + relativePath, &format);
+  ShellPtr shell = LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, relativePath), &format);
   if (!shell || GetListCount(shell.get()) < 1) return {};
   return {pagegen::RecognitionDib(*GetListItem(shell.get(), 0)), {}};
 }
@@ -114,7 +115,7 @@ StavesTable DrawnStaves(const std::vector<int>& tops) {
 }
 
 bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::SymbolTruth>* symbols) {
-  std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/" + relativePath);
+  std::ifstream in(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, relativePath));
   std::stringstream text;
   text << in.rdbuf();
   return in && pagegen::ParseSymbolTruth(text.str(), symbols);
