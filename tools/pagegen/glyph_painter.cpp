@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -68,24 +69,39 @@ void Painter::Set(int x, int y, int* box) {
 }
 
 void BlurPage(EngineImage* img, int weight) {
+  // Each pixel becomes ink when at least `threshold` of the nine pixels around it (itself
+  // included; outside the page counts as paper) were ink. The page is mostly paper: a whole
+  // byte of pixels whose neighbourhood holds no ink at all stays paper without counting.
   const int threshold = kBlurThreshold[std::clamp(weight, -1, 1) + 1];
   const int w = ImgGetWidth(img), h = ImgGetHeight(img);
-  std::vector<uint8_t> ink(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) ink[size_t(y) * size_t(w) + size_t(x)] = GetBit(ImgGetRow(img, y), x) ? 1 : 0;
+  const int bytes = (w + 7) / 8;
+  const size_t stride = size_t(bytes) + 2;  // a byte of paper either side of each row
+  std::vector<uint8_t> ink(size_t(h + 2) * stride, 0);
+  auto inkRow = [&](int y) { return ink.data() + size_t(y + 1) * stride + 1; };  // y = -1 and h are paper
+  const uint8_t tailMask = uint8_t(0xFF << ((8 - w % 8) % 8));
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(inkRow(y), ImgGetRow(img, y), size_t(bytes));
+    if (bytes > 0) inkRow(y)[bytes - 1] &= tailMask;  // bits past the width are no ink
+  }
   for (int y = 0; y < h; ++y) {
     uint8_t* row = ImgGetRow(img, y);
-    for (int x = 0; x < w; ++x) {
-      int n = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int yy = y + dy, xx = x + dx;
-          if (yy >= 0 && yy < h && xx >= 0 && xx < w) n += ink[size_t(yy) * size_t(w) + size_t(xx)];
-        }
-      if (n >= threshold)
-        SetBit(row, x);
-      else
-        ClearBit(row, x);
+    const uint8_t* rows[3] = {inkRow(y - 1), inkRow(y), inkRow(y + 1)};
+    for (int b = 0; b < bytes; ++b) {
+      uint8_t near = 0;
+      for (const uint8_t* r : rows) near |= uint8_t(r[b - 1] | r[b] | r[b + 1]);
+      const int first = b * 8, last = std::min(w, first + 8);
+      if (near == 0 && last - first == 8) {
+        row[b] = 0;
+        continue;
+      }
+      for (int x = first; x < last; ++x) {
+        int n = 0;
+        for (const uint8_t* r : rows) n += GetBit(r, x - 1) + GetBit(r, x) + GetBit(r, x + 1);
+        if (n >= threshold)
+          SetBit(row, x);
+        else
+          ClearBit(row, x);
+      }
     }
   }
 }
