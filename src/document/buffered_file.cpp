@@ -7,7 +7,7 @@
 namespace vuvoze {
 
 bool CBufferedFile::LoadWhole(const std::string& path, std::string& out, std::error_code& ec) {
-  return files::ReadWholeFile(path, out, ec);
+  return files::ReadRegularFile(path, kMaxScoreFileBytes, out, ec);
 }
 
 void CBufferedFile::Need(size_t n) const {

@@ -17,6 +17,11 @@
 
 namespace vuvoze {
 
+// Score files larger than this are not read: far beyond any score (a full page of music
+// takes a few kilobytes), and a bound on what a damaged or hostile file can make the reader
+// allocate.
+constexpr uintmax_t kMaxScoreFileBytes = uintmax_t(256) << 20;
+
 // A read past the end of the stream.
 struct CFileException {
   std::string m_strPath;  // the file's name, for the report
@@ -32,7 +37,8 @@ class CBufferedFile {
   CBufferedFile& operator=(const CBufferedFile&) = delete;
 
   // Takes the whole file at `path` into `out` (the storage the reading object views). False,
-  // ec set, when it cannot be read.
+  // ec set, when it cannot be read, is not a regular file or is larger than
+  // kMaxScoreFileBytes (std::errc::file_too_large).
   static bool LoadWhole(const std::string& path, std::string& out, std::error_code& ec);
 
   const std::string& GetFilePath() const { return m_strPath; }

@@ -8,6 +8,7 @@
 #include "document/buffered_file.h"
 #include "document/score_doc_services.h"
 #include "document/vez_file.h"
+#include "document/vez_format.h"
 #include "editor/barline_layout.h"
 #include "editor/staff_start_signatures.h"
 #include "platform/core/ui.h"
@@ -17,8 +18,7 @@
 namespace vuvoze {
 namespace {
 
-constexpr uint32_t kStrFailedToOpen = 61697;  // "Failed to open document."
-constexpr int kIndentAllParts = 16;           // ApplyFirstSystemIndent: every score-part
+constexpr int kIndentAllParts = 16;  // ApplyFirstSystemIndent: every score-part
 
 }  // namespace
 
@@ -145,7 +145,7 @@ bool CEMFDoc::OnOpenDocument(const std::string& path) {
   std::string bytes;
   std::error_code ec;
   if (!CBufferedFile::LoadWhole(path, bytes, ec)) {
-    MessageBoxId(kStrFailedToOpen, kMbOk | kMbIconWarning);
+    MessageBoxId(kStrCannotOpen, kMbOk | kMbIconWarning, 0, path, ec.message());
     return false;
   }
   if (!CDocumentBase::OnOpenDocument(path)) return false;

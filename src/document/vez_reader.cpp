@@ -430,7 +430,7 @@ bool LoadVEZ(CScoreContext& context, DrumTrackList& drums, const std::string& pa
   std::string bytes;
   std::error_code ec;
   if (!CBufferedFile::LoadWhole(path, bytes, ec)) {
-    MessageBoxId(kStrFileError, kMbOk | kMbIconStop, 0, path);
+    MessageBoxId(kStrCannotOpen, kMbOk | kMbIconStop, 0, path, ec.message());
     return false;
   }
   return LoadVEZFromMemory(context, drums, bytes, path);

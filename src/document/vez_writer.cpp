@@ -153,7 +153,7 @@ bool SaveVEZ(CScoreContext& context, const DrumTrackList& drums, const std::stri
   std::error_code ec;
   const bool saved = files::SaveFileAtomically(
       path, [&](std::FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); }, ec);
-  if (!saved) MessageBoxId(kStrFailedToSave, kMbOk | kMbIconStop);
+  if (!saved) MessageBoxId(kStrUnableToWrite, kMbOk | kMbIconStop, 0, path, ec.message());
   return saved;
 }
 

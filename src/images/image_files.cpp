@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "images/image_file_pages.h"
 #include "images/image_messages.h"
 #include "images/image_ops.h"
 #include "images/tiff_file.h"
@@ -13,62 +14,16 @@
 namespace vuvoze {
 namespace {
 
-ThresholdAsker g_thresholdAsker;
-
-// Makes a page bilevel for the readers that promise bilevel pages: a grey page is thresholded
-// at its automatic threshold, which `ask` lets the user change. False for other types.
-bool MakeBilevel(EngineImage* page, bool ask) {
-  const int type = ImgGetPixelType(page);
-  if (type == kPixBilevel) return true;
-  if (type != kPixGrey8) return false;
-  int threshold = AutoThreshold(page);
-  if (ask && g_thresholdAsker) {
-    int chosen = threshold;
-    if (g_thresholdAsker(*page, &chosen) && chosen >= 0 && chosen <= 255) threshold = chosen;
-  }
-  EngineImage bw;
-  if (ThresholdImage(&bw, page, threshold) != kImgOk) return false;
-  *page = std::move(bw);
-  return true;
-}
-
-ShellPtr ReadTiffPages(std::span<const uint8_t> file, bool bilevel, bool ask, int* format) {
-  TiffPtr tiff = OpenTiffForReadMemory(file);
-  if (!tiff) return nullptr;
-  int compression = 0;
-  GetTiffCompression(tiff.get(), &compression);
-  if (format) *format = compression;
+// Every page of the file decoded, in a shell; null when the file or a page cannot be read.
+ShellPtr ReadAllPages(std::unique_ptr<CImageFilePages> pages, bool bilevel, bool ask) {
+  if (!pages) return nullptr;
   ShellPtr shell = NewShell();
   if (!shell) return nullptr;
-  for (;;) {
-    EngineImage page;
-    if (LoadTIFF(tiff.get(), &page) != kImgOk) return nullptr;
-    if (bilevel && !MakeBilevel(&page, ask)) return nullptr;
-    if (PutInShell(shell.get(), &page) != kImgOk) return nullptr;
-    const int next = NextTIFFImage(tiff.get());
-    if (next == 0) break;
-    if (next < 0) return nullptr;
+  for (int i = 0; i < pages->Count(); ++i) {
+    ImagePtr page = pages->ReadPage(i, bilevel, ask);
+    if (!page || PutInShell(shell.get(), page.get()) != kImgOk) return nullptr;
   }
-  if (CloseTiff(tiff.get()) != kImgOk) return nullptr;
   return shell;
-}
-
-bool ReadFile(const std::filesystem::path& path, std::string& bytes) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxImageFileBytes) {
-    PrintMessage("LoadImageFile", 2, "%s: not a readable image file", path.c_str());
-    return false;
-  }
-  try {
-    return files::ReadWholeFile(path, bytes, ec);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-std::span<const uint8_t> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
 bool TiffCompressionOfFormat(int format, int* compression) {
@@ -133,26 +88,23 @@ int SavePages(const std::filesystem::path& path, std::span<const EngineImage* co
 }  // namespace
 
 ShellPtr LoadImageBuffer(std::span<const uint8_t> file, bool bilevel, bool ask, int* format) {
-  if (ShellPtr bmp = ReadBmp(file, bilevel, format)) return bmp;
-  return ReadTiffPages(file, bilevel, ask, format);
+  std::string bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  return ReadAllPages(CImageFilePages::OpenBytes(std::move(bytes), format, nullptr), bilevel, ask);
 }
 
 ShellPtr LoadImageFile(const std::filesystem::path& path, int* format) {
-  std::string bytes;
-  if (!ReadFile(path, bytes)) return nullptr;
-  return LoadImageBuffer(AsBytes(bytes), false, false, format);
+  return ReadAllPages(CImageFilePages::Open(path, format, nullptr), false, false);
 }
 
 ShellPtr LoadImageFileEx(const std::filesystem::path& path, bool ask, int* format) {
-  std::string bytes;
-  if (!ReadFile(path, bytes)) return nullptr;
-  return LoadImageBuffer(AsBytes(bytes), true, ask, format);
+  return ReadAllPages(CImageFilePages::Open(path, format, nullptr), true, ask);
 }
 
 ShellPtr LoadTiffPagesBilevel(const std::filesystem::path& path, bool ask) {
-  std::string bytes;
-  if (!ReadFile(path, bytes)) return nullptr;
-  return ReadTiffPages(AsBytes(bytes), true, ask, nullptr);
+  int format = 0;
+  std::unique_ptr<CImageFilePages> pages = CImageFilePages::Open(path, &format, nullptr);
+  if (format == kFormatBmp || format == kFormatBmpCompressed) return nullptr;
+  return ReadAllPages(std::move(pages), true, ask);
 }
 
 int SaveImageShell(const std::filesystem::path& path, const ImageShell* shell, int format) {
@@ -177,17 +129,11 @@ int SaveImageFile(const std::filesystem::path& path, const EngineImage* img, int
 int GetImageFilePageCount(const std::filesystem::path& path, int* count) {
   if (count) *count = 0;
   int format = 0;
-  ShellPtr shell = LoadImageFileEx(path, false, &format);
+  std::unique_ptr<CImageFilePages> pages = CImageFilePages::Open(path, &format, nullptr);
   if (format == kFormatBmpCompressed) return kImgCompressedBmp;
-  if (!shell) return kImgFailed;
-  if (count) *count = shell->count;
+  if (!pages) return kImgFailed;
+  if (count) *count = pages->Count();
   return kImgOk;
-}
-
-ThresholdAsker SetThresholdAsker(ThresholdAsker asker) {
-  ThresholdAsker previous = std::move(g_thresholdAsker);
-  g_thresholdAsker = std::move(asker);
-  return previous;
 }
 
 }  // namespace vuvoze

@@ -260,8 +260,8 @@ int GetTiffCompression(TiffHandle* handle, int* code) {
   return kImgOk;
 }
 
-int LoadTIFF(TiffHandle* handle, EngineImage* img) {
-  if (!handle || !handle->tif || handle->writeMode || !img) return kImgBadArgument;
+int ReadTiffPageInfo(TiffHandle* handle, TiffPageInfo* info) {
+  if (!handle || !handle->tif || handle->writeMode || !info) return kImgBadArgument;
   TIFF* tif = handle->tif;
   Trap trap(handle);
   uint32_t width = 0, height = 0;
@@ -293,10 +293,35 @@ int LoadTIFF(TiffHandle* handle, EngineImage* img) {
                  unsigned(height));
     return kImgBadArgument;
   }
+  if (trap.Failed()) return kImgTiffError;
+  info->width = width;
+  info->height = height;
+  info->type = bitsPerSample == 1 ? kPixBilevel : kPixGrey8;
+  info->photometric = photometric;
+  info->orientation = orientation;
+  return kImgOk;
+}
+
+int GoToTiffPage(TiffHandle* handle, int index) {
+  if (!handle || !handle->tif || handle->writeMode || index < 0) return kImgBadArgument;
+  if (TIFFCurrentDirectory(handle->tif) == tdir_t(index)) return kImgOk;
+  Trap trap(handle);
+  if (!TIFFSetDirectory(handle->tif, tdir_t(index)) || trap.Failed()) return kImgTiffError;
+  return kImgOk;
+}
+
+int LoadTIFF(TiffHandle* handle, EngineImage* img) {
+  if (!handle || !handle->tif || handle->writeMode || !img) return kImgBadArgument;
+  TiffPageInfo info;
+  if (const int rc = ReadTiffPageInfo(handle, &info); rc != kImgOk) return rc;
+  TIFF* tif = handle->tif;
+  Trap trap(handle);
+  const uint32_t width = info.width, height = info.height;
+  const uint16_t photometric = info.photometric, orientation = info.orientation;
   int xdpi = 0, ydpi = 0;
   ResolutionOf(tif, width, &xdpi, &ydpi);
 
-  const int type = bitsPerSample == 1 ? kPixBilevel : kPixGrey8;
+  const int type = info.type;
   int rc = ImgInit(img, int(height), int(width), type);
   if (rc != kImgOk) return rc;
   ImgSetXDpi(img, xdpi);

@@ -56,6 +56,20 @@ TiffPtr OpenTiffForWrite(std::FILE* file, const char* name);
 int NextTIFFImage(TiffHandle* handle);
 // Closes the file (a file written is completed here); 0, or -5 on a libtiff error.
 int CloseTiff(TiffHandle* handle);
+// What a page's tags say of it, read without its rows.
+struct TiffPageInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int type = 0;  // kPixBilevel or kPixGrey8
+  uint16_t photometric = 0;
+  uint16_t orientation = 1;
+};
+// Checks the current page's tags as LoadTIFF does, without reading a row or allocating: 0
+// with *info set; the codes of LoadTIFF (-4, -5) for a page it would refuse.
+int ReadTiffPageInfo(TiffHandle* handle, TiffPageInfo* info);
+// Makes page `index` (0-based) current; 0, -4 for a bad argument, -5 when there is no such
+// page or libtiff fails.
+int GoToTiffPage(TiffHandle* handle, int index);
 // Reads the current page into `img`: 1-bit pages as bilevel (set bit black whatever the
 // page's photometric interpretation), 8-bit pages as grey8 (0 black). Orientation 4 pages are
 // flipped; resolutions are derived from the page's tags (see the .cpp). 0; -4 for pages of

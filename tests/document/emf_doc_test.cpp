@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "common/test_env.h"
+#include "document/buffered_file.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "document/vez_test_score.h"
@@ -149,7 +152,15 @@ TEST_F(EmfDocTest, AFileThatCannotBeReadLeavesTheDocumentEmptyAndMakesNoSequence
   };
   const Case cases[] = {
       {"short.vez", "An unknown error occurred while accessing " + (folder / "short.vez").string() + "."},
-      {"missing.vez", "Failed to open document."}};
+      {"missing.vez", "Cannot open " + (folder / "missing.vez").string() + ":\nNo such file or directory"},
+      {"pipe.vez", "Cannot open " + (folder / "pipe.vez").string() + ":\nnot a regular file"},
+      {"huge.vez", "Cannot open " + (folder / "huge.vez").string() + ":\nFile too large"},
+      {".", "Cannot open " + (folder / ".").string() + ":\nIs a directory"}};
+  // A FIFO is refused at once instead of waited on; a file past the size that any score
+  // could reach is refused before it is read (a sparse file: nothing is written).
+  ASSERT_EQ(::mkfifo((folder / "pipe.vez").c_str(), 0600), 0);
+  std::ofstream(folder / "huge.vez").close();
+  fs::resize_file(folder / "huge.vez", kMaxScoreFileBytes + 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui.Clear();
@@ -215,16 +226,25 @@ TEST_F(EmfDocTest, AFailedSaveIsReportedLeavesTheOldFileAndKeepsTheDocumentModif
   doc.SetPathName(path.string());
   const std::string before = Bytes(path);
   fs::create_directory(folder / "a folder.vez");
+  ASSERT_EQ(::mkfifo((folder / "pipe.vez").c_str(), 0600), 0);
   struct Case {
     const char* name;
     fs::path target;
     bool damageScore;
-    uint32_t message;
+    std::string message;
+  };
+  // A failed save says which file and why.
+  const auto unableToWrite = [](const fs::path& target, const char* why) {
+    return FormatString(kStrUnableToWrite, {target.string(), why});
   };
   const Case cases[] = {
-      {"a target that is a folder", folder / "a folder.vez", false, kStrFailedToSave},
-      {"a folder that does not exist", folder / "missing" / "score.vez", false, kStrFailedToSave},
-      {"a score whose staff breaks the store's invariants", path, true, kStrFileCorrupted},
+      {"a target that is a folder", folder / "a folder.vez", false,
+       unableToWrite(folder / "a folder.vez", "Is a directory")},
+      {"a folder that does not exist", folder / "missing" / "score.vez", false,
+       unableToWrite(folder / "missing" / "score.vez", "No such file or directory")},
+      {"a FIFO, which is not replaced", folder / "pipe.vez", false,
+       unableToWrite(folder / "pipe.vez", "not a regular file")},
+      {"a score whose staff breaks the store's invariants", path, true, LoadString(kStrFileCorrupted)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,15 +255,16 @@ TEST_F(EmfDocTest, AFailedSaveIsReportedLeavesTheOldFileAndKeepsTheDocumentModif
     if (c.damageScore) sb->m_nUsed = int16_t(used + 2);
     EXPECT_FALSE(doc.DoSave(c.target.string(), true));
     sb->m_nUsed = used;
-    EXPECT_EQ(Shown(), std::vector<std::string>{LoadString(c.message)});
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), path.string());
     EXPECT_EQ(Bytes(path), before);
     EXPECT_TRUE(fs::is_directory(folder / "a folder.vez"));
   }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "pipe.vez")));
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
-  EXPECT_EQ(entries, 2) << "no temporary file left behind";
+  EXPECT_EQ(entries, 3) << "no temporary file left behind";
 }
 
 TEST_F(EmfDocTest, EmptyingTheDocumentRemovesItsSequenceEditorAndStore) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <limits>
 #include <set>
 
 #include "common/killed_save.h"
@@ -142,6 +146,119 @@ TEST(AtomicSave, ReplacesTheFileOnlyWhenAllWasWritten) {
   }
 }
 
+TEST(AtomicSave, RefusesATargetThatIsNotARegularFileAndLeavesItAsItWas) {
+  // A FIFO, a link to a device and a link to a FIFO: none may be replaced by a file that
+  // takes its place (and its mode).
+  const fs::path dir = test::MakeTempDir("special");
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  fs::create_symlink("/dev/null", dir / "to-null");
+  fs::create_symlink(fifo, dir / "to-pipe");
+  for (const char* name : {"pipe", "to-null", "to-pipe"}) {
+    for (bool unnamed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << name << (unnamed ? ", unnamed" : ", named"));
+      std::error_code ec;
+      files::SaveOptions options;
+      options.unnamedTemporary = unnamed;
+      bool wrote = false;
+      EXPECT_FALSE(files::SaveFileAtomically(
+          dir / name, [&](std::FILE*) { return wrote = true; }, ec, options));
+      EXPECT_EQ(ec, files::FileError::kNotRegularFile);
+      EXPECT_EQ(ec.message(), "not a regular file");
+      EXPECT_FALSE(wrote) << "refused before anything is written";
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "to-null")));
+  EXPECT_TRUE(fs::is_character_file(fs::status("/dev/null")));
+  std::vector<std::string> left = OthersIn(dir);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"pipe", "to-null", "to-pipe"})) << "no temporary file left";
+
+  // A link to a regular file is saved as before: the link becomes the new file, the file it
+  // named is left alone.
+  ASSERT_TRUE(WriteText(dir / "real", "real"));
+  fs::create_symlink(dir / "real", dir / "to-real");
+  ASSERT_TRUE(WriteText(dir / "to-real", "saved"));
+  EXPECT_EQ(Contents(dir / "to-real"), "saved");
+  EXPECT_EQ(Contents(dir / "real"), "real");
+}
+
+TEST(AtomicSave, TheNewFileKeepsThePermissionsButNeverTheSetIdOrStickyBits) {
+  const fs::path dir = test::MakeTempDir("setid");
+  for (const mode_t old : {mode_t(06777), mode_t(04750), mode_t(01644), mode_t(0600)}) {
+    SCOPED_TRACE(testing::Message() << std::oct << old);
+    const fs::path file = dir / "score.mid";
+    ASSERT_TRUE(WriteText(file, "old"));
+    ASSERT_EQ(::chmod(file.c_str(), old), 0);
+    ASSERT_EQ(ModeOf(file), old);
+    ASSERT_TRUE(WriteText(file, "new"));
+    EXPECT_EQ(ModeOf(file), old & 0777);
+  }
+}
+
+TEST(AtomicSave, AWriteThatFailsForTheSystemReportsTheSystemsReason) {
+  // A file size limit stands in for a full disk: the data stop reaching the file, and the
+  // save says why instead of "Operation canceled".
+  const fs::path dir = test::MakeTempDir("full");
+  const fs::path file = dir / "render.wav";
+  ASSERT_TRUE(WriteText(file, "old"));
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string block(1 << 16, 'x');
+  std::error_code ec;
+  const bool saved = files::SaveFileAtomically(
+      file, [&](std::FILE* f) { return std::fwrite(block.data(), 1, block.size(), f) == block.size(); }, ec);
+  std::error_code atCommit;
+  files::AtomicFile streamed;
+  ASSERT_TRUE(streamed.Open(file, atCommit));
+  std::fwrite(block.data(), 1, 1000, streamed.File());  // buffered: the failure shows at the end
+  std::fwrite(block.data(), 1, 3000, streamed.File());
+  std::fwrite(block.data(), 1, 3000, streamed.File());
+  const bool committed = streamed.Commit(atCommit);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ec, std::errc::file_too_large);
+  EXPECT_FALSE(committed);
+  EXPECT_TRUE(atCommit == std::errc::file_too_large || atCommit == std::errc::io_error) << atCommit.message();
+  EXPECT_EQ(Contents(file), "old");
+  EXPECT_TRUE(OthersIn(dir, file).empty());
+}
+
+TEST(AtomicFile, WritesOverTimeAndReplacesTheTargetOnlyOnCommit) {
+  const fs::path dir = test::MakeTempDir("stream");
+  const fs::path file = dir / "take.wav";
+  ASSERT_TRUE(WriteText(file, "old take"));
+  std::error_code ec;
+  {
+    files::AtomicFile abandoned;
+    ASSERT_TRUE(abandoned.Open(file, ec)) << ec.message();
+    std::fputs("half a take", abandoned.File());
+    std::fflush(abandoned.File());
+    EXPECT_EQ(Contents(file), "old take");
+  }  // destroyed without a commit, as a render that fails midway
+  EXPECT_EQ(Contents(file), "old take");
+  EXPECT_TRUE(OthersIn(dir, file).empty());
+
+  files::AtomicFile take;
+  ASSERT_TRUE(take.Open(file, ec));
+  std::fputs("new take, header to be patched", take.File());
+  ASSERT_EQ(std::fseek(take.File(), 0, SEEK_SET), 0);
+  std::fputs("NEW", take.File());
+  ASSERT_TRUE(take.Commit(ec)) << ec.message();
+  EXPECT_EQ(take.File(), nullptr);
+  EXPECT_EQ(Contents(file), "NEW take, header to be patched");
+  EXPECT_TRUE(OthersIn(dir, file).empty());
+  EXPECT_FALSE(take.Commit(ec)) << "a second commit has nothing to commit";
+}
+
 // A name of `size` bytes ending in ".vez", with a two-byte character where a cut would fall.
 std::string NameOfBytes(size_t size) {
   std::string name;
@@ -270,6 +387,39 @@ TEST(ReadWholeFile, ReportsAMissingFile) {
   EXPECT_FALSE(files::ReadWholeFile(test::MakeTempDir("read") / "none", s, ec));
   EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
   EXPECT_TRUE(s.empty());
+}
+
+TEST(ReadWholeFile, RefusesAFifoADeviceAFolderAndAFilePastItsLimitAtOnce) {
+  // Before, a FIFO held the reader until someone wrote into it and /dev/zero was read until
+  // memory ran out.
+  const fs::path dir = test::MakeTempDir("special-read");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ASSERT_TRUE(WriteText(dir / "ten", "0123456789"));
+  struct Case {
+    fs::path path;
+    uintmax_t limit;
+    std::error_code expected;
+  };
+  const uintmax_t kAny = std::numeric_limits<uintmax_t>::max();
+  const Case cases[] = {
+      {dir / "pipe", kAny, files::FileError::kNotRegularFile},
+      {"/dev/zero", kAny, files::FileError::kNotRegularFile},
+      {dir, kAny, std::make_error_code(std::errc::is_a_directory)},
+      {dir / "ten", 9, std::make_error_code(std::errc::file_too_large)},
+      {dir / "ten", 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path << " up to " << c.limit);
+    std::string s = "old";
+    std::error_code ec;
+    EXPECT_EQ(files::ReadRegularFile(c.path, c.limit, s, ec), !c.expected);
+    EXPECT_EQ(ec, c.expected) << ec.message();
+    EXPECT_EQ(s, c.expected ? "" : "0123456789");
+  }
+  std::string s;
+  std::error_code ec;
+  EXPECT_FALSE(files::ReadWholeFile(dir / "pipe", s, ec));
+  EXPECT_EQ(ec, files::FileError::kNotRegularFile);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -184,41 +185,92 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-bool SaveFileAtomically(const fs::path& target, const std::function<bool(std::FILE*)>& write, std::error_code& ec,
-                        const SaveOptions& options) {
-  ec.clear();
-  const auto stage = [&](SaveStage s) {
+struct AtomicFile::State {
+  SaveOptions options;
+  UniqueFd dir;
+  std::string name;       // the target's name in dir
+  std::string stem;       // the start of its temporary names
+  std::string temporary;  // the temporary file's name while it has one
+  bool unnamed = false;
+  std::FILE* file = nullptr;
+  std::unique_ptr<SaveNote> note;
+
+  void Stage(SaveStage s) const {
     if (options.onStage) options.onStage(s);
-  };
+  }
+  // Closes and removes the temporary file; the error of closing it.
+  int Close() {
+    if (!temporary.empty()) ::unlinkat(dir.get(), temporary.c_str(), 0);
+    temporary.clear();
+    int error = 0;
+    if (file && std::fclose(file) != 0) error = errno;
+    file = nullptr;
+    note.reset();
+    return error;
+  }
+};
+
+AtomicFile::AtomicFile() = default;
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+std::FILE* AtomicFile::File() const { return m_pState ? m_pState->file : nullptr; }
+
+void AtomicFile::Abandon() {
+  if (m_pState) m_pState->Close();
+  m_pState.reset();
+}
+
+bool AtomicFile::Open(const fs::path& target, std::error_code& ec, const SaveOptions& options) {
+  Abandon();
+  ec.clear();
+  auto state = std::make_unique<State>();
+  state->options = options;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") {
+  state->name = target.filename().string();
+  if (state->name.empty() || state->name == "." || state->name == "..") {
     ec = std::make_error_code(std::errc::is_a_directory);
     return false;
   }
-  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) {
+  state->dir.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (state->dir.get() < 0) {
     ec = LastError();
     return false;
   }
-  const std::string stem = TemporaryStem(name);
-  RemoveTemporaries(dir.get(), stem);
-  const SaveNote note(target);
+  const int dir = state->dir.get();
 
-  // Keep the old file's permissions where there is one.
+  // Only a regular file is replaced: a device or a FIFO given as the target (a link to one
+  // too) must not become a file that takes its place and its mode. The new file keeps the
+  // old one's permissions, never its set-id or sticky bits.
   struct stat st;
-  const mode_t mode = ::fstatat(dir.get(), name.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : NewFileMode();
-
-  std::string temporary;  // the temporary file's name while it has one
-  UniqueFd fd;
-  bool unnamed = false;
-  if (options.unnamedTemporary && ::access("/proc/self/fd", F_OK) == 0) {
-    fd.reset(::openat(dir.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    unnamed = fd.get() >= 0;
+  mode_t mode = NewFileMode();
+  if (::fstatat(dir, state->name.c_str(), &st, 0) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      ec = std::make_error_code(std::errc::is_a_directory);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ec = FileError::kNotRegularFile;
+      return false;
+    }
+    mode = st.st_mode & 0777;
+  } else if (errno != ENOENT) {
+    ec = LastError();
+    return false;
   }
-  if (!unnamed) {
+
+  state->stem = TemporaryStem(state->name);
+  RemoveTemporaries(dir, state->stem);
+  state->note = std::make_unique<SaveNote>(target);
+
+  UniqueFd fd;
+  if (options.unnamedTemporary && ::access("/proc/self/fd", F_OK) == 0) {
+    fd.reset(::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    state->unnamed = fd.get() >= 0;
+  }
+  if (!state->unnamed) {
     // No O_TMPFILE here (or it was not wanted): a named file from the start.
-    fd.reset(OpenNamedTemporary(dir.get(), stem, temporary));
+    fd.reset(OpenNamedTemporary(dir, state->stem, state->temporary));
     if (fd.get() < 0) {
       ec = LastError();
       return false;
@@ -227,50 +279,82 @@ bool SaveFileAtomically(const fs::path& target, const std::function<bool(std::FI
   // Held until the file is closed: the clean-up of other saves leaves it alone.
   ::flock(fd.get(), LOCK_EX);
   ::fchmod(fd.get(), mode);
-  std::FILE* f = ::fdopen(fd.get(), "wb");
-  if (!f) {
+  state->file = ::fdopen(fd.get(), "w+b");
+  if (!state->file) {
     ec = LastError();
-    if (!temporary.empty()) ::unlinkat(dir.get(), temporary.c_str(), 0);
+    state->Close();
     return false;
   }
   fd.release();
+  m_pState = std::move(state);
+  return true;
+}
 
-  bool ok = write(f);
-  if (!ok) ec = std::make_error_code(std::errc::operation_canceled);
-  if (ok && (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)) {
+bool AtomicFile::Commit(std::error_code& ec) {
+  ec.clear();
+  if (!m_pState || !m_pState->file) {
+    ec = std::make_error_code(std::errc::bad_file_descriptor);
+    return false;
+  }
+  State& s = *m_pState;
+  const int dir = s.dir.get();
+  bool ok = true;
+  if (std::ferror(s.file)) {
+    ec = std::make_error_code(std::errc::io_error);  // a write failed earlier, its reason gone
+    ok = false;
+  } else if (std::fflush(s.file) != 0 || ::fsync(::fileno(s.file)) != 0) {
     ec = LastError();
     ok = false;
   }
   if (ok) {
-    stage(SaveStage::kWritten);
-    if (unnamed && !LinkUnnamed(::fileno(f), dir.get(), stem, temporary)) {
+    s.Stage(SaveStage::kWritten);
+    if (s.unnamed && !LinkUnnamed(::fileno(s.file), dir, s.stem, s.temporary)) {
       ec = LastError();
       ok = false;
     }
   }
   if (ok) {
-    stage(SaveStage::kNamed);
-    if (::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) == 0) {
-      temporary.clear();
+    s.Stage(SaveStage::kNamed);
+    if (::renameat(dir, s.temporary.c_str(), dir, s.name.c_str()) == 0) {
+      s.temporary.clear();
     } else {
       ec = LastError();
       ok = false;
     }
   }
   if (ok) {
-    stage(SaveStage::kReplaced);
+    s.Stage(SaveStage::kReplaced);
     // Some file systems cannot flush a folder (EINVAL); the rename stands there anyway.
-    if (::fsync(dir.get()) != 0 && errno != EINVAL) {
+    if (::fsync(dir) != 0 && errno != EINVAL) {
       ec = LastError();
       ok = false;
     }
   }
-  if (!temporary.empty()) ::unlinkat(dir.get(), temporary.c_str(), 0);
-  if (std::fclose(f) != 0 && ok) {
-    ec = LastError();
+  const int closeError = s.Close();
+  if (closeError && ok) {
+    ec = std::error_code(closeError, std::generic_category());
     ok = false;
   }
+  m_pState.reset();
   return ok;
+}
+
+bool SaveFileAtomically(const fs::path& target, const std::function<bool(std::FILE*)>& write, std::error_code& ec,
+                        const SaveOptions& options) {
+  AtomicFile file;
+  if (!file.Open(target, ec, options)) return false;
+  errno = 0;
+  if (!write(file.File())) {
+    // The writer stopped: for the system's reason when the file took no more data (its error
+    // flag is set, and errno still tells why), else for one of its own.
+    const int error = errno;
+    ec = std::ferror(file.File()) && error ? std::error_code(error, std::generic_category())
+         : std::ferror(file.File())        ? std::make_error_code(std::errc::io_error)
+                                           : std::make_error_code(std::errc::operation_canceled);
+    file.Abandon();
+    return false;
+  }
+  return file.Commit(ec);
 }
 
 int RemoveLeftOverSaves() {

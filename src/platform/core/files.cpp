@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <new>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +17,24 @@ namespace {
 std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
 }  // namespace
+
+const std::error_category& FileErrorCategory() {
+  class Category final : public std::error_category {
+   public:
+    const char* name() const noexcept override { return "vuvoze file"; }
+    std::string message(int code) const override {
+      switch (FileError(code)) {
+        case FileError::kNotRegularFile:
+          return "not a regular file";
+      }
+      return "unknown save error";
+    }
+  };
+  static const Category category;
+  return category;
+}
+
+std::error_code make_error_code(FileError e) { return {int(e), FileErrorCategory()}; }
 
 fs::path TempFolder() {
   const char* tmp = std::getenv("TMPDIR");
@@ -84,20 +104,56 @@ std::string StableHash(const std::string& text) {
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& out, std::error_code& ec) {
+  return ReadRegularFile(path, std::numeric_limits<uintmax_t>::max(), out, ec);
+}
+
+bool ReadRegularFile(const fs::path& path, uintmax_t maxBytes, std::string& out, std::error_code& ec) {
   ec.clear();
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // Opened without waiting, so that a FIFO given as the file cannot hold the reader up; then
+  // refused with anything else that is not a regular file (a device could go on forever).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     ec = LastError();
     return false;
   }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool bad = std::ferror(f);
-  std::fclose(f);
-  if (bad) ec = std::make_error_code(std::errc::io_error);
-  return !bad;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ec = LastError();
+  } else if (S_ISDIR(st.st_mode)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+  } else if (!S_ISREG(st.st_mode)) {
+    ec = FileError::kNotRegularFile;
+  } else if (uintmax_t(st.st_size) > maxBytes) {
+    ec = std::make_error_code(std::errc::file_too_large);
+  }
+  if (ec) {
+    ::close(fd);
+    return false;
+  }
+  try {
+    out.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ec = LastError();
+        break;
+      }
+      if (n == 0) break;
+      if (out.size() + size_t(n) > maxBytes) {  // it grew while it was read
+        ec = std::make_error_code(std::errc::file_too_large);
+        break;
+      }
+      out.append(buf, size_t(n));
+    }
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  }
+  ::close(fd);
+  if (ec) out.clear();
+  return !ec;
 }
 
 }  // namespace vuvoze::files

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "images/image_files.h"
+#include "images/image_file_pages.h"
 #include "images/image_ops.h"
 #include "images/rotate.h"
 #include "platform/gfx/dib.h"
@@ -70,33 +70,30 @@ std::vector<uint8_t> MakeRecognitionDib(const EngineImage& page) {
 CFilePageList::CFilePageList(std::string partName, std::vector<std::string> files)
     : m_strPartName(std::move(partName)), m_Files(std::move(files)) {}
 
-bool CFilePageList::LoadFile(size_t index) {
-  m_Pages.clear();
+void CFilePageList::Fail(const std::string& reason) { m_strFailure = m_Files[m_nFile] + ": " + reason; }
+
+bool CFilePageList::OpenFile(size_t index) {
+  m_pFile.reset();
+  m_pPage.reset();
   m_nPage = -1;
+  m_nFile = index;
   if (index >= m_Files.size()) return false;
   int format = 0;
-  ShellPtr shell = LoadImageFile(m_Files[index], &format);
-  const int count = shell ? GetListCount(shell.get()) : 0;
-  if (count < 1) {
-    m_strFailure = m_Files[index];
+  std::string reason;
+  m_pFile = CImageFilePages::Open(m_Files[index], &format, &reason);
+  if (!m_pFile || m_pFile->Count() < 1) {
+    Fail(m_pFile ? "it holds no page" : reason);
+    m_pFile.reset();
     return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    ImagePtr copy = NewImage();
-    if (CopyImage(copy.get(), GetListItem(shell.get(), i)) != kImgOk) {
-      m_strFailure = m_Files[index];
-      return false;
-    }
-    m_Pages.push_back(std::move(copy));
   }
   return true;
 }
 
 int CFilePageList::LoadPage(RecognitionJob* job) {
-  const EngineImage* page = m_pTurned ? m_pTurned.get() : m_Pages[size_t(m_nPage)].get();
+  const EngineImage* page = m_pTurned ? m_pTurned.get() : m_pPage.get();
   m_Dib = MakeRecognitionDib(*page);
   if (m_Dib.empty()) {
-    m_strFailure = m_Files[m_nFile];
+    Fail("page " + std::to_string(m_nPage + 1) + " cannot be made black and white");
     return kPageListEnd;
   }
   *job = RecognitionJob{};
@@ -114,18 +111,19 @@ int CFilePageList::LoadPage(RecognitionJob* job) {
 int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n, int mode) {
   m_strFailure.clear();
   if (mode == kPageListTurn) {
-    if (m_nPage < 0 || m_nPage >= int(m_Pages.size())) return kPageListEnd;
+    if (!m_pPage) return kPageListEnd;
     const double angle = job->deskewAngle;
     ImagePtr turned = NewImage();
-    if (Rotate(turned.get(), m_Pages[size_t(m_nPage)].get(), angle, 1) != kImgOk) return kPageListEnd;
+    if (Rotate(turned.get(), m_pPage.get(), angle, 1) != kImgOk) return kPageListEnd;
     m_pTurned = std::move(turned);
     return LoadPage(job);
   }
   m_pTurned.reset();
   if (n == kPageListFirst) {
     m_bGroupGiven = false;
+    m_pFile.reset();
+    m_pPage.reset();
     m_nFile = 0;
-    m_Pages.clear();
     m_nPage = -1;
   }
   if (!m_bGroupGiven) {
@@ -134,11 +132,23 @@ int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n, int mode) {
     std::strncpy(job->imagePath, m_strPartName.c_str(), sizeof job->imagePath - 1);
     return kPageListGroup;
   }
-  if (m_Pages.empty() && m_nPage < 0 && !LoadFile(m_nFile)) return kPageListEnd;
-  while (m_nPage + 1 >= int(m_Pages.size())) {
-    if (++m_nFile >= m_Files.size() || !LoadFile(m_nFile)) return kPageListEnd;
+  if (!m_pFile && m_nPage < 0 && !OpenFile(m_nFile)) return kPageListEnd;
+  while (!m_pFile || m_nPage + 1 >= m_pFile->Count()) {
+    if (m_nFile + 1 >= m_Files.size() || !OpenFile(m_nFile + 1)) {
+      m_pFile.reset();
+      m_pPage.reset();
+      return kPageListEnd;
+    }
   }
+  // The page before is let go before the next is decoded.
+  m_pPage.reset();
   ++m_nPage;
+  std::string reason;
+  m_pPage = m_pFile->ReadPage(m_nPage, false, false, &reason);
+  if (!m_pPage) {
+    m_strFailure = m_Files[m_nFile] + ": " + reason;
+    return kPageListEnd;
+  }
   return LoadPage(job);
 }
 

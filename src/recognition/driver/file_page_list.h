@@ -1,13 +1,17 @@
 #pragma once
 // A recognition page list over image files: one part group, then every page of every file in
-// order. Pages that are not black and white are thresholded at their own automatic level. A
-// page given back for turning is turned by the job's angle and handed out again.
+// order. A file is opened when its first page is due and its pages are decoded one at a time,
+// so only the page being recognised is held. Pages that are not black and white are
+// thresholded at their own automatic level. A page given back for turning is turned by the
+// job's angle and handed out again.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "images/engine_image.h"
+#include "images/image_file_pages.h"
 #include "recognition/driver/batch_recognition.h"
 
 namespace vuvoze {
@@ -26,19 +30,22 @@ class CFilePageList final : public IRecognitionPageList {
   void SetOptions(uint16_t bits) { m_nOptions = bits; }
 
   int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
-  // Why the last item could not be had ("" when it could): the file that failed to load.
+  // Why the last item could not be had ("" when it could): the file that failed to load,
+  // then ": " and the reason.
   const std::string& Failure() const { return m_strFailure; }
 
  private:
-  bool LoadFile(size_t index);
+  bool OpenFile(size_t index);
   int LoadPage(RecognitionJob* job);
+  void Fail(const std::string& reason);
 
   std::string m_strPartName;
   std::vector<std::string> m_Files;
   bool m_bGroupGiven = false;
-  size_t m_nFile = 0;  // the file whose pages are in m_Pages
-  int m_nPage = -1;    // the page handed out last
-  std::vector<ImagePtr> m_Pages;
+  size_t m_nFile = 0;  // the file open in m_pFile
+  int m_nPage = -1;    // the page handed out last, held in m_pPage
+  std::unique_ptr<CImageFilePages> m_pFile;
+  ImagePtr m_pPage;
   ImagePtr m_pTurned;  // the current page turned for a retry
   std::vector<uint8_t> m_Dib;
   int32_t m_nMeanHeadWidth = 0;

@@ -1,0 +1,165 @@
+#include "images/image_file_pages.h"
+
+#include <cstdio>
+#include <new>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "images/image_files.h"
+#include "images/image_messages.h"
+#include "images/image_ops.h"
+#include "images/tiff_file.h"
+#include "platform/core/files.h"
+
+namespace vuvoze {
+namespace {
+
+ThresholdAsker g_thresholdAsker;
+
+constexpr size_t kBmpWidthOffset = 18;   // biWidth in the info header after the file header
+constexpr size_t kBmpHeightOffset = 22;  // biHeight (negative for a top-down bitmap)
+constexpr size_t kBmpSizeEnd = 26;
+
+// Makes a page bilevel for the readers that promise bilevel pages: a grey page is thresholded
+// at its automatic threshold, which `ask` lets the user change. False for other types.
+bool MakeBilevel(EngineImage* page, bool ask) {
+  const int type = ImgGetPixelType(page);
+  if (type == kPixBilevel) return true;
+  if (type != kPixGrey8) return false;
+  int threshold = AutoThreshold(page);
+  if (ask && g_thresholdAsker) {
+    int chosen = threshold;
+    if (g_thresholdAsker(*page, &chosen) && chosen >= 0 && chosen <= 255) threshold = chosen;
+  }
+  EngineImage bw;
+  if (ThresholdImage(&bw, page, threshold) != kImgOk) return false;
+  *page = std::move(bw);
+  return true;
+}
+
+std::span<const uint8_t> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Sets *reason and reports it among the library's diagnostics; false.
+bool Refuse(std::string* reason, const std::string& why) {
+  PrintMessage("ImageFilePages", 1, "%s", why.c_str());
+  if (reason) *reason = why;
+  return false;
+}
+
+std::string PixelText(uint64_t n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(n));
+  return text;
+}
+
+// The page budget checked for one page of width x height; false with the reason.
+bool PageWithinBudget(int index, uint64_t width, uint64_t height, std::string* reason) {
+  if (width * height <= kMaxPagePixels) return true;
+  return Refuse(reason, "page " + std::to_string(index + 1) + " is " + PixelText(width) + " x " + PixelText(height) +
+                            " pixels, more than the " + PixelText(kMaxPagePixels) + " pixels a page may have");
+}
+
+}  // namespace
+
+CImageFilePages::~CImageFilePages() = default;
+
+std::unique_ptr<CImageFilePages> CImageFilePages::Open(const std::filesystem::path& path, int* format,
+                                                       std::string* reason) {
+  std::string bytes;
+  std::error_code ec;
+  if (!files::ReadRegularFile(path, kMaxImageFileBytes, bytes, ec)) {
+    Refuse(reason, ec == std::errc::file_too_large ? "the file is larger than an image file the program reads"
+                                                   : ec.message());
+    return nullptr;
+  }
+  return OpenBytes(std::move(bytes), format, reason);
+}
+
+std::unique_ptr<CImageFilePages> CImageFilePages::OpenBytes(std::string bytes, int* format, std::string* reason) {
+  std::unique_ptr<CImageFilePages> pages(new (std::nothrow) CImageFilePages);
+  if (!pages) return nullptr;
+  pages->m_Bytes = std::move(bytes);
+  if (!pages->Walk(format, reason)) return nullptr;
+  return pages;
+}
+
+bool CImageFilePages::Walk(int* format, std::string* reason) {
+  if (format) *format = kFormatBmp;
+  const std::span<const uint8_t> file = AsBytes(m_Bytes);
+  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+    // A BMP file holds one page, its pixel rows in the file; its size is checked before the
+    // reader checks the rest.
+    if (file.size() >= kBmpSizeEnd) {
+      const uint64_t width = GetLE32(file.data() + kBmpWidthOffset);
+      const int32_t height = int32_t(GetLE32(file.data() + kBmpHeightOffset));
+      if (!PageWithinBudget(0, width, uint64_t(height < 0 ? -int64_t(height) : height), reason)) return false;
+    }
+    int found = kFormatBmp;
+    ShellPtr shell = ReadBmp(file, false, &found);
+    if (format) *format = found;
+    if (!shell || GetListCount(shell.get()) != 1) {
+      return Refuse(reason, found == kFormatBmpCompressed ? "it is a compressed bitmap, which the program does not read"
+                                                          : "it is not a bitmap the program reads");
+    }
+    const EngineImage* page = GetListItem(shell.get(), 0);
+    m_nTotalPixels = uint64_t(ImgGetWidth(page)) * uint64_t(ImgGetHeight(page));
+    m_nCount = 1;
+    return true;
+  }
+
+  m_pTiff = OpenTiffForReadMemory(file);
+  if (!m_pTiff) return Refuse(reason, "it is not a BMP or TIFF image file");
+  int compression = 0;
+  GetTiffCompression(m_pTiff.get(), &compression);
+  if (format) *format = compression;
+  for (;;) {
+    TiffPageInfo info;
+    if (ReadTiffPageInfo(m_pTiff.get(), &info) != kImgOk) {
+      return Refuse(reason, "page " + std::to_string(m_nCount + 1) +
+                                " cannot be read: only black and white or greyscale pages in strips are read");
+    }
+    if (!PageWithinBudget(m_nCount, info.width, info.height, reason)) return false;
+    m_nTotalPixels += uint64_t(info.width) * info.height;
+    ++m_nCount;
+    if (m_nTotalPixels > kMaxFilePixels) {
+      return Refuse(reason, "its first " + std::to_string(m_nCount) + " pages hold " + PixelText(m_nTotalPixels) +
+                                " pixels, more than the " + PixelText(kMaxFilePixels) + " pixels a file may have");
+    }
+    const int next = NextTIFFImage(m_pTiff.get());
+    if (next == 0) break;
+    if (next < 0) return Refuse(reason, "the page directory after page " + std::to_string(m_nCount) + " is damaged");
+  }
+  return true;
+}
+
+ImagePtr CImageFilePages::ReadPage(int index, bool bilevel, bool ask, std::string* reason) {
+  const auto fail = [&](const std::string& why) {
+    Refuse(reason, "page " + std::to_string(index + 1) + " " + why);
+    return nullptr;
+  };
+  if (index < 0 || index >= m_nCount) return fail("does not exist");
+  if (!m_pTiff) {
+    ShellPtr shell = ReadBmp(AsBytes(m_Bytes), bilevel, nullptr);
+    if (!shell || GetListCount(shell.get()) != 1) return fail("cannot be made black and white");
+    return std::move(shell->items[0]);
+  }
+  ImagePtr page = NewImage();
+  if (!page) return fail("cannot be held: not enough memory");
+  if (GoToTiffPage(m_pTiff.get(), index) != kImgOk) return fail("cannot be found in the file");
+  const int rc = LoadTIFF(m_pTiff.get(), page.get());
+  if (rc == kImgFailed) return fail("cannot be held: not enough memory");
+  if (rc != kImgOk) return fail("is damaged");
+  if (bilevel && !MakeBilevel(page.get(), ask)) return fail("cannot be made black and white");
+  return page;
+}
+
+ThresholdAsker SetThresholdAsker(ThresholdAsker asker) {
+  ThresholdAsker previous = std::move(g_thresholdAsker);
+  g_thresholdAsker = std::move(asker);
+  return previous;
+}
+
+}  // namespace vuvoze
