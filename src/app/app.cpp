@@ -101,6 +101,7 @@ struct AppCommands {
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
       {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},
       {32867, 32868, &CNoteweaveApp::OnScan, &CNoteweaveApp::OnUpdateScan},
+      {32949, 32950, &CNoteweaveApp::OnChooseScanInterface, &CNoteweaveApp::OnUpdateChooseScanInterface},
       {32869, 32869, &CNoteweaveApp::OnScorePlayPause, &CNoteweaveApp::OnUpdateScorePlayPause},
       {32870, 32870, &CNoteweaveApp::OnScoreStop, &CNoteweaveApp::OnUpdateScoreStop},
       {32937, 32937, &CNoteweaveApp::OnScoreRefreshMidi, &CNoteweaveApp::OnUpdateScoreCommand},
@@ -364,6 +365,7 @@ bool CNoteweaveApp::LoadSettings() {
   g_strMidiFolder = GetSettingString(kSetMidiFolder);
   g_strImageFolder = GetSettingString(kSetImageFolder);
   g_strRecogFolder = GetSettingString(kSetRecogFolder);
+  m_strScanDevice = GetSettingString(kSetScanDevice);
   g_strManualPath = GetSettingString(kSetManualPath);
   std::string folder = GetProgramFolder();
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -401,6 +403,7 @@ void CNoteweaveApp::SaveSettings() {
   WriteSettingString(kSetMidiFolder, g_strMidiFolder);
   WriteSettingString(kSetImageFolder, g_strImageFolder);
   WriteSettingString(kSetRecogFolder, g_strRecogFolder);
+  WriteSettingString(kSetScanDevice, m_strScanDevice);
 }
 
 std::string CNoteweaveApp::GetProgramFolder() const {

@@ -17,7 +17,9 @@
 #include "app/program_playback.h"
 #include "app/program_services.h"
 #include "app/score_view_services.h"
+#include "images/engine_image.h"
 #include "platform/gui/winapp.h"
+#include "platform/scan/scan_device.h"
 
 class QKeyEvent;
 
@@ -70,6 +72,9 @@ class CNoteweaveApp : public CWinApp {
     std::string cursorBundle;
     // The SANE library to try; empty: the system's.
     std::string saneLibrary;
+    // The scanners the program scans from; null: those of the SANE library (tests put a
+    // scanner of their own here).
+    std::function<std::unique_ptr<scan::IScanManager>()> scanManager;
     // Install the Qt message boxes and progress dialog (unless a test installed its own).
     bool installUserInterface = true;
     // The user a running copy must run as to be handed this start's file; this user when
@@ -143,6 +148,28 @@ class CNoteweaveApp : public CWinApp {
   int AskCloseDocuments(uint32_t messageId, const std::string& kindText);
   int CloseScoreAndMidiDocuments();
 
+  // ---- scanning (scan_commands.cpp) ----
+  // File > Scan Music > Acquire, owned by parent: the open scores and sequences are closed
+  // (after asking), then pages are scanned with the Scan dialog, or the scanner's own
+  // interface, and saved and recognised, opened in the image editor, or dropped. forPageList:
+  // for the list of a recognition being set up (no document is closed, and the pages saved
+  // are handed back in *file instead of being recognised). False when nothing was scanned.
+  bool AcquirePages(QWidget* parent, bool forPageList, std::string* file);
+  // The scanning loop through the scanner's own interface.
+  bool ScanWithScannerInterface(QWidget* parent, bool forPageList, std::string* file);
+  // What becomes of a batch of scanned pages (page images); each takes the pages over.
+  // SaveScannedPages asks for a file, writes every page into it as one multi-page TIFF and,
+  // with recognize, recognises it (into the active score, else into a new one); 1 when
+  // saved (the path in *saved), 0 when there were no pages, the user cancelled (the pages
+  // stay) or the file could not be written (the pages stay, after a message).
+  int SaveScannedPages(std::vector<ImagePtr>& pages, bool recognize, std::string* saved = nullptr);
+  // A new page-image document with the pages (at most 32; the others are dropped).
+  void OpenScannedPages(std::vector<ImagePtr>& pages);
+  int DiscardScannedPages(std::vector<ImagePtr>& pages);
+  // The scanners, and the one the user chose (empty: the first attached).
+  scan::IScanManager& ScanManager();
+  std::string m_strScanDevice;
+
   // Key routing for the program's modeless windows; true when the key was taken.
   bool TranslateDialogKey(QObject* receiver, QKeyEvent* key);
 
@@ -173,9 +200,12 @@ class CNoteweaveApp : public CWinApp {
   void OnHelp(uint32_t id);
   void OnFilePrintSetup(uint32_t id);
   void OnAppAbout(uint32_t id);
-  // File > Scan Music > Acquire and Select Scanner, through the scanning service.
+  // File > Scan Music > Acquire and Select Scanner; enabled when SANE was found at start-up.
   void OnScan(uint32_t id);
   void OnUpdateScan(CCmdUI& ui);
+  // File > Scan Music > Choose Interface: the program's Scan dialog or the scanner's own.
+  void OnChooseScanInterface(uint32_t id);
+  void OnUpdateChooseScanInterface(CCmdUI& ui);
   // Playback of the active score's sequence (score_play_commands.cpp).
   void OnScorePlayPause(uint32_t id);
   void OnUpdateScorePlayPause(CCmdUI& ui);
@@ -224,6 +254,7 @@ class CNoteweaveApp : public CWinApp {
   std::unique_ptr<CScoreViewServices> m_pViewServices;
   // The image documents' settings and tool bar.
   CImageServices m_imageServices;
+  std::unique_ptr<scan::IScanManager> m_pScanManager;
   // The stored auto-save setting, written back as it was read.
   std::string m_strAutoSavePattern;
   bool m_bHandedOver = false;

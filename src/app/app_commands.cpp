@@ -16,7 +16,6 @@
 #include "app/mainframe.h"
 #include "app/score_view_services.h"
 #include "app/settings.h"
-#include "images/gui/page_scanner.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gui/doctemplate.h"
@@ -34,7 +33,6 @@ constexpr uint32_t kIdsCannotOpen = 65281;
 constexpr uint32_t kIdsNoPrinter = 65283;
 constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
-constexpr uint32_t ID_SCAN_ACQUIRE = 32867;
 constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
 // The Open dialog's filters, in the order of its filter index (1-based in the settings).
 constexpr const char* kOpenFilters =
@@ -259,18 +257,6 @@ void CNoteweaveApp::OnAppAbout(uint32_t) {
   facts.buildDate = QString::fromLatin1(__DATE__);
   CAboutDlg dialog(std::move(facts), m_pMainFrame);
   dialog.DoModal();
-}
-
-void CNoteweaveApp::OnScan(uint32_t id) {
-  IPageScanner& scanner = g_PageScanner.Get();
-  if (id == ID_SCAN_ACQUIRE)
-    scanner.Acquire(m_pMainFrame);
-  else
-    scanner.SelectSource(m_pMainFrame);
-}
-
-void CNoteweaveApp::OnUpdateScan(CCmdUI& ui) {
-  ui.Enable((m_dwFlags & kFlagScanner) && g_PageScanner.Get().IsAvailable());
 }
 
 }  // namespace vuvoze

@@ -17,6 +17,9 @@
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
 #include "images/ghostscript_converter.h"
+#include "images/gui/page_scanner.h"
+#include "images/gui/scan_dlg.h"
+#include "images/gui/scan_source_dlgs.h"
 #include "images/gui/threshold_dlg.h"
 #include "platform/core/ui.h"
 #include "playback/current_sequence.h"
@@ -59,7 +62,7 @@ class CAppScoreDocShell final : public IScoreDocShell {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     return app ? std::exchange(app->m_strScanFile, std::string()) : std::string();
   }
-  int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerThreshold); }
+  int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }
   uint32_t GetShowBits() override { return g_AppSettings.Dword(kAppShowBits); }
   void SetShowBits(uint32_t bits) override { g_AppSettings.SetDword(kAppShowBits, bits); }
   void ShowSilenceableHint(uint32_t bit, uint32_t messageId) override {
@@ -83,6 +86,36 @@ class CAppPaletteState final : public IPaletteState {
 };
 
 CAppPaletteState g_AppPaletteState;
+
+// Scanning as the windows below the application reach it (the Begin Recognition dialog):
+// the application's scanning commands and its Scanner settings.
+class CAppPageScanner final : public IPageScanner {
+ public:
+  bool IsAvailable() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app && (app->m_dwFlags & kFlagScanner);
+  }
+  bool Acquire(QWidget* parent) override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app && app->AcquirePages(parent, false, nullptr);
+  }
+  bool SelectSource(QWidget* parent) override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app && SelectScanSource(parent, app->ScanManager(), &app->m_strScanDevice);
+  }
+  std::string AcquireForPageList(QWidget* parent) override {
+    std::string file;
+    if (CNoteweaveApp* app = CNoteweaveApp::Get(); app && IsAvailable()) app->AcquirePages(parent, true, &file);
+    return file;
+  }
+  bool UsesScannerInterface() override { return g_ScannerSettings.Byte(kScannerFlags) & kScanOwnInterface; }
+  void SetScannerInterface(bool scanners) override {
+    const uint8_t flags = g_ScannerSettings.Byte(kScannerFlags);
+    g_ScannerSettings.SetByte(kScannerFlags, scanners ? flags | kScanOwnInterface : flags & ~kScanOwnInterface);
+  }
+};
+
+CAppPageScanner g_AppPageScanner;
 
 CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
@@ -146,6 +179,8 @@ void CProgramServices::Install() {
   // while no sequence is in use.
   m_pThru = std::make_unique<CScoreThru>(ReadOutputDeviceMask());
   m_pPreviousThru = SetMidiThruForwarder(m_pThru.get());
+  // Windows below the application scan pages through the application's scanning commands.
+  m_pPreviousPageScanner = g_PageScanner.Install(&g_AppPageScanner);
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -161,6 +196,7 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
+  g_PageScanner.Install(m_pPreviousPageScanner);
   g_StepDrawingTrace.Install(m_pPreviousStepDrawingTrace);
   SetMidiThruForwarder(m_pPreviousThru);
   g_TextStyleDialog.Install(m_pPreviousTextStyleDialog);

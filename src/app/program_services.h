@@ -33,6 +33,7 @@ class ISequencerUi;
 class CProgramSequencer;
 class CScoreThru;
 class IMidiThruForwarder;
+class IPageScanner;
 
 class CProgramServices {
  public:
@@ -78,6 +79,7 @@ class CProgramServices {
   IStepDrawingTrace* m_pPreviousStepDrawingTrace = nullptr;
   std::unique_ptr<CScoreThru> m_pThru;
   IMidiThruForwarder* m_pPreviousThru = nullptr;
+  IPageScanner* m_pPreviousPageScanner = nullptr;
   bool m_bInstalled = false;
 };
 

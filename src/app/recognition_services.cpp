@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "app/mainframe.h"
 #include "app/settings.h"
 #include "images/gui/resolution_dlg.h"
 #include "platform/gui/frame.h"
@@ -15,6 +16,7 @@ namespace vuvoze {
 namespace {
 // Bit of the Application block's first word: OK over loose pages asks for the part's name.
 constexpr uint32_t kAppAskPartName = 0x200;
+constexpr uint32_t kIdAppAbout = 57664;  // Help > About
 
 QWidget* DialogParent() {
   CNoteweaveApp* app = CNoteweaveApp::Get();
@@ -30,6 +32,9 @@ bool CQtRecognitionDialogs::RunBeginRecognition(CRecogPageList& list) {
   dlg.m_strFolder = g_strRecogFolder;
   dlg.m_onRecentFile = [](const std::string& path) {
     if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->AddToRecentFileList(path);
+  };
+  dlg.m_onAbout = [] {
+    if (CNoteweaveApp* app = CNoteweaveApp::Get(); app && app->m_pMainFrame) app->m_pMainFrame->route(kIdAppAbout);
   };
   const bool ok = dlg.DoModal() == IDC_OK;
   g_AppSettings.SetByte(kAppRecogFilter, uint8_t(dlg.m_nFileFilter + 1));

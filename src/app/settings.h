@@ -126,8 +126,7 @@ constexpr size_t kAppMidiInputs = 12;    // 32 bits, one bit per input device
 constexpr size_t kAppNoMidiInputs = 16;  // 32 bits, cleared when the system has none
 constexpr size_t kAppConsolePos = 24;    // 2 x 16 bits, signed
 
-// Fields of the Scanner block.
-constexpr size_t kScannerThreshold = 8;  // 8 bits: grey pages become black and white here
+// The fields of the Scanner block are those of the Scan dialog (images/gui/scan_dlg.h).
 
 // Bits of the Application block's first word that are program options, not show bits.
 constexpr uint32_t kAppFlatToolBars = 0x100;
@@ -158,6 +157,7 @@ constexpr uint32_t kSetInstrNames = 94;
 constexpr uint32_t kSetMidiFolder = 108;
 constexpr uint32_t kSetImageFolder = 109;
 constexpr uint32_t kSetRecogFolder = 164;
+constexpr uint32_t kSetScanDevice = 169;  // the scanner chosen with Select Scanner
 constexpr uint32_t kSetInstallation = 168;
 constexpr uint32_t kSetManualPath = 63005;
 // The settings version that this program writes; any other stored version but 0 resets.

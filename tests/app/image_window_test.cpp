@@ -65,9 +65,9 @@ TEST_F(ImageWindowTest, ATiffOpensInTheImageWindowAndItsMenuReachesTheDocument) 
   ASSERT_TRUE(f.route(ID_IMAGE_INVERT));
   EXPECT_TRUE(doc->IsModified());
   ASSERT_TRUE(f.route(ID_EDIT_UNDO));
-  // Scanning waits for a scanner service.
-  EXPECT_FALSE(Enabled(f, 32867));
-  EXPECT_FALSE(Enabled(f, 32868));
+  // Scanning is offered from the image window too (the tests' SANE has its test backend).
+  EXPECT_TRUE(Enabled(f, 32867));
+  EXPECT_TRUE(Enabled(f, 32868));
   // The tool bar's width box shows the document's pen width, and a choice there reaches it.
   App().RunIdle();
   CLineWidthCombo* box = f.ImageBar()->WidthBox();

@@ -18,7 +18,7 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader",       "ILineSymbolDetectors", "ILineSymbolInserter", "IPageScanner",
+      "IDrumStyleLoader",       "ILineSymbolDetectors", "ILineSymbolInserter",
       "IRecognitionNeighbours", "IRecognitionPasses",   "ISignRecognizer",
   };
   EXPECT_EQ(ListInertServices(), stillInert);

@@ -8,6 +8,9 @@ class CNoScanner final : public IPageScanner {
   bool IsAvailable() override { return false; }
   bool Acquire(QWidget*) override { return false; }
   bool SelectSource(QWidget*) override { return false; }
+  std::string AcquireForPageList(QWidget*) override { return {}; }
+  bool UsesScannerInterface() override { return false; }
+  void SetScannerInterface(bool) override {}
 };
 CNoScanner g_NoScanner;
 

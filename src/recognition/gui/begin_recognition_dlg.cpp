@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "images/gui/page_scanner.h"
 #include "images/gui/page_thumbnail.h"
 #include "images/image_files.h"
 #include "images/pdf_converter.h"
@@ -122,9 +123,9 @@ CBeginRecognitionDlg::CBeginRecognitionDlg(CRecogPageList& list, uint8_t* block,
   QPushButton* save = button(IDC_SAVE_AS, "&Save As...", nullptr);
   QObject::connect(save, &QPushButton::clicked, this, [this] { OnSaveAs(); });
   button(IDC_GROUP, "&Group to Score-Part...", &CBeginRecognitionDlg::OnGroupToPart);
-  // Scanning from this dialog comes with the scanning commands.
-  button(IDC_SCAN, "Sca&n", nullptr)->hide();
-  button(IDC_ABOUT, "&About", nullptr)->hide();
+  // Scanning and About stay hidden; their commands answer when the buttons are pressed.
+  button(IDC_SCAN, "Sca&n", &CBeginRecognitionDlg::OnScan)->hide();
+  button(IDC_ABOUT, "&About", &CBeginRecognitionDlg::OnAbout)->hide();
   buttonColumn->addStretch();
 
   auto* autoPreview = new QCheckBox("Auto Pre&view", this);
@@ -177,7 +178,21 @@ bool CBeginRecognitionDlg::OnInitDialog() {
   m_pPreview->hide();
   ShowOptionControls(this, true, m_pBlock);
   UpdateOptionEnables(this);
+  Item<QCheckBox>(IDC_SCANNER_INTERFACE)->setChecked(!g_PageScanner.Get().UsesScannerInterface());
   return true;
+}
+
+void CBeginRecognitionDlg::OnScan() {
+  IPageScanner& scanner = g_PageScanner.Get();
+  scanner.SetScannerInterface(!Item<QCheckBox>(IDC_SCANNER_INTERFACE)->isChecked());
+  // The pages scanned are saved as one file, whose pages join the list.
+  const std::string file = scanner.AcquireForPageList(this);
+  if (!file.empty()) AddImageFile(file);
+  UpdateListButtons();
+}
+
+void CBeginRecognitionDlg::OnAbout() {
+  if (m_onAbout) m_onAbout();
 }
 
 int CBeginRecognitionDlg::RowCount() const { return m_pRows->count(); }

@@ -52,6 +52,7 @@ class CBeginRecognitionDlg : public CDialog {
   int m_nFileFilter = 0;                                   // the Add Files filter last chosen, from 0
   std::string m_strFolder;                                 // where Add Files starts
   std::function<void(const std::string&)> m_onRecentFile;  // a file added or saved
+  std::function<void()> m_onAbout;                         // the application's About box
 
   // The page count of the file added (0 when nothing was added, after a message saying why).
   int AddImageFile(const std::string& path);
@@ -63,6 +64,11 @@ class CBeginRecognitionDlg : public CDialog {
   bool OnSaveAs();
   void OnGroupToPart();
   void OnDropFiles(const std::vector<std::string>& paths);
+  // Scan (hidden): scanning through the program's Scan dialog (the interface box checked) or
+  // the scanner's own; the pages scanned and saved join the list.
+  void OnScan();
+  // About (hidden): the application's About box.
+  void OnAbout();
   void OnTabChanged(int tab);
   // Shows a row's page in the preview, whatever the tab (a double click on the row).
   void ShowRowPage(int row);

@@ -1,0 +1,264 @@
+// File > Scan Music as a user runs it, with a scanner of the tests' own that holds pages of
+// music: a batch of three pages through the Scan dialog saved as one TIFF file and recognised
+// into a score, three pages through the scanner's own interface opened in the image editor,
+// the failures and cancels on the way, the interface choice, and the Scan and About buttons
+// of the Begin Recognition dialog.
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <fstream>
+
+#include "app/about_dlg.h"
+#include "app/app_fixture.h"
+#include "app/mainframe.h"
+#include "app/modal_steps.h"
+#include "app/settings.h"
+#include "document/emf_doc.h"
+#include "images/gui/error_report_dlg.h"
+#include "images/gui/image_doc.h"
+#include "images/gui/scan_choice_dlgs.h"
+#include "images/gui/scan_dlg.h"
+#include "images/gui/scan_source_dlgs.h"
+#include "images/image_files.h"
+#include "platform/gui/doctemplate.h"
+#include "recognition/gui/begin_recognition_dlg.h"
+#include "recognition/gui/recog_options_dlg.h"
+#include "scan/fake_scanner.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t ID_SCAN_ACQUIRE = 32867;
+constexpr uint32_t ID_SCAN_SELECT = 32868;
+constexpr uint32_t ID_SCAN_OWN_INTERFACE = 32949;
+constexpr uint32_t ID_SCAN_SCANNERS_INTERFACE = 32950;
+constexpr uint32_t ID_FILE_RECOGNIZE = 32863;
+
+class ScanCommandsTest : public AppTest {
+ protected:
+  ScanCommandsTest() : m_state(std::make_shared<FakeScannerState>()) {
+    // Pages of music, 8 x 10 inches, whose staff lines lie 23 pixels apart at 200 dpi.
+    m_state->page = [this](int dpi) { return FakeMusicPage(dpi, m_spacingAt100, 0, 8, 10); };
+  }
+  bool StartWithScanner() {
+    CNoteweaveApp::StartOptions options = DefaultOptions();
+    options.scanManager = [state = m_state] { return std::make_unique<CFakeScanManager>(state); };
+    return Start(options);
+  }
+  CCmdUI Update(uint32_t id) {
+    CCmdUI state(id);
+    Frame().RouteUpdate(id, state);
+    return state;
+  }
+  void ChooseScannersInterface(bool scanners) {
+    Frame().route(scanners ? ID_SCAN_SCANNERS_INTERFACE : ID_SCAN_OWN_INTERFACE);
+  }
+
+  std::shared_ptr<FakeScannerState> m_state;
+  double m_spacingAt100 = 11.5;
+};
+
+TEST_F(ScanCommandsTest, AcquireAndSelectScannerNeedTheScannerLibraryTheInterfaceChoiceDoesNot) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Update(ID_SCAN_ACQUIRE).m_bEnabled);
+  EXPECT_TRUE(Update(ID_SCAN_SELECT).m_bEnabled);
+  // A new installation scans with the program's own Scan dialog.
+  EXPECT_EQ(Update(ID_SCAN_OWN_INTERFACE).m_nCheck, 1);
+  EXPECT_EQ(Update(ID_SCAN_SCANNERS_INTERFACE).m_nCheck, 0);
+  ChooseScannersInterface(true);
+  EXPECT_NE(g_ScannerSettings.Byte(kScannerFlags) & kScanOwnInterface, 0);
+  EXPECT_EQ(Update(ID_SCAN_OWN_INTERFACE).m_nCheck, 0);
+  EXPECT_EQ(Update(ID_SCAN_SCANNERS_INTERFACE).m_nCheck, 1);
+  Stop();
+
+  auto options = DefaultOptions();
+  options.saneLibrary = "libsane-not-there.so.9";
+  ASSERT_TRUE(Start(options));
+  EXPECT_FALSE(Update(ID_SCAN_ACQUIRE).m_bEnabled);
+  EXPECT_FALSE(Update(ID_SCAN_SELECT).m_bEnabled);
+  EXPECT_TRUE(Update(ID_SCAN_OWN_INTERFACE).m_bEnabled);
+  // The choice was kept over the restart.
+  EXPECT_EQ(Update(ID_SCAN_SCANNERS_INTERFACE).m_nCheck, 1);
+  Stop();
+}
+
+TEST_F(ScanCommandsTest, ThreePagesScannedAreSavedAsOneTiffAndRecognisedIntoAScore) {
+  ASSERT_TRUE(StartWithScanner());
+  ModalSteps steps;
+  steps
+      .Then<CScanDlg>([&](CScanDlg& dlg) {
+        // The dialog previews the page as it opens: the preview proposes the resolution
+        // and the area is cut to the music.
+        ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
+        EXPECT_FALSE(dlg.m_rcArea.IsEmpty());
+        dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
+        dlg.OnMultiple();
+        dlg.SetDlgItemText(IDC_PAGES, "3");
+        dlg.Item<QCheckBox>(IDC_SCAN_AUTO_PREVIEW)->setChecked(false);
+        for (int page = 0; page < 3; ++page) dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
+      })
+      .Then<CScanNextPageDlg>([](CScanNextPageDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      .Then<CScanNextPageDlg>([](CScanNextPageDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      .Then<CRecogOptionsDlg>([](CRecogOptionsDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); });
+  steps.Start();
+  const std::filesystem::path chosen = m_dir / "scan.tiff";
+  std::filesystem::path saved = m_dir / "scan.TIF";
+  { std::ofstream(saved) << "an earlier file of that name"; }
+  m_ui.AnswerFiles({chosen.string()});
+  ASSERT_TRUE(Frame().route(ID_SCAN_ACQUIRE));
+  EXPECT_EQ(steps.Done(), steps.Count());
+  EXPECT_TRUE(Texts().empty()) << Texts().front();
+
+  // One file of three pages, the name given its TIFF extension; the earlier file replaced.
+  EXPECT_FALSE(std::filesystem::exists(chosen));
+  int count = 0;
+  ASSERT_EQ(GetImageFilePageCount(saved, &count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(App().RecentFiles().front(), saved.string());
+  EXPECT_TRUE(App().m_strScanFile.empty());
+
+  // The new score holds the three pages in one part named after the file.
+  auto* score = dynamic_cast<CEMFDoc*>(App().GetActiveDocument());
+  ASSERT_NE(score, nullptr);
+  ScoreHeader* h = score->GetEditorHeader();
+  ASSERT_EQ(GetPartCount(h), 1);
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(GoToPart(h, 3, 0));
+  EXPECT_STREQ(GetStoreCursor(h, 3)->m_pPart->m_szName, "scan");
+  EXPECT_EQ(GetPageCount(h, 3), 3);
+  ASSERT_TRUE(GoToPage(h, 3, 2));
+  EXPECT_GT(GetSystemCount(h, 3), 0);
+  LeaveToHeader(h, 3);
+  EXPECT_EQ(m_state->openDevices, 0);
+  Stop();
+}
+
+TEST_F(ScanCommandsTest, PagesOfTheScannersOwnInterfaceOpenInTheImageEditor) {
+  m_spacingAt100 = 23.0 / 3;  // 23 pixels at the scanner's 300 dpi
+  ASSERT_TRUE(StartWithScanner());
+  ChooseScannersInterface(true);
+  ModalSteps steps;
+  for (int page = 0; page < 3; ++page) {
+    steps.Then<CDeviceOptionsDlg>([](CDeviceOptionsDlg& d) {
+      // The scanner's own area, in its millimetres: the top of the page.
+      dynamic_cast<QDoubleSpinBox*>(d.OptionControl("br-y"))->setValue(60);
+      d.Item<QPushButton>(IDC_OK)->click();
+    });
+    steps.Then<CScannerUIAfterPageDlg>([page](CScannerUIAfterPageDlg& d) {
+      EXPECT_EQ(d.GetDlgItemText(IDC_SCANNED_COUNT).toInt(), page + 1);
+      d.Item<QPushButton>(page < 2 ? IDC_SCAN_NEXT_PAGE : IDC_OPEN_IN_EDITOR)->click();
+    });
+  }
+  steps.Start();
+  ASSERT_TRUE(Frame().route(ID_SCAN_ACQUIRE));
+  EXPECT_EQ(steps.Done(), steps.Count());
+  EXPECT_TRUE(Texts().empty()) << Texts().front();
+  ASSERT_EQ(App().CountOpenDocuments(kMaskImage), 1);
+  auto* doc = dynamic_cast<CImageDoc*>(App().GetActiveDocument());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetPageCount(), 3);
+  EXPECT_EQ(doc->GetCurrentPageIndex(), 0);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->GetEditMode(), kEditSelect);
+  EXPECT_EQ(Frame().CurrentLayout(), kLayoutImage);
+  // The editor's page as it keeps its pages: a set bit is ink. The page has staff lines.
+  const EngineImage* page = doc->GetPage(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(ImgGetXDpi(page), 300);
+  int ink = 0;
+  for (int y = 0; y < ImgGetHeight(page); ++y)
+    for (int x = 0; x < ImgGetWidth(page); x += 8) ink += __builtin_popcount(ImgGetRow(page, y)[x / 8]);
+  EXPECT_GT(ink, 0);
+  EXPECT_LT(ink, ImgGetWidth(page) * ImgGetHeight(page) / 4);
+  Stop();
+}
+
+TEST_F(ScanCommandsTest, FailuresAndCancelsLeaveNeitherFilesNorDocuments) {
+  ASSERT_TRUE(StartWithScanner());
+  // The scanner's own interface on a busy scanner: the error report, then nothing.
+  ChooseScannersInterface(true);
+  m_state->busy = true;
+  std::string stack;
+  ModalSteps busy;
+  busy.Then<CErrorReportDlg>([&](CErrorReportDlg& d) {
+    stack = d.Item<QPlainTextEdit>(IDC_ERROR_STACK)->toPlainText().toStdString();
+    d.Item<QPushButton>(IDC_OK)->click();
+  });
+  busy.Start();
+  ASSERT_TRUE(Frame().route(ID_SCAN_ACQUIRE));
+  EXPECT_EQ(busy.Done(), 1u);
+  EXPECT_NE(stack.find("Device busy"), std::string::npos) << stack;
+  EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+
+  // The Scan dialog: a page scanned, the save cancelled, asked again, then dropped.
+  m_state->busy = false;
+  ChooseScannersInterface(false);
+  ModalSteps cancelled;
+  cancelled
+      .Then<CScanDlg>([&](CScanDlg& dlg) {
+        ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
+        dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
+        dlg.OnMultiple();
+        dlg.SetDlgItemText(IDC_PAGES, "1");
+        dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
+      })
+      .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_CANCEL)->click(); });
+  cancelled.Start();
+  m_ui.AnswerFiles({});  // the save dialog cancelled
+  ASSERT_TRUE(Frame().route(ID_SCAN_ACQUIRE));
+  EXPECT_EQ(cancelled.Done(), cancelled.Count());
+  EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+    EXPECT_NE(entry.path().extension(), ".TIF") << entry.path();
+  EXPECT_EQ(m_state->openDevices, 0);
+  Stop();
+}
+
+TEST_F(ScanCommandsTest, TheBeginRecognitionDialogsScanButtonAddsTheScannedPagesToItsList) {
+  ASSERT_TRUE(StartWithScanner());
+  ChooseScannersInterface(true);
+  int rows = -1;
+  bool aboutSeen = false;
+  ModalSteps steps;
+  steps
+      .Then<CBeginRecognitionDlg>([&](CBeginRecognitionDlg& d) {
+        // The box says whether the program's own interface is used; checking it chooses it.
+        auto* own = d.Item<QCheckBox>(IDC_SCANNER_INTERFACE);
+        EXPECT_FALSE(own->isChecked());
+        own->setChecked(true);
+        d.Item<QPushButton>(IDC_SCAN)->click();
+        rows = d.RowCount();
+        d.Item<QPushButton>(IDC_ABOUT)->click();
+        d.Item<QPushButton>(IDC_CANCEL)->click();
+      })
+      .Then<CScanDlg>([&](CScanDlg& dlg) {
+        ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
+        dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
+        dlg.OnMultiple();
+        dlg.SetDlgItemText(IDC_PAGES, "1");
+        dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
+      })
+      .Then<CAboutDlg>([&](CAboutDlg& d) {
+        aboutSeen = true;
+        d.EndDialog(IDC_CANCEL);
+      });
+  steps.Start();
+  m_ui.AnswerFiles({(m_dir / "list.tif").string()});
+  Frame().route(ID_FILE_RECOGNIZE);
+  EXPECT_EQ(steps.Done(), steps.Count());
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(aboutSeen);
+  EXPECT_EQ(g_ScannerSettings.Byte(kScannerFlags) & kScanOwnInterface, 0);
+  int count = 0;
+  EXPECT_EQ(GetImageFilePageCount(m_dir / "list.TIF", &count), 0);
+  EXPECT_EQ(count, 1);
+  Stop();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
