@@ -1,7 +1,6 @@
 #include "images/gui/scan_choice_dlgs.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -80,14 +79,9 @@ CCloseScoresDlg::CCloseScoresDlg(QWidget* parent) : CDialog(parent) {
   auto* top = new QHBoxLayout;
   top->addWidget(icon, 0, Qt::AlignTop);
   top->addWidget(text, 1);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(buttons);
+  AddOkCancelRow(layout);
 }
 
 bool CCloseScoresDlg::OnInitDialog() {

@@ -888,6 +888,18 @@ Qt::CursorShape CScanDlg::CursorOfEdges(int edges) {
   }
 }
 
+Rect CScanDlg::DraggedArea(QPoint point) const {
+  const QPoint p = BitmapPoint(point);
+  Rect a = m_rcArea;
+  // A new area grows from its corner by its right and bottom edges.
+  const int edges = m_nDragEdges ? m_nDragEdges : 4 | 8;
+  if (edges & 1) a.left = p.x();
+  if (edges & 2) a.top = p.y();
+  if (edges & 4) a.right = p.x();
+  if (edges & 8) a.bottom = p.y();
+  return a;
+}
+
 void CScanDlg::SetArea(const Rect& area) {
   m_rcArea = area;
   m_pPreview->update();
@@ -910,26 +922,14 @@ void CScanDlg::OnPreviewMouseMove(QPoint point, bool leftHeld) {
     m_pPreview->setCursor(CursorOfEdges(AreaHitTest(point)));
     return;
   }
-  const QPoint p = BitmapPoint(point);
-  Rect a = m_rcArea;
-  const int edges = m_nDragEdges ? m_nDragEdges : 4 | 8;
-  if (edges & 1) a.left = p.x();
-  if (edges & 2) a.top = p.y();
-  if (edges & 4) a.right = p.x();
-  if (edges & 8) a.bottom = p.y();
+  const Rect a = DraggedArea(point);
   m_rcArea = a;
   if (a.left != a.right && a.top != a.bottom) m_pPreview->update();
 }
 
 void CScanDlg::OnPreviewButtonUp(QPoint point) {
   if (!m_bDragging) return;
-  const QPoint p = BitmapPoint(point);
-  Rect a = m_rcArea;
-  const int edges = m_nDragEdges ? m_nDragEdges : 4 | 8;
-  if (edges & 1) a.left = p.x();
-  if (edges & 2) a.top = p.y();
-  if (edges & 4) a.right = p.x();
-  if (edges & 8) a.bottom = p.y();
+  Rect a = DraggedArea(point);
   if (a.left > a.right) std::swap(a.left, a.right);
   if (a.top > a.bottom) std::swap(a.top, a.bottom);
   m_bDragging = false;

@@ -201,6 +201,8 @@ class CScanDlg : public CDialog {
   void EndBatch();
   // The area as the user's drag leaves it, and its frame drawn on the preview.
   void SetArea(const Rect& area);
+  // The area with the edges being dragged moved to the point.
+  Rect DraggedArea(QPoint point) const;
   QPoint BitmapPoint(QPoint point) const;
   void PostClick(void (CScanDlg::*handler)());
   bool Checked(int id) const;

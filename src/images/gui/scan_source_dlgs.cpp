@@ -67,16 +67,10 @@ CSelectSourceDlg::CSelectSourceDlg(std::vector<scan::DeviceInfo> devices, const 
   AddItem(IDC_SOURCE_LIST, m_pList);
   for (const scan::DeviceInfo& d : m_devices) m_pList->addItem(DeviceText(d));
   QObject::connect(m_pList, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("Select");
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Sources:", this));
   layout->addWidget(m_pList);
-  layout->addWidget(buttons);
+  AddOkCancelRow(layout)->button(QDialogButtonBox::Ok)->setText("Select");
 }
 
 bool CSelectSourceDlg::OnInitDialog() {
@@ -124,15 +118,9 @@ CDeviceOptionsDlg::CDeviceOptionsDlg(scan::IScanDevice& device, const std::strin
   scroll->setMinimumSize(380, 420);
   m_pForm = new QWidget(scroll);
   scroll->setWidget(m_pForm);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText("&Scan");
-  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
-  AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(scroll, 1);
-  layout->addWidget(buttons);
+  AddOkCancelRow(layout)->button(QDialogButtonBox::Ok)->setText("&Scan");
 }
 
 bool CDeviceOptionsDlg::OnInitDialog() {
