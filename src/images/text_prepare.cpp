@@ -4,7 +4,6 @@
 
 #include "images/image_ops.h"
 #include "images/rotate.h"
-#include "textocr/text_engine.h"
 
 namespace vuvoze {
 namespace {
@@ -45,18 +44,20 @@ void Prepare(EngineImage* img, int despeckle, const std::function<void(EngineIma
 
 }  // namespace
 
-int RecognizeTextImage(EngineImage* img, int despeckle) {
+int RecognizeTextImage(EngineImage* img, int despeckle, ITextEngine& engine) {
   if (!img || !img->dib) return kImgOk;
-  Prepare(img, despeckle, [](EngineImage& page) { TextEngine().RecognizePageText(page); });
+  Prepare(img, despeckle, [&](EngineImage& page) { engine.RecognizePageText(page); });
   return kImgOk;
 }
 
-int RecognizeTextImageEx(EngineImage* img, int despeckle, int progressStart, int progressEnd) {
+int RecognizeTextImageEx(EngineImage* img, int despeckle, int progressStart, int progressEnd, ITextEngine& engine) {
   if (!img || !img->dib) return kImgOk;
-  Prepare(img, despeckle, [&](EngineImage& zone) { TextEngine().FindSkewing(zone, progressStart, progressEnd); });
+  Prepare(img, despeckle, [&](EngineImage& zone) { engine.FindSkewing(zone, progressStart, progressEnd); });
   return kImgOk;
 }
 
-int RecognizeTextImageArea(EngineImage* img, int despeckle) { return RecognizeTextImageEx(img, despeckle, 0, 100); }
+int RecognizeTextImageArea(EngineImage* img, int despeckle, ITextEngine& engine) {
+  return RecognizeTextImageEx(img, despeckle, 0, 100, engine);
+}
 
 }  // namespace vuvoze

@@ -2,10 +2,10 @@
 // The text-recognition engine as the image library calls it.
 //
 // The image library prepares page images for text recognition (square pixels, despeckling)
-// and hands them to the installed engine. Until the text-recognition subsystem installs its
-// engine, the default one recognises nothing. This interface depends on nothing but the
-// image record's name, so the image library can call it and the engine, which uses the image
-// library, can implement it without a cycle between the two libraries.
+// and hands them to the engine its caller gives it: an engine run of the text recognizer
+// (textocr/engine_run.h). This interface depends on nothing but the image record's name, so
+// the image library can call it and the engine, which uses the image library, can implement
+// it without a cycle between the two libraries.
 
 namespace vuvoze {
 
@@ -20,10 +20,5 @@ class ITextEngine {
   // `progressStart` to `progressEnd` (percent).
   virtual void FindSkewing(EngineImage& zone, int progressStart, int progressEnd) = 0;
 };
-
-// The installed engine (never null; the default does nothing).
-ITextEngine& TextEngine();
-// Installs `engine` (not owned); nullptr installs the default again. Returns the previous one.
-ITextEngine* SetTextEngine(ITextEngine* engine);
 
 }  // namespace vuvoze

@@ -136,8 +136,6 @@ class RecordingEngine : public ITextEngine {
 
 class TextPreparation : public testing::Test {
  protected:
-  void SetUp() override { SetTextEngine(&engine); }
-  void TearDown() override { SetTextEngine(nullptr); }
   RecordingEngine engine;
 
   ImagePtr Page(int xdpi, int ydpi) {
@@ -160,7 +158,7 @@ TEST_F(TextPreparation, BringsPagesToSquarePixels) {
     SCOPED_TRACE(testing::Message() << c.xdpi << "x" << c.ydpi);
     engine.calls.clear();
     ImagePtr img = Page(c.xdpi, c.ydpi);
-    EXPECT_EQ(RecognizeTextImage(img.get(), 0), 0);
+    EXPECT_EQ(RecognizeTextImage(img.get(), 0, engine), 0);
     ASSERT_EQ(engine.calls.size(), 1u);
     const RecordingEngine::Call& call = engine.calls[0];
     EXPECT_EQ(call.kind, "page");
@@ -181,7 +179,7 @@ TEST_F(TextPreparation, BringsPagesToSquarePixels) {
 TEST_F(TextPreparation, DespecklesACopyAndPassesTheProgressRange) {
   ImagePtr img = Page(300, 300);
   const long black = test::CountBlack(img.get());
-  EXPECT_EQ(RecognizeTextImageEx(img.get(), 1, 20, 60), 0);
+  EXPECT_EQ(RecognizeTextImageEx(img.get(), 1, 20, 60, engine), 0);
   ASSERT_EQ(engine.calls.size(), 1u);
   EXPECT_EQ(engine.calls[0].kind, "zone");
   EXPECT_EQ(engine.calls[0].start, 20);
@@ -189,17 +187,18 @@ TEST_F(TextPreparation, DespecklesACopyAndPassesTheProgressRange) {
   EXPECT_NE(engine.calls[0].image, img.get());
   EXPECT_LT(engine.calls[0].black, black);  // the speck at (5, 5) went, in the copy only
   EXPECT_EQ(test::CountBlack(img.get()), black);
-  EXPECT_EQ(RecognizeTextImageArea(img.get(), 0), 0);
+  EXPECT_EQ(RecognizeTextImageArea(img.get(), 0, engine), 0);
   ASSERT_EQ(engine.calls.size(), 2u);
   EXPECT_EQ(engine.calls[1].start, 0);
   EXPECT_EQ(engine.calls[1].end, 100);
 }
 
-TEST(TextEngine, TheDefaultEngineReadsNothing) {
-  ImagePtr img = CreateImage(10, 10);
-  EXPECT_EQ(RecognizeTextImage(img.get(), 1), 0);
-  EXPECT_EQ(RecognizeTextImageArea(img.get(), 0), 0);
-  EXPECT_EQ(SetTextEngine(nullptr), nullptr);
+TEST_F(TextPreparation, AnEmptyRecordNeverReachesTheEngine) {
+  EngineImage empty;
+  EXPECT_EQ(RecognizeTextImage(&empty, 1, engine), 0);
+  EXPECT_EQ(RecognizeTextImageArea(&empty, 0, engine), 0);
+  EXPECT_EQ(RecognizeTextImage(nullptr, 0, engine), 0);
+  EXPECT_TRUE(engine.calls.empty());
 }
 
 }  // namespace

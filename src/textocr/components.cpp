@@ -1,0 +1,237 @@
+// One raster pass with a 16-bit label per pixel. A pixel takes the smallest label among its
+// already visited neighbours (left, above-left, above, above-right); when a second label is
+// present the two components meet, and the one with the larger label is merged into the other:
+// its points are relabelled and moved once, so no second pass over the image is needed.
+#include "textocr/components.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "images/image_messages.h"
+#include "images/image_ops.h"
+
+namespace vuvoze::textocr {
+namespace {
+
+constexpr uint16_t kNoLabel = 0xFFFF;
+// Grey values below this are black when a grey image is labelled.
+constexpr int kGreyBlackBelow = 127;
+
+bool GrowPoints(Shape* shape, int n) {
+  void* grown = std::realloc(shape->points, sizeof(ShapePoint) * size_t(n));
+  if (!grown) return false;
+  shape->points = static_cast<ShapePoint*>(grown);
+  shape->pointCapacity = n;
+  return true;
+}
+
+// Appends a point of a component found in raster order (its top never moves).
+bool BAddPoint(int x, int y, Shape* shape) {
+  if (shape->pointCount >= shape->pointCapacity &&
+      !GrowPoints(shape, shape->pointCapacity + std::max(shape->pointCount, kLabelGrowth))) {
+    FatalError("BAddPoint", "Out of memory");
+    return false;
+  }
+  shape->points[shape->pointCount++] = {x, y};
+  if (x < shape->left) shape->left = x;
+  if (x > shape->right) shape->right = x;
+  if (y > shape->bottom) shape->bottom = y;
+  return true;
+}
+
+class Labeller {
+ public:
+  explicit Labeller(const EngineImage* img) : m_w(ImgGetWidth(img)), m_h(ImgGetHeight(img)), m_img(img) {
+    m_capacity = int(std::min<long long>((std::max(m_w, 2) * (long long)std::max(m_h, 2) + 3) / 4, kMaxShapesPerPass));
+  }
+  ~Labeller() {
+    for (Shape* s : m_shapes)
+      if (s) FreeShape(s);
+  }
+
+  // False when memory ran out (already reported).
+  bool Run() {
+    try {
+      m_labels.assign(size_t(m_w) * size_t(m_h), kNoLabel);
+    } catch (const std::bad_alloc&) {
+      FatalError("AllocTab", "Out of memory while allocating %d elements for shapes array", m_w * m_h);
+      return false;
+    }
+    try {
+      m_shapes.reserve(size_t(m_capacity));
+    } catch (const std::bad_alloc&) {
+      FatalError("BlobifyBINARY", "Out of memory (1)");
+      return false;
+    }
+    const int bytes = (m_w + 7) / 8;
+    for (int y = 0; y < m_h; ++y) {
+      const uint8_t* row = ImgGetRow(m_img, y);
+      for (int b = 0; b < bytes; ++b) {
+        unsigned v = row[b];
+        if (b == bytes - 1) v &= LastByteMask(m_w);
+        while (v) {
+          const int k = __builtin_clz(v) - 24;  // leftmost black pixel of the byte
+          v &= ~(0x80u >> k);
+          const Step step = Visit(b * 8 + k, y);
+          if (step == Step::kFull) return true;
+          if (step == Step::kFailed) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The live shapes in index order, each trimmed and counted once; null on failure.
+  ShapeList* TakeResult() {
+    m_labels.clear();
+    m_labels.shrink_to_fit();
+    ShapeListPtr list(NewShapeList());
+    int live = 0;
+    for (Shape* s : m_shapes) live += s != nullptr;
+    if (!list || (live > 0 && AddShape(list.get(), live) != 0)) {
+      FatalError("BlobifyBinary", "Out of memory error");
+      return nullptr;
+    }
+    for (Shape*& s : m_shapes) {
+      if (!s) continue;
+      if (s->pointCapacity != s->pointCount && !GrowPoints(s, s->pointCount)) {
+        FatalError("AdjustMemoryShape", "Out of memory");
+        return nullptr;
+      }
+      if (PushShape(list.get(), s) != 0) {
+        FatalError("BlobifyBinary", "Out of memory error (2)");
+        return nullptr;
+      }
+      s = nullptr;  // the list holds it now
+    }
+    return list.release();
+  }
+
+ private:
+  enum class Step { kDone, kFull, kFailed };
+
+  uint16_t Label(int x, int y) const { return m_labels[size_t(y) * size_t(m_w) + size_t(x)]; }
+  void SetLabel(int x, int y, uint16_t label) { m_labels[size_t(y) * size_t(m_w) + size_t(x)] = label; }
+
+  Step NewShapeAt(int x, int y) {
+    if (int(m_shapes.size()) >= m_capacity) {
+      PrintMessage("BlobifyBINARY", 1, "To much shapes (%d)", int(m_shapes.size()));
+      return Step::kFull;
+    }
+    Shape* s = BAllocShapestruct(x, y);
+    if (!s) {
+      FatalError("BAllocShapestruct", "Out of Memory");
+      return Step::kFailed;
+    }
+    m_shapes.push_back(s);
+    SetLabel(x, y, uint16_t(m_shapes.size() - 1));
+    return Step::kDone;
+  }
+
+  Step Join(int x, int y, uint16_t label) {
+    SetLabel(x, y, label);
+    return BAddPoint(x, y, m_shapes[label]) ? Step::kDone : Step::kFailed;
+  }
+
+  // Merges shape `from` into shape `into` (into < from).
+  bool Merge(uint16_t from, uint16_t into) {
+    Shape* gone = m_shapes[from];
+    for (int i = 0; i < gone->pointCount; ++i) SetLabel(gone->points[i].x, gone->points[i].y, into);
+    if (MixShapes(gone, m_shapes[into]) != 0) return false;
+    FreeShape(gone);
+    m_shapes[from] = nullptr;
+    return true;
+  }
+
+  Step Visit(int x, int y) {
+    if (m_w == 1) {
+      const uint16_t above = y > 0 ? Label(0, y - 1) : kNoLabel;
+      return above != kNoLabel ? Join(x, y, above) : NewShapeAt(x, y);
+    }
+    if (y == 0) {
+      const uint16_t left = x > 0 ? Label(x - 1, 0) : kNoLabel;
+      return left != kNoLabel ? Join(x, y, left) : NewShapeAt(x, y);
+    }
+    if (x == 0) {
+      const uint16_t v = std::min(Label(0, y - 1), Label(1, y - 1));
+      return v != kNoLabel ? Join(x, y, v) : NewShapeAt(x, y);
+    }
+    const uint16_t left = Label(x - 1, y), aboveLeft = Label(x - 1, y - 1), above = Label(x, y - 1);
+    if (x == m_w - 1) {
+      const uint16_t v = std::min({left, aboveLeft, above});
+      return v != kNoLabel ? Join(x, y, v) : NewShapeAt(x, y);
+    }
+    const uint16_t aboveRight = Label(x + 1, y - 1);
+    const uint16_t v = std::min({left, aboveLeft, above, aboveRight});
+    if (v == kNoLabel) return NewShapeAt(x, y);
+    for (uint16_t other : {left, aboveLeft, aboveRight}) {
+      if (other != kNoLabel && other != v) {
+        if (!Merge(other, v)) return Step::kFailed;
+        break;
+      }
+    }
+    return Join(x, y, v);
+  }
+
+  int m_w, m_h;
+  const EngineImage* m_img;
+  int m_capacity;
+  std::vector<uint16_t> m_labels;
+  std::vector<Shape*> m_shapes;  // by label; null once merged away
+};
+
+}  // namespace
+
+Shape* BAllocShapestruct(int x, int y) {
+  Shape* s = NewShape();
+  if (!s) return nullptr;
+  if (!GrowPoints(s, kLabelFirstPoints)) {
+    FreeShape(s);
+    return nullptr;
+  }
+  s->points[0] = {x, y};
+  s->pointCount = 1;
+  s->left = s->right = x;
+  s->top = s->bottom = y;
+  return s;
+}
+
+int MixShapes(const Shape* from, Shape* into) {
+  const int total = from->pointCount + into->pointCount;
+  if (into->pointCapacity < total && !GrowPoints(into, total)) {
+    PrintMessage("MixShapes", 1, "Plus de memoire !");
+    return -1;
+  }
+  std::memcpy(into->points + into->pointCount, from->points, sizeof(ShapePoint) * size_t(from->pointCount));
+  into->pointCount = total;
+  into->left = std::min(into->left, from->left);
+  into->top = std::min(into->top, from->top);
+  into->right = std::max(into->right, from->right);
+  into->bottom = std::max(into->bottom, from->bottom);
+  return 0;
+}
+
+ShapeList* BlobifyBinary(const EngineImage* image) {
+  if (!image || !image->dib) return nullptr;
+  Labeller labeller(image);
+  if (!labeller.Run()) return nullptr;
+  return labeller.TakeResult();
+}
+
+ShapeList* Blobify(const EngineImage* image) {
+  if (!image || !image->dib) return nullptr;
+  const int type = ImgGetPixelType(image);
+  if (type == kPixBilevel) return BlobifyBinary(image);
+  if (type == kPixGrey8) {
+    EngineImage bilevel;
+    if (ThresholdImage(&bilevel, image, kGreyBlackBelow) != kImgOk) return nullptr;
+    return BlobifyBinary(&bilevel);
+  }
+  FatalError("Blobify", "Not supported for this image type");
+  return nullptr;
+}
+
+}  // namespace vuvoze::textocr

@@ -1,0 +1,27 @@
+#pragma once
+// The rendered pages the text engine's tests share: each is drawn once per test executable,
+// on first use.
+
+#include <string>
+
+#include "textpage/text_page.h"
+
+namespace vuvoze::textocr::test {
+
+// Pages by name:
+//   "one-column"      two blocks of Liberation Serif, 300 dpi
+//   "two-columns"     a title across, then two columns of two blocks each, Liberation Sans
+//   "separators"      blocks of DejaVu Serif with a rule and a music staff between them and a
+//                     bar in the margin
+//   "dpi200", "dpi600" DejaVu Sans and Liberation Serif blocks at those resolutions
+//   "italic"          Liberation Serif Italic and DejaVu Sans slanted
+//   "mono"            Liberation Mono and DejaVu Sans Mono
+//   "paragraphs"      two justified paragraphs of three lines, a blank line apart
+//   "broken"          letters broken by a white band across every line
+//   "touching"        letters drawn two pixels into each other
+//   "underlined"      a line of underlined words between plain lines
+const textpage::Page& RenderedPage(const std::string& name);
+// A page turned by `degrees` (one column, two blocks, with speckles when `noisy`).
+const textpage::Page& TurnedPage(double degrees, bool noisy);
+
+}  // namespace vuvoze::textocr::test

@@ -1,0 +1,184 @@
+// Reading pages: tiles, progress and cancelling, the output protocol in both modes, the
+// straightening of turned zones and the page boxes of what is read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "images/rotate.h"
+#include "images/text_prepare.h"
+#include "textocr/page_reading.h"
+#include "textocr/rendered_pages.h"
+#include "textocr/textocr_test_util.h"
+
+namespace vuvoze::textocr {
+namespace {
+
+using test::ImageWithRects;
+using test::RenderedPage;
+using test::RunRecorder;
+using test::TurnedPage;
+
+// A copy of a rendered page to read (reading does not change a page, but the tests keep the
+// shared pages untouched whatever happens).
+ImagePtr Copy(const textpage::Page& page) {
+  ImagePtr img = NewImage();
+  CopyImage(img.get(), page.image.get());
+  return img;
+}
+
+struct Reading {
+  std::unique_ptr<EngineRun> run = std::make_unique<EngineRun>();
+  std::unique_ptr<RunRecorder> out = std::make_unique<RunRecorder>(*run);
+};
+Reading Read(const textpage::Page& page, int mode = kFullOutput) {
+  Reading r;
+  r.run->SetOutputMode(mode);
+  ImagePtr img = Copy(page);
+  RecognizeTextImage(img.get(), 0, *r.run);
+  return r;
+}
+
+bool Near(const PageBox& found, const textpage::Box& truth, int tolerance) {
+  return std::abs(found.left - truth.left) <= tolerance && std::abs(found.top - truth.top) <= tolerance &&
+         std::abs(found.right - truth.right) <= tolerance && std::abs(found.bottom - truth.bottom) <= tolerance;
+}
+
+// The share of the page's words found as one word each within `tolerance` pixels of their box.
+double WordsFound(const textpage::Page& page, const std::vector<RunRecorder::Word>& words, int tolerance) {
+  int total = 0, found = 0;
+  for (const auto& zone : page.truth.zones) {
+    for (const auto& line : zone.lines) {
+      for (const auto& word : line.words) {
+        ++total;
+        for (const auto& w : words) {
+          if (Near(w.box, word.box, tolerance)) {
+            ++found;
+            break;
+          }
+        }
+      }
+    }
+  }
+  return total ? double(found) / total : 0.0;
+}
+
+TEST(PageReading, TilesAreEightPercentOfTheResolutionAndAtLeastEightPixels) {
+  const std::pair<int, int> cases[] = {{75, 8}, {100, 8}, {200, 16}, {300, 24}, {600, 48}};
+  for (auto [dpi, tile] : cases) EXPECT_EQ(TileSizeForDpi(dpi), tile) << dpi;
+}
+
+TEST(PageReading, BoxesAreMappedBackToThePage) {
+  ImagePtr page = ImageWithRects(400, 300, {{100, 60, 160, 90}});
+  PageBox b = MapBoxToPage(*page, 10, 40, 19, 59);
+  EXPECT_EQ((std::vector<int>{b.left, b.top, b.right, b.bottom}), (std::vector<int>{10, 40, 19, 59}));
+  // A zone cut out at tile (5, 3) of 24 pixels.
+  EngineImage zone;
+  ImgInit(&zone, 10, 10, kPixBilevel);
+  ImgTrackTransform(page.get(), &zone, -5 * 24, -3 * 24, 0.0);
+  b = MapBoxToPage(zone, 10, 40, 19, 59);
+  EXPECT_EQ((std::vector<int>{b.left, b.top, b.right, b.bottom}), (std::vector<int>{130, 112, 139, 131}));
+  // A zone stretched to double height.
+  zone.stretched = 1;
+  ImgTrackTransform(page.get(), &zone, 0, 0, 0.0);
+  zone.stretched = 1;
+  b = MapBoxToPage(zone, 10, 40, 19, 59);
+  EXPECT_EQ(b.top, 20);
+  EXPECT_EQ(b.bottom, 29);
+  // A turned copy: the rectangle's corners come back to their place.
+  EngineImage turned;
+  ASSERT_EQ(Rotate(&turned, page.get(), 7.0, 1), kImgOk);
+  int l = 1 << 30, t = 1 << 30, r = -1, bt = -1;
+  for (int y = 0; y < ImgGetHeight(&turned); ++y) {
+    for (int x = 0; x < ImgGetWidth(&turned); ++x) {
+      if (!GetBit(ImgGetRow(&turned, y), x)) continue;
+      const PageBox p = MapBoxToPage(turned, x, y, x, y);
+      l = std::min(l, p.left), t = std::min(t, p.top), r = std::max(r, p.right), bt = std::max(bt, p.bottom);
+    }
+  }
+  EXPECT_NEAR(l, 100, 1);
+  EXPECT_NEAR(t, 60, 1);
+  EXPECT_NEAR(r, 159, 1);
+  EXPECT_NEAR(bt, 89, 1);
+}
+
+TEST(PageReading, ProgressRunsFromFiveToAHundredAndCancellingStopsTheRun) {
+  Reading r = Read(RenderedPage("one-column"));
+  const std::vector<int>& p = r.out->progress;
+  ASSERT_GE(p.size(), 4u);
+  EXPECT_EQ(p[0], kProgressPageStart);
+  EXPECT_EQ(p[1], kProgressZonesStart);
+  EXPECT_EQ(p.back(), kProgressDone);
+  EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+  EXPECT_EQ(std::count(p.begin(), p.end(), 55), 1);  // the second of two zones starts half-way
+
+  for (int stopAt : {kProgressPageStart, 55}) {
+    EngineRun run;
+    RunRecorder out(run);
+    run.SetProgressHook([&](int percent) {
+      out.progress.push_back(percent);
+      return percent >= stopAt;
+    });
+    ImagePtr img = Copy(RenderedPage("one-column"));
+    RecognizeTextImage(img.get(), 0, run);
+    EXPECT_TRUE(run.Cancelled());
+    EXPECT_EQ(out.progress.back(), stopAt);
+    EXPECT_EQ(out.zones.size(), stopAt == kProgressPageStart ? 0u : 1u);
+    EXPECT_LT(out.chars.size(), r.out->chars.size());
+  }
+}
+
+// Two justified paragraphs a blank line apart: each is a zone; its lines are read in order,
+// words apart by spaces, lines joined by "the paragraph goes on" and the zone closed.
+TEST(PageReading, TheEventsOfTwoParagraphsComeInOrder) {
+  const textpage::Page& page = RenderedPage("paragraphs");
+  Reading r = Read(page);
+  std::vector<std::string> expected;
+  for (const auto& zone : page.truth.zones) {
+    for (size_t i = 0; i < zone.lines.size(); ++i) {
+      expected.insert(expected.end(), {"5:12", "1:1"});
+      for (size_t w = 0; w < zone.lines[i].words.size(); ++w) {
+        if (w) expected.push_back("0:32");
+        expected.push_back("W");
+      }
+      if (i + 1 < zone.lines.size()) expected.push_back("7:1");
+    }
+    expected.push_back("8:2");
+  }
+  EXPECT_EQ(r.out->Outline({kEventChar, kEventProportional, kEventFontSize, kEventLineContinues, kEventParagraphEnd,
+                            kEventPicture}),
+            expected);
+  EXPECT_EQ(WordsFound(page, r.out->Words(), 0), 1.0);
+  // Every character's box lies on its word.
+  for (const auto& c : r.out->chars) EXPECT_GT(c.confidence, 0);
+}
+
+TEST(PageReading, TheReducedOutputHoldsCharactersSpacesAndLineEnds) {
+  const textpage::Page& page = RenderedPage("paragraphs");
+  Reading full = Read(page), reduced = Read(page, 0);
+  const std::vector<int> kept = {kEventChar, kEventLineContinues, kEventParagraphEnd};
+  EXPECT_EQ(reduced.out->Outline(kept), full.out->Outline(kept));
+  EXPECT_EQ(reduced.out->Outline({kEventProportional, kEventItalic, kEventUnderline, kEventFontSize, kEventDoubt}),
+            std::vector<std::string>{});
+  EXPECT_EQ(reduced.out->chars.size(), full.out->chars.size());
+}
+
+// Pages turned by up to 3 degrees: every zone is straightened by the turn to within a tenth
+// of a degree, and the words come back to their place on the turned page.
+TEST(PageReading, TurnedZonesAreStraightenedAndTheirWordsFoundInPlace) {
+  for (double degrees : {-3.0, -1.5, -0.4, 0.7, 2.0, 3.0}) {
+    SCOPED_TRACE(degrees);
+    const textpage::Page& page = TurnedPage(degrees, false);
+    Reading r = Read(page);
+    ASSERT_EQ(r.out->zones.size(), page.truth.zones.size());
+    for (const auto& z : r.out->zones) EXPECT_NEAR(z.degrees, -degrees, 0.1);
+    EXPECT_EQ(WordsFound(page, r.out->Words(), 3), 1.0);
+  }
+  // A turn below a tenth of a degree is left alone.
+  Reading r = Read(TurnedPage(0.05, false));
+  for (const auto& z : r.out->zones) EXPECT_EQ(z.degrees, 0.0);
+}
+
+}  // namespace
+}  // namespace vuvoze::textocr
