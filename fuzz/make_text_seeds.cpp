@@ -39,12 +39,16 @@ int main(int argc, char** argv) {
     const textpage::Page page = textpage::MakePage(r);
     const int w = std::min(600, ImgGetWidth(page.image.get())), h = std::min(600, ImgGetHeight(page.image.get()));
     std::vector<uint8_t> out = {uint8_t((w - 1) & 0xFF), uint8_t((w - 1) >> 8), uint8_t((h - 1) & 0xFF),
-                                uint8_t((h - 1) >> 8), uint8_t(s.dpi == 100 ? 0 : s.dpi == 200 ? 1 : 2)};
+                                uint8_t((h - 1) >> 8),
+                                uint8_t(s.dpi == 100   ? 0
+                                        : s.dpi == 200 ? 1
+                                                       : 2)};
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = ImgGetRow(page.image.get(), y);
       out.insert(out.end(), row, row + (w + 7) / 8);
     }
-    std::ofstream(dir / s.name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    std::ofstream(dir / s.name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
   }
   return 0;
 }

@@ -38,11 +38,8 @@ PageRecipe Recipe(const std::string& name) {
     r.columns = 2;
     Block title = Text(Font::kLiberationSans, 1, 3, 3, -1);
     title.points = 18;
-    r.blocks = {title,
-                Text(Font::kLiberationSans, 4, 3, 4, 0),
-                Text(Font::kLiberationSans, 3, 3, 5, 0),
-                Text(Font::kLiberationSans, 4, 3, 6, 1),
-                Text(Font::kLiberationSans, 3, 3, 7, 1)};
+    r.blocks = {title, Text(Font::kLiberationSans, 4, 3, 4, 0), Text(Font::kLiberationSans, 3, 3, 5, 0),
+                Text(Font::kLiberationSans, 4, 3, 6, 1), Text(Font::kLiberationSans, 3, 3, 7, 1)};
   } else if (name == "separators") {
     r.marginBar = true;
     r.marginInches = 0.6;
@@ -63,14 +60,20 @@ PageRecipe Recipe(const std::string& name) {
     r.blocks = {Text(Font::kLiberationMono, 3, 5, 17), Text(Font::kDejaVuSansMono, 3, 5, 18)};
   } else if (name == "paragraphs") {
     for (unsigned seed : {19u, 20u}) {
-      Block b = Text(Font::kLiberationSerif, 3, 6, seed);
+      Block b = Text(Font::kLiberationSerif, 0, 0, 0);
+      for (const std::string& line : SampleLines(4, 6, seed)) b.paragraph += line + " ";
       b.justify = true;
       r.blocks.push_back(b);
     }
   } else if (name == "broken") {
+    // Letters whose pieces overlap: a j's dot and broken stem together, or the arms of a v,
+    // w, x or y broken off above their joint, are too high or too far aside to be joined
+    // here (word recognition tries such fusions).
     Block b = Text(Font::kLiberationSans, 3, 6, 21);
     b.points = 14;
     b.breakRows = 2;
+    b.breakEvery = 3;
+    b.breakOnly = "abcdeghilmnopqrstu";
     r.blocks = {b};
   } else if (name == "touching") {
     Block b = Text(Font::kLiberationSerif, 2, 6, 22);

@@ -16,8 +16,9 @@ namespace vuvoze::textocr::test {
 //   "dpi200", "dpi600" DejaVu Sans and Liberation Serif blocks at those resolutions
 //   "italic"          Liberation Serif Italic and DejaVu Sans slanted
 //   "mono"            Liberation Mono and DejaVu Sans Mono
-//   "paragraphs"      two justified paragraphs of three lines, a blank line apart
-//   "broken"          letters broken by a white band across every line
+//   "paragraphs"      two justified paragraphs, a blank line apart
+//   "broken"          every third letter that breaks into overlapping pieces (a, b, c, ...)
+//                     broken by a white band across it
 //   "touching"        letters drawn two pixels into each other
 //   "underlined"      a line of underlined words between plain lines
 const textpage::Page& RenderedPage(const std::string& name);

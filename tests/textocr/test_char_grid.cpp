@@ -53,9 +53,9 @@ TEST(CharGrid, NarrowImagesAreResampledByExactArea) {
 TEST(CharGrid, ImagesOfTwiceTheGridAreHalvedThroughTheTable) {
   // 16 x 16 for the 8 x 8 grid: blocks with 1, 2 and 3 black pixels of 4.
   std::vector<std::string> rows(16, std::string(16, '.'));
-  rows[0][0] = '#';  // block (0, 0): one
-  rows[0][2] = rows[1][3] = '#';  // block (1, 0): two
-  rows[2][0] = rows[2][1] = rows[3][1] = '#';  // block (0, 1): three
+  rows[0][0] = '#';                                                 // block (0, 0): one
+  rows[0][2] = rows[1][3] = '#';                                    // block (1, 0): two
+  rows[2][0] = rows[2][1] = rows[3][1] = '#';                       // block (0, 1): three
   rows[14][14] = rows[14][15] = rows[15][14] = rows[15][15] = '#';  // block (7, 7): four
   const std::vector<double> grid = Grid(2, ImageFromRows(rows).get());
   EXPECT_NEAR(grid[0], 64.0 / 255, 1e-12);

@@ -34,13 +34,14 @@ ShapeListPtr ShapesOf(int width, int height, const std::vector<Rect>& rects) {
 
 TEST(ZoneCleanup, FramesGoAndWhatTheyHoldStays) {
   // A frame two pixels thick around two letters, and a solid block.
-  ShapeListPtr shapes = ShapesOf(200, 120, {{10, 10, 190, 12},
-                                            {10, 108, 190, 110},
-                                            {10, 10, 12, 110},
-                                            {188, 10, 190, 110},
-                                            {40, 40, 55, 70},
-                                            {60, 40, 75, 70},
-                                            {100, 40, 180, 100}});
+  ShapeListPtr shapes = ShapesOf(200, 120,
+                                 {{10, 10, 190, 12},
+                                  {10, 108, 190, 110},
+                                  {10, 10, 12, 110},
+                                  {188, 10, 190, 110},
+                                  {40, 40, 55, 70},
+                                  {60, 40, 75, 70},
+                                  {100, 40, 180, 100}});
   ASSERT_EQ(shapes->count, 4);
   RemoveFrames(shapes.get());
   EXPECT_EQ(Boxes(shapes.get()), (std::vector<Box>{{40, 40, 54, 69}, {60, 40, 74, 69}, {100, 40, 179, 99}}));
@@ -49,11 +50,12 @@ TEST(ZoneCleanup, FramesGoAndWhatTheyHoldStays) {
 TEST(ZoneCleanup, RulesAreCutOutOfTheWordsTheyTouch) {
   // An underline 3 pixels thick (rows 50 to 52) touching the feet of three letters, and a
   // descender crossing it.
-  ShapeListPtr shapes = ShapesOf(260, 90, {{20, 50, 230, 53},
-                                           {30, 30, 45, 50},
-                                           {60, 30, 75, 50},
-                                           {100, 35, 106, 58},  // descender through the rule
-                                           {130, 30, 145, 50}});
+  ShapeListPtr shapes = ShapesOf(260, 90,
+                                 {{20, 50, 230, 53},
+                                  {30, 30, 45, 50},
+                                  {60, 30, 75, 50},
+                                  {100, 35, 106, 58},  // descender through the rule
+                                  {130, 30, 145, 50}});
   ASSERT_EQ(shapes->count, 1);
   std::vector<Rule> rules;
   FindRules(shapes.get(), rules, 45, 3);
@@ -75,11 +77,12 @@ TEST(ZoneCleanup, RulesAreCutOutOfTheWordsTheyTouch) {
 }
 
 TEST(ZoneCleanup, LoneLinesGoAndBigObjectsAreSetAside) {
-  ShapeListPtr shapes = ShapesOf(400, 400, {{10, 10, 300, 13},    // 290 x 3: a lone line
-                                            {380, 10, 383, 300},  // 3 x 290
-                                            {10, 30, 70, 33},     // 60 x 3: too short
-                                            {100, 100, 300, 300}, // a picture
-                                            {50, 350, 65, 370}}); // a letter
+  ShapeListPtr shapes = ShapesOf(400, 400,
+                                 {{10, 10, 300, 13},     // 290 x 3: a lone line
+                                  {380, 10, 383, 300},   // 3 x 290
+                                  {10, 30, 70, 33},      // 60 x 3: too short
+                                  {100, 100, 300, 300},  // a picture
+                                  {50, 350, 65, 370}});  // a letter
   RemoveSingleLines(shapes.get());
   EXPECT_EQ(shapes->count, 3);
   ShapeListPtr big(NewShapeList());
@@ -100,7 +103,7 @@ TEST(ZoneCleanup, PiecesOfBrokenCharactersAreJoinedAndNeighboursAreNot) {
       {"o broken into arcs", {{10, 25, 30, 35}, {10, 38, 30, 50}}, 1},
       {"side by side", {{10, 20, 25, 50}, {30, 20, 45, 50}}, 2},
       {"lines apart", {{10, 0, 25, 30}, {10, 60, 25, 90}}, 2},
-      {"a speck over a letter's edge", {{22, 5, 23, 6}, {10, 20, 30, 50}}, 2},
+      {"a speck beside a letter", {{32, 25, 34, 27}, {10, 20, 30, 50}}, 2},
   };
   for (const Case& c : cases) {
     ShapeListPtr shapes = ShapesOf(100, 100, c.pieces);

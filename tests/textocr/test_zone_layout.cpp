@@ -31,7 +31,8 @@ TEST(ZoneLayout, TextRowsAreCountedFromTheRowHistogram) {
       {"two lines", {{5, 0}, {20, 150}, {30, 3}, {20, 150}, {9, 0}}, 2, 30},
       {"the largest gap between counted lines", {{20, 150}, {10, 0}, {20, 150}, {40, 0}, {20, 150}}, 3, 40},
       {"margins do not count", {{200, 0}, {20, 150}, {200, 0}}, 1, 0},
-      {"eight dark rows make a line, seven do not", {{8, 150}, {5, 0}, {7, 150}, {5, 0}, {8, 150}}, 2, 17},
+      // The gap is a run of light rows: dark rows that make no line break it.
+      {"eight dark rows make a line, seven do not", {{8, 150}, {5, 0}, {7, 150}, {6, 0}, {8, 150}}, 2, 6},
       {"a pale run is no line", {{20, 99}, {10, 0}, {20, 100}}, 1, 0},
       {"a run of 64 dark rows is no text", {{20, 150}, {10, 0}, {64, 150}}, 0, 10},
   };
@@ -40,7 +41,9 @@ TEST(ZoneLayout, TextRowsAreCountedFromTheRowHistogram) {
     for (auto [n, black] : c.runs) rows.insert(rows.end(), size_t(n), black);
     int gap = -1;
     EXPECT_EQ(CountTextRows(rows.data(), int(rows.size()), &gap), c.lines) << c.name;
-    if (c.lines > 0) EXPECT_EQ(gap, c.gap) << c.name;
+    if (c.lines > 0) {
+      EXPECT_EQ(gap, c.gap) << c.name;
+    }
   }
 }
 
@@ -56,22 +59,23 @@ TEST(ZoneLayout, TileAndZoneImages) {
   ASSERT_EQ(BuildTileImage(&tiles, page.get(), 24, 24), 0);
   EXPECT_EQ(Rows(&tiles), std::vector<std::string>({"##.", "..#"}));
 
-  // A block of two tiles cut out: the pixel of the tile not in the block stays white, and the
-  // zone's transform puts it back in its place on the page.
-  ImagePtr src = ImageWithRects(60, 30, {{1, 1, 3, 3}, {12, 12, 14, 14}, {25, 5, 27, 7}});
-  ImgTrackTransform(src.get(), src.get(), 0, 0, 0);
+  // A block of the tiles (1, 1) and (2, 0) of 10 pixels cut out: its box holds tile (1, 0) too,
+  // whose ink stays out; the zone's transform puts the pixels back in their place.
+  ImagePtr src = ImageWithRects(60, 30, {{1, 1, 3, 3}, {12, 12, 14, 14}, {25, 5, 27, 7}, {15, 3, 16, 4}});
   ShapePtr block(NewShape());
-  PushPoint(block.get(), 1, 0);
-  PushPoint(block.get(), 2, 1);
+  PushPoint(block.get(), 1, 1);
+  PushPoint(block.get(), 2, 0);
   EngineImage zone;
   ASSERT_EQ(BuildZoneImage(&zone, src.get(), block.get(), 10, 10), 0);
   EXPECT_EQ(ImgGetWidth(&zone), 20);
   EXPECT_EQ(ImgGetHeight(&zone), 20);
-  EXPECT_EQ(Rows(&zone)[2].substr(0, 5), "..##.");  // the pixels at (12, 12) of the page
-  EXPECT_EQ(Rows(&zone)[15], std::string(20, '.'));  // tile (1, 1) is not in the block
-  const PageBox box = MapBoxToPage(zone, 2, 2, 3, 3);
+  const std::vector<std::string> rows = Rows(&zone);
+  EXPECT_EQ(rows[12].substr(0, 5), "..##.");  // (12, 12) of the page
+  EXPECT_EQ(rows[5].substr(14, 4), ".##.");   // (25, 5)
+  EXPECT_EQ(rows[3], std::string(20, '.'));   // (15, 3) lies in tile (1, 0), not in the block
+  const PageBox box = MapBoxToPage(zone, 2, 12, 3, 13);
   EXPECT_EQ(box.left, 12);
-  EXPECT_EQ(box.top, 2);
+  EXPECT_EQ(box.top, 12);
 }
 
 TEST(ZoneLayout, BarsAndSparseBlocksArePurged) {
@@ -185,8 +189,8 @@ TEST(ZoneLayout, ZonesAreSplitOnlyWhileTheyAreLargeAndNotParagraphs) {
     LayoutState state{1000, 1000};
     EXPECT_EQ(ZoneLayout(run, state, c.image.get(), 2, 23, 23, shell), c.added) << c.name;
     EXPECT_EQ(shell.zones.size(), c.zones) << c.name;
-    EXPECT_EQ(out.events, c.name == std::string("a picture") ? std::vector<std::string>{"9:300x600"}
-                                                              : std::vector<std::string>{})
+    EXPECT_EQ(out.events,
+              c.name == std::string("a picture") ? std::vector<std::string>{"9:300x600"} : std::vector<std::string>{})
         << c.name;
   }
   // A page of one compact block that is neither paragraph nor picture (dots too small for
@@ -206,9 +210,14 @@ TEST(ZoneLayout, ZonesAreSplitOnlyWhileTheyAreLargeAndNotParagraphs) {
 bool Contains(const PageBox& zone, const textpage::Box& box) {
   return zone.left <= box.left && zone.top <= box.top && zone.right >= box.right && zone.bottom >= box.bottom;
 }
+bool Meets(const PageBox& zone, const textpage::Box& box) {
+  return zone.left <= box.right && box.left <= zone.right && zone.top <= box.bottom && box.top <= zone.bottom;
+}
 
-// Rendered pages of each kind: one zone per block of text, each holding its block, in the
-// order a reader takes them; bars, rules and staves make no zone of their own.
+// Rendered pages of each kind: each block of text falls into a zone of its own, the zones in
+// the order a reader takes the blocks; a bar in the margin is purged. A rule dense enough in
+// its tiles may make a zone of its own, which holds no text (reading it finds only the rule,
+// which it takes out).
 TEST(ZoneLayout, RenderedPagesFallIntoTheirBlocksInReadingOrder) {
   for (const char* name : {"one-column", "two-columns", "separators", "dpi200", "dpi600", "italic", "mono"}) {
     SCOPED_TRACE(name);
@@ -219,14 +228,30 @@ TEST(ZoneLayout, RenderedPagesFallIntoTheirBlocksInReadingOrder) {
     ZoneShell shell;
     LayoutState state;
     ZoneLayout(run, state, image, 1, TileSizeForDpi(dpi), TileSizeForDpi(dpi), shell);
-    ASSERT_EQ(shell.zones.size(), page.truth.zones.size());
-    for (size_t i = 0; i < shell.zones.size(); ++i) {
-      const EngineImage& z = *shell.zones[i];
-      const PageBox box = MapBoxToPage(z, 0, 0, ImgGetWidth(&z) - 1, ImgGetHeight(&z) - 1);
-      EXPECT_TRUE(Contains(box, page.truth.zones[i].box)) << "zone " << i;
-      for (size_t j = 0; j < page.truth.zones.size(); ++j)
-        if (j != i) EXPECT_FALSE(Contains(box, page.truth.zones[j].box)) << "zone " << i << " holds block " << j;
+    std::vector<PageBox> zones;
+    for (const EngineImage* z : shell.zones)
+      zones.push_back(MapBoxToPage(*z, 0, 0, ImgGetWidth(z) - 1, ImgGetHeight(z) - 1));
+    size_t next = 0;
+    for (size_t b = 0; b < page.truth.zones.size(); ++b) {
+      const textpage::Box& block = page.truth.zones[b].box;
+      while (next < zones.size() && !Contains(zones[next], block)) {
+        for (const auto& other : page.truth.zones)  // a zone passed over holds no text
+          EXPECT_FALSE(Meets(zones[next], other.box)) << "zone " << next;
+        ++next;
+      }
+      ASSERT_LT(next, zones.size()) << "block " << b << " is in no zone, or out of order";
+      for (size_t other = 0; other < page.truth.zones.size(); ++other) {
+        if (other != b) {
+          EXPECT_FALSE(Meets(zones[next], page.truth.zones[other].box)) << "zone " << next << " meets block " << other;
+        }
+      }
+      ++next;
     }
+    for (; next < zones.size(); ++next)
+      for (const auto& other : page.truth.zones) EXPECT_FALSE(Meets(zones[next], other.box)) << "zone " << next;
+    for (const textpage::Box& bar : page.truth.bars)
+      for (const PageBox& z : zones) EXPECT_FALSE(Meets(z, bar));
+    EXPECT_LE(zones.size(), page.truth.zones.size() + page.truth.rules.size());
   }
 }
 

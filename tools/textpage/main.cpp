@@ -2,7 +2,10 @@
 // Keys: dpi (300), font (liberation-serif, liberation-sans, liberation-mono, dejavu-serif,
 // dejavu-sans, dejavu-mono), italic (0), points (12), columns (1), turn (degrees, 0),
 // speckles (0), lines (12 per block), blocks (2), rule (1: a rule between blocks), staff (1: a
-// staff between blocks), seed (1). The truth goes to OUT.txt.
+// staff between blocks), bar (1: a bar in the left margin), break (N: every N-th letter broken
+// by a white band), tracking (pixels added between letters; negative: they touch), justify
+// (1), text (the words of a one-line block instead of sample lines, '_' for spaces), seed (1).
+// The truth goes to OUT.txt.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
   recipe.speckles = int(number("speckles", 0));
   recipe.seed = unsigned(number("seed", 1));
   recipe.widthInches = recipe.columns == 2 ? 7.5 : 6.0;
+  recipe.marginBar = number("bar", 0) != 0;
   const int blocks = int(number("blocks", 2)), lines = int(number("lines", 12));
   const int wordsPerLine = recipe.columns == 2 ? 4 : 7;
   for (int b = 0; b < blocks; ++b) {
@@ -66,6 +70,16 @@ int main(int argc, char** argv) {
       block.points = number("points", 12);
       block.column = c;
       block.lines = SampleLines(lines, wordsPerLine, recipe.seed * 100 + unsigned(b * 2 + c));
+      if (auto it = keys.find("text"); it != keys.end()) {
+        std::string text = it->second;
+        for (char& ch : text)
+          if (ch == '_') ch = ' ';
+        block.lines = {text};
+      }
+      block.breakEvery = int(number("break", 0));
+      block.breakRows = block.breakEvery > 0 ? 2 : 0;
+      block.trackingPixels = int(number("tracking", 0));
+      block.justify = number("justify", 0) != 0;
       recipe.blocks.push_back(block);
     }
     for (const char* key : {"rule", "staff"}) {

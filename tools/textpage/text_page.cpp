@@ -31,7 +31,7 @@ constexpr double kRuleThickness = 1.0 / 100;
 constexpr double kStaffSpacing = 1.0 / 15;
 constexpr double kStaffLine = 1.0 / 150;
 constexpr double kBarline = 1.0 / 100;
-constexpr double kSeparatorRoom = 1.0 / 6;  // space above and below a rule or staff
+constexpr double kSeparatorRoom = 1.0 / 6;   // space above and below a rule or staff
 constexpr double kMarginBarDistance = 0.15;  // inches left of the text
 
 const char* FontFile(Font font, bool italic, bool* synthetic) {
@@ -217,6 +217,7 @@ double Median(std::vector<int> v) {
 
 bool Descends(char c) { return std::strchr("gjpqy,;()[]{}|@Q", c) != nullptr; }
 bool Short(char c) { return std::strchr("acemnorsuvwxz", c) != nullptr; }
+bool Ascends(char c) { return std::strchr("bdhkl", c) != nullptr; }
 
 }  // namespace
 
@@ -334,9 +335,36 @@ Page MakePage(const PageRecipe& recipe) {
     zone.font = block.font;
     zone.italic = block.italic;
     zone.points = block.points;
+    std::vector<std::string> blockLines = block.lines;
+    if (!block.paragraph.empty()) {
+      // Greedy wrapping into lines no wider than the column (the first one indented).
+      blockLines.clear();
+      std::string line;
+      double width = 0;
+      for (const std::string& w : Words(block.paragraph)) {
+        double ww = 0;
+        for (char c : w) ww += Advance(face, size, c) + block.trackingPixels;
+        const double room = right - left - (blockLines.empty() ? block.indentPixels : 0);
+        if (!line.empty() && width + space + ww > room) {
+          blockLines.push_back(line);
+          line.clear();
+          width = 0;
+        }
+        width += (line.empty() ? 0 : space) + ww;
+        line += (line.empty() ? "" : " ") + w;
+      }
+      if (!line.empty()) blockLines.push_back(line);
+    }
     double baseline = std::round(y + ascender);
-    for (size_t li = 0; li < block.lines.size(); ++li) {
-      const std::vector<std::string> words = Words(block.lines[li]);
+    double xHeight = 0;
+    if (block.breakRows > 0) {
+      FT_Set_Transform(face, nullptr, nullptr);
+      FT_Load_Char(face, 'x', FT_LOAD_NO_HINTING);
+      xHeight = face->glyph->metrics.horiBearingY / 64.0;
+    }
+    int letter = 0;
+    for (size_t li = 0; li < blockLines.size(); ++li) {
+      const std::vector<std::string> words = Words(blockLines[li]);
       LineTruth line;
       if (IsMonospaced(block.font)) line.pitch = Advance(face, size, 'm') + block.trackingPixels;
       std::vector<double> wordWidths;
@@ -351,8 +379,8 @@ Page MakePage(const PageRecipe& recipe) {
       const double indent = li == 0 ? block.indentPixels : 0;
       double gap = space;
       if (natural + indent > right - left + 1)
-        throw std::invalid_argument("text line wider than its column: " + block.lines[li]);
-      if (block.justify && li + 1 < block.lines.size() && words.size() > 1)
+        throw std::invalid_argument("text line wider than its column: " + blockLines[li]);
+      if (block.justify && li + 1 < blockLines.size() && words.size() > 1)
         gap = space + (right - left - indent - natural) / double(words.size() - 1);
       double x = left + indent;
       for (size_t wi = 0; wi < words.size(); ++wi) {
@@ -363,7 +391,16 @@ Page MakePage(const PageRecipe& recipe) {
           op.glyph = true;
           op.g = {face, size, slant, c, x, baseline, zoneIndex, int(li), int(wi)};
           ops.push_back(op);
-          x += Advance(face, size, c) + block.trackingPixels;
+          const double glyphAdvance = Advance(face, size, c);
+          const bool breakable = block.breakOnly.empty() || block.breakOnly.find(c) != std::string::npos;
+          if (block.breakRows > 0 && breakable && letter++ % std::max(1, block.breakEvery) == 0) {
+            const double band = std::round(baseline - block.breakAt * xHeight - block.breakRows / 2.0);
+            Op erase{};
+            erase.glyph = false;
+            erase.r = {x, band, x + glyphAdvance, band + block.breakRows, false, -1};
+            ops.push_back(erase);
+          }
+          x += glyphAdvance + block.trackingPixels;
         }
         if (block.underline) {
           const double pos = -face->underline_position * size / face->units_per_EM;
@@ -375,18 +412,6 @@ Page MakePage(const PageRecipe& recipe) {
         }
         line.words.push_back(std::move(word));
         x += gap;
-      }
-      if (block.breakRows > 0) {
-        FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72);
-        FT_Load_Char(face, 'x', FT_LOAD_NO_HINTING);
-        const double xHeight = face->glyph->metrics.horiBearingY / 64.0;
-        const double mid = baseline - block.breakAt * xHeight;
-        Op op{};
-        op.glyph = false;
-        op.r = {left,      std::round(mid - block.breakRows / 2.0),
-                right + 1, std::round(mid - block.breakRows / 2.0) + block.breakRows,
-                false,     -1};
-        ops.push_back(op);
       }
       zone.lines.push_back(std::move(line));
       baseline += std::round(advance);
@@ -455,7 +480,7 @@ Page MakePage(const PageRecipe& recipe) {
   // Line and zone measures from the ink.
   for (ZoneTruth& zone : zones) {
     for (LineTruth& line : zone.lines) {
-      std::vector<int> bottoms, xTops;
+      std::vector<int> bottoms, xTops, ascenderTops;
       int top = 1 << 30;
       for (WordTruth& word : line.words) {
         line.box.Add(word.box);
@@ -464,11 +489,12 @@ Page MakePage(const PageRecipe& recipe) {
           top = std::min(top, c.box.top);
           if (!Descends(c.c)) bottoms.push_back(c.box.bottom);
           if (Short(c.c)) xTops.push_back(c.box.top);
+          if (Ascends(c.c)) ascenderTops.push_back(c.box.top);
         }
       }
       if (recipe.turnDegrees == 0.0) {
         line.baseLine = Median(bottoms);
-        line.topLine = top == (1 << 30) ? 0 : top;
+        line.topLine = !ascenderTops.empty() ? Median(ascenderTops) : (top == (1 << 30) ? 0 : top);
         line.xLine = Median(xTops);
       }
       zone.box.Add(line.box);

@@ -11,8 +11,9 @@
 //
 // Truth positions: boxes are inclusive pixel boxes of the ink as drawn on the final page. A
 // line's base line is the median last ink row of its letters that do not descend; its top line
-// is the highest ink row of its letters and digits; its x-height line the median first ink row
-// of its short letters. These line measures are taken on pages drawn unturned (they are 0 on
+// the median first ink row of its letters with ascenders (b d h k l; without them, the highest
+// ink row of its letters and digits); its x-height line the median first ink row of its short
+// letters. These line measures are taken on pages drawn unturned (they are 0 on
 // turned pages); boxes are always on the final page.
 
 #include <string>
@@ -40,6 +41,7 @@ enum class BlockKind { kText, kRule, kStaff };
 struct Block {
   BlockKind kind = BlockKind::kText;
   std::vector<std::string> lines;  // text blocks: the lines, words separated by spaces
+  std::string paragraph;           // when set: words wrapped into lines as wide as the column
   Font font = Font::kLiberationSerif;
   bool italic = false;
   double points = 12.0;
@@ -48,10 +50,12 @@ struct Block {
   int column = 0;          // 0 or 1 on a two-column page; -1 spans both
   double leading = 1.2;    // line advance, times the font's size
   int trackingPixels = 0;  // added after every glyph (negative: letters touch)
-  // Erases a white band of this many rows across every line, at `breakAt` of the x-height
-  // above the base line (0: no band): letters break into pieces.
+  // Erases a white band of this many rows across every `breakEvery`-th letter, at `breakAt`
+  // of the x-height above the base line (0: no band): those letters break into pieces.
   int breakRows = 0;
   double breakAt = 0.5;
+  int breakEvery = 1;
+  std::string breakOnly;           // the letters that may be broken (empty: every letter)
   bool underline = false;          // a rule under every word of the block
   double spaceAfterPoints = 12.0;  // gap below the block
 };
@@ -91,7 +95,7 @@ struct LineTruth {
   Box box;
   std::vector<WordTruth> words;
   double baseLine = 0;  // last ink row of letters that do not descend (median)
-  double topLine = 0;   // first ink row of the highest letter or digit
+  double topLine = 0;   // first ink row of ascending letters (median)
   double xLine = 0;     // first ink row of short letters (median; 0 when none)
   double pitch = 0;     // the advance of a monospaced font (0 otherwise), pixels
 };
