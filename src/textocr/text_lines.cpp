@@ -64,6 +64,18 @@ void Refit(const std::vector<const Shape*>& shapes, bool tops, size_t minKept, d
 
 bool IsWide(const Shape* s, int meanWidth) { return Width(s) > meanWidth / kWideShareDivisor; }
 
+// Keeps a distance between character cells measured against the pitch: one spanning several
+// cells (above 1.5 pitches) as the width of one of them, one above `minShare` pitches as it
+// is; none of 4 pitches or more, nor of 0 or less.
+void KeepCellDistance(int dist, double pitch, double minShare, std::vector<int>& kept) {
+  if (dist <= 0 || dist >= kMaxRefinePitches * pitch) return;
+  if (dist > kSeveralCells * pitch) {
+    kept.push_back(dist / Round(dist / pitch));
+  } else if (dist > minShare * pitch) {
+    kept.push_back(dist);
+  }
+}
+
 }  // namespace
 
 ShapeList* ExtractLine(ShapeList* zone, int expectedHeight) {
@@ -214,16 +226,7 @@ bool PitchByLeftEdges(const ShapeList* line, int w, double* pitch, double* devia
     int last = -1;
     for (int i = 0; i < n; ++i) {
       if (!IsWide(line->items[i], w)) continue;
-      if (last >= 0) {
-        const int dist = line->items[i]->left - line->items[last]->left;
-        if (dist > 0 && dist < kMaxRefinePitches * d) {
-          if (dist > kSeveralCells * d) {
-            kept.push_back(dist / Round(dist / d));
-          } else if (dist > kMinRefineShare * d) {
-            kept.push_back(dist);
-          }
-        }
-      }
+      if (last >= 0) KeepCellDistance(line->items[i]->left - line->items[last]->left, d, kMinRefineShare, kept);
       last = i;
     }
     if (!kept.empty()) TrimmedStats(kept, &d, &v);
@@ -236,10 +239,7 @@ bool PitchByLeftEdges(const ShapeList* line, int w, double* pitch, double* devia
       const double pc = (p->left + p->right) / 2.0, qc = (q->left + q->right) / 2.0;
       const int cellLeft = Round(std::min(qc - d / 2, double(q->left)) - std::min(pc - d / 2, double(p->left)));
       const int cellRight = Round(std::max(qc + d / 2, double(q->right)) - std::max(pc + d / 2, double(p->right)));
-      for (int dist : {cellLeft, cellRight}) {
-        if (dist <= 0 || dist >= kMaxRefinePitches * d) continue;
-        kept.push_back(dist > kSeveralCells * d ? dist / Round(dist / d) : dist);
-      }
+      for (int dist : {cellLeft, cellRight}) KeepCellDistance(dist, d, 0.0, kept);
     }
     if (kept.empty()) break;
     TrimmedStats(kept, &d, &v);
@@ -260,16 +260,8 @@ bool PitchByCells(const ShapeList* line, int w, double firstPitch, double* pitch
   int last = -1;
   for (int i = 0; i < line->count; ++i) {
     if (!IsWide(line->items[i], w)) continue;
-    if (last >= 0 && s > 0) {
-      const int dist = reference(line->items[i]) - reference(line->items[last]);
-      if (dist < kMaxRefinePitches * s) {
-        if (dist > kSeveralCells * s) {
-          kept.push_back(dist / Round(dist / s));
-        } else if (dist > kMinCellShare * s) {
-          kept.push_back(dist);
-        }
-      }
-    }
+    if (last >= 0 && s > 0)
+      KeepCellDistance(reference(line->items[i]) - reference(line->items[last]), s, kMinCellShare, kept);
     last = i;
   }
   if (!kept.empty()) TrimmedStats(kept, &s, &v);

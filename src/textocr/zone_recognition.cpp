@@ -42,6 +42,23 @@ void InsertInOrder(ShapeList* line, Shape* shape) {
 
 bool SpansOverlap(const Shape* s, int left, int right) { return s->right >= left && s->left <= right; }
 
+// Splits shape i of `from` at row y: the part on `from`'s side stays in its place (the shape
+// goes when that part is empty), the other part joins `to` in order. Returns the index of the
+// next shape of `from` to look at.
+int SplitAcross(ShapeList* from, int i, int y, bool fromIsUpper, ShapeList* to) {
+  ShapePtr upper, lower;
+  SplitShapeAtY(from->items[i], y, &upper, &lower);
+  ShapePtr& stays = fromIsUpper ? upper : lower;
+  ShapePtr& moves = fromIsUpper ? lower : upper;
+  if (moves) InsertInOrder(to, moves.release());
+  if (!stays) {
+    RemoveShape(from, i);
+    return i;
+  }
+  ReplaceShape(from, i, stays.release());
+  return i + 1;
+}
+
 // The line's left and right edges, its width (pixels).
 int LineWidth(const TextLine& line) { return line.right - line.left + 1; }
 
@@ -133,15 +150,7 @@ void CutShapesBetweenLines(std::vector<TextLine>& lines) {
         ++i;
         continue;
       }
-      ShapePtr upper, lower;
-      SplitShapeAtY(s, int(std::lround(top)), &upper, &lower);
-      if (lower) InsertInOrder(l.shapes.get(), lower.release());
-      if (upper) {
-        ReplaceShape(u.shapes.get(), i, upper.release());
-        ++i;
-      } else {
-        RemoveShape(u.shapes.get(), i);
-      }
+      i = SplitAcross(u.shapes.get(), i, int(std::lround(top)), true, l.shapes.get());
     }
     // Shapes of the lower line reaching up into the upper one.
     for (int i = 0; i < l.shapes->count;) {
@@ -151,15 +160,7 @@ void CutShapesBetweenLines(std::vector<TextLine>& lines) {
         ++i;
         continue;
       }
-      ShapePtr upper, lower;
-      SplitShapeAtY(s, int(std::lround(top)), &upper, &lower);
-      if (upper) InsertInOrder(u.shapes.get(), upper.release());
-      if (lower) {
-        ReplaceShape(l.shapes.get(), i, lower.release());
-        ++i;
-      } else {
-        RemoveShape(l.shapes.get(), i);
-      }
+      i = SplitAcross(l.shapes.get(), i, int(std::lround(top)), false, u.shapes.get());
     }
   }
 }

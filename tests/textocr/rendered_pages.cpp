@@ -65,6 +65,16 @@ PageRecipe Recipe(const std::string& name) {
       b.justify = true;
       r.blocks.push_back(b);
     }
+  } else if (name == "paragraphs-one-zone") {
+    // The same two paragraphs without the blank line; the second one indented.
+    for (unsigned seed : {19u, 20u}) {
+      Block b = Text(Font::kLiberationSerif, 0, 0, 0);
+      for (const std::string& line : SampleLines(4, 6, seed)) b.paragraph += line + " ";
+      b.justify = true;
+      b.spaceAfterPoints = 0;
+      b.indentPixels = seed == 20u ? 60 : 0;
+      r.blocks.push_back(b);
+    }
   } else if (name == "broken") {
     // Letters whose pieces overlap: a j's dot and broken stem together, or the arms of a v,
     // w, x or y broken off above their joint, are too high or too far aside to be joined

@@ -17,6 +17,7 @@ namespace vuvoze::textocr::test {
 //   "italic"          Liberation Serif Italic and DejaVu Sans slanted
 //   "mono"            Liberation Mono and DejaVu Sans Mono
 //   "paragraphs"      two justified paragraphs, a blank line apart
+//   "paragraphs-one-zone"  the same with no blank line, the second indented
 //   "broken"          every third letter that breaks into overlapping pieces (a, b, c, ...)
 //                     broken by a white band across it
 //   "touching"        letters drawn two pixels into each other

@@ -158,6 +158,44 @@ TEST(PageReading, TheEventsOfTwoParagraphsComeInOrder) {
   for (const auto& c : r.out->chars) EXPECT_GT(c.confidence, 0);
 }
 
+// The same paragraphs with no blank line between them are one zone. The short last line of
+// the first paragraph moves the lines' right edges apart, so the zone's lines do not count
+// as sharing their margins, and every line but the last ends its paragraph.
+TEST(PageReading, ParagraphsOfOneZoneEndEveryLine) {
+  const textpage::Page& page = RenderedPage("paragraphs-one-zone");
+  Reading r = Read(page);
+  size_t lines = 0;
+  for (const auto& zone : page.truth.zones) lines += zone.lines.size();
+  std::vector<std::string> ends(lines - 1, "8:1");
+  ends.push_back("8:2");
+  EXPECT_EQ(r.out->Outline({kEventLineContinues, kEventParagraphEnd}), ends);
+  EXPECT_EQ(r.out->zones.size(), 1u);
+}
+
+// The words of pages of each font, size, slant and resolution are found where they were
+// printed: the word gaps of proportional and fixed-pitch lines part words and only words.
+// Italic is the exception: gaps are measured between boxes, and the tail of an italic j or f
+// reaching under the word before joins the two (0.758 of the words found, held).
+TEST(PageReading, WordsOfEveryKindOfPageAreFoundInPlace) {
+  const std::pair<const char*, double> pages[] = {{"one-column", 1.0}, {"two-columns", 1.0}, {"dpi200", 1.0},
+                                                  {"dpi600", 1.0},     {"mono", 1.0},        {"italic", 0.75}};
+  for (auto [name, level] : pages) {
+    SCOPED_TRACE(name);
+    const textpage::Page& page = RenderedPage(name);
+    Reading r = Read(page);
+    EXPECT_GE(WordsFound(page, r.out->Words(), 0), level);
+  }
+}
+
+TEST(PageReading, AnEmptyPageGivesNoZoneAndNoEvent) {
+  ImagePtr blank = ImageWithRects(600, 800, {});
+  Reading r;
+  r.run->SetOutputMode(kFullOutput);
+  RecognizeTextImage(blank.get(), 0, *r.run);
+  EXPECT_TRUE(r.out->events.empty());
+  EXPECT_EQ(r.out->progress, (std::vector<int>{kProgressPageStart, kProgressDone}));
+}
+
 TEST(PageReading, TheReducedOutputHoldsCharactersSpacesAndLineEnds) {
   const textpage::Page& page = RenderedPage("paragraphs");
   Reading full = Read(page), reduced = Read(page, 0);

@@ -145,6 +145,23 @@ TEST(ZoneRecognition, ALineOfBlotsIsNoTextAndComesOutAsAPicture) {
   EXPECT_EQ(outline.back(), "8:2");
 }
 
+TEST(ZoneRecognition, LargeObjectsInAZoneAreSetAsideAndReportedAsPictures) {
+  const textpage::Page& page = RenderedPage("one-column");
+  const textpage::Box box = page.truth.zones[0].box;
+  ImagePtr img = NewImage();
+  CopyImage(img.get(), page.image.get());
+  // A black square of five lines' height at the right of the first block's last line.
+  const int side = 5 * page.truth.zones[0].lines[0].box.Height(), x = box.right + 20, y = box.bottom - side;
+  for (int yy = y; yy < y + side; ++yy)
+    for (int xx = x; xx < x + side && xx < ImgGetWidth(img.get()); ++xx) SetBit(ImgGetRow(img.get(), yy), xx);
+  ImagePtr plain = NewImage();
+  CopyImage(plain.get(), page.image.get());
+  ZoneReading a = ReadZone(*plain), b = ReadZone(*img);
+  const std::string square = "9:" + std::to_string(side) + "x" + std::to_string(side);
+  EXPECT_EQ(b.out->Outline({kEventPicture}), std::vector<std::string>{square});
+  EXPECT_EQ(b.out->chars.size(), a.out->chars.size());
+}
+
 TEST(ZoneRecognition, AFrameAroundTextIsRemovedAndTheTextRead) {
   const textpage::Page& page = RenderedPage("one-column");
   const textpage::Box box = page.truth.zones[0].box;
