@@ -35,6 +35,8 @@ const DataBlockEntry kBlocks[] = {
     {14, BuildVezViewSettingsDefault},
     {15, BuildImageViewSettingsDefault},
     {20, BuildScannerSettingsDefault},
+    {72, BuildChordLibraryFilter},
+    {73, BuildGuitarChordLibrary},
     {96, BuildMidiViewSettingsDefault},
     {106, BuildVdkSettingsDefault},
     {107, BuildDrumSetSettingsDefault},

@@ -20,6 +20,11 @@ std::vector<uint8_t> BuildEnsembleStaffList(int ensemble, int variant);
 std::vector<uint8_t> BuildStaffStartClefs(int n);
 std::vector<uint8_t> BuildStaffStartKeys(int n);
 
+// Resource 72: the filter text of the chord library file dialogs; 73: the built-in guitar-chord
+// library in its compact form (data/guitar_chords.cpp, written by tools/chordlib).
+std::vector<uint8_t> BuildChordLibraryFilter();
+std::vector<uint8_t> BuildGuitarChordLibrary();
+
 // Resources 3, 10, 13, 14, 15, 20, 96, 106, 107 and 135: the defaults of the settings blocks.
 std::vector<uint8_t> BuildVezDocSettingsDefault();
 std::vector<uint8_t> BuildAppSettingsDefault();

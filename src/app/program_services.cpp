@@ -14,6 +14,7 @@
 #include "document/score_doc_services.h"
 #include "document/tempo_buffer.h"
 #include "document/undo_temp_files.h"
+#include "editor/guitar_chord.h"
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
 #include "images/ghostscript_converter.h"
@@ -31,6 +32,7 @@
 #include "store/score_controller_bridge.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
+#include "structure/guitar_chord_dlg.h"
 #include "structure/score_dialogs_qt.h"
 #include "structure/step_drawing_dlg.h"
 #include "structure/text_style_dlg.h"
@@ -173,6 +175,10 @@ void CProgramServices::Install() {
   m_pPreviousControllers = SetScoreControllerBridge(&ScoreTempoRenumbering());
   // Texts take their style, and the score's styles are managed, in the Text style dialog.
   m_pPreviousTextStyleDialog = g_TextStyleDialog.Install(&g_QtTextStyleDialog);
+  // Chord symbols are edited, inserted and looked up in the chord library through the Guitar
+  // Chord dialog, which keeps the edit sheet's diagram clipboard for the run.
+  m_pGuitarChordDialog = std::make_unique<CQtGuitarChordDialog>();
+  m_pPreviousGuitarChordDialog = g_GuitarChordDialog.Install(m_pGuitarChordDialog.get());
   // Step drawing stops at each record drawn and shows it.
   m_pPreviousStepDrawingTrace = g_StepDrawingTrace.Install(&g_DialogStepDrawingTrace);
   // MIDI thru plays on the channel of the staff under the mouse, to the profile's outputs
@@ -200,6 +206,8 @@ void CProgramServices::Remove() {
   g_StepDrawingTrace.Install(m_pPreviousStepDrawingTrace);
   SetMidiThruForwarder(m_pPreviousThru);
   g_TextStyleDialog.Install(m_pPreviousTextStyleDialog);
+  g_GuitarChordDialog.Install(m_pPreviousGuitarChordDialog);
+  m_pGuitarChordDialog.reset();
   SetScoreControllerBridge(m_pPreviousControllers);
   SetDrumMapSettings(nullptr);
   SetScoreMidi(m_pPreviousScoreMidi);

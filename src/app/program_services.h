@@ -23,6 +23,8 @@ class IPdfConverter;
 class CGhostscriptPdfConverter;
 class IScoreDialogs;
 class ITextStyleDialog;
+class IGuitarChordDialog;
+class CQtGuitarChordDialog;
 class IStepDrawingTrace;
 class IRecognitionDialogs;
 class IStaffSymbolClassifiers;
@@ -76,6 +78,8 @@ class CProgramServices {
   ISequencerHooks* m_pPreviousSequencerHooks = nullptr;
   ISequencerUi* m_pPreviousSequencerUi = nullptr;
   ITextStyleDialog* m_pPreviousTextStyleDialog = nullptr;
+  std::unique_ptr<CQtGuitarChordDialog> m_pGuitarChordDialog;
+  IGuitarChordDialog* m_pPreviousGuitarChordDialog = nullptr;
   IStepDrawingTrace* m_pPreviousStepDrawingTrace = nullptr;
   std::unique_ptr<CScoreThru> m_pThru;
   IMidiThruForwarder* m_pPreviousThru = nullptr;

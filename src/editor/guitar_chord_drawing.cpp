@@ -7,18 +7,13 @@
 
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/units.h"
+#include "platform/core/mul_div.h"
+#include "platform/gfx/windows1252.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {
 namespace {
 
-constexpr int kRootByte = 16, kBassByte = 17, kTonality = 18, kExtension = 22, kAugmentation = 28;
-constexpr int kTonalityBytes = 4, kExtensionBytes = 6, kAugmentationBytes = 10;
-constexpr int kGridByte = 38, kPositionByte = 39, kStringWords = 40;
-constexpr int kMaxStrings = 16;
-constexpr uint8_t kSharpBit = 0x40, kFlatBit = 0x80, kLetterBits = 0x3F;
-constexpr uint16_t kMarkerKindBits = 0x30, kMarkerDot = 0x10, kMarkerCross = 0x20;
-constexpr uint16_t kBarre = 0x80;
 constexpr int kMarkPercent = 64;  // marks are 64% of the smaller spacing
 constexpr int kMinMark = 4;
 constexpr int kNutLinesPerHeight = 64;  // the nut is a band of height/64 lines
@@ -27,40 +22,26 @@ constexpr int kShortBarre = 96;  // a barre above the nut this short keeps a low
 constexpr int kOpenBarreMark = 6;
 constexpr ColorRef kMagenta = 0xFF00FF, kSilver = 0xC0C0C0;
 constexpr int kMinPositionTenths = 80, kPositionTenthsPerMark = 20;
-constexpr char kLetters[] = " CDEFGAB";
-
-QString Field(const SymbolRecord* r, int at, int size) {
-  const char* p = reinterpret_cast<const char*>(r) + at;
-  return QString::fromLatin1(p, int(strnlen(p, size_t(size))));
-}
-
-QString NoteName(uint8_t b) {
-  const int letter = b & kLetterBits;
-  QString s = QString(QChar(letter < 8 ? kLetters[letter] : '?'));
-  if (b & kSharpBit) s += '#';
-  if (b & kFlatBit) s += 'b';
-  return s;
-}
-
-int MulDiv(int a, int b, int c) { return c ? int((int64_t(a) * b + (c > 0 ? c / 2 : -c / 2)) / c) : 0; }
 
 // The diagram of a chord into box; the box becomes the grid used. The substitute of a chord
 // whose grid cannot be laid out is an empty grid of 6 strings and 5 lines.
 bool DrawDiagram(CDrawContext& dc, const SymbolRecord* chord, Rect* box, ColorRef gridColour, ColorRef markColour,
                  bool substitute) {
+  const GuitarChordDef& def = *ChordDefOf(chord);
   int spacing[2] = {};
   Rect grid = *box;
   if (!LayoutChordGrid(chord, &grid, spacing)) {
     if (substitute) return false;
     uint8_t empty[kGuitarChordBytes] = {};
-    std::memcpy(empty, chord, 16);
-    empty[kGridByte] = 0x65;
-    empty[kPositionByte] = 1;
+    std::memcpy(empty, chord, kRecordHeaderBytes);
+    GuitarChordDef* substituteDef = ChordDefOf(reinterpret_cast<SymbolRecord*>(empty));
+    substituteDef->m_nGrid = kChordDefaultGrid;
+    substituteDef->m_nPosition = 1;
     DrawDiagram(dc, reinterpret_cast<const SymbolRecord*>(empty), box, gridColour, markColour, true);
     return false;
   }
   *box = grid;
-  const int strings = RecU8(chord, kGridByte) >> 4, frets = RecU8(chord, kGridByte) & 0x0F;
+  const int strings = def.Strings(), frets = def.FretLines();
   const int dx = spacing[0], dy = spacing[1];
   {
     CPenSelector pen(dc, Qt::SolidLine, 0, ColorFromRef(gridColour));
@@ -88,11 +69,11 @@ bool DrawDiagram(CDrawContext& dc, const SymbolRecord* chord, Rect* box, ColorRe
     return Rect{x - t / 2, y - t / 2, x - t / 2 + t, y - t / 2 + t};
   };
   const bool smooth = dc.SetSmoothing(true);
-  for (int s = 0; s < strings && s < kMaxStrings; ++s) {
-    const uint16_t word = RecU16(chord, kStringWords + 2 * s);
-    const int row = word & 0x0F;
-    const uint16_t kind = word & kMarkerKindBits;
-    if (row < frets && kind == kMarkerDot) {
+  for (int s = 0; s < strings && s < kChordMaxStrings; ++s) {
+    const uint16_t word = def.Word(s);
+    const int row = word & kChordRowMask;
+    const uint16_t kind = word & kChordMarkerMask;
+    if (row < frets && kind == kChordStringMarker) {
       const Rect r = square(s, row);
       if (row > 0) {
         dc.Ellipse(r);
@@ -103,19 +84,20 @@ bool DrawDiagram(CDrawContext& dc, const SymbolRecord* chord, Rect* box, ColorRe
         dc.Ellipse(r);
         p->setBrush(old);
       }
-    } else if (row < frets && kind == kMarkerCross) {
+    } else if (row < frets && kind == kChordMuteMarker) {
       const Rect r = square(s, row);
       dc.MoveTo(r.left + 1, r.top + 1);
       dc.LineTo(r.right, r.bottom);
       dc.MoveTo(r.right - 1, r.top + 1);
       dc.LineTo(r.left, r.bottom);
     }
-    if (!(word & kBarre)) continue;
-    const int barreRow = word >> 8 & 0x0F, end = std::min(int(word >> 12 & 0x0F), strings - 1);
+    if (!(word & kChordBarre)) continue;
+    const int barreRow = word >> kChordBarreRowShift & 0x0F;
+    const int end = std::min(int(word >> kChordBarreEndShift & 0x0F), strings - 1);
     if (barreRow >= frets) continue;
     const int y = grid.top + barreRow * dy - dy / 2;
     const int x1 = grid.left + s * dx;
-    if ((word >> 12) == 0) {
+    if ((word >> kChordBarreEndShift) == 0) {
       dc.FillSolidRect(
           {x1 - kOpenBarreMark / 2, y - kOpenBarreMark / 2, x1 + kOpenBarreMark / 2, y + kOpenBarreMark / 2},
           Qt::black);
@@ -132,7 +114,7 @@ bool DrawDiagram(CDrawContext& dc, const SymbolRecord* chord, Rect* box, ColorRe
     }
   }
   dc.SetSmoothing(smooth);
-  const int base = RecU8(chord, kPositionByte) & 0x0F;
+  const int base = def.BaseFret();
   if (base > 1) {
     QFont font;
     if (CreateStyledPointFont(font, std::max(kMinPositionTenths, kPositionTenthsPerMark * t), "Times New Roman",
@@ -157,7 +139,8 @@ bool DrawDiagram(CDrawContext& dc, const SymbolRecord* chord, Rect* box, ColorRe
 
 bool DrawLabel(CDrawContext& dc, const SymbolRecord* chord, const Rect& box, int size, ColorRef colour,
                const GuitarChordLook& look) {
-  const QString label = GuitarChordLabel(chord, look.flags);
+  const std::string bytes = ComposeChordLabel(*ChordDefOf(chord), look.flags);
+  const QString label = FromWindows1252(bytes.data(), int(bytes.size()));
   if (label.isEmpty()) return false;
   std::string face = LogFontFace(look.font).toStdString();
   if (face.empty()) face = "Times New Roman";
@@ -179,28 +162,14 @@ bool DrawLabel(CDrawContext& dc, const SymbolRecord* chord, const Rect& box, int
 
 }  // namespace
 
-QString TonalityForm(const QString& text, uint8_t flags) {
-  const QString head = text.left(3);
-  const bool shortForm = flags & kChordShortTonality;
-  for (const char* major : {"M", "ma", "maj"})
-    if (head == QLatin1String(major)) return shortForm ? QStringLiteral("M") : QStringLiteral("maj");
-  for (const char* minor : {"m", "mi", "min"})
-    if (head == QLatin1String(minor)) return shortForm ? QStringLiteral("m") : QStringLiteral("min");
-  return text;
-}
-
-QString GuitarChordLabel(const SymbolRecord* chord, uint8_t flags) {
-  if (!chord || chord->m_nLength < kGuitarChordBytes) return {};
-  QString s = NoteName(RecU8(chord, kRootByte));
-  s += TonalityForm(Field(chord, kTonality, kTonalityBytes), flags);
-  s += Field(chord, kExtension, kExtensionBytes);
-  s += Field(chord, kAugmentation, kAugmentationBytes);
-  if (const uint8_t bass = RecU8(chord, kBassByte)) s += '/' + NoteName(bass);
-  return s;
+Rect ScaleChordBox(const Rect& box, int scale) {
+  scale = std::clamp(scale, 1, 100);
+  const int w = MulDiv(box.Width(), scale, 100), h = MulDiv(box.Height(), scale, 100);
+  return {box.left, box.bottom - h, box.left + w, box.bottom};
 }
 
 bool LayoutChordGrid(const SymbolRecord* chord, Rect* box, int spacing[2]) {
-  const int strings = RecU8(chord, kGridByte) >> 4, frets = RecU8(chord, kGridByte) & 0x0F;
+  const int strings = ChordDefOf(chord)->Strings(), frets = ChordDefOf(chord)->FretLines();
   if (strings < 2 || frets < 2) return false;
   Rect r = *box;
   int dx = (r.right - r.left) / (strings - 1), dy = (r.bottom - r.top) / frets;
@@ -220,17 +189,21 @@ bool LayoutChordGrid(const SymbolRecord* chord, Rect* box, int spacing[2]) {
   return true;
 }
 
+bool DrawChordDiagram(CDrawContext& dc, const SymbolRecord* chord, Rect* box, ColorRef gridColour,
+                      ColorRef markColour) {
+  return chord && chord->m_nLength >= kGuitarChordBytes && dc.Painter() &&
+         DrawDiagram(dc, chord, box, gridColour, markColour, false);
+}
+
 bool DrawGuitarChord(CDrawContext& dc, const SymbolRecord* chord, const Rect& box, ColorRef colour,
                      const GuitarChordLook& look) {
   if (!chord || chord->m_nLength < kGuitarChordBytes || !dc.Painter()) return false;
-  const int scale = std::clamp(int(look.scale), 1, 100);
-  const int w = MulDiv(box.Width(), scale, 100), h = MulDiv(box.Height(), scale, 100);
-  const Rect r{box.left, box.bottom - h, box.left + w, box.bottom};
+  const Rect r = ScaleChordBox(box, look.scale);
   const int e = (r.bottom - r.top) >> 3;
   const int size = look.font.m_nHeight * e;
   if (look.flags & kChordShowDiagram) {
     Rect grid{r.left, r.top + 2 * e, r.right, r.bottom};
-    const bool drawn = DrawDiagram(dc, chord, &grid, colour, colour, false);
+    const bool drawn = DrawChordDiagram(dc, chord, &grid, colour, colour);
     if (look.flags & kChordShowLabel)
       return DrawLabel(dc, chord, {grid.left, 2 * grid.top - grid.bottom - e, grid.right, grid.top - e}, size, colour,
                        look);

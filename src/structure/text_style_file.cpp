@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/core/files.h"
-#include "platform/core/profile.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {
@@ -24,15 +23,23 @@ constexpr uintmax_t kMaxFileBytes = kHeaderBytes + uintmax_t(kTextStyleRecordByt
 
 }  // namespace
 
-fs::path TextStyleFilePath() { return fs::path(profile::FilePath()).parent_path() / kFileName; }
+fs::path TextStyleFilePath() {
+  const fs::path folder = files::UserDataFolder();
+  return folder.empty() ? fs::path() : folder / kFileName;
+}
 
 bool LoadTextStyleFile(const fs::path& path, CTextStyleLib* list) {
   if (!list) return false;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxFileBytes) return false;
   std::string bytes;
-  if (!files::ReadWholeFile(path, bytes, ec) || bytes.size() < kHeaderBytes) return false;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!files::ReadWholeFile(path, bytes, ec)) return false;
+  return ReadTextStyleBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, list);
+}
+
+bool ReadTextStyleBytes(std::span<const uint8_t> bytes, CTextStyleLib* list) {
+  if (!list || bytes.size() < kHeaderBytes || bytes.size() > kMaxFileBytes) return false;
+  const uint8_t* data = bytes.data();
   if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || RecU32(data, 4) != kVersion) return false;
   size_t at = kHeaderBytes;
   for (; at + kTextStyleRecordBytes <= bytes.size(); at += kTextStyleRecordBytes) {

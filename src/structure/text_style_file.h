@@ -5,23 +5,27 @@
 // Format (little-endian): the magic "STSL", the 32-bit version 0x01000000, then one stored
 // style record (kTextStyleRecordBytes) after another to the end of the file.
 //
-// The file lives in the user's configuration folder, beside the program's settings, where
-// the user may write (the program's own folder is not writable on Linux). It is written
-// atomically, so an interrupted save leaves the old file whole.
+// The file lives in the program's folder of the user's data folder, with the other libraries
+// the user keeps (the chord libraries), never beside the program. It is written atomically, so
+// an interrupted save leaves the old file whole.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 
 #include "store/text_styles.h"
 
 namespace vuvoze {
 
-// $XDG_CONFIG_HOME/Orvanel/Notewv.tsl: beside the program's settings.
+// $XDG_DATA_HOME/Orvanel/Vuvoze/Notewv.tsl.
 std::filesystem::path TextStyleFilePath();
 
 // Appends the file's styles to the list. True when the file was read to its end on a record
 // boundary. A missing file, a wrong magic or version change nothing; a record cut short or
 // a name without its zero byte ends the reading, and the whole records before it are kept.
 bool LoadTextStyleFile(const std::filesystem::path& path, CTextStyleLib* list);
+// The same over the file's bytes.
+bool ReadTextStyleBytes(std::span<const uint8_t> bytes, CTextStyleLib* list);
 // Writes the whole list to the file; true on success. Nothing is shown.
 bool SaveTextStyleFile(const std::filesystem::path& path, const CTextStyleLib& list);
 

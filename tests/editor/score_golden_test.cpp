@@ -41,6 +41,7 @@ TEST(ScoreGoldens, AMissingSmallGlyphFailsTheComparison) {
       {"a staccato dot", Omit::kStaccato, "marks.png", DrawMarksScene},
       {"an eighth's flag", Omit::kFlag, "notes.png", DrawNotesScene},
       {"an augmentation dot", Omit::kDot, "notes.png", DrawNotesScene},
+      {"a fretboard dot", Omit::kFretDot, "chords.png", DrawChordSymbolsScene},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

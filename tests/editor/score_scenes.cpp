@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "editor/score_drawer.h"
 #include "engraving.h"
@@ -445,6 +447,63 @@ QImage DrawLyricsScene(const SceneSink& keep) {
   return Render(score, SceneSettings(), keep, 120, 200);
 }
 
+// Chord symbols over a staff, each above its chord: a label of root, tonality, extension,
+// augmentation and bass, and a diagram of six strings where -1 marks a string not played and
+// 0 an open one.
+struct ChordSymbolPlan {
+  int x;
+  uint8_t root, bass;
+  const char *tonality, *extension, *augmentation;
+  int baseFret;
+  int rows[6];
+  int barreFrom = -1, barreTo = -1;  // a barre on row 1
+};
+
+QImage DrawChordSymbolsScene(Omit omit, const SceneSink& keep) {
+  if (LoadMusicFont().isEmpty()) return {};
+  SceneScore score;
+  if (!score.ok() || !score.SetStaves({0}) || !score.AddPage() ||
+      !score.AddSystem(0, Rect16(kSystemLeft, kFirstSystemTop, kSystemRight, kFirstSystemTop + kSceneStaffHeight),
+                       {{Rect16(kSystemLeft, kFirstSystemTop, kSystemRight, kFirstSystemTop + kSceneStaffHeight)}}) ||
+      !score.Enter(1, 0, 0, 0))
+    return {};
+  Engraver e(score, 1);
+  e.Clef(20, 1);
+  const ChordSymbolPlan plans[] = {
+      {160, 1, 0, "", "", "", 1, {-1, 3, 2, 0, 1, 0}},                           // C
+      {460, 5, 0, "", "7", "", 1, {3, 2, 0, 0, 0, 1}},                           // G7
+      {760, 1 | 0x40, 5 | 0x40, "m", "7", "", 4, {1, 1, 3, 1, 2, 1}, 0, 5},      // C#m7/G#
+      {1060, 7 | 0x80, 0, "", "13", "", 6, {1, -1, 1, 2, 3, -1}},                // Bb13
+      {1360, 2, 0, "", "", "sus", 1, {-1, -1, 0, 2, 3, 3}},                      // Dsus
+      {1660, 6 | 0x80, 0, "M", "7", "", 4, {1, -1, 2, 2, 1, -1}},                // Abmaj7
+  };
+  const int steps[] = {129, 133, 130, 132, 130, 131};
+  for (size_t i = 0; i < std::size(plans); ++i) {
+    const ChordSymbolPlan& p = plans[i];
+    e.Chord(Note(p.x + 60, 2, true, {{steps[i]}, {steps[i] + 2}, {steps[i] + 4}}));
+    const int at = score.Append(1, "guch", Rect16(p.x, -200, p.x + 140, -40));
+    if (at < 0) return {};
+    uint8_t* r = e.At(at);
+    r[16] = p.root;
+    r[17] = p.bass;
+    std::strncpy(reinterpret_cast<char*>(r + 18), p.tonality, 3);
+    std::strncpy(reinterpret_cast<char*>(r + 22), p.extension, 5);
+    std::strncpy(reinterpret_cast<char*>(r + 28), p.augmentation, 9);
+    r[38] = 0x65;
+    r[39] = uint8_t(p.baseFret);
+    for (int s = 0; s < 6; ++s) {
+      const int row = p.rows[s];
+      // The C chord's string 4 (its first-fret dot) is the glyph the comparison must miss.
+      if (omit == Omit::kFretDot && i == 0 && s == 4) continue;
+      uint16_t word = row < 0 ? 0x20 : uint16_t(0x10 | row);
+      if (s == p.barreFrom) word |= uint16_t(0x80 | 1 << 8 | p.barreTo << 12);
+      SetRecU16(r, 40 + 2 * s, word);
+    }
+  }
+  e.Barline(1900, 133);
+  return Render(score, SceneSettings(), keep, 260, 80);
+}
+
 QImage DrawPageScene(const SceneSink& keep) {
   if (LoadMusicFont().isEmpty()) return {};
   SceneScore score;
@@ -506,6 +565,7 @@ std::vector<NamedScene> ScoreScenes() {
       {"beams.png", [](const SceneSink& keep) { return DrawBeamsScene(keep); }},
       {"marks.png", [](const SceneSink& keep) { return DrawMarksScene(Omit::kNothing, keep); }},
       {"lyrics.png", [](const SceneSink& keep) { return DrawLyricsScene(keep); }},
+      {"chords.png", [](const SceneSink& keep) { return DrawChordSymbolsScene(Omit::kNothing, keep); }},
       {"page.png", [](const SceneSink& keep) { return DrawPageScene(keep); }},
   };
 }

@@ -14,6 +14,8 @@
 //                articulations, tempo marks and words, a trill, an arpeggio, a tuplet, line
 //                marks, a rehearsal mark, a chord symbol, text in each built-in style
 //   lyrics       two verses of lyrics with hyphens and an extender
+//   chords       chord symbols with their diagrams over a staff: open strings, crosses, a
+//                barre with its position mark, a bass note, sharps and flats
 //   page         a whole page: heading, staff labels, brackets and braces, page number
 //
 // Each function returns the scene on a white image, or a null image when the music font is
@@ -27,7 +29,7 @@
 
 namespace vuvoze::test {
 
-enum class Omit { kNothing, kStaccato, kFlag, kDot };
+enum class Omit { kNothing, kStaccato, kFlag, kDot, kFretDot };
 
 // Given the scene's score once it is laid out, before it is drawn (the goldens tool writes it
 // as a score file, to open the scene in the program).
@@ -40,6 +42,7 @@ QImage DrawNotesScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
 QImage DrawBeamsScene(const SceneSink& keep = {});
 QImage DrawMarksScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
 QImage DrawLyricsScene(const SceneSink& keep = {});
+QImage DrawChordSymbolsScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
 QImage DrawPageScene(const SceneSink& keep = {});
 
 // Every scene with the name of its golden image.

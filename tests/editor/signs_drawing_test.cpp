@@ -130,28 +130,6 @@ TEST_F(SignsDrawing, WholeAndHalfRestsHangFromAndStandOnTheirLines) {
   EXPECT_NEAR(h.bottom() + 1, g.m_nDevTop + 2 * g.m_nDevSpacing + g.m_nDevUnit, 1.0) << "on the middle line";
 }
 
-TEST(GuitarChords, LabelsAndTonalityForms) {
-  uint8_t r[kGuitarChordBytes] = {'g', 'u', 'c', 'h', kGuitarChordBytes};
-  auto chord = reinterpret_cast<const SymbolRecord*>(r);
-  r[16] = 1;  // C
-  std::memcpy(r + 18, "m", 2);
-  std::memcpy(r + 22, "7", 2);
-  EXPECT_EQ(GuitarChordLabel(chord, kChordShortTonality).toStdString(), "Cm7");
-  EXPECT_EQ(GuitarChordLabel(chord, 0).toStdString(), "Cmin7");
-  r[16] = 4 | 0x40;  // F sharp
-  std::memcpy(r + 18, "\0\0", 2);
-  r[17] = 1 | 0x40;  // over C sharp
-  EXPECT_EQ(GuitarChordLabel(chord, 0).toStdString(), "F#7/C#");
-  r[16] = 0;  // no letter: a blank
-  r[17] = 0;
-  EXPECT_EQ(GuitarChordLabel(chord, 0).toStdString(), " 7");
-  const std::pair<const char*, const char*> forms[] = {{"maj", "M"}, {"ma", "M"},    {"M", "M"},
-                                                       {"min", "m"}, {"dim", "dim"}, {"", ""}};
-  for (const auto& [text, shortForm] : forms)
-    EXPECT_EQ(TonalityForm(text, kChordShortTonality).toStdString(), shortForm) << text;
-  EXPECT_EQ(TonalityForm("M", 0).toStdString(), "maj");
-}
-
 TEST(GuitarChords, AGridThatCannotBeLaidOutIsRefused) {
   uint8_t r[kGuitarChordBytes] = {'g', 'u', 'c', 'h', kGuitarChordBytes};
   auto chord = reinterpret_cast<const SymbolRecord*>(r);

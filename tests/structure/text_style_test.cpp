@@ -6,6 +6,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -75,6 +76,17 @@ TEST(TextStyleFile, ASavedListReadsBackRecordForRecord) {
   ASSERT_TRUE(LoadTextStyleFile(path, &after));
   ASSERT_EQ(after.Count(), 1);
   EXPECT_EQ(after.Get(0)->m_strName, "Verse");
+}
+
+TEST(TextStyleFile, TheListOfAMissingFileIsEmptyAndWritesTheBareHeader) {
+  const fs::path path = MakeTempDir() / "Notewv.tsl";
+  {
+    CTextStyleLibFile file(path);
+    EXPECT_EQ(file.Count(), 0) << "not the five built-in styles";
+  }
+  EXPECT_EQ(Bytes(path), std::string("STSL\0\0\0\1", 8));
+  const fs::path data = std::getenv("XDG_DATA_HOME");
+  EXPECT_EQ(TextStyleFilePath(), data / "Orvanel" / "Vuvoze" / "Notewv.tsl") << "with the user's other libraries";
 }
 
 TEST(TextStyleFile, ADamagedFileKeepsOnlyItsWholeRecords) {

@@ -1,5 +1,7 @@
 #include "platform/core/files.h"
 
+#include <QStandardPaths>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,10 @@ std::error_code make_error_code(FileError e) { return {int(e), FileErrorCategory
 fs::path TempFolder() {
   const char* tmp = std::getenv("TMPDIR");
   return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
+}
+
+fs::path UserDataFolder() {
+  return fs::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
 }
 
 bool IsPrivateFolder(const fs::path& folder, std::error_code& ec) {

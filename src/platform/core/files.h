@@ -14,6 +14,11 @@ namespace vuvoze::files {
 // The temporary folder ($TMPDIR, else /tmp).
 std::filesystem::path TempFolder();
 
+// The program's own folder in the user's data folder ($XDG_DATA_HOME/<maker>/<program>), where
+// the files the user keeps live (chord libraries); not made here. Empty when the user has no
+// data folder.
+std::filesystem::path UserDataFolder();
+
 // True when folder is a folder (not a link to one) owned by this user with no access for
 // anyone else; false with ec set otherwise (permission_denied when it exists but is not
 // private).

@@ -29,4 +29,21 @@ QString FromWindows1252Z(const char* text, int maxLength) {
   return FromWindows1252(text, n);
 }
 
+std::string ToWindows1252(const QString& text) {
+  std::string out;
+  out.reserve(size_t(text.size()));
+  for (const QChar ch : text) {
+    const char16_t u = ch.unicode();
+    char byte = '?';
+    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+      byte = char(u);
+    } else {
+      for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u) byte = char(0x80 + i);
+    }
+    out += byte;
+  }
+  return out;
+}
+
 }  // namespace vuvoze

@@ -3,6 +3,7 @@
 // Windows-1252 code page, as score files hold them; they are decoded only for display.
 
 #include <QString>
+#include <string>
 
 namespace vuvoze {
 
@@ -11,5 +12,7 @@ namespace vuvoze {
 QString FromWindows1252(const char* text, int length);
 // The same up to the first zero byte, reading at most maxLength bytes.
 QString FromWindows1252Z(const char* text, int maxLength);
+// Text typed by the user as those bytes: a character the code page lacks becomes "?".
+std::string ToWindows1252(const QString& text);
 
 }  // namespace vuvoze
