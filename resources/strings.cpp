@@ -563,6 +563,8 @@ constexpr StringEntry kStrings[] = {
     {24689, "The file %1 is empty: it holds no MIDI data."},
     {24694, "Part %1 / %2"},
     {24695, "Page %1 / %2"},
+    {24698, "%1 notes had no end; each now ends at the end of its track"},
+    {24699, "The sequence on the clipboard is damaged and was not pasted: %1."},
     {24700, " A4 (210x297 mm)"},
     {24701, " Letter (8.5x11 in)"},
     {24702, " Legal (8.5x14 in)"},

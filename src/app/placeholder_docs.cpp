@@ -23,6 +23,13 @@ constexpr size_t kTrackNameSize = 129;
 CPlaceholderView::CPlaceholderView(CDocTemplate& tmpl, CDocumentBase& doc, int kind)
     : CView(tmpl, doc), m_nKind(kind), m_nTrack(kNoTrack) {}
 
+CCmdTarget* CPlaceholderView::GetDocumentTarget() const {
+  auto* doc = dynamic_cast<CMidDoc*>(GetDocument());
+  if (!doc) return CView::GetDocumentTarget();
+  if (!m_pCommands) m_pCommands = std::make_unique<CMidDocCommands>(*doc, const_cast<CPlaceholderView*>(this));
+  return m_pCommands.get();
+}
+
 void CPlaceholderView::SetViewTrack(int track, int channelSlot) {
   m_nTrack = track;
   m_nChannelSlot = channelSlot;

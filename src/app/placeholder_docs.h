@@ -7,10 +7,12 @@
 // > Play does.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "midi/sequence_views.h"
 #include "platform/gui/frame.h"
+#include "sequencer/mid_doc_commands.h"
 
 namespace vuvoze {
 
@@ -23,7 +25,9 @@ class CPlaceholderView : public CView, public ISequenceView {
   int GetViewKind() const override { return m_nKind; }
   int GetViewTrack() const override { return m_nTrack; }
   void SetViewTrack(int track, int channelSlot) override;
-  int GetChannelSlot() const { return m_nChannelSlot; }
+  int GetChannelSlot() const override { return m_nChannelSlot; }
+  // The sequence document's commands, forwarded with this view (its track and voice).
+  CCmdTarget* GetDocumentTarget() const override;
   void SetHorzExtent(int32_t) override {}
   std::string GetFrameText() const override;
   void SetFrameText(const std::string& text) override;
@@ -48,6 +52,7 @@ class CPlaceholderView : public CView, public ISequenceView {
   int m_nKind;
   int m_nTrack;
   int m_nChannelSlot = 1;
+  mutable std::unique_ptr<CMidDocCommands> m_pCommands;
 };
 
 // The view kind a template bit stands for in UpdateFrameMenu (1 score, 30 sequencer, 32

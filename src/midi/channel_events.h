@@ -47,6 +47,10 @@ class CMidiPolyPressure : public CMidiChannelEvent {
   CMidiPolyPressure() : CMidiChannelEvent(kStatusPolyPressure, kDefaultKey, 0) {}
   VUVOZE_MIDI_COPYABLE(CMidiPolyPressure)
   static constexpr uint8_t kDefaultKey = 60;
+  // The key column: a note-name list (event_editors.cpp).
+  int GetEditorKind(int column) const override;
+  int GetEditorIndex(int column) const override;
+  long ApplyEditorIndex(int column, int index, IDocumentObserver* view) override;
 };
 
 class CMidiControlChange : public CMidiChannelEvent {
@@ -69,6 +73,17 @@ class CMidiProgramChange : public CMidiChannelEvent {
   // Without a view's mapping the box is the event's time alone (the views size it).
   MidiRect GetDrawRect(const CMappingDC* mapping) const override;
   int GetDrawLayer() const override { return 1; }
+  // The program column: a program list (event_editors.cpp).
+  int GetEditorKind(int column) const override;
+  int GetEditorIndex(int column) const override;
+  long ApplyEditorIndex(int column, int index, IDocumentObserver* view) override;
+  // The marker dragged in the piano roll to a time (rounded to the grid), or with copy a new
+  // program change put there, as one undo step; the time range collapses to its start. The
+  // event moved or the copy; nullptr when nothing was done.
+  CMidiEvent* MoveMarker(int32_t time, bool copy, IDocumentObserver* view);
+  // The marker's Program Change dialog (a double click): program, voice and time, as one
+  // undo step. 1 when something changed.
+  int EditMarker();
 };
 
 class CMidiChannelPressure : public CMidiChannelEvent {

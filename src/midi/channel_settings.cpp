@@ -208,21 +208,6 @@ int CMidiTrack::GetChannelInstrumentName(int slot, std::string* name) const {
   return program;
 }
 
-int CMidiTrack::GetSlotCount() const {
-  CMidDoc* doc = GetDoc();
-  if (!doc || !doc->m_pLinkedScore) return kSlotCount;
-  switch (doc->GetColorScheme()) {
-    case 1:
-    case 4:
-      return 4;
-    case 2:
-    case 5:
-      return m_nColorKeys ? m_nColorKeys : 4;
-    default:
-      return kSlotCount;
-  }
-}
-
 int CMidiSong::StoreChannelStates() {
   // The settings written here are taken out again after the save: they go into an undo
   // group even while the document keeps no undo records.

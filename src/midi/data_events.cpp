@@ -150,9 +150,10 @@ int CMidiMetaEvent::WriteToFile(CMidiFile& file, uint8_t& runningStatus, int32_t
   uint32_t length = bytes ? m_Data.Length() : 0;
   uint8_t tempo[3];
   if (m_nType == kMetaLyric && pass > 0) {
+    // The verse of the pass: a pass beyond the verses sings nothing.
     uint32_t start = 0;
     uint32_t verseLength = 0;
-    if (!GetVerseForPass(pass, &start, &verseLength) || verseLength == 0) return 1;
+    if (GetVerse(pass, &start, &verseLength) != pass || verseLength == 0) return 1;
     bytes += start;
     length = verseLength == 1 && bytes[0] == kUnderscore ? 0 : verseLength;
   } else if (m_nType == kMetaTempo && LinkedToScore(GetDoc())) {

@@ -10,6 +10,7 @@
 // A heap block belongs to exactly one event; every copy gets its own.
 
 #include <memory>
+#include <string>
 
 #include "midi/midi_event.h"
 
@@ -131,6 +132,14 @@ class CMidiMetaEvent : public CMidiDataEvent {
   // The verse a repeat pass plays (verses repeat in turn when there are fewer); returns the
   // pass, or 0 when no verse is found.
   int GetVerseForPass(int pass, uint32_t* start, uint32_t* length) const;
+  // The typed text of a text event (column 5) or of verse column - 4 of a lyric (columns 5 to
+  // 9; missing verses before it are added empty, an emptied last verse goes with its
+  // separator); recorded for undo. kHintEventChanged, or 0 when nothing changed.
+  long SetText(int column, const std::string& text);
+  // The value columns of time and key signatures (event_editors.cpp).
+  int GetEditorKind(int column) const override;
+  int GetEditorIndex(int column) const override;
+  long ApplyEditorIndex(int column, int index, IDocumentObserver* view) override;
 
   uint8_t m_nType = 0;
   uint8_t m_nTempoPercent = 0;  // scales a relative tempo mark of value 2

@@ -14,8 +14,14 @@ namespace vuvoze {
 class CEventIndexList;
 class CMidiItem;
 
-// Flag of a tool whose item is selected (drawn as selected).
+// Flag of a tool whose item is selected (drawn as selected); of a tool whose drag or resize
+// was completed.
 constexpr uint32_t kToolSelected = 0x100;
+constexpr uint32_t kToolDragged = 0x200;
+
+// Mouse flags the tools pass on: Shift and Ctrl held.
+constexpr uint32_t kMouseShift = 0x04;
+constexpr uint32_t kMouseControl = 0x08;
 
 // What the model asks of the view that owns tools.
 class IToolView {

@@ -447,4 +447,15 @@ int CMidiEventCursor::MovePrevious() {
   return m_nPrevTrack != kPosNone && tPrev >= m_nStart;
 }
 
+std::vector<CMidiEvent*> CollectEvents(CMidiSong& song, int first, int last, uint32_t mask, int32_t from, int32_t to,
+                                       uint16_t trackMask, uint16_t trackValue) {
+  std::vector<CMidiEvent*> events;
+  if (from > to) return events;
+  CMidiEventCursor cursor(&song, first, last, mask, from, from, to, trackMask, trackValue);
+  do {
+    if (CMidiEvent* event = cursor.GetCurrent()) events.push_back(event);
+  } while (cursor.MoveNext());
+  return events;
+}
+
 }  // namespace vuvoze

@@ -115,4 +115,11 @@ class CMidiEventCursor {
   CTrackEventIterator* Iterator(uint16_t index) const;
 };
 
+// The events a cursor over tracks first..last with the channel-class mask yields from `from`
+// to `to` (both inclusive), in time order, gathered before the caller changes any of them (a
+// cursor must not walk a song that is being edited). trackMask and trackValue choose tracks
+// by their flags (0: every track).
+std::vector<CMidiEvent*> CollectEvents(CMidiSong& song, int first, int last, uint32_t mask, int32_t from, int32_t to,
+                                       uint16_t trackMask = 0, uint16_t trackValue = 0);
+
 }  // namespace vuvoze

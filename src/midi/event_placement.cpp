@@ -26,9 +26,14 @@ void SetToolsSelected(CMidiEvent& event, bool selected) {
   }
 }
 
-// Moves the node after its old predecessor; when that one is gone, into time order.
+// Moves the node after its old predecessor; when that one is gone, or has moved meanwhile so
+// that the event would stand out of time order there, into time order (undo restores the end
+// of the track with its own record: it is not moved for this).
 void PlaceAfter(CMidiTrack& track, uint16_t prev, CMidiEvent& event) {
-  if (!track.m_Events.MoveAfter(prev, event.m_wPos)) track.ReorderEvent(event.m_wPos, false);
+  if (!track.m_Events.MoveAfter(prev, event.m_wPos))
+    track.ReorderEvent(event.m_wPos, false);
+  else
+    track.SortIntoPlace(event.m_wPos);
 }
 
 }  // namespace

@@ -80,6 +80,13 @@ constexpr int kFollowResumePending = 20;
 
 // The playback and recording engines of a sequence (src/playback); a document owns its own.
 class CSequencePlayback;
+struct MidiEditBlock;
+
+// Longest time text a dialog shows.
+constexpr size_t kMaxTimeText = 40;
+// The console strips of every port and channel, and the setting kind of their instrument.
+constexpr uint16_t kAllPortChannels = 0xFFF;
+constexpr int kStripKindInstrument = 10;
 struct ScorePartSettings;
 
 class CMidDoc : public CDocumentBase {
@@ -228,6 +235,51 @@ class CMidDoc : public CDocumentBase {
   // history). Nothing while undo is off; 1 when a group record was written.
   int BeginUndoGroup(uint16_t tag = 0);
   int EndUndoGroup(uint16_t flags = 0);
+
+  // --- commands of the document and those its views forward (doc_commands.cpp) ---
+  // The enable rules: events selected; a "MIDI_EDIT" block on the clipboard; a song whose
+  // last event lies after time 0.
+  bool HasSelectedEvents() const;
+  bool CanPaste() const;
+  bool CanSelectRange() const;
+  // Edit > Delete, Copy, Cut (one undo step), Paste (into the view's track, or the block's
+  // own tracks from a view of all tracks), Undo and Redo. 1 when something was done.
+  int OnEditDelete();
+  int OnEditCopy();
+  int OnEditCut();
+  int OnEditPaste(ISequenceView* view);
+  int OnEditUndo();
+  int OnEditRedo();
+  // Edit > Paste Special... from a view (track: the view's, 127 for none): the dialog preset
+  // from the clipboard's block and the selection, then PasteSpecial. Nothing without a block.
+  int OnEditPasteSpecial(ISequenceView* view, int track);
+  // Pastes the clipboard's block (or a given one) as the dialog's values say, repeatedly, as
+  // one undo step; hintTrack: the track of the new track's hint (127: all tracks' view).
+  int PasteSpecial(const PasteSpecialValues& values, int hintTrack);
+  int PasteSpecialBlock(const MidiEditBlock& block, const PasteSpecialValues& values, int hintTrack);
+  // Edit > Select...: the dialog preset with the time range; then SelectRange.
+  int OnEditSelect(ISequenceView* view, int track);
+  // Deselects every event and selects the events of the chosen tracks, classes and range.
+  int SelectRange(const SelectValues& values, IDocumentObserver* view);
+  // Edit > Velocity/Duration...: the dialog at 100 % and 100 %; scales the selected notes
+  // when either differs.
+  int EditVelocityDuration(ISequenceView* view);
+  // Edit > Program Change...: a program for a slot of the view's track from the selection
+  // start on, as one undo step; nothing from a view of all tracks.
+  int InsertProgramChange(ISequenceView* view);
+  // Options > Instrument Settings...: the port and bank of a track's slot (none: 127, 255)
+  // and the output ports' banks and name sets.
+  int EditInstrumentSettings(int track, int slot);
+  // Options > Snap to (ID_SNAP_...): Nothing switches snapping off; every other grid switches
+  // it on at the whole note's fraction and snaps the selected notes to it.
+  int OnSnapTo(uint32_t id);
+  bool IsSnapChecked(uint32_t id) const;
+  // Options > Time Format and Velocity Format: the program's format; hint 8 when it changed.
+  int OnTimeFormat(uint32_t id);
+  int OnVelocityFormat(uint32_t id);
+  // Overlap Notes: switching it off (with clean-up) resolves every note overlap of the song
+  // as one undo step and sends hint 14. The value becomes the default of later documents.
+  bool SetAllowOverlap(bool allow, bool allowCleanUp);
 
   // One more follow message was posted: counts it; at kFollowStopPending switches posting off
   // and, when the score's view is alive, posts WM_FOLLOW_STOP with the last position.

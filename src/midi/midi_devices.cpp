@@ -40,4 +40,12 @@ void CMidiDevices::SetAllInstrumentSets(int set) {
     for (InstrumentBank& bank : port.Banks) bank.wInstrumentSet = uint16_t(set);
 }
 
+void CMidiDevices::SetPorts(std::vector<OutputPort> ports) {
+  if (ports.empty()) return;
+  if (ports.size() > size_t(kMaxMidiPorts)) ports.resize(size_t(kMaxMidiPorts));
+  for (OutputPort& port : ports)
+    if (port.Banks.empty()) port.Banks.resize(1);
+  m_Ports = std::move(ports);
+}
+
 }  // namespace vuvoze

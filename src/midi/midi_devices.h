@@ -59,6 +59,10 @@ class CMidiDevices {
   int GetPortDrumSet(int port, int bank) const { return Bank(port, bank).wDrumSet; }
   // Gives every bank of every port this instrument set.
   void SetAllInstrumentSets(int set);
+  // Every port, and a new table of ports (Instrument Settings; the mapper stays when the
+  // table is empty, and every port keeps bank 0).
+  const std::vector<OutputPort>& Ports() const { return m_Ports; }
+  void SetPorts(std::vector<OutputPort> ports);
 
   // The output ports the user selected, one bit each (bit 0 the mapper); and the input
   // devices. The global copies that solo and master levels read keep the low eight bits.

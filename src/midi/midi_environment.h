@@ -1,16 +1,21 @@
 #pragma once
-// What every sequence document reads of the program around it: the MIDI devices and the
-// instrument names. The program fills its one environment at start-up; a document is given
-// the environment it lives in (tests make their own).
+// What every sequence document reads of the program around it: the MIDI devices, the
+// instrument names and the formats times and velocities are shown in. The program fills its
+// one environment at start-up; a document is given the environment it lives in (tests make
+// their own).
 
 #include "midi/instrument_names.h"
 #include "midi/midi_devices.h"
+#include "midi/services.h"
 
 namespace vuvoze {
 
 struct CMidiEnvironment {
   CMidiDevices Devices;
   CInstrumentNames Names;
+  // Options > Time Format and Velocity Format (kTimeFormat..., kVelocityFormat...).
+  int nTimeFormat = kTimeFormatMeasureBeatTick;
+  int nVelocityFormat = kVelocityFormatValue;
 
   // The program's environment.
   static CMidiEnvironment& Program();

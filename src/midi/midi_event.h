@@ -70,6 +70,20 @@ constexpr uint8_t kStatusSongSelect = 0xF3;
 constexpr uint8_t kStatusEscape = 0xF7;
 constexpr uint8_t kStatusMeta = 0xFF;
 
+// The event list's columns that some classes edit with a choice list, and those lists:
+// the key of a pressure event, the first and second value (program; numerator and
+// denominator; key and mode).
+constexpr int kColumnKey = 4;
+constexpr int kColumnValue1 = 5;
+constexpr int kColumnValue2 = 6;
+constexpr int kEditorBase = 0;          // the column's own text editor
+constexpr int kEditorNoteName = 1;      // keys from 107 down
+constexpr int kEditorProgram = 2;       // programs 0-127 by name
+constexpr int kEditorCount = 3;         // numerators from 1
+constexpr int kEditorPow2 = 4;          // denominators as powers of two from 0
+constexpr int kEditorKeySignature = 5;  // seven flats to seven sharps
+constexpr int kEditorKeyMode = 6;       // major, minor
+
 class CMidiEvent : public CMidiItem {
  public:
   CMidiEvent() = default;
@@ -184,6 +198,12 @@ class CMidiEvent : public CMidiItem {
   virtual const uint8_t* GetData() const { return nullptr; }
   void ReleaseData() const {}
   virtual int GetDrawLayer() const { return 0; }
+  // The choice list a column is edited with (kEditor...), the entry that shows the event's
+  // value (-1: none) and the value an entry gives: the view hint of the change (0 when it
+  // changed nothing or the entry is out of the list).
+  virtual int GetEditorKind(int /*column*/) const { return kEditorBase; }
+  virtual int GetEditorIndex(int /*column*/) const { return -1; }
+  virtual long ApplyEditorIndex(int /*column*/, int /*index*/, IDocumentObserver* /*view*/) { return 0; }
 
   // --- plain operations ---
   // The owning track (through the event's song), nullptr for none.

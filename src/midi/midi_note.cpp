@@ -229,7 +229,7 @@ uint16_t CMidiNote::InsertIntoTrack(CMidiTrack& track, bool forward, bool replac
   liveOff->m_pPartner = liveOn;
   liveOn->ResortInTrack();
   liveOff->ResortInTrack();
-  if (SequencerHooks().ResolveNoteOverlaps(track, liveOn) == kHintEventsRemoved) return 0;
+  if (track.ResolveNoteOverlaps(liveOn->m_wPos) == kHintEventsRemoved) return 0;
   if (notify) liveOn->NotifyViews(kHintEventsInserted, nullptr, 0);
   if (doc) doc->SetModifiedFlag(true);
   return liveOn->m_wPos;

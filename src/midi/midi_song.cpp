@@ -1,5 +1,5 @@
 // The song.
-//   tracks by index, step and ordinal; clearing
+//   tracks by index, step and ordinal
 //   end time, selection bounds and key range
 //   tempo, time signature, key signature and time-code offset in track 0
 //   file division and time base
@@ -108,24 +108,6 @@ CMidiTrack* CMidiSong::AppendTrack(std::unique_ptr<CMidiTrack> track) {
   return m_Tracks.back().get();
 }
 
-void CMidiSong::Clear() {
-  for (uint16_t pos = m_Selection.GetHeadPosition(); pos;) {
-    auto* event = static_cast<CMidiEvent*>(m_Selection.GetNext(pos));
-    if (event) event->m_wSelPos = 0;
-  }
-  m_Selection.RemoveAll();
-  m_Redo.Clear();
-  m_Undo.Clear();
-  m_Tracks.clear();
-  m_VoiceTracks.clear();
-  m_dwChannelMask = 0;
-  m_nAnchorTrack = int8_t(kNoTrack);
-  std::fill(std::begin(m_aSlotTotal), std::end(m_aSlotTotal), 0);
-  std::fill(std::begin(m_aSlotExplicitTotal), std::end(m_aSlotExplicitTotal), 0);
-  m_ChunkInfo = {};
-  m_Header = CMidiFileHeader();
-}
-
 // --- times and ranges ---
 
 int32_t CMidiSong::GetEndTime() const {
@@ -155,26 +137,6 @@ int CMidiSong::RemoveFromSelection(CMidiEvent* event) {
   if (!event || !event->m_wSelPos || m_Selection.GetAt(event->m_wSelPos) != event) return 0;
   m_Selection.RemoveAt(event->m_wSelPos);
   return 1;
-}
-
-void CMidiSong::DeselectAll(IDocumentObserver* view) {
-  std::vector<CMidiEvent*> selected;
-  for (uint16_t pos = m_Selection.GetHeadPosition(); pos;)
-    if (auto* event = static_cast<CMidiEvent*>(m_Selection.GetNext(pos))) selected.push_back(event);
-  if (selected.empty()) return;
-  for (CMidiEvent* event : selected)
-    if (event->IsSelected()) event->Select(false, false, nullptr);
-  // Whatever a class kept selected (a half without partner) leaves the selection too.
-  for (uint16_t pos = m_Selection.GetHeadPosition(); pos;)
-    if (auto* event = static_cast<CMidiEvent*>(m_Selection.GetNext(pos))) event->m_wSelPos = 0;
-  m_Selection.RemoveAll();
-  CMidUpdateHint hint;
-  m_pDoc->UpdateViews(view, kHintSelection, &hint);
-}
-
-void CMidiSong::SetSelectionRange(int32_t start, int32_t end) {
-  if (start != kNoTime) m_pDoc->m_nSelStart = start;
-  if (end != kNoTime) m_pDoc->m_nSelEnd = end;
 }
 
 void CMidiSong::GetKeyRange(int* lowest, int* highest, int32_t from, int32_t to, int track) const {

@@ -21,6 +21,7 @@ namespace vuvoze {
 
 class CMeasureMap;
 class IDocumentObserver;
+struct MidiEditBlock;
 struct FileSettingsValues;
 
 // Standard MIDI File write modes.
@@ -73,30 +74,115 @@ class CMidiSong : public CMidiItem {
   CMidiTrack* GetNthTrack(int n) const { return GetTrack(GetNthTrackIndex(n)); }
   int GetTrackOrdinal(int index) const;
   // Appends a track as the next ordinary track (its index and number become its slot);
-  // returns it, or nullptr when the song already holds kMaxTracks slots.
+  // returns it, or nullptr when the song already holds kMaxTracks slots. (File reading.)
   CMidiTrack* AppendTrack(std::unique_ptr<CMidiTrack> track);
-  // Deletes every track and empties the selection and both histories.
+
+  // --- adding and deleting tracks (song_tracks.cpp) ---
+  // Deletes every track, empties the selection and both histories, and sets the document's
+  // time base, grid, selection, play and punch times and song length back to a new
+  // document's.
   void Clear();
   // The song of a new document: two tracks, 10,000 ticks, the default tempo and 4/4 at time
   // 0, empty histories. 0 when a track cannot be made.
   int InitNewSong();
-  // A new track at index (127: appended): with withEnd a key signature of C major and an
-  // end of track at time 0, its slots on the first selected output port. The index of the
-  // track (an existing one is kept), or 127 when none can be made.
+  // A new track at index (127: appended after the last slot): with withEnd a key signature
+  // of C major and an end of track at time 0, its slots on the first selected output port;
+  // with notify hint 25 for it and hint 26 for each track whose display number grew; with
+  // undo one group the track's undo object opens. The index of the track (an existing one is
+  // kept and nothing happens), or 127 when none can be made.
   int AddTrack(bool withEnd, int index, bool notify, bool withUndo);
-  // Empties the selection range and deselects every event (views other than view are told).
+  // Deletes a track (a negative index: a score-voice track): with undo its events go to the
+  // history one by one and the track's undo object follows, so that Undo brings the track
+  // back and then its events. The index deleted, 127 when there was no such track.
+  int DeleteTrack(int index, bool notify, bool withUndo);
+  int DeleteVoiceTrack(int n, bool notify, bool withUndo);
+  // Score-voice track n (0: ordinary track 0), made when missing; n, or 127 when it cannot
+  // be made. No undo, no hint.
+  int EnsureVoiceTrack(bool withEnd, int n);
+  // The number of existing ordinary tracks below index (a track's display number).
+  int GetTrackOrdinalBelow(int index) const;
+  // Re-derives the score links of the notes of a track (0xFF: every ordinary track; 0 does
+  // nothing) after note edits and their undo.
+  void RelinkScoreNotes(int index);
+
+  // --- selection (selection.cpp) ---
+  // Sets the time range (kNoTime keeps a bound; the bounds are put in order): a range chooses
+  // the view's track, or every track, when no track is selected; an empty one deselects every
+  // track; then the events of the selected tracks in the range are selected (mask: channel
+  // classes) and the changed time ranges are repainted (hint 28). Returns 1.
+  int SetSelectionRange(int32_t start, int32_t end, IDocumentObserver* view = nullptr,
+                        uint32_t mask = kAllChannelClasses);
+  // Selects, in every selected track, the events of the mask whose times (and partner's
+  // times) lie in the time range; 0 for an empty range.
+  int SelectEventsInRange(uint32_t mask);
+  // Deselects every selected event and sends hint 21 with them (nothing when none is).
+  int DeselectAll(IDocumentObserver* view);
+  // Collapses the time range to its start, then DeselectAll.
   void ResetSelection(IDocumentObserver* view);
+  // Edit > Select All: every event of the mask in tracks first..last (hint 28 for a single
+  // track).
+  int SelectEvents(int first, int last, uint32_t mask);
+  // A click on a track's label (mouse flags: Ctrl toggles the track, Shift extends from the
+  // anchor track, neither selects the track alone), then the events of the selected tracks
+  // in the time range, or in the whole song when there is no range. 0 for no such track.
+  int ClickTrackLabel(int index, uint32_t mouseFlags);
+  // The number of selected tracks; their lowest and highest index when there are any.
+  int GetSelectedTrackRange(uint8_t* lowest, uint8_t* highest) const;
+
+  // --- the sequence clipboard (sequence_clipboard.cpp) ---
+  // Edit > Copy: the selection as a "MIDI_EDIT" block on the desktop's clipboard; the
+  // reference time maps to the paste time (kNoTime: the earliest copied time on the grid).
+  // 1 when the clipboard took it.
+  int CopyToClipboard(int32_t reference = kNoTime);
+  // Edit > Paste: the clipboard's block into tracks at time (kNoTime: the selection start),
+  // as one undo group: into the target track (127: the block's own tracks, shifted by offset,
+  // tracks made as needed), notes paired and their overlaps resolved, the pasted events
+  // selected. 0 when the clipboard holds no block or a damaged one (said to the user); the
+  // song is then unchanged.
+  int PasteFromClipboard(int target, int32_t time, int offset);
+  int PasteBlock(const MidiEditBlock& block, int target, int32_t time, int offset);
+
+  // --- labels and title (track_display.cpp) ---
+  // The tracks of the overview's label rows, top down (track 0 only when the view shows it).
+  std::vector<int> GetLabelRows(bool showTrack0) const;
+  // The title box's text: the document's title without its extension, at most 80 characters.
+  std::string GetTitleText() const;
+
+  // --- edits of many events (event_edits.cpp) ---
+  // Transposes (semitones; keys stay within 12-108) and shifts (ticks) the events of tracks
+  // first..last of the channel-class mask from `from` to `to`: a note that began before the
+  // range is cut where a positive shift opens room, a note that lasts past the range is cut
+  // at its end by a negative one. Hint 27; with undo its undo object. Opens no undo group.
+  void TransposeAndShift(int transpose, int shift, int first, int last, uint32_t mask, int32_t from, int32_t to,
+                         bool withoutUndo);
+  // Removes the events of a time range, cutting the notes that cross its bounds at them and
+  // moving an end of track inside it to its start. Opens no undo group.
+  void ClearRange(int first, int last, uint32_t mask, int32_t from, int32_t to, bool notify);
+  // Deletes the selected events as one undo group (hint 22); 0 when nothing was selected.
+  int DeleteSelection(bool notify);
+  // Moves the selected notes by shift ticks, snaps them to the grid (a snapped note keeps at
+  // least one grid step) and transposes them, as one undo group; the time range collapses on
+  // the earliest new time. 0 when nothing was selected.
+  int MoveSelection(bool notify, IDocumentObserver* view, int32_t shift, int transpose, bool snap);
+  // Gives the selected events the channel (1-16) as one undo group; 0 when nothing was
+  // selected.
+  int SetSelectionChannel(bool notify, int channel);
+  // Scales the velocity and the duration (percent) of the selected notes, the start (0), the
+  // centre (1) or the end (2) staying where it is, as one undo group; 0 when nothing was
+  // selected.
+  int ScaleVelocityDuration(bool notify, IDocumentObserver* view, int velocityPercent, int durationPercent,
+                            int fixedPoint, bool snap);
 
   // --- times and ranges ---
   int32_t GetEndTime() const;
   MidiRect GetSelectionBounds() const;
   int RemoveFromSelection(CMidiEvent* event);
-  void DeselectAll(IDocumentObserver* view);
-  // The time cursor: the document's selection collapses to [start, end].
-  void SetSelectionRange(int32_t start, int32_t end);
   void GetKeyRange(int* lowest, int* highest, int32_t from, int32_t to, int track) const;
   uint32_t GetTicksPerWhole() const;
   int HasNoteOverlapConflict() const;
+  // Resolves the note overlaps of every ordinary track (score-voice tracks keep theirs), as
+  // one undo group.
+  int ResolveAllNoteOverlaps();
 
   // --- tempo, metre, key and time-code offset (track 0) ---
   void GetTempo(uint32_t* out, int32_t time) const;
@@ -162,11 +248,17 @@ class CMidiSong : public CMidiItem {
 
  private:
   CMidiTrack* Track0() const { return GetTrack(0); }
+  // Counts the display numbers of the tracks after index again; with notify hint 26 and the
+  // console's strip notice for each that changed.
+  void RenumberTracksAfter(int index, bool notify);
   // The last meta event of a type at or before time in track 0, levels compared as tempo
   // events compare them.
   const CMidiEvent* FindMetaInForce(uint8_t type, int32_t time) const;
   // Inserts a copy of a meta event at time into track 0 inside an undo group.
   uint16_t InsertIntoTrack0(CMidiEvent& event, int32_t time, bool forward, bool replace, uint16_t start);
 };
+
+// The intersection of two rectangles of the time-by-pitch plane (y grows upwards).
+MidiRect IntersectTimeRect(const MidiRect& a, const MidiRect& b);
 
 }  // namespace vuvoze

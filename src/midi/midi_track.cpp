@@ -69,7 +69,7 @@ int32_t CMidiTrack::GetEndTime() const {
   return last ? last->AbsTime() : kNoTime;
 }
 
-int CMidiTrack::ReorderEvent(uint16_t position, bool recordUndo) {
+int CMidiTrack::ReorderEvent(uint16_t position, bool recordUndo, bool recordEnd) {
   CMidiEvent* event = EventAt(position);
   if (!event) return 0;
   int32_t time = event->AbsTime();
@@ -86,7 +86,7 @@ int CMidiTrack::ReorderEvent(uint16_t position, bool recordUndo) {
     }
   }
   if (end && end != event && end->AbsTime() < time) {
-    if (recordUndo) end->RecordChange();
+    if (recordEnd) end->RecordChange();
     end->SetTime(time);
     bool moved = end->m_wPos != m_Events.GetTailPosition();
     if (moved) m_Events.MoveBefore(0, end->m_wPos);
@@ -124,7 +124,80 @@ int CMidiTrack::ReorderEvent(uint16_t position, bool recordUndo) {
     m_Events.MoveAfter(stop, position);
     return 1;
   }
-  return 0;
+  return KeepReleaseBeforeStrike(position, recordUndo);
+}
+
+int CMidiTrack::SortIntoPlace(uint16_t position) {
+  CMidiEvent* event = EventAt(position);
+  if (!event) return 0;
+  const int32_t time = event->AbsTime();
+  const bool end = event->IsEndOfTrack() != 0;
+  // The end of the track goes after everything up to its time; other events pass over ends.
+  auto goesAfter = [&](const CMidiEvent& other) {
+    return end ? other.AbsTime() <= time : other.IsEndOfTrack() || other.AbsTime() < time;
+  };
+  auto goesBefore = [&](const CMidiEvent& other) { return !other.IsEndOfTrack() && other.AbsTime() > time; };
+  uint16_t last = 0;
+  for (uint16_t pos = m_Events.NextPosition(position); pos && goesAfter(*EventAt(pos)); pos = m_Events.NextPosition(pos))
+    last = pos;
+  if (last) {
+    m_Events.MoveAfter(last, position);
+    return 1;
+  }
+  for (uint16_t pos = m_Events.PrevPosition(position); pos && goesBefore(*EventAt(pos)); pos = m_Events.PrevPosition(pos))
+    last = pos;
+  if (last) {
+    m_Events.MoveBefore(last, position);
+    return 1;
+  }
+  return KeepReleaseBeforeStrike(position, false);
+}
+
+void CMidiTrack::KeepEndLast() {
+  for (uint16_t pos = m_Events.GetTailPosition(); pos; pos = m_Events.PrevPosition(pos)) {
+    if (!EventAt(pos)->IsEndOfTrack()) continue;
+    if (pos != m_Events.GetTailPosition()) m_Events.MoveBefore(0, pos);
+    return;
+  }
+}
+
+namespace {
+
+// Another note of the same key and channel than the note half (not its own partner).
+bool IsOtherNoteOfKey(const CMidiEvent& other, const CMidiEvent& half) {
+  return other.IsNote() && &other != half.GetPartner() && &other != &half && other.GetKey() == half.GetKey() &&
+         other.GetChannel() == half.GetChannel();
+}
+
+}  // namespace
+
+int CMidiTrack::KeepReleaseBeforeStrike(uint16_t position, bool recordUndo) {
+  CMidiEvent* event = EventAt(position);
+  if (!event || !event->IsNote()) return 0;
+  const int32_t time = event->AbsTime();
+  uint16_t target = 0;
+  if (event->IsNoteOn()) {
+    // A note-on after the release of the same key at the same time.
+    for (uint16_t pos = m_Events.NextPosition(position); pos; pos = m_Events.NextPosition(pos)) {
+      CMidiEvent* other = EventAt(pos);
+      if (other->AbsTime() != time) break;
+      if (other->IsNoteOff() && IsOtherNoteOfKey(*other, *event)) target = pos;
+    }
+    if (!target) return 0;
+    if (recordUndo) event->RecordChange();
+    m_Events.MoveAfter(target, position);
+    return 1;
+  }
+  // A note-off before the strike of the same key at the same time.
+  for (uint16_t pos = m_Events.PrevPosition(position); pos; pos = m_Events.PrevPosition(pos)) {
+    CMidiEvent* other = EventAt(pos);
+    if (other->AbsTime() != time) break;
+    if (other->IsNoteOn() && IsOtherNoteOfKey(*other, *event)) target = pos;
+  }
+  if (!target) return 0;
+  if (recordUndo) event->RecordChange();
+  m_Events.MoveBefore(target, position);
+  return 1;
 }
 
 std::string CMidiTrack::GetDisplayName(int flags, size_t size) const {
@@ -282,12 +355,15 @@ int CMidiTrack::CountControllerEvents(int slot, uint8_t controller) const {
   return count;
 }
 
-int CMidiTrack::RemoveControllerEvents(int slot, uint8_t controller) {
+int CMidiTrack::RemoveControllerEvents(int slot, uint8_t controller, std::vector<CMidiEvent*>* removed) {
   if (controller == kControllerVelocity) return 0;
   std::vector<CMidiEvent*> doomed;
   for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos))
     if (IsControllerEvent(*EventAt(pos), slot, controller)) doomed.push_back(EventAt(pos));
-  for (CMidiEvent* event : doomed) event->DeleteFromTrack(this, false, nullptr);
+  for (CMidiEvent* event : doomed) {
+    // Only an event the history took over stays alive to be listed.
+    if (event->DeleteFromTrack(this, false, nullptr) && removed) removed->push_back(event);
+  }
   return int(doomed.size());
 }
 

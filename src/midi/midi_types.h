@@ -57,9 +57,11 @@ constexpr long kHintEventsInserted = 23;
 constexpr long kHintTrackRenamed = 26;
 
 // Transport notification codes.
+constexpr int kNotifyTracksChanged = 14;  // tracks added or channel keys changed
 constexpr int kNotifySlotUsed = 15;
 constexpr int kNotifySlotUnused = 16;
 constexpr int kNotifyTiming = 17;
+constexpr int kNotifyTrackRemoved = 24;  // value: the track's index
 
 // A rectangle in sequence units: x in ticks, y in pitch units (128 a key row).
 struct MidiRect {

@@ -48,6 +48,23 @@ uint8_t CMidiHairpinEvent::SetNoteOn(bool start) {
 
 void CMidiHairpinEvent::SetPartner(CMidiEvent* partner) { m_pPartner = AsHairpinEvent(partner); }
 
+void CMidiHairpinEvent::SetDuration(int32_t length) {
+  if (!m_pPartner) return;
+  m_pPartner->RecordChange();
+  const int64_t t = m_bStart ? int64_t(AbsTime()) + length : int64_t(AbsTime()) - length;
+  m_pPartner->SetTime(int32_t(std::clamp<int64_t>(t, 0, kMaxEventTime)));
+}
+
+int CMidiHairpinEvent::DeleteFromTrack(CMidiTrack* track, bool notify, IDocumentObserver* view) {
+  // The notes go back to their own velocities whichever end is deleted.
+  CMidiHairpinEvent* start = m_bStart ? this : m_pPartner;
+  if (start && start->m_pPartner) start->ApplyToNotes(m_nVoice, 1);
+  CMidiHairpinEvent* partner = m_pPartner;
+  int kept = CMidiEvent::DeleteFromTrack(track, notify, view);
+  if (partner && partner->m_pPartner == this) partner->m_pPartner = nullptr;
+  return kept;
+}
+
 void CMidiHairpinEvent::ResetLinks() {
   CMidiEvent::ResetLinks();
   m_pPartner = nullptr;
@@ -135,6 +152,15 @@ int CMidiDynamicsRamp::ApplyToNotes(uint8_t /*voiceBit*/, int remove) {
     SetNoteVelocity(*note, note->GetVelocity() + level - kNeutralLevel);
   }
   return 1;
+}
+
+int CMidiDynamicsRamp::Matches(const CMidiEvent& other) const {
+  return other.IsScoreMark() && other.IsMarkStart() && int16_t(other.GetLinkId()) == -1;
+}
+
+int CMidiDynamicsRamp::DeleteFromTrack(CMidiTrack* track, bool notify, IDocumentObserver* view) {
+  ApplyToNotes(kNoVoice, 1);
+  return CMidiEvent::DeleteFromTrack(track, notify, view);
 }
 
 // ---- casts and the whole-track shaping --------------------------------------------------------

@@ -42,9 +42,16 @@ class CMidiHairpinEvent : public CMidiEvent {
   int IsMarkStart() const override { return m_bStart; }
   int IsMarkEnd() const override { return !m_bStart; }
   CMidiEvent* GetPartner() const override { return m_pPartner; }
+  CMidiEvent* GetNoteOff() const override { return m_bStart ? m_pPartner : nullptr; }
+  CMidiEvent* GetNoteOn() const override { return m_bStart ? nullptr : m_pPartner; }
   void SetPartner(CMidiEvent* partner) override;
+  // Moves the partner to this end's time plus (start) or minus (end) the length, recorded.
+  void SetDuration(int32_t length) override;
   int Matches(const CMidiEvent& other) const override;
   void ResetLinks() override;
+  // Takes the hairpin's shaping off its notes first (at either end), and leaves the partner
+  // without a link to it.
+  int DeleteFromTrack(CMidiTrack* track, bool notify, IDocumentObserver* view) override;
 
   CMidiHairpinEvent* m_pPartner = nullptr;
   uint8_t m_nLevel = 0;  // the velocity level at this end
@@ -66,6 +73,10 @@ class CMidiDynamicsRamp : public CMidiEvent {
   void SetDuration(int32_t length) override { m_nLength = length; }
   int ApplyToNotes(uint8_t voiceBit, int remove) override;
   int IsScoreMark() const override { return 1; }
+  // A ramp stands for a hairpin start that names no end (link id -1).
+  int Matches(const CMidiEvent& other) const override;
+  // Takes the ramp's shaping off its notes first.
+  int DeleteFromTrack(CMidiTrack* track, bool notify, IDocumentObserver* view) override;
 
   uint8_t m_nStartLevel;
   uint8_t m_nEndLevel;

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "midi/midi_devices.h"
 #include "platform/core/document.h"
 
 namespace vuvoze {
@@ -55,6 +57,8 @@ class ISequenceView : public IDocumentObserver {
   virtual int GetViewTrack() const = 0;
   // Shows a track through one of its channel slots (1-based).
   virtual void SetViewTrack(int track, int channelSlot) = 0;
+  // The channel slot (1-based) the view shows its track through.
+  virtual int GetChannelSlot() const { return 1; }
   // The time the view spans (ticks), on the view and the views chained to it.
   virtual void SetHorzExtent(int32_t ticks) = 0;
   // The keys a piano roll shows, lowest and highest; other views ignore it.
@@ -102,6 +106,67 @@ struct ProgramChangeValues {
   int nProgram = 0;
 };
 
+// The fields of the Paste Special dialog: where and how often the clipboard's block is
+// pasted, and how (kPaste...), into which tracks; with what the block holds, to show.
+constexpr int kPasteNewTrack = 0;   // "Create New Track and Paste"
+constexpr int kPasteAdd = 1;        // "Add to existing events"
+constexpr int kPasteReplace = 2;    // "Replace existing events"
+constexpr int kPasteMakeRoom = 3;   // "Move to make room"
+struct PasteSpecialValues {
+  std::string strStart;  // the start time in the display's time format
+  int nRepetitions = 1;
+  int nMode = kPasteNewTrack;
+  bool bAllToTrack = false;  // "All to track:", else "Start from track:"
+  int nTrack = 127;
+  int nCount = 0;  // the block's events and tracks
+  int nFirstTrack = 127;
+  int nLastTrack = 0;
+};
+
+// The fields of the Select dialog: the time range, the tracks and the channel classes whose
+// events are selected, and the whole song's range for reference.
+struct SelectValues {
+  int32_t nFrom = 0;
+  int32_t nTo = 0;
+  int32_t nFull = 0;
+  int nFirstTrack = 0;
+  int nLastTrack = 126;
+  uint32_t dwMask = 0x1FFFF;
+};
+
+// The fields of the Velocity and Duration dialog: percentages and the point that stays (0
+// the start, 1 the centre, 2 the end).
+struct VelocityDurationValues {
+  int nVelocity = 100;
+  int nDuration = 100;
+  int nFixed = 0;
+};
+
+// The fields of the Instrument Settings dialog: the port and bank of a track's slot (-1 and
+// bNoSlot when the dialog is opened for no slot) and a copy of every output port.
+struct InstrumentSettingsValues {
+  int nPort = -1;
+  int nBank = -1;
+  bool bNoSlot = false;
+  std::vector<OutputPort> Ports;
+};
+
+// The fields of the Track Properties dialog and the button that closed it.
+constexpr int kTrackPropertiesOk = 1;
+constexpr int kTrackPropertiesNewTrack = 20484;
+constexpr int kTrackPropertiesDeleteTrack = 20485;
+constexpr int kTrackPropertiesPianoRoll = 20486;
+constexpr int kTrackPropertiesEventList = 20487;
+constexpr int kTrackPropertiesDuplicateTrack = 20488;
+struct TrackPropertiesValues {
+  std::string strName;  // at most 128 characters
+  int nTranspose = 0;   // semitones
+  bool bMuted = false;
+  bool bTempo = false;  // shown only
+  int nNumber = 0;
+  int nButton = kTrackPropertiesOk;
+};
+
 class ISequencerUi {
  public:
   virtual ~ISequencerUi() = default;
@@ -121,6 +186,13 @@ class ISequencerUi {
   virtual bool RunFileSettingsDialog(CMidDoc& /*doc*/, FileSettingsValues& /*values*/) { return false; }
   // The Program Change dialog; false when cancelled.
   virtual bool RunProgramChangeDialog(CMidDoc& /*doc*/, ProgramChangeValues& /*values*/) { return false; }
+  // The Paste Special, Select, Velocity and Duration, Instrument Settings and Track
+  // Properties dialogs; false when cancelled.
+  virtual bool RunPasteSpecialDialog(CMidDoc& /*doc*/, PasteSpecialValues& /*values*/) { return false; }
+  virtual bool RunSelectDialog(CMidDoc& /*doc*/, SelectValues& /*values*/) { return false; }
+  virtual bool RunVelocityDurationDialog(CMidDoc& /*doc*/, VelocityDurationValues& /*values*/) { return false; }
+  virtual bool RunInstrumentSettingsDialog(CMidDoc& /*doc*/, InstrumentSettingsValues& /*values*/) { return false; }
+  virtual bool RunTrackPropertiesDialog(CMidDoc& /*doc*/, TrackPropertiesValues& /*values*/) { return false; }
   // The playback console (kind 0) or the main frame's transport bar (kind 1) for a document.
   virtual void ShowPlaybackConsole(CMidDoc& /*doc*/, int /*kind*/, bool /*show*/, bool /*enable*/,
                                    bool /*convertOnClose*/) {}

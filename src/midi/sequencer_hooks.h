@@ -57,10 +57,6 @@ class ISequencerHooks {
   virtual void SetLastMidiFolder(const std::string& /*folder*/) {}
   // The open documents of the score and sequencer templates in a template mask.
   virtual int CountOpenDocuments(uint32_t /*mask*/) { return 0; }
-
-  // Overlap resolution: cuts the older notes that a newly inserted note overlaps; returns
-  // kHintEventsRemoved when it deleted the new note itself.
-  virtual long ResolveNoteOverlaps(CMidiTrack& /*track*/, CMidiEvent* /*noteOn*/) { return 0; }
 };
 
 // The installed hooks (never null).

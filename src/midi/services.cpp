@@ -13,8 +13,6 @@ namespace {
 constexpr uint32_t kCommandTicksPerSecond = 0x87u << 24;
 constexpr uint32_t kCommandTicksPerWhole = 0x88u << 24;
 
-int g_nTimeFormat = kTimeFormatMeasureBeatTick;
-
 // The time-base command for the timing library: value in bits 8-23, absolute flag in bit 0.
 uint32_t TimeBaseCommand(uint32_t command, uint32_t ticks, bool absolute) {
   return command | (std::min<uint32_t>(ticks, 0xFFFF) << 8) | (absolute ? 1 : 0);
@@ -113,12 +111,8 @@ int32_t CMidDoc::RoundUpToGrid(int32_t time, int32_t origin, int32_t grid) const
   return Clamp32(origin + g * ((int64_t(time) + g - origin - 1) / g));
 }
 
-int GetTimeFormat() { return g_nTimeFormat; }
-
-void SetTimeFormat(int format) { g_nTimeFormat = format; }
-
 std::string CMidDoc::FormatTime(int32_t time, int format, bool zeroBased) const {
-  if (format == 0) format = g_nTimeFormat;
+  if (format == 0) format = m_Env.nTimeFormat;
   char buffer[64];
   if (format == kTimeFormatTicks) {
     std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(uint32_t(time)));
@@ -138,7 +132,7 @@ std::string CMidDoc::FormatTime(int32_t time, int format, bool zeroBased) const 
 }
 
 int32_t CMidDoc::ParseTime(const std::string& text, bool zeroBased) const {
-  if (g_nTimeFormat == kTimeFormatTicks) {
+  if (m_Env.nTimeFormat == kTimeFormatTicks) {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return kNoTime;
     int64_t value = 0;
@@ -148,7 +142,7 @@ int32_t CMidDoc::ParseTime(const std::string& text, bool zeroBased) const {
     }
     return int32_t(value);
   }
-  if (g_nTimeFormat != kTimeFormatMeasureBeatTick) return 0;
+  if (m_Env.nTimeFormat != kTimeFormatMeasureBeatTick) return 0;
   int64_t fields[3] = {0, 0, 0};
   int count = 0;
   if (!ParseFields(text, fields, &count)) return kNoTime;

@@ -1,7 +1,8 @@
 #pragma once
-// The display's time format, an application-wide setting of the sequencer views. The
-// services that read or change one sequence (song length, snap grid, time base, grid
-// rounding, times as text) are members of its document, CMidDoc.
+// The display formats of times and velocities, settings of the program that every sequence
+// shows its times and velocities in (CMidiEnvironment keeps them). The services that read or
+// change one sequence (song length, snap grid, time base, grid rounding, times as text) are
+// members of its document, CMidDoc.
 
 #include <cstdint>
 
@@ -12,8 +13,8 @@ constexpr int kTimeFormatTicks = 1;
 constexpr int kTimeFormatMeasureBeatTick = 2;
 constexpr int kTimeFormatMeasureBeat = 3;
 
-// The display's time format (initially measure:beat:tick).
-int GetTimeFormat();
-void SetTimeFormat(int format);
+// Velocity formats: the value 0-127, percent.
+constexpr int kVelocityFormatValue = 0;
+constexpr int kVelocityFormatPercent = 1;
 
 }  // namespace vuvoze

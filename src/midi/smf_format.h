@@ -36,6 +36,7 @@ constexpr uint32_t kStrLossDamagedEvents = 24684;  // %1 events
 constexpr uint32_t kStrLossTrackCut = 24686;
 constexpr uint32_t kStrLossSkippedBytes = 24687;   // %1 bytes
 constexpr uint32_t kStrLossMissingTracks = 24688;  // %1 announced, %2 found
+constexpr uint32_t kStrLossUnclosedNotes = 24698;  // %1 notes
 
 // What a read could not keep, and what it found. Every loss is reported to the user, so that
 // nothing of a file is dropped without a word.
@@ -46,8 +47,11 @@ struct MidiReadLosses {
   int nDamagedEvents = 0;          // events dropped as damaged (bad lengths, bytes out of place)
   bool bTrackCut = false;          // the file ends inside a track
   size_t nSkippedBytes = 0;        // bytes that are no chunk, stepped over to find the next track
+  int nUnclosedNotes = 0;          // note-ons without note-off, ended at the end of their track
 
-  bool Any() const { return bTooManyTracks || bTooManyEvents || nDamagedEvents || bTrackCut || nSkippedBytes; }
+  bool Any() const {
+    return bTooManyTracks || bTooManyEvents || nDamagedEvents || bTrackCut || nSkippedBytes || nUnclosedNotes;
+  }
 };
 
 // What reading one file keeps from track to track: the event objects that read each kind of

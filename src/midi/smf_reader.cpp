@@ -28,6 +28,8 @@ namespace {
 
 constexpr uint32_t kDefaultSnapRatio = 8;  // an eighth note when the grid was off
 constexpr int32_t kEmptySongLength = 100000;
+// The release velocity of a note-off the reader adds to a note its track never ended.
+constexpr uint8_t kReleaseVelocity = 64;
 
 uint32_t ByteSwap32(uint32_t v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
 
@@ -90,6 +92,16 @@ class CTrackReadScratch {
     return top.pNote;
   }
   bool IsWaiting(const CMidiNote* note) const { return m_head[HeadIndex(note)] >= 0; }
+  // The note-ons still waiting for their note-off (the track ended first), oldest first.
+  std::vector<CMidiNote*> Unclosed() const {
+    std::vector<std::pair<int32_t, CMidiNote*>> open;
+    for (int32_t head : m_head)
+      for (int32_t at = head; at >= 0; at = m_waiting[size_t(at)].nBelow) open.push_back({at, m_waiting[size_t(at)].pNote});
+    std::sort(open.begin(), open.end());
+    std::vector<CMidiNote*> notes;
+    for (const auto& entry : open) notes.push_back(entry.second);
+    return notes;
+  }
   // Empties the stacks for the next track.
   void NewTrack() {
     std::fill(std::begin(m_head), std::end(m_head), -1);
@@ -330,6 +342,23 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, MidiReadL
   }
   if (locked) m_Events.Unlock();
   m_nEndTime = file.RunningTime();
+  // A note the track never ends sounds to the end of the track, where it now ends (a note
+  // left open would neither play nor be written back whole).
+  for (CMidiNote* open : scratch->Unclosed()) {
+    CMidiNote off(false, open->m_nVoice);
+    off.SetChannel(open->GetChannel());
+    off.SetKey(open->GetKey());
+    off.m_nData2 = kReleaseVelocity;
+    off.m_nTime = std::max(m_nEndTime, open->AbsTime());
+    CMidiEvent* last = LastEvent();
+    uint16_t before = last && last->IsEndOfTrack() ? last->m_wPos : 0;
+    uint16_t pos = off.CMidiEvent::InsertCopy(*this, false, before);
+    auto* stored = static_cast<CMidiNote*>(EventAt(pos));
+    if (!stored) continue;
+    stored->m_pPartner = open;
+    open->m_pPartner = stored;
+    ++losses.nUnclosedNotes;
+  }
   if (doc && m_nEndTime > doc->GetSongLength()) doc->SetSongLength(m_nEndTime, false, false, nullptr);
   if (pastEnd && !ended && !nextTrackMet) losses.bTrackCut = true;
   // Bytes after the end of the track inside its chunk are not read, unless a track header
@@ -367,6 +396,7 @@ std::string DescribeLosses(const MidiReadLosses& losses, int announced, int foun
   if (losses.nDamagedEvents) add(FormatString(kStrLossDamagedEvents, {std::to_string(losses.nDamagedEvents)}));
   if (losses.bTrackCut) add(LoadString(kStrLossTrackCut));
   if (losses.nSkippedBytes) add(FormatString(kStrLossSkippedBytes, {std::to_string(losses.nSkippedBytes)}));
+  if (losses.nUnclosedNotes) add(FormatString(kStrLossUnclosedNotes, {std::to_string(losses.nUnclosedNotes)}));
   if (found < announced) add(FormatString(kStrLossMissingTracks, {std::to_string(announced), std::to_string(found)}));
   return lines;
 }

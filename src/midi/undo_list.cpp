@@ -206,6 +206,14 @@ int CUndoList::UndoGroup(CUndoList* other) {
     delete record;
   }
   if (other) other->CloseGroup(extent.tag);
+  // The records of a group put their events back one by one; the end of each track, whose
+  // time its own record restored, closes its track again.
+  if (m_pSong) {
+    for (const auto& track : m_pSong->m_Tracks)
+      if (track) track->KeepEndLast();
+    for (const auto& track : m_pSong->m_VoiceTracks)
+      if (track) track->KeepEndLast();
+  }
   SendHints(extent);
   m_Inserted.clear();
   m_Removed.clear();

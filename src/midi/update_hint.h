@@ -17,6 +17,12 @@ struct CMidUpdateHint {
   int32_t m_nOldLength = 0;
   int32_t m_nNewLength = 0;
   int32_t m_nEndTime = 0;
+  // A curve written into a track (hint 29): for a controller, one flag per event (0 removed,
+  // 1 inserted); the controller (255 the velocities), the channel slot and the curve shown.
+  std::vector<uint8_t> m_Flags;
+  int m_nController = 0;
+  int m_nSlot = 0;
+  const void* m_pCurve = nullptr;
 };
 
 // The full pitch extent of a rectangle that covers every key.

@@ -214,6 +214,8 @@ bool CMidiPlayer::PutEvent(const CMidiEvent& event, int direction) {
   // A tied half does not sound: the note goes on through the tie.
   if (!event.IsAudible()) return true;
   uint32_t forward = event.GetShortMessage(1), backward = event.GetShortMessage(-1);
+  // The end of a track sounds nothing, but playing goes on until its time.
+  if (event.IsEndOfTrack()) forward = backward = kEndMarker;
   if (event.IsMetaOfType(kMetaLyric)) forward = backward = m_pCursor->GetPassNumber(event.AbsTime()) & 0xFF;
   if (!forward || !backward) return true;
   int64_t time = int64_t(event.AbsTime()) + (direction > 0 ? m_pCursor->GetTimeOffset() : 0) + m_nTimeOffset;

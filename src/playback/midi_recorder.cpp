@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kDevicesSection = "Midi Devs";
 constexpr const char* kInputsKey = "InpDevs";
 constexpr uint8_t kStatusMidiStop = 0xFC;
+// The release velocity of a release that gives none: a note-on of velocity 0, a key struck
+// again while held, a note still held when the recording stops.
+constexpr uint8_t kDefaultReleaseVelocity = 64;
 
 }  // namespace
 
@@ -123,6 +126,7 @@ bool CMidiRecorder::StartRecord(const RecordTarget* target, CMidiSong* song, int
   for (auto& channel : m_aHeldId)
     for (auto& id : channel) id = 0;
   m_nHeldCount = 0;
+  m_Recorded.clear();
   m_pSong = song;
   m_nTempo = tempo;
   m_nSpeed = speed;
@@ -190,6 +194,7 @@ void CMidiRecorder::StopRecord(bool pause) {
   if (m_nStepTime != -1) CloseHeldNotes(std::max(stopTime, m_nStepTime));
   timing.FreeCircularBuffer(m_hInBuffer);
   m_hInBuffer = 0;
+  ResolveRecordedOverlaps();
   if (m_bStepGroupOpen) {
     Doc().EndUndoGroup();
     m_bStepGroupOpen = false;
@@ -230,6 +235,7 @@ void CMidiRecorder::CancelRecord() {
   if (m_nStepTime != -1) CloseHeldNotes(std::max(stopTime, m_nStepTime));
   timing.FreeCircularBuffer(m_hInBuffer);
   m_hInBuffer = 0;
+  ResolveRecordedOverlaps();
   if (m_bStepGroupOpen) Doc().EndUndoGroup();
   if (m_bUndoOpen) Doc().EndUndoGroup();
   m_bStepGroupOpen = m_bUndoOpen = false;
@@ -311,6 +317,7 @@ void CMidiRecorder::TakeNote(CMidiTrack& track, uint8_t status, uint8_t channel,
   uint16_t bit = uint16_t(1u << inputChannel);
   uint32_t& heldId = m_aHeldId[inputChannel][key];
   if (!noteOn) {
+    const uint8_t release = (status & 0xF0) == 0x80 ? velocity : kDefaultReleaseVelocity;
     if (!heldId) return;  // the release of a key pressed before recording began
     if (m_bStepTime) {
       time += StepLength();
@@ -323,6 +330,7 @@ void CMidiRecorder::TakeNote(CMidiTrack& track, uint8_t status, uint8_t channel,
       int32_t least = std::max<int32_t>(1, m_owner.System().Settings().minimumNoteTicks);
       if (time - begin < 1) time = begin + least;
       off->SetTime(time);
+      off->SetVelocity(release);
       off->ResortInTrack();
       off->NotifyViews(kHintEventChanged, nullptr, 0);
     }
@@ -336,7 +344,7 @@ void CMidiRecorder::TakeNote(CMidiTrack& track, uint8_t status, uint8_t channel,
     return;
   }
   // A key struck again while held ends its note first.
-  if (heldId) TakeNote(track, uint8_t(0x80 | inputChannel), channel, inputChannel, key, 0, time);
+  if (heldId) TakeNote(track, uint8_t(0x80 | inputChannel), channel, inputChannel, key, kDefaultReleaseVelocity, time);
   if (m_bStepTime && m_nHeldCount == 0) m_bStepGroupOpen = Doc().BeginUndoGroup() != 0;
   CMidiNote note(true, kNoVoice);
   note.SetChannel(channel);
@@ -349,8 +357,20 @@ void CMidiRecorder::TakeNote(CMidiTrack& track, uint8_t status, uint8_t channel,
   if (!position) return;
   track.m_dwChannelMask |= 1u << channel;
   heldId = track.EventAt(position)->GetIdentity();
+  m_Recorded.push_back(heldId);
   m_wHeldNotes[key] |= bit;
   ++m_nHeldCount;
+}
+
+void CMidiRecorder::ResolveRecordedOverlaps() {
+  // A note lengthened by its release may now cover notes the track held before: the notes
+  // of this take win over them.
+  for (uint32_t id : m_Recorded) {
+    CMidiEvent* on = FindEventById(id);
+    CMidiTrack* track = on ? on->GetTrack() : nullptr;
+    if (track && track->EventAt(on->m_wPos) == on) track->ResolveNoteOverlaps(on->m_wPos);
+  }
+  m_Recorded.clear();
 }
 
 void CMidiRecorder::CloseHeldNotes(int32_t time) {
@@ -359,7 +379,7 @@ void CMidiRecorder::CloseHeldNotes(int32_t time) {
   for (int key = 0; key < 128; ++key)
     for (int r = 0; r < 16; ++r)
       if (m_wHeldNotes[key] >> r & 1) {
-        uint32_t off = uint32_t(0x80 | r) | uint32_t(key) << 8;
+        uint32_t off = uint32_t(0x80 | r) | uint32_t(key) << 8 | uint32_t(kDefaultReleaseVelocity) << 16;
         TakeRecord(PlaybackRecord{time, off, off, kNoReference, kNoReference});
         m_wHeldNotes[key] &= uint16_t(~(1u << r));
         m_aHeldId[r][key] = 0;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "midi/midi_object.h"
 #include "platform/timing/timing_types.h"
@@ -119,6 +120,8 @@ class CMidiRecorder : public CMidiObject {
                 int32_t time);
   // Ends every held note at time.
   void CloseHeldNotes(int32_t time);
+  // Resolves the note overlaps of the notes recorded since the recording started.
+  void ResolveRecordedOverlaps();
   void Notify();
   // After recording: the input devices open again for thru.
   void ReopenInputs();
@@ -127,6 +130,8 @@ class CMidiRecorder : public CMidiObject {
 
   // The note-on event of each held note: its identity, per input channel and key.
   uint32_t m_aHeldId[16][128] = {};
+  // The note-ons recorded since the recording started, by identity.
+  std::vector<uint32_t> m_Recorded;
   bool m_bUndoOpen = false;
   bool m_bStepGroupOpen = false;
   std::unique_ptr<IStepTimeWindow> m_pStepWnd;

@@ -151,11 +151,11 @@ TEST_F(Measures, TimesFormatAndParseAsMeasureBeatAndTick) {
                {"", kNoTime},   {":", kNoTime}};
   for (const Case& c : cases) EXPECT_EQ(m_doc->ParseTime(c.text), c.time) << c.text;
   EXPECT_EQ(m_doc->ParseTime("1:1:20", true), 500);
-  SetTimeFormat(kTimeFormatTicks);
+  m_env.nTimeFormat = kTimeFormatTicks;
   EXPECT_EQ(m_doc->ParseTime("500"), 500);
   EXPECT_EQ(m_doc->ParseTime("50x"), kNoTime);
   EXPECT_EQ(m_doc->ParseTime(" 5"), kNoTime);
-  SetTimeFormat(kTimeFormatMeasureBeatTick);
+  m_env.nTimeFormat = kTimeFormatMeasureBeatTick;
 }
 
 TEST_F(Measures, GridRounding) {

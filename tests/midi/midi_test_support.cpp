@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "midi/channel_events.h"
+#include "midi/midi_song.h"
 #include "midi/data_events.h"
 #include "midi/midi_note.h"
 #include "midi/system_events.h"
@@ -151,6 +152,26 @@ CMidiNote Note(bool on, uint8_t channel, uint8_t key, uint8_t velocity) {
   note.SetKey(key);
   note.SetVelocity(velocity);
   return note;
+}
+
+CMidiNote* AddNote(CMidiTrack& track, uint8_t channel, uint8_t key, int32_t on, int32_t off, uint8_t velocity) {
+  CMidDoc* doc = track.GetDoc();
+  bool allow = doc && doc->m_bAllowOverlap;
+  if (doc) doc->m_bAllowOverlap = true;
+  CMidiNote note = Note(true, channel, key, velocity);
+  note.m_nTime = on;
+  uint16_t pos = note.InsertIntoTrack(track, true, false, 0, off - on, false, false);
+  if (doc) doc->m_bAllowOverlap = allow;
+  return static_cast<CMidiNote*>(track.EventAt(pos));
+}
+
+std::string DumpSong(const CMidiSong& song) {
+  std::string out;
+  for (size_t i = 0; i < song.m_Tracks.size(); ++i)
+    if (song.m_Tracks[i]) out += "track " + std::to_string(i) + ":\n" + Dump(*song.m_Tracks[i]);
+  for (size_t i = 0; i < song.m_VoiceTracks.size(); ++i)
+    if (song.m_VoiceTracks[i]) out += "voice track " + std::to_string(i + 1) + ":\n" + Dump(*song.m_VoiceTracks[i]);
+  return out;
 }
 
 CMidiEvent* Nth(const CMidiTrack& track, int n) {

@@ -97,6 +97,11 @@ E* Put(CMidiTrack& track, E event, int32_t time) {
 }
 // A note half: on or off, channel slot, key, velocity.
 CMidiNote Note(bool on, uint8_t channel, uint8_t key, uint8_t velocity);
+// A note from on to off inserted in time order into track, as an edit inserts it but without
+// resolving overlaps (fixtures may overlap); its note-on.
+CMidiNote* AddNote(CMidiTrack& track, uint8_t channel, uint8_t key, int32_t on, int32_t off, uint8_t velocity = 100);
+// Every track of a song, "track N:" and its Dump, to compare a song before and after edits.
+std::string DumpSong(const CMidiSong& song);
 // The n-th event of a track (0 = the first), nullptr past the end.
 CMidiEvent* Nth(const CMidiTrack& track, int n);
 // One line per event: "<time> <kind> <fields>" (see the .cpp for the forms).

@@ -272,7 +272,9 @@ TEST_F(SmfRead, DamagedFilesAreRefusedOrReadAsFarAsTheyHoldWithEveryLossReported
        damaged(1), 1, "1 on c0 k60 v64 @1\n1 off c0 k60 v64 @1\n"},
       {"system-exclusive length past the chunk",
        Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x7F, 0x01, 0x02, 0x00, 0x80, 0x3C, 0x40})}), 1,
-       damaged(1), 1, "0 on c0 k60 v64 unpaired\n"},
+       // The sysex swallows the note-off: the note ends with its track.
+       damaged(1) + "\n- 1 notes had no end; each now ends at the end of its track", 1,
+       "0 on c0 k60 v64 @0\n0 off c0 k60 v64 @0\n"},
       {"meta length past the chunk", Cat({header, TrackChunk(Cat({noteOnOff, {0x00, 0xFF, 0x01, 0x8F, 0x7F, 0x41}}))}),
        1, damaged(1), 1, kNote},
       // Each data byte out of place is left out (the delta 00 of the note is one of them).

@@ -104,6 +104,40 @@ TEST_F(PlayTool, RecordsAScriptIntoAFileWithTheCountInDropped) {
   EXPECT_EQ(notes, expected);
 }
 
+TEST_F(PlayTool, RecordingRoundsToTheGridTheSnapOptionChooses) {
+  const struct {
+    int snap;
+    std::vector<std::tuple<int32_t, int32_t, int>> notes;
+  } cases[] = {
+      {-1, {{216, 384, 60}}},  // the sequence's own grid, a sixteenth (24 ticks)
+      {4, {{192, 384, 60}}},   // a quarter
+      {0, {{217, 376, 60}}},   // as played: 1130 ms is tick 217, 1960 ms tick 376
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.snap);
+    play::Options options;
+    options.scriptIn = Write("in.tsv", "1130 90 3C 64\n1960 80 3C 00\n");
+    options.midiOut = (m_dir.path() + "/snap.mid").toStdString();
+    options.snapDivisor = c.snap;
+    ASSERT_EQ(play::Run(options, m_out, m_err), 0) << m_err.str();
+    CMidDoc doc;
+    ASSERT_TRUE(doc.m_Song.ReadMidiFile(options.midiOut));
+    CMidiTrack* track = doc.m_Song.GetTrack(1);
+    ASSERT_NE(track, nullptr);
+    std::vector<std::tuple<int32_t, int32_t, int>> notes;
+    for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
+      CMidiEvent* e = track->EventAt(pos);
+      if (e->IsNote() && e->IsNoteOn()) notes.push_back({e->AbsTime(), e->GetNoteOff()->AbsTime(), e->GetKey()});
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
+  play::Options options;
+  std::string error;
+  EXPECT_FALSE(play::ParseArguments({"--record", "in.tsv", "-o", "out.mid", "--snap", "5"}, options, &error));
+  EXPECT_TRUE(play::ParseArguments({"--record", "in.tsv", "-o", "out.mid", "--snap", "0"}, options, &error));
+  EXPECT_EQ(options.snapDivisor, 0);
+}
+
 TEST_F(PlayTool, LogsWhatAFileWouldSoundWithItsTimes) {
   Bytes file = SmfFile({{Tempo(0, 500000)}, Notes({60, 62, 64, 65}, 96)});
   play::Options options;

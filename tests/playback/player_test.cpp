@@ -50,6 +50,18 @@ TEST_F(Playing, NoteOnsFollowTheTempoToTheMillisecond) {
   }
 }
 
+TEST_F(Playing, PlaysToTheEndOfTrackThroughATrailingRest) {
+  // A quarter of sound, then a rest to the end of the track after two measures (4 s at 120).
+  Load(SmfFile({{Tempo(0, k120), On(0, 0, 60), Off(kQuarter, 0, 60), {7 * kQuarter, {0xFF, 0x2F, 0x00}}}}));
+  m_doc->m_nPlayTime = kNoTime;
+  int64_t start = NowMs();
+  ASSERT_EQ(Play(), 1);
+  RunTo(start + 3900);
+  EXPECT_FALSE(Player().IsIdle()) << "the rest is part of the song";
+  RunTo(start + 4200);
+  EXPECT_TRUE(Player().IsIdle());
+}
+
 TEST_F(Playing, PlaysFromThePlayPositionAndSetsTheProgramsOfEarlierEvents) {
   // A program change at the start and a volume: starting at the third quarter still sounds
   // with that program and volume.

@@ -112,6 +112,47 @@ TEST_F(Recording, ANoteReleasedOnTheTickItBeganLastsTheMinimumLength) {
   }
 }
 
+TEST_F(Recording, AKeyStruckAgainOnTheTickOfItsReleaseKeepsBothNotesThroughASave) {
+  // The release and the new strike come together, or 10 ms apart: both land on tick 96.
+  for (int64_t gap : {0, 10}) {
+    SCOPED_TRACE(gap);
+    SetUp();
+    m_system.Settings().leadInMeasures = 0;
+    int64_t t = NowMs();
+    ASSERT_TRUE(Start());
+    Input(t + 10, NoteOn(0, 60));
+    Input(t + 490, NoteOff(0, 60));
+    Input(t + 490 + gap, NoteOn(0, 60));
+    Input(t + 990, NoteOff(0, 60));
+    Recorder().StopRecord(false);
+    const std::vector<Recorded> expected = {{0, 96, 60, 0}, {96, 192, 60, 0}};
+    EXPECT_EQ(Notes(), expected);
+    // The release stands before the new strike, so that the file read back pairs them so.
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(m_doc->m_Song.WriteMidiData(m_doc->SaveMode(), file));
+    Load(file);
+    EXPECT_EQ(Notes(), expected) << "read back";
+  }
+}
+
+TEST_F(Recording, ARecordedNoteOffCarriesTheReleaseVelocityPlayed) {
+  m_system.Settings().leadInMeasures = 0;
+  int64_t t = NowMs();
+  ASSERT_TRUE(Start());
+  Input(t + 10, NoteOn(0, 60, 100));
+  Input(t + 500, ShortMessage(0x80, 60, 37));
+  Input(t + 600, NoteOn(0, 62, 90));
+  Input(t + 800, ShortMessage(0x90, 62, 0));  // a note-on of velocity 0: no release velocity given
+  Recorder().StopRecord(false);
+  CMidiTrack* track = m_doc->m_Song.GetTrack(1);
+  std::vector<std::pair<int, int>> releases;
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
+    const CMidiEvent* e = track->EventAt(pos);
+    if (e->IsNote() && e->IsNoteOff()) releases.push_back({e->GetKey(), e->GetVelocity()});
+  }
+  EXPECT_EQ(releases, (std::vector<std::pair<int, int>>{{60, 37}, {62, 64}}));
+}
+
 TEST_F(Recording, StepTimeAdvancesByChordAndClosesHeldKeysAtTheStepPosition) {
   ASSERT_TRUE(Start(0, true));
   Input(100, NoteOn(0, 60));

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   if (!vuvoze::play::ParseArguments(args, options, &error)) {
     std::cerr << "vuvoze_play: " << error << "\n"
               << "usage: vuvoze_play FILE.mid [--render OUT.wav | --log EVENTS.tsv] [--soundfont SF2]\n"
-              << "       vuvoze_play --record INPUT.tsv -o OUT.mid [FILE.mid] [--count-in N]\n";
+              << "       vuvoze_play --record INPUT.tsv -o OUT.mid [FILE.mid] [--count-in N] [--snap N]\n";
     return 2;
   }
   return vuvoze::play::Run(options, std::cout, std::cerr);

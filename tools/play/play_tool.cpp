@@ -6,6 +6,7 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <set>
 #include <ostream>
 #include <sstream>
 
@@ -215,6 +216,12 @@ int Record(const Options& options, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
+  if (options.snapDivisor == 0) {
+    doc.m_bSnap = false;
+  } else if (options.snapDivisor > 0) {
+    doc.m_bSnap = true;
+    doc.m_nSnapTicks = int32_t(doc.m_nTicksPerWhole[0] / uint32_t(options.snapDivisor));
+  }
   CSequencePlayback& seq = CSequencePlayback::Attach(doc, engine.system);
   RecordTarget target;
   target.track = doc.m_Song.GetTrackCount() - 1;
@@ -318,6 +325,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       if (!value(n) || n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), ::isdigit) || std::stoi(n) > 127)
         return fail("--count-in needs a number of measures, 0 to 127");
       options.countIn = std::stoi(n);
+    } else if (a == "--snap") {
+      std::string n;
+      static const std::set<std::string> kGrids = {"0", "1", "2", "4", "8", "12", "16", "24", "32", "48"};
+      if (!value(n) || !kGrids.count(n)) return fail("--snap needs a grid: 0 (none), 1, 2, 4, 8, 12, 16, 24, 32 or 48");
+      options.snapDivisor = std::stoi(n);
     } else if (!a.empty() && a[0] == '-') {
       return fail("unknown option " + a);
     } else if (options.midiFile.empty()) {
@@ -334,6 +346,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
   if (options.midiFile.empty()) return fail("no MIDI file given");
   if (!options.wavOut.empty() && !options.logOut.empty()) return fail("--render and --log: one at a time");
   if (!options.midiOut.empty()) return fail("-o goes with --record");
+  if (options.snapDivisor >= 0) return fail("--snap goes with --record");
   return true;
 }
 

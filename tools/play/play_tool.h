@@ -5,12 +5,15 @@
 //   vuvoze_play FILE.mid                      sound through the synthesizer
 //   vuvoze_play FILE.mid --render OUT.wav     render faster than real time
 //   vuvoze_play FILE.mid --log EVENTS.tsv     log what would sound, faster than real time
-//   vuvoze_play --record INPUT.tsv -o OUT.mid [FILE.mid] [--count-in N]
+//   vuvoze_play --record INPUT.tsv -o OUT.mid [FILE.mid] [--count-in N] [--snap N]
 //
 // A script line is a time in milliseconds on the recording's clock (from the start of the
 // count-in), then the bytes of one short MIDI message in hexadecimal: "2010 90 3C 64".
 // Blank lines and text after '#' are ignored. With FILE.mid the recording goes into a new
 // track of that file, which plays along; otherwise into an empty 4/4 sequence at 120.
+// Recorded times land on the sequence's snap grid, a sixteenth note unless --snap gives the
+// grid as a fraction of a whole note (as Options > Snap to offers: 1, 2, 4, 8, 12, 16, 24,
+// 32 or 48); --snap 0 records the times as played.
 
 #include <cstdint>
 #include <iosfwd>
@@ -36,6 +39,8 @@ struct Options {
   std::string scriptIn;
   std::string midiOut;
   int countIn = 0;
+  // The recording's snap grid as a fraction of a whole note; 0 none, -1 the sequence's own.
+  int snapDivisor = -1;
   std::string soundFont;
 };
 

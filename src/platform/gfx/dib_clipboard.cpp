@@ -5,19 +5,13 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "platform/gfx/clipboard_data.h"
 #include "platform/gfx/qimage_dib.h"
 
 namespace vuvoze {
-namespace {
-
-QClipboard* Clipboard() {
-  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
-
-}  // namespace
 
 bool PutDibOnClipboard(std::span<const uint8_t> dib) {
-  QClipboard* clipboard = Clipboard();
+  QClipboard* clipboard = SystemClipboard();
   if (!clipboard) return false;
   QImage image = QImageFromPackedDib(dib);
   if (image.isNull()) return false;
@@ -26,14 +20,14 @@ bool PutDibOnClipboard(std::span<const uint8_t> dib) {
 }
 
 bool ClipboardHasDib() {
-  QClipboard* clipboard = Clipboard();
+  QClipboard* clipboard = SystemClipboard();
   const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
   return data && data->hasImage();
 }
 
 MemHandle GetDibFromClipboard() {
   if (!ClipboardHasDib()) return 0;
-  return PackedDibFromQImage(Clipboard()->image());
+  return PackedDibFromQImage(SystemClipboard()->image());
 }
 
 }  // namespace vuvoze

@@ -62,6 +62,9 @@ constexpr bool IsPrivateCode(uint32_t word) { return (word & 0x80000000u) != 0; 
 
 // The start marker: both words of the first record of a playback.
 constexpr uint32_t kStartMarker = 0x80000000;
+// The end of a track: plays nothing, but the buffer does not run dry before its time, so
+// that a song plays to the end of its tracks, rests included.
+constexpr uint32_t kEndMarker = 0x80000001;
 // Tempo word of a jump's first tempo record: marks the pair, sets nothing.
 constexpr uint32_t kTempoJumpMark = 0x89000001;
 // Parameter of a tempo message sent while playing (else 0x80000000 | position).
