@@ -275,6 +275,12 @@ TEST_F(SmfRead, DamagedFilesAreRefusedOrReadAsFarAsTheyHoldWithEveryLossReported
        // The sysex swallows the note-off: the note ends with its track.
        damaged(1) + "\n- 1 notes had no end; each now ends at the end of its track", 1,
        "0 on c0 k60 v64 @0\n0 off c0 k60 v64 @0\n"},
+      // A note-on its track never ends sounds, and is saved, to the end of its track.
+      {"note-on without a note-off",
+       Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x40, 0x83, 0x00, 0x90, 0x3E, 0x40, 0x60, 0x80, 0x3E, 0x40, 0x00,
+                                0xFF, 0x2F, 0x00})}),
+       1, partial + "1 notes had no end; each now ends at the end of its track", 1,
+       "0 on c0 k60 v64 @480\n384 on c0 k62 v64 @480\n480 off c0 k62 v64 @384\n480 off c0 k60 v64 @0\n480 meta 2f []\n"},
       {"meta length past the chunk", Cat({header, TrackChunk(Cat({noteOnOff, {0x00, 0xFF, 0x01, 0x8F, 0x7F, 0x41}}))}),
        1, damaged(1), 1, kNote},
       // Each data byte out of place is left out (the delta 00 of the note is one of them).

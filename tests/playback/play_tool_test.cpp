@@ -111,12 +111,12 @@ TEST_F(PlayTool, RecordingRoundsToTheGridTheSnapOptionChooses) {
   } cases[] = {
       {-1, {{216, 384, 60}}},  // the sequence's own grid, a sixteenth (24 ticks)
       {4, {{192, 384, 60}}},   // a quarter
-      {0, {{217, 376, 60}}},   // as played: 1130 ms is tick 217, 1960 ms tick 376
+      {0, {{211, 376, 60}}},   // as played: 1100 ms is tick 211, 1960 ms tick 376
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.snap);
     play::Options options;
-    options.scriptIn = Write("in.tsv", "1130 90 3C 64\n1960 80 3C 00\n");
+    options.scriptIn = Write("in.tsv", "1100 90 3C 64\n1960 80 3C 00\n");
     options.midiOut = (m_dir.path() + "/snap.mid").toStdString();
     options.snapDivisor = c.snap;
     ASSERT_EQ(play::Run(options, m_out, m_err), 0) << m_err.str();

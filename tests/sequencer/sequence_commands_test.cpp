@@ -131,10 +131,13 @@ TEST_F(SequenceCommands, EnabledStatesFollowTheSelectionTheClipboardAndTheHistor
   EXPECT_EQ(states(), "111001001");
   Run(commands_, ID_SEQ_EDIT_COPY);
   EXPECT_EQ(states(), "111111001") << "the clipboard holds a block";
+  // Select All took the track's key signature and end along: the song now ends at 0 and
+  // Select... has no range to offer.
   Run(commands_, ID_SEQ_EDIT_DELETE);
-  EXPECT_EQ(states(), "000111100");
+  EXPECT_EQ(states(), "000110100");
+  // Undo gives the events back as they were, selected.
   Run(commands_, ID_SEQ_EDIT_UNDO);
-  EXPECT_EQ(states(), "000111010");
+  EXPECT_EQ(states(), "111111011");
 }
 
 TEST_F(SequenceCommands, SnapGridsCarryTheirCheckMarkAndNothingKeepsTheGrid) {
