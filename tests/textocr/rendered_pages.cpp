@@ -95,6 +95,15 @@ PageRecipe Recipe(const std::string& name) {
     under.underline = true;
     plain.spaceAfterPoints = under.spaceAfterPoints = 2;
     r.blocks = {plain, under, after};
+  } else if (name == "pictures") {
+    Block tall, wide;
+    tall.kind = wide.kind = BlockKind::kPicture;
+    tall.pictureWidthInches = 2.5;
+    tall.pictureHeightInches = 2.2;
+    wide.pictureWidthInches = 3.0;
+    wide.pictureHeightInches = 0.8;
+    r.blocks = {Text(Font::kLiberationSans, 3, 6, 26), tall, Text(Font::kLiberationSans, 2, 6, 27), wide,
+                Text(Font::kLiberationSans, 2, 6, 28)};
   } else {
     throw std::invalid_argument("no rendered page " + name);
   }

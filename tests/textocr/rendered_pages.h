@@ -22,6 +22,8 @@ namespace vuvoze::textocr::test {
 //                     broken by a white band across it
 //   "touching"        letters drawn two pixels into each other
 //   "underlined"      a line of underlined words between plain lines
+//   "pictures"        blocks of Liberation Sans with a dark picture taller than a zone is
+//                     split at and a short one between them
 const textpage::Page& RenderedPage(const std::string& name);
 // A page turned by `degrees` (one column, two blocks, with speckles when `noisy`).
 const textpage::Page& TurnedPage(double degrees, bool noisy);

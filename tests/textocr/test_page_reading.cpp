@@ -258,5 +258,53 @@ TEST(PageReading, NothingIsReadOnRulesStavesAndBars) {
   }
 }
 
+bool Overlaps(const PageBox& a, const textpage::Box& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+bool Covers(const PageBox& a, const textpage::Box& b, int slack) {
+  return a.left <= b.left && a.top <= b.top && a.right >= b.right && a.bottom >= b.bottom && b.left - a.left <= slack &&
+         b.top - a.top <= slack && a.right - b.right <= slack && a.bottom - b.bottom <= slack;
+}
+
+// Dark pictures between blocks of text. The tall one is a zone of its own that the layout
+// finds to be a picture: it is reported in both output modes, before any text. The short one
+// is too low to be tested as a picture, so it is read as a zone whose one line is no text:
+// only the full output reports it. Either way the region comes out where it was printed, the
+// text around it is read in place and nothing is read on the pictures.
+TEST(PageReading, PicturesAreReportedWhereTheyStandAndNotRead) {
+  const textpage::Page& page = RenderedPage("pictures");
+  ASSERT_EQ(page.truth.pictures.size(), 2u);
+  const textpage::Box& tall = page.truth.pictures[0];
+  const textpage::Box& low = page.truth.pictures[1];
+  // A zone image is cut on whole tiles of the first layout level.
+  const int slack = 2 * TileSizeForDpi(page.truth.dpi);
+  struct Case {
+    int mode;
+    std::vector<const textpage::Box*> reported;
+  };
+  const Case cases[] = {{kFullOutput, {&tall, &low}}, {0, {&tall}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Reading r = Read(page, c.mode);
+    ASSERT_EQ(r.out->pictures.size(), c.reported.size());
+    for (size_t i = 0; i < c.reported.size(); ++i) {
+      const textpage::Box& truth = *c.reported[i];
+      const auto& found = r.out->pictures[i];
+      EXPECT_TRUE(Covers(found.box, truth, slack))
+          << found.box.left << "," << found.box.top << " " << found.box.right << "," << found.box.bottom;
+      // The region holds the picture's ink, not a blank cut-out.
+      EXPECT_GT(found.ink, long(0.9 * truth.Width() * truth.Height()));
+    }
+    // The layout reports the tall picture before it reads any zone.
+    ASSERT_FALSE(r.out->events.empty());
+    EXPECT_EQ(r.out->events.front().substr(0, 2), "9:");
+    EXPECT_EQ(WordsFound(page, r.out->Words(), 0), 1.0);
+    for (const auto& ch : r.out->chars) {
+      const PageBox box{ch.left, ch.top, ch.left + ch.width - 1, ch.top + ch.height - 1};
+      EXPECT_FALSE(Overlaps(box, tall) || Overlaps(box, low)) << ch.left << "," << ch.top;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::textocr

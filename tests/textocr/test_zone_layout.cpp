@@ -219,7 +219,8 @@ bool Meets(const PageBox& zone, const textpage::Box& box) {
 // its tiles may make a zone of its own, which holds no text (reading it finds only the rule,
 // which it takes out).
 TEST(ZoneLayout, RenderedPagesFallIntoTheirBlocksInReadingOrder) {
-  for (const char* name : {"one-column", "two-columns", "separators", "dpi200", "dpi600", "italic", "mono"}) {
+  for (const char* name :
+       {"one-column", "two-columns", "separators", "dpi200", "dpi600", "italic", "mono", "pictures"}) {
     SCOPED_TRACE(name);
     const textpage::Page& page = RenderedPage(name);
     EngineImage* image = page.image.get();
@@ -251,7 +252,9 @@ TEST(ZoneLayout, RenderedPagesFallIntoTheirBlocksInReadingOrder) {
       for (const auto& other : page.truth.zones) EXPECT_FALSE(Meets(zones[next], other.box)) << "zone " << next;
     for (const textpage::Box& bar : page.truth.bars)
       for (const PageBox& z : zones) EXPECT_FALSE(Meets(z, bar));
-    EXPECT_LE(zones.size(), page.truth.zones.size() + page.truth.rules.size());
+    // Beside the blocks of text, a rule or a picture too low to be tested as one may be a zone
+    // (reading then finds no text in it).
+    EXPECT_LE(zones.size(), page.truth.zones.size() + page.truth.rules.size() + page.truth.pictures.size());
   }
 }
 

@@ -47,7 +47,12 @@ std::vector<std::string> Rows(const EngineImage* img) {
 RunRecorder::RunRecorder(EngineRun& run) {
   run.SetEventHook([this](const TextEvent& e) {
     if (e.code == kEventPicture && e.picture) {
-      events.push_back("9:" + std::to_string(ImgGetWidth(e.picture)) + "x" + std::to_string(ImgGetHeight(e.picture)));
+      const int w = ImgGetWidth(e.picture), h = ImgGetHeight(e.picture);
+      events.push_back("9:" + std::to_string(w) + "x" + std::to_string(h));
+      long ink = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ink += GetBit(ImgGetRow(e.picture, y), x) ? 1 : 0;
+      pictures.push_back({MapBoxToPage(*e.picture, 0, 0, w - 1, h - 1), ink});
     } else {
       events.push_back(std::to_string(e.code) + ":" + std::to_string(e.value));
     }

@@ -35,6 +35,12 @@ class RunRecorder {
   std::vector<std::string> events;
   std::vector<CharCall> chars;
   std::vector<int> progress;
+  // The page box of each region reported with event 9, and its black pixels.
+  struct Picture {
+    PageBox box;
+    long ink;
+  };
+  std::vector<Picture> pictures;
   // Zones as they are read: their page box (left, top, right, bottom) and turn in degrees.
   struct Zone {
     PageBox box;

@@ -2,7 +2,8 @@
 // Keys: dpi (300), font (liberation-serif, liberation-sans, liberation-mono, dejavu-serif,
 // dejavu-sans, dejavu-mono), italic (0), points (12), columns (1), turn (degrees, 0),
 // speckles (0), lines (12 per block), blocks (2), rule (1: a rule between blocks), staff (1: a
-// staff between blocks), bar (1: a bar in the left margin), break (N: every N-th letter broken
+// staff between blocks), picture (inches: a dark picture that high between blocks, 2 inches
+// wide), bar (1: a bar in the left margin), break (N: every N-th letter broken
 // by a white band), tracking (pixels added between letters; negative: they touch), justify
 // (1), text (the words of a one-line block instead of sample lines, '_' for spaces), seed (1).
 // The truth goes to OUT.txt.
@@ -82,10 +83,12 @@ int main(int argc, char** argv) {
       block.justify = number("justify", 0) != 0;
       recipe.blocks.push_back(block);
     }
-    for (const char* key : {"rule", "staff"}) {
+    for (const char* key : {"rule", "staff", "picture"}) {
       if (b + 1 >= blocks || number(key, 0) == 0) continue;
       Block separator;
-      separator.kind = std::string(key) == "rule" ? BlockKind::kRule : BlockKind::kStaff;
+      const std::string name = key;
+      separator.kind = name == "rule" ? BlockKind::kRule : name == "staff" ? BlockKind::kStaff : BlockKind::kPicture;
+      separator.pictureHeightInches = number("picture", 0);
       separator.column = -1;
       recipe.blocks.push_back(separator);
     }

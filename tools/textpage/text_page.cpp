@@ -33,6 +33,10 @@ constexpr double kStaffLine = 1.0 / 150;
 constexpr double kBarline = 1.0 / 100;
 constexpr double kSeparatorRoom = 1.0 / 6;   // space above and below a rule or staff
 constexpr double kMarginBarDistance = 0.15;  // inches left of the text
+// Pictures: a white line of this width (pixels per dpi) every kPictureHatch of the picture's
+// width, so that about 97 % of a picture is ink.
+constexpr double kPictureLine = 1.0 / 300;
+constexpr double kPictureHatch = 1.0 / 16;
 
 const char* FontFile(Font font, bool italic, bool* synthetic) {
   *synthetic = false;
@@ -283,7 +287,7 @@ Page MakePage(const PageRecipe& recipe) {
       p.clear();
     }
   };
-  std::vector<BlockKind> separators;  // rules and staves in drawing order
+  std::vector<BlockKind> separators;  // rules, staves and pictures in drawing order
 
   for (const Block& block : recipe.blocks) {
     const int column = columns == 1 ? 0 : std::clamp(block.column, -1, 1);
@@ -293,6 +297,26 @@ Page MakePage(const PageRecipe& recipe) {
       flushColumns();
     }
     const double left = column < 0 ? margin : columnLeft(column), right = columnRight(column);
+    if (block.kind == BlockKind::kPicture) {
+      const double room = kSeparatorRoom * dpi;
+      const double w = std::min(right - left, block.pictureWidthInches * dpi), h = block.pictureHeightInches * dpi;
+      y += room;
+      const int index = int(separators.size());
+      separators.push_back(block.kind);
+      Op op{};
+      op.glyph = false;
+      op.r = {left, y, left + w, y + h, true, index};
+      ops.push_back(op);
+      // The white lines stop short of the picture's edges: it prints as one piece of ink.
+      const double line = std::max(1.0, std::round(kPictureLine * dpi)), step = std::max(4.0, kPictureHatch * w);
+      for (double x = left + step; x + line < left + w; x += step) {
+        op.r = {x, y + step, x + line, y + h - step, false, -1};
+        ops.push_back(op);
+      }
+      y += h + room;
+      if (column < 0) cursor[0] = cursor[1] = y;
+      continue;
+    }
     if (block.kind == BlockKind::kRule || block.kind == BlockKind::kStaff) {
       const double room = kSeparatorRoom * dpi;
       y += room;
@@ -473,7 +497,10 @@ Page MakePage(const PageRecipe& recipe) {
     if (int(i) == marginBar) {
       truth.bars.push_back(separatorBoxes[i]);
     } else {
-      (separators[i] == BlockKind::kStaff ? truth.staves : truth.rules).push_back(separatorBoxes[i]);
+      std::vector<Box>& boxes = separators[i] == BlockKind::kStaff     ? truth.staves
+                                : separators[i] == BlockKind::kPicture ? truth.pictures
+                                                                       : truth.rules;
+      boxes.push_back(separatorBoxes[i]);
     }
   }
 
@@ -546,6 +573,11 @@ std::string TruthText(const PageTruth& truth) {
   for (const Box& b : truth.bars) {
     out << "bar ";
     box(b);
+    out << '\n';
+  }
+  for (const Box& p : truth.pictures) {
+    out << "picture ";
+    box(p);
     out << '\n';
   }
   return out.str();

@@ -5,8 +5,9 @@
 // pixels.
 //
 // A page is one or two columns of blocks laid out from the top; a block is a paragraph of
-// lines given word by word (no wrapping), a horizontal rule, or a five-line music staff with a
-// barline at each end. The whole page may be turned (counterclockwise as displayed, about its
+// lines given word by word (no wrapping), a horizontal rule, a five-line music staff with a
+// barline at each end, or a dark picture (solid ink crossed by thin white lines, as a woodcut
+// or a dark photograph prints). The whole page may be turned (counterclockwise as displayed, about its
 // centre; glyphs are rendered turned, not the finished page) and specked with noise.
 //
 // Truth positions: boxes are inclusive pixel boxes of the ink as drawn on the final page. A
@@ -36,7 +37,7 @@ constexpr Font kAllFonts[] = {Font::kLiberationSerif, Font::kLiberationSans, Fon
 const char* FontName(Font font);
 bool IsMonospaced(Font font);
 
-enum class BlockKind { kText, kRule, kStaff };
+enum class BlockKind { kText, kRule, kStaff, kPicture };
 
 struct Block {
   BlockKind kind = BlockKind::kText;
@@ -55,8 +56,11 @@ struct Block {
   int breakRows = 0;
   double breakAt = 0.5;
   int breakEvery = 1;
-  std::string breakOnly;           // the letters that may be broken (empty: every letter)
-  bool underline = false;          // a rule under every word of the block
+  std::string breakOnly;   // the letters that may be broken (empty: every letter)
+  bool underline = false;  // a rule under every word of the block
+  // Pictures: their size, from the column's left edge.
+  double pictureWidthInches = 2.0;
+  double pictureHeightInches = 2.0;
   double spaceAfterPoints = 12.0;  // gap below the block
 };
 
@@ -114,6 +118,7 @@ struct PageTruth {
   std::vector<Box> rules;
   std::vector<Box> staves;
   std::vector<Box> bars;
+  std::vector<Box> pictures;
   // The turn maps upright (x, y) to page (x', y') about this centre.
   double centreX = 0, centreY = 0;
 };
@@ -128,7 +133,8 @@ struct Page {
 Page MakePage(const PageRecipe& recipe);
 
 // The truth as text, one record a line: "page W H DPI TURN", "zone L T R B FONT ITALIC POINTS",
-// "line L T R B BASE TOP XLINE PITCH", "word L T R B TEXT", "rule L T R B", "staff L T R B", "bar L T R B".
+// "line L T R B BASE TOP XLINE PITCH", "word L T R B TEXT", "rule L T R B", "staff L T R B", "bar L T R B",
+// "picture L T R B".
 std::string TruthText(const PageTruth& truth);
 
 // A few paragraphs of ordinary words for test pages, the same on every call.
