@@ -1,4 +1,5 @@
-// Notation store: walking the records of a score and inserting records at random places.
+// Notation store: walking the records of a score, inserting records at random places, and
+// the life of an empty store.
 // The scores are built outside the timed part.
 
 #include <benchmark/benchmark.h>
@@ -79,6 +80,20 @@ void BM_StoreInsertAtRandomPlaces(benchmark::State& state) {
   state.counters["records/s"] = benchmark::Counter(double(inserted), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StoreInsertAtRandomPlaces)->Unit(benchmark::kMillisecond);
+
+// A store made, given its first header and destroyed, as every score read or converted
+// without editing makes one: what an empty store costs.
+void BM_StoreEmptyLife(benchmark::State& state) {
+  for (auto _ : state) {
+    CScoreStore* store = CreateScoreStore();
+    if (!store || !InitScoreStore(store)) {
+      state.SkipWithError("no store");
+      return;
+    }
+    DestroyScoreStore(store);
+  }
+}
+BENCHMARK(BM_StoreEmptyLife)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vuvoze

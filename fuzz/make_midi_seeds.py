@@ -3,7 +3,10 @@
 
 The seeds are small files built from the Standard MIDI File layout: a format-0 file with every
 kind of event and running status, a format-1 file with an SMPTE division and a foreign chunk,
-the format-0 file inside a RIFF "RMID" form, and a file with a repeat-free tempo map.
+the format-0 file inside a RIFF "RMID" form, and a file with a repeat-free tempo map. The RIFF
+wrapper gets seeds of its own: a "LIST" chunk of text before the "data" chunk and one after
+it, a format-1 file of odd length with its pad byte, a "data" chunk that announces more than
+the form holds, a form that is not "RMID", and a form without a "data" chunk.
 """
 import os
 import struct
@@ -42,6 +45,29 @@ format1 = (header(1, 3, 0xE728)
 smf = format0 + (b"\x00" if len(format0) % 2 else b"")
 riff = b"RIFF" + struct.pack("<I", len(smf) + 12) + b"RMID" + b"data" + struct.pack("<I", len(smf)) + smf
 
+
+def riff_chunk(cid, data):
+    """A little-endian RIFF chunk, padded to an even length."""
+    return cid + struct.pack("<I", len(data)) + data + (b"\x00" if len(data) % 2 else b"")
+
+
+def rmid(*chunks, form=b"RMID", extra_size=0):
+    body = form + b"".join(chunks)
+    return b"RIFF" + struct.pack("<I", len(body) + extra_size) + body
+
+
+info = riff_chunk(b"LIST", b"INFO" + riff_chunk(b"INAM", b"A song\x00") + riff_chunk(b"ICOP", b"2026\x00"))
+odd = format1 + b"\x7f"  # a stray byte makes it odd: the wrapper pads it
+riff_seeds = [
+    ("riff_info_first.rmi", rmid(info, riff_chunk(b"data", format0))),
+    ("riff_info_after.rmi", rmid(riff_chunk(b"data", format0), info)),
+    ("riff_odd_format1.rmi", rmid(riff_chunk(b"data", odd))),
+    ("riff_data_too_long.rmi", rmid(b"data" + struct.pack("<I", len(format0) + 400) + format0)),
+    ("riff_not_rmid.rmi", rmid(riff_chunk(b"data", format0), form=b"WAVE")),
+    ("riff_no_data.rmi", rmid(info)),
+    ("riff_size_too_long.rmi", rmid(riff_chunk(b"data", format0), extra_size=1000)),
+]
+
 tempo_map = (header(1, 2, 480)
              + chunk(b"MTrk", meta(0, 0x58, b"\x03\x02\x18\x08") + b"\x8f\x00\xff\x51\x03\x0f\x42\x40"
                      + b"\x8f\x00\xff\x58\x04\x06\x03\x24\x08" + EOT)
@@ -49,6 +75,6 @@ tempo_map = (header(1, 2, 480)
 
 os.makedirs(here, exist_ok=True)
 for name, data in [("format0.mid", format0), ("format1_smpte.mid", format1), ("riff.rmi", riff),
-                   ("tempo_map.mid", tempo_map)]:
+                   ("tempo_map.mid", tempo_map)] + riff_seeds:
     with open(os.path.join(here, name), "wb") as f:
         f.write(data)

@@ -23,6 +23,7 @@
 #include "app/single_instance.h"
 #include "app/transport_bar.h"
 #include "midi/mid_doc.h"
+#include "platform/core/open_requests.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/gui/doctemplate.h"
@@ -636,10 +637,8 @@ intptr_t CMainFrame::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
   }
   if (message != WM_OPENFILEATOM) return CMDIFrameWnd::OnMessage(message, wParam, lParam);
   auto atom = uint16_t(wParam);
-  std::string text = GetAtomName(atom, kMaxAtomText);
+  const std::string text = HandOverFileName(GetAtomName(atom, kMaxAtomText), kMaxAtomText);
   DeleteAtom(atom);
-  if (!text.empty() && text.front() == '"') text.erase(0, 1);
-  if (text.size() >= 2 && text.back() == '"') text.pop_back();
   if (!text.empty())
     if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->OpenDocumentFile(text);
   return 0;
@@ -671,8 +670,7 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
 void CMainFrame::dropEvent(QDropEvent* e) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   if (!app) return;
-  for (const QUrl& url : e->mimeData()->urls())
-    if (url.isLocalFile()) app->OpenDocumentFile(url.toLocalFile().toStdString());
+  for (const std::string& file : DroppedFiles(*e->mimeData())) app->OpenDocumentFile(file);
   e->acceptProposedAction();
 }
 

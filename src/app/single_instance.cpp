@@ -15,14 +15,13 @@
 #include <memory>
 
 #include "platform/core/files.h"
+#include "platform/core/open_requests.h"
 #include "platform/core/resources.h"
 
 namespace vuvoze {
 namespace {
 
 constexpr uint32_t kIdsWindowClass = 24616;  // "NoteweaveClass"
-// Longest command line a start may hand over (a file name, far above any path limit).
-constexpr uint32_t kMaxHandOver = 64 * 1024;
 constexpr char kAck = '\x06';
 // The private folder for the socket when the runtime folder is missing or not private.
 constexpr const char* kSocketFolder = "vuvoze-instance";
@@ -35,14 +34,6 @@ bool PeerRunsAs(qintptr fd, uint32_t owner) {
   socklen_t size = sizeof cred;
   if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred) return false;
   return cred.uid == owner;
-}
-
-QByteArray Frame(const std::string& text) {
-  QByteArray out;
-  uint32_t n = uint32_t(text.size());
-  for (int i = 0; i < 4; ++i) out.append(char((n >> (8 * i)) & 0xFF));
-  out.append(text.data(), qsizetype(text.size()));
-  return out;
 }
 
 std::map<uint16_t, std::string>& Atoms() {
@@ -102,7 +93,8 @@ bool CInstanceChannel::HandOver(const std::string& text, int timeoutMs) const {
     socket.abort();
     return false;
   }
-  socket.write(Frame(text.substr(0, kMaxHandOver)));
+  const std::string frame = FrameHandOver(text);
+  socket.write(frame.data(), qint64(frame.size()));
   if (!socket.waitForBytesWritten(timeoutMs)) return false;
   // The running copy answers once it has the whole text; a copy that hangs is not waited
   // for beyond the timeout, but it was there, so this start still ends. One that closes
@@ -147,19 +139,17 @@ bool CInstanceChannel::Listen(std::function<void(const std::string&)> onReceived
         s->abort();
         continue;
       }
-      auto buffer = std::make_shared<QByteArray>();
-      QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, buffer] {
-        buffer->append(s->readAll());
-        if (buffer->size() < 4) return;
-        uint32_t n = 0;
-        for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t((*buffer)[i])) << (8 * i);
-        if (n > kMaxHandOver) {
+      auto reader = std::make_shared<CHandOverReader>();
+      QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, reader] {
+        const QByteArray bytes = s->readAll();
+        const CHandOverReader::State before = reader->Current();
+        const CHandOverReader::State state = reader->Take(bytes.constData(), size_t(bytes.size()));
+        if (state == before) return;
+        if (state == CHandOverReader::State::kRefused) {
           s->abort();
           return;
         }
-        if (uint32_t(buffer->size()) < 4 + n) return;
-        std::string text(buffer->constData() + 4, n);
-        buffer->clear();
+        const std::string text = reader->Text();
         s->write(&kAck, 1);
         s->flush();
         if (m_onReceived) m_onReceived(text);

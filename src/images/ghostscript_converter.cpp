@@ -50,8 +50,9 @@ std::string EscapeGhostscriptOutputName(const std::string& path) {
   return out;
 }
 
-CGhostscriptPdfConverter::CGhostscriptPdfConverter(std::string program, fs::path ownFolder)
-    : m_program(std::move(program)), m_ownFolder(std::move(ownFolder)) {}
+CGhostscriptPdfConverter::CGhostscriptPdfConverter(std::string program, fs::path ownFolder, int maxPages,
+                                                   std::chrono::milliseconds timeLimit)
+    : m_program(std::move(program)), m_ownFolder(std::move(ownFolder)), m_nMaxPages(maxPages), m_TimeLimit(timeLimit) {}
 
 std::string CGhostscriptPdfConverter::ConvertToTiff(const std::string& pdfPath) {
   std::error_code ec;
@@ -76,13 +77,15 @@ std::string CGhostscriptPdfConverter::ConvertToTiff(const std::string& pdfPath) 
       "-dSAFER",
       "-dBATCH",
       "-dNOPAUSE",
+      "-dFirstPage=1",
+      "-dLastPage=" + std::to_string(m_nMaxPages),
       "-sDEVICE=tiffg4",
       "-r" + std::to_string(kPdfPageDpi),
       "-sOutputFile=" + EscapeGhostscriptOutputName(tiff.string()),
       "-f",
       pdf.string(),
   };
-  const bool ok = process::RunProgram(argv) == 0 && fs::file_size(tiff, ec) > 0 && !ec;
+  const bool ok = process::RunProgram(argv, m_TimeLimit) == 0 && fs::file_size(tiff, ec) > 0 && !ec;
   if (!ok) {
     fs::remove(tiff, ec);
     return {};

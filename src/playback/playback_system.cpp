@@ -1,5 +1,6 @@
 #include "playback/playback_system.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "midi/data_events.h"
@@ -34,10 +35,22 @@ class FlagScope {
 
 CPlaybackSystem::CPlaybackSystem(CTimingLibrary& timing) : m_timing(timing), m_inputs(timing) {}
 
-CPlaybackSystem::~CPlaybackSystem() = default;
+CPlaybackSystem::~CPlaybackSystem() {
+  while (!m_Sequences.empty()) {
+    CSequencePlayback* sequence = m_Sequences.back();
+    CMidDoc& doc = sequence->Doc();
+    if (doc.m_pPlayback.get() == sequence)
+      doc.m_pPlayback.reset();  // its destructor forgets it
+    else
+      Forget(sequence);
+  }
+}
+
+void CPlaybackSystem::Remember(CSequencePlayback* sequence) { m_Sequences.push_back(sequence); }
 
 void CPlaybackSystem::Forget(CSequencePlayback* sequence) {
   if (m_pActive == sequence) m_pActive = nullptr;
+  std::erase(m_Sequences, sequence);
 }
 
 intptr_t CPlaybackSystem::OnTimerMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -12,6 +12,7 @@
 // library sends the next one when re-armed.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/timing/timing_types.h"
 #include "playback/metronome.h"
@@ -59,7 +60,10 @@ class CPlaybackSystem : public ITimingListener {
   // The sequence whose engines hold the timing library (null when none).
   CSequencePlayback* Active() const { return m_pActive; }
   void SetActive(CSequencePlayback* sequence) { m_pActive = sequence; }
-  // A sequence's playback goes away.
+  // A sequence's playback comes and goes. A system destroyed while sequences still have
+  // their playback on it takes those playbacks with it (each stops what it started), so that
+  // none is left calling into a system that is gone, whatever order their owners end in.
+  void Remember(CSequencePlayback* sequence);
   void Forget(CSequencePlayback* sequence);
 
   // The library's messages for the active sequence: 1 handled, 0 dropped by the guard.
@@ -81,6 +85,7 @@ class CPlaybackSystem : public ITimingListener {
   ITimingListener* m_pNotifyWindow = nullptr;
   IStepTimeWindowHost* m_pStepWindowHost = nullptr;
   CSequencePlayback* m_pActive = nullptr;
+  std::vector<CSequencePlayback*> m_Sequences;  // every playback on this system
   bool m_bInTimerMessage = false;
 };
 

@@ -25,7 +25,9 @@ void DeletePlayback(CSequencePlayback* playback) { delete playback; }
 }  // namespace
 
 CSequencePlayback::CSequencePlayback(CMidDoc& doc, CPlaybackSystem& system)
-    : m_doc(doc), m_system(system), m_Player(*this), m_Recorder(*this) {}
+    : m_doc(doc), m_system(system), m_Player(*this), m_Recorder(*this) {
+  m_system.Remember(this);
+}
 
 CSequencePlayback::~CSequencePlayback() {
   // Nothing this sequence started may go on sounding or recording without it.

@@ -68,9 +68,13 @@ MemHandle CopyStaffBlock(const StaffBlock* staff) {
   return block;
 }
 
-void SaveRows(CScoreStore* s, int set, const ScoreHeader* h) {
+// False when memory for the history's cursors is exhausted.
+bool SaveRows(CScoreStore* s, int set, const ScoreHeader* h) {
+  StoreCursor* kept = CursorSetToKeep(s, set);
+  if (!kept) return false;
   ClearCursorSet(s, set);
-  for (int r = 0; r < kCursorRows - 1; ++r) s->m_aCursorSet.m_aSet[set][r] = h->m_aRow[r];
+  for (int r = 0; r < kCursorRows - 1; ++r) kept[r] = h->m_aRow[r];
+  return true;
 }
 
 }  // namespace
@@ -87,13 +91,15 @@ int BeginUndoHistory(CScoreStore* s) {
   WriteScoreUndoFile(h, files.m_aName[kBaseSlot + 1]);
   files.m_Ring.m_nCurrent = files.m_Ring.m_nNewest = kBaseSlot + 1;
   if (onStaff) {
+    StoreCursor* row = CopyRowToKeep(s, kBaseSlot);
+    if (!row) return 0;
     MemHandle copy = CopyStaffBlock(h->m_aRow[kEditRow].m_pStaff);
     if (!copy) return 0;
     s->m_aSnapshot.m_ahCopy[kBaseSlot] = copy;
     s->m_aSnapshot.m_anVersion[kBaseSlot] = s->m_nHeaderCurrent;
-    s->m_aSnapshot.m_aRow[kBaseSlot] = h->m_aRow[kEditRow];
+    *row = h->m_aRow[kEditRow];
   }
-  SaveRows(s, kBaseSlot, h);
+  if (!SaveRows(s, kBaseSlot, h)) return 0;
   s->m_bCanUndo = s->m_bCanRedo = 0;
   s->m_bUndoRecording = 1;
   s->m_bUndoEnabled = 1;
@@ -104,13 +110,15 @@ int PushStaffCopy(CScoreStore* s, const StaffBlock* staff) {
   if (!s || !staff || !LiveHeader(s)) return 0;
   RingView c = CopyRing(s);
   if (!DropRedoEntries(s) || c.CanRedo() || !MakeRoom(s, c)) return 0;
-  MemHandle copy = CopyStaffBlock(staff);
-  if (!copy) return 0;
   const int previous = *c.current;
   const int next = c.Next(previous);
+  StoreCursor* row = CopyRowToKeep(s, next);
+  if (!row) return 0;
+  MemHandle copy = CopyStaffBlock(staff);
+  if (!copy) return 0;
   s->m_aSnapshot.m_ahCopy[next] = copy;
   s->m_aSnapshot.m_anVersion[next] = s->m_nHeaderCurrent;
-  s->m_aSnapshot.m_aRow[next] = LiveHeader(s)->m_aRow[kEditRow];
+  *row = LiveHeader(s)->m_aRow[kEditRow];
   *c.current = *c.newest = int16_t(next);
   if (!AddUndoEntry(s, kUndoStaffCopy)) {
     FreeCopySlot(s, next);
@@ -169,7 +177,10 @@ int BeginBlockUndo(CScoreStore* s, int scope) {
   if (!copied) return 0;
   const int previous = *sets.current;
   const int next = sets.Next(previous);
-  SaveRows(s, next, LiveHeader(s));
+  if (!SaveRows(s, next, LiveHeader(s))) {
+    RollBackTo(s, mark);
+    return 0;
+  }
   *sets.current = *sets.newest = int16_t(next);
   if (!AddUndoEntry(s, kUndoCursorSet)) {
     ClearCursorSet(s, next);

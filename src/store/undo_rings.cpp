@@ -18,7 +18,7 @@ namespace {
 
 bool KindUsed(const CScoreStore* s, int i) { return s->m_aUndoKind[i] != 0; }
 bool FileUsed(const CScoreStore* s, int i) { return s->m_aScoreFile.m_aName[i][0] != '\0'; }
-bool CursorUsed(const CScoreStore* s, int i) { return s->m_aCursorSet.m_aSet[i][kEditRow].m_nDepth != 0; }
+bool CursorUsed(const CScoreStore* s, int i) { return KeptCursorSet(s, i)[kEditRow].m_nDepth != 0; }
 bool CopyUsed(const CScoreStore* s, int i) { return s->m_aSnapshot.m_ahCopy[i] != 0; }
 bool VersionUsed(const CScoreStore* s, int i) { return s->m_aHeader[i].m_pHeader != nullptr; }
 
@@ -75,11 +75,44 @@ void FreeCopySlot(CScoreStore* s, int i) {
   if (r.m_ahCopy[i]) MemFree(r.m_ahCopy[i]);
   r.m_ahCopy[i] = 0;
   r.m_anVersion[i] = -1;
-  std::memset(&r.m_aRow[i], 0, sizeof r.m_aRow[i]);
+  if (s->m_wStoreFlags & kStoreUndoCursorsKept) std::memset(&r.m_aRow[i], 0, sizeof r.m_aRow[i]);
 }
 
 void ClearCursorSet(CScoreStore* s, int i) {
-  std::memset(s->m_aCursorSet.m_aSet[i], 0, sizeof s->m_aCursorSet.m_aSet[i]);
+  if (s->m_wStoreFlags & kStoreUndoCursorsKept)
+    std::memset(s->m_aCursorSet.m_aSet[i], 0, sizeof s->m_aCursorSet.m_aSet[i]);
+}
+
+namespace {
+
+const StoreCursor kNoCursors[kCursorRows] = {};
+
+// The history's cursors are cleared when it first keeps one.
+void KeepUndoCursors(CScoreStore* s) {
+  if (s->m_wStoreFlags & kStoreUndoCursorsKept) return;
+  std::memset(s->m_aCursorSet.m_aSet, 0, sizeof s->m_aCursorSet.m_aSet);
+  std::memset(s->m_aSnapshot.m_aRow, 0, sizeof s->m_aSnapshot.m_aRow);
+  s->m_wStoreFlags |= kStoreUndoCursorsKept;
+}
+
+}  // namespace
+
+const StoreCursor* KeptCursorSet(const CScoreStore* s, int i) {
+  return (s->m_wStoreFlags & kStoreUndoCursorsKept) ? s->m_aCursorSet.m_aSet[i] : kNoCursors;
+}
+
+const StoreCursor& KeptCopyRow(const CScoreStore* s, int i) {
+  return (s->m_wStoreFlags & kStoreUndoCursorsKept) ? s->m_aSnapshot.m_aRow[i] : kNoCursors[0];
+}
+
+StoreCursor* CursorSetToKeep(CScoreStore* s, int i) {
+  KeepUndoCursors(s);
+  return s->m_aCursorSet.m_aSet[i];
+}
+
+StoreCursor* CopyRowToKeep(CScoreStore* s, int i) {
+  KeepUndoCursors(s);
+  return &s->m_aSnapshot.m_aRow[i];
 }
 
 void ReportUndoReadFailed() { MessageBoxId(kStrUndoReadFailed, kMbOk | kMbIconWarning, kStrMessageCaption); }

@@ -118,12 +118,12 @@ bool WriteBackCopies(CScoreStore* s, const std::vector<int>& slots) {
   for (int slot : slots) {
     const int capacity = CopyCapacity(ring.m_ahCopy[slot]);
     if (!capacity || ring.m_anVersion[slot] != s->m_nHeaderCurrent) return false;
-    if (!GoToRowPosition(h, kEditRow, &ring.m_aRow[slot])) return false;
+    if (!GoToRowPosition(h, kEditRow, &KeptCopyRow(s, slot))) return false;
     while (MemSize(h->m_aRow[kEditRow].m_hStaff) < size_t(capacity))
       if (!GrowStaffBlock(h, kEditRow)) return false;
   }
   for (int slot : slots) {
-    GoToRowPosition(h, kEditRow, &ring.m_aRow[slot]);
+    GoToRowPosition(h, kEditRow, &KeptCopyRow(s, slot));
     StoreCursor& c = h->m_aRow[kEditRow];
     MemLockGuard copy(ring.m_ahCopy[slot]);
     const int capacity = copy.as<StaffBlock>()->m_nCapacity;
@@ -163,7 +163,7 @@ void AfterSystemRestore(ScoreHeader* h, int16_t kind, bool undo) {
 void MoveRowsToSet(CScoreStore* s, int set, int rows) {
   ScoreHeader* h = LiveHeader(s);
   for (int r = 0; r < rows; ++r) {
-    const StoreCursor& saved = s->m_aCursorSet.m_aSet[set][r];
+    const StoreCursor& saved = KeptCursorSet(s, set)[r];
     if (saved.m_nDepth < kDepthHeader) continue;
     GoToRowPosition(h, r, &saved);
     FirstRecord(h, r);

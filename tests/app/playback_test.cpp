@@ -78,25 +78,28 @@ TEST_F(ProgramPlayback, ThruFollowsItsSettingAndIsEnabledOnlyWithOpenInputs) {
 TEST_F(ProgramPlayback, TheMonitorKeepsTheLastSixteenLinesAndSwitchesThru) {
   ASSERT_TRUE(Start());
   CProgramPlayback& playback = *App().Playback();
-  CMidiMonitorDlg monitor(playback.System().Inputs(), [&](bool on) { playback.SetMidiThru(on); });
-  monitor.Create();
-  EXPECT_TRUE(playback.System().Inputs().IsMonitorOpen());
-  for (uint32_t i = 0; i < 17; ++i) monitor.AddInput(MonitorInput{0x643C90 + i, 1000 + i});
-  QListWidget* list = monitor.List();
-  ASSERT_EQ(list->count(), 16);
-  EXPECT_EQ(list->item(0)->text(), "0001001: 643C91 ");
-  EXPECT_EQ(list->currentRow(), 15);
-  // Input that came on the timing thread shows at the next look.
-  CTimingLibrary::Instance().InjectInput(0x403E90);
-  EXPECT_TRUE(WaitFor([&] {
-    monitor.Drain();
-    return list->item(15)->text().endsWith("403E90 ");
-  }));
-  monitor.Item<QCheckBox>(CMidiMonitorDlg::IDC_MONITOR_THRU)->setChecked(true);
-  EXPECT_TRUE(playback.IsMidiThruOn());
-  monitor.Item<QCheckBox>(CMidiMonitorDlg::IDC_MONITOR_THRU)->setChecked(false);
-  monitor.Item<QPushButton>(IDC_OK)->click();
-  EXPECT_FALSE(playback.System().Inputs().IsMonitorOpen());
+  {
+    // The dialog goes before the playback whose inputs it watches.
+    CMidiMonitorDlg monitor(playback.System().Inputs(), [&](bool on) { playback.SetMidiThru(on); });
+    monitor.Create();
+    EXPECT_TRUE(playback.System().Inputs().IsMonitorOpen());
+    for (uint32_t i = 0; i < 17; ++i) monitor.AddInput(MonitorInput{0x643C90 + i, 1000 + i});
+    QListWidget* list = monitor.List();
+    ASSERT_EQ(list->count(), 16);
+    EXPECT_EQ(list->item(0)->text(), "0001001: 643C91 ");
+    EXPECT_EQ(list->currentRow(), 15);
+    // Input that came on the timing thread shows at the next look.
+    CTimingLibrary::Instance().InjectInput(0x403E90);
+    EXPECT_TRUE(WaitFor([&] {
+      monitor.Drain();
+      return list->item(15)->text().endsWith("403E90 ");
+    }));
+    monitor.Item<QCheckBox>(CMidiMonitorDlg::IDC_MONITOR_THRU)->setChecked(true);
+    EXPECT_TRUE(playback.IsMidiThruOn());
+    monitor.Item<QCheckBox>(CMidiMonitorDlg::IDC_MONITOR_THRU)->setChecked(false);
+    monitor.Item<QPushButton>(IDC_OK)->click();
+    EXPECT_FALSE(playback.System().Inputs().IsMonitorOpen());
+  }
   Stop();
 }
 

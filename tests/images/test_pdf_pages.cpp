@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -37,6 +39,15 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Whether a process runs (a zombie waiting for its parent does not).
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
 class PdfPages : public testing::Test {
@@ -138,6 +149,41 @@ TEST_F(PdfPages, AFolderTheUserCannotWriteSendsTheFileToTheirOwnFolder) {
   fs::permissions(locked, fs::perms::owner_all);
   EXPECT_EQ(tiff, (own / "song.tif").string());
   EXPECT_EQ(FilesIn(locked), std::vector<std::string>{"song.pdf"});
+}
+
+TEST_F(PdfPages, OnlyThePagesWithinTheLimitAreConverted) {
+  // Before, every page of the PDF was rendered, however many it announced.
+  const fs::path pdf = dir / "long.pdf";
+  WriteSquaresPdf(pdf, {6, 12, 18, 24});
+  CGhostscriptPdfConverter limited("gs", own, 2);
+  const std::string tiff = limited.ConvertToTiff(pdf.string());
+  ASSERT_FALSE(tiff.empty());
+  int format = 0;
+  ShellPtr shell = LoadImageFile(tiff, &format);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(GetListCount(shell.get()), 2);
+}
+
+TEST(PdfConversionTime, AConversionPastItsTimeLimitIsStoppedWithWhatItStartedAndLeavesNoFile) {
+  // Before, a conversion that did not end held the program for ever. A stand-in for
+  // Ghostscript that starts a second process and never ends.
+  const fs::path dir = test::MakeTempDir("pdf-time");
+  const fs::path program = dir / "slow-gs";
+  const fs::path started = dir / "started";
+  std::ofstream(program) << "#!/bin/sh\nsleep 30 &\necho $! > '" << started.string() << "'\nwait\n";
+  fs::permissions(program, fs::perms::owner_all);
+  std::ofstream(dir / "song.pdf") << "%PDF-1.4";
+  CGhostscriptPdfConverter converter(program.string(), dir, kPdfMaxPages, std::chrono::milliseconds(300));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(converter.ConvertToTiff((dir / "song.pdf").string()), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"slow-gs", "song.pdf", "started"}));
+  // The process it started went with it.
+  pid_t child = 0;
+  std::ifstream(started) >> child;
+  ASSERT_GT(child, 0);
+  for (int i = 0; i < 100 && Running(child); ++i) ::usleep(10'000);
+  EXPECT_FALSE(Running(child));
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ TEST(DocumentRegistry, HoldsLiveDocumentsInOrderOfCreation) {
 }
 
 TEST(DocumentViews, UpdatesReachEveryViewButTheSender) {
+  RecordingView a, b, c;  // before the document, which tells its views when it goes
   KindDoc doc(1);
-  RecordingView a, b, c;
   doc.AddView(&a);
   doc.AddView(&b);
   doc.AddView(&b);  // added once only

@@ -148,6 +148,26 @@ TEST_F(Playing, PauseLocateAndResumeLeaveNoNoteHanging) {
   EXPECT_EQ(CountControl(1, 123), 0);
 }
 
+TEST_F(Playing, ASystemDestroyedBeforeItsSequencesTakesTheirPlaybackAndEndsWhatSounds) {
+  // The command-line player held its sequence past its engine: the sequence's playback
+  // then stopped through a playback system that was gone.
+  Load(SmfFile({{Tempo(0, k120)}, Notes({60, 62, 64, 65}, kQuarter)}));
+  {
+    CPlaybackSystem shortLived(m_timing);
+    CSequencePlayback& seq = CSequencePlayback::Attach(*m_doc, shortLived);
+    m_pSeq = nullptr;
+    ASSERT_EQ(seq.m_Player.Start(&m_doc->m_Song, 0, 1, false, false), 1);
+    RunTo(600);
+    ASSERT_EQ(SoundingAt(NowMs() * 1000).size(), 1u);
+  }
+  EXPECT_EQ(CSequencePlayback::Of(*m_doc), nullptr);
+  EXPECT_TRUE(SoundingAt(INT64_MAX).empty()) << "the playing sequence was stopped";
+  const size_t sent = m_log.Count();
+  RunTo(2000);
+  EXPECT_EQ(m_log.Count(), sent) << "nothing plays on";
+  m_doc.reset();  // the document goes last, calling nothing of the system that is gone
+}
+
 TEST_F(Playing, ACountInOfTwoMeasuresFromTheSecondStartsOneMeasureBeforeTheSong) {
   Load(SmfFile({{Tempo(0, k120)}, Notes({60, 62, 64, 65, 67, 69, 71, 72}, kQuarter)}));
   m_system.Settings().leadInMeasures = 2;

@@ -16,7 +16,9 @@
 #include "document/score_context.h"
 #include "document/vez_file.h"
 #include "editor/score_layout.h"
+#include "common/test_env.h"
 #include "images/image_files.h"
+#include "images/image_ops.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
@@ -471,6 +473,71 @@ TEST(RecognizeTool, CommandLineErrors) {
   EXPECT_EQ(recognize::Run(options, err), 1);
   EXPECT_NE(err.str().find("/nonexistent/page.tif"), std::string::npos) << err.str();
   EXPECT_FALSE(fs::exists(options.output));
+}
+
+// Pages of a small blank page in a TIFF file.
+void WriteBlankPages(const fs::path& path, int pages) {
+  std::vector<ImagePtr> images;
+  std::vector<const EngineImage*> list;
+  for (int i = 0; i < pages; ++i) {
+    images.push_back(NewImage());
+    ASSERT_EQ(ImgInit(images.back().get(), 40, 60, kPixBilevel), kImgOk);
+    list.push_back(images.back().get());
+  }
+  ASSERT_EQ(SaveImages(path, list, kFormatTiffG4), kImgOk);
+}
+
+TEST(RecognizeTool, MorePagesThanAPartHoldsAreRefusedBeforeAnyIsRecognised) {
+  // Before, all 64 pages that fit were recognised, then the run failed with "Recognition
+  // failed for this page" and no score.
+  const fs::path dir = MakeTempDir("many-pages");
+  WriteBlankPages(dir / "first.tif", 40);
+  WriteBlankPages(dir / "second.tif", 25);
+  recognize::Options options;
+  options.output = (dir / "score.vez").string();
+  options.pages = {(dir / "first.tif").string(), (dir / "second.tif").string()};
+  std::ostringstream err;
+  EXPECT_EQ(recognize::Run(options, err), 1);
+  EXPECT_EQ(err.str(),
+            "vuvoze_recognize: the files hold 65 pages, but a part holds at most 64; give the pages of one part at a "
+            "time\n");
+  EXPECT_FALSE(fs::exists(options.output));
+}
+
+TEST(RecognizeTool, AnOutputOrAPageThatCannotBeHadIsReportedWithItsReasonBeforeRecognition) {
+  // Before, these ended with exit status 1 and no reason, some after every page was
+  // recognised.
+  const fs::path dir = MakeTempDir("reasons");
+  WriteBlankPages(dir / "page.tif", 1);
+  fs::create_directory(dir / "folder");
+  std::ofstream(dir / "text.tif") << "not an image";
+  const std::string page = (dir / "page.tif").string();
+  struct Case {
+    std::string output;
+    std::vector<std::string> pages;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {(dir / "missing" / "s.vez").string(), {page},
+       "cannot write " + (dir / "missing" / "s.vez").string() + ": No such file or directory"},
+      {(dir / "folder").string(), {page}, "cannot write " + (dir / "folder").string() + ": it is a folder"},
+      {(dir / "s.vez").string(), {(dir / "none.tif").string()},
+       "cannot read the page image " + (dir / "none.tif").string() + ": No such file or directory"},
+      {(dir / "s.vez").string(), {page, (dir / "folder").string()},
+       "cannot read the page image " + (dir / "folder").string() + ": Is a directory"},
+      {(dir / "s.vez").string(), {(dir / "text.tif").string()},
+       "cannot read the page image " + (dir / "text.tif").string() + ": it is not a BMP or TIFF image file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    recognize::Options options;
+    options.output = c.output;
+    options.pages = c.pages;
+    std::ostringstream err;
+    EXPECT_EQ(recognize::Run(options, err), 1);
+    EXPECT_EQ(err.str(), "vuvoze_recognize: " + c.message + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir / "s.vez"));
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <ostream>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/resources.h"
 #include "store/score_dump.h"
+#include "store/undo_internal.h"
 #include "store/undo_test.h"
 
 namespace vuvoze::test {
@@ -37,6 +39,50 @@ TEST_F(UndoHistory, TheBaseCanNeitherBeUndoneNorRedone) {
   EXPECT_EQ(GetSystemIndex(h, kEditRow), 0);
   EXPECT_EQ(store->m_bUndoEnabled, 1);
   EXPECT_EQ(store->m_bUndoRecording, 1);
+}
+
+TEST_F(UndoHistory, UndoCursorsLeftAsTheAllocatorGaveThemAreNeverTakenForKeptOnes) {
+  // A new store leaves the history's cursors (nearly all of its third of a megabyte)
+  // uncleared until the history keeps one: whatever those bytes held must read as nothing
+  // kept, and the history must record and undo over them as over cleared ones.
+  score = std::make_unique<TestScore>(ScoreShape{.systems = 2, .staves = 3});
+  ASSERT_TRUE(score->ok());
+  store = score->store;
+  h = score->header;
+  std::memset(store->m_aCursorSet.m_aSet, 0xA5, sizeof store->m_aCursorSet.m_aSet);
+  std::memset(store->m_aSnapshot.m_aRow, 0x5A, sizeof store->m_aSnapshot.m_aRow);
+  for (int i : {0, 1, kCursorSetSlots - 1}) {
+    EXPECT_EQ(detail::KeptCursorSet(store, i)[kEditRow].m_nDepth, 0) << i;
+    EXPECT_EQ(detail::KeptCopyRow(store, i).m_nDepth, 0) << i;
+  }
+  ASSERT_EQ(BeginUndoHistory(store), 1);
+  for (int i = 0; i < kCursorSetSlots; ++i) {
+    if (i != store->m_aCursorSet.m_Ring.m_nCurrent) {
+      EXPECT_EQ(detail::KeptCursorSet(store, i)[kEditRow].m_nDepth, 0) << i;
+    }
+  }
+  for (int i = 0; i < kSnapshotSlots; ++i) {
+    if (!store->m_aSnapshot.m_ahCopy[i]) {
+      EXPECT_EQ(detail::KeptCopyRow(store, i).m_nDepth, 0) << i;
+    }
+  }
+
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 1));
+  const ScoreDump before = DumpScore(h);
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(BeginBlockUndo(store, kScopeSystem), 1);
+  EditStaff({0, 0, 1, 0});
+  EditStaff({0, 0, 1, 2});
+  const ScoreDump after = DumpScore(h);
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(RecordScopeCopies(store, kScopeSystem), 1);
+  EXPECT_EQ(UndoStep(store, &h), kScopeSystem);
+  EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
+  EXPECT_EQ(RedoStep(store, &h), kScopeSystem);
+  EXPECT_EQ(DumpDifference(after, DumpScore(h)), "");
+  EXPECT_EQ(UndoStep(store, &h), kScopeSystem);
+  EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
+  EXPECT_EQ(CanUndo(store), 0);
 }
 
 // An edit of each scope, undone and redone: the score's bytes are exactly those before and
@@ -122,7 +168,7 @@ TEST_F(UndoHistory, AOneSystemEditRecordsMarkersCopiesAndACursorSet) {
   EXPECT_EQ(store->m_nUndoCurrent, first + 12);
   EXPECT_EQ(store->m_aSnapshot.m_Ring.m_nCurrent, 1 + 8);
   EXPECT_EQ(store->m_aCursorSet.m_Ring.m_nCurrent, 2);
-  EXPECT_EQ(store->m_aCursorSet.m_aSet[2][kEditRow].m_nStaff, 2);
+  EXPECT_EQ(detail::KeptCursorSet(store, 2)[kEditRow].m_nStaff, 2);
 }
 
 TEST_F(UndoHistory, ASystemPairSavesTheNextSystemOrTheSameOneAtTheEnd) {
@@ -130,7 +176,7 @@ TEST_F(UndoHistory, ASystemPairSavesTheNextSystemOrTheSameOneAtTheEnd) {
   auto savedSystems = [&] {
     std::vector<StaffKey> saved;
     for (int slot = 2; slot <= store->m_aSnapshot.m_Ring.m_nNewest; ++slot) {
-      const StoreCursor& r = store->m_aSnapshot.m_aRow[slot];
+      const StoreCursor& r = detail::KeptCopyRow(store, slot);
       saved.push_back({r.m_nPart, r.m_nPage, r.m_nSystem, r.m_nStaff});
     }
     return saved;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/tool_start.h"
 #include "images/image_files.h"
 #include "notescore/note_score.h"
 #include "recognize_tool.h"
@@ -23,6 +24,10 @@
 using namespace vuvoze;
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: vuvoze_notescore SCORE.vez [TRUTH.txt [--missed]] | --recipe RECIPE [--missed] | --write RECIPE "
+    "OUT.tif OUT.txt\n";
 
 int Score(const std::string& vez, const std::string& truthText, bool missed) {
   std::vector<pagegen::NoteStaffTruth> staves;
@@ -63,6 +68,11 @@ int Write(const pagegen::NotePage& page, const std::string& tif, const std::stri
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  tools::CleanUpKilledSaves();
+  if (tools::AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   bool missed = false;
   std::string recipe, writeRecipe, out1, out2;
   std::vector<std::string> files;
@@ -130,8 +140,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vuvoze_notescore: %s\n", e.what());
     return 1;
   }
-  std::fprintf(stderr,
-               "usage: vuvoze_notescore SCORE.vez [TRUTH.txt [--missed]] | --recipe RECIPE [--missed] | --write RECIPE "
-               "OUT.tif OUT.txt\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }

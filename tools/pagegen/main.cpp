@@ -9,14 +9,26 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/tool_start.h"
 #include "images/image_files.h"
 #include "pagegen/pagegen.h"
 #include "pagegen/sign_page.h"
 
+namespace {
+
+constexpr const char* kUsage = "usage: vuvoze_pagegen [--signs] \"RECIPE\" OUT.tif OUT.txt\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  vuvoze::tools::CleanUpKilledSaves();
+  if (vuvoze::tools::AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const bool signs = argc == 5 && std::strcmp(argv[1], "--signs") == 0;
   if (argc != 4 && !signs) {
-    std::fprintf(stderr, "usage: %s [--signs] \"RECIPE\" OUT.tif OUT.txt\n", argv[0]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   char** args = argv + (signs ? 2 : 1);

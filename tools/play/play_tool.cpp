@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -10,9 +11,11 @@
 #include <ostream>
 #include <sstream>
 
+#include "midi/measure_map.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "platform/core/files.h"
 #include "platform/timing/clock.h"
 #include "platform/timing/timing_library.h"
 #include "platform/timing/wav_render.h"
@@ -97,22 +100,83 @@ struct ManualEngine {
 };
 
 bool LoadFile(CMidDoc& doc, const std::string& path, std::ostream& err) {
-  if (!doc.m_Song.ReadMidiFile(path) || !doc.RebuildMeasureMap()) {
+  if (!doc.m_Song.ReadMidiFile(path)) {
     err << "vuvoze_play: " << path << " could not be read as a MIDI file\n";
+    return false;
+  }
+  // A file without tracks opens as an empty sequence, as the program opens it: one track to
+  // hold its tempo and metre.
+  if (doc.m_Song.GetTrackCount() == 0 && !doc.m_Song.AppendTrack(std::make_unique<CMidiTrack>())) {
+    err << "vuvoze_play: not enough memory for " << path << "\n";
+    return false;
+  }
+  if (!doc.RebuildMeasureMap()) {
+    err << "vuvoze_play: the measures of " << path << " could not be laid out\n";
     return false;
   }
   return true;
 }
 
+// A song without a single event to play is said so once, instead of playing silence.
+bool HasSomethingToPlay(const CMidDoc& doc, const std::string& path, std::ostream& err) {
+  for (const auto& track : doc.m_Song.m_Tracks)
+    if (track && track->m_Events.GetCount() > 0) return true;
+  err << "vuvoze_play: " << path << " has nothing to play\n";
+  return false;
+}
+
+// The song's length played straight through (each repeat once), in microseconds, from its
+// measures: what playing it takes at least, known before it plays.
+int64_t StraightMicros(const CMidDoc& doc) {
+  const int32_t end = doc.GetSongLength();
+  const CMeasureMap& map = doc.m_MeasureMap;
+  int64_t micros = 0;
+  int32_t reached = 0;
+  uint32_t perSecond = kTicksPerSecondAt120;
+  for (int i = 0; i < map.GetCount() && reached < end; ++i) {
+    const CMeasureRecord& m = map.GetMeasure(i);
+    perSecond = std::max<uint32_t>(m.m_nTicksPerSecond, 1);
+    const int64_t ticks = std::min<int64_t>(m.End(), end) - std::max<int64_t>(m.m_nStart, reached);
+    if (ticks > 0) micros += ticks * 1'000'000 / perSecond;
+    reached = std::max(reached, m.End());
+  }
+  if (reached < end) micros += int64_t(end - reached) * 1'000'000 / perSecond;  // past the map
+  return micros;
+}
+
+std::string Clock(int64_t micros) {
+  const int64_t seconds = micros / 1'000'000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
 int PlayManual(const Options& options, std::ostream& out, std::ostream& err) {
-  bool rendering = !options.wavOut.empty();
+  const bool rendering = !options.wavOut.empty();
+  // The engine before the sequence, so that the sequence's playback, which stops through the
+  // engine as it goes, goes first; the log is sized once the file is read.
+  std::unique_ptr<CLogSink> log;
+  ManualEngine engine(nullptr);
   CMidDoc doc;
-  if (!LoadFile(doc, options.midiFile, err)) return 1;
-  // Room for every event and what starting and stopping send.
-  size_t events = 0;
-  for (const auto& track : doc.m_Song.m_Tracks) events += track ? track->m_Events.GetCount() : 0;
-  CLogSink log(rendering ? 1 : events + kLogMargin);
-  ManualEngine engine(rendering ? nullptr : &log);
+  if (!LoadFile(doc, options.midiFile, err) || !HasSomethingToPlay(doc, options.midiFile, err)) return 1;
+  if (!rendering) {
+    // Room for every event and what starting and stopping send.
+    size_t events = 0;
+    for (const auto& track : doc.m_Song.m_Tracks) events += track ? track->m_Events.GetCount() : 0;
+    log = std::make_unique<CLogSink>(events + kLogMargin);
+    engine.timing.SetLog(log.get());
+  }
+  // Where the run stops: the song's end and the release tail, or the length asked for.
+  const int64_t stop = options.lengthMs >= 0 ? options.lengthMs * 1000 : kLongestMs * 1000;
+  if (rendering) {
+    const int64_t least = std::min(StraightMicros(doc) + kTailMicros, stop);
+    if (least > CWavRender::kMaxMicros) {
+      err << "vuvoze_play: " << options.midiFile << " lasts " << Clock(least) << ", longer than the "
+          << Clock(CWavRender::kMaxMicros) << " a WAV file can hold; --length SECONDS renders its start\n";
+      return 1;
+    }
+  }
   CSequencePlayback& seq = CSequencePlayback::Attach(doc, engine.system);
   std::unique_ptr<CWavRender> render;
   if (rendering) {
@@ -128,28 +192,33 @@ int PlayManual(const Options& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
   int64_t t = 0;
-  while (!seq.m_Player.IsIdle() && t < kLongestMs * 1000) {
-    t += kStepMicros;
+  while (!seq.m_Player.IsIdle() && t < stop) {
+    t = std::min(t + kStepMicros, stop);
     if (render ? !render->RenderUntil(t) : (engine.timing.RunUntil(t), false)) {
-      err << "vuvoze_play: writing " << options.wavOut << " failed\n";
+      err << "vuvoze_play: " << options.wavOut << " not written: " << render->Reason() << "\n";
       return 1;
     }
   }
+  if (!seq.m_Player.IsIdle()) seq.m_Player.Stop(false);  // cut at the length asked for
+  const int64_t end = std::min(t + kTailMicros, std::max(stop, t));
   if (render) {
-    if (!render->RenderUntil(t + kTailMicros) || !render->Finish()) {
-      err << "vuvoze_play: writing " << options.wavOut << " failed\n";
+    if (!render->RenderUntil(end) || !render->Finish()) {
+      err << "vuvoze_play: " << options.wavOut << " not written: " << render->Reason() << "\n";
       return 1;
     }
-    out << "rendered " << options.wavOut << " (" << (t + kTailMicros) / 1000 << " ms)\n";
+    out << "rendered " << options.wavOut << " (" << end / 1000 << " ms)\n";
     return 0;
   }
-  std::ofstream file(options.logOut, std::ios::binary);
-  file << "# ms\ttick\tport\tstatus\tdata1\tdata2\n" << log.ToTsv();
-  if (!file.good()) {
-    err << "vuvoze_play: " << options.logOut << " could not be written\n";
+  engine.timing.RunUntil(end);
+  const std::string text = "# ms\ttick\tport\tstatus\tdata1\tdata2\n" + log->ToTsv();
+  std::error_code ec;
+  if (!files::SaveFileAtomically(
+          options.logOut, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); },
+          ec)) {
+    err << "vuvoze_play: " << options.logOut << " not written: " << ec.message() << "\n";
     return 1;
   }
-  out << "logged " << log.Count() << " messages to " << options.logOut << "\n";
+  out << "logged " << log->Count() << " messages to " << options.logOut << "\n";
   return 0;
 }
 
@@ -173,7 +242,7 @@ int PlaySound(const Options& options, std::ostream& out, std::ostream& err) {
   timing.AttachToEventLoop();
   CPlaybackSystem system(timing);
   CMidDoc doc;
-  if (!LoadFile(doc, options.midiFile, err)) return 1;
+  if (!LoadFile(doc, options.midiFile, err) || !HasSomethingToPlay(doc, options.midiFile, err)) return 1;
   CSequencePlayback& seq = CSequencePlayback::Attach(doc, system);
   if (!seq.m_Player.Start(&doc.m_Song, 0, 1, false, false)) {
     err << "vuvoze_play: " << options.midiFile << " has nothing to play\n";
@@ -298,6 +367,25 @@ bool ReadInputScript(std::istream& in, std::vector<ScriptEvent>& events, std::st
   return true;
 }
 
+namespace {
+
+// "90", "2.5": seconds with at most three decimals, within the longest run; in milliseconds.
+bool ParseSeconds(const std::string& text, int64_t* ms) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot), part = dot == std::string::npos ? "" : text.substr(dot + 1);
+  const auto digits = [](const std::string& t) { return std::all_of(t.begin(), t.end(), ::isdigit); };
+  if (whole.empty() || whole.size() > 6 || part.size() > 3 || !digits(whole) || !digits(part) ||
+      (dot != std::string::npos && part.empty()))
+    return false;
+  int64_t value = std::stoll(whole) * 1000;
+  if (!part.empty()) value += std::stoll(part + std::string(3 - part.size(), '0'));
+  if (value > kLongestMs) return false;
+  *ms = value;
+  return true;
+}
+
+}  // namespace
+
 bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -320,6 +408,13 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       if (!value(options.midiOut)) return fail("-o needs a file");
     } else if (a == "--soundfont") {
       if (!value(options.soundFont)) return fail("--soundfont needs a file");
+    } else if (a == "--length") {
+      std::string n;
+      if (!value(n) || !ParseSeconds(n, &options.lengthMs))
+        return fail("--length needs a number of seconds, 0 to " + std::to_string(kLongestMs / 1000));
+    } else if (a == "--help" || a == "-h") {
+      options.help = true;
+      return true;
     } else if (a == "--count-in") {
       std::string n;
       if (!value(n) || n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), ::isdigit) || std::stoi(n) > 127)
@@ -343,6 +438,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
     if (!options.wavOut.empty() || !options.logOut.empty()) return fail("--record does not render or log");
     return true;
   }
+  if (options.lengthMs >= 0 && options.wavOut.empty() && options.logOut.empty())
+    return fail("--length goes with --render or --log");
   if (options.midiFile.empty()) return fail("no MIDI file given");
   if (!options.wavOut.empty() && !options.logOut.empty()) return fail("--render and --log: one at a time");
   if (!options.midiOut.empty()) return fail("-o goes with --record");
@@ -350,7 +447,15 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
   return true;
 }
 
+const char* const kUsage =
+    "usage: vuvoze_play FILE.mid [--render OUT.wav | --log EVENTS.tsv] [--length SECONDS] [--soundfont SF2]\n"
+    "       vuvoze_play --record INPUT.tsv -o OUT.mid [FILE.mid] [--count-in N] [--snap N]\n";
+
 int Run(const Options& options, std::ostream& out, std::ostream& err) {
+  if (options.help) {
+    out << kUsage;
+    return 0;
+  }
   if (!options.scriptIn.empty()) return Record(options, out, err);
   if (!options.wavOut.empty() || !options.logOut.empty()) return PlayManual(options, out, err);
   return PlaySound(options, out, err);

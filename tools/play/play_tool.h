@@ -7,6 +7,11 @@
 //   vuvoze_play FILE.mid --log EVENTS.tsv     log what would sound, faster than real time
 //   vuvoze_play --record INPUT.tsv -o OUT.mid [FILE.mid] [--count-in N] [--snap N]
 //
+// A render or a log runs to the song's end, repeats played out, and two seconds of release
+// after it; --length SECONDS stops it sooner. Both files are written as every save is (whole
+// or not at all, a link replaced rather than followed, a device or a FIFO refused). A song
+// longer than a WAV file can hold (6:45:47) is refused before anything is rendered.
+//
 // A script line is a time in milliseconds on the recording's clock (from the start of the
 // count-in), then the bytes of one short MIDI message in hexadecimal: "2010 90 3C 64".
 // Blank lines and text after '#' are ignored. With FILE.mid the recording goes into a new
@@ -42,7 +47,12 @@ struct Options {
   // The recording's snap grid as a fraction of a whole note; 0 none, -1 the sequence's own.
   int snapDivisor = -1;
   std::string soundFont;
+  int64_t lengthMs = -1;  // --length: the most of the song rendered or logged; -1 all of it
+  bool help = false;      // --help: the usage, nothing else
 };
+
+// The usage text, as --help prints it.
+extern const char* const kUsage;
 
 // Parses the command line (without the program name); false and a message on a bad one.
 bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error);

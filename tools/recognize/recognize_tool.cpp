@@ -1,6 +1,11 @@
 #include "recognize_tool.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <ostream>
 
 #include "convert/voice_settings.h"
@@ -8,6 +13,7 @@
 #include "document/staff_groups.h"
 #include "document/vez_file.h"
 #include "editor/score_layout.h"
+#include "images/image_file_pages.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/batch_recognition.h"
@@ -24,6 +30,8 @@
 #include "store/store_structure.h"
 
 namespace vuvoze::recognize {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,6 +94,9 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
         return false;
       }
       (a == "-o" ? options.output : options.partName) = args[++i];
+    } else if (a == "--help" || a == "-h") {
+      options.help = true;
+      return true;
     } else if (a == "--bowings") {
       options.optionBits |= kRecogBowings;
     } else if (a == "--hymnal-fonts") {
@@ -112,7 +123,58 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
   return true;
 }
 
+namespace {
+
+// Whether the score can be written where it is asked for, checked before the pages are
+// recognised so that a long run does not end in nothing; the reason when it cannot. The save
+// itself refuses the same and says so, whatever changed meanwhile.
+std::string OutputProblem(const fs::path& output) {
+  std::error_code ec;
+  const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+  const fs::file_status st = fs::status(folder, ec);
+  if (ec) return ec.message();
+  if (!fs::is_directory(st)) return "its folder " + folder.string() + " is not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::error_code(errno, std::generic_category()).message();
+  const fs::file_status target = fs::status(output, ec);
+  if (fs::is_directory(target)) return "it is a folder";
+  if (fs::exists(target) && !fs::is_regular_file(target)) return "not a regular file";
+  return {};
+}
+
+// The pages of every file, counted from the files' page headers (nothing decoded); false with
+// the message when a file cannot be read.
+bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream& err) {
+  *pages = 0;
+  for (const std::string& file : files) {
+    int format = 0;
+    std::string reason;
+    std::unique_ptr<CImageFilePages> opened = CImageFilePages::Open(file, &format, &reason);
+    if (!opened) {
+      err << "vuvoze_recognize: cannot read the page image " << file << ": " << reason << "\n";
+      return false;
+    }
+    *pages += opened->Count();
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* const kUsage = "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] -o SCORE.vez PAGE...\n";
+
 int Run(const Options& options, std::ostream& err) {
+  if (const std::string problem = OutputProblem(options.output); !problem.empty()) {
+    err << "vuvoze_recognize: cannot write " << options.output << ": " << problem << "\n";
+    return 1;
+  }
+  // A part holds at most kMaxPages pages: more pages are refused before any is recognised.
+  int pageCount = 0;
+  if (!CountPages(options.pages, &pageCount, err)) return 1;
+  if (pageCount > kMaxPages) {
+    err << "vuvoze_recognize: the files hold " << pageCount << " pages, but a part holds at most " << kMaxPages
+        << "; give the pages of one part at a time\n";
+    return 1;
+  }
   StreamUi ui(err);
   ScopedUserInterface scoped(ui);
   ScopedStaffSymbolClassifiers classifiers;

@@ -7,8 +7,11 @@
 // file), recognises them into one score-part named NAME ("Part 1" when not given), and writes
 // the VEZ score. --bowings seeks up- and down-bow marks; --hymnal-fonts counts flags as hymnal
 // engraving draws them (the options of the same names in the program's recognition dialogs). Progress and messages go
-// to stderr. Exit status 0 when every page was recognised and the score written; 1 with the reason when a page or the
-// writing failed; 2 for a wrong command line.
+// to stderr. Before any page is recognised, the output is checked (its folder exists and can
+// be written, the score is not a folder, a device or a FIFO) and every page file is opened and
+// its pages counted: a part holds at most 64 pages, and more are refused there. Exit status 0
+// when every page was recognised and the score written; 1 with the reason (the file and why)
+// when a page or the writing failed; 2 for a wrong command line.
 
 #include <cstdint>
 #include <iosfwd>
@@ -22,7 +25,11 @@ struct Options {
   std::string output;
   std::vector<std::string> pages;
   uint16_t optionBits = 0;  // recognition option bits (recognition/driver/recog_options.h)
+  bool help = false;        // --help: the usage, nothing else
 };
+
+// The usage text, as --help prints it.
+extern const char* const kUsage;
 
 // False with the reason in *error when the arguments are not a valid command line.
 bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error);

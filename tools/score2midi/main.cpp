@@ -3,11 +3,14 @@
 // Writes the MIDI file (format 1) of a score: the file is opened as the program opens it, its
 // sequence built by the same conversion, and the sequence written as the sequencer's Save As
 // writes it, in performance order (repeats, endings and jumps played out). The playback
-// tables and options are the shipped ones, as in a program run without a profile.
+// tables and options are the shipped ones, as in a program run without a profile. A score
+// that cannot be opened, or a MIDI file that cannot be written, is reported with the file and
+// the reason (exit status 1); the MIDI file is written whole or not at all.
 
 #include <cstdio>
 #include <string>
 
+#include "common/tool_start.h"
 #include "convert/playback_tables.h"
 #include "convert/score_midi_service.h"
 #include "document/emf_doc.h"
@@ -17,10 +20,21 @@
 #include "midi/midi_song.h"
 #include "store/score_controller_bridge.h"
 
+namespace {
+
+constexpr const char* kUsage = "usage: vuvoze_score2midi SCORE.vez OUT.mid\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace vuvoze;
+  tools::CleanUpKilledSaves();
+  if (tools::AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vuvoze_score2midi SCORE.vez OUT.mid\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   InstallEditorStoreServices();

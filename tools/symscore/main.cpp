@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/tool_start.h"
 #include "images/image_files.h"
 #include "pagegen/symbol_page.h"
 #include "recognition/classifiers/symbol_segmenter.h"
@@ -22,7 +23,20 @@
 
 using namespace vuvoze;
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vuvoze_symscore --recipe R | --page P.tif T.txt | --write R OUT.tif OUT.txt [--full] [--missed] [--signs "
+    "[--pedals]] [--heads] [--rests] [--features]\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  tools::CleanUpKilledSaves();
+  if (tools::AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   bool full = false, missed = false, signs = false, features = false, pedals = false, heads = false, rests = false;
   std::string recipe, pageFile, truthFile, writeRecipe, outTif, outTxt;
   for (int i = 1; i < argc; ++i) {
@@ -51,10 +65,7 @@ int main(int argc, char** argv) {
       outTif = argv[++i];
       outTxt = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: %s --recipe R | --page P.tif T.txt | --write R OUT.tif OUT.txt [--full] [--missed] [--signs "
-                   "[--pedals]] [--heads] [--rests] [--features]\n",
-                   argv[0]);
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

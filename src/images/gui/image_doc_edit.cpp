@@ -7,6 +7,7 @@
 #include "images/gui/image_doc.h"
 #include "images/gui/threshold_dlg.h"
 #include "images/image_ops.h"
+#include "images/picture_image.h"
 #include "images/page_image.h"
 #include "images/rotate.h"
 #include "platform/gfx/dib_clipboard.h"
@@ -18,8 +19,6 @@ namespace {
 
 // Degrees per radian.
 constexpr double kDegreesPerRadian = 57.29577951308232;
-// Grey level at and above which a drawn pixel counts as paper when a bilevel page is rebuilt.
-constexpr int kPaperLevel = 128;
 
 // The rectangle put in order and clipped to a page; false when nothing of it lies on the page.
 bool ClipToPage(const EngineImage* page, int& left, int& top, int& right, int& bottom) {
@@ -31,30 +30,6 @@ bool ClipToPage(const EngineImage* page, int& left, int& top, int& right, int& b
   right = std::min(right, ImgGetWidth(page));
   bottom = std::min(bottom, ImgGetHeight(page));
   return right > left && bottom > top;
-}
-
-// A picture as an engine image of one bit (ink where dark) or of grey levels, with the
-// resolutions given.
-ImagePtr ImageFromPicture(const QImage& picture, bool bilevel, int32_t xppm, int32_t yppm) {
-  if (picture.isNull()) return nullptr;
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  ImagePtr img = NewImage();
-  if (!img || ImgInit(img.get(), rgb.height(), rgb.width(), bilevel ? kPixBilevel : kPixGrey8) != kImgOk)
-    return nullptr;
-  for (int y = 0; y < rgb.height(); ++y) {
-    const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-    uint8_t* row = ImgGetRow(img.get(), y);
-    for (int x = 0; x < rgb.width(); ++x) {
-      const int grey = qGray(src[x]);
-      if (!bilevel)
-        row[x] = uint8_t(grey);
-      else if (grey < kPaperLevel)
-        SetBit(row, x);
-    }
-  }
-  ImgSetXPelsPerMeter(img.get(), xppm);
-  ImgSetYPelsPerMeter(img.get(), yppm);
-  return img;
 }
 
 QWidget* MainWindow() { return CWinApp::Current() ? CWinApp::Current()->m_pMainWnd : nullptr; }

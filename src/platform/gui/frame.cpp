@@ -186,6 +186,15 @@ bool CMDIChildWnd::SaveDocument(bool saveAs) {
 
 CMDIChildWnd::CMDIChildWnd(CDocTemplate& tmpl) : m_template(tmpl) { setAttribute(Qt::WA_DeleteOnClose); }
 
+CMDIChildWnd::~CMDIChildWnd() {
+  // The MDI area activates the next window while the base classes of this one are being
+  // destroyed; by then the frame must no longer take this window for its last active one
+  // (its guarded pointer clears only at the very end, in the object base). A frame that is
+  // itself going is no longer a CMDIFrameWnd here and has let go of its windows already.
+  if (auto* frame = dynamic_cast<CMDIFrameWnd*>(window()); frame && frame->m_pLastActive == this)
+    frame->m_pLastActive = nullptr;
+}
+
 void CMDIChildWnd::SetView(CView* view) {
   m_pView = view;
   if (!widget()) setWidget(view);

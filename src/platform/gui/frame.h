@@ -77,6 +77,7 @@ class CView : public QWidget, public CCmdTarget, public IDocumentObserver, publi
 class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget {
  public:
   explicit CMDIChildWnd(CDocTemplate& tmpl);
+  ~CMDIChildWnd() override;
   CView* GetActiveView() const { return m_pView; }
   // Shows view as the frame's content (a frame with panes puts it in its first pane).
   virtual void SetView(CView* view);

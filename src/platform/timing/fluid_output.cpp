@@ -40,13 +40,11 @@ struct CFluidSynthOutput::Impl {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_audio_driver_t* driver = nullptr;
-  fluid_file_renderer_t* renderer = nullptr;
+  bool renderer = false;
   int64_t frames = 0;
-  bool failed = false;
 
   ~Impl() {
     if (driver) delete_fluid_audio_driver(driver);
-    if (renderer) delete_fluid_file_renderer(renderer);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
   }
@@ -94,7 +92,7 @@ struct CFluidSynthOutput::Impl {
 
 CFluidSynthOutput::CFluidSynthOutput(std::unique_ptr<Impl> impl) : m_pImpl(std::move(impl)) {}
 
-CFluidSynthOutput::~CFluidSynthOutput() { Finish(); }
+CFluidSynthOutput::~CFluidSynthOutput() = default;
 
 std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::OpenRealtime(const std::string& soundFont, std::string* reason) {
   std::string dummy;
@@ -111,22 +109,13 @@ std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::OpenRealtime(const std::st
   return std::unique_ptr<CFluidSynthOutput>(new CFluidSynthOutput(std::move(impl)));
 }
 
-std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::OpenRenderer(const std::string& soundFont,
-                                                                   const std::string& wavPath, std::string* reason) {
+std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::OpenRenderer(const std::string& soundFont, std::string* reason) {
   std::string dummy;
   if (!reason) reason = &dummy;
   auto impl = std::make_unique<Impl>();
   if (!impl->Create(soundFont, reason)) return nullptr;
-  fluid_settings_setstr(impl->settings, "audio.file.name", wavPath.c_str());
-  fluid_settings_setstr(impl->settings, "audio.file.type", "wav");
-  fluid_settings_setstr(impl->settings, "audio.file.format", "s16");
-  fluid_settings_setstr(impl->settings, "player.timing-source", "sample");
   if (!impl->LoadFont(soundFont, reason)) return nullptr;
-  impl->renderer = new_fluid_file_renderer(impl->synth);
-  if (!impl->renderer) {
-    *reason = "the file " + wavPath + " could not be written";
-    return nullptr;
-  }
+  impl->renderer = true;
   return std::unique_ptr<CFluidSynthOutput>(new CFluidSynthOutput(std::move(impl)));
 }
 
@@ -165,23 +154,13 @@ bool CFluidSynthOutput::Send(uint8_t port, uint8_t status, uint8_t data1, uint8_
   return result == FLUID_OK;
 }
 
-bool CFluidSynthOutput::RenderBlock() {
-  if (!m_pImpl->renderer || m_pImpl->failed) return false;
-  if (fluid_file_renderer_process_block(m_pImpl->renderer) != FLUID_OK) {
-    m_pImpl->failed = true;
-    return false;
-  }
+bool CFluidSynthOutput::RenderBlock(int16_t* frames) {
+  if (!m_pImpl->renderer) return false;
+  if (fluid_synth_write_s16(m_pImpl->synth, kPeriodFrames, frames, 0, 2, frames, 1, 2) != FLUID_OK) return false;
   m_pImpl->frames += kPeriodFrames;
   return true;
 }
 
 int64_t CFluidSynthOutput::RenderedMicros() const { return m_pImpl->frames * 1'000'000 / kSampleRate; }
-
-bool CFluidSynthOutput::Finish() {
-  if (!m_pImpl || !m_pImpl->renderer) return m_pImpl && !m_pImpl->failed;
-  delete_fluid_file_renderer(m_pImpl->renderer);
-  m_pImpl->renderer = nullptr;
-  return !m_pImpl->failed;
-}
 
 }  // namespace vuvoze

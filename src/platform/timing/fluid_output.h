@@ -3,8 +3,9 @@
 // library's output device 0.
 //
 // Two ways to run it: live, through the machine's audio device (OpenLive fails, with the
-// reason, where there is none), or as a renderer that writes a WAV file block by block on a
-// clock the caller moves (OpenRenderer), which is how files are rendered and tests listen.
+// reason, where there is none), or as a renderer that makes its sound block by block on a
+// clock the caller moves (OpenRenderer), which is how files are rendered (wav_render.h) and
+// tests listen.
 //
 // Output ports 0-3 map to its 64 channels (port * 16 + channel); channel 10 of each port
 // plays drums.
@@ -31,19 +32,17 @@ class CFluidSynthOutput final : public IMidiOutput {
 
   // Live through the audio device; null (and reason) when no device or soundfont can be had.
   static std::unique_ptr<CFluidSynthOutput> OpenRealtime(const std::string& soundFont, std::string* reason);
-  // Writing a 16-bit stereo WAV file at kSampleRate; null (and reason) on failure.
-  static std::unique_ptr<CFluidSynthOutput> OpenRenderer(const std::string& soundFont, const std::string& wavPath,
-                                                         std::string* reason);
+  // Rendering 16-bit stereo blocks at kSampleRate for the caller; null (and reason) on failure.
+  static std::unique_ptr<CFluidSynthOutput> OpenRenderer(const std::string& soundFont, std::string* reason);
 
   bool Send(uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) override;
   std::string Name() const override { return "Software synthesizer"; }
 
-  // Renderer: writes the next kPeriodFrames frames; false on a write failure.
-  bool RenderBlock();
-  // Renderer: microseconds of sound written so far.
+  // Renderer: the next kPeriodFrames frames into `frames` (left and right samples
+  // interleaved, 2 * kPeriodFrames values); false when the synthesizer fails.
+  bool RenderBlock(int16_t* frames);
+  // Renderer: microseconds of sound rendered so far.
   int64_t RenderedMicros() const;
-  // Renderer: finishes the file (also done by the destructor); false when it failed.
-  bool Finish();
 
  private:
   struct Impl;

@@ -1,0 +1,84 @@
+// The undo temporary files over arbitrary bytes: a snapshot read back for a score either
+// does not fit it (the score unchanged) or is written into it, after which what the score
+// saves reads again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/score_context.h"
+#include "document/vez_file.h"
+#include "document/vez_test_score.h"
+#include "midi/drum_tracks.h"
+#include "platform/core/ui.h"
+#include "store/store_blocks.h"
+#include "store/undo_files.h"
+
+namespace {
+
+class SilentUi final : public vuvoze::IUserInterface {
+ public:
+  int MessageBox(const std::string&, const std::string&, unsigned style) override {
+    return vuvoze::DefaultButton(style);
+  }
+  int CheckedMessageBox(const std::string&, const std::string&, const std::string&, unsigned style, bool*) override {
+    return vuvoze::DefaultButton(style);
+  }
+  std::unique_ptr<vuvoze::IProgressDisplay> OpenProgress(const std::string&, bool) override { return nullptr; }
+  void WaitCursor(bool) override {}
+};
+
+// The score every snapshot is tried on: two parts, two pages, two systems, two staves, every
+// record kind, as a score file.
+const std::string& ScoreFile() {
+  static const std::string bytes = [] {
+    vuvoze::test::VezTestScore score(vuvoze::test::ScoreShape{2, 2, 2, 2});
+    std::string out;
+    if (!score.ok || !vuvoze::EncodeVEZ(*score.context, score.drums, out)) __builtin_trap();
+    return out;
+  }();
+  return bytes;
+}
+
+// Encodes the score of a store; false when it does not save.
+bool Encode(vuvoze::CScoreContext& context, const vuvoze::DrumTrackList& drums, std::string* out) {
+  return vuvoze::EncodeVEZ(context, drums, *out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static SilentUi ui;
+  static bool installed = (vuvoze::SetUserInterface(&ui), true);
+  (void)installed;
+  vuvoze::CScoreStore* store = vuvoze::CreateScoreStore();
+  if (!store) __builtin_trap();
+  {
+    vuvoze::CScoreContext context(store, nullptr);
+    vuvoze::DrumTrackList drums;
+    if (!vuvoze::LoadVEZFromMemory(context, drums, ScoreFile(), "undo.vez")) __builtin_trap();
+    vuvoze::ScoreHeader* h = context.GetScore();
+    std::string before;
+    if (!h || !Encode(context, drums, &before)) __builtin_trap();
+    vuvoze::ScoreSnapshot snapshot;
+    if (!vuvoze::PrepareScoreSnapshot(store, h, std::vector<uint8_t>(data, data + size), snapshot)) {
+      std::string after;
+      if (!Encode(context, drums, &after) || after != before) __builtin_trap();  // nothing changed
+    } else {
+      vuvoze::RestoreScoreSnapshot(snapshot);
+      std::string after;
+      if (Encode(context, drums, &after)) {
+      vuvoze::CScoreStore* again = vuvoze::CreateScoreStore();
+      {
+        vuvoze::CScoreContext reread(again, nullptr);
+        vuvoze::DrumTrackList drumsAgain;
+        if (!vuvoze::LoadVEZFromMemory(reread, drumsAgain, after, "again.vez")) __builtin_trap();
+      }
+      vuvoze::DestroyScoreStore(again);
+      }
+    }
+  }
+  vuvoze::DestroyScoreStore(store);
+  return 0;
+}

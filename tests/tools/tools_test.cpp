@@ -1,0 +1,222 @@
+// The command-line tools as a user runs them: every tool answers --help; a score, a MIDI file
+// or a rendering never replaces a device or a FIFO and never passes on set-id bits; inputs
+// that are not score files are refused at once with their reason; and a tool clears what
+// saves killed earlier left behind, as the program does at start-up.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/killed_save.h"
+#include "common/test_env.h"
+#include "document/vez_file.h"
+#include "document/vez_test_score.h"
+#include "platform/core/files.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;  // the exit status; -1 killed by a signal, -2 still running at the time limit
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a tool of the build with its output and errors captured, its input from /dev/null;
+// stopped after `limit` (a tool waiting on a FIFO would wait for ever).
+Outcome RunTool(const std::string& tool, const std::vector<std::string>& args,
+                std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const fs::path dir = MakeTempDir("run");
+  const fs::path out = dir / "out", err = dir / "err";
+  const std::string program = std::string(VUVOZE_TOOLS_DIR) + "/" + tool;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  Outcome outcome;
+  if (child < 0) return outcome;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    outcome.status = -2;
+  } else {
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  outcome.out = ReadText(out);
+  outcome.err = ReadText(err);
+  return outcome;
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A small score file, as the program writes one.
+fs::path WriteScore(const fs::path& dir) {
+  VezTestScore built({1, 1, 1, 1});
+  EXPECT_TRUE(built.ok);
+  for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(built.score.header, r);
+  const fs::path path = dir / "score.vez";
+  EXPECT_TRUE(SaveVEZ(*built.context, built.drums, path.string()));
+  return path;
+}
+
+// A format-0 MIDI file of one note.
+fs::path WriteMidi(const fs::path& dir) {
+  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0,    0,  0,   6, 0,    0,  0,    1,    0,    96,  'M', 'T',
+                                 'r', 'k', 0,   0,   0,    12, 0,   0x90, 60, 100, 96, 0x80, 60, 0, 0,   0xFF,
+                                 0x2F, 0};
+  const fs::path path = dir / "note.mid";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  return path;
+}
+
+TEST(ToolCommandLines, EveryToolAnswersHelpWithItsUsage) {
+  const char* const tools[][2] = {
+      {"vuvoze_play", "usage: vuvoze_play "},         {"vuvoze_recognize", "usage: vuvoze_recognize "},
+      {"vuvoze_score2midi", "usage: vuvoze_score2midi "}, {"vuvoze_pagegen", "usage: vuvoze_pagegen "},
+      {"vuvoze_notescore", "usage: vuvoze_notescore "},   {"vuvoze_symscore", "usage: vuvoze_symscore "},
+  };
+  for (const auto& [tool, usage] : tools) {
+    for (const char* ask : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(tool) + " " + ask);
+      const Outcome o = RunTool(tool, {ask});
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.out.rfind(usage, 0), 0u) << o.out;
+      EXPECT_EQ(o.err, "");
+    }
+  }
+}
+
+TEST(ToolSaves, AnOutputThatIsADeviceOrAFifoIsRefusedAndLeftAsItWas) {
+  // Before, the output became a regular file in the FIFO's place (mode 0666), and a link to
+  // a device was followed.
+  const fs::path dir = MakeTempDir("special");
+  const fs::path score = WriteScore(dir), midi = WriteMidi(dir);
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  fs::create_symlink("/dev/null", dir / "null-link");
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    fs::path target;
+  };
+  const Case cases[] = {
+      {"vuvoze_score2midi", {score.string(), fifo.string()}, fifo},
+      {"vuvoze_score2midi", {score.string(), (dir / "null-link").string()}, dir / "null-link"},
+      {"vuvoze_recognize", {"-o", fifo.string(), midi.string()}, fifo},
+      {"vuvoze_play", {midi.string(), "--log", fifo.string()}, fifo},
+      {"vuvoze_play", {midi.string(), "--render", fifo.string()}, fifo},
+      {"vuvoze_play", {midi.string(), "--render", (dir / "null-link").string()}, dir / "null-link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " to " + c.target.string());
+    const Outcome o = RunTool(c.tool, c.args);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find(c.target.string()), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("not a regular file"), std::string::npos) << o.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "null-link")));
+  EXPECT_TRUE(fs::is_character_file(fs::status("/dev/null")));
+}
+
+TEST(ToolSaves, ANewFileNeverTakesTheSetIdBitsOfTheOldOne) {
+  const fs::path dir = MakeTempDir("setid");
+  const fs::path score = WriteScore(dir), out = dir / "out.mid";
+  std::ofstream(out) << "old";
+  ASSERT_EQ(::chmod(out.c_str(), 06777), 0);
+  const Outcome o = RunTool("vuvoze_score2midi", {score.string(), out.string()});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ModeOf(out), 0777u);
+  EXPECT_EQ(ReadText(out).rfind("MThd", 0), 0u);
+}
+
+TEST(ToolInputs, AScoreThatIsNotARegularFileIsRefusedAtOnceWithTheReason) {
+  // Before, /dev/zero was read until memory ran out and a FIFO held the tool for ever; the
+  // messages named no reason.
+  const fs::path dir = MakeTempDir("inputs");
+  ASSERT_EQ(::mkfifo((dir / "pipe.vez").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.vez");
+  struct Case {
+    fs::path input;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {dir / "pipe.vez", "not a regular file"},
+      {dir / "missing.vez", "No such file or directory"},
+      {dir / "folder.vez", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome o = RunTool("vuvoze_score2midi", {c.input.string(), (dir / "out.mid").string()},
+                              std::chrono::seconds(20));
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("Cannot open " + c.input.string() + ":\n" + c.reason), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.mid"));
+}
+
+TEST(ToolLeftovers, EveryToolClearsWhatKilledSavesLeftAsTheProgramDoesAtStartUp) {
+  // Each killed save left a hidden temporary file beside its target and a note in the user's
+  // save folder, which only the program's start-up ever cleared.
+  std::error_code ec;
+  const fs::path notes = files::PrivateTempFolder("vuvoze-saves", ec);
+  ASSERT_FALSE(notes.empty()) << ec.message();
+  for (const char* tool : {"vuvoze_play", "vuvoze_recognize", "vuvoze_score2midi", "vuvoze_pagegen",
+                           "vuvoze_notescore", "vuvoze_symscore"}) {
+    SCOPED_TRACE(tool);
+    const fs::path dir = MakeTempDir("killed");
+    const fs::path target = dir / "score.mid";
+    std::ofstream(target) << "old";
+    ASSERT_TRUE(SaveKilledAt(target, "new", files::SaveStage::kNamed));
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "the killed save's file";
+    ASSERT_FALSE(fs::is_empty(notes)) << "and its note";
+    const Outcome o = RunTool(tool, {"--help"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadText(target), "old");
+    EXPECT_TRUE(fs::is_empty(notes));
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze::test
