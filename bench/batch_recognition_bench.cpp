@@ -71,12 +71,10 @@ void BM_BatchRecognition_TenPages(benchmark::State& state) {
   int32_t recognised = 0;
   for (auto _ : state) {
     CScoreStore* store = CreateScoreStore();
-    SetCurrentStore(store);
     InitScoreStore(store);
     CFilePageList list("Part 1", pages.files);
     recognised = RecognizeFilesIntoParts(store, list);
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
   }
   if (recognised != kPages) state.SkipWithError("not every page was recognised");
   state.counters["page_s"] = PageTime();

@@ -40,7 +40,7 @@ bool BeamedFromLeft(StaffBlock* sb, int stem) { return (Byte(sb, stem, kStemBeam
 
 bool IsDoNotBreakOn() { return (GetVezViewSettings()[0] & kDoNotBreak) != 0; }
 
-void RebuildBeamGroups(MeasureTable& t, StaffBlock* sb) {
+void RebuildBeamGroups(MeasureTable& t, ScoreHeader* h, StaffBlock* sb) {
   for (int c = 0; c < kMaxCells; ++c) {
     for (int pass = 0; pass < 2; ++pass) {
       const bool graces = pass == 1;
@@ -61,7 +61,7 @@ void RebuildBeamGroups(MeasureTable& t, StaffBlock* sb) {
         if (onward || fromLeft) {
           if (openRow < 0) {
             // A group keeps the id its head's record had; a new group takes a new one.
-            if (!cell.beamGroup) cell.beamGroup = NewSymbolId();
+            if (!cell.beamGroup) cell.beamGroup = NewSymbolId(h);
             cell.groupFirstRow = uint8_t(r);
             cell.memberIndex = 1;  // the count, on the first member
             openRow = lastRow = r;
@@ -149,7 +149,7 @@ bool RewriteBeamRecords(CConversion& cv, MeasureTable& t, ScoreHeader* h, int ro
         // again once this pass is done.
         if (current >= 0) DeleteStemGroupRecord(h, row, RowStaff(h, row), cell.stem, cell.stem + cell.beamRecordOffset);
         InsertStemGroupRecord(h, row, RowStaff(h, row), cell.stem, wanted,
-                              cell.beamGroup ? cell.beamGroup : NewSymbolId(), count, index, value);
+                              cell.beamGroup ? cell.beamGroup : NewSymbolId(h), count, index, value);
         if (SymbolRecord* stem = RecordAt(RowStaff(h, row), cell.stem)) {
           if (cv.m_bBeamMarkMode && !(stem->m_bFlags & kStemMarkedForLayout)) {
             stem->m_bFlags |= kStemMarkedForLayout;
@@ -161,7 +161,7 @@ bool RewriteBeamRecords(CConversion& cv, MeasureTable& t, ScoreHeader* h, int ro
       }
       if (current >= 0) {
         const int recordOffset = cell.stem + cell.beamRecordOffset;
-        if (!cell.beamGroup) cell.beamGroup = NewSymbolId();
+        if (!cell.beamGroup) cell.beamGroup = NewSymbolId(h);
         SetStemGroupValues(sb, recordOffset, current, cell.beamGroup, count,
                            index == 0 && current == SK_BEAM_CONT ? 1 : index, value);
       }
@@ -200,7 +200,7 @@ int SplitBeamsAtBarlines(ScoreHeader* h, int row) {
       // The members after the barline form a new group headed by a "beam" with a fresh id.
       size_t split = 1;
       while (split < members.size() && members[split].measure == members.front().measure) ++split;
-      const uint16_t fresh = NewSymbolId();
+      const uint16_t fresh = NewSymbolId(h);
       const int tailCount = int(members.size() - split);
       const Member head = members[split];
       DeleteStemGroupRecord(h, row, RowStaff(h, row), head.stem, head.record);

@@ -19,8 +19,9 @@ namespace vuvoze {
 class CConversion;
 class CStoreContext;
 
-// Assigns the groups of every voice column in the table.
-void RebuildBeamGroups(MeasureTable& table, StaffBlock* staff);
+// Assigns the groups of every voice column in the table (a new group takes a new id of h's
+// score).
+void RebuildBeamGroups(MeasureTable& table, ScoreHeader* h, StaffBlock* staff);
 // Gives the stem of a cell its beam counts and its voice (with the user bit when set).
 void SetStemVoiceAndBeams(CConversion& cv, MeasureTable& table, StaffBlock* staff, const VoiceCell& cell, int voice);
 // Rewrites the group records where the rebuilt groups differ; true when the staff's records

@@ -237,7 +237,7 @@ int BuildScoreMidiIfNeeded(CConversion& cv, CScoreStore* store, ScoreHeader* h) 
 }
 
 void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase) {
-  ScoreSeq s = FindSeq(cv, GetCurrentStore(), h);
+  ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return;
   const int part = GetPartIndex(h, row);
   const int staffIndex = GetStaffIndex(h, row);
@@ -288,7 +288,7 @@ void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase) {
 }
 
 void SetupScoreTracks(CConversion& cv, ScoreHeader* h, int row, int phase) {
-  ScoreSeq s = FindSeq(cv, GetCurrentStore(), h);
+  ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return;
   CSavedRow saved(h, row);
   // The playback engine takes the score's port volumes and general transposition before
@@ -364,7 +364,7 @@ bool ConvertedAsChain(CConversion& cv, ScoreHeader* h, int row) {
 int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, MeasureTable* following,
                        MeasureTable* preceding) {
   if (cv.m_bSyncDisabled) return 0;
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s) return 0;
   if (!IsScoreMidiBuilt(s)) return BuildScoreMidiIfNeeded(cv, store, h);
@@ -438,7 +438,7 @@ int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, M
 int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int system, int page, int part,
                        bool staffIsNumber) {
   if (cv.m_bSyncDisabled) return 0;
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s) return 0;
   if (!IsScoreMidiBuilt(s)) return BuildScoreMidiIfNeeded(cv, store, h);
@@ -537,7 +537,7 @@ int UpdateMidiForSymbol(CConversion& cv, const SymbolMidiUpdate& u) {
   ScoreHeader* h = u.header;
   if (cv.m_bSyncDisabled || !h) return 0;
   if (u.endPart >= 0 && u.part >= 0 && u.endPart != u.part) return 0;
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s) return 0;
   if (!IsScoreMidiBuilt(s)) return BuildScoreMidiIfNeeded(cv, store, h);
@@ -599,7 +599,7 @@ int UpdateMidiForSymbol(CConversion& cv, const SymbolMidiUpdate& u) {
 
 int UpdateMidiForSystem(CConversion& cv, ScoreHeader* h, int row, int system, int page, int part) {
   if (cv.m_bSyncDisabled) return 0;
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s) return 0;
   if (!IsScoreMidiBuilt(s)) return BuildScoreMidiIfNeeded(cv, store, h);
@@ -624,7 +624,7 @@ int UpdateMidiForSystem(CConversion& cv, ScoreHeader* h, int row, int system, in
 
 int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int part) {
   if (cv.m_bSyncDisabled) return 0;
-  ScoreSeq s = FindSeq(cv, GetCurrentStore(), h);
+  ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return 0;
   CFinish finish(cv, s);
   const bool outermost = !cv.m_bNested;
@@ -653,7 +653,7 @@ int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int pa
 
 int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part) {
   if (cv.m_bSyncDisabled) return 0;
-  ScoreSeq s = FindSeq(cv, GetCurrentStore(), h);
+  ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return 0;
   CSwitch nested(cv.m_bNested, true);
   cv.ClearGlissandoStarts();
@@ -667,7 +667,7 @@ int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part) {
 }
 
 int RebuildScoreMidi(CConversion& cv, ScoreHeader* h, int row, int caption) {
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   if (!h) h = GetCurrentScoreHeader(store);
   if (!h || cv.m_bSyncDisabled) return 0;
   ScoreSeq s = FindSeq(cv, store, h, true);

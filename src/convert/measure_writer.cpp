@@ -196,7 +196,7 @@ int WriteMeasure(CConversion& cv, ScoreSeq& seq, ScoreHeader* h, int row, Measur
   }
   if (GetGraceNotesBeforeBeat()) PlaceGracesBeforeBeat(seq, t, sb, next, true);
   AccidentalBuffer accidentals = {};
-  RebuildBeamGroups(t, sb);
+  RebuildBeamGroups(t, h, sb);
   if (GetSwing() && t.rowCount > 0) ApplySwing(sb, t);
   ChordContext x;
   x.cv = &cv;

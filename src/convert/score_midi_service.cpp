@@ -259,7 +259,6 @@ int CScoreMidiService::SetStaffInstrument(ScoreHeader* h, int row, int staff, in
 ScoreHeader* CScoreMidiService::ScoreOf(const CMidDoc& doc) {
   ScoreMidiLink* link = m_cv.m_Links.LinkOf(&doc);
   if (!link || !link->pHeader) return nullptr;
-  SetCurrentStore(link->pStore);
   return link->pHeader;
 }
 
@@ -369,7 +368,6 @@ void CScoreMidiService::TrackRenamedInScore(CMidDoc& doc, int track, const std::
   ScoreMidiLink* link = m_cv.m_Links.LinkOf(&doc);
   int part = 0, staff = 0;
   if (!link || !link->pHeader || !StaffOfTrack(doc, track, &part, &staff)) return;
-  SetCurrentStore(link->pStore);
   SetStaffNameFromTrack(link->pHeader, kWalkRow, part, staff, name.c_str());
 }
 

@@ -39,12 +39,10 @@ std::unique_ptr<CEMFDoc> CEMFDoc::CreateObject() { return std::unique_ptr<CEMFDo
 void CEMFDoc::TakeScore(CScoreStore* store, std::unique_ptr<CScoreEditor> editor) {
   m_pStore = store;
   m_pEditor = std::move(editor);
-  SetCurrentStore(store);
 }
 
 void CEMFDoc::DeleteContents() {
   if (m_pEditor) {
-    SetCurrentStore(m_pStore);
     if (m_pEditor->m_Panes.RebuildPanes()) SetModifiedFlag(true);
     // The sequence goes first, while the header it is linked to still exists.
     ScoreMidi().RemoveScoreMidDoc(m_pStore);
@@ -52,7 +50,6 @@ void CEMFDoc::DeleteContents() {
   }
   if (m_pStore) DestroyScoreStore(m_pStore);
   m_pStore = nullptr;
-  SetCurrentStore(nullptr);
   CDocumentBase::DeleteContents();
 }
 
@@ -70,11 +67,10 @@ bool CEMFDoc::OnNewDocument() {
 
 bool CEMFDoc::CreateEmptyScore() {
   CScoreStore* store = CreateScoreStore();
-  ScoreHeader* h = store ? InitScoreStore(SetCurrentStore(store)) : nullptr;
+  ScoreHeader* h = store ? InitScoreStore(store) : nullptr;
   std::unique_ptr<CScoreEditor> editor(h ? new (std::nothrow) CScoreEditor(store, h) : nullptr);
   if (!editor) {
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
     return false;
   }
   TakeScore(store, std::move(editor));
@@ -156,7 +152,6 @@ bool CEMFDoc::OnOpenDocument(const std::string& path) {
   if (!editor || !LoadVEZFromMemory(*editor, drums, bytes, path)) {
     editor.reset();
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
     return false;
   }
   TakeScore(store, std::move(editor));
@@ -168,7 +163,6 @@ bool CEMFDoc::OnOpenDocument(const std::string& path) {
   ScoreDocShell().SetLastFolder(m_strFolder);
   if (!(ScoreDocShell().GetAppFlags() & kSourceNoImageCheck) && !CheckImageAssociations())
     MessageBoxId(kStrInvalidImageAssociations, kMbOk | kMbIconWarning);
-  RaiseSymbolIds();
 
   ScoreMidi().CreateScoreMidDoc(store, h);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
@@ -179,15 +173,6 @@ bool CEMFDoc::OnOpenDocument(const std::string& path) {
   BeginUndoHistory(store);
   UpdateAllViews(nullptr, kHintScoreOpened);
   return true;
-}
-
-void CEMFDoc::RaiseSymbolIds() {
-  const uint16_t read = m_pEditor->m_wNextSymbolId;
-  ++m_pEditor->m_wNextSymbolId;
-  if (read > g_wNextSymbolId) {
-    g_wNextSymbolId = uint16_t(read + 1);
-    ++m_pEditor->m_wNextSymbolId;
-  }
 }
 
 bool CEMFDoc::FindPageImages() {

@@ -249,8 +249,6 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool StepHistory(bool undo);
   // Recognises m_pRecogPages into the score; the pages recognised, or -1 on failure.
   int32_t RecognizePages();
-  // Lifts the global symbol-id counter and the score's running id above every id read.
-  void RaiseSymbolIds();
   // Whether a page of any score-part names an image file; row 0 is left on the first staff.
   bool FindPageImages();
 };

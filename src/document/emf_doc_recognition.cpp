@@ -109,7 +109,6 @@ bool CEMFDoc::NewFromRecognition() {
   HalveTempoOfFourTwo(*m_pEditor);
   ScoreMidi().SetScoreMidiTempo(store, h, std::abs(h->m_nTempo));
   ScoreMidi().RefreshScoreMidiOutputs(store, h);
-  SetCurrentStore(store);
   // The bracket groups recognition found, repaired and carried into the systems.
   NormalizeRecognisedStaffGroups(*m_pEditor);
   GoToPart(h, kEditRow, 0);  // the steps below start on the first part, where the halving left the row
@@ -136,7 +135,6 @@ bool CEMFDoc::RecognizeIntoScore() {
   if (!m_pEditor || !ChooseRecognitionPages()) return false;
   CScoreStore* store = m_pStore;
   ScoreHeader* h = m_pEditor->m_pHeader;
-  SetCurrentStore(store);
   const int32_t recognised = RecognizePages();
   if (recognised > 0) CleanUpRecognition();
   m_pRecogPages.reset();

@@ -32,7 +32,6 @@ bool CEMFDoc::OnEditRedo() { return StepHistory(false); }
 
 bool CEMFDoc::StepHistory(bool undo) {
   if (!m_pStore || !m_pEditor) return false;
-  SetCurrentStore(m_pStore);
   ScoreHeader* h = m_pEditor->m_pHeader;
   const int kind = undo ? UndoStep(m_pStore, &h) : RedoStep(m_pStore, &h);
   if (kind == 0) return false;

@@ -31,7 +31,6 @@ constexpr int kNeighbourAfter = 1, kNeighbourBefore = -1;
 
 bool CEMFDoc::OnInsertPart(bool before) {
   if (!m_pStore || !m_pEditor || !GetEditorHeader()) return false;
-  SetCurrentStore(m_pStore);
   ScoreHeader* h = GetEditorHeader();
   if (GetPartIndex(h, kEditRow) < 0) return false;
   NewDocumentData d;
@@ -79,9 +78,8 @@ bool CEMFDoc::OnInsertPart(bool before) {
   }
   // The signatures of the score are made consistent and its sequence made again in every
   // case once the dialog was confirmed.
-  SetCurrentStore(m_pStore);
-  UnifyKeySignatures(false);
-  UnifyTimeSignatures(true);
+  UnifyKeySignatures(GetEditorHeader(), false);
+  UnifyTimeSignatures(GetEditorHeader(), true);
   ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
   UpdateAllViews(nullptr, kHintStructureEdited);
   return true;
@@ -89,7 +87,6 @@ bool CEMFDoc::OnInsertPart(bool before) {
 
 void CEMFDoc::SetUpInsertedPart(int clefTemplate, int neighbour) {
   ScoreHeader* h = GetEditorHeader();
-  SetCurrentStore(m_pStore);
   const int part = GetPartIndex(h, kEditRow);
   if (part < 0) return;
   ApplyToAllStaves(*m_pEditor, clefTemplate);

@@ -34,7 +34,6 @@ bool CEMFDoc::OnPageSetup() {
   ScoreHeader* h = GetEditorHeader();
   const PageFormat* inForce = h ? m_pEditor->GetPageFormat(kEditRow) : nullptr;
   if (!inForce) return false;
-  SetCurrentStore(m_pStore);
   SetLevelSelection(h, kDepthPage, false);
 
   PageSetupData setup;

@@ -53,7 +53,6 @@ bool CEMFDoc::OnScoreHeader() {
   ScoreHeader* h = GetEditorHeader();
   if (!h) return false;
   CScoreEditor& ed = *m_pEditor;
-  SetCurrentStore(m_pStore);
   const ScorePart* part = ed.GetPartBlock(kEditRow);
   if (!part) return false;
 

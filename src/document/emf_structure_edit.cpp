@@ -20,7 +20,6 @@ bool CEMFDoc::BeginStructureEdit(CScoreContext& work) {
   m_bStructureEditFailed = false;
   work.m_pHeader = nullptr;
   if (!m_pStore || !m_pEditor) return false;
-  SetCurrentStore(m_pStore);
   work.m_pHeader = CreateWorkHeader(m_pStore);
   if (!work.m_pHeader) return false;
   return BuildWorkHeader(m_pStore) && RepositionWorkRows(m_pStore);
@@ -47,7 +46,6 @@ bool CEMFDoc::EndStructureEditAsLaidOut(CScoreContext& work, bool views) {
 }
 
 bool CEMFDoc::FinishStructureEdit(CScoreContext& work, bool views, const std::function<bool()>& layOut) {
-  SetCurrentStore(m_pStore);
   ScoreHeader* next = CommitHeaderVersion(m_pStore);
   if (!next) {
     FreeWorkHeader(m_pStore);
@@ -88,7 +86,6 @@ bool CEMFDoc::RepaginateQuietly() {
   // from the result.
   IScoreMidi& midi = ScoreMidi();
   midi.EnableMidiSync(false);
-  SetCurrentStore(m_pStore);
   UpdateBarlines(GetEditorHeader(), kBarlinesOfPart, false);
   LayoutBarlines(*m_pEditor, kBarlinesOfPart);
   midi.EnableMidiSync(true);

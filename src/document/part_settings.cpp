@@ -8,7 +8,6 @@
 namespace vuvoze {
 
 int CScoreContext::ClearScannedLayout(int row) {
-  SetCurrentStore(m_pStore);
   ScorePart* part = GetPartBlock(row);
   if (!part) return 0;
   part->m_bFlags = uint8_t(part->m_bFlags & ~kScannedLayoutBits);
@@ -16,7 +15,6 @@ int CScoreContext::ClearScannedLayout(int row) {
 }
 
 int CScoreContext::SetPageHeadingFlags(int row, uint8_t flags) {
-  SetCurrentStore(m_pStore);
   ScorePart* part = GetPartBlock(row);
   if (!part) return 0;
   part->m_aSettingBytes[0] = flags;
@@ -24,7 +22,6 @@ int CScoreContext::SetPageHeadingFlags(int row, uint8_t flags) {
 }
 
 int CScoreContext::SetPartName(int row, const char* name) {
-  SetCurrentStore(m_pStore);
   ScorePart* part = GetPartBlock(row);
   if (!part || !name) return 0;
   const size_t n = strnlen(name, sizeof part->m_szName - 1);

@@ -11,7 +11,6 @@ IScoreDocument* FindScoreDocument(const ScoreHeader* h) {
     if (!(doc->KindBit() & kScoreDocumentKind)) continue;
     auto* score = dynamic_cast<IScoreDocument*>(doc);
     if (!score || !score->GetScoreEditor()) continue;
-    SetCurrentStore(score->GetScoreStore());
     if (score->GetEditorHeader() == h) return score;
   }
   return nullptr;
@@ -24,7 +23,6 @@ IScoreDocument* FindScoreDocumentOfVersion(const ScoreHeader* h) {
     auto* score = dynamic_cast<IScoreDocument*>(doc);
     CScoreStore* store = score ? score->GetScoreStore() : nullptr;
     if (!store) continue;
-    SetCurrentStore(store);
     for (int slot = 0; slot < kHeaderVersions; ++slot)
       if (store->m_aHeader[slot].m_pHeader == h) return score;
   }
@@ -34,10 +32,6 @@ IScoreDocument* FindScoreDocumentOfVersion(const ScoreHeader* h) {
 CScoreEditor* FindScoreEditor(const ScoreHeader* h) {
   IScoreDocument* doc = FindScoreDocument(h);
   return doc ? doc->GetScoreEditor() : nullptr;
-}
-
-CScoreEditor* GetScoreEditor(const ScoreHeader* h) {
-  return FindScoreEditor(h ? h : GetCurrentScoreHeader(GetCurrentStore()));
 }
 
 }  // namespace vuvoze

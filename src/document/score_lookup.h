@@ -6,10 +6,6 @@
 // editor through these lookups. They walk the registry of open documents
 // (platform/core/document.h) and look at the score documents there: the documents of the
 // score kind that implement IScoreDocument.
-//
-// Each document looked at has its store made current; afterwards the current store is that of
-// the last document looked at, so a caller that goes on with its own store makes it current
-// again.
 
 #include <cstdint>
 
@@ -42,7 +38,5 @@ IScoreDocument* FindScoreDocument(const ScoreHeader* h);
 IScoreDocument* FindScoreDocumentOfVersion(const ScoreHeader* h);
 // That document's editor; null when none.
 CScoreEditor* FindScoreEditor(const ScoreHeader* h);
-// As FindScoreEditor; null stands for the current store's live header.
-CScoreEditor* GetScoreEditor(const ScoreHeader* h);
 
 }  // namespace vuvoze

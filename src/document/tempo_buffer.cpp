@@ -205,7 +205,6 @@ void CGrCtTempoBuffer::AttachScore(CScoreContext* context, bool collect) {
   m_pBuffer = nullptr;
   m_dwSize = 0;
   m_pHeader = nullptr;
-  SetCurrentStore(context->m_pStore);
   ScoreHeader* h = context->m_pHeader;
   if (!h) return;
   m_pHeader = h;

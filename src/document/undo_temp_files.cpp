@@ -38,14 +38,10 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 bool IsUndoFileName(const std::string& name) { return StartsWith(name, kUndoPrefix) && EndsWith(name, kUndoSuffix); }
 
-// True when an open score document holds h (any of its versions). The lookup makes other stores current on its
-// way; the store that was current stays current.
+// True when an open score document holds h (any of its versions).
 bool HeldByOpenDocument(const ScoreHeader* h) {
-  CScoreStore* current = GetCurrentStore();
   // Undo reads a snapshot back into the version it steps to, which is not yet the live one.
-  const bool held = FindScoreDocumentOfVersion(h) != nullptr;
-  SetCurrentStore(current);
-  return held;
+  return FindScoreDocumentOfVersion(h) != nullptr;
 }
 
 // A lock on the file at path without waiting: the descriptor, -1 when someone holds it (or

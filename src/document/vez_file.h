@@ -2,13 +2,13 @@
 // Reading and writing VEZ score files (the format: vez_format.h, its fields: vez_fields.h).
 //
 // LoadVEZ reads a file into the store of a score context that holds no score yet: it makes
-// the store's first score header, fills it, and gives the context the file's text styles and
-// the highest symbol id of the file plus one as its running id; `drums` takes the file's
+// the store's first score header, fills it, gives the context the file's text styles and
+// raises the store's symbol ids above the highest id of the file; `drums` takes the file's
 // drum track definitions. The file is read whole and checked against the store's invariants
 // as it is read: a damaged, truncated or unknown file is refused with its message (shown
 // through platform/core/ui.h) and false. After a refusal the context's store holds a partial
-// score, which the caller discards with the store; the context's styles, its running id and
-// `drums` are left as they were.
+// score, which the caller discards with the store; the context's styles, the store's symbol
+// ids and `drums` are left as they were.
 //
 // SaveVEZ writes the newest version. The file is first encoded whole in memory, then written
 // to a temporary file in the same folder and renamed over the old file, so a failed save

@@ -44,8 +44,8 @@ constexpr int kProgressScale = 1000;  // the bar runs from 0 to 1000 over the fi
 const uint32_t kTagStaffBegin = TagOfKind(SK_STAFF_BEGIN);
 constexpr uint32_t kTagOldPedalEnd = MakeTag("ped~");
 
-// Kinds whose word +16 is an id: the links drawn from the global counter and the group ids
-// drawn from the score's running id. New ids after a load must stand above all of them.
+// Kinds whose word +16 is an id drawn from the score's symbol ids (NewSymbolId). New ids
+// after a load must stand above all of them.
 bool CarriesId(int kind) {
   switch (kind) {
     case SK_ARPEGGIO:
@@ -133,7 +133,7 @@ void VezReader::Load(CTextStyleLib& styles, DrumTrackList& drums) {
 
   ProgressScope progress;
   m_pProgress = &progress;
-  CScoreStore* store = SetCurrentStore(m_ctx.m_pStore);
+  CScoreStore* store = m_ctx.m_pStore;
   m_pHeader = store ? InitScoreStore(store) : nullptr;
   if (!m_pHeader) throw VezDamaged{0};
   m_ctx.m_pHeader = m_pHeader;
@@ -156,7 +156,6 @@ void VezReader::Load(CTextStyleLib& styles, DrumTrackList& drums) {
   ConvertAfterRead(version);
   if (version < 287) ScoreMidi().InitAllVoiceSettings(m_pHeader);
   if (version < 276) ScoreMidi().AssignVoiceChannels(m_pHeader);
-  SetCurrentStore(m_ctx.m_pStore);
 }
 
 void VezReader::ReadTextStyles(VezIn& io, CTextStyleLib& styles) {
@@ -413,7 +412,8 @@ bool LoadVEZFromMemory(CScoreContext& context, DrumTrackList& drums, std::string
     context.m_TextStyles = std::move(styles);
     drums = std::move(fileDrums);
     if (context.m_pTempoBuffer) context.m_pTempoBuffer->AttachScore(&context, false);
-    context.m_wNextSymbolId = uint16_t(std::max(context.m_wNextSymbolId, reader.HighestId()) + 1);
+    RaiseSymbolIds(context.m_pStore, reader.HighestId());
+    SetUnitsFromPageFormat(context.m_pHeader);
     return true;
   } catch (const CFileException& e) {
     MessageBoxId(kStrFileError, kMbOk | kMbIconStop, 0, e.m_strPath);

@@ -299,7 +299,7 @@ bool CArpgCursor::Unlink() {
   SymbolRecord* pr = partner.GetRecord();
   SetRecU8(pr, kArpeggioFirstStaffOffset, uint8_t(other));
   SetRecU8(pr, kArpeggioLastStaffOffset, uint8_t(other));
-  SetRecU16(pr, kArpeggioIdOffset, NewSymbolId());
+  SetRecU16(pr, kArpeggioIdOffset, NewSymbolId(h));
   SetRecU8(pr, kArpeggioStyleOffset, RecU8(r, kArpeggioStyleOffset));
   SetRecU8(pr, kArpeggioPlaybackOffset, RecU8(r, kArpeggioPlaybackOffset));
   const int column = partner.FindColumn();
@@ -309,7 +309,7 @@ bool CArpgCursor::Unlink() {
     GoToStaff(h, kEditRow, editStaff);
   }
   r = GetRecord();
-  SetRecU16(r, kArpeggioIdOffset, NewSymbolId());
+  SetRecU16(r, kArpeggioIdOffset, NewSymbolId(h));
   SetRecU8(r, kArpeggioFirstStaffOffset, uint8_t(own));
   SetRecU8(r, kArpeggioLastStaffOffset, uint8_t(own));
   return FitToStems();
@@ -488,7 +488,7 @@ int CArpgCursor::InsertOnSelection(int style, bool hidden) {
     if (!GoToStaff(h, row, f.staff) || !detail::EnsureStaffRoom(h, row, kArpeggioBytes * int(found.size()))) return -1;
 
   // The placement.
-  const uint16_t id = reuse ? existingId : NewSymbolId();
+  const uint16_t id = reuse ? existingId : NewSymbolId(h);
   const uint8_t playback = GetVezDocSettings()[kArpeggioPlaybackSetting];
   int results[2] = {-1, -1};
   int resultStaff[2] = {-1, -1};
@@ -543,7 +543,6 @@ int CArpgCursor::InsertOnSelection(int style, bool hidden) {
 // ---- links --------------------------------------------------------------------------------------
 
 int UnlinkArpeggioAtCursor(ScoreHeader* h, int row) {
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
   CStoreContext* context = FindEditorContext(h);
   StaffPlace p;
   if (!context || !GetStaffPlace(h, row, &p)) return 0;
@@ -554,7 +553,6 @@ int UnlinkArpeggioAtCursor(ScoreHeader* h, int row) {
 }
 
 int HasLinkedArpeggio(ScoreHeader* h, int row, int offset) {
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
   StaffPlace p;
   if (!GetStaffPlace(h, row, &p) || p.TagAt(offset) != kTagChordColumn) return 0;
   for (int at = NextOffset(p, offset); at >= 0 && p.TagAt(at) != kTagStem && !EndsColumn(p.TagAt(at));
@@ -593,7 +591,7 @@ void UpdateArpeggioLinks(CStoreContext* context, int row) {
         partner = FindArpeggioWithId(q, oldId, 0);
       CArpgCursor a(context, row, at);
       if (partner >= 0) {
-        const uint16_t id = NewSymbolId();
+        const uint16_t id = NewSymbolId(h);
         for (SymbolRecord* x : {r, q.At(partner)}) {
           SetRecU16(x, kArpeggioIdOffset, id);
           SetRecU8(x, kArpeggioFirstStaffOffset, uint8_t(i));
@@ -604,7 +602,7 @@ void UpdateArpeggioLinks(CStoreContext* context, int row) {
       } else {
         SetRecU8(r, kArpeggioFirstStaffOffset, uint8_t(i));
         SetRecU8(r, kArpeggioLastStaffOffset, uint8_t(i));
-        SetRecU16(r, kArpeggioIdOffset, NewSymbolId());
+        SetRecU16(r, kArpeggioIdOffset, NewSymbolId(h));
         if (!a.IsNeeded()) {
           a.RemoveWithMarks();
           GetStaffPlace(h, row, &p);

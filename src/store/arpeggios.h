@@ -106,8 +106,7 @@ class CArpgCursor : public CSymbolCursor {
   bool SpansTwoStaves() const { return FirstStaff() != LastStaff(); }
 };
 
-// For the arpeggio at the row's current record of the score that works on h (null: the
-// current store's live header): Unlink when it spans two staves; 0 otherwise.
+// For the arpeggio at the row's current record of the score that works on h: Unlink when it spans two staves; 0 otherwise.
 int UnlinkArpeggioAtCursor(ScoreHeader* h, int row);
 // 1 when the record at `offset` is a "vrte" whose arpeggio spans two staves; else 0.
 int HasLinkedArpeggio(ScoreHeader* h, int row, int offset);

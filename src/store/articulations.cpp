@@ -216,7 +216,7 @@ int FindNoteAtSide(ScoreHeader* h, int row, Point staff) {
 int SetNoteProperty(ScoreHeader* h, Point page, int property, int value) {
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || FindChordAt(h, kEditRow, page) <= 0) return 0;
-  const int note = FindNoteAtPoint(kEditRow, int16_t(page.x), int16_t(page.y));
+  const int note = FindNoteAtPoint(h, kEditRow, int16_t(page.x), int16_t(page.y));
   if (note < 0 || !GetStaffPlace(h, kEditRow, &p) || p.TagAt(note) != kTagNote) return 0;
   if (property == kNoteAccidental) SetRecU8(p.At(note), kNoteAccidentalOffset, uint8_t(value));
   if (property == kNoteTieByte) SetRecU8(p.At(note), kNoteTiesOffset, uint8_t(value));
@@ -243,7 +243,6 @@ int ClearNoteProperty(ScoreHeader* h, Point page, int property) {
 
 void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row) {
   if (!list) return;
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
   CStoreContext* context = FindEditorContext(h);
   if (!context) return;
   CAllRowPositions rows(context);
@@ -286,7 +285,6 @@ void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row) {
 }
 
 int StoreGetStaffPart(ScoreHeader* h, int row) {
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
   CStoreContext* context = FindEditorContext(h);
   if (!context) return -1;
   h = context->GetScore();

@@ -70,7 +70,7 @@ int ClearNoteProperty(ScoreHeader* h, Point page, int property);
 // Fills the list with the positions of the notes the arpeggio covers (the partner staff's
 // notes as 0 below or 255 above for a two-staff arpeggio), at most 30, sorted downward for an
 // arpeggio rolled down (style 1) and upward otherwise. Nothing when no score editor works on
-// the header (null: the current store's live header). Every row is put back.
+// the header. Every row is put back.
 void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row);
 // The part-staff number of the row's staff, as the score editor that works on the header sees
 // it; -1 when none does.

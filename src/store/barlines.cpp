@@ -15,7 +15,7 @@
 #include "store/record_stream.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
@@ -130,7 +130,7 @@ void MergeCloseBarlines(ScoreHeader* h) {
       if (r->m_dwTag == kTagStaffEnd) break;
       if (r->m_dwTag != kTagBarline) continue;
       const int anchor = GetAnchorX(r);
-      if (previous >= 0 && anchor - previous < kMergeUnits * g_nRecogUnit) {
+      if (previous >= 0 && anchor - previous < kMergeUnits * GetStoreUnits(h).m_nUnit) {
         const Rect16 staff = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
         if (DeleteBarline(h, {staff.left + anchor, (staff.top + staff.bottom) / 2}) < 0) return;
         restart = true;
@@ -156,7 +156,7 @@ void ReenterRound(ScoreHeader* h, int staves, const Round& round, int pageX) {
     const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
     const uint16_t link = RecU16(r, kLinkWordOffset);
     if (!DeleteRecordBytes(h, kEditRow, r->m_nLength)) continue;
-    ScoreMidi().RemoveScoreNoteEvents(GetCurrentStore(), h, GetPartIndex(h, kEditRow), GetStaffNumber(h, kEditRow),
+    ScoreMidi().RemoveScoreNoteEvents(StoreOf(h), h, GetPartIndex(h, kEditRow), GetStaffNumber(h, kEditRow),
                                       link, i);
   }
   GoToStaff(h, kEditRow, 0);
@@ -178,7 +178,7 @@ void ReenterRound(ScoreHeader* h, int staves, const Round& round, int pageX) {
 
 BarlineMidiEvent BarlineEventOf(ScoreHeader* h, int row, const SymbolRecord* barline, int type) {
   BarlineMidiEvent e;
-  e.store = GetCurrentStore();
+  e.store = StoreOf(h);
   e.header = h;
   e.dotsAfter = BarlineDotsAfter(type);
   e.dotsBefore = BarlineDotsBefore(type);
@@ -244,7 +244,7 @@ int InsertBarline(ScoreHeader* h, Point page, int type) {
   }
   GoToStaff(h, kEditRow, home);
   SeekInsertPosition(h, kEditRow, page.x - c.m_pStaff->m_rcStaff.left);
-  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(StoreOf(h), h);
   return GetRecordOffset(h, kEditRow);
 }
 
@@ -261,7 +261,7 @@ int ChangeBarlineType(ScoreHeader* h, Point page, int type) {
     ScoreMidi().SetNoteMidiFlags(BarlineEventOf(h, kWalkRow, r, type));
   }
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
-  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(StoreOf(h), h);
   const int own = offsets[size_t(h->m_aRow[kEditRow].m_nStaff)];
   SeekRecord(h, kEditRow, own);
   return own;
@@ -281,14 +281,14 @@ int DeleteBarline(ScoreHeader* h, Point page) {
     const SymbolRecord* r = GetCurrentRecord(h, kWalkRow);
     const uint16_t link = RecU16(r, kLinkWordOffset);
     if (!DeleteRecordBytes(h, kWalkRow, r->m_nLength)) continue;
-    ScoreMidi().RemoveScoreNoteEvents(GetCurrentStore(), h, GetPartIndex(h, kWalkRow), GetStaffNumber(h, kWalkRow),
+    ScoreMidi().RemoveScoreNoteEvents(StoreOf(h), h, GetPartIndex(h, kWalkRow), GetStaffNumber(h, kWalkRow),
                                       link, int(i));
     if (start >= 0) ScoreMidi().UpdateMidiAtCursor(h, kWalkRow, start);
   }
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
   StoreCursor& c = h->m_aRow[kEditRow];
   SeekInsertPosition(h, kEditRow, page.x - c.m_pStaff->m_rcStaff.left);
-  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(StoreOf(h), h);
   return GetRecordOffset(h, kEditRow);
 }
 
@@ -362,7 +362,7 @@ int32_t GetMeasureTime(ScoreHeader* h, const SymbolRecord* record, int part, int
     case SK_BARLINE:
     case SK_STAFF_BEGIN:
     case SK_STAFF_END:
-      return ScoreMidi().GetScoreNoteEndTime(GetCurrentStore(), h, part, staffNumber, RecU16(record, kLinkWordOffset));
+      return ScoreMidi().GetScoreNoteEndTime(StoreOf(h), h, part, staffNumber, RecU16(record, kLinkWordOffset));
     case SK_CHORD_COLUMN:
     case SK_GRACE_COLUMN:
       return base + int32_t(RecU32(record, kColumnTimeOffset));

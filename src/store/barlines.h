@@ -73,8 +73,8 @@ int ChangeBarlineType(ScoreHeader* h, Point page, int type);
 int DeleteBarline(ScoreHeader* h, Point page);
 
 // Tidies the barlines of row 0's system (entered at its first staff when row 0 is at system
-// depth): barlines of the first staff closer than 2 x g_nRecogUnit are merged on every staff;
-// then round by round the barlines of the staves are matched: with `heights` each gets the
+// depth): barlines of the first staff closer than 2 units of the score (GetStoreUnits) are
+// merged on every staff; then round by round the barlines of the staves are matched: with `heights` each gets the
 // vertical edges that join it to the connected staves, without it they are inserted again as
 // the first staff that has one in the round shows them. 0; -1 when row 0 is above system
 // depth.

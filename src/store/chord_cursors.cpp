@@ -428,7 +428,7 @@ CNoteCursor::CNoteCursor(CStoreContext* context, int row, int offset) : CSymbolC
 // ---- free functions ---------------------------------------------------------------------
 
 std::unique_ptr<char[]> CopyColumnLyricText(ScoreHeader* h, int row, int offset) {
-  CStoreContext context(GetCurrentStore(), h);
+  CStoreContext context(StoreOf(h), h);
   CVrteCursor column(&context, row, offset);
   if (!column.GetRecordOf(kTagChordColumn, kColumnRecordBytes)) return nullptr;
   const char* lyric = column.GetLyric();
@@ -440,7 +440,6 @@ std::unique_ptr<char[]> CopyColumnLyricText(ScoreHeader* h, int row, int offset)
 }
 
 void LayoutLyricsOfHeader(ScoreHeader* h, int row) {
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
   if (h) ScoreEditorBridge().LayoutLyrics(h, row);
 }
 

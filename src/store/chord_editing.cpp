@@ -337,7 +337,7 @@ int DeleteNoteAt(ScoreHeader* h, Point page) {
     return DeleteChordAt(h, page, RecU8(s, kStemValueOffset), RecU8(s, kStemDotsOffset), flags & 0x0F, flags >> 4 != 0,
                          BeamCodeOf(s), grace, false);
   }
-  if (FindNoteAtPoint(kEditRow, int16_t(page.x), int16_t(page.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
+  if (FindNoteAtPoint(h, kEditRow, int16_t(page.x), int16_t(page.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
       p.TagAt(p.slot->m_nNote) != kTagNote)
     return -1;
   AdjustVoiceLinks(h, kEditRow, RecU8(p.At(p.slot->m_nNote), kNoteSideOffset), 0);
@@ -358,7 +358,7 @@ int DeleteNoteAt(ScoreHeader* h, Point page) {
 int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
   StaffPlace p;
   if (!CommonStart(h, from, false, false, false, false, &p)) return -1;
-  if (FindNoteAtPoint(kEditRow, int16_t(from.x), int16_t(from.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
+  if (FindNoteAtPoint(h, kEditRow, int16_t(from.x), int16_t(from.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
       p.TagAt(p.slot->m_nNote) != kTagNote)
     return -1;
   const int column = p.slot->m_nColumn, stem = p.slot->m_nStem;
@@ -426,8 +426,7 @@ int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
   return p.slot->m_nColumn;
 }
 
-int InsertAfterNote(ScoreHeader*, int note, int length, int kind) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int InsertAfterNote(ScoreHeader* h, int note, int length, int kind) {
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || p.TagAt(note) != kTagNote) return -1;
   const int span = NoteSpanLength(p.At(note), p.End());
@@ -440,10 +439,9 @@ int InsertAfterNote(ScoreHeader*, int note, int length, int kind) {
 }
 
 int InsertAfterNoteAt(ScoreHeader* h, Point page, int length, int kind) {
-  ScoreHeader* live = GetCurrentScoreHeader(GetCurrentStore());
   StaffPlace p;
-  if (!GetStaffPlace(live, kEditRow, &p)) return -1;
-  const int note = FindNoteAtPoint(kEditRow, int16_t(page.x), int16_t(page.y));
+  if (!GetStaffPlace(h, kEditRow, &p)) return -1;
+  const int note = FindNoteAtPoint(h, kEditRow, int16_t(page.x), int16_t(page.y));
   return note < 0 ? -1 : InsertAfterNote(h, note, length, kind);
 }
 
@@ -663,7 +661,7 @@ int DeleteOfKind(ScoreHeader* h, int kind, Point page) {
 
 // Deletes the chord stem under the point inside its undo entry (see DeleteSymbolAt).
 int DeleteChordSymbol(ScoreHeader* h, Point page) {
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   StaffPlace p;
   GetStaffPlace(h, kEditRow, &p);
   const int links = StoreFindStemLinks(h, kEditRow);
@@ -730,7 +728,7 @@ int DeleteSymbolAt(ScoreHeader* h, Point page) {
   const int kind = GetKindOfTag(r);
   const int scope = ScopeOfKind(kind);
   if (!scope) return -1;
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   const bool begun = BeginEntry(store, scope);
   const int result = DeleteOfKind(h, kind, page);
   if (result < 0) {

@@ -46,7 +46,7 @@ int DeleteNoteAt(ScoreHeader* h, Point page);
 // stem holds it.
 int MoveNoteAt(ScoreHeader* h, Point from, Point to);
 // Inserts a record of `kind` and `length` right after the note under the point (or at an
-// offset) and its tie records, on the current store's live score; its offset, -1.
+// offset) and its tie records, on h's score; its offset, -1.
 int InsertAfterNoteAt(ScoreHeader* h, Point page, int length, int kind);
 int InsertAfterNote(ScoreHeader* h, int note, int length, int kind);
 // Removes both records of the tie with that id from row 0's staff, and from the same staff of

@@ -12,7 +12,8 @@
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
 #include "store/stem_groups.h"
-#include "store/store_globals.h"
+#include "store/store_blocks.h"
+#include "store/store_units.h"
 #include "store/store_rows.h"
 #include "store/voice_structure.h"
 
@@ -116,10 +117,10 @@ bool MeasureLimits(ScoreHeader* h, int row, int x, int* left, int* right) {
 
 }  // namespace
 
-Rect16 detail::JoinBox(const Rect16& staff, Point page) {
+Rect16 detail::JoinBox(const ScoreHeader* score, const Rect16& staff, Point page) {
   const int h = staff.Height();
   Rect16 box(page.x, page.y, page.x, page.y);
-  InflateRect16(box, ((h + 8) >> 4) + ((h + 16) >> 5), (h + 8) >> 4);
+  InflateRect16(GetPageImage(score), box, ((h + 8) >> 4) + ((h + 16) >> 5), (h + 8) >> 4);
   box.Offset(-staff.left, -staff.top);
   return box;
 }
@@ -198,7 +199,7 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
   GetStaffPlace(h, kEditRow, &p);
   int candidate = p.slot->m_nCurrent;
   const int previousTop = p.slot->m_nPrevTop;
-  const Rect16 box = detail::JoinBox(staff, page);
+  const Rect16 box = detail::JoinBox(h, staff, page);
   bool join = detail::JoinsColumn(h, kEditRow, candidate, box);
   if (!join && previousTop != candidate && KindHasRect(GetKindOfTag(p.At(previousTop))) &&
       p.At(previousTop)->m_rcBounds.right >= at.x) {
@@ -330,7 +331,7 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
 
   const int half = (height + 4) >> 3;
   Rect16 square(page.x - half, page.y - half, page.x + half, page.y + half);
-  ClipRect16ToImage(square, square);
+  ClipRect16ToImage(GetPageImage(h), square, square);
   square.Offset(-staff.left, -staff.top);
   Rect16 united = s->m_rcBounds;
   if (UnionRect16(united, s->m_rcBounds, square)) s->m_rcBounds = united;

@@ -91,8 +91,8 @@ void ForEachRowOnStaff(ScoreHeader* h, const StaffBlock* staff, F f) {
 int FindGroupRecordAt(const StaffPlace& p, int stem, uint32_t tag, bool noHead, bool headOnly);
 
 // The box around a page point within which a column is joined: the point inflated on the page
-// (clipped to the page image), in the coordinates of the staff whose rectangle is given.
-Rect16 JoinBox(const Rect16& staff, Point page);
+// (clipped to the score's page image), in the coordinates of the staff whose rectangle is given.
+Rect16 JoinBox(const ScoreHeader* h, const Rect16& staff, Point page);
 // Makes `column` the row's slot column and tests it: a column with a stem whose note-head zone
 // (from two staff heights above the staff to two below it) overlaps the box horizontally.
 bool JoinsColumn(ScoreHeader* h, int row, int column, const Rect16& box);

@@ -9,7 +9,8 @@
 #include "store/chord_internal.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/store_globals.h"
+#include "store/store_blocks.h"
+#include "store/store_units.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -402,7 +403,7 @@ int FindChordAt(ScoreHeader* h, int row, Point page) {
   if (!GetStaffPlace(h, row, &p)) return -1;
   const Rect16 staff = p.staff->m_rcStaff;
   const Point16 at{int16_t(page.x - staff.left), int16_t(page.y - staff.top)};
-  const int pageHeight = g_pPageImageHeader->height;
+  const int pageHeight = GetPageImage(h).height;
   int candidate = -1, candidateColumn = -1;
   for (SymbolRecord* r = FirstRecord(h, row); r; r = NextTopRecord(h, row)) {
     if (!IsColumnTag(r->m_dwTag)) continue;
@@ -438,9 +439,9 @@ int FindStemAt(ScoreHeader* h, Point page, int valueFilter) {
   const Point16 point{int16_t(page.x), int16_t(page.y)};
   Rect16 zone = p.At(column)->m_rcBounds;
   zone.Offset(staff.left, staff.top);
-  InflateRect16(zone, 0, height);
-  if (zone.Height() < height + t || valueFilter) InflateRect16(zone, 0, t);
-  if (valueFilter) InflateRect16(zone, 0, t);
+  InflateRect16(GetPageImage(h), zone, 0, height);
+  if (zone.Height() < height + t || valueFilter) InflateRect16(GetPageImage(h), zone, 0, t);
+  if (valueFilter) InflateRect16(GetPageImage(h), zone, 0, t);
   int taken = -1;
   if (PtInRect16(zone, point)) {
     taken = column;

@@ -77,7 +77,7 @@ int InsertClef(ScoreHeader* h, Point page, int type) {
 }
 
 int ChangeClef(ScoreHeader* h, Point page, int type) {
-  SymbolRecord* r = FindKindAt(SK_CLEF, page);
+  SymbolRecord* r = FindKindAt(h, SK_CLEF, page);
   if (!r) return -1;
   SetRecU8(r, kClefTypeOffset, uint8_t(type));
   NormalizeStaffSignatures(h, kEditRow);
@@ -88,7 +88,7 @@ int ChangeClef(ScoreHeader* h, Point page, int type) {
 
 int DeleteClef(ScoreHeader* h, Point page) {
   const int was = ScoreMidi().EnableMidiSync(0);
-  const int offset = DeleteKindAt(SK_CLEF, page);
+  const int offset = DeleteKindAt(h, SK_CLEF, page);
   ScoreMidi().EnableMidiSync(was);
   if (offset < 0) return -1;
   NormalizeStaffSignatures(h, kEditRow);

@@ -77,8 +77,7 @@ void FillStaff(ScoreHeader* h) {
 
 }  // namespace
 
-int FillEmptyMeasures(bool fromStart) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int FillEmptyMeasures(ScoreHeader* h, bool fromStart) {
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c || c->m_nDepth < kDepthPart) return -1;
   if (fromStart) {

@@ -350,7 +350,7 @@ ScoreHeader* CreateWorkHeader(CScoreStore* store) {
   if (!store) return nullptr;
   FreeWorkHeader(store);
   MemHandle block = 0;
-  ScoreHeader* h = detail::NewHeaderBlock(&block);
+  ScoreHeader* h = detail::NewHeaderBlock(store, &block);
   if (!h) return nullptr;
   store->m_aHeader[kWorkHeaderSlot] = {block, h};
   return h;
@@ -374,7 +374,7 @@ ScoreHeader* CommitHeaderVersion(CScoreStore* store) {
   if (!live || live->m_aRow[kEditRow].m_nDepth < kDepthHeader || v.CanRedo()) return nullptr;
   if (!detail::MakeRoom(store, v)) return nullptr;
   MemHandle block = 0;
-  ScoreHeader* h = detail::NewHeaderBlock(&block);
+  ScoreHeader* h = detail::NewHeaderBlock(store, &block);
   if (!h) return nullptr;
   const int previous = *v.current;
   const int next = v.Next(previous);

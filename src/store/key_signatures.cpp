@@ -224,7 +224,7 @@ int ChangeKeySignature(ScoreHeader* h, Point page, int sign, int count) {
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   int offset = -1;
-  if (SymbolRecord* key = FindKindAt(SK_KEY_SIG, page)) {
+  if (SymbolRecord* key = FindKindAt(h, SK_KEY_SIG, page)) {
     offset = GetRecordOffset(h, kEditRow);
     if (count != 0 || RecU8(key, kKeyPreviousSignOffset) != 0) {
       SetRecU8(key, kKeySignOffset, uint8_t(sign));
@@ -299,7 +299,7 @@ int DeleteKeySignaturesAt(ScoreHeader* h, Point page) {
     for (int px : xs) {
       for (int py : ys) {
         const int was = ScoreMidi().EnableMidiSync(0);
-        deleted = DeleteKindAt(SK_KEY_SIG, {px, py});
+        deleted = DeleteKindAt(h, SK_KEY_SIG, {px, py});
         ScoreMidi().EnableMidiSync(was);
         if (deleted >= 0) break;
       }

@@ -15,7 +15,8 @@
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_frame.h"
-#include "store/store_globals.h"
+#include "store/store_blocks.h"
+#include "store/store_units.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -100,8 +101,7 @@ void UpdateStaffMidi(ScoreHeader* h) {
 
 }  // namespace
 
-int FindMarkingPartner() {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int FindMarkingPartner(ScoreHeader* h) {
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   const int current = p.slot->m_nCurrent;
@@ -133,8 +133,7 @@ int FindMarkingPartner() {
   return int(uint32_t(uint16_t(end)) << 16 | uint16_t(begin));
 }
 
-int FindMarkingAt(const Rect16& page, int kind) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int FindMarkingAt(ScoreHeader* h, const Rect16& page, int kind) {
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   const uint32_t tag = TagOfKind(kind);
@@ -148,7 +147,7 @@ int FindMarkingAt(const Rect16& page, int kind) {
       if (p.TagAt(at) == tag && KindHasRect(kind) && Rect16sTouch(p.At(at)->m_rcBounds, box)) found = at;
   }
   if (found < 0 || SeekRecord(h, kEditRow, found) < 0) return -1;
-  return FindMarkingPartner();
+  return FindMarkingPartner(h);
 }
 
 void PlaceHairpinVertically(ScoreHeader* h, bool above, int begin, int end) {
@@ -170,7 +169,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
   if (!IsPairKind(kind) || !IsPairKind(kind + 1)) return -1;
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
-  if (kind != SK_SLUR && FindMarkingAt(page, kind) >= 0) return -1;
+  if (kind != SK_SLUR && FindMarkingAt(h, page, kind) >= 0) return -1;
   GetStaffPlace(h, kEditRow, &p);
   const Rect16 staff = p.staff->m_rcStaff;
   int left = page.left - staff.left, right = page.right - staff.left;
@@ -202,7 +201,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
     right = endX;
   }
   if (endX < beginX) return -1;
-  if (recognising) endX += kRecognitionEndUnits * g_nRecogUnit;
+  if (recognising) endX += kRecognitionEndUnits * GetStoreUnits(h).m_nUnit;
   // A marking never reaches past the final barline.
   if (SymbolRecord* place = SeekInsertPosition(h, kEditRow, endX); place && place->m_dwTag == kTagStaffEnd) {
     GetStaffPlace(h, kEditRow, &p);
@@ -234,7 +233,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
   GetStaffPlace(h, kEditRow, &p);
   r = p.At(begin);
   e = p.At(end);
-  const uint16_t id = NewSymbolId();
+  const uint16_t id = NewSymbolId(h);
   if (KindHasRect(kind + 1)) {
     // The end record stands where the marking ends, so that the staff's records stay in
     // the order of their anchors.
@@ -270,7 +269,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
 int DeleteMarking(ScoreHeader* h, const Rect16& page, int kind, int) {
   StaffPlace p;
   if (!IsPairKind(kind) || !GetStaffPlace(h, kEditRow, &p)) return -1;
-  const int found = FindMarkingAt(page, kind);
+  const int found = FindMarkingAt(h, page, kind);
   if (found < 0) return -1;
   const int begin = found & 0xFFFF, end = int(uint32_t(found) >> 16);
   GetStaffPlace(h, kEditRow, &p);
@@ -317,20 +316,20 @@ int InsertDynamic(ScoreHeader* h, Point page, int code) {
 }
 
 int ChangeDynamic(ScoreHeader* h, Point page, int code) {
-  return SetDynamicCode(h, FindKindAt(SK_DYNAMIC, page), code);
+  return SetDynamicCode(h, FindKindAt(h, SK_DYNAMIC, page), code);
 }
 
-int DeleteDynamic(ScoreHeader*, Point page) { return DeleteKindAt(SK_DYNAMIC, page); }
+int DeleteDynamic(ScoreHeader* h, Point page) { return DeleteKindAt(h, SK_DYNAMIC, page); }
 
 int InsertTempoWord(ScoreHeader* h, Point page, int code) {
   return SetTempoWordCode(h, NewMark(h, page, SK_TEMPO_WORD), code);
 }
 
 int ChangeTempoWord(ScoreHeader* h, Point page, int code) {
-  return SetTempoWordCode(h, FindKindAt(SK_TEMPO_WORD, page), code);
+  return SetTempoWordCode(h, FindKindAt(h, SK_TEMPO_WORD, page), code);
 }
 
-int DeleteTempoWord(ScoreHeader*, Point page) { return DeleteKindAt(SK_TEMPO_WORD, page); }
+int DeleteTempoWord(ScoreHeader* h, Point page) { return DeleteKindAt(h, SK_TEMPO_WORD, page); }
 
 int InsertRepeatMark(ScoreHeader* h, Point page, int code) {
   StaffPlace p;
@@ -363,7 +362,7 @@ int InsertRepeatMark(ScoreHeader* h, Point page, int code) {
 }
 
 int ChangeRepeatMark(ScoreHeader* h, Point page, int code) {
-  SymbolRecord* r = FindKindAt(SK_REPEAT_MARK, page);
+  SymbolRecord* r = FindKindAt(h, SK_REPEAT_MARK, page);
   if (!r) return -1;
   SetRecU8(r, kRepeatMarkCodeOffset, uint8_t(code));
   const int offset = GetRecordOffset(h, kEditRow);
@@ -372,7 +371,7 @@ int ChangeRepeatMark(ScoreHeader* h, Point page, int code) {
   return offset;
 }
 
-int DeleteRepeatMark(ScoreHeader*, Point page) { return DeleteKindAt(SK_REPEAT_MARK, page); }
-int DeleteTempoMark(ScoreHeader*, Point page) { return DeleteKindAt(SK_TEMPO_MARK, page); }
+int DeleteRepeatMark(ScoreHeader* h, Point page) { return DeleteKindAt(h, SK_REPEAT_MARK, page); }
+int DeleteTempoMark(ScoreHeader* h, Point page) { return DeleteKindAt(h, SK_TEMPO_MARK, page); }
 
 }  // namespace vuvoze

@@ -49,13 +49,12 @@ constexpr uint8_t kRepeatLastMeasureCode = 10;
 // 19-47, a marking of that kind already there (slurs excepted), fewer than two selected
 // columns, an end before the begin or no room.
 int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, bool midi, bool extent, bool above);
-// On the current store's live score, row 0: the first record of `kind` whose rectangle
-// touches the page rectangle (or, with left, top and right -1, the record at offset bottom),
-// made current, and its partner; (end << 16) | begin, -1.
-int FindMarkingAt(const Rect16& page, int kind);
-// The partner of row 0's current record on the current store's live score; (end << 16) |
-// begin, -1.
-int FindMarkingPartner();
+// On h's row 0: the first record of `kind` whose rectangle touches the page rectangle (or,
+// with left, top and right -1, the record at offset bottom), made current, and its partner;
+// (end << 16) | begin, -1.
+int FindMarkingAt(ScoreHeader* h, const Rect16& page, int kind);
+// The partner of h's row 0's current record; (end << 16) | begin, -1.
+int FindMarkingPartner(ScoreHeader* h);
 // Removes the marking of `kind` at the page rectangle, end record first; FindMarkingAt's
 // result, -1.
 int DeleteMarking(ScoreHeader* h, const Rect16& page, int kind, int variant);

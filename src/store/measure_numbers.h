@@ -27,13 +27,13 @@ constexpr uint8_t kBarlineRepeatStartB = 136;
 // The tempo controller is told before and after (RenumberScoreTempoEvents).
 int RenumberMeasures(ScoreHeader* h, int part);
 
-// Puts a whole rest into every measure of the current store's live score that holds nothing
+// Puts a whole rest into every measure of h's score that holds nothing
 // but its barlines and signatures: from row 0's system (with fromStart, from the first system
 // of its score-part) to the end of the part, on every staff. A rest is due before a barline
 // R0 when the record R1 before it is a barline, key or time signature (or a clef after a
 // barline), the gap between them is wider than the staff height, and a barline (or the
 // staff's start) lies among the few records before. Row 0 is left on the last staff visited.
 // 0; -1 (nothing changed) when row 0 is not deep enough or cannot enter the first system.
-int FillEmptyMeasures(bool fromStart);
+int FillEmptyMeasures(ScoreHeader* h, bool fromStart);
 
 }  // namespace vuvoze

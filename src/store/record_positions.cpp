@@ -7,7 +7,8 @@
 #include <initializer_list>
 
 #include "store/record_stream.h"
-#include "store/store_globals.h"
+#include "store/store_blocks.h"
+#include "store/store_units.h"
 #include "store/store_internal.h"
 #include "store/symbol_kinds.h"
 
@@ -63,7 +64,7 @@ SymbolRecord* SeekTopLevel(ScoreHeader* h, int row, int x, int tolerance, void (
       reset(h, row);
       return nullptr;
     }
-    if (r->m_dwTag == kTagStaffEnd) return x <= GetAnchorX(r) + g_nRecogUnit ? r : nullptr;
+    if (r->m_dwTag == kTagStaffEnd) return x <= GetAnchorX(r) + GetStoreUnits(h).m_nUnit ? r : nullptr;
     if (HasRect(r->m_dwTag) && x - tolerance <= GetAnchorX(r)) return r;
   }
 }
@@ -146,7 +147,7 @@ SymbolRecord* SeekColumnAtX(ScoreHeader* h, int row, int x) {
     p.slot->m_nStem = p.slot->m_nNote = 0;
     return p.slot->m_pCurrent;
   }
-  return x <= GetAnchorX(r) + g_nRecogUnit ? r : nullptr;
+  return x <= GetAnchorX(r) + GetStoreUnits(h).m_nUnit ? r : nullptr;
 }
 
 SymbolRecord* SkipMarkingsBeforeX(ScoreHeader* h, int row, int x) {
@@ -192,7 +193,7 @@ SymbolRecord* CreateRecordAtX(ScoreHeader* h, int row, int x, int n, int kind) {
   WriteKindEntry(at, kind, n);
   auto* rec = reinterpret_cast<SymbolRecord*>(at);
   if (rect) {
-    const int unit = g_nRecogUnit;
+    const int unit = GetStoreUnits(h).m_nUnit;
     rec->m_rcBounds.Set(x - unit, 0, x + unit, h->m_aRow[row].m_pStaff->m_rcStaff.Height());
     rec->m_nAnchorOffset = int16_t(unit);
   }

@@ -9,7 +9,7 @@
 // whose word at offset 16 is the "^" record's group id) plus its signed distance.
 //
 // Every search leaves the row on the record it returns (or as stated) and changes no record.
-// g_nRecogUnit is the tolerance just right of the staff-end record.
+// The score's unit (GetStoreUnits) is the tolerance just right of the staff-end record.
 
 #include <cstdint>
 

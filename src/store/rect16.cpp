@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 namespace {
@@ -97,18 +97,17 @@ bool UnionRect16(Rect16& out, const Rect16& a, const Rect16& b) {
   return true;
 }
 
-bool ClipRect16ToImage(Rect16& out, const Rect16& in) {
+bool ClipRect16ToImage(const PageImageHeader& page, Rect16& out, const Rect16& in) {
   if (IsRectEmpty16(in)) return false;
-  const PageImageHeader& page = *g_pPageImageHeader;
   out.Set(std::max<int>(in.left, 0), std::max<int>(in.top, 0), std::min<int>(in.right, page.width),
           std::min<int>(in.bottom, page.height));
   return !IsRectEmpty16(out);
 }
 
-bool InflateRect16(Rect16& r, int dx, int dy) {
+bool InflateRect16(const PageImageHeader& page, Rect16& r, int dx, int dy) {
   r.Set(r.left - dx, r.top - dy, r.right + dx, r.bottom + dy);
   Rect16 before = r;
-  ClipRect16ToImage(r, before);
+  ClipRect16ToImage(page, r, before);
   return r == before;
 }
 

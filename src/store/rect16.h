@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/core/geometry.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 
@@ -74,11 +75,11 @@ bool Rect16OverlapsX(const Rect16& a, const Rect16& b);
 bool IntersectRect16(Rect16& out, const Rect16& a, const Rect16& b);
 // False (out untouched) when either is empty; else out = the bounding rectangle, true.
 bool UnionRect16(Rect16& out, const Rect16& a, const Rect16& b);
-// False when in is empty; else out = in clipped to the page image (g_pPageImageHeader), true
-// when out is non-empty. out and in may be the same rectangle.
-bool ClipRect16ToImage(Rect16& out, const Rect16& in);
+// False when in is empty; else out = in clipped to the page image (a score's, GetPageImage),
+// true when out is non-empty. out and in may be the same rectangle.
+bool ClipRect16ToImage(const PageImageHeader& page, Rect16& out, const Rect16& in);
 // Widens by dx on each side and by dy at top and bottom, then clips to the page image; true
 // when the clipping changed nothing.
-bool InflateRect16(Rect16& r, int dx, int dy);
+bool InflateRect16(const PageImageHeader& page, Rect16& r, int dx, int dy);
 
 }  // namespace vuvoze

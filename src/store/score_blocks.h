@@ -16,7 +16,9 @@
 // layout.
 //
 // A cursor row caches the locked addresses of the blocks it stands on; an address is valid
-// exactly while the row holds that block's lock (see store_rows.h).
+// exactly while the row holds that block's lock (see store_rows.h). A header names the store
+// it belongs to (ScoreHeader::m_pStore), so that an operation handed a header works on that
+// score's units, page geometry, symbol ids and settings and on nothing shared.
 
 #include <cstdint>
 #include <string>
@@ -27,12 +29,14 @@
 #include "store/score_tables.h"
 #include "store/staff_block.h"
 #include "store/store_limits.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 
 struct ScorePart;
 struct ScorePage;
 struct ScoreSystem;
+struct CScoreStore;
 
 // The record position of a row on one staff of its current system. Offsets are byte
 // offsets in the staff's record stream.
@@ -209,6 +213,9 @@ struct ScoreHeader {
   MemHandle m_hTempoCurve;
   void* m_pTempoCurve;
   ScorePlayback m_Playback;
+  // The store that holds this version (or work copy); set when the header block is made and
+  // kept by every copy of the header's fields. Null only for a header outside any store.
+  CScoreStore* m_pStore;
 };
 
 // Three indices of a ring of saved things: the entries after m_nOldest up to m_nNewest are
@@ -271,6 +278,13 @@ struct CScoreStore {
   CursorSetRing m_aCursorSet;
   SnapshotRing m_aSnapshot;
   uint16_t m_wStoreFlags;
+  // What the score's operations measure with: its units (the 300 dpi values until
+  // recognition writes a page), the geometry of the page its rows last entered, and the last
+  // of the 16-bit ids that link its records (beam groups, slurs, ties, arpeggios, repeats);
+  // see NewSymbolId.
+  StoreUnits m_Units;
+  PageImageHeader m_PageImage;
+  uint16_t m_wLastSymbolId;
 };
 
 static_assert(std::is_trivially_copyable_v<ScoreHeader> && std::is_trivially_copyable_v<ScorePart> &&

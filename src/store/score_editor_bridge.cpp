@@ -34,7 +34,6 @@ int IScoreEditorBridge::InsertTie(CStoreContext&, int, int, int, int* ids) {
 }
 
 CStoreContext* FindEditorContext(ScoreHeader* h) {
-  if (!h) h = GetCurrentScoreHeader(GetCurrentStore());
   return h ? ScoreEditorBridge().FindContext(h) : nullptr;
 }
 

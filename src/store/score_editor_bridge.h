@@ -81,14 +81,13 @@ class IScoreEditorBridge {
   virtual int InsertTie(CStoreContext& context, int first, int second, int direction, int* ids);
 };
 
-// Lets the editor of the score that works on h (null: the current store's live header) lay
+// Lets the editor of the score that works on h lay
 // out the chord column at `column` on its row 0 in the automatic layout mode; its result, -1
 // when no open score works on the header.
 int EditorLayoutChord(ScoreHeader* h, int column);
 // The installed bridge's answer.
 bool CanSoundInsertedNote();
-// The same entries for store code that holds only a header (null: the current store's live
-// header): the editor of the score that works on it does the work on row 0 (LayoutBeamGroup:
+// The same entries for store code that holds only a header: the editor of the score that works on it does the work on row 0 (LayoutBeamGroup:
 // direction 1 stems up, -1 down, else automatic); -1 (nothing) when no open score works on it.
 int EditorLayoutClef(ScoreHeader* h, int offset, int x);
 int EditorLayoutKeySignature(ScoreHeader* h, int offset, int x, int row);
@@ -101,7 +100,7 @@ int EditorShapeSlur(ScoreHeader* h, int begin, int end, const Rect& chords, int 
 // a whole-score pass. -1 when no open score works on the header.
 int EditorCountStaffWork(ScoreHeader* h, int row);
 
-// The context of the editor that works on h (null: the current store's live header); null
+// The context of the editor that works on h; null
 // when no open score works on it.
 CStoreContext* FindEditorContext(ScoreHeader* h);
 // The editor's packed position of the row (CStoreContext::GetRowPosition); -1 without one.

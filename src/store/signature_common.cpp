@@ -87,8 +87,7 @@ KeyValue KeyAtX(const StaffPlace& p, int x) {
 
 }  // namespace detail
 
-SymbolRecord* FindKindAt(int kind, Point page) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+SymbolRecord* FindKindAt(ScoreHeader* h, int kind, Point page) {
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return nullptr;
   const Rect16 staff = p.staff->m_rcStaff;
@@ -96,15 +95,14 @@ SymbolRecord* FindKindAt(int kind, Point page) {
   return r && GetKindOfTag(r) == kind ? r : nullptr;
 }
 
-int DeleteKindAt(int kind, Point page) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int DeleteKindAt(ScoreHeader* h, int kind, Point page) {
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   SymbolRecord* r = nullptr;
   if (page.x == -1 && page.y != -1) {
     if (SeekRecord(h, kEditRow, page.y) >= 0) r = GetCurrentRecord(h, kEditRow);
   } else {
-    r = FindKindAt(kind, page);
+    r = FindKindAt(h, kind, page);
   }
   if (!r || GetKindOfTag(r) != kind) return -1;
   const int offset = GetRecordOffset(h, kEditRow);

@@ -21,7 +21,7 @@
 //
 // Per-line arrays (signs, counts) are indexed by a staff's part-staff number; the x offsets
 // and widths of key signatures by the staff's index in its system. Operations take row 0 of
-// the header given (the current store's live header where none is).
+// the header given.
 
 #include <cstdint>
 
@@ -85,16 +85,15 @@ int DeleteTimeSignaturesAt(ScoreHeader* h, Point page);
 // The Unify Signatures passes over row 0's score-part (from its first system with fromStart,
 // else from row 0's system): every system gets a leading clef, key or time signature
 // consistent with those in force. 0; -1 when row 0 is not deep enough.
-int UnifyClefs(bool fromStart);
-int UnifyKeySignatures(bool fromStart);
-int UnifyTimeSignatures(bool fromStart);
+int UnifyClefs(ScoreHeader* h, bool fromStart);
+int UnifyKeySignatures(ScoreHeader* h, bool fromStart);
+int UnifyTimeSignatures(ScoreHeader* h, bool fromStart);
 
-// On the current store's live score, row 0: the record of `kind` whose rectangle holds the
-// page point; null.
-SymbolRecord* FindKindAt(int kind, Point page);
+// On h's row 0: the record of `kind` whose rectangle holds the page point; null.
+SymbolRecord* FindKindAt(ScoreHeader* h, int kind, Point page);
 // Deletes the record of `kind` at the page point (or, with x -1, at the record offset y) and
 // updates the MIDI sequence; the offset where it stood; -1 when there is none.
-int DeleteKindAt(int kind, Point page);
+int DeleteKindAt(ScoreHeader* h, int kind, Point page);
 // Steps the row back to the previous top-level record that is not a marking; null when none.
 SymbolRecord* PreviousTopNonMarking(ScoreHeader* h, int row);
 // Converts again the staves next to part-staff `partStaff` in the systems after the row's, up

@@ -79,8 +79,7 @@ int LineOf(ScoreHeader* h, int row) {
 
 }  // namespace
 
-int CollectLeadingClefs(uint8_t* types) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int CollectLeadingClefs(ScoreHeader* h, uint8_t* types) {
   const int depth = GetCursorDepth(h, kEditRow);
   if (depth < kDepthSystem || !types) return -1;
   if (depth < kDepthStaff && !GoToStaff(h, kEditRow, 0)) return -1;

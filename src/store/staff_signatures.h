@@ -48,10 +48,10 @@ constexpr uint8_t kPartKeepKeys = 0x20;
 // The x CollectLeadingKeySignatures reports for a line handled on an earlier staff.
 constexpr int kLineHandledX = -4096;
 
-// For every staff of row 0's system of the current store's live score: types[line] = the
+// For every staff of h's row 0's system: types[line] = the
 // type byte of its leading clef (one found within the staff's leading zone). Row 0 is left on
 // the system's last staff. Always -1.
-int CollectLeadingClefs(uint8_t* types);
+int CollectLeadingClefs(ScoreHeader* h, uint8_t* types);
 // For every staff of row 0's system: a line not handled on an earlier staff (signs[line] 0)
 // is marked handled (255) and, when the staff leads with a key signature, gets its sign, count
 // and width (right - left). *x is the last staff's key anchor x, the place where a key would

@@ -276,7 +276,7 @@ int FindStemGroupRecord(ScoreHeader* h, int row) {
   return -1;
 }
 
-uint16_t NextGroupId() { return NewSymbolId(); }
+uint16_t NextGroupId(const ScoreHeader* h) { return NewSymbolId(h); }
 
 int CollectGroupMembers(const StaffBlock* block, int start, int kind, int id, GroupMember* out, int capacity) {
   if (!block || !out) return 0;
@@ -365,7 +365,7 @@ int GroupStemsInRect(ScoreHeader* h, const Rect& page, int a, int b) {
     const uint32_t tag = p.TagAt(at);
     if (tag == kTagStem && !columnTaken && !grace && Rect16sTouch(p.At(at)->m_rcBounds, rect)) {
       columnTaken = started = true;
-      if (head < 0) id = NextGroupId();
+      if (head < 0) id = NextGroupId(h);
       const int record =
           InsertStemGroupRecord(h, kEditRow, p.staff, at, head < 0 ? SK_TUPLET : SK_TUPLET_CONT, id, 0, c, 0);
       if (record < 0) return -1;  // the records inserted so far stay
@@ -482,7 +482,7 @@ void JoinBeamGroupRight(ScoreHeader* h, int row, int beam, int stem, bool barlin
     b->m_rcBounds = BeamRectAtStem(p.At(stem), 0, kSingleBeamReach);
     SetRecU8(b, kGroupRecordCountOffset, 1);
     SetRecU8(b, kBeamLevelOffset, kEighthBeamLevel);
-    SetRecU16(b, kGroupRecordIdOffset, NewSymbolId());
+    SetRecU16(b, kGroupRecordIdOffset, NewSymbolId(h));
   }
   RestorePosition(h, row, &saved);
 }
@@ -510,7 +510,7 @@ void JoinBeamGroupLeft(ScoreHeader* h, int row, int continuation, int stem, bool
     b->m_rcBounds = BeamRectAtStem(p.At(stem), -kSingleBeamReach, 0);
     SetRecU8(b, kGroupRecordCountOffset, 1);
     SetRecU8(b, kBeamLevelOffset, kEighthBeamLevel);
-    SetRecU16(b, kGroupRecordIdOffset, NewSymbolId());
+    SetRecU16(b, kGroupRecordIdOffset, NewSymbolId(h));
   }
   RestorePosition(h, row, &saved);
 }

@@ -25,7 +25,7 @@
 //   "stem"       +31 beam breaks: high nibble 0xF when its beams toward the previous stem
 //                cross a barline (or have no partner), low nibble 0xF toward the next
 //
-// Group ids come from the store-wide counter of NewSymbolId; tuplets take theirs through
+// Group ids come from the score's counter of NewSymbolId; tuplets take theirs through
 // NextGroupId, which draws from the same counter.
 
 #include <cstdint>
@@ -89,8 +89,8 @@ int SetStemGroupValues(StaffBlock* block, int record, int kind, int id, int coun
 int GetStemGroupId(const StaffBlock* block, int record, int kind);
 // The "beam" or "bea~" of the row's slot stem; -1 when it has none.
 int FindStemGroupRecord(ScoreHeader* h, int row);
-// A new group id from NewSymbolId's counter.
-uint16_t NextGroupId();
+// A new group id of h's score, from NewSymbolId's counter.
+uint16_t NextGroupId(const ScoreHeader* h);
 // From `start`, the (stem, record) pairs of the group of kind `kind` (2 or 13) and `id`,
 // the head first; the walk ends at a barline after the first match, at the staff end or
 // when `capacity` pairs are written. The number written.

@@ -381,7 +381,7 @@ bool CVrteCursor::FindColumnForNote(int pageX, int pageY) {
   const SymbolRecord* found = SeekTopRecordAtX(h, m_nRow, pageX - staff.left);
   if (!found || GetKindOfTag(found) < 0) return false;
   GetStaffPlace(h, m_nRow, &p);
-  const Rect16 box = detail::JoinBox(staff, page);
+  const Rect16 box = detail::JoinBox(h, staff, page);
   const int candidates[] = {p.slot->m_nCurrent, p.slot->m_nPrevTop};
   for (int c = 0; c < 2; ++c) {
     const int column = candidates[c];
@@ -498,8 +498,7 @@ int CStemCursor::FindGroupRecord(uint32_t tag, bool noHead, bool headOnly) {
   return detail::FindGroupRecordAt(p, m_nOffset, tag, noHead, headOnly);
 }
 
-int FindNoteAtPoint(int row, int16_t x, int16_t y) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int FindNoteAtPoint(ScoreHeader* h, int row, int16_t x, int16_t y) {
   CStoreContext* context = h ? ScoreEditorBridge().FindContext(h) : nullptr;
   if (!context) return -1;
   CStemCursor cursor(context, row, -1);

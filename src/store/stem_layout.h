@@ -95,9 +95,9 @@ int GetNoteHeadWidth(const CStaffGeometry& geometry, int value, bool grace);
 // The Overlap Notes option of the score menus (bit 3 of byte 44 of the VEZDocument block).
 bool IsOverlapNotesOn();
 
-// CStemCursor::FindNoteAt with the point on the current store's live score, through the
-// editor that works on it; the note offset, -1 when none or when no editor works on the score.
-int FindNoteAtPoint(int row, int16_t x, int16_t y);
+// CStemCursor::FindNoteAt with the point on h's score, through the editor that works on it;
+// the note offset, -1 when none or when no editor works on the score.
+int FindNoteAtPoint(ScoreHeader* h, int row, int16_t x, int16_t y);
 // The lyric of the chord column at `offset` of the row's staff; null when the header is null,
 // the row is not 0-3 or has no staff, the record is no "vrte" or no editor works on the score.
 const char* GetColumnLyricAt(ScoreHeader* h, int row, int offset);

@@ -39,7 +39,7 @@ class CStemLinkScope {
 };
 
 // Store-side entries of the editor's stem-link operations for code that holds only a header
-// (null: the current store's live header): each works through the context of the score
+//: each works through the context of the score
 // editor that works on the header and does nothing (returns the value given) without one.
 // Unlinks the stem at `offset` of the row's staff without updating the sequence; its code.
 int StoreUnlinkStem(ScoreHeader* h, int row, int offset);

@@ -4,7 +4,7 @@
 //
 //   store_limits.h       limits, depth codes, staff-block and record sizes
 //   rect16.h             Rect16 and its functions
-//   store_globals.h      recognition units, the page image geometry
+//   store_units.h        a score's units and the geometry of its page image
 //   score_tables.h       PageFormat, stave templates, staff lists, instrument table
 //   staff_block.h        StaffBlock and SymbolRecord byte layouts, field helpers
 //   score_blocks.h       ScoreHeader, ScorePart, ScorePage, ScoreSystem, rows, CScoreStore
@@ -50,8 +50,10 @@
 //   vez_doc_settings.h   the store's view of the VEZDocument settings block
 //   view_utilities.h     controller band heights, redraw records, pixels to inches
 //
-// The store is single-threaded: it runs on the user-interface thread. Callers set the
-// current store (SetCurrentStore) before every sequence of store calls.
+// The store keeps no state of its own outside a score: every operation works on the score of
+// the header (or context) it is handed, with that score's units, page geometry, symbol ids
+// and settings. One score is worked on by one thread at a time; two scores can be worked on
+// side by side.
 
 #include "store/arpeggios.h"
 #include "store/articulations.h"
@@ -83,7 +85,7 @@
 #include "store/stem_links.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"

@@ -2,7 +2,7 @@
 // growth, and the accessors of a header and a row.
 //
 // Index
-//   current store, recognition globals
+//   a score's units and page image
 //   CreateScoreStore, InitScoreStore, DestroyScoreStore, header versions
 //   CreateScoreBlock, LockScoreBlock
 //   CountStaffBlockUsers, ReleaseUnreachableStaffBlock
@@ -20,7 +20,7 @@
 #include "convert/score_midi_api.h"
 #include "platform/core/ui.h"
 #include "store/record_stream.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
@@ -34,8 +34,6 @@ using detail::ClampCount;
 using detail::Row;
 
 namespace {
-
-PageImageHeader g_PageImage;
 
 constexpr int16_t kFirstHeaderSlot = 1;  // a new store's live version
 constexpr int16_t kUnusedVersion = -1;   // header-version index of an unused staff copy
@@ -110,7 +108,7 @@ void WriteFrameRecord(uint8_t* at, int kind, const Rect16& rect) {
 
 // Links the staff-begin and staff-end records of row 0's new staff to the MIDI sequence.
 void LinkFrameRecords(ScoreHeader* h, const StoreCursor& c, StaffBlock* sb) {
-  CScoreStore* store = GetCurrentStore();
+  CScoreStore* store = StoreOf(h);
   IScoreMidi& bridge = ScoreMidi();
   int staffNumber = GetStaffNumber(h, kEditRow);
   bridge.EnsureScoreVoiceTrack(store, h, c.m_nPart, staffNumber);
@@ -133,19 +131,34 @@ void LinkFrameRecords(ScoreHeader* h, const StoreCursor& c, StaffBlock* sb) {
 
 }  // namespace
 
-// ---- current store, recognition globals -------------------------------------------------
-
-CScoreStore* g_pCurrentStore = nullptr;
-PageImageHeader* g_pPageImageHeader = &g_PageImage;
-int16_t g_nRecogDpi = kDefaultRecogDpi;
-int16_t g_nRecogUnit = kDefaultRecogUnit;
-int16_t g_nRecogSixthInch = kDefaultRecogSixthInch;
+// ---- a score's units --------------------------------------------------------------------
 
 void ReportStoreOutOfMemory() { MessageBoxId(kStrNoScoreMemory, kMbYesNo, kStrMessageCaption); }
 
-CScoreStore* SetCurrentStore(CScoreStore* store) { return g_pCurrentStore = store; }
+const StoreUnits& GetStoreUnits(const ScoreHeader* h) {
+  const CScoreStore* store = StoreOf(h);
+  return store ? store->m_Units : kDefaultStoreUnits;
+}
 
-CScoreStore* GetCurrentStore() { return g_pCurrentStore; }
+void SetStoreUnits(CScoreStore* store, const StoreUnits& units) {
+  if (store) store->m_Units = units;
+}
+
+void SetUnitsFromPageFormat(ScoreHeader* h) {
+  if (!StoreOf(h)) return;
+  LeaveToHeader(h, kWalkRow);
+  if (GoToPart(h, kWalkRow, 0)) GoToPage(h, kWalkRow, 0);
+  const PageFormat* pf = GetPageFormat(h, kWalkRow);
+  const int dpi = pf ? pf->m_nResolution : 0;
+  LeaveToHeader(h, kWalkRow);
+  if (dpi >= kMinUnitDpi && dpi <= kMaxUnitDpi) SetStoreUnits(StoreOf(h), UnitsOfDpi(dpi));
+}
+
+const PageImageHeader& GetPageImage(const ScoreHeader* h) {
+  static constexpr PageImageHeader kNoPage{};
+  const CScoreStore* store = StoreOf(h);
+  return store ? store->m_PageImage : kNoPage;
+}
 
 // ---- a store's life ---------------------------------------------------------------------
 
@@ -183,9 +196,9 @@ CScoreStore* CreateScoreStore() {
   store->m_hSelf = block;
   store->m_bUndoEnabled = 0;
   store->m_bUndoRecording = 0;
-  g_nRecogDpi = kDefaultRecogDpi;
-  g_nRecogUnit = kDefaultRecogUnit;
-  g_nRecogSixthInch = kDefaultRecogSixthInch;
+  store->m_Units = kDefaultStoreUnits;
+  store->m_PageImage = PageImageHeader{};
+  store->m_wLastSymbolId = 0;
   return store;
 }
 
@@ -193,7 +206,7 @@ ScoreHeader* InitScoreStore(CScoreStore* store) {
   if (!store) return nullptr;
   store->m_nHeaderBase = store->m_nHeaderOldest = store->m_nHeaderCurrent = store->m_nHeaderNewest = 0;
   MemHandle block = 0;
-  ScoreHeader* h = detail::NewHeaderBlock(&block);
+  ScoreHeader* h = detail::NewHeaderBlock(store, &block);
   if (!h) return nullptr;
   store->m_aHeader[kFirstHeaderSlot] = {block, h};
 
@@ -221,7 +234,6 @@ int DestroyScoreStore(CScoreStore* store) {
   for (int slot = 0; slot < kHeaderVersions; ++slot)
     if (store->m_aHeader[slot].m_hHeader) detail::FreeHeaderSlot(store, slot);
   store->m_wStoreFlags = 0;
-  if (g_pCurrentStore == store) g_pCurrentStore = nullptr;
   const MemHandle self = store->m_hSelf;
   while (MemUnlock(self)) {
   }
@@ -271,7 +283,7 @@ MemHandle CreateScoreBlock(int depth) {
   return block;
 }
 
-ScoreHeader* detail::NewHeaderBlock(MemHandle* block) {
+ScoreHeader* detail::NewHeaderBlock(CScoreStore* store, MemHandle* block) {
   *block = CreateScoreBlock(kDepthHeader);
   auto* h = *block ? static_cast<ScoreHeader*>(LockScoreBlock(*block)) : nullptr;
   if (!h) {
@@ -279,6 +291,7 @@ ScoreHeader* detail::NewHeaderBlock(MemHandle* block) {
     *block = 0;
     return nullptr;
   }
+  h->m_pStore = store;
   ResetRowsToHeader(h);
   return h;
 }
@@ -318,7 +331,7 @@ int InitStaffBlock(ScoreHeader* h) {
 
   int height = OwnTemplateHeight(h, c->m_pSystem, c->m_nStaff);
   const PageFormat& page = c->m_pPage->m_PageFormat;
-  int unit = g_nRecogUnit;
+  int unit = GetStoreUnits(h).m_nUnit;
   int beginRight = std::min(-kStaffBeginUnits * unit, 2 - page.m_nMarginLeft);
   int beginLeft = std::min(-kStaffBeginUnits * unit - 1, 1 - page.m_nMarginLeft);
   const int frameLength = g_SymbolKinds[SK_STAFF_BEGIN].m_nLength;
@@ -379,7 +392,7 @@ int GrowStaffBlock(ScoreHeader* h, int row) {
   sb->m_nFree = int16_t(sb->m_nFree + int(newSize) - oldCapacity);
   sb->m_nCapacity = int16_t(newSize);
   MoveTextPoolToEnd(sb, oldCapacity);
-  detail::ReleaseUnreachableStaffBlock(GetCurrentStore(), h, old);
+  detail::ReleaseUnreachableStaffBlock(StoreOf(h), h, old);
   return int(newSize);
 }
 

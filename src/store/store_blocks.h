@@ -1,11 +1,12 @@
 #pragma once
-// Store blocks and levels: creating and destroying a score's store, the current store,
+// Store blocks and levels: creating and destroying a score's store, a score's units,
 // allocating and locking level blocks, initialising and growing staff blocks, and the
 // accessors of a header and a cursor row.
 //
 // Index
 //   CreateScoreStore, InitScoreStore, DestroyScoreStore    a store's life
-//   SetCurrentStore, GetCurrentStore, Get...ScoreHeader     the current store and its versions
+//   Get...ScoreHeader                                       a store's versions
+//   StoreOf, GetStoreUnits, SetStoreUnits, GetPageImage    a score's own units and page geometry
 //   CreateScoreBlock, LockScoreBlock                        blocks (out of memory: message 24578)
 //   InitStaffBlock, GrowStaffBlock, MoveTextPoolToEnd       staff blocks
 //   CreateStaffBlocks                                       a system's staves from its list
@@ -31,14 +32,8 @@ constexpr uint32_t kStrMessageCaption = 24579;  // "MESSAGE"
 // Shows the store's out-of-memory message.
 void ReportStoreOutOfMemory();
 
-// The store that store functions and their callers work on. Callers set it from their score
-// before every sequence of store calls; there is no check and no stacking.
-extern CScoreStore* g_pCurrentStore;
-CScoreStore* SetCurrentStore(CScoreStore* store);  // returns store
-CScoreStore* GetCurrentStore();
-
 // A new zero-filled store, its block locked for its life; null when memory is exhausted.
-// Sets the recognition units to 300 dpi, 4 and 50.
+// Its units are the 300 dpi ones (300, 4 and 50) and no symbol id is given out yet.
 CScoreStore* CreateScoreStore();
 // Creates the first score-header version (ring slot 1), sets up the rings, puts the four
 // rows at header depth and clears the tempo curve and playback bytes. The new header, or
@@ -49,6 +44,20 @@ ScoreHeader* InitScoreStore(CScoreStore* store);
 // once), then unlocks and frees the store block itself. 1; 0 for a null store. The store's
 // address is invalid afterwards.
 int DestroyScoreStore(CScoreStore* store);
+
+// The store a header belongs to; null for a null header or one outside any store.
+inline CScoreStore* StoreOf(const ScoreHeader* h) { return h ? h->m_pStore : nullptr; }
+// The units of h's score; the 300 dpi ones for a header outside any store.
+const StoreUnits& GetStoreUnits(const ScoreHeader* h);
+// Sets the units of a store's score (recognition, as it writes a page measured in them).
+void SetStoreUnits(CScoreStore* store, const StoreUnits& units);
+// A score read from a file measures in the units it was recognised at: the units of the
+// resolution of the PageFormat in force on its first page (the header's when it has none).
+// A resolution outside kMinUnitDpi..kMaxUnitDpi leaves the units as they were. Walks with
+// row 3, left at header depth.
+void SetUnitsFromPageFormat(ScoreHeader* h);
+// The geometry of the page h's rows last entered (all zero for a header outside any store).
+const PageImageHeader& GetPageImage(const ScoreHeader* h);
 
 // The live header (null for a null store), the version before it in the ring, the work copy
 // of a structure edit (null when none).
@@ -71,7 +80,7 @@ int InitStaffBlock(ScoreHeader* h);
 // Grows the row's staff block by kStaffBlockGrowBytes: every row on that staff block is
 // re-entered on the grown copy at its record position, the text pool moves to the new end,
 // and the old block is freed when no header version or work copy of the current store holds
-// it any more and no row stands on it (a header outside the current store keeps it, since
+// it any more and no row stands on it (a header outside the store keeps it, since
 // nobody can tell who else names it). The new capacity; 0 (nothing changed) when the row is
 // on no staff, when the block would pass kMaxStaffBlockBytes or memory is exhausted.
 int GrowStaffBlock(ScoreHeader* h, int row);

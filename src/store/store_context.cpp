@@ -5,11 +5,6 @@
 
 namespace vuvoze {
 
-ScoreHeader* CStoreContext::GetScore() {
-  SetCurrentStore(m_pStore);
-  return m_pHeader;
-}
-
 int CStoreContext::CopyRowPosition(int rowA, int rowB, int depth) {
   if (depth < kDepthPart) return depth;
   ScoreHeader* h = GetScore();

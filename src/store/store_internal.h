@@ -41,9 +41,9 @@ int GoToLevel(ScoreHeader* h, int row, Level l, int n);
 // Leaves every level below `depth`; depth, or 0 when the row is above it.
 int LeaveToDepth(StoreCursor& c, int depth);
 
-// A new header block, locked, with its four rows at header depth (*block its handle); null
+// A new header block of the store, locked, with its four rows at header depth (*block its handle); null
 // (message 24578 shown) when memory is exhausted.
-ScoreHeader* NewHeaderBlock(MemHandle* block);
+ScoreHeader* NewHeaderBlock(CScoreStore* store, MemHandle* block);
 // The row enters the part, page, system and staff indices in turn from header depth,
 // stopping at the first negative index or failed step; true when all four were entered.
 bool EnterIndices(ScoreHeader* h, int row, const int16_t (&indices)[4]);

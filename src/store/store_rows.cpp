@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "store/store_blocks.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_internal.h"
 
 namespace vuvoze {
@@ -53,10 +53,12 @@ void PointSlotAtRecord(StoreCursor& c) {
 // The page image takes its geometry from the PageFormat in force when that format says so.
 void SetPageImageGeometry(ScoreHeader* h, int row) {
   const PageFormat* pf = GetPageFormat(h, row);
-  if (!pf || !pf->m_nSetup1) return;
-  g_pPageImageHeader->width = uint16_t(pf->m_nWidth);
-  g_pPageImageHeader->height = uint16_t(pf->m_nHeight);
-  g_pPageImageHeader->bytesPerRow = BilevelBytesPerRow(pf->m_nWidth);
+  CScoreStore* store = StoreOf(h);
+  if (!pf || !pf->m_nSetup1 || !store) return;
+  PageImageHeader& page = store->m_PageImage;
+  page.width = uint16_t(pf->m_nWidth);
+  page.height = uint16_t(pf->m_nHeight);
+  page.bytesPerRow = BilevelBytesPerRow(pf->m_nWidth);
 }
 
 int Leave(ScoreHeader* h, int row, int depth) {

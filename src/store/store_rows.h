@@ -44,8 +44,8 @@ int GetSystemIndex(ScoreHeader* h, int row);
 int GetStaffIndex(ScoreHeader* h, int row);
 
 // Enter an item by the stepping rule; the depth code, or 0. GoToPage also sets the page
-// image geometry (g_pPageImageHeader) from the PageFormat in force when its m_nSetup1 is
-// non-zero. GoToStaff puts the row on the record its slot keeps for that staff.
+// image geometry of its score (GetPageImage) from the PageFormat in force when its m_nSetup1
+// is non-zero. GoToStaff puts the row on the record its slot keeps for that staff.
 int GoToPart(ScoreHeader* h, int row, int n);
 int GoToPage(ScoreHeader* h, int row, int n);
 int GoToSystem(ScoreHeader* h, int row, int n);

@@ -34,12 +34,6 @@ bool PlaceOf(const CSymbolCursor& c, StaffPlace* p) {
   return c.m_pContext && GetStaffPlace(c.m_pContext->GetScore(), c.m_nRow, p);
 }
 
-// The running id of the score's "~" and "^" groups: read, then raised (never 0).
-uint16_t NextRunningId(CStoreContext* context) {
-  if (context->m_wNextSymbolId == 0) context->m_wNextSymbolId = 1;
-  return context->m_wNextSymbolId++;
-}
-
 }  // namespace
 
 // ---- CSymbolGroup -------------------------------------------------------------------------------
@@ -83,7 +77,7 @@ int CSymbolGroup::AssignGroupId() {
   if (!begin) return 0;
   uint16_t id = RecU16(begin, kGroupIdOffset16);
   CSymbolCursor& first = m_aCursors[0];
-  if (id == 0 && !first.IsDetached() && first.m_pContext) id = NextRunningId(first.m_pContext);
+  if (id == 0 && !first.IsDetached() && first.m_pContext) id = NewSymbolId(first.m_pContext->m_pStore);
   const int count = GetCount();
   SetRecU16(begin, kGroupIdOffset16, id);
   if (ContinuationMark() == '^')

@@ -47,7 +47,6 @@ constexpr SymbolKindEntry g_SymbolKinds[SK_KIND_COUNT] = {
     {"sfzd", 26}, {"sfz^", 20}, {"ritt", 26}, {"rit^", 20}, {"acct", 26}, {"acc^", 20}, {"cres", 26}, {"cre^", 20},
 };
 
-uint16_t g_wNextSymbolId = 1;
 
 namespace {
 
@@ -140,9 +139,16 @@ int ColumnSpanLength(const SymbolRecord* record, const uint8_t* end) {
   return walk.Length(record);
 }
 
-uint16_t NewSymbolId() {
-  if (++g_wNextSymbolId == 0) g_wNextSymbolId = 1;
-  return g_wNextSymbolId;
+uint16_t NewSymbolId(CScoreStore* store) {
+  if (!store) return 0;
+  if (++store->m_wLastSymbolId == 0) store->m_wLastSymbolId = 1;
+  return store->m_wLastSymbolId;
+}
+
+uint16_t NewSymbolId(const ScoreHeader* h) { return NewSymbolId(h ? h->m_pStore : nullptr); }
+
+void RaiseSymbolIds(CScoreStore* store, uint16_t id) {
+  if (store && id > store->m_wLastSymbolId) store->m_wLastSymbolId = id;
 }
 
 }  // namespace vuvoze

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "store/score_blocks.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {
@@ -129,9 +130,14 @@ int StemSpanLength(const SymbolRecord* record, const uint8_t* end);
 // A whole chord; 0 when the record is no "vrte" or "grcn".
 int ColumnSpanLength(const SymbolRecord* record, const uint8_t* end);
 
-// The store-wide counter behind NewSymbolId (1 at start).
-extern uint16_t g_wNextSymbolId;
-// The next id for linking records: 1 to 65535, never 0 (after 65535 comes 1).
-uint16_t NewSymbolId();
+// The next id for linking the records of a score (beam groups, slurs, ties, tuplets,
+// arpeggios, repeats, "~" and "^" groups): 1 to 65535, never 0 (after 65535 comes 1). Each
+// score counts its own (CScoreStore::m_wLastSymbolId), so ids given out in one score never
+// move another's. 0 for a null store or a header outside any store.
+uint16_t NewSymbolId(CScoreStore* store);
+uint16_t NewSymbolId(const ScoreHeader* h);
+// Makes the ids NewSymbolId gives from now on higher than `id` (the highest id of a file
+// read into the score), unless they are already.
+void RaiseSymbolIds(CScoreStore* store, uint16_t id);
 
 }  // namespace vuvoze

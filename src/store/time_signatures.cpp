@@ -190,7 +190,7 @@ int DeleteTimeColumn(ScoreHeader* h, Point page, bool update) {
     if (!GoToStaff(h, kEditRow, i) || !GetStaffPlace(h, kEditRow, &p)) continue;
     const Rect16 staff = p.staff->m_rcStaff;
     const int was = ScoreMidi().EnableMidiSync(0);
-    result = DeleteKindAt(SK_TIME_SIG, {page.x, (staff.top + staff.bottom) / 2});
+    result = DeleteKindAt(h, SK_TIME_SIG, {page.x, (staff.top + staff.bottom) / 2});
     ScoreMidi().EnableMidiSync(was);
     if (result >= 0 && update) detail::UpdateSymbolStretch(h, SK_TIME_SIG, result, true);
   }
@@ -201,7 +201,7 @@ int DeleteTimeColumn(ScoreHeader* h, Point page, bool update) {
 }  // namespace
 
 int ChangeTimeSignature(ScoreHeader* h, Point page, int numerator, int denominator, int flags) {
-  if (!FindKindAt(SK_TIME_SIG, page)) return -1;
+  if (!FindKindAt(h, SK_TIME_SIG, page)) return -1;
   StoreCursor& c = h->m_aRow[kEditRow];
   const int home = c.m_nStaff;
   // The staves as they were, given back when the new time signature cannot be entered.

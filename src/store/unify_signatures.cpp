@@ -13,7 +13,7 @@
 #include "store/signatures.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -240,7 +240,7 @@ void UnifySystemTimes(ScoreHeader* h, uint16_t& reference, bool& pending) {
       again = false;
       GetStaffPlace(h, kEditRow, &p);
       for (const Found& f : RecordsOf(p, SK_TIME_SIG))
-        if (f.box.left < kTimeZoneHeights * height && DeleteKindAt(SK_TIME_SIG, {-1, f.offset}) >= 0) {
+        if (f.box.left < kTimeZoneHeights * height && DeleteKindAt(h, SK_TIME_SIG, {-1, f.offset}) >= 0) {
           again = true;
           break;
         }
@@ -266,7 +266,7 @@ void UnifySystemTimes(ScoreHeader* h, uint16_t& reference, bool& pending) {
     reference = TimeValue(r);
     if (p.staff->m_nLastRecord - f.offset <= kWarningTimeBytes) pending = true;
     const int x = GetAnchorX(r);
-    if (f.box.left < x + kTimeMatchUnits * g_nRecogUnit) {
+    if (f.box.left < x + kTimeMatchUnits * GetStoreUnits(h).m_nUnit) {
       DeleteTimeSignaturesAt(h, StaffPoint(staff, x));
       InsertTimeSignature(h, StaffPoint(staff, x), reference & 0xFF, reference >> 8, 0);
     }
@@ -276,17 +276,15 @@ void UnifySystemTimes(ScoreHeader* h, uint16_t& reference, bool& pending) {
 
 }  // namespace
 
-int UnifyClefs(bool fromStart) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int UnifyClefs(ScoreHeader* h, bool fromStart) {
   if (!StartPass(h, fromStart)) return -1;
   std::array<uint8_t, kLines> lines{};
-  CollectLeadingClefs(lines.data());
+  CollectLeadingClefs(h, lines.data());
   ForEachSystemFromHere(h, [&] { UnifySystemClefs(h, lines, fromStart); });
   return 0;
 }
 
-int UnifyKeySignatures(bool fromStart) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int UnifyKeySignatures(ScoreHeader* h, bool fromStart) {
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c) return -1;
   const int16_t saved[4] = {c->m_nPart, c->m_nPage, c->m_nSystem, c->m_nStaff};
@@ -312,8 +310,7 @@ int UnifyKeySignatures(bool fromStart) {
   return 0;
 }
 
-int UnifyTimeSignatures(bool fromStart) {
-  ScoreHeader* h = GetCurrentScoreHeader(GetCurrentStore());
+int UnifyTimeSignatures(ScoreHeader* h, bool fromStart) {
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c) return -1;
   const int16_t saved[4] = {c->m_nPart, c->m_nPage, c->m_nSystem, c->m_nStaff};

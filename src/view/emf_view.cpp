@@ -153,7 +153,6 @@ void CEMFView::OnInitialUpdate() {
   m_nRow = !rows.m_aView[1] ? 1 : !rows.m_aView[2] ? 2 : kEditRow;
   m_doc.m_nScoreViews = (m_nRow == 1 || rows.m_aView[1] ? 1 : 0) + (m_nRow == 2 || rows.m_aView[2] ? 1 : 0);
   if (ed && m_nRow != kEditRow) {
-    SetCurrentStore(m_doc.GetScoreStore());
     CopyCursorPosition(ed->GetScore(), kEditRow, m_nRow);
   }
   if (!m_palettes.GetCurrentTool()) m_palettes.SelectTool(kToolQuarter);
@@ -246,7 +245,6 @@ void CEMFView::Relayout(const QPoint* anchor, int oldZoomPercent) {
     update();
     return;
   }
-  SetCurrentStore(m_doc.GetScoreStore());
   FollowEditRow(kDepthPage);
   Size logical = StripLayoutSize(*ed, m_nRow, m_nLayout, m_nPageGap, m_nFrameWidth);
   m_sizeLayout = logical;
@@ -401,7 +399,6 @@ void CEMFView::paintEvent(QPaintEvent* e) {
 }
 
 void CEMFView::DrawScorePane(QPainter& p, const QRect& rect) {
-  SetCurrentStore(m_doc.GetScoreStore());
   if (m_nLayout == kLayoutPage)
     DrawPageLayout(p, rect);
   else
@@ -482,7 +479,6 @@ void CEMFView::ShowStatus() {
   CScoreEditor* ed = Editor();
   CWinApp* app = CWinApp::Current();
   if (!ed || !app || !app->m_pMainWnd || app->m_pMainWnd->GetActiveView() != this) return;
-  SetCurrentStore(m_doc.GetScoreStore());
   ScoreHeader* h = ed->GetScore();
   const int part = GetPartIndex(h, m_nRow), page = GetPageIndex(h, m_nRow);
   SetPane(kPanePart, QString::fromStdString(
@@ -547,7 +543,6 @@ int CEMFView::CountScorePages() const {
 bool CEMFView::PrintScore(QPrinter& printer, int from, int to) {
   CScoreEditor* ed = Editor();
   if (!ed) return false;
-  SetCurrentStore(m_doc.GetScoreStore());
   ScoreHeader* h = ed->GetScore();
   CRowPosition keep(ed, kWalkRow, true);
   const int count = CountScorePages();
@@ -598,7 +593,6 @@ bool CEMFView::PrintScore(QPrinter& printer, int from, int to) {
 QImage CEMFView::CopyPicture() {
   CScoreEditor* ed = Editor();
   if (!ed) return {};
-  SetCurrentStore(m_doc.GetScoreStore());
   // 1:1 unless the option asks for the view's zoom.
   constexpr uint32_t kCopyAtViewZoom = 0x8000;
   const bool atZoom = m_env.vezView && (BlockWord(m_env.vezView, 0) & kCopyAtViewZoom);

@@ -319,7 +319,6 @@ void CEMFView::OnCopy(uint32_t) {
 void CEMFView::OnSelectAll(uint32_t) {
   CScoreEditor* ed = Editor();
   if (!ed) return;
-  SetCurrentStore(m_doc.GetScoreStore());
   ed->SelectScorePart(m_nRow, true);
   update();
 }

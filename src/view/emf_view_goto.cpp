@@ -36,7 +36,6 @@ int FindBarline(StaffBlock* staff, int measure) {
 void CEMFView::OnGoTo(uint32_t) {
   CScoreEditor* ed = Editor();
   if (!ed) return;
-  SetCurrentStore(m_doc.GetScoreStore());
   ScoreHeader* h = ed->GetScore();
   GoToData d;
   // A click on the status bar's part, page or position pane opens the dialog on that kind.
@@ -73,7 +72,6 @@ void CEMFView::OnGoTo(uint32_t) {
 void CEMFView::GoToTarget(int kind, int number) {
   CScoreEditor* ed = Editor();
   if (!ed) return;
-  SetCurrentStore(m_doc.GetScoreStore());
   ScoreHeader* h = ed->GetScore();
   m_tracker.m_rect = {};
   const int row = m_nRow;

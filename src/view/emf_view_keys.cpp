@@ -77,7 +77,6 @@ void CEMFView::NextPage(bool) {
   CScoreEditor* ed = Editor();
   if (!ed || IsLastPageOfScore()) return;
   setFocus();
-  SetCurrentStore(m_doc.GetScoreStore());
   if (!StepEditRowPage(ed->GetScore(), true)) return;
   m_doc.UpdateAllViews(nullptr, kHintRelayout);
   Relayout();
@@ -89,7 +88,6 @@ void CEMFView::PreviousPage(bool shift) {
   CScoreEditor* ed = Editor();
   if (!ed || IsFirstPageOfScore()) return;
   setFocus();
-  SetCurrentStore(m_doc.GetScoreStore());
   if (!StepEditRowPage(ed->GetScore(), false)) return;
   m_doc.UpdateAllViews(nullptr, kHintRelayout);
   Relayout();
@@ -144,7 +142,6 @@ void CEMFView::keyPressEvent(QKeyEvent* e) {
           (e->key() == Qt::Key_M || (e->modifiers() & Qt::KeypadModifier))) {
         if (CScoreEditor* ed = Editor()) {
           // The page's selection goes; the held key marks spanner anchors.
-          SetCurrentStore(m_doc.GetScoreStore());
           ed->SelectScorePart(kEditRow, false);
           update();
         }
@@ -176,7 +173,6 @@ void CEMFView::keyPressEvent(QKeyEvent* e) {
 
 void CEMFView::keyReleaseEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape && Editor() && !Editor()->IsOperationPending()) {
-    SetCurrentStore(m_doc.GetScoreStore());
     Editor()->SelectScorePart(kEditRow, false);
     m_doc.UpdateAllViews(nullptr, kHintRepaint);
     update();

@@ -25,7 +25,6 @@ constexpr int kLastEntryTool = kToolCluster;
 bool CEMFView::EditRowToPageAt(const QPoint& client, Point* page) {
   CScoreEditor* ed = Editor();
   if (!ed || !page) return false;
-  SetCurrentStore(m_doc.GetScoreStore());
   int64_t x = client.x() + m_scroll.TrueX(), y = client.y() + m_scroll.TrueY();
   if (m_nLayout == kLayoutPage) {
     if (ed->CopyRowPosition(kEditRow, m_nRow, kDepthPage) != kDepthPage) return false;

@@ -95,13 +95,11 @@ std::filesystem::path AppTest::MakeEightQuarters() {
 std::filesystem::path AppTest::MakeFile(const std::string& name) {
   std::filesystem::path p = m_dir / name;
   if (p.extension() == ".vez") {
-    CScoreStore* current = GetCurrentStore();
     TestScore score;
     CScoreContext context(score.store, score.header);
     std::string bytes;
     EncodeVEZ(context, DrumTrackList(), bytes);
     std::ofstream(p, std::ios::binary) << bytes;
-    SetCurrentStore(current);
   } else if (p.extension() == ".mid") {
     // The smallest Standard MIDI File: format 0, one track holding only its end.
     static const char kSmf[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0";

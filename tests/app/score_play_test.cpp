@@ -56,7 +56,6 @@ class ScorePlay : public AppTest {
     std::string error;
     EXPECT_TRUE(ParsePiece(text, &piece, &error)) << error;
     std::filesystem::path p = m_dir / "piece.vez";
-    CScoreStore* current = GetCurrentStore();
     {
       PieceScore score(piece);
       EXPECT_TRUE(score.ok()) << score.error();
@@ -65,7 +64,6 @@ class ScorePlay : public AppTest {
       EXPECT_TRUE(EncodeVEZ(context, DrumTrackList(), bytes));
       std::ofstream(p, std::ios::binary) << bytes;
     }
-    SetCurrentStore(current);
     return p;
   }
   // The command as the score window's menu offers it.

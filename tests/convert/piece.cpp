@@ -956,7 +956,7 @@ bool PieceScore::WriteStaff(const Piece& piece, int staffIndex, int page, int sy
           SetNoteVoice(h->m_aRow[row].m_pStaff, stem, multiVoice && !staff.freeVoices ? (0x40 | c.voice) : 0);
           if (e.beamId) {
             const bool head = e.beamIndex == 0;
-            if (head) beamIds[e.beamId] = NextGroupId();
+            if (head) beamIds[e.beamId] = NextGroupId(h);
             SymbolRecord* g = Append(h, row, head ? SK_BEAM : SK_BEAM_CONT, rect);
             if (!g) return fail("no room for a beam");
             if (head) {

@@ -49,11 +49,6 @@ class EmfDocTest : public VezTest {
   void SetUp() override {
     VezTest::SetUp();
     folder = MakeTempDir("doc");
-    m_savedCounter = g_wNextSymbolId;
-  }
-  void TearDown() override {
-    g_wNextSymbolId = m_savedCounter;
-    VezTest::TearDown();
   }
   // A file of the test score (images named on its pages unless told otherwise).
   fs::path WriteScore(const std::string& name, bool withImages = true) {
@@ -79,9 +74,6 @@ class EmfDocTest : public VezTest {
   RecordingDocShell shell;
   RecordingBridge& bridge = midi;  // the store's calls, in the one recorder the slot holds
   fs::path folder;
-
- private:
-  uint16_t m_savedCounter = 1;
 };
 
 TEST_F(EmfDocTest, AnOpenedFileBecomesTheDocumentsScoreReadyToEdit) {
@@ -124,21 +116,16 @@ TEST_F(EmfDocTest, PageImagesAreFoundOnAnyPage) {
 }
 
 TEST_F(EmfDocTest, SymbolsMadeAfterAnOpenGetIdsAboveEveryIdOfTheFile) {
-  // The file's highest id is 40: the running id reads 41 after the file.
-  struct Case {
-    uint16_t counterBefore;
-    uint16_t counterAfter;
-    uint16_t runningAfter;
-  };
+  // The file's highest id is 40. Ids given out in another open score before or after the
+  // open change nothing of this one's.
   const fs::path path = WriteScore("score.vez");
-  for (const Case& c : {Case{10, 42, 43}, Case{60, 60, 42}}) {
-    SCOPED_TRACE(c.counterBefore);
-    g_wNextSymbolId = c.counterBefore;
-    CEMFDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path.string()));
-    EXPECT_EQ(g_wNextSymbolId, c.counterAfter);
-    EXPECT_EQ(doc.GetScoreEditor()->m_wNextSymbolId, c.runningAfter);
-  }
+  CEMFDoc other;
+  ASSERT_TRUE(other.OnOpenDocument(path.string()));
+  for (int i = 0; i < 100; ++i) NewSymbolId(other.GetScoreStore());
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+  EXPECT_EQ(NewSymbolId(doc.GetScoreStore()), 41);
+  EXPECT_EQ(NewSymbolId(other.GetScoreStore()), 141);
 }
 
 TEST_F(EmfDocTest, AFileThatCannotBeReadLeavesTheDocumentEmptyAndMakesNoSequence) {
@@ -171,7 +158,6 @@ TEST_F(EmfDocTest, AFileThatCannotBeReadLeavesTheDocumentEmptyAndMakesNoSequence
     EXPECT_EQ(doc.GetScoreEditor(), nullptr);
     EXPECT_EQ(doc.m_DrumTracks.Count(), 0);
     EXPECT_TRUE(midi.calls.empty());
-    EXPECT_EQ(GetCurrentStore(), nullptr);
   }
 }
 
@@ -277,7 +263,6 @@ TEST_F(EmfDocTest, EmptyingTheDocumentRemovesItsSequenceEditorAndStore) {
   EXPECT_EQ(doc.GetScoreEditor(), nullptr);
   EXPECT_EQ(FindScoreDocument(h), nullptr);
   EXPECT_EQ(midi.calls, std::vector<std::string>{"RemoveScoreMidDoc"});
-  EXPECT_EQ(GetCurrentStore(), nullptr);
 }
 
 TEST_F(EmfDocTest, ADocumentGoingAwayTellsItsObserversAndNoUserInterface) {

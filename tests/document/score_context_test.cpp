@@ -49,7 +49,6 @@ TEST_F(ScoreContext, ConstructionAndDestruction) {
   EXPECT_EQ(ctx->m_pStore, store);
   EXPECT_EQ(ctx->m_pHeader, h);
   EXPECT_EQ(ctx->m_nScorePart, 0);
-  EXPECT_EQ(ctx->m_wNextSymbolId, 1);
   EXPECT_EQ(ctx->m_nUndoScope, 0);
   EXPECT_EQ(ctx->m_TextStyles.Count(), 5);
   EXPECT_EQ(ctx->m_TextStyles.Get(2)->m_strName, " Title (header)");
@@ -58,9 +57,7 @@ TEST_F(ScoreContext, ConstructionAndDestruction) {
   ASSERT_NE(ctx->m_pTempoBuffer, nullptr);
   EXPECT_EQ(ctx->m_pTempoBuffer->m_pScore, ctx);
   EXPECT_EQ(ctx->m_Panes.m_pContext, ctx);
-  SetCurrentStore(nullptr);
   EXPECT_EQ(ctx->GetScore(), h);
-  EXPECT_EQ(GetCurrentStore(), store) << "every call makes the context's store current";
   { CScoreContext onStack(store, nullptr); }
   EXPECT_NE(h, nullptr) << "a context never frees its header";
 }

@@ -42,15 +42,9 @@ TEST_F(ScoreLookup, AHeaderLeadsToItsDocumentAndEditor) {
   TestScoreDocument first(true);
   TestScoreDocument second(true);
   EXPECT_EQ(FindScoreDocument(second.score.header), &second);
-  EXPECT_EQ(GetCurrentStore(), second.score.store) << "the store of the last document looked at";
   EXPECT_EQ(FindScoreEditor(first.score.header), first.editor.get());
   EXPECT_EQ(FindScoreEditor(noEditor.score.header), nullptr) << "a document without an editor is passed over";
   EXPECT_EQ(FindScoreDocument(nullptr), nullptr);
-
-  SetCurrentStore(first.score.store);
-  EXPECT_EQ(GetScoreEditor(nullptr), first.editor.get()) << "null: the current store's score";
-  SetCurrentStore(nullptr);
-  EXPECT_EQ(GetScoreEditor(nullptr), nullptr);
 }
 
 TEST_F(ScoreLookup, AWorkCopyBelongsToNoDocument) {

@@ -116,9 +116,7 @@ TEST_F(UndoTempFilesTest, OnlyFilesOfThisInstanceForAnOpenScoreAreWrittenReadOrR
   // A header that no open score document holds: a work copy of a structure edit.
   ScoreHeader* work = CreateWorkHeader(doc.GetScoreStore());
   ASSERT_NE(work, nullptr);
-  SetCurrentStore(nullptr);
   EXPECT_FALSE(files.WriteScoreUndoFile(work, bytes, name));
-  EXPECT_EQ(GetCurrentStore(), nullptr) << "the lookup leaves the current store as it was";
   EXPECT_STREQ(name, "");
   FreeWorkHeader(doc.GetScoreStore());
 

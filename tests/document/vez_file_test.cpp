@@ -152,7 +152,33 @@ TEST_F(VezTest, AfterALoadTheRunningIdStandsAboveEveryIdOfTheFile) {
     LeaveToHeader(built.score.header, 1);
     LoadedScore loaded;
     ASSERT_TRUE(loaded.Load(Encode(*built.context, built.drums)));
-    EXPECT_EQ(loaded.context->m_wNextSymbolId, c.id + 1);
+    EXPECT_EQ(NewSymbolId(loaded.context->m_pStore), c.id + 1);
+  }
+}
+
+TEST_F(VezTest, AScoreIsReadBackInTheUnitsOfTheResolutionItWasRecognisedAt) {
+  // The first page's format says the resolution; one out of range leaves the units as they
+  // were before the file was read.
+  constexpr StoreUnits kBefore{1200, 18, 200};
+  struct Case {
+    int resolution;
+    StoreUnits units;
+  };
+  for (const Case& c : {Case{600, {600, 9, 100}}, Case{200, {200, 3, 33}}, Case{300, kDefaultStoreUnits},
+                        Case{0, kBefore}, Case{63, kBefore}}) {
+    SCOPED_TRACE(c.resolution);
+    VezTestScore built(kOneStaff);
+    ASSERT_TRUE(built.ok);
+    ASSERT_TRUE(EnterStaff(built.score.header, kWalkRow, 0, 0, 0, 0));
+    PageFormat* page = GetLevelPageFormat(built.score.header, kWalkRow);
+    ASSERT_NE(page, nullptr);
+    *page = built.score.header->m_PageFormat;
+    page->m_nResolution = int16_t(c.resolution);
+    LeaveToHeader(built.score.header, kWalkRow);
+    LoadedScore loaded;
+    SetStoreUnits(loaded.store, kBefore);
+    ASSERT_TRUE(loaded.Load(Encode(*built.context, built.drums)));
+    EXPECT_EQ(GetStoreUnits(loaded.header()), c.units);
   }
 }
 

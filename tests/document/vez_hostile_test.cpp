@@ -39,7 +39,7 @@ class VezHostileTest : public VezTest {
     if (loaded.Load(bytes)) return ::testing::AssertionFailure() << "the file was read";
     if (loaded.context->m_pHeader) return ::testing::AssertionFailure() << "the context kept a header";
     if (loaded.context->m_TextStyles.Count() != 5) return ::testing::AssertionFailure() << "styles changed";
-    if (loaded.context->m_wNextSymbolId != 1) return ::testing::AssertionFailure() << "running id changed";
+    if (loaded.context->m_pStore->m_wLastSymbolId != 0) return ::testing::AssertionFailure() << "symbol ids changed";
     if (loaded.drums.Count() != 1 || loaded.drums.Definitions()[0].m_strStyle != "Before")
       return ::testing::AssertionFailure() << "drum tracks changed";
     return ::testing::AssertionSuccess();

@@ -201,7 +201,7 @@ TEST_F(OldVezTest, StaffBlockWordsOfEveryVersion) {
     EXPECT_EQ(kStaffBlockHeaderBytes + sb->m_nUsed + sb->m_nFree + sb->m_nPoolSize, sb->m_nCapacity);
     EXPECT_EQ(sb->m_nVoiceStems1, 1) << "the stem's voice byte 0x41 counts for voice 1";
     EXPECT_EQ(sb->m_nVoiceStems0 + sb->m_nVoiceStems2 + sb->m_nVoiceStems3, 0);
-    EXPECT_EQ(loaded.context->m_wNextSymbolId, kHighestId + 1);
+    EXPECT_EQ(NewSymbolId(loaded.context->m_pStore), kHighestId + 1) << "new ids stand above those of the file";
     // Record headers: flags and a 16-bit anchor from 285, seven bits of length before.
     const uint8_t* clef = FindRecord(h, 1, "clef");
     ASSERT_NE(clef, nullptr);

@@ -73,7 +73,6 @@ struct LoadedScore {
   ~LoadedScore() {
     context.reset();
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
   }
   bool Load(std::string_view bytes) { return LoadVEZFromMemory(*context, drums, bytes, "test.vez"); }
   ScoreHeader* header() const { return context->m_pHeader; }

@@ -532,7 +532,6 @@ TEST(ScoreLayout, IsIdempotentAndSurvivesSavingAndReopening) {
     relaidOut = StaffRecords(context.GetScore());
   }
   DestroyScoreStore(store);
-  SetCurrentStore(scene.store);
   EXPECT_EQ(reopened, laidOut) << "the file keeps the laid-out records";
   EXPECT_EQ(relaidOut, laidOut) << "a reopened score lays out differently";
 }

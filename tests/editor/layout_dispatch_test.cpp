@@ -113,7 +113,6 @@ TEST_F(LayoutDispatch, AClickOnAChordLaysOutItsWholeColumn) {
   ASSERT_EQ(LayoutChord(otherContext, expected, kChordModeAuto, kEditRow, 0), expected);
   const Rect16 laidOut =
       reinterpret_cast<SymbolRecord*>(other.header->m_aRow[kEditRow].m_pStaff->RecordArea() + expected)->m_rcBounds;
-  SetCurrentStore(score.store);
 
   StaffBuilder b(h, kEditRow);
   const int column = Chord(b, 300);

@@ -25,10 +25,8 @@ class SceneScore {
  public:
   // A score of one part (named `partName`) on pages of the given size, 300 dpi, margins 100.
   explicit SceneScore(int pageWidth = 2550, int pageHeight = 3300, const char* partName = "Part") {
-    m_previous = GetCurrentStore();
     store = CreateScoreStore();
     header = store ? InitScoreStore(store) : nullptr;
-    SetCurrentStore(store);
     if (!header) return;
     header->m_PageFormat.SetDefaults();
     header->m_PageFormat.m_nDefined = 1;
@@ -43,7 +41,6 @@ class SceneScore {
   ~SceneScore() {
     context.reset();
     DestroyScoreStore(store);
-    SetCurrentStore(m_previous);
   }
   SceneScore(const SceneScore&) = delete;
   SceneScore& operator=(const SceneScore&) = delete;
@@ -129,7 +126,6 @@ class SceneScore {
   }
   bool EnterPart(int row) { return LeaveToHeader(header, row) && GoToPart(header, row, 0); }
 
-  CScoreStore* m_previous = nullptr;
   bool m_ok = false;
 };
 

@@ -26,7 +26,7 @@
 #include "recognition/geometry/system_barlines.h"
 #include "recognition/geometry/wavy_stroke.h"
 #include "store/score_tables.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze::test {
 namespace {

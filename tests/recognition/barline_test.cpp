@@ -55,7 +55,6 @@ class BarlinePageTest : public ::testing::Test {
   void SetUp() override {
     store = CreateScoreStore();
     ASSERT_NE(store, nullptr);
-    SetCurrentStore(store);
     header = InitScoreStore(store);
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
@@ -66,7 +65,6 @@ class BarlinePageTest : public ::testing::Test {
     EndProgress();
     Geo().ReleaseBuffers();
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
   }
   int Recognize(const TestPage& page) {
     RecognitionJob job{};

@@ -113,7 +113,6 @@ class BatchTest : public ::testing::Test {
   void SetUp() override {
     store = CreateScoreStore();
     ASSERT_NE(store, nullptr);
-    SetCurrentStore(store);
     header = InitScoreStore(store);
     ASSERT_NE(header, nullptr);
     BeginProgress(0, true);  // a page recognised on its own goes on while the display stands
@@ -121,7 +120,6 @@ class BatchTest : public ::testing::Test {
   void TearDown() override {
     EndProgress();
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
   }
   ScorePart* Part(int index) {
     LeaveToHeader(header, 3);
@@ -397,7 +395,6 @@ TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
   EXPECT_NE(err.str().find("Recognition of file:"), std::string::npos) << err.str();
 
   CScoreStore* store = CreateScoreStore();
-  SetCurrentStore(store);
   {
     CScoreContext context(store, nullptr);
     DrumTrackList drums;
@@ -444,7 +441,6 @@ TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
     EXPECT_TRUE(saved == again) << "the recognised score was saved without its layout";
   }
   DestroyScoreStore(store);
-  SetCurrentStore(nullptr);
 }
 
 // What the command line refuses.

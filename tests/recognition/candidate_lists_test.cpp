@@ -359,7 +359,6 @@ class RecognisedPage {
     ScopedUserInterface scoped{m_ui};
     m_store = CreateScoreStore();
     if (!m_store) return;
-    SetCurrentStore(m_store);
     header = InitScoreStore(m_store);
     if (!InsertPart(m_store, header, 0, "Part", "P")) return;
     BeginProgress(0, true);
@@ -374,7 +373,6 @@ class RecognisedPage {
   ~RecognisedPage() {
     if (!m_store) return;
     DestroyScoreStore(m_store);
-    SetCurrentStore(nullptr);
   }
   RecognisedPage(const RecognisedPage&) = delete;
   RecognisedPage& operator=(const RecognisedPage&) = delete;

@@ -19,7 +19,7 @@
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_detect.h"
 #include "recognition/geometry/staff_trace.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze::test {
 namespace {

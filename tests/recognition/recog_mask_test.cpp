@@ -13,7 +13,7 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_mask.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/gfx/dib.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze::test {
 

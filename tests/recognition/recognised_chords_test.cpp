@@ -86,7 +86,6 @@ struct Recognised {
 Recognised Recognise(const TestPage& page) {
   Recognised out;
   CScoreStore* store = CreateScoreStore();
-  SetCurrentStore(store);
   ScoreHeader* header = InitScoreStore(store);
   InsertPart(store, header, 0, "Part", "P");
   ScriptedUi ui;
@@ -104,7 +103,6 @@ Recognised Recognise(const TestPage& page) {
   SetRecognitionPagePasses(previous);
   out.chords = ChordsOf(GetCurrentScoreHeader(store));
   DestroyScoreStore(store);
-  SetCurrentStore(nullptr);
   return out;
 }
 

@@ -57,7 +57,6 @@ class PageSetUpTest : public ::testing::Test {
   void SetUp() override {
     store = CreateScoreStore();
     ASSERT_NE(store, nullptr);
-    SetCurrentStore(store);
     header = InitScoreStore(store);
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
@@ -70,7 +69,6 @@ class PageSetUpTest : public ::testing::Test {
     SetRecognitionNeighbours(nullptr);
     SetSignRecognizer(nullptr);
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
   }
   RecognitionJob Job(const TestPage& page) {
     RecognitionJob job{};

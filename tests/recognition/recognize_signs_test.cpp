@@ -141,7 +141,6 @@ class RecognizeSignsTest : public ::testing::Test {
   void SetUp() override {
     store = CreateScoreStore();
     ASSERT_NE(store, nullptr);
-    SetCurrentStore(store);
     header = InitScoreStore(store);
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
@@ -157,7 +156,6 @@ class RecognizeSignsTest : public ::testing::Test {
     SetRecognitionPagePasses(previousPasses);
     SetBeamList(previousBeams);
     DestroyScoreStore(store);
-    SetCurrentStore(nullptr);
   }
   int Recognize(const TestPage& page) {
     job = RecognitionJob{};

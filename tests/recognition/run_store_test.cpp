@@ -14,7 +14,7 @@
 #include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/run_store.h"
 #include "store/rect16.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze::test {
 namespace {

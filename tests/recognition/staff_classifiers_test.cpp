@@ -65,7 +65,6 @@ struct Recognised {
 Recognised RecogniseDib(const std::vector<uint8_t>& dib, int options = 0) {
   Recognised out;
   CScoreStore* store = CreateScoreStore();
-  SetCurrentStore(store);
   ScoreHeader* header = InitScoreStore(store);
   InsertPart(store, header, 0, "Part", "P");
   ScriptedUi ui;
@@ -81,7 +80,6 @@ Recognised RecogniseDib(const std::vector<uint8_t>& dib, int options = 0) {
   EndProgress();
   SetRecognitionPagePasses(previous);
   DestroyScoreStore(store);
-  SetCurrentStore(nullptr);
   return out;
 }
 

@@ -115,7 +115,6 @@ TEST(FuzzyScore, TrapezoidMembershipsAndTheirWeightedMean) {
 
 TEST(SeekStaffOnPage, CountsStavesOverTheSystemsOfThePage) {
   CScoreStore* store = CreateScoreStore();
-  SetCurrentStore(store);
   ScoreHeader* h = InitScoreStore(store);
   ASSERT_TRUE(InsertPart(store, h, 0, "P", "P"));
   ASSERT_TRUE(InsertPage(store, h, 0));
@@ -133,7 +132,6 @@ TEST(SeekStaffOnPage, CountsStavesOverTheSystemsOfThePage) {
   EXPECT_EQ(GetStaffIndex(h, 1), 0);
   EXPECT_EQ(SeekStaffOnPage(h, 1, 5), 0);
   DestroyScoreStore(store);
-  SetCurrentStore(nullptr);
 }
 
 // Stages catch CLocExc around one item and go on; the index errors pass through them.

@@ -114,7 +114,6 @@ TEST_F(Arpeggios, RecordsOfOneIdOnAdjacentStavesBecomeOneArpeggio) {
       EXPECT_NE(ranges[0].id, ranges[1].id);
     }
     h = score.header;
-    SetCurrentStore(score.store);
   }
 }
 

@@ -132,15 +132,29 @@ TEST_F(Barlines, RetypingAndDeletingWorkOnEveryStaffOrOnNone) {
   EXPECT_NE(removed[2].find("index=2"), std::string::npos);
 }
 
-TEST_F(Barlines, ThePassMergesBarlinesCloserThanTwoUnits) {
-  ASSERT_EQ(g_nRecogUnit, 4);
-  for (int gap : {6, 9}) {
-    SCOPED_TRACE(gap);
+TEST_F(Barlines, ThePassMergesBarlinesCloserThanTwoUnitsOfTheirOwnScore) {
+  // A second score beside this one measures in other units; only this score's count.
+  constexpr StoreUnits k600Dpi{600, 9, 100};
+  struct Case {
+    StoreUnits units, otherUnits;
+    int gap;
+    bool merged;
+  };
+  const Case cases[] = {{kDefaultStoreUnits, k600Dpi, 6, true},
+                        {kDefaultStoreUnits, k600Dpi, 9, false},
+                        {k600Dpi, kDefaultStoreUnits, 9, true},
+                        {k600Dpi, kDefaultStoreUnits, 18, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.units.m_nDpi << " dpi, gap " << c.gap);
     Begin({.staves = 3});
+    TestScore other;
+    SetStoreUnits(StoreOf(h), c.units);
+    SetStoreUnits(other.store, c.otherUnits);
     ASSERT_GE(InsertBarline(h, At(500), kBarlineSingle), 0);
-    ASSERT_GE(InsertBarline(h, At(500 + gap), kBarlineSingle), 0);
+    ASSERT_GE(InsertBarline(h, At(500 + c.gap), kBarlineSingle), 0);
     ASSERT_EQ(UpdateBarlines(h, kDepthSystem, true), 0);
-    for (int t = 0; t < 3; ++t) EXPECT_EQ(BarlinesOf(t).size(), gap < 8 ? 1u : 2u) << "staff " << t;
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(BarlinesOf(t).size(), c.merged ? 1u : 2u) << "staff " << t;
+    EXPECT_EQ(GetStoreUnits(other.header), c.otherUnits);
   }
 }
 

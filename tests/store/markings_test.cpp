@@ -72,9 +72,9 @@ TEST_F(Markings, ASecondTrillAtTheSamePlaceIsRefused) {
   EXPECT_EQ(InsertMarking(h, at, SK_TRILL, 1, false, false, false), -1);
   EXPECT_EQ(InsertMarking(h, at, 18, 1, false, false, false), -1) << "not a marking";
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
-  EXPECT_EQ(FindMarkingAt(Over(450, 460), SK_TRILL), trill);
+  EXPECT_EQ(FindMarkingAt(h, Over(450, 460), SK_TRILL), trill);
   ASSERT_GE(SeekRecord(h, kEditRow, End(trill)), 0);
-  EXPECT_EQ(FindMarkingPartner(), trill) << "found from either end";
+  EXPECT_EQ(FindMarkingPartner(h), trill) << "found from either end";
 }
 
 TEST_F(Markings, AMarkingNeverReachesPastTheFinalBarline) {
@@ -107,7 +107,7 @@ TEST_F(Markings, ALineMarkingsContinuationPointsBackToItsBegin) {
   EXPECT_EQ(RecU16(end, kCaretGroupIdOffset), RecU16(begin, 16));
   EXPECT_EQ(GetRecordAnchorX(h, kEditRow, End(line)), 700) << "its anchor is where it ends";
   ASSERT_GE(SeekRecord(h, kEditRow, End(line)), 0);
-  EXPECT_EQ(FindMarkingPartner(), line);
+  EXPECT_EQ(FindMarkingPartner(h), line);
 }
 
 TEST_F(Markings, AnEndingRunsFromBarlineToBarline) {

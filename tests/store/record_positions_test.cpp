@@ -15,7 +15,7 @@ namespace {
 using RecordPositions = StoreTest;
 using PositionsOnOneStaff = OneStaffTest;
 
-constexpr int kUnit = 4;           // g_nRecogUnit at 300 dpi
+constexpr int kUnit = kDefaultRecogUnit;  // the unit of a new score (300 dpi)
 constexpr int kStaffHeight = 40;   // the staff of OneStaffTest
 constexpr int kStaffEndX = 2549;   // anchor x of the staff-end record on a 2,550-pixel page
 constexpr int kStaffBeginX = -99;  // anchor x of the staff-begin record with a 100-pixel left margin

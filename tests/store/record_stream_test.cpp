@@ -282,15 +282,21 @@ TEST_F(StreamOfOneStaff, InsertRecordSpaceRefusesWhatTheGrowthRuleCannotProvide)
   EXPECT_EQ(h->m_aRow[0].m_pStaff->m_nCapacity, 2048);
 }
 
-TEST_F(RecordStream, NewSymbolIdNeverReturnsZero) {
-  const uint16_t saved = g_wNextSymbolId;
-  g_wNextSymbolId = 1;
-  EXPECT_EQ(NewSymbolId(), 2);
-  g_wNextSymbolId = 65534;
-  EXPECT_EQ(NewSymbolId(), 65535);
-  EXPECT_EQ(NewSymbolId(), 1);
-  EXPECT_EQ(NewSymbolId(), 2);
-  g_wNextSymbolId = saved;
+TEST_F(RecordStream, EachScoreCountsItsOwnSymbolIdsAndNeverReturnsZero) {
+  TestScore first, second;
+  EXPECT_EQ(NewSymbolId(first.header), 1) << "a new score starts at 1";
+  EXPECT_EQ(NewSymbolId(first.header), 2);
+  EXPECT_EQ(NewSymbolId(second.store), 1) << "the other score's ids do not move this one's";
+  first.store->m_wLastSymbolId = 65534;
+  EXPECT_EQ(NewSymbolId(first.header), 65535);
+  EXPECT_EQ(NewSymbolId(first.header), 1);
+  EXPECT_EQ(NewSymbolId(first.header), 2);
+  EXPECT_EQ(NewSymbolId(second.header), 2);
+  RaiseSymbolIds(second.store, 40);
+  EXPECT_EQ(NewSymbolId(second.header), 41) << "ids read from a file are never given out again";
+  RaiseSymbolIds(second.store, 12);
+  EXPECT_EQ(NewSymbolId(second.header), 42) << "raising to a lower id changes nothing";
+  EXPECT_EQ(NewSymbolId(static_cast<const ScoreHeader*>(nullptr)), 0);
 }
 
 }  // namespace

@@ -3,23 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "store/rect16.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 namespace {
-
-// Gives the page image a size for one test and puts the old one back.
-class PageImageSize {
- public:
-  PageImageSize(int width, int height) : m_saved(*g_pPageImageHeader) {
-    g_pPageImageHeader->width = uint16_t(width);
-    g_pPageImageHeader->height = uint16_t(height);
-  }
-  ~PageImageSize() { *g_pPageImageHeader = m_saved; }
-
- private:
-  PageImageHeader m_saved;
-};
 
 TEST(Rect16, UnionFromTheEmptyStartValueIsTheRectangle) {
   Rect16 u;
@@ -112,16 +99,18 @@ TEST(Rect16, CenterUsesAnArithmeticShiftAndRefusesALargerRectangle) {
 }
 
 TEST(Rect16, ClippingToThePageImage) {
-  PageImageSize page(100, 50);
+  PageImageHeader page;
+  page.width = 100;
+  page.height = 50;
   Rect16 out;
-  EXPECT_TRUE(ClipRect16ToImage(out, Rect16(-10, -10, 200, 20)));
+  EXPECT_TRUE(ClipRect16ToImage(page, out, Rect16(-10, -10, 200, 20)));
   EXPECT_EQ(out, Rect16(0, 0, 100, 20));
-  EXPECT_FALSE(ClipRect16ToImage(out, Rect16(120, 0, 130, 20)));
+  EXPECT_FALSE(ClipRect16ToImage(page, out, Rect16(120, 0, 130, 20)));
   Rect16 inside(10, 10, 20, 20);
-  EXPECT_TRUE(InflateRect16(inside, 2, 3));
+  EXPECT_TRUE(InflateRect16(page, inside, 2, 3));
   EXPECT_EQ(inside, Rect16(8, 7, 22, 23));
   Rect16 edge(95, 45, 99, 49);
-  EXPECT_FALSE(InflateRect16(edge, 2, 2));
+  EXPECT_FALSE(InflateRect16(page, edge, 2, 2));
   EXPECT_EQ(edge, Rect16(93, 43, 100, 50));
 }
 

@@ -3,8 +3,8 @@
 //
 // Each section is one block: the header's score-wide fields, each part, page and system, and
 // each staff block's first m_nCapacity bytes. What is not the score itself is left out:
-// handles of child blocks, the cursor rows (they hold addresses and locks) and the address
-// of the tempo-curve block. Free of any test framework.
+// handles of child blocks, the cursor rows (they hold addresses and locks), the address
+// of the tempo-curve block and the store the header belongs to. Free of any test framework.
 
 #include <cstdio>
 #include <cstring>
@@ -54,6 +54,7 @@ inline ScoreDump DumpScore(const ScoreHeader* h) {
   std::memset(header.m_ahPart, 0, sizeof header.m_ahPart);
   header.m_hTempoCurve = 0;
   header.m_pTempoCurve = nullptr;
+  header.m_pStore = nullptr;
   out.push_back({"header", BytesOf(header)});
   for (int p = 0; p < h->m_nPartCount; ++p) {
     MemLockGuard partBlock(h->m_ahPart[p]);

@@ -224,7 +224,7 @@ TEST_F(Signatures, UnifyingClefsKeepsOrDropsTheClefChanges) {
     Enter(0, 1);
     Chord(200);  // the second system has no clef
     Enter(0, 0);
-    ASSERT_EQ(UnifyClefs(fromStart), 0);
+    ASSERT_EQ(UnifyClefs(h, fromStart), 0);
     Enter(0, 0, 0, kWalkRow);
     EXPECT_EQ(OffsetsOf(SK_CLEF, kWalkRow).size(), fromStart ? 2u : 1u);
     Enter(0, 1, 0, kWalkRow);
@@ -238,15 +238,15 @@ TEST_F(Signatures, UnifyingClefsKeepsOrDropsTheClefChanges) {
 TEST_F(Signatures, RecordsOfAKindAreFoundAndDeletedAtAPoint) {
   const int clef = Clef(60);
   Builder().Append(SK_DYNAMIC, 200, 20);
-  EXPECT_EQ(FindKindAt(SK_CLEF, At(65)), Record(clef));
-  EXPECT_EQ(FindKindAt(SK_DYNAMIC, At(65)), nullptr);
-  EXPECT_EQ(DeleteKindAt(SK_DYNAMIC, At(65)), -1);
+  EXPECT_EQ(FindKindAt(h, SK_CLEF, At(65)), Record(clef));
+  EXPECT_EQ(FindKindAt(h, SK_DYNAMIC, At(65)), nullptr);
+  EXPECT_EQ(DeleteKindAt(h, SK_DYNAMIC, At(65)), -1);
   midi.calls.clear();
   const int dynamic = OffsetsOf(SK_DYNAMIC)[0];
-  EXPECT_EQ(DeleteKindAt(SK_DYNAMIC, {-1, dynamic}), dynamic) << "by offset";
+  EXPECT_EQ(DeleteKindAt(h, SK_DYNAMIC, {-1, dynamic}), dynamic) << "by offset";
   EXPECT_EQ(midi.Calls("AtCursor"), std::vector<std::string>{"AtCursor " + std::to_string(-dynamic)});
   const int repeat = Builder().Append(SK_REPEAT_MARK, 300, 20);
-  EXPECT_EQ(DeleteKindAt(SK_REPEAT_MARK, At(305)), repeat);
+  EXPECT_EQ(DeleteKindAt(h, SK_REPEAT_MARK, At(305)), repeat);
   EXPECT_EQ(midi.Calls("UpdateMidiForStaff").size(), 1u) << "a repeat mark converts the whole staff again";
 }
 

@@ -78,7 +78,7 @@ TEST_F(StaffSignatures, TheLeadingSignaturesOfASystemArePerLine) {
   EXPECT_EQ(counts[0], 3);
   EXPECT_EQ(widths[0], 20);
   uint8_t clefs[36] = {};
-  EXPECT_EQ(CollectLeadingClefs(clefs), -1);
+  EXPECT_EQ(CollectLeadingClefs(h, clefs), -1);
   EXPECT_EQ(clefs[0], 2) << "the last staff of the line gives its clef";
 
   // Without a key at the head: 1, and x is where one would go (after the clef).
@@ -128,9 +128,9 @@ TEST_F(StaffSignatures, AnEmptyMeasureGetsOneWholeRest) {
       Add(kind, x, kind == SK_BARLINE ? 2 : 20);
       chords += kind == SK_CHORD_COLUMN;
     }
-    ASSERT_EQ(FillEmptyMeasures(true), 0);
+    ASSERT_EQ(FillEmptyMeasures(h, true), 0);
     EXPECT_EQ(Rests() - chords, c.rests);
-    ASSERT_EQ(FillEmptyMeasures(true), 0);
+    ASSERT_EQ(FillEmptyMeasures(h, true), 0);
     EXPECT_EQ(Rests() - chords, c.rests) << "a second pass adds nothing";
   }
   // The rest is a whole note's stem without a note, centred a little left in the measure.
@@ -138,7 +138,7 @@ TEST_F(StaffSignatures, AnEmptyMeasureGetsOneWholeRest) {
   Add(SK_CLEF, 10);
   Add(SK_BARLINE, 100, 2);
   Add(SK_BARLINE, 300, 2);
-  ASSERT_EQ(FillEmptyMeasures(false), 0);
+  ASSERT_EQ(FillEmptyMeasures(h, false), 0);
   EXPECT_EQ(Tags(), "sbeg clef barl vrte stem barl send");
   const int stem = OffsetsOf(SK_STEM)[0];
   EXPECT_EQ(RecU8(Record(stem), 16), 2);

@@ -213,12 +213,12 @@ TEST_F(OneStaffTest, RenumberingMarksTheBarlineInsideAGroup) {
   EXPECT_EQ(RecU8(At(third), kContinuationCountOffset), 3);
 }
 
-TEST_F(StemGroups, NextGroupIdSharesTheCounterOfSymbolIds) {
-  g_wNextSymbolId = 7;
-  EXPECT_EQ(NextGroupId(), 8);
-  EXPECT_EQ(NewSymbolId(), 9);
-  g_wNextSymbolId = 65535;
-  EXPECT_EQ(NextGroupId(), 1) << "0 is never handed out";
+TEST_F(StemGroups, NextGroupIdSharesTheCounterOfTheScoresSymbolIds) {
+  StoreOf(h)->m_wLastSymbolId = 7;
+  EXPECT_EQ(NextGroupId(h), 8);
+  EXPECT_EQ(NewSymbolId(h), 9);
+  StoreOf(h)->m_wLastSymbolId = 65535;
+  EXPECT_EQ(NextGroupId(h), 1) << "0 is never handed out";
 }
 
 class Tuplets : public StemGroups {

@@ -193,7 +193,7 @@ TEST_F(StemLayout, NotesFoundUnderAPoint) {
   EXPECT_EQ(cursor.FindNotePositionAt(200, 30), 130);
   EXPECT_EQ(cursor.FindNoteAt(196 + kHeadWidth, 30), -1) << "the head's right edge is outside";
   EXPECT_EQ(cursor.FindNoteAt(200, 36), -1) << "below the head";
-  EXPECT_EQ(FindNoteAtPoint(kEditRow, 200, 30), -1) << "no editor works on this score";
+  EXPECT_EQ(FindNoteAtPoint(h, kEditRow, 200, 30), -1) << "no editor works on this score";
 }
 
 TEST_F(StemLayout, AStemFindsItsGroupRecords) {

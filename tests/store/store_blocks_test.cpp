@@ -11,13 +11,14 @@ namespace {
 
 using StoreBlocks = StoreTest;
 
-constexpr int kUnit = 4;  // g_nRecogUnit at 300 dpi
+constexpr int kUnit = kDefaultRecogUnit;  // the unit of a new score (300 dpi)
 
 // A second score-header version in ring slot 2 that holds `staff` in its only system, as a
 // structure edit leaves one behind.
 ScoreHeader* AddVersionHolding(CScoreStore* store, MemHandle staff) {
   MemHandle block = CreateScoreBlock(kDepthHeader);
   auto* h = static_cast<ScoreHeader*>(LockScoreBlock(block));
+  h->m_pStore = store;
   store->m_aHeader[2] = {block, h};
   store->m_nHeaderNewest = 2;
   for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(h, r);
@@ -33,20 +34,23 @@ ScoreHeader* AddVersionHolding(CScoreStore* store, MemHandle staff) {
 
 TEST_F(StoreBlocks, CreateAndInitialiseAStore) {
   RecordingBridge bridge;
-  g_nRecogDpi = 600;
-  g_nRecogUnit = 9;
-  g_nRecogSixthInch = 100;
+  // A score recognised at 600 dpi beside it keeps its own units.
+  CScoreStore* recognised = CreateScoreStore();
+  ASSERT_NE(recognised, nullptr);
+  SetStoreUnits(recognised, {600, 9, 100});
   CScoreStore* store = CreateScoreStore();
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(MemLockCount(store->m_hSelf), 1);
   EXPECT_EQ(store->m_bUndoEnabled, 0);
   EXPECT_EQ(store->m_bUndoRecording, 0);
-  EXPECT_EQ(g_nRecogDpi, 300);
-  EXPECT_EQ(g_nRecogUnit, 4);
-  EXPECT_EQ(g_nRecogSixthInch, 50);
+  EXPECT_EQ(store->m_Units, (StoreUnits{300, 4, 50}));
+  EXPECT_EQ(recognised->m_Units, (StoreUnits{600, 9, 100}));
+  DestroyScoreStore(recognised);
 
   ScoreHeader* h = InitScoreStore(store);
   ASSERT_NE(h, nullptr);
+  EXPECT_EQ(StoreOf(h), store);
+  EXPECT_EQ(GetStoreUnits(h), (StoreUnits{300, 4, 50}));
   EXPECT_EQ(GetCurrentScoreHeader(store), h);
   EXPECT_EQ(store->m_aHeader[1].m_pHeader, h);
   EXPECT_EQ(MemLockCount(store->m_aHeader[1].m_hHeader), 1);

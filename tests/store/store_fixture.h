@@ -5,8 +5,8 @@
 // `parts` score-parts, each with `pages` pages of `systems` systems of `staves` initialised
 // staff blocks. Every staff uses stave template 0 (five lines, `staffHeight` pixels); staff
 // t of a system lies at y = t x staffSpacing from the system's top, and system s at
-// y = s x systemSpacing from the page's top. The store is made current while the object
-// lives and is destroyed with it; all four rows are left at header depth.
+// y = s x systemSpacing from the page's top. The store is destroyed with the object; all four
+// rows are left at header depth.
 //
 // Free of any test framework, so that benchmarks can use it too.
 
@@ -59,17 +59,12 @@ void ForEachStaff(ScoreHeader* h, int row, F f) {
 class TestScore {
  public:
   explicit TestScore(const ScoreShape& shape = {}) : m_shape(shape) {
-    m_previous = GetCurrentStore();
     store = CreateScoreStore();
     header = store ? InitScoreStore(store) : nullptr;
-    SetCurrentStore(store);
     m_ok = header && Build();
     for (int r = 0; header && r < kCursorRows; ++r) LeaveToHeader(header, r);
   }
-  ~TestScore() {
-    DestroyScoreStore(store);
-    SetCurrentStore(m_previous);
-  }
+  ~TestScore() { DestroyScoreStore(store); }
   TestScore(const TestScore&) = delete;
   TestScore& operator=(const TestScore&) = delete;
 
@@ -113,7 +108,6 @@ class TestScore {
   }
 
   ScoreShape m_shape;
-  CScoreStore* m_previous = nullptr;
   bool m_ok = false;
 };
 

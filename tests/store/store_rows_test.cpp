@@ -160,19 +160,22 @@ TEST_F(StoreRows, LeaveToHeaderSetsUpAZeroedRowWithoutUnlocking) {
   EXPECT_EQ(MemLockCount(staff), 0);
 }
 
-TEST_F(StoreRows, EnteringAPageSetsThePageImageGeometryFromThePageFormat) {
+TEST_F(StoreRows, EnteringAPageSetsThePageImageGeometryOfItsOwnScore) {
   TestScore score({.pages = 2});
+  TestScore other;
   ScoreHeader* h = score.header;
-  const PageImageHeader saved = *g_pPageImageHeader;
-  *g_pPageImageHeader = {};
+  const PageImageHeader& page = GetPageImage(h);
   ASSERT_TRUE(GoToPart(h, 0, 0) && GoToPage(h, 0, 0));
-  EXPECT_EQ(g_pPageImageHeader->width, 2550);
-  EXPECT_EQ(g_pPageImageHeader->height, 3300);
-  EXPECT_EQ(g_pPageImageHeader->bytesPerRow, 320);  // (2550 + 31) / 8 = 322, whole words: 320
+  EXPECT_EQ(page.width, 2550);
+  EXPECT_EQ(page.height, 3300);
+  EXPECT_EQ(page.bytesPerRow, 320);  // (2550 + 31) / 8 = 322, whole words: 320
 
   GetPageFormat(h, 0)->m_nWidth = 100;
   ASSERT_TRUE(GoToPage(h, 0, 0));
-  EXPECT_EQ(g_pPageImageHeader->bytesPerRow, 16);  // (100 + 31) / 8 = 16
+  EXPECT_EQ(page.bytesPerRow, 16);  // (100 + 31) / 8 = 16
+  ASSERT_TRUE(GoToPart(other.header, 0, 0) && GoToPage(other.header, 0, 0));
+  EXPECT_EQ(GetPageImage(other.header).width, 2550);
+  EXPECT_EQ(page.width, 100) << "another score entering its page leaves this one's alone";
 
   ASSERT_TRUE(GoToPage(h, 0, 1));
   PageFormat* second = GetPageFormat(h, 0);
@@ -180,8 +183,7 @@ TEST_F(StoreRows, EnteringAPageSetsThePageImageGeometryFromThePageFormat) {
   second->m_nWidth = 999;
   ASSERT_TRUE(GoToPage(h, 0, 0));
   ASSERT_TRUE(GoToPage(h, 0, 1));
-  EXPECT_EQ(g_pPageImageHeader->width, 100) << "a format whose first setup code is 0 does not set the page image";
-  *g_pPageImageHeader = saved;
+  EXPECT_EQ(page.width, 100) << "a format whose first setup code is 0 does not set the page image";
 }
 
 TEST_F(StoreRows, CountsAndIndicesAnswerOnlyAtTheirDepth) {

@@ -145,7 +145,7 @@ TEST_F(SymbolGroups, AMoveThatFailsHalfwayRestoresTheGroup) {
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
   const std::vector<int> offsets = {pedal.GetMemberOffset(0), pedal.GetMemberOffset(1), pedal.GetMemberOffset(2),
                                     pedal.GetMemberOffset(3)};
-  const int pageEnd = g_pPageImageHeader->width;
+  const int pageEnd = GetPageImage(h).width;
   EXPECT_EQ(pedal.MoveTo({pageEnd - 100, 50, pageEnd + 100, 60}), -1);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pedal.GetMemberOffset(i), offsets[size_t(i)]);

@@ -75,9 +75,8 @@ bool Build(ScoreHeader* h, CScoreStore* store, const FixtureShape& shape) {
 }  // namespace
 
 bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape) {
-  CScoreStore* previous = GetCurrentStore();
   CScoreStore* store = CreateScoreStore();
-  ScoreHeader* h = store ? InitScoreStore(SetCurrentStore(store)) : nullptr;
+  ScoreHeader* h = store ? InitScoreStore(store) : nullptr;
   bool ok = false;
   if (h && Build(h, store, shape)) {
     for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(h, r);
@@ -87,7 +86,6 @@ bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& sh
     if (ok) ok = bool(std::ofstream(path, std::ios::binary) << bytes);
   }
   if (store) DestroyScoreStore(store);
-  SetCurrentStore(previous);
   return ok;
 }
 

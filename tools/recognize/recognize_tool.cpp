@@ -190,7 +190,6 @@ int Run(const Options& options, std::ostream& err) {
     CScoreStore* store;
     ~StoreEnd() { DestroyScoreStore(store); }
   } storeEnd{store};
-  SetCurrentStore(store);
   ScoreHeader* header = InitScoreStore(store);
   if (!header) {
     err << "vuvoze_recognize: not enough memory for a score\n";

@@ -207,7 +207,7 @@ int CArpeggioCollector::Emit(ScoreHeader* header, int row) {
       for (SymbolRecord* r = FirstRecord(header, row); r; r = NextTopRecord(header, row)) {
         const int c = FindCandidate(r, k, ox, oy);
         if (c < 0) continue;
-        if (m_Ids[size_t(c)] == 0) m_Ids[size_t(c)] = NewSymbolId();
+        if (m_Ids[size_t(c)] == 0) m_Ids[size_t(c)] = NewSymbolId(header);
         InsertArpeggio(header, row, c, base, k, ox, oy);
       }
       m_Used.fill(0);

@@ -360,10 +360,9 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages)
     GoToPart(header, 0, newPart);
     FinishRecognizedPart(header, 0, kPartMark, pages.PartLinking());
     // A measure where nothing was recognised holds a whole rest, as a printed empty measure
-    // means; the store fills the current store's score.
+    // means.
     ToStart(header, 0);
-    SetCurrentStore(store);
-    FillEmptyMeasures(true);
+    FillEmptyMeasures(header, true);
     ToStart(header, 0);
   }
 

@@ -27,7 +27,7 @@
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/store_blocks.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
 
@@ -195,10 +195,8 @@ int RecognizePageSteps(CPageRecognizer& recognizer, RecognitionJob* job, PageSta
   if (!OffsetProgressPos(kProgressAfterSetUp)) {
     job->failure = kPageFailureOther;
   } else if (CheckStavesAndSkew(recognizer, job, setUp != 0)) {
-    // The store measures its barline merges and record positions in the page's unit.
-    g_nRecogDpi = page.m_nRecogDpi;
-    g_nRecogUnit = page.m_nRecogUnit;
-    g_nRecogSixthInch = page.m_nRecogSixthInch;
+    // The score measures its barline merges and record positions in the page's units.
+    SetStoreUnits(store, {page.m_nRecogDpi, page.m_nRecogUnit, page.m_nRecogSixthInch});
     if (const StaveTemplateTable* t = GetStaveTemplates(header)) st->templates = *t;
     st->layoutWritten = true;
     if (WriteSystemsAndStaves(store, header, page) && AssembleSystemBarlines(header, page, job->rowAssemblyFlag)) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "recognition/geometry/staff_tables.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 

@@ -12,7 +12,7 @@
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_tables.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 

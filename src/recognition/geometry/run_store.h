@@ -32,7 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 

@@ -15,7 +15,7 @@
 #include "store/staff_block.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
 
@@ -122,7 +122,7 @@ struct SystemWriter {
     SetRecU16(rec, kBarlineEntryXOffset, 0);
     // The barline's place in the score's sequence.
     BarlineMidiEvent ev;
-    ev.store = GetCurrentStore();
+    ev.store = StoreOf(h);
     ev.header = h;
     ev.dotsAfter = BarlineDotsAfter(code);
     ev.dotsBefore = BarlineDotsBefore(code);
@@ -307,7 +307,7 @@ int AssembleSystemBarlines(ScoreHeader* h, CRecogPage& page, int rowAssemblyFlag
   }
   LeaveSystem(h, 0);
   if (failed) return 0;
-  ScoreMidi().UpdateScoreMidiRepeats(GetCurrentStore(), h);
+  ScoreMidi().UpdateScoreMidiRepeats(StoreOf(h), h);
   FinishBarlineTable(h, page);
   return 1;
 }

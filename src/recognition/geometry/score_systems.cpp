@@ -9,7 +9,7 @@
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/store_blocks.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
 

@@ -11,7 +11,7 @@
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 

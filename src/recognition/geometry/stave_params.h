@@ -12,7 +12,7 @@
 
 #include "recognition/geometry/staff_tables.h"
 #include "store/rect16.h"
-#include "store/store_globals.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 
