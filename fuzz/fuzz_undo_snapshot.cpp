@@ -12,22 +12,11 @@
 #include "document/vez_test_score.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
+#include "silent_ui.h"
 #include "store/store_blocks.h"
 #include "store/undo_files.h"
 
 namespace {
-
-class SilentUi final : public vuvoze::IUserInterface {
- public:
-  int MessageBox(const std::string&, const std::string&, unsigned style) override {
-    return vuvoze::DefaultButton(style);
-  }
-  int CheckedMessageBox(const std::string&, const std::string&, const std::string&, unsigned style, bool*) override {
-    return vuvoze::DefaultButton(style);
-  }
-  std::unique_ptr<vuvoze::IProgressDisplay> OpenProgress(const std::string&, bool) override { return nullptr; }
-  void WaitCursor(bool) override {}
-};
 
 // The score every snapshot is tried on: two parts, two pages, two systems, two staves, every
 // record kind, as a score file.
@@ -49,7 +38,7 @@ bool Encode(vuvoze::CScoreContext& context, const vuvoze::DrumTrackList& drums, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static SilentUi ui;
+  static fuzzing::SilentUi ui;
   static bool installed = (vuvoze::SetUserInterface(&ui), true);
   (void)installed;
   vuvoze::CScoreStore* store = vuvoze::CreateScoreStore();

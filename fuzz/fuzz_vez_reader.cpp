@@ -9,22 +9,10 @@
 #include "document/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
+#include "silent_ui.h"
 #include "store/store_blocks.h"
 
 namespace {
-
-// Answers every message with its default button, without showing anything.
-class SilentUi final : public vuvoze::IUserInterface {
- public:
-  int MessageBox(const std::string&, const std::string&, unsigned style) override {
-    return vuvoze::DefaultButton(style);
-  }
-  int CheckedMessageBox(const std::string&, const std::string&, const std::string&, unsigned style, bool*) override {
-    return vuvoze::DefaultButton(style);
-  }
-  std::unique_ptr<vuvoze::IProgressDisplay> OpenProgress(const std::string&, bool) override { return nullptr; }
-  void WaitCursor(bool) override {}
-};
 
 // Reads bytes into a fresh store and, when that succeeds, writes the score into *out.
 bool ReadAndWrite(std::string_view bytes, std::string* out) {
@@ -45,7 +33,7 @@ bool ReadAndWrite(std::string_view bytes, std::string* out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static SilentUi ui;
+  static fuzzing::SilentUi ui;
   static bool installed = (vuvoze::SetUserInterface(&ui), true);
   (void)installed;
   std::string first, second, third;

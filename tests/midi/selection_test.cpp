@@ -4,31 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "midi/edit_tool.h"
+#include "midi/fake_sequencer_ui.h"
 #include "midi/midi_song.h"
 #include "midi/midi_test_support.h"
 
 namespace vuvoze::test {
 namespace {
-
-// A view of one track (or of all of them), to pass where a view is asked for.
-struct TrackView : ISequenceView {
-  explicit TrackView(int track, int kind = kViewPianoRoll) : track(track), kind(kind) {}
-  void OnUpdate(IDocumentObserver*, long, void*) override {}
-  int GetViewKind() const override { return kind; }
-  int GetViewTrack() const override { return track; }
-  void SetViewTrack(int t, int) override { track = t; }
-  void SetHorzExtent(int32_t) override {}
-  std::string GetFrameText() const override { return {}; }
-  void SetFrameText(const std::string&) override {}
-  void MinimizeFrame() override {}
-  void ShowFrame() override {}
-  void MoveFrameToTopLeft() override {}
-  void ActivateFrame() override {}
-  bool IsFrameActive() const override { return false; }
-  void DestroyFrame() override {}
-  int track;
-  int kind;
-};
 
 class Selection : public MidiTest {
  protected:
@@ -68,7 +49,8 @@ TEST_F(Selection, ARangeChoosesTracksAndSelectsTheNotesWhollyInsideIt) {
   Song().SetSelectionRange(0, 0, nullptr, kAllChannelClasses);
   EXPECT_TRUE(SelectedTracks().empty()) << "an empty range deselects every track";
   EXPECT_TRUE(SelectedKeys().empty());
-  TrackView view(2);
+  FakeView view(*m_doc, kViewPianoRoll);
+  view.track = 2;
   Song().SetSelectionRange(0, 480, &view, kAllChannelClasses);
   EXPECT_EQ(SelectedTracks(), std::vector<int>({2})) << "a view's own track";
   EXPECT_TRUE(SelectedKeys().empty()) << "track 2 has nothing in 0..480";
