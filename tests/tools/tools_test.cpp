@@ -48,7 +48,7 @@ Outcome RunTool(const std::string& tool, const std::vector<std::string>& args,
                 std::chrono::seconds limit = std::chrono::seconds(60)) {
   const fs::path dir = MakeTempDir("run");
   const fs::path out = dir / "out", err = dir / "err";
-  const std::string program = std::string(VUVOZE_TOOLS_DIR) + "/" + tool;
+  const std::string program = JoinPath(VUVOZE_TOOLS_DIR, tool);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
