@@ -113,6 +113,7 @@ TEST(ToolCommandLines, EveryToolAnswersHelpWithItsUsage) {
       {"vuvoze_play", "usage: vuvoze_play "},         {"vuvoze_recognize", "usage: vuvoze_recognize "},
       {"vuvoze_score2midi", "usage: vuvoze_score2midi "}, {"vuvoze_pagegen", "usage: vuvoze_pagegen "},
       {"vuvoze_notescore", "usage: vuvoze_notescore "},   {"vuvoze_symscore", "usage: vuvoze_symscore "},
+      {"vuvoze_textpage", "usage: vuvoze_textpage "},     {"vuvoze_ocrpage", "usage: vuvoze_ocrpage "},
   };
   for (const auto& [tool, usage] : tools) {
     for (const char* ask : {"--help", "-h"}) {

@@ -84,6 +84,10 @@ class Printer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("usage: vuvoze_ocrpage PAGE.tif [PAGE.tif ...]\n");
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: vuvoze_ocrpage PAGE.tif [PAGE.tif ...]\n");
     return 2;

@@ -21,7 +21,11 @@ using namespace vuvoze;
 using namespace vuvoze::textpage;
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("usage: vuvoze_textpage OUT.tif [key=value ...]\n");
+    return 0;
+  }
+  if (argc < 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: vuvoze_textpage OUT.tif [key=value ...]\n");
     return 2;
   }
