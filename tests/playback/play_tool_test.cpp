@@ -285,6 +285,19 @@ TEST_F(PlayTool, AFileWithoutTracksHasNothingToPlay) {
   EXPECT_NE(ui.Messages()[0].text.find("It opens as an empty sequence."), std::string::npos);
 }
 
+TEST_F(PlayTool, PlaysThroughARestToTheEndOfTrack) {
+  // A quarter of sound at 120, then a rest to the end of the track at tick 768 (4 s): the
+  // stop's controller messages come at the end of the track, not after the last note.
+  Bytes file = SmfFile({{Tempo(0, 500000), {0, {0x90, 0x3C, 0x40}}, {96, {0x80, 0x3C, 0x40}}, {672, {0xFF, 0x2F, 0x00}}}});
+  play::Options options;
+  options.midiFile = Write("rest.mid", std::string(file.begin(), file.end()));
+  options.logOut = (m_dir.path() + "/events.tsv").toStdString();
+  ASSERT_EQ(play::Run(options, m_out, m_err), 0) << m_err.str();
+  const auto events = LoggedEvents(options.logOut);
+  ASSERT_FALSE(events.empty());
+  EXPECT_DOUBLE_EQ(events.back().first, 4000.0);
+}
+
 TEST_F(PlayTool, AFileThatIsNotMidiIsReported) {
   play::Options options;
   options.midiFile = Write("not.mid", "hello");
