@@ -403,6 +403,28 @@ std::unique_ptr<CMidiEvent> EventFromImage(const uint8_t* image, uint32_t tag, B
   return event;
 }
 
+// A tempo, metre or key: at a time only one of each kind is in force, so a pasted one
+// replaces the one of its kind it lands on (two copies of one song pasted over each other
+// would otherwise hold every such event twice).
+bool IsTimeSettingMeta(const CMidiEvent& event) {
+  return event.IsMetaOfType(kMetaTempo) || event.IsMetaOfType(kMetaTimeSignature) ||
+         event.IsMetaOfType(kMetaKeySignature);
+}
+
+// Deletes (with undo records) the track's events of the pasted event's kind at its time,
+// except those this paste has inserted itself.
+void RemoveSameSetting(CMidiTrack& track, const CMidiEvent& pasted, const std::vector<uint32_t>& inserted) {
+  const auto* meta = AsMetaEvent(&pasted);
+  if (!meta) return;
+  std::vector<CMidiEvent*> same;
+  for (uint16_t pos = track.m_Events.GetHeadPosition(); pos; pos = track.m_Events.NextPosition(pos)) {
+    CMidiEvent* event = track.EventAt(pos);
+    if (!event || event->AbsTime() != pasted.AbsTime() || !event->IsMetaOfType(meta->m_nType)) continue;
+    if (std::find(inserted.begin(), inserted.end(), event->GetIdentity()) == inserted.end()) same.push_back(event);
+  }
+  for (CMidiEvent* event : same) event->DeleteFromTrack(&track, false, nullptr);
+}
+
 }  // namespace
 
 // ---- writing ----
@@ -541,6 +563,7 @@ int CMidiSong::PasteBlock(const MidiEditBlock& block, int target, int32_t time, 
       track->m_aSlotKey[channel] = from->m_aSlotKey[channel];
       keysCopied = true;
     }
+    if (IsTimeSettingMeta(*event)) RemoveSameSetting(*track, *event, inserted);
     uint16_t pos = event->InsertCopy(*track, false, 0);
     CMidiEvent* stored = track->EventAt(pos);
     if (!stored) continue;

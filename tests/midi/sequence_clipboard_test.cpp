@@ -135,6 +135,39 @@ TEST_F(Clipboard, APasteIsOneUndoStepThatMakesMissingTracksAndSelectsWhatItPaste
   EXPECT_EQ(DumpSong(Song()), after);
 }
 
+TEST_F(Clipboard, APastedTempoMetreOrKeyReplacesTheOneOfItsKindItLandsOn) {
+  Song().SetTempo(500000, 0);
+  Song().SetTimeSignature(3, 2, 24, 8, 0);
+  Song().SelectEvents(0, 1, kAllChannelClasses);  // with track 1's key signature
+  MidiEditBlock block = Read(WriteMidiEditBlock(Song(), kNoTime));
+  Song().DeselectAll(nullptr);
+  for (auto& t : Song().m_Tracks) t->m_wFlags &= uint16_t(~kTrackSelected);
+  Song().SetTempo(400000, 0);
+  Song().m_Undo.Clear();
+  const std::string before = DumpSong(Song());
+  // The events of a kind at a time, and the tempo in force at 0.
+  auto count = [&](int track, uint8_t type, int32_t time) {
+    int n = 0;
+    const CMidiTrack& t = *Song().GetTrack(track);
+    for (uint16_t pos = t.m_Events.GetHeadPosition(); pos; pos = t.m_Events.NextPosition(pos))
+      n += t.EventAt(pos)->IsMetaOfType(type) && t.EventAt(pos)->AbsTime() == time;
+    return n;
+  };
+  ASSERT_EQ(Song().PasteBlock(block, kNoTrack, 0, 0), 1);
+  EXPECT_EQ(count(0, kMetaTempo, 0), 1);
+  EXPECT_EQ(count(0, kMetaTimeSignature, 0), 1);
+  EXPECT_EQ(count(1, kMetaKeySignature, 0), 1);
+  uint32_t tempo = 0;
+  Song().GetTempo(&tempo, 0);
+  EXPECT_EQ(tempo, 500000u) << "the pasted tempo wins";
+  ASSERT_TRUE(Song().m_Undo.UndoGroup(&Song().m_Redo));
+  EXPECT_EQ(DumpSong(Song()), before);
+  // Pasted at another time they are added.
+  ASSERT_EQ(Song().PasteBlock(block, kNoTrack, 384, 0), 1);
+  EXPECT_EQ(count(0, kMetaTempo, 0) + count(0, kMetaTempo, 384), 2);
+  EXPECT_EQ(count(1, kMetaKeySignature, 384), 1);
+}
+
 TEST_F(Clipboard, APastedZeroLengthNoteGoesAgainAndASmallPasteHintsItsEvents) {
   CMidiTrack& track = *Song().GetTrack(1);
   CMidiNote* on = Put(track, Note(true, 0, 60, 90), 0);
