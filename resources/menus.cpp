@@ -122,6 +122,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 32892, "Default &Voices\tCtrl+U"},
     {1, 32853, "&Unify Signatures"},
     {1, 32889, "&Tempo..."},
+    {1, 149, "&Guitar Chord Library..."},
     {1, 0, "Score-&Part"},
     {2, 32828, "Insert &Before"},
     {2, 32829, "Insert &After"},

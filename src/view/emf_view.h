@@ -208,6 +208,8 @@ class CEMFView : public CView, public IEditorView {
   void OnCopy(uint32_t id);
   void OnSelectAll(uint32_t id);
   void OnPrint(uint32_t id);
+  // Edit > Guitar Chord Library...
+  void OnGuitarChordLibrary(uint32_t id);
   // View > Go To (emf_view_goto.cpp).
   void OnGoTo(uint32_t id);
   void OnDisabled(CCmdUI& ui);

@@ -8,6 +8,7 @@
 #include <QPrinter>
 
 #include "document/emf_doc.h"
+#include "editor/guitar_chord.h"
 #include "store/store.h"
 #include "view/emf_view.h"
 #include "view/palette_set.h"
@@ -59,7 +60,8 @@ constexpr uint32_t ID_HINT_BOX = 337;
 constexpr uint32_t kHiddenHint = 132;
 constexpr uint32_t kAppHiddenHintBit = 0x10;
 constexpr uint32_t kAppHintBoxBit = 0x2000000;
-constexpr int kChordOptionsByte = 106, kPageNumberWord = 108, kRehearsalByte = 174;
+constexpr uint32_t ID_GUITAR_CHORD_LIBRARY = 149;
+constexpr int kChordOptionsByte = 106, kChordScaleByte = 107, kPageNumberWord = 108, kRehearsalByte = 174;
 
 // The graphical controllers: display (low nibble of byte 104) and kind (high nibble); heights
 // of the two panes in byte 105 (low nibble velocity, high nibble tempo), steps 0..6.
@@ -112,6 +114,7 @@ struct EMFViewCommands {
       {32988, 32989, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
       {32968, 32969, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
       {ID_VIEW_GOTO, ID_VIEW_GOTO, &CEMFView::OnGoTo, nullptr},
+      {ID_GUITAR_CHORD_LIBRARY, ID_GUITAR_CHORD_LIBRARY, &CEMFView::OnGuitarChordLibrary, nullptr},
       {ID_EDIT_COPY, ID_EDIT_COPY, &CEMFView::OnCopy, nullptr},
       {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CEMFView::OnSelectAll, nullptr},
       {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},
@@ -253,6 +256,20 @@ void CEMFView::OnUpdateViewOption(CCmdUI& ui) {
     ui.SetCheck((now & o->mask) ? 1 : 0);
   else
     ui.SetCheck((now & o->mask) == o->value ? 1 : 0);
+}
+
+// Edit > Guitar Chord Library...: the Guitar Chord dialog on a chord of its own that carries
+// the view's chord settings, so that its Long Tonality Form box and Scale change every chord
+// symbol of the view; the library is what the dialog changes.
+void CEMFView::OnGuitarChordLibrary(uint32_t) {
+  uint8_t* v = m_env.vezView;
+  if (!v) return;
+  CGuchCursor chord(v[kChordOptionsByte], v[kChordScaleByte]);
+  if (!chord.CreateEmpty()) return;
+  chord.EditChord();
+  v[kChordOptionsByte] = uint8_t(chord.GetFlags());
+  v[kChordScaleByte] = uint8_t(chord.GetScale());
+  RedrawAll(false);
 }
 
 // ---- graphical controllers ----

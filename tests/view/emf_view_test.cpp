@@ -15,6 +15,7 @@
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "editor/chord_layout.h"
+#include "editor/guitar_chord.h"
 #include "store/chord_insertion.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"
@@ -251,6 +252,48 @@ TEST_F(EmfViewTest, ViewOptionsWriteTheirSettingsAndShowTheirChoice) {
   EXPECT_EQ(m_harness.vezView[174] & 1, 1);
   EXPECT_TRUE(m_harness.Palettes().Flags().IsSelected(16564));
   EXPECT_EQ(m_harness.Palettes().GetCurrentTool(), 16538);
+}
+
+// A Guitar Chord dialog that notes the chord it was given and, on OK, hands it back with the
+// long tonality forms and a scale of 75.
+class SettingsChordDialog final : public IGuitarChordDialog {
+ public:
+  bool Run(CGuchCursor& chord) override {
+    ++runs;
+    hadRecord = chord.Record() != nullptr;
+    flagsSeen = chord.GetFlags();
+    scaleSeen = chord.GetScale();
+    if (!ok) return false;
+    chord.SetFlags(kChordShortTonality, 0);
+    chord.SetScale(75);
+    return true;
+  }
+  bool ok = true, hadRecord = false;
+  int runs = 0, flagsSeen = -1, scaleSeen = -1;
+};
+
+TEST_F(EmfViewTest, GuitarChordLibraryKeepsTheDialogsChordSettingsForEveryChordOfTheView) {
+  SettingsChordDialog dialog;
+  struct Restore {
+    IGuitarChordDialog* previous;
+    ~Restore() { g_GuitarChordDialog.Install(previous); }
+  } restore{g_GuitarChordDialog.Install(&dialog)};
+  m_harness.vezView[106] = kChordShowLabel | kChordShowDiagram | kChordShortTonality;
+  m_harness.vezView[107] = 90;
+  ASSERT_TRUE(Route(149));
+  EXPECT_EQ(dialog.runs, 1);
+  EXPECT_TRUE(dialog.hadRecord) << "the dialog needs a chord of its own";
+  EXPECT_EQ(dialog.flagsSeen, 0x13);
+  EXPECT_EQ(dialog.scaleSeen, 90);
+  EXPECT_EQ(m_harness.vezView[106], 0x03) << "long tonality forms from now on";
+  EXPECT_EQ(m_harness.vezView[107], 75);
+  dialog.ok = false;
+  ASSERT_TRUE(Route(149));
+  EXPECT_EQ(dialog.runs, 2);
+  EXPECT_EQ(dialog.flagsSeen, 0x03);
+  EXPECT_EQ(dialog.scaleSeen, 75);
+  EXPECT_EQ(m_harness.vezView[106], 0x03) << "Cancel keeps the settings";
+  EXPECT_EQ(m_harness.vezView[107], 75);
 }
 
 TEST_F(EmfViewTest, ControllerDisplayAndHeights) {
