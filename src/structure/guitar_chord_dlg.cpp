@@ -178,7 +178,11 @@ bool CGuitarChordDlg::OnInitDialog() {
       m_library.GetEntry(0, m_chord.Def());
     }
   } else if (!hasRoot && m_library.GetCount() > 0) {
+    // A recognised diagram without a label keeps its diagram; a chord with nothing at all (the
+    // Guitar Chord Library command's) shows the entry it starts on, not an empty grid under
+    // that entry's number.
     m_nCurrent = 0;
+    if (d && !d->m_nGrid) m_library.GetEntry(0, m_chord.Def());
   }
   m_controls.Show(m_chord);
   m_controls.ReformatTonality(unsigned(m_chord.GetFlags()));

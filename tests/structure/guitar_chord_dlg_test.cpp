@@ -134,6 +134,12 @@ TEST_F(GuitarChordDialog, OpeningSelectsTheChordsEntryOrTheFirst) {
   auto dlg = Open(Chord(0, "", "7", {}));
   EXPECT_EQ(dlg->CurrentIndex(), 0);
   EXPECT_EQ(Label(dlg->Chord()), " 7");
+  EXPECT_EQ(dlg->Chord().Def()->m_nGrid, 0x65);
+  // An empty chord, as the Guitar Chord Library command opens the dialog on, shows entry 0.
+  auto browse = Open(GuitarChordDef{});
+  EXPECT_EQ(browse->CurrentIndex(), 0);
+  EXPECT_EQ(Label(browse->Chord()), "C");
+  EXPECT_EQ(browse->GetDlgItemText(kChordPositionText), "1/1");
 }
 
 TEST_F(GuitarChordDialog, WalkingTheLibraryShowsEachEntryInThePreview) {
