@@ -24,11 +24,11 @@ class SilentUi final : public vuvoze::IUserInterface {
   void WaitCursor(bool) override {}
 };
 
-void Walk(const vuvoze::CNiffReader& reader, uint32_t chunk, volatile int& sink) {
-  for (int i = 0; i < 16; ++i) sink = sink + reader.DataU8(chunk, i);
-  sink = sink + reader.StringOffset(chunk, 0) + int(reader.GetString(reader.StringOffset(chunk, 0)).size());
+void Walk(const vuvoze::CNiffReader& reader, uint32_t chunk, volatile unsigned& sink) {
+  for (int i = 0; i < 16; ++i) sink = sink + unsigned(reader.DataU8(chunk, i));
+  sink = sink + unsigned(reader.StringOffset(chunk, 0)) + unsigned(reader.GetString(reader.StringOffset(chunk, 0)).size());
   for (uint32_t t = reader.NextTag(chunk, 0); t; t = reader.NextTag(chunk, t))
-    for (int i = 0; i < reader.TagLength(t); ++i) sink = sink + reader.TagU8(t, i);
+    for (int i = 0; i < reader.TagLength(t); ++i) sink = sink + unsigned(reader.TagU8(t, i));
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vuvoze::ScopedUserInterface scope(ui);
   vuvoze::CNiffReader reader;
   if (!reader.LoadBytes(std::span<const uint8_t>(data, size), "fuzz.nif")) return 0;
-  volatile int sink = 0;
+  volatile unsigned sink = 0;
   vuvoze::NiffFileInfo info;
   reader.GetFileInfo(&info);
   for (uint32_t part : reader.Parts()) Walk(reader, part, sink);
@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = reader.SeekPage(c, 0); p >= 0; p = reader.SeekPage(c, -2)) {
     for (int s = reader.SeekSystem(c, 0); s >= 0; s = reader.SeekSystem(c, -2)) {
       for (int t = reader.SeekStaff(c, 0); t >= 0; t = reader.SeekStaff(c, -2)) {
-        sink = sink + reader.GetStaffBounds(c).right + reader.GetStaffPartRef(c) + reader.GetStaffId(c);
+        sink = sink + unsigned(reader.GetStaffBounds(c).right) + unsigned(reader.GetStaffPartRef(c)) + unsigned(reader.GetStaffId(c));
         for (uint32_t o = reader.SeekObject(c, 0); o; o = reader.SeekObject(c, 1)) {
-          sink = sink + reader.TypeOf(o);
+          sink = sink + unsigned(reader.TypeOf(o));
           Walk(reader, o, sink);
           int x = 0, y = 0;
           reader.GetPlacement(c, &x, &y);

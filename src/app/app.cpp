@@ -97,6 +97,7 @@ struct AppCommands {
       {57600, 57600, &CNoteweaveApp::OnFileNewVez, nullptr},
       {32923, 32923, &CNoteweaveApp::OnFileNewMidi, nullptr},
       {32863, 32863, &CNoteweaveApp::OnFileRecognize, nullptr},
+      {57367, 57367, &CNoteweaveApp::OnFileImport, nullptr},
       {330, 336, &CNoteweaveApp::OnHelp, nullptr},
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
       {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},

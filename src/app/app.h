@@ -91,6 +91,7 @@ class CNoteweaveApp : public CWinApp {
   uint32_t m_dwFlags = 0;
   uint64_t m_dwStartTicks;
   std::string m_strScanFile;
+  std::string m_strImportFile;  // the NIFF file the next new score imports (File > Import)
   bool m_bManualPresent = false;
   bool m_bCursorLib = false;  // the cursor bundle is loaded
   CMainFrame* m_pMainFrame = nullptr;
@@ -196,6 +197,8 @@ class CNoteweaveApp : public CWinApp {
   // File > Recognize: the open scores and sequences are closed (after asking), then a new
   // score is recognised from the pages the user chooses, shown at 25%.
   void OnFileRecognize(uint32_t id);
+  // File > Import: each NIFF file chosen becomes a new score.
+  void OnFileImport(uint32_t id);
   void OnFileNewMidi(uint32_t id);
   void OnHelp(uint32_t id);
   void OnFilePrintSetup(uint32_t id);

@@ -16,6 +16,7 @@
 #include "app/mainframe.h"
 #include "app/score_view_services.h"
 #include "app/settings.h"
+#include "document/score_doc_services.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gui/doctemplate.h"
@@ -37,6 +38,7 @@ constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
 // The Open dialog's filters, in the order of its filter index (1-based in the settings).
 constexpr const char* kOpenFilters =
     "VEZ Files (*.vez);;MIDI Files (*.rmi *.mid);;Image Files (*.tif *.tiff *.pdf *.bmp);;All files (*)";
+constexpr const char* kNiffFilters = "NIFF Files (*.nif)";
 constexpr int kFilterScore = 1, kFilterMidi = 2, kFilterImage = 3;
 constexpr const char* kHelpPage = "help/index.html";
 
@@ -194,6 +196,24 @@ void CNoteweaveApp::OnFileRecognize(uint32_t) {
   m_dwFlags &= ~kFlagRecognize;
   // A recognised score is seen whole first: a page at 25%.
   if (doc && m_pMainWnd) m_pMainWnd->route(kZoom25Percent);
+}
+
+void CNoteweaveApp::OnFileImport(uint32_t) {
+  IUserInterface::FileRequest request;
+  request.title = "Import";
+  request.folder = g_strScoreFolder.empty() ? GetDefaultFolder() : g_strScoreFolder;
+  request.filters = kNiffFilters;
+  request.defaultSuffix = "nif";
+  request.multiple = true;
+  const std::vector<std::string> chosen = Ui().AskOpenFileNames(request);
+  for (const std::string& file : chosen) {
+    // The new score's new-document step takes the file and imports it.
+    m_strImportFile = file;
+    m_dwFlags |= kSourceNiff;
+    OnFileNewVez(0);
+    m_dwFlags &= ~kSourceNiff;
+    m_strImportFile.clear();
+  }
 }
 
 void CNoteweaveApp::OnFileNewMidi(uint32_t) {

@@ -34,7 +34,5 @@ CSettingsBlock<8> g_TransposeSettings(135);
 CSettingsBlock<10> g_ScannerSettings(20);
 int g_nInstallation = 0;
 
-// The file File > Import names.
-std::string g_strImportFile;
 
 }  // namespace vuvoze

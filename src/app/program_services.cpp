@@ -64,6 +64,10 @@ class CAppScoreDocShell final : public IScoreDocShell {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     return app ? std::exchange(app->m_strScanFile, std::string()) : std::string();
   }
+  std::string TakeImportFile() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? std::exchange(app->m_strImportFile, std::string()) : std::string();
+  }
   int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }
   uint32_t GetShowBits() override { return g_AppSettings.Dword(kAppShowBits); }
   void SetShowBits(uint32_t bits) override { g_AppSettings.SetDword(kAppShowBits, bits); }

@@ -145,7 +145,6 @@ extern std::string g_strImageFolder;     // 109
 extern std::string g_strRecogFolder;     // 164
 extern std::string g_strProgramFolder;   // the program file's folder
 extern std::string g_strManualPath;      // 63005
-extern std::string g_strImportFile;      // the NIFF file File > Import names
 extern int g_nInstallation;              // the installation kind (168)
 
 // Setting ids used across the shell.

@@ -224,15 +224,23 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   void RollBackStructureEdit();
   // The end of both kinds of structure edit; layOut fills the new version from the work copy.
   bool FinishStructureEdit(CScoreContext& work, bool views, const std::function<bool()>& layOut);
-  // The sources of new scores: recognition, and those that the score-structure commands and
-  // the import build (not built yet, so each refuses).
+  // The sources of new scores: recognition, the NIFF file File > Import chose, and those that
+  // the score-structure commands build (not built yet, so each refuses).
   virtual bool BuildFromRecognition() { return NewFromRecognition(); }
   virtual bool BuildFromSystems() { return false; }
   virtual bool BuildFromScoreStructure() { return false; }
-  virtual bool BuildFromNiff() { return false; }
+  virtual bool BuildFromNiff();
   // Runs the New Document dialog (IScoreDialogs) and builds a blank score of its ensemble;
   // false when the dialog was cancelled or the score could not be made (nothing is left).
   virtual bool BuildFromNewDialog();
+
+ public:
+  // A new score from a NIFF file (an empty document only): the score, its title from the
+  // file's name, its sequence; false (the message shown, nothing left) when the file is
+  // refused.
+  bool NewFromNiff(const std::string& path);
+
+ protected:
   // Finds a stored image name (see ResolvePageImagePath); the path found, or empty.
   std::string FindImageFile(const char* stored) const;
   // Stores found into name when it differs from it (without regard to case).

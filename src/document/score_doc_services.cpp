@@ -13,6 +13,7 @@ uint32_t IScoreDocShell::GetAppFlags() { return 0; }
 void IScoreDocShell::ClearAppFlags(uint32_t) {}
 void IScoreDocShell::SetLastFolder(const std::string&) {}
 std::string IScoreDocShell::TakeRecognitionFile() { return {}; }
+std::string IScoreDocShell::TakeImportFile() { return {}; }
 int IScoreDocShell::GetGreyThreshold() { return kDefaultGreyThreshold; }
 uint32_t IScoreDocShell::GetShowBits() { return kInertShowBits; }
 void IScoreDocShell::SetShowBits(uint32_t) {}

@@ -35,6 +35,9 @@ class IScoreDocShell {
   // The image file already chosen for the next recognition (the pages just scanned), taken
   // away so that it is used once. Inert: none ("").
   virtual std::string TakeRecognitionFile();
+  // The NIFF file File > Import chose for the next new score, taken away so that it is used
+  // once. Inert: none ("").
+  virtual std::string TakeImportFile();
   // The grey level (0..255) at which grey pages become black and white for recognition.
   // Inert: kDefaultGreyThreshold.
   virtual int GetGreyThreshold();

@@ -1,0 +1,1111 @@
+#include "document/niff_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "convert/score_midi_api.h"
+#include "document/score_context.h"
+#include "editor/barline_endings.h"
+#include "editor/barline_layout.h"
+#include "editor/chord_layout.h"
+#include "editor/mark_layout.h"
+#include "editor/signature_layout.h"
+#include "editor/tie_insertion.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "store/barlines.h"
+#include "store/chord_insertion.h"
+#include "store/markings.h"
+#include "store/record_stream.h"
+#include "store/signatures.h"
+#include "store/staff_scanners.h"
+#include "store/stem_groups.h"
+#include "store/stem_layout.h"
+#include "store/store.h"
+#include "store/store_structure.h"
+#include "store/text_pool.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr uint32_t kStrUnsupportedLayout = 57368;  // "Not supported number of pages/systems/..."
+
+// What the score holds at most.
+constexpr int kMaxImportPages = 64;
+constexpr int kMaxImportSystems = 36;
+constexpr int kMaxImportStaves = 36;
+constexpr int kImportStaffLines = 5;
+constexpr int kMaxStaveTemplatesUsed = 16;
+// Page resolutions used as they are; others are scaled to kImportDpi.
+constexpr int kImportDpi = 300;
+constexpr int kMaxUnscaledDpi = 400;
+// A stave template fits a staff within 5 % of its height.
+constexpr double kTemplateTolerance = 0.05;
+constexpr int kTitleChars = 47;
+constexpr int kInstrumentNameChars = 25;
+constexpr int kInstrumentShortChars = 11;
+// Page extents the score's 16-bit coordinates hold.
+constexpr int kMaxPageExtent = 32000;
+
+
+// Stem flags of InsertChord.
+constexpr int kStemAsGiven = 0x01;
+constexpr int kMaxValue = 9;
+constexpr int kNoVoice = 255;
+// Stem and note fields written here.
+constexpr int kStemTremoloOffset = 26;
+constexpr int kStemArticulationOffset = 21;
+constexpr int kStemFermataOffset = 25;
+constexpr int kStemStaccatoPercentOffset = 32;
+constexpr int kStemTenutoPercentOffset = 33;
+constexpr int kStemFermataPercentOffset = 34;
+constexpr int kStemAccentPercentOffset = 35;
+constexpr int kNoteAccidentalOffset = 12;
+constexpr int kMarkAbove = 2, kMarkBelow = 3;
+
+// Sign codes of key signatures.
+constexpr int kKeySharps = 16;
+constexpr int kKeyFlats = 1;
+
+// Time signatures of common and cut time.
+constexpr int kCommonTimeCode = 255;
+constexpr int kCutTimeCode = 254;
+
+constexpr uint8_t kBarlineEndingByte = 24;
+constexpr uint8_t kBarlineEndingCountByte = 25;
+constexpr int kRepeatSignBarline = 10;
+
+// Hairpins: the begin kind of "dyna".
+constexpr int kHairpinKind = 25;
+
+constexpr int kTempoBeatsLow = 30, kTempoBeatsHigh = 200;
+constexpr int kDottedQuarter = 260;
+
+int64_t ScaleBy(int64_t v, int num, int den) { return den == 0 ? v : v * num / den; }
+
+bool Hidden(const CNiffReader& r, uint32_t chunk) { return r.FindTagInChunk(chunk, kNiffTagHidden) != 0; }
+
+SymbolRecord* RecordAt(ScoreHeader* h, int offset) {
+  uint8_t* area = GetRecordArea(h, 0);
+  if (!area || offset < 0) return nullptr;
+  return reinterpret_cast<SymbolRecord*>(area + offset);
+}
+
+void SetHidden(SymbolRecord* r, bool hidden) {
+  if (r && hidden) r->m_bFlags |= kRecordHidden;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+bool EqualNoCase(const std::string& a, const char* b) { return a.size() == std::strlen(b) && StartsWithNoCase(a, b); }
+
+// Step 2 of the chord-name parse: a root letter and its sign, taken off the front.
+int TakeRoot(std::string* text) {
+  if (text->empty()) return 0;
+  const char* letters = "CDEFGAB";
+  const char* at = std::strchr(letters, std::toupper(static_cast<unsigned char>((*text)[0])));
+  if (!at || !*at) return 0;
+  int root = int(at - letters) + 1;
+  text->erase(0, 1);
+  if (!text->empty() && (*text)[0] == '#') {
+    root += 0x40;
+    text->erase(0, 1);
+  } else if (!text->empty() && (*text)[0] == 'b') {
+    root += 0x80;
+    text->erase(0, 1);
+  }
+  return root;
+}
+
+}  // namespace
+
+// ---- NiffScale ----
+
+void NiffScale::Init(const NiffRect& source, int targetLeft, int targetTop, int targetRight, int targetBottom) {
+  sourceWidth = source.right - source.left;
+  sourceHeight = source.bottom - source.top;
+  targetWidth = targetRight - targetLeft;
+  targetHeight = targetBottom - targetTop;
+}
+
+int NiffScale::ScaleX(int x) const {
+  if (sourceWidth == targetWidth || sourceWidth == 0) return x;
+  return int(int64_t(x) * targetWidth / sourceWidth);
+}
+
+int NiffScale::ScaleY(int y) const {
+  if (sourceHeight == targetHeight || sourceHeight == 0) return y;
+  return int(int64_t(y) * targetHeight / sourceHeight);
+}
+
+// ---- chord names, barline codes, endings ----
+
+NiffChordName ParseChordName(const std::string& input) {
+  NiffChordName name;
+  std::string text = Trim(input);
+  std::replace(text.begin(), text.end(), '@', 'b');
+  name.root = TakeRoot(&text);
+  for (const char* q : {"maj", "ma", "min", "mi", "m", "dim", "aug"}) {
+    if (StartsWithNoCase(text, q)) {
+      name.quality = text.substr(0, std::strlen(q));
+      text.erase(0, std::strlen(q));
+      break;
+    }
+  }
+  if (StartsWithNoCase(text, "sus")) {
+    name.extension = text.substr(0, 3);
+    text.erase(0, 3);
+  } else {
+    size_t n = 0;
+    while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n;
+    name.extension = text.substr(0, n);
+    text.erase(0, n);
+  }
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) {
+    name.alteration = text;
+    text.clear();
+  } else {
+    name.alteration = text.substr(0, slash);
+    text.erase(0, slash + 1);
+  }
+  name.bass = TakeRoot(&text);
+  return name;
+}
+
+int BarlineTypeOfCode(int code) {
+  static constexpr std::pair<int, int> kTypes[] = {
+      {2, 0x81},   {4, 0x82},   {10, 0x83},  {11, 0x87},  {12, 0x85},  {133, 0x8A}, {18, 0x84},  {19, 0x89},
+      {20, 0x8E},  {21, 0x90},  {42, 0x92},  {179, 0x8C}, {138, 0x86}, {139, 0x8B}, {140, 0x88}, {148, 0x8F},
+      {149, 0x91}};
+  for (auto [c, type] : kTypes)
+    if (c == code) return type;
+  return 0x81;
+}
+
+void EndingNumbers(const std::string& text, int* first, int* last) {
+  *first = 0;
+  *last = 0;
+  for (char ch : text) {
+    if (ch < '1' || ch > '9') continue;
+    if (*first == 0) *first = ch - '0';
+    *last = ch - '0';
+  }
+  if (*first == 0) *first = 1;
+  if (*last < *first) *last = *first;
+}
+
+// ---- the import ----
+
+bool CNiffImport::Import(const std::string& path, NiffFileInfo* info) {
+  m_strPath = path;
+  Ui().WaitCursor(true);
+  bool ok = m_reader.Load(path) && Run();
+  Ui().WaitCursor(false);
+  if (ok && info) m_reader.GetFileInfo(info);
+  return ok;
+}
+
+bool CNiffImport::ImportBytes(std::span<const uint8_t> bytes, const std::string& path, NiffFileInfo* info) {
+  m_strPath = path;
+  bool ok = m_reader.LoadBytes(bytes, path) && Run();
+  if (ok && info) m_reader.GetFileInfo(info);
+  return ok;
+}
+
+bool CNiffImport::Run() {
+  m_pHeader = m_score.GetScore();
+  if (!m_pHeader || !CheckLimits()) return false;
+  ImportParts();
+  IScoreMidi& midi = ScoreMidi();
+  const bool sync = midi.IsMidiSyncEnabled();
+  midi.EnableMidiSync(false);
+  LeaveToHeader(m_pHeader, kEditRow);
+  bool ok = m_score.InsertPart(0x7FFF, "", "") != 0;
+  ScorePart* part = ok ? m_score.GetPartBlock(kEditRow) : nullptr;
+  ok = part != nullptr;
+  uint8_t switches = 0;
+  if (ok) {
+    // The part's kind, and the headings the score can show.
+    part->m_bFlags = 1;
+    part->m_aSettingBytes[0] =
+        uint8_t((m_pHeader->m_szTitle[0] ? 1 : 0) | (m_pHeader->m_szComposer[0] ? 2 : 0));
+    // Signatures entered one by one do not realign the measures after each of them.
+    switches = part->m_bSwitches;
+    part->m_bSwitches |= 0x10;
+    ok = ConvertStructure() && ConvertContent();
+  }
+  midi.EnableMidiSync(sync);
+  LeaveToHeader(m_pHeader, kEditRow);
+  if (GoToPart(m_pHeader, kEditRow, 0))
+    if (ScorePart* p = m_score.GetPartBlock(kEditRow)) p->m_bSwitches = switches;
+  return ok;
+}
+
+bool CNiffImport::CheckLimits() {
+  bool ok = m_reader.CountPages() >= 1 && m_reader.CountPages() <= kMaxImportPages;
+  for (int p = 0; ok && p < m_reader.CountPages(); ++p) {
+    const int systems = m_reader.CountSystems(p);
+    ok = systems >= 1 && systems <= kMaxImportSystems;
+    for (int s = 0; ok && s < systems; ++s) {
+      const int staves = m_reader.CountStaves(p, s);
+      ok = staves >= 1 && staves <= kMaxImportStaves;
+      for (int t = 0; ok && t < staves; ++t) ok = m_reader.CountStaffLines(p, s, t) == kImportStaffLines;
+    }
+  }
+  if (!ok) Ui().MessageBox(LoadString(kStrUnsupportedLayout), ProgramName(), kMbOk | kMbIconInformation);
+  return ok;
+}
+
+void CNiffImport::ImportParts() {
+  InstrumentTable& table = m_pHeader->m_Instruments;
+  const bool wide = m_reader.LongLayout();
+  for (uint32_t part : m_reader.Parts()) {
+    const std::string name = m_reader.GetString(m_reader.StringOffset(part, 2));
+    const std::string abbreviation = m_reader.GetString(m_reader.StringOffset(part, wide ? 6 : 4));
+    const int setting = m_reader.DataU8(part, wide ? 13 : 9);
+    const int index = table.Add();
+    m_instruments.push_back(index);
+    if (index < 0) continue;
+    table.SetName(index, name.substr(0, kInstrumentNameChars));
+    table.SetAbbreviation(index, abbreviation.substr(0, kInstrumentShortChars));
+    table.m_aEntry[index].m_nTransposition = int16_t(setting);
+  }
+  for (uint32_t c = m_reader.NextChild(m_reader.InfoList(), 0); c; c = m_reader.NextChild(m_reader.InfoList(), c)) {
+    // The INFO texts are NUL-terminated strings inside their chunks.
+    std::string text;
+    for (int i = 0; i < int(m_reader.ChunkSize(c)) && i < 256; ++i) {
+      const int ch = m_reader.DataU8(c, i);
+      if (ch == 0) break;
+      text += char(ch);
+    }
+    if (m_reader.IsChunk(c, "INAM")) m_score.SetTitle(text.substr(0, kTitleChars).c_str());
+    if (m_reader.IsChunk(c, "IART")) m_score.SetComposer(text.substr(0, kTitleChars).c_str());
+  }
+  m_pHeader->m_PageFormat.m_nDefined = 1;
+}
+
+// ---- structure ----
+
+bool CNiffImport::ConvertStructure() {
+  const auto& pages = m_reader.PageTable();
+  for (int p = 0; p < int(pages.size()); ++p) {
+    if (!SetUpPage(p)) return false;
+    const NiffPageEntry& page = pages[size_t(p)];
+    for (int s = page.firstSystem; s < page.firstSystem + page.systemCount; ++s)
+      if (!SetUpSystem(s, s - page.firstSystem)) return false;
+  }
+  ImportGroupings();
+  return true;
+}
+
+bool CNiffImport::SetUpPage(int p) {
+  ScoreHeader* h = m_pHeader;
+  // Row 0 stands on the part (first page) or on the last page made.
+  if (!InsertPage(m_score.m_pStore, h, p == 0 ? 0 : kStepNext)) return false;
+  PageFormat* pf = GetLevelPageFormat(h, kEditRow);
+  if (!pf) return false;
+  int dpi = pf->m_nResolution;
+  switch (m_reader.StandardUnits()) {
+    case 1:
+      dpi = m_reader.AbsoluteUnits();
+      break;
+    case 2:
+      dpi = int(m_reader.AbsoluteUnits() * 2.54);
+      break;
+    case 3:
+      dpi = m_reader.AbsoluteUnits() * 72;
+      break;
+    default:
+      break;
+  }
+  m_nRatioNum = m_nRatioDen = 1;
+  if (dpi < kImportDpi || dpi > kMaxUnscaledDpi) {
+    m_nRatioNum = kImportDpi;
+    m_nRatioDen = dpi <= 1 ? 1 : dpi;
+    dpi = kImportDpi;
+  }
+  m_pageRatios.push_back({m_nRatioNum, m_nRatioDen});
+  const NiffPageEntry& page = m_reader.PageTable()[size_t(p)];
+  const int width = Scaled(page.width), height = Scaled(page.height);
+  if (width < 1 || height < 1 || width > kMaxPageExtent || height > kMaxPageExtent) {
+    Ui().MessageBox(LoadString(kStrUnsupportedLayout), ProgramName(), kMbOk | kMbIconInformation);
+    return false;
+  }
+  // Margins: above the first system, and the narrowest gap beside the systems.
+  int top = kMaxPageExtent, left = kMaxPageExtent, right = kMaxPageExtent;
+  for (int s = page.firstSystem; s < page.firstSystem + page.systemCount; ++s) {
+    const NiffRect& r = m_reader.SystemTable()[size_t(s)].rect;
+    if (s == page.firstSystem) top = Scaled(r.top);
+    left = std::min(left, Scaled(r.left));
+    right = std::min(right, width - Scaled(r.right));
+  }
+  *pf = PageFormat{1,
+                   4,
+                   0,
+                   3,
+                   int16_t(dpi),
+                   4,
+                   int16_t(width),
+                   int16_t(height),
+                   int16_t(std::clamp(top, 0, height)),
+                   0,
+                   int16_t(std::clamp(std::min(left, right), 0, width)),
+                   int16_t(std::clamp(right, 0, width))};
+  if (m_pHeader->m_PageFormat.m_nResolution == 0) m_pHeader->m_PageFormat = *pf;
+  return true;
+}
+
+bool CNiffImport::SetUpSystem(int s, int pageIndex) {
+  (void)pageIndex;
+  ScoreHeader* h = m_pHeader;
+  const NiffSystemEntry& system = m_reader.SystemTable()[size_t(s)];
+  const PageFormat* pf = GetLevelPageFormat(h, kEditRow);
+  const Rect16 rect(int16_t(Scaled(system.rect.left)), int16_t(Scaled(system.rect.top)),
+                    int16_t(Scaled(system.rect.right)), int16_t(Scaled(system.rect.bottom)));
+  if (!InsertSystem(m_score.m_pStore, h, kStepNext, rect)) return false;
+  StaffList* list = GetOwnStaffList(h, kEditRow);
+  if (!list || !pf) return false;
+  std::memset(list, 0, sizeof *list);
+  list->m_nSystemsPerPage = 1;
+  list->m_nLeftIndent = int16_t(rect.left - pf->m_nMarginLeft);
+  list->m_nRightIndent = int16_t(pf->m_nWidth - pf->m_nMarginRight - rect.right);
+  for (int t = system.firstStaff; t < system.firstStaff + system.staffCount; ++t)
+    if (!SetUpStaff(t, s)) return false;
+  // The system's rectangle covers its staves as the store made them.
+  if (StoreCursor* c = GetStoreCursor(h, kEditRow); c && c->m_pSystem) c->m_pSystem->m_rcSystem = rect;
+  return true;
+}
+
+bool CNiffImport::SetUpStaff(int t, int s) {
+  ScoreHeader* h = m_pHeader;
+  const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(t)];
+  const NiffSystemEntry& system = m_reader.SystemTable()[size_t(s)];
+  const int n = t - system.firstStaff;
+  const Rect r{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right), Scaled(staff.rect.bottom)};
+  const int height = std::max(1, r.bottom - r.top);
+  // A stave template of the staff's height: an existing one within 5 %, else a new one while
+  // the table has room, else the nearest.
+  StaveTemplateTable* templates = GetStaveTemplates(h);
+  int tpl = templates->FindNearest(height, kImportStaffLines);
+  const int tplHeight = tpl >= 0 ? templates->HeightOf(tpl) : 0;
+  const bool fits = tpl >= 0 && height >= (1 - kTemplateTolerance) * tplHeight &&
+                    height <= (1 + kTemplateTolerance) * tplHeight;
+  if (!fits && templates->Count() < kMaxStaveTemplatesUsed) {
+    const int added = templates->Add(kImportStaffLines, height, 0);
+    if (added >= 0) tpl = added;
+  }
+  if (tpl < 0) tpl = 0;
+  const int staffHeight = templates->HeightOf(tpl) > 0 ? templates->HeightOf(tpl) : height;
+  const Rect16 block(int16_t(r.left), int16_t(r.top), int16_t(r.right), int16_t(r.top + staffHeight));
+  if (!InsertStaffBlock(h, kStepNext, block)) return false;
+
+  // The staff's entry in its system's list and in the part's list.
+  StoreCursor* c = GetStoreCursor(h, kEditRow);
+  StaffList* list = c && c->m_pSystem ? &c->m_pSystem->m_OwnList : nullptr;
+  ScorePart* part = c ? c->m_pPart : nullptr;
+  if (!list || !part) return false;
+  int number = staff.id >= 0 && staff.id < kMaxStaffListEntries ? staff.id : n;
+  number = std::clamp(number, 0, kMaxStaffListEntries - 1);
+  StaffListEntry entry{};
+  entry.m_nPartStaff = uint8_t(number);
+  entry.m_nIndex = uint8_t(n);
+  entry.m_nTemplate = uint8_t(tpl);
+  const int instrument =
+      staff.partRef >= 0 && size_t(staff.partRef) < m_instruments.size() ? m_instruments[size_t(staff.partRef)] : -1;
+  std::fill(std::begin(entry.m_aInstrument), std::end(entry.m_aInstrument), uint8_t(std::max(0, instrument)));
+  // Down to the next staff of the system, else the next system's first staff, else the page's
+  // foot.
+  int below;
+  if (n + 1 < system.staffCount)
+    below = Scaled(m_reader.StaffTable()[size_t(t + 1)].rect.top);
+  else if (size_t(s + 1) < m_reader.SystemTable().size() &&
+           m_reader.SystemTable()[size_t(s + 1)].page == system.page)
+    below = Scaled(m_reader.StaffTable()[size_t(m_reader.SystemTable()[size_t(s + 1)].firstStaff)].rect.top);
+  else
+    below = Scaled(m_reader.PageTable()[size_t(system.page)].height) - 1;
+  entry.m_nSpacing = int16_t(std::clamp(below - r.top - staffHeight, 0, kMaxPageExtent));
+  if (n < kMaxStaffListEntries) {
+    list->m_aEntry[n] = entry;
+    list->m_nCount = int16_t(n + 1);
+  }
+  StaffList& partList = part->m_Staves.m_List;
+  StaffListEntry& old = partList.m_aEntry[number];
+  const int16_t oldSpacing = old.m_nSpacing;
+  const bool had = number < partList.m_nCount;
+  old = entry;
+  old.m_nIndex = uint8_t(number);
+  if (had && oldSpacing > 0) old.m_nSpacing = std::min(oldSpacing, entry.m_nSpacing);
+  part->m_Staves.m_aStaff[number].m_nInstrument = int16_t(instrument);
+  partList.m_nCount = int16_t(std::max<int>(partList.m_nCount, number + 1));
+  partList.m_nSystemsPerPage = 1;
+  return true;
+}
+
+void CNiffImport::ImportGroupings() {
+  // Barlines joining staves: a "barl" of extent e on staff i joins staves i to i + e - 1
+  // (grouping bits 0-2 of each entry: member, first, last). A staff no barline joins to
+  // another is a group of its own.
+  ScoreHeader* h = m_pHeader;
+  const auto& systems = m_reader.SystemTable();
+  for (size_t s = 0; s < systems.size(); ++s) {
+    const NiffSystemEntry& system = systems[s];
+    if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, 0) || !GoToPage(h, kWalkRow, system.page)) continue;
+    const int systemIndex = int(s) - m_reader.PageTable()[size_t(system.page)].firstSystem;
+    if (!GoToSystem(h, kWalkRow, systemIndex)) continue;
+    StoreCursor* c = GetStoreCursor(h, kWalkRow);
+    StaffList* list = c && c->m_pSystem ? &c->m_pSystem->m_OwnList : nullptr;
+    if (!list) continue;
+    const int count = std::min<int>(system.staffCount, list->m_nCount);
+    std::vector<int> groupEnd(size_t(count), -1);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t staffList = m_reader.StaffTable()[size_t(system.firstStaff + i)].list;
+      for (uint32_t o = m_reader.NextChild(staffList, 0); o; o = m_reader.NextChild(staffList, o)) {
+        if (m_reader.TypeOf(o) != kNiffBarline) continue;
+        int extent = m_reader.DataU16(o, 2);
+        int end = i + std::max(1, extent) - 1;
+        if (m_reader.DataU8(o, 1) == 2 && i + extent >= count) end = i + extent - 2;
+        groupEnd[size_t(i)] = std::clamp(end, i, count - 1);
+        break;
+      }
+    }
+    for (int i = 0; i < count; ++i) list->m_aEntry[i].m_wGroups &= uint16_t(~0x7);
+    for (int i = 0; i < count;) {
+      const int end = std::max(i, groupEnd[size_t(i)]);
+      for (int k = i; k <= end; ++k) {
+        uint16_t bits = end > i ? 0x1 : 0;
+        if (k == i) bits |= 0x2;
+        if (k == end) bits |= 0x4;
+        list->m_aEntry[k].m_wGroups |= bits;
+      }
+      i = end + 1;
+    }
+    // The part's list takes the groups of its staves from the systems.
+    if (c->m_pPart)
+      for (int i = 0; i < count; ++i) {
+        StaffListEntry& e = c->m_pPart->m_Staves.m_List.m_aEntry[list->m_aEntry[i].m_nPartStaff];
+        e.m_wGroups = uint16_t((e.m_wGroups & ~0x7) | (list->m_aEntry[i].m_wGroups & 0x7));
+      }
+  }
+  LeaveToHeader(h, kWalkRow);
+}
+
+// ---- content ----
+
+int CNiffImport::Scaled(int v) const { return int(ScaleBy(v, m_nRatioNum, m_nRatioDen)); }
+
+bool CNiffImport::EnterStaff(int page, int system, int staff) {
+  ScoreHeader* h = m_pHeader;
+  if (!LeaveToHeader(h, kEditRow) || !GoToPart(h, kEditRow, 0) || !GoToPage(h, kEditRow, page) ||
+      !GoToSystem(h, kEditRow, system) || !GoToStaff(h, kEditRow, staff))
+    return false;
+  StaffBlock* block = GetStoreCursor(h, kEditRow)->m_pStaff;
+  if (!block) return false;
+  m_nStaffLeft = block->m_rcStaff.left;
+  m_nStaffTop = block->m_rcStaff.top;
+  m_nStaffRight = block->m_rcStaff.right;
+  m_nStaffBottom = block->m_rcStaff.bottom;
+  const auto [num, den] = m_pageRatios[size_t(page)];
+  m_nRatioNum = num;
+  m_nRatioDen = den;
+  return true;
+}
+
+int CNiffImport::PageX(int x) const { return m_scale.ScaleX(Scaled(x)) + m_nStaffLeft; }
+int CNiffImport::PageY(int y) const { return m_scale.ScaleY(Scaled(y)) + m_nStaffTop; }
+
+int CNiffImport::StaffStepY(int step) const {
+  return m_nStaffBottom - (((m_nStaffBottom - m_nStaffTop) * step) >> 3);
+}
+
+void CNiffImport::StepTimeSlice(uint32_t chunk, int* measureX, Position* at) const {
+  int x = 0, y = 0;
+  m_reader.Placement(chunk, &x, &y);
+  if (m_reader.DataU8(chunk, 0) == 1) {
+    *measureX += x;
+    *at = {*measureX, y};
+  } else {
+    *at = {*measureX + x, y};
+  }
+}
+
+bool CNiffImport::ConvertContent() {
+  const auto& pages = m_reader.PageTable();
+  for (int p = 0; p < int(pages.size()); ++p) {
+    for (int s = 0; s < pages[size_t(p)].systemCount; ++s) {
+      const int systemIndex = pages[size_t(p)].firstSystem + s;
+      const NiffSystemEntry& system = m_reader.SystemTable()[size_t(systemIndex)];
+      if (!EnterStaff(p, s, 0)) return false;
+      if (!ConvertBarlines(systemIndex)) return false;
+      for (int t = 0; t < system.staffCount; ++t) {
+        if (!EnterStaff(p, s, t)) return false;
+        ConvertStaff(system.firstStaff + t);
+      }
+    }
+  }
+  NumberEndings(m_score);
+  ResolveTies();
+  return true;
+}
+
+void CNiffImport::ConvertStaff(int staffIndex) {
+  const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(staffIndex)];
+  m_nNiffStaffHeight = staff.rect.bottom - staff.rect.top;
+  m_scale.Init(NiffRect{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right),
+                        Scaled(staff.rect.bottom)},
+               m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
+  ConvertSignatures(staffIndex);
+  ConvertChords(staffIndex);
+  ConvertMarkings(staffIndex);
+}
+
+void CNiffImport::ConvertSignatures(int staffIndex) {
+  ScoreHeader* h = m_pHeader;
+  const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(staffIndex)];
+  const NiffSystemEntry& system = m_reader.SystemTable()[size_t(staff.system)];
+  const bool lastStaff = staffIndex == system.firstStaff + system.staffCount - 1;
+  const int half = m_nNiffStaffHeight / 2;
+  int measureX = 0;
+  Position at;
+  for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
+    const int type = m_reader.TypeOf(o);
+    if (type == kNiffTimeSlice) {
+      StepTimeSlice(o, &measureX, &at);
+      continue;
+    }
+    if (type != kNiffClef && type != kNiffKeySig && type != kNiffTimeSig) continue;
+    int px = 0, py = 0;
+    int x;
+    if (m_reader.Placement(o, &px, &py))
+      x = at.x + px;
+    else if (type == kNiffClef)
+      x = at.x == 0 ? half : at.x - half;
+    else
+      x = at.x + half;
+    const bool hidden = Hidden(m_reader, o);
+    const int pageX = PageX(x);
+    int offset = -1;
+    if (type == kNiffClef) {
+      const int shape = m_reader.DataU8(o, 0), step = m_reader.DataS8(o, 1), octave = m_reader.DataU8(o, 2);
+      int clef;
+      switch (shape) {
+        case 1:
+          clef = octave == 1 ? 6 : octave == 2 ? 7 : 1;
+          break;
+        case 2:
+          clef = octave == 1 ? 8 : octave == 2 ? 9 : 2;
+          break;
+        case 3:
+          clef = step == 2 ? 3 : step == 4 ? 4 : 5;
+          break;
+        case 4:
+          clef = kClefPercussion;
+          break;
+        default:
+          continue;  // a clef the score has no shape for
+      }
+      offset = InsertClef(h, {pageX, m_nStaffTop}, clef);
+      if (offset >= 0) {
+        SetHidden(RecordAt(h, offset), hidden);
+        LayoutClef(m_score, offset, pageX - m_nStaffLeft, kEditRow);
+      }
+    } else if (type == kNiffKeySig) {
+      const int code = m_reader.DataS8(o, 0);
+      if (code < 0) continue;
+      const int sign = code <= 7 ? kKeySharps : kKeyFlats;
+      const int count = code <= 7 ? code : code - 7;
+      offset = InsertKeySignatureRecord(h, pageX - m_nStaffLeft, sign, count);
+      if (offset >= 0) {
+        SetHidden(RecordAt(h, offset), hidden);
+        LayoutKeySignature(m_score, offset, pageX - m_nStaffLeft, kEditRow);
+      }
+    } else if (lastStaff) {
+      // Time signatures go onto every staff of the system at once: entered from its last.
+      int num = m_reader.DataU8(o, 0), den = m_reader.DataU8(o, 1);
+      if (num == kCommonTimeCode) num = 0, den = 4;
+      else if (num == kCutTimeCode) num = 0, den = 2;
+      InsertTimeSignature(h, {pageX, m_nStaffTop}, num, den, hidden ? kRecordHidden : 0);
+      // The time signatures of the other staves were entered by the row of this one.
+      const auto* c = GetStoreCursor(h, kEditRow);
+      if (c && c->m_pStaff) {
+        const int at0 = GetRecordOffset(h, kEditRow);
+        if (at0 >= 0) LayoutTimeSignature(m_score, at0, pageX - m_nStaffLeft, kEditRow);
+      }
+    }
+  }
+}
+
+void CNiffImport::ConvertChords(int staffIndex) {
+  ScoreHeader* h = m_pHeader;
+  const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(staffIndex)];
+  CStaffGeometry geometry;
+  m_score.GetStaffGeometry(kEditRow, &geometry);
+  for (int pass = 0; pass < 2; ++pass) {
+    bool graceMet = false;
+    bool skip = true, newSlice = true, firstNote = true, up = true, placed = false;
+    int flags = 0, voice = kNoVoice;
+    uint32_t beam = 0, tremolo = 0;
+    int column = -1, stem = -1, note = -1;
+    int measureX = 0;
+    Position at, stemAt;
+    int prevStemLeft = 0;
+    std::vector<uint32_t> articulations;
+    for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
+      const int type = m_reader.TypeOf(o);
+      const bool hidden = Hidden(m_reader, o);
+      switch (type) {
+        case kNiffTimeSlice:
+          StepTimeSlice(o, &measureX, &at);
+          newSlice = true;
+          break;
+        case kNiffStem: {
+          const bool grace = m_reader.FindTagInChunk(o, kNiffTagGrace) != 0;
+          graceMet = graceMet || grace;
+          if (grace != (pass == 1)) {
+            skip = true;
+            break;
+          }
+          skip = false;
+          beam = tremolo = 0;
+          firstNote = true;
+          articulations.clear();
+          const uint32_t dir = m_reader.FindTagInChunk(o, kNiffTagDirection);
+          up = dir ? m_reader.TagU8(dir, 1) == 1 : newSlice;
+          const uint32_t f = m_reader.FindTagInChunk(o, kNiffTagFlags);
+          flags = f ? m_reader.TagU8(f, 0) : 0;
+          const uint32_t v = m_reader.FindTagInChunk(o, kNiffTagVoice);
+          voice = v ? m_reader.TagS16(v, 0) % 4 : kNoVoice;
+          int px = 0, py = 0;
+          placed = m_reader.Placement(o, &px, &py);
+          stemAt = {at.x + px, at.y + py};
+          column = stem = note = -1;
+          break;
+        }
+        case kNiffNote: {
+          if (skip) break;
+          const int y = StaffStepY(m_reader.DataS8(o, 1));
+          if (firstNote) {
+            int value = m_reader.DataU8(o, 0);
+            if (value < 1 || value > 4) value = 4;
+            int stemFlags;
+            int beamCode = 0;
+            const int code = beam ? (m_reader.DataU8(beam, 0) << 4 | m_reader.DataU8(beam, 1)) : 0;
+            if (code != 0) {
+              value += std::max(m_reader.DataU8(beam, 0), m_reader.DataU8(beam, 1));
+              stemFlags = (up ? kStemUp : kStemDown) | kStemBeamed;
+              beamCode = code & 0xFF;
+            } else {
+              value += flags;
+              stemFlags = value > 2 ? ((up ? kStemUp : kStemDown) | kStemAsGiven) : 0;
+            }
+            value = std::min(value, kMaxValue);
+            int headX;
+            if (newSlice || pass == 1) {
+              const int head = GetNoteHeadWidth(geometry, value, pass == 1);
+              const int x = PageX(stemAt.x);
+              headX = placed && up ? x - head / 2 : x + head / 2;
+            } else {
+              headX = prevStemLeft + m_nStaffLeft;
+            }
+            const int v = voice == kNoVoice ? kAnyVoice : voice;
+            const int result = pass == 0 ? InsertChord(h, {headX, y}, value, 0, stemFlags, true, beamCode, v, false)
+                                         : InsertGraceNote(h, {headX, y}, value, 0, stemFlags, true, beamCode);
+            if (result < 0) break;
+            column = GetColumnOffset(h, kEditRow);
+            stem = GetStemOffset(h, kEditRow);
+            note = GetRecordOffset(h, kEditRow);
+            const bool stemHidden = hidden || Hidden(m_reader, o);
+            SetHidden(RecordAt(h, stem), stemHidden);
+            SetHidden(RecordAt(h, note), stemHidden);
+            for (uint32_t a : articulations) {
+              SymbolRecord* s = RecordAt(h, stem);
+              if (!s || s->m_dwTag != kTagStem) break;
+              const int artCode = m_reader.DataU16(a, 0);
+              const uint32_t d = m_reader.FindTagInChunk(a, kNiffTagDirection);
+              const int said = d ? m_reader.TagU8(d, 1) : 0;
+              const bool down = (RecU8(s, 18) & kStemDown) != 0;
+              const bool above = said == 1 || said == 2 ? said == 1 : (artCode == 8 || down);
+              const uint8_t mark = above ? kMarkAbove : kMarkBelow;
+              if (artCode >= 1 && artCode <= 4)
+                SetRecU8(s, kStemArticulationOffset,
+                         uint8_t(RecU8(s, kStemArticulationOffset) | mark << (2 * (artCode - 1))));
+              else if (artCode == 8)
+                SetRecU8(s, kStemFermataOffset, uint8_t(RecU8(s, kStemFermataOffset) | mark));
+              else
+                continue;
+              IScoreMidi& midi = ScoreMidi();
+              SetRecU8(s, kStemStaccatoPercentOffset, midi.GetStaccatoShortenPercent());
+              SetRecU8(s, kStemTenutoPercentOffset, midi.GetTenutoLengthenPercent());
+              SetRecU8(s, kStemFermataPercentOffset, midi.GetFermataTempoPercent());
+              SetRecU8(s, kStemAccentPercentOffset, midi.GetAccentVelocityPercent());
+            }
+            articulations.clear();
+            if (tremolo)
+              if (SymbolRecord* s = RecordAt(h, stem))
+                SetRecU8(s, kStemTremoloOffset, uint8_t(RecU8(s, kStemTremoloOffset) | m_reader.DataU8(tremolo, 0)));
+            LayoutChord(m_score, column, 1, kEditRow, 0);
+            column = GetColumnOffset(h, kEditRow);
+            stem = GetStemOffset(h, kEditRow);
+            if (const SymbolRecord* s = RecordAt(h, stem); s && s->m_dwTag == kTagStem)
+              prevStemLeft = s->m_rcBounds.left;
+            newSlice = false;
+            firstNote = false;
+          } else {
+            const SymbolRecord* s = RecordAt(h, stem);
+            if (!s || s->m_dwTag != kTagStem) break;
+            const int x = s->m_rcBounds.right + m_nStaffLeft - 1;
+            if (AddNoteToChord(h, {x, y}, 0) < 0) break;
+            note = GetRecordOffset(h, kEditRow);
+            SetHidden(RecordAt(h, note), hidden);
+            LayoutChord(m_score, GetColumnOffset(h, kEditRow), 1, kEditRow, 0);
+            column = GetColumnOffset(h, kEditRow);
+            stem = GetStemOffset(h, kEditRow);
+            note = GetRecordOffset(h, kEditRow);
+          }
+          break;
+        }
+        case kNiffRest: {
+          if (pass == 1) {
+            skip = true;
+            break;
+          }
+          skip = false;
+          const int shape = m_reader.DataU8(o, 0);
+          int value;
+          bool measureRest = false;
+          if (shape == 12) {
+            const uint32_t m = m_reader.FindTagInChunk(o, kNiffTagRestMeasures);
+            value = kValueRest | (m ? m_reader.TagU8(m, 1) : 1);
+            measureRest = true;
+          } else if (shape >= 1 && shape <= 9) {
+            value = shape;
+          } else {
+            skip = true;
+            break;
+          }
+          const int y = StaffStepY(m_reader.DataS8(o, 1));
+          const uint32_t v = m_reader.FindTagInChunk(o, kNiffTagVoice);
+          const int restVoice = v ? m_reader.TagS16(v, 0) % 4 : kNoVoice;
+          int px = 0, py = 0;
+          const bool restPlaced = m_reader.Placement(o, &px, &py);
+          int x = newSlice ? PageX(at.x + px) : prevStemLeft + m_nStaffLeft;
+          (void)restPlaced;
+          int result;
+          if (measureRest) {
+            CRowPosition keep(&m_score, kEditRow, true);
+            const int halfWidth = (m_nStaffBottom - m_nStaffTop) / 4;
+            result = InsertChord(h, {x, y}, value, halfWidth, 0, false, 0, kAnyVoice, false);
+          } else {
+            result = InsertChord(h, {x, y}, value, 0, 0, false, 0,
+                                 restVoice == kNoVoice ? kAnyVoice : restVoice, false);
+          }
+          if (result < 0) break;
+          if (!measureRest) {
+            column = GetColumnOffset(h, kEditRow);
+            stem = GetStemOffset(h, kEditRow);
+            SetHidden(RecordAt(h, stem), hidden);
+            LayoutChord(m_score, column, 1, kEditRow, 0);
+            if (const SymbolRecord* s = RecordAt(h, GetStemOffset(h, kEditRow)); s && s->m_dwTag == kTagStem)
+              prevStemLeft = s->m_rcBounds.left;
+          }
+          newSlice = false;
+          note = -1;
+          break;
+        }
+        case kNiffBeam:
+          if (!hidden) beam = o;
+          break;
+        case kNiffTremolo:
+          if (!hidden) tremolo = o;
+          break;
+        case kNiffTie: {
+          if (skip || !m_reader.FindTagInChunk(o, kNiffTagMultiStart) || note < 0) break;
+          const SymbolRecord* n = RecordAt(h, note);
+          if (!n || n->m_dwTag != kTagNote) break;
+          const uint32_t d = m_reader.FindTagInChunk(o, kNiffTagTieDirection);
+          const int direction = d ? (m_reader.TagU8(d, 0) == 1 ? -1 : 1) : 0;
+          StoreCursor* c = GetStoreCursor(h, kEditRow);
+          const SymbolRecord* s = RecordAt(h, stem);
+          const int headY = StaffStepY(0) - (((m_nStaffBottom - m_nStaffTop) * (RecU8(n, kNotePositionOffset) -
+                                                                                 kPositionBottomLine)) >> 3);
+          const int headX = s ? (s->m_rcBounds.left + s->m_rcBounds.right) / 2 + m_nStaffLeft : 0;
+          m_tieStarts.push_back({c->m_nPage, c->m_nSystem, c->m_nStaff, headX, headY, direction, hidden});
+          break;
+        }
+        case kNiffAccidental: {
+          if (skip || hidden || note < 0 || m_reader.FindTagInChunk(o, kNiffTagAnchor)) break;
+          SymbolRecord* n = RecordAt(h, note);
+          if (!n || n->m_dwTag != kTagNote) break;
+          static constexpr uint8_t kAccidentals[] = {0, 0x30, 0x20, 0x08, 0x80, 0xC0};
+          const int shape = m_reader.DataU8(o, 0);
+          const uint8_t bits = shape >= 1 && shape <= 5 ? kAccidentals[shape] : 0;
+          SetRecU8(n, kNoteAccidentalOffset, uint8_t((RecU8(n, kNoteAccidentalOffset) & 0x03) | bits));
+          break;
+        }
+        case kNiffAugDot: {
+          if (skip || hidden || stem < 0) break;
+          SymbolRecord* s = RecordAt(h, stem);
+          if (!s || s->m_dwTag != kTagStem || (RecU8(s, kStemNotesOffset) >> 4) >= 2) break;
+          SetRecU8(s, kStemDotsOffset, uint8_t((RecU8(s, kStemDotsOffset) & 0x0F) + 1));
+          break;
+        }
+        case kNiffArticulation:
+          if (skip || hidden) break;
+          articulations.push_back(o);
+          if (!firstNote) {
+            // After the stem's first note: applied at once through the same path.
+            SymbolRecord* s = RecordAt(h, stem);
+            if (!s || s->m_dwTag != kTagStem) break;
+            const int artCode = m_reader.DataU16(o, 0);
+            const uint32_t d = m_reader.FindTagInChunk(o, kNiffTagDirection);
+            const int said = d ? m_reader.TagU8(d, 1) : 0;
+            const bool down = (RecU8(s, 18) & kStemDown) != 0;
+            const bool above = said == 1 || said == 2 ? said == 1 : (artCode == 8 || down);
+            const uint8_t mark = above ? kMarkAbove : kMarkBelow;
+            if (artCode >= 1 && artCode <= 4)
+              SetRecU8(s, kStemArticulationOffset,
+                       uint8_t(RecU8(s, kStemArticulationOffset) | mark << (2 * (artCode - 1))));
+            else if (artCode == 8)
+              SetRecU8(s, kStemFermataOffset, uint8_t(RecU8(s, kStemFermataOffset) | mark));
+            articulations.clear();
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    if (!graceMet) break;
+  }
+}
+
+bool CNiffImport::ConvertBarlines(int systemIndex) {
+  ScoreHeader* h = m_pHeader;
+  const NiffSystemEntry& system = m_reader.SystemTable()[size_t(systemIndex)];
+  const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(system.firstStaff)];
+  struct Item {
+    int x, code, endingFlags, endingCount;
+  };
+  std::vector<Item> items;
+  int measureX = 0, x = 0;
+  bool groupOpen = false;  // a group has its first barline
+  bool pendingRepeat = false;
+  int pendingFlags = 0, pendingCount = 0;
+  int lines = 0;
+  for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
+    switch (m_reader.TypeOf(o)) {
+      case kNiffTimeSlice: {
+        int px = 0, py = 0;
+        if (!m_reader.Placement(o, &px, &py)) {
+          Ui().MessageBox(FormatString(57364, {m_strPath}), ProgramName(), kMbOk | kMbIconInformation);
+          return false;
+        }
+        if (m_reader.DataU8(o, 0) == 1) {
+          measureX += px;
+          x = measureX;
+        } else {
+          x = measureX + px;
+          groupOpen = false;
+          lines = 0;
+          pendingFlags = pendingCount = 0;
+        }
+        break;
+      }
+      case kNiffBarline: {
+        const bool thick = m_reader.DataU8(o, 0) == 2;
+        if (!groupOpen) {
+          items.push_back({x, pendingRepeat ? 1 : 0, pendingFlags, pendingCount});
+          pendingRepeat = false;
+          groupOpen = true;
+          lines = 0;
+        }
+        static constexpr int kThin[] = {2, 8, 32}, kThick[] = {4, 16, 64};
+        if (lines < 3) items.back().code += thick ? kThick[lines] : kThin[lines];
+        ++lines;
+        break;
+      }
+      case kNiffRepeatSign:
+        if (m_reader.DataU16(o, 0) != kRepeatSignBarline) break;
+        if (groupOpen)
+          items.back().code += 128;
+        else
+          pendingRepeat = true;
+        break;
+      case kNiffEnding: {
+        const std::string text = m_reader.GetString(m_reader.StringOffset(o, 1));
+        int first = 0, last = 0;
+        EndingNumbers(text, &first, &last);
+        const int kind = m_reader.DataU8(o, 0);
+        const int flags = kind == 1 ? 0x01 : kind == 2 ? 0x10 : kind == 3 ? 0x11 : 0;
+        if (groupOpen) {
+          items.back().endingFlags |= flags;
+          items.back().endingCount = last - first + 1;
+        } else {
+          pendingFlags |= flags;
+          pendingCount = last - first + 1;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  NiffScale scale;
+  scale.Init(NiffRect{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right),
+                      Scaled(staff.rect.bottom)},
+             m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
+  for (const Item& item : items) {
+    const int px = std::clamp(scale.ScaleX(Scaled(item.x)) + m_nStaffLeft, 0, m_nStaffRight - 1);
+    const int offset = InsertBarline(h, {px, m_nStaffTop + 1}, BarlineTypeOfCode(item.code));
+    if (offset < 0) continue;
+    if (SymbolRecord* r = RecordAt(h, offset)) {
+      SetRecU8(r, kBarlineEndingByte, uint8_t(item.endingFlags));
+      SetRecU8(r, kBarlineEndingCountByte, uint8_t(item.endingCount));
+    }
+    LayoutBarline(m_score, offset);
+  }
+  return true;
+}
+
+void CNiffImport::ConvertMarkings(int staffIndex) {
+  ScoreHeader* h = m_pHeader;
+  const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(staffIndex)];
+  const int H = m_nNiffStaffHeight;
+  int measureX = 0;
+  Position at;
+  for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
+    const int type = m_reader.TypeOf(o);
+    if (type == kNiffTimeSlice) {
+      StepTimeSlice(o, &measureX, &at);
+      continue;
+    }
+    const bool hidden = Hidden(m_reader, o);
+    int px = 0, py = 0;
+    const bool placed = m_reader.Placement(o, &px, &py);
+    // The point of a marking: its placement, else a default height above the staff.
+    auto point = [&](int defaultHeight) { return Point{PageX(at.x + px), PageY(placed ? at.y + py : defaultHeight)}; };
+    int offset = -1;
+    switch (type) {
+      case kNiffRepeatSign: {
+        static constexpr std::pair<int, int> kCodes[] = {{1, 6},  {2, 8},  {7, 10}, {12, 3}, {13, 4},
+                                                         {16, 7}, {17, 5}, {19, 9}, {20, 1}, {21, 2}};
+        const int code = m_reader.DataU16(o, 0);
+        int mark = 0;
+        for (auto [c, m] : kCodes)
+          if (c == code) mark = m;
+        if (mark == 0) break;
+        const Point p = point(-H / 2);
+        offset = InsertRepeatMark(h, p, mark);
+        if (offset >= 0) LayoutRepeatMark(m_score, kEditRow, offset);
+        break;
+      }
+      case kNiffDynamic: {
+        static constexpr int kCodes[20] = {0, 13, 3, 4, 5, 6, 7, 8, 9, 10, 14, 0, 11, 12, 0, 15, 1, 1, 2, 2};
+        const int code = m_reader.DataU8(o, 0);
+        const int dynamic = code < 20 ? kCodes[code] : 0;
+        if (dynamic == 0) break;
+        const Point p = point(-H / 4);
+        offset = InsertDynamic(h, p, dynamic);
+        if (offset >= 0) LayoutDynamic(m_score, kEditRow, offset);
+        break;
+      }
+      case kNiffHairpin: {
+        const uint32_t w = m_reader.FindTagInChunk(o, kNiffTagWidth), ht = m_reader.FindTagInChunk(o, kNiffTagHeight);
+        if (!placed || !w || !ht) break;
+        const int x0 = PageX(at.x + px), y0 = PageY(at.y + py);
+        const int x1 = PageX(at.x + px + m_reader.TagS16(w, 0)), y1 = PageY(at.y + py + m_reader.TagS16(ht, 0));
+        const Rect16 r(int16_t(std::min(x0, x1)), int16_t(std::min(y0, y1)), int16_t(std::max(x0, x1)),
+                       int16_t(std::max(y0, y1)));
+        const int result = InsertMarking(h, r, kHairpinKind,
+                                         m_reader.DataU8(o, 0) == 1 ? kHairpinDecrescendo : kHairpinCrescendo, true,
+                                         false, true);
+        if (result >= 0) offset = result & 0xFFFF;
+        break;
+      }
+      case kNiffText: {
+        const std::string text = m_reader.GetString(m_reader.StringOffset(o, 0));
+        if (m_reader.FindTagInChunk(o, kNiffTagStaffName)) {
+          // The text names the staff.
+          StoreCursor* c = GetStoreCursor(h, kEditRow);
+          if (!c || !c->m_pPart || text.empty()) break;
+          const int number = GetStaffNumber(h, kEditRow);
+          PartStaves& staves = c->m_pPart->m_Staves;
+          if (number >= 0 && staves.GetStaffName(number, &h->m_Instruments) != text)
+            staves.SetStaffNames(number, text.c_str(), text.c_str(), &h->m_Instruments);
+          break;
+        }
+        if (text.empty() || (hidden && !placed)) break;
+        const Point p = point(-H / 4);
+        CTextCursor cursor(&m_score, kEditRow, -1);
+        offset = cursor.Insert(Rect{p.x, p.y - 1, p.x + 1, p.y}, text.c_str());
+        break;
+      }
+      case kNiffTempo: {
+        const bool wide = m_reader.LongLayout();
+        const int textAt = m_reader.StringOffset(o, 0);
+        const int num = m_reader.DataU16(o, wide ? 4 : 2), den = m_reader.DataU16(o, wide ? 6 : 4);
+        int beats = m_reader.DataU16(o, wide ? 8 : 6);
+        const Point p = point(-H / 4);
+        if (textAt < 0) {
+          if (num == 0 || den == 0 || beats == 0) break;
+          if (beats < kTempoBeatsLow || beats > kTempoBeatsHigh) beats = 0;
+          int value = 0;
+          if (num == 1) value = den == 8 ? 5 : den == 4 ? 4 : den == 2 ? 3 : 0;
+          else if (num == 3 && den == 8) value = kDottedQuarter;
+          if (value == 0 || beats == 0) break;
+          // The first tempo of the score is the score's own.
+          const int quarters = value == kDottedQuarter ? beats * 3 / 2 : value == 5 ? beats / 2 : value == 3 ? beats * 2 : beats;
+          if (m_pHeader->m_nTempoNote == 0 || !m_bTempoSet) {
+            m_pHeader->m_nTempo = int16_t(quarters);
+            m_pHeader->m_nTempoNote = int16_t(value == kDottedQuarter ? 4 : value);
+            m_bTempoSet = true;
+          }
+          break;
+        }
+        const std::string text = Trim(m_reader.GetString(textAt));
+        static constexpr const char* kWords[] = {"Lento",   "Largo",  "Adagio", "Andante",
+                                                 "Allegro", "Allegretto", "Presto", "Prestissimo"};
+        for (int i = 0; i < 8; ++i) {
+          if (!EqualNoCase(text, kWords[i])) continue;
+          offset = InsertTempoWord(h, p, i + 1);
+          if (offset >= 0) LayoutTempoWord(m_score, kEditRow, offset);
+          break;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (offset > 0 && hidden) SetHidden(RecordAt(h, offset), true);
+  }
+}
+
+void CNiffImport::ResolveTies() {
+  for (const TieStart& t : m_tieStarts) {
+    if (!EnterStaff(t.page, t.system, t.staff)) continue;
+    CNoteLocator first(&m_score, kEditRow, -1);
+    if (!first.InitAtPoint(&m_score, kEditRow, t.x, t.y)) continue;
+    CNoteLocator second(&m_score, kEditRow, -1);
+    TieIds ids;
+    if (!InsertTie(m_score, first, second, t.direction, &ids, t.direction == 0)) continue;
+    if (t.hidden && ids.begin >= 0) SetHidden(RecordAt(m_pHeader, ids.begin), true);
+  }
+  m_tieStarts.clear();
+}
+
+}  // namespace vuvoze

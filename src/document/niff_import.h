@@ -1,0 +1,128 @@
+#pragma once
+// CNiffImport: one NIFF file (niff_reader.h) turned into the score of a new score document.
+//
+// The score gets one score-part whose instruments are the file's parts, its pages, systems
+// and staves as the file lays them out (scaled to 300 dpi when the file's resolution lies
+// outside 300-400 dpi), and on each staff the clefs, key and time signatures, chords and
+// rests with their accidentals, dots, articulations, ties and beams, the barlines with their
+// repeats and endings, and the markings: dynamics, repeat signs, hairpins, texts (and staff
+// names), tempo words and the score's tempo, chord symbols. The score is then given its
+// playback channels and its MIDI sequence is built.
+//
+// Failures: a file the reader refuses, or one whose pages, systems, staves or staff lines the
+// score cannot hold, is refused before anything is written (its message shown); an object
+// the score refuses is left out and the import goes on.
+//
+// Index: NiffScale; NiffChordName and ParseChordName; BarlineTypeOfCode; CNiffImport.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/niff_reader.h"
+
+namespace vuvoze {
+
+class CScoreContext;
+struct ScoreHeader;
+
+// Maps positions of a NIFF staff onto a store staff of another size.
+struct NiffScale {
+  int32_t sourceWidth = 0, sourceHeight = 0, targetWidth = 0, targetHeight = 0;
+  void Init(const NiffRect& source, int targetLeft, int targetTop, int targetRight, int targetBottom);
+  // x unchanged when the widths are equal or the source has no width; else scaled
+  // (truncating toward zero).
+  int ScaleX(int x) const;
+  int ScaleY(int y) const;
+};
+
+// A chord symbol's text taken apart: root and bass (1-7 for C..B, 0 none; 0x40 sharp, 0x80
+// flat), quality ("m", "maj", ...), extension ("7", "sus") and alteration (the rest up to a
+// slash).
+struct NiffChordName {
+  int root = 0;
+  int bass = 0;
+  std::string quality, extension, alteration;
+  bool operator==(const NiffChordName&) const = default;
+};
+NiffChordName ParseChordName(const std::string& text);
+
+// The store's barline type of a barline group code (thin 2/8/32, thick 4/16/64 for the first,
+// second and third line; 1 a repeat sign before, 128 each one after).
+int BarlineTypeOfCode(int code);
+
+// The first and last number of an ending text ("1.-3." gives 1 and 3); the count is last -
+// first + 1.
+void EndingNumbers(const std::string& text, int* first, int* last);
+
+class CNiffImport {
+ public:
+  explicit CNiffImport(CScoreContext& score) : m_score(score) {}
+
+  // Reads the file at path into the score (which must be empty: no part yet); false when the
+  // file is refused (its message shown) and nothing was written. info, when given, receives
+  // the file's information.
+  bool Import(const std::string& path, NiffFileInfo* info = nullptr);
+  // The same for a file in memory.
+  bool ImportBytes(std::span<const uint8_t> bytes, const std::string& path, NiffFileInfo* info = nullptr);
+
+  const CNiffReader& Reader() const { return m_reader; }
+
+ private:
+  struct Position {
+    int x = 0, y = 0;
+  };
+  struct TieStart {
+    int page, system, staff;
+    int x, y;
+    int direction;
+    bool hidden;
+  };
+  struct StaffPlace {
+    int page, system, staff;  // store indices (as in the file)
+  };
+
+  bool Run();
+  bool CheckLimits();
+  void ImportParts();
+  bool ConvertStructure();
+  bool SetUpPage(int page);
+  bool SetUpSystem(int system, int pageIndex);
+  bool SetUpStaff(int staff, int systemIndex);
+  void ImportGroupings();
+  bool ConvertContent();
+  bool EnterStaff(int page, int system, int staff);
+  bool ConvertBarlines(int systemIndex);
+  void ConvertStaff(int staffIndex);
+  void ConvertSignatures(int staffIndex);
+  void ConvertChords(int staffIndex);
+  void ConvertMarkings(int staffIndex);
+  void ResolveTies();
+
+  // The position walk of a staff's objects: time slices set it, an object's placement adds
+  // to it.
+  void StepTimeSlice(uint32_t chunk, int* measureX, Position* at) const;
+  // NIFF x and y of the staff to page coordinates of row 0's staff.
+  int PageX(int x) const;
+  int PageY(int y) const;
+  int Scaled(int v) const;  // a NIFF length of the current page in page pixels
+  int StaffStepY(int step) const;
+
+  CScoreContext& m_score;
+  ScoreHeader* m_pHeader = nullptr;
+  CNiffReader m_reader;
+  std::string m_strPath;
+  std::vector<int> m_instruments;  // instrument index of each NIFF part
+  std::vector<TieStart> m_tieStarts;
+  // The current page's scale (300 : resolution) and the current staff's mapping.
+  int m_nRatioNum = 1, m_nRatioDen = 1;
+  std::vector<std::pair<int, int>> m_pageRatios;
+  NiffScale m_scale;
+  int m_nStaffLeft = 0, m_nStaffTop = 0, m_nStaffRight = 0, m_nStaffBottom = 0;
+  int m_nNiffStaffHeight = 0;
+  bool m_bTempoSet = false;
+};
+
+}  // namespace vuvoze

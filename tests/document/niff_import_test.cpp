@@ -1,0 +1,409 @@
+// NIFF files imported into new scores: one table of files (written with the tests' NIFF
+// writer, and a few byte by byte) with the records each score gets and the notes it plays;
+// the files the import refuses leave no score; the chord-symbol parser, the barline codes and
+// the ending numbers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "convert/score_midi_service.h"
+#include "convert/smf_notes.h"
+#include "document/emf_doc.h"
+#include "document/niff_import.h"
+#include "document/niff_writer.h"
+#include "editor/store_services.h"
+#include "midi/mid_doc.h"
+#include "midi/midi_song.h"
+#include "platform/core/ui.h"
+#include "platform/core/ui_recorder.h"
+#include "store/record_stream.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+using namespace niff;
+
+// Staff steps: 0 the bottom line, 8 the top line.
+constexpr int kUp = 1, kDown = 2;
+Bytes Dir(int d) { return Tag(22, {0, uint8_t(d)}); }
+
+// Page, system and staff headers, then each staff's objects.
+struct StaffSpec {
+  int id = -1, partRef = -1;
+  std::vector<Object> objects;
+};
+
+NiffBuilder OneSystem(std::vector<StaffSpec> staves, std::vector<std::string> parts = {"Piano"}) {
+  NiffBuilder b;
+  for (const std::string& p : parts) b.AddPart(p, p.substr(0, 3) + ".");
+  b.Page(2550, 3300);
+  b.System();
+  for (size_t t = 0; t < staves.size(); ++t) {
+    b.Staff(300, 400 + 300 * int(t), 2000, 100, staves[t].id, staves[t].partRef);
+    for (const Object& o : staves[t].objects) b.Add(o);
+  }
+  return b;
+}
+
+// A note of one stem at time slice x (relative to its measure).
+std::vector<Object> Quarter(int x, int step, std::vector<Object> after = {}) {
+  std::vector<Object> v{Event(x), Stem({Dir(kUp)}), Note(4, step)};
+  v.insert(v.end(), after.begin(), after.end());
+  return v;
+}
+std::vector<Object> Join(std::initializer_list<std::vector<Object>> parts) {
+  std::vector<Object> v;
+  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+// The records of every staff, one line a staff: "p.s.t:" and a token a record.
+std::string Dump(ScoreHeader* h) {
+  std::ostringstream out;
+  LeaveToHeader(h, kWalkRow);
+  if (!GoToPart(h, kWalkRow, 0)) return "no part";
+  for (int p = 0; GoToPage(h, kWalkRow, p); ++p)
+    for (int s = 0; GoToSystem(h, kWalkRow, s); ++s)
+      for (int t = 0; GoToStaff(h, kWalkRow, t); ++t) {
+        out << p << "." << s << "." << t << ":";
+        for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+          const uint8_t* b = r->Bytes();
+          const std::string tag(reinterpret_cast<const char*>(b), 4);
+          if (tag == "sbeg" || tag == "send" || tag == "vrte") continue;
+          out << " ";
+          if (tag == "clef") out << "clef" << int(b[16] & 0x7F);
+          else if (tag == "kysg") out << "key" << int(b[20]) << "x" << int(b[21]);
+          else if (tag == "tmsg") out << "time" << int(b[18]) << "/" << int(b[19]);
+          else if (tag == "stem") {
+            out << (b[16] & 0x80 ? "rest" : "stem") << int(b[16] & 0x7F);
+            if (b[17] & 0x0F) out << "." << int(b[17] & 0x0F);
+            if (b[21]) out << "a" << int(b[21]);
+            if (b[18] & 0x02) out << "b";
+          } else if (tag == "not~") {
+            out << "n" << int(b[9]);
+            if (b[12] & 0xFC) out << "#" << std::hex << int(b[12] & 0xFC) << std::dec;
+          } else if (tag == "barl") {
+            out << "bar" << std::hex << int(b[22]) << std::dec;
+            if (b[24] || b[25]) out << "e" << int(b[24]) << "/" << int(b[25]);
+          } else if (tag == "dyns") out << "dyn" << int(b[16]);
+          else if (tag == "temp") out << "tempo" << int(b[16]);
+          else if (tag == "repe") out << "sign" << int(b[16]);
+          else out << tag;
+          if (r->m_bFlags & kRecordHidden) out << "(h)";
+        }
+        out << "\n";
+        LeaveStaff(h, kWalkRow);
+      }
+  LeaveToHeader(h, kWalkRow);
+  return out.str();
+}
+
+class NiffImport : public ::testing::Test {
+ protected:
+  NiffImport() : m_previousMidi(SetScoreMidi(&midi)), m_previousEditor(InstallEditorStoreServices()) {}
+  ~NiffImport() override {
+    doc.reset();
+    SetScoreEditorBridge(m_previousEditor);
+    SetScoreMidi(m_previousMidi);
+  }
+
+  // Imports the file into a new document; false when it was refused.
+  bool Import(const Bytes& file) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "niff_import_test.nif";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    doc = std::make_unique<CEMFDoc>();
+    const bool ok = doc->NewFromNiff(path.string());
+    std::filesystem::remove(path);
+    return ok;
+  }
+  std::string Notes() {
+    CMidDoc* seq = midi.Conversion().m_Links.Find(doc->GetScoreStore(), doc->GetEditorHeader());
+    if (!seq) return "no sequence";
+    std::vector<uint8_t> bytes;
+    if (!seq->m_Song.WriteMidiData(kWriteFormat1, bytes)) return "not written";
+    return NoteString(NotesOf(ReadSmf(bytes), 96));
+  }
+
+  ScriptedUi ui;
+  ScopedUserInterface scopedUi{ui};
+  CScoreMidiService midi;
+  std::unique_ptr<CEMFDoc> doc;
+
+ private:
+  IScoreMidi* m_previousMidi;
+  IScoreEditorBridge* m_previousEditor;
+};
+
+
+// One staff of an oboe written byte by byte from the format's tables (short layout; fixed
+// parts: tmsl 1, clef 3, note 2, barl 4 bytes): a treble clef, a quarter E4 and a half B4,
+// and a barline ending the measure.
+const Bytes kHandOneStaff = {
+    'R', 'I', 'F', 'X', 0x00, 0x00, 0x01, 0x74, 'N', 'I', 'F', 'F',  // form, 372 bytes
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x8E, 's', 'e', 't', 'p',  // setup, 142
+    'n', 'n', 'f', 'o', 0x00, 0x00, 0x00, 0x0E,                      // nnfo, 14
+    '6', 'b', 0, 0, 0, 0, 0, 0,                                      // version "6b"
+    0x01, 0x01, 0x01, 0x2C, 0x00, 0xF0,                              // engraving, inches, 300, 240 ticks
+    'c', 'l', 't', ' ', 0x00, 0x00, 0x00, 0x40,                      // chunk-length table, 8 entries
+    'p', 'a', 'r', 't', 0, 0, 0, 10, 'p', 'g', 'h', 'd', 0, 0, 0, 0,  //
+    's', 't', 'h', 'd', 0, 0, 0, 0, 't', 'm', 's', 'l', 0, 0, 0, 1,   //
+    'c', 'l', 'e', 'f', 0, 0, 0, 3, 's', 't', 'e', 'm', 0, 0, 0, 0,   //
+    'n', 'o', 't', 'e', 0, 0, 0, 2, 'b', 'a', 'r', 'l', 0, 0, 0, 4,   //
+    's', 't', 'b', 'l', 0x00, 0x00, 0x00, 0x06, 0, 'O', 'b', 'o', 'e', 0,  // strings
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x16, 'p', 'r', 't', 's',  // parts, 22
+    'p', 'a', 'r', 't', 0x00, 0x00, 0x00, 0x0A,                      // part: id 0, name 1, no abbreviation
+    0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00,      //
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0xD2, 'd', 'a', 't', 'a',  // data, 210
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0xC6, 'p', 'a', 'g', 'e',  // page, 198
+    'p', 'g', 'h', 'd', 0x00, 0x00, 0x00, 0x08,                      // width 2550, height 3300
+    48, 2, 0x09, 0xF6, 17, 2, 0x0C, 0xE4,                            //
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0xAA, 's', 'y', 's', 't',  // system, 170
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x9E, 's', 't', 'a', 'f',  // staff, 158
+    's', 't', 'h', 'd', 0x00, 0x00, 0x00, 0x0E,                      // at (300, 400), 2000 x 100
+    1, 4, 0x01, 0x2C, 0x01, 0x90, 48, 2, 0x07, 0xD0, 17, 2, 0x00, 0x64,  //
+    't', 'm', 's', 'l', 0, 0, 0, 7, 1, 1, 4, 0, 0, 0, 0, 0,          // measure start at 0 (+pad)
+    'c', 'l', 'e', 'f', 0, 0, 0, 3, 1, 2, 0, 0,                      // G clef on step 2 (+pad)
+    't', 'm', 's', 'l', 0, 0, 0, 7, 2, 1, 4, 0x00, 0xC8, 0, 0, 0,    // event at 200
+    's', 't', 'e', 'm', 0, 0, 0, 4, 22, 2, 0, 1,                     // stem up
+    'n', 'o', 't', 'e', 0, 0, 0, 2, 4, 0,                            // filled head on step 0
+    't', 'm', 's', 'l', 0, 0, 0, 7, 2, 1, 4, 0x01, 0xF4, 0, 0, 0,    // event at 500
+    's', 't', 'e', 'm', 0, 0, 0, 4, 22, 2, 0, 1,                     // stem up
+    'n', 'o', 't', 'e', 0, 0, 0, 2, 3, 4,                            // half head on step 4
+    't', 'm', 's', 'l', 0, 0, 0, 7, 1, 1, 4, 0x03, 0xE8, 0, 0, 0,    // measure start at 1000
+    'b', 'a', 'r', 'l', 0, 0, 0, 4, 1, 1, 0, 1,                      // thin barline over one staff
+};
+
+struct FixtureCase {
+  const char* name;
+  std::function<Bytes()> file;
+  const char* records;  // Dump of the score
+  const char* notes;    // NoteString of what it plays (96 ticks a quarter)
+  std::function<void(ScoreHeader*)> more = nullptr;  // what the records do not show
+};
+
+// An object at a placement of its own (x, y from its time slice).
+Object At(Object o, int x, int y = 0) {
+  o.tags.push_back(TagXY(1, x, y));
+  return o;
+}
+// A quarter, eighth... of `value` on one stem at event x.
+std::vector<Object> Chord(int x, std::vector<int> steps, int shape = 4, std::vector<Object> before = {},
+                          std::vector<Object> after = {}) {
+  std::vector<Object> v{Event(x), Stem({Dir(kUp)})};
+  v.insert(v.end(), before.begin(), before.end());
+  for (int step : steps) v.push_back(Note(shape, step));
+  v.insert(v.end(), after.begin(), after.end());
+  return v;
+}
+Object Beam(int left, int right) { return {"beam", {uint8_t(left), uint8_t(right)}, {}}; }
+Object RepeatSign(int code) { return {"rept", B16(code), {}}; }
+Object Ending(NiffBuilder& b, int type, const std::string& text) {
+  return {"altg", Cat({Bytes{uint8_t(type)}, B16(b.String(text))}), {}};
+}
+std::string InstrumentNames(ScoreHeader* h) {
+  std::string names;
+  for (int i = 0; i < h->m_Instruments.Count(); ++i) names += h->m_Instruments.GetName(i) + "/" + h->m_Instruments.GetAbbreviation(i) + " ";
+  return names;
+}
+
+const FixtureCase kFixtures[] = {
+    {"OneStaffByHand", [] { return kHandOneStaff; }, "0.0.0: clef1 stem4 n128 stem3 n132 bar81\n",
+     "64@0+96 71@96+192"},
+    {"OneStaff",
+     [] {
+       return OneSystem({{-1, 0,
+                          Join({{MeasureStart(0), Clef(1, 2), Time(2, 4)},
+                                Quarter(200, 0),
+                                Quarter(500, 4),
+                                {MeasureStart(900), Barline()},
+                                Quarter(100, 8),
+                                Quarter(400, 7)})}})
+           .File();
+     },
+     "0.0.0: clef1 time2/4 stem4 n128 stem4 n132 bar81 stem4 n136 stem4 n135\n",
+     "64@0+96 71@96+96 77@192+96 76@288+96"},
+    {"GrandStaff",
+     [] {
+       NiffBuilder b = OneSystem({{0, 0,
+                                   Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
+                                         Chord(200, {5}),
+                                         {MeasureStart(1000), Barline(1, 2)}})},
+                                  {1, 0,
+                                   Join({{MeasureStart(0), At(Clef(2, 6), 10), At(Time(4, 4), 100)},
+                                         Chord(200, {4}),
+                                         {MeasureStart(1000), Barline(1, 1)}})}});
+       b.AddInfo("INAM", "A title longer than the forty-seven characters a score keeps");
+       b.AddInfo("IART", "Composer");
+       return b.File();
+     },
+     "0.0.0: clef1 time4/4 stem4 n133 bar81\n0.0.1: clef2 time4/4 stem4 n132 bar81\n", "50@0+96 72@0+96",
+     [](ScoreHeader* h) {
+       EXPECT_STREQ(h->m_szTitle, "A title longer than the forty-seven characters a");
+       EXPECT_STREQ(h->m_szComposer, "Composer");
+       EXPECT_EQ(InstrumentNames(h), "Piano/Pia. ");
+     }},
+    {"SeveralParts",
+     [] {
+       return OneSystem({{0, 0, Join({{MeasureStart(0), At(Clef(1, 2), 10)}, Chord(200, {4}), {MeasureStart(1000), Barline()}})},
+                         {1, 1, Join({{MeasureStart(0), At(Clef(2, 6), 10)}, Chord(200, {4}), {MeasureStart(1000), Barline()}})}},
+                        {"Violin", "Cello"})
+           .File();
+     },
+     "0.0.0: clef1 stem4 n132 bar81\n0.0.1: clef2 stem4 n132 bar81\n", "50@0+96 71@0+96",
+     [](ScoreHeader* h) { EXPECT_EQ(InstrumentNames(h), "Violin/Vio. Cello/Cel. "); }},
+    {"Signatures",
+     [] {
+       return OneSystem({{-1, 0,
+                          Join({{MeasureStart(0), At(Clef(3, 4), 10), At(Key(10), 60), At(Time(255, 0), 130)},
+                                Chord(200, {3}),
+                                Chord(400, {6}),
+                                Chord(600, {4}),
+                                Chord(800, {5}),
+                                {MeasureStart(1000), Barline()}})}})
+           .File();
+     },
+     "0.0.0: clef4 key1x3 time0/4 stem4 n131 stem4 n134 stem4 n132 stem4 n133 bar81\n",
+     "58@0+96 63@96+96 60@192+96 62@288+96"},
+    {"ChordsRestsAndAttachments",
+     [] {
+       return OneSystem({{-1, 0,
+                          Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
+                                Chord(200, {0, 2, 4}),
+                                Chord(350, {1}, 4, {}, {Accidental(4), Object{"artc", B16(4), {}}}),
+                                {Event(500), Rest(4)},
+                                Chord(650, {4}, 4, {Beam(0, 1)}),
+                                Chord(800, {5}, 4, {Beam(1, 0)}),
+                                {MeasureStart(1000), Barline()},
+                                Chord(200, {4}, 3, {}, {Dot(), Object{"tie ", {}, {Tag16(28, 0)}}}),
+                                Chord(700, {4}),
+                                {MeasureStart(1000), Barline()}})}})
+           .File();
+     },
+     "0.0.0: clef1 time4/4 stem4 n128 n130 n132 stem4a192 n129#80 stem4 stem5b n132 beam stem5b n133 beam bar81 "
+     "stem3.1 n132 tieb stem4 n132 tie- bar81\n",
+     "64@0+96 67@0+96 71@0+96 66@96+96 71@288+48 72@336+48 71@384+384"},
+};
+
+TEST_F(NiffImport, EachFixtureBecomesItsScoreAndPlaysItsNotes) {
+  for (const FixtureCase& c : kFixtures) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Import(c.file())) << (ui.Messages().empty() ? "" : ui.Messages().back().text);
+    EXPECT_EQ(Dump(doc->GetEditorHeader()), c.records);
+    EXPECT_EQ(Notes(), c.notes);
+  }
+}
+
+TEST_F(NiffImport, FilesTheScoreCannotHoldAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<Bytes()> file;
+    const char* message;
+  } cases[] = {
+      {"65 pages", [] {
+         NiffBuilder b;
+         b.AddPart("P");
+         for (int p = 0; p < 65; ++p) {
+           b.Page();
+           b.System();
+           b.Staff(300, 400, 2000, 100);
+         }
+         return b.File();
+       },
+       "Not supported number of pages/systems/staves/staff lines."},
+      {"a system of 37 staves", [] {
+         NiffBuilder b;
+         b.AddPart("P");
+         b.Page(2550, 30000);
+         b.System();
+         for (int t = 0; t < 37; ++t) b.Staff(300, 400 + 200 * t, 2000, 100);
+         return b.File();
+       },
+       "Not supported number of pages/systems/staves/staff lines."},
+      {"a staff of four lines", [] {
+         NiffBuilder b;
+         b.AddPart("P");
+         b.Page();
+         b.System();
+         b.Staff(300, 400, 2000, 100, -1, -1, 4);
+         return b.File();
+       },
+       "Not supported number of pages/systems/staves/staff lines."},
+      {"a damaged file", [] {
+         Bytes b = OneSystem({{-1, 0, Quarter(200, 4)}}).File();
+         b.resize(b.size() - 3);
+         return b;
+       },
+       "File \"\""},
+  };
+  for (const Case& c : cases) {
+    ui.Clear();
+    EXPECT_FALSE(Import(c.file())) << c.what;
+    EXPECT_EQ(doc->GetEditorHeader(), nullptr) << c.what << ": no score is left";
+    ASSERT_EQ(ui.Messages().size(), 1u) << c.what;
+    EXPECT_EQ(ui.Messages()[0].text.rfind(c.message, 0), 0u) << c.what << ": " << ui.Messages()[0].text;
+  }
+}
+
+TEST(NiffChordNames, TextsAreTakenApartIntoRootQualityExtensionAlterationAndBass) {
+  struct Case {
+    const char* text;
+    NiffChordName name;
+  } cases[] = {
+      {"F#m7/C#", {0x44, 0x41, "m", "7", ""}},
+      {"Bbsus4", {0x87, 0, "", "sus", "4"}},
+      {"  C  ", {1, 0, "", "", ""}},
+      {"Ebmaj7b5", {0x83, 0, "maj", "7", "b5"}},
+      {"A@7", {0x86, 0, "", "7", ""}},  // an at sign is a flat
+      {"gMI9", {5, 0, "MI", "9", ""}},
+      {"Ddim/F", {2, 4, "dim", "", ""}},
+      {"N.C.", {0, 0, "", "", "N.C."}},
+      {"", {0, 0, "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    const NiffChordName n = ParseChordName(c.text);
+    EXPECT_EQ(n.root, c.name.root) << c.text;
+    EXPECT_EQ(n.bass, c.name.bass) << c.text;
+    EXPECT_EQ(n.quality, c.name.quality) << c.text;
+    EXPECT_EQ(n.extension, c.name.extension) << c.text;
+    EXPECT_EQ(n.alteration, c.name.alteration) << c.text;
+  }
+}
+
+TEST(NiffBarlines, GroupCodesGiveBarlineTypesAndEndingTextsTheirNumbers) {
+  // thin 2, thick 4 for the first line; 8/16 the second; 1 a repeat sign before, 128 after.
+  const std::pair<int, int> types[] = {{2, 0x81},  {4, 0x82},   {2 + 8, 0x83}, {1 + 2 + 8, 0x87}, {2 + 16, 0x84},
+                                       {1 + 2 + 16, 0x89}, {128 + 2 + 8, 0x86}, {128 + 1 + 2 + 16, 0x91},
+                                       {2 + 8 + 32, 0x92}, {7, 0x81}};
+  for (auto [code, type] : types) EXPECT_EQ(BarlineTypeOfCode(code), type) << code;
+  const std::tuple<const char*, int, int> endings[] = {
+      {"1.-3.", 1, 3}, {"2.", 2, 2}, {"Fine", 1, 1}, {"3, 1", 3, 3}, {"", 1, 1}};
+  for (auto [text, first, last] : endings) {
+    int f = 0, l = 0;
+    EndingNumbers(text, &f, &l);
+    EXPECT_EQ(f, first) << text;
+    EXPECT_EQ(l, last) << text;
+  }
+}
+
+TEST(NiffScales, EqualSizesLeavePositionsAndOthersScaleThemTruncating) {
+  NiffScale same;
+  same.Init({0, 0, 2000, 100}, 300, 400, 2300, 500);
+  EXPECT_EQ(same.ScaleX(-37), -37);
+  EXPECT_EQ(same.ScaleY(55), 55);
+  NiffScale half;
+  half.Init({0, 0, 2000, 100}, 0, 0, 1000, 50);
+  EXPECT_EQ(half.ScaleX(333), 166);
+  EXPECT_EQ(half.ScaleX(-333), -166);
+  EXPECT_EQ(half.ScaleY(99), 49);
+  NiffScale empty;
+  empty.Init({5, 5, 5, 5}, 0, 0, 1000, 50);
+  EXPECT_EQ(empty.ScaleX(77), 77) << "a source without width is left unscaled";
+}
+
+}  // namespace
+}  // namespace vuvoze::test
