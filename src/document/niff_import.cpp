@@ -25,6 +25,8 @@
 #include "store/store.h"
 #include "store/store_structure.h"
 #include "store/text_pool.h"
+#include "document/lyric_text.h"
+#include "store/chord_cursors.h"
 
 namespace vuvoze {
 
@@ -665,7 +667,9 @@ void CNiffImport::ConvertChords(int staffIndex) {
     int measureX = 0;
     Position at, stemAt;
     int prevStemLeft = 0;
-    std::vector<uint32_t> articulations;
+    std::vector<uint32_t> articulations, lyrics;
+    m_tuplets.clear();
+    m_tupletStack.clear();
     for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
       const int type = m_reader.TypeOf(o);
       const bool hidden = Hidden(m_reader, o);
@@ -756,6 +760,9 @@ void CNiffImport::ConvertChords(int staffIndex) {
               SetRecU8(s, kStemAccentPercentOffset, midi.GetAccentVelocityPercent());
             }
             articulations.clear();
+            WriteStemTuplets(stem);
+            for (uint32_t l : lyrics) ApplyLyric(l, GetColumnOffset(h, kEditRow));
+            lyrics.clear();
             if (tremolo)
               if (SymbolRecord* s = RecordAt(h, stem))
                 SetRecU8(s, kStemTremoloOffset, uint8_t(RecU8(s, kStemTremoloOffset) | m_reader.DataU8(tremolo, 0)));
@@ -818,6 +825,8 @@ void CNiffImport::ConvertChords(int staffIndex) {
           if (result < 0) break;
           if (!measureRest) {
             column = GetColumnOffset(h, kEditRow);
+            for (uint32_t l : lyrics) ApplyLyric(l, column);
+            lyrics.clear();
             stem = GetStemOffset(h, kEditRow);
             SetHidden(RecordAt(h, stem), hidden);
             LayoutChord(m_score, column, 1, kEditRow, 0);
@@ -831,6 +840,26 @@ void CNiffImport::ConvertChords(int staffIndex) {
         case kNiffBeam:
           if (!hidden) beam = o;
           break;
+        case kNiffLyric:
+          if (pass != 0 || hidden) break;
+          if (newSlice)
+            lyrics.push_back(o);
+          else if (column >= 0)
+            ApplyLyric(o, column);
+          break;
+        case kNiffTuplet: {
+          if (skip) break;
+          const uint32_t id = m_reader.FindTagInChunk(o, kNiffTagId), ratio = m_reader.FindTagInChunk(o, kNiffTagTupletRatio),
+                         start = m_reader.FindTagInChunk(o, kNiffTagMultiStart);
+          if (!id) {
+            if (ratio) AddTupletStart(ratio, 1, -1, hidden);
+          } else if (start) {
+            if (ratio) AddTupletStart(ratio, m_reader.TagS16(start, 0), m_reader.TagS16(id, 0), hidden);
+          } else {
+            ContinueTuplet(m_reader.TagS16(id, 0));
+          }
+          break;
+        }
         case kNiffTremolo:
           if (!hidden) tremolo = o;
           break;
@@ -1031,9 +1060,19 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         const int x1 = PageX(at.x + px + m_reader.TagS16(w, 0)), y1 = PageY(at.y + py + m_reader.TagS16(ht, 0));
         const Rect16 r(int16_t(std::min(x0, x1)), int16_t(std::min(y0, y1)), int16_t(std::max(x0, x1)),
                        int16_t(std::max(y0, y1)));
+        // A hairpin spans the chord columns under it: they are selected while it is made.
+        std::vector<int> selected;
+        for (SymbolRecord* rec = FirstRecord(h, kEditRow); rec; rec = NextRecord(h, kEditRow)) {
+          if (rec->m_dwTag != kTagChordColumn) continue;
+          if (rec->m_rcBounds.right + m_nStaffLeft < r.left || rec->m_rcBounds.left + m_nStaffLeft > r.right) continue;
+          rec->m_bFlags |= kRecordSelected;
+          selected.push_back(GetRecordOffset(h, kEditRow));
+        }
         const int result = InsertMarking(h, r, kHairpinKind,
                                          m_reader.DataU8(o, 0) == 1 ? kHairpinDecrescendo : kHairpinCrescendo, true,
                                          false, true);
+        for (SymbolRecord* rec = FirstRecord(h, kEditRow); rec; rec = NextRecord(h, kEditRow))
+          if (rec->m_dwTag == kTagChordColumn) rec->m_bFlags &= uint8_t(~kRecordSelected);
         if (result >= 0) offset = result & 0xFFFF;
         break;
       }
@@ -1095,12 +1134,90 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
   }
 }
 
+void CNiffImport::AddTupletStart(uint32_t ratioTag, int notes, int id, bool hidden) {
+  // The ratio: the low bytes of the first and third values of the tag (3 in the time of 2).
+  TupletState state{NextGroupId(), std::max(1, notes), 0, uint8_t(m_reader.TagU8(ratioTag, 1)),
+                    uint8_t(m_reader.TagU8(ratioTag, 5)), hidden};
+  m_tuplets[id] = state;
+  m_tupletStack.push_back(id);
+}
+
+void CNiffImport::ContinueTuplet(int id) {
+  auto it = m_tuplets.find(id);
+  if (it == m_tuplets.end()) return;
+  if (it->second.seen + 1 >= it->second.notes) {
+    m_tuplets.erase(it);
+    return;
+  }
+  ++it->second.seen;
+  m_tupletStack.push_back(id);
+}
+
+void CNiffImport::WriteStemTuplets(int stem) {
+  ScoreHeader* h = m_pHeader;
+  while (!m_tupletStack.empty()) {
+    const int id = m_tupletStack.back();
+    m_tupletStack.pop_back();
+    auto it = m_tuplets.find(id);
+    if (it == m_tuplets.end()) continue;
+    const TupletState& t = it->second;
+    StoreCursor* c = GetStoreCursor(h, kEditRow);
+    if (!c || !c->m_pStaff) return;
+    const bool head = t.seen == 0;
+    const int record = InsertStemGroupRecord(h, kEditRow, c->m_pStaff, stem, head ? 13 : 14, t.group, t.notes,
+                                             t.seen, 0);
+    if (record < 0) continue;
+    c = GetStoreCursor(h, kEditRow);
+    uint8_t* r = c->m_pStaff->RecordArea() + record;
+    SetRecU8(r, head ? kTupletCountOffset : kTupletContCountOffset, t.ratio);
+    SetRecU8(r, head ? kTupletInTimeOfOffset : kTupletContInTimeOfOffset, t.inTimeOf);
+    if (t.hidden) reinterpret_cast<SymbolRecord*>(r)->m_bFlags |= kRecordHidden;
+    // A tuplet of one note ends with it.
+    if (id == -1) m_tuplets.erase(it);
+  }
+}
+
+void CNiffImport::ApplyLyric(uint32_t chunk, int column) {
+  const bool wide = m_reader.LongLayout();
+  const std::string text = m_reader.GetString(m_reader.StringOffset(chunk, 0));
+  const int verse = m_reader.DataU8(chunk, wide ? 4 : 2);
+  std::string syllable = text;
+  bool hyphen = false;
+  if (const uint32_t idTag = m_reader.FindTagInChunk(chunk, kNiffTagId)) {
+    // A lyric with an id holds its word whole; its syllables ("\-" between them) go to the
+    // chords one by one.
+    const int id = m_reader.TagS16(idTag, 0);
+    if (!text.empty()) m_lyricRest[id] = text;
+    auto it = m_lyricRest.find(id);
+    if (it == m_lyricRest.end()) return;
+    const size_t cut = it->second.find("\\-");
+    if (cut == std::string::npos) {
+      syllable = it->second;
+      m_lyricRest.erase(it);
+    } else {
+      syllable = it->second.substr(0, cut);
+      it->second.erase(0, cut + 2);
+      hyphen = true;
+    }
+  }
+  if (syllable.empty() || column < 0) return;
+  const uint32_t line = m_reader.FindTagInChunk(chunk, kNiffTagLyricLine);
+  const uint8_t format = uint8_t((line && m_reader.TagU8(line, 1) == 1 ? 29 : 13) + (hyphen ? 1 : 0));
+  CVrteCursor cursor(&m_score, kEditRow, column);
+  CLyricText lyric(cursor.GetLyric());
+  const int n = verse < kMaxVerses ? verse : lyric.GetVerseCount();
+  if (n >= kMaxVerses || !lyric.SetVerse(n, syllable.c_str(), format)) return;
+  cursor.SetLyric(lyric.GetText().c_str());
+  cursor.SetLyricStyleIndex(1);
+}
+
 void CNiffImport::ResolveTies() {
   for (const TieStart& t : m_tieStarts) {
     if (!EnterStaff(t.page, t.system, t.staff)) continue;
-    CNoteLocator first(&m_score, kEditRow, -1);
+    CNoteLocator first;
     if (!first.InitAtPoint(&m_score, kEditRow, t.x, t.y)) continue;
-    CNoteLocator second(&m_score, kEditRow, -1);
+    // No second note: the tie goes to the next note of the pitch, in this system or the next.
+    CNoteLocator second;
     TieIds ids;
     if (!InsertTie(m_score, first, second, t.direction, &ids, t.direction == 0)) continue;
     if (t.hidden && ids.begin >= 0) SetHidden(RecordAt(m_pHeader, ids.begin), true);

@@ -100,6 +100,18 @@ class CNiffImport {
   void ConvertChords(int staffIndex);
   void ConvertMarkings(int staffIndex);
   void ResolveTies();
+  // A lyric chunk onto the chord column at `column` of row 0's staff.
+  void ApplyLyric(uint32_t chunk, int column);
+  // Tuplets of the stem whose first note was just written.
+  struct TupletState {
+    uint16_t group;
+    int notes, seen;
+    uint8_t ratio, inTimeOf;
+    bool hidden;
+  };
+  void AddTupletStart(uint32_t ratioTag, int notes, int id, bool hidden);
+  void ContinueTuplet(int id);
+  void WriteStemTuplets(int stem);
 
   // The position walk of a staff's objects: time slices set it, an object's placement adds
   // to it.
@@ -123,6 +135,12 @@ class CNiffImport {
   int m_nStaffLeft = 0, m_nStaffTop = 0, m_nStaffRight = 0, m_nStaffBottom = 0;
   int m_nNiffStaffHeight = 0;
   bool m_bTempoSet = false;
+  // Lyric texts whose later syllables are still to be placed, by lyric id (whole import).
+  std::map<int, std::string> m_lyricRest;
+  // The tuplets of the staff being converted: their state by id (-1 for those of one note),
+  // and the ids the next stem belongs to.
+  std::map<int, TupletState> m_tuplets;
+  std::vector<int> m_tupletStack;
 };
 
 }  // namespace vuvoze

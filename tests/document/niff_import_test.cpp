@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -20,6 +21,9 @@
 #include "midi/midi_song.h"
 #include "platform/core/ui.h"
 #include "platform/core/ui_recorder.h"
+#include "document/lyric_text.h"
+#include "editor/score_editor.h"
+#include "store/chord_cursors.h"
 #include "store/record_stream.h"
 #include "store/store.h"
 
@@ -95,6 +99,7 @@ std::string Dump(ScoreHeader* h) {
           else if (tag == "repe") out << "sign" << int(b[16]);
           else out << tag;
           if (r->m_bFlags & kRecordHidden) out << "(h)";
+          if (std::getenv("NIFF_DUMP_X")) out << "@" << r->m_rcBounds.left << "-" << r->m_rcBounds.right;
         }
         out << "\n";
         LeaveStaff(h, kWalkRow);
@@ -183,7 +188,7 @@ struct FixtureCase {
   std::function<Bytes()> file;
   const char* records;  // Dump of the score
   const char* notes;    // NoteString of what it plays (96 ticks a quarter)
-  std::function<void(ScoreHeader*)> more = nullptr;  // what the records do not show
+  std::function<void(CEMFDoc&)> more = nullptr;  // what the records do not show
 };
 
 // An object at a placement of its own (x, y from its time slice).
@@ -205,6 +210,28 @@ Object RepeatSign(int code) { return {"rept", B16(code), {}}; }
 Object Ending(NiffBuilder& b, int type, const std::string& text) {
   return {"altg", Cat({Bytes{uint8_t(type)}, B16(b.String(text))}), {}};
 }
+// The lyric of every chord column of the first staff, verse 0 with its format byte:
+// "text:format" each.
+std::string Lyrics(CScoreEditor& editor) {
+  ScoreHeader* h = editor.m_pHeader;
+  std::string out;
+  if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, 0) || !GoToPage(h, kWalkRow, 0) ||
+      !GoToSystem(h, kWalkRow, 0) || !GoToStaff(h, kWalkRow, 0))
+    return "no staff";
+  for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+    if (r->m_dwTag != kTagChordColumn) continue;
+    CVrteCursor column(&editor, kWalkRow, GetRecordOffset(h, kWalkRow));
+    const char* text = column.GetLyric();
+    if (!text || !*text) continue;
+    CLyricText lyric(text);
+    const std::string& t = lyric.GetText();
+    out += t.substr(kVerseHeaderBytes, size_t(lyric.GetVerseLength(0) - kVerseHeaderBytes)) + ":" +
+           std::to_string(int(lyric.GetVerseFormat(0) & kSyllableFormatMask)) + " ";
+  }
+  LeaveToHeader(h, kWalkRow);
+  return out;
+}
+
 std::string InstrumentNames(ScoreHeader* h) {
   std::string names;
   for (int i = 0; i < h->m_Instruments.Count(); ++i) names += h->m_Instruments.GetName(i) + "/" + h->m_Instruments.GetAbbreviation(i) + " ";
@@ -242,8 +269,9 @@ const FixtureCase kFixtures[] = {
        return b.File();
      },
      "0.0.0: clef1 time4/4 stem4 n133 bar81\n0.0.1: clef2 time4/4 stem4 n132 bar81\n", "50@0+96 72@0+96",
-     [](ScoreHeader* h) {
-       EXPECT_STREQ(h->m_szTitle, "A title longer than the forty-seven characters a");
+     [](CEMFDoc& d) {
+       ScoreHeader* h = d.GetEditorHeader();
+       EXPECT_STREQ(h->m_szTitle, "A title longer than the forty-seven characters ");
        EXPECT_STREQ(h->m_szComposer, "Composer");
        EXPECT_EQ(InstrumentNames(h), "Piano/Pia. ");
      }},
@@ -255,7 +283,7 @@ const FixtureCase kFixtures[] = {
            .File();
      },
      "0.0.0: clef1 stem4 n132 bar81\n0.0.1: clef2 stem4 n132 bar81\n", "50@0+96 71@0+96",
-     [](ScoreHeader* h) { EXPECT_EQ(InstrumentNames(h), "Violin/Vio. Cello/Cel. "); }},
+     [](CEMFDoc& d) { EXPECT_EQ(InstrumentNames(d.GetEditorHeader()), "Violin/Vio. Cello/Cel. "); }},
     {"Signatures",
      [] {
        return OneSystem({{-1, 0,
@@ -284,9 +312,98 @@ const FixtureCase kFixtures[] = {
                                 {MeasureStart(1000), Barline()}})}})
            .File();
      },
-     "0.0.0: clef1 time4/4 stem4 n128 n130 n132 stem4a192 n129#80 stem4 stem5b n132 beam stem5b n133 beam bar81 "
+     "0.0.0: clef1 time4/4 stem4 n132 n130 n128 stem4a192 n129#80 stem4 stem5b beam n132 stem5b bea~ n133 bar81 "
      "stem3.1 n132 tieb stem4 n132 tie- bar81\n",
      "64@0+96 67@0+96 71@0+96 66@96+96 71@288+48 72@336+48 71@384+384"},
+    // |: A | [1. B :| [2. C || -- a first ending opened after A, closed by the end repeat that
+    // opens the second, closed by the final barline.
+    {"BarlinesRepeatsAndEndings",
+     [] {
+       NiffBuilder b = OneSystem({});
+       const Object first = Ending(b, 1, "1."), second = Ending(b, 3, "2."), close = Ending(b, 2, "");
+       b.Staff(300, 400, 2000, 100);
+       for (const Object& o : Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+                                    Chord(200, {5}),
+                                    Chord(350, {6}),
+                                    {MeasureStart(500), Barline(), first},
+                                    Chord(100, {7}),
+                                    Chord(300, {8}),
+                                    {MeasureStart(500), RepeatSign(10), Barline(), Barline(2), second},
+                                    Chord(100, {9}),
+                                    Chord(300, {10}),
+                                    {MeasureStart(500), Barline(), Barline(2), close}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 time2/4 stem4 n133 stem4 n134 bar81e1/1 stem4 n135 stem4 n136 bar89e34/1 stem4 n137 stem4 n138 "
+     "bar84e32/1\n",
+     "72@0+96 74@96+96 76@192+96 77@288+96 72@384+96 74@480+96 79@576+96 81@672+96"},
+    {"Markings",
+     [] {
+       NiffBuilder b = OneSystem({});
+       const int allegro = b.String("allegro");
+       b.Staff(300, 400, 2000, 100);
+       for (const Object& o :
+            Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+                  {Event(200), At(Object{"tmpo", Cat({B16(-1), B16(1), B16(4), B16(90)}), {}}, 0, -60),
+                   At(Object{"tmpo", Cat({B16(allegro), B16(0), B16(0), B16(0)}), {}}, 0, -60),
+                   At(Object{"dynm", {5}, {}}, 0, 140), At(RepeatSign(1), 0, -50)},
+                  Chord(200, {4}),
+                  {At(Object{"hrpn", {0}, {Tag16(48, 300), Tag16(17, 20)}}, 0, 140)},
+                  Chord(400, {5}),
+                  {MeasureStart(600), Barline()}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 time2/4 temp dyns repe stem4 n132 dyna stem4 n133 dyn- bar81\n", "71@0+96 72@96+96",
+     [](CEMFDoc& d) {
+       ScoreHeader* h = d.GetEditorHeader();
+       EXPECT_EQ(h->m_nTempo, 90);
+       EXPECT_EQ(h->m_nTempoNote, 4);
+     }},
+    {"Texts",
+     [] {
+       NiffBuilder b = OneSystem({});
+       const int name = b.String("Solo"), dolce = b.String("dolce");
+       b.Staff(300, 400, 2000, 100, 0, 0);
+       for (const Object& o : Join({{MeasureStart(0), At(Clef(1, 2), 10), Object{"text", B16(name), {Tag(41, {})}}},
+                                    {Event(200), At(Object{"text", B16(dolce), {}}, 0, 130)},
+                                    Chord(200, {4}),
+                                    {MeasureStart(600), Barline()}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 text stem4 n132 bar81\n", "71@0+96",
+     [](CEMFDoc& d) {
+       ScoreHeader* h = d.GetEditorHeader();
+       LeaveToHeader(h, kWalkRow);
+       ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
+       EXPECT_EQ(GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.GetStaffName(0, &h->m_Instruments), "Solo");
+       LeaveToHeader(h, kWalkRow);
+     }},
+    // Triplet eighths under a lyric whose two syllables come from one text.
+    {"TupletsAndLyrics",
+     [] {
+       NiffBuilder b = OneSystem({});
+       const int word = b.String("Hal\\-le"), lu = b.String("lu");
+       b.Staff(300, 400, 2000, 100);
+       const Bytes ratio = Cat({B16(3), B16(0), B16(2), B16(0)});
+       const Object eighth = Stem({Dir(kUp), Tag(27, {1})});
+       for (const Object& o : Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+                                    {Event(200), eighth, Object{"tupl", {}, {Tag16(18, 1), Tag(45, ratio), Tag16(28, 3)}},
+                                     Note(4, 5), Object{"lyrc", Cat({B16(word), Bytes{0}}), {Tag16(18, 3)}}},
+                                    {Event(300), eighth, Object{"tupl", {}, {Tag16(18, 1)}}, Note(4, 6),
+                                     Object{"lyrc", Cat({B16(-1), Bytes{0}}), {Tag16(18, 3)}}},
+                                    {Event(400), eighth, Object{"tupl", {}, {Tag16(18, 1)}}, Note(4, 7),
+                                     Object{"lyrc", Cat({B16(lu), Bytes{0}}), {}}},
+                                    Chord(600, {8}),
+                                    {MeasureStart(900), Barline()}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 time2/4 stem5 tupl n133 stem5 tup~ n134 stem5 tup~ n135 stem4 n136 bar81\n",
+     "72@0+32 74@32+32 76@64+32 77@96+96",
+     [](CEMFDoc& d) { EXPECT_EQ(Lyrics(*d.GetScoreEditor()), "Hal:14 le:13 lu:13 "); }},
 };
 
 TEST_F(NiffImport, EachFixtureBecomesItsScoreAndPlaysItsNotes) {
@@ -295,6 +412,7 @@ TEST_F(NiffImport, EachFixtureBecomesItsScoreAndPlaysItsNotes) {
     ASSERT_TRUE(Import(c.file())) << (ui.Messages().empty() ? "" : ui.Messages().back().text);
     EXPECT_EQ(Dump(doc->GetEditorHeader()), c.records);
     EXPECT_EQ(Notes(), c.notes);
+    if (c.more) c.more(*doc);
   }
 }
 
@@ -377,7 +495,7 @@ TEST(NiffChordNames, TextsAreTakenApartIntoRootQualityExtensionAlterationAndBass
 TEST(NiffBarlines, GroupCodesGiveBarlineTypesAndEndingTextsTheirNumbers) {
   // thin 2, thick 4 for the first line; 8/16 the second; 1 a repeat sign before, 128 after.
   const std::pair<int, int> types[] = {{2, 0x81},  {4, 0x82},   {2 + 8, 0x83}, {1 + 2 + 8, 0x87}, {2 + 16, 0x84},
-                                       {1 + 2 + 16, 0x89}, {128 + 2 + 8, 0x86}, {128 + 1 + 2 + 16, 0x91},
+                                       {1 + 2 + 16, 0x89}, {128 + 2 + 8, 0x86}, {128 + 1 + 4 + 16, 0x91},
                                        {2 + 8 + 32, 0x92}, {7, 0x81}};
   for (auto [code, type] : types) EXPECT_EQ(BarlineTypeOfCode(code), type) << code;
   const std::tuple<const char*, int, int> endings[] = {
