@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include "convert/score_midi_api.h"
 #include "document/score_context.h"
@@ -585,23 +586,33 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
   const int half = m_nNiffStaffHeight / 2;
   int measureX = 0;
   Position at;
+  // The right edge (page x) of the signatures of the time slice so far: one without a
+  // placement of its own goes after them rather than onto them.
+  int sliceRight = std::numeric_limits<int>::min();
+  const int gap = (m_nStaffBottom - m_nStaffTop) / 4;
+  auto rightOf = [&](int offset) {
+    if (const SymbolRecord* r = RecordAt(h, offset)) sliceRight = std::max(sliceRight, r->m_rcBounds.right + m_nStaffLeft);
+  };
   for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
     const int type = m_reader.TypeOf(o);
     if (type == kNiffTimeSlice) {
       StepTimeSlice(o, &measureX, &at);
+      sliceRight = std::numeric_limits<int>::min();
       continue;
     }
     if (type != kNiffClef && type != kNiffKeySig && type != kNiffTimeSig) continue;
     int px = 0, py = 0;
     int x;
-    if (m_reader.Placement(o, &px, &py))
+    const bool placed = m_reader.Placement(o, &px, &py);
+    if (placed)
       x = at.x + px;
     else if (type == kNiffClef)
       x = at.x == 0 ? half : at.x - half;
     else
       x = at.x + half;
     const bool hidden = Hidden(m_reader, o);
-    const int pageX = PageX(x);
+    int pageX = PageX(x);
+    if (!placed && pageX <= sliceRight) pageX = sliceRight + gap;
     int offset = -1;
     if (type == kNiffClef) {
       const int shape = m_reader.DataU8(o, 0), step = m_reader.DataS8(o, 1), octave = m_reader.DataU8(o, 2);
@@ -626,6 +637,7 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
       if (offset >= 0) {
         SetHidden(RecordAt(h, offset), hidden);
         LayoutClef(m_score, offset, pageX - m_nStaffLeft, kEditRow);
+        rightOf(offset);
       }
     } else if (type == kNiffKeySig) {
       const int code = m_reader.DataS8(o, 0);
@@ -636,18 +648,17 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
       if (offset >= 0) {
         SetHidden(RecordAt(h, offset), hidden);
         LayoutKeySignature(m_score, offset, pageX - m_nStaffLeft, kEditRow);
+        rightOf(offset);
       }
     } else if (lastStaff) {
       // Time signatures go onto every staff of the system at once: entered from its last.
       int num = m_reader.DataU8(o, 0), den = m_reader.DataU8(o, 1);
       if (num == kCommonTimeCode) num = 0, den = 4;
       else if (num == kCutTimeCode) num = 0, den = 2;
-      InsertTimeSignature(h, {pageX, m_nStaffTop}, num, den, hidden ? kRecordHidden : 0);
-      // The time signatures of the other staves were entered by the row of this one.
-      const auto* c = GetStoreCursor(h, kEditRow);
-      if (c && c->m_pStaff) {
-        const int at0 = GetRecordOffset(h, kEditRow);
-        if (at0 >= 0) LayoutTimeSignature(m_score, at0, pageX - m_nStaffLeft, kEditRow);
+      offset = InsertTimeSignature(h, {pageX, m_nStaffTop}, num, den, hidden ? kRecordHidden : 0);
+      if (offset >= 0) {
+        LayoutTimeSignature(m_score, offset, pageX - m_nStaffLeft, kEditRow);
+        rightOf(offset);
       }
     }
   }
@@ -737,28 +748,7 @@ void CNiffImport::ConvertChords(int staffIndex) {
             const bool stemHidden = hidden || Hidden(m_reader, o);
             SetHidden(RecordAt(h, stem), stemHidden);
             SetHidden(RecordAt(h, note), stemHidden);
-            for (uint32_t a : articulations) {
-              SymbolRecord* s = RecordAt(h, stem);
-              if (!s || s->m_dwTag != kTagStem) break;
-              const int artCode = m_reader.DataU16(a, 0);
-              const uint32_t d = m_reader.FindTagInChunk(a, kNiffTagDirection);
-              const int said = d ? m_reader.TagU8(d, 1) : 0;
-              const bool down = (RecU8(s, 18) & kStemDown) != 0;
-              const bool above = said == 1 || said == 2 ? said == 1 : (artCode == 8 || down);
-              const uint8_t mark = above ? kMarkAbove : kMarkBelow;
-              if (artCode >= 1 && artCode <= 4)
-                SetRecU8(s, kStemArticulationOffset,
-                         uint8_t(RecU8(s, kStemArticulationOffset) | mark << (2 * (artCode - 1))));
-              else if (artCode == 8)
-                SetRecU8(s, kStemFermataOffset, uint8_t(RecU8(s, kStemFermataOffset) | mark));
-              else
-                continue;
-              IScoreMidi& midi = ScoreMidi();
-              SetRecU8(s, kStemStaccatoPercentOffset, midi.GetStaccatoShortenPercent());
-              SetRecU8(s, kStemTenutoPercentOffset, midi.GetTenutoLengthenPercent());
-              SetRecU8(s, kStemFermataPercentOffset, midi.GetFermataTempoPercent());
-              SetRecU8(s, kStemAccentPercentOffset, midi.GetAccentVelocityPercent());
-            }
+            for (uint32_t a : articulations) ApplyArticulation(a, RecordAt(h, stem));
             articulations.clear();
             WriteStemTuplets(stem);
             for (uint32_t l : lyrics) ApplyLyric(l, GetColumnOffset(h, kEditRow));
@@ -896,24 +886,11 @@ void CNiffImport::ConvertChords(int staffIndex) {
         }
         case kNiffArticulation:
           if (skip || hidden) break;
-          articulations.push_back(o);
-          if (!firstNote) {
-            // After the stem's first note: applied at once through the same path.
-            SymbolRecord* s = RecordAt(h, stem);
-            if (!s || s->m_dwTag != kTagStem) break;
-            const int artCode = m_reader.DataU16(o, 0);
-            const uint32_t d = m_reader.FindTagInChunk(o, kNiffTagDirection);
-            const int said = d ? m_reader.TagU8(d, 1) : 0;
-            const bool down = (RecU8(s, 18) & kStemDown) != 0;
-            const bool above = said == 1 || said == 2 ? said == 1 : (artCode == 8 || down);
-            const uint8_t mark = above ? kMarkAbove : kMarkBelow;
-            if (artCode >= 1 && artCode <= 4)
-              SetRecU8(s, kStemArticulationOffset,
-                       uint8_t(RecU8(s, kStemArticulationOffset) | mark << (2 * (artCode - 1))));
-            else if (artCode == 8)
-              SetRecU8(s, kStemFermataOffset, uint8_t(RecU8(s, kStemFermataOffset) | mark));
-            articulations.clear();
-          }
+          // Before the stem's first note it waits for the stem record.
+          if (firstNote)
+            articulations.push_back(o);
+          else
+            ApplyArticulation(o, RecordAt(h, stem));
           break;
         default:
           break;
@@ -1132,6 +1109,28 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
     }
     if (offset > 0 && hidden) SetHidden(RecordAt(h, offset), true);
   }
+}
+
+void CNiffImport::ApplyArticulation(uint32_t chunk, SymbolRecord* s) {
+  if (!s || s->m_dwTag != kTagStem) return;
+  const int code = m_reader.DataU16(chunk, 0);
+  const uint32_t d = m_reader.FindTagInChunk(chunk, kNiffTagDirection);
+  const int said = d ? m_reader.TagU8(d, 1) : 0;
+  const bool down = (RecU8(s, kStemFlagsOffset) & kStemDown) != 0;
+  const bool above = said == 1 || said == 2 ? said == 1 : (code == 8 || down);
+  const uint8_t mark = above ? kMarkAbove : kMarkBelow;
+  if (code >= 1 && code <= 4)
+    SetRecU8(s, kStemArticulationOffset, uint8_t(RecU8(s, kStemArticulationOffset) | mark << (2 * (code - 1))));
+  else if (code == 8)
+    SetRecU8(s, kStemFermataOffset, uint8_t(RecU8(s, kStemFermataOffset) | mark));
+  else
+    return;
+  // The marks play by the percentages in force when they are written.
+  IScoreMidi& midi = ScoreMidi();
+  SetRecU8(s, kStemStaccatoPercentOffset, midi.GetStaccatoShortenPercent());
+  SetRecU8(s, kStemTenutoPercentOffset, midi.GetTenutoLengthenPercent());
+  SetRecU8(s, kStemFermataPercentOffset, midi.GetFermataTempoPercent());
+  SetRecU8(s, kStemAccentPercentOffset, midi.GetAccentVelocityPercent());
 }
 
 void CNiffImport::AddTupletStart(uint32_t ratioTag, int notes, int id, bool hidden) {

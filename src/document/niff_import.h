@@ -27,6 +27,7 @@ namespace vuvoze {
 
 class CScoreContext;
 struct ScoreHeader;
+struct SymbolRecord;
 
 // Maps positions of a NIFF staff onto a store staff of another size.
 struct NiffScale {
@@ -112,6 +113,8 @@ class CNiffImport {
   void AddTupletStart(uint32_t ratioTag, int notes, int id, bool hidden);
   void ContinueTuplet(int id);
   void WriteStemTuplets(int stem);
+  // An articulation or fermata onto a stem record, with the playback percentages in force.
+  void ApplyArticulation(uint32_t chunk, SymbolRecord* stem);
 
   // The position walk of a staff's objects: time slices set it, an object's placement adds
   // to it.

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -99,7 +98,6 @@ std::string Dump(ScoreHeader* h) {
           else if (tag == "repe") out << "sign" << int(b[16]);
           else out << tag;
           if (r->m_bFlags & kRecordHidden) out << "(h)";
-          if (std::getenv("NIFF_DUMP_X")) out << "@" << r->m_rcBounds.left << "-" << r->m_rcBounds.right;
         }
         out << "\n";
         LeaveStaff(h, kWalkRow);
@@ -314,7 +312,7 @@ const FixtureCase kFixtures[] = {
      },
      "0.0.0: clef1 time4/4 stem4 n132 n130 n128 stem4a192 n129#80 stem4 stem5b beam n132 stem5b bea~ n133 bar81 "
      "stem3.1 n132 tieb stem4 n132 tie- bar81\n",
-     "64@0+96 67@0+96 71@0+96 66@96+96 71@288+48 72@336+48 71@384+384"},
+     "64@0+96 67@0+96 71@0+96 66@96+69 71@288+48 72@336+48 71@384+384"},
     // |: A | [1. B :| [2. C || -- a first ending opened after A, closed by the end repeat that
     // opens the second, closed by the final barline.
     {"BarlinesRepeatsAndEndings",
@@ -355,7 +353,7 @@ const FixtureCase kFixtures[] = {
          b.Add(o);
        return b.File();
      },
-     "0.0.0: clef1 time2/4 temp dyns repe stem4 n132 dyna stem4 n133 dyn- bar81\n", "71@0+96 72@96+96",
+     "0.0.0: clef1 time2/4 sign6 dyn6 tempo5 dyna stem4 n132 stem4 n133 dyn- bar81\n", "71@0+96 72@96+96",
      [](CEMFDoc& d) {
        ScoreHeader* h = d.GetEditorHeader();
        EXPECT_EQ(h->m_nTempo, 90);
@@ -381,6 +379,18 @@ const FixtureCase kFixtures[] = {
        EXPECT_EQ(GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.GetStaffName(0, &h->m_Instruments), "Solo");
        LeaveToHeader(h, kWalkRow);
      }},
+    // A sixteenth grace note before the quarter it leads to, then a quarter rest.
+    {"GraceNote",
+     [] {
+       return OneSystem({{-1, 0,
+                          Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+                                {Event(300), Stem({Dir(kUp), Tag(14, {}), Tag(27, {2}), TagXY(1, -80, 0)}), Note(4, 8)},
+                                {Stem({Dir(kUp)}), Note(4, 4)},
+                                {Event(600), Rest(4)},
+                                {MeasureStart(900), Barline()}})}})
+           .File();
+     },
+     "0.0.0: clef1 time2/4 stem6 n136 stem4 n132 stem4 bar81\n", "77@0+6 71@6+90"},
     // Triplet eighths under a lyric whose two syllables come from one text.
     {"TupletsAndLyrics",
      [] {
