@@ -1,6 +1,7 @@
-// Writes the seed corpus of the NIFF reader (fuzz/corpus/niff_reader) with the tests' NIFF
-// writer: one staff, a grand staff, two parts on two pages with fonts and INFO entries, a file
-// laid out from its time slices, and one of every object kind the import reads.
+// Writes the seed corpus of the NIFF reader and import (fuzz/corpus/niff_reader and
+// niff_import) with the tests' NIFF writer: one staff, a grand staff, two parts on two pages
+// with fonts and INFO entries, a file laid out from its time slices, and one of every object
+// kind the import reads.
 //   make_niff_seeds <folder>
 #include <cstdio>
 #include <fstream>

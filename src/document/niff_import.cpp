@@ -14,6 +14,7 @@
 #include "editor/signature_layout.h"
 #include "editor/tie_insertion.h"
 #include "platform/core/resources.h"
+#include "platform/gfx/font_faces.h"
 #include "platform/core/ui.h"
 #include "store/barlines.h"
 #include "store/chord_insertion.h"
@@ -84,6 +85,8 @@ constexpr int kRepeatSignBarline = 10;
 constexpr int kHairpinKind = 25;
 
 constexpr int kTempoBeatsLow = 30, kTempoBeatsHigh = 200;
+constexpr int kBoldWeight = 700;
+constexpr int kNormalWeight = 400;
 constexpr int kDottedQuarter = 260;
 
 int64_t ScaleBy(int64_t v, int num, int den) { return den == 0 ? v : v * num / den; }
@@ -252,6 +255,7 @@ bool CNiffImport::Run() {
     // Signatures entered one by one do not realign the measures after each of them.
     switches = part->m_bSwitches;
     part->m_bSwitches |= 0x10;
+    ImportFonts();
     ok = ConvertStructure() && ConvertContent();
   }
   midi.EnableMidiSync(sync);
@@ -302,6 +306,35 @@ void CNiffImport::ImportParts() {
     if (m_reader.IsChunk(c, "IART")) m_score.SetComposer(text.substr(0, kTitleChars).c_str());
   }
   m_pHeader->m_PageFormat.m_nDefined = 1;
+}
+
+void CNiffImport::ImportFonts() {
+  CTextStyleLib& styles = m_score.m_TextStyles;
+  const bool wide = m_reader.LongLayout();
+  for (uint32_t font : m_reader.Fonts()) {
+    const std::string face = m_reader.GetString(m_reader.StringOffset(font, 0));
+    const int size = m_reader.DataS16(font, wide ? 4 : 2);
+    const int style = m_reader.DataU8(font, wide ? 10 : 8);
+    // Sizes are in twentieths of a point; the style keeps a character height.
+    const int height = int(size * -0.05);
+    const bool bold = style & 1, italic = style & 2, underline = style & 4;
+    int index = -1;
+    for (int i = 0; i < styles.Count() && index < 0; ++i) {
+      const LogFont lf = ReadLogFont(styles.Get(i)->m_aFont.data());
+      if (lf.m_nHeight == height && (lf.m_nWeight == kBoldWeight) == bold && bool(lf.m_bItalic) == italic &&
+          bool(lf.m_bUnderline) == underline && face == lf.m_szFaceName)
+        index = i;
+    }
+    if (index < 0) {
+      TextStyle added;
+      added.m_strName = face.substr(0, kTextStyleNameBytes - 1);
+      LogFont lf = MakeLogFont(face.c_str(), height, bold ? kBoldWeight : kNormalWeight, italic);
+      lf.m_bUnderline = underline ? 1 : 0;
+      WriteLogFont(lf, added.m_aFont.data());
+      index = styles.Add(added);
+    }
+    m_fontStyles.push_back(index);
+  }
 }
 
 // ---- structure ----
@@ -1069,6 +1102,12 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         const Point p = point(-H / 4);
         CTextCursor cursor(&m_score, kEditRow, -1);
         offset = cursor.Insert(Rect{p.x, p.y - 1, p.x + 1, p.y}, text.c_str());
+        // Its style: the one made for its font, else the default.
+        const uint32_t fontTag = m_reader.FindTagInChunk(o, kNiffTagFont);
+        const int font = fontTag ? m_reader.TagS16(fontTag, 0) : -1;
+        if (offset >= 0)
+          CTextCursor(&m_score, kEditRow, offset)
+              .SetStyleIndex(font >= 0 && size_t(font) < m_fontStyles.size() ? m_fontStyles[size_t(font)] : 0);
         break;
       }
       case kNiffTempo: {

@@ -88,6 +88,8 @@ class CNiffImport {
   bool Run();
   bool CheckLimits();
   void ImportParts();
+  // A text style of the score for each font of the file (an equal one, else a new one).
+  void ImportFonts();
   bool ConvertStructure();
   bool SetUpPage(int page);
   bool SetUpSystem(int system, int pageIndex);
@@ -130,6 +132,7 @@ class CNiffImport {
   CNiffReader m_reader;
   std::string m_strPath;
   std::vector<int> m_instruments;  // instrument index of each NIFF part
+  std::vector<int> m_fontStyles;   // text-style index of each NIFF font
   std::vector<TieStart> m_tieStarts;
   // The current page's scale (300 : resolution) and the current staff's mapping.
   int m_nRatioNum = 1, m_nRatioDen = 1;

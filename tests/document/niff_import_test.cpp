@@ -23,7 +23,9 @@
 #include "document/lyric_text.h"
 #include "editor/score_editor.h"
 #include "store/chord_cursors.h"
+#include "platform/gfx/font_faces.h"
 #include "store/record_stream.h"
+#include "store/text_pool.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
@@ -363,9 +365,10 @@ const FixtureCase kFixtures[] = {
      [] {
        NiffBuilder b = OneSystem({});
        const int name = b.String("Solo"), dolce = b.String("dolce");
+       b.AddFont("Garamond", 240, 3);  // 12 points, bold italic
        b.Staff(300, 400, 2000, 100, 0, 0);
        for (const Object& o : Join({{MeasureStart(0), At(Clef(1, 2), 10), Object{"text", B16(name), {Tag(41, {})}}},
-                                    {Event(200), At(Object{"text", B16(dolce), {}}, 0, 130)},
+                                    {Event(200), At(Object{"text", B16(dolce), {Tag16(13, 0)}}, 0, 130)},
                                     Chord(200, {4}),
                                     {MeasureStart(600), Barline()}}))
          b.Add(o);
@@ -377,6 +380,17 @@ const FixtureCase kFixtures[] = {
        LeaveToHeader(h, kWalkRow);
        ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
        EXPECT_EQ(GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.GetStaffName(0, &h->m_Instruments), "Solo");
+       // The text's style is the one made for its font.
+       ASSERT_TRUE(GoToPage(h, kWalkRow, 0) && GoToSystem(h, kWalkRow, 0) && GoToStaff(h, kWalkRow, 0));
+       const TextStyle* style = nullptr;
+       for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow))
+         if (r->m_dwTag == MakeTag("text")) style = CTextCursor(d.GetScoreEditor(), kWalkRow, GetRecordOffset(h, kWalkRow)).GetStyle();
+       ASSERT_NE(style, nullptr);
+       EXPECT_EQ(style->m_strName, "Garamond");
+       const LogFont font = ReadLogFont(style->m_aFont.data());
+       EXPECT_EQ(font.m_nHeight, -12);
+       EXPECT_EQ(font.m_nWeight, 700);
+       EXPECT_EQ(font.m_bItalic, 1);
        LeaveToHeader(h, kWalkRow);
      }},
     // A sixteenth grace note before the quarter it leads to, then a quarter rest.

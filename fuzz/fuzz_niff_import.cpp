@@ -1,0 +1,46 @@
+// The NIFF import over arbitrary bytes: a file the reader accepts is imported whole into a
+// fresh score (every object of every staff through the store's insertions and the editor's
+// layout); refused or imported, nothing may crash or read outside the file.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "document/niff_import.h"
+#include "editor/score_editor.h"
+#include "editor/store_services.h"
+#include "platform/core/ui.h"
+#include "store/store.h"
+
+namespace {
+
+class SilentUi final : public vuvoze::IUserInterface {
+ public:
+  int MessageBox(const std::string&, const std::string&, unsigned style) override {
+    return vuvoze::DefaultButton(style);
+  }
+  int CheckedMessageBox(const std::string&, const std::string&, const std::string&, unsigned style, bool*) override {
+    return vuvoze::DefaultButton(style);
+  }
+  std::unique_ptr<vuvoze::IProgressDisplay> OpenProgress(const std::string&, bool) override { return nullptr; }
+  void WaitCursor(bool) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static SilentUi ui;
+  static bool installed = (vuvoze::SetUserInterface(&ui), vuvoze::InstallEditorStoreServices(), true);
+  (void)installed;
+  vuvoze::CScoreStore* store = vuvoze::CreateScoreStore();
+  if (!store) return 0;
+  vuvoze::ScoreHeader* h = vuvoze::InitScoreStore(store);
+  {
+    vuvoze::CScoreEditor editor(store, h);
+    vuvoze::CNiffImport import(editor);
+    import.ImportBytes(std::span<const uint8_t>(data, size), "fuzz.nif");
+  }
+  vuvoze::DestroyScoreStore(store);
+  return 0;
+}
