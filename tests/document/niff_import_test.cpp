@@ -404,7 +404,7 @@ const FixtureCase kFixtures[] = {
                                 {MeasureStart(900), Barline()}})}})
            .File();
      },
-     "0.0.0: clef1 time2/4 stem6 n136 stem4 n132 stem4 bar81\n", "77@0+6 71@6+90"},
+     "0.0.0: clef1 time2/4 grcn stem6 n136 stem4 n132 stem4 bar81\n", "77@0+6 71@6+90"},
     // Triplet eighths under a lyric whose two syllables come from one text.
     {"TupletsAndLyrics",
      [] {
