@@ -28,6 +28,10 @@
 #include "store/store_structure.h"
 #include "store/text_pool.h"
 #include "document/lyric_text.h"
+#include "editor/guitar_chord.h"
+#include "editor/palette_symbols.h"
+#include "store/tagged_cursors.h"
+#include "store/line_groups.h"
 #include "store/chord_cursors.h"
 
 namespace vuvoze {
@@ -86,6 +90,11 @@ constexpr int kHairpinKind = 25;
 
 constexpr int kTempoBeatsLow = 30, kTempoBeatsHigh = 200;
 constexpr int kBoldWeight = 700;
+// Palette tools of the marks the import places: bowings, breath mark, pedal signs, and the
+// fingerings 1-10 (kToolFingering + n).
+constexpr int kToolUpBow = 16549, kToolDownBow = 16550, kToolBreath = 16551;
+constexpr int kToolPedalDown = 16532, kToolPedalUp = 16533;
+constexpr int kToolFingering = 16535;
 constexpr int kNormalWeight = 400;
 constexpr int kDottedQuarter = 260;
 
@@ -1027,6 +1036,8 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
   const int H = m_nNiffStaffHeight;
   int measureX = 0;
   Position at;
+  int lastGrid = -1;  // the staff's last guitar grid, which a chord symbol may name
+  m_pedals.clear();
   for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
     const int type = m_reader.TypeOf(o);
     if (type == kNiffTimeSlice) {
@@ -1135,11 +1146,108 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         const std::string text = Trim(m_reader.GetString(textAt));
         static constexpr const char* kWords[] = {"Lento",   "Largo",  "Adagio", "Andante",
                                                  "Allegro", "Allegretto", "Presto", "Prestissimo"};
-        for (int i = 0; i < 8; ++i) {
+        bool word = false;
+        for (int i = 0; i < 8 && !word; ++i) {
           if (!EqualNoCase(text, kWords[i])) continue;
+          word = true;
           offset = InsertTempoWord(h, p, i + 1);
           if (offset >= 0) LayoutTempoWord(m_score, kEditRow, offset);
+        }
+        if (word) break;
+        // Gradual changes of tempo: a line a staff height long.
+        const int S = m_nStaffBottom - m_nStaffTop;
+        if (EqualNoCase(text, "Rit.") || EqualNoCase(text, "Ritenuto"))
+          offset = InsertLine("ritt", 16, p.x, p.y - S / 2, p.x + S, p.y);
+        else if (EqualNoCase(text, "Accel.") || EqualNoCase(text, "Accelerando"))
+          offset = InsertLine("acct", 4, p.x, p.y - S / 2, p.x + S, p.y);
+        else if (EqualNoCase(text, "Decel."))
+          offset = InsertLine("acct", 8, p.x, p.y - S / 2, p.x + S, p.y);
+        break;
+      }
+      case kNiffOttava: {
+        const uint32_t w = m_reader.FindTagInChunk(o, kNiffTagWidth);
+        if (!placed || !w || m_reader.DataU8(o, 0) == 0) break;
+        const int x0 = PageX(at.x + px), x1 = PageX(at.x + px + m_reader.TagS16(w, 0));
+        const int y0 = PageY(at.y + py - H / 2), y1 = PageY(at.y + py);
+        offset = InsertLine("all8", m_reader.DataU8(o, 1) == 1 ? 4096 : 8192, std::min(x0, x1), std::min(y0, y1),
+                            std::max(x0, x1), std::max(y0, y1));
+        break;
+      }
+      case kNiffRest:
+        // A rest of shape 14 is a breath mark.
+        if (m_reader.DataU8(o, 0) == 14 && placed) {
+          const Point q = point(0);
+          offset = PlacePaletteSymbol(kToolBreath, q.x, q.y, true);
+        }
+        break;
+      case kNiffArticulation: {
+        const int code = m_reader.DataU16(o, 0);
+        if ((code != 5 && code != 6) || !placed || !m_reader.TagNames(m_reader.FindTagInChunk(o, kNiffTagAnchor), "tmsl"))
           break;
+        const Point q = point(0);
+        offset = PlacePaletteSymbol(code == 5 ? kToolDownBow : kToolUpBow, q.x, q.y, true);
+        break;
+      }
+      case kNiffFingering: {
+        const int n = m_reader.DataU8(o, 0);
+        if (n < 1 || n > 10 || !placed || !m_reader.TagNames(m_reader.FindTagInChunk(o, kNiffTagAnchor), "tmsl")) break;
+        const Point q = point(0);
+        offset = PlacePaletteSymbol(kToolFingering + n, q.x, q.y, false);
+        break;
+      }
+      case kNiffPedalPiano: {
+        const int kind = m_reader.DataU8(o, 0);
+        const Point q = point(-H / 2);
+        if (kind == 1 || kind == 2) {
+          offset = PlacePaletteSymbol(kind == 1 ? kToolPedalDown : kToolPedalUp, q.x, q.y, false);
+          break;
+        }
+        const int code = kind == 4 || kind == 5 || kind == 8 ? 16 : kind == 6 || kind == 7 ? 32 : 0;
+        const uint32_t id = m_reader.FindTagInChunk(o, kNiffTagId);
+        if (code == 0 || !id) break;
+        PedalLine& line = m_pedals[m_reader.TagS16(id, 0)];
+        if (m_reader.FindTagInChunk(o, kNiffTagMultiStart)) {
+          const uint32_t ht = m_reader.FindTagInChunk(o, kNiffTagHeight);
+          line = PedalLine{};
+          line.code = code;
+          line.height = ht ? m_scale.ScaleY(Scaled(m_reader.TagS16(ht, 0))) : (m_nStaffBottom - m_nStaffTop) / 2;
+          line.hidden = hidden;
+        }
+        if (line.code != 0) line.points.push_back({q.x, q.y});
+        break;
+      }
+      case kNiffGuitarGrid: {
+        const int frets = m_reader.DataU8(o, 0), strings = std::min(m_reader.DataU8(o, 1), kChordMaxStrings);
+        const std::string text = m_reader.GetString(m_reader.StringOffset(o, 2));
+        const Point q = point(-H / 4);
+        offset = InsertGuitarChord(q.x, q.y);
+        if (offset < 0) break;
+        if (SymbolRecord* r = RecordAt(h, offset)) {
+          uint8_t* b = r->Bytes();
+          SetRecU8(b, 39, 0);
+          SetRecU8(b, 38, uint8_t((frets + 16 * strings) & 0xFF));
+          // One character a string: '0' leaves it, '9' a marker above the nut, else the fret.
+          for (int i = 0; i < strings && i < int(text.size()); ++i) {
+            const char c = text[size_t(i)];
+            if (c == '0') continue;
+            SetRecU16(b, 40 + 2 * i, uint16_t(c == '9' ? 16 : 16 + (c - '0')));
+          }
+        }
+        FinishGuitarChord(offset, q.x, q.y);
+        lastGrid = offset;
+        break;
+      }
+      case kNiffChordSymbol: {
+        const NiffChordName name = ParseChordName(m_reader.GetString(m_reader.StringOffset(o, 0)));
+        const uint32_t anchor = m_reader.FindTagInChunk(o, kNiffTagAnchor);
+        if (m_reader.TagNames(anchor, "gtgr")) {
+          if (lastGrid >= 0) SetChordName(lastGrid, name);
+        } else if (m_reader.TagNames(anchor, "tmsl")) {
+          const Point q = point(-H / 4);
+          offset = InsertGuitarChord(q.x, q.y);
+          if (offset < 0) break;
+          SetChordName(offset, name);
+          FinishGuitarChord(offset, q.x, q.y);
         }
         break;
       }
@@ -1148,6 +1256,68 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
     }
     if (offset > 0 && hidden) SetHidden(RecordAt(h, offset), true);
   }
+  ResolvePedals();
+}
+
+int CNiffImport::PlacePaletteSymbol(int command, int x, int y, bool centred) {
+  const CPaletteSymbolTable table(g_MarkSymbols);
+  const int row = table.FindCommand(command);
+  if (row < 0) return -1;
+  const PaletteSymbol& symbol = table.GetEntry(row);
+  // The mark's box: half a staff square.
+  const int size = std::max(1, (m_nStaffBottom - m_nStaffTop) / 2);
+  const Point at = centred ? Point{x, y} : Point{x + size / 2, y - size / 2};
+  CTaggedCursor cursor(symbol.tag, &m_score, kEditRow, -1);
+  const int offset = cursor.Insert(Rect{at.x, at.y, at.x, at.y}, symbol.subtype);
+  SymbolRecord* r = offset >= 0 ? RecordAt(m_pHeader, offset) : nullptr;
+  if (!r) return -1;
+  const int left = centred ? x - size / 2 - m_nStaffLeft : x - m_nStaffLeft;
+  const int top = centred ? y - size / 2 - m_nStaffTop : y - size - m_nStaffTop;
+  r->m_rcBounds = Rect16(int16_t(left), int16_t(top), int16_t(left + size), int16_t(top + size));
+  r->m_nAnchorOffset = int16_t(size / 2);
+  return offset;
+}
+
+int CNiffImport::InsertGuitarChord(int x, int y) {
+  CGuchCursor chord(&m_score, kEditRow, -1, kChordDefaultFlags, kChordDefaultScale);
+  return chord.InsertRecord(Rect{x, y, x, y}, kTagGuitarChord, kGuitarChordBytes);
+}
+
+void CNiffImport::SetChordName(int offset, const NiffChordName& name) {
+  CGuchCursor(&m_score, kEditRow, offset)
+      .SetLabel(name.root, name.bass, name.quality.c_str(), name.extension.c_str(), name.alteration.c_str());
+}
+
+void CNiffImport::FinishGuitarChord(int offset, int x, int y) {
+  LayoutGuitarChord(m_score, kEditRow, offset, x - m_nStaffLeft, true, true);
+  // Laid out, the chord keeps its height and stands with its bottom on the point.
+  if (SymbolRecord* r = RecordAt(m_pHeader, offset); r && r->m_dwTag == kTagGuitarChord) {
+    const int height = r->m_rcBounds.bottom - r->m_rcBounds.top;
+    r->m_rcBounds.bottom = int16_t(y - m_nStaffTop);
+    r->m_rcBounds.top = int16_t(y - m_nStaffTop - height);
+  }
+}
+
+int CNiffImport::InsertLine(const char (&tag)[5], int style, int left, int top, int right, int bottom) {
+  CLineGroup line(&m_score, kEditRow);
+  const Rect r{left, top, right, bottom};
+  return line.Create(MakeTag(tag), style, -1, &r);
+}
+
+void CNiffImport::ResolvePedals() {
+  for (auto& [id, line] : m_pedals) {
+    if (line.points.size() < 2) continue;
+    const auto [x0, y0] = line.points.front();
+    const int x1 = line.points.back().first;
+    CPedalGroup pedal(&m_score, kEditRow);
+    const int offset = pedal.Create(Rect{x0, y0 - line.height, x1, y0}, line.code);
+    if (offset < 0) continue;
+    if (line.code == kPedalStyleWithMarks)
+      for (size_t i = 1; i + 1 < line.points.size(); ++i)
+        pedal.InsertMark(Point{line.points[i].first, line.points[i].second}, line.code);
+    if (line.hidden) SetHidden(RecordAt(m_pHeader, offset), true);
+  }
+  m_pedals.clear();
 }
 
 void CNiffImport::ApplyArticulation(uint32_t chunk, SymbolRecord* s) {

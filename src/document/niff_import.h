@@ -117,6 +117,23 @@ class CNiffImport {
   void WriteStemTuplets(int stem);
   // An articulation or fermata onto a stem record, with the playback percentages in force.
   void ApplyArticulation(uint32_t chunk, SymbolRecord* stem);
+  // A "guch" record at the page point (laid out, its bottom at the point); its offset, -1.
+  int InsertGuitarChord(int x, int y);
+  void FinishGuitarChord(int offset, int x, int y);
+  void SetChordName(int offset, const NiffChordName& name);
+  // A line spanner ("ritt", "acct", "all8") over the page rectangle; its offset, -1.
+  int InsertLine(const char (&tag)[5], int style, int left, int top, int right, int bottom);
+  // Pedal lines of the staff being converted, by id: their points in order, code, height.
+  struct PedalLine {
+    std::vector<std::pair<int, int>> points;
+    int code = 0, height = 0;
+    bool hidden = false;
+  };
+  std::map<int, PedalLine> m_pedals;
+  void ResolvePedals();
+  // One palette mark (fingering, bowing, breath, pedal sign) of the palette tool `command` at
+  // the page point, centred on it or hanging from it; its offset, -1.
+  int PlacePaletteSymbol(int command, int x, int y, bool centred);
 
   // The position walk of a staff's objects: time slices set it, an object's placement adds
   // to it.

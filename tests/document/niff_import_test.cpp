@@ -21,6 +21,7 @@
 #include "platform/core/ui.h"
 #include "platform/core/ui_recorder.h"
 #include "document/lyric_text.h"
+#include "editor/guitar_chord.h"
 #include "editor/score_editor.h"
 #include "store/chord_cursors.h"
 #include "platform/gfx/font_faces.h"
@@ -232,6 +233,23 @@ std::string Lyrics(CScoreEditor& editor) {
   return out;
 }
 
+// The labels of the guitar chords of the first staff, in order.
+std::string ChordLabels(CScoreEditor& editor) {
+  ScoreHeader* h = editor.m_pHeader;
+  std::string out;
+  if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, 0) || !GoToPage(h, kWalkRow, 0) ||
+      !GoToSystem(h, kWalkRow, 0) || !GoToStaff(h, kWalkRow, 0))
+    return "no staff";
+  for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+    if (r->m_dwTag != kTagGuitarChord) continue;
+    std::string label;
+    CGuchCursor(&editor, kWalkRow, GetRecordOffset(h, kWalkRow)).GetLabel(label);
+    out += label + " ";
+  }
+  LeaveToHeader(h, kWalkRow);
+  return out;
+}
+
 std::string InstrumentNames(ScoreHeader* h) {
   std::string names;
   for (int i = 0; i < h->m_Instruments.Count(); ++i) names += h->m_Instruments.GetName(i) + "/" + h->m_Instruments.GetAbbreviation(i) + " ";
@@ -405,6 +423,38 @@ const FixtureCase kFixtures[] = {
            .File();
      },
      "0.0.0: clef1 time2/4 grcn stem6 n136 stem4 n132 stem4 bar81\n", "77@0+6 71@6+90"},
+    // Chord symbols over a time slice and over a guitar grid, a ritardando line, an ottava
+    // line, a pedal line with a mark, a fingering, a bowing and a breath mark.
+    {"ChordSymbolsAndLines",
+     [] {
+       NiffBuilder b = OneSystem({});
+       const int fsharp = b.String("F#m7/C#"), c = b.String("C"), frets = b.String("032010"), rit = b.String("rit.");
+       b.Staff(300, 400, 2000, 100);
+       for (const Object& o :
+            Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
+                  {Event(200), At(Object{"chrd", B16(fsharp), {TagId(3, "tmsl")}}, 0, -30),
+                   At(Object{"pdlp", {4}, {Tag16(18, 7), Tag16(28, 0)}}, 0, 150),
+                   At(Object{"fing", {3}, {TagId(3, "tmsl")}}, 0, -20), At(Object{"artc", B16(5), {TagId(3, "tmsl")}}, 20, -20)},
+                  Chord(200, {4}),
+                  {Event(400), At(Object{"gtgr", Cat({Bytes{5, 6}, B16(frets)}), {}}, 0, -40),
+                   Object{"chrd", B16(c), {TagId(3, "gtgr")}},
+                   At(Object{"octv", {1, 1}, {Tag16(48, 300)}}, 0, -20),
+                   At(Object{"pdlp", {4}, {Tag16(18, 7)}}, 0, 150)},
+                  Chord(400, {5}),
+                  {Event(600), At(Object{"tmpo", Cat({B16(rit), B16(0), B16(0), B16(0)}), {}}, 0, -60),
+                   At(Rest(14), 100, -10),
+                   At(Object{"pdlp", {4}, {Tag16(18, 7)}}, 0, 150)},
+                  Chord(600, {6}),
+                  {MeasureStart(1000), Barline()}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 time4/4 pedd guch stem4 n132 bowg fing ped^ all8 guch stem4 n133 ped^ ritt stem4 n134 all^ rit^ "
+     "brth bar81\n",
+     // The two chords under the ottava line sound an octave higher.
+     "71@0+96 84@96+96 86@192+96",
+     // The minor chord is stored as "m" and shown in its long form.
+     [](CEMFDoc& d) { EXPECT_EQ(ChordLabels(*d.GetScoreEditor()), "F#min7/C# C "); }},
     // Triplet eighths under a lyric whose two syllables come from one text.
     {"TupletsAndLyrics",
      [] {
