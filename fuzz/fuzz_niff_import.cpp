@@ -11,26 +11,11 @@
 #include "editor/score_editor.h"
 #include "editor/store_services.h"
 #include "platform/core/ui.h"
+#include "silent_ui.h"
 #include "store/store.h"
 
-namespace {
-
-class SilentUi final : public vuvoze::IUserInterface {
- public:
-  int MessageBox(const std::string&, const std::string&, unsigned style) override {
-    return vuvoze::DefaultButton(style);
-  }
-  int CheckedMessageBox(const std::string&, const std::string&, const std::string&, unsigned style, bool*) override {
-    return vuvoze::DefaultButton(style);
-  }
-  std::unique_ptr<vuvoze::IProgressDisplay> OpenProgress(const std::string&, bool) override { return nullptr; }
-  void WaitCursor(bool) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static SilentUi ui;
+  static fuzzing::SilentUi ui;
   static bool installed = (vuvoze::SetUserInterface(&ui), vuvoze::InstallEditorStoreServices(), true);
   (void)installed;
   vuvoze::CScoreStore* store = vuvoze::CreateScoreStore();

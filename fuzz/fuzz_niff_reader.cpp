@@ -9,24 +9,14 @@
 
 #include "document/niff_reader.h"
 #include "platform/core/ui.h"
+#include "silent_ui.h"
 
 namespace {
 
-class SilentUi final : public vuvoze::IUserInterface {
- public:
-  int MessageBox(const std::string&, const std::string&, unsigned style) override {
-    return vuvoze::DefaultButton(style);
-  }
-  int CheckedMessageBox(const std::string&, const std::string&, const std::string&, unsigned style, bool*) override {
-    return vuvoze::DefaultButton(style);
-  }
-  std::unique_ptr<vuvoze::IProgressDisplay> OpenProgress(const std::string&, bool) override { return nullptr; }
-  void WaitCursor(bool) override {}
-};
-
 void Walk(const vuvoze::CNiffReader& reader, uint32_t chunk, volatile unsigned& sink) {
   for (int i = 0; i < 16; ++i) sink = sink + unsigned(reader.DataU8(chunk, i));
-  sink = sink + unsigned(reader.StringOffset(chunk, 0)) + unsigned(reader.GetString(reader.StringOffset(chunk, 0)).size());
+  sink =
+      sink + unsigned(reader.StringOffset(chunk, 0)) + unsigned(reader.GetString(reader.StringOffset(chunk, 0)).size());
   for (uint32_t t = reader.NextTag(chunk, 0); t; t = reader.NextTag(chunk, t))
     for (int i = 0; i < reader.TagLength(t); ++i) sink = sink + unsigned(reader.TagU8(t, i));
 }
@@ -34,7 +24,7 @@ void Walk(const vuvoze::CNiffReader& reader, uint32_t chunk, volatile unsigned& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static SilentUi ui;
+  static fuzzing::SilentUi ui;
   static vuvoze::ScopedUserInterface scope(ui);
   vuvoze::CNiffReader reader;
   if (!reader.LoadBytes(std::span<const uint8_t>(data, size), "fuzz.nif")) return 0;
@@ -47,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = reader.SeekPage(c, 0); p >= 0; p = reader.SeekPage(c, -2)) {
     for (int s = reader.SeekSystem(c, 0); s >= 0; s = reader.SeekSystem(c, -2)) {
       for (int t = reader.SeekStaff(c, 0); t >= 0; t = reader.SeekStaff(c, -2)) {
-        sink = sink + unsigned(reader.GetStaffBounds(c).right) + unsigned(reader.GetStaffPartRef(c)) + unsigned(reader.GetStaffId(c));
+        sink = sink + unsigned(reader.GetStaffBounds(c).right) + unsigned(reader.GetStaffPartRef(c)) +
+               unsigned(reader.GetStaffId(c));
         for (uint32_t o = reader.SeekObject(c, 0); o; o = reader.SeekObject(c, 1)) {
           sink = sink + unsigned(reader.TypeOf(o));
           Walk(reader, o, sink);

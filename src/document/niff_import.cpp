@@ -6,18 +6,23 @@
 #include <limits>
 
 #include "convert/score_midi_api.h"
+#include "document/lyric_text.h"
 #include "document/score_context.h"
 #include "editor/barline_endings.h"
 #include "editor/barline_layout.h"
 #include "editor/chord_layout.h"
+#include "editor/guitar_chord.h"
 #include "editor/mark_layout.h"
+#include "editor/palette_symbols.h"
 #include "editor/signature_layout.h"
 #include "editor/tie_insertion.h"
 #include "platform/core/resources.h"
-#include "platform/gfx/font_faces.h"
 #include "platform/core/ui.h"
+#include "platform/gfx/font_faces.h"
 #include "store/barlines.h"
+#include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/line_groups.h"
 #include "store/markings.h"
 #include "store/record_stream.h"
 #include "store/signatures.h"
@@ -26,13 +31,8 @@
 #include "store/stem_layout.h"
 #include "store/store.h"
 #include "store/store_structure.h"
-#include "store/text_pool.h"
-#include "document/lyric_text.h"
-#include "editor/guitar_chord.h"
-#include "editor/palette_symbols.h"
 #include "store/tagged_cursors.h"
-#include "store/line_groups.h"
-#include "store/chord_cursors.h"
+#include "store/text_pool.h"
 
 namespace vuvoze {
 
@@ -56,7 +56,6 @@ constexpr int kInstrumentNameChars = 25;
 constexpr int kInstrumentShortChars = 11;
 // Page extents the score's 16-bit coordinates hold.
 constexpr int kMaxPageExtent = 32000;
-
 
 // Stem flags of InsertChord.
 constexpr int kStemAsGiven = 0x01;
@@ -206,9 +205,8 @@ NiffChordName ParseChordName(const std::string& input) {
 
 int BarlineTypeOfCode(int code) {
   static constexpr std::pair<int, int> kTypes[] = {
-      {2, 0x81},   {4, 0x82},   {10, 0x83},  {11, 0x87},  {12, 0x85},  {133, 0x8A}, {18, 0x84},  {19, 0x89},
-      {20, 0x8E},  {21, 0x90},  {42, 0x92},  {179, 0x8C}, {138, 0x86}, {139, 0x8B}, {140, 0x88}, {148, 0x8F},
-      {149, 0x91}};
+      {2, 0x81},  {4, 0x82},  {10, 0x83},  {11, 0x87},  {12, 0x85},  {133, 0x8A}, {18, 0x84},  {19, 0x89}, {20, 0x8E},
+      {21, 0x90}, {42, 0x92}, {179, 0x8C}, {138, 0x86}, {139, 0x8B}, {140, 0x88}, {148, 0x8F}, {149, 0x91}};
   for (auto [c, type] : kTypes)
     if (c == code) return type;
   return 0x81;
@@ -259,8 +257,7 @@ bool CNiffImport::Run() {
   if (ok) {
     // The part's kind, and the headings the score can show.
     part->m_bFlags = 1;
-    part->m_aSettingBytes[0] =
-        uint8_t((m_pHeader->m_szTitle[0] ? 1 : 0) | (m_pHeader->m_szComposer[0] ? 2 : 0));
+    part->m_aSettingBytes[0] = uint8_t((m_pHeader->m_szTitle[0] ? 1 : 0) | (m_pHeader->m_szComposer[0] ? 2 : 0));
     // Signatures entered one by one do not realign the measures after each of them.
     switches = part->m_bSwitches;
     part->m_bSwitches |= 0x10;
@@ -450,8 +447,8 @@ bool CNiffImport::SetUpStaff(int t, int s) {
   StaveTemplateTable* templates = GetStaveTemplates(h);
   int tpl = templates->FindNearest(height, kImportStaffLines);
   const int tplHeight = tpl >= 0 ? templates->HeightOf(tpl) : 0;
-  const bool fits = tpl >= 0 && height >= (1 - kTemplateTolerance) * tplHeight &&
-                    height <= (1 + kTemplateTolerance) * tplHeight;
+  const bool fits =
+      tpl >= 0 && height >= (1 - kTemplateTolerance) * tplHeight && height <= (1 + kTemplateTolerance) * tplHeight;
   if (!fits && templates->Count() < kMaxStaveTemplatesUsed) {
     const int added = templates->Add(kImportStaffLines, height, 0);
     if (added >= 0) tpl = added;
@@ -480,8 +477,7 @@ bool CNiffImport::SetUpStaff(int t, int s) {
   int below;
   if (n + 1 < system.staffCount)
     below = Scaled(m_reader.StaffTable()[size_t(t + 1)].rect.top);
-  else if (size_t(s + 1) < m_reader.SystemTable().size() &&
-           m_reader.SystemTable()[size_t(s + 1)].page == system.page)
+  else if (size_t(s + 1) < m_reader.SystemTable().size() && m_reader.SystemTable()[size_t(s + 1)].page == system.page)
     below = Scaled(m_reader.StaffTable()[size_t(m_reader.SystemTable()[size_t(s + 1)].firstStaff)].rect.top);
   else
     below = Scaled(m_reader.PageTable()[size_t(system.page)].height) - 1;
@@ -575,9 +571,7 @@ bool CNiffImport::EnterStaff(int page, int system, int staff) {
 int CNiffImport::PageX(int x) const { return m_scale.ScaleX(Scaled(x)) + m_nStaffLeft; }
 int CNiffImport::PageY(int y) const { return m_scale.ScaleY(Scaled(y)) + m_nStaffTop; }
 
-int CNiffImport::StaffStepY(int step) const {
-  return m_nStaffBottom - (((m_nStaffBottom - m_nStaffTop) * step) >> 3);
-}
+int CNiffImport::StaffStepY(int step) const { return m_nStaffBottom - (((m_nStaffBottom - m_nStaffTop) * step) >> 3); }
 
 void CNiffImport::StepTimeSlice(uint32_t chunk, int* measureX, Position* at) const {
   int x = 0, y = 0;
@@ -612,9 +606,9 @@ bool CNiffImport::ConvertContent() {
 void CNiffImport::ConvertStaff(int staffIndex) {
   const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(staffIndex)];
   m_nNiffStaffHeight = staff.rect.bottom - staff.rect.top;
-  m_scale.Init(NiffRect{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right),
-                        Scaled(staff.rect.bottom)},
-               m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
+  m_scale.Init(
+      NiffRect{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right), Scaled(staff.rect.bottom)},
+      m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
   ConvertSignatures(staffIndex);
   ConvertChords(staffIndex);
   ConvertMarkings(staffIndex);
@@ -633,7 +627,8 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
   int sliceRight = std::numeric_limits<int>::min();
   const int gap = (m_nStaffBottom - m_nStaffTop) / 4;
   auto rightOf = [&](int offset) {
-    if (const SymbolRecord* r = RecordAt(h, offset)) sliceRight = std::max(sliceRight, r->m_rcBounds.right + m_nStaffLeft);
+    if (const SymbolRecord* r = RecordAt(h, offset))
+      sliceRight = std::max(sliceRight, r->m_rcBounds.right + m_nStaffLeft);
   };
   for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
     const int type = m_reader.TypeOf(o);
@@ -695,8 +690,10 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
     } else if (lastStaff) {
       // Time signatures go onto every staff of the system at once: entered from its last.
       int num = m_reader.DataU8(o, 0), den = m_reader.DataU8(o, 1);
-      if (num == kCommonTimeCode) num = 0, den = 4;
-      else if (num == kCutTimeCode) num = 0, den = 2;
+      if (num == kCommonTimeCode)
+        num = 0, den = 4;
+      else if (num == kCutTimeCode)
+        num = 0, den = 2;
       offset = InsertTimeSignature(h, {pageX, m_nStaffTop}, num, den, hidden ? kRecordHidden : 0);
       if (offset >= 0) {
         LayoutTimeSignature(m_score, offset, pageX - m_nStaffLeft, kEditRow);
@@ -851,8 +848,8 @@ void CNiffImport::ConvertChords(int staffIndex) {
             const int halfWidth = (m_nStaffBottom - m_nStaffTop) / 4;
             result = InsertChord(h, {x, y}, value, halfWidth, 0, false, 0, kAnyVoice, false);
           } else {
-            result = InsertChord(h, {x, y}, value, 0, 0, false, 0,
-                                 restVoice == kNoVoice ? kAnyVoice : restVoice, false);
+            result =
+                InsertChord(h, {x, y}, value, 0, 0, false, 0, restVoice == kNoVoice ? kAnyVoice : restVoice, false);
           }
           if (result < 0) break;
           if (!measureRest) {
@@ -881,7 +878,8 @@ void CNiffImport::ConvertChords(int staffIndex) {
           break;
         case kNiffTuplet: {
           if (skip) break;
-          const uint32_t id = m_reader.FindTagInChunk(o, kNiffTagId), ratio = m_reader.FindTagInChunk(o, kNiffTagTupletRatio),
+          const uint32_t id = m_reader.FindTagInChunk(o, kNiffTagId),
+                         ratio = m_reader.FindTagInChunk(o, kNiffTagTupletRatio),
                          start = m_reader.FindTagInChunk(o, kNiffTagMultiStart);
           if (!id) {
             if (ratio) AddTupletStart(ratio, 1, -1, hidden);
@@ -903,8 +901,9 @@ void CNiffImport::ConvertChords(int staffIndex) {
           const int direction = d ? (m_reader.TagU8(d, 0) == 1 ? -1 : 1) : 0;
           StoreCursor* c = GetStoreCursor(h, kEditRow);
           const SymbolRecord* s = RecordAt(h, stem);
-          const int headY = StaffStepY(0) - (((m_nStaffBottom - m_nStaffTop) * (RecU8(n, kNotePositionOffset) -
-                                                                                 kPositionBottomLine)) >> 3);
+          const int headY =
+              StaffStepY(0) -
+              (((m_nStaffBottom - m_nStaffTop) * (RecU8(n, kNotePositionOffset) - kPositionBottomLine)) >> 3);
           const int headX = s ? (s->m_rcBounds.left + s->m_rcBounds.right) / 2 + m_nStaffLeft : 0;
           m_tieStarts.push_back({c->m_nPage, c->m_nSystem, c->m_nStaff, headX, headY, direction, hidden});
           break;
@@ -1014,9 +1013,9 @@ bool CNiffImport::ConvertBarlines(int systemIndex) {
     }
   }
   NiffScale scale;
-  scale.Init(NiffRect{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right),
-                      Scaled(staff.rect.bottom)},
-             m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
+  scale.Init(
+      NiffRect{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right), Scaled(staff.rect.bottom)},
+      m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
   for (const Item& item : items) {
     const int px = std::clamp(scale.ScaleX(Scaled(item.x)) + m_nStaffLeft, 0, m_nStaffRight - 1);
     const int offset = InsertBarline(h, {px, m_nStaffTop + 1}, BarlineTypeOfCode(item.code));
@@ -1089,9 +1088,9 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
           rec->m_bFlags |= kRecordSelected;
           selected.push_back(GetRecordOffset(h, kEditRow));
         }
-        const int result = InsertMarking(h, r, kHairpinKind,
-                                         m_reader.DataU8(o, 0) == 1 ? kHairpinDecrescendo : kHairpinCrescendo, true,
-                                         false, true);
+        const int result =
+            InsertMarking(h, r, kHairpinKind, m_reader.DataU8(o, 0) == 1 ? kHairpinDecrescendo : kHairpinCrescendo,
+                          true, false, true);
         for (SymbolRecord* rec = FirstRecord(h, kEditRow); rec; rec = NextRecord(h, kEditRow))
           if (rec->m_dwTag == kTagChordColumn) rec->m_bFlags &= uint8_t(~kRecordSelected);
         if (result >= 0) offset = result & 0xFFFF;
@@ -1131,11 +1130,16 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
           if (num == 0 || den == 0 || beats == 0) break;
           if (beats < kTempoBeatsLow || beats > kTempoBeatsHigh) beats = 0;
           int value = 0;
-          if (num == 1) value = den == 8 ? 5 : den == 4 ? 4 : den == 2 ? 3 : 0;
-          else if (num == 3 && den == 8) value = kDottedQuarter;
+          if (num == 1)
+            value = den == 8 ? 5 : den == 4 ? 4 : den == 2 ? 3 : 0;
+          else if (num == 3 && den == 8)
+            value = kDottedQuarter;
           if (value == 0 || beats == 0) break;
           // The first tempo of the score is the score's own.
-          const int quarters = value == kDottedQuarter ? beats * 3 / 2 : value == 5 ? beats / 2 : value == 3 ? beats * 2 : beats;
+          const int quarters = value == kDottedQuarter ? beats * 3 / 2
+                               : value == 5            ? beats / 2
+                               : value == 3            ? beats * 2
+                                                       : beats;
           if (m_pHeader->m_nTempoNote == 0 || !m_bTempoSet) {
             m_pHeader->m_nTempo = int16_t(quarters);
             m_pHeader->m_nTempoNote = int16_t(value == kDottedQuarter ? 4 : value);
@@ -1144,7 +1148,7 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
           break;
         }
         const std::string text = Trim(m_reader.GetString(textAt));
-        static constexpr const char* kWords[] = {"Lento",   "Largo",  "Adagio", "Andante",
+        static constexpr const char* kWords[] = {"Lento",   "Largo",      "Adagio", "Andante",
                                                  "Allegro", "Allegretto", "Presto", "Prestissimo"};
         bool word = false;
         for (int i = 0; i < 8 && !word; ++i) {
@@ -1182,7 +1186,8 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         break;
       case kNiffArticulation: {
         const int code = m_reader.DataU16(o, 0);
-        if ((code != 5 && code != 6) || !placed || !m_reader.TagNames(m_reader.FindTagInChunk(o, kNiffTagAnchor), "tmsl"))
+        if ((code != 5 && code != 6) || !placed ||
+            !m_reader.TagNames(m_reader.FindTagInChunk(o, kNiffTagAnchor), "tmsl"))
           break;
         const Point q = point(0);
         offset = PlacePaletteSymbol(code == 5 ? kToolDownBow : kToolUpBow, q.x, q.y, true);
@@ -1344,8 +1349,9 @@ void CNiffImport::ApplyArticulation(uint32_t chunk, SymbolRecord* s) {
 
 void CNiffImport::AddTupletStart(uint32_t ratioTag, int notes, int id, bool hidden) {
   // The ratio: the low bytes of the first and third values of the tag (3 in the time of 2).
-  TupletState state{NextGroupId(), std::max(1, notes), 0, uint8_t(m_reader.TagU8(ratioTag, 1)),
-                    uint8_t(m_reader.TagU8(ratioTag, 5)), hidden};
+  TupletState state{
+      NextGroupId(), std::max(1, notes), 0, uint8_t(m_reader.TagU8(ratioTag, 1)), uint8_t(m_reader.TagU8(ratioTag, 5)),
+      hidden};
   m_tuplets[id] = state;
   m_tupletStack.push_back(id);
 }
@@ -1372,8 +1378,8 @@ void CNiffImport::WriteStemTuplets(int stem) {
     StoreCursor* c = GetStoreCursor(h, kEditRow);
     if (!c || !c->m_pStaff) return;
     const bool head = t.seen == 0;
-    const int record = InsertStemGroupRecord(h, kEditRow, c->m_pStaff, stem, head ? 13 : 14, t.group, t.notes,
-                                             t.seen, 0);
+    const int record =
+        InsertStemGroupRecord(h, kEditRow, c->m_pStaff, stem, head ? 13 : 14, t.group, t.notes, t.seen, 0);
     if (record < 0) continue;
     c = GetStoreCursor(h, kEditRow);
     uint8_t* r = c->m_pStaff->RecordArea() + record;

@@ -120,7 +120,8 @@ int CNiffReader::CheckHeader(std::span<const uint8_t> bytes, uint32_t* size) {
   const uint64_t form = uint64_t(bytes[4]) << 24 | uint64_t(bytes[5]) << 16 | uint64_t(bytes[6]) << 8 | bytes[7];
   const uint64_t total = ((form + 1) & ~uint64_t(1)) + 8;
   if (total > kNiffMaxFileBytes)
-    return Fail(kNiffNoMemory, "its form size of " + std::to_string(form) + " bytes is more than the largest file taken");
+    return Fail(kNiffNoMemory,
+                "its form size of " + std::to_string(form) + " bytes is more than the largest file taken");
   if (bytes.size() < total)
     return Fail(kNiffSizeMismatch, "it holds " + std::to_string(bytes.size()) + " bytes where its form size asks for " +
                                        std::to_string(total));
@@ -273,16 +274,21 @@ int CNiffReader::CheckVersion() {
       if (std::tolower(static_cast<unsigned char>(text[i])) != v[i]) return false;
     return true;
   };
-  if (same("6a")) m_version = 0;
-  else if (same("6b")) m_version = 1;
-  else return Fail(kNiffBadVersion, text.substr(0, 7));
+  if (same("6a"))
+    m_version = 0;
+  else if (same("6b"))
+    m_version = 1;
+  else
+    return Fail(kNiffBadVersion, text.substr(0, 7));
   return kNiffOk;
 }
 
 int CNiffReader::ReadUnits() {
   m_standardUnits = m_file[m_nnfo + 8 + 9];
   m_absoluteUnits = int(int16_t(uint16_t(m_file[m_nnfo + 8 + 10] << 8 | m_file[m_nnfo + 8 + 11])));
-  if (m_standardUnits > 3) return Fail(kNiffNoGraphics, "its standard units (" + std::to_string(m_standardUnits) + ") are none of inches, centimetres and points");
+  if (m_standardUnits > 3)
+    return Fail(kNiffNoGraphics, "its standard units (" + std::to_string(m_standardUnits) +
+                                     ") are none of inches, centimetres and points");
   if (m_absoluteUnits < 0) return Fail(kNiffNoGraphics, "its absolute units are negative");
   if (m_absoluteUnits == 0) {
     switch (m_standardUnits) {
@@ -360,7 +366,8 @@ int CNiffReader::CheckReferences() {
     if (badString(part, 2) || badString(part, 2 + wide))
       return Fail(kNiffBadSetup, Where(part) + " names a string past the end of the string table");
   for (uint32_t font : m_fonts)
-    if (badString(font, 0)) return Fail(kNiffBadSetup, Where(font) + " names a string past the end of the string table");
+    if (badString(font, 0))
+      return Fail(kNiffBadSetup, Where(font) + " names a string past the end of the string table");
   for (const NiffStaffEntry& staff : m_staves) {
     if (staff.partRef < -1 || staff.partRef >= int(m_parts.size()))
       return Fail(kNiffBadData, "the staff header of " + Where(staff.list) + " names part " +
@@ -404,7 +411,8 @@ int CNiffReader::ComputeGeometry() {
   bool fallback = false;
   for (NiffStaffEntry& staff : m_staves) {
     const uint32_t header = NextChild(staff.list, 0);
-    if (!IsChunk(header, "sthd")) return Fail(kNiffBadData, Where(staff.list) + " does not begin with its staff header");
+    if (!IsChunk(header, "sthd"))
+      return Fail(kNiffBadData, Where(staff.list) + " does not begin with its staff header");
     const uint32_t at = FindTagInChunk(header, kNiffTagPlacement), w = FindTagInChunk(header, kNiffTagWidth),
                    h = FindTagInChunk(header, kNiffTagHeight);
     if (!at || !w || !h) {
@@ -469,7 +477,8 @@ int CNiffReader::FallbackLayout() {
             ++count;
           } else if (IsChunk(c, "stem")) {
             if (!FindTagInChunk(c, kNiffTagHeight) || !FindTagInChunk(c, kNiffTagDirection))
-              return Fail(kNiffNoGraphics, Where(c) + " lacks the height or direction the layout without staff sizes needs");
+              return Fail(kNiffNoGraphics,
+                          Where(c) + " lacks the height or direction the layout without staff sizes needs");
           }
         }
         if (count == 0)
@@ -582,7 +591,8 @@ bool CNiffReader::ReportStatus(int status, const std::string& path) const {
 void CNiffReader::GetFileInfo(NiffFileInfo* info) const {
   *info = NiffFileInfo{};
   if (!m_nnfo) return;
-  for (int i = 0; i < 8 && m_file[m_nnfo + 8 + uint32_t(i)]; ++i) info->version += char(m_file[m_nnfo + 8 + uint32_t(i)]);
+  for (int i = 0; i < 8 && m_file[m_nnfo + 8 + uint32_t(i)]; ++i)
+    info->version += char(m_file[m_nnfo + 8 + uint32_t(i)]);
   const int program = m_file[m_nnfo + 8 + 8];
   info->programType = LoadString(program >= 1 && program <= 6 ? kStrProgramTypes + uint32_t(program - 1) : kStrUnknown);
   switch (m_standardUnits) {
@@ -602,8 +612,10 @@ void CNiffReader::GetFileInfo(NiffFileInfo* info) const {
   if (ticks == -1) info->midi = LoadString(kStrNoMidi);
   // A division with its top bit set counts frames, not ticks a quarter; the top bit of the
   // 16-bit value is meant, not of its low byte (which would call 480 unknown).
-  else if (ticks <= 0) info->midi = LoadString(kStrUnknown);
-  else info->midi = ReplaceU(LoadString(kStrTicksPerQuarter), ticks);
+  else if (ticks <= 0)
+    info->midi = LoadString(kStrUnknown);
+  else
+    info->midi = ReplaceU(LoadString(kStrTicksPerQuarter), ticks);
   for (uint32_t c = NextChild(m_info, 0); c && info->infoCount < 8; c = NextChild(m_info, c)) {
     for (int k = 0; k < 8; ++k) {
       if (std::memcmp(&m_file[c], kInfoIds[k], 4) != 0) continue;

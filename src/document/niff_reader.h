@@ -29,13 +29,13 @@ namespace vuvoze {
 
 // Load statuses; the negative ones are failures.
 constexpr int kNiffOk = 0;
-constexpr int kNiffSizeMismatch = -1;   // the file is shorter than its form size
-constexpr int kNiffNotNiff = -2;        // not a big-endian NIFF form
-constexpr int kNiffNoMemory = -3;       // a table could not be made, or the data section is empty
-constexpr int kNiffBadSetup = -4;       // the setup section is missing, damaged or incomplete
-constexpr int kNiffBadData = -5;        // the data section is missing or damaged
-constexpr int kNiffBadVersion = -6;     // a NIFF version other than 6a and 6b
-constexpr int kNiffNoGraphics = -7;     // units or placement the layout needs are missing
+constexpr int kNiffSizeMismatch = -1;  // the file is shorter than its form size
+constexpr int kNiffNotNiff = -2;       // not a big-endian NIFF form
+constexpr int kNiffNoMemory = -3;      // a table could not be made, or the data section is empty
+constexpr int kNiffBadSetup = -4;      // the setup section is missing, damaged or incomplete
+constexpr int kNiffBadData = -5;       // the data section is missing or damaged
+constexpr int kNiffBadVersion = -6;    // a NIFF version other than 6a and 6b
+constexpr int kNiffNoGraphics = -7;    // units or placement the layout needs are missing
 
 // The largest NIFF file loaded: far above any score, well below what memory can hold.
 constexpr uint32_t kNiffMaxFileBytes = 64u << 20;
@@ -43,46 +43,46 @@ constexpr uint32_t kNiffMaxFileBytes = 64u << 20;
 // Chunk types the import knows, by index (ChunkTypeIndex); 0 for any other id.
 enum NiffChunkType : int {
   kNiffNone = 0,
-  kNiffPageHeader,   // "pghd"
-  kNiffSystemHeader, // "syhd"
-  kNiffStaffHeader,  // "sthd"
-  kNiffBarline,      // "barl"
-  kNiffClef,         // "clef"
-  kNiffTimeSig,      // "time"
-  kNiffKeySig,       // "keys"
-  kNiffStem,         // "stem"
-  kNiffNote,         // "note"
-  kNiffTimeSlice,    // "tmsl"
-  kNiffRest,         // "rest"
-  kNiffBeam,         // "beam"
-  kNiffSlur,         // "slur"
-  kNiffTie,          // "tie "
-  kNiffAccidental,   // "acdl"
-  kNiffAugDot,       // "augd"
-  kNiffArticulation, // "artc"
-  kNiffOrnament,     // "ornm"
-  kNiffRepeatSign,   // "rept"
-  kNiffDynamic,      // "dynm"
-  kNiffHairpin,      // "hrpn"
-  kNiffTremolo,      // "tmlo"
-  kNiffTuplet,       // "tupl"
-  kNiffArpeggio,     // "arpg"
-  kNiffFingering,    // "fing"
-  kNiffGlissando,    // "glis"
-  kNiffGuitarTab,    // "gttb"
-  kNiffPortamento,   // "port"
-  kNiffChordSymbol,  // "chrd"
-  kNiffFiguredBass,  // "figb"
-  kNiffParenthesis,  // "pren"
-  kNiffPedalOrgan,   // "pdlo"
-  kNiffText,         // "text"
-  kNiffTempo,        // "tmpo"
-  kNiffEnding,       // "altg"
-  kNiffPedalPiano,   // "pdlp"
-  kNiffLyric,        // "lyrc"
-  kNiffOttava,       // "octv"
-  kNiffGuitarGrid,   // "gtgr"
-  kNiffUser,         // "user"
+  kNiffPageHeader,    // "pghd"
+  kNiffSystemHeader,  // "syhd"
+  kNiffStaffHeader,   // "sthd"
+  kNiffBarline,       // "barl"
+  kNiffClef,          // "clef"
+  kNiffTimeSig,       // "time"
+  kNiffKeySig,        // "keys"
+  kNiffStem,          // "stem"
+  kNiffNote,          // "note"
+  kNiffTimeSlice,     // "tmsl"
+  kNiffRest,          // "rest"
+  kNiffBeam,          // "beam"
+  kNiffSlur,          // "slur"
+  kNiffTie,           // "tie "
+  kNiffAccidental,    // "acdl"
+  kNiffAugDot,        // "augd"
+  kNiffArticulation,  // "artc"
+  kNiffOrnament,      // "ornm"
+  kNiffRepeatSign,    // "rept"
+  kNiffDynamic,       // "dynm"
+  kNiffHairpin,       // "hrpn"
+  kNiffTremolo,       // "tmlo"
+  kNiffTuplet,        // "tupl"
+  kNiffArpeggio,      // "arpg"
+  kNiffFingering,     // "fing"
+  kNiffGlissando,     // "glis"
+  kNiffGuitarTab,     // "gttb"
+  kNiffPortamento,    // "port"
+  kNiffChordSymbol,   // "chrd"
+  kNiffFiguredBass,   // "figb"
+  kNiffParenthesis,   // "pren"
+  kNiffPedalOrgan,    // "pdlo"
+  kNiffText,          // "text"
+  kNiffTempo,         // "tmpo"
+  kNiffEnding,        // "altg"
+  kNiffPedalPiano,    // "pdlp"
+  kNiffLyric,         // "lyrc"
+  kNiffOttava,        // "octv"
+  kNiffGuitarGrid,    // "gtgr"
+  kNiffUser,          // "user"
   kNiffChunkTypeCount
 };
 
@@ -172,7 +172,7 @@ class CNiffReader {
   bool ReportStatus(int status, const std::string& path) const;
 
   // ---- the file ----
-  int VersionIndex() const { return m_version; }  // 0 "6a", 1 "6b"
+  int VersionIndex() const { return m_version; }         // 0 "6a", 1 "6b"
   int StandardUnits() const { return m_standardUnits; }  // 0 none, 1 inches, 2 centimetres, 3 points
   int AbsoluteUnits() const { return m_absoluteUnits; }  // units per standard unit
   bool LongLayout() const { return m_longLayout; }

@@ -13,21 +13,21 @@
 #include "convert/score_midi_service.h"
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
+#include "document/lyric_text.h"
 #include "document/niff_import.h"
 #include "document/niff_writer.h"
+#include "editor/guitar_chord.h"
+#include "editor/score_editor.h"
 #include "editor/store_services.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "platform/core/ui.h"
 #include "platform/core/ui_recorder.h"
-#include "document/lyric_text.h"
-#include "editor/guitar_chord.h"
-#include "editor/score_editor.h"
-#include "store/chord_cursors.h"
 #include "platform/gfx/font_faces.h"
+#include "store/chord_cursors.h"
 #include "store/record_stream.h"
-#include "store/text_pool.h"
 #include "store/store.h"
+#include "store/text_pool.h"
 
 namespace vuvoze::test {
 namespace {
@@ -82,9 +82,12 @@ std::string Dump(ScoreHeader* h) {
           const std::string tag(reinterpret_cast<const char*>(b), 4);
           if (tag == "sbeg" || tag == "send" || tag == "vrte") continue;
           out << " ";
-          if (tag == "clef") out << "clef" << int(b[16] & 0x7F);
-          else if (tag == "kysg") out << "key" << int(b[20]) << "x" << int(b[21]);
-          else if (tag == "tmsg") out << "time" << int(b[18]) << "/" << int(b[19]);
+          if (tag == "clef")
+            out << "clef" << int(b[16] & 0x7F);
+          else if (tag == "kysg")
+            out << "key" << int(b[20]) << "x" << int(b[21]);
+          else if (tag == "tmsg")
+            out << "time" << int(b[18]) << "/" << int(b[19]);
           else if (tag == "stem") {
             out << (b[16] & 0x80 ? "rest" : "stem") << int(b[16] & 0x7F);
             if (b[17] & 0x0F) out << "." << int(b[17] & 0x0F);
@@ -96,10 +99,14 @@ std::string Dump(ScoreHeader* h) {
           } else if (tag == "barl") {
             out << "bar" << std::hex << int(b[22]) << std::dec;
             if (b[24] || b[25]) out << "e" << int(b[24]) << "/" << int(b[25]);
-          } else if (tag == "dyns") out << "dyn" << int(b[16]);
-          else if (tag == "temp") out << "tempo" << int(b[16]);
-          else if (tag == "repe") out << "sign" << int(b[16]);
-          else out << tag;
+          } else if (tag == "dyns")
+            out << "dyn" << int(b[16]);
+          else if (tag == "temp")
+            out << "tempo" << int(b[16]);
+          else if (tag == "repe")
+            out << "sign" << int(b[16]);
+          else
+            out << tag;
           if (r->m_bFlags & kRecordHidden) out << "(h)";
         }
         out << "\n";
@@ -121,7 +128,8 @@ class NiffImport : public ::testing::Test {
   // Imports the file into a new document; false when it was refused.
   bool Import(const Bytes& file) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "niff_import_test.nif";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     doc = std::make_unique<CEMFDoc>();
     const bool ok = doc->NewFromNiff(path.string());
     std::filesystem::remove(path);
@@ -145,10 +153,10 @@ class NiffImport : public ::testing::Test {
   IScoreEditorBridge* m_previousEditor;
 };
 
-
 // One staff of an oboe written byte by byte from the format's tables (short layout; fixed
 // parts: tmsl 1, clef 3, note 2, barl 4 bytes): a treble clef, a quarter E4 and a half B4,
 // and a barline ending the measure.
+// clang-format off
 const Bytes kHandOneStaff = {
     'R', 'I', 'F', 'X', 0x00, 0x00, 0x01, 0x74, 'N', 'I', 'F', 'F',  // form, 372 bytes
     'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x8E, 's', 'e', 't', 'p',  // setup, 142
@@ -183,12 +191,13 @@ const Bytes kHandOneStaff = {
     't', 'm', 's', 'l', 0, 0, 0, 7, 1, 1, 4, 0x03, 0xE8, 0, 0, 0,    // measure start at 1000
     'b', 'a', 'r', 'l', 0, 0, 0, 4, 1, 1, 0, 1,                      // thin barline over one staff
 };
+// clang-format on
 
 struct FixtureCase {
   const char* name;
   std::function<Bytes()> file;
-  const char* records;  // Dump of the score
-  const char* notes;    // NoteString of what it plays (96 ticks a quarter)
+  const char* records;                           // Dump of the score
+  const char* notes;                             // NoteString of what it plays (96 ticks a quarter)
   std::function<void(CEMFDoc&)> more = nullptr;  // what the records do not show
 };
 
@@ -211,54 +220,52 @@ Object RepeatSign(int code) { return {"rept", B16(code), {}}; }
 Object Ending(NiffBuilder& b, int type, const std::string& text) {
   return {"altg", Cat({Bytes{uint8_t(type)}, B16(b.String(text))}), {}};
 }
-// The lyric of every chord column of the first staff, verse 0 with its format byte:
-// "text:format" each.
-std::string Lyrics(CScoreEditor& editor) {
+// Calls f(record, offset) for every record of the first staff of the score, walking row 3;
+// "no staff" when there is none, else what f appended.
+std::string OnFirstStaff(CScoreEditor& editor, const std::function<void(SymbolRecord*, int, std::string*)>& f) {
   ScoreHeader* h = editor.m_pHeader;
   std::string out;
   if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, 0) || !GoToPage(h, kWalkRow, 0) ||
       !GoToSystem(h, kWalkRow, 0) || !GoToStaff(h, kWalkRow, 0))
     return "no staff";
-  for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
-    if (r->m_dwTag != kTagChordColumn) continue;
-    CVrteCursor column(&editor, kWalkRow, GetRecordOffset(h, kWalkRow));
-    const char* text = column.GetLyric();
-    if (!text || !*text) continue;
-    CLyricText lyric(text);
-    const std::string& t = lyric.GetText();
-    out += t.substr(kVerseHeaderBytes, size_t(lyric.GetVerseLength(0) - kVerseHeaderBytes)) + ":" +
-           std::to_string(int(lyric.GetVerseFormat(0) & kSyllableFormatMask)) + " ";
-  }
+  for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow))
+    f(r, GetRecordOffset(h, kWalkRow), &out);
   LeaveToHeader(h, kWalkRow);
   return out;
+}
+
+// The lyric of every chord column of the first staff, verse 0 with how its syllable ends:
+// "text:end" each.
+std::string Lyrics(CScoreEditor& editor) {
+  return OnFirstStaff(editor, [&](SymbolRecord* r, int offset, std::string* out) {
+    if (r->m_dwTag != kTagChordColumn) return;
+    const char* text = CVrteCursor(&editor, kWalkRow, offset).GetLyric();
+    if (!text || !*text) return;
+    CLyricText lyric(text);
+    *out += lyric.GetText().substr(kVerseHeaderBytes, size_t(lyric.GetVerseLength(0) - kVerseHeaderBytes)) + ":" +
+            std::to_string(int(lyric.GetVerseFormat(0) & kSyllableFormatMask)) + " ";
+  });
 }
 
 // The labels of the guitar chords of the first staff, in order.
 std::string ChordLabels(CScoreEditor& editor) {
-  ScoreHeader* h = editor.m_pHeader;
-  std::string out;
-  if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, 0) || !GoToPage(h, kWalkRow, 0) ||
-      !GoToSystem(h, kWalkRow, 0) || !GoToStaff(h, kWalkRow, 0))
-    return "no staff";
-  for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
-    if (r->m_dwTag != kTagGuitarChord) continue;
+  return OnFirstStaff(editor, [&](SymbolRecord* r, int offset, std::string* out) {
+    if (r->m_dwTag != kTagGuitarChord) return;
     std::string label;
-    CGuchCursor(&editor, kWalkRow, GetRecordOffset(h, kWalkRow)).GetLabel(label);
-    out += label + " ";
-  }
-  LeaveToHeader(h, kWalkRow);
-  return out;
+    CGuchCursor(&editor, kWalkRow, offset).GetLabel(label);
+    *out += label + " ";
+  });
 }
 
 std::string InstrumentNames(ScoreHeader* h) {
   std::string names;
-  for (int i = 0; i < h->m_Instruments.Count(); ++i) names += h->m_Instruments.GetName(i) + "/" + h->m_Instruments.GetAbbreviation(i) + " ";
+  for (int i = 0; i < h->m_Instruments.Count(); ++i)
+    names += h->m_Instruments.GetName(i) + "/" + h->m_Instruments.GetAbbreviation(i) + " ";
   return names;
 }
 
 const FixtureCase kFixtures[] = {
-    {"OneStaffByHand", [] { return kHandOneStaff; }, "0.0.0: clef1 stem4 n128 stem3 n132 bar81\n",
-     "64@0+96 71@96+192"},
+    {"OneStaffByHand", [] { return kHandOneStaff; }, "0.0.0: clef1 stem4 n128 stem3 n132 bar81\n", "64@0+96 71@96+192"},
     {"OneStaff",
      [] {
        return OneSystem({{-1, 0,
@@ -295,9 +302,12 @@ const FixtureCase kFixtures[] = {
      }},
     {"SeveralParts",
      [] {
-       return OneSystem({{0, 0, Join({{MeasureStart(0), At(Clef(1, 2), 10)}, Chord(200, {4}), {MeasureStart(1000), Barline()}})},
-                         {1, 1, Join({{MeasureStart(0), At(Clef(2, 6), 10)}, Chord(200, {4}), {MeasureStart(1000), Barline()}})}},
-                        {"Violin", "Cello"})
+       return OneSystem(
+                  {{0, 0,
+                    Join({{MeasureStart(0), At(Clef(1, 2), 10)}, Chord(200, {4}), {MeasureStart(1000), Barline()}})},
+                   {1, 1,
+                    Join({{MeasureStart(0), At(Clef(2, 6), 10)}, Chord(200, {4}), {MeasureStart(1000), Barline()}})}},
+                  {"Violin", "Cello"})
            .File();
      },
      "0.0.0: clef1 stem4 n132 bar81\n0.0.1: clef2 stem4 n132 bar81\n", "50@0+96 71@0+96",
@@ -402,7 +412,8 @@ const FixtureCase kFixtures[] = {
        ASSERT_TRUE(GoToPage(h, kWalkRow, 0) && GoToSystem(h, kWalkRow, 0) && GoToStaff(h, kWalkRow, 0));
        const TextStyle* style = nullptr;
        for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow))
-         if (r->m_dwTag == MakeTag("text")) style = CTextCursor(d.GetScoreEditor(), kWalkRow, GetRecordOffset(h, kWalkRow)).GetStyle();
+         if (r->m_dwTag == MakeTag("text"))
+           style = CTextCursor(d.GetScoreEditor(), kWalkRow, GetRecordOffset(h, kWalkRow)).GetStyle();
        ASSERT_NE(style, nullptr);
        EXPECT_EQ(style->m_strName, "Garamond");
        const LogFont font = ReadLogFont(style->m_aFont.data());
@@ -434,16 +445,15 @@ const FixtureCase kFixtures[] = {
             Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
                   {Event(200), At(Object{"chrd", B16(fsharp), {TagId(3, "tmsl")}}, 0, -30),
                    At(Object{"pdlp", {4}, {Tag16(18, 7), Tag16(28, 0)}}, 0, 150),
-                   At(Object{"fing", {3}, {TagId(3, "tmsl")}}, 0, -20), At(Object{"artc", B16(5), {TagId(3, "tmsl")}}, 20, -20)},
+                   At(Object{"fing", {3}, {TagId(3, "tmsl")}}, 0, -20),
+                   At(Object{"artc", B16(5), {TagId(3, "tmsl")}}, 20, -20)},
                   Chord(200, {4}),
                   {Event(400), At(Object{"gtgr", Cat({Bytes{5, 6}, B16(frets)}), {}}, 0, -40),
-                   Object{"chrd", B16(c), {TagId(3, "gtgr")}},
-                   At(Object{"octv", {1, 1}, {Tag16(48, 300)}}, 0, -20),
+                   Object{"chrd", B16(c), {TagId(3, "gtgr")}}, At(Object{"octv", {1, 1}, {Tag16(48, 300)}}, 0, -20),
                    At(Object{"pdlp", {4}, {Tag16(18, 7)}}, 0, 150)},
                   Chord(400, {5}),
                   {Event(600), At(Object{"tmpo", Cat({B16(rit), B16(0), B16(0), B16(0)}), {}}, 0, -60),
-                   At(Rest(14), 100, -10),
-                   At(Object{"pdlp", {4}, {Tag16(18, 7)}}, 0, 150)},
+                   At(Rest(14), 100, -10), At(Object{"pdlp", {4}, {Tag16(18, 7)}}, 0, 150)},
                   Chord(600, {6}),
                   {MeasureStart(1000), Barline()}}))
          b.Add(o);
@@ -463,15 +473,16 @@ const FixtureCase kFixtures[] = {
        b.Staff(300, 400, 2000, 100);
        const Bytes ratio = Cat({B16(3), B16(0), B16(2), B16(0)});
        const Object eighth = Stem({Dir(kUp), Tag(27, {1})});
-       for (const Object& o : Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
-                                    {Event(200), eighth, Object{"tupl", {}, {Tag16(18, 1), Tag(45, ratio), Tag16(28, 3)}},
-                                     Note(4, 5), Object{"lyrc", Cat({B16(word), Bytes{0}}), {Tag16(18, 3)}}},
-                                    {Event(300), eighth, Object{"tupl", {}, {Tag16(18, 1)}}, Note(4, 6),
-                                     Object{"lyrc", Cat({B16(-1), Bytes{0}}), {Tag16(18, 3)}}},
-                                    {Event(400), eighth, Object{"tupl", {}, {Tag16(18, 1)}}, Note(4, 7),
-                                     Object{"lyrc", Cat({B16(lu), Bytes{0}}), {}}},
-                                    Chord(600, {8}),
-                                    {MeasureStart(900), Barline()}}))
+       for (const Object& o :
+            Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+                  {Event(200), eighth, Object{"tupl", {}, {Tag16(18, 1), Tag(45, ratio), Tag16(28, 3)}}, Note(4, 5),
+                   Object{"lyrc", Cat({B16(word), Bytes{0}}), {Tag16(18, 3)}}},
+                  {Event(300), eighth, Object{"tupl", {}, {Tag16(18, 1)}}, Note(4, 6),
+                   Object{"lyrc", Cat({B16(-1), Bytes{0}}), {Tag16(18, 3)}}},
+                  {Event(400), eighth, Object{"tupl", {}, {Tag16(18, 1)}}, Note(4, 7),
+                   Object{"lyrc", Cat({B16(lu), Bytes{0}}), {}}},
+                  Chord(600, {8}),
+                  {MeasureStart(900), Barline()}}))
          b.Add(o);
        return b.File();
      },
@@ -496,7 +507,8 @@ TEST_F(NiffImport, FilesTheScoreCannotHoldAreRefusedBeforeAnythingIsWritten) {
     std::function<Bytes()> file;
     const char* message;
   } cases[] = {
-      {"65 pages", [] {
+      {"65 pages",
+       [] {
          NiffBuilder b;
          b.AddPart("P");
          for (int p = 0; p < 65; ++p) {
@@ -507,7 +519,8 @@ TEST_F(NiffImport, FilesTheScoreCannotHoldAreRefusedBeforeAnythingIsWritten) {
          return b.File();
        },
        "Not supported number of pages/systems/staves/staff lines."},
-      {"a system of 37 staves", [] {
+      {"a system of 37 staves",
+       [] {
          NiffBuilder b;
          b.AddPart("P");
          b.Page(2550, 30000);
@@ -516,7 +529,8 @@ TEST_F(NiffImport, FilesTheScoreCannotHoldAreRefusedBeforeAnythingIsWritten) {
          return b.File();
        },
        "Not supported number of pages/systems/staves/staff lines."},
-      {"a staff of four lines", [] {
+      {"a staff of four lines",
+       [] {
          NiffBuilder b;
          b.AddPart("P");
          b.Page();
@@ -525,7 +539,8 @@ TEST_F(NiffImport, FilesTheScoreCannotHoldAreRefusedBeforeAnythingIsWritten) {
          return b.File();
        },
        "Not supported number of pages/systems/staves/staff lines."},
-      {"a damaged file", [] {
+      {"a damaged file",
+       [] {
          Bytes b = OneSystem({{-1, 0, Quarter(200, 4)}}).File();
          b.resize(b.size() - 3);
          return b;
@@ -546,15 +561,11 @@ TEST(NiffChordNames, TextsAreTakenApartIntoRootQualityExtensionAlterationAndBass
     const char* text;
     NiffChordName name;
   } cases[] = {
-      {"F#m7/C#", {0x44, 0x41, "m", "7", ""}},
-      {"Bbsus4", {0x87, 0, "", "sus", "4"}},
-      {"  C  ", {1, 0, "", "", ""}},
-      {"Ebmaj7b5", {0x83, 0, "maj", "7", "b5"}},
+      {"F#m7/C#", {0x44, 0x41, "m", "7", ""}}, {"Bbsus4", {0x87, 0, "", "sus", "4"}},
+      {"  C  ", {1, 0, "", "", ""}},           {"Ebmaj7b5", {0x83, 0, "maj", "7", "b5"}},
       {"A@7", {0x86, 0, "", "7", ""}},  // an at sign is a flat
-      {"gMI9", {5, 0, "MI", "9", ""}},
-      {"Ddim/F", {2, 4, "dim", "", ""}},
-      {"N.C.", {0, 0, "", "", "N.C."}},
-      {"", {0, 0, "", "", ""}},
+      {"gMI9", {5, 0, "MI", "9", ""}},         {"Ddim/F", {2, 4, "dim", "", ""}},
+      {"N.C.", {0, 0, "", "", "N.C."}},        {"", {0, 0, "", "", ""}},
   };
   for (const Case& c : cases) {
     const NiffChordName n = ParseChordName(c.text);
@@ -568,9 +579,10 @@ TEST(NiffChordNames, TextsAreTakenApartIntoRootQualityExtensionAlterationAndBass
 
 TEST(NiffBarlines, GroupCodesGiveBarlineTypesAndEndingTextsTheirNumbers) {
   // thin 2, thick 4 for the first line; 8/16 the second; 1 a repeat sign before, 128 after.
-  const std::pair<int, int> types[] = {{2, 0x81},  {4, 0x82},   {2 + 8, 0x83}, {1 + 2 + 8, 0x87}, {2 + 16, 0x84},
-                                       {1 + 2 + 16, 0x89}, {128 + 2 + 8, 0x86}, {128 + 1 + 4 + 16, 0x91},
-                                       {2 + 8 + 32, 0x92}, {7, 0x81}};
+  const std::pair<int, int> types[] = {
+      {2, 0x81},          {4, 0x82},          {2 + 8, 0x83},       {1 + 2 + 8, 0x87},
+      {2 + 16, 0x84},     {1 + 2 + 16, 0x89}, {128 + 2 + 8, 0x86}, {128 + 1 + 4 + 16, 0x91},
+      {2 + 8 + 32, 0x92}, {7, 0x81}};
   for (auto [code, type] : types) EXPECT_EQ(BarlineTypeOfCode(code), type) << code;
   const std::tuple<const char*, int, int> endings[] = {
       {"1.-3.", 1, 3}, {"2.", 2, 2}, {"Fine", 1, 1}, {"3, 1", 3, 3}, {"", 1, 1}};

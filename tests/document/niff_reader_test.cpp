@@ -60,13 +60,15 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
   };
   const Bytes good = TwoStaves().File();
   const Case cases[] = {
-      {"a little-endian RIFF file", [&] {
+      {"a little-endian RIFF file",
+       [&] {
          Bytes b = good;
          std::copy_n("RIFF", 4, b.begin());
          return b;
        },
        kNiffNotNiff, "\"\"t.nif\"\" is not a valid NIFF file !", "little-endian"},
-      {"form type FFIN", [&] {
+      {"form type FFIN",
+       [&] {
          Bytes b = good;
          std::copy_n("FFIN", 4, b.begin() + 8);
          return b;
@@ -76,114 +78,132 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
        "\"\"t.nif\"\" is not a valid NIFF file !", ""},
       {"one byte short of its form size", [&] { return Bytes(good.begin(), good.end() - 1); }, kNiffSizeMismatch,
        "File \"\"t.nif\"\" has size mismatch !", "form size asks for"},
-      {"a form size beyond any file taken", [&] {
+      {"a form size beyond any file taken",
+       [&] {
          Bytes b = good;
          Set32(b, 4, 0x7FFFFFF0u);
          return b;
        },
        kNiffNoMemory, "Could not allocate memory for file \"\"t.nif\"\"  !", "largest file"},
-      {"no setup section first", [&] {
+      {"no setup section first",
+       [&] {
          NiffBuilder n = TwoStaves();
          return Form(n.Data(), n.Setup());
        },
        kNiffBadSetup, "Invalid NIFF Setup Section in file \"\"t.nif\"\" !", "does not begin with its setup"},
-      {"no nnfo", [&] {
+      {"no nnfo",
+       [&] {
          Bytes b = good;
          std::copy_n("xxxx", 4, b.begin() + long(Find(b, "nnfo")));
          return b;
        },
        kNiffBadSetup, "Invalid NIFF Setup Section", "no \"nnfo\""},
-      {"a short nnfo", [&] {
+      {"a short nnfo",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.nnfoBytes = 10;
          return n.File();
        },
        kNiffBadSetup, "Invalid NIFF Setup Section", "\"nnfo\" chunk"},
-      {"no chunk-length table", [&] {
+      {"no chunk-length table",
+       [&] {
          Bytes b = good;
          std::copy_n("xxxx", 4, b.begin() + long(Find(b, "clt ")));
          return b;
        },
        kNiffBadSetup, "Invalid NIFF Setup Section", "chunk-length table"},
-      {"no part", [&] {
+      {"no part",
+       [&] {
          Bytes b = good;
          std::copy_n("xxxx", 4, b.begin() + long(Find(b, "part", Find(b, "prts"))));
          return b;
        },
        kNiffBadSetup, "Invalid NIFF Setup Section", "lists no part"},
-      {"a setup chunk running past the setup section", [&] {
+      {"a setup chunk running past the setup section",
+       [&] {
          Bytes b = good;
          const size_t at = Find(b, "stbl");
          Set32(b, at + 4, Get32(b, at + 4) + 4000);
          return b;
        },
        kNiffBadSetup, "Invalid NIFF Setup Section", "\"stbl\" chunk at byte"},
-      {"a part naming a string past the table", [&] {
+      {"a part naming a string past the table",
+       [&] {
          Bytes b = good;
          const size_t at = Find(b, "part", Find(b, "prts"));
          b[at + 8 + 2] = 0x7F;
          return b;
        },
        kNiffBadSetup, "Invalid NIFF Setup Section", "past the end of the string table"},
-      {"version 6c", [&] {
+      {"version 6c",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.version = "6c";
          return n.File();
        },
        kNiffBadVersion, "File \"\"t.nif\"\" :\nNIFF version 6c is not supported .", ""},
-      {"no units at all", [&] {
+      {"no units at all",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.standardUnits = 0;
          n.absoluteUnits = 0;
          return n.File();
        },
        kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "neither standard nor absolute"},
-      {"negative absolute units", [&] {
+      {"negative absolute units",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.absoluteUnits = -3;
          return n.File();
        },
        kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "negative"},
-      {"no data section", [&] {
+      {"no data section",
+       [&] {
          NiffBuilder n = TwoStaves();
          return Form(n.Setup(), Chunk("junk", {1, 2, 3, 4}));
        },
        kNiffBadData, "Errors in NIFF Data Section in file\"\"t.nif\"\" !", "data section (a \"LIST\""},
       {"an empty data section", [&] { return Form(TwoStaves().Setup(), List("data", {})); }, kNiffBadData,
        "Errors in NIFF Data Section", "holds no page"},
-      {"a page without a system", [&] {
+      {"a page without a system",
+       [&] {
          NiffBuilder n;
          n.AddPart("P");
          n.Page();
          return n.File();
        },
        kNiffBadData, "Errors in NIFF Data Section", "holds no system"},
-      {"a note cut short inside its staff", [&] {
+      {"a note cut short inside its staff",
+       [&] {
          Bytes b = good;
          const size_t at = Find(b, "note", Find(b, "data"));
          Set32(b, at + 4, 0x00010000u);
          return b;
        },
        kNiffBadData, "Errors in NIFF Data Section", "\"note\" chunk at byte"},
-      {"a note shorter than its fixed part", [&] {
+      {"a note shorter than its fixed part",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.AddRaw(Chunk("note", {4, 4, 0}));
          return n.File();
        },
        kNiffBadData, "Errors in NIFF Data Section", "less than its fixed part of 6"},
-      {"a tag running past its chunk", [&] {
+      {"a tag running past its chunk",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.AddRaw(Chunk("stem", {17, 40, 0, 1}));
          return n.File();
        },
        kNiffBadData, "Errors in NIFF Data Section", "tag of the \"stem\" chunk"},
-      {"a chunk header cut at the end of a staff", [&] {
+      {"a chunk header cut at the end of a staff",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.AddRaw({'n', 'o', 't', 'e'});
          return n.File();
        },
        kNiffBadData, "Errors in NIFF Data Section", "chunk header at byte"},
-      {"lists nested past any score", [&] {
+      {"lists nested past any score",
+       [&] {
          Bytes inner = Chunk("user", {});
          for (int i = 0; i < 20; ++i) inner = List("deep", {inner});
          NiffBuilder n = TwoStaves();
@@ -191,25 +211,29 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          return n.File();
        },
        kNiffBadData, "Errors in NIFF Data Section", "nests lists more than"},
-      {"a page without its header", [&] {
+      {"a page without its header",
+       [&] {
          Bytes b = good;
          std::copy_n("xxxx", 4, b.begin() + long(Find(b, "pghd", Find(b, "data"))));
          return b;
        },
        kNiffBadData, "Errors in NIFF Data Section", "does not begin with its page header"},
-      {"a staff without its header", [&] {
+      {"a staff without its header",
+       [&] {
          Bytes b = good;
          std::copy_n("xxxx", 4, b.begin() + long(Find(b, "sthd", Find(b, "data"))));
          return b;
        },
        kNiffBadData, "Errors in NIFF Data Section", "does not begin with its staff header"},
-      {"a page header without its size", [&] {
+      {"a page header without its size",
+       [&] {
          Bytes b = good;
          b[Find(b, "pghd", Find(b, "data")) + 8] = 99;  // tag 48 becomes tag 99
          return b;
        },
        kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "page width or height"},
-      {"a staff naming a part that is not there", [&] {
+      {"a staff naming a part that is not there",
+       [&] {
          NiffBuilder n;
          n.AddPart("P");
          n.Page();
@@ -218,13 +242,15 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          return n.File();
        },
        kNiffBadData, "Errors in NIFF Data Section", "names part 3"},
-      {"a text naming a string past the table", [&] {
+      {"a text naming a string past the table",
+       [&] {
          NiffBuilder n = TwoStaves();
          n.Add({"text", B16(5000), {}});
          return n.File();
        },
        kNiffBadData, "Errors in NIFF Data Section", "\"text\" chunk"},
-      {"the layout from time slices with a time slice without placement", [&] {
+      {"the layout from time slices with a time slice without placement",
+       [&] {
          NiffBuilder n;
          n.AddPart("P");
          n.Page();
@@ -234,7 +260,8 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          return n.File();
        },
        kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "has no placement"},
-      {"the layout from time slices with one staff on the page", [&] {
+      {"the layout from time slices with one staff on the page",
+       [&] {
          NiffBuilder n;
          n.AddPart("P");
          n.Page();
@@ -269,33 +296,38 @@ TEST(NiffReader, AcceptsVersionsUnitsTailsAndUnknownChunks) {
     int version, units, resolution;
   } cases[] = {
       {"6b in inches", [] { return TwoStaves().File(); }, 1, 1, 300},
-      {"6A is 6a", [] {
+      {"6A is 6a",
+       [] {
          NiffBuilder n = TwoStaves();
          n.version = "6A";
          return n.File();
        },
        0, 1, 300},
-      {"centimetres without absolute units: 118", [] {
+      {"centimetres without absolute units: 118",
+       [] {
          NiffBuilder n = TwoStaves();
          n.standardUnits = 2;
          n.absoluteUnits = 0;
          return n.File();
        },
        1, 2, 118},
-      {"points without absolute units: 1", [] {
+      {"points without absolute units: 1",
+       [] {
          NiffBuilder n = TwoStaves();
          n.standardUnits = 3;
          n.absoluteUnits = 0;
          return n.File();
        },
        1, 3, 1},
-      {"bytes after the form are ignored", [] {
+      {"bytes after the form are ignored",
+       [] {
          Bytes b = TwoStaves().File();
          b.insert(b.end(), {'j', 'u', 'n', 'k', 0, 0, 0, 99});
          return b;
        },
        1, 1, 300},
-      {"unknown chunks and lists are skipped", [] {
+      {"unknown chunks and lists are skipped",
+       [] {
          NiffBuilder n = TwoStaves();
          n.AddRaw(Chunk("zzzz", {1, 2, 3}));
          n.AddRaw(List("misc", {Chunk("user", {9})}));

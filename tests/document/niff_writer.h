@@ -73,11 +73,11 @@ inline Bytes Form(const Bytes& setup, const Bytes& data, const std::string& magi
 // The fixed-part lengths the builder writes (short layout of the text-bearing chunks).
 inline const std::map<std::string, int>& FixedLengths() {
   static const std::map<std::string, int> m = {
-      {"part", 10}, {"fntd", 9},  {"pghd", 0}, {"syhd", 0}, {"sthd", 0}, {"tmsl", 5}, {"clef", 3}, {"keys", 1},
-      {"time", 2},  {"stem", 0},  {"note", 6}, {"rest", 6}, {"barl", 4}, {"beam", 2}, {"acdl", 1}, {"augd", 0},
-      {"artc", 2},  {"ornm", 2},  {"rept", 2}, {"dynm", 1}, {"hrpn", 1}, {"tie ", 0}, {"slur", 0}, {"tupl", 0},
-      {"text", 2},  {"chrd", 2},  {"tmpo", 8}, {"altg", 3}, {"lyrc", 3}, {"gtgr", 4}, {"fing", 1}, {"pren", 1},
-      {"tmlo", 1},  {"arpg", 0},  {"glis", 0}, {"octv", 2}, {"pdlp", 1}};
+      {"part", 10}, {"fntd", 9}, {"pghd", 0}, {"syhd", 0}, {"sthd", 0}, {"tmsl", 5}, {"clef", 3}, {"keys", 1},
+      {"time", 2},  {"stem", 0}, {"note", 6}, {"rest", 6}, {"barl", 4}, {"beam", 2}, {"acdl", 1}, {"augd", 0},
+      {"artc", 2},  {"ornm", 2}, {"rept", 2}, {"dynm", 1}, {"hrpn", 1}, {"tie ", 0}, {"slur", 0}, {"tupl", 0},
+      {"text", 2},  {"chrd", 2}, {"tmpo", 8}, {"altg", 3}, {"lyrc", 3}, {"gtgr", 4}, {"fing", 1}, {"pren", 1},
+      {"tmlo", 1},  {"arpg", 0}, {"glis", 0}, {"octv", 2}, {"pdlp", 1}};
   return m;
 }
 
@@ -177,8 +177,7 @@ class NiffBuilder {
       clt.insert(clt.end(), id.begin(), id.end());
       Put32(clt, len);
     }
-    std::vector<Bytes> setup{Chunk("nnfo", nnfo), Chunk("clt ", clt), Chunk("stbl", m_strings),
-                             List("prts", m_parts)};
+    std::vector<Bytes> setup{Chunk("nnfo", nnfo), Chunk("clt ", clt), Chunk("stbl", m_strings), List("prts", m_parts)};
     if (!m_fonts.empty()) setup.push_back(List("fnts", m_fonts));
     if (!m_info.empty()) setup.push_back(List("INFO", m_info));
     return List("setp", setup);
