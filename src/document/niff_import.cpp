@@ -1350,7 +1350,7 @@ void CNiffImport::ApplyArticulation(uint32_t chunk, SymbolRecord* s) {
 void CNiffImport::AddTupletStart(uint32_t ratioTag, int notes, int id, bool hidden) {
   // The ratio: the low bytes of the first and third values of the tag (3 in the time of 2).
   TupletState state{
-      NextGroupId(), std::max(1, notes), 0, uint8_t(m_reader.TagU8(ratioTag, 1)), uint8_t(m_reader.TagU8(ratioTag, 5)),
+      NextGroupId(m_pHeader), std::max(1, notes), 0, uint8_t(m_reader.TagU8(ratioTag, 1)), uint8_t(m_reader.TagU8(ratioTag, 5)),
       hidden};
   m_tuplets[id] = state;
   m_tupletStack.push_back(id);
