@@ -6,7 +6,7 @@
 
 #include "textocr/char_result.h"
 #include "textocr/page_reading.h"
-#include "textocr/standin_reader.h"
+#include "textocr/text_reader.h"
 
 namespace vuvoze::textocr {
 namespace {
@@ -20,8 +20,8 @@ int Round(double v) { return int(std::floor(v + 0.5)); }
 
 EngineRun::EngineRun(ICharReader* reader) {
   if (!reader) {
-    m_standIn = std::make_unique<StandInReader>();
-    reader = m_standIn.get();
+    m_ownReader = std::make_unique<TextReader>();
+    reader = m_ownReader.get();
   }
   m_reader = reader;
 }

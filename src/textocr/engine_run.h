@@ -66,8 +66,8 @@ using ZoneHook = std::function<void(const EngineImage&, double)>;
 
 class EngineRun : public ITextEngine {
  public:
-  // `reader` (not owned) classifies characters; null uses the run's own stand-in, which
-  // sorts shapes by their place against the line (see standin_reader.h).
+  // `reader` (not owned) classifies characters and reads words; null uses a reader of the
+  // run's own, with the character networks and no dictionary (text_reader.h).
   explicit EngineRun(ICharReader* reader = nullptr);
   ~EngineRun() override;
   EngineRun(const EngineRun&) = delete;
@@ -112,7 +112,7 @@ class EngineRun : public ITextEngine {
   ProgressHook m_progressHook;
   ZoneHook m_zoneHook;
   bool m_cancelled = false;
-  std::unique_ptr<ICharReader> m_standIn;
+  std::unique_ptr<ICharReader> m_ownReader;
   ICharReader* m_reader;
   const EngineImage* m_zone = nullptr;
 };

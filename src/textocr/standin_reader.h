@@ -1,8 +1,9 @@
 #pragma once
-// The character reader the engine uses until character classification exists: it does not
-// recognise letters. It sorts each shape by its place against the line (a mark near the top
-// or the base line, a dash, a letter reaching the top line, one reaching below the base line,
-// a short letter) and answers with one character standing for each kind, scored by how well
+// A character reader that does not recognise letters: the trainer of the character networks
+// (tools/charnet) reads its pages with it, so that the line geometry its samples are measured
+// against does not depend on the networks being trained. It sorts each shape by its place
+// against the line (a mark near the top or the base line, a dash, a letter reaching the top
+// line, one reaching below the base line, a short letter) and answers with one character standing for each kind, scored by how well
 // the shape fits the line. Shapes that fit no line (far too tall or wide, solid blots) score
 // low, so lines of them are rejected as not text. A word's score is the mean of its shapes'
 // scores; it is italic when its image leans; every reading counts as known.

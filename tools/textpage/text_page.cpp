@@ -64,6 +64,19 @@ bool IsLiberation(Font font) {
   return font == Font::kLiberationSerif || font == Font::kLiberationSans || font == Font::kLiberationMono;
 }
 
+// Text is Windows-1252: its letters above 0x7F that Latin-1 does not share are mapped to
+// their Unicode code points (the fonts are indexed by Unicode).
+FT_ULong CodePoint(char c) {
+  switch (uint8_t(c)) {
+    case 0x8C: return 0x152;  // OE
+    case 0x9C: return 0x153;  // oe
+    case 0x8A: return 0x160;
+    case 0x9A: return 0x161;
+    case 0x9F: return 0x178;
+    default: return FT_ULong(uint8_t(c));
+  }
+}
+
 class FreeType {
  public:
   FreeType() {
@@ -150,7 +163,7 @@ class Renderer {
     m.yy = FT_Fixed(std::lround((m_sin * g.slant + m_cos) * 65536));
     FT_Vector delta{FT_Pos(std::lround((px - fx) * 64)), FT_Pos(-std::lround((py - fy) * 64))};
     FT_Set_Transform(g.face, &m, &delta);
-    if (FT_Load_Char(g.face, FT_ULong(uint8_t(g.c)), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return box;
+    if (FT_Load_Char(g.face, CodePoint(g.c), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return box;
     const FT_GlyphSlot slot = g.face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     for (unsigned r = 0; r < bm.rows; ++r) {
@@ -202,7 +215,7 @@ class Renderer {
 double Advance(FT_Face face, double size, char c) {
   FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72);
   FT_Set_Transform(face, nullptr, nullptr);
-  if (FT_Load_Char(face, FT_ULong(uint8_t(c)), FT_LOAD_NO_HINTING) != 0) return 0;
+  if (FT_Load_Char(face, CodePoint(c), FT_LOAD_NO_HINTING) != 0) return 0;
   return face->glyph->linearHoriAdvance / 65536.0;
 }
 

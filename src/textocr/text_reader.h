@@ -1,0 +1,54 @@
+#pragma once
+// The character reader of the text engine: shapes are classified by the character networks,
+// and words are read from their classified shapes (italic trial, case vote and re-vote, and
+// the search over splits, fusions and dictionary corrections of the word's shapes).
+//
+// One reader serves one engine run at a time: it keeps what passes from word to word (the
+// network family, the previous word's slant, a word broken by a hyphen at a line's end).
+
+#include <string>
+
+#include "textocr/char_reader.h"
+
+namespace vuvoze::textocr {
+
+class Dictionary;
+
+// Word scores.
+double MeanScore(const ShapeList* word);
+// The current scores above 0.25 summed and divided by the number of all characters.
+double MeanAbove25(const ShapeList* word);
+constexpr double kAbove25 = 0.25;
+// A word scoring this well (MeanAbove25) is not tried with the italic networks.
+constexpr double kNoItalicTrial = 0.8;
+// Words longer than this are not searched: they keep their classified characters.
+constexpr int kMaxSearchedShapes = 26;
+
+class TextReader final : public ICharReader {
+ public:
+  // `dictionary` (not owned, may be null) checks and corrects readings.
+  explicit TextReader(const Dictionary* dictionary = nullptr) : m_dict(dictionary) {}
+
+  void ClassifyShape(Shape* shape, double* top, double* base, bool fixedPitch, double pitch) override;
+  double WordOcr(WordRequest& request) override;
+
+  void SetNetFamily(int family) { m_family = family; }
+  int GetNetFamily() const { return m_family; }
+  const Dictionary* GetDictionary() const { return m_dict; }
+  // English text: accented classes lowered, ordinals voted as digits.
+  bool English() const;
+
+  // The hyphen carry-over: the characters of the last word of a line that ended with '-'.
+  bool HyphenPending() const { return m_hyphenPending; }
+  const std::string& HyphenWord() const { return m_hyphenWord; }
+
+ private:
+  friend class WordSearch;
+  const Dictionary* m_dict;
+  int m_family = 0;
+  bool m_prevItalic = false;
+  bool m_hyphenPending = false;
+  std::string m_hyphenWord;
+};
+
+}  // namespace vuvoze::textocr

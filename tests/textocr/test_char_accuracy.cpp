@@ -1,0 +1,94 @@
+// Character accuracy of the character networks on rendered pages whose words and sizes the
+// training never saw, per font and style. Each printed character counts as read when the
+// engine reports the same character with a box centred on it; characters the engine misses
+// or splits count as errors. The levels are those reached; a change that lowers one is a
+// fault of the networks or of the features they are given.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "images/text_prepare.h"
+#include "textocr/engine_run.h"
+#include "textocr/text_reader.h"
+#include "textocr/textocr_test_util.h"
+#include "textpage/text_page.h"
+
+namespace vuvoze::textocr {
+namespace {
+
+using textpage::Font;
+
+// Text as it stands on title pages and under music: capitals, digits, punctuation.
+const std::vector<std::string> kLines = {
+    "Sing we now of Christmas, Noel sing we here!",
+    "Words by J. Smith (1887); music arranged 2024.",
+    "Hear the bells: ring out, wild and sweet - 4 verses",
+    "Moderato, with quiet joy. Repeat the refrain?",
+    "ALL VOICES IN UNISON: Glory, 12 bars & coda",
+    "Fast-flowing rivers bring our ships home at 7",
+};
+
+struct AccuracyCase {
+  const char* name;
+  Font font;
+  bool italic;
+  double points;
+  int dpi;
+  double level;  // the accuracy reached, held
+};
+
+double Accuracy(const AccuracyCase& c) {
+  textpage::PageRecipe recipe;
+  recipe.dpi = c.dpi;
+  recipe.widthInches = 7.5;
+  textpage::Block block;
+  block.font = c.font;
+  block.italic = c.italic;
+  block.points = c.points;
+  block.lines = kLines;
+  recipe.blocks = {block};
+  textpage::Page page = textpage::MakePage(recipe);
+  TextReader reader;
+  EngineRun run(&reader);
+  test::RunRecorder rec(run);
+  RecognizeTextImage(page.image.get(), 0, run);
+  int total = 0, right = 0;
+  for (const auto& zone : page.truth.zones)
+    for (const auto& line : zone.lines)
+      for (const auto& word : line.words)
+        for (const auto& ch : word.chars) {
+          ++total;
+          for (const test::CharCall& call : rec.chars) {
+            const int cx = call.left + call.width / 2, cy = call.top + call.height / 2;
+            if (cx >= ch.box.left - 1 && cx <= ch.box.right + 1 && cy >= ch.box.top - 1 && cy <= ch.box.bottom + 1) {
+              right += call.c == uint8_t(ch.c);
+              break;
+            }
+          }
+        }
+  return total ? double(right) / total : 0.0;
+}
+
+TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
+  const std::vector<AccuracyCase> cases = {
+      {"Liberation Serif 11 pt 300 dpi", Font::kLiberationSerif, false, 11, 300, 0.995},
+      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, false, 11, 300, 0.98},
+      {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, false, 11, 300, 0.98},
+      {"DejaVu Sans 11 pt 300 dpi", Font::kDejaVuSans, false, 11, 300, 0.985},
+      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, true, 11, 300, 0.955},
+      {"Liberation Sans italic 11 pt 300 dpi", Font::kLiberationSans, true, 11, 300, 0.96},
+      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, true, 11, 300, 0.925},
+      {"DejaVu Sans italic 11 pt 300 dpi", Font::kDejaVuSans, true, 11, 300, 0.96},
+      {"Liberation Serif 16 pt 200 dpi", Font::kLiberationSerif, false, 16, 200, 0.995},
+      {"DejaVu Sans 9 pt 400 dpi", Font::kDejaVuSans, false, 9, 400, 0.985},
+  };
+  for (const AccuracyCase& c : cases) {
+    const double a = Accuracy(c);
+    std::printf("%-40s %.2f %%\n", c.name, 100 * a);
+    EXPECT_GE(a, c.level) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze::textocr

@@ -1,0 +1,401 @@
+// Trains the character networks and writes them as constant data of the program:
+//   vuvoze_charnet OUT.cpp [--quick]
+// Renders the 97 character classes in the Liberation and DejaVu fonts (upright and italic,
+// several sizes and resolutions, clean and spoilt as scans spoil print), reads the pages with
+// the text engine to get each character's grid and position features as the engine computes
+// them, and trains the eight networks (four aspect classes, upright and italic) to their
+// fixed sizes: first fully connected, then each neuron keeps its strongest sources up to its
+// fan-in and the sparse network is trained on. The weights are written in integer form; the
+// integer networks are measured on samples held out of training. Everything is seeded, so a
+// run writes the same file. --quick renders a tenth of the pages (to try the tool).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "char_samples.h"
+#include "textocr/char_networks.h"
+#include "textocr/char_result.h"
+
+using namespace vuvoze;
+using namespace vuvoze::charnet;
+using namespace vuvoze::textocr;
+
+namespace {
+
+constexpr unsigned kSeed = 20261215;
+constexpr int kDenseEpochs = 12;
+constexpr int kSparseEpochs = 24;
+constexpr double kLearningRate = 0.08;
+constexpr int kHoldOutEvery = 10;  // every tenth sample is kept out of training
+
+struct Data {
+  std::vector<std::vector<float>> x;
+  std::vector<int> target;  // output index
+};
+
+struct Trained {
+  std::vector<int32_t> bias;
+  std::vector<uint16_t> fanIn, sources;
+  std::vector<int32_t> weights;
+  double trainAccuracy = 0, heldOutAccuracy = 0;
+  size_t trainCount = 0, heldOutCount = 0;
+};
+
+double Sigmoid(double s) { return 1.0 / (1.0 + std::exp(-s)); }
+
+// Splits a connection total between hidden and output fan-ins within their limits.
+void FanIns(const NetworkSize& size, std::vector<int>& hiddenFan, std::vector<int>& outputFan) {
+  const int h = size.hidden, o = size.outputs;
+  int th = size.connections - o * int(std::lround(0.5 * h));
+  th = std::clamp(th, kHiddenFanInMin * h, std::min(kHiddenFanInMax, size.inputs) * h);
+  int to = size.connections - th;
+  to = std::clamp(to, kOutputFanInMin * o, std::min(kOutputFanInMax, h) * o);
+  th = size.connections - to;
+  hiddenFan.assign(size_t(h), th / h);
+  for (int i = 0; i < th % h; ++i) ++hiddenFan[size_t(i)];
+  outputFan.assign(size_t(o), to / o);
+  for (int i = 0; i < to % o; ++i) ++outputFan[size_t(i)];
+}
+
+class Net {
+ public:
+  Net(int in, int hid, int out, std::mt19937& rng) : I(in), H(hid), O(out) {
+    w1.resize(size_t(H * I));
+    m1.assign(size_t(H * I), 1);
+    b1.assign(size_t(H), 0);
+    w2.resize(size_t(O * H));
+    m2.assign(size_t(O * H), 1);
+    b2.assign(size_t(O), -2.0);
+    std::uniform_real_distribution<double> u1(-1.0 / std::sqrt(I), 1.0 / std::sqrt(I)),
+        u2(-1.0 / std::sqrt(H), 1.0 / std::sqrt(H));
+    for (auto& w : w1) w = 2 * u1(rng);
+    for (auto& w : w2) w = 2 * u2(rng);
+  }
+  void Forward(const float* x, double* h, double* y) const {
+    for (int j = 0; j < H; ++j) {
+      double s = b1[size_t(j)];
+      const double* w = &w1[size_t(j * I)];
+      for (int i = 0; i < I; ++i) s += w[i] * x[i];
+      h[j] = Sigmoid(s);
+    }
+    for (int k = 0; k < O; ++k) {
+      double s = b2[size_t(k)];
+      const double* w = &w2[size_t(k * H)];
+      for (int j = 0; j < H; ++j) s += w[j] * h[j];
+      y[k] = Sigmoid(s);
+    }
+  }
+  void Train(const Data& d, const std::vector<size_t>& order, int epochs, std::mt19937& rng) {
+    std::vector<double> h(static_cast<size_t>(H)), y(static_cast<size_t>(O)), dy(static_cast<size_t>(O)),
+        dh(static_cast<size_t>(H));
+    std::vector<size_t> idx = order;
+    for (int e = 0; e < epochs; ++e) {
+      std::shuffle(idx.begin(), idx.end(), rng);
+      const double lr = kLearningRate * (1.0 - 0.8 * e / std::max(1, epochs - 1));
+      for (size_t n : idx) {
+        const float* x = d.x[n].data();
+        Forward(x, h.data(), y.data());
+        for (int k = 0; k < O; ++k) dy[size_t(k)] = y[size_t(k)] - (k == d.target[n] ? 1.0 : 0.0);
+        std::fill(dh.begin(), dh.end(), 0.0);
+        for (int k = 0; k < O; ++k) {
+          double* w = &w2[size_t(k * H)];
+          const uint8_t* m = &m2[size_t(k * H)];
+          const double g = dy[size_t(k)];
+          for (int j = 0; j < H; ++j) {
+            if (!m[j]) continue;
+            dh[size_t(j)] += g * w[j];
+            w[j] -= lr * g * h[size_t(j)];
+          }
+          b2[size_t(k)] -= lr * g;
+        }
+        for (int j = 0; j < H; ++j) {
+          const double g = dh[size_t(j)] * h[size_t(j)] * (1 - h[size_t(j)]);
+          if (g == 0) continue;
+          double* w = &w1[size_t(j * I)];
+          const uint8_t* m = &m1[size_t(j * I)];
+          for (int i = 0; i < I; ++i)
+            if (m[i]) w[i] -= lr * g * x[i];
+          b1[size_t(j)] -= lr * g;
+        }
+      }
+    }
+  }
+  // Each neuron keeps its `fan` strongest sources.
+  void Prune(const std::vector<int>& hiddenFan, const std::vector<int>& outputFan) {
+    auto keep = [](std::vector<double>& w, std::vector<uint8_t>& m, int row, int width, int fan) {
+      std::vector<int> order(static_cast<size_t>(width));
+      std::iota(order.begin(), order.end(), 0);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::fabs(w[size_t(row * width + a)]) > std::fabs(w[size_t(row * width + b)]);
+      });
+      for (int r = 0; r < width; ++r) {
+        const bool kept = r < fan;
+        m[size_t(row * width + order[size_t(r)])] = kept;
+        if (!kept) w[size_t(row * width + order[size_t(r)])] = 0;
+      }
+    };
+    for (int j = 0; j < H; ++j) keep(w1, m1, j, I, hiddenFan[size_t(j)]);
+    for (int k = 0; k < O; ++k) keep(w2, m2, k, H, outputFan[size_t(k)]);
+  }
+  Trained Quantise() const {
+    Trained t;
+    auto q = [](double v) { return int32_t(std::lround(std::clamp(v, -2.0e6, 2.0e6) * 1000.0)); };
+    for (int j = 0; j < H; ++j) {
+      t.bias.push_back(q(b1[size_t(j)]));
+      int n = 0;
+      for (int i = 0; i < I; ++i)
+        if (m1[size_t(j * I + i)]) {
+          t.sources.push_back(uint16_t(1 + i));
+          t.weights.push_back(q(w1[size_t(j * I + i)]));
+          ++n;
+        }
+      t.fanIn.push_back(uint16_t(n));
+    }
+    for (int k = 0; k < O; ++k) {
+      t.bias.push_back(q(b2[size_t(k)]));
+      int n = 0;
+      for (int j = 0; j < H; ++j)
+        if (m2[size_t(k * H + j)]) {
+          t.sources.push_back(uint16_t(1 + I + j));
+          t.weights.push_back(q(w2[size_t(k * H + j)]));
+          ++n;
+        }
+      t.fanIn.push_back(uint16_t(n));
+    }
+    return t;
+  }
+
+ private:
+  int I, H, O;
+  std::vector<double> w1, b1, w2, b2;
+  std::vector<uint8_t> m1, m2;
+};
+
+IntNetwork View(const Trained& t, const NetworkSize& size, const char* chars) {
+  IntNetwork n;
+  n.inputs = size.inputs;
+  n.hidden = size.hidden;
+  n.outputs = size.outputs;
+  n.bias = t.bias;
+  n.fanIn = t.fanIn;
+  n.sources = t.sources;
+  n.weights = t.weights;
+  n.outputChars = chars;
+  return n;
+}
+
+double IntAccuracy(const IntNetwork& net, const Data& d, const std::vector<size_t>& idx) {
+  if (idx.empty()) return 0;
+  std::vector<double> in(size_t(net.inputs)), out(size_t(net.outputs));
+  size_t right = 0;
+  for (size_t n : idx) {
+    std::copy(d.x[n].begin(), d.x[n].end(), in.begin());
+    EvaluateNetwork(net, in.data(), out.data());
+    const int best = int(std::max_element(out.begin(), out.end()) - out.begin());
+    right += best == d.target[n];
+  }
+  return double(right) / double(idx.size());
+}
+
+Trained TrainNetwork(int family, int aspect, const Data& d) {
+  const NetworkSize size = kNetworkSizes[size_t(family)][size_t(aspect)];
+  std::mt19937 rng(kSeed + unsigned(family * 10 + aspect));
+  std::vector<size_t> train, held;
+  for (size_t n = 0; n < d.x.size(); ++n) (n % kHoldOutEvery == kHoldOutEvery - 1 ? held : train).push_back(n);
+  Net net(size.inputs, size.hidden, size.outputs, rng);
+  net.Train(d, train, kDenseEpochs, rng);
+  std::vector<int> hf, of;
+  FanIns(size, hf, of);
+  net.Prune(hf, of);
+  net.Train(d, train, kSparseEpochs, rng);
+  Trained t = net.Quantise();
+  const IntNetwork view = View(t, size, NetworkOutputChars(family, aspect));
+  if (const char* fault = CheckNetwork(view); *fault) {
+    std::fprintf(stderr, "vuvoze_charnet: network %d/%d: %s\n", family, aspect, fault);
+    std::exit(1);
+  }
+  t.trainAccuracy = IntAccuracy(view, d, train);
+  t.heldOutAccuracy = IntAccuracy(view, d, held);
+  t.trainCount = train.size();
+  t.heldOutCount = held.size();
+  return t;
+}
+
+void WriteArray(std::ofstream& f, const char* type, const std::string& name, const auto& values) {
+  f << "constexpr " << type << " " << name << "[] = {";
+  size_t col = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string v = std::to_string(values[i]);
+    if (col + v.size() + 2 > 100) {
+      f << "\n    ";
+      col = 4;
+    }
+    f << v << (i + 1 < values.size() ? ", " : "");
+    col += v.size() + 2;
+  }
+  f << "};\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("usage: vuvoze_charnet OUT.cpp [--quick]\n");
+    return 0;
+  }
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick]\n");
+    return 2;
+  }
+  const bool quick = argc > 2 && std::string(argv[2]) == "--quick";
+
+  // The pages: every font, upright and italic, at the sizes and resolutions of music pages.
+  std::vector<SamplePage> pages;
+  unsigned seed = kSeed;
+  const double points[] = {8, 10, 12, 14, 18, 24};
+  const int dpis[] = {200, 300, 400};
+  const Degradation degradations[] = {Degradation::kClean, Degradation::kThicker, Degradation::kThinner,
+                                      Degradation::kRagged};
+  for (int italic = 0; italic < 2; ++italic)
+    for (textpage::Font font : textpage::kAllFonts)
+      for (double pt : points)
+        for (int dpi : dpis)
+          for (Degradation dg : degradations) {
+            if (pt * dpi < 8 * 250 || pt * dpi > 24 * 320) continue;  // too small to read, or needlessly large
+            SamplePage p;
+            p.font = font;
+            p.italic = italic != 0;
+            p.points = pt;
+            p.dpi = dpi;
+            p.degradation = dg;
+            p.speckles = dg == Degradation::kRagged ? 40 : 0;
+            p.seed = ++seed;
+            pages.push_back(p);
+          }
+  if (quick) {
+    std::vector<SamplePage> few;
+    for (size_t i = 0; i < pages.size(); i += 10) few.push_back(pages[i]);
+    pages = few;
+  }
+
+  std::array<std::array<Data, kAspectClasses>, kNetFamilies> data;
+  std::mutex lock;
+  size_t next = 0, done = 0;
+  auto collect = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (next >= pages.size()) return;
+        i = next++;
+      }
+      std::vector<Sample> samples = CollectSamples(pages[i]);
+      if (samples.size() < 200)
+        std::fprintf(stderr, "  page %zu (%s%s, %g pt, %d dpi, spoilt %d): only %zu samples\n", i,
+                     textpage::FontName(pages[i].font), pages[i].italic ? " italic" : "", pages[i].points,
+                     pages[i].dpi, int(pages[i].degradation), samples.size());
+      std::lock_guard<std::mutex> g(lock);
+      const int family = pages[i].italic ? kNetFamilyItalic : kNetFamilyUpright;
+      for (Sample& s : samples) {
+        const char* chars = NetworkOutputChars(family, s.aspect);
+        const char* at = std::strchr(chars, char(s.character));
+        if (!at || s.character == 0) continue;  // this network cannot answer the character
+        Data& d = data[size_t(family)][size_t(s.aspect)];
+        d.x.push_back(std::move(s.input));
+        d.target.push_back(int(at - chars));
+      }
+      if (++done % 20 == 0) std::fprintf(stderr, "  %zu of %zu pages read\n", done, pages.size());
+    }
+  };
+  {
+    std::thread a(collect), b(collect);
+    a.join();
+    b.join();
+  }
+  // The samples in page order, whichever thread read them: sort each set by a key of its own.
+  for (auto& fam : data)
+    for (Data& d : fam) {
+      std::vector<size_t> order(d.x.size());
+      std::iota(order.begin(), order.end(), 0);
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (d.target[a] != d.target[b]) return d.target[a] < d.target[b];
+        return d.x[a] < d.x[b];
+      });
+      Data sorted;
+      for (size_t n : order) {
+        sorted.x.push_back(d.x[n]);
+        sorted.target.push_back(d.target[n]);
+      }
+      d = std::move(sorted);
+    }
+
+  std::array<std::array<Trained, kAspectClasses>, kNetFamilies> nets;
+  {
+    std::vector<std::pair<int, int>> jobs;
+    for (int f = 0; f < kNetFamilies; ++f)
+      for (int a = 0; a < kAspectClasses; ++a) jobs.emplace_back(f, a);
+    size_t job = 0;
+    auto work = [&] {
+      for (;;) {
+        std::pair<int, int> j;
+        {
+          std::lock_guard<std::mutex> g(lock);
+          if (job >= jobs.size()) return;
+          j = jobs[job++];
+        }
+        Trained t = TrainNetwork(j.first, j.second, data[size_t(j.first)][size_t(j.second)]);
+        std::lock_guard<std::mutex> g(lock);
+        std::fprintf(stderr, "  network %s %d: %zu samples, %.2f %% right in training, %.2f %% of %zu held out\n",
+                     j.first ? "italic" : "upright", j.second, t.trainCount, 100 * t.trainAccuracy,
+                     100 * t.heldOutAccuracy, t.heldOutCount);
+        nets[size_t(j.first)][size_t(j.second)] = std::move(t);
+      }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+  }
+
+  std::ofstream f(argv[1]);
+  f << "// Written by vuvoze_charnet (tools/charnet): the weights, biases and connections of the\n"
+       "// character networks. Do not edit; run the tool again (see the README).\n"
+       "#include \"textocr/char_networks.h\"\n\nnamespace vuvoze::textocr {\nnamespace {\n\n";
+  const char* names[] = {"Upright", "Italic"};
+  for (int fm = 0; fm < kNetFamilies; ++fm)
+    for (int a = 0; a < kAspectClasses; ++a) {
+      const Trained& t = nets[size_t(fm)][size_t(a)];
+      const std::string n = std::string(names[fm]) + std::to_string(a);
+      WriteArray(f, "int32_t", "k" + n + "Bias", t.bias);
+      WriteArray(f, "uint16_t", "k" + n + "FanIn", t.fanIn);
+      WriteArray(f, "uint16_t", "k" + n + "Sources", t.sources);
+      WriteArray(f, "int32_t", "k" + n + "Weights", t.weights);
+      f << "\n";
+    }
+  f << "IntNetwork Make(int family, int aspect, std::span<const int32_t> bias, std::span<const uint16_t> fanIn,\n"
+       "                std::span<const uint16_t> sources, std::span<const int32_t> weights) {\n"
+       "  const NetworkSize& s = kNetworkSizes[size_t(family)][size_t(aspect)];\n"
+       "  return IntNetwork{s.inputs, s.hidden, s.outputs, bias, fanIn, sources, weights, NetworkOutputChars(family, aspect)};\n"
+       "}\n\n}  // namespace\n\n"
+       "const IntNetwork& CharNetwork(int family, int aspectClass) {\n"
+       "  static const IntNetwork nets[kNetFamilies][kAspectClasses] = {\n";
+  for (int fm = 0; fm < kNetFamilies; ++fm) {
+    f << "      {\n";
+    for (int a = 0; a < kAspectClasses; ++a) {
+      const std::string n = std::string("k") + names[fm] + std::to_string(a);
+      f << "          Make(" << fm << ", " << a << ", " << n << "Bias, " << n << "FanIn, " << n << "Sources, " << n
+        << "Weights),\n";
+    }
+    f << "      },\n";
+  }
+  f << "  };\n  return nets[family][aspectClass];\n}\n\n}  // namespace vuvoze::textocr\n";
+  return f ? 0 : 1;
+}
