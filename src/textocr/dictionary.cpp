@@ -238,7 +238,8 @@ bool Dictionary::IsInDict(std::string_view w, bool hyphen) const {
       prefix = true;
     }
     if (Lookup(core, prefix)) return true;
-    if (prefix) word.pop_back();
+    // The rules below read the word without its elision.
+    word = core;
   } else {
     if (hyphen && word.size() >= 2 && word.back() == '-') {
       word.pop_back();
@@ -256,10 +257,12 @@ bool Dictionary::IsInDict(std::string_view w, bool hyphen) const {
     s.remove_prefix(1);
     if (IsInDict(s, hyphen)) return true;
   }
-  // English possessive.
+  // English possessive: the rules below then read the word without it.
   if (m_language == Language::kEnglish && s.size() >= 3 && s[s.size() - 2] == '\'' &&
-      ToLower(uint8_t(s.back())) == 's' && Lookup(s.substr(0, s.size() - 2), prefix))
-    return true;
+      ToLower(uint8_t(s.back())) == 's') {
+    s.remove_suffix(2);
+    if (Lookup(s, prefix)) return true;
+  }
   // Compounds: both halves of the first '/' or '-' inside the word.
   for (size_t i = 1; i + 2 <= s.size() && s.size() >= 3; ++i) {
     if (s[i] != '/' && s[i] != '-') continue;

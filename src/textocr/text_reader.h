@@ -23,6 +23,8 @@ constexpr double kAbove25 = 0.25;
 constexpr double kNoItalicTrial = 0.8;
 // Words longer than this are not searched: they keep their classified characters.
 constexpr int kMaxSearchedShapes = 26;
+// The least score of a word that was read (0 would end its line).
+constexpr double kMinReadingScore = 0.01;
 
 class TextReader final : public ICharReader {
  public:
@@ -35,8 +37,9 @@ class TextReader final : public ICharReader {
   void SetNetFamily(int family) { m_family = family; }
   int GetNetFamily() const { return m_family; }
   const Dictionary* GetDictionary() const { return m_dict; }
-  // English text: accented classes lowered, ordinals voted as digits.
+  // English text: accented classes lowered, ordinals voted as digits. French text: elisions.
   bool English() const;
+  bool French() const;
 
   // The hyphen carry-over: the characters of the last word of a line that ended with '-'.
   bool HyphenPending() const { return m_hyphenPending; }

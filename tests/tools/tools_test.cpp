@@ -114,6 +114,7 @@ TEST(ToolCommandLines, EveryToolAnswersHelpWithItsUsage) {
       {"vuvoze_score2midi", "usage: vuvoze_score2midi "}, {"vuvoze_pagegen", "usage: vuvoze_pagegen "},
       {"vuvoze_notescore", "usage: vuvoze_notescore "},   {"vuvoze_symscore", "usage: vuvoze_symscore "},
       {"vuvoze_textpage", "usage: vuvoze_textpage "},     {"vuvoze_ocrpage", "usage: vuvoze_ocrpage "},
+      {"vuvoze_charnet", "usage: vuvoze_charnet "},       {"vuvoze_wdcbuild", "usage: vuvoze_wdcbuild "},
   };
   for (const auto& [tool, usage] : tools) {
     for (const char* ask : {"--help", "-h"}) {
