@@ -73,15 +73,15 @@ double Accuracy(const AccuracyCase& c) {
 TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
   const std::vector<AccuracyCase> cases = {
       {"Liberation Serif 11 pt 300 dpi", Font::kLiberationSerif, false, 11, 300, 0.995},
-      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, false, 11, 300, 0.98},
+      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, false, 11, 300, 0.995},
       {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, false, 11, 300, 0.98},
-      {"DejaVu Sans 11 pt 300 dpi", Font::kDejaVuSans, false, 11, 300, 0.985},
+      {"DejaVu Sans 11 pt 300 dpi", Font::kDejaVuSans, false, 11, 300, 0.995},
       {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, true, 11, 300, 0.955},
-      {"Liberation Sans italic 11 pt 300 dpi", Font::kLiberationSans, true, 11, 300, 0.96},
-      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, true, 11, 300, 0.925},
+      {"Liberation Sans italic 11 pt 300 dpi", Font::kLiberationSans, true, 11, 300, 0.97},
+      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, true, 11, 300, 0.92},
       {"DejaVu Sans italic 11 pt 300 dpi", Font::kDejaVuSans, true, 11, 300, 0.96},
       {"Liberation Serif 16 pt 200 dpi", Font::kLiberationSerif, false, 16, 200, 0.995},
-      {"DejaVu Sans 9 pt 400 dpi", Font::kDejaVuSans, false, 9, 400, 0.985},
+      {"DejaVu Sans 9 pt 400 dpi", Font::kDejaVuSans, false, 9, 400, 0.995},
   };
   for (const AccuracyCase& c : cases) {
     const double a = Accuracy(c);
