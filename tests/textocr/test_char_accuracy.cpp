@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "images/text_prepare.h"
+#include "textocr/dictionary.h"
 #include "textocr/engine_run.h"
 #include "textocr/text_reader.h"
 #include "textocr/textocr_test_util.h"
@@ -38,7 +39,7 @@ struct AccuracyCase {
   double level;  // the accuracy reached, held
 };
 
-double Accuracy(const AccuracyCase& c) {
+double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr) {
   textpage::PageRecipe recipe;
   recipe.dpi = c.dpi;
   recipe.widthInches = 7.5;
@@ -49,7 +50,7 @@ double Accuracy(const AccuracyCase& c) {
   block.lines = kLines;
   recipe.blocks = {block};
   textpage::Page page = textpage::MakePage(recipe);
-  TextReader reader;
+  TextReader reader(dict);
   EngineRun run(&reader);
   test::RunRecorder rec(run);
   RecognizeTextImage(page.image.get(), 0, run);
@@ -86,6 +87,25 @@ TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
   for (const AccuracyCase& c : cases) {
     const double a = Accuracy(c);
     std::printf("%-40s %.2f %%\n", c.name, 100 * a);
+    EXPECT_GE(a, c.level) << c.name;
+  }
+}
+
+// The same text read with the English dictionary: the word search corrects what the networks
+// confuse.
+TEST(CharAccuracy, RenderedTextWithTheDictionary) {
+  Dictionary english;
+  std::string error;
+  ASSERT_TRUE(LoadDictionaryFrom(english, DictionaryFolders(), Language::kEnglish, &error)) << error;
+  const std::vector<AccuracyCase> cases = {
+      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, false, 11, 300, 0.995},
+      {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, false, 11, 300, 0.995},
+      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, true, 11, 300, 0.96},
+      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, true, 11, 300, 0.97},
+  };
+  for (const AccuracyCase& c : cases) {
+    const double a = Accuracy(c, &english);
+    std::printf("%-40s %.2f %% with the dictionary\n", c.name, 100 * a);
     EXPECT_GE(a, c.level) << c.name;
   }
 }

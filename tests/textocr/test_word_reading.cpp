@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "textocr/char_result.h"
 #include "textocr/dictionary.h"
 #include "textocr/text_reader.h"
+#include "textocr/text_recognizer.h"
 #include "textocr/textocr_test_util.h"
 #include "textocr/word_case.h"
 #include "textocr/word_correction.h"
 #include "textocr/word_search.h"
+#include "textpage/text_page.h"
 
 namespace vuvoze::textocr {
 namespace {
@@ -278,6 +282,58 @@ TEST(WordSplitting, CutsThroughTouchingLetters) {
   EXPECT_EQ(cuts[0].column, 5);
   EXPECT_EQ(cuts[0].cost, 2);
   for (const WordSearch::Cut& c : cuts) FreeShapeList(c.pieces);
+}
+
+
+// Words read right on rendered lines of touching and of broken letters, with the English
+// dictionary (the search cuts touching letters and fuses broken ones) and without it (the
+// shapes as they are classified): held at the levels reached.
+TEST(WordReadingPages, TouchingAndBrokenLettersAreReadWithTheDictionary) {
+  struct Case {
+    const char* name;
+    int tracking, breakRows;
+    int withDictionary, withoutDictionary;  // words read right, of 22
+  };
+  const std::vector<std::string> lines = {"glory to thee my God this night", "for all the blessings of the light",
+                                          "keep me O keep me King of kings"};
+  const std::vector<Case> cases = {
+      {"touching", -2, 0, 22, 11},
+      {"broken", 0, 2, 20, 16},
+  };
+  for (const Case& c : cases) {
+    int right[2] = {0, 0};
+    int total = 0;
+    for (int withDict = 0; withDict < 2; ++withDict) {
+      textpage::PageRecipe recipe;
+      textpage::Block b;
+      b.font = textpage::Font::kLiberationSerif;
+      b.points = 12;
+      b.lines = lines;
+      b.trackingPixels = c.tracking;
+      b.breakRows = c.breakRows;
+      b.breakEvery = 3;
+      recipe.blocks = {b};
+      const textpage::Page page = textpage::MakePage(recipe);
+      CTextRecognizer r;
+      r.Init();
+      r.SetImage(page.image.get());
+      r.SetLanguage(withDict ? 1 : 0);
+      r.Run();
+      total = 0;
+      for (const auto& line : page.truth.zones.at(0).lines)
+        for (const auto& word : line.words) {
+          ++total;
+          for (const RecognizedWord& w : r.Words())
+            if (std::abs(w.box.left - word.box.left) <= 2 && w.text == word.text) {
+              ++right[withDict];
+              break;
+            }
+        }
+    }
+    EXPECT_EQ(total, 22);
+    EXPECT_GE(right[1], c.withDictionary) << c.name;
+    EXPECT_GE(right[0], c.withoutDictionary) << c.name;
+  }
 }
 
 }  // namespace
