@@ -125,6 +125,19 @@ void AdjustLines(uint8_t ch, double score, const ShapeOnLine& s, double* topLine
   }
 }
 
+ShapeOnLine MeasureOnLine(const Shape* shape, double topLine, double baseLine, bool fixedPitch, double pitch) {
+  ShapeOnLine s;
+  s.width = GetShapeWidth(shape);
+  s.height = GetShapeHeight(shape);
+  s.top = shape->top;
+  s.bottom = shape->bottom;
+  s.topLine = topLine;
+  s.baseLine = baseLine;
+  s.fixedPitch = fixedPitch;
+  s.pitch = pitch;
+  return s;
+}
+
 int ShapeFeatures(Shape* shape, const ShapeOnLine& s, double* input) {
   const int aspect = AspectClass(s.width, s.height);
   const EngineImage* img = GetShapeImg(shape);
@@ -140,15 +153,7 @@ void ClassifyShapeWith(Shape* shape, double* topLine, double* baseLine, bool fix
                        bool english) {
   CharResult* r = EnsureCharResult(shape);
   if (!r) return;
-  ShapeOnLine s;
-  s.width = GetShapeWidth(shape);
-  s.height = GetShapeHeight(shape);
-  s.top = shape->top;
-  s.bottom = shape->bottom;
-  s.topLine = *topLine;
-  s.baseLine = *baseLine;
-  s.fixedPitch = fixedPitch;
-  s.pitch = pitch;
+  const ShapeOnLine s = MeasureOnLine(shape, *topLine, *baseLine, fixedPitch, pitch);
   const int aspect = AspectClass(s.width, s.height);
   const IntNetwork& net = CharNetwork(family, aspect);
   double input[kMaxGridCells + 3] = {};

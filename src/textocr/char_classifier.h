@@ -25,6 +25,9 @@ struct ShapeOnLine {
   double pitch = 0;  // the line's expected character width
 };
 
+// The shape against the given lines.
+ShapeOnLine MeasureOnLine(const Shape* shape, double topLine, double baseLine, bool fixedPitch, double pitch);
+
 // The three position features that follow the grid: the shape's aspect, and its top and
 // bottom against the top and base lines in line heights (at most 10).
 constexpr double kPositionFeatureCap = 10.0;

@@ -31,15 +31,7 @@ class RecordingReader final : public ICharReader {
   std::vector<Record> records;
 
   void ClassifyShape(Shape* shape, double* top, double* base, bool fixedPitch, double pitch) override {
-    ShapeOnLine s;
-    s.width = GetShapeWidth(shape);
-    s.height = GetShapeHeight(shape);
-    s.top = shape->top;
-    s.bottom = shape->bottom;
-    s.topLine = *top;
-    s.baseLine = *base;
-    s.fixedPitch = fixedPitch;
-    s.pitch = pitch;
+    const ShapeOnLine s = MeasureOnLine(shape, *top, *base, fixedPitch, pitch);
     double input[kMaxGridCells + 3];
     const int n = ShapeFeatures(shape, s, input);
     if (n > 0 && m_run && m_run->CurrentZone()) {
