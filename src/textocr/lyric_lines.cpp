@@ -90,4 +90,53 @@ int PruneVerses(std::vector<LyricColumn>& columns) {
   return verses;
 }
 
+TextBlock GatherTextBlock(CTextRecognizer::WordList::const_iterator it, CTextRecognizer::WordList::const_iterator end) {
+  TextBlock b;
+  if (it == end) return b;
+  b.text = it->text;
+  b.box = it->box;
+  b.words = 1;
+  b.attributes = it->attributes;
+  b.baseline = it->baseline;
+  int sizeSum = it->fontSize, qualitySum = it->quality;
+  while (!(it->lineFlags & kLastOfLine)) {
+    const auto next = std::next(it);
+    if (next == end) break;
+    const int height = b.box.bottom - b.box.top;
+    const int meanSize = (2 * sizeSum + b.words) / (2 * b.words);  // rounded
+    const bool sameSize = std::abs(next->fontSize - meanSize) <= kBlockSizeSlack ||
+                          (next->fontSize >= kLargePrint && next->attributes == b.attributes);
+    if (next->box.left - b.box.right >= height || !sameSize) break;
+    it = next;
+    b.text += ' ';
+    b.text += it->text;
+    b.box = {std::min(b.box.left, it->box.left), std::min(b.box.top, it->box.top), std::max(b.box.right, it->box.right),
+             std::max(b.box.bottom, it->box.bottom)};
+    sizeSum += it->fontSize;
+    qualitySum += it->quality;
+    ++b.words;
+  }
+  b.fontSize = (2 * sizeSum + b.words) / (2 * b.words);
+  b.quality = (2 * qualitySum + b.words) / (2 * b.words);
+  return b;
+}
+
+bool IsReadableBlock(TextBlock& b) {
+  int visible = 0;
+  for (char& c : b.text) {
+    const auto u = uint8_t(c);
+    if (u <= ' ' || u == 0x7F || (u >= 0x80 && u < 0xA0 && u != 0x8C && u != 0x9C))
+      c = ' ';
+    else
+      ++visible;
+  }
+  const int gaps = b.words - 1;
+  if (visible - gaps <= 0) return false;
+  return (int(b.text.size()) - gaps) / (visible - gaps) < 2 && b.quality >= kMinBlockQuality;
+}
+
+bool IsParagraphBlock(const TextBlock& b) { return b.text.size() > 20 || b.words >= 4; }
+
+int BlockFontHeight(int points) { return -int((int64_t(points) * 96 + 36) / 72); }
+
 }  // namespace vuvoze::textocr

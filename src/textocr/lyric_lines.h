@@ -49,4 +49,28 @@ bool IsLyricLine(const CTextRecognizer::WordList& words, bool bottomBand);
 // of the fullest): the number of verses left.
 int PruneVerses(std::vector<LyricColumn>& columns);
 
+// A block of text: a word and the words after it on its line, joined with one blank while
+// the gap to the next word is less than the block's height and its size stays within
+// kBlockSizeSlack of the block's mean size (or is large print of the same style).
+constexpr int kBlockSizeSlack = 3;
+constexpr int kLargePrint = 21;
+struct TextBlock {
+  std::string text;
+  TextRect box;
+  int words = 0;
+  int fontSize = 0;  // rounded means
+  int quality = 0;
+  uint16_t attributes = 0;  // the first word's
+  int baseline = 0;         // the first word's
+};
+TextBlock GatherTextBlock(CTextRecognizer::WordList::const_iterator first, CTextRecognizer::WordList::const_iterator end);
+// Blanks for what is not printable, and whether the block reads as text: (length - gaps) /
+// (visible - gaps) below 2, gaps being the words less one, and quality at least 60.
+constexpr int kMinBlockQuality = 60;
+bool IsReadableBlock(TextBlock& block);
+// A block of more than 20 characters or of 4 words or more is a paragraph.
+bool IsParagraphBlock(const TextBlock& block);
+// The font height of a block of `points` at 96 pixels per inch (negative: a character height).
+int BlockFontHeight(int points);
+
 }  // namespace vuvoze::textocr

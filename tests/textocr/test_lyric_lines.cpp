@@ -107,5 +107,52 @@ TEST(LyricLines, ThinVersesAreDropped) {
   EXPECT_EQ(seven[0].text[1], "");
 }
 
+TEST(LyricLines, WordsOfALineGatherIntoTextBlocks) {
+  // A title of two words, a word far to the right, then smaller print on the same line.
+  CTextRecognizer::WordList words;
+  auto add = [&](const char* text, int left, int size, uint16_t flags, int quality = 80) {
+    RecognizedWord w;
+    w.text = text;
+    w.box = {left, 0, left + 20 * int(std::string(text).size()), 30};
+    w.fontSize = int16_t(size);
+    w.lineFlags = flags;
+    w.quality = int16_t(quality);
+    words.push_back(w);
+  };
+  add("Evening", 0, 20, kFirstOfLine);
+  add("Hymn", 160, 20, 0, 90);
+  add("Tallis", 400, 20, 0);  // the gap (160) is the block's height (30) or more
+  add("arr.", 540, 12, kLastOfLine);
+  TextBlock b = GatherTextBlock(words.begin(), words.end());
+  EXPECT_EQ(b.text, "Evening Hymn");
+  EXPECT_EQ(b.words, 2);
+  EXPECT_EQ(b.box.right, 240);
+  EXPECT_EQ(b.quality, 85);
+  EXPECT_EQ(b.fontSize, 20);
+  EXPECT_TRUE(IsReadableBlock(b));
+  EXPECT_FALSE(IsParagraphBlock(b));
+  // The next word of other print size ends a block.
+  b = GatherTextBlock(std::next(words.begin(), 2), words.end());
+  EXPECT_EQ(b.text, "Tallis");
+
+  struct Readable {
+    const char* text;
+    int words, quality;
+    bool readable;
+  };
+  for (const Readable& r : std::vector<Readable>{{"Glory be", 2, 60, true},
+                                                 {"Glory be", 2, 55, false},
+                                                 {"a\x01\x02\x03\x04", 1, 80, false},  // mostly unprintable
+                                                 {"x . , ' ; ,", 6, 80, false}}) {
+    TextBlock t;
+    t.text = r.text;
+    t.words = r.words;
+    t.quality = r.quality;
+    EXPECT_EQ(IsReadableBlock(t), r.readable) << r.text;
+  }
+  EXPECT_EQ(BlockFontHeight(10), -13);
+  EXPECT_EQ(BlockFontHeight(12), -16);
+}
+
 }  // namespace
 }  // namespace vuvoze::textocr
