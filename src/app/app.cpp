@@ -342,11 +342,9 @@ bool CNoteweaveApp::LoadSettings() {
   g_ImageDocSettings.Load();
   g_ImageViewSettings.Load();
   g_VezDocSettings.Load();
-  SetVezDocSettings(g_VezDocSettings.Data());  // the store reads page-setup defaults from it
   g_VezViewSettings.Load();
   // The record-rectangle drawing aid never survives a restart.
   g_VezViewSettings.SetByte(1, g_VezViewSettings.Byte(1) & ~0x20);
-  SetVezViewSettings(g_VezViewSettings.Data());  // drawing reads its options and colours
   g_MidiViewSettings.Load();
   g_VdkSettings.Load();
   if (g_VdkSettings.Word(0) == 0xFFFF) ResetDrumKeyMapDefaults();

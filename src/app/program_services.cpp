@@ -30,6 +30,7 @@
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/score_controller_bridge.h"
+#include "store/program_options.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
 #include "structure/guitar_chord_dlg.h"
@@ -68,19 +69,29 @@ class CAppScoreDocShell final : public IScoreDocShell {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     return app ? std::exchange(app->m_strImportFile, std::string()) : std::string();
   }
-  int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }
+};
+
+CAppScoreDocShell g_ScoreDocShell;
+
+// The program-wide options as the libraries below the application read them: the blocks of
+// the application's settings, loaded at start-up and saved at exit.
+class CAppProgramOptions final : public IProgramOptions {
+ public:
   uint32_t GetShowBits() override { return g_AppSettings.Dword(kAppShowBits); }
   void SetShowBits(uint32_t bits) override { g_AppSettings.SetDword(kAppShowBits, bits); }
   void ShowSilenceableHint(uint32_t bit, uint32_t messageId) override {
     if (!(g_AppSettings.Dword(0) & bit)) return;
     int check = 0;
     CheckedMessageBox(kIdsAppTitle, messageId, kIdsDoNotDisplay, kMbOk | kMbIconInformation, &check);
-    // The settings block is saved at exit.
     if (check) g_AppSettings.SetDword(0, g_AppSettings.Dword(0) & ~bit);
   }
+  int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }
+  const uint8_t* GetDrumMap() override { return g_DrumSetSettings.Data(); }
+  uint8_t* GetVezDocSettings() override { return g_VezDocSettings.Data(); }
+  uint8_t* GetVezViewSettings() override { return g_VezViewSettings.Data(); }
 };
 
-CAppScoreDocShell g_ScoreDocShell;
+CAppProgramOptions g_AppProgramOptions;
 
 // What drawing reads of the palettes: their mode (Edit Shape, hidden symbols).
 class CAppPaletteState final : public IPaletteState {
@@ -145,6 +156,9 @@ void CProgramServices::Install() {
   m_pPreviousEditor = InstallEditorStoreServices();
   // Score documents read the application's flags and report the folder they came from.
   m_pPreviousShell = SetScoreDocShell(&g_ScoreDocShell);
+  // The libraries below read the program's settings blocks (show bits, drum map, score and
+  // view settings, grey threshold) through its options.
+  m_pPreviousOptions = SetProgramOptions(&g_AppProgramOptions);
   // Drawing shows what the palettes' mode asks for.
   m_pPreviousPaletteState = g_PaletteState.Install(&g_AppPaletteState);
   // Grey pages loaded to be made black and white may ask the user for their threshold.
@@ -170,11 +184,9 @@ void CProgramServices::Install() {
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
   // The score-to-MIDI conversion keeps every score's sequence, for the store, the score
-  // documents, the editor, the sequence model and recognition; it reads the drum map of the
-  // settings.
+  // documents, the editor, the sequence model and recognition.
   m_pScoreMidi = std::make_unique<CScoreMidiService>();
   m_pPreviousScoreMidi = SetScoreMidi(m_pScoreMidi.get());
-  SetDrumMapSettings(g_DrumSetSettings.Data());
   // The tempo curves follow their measures when the store renumbers them.
   m_pPreviousControllers = SetScoreControllerBridge(&ScoreTempoRenumbering());
   // Texts take their style, and the score's styles are managed, in the Text style dialog.
@@ -213,11 +225,11 @@ void CProgramServices::Remove() {
   g_GuitarChordDialog.Install(m_pPreviousGuitarChordDialog);
   m_pGuitarChordDialog.reset();
   SetScoreControllerBridge(m_pPreviousControllers);
-  SetDrumMapSettings(nullptr);
   SetScoreMidi(m_pPreviousScoreMidi);
   m_pScoreMidi.reset();
   SetSequencerUi(m_pPreviousSequencerUi);
   SetSequencerHooks(m_pPreviousSequencerHooks);
+  SetProgramOptions(m_pPreviousOptions);
   SetScoreDocShell(m_pPreviousShell);
   SetScoreEditorBridge(m_pPreviousEditor);
   g_PaletteState.Install(m_pPreviousPaletteState);

@@ -18,6 +18,7 @@ class IBeamList;
 class IScoreUndoFiles;
 class IScoreEditorBridge;
 class IScoreDocShell;
+class IProgramOptions;
 class IPaletteState;
 class IPdfConverter;
 class CGhostscriptPdfConverter;
@@ -59,6 +60,7 @@ class CProgramServices {
  private:
   IScoreEditorBridge* m_pPreviousEditor = nullptr;
   IScoreDocShell* m_pPreviousShell = nullptr;
+  IProgramOptions* m_pPreviousOptions = nullptr;
   IPaletteState* m_pPreviousPaletteState = nullptr;
   ThresholdAsker m_previousThresholdAsker;
   std::unique_ptr<CGhostscriptPdfConverter> m_pPdfConverter;

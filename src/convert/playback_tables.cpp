@@ -1,5 +1,6 @@
 #include "convert/playback_tables.h"
 
+#include "store/program_options.h"
 #include "store/staff_block.h"
 #include "store/vez_doc_settings.h"
 
@@ -11,8 +12,6 @@ uint8_t* Block() { return GetVezDocSettings(); }
 constexpr uint8_t kDrumMapNotSet = 0xFF;
 constexpr uint8_t kGeneralMidiDrums[kDrumMapPositions] = {36, 61, 60, 63, 35, 37, 38, 42, 46, 44, 45, 69, 49,
                                                           51, 53, 74, 54, 55, 56, 76, 57, 75, 59, 79, 81};
-
-uint8_t* g_pDrumMap = nullptr;
 
 }  // namespace
 
@@ -28,13 +27,12 @@ void SetTempoMarkBpm(int code, int bpm) {
 
 uint8_t GetDefaultMarkingValue() { return Block()[kSettingMarkingValue]; }
 
-void SetDrumMapSettings(uint8_t* block) { g_pDrumMap = block; }
-
 int GetDrumMapKey(int position) {
   const int i = position - kFirstDrumPosition;
   if (i < 0 || i >= kDrumMapPositions) return 0;
-  if (!g_pDrumMap || g_pDrumMap[0] == kDrumMapNotSet) return kGeneralMidiDrums[i];
-  return g_pDrumMap[i];
+  const uint8_t* map = ProgramOptions().GetDrumMap();
+  if (!map || map[0] == kDrumMapNotSet) return kGeneralMidiDrums[i];
+  return map[i];
 }
 
 void InitDefaultDrumMap(uint8_t* map) {

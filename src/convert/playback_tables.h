@@ -40,12 +40,11 @@ void SetTempoMarkBpm(int code, int bpm);
 uint8_t GetDefaultMarkingValue();
 
 // The drum map: the percussion key that each of the 25 positions of a drum staff (staff
-// positions 120 to 144) plays, 0 for none. The shell points the conversion at its DrumSet
-// settings block (25 bytes); until then, and while the block's first byte is 0xFF (not set),
-// the General MIDI defaults apply.
+// positions 120 to 144) plays, 0 for none. The program's options hand out the DrumSet
+// settings block (25 bytes); without them, and while the block's first byte is 0xFF (not
+// set), the General MIDI defaults apply.
 constexpr int kDrumMapPositions = 25;
 constexpr int kFirstDrumPosition = 120;
-void SetDrumMapSettings(uint8_t* block);
 // The key of a staff position on a drum staff; 0 outside the map.
 int GetDrumMapKey(int position);
 // Writes the General MIDI defaults into a map of kDrumMapPositions bytes.

@@ -18,6 +18,7 @@
 #include "recognition/driver/recog_page_source.h"
 #include "recognition/driver/recognition_dialogs.h"
 #include "recognition/driver/slur_voices.h"
+#include "store/program_options.h"
 #include "store/store.h"
 #include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
@@ -53,7 +54,7 @@ bool CEMFDoc::ChooseRecognitionPages() {
 }
 
 int32_t CEMFDoc::RecognizePages() {
-  CRecogPageSource source(*m_pRecogPages, GetVezDocSettings(), ScoreDocShell().GetGreyThreshold());
+  CRecogPageSource source(*m_pRecogPages, GetVezDocSettings(), ProgramOptions().GetGreyThreshold());
   const int32_t pages = RecognizeFilesIntoParts(m_pStore, source);
   if (pages > 0) m_nRecogDistance = source.MeanHeadWidth();
   return pages > 0 ? pages : -1;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "document/emf_doc.h"
-#include "document/score_doc_services.h"
 #include "editor/page_heading.h"
+#include "store/program_options.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"
 
@@ -99,7 +99,7 @@ bool CEMFDoc::OnScoreHeader() {
     else
       EndStructureEdit(work, true, nullptr);
   }
-  ScoreDocShell().ShowSilenceableHint(kAppHeaderHintBit, kStrHeaderHint);
+  ProgramOptions().ShowSilenceableHint(kAppHeaderHintBit, kStrHeaderHint);
   return true;
 }
 

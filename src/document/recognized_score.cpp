@@ -2,10 +2,10 @@
 
 #include "document/recognized_score.h"
 
-#include "document/score_doc_services.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "store/staff_scanners.h"
+#include "store/program_options.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -43,8 +43,8 @@ bool HasDroppedVoices(ScoreHeader* h) {
 }
 
 bool ContinueWithDroppedVoices() {
-  IScoreDocShell& shell = ScoreDocShell();
-  uint32_t bits = shell.GetShowBits();
+  IProgramOptions& options = ProgramOptions();
+  uint32_t bits = options.GetShowBits();
   if (!(bits & kShowDroppedVoicesQuestion)) return (bits & kDroppedVoicesContinue) != 0;
   IUserInterface::Labels labels{LoadString(kStrContinue), LoadString(kStrReRecognize), {}};
   bool doNotShow = false;
@@ -53,7 +53,7 @@ bool ContinueWithDroppedVoices() {
   const bool keep = answer == kIdYes;
   bits = keep ? bits | kDroppedVoicesContinue : bits & ~kDroppedVoicesContinue;
   if (doNotShow) bits &= ~kShowDroppedVoicesQuestion;
-  shell.SetShowBits(bits);
+  options.SetShowBits(bits);
   return keep;
 }
 

@@ -14,10 +14,6 @@ void IScoreDocShell::ClearAppFlags(uint32_t) {}
 void IScoreDocShell::SetLastFolder(const std::string&) {}
 std::string IScoreDocShell::TakeRecognitionFile() { return {}; }
 std::string IScoreDocShell::TakeImportFile() { return {}; }
-int IScoreDocShell::GetGreyThreshold() { return kDefaultGreyThreshold; }
-uint32_t IScoreDocShell::GetShowBits() { return kInertShowBits; }
-void IScoreDocShell::SetShowBits(uint32_t) {}
-void IScoreDocShell::ShowSilenceableHint(uint32_t, uint32_t) {}
 
 IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }
 

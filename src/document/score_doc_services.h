@@ -1,6 +1,7 @@
 #pragma once
-// What the score document asks of the program's shell (its source flags, the last folder),
-// through an installable interface. (Its sequence and the playback values of older files come
+// What the score document asks of the program's shell (its source flags, the last folder, the
+// file just scanned), through an installable interface. The program-wide options it reads
+// (show bits, grey threshold) come from the program's options, store/program_options.h. (Its sequence and the playback values of older files come
 // from the score-to-MIDI conversion, convert/score_midi_api.h.)
 //
 // The shell sits above the document and installs its implementation at start-up. Until then
@@ -38,22 +39,7 @@ class IScoreDocShell {
   // The NIFF file File > Import chose for the next new score, taken away so that it is used
   // once. Inert: none ("").
   virtual std::string TakeImportFile();
-  // The grey level (0..255) at which grey pages become black and white for recognition.
-  // Inert: kDefaultGreyThreshold.
-  virtual int GetGreyThreshold();
-  // The program's show bits (which questions it asks, and the answers of those it does not
-  // ask again). Inert: kInertShowBits; setting them does nothing.
-  virtual uint32_t GetShowBits();
-  virtual void SetShowBits(uint32_t bits);
-  // Shows hint message messageId with a "do not display again" box while bit `bit` of the
-  // Application settings' first word is set; the box ticked clears the bit. Inert: nothing.
-  virtual void ShowSilenceableHint(uint32_t bit, uint32_t messageId);
 };
-
-// Without a shell no question is asked, and a recognised score keeps what was found.
-constexpr uint32_t kInertShowBits = 0x20000;
-
-constexpr int kDefaultGreyThreshold = 176;
 
 // The installed implementation (never null).
 IScoreDocShell& ScoreDocShell();

@@ -7,6 +7,7 @@
 #include "editor/palette_state.h"
 #include "editor/record_ops.h"
 #include "editor/score_drawer.h"
+#include "editor/store_services.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/units.h"
 #include "store/store.h"
@@ -164,7 +165,9 @@ void CScoreDrawer::StepDrawn(const StaffDraw& s, int offset) {
   GetRecordDeviceRect(s.At(offset), &r, *s.g);
   if (!m_dc.RectVisible(r)) return;
   IStepDrawingTrace& trace = m_state.trace ? *m_state.trace : g_StepDrawingTrace.Get();
-  if (!trace.RecordDrawn(offset, s.At(offset)->m_dwTag, r)) m_state.traceSteps = false;
+  if (trace.RecordDrawn(offset, s.At(offset)->m_dwTag, r)) return;
+  m_state.traceSteps = false;
+  if (m_state.editState) *m_state.editState &= ~kEditStateStepDrawing;
 }
 
 int CScoreDrawer::DrawRecord(int row, const CStaffGeometry& geometry) {

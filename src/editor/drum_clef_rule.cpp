@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "document/score_context.h"
-#include "document/score_doc_services.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "store/program_options.h"
 #include "store/row_guards.h"
 #include "store/staff_block.h"
 #include "store/store_limits.h"
@@ -57,13 +57,13 @@ bool PartStaffShownEarlier(CScoreContext& context) {
 }
 
 bool Refuse() {
-  IScoreDocShell& shell = ScoreDocShell();
-  const uint32_t bits = shell.GetShowBits();
+  IProgramOptions& options = ProgramOptions();
+  const uint32_t bits = options.GetShowBits();
   if (bits & kShowDrumClefMessage) {
     bool silence = false;
     Ui().CheckedMessageBox(LoadString(kIdsDrumClefRefused), ProgramName(), LoadString(kIdsDoNotDisplayInfo),
                            kMbOk | kMbIconInformation, &silence);
-    if (silence) shell.SetShowBits(bits & ~kShowDrumClefMessage);
+    if (silence) options.SetShowBits(bits & ~kShowDrumClefMessage);
   }
   return false;
 }

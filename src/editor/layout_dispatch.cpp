@@ -70,7 +70,7 @@ int RelayoutRecord(CScoreContext& context, int offset, int column) {
   return kRelayoutDone;
 }
 
-int RelayoutAtPoint(CScoreContext& context, Point page) {
+int RelayoutAtPoint(CScoreContext& context, Point page, unsigned buttons) {
   ScoreHeader* h = context.GetScore();
   CStaffGeometry g;
   if (!FillStaffGeometry(context, kEditRow, &g, nullptr)) return kRelayoutNothing;
@@ -84,7 +84,7 @@ int RelayoutAtPoint(CScoreContext& context, Point page) {
     offset = note;
     column = GetColumnOffset(h, kEditRow);
   }
-  if (!(Ui().MouseButtons() & kMouseLeft)) return kRelayoutNoButton;
+  if (!(buttons & kMouseLeft)) return kRelayoutNoButton;
   if (g_PaletteState.Get().GetMode() & kModeHiddenSymbols) {
     CSymbolCursor(&context, kEditRow, offset).GetRecord()->m_bFlags ^= kRecordHidden;
     return kRelayoutDone;

@@ -18,8 +18,9 @@ constexpr int kRelayoutNoButton = -1;  // the left mouse button was not held dow
 // 0's current note); clefs, key and time signatures, repeat marks, tempo words, dynamics,
 // barlines (with their system partners), arpeggios and tuplets (then the staff's brackets are
 // stacked again) get their own layouts. In Hidden Symbols mode the record's hidden bit is
-// toggled instead. Nothing is changed unless the left button is held down.
-int RelayoutAtPoint(CScoreContext& context, Point page);
+// toggled instead. Nothing is changed unless the left button is held down (buttons: kMouseLeft,
+// kMouseRight, as the view's input left them).
+int RelayoutAtPoint(CScoreContext& context, Point page, unsigned buttons);
 // The same for the record at `offset` of row 0's staff (`column`: its chord column when it is
 // a stem or note, -1 to find it), the button and the mode aside: kRelayoutDone or
 // kRelayoutNothing.

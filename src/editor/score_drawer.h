@@ -48,7 +48,8 @@ struct SymbolRecord;
 struct TextStyle;
 
 // Step drawing, a debugging aid: while the editor's edit-state flag 0x08 is set, every record
-// drawn is reported here after it is drawn. Returning false ends the reports of this paint.
+// drawn is reported here after it is drawn. Returning false ends the reports of this paint
+// and clears that flag (DrawEditState::editState).
 class IStepDrawingTrace {
  public:
   virtual ~IStepDrawingTrace() = default;
@@ -68,6 +69,7 @@ struct DrawEditState {
   bool plainColour = false;            // every record in the print colour (the controllers' strip)
   bool traceSteps = false;             // report each record drawn to `trace`
   IStepDrawingTrace* trace = nullptr;  // null: g_StepDrawingTrace
+  uint32_t* editState = nullptr;       // the editor's edit-state flags, where the trace ends stepping
   // The next page drawn shows only its score tempo, and neither the heading texts nor the
   // systems (the view sets this for one paint and clears its own flag).
   bool headingOnly = false;

@@ -11,12 +11,14 @@ DrawEditState CScoreEditor::GetDrawEditState() const {
   DrawEditState state;
   state.paletteMode = g_PaletteState.Get().GetMode();
   state.insertionItems = m_nPendingItem != -1 ? 1 : 0;
-  state.traceSteps = g_dwEditState & kEditStateStepDrawing;
+  state.traceSteps = m_dwEditState & kEditStateStepDrawing;
   return state;
 }
 
 bool CScoreEditor::DrawPage(int row, CDrawContext& dc, const CZoomRatio& zoom, bool highlightCurrent) {
-  CScoreDrawer drawer(*this, dc, GetDrawEditState());
+  DrawEditState state = GetDrawEditState();
+  state.editState = &m_dwEditState;
+  CScoreDrawer drawer(*this, dc, state);
   return drawer.DrawPage(row, zoom, highlightCurrent);
 }
 

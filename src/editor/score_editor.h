@@ -75,6 +75,7 @@ class CScoreEditor : public CScoreContext {
   };
 
   int m_nPendingItem = -1;  // the insertion or change begun and not finished, -1 when none
+  uint32_t m_dwEditState = 0;  // kEditState... flags (editor/store_services.h)
   DragMove m_dragMove;
 
  private:

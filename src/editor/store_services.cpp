@@ -12,6 +12,7 @@
 #include "editor/symbol_metrics.h"
 #include "editor/tie_insertion.h"
 #include "store/chord_cursors.h"
+#include "store/program_options.h"
 #include "store/staff_frame.h"
 #include "store/stem_groups.h"
 #include "store/store_context.h"
@@ -19,8 +20,6 @@
 
 namespace vuvoze {
 
-bool g_bSoundInsertedNotes = false;
-uint32_t g_dwEditState = 0;
 
 namespace {
 
@@ -142,8 +141,10 @@ int CEditorStoreServices::InsertTie(CStoreContext& context, int first, int secon
   return result;
 }
 
-bool CEditorStoreServices::CanSoundInsertedNote() {
-  return g_bSoundInsertedNotes && (g_dwEditState & kEditStateSoundNotes);
+bool CEditorStoreServices::CanSoundInsertedNote(ScoreHeader* h) {
+  if (!ProgramOptions().GetSoundInsertedNotes()) return false;
+  const CScoreEditor* editor = FindScoreEditor(h);
+  return editor && (editor->m_dwEditState & kEditStateSoundNotes);
 }
 
 IScoreEditorBridge* InstallEditorStoreServices() {

@@ -23,12 +23,10 @@ int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, bool sta
 // or no such palette mark.
 int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset);
 
-// The state that decides whether an entered note is sounded: the Playback menu's option
-// "Sound tone when inserting notes" and the editor's edit-state flags (0x4000: sounding is
-// allowed now). Both start off. Flag 0x08 asks drawing to stop after each record (step
+// Flags of a score editor's edit state (CScoreEditor::m_dwEditState): an entered note is
+// sounded while kEditStateSoundNotes is set and the program's option "Sound tone when
+// inserting notes" is on; kEditStateStepDrawing asks drawing to stop after each record (step
 // drawing, a debugging aid).
-extern bool g_bSoundInsertedNotes;
-extern uint32_t g_dwEditState;
 constexpr uint32_t kEditStateSoundNotes = 0x4000;
 constexpr uint32_t kEditStateStepDrawing = 0x08;
 
@@ -41,7 +39,7 @@ class CEditorStoreServices : public IScoreEditorBridge {
   int LayoutChord(CStoreContext& context, int column, int mode, int row, int position) override;
   int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag) override;
   int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) override;
-  bool CanSoundInsertedNote() override;
+  bool CanSoundInsertedNote(ScoreHeader* h) override;
   int LayoutClef(CStoreContext& context, int offset, int x, int row) override;
   int LayoutKeySignature(CStoreContext& context, int offset, int x, int row) override;
   int LayoutTimeSignature(CStoreContext& context, int offset, int x, int row) override;

@@ -1,6 +1,7 @@
 #include "editor/view_settings.h"
 
 #include "platform/core/resources.h"
+#include "store/program_options.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {
@@ -18,13 +19,12 @@ uint8_t* OwnBlock() {
   return block;
 }
 
-uint8_t* g_pVezViewSettings = nullptr;
-
 }  // namespace
 
-uint8_t* GetVezViewSettings() { return g_pVezViewSettings ? g_pVezViewSettings : OwnBlock(); }
-
-void SetVezViewSettings(uint8_t* block) { g_pVezViewSettings = block; }
+uint8_t* GetVezViewSettings() {
+  uint8_t* program = ProgramOptions().GetVezViewSettings();
+  return program ? program : OwnBlock();
+}
 
 uint32_t GetViewOptions() { return RecU32(GetVezViewSettings(), kViewOptionsOffset); }
 

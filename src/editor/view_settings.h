@@ -2,9 +2,9 @@
 // The editor's view of the VEZView settings block (176 bytes, little-endian): the view
 // options word and the colours that drawing reads.
 //
-// The application shell loads the block at start-up and saves it at exit; it points the
-// editor at its block with SetVezViewSettings. Until then the editor reads a block of its own
-// holding the designed default values.
+// The application loads the block at start-up and saves it at exit, and hands it out through
+// the program's options (store/program_options.h). Without them the editor reads a block of
+// its own holding the designed default values.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +18,6 @@ constexpr uint32_t kViewLayoutFrames = 0x2000;  // record rectangles and anchors
 
 // The block in use (never null; kVezViewSettingsBytes bytes).
 uint8_t* GetVezViewSettings();
-// Points the editor at the shell's block (kVezViewSettingsBytes bytes that live as long as
-// the editor uses them); null returns to the editor's own block of default values.
-void SetVezViewSettings(uint8_t* block);
 // The view options word of the block in use.
 uint32_t GetViewOptions();
 

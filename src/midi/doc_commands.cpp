@@ -294,7 +294,7 @@ bool CMidDoc::SetAllowOverlap(bool allow, bool allowCleanUp) {
   } else {
     m_bAllowOverlap = allow;
   }
-  s_bAllowOverlapDefault = m_bAllowOverlap;
+  m_Env.bAllowOverlapDefault = m_bAllowOverlap;
   return m_bAllowOverlap;
 }
 

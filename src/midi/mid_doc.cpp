@@ -20,11 +20,9 @@ constexpr int kMidiChannel10 = 9;
 
 }  // namespace
 
-bool CMidDoc::s_bAllowOverlapDefault = false;
-
 CMidDoc::CMidDoc() : CMidDoc(CMidiEnvironment::Program()) {}
 
-CMidDoc::CMidDoc(CMidiEnvironment& environment) : m_bAllowOverlap(s_bAllowOverlapDefault), m_Env(environment) {}
+CMidDoc::CMidDoc(CMidiEnvironment& environment) : m_bAllowOverlap(environment.bAllowOverlapDefault), m_Env(environment) {}
 
 CMidDoc::~CMidDoc() {
   // The engines stop and let go of the song before it is emptied.

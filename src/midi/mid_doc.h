@@ -346,9 +346,6 @@ class CMidDoc : public CDocumentBase {
   int m_nFollowPending = 0;
   uint32_t m_lLastFollowPos = 0;
 
-  // The Overlap Notes option of new documents: the value last set in any document.
-  static bool s_bAllowOverlapDefault;
-
  private:
   CMidiEnvironment& m_Env;
   std::map<int8_t, ViewSettings> m_ViewSettings;

@@ -1,8 +1,8 @@
 #pragma once
 // What every sequence document reads of the program around it: the MIDI devices, the
-// instrument names and the formats times and velocities are shown in. The program fills its
-// one environment at start-up; a document is given the environment it lives in (tests make
-// their own).
+// instrument names, the formats times and velocities are shown in and the options new
+// documents start with. The program fills its one environment at start-up; a document is
+// given the environment it lives in (tests make their own).
 
 #include "midi/instrument_names.h"
 #include "midi/midi_devices.h"
@@ -16,6 +16,8 @@ struct CMidiEnvironment {
   // Options > Time Format and Velocity Format (kTimeFormat..., kVelocityFormat...).
   int nTimeFormat = kTimeFormatMeasureBeatTick;
   int nVelocityFormat = kVelocityFormatValue;
+  // Options > Overlap Notes of a new document.
+  bool bAllowOverlapDefault = false;
 
   // The program's environment.
   static CMidiEnvironment& Program();

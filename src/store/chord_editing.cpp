@@ -389,7 +389,7 @@ int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
     SetRecU8(n, kNotePositionOffset, uint8_t(position));
     SetRecU8(n, kNoteSideOffset, newSide);
     AdjustVoiceLinks(h, kEditRow, oldSide, bits);
-    if (CanSoundInsertedNote()) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
+    if (CanSoundInsertedNote(h)) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
   } else {
     CopyCursorPosition(h, kEditRow, kWalkRow);
     if (SeekNotePosition(h, kWalkRow, newKey) == 0) return 0;  // another note holds it
@@ -398,7 +398,7 @@ int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
     AdjustVoiceLinks(h, kEditRow, oldSide, bits);
     uint8_t kept[kNoteRecordBytes];
     std::memcpy(kept, p.At(note), sizeof kept);
-    if (CanSoundInsertedNote()) kept[kNoteSoundOffset] |= 1;
+    if (CanSoundInsertedNote(h)) kept[kNoteSoundOffset] |= 1;
     if (!RemoveBytes(h, note, NoteSpanLength(p.At(note), p.End()))) return -1;
     GetStaffPlace(h, kEditRow, &p);
     SymbolRecord* st = p.At(stem);
@@ -472,9 +472,8 @@ int NeighbourColumn(ScoreHeader* h, int stem, bool forward, int groupId, bool ma
 
 }  // namespace
 
-int ChangeChordAt(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNotes, int beamCode,
-                  bool grace) {
-  const unsigned buttons = Ui().MouseButtons();
+int ChangeChordAt(ScoreHeader* h, Point page, unsigned buttons, int value, int dots, int flags, bool withNotes,
+                  int beamCode, bool grace) {
   if (value & kValueRest) return ChangeMeasureRests(h, page, value, false);
   StaffPlace p;
   if (!CommonStart(h, page, true, grace, withNotes, true, &p)) return -1;

@@ -31,10 +31,13 @@ constexpr uint16_t kNoNeighbour = 0xFFFF;
 int DeleteChordAt(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNotes, int beamCode, bool grace,
                   bool wholeStaff);
 // Changes the stem under the point: its value, dots, direction and beaming; with the right
-// mouse button held it flips the stem instead; a value with bit 7 sets the whole-measure rests
+// mouse button held (buttons: kMouseLeft, kMouseRight of the input that asks) it flips the
+// stem instead; with the left one alone, a stem beamed toward the previous one joins the group
+// on its left; a value with bit 7 sets the whole-measure rests
 // there. The column's offset, or (a neighbour column to lay out as well << 16) | the column
 // (kNoNeighbour when none was found); -1 when refused.
-int ChangeChordAt(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNotes, int beamCode, bool grace);
+int ChangeChordAt(ScoreHeader* h, Point page, unsigned buttons, int value, int dots, int flags, bool withNotes,
+                  int beamCode, bool grace);
 // The whole-measure rests at the point on every staff of the system: deleted, or given the
 // value. The first staff's column offset; -1 (nothing changed) when some staff has none there.
 int ChangeMeasureRests(ScoreHeader* h, Point page, int value, bool erase);

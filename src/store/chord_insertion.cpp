@@ -279,7 +279,7 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
   }
 
   if (withNote) {
-    if (detail::EnterStemNote(h, kEditRow, column, stem, at.y, CanSoundInsertedNote()) >= 0) {
+    if (detail::EnterStemNote(h, kEditRow, column, stem, at.y, CanSoundInsertedNote(h)) >= 0) {
       GetStaffPlace(h, kEditRow, &p);
       s = p.At(stem);
       ChangeNoteVoice(p.staff, s, continuation ? RecU8(s, kStemVoiceOffset) : 0);
@@ -321,7 +321,7 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
   const int position = NotePositionAt(h, page, &cross);
   GetStaffPlace(h, kEditRow, &p);
   MakeCurrent(p, place);
-  const int note = detail::InsertStemNote(h, kEditRow, stem, position, CanSoundInsertedNote());
+  const int note = detail::InsertStemNote(h, kEditRow, stem, position, CanSoundInsertedNote(h));
   if (note < 0) return -1;
   AdjustVoiceLinks(h, kEditRow, 0, cross);
   GetStaffPlace(h, kEditRow, &p);

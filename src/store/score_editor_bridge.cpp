@@ -21,7 +21,7 @@ CStoreContext* IScoreEditorBridge::FindContext(ScoreHeader*) { return nullptr; }
 int IScoreEditorBridge::LayoutChord(CStoreContext&, int, int, int, int) { return -1; }
 int IScoreEditorBridge::LayoutTempoMark(CStoreContext&, int, int, int, int) { return -1; }
 int IScoreEditorBridge::FitTaggedSymbol(CStoreContext&, uint32_t, int) { return -1; }
-bool IScoreEditorBridge::CanSoundInsertedNote() { return false; }
+bool IScoreEditorBridge::CanSoundInsertedNote(ScoreHeader*) { return false; }
 int IScoreEditorBridge::LayoutClef(CStoreContext&, int, int, int) { return -1; }
 int IScoreEditorBridge::LayoutKeySignature(CStoreContext&, int, int, int) { return -1; }
 int IScoreEditorBridge::LayoutTimeSignature(CStoreContext&, int, int, int) { return -1; }
@@ -107,7 +107,7 @@ int StoreGetNextSystemStaff(ScoreHeader* h, uint32_t pos, uint32_t* out, bool by
   return context ? context->GetNextSystemStaff(pos, out, byPartStaff, row) : -1;
 }
 
-bool CanSoundInsertedNote() { return ScoreEditorBridge().CanSoundInsertedNote(); }
+bool CanSoundInsertedNote(ScoreHeader* h) { return ScoreEditorBridge().CanSoundInsertedNote(h); }
 
 IScoreEditorBridge& ScoreEditorBridge() { return g_EditorBridge.Get(); }
 

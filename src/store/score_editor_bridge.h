@@ -50,9 +50,10 @@ class IScoreEditorBridge {
   // its tag and value byte (+16) name, anchor at half its width. The offset; -1 when there is
   // no such record or palette symbol. Inert: -1.
   virtual int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset);
-  // True when a note entered now is to be sounded (the playback option and the editor's edit
-  // state both allow it). Inert: false.
-  virtual bool CanSoundInsertedNote();
+  // True when a note entered now into h's score is to be sounded (the program's playback
+  // option and the edit state of the editor working on that score both allow it). Inert:
+  // false.
+  virtual bool CanSoundInsertedNote(ScoreHeader* h);
 
   // ---- signatures, beam groups and ties -----------------------------------------------------
   // Each lays out the record at `offset` of the row's current staff with its left edge at staff
@@ -85,8 +86,8 @@ class IScoreEditorBridge {
 // out the chord column at `column` on its row 0 in the automatic layout mode; its result, -1
 // when no open score works on the header.
 int EditorLayoutChord(ScoreHeader* h, int column);
-// The installed bridge's answer.
-bool CanSoundInsertedNote();
+// The installed bridge's answer for h's score.
+bool CanSoundInsertedNote(ScoreHeader* h);
 // The same entries for store code that holds only a header: the editor of the score that works on it does the work on row 0 (LayoutBeamGroup:
 // direction 1 stems up, -1 down, else automatic); -1 (nothing) when no open score works on it.
 int EditorLayoutClef(ScoreHeader* h, int offset, int x);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core/resources.h"
+#include "store/program_options.h"
 
 namespace vuvoze {
 namespace {
@@ -25,13 +26,12 @@ uint8_t* OwnBlock() {
   return block;
 }
 
-uint8_t* g_pVezDocSettings = nullptr;
-
 }  // namespace
 
-uint8_t* GetVezDocSettings() { return g_pVezDocSettings ? g_pVezDocSettings : OwnBlock(); }
-
-void SetVezDocSettings(uint8_t* block) { g_pVezDocSettings = block; }
+uint8_t* GetVezDocSettings() {
+  uint8_t* program = ProgramOptions().GetVezDocSettings();
+  return program ? program : OwnBlock();
+}
 
 const uint8_t* DefaultVezDocSettings() { return Defaults(); }
 

@@ -2,8 +2,8 @@
 // The store's view of the VEZDocument settings block (110 bytes, little-endian): the
 // options of the score menus and the page-setup defaults of new scores.
 //
-// The application shell loads the block at start-up and saves it at exit; it points the
-// store at its block with SetVezDocSettings. Until then the store reads a block of its own
+// The application loads the block at start-up and saves it at exit, and hands it out through
+// the program's options (program_options.h). Without them the store reads a block of its own
 // that holds the designed default values.
 
 #include <cstddef>
@@ -32,9 +32,6 @@ constexpr uint16_t kScoreOptionOverlapAccidentals = 0x0100;
 
 // The block in use (never null; kVezDocSettingsBytes bytes).
 uint8_t* GetVezDocSettings();
-// Points the store at the shell's block (kVezDocSettingsBytes bytes that live as long as the
-// store uses them); null returns to the store's own block of default values.
-void SetVezDocSettings(uint8_t* block);
 // The designed default contents of the block.
 const uint8_t* DefaultVezDocSettings();
 

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "editor/store_services.h"
 
 namespace vuvoze {
 
@@ -44,10 +43,8 @@ CStepDrawingDialogTrace::CStepDrawingDialogTrace(Runner run) : m_run(std::move(r
 
 bool CStepDrawingDialogTrace::RecordDrawn(int offset, uint32_t tag, const Rect&) {
   // A dialog that could not be shown stops the stepping like Cancel: it would fail again at
-  // every record.
-  if (m_run(offset, tag) == IDC_OK) return true;
-  g_dwEditState &= ~kEditStateStepDrawing;
-  return false;
+  // every record. The drawer clears the editor's step-drawing flag.
+  return m_run(offset, tag) == IDC_OK;
 }
 
 }  // namespace vuvoze

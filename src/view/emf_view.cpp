@@ -10,6 +10,7 @@
 
 #include "document/emf_doc.h"
 #include "platform/core/resources.h"
+#include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gui/bars.h"
 #include "platform/gui/winapp.h"
@@ -504,6 +505,15 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   }
 }
 
+namespace {
+
+// The mouse buttons an event leaves held, as the editor's operations take them.
+unsigned HeldButtons(const QMouseEvent& e) {
+  return (e.buttons() & Qt::LeftButton ? kMouseLeft : 0u) | (e.buttons() & Qt::RightButton ? kMouseRight : 0u);
+}
+
+}  // namespace
+
 void CEMFView::mousePressEvent(QMouseEvent* e) {
   setFocus();
   if (m_palettes.HasMode(kModeHand)) {
@@ -517,7 +527,7 @@ void CEMFView::mousePressEvent(QMouseEvent* e) {
   // tools' own edits come with the editing tools.
   const uint32_t mode = m_palettes.Mode() & kEditModeMask;
   if (!m_palettes.GetCurrentTool() && (mode == kModeInsert || mode == kModeChange || mode == kModeDeleteGroup))
-    RelayoutAt(e->position().toPoint());
+    RelayoutAt(e->position().toPoint(), HeldButtons(*e));
 }
 
 void CEMFView::mouseReleaseEvent(QMouseEvent* e) {

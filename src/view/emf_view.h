@@ -183,7 +183,8 @@ class CEMFView : public CView, public IEditorView {
   void RedrawAll(bool relayout);
   void SelectPaletteTool(uint32_t id);
   // A click with no palette tool lays out again the symbol under it.
-  void RelayoutAt(const QPoint& client);
+  // buttons: the mouse buttons held (kMouseLeft, kMouseRight) by the input that asks.
+  void RelayoutAt(const QPoint& client, unsigned buttons);
   // The ledger feedback follows the pointer while a note or rest tool inserts notes.
   void TrackLedgerFeedback(const QPoint& client);
   // The client area the ledger strokes can cover now; empty when none are shown.

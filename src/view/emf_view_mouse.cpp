@@ -43,11 +43,11 @@ bool CEMFView::EditRowToPageAt(const QPoint& client, Point* page) {
   return page->x >= 0 && page->y >= 0 && page->x < size.cx && page->y < size.cy;
 }
 
-void CEMFView::RelayoutAt(const QPoint& client) {
+void CEMFView::RelayoutAt(const QPoint& client, unsigned buttons) {
   CScoreEditor* ed = Editor();
   Point page;
   if (!ed || !EditRowToPageAt(client, &page) || !FindStaffAtY(ed->GetScore(), page)) return;
-  if (RelayoutAtPoint(*ed, page) != kRelayoutDone) return;
+  if (RelayoutAtPoint(*ed, page, buttons) != kRelayoutDone) return;
   m_doc.SetModifiedFlag(true);
   m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
 }

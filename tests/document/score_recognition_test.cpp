@@ -22,6 +22,7 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/driver/recognition_dialogs.h"
+#include "store/program_options_fake.h"
 #include "store/staff_signatures.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
@@ -81,11 +82,8 @@ class Shell : public IScoreDocShell {
   uint32_t GetAppFlags() override { return flags; }
   void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
   std::string TakeRecognitionFile() override { return std::exchange(chosenFile, std::string()); }
-  uint32_t GetShowBits() override { return showBits; }
-  void SetShowBits(uint32_t bits) override { showBits = bits; }
   uint32_t flags = 0;
   std::string chosenFile;
-  uint32_t showBits = kShowDroppedVoicesQuestion;
 
  private:
   IScoreDocShell* m_previous;
@@ -195,12 +193,11 @@ class ScoreRecognitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::memcpy(m_settings, DefaultVezDocSettings(), sizeof m_settings);
-    SetVezDocSettings(m_settings);
+    options.docSettings = m_settings;
     shell.flags = kSourceRecognition;
   }
-  void TearDown() override { SetVezDocSettings(nullptr); }
-
   uint8_t m_settings[kVezDocSettingsBytes];
+  FakeProgramOptions options{kShowDroppedVoicesQuestion};
   Ui ui;
   Shell shell;
   Dialogs dialogs;
@@ -446,9 +443,9 @@ TEST_F(ScoreRecognitionTest, TheDroppedVoicesQuestionRemembersItsAnswer) {
     ui.buttons.clear();
     ui.answer = c.answer;
     ui.tick = c.tick;
-    shell.showBits = c.bits;
+    options.showBits = c.bits;
     EXPECT_EQ(ContinueWithDroppedVoices(), c.keep);
-    EXPECT_EQ(shell.showBits, c.after);
+    EXPECT_EQ(options.showBits, c.after);
     EXPECT_EQ(ui.texts, c.asked ? std::vector<std::string>{LoadString(127)} : std::vector<std::string>{});
     if (c.asked) {
       EXPECT_EQ(ui.buttons, std::vector<std::string>{"&Continue|&Re-Recognize|" + LoadString(30)});

@@ -182,6 +182,60 @@ TEST_F(VezTest, AScoreIsReadBackInTheUnitsOfTheResolutionItWasRecognisedAt) {
   }
 }
 
+TEST_F(VezTest, TwoScoresOpenAtOnceKeepTheirOwnSymbolIdsAndUnits) {
+  // Two files recognised at different resolutions, with different highest group ids.
+  struct File {
+    int resolution;
+    uint16_t id;
+    StoreUnits units;
+    std::string bytes;
+  };
+  File files[] = {{600, 40, {600, 9, 100}, {}}, {200, 1200, {200, 3, 33}, {}}};
+  for (File& f : files) {
+    VezTestScore built(kOneStaff);
+    ASSERT_TRUE(built.ok);
+    ASSERT_TRUE(EnterStaff(built.score.header, kWalkRow, 0, 0, 0, 0));
+    PageFormat* page = GetLevelPageFormat(built.score.header, kWalkRow);
+    ASSERT_NE(page, nullptr);
+    *page = built.score.header->m_PageFormat;
+    page->m_nResolution = int16_t(f.resolution);
+    auto* tie = const_cast<uint8_t*>(FindRecord(built.score.header, kWalkRow, "tieb"));
+    ASSERT_NE(tie, nullptr);
+    SetRecU16(tie, kGroupIdOffset, f.id);
+    LeaveToHeader(built.score.header, kWalkRow);
+    f.bytes = Encode(*built.context, built.drums);
+  }
+
+  LoadedScore a, b;
+  ASSERT_TRUE(a.Load(files[0].bytes));
+  ASSERT_TRUE(b.Load(files[1].bytes));
+  EXPECT_EQ(GetStoreUnits(a.header()), files[0].units);
+  EXPECT_EQ(GetStoreUnits(b.header()), files[1].units);
+
+  // Editing one (its tie takes a new id) moves neither the ids nor the units of the other.
+  EXPECT_EQ(NewSymbolId(b.store), 1201);
+  const uint16_t newId = NewSymbolId(a.store);
+  EXPECT_EQ(newId, 41);
+  EXPECT_EQ(NewSymbolId(b.store), 1202);
+  ASSERT_TRUE(EnterStaff(a.header(), kWalkRow, 0, 0, 0, 0));
+  auto* tie = const_cast<uint8_t*>(FindRecord(a.header(), kWalkRow, "tieb"));
+  ASSERT_NE(tie, nullptr);
+  SetRecU16(tie, kGroupIdOffset, newId);
+  LeaveToHeader(a.header(), kWalkRow);
+
+  // Both saved and read again: each as it was, the edit kept in the one edited.
+  const std::string savedA = Encode(*a.context, a.drums), savedB = Encode(*b.context, b.drums);
+  EXPECT_TRUE(SameBytes(savedB, files[1].bytes)) << "the score not edited is saved as it was read";
+  EXPECT_FALSE(SameBytes(savedA, files[0].bytes));
+  LoadedScore a2, b2;
+  ASSERT_TRUE(a2.Load(savedA));
+  ASSERT_TRUE(b2.Load(savedB));
+  EXPECT_EQ(GetStoreUnits(a2.header()), files[0].units);
+  EXPECT_EQ(GetStoreUnits(b2.header()), files[1].units);
+  EXPECT_EQ(NewSymbolId(a2.store), newId + 1);
+  EXPECT_EQ(NewSymbolId(b2.store), 1201);
+}
+
 TEST_F(VezTest, AStaffBlockWithFewFreeBytesGrowsAsItIsRead) {
   VezTestScore built(kOneStaff);
   ASSERT_TRUE(built.ok);

@@ -246,15 +246,15 @@ TEST_F(DrawRules, TheProgramsStepTraceAsksAtEachRecordUntilCancelled) {
     return asked.size() == 1 ? IDC_OK : IDC_CANCEL;
   });
   IStepDrawingTrace* previous = g_StepDrawingTrace.Install(&dialog);
-  g_dwEditState = kEditStateStepDrawing | kEditStateSoundNotes;
+  uint32_t editState = kEditStateStepDrawing | kEditStateSoundNotes;
   DrawEditState state;
   state.traceSteps = true;  // as the editor sets it from the flag
+  state.editState = &editState;
   Records(0, CZoomRatio(1, 2), state);
   const std::vector<std::pair<int, uint32_t>> expected = {{clef, MakeTag("clef")}, {first, MakeTag("barl")}};
   EXPECT_EQ(asked, expected) << "OK went on to the next record, Cancel stopped before the last";
-  EXPECT_EQ(g_dwEditState, kEditStateSoundNotes);
+  EXPECT_EQ(editState, kEditStateSoundNotes) << "Cancel ended the stepping of the editor";
   g_StepDrawingTrace.Install(previous);
-  g_dwEditState = 0;
 }
 
 }  // namespace

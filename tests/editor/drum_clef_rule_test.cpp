@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "document/score_context.h"
-#include "document/score_doc_services.h"
 #include "editor/drum_clef_rule.h"
 #include "platform/core/ui_recorder.h"
+#include "store/program_options_fake.h"
 #include "store/staff_block.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
@@ -18,22 +18,13 @@
 namespace vuvoze::test {
 namespace {
 
-class ShowBitsShell final : public IScoreDocShell {
- public:
-  uint32_t GetShowBits() override { return bits; }
-  void SetShowBits(uint32_t b) override { bits = b; }
-  uint32_t bits = kShowDrumClefMessage;
-};
-
 class DrumClefRule : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(score.ok());
     previousUi = SetUserInterface(&ui);
-    previousShell = SetScoreDocShell(&shell);
   }
   void TearDown() override {
-    SetScoreDocShell(previousShell);
     SetUserInterface(previousUi);
   }
   // A clef of `code` at the start of staff (system, staff), 30 wide.
@@ -55,9 +46,8 @@ class DrumClefRule : public ::testing::Test {
   ScoreHeader* h = score.header;
   CScoreContext context{score.store, score.header};
   ScriptedUi ui;
-  ShowBitsShell shell;
+  FakeProgramOptions options{kShowDrumClefMessage};
   IUserInterface* previousUi = nullptr;
-  IScoreDocShell* previousShell = nullptr;
 };
 
 TEST_F(DrumClefRule, JudgesEachEditByWhereThePartStaffFirstAppears) {
@@ -84,7 +74,7 @@ TEST_F(DrumClefRule, JudgesEachEditByWhereThePartStaffFirstAppears) {
       {"a point beside the clef is no clef", 1, 1, kClefEditDelete, 0, 200, true, 0},
       {"an edit of another kind", 1, 1, 128, kClefCodePercussion, 10, true, 0},
   };
-  shell.bits = 0;
+  options.showBits = 0;
   for (const auto& c : cases) {
     int result = 99;
     EXPECT_EQ(Check(c.system, c.staff, c.mode, c.code, &result, c.x), c.allowed) << c.what;
@@ -117,12 +107,12 @@ TEST_F(DrumClefRule, ARefusalTellsTheUserUntilTheBoxIsTicked) {
   EXPECT_NE(ui.Messages()[0].text.find("Drum clef may be placed only in the first staff of voice."), std::string::npos);
   EXPECT_EQ(ui.Messages()[0].checkText, "Do not display this information in the future");
   EXPECT_TRUE(ui.Messages()[0].style & kMbIconInformation);
-  EXPECT_EQ(shell.bits, kShowDrumClefMessage);
+  EXPECT_EQ(options.showBits, kShowDrumClefMessage);
 
   ui.Answer(kIdOk, true);
   EXPECT_FALSE(Check(1, 0, kClefEditInsert, kClefCodePercussion, &result));
   EXPECT_EQ(ui.Messages().size(), 2u);
-  EXPECT_EQ(shell.bits, 0u) << "the ticked box silences the message";
+  EXPECT_EQ(options.showBits, 0u) << "the ticked box silences the message";
 
   EXPECT_FALSE(Check(0, 0, kClefEditInsert, kClefCodePercussion, &result, 500));
   EXPECT_EQ(ui.Messages().size(), 2u);

@@ -73,19 +73,23 @@ TEST_F(LayoutDispatch, AClickLaysOutTheRecordItHitsByItsKind) {
   const int time = b.Append(SK_TIME_SIG, 800, 3);
   const Rect16 clefBefore = At(clef)->m_rcBounds;
 
-  // Released button: nothing happens.
-  EXPECT_EQ(RelayoutAtPoint(context, {110, 20}), kRelayoutNoButton);
-  EXPECT_EQ(At(clef)->m_rcBounds, clefBefore);
-
+  // Released button, or the right one alone: nothing happens, whatever the user interface
+  // reports now.
   ui.buttons = kMouseLeft;
-  EXPECT_EQ(RelayoutAtPoint(context, {1500, 20}), kRelayoutNothing) << "nothing under the point";
-  EXPECT_EQ(RelayoutAtPoint(context, {110, 20}), kRelayoutDone);
+  for (const unsigned buttons : {0u, kMouseRight}) {
+    EXPECT_EQ(RelayoutAtPoint(context, {110, 20}, buttons), kRelayoutNoButton);
+    EXPECT_EQ(At(clef)->m_rcBounds, clefBefore);
+  }
+
+  ui.buttons = 0;
+  EXPECT_EQ(RelayoutAtPoint(context, {1500, 20}, kMouseLeft), kRelayoutNothing) << "nothing under the point";
+  EXPECT_EQ(RelayoutAtPoint(context, {110, 20}, kMouseLeft), kRelayoutDone);
   EXPECT_EQ(At(clef)->m_rcBounds.left, 100) << "a clef keeps its left edge";
   EXPECT_EQ(At(clef)->m_rcBounds.top, -11) << "and stands at its glyph's height";
   EXPECT_EQ(At(clef)->m_nAnchorOffset, 1);
-  EXPECT_EQ(RelayoutAtPoint(context, {601, 20}), kRelayoutDone);
+  EXPECT_EQ(RelayoutAtPoint(context, {601, 20}, kMouseLeft), kRelayoutDone);
   EXPECT_EQ(At(barline)->m_rcBounds.Width(), 16) << "a right repeat";
-  EXPECT_EQ(RelayoutAtPoint(context, {801, 20}), kRelayoutDone);
+  EXPECT_EQ(RelayoutAtPoint(context, {801, 20}, kMouseLeft), kRelayoutDone);
   EXPECT_GT(At(time)->m_rcBounds.Width(), 3) << "as wide as its glyph";
 }
 
@@ -94,12 +98,11 @@ TEST_F(LayoutDispatch, InHiddenSymbolsModeAClickTogglesTheHiddenBitOnly) {
   const int clef = b.Append(SK_CLEF, 100, 30);
   SetRecU8(At(clef), 16, 1);
   const Rect16 before = At(clef)->m_rcBounds;
-  ui.buttons = kMouseLeft;
   palette.mode = kModeHiddenSymbols;
-  EXPECT_EQ(RelayoutAtPoint(context, {110, 20}), kRelayoutDone);
+  EXPECT_EQ(RelayoutAtPoint(context, {110, 20}, kMouseLeft), kRelayoutDone);
   EXPECT_TRUE(At(clef)->m_bFlags & kRecordHidden);
   EXPECT_EQ(At(clef)->m_rcBounds, before) << "nothing laid out";
-  EXPECT_EQ(RelayoutAtPoint(context, {110, 20}), kRelayoutDone);
+  EXPECT_EQ(RelayoutAtPoint(context, {110, 20}, kMouseLeft), kRelayoutDone);
   EXPECT_FALSE(At(clef)->m_bFlags & kRecordHidden);
 }
 
@@ -116,8 +119,7 @@ TEST_F(LayoutDispatch, AClickOnAChordLaysOutItsWholeColumn) {
 
   StaffBuilder b(h, kEditRow);
   const int column = Chord(b, 300);
-  ui.buttons = kMouseLeft;
-  EXPECT_EQ(RelayoutAtPoint(context, {305, 20}), kRelayoutDone);
+  EXPECT_EQ(RelayoutAtPoint(context, {305, 20}, kMouseLeft), kRelayoutDone);
   EXPECT_EQ(At(column)->m_rcBounds, laidOut);
   EXPECT_EQ(RelayoutRecord(context, column + At(column)->m_nLength, -1), kRelayoutDone)
       << "its stem stands for the column";

@@ -7,7 +7,11 @@
 
 #include "edit_staff_fixture.h"
 #include "editor/chord_layout.h"
+#include "document/score_lookup.h"
+#include "editor/score_editor.h"
 #include "editor/store_services.h"
+#include "platform/core/document.h"
+#include "store/program_options_fake.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
@@ -88,23 +92,43 @@ TEST_F(StoreServices, ATupletShowsItsRatioOnEveryMember) {
   EXPECT_EQ(CTupletCursor(&context, kEditRow, 0).SetDisplay(5, 4), 0) << "no tuplet there";
 }
 
-TEST_F(StoreServices, EnteredNotesSoundOnlyWhenTheOptionAndTheEditStateAllow) {
+// An open score document whose editor works on a given score.
+class EditedScore : public CDocumentBase, public IScoreDocument {
+ public:
+  EditedScore(CScoreStore* store, ScoreHeader* h) : m_editor(store, h) {}
+  CScoreStore* GetScoreStore() const override { return m_editor.m_pStore; }
+  CScoreEditor* GetScoreEditor() const override { return &m_editor; }
+  ScoreHeader* GetEditorHeader() const override { return m_editor.m_pHeader; }
+  uint32_t KindBit() const override { return kScoreDocumentKind; }
+
+ private:
+  mutable CScoreEditor m_editor;
+};
+
+TEST_F(StoreServices, EnteredNotesSoundOnlyWhenTheOptionAndTheirOwnEditorAllow) {
   IScoreEditorBridge* previous = InstallEditorStoreServices();
+  FakeProgramOptions options;
+  EditedScore edited(score.store, h);
+  // A second score open beside it, whose editor allows sounding all the time.
+  TestScore otherScore;
+  ASSERT_TRUE(otherScore.ok());
+  EditedScore other(otherScore.store, otherScore.header);
+  other.GetScoreEditor()->m_dwEditState = kEditStateSoundNotes;
   const struct {
     bool option;
     uint32_t state;
     int sounded;
-  } cases[] = {{false, kEditStateSoundNotes, 0}, {true, 0, 0}, {true, kEditStateSoundNotes, 1}};
+  } cases[] = {{false, kEditStateSoundNotes, 0}, {true, 0, 0}, {true, kEditStateStepDrawing, 0},
+               {true, kEditStateSoundNotes, 1}};
   int x = 100;
   for (const auto& c : cases) {
-    g_bSoundInsertedNotes = c.option;
-    g_dwEditState = c.state;
+    SCOPED_TRACE(testing::Message() << "option " << c.option << ", state " << c.state);
+    options.soundInsertedNotes = c.option;
+    edited.GetScoreEditor()->m_dwEditState = c.state;
     x += 100;
     ASSERT_GT(InsertChord(h, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
     EXPECT_EQ(RecU8(At(GetNoteOffset(h, kEditRow)), kNoteSoundOffset) & 1, c.sounded);
   }
-  g_bSoundInsertedNotes = false;
-  g_dwEditState = 0;
   SetScoreEditorBridge(previous);
 }
 

@@ -17,6 +17,7 @@
 #include "music_font.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/units.h"
+#include "store/program_options_fake.h"
 
 namespace vuvoze::test {
 namespace {
@@ -250,7 +251,8 @@ TEST_F(SymbolDrawing, StaffRectanglesAndLedgerLines) {
 TEST_F(SymbolDrawing, LayoutFramesOnlyWithTheViewOption) {
   uint8_t settings[kVezViewSettingsBytes];
   std::memcpy(settings, GetVezViewSettings(), sizeof settings);
-  SetVezViewSettings(settings);
+  FakeProgramOptions options;
+  options.viewSettings = settings;
   const Rect frame{10, 10, 60, 40};
   settings[1] &= ~uint8_t(kViewLayoutFrames >> 8);
   DrawLayoutFrame(*dc, frame, 20);
@@ -262,7 +264,6 @@ TEST_F(SymbolDrawing, LayoutFramesOnlyWithTheViewOption) {
   painter->setPen(Qt::black);
   DrawLayoutFrame(*dc, frame, 20);
   End();
-  SetVezViewSettings(nullptr);
   EXPECT_EQ(image.pixel(20, 20), qRgb(255, 255, 0));  // white inverted with blue
   EXPECT_EQ(image.pixel(10, 20), qRgb(0, 0, 0));      // the outline
   EXPECT_EQ(image.pixel(59, 39), qRgb(0, 0, 0));

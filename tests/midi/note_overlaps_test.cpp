@@ -118,7 +118,7 @@ TEST_F(Overlaps, SwitchingOverlapsOffCleansEveryOrdinaryTrackInOneUndoStep) {
   // The clean-up takes the notes in track order: each wins over the later ones it covers.
   EXPECT_EQ(Notes(), "0-1920 k60 c0; ");
   EXPECT_EQ(Dump(voice), voiceBefore) << "score-voice tracks keep their notes";
-  EXPECT_FALSE(CMidDoc::s_bAllowOverlapDefault) << "later documents start with the option off";
+  EXPECT_FALSE(m_env.bAllowOverlapDefault) << "later documents of its environment start with the option off";
   ASSERT_TRUE(Song().m_Undo.UndoGroup(&Song().m_Redo));
   EXPECT_TRUE(Song().m_Undo.IsEmpty()) << "one undo step";
   EXPECT_EQ(DumpSong(Song()), before);

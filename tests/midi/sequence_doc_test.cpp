@@ -73,6 +73,16 @@ TEST_F(SequenceDoc, ANewDocumentHasTwoTracksInFourFourWithTheDefaultTimeBase) {
   EXPECT_FALSE(m_doc->m_bConsoleShown);
 }
 
+TEST_F(SequenceDoc, ANewDocumentTakesTheOverlapOptionLastSetInItsOwnEnvironment) {
+  CMidiEnvironment other;
+  CMidDoc elsewhere(other);
+  elsewhere.SetAllowOverlap(true, false);
+  EXPECT_TRUE(other.bAllowOverlapDefault);
+  CMidDoc overlapping(other), here(m_env);
+  EXPECT_TRUE(overlapping.m_bAllowOverlap);
+  EXPECT_FALSE(here.m_bAllowOverlap) << "one environment's option is not another's";
+}
+
 TEST_F(SequenceDoc, OpeningWithTrackViewsAsksForAnOverviewAndAPianoRollATrackAfterTheTempoTrack) {
   std::string path = WriteFile("five.mid", FiveTracks());
   ASSERT_TRUE(m_doc->OpenSequence(path, true, true, false));

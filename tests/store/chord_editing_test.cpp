@@ -149,16 +149,21 @@ TEST_F(ChordEditing, MeasureRestsChangeOnEveryStaffOrOnNone) {
 
 TEST_F(ChordEditing, AChangedStemKeepsItsDirectionAndARightClickFlipsIt) {
   const int column = Column(200);
-  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), 5, 1, EditScore::kDown, true, 0, false), column);
+  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseLeft, 5, 1, EditScore::kDown, true, 0, false), column);
   const SymbolRecord* stem = s->Record(column + 24);
   EXPECT_EQ(RecU8(stem, kStemValueOffset), 5);
   EXPECT_EQ(RecU8(stem, kStemDotsOffset), 1);
   EXPECT_EQ(RecU8(stem, kStemFlagsOffset) & 0x0C, EditScore::kUp) << "a stem keeps its direction";
-  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), 4, 0, EditScore::kUp, false, 0, false), -1) << "it has a note";
+  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseLeft, 4, 0, EditScore::kUp, false, 0, false), -1) << "it has a note";
+  // The buttons of the input that asks count, not those the user interface reports now.
   ui.buttons = kMouseRight;
-  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), 9, 0, EditScore::kUp, true, 0, false), column);
+  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseLeft, 6, 1, EditScore::kDown, true, 0, false), column);
+  EXPECT_EQ(RecU8(stem, kStemValueOffset), 6) << "changed, not flipped";
+  EXPECT_EQ(RecU8(stem, kStemFlagsOffset) & 0x0C, EditScore::kUp);
+  ui.buttons = 0;
+  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseRight, 9, 0, EditScore::kUp, true, 0, false), column);
   EXPECT_EQ(RecU8(stem, kStemFlagsOffset) & 0x0C, EditScore::kDown) << "flipped";
-  EXPECT_EQ(RecU8(stem, kStemValueOffset), 5) << "but not changed";
+  EXPECT_EQ(RecU8(stem, kStemValueOffset), 6) << "but not changed";
 }
 
 TEST_F(ChordEditing, TheDeleteToolRecordsTheStepItsSymbolNeeds) {
@@ -232,7 +237,7 @@ TEST_F(ChordEditing, UndoAndRedoOfEveryEditGiveBackTheScoreExactly) {
          return DeleteChordAt(e.h, {402, e.YOf(126)}, 4, 0, 0, true, 0, false, false);
        }},
       {"change a chord", kScopeStaff,
-       [](EditScore& e) { return ChangeChordAt(e.h, e.Head(300, 130), 5, 1, EditScore::kUp, true, 0, false); }},
+       [](EditScore& e) { return ChangeChordAt(e.h, e.Head(300, 130), kMouseLeft, 5, 1, EditScore::kUp, true, 0, false); }},
       {"change the measure rests", kScopeSystem,
        [](EditScore& e) {
          return ChangeMeasureRests(e.h, {750, 20}, 0x82, false);

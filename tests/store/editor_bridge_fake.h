@@ -30,7 +30,7 @@ class RecordingEditorBridge : public IScoreEditorBridge {
                     std::to_string(offset));
     return offset;
   }
-  bool CanSoundInsertedNote() override { return sound; }
+  bool CanSoundInsertedNote(ScoreHeader*) override { return sound; }
   int LayoutClef(CStoreContext&, int offset, int x, int row) override { return Log("LayoutClef", offset, x, row); }
   int LayoutKeySignature(CStoreContext&, int offset, int x, int row) override {
     return Log("LayoutKeySignature", offset, x, row);

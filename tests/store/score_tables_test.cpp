@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/program_options_fake.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -414,9 +415,11 @@ TEST(PageFormats, DefaultsComeFromTheDocumentSettingsBlock) {
   SetRecU16(shell, kVezPageResolution, 600);
   SetRecU16(shell, kVezPageWidth, 5100);
   SetRecU16(shell, kVezPageHeight, 6600);
-  SetVezDocSettings(shell);
-  pf.SetDefaults();
-  SetVezDocSettings(nullptr);
+  {
+    FakeProgramOptions options;
+    options.docSettings = shell;
+    pf.SetDefaults();
+  }
   const int16_t fromShell[12] = {1, 2, 1, 3, 600, 9, 5100, 6600, 100, 100, 100, 100};
   EXPECT_EQ(std::memcmp(&pf, fromShell, sizeof fromShell), 0);
   EXPECT_EQ(GetVezDocSettings()[kVezPageSetup1], 1) << "back on the built-in defaults";

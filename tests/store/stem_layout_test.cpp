@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "store/program_options_fake.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -18,10 +19,6 @@ int YOf(int position) { return 40 - 5 * (position - 128); }
 
 class StemLayout : public OneStaffTest {
  protected:
-  void TearDown() override {
-    SetVezDocSettings(nullptr);
-    OneStaffTest::TearDown();
-  }
   // A stem entered at x 200: with a note at `position`, or (position 0) without one at y.
   int Stem(int value, int flags, int position, int voice = kAnyVoice, int y = 20) {
     const bool note = position != 0;
@@ -44,10 +41,11 @@ class StemLayout : public OneStaffTest {
   void SetOverlapNotes(bool on) {
     std::copy(DefaultVezDocSettings(), DefaultVezDocSettings() + kVezDocSettingsBytes, settings);
     settings[44] = uint8_t(on ? settings[44] | 0x08 : settings[44] & ~0x08);
-    SetVezDocSettings(settings);
+    options.docSettings = settings;
   }
 
   CStoreContext context{score.store, score.header};
+  FakeProgramOptions options;
   uint8_t settings[kVezDocSettingsBytes] = {};
 };
 

@@ -15,6 +15,7 @@
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
 #include "document/vez_test.h"
+#include "store/program_options.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/goto_dlg.h"
@@ -179,12 +180,12 @@ TEST_F(HeaderDialogTest, StepDrawingShowsTheRecordsNumberAndKindAndAnswersWithIt
 
 // ---- Edit > Score Header ---------------------------------------------------------------------
 
-class ScriptedHeader : public IScoreDialogs, public IScoreDocShell {
+class ScriptedHeader : public IScoreDialogs, public IProgramOptions {
  public:
-  ScriptedHeader() : m_previous(SetScoreDialogs(this)), m_previousShell(SetScoreDocShell(this)) {}
+  ScriptedHeader() : m_previous(SetScoreDialogs(this)), m_previousOptions(SetProgramOptions(this)) {}
   ~ScriptedHeader() override {
     SetScoreDialogs(m_previous);
-    SetScoreDocShell(m_previousShell);
+    SetProgramOptions(m_previousOptions);
   }
   bool RunNewDocument(NewDocumentData& d) override {
     InitNewDocumentData(d, true);
@@ -207,7 +208,7 @@ class ScriptedHeader : public IScoreDialogs, public IScoreDocShell {
 
  private:
   IScoreDialogs* m_previous;
-  IScoreDocShell* m_previousShell;
+  IProgramOptions* m_previousOptions;
 };
 
 class ScoreHeaderCommandTest : public VezTest {

@@ -482,7 +482,6 @@ class EmfViewMouseTest : public EmfViewTest {
   CScoreEditor& Editor() { return *m_harness.Document()->m_pEditor; }
   void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    m_harness.Ui().buttons = held & Qt::LeftButton ? kMouseLeft : 0;
     QMouseEvent e(type, QPointF(at), m_view->mapToGlobal(QPointF(at)),
                   type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(m_view, &e);

@@ -92,7 +92,7 @@ bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& sh
 ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m_ui)) {
   CResourceData().Load(14, vezView, sizeof vezView);
   // Drawing reads the same view options as the views.
-  SetVezViewSettings(vezView);
+  m_options.viewSettings = vezView;
   m_env.palettes = &m_palettes;
   m_env.vezView = vezView;
   m_env.imageView = imageView;
@@ -117,7 +117,6 @@ ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m
 
 ViewHarness::~ViewHarness() {
   m_app.RemoveAllTemplates();
-  SetVezViewSettings(nullptr);
   delete m_pFrame;
   m_app.m_pMainWnd = nullptr;
   Pump();

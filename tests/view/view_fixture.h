@@ -14,6 +14,7 @@
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/winapp.h"
+#include "store/program_options_fake.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
 
@@ -62,6 +63,8 @@ class ViewHarness {
 
  private:
   ScriptedUi m_ui;
+  // Drawing reads the harness's view block through the program's options.
+  test::FakeProgramOptions m_options;
   std::unique_ptr<ScopedUserInterface> m_pScopedUi;
   CPaletteSet m_palettes;
   CScoreViewEnvironment m_env;

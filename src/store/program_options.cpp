@@ -1,0 +1,26 @@
+#include "store/program_options.h"
+
+#include "platform/core/service_slot.h"
+
+namespace vuvoze {
+namespace {
+
+IProgramOptions g_InertOptions;
+ServiceSlot<IProgramOptions> g_Options("IProgramOptions", &g_InertOptions);
+
+}  // namespace
+
+uint32_t IProgramOptions::GetShowBits() { return kInertShowBits; }
+void IProgramOptions::SetShowBits(uint32_t) {}
+void IProgramOptions::ShowSilenceableHint(uint32_t, uint32_t) {}
+int IProgramOptions::GetGreyThreshold() { return kDefaultGreyThreshold; }
+const uint8_t* IProgramOptions::GetDrumMap() { return nullptr; }
+bool IProgramOptions::GetSoundInsertedNotes() { return false; }
+uint8_t* IProgramOptions::GetVezDocSettings() { return nullptr; }
+uint8_t* IProgramOptions::GetVezViewSettings() { return nullptr; }
+
+IProgramOptions& ProgramOptions() { return g_Options.Get(); }
+
+IProgramOptions* SetProgramOptions(IProgramOptions* options) { return g_Options.Install(options); }
+
+}  // namespace vuvoze

@@ -1,0 +1,50 @@
+#pragma once
+// The program-wide options that the libraries below the application read: the show bits of
+// the Application settings (which questions the program asks, and the answers of those it no
+// longer asks), the grey level of scanned pages, the drum map of the DrumSet settings, the
+// Playback menu's "Sound tone when inserting notes", and the program's VEZDocument and
+// VEZView settings blocks.
+//
+// One object, the application's, installed at start-up (src/app); nothing below the
+// application keeps a pointer of its own to a settings block. Until it is installed the inert
+// default answers with the designed values and keeps nothing, so a score opens, plays and
+// saves without a shell.
+
+#include <cstdint>
+
+namespace vuvoze {
+
+class IProgramOptions {
+ public:
+  virtual ~IProgramOptions() = default;
+  // The program's show bits. Inert: kInertShowBits; setting them does nothing.
+  virtual uint32_t GetShowBits();
+  virtual void SetShowBits(uint32_t bits);
+  // Shows hint message messageId with a "do not display again" box while bit `bit` of the
+  // Application settings' first word is set; the box ticked clears the bit. Inert: nothing.
+  virtual void ShowSilenceableHint(uint32_t bit, uint32_t messageId);
+  // The grey level (0..255) at which grey pages become black and white for recognition.
+  // Inert: kDefaultGreyThreshold.
+  virtual int GetGreyThreshold();
+  // The drum map: the percussion key of each of the 25 positions of a drum staff (first byte
+  // 0xFF: not set, the General MIDI keys apply). Inert: null (the General MIDI keys).
+  virtual const uint8_t* GetDrumMap();
+  // Whether a note entered with the mouse or keyboard is sounded. Inert: false.
+  virtual bool GetSoundInsertedNotes();
+  // The program's VEZDocument (110 bytes) and VEZView (176 bytes) blocks, loaded at start-up
+  // and saved at exit. Inert: null (the designed defaults, in blocks of the store's own).
+  virtual uint8_t* GetVezDocSettings();
+  virtual uint8_t* GetVezViewSettings();
+};
+
+// Without a shell no question is asked, and a recognised score keeps what was found.
+constexpr uint32_t kInertShowBits = 0x20000;
+
+constexpr int kDefaultGreyThreshold = 176;
+
+// The installed options (never null).
+IProgramOptions& ProgramOptions();
+// Installs them (not owned); nullptr installs the inert default again. Returns the previous.
+IProgramOptions* SetProgramOptions(IProgramOptions* options);
+
+}  // namespace vuvoze
