@@ -178,6 +178,7 @@ TEST_F(SettingsTest, EmptyFoldersBecomeTheFolderOfTheMostRecentFile) {
 
 TEST_F(SettingsTest, NewScoresTakeTheirPageSetupFromTheLoadedDocumentSettings) {
   CNoteweaveApp app;
+  app.Services().Install();  // the libraries reach the loaded blocks through the program's options
   ASSERT_TRUE(app.LoadSettings());
   g_VezDocSettings.SetWord(22, 600);   // resolution the user chose in Page Setup
   g_VezDocSettings.SetWord(24, 5100);  // page width at that resolution
@@ -189,6 +190,7 @@ TEST_F(SettingsTest, NewScoresTakeTheirPageSetupFromTheLoadedDocumentSettings) {
 
 TEST_F(SettingsTest, DrawingReadsTheLoadedViewSettings) {
   CNoteweaveApp app;
+  app.Services().Install();
   ASSERT_TRUE(app.LoadSettings());
   g_VezViewSettings.SetDword(0, g_VezViewSettings.Dword(0) | kViewLayoutFrames);
   EXPECT_TRUE(GetViewOptions() & kViewLayoutFrames);
