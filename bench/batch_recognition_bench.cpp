@@ -1,26 +1,33 @@
 // Batch recognition of ten generated 300 dpi letter pages (two to four systems of grand and
-// bracketed staves with notes, barlines of every kind and speckle): the whole batch from TIFF
-// files into a score on one thread, and the pages' analysis (run stores, staves, systems,
-// barlines) on one thread and on every core at once. The counter page_s is the time a page.
+// bracketed staves with notes, barlines of every kind and speckle) with every recognition
+// step, from TIFF files into a VEZ score, through the command-line front end's own run (the
+// path the program's batch recognition takes, the same steps and the same finishing of the
+// score): on one core, and on every core (one page a core). The counter page_s is the time a
+// page; `speedup` (on the every-core run) is the one-core time over the every-core time.
+//
+// The pages' analysis alone (run stores, staves, systems, barlines) on one thread and on
+// every core at once shows what the page phase's first steps cost.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "images/image_files.h"
 #include "pagegen/pagegen.h"
-#include "platform/core/ui.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_page.h"
-#include "store/store.h"
+#include "recognize_tool.h"
 
 namespace {
 
@@ -42,10 +49,10 @@ const char* const kRecipes[kPages] = {
 };
 
 struct BenchPages {
+  std::filesystem::path dir;
   std::vector<std::string> files;
   std::vector<std::vector<uint8_t>> dibs;
-  BenchPages() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vuvoze_batch_bench";
+  BenchPages() : dir(std::filesystem::temp_directory_path() / "vuvoze_batch_bench") {
     std::filesystem::create_directories(dir);
     for (int i = 0; i < kPages; ++i) {
       pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(std::string("dpi=300 ") + kRecipes[i]));
@@ -66,20 +73,38 @@ benchmark::Counter PageTime() {
   return benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+int Cores() { return RecognitionJobs(0); }
+
+// The mean time of a batch on one core, once measured, for the speed-up of the others.
+std::mutex g_oneCoreMutex;
+double g_oneCoreSeconds = 0;
+
+// The ten pages through the recognize tool's run, `jobs` pages at once.
 void BM_BatchRecognition_TenPages(benchmark::State& state) {
   const BenchPages& pages = Pages();
-  int32_t recognised = 0;
+  const int jobs = int(state.range(0));
+  recognize::Options options;
+  options.output = (pages.dir / "batch.vez").string();
+  options.pages = pages.files;
+  options.jobs = jobs;
+  double seconds = 0;
   for (auto _ : state) {
-    CScoreStore* store = CreateScoreStore();
-    InitScoreStore(store);
-    CFilePageList list("Part 1", pages.files);
-    recognised = RecognizeFilesIntoParts(store, list);
-    DestroyScoreStore(store);
+    std::ostringstream log;
+    const auto start = std::chrono::steady_clock::now();
+    if (recognize::Run(options, log) != 0) {
+      state.SkipWithError(log.str().c_str());
+      return;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  if (recognised != kPages) state.SkipWithError("not every page was recognised");
+  const double mean = state.iterations() ? seconds / double(state.iterations()) : 0;
   state.counters["page_s"] = PageTime();
+  state.counters["jobs"] = jobs;
+  std::lock_guard lock(g_oneCoreMutex);
+  if (jobs == 1) g_oneCoreSeconds = mean;
+  if (jobs > 1 && g_oneCoreSeconds > 0 && mean > 0) state.counters["speedup"] = g_oneCoreSeconds / mean;
 }
-BENCHMARK(BM_BatchRecognition_TenPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchRecognition_TenPages)->Arg(1)->Arg(Cores())->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pages' analysis shared among `threads` threads, each with its own page object.
 void BM_AnalyseTenPages(benchmark::State& state) {
@@ -106,10 +131,6 @@ void BM_AnalyseTenPages(benchmark::State& state) {
   state.counters["page_s"] = PageTime();
   state.counters["threads"] = threads;
 }
-BENCHMARK(BM_AnalyseTenPages)
-    ->Arg(1)
-    ->Arg(int(std::max(2u, std::thread::hardware_concurrency())))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_AnalyseTenPages)->Arg(1)->Arg(std::max(2, Cores()))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -25,10 +25,6 @@
 #include "platform/core/ui.h"
 #include "playback/current_sequence.h"
 #include "playback/midi_player.h"
-#include "recognition/driver/beam_list.h"
-#include "recognition/driver/note_stages_provider.h"
-#include "recognition/driver/recognition_page_passes.h"
-#include "recognition/driver/staff_symbol_classifiers.h"
 #include "store/score_controller_bridge.h"
 #include "store/program_options.h"
 #include "store/score_editor_bridge.h"
@@ -138,10 +134,6 @@ CQtScoreDialogs g_QtScoreDialogs;
 CQtTextStyleDialog g_QtTextStyleDialog;
 CStepDrawingDialogTrace g_DialogStepDrawingTrace;
 CQtRecognitionDialogs g_QtRecognitionDialogs;
-CStaffSymbolClassifiers g_ProgramStaffSymbolClassifiers;
-CRecognitionPagePasses g_ProgramRecognitionPagePasses;
-CNoteStages g_ProgramNoteStages;
-CPageBeams g_ProgramPageBeams;
 
 }  // namespace
 
@@ -172,14 +164,6 @@ void CProgramServices::Install() {
   m_pPreviousScoreDialogs = SetScoreDialogs(&g_QtScoreDialogs);
   // Recognition asks for its pages, its options and implausible resolutions.
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
-  // Recognition finds the signs at the staff starts with the symbol classifiers.
-  m_pPreviousStaffSymbolClassifiers = SetStaffSymbolClassifiers(&g_ProgramStaffSymbolClassifiers);
-  // It writes what it found on a page into the score through the page passes.
-  m_pPreviousRecognitionPagePasses = SetRecognitionPagePasses(&g_ProgramRecognitionPagePasses);
-  // The note heads along each stem become chords of the score.
-  m_pPreviousNoteStages = SetNoteStages(&g_ProgramNoteStages);
-  // Beamed stems are written as beam groups.
-  m_pPreviousBeamList = SetBeamList(&g_ProgramPageBeams);
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -238,10 +222,6 @@ void CProgramServices::Remove() {
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
-  SetRecognitionPagePasses(m_pPreviousRecognitionPagePasses);
-  SetNoteStages(m_pPreviousNoteStages);
-  SetBeamList(m_pPreviousBeamList);
-  SetStaffSymbolClassifiers(m_pPreviousStaffSymbolClassifiers);
 }
 
 }  // namespace vuvoze

@@ -10,14 +10,12 @@
 #include "document/recognition_passes.h"
 #include "document/recognized_score.h"
 #include "document/score_doc_services.h"
-#include "document/staff_groups.h"
 #include "images/image_files.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_source.h"
 #include "recognition/driver/recognition_dialogs.h"
-#include "recognition/driver/slur_voices.h"
 #include "store/program_options.h"
 #include "store/store.h"
 #include "store/undo_history.h"
@@ -55,7 +53,7 @@ bool CEMFDoc::ChooseRecognitionPages() {
 
 int32_t CEMFDoc::RecognizePages() {
   CRecogPageSource source(*m_pRecogPages, GetVezDocSettings(), ProgramOptions().GetGreyThreshold());
-  const int32_t pages = RecognizeFilesIntoParts(m_pStore, source);
+  const int32_t pages = RecognizeFilesIntoParts(m_pStore, source, m_pEditor.get());
   if (pages > 0) m_nRecogDistance = source.MeanHeadWidth();
   return pages > 0 ? pages : -1;
 }
@@ -106,25 +104,23 @@ bool CEMFDoc::NewFromRecognition() {
     return false;
   }
 
-  // The halving reads the first part's first staff on row 3 and leaves the row on part 0.
-  HalveTempoOfFourTwo(*m_pEditor);
+  // What every recognised score goes through (the recognize tool's too).
+  if (!FinishRecognizedScore(*m_pEditor)) {
+    MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
+    ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
+    DeleteContents();
+    return false;
+  }
+  // What the document keeps beside its score: the sequence, the undo history, the passes
+  // that tidy a score in the program.
   ScoreMidi().SetScoreMidiTempo(store, h, std::abs(h->m_nTempo));
   ScoreMidi().RefreshScoreMidiOutputs(store, h);
-  // The bracket groups recognition found, repaired and carried into the systems.
-  NormalizeRecognisedStaffGroups(*m_pEditor);
-  GoToPart(h, kEditRow, 0);  // the steps below start on the first part, where the halving left the row
-  // Each slur follows the voice of the notes it was drawn over.
-  AdjustSlurVoices(h, kEditRow);
   SetUndoRecording(store, 1);
   SetUndoEnabled(store, 1);
   ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
   ScoreMidi().SetScoreMidDocModified(store, h, false);
-  ScoreMidi().InitAllVoiceSettings(h);
-  ScoreMidi().AssignVoiceChannels(h);
-  ScoreMidi().ResetVoicePlayback(h);
   ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
   CleanUpRecognition();
-  MarkRecognizedParts(h);
   EnterFirstStaff(h);
   BeginUndoHistory(store);
   SetModifiedFlag(true);

@@ -2,8 +2,15 @@
 
 #include "document/recognized_score.h"
 
+#include "convert/score_midi_api.h"
+#include "document/score_context.h"
+#include "document/score_doc_services.h"
+#include "document/staff_groups.h"
+#include "editor/chord_layout.h"
+#include "editor/score_layout.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/slur_voices.h"
 #include "store/staff_scanners.h"
 #include "store/program_options.h"
 #include "store/store.h"
@@ -73,6 +80,29 @@ void MarkRecognizedParts(ScoreHeader* h) {
     part.m_aSettingBytes[1] = uint8_t((part.m_aSettingBytes[1] & kPartDroppedVoices) | kPartFlagLowBits);
     part.m_bSwitches &= uint8_t(~kPartSwitchSelected);
   });
+}
+
+bool FinishRecognizedScore(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  if (!h) return false;
+  // The halving reads the first part's first staff on row 3 and leaves the row on part 0.
+  HalveTempoOfFourTwo(context);
+  // The bracket groups recognition found, repaired and carried into the systems.
+  NormalizeRecognisedStaffGroups(context);
+  GoToPart(h, kEditRow, 0);
+  // Each slur follows the voice of the notes it was drawn over.
+  AdjustSlurVoices(h, kEditRow);
+  // Every chord column measured as the score now stands (the staff groups and slur voices
+  // above change what the columns hold), keeping the stems and beams as they were found, so
+  // that the score is saved laid out.
+  if (LayoutScoreChords(context, kChordModeMeasureOnly) < 0) return false;
+  // A voice without playback settings and a channel plays at volume 0.
+  ScoreMidi().InitAllVoiceSettings(h);
+  ScoreMidi().AssignVoiceChannels(h);
+  ScoreMidi().ResetVoicePlayback(h);
+  MarkRecognizedParts(h);
+  GoToPart(h, kEditRow, 0);
+  return true;
 }
 
 }  // namespace vuvoze

@@ -1,6 +1,7 @@
 #pragma once
-// What a score fresh from recognition goes through before it is shown: the question about
-// dropped voices, the tempo of a 4/2 piece, and the flag byte of its parts.
+// What a score fresh from recognition goes through before it is shown or saved: the question
+// about dropped voices, the tempo of a 4/2 piece, and the flag byte of its parts; and the one
+// function that finishes a recognised score, for the program and batch runs alike.
 
 #include <cstdint>
 
@@ -8,6 +9,7 @@ namespace vuvoze {
 
 struct ScoreHeader;
 class CStoreContext;
+class CScoreContext;
 
 // Show bits of the program (the first word of its application settings) that the
 // dropped-voices question reads and writes.
@@ -32,5 +34,14 @@ bool HalveTempoOfFourTwo(CStoreContext& context);
 // Every part of a recognised score gets its flag byte's low bits (bit 7 kept) and loses the
 // selection bit of its switches.
 void MarkRecognizedParts(ScoreHeader* h);
+
+// Finishes a score that batch recognition made, wherever it was made (File > Recognize, the
+// recognize tool, the benchmarks): a 4/2 piece's tempo halved, the staff groups recognition
+// found repaired and carried into the systems, each slur given the voice of the notes it was
+// drawn over, every chord column measured (stems and beams kept as found), every voice its
+// playback settings and a channel (through the score's MIDI service), and every part marked
+// as recognised. The edit row is left on the first part. False when the score has no header
+// or a chord column could not be laid out.
+bool FinishRecognizedScore(CScoreContext& context);
 
 }  // namespace vuvoze

@@ -11,11 +11,13 @@
 #include "images/image_ops.h"
 #include "images/tiff_file.h"
 #include "platform/core/files.h"
+#include "platform/core/service_slot.h"
 
 namespace vuvoze {
 namespace {
 
-ThresholdAsker g_thresholdAsker;
+// The Thresholding dialog, once the program installs it.
+HookSlot<ThresholdAsker> g_thresholdAsker("ThresholdAsker");
 
 constexpr size_t kBmpWidthOffset = 18;   // biWidth in the info header after the file header
 constexpr size_t kBmpHeightOffset = 22;  // biHeight (negative for a top-down bitmap)
@@ -28,9 +30,9 @@ bool MakeBilevel(EngineImage* page, bool ask) {
   if (type == kPixBilevel) return true;
   if (type != kPixGrey8) return false;
   int threshold = AutoThreshold(page);
-  if (ask && g_thresholdAsker) {
+  if (ask && g_thresholdAsker.Get()) {
     int chosen = threshold;
-    if (g_thresholdAsker(*page, &chosen) && chosen >= 0 && chosen <= 255) threshold = chosen;
+    if (g_thresholdAsker.Get()(*page, &chosen) && chosen >= 0 && chosen <= 255) threshold = chosen;
   }
   EngineImage bw;
   if (ThresholdImage(&bw, page, threshold) != kImgOk) return false;
@@ -156,10 +158,6 @@ ImagePtr CImageFilePages::ReadPage(int index, bool bilevel, bool ask, std::strin
   return page;
 }
 
-ThresholdAsker SetThresholdAsker(ThresholdAsker asker) {
-  ThresholdAsker previous = std::move(g_thresholdAsker);
-  g_thresholdAsker = std::move(asker);
-  return previous;
-}
+ThresholdAsker SetThresholdAsker(ThresholdAsker asker) { return g_thresholdAsker.Install(std::move(asker)); }
 
 }  // namespace vuvoze

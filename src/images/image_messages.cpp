@@ -2,12 +2,16 @@
 
 #include <cstdio>
 
+#include "platform/core/service_slot.h"
+
 namespace vuvoze {
 namespace {
 
-ImgMessageHook g_messageHook = DefaultMessageHandler;
+// Where the messages and fatal reports go: the standard error stream until the program
+// installs its own.
+HookSlot<ImgMessageHook> g_messageHook("ImgMessageHook", DefaultMessageHandler);
 int g_messageThreshold = 1;
-ImgFatalHook g_fatalHook = DefaultFatalHandler;
+HookSlot<ImgFatalHook> g_fatalHook("ImgFatalHook", DefaultFatalHandler);
 
 const char* LevelMarker(int level) {
   switch (level) {
@@ -25,18 +29,20 @@ const char* LevelMarker(int level) {
 }  // namespace
 
 void PrintMessage(const char* name, int level, const char* format, ...) {
-  if (!g_messageHook || level > g_messageThreshold) return;
+  const ImgMessageHook hook = g_messageHook.Get();
+  if (!hook || level > g_messageThreshold) return;
   va_list args;
   va_start(args, format);
-  g_messageHook(name, level, format, args);
+  hook(name, level, format, args);
   va_end(args);
 }
 
 int FatalError(const char* name, const char* format, ...) {
-  if (!g_fatalHook) return 0;
+  const ImgFatalHook hook = g_fatalHook.Get();
+  if (!hook) return 0;
   va_list args;
   va_start(args, format);
-  int result = g_fatalHook(name, format, args);
+  int result = hook(name, format, args);
   va_end(args);
   return result;
 }
@@ -55,11 +61,7 @@ int DefaultFatalHandler(const char* name, const char* format, va_list args) {
   return 0;
 }
 
-ImgMessageHook SetMessageHook(ImgMessageHook hook) {
-  ImgMessageHook previous = g_messageHook;
-  g_messageHook = hook;
-  return previous;
-}
+ImgMessageHook SetMessageHook(ImgMessageHook hook) { return g_messageHook.Install(hook); }
 
 int SetMessageThreshold(int level) {
   int previous = g_messageThreshold;
@@ -67,10 +69,6 @@ int SetMessageThreshold(int level) {
   return previous;
 }
 
-ImgFatalHook SetFatalHook(ImgFatalHook hook) {
-  ImgFatalHook previous = g_fatalHook;
-  g_fatalHook = hook;
-  return previous;
-}
+ImgFatalHook SetFatalHook(ImgFatalHook hook) { return g_fatalHook.Install(hook); }
 
 }  // namespace vuvoze

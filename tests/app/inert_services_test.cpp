@@ -1,8 +1,7 @@
 // The services that modules provide to the modules below them are installed at start-up in
-// one place. This list names every one that no module provides yet: when a module comes that
-// provides one, it installs it at start-up and takes its name off this list. A module the
-// program does not link yet (text recognition) brings its services onto this list when the
-// program starts to use it.
+// one place. This list names every one that no module provides yet, of every kind (interface
+// slots and the hooks and askers held in HookSlots): when a module comes that provides one, it
+// installs it at start-up and takes its name off this list.
 
 #include <string>
 #include <vector>
@@ -18,8 +17,8 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IDrumStyleLoader",       "ILineSymbolDetectors", "ILineSymbolInserter",
-      "IRecognitionNeighbours", "IRecognitionPasses",   "ISignRecognizer",
+      "IDrumStyleLoader",       "ILineSymbolDetectors", "ILineSymbolInserter", "IRecognitionNeighbours",
+      "IRecognitionPasses",     "ImgFatalHook",         "ImgMessageHook",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

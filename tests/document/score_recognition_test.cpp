@@ -5,15 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <utility>
 
+#include "convert/score_midi_api.h"
+#include "convert/score_midi_service.h"
 #include "document/emf_doc.h"
 #include "document/recognition_passes.h"
 #include "document/recognized_score.h"
 #include "document/score_doc_services.h"
+#include "editor/store_services.h"
 #include "images/image_files.h"
 #include "pagegen/pagegen.h"
 #include "platform/core/progress.h"
@@ -23,6 +30,8 @@
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/driver/recognition_dialogs.h"
 #include "store/program_options_fake.h"
+#include "recognize_tool.h"
+#include "store/score_editor_bridge.h"
 #include "store/staff_signatures.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
@@ -289,7 +298,8 @@ TEST_F(ScoreRecognitionTest, TheCleanUpRunsItsPassesByTheOptions) {
     std::vector<std::string> ran;
   } cases[] = {
       {0, {a}, {"spell", "chords", "signatures", "slur beams", "unisons", "slurs"}},
-      {3, {a, b}, {"spell", "chords", "signatures", "join 0", "edge slurs", "slur beams", "unisons", "slurs"}},
+      // Index 3 joins voices up to half a note-head width apart.
+      {3, {a, b}, {"spell", "chords", "signatures", "join HALF", "edge slurs", "slur beams", "unisons", "slurs"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.join);
@@ -299,9 +309,13 @@ TEST_F(ScoreRecognitionTest, TheCleanUpRunsItsPassesByTheOptions) {
     shell.flags = kSourceRecognition;
     CEMFDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    // No notes are recognised yet, so no note-head width: the join distance is 0.
-    EXPECT_EQ(doc.m_nRecogDistance, 0);
-    EXPECT_EQ(passes.ran, c.ran);
+    // The mean width of the note heads recognised, about a staff space (25 pixels at 300 dpi).
+    EXPECT_GE(doc.m_nRecogDistance, 20);
+    EXPECT_LE(doc.m_nRecogDistance, 30);
+    std::vector<std::string> ran = c.ran;
+    for (std::string& pass : ran)
+      if (pass == "join HALF") pass = "join " + std::to_string(doc.m_nRecogDistance / 2);
+    EXPECT_EQ(passes.ran, ran);
   }
 }
 

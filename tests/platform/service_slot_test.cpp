@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,34 @@ TEST(ServiceSlot, TheListOfInertServicesFollowsInstallation) {
     EXPECT_TRUE(listed(ListServices(), "TestOnlyService"));
   }
   EXPECT_FALSE(listed(ListServices(), "TestOnlyService")) << "a destroyed slot leaves the list";
+}
+
+// Hooks held in a HookSlot are listed like interfaces: a function pointer is inert while it is
+// the fallback (even when a caller silences it with null, it is installed), a std::function
+// while it is empty.
+TEST(HookSlot, HooksAreListedAsInertWhileTheyHoldTheirFallback) {
+  auto listed = [](const std::string& name) {
+    const std::vector<std::string> names = ListInertServices();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  using Hook = int (*)();
+  const Hook fallback = [] { return 1; };
+  const Hook other = [] { return 2; };
+  HookSlot<Hook> pointer("TestOnlyHook", fallback);
+  HookSlot<std::function<int()>> function("TestOnlyAsker");
+  EXPECT_TRUE(listed("TestOnlyHook"));
+  EXPECT_TRUE(listed("TestOnlyAsker"));
+  EXPECT_EQ(pointer.Install(nullptr), fallback);
+  EXPECT_FALSE(listed("TestOnlyHook"));
+  EXPECT_EQ(pointer.Install(other), nullptr);
+  EXPECT_EQ(pointer.Get()(), 2);
+  pointer.Install(fallback);
+  EXPECT_TRUE(listed("TestOnlyHook"));
+  EXPECT_FALSE(function.Install([] { return 3; }));
+  EXPECT_FALSE(listed("TestOnlyAsker"));
+  EXPECT_EQ(function.Get()(), 3);
+  EXPECT_TRUE(function.Install(nullptr));
+  EXPECT_TRUE(listed("TestOnlyAsker"));
 }
 
 }  // namespace

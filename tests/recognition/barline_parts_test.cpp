@@ -443,6 +443,7 @@ TEST(FixedBuffers, ABandBufferThatCannotBeHadFailsWithItsMessage) {
   const int result = GetBarlines(c);
   MemFailAfter(-1);
   EXPECT_EQ(result, 0);
+  Geo().m_Messages.ShowAll();  // the page's message, shown when its turn comes
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].text, "Get barlines: Not enough memory");
   EXPECT_EQ(ui.Messages()[0].caption, "ERROR");

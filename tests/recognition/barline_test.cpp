@@ -12,8 +12,9 @@
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/recognize_page.h"
-#include "recognition/driver/sign_recognizer.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
@@ -66,12 +67,20 @@ class BarlinePageTest : public ::testing::Test {
     Geo().ReleaseBuffers();
     DestroyScoreStore(store);
   }
-  int Recognize(const TestPage& page) {
+  // The page recognised and written with its staves and barlines only: no symbol is looked
+  // for (classifiers that find nothing, no page passes).
+  int Recognize(const TestPage& page) { return Recognize(page, steps); }
+  int Recognize(const TestPage& page, const std::vector<RecognitionStep>& with) {
     RecognitionJob job{};
     std::strcpy(job.imagePath, "page.tif");
     job.imageNumber = 1;
     job.pDibHeader = page.dib.data();
-    return RecognizePage(store, header, &job);
+    CPageRecognizer recognizer({&noClassifiers, nullptr});
+    recognizer.SetSteps(with);
+    int recognised = RecognizePageImage(recognizer, job);
+    recognizer.m_Page.m_Messages.ShowAll();
+    if (recognised) recognised = WriteRecognizedPage(recognizer, store, header, nullptr);
+    return recognised;
   }
   // Pages of the part so far (row 3 walks; row 0 stays where the next page goes after it).
   int Pages() {
@@ -104,6 +113,8 @@ class BarlinePageTest : public ::testing::Test {
   }
 
   ScriptedUi ui;
+  IStaffSymbolClassifiers noClassifiers;
+  std::vector<RecognitionStep> steps = StepsWithoutPagePasses();
   ScopedUserInterface scoped{ui};
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
@@ -237,8 +248,8 @@ TEST_F(BarlinePageTest, WrittenScoreMatchesItsReviewedDump) {
 }
 
 // Running out of memory at any point while the page is set up and written: the page fails
-// with a message saying why, and the score is as it was (the new page empty, for the caller
-// to remove; the stave templates as before). The first run that succeeds writes the page.
+// with a message saying why, and the score is as it was (no new page, the stave templates as
+// before). The first run that succeeds writes the page.
 TEST_F(BarlinePageTest, OutOfMemoryAnywhereLeavesTheScoreAsItWas) {
   const TestPage page = MakeTestPage("dpi=200 systems=2b,4k measures=3 bars=rs,re");
   const StaveTemplateTable templatesBefore = *GetStaveTemplates(header);
@@ -252,10 +263,7 @@ TEST_F(BarlinePageTest, OutOfMemoryAnywhereLeavesTheScoreAsItWas) {
     ++failures;
     SCOPED_TRACE("allocation " + std::to_string(n));
     EXPECT_FALSE(ui.Texts().empty());
-    if (GetCursorDepth(header, 0) >= kDepthPage) {
-      EXPECT_EQ(GetSystemCount(header, 0), 0);
-      EXPECT_TRUE(RemovePage(store, header));
-    }
+    EXPECT_EQ(Pages(), 0);
     EXPECT_EQ(GetStaveTemplates(header)->Differs(templatesBefore), 0);
     ASSERT_LT(n, 5000);
   }
@@ -263,20 +271,16 @@ TEST_F(BarlinePageTest, OutOfMemoryAnywhereLeavesTheScoreAsItWas) {
   EXPECT_EQ(GetSystemCount(header, 0), 2);
 }
 
-// An exception that leaves the symbol recognition fails the page with its reason, and the
-// page's systems and the templates they added are taken back.
+// An exception that leaves the writing of the symbols fails the page with its reason, and the
+// page with its systems and the templates they added is taken back.
 TEST_F(BarlinePageTest, RecognitionExceptionFailsThePageWithItsReason) {
-  struct Thrower : ISignRecognizer {
-    int RecognizeSigns(CPageRecognizer&, ScoreHeader*, RecognitionJob*) override { throw CLocExc_BadNumStem(300); }
-  } thrower;
-  ISignRecognizer* previous = SetSignRecognizer(&thrower);
+  const std::vector<RecognitionStep> throwing = StepsWithoutPagePasses(
+      {{"symbols", [](CPageRecognizer&) -> bool { throw CLocExc_BadNumStem(300); }}});
   const int templatesBefore = GetStaveTemplates(header)->Count();
-  EXPECT_EQ(Recognize(MakeTestPage("dpi=300 systems=2b")), 0);
-  SetSignRecognizer(previous);
+  EXPECT_EQ(Recognize(MakeTestPage("dpi=300 systems=2b"), throwing), 0);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].text.find("CLocExc_BadNumStem(300)"), std::string::npos);
-  EXPECT_EQ(GetCursorDepth(header, 0), kDepthPage);
-  EXPECT_EQ(GetSystemCount(header, 0), 0);
+  EXPECT_EQ(Pages(), 0);
   EXPECT_EQ(GetStaveTemplates(header)->Count(), templatesBefore);
 }
 

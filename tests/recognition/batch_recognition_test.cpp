@@ -295,7 +295,7 @@ TEST_F(BatchTest, CancellingInTheMiddleLeavesTheScoreAsItWas) {
   const Layout before = LayoutOf(header);
   const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
   const std::string b = WritePage("dpi=300 systems=2b", "batch_b.tif");
-  ui.CancelProgressAtPump(4);
+  ui.CancelProgressAtText("batch_b.tif");
   CFilePageList pages("Piano", {a, b});
   EXPECT_EQ(RecognizeFilesIntoParts(store, pages), -1);
   EXPECT_EQ(LayoutOf(header), before);
@@ -454,6 +454,9 @@ TEST(RecognizeTool, CommandLineErrors) {
       {{"-o"}, "-o needs a value"},
       {{"--part", "", "-o", "x.vez", "p.tif"}, "the part needs a name"},
       {{"--speed", "-o", "x.vez", "p.tif"}, "unknown option --speed"},
+      {{"--jobs", "0", "-o", "x.vez", "p.tif"}, "--jobs needs a number from 1 to 256"},
+      {{"--jobs", "4x", "-o", "x.vez", "p.tif"}, "--jobs needs a number from 1 to 256"},
+      {{"-o", "x.vez", "p.tif", "--jobs"}, "--jobs needs a value"},
   };
   for (const Case& c : cases) {
     recognize::Options options;

@@ -344,7 +344,8 @@ TEST(BeamEmission, EveryBeamOnTheScoresStavesIsWrittenAndOnlyBeamsOffThemAreSkip
   TestScore score{ScoreShape{1, 1, 1, 2, 40}};
   ASSERT_TRUE(score.ok());
   ASSERT_TRUE(EnterStaff(score.header, 0, 0, 0, 0, 0));
-  CPageRecognizer page;
+  RecordingStages stages;
+  CPageRecognizer page({nullptr, &stages});
   FillStaves(page, {4, 4, 4});
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 4; ++i) page.GetStave(s).stems[size_t(i)].ends[0].rightLines = 1;
@@ -356,10 +357,7 @@ TEST(BeamEmission, EveryBeamOnTheScoresStavesIsWrittenAndOnlyBeamsOffThemAreSkip
   beams.AppendBeam(BeamOf({{5, 0, 0}, {5, 1, 0}}));             // no record of staff 5
   beams.AppendBeam(BeamOf({{1, 1, 1}, {1, 0, 1}, {0, 2, 0}}));  // group 4 on staff 1
   beams.AppendBeam(BeamOf({{0, 3, 0}, {1, 3, 0}}));             // one beamed stem left: goes
-  RecordingStages stages;
-  INoteStages* previous = SetNoteStages(&stages);
   const int written = beams.EmitAll(score.header, 0);
-  SetNoteStages(previous);
 
   EXPECT_EQ(written, 2);
   ASSERT_EQ(stages.calls.size(), 5u);

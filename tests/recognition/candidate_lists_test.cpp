@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/chord_output.h"
+#include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognition_page_passes.h"
@@ -335,12 +337,19 @@ TEST_F(EmissionTest, APageWithoutFindingsWritesNothing) {
     for (int kind : {SK_CLEF, SK_KEY_SIG, SK_TIME_SIG}) EXPECT_TRUE(RecordsOn(n, kind).empty()) << n;
 }
 
+// The page's systems are its groups of joined staves (three systems of two staves here).
 TEST(PagePasses, SystemEdgesUnlinkTheFirstAndLastStaffOfEachSystem) {
-  TestScore score{{1, 1, 3, 2, 40, 100, 600, 2000}};
-  ASSERT_TRUE(score.ok());
-  ASSERT_TRUE(EnterStaff(score.header, 0, 0, 0, 0, 0));
+  auto staves = std::make_unique<StavesTable>();
+  staves->staffCount = 6;
+  for (int n : {0, 2, 4}) {
+    staves->entries[n].systemFlags |= kStaffJoinedNext;
+    staves->entries[n + 1].systemFlags |= kStaffJoinedPrev;
+  }
   CPageRecognizer page;
-  CRecognitionPagePasses().MarkSystemEdges(page, score.header, 0);
+  page.m_Page.m_pStavesTable = staves.get();
+  EXPECT_EQ(page.Systems(), (std::vector<std::pair<int, int>>{{0, 2}, {2, 2}, {4, 2}}));
+  CRecognitionPagePasses().MarkSystemEdges(page);
+  page.m_Page.m_pStavesTable = nullptr;
   for (int n = 0; n < 7; ++n) {
     EXPECT_EQ(page.LinkUp(n), n % 2 == 0 && n < 6 ? 0 : 1) << n;
     EXPECT_EQ(page.LinkDown(n), n % 2 == 1 && n < 6 ? 0 : 1) << n;
@@ -350,24 +359,26 @@ TEST(PagePasses, SystemEdgesUnlinkTheFirstAndLastStaffOfEachSystem) {
 // ---- a recognised page -------------------------------------------------------------------
 
 // The program's classifiers, with each staff's start clef taken from the page's truth: the
-// A page recognised into a fresh score of one part through the program's page passes; the
-// store is the current one for as long as the object lives.
+// A page recognised into a fresh score of one part through the program's steps, with the
+// classifiers given (null: the program's) and stem stages that find no note (the chords of a
+// page are the note tests'); the store is the current one for as long as the object lives.
 class RecognisedPage {
  public:
-  RecognisedPage(const std::vector<uint8_t>& dib, const char* path, int32_t options = 0) {
-    ScopedRecognitionPagePasses passes;
+  RecognisedPage(const std::vector<uint8_t>& dib, const char* path, int32_t options = 0,
+                 IStaffSymbolClassifiers* classifiers = nullptr) {
     ScopedUserInterface scoped{m_ui};
     m_store = CreateScoreStore();
     if (!m_store) return;
     header = InitScoreStore(m_store);
     if (!InsertPart(m_store, header, 0, "Part", "P")) return;
-    BeginProgress(0, true);
     RecognitionJob job{};
     std::strncpy(job.imagePath, path, sizeof job.imagePath - 1);
     job.pDibHeader = dib.data();
     job.options = options;
-    result = RecognizePage(m_store, header, &job);
-    EndProgress();
+    CPageRecognizer page({classifiers, &m_noNotes});
+    result = RecognizePageImage(page, job);
+    page.m_Page.m_Messages.ShowAll();
+    if (result) result = WriteRecognizedPage(page, m_store, header, nullptr);
     jobPageKept = job.pDibHeader == dib.data();
   }
   ~RecognisedPage() {
@@ -397,6 +408,7 @@ class RecognisedPage {
 
  private:
   ScriptedUi m_ui;
+  INoteStages m_noNotes;
   CScoreStore* m_store = nullptr;
 };
 
@@ -423,9 +435,7 @@ TEST(RecognisedSigns, TheScoreShowsTheClefKeyAndTimeSignatureOfEachStaff) {
 
   TruthClefs classifiers;
   classifiers.staves = signs.staves;
-  IStaffSymbolClassifiers* previous = SetStaffSymbolClassifiers(&classifiers);
-  RecognisedPage recognised(dib, "/scans/signs.tif");
-  SetStaffSymbolClassifiers(previous);
+  RecognisedPage recognised(dib, "/scans/signs.tif", 0, &classifiers);
   ASSERT_NE(recognised.header, nullptr);
   EXPECT_EQ(recognised.result, 1);
 
@@ -462,7 +472,6 @@ TEST(RecognisedSigns, TheScoreShowsTheClefKeyAndTimeSignatureOfEachStaff) {
 TEST(RecognisedRests, RestsAreWrittenWhereDrawnAndWholeAndHalfRestsOntoTheirLines) {
   const pagegen::SymbolPage symbols = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=8 repeats=2"));
   const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
-  ScopedStaffSymbolClassifiers classifiers;
   RecognisedPage recognised(dib, "/scans/symbols.tif");
   ASSERT_NE(recognised.header, nullptr);
   EXPECT_EQ(recognised.result, 1);
@@ -529,7 +538,6 @@ TEST(RecognisedRests, AFermataOverARestIsWrittenWithItsTempo) {
   }
   ASSERT_EQ(held.size(), 7u);
   const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
-  ScopedStaffSymbolClassifiers classifiers;
   RecognisedPage recognised(dib, "/scans/symbols.tif");
   ASSERT_NE(recognised.header, nullptr);
   EXPECT_EQ(recognised.result, 1);
@@ -557,7 +565,6 @@ TEST(RecognisedRests, AFermataOverARestIsWrittenWithItsTempo) {
 TEST(RecognisedMarks, DynamicsAndPedalMarksAreWrittenWithTheirCodes) {
   const pagegen::SymbolPage symbols = pagegen::MakeSymbolPage(pagegen::ParseSymbolRecipe("staves=8 repeats=2"));
   const std::vector<uint8_t> dib = pagegen::RecognitionDib(*symbols.page.image);
-  ScopedStaffSymbolClassifiers classifiers;
   struct Mark {
     uint32_t tag;
     int code, velocity;

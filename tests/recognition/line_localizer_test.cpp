@@ -367,7 +367,7 @@ TEST(LineLocalizer, TieMarksBetweenNotesOfOnePositionBecomeTies) {
     editor.context = &context;
     editor.header = h;
     CLineLocalizer loc;
-    loc.ResolveTies(h, kEditRow);
+    loc.ResolveTies(h, kEditRow, &context);
     std::vector<std::string> expected;
     for (std::string t : c.ties) {
       t.replace(t.find("N1"), 2, std::to_string(n1));

@@ -19,7 +19,7 @@
 #include "recognition/driver/head_shape_tests.h"
 #include "recognition/driver/note_localisation.h"
 #include "recognition/driver/note_stages_provider.h"
-#include "recognition/driver/page_passes.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/staff_symbol_classifiers.h"

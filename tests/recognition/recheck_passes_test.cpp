@@ -69,11 +69,7 @@ struct RecordingNotes : INoteStages {
 
 class RecheckTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous = SetNoteStages(&notes);
-    notes.page = &page;
-  }
-  void TearDown() override { SetNoteStages(previous); }
+  void SetUp() override { notes.page = &page; }
 
   // Staves with their lines (staff s's top line at 100 + 300 s, 40 high) and no stems.
   void Staves(int n) {
@@ -96,9 +92,9 @@ class RecheckTest : public ::testing::Test {
   }
 
   RecordingNotes notes;
-  INoteStages* previous = nullptr;
+  IStaffSymbolClassifiers noClassifiers;  // the late cut finds nothing
   StaveEntry entries[4] = {};
-  CPageRecognizer page;
+  CPageRecognizer page{{&noClassifiers, &notes}};
   CRecognitionPagePasses passes;
 };
 

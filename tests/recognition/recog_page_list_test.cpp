@@ -213,9 +213,9 @@ TEST(RecogPageSource, HandsOutGroupsAndPagesWithTheOptionsAndThePaper) {
     SetRecogOptionWord(b.data(), kRecogEndings | kRecogTriplets);
     CRecogPageSource source(list, b.data(), kScannerGreyLevel);
     RecognitionJob job{};
-    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListFirst, kPageListLoad), kPageListGroup);
+    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListFirst), kPageListGroup);
     EXPECT_STREQ(job.imagePath, "Violin");
-    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListPage);
+    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListPage);
     EXPECT_EQ(c.file, job.imagePath);
     EXPECT_EQ(job.imageNumber, 1);
     ASSERT_NE(job.pDibHeader, nullptr);
@@ -226,7 +226,7 @@ TEST(RecogPageSource, HandsOutGroupsAndPagesWithTheOptionsAndThePaper) {
     EXPECT_EQ(job.triplets, 1);
     EXPECT_EQ(job.rowAssemblyFlag, 1);
     EXPECT_EQ(job.paperExtra, 3);
-    EXPECT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListEnd);
+    EXPECT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListEnd);
   }
 }
 
@@ -259,8 +259,8 @@ TEST(RecogPageSource, ImplausibleResolutionsAreOfferedForCorrection) {
     Block b = DefaultBlock();
     CRecogPageSource source(list, b.data(), kScannerGreyLevel);
     RecognitionJob job{};
-    source.GetRecognitionPage(&job, kPageListFirst, kPageListLoad);
-    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListPage);
+    source.GetRecognitionPage(&job, kPageListFirst);
+    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListPage);
     EXPECT_EQ(!dialogs.asked.empty(), c.asked);
     if (c.asked) {
       EXPECT_EQ(dialogs.asked[0].first, 1);
@@ -287,8 +287,8 @@ TEST(RecogPageSource, GreyPagesReachRecognitionBlackAndWhite) {
   Block b = DefaultBlock();
   CRecogPageSource source(list, b.data(), kScannerGreyLevel);
   RecognitionJob job{};
-  source.GetRecognitionPage(&job, kPageListFirst, kPageListLoad);
-  ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext, kPageListLoad), kPageListPage);
+  source.GetRecognitionPage(&job, kPageListFirst);
+  ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListPage);
   const BitmapInfoHeader h = ReadBitmapInfoHeader(job.pDibHeader);
   ASSERT_EQ(h.biBitCount, 1);
   EXPECT_EQ(DibDpi(job), 300);

@@ -1,6 +1,9 @@
 #include "common/test_env.h"
 #include "recog_test_util.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,7 +59,9 @@ void FillHeader(const TestPage& page) {
 int SetUpPage(const TestPage& page) {
   FillHeader(page);
   Geo().ReleaseBuffers();
-  return PageSetUp(Geo(), page.pixels(), 1);
+  const int result = PageSetUp(Geo(), page.pixels(), 1);
+  Geo().m_Messages.ShowAll();
+  return result;
 }
 
 bool BuildRunsOnly(const TestPage& page) {
@@ -119,6 +124,33 @@ bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::Symbo
   std::stringstream text;
   text << in.rdbuf();
   return in && pagegen::ParseSymbolTruth(text.str(), symbols);
+}
+
+std::vector<RecognitionStep> SwappedSteps(std::initializer_list<StepSwap> swaps) {
+  std::vector<RecognitionStep> steps(RecognitionSteps().begin(), RecognitionSteps().end());
+  for (const auto& [name, run] : swaps) {
+    auto at = std::find_if(steps.begin(), steps.end(), [&](const RecognitionStep& s) { return s.name == std::string(name); });
+    EXPECT_NE(at, steps.end()) << "no step " << name;
+    if (at != steps.end()) at->run = run;
+  }
+  return steps;
+}
+
+bool SkipStep(CPageRecognizer&) { return true; }
+
+std::vector<RecognitionStep> StepsWithoutPagePasses(std::initializer_list<StepSwap> more) {
+  std::vector<RecognitionStep> steps = SwappedSteps({{"system edges", SkipStep},
+                                                     {"stems across staves", SkipStep},
+                                                     {"beams", SkipStep},
+                                                     {"notes", SkipStep},
+                                                     {"head width", SkipStep},
+                                                     {"mask", SkipStep},
+                                                     {"late recheck", SkipStep},
+                                                     {"line symbols", SkipStep}});
+  for (const auto& [name, run] : more)
+    for (RecognitionStep& s : steps)
+      if (s.name == std::string(name)) s.run = run;
+  return steps;
 }
 
 }  // namespace vuvoze::test

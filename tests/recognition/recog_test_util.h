@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "pagegen/pagegen.h"
 #include "pagegen/symbol_page.h"
 #include "platform/core/ui_recorder.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_tables.h"
 
@@ -41,6 +44,7 @@ StavesTable DrawnStaves(const std::vector<int>& tops);
 CRecogPage& Geo();
 
 // Sets the units and the page header of Geo() from the DIB and runs PageSetUp; its result.
+// The page's messages are shown then, as the page's turn shows them.
 int SetUpPage(const TestPage& page);
 // Fills the page header and units and builds only the run stores.
 bool BuildRunsOnly(const TestPage& page);
@@ -48,6 +52,16 @@ bool BuildRunsOnly(const TestPage& page);
 // What a detected staff table says about the page, against its truth: an empty string when
 // the staff count is exact, every line's y at every sample within `yTolerance` of the truth,
 // the ends within one unit and the systems grouped as drawn; otherwise what differs.
+// The program's recognition steps with those named swapped for the functions given (a test's
+// fakes); a name the table lacks fails the test.
+using StepSwap = std::pair<const char*, bool (*)(CPageRecognizer&)>;
+std::vector<RecognitionStep> SwappedSteps(std::initializer_list<StepSwap> swaps);
+// A step that does nothing.
+bool SkipStep(CPageRecognizer& page);
+// The page passes of the table (every step from the system edges to the line symbols), as a
+// swap list that skips them all: the classifiers' findings as they are.
+std::vector<RecognitionStep> StepsWithoutPagePasses(std::initializer_list<StepSwap> more = {});
+
 std::string CompareWithTruth(const StavesTable& table, const pagegen::PageTruth& truth, int yTolerance = 1);
 
 }  // namespace vuvoze::test

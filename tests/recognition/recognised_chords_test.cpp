@@ -13,7 +13,7 @@
 #include "recog_test_util.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/note_stages_provider.h"
-#include "recognition/driver/page_passes.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
@@ -29,28 +29,32 @@ namespace vuvoze::test {
 namespace {
 
 // The least of the page passes that brings stems into the score: heads along every stem,
-// stems without heads dropped, every stem written on its staff.
-struct ChordPasses : IRecognitionPagePasses {
-  void RunStemPostPasses(CPageRecognizer& page) override {
-    for (int s = 0; s < page.GetStaveCount(); ++s) {
-      CStaveRecord& stave = page.GetStave(s);
-      stave.LocalizeAllNotes();
-      for (int i = 0; i < stave.stemCount;)
-        if (stave.stems[size_t(i)].headCount <= 0)
-          stave.RemoveStem(i);
-        else
-          ++i;
-    }
+// stems without heads dropped, every stem written on its staff (steps of the test's table in
+// place of the program's passes).
+bool LocaliseHeads(CPageRecognizer& page) {
+  for (int s = 0; s < page.GetStaveCount(); ++s) {
+    CStaveRecord& stave = page.GetStave(s);
+    stave.LocalizeAllNotes(page.Notes());
+    for (int i = 0; i < stave.stemCount;)
+      if (stave.stems[size_t(i)].headCount <= 0)
+        stave.RemoveStem(i);
+      else
+        ++i;
   }
-  void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* h, int row) override {
-    for (int s = 0; s < page.GetStaveCount(); ++s) {
-      if (!SeekStaffOnPage(h, row, s)) continue;
-      CStaveRecord& stave = page.GetStave(s);
-      for (int i = 0; i < stave.stemCount; ++i)
-        if (!stave.stems[size_t(i)].emitted) NoteStages().EmitChord(stave.stems[size_t(i)], h, row, stave.params, 0);
-    }
+  return true;
+}
+
+bool WriteChords(CPageRecognizer& page) {
+  ScoreHeader* h = page.Target()->header;
+  constexpr int row = 0;
+  for (int s = 0; s < page.GetStaveCount(); ++s) {
+    if (!SeekStaffOnPage(h, row, s)) continue;
+    CStaveRecord& stave = page.GetStave(s);
+    for (int i = 0; i < stave.stemCount; ++i)
+      if (!stave.stems[size_t(i)].emitted) page.Notes().EmitChord(stave.stems[size_t(i)], h, row, stave.params, 0);
   }
-};
+  return true;
+}
 
 // A chord as the score holds it.
 struct ScoreChord {
@@ -90,17 +94,15 @@ Recognised Recognise(const TestPage& page) {
   InsertPart(store, header, 0, "Part", "P");
   ScriptedUi ui;
   ScopedUserInterface scopedUi(ui);
-  ScopedStaffSymbolClassifiers classifiers;
-  ScopedNoteStages stages;
-  ChordPasses passes;
-  IRecognitionPagePasses* previous = SetRecognitionPagePasses(&passes);
-  BeginProgress(0, true);
+  static const std::vector<RecognitionStep> steps =
+      StepsWithoutPagePasses({{"notes", LocaliseHeads}, {"symbols", WriteChords}});
   RecognitionJob job{};
   std::strcpy(job.imagePath, "/scans/notes.tif");
   job.pDibHeader = page.dib.data();
-  out.result = RecognizePage(store, header, &job);
-  EndProgress();
-  SetRecognitionPagePasses(previous);
+  CPageRecognizer recognizer;
+  recognizer.SetSteps(steps);
+  out.result = RecognizePageImage(recognizer, job);
+  if (out.result) out.result = WriteRecognizedPage(recognizer, store, header, nullptr);
   out.chords = ChordsOf(GetCurrentScoreHeader(store));
   DestroyScoreStore(store);
   return out;

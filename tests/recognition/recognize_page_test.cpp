@@ -1,5 +1,6 @@
 // RecognizePage from end to end on a real store: units, the page record, barline
 // candidates, the deskew retry, cancelling, refused pages, and what a failing page leaves.
+// The symbol recognition is swapped for a recording step in the page's own table.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@
 #include "platform/gfx/dib.h"
 #include "recog_test_util.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/recognize_page.h"
-#include "recognition/driver/sign_recognizer.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
@@ -27,12 +28,13 @@ namespace vuvoze::test {
 namespace {
 
 // Records what the stages around the set-up are asked, and can fail or throw inside the
-// symbol recognition.
-struct Recorder : IRecognitionNeighbours, ISignRecognizer {
+// symbol recognition (a page step) or while the page's symbols are written (a score step).
+struct Recorder : IRecognitionNeighbours {
   std::vector<std::string> calls;
   std::vector<CandidateItem> barlines;  // the page's barline candidates when signs ran
   int staffCountSeen = -1;
   std::function<void()> inSigns;  // run inside the symbol recognition
+  std::function<void()> inWrite;  // run while the symbols are written
 
   int StartTextRecognition(const uint8_t*, int language, int) override {
     calls.push_back("text start " + std::to_string(language));
@@ -43,14 +45,51 @@ struct Recorder : IRecognitionNeighbours, ISignRecognizer {
     return 1;
   }
   void EndTextRecognition() override { calls.push_back("text end"); }
-  int RecognizeSigns(CPageRecognizer& page, ScoreHeader*, RecognitionJob* job) override {
-    calls.push_back("signs " + std::to_string(job->options));
-    staffCountSeen = page.m_Page.m_pStavesTable->staffCount;
-    barlines = page.Barlines().Items();
-    if (inSigns) inSigns();
-    return 1;
-  }
 };
+Recorder* g_recorder = nullptr;  // the running test's
+
+// The program's steps up to the barline candidates, one recording step for the symbol
+// recognition, and the score steps with the symbols' writing recorded.
+bool RecordSigns(CPageRecognizer& page) {
+  Recorder& r = *g_recorder;
+  r.calls.push_back("signs " + std::to_string(page.Job().options));
+  r.staffCountSeen = page.m_Page.m_pStavesTable->staffCount;
+  r.barlines = page.Barlines().Items();
+  if (r.inSigns) r.inSigns();
+  return true;
+}
+
+bool RecordWrite(CPageRecognizer&) {
+  g_recorder->calls.push_back("write");
+  if (g_recorder->inWrite) g_recorder->inWrite();
+  return true;
+}
+
+std::vector<RecognitionStep> RecordingSteps() {
+  std::vector<RecognitionStep> steps;
+  bool signs = false;
+  for (const RecognitionStep& step : RecognitionSteps()) {
+    if (step.phase == StepPhase::kPage && signs) continue;
+    steps.push_back(step);
+    if (step.name == std::string("symbols")) steps.back().run = RecordWrite;
+    if (step.name == std::string("barline candidates")) {
+      steps.push_back({"signs", StepPhase::kPage, "recorded", RecordSigns});
+      signs = true;
+    }
+  }
+  return steps;
+}
+
+// RecognizePage over the recording steps.
+int RecognizeWithSteps(CScoreStore* store, ScoreHeader* header, RecognitionJob* job,
+                       const std::vector<RecognitionStep>& steps) {
+  CPageRecognizer page;
+  page.SetSteps(steps);
+  int recognised = RecognizePageImage(page, *job);
+  page.m_Page.m_Messages.ShowAll();
+  if (recognised) recognised = WriteRecognizedPage(page, store, header, nullptr);
+  return recognised;
+}
 
 class PageSetUpTest : public ::testing::Test {
  protected:
@@ -61,13 +100,11 @@ class PageSetUpTest : public ::testing::Test {
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
     SetRecognitionNeighbours(&rec);
-    SetSignRecognizer(&rec);
-    BeginProgress(0, true);
+    g_recorder = &rec;
   }
   void TearDown() override {
-    EndProgress();
+    g_recorder = nullptr;
     SetRecognitionNeighbours(nullptr);
-    SetSignRecognizer(nullptr);
     DestroyScoreStore(store);
   }
   RecognitionJob Job(const TestPage& page) {
@@ -80,6 +117,7 @@ class PageSetUpTest : public ::testing::Test {
     job.rowAssemblyFlag = 7;
     return job;
   }
+  int Recognize(RecognitionJob* job) { return RecognizeWithSteps(store, header, job, steps); }
   int Pages() {
     LeaveToHeader(header, 3);
     GoToPart(header, 3, 0);
@@ -89,6 +127,7 @@ class PageSetUpTest : public ::testing::Test {
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};
   Recorder rec;
+  std::vector<RecognitionStep> steps = RecordingSteps();
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
 };
@@ -98,10 +137,10 @@ TEST_F(PageSetUpTest, RecognisedPageIsAppendedWithItsFormatAndNameAndEveryStageR
   RecognitionJob job = Job(page);
   job.recognizeText = 1;
   job.textLanguage = 2;
-  EXPECT_EQ(RecognizePage(store, header, &job), 1);
+  EXPECT_EQ(Recognize(&job), 1);
   EXPECT_EQ(job.deskewValue, 0);
   EXPECT_EQ(rec.staffCountSeen, 5);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 2", "text areas", "signs 1200", "text end"}));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 2", "text areas", "text end", "signs 1200", "write"}));
   EXPECT_EQ(Pages(), 1);
   const PageFormat* pf = GetLevelPageFormat(header, 0);
   ASSERT_NE(pf, nullptr);
@@ -175,7 +214,7 @@ TEST(BarlineCandidates, BarlinesAndTheSpaceBarlinesNearThemInStaffAndLeftEdgeOrd
 TEST_F(PageSetUpTest, TheBarlinesFoundOnAPageBecomeCandidates) {
   const TestPage page = MakeTestPage("dpi=300 systems=2b,1n");
   RecognitionJob job = Job(page);
-  ASSERT_EQ(RecognizePage(store, header, &job), 1);
+  ASSERT_EQ(Recognize(&job), 1);
   EXPECT_EQ(rec.staffCountSeen, 3);
   EXPECT_FALSE(rec.barlines.empty());
   for (size_t i = 1; i < rec.barlines.size(); ++i) {
@@ -190,42 +229,50 @@ TEST_F(PageSetUpTest, TurnedPageAsksForTheDeskewRetryAndIsRecognisedAfterTurning
   pagegen::Page turned = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b,2b,2b,2b turn=2 thickness=4"));
   const TestPage page{pagegen::RecognitionDib(*turned.image), turned.truth};
   RecognitionJob job = Job(page);
-  EXPECT_EQ(RecognizePage(store, header, &job), 0);
+  EXPECT_EQ(Recognize(&job), 0);
   ASSERT_NE(job.deskewValue, 0);
   EXPECT_TRUE(std::find(rec.calls.begin(), rec.calls.end(), "signs 1200") == rec.calls.end());
   const double angle = -std::atan(1.0 / job.deskewValue) * 57.29577950560105;
   EXPECT_NEAR(angle, 2.0, 0.2);
-  EXPECT_EQ(Pages(), 1);  // the caller removes the page it gave back
-  GoToPage(header, 0, 0);
-  ASSERT_TRUE(RemovePage(store, header));
+  EXPECT_EQ(Pages(), 0);  // a page given back is not written
 
   ImagePtr back = NewImage();
   ASSERT_EQ(Rotate(back.get(), turned.image.get(), -angle, 1), 0);  // Rotate turns counterclockwise
   ImgSetXDpi(back.get(), 300);
   const TestPage again{pagegen::RecognitionDib(*back), {}};
   RecognitionJob retry = Job(again);
-  EXPECT_EQ(RecognizePage(store, header, &retry), 1);
+  EXPECT_EQ(Recognize(&retry), 1);
   EXPECT_EQ(retry.deskewValue, 0);
   EXPECT_EQ(rec.staffCountSeen, 8);
   // With the retry used up, the turned page is recognised as it is.
   RecognitionJob last = Job(page);
   last.deskewRetryAllowed = 0;
-  EXPECT_EQ(RecognizePage(store, header, &last), 1);
+  EXPECT_EQ(Recognize(&last), 1);
   EXPECT_EQ(last.deskewValue, 0);
 }
 
+// Cancel reaches a page through its progress: the page stops at its next step and is not
+// written.
 TEST_F(PageSetUpTest, CancellingDuringTheSetUpFailsThePageAfterTheSetUp) {
-  ui.CancelProgressAtPump(1);  // the second pump: after the set-up
+  std::vector<RecognitionStep> cancelling = steps;
+  for (RecognitionStep& step : cancelling)
+    if (step.name == std::string("set-up")) step.run = [](CPageRecognizer& page) {
+        const bool r = StepSetUp(page);
+        page.m_Page.m_Progress.Cancel();  // the user presses Cancel meanwhile
+        return r;
+      };
   const TestPage page = MakeTestPage("dpi=200 systems=1n");
   RecognitionJob job = Job(page);
-  EXPECT_EQ(RecognizePage(store, header, &job), 0);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text end"}));
+  EXPECT_EQ(RecognizeWithSteps(store, header, &job, cancelling), 0);
+  EXPECT_EQ(job.failure, kPageFailureOther);
+  EXPECT_TRUE(rec.calls.empty());
+  EXPECT_EQ(Pages(), 0);
 }
 
 TEST_F(PageSetUpTest, BlankPageFailsWithoutAMessage) {
   const TestPage page = MakeTestPage("dpi=300");
   RecognitionJob job = Job(page);
-  EXPECT_EQ(RecognizePage(store, header, &job), 0);
+  EXPECT_EQ(Recognize(&job), 0);
   EXPECT_EQ(job.deskewValue, 0);
   EXPECT_TRUE(ui.Texts().empty());
 }
@@ -248,63 +295,83 @@ TEST_F(PageSetUpTest, PageBeyondSixteenBitsIsRefusedBeforeAnythingIsAppended) {
     job.pDibHeader = dib.data();
     job.recognizeText = 1;
     job.textLanguage = 1;
-    EXPECT_EQ(RecognizePage(store, header, &job), 0) << c.width << "x" << c.height;
+    EXPECT_EQ(Recognize(&job), 0) << c.width << "x" << c.height;
     EXPECT_EQ(ui.Messages().size(), 1u) << c.width << "x" << c.height;
   }
   EXPECT_EQ(Pages(), 0);
   EXPECT_TRUE(rec.calls.empty());
 }
 
-// The text recognition started for a page ends when the page cannot be appended.
-TEST_F(PageSetUpTest, FailedInsertionEndsTheTextRecognition) {
+// A page that cannot be appended is recognised but not written, and leaves no page.
+TEST_F(PageSetUpTest, APageThatCannotBeAppendedIsNotWritten) {
   LeaveToHeader(header, 0);  // row 0 above part level: no page can be inserted
   const TestPage page = MakeTestPage("dpi=200 systems=1n");
   RecognitionJob job = Job(page);
   job.recognizeText = 1;
   job.textLanguage = 1;
-  EXPECT_EQ(RecognizePage(store, header, &job), 0);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 1", "text areas", "text end"}));
+  EXPECT_EQ(Recognize(&job), 0);
+  EXPECT_EQ(job.failure, kPageFailureOther);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 1", "text areas", "text end", "signs 1200"}));
+  EXPECT_EQ(Pages(), 0);
 }
 
-// Exceptions no stage handles end the page: it fails like any other, its buffers are
-// released, text recognition ends, and the undo switches and the MIDI keeping are as they
-// were when the page began, whatever the stage had switched.
+// Exceptions no step handles end the page: it fails like any other, with a message saying
+// why. Thrown while the page is recognised, they leave the score untouched; thrown while it is
+// written, the new page goes again and the undo switches and the MIDI keeping are as they were
+// when the page began, whatever the step had switched. A later page goes in as usual.
 TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
   const TestPage page = MakeTestPage("dpi=200 systems=2b");
-  const std::function<void()> throwers[] = {
-      [] { throw CLocExc_BadNumStem(300); },
-      [] { throw CLocExc_BadStaveParamsTrBufNum(11); },
-      [] { throw CLocLostLocalizerAllocateError(); },
-      [] { throw CLocExc_NoEmptyStem(); },
-      [] { throw std::bad_alloc(); },
+  struct Thrower {
+    std::function<void()> raise;
+    const char* says;  // in the message
+  } throwers[] = {
+      {[] { throw CLocExc_BadNumStem(300); }, "(CLocExc_BadNumStem"},
+      {[] { throw CLocExc_BadStaveParamsTrBufNum(11); }, "(CLocExc_BadStaveParamsTrBufNum"},
+      {[] { throw CLocLostLocalizerAllocateError(); }, "Memory"},
+      {[] { throw CLocExc_NoEmptyStem(); }, "(CLocExc_NoEmptyStem"},
+      {[] { throw std::bad_alloc(); }, "Memory"},
   };
   store->m_bUndoEnabled = 1;
   store->m_bUndoRecording = 0;
   ScoreMidi().EnableMidiSync(false);
-  for (const auto& thrower : throwers) {
-    rec.calls.clear();
-    rec.inSigns = [&] {
-      store->m_bUndoEnabled = 0;
-      store->m_bUndoRecording = 1;
-      ScoreMidi().EnableMidiSync(true);
+  for (const bool writing : {false, true}) {
+    for (const Thrower& thrower : throwers) {
+      SCOPED_TRACE(std::string(writing ? "writing " : "recognising ") + thrower.says);
+      rec.calls.clear();
+      ui.Clear();
+      auto raise = [&] {
+        store->m_bUndoEnabled = 0;
+        store->m_bUndoRecording = 1;
+        ScoreMidi().EnableMidiSync(true);
+        LeaveToHeader(header, 0);
+        thrower.raise();
+      };
+      rec.inSigns = writing ? std::function<void()>() : raise;
+      rec.inWrite = writing ? raise : std::function<void()>();
+      RecognitionJob job = Job(page);
+      const int pagesBefore = Pages();
+      EXPECT_EQ(Recognize(&job), 0);
+      EXPECT_EQ(job.failure, kPageFailureOther);
+      ASSERT_EQ(ui.Messages().size(), 1u);
+      EXPECT_NE(ui.Messages()[0].text.find(thrower.says), std::string::npos) << ui.Messages()[0].text;
+      EXPECT_EQ(rec.calls.back(), writing ? "write" : "signs 1200");
+      EXPECT_EQ(Pages(), pagesBefore);
+      if (writing) {
+        EXPECT_EQ(store->m_bUndoEnabled, 1);
+        EXPECT_EQ(store->m_bUndoRecording, 0);
+        EXPECT_FALSE(ScoreMidi().IsMidiSyncEnabled());
+      }
+      store->m_bUndoEnabled = 1;
+      store->m_bUndoRecording = 0;
+      ScoreMidi().EnableMidiSync(false);
       LeaveToHeader(header, 0);
-      thrower();
-    };
-    RecognitionJob job = Job(page);
-    job.recognizeText = 1;
-    job.textLanguage = 3;
-    const int pagesBefore = Pages();
-    EXPECT_EQ(RecognizePage(store, header, &job), 0);
-    EXPECT_EQ(rec.calls.back(), "text end");
-    EXPECT_EQ(store->m_bUndoEnabled, 1);
-    EXPECT_EQ(store->m_bUndoRecording, 0);
-    EXPECT_FALSE(ScoreMidi().IsMidiSyncEnabled());
-    // Row 0 stands on the new page, so the caller's removal takes that page.
-    EXPECT_EQ(GetCursorDepth(header, 0), kDepthPage);
-    EXPECT_EQ(GetPageIndex(header, 0), pagesBefore);
-    ASSERT_TRUE(RemovePage(store, header));
-    EXPECT_EQ(Pages(), pagesBefore);
+      GoToPart(header, 0, 0);
+    }
   }
+  rec.inSigns = rec.inWrite = nullptr;
+  RecognitionJob job = Job(page);
+  EXPECT_EQ(Recognize(&job), 1);
+  EXPECT_EQ(Pages(), 1);
   ScoreMidi().EnableMidiSync(true);
 }
 

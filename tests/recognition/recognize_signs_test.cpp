@@ -1,9 +1,11 @@
-// The symbol recognition of a page driven over scripted classifiers: the start symbols of
-// every staff, what is in force after each bar, the measure walks and their bounds, the stem
-// pass, the page passes in order, cancelling and running out of memory.
+// The symbol recognition of a page driven over scripted classifiers given to the page: the
+// start symbols of every staff, what is in force after each bar, the measure walks and their
+// bounds, the stem pass, the page passes in order (steps of a table of the test's own),
+// cancelling and running out of memory.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,12 +15,10 @@
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
 #include "recognition/classifiers/staff_symbols.h"
-#include "recognition/driver/beam_list.h"
-#include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/recognize_signs.h"
-#include "recognition/driver/sign_recognizer.h"
 #include "recognition/geometry/page_setup.h"
 #include "store/store.h"
 
@@ -41,7 +41,7 @@ struct ScriptedClassifiers : IStaffSymbolClassifiers {
     int left, count, base, first, bar1Left, bar1Right;
   };
   std::vector<Seen> seen;
-  std::function<void()> onTimeSignatures;
+  bool cancelAtTimeSignatures = false;
   std::string phase = "start";
 
   int FindStaffStartClef(CPageRecognizer&, StaffSymbolRects& r, WorkBufferTable&, const StaveEntry& e,
@@ -61,10 +61,10 @@ struct ScriptedClassifiers : IStaffSymbolClassifiers {
     r.rect[2] = Rect16(from.right + 16, from.top, from.right + 28, from.bottom);
     return kTwoFlats;
   }
-  void FindTimeSignatures(CPageRecognizer&, ScoreHeader*, int, const StaffContext&, WorkBufferTable&,
-                          MeasureSlot&) override {
+  void FindTimeSignatures(CPageRecognizer& page, const StaffContext&, WorkBufferTable&, MeasureSlot&) override {
     calls.push_back("time");
-    if (onTimeSignatures) onTimeSignatures();
+    if (cancelAtTimeSignatures) page.m_Page.m_Progress.Cancel();  // the user presses Cancel
+    cancelAtTimeSignatures = false;
   }
   int BuildMeasureBox(CPageRecognizer&, int m, const StaffContext& c, StaffLineProbe[2], MeasureBox& box,
                       BarlineBlock& bars) override {
@@ -100,41 +100,59 @@ struct ScriptedClassifiers : IStaffSymbolClassifiers {
   }
 };
 
-// Page passes that record their order and what the lists hold when they are written.
-struct ScriptedPasses : IRecognitionPagePasses {
+// Page passes that record their order and what the lists hold when they are written: the
+// steps of the passes swapped for recording ones in the test's own table.
+struct ScriptedPasses {
   std::vector<std::string> calls;
   size_t clefs = 0, keys = 0;
   int keyCount = 0;
   bool keyFlats = false;
   int staveRecords = 0;
-  void MarkSystemEdges(CPageRecognizer&, ScoreHeader*, int) override { calls.push_back("edges"); }
-  void JoinStavesStems(CPageRecognizer&) override { calls.push_back("join"); }
-  void RunStemPostPasses(CPageRecognizer&) override { calls.push_back("post"); }
-  int GetMeanHeadWidth(CPageRecognizer&) override { return kHeadWidth; }
-  void MaskAndRecheck(CPageRecognizer&, RecognitionJob&) override { calls.push_back("mask"); }
-  void RunLateRecheck(CPageRecognizer&, RecognitionJob&) override { calls.push_back("late"); }
-  void LocaliseLineSymbols(CPageRecognizer&, RecognitionJob&, WorkBufferTable&) override { calls.push_back("lines"); }
-  void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader*, int) override {
-    calls.push_back("emit");
-    clefs = page.Clefs().size();
-    keys = page.KeySignatures().size();
-    if (keys) {
-      keyCount = page.KeySignatures()[0].count;
-      keyFlats = page.KeySignatures()[0].flats;
-    }
-    staveRecords = page.GetStaveCount();
-  }
-  void PlaceRecognizedText(CPageRecognizer&, ScoreHeader*, int) override { calls.push_back("text"); }
 };
+ScriptedPasses* g_passes = nullptr;  // the running test's
 
-// A beam list that records its turn among the passes.
-struct ScriptedBeams : IBeamList {
-  std::vector<std::string>* calls = nullptr;
-  int BuildBeams(CPageRecognizer&) override {
-    calls->push_back("beams");
-    return 0;
+bool Record(const char* what) {
+  g_passes->calls.push_back(what);
+  return true;
+}
+
+bool RecordWrite(CPageRecognizer& page) {
+  ScriptedPasses& p = *g_passes;
+  p.calls.push_back("emit");
+  p.clefs = page.Clefs().size();
+  p.keys = page.KeySignatures().size();
+  if (p.keys) {
+    p.keyCount = page.KeySignatures()[0].count;
+    p.keyFlats = page.KeySignatures()[0].flats;
   }
-};
+  p.staveRecords = page.GetStaveCount();
+  return true;
+}
+
+std::vector<RecognitionStep> ScriptedSteps() {
+  std::vector<RecognitionStep> steps(RecognitionSteps().begin(), RecognitionSteps().end());
+  const std::pair<const char*, bool (*)(CPageRecognizer&)> swaps[] = {
+      {"system edges", [](CPageRecognizer&) { return Record("edges"); }},
+      {"stems across staves", [](CPageRecognizer&) { return Record("join"); }},
+      {"beams", [](CPageRecognizer&) { return Record("beams"); }},
+      {"notes", [](CPageRecognizer&) { return Record("notes"); }},
+      {"head width",
+       [](CPageRecognizer& page) {
+         page.Job().meanHeadWidth = kHeadWidth;
+         return true;
+       }},
+      {"mask", [](CPageRecognizer&) { return Record("mask"); }},
+      {"late recheck", [](CPageRecognizer&) { return Record("late"); }},
+      {"line symbols", [](CPageRecognizer&) { return Record("lines"); }},
+      {"symbols", RecordWrite},
+  };
+  for (const auto& [name, run] : swaps) {
+    auto at = std::find_if(steps.begin(), steps.end(), [&](const RecognitionStep& s) { return s.name == std::string(name); });
+    EXPECT_NE(at, steps.end()) << name;
+    if (at != steps.end()) at->run = run;
+  }
+  return steps;
+}
 
 class RecognizeSignsTest : public ::testing::Test {
  protected:
@@ -144,24 +162,27 @@ class RecognizeSignsTest : public ::testing::Test {
     header = InitScoreStore(store);
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
-    previousClassifiers = SetStaffSymbolClassifiers(&classifiers);
-    previousPasses = SetRecognitionPagePasses(&passes);
-    beams.calls = &passes.calls;
-    previousBeams = SetBeamList(&beams);
-    BeginProgress(0, true);
+    g_passes = &passes;
   }
   void TearDown() override {
-    EndProgress();
-    SetStaffSymbolClassifiers(previousClassifiers);
-    SetRecognitionPagePasses(previousPasses);
-    SetBeamList(previousBeams);
+    g_passes = nullptr;
     DestroyScoreStore(store);
   }
+  // The page recognised with the scripted classifiers and passes, and written; the memory
+  // blocks live before and after.
   int Recognize(const TestPage& page) {
     job = RecognitionJob{};
     std::strcpy(job.imagePath, "/scans/page.tif");
     job.pDibHeader = page.dib.data();
-    return RecognizePage(store, header, &job);
+    CPageRecognizer recognizer({&classifiers, nullptr});
+    recognizer.SetSteps(steps);
+    liveBefore = MemLiveBlocks();
+    int recognised = RecognizePageImage(recognizer, job);
+    recognizer.m_Page.m_Messages.ShowAll();
+    if (recognised) recognised = WriteRecognizedPage(recognizer, store, header, nullptr);
+    recognizer.Clear();
+    liveAfter = MemLiveBlocks();
+    return recognised;
   }
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;
@@ -174,10 +195,8 @@ class RecognizeSignsTest : public ::testing::Test {
   ScopedUserInterface scoped{ui};
   ScriptedClassifiers classifiers;
   ScriptedPasses passes;
-  ScriptedBeams beams;
-  IBeamList* previousBeams = nullptr;
-  IStaffSymbolClassifiers* previousClassifiers = nullptr;
-  IRecognitionPagePasses* previousPasses = nullptr;
+  std::vector<RecognitionStep> steps = ScriptedSteps();
+  size_t liveBefore = 0, liveAfter = 0;
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
   RecognitionJob job{};
@@ -232,7 +251,7 @@ TEST_F(RecognizeSignsTest, StartSymbolsWalksStemsAndPassesInOrder) {
   EXPECT_EQ(CallsStartingWith("analyse").size(), 8u);
   EXPECT_EQ(CallsStartingWith("segment").size(), 1u);
   EXPECT_EQ(passes.calls,
-            (std::vector<std::string>{"edges", "join", "beams", "post", "mask", "late", "lines", "emit", "text"}));
+            (std::vector<std::string>{"edges", "join", "beams", "notes", "mask", "late", "lines", "emit"}));
   EXPECT_EQ(passes.clefs, 1u);
   EXPECT_EQ(passes.keys, 1u);
   EXPECT_EQ(passes.keyCount, 2);
@@ -259,23 +278,14 @@ TEST_F(RecognizeSignsTest, AStaffWithoutBarsGetsOneAtItsEnd) {
 // the next page starts with empty lists.
 TEST_F(RecognizeSignsTest, CancellingStopsBeforeTheSegmentationAndEmptiesTheLists) {
   const TestPage page = MakeTestPage("dpi=300 systems=1n,1n measures=2");
-  classifiers.onTimeSignatures = [&] {
-    ui.CancelProgressAtPump(0);
-    classifiers.onTimeSignatures = nullptr;
-  };
+  classifiers.cancelAtTimeSignatures = true;
   EXPECT_EQ(Recognize(page), 0);
+  EXPECT_EQ(job.failure, kPageFailureOther);
   EXPECT_TRUE(CallsStartingWith("segment").empty());
   EXPECT_TRUE(CallsStartingWith("stems").empty());
   EXPECT_TRUE(passes.calls.empty());
-  EndProgress();
-  {
-    ScriptedUi fresh;
-    ScopedUserInterface freshScope{fresh};
-    BeginProgress(0, true);
-    EXPECT_EQ(Recognize(page), 1);
-    EndProgress();
-  }
-  BeginProgress(0, true);
+  EXPECT_EQ(liveAfter, liveBefore);
+  EXPECT_EQ(Recognize(page), 1);
   EXPECT_EQ(passes.clefs, 1u);
   EXPECT_EQ(passes.keys, 1u);
 }
@@ -284,25 +294,23 @@ TEST_F(RecognizeSignsTest, CancellingStopsBeforeTheSegmentationAndEmptiesTheList
 // naming the stage, the page not recognised, every block taken so far given back.
 TEST_F(RecognizeSignsTest, EachFailedAllocationShowsOneMessageAndLeaksNothing) {
   const TestPage page = MakeTestPage("dpi=300 systems=1n measures=2");
-  struct FailingSigns : ISignRecognizer {
-    long after = 0;
-    size_t liveBefore = 0, liveAfter = 0;
-    int RecognizeSigns(CPageRecognizer& p, ScoreHeader* h, RecognitionJob* j) override {
-      liveBefore = MemLiveBlocks();
-      MemFailAfter(after);
-      const int r = vuvoze::RecognizeSigns(p, h, j);
-      MemFailAfter(-1);
-      liveAfter = MemLiveBlocks();
-      return r;
-    }
-  } failing;
-  ISignRecognizer* previous = SetSignRecognizer(&failing);
+  static long s_after = 0;
+  RecognitionStep* memory = nullptr;
+  for (RecognitionStep& step : steps)
+    if (step.name == std::string("signs memory")) memory = &step;
+  ASSERT_NE(memory, nullptr);
+  memory->run = [](CPageRecognizer& p) {
+    MemFailAfter(s_after);
+    const bool r = StepSignsMemory(p);
+    MemFailAfter(-1);
+    return r;
+  };
   for (long k = 0; k <= 12; ++k) {
     SCOPED_TRACE(k);
-    failing.after = k;
+    s_after = k;
     ui.Clear();
     const int result = Recognize(page);
-    EXPECT_EQ(failing.liveAfter, failing.liveBefore);
+    if (k < 12) EXPECT_EQ(liveAfter, liveBefore);  // a page written takes the score's blocks
     if (k == 12) {
       EXPECT_EQ(result, 1);
       EXPECT_TRUE(ui.Texts().empty());
@@ -314,7 +322,6 @@ TEST_F(RecognizeSignsTest, EachFailedAllocationShowsOneMessageAndLeaksNothing) {
               k == 0 ? "RecognizeSigns: Not enough memory." : "RecognizeChords: Not enough memory.");
     EXPECT_EQ(ui.Messages()[0].caption, "ERROR");
   }
-  SetSignRecognizer(previous);
 }
 
 // The measure-start profile on a drawn page: a stroke in each band stands out of it, a stroke

@@ -148,8 +148,9 @@ TEST_F(RunStoreTest, StoresGrowPastTheirFirstBlock) {
   EXPECT_TRUE(ui.Messages().empty());
 }
 
-// Positions past 32767 would wrap in the 16-bit records: such a page is refused with a
-// message before anything is built.
+// Positions past 32767 would wrap in the 16-bit records: such a page is refused with the
+// reason its message gives (kept with the store for the page's messages) before anything is
+// built.
 TEST_F(RunStoreTest, PagePastTheSixteenBitRangeIsRefused) {
   struct Case {
     int width, height;
@@ -168,10 +169,15 @@ TEST_F(RunStoreTest, PagePastTheSixteenBitRangeIsRefused) {
     ASSERT_TRUE(AllocRunStore(&store, 1 << 16));
     const size_t words = BuildRowRuns(p, pixels.data(), &store);
     EXPECT_EQ(words == 0, c.refused) << c.width << "x" << c.height;
-    EXPECT_EQ(ui.Messages().size(), c.refused ? 1u : 0u) << c.width << "x" << c.height;
-    if (c.refused && !ui.Messages().empty()) {
-      EXPECT_NE(ui.Messages()[0].text.find("32767"), std::string::npos);
+    EXPECT_EQ(store.failureText, c.refused ? kStrPageTooLarge : 0u) << c.width << "x" << c.height;
+    CRecogPage page;
+    page.m_RowRuns = store;
+    ReportRunStoreFailures(page);
+    EXPECT_EQ(store.failureText != 0, page.m_Messages.Items().size() == 1u);
+    if (c.refused && !page.m_Messages.Empty()) {
+      EXPECT_NE(page.m_Messages.Items()[0].text.find("32767"), std::string::npos);
     }
+    page.m_RowRuns = RunStore{};
     ReleaseRunStore(&store);
   }
 }

@@ -15,7 +15,7 @@
 #include "recog_test_util.h"
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/rest_recognizer.h"
-#include "recognition/driver/page_passes.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognize_page.h"
@@ -27,8 +27,9 @@
 namespace vuvoze::test {
 namespace {
 
-// What the page's lists hold when the page is written into the score.
-struct Findings : IRecognitionPagePasses {
+// What the page's lists hold, as the classifiers left them, when the page is written into the
+// score (the page passes skipped).
+struct Findings {
   std::vector<CodedCandidate> rests;
   std::vector<CandidateItem> arpeggios;
   std::vector<CandidateItem> stems;
@@ -37,7 +38,7 @@ struct Findings : IRecognitionPagePasses {
   std::vector<KeySignatureCandidate> keys;
   std::vector<TimeSignatureCandidate> times;
   CSignLists signs;
-  void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader*, int) override {
+  void Take(CPageRecognizer& page) {
     signs = page.m_SignLists;
     clefs = page.Clefs().Items();
     keys = page.KeySignatures().Items();
@@ -61,6 +62,12 @@ struct Recognised {
   Findings findings;
   std::vector<pagegen::SymbolTruth> truth;
 };
+Findings* g_findings = nullptr;  // the running recognition's
+
+bool TakeFindings(CPageRecognizer& page) {
+  g_findings->Take(page);
+  return true;
+}
 
 Recognised RecogniseDib(const std::vector<uint8_t>& dib, int options = 0) {
   Recognised out;
@@ -69,16 +76,17 @@ Recognised RecogniseDib(const std::vector<uint8_t>& dib, int options = 0) {
   InsertPart(store, header, 0, "Part", "P");
   ScriptedUi ui;
   ScopedUserInterface scopedUi(ui);
-  ScopedStaffSymbolClassifiers classifiers;
-  IRecognitionPagePasses* previous = SetRecognitionPagePasses(&out.findings);
-  BeginProgress(0, true);
   RecognitionJob job{};
   std::strcpy(job.imagePath, "/scans/symbols.tif");
   job.pDibHeader = dib.data();
   job.options = options;
-  out.result = RecognizePage(store, header, &job);
-  EndProgress();
-  SetRecognitionPagePasses(previous);
+  static const std::vector<RecognitionStep> steps = StepsWithoutPagePasses({{"symbols", TakeFindings}});
+  g_findings = &out.findings;
+  CPageRecognizer page;
+  page.SetSteps(steps);
+  out.result = RecognizePageImage(page, job);
+  if (out.result) out.result = WriteRecognizedPage(page, store, header, nullptr);
+  g_findings = nullptr;
   DestroyScoreStore(store);
   return out;
 }

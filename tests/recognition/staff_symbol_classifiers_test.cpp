@@ -49,7 +49,7 @@ TEST(StaffSymbolClassifiers, TimeSignaturesGoIntoTheSlotAndTheCandidateList) {
   }
   CStaffSymbolClassifiers classifiers;
   WorkBufferTable buffers{};
-  classifiers.FindTimeSignatures(*rec, nullptr, 0, StaffContext{}, buffers, *slot);
+  classifiers.FindTimeSignatures(*rec, StaffContext{}, buffers, *slot);
   // Each staff is a system of its own; the third has no time signature and its box collapses
   // to the clef's end, negated.
   EXPECT_EQ(slot->time[0], TimeResult(6, 8));

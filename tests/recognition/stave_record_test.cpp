@@ -94,9 +94,10 @@ TEST(StaveRecord, StemCandidatesLoadAsStems) {
   finder.Add({200, 50, 200, 120});  // no width: no stem
   finder.Add({300, 40, 302, 130});
   WorkBufferTable buffers{};
-  EXPECT_THROW(r->LoadStemCandidates(&buffers, finder), CLocExc_BadStaveParams);
+  INoteStages notes;  // ends analysed by stages that find nothing
+  EXPECT_THROW(r->LoadStemCandidates(&buffers, finder, notes), CLocExc_BadStaveParams);
   r->params.valid = 1;
-  r->LoadStemCandidates(&buffers, finder);
+  r->LoadStemCandidates(&buffers, finder, notes);
   EXPECT_EQ(Lefts(*r), (std::vector<int>{100, 300}));
   EXPECT_EQ(r->stems[1].bounds.bottom, 130);
 }

@@ -58,11 +58,7 @@ struct ScriptedNotes : INoteStages {
 
 class StemPassesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous = SetNoteStages(&notes);
-    Prepare();
-  }
-  void TearDown() override { SetNoteStages(previous); }
+  void SetUp() override { Prepare(); }
   // Two staves with their lines and no stems.
   void Prepare() {
     page.ClearStaves();
@@ -91,9 +87,8 @@ class StemPassesTest : public ::testing::Test {
   }
 
   ScriptedNotes notes;
-  INoteStages* previous = nullptr;
   StaveEntry entries[2] = {};
-  CPageRecognizer page;
+  CPageRecognizer page{{nullptr, &notes}};
   CRecognitionPagePasses passes;
 };
 

@@ -3,27 +3,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <ostream>
+#include <string>
 
-#include "convert/voice_settings.h"
+#include "convert/score_midi_service.h"
+#include "document/recognized_score.h"
 #include "document/score_context.h"
-#include "document/staff_groups.h"
 #include "document/vez_file.h"
-#include "editor/score_layout.h"
+#include "editor/store_services.h"
 #include "images/image_file_pages.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/batch_recognition.h"
-#include "recognition/driver/beam_list.h"
 #include "recognition/driver/file_page_list.h"
-#include "recognition/driver/note_stages_provider.h"
 #include "recognition/driver/recog_options.h"
-#include "recognition/driver/recognition_page_passes.h"
-#include "recognition/driver/slur_voices.h"
-#include "recognition/driver/staff_symbol_classifiers.h"
+#include "store/score_editor_bridge.h"
 #include "store/store_blocks.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
@@ -34,6 +32,28 @@ namespace vuvoze::recognize {
 namespace fs = std::filesystem;
 
 namespace {
+
+// More pages at once than this are refused on the command line.
+constexpr int kMaxJobs = 256;
+
+// The services the program installs at its start for every score, installed for the run:
+// the editor lays out what recognition writes, the score-to-MIDI conversion keeps the score's
+// sequence and answers for its playback settings.
+class ScoreServices {
+ public:
+  ScoreServices() : m_pPreviousEditor(InstallEditorStoreServices()), m_pPreviousMidi(SetScoreMidi(&m_Midi)) {}
+  ~ScoreServices() {
+    SetScoreMidi(m_pPreviousMidi);
+    SetScoreEditorBridge(m_pPreviousEditor);
+  }
+  ScoreServices(const ScoreServices&) = delete;
+  ScoreServices& operator=(const ScoreServices&) = delete;
+
+ private:
+  IScoreEditorBridge* m_pPreviousEditor;
+  CScoreMidiService m_Midi;
+  IScoreMidi* m_pPreviousMidi;
+};
 
 // Messages and progress on the error stream. A page that fails ends the run: where a message
 // offers Cancel, the tool cancels.
@@ -101,6 +121,19 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       options.optionBits |= kRecogBowings;
     } else if (a == "--hymnal-fonts") {
       options.optionBits |= kRecogHymnalFonts;
+    } else if (a == "--jobs") {
+      if (i + 1 >= args.size()) {
+        *error = a + " needs a value";
+        return false;
+      }
+      const std::string& n = args[++i];
+      char* end = nullptr;
+      const long jobs = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || jobs < 1 || jobs > kMaxJobs) {
+        *error = "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
+        return false;
+      }
+      options.jobs = int(jobs);
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "unknown option " + a;
       return false;
@@ -160,7 +193,7 @@ bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream&
 
 }  // namespace
 
-const char* const kUsage = "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] -o SCORE.vez PAGE...\n";
+const char* const kUsage = "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--jobs N] -o SCORE.vez PAGE...\n";
 
 int Run(const Options& options, std::ostream& err) {
   if (const std::string problem = OutputProblem(options.output); !problem.empty()) {
@@ -177,10 +210,7 @@ int Run(const Options& options, std::ostream& err) {
   }
   StreamUi ui(err);
   ScopedUserInterface scoped(ui);
-  ScopedStaffSymbolClassifiers classifiers;
-  ScopedRecognitionPagePasses passes;
-  ScopedNoteStages noteStages;
-  ScopedPageBeams beams;
+  ScoreServices services;
   CScoreStore* store = CreateScoreStore();
   if (!store) {
     err << "vuvoze_recognize: not enough memory for a score\n";
@@ -195,9 +225,17 @@ int Run(const Options& options, std::ostream& err) {
     err << "vuvoze_recognize: not enough memory for a score\n";
     return 1;
   }
+  // The score's context, through which the editor lays out the chords of every page written,
+  // and its MIDI sequence, which the barlines written join, as in the program.
+  CScoreContext context(store, header);
+  ScoreMidi().CreateScoreMidDoc(store, header);
+  struct MidiEnd {
+    CScoreStore* store;
+    ~MidiEnd() { ScoreMidi().RemoveScoreMidDoc(store); }
+  } midiEnd{store};
   CFilePageList pages(options.partName, options.pages);
   pages.SetOptions(options.optionBits);
-  const int32_t recognised = RecognizeFilesIntoParts(store, pages);
+  const int32_t recognised = RecognizeFilesIntoParts(store, pages, &context, options.jobs);
   if (!pages.Failure().empty()) {
     err << "vuvoze_recognize: cannot read the page image " << pages.Failure() << "\n";
     return 1;
@@ -206,23 +244,12 @@ int Run(const Options& options, std::ostream& err) {
     err << "vuvoze_recognize: recognition failed; no score written\n";
     return 1;
   }
-  CScoreContext context(store, GetCurrentScoreHeader(store));
-  // The staff groups of every part repaired and carried into its systems, and each slur given
-  // the voice of its notes, as the program does with a recognised score: a grand staff keeps
-  // its brace.
-  NormalizeRecognisedStaffGroups(context);
-  AdjustSlurVoices(context.GetScore(), kEditRow);
-  // In the program the score editor measures every chord column of a page as recognition
-  // writes it; a batch run has no editor, so the whole score is measured here, keeping the
-  // stems and beams as they were found, before it is saved.
-  if (LayoutScoreChords(context, kChordModeMeasureOnly) < 0) {
+  // As the program finishes a recognised score: a grand staff keeps its brace, every voice
+  // gets its playback settings and a channel.
+  if (!FinishRecognizedScore(context)) {
     err << "vuvoze_recognize: the recognised chords could not be laid out\n";
     return 1;
   }
-  // Every voice its playback settings and a channel, as the program gives a recognised score:
-  // a voice without them plays at volume 0.
-  InitAllVoiceSettings(context.GetScore());
-  AssignVoiceChannels(context.GetScore());
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";

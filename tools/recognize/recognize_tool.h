@@ -1,17 +1,20 @@
 #pragma once
 // vuvoze_recognize: batch recognition without a window.
 //
-//   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] -o SCORE.vez PAGE...
+//   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--jobs N] -o SCORE.vez PAGE...
 //
 // Reads the page images (any format the image library reads; every page of a multi-page
-// file), recognises them into one score-part named NAME ("Part 1" when not given), and writes
-// the VEZ score. --bowings seeks up- and down-bow marks; --hymnal-fonts counts flags as hymnal
-// engraving draws them (the options of the same names in the program's recognition dialogs). Progress and messages go
-// to stderr. Before any page is recognised, the output is checked (its folder exists and can
-// be written, the score is not a folder, a device or a FIFO) and every page file is opened and
-// its pages counted: a part holds at most 64 pages, and more are refused there. Exit status 0
-// when every page was recognised and the score written; 1 with the reason (the file and why)
-// when a page or the writing failed; 2 for a wrong command line.
+// file), recognises them into one score-part named NAME ("Part 1" when not given), finishes
+// the score as the program finishes a recognised score, and writes the VEZ score. --bowings
+// seeks up- and down-bow marks; --hymnal-fonts counts flags as hymnal engraving draws them
+// (the options of the same names in the program's recognition dialogs). The pages are
+// recognised N at once (--jobs; every core when not given); the score is the same whatever N.
+// Progress and messages go to stderr. Before any page is recognised, the output is checked
+// (its folder exists and can be written, the score is not a folder, a device or a FIFO) and
+// every page file is opened and its pages counted: a part holds at most 64 pages, and more
+// are refused there. Exit status 0 when every page was recognised and the score written; 1
+// with the reason (the file and why) when a page or the writing failed; 2 for a wrong command
+// line.
 
 #include <cstdint>
 #include <iosfwd>
@@ -26,6 +29,7 @@ struct Options {
   std::vector<std::string> pages;
   uint16_t optionBits = 0;  // recognition option bits (recognition/driver/recog_options.h)
   bool help = false;        // --help: the usage, nothing else
+  int jobs = 0;             // pages recognised at once (0: every core)
 };
 
 // The usage text, as --help prints it.

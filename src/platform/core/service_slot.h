@@ -6,7 +6,9 @@
 // Every slot registers itself under a name, so that the program can list the services that
 // nothing has installed yet (ListInertServices): a seam never stays empty without a sign.
 
+#include <concepts>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vuvoze {
@@ -57,6 +59,29 @@ class ServiceSlot : public ServiceSlotBase {
  private:
   Interface* m_fallback;
   Interface* m_current;
+};
+
+// A seam that holds a function (a hook, an asker) instead of an interface: registered and
+// listed as a ServiceSlot is, inert while it holds its fallback (for a std::function
+// fallback that is empty: while it is empty). Install stores what it is given, as it stands,
+// and returns what it held.
+template <typename Fn>
+class HookSlot : public ServiceSlotBase {
+ public:
+  HookSlot(const char* name, Fn fallback = Fn()) : ServiceSlotBase(name), m_fallback(fallback), m_current(fallback) {}
+
+  const Fn& Get() const { return m_current; }
+  bool HoldsFallback() const override {
+    if constexpr (std::equality_comparable<Fn>)
+      return m_current == m_fallback;
+    else
+      return !m_current;
+  }
+  Fn Install(Fn hook) { return std::exchange(m_current, std::move(hook)); }
+
+ private:
+  Fn m_fallback;
+  Fn m_current;
 };
 
 }  // namespace vuvoze

@@ -6,13 +6,16 @@ class ScriptedUi::Display final : public IProgressDisplay {
  public:
   Display(ScriptedUi& ui, bool cancelable) : m_ui(ui), m_cancelable(cancelable) {}
   ~Display() override { m_ui.m_progress.push_back("close"); }
-  void SetText(const std::string& text) override { m_ui.m_progress.push_back("text:" + text); }
+  void SetText(const std::string& text) override {
+    m_ui.m_progress.push_back("text:" + text);
+    if (!m_ui.m_cancelAtText.empty() && text.find(m_ui.m_cancelAtText) != std::string::npos) m_textSeen = true;
+  }
   void SetBar(int low, int high, int pos) override {
     m_ui.m_progress.push_back("bar:" + std::to_string(low) + "," + std::to_string(high) + "," + std::to_string(pos));
   }
   bool Pump() override {
     if (m_cancelled) return false;
-    if (m_cancelable && m_ui.m_cancelAtPump >= 0 && m_ui.m_pumps++ == m_ui.m_cancelAtPump) {
+    if (m_cancelable && (m_textSeen || (m_ui.m_cancelAtPump >= 0 && m_ui.m_pumps++ == m_ui.m_cancelAtPump))) {
       m_cancelled = true;
       m_ui.m_progress.push_back("cancel");
       return false;
@@ -26,6 +29,7 @@ class ScriptedUi::Display final : public IProgressDisplay {
   ScriptedUi& m_ui;
   bool m_cancelable;
   bool m_cancelled = false;
+  bool m_textSeen = false;
 };
 
 std::vector<std::string> ScriptedUi::Texts() const {

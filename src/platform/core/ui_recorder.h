@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/ui.h"
@@ -30,6 +31,8 @@ class ScriptedUi final : public IUserInterface {
   const std::vector<FileRequest>& FileRequests() const { return m_fileRequests; }
   // The user presses Cancel in the progress display at its n-th pump (0: the first).
   void CancelProgressAtPump(int n) { m_cancelAtPump = n; }
+  // The user presses Cancel at the first pump after the display shows a text holding `part`.
+  void CancelProgressAtText(std::string part) { m_cancelAtText = std::move(part); }
 
   const std::vector<Shown>& Messages() const { return m_shown; }
   std::vector<std::string> Texts() const;
@@ -64,6 +67,7 @@ class ScriptedUi final : public IUserInterface {
   std::vector<Shown> m_shown;
   std::vector<std::string> m_progress;
   int m_cancelAtPump = -1;
+  std::string m_cancelAtText;
   int m_pumps = 0;
   int m_wait = 0;
 };

@@ -86,11 +86,11 @@ int CLineCandidate::EmitBracket(ScoreHeader* header, int row, CLineLocalizer& lo
   return LineSymbolInserter().InsertTuplet(header, row, kSymbolTriplet, r);
 }
 
-int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int flag) {
+int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int flag, CStoreContext* context) {
   int refused = 0;
   for (auto& c : curves)
     if (c && !c->Emit(header, row, *this, flag)) ++refused;
-  ResolveTies(header, row);
+  ResolveTies(header, row, context);
   for (auto& b : brackets)
     if (b) b->EmitBracket(header, row, *this);
   return refused;
@@ -121,7 +121,7 @@ struct TieWalk {
 
 }  // namespace
 
-int CLineLocalizer::ResolveTies(ScoreHeader* header, int row) {
+int CLineLocalizer::ResolveTies(ScoreHeader* header, int row, CStoreContext* context) {
   LeaveSystem(header, row);
   const int systems = GetSystemCount(header, row);
   int made = 0;
@@ -133,7 +133,7 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row) {
       if (!SeekStaffOnPage(header, row, pageStaff)) continue;
       TieWalk w;
       auto makeTie = [&]() {
-        int side = GuessTieSide(header, row, w.second);
+        int side = GuessTieSide(context, row, w.second);
         if (side == 0) side = RecU8(RecordAt(header, row, w.second), kNotePositionOffset) >= w.highest ? -1 : 1;
         if (w.slurOpen && !(kTieUnderSlurShare * w.slurWidth > w.endWidth)) return false;
         int ids[3];
@@ -213,8 +213,7 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row) {
   return made;
 }
 
-int CLineLocalizer::GuessTieSide(ScoreHeader* header, int row, int noteOffset) const {
-  CStoreContext* context = ScoreEditorBridge().FindContext(header);
+int CLineLocalizer::GuessTieSide(CStoreContext* context, int row, int noteOffset) const {
   if (!context || !page) return 0;
   const CNoteLocator note(context, row, noteOffset);
   if (note.m_nNote < 0) return 0;

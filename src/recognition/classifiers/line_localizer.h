@@ -32,6 +32,7 @@ constexpr int kSymbolCrescendo = 16504;
 constexpr int kSymbolDecrescendo = 16505;
 
 class CLineLocalizer;
+class CStoreContext;
 
 // The stave parameters of any staff of the page (the page recognizer's stave records), and
 // the clefs recognised on it.
@@ -196,12 +197,14 @@ class CLineLocalizer : public CStaveParams {
   void GetFreeBand(int x, int y, int* pTop, int* pBottom) const;
 
   // Writing (line_emission.cpp). Every accepted curve, then the ties resolved, then every
-  // bracket; the number of curves refused.
-  int EmitLineSymbols(ScoreHeader* header, int row, int flag);
+  // bracket; the number of curves refused. The score's context lets a tie find the side it
+  // curves on from its note (without one, the side stays undecided).
+  int EmitLineSymbols(ScoreHeader* header, int row, int flag, CStoreContext* context = nullptr);
   // Turns the tie-mark pairs the classifiers wrote into ties between notes of equal position.
-  int ResolveTies(ScoreHeader* header, int row);
-  // -1, 0 or +1: on which side of the note at noteOffset of the row's staff the tie curves.
-  int GuessTieSide(ScoreHeader* header, int row, int noteOffset) const;
+  int ResolveTies(ScoreHeader* header, int row, CStoreContext* context = nullptr);
+  // -1, 0 or +1: on which side of the note at noteOffset of the row's staff the tie curves;
+  // 0 without a context.
+  int GuessTieSide(CStoreContext* context, int row, int noteOffset) const;
 
   // Tracers (line_tracers.cpp): from the black pixel (x, y), along one edge of the stroke's
   // row runs, up or down; false when the start pixel is white, else true with `out` the end.

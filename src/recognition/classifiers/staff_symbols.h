@@ -6,8 +6,10 @@
 // The driver keeps the bookkeeping (what is in force after each bar, which measures are
 // walked); the classifiers say what stands where and add their finds to the page's lists.
 //
-// The default finds nothing and builds no measure box, so until the classifiers install
-// themselves a page runs from its set-up to its end with its staves and barlines only.
+// The program's classifiers (recognition/driver/staff_symbol_classifiers.h) answer for every
+// page unless a test gives a page fakes of its own; the defaults here find nothing and build
+// no measure box, which such a fake keeps for what it does not script. Every operation works
+// on the page it is given: pages on several threads share one object.
 
 #include <cstdint>
 
@@ -20,7 +22,6 @@ namespace vuvoze {
 
 class CPageRecognizer;
 class CLateStemCollector;
-struct ScoreHeader;
 struct RecognitionJob;
 
 // Key-signature codes: 0 none, kKeySharps + n for n sharps, kKeyFlats + n for n flats.
@@ -82,8 +83,7 @@ class IStaffSymbolClassifiers {
   }
   // The time signatures after the symbols of `slot` on every staff: fills time[] and
   // rectangle kTimeRect of each staff and adds the time-signature candidates.
-  virtual void FindTimeSignatures(CPageRecognizer&, ScoreHeader*, int /*row*/, const StaffContext&, WorkBufferTable&,
-                                  MeasureSlot&) {}
+  virtual void FindTimeSignatures(CPageRecognizer&, const StaffContext&, WorkBufferTable&, MeasureSlot&) {}
   // Measure m of the current staff (bars of `bars`): the box and the line probes at its two
   // ends. 0 when there is no such measure, which ends the walk of the staff.
   virtual int BuildMeasureBox(CPageRecognizer&, int /*m*/, const StaffContext&, StaffLineProbe /*probes*/[2],
@@ -101,8 +101,7 @@ class IStaffSymbolClassifiers {
   // The band above a system's first staff where chord diagrams stand, and the diagrams in it
   // (into the page's chord-diagram areas and the diagram segment list).
   virtual void FindChordDiagramBand(CPageRecognizer&, const StaffContext&, StaffLineProbe /*probes*/[2], MeasureBox&) {}
-  virtual void FindChordDiagrams(CPageRecognizer&, ScoreHeader*, int /*row*/, const StaffContext&, WorkBufferTable&,
-                                 MeasureBox&) {}
+  virtual void FindChordDiagrams(CPageRecognizer&, const StaffContext&, WorkBufferTable&, MeasureBox&) {}
   // Cuts what is left of the page into blobs: rests, signs, dynamics and pedal marks.
   virtual void SegmentPage(CPageRecognizer&, RecognitionJob&) {}
   // Cuts the page again once what was found is erased from it, and hands every column of note
@@ -117,8 +116,5 @@ class IStaffSymbolClassifiers {
   virtual void BuildStaveStems(CPageRecognizer&, int /*staff*/, WorkBufferTable&) {}
 };
 
-IStaffSymbolClassifiers& StaffSymbolClassifiers();
-// Installs the classifiers (nullptr: the default); the one installed before.
-IStaffSymbolClassifiers* SetStaffSymbolClassifiers(IStaffSymbolClassifiers* classifiers);
 
 }  // namespace vuvoze

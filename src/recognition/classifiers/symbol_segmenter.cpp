@@ -43,9 +43,9 @@ StaffEnds EndsOf(const StaveEntry& e) {
 }
 int StaffHeight(const StaveEntry& e) { return e.sample[0].y[4] - e.sample[0].y[0]; }
 
-// A step of the progress display spread over `count` parts; no step when there is none.
-void SpreadProgress(int target, int count) {
-  if (count > 0) SetProgressStep((target - GetProgressPos()) / count);
+// A step of the page's progress spread over `count` parts; no step when there is none.
+void SpreadProgress(CTaskProgress& progress, int target, int count) {
+  if (count > 0) progress.SetStep((target - progress.GetPos()) / count);
 }
 
 }  // namespace
@@ -117,10 +117,11 @@ int16_t* CSymbolSegmenter::Grown(std::vector<int16_t>& buf, int size) {
 int CSymbolSegmenter::Run() {
   const int n = m_Staves.staffCount;
   if (n <= 0) return 0;
-  const int pos = GetProgressPos();
-  SpreadProgress(pos < 500 ? 200 : 600, 2 * n + 1);
+  CTaskProgress& progress = m_Page.m_Progress;
+  const int pos = progress.GetPos();
+  SpreadProgress(progress, pos < 500 ? 200 : 600, 2 * n + 1);
   for (int r = 0; r <= 2 * n; ++r) {
-    StepProgress();
+    progress.Step();
     if (r & 1) {
       if (!(m_dwFlags & SEG_STAFF_REGIONS)) continue;
       const StaveEntry& e = m_Staves.entries[r / 2];
@@ -263,10 +264,11 @@ void CSymbolSegmenter::Consume(size_t i) {
 void CSymbolSegmenter::ClassifyAll() {
   const int count = int(m_Boxes.size());
   if (count == 0) return;
-  const int pos = GetProgressPos();
-  SetProgressStep(((pos < 500 ? 300 : 700) - pos) * kProgressBoxStride / count);
+  CTaskProgress& progress = m_Page.m_Progress;
+  const int pos = progress.GetPos();
+  progress.SetStep(((pos < 500 ? 300 : 700) - pos) * kProgressBoxStride / count);
   for (int i = 0; i < count; ++i) {
-    if (i % kProgressBoxStride == 0) StepProgress();
+    if (i % kProgressBoxStride == 0) progress.Step();
     const SegmentBox s = m_Boxes[size_t(i)];
     if (s.consumed() || s.right == s.left || s.bottom == s.top) continue;
     int b[4];
@@ -279,10 +281,11 @@ void CSymbolSegmenter::MergePass(int spacing) {
   const int count = int(m_Boxes.size());
   if (count == 0) return;
   const int limit = kPairSpanSpacings * spacing;
-  const int pos = GetProgressPos();
-  SetProgressStep(((pos < 500 ? 500 : 800) - pos) * kProgressBoxStride / count);
+  CTaskProgress& progress = m_Page.m_Progress;
+  const int pos = progress.GetPos();
+  progress.SetStep(((pos < 500 ? 500 : 800) - pos) * kProgressBoxStride / count);
   for (int i = 0; i + 1 < count; ++i) {
-    if (i % kProgressBoxStride == 0) StepProgress();
+    if (i % kProgressBoxStride == 0) progress.Step();
     for (int j = i + 1; j < count; ++j) {
       if (m_Boxes[size_t(i)].consumed()) break;
       if (m_Boxes[size_t(j)].consumed()) continue;

@@ -1,15 +1,23 @@
 #include "recognition/driver/batch_recognition.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "convert/score_midi_api.h"
 #include "platform/core/progress.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/page_stages.h"
 #include "recognition/geometry/recog_messages.h"
@@ -280,7 +288,108 @@ std::vector<int> PartInstruments(int staves) {
   }
 }
 
-int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages) {
+int RecognitionJobs(int jobs) {
+  if (jobs > 0) return jobs;
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+// One item of the list on its way through the run: a group, or a page with its page object
+// and what its recognition gave.
+struct BatchItem {
+  bool group = false;
+  RecognitionJob job{};
+  std::unique_ptr<CPageRecognizer> page;
+  int recognised = kPageNotRecognized;
+  bool done = false;  // guarded by the pool's mutex
+};
+
+// The threads that recognise the pages (their page phase), in the order they were handed
+// in. Every page handed in is either recognised or cancelled before the pool is gone.
+class CPagePool {
+ public:
+  explicit CPagePool(int threads) {
+    for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+  }
+  CPagePool(const CPagePool&) = delete;
+  CPagePool& operator=(const CPagePool&) = delete;
+  // Cancels what is left and waits for the threads.
+  ~CPagePool() {
+    CancelAll();
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_work.notify_all();
+    for (std::thread& t : m_threads) t.join();
+  }
+
+  void Submit(BatchItem* item) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_queue.push_back(item);
+      m_pending.push_back(item);
+    }
+    m_work.notify_one();
+  }
+
+  // Waits until the item's page is recognised; `waiting` runs every so often meanwhile (on
+  // this thread) and stops the wait by returning false.
+  template <typename Waiting>
+  bool Wait(BatchItem* item, Waiting&& waiting) {
+    for (;;) {
+      {
+        std::unique_lock lock(m_mutex);
+        if (m_done.wait_for(lock, kProgressInterval, [item] { return item->done; })) return true;
+      }
+      if (!waiting()) return false;
+    }
+  }
+
+  // Every page handed in and not yet recognised stops at its next step.
+  void CancelAll() {
+    std::lock_guard lock(m_mutex);
+    for (BatchItem* item : m_pending)
+      if (!item->done) item->page->m_Page.m_Progress.Cancel();
+  }
+
+ private:
+  // How often the display is shown the progress of the page it waits for.
+  static constexpr std::chrono::milliseconds kProgressInterval{100};
+
+  void Work() {
+    for (;;) {
+      BatchItem* item = nullptr;
+      {
+        std::unique_lock lock(m_mutex);
+        m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        item = m_queue.front();
+        m_queue.pop_front();
+      }
+      const int recognised = RecognizePageImageTurning(*item->page, item->job);
+      {
+        std::lock_guard lock(m_mutex);
+        item->recognised = recognised;
+        item->done = true;
+        std::erase(m_pending, item);
+      }
+      m_done.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_work, m_done;
+  std::deque<BatchItem*> m_queue;
+  std::vector<BatchItem*> m_pending;
+  bool m_stop = false;
+  std::vector<std::thread> m_threads;
+};
+
+}  // namespace
+
+int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages, CStoreContext* context, int jobs) {
   ScoreHeader* header = GetCurrentScoreHeader(store);
   if (!header) return 0;
   if (InstrumentTable* table = GetInstrumentTable(header))
@@ -291,65 +400,60 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages)
   SetUndoEnabled(store, 0);
   RunSwitches switches{store};
 
-  RecognitionJob job{};
-  int r = pages.GetRecognitionPage(&job, kPageListFirst, kPageListLoad);
+  const int threads = RecognitionJobs(jobs);
+  // Pages loaded ahead of the one written next: enough to keep every thread busy.
+  const size_t ahead = size_t(2 * threads);
+  std::deque<std::unique_ptr<BatchItem>> items;
+  // Declared after the items: the pool is gone (its threads joined) before the items go.
+  CPagePool pool(threads);
+
+  bool listEnded = false, first = true;
+  size_t pagesAhead = 0;
+  auto loadNext = [&] {
+    auto item = std::make_unique<BatchItem>();
+    const int r = pages.GetRecognitionPage(&item->job, first ? kPageListFirst : kPageListNext);
+    first = false;
+    if (r == kPageListGroup) {
+      item->group = true;
+    } else if (r == kPageListPage) {
+      item->job.deskewRetryAllowed = 1;  // a page may be turned once
+      item->page = std::make_unique<CPageRecognizer>();
+      pool.Submit(item.get());
+      ++pagesAhead;
+    } else {
+      listEnded = true;
+      return;
+    }
+    items.push_back(std::move(item));
+  };
+  // Loads ahead while there is room; an item whose loading asks the user waits until every
+  // page before it is written (`writing`: a page is on its way into the score).
+  auto loadAhead = [&](bool writing) {
+    while (!listEnded && pagesAhead < ahead && !(pages.NextItemAsks() && (writing || !items.empty()))) loadNext();
+  };
+
+  loadAhead(false);
+  // A list that starts with a page, not a group, gives no part to recognise into.
+  const bool groups = !items.empty() && items.front()->group;
   BeginProgress(kStrRecognitionProgress, true);
   struct ProgressEnd {
     ~ProgressEnd() { EndProgress(); }
   } progressEnd;
 
-  while (r == kPageListGroup) {
-    int newPart = -1;
-    if (!BeginPart(store, header, job, &newPart)) {
-      ShowRecogMessage(kStrTooManyParts, kStrRecogWarningCaption, kMbOk | kMbIconWarning, kMaxScoreParts);
-      return -1;
-    }
-    PageFormat savedFormat{};
-    bool haveFormat = false, retry = false;
-    r = pages.GetRecognitionPage(&job, kPageListNext, kPageListLoad);
-    while (r == kPageListPage) {
-      SetProgressPos(0);
-      // Cancelling leaves the score as it was before this part.
-      if (!SetProgressText(ProgressText(job))) {
-        AbandonPart(store, header, newPart);
-        return -1;
-      }
-      job.deskewRetryAllowed = retry ? 0 : 1;
-      retry = false;
-      job.deskewValue = 0;
-      const int ok = RecognizePage(store, header, &job);
-      if (ok) {
-        pages.SetMeanHeadWidth(job.meanHeadWidth);
-      } else {
-        RemovePage(store, header);
-        if (job.deskewValue != 0) {
-          retry = true;
-        } else if (!WarnFailedPage(job)) {
-          total = 0;
-          break;
-        }
-      }
-      total += ok;
-      if (!SetProgressPos(kProgressEnd)) {
-        AbandonPart(store, header, newPart);
-        return -1;
-      }
-      if (ok) {
-        FitPageToPaper(header, job);
-        if (const PageFormat* pf = GetPageFormat(header, 0)) {
-          savedFormat = *pf;
-          haveFormat = true;
-        }
-        LeaveSystem(header, 0);
-      }
-      r = retry ? (pages.GetRecognitionPage(&job, job.deskewValue, kPageListTurn), kPageListPage)
-                : pages.GetRecognitionPage(&job, kPageListNext, kPageListLoad);
-    }
+  int newPart = -1;
+  PageFormat savedFormat{};
+  bool haveFormat = false;
+  // Ends the run early: the pages still being recognised stop, the part being filled goes.
+  auto abandon = [&] {
+    pool.CancelAll();
+    AbandonPart(store, header, newPart);
+    return -1;
+  };
+  // Finishes the part that was filled: false when it is to go (nothing in it), which ends
+  // the run.
+  auto finishPart = [&] {
     LeaveSystem(header, 0);
-    if (total == 0 || (GetPageCount(header, 0) <= 0 && GetPartCount(header) < 2)) {
-      AbandonPart(store, header, newPart);
-      return -1;
-    }
+    if (total == 0 || (GetPageCount(header, 0) <= 0 && GetPartCount(header) < 2)) return false;
     LeavePage(header, 0);
     if (haveFormat) {
       if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = savedFormat;
@@ -364,7 +468,58 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages)
     ToStart(header, 0);
     FillEmptyMeasures(header, true);
     ToStart(header, 0);
+    return true;
+  };
+
+  // The items stay in the queue until they are done with: a run that ends early leaves the
+  // pages still being recognised to the pool, which is gone before the queue.
+  for (; groups && !items.empty(); items.pop_front()) {
+    BatchItem* item = items.front().get();
+    if (item->group) {
+      if (newPart >= 0 && !finishPart()) return abandon();
+      newPart = -1;
+      haveFormat = false;
+      if (!BeginPart(store, header, item->job, &newPart)) {
+        pool.CancelAll();
+        ShowRecogMessage(kStrTooManyParts, kStrRecogWarningCaption, kMbOk | kMbIconWarning, kMaxScoreParts);
+        return -1;
+      }
+      loadAhead(false);
+      continue;
+    }
+    --pagesAhead;
+    loadAhead(true);
+    SetProgressPos(0);
+    // Cancelling leaves the score as it was before this part.
+    if (!SetProgressText(ProgressText(item->job))) return abandon();
+    CPageRecognizer& page = *item->page;
+    const bool waited = pool.Wait(item, [&] {
+      loadAhead(true);
+      return SetProgressPos(page.m_Page.m_Progress.GetPos()) != 0;
+    });
+    if (!waited) return abandon();
+    // The page's own messages, then what writing it says.
+    page.m_Page.m_Messages.ShowAll();
+    int ok = item->recognised;
+    if (ok) ok = WriteRecognizedPage(page, store, header, context);
+    if (ok) {
+      pages.SetMeanHeadWidth(item->job.meanHeadWidth);
+    } else if (!WarnFailedPage(item->job)) {
+      total = 0;
+      return abandon();
+    }
+    total += ok;
+    if (!SetProgressPos(kProgressEnd)) return abandon();
+    if (ok) {
+      FitPageToPaper(header, item->job);
+      if (const PageFormat* pf = GetPageFormat(header, 0)) {
+        savedFormat = *pf;
+        haveFormat = true;
+      }
+      LeaveSystem(header, 0);
+    }
   }
+  if (newPart >= 0 && !finishPart()) return abandon();
 
   LeaveToHeader(header, 0);
   if (!GoToPart(header, 0, 0) || !GoToPage(header, 0, 0) || !GoToSystem(header, 0, 0) || !GoToStaff(header, 0, 0))

@@ -1,13 +1,18 @@
 #pragma once
 // Batch recognition: the pages chosen for recognition into one score, part group by part
 // group. A group opens a new score-part named after it; the pages that follow are recognised
-// into that part one after another (recognize_page.h); after the last page of a group the
-// part gets its staff list, its instruments or staff names, and its page format.
+// into that part (recognize_page.h); after the last page of a group the part gets its staff
+// list, its instruments or staff names, and its page format.
 //
 // The pages come from a page list (the score document's, or the command-line front end's
-// files) that hands them out one by one. Progress shows on the shared progress display, which
-// the user can cancel between stages. Undo recording and the keeping of the MIDI sequence in
-// step are off for the whole run and come back on however it ends.
+// files) that hands them out one by one, on the calling thread. Each page's recognition (its
+// picture to its candidate lists) runs on a thread of a pool of its own, with its own page
+// object, while the calling thread loads the pages ahead; only the writing into the score is
+// serialised, on the calling thread, in page order. The progress display follows the page
+// being written next, in page order; its Cancel stops every page; the messages of a page and
+// the questions about it come in page order too (a page whose loading asks the user something
+// waits until the pages before it are written). Undo recording and the keeping of the MIDI
+// sequence in step are off for the whole run and come back on however it ends.
 
 #include <cstdint>
 #include <vector>
@@ -17,24 +22,26 @@ namespace vuvoze {
 struct CScoreStore;
 struct ScoreHeader;
 struct RecognitionJob;
+class CStoreContext;
 
 // Results of IRecognitionPageList::GetRecognitionPage.
 constexpr int kPageListEnd = 0;    // no further item, or the page image cannot be had
 constexpr int kPageListGroup = 1;  // a part group: job->imagePath holds its name
 constexpr int kPageListPage = 2;   // a page is in the job
-// Item numbers and modes of GetRecognitionPage.
+// Item numbers of GetRecognitionPage.
 constexpr int kPageListFirst = 0;
 constexpr int kPageListNext = 0x7FFF;
-constexpr int kPageListLoad = 0;
-constexpr int kPageListTurn = 1;
 
 class IRecognitionPageList {
  public:
   virtual ~IRecognitionPageList() = default;
-  // Mode kPageListLoad: loads item n (kPageListFirst or kPageListNext) into the job (zero-
-  // filled apart from imagePath for a group). Mode kPageListTurn: turns the current page by
-  // the job's deskewAngle (degrees counterclockwise) and reloads it into the job.
-  virtual int GetRecognitionPage(RecognitionJob* job, int n, int mode) = 0;
+  // Loads item n (kPageListFirst or kPageListNext) into the job (zero-filled apart from
+  // imagePath for a group). A page's job holds its own picture (RecognitionJob::dib and
+  // ::source): it stays valid after later items are loaded, and the page can be turned.
+  virtual int GetRecognitionPage(RecognitionJob* job, int n) = 0;
+  // Whether loading the next item will ask the user something (a page whose resolution looks
+  // wrong): batch recognition then first writes the pages loaded before it.
+  virtual bool NextItemAsks() { return false; }
   // The mean note-head width of the page just recognised.
   virtual void SetMeanHeadWidth(int32_t width) { (void)width; }
   // The Part Linking setting: 0 matches a system's staves with the part's from the bottom,
@@ -45,11 +52,16 @@ class IRecognitionPageList {
 // Most parts a score holds.
 constexpr int kMaxScoreParts = 32;
 
-// Recognises every item of the list into the store's current score. The number of pages
-// recognised; -1 when the run failed, was cancelled, or a group could not get a part of its
-// own (a score holds at most kMaxScoreParts: the run stops there with a message); 0 at once
-// when the store has no current score.
-int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages);
+// Recognises every item of the list into the store's current score, `jobs` pages at once
+// (0: as many as the machine has cores). `context` is the score's context, through which the
+// editor lays out the chords written (null: none). The number of pages recognised; -1 when the
+// run failed, was cancelled, or a group could not get a part of its own (a score holds at most
+// kMaxScoreParts: the run stops there with a message); 0 at once when the store has no current
+// score. The score is the same whatever the number of jobs.
+int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages, CStoreContext* context = nullptr,
+                                int jobs = 0);
+// The number of pages recognised at once for `jobs` (0: every core).
+int RecognitionJobs(int jobs);
 
 // Enlarges row 0's current page to the job's paper and centres the music on it: the page
 // format's size and margins, every system and staff moved by the same amounts, the resolution

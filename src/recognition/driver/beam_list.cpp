@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "platform/core/service_slot.h"
 #include "recognition/driver/chord_output.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
@@ -24,9 +23,6 @@ namespace {
 constexpr int kFirstBeamGroupId = 1;
 // A beam record's level is its value code less this.
 constexpr int kBeamLevelBase = 3;
-
-IBeamList g_InertBeamList;
-ServiceSlot<IBeamList> g_BeamList("IBeamList", &g_InertBeamList);
 
 bool HasEndLines(const CStemRecord& s) {
   for (const StemBeamEnd& e : s.ends)
@@ -66,28 +62,6 @@ void JoinGroupRecords(ScoreHeader* h, int row, int id) {
 }
 
 }  // namespace
-
-// ---- the seam ------------------------------------------------------------------------------
-
-int IBeamList::BuildBeams(CPageRecognizer&) { return 0; }
-
-IBeamList& BeamList() { return g_BeamList.Get(); }
-IBeamList* SetBeamList(IBeamList* beams) { return g_BeamList.Install(beams); }
-
-int CPageBeams::BuildBeams(CPageRecognizer& page) {
-  try {
-    page.m_Beams.Sort();
-  } catch (const CLocExc&) {
-    // What the building could not settle leaves the beams it made; the stems stay as found.
-  }
-  return page.m_Beams.GetBeamCount();
-}
-
-void CPageBeams::CheckMajorityEnds(CPageRecognizer& page) { page.m_Beams.CheckMajorityEnds(); }
-
-int CPageBeams::EmitBeams(CPageRecognizer& page, ScoreHeader* header, int row) {
-  return page.m_Beams.EmitAll(header, row);
-}
 
 // ---- the list ------------------------------------------------------------------------------
 
@@ -196,7 +170,7 @@ void CBeamList::VisitRects(CRecogMask& mask) const {
 }
 
 int CBeamList::EmitAll(ScoreHeader* header, int row) {
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = m_Page.Notes();
   int written = 0;
   for (int i = 0; i < GetBeamCount();) {
     bool deleted = false;

@@ -7,8 +7,8 @@
 // and writes every beam with its stems into the score as one beam group.
 //
 // The page recognizer holds the list (CPageRecognizer::m_Beams) and tells it of every change
-// to a stem table. The page passes reach it through the IBeamList slot, whose inert default
-// builds nothing: then no stem end takes a beam and every chord is written on its own.
+// to a stem table; the beams step builds it (recognition_page_passes.h). A page whose beams
+// are not built writes every chord on its own.
 //
 // Page pixels, x to the right and y downwards; H a staff's reference height, W its mean beam
 // thickness; divisions truncate toward zero.
@@ -102,43 +102,6 @@ class CBeamList : public CCandidateList, public IStemTableWatcher {
 
   CPageRecognizer& m_Page;
   std::vector<BeamCandidate> m_Beams;
-};
-
-class IBeamList {
- public:
-  virtual ~IBeamList() = default;
-  // Builds the beams of the page from the stems of all its staves and lets each stem end
-  // take its beam; the number of beams. Inert: 0, and no stem changes.
-  virtual int BuildBeams(CPageRecognizer& page);
-  // Among the stem passes: stems at the minority end of their beam recheck their lines.
-  virtual void CheckMajorityEnds(CPageRecognizer&) {}
-  // The beamed stems written into the score, before any other symbol; the number of beams.
-  virtual int EmitBeams(CPageRecognizer&, ScoreHeader*, int /*row*/) { return 0; }
-};
-
-// What the program and the recognize tool install: the page's own beam list does the work.
-class CPageBeams final : public IBeamList {
- public:
-  int BuildBeams(CPageRecognizer& page) override;
-  void CheckMajorityEnds(CPageRecognizer& page) override;
-  int EmitBeams(CPageRecognizer& page, ScoreHeader* header, int row) override;
-};
-
-IBeamList& BeamList();
-// Installs the beam list (nullptr: the inert one); the one installed before.
-IBeamList* SetBeamList(IBeamList* beams);
-
-// Installs the page beams for the life of the object (the recognize tool, tests).
-class ScopedPageBeams {
- public:
-  ScopedPageBeams() : m_pPrevious(SetBeamList(&m_Beams)) {}
-  ~ScopedPageBeams() { SetBeamList(m_pPrevious); }
-  ScopedPageBeams(const ScopedPageBeams&) = delete;
-  ScopedPageBeams& operator=(const ScopedPageBeams&) = delete;
-
- private:
-  CPageBeams m_Beams;
-  IBeamList* m_pPrevious;
 };
 
 }  // namespace vuvoze

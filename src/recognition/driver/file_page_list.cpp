@@ -5,7 +5,6 @@
 
 #include "images/image_file_pages.h"
 #include "images/image_ops.h"
-#include "images/rotate.h"
 #include "platform/gfx/dib.h"
 #include "recognition/geometry/page_setup.h"
 
@@ -90,16 +89,17 @@ bool CFilePageList::OpenFile(size_t index) {
 }
 
 int CFilePageList::LoadPage(RecognitionJob* job) {
-  const EngineImage* page = m_pTurned ? m_pTurned.get() : m_pPage.get();
-  m_Dib = MakeRecognitionDib(*page);
-  if (m_Dib.empty()) {
+  auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*m_pPage));
+  if (dib->empty()) {
     Fail("page " + std::to_string(m_nPage + 1) + " cannot be made black and white");
     return kPageListEnd;
   }
   *job = RecognitionJob{};
   std::strncpy(job->imagePath, m_Files[m_nFile].c_str(), sizeof job->imagePath - 1);
   job->imageNumber = m_nPage + 1;
-  job->pDibHeader = m_Dib.data();
+  job->dib = dib;
+  job->source = m_pPage;
+  job->pDibHeader = dib->data();
   job->options = m_nOptions;
   job->paperSize = kLetterPaperCode;
   job->paperOrientation = kUpright;
@@ -108,17 +108,8 @@ int CFilePageList::LoadPage(RecognitionJob* job) {
   return kPageListPage;
 }
 
-int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n, int mode) {
+int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n) {
   m_strFailure.clear();
-  if (mode == kPageListTurn) {
-    if (!m_pPage) return kPageListEnd;
-    const double angle = job->deskewAngle;
-    ImagePtr turned = NewImage();
-    if (Rotate(turned.get(), m_pPage.get(), angle, 1) != kImgOk) return kPageListEnd;
-    m_pTurned = std::move(turned);
-    return LoadPage(job);
-  }
-  m_pTurned.reset();
   if (n == kPageListFirst) {
     m_bGroupGiven = false;
     m_pFile.reset();
@@ -140,7 +131,7 @@ int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n, int mode) {
       return kPageListEnd;
     }
   }
-  // The page before is let go before the next is decoded.
+  // The list lets the page before go (its job keeps it while it is recognised).
   m_pPage.reset();
   ++m_nPage;
   std::string reason;

@@ -1,9 +1,9 @@
 #pragma once
 // A recognition page list over image files: one part group, then every page of every file in
-// order. A file is opened when its first page is due and its pages are decoded one at a time,
-// so only the page being recognised is held. Pages that are not black and white are
-// thresholded at their own automatic level. A page given back for turning is turned by the
-// job's angle and handed out again.
+// order. A file is opened when its first page is due and its pages are decoded one at a time:
+// the list holds only the page handed out last, and each page's job holds its own page (and
+// its recognition picture) while it is recognised, which a turn starts from. Pages that are
+// not black and white are thresholded at their own automatic level.
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,7 @@ std::vector<uint8_t> MakeRecognitionDib(const EngineImage& page);
 class CFilePageList final : public IRecognitionPageList {
  public:
   CFilePageList(std::string partName, std::vector<std::string> files);
-  int GetRecognitionPage(RecognitionJob* job, int n, int mode) override;
+  int GetRecognitionPage(RecognitionJob* job, int n) override;
   void SetMeanHeadWidth(int32_t width) override { m_nMeanHeadWidth = width; }
   // The recognition option bits (recog_options.h) every page is recognised with.
   void SetOptions(uint16_t bits) { m_nOptions = bits; }
@@ -45,9 +45,7 @@ class CFilePageList final : public IRecognitionPageList {
   size_t m_nFile = 0;  // the file open in m_pFile
   int m_nPage = -1;    // the page handed out last, held in m_pPage
   std::unique_ptr<CImageFilePages> m_pFile;
-  ImagePtr m_pPage;
-  ImagePtr m_pTurned;  // the current page turned for a retry
-  std::vector<uint8_t> m_Dib;
+  std::shared_ptr<const EngineImage> m_pPage;
   int32_t m_nMeanHeadWidth = 0;
   uint16_t m_nOptions = 0;
   std::string m_strFailure;

@@ -1,13 +1,6 @@
 #include "recognition/driver/note_stages.h"
 
-#include "platform/core/service_slot.h"
-
 namespace vuvoze {
-
-namespace {
-INoteStages g_InertNoteStages;
-ServiceSlot<INoteStages> g_NoteStages("INoteStages", &g_InertNoteStages);
-}  // namespace
 
 void INoteStages::AnalyseEnds(CStemRecord&, CStaveParams&) {}
 void INoteStages::LocalizeNotes(CStemRecord&, CStaveParams&) {}
@@ -28,8 +21,5 @@ int INoteStages::EmitChord(CStemRecord&, ScoreHeader*, int, const CStaveParams&,
 int INoteStages::EmitBeamedChord(CStemRecord&, ScoreHeader*, int, const CStaveParams&, int, const ChordBeamLink&) {
   return 0;
 }
-
-INoteStages& NoteStages() { return g_NoteStages.Get(); }
-INoteStages* SetNoteStages(INoteStages* stages) { return g_NoteStages.Install(stages); }
 
 }  // namespace vuvoze

@@ -4,10 +4,11 @@
 // conflicts between stems, the final check, the stem's marking in the recognition mask and its
 // output into the score as a chord.
 //
-// They come with the notes and stems of the recognition; until then the inert default finds
-// nothing: a stem gets no head (so the page passes drop it), no test decides, and nothing is
-// written. Every operation works on the stem records it is given and keeps no state, so pages
-// recognised at once in two threads may share one provider.
+// The program's stages (note_stages_provider.h) serve every page unless a test gives a page
+// fakes of its own (CPageRecognizer::Stages). The defaults here find nothing: a stem gets no
+// head (so the page passes drop it), no test decides, and nothing is written; a fake keeps
+// them for what it does not script. Every operation works on the stem records it is given and
+// keeps no state, so pages recognised at once in several threads share one provider.
 
 #include <cstdint>
 
@@ -68,7 +69,5 @@ class INoteStages {
                               int staffShift, const ChordBeamLink& link);
 };
 
-INoteStages& NoteStages();
-INoteStages* SetNoteStages(INoteStages* stages);  // nullptr: the inert default; the previous
 
 }  // namespace vuvoze

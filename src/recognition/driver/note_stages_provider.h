@@ -1,6 +1,5 @@
 #pragma once
-// The stem stages of page recognition: what the program and the recognize tool install in the
-// note-stage slot. It finds the heads along each stem, settles the conflicts between stems,
+// The stem stages of page recognition: what every page uses unless a test gives it fakes. It finds the heads along each stem, settles the conflicts between stems,
 // writes each stem as a chord and erases it from the page. It keeps no state of its own: the
 // staff's running sizes live in the stave parameters it is given.
 
@@ -37,19 +36,6 @@ class CNoteStages final : public INoteStages, private IStemLocalisationSteps {
   void CountEndBeams(CStemRecord& stem, int end, const CStaveParams& params) override;
   void FindAugmentationDots(CStemRecord& stem, const CStaveParams& params) override;
   int FindFlags(const CStemRecord& stem, bool upperEnd, Rect* flagBox, const CStaveParams& params) override;
-};
-
-// Installs the stem stages for the life of the object (the recognize tool, tests).
-class ScopedNoteStages {
- public:
-  ScopedNoteStages() : m_pPrevious(SetNoteStages(&m_Stages)) {}
-  ~ScopedNoteStages() { SetNoteStages(m_pPrevious); }
-  ScopedNoteStages(const ScopedNoteStages&) = delete;
-  ScopedNoteStages& operator=(const ScopedNoteStages&) = delete;
-
- private:
-  CNoteStages m_Stages;
-  INoteStages* m_pPrevious;
 };
 
 }  // namespace vuvoze

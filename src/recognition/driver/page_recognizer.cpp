@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
+#include "recognition/driver/note_stages_provider.h"
 #include "recognition/driver/recog_rect.h"
+#include "recognition/driver/recognize_signs.h"
+#include "recognition/driver/staff_symbol_classifiers.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
@@ -14,7 +18,40 @@ namespace vuvoze {
 
 namespace {
 Rect ToItemRect(const Rect16& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The program's stages keep no state of their own: every page shares them.
+IStaffSymbolClassifiers& ProgramClassifiers() {
+  static CStaffSymbolClassifiers classifiers;
+  return classifiers;
+}
+INoteStages& ProgramNoteStages() {
+  static CNoteStages stages;
+  return stages;
+}
 }  // namespace
+
+CPageRecognizer::CPageRecognizer() : CPageRecognizer(Stages{}) {}
+
+CPageRecognizer::CPageRecognizer(const Stages& stages)
+    : m_pClassifiers(stages.classifiers ? stages.classifiers : &ProgramClassifiers()),
+      m_pNotes(stages.notes ? stages.notes : &ProgramNoteStages()),
+      m_Steps(RecognitionSteps()) {}
+
+CPageRecognizer::~CPageRecognizer() { ReleaseMask(); }
+
+std::vector<std::pair<int, int>> CPageRecognizer::Systems() const {
+  std::vector<std::pair<int, int>> systems;
+  const StavesTable* table = m_Page.m_pStavesTable;
+  if (!table) return systems;
+  const int n = std::clamp(table->staffCount, 0, kMaxPageStaves);
+  for (int s = 0; s < n;) {
+    int e = s;
+    while (e + 1 < n && (table->entries[e].systemFlags & kStaffJoinedNext)) ++e;
+    systems.push_back({s, e - s + 1});
+    s = e + 1;
+  }
+  return systems;
+}
 
 void CPageRecognizer::AddBarlineCandidate(int staff, const Rect16& rect, int) {
   m_Barlines.Insert(staff, ToItemRect(rect));
@@ -171,6 +208,9 @@ void CPageRecognizer::ClearFindings() {
   m_SizeBytes[0] = m_SizeBytes[1] = 0;
   ClearStaves();
   ReleaseMask();
+  m_pSigns.reset();
+  m_LayoutPlan = PageLayoutPlan{};
+  m_BarlinePlan = BarlinePlan{};
 }
 
 bool CPageRecognizer::StartMask(RecognitionJob& job) {

@@ -1,12 +1,16 @@
 #pragma once
 // Everything recognition learns about one page until it is written into the score: the page's
-// geometry (its size, units, run forms, staff and barline tables, CRecogPage) and the candidate
-// lists of the symbols found on it. One object per page being recognised; stages take it as
-// their context, so two pages can be recognised at once, each with its own object.
+// geometry (its size, units, run forms, staff and barline tables, CRecogPage), the layout and
+// barlines planned for the score, and the candidate lists of the symbols found on it; with the
+// steps it runs (recognition_steps.h) and the stages they hand the looking to. One object per
+// page being recognised; steps and stages take it as their context, so pages are recognised
+// at once on threads of their own, each with its own object.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/core/geometry.h"
@@ -17,14 +21,41 @@
 #include "recognition/driver/arpeggio_collector.h"
 #include "recognition/driver/beam_list.h"
 #include "recognition/driver/candidate_lists.h"
+#include "recognition/driver/recognition_steps.h"
+#include "recognition/driver/recognize_signs.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_mask.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/score_barlines.h"
+#include "recognition/geometry/score_systems.h"
 #include "store/rect16.h"
+#include "store/score_tables.h"
 
 namespace vuvoze {
 
 struct RecognitionJob;
+struct CScoreStore;
+struct ScoreHeader;
+class CStoreContext;
+class IStaffSymbolClassifiers;
+class INoteStages;
+
+// The score a recognised page is written into (the score steps' target), and what a page that
+// fails while it is written must put back.
+struct PageWriteTarget {
+  CScoreStore* store = nullptr;
+  ScoreHeader* header = nullptr;
+  // The score's context, through which the editor lays out the chords written (null: the
+  // chords stay as recognition measured them).
+  CStoreContext* context = nullptr;
+  // Row 0's part and page once the page is appended.
+  int partIndex = -1;
+  int pageIndex = -1;
+  // The stave templates before the page's layout was written (the only score-wide table the
+  // writing changes), while a layout may stand on the page.
+  bool layoutWritten = false;
+  StaveTemplateTable templates{};
+};
 
 // Barline kinds handed to AddBarlineCandidate (the list does not keep the kind).
 constexpr int kBarlineCandidate = 0;
@@ -39,9 +70,41 @@ constexpr int kMaskProtectionLevel = 3;
 
 class CPageRecognizer {
  public:
-  CPageRecognizer() = default;
+  // The stages the steps hand the looking to: the program's own, unless a test passes fakes
+  // of its own (not owned; they outlive the page).
+  struct Stages {
+    IStaffSymbolClassifiers* classifiers = nullptr;  // null: the program's symbol classifiers
+    INoteStages* notes = nullptr;                    // null: the program's stem stages
+  };
+  CPageRecognizer();
+  explicit CPageRecognizer(const Stages& stages);
+  ~CPageRecognizer();
   CPageRecognizer(const CPageRecognizer&) = delete;
   CPageRecognizer& operator=(const CPageRecognizer&) = delete;
+
+  IStaffSymbolClassifiers& Classifiers() const { return *m_pClassifiers; }
+  INoteStages& Notes() const { return *m_pNotes; }
+  // The steps the page runs: the program's (RecognitionSteps) unless a table of the caller's
+  // (which outlives the page) is given.
+  std::span<const RecognitionStep> Steps() const { return m_Steps; }
+  void SetSteps(std::span<const RecognitionStep> steps) { m_Steps = steps; }
+
+  // The job being recognised (its picture and options; what recognition reports back), while
+  // the steps run; the steps' runner sets it.
+  RecognitionJob& Job() const { return *m_pJob; }
+  void SetJob(RecognitionJob* job) { m_pJob = job; }
+  bool HasJob() const { return m_pJob != nullptr; }
+  // The score the score steps write into (null while the page steps run).
+  PageWriteTarget* Target() const { return m_pTarget; }
+  void SetTarget(PageWriteTarget* target) { m_pTarget = target; }
+  // The working memory of the symbol recognition, from the step that sets it up until the
+  // page is cleared (null before).
+  CSignsWork* Signs() const { return m_pSigns.get(); }
+  void SetSigns(SignsWorkPtr signs) { m_pSigns = std::move(signs); }
+
+  // The page's systems as the score holds them: per system, its first page staff and its
+  // staff count (the groups of joined staves of the staff table).
+  std::vector<std::pair<int, int>> Systems() const;
 
   // Takes a barline (kind kBarlineCandidate) or a space-barline near one of page staff
   // `staff`. The list stays ordered by staff, then by left edge: a new item goes in front of
@@ -116,14 +179,17 @@ class CPageRecognizer {
   bool HasPageCopy() const { return m_pPageCopy != nullptr; }
   const uint8_t* PageCopy() const { return m_pPageCopy.get(); }
 
-  // Empties every list, deletes the stave records and releases the mask; the page's geometry
-  // stays.
+  // Empties every list and plan, deletes the stave records, releases the mask and the symbol
+  // recognition's memory; the page's geometry stays.
   void ClearFindings();
   // ClearFindings, and the page's buffers released: nothing of a page survives into the next.
   void Clear();
 
   // The geometry of the page.
   CRecogPage m_Page;
+  // The layout and barlines planned on the page, which the score steps write.
+  PageLayoutPlan m_LayoutPlan;
+  BarlinePlan m_BarlinePlan;
   // The stem candidates of the staff being analysed.
   CStemFinder m_StemFinder;
   // The dynamics and pedal marks found between the staves.
@@ -154,6 +220,12 @@ class CPageRecognizer {
   CRecogMask m_Mask;
 
  private:
+  IStaffSymbolClassifiers* m_pClassifiers;
+  INoteStages* m_pNotes;
+  std::span<const RecognitionStep> m_Steps;
+  RecognitionJob* m_pJob = nullptr;
+  PageWriteTarget* m_pTarget = nullptr;
+  SignsWorkPtr m_pSigns;
   // The page the mask paints and the untouched copy (exchanged by SwapPageCopy), and the
   // job whose page they stand in for, with the page it came with.
   std::unique_ptr<uint8_t[]> m_pMaskPage;

@@ -51,7 +51,7 @@ void ForEachStem(CPageRecognizer& page, F&& f) {
 }
 
 void MarkStems(CPageRecognizer& page, int pass) {
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   ForEachStem(page,
               [&](CStaveRecord& stave, CStemRecord& stem) { notes.MarkInMask(stem, page.m_Mask, pass, stave.params); });
 }
@@ -59,7 +59,7 @@ void MarkStems(CPageRecognizer& page, int pass) {
 // Of two overlapping stems of one staff, the first gives up the accidentals it shares with
 // the second.
 void DropSharedAccidentals(CPageRecognizer& page) {
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   for (int a = 0; a < page.GetStaveCount(); ++a) {
     CStaveRecord& stave = page.GetStave(a);
     if (!HasLines(stave)) continue;
@@ -83,7 +83,7 @@ CStaveRecord* StaveOf(CPageRecognizer& page, int staff) {
 
 // The flag of an eighth or sixteenth rest right of a chord is no dot of the chord.
 void TrimDotsByRests(CPageRecognizer& page) {
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   int staff = -1, k = 0;
   for (const CodedCandidate& rest : page.m_Rests) {
     const int cls = rest.code & kRestClassMask;
@@ -103,7 +103,7 @@ void TrimDotsByRests(CPageRecognizer& page) {
 
 // A key signature whose accidentals a stem's heads explain was taken from the stem.
 void DropKeySignaturesOfStems(CPageRecognizer& page) {
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   int staff = -1, k = 0;
   for (int i = 0; i < page.m_KeySignatures.GetCount(); ++i) {
     const CandidateItem item = page.m_KeySignatures.ItemAt(i);
@@ -260,7 +260,7 @@ void CRecognitionPagePasses::MaskAndRecheck(CPageRecognizer& page, RecognitionJo
   mask.RebuildRuns(page.m_Page);
 
   // What the first search took for parts of other symbols may stand out now.
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   int found = 0;
   ForEachStem(page, [&](CStaveRecord& stave, CStemRecord& stem) {
     stem.BuildHeadOrder();
@@ -279,7 +279,7 @@ void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJo
   // become stems of their own. Without an erased page the first cut saw all there is.
   if (page.m_Mask.IsSetUp()) {
     CLateStemCollector late(page);
-    StaffSymbolClassifiers().SegmentLate(page, job, late);
+    page.Classifiers().SegmentLate(page, job, late);
     late.Commit();
   }
   page.m_Rests.Sort();

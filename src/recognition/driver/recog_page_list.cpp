@@ -36,6 +36,10 @@ CRecogPageItem* CRecogPageList::GetNext() {
   return GetCurrent();
 }
 
+CRecogPageItem* CRecogPageList::PeekNext() const {
+  return m_posNext != kNone && m_posNext < m_items.size() ? m_items[m_posNext].get() : nullptr;
+}
+
 CRecogPageItem* CRecogPageList::GetCurrent() {
   return m_posCurrent != kNone && m_posCurrent < m_items.size() ? m_items[m_posCurrent].get() : nullptr;
 }

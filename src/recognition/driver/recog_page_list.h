@@ -49,6 +49,8 @@ class CRecogPageList {
   CRecogPageItem* GetNext();
   // The item returned last; null when none.
   CRecogPageItem* GetCurrent();
+  // The item GetNext would return, the walk left where it is; null at the end.
+  CRecogPageItem* PeekNext() const;
   void DeleteItems();
 
   void Append(std::unique_ptr<CRecogPageItem> item);

@@ -5,7 +5,6 @@
 
 #include "images/image_ops.h"
 #include "images/page_image.h"
-#include "images/rotate.h"
 #include "platform/gfx/dib.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/recog_options.h"
@@ -37,6 +36,15 @@ CRecogPageSource::CRecogPageSource(CRecogPageList& list, const uint8_t* settings
 
 int CRecogPageSource::PartLinking() const { return m_pSettings[kRecogPartLinking]; }
 
+bool CRecogPageSource::NextItemAsks() {
+  CRecogPageItem* item = m_bStarted ? m_list.PeekNext() : m_list.At(0);
+  if (!item || item->IsGroup()) return false;
+  CPageImage& image = item->GetImage();
+  if (!image.HasImage()) return false;
+  const BitmapInfoHeader info = image.GetBitmapInfo();
+  return !Plausible(PelsPerMeterToDpi(info.biXPelsPerMeter)) || !Plausible(PelsPerMeterToDpi(info.biYPelsPerMeter));
+}
+
 ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
   CPageImage& image = item.GetImage();
   if (!image.HasImage() || !image.GetBits()) return nullptr;
@@ -56,14 +64,16 @@ ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
   return page;
 }
 
-int CRecogPageSource::FillPage(RecognitionJob* job, const EngineImage& page) {
+int CRecogPageSource::FillPage(RecognitionJob* job, std::shared_ptr<const EngineImage> page) {
   CRecogPageItem* item = m_list.GetCurrent();
-  m_Dib = MakeRecognitionDib(page);
-  if (!item || m_Dib.empty()) return kPageListEnd;
+  auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*page));
+  if (!item || dib->empty()) return kPageListEnd;
   *job = RecognitionJob{};
   std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
   job->imageNumber = item->m_nPage;
-  job->pDibHeader = m_Dib.data();
+  job->dib = dib;
+  job->source = std::move(page);
+  job->pDibHeader = dib->data();
   const uint16_t bits = RecogOptionWord(m_pSettings);
   job->options = bits;
   job->paperExtra = m_pSettings[kRecogRerunMark];
@@ -79,16 +89,9 @@ int CRecogPageSource::FillPage(RecognitionJob* job, const EngineImage& page) {
   return kPageListPage;
 }
 
-int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n, int mode) {
-  if (mode == kPageListTurn && m_pPage && m_list.GetCurrent()) {
-    ImagePtr turned = NewImage();
-    if (Rotate(turned.get(), m_pPage.get(), job->deskewAngle, 1) != kImgOk) return kPageListEnd;
-    m_pPage = std::move(turned);
-    return FillPage(job, *m_pPage);
-  }
-  // A new item: the page handed out before is done with.
+int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n) {
+  // A new item: the page handed out before is done with (its job holds a copy).
   if (CRecogPageItem* done = m_list.GetCurrent()) done->m_Image.Free();
-  m_pPage.reset();
   const bool first = n == kPageListFirst || !m_bStarted;
   m_bStarted = true;
   CRecogPageItem* item = first ? m_list.GetFirst() : m_list.GetNext();
@@ -96,9 +99,9 @@ int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n, int mode) {
   if (!item) return kPageListEnd;
   std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
   if (item->IsGroup()) return kPageListGroup;
-  m_pPage = PreparePage(*item);
-  if (!m_pPage) return kPageListEnd;
-  return FillPage(job, *m_pPage);
+  ImagePtr page = PreparePage(*item);
+  if (!page) return kPageListEnd;
+  return FillPage(job, std::shared_ptr<const EngineImage>(std::move(page)));
 }
 
 }  // namespace vuvoze

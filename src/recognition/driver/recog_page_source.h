@@ -6,6 +6,7 @@
 // offered to the user for correction first.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "images/engine_image.h"
@@ -24,14 +25,16 @@ class CRecogPageSource final : public IRecognitionPageList {
  public:
   // settings: the score-document settings block (recog_options.h); greyThreshold: 0..255.
   CRecogPageSource(CRecogPageList& list, const uint8_t* settings, int greyThreshold);
-  int GetRecognitionPage(RecognitionJob* job, int n, int mode) override;
+  int GetRecognitionPage(RecognitionJob* job, int n) override;
+  // The next item is a page whose resolution the user is to correct.
+  bool NextItemAsks() override;
   void SetMeanHeadWidth(int32_t width) override { m_nMeanHeadWidth = width; }
   int PartLinking() const override;
 
   int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
 
  private:
-  int FillPage(RecognitionJob* job, const EngineImage& page);
+  int FillPage(RecognitionJob* job, std::shared_ptr<const EngineImage> page);
   // The current page in the polarity of the library, its resolution checked; null when it has
   // no image.
   ImagePtr PreparePage(CRecogPageItem& item);
@@ -40,8 +43,6 @@ class CRecogPageSource final : public IRecognitionPageList {
   const uint8_t* m_pSettings;
   int m_nGreyThreshold;
   bool m_bStarted = false;
-  ImagePtr m_pPage;  // the current page, library polarity
-  std::vector<uint8_t> m_Dib;
   int32_t m_nMeanHeadWidth = 0;
 };
 

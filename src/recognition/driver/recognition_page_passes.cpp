@@ -3,9 +3,11 @@
 #include "recognition/driver/beam_list.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognize_signs.h"
 #include "recognition/driver/sign_emission.h"
 #include "recognition/driver/stemless_chords.h"
 #include "recognition/geometry/loc_exc.h"
+#include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/stave_params.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
@@ -19,11 +21,13 @@ namespace {
 
 // Chord columns are laid out again keeping the stem directions recognition found.
 constexpr int kLayoutKeepingStems = 5;
+// Progress of the page's range of 1000 after the stem passes and after the line symbols.
+constexpr int kProgressAfterStems = 550;
+constexpr int kProgressAfterPasses = 950;
 
-// Every chord column of every staff of the row's page laid out again by the editor that works
-// on the score; nothing when none does (a batch run measures the chords before it saves).
-void LayoutPageChords(ScoreHeader* header, int row) {
-  CStoreContext* context = ScoreEditorBridge().FindContext(header);
+// Every chord column of every staff of the row's page laid out again by the editor, through
+// the score's context; nothing without one.
+void LayoutPageChords(CStoreContext* context, ScoreHeader* header, int row) {
   LeaveSystem(header, row);
   if (!context) return;
   const uint32_t column = MakeTag("vrte");
@@ -42,16 +46,20 @@ void LayoutPageChords(ScoreHeader* header, int row) {
 
 }  // namespace
 
-void CRecognitionPagePasses::MarkSystemEdges(CPageRecognizer& page, ScoreHeader* header, int row) {
-  LeaveSystem(header, row);
-  for (int a = 0; GoToSystem(header, row, kStepNext);) {
-    const int b = GetStaffCount(header, row);
+void CRecognitionPagePasses::MarkSystemEdges(CPageRecognizer& page) {
+  for (const auto& [a, b] : page.Systems()) {
     if (a < 0 || a >= kMaxStaveRecords || b <= 0 || a + b > kMaxStaveRecords - 1) break;
     page.LinkUp(a) = 0;
     page.LinkDown(a + b - 1) = 0;
-    a += b;
   }
-  LeaveSystem(header, row);
+}
+
+void CRecognitionPagePasses::BuildBeams(CPageRecognizer& page) {
+  try {
+    page.m_Beams.Sort();
+  } catch (const CLocExc&) {
+    // What the building could not settle leaves the beams it made; the stems stay as found.
+  }
 }
 
 int CRecognitionPagePasses::GetMeanHeadWidth(CPageRecognizer& page) {
@@ -62,12 +70,13 @@ int CRecognitionPagePasses::GetMeanHeadWidth(CPageRecognizer& page) {
   return sum > 0 ? sum / n : sum;
 }
 
-void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row) {
-  BeamList().EmitBeams(page, header, row);
+void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row,
+                                                    CStoreContext* context) {
+  page.m_Beams.EmitAll(header, row);
   page.m_Clefs.EmitAll(header, row);
   page.m_KeySignatures.EmitAll(header, row);
   page.m_TimeSignatures.EmitAll(header, row);
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   for (int i = 0; i < page.GetStaveCount(); ++i) {
     if (!SeekStaffOnPage(header, row, i)) continue;
     CStaveRecord& stave = page.GetStave(i);
@@ -82,11 +91,63 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
     }
     EmitStemlessChords(page, i, header, row);
   }
-  LayoutPageChords(header, row);
+  LayoutPageChords(context, header, row);
   page.m_Rests.EmitAll(header, row);
   page.m_Arpeggios.Emit(header, row);
   EmitSignLists(page.m_SignLists, header, row);
-  page.m_LineSymbols.EmitLineSymbols(header, row, 0);
+  page.m_LineSymbols.EmitLineSymbols(header, row, 0, context);
+}
+
+// ---- the steps -----------------------------------------------------------------------------
+
+bool StepSystemEdges(CPageRecognizer& page) {
+  CRecognitionPagePasses().MarkSystemEdges(page);
+  return true;
+}
+
+bool StepStavesStems(CPageRecognizer& page) {
+  CRecognitionPagePasses().JoinStavesStems(page);
+  return true;
+}
+
+bool StepBeams(CPageRecognizer& page) {
+  CRecognitionPagePasses().BuildBeams(page);
+  return true;
+}
+
+bool StepNotes(CPageRecognizer& page) {
+  CRecognitionPagePasses().RunStemPostPasses(page);
+  page.m_Page.m_Progress.SetPos(kProgressAfterStems);
+  return true;
+}
+
+bool StepHeadWidth(CPageRecognizer& page) {
+  page.Job().meanHeadWidth = CRecognitionPagePasses().GetMeanHeadWidth(page);
+  return true;
+}
+
+bool StepMaskAndRecheck(CPageRecognizer& page) {
+  CRecognitionPagePasses().MaskAndRecheck(page, page.Job());
+  return true;
+}
+
+bool StepLateRecheck(CPageRecognizer& page) {
+  CRecognitionPagePasses().RunLateRecheck(page, page.Job());
+  return true;
+}
+
+bool StepLineSymbols(CPageRecognizer& page) {
+  if (WorkBufferTable* buffers = SignsBuffers(page))
+    CRecognitionPagePasses().LocaliseLineSymbols(page, page.Job(), *buffers);
+  page.m_Page.m_Progress.SetPos(kProgressAfterPasses);
+  return true;
+}
+
+bool StepEmitSymbols(CPageRecognizer& page) {
+  PageWriteTarget* target = page.Target();
+  if (!target) return false;
+  CRecognitionPagePasses().EmitRecognitionResults(page, target->header, 0, target->context);
+  return true;
 }
 
 }  // namespace vuvoze

@@ -2,21 +2,25 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "convert/score_midi_api.h"
 #include "images/deskew.h"
 #include "images/engine_image.h"
+#include "images/rotate.h"
 #include "platform/core/progress.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/dib.h"
+#include "recognition/driver/file_page_list.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
-#include "recognition/driver/sign_recognizer.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_stages.h"
 #include "recognition/geometry/recog_messages.h"
@@ -38,8 +42,6 @@ namespace {
 // Progress of a page (0 to 1000): before and after its set-up.
 constexpr int kProgressBeforeSetUp = 10;
 constexpr int kProgressAfterSetUp = 80;
-// Language value meaning "no text recognition".
-constexpr int kNoTextLanguage = -1;
 // The page format recognition writes: in force, paper code, orientation, unit (inch),
 // resolution, a further setting, the page size in pixels and four placement values.
 constexpr int16_t kPageFormatDefined = 1;
@@ -57,44 +59,29 @@ constexpr double kMaxDriftRun = 32767.0;
 
 const uint8_t* PagePixels(const uint8_t* dib) { return dib + ReadBitmapInfoHeader(dib).biSize + kBilevelPaletteBytes; }
 
-// What an exception leaving the page must put back.
-struct PageState {
-  CScoreStore* store = nullptr;
-  ScoreHeader* header = nullptr;
-  int32_t undoEnabled = 0, undoRecording = 0;
-  bool midiSync = true;
-  int partIndex = -1;  // row 0's part and page once the page is appended
-  int pageIndex = -1;
-  bool textStarted = false;
-  // The stave templates before the page's layout was written (the only score-wide table the
-  // writing changes), while a layout may stand on the page.
-  bool layoutWritten = false;
-  StaveTemplateTable templates{};
-};
-
 // Row 0 back on the new page, where the caller's removal of a failed page looks.
-void BackToNewPage(PageState* st) {
-  ScoreHeader* header = st->header;
-  if (GetPartIndex(header, 0) != st->partIndex || GetPageIndex(header, 0) != st->pageIndex) {
+void BackToNewPage(PageWriteTarget* t) {
+  ScoreHeader* header = t->header;
+  if (GetPartIndex(header, 0) != t->partIndex || GetPageIndex(header, 0) != t->pageIndex) {
     LeaveToHeader(header, 0);
-    GoToPart(header, 0, st->partIndex);
-    GoToPage(header, 0, st->pageIndex);
+    GoToPart(header, 0, t->partIndex);
+    GoToPage(header, 0, t->pageIndex);
   }
   LeaveSystem(header, 0);
 }
 
 // A page that fails after its layout was written: its systems go and the templates come back,
 // so that the score is as it was but for the empty page the caller removes.
-void UndoPageLayout(PageState* st) {
-  if (!st->layoutWritten) return;
-  st->layoutWritten = false;
-  BackToNewPage(st);
-  while (GetSystemCount(st->header, 0) > 0) {
-    if (!GoToSystem(st->header, 0, 0) || !RemoveSystem(st->store, st->header)) break;
-    LeaveSystem(st->header, 0);
+void UndoPageLayout(PageWriteTarget* t) {
+  if (!t->layoutWritten) return;
+  t->layoutWritten = false;
+  BackToNewPage(t);
+  while (GetSystemCount(t->header, 0) > 0) {
+    if (!GoToSystem(t->header, 0, 0) || !RemoveSystem(t->store, t->header)) break;
+    LeaveSystem(t->header, 0);
   }
-  LeaveSystem(st->header, 0);
-  if (StaveTemplateTable* t = GetStaveTemplates(st->header)) *t = st->templates;
+  LeaveSystem(t->header, 0);
+  if (StaveTemplateTable* templates = GetStaveTemplates(t->header)) *templates = t->templates;
 }
 
 // The drift word that stands for a turn of `degrees` (never 0 for a turn).
@@ -105,120 +92,55 @@ int32_t DriftOfTurn(double degrees) {
   return drift != 0 ? drift : (degrees > 0 ? 1 : -1);
 }
 
-// After the set-up: whether the page is to be turned and tried again, or fails for want of a
-// staff. True when the page goes on to be written.
-bool CheckStavesAndSkew(CPageRecognizer& recognizer, RecognitionJob* job, bool setUp) {
-  const CRecogPage& page = recognizer.m_Page;
-  const int staves = page.m_pStavesTable ? page.m_pStavesTable->staffCount : 0;
-  if (staves > 0) {
-    if (!setUp) {
-      job->failure = kPageFailureOther;
-      return false;
-    }
-    const int32_t drift = page.m_pStavesTable->drift;
-    if (drift != 0 && job->deskewRetryAllowed) {
-      job->deskewValue = drift;
-      job->deskewAngle = std::atan(1.0 / drift) * kDegreesPerRadian;
-      return false;
-    }
-    return true;
+// What a recognition exception that no step handled says of itself ("" for exhausted memory).
+std::string ReasonOf(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const CLocExc_BadNum& x) {
+    return x.Describe();
+  } catch (const CLocExc& x) {
+    return x.Describe();
+  } catch (const CLocLostLocalizerAllocateError&) {
+  } catch (const std::bad_alloc&) {
   }
-  if (!page.m_pStavesTable) {  // the set-up could not hold its tables (it said so)
-    job->failure = kPageFailureOther;
-    return false;
+  return {};
+}
+
+// Runs one phase, turning the exceptions no step handles into a failed page with its message.
+bool RunPhase(CPageRecognizer& page, StepPhase phase) {
+  std::exception_ptr thrown;
+  try {
+    return RunRecognitionSteps(page, phase);
+  } catch (const CLocExc_BadNum&) {
+    thrown = std::current_exception();
+  } catch (const CLocExc&) {
+    thrown = std::current_exception();
+  } catch (const CLocLostLocalizerAllocateError&) {
+    thrown = std::current_exception();
+  } catch (const std::bad_alloc&) {
+    thrown = std::current_exception();
   }
-  if (!PageHasInk(*job)) {
-    job->failure = kPageFailureBlank;
-    return false;
-  }
-  // Staff lines only 2 or 3 pixels thick break into short pieces when the page is turned by a
-  // degree or more: no long run, no staff. The page's own skew says how to turn it.
-  if (job->deskewRetryAllowed) {
-    const double skew = MeasurePageSkew(*job);
-    if (std::abs(skew) >= kMinDeskewDegrees) {
-      job->deskewAngle = skew;
-      job->deskewValue = DriftOfTurn(skew);
-      return false;
-    }
-  }
-  job->failure = kPageFailureNoStaff;
+  page.Job().failure = kPageFailureOther;
+  const std::string reason = ReasonOf(thrown);
+  if (reason.empty())
+    page.m_Page.m_Messages.Add(kStrMemory, 0, kMbOk | kMbIconStop);
+  else
+    page.m_Page.m_Messages.AddText(LoadString(kStrPageStopped) + " (" + reason + ")", LoadString(kStrErrorCaption),
+                                   kMbOk | kMbIconStop);
   return false;
 }
 
-int RecognizePageSteps(CPageRecognizer& recognizer, RecognitionJob* job, PageState* st) {
-  CScoreStore* store = st->store;
-  ScoreHeader* header = st->header;
-  const uint8_t* dib = job->pDibHeader;
-  if (!dib) return kPageNotRecognized;
-  const BitmapInfoHeader bih = ReadBitmapInfoHeader(dib);
-  const int language = job->recognizeText ? job->textLanguage : kNoTextLanguage;
-
-  // Positions, sizes and the resolution are 16-bit values from here on: a page past that
-  // range is refused before anything is built.
-  if (!PageFitsRunForm(bih)) {
-    job->failure = kPageFailureOther;
-    ShowRecogMessage(kStrPageTooLarge, kStrErrorCaption, kMbOk | kMbIconStop, kRunMaxLine);
-    return kPageNotRecognized;
-  }
-
-  if (language != kNoTextLanguage) {
-    st->textStarted = RecognitionNeighbours().StartTextRecognition(dib, language, 0) != 0;
-    if (st->textStarted) RecognitionNeighbours().CollectTextAreas();
-  }
-  // The text recognition started for a page that cannot be appended ends with it.
-  auto notAppended = [st, job] {
-    if (st->textStarted) RecognitionNeighbours().EndTextRecognition();
-    st->textStarted = false;
-    job->failure = kPageFailureOther;
-    return kPageNotRecognized;
-  };
-  if (!InsertPage(store, header, 0x7FFF)) return notAppended();
-  st->partIndex = GetPartIndex(header, 0);
-  st->pageIndex = GetPageIndex(header, 0);
-
-  CRecogPage& page = recognizer.m_Page;
-  page.SetGeometry(bih.biWidth, bih.biHeight, bih.biXPelsPerMeter);
-  PageFormat* pf = GetLevelPageFormat(header, 0);
-  if (!pf) return notAppended();
-  *pf = PageFormat{kPageFormatDefined,   kPageFormatPaper,     kPageFormatOrientation, kPageFormatUnitInch,
-                   page.m_nRecogDpi,     kPageFormatSetting,   int16_t(page.Width()),  int16_t(page.Height()),
-                   kPageFormatPlacement, kPageFormatPlacement, kPageFormatPlacement,   kPageFormatPlacement};
-  if (char* name = GetPageImageName(header, 0)) {
-    std::strncpy(name, job->imagePath, 255);
-    name[255] = '\0';
-  }
-  SetPageImageNumber(header, 0, int16_t(job->imageNumber & 0xFFFF));
-
-  OffsetProgressPos(kProgressBeforeSetUp);
-  const int setUp = AnalysePage(recognizer, *job, st->pageIndex + 1);
-  int result = kPageNotRecognized;
-  if (!OffsetProgressPos(kProgressAfterSetUp)) {
-    job->failure = kPageFailureOther;
-  } else if (CheckStavesAndSkew(recognizer, job, setUp != 0)) {
-    // The score measures its barline merges and record positions in the page's units.
-    SetStoreUnits(store, {page.m_nRecogDpi, page.m_nRecogUnit, page.m_nRecogSixthInch});
-    if (const StaveTemplateTable* t = GetStaveTemplates(header)) st->templates = *t;
-    st->layoutWritten = true;
-    if (WriteSystemsAndStaves(store, header, page) && AssembleSystemBarlines(header, page, job->rowAssemblyFlag)) {
-      AddBarlineCandidates(recognizer);
-      result = SignRecognizer().RecognizeSigns(recognizer, header, job) ? kPageRecognized : kPageNotRecognized;
-      if (result) {
-        st->layoutWritten = false;  // the page stays as it was recognised
-      } else {
-        // Out of memory or cancelled: the page fails whole, as when its set-up fails.
-        job->failure = kPageFailureOther;
-        UndoPageLayout(st);
-      }
-      RenumberMeasures(header, GetPartIndex(header, 0));
-    } else {
-      job->failure = kPageFailureOther;
-      UndoPageLayout(st);
-    }
-  }
-  RecognitionNeighbours().EndTextRecognition();
-  st->textStarted = false;
-  recognizer.Clear();
-  return result;
+// Turns the job's page by its deskew angle, from the picture it was made from; false when it
+// has none or the turn fails (the job keeps its page then).
+bool TurnJobPage(RecognitionJob& job) {
+  if (!job.source) return false;
+  ImagePtr turned = NewImage();
+  if (Rotate(turned.get(), job.source.get(), job.deskewAngle, 1) != kImgOk) return false;
+  auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*turned));
+  if (dib->empty()) return false;
+  job.dib = dib;
+  job.pDibHeader = dib->data();
+  return true;
 }
 
 }  // namespace
@@ -272,43 +194,207 @@ double MeasurePageSkew(const RecognitionJob& job) {
   return skew <= -1000.0 ? 0.0 : skew;
 }
 
-int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job) {
-  PageState st;
-  st.store = store;
-  st.header = header;
-  st.undoEnabled = store->m_bUndoEnabled;
-  st.undoRecording = store->m_bUndoRecording;
-  st.midiSync = ScoreMidi().IsMidiSyncEnabled();
-  job->failure = kPageFailureNone;
-  job->deskewAngle = 0.0;
-  // Why the page failed, for the message.
-  std::string reason;
-  auto recognizer = std::make_unique<CPageRecognizer>();
-  try {
-    return RecognizePageSteps(*recognizer, job, &st);
-  } catch (const CLocExc_BadNum& e) {
-    reason = e.Describe();
-  } catch (const CLocExc& e) {
-    reason = e.Describe();
-  } catch (const CLocLostLocalizerAllocateError&) {
-  } catch (const std::bad_alloc&) {
+// ---- the page steps ------------------------------------------------------------------------
+
+bool StepCheckSize(CPageRecognizer& page) {
+  RecognitionJob& job = page.Job();
+  // Positions, sizes and the resolution are 16-bit values from here on: a page past that
+  // range is refused before anything is built.
+  if (!job.pDibHeader || !PageFitsRunForm(ReadBitmapInfoHeader(job.pDibHeader))) {
+    job.failure = kPageFailureOther;
+    if (job.pDibHeader) page.m_Page.m_Messages.Add(kStrPageTooLarge, kStrErrorCaption, kMbOk | kMbIconStop, kRunMaxLine);
+    return false;
   }
-  job->failure = kPageFailureOther;
-  if (reason.empty())
-    ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
-  else
-    Ui().MessageBox(LoadString(kStrPageStopped) + " (" + reason + ")", LoadString(kStrErrorCaption),
-                    kMbOk | kMbIconStop);
-  if (st.textStarted) RecognitionNeighbours().EndTextRecognition();
-  recognizer->Clear();
-  store->m_bUndoEnabled = st.undoEnabled;
-  store->m_bUndoRecording = st.undoRecording;
-  ScoreMidi().EnableMidiSync(st.midiSync);
-  if (st.pageIndex >= 0) {
-    UndoPageLayout(&st);
-    BackToNewPage(&st);
+  return true;
+}
+
+bool StepText(CPageRecognizer& page) {
+  const RecognitionJob& job = page.Job();
+  if (!job.recognizeText) return true;
+  // The areas of the words go to the page's lists, which keep the symbol search off them.
+  if (RecognitionNeighbours().StartTextRecognition(job.pDibHeader, job.textLanguage, 0))
+    RecognitionNeighbours().CollectTextAreas();
+  RecognitionNeighbours().EndTextRecognition();
+  return true;
+}
+
+bool StepSetUp(CPageRecognizer& page) {
+  RecognitionJob& job = page.Job();
+  CTaskProgress& progress = page.m_Page.m_Progress;
+  progress.OffsetPos(kProgressBeforeSetUp);
+  const int setUp = AnalysePage(page, job, job.imageNumber);
+  // Staves without barlines: the set-up failed on its way (its message said why).
+  const StavesTable* staves = page.m_Page.m_pStavesTable;
+  if (!setUp && staves && staves->staffCount > 0) {
+    job.failure = kPageFailureOther;
+    return false;
   }
-  return kPageNotRecognized;
+  if (!progress.OffsetPos(kProgressAfterSetUp)) {
+    job.failure = kPageFailureOther;
+    return false;
+  }
+  return true;
+}
+
+bool StepCheckStaves(CPageRecognizer& page) {
+  RecognitionJob& job = page.Job();
+  const CRecogPage& geometry = page.m_Page;
+  const int staves = geometry.m_pStavesTable ? geometry.m_pStavesTable->staffCount : 0;
+  if (staves > 0) {
+    const int32_t drift = geometry.m_pStavesTable->drift;
+    if (drift != 0 && job.deskewRetryAllowed) {
+      job.deskewValue = drift;
+      job.deskewAngle = std::atan(1.0 / drift) * kDegreesPerRadian;
+      return false;
+    }
+    return true;
+  }
+  if (!geometry.m_pStavesTable) {  // the set-up could not hold its tables (it said so)
+    job.failure = kPageFailureOther;
+    return false;
+  }
+  if (!PageHasInk(job)) {
+    job.failure = kPageFailureBlank;
+    return false;
+  }
+  // Staff lines only 2 or 3 pixels thick break into short pieces when the page is turned by a
+  // degree or more: no long run, no staff. The page's own skew says how to turn it.
+  if (job.deskewRetryAllowed) {
+    const double skew = MeasurePageSkew(job);
+    if (std::abs(skew) >= kMinDeskewDegrees) {
+      job.deskewAngle = skew;
+      job.deskewValue = DriftOfTurn(skew);
+      return false;
+    }
+  }
+  job.failure = kPageFailureNoStaff;
+  return false;
+}
+
+bool StepPlanLayout(CPageRecognizer& page) {
+  if (PlanPageLayout(page.m_Page, &page.m_LayoutPlan) && PlanSystemBarlines(page.m_Page, &page.m_BarlinePlan))
+    return true;
+  page.Job().failure = kPageFailureOther;
+  return false;
+}
+
+bool StepBarlineCandidates(CPageRecognizer& page) {
+  AddBarlineCandidates(page);
+  return true;
+}
+
+// ---- the score steps -----------------------------------------------------------------------
+
+bool StepAppendPage(CPageRecognizer& page) {
+  PageWriteTarget* target = page.Target();
+  RecognitionJob& job = page.Job();
+  ScoreHeader* header = target->header;
+  if (!InsertPage(target->store, header, 0x7FFF)) {
+    job.failure = kPageFailureOther;
+    return false;
+  }
+  target->partIndex = GetPartIndex(header, 0);
+  target->pageIndex = GetPageIndex(header, 0);
+  const CRecogPage& geometry = page.m_Page;
+  PageFormat* pf = GetLevelPageFormat(header, 0);
+  if (!pf) {
+    job.failure = kPageFailureOther;
+    return false;
+  }
+  *pf = PageFormat{kPageFormatDefined,   kPageFormatPaper,     kPageFormatOrientation,  kPageFormatUnitInch,
+                   geometry.m_nRecogDpi, kPageFormatSetting,   int16_t(geometry.Width()), int16_t(geometry.Height()),
+                   kPageFormatPlacement, kPageFormatPlacement, kPageFormatPlacement,    kPageFormatPlacement};
+  if (char* name = GetPageImageName(header, 0)) {
+    std::strncpy(name, job.imagePath, 255);
+    name[255] = '\0';
+  }
+  SetPageImageNumber(header, 0, int16_t(job.imageNumber & 0xFFFF));
+  return true;
+}
+
+bool StepWriteLayout(CPageRecognizer& page) {
+  PageWriteTarget* target = page.Target();
+  ScoreHeader* header = target->header;
+  const CRecogPage& geometry = page.m_Page;
+  // The score measures its barline merges and record positions in the page's units.
+  SetStoreUnits(target->store, {geometry.m_nRecogDpi, geometry.m_nRecogUnit, geometry.m_nRecogSixthInch});
+  if (const StaveTemplateTable* t = GetStaveTemplates(header)) target->templates = *t;
+  target->layoutWritten = true;
+  if (WritePageLayout(target->store, header, geometry, page.m_LayoutPlan) &&
+      WriteSystemBarlines(target->store, header, page.m_BarlinePlan))
+    return true;
+  page.Job().failure = kPageFailureOther;
+  return false;
+}
+
+bool StepRenumberMeasures(CPageRecognizer& page) {
+  ScoreHeader* header = page.Target()->header;
+  RenumberMeasures(header, GetPartIndex(header, 0));
+  return true;
+}
+
+// ---- the phases ----------------------------------------------------------------------------
+
+int RecognizePageImage(CPageRecognizer& page, RecognitionJob& job) {
+  job.failure = kPageFailureNone;
+  job.deskewValue = 0;
+  job.deskewAngle = 0.0;
+  page.SetTarget(nullptr);
+  page.Clear();
+  page.m_Page.m_Progress.Reset();
+  page.SetJob(&job);
+  const bool done = RunPhase(page, StepPhase::kPage);
+  // The mask's copies of the page are not needed to write it; the job reads its own page again.
+  page.ReleaseMask();
+  if (!done) page.Clear();
+  return done ? kPageRecognized : kPageNotRecognized;
+}
+
+int RecognizePageImageTurning(CPageRecognizer& page, RecognitionJob& job) {
+  const int recognised = RecognizePageImage(page, job);
+  if (recognised || job.deskewValue == 0 || !job.deskewRetryAllowed || !TurnJobPage(job)) return recognised;
+  job.deskewRetryAllowed = 0;
+  return RecognizePageImage(page, job);
+}
+
+int WriteRecognizedPage(CPageRecognizer& page, CScoreStore* store, ScoreHeader* header, CStoreContext* context) {
+  PageWriteTarget target;
+  target.store = store;
+  target.header = header;
+  target.context = context;
+  const int32_t undoEnabled = store->m_bUndoEnabled, undoRecording = store->m_bUndoRecording;
+  const bool midiSync = ScoreMidi().IsMidiSyncEnabled();
+  page.SetTarget(&target);
+  bool done = false;
+  if (page.HasJob()) {
+    done = RunPhase(page, StepPhase::kScore);
+    if (done) {
+      target.layoutWritten = false;  // the page stays as it was recognised
+    } else {
+      // What a failing step left goes: the store's switches as the page found them, the
+      // page's layout taken out, and the new page itself.
+      store->m_bUndoEnabled = undoEnabled;
+      store->m_bUndoRecording = undoRecording;
+      ScoreMidi().EnableMidiSync(midiSync);
+      if (target.pageIndex >= 0) {
+        UndoPageLayout(&target);
+        BackToNewPage(&target);
+        RemovePage(store, header);
+      }
+    }
+  }
+  page.m_Page.m_Messages.ShowAll();
+  page.SetTarget(nullptr);
+  page.Clear();
+  return done ? kPageRecognized : kPageNotRecognized;
+}
+
+int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job, CStoreContext* context) {
+  CPageRecognizer page;
+  const int recognised = RecognizePageImage(page, *job);
+  page.m_Page.m_Messages.ShowAll();
+  if (!recognised) return kPageNotRecognized;
+  return WriteRecognizedPage(page, store, header, context);
 }
 
 }  // namespace vuvoze

@@ -10,16 +10,12 @@
 #include "platform/core/ui.h"
 #include "recognition/classifiers/column_candidates.h"
 #include "recognition/classifiers/search_regions.h"
-#include "recognition/driver/beam_list.h"
-#include "recognition/driver/page_passes.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/run_store.h"
-#include "store/store_blocks.h"
-#include "store/store_rows.h"
 
 namespace vuvoze {
 
@@ -35,14 +31,10 @@ constexpr int kExtraSlots = 3;
 constexpr int kStaffBlockBytes = 2048;
 constexpr int kBlockStartValue = 4;
 constexpr int kAllocatedBuffers = 10;
-// Progress of the page's range of 1000: the one step that honours a cancel, then two marks.
+// Progress of the page's range of 1000 before the segmentation, which honours a cancel.
 constexpr int kProgressBeforeSegmentation = 10;
-constexpr int kProgressAfterStems = 550;
-constexpr int kProgressAfterPasses = 950;
-// The score row the driver walks.
-constexpr int kRow = 0;
 
-// The working memory of one call, released however the call ends.
+// The working memory of one page, released however the page ends.
 class SignsMemory {
  public:
   SignsMemory() { std::fill(std::begin(m_table), std::end(m_table), nullptr); }
@@ -113,77 +105,116 @@ bool IsEmpty(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 int StaffHeight(const StaveEntry& e) { return e.sample[0].y[4] - e.sample[0].y[0]; }
 
-// The systems of the page as the score holds them: the staff count of each, the part-staff of
-// every entry of a system's own staff list set to the entry's index.
-std::vector<int> PageSystems(ScoreHeader* header, int staffLimit) {
-  std::vector<int> systems;
-  int total = 0;
-  LeaveSystem(header, kRow);
-  while (total < staffLimit && GoToSystem(header, kRow, kStepNext)) {
-    if (StaffList* list = GetOwnStaffList(header, kRow))
-      for (int i = 0; i < list->m_nCount && i < kMaxStaffListEntries; ++i) list->m_aEntry[i].m_nPartStaff = uint8_t(i);
-    const int n = std::min(std::max(0, GetStaffCount(header, kRow)), staffLimit - total);
-    systems.push_back(n);
-    total += n;
-  }
-  LeaveSystem(header, kRow);
-  return systems;
-}
+}  // namespace
 
-class SignsDriver {
+class CSignsWork {
  public:
-  SignsDriver(CPageRecognizer& recognizer, ScoreHeader* header, RecognitionJob* job)
+  explicit CSignsWork(CPageRecognizer& recognizer)
       : m_rec(recognizer),
         m_page(recognizer.m_Page),
         m_table(*recognizer.m_Page.m_pStavesTable),
         m_bars(*recognizer.m_Page.m_pBarlineTable),
-        m_header(header),
-        m_job(job),
-        m_classify(StaffSymbolClassifiers()),
-        m_passes(RecognitionPagePasses()) {}
+        m_classify(recognizer.Classifiers()) {}
 
-  int Run() {
-    m_systems = PageSystems(m_header, std::min(m_table.staffCount, kMaxPageStaves));
-    int largest = 0;
+  // The systems as the score is to hold them; the slots and buffers. False after the message
+  // of the allocation that failed.
+  bool SetUp() {
+    for (const auto& [first, count] : m_rec.Systems()) m_systems.push_back(count);
+    m_largest = 0;
     for (int first = 0, k = 0; k < int(m_systems.size()); first += m_systems[size_t(k++)])
-      if (m_systems[size_t(k)] > 0) largest = std::max(largest, Bars(first).count());
-    if (!m_mem.AllocateSlots(largest + kExtraSlots)) {
-      ShowRecogMessage(kStrSignsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
-      return 0;
+      if (m_systems[size_t(k)] > 0) m_largest = std::max(m_largest, Bars(first).count());
+    if (!m_mem.AllocateSlots(m_largest + kExtraSlots)) {
+      m_page.m_Messages.Add(kStrSignsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+      return false;
     }
     if (!m_mem.AllocateBuffers(m_page.Width(), m_page.Height())) {
-      ShowRecogMessage(kStrChordsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
-      return 0;
+      m_page.m_Messages.Add(kStrChordsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+      return false;
     }
     std::memset(m_mem.Buffers()[kChordAreas], 0, kSegmentListBytes);
     std::memset(m_mem.Buffers()[kLowerBandAreas], 0, kSegmentListBytes);
     m_mem.ClearSlots();
     for (int s = 0; s < StaffCount(); ++s) *m_mem.StaffBlock(kStaffBlocks, s) = kBlockStartValue;
     for (int s = 0; s <= StaffCount(); ++s) *m_mem.StaffBlock(kPageBlocks, s) = kBlockStartValue;
+    return true;
+  }
 
-    StartSymbols();
+  WorkBufferTable& Buffers() { return m_mem.Buffers(); }
+
+  void StartSymbols() {
+    MeasureSlot& start = m_mem.Slot(0);
+    WorkBufferTable& buffers = m_mem.Buffers();
+    ForEachStaff([&](int s) {
+      const int code = m_classify.FindStaffStartClef(m_rec, start.rects[s], buffers, Entry(s), s);
+      start.clef[s] = int16_t(code);
+      if (code) m_rec.AddClefCandidate(s, start.rects[s].rect[kClefRect], code);
+    });
+    ForEachStaff([&](int s) {
+      StaffSymbolRects& r = start.rects[s];
+      if (start.clef[s] == 0) {
+        const StaveSample& f = Entry(s).sample[0];
+        r.rect[kClefRect] = Rect16(f.x, f.y[0], f.x, f.y[4]);
+      }
+      r.rect[kFirstKeyRect] = r.rect[kClefRect];
+      const int code = m_classify.FindKeySignature(m_rec, 1, start.clef[s], r, m_context, buffers);
+      start.key[s] = int16_t(code);
+      if (code)
+        m_rec.AddKeySignatureCandidate(s, (code & kKeyFlats) != 0, std::min(code & 0xFF, kTimeRect - kFirstKeyRect + 1),
+                                       &r.rect[kFirstKeyRect]);
+    });
+    Enter(0);
+    m_classify.FindTimeSignatures(m_rec, m_context, buffers, start);
+    // Every staff of a system has its first measure start after the widest start symbols.
+    ForEachSystem([&](int first, int count) {
+      int end = 0;
+      for (int s = first; s < first + count; ++s) {
+        const StaffSymbolRects& r = start.rects[s];
+        const int keys = std::min(start.key[s] & 0xFF, kTimeRect);
+        end = std::max<int>(end, r.rect[kTimeRect].right > 0 ? r.rect[kTimeRect].right
+                                 : keys != 0                 ? r.rect[keys].right
+                                                             : r.rect[kClefRect].right);
+      }
+      for (int s = first; s < first + count; ++s) Bar(s, 1).right = int16_t(end);
+    });
     for (int s = 0; s < StaffCount(); ++s) Bars(s).rec[0].bottom = int16_t(SlotBase(s) + 1);
+  }
+
+  void MeasureStarts() {
     ForEachStaff([&](int s) { MeasureStarts(s); });
-    if (largest > 1) TimeSignaturesAfterBars(largest);
-    ChordDiagrams();
+  }
+
+  void TimeSignaturesAfterBars() {
+    for (int k = 1; k < m_largest && k < m_mem.SlotCount(); ++k) {
+      MeasureSlot& slot = m_mem.Slot(k);
+      Enter(0);
+      m_classify.FindTimeSignatures(m_rec, m_context, m_mem.Buffers(), slot);
+      for (int s = 0; s < StaffCount(); ++s) {
+        const int right = slot.rects[s].rect[kTimeRect].right;
+        if (right <= 0) continue;
+        BarlineRecord& bar = Bar(s, SlotBase(s) + k);
+        bar.right = int16_t(std::max<int>(bar.right, right));
+      }
+    }
+  }
+
+  void ChordDiagrams() {
+    int16_t* areas = m_mem.Buffers()[kChordAreas];
+    areas[0] = kChordAreaHeader;
+    ClearSegmentList(m_mem.Buffers(), kLowerBandAreas);
+    ForEachSystem([&](int first, int count) {
+      ClearSegmentLists(0, 3);
+      Enter(first);
+      m_probes[0].x = m_probes[1].x = Entry(first).left + m_page.m_nRecogUnit;
+      MeasureBox box{};
+      m_classify.FindChordDiagramBand(m_rec, m_context, m_probes, box);
+      m_classify.FindChordDiagrams(m_rec, m_context, m_mem.Buffers(), box);
+      for (int s = first; s < first + count && 4 + s < kChordAreaHeader; ++s) areas[4 + s] = areas[0];
+    });
     ClearSegmentLists(0, 3);
-    if (!OffsetProgressPos(kProgressBeforeSegmentation)) return 0;
-    m_classify.SegmentPage(m_rec, *m_job);
+  }
+
+  void StaffStems() {
     ForEachStaff([&](int s) { StaffStems(s); });
-    m_passes.MarkSystemEdges(m_rec, m_header, kRow);
-    m_passes.JoinStavesStems(m_rec);
-    // Beams join the segments of stems that now stand on their final staves.
-    BeamList().BuildBeams(m_rec);
-    m_passes.RunStemPostPasses(m_rec);
-    SetProgressPos(kProgressAfterStems);
-    m_job->meanHeadWidth = m_passes.GetMeanHeadWidth(m_rec);
-    m_passes.MaskAndRecheck(m_rec, *m_job);
-    m_passes.RunLateRecheck(m_rec, *m_job);
-    m_passes.LocaliseLineSymbols(m_rec, *m_job, m_mem.Buffers());
-    SetProgressPos(kProgressAfterPasses);
-    m_passes.EmitRecognitionResults(m_rec, m_header, kRow);
-    m_passes.PlaceRecognizedText(m_rec, m_header, kRow);
-    return 1;
   }
 
  private:
@@ -223,43 +254,6 @@ class SignsDriver {
 
   void ClearSegmentLists(int from, int to) {
     for (int i = from; i <= to; ++i) ClearSegmentList(m_mem.Buffers(), i);
-  }
-
-  void StartSymbols() {
-    MeasureSlot& start = m_mem.Slot(0);
-    WorkBufferTable& buffers = m_mem.Buffers();
-    ForEachStaff([&](int s) {
-      const int code = m_classify.FindStaffStartClef(m_rec, start.rects[s], buffers, Entry(s), s);
-      start.clef[s] = int16_t(code);
-      if (code) m_rec.AddClefCandidate(s, start.rects[s].rect[kClefRect], code);
-    });
-    ForEachStaff([&](int s) {
-      StaffSymbolRects& r = start.rects[s];
-      if (start.clef[s] == 0) {
-        const StaveSample& f = Entry(s).sample[0];
-        r.rect[kClefRect] = Rect16(f.x, f.y[0], f.x, f.y[4]);
-      }
-      r.rect[kFirstKeyRect] = r.rect[kClefRect];
-      const int code = m_classify.FindKeySignature(m_rec, 1, start.clef[s], r, m_context, buffers);
-      start.key[s] = int16_t(code);
-      if (code)
-        m_rec.AddKeySignatureCandidate(s, (code & kKeyFlats) != 0, std::min(code & 0xFF, kTimeRect - kFirstKeyRect + 1),
-                                       &r.rect[kFirstKeyRect]);
-    });
-    Enter(0);
-    m_classify.FindTimeSignatures(m_rec, m_header, kRow, m_context, buffers, start);
-    // Every staff of a system has its first measure start after the widest start symbols.
-    ForEachSystem([&](int first, int count) {
-      int end = 0;
-      for (int s = first; s < first + count; ++s) {
-        const StaffSymbolRects& r = start.rects[s];
-        const int keys = std::min(start.key[s] & 0xFF, kTimeRect);
-        end = std::max<int>(end, r.rect[kTimeRect].right > 0 ? r.rect[kTimeRect].right
-                                 : keys != 0                 ? r.rect[keys].right
-                                                             : r.rect[kClefRect].right);
-      }
-      for (int s = first; s < first + count; ++s) Bar(s, 1).right = int16_t(end);
-    });
   }
 
   // The first walk of a staff: the columns at each measure's start, then what is in force
@@ -315,35 +309,6 @@ class SignsDriver {
     }
   }
 
-  void TimeSignaturesAfterBars(int largest) {
-    for (int k = 1; k < largest && k < m_mem.SlotCount(); ++k) {
-      MeasureSlot& slot = m_mem.Slot(k);
-      Enter(0);
-      m_classify.FindTimeSignatures(m_rec, m_header, kRow, m_context, m_mem.Buffers(), slot);
-      for (int s = 0; s < StaffCount(); ++s) {
-        const int right = slot.rects[s].rect[kTimeRect].right;
-        if (right <= 0) continue;
-        BarlineRecord& bar = Bar(s, SlotBase(s) + k);
-        bar.right = int16_t(std::max<int>(bar.right, right));
-      }
-    }
-  }
-
-  void ChordDiagrams() {
-    int16_t* areas = m_mem.Buffers()[kChordAreas];
-    areas[0] = kChordAreaHeader;
-    ClearSegmentList(m_mem.Buffers(), kLowerBandAreas);
-    ForEachSystem([&](int first, int count) {
-      ClearSegmentLists(0, 3);
-      Enter(first);
-      m_probes[0].x = m_probes[1].x = Entry(first).left + m_page.m_nRecogUnit;
-      MeasureBox box{};
-      m_classify.FindChordDiagramBand(m_rec, m_context, m_probes, box);
-      m_classify.FindChordDiagrams(m_rec, m_header, kRow, m_context, m_mem.Buffers(), box);
-      for (int s = first; s < first + count && 4 + s < kChordAreaHeader; ++s) areas[4 + s] = areas[0];
-    });
-  }
-
   // The stems of staff s: its measures analysed, then its stem record built.
   void StaffStems(int s) {
     StaveEntry& e = Entry(s);
@@ -395,17 +360,63 @@ class SignsDriver {
   CRecogPage& m_page;
   StavesTable& m_table;
   BarlineTable& m_bars;
-  ScoreHeader* m_header;
-  RecognitionJob* m_job;
   IStaffSymbolClassifiers& m_classify;
-  IRecognitionPagePasses& m_passes;
   SignsMemory m_mem;
   std::vector<int> m_systems;
+  int m_largest = 0;
   StaffContext m_context;
   StaffLineProbe m_probes[2] = {};
 };
 
+void SignsWorkDeleter::operator()(CSignsWork* work) const { delete work; }
+
+namespace {
+// The page's symbol work, made by the first step; a later step on a page without it does
+// nothing.
+CSignsWork* Work(CPageRecognizer& page) { return page.Signs(); }
 }  // namespace
+
+bool StepSignsMemory(CPageRecognizer& page) {
+  page.SetSigns(nullptr);
+  if (!page.m_Page.m_pStavesTable || !page.m_Page.m_pBarlineTable) return false;
+  SignsWorkPtr work(new CSignsWork(page));
+  if (!work->SetUp()) return false;
+  page.SetSigns(std::move(work));
+  return true;
+}
+
+bool StepStartSymbols(CPageRecognizer& page) {
+  if (CSignsWork* w = Work(page)) w->StartSymbols();
+  return true;
+}
+
+bool StepMeasureStarts(CPageRecognizer& page) {
+  if (CSignsWork* w = Work(page)) w->MeasureStarts();
+  return true;
+}
+
+bool StepTimeChanges(CPageRecognizer& page) {
+  if (CSignsWork* w = Work(page)) w->TimeSignaturesAfterBars();
+  return true;
+}
+
+bool StepChordDiagrams(CPageRecognizer& page) {
+  if (CSignsWork* w = Work(page)) w->ChordDiagrams();
+  return true;
+}
+
+bool StepSegmentation(CPageRecognizer& page) {
+  if (!page.m_Page.m_Progress.OffsetPos(kProgressBeforeSegmentation)) return false;
+  page.Classifiers().SegmentPage(page, page.Job());
+  return true;
+}
+
+bool StepStaffStems(CPageRecognizer& page) {
+  if (CSignsWork* w = Work(page)) w->StaffStems();
+  return true;
+}
+
+WorkBufferTable* SignsBuffers(CPageRecognizer& page) { return page.Signs() ? &page.Signs()->Buffers() : nullptr; }
 
 void ClearSegmentList(WorkBufferTable& buffers, int i) {
   buffers[i][0] = kSegmentFirst;
@@ -456,16 +467,6 @@ int ProfileMeasureStart(const CRecogPage& page, const StaffContext& context, Wor
   tables.otherProfile = areaProfile;
   RefineMeasureColumns(page, context, tables, box);
   return 1;
-}
-
-int RecognizeSigns(CPageRecognizer& page, ScoreHeader* header, RecognitionJob* job) {
-  int result = 0;
-  if (page.m_Page.m_pStavesTable && page.m_Page.m_pBarlineTable && header && job) {
-    SignsDriver driver(page, header, job);
-    result = driver.Run();
-  }
-  page.ClearFindings();
-  return result;
 }
 
 }  // namespace vuvoze

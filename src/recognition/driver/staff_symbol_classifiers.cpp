@@ -14,23 +14,6 @@
 
 namespace vuvoze {
 
-namespace {
-
-// The staves of the page grouped into systems as staff detection joined them: the first
-// staff and the count of each.
-std::vector<std::pair<int, int>> SystemsOf(const StavesTable& table) {
-  std::vector<std::pair<int, int>> systems;
-  const int n = std::clamp(table.staffCount, 0, kMaxPageStaves);
-  for (int s = 0; s < n;) {
-    int e = s;
-    while (e + 1 < n && (table.entries[e].systemFlags & kStaffJoinedNext)) ++e;
-    systems.push_back({s, e - s + 1});
-    s = e + 1;
-  }
-  return systems;
-}
-
-}  // namespace
 
 int CStaffSymbolClassifiers::FindStaffStartClef(CPageRecognizer& rec, StaffSymbolRects& rects, WorkBufferTable&,
                                                 const StaveEntry& staff, int) {
@@ -96,12 +79,12 @@ int CStaffSymbolClassifiers::FindKeySignature(CPageRecognizer& rec, int mode, in
   return vuvoze::FindKeySignature(probe, mode == 1, clef & 0x7F, &rects.rect[kFirstKeyRect]);
 }
 
-void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, ScoreHeader*, int, const StaffContext&,
-                                                 WorkBufferTable&, MeasureSlot& slot) {
+void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, const StaffContext&, WorkBufferTable&,
+                                                 MeasureSlot& slot) {
   CRecogPage& page = rec.m_Page;
   if (!page.m_pStavesTable) return;
   std::vector<int16_t> work(size_t(SignWorkWords(page)));
-  for (const auto& [first, count] : SystemsOf(*page.m_pStavesTable)) {
+  for (const auto& [first, count] : rec.Systems()) {
     std::vector<TimeVoteStaff> staves;
     for (int s = first; s < first + count; ++s) {
       StaffSymbolRects& r = slot.rects[s];

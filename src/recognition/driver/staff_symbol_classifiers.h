@@ -1,7 +1,8 @@
 #pragma once
 // The symbol classifiers as recognition calls them: the answers of the classifiers that
-// exist, the staff-start and after-bar signs, in place of the inert defaults. What has no
-// classifier yet keeps the default's answer (nothing found).
+// exist, the staff-start and after-bar signs, the measure boxes, the segmentation and the
+// stems. Every page uses them unless a test gives it fakes. What has no classifier yet keeps
+// the interface's answer (nothing found). It keeps no state: pages share it.
 
 #include "recognition/classifiers/staff_symbols.h"
 
@@ -16,8 +17,8 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
                           WorkBufferTable& buffers) override;
   int FindKeySignature(CPageRecognizer& rec, int mode, int clef, StaffSymbolRects& rects, const StaffContext& context,
                        WorkBufferTable& buffers) override;
-  void FindTimeSignatures(CPageRecognizer& rec, ScoreHeader* header, int row, const StaffContext& context,
-                          WorkBufferTable& buffers, MeasureSlot& slot) override;
+  void FindTimeSignatures(CPageRecognizer& rec, const StaffContext& context, WorkBufferTable& buffers,
+                          MeasureSlot& slot) override;
 
   // The measure boxes of a staff, the stem candidates of each measure and the stems they
   // give, and the blobs of the rest of the page: rests, arpeggios, dynamics and pedal marks
@@ -33,19 +34,6 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
   void ScanMeasureBand(CPageRecognizer& page, int mode, MeasureBox& box, const StaffContext& context,
                        WorkBufferTable& buffers) override;
   void BuildStaveStems(CPageRecognizer& page, int staff, WorkBufferTable& buffers) override;
-};
-
-// Installs the classifiers for the life of the object and puts back what was there before.
-class ScopedStaffSymbolClassifiers {
- public:
-  ScopedStaffSymbolClassifiers() : m_pPrevious(SetStaffSymbolClassifiers(&m_Classifiers)) {}
-  ~ScopedStaffSymbolClassifiers() { SetStaffSymbolClassifiers(m_pPrevious); }
-  ScopedStaffSymbolClassifiers(const ScopedStaffSymbolClassifiers&) = delete;
-  ScopedStaffSymbolClassifiers& operator=(const ScopedStaffSymbolClassifiers&) = delete;
-
- private:
-  CStaffSymbolClassifiers m_Classifiers;
-  IStaffSymbolClassifiers* m_pPrevious;
 };
 
 }  // namespace vuvoze

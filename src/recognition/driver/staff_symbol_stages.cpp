@@ -178,7 +178,7 @@ void CStaffSymbolClassifiers::AnalyseStaffMeasure(CPageRecognizer& page, const S
 
 void CStaffSymbolClassifiers::BuildStaveStems(CPageRecognizer& page, int staff, WorkBufferTable& buffers) {
   page.m_StemFinder.RemoveNested();
-  page.GetStave(staff).LoadStemCandidates(&buffers, page.m_StemFinder);
+  page.GetStave(staff).LoadStemCandidates(&buffers, page.m_StemFinder, page.Notes());
 }
 
 }  // namespace vuvoze

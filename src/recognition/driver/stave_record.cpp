@@ -212,7 +212,7 @@ void CStaveRecord::InsertStemSorted(CStemRecord& stem) {
   if (m_pWatcher) m_pWatcher->OnStemInserted(m_nIndex, j, 0);
 }
 
-void CStaveRecord::LoadStemCandidates(WorkBufferTable* buffers, const CStemFinder& finder) {
+void CStaveRecord::LoadStemCandidates(WorkBufferTable* buffers, const CStemFinder& finder, INoteStages& notes) {
   if (!params.valid) throw CLocExc_BadStaveParams();
   params.SetTrBufs(buffers);
   try {
@@ -220,26 +220,26 @@ void CStaveRecord::LoadStemCandidates(WorkBufferTable* buffers, const CStemFinde
       if (c.right == c.left) continue;
       CStemRecord& stem = AddStem();
       stem.stemRect = stem.bounds = Rect{c.left, c.top, c.right, c.bottom};
-      NoteStages().AnalyseEnds(stem, params);
+      notes.AnalyseEnds(stem, params);
     }
   } catch (const CLocExc&) {
     // A full table or a failed analysis: the stems added so far stay.
   }
 }
 
-void CStaveRecord::AnalyseAllEnds() {
+void CStaveRecord::AnalyseAllEnds(INoteStages& notes) {
   for (int i = 0; i < stemCount; ++i) {
     try {
-      NoteStages().AnalyseEnds(stems[size_t(i)], params);
+      notes.AnalyseEnds(stems[size_t(i)], params);
     } catch (const CLocExc&) {
     }
   }
 }
 
-void CStaveRecord::LocalizeAllNotes() {
+void CStaveRecord::LocalizeAllNotes(INoteStages& notes) {
   for (int i = 0; i < stemCount; ++i) {
     try {
-      NoteStages().LocalizeNotes(stems[size_t(i)], params);
+      notes.LocalizeNotes(stems[size_t(i)], params);
     } catch (const CLocExc&) {
     }
   }

@@ -27,6 +27,7 @@
 namespace vuvoze {
 
 class CStemFinder;
+class INoteStages;
 
 constexpr int kMaxStems = 256;
 constexpr int kMaxFilledStems = 255;  // adding and sorted insertion stop here
@@ -191,10 +192,10 @@ class CStaveRecord {
   // The stem finder's candidates as stems, each with its ends analysed. CLocExc_BadStaveParams
   // before the parameters are set up; a full table or a failed analysis ends the loading with
   // the stems added so far.
-  void LoadStemCandidates(WorkBufferTable* buffers, const CStemFinder& finder);
+  void LoadStemCandidates(WorkBufferTable* buffers, const CStemFinder& finder, INoteStages& notes);
   // The stem stages over every stem in table order; a CLocExc abandons that stem only.
-  void AnalyseAllEnds();
-  void LocalizeAllNotes();
+  void AnalyseAllEnds(INoteStages& notes);
+  void LocalizeAllNotes(INoteStages& notes);
 
   std::array<CStemRecord, kMaxStems> stems;
   int32_t stemCount = 0;

@@ -203,15 +203,15 @@ void CRecognitionPagePasses::JoinStavesStems(CPageRecognizer& page) {
     }
   }
   Guarded([&] {
-    for (int a = 0; a < n; ++a) page.GetStave(a).AnalyseAllEnds();
+    for (int a = 0; a < n; ++a) page.GetStave(a).AnalyseAllEnds(page.Notes());
   });
 }
 
 void CRecognitionPagePasses::RunStemPostPasses(CPageRecognizer& page) {
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   const int n = page.GetStaveCount();
   Guarded([&] {
-    for (int a = 0; a < n; ++a) page.GetStave(a).LocalizeAllNotes();
+    for (int a = 0; a < n; ++a) page.GetStave(a).LocalizeAllNotes(page.Notes());
   });
   for (int a = 0; a < n; ++a) {
     CStaveRecord& stave = page.GetStave(a);
@@ -236,7 +236,7 @@ void CRecognitionPagePasses::RunStemPostPasses(CPageRecognizer& page) {
     CStaveRecord& lower = page.GetStave(a);
     if (HasLines(upper) && HasLines(lower)) SettleDuplicates(notes, upper, lower);
   }
-  BeamList().CheckMajorityEnds(page);
+  page.m_Beams.CheckMajorityEnds();
   for (int a = 0; a < n; ++a) {
     CStaveRecord& stave = page.GetStave(a);
     for (int i = 0; i < stave.stemCount; ++i) {
@@ -248,7 +248,7 @@ void CRecognitionPagePasses::RunStemPostPasses(CPageRecognizer& page) {
 }
 
 void SettleStemOverlaps(CPageRecognizer& page) {
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   for (int a = 0; a < page.GetStaveCount(); ++a) SettleOverlaps(notes, page.GetStave(a));
 }
 

@@ -25,7 +25,7 @@ bool StemlessHeadTaken(CPageRecognizer& page, int staff, const Rect& head) {
 
 int EmitStemlessChords(CPageRecognizer& page, int staff, ScoreHeader* header, int row) {
   if (staff < 0 || staff >= page.GetStaveCount()) return 0;
-  INoteStages& notes = NoteStages();
+  INoteStages& notes = page.Notes();
   const CStaveParams& params = page.GetStave(staff).params;
   int written = 0;
   for (CPageRecognizer::StemlessChord& c : page.StemlessChords()) {

@@ -126,7 +126,7 @@ int GetBarlines(BarlineContext& c) {
   void* p = handle ? MemLock(handle) : nullptr;
   if (!p) {
     if (handle) MemFree(handle);
-    ShowRecogMessage(kStrGetBarlinesNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+    c.recogPage.m_Messages.Add(kStrGetBarlinesNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
     return 0;
   }
   c.band = static_cast<int16_t*>(p);
@@ -160,7 +160,7 @@ int GetBarlines(BarlineContext& c) {
   c.bandWords = 0;
   MemUnlock(handle);
   if (MemFree(handle) != 0) {
-    ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+    c.recogPage.m_Messages.Add(kStrMemory, 0, kMbOk | kMbIconStop);
     return 0;
   }
   return 1;

@@ -18,11 +18,11 @@ namespace vuvoze {
 namespace {
 
 // Allocates and locks one table block, with the set-up's messages for each failure.
-void* HoldTable(PageBlock* block, size_t bytes, uint32_t lockText, unsigned lockStyle) {
+void* HoldTable(CRecogPage& page, PageBlock* block, size_t bytes, uint32_t lockText, unsigned lockStyle) {
   if (!block->handle) {
     block->handle = MemAlloc(kMemMovableZero, bytes);
     if (!block->handle) {
-      ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+      page.m_Messages.Add(kStrMemory, 0, kMbOk | kMbIconStop);
       return nullptr;
     }
   }
@@ -31,27 +31,27 @@ void* HoldTable(PageBlock* block, size_t bytes, uint32_t lockText, unsigned lock
     MemFree(block->handle);
     block->handle = 0;
     if (lockText == kStrMemory)
-      ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+      page.m_Messages.Add(kStrMemory, 0, kMbOk | kMbIconStop);
     else
-      ShowRecogMessage(lockText, kStrMessageCaptionRecog, lockStyle);
+      page.m_Messages.Add(lockText, kStrMessageCaptionRecog, lockStyle);
     return nullptr;
   }
   std::memset(block->p, 0, bytes);
   return block->p;
 }
 
-bool AllocStore(RunStore* store, size_t bytes) {
+bool AllocStore(CRecogPage& page, RunStore* store, size_t bytes) {
   ReleaseRunStore(store);
   store->handle = MemAlloc(kMemMovableZero, bytes);
   if (!store->handle) {
-    ShowRecogMessage(kStrRleNoMemory, kStrMessageCaptionRecog, kMbOk | kMbIconStop);
+    page.m_Messages.Add(kStrRleNoMemory, kStrMessageCaptionRecog, kMbOk | kMbIconStop);
     return false;
   }
   store->words = static_cast<int16_t*>(MemLock(store->handle));
   if (!store->words) {
     MemFree(store->handle);
     store->handle = 0;
-    ShowRecogMessage(kStrRleNoLock, kStrMessageCaptionRecog, kMbYesNo);
+    page.m_Messages.Add(kStrRleNoLock, kStrMessageCaptionRecog, kMbYesNo);
     return false;
   }
   store->capacity = bytes;
@@ -62,16 +62,21 @@ bool AllocStore(RunStore* store, size_t bytes) {
 
 int16_t PageSetUpStaves(CRecogPage& page, const uint8_t* pixels) {
   const PageImageHeader& header = page.m_PageImageHeader;
-  if (!AllocStore(&page.m_RowRuns, header.imageSize / 2) || !AllocStore(&page.m_ColumnRuns, header.imageSize / 2))
+  if (!AllocStore(page, &page.m_RowRuns, header.imageSize / 2) ||
+      !AllocStore(page, &page.m_ColumnRuns, header.imageSize / 2))
     return 0;
-  if (!BuildRowRuns(header, pixels, &page.m_RowRuns) || !BuildColumnRuns(header, pixels, &page.m_ColumnRuns)) return 0;
-  page.m_pStavesTable = static_cast<StavesTable*>(HoldTable(&page.m_StavesBlock, sizeof(StavesTable), kStrMemory, 0));
+  if (!BuildRowRuns(header, pixels, &page.m_RowRuns) || !BuildColumnRuns(header, pixels, &page.m_ColumnRuns)) {
+    ReportRunStoreFailures(page);
+    return 0;
+  }
+  page.m_pStavesTable =
+      static_cast<StavesTable*>(HoldTable(page, &page.m_StavesBlock, sizeof(StavesTable), kStrMemory, 0));
   if (!page.m_pStavesTable) return 0;
   page.m_pBarlineTable = static_cast<BarlineTable*>(
-      HoldTable(&page.m_BarlineBlock, sizeof(BarlineTable), kStrBarlinesNoLock, kMbOk | kMbIconStop));
+      HoldTable(page, &page.m_BarlineBlock, sizeof(BarlineTable), kStrBarlinesNoLock, kMbOk | kMbIconStop));
   if (!page.m_pBarlineTable) return 0;
   page.m_pSpaceBarlineTable = static_cast<BarlineTable*>(
-      HoldTable(&page.m_SpaceBarlineBlock, sizeof(BarlineTable), kStrSpaceBarlinesNoLock, kMbYesNo));
+      HoldTable(page, &page.m_SpaceBarlineBlock, sizeof(BarlineTable), kStrSpaceBarlinesNoLock, kMbYesNo));
   if (!page.m_pSpaceBarlineTable) return 0;
   return int16_t(DetectStaves(page) ? 1 : 0);
 }

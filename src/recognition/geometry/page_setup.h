@@ -11,6 +11,10 @@
 //   4. barline detection                        barline_pass.h
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "images/engine_image.h"
 
 namespace vuvoze {
 
@@ -39,6 +43,11 @@ struct RecognitionJob {
   double deskewAngle;          // out with deskewValue: the turn (degrees, counterclockwise as
                                // displayed) that straightens the page
   int32_t failure;             // out: why a page was not recognised (kPageFailure...), 0 else
+  // The page's own picture, so that a page recognised on a thread of its own can be turned
+  // and recognised again there: the DIB pDibHeader points into, when the job holds it, and
+  // the image it was made from, which a turn starts from (null: the page cannot be turned).
+  std::shared_ptr<const std::vector<uint8_t>> dib;
+  std::shared_ptr<const EngineImage> source;
 };
 
 // Why RecognizePage gave a page back without recognising it, for the caller's message.

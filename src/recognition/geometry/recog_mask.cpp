@@ -225,8 +225,10 @@ void CRecogMask::DrawBoxes() {
 
 int CRecogMask::RebuildRuns(CRecogPage& page) {
   if (!m_nState) return 0;
-  if (!BuildRowRuns(m_header, m_pPixels, &page.m_RowRuns)) return 0;
-  return BuildColumnRuns(m_header, m_pPixels, &page.m_ColumnRuns) ? 1 : 0;
+  const bool built =
+      BuildRowRuns(m_header, m_pPixels, &page.m_RowRuns) && BuildColumnRuns(m_header, m_pPixels, &page.m_ColumnRuns);
+  ReportRunStoreFailures(page);
+  return built ? 1 : 0;
 }
 
 }  // namespace vuvoze

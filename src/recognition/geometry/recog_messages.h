@@ -1,9 +1,14 @@
 #pragma once
-// The messages of the page set-up and staff detection, by string id, and the one way they
-// are shown: without an owner window, text and caption from the string table.
+// The messages of page recognition, by string id, and the one way they are shown: without an
+// owner window, text and caption from the string table.
+//
+// A page being recognised shows nothing itself (it may run on a thread of its own): its
+// stages add their messages to the page's log (CRecogMessages), which the thread that writes
+// the pages into the score shows when the page's turn comes, so that messages keep page order.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vuvoze {
 
@@ -30,5 +35,29 @@ constexpr uint32_t kStrPageStopped = 24730;          // a recognition exception 
 // Shows string textId with caption string captionId (0: an empty caption) and the style
 // (ui.h); returns the button pressed. A "%d" in the text is replaced by `number`.
 int ShowRecogMessage(uint32_t textId, uint32_t captionId, unsigned style, int number = 0);
+
+// The messages of one page, kept in order until they are shown. A message that asks (Yes or
+// No) is kept like any other: no stage acts on its answer.
+class CRecogMessages {
+ public:
+  struct Message {
+    std::string text, caption;
+    unsigned style;
+    bool operator==(const Message&) const = default;
+  };
+  // As ShowRecogMessage, kept.
+  void Add(uint32_t textId, uint32_t captionId, unsigned style, int number = 0);
+  void AddText(std::string text, std::string caption, unsigned style);
+  // Appends another log's messages (which it loses).
+  void Append(CRecogMessages& other);
+  const std::vector<Message>& Items() const { return m_Items; }
+  bool Empty() const { return m_Items.empty(); }
+  // Shows every message through the user interface, in order, and forgets them.
+  void ShowAll();
+  void Clear() { m_Items.clear(); }
+
+ private:
+  std::vector<Message> m_Items;
+};
 
 }  // namespace vuvoze

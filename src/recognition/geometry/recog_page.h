@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+#include "platform/core/progress.h"
 #include "recognition/geometry/page_buffers.h"
+#include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_tables.h"
 #include "store/store_units.h"
@@ -68,6 +70,12 @@ class CRecogPage {
   // The "Hymnal Fonts" recognition option: flags are counted by their ink density beside the
   // stem, which suits the short, thick flags of hymnal engraving.
   bool m_bHymnalFonts = false;
+  // How far the page's recognition has come (0 .. 1000) and whether it is to stop: the stages
+  // move it, the thread that shows the shared display reads it and passes Cancel on. The
+  // messages of the page's stages, shown when the page's turn comes. Neither is part of the
+  // page's geometry: stages that only read the page report through them.
+  mutable CTaskProgress m_Progress;
+  mutable CRecogMessages m_Messages;
 };
 
 }  // namespace vuvoze

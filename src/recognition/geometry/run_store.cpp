@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/core/memory.h"
@@ -27,6 +28,12 @@ uint32_t GetIndex(const int16_t* words, size_t entry) {
   return v;
 }
 
+// Remembers why a build failed, for the page's messages.
+void Fail(RunStore* store, uint32_t textId, int number = 0) {
+  store->failureText = textId;
+  store->failureNumber = number;
+}
+
 // Grows a held store by `bytes`, keeping its contents; on failure the store stays as it was
 // (still held) and the builder's message is shown.
 bool GrowRunStore(RunStore* store, size_t bytes) {
@@ -34,7 +41,7 @@ bool GrowRunStore(RunStore* store, size_t bytes) {
   MemHandle grown = MemReAlloc(store->handle, store->capacity + bytes, kMemMovableZero);
   store->words = static_cast<int16_t*>(MemLock(store->handle));
   if (!grown || !store->words) {
-    ShowRecogMessage(kStrRunsNoRoom, kStrErrorCaption, kMbOk | kMbIconStop);
+    Fail(store, kStrRunsNoRoom);
     return false;
   }
   store->capacity += bytes;
@@ -49,17 +56,17 @@ bool EnsureRoom(RunStore* store, size_t used, size_t words, size_t step) {
 }
 
 // Lines longer than a 16-bit position, or too many lines, cannot be described.
-bool PageFitsRunForm(const PageImageHeader& page) {
+bool PageFitsRunForm(const PageImageHeader& page, RunStore* store) {
   if (page.height >= 1 && page.width >= 1 && page.height <= kRunMaxLine && page.bytesPerRow * 8 <= kRunMaxLine &&
       page.bytesPerRow * 8 >= page.width)
     return true;
-  ShowRecogMessage(kStrPageTooLarge, kStrErrorCaption, kMbOk | kMbIconStop, kRunMaxLine);
+  Fail(store, kStrPageTooLarge, kRunMaxLine);
   return false;
 }
 
-bool RecordFits(int boundaries) {
+bool RecordFits(int boundaries, RunStore* store) {
   if (kRunRecordHeader + boundaries <= kRunMaxRecordWords) return true;
-  ShowRecogMessage(kStrPageTooLarge, kStrErrorCaption, kMbOk | kMbIconStop, kRunMaxLine);
+  Fail(store, kStrPageTooLarge, kRunMaxLine);
   return false;
 }
 
@@ -104,7 +111,7 @@ void ReleaseRunStore(RunStore* store) {
 }
 
 size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store) {
-  if (!PageFitsRunForm(page) || !store->words) return 0;
+  if (!PageFitsRunForm(page, store) || !store->words) return 0;
   const int length = page.bytesPerRow * 8;
   const uint8_t flip = page.blackIsZero ? 0xFF : 0x00;  // makes a set bit black
   size_t pos = 2 * (size_t(page.height) / 16 + 2);
@@ -137,7 +144,7 @@ size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore
       black += length - runStart;
     else
       out[n++] = int16_t(length);
-    if (!RecordFits(n)) return 0;
+    if (!RecordFits(n, store)) return 0;
     rec[2] = int16_t(black);
     rec[0] = int16_t(kRunRecordHeader + n);
     prevLength = rec[0];
@@ -147,7 +154,7 @@ size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore
 }
 
 size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store) {
-  if (!PageFitsRunForm(page) || !store->words) return 0;
+  if (!PageFitsRunForm(page, store) || !store->words) return 0;
   constexpr int kGroup = 16;
   const int length = page.height;
   const uint16_t flip = page.blackIsZero ? 0xFFFF : 0x0000;
@@ -158,7 +165,7 @@ size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunSt
   try {
     scratch.resize(perColumn * kGroup);
   } catch (const std::bad_alloc&) {
-    ShowRecogMessage(kStrRleNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+    Fail(store, kStrRleNoMemory);
     return 0;
   }
   size_t pos = 2 * (size_t(page.width) / 16 + 4);
@@ -191,7 +198,7 @@ size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunSt
         black[j] += length - start[j];
       else
         out[n[j]++] = int16_t(length);
-      if (!RecordFits(n[j])) return 0;
+      if (!RecordFits(n[j], store)) return 0;
       groupWords += size_t(kRunRecordHeader + n[j]);
     }
     if (!EnsureRoom(store, pos, groupWords, kColumnGrowBytes)) return 0;
@@ -210,8 +217,18 @@ size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunSt
 }
 
 int RebuildRunStores(CRecogPage& page, const uint8_t* pixels) {
-  if (!BuildRowRuns(page.m_PageImageHeader, pixels, &page.m_RowRuns)) return 0;
-  return BuildColumnRuns(page.m_PageImageHeader, pixels, &page.m_ColumnRuns) ? 1 : 0;
+  const bool built = BuildRowRuns(page.m_PageImageHeader, pixels, &page.m_RowRuns) &&
+                     BuildColumnRuns(page.m_PageImageHeader, pixels, &page.m_ColumnRuns);
+  ReportRunStoreFailures(page);
+  return built ? 1 : 0;
+}
+
+void ReportRunStoreFailures(CRecogPage& page) {
+  for (RunStore* store : {&page.m_RowRuns, &page.m_ColumnRuns}) {
+    if (store->failureText) page.m_Messages.Add(store->failureText, kStrErrorCaption, kMbOk | kMbIconStop, store->failureNumber);
+    store->failureText = 0;
+    store->failureNumber = 0;
+  }
 }
 
 int16_t* GetRowRecord(const CRecogPage& page, int y) {

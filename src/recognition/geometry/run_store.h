@@ -56,7 +56,14 @@ struct RunStore {
   uint32_t handle = 0;       // MemHandle, 0 when not held
   int16_t* words = nullptr;  // locked address
   size_t capacity = 0;       // bytes
+  // Why the last build failed, for the page's messages: a string id (0: it did not fail)
+  // and the number its text names.
+  uint32_t failureText = 0;
+  int failureNumber = 0;
 };
+
+// Hands the failures of the page's two run stores to the page's messages (and forgets them).
+void ReportRunStoreFailures(CRecogPage& page);
 
 // Allocates (movable, zero-filled) and locks a store of `bytes` bytes. false when memory or
 // the lock fails; the store is then not held.

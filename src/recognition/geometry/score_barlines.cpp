@@ -63,84 +63,53 @@ int PairCode(int P, int Q, int gap, int u) {
   return kBarlineSingle;
 }
 
-// One system of the page being written: its staves first .. end - 1 of the table.
-struct SystemWriter {
-  ScoreHeader* h;
+// Plans the barlines of one system of the page: its staves first .. end - 1 of the table,
+// standing in the score between `left` and `right` (the system's extent). Each barline is
+// planned where it is to be written, and the table keeps it.
+struct SystemPlanner {
   StavesTable* st;
   BarlineTable* bars;
-  int first, end, u;
-  bool failed = false;
+  SystemBarlinePlan& plan;
+  int first, end, u, left, right;
 
   int staves() const { return end - first; }
   BarlineBlock& B(int t) { return bars->staff[t]; }
   int Count(int t) { return std::min<int>(bars->staff[t].count(), kBarlinesPerStaff); }
+  BarlineColumn& Column() { return plan.columns.back(); }
+  void NewColumn() { plan.columns.emplace_back(); }
 
-  // Writes a barline from page x left to right on staff t (row 0 enters it) with the code,
-  // and its table entry at index k (top and bottom those of the bar read, flags the staff's
-  // connection marks). last: the system's last bar, placed against the staff's end.
+  // A barline from page x left to right on staff t with the code, and its table entry at
+  // index k (top and bottom those of the bar read, flags the staff's connection marks).
+  // last: the system's last bar, placed against the staff's end.
   void Write(int t, int left, int right, int top, int bottom, int code, int k, bool last) {
-    if (failed || !GoToStaff(h, 0, t - first)) return;
-    const StaffBlock* sb = GetStoreCursor(h, 0)->m_pStaff;
-    const Rect16 rc = sb->m_rcStaff;
-    const int staffH = rc.Height();
+    const StaveEntry& e = st->entries[t];
+    // The staff's height between its outer lines at its start.
+    const int staffH = e.sample[0].y[4] - e.sample[0].y[0];
     int l = left, r = right;
     const int width = r - l;
     const int d = width < kMinWidthUnits * u ? (kMinWidthUnits * u - width + 1) / 2 : 0;
     if (last) {
-      if (std::abs(r - rc.right) <= staffH / kEndShareDivisor) {
-        l = rc.right - width / 2;
+      if (std::abs(r - this->right) <= staffH / kEndShareDivisor) {
+        l = this->right - width / 2;
         r = l + width;
       }
       l -= u / 2 + d;
       r += u / 2 + d;
-      if (r > rc.right) {
-        l -= r - rc.right;
-        r = rc.right;
+      if (r > this->right) {
+        l -= r - this->right;
+        r = this->right;
       }
     } else if (d > 0) {
       r += d;
       l -= d + u;
     }
     // Vertically from line to line, through the gaps to the staves of the system around it.
-    const StaveEntry& e = st->entries[t];
     const int x = (left + right) / 2;
     int y0 = LinesAt(e, x).top(), y1 = LinesAt(e, x).bottom();
     if ((e.systemFlags & kStaffJoinedPrev) && t > first) y0 = LinesAt(st->entries[t - 1], x).bottom();
     if ((e.systemFlags & kStaffJoinedNext) && t + 1 < end) y1 = LinesAt(st->entries[t + 1], x).top();
-    y0 -= rc.top;
-    y1 -= rc.top;
-    if (t == first) y0 -= staffH / 2;
-    const int xl = l - rc.left, xr = r - rc.left, anchor = (xr - xl) / 2;
-    SymbolRecord* rec = CreateRecordAtX(h, 0, xl + anchor, kBarlineBytes, SK_BARLINE);
-    if (!rec) {
-      failed = true;
-      return;
-    }
-    rec->m_rcBounds = Rect16(xl, y0, xr, y1);
-    rec->m_nAnchorOffset = int16_t(anchor);
-    SetRecU8(rec, kBarlineTypeOffset, uint8_t(code));
-    SetRecU16(rec, kBarlineEntryXOffset, 0);
-    // The barline's place in the score's sequence.
-    BarlineMidiEvent ev;
-    ev.store = StoreOf(h);
-    ev.header = h;
-    ev.dotsAfter = BarlineDotsAfter(code);
-    ev.dotsBefore = BarlineDotsBefore(code);
-    ev.byte25 = RecU8(rec, kBarlineRepeatValueOffset);
-    ev.lowNibble24 = RecU8(rec, kBarlineRepeatNibblesOffset) & 0x0F;
-    ev.highNibble24 = RecU8(rec, kBarlineRepeatNibblesOffset) >> 4;
-    ev.part = GetPartIndex(h, 0);
-    ev.page = GetPageIndex(h, 0);
-    ev.system = GetSystemIndex(h, 0);
-    ev.offset = GetRecordOffset(h, 0);
-    ev.staffNumber = GetStaffNumber(h, 0);
-    ev.staffIndex = t - first;
-    SetRecU16(rec, kLinkWordOffset, ScoreMidi().InsertNoteMidiEvents(ev));
-    // The measure that the barline closes, and the barline itself, are converted again.
-    int start = ev.offset;
-    if (FindMeasureStart(GetStoreCursor(h, 0)->m_pStaff, &start)) ScoreMidi().UpdateMidiAtCursor(h, 0, start);
-    ScoreMidi().UpdateMidiAtCursor(h, 0, ev.offset);
-    // The table keeps what was written.
+    Column().bars.push_back({t - first, l, r, y0, y1, uint8_t(code)});
+    // The table keeps what is written.
     if (k >= 1 && k <= kLastBarlineRecord) {
       BarlineRecord& out = B(t).rec[k];
       out.left = int16_t(l);
@@ -151,11 +120,14 @@ struct SystemWriter {
     }
   }
 
+  // The records of the column just planned are lined up across the system.
   void Align(int lastFlag) {
-    if (!failed) AlignBarlineRecords(h, 0, lastFlag);
+    Column().alignFlag = lastFlag;
+    NewColumn();
   }
 
   void Run() {
+    NewColumn();
     const int n = staves();
     int count = Count(first);
     int k = 1, j = 2;
@@ -194,7 +166,7 @@ struct SystemWriter {
       ++j;
     }
     // The bars, merged into signs.
-    while (j < count && !failed) {
+    while (j < count) {
       const int c = j - 1;
       // The grouping is read on the first staff holding bar j; the bars of a system agree.
       int holder = first;
@@ -222,7 +194,7 @@ struct SystemWriter {
       j += len;
     }
     // The last bar, against the staff's end.
-    if (j == count && !failed) {
+    if (j == count) {
       for (int t = first; t < end; ++t) {
         if (count - 1 >= Count(t)) continue;
         const BarlineRecord bar = B(t).rec[count - 1];
@@ -231,9 +203,49 @@ struct SystemWriter {
       Align(0);
       ++k;
     }
+    plan.columns.pop_back();  // the column opened after the last alignment holds nothing
     for (int t = first; t < end; ++t) B(t).setCount(k);
   }
 };
+
+// Writes one planned barline on row 0's current system, staff `staff` of the system; false
+// when its record cannot be inserted.
+bool WriteBarline(CScoreStore* store, ScoreHeader* h, const PlannedBarline& bar) {
+  if (!GoToStaff(h, 0, bar.staff)) return true;
+  const StaffBlock* sb = GetStoreCursor(h, 0)->m_pStaff;
+  const Rect16 rc = sb->m_rcStaff;
+  int y0 = bar.top - rc.top;
+  const int y1 = bar.bottom - rc.top;
+  if (bar.staff == 0) y0 -= rc.Height() / 2;
+  const int xl = bar.left - rc.left, xr = bar.right - rc.left, anchor = (xr - xl) / 2;
+  SymbolRecord* rec = CreateRecordAtX(h, 0, xl + anchor, kBarlineBytes, SK_BARLINE);
+  if (!rec) return false;
+  rec->m_rcBounds = Rect16(xl, y0, xr, y1);
+  rec->m_nAnchorOffset = int16_t(anchor);
+  SetRecU8(rec, kBarlineTypeOffset, bar.code);
+  SetRecU16(rec, kBarlineEntryXOffset, 0);
+  // The barline's place in the score's sequence.
+  BarlineMidiEvent ev;
+  ev.store = store;
+  ev.header = h;
+  ev.dotsAfter = BarlineDotsAfter(bar.code);
+  ev.dotsBefore = BarlineDotsBefore(bar.code);
+  ev.byte25 = RecU8(rec, kBarlineRepeatValueOffset);
+  ev.lowNibble24 = RecU8(rec, kBarlineRepeatNibblesOffset) & 0x0F;
+  ev.highNibble24 = RecU8(rec, kBarlineRepeatNibblesOffset) >> 4;
+  ev.part = GetPartIndex(h, 0);
+  ev.page = GetPageIndex(h, 0);
+  ev.system = GetSystemIndex(h, 0);
+  ev.offset = GetRecordOffset(h, 0);
+  ev.staffNumber = GetStaffNumber(h, 0);
+  ev.staffIndex = bar.staff;
+  SetRecU16(rec, kLinkWordOffset, ScoreMidi().InsertNoteMidiEvents(ev));
+  // The measure that the barline closes, and the barline itself, are converted again.
+  int start = ev.offset;
+  if (FindMeasureStart(GetStoreCursor(h, 0)->m_pStaff, &start)) ScoreMidi().UpdateMidiAtCursor(h, 0, start);
+  ScoreMidi().UpdateMidiAtCursor(h, 0, ev.offset);
+  return true;
+}
 
 }  // namespace
 
@@ -281,53 +293,78 @@ int AlignBarlineRecords(ScoreHeader* h, int row, int lastFlag) {
   return 1;
 }
 
-int AssembleSystemBarlines(ScoreHeader* h, CRecogPage& page, int rowAssemblyFlag) {
-  // The ending numbers of the row assembly come with ending marks on the bars, which barline
-  // detection never sets.
-  (void)rowAssemblyFlag;
+int PlanSystemBarlines(CRecogPage& page, BarlinePlan* plan) {
+  plan->systems.clear();
   StavesTable* st = page.m_pStavesTable;
   BarlineTable* bars = page.m_pBarlineTable;
   if (!st || !bars) return 0;
-  const int u = page.m_nRecogUnit;
-  AlignSystemBarlines(h, st, bars, u);
-  const PageFormat* pf = GetLevelPageFormat(h, 0);
-  const int W = pf && pf->m_nWidth > 0 ? pf->m_nWidth : page.Width();
+  const int u = page.m_nRecogUnit, n = std::clamp(st->staffCount, 0, kMaxPageStaves);
+  AlignSystemBarlines(nullptr, st, bars, u);
+  // The systems as the score holds them: one per group of joined staves, as wide as its
+  // staves' lines reach. The page format is as wide as the page.
+  const int W = page.Width();
+  std::vector<int> blockLeft(size_t(n), 0);
+  for (int first = 0; first < n;) {
+    int end = first + 1;
+    while (end < n && (st->entries[end - 1].systemFlags & kStaffJoinedNext)) ++end;
+    int left = 0x7FFF, right = -0x7FFF;
+    for (int t = first; t < end; ++t) {
+      const StaveEntry& e = st->entries[t];
+      left = std::min<int>(left, e.sample[0].x);
+      right = std::max<int>(right, e.sample[std::max(0, e.sampleCount - 1)].x);
+    }
+    SystemBarlinePlan& system = plan->systems.emplace_back();
+    if (right - left >= W / kMinSystemWidthDivisor) {
+      SystemPlanner planner{st, bars, system, first, end, u, left, right};
+      planner.Run();
+    }
+    for (int t = first; t < end; ++t) blockLeft[size_t(t)] = left;
+    first = end;
+  }
+  FinishBarlineTable(page, blockLeft);
+  return 1;
+}
+
+int WriteSystemBarlines(CScoreStore* store, ScoreHeader* h, const BarlinePlan& plan) {
   bool failed = false;
   LeaveSystem(h, 0);
-  for (int first = 0; first < st->staffCount && !failed && GoToSystem(h, 0, kStepNext);) {
-    const int end = std::min(st->staffCount, first + std::max(0, GetStaffCount(h, 0)));
-    const Rect16* rect = GetSystemRect(h, 0);
-    if (rect && rect->Width() >= W / kMinSystemWidthDivisor) {
-      SystemWriter w{h, st, bars, first, end, u};
-      w.Run();
-      failed = w.failed;
+  for (const SystemBarlinePlan& system : plan.systems) {
+    if (!GoToSystem(h, 0, kStepNext)) break;
+    for (const BarlineColumn& column : system.columns) {
+      for (const PlannedBarline& bar : column.bars)
+        if (!WriteBarline(store, h, bar)) {
+          failed = true;
+          break;
+        }
+      if (failed) break;
+      AlignBarlineRecords(h, 0, column.alignFlag);
     }
-    first = end;
+    if (failed) break;
     LeaveStaff(h, 0);
   }
   LeaveSystem(h, 0);
   if (failed) return 0;
-  ScoreMidi().UpdateScoreMidiRepeats(StoreOf(h), h);
-  FinishBarlineTable(h, page);
+  ScoreMidi().UpdateScoreMidiRepeats(store, h);
   return 1;
 }
 
-void FinishBarlineTable(ScoreHeader* h, CRecogPage& page) {
+int AssembleSystemBarlines(CScoreStore* store, ScoreHeader* h, CRecogPage& page, int rowAssemblyFlag) {
+  // The ending numbers of the row assembly come with ending marks on the bars, which barline
+  // detection never sets.
+  (void)rowAssemblyFlag;
+  BarlinePlan plan;
+  return PlanSystemBarlines(page, &plan) && WriteSystemBarlines(store, h, plan) ? 1 : 0;
+}
+
+void FinishBarlineTable(CRecogPage& page, const std::vector<int>& blockLeft) {
   StavesTable* st = page.m_pStavesTable;
   BarlineTable* bars = page.m_pBarlineTable;
   const int u = page.m_nRecogUnit, sixth = page.m_nRecogSixthInch;
-  int blockLeft[kMaxPageStaves] = {}, n = 0;
-  LeaveSystem(h, 0);
-  while (n < st->staffCount && GoToSystem(h, 0, kStepNext)) {
-    while (n < st->staffCount && GoToStaff(h, 0, kStepNext))
-      blockLeft[n++] = GetStoreCursor(h, 0)->m_pStaff->m_rcStaff.left;
-    LeaveStaff(h, 0);
-  }
-  LeaveSystem(h, 0);
+  const int n = std::min<int>(st->staffCount, int(blockLeft.size()));
   for (int t = 0; t < n; ++t) {
     BarlineBlock& b = bars->staff[t];
     const int count = std::min<int>(b.count(), kBarlinesPerStaff);
-    if (count >= 2 && count <= kLastBarlineRecord && b.rec[1].left - blockLeft[t] > sixth) {
+    if (count >= 2 && count <= kLastBarlineRecord && b.rec[1].left - blockLeft[size_t(t)] > sixth) {
       for (int k = count; k > 1; --k) b.rec[k] = b.rec[k - 1];
       b.rec[1].left = int16_t(st->entries[t].left);
       b.rec[1].right = int16_t(st->entries[t].left + u);
@@ -338,7 +375,7 @@ void FinishBarlineTable(ScoreHeader* h, CRecogPage& page) {
   for (int t = 0; t < n; ++t) {
     BarlineBlock& b = bars->staff[t];
     const int count = std::min<int>(b.count(), kBarlinesPerStaff);
-    if (count >= 3 && b.rec[2].left - blockLeft[t] < kStartUnits * u) {
+    if (count >= 3 && b.rec[2].left - blockLeft[size_t(t)] < kStartUnits * u) {
       for (int k = 1; k + 1 < count; ++k) b.rec[k] = b.rec[k + 1];
       b.rec[count - 1] = BarlineRecord{};
       b.setCount(count - 1);

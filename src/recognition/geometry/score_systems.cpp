@@ -109,8 +109,8 @@ void PutBack(CScoreStore* store, ScoreHeader* h, const Undo& u) {
 
 }  // namespace
 
-int BuildStaveTemplates(StaveTemplateTable* templates, StavesTable* st) {
-  const int n = st->staffCount;
+std::vector<int> ClusterStaffHeights(StavesTable* st) {
+  const int n = std::clamp(st->staffCount, 0, kMaxPageStaves);
   int sum[kMaxPageStaves], count[kMaxPageStaves], clusters = 0;
   auto mean = [&](int c) { return (sum[c] + (count[c] + 1) / 2) / count[c]; };
   for (int i = 0; i < n; ++i) {
@@ -127,11 +127,16 @@ int BuildStaveTemplates(StaveTemplateTable* templates, StavesTable* st) {
       count[clusters++] = 1;
     }
   }
-  if (!templates) return 1;
+  std::vector<int> heights;
+  for (int c = 0; c < clusters; ++c) heights.push_back((mean(c) + 2) & ~3);
+  return heights;
+}
+
+void AddStaveTemplates(StaveTemplateTable* templates, const std::vector<int>& heights) {
   const int existing = templates->Count();
   int kept[kMaxPageStaves], nk = 0;
-  for (int c = 0; c < clusters; ++c) {
-    const int height = (mean(c) + 2) & ~3;
+  for (const int height : heights) {
+    if (nk >= kMaxPageStaves) break;
     bool drop = false;
     for (int k = 0; k < nk && !drop; ++k) drop = std::abs(height - kept[k]) < kClusterDistance;
     for (int t = 0; t < existing && !drop; ++t) drop = std::abs(height - templates->HeightOf(t)) < kTemplateDistance;
@@ -139,6 +144,11 @@ int BuildStaveTemplates(StaveTemplateTable* templates, StavesTable* st) {
   }
   for (int k = 0; k < nk && templates->Count() < kMaxStaveTemplates; ++k)
     templates->Add(kTemplateLines, kept[k], kTemplateThird);
+}
+
+int BuildStaveTemplates(StaveTemplateTable* templates, StavesTable* st) {
+  const std::vector<int> heights = ClusterStaffHeights(st);
+  if (templates) AddStaveTemplates(templates, heights);
   return 1;
 }
 
@@ -186,20 +196,30 @@ uint16_t StaffListGroupFlags(const StaveEntry& e) {
   return uint16_t(gap | GroupBits(e.bracketFlags, kBracketGroup) | GroupBits(e.braceFlags, kBraceGroup));
 }
 
-int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, CRecogPage& page) {
+int PlanPageLayout(CRecogPage& page, PageLayoutPlan* plan) {
   StavesTable* st = page.m_pStavesTable;
+  if (!st || st->staffCount <= 0) return 0;
+  // The templates are learnt from every staff found, those the repair takes out included.
+  plan->templateHeights = ClusterStaffHeights(st);
+  RepairStaffLines(st, page.m_pBarlineTable, page.m_pSpaceBarlineTable, page.m_nRecogUnit);
+  return st->staffCount > 0 ? 1 : 0;
+}
+
+int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, CRecogPage& page) {
+  PageLayoutPlan plan;
+  if (!PlanPageLayout(page, &plan)) return 0;
+  return WritePageLayout(store, h, page, plan);
+}
+
+int WritePageLayout(CScoreStore* store, ScoreHeader* h, const CRecogPage& page, const PageLayoutPlan& layout) {
+  const StavesTable* st = page.m_pStavesTable;
   if (!st || st->staffCount <= 0) return 0;
   PageFormat* pf = GetLevelPageFormat(h, 0);
   StaveTemplateTable* templates = GetStaveTemplates(h);
   if (!pf || !templates) return 0;
   const Undo undo{*templates, *pf, std::max(0, GetSystemCount(h, 0))};
-  BuildStaveTemplates(templates, st);
-  RepairStaffLines(st, page.m_pBarlineTable, page.m_pSpaceBarlineTable, page.m_nRecogUnit);
-  const int n = st->staffCount;
-  if (n <= 0) {
-    PutBack(store, h, undo);
-    return 0;
-  }
+  AddStaveTemplates(templates, layout.templateHeights);
+  const int n = std::min(st->staffCount, kMaxPageStaves);
 
   // Plan every staff and system first: the margins and the templates must stand before the
   // staff blocks are made, since their begin and end records are sized from them.
@@ -207,8 +227,6 @@ int WriteSystemsAndStaves(CScoreStore* store, ScoreHeader* h, CRecogPage& page) 
   int sysFirst[kMaxPageStaves], sysEnd[kMaxPageStaves], systems = 0;
   int minLeft = 0x7FFF, minTop = 0x7FFF, maxRight = -0x7FFF;
   for (int i = 0; i < n; ++i) {
-    st->current = i;
-    st->pCurrent = &st->entries[i];
     const StaveEntry& e = st->entries[i];
     const StaveSample &f = e.sample[0], &l = e.sample[std::max(0, e.sampleCount - 1)];
     StaffPlan& p = plan[i];

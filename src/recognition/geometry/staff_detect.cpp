@@ -203,7 +203,7 @@ void FindStaves(const CRecogPage& page, LongRunTable* runs, StaffWorkTable* work
     }
     RefineStaffEnds(page, &cand);
     if (table->staffCount >= kMaxPageStaves) {
-      ShowRecogMessage(kStrTooManyStaves, kStrRecogWarningCaption, kMbOk | kMbIconWarning, kMaxPageStaves);
+      page.m_Messages.Add(kStrTooManyStaves, kStrRecogWarningCaption, kMbOk | kMbIconWarning, kMaxPageStaves);
       break;
     }
     StaffCandidate& slot = work->slot[staffNo];
@@ -241,13 +241,13 @@ int DetectStaves(CRecogPage& page) {
   if (!table) return 0;
   auto* work = static_cast<StaffWorkTable*>(HoldPageBlock(&page.m_StaffWorkBlock, sizeof(StaffWorkTable)));
   if (!work) {
-    ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+    page.m_Messages.Add(kStrMemory, 0, kMbOk | kMbIconStop);
     return 0;
   }
   std::memset(work, 0, sizeof *work);
   auto* runs = static_cast<LongRunTable*>(HoldPageBlock(&page.m_LongRunBlock, sizeof(LongRunTable)));
   if (!runs) {
-    ShowRecogMessage(kStrNoLongRunMemory, kStrMessageCaptionRecog, kMbOk);
+    page.m_Messages.Add(kStrNoLongRunMemory, kStrMessageCaptionRecog, kMbOk);
     return 0;
   }
   std::memset(runs, 0, sizeof *runs);
@@ -255,12 +255,12 @@ int DetectStaves(CRecogPage& page) {
   PageBlock& profileBlock = page.m_StaffProfileBlock;
   if (!profileBlock.handle) profileBlock.handle = MemAlloc(kMemMovableZero, kStaffProfileBytes);
   if (!profileBlock.handle) {
-    ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+    page.m_Messages.Add(kStrMemory, 0, kMbOk | kMbIconStop);
     return 0;
   }
   const int found = FindLongRuns(page, runs);
   if (found < 0) {
-    ShowRecogMessage(kStrTooManyLongRuns, kStrErrorCaption, kMbOk | kMbIconStop, kMaxLongRuns);
+    page.m_Messages.Add(kStrTooManyLongRuns, kStrErrorCaption, kMbOk | kMbIconStop, kMaxLongRuns);
     return 0;
   }
   if (found == 0 || runs->head.count <= 1) return 0;

@@ -33,16 +33,17 @@ constexpr int kPullBackBlocks = 12;
 class ProfileLock {
  public:
   ProfileLock(const CRecogPage& page, uint32_t captionId)
-      : m_handle(page.m_StaffProfileBlock.handle), m_caption(captionId) {
+      : m_messages(page.m_Messages), m_handle(page.m_StaffProfileBlock.handle), m_caption(captionId) {
     m_p = static_cast<int16_t*>(MemLock(m_handle));
-    if (!m_p) ShowRecogMessage(kStrMemory, m_caption, kMbOk | kMbIconStop);
+    if (!m_p) m_messages.Add(kStrMemory, m_caption, kMbOk | kMbIconStop);
   }
   ~ProfileLock() {
-    if (m_p && MemUnlock(m_handle)) ShowRecogMessage(kStrMemory, 0, kMbOk | kMbIconStop);
+    if (m_p && MemUnlock(m_handle)) m_messages.Add(kStrMemory, 0, kMbOk | kMbIconStop);
   }
   int16_t* get() const { return m_p; }
 
  private:
+  CRecogMessages& m_messages;
   MemHandle m_handle;
   uint32_t m_caption;
   int16_t* m_p = nullptr;
@@ -501,13 +502,13 @@ void ConfirmStaffEnds(const CRecogPage& page, StavesTable* table) {
   const int words = std::max(H, 4 * s);
   MemHandle h = MemAlloc(kMemFixed, size_t(2) * words);
   if (!h) {
-    ShowRecogMessage(kStrNoLongRunMemory, kStrMessageCaptionRecog, kMbOk | kMbIconStop);
+    page.m_Messages.Add(kStrNoLongRunMemory, kStrMessageCaptionRecog, kMbOk | kMbIconStop);
     return;
   }
   auto* profile = static_cast<int16_t*>(MemLock(h));
   if (!profile) {
     MemFree(h);
-    ShowRecogMessage(kStrNoLongRunMemory, kStrMessageCaptionRecog, kMbYesNo);
+    page.m_Messages.Add(kStrNoLongRunMemory, kStrMessageCaptionRecog, kMbYesNo);
     return;
   }
   auto fits = [words](const Rect16& r) {

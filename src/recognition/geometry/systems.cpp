@@ -194,12 +194,12 @@ int16_t GetSystems(const CRecogPage& page, StavesTable* table) {
   MemHandle buffer = MemAlloc(kMemMovableZero, size_t(2) * W);
   if (!buffer || !MemLock(buffer)) {
     if (buffer) MemFree(buffer);
-    ShowRecogMessage(kStrGetSystemsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+    page.m_Messages.Add(kStrGetSystemsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
     return 0;
   }
   const size_t bufferBytes = size_t(2) * W;
   auto fail = [&] {
-    ShowRecogMessage(kStrGetSystemsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
+    page.m_Messages.Add(kStrGetSystemsNoMemory, kStrErrorCaption, kMbOk | kMbIconStop);
     MemUnlock(buffer);
     MemFree(buffer);
     return int16_t(0);

@@ -1,0 +1,91 @@
+// Pages recognised at once: the score a book of pages makes is the same whatever the number of
+// pages recognised at once. Scores are compared byte for byte as VEZ files hold them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/score_context.h"
+#include "document/vez_file.h"
+#include "images/image_files.h"
+#include "midi/drum_tracks.h"
+#include "pagegen/pagegen.h"
+#include "platform/core/ui_recorder.h"
+#include "recognition/driver/batch_recognition.h"
+#include "recognition/driver/file_page_list.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Ten small pages of every kind of system, notes and barlines, at two resolutions, written
+// once for the whole executable.
+const std::vector<std::string>& TenPages() {
+  static const std::vector<std::string> files = [] {
+    const char* const recipes[] = {
+        "dpi=300 width=1200 height=1100 systems=2b,2b notes=4 measures=2 speckles=40",
+        "dpi=200 width=900 height=800 systems=1n,1n notes=3 measures=3 bars=d,f",
+        "dpi=300 width=1200 height=1300 systems=3k notes=4 measures=2 bars=rs,re seed=3",
+        "dpi=300 width=1200 height=900 systems=1n,2b notes=2 stems=2 measures=2 seed=4",
+        "dpi=200 width=900 height=700 systems=2b notes=4 measures=2 bars=s,rb seed=5",
+        "dpi=300 width=1200 height=1100 systems=2bs notes=3 measures=3 seed=6 speckles=60",
+        "dpi=300 width=1200 height=1000 systems=1n,1n,1n notes=3 measures=2 seed=7",
+        "dpi=200 width=900 height=900 systems=2b,1n notes=2 measures=2 bars=d seed=8",
+        "dpi=300 width=1200 height=1200 systems=4k notes=2 measures=2 seed=9",
+        "dpi=300 width=1200 height=1000 systems=2b,2b notes=5 measures=2 bars=re,f seed=10",
+    };
+    std::vector<std::string> out;
+    const fs::path dir = fs::temp_directory_path() / "vuvoze_parallel_pages";
+    fs::create_directories(dir);
+    int i = 0;
+    for (const char* recipe : recipes) {
+      const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(recipe));
+      const fs::path path = dir / ("page" + std::to_string(i++) + ".tif");
+      EXPECT_EQ(SaveImageFile(path, page.image.get(), kFormatTiffG4), 0) << recipe;
+      out.push_back(path.string());
+    }
+    return out;
+  }();
+  return files;
+}
+
+// The pages recognised into a new score of one part, `jobs` at once; the score as a VEZ file
+// holds it (empty when the recognition or the encoding failed).
+std::string RecognisedScore(const std::vector<std::string>& files, int jobs) {
+  CScoreStore* store = CreateScoreStore();
+  if (!store) return {};
+  std::string bytes;
+  {
+    ScoreHeader* header = InitScoreStore(store);
+    CScoreContext context(store, header);
+    CFilePageList pages("Book", files);
+    if (RecognizeFilesIntoParts(store, pages, &context, jobs) == int(files.size())) {
+      DrumTrackList drums;
+      if (!EncodeVEZ(context, drums, bytes)) bytes.clear();
+    }
+  }
+  DestroyScoreStore(store);
+  return bytes;
+}
+
+class ParallelRecognition : public ::testing::Test {
+ protected:
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+};
+
+TEST_F(ParallelRecognition, TenPagesGiveTheSameScoreWithOneJobAndWithEight) {
+  const std::string one = RecognisedScore(TenPages(), 1);
+  ASSERT_FALSE(one.empty());
+  const std::string eight = RecognisedScore(TenPages(), 8);
+  ASSERT_FALSE(eight.empty());
+  EXPECT_TRUE(one == eight) << "the score differs with eight pages at once";
+  EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+}
+
+}  // namespace
+}  // namespace vuvoze::test
