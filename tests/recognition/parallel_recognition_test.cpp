@@ -1,10 +1,12 @@
 // Pages recognised at once: the score a book of pages makes is the same whatever the number of
-// pages recognised at once. Scores are compared byte for byte as VEZ files hold them.
+// pages recognised at once, and two scores made at once in two threads are the scores made one
+// after the other. Scores are compared byte for byte as VEZ files hold them.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/score_context.h"
@@ -84,6 +86,27 @@ TEST_F(ParallelRecognition, TenPagesGiveTheSameScoreWithOneJobAndWithEight) {
   const std::string eight = RecognisedScore(TenPages(), 8);
   ASSERT_FALSE(eight.empty());
   EXPECT_TRUE(one == eight) << "the score differs with eight pages at once";
+  EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+}
+
+// Two books of one page each, of different resolutions, recognised at once on two threads
+// into two scores of their own: each score is the one its page makes alone. Nothing of one
+// score's recognition (its units, its symbol ids, the page's geometry) reaches the other.
+TEST_F(ParallelRecognition, TwoScoresMadeAtOnceInTwoThreadsAreTheScoresMadeOneAfterTheOther) {
+  const std::vector<std::string> at300 = {TenPages()[0]}, at200 = {TenPages()[1]};
+  const std::string alone300 = RecognisedScore(at300, 1), alone200 = RecognisedScore(at200, 1);
+  ASSERT_FALSE(alone300.empty());
+  ASSERT_FALSE(alone200.empty());
+  ASSERT_NE(alone300, alone200);
+  for (int round = 0; round < 3; ++round) {
+    std::string together300, together200;
+    std::thread first([&] { together300 = RecognisedScore(at300, 1); });
+    std::thread second([&] { together200 = RecognisedScore(at200, 1); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(together300 == alone300) << "round " << round << ": the 300 dpi score differs";
+    EXPECT_TRUE(together200 == alone200) << "round " << round << ": the 200 dpi score differs";
+  }
   EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
 }
 
