@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "convert/score_midi_api.h"
@@ -11,14 +12,19 @@
 #include "editor/barline_endings.h"
 #include "editor/barline_layout.h"
 #include "editor/chord_layout.h"
+#include "editor/curve_layout.h"
 #include "editor/guitar_chord.h"
 #include "editor/mark_layout.h"
 #include "editor/palette_symbols.h"
 #include "editor/signature_layout.h"
+#include "editor/store_services.h"
 #include "editor/tie_insertion.h"
+#include "notation/symbol_extents.h"
+#include "notation/symbol_tables.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/font_faces.h"
+#include "store/arpeggios.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
@@ -31,8 +37,11 @@
 #include "store/stem_layout.h"
 #include "store/store.h"
 #include "store/store_structure.h"
+#include "store/symbol_kinds.h"
 #include "store/tagged_cursors.h"
+#include "store/tempo_marks.h"
 #include "store/text_pool.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -71,6 +80,19 @@ constexpr int kStemFermataPercentOffset = 34;
 constexpr int kStemAccentPercentOffset = 35;
 constexpr int kNoteAccidentalOffset = 12;
 constexpr int kMarkAbove = 2, kMarkBelow = 3;
+// Ornament bytes of a stem (mordent, inverted mordent, turn): 0x80 above, 0xC0 below, and the
+// small accidental drawn with it.
+constexpr int kStemMordentOffset = 22, kStemInvertedMordentOffset = 23, kStemTurnOffset = 24;
+constexpr uint8_t kOrnamentAbove = 0x80, kOrnamentBelow = 0xC0;
+constexpr uint8_t kOrnamentSharp = 0x02, kOrnamentFlat = 0x04, kOrnamentNatural = 0x08;
+// Accidental bits of a note, and the bit that puts it in brackets.
+constexpr uint8_t kAccidentalSharp = 0x80, kAccidentalFlat = 0x20, kAccidentalNatural = 0x08;
+constexpr uint8_t kAccidentalBracketed = 0x04;
+constexpr int kParenthesesShape = 7;
+// Grouping bits of staff-list entries: the brackets (bits 4-6) and braces (8-10).
+constexpr uint16_t kBracketGroupBits = 0x770;
+// Trill kinds: plain, and with a sharp, flat or natural over it.
+constexpr int kTrillPlain = 1, kTrillSharp = 2, kTrillFlat = 4, kTrillNatural = 6;
 
 // Sign codes of key signatures.
 constexpr int kKeySharps = 16;
@@ -109,6 +131,23 @@ SymbolRecord* RecordAt(ScoreHeader* h, int offset) {
 
 void SetHidden(SymbolRecord* r, bool hidden) {
   if (r && hidden) r->m_bFlags |= kRecordHidden;
+}
+
+// Selects the chord columns of row 0's staff whose rectangles (staff-relative) `pick` takes,
+// and only those; with no `pick` none.
+void SelectColumns(ScoreHeader* h, const std::function<bool(const Rect16&)>& pick) {
+  for (SymbolRecord* rec = FirstRecord(h, kEditRow); rec; rec = NextRecord(h, kEditRow)) {
+    if (!IsColumnTag(rec->m_dwTag)) continue;
+    if (pick && pick(rec->m_rcBounds))
+      rec->m_bFlags |= kRecordSelected;
+    else
+      rec->m_bFlags &= uint8_t(~kRecordSelected);
+  }
+}
+
+Rect16 RectOfPoints(Point a, Point b) {
+  return Rect16(int16_t(std::min(a.x, b.x)), int16_t(std::min(a.y, b.y)), int16_t(std::max(a.x, b.x)),
+                int16_t(std::max(a.y, b.y)));
 }
 
 std::string Trim(const std::string& s) {
@@ -538,11 +577,30 @@ void CNiffImport::ImportGroupings() {
       i = end + 1;
     }
     // The part's list takes the groups of its staves from the systems.
-    if (c->m_pPart)
+    if (c->m_pPart) {
       for (int i = 0; i < count; ++i) {
         StaffListEntry& e = c->m_pPart->m_Staves.m_List.m_aEntry[list->m_aEntry[i].m_nPartStaff];
         e.m_wGroups = uint16_t((e.m_wGroups & ~0x7) | (list->m_aEntry[i].m_wGroups & 0x7));
       }
+      ImportStaffGroups(int(s), list, &c->m_pPart->m_Staves.m_List);
+    }
+  }
+  // Every system shows the braces and brackets of the part's staves it shows; the barline
+  // groups stay each system's own.
+  for (size_t s = 0; s < systems.size(); ++s) {
+    const NiffSystemEntry& system = systems[s];
+    const int systemIndex = int(s) - m_reader.PageTable()[size_t(system.page)].firstSystem;
+    if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, 0) || !GoToPage(h, kWalkRow, system.page) ||
+        !GoToSystem(h, kWalkRow, systemIndex))
+      continue;
+    StoreCursor* c = GetStoreCursor(h, kWalkRow);
+    if (!c || !c->m_pSystem || !c->m_pPart) continue;
+    StaffList& list = c->m_pSystem->m_OwnList;
+    const StaffList& part = c->m_pPart->m_Staves.m_List;
+    for (int i = 0; i < list.m_nCount && i < kMaxStaffListEntries; ++i) {
+      const uint16_t marks = part.m_aEntry[list.m_aEntry[i].m_nPartStaff].m_wGroups & kBracketGroupBits;
+      list.m_aEntry[i].m_wGroups = uint16_t((list.m_aEntry[i].m_wGroups & ~kBracketGroupBits) | marks);
+    }
   }
   LeaveToHeader(h, kWalkRow);
 }
@@ -592,10 +650,14 @@ bool CNiffImport::ConvertContent() {
       const NiffSystemEntry& system = m_reader.SystemTable()[size_t(systemIndex)];
       if (!EnterStaff(p, s, 0)) return false;
       if (!ConvertBarlines(systemIndex)) return false;
+      m_bArpeggios = false;
       for (int t = 0; t < system.staffCount; ++t) {
         if (!EnterStaff(p, s, t)) return false;
         ConvertStaff(system.firstStaff + t);
       }
+      // Arpeggios of one id on neighbouring staves become one over both; each is fitted to
+      // the stems it covers.
+      if (m_bArpeggios) UpdateArpeggioLinks(&m_score, kEditRow);
     }
   }
   NumberEndings(m_score);
@@ -612,6 +674,8 @@ void CNiffImport::ConvertStaff(int staffIndex) {
   ConvertSignatures(staffIndex);
   ConvertChords(staffIndex);
   ConvertMarkings(staffIndex);
+  ResolveSlurs();
+  ResolveTrills();
 }
 
 void CNiffImport::ConvertSignatures(int staffIndex) {
@@ -717,12 +781,22 @@ void CNiffImport::ConvertChords(int staffIndex) {
     int measureX = 0;
     Position at, stemAt;
     int prevStemLeft = 0;
-    std::vector<uint32_t> articulations, lyrics;
+    // Chunks that wait for the stem's first note; an ornament with the chunk after it.
+    std::vector<uint32_t> articulations, lyrics, slurs;
+    std::vector<std::pair<uint32_t, uint32_t>> ornaments;
+    // The offset just behind the column record that took the chord's arpeggio (-1 none): the
+    // stems of that column are covered by it.
+    int arpeggioMark = -1;
+    bool glissandoOpen = false;
+    int previousType = kNiffNone;
+    const int staffInSystem = staffIndex - m_reader.SystemTable()[size_t(staff.system)].firstStaff;
     m_tuplets.clear();
     m_tupletStack.clear();
     for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
       const int type = m_reader.TypeOf(o);
       const bool hidden = Hidden(m_reader, o);
+      const int typeBefore = previousType;
+      previousType = type;
       switch (type) {
         case kNiffTimeSlice:
           StepTimeSlice(o, &measureX, &at);
@@ -739,6 +813,8 @@ void CNiffImport::ConvertChords(int staffIndex) {
           beam = tremolo = 0;
           firstNote = true;
           articulations.clear();
+          slurs.clear();
+          ornaments.clear();
           const uint32_t dir = m_reader.FindTagInChunk(o, kNiffTagDirection);
           up = dir ? m_reader.TagU8(dir, 1) == 1 : newSlice;
           const uint32_t f = m_reader.FindTagInChunk(o, kNiffTagFlags);
@@ -787,9 +863,14 @@ void CNiffImport::ConvertChords(int staffIndex) {
             const bool stemHidden = hidden || Hidden(m_reader, o);
             SetHidden(RecordAt(h, stem), stemHidden);
             SetHidden(RecordAt(h, note), stemHidden);
+            if (arpeggioMark > column)
+              if (SymbolRecord* s = RecordAt(h, stem))
+                SetRecU8(s, kStemArpeggioOffset, uint8_t(RecU8(s, kStemArpeggioOffset) | kStemArpeggioMark));
+            WriteStemTuplets(stem);
             for (uint32_t a : articulations) ApplyArticulation(a, RecordAt(h, stem));
             articulations.clear();
-            WriteStemTuplets(stem);
+            for (auto [chunk, next] : ornaments) ApplyOrnament(chunk, next, column, stem);
+            ornaments.clear();
             for (uint32_t l : lyrics) ApplyLyric(l, GetColumnOffset(h, kEditRow));
             lyrics.clear();
             if (tremolo)
@@ -800,6 +881,8 @@ void CNiffImport::ConvertChords(int staffIndex) {
             stem = GetStemOffset(h, kEditRow);
             if (const SymbolRecord* s = RecordAt(h, stem); s && s->m_dwTag == kTagStem)
               prevStemLeft = s->m_rcBounds.left;
+            for (uint32_t chunk : slurs) ApplySlurEnd(chunk, stem, placed ? &stemAt : nullptr);
+            slurs.clear();
             newSlice = false;
             firstNote = false;
           } else {
@@ -912,7 +995,8 @@ void CNiffImport::ConvertChords(int staffIndex) {
           if (skip || hidden || note < 0 || m_reader.FindTagInChunk(o, kNiffTagAnchor)) break;
           SymbolRecord* n = RecordAt(h, note);
           if (!n || n->m_dwTag != kTagNote) break;
-          static constexpr uint8_t kAccidentals[] = {0, 0x30, 0x20, 0x08, 0x80, 0xC0};
+          static constexpr uint8_t kAccidentals[] = {0,   0x30, kAccidentalFlat, kAccidentalNatural, kAccidentalSharp,
+                                                     0xC0};
           const int shape = m_reader.DataU8(o, 0);
           const uint8_t bits = shape >= 1 && shape <= 5 ? kAccidentals[shape] : 0;
           SetRecU8(n, kNoteAccidentalOffset, uint8_t((RecU8(n, kNoteAccidentalOffset) & 0x03) | bits));
@@ -933,6 +1017,72 @@ void CNiffImport::ConvertChords(int staffIndex) {
           else
             ApplyArticulation(o, RecordAt(h, stem));
           break;
+        case kNiffOrnament:
+          if (skip) break;
+          if (firstNote)
+            ornaments.push_back({o, m_reader.NextChild(staff.list, o)});
+          else if (stem >= 0 && column >= 0)
+            ApplyOrnament(o, m_reader.NextChild(staff.list, o), column, stem);
+          break;
+        case kNiffSlur:
+          if (skip) break;
+          if (firstNote)
+            slurs.push_back(o);
+          else if (stem >= 0)
+            ApplySlurEnd(o, stem, placed ? &stemAt : nullptr);
+          break;
+        case kNiffArpeggio: {
+          if (skip) break;
+          // The first arpeggio chunk of a chord puts an arpeggio before its stems, the second
+          // ends it; the staves' arpeggios of one id are joined once the system is read.
+          const uint32_t idTag = m_reader.FindTagInChunk(o, kNiffTagId);
+          const SymbolRecord* c = RecordAt(h, column);
+          if (!idTag || !c || !IsColumnTag(c->m_dwTag)) break;
+          const int behind = column + c->m_nLength;
+          if (arpeggioMark == behind) {
+            arpeggioMark = -1;
+            break;
+          }
+          if (SeekRecord(h, kEditRow, behind) < 0) break;
+          SymbolRecord* r = InsertKindRecord(h, kEditRow, kArpeggioBytes, SK_ARPEGGIO);
+          if (!r) {
+            SeekRecord(h, kEditRow, note >= 0 ? note : column);
+            break;
+          }
+          arpeggioMark = behind;
+          r->m_rcBounds = RecordAt(h, column)->m_rcBounds;
+          r->m_nAnchorOffset = 0;
+          // The file's id as it stands: it only has to match the other staff's.
+          SetRecU8(r, kArpeggioIdOffset, uint8_t(m_reader.TagU8(idTag, 0)));
+          SetRecU8(r, kArpeggioIdOffset + 1, uint8_t(m_reader.TagU8(idTag, 1)));
+          SetRecU8(r, kArpeggioFirstStaffOffset, uint8_t(staffInSystem));
+          SetRecU8(r, kArpeggioLastStaffOffset, uint8_t(staffInSystem));
+          SetRecU8(r, kArpeggioStyleOffset, 0);
+          SetRecU8(r, kArpeggioPlaybackOffset, GetVezDocSettings()[kArpeggioPlaybackSetting]);
+          if (stem >= 0) stem += kArpeggioBytes;
+          if (note >= 0) note += kArpeggioBytes;
+          if (SymbolRecord* s = RecordAt(h, stem); s && s->m_dwTag == kTagStem)
+            SetRecU8(s, kStemArpeggioOffset, uint8_t(RecU8(s, kStemArpeggioOffset) | kStemArpeggioMark));
+          m_bArpeggios = true;
+          SeekRecord(h, kEditRow, note >= 0 ? note : stem >= 0 ? stem : column);
+          break;
+        }
+        case kNiffGlissando:
+          // Glissandos come in pairs: the first chunk starts one at its chord, the second
+          // ends it at its own.
+          if (SymbolRecord* s = RecordAt(h, stem); !skip && s && s->m_dwTag == kTagStem) {
+            SetRecU8(s, kStemLinkOffset, glissandoOpen ? kStemLinkPrevious : kStemLinkNext);
+            glissandoOpen = !glissandoOpen;
+          }
+          break;
+        case kNiffParenthesis: {
+          // Parentheses (shape 7) right after an accidental put it in brackets.
+          if (skip || hidden || m_reader.DataU8(o, 0) != kParenthesesShape || typeBefore != kNiffAccidental) break;
+          SymbolRecord* n = RecordAt(h, note);
+          if (n && n->m_dwTag == kTagNote)
+            SetRecU8(n, kNoteAccidentalOffset, uint8_t(RecU8(n, kNoteAccidentalOffset) | kAccidentalBracketed));
+          break;
+        }
         default:
           break;
       }
@@ -945,12 +1095,11 @@ bool CNiffImport::ConvertBarlines(int systemIndex) {
   ScoreHeader* h = m_pHeader;
   const NiffSystemEntry& system = m_reader.SystemTable()[size_t(systemIndex)];
   const NiffStaffEntry& staff = m_reader.StaffTable()[size_t(system.firstStaff)];
-  struct Item {
-    int x, code, endingFlags, endingCount;
-  };
-  std::vector<Item> items;
+  std::vector<BarlineItem> items;
   int measureX = 0, x = 0;
-  bool groupOpen = false;  // a group has its first barline
+  // An event at the very start of its measure: the file put the barlines onto the notes.
+  bool adjust = false, afterMeasureStart = false;  // the last time slice started a measure
+  bool groupOpen = false;                          // a group has its first barline
   bool pendingRepeat = false;
   int pendingFlags = 0, pendingCount = 0;
   int lines = 0;
@@ -965,7 +1114,10 @@ bool CNiffImport::ConvertBarlines(int systemIndex) {
         if (m_reader.DataU8(o, 0) == 1) {
           measureX += px;
           x = measureX;
+          afterMeasureStart = true;
         } else {
+          if (afterMeasureStart && px == 0) adjust = true;
+          afterMeasureStart = false;
           x = measureX + px;
           groupOpen = false;
           lines = 0;
@@ -1012,11 +1164,12 @@ bool CNiffImport::ConvertBarlines(int systemIndex) {
         break;
     }
   }
+  if (items.size() >= 2 && adjust) CentreBarlines(systemIndex, &items);
   NiffScale scale;
   scale.Init(
       NiffRect{Scaled(staff.rect.left), Scaled(staff.rect.top), Scaled(staff.rect.right), Scaled(staff.rect.bottom)},
       m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
-  for (const Item& item : items) {
+  for (const BarlineItem& item : items) {
     const int px = std::clamp(scale.ScaleX(Scaled(item.x)) + m_nStaffLeft, 0, m_nStaffRight - 1);
     const int offset = InsertBarline(h, {px, m_nStaffTop + 1}, BarlineTypeOfCode(item.code));
     if (offset < 0) continue;
@@ -1081,18 +1234,12 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         const Rect16 r(int16_t(std::min(x0, x1)), int16_t(std::min(y0, y1)), int16_t(std::max(x0, x1)),
                        int16_t(std::max(y0, y1)));
         // A hairpin spans the chord columns under it: they are selected while it is made.
-        std::vector<int> selected;
-        for (SymbolRecord* rec = FirstRecord(h, kEditRow); rec; rec = NextRecord(h, kEditRow)) {
-          if (rec->m_dwTag != kTagChordColumn) continue;
-          if (rec->m_rcBounds.right + m_nStaffLeft < r.left || rec->m_rcBounds.left + m_nStaffLeft > r.right) continue;
-          rec->m_bFlags |= kRecordSelected;
-          selected.push_back(GetRecordOffset(h, kEditRow));
-        }
+        SelectColumns(
+            h, [&](const Rect16& c) { return c.right + m_nStaffLeft >= r.left && c.left + m_nStaffLeft <= r.right; });
         const int result =
             InsertMarking(h, r, kHairpinKind, m_reader.DataU8(o, 0) == 1 ? kHairpinDecrescendo : kHairpinCrescendo,
                           true, false, true);
-        for (SymbolRecord* rec = FirstRecord(h, kEditRow); rec; rec = NextRecord(h, kEditRow))
-          if (rec->m_dwTag == kTagChordColumn) rec->m_bFlags &= uint8_t(~kRecordSelected);
+        SelectColumns(h, nullptr);
         if (result >= 0) offset = result & 0xFFFF;
         break;
       }
@@ -1144,6 +1291,17 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
             m_pHeader->m_nTempo = int16_t(quarters);
             m_pHeader->m_nTempoNote = int16_t(value == kDottedQuarter ? 4 : value);
             m_bTempoSet = true;
+            break;
+          }
+          // Later tempi are marks of the staff: laid out at the point, standing on it.
+          CTemkCursor mark(&m_score, kEditRow, -1);
+          offset = mark.Insert(Rect{p.x, p.y - 1, p.x + 1, p.y}, value, beats);
+          if (offset < 0) break;
+          LayoutTempoMark(m_score, kEditRow, offset, p.x - m_nStaffLeft, true);
+          if (SymbolRecord* r = RecordAt(h, offset)) {
+            const int height = r->m_rcBounds.bottom - r->m_rcBounds.top;
+            r->m_rcBounds.bottom = int16_t(p.y - m_nStaffTop);
+            r->m_rcBounds.top = int16_t(p.y - m_nStaffTop - height);
           }
           break;
         }
@@ -1349,9 +1507,12 @@ void CNiffImport::ApplyArticulation(uint32_t chunk, SymbolRecord* s) {
 
 void CNiffImport::AddTupletStart(uint32_t ratioTag, int notes, int id, bool hidden) {
   // The ratio: the low bytes of the first and third values of the tag (3 in the time of 2).
-  TupletState state{
-      NextGroupId(m_pHeader), std::max(1, notes), 0, uint8_t(m_reader.TagU8(ratioTag, 1)), uint8_t(m_reader.TagU8(ratioTag, 5)),
-      hidden};
+  TupletState state{NextGroupId(m_pHeader),
+                    std::max(1, notes),
+                    0,
+                    uint8_t(m_reader.TagU8(ratioTag, 1)),
+                    uint8_t(m_reader.TagU8(ratioTag, 5)),
+                    hidden};
   m_tuplets[id] = state;
   m_tupletStack.push_back(id);
 }
@@ -1437,6 +1598,279 @@ void CNiffImport::ResolveTies() {
     if (t.hidden && ids.begin >= 0) SetHidden(RecordAt(m_pHeader, ids.begin), true);
   }
   m_tieStarts.clear();
+}
+
+// ---- slurs ----
+
+void CNiffImport::ApplySlurEnd(uint32_t chunk, int stem, const Position* stemAt) {
+  ScoreHeader* h = m_pHeader;
+  const uint32_t idTag = m_reader.FindTagInChunk(chunk, kNiffTagId);
+  const SymbolRecord* s = RecordAt(h, stem);
+  if (!idTag || !s || s->m_dwTag != kTagStem) return;
+  const bool up = (RecU8(s, kStemFlagsOffset) & kStemUp) != 0;
+  const uint32_t d = m_reader.FindTagInChunk(chunk, kNiffTagTieDirection);
+  // Without a direction of its own a slur bends away from the stems.
+  const int direction = d ? (m_reader.TagU8(d, 0) == 1 ? -1 : 1) : (up ? 1 : -1);
+  // The point the file's offsets count from (staff-relative): the stem's own position, else
+  // the end of the stem over the heads.
+  Point anchor;
+  if (stemAt) {
+    anchor = {PageX(stemAt->x) - m_nStaffLeft, PageY(stemAt->y) - m_nStaffTop};
+  } else {
+    CStaffGeometry geometry;
+    m_score.GetStaffGeometry(kEditRow, &geometry);
+    const int value = RecU8(s, kStemValueOffset) & 0x0F;
+    anchor = {s->m_rcBounds.left + s->m_nAnchorOffset + (up ? GetNoteHeadWidth(geometry, value, false) : 0),
+              up ? s->m_rcBounds.top : s->m_rcBounds.bottom};
+  }
+  auto offsetBy = [&](int tagId, Point from, Point* out) {
+    const uint32_t t = m_reader.FindTagInChunk(chunk, tagId);
+    if (!t) return false;
+    *out = {from.x + m_scale.ScaleX(Scaled(m_reader.TagS16(t, 0))),
+            from.y + m_scale.ScaleY(Scaled(m_reader.TagS16(t, 2)))};
+    return true;
+  };
+  Point point, control;
+  const bool hasPoint = offsetBy(kNiffTagPlacement, anchor, &point);
+  const Point centre{(s->m_rcBounds.left + s->m_rcBounds.right) / 2 + m_nStaffLeft,
+                     (s->m_rcBounds.top + s->m_rcBounds.bottom) / 2 + m_nStaffTop};
+  // Either half may come first; the entry keeps the other half as it is.
+  SlurEnds& slur = m_slurs[m_reader.TagS16(idTag, 0)];
+  if (m_reader.FindTagInChunk(chunk, kNiffTagMultiStart)) {
+    slur.startColumn = centre;
+    slur.hasStartColumn = true;
+    slur.start = point;
+    slur.hasStart = hasPoint;
+    slur.hasStartControl = hasPoint && offsetBy(kNiffTagSlurStartControl, point, &control);
+    slur.startControl = control;
+    slur.direction = direction;
+    slur.hidden = Hidden(m_reader, chunk);
+  } else {
+    slur.endColumn = centre;
+    slur.hasEndColumn = true;
+    slur.end = point;
+    slur.hasEnd = hasPoint;
+    slur.hasEndControl = hasPoint && offsetBy(kNiffTagSlurEndControl, point, &control);
+    slur.endControl = control;
+  }
+}
+
+void CNiffImport::ResolveSlurs() {
+  ScoreHeader* h = m_pHeader;
+  for (const auto& [id, slur] : m_slurs) {
+    if (!slur.hasStartColumn || !slur.hasEndColumn) continue;
+    // A slur spans the chord columns between the ones at its ends: those are selected while
+    // it is made.
+    auto holds = [&](const Rect16& c, Point p) {
+      return p.x >= c.left + m_nStaffLeft && p.x <= c.right + m_nStaffLeft && p.y >= c.top + m_nStaffTop &&
+             p.y <= c.bottom + m_nStaffTop;
+    };
+    SelectColumns(h, [&](const Rect16& c) { return holds(c, slur.startColumn) || holds(c, slur.endColumn); });
+    const int result = InsertMarking(h, RectOfPoints(slur.startColumn, slur.endColumn), SK_SLUR, 0, true, false, false);
+    SelectColumns(h, nullptr);
+    if (result < 0) continue;
+    const int begin = result & 0xFFFF, end = int(uint32_t(result) >> 16);
+    SymbolRecord* b = RecordAt(h, begin);
+    if (!b) continue;
+    b->m_nAnchorOffset = 0;
+    SetHidden(b, slur.hidden);
+    SetHidden(RecordAt(h, end), slur.hidden);
+    Rect chords;
+    b->m_rcBounds.ToRect(&chords);
+    chords.top -= 1;
+    chords.bottom += 1;
+    const Rect ends{slur.start.x, slur.start.y, slur.end.x, slur.end.y};
+    const Rect controls{slur.startControl.x, slur.startControl.y, slur.endControl.x, slur.endControl.y};
+    const bool bothEnds = slur.hasStart && slur.hasEnd, bothControls = slur.hasStartControl && slur.hasEndControl;
+    if (ShapeSlur(m_score, kEditRow, begin, end, chords, slur.direction, bothEnds ? &ends : nullptr,
+                  bothControls ? &controls : nullptr) < 0)
+      DeleteMarking(h, Rect16(-1, -1, -1, int16_t(begin)), SK_SLUR, 0);
+  }
+  m_slurs.clear();
+}
+
+// ---- ornaments and trills ----
+
+void CNiffImport::ApplyOrnament(uint32_t chunk, uint32_t next, int column, int stem) {
+  ScoreHeader* h = m_pHeader;
+  SymbolRecord* s = RecordAt(h, stem);
+  if (!s || s->m_dwTag != kTagStem) return;
+  const int code = m_reader.DataU16(chunk, 0);
+  const uint32_t d = m_reader.FindTagInChunk(chunk, kNiffTagDirection);
+  const int said = d ? m_reader.TagU8(d, 1) : 0;
+  const bool placedBySide = said == 1 || said == 2;
+  // An accidental of the ornament follows it, anchored to it.
+  uint8_t accidental = 0;
+  if (next && m_reader.TypeOf(next) == kNiffAccidental &&
+      m_reader.TagNames(m_reader.FindTagInChunk(next, kNiffTagAnchor), "ornm")) {
+    switch (m_reader.DataU8(next, 0)) {
+      case 2:
+        accidental = kAccidentalFlat;
+        break;
+      case 3:
+        accidental = kAccidentalNatural;
+        break;
+      case 4:
+        accidental = kAccidentalSharp;
+        break;
+      default:
+        break;
+    }
+  }
+  const bool hidden = Hidden(m_reader, chunk);
+  if (code == 7 || code == 10) {
+    const int subtype = accidental == kAccidentalFlat      ? kTrillFlat
+                        : accidental == kAccidentalNatural ? kTrillNatural
+                        : accidental == kAccidentalSharp   ? kTrillSharp
+                                                           : kTrillPlain;
+    // The trill sign stands centred over (or under) the laid-out stem, a line space away.
+    LayoutChord(m_score, column, 1, kEditRow, 0);
+    s = RecordAt(h, stem);
+    if (!s || s->m_dwTag != kTagStem) return;
+    CStaffGeometry geometry;
+    m_score.GetStaffGeometry(kEditRow, &geometry);
+    CSymbolExtents extents;
+    extents.Attach(&geometry);
+    int32_t glyph[kMaxLookupColumns] = {};
+    LookupSymbolColumn(subtype, TrillGlyphLookup, glyph);
+    const Size size = extents.GetSize(glyph[0]);
+    const int x = m_nStaffLeft + (s->m_rcBounds.left + s->m_rcBounds.right - size.cx) / 2;
+    const bool above = !placedBySide || said == 1;
+    const int spacing = geometry.m_nLogSpacing;
+    const int y =
+        above ? m_nStaffTop + s->m_rcBounds.top - spacing - size.cy : m_nStaffTop + s->m_rcBounds.bottom + spacing;
+    const uint32_t start = m_reader.FindTagInChunk(chunk, kNiffTagMultiStart),
+                   id = m_reader.FindTagInChunk(chunk, kNiffTagId),
+                   width = m_reader.FindTagInChunk(chunk, kNiffTagWidth);
+    if (!start) {
+      if (id)
+        AddTrillEnd(x, subtype, m_reader.TagS16(id, 0));
+      else  // a trill sign spans its chord
+        m_trills.push_back({{x, y}, {x + size.cx, y}, true, subtype, -1, hidden});
+    } else if (width) {
+      m_trills.push_back(
+          {{x, y}, {x + m_scale.ScaleX(Scaled(m_reader.TagS16(width, 0))), y}, true, subtype, -1, hidden});
+    } else if (id) {
+      m_trills.push_back({{x, y}, {}, false, subtype, m_reader.TagS16(id, 0), hidden});
+    }
+    return;
+  }
+  if (hidden) return;
+  const int at = code == 1   ? kStemMordentOffset
+                 : code == 2 ? kStemInvertedMordentOffset
+                 : code == 5 ? kStemTurnOffset
+                             : 0;
+  if (at == 0) return;
+  const bool above = placedBySide ? said == 1 : (RecU8(s, kStemFlagsOffset) & kStemDown) != 0;
+  const uint8_t sign = accidental == kAccidentalFlat      ? kOrnamentFlat
+                       : accidental == kAccidentalNatural ? kOrnamentNatural
+                       : accidental == kAccidentalSharp   ? kOrnamentSharp
+                                                          : 0;
+  SetRecU8(s, at, uint8_t((above ? kOrnamentAbove : kOrnamentBelow) | sign));
+}
+
+void CNiffImport::AddTrillEnd(int x, int subtype, int id) {
+  for (const TrillSpan& t : m_trills) {
+    if (t.id != id) continue;
+    // The start stays in the list (it has no end) and is passed over when they are written.
+    TrillSpan span = t;
+    span.end = {x, t.start.y + 1};
+    span.complete = true;
+    span.subtype = (t.subtype & 0xFF00) | (subtype & 0xFF);
+    m_trills.push_back(span);
+    return;
+  }
+}
+
+void CNiffImport::ResolveTrills() {
+  ScoreHeader* h = m_pHeader;
+  const int H = m_nStaffBottom - m_nStaffTop;
+  for (const TrillSpan& t : m_trills) {
+    if (!t.complete) continue;
+    const int result = InsertMarking(h, RectOfPoints(t.start, t.end), SK_TRILL, t.subtype, true, false, false);
+    if (result < 0) continue;
+    const int begin = result & 0xFFFF, end = int(uint32_t(result) >> 16);
+    LayoutTrill(m_score, kEditRow, begin, end);
+    SymbolRecord* b = RecordAt(h, begin);
+    SymbolRecord* e = RecordAt(h, end);
+    if (!b || !e) continue;
+    // Laid out, it is moved to its start point, then clear of the staff: above its top line
+    // when it stands in the upper half, else below its bottom line.
+    Rect16 r = b->m_rcBounds;
+    int dx = t.start.x - m_nStaffLeft - r.left, dy = t.start.y - m_nStaffTop - r.top;
+    r.Offset(dx, dy);
+    if (r.top + r.bottom <= H && r.bottom > -H / 4) {
+      dy += -H / 4 - r.bottom;
+    } else if (r.top + r.bottom > H && r.top < H + H / 4) {
+      dy += H + H / 4 - r.top;
+    }
+    b->m_rcBounds.Offset(dx, dy);
+    e->m_rcBounds = b->m_rcBounds;
+    SetHidden(b, t.hidden);
+    SetHidden(e, t.hidden);
+  }
+  m_trills.clear();
+}
+
+// ---- barline positions and staff groups ----
+
+void CNiffImport::CentreBarlines(int systemIndex, std::vector<BarlineItem>* items) const {
+  const NiffSystemEntry& system = m_reader.SystemTable()[size_t(systemIndex)];
+  // For the barline before each measure after the first: the latest note before it and the
+  // earliest start of the measure after it, over all staves.
+  std::vector<int> latest(items->size(), 0), earliest(items->size(), std::numeric_limits<int>::max());
+  for (int t = system.firstStaff; t < system.firstStaff + system.staffCount; ++t) {
+    const uint32_t list = m_reader.StaffTable()[size_t(t)].list;
+    int measureX = 0, last = 0, measures = 0;
+    Position at;
+    for (uint32_t o = m_reader.NextChild(list, 0); o; o = m_reader.NextChild(list, o)) {
+      const int type = m_reader.TypeOf(o);
+      if (type == kNiffTimeSlice) {
+        const bool measureStart = m_reader.DataU8(o, 0) == 1;
+        StepTimeSlice(o, &measureX, &at);
+        if (!measureStart) continue;
+        if (measures > 0 && size_t(measures - 1) < items->size()) {
+          latest[size_t(measures - 1)] = std::max(latest[size_t(measures - 1)], last);
+          earliest[size_t(measures - 1)] = std::min(earliest[size_t(measures - 1)], measureX);
+        }
+        ++measures;
+      } else if (type == kNiffStem || type == kNiffRest) {
+        int px = 0, py = 0;
+        m_reader.Placement(o, &px, &py);
+        last = at.x + px;
+      }
+    }
+  }
+  for (size_t i = 0; i + 1 < items->size(); ++i)
+    if (earliest[i] != std::numeric_limits<int>::max()) (*items)[i].x = (earliest[i] + latest[i]) >> 1;
+}
+
+void CNiffImport::ImportStaffGroups(int systemIndex, StaffList* list, StaffList* partList) {
+  // A "grup" list right after the system header: each child a kind and the first and last
+  // staff of the group. Braces (kind 2) and brackets (kind 3) mark the part's staves.
+  const NiffSystemEntry& system = m_reader.SystemTable()[size_t(systemIndex)];
+  const uint32_t header = m_reader.NextChild(system.list, 0);
+  const uint32_t groups = header ? m_reader.NextChild(system.list, header) : 0;
+  if (!groups || !m_reader.IsList(groups, "grup")) return;
+  const int count = std::min<int>(system.staffCount, list->m_nCount);
+  for (uint32_t g = m_reader.NextChild(groups, 0); g; g = m_reader.NextChild(groups, g)) {
+    const int kind = m_reader.DataU8(g, 0);
+    const int shift = kind == 2 ? 8 : kind == 3 ? 4 : -1;
+    const int firstStaff = m_reader.DataU16(g, 1), lastStaff = m_reader.DataU16(g, 3);
+    if (shift < 0 || firstStaff > lastStaff || lastStaff >= count) continue;
+    const int first = list->m_aEntry[firstStaff].m_nPartStaff, last = list->m_aEntry[lastStaff].m_nPartStaff;
+    for (int k = first; k <= last && k < kMaxStaffListEntries; ++k) {
+      const uint16_t word = partList->m_aEntry[k].m_wGroups;
+      int bits = word >> shift & 0x7;
+      if (bits & 0x1) {
+        if (k != first) bits &= ~0x2;
+        if (k != last) bits &= ~0x4;
+      } else {
+        bits = 0x1 | (k == first ? 0x2 : 0) | (k == last ? 0x4 : 0);
+      }
+      partList->m_aEntry[k].m_wGroups = uint16_t((word & ~(0x7 << shift)) | bits << shift);
+    }
+  }
 }
 
 }  // namespace vuvoze

@@ -9,6 +9,9 @@
 // names), tempo words and the score's tempo, chord symbols. The score is then given its
 // playback channels and its MIDI sequence is built.
 //
+// Slurs, trills and arpeggios are written once the staff (for arpeggios over two staves, the
+// system) has been read, since their ends may come in either order.
+//
 // Failures: a file the reader refuses, or one whose pages, systems, staves or staff lines the
 // score cannot hold, is refused before anything is written (its message shown); an object
 // the score refuses is left out and the import goes on.
@@ -22,11 +25,13 @@
 #include <vector>
 
 #include "document/niff_reader.h"
+#include "platform/core/geometry.h"
 
 namespace vuvoze {
 
 class CScoreContext;
 struct ScoreHeader;
+struct StaffList;
 struct SymbolRecord;
 
 // Maps positions of a NIFF staff onto a store staff of another size.
@@ -117,6 +122,45 @@ class CNiffImport {
   void WriteStemTuplets(int stem);
   // An articulation or fermata onto a stem record, with the playback percentages in force.
   void ApplyArticulation(uint32_t chunk, SymbolRecord* stem);
+  // A mordent or turn (with the accidental chunk `next` when it belongs to it) onto the stem
+  // at `stem`, or a trill (a sign, or a line by its width or
+  // from its start to its end chunk) kept for ResolveTrills.
+  void ApplyOrnament(uint32_t chunk, uint32_t next, int column, int stem);
+  // One end of a slur at the stem at `stem`; `stemAt`, when given, is the stem's own NIFF
+  // position.
+  void ApplySlurEnd(uint32_t chunk, int stem, const Position* stemAt);
+  // Slurs of the staff being converted, by id: the centres (page) of the chord columns at its
+  // ends and, when the file gives them, its end and control points (staff-relative).
+  struct SlurEnds {
+    Point startColumn, endColumn;
+    Point start, startControl, endControl, end;
+    bool hasStartColumn = false, hasEndColumn = false;
+    bool hasStart = false, hasStartControl = false, hasEndControl = false, hasEnd = false;
+    int direction = 0;  // 1 below, -1 above
+    bool hidden = false;
+  };
+  std::map<int, SlurEnds> m_slurs;
+  void ResolveSlurs();
+  // Trills of the staff being converted (page points); a span still waiting for its end
+  // has no end.
+  struct TrillSpan {
+    Point start, end;
+    bool complete = false;
+    int subtype = 1;
+    int id = -1;
+    bool hidden = false;
+  };
+  std::vector<TrillSpan> m_trills;
+  void AddTrillEnd(int x, int subtype, int id);
+  void ResolveTrills();
+  // Barlines of a measure start whose first event stands at the measure's very start go
+  // halfway between the last note before them and the next measure's start.
+  struct BarlineItem {
+    int x, code, endingFlags, endingCount;
+  };
+  void CentreBarlines(int systemIndex, std::vector<BarlineItem>* items) const;
+  // Brackets and braces of the file's staff groups into the part's staff list.
+  void ImportStaffGroups(int systemIndex, StaffList* list, StaffList* partList);
   // A "guch" record at the page point (laid out, its bottom at the point); its offset, -1.
   int InsertGuitarChord(int x, int y);
   void FinishGuitarChord(int offset, int x, int y);
@@ -158,6 +202,7 @@ class CNiffImport {
   int m_nStaffLeft = 0, m_nStaffTop = 0, m_nStaffRight = 0, m_nStaffBottom = 0;
   int m_nNiffStaffHeight = 0;
   bool m_bTempoSet = false;
+  bool m_bArpeggios = false;  // the system being converted has arpeggios
   // Lyric texts whose later syllables are still to be placed, by lyric id (whole import).
   std::map<int, std::string> m_lyricRest;
   // The tuplets of the staff being converted: their state by id (-1 for those of one note),

@@ -27,6 +27,7 @@
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
 #include "store/store.h"
+#include "store/tempo_marks.h"
 #include "store/text_pool.h"
 
 namespace vuvoze::test {
@@ -93,6 +94,12 @@ std::string Dump(ScoreHeader* h) {
             if (b[17] & 0x0F) out << "." << int(b[17] & 0x0F);
             if (b[21]) out << "a" << int(b[21]);
             if (b[18] & 0x02) out << "b";
+            // Mordent, inverted mordent and turn; arpeggio cover; glissando start and end.
+            if (b[22]) out << "m" << std::hex << int(b[22]) << std::dec;
+            if (b[23]) out << "i" << std::hex << int(b[23]) << std::dec;
+            if (b[24]) out << "t" << std::hex << int(b[24]) << std::dec;
+            if (b[27] & 0x80) out << "~";
+            if (b[28]) out << "g" << std::hex << int(b[28]) << std::dec;
           } else if (tag == "not~") {
             out << "n" << int(b[9]);
             if (b[12] & 0xFC) out << "#" << std::hex << int(b[12] & 0xFC) << std::dec;
@@ -105,6 +112,10 @@ std::string Dump(ScoreHeader* h) {
             out << "tempo" << int(b[16]);
           else if (tag == "repe")
             out << "sign" << int(b[16]);
+          else if (tag == "tril")
+            out << "tril" << int(b[18]);
+          else if (tag == "arpg")
+            out << "arpg" << int(b[18]) << "-" << int(b[19]);
           else
             out << tag;
           if (r->m_bFlags & kRecordHidden) out << "(h)";
@@ -191,6 +202,59 @@ const Bytes kHandOneStaff = {
     't', 'm', 's', 'l', 0, 0, 0, 7, 1, 1, 4, 0x03, 0xE8, 0, 0, 0,    // measure start at 1000
     'b', 'a', 'r', 'l', 0, 0, 0, 4, 1, 1, 0, 1,                      // thin barline over one staff
 };
+
+// A grand staff of a piano under a brace, written byte by byte (fixed parts: tmsl 1, clef 3,
+// note 2, barl 4, ornm 2): a slur from a quarter E4 to a quarter G4 that carries a mordent, a
+// half D3 in the bass, one barline through both staves.
+const Bytes kHandGrandStaff = {
+    'R', 'I', 'F', 'X', 0x00, 0x00, 0x02, 0x54, 'N', 'I', 'F', 'F',  // form, 596
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0xA8, 's', 'e', 't', 'p',  // setp setup, 168
+    'n', 'n', 'f', 'o', 0x00, 0x00, 0x00, 0x0E, 0x36, 0x62, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,  //
+    0x01, 0x01, 0x2C, 0x00, 0xF0,  // nnfo version 6b, inches, 300, 240 ticks, 14
+    'c', 'l', 't', ' ', 0x00, 0x00, 0x00, 0x58, 0x70, 0x61, 0x72, 0x74, 0x00, 0x00, 0x00, 0x0A, 0x70,  //
+    0x67, 0x68, 0x64, 0x00, 0x00, 0x00, 0x00, 0x73, 0x79, 0x68, 0x64, 0x00, 0x00, 0x00, 0x00, 0x73,  //
+    0x74, 0x68, 0x64, 0x00, 0x00, 0x00, 0x00, 0x74, 0x6D, 0x73, 0x6C, 0x00, 0x00, 0x00, 0x01, 0x63,  //
+    0x6C, 0x65, 0x66, 0x00, 0x00, 0x00, 0x03, 0x73, 0x74, 0x65, 0x6D, 0x00, 0x00, 0x00, 0x00, 0x6E,  //
+    0x6F, 0x74, 0x65, 0x00, 0x00, 0x00, 0x02, 0x62, 0x61, 0x72, 0x6C, 0x00, 0x00, 0x00, 0x04, 0x73,  //
+    0x6C, 0x75, 0x72, 0x00, 0x00, 0x00, 0x00, 0x6F, 0x72, 0x6E, 0x6D, 0x00, 0x00, 0x00, 0x02,  // clt  chunk-length table, 88
+    's', 't', 'b', 'l', 0x00, 0x00, 0x00, 0x07, 0x00, 'P', 'i', 'a', 'n', 'o', 0x00, 0x00,  // stbl strings, 7
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x16, 'p', 'r', 't', 's',  // prts parts, 22
+    'p', 'a', 'r', 't', 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x00,  //
+    0x00,  // part id 0, name 1, no abbreviation, 10
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x01, 0x98, 'd', 'a', 't', 'a',  // data data, 408
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x01, 0x8C, 'p', 'a', 'g', 'e',  // page page, 396
+    'p', 'g', 'h', 'd', 0x00, 0x00, 0x00, 0x08, 0x30, 0x02, 0x09, 0xF6, 0x11, 0x02, 0x0C, 0xE4,  // pghd width 2550, height 3300, 8
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x01, 0x70, 's', 'y', 's', 't',  // syst system, 368
+    's', 'y', 'h', 'd', 0x00, 0x00, 0x00, 0x00,  // syhd system header, 0
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x12, 'g', 'r', 'u', 'p',  // grup staff groups, 18
+    's', 'g', 'r', 'p', 0x00, 0x00, 0x00, 0x05, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,  // sgrp brace over staves 0 to 1, 5
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0xC2, 's', 't', 'a', 'f',  // staf upper staff, 194
+    's', 't', 'h', 'd', 0x00, 0x00, 0x00, 0x0E, 0x01, 0x04, 0x01, 0x2C, 0x01, 0x90, 0x30, 0x02, 0x07,  //
+    0xD0, 0x11, 0x02, 0x00, 0x64,  // sthd at (300, 400), 2000 x 100, 14
+    't', 'm', 's', 'l', 0x00, 0x00, 0x00, 0x07, 0x01, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,  // tmsl measure start at 0, 7
+    'c', 'l', 'e', 'f', 0x00, 0x00, 0x00, 0x03, 0x01, 0x02, 0x00, 0x00,  // clef G clef on step 2, 3
+    't', 'm', 's', 'l', 0x00, 0x00, 0x00, 0x07, 0x02, 0x01, 0x04, 0x00, 0xC8, 0x00, 0x00, 0x00,  // tmsl event at 200, 7
+    's', 't', 'e', 'm', 0x00, 0x00, 0x00, 0x04, 0x16, 0x02, 0x00, 0x01,  // stem stem up, 4
+    'n', 'o', 't', 'e', 0x00, 0x00, 0x00, 0x02, 0x04, 0x00,  // note filled head on step 0, 2
+    's', 'l', 'u', 'r', 0x00, 0x00, 0x00, 0x06, 0x12, 0x02, 0x00, 0x01, 0x1C, 0x00,  // slur slur 1 starts, 6
+    't', 'm', 's', 'l', 0x00, 0x00, 0x00, 0x07, 0x02, 0x01, 0x04, 0x01, 0xF4, 0x00, 0x00, 0x00,  // tmsl event at 500, 7
+    's', 't', 'e', 'm', 0x00, 0x00, 0x00, 0x04, 0x16, 0x02, 0x00, 0x01,  // stem stem up, 4
+    'n', 'o', 't', 'e', 0x00, 0x00, 0x00, 0x02, 0x04, 0x02,  // note filled head on step 2, 2
+    's', 'l', 'u', 'r', 0x00, 0x00, 0x00, 0x04, 0x12, 0x02, 0x00, 0x01,  // slur slur 1 ends, 4
+    'o', 'r', 'n', 'm', 0x00, 0x00, 0x00, 0x02, 0x00, 0x01,  // ornm mordent, 2
+    't', 'm', 's', 'l', 0x00, 0x00, 0x00, 0x07, 0x01, 0x01, 0x04, 0x03, 0xE8, 0x00, 0x00, 0x00,  // tmsl measure start at 1000, 7
+    'b', 'a', 'r', 'l', 0x00, 0x00, 0x00, 0x04, 0x01, 0x01, 0x00, 0x02,  // barl thin barline over two staves, 4
+    'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x78, 's', 't', 'a', 'f',  // staf lower staff, 120
+    's', 't', 'h', 'd', 0x00, 0x00, 0x00, 0x0E, 0x01, 0x04, 0x01, 0x2C, 0x02, 0xBC, 0x30, 0x02, 0x07,  //
+    0xD0, 0x11, 0x02, 0x00, 0x64,  // sthd at (300, 700), 2000 x 100, 14
+    't', 'm', 's', 'l', 0x00, 0x00, 0x00, 0x07, 0x01, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,  // tmsl measure start at 0, 7
+    'c', 'l', 'e', 'f', 0x00, 0x00, 0x00, 0x03, 0x02, 0x06, 0x00, 0x00,  // clef F clef on step 6, 3
+    't', 'm', 's', 'l', 0x00, 0x00, 0x00, 0x07, 0x02, 0x01, 0x04, 0x00, 0xC8, 0x00, 0x00, 0x00,  // tmsl event at 200, 7
+    's', 't', 'e', 'm', 0x00, 0x00, 0x00, 0x04, 0x16, 0x02, 0x00, 0x01,  // stem stem up, 4
+    'n', 'o', 't', 'e', 0x00, 0x00, 0x00, 0x02, 0x03, 0x04,  // note half head on step 4, 2
+    't', 'm', 's', 'l', 0x00, 0x00, 0x00, 0x07, 0x01, 0x01, 0x04, 0x03, 0xE8, 0x00, 0x00, 0x00,  // tmsl measure start at 1000, 7
+    'b', 'a', 'r', 'l', 0x00, 0x00, 0x00, 0x04, 0x01, 0x01, 0x00, 0x01,  // barl thin barline, 4
+};
 // clang-format on
 
 struct FixtureCase {
@@ -266,6 +330,20 @@ std::string InstrumentNames(ScoreHeader* h) {
 
 const FixtureCase kFixtures[] = {
     {"OneStaffByHand", [] { return kHandOneStaff; }, "0.0.0: clef1 stem4 n128 stem3 n132 bar81\n", "64@0+96 71@96+192"},
+    // The mordent of an up-stem chord stands below it (and plays G F G); the slurred E4 is
+    // played legato, into the G.
+    {"GrandStaffByHand", [] { return kHandGrandStaff; },
+     "0.0.0: clef1 slur stem4 n128 stem4mc0 n130 slu- bar81\n0.0.1: clef2 stem3 n132 bar81\n",
+     "50@0+192 64@0+120 67@96+12 65@108+12 67@120+72",
+     [](CEMFDoc& d) {
+       ScoreHeader* h = d.GetEditorHeader();
+       LeaveToHeader(h, kWalkRow);
+       ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
+       const StaffList& part = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List;
+       EXPECT_EQ(part.m_aEntry[0].m_wGroups & 0x770, 0x300) << "first of the brace";
+       EXPECT_EQ(part.m_aEntry[1].m_wGroups & 0x770, 0x500) << "last of the brace";
+       LeaveToHeader(h, kWalkRow);
+     }},
     {"OneStaff",
      [] {
        return OneSystem({{-1, 0,
@@ -489,6 +567,120 @@ const FixtureCase kFixtures[] = {
      "0.0.0: clef1 time2/4 stem5 tupl n133 stem5 tup~ n134 stem5 tup~ n135 stem4 n136 bar81\n",
      "72@0+32 74@32+32 76@64+32 77@96+96",
      [](CEMFDoc& d) { EXPECT_EQ(Lyrics(*d.GetScoreEditor()), "Hal:14 le:13 lu:13 "); }},
+    // A slur over three chords, one whose end chunk comes before its start, a mordent with a
+    // sharp, a turn, an inverted mordent below; a trill sign, a trill line from a start to an
+    // end chunk of one id (an end of another id is passed over), and one of a given width with
+    // a flat.
+    {"SlursOrnamentsAndTrills",
+     [] {
+       NiffBuilder b = OneSystem({});
+       b.Staff(300, 400, 2000, 100);
+       const Object slurStart{"slur", {}, {Tag16(18, 1), Tag16(28, 0)}}, slurEnd{"slur", {}, {Tag16(18, 1)}};
+       for (const Object& o :
+            Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
+                  Chord(150, {4}, 4, {},
+                        {slurStart, Object{"ornm", B16(1), {}}, Object{"acdl", {4}, {TagId(3, "ornm")}}}),
+                  Chord(350, {5}, 4, {}, {Object{"ornm", B16(5), {}}}),
+                  Chord(550, {6}, 4, {}, {slurEnd, Object{"slur", {}, {Tag16(18, 2)}}}),
+                  Chord(750, {7}, 4, {},
+                        {Object{"slur", {}, {Tag16(18, 2), Tag16(28, 0), Tag(44, {2})}},
+                         Object{"ornm", B16(2), {Dir(kDown)}}}),
+                  {MeasureStart(1000), Barline()},
+                  Chord(100, {4}, 4, {}, {Object{"ornm", B16(7), {}}}),
+                  Chord(250, {4}, 3, {}, {Object{"ornm", B16(10), {Tag16(28, 0), Tag16(18, 5)}}}),
+                  Chord(450, {4}, 4, {},
+                        {Object{"ornm", B16(10), {Tag16(18, 5)}}, Object{"ornm", B16(10), {Tag16(18, 6)}}}),
+                  {MeasureStart(600), Barline()},
+                  Chord(100, {6}, 2, {},
+                        {Object{"ornm", B16(7), {Tag16(28, 0), Tag16(48, 200)}},
+                         Object{"acdl", {2}, {TagId(3, "ornm")}}}),
+                  {MeasureStart(350), Barline()}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 time4/4 slur stem4mc2 n132 stem4tc0 n133 slur stem4 n134 slu- stem4ic0 n135 slu- bar81 tril1 "
+     "stem4 n132 tri- tril1 stem3 n132 tri- stem4 n132 bar81 stem2 n134 tril4 tri- bar81\n",
+     // B A# B (the mordent's sharp); C B C D C (the turn); the slurred D legato; E F E; the
+     // trilled quarter and half B-C, not the quarter after the line; the whole D trilled with
+     // E flat.
+     "71@0+15 70@12+15 71@24+90 72@96+23 71@115+23 72@134+23 74@154+23 72@173+23 74@192+120 76@288+12 77@300+12 "
+     "76@312+72 71@384+24 72@408+24 71@432+24 72@456+24 71@480+24 72@504+24 71@528+24 72@552+24 71@576+24 72@600+24 "
+     "71@624+24 72@648+24 71@672+96 74@768+32 75@800+32 74@832+32 75@864+32 74@896+32 75@928+32 74@960+32 75@992+32 "
+     "74@1024+32 75@1056+32 74@1088+32 75@1120+32",
+     nullptr},
+    // A grand staff under a brace: an arpeggio over both staves' chords, a glissando from one
+    // note to the next, and a natural in brackets.
+    {"ArpeggiosGlissandosAndBracketedAccidentals",
+     [] {
+       const Object arpeggio{"arpg", {}, {Tag16(18, 9)}}, glissando{"glis", {}, {}};
+       NiffBuilder b = OneSystem({{0, 0,
+                                   Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
+                                         Chord(200, {2, 4, 6}, 4, {}, {arpeggio}),
+                                         Chord(450, {4}, 4, {}, {glissando}),
+                                         Chord(650, {8}, 4, {}, {glissando}),
+                                         Chord(850, {5}, 4, {}, {Accidental(3), Object{"pren", {7}, {}}}),
+                                         {MeasureStart(1000), Barline(1, 2)}})},
+                                  {1, 0,
+                                   Join({{MeasureStart(0), At(Clef(2, 6), 10), At(Time(4, 4), 100)},
+                                         Chord(200, {2, 4}, 4, {}, {arpeggio}),
+                                         {MeasureStart(1000), Barline(1, 1)}})}});
+       b.Group(2, 0, 1);
+       return b.File();
+     },
+     "0.0.0: clef1 time4/4 arpg0-1 stem4~ n134 n132 n130 stem4g80 n132 stem4gc0 n136 stem4 n133#c bar81\n"
+     "0.0.1: clef2 time4/4 arpg0-1 stem4~ n132 n130 bar81\n",
+     // Each staff's part of the arpeggio rolls upwards; the glissando runs B to F chromatically.
+     "47@0+96 67@0+96 71@12+84 50@24+72 74@24+72 71@96+27 72@123+27 73@150+27 74@177+27 75@204+27 76@231+27 77@258+30 "
+     "72@288+96",
+     [](CEMFDoc& d) {
+       ScoreHeader* h = d.GetEditorHeader();
+       LeaveToHeader(h, kWalkRow);
+       ASSERT_TRUE(GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0) && GoToSystem(h, kWalkRow, 0));
+       const StoreCursor* c = GetStoreCursor(h, kWalkRow);
+       // The brace (bits 8-10: member, first, last) on the part's staves and the system's.
+       for (const StaffList* list : {&c->m_pPart->m_Staves.m_List, &c->m_pSystem->m_OwnList}) {
+         EXPECT_EQ(list->m_aEntry[0].m_wGroups & 0x770, 0x300);
+         EXPECT_EQ(list->m_aEntry[1].m_wGroups & 0x770, 0x500);
+       }
+       LeaveToHeader(h, kWalkRow);
+     }},
+    // Barlines written onto the first note of the next measure go between the measures; a
+    // second numeric tempo becomes a tempo mark.
+    {"TempoMarksAndCentredBarlines",
+     [] {
+       NiffBuilder b = OneSystem({});
+       b.Staff(300, 400, 2000, 100);
+       for (const Object& o : Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100),
+                                     At(Object{"tmpo", Cat({B16(-1), B16(1), B16(4), B16(90)}), {}}, 200, -60)},
+                                    Chord(200, {4}),
+                                    Chord(400, {5}),
+                                    {MeasureStart(600), Barline()},
+                                    Chord(0, {6}),
+                                    {At(Object{"tmpo", Cat({B16(-1), B16(1), B16(2), B16(60)}), {}}, 0, -60)},
+                                    Chord(300, {7}),
+                                    {MeasureStart(600), Barline()}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 time2/4 stem4 n132 stem4 n133 bar81 temk stem4 n134 stem4 n135 bar81\n",
+     "71@0+96 72@96+96 74@192+96 76@288+96",
+     [](CEMFDoc& d) {
+       ScoreHeader* h = d.GetEditorHeader();
+       EXPECT_EQ(h->m_nTempo, 90);
+       // The mark keeps its half note at 60, 120 quarters a minute.
+       std::vector<int> stems, barlines;
+       int tempo = -1;
+       OnFirstStaff(*d.GetScoreEditor(), [&](SymbolRecord* r, int offset, std::string*) {
+         if (r->m_dwTag == kTagStem) stems.push_back(r->m_rcBounds.right);
+         if (r->m_dwTag == MakeTag("barl")) barlines.push_back(r->m_rcBounds.left);
+         if (r->m_dwTag == MakeTag("temk")) tempo = CTemkCursor(d.GetScoreEditor(), kWalkRow, offset).GetQuarterTempo();
+       });
+       EXPECT_EQ(tempo, 120);
+       ASSERT_EQ(stems.size(), 4u);
+       ASSERT_EQ(barlines.size(), 2u);
+       EXPECT_GT(barlines[0], stems[1]) << "after the last note of its measure";
+       EXPECT_LT(barlines[0], stems[2] - 20) << "clear of the first note of the next";
+     }},
 };
 
 TEST_F(NiffImport, EachFixtureBecomesItsScoreAndPlaysItsNotes) {

@@ -143,7 +143,15 @@ class NiffBuilder {
     m_pages.back().width = width;
     m_pages.back().height = height;
   }
-  void System() { m_pages.back().systems.emplace_back(); }
+  void System() {
+    m_pages.back().systems.emplace_back();
+    m_pages.back().groups.emplace_back();
+  }
+  // A staff group of the current system (kind 2 a brace, 3 a bracket) from staff first to
+  // staff last: a "grup" list after the system header.
+  void Group(int kind, int first, int last) {
+    m_pages.back().groups.back().push_back(Chunk("sgrp", Cat({Bytes{uint8_t(kind)}, B16(first), B16(last)})));
+  }
   void Staff(int x, int y, int width, int height, int id = -1, int partRef = -1, int lines = 5) {
     StaffSpec s;
     std::vector<Bytes> tags;
@@ -186,7 +194,8 @@ class NiffBuilder {
     std::vector<Bytes> pages;
     for (const PageSpec& p : m_pages) {
       std::vector<Bytes> children{Chunk("pghd", Cat({Tag16(48, p.width), Tag16(17, p.height)}))};
-      for (const auto& system : p.systems) {
+      for (size_t k = 0; k < p.systems.size(); ++k) {
+        const auto& system = p.systems[k];
         std::vector<Bytes> staves;
         for (const StaffSpec& s : system) {
           std::vector<Bytes> objects{s.header.Encode()};
@@ -194,6 +203,7 @@ class NiffBuilder {
           staves.push_back(List("staf", objects));
         }
         std::vector<Bytes> sys{Chunk("syhd", {})};
+        if (!p.groups[k].empty()) sys.push_back(List("grup", p.groups[k]));
         sys.insert(sys.end(), staves.begin(), staves.end());
         children.push_back(List("syst", sys));
       }
@@ -211,6 +221,7 @@ class NiffBuilder {
   struct PageSpec {
     int width = 0, height = 0;
     std::vector<std::vector<StaffSpec>> systems;
+    std::vector<std::vector<Bytes>> groups;  // each system's staff groups
   };
   Bytes m_strings{0};  // offset 0: the empty string
   std::vector<Bytes> m_parts, m_fonts, m_info;
