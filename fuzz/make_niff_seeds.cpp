@@ -1,7 +1,7 @@
 // Writes the seed corpus of the NIFF reader and import (fuzz/corpus/niff_reader and
 // niff_import) with the tests' NIFF writer: one staff, a grand staff, two parts on two pages
 // with fonts and INFO entries, a file laid out from its time slices, and one of every object
-// kind the import reads.
+// kind the import reads, and one of the spanners and ornaments over a braced grand staff.
 //   make_niff_seeds <folder>
 #include <cstdio>
 #include <fstream>
@@ -110,6 +110,41 @@ int main(int argc, char** argv) {
     b.Add({"altg", Cat({Bytes{1}, B16(ending)}), {}});
     b.Add(Barline(2));
     if (!Write(folder, "every_kind.nif", b.File())) return 1;
+  }
+  {
+    // The spanners and ornaments over a braced grand staff: slurs, trills, a mordent with its
+    // accidental, an arpeggio on both staves, a glissando, a bracketed accidental, a second tempo.
+    NiffBuilder b;
+    b.AddPart("Piano");
+    b.Page();
+    b.System();
+    b.Group(2, 0, 1);
+    for (int staff = 0; staff < 2; ++staff) {
+      b.Staff(300, 400 + 300 * staff, 2000, 100, staff, 0);
+      b.Add(MeasureStart(0));
+      b.Add(Event(0));
+      b.Add(Stem({Tag(22, {0, 1})}));
+      b.Add(Note(4, 2));
+      b.Add(Note(4, 4));
+      b.Add({"arpg", {}, {Tag16(18, 3)}});
+      b.Add({"slur", {}, {Tag16(18, 1), Tag16(28, 0), TagXY(1, 0, -10), TagXY(6, 20, -20)}});
+      b.Add({"ornm", B16(7), {Tag16(28, 0), Tag16(18, 2)}});
+      b.Add({"glis", {}, {}});
+      b.Add(Event(300));
+      b.Add(Stem({Tag(22, {0, 2})}));
+      b.Add(Note(4, 6));
+      b.Add({"glis", {}, {}});
+      b.Add(Accidental(3));
+      b.Add({"pren", {7}, {}});
+      b.Add({"ornm", B16(1), {}});
+      b.Add({"acdl", {4}, {TagId(3, "ornm")}});
+      b.Add({"slur", {}, {Tag16(18, 1), TagXY(1, 0, -10), TagXY(5, -20, -20)}});
+      b.Add({"ornm", B16(10), {Tag16(18, 2)}});
+      b.Add({"tmpo", Cat({B16(-1), B16(1), B16(4), B16(100)}), {TagXY(1, 0, -40)}});
+      b.Add(MeasureStart(600));
+      b.Add(Barline(1, 2 - staff));
+    }
+    if (!Write(folder, "spanners.nif", b.File())) return 1;
   }
   return 0;
 }
