@@ -1657,7 +1657,8 @@ void CNiffImport::ApplySlurEnd(uint32_t chunk, int stem, const Position* stemAt)
 
 void CNiffImport::ResolveSlurs() {
   ScoreHeader* h = m_pHeader;
-  for (const auto& [id, slur] : m_slurs) {
+  for (const auto& entry : m_slurs) {
+    const SlurEnds& slur = entry.second;
     if (!slur.hasStartColumn || !slur.hasEndColumn) continue;
     // A slur spans the chord columns between the ones at its ends: those are selected while
     // it is made.
