@@ -391,6 +391,7 @@ bool CNiffImport::ConvertStructure() {
     const NiffPageEntry& page = pages[size_t(p)];
     for (int s = page.firstSystem; s < page.firstSystem + page.systemCount; ++s)
       if (!SetUpSystem(s, s - page.firstSystem)) return false;
+    LayOutPageStaves(p);
   }
   ImportGroupings();
   return true;
@@ -496,6 +497,11 @@ bool CNiffImport::SetUpStaff(int t, int s) {
   const int staffHeight = templates->HeightOf(tpl) > 0 ? templates->HeightOf(tpl) : height;
   const Rect16 block(int16_t(r.left), int16_t(r.top), int16_t(r.right), int16_t(r.top + staffHeight));
   if (!InsertStaffBlock(h, kStepNext, block)) return false;
+  // A staff narrower than its system keeps its own indents.
+  if (StaffBlock* b = GetStoreCursor(h, kEditRow)->m_pStaff) {
+    b->m_nLayout1 = int16_t(std::max(0, r.left - Scaled(system.rect.left)));
+    b->m_nLayout2 = int16_t(std::max(0, Scaled(system.rect.right) - r.right));
+  }
 
   // The staff's entry in its system's list and in the part's list.
   StoreCursor* c = GetStoreCursor(h, kEditRow);
@@ -536,6 +542,38 @@ bool CNiffImport::SetUpStaff(int t, int s) {
   partList.m_nCount = int16_t(std::max<int>(partList.m_nCount, number + 1));
   partList.m_nSystemsPerPage = 1;
   return true;
+}
+
+void CNiffImport::LayOutPageStaves(int p) {
+  // The systems and staves of the page as the score lays them out from its page format, staff
+  // lists and stave templates, from the top of the page's first system down.
+  ScoreHeader* h = m_pHeader;
+  const NiffPageEntry& page = m_reader.PageTable()[size_t(p)];
+  if (page.systemCount < 1 || !LeaveToHeader(h, kEditRow) || !GoToPart(h, kEditRow, 0) || !GoToPage(h, kEditRow, p))
+    return;
+  PageFormat* format = GetLevelPageFormat(h, kEditRow);
+  if (!format) return;
+  int y = Scaled(m_reader.SystemTable()[size_t(page.firstSystem)].rect.top);
+  for (int s = 0; s < page.systemCount && GoToSystem(h, kEditRow, s); ++s) {
+    Rect rect;
+    m_score.PlaceSystem(&rect, y, m_score.GetRowStaffList(kEditRow), format);
+    int bottom = rect.top;
+    for (int t = 0; GoToStaff(h, kEditRow, t); ++t) {
+      Rect staff;
+      y = m_score.PlaceStaff(&staff, y, t, kEditRow);
+      m_score.SetStaffRect(kEditRow, &staff);
+      bottom = staff.bottom;
+      LeaveStaff(h, kEditRow);
+    }
+    rect.bottom = std::max(rect.bottom, bottom);
+    m_score.SetSystemRect(kEditRow, &rect);
+    LeaveSystem(h, kEditRow);
+  }
+  if (y > format->m_nHeight) format->m_nHeight = int16_t(std::min(y, kMaxPageExtent));
+  // The next page goes after this one.
+  LeaveToHeader(h, kEditRow);
+  GoToPart(h, kEditRow, 0);
+  GoToPage(h, kEditRow, p);
 }
 
 void CNiffImport::ImportGroupings() {

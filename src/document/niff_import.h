@@ -99,6 +99,7 @@ class CNiffImport {
   bool SetUpPage(int page);
   bool SetUpSystem(int system, int pageIndex);
   bool SetUpStaff(int staff, int systemIndex);
+  void LayOutPageStaves(int page);
   void ImportGroupings();
   bool ConvertContent();
   bool EnterStaff(int page, int system, int staff);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -690,6 +691,88 @@ TEST_F(NiffImport, EachFixtureBecomesItsScoreAndPlaysItsNotes) {
     EXPECT_EQ(Dump(doc->GetEditorHeader()), c.records);
     EXPECT_EQ(Notes(), c.notes);
     if (c.more) c.more(*doc);
+  }
+}
+
+// The pages' staves as the score lays them out: one stave template for staves within 5 % of
+// its height, the staff's place in its system when it names no part staff, and a page in
+// points scaled to 300 dpi.
+TEST_F(NiffImport, StavesAreLaidOutFromTheirTemplatesOnPagesOfTheScoresResolution) {
+  struct Staff {
+    int top, height, partStaff, templ;
+  };
+  struct Case {
+    const char* what;
+    int units, absolute;                     // standard units (1 inches, 3 points), units per one
+    int pageWidth, pageHeight;               // in the file's units
+    std::vector<std::array<int, 4>> staves;  // left, top, height, id (-1 none), file units
+    int resolution, width;                   // of the page made
+    std::vector<Staff> made;                 // page y, height, part staff, template (0 the first)
+  } cases[] = {
+      {"4 % taller shares the template",
+       1,
+       300,
+       2550,
+       3300,
+       {{300, 400, 100, -1}, {300, 700, 104, -1}},
+       300,
+       2550,
+       {{400, 100, 0, 0}, {700, 100, 1, 0}}},
+      {"6 % taller gets its own",
+       1,
+       300,
+       2550,
+       3300,
+       {{300, 400, 100, 0}, {300, 700, 106, -1}},
+       300,
+       2550,
+       {{400, 100, 0, 0}, {700, 106, 1, 1}}},
+      // The staff's last line (at 119 points) is scaled down: 495.
+      {"points are scaled to 300 dpi",
+       3,
+       1,
+       612,
+       792,
+       {{72, 96, 24, 1}, {72, 168, 24, -1}},
+       300,
+       2550,
+       {{400, 96, 1, 0}, {700, 96, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NiffBuilder b;
+    b.standardUnits = c.units;
+    b.absoluteUnits = c.absolute;
+    b.AddPart("P");
+    b.Page(c.pageWidth, c.pageHeight);
+    b.System();
+    for (const auto& [left, top, height, id] : c.staves) {
+      b.Staff(left, top, c.pageWidth - 2 * left, height, id);
+      b.Add(MeasureStart(0));
+      b.Add(At(Clef(1, 2), 10));
+    }
+    ASSERT_TRUE(Import(b.File())) << (ui.Messages().empty() ? "" : ui.Messages().back().text);
+    ScoreHeader* h = doc->GetEditorHeader();
+    LeaveToHeader(h, kWalkRow);
+    ASSERT_TRUE(GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0));
+    const PageFormat* format = GetLevelPageFormat(h, kWalkRow);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->m_nResolution, c.resolution);
+    EXPECT_EQ(format->m_nWidth, c.width);
+    ASSERT_TRUE(GoToSystem(h, kWalkRow, 0));
+    const StaffList* list = GetStaffList(h, kWalkRow);
+    int firstTemplate = -1;
+    for (size_t t = 0; t < c.made.size(); ++t) {
+      ASSERT_TRUE(GoToStaff(h, kWalkRow, int(t)));
+      const Rect16 r = GetStoreCursor(h, kWalkRow)->m_pStaff->m_rcStaff;
+      EXPECT_EQ(r.top, c.made[t].top) << t;
+      EXPECT_EQ(r.bottom - r.top, c.made[t].height) << t;
+      EXPECT_EQ(list->m_aEntry[t].m_nPartStaff, c.made[t].partStaff) << t;
+      if (t == 0) firstTemplate = list->m_aEntry[t].m_nTemplate;
+      EXPECT_EQ(list->m_aEntry[t].m_nTemplate - firstTemplate, c.made[t].templ) << t;
+      LeaveStaff(h, kWalkRow);
+    }
+    LeaveToHeader(h, kWalkRow);
   }
 }
 
