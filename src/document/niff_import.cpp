@@ -1668,28 +1668,22 @@ void CNiffImport::ApplySlurEnd(uint32_t chunk, int stem, const Position* stemAt)
             from.y + m_scale.ScaleY(Scaled(m_reader.TagS16(t, 2)))};
     return true;
   };
-  Point point, control;
-  const bool hasPoint = offsetBy(kNiffTagPlacement, anchor, &point);
-  const Point centre{(s->m_rcBounds.left + s->m_rcBounds.right) / 2 + m_nStaffLeft,
-                     (s->m_rcBounds.top + s->m_rcBounds.bottom) / 2 + m_nStaffTop};
+  SlurEnds::End half;
+  half.column = {(s->m_rcBounds.left + s->m_rcBounds.right) / 2 + m_nStaffLeft,
+                 (s->m_rcBounds.top + s->m_rcBounds.bottom) / 2 + m_nStaffTop};
+  half.hasColumn = true;
+  half.hasPoint = offsetBy(kNiffTagPlacement, anchor, &half.point);
+  const bool start = m_reader.FindTagInChunk(chunk, kNiffTagMultiStart) != 0;
+  half.hasControl =
+      half.hasPoint && offsetBy(start ? kNiffTagSlurStartControl : kNiffTagSlurEndControl, half.point, &half.control);
   // Either half may come first; the entry keeps the other half as it is.
   SlurEnds& slur = m_slurs[m_reader.TagS16(idTag, 0)];
-  if (m_reader.FindTagInChunk(chunk, kNiffTagMultiStart)) {
-    slur.startColumn = centre;
-    slur.hasStartColumn = true;
-    slur.start = point;
-    slur.hasStart = hasPoint;
-    slur.hasStartControl = hasPoint && offsetBy(kNiffTagSlurStartControl, point, &control);
-    slur.startControl = control;
+  if (start) {
+    slur.start = half;
     slur.direction = direction;
     slur.hidden = Hidden(m_reader, chunk);
   } else {
-    slur.endColumn = centre;
-    slur.hasEndColumn = true;
-    slur.end = point;
-    slur.hasEnd = hasPoint;
-    slur.hasEndControl = hasPoint && offsetBy(kNiffTagSlurEndControl, point, &control);
-    slur.endControl = control;
+    slur.end = half;
   }
 }
 
@@ -1697,15 +1691,16 @@ void CNiffImport::ResolveSlurs() {
   ScoreHeader* h = m_pHeader;
   for (const auto& entry : m_slurs) {
     const SlurEnds& slur = entry.second;
-    if (!slur.hasStartColumn || !slur.hasEndColumn) continue;
+    if (!slur.start.hasColumn || !slur.end.hasColumn) continue;
     // A slur spans the chord columns between the ones at its ends: those are selected while
     // it is made.
     auto holds = [&](const Rect16& c, Point p) {
       return p.x >= c.left + m_nStaffLeft && p.x <= c.right + m_nStaffLeft && p.y >= c.top + m_nStaffTop &&
              p.y <= c.bottom + m_nStaffTop;
     };
-    SelectColumns(h, [&](const Rect16& c) { return holds(c, slur.startColumn) || holds(c, slur.endColumn); });
-    const int result = InsertMarking(h, RectOfPoints(slur.startColumn, slur.endColumn), SK_SLUR, 0, true, false, false);
+    SelectColumns(h, [&](const Rect16& c) { return holds(c, slur.start.column) || holds(c, slur.end.column); });
+    const int result =
+        InsertMarking(h, RectOfPoints(slur.start.column, slur.end.column), SK_SLUR, 0, true, false, false);
     SelectColumns(h, nullptr);
     if (result < 0) continue;
     const int begin = result & 0xFFFF, end = int(uint32_t(result) >> 16);
@@ -1718,9 +1713,10 @@ void CNiffImport::ResolveSlurs() {
     b->m_rcBounds.ToRect(&chords);
     chords.top -= 1;
     chords.bottom += 1;
-    const Rect ends{slur.start.x, slur.start.y, slur.end.x, slur.end.y};
-    const Rect controls{slur.startControl.x, slur.startControl.y, slur.endControl.x, slur.endControl.y};
-    const bool bothEnds = slur.hasStart && slur.hasEnd, bothControls = slur.hasStartControl && slur.hasEndControl;
+    const Rect ends{slur.start.point.x, slur.start.point.y, slur.end.point.x, slur.end.point.y};
+    const Rect controls{slur.start.control.x, slur.start.control.y, slur.end.control.x, slur.end.control.y};
+    const bool bothEnds = slur.start.hasPoint && slur.end.hasPoint,
+               bothControls = slur.start.hasControl && slur.end.hasControl;
     if (ShapeSlur(m_score, kEditRow, begin, end, chords, slur.direction, bothEnds ? &ends : nullptr,
                   bothControls ? &controls : nullptr) < 0)
       DeleteMarking(h, Rect16(-1, -1, -1, int16_t(begin)), SK_SLUR, 0);

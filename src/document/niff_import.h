@@ -133,10 +133,10 @@ class CNiffImport {
   // Slurs of the staff being converted, by id: the centres (page) of the chord columns at its
   // ends and, when the file gives them, its end and control points (staff-relative).
   struct SlurEnds {
-    Point startColumn, endColumn;
-    Point start, startControl, endControl, end;
-    bool hasStartColumn = false, hasEndColumn = false;
-    bool hasStart = false, hasStartControl = false, hasEndControl = false, hasEnd = false;
+    struct End {
+      Point column, point, control;
+      bool hasColumn = false, hasPoint = false, hasControl = false;
+    } start, end;
     int direction = 0;  // 1 below, -1 above
     bool hidden = false;
   };

@@ -576,7 +576,9 @@ const FixtureCase kFixtures[] = {
      [] {
        NiffBuilder b = OneSystem({});
        b.Staff(300, 400, 2000, 100);
-       const Object slurStart{"slur", {}, {Tag16(18, 1), Tag16(28, 0)}}, slurEnd{"slur", {}, {Tag16(18, 1)}};
+       // The first slur's ends stand 30 above its stems' ends, its control points further out.
+       const Object slurStart{"slur", {}, {Tag16(18, 1), Tag16(28, 0), TagXY(1, 0, -30), TagXY(6, 20, -40)}},
+           slurEnd{"slur", {}, {Tag16(18, 1), TagXY(1, 0, -30), TagXY(5, -20, -40)}};
        for (const Object& o :
             Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
                   Chord(150, {4}, 4, {},
@@ -608,7 +610,23 @@ const FixtureCase kFixtures[] = {
      "76@312+72 71@384+24 72@408+24 71@432+24 72@456+24 71@480+24 72@504+24 71@528+24 72@552+24 71@576+24 72@600+24 "
      "71@624+24 72@648+24 71@672+96 74@768+32 75@800+32 74@832+32 75@864+32 74@896+32 75@928+32 74@960+32 75@992+32 "
      "74@1024+32 75@1056+32 74@1088+32 75@1120+32",
-     nullptr},
+     [](CEMFDoc& d) {
+       std::vector<const SymbolRecord*> stems, slurs;
+       OnFirstStaff(*d.GetScoreEditor(), [&](SymbolRecord* r, int, std::string*) {
+         if (r->m_dwTag == kTagStem) stems.push_back(r);
+         if (r->m_dwTag == MakeTag("slur")) slurs.push_back(r);
+       });
+       ASSERT_GE(stems.size(), 3u);
+       ASSERT_EQ(slurs.size(), 2u);
+       // The curve's four points (staff-relative) from the file's ends and control points.
+       auto point = [&](int i) { return Point{RecI16(slurs[0], 22 + 4 * i), RecI16(slurs[0], 24 + 4 * i)}; };
+       EXPECT_EQ(point(0).y, stems[0]->m_rcBounds.top - 30);
+       EXPECT_EQ(point(3).y, stems[2]->m_rcBounds.top - 30);
+       EXPECT_EQ(point(1).x - point(0).x, 20);
+       EXPECT_EQ(point(1).y - point(0).y, -40);
+       EXPECT_EQ(point(2).x - point(3).x, -20);
+       EXPECT_EQ(point(2).y - point(3).y, -40);
+     }},
     // A grand staff under a brace: an arpeggio over both staves' chords, a glissando from one
     // note to the next, and a natural in brackets.
     {"ArpeggiosGlissandosAndBracketedAccidentals",
