@@ -301,7 +301,13 @@ bool CNiffImport::Run() {
     switches = part->m_bSwitches;
     part->m_bSwitches |= 0x10;
     ImportFonts();
+    // Two voices of a file may share their unison heads: the layout lets them while the
+    // chords are written, whatever the user's option.
+    uint8_t* settings = GetVezDocSettings();
+    const uint16_t options = RecU16(settings, int(kVezScoreOptions));
+    SetRecU16(settings, int(kVezScoreOptions), uint16_t(options | kScoreOptionOverlapNotes));
     ok = ConvertStructure() && ConvertContent();
+    SetRecU16(settings, int(kVezScoreOptions), options);
   }
   midi.EnableMidiSync(sync);
   LeaveToHeader(m_pHeader, kEditRow);

@@ -30,6 +30,7 @@
 #include "store/store.h"
 #include "store/tempo_marks.h"
 #include "store/text_pool.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
 namespace {
@@ -792,6 +793,31 @@ TEST_F(NiffImport, StavesAreLaidOutFromTheirTemplatesOnPagesOfTheScoresResolutio
     }
     LeaveToHeader(h, kWalkRow);
   }
+}
+
+// Two voices' unison in one time slice: the import lets their heads share (whatever the
+// user's Overlap Notes option, which it leaves as it was).
+TEST_F(NiffImport, UnisonsOfTwoVoicesShareTheirHeadsAndTheUsersOptionStays) {
+  uint8_t* settings = GetVezDocSettings();
+  const uint16_t saved = RecU16(settings, int(kVezScoreOptions));
+  SetRecU16(settings, int(kVezScoreOptions), uint16_t(saved & ~kScoreOptionOverlapNotes));
+  const Bytes file = OneSystem({{-1, 0,
+                                 Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100), Event(200)},
+                                       {Stem({Dir(kUp), Tag16(47, 0)}), Note(3, 4)},
+                                       {Stem({Dir(kDown), Tag16(47, 1)}), Note(3, 4)},
+                                       {MeasureStart(600), Barline()}})}})
+                         .File();
+  ASSERT_TRUE(Import(file));
+  EXPECT_EQ(RecU16(settings, int(kVezScoreOptions)) & kScoreOptionOverlapNotes, 0);
+  std::vector<Rect16> stems;
+  OnFirstStaff(*doc->GetScoreEditor(), [&](SymbolRecord* r, int, std::string*) {
+    if (r->m_dwTag == kTagStem) stems.push_back(r->m_rcBounds);
+  });
+  SetRecU16(settings, int(kVezScoreOptions), saved);
+  ASSERT_EQ(stems.size(), 2u);
+  // One head for both: the down stem's chord starts where the up stem's does, not beside it.
+  EXPECT_LT(std::abs(stems[1].left - stems[0].left), (stems[0].right - stems[0].left) / 2)
+      << stems[0].left << " " << stems[1].left;
 }
 
 TEST_F(NiffImport, FilesTheScoreCannotHoldAreRefusedBeforeAnythingIsWritten) {
