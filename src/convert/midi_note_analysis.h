@@ -1,0 +1,165 @@
+#pragma once
+// The notes of one MIDI track turned into notation, before they are written into a staff.
+//
+// A track's notes (plain start, end, key, velocity records read from the sequence) are
+// quantised to the grids the user chose, chords are cut so that they fit the allowed voices,
+// the notes are dealt out to at most four voices and cut into measures; each voice then gets
+// note values with dots or a triplet mark, rests in its gaps, ties where a note crosses a
+// barline, a beat or a value it cannot be written as, and beams over neighbouring short notes.
+// Everything here works on plain values: the sequence is only read by ReadTrackNotes, and
+// nothing is written to a score (midi_score_writer.h does that).
+//
+// Index
+//   MidiToScoreOptions      what the conversion's options dialog chooses
+//   ConvSettings            the working values of one conversion (grids, whole-note ticks)
+//   ConvInputNote, ConvItem, ConvMeasure, ConvTrack   the lists
+//   GridDivisionOfCode, GetConversionMaxVoices, SetConversionMaxVoices
+//   QuantiseNotes, CutChords, ChooseClef, DealVoices, CutIntoMeasures, SmoothVoices,
+//   AssignNoteValues, NoteValueOf, GroupBeams, CollectTrackNotes
+//
+// Times are ticks of the sequence; a value code is 2 for a whole note, 3 half, 4 quarter,
+// 5 eighth and so on; a negative code marks a note that joins the chord written before it.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vuvoze {
+
+// The choices of the options dialog, as its members hold them (indices of its lists).
+struct MidiToScoreOptions {
+  bool smoothVoices = true;
+  bool byChannel = false;
+  bool interpretTuplets = false;
+  bool divideByBeats = true;
+  bool noQuantisation = false;
+  int noteOnIndex = 6;    // index into the grid table (GridDivisionOfCode): "1/16"
+  int durationIndex = 6;  // the same table
+  int maxVoicesIndex = 1;  // voices = index + 1
+  int quantMode = 0;       // 0: ends from note-offs, 1: from durations
+  int lengthMode = 2;      // 0 shorten, 1 lengthen, 2 justify
+  int measuresPerSystemIndex = 0;  // 0 automatic, else the count
+  int systemsPerPageIndex = 0;     // 0 automatic, else the count
+  int largestSystemsPerPage = 16;  // what the systems list offers (set by the caller)
+};
+
+// Grid table of the quantisation lists: index to divisions of a whole note (the triplet rows
+// give the common grid of the straight and the triplet value); 16 for any other index.
+int GridDivisionOfCode(int index);
+constexpr int kGridIndexFinest = 0;  // "1/128"
+constexpr int kGridIndexSixteenth = 6;
+bool IsTripletGridIndex(int index);
+
+// The most voices a staff may receive (1-4, default 2), kept between conversions: a value
+// outside 1..4 reads as 2 and is stored back.
+int GetConversionMaxVoices();
+void SetConversionMaxVoices(int voices);
+
+constexpr int kMaxConvVoices = 4;
+constexpr int kNotesAtOneTime = 80;  // notes that start together beyond this are dropped
+constexpr uint8_t kSplitVelocity = 85;  // velocity of a note made by cutting another one
+constexpr uint8_t kNoChannel = 16;
+
+// Stem and beam flags of an item (handed over as the flag byte of a new chord).
+constexpr int kConvFlagged = 0x01;  // a short note drawn with a flag
+constexpr int kConvBeamed = 0x02;
+constexpr int kConvStemDown = 0x04;
+constexpr int kConvStemUp = 0x08;
+
+struct ConvSettings {
+  int32_t wholeTicks = 384;
+  int noteOnDivision = 16;
+  int durationDivision = 16;
+  int quantMode = 1;  // 1 note-on with note-off, 2 note-on with duration
+  int lengthMode = 2;
+  bool tuplets = false;
+  bool divideByBeats = true;
+  bool smoothVoices = true;
+  bool overlapMode = false;  // a note restarts on its own key while still sounding
+  int maxVoices = 2;
+  int32_t NoteOnGrid() const { return std::max<int32_t>(1, wholeTicks / std::max(1, noteOnDivision)); }
+  int32_t DurationGrid() const { return std::max<int32_t>(1, wholeTicks / std::max(1, durationDivision)); }
+  // From the dialog's choices and the sequence's whole-note ticks.
+  static ConvSettings FromOptions(const MidiToScoreOptions& options, int32_t wholeTicks, bool overlapMode);
+};
+
+struct ConvInputNote {
+  int32_t start = 0;
+  int32_t end = 0;
+  uint8_t key = 0;
+  uint8_t velocity = 0;
+  uint8_t channel = kNoChannel;
+  std::string lyric;
+};
+
+enum class ConvKind : uint8_t { Note, Rest };
+
+struct ConvItem {
+  ConvKind kind = ConvKind::Note;
+  int32_t start = 0;
+  int32_t end = 0;
+  uint8_t key = 0;
+  uint8_t velocity = 0;
+  uint8_t channel = kNoChannel;
+  std::string lyric;
+  int code = 0;  // negative: joins the chord written before it
+  int dots = 0;
+  bool triplet = false;
+  int stemFlags = 0;
+  int beamsLeft = 0;
+  int beamsRight = 0;
+  bool tieOn = false;  // tied to the following note of the same key
+  int measure = 0;
+  int voice = 0;
+  int32_t Duration() const { return end - start; }
+  bool IsNote() const { return kind == ConvKind::Note; }
+};
+
+struct ConvMeasure {
+  int32_t start = 0;
+  int32_t end = 0;
+  int numerator = 4;
+  int denominator = 4;  // as a note value: 4 quarters
+  int32_t Beat(int32_t wholeTicks) const { return std::max<int32_t>(1, wholeTicks / std::max(1, denominator)); }
+};
+
+// The voices of a track, each cut into the measures of the sequence (one list per measure,
+// in time order, the notes of a chord in falling pitch).
+struct ConvTrack {
+  std::vector<std::vector<std::vector<ConvItem>>> voices;  // [voice][measure]
+  int voiceCount = 0;
+  int clef = 1;  // 1 treble, 2 bass
+};
+
+// Quantises start and end of every note (notes of zero length go first), then sorts the notes
+// by start and falling pitch, at most kNotesAtOneTime at one start.
+void QuantiseNotes(std::vector<ConvInputNote>& notes, const ConvSettings& s);
+// Cuts the groups of notes that start together so that they fit the voices allowed; the cut
+// pieces become notes of their own (velocity kSplitVelocity). The result is sorted again.
+void CutChords(std::vector<ConvInputNote>& notes, const ConvSettings& s);
+// 2 (bass) when the average key lies nearer 50 than 70, else 1 (treble); 1 without notes.
+int ChooseClef(const std::vector<ConvInputNote>& notes);
+// Deals the chords to at most s.maxVoices voices (a chord that finds no free voices is
+// dropped); the voices' items in time order. The number of voices used is the size.
+std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& notes, const ConvSettings& s);
+// Cuts each voice into the measures: a note that crosses a barline is split there and tied,
+// and with divideByBeats a note that starts off a beat and lasts past the next one is split
+// at that beat (unless its length is a triplet value).
+void CutIntoMeasures(const std::vector<std::vector<ConvItem>>& voices, const std::vector<ConvMeasure>& measures,
+                     const ConvSettings& s, ConvTrack* track);
+// Keeps the lower-numbered voice above the higher one, measure by measure, and moves the
+// lower notes of a chord into a voice that is silent for its whole length.
+void SmoothVoices(ConvTrack& track, const std::vector<ConvMeasure>& measures);
+// Sets the value code, dots and triplet mark of an item from its length; the ticks its
+// written value leaves over.
+int32_t NoteValueOf(ConvItem& item, const ConvSettings& s);
+// Rests, values and ties of every voice and measure; rests split at beats with divideByBeats.
+void AssignNoteValues(ConvTrack& track, const std::vector<ConvMeasure>& measures, const ConvSettings& s);
+// Beam grouping of one voice's items of one measure.
+void GroupBeams(std::vector<ConvItem>& items, const ConvMeasure& measure, const ConvSettings& s);
+// All of the above: false when the track has no note to convert (track then holds no voice).
+bool CollectTrackNotes(std::vector<ConvInputNote> notes, const std::vector<ConvMeasure>& measures,
+                       const ConvSettings& s, ConvTrack* track);
+
+}  // namespace vuvoze
