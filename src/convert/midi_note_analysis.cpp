@@ -10,7 +10,6 @@ namespace vuvoze {
 namespace {
 
 constexpr int kDefaultMaxVoices = 2;
-constexpr int kDefaultGridDivision = 16;
 constexpr int kBassCentreKey = 50;    // D3: the middle of the bass staff
 constexpr int kTrebleCentreKey = 70;  // B-flat 4: near the middle of the treble staff
 constexpr int kWholeCode = 2;
@@ -21,7 +20,6 @@ constexpr int kLongestCodeSearch = 30;
 // The maximum of voices, kept between conversions as the dialog's last choice.
 int g_nConversionMaxVoices = kDefaultMaxVoices;
 
-constexpr int kGridDivisions[] = {128, 1, 2, 4, 8, 24, 16, 48, 32, 96};
 
 bool ByStartFallingPitch(const ConvInputNote& a, const ConvInputNote& b) {
   return a.start != b.start ? a.start < b.start : a.key > b.key;
@@ -102,13 +100,6 @@ size_t ChordSplitAt(const std::vector<int>& keys) {
 }
 
 }  // namespace
-
-int GridDivisionOfCode(int index) {
-  if (index < 0 || index >= int(std::size(kGridDivisions))) return kDefaultGridDivision;
-  return kGridDivisions[index];
-}
-
-bool IsTripletGridIndex(int index) { return index == 5 || index == 7 || index == 9; }
 
 int GetConversionMaxVoices() {
   if (g_nConversionMaxVoices < 1 || g_nConversionMaxVoices > kMaxConvVoices) g_nConversionMaxVoices = kDefaultMaxVoices;

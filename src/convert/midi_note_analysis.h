@@ -10,10 +10,9 @@
 // nothing is written to a score (midi_score_writer.h does that).
 //
 // Index
-//   MidiToScoreOptions      what the conversion's options dialog chooses
 //   ConvSettings            the working values of one conversion (grids, whole-note ticks)
 //   ConvInputNote, ConvItem, ConvMeasure, ConvTrack   the lists
-//   GridDivisionOfCode, GetConversionMaxVoices, SetConversionMaxVoices
+//   GetConversionMaxVoices, SetConversionMaxVoices
 //   QuantiseNotes, CutChords, ChooseClef, DealVoices, CutIntoMeasures, SmoothVoices,
 //   AssignNoteValues, NoteValueOf, GroupBeams, CollectTrackNotes
 //
@@ -25,31 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "structure/midi_to_score_options.h"
+
 namespace vuvoze {
-
-// The choices of the options dialog, as its members hold them (indices of its lists).
-struct MidiToScoreOptions {
-  bool smoothVoices = true;
-  bool byChannel = false;
-  bool interpretTuplets = false;
-  bool divideByBeats = true;
-  bool noQuantisation = false;
-  int noteOnIndex = 6;    // index into the grid table (GridDivisionOfCode): "1/16"
-  int durationIndex = 6;  // the same table
-  int maxVoicesIndex = 1;  // voices = index + 1
-  int quantMode = 0;       // 0: ends from note-offs, 1: from durations
-  int lengthMode = 2;      // 0 shorten, 1 lengthen, 2 justify
-  int measuresPerSystemIndex = 0;  // 0 automatic, else the count
-  int systemsPerPageIndex = 0;     // 0 automatic, else the count
-  int largestSystemsPerPage = 16;  // what the systems list offers (set by the caller)
-};
-
-// Grid table of the quantisation lists: index to divisions of a whole note (the triplet rows
-// give the common grid of the straight and the triplet value); 16 for any other index.
-int GridDivisionOfCode(int index);
-constexpr int kGridIndexFinest = 0;  // "1/128"
-constexpr int kGridIndexSixteenth = 6;
-bool IsTripletGridIndex(int index);
 
 // The most voices a staff may receive (1-4, default 2), kept between conversions: a value
 // outside 1..4 reads as 2 and is stored back.
@@ -59,7 +36,7 @@ void SetConversionMaxVoices(int voices);
 constexpr int kMaxConvVoices = 4;
 constexpr int kNotesAtOneTime = 80;  // notes that start together beyond this are dropped
 constexpr uint8_t kSplitVelocity = 85;  // velocity of a note made by cutting another one
-constexpr uint8_t kNoChannel = 16;
+constexpr uint8_t kConvNoChannel = 16;  // an item of no MIDI channel
 
 // Stem and beam flags of an item (handed over as the flag byte of a new chord).
 constexpr int kConvFlagged = 0x01;  // a short note drawn with a flag
@@ -89,7 +66,7 @@ struct ConvInputNote {
   int32_t end = 0;
   uint8_t key = 0;
   uint8_t velocity = 0;
-  uint8_t channel = kNoChannel;
+  uint8_t channel = kConvNoChannel;
   std::string lyric;
 };
 
@@ -101,7 +78,7 @@ struct ConvItem {
   int32_t end = 0;
   uint8_t key = 0;
   uint8_t velocity = 0;
-  uint8_t channel = kNoChannel;
+  uint8_t channel = kConvNoChannel;
   std::string lyric;
   int code = 0;  // negative: joins the chord written before it
   int dots = 0;

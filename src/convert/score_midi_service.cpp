@@ -9,7 +9,10 @@
 #include "convert/sequence_bridge.h"
 #include "convert/staff_order.h"
 #include "convert/voice_settings.h"
+#include "document/emf_doc.h"
 #include "midi/mid_doc.h"
+#include "platform/core/ui.h"
+#include "structure/score_dialogs.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -64,6 +67,43 @@ void CScoreMidiService::SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, 
   if (!s) return;
   if (!path.empty()) s.doc->SetPathName(SequencePathOfScore(path));
   s.doc->SetTitle(SequencePathOfScore(title));
+}
+
+void CScoreMidiService::SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask) {
+  m_pMidiSource = doc;
+  m_AskMidiOptions = std::move(ask);
+}
+
+bool CScoreMidiService::ConvertMidiToScore(CEMFDoc& doc) {
+  CMidDoc* source = m_pMidiSource;
+  CScoreEditor* editor = doc.GetScoreEditor();
+  if (!source || !editor) return false;
+  AskMidiToScoreOptions ask = m_AskMidiOptions;
+  if (!ask) ask = [](MidiToScoreOptions& o) { return ScoreDialogs().RunMidiToScore(o); };
+  m_LastMidiResult = BuildScoreFromSequence(*editor, *source, ask);
+  if (m_LastMidiResult == MidiToScoreResult::OnlyDrums) {
+    // The drum library has no place to take a pattern yet: a file of drums alone is reported
+    // as holding nothing to convert, drums or not.
+    Ui().MessageBox(source->HasDrumEvents() ? "This appears to be a drum pattern: only its drums carry notes, "
+                                              "and drums are not written into a score."
+                                            : "Nothing to convert. MIDI file is empty.",
+                    "ERROR", kMbOk | kMbIconWarning);
+    return false;
+  }
+  if (m_LastMidiResult != MidiToScoreResult::Converted) return false;
+  CScoreStore* store = doc.GetScoreStore();
+  ScoreHeader* h = doc.GetEditorHeader();
+  if (!m_cv.m_Links.Find(store, h)) m_cv.m_Links.Create(store, h);
+  return true;
+}
+
+void CScoreMidiService::MakeScorePathFromMidi(std::string& path, std::string& title) {
+  path.clear();
+  title.clear();
+  if (!m_pMidiSource) return;
+  path = ScorePathOfSequence(m_pMidiSource->GetPathName());
+  title = ScorePathOfSequence(m_pMidiSource->GetTitle());
+  if (m_pMidiSource->GetPathName().empty()) path.clear();
 }
 
 bool CScoreMidiService::SetScoreMidiTempo(CScoreStore* store, ScoreHeader* h, int bpm) {

@@ -3,6 +3,7 @@
 // holds the conversion's state for the run (CConversion) and answers the modules below it.
 
 #include "convert/conversion.h"
+#include "convert/midi_to_score.h"
 #include "convert/score_midi_api.h"
 
 namespace vuvoze {
@@ -23,6 +24,16 @@ class CScoreMidiService final : public IScoreMidi {
   void SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, const std::string& path,
                            const std::string& title) override;
   bool SetScoreMidiTempo(CScoreStore* store, ScoreHeader* h, int bpm) override;
+
+  // ---- a score made from a sequence ----
+  // The sequence that the next new score from MIDI converts, and how the conversion asks for
+  // its options (empty: the score dialogs' MIDI To VEZ dialog). The caller clears the source
+  // once the new score exists.
+  void SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask = {});
+  CMidDoc* GetMidiToScoreSource() const { return m_pMidiSource; }
+  MidiToScoreResult LastMidiToScoreResult() const { return m_LastMidiResult; }
+  bool ConvertMidiToScore(CEMFDoc& doc) override;
+  void MakeScorePathFromMidi(std::string& path, std::string& title) override;
 
   // ---- tables and options ----
   int GetTempoMarkBpm(int code) override;
@@ -111,6 +122,9 @@ class CScoreMidiService final : public IScoreMidi {
   ScoreHeader* ScoreOf(const CMidDoc& doc);
 
   CConversion m_cv;
+  CMidDoc* m_pMidiSource = nullptr;
+  AskMidiToScoreOptions m_AskMidiOptions;
+  MidiToScoreResult m_LastMidiResult = MidiToScoreResult::Cancelled;
 };
 
 }  // namespace vuvoze

@@ -13,6 +13,7 @@
 
 #include "store/score_tables.h"
 #include "store/text_styles.h"
+#include "structure/midi_to_score_options.h"
 
 namespace vuvoze {
 
@@ -98,6 +99,8 @@ class IScoreDialogs {
   virtual bool RunStartingMeasure(int& start);
   virtual bool RunScoreHeader(ScoreHeaderData& data);
   virtual bool RunGoTo(GoToData& data);
+  // MIDI To VEZ: the options of a score made from a sequence.
+  virtual bool RunMidiToScore(MidiToScoreOptions& options);
 };
 
 // The installed dialogs (never null).

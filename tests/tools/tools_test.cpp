@@ -23,6 +23,7 @@
 #include "common/test_env.h"
 #include "document/vez_file.h"
 #include "document/vez_test_score.h"
+#include "convert/smf_notes.h"
 #include "platform/core/files.h"
 
 namespace vuvoze::test {
@@ -115,6 +116,7 @@ TEST(ToolCommandLines, EveryToolAnswersHelpWithItsUsage) {
       {"vuvoze_notescore", "usage: vuvoze_notescore "},   {"vuvoze_symscore", "usage: vuvoze_symscore "},
       {"vuvoze_textpage", "usage: vuvoze_textpage "},     {"vuvoze_ocrpage", "usage: vuvoze_ocrpage "},
       {"vuvoze_charnet", "usage: vuvoze_charnet "},       {"vuvoze_wdcbuild", "usage: vuvoze_wdcbuild "},
+      {"vuvoze_midi2score", "usage: vuvoze_midi2score "},
   };
   for (const auto& [tool, usage] : tools) {
     for (const char* ask : {"--help", "-h"}) {
@@ -204,7 +206,7 @@ TEST(ToolLeftovers, EveryToolClearsWhatKilledSavesLeftAsTheProgramDoesAtStartUp)
   const fs::path notes = files::PrivateTempFolder("vuvoze-saves", ec);
   ASSERT_FALSE(notes.empty()) << ec.message();
   for (const char* tool : {"vuvoze_play", "vuvoze_recognize", "vuvoze_score2midi", "vuvoze_pagegen",
-                           "vuvoze_notescore", "vuvoze_symscore"}) {
+                           "vuvoze_notescore", "vuvoze_symscore", "vuvoze_midi2score"}) {
     SCOPED_TRACE(tool);
     const fs::path dir = MakeTempDir("killed");
     const fs::path target = dir / "score.mid";
@@ -218,6 +220,72 @@ TEST(ToolLeftovers, EveryToolClearsWhatKilledSavesLeftAsTheProgramDoesAtStartUp)
     EXPECT_EQ(ReadText(target), "old");
     EXPECT_TRUE(fs::is_empty(notes));
   }
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  const std::string text = ReadText(p);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string NoteList(const fs::path& midi) {
+  std::string s;
+  for (const SmfNote& n : NotesOf(ReadSmf(ReadBytes(midi)), 96))
+    s += std::to_string(n.key) + "@" + std::to_string(n.onset) + "+" + std::to_string(n.length) + " ";
+  return s;
+}
+
+// MIDI files of short pieces written by LilyPond (tests/convert/pieces, with their recipe)
+// made into scores by vuvoze_midi2score and played back by vuvoze_score2midi: the same notes,
+// at the grid the piece needs.
+TEST(ToolMidiToScore, AScoreMadeOfAMidiFilePlaysItsNotes) {
+  const struct {
+    const char* piece;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"voices", {}},   {"chords", {}},  {"ties", {}},   {"accidentals", {}}, {"bass", {}},
+      {"rests", {}},    {"values", {}},  {"timechange", {}}, {"triplets", {"--grid", "1/8t"}},
+  };
+  const fs::path dir = MakeTempDir("m2s");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.piece);
+    const fs::path in = fs::path(VUVOZE_PIECES_DIR) / (std::string(c.piece) + ".mid");
+    const fs::path score = dir / (std::string(c.piece) + ".vez"), out = dir / (std::string(c.piece) + ".mid");
+    std::vector<std::string> args{in.string(), score.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome made = RunTool("vuvoze_midi2score", args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Outcome played = RunTool("vuvoze_score2midi", {score.string(), out.string()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(NoteList(out), NoteList(in));
+  }
+}
+
+TEST(ToolMidiToScore, AFileWithNothingToWriteIsRefusedWithItsReasonAndNoScore) {
+  const fs::path dir = MakeTempDir("m2s-refused");
+  // One drum note on channel 10 only.
+  const unsigned char drums[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                                 0, 0x99, 36, 100, 96, 0x89, 36, 0, 0, 0xFF, 0x2F, 0};
+  const fs::path drumFile = dir / "drums.mid";
+  std::ofstream(drumFile, std::ios::binary).write(reinterpret_cast<const char*>(drums), sizeof drums);
+  const fs::path notMidi = dir / "text.mid";
+  std::ofstream(notMidi) << "not a MIDI file";
+  const struct {
+    fs::path in;
+    const char* reason;
+  } cases[] = {{drumFile, "no notes but drums"}, {notMidi, "could not be read"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.string());
+    const Outcome o = RunTool("vuvoze_midi2score", {c.in.string(), (dir / "out.vez").string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir / "out.vez"));
+  }
+  const Outcome wrong = RunTool("vuvoze_midi2score", {drumFile.string(), (dir / "out.vez").string(), "--voices", "5"});
+  EXPECT_EQ(wrong.status, 2);
+  // A one-note file converts and its score is written.
+  const Outcome ok = RunTool("vuvoze_midi2score", {WriteMidi(dir).string(), (dir / "note.vez").string()});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_TRUE(fs::exists(dir / "note.vez"));
 }
 
 }  // namespace

@@ -1,0 +1,612 @@
+// A score made from a MIDI sequence: options, page skeleton, staff writing and finishing.
+
+#include "convert/midi_to_score.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "convert/score_midi_api.h"
+#include "document/score_context.h"
+#include "midi/data_events.h"
+#include "midi/measure_map.h"
+#include "midi/mid_doc.h"
+#include "midi/midi_event.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "platform/core/ui.h"
+#include "store/barlines.h"
+#include "store/chord_insertion.h"
+#include "store/measure_numbers.h"
+#include "store/record_stream.h"
+#include "store/score_editor_bridge.h"
+#include "store/signatures.h"
+#include "store/staff_block.h"
+#include "store/stem_groups.h"
+#include "store/store.h"
+#include "store/store_blocks.h"
+#include "store/store_rows.h"
+#include "store/store_structure.h"
+#include "store/system_spacing.h"
+
+namespace vuvoze {
+
+const char* const kMsgTooManyTracks = "This version takes only 32-track files";
+const char* const kMsgTooManyPages = "This layout forces more than 64 pages. \nTry to change the density.";
+const char* const kMsgSingleVoice =
+    "You selected Single Voice on a file that appears to contain more than one voice per track. Please select "
+    "\"Multiple Voices\" and try again.\n\n";
+
+namespace {
+
+constexpr int kDrumChannel = 9;  // MIDI channel 10
+constexpr char kPartName[] = "Part";
+constexpr size_t kTitleChars = 47;
+constexpr int kTreble = 1;
+constexpr int kBass = 2;
+constexpr uint8_t kKeySharps = 16;  // key signature sign of sharps
+constexpr uint8_t kKeyFlats = 1;
+constexpr uint8_t kAccSharp = 128;
+constexpr uint8_t kAccFlat = 32;
+constexpr uint8_t kAccNatural = 8;
+constexpr int kNoteAccidentalByte = 12;
+constexpr int kNoteTieByte = 11;
+constexpr uint8_t kTieOnUp = 0xC0;
+constexpr uint8_t kTieOnDown = 0x80;
+constexpr uint8_t kStemUserVoice = 0x40;
+constexpr int kTreblePitchMiddle = 71;  // above it a lone note's stem points down
+constexpr int kBassPitchMiddle = 50;
+constexpr int kTrebleBottomStep = 37;  // diatonic number of E4, the treble staff's bottom line
+constexpr int kBassBottomStep = 25;    // G2
+constexpr int kDiatonicOfPitchClass[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+constexpr bool kBlackKey[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B as diatonic letters
+constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
+constexpr int kTupletKind = 3;
+constexpr int kTripletNotes = 3;
+constexpr int kTripletTime = 2;
+
+SymbolRecord* RecordAtOffset(ScoreHeader* h, int row, int offset) {
+  uint8_t* area = GetRecordArea(h, row);
+  return area && offset >= 0 ? reinterpret_cast<SymbolRecord*>(area + offset) : nullptr;
+}
+
+int DenominatorOf(const CMeasureRecord& m) { return 1 << (m.m_bMeter & kMeterDenominatorMask); }
+
+bool EnterStaffAt(ScoreHeader* h, int page, int system, int staff) {
+  return LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, page) &&
+         GoToSystem(h, kEditRow, system) && GoToStaff(h, kEditRow, staff);
+}
+
+// ---- the working record of one conversion ----
+
+struct StaffSource {
+  int track = 0;
+  int channel = -1;  // -1 every channel
+  ConvTrack notes;
+  bool hasNotes = false;
+};
+
+struct Conversion {
+  CScoreContext& score;
+  ScoreHeader* h;
+  CMidDoc& doc;
+  MidiSourceFacts facts;
+  MidiToScoreOptions options;
+  ConvSettings settings;
+  ConvLayout layout;
+  std::vector<ConvMeasure> measures;
+  std::vector<int8_t> keys;          // key of each measure (sharps positive)
+  std::vector<StaffSource> staves;
+  std::vector<int> contentX;  // per measure, staff-relative x where its music may start
+  std::vector<int> endX;      // per measure, staff-relative x of its closing barline
+};
+
+// The page and system of a measure.
+void PlaceOfMeasure(const Conversion& c, int m, int* page, int* system, int* index) {
+  const int mps = c.layout.measuresPerSystem;
+  const int sys = m / mps;
+  *page = sys / c.layout.systemsPerPage;
+  *system = sys % c.layout.systemsPerPage;
+  *index = m % mps;
+}
+
+// ---- the skeleton ----
+
+void ConversionPageFormat(PageFormat* f) {
+  *f = PageFormat{1, 4, 1, 3, kConvPageScale, 4, kConvPageWidth, kConvPageHeight, kConvPageMargin, kConvPageMargin,
+                  kConvPageMargin, kConvPageMargin};
+}
+
+bool BuildSkeleton(Conversion& c) {
+  ScoreHeader* h = c.h;
+  const ConvLayout& L = c.layout;
+  const int S = int(c.staves.size());
+  ConversionPageFormat(&h->m_PageFormat);
+  h->m_StaveTemplates.m_nCount = 0;
+  if (h->m_StaveTemplates.Add(5, L.staffHeight, 0) != 0) return false;
+  LeaveToHeader(h, kEditRow);
+  if (!InsertPart(c.score.m_pStore, h, 0, kPartName, kPartName)) return false;
+  StaffList* list = GetOwnStaffList(h, kEditRow);
+  if (!list) return false;
+  list->m_nSystemsPerPage = int16_t(L.systemsPerPage);
+  for (int j = 0; j < S; ++j) {
+    const int i = list->Append(j, false);
+    if (i < 0) return false;
+    StaffListEntry& e = list->m_aEntry[i];
+    e.m_nPartStaff = uint8_t(j);
+    e.m_nTemplate = 0;
+    e.m_nSpacing = int16_t(L.staffHeight + L.staffGap);
+    for (uint8_t& instrument : e.m_aInstrument) instrument = 0;
+  }
+  for (int page = 0; page < L.pageCount; ++page) {
+    if (!InsertPage(c.score.m_pStore, h, page == 0 ? 0 : 1)) return false;
+    const bool first = page == 0;
+    const int systems = page + 1 == L.pageCount ? L.systemsOnLastPage : L.systemsPerPage;
+    int top = first ? kConvFirstPageTop : kConvLaterPageTop;
+    for (int s = 0; s < systems; ++s) {
+      const int bottom = top + S * L.staffHeight + (S - 1) * L.staffGap;
+      if (!InsertSystem(c.score.m_pStore, h, s == 0 ? 0 : 1, Rect16(kConvSystemLeft, top, kConvSystemRight, bottom)))
+        return false;
+      int y = top;
+      for (int j = 0; j < S; ++j) {
+        if (!InsertStaffBlock(h, j == 0 ? 0 : 1, Rect16(kConvSystemLeft, y, kConvSystemRight, y + L.staffHeight)))
+          return false;
+        y += L.staffHeight + L.staffGap;
+      }
+      LeaveStaff(h, kEditRow);
+      top = bottom + L.systemGap;
+    }
+    LeaveToHeader(h, kEditRow);
+    GoToPart(h, kEditRow, 0);
+  }
+  return true;
+}
+
+// ---- signatures and barlines ----
+
+Rect16 RecordRect(ScoreHeader* h, int offset) {
+  SymbolRecord* r = RecordAtOffset(h, kEditRow, offset);
+  return r ? r->m_rcBounds : Rect16();
+}
+
+// The clefs, keys, time signatures and barlines of every system; fills contentX and endX.
+void WriteFrames(Conversion& c) {
+  ScoreHeader* h = c.h;
+  const ConvLayout& L = c.layout;
+  const int M = int(c.measures.size());
+  const int S = int(c.staves.size());
+  int lastNum = 0, lastDen = 0, lastKey = 0;
+  for (int m = 0; m < M; ++m) {
+    int page, system, index;
+    PlaceOfMeasure(c, m, &page, &system, &index);
+    if (!EnterStaffAt(h, page, system, 0)) return;
+    const Rect16 block = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    const int ox = block.left;
+    const int midY = (block.top + block.bottom) / 2;
+    int x = L.BarlineX(index) - ox + L.noteStep;  // staff-relative
+    const int measureEnd = std::min(L.BarlineX(index + 1), int(block.right) - 1) - ox;
+    if (index == 0) {
+      // Every staff of the system opens with its own clef.
+      for (int j = 0; j < S; ++j) {
+        if (!EnterStaffAt(h, page, system, j)) continue;
+        const int clef = c.staves[size_t(j)].notes.clef == kBass ? kClefBass : kClefTreble;
+        const Rect16 b = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+        const int at = InsertClef(h, {b.left + L.noteStep, (b.top + b.bottom) / 2}, clef);
+        if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
+      }
+      EnterStaffAt(h, page, system, 0);
+      x = std::max(x, 5 * L.noteStep);
+    }
+    // The key at the measure start, on every staff, when it changed (or at the start).
+    const int key = c.keys[size_t(m)];
+    if (key != lastKey || (m == 0 && key != 0) || (index == 0 && key != 0)) {
+      const int at = InsertKeySignature(h, {ox + x, midY}, key < 0 ? kKeyFlats : kKeySharps, std::abs(key));
+      if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
+      EnterStaffAt(h, page, system, 0);
+      lastKey = key;
+    }
+    // The time signature when it changed; a pickup measure is written with the full one.
+    int num = c.measures[size_t(m)].numerator, den = c.measures[size_t(m)].denominator;
+    if (M >= 3 && (m == 0 || m == M - 1)) {
+      const ConvMeasure &a = c.measures[0], &b = c.measures[1], &z = c.measures[size_t(M - 1)];
+      if (a.denominator == b.denominator && z.denominator == b.denominator && a.numerator + z.numerator == b.numerator)
+        num = b.numerator;
+    }
+    if (num != lastNum || den != lastDen) {
+      const int at = InsertTimeSignature(h, {ox + x, midY}, num, den, 0);
+      if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
+      EnterStaffAt(h, page, system, 0);
+      lastNum = num;
+      lastDen = den;
+    }
+    c.contentX[size_t(m)] = x + 2 * L.noteStep;
+    c.endX[size_t(m)] = measureEnd - 2 * L.noteStep;
+    // The closing barline (the last one of the score is a final barline).
+    const int type = m + 1 == M ? kBarlineEnding : kBarlineSingle;
+    InsertBarline(h, {ox + measureEnd, midY}, type);
+  }
+}
+
+// ---- notes ----
+
+// The accidentals in force in a measure, by diatonic number.
+struct AccidentalTable {
+  uint8_t state[128] = {};
+  void Reset(int key) {
+    std::memset(state, 0, sizeof state);
+    for (int k = 0; k < std::min(std::abs(key), 7); ++k) {
+      const int letter = key > 0 ? kSharpOrder[k] : kFlatOrder[k];
+      for (int octave = 0; octave < 10; ++octave) {
+        const int d = octave * 7 + letter;
+        if (d < 128) state[d] = key > 0 ? kAccSharp : kAccFlat;
+      }
+    }
+  }
+};
+
+// Where a key is written: its position code under the clef and the accidental to print.
+int NotePosition(int key, int clef, int spellingKey, AccidentalTable& acc, uint8_t* accidental) {
+  const int octave = key / 12, pc = key % 12;
+  int d = octave * 7 + kDiatonicOfPitchClass[pc];
+  *accidental = 0;
+  if (!kBlackKey[pc]) {
+    if (acc.state[d] == kAccSharp || acc.state[d] == kAccFlat) {
+      acc.state[d] = kAccNatural;
+      *accidental = kAccNatural;
+    }
+  } else if (spellingKey < 0) {
+    d += 1;  // written as the natural above, flattened
+    if (acc.state[d] != kAccFlat) {
+      acc.state[d] = kAccFlat;
+      *accidental = kAccFlat;
+    }
+  } else if (acc.state[d] != kAccSharp) {
+    acc.state[d] = kAccSharp;
+    *accidental = kAccSharp;
+  }
+  return kPositionBottomLine + d - (clef == kBass ? kBassBottomStep : kTrebleBottomStep);
+}
+
+int YOfPosition(const Rect16& block, int position) {
+  return int(block.bottom - (block.bottom - block.top) * 0.125 * (position - kPositionBottomLine) + 0.5);
+}
+
+// Stems of beamed groups in a one-voice measure follow the group's average key.
+void TurnBeamedStems(std::vector<ConvItem>& items, int clef) {
+  const int middle = clef == kBass ? kBassPitchMiddle : kTreblePitchMiddle;
+  size_t i = 0;
+  while (i < items.size()) {
+    if (!(items[i].stemFlags & kConvBeamed) || !items[i].IsNote() || items[i].code < 0) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    int64_t sum = 0;
+    int n = 0;
+    while (j < items.size() && items[j].IsNote() && (items[j].stemFlags & kConvBeamed)) {
+      sum += items[j].key;
+      ++n;
+      const bool last = items[j].beamsRight == 0 && items[j].code > 0;
+      ++j;
+      if (last) {
+        while (j < items.size() && items[j].code < 0) {
+          sum += items[j].key;
+          ++n;
+          ++j;
+        }
+        break;
+      }
+    }
+    if (n > 0 && (sum + (n + 1) / 2) / n > middle)
+      for (size_t k = i; k < j; ++k) items[k].stemFlags = (items[k].stemFlags & ~kConvStemUp) | kConvStemDown;
+    i = j;
+  }
+}
+
+struct PendingTriplet {
+  int count = 0;
+  int code = 0;
+  int dots = 0;
+  int left = 0;
+  int right = 0;
+  int top = 0;
+};
+
+// Writes the chords and rests of one measure of one staff.
+void WriteMeasureChords(Conversion& c, int staff, int m) {
+  ScoreHeader* h = c.h;
+  StaffSource& src = c.staves[size_t(staff)];
+  const ConvMeasure& ms = c.measures[size_t(m)];
+  int page, system, index;
+  PlaceOfMeasure(c, m, &page, &system, &index);
+  if (!EnterStaffAt(h, page, system, staff)) return;
+  const Rect16 block = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+  const int clef = src.notes.clef;
+  const int spellingKey = c.keys[size_t(m)];
+  AccidentalTable acc;
+  acc.Reset(spellingKey);
+  const int voices = src.notes.voiceCount;
+  bool singleVoice = true;
+  for (int v = 1; v < voices; ++v)
+    if (!src.notes.voices[size_t(v)][size_t(m)].empty()) singleVoice = false;
+  for (int v = 0; v < voices; ++v) {
+    auto& items = src.notes.voices[size_t(v)][size_t(m)];
+    GroupBeams(items, ms, c.settings);
+    if (singleVoice && v == 0) TurnBeamedStems(items, clef);
+  }
+  std::vector<size_t> cursor(size_t(voices), 0);
+  const int x0 = c.contentX[size_t(m)], x1 = std::max(c.endX[size_t(m)], x0 + 1);
+  const int32_t length = std::max<int32_t>(1, ms.end - ms.start);
+  int lastColumnX = 0;
+  PendingTriplet triplet;
+  const int middle = clef == kBass ? kBassPitchMiddle : kTreblePitchMiddle;
+  for (;;) {
+    int best = -1;
+    for (int v = 0; v < voices; ++v) {
+      const auto& items = src.notes.voices[size_t(v)][size_t(m)];
+      if (cursor[size_t(v)] >= items.size()) continue;
+      if (best < 0 || items[cursor[size_t(v)]].start < src.notes.voices[size_t(best)][size_t(m)][cursor[size_t(best)]].start)
+        best = v;
+    }
+    if (best < 0) break;
+    auto& items = src.notes.voices[size_t(best)][size_t(m)];
+    ConvItem& it = items[cursor[size_t(best)]++];
+    const int x = x0 + int(int64_t(x1 - x0) * (it.start - ms.start) / length);
+    const int px = block.left + x;
+    int py = (block.top + block.bottom) / 2;
+    uint8_t accidental = 0;
+    int position = kPositionBottomLine + 4;
+    if (it.IsNote()) {
+      position = NotePosition(it.key, clef, spellingKey, acc, &accidental);
+      py = YOfPosition(block, position);
+    }
+    int column = -1;
+    if (it.IsNote() && it.code < 0) {
+      column = AddNoteToChord(h, {lastColumnX, py}, 0);
+    } else if (it.IsNote()) {
+      int flags = it.stemFlags;
+      if (singleVoice && !(flags & kConvBeamed) && it.key > middle && (flags & kConvStemUp))
+        flags = (flags & ~kConvStemUp) | kConvStemDown;
+      it.stemFlags = flags;
+      const int beamCode = (it.beamsRight & 0x0F) | (it.beamsLeft & 0x0F) << 4;
+      column = InsertChord(h, {px, py}, it.code, it.dots, flags & 0x0F, true, beamCode, best, true);
+      lastColumnX = px;
+    } else {
+      column = InsertChord(h, {px + c.layout.noteStep, py}, it.code, it.dots, 0, false, 0, best, false);
+    }
+    if (column < 0) continue;
+    const int stemOffset = GetStemOffset(h, kEditRow);
+    if (it.code > 0 || !it.IsNote()) {
+      if (SymbolRecord* stem = RecordAtOffset(h, kEditRow, stemOffset); stem && stemOffset >= 0)
+        ChangeNoteVoice(h->m_aRow[kEditRow].m_pStaff, stem, kStemUserVoice | best);
+    }
+    if (it.IsNote()) {
+      const int noteOffset = GetNoteOffset(h, kEditRow);
+      if (SymbolRecord* note = RecordAtOffset(h, kEditRow, noteOffset); note && noteOffset >= 0) {
+        uint8_t* b = note->Bytes();
+        b[kNotePlaybackOffsetA] = it.velocity;
+        b[kNotePlaybackOffsetB] = it.velocity;
+        if (accidental) b[kNoteAccidentalByte] = accidental;
+        b[kNoteTieByte] = it.tieOn ? ((it.stemFlags & kConvStemDown) ? kTieOnDown : kTieOnUp) : 0;
+      }
+    }
+    EditorLayoutChord(h, column);
+    // Three triplet notes of one value (or two of which one is twice the other) are grouped.
+    if (it.IsNote() && it.code > 0) {
+      if (it.triplet) {
+        const Rect16 r = RecordRect(h, column);
+        if (triplet.count == 0 || triplet.count >= kTripletNotes) {
+          triplet = PendingTriplet{0, it.code, it.dots, block.left + r.left, 0, block.top + r.top};
+        }
+        ++triplet.count;
+        triplet.right = block.left + r.right;
+        triplet.top = std::min<int>(triplet.top, block.top + r.top);
+        const bool three = triplet.count == kTripletNotes && it.code == triplet.code && it.dots == triplet.dots;
+        const bool two = triplet.count == 2 && it.dots == triplet.dots && std::abs(it.code - triplet.code) == 1;
+        if (three || two) {
+          const Rect area{triplet.left, triplet.top, triplet.right + 10, int(block.bottom) + 50};
+          GroupStemsInRect(h, area, kTripletNotes, kTripletTime);
+          EnterStaffAt(h, page, system, staff);
+          triplet.count = 0;
+        }
+      } else {
+        triplet.count = 0;
+      }
+    }
+    (void)kTupletKind;
+  }
+}
+
+void WriteStaves(Conversion& c) {
+  for (size_t j = 0; j < c.staves.size(); ++j) {
+    if (!c.staves[j].hasNotes) continue;
+    AssignNoteValues(c.staves[j].notes, c.measures, c.settings);
+    for (size_t m = 0; m < c.measures.size(); ++m) WriteMeasureChords(c, int(j), int(m));
+  }
+}
+
+}  // namespace
+
+// ---- reading the sequence ----
+
+std::vector<ConvInputNote> ReadTrackNotes(CMidDoc& doc, int trackIndex, int channel) {
+  std::vector<ConvInputNote> notes;
+  CMidiTrack* track = doc.m_Song.GetTrack(trackIndex);
+  if (!track) return notes;
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
+    CMidiEvent* e = track->EventAt(pos);
+    if (!e) continue;
+    if (e->IsEndOfTrack()) break;
+    if (!e->IsNoteOn()) continue;
+    CMidiEvent* off = e->GetNoteOff();
+    if (!off) continue;
+    const int ch = e->GetChannel();
+    if (channel >= 0 && ch != channel) continue;
+    ConvInputNote n;
+    n.start = e->AbsTime();
+    n.end = off->AbsTime();
+    n.key = e->GetKey();
+    n.velocity = e->GetVelocity();
+    n.channel = uint8_t(ch & 0x0F);
+    if (n.end > n.start) notes.push_back(std::move(n));
+  }
+  return notes;
+}
+
+MidiSourceFacts ReadMidiSourceFacts(CMidDoc& doc) {
+  MidiSourceFacts f;
+  CMidiSong& song = doc.m_Song;
+  f.trackCount = song.GetTrackCount();
+  f.singleTrack = f.trackCount == 1;
+  f.wholeTicks = int32_t(song.GetTicksPerWhole());
+  if (f.wholeTicks <= 0) f.wholeTicks = 384;
+  int32_t lastEnd = 0;
+  for (int t = 0; t < f.trackCount; ++t) {
+    uint32_t mask = 0;
+    const std::vector<ConvInputNote> notes = ReadTrackNotes(doc, t, -1);
+    for (const ConvInputNote& n : notes) {
+      mask |= 1u << n.channel;
+      lastEnd = std::max(lastEnd, n.end);
+    }
+    f.channelMask |= mask;
+    if (t >= 1 && mask == (1u << kDrumChannel)) ++f.drumOnlyTracks;
+    if ((t >= 1 || f.singleTrack) && (mask & (mask - 1)) != 0) f.multiChannelTrack = true;
+  }
+  f.overlaps = song.HasNoteOverlapConflict() != 0;
+  CMeasureMap map;
+  song.BuildMeasureMap(map);
+  const int count = map.GetCount();
+  f.measureCount = 1;
+  if (count > 0 && lastEnd > 0) f.measureCount = std::clamp(map.FindMeasure(lastEnd - 1) + 1, 1, count);
+  return f;
+}
+
+int LargestSystemsPerPage(const MidiSourceFacts& f, bool byChannel) {
+  int n;
+  if (f.singleTrack && byChannel)
+    n = 32 / std::max(1, CountMelodicChannels(f.channelMask));
+  else if (f.singleTrack)
+    n = 16;
+  else
+    n = 32 / std::max(1, f.trackCount - 1 - f.drumOnlyTracks);
+  return std::max(1, n);
+}
+
+std::vector<ConvMeasure> ReadSequenceMeasures(CMidDoc& doc, int measureCount) {
+  std::vector<ConvMeasure> out;
+  CMeasureMap map;
+  doc.m_Song.BuildMeasureMap(map);
+  for (int i = 0; i < measureCount && i < map.GetCount(); ++i) {
+    const CMeasureRecord& r = map.GetMeasure(i);
+    ConvMeasure m;
+    m.start = r.m_nStart;
+    m.end = r.End();
+    m.numerator = std::max<int>(1, r.m_nNumerator);
+    m.denominator = DenominatorOf(r);
+    out.push_back(m);
+  }
+  if (out.empty()) out.push_back(ConvMeasure{0, int32_t(doc.m_Song.GetTicksPerWhole()), 4, 4});
+  return out;
+}
+
+MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, const AskMidiToScoreOptions& ask) {
+  ScoreHeader* h = score.GetScore();
+  if (!h) return MidiToScoreResult::StoreRefused;
+  Conversion c{score, h, doc, ReadMidiSourceFacts(doc), {}, {}, {}, {}, {}, {}, {}, {}};
+  if ((c.facts.channelMask & ~(1u << kDrumChannel)) == 0) return MidiToScoreResult::OnlyDrums;
+
+  // The options, again after the too-many-pages question when the user asks for it.
+  MidiToScoreOptions& o = c.options;
+  o.byChannel = c.facts.singleTrack;
+  o.maxVoicesIndex = GetConversionMaxVoices() - 1;
+  bool byChannelShown = false;
+  for (;;) {
+    o.largestSystemsPerPage = LargestSystemsPerPage(c.facts, byChannelShown);
+    if (!ask(o)) return MidiToScoreResult::Cancelled;
+    byChannelShown = o.byChannel;
+    SetConversionMaxVoices(o.maxVoicesIndex + 1);
+    c.settings = ConvSettings::FromOptions(o, c.facts.wholeTicks, c.facts.overlaps);
+    c.settings.maxVoices = GetConversionMaxVoices();
+    int S;
+    if (c.facts.singleTrack && o.byChannel)
+      S = CountMelodicChannels(c.facts.channelMask);
+    else if (c.facts.singleTrack)
+      S = 1;
+    else
+      S = c.facts.trackCount - 1;
+    S = std::max(1, S);
+    if (S > kConvMaxStaves) {
+      Ui().MessageBox(kMsgTooManyTracks, "Too many tracks", kMbOk | kMbIconWarning);
+      return MidiToScoreResult::TooManyStaves;
+    }
+    c.staves.assign(size_t(S), StaffSource{});
+    if (ComputeConversionLayout(S, c.facts.measureCount, o.measuresPerSystemIndex, o.systemsPerPageIndex,
+                                c.settings.noteOnDivision, &c.layout))
+      break;
+    if (Ui().MessageBox(kMsgTooManyPages, "MIDI To VEZ", kMbOkCancel | kMbIconWarning) != kIdOk)
+      return MidiToScoreResult::Cancelled;
+  }
+  if (c.settings.maxVoices == 1 && c.facts.multiChannelTrack && !(c.facts.singleTrack && o.byChannel)) {
+    Ui().MessageBox(kMsgSingleVoice, "MIDI To VEZ", kMbOk | kMbIconStop);
+    return MidiToScoreResult::SingleVoiceRefused;
+  }
+
+  // Which track and channel each staff shows.
+  if (c.facts.singleTrack && o.byChannel) {
+    size_t j = 0;
+    for (int ch = 0; ch < 16 && j < c.staves.size(); ++ch)
+      if (ch != kDrumChannel && (c.facts.channelMask & (1u << ch))) c.staves[j++] = StaffSource{0, ch, {}, false};
+  } else if (c.facts.singleTrack) {
+    c.staves[0] = StaffSource{0, -1, {}, false};
+  } else {
+    for (size_t j = 0; j < c.staves.size(); ++j) {
+      const int t = int(j) + 1;
+      // A drum track is written only as the first track (on channel 1); later ones stay empty.
+      const std::vector<ConvInputNote> all = ReadTrackNotes(doc, t, -1);
+      const bool drums =
+          std::any_of(all.begin(), all.end(), [](const ConvInputNote& n) { return n.channel == kDrumChannel; });
+      c.staves[j] = StaffSource{t, drums ? (t < 2 ? 0 : -2) : -1, {}, false};
+    }
+  }
+  c.measures = ReadSequenceMeasures(doc, c.facts.measureCount);
+  {
+    CMeasureMap map;
+    doc.m_Song.BuildMeasureMap(map);
+    for (size_t m = 0; m < c.measures.size(); ++m)
+      c.keys.push_back(int(m) < map.GetCount() ? map.GetMeasure(int(m)).m_nKey : int8_t(0));
+  }
+  for (StaffSource& s : c.staves) {
+    if (s.channel == -2) continue;
+    s.hasNotes = CollectTrackNotes(ReadTrackNotes(doc, s.track, s.channel), c.measures, c.settings, &s.notes);
+  }
+  c.contentX.assign(c.measures.size(), 0);
+  c.endX.assign(c.measures.size(), 0);
+
+  const bool wasSynced = ScoreMidi().EnableMidiSync(false);
+  const bool built = BuildSkeleton(c);
+  if (built) {
+    std::string title = doc.GetTitle(false);
+    std::strncpy(h->m_szTitle, title.c_str(), kTitleChars);
+    h->m_szTitle[kTitleChars] = 0;
+    uint32_t tempo = 500000;
+    doc.m_Song.GetTempo(&tempo, 0);
+    if (tempo > 0) h->m_nTempo = int16_t(std::lround(60000000.0 / tempo));
+    h->m_nTempoNote = 4;
+    WriteFrames(c);
+    WriteStaves(c);
+    // Measures a staff has no note in get their whole rest, so that they keep their time.
+    if (EnterStaffAt(h, 0, 0, 0)) FillEmptyMeasures(h, true);
+    LeaveToHeader(h, kEditRow);
+    GoToPart(h, kEditRow, 0);
+    ScoreMidi().InitAllVoiceSettings(h);
+    ScoreMidi().AssignVoiceChannels(h);
+    RenumberMeasures(h, 0);
+    LeaveToHeader(h, kEditRow);
+  }
+  ScoreMidi().EnableMidiSync(wasSynced || true);
+  return built ? MidiToScoreResult::Converted : MidiToScoreResult::StoreRefused;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,71 @@
+#pragma once
+// A score made from a MIDI sequence.
+//
+// BuildScoreFromSequence fills a new, empty score (its context standing at header depth,
+// no score-part yet) with the notes of a sequence: it asks for the options (the caller's
+// function: the dialog in the program, the command line in the tool), lays out the pages,
+// builds one score-part "Part" whose systems hold one staff per converted track (or per MIDI
+// channel of a one-track sequence), and writes every track into its staff measure by
+// measure: clefs, keys, time signatures and barlines, then chords and rests placed by their
+// time within the measure, with accidentals, ties, beams and triplets. It finishes with the
+// title, the tempo and the staff names and instruments, and lays every system out.
+//
+// The score's MIDI sync is off while the conversion writes; the caller rebuilds the score's
+// sequence afterwards (the document's new-score step does).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/midi_note_analysis.h"
+#include "convert/midi_score_layout.h"
+
+namespace vuvoze {
+
+class CMidDoc;
+class CScoreContext;
+
+// Shows the options (the dialog's members preset as the conversion wants them); false when
+// the user cancelled.
+using AskMidiToScoreOptions = std::function<bool(MidiToScoreOptions&)>;
+
+enum class MidiToScoreResult {
+  Converted,
+  Cancelled,   // the options were cancelled (also after the too-many-pages question)
+  OnlyDrums,   // no channel but channel 10 carries notes: nothing converted
+  TooManyStaves,
+  SingleVoiceRefused,  // "Maximum voices" 1 on a track that uses several channels
+  StoreRefused,
+};
+
+// Messages of the conversion (shown through the user interface by BuildScoreFromSequence).
+extern const char* const kMsgTooManyTracks;
+extern const char* const kMsgTooManyPages;
+extern const char* const kMsgSingleVoice;
+
+// The sequence's facts the options and the layout depend on.
+struct MidiSourceFacts {
+  int trackCount = 0;
+  bool singleTrack = false;
+  uint32_t channelMask = 0;  // every channel that carries a note
+  int drumOnlyTracks = 0;    // tracks from the second on whose notes are all on channel 10
+  int measureCount = 1;
+  int32_t wholeTicks = 384;
+  bool multiChannelTrack = false;  // some track to convert uses more than one channel
+  bool overlaps = false;           // a note starts again on its own key while sounding
+};
+MidiSourceFacts ReadMidiSourceFacts(CMidDoc& doc);
+
+// The largest "Systems per Page" choice offered for the facts (at least 1).
+int LargestSystemsPerPage(const MidiSourceFacts& facts, bool byChannel);
+
+// The notes of a track on one channel (0-15) or on every channel (channel -1); a note-on
+// without its note-off is passed by.
+std::vector<ConvInputNote> ReadTrackNotes(CMidDoc& doc, int track, int channel);
+// The measures of the sequence up to the one holding its last note's end.
+std::vector<ConvMeasure> ReadSequenceMeasures(CMidDoc& doc, int measureCount);
+
+MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, const AskMidiToScoreOptions& ask);
+
+}  // namespace vuvoze

@@ -1,0 +1,169 @@
+// Scores made from MIDI sequences: a score of the test language is played into its MIDI
+// file, the file is read as the program opens a sequence, and a new score is made of it as
+// View > Convert MIDI to VEZ makes it; the second score must play the same notes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/convert_test.h"
+#include "convert/midi_to_score.h"
+#include "document/emf_doc.h"
+#include "document/score_doc_services.h"
+#include "editor/store_services.h"
+#include "midi/mid_doc.h"
+#include "midi/midi_song.h"
+#include "store/chord_insertion.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+class MidiSourceShell : public IScoreDocShell {
+ public:
+  uint32_t GetAppFlags() override { return flags; }
+  void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
+  uint32_t flags = 0;
+};
+
+// The stems of a score with their voice byte, counted per voice (user bit taken off).
+std::vector<int> VoicesUsed(ScoreHeader* h) {
+  std::vector<int> counts(8, 0);
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    for (SymbolRecord* r = FirstRecord(h, 3); r; r = NextRecord(h, 3))
+      if (r->m_dwTag == kTagStem) ++counts[size_t(r->Bytes()[kStemVoiceOffset] & 7)];
+  });
+  LeaveToHeader(h, 3);
+  return counts;
+}
+
+// Every record of every staff as TAG@X, one staff a line, for reading a converted score.
+std::string RecordList(ScoreHeader* h) {
+  std::string out;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    out += std::to_string(page) + "/" + std::to_string(system) + "/" + std::to_string(staff) + ":";
+    for (SymbolRecord* r = FirstRecord(h, 3); r; r = NextRecord(h, 3)) {
+      const uint32_t t = r->m_dwTag;
+      out += " ";
+      for (int k = 0; k < 4; ++k) out += char(t >> (8 * (3 - k)) & 0xFF);
+      out += "@" + std::to_string(r->m_rcBounds.left);
+    }
+    out += "\n";
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+class MidiToScoreTest : public ConvertTest {
+ protected:
+  MidiToScoreTest() : m_previousBridge(InstallEditorStoreServices()), m_previousShell(SetScoreDocShell(&shell)) {}
+  ~MidiToScoreTest() override {
+    if (converted && converted->GetScoreStore()) midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+    SetScoreDocShell(m_previousShell);
+    SetScoreEditorBridge(m_previousBridge);
+  }
+
+  // Reads MIDI bytes into a sequence document of its own, as the program opens a file.
+  std::unique_ptr<CMidDoc> ReadSequence(const std::vector<uint8_t>& bytes) {
+    auto doc = std::make_unique<CMidDoc>();
+    EXPECT_NE(doc->m_Song.ReadMidiData(bytes, "in.mid"), 0);
+    return doc;
+  }
+
+  // Makes a new score of the sequence with the options; null when the conversion refused.
+  CEMFDoc* Convert(CMidDoc& source, const MidiToScoreOptions& options) {
+    midi.SetMidiToScoreSource(&source, [options](MidiToScoreOptions& o) {
+      const int largest = o.largestSystemsPerPage;
+      o = options;
+      o.largestSystemsPerPage = largest;
+      return true;
+    });
+    shell.flags = kSourceMidi;
+    converted = std::make_unique<CEMFDoc>();
+    if (!converted->OnNewDocument()) return nullptr;
+    return converted.get();
+  }
+
+  // The notes the converted score plays, in ticks of 96 a quarter.
+  std::vector<SmfNote> ConvertedNotes() {
+    CMidDoc* doc = midi.Conversion().m_Links.Find(converted->GetScoreStore(), converted->GetEditorHeader());
+    if (!doc) return {};
+    std::vector<uint8_t> bytes;
+    if (!doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return {};
+    return NotesOf(ReadSmf(bytes), 96);
+  }
+
+  std::vector<uint8_t> SourceBytes() {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(Sequence()->m_Song.WriteMidiData(kWriteFormat1, bytes));
+    return bytes;
+  }
+
+  MidiSourceShell shell;
+  std::unique_ptr<CEMFDoc> converted;
+
+ private:
+  IScoreEditorBridge* m_previousBridge;
+  IScoreDocShell* m_previousShell;
+};
+
+std::string Describe(const std::vector<SmfNote>& notes) {
+  std::string s;
+  for (const SmfNote& n : notes)
+    s += std::to_string(n.key) + "@" + std::to_string(n.onset) + "+" + std::to_string(n.length) + " ";
+  return s;
+}
+
+struct RoundTrip {
+  const char* name;
+  const char* piece;
+  int noteOnIndex;
+  bool tuplets;
+  int staves;
+};
+
+class MidiToScoreRoundTrip : public MidiToScoreTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(MidiToScoreRoundTrip, TheNewScorePlaysTheSameNotes) {
+  const RoundTrip& c = GetParam();
+  ASSERT_TRUE(Make(c.piece));
+  const std::vector<SmfNote> original = Notes();
+  ASSERT_FALSE(original.empty());
+  std::unique_ptr<CMidDoc> source = ReadSequence(SourceBytes());
+  MidiToScoreOptions options;
+  options.noteOnIndex = options.durationIndex = c.noteOnIndex;
+  options.interpretTuplets = c.tuplets;
+  CEMFDoc* doc = Convert(*source, options);
+  ASSERT_NE(doc, nullptr) << c.name;
+  EXPECT_EQ(Describe(ConvertedNotes()), Describe(original)) << c.name << "\n" << RecordList(doc->GetEditorHeader());
+  // Every stem stands in one of the voices allowed (two by default).
+  const std::vector<int> voices = VoicesUsed(doc->GetEditorHeader());
+  for (size_t v = 2; v < voices.size(); ++v) EXPECT_EQ(voices[v], 0) << c.name << " voice " << v;
+  int staves = 0;
+  ForEachStaff(doc->GetEditorHeader(), 3, [&](int, int page, int system, int) { staves += page == 0 && system == 0; });
+  EXPECT_EQ(staves, c.staves) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, MidiToScoreRoundTrip,
+    ::testing::Values(
+        RoundTrip{"melody", "staff treble time=4/4\nv1: c'4 d'8 e'8 f'4 g'4 | a'2 g'4. f'8 | e'1", 6, false, 1},
+        RoundTrip{"chords", "staff treble time=4/4\nv1: <c' e' g'>2 <d' f' a'>4 <e' g' c''>4 | <f' a' c''>1", 6,
+                  false, 1},
+        RoundTrip{"two voices", "staff treble time=4/4\nv1: g'2 a'2 | b'4 c''4 d''2\nv2: c'4 d'4 e'2 | g'2 g'4 f'4", 6,
+                  false, 1},
+        RoundTrip{"grand staff", "staff treble time=3/4\nv1: e''4 d''4 c''4 | b'2.\nstaff bass time=3/4\nv1: c2 e4 | g,2.",
+                  6, false, 2},
+        RoundTrip{"ties", "staff treble time=4/4\nv1: c'2 e'2~ | e'4 f'4 g'2~ | g'1", 6, false, 1},
+        RoundTrip{"two-four", "staff treble time=2/4\nv1: c'8 d'8 e'8 f'8 | g'4 a'4 | c''2", 6, false, 1},
+        RoundTrip{"triplets",
+                  "staff treble time=2/4\nv1: \\tuplet 3/2 { c'8 d'8 e'8 } f'4 | \\tuplet 3/2 { g'4 a'4 b'4 } | c''2",
+                  5, true, 1}));
+}  // namespace
+}  // namespace vuvoze::test
