@@ -99,6 +99,12 @@ void CMidiItem::DetachEditTools() {
     CEventIndexList& list = view->ToolList();
     uint16_t pos = tool->m_wListPos;
     if (list.GetAt(pos) != tool) continue;
+    if (view->IsDispatchingTools()) {
+      tool->m_pItem = nullptr;
+      tool->m_pNextTool = nullptr;
+      tool->m_nKind = -1;
+      continue;
+    }
     if (tool->m_pItem) tool->m_pItem->RemoveEditTool(tool);
     delete tool;
     list.RemoveAt(pos);

@@ -1,0 +1,246 @@
+#pragma once
+// CMidView: the piano roll of a sequence document. One track at a time: time runs from left
+// to right, pitch from bottom to top. The window has four areas: the corner box (top left,
+// with the voice selector), the time-axis band with the measure ruler (top), the keyboard
+// strip (left) and the note area with the track's notes.
+//
+// The view keeps its own mapping between ticks, pitch units and pixels (CMappingDC); the
+// document keeps a copy of it per track, so that a track shows again as it was left. Drawing
+// goes into a picture of the client area that the window shows: scrolling moves that picture
+// and draws only the strip it uncovers; drag frames, the rubber band and the play-position
+// line are inverted on it and removed by inverting again.
+//
+// Mouse input goes to the edit tools that the drawing hangs on the notes and keys (note
+// tools move, lengthen and copy notes, the new-note tool draws new ones, key tools sound
+// keys); a press that no tool takes starts a rubber band that selects the notes it covers.
+
+#include <QImage>
+#include <QRegion>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "midi/edit_tool.h"
+#include "midi/event_index_list.h"
+#include "midi/piano_key.h"
+#include "midi/sequence_views.h"
+#include "platform/gfx/device_units.h"
+#include "platform/gui/frame.h"
+#include "sequencer/mapping_dc.h"
+
+class QScrollBar;
+class QComboBox;
+
+namespace vuvoze {
+
+class CMidDoc;
+class CMidiTrack;
+class CMidDocCommands;
+class CChanComboBox;
+
+// The mapping of a view: ten values, as the document keeps them per track.
+using ViewMapping = ViewSettings;
+
+// Scroll-bar actions, as the view handles them.
+enum ScrollCode { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+                  SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8 };
+
+// Commands of the piano roll.
+constexpr uint32_t ID_EDIT_MODE_ZOOM = 101;
+constexpr uint32_t ID_VIEW_SYNCHRONIZE = 22400;
+constexpr uint32_t ID_VIEW_NEXT_PAGE = 32808;
+constexpr uint32_t ID_VIEW_PREV_PAGE = 32807;
+constexpr uint32_t ID_MAPPING_DIAGNOSTICS = 32959;
+
+// The voice selector's control id in the corner box.
+constexpr int kVoiceComboId = 20887;
+
+// The play-position line's colour (COLORREF) and the window background.
+constexpr ColorRef kPlayLineColor = 0x0080A000;
+constexpr ColorRef kPianoRollBackground = 0x00D0E0E0;
+
+class CMidView : public CView, public ISequenceView, public IToolView {
+ public:
+  CMidView(CDocTemplate& tmpl, CDocumentBase& doc);
+  ~CMidView() override;
+
+  CMidDoc* GetMidDoc() const;
+  // The view as the document's observer (the view observes it through its window base).
+  IDocumentObserver* AsObserver() { return static_cast<CView*>(this); }
+
+  // ---- ISequenceView ----
+  int GetViewKind() const override { return kViewPianoRoll; }
+  int GetViewTrack() const override { return m_nTrack; }
+  void SetViewTrack(int track, int channelSlot) override;
+  int GetChannelSlot() const override { return GetChanSlotNumber(); }
+  CCmdTarget* GetDocumentTarget() const override;
+  void SetHorzExtent(int32_t ticks) override;
+  void SetPitchRange(int low, int high) override;
+  void ApplyViewSettings(const ViewSettings& settings) override { ApplyMapping(settings); }
+  std::string GetFrameText() const override;
+  void SetFrameText(const std::string& text) override;
+  void MinimizeFrame() override;
+  void ShowFrame() override;
+  void MoveFrameToTopLeft() override;
+  void ActivateFrame() override;
+  bool IsFrameActive() const override;
+  void DestroyFrame() override;
+  void OnUpdate(IDocumentObserver* sender, long hint, void* object) override;
+  void OnDocumentGone() override { CView::OnDocumentGone(); }
+  void OnInitialUpdate() override;
+  bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+
+  // ---- IToolView ----
+  bool IsClosing() const override { return m_bClosing; }
+  CEventIndexList& ToolList() override { return m_toolIndex; }
+  void CaptureMouse(bool capture) override;
+  void DrawDragFrame(const MidiRect& deviceRect) override;
+  void SetToolCursor(int cursor) override;
+  void ShowCursorInfo(int x, int y) override;
+  CMidDoc* ToolDocument() const override { return GetMidDoc(); }
+  bool IsDispatchingTools() const override { return m_tools.IsDispatching(); }
+
+  // ---- the view's own operations ----
+  void SetKeybWidth(int width);
+  // Sets the mapping up on the view's mapping context (before every use of the mapping).
+  CMappingDC& GetMapDC();
+  void SetupMapping();
+  void UpdateHorzScroll(bool redraw);
+  void UpdateVertScroll(bool redraw);
+  int GetChanSlotNumber() const { return m_nChanSlot + 1; }
+  MidiRect GetUsedArea() const;
+  // The status read-out of a point: its time (empty left of the strip) and key name (empty
+  // above the ruler).
+  void GetCursorInfo(int x, int y, std::string* timeText, std::string* noteText) const;
+  void SetCurrentTrack(int track);
+  void SelectTrack(int track);
+  void SetChannelSlot(int number);
+  // The play-position line at time (kNoTime: none); pages when time lies outside the view.
+  void ShowPlayPosition(int32_t time);
+  void OnHScroll(int code, int thumb);
+  void OnVScroll(int code, int thumb);
+  // Zooms to new extents around an anchor (logical), within the zoom limits.
+  void SetZoom(int32_t xExt, int32_t yExt, int32_t anchorX, int32_t anchorY);
+  // The area under a device point in zoom mode: 0 none, 1 notes, 2 keyboard, 3 time axis.
+  int HitArea(int x, int y) const;
+  void ApplyMapping(const ViewMapping& m);
+  ViewMapping GetMapping() const;
+
+  // Scroll range of the horizontal bar, halved until it fits 15 bits.
+  void SetScrollRangeScaled(int min, int max);
+  int SetScrollPosScaled(int pos);
+
+  // The client area (the window without its scroll bars).
+  QRect ClientRect() const;
+  // Paints the update rectangle (device) into the view's picture, as a paint does.
+  void OnDraw(const QRect& update);
+  // The view's picture, as drawn so far (tests and benchmarks read it).
+  const QImage& Picture() const { return m_picture; }
+  // Paints everything that waits to be painted into the picture.
+  void PaintPending();
+
+  // The mouse, as the window gets it (device coordinates of the client area).
+  void OnLButtonDown(uint32_t flags, int x, int y);
+  void OnLButtonUp(uint32_t flags, int x, int y);
+  void OnMouseMove(uint32_t flags, int x, int y);
+  void OnLButtonDblClk(uint32_t flags, int x, int y);
+  void OnRButtonDown(uint32_t flags, int x, int y);
+  bool OnKeyDown(int key, uint32_t flags);
+
+  // Whether zoom mode is on in the sequencer views (one switch for all of them).
+  static bool s_bZoomMode;
+
+  int m_bOverview = 0;
+  int8_t m_nTrack = int8_t(kNoTrack);
+  int32_t m_nChanSlot = -1;
+  int32_t WindXOrg = 0;
+  int32_t WindXExt = 16000;
+  int32_t WindYOrg = 0;
+  int32_t WindYExt = 4096;
+  int32_t ViewXOrg = 100;
+  int32_t ViewXExt = 1000;
+  int32_t ViewYOrg = 0x7FFF;
+  int32_t ViewYExt = -0x7FFF;
+  int32_t KeybWidth = 100;
+  int32_t AxesWidth = 20;
+  CMidView* m_pPartner = nullptr;
+  CMappingDC m_mapDC;
+  int32_t m_nHorzShift = 0;
+  int32_t m_nBandState = 0;
+  MidiRect m_rcBand;
+  int32_t m_nKeyHeight = 128;
+  int32_t m_bPainting = 0;
+  int32_t m_nCursorTime = kNoTime;
+  int32_t m_nPlayTime = kNoTime;
+  // The status read-out last shown.
+  std::string m_strTimeInfo, m_strNoteInfo;
+  int m_nToolCursor = kCursorArrow;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  friend class CNoteTool;
+  friend class CNewNoteTool;
+  friend class CKeyTool;
+
+  CMidiTrack* CurrentTrack() const;
+  // Marks a device rectangle of the client for painting.
+  void Invalidate(const QRect& r);
+  void InvalidateAll() { Invalidate(ClientRect()); }
+  // Moves the picture by dx, dy inside the area and marks the uncovered part.
+  void ScrollPicture(int dx, int dy, const QRect& area);
+  void EnsurePicture();
+  void DrawPlayLine(int32_t time, int top, int bottom);
+  void DrawKeyboardStrip(QPainter& p, const MidiRect& logUpdate);
+  void DrawRuler(QPainter& p, const MidiRect& logUpdate);
+  void DrawTrackEvents(QPainter& p, const MidiRect& logUpdate);
+  void TrackBand(int x, int y);
+  void SelectByBand(uint32_t flags);
+  void SyncOtherViews(long code);
+  void OnHorzAction(int action);
+  void OnVertAction(int action);
+  int32_t FirstMeasureLength() const;
+  // Chained setters: this view and its partners.
+  void SetWindXOrg(int32_t v);
+  void SetWindXExt(int32_t v);
+  void SetWindYOrg(int32_t v);
+  void SetWindYExt(int32_t v);
+  void SetViewXOrg(int32_t v);
+  void SetViewXExt(int32_t v);
+  void SetViewYOrg(int32_t v);
+  void SetViewYExt(int32_t v);
+  void FitCornerCombo();
+  void OnVoiceChosen(int index);
+
+  // Commands.
+  void OnZoomMode(uint32_t id);
+  void OnUpdateZoomMode(CCmdUI& ui);
+  void OnSynchronize(uint32_t id);
+  void OnUpdateSynchronize(CCmdUI& ui);
+  void OnNextTrack(uint32_t id);
+  void OnUpdateNextTrack(CCmdUI& ui);
+  void OnPrevTrack(uint32_t id);
+  void OnUpdatePrevTrack(CCmdUI& ui);
+  void OnMappingDiagnostics(uint32_t id);
+
+  CEventIndexList m_toolIndex;
+  CMidEditToolList m_tools{*this, m_toolIndex};
+  QScrollBar* m_pHorz = nullptr;
+  QScrollBar* m_pVert = nullptr;
+  CChanComboBox* m_pChanCombo = nullptr;
+  QImage m_picture;
+  QRegion m_pending;  // client parts that wait to be painted into the picture
+  bool m_bClosing = false;
+  bool m_bInScroll = false;
+  mutable std::unique_ptr<CMidDocCommands> m_pCommands;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,580 @@
+// The piano roll's input: mouse, keys, its commands, and how it follows the document's
+// update hints.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+
+#include "midi/mid_doc.h"
+#include "midi/midi_note.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "platform/core/ui.h"
+#include "playback/sequence_playback.h"
+#include "sequencer/mid_view.h"
+#include "sequencer/note_tools.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kInflate = 5;
+constexpr int kCursorStrip = 10;
+constexpr size_t kInfoSize = 39;
+
+uint32_t FlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  uint32_t f = 0;
+  if (buttons & Qt::LeftButton) f |= kMouseLeft;
+  if (buttons & Qt::RightButton) f |= kMouseRight;
+  if (mods & Qt::ShiftModifier) f |= kMouseShift;
+  if (mods & Qt::ControlModifier) f |= kMouseControl;
+  return f;
+}
+
+Qt::CursorShape ShapeOf(int cursor) {
+  switch (cursor) {
+    case 1: return Qt::SizeAllCursor;
+    case 2: case 4: return Qt::SizeHorCursor;
+    case 3: case 5: return Qt::SizeVerCursor;
+    case 6: case 8: return Qt::SizeFDiagCursor;
+    case 7: case 9: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+QRect Inflated(const MidiRect& d, int by) {
+  return QRect(QPoint(std::min(d.left, d.right) - by, std::min(d.top, d.bottom) - by),
+               QPoint(std::max(d.left, d.right) + by, std::max(d.top, d.bottom) + by));
+}
+
+}  // namespace
+
+// ---- tools' services ----
+
+void CMidView::CaptureMouse(bool capture) {
+  if (capture)
+    grabMouse();
+  else if (QWidget::mouseGrabber() == this)
+    releaseMouse();
+}
+
+void CMidView::DrawDragFrame(const MidiRect& r) {
+  EnsurePicture();
+  QPainter p(&m_picture);
+  m_mapDC.Bind(&p);
+  m_mapDC.DrawDragFrame(r);
+  m_mapDC.Bind(nullptr);
+  update(Inflated(r, 1));
+}
+
+void CMidView::SetToolCursor(int cursor) {
+  m_nToolCursor = cursor;
+  setCursor(ShapeOf(cursor));
+}
+
+void CMidView::GetCursorInfo(int x, int y, std::string* timeText, std::string* noteText) const {
+  CMidDoc* doc = GetMidDoc();
+  if (timeText) {
+    timeText->clear();
+    if (doc && x >= KeybWidth) *timeText = doc->FormatTime(std::max(0, m_mapDC.DPtoLPX(x))).substr(0, kInfoSize);
+  }
+  if (noteText) {
+    noteText->clear();
+    if (doc && y >= AxesWidth) {
+      const int k = CKeyBoard::KeyFromLogY(m_mapDC.DPtoLPY(y));
+      CMidiTrack* track = CurrentTrack();
+      const int system = track && m_nChanSlot >= 0 && !m_bOverview ? track->GetSlotNameSet(m_nChanSlot) : 0;
+      *noteText = CPianoKey(uint8_t(k + kKeyboardFirstNote)).GetDrumName(system, doc->Env().Names).substr(0, kInfoSize);
+    }
+  }
+}
+
+void CMidView::ShowCursorInfo(int x, int y) {
+  GetCursorInfo(x, y, &m_strTimeInfo, &m_strNoteInfo);
+  setToolTip(QString());
+  if (QWidget* w = window()) w->setStatusTip(QString::fromStdString(m_strTimeInfo + "  " + m_strNoteInfo));
+}
+
+// ---- the document's hints ----
+
+void CMidView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
+  CMidDoc* doc = GetMidDoc();
+  auto* record = static_cast<CMidUpdateHint*>(object);
+  if (!doc) return;
+  SetupMapping();
+  const QRect rc = ClientRect();
+  if (hint >= 18 && hint != 24 && hint != 30 && hint != 31) {
+    if (!record) return;
+    if (!m_bOverview && record->m_nTrack != kNoTrack && record->m_nTrack != uint8_t(m_nTrack)) return;
+  }
+  switch (hint) {
+    case 0:
+    case 25:
+    case 30:
+      return;
+    case 4:
+      if (record) SetWindXOrg(record->m_nData);
+      FitCornerCombo();
+      InvalidateAll();
+      UpdateHorzScroll(true);
+      return;
+    case 5:
+      if (record) SetWindXExt(std::clamp(record->m_nData, 128, 0x8000));
+      FitCornerCombo();
+      InvalidateAll();
+      UpdateHorzScroll(true);
+      return;
+    case kHintPlayTime:
+      ShowPlayPosition(record ? record->m_nData : kNoTime);
+      return;
+    case kHintEventOrMeasure:
+      InvalidateAll();
+      return;
+    case 10:
+    case 11:
+      Invalidate(QRect(0, AxesWidth, KeybWidth, rc.height() - AxesWidth));
+      return;
+    case kHintMeasuresRebuilt:
+      if (!CurrentTrack()) {
+        DestroyFrame();
+        return;
+      }
+      m_tools.ResetTools();
+      InvalidateAll();
+      UpdateHorzScroll(true);
+      return;
+    case kHintSongLength: {
+      if (record) {
+        const int x0 = m_mapDC.LPtoDPX(std::min(record->m_nOldLength, record->m_nNewLength));
+        Invalidate(QRect(x0 - kInflate, 0, rc.width(), rc.height()));
+      } else {
+        InvalidateAll();
+      }
+      UpdateHorzScroll(true);
+      return;
+    }
+    case kHintTrackDeleted:
+    case kHintScoreCleared:
+      m_tools.ResetTools();
+      InvalidateAll();
+      return;
+    case kHintTrackRenamed:
+      if (CMidiTrack* t = CurrentTrack()) doc->SetFrameTitle(*this, t->GetDisplayName(6, 128));
+      return;
+    case kHintEventsShifted:
+    case kHintTracksSelected:
+      InvalidateAll();
+      return;
+    case kHintCurveApplied:
+      if (record && record->m_nController != kControllerVelocity) return;
+      break;
+    default:
+      break;
+  }
+  if (hint < 18 || hint == 24 || hint == 31) {
+    // A horizontal mapping sent by another view (Synchronize).
+    if (record && record->m_pCurve && sender != AsObserver()) {
+      auto* from = static_cast<const CMidView*>(record->m_pCurve);
+      (void)from;
+      SetWindXOrg(record->m_nData);
+      SetWindXExt(std::clamp(record->m_nOldLength, 128, 0x8000));
+      SetViewXOrg(record->m_nNewLength);
+      SetViewXExt(record->m_nEndTime);
+      SetKeybWidth(record->m_nSlot);
+      FitCornerCombo();
+      InvalidateAll();
+      UpdateHorzScroll(true);
+    }
+    return;
+  }
+  // Events changed: their rectangles, the edit cursor, and the events themselves.
+  for (const MidiRect& r : record->m_Rects) Invalidate(Inflated(m_mapDC.LPtoDPRect(r), kInflate));
+  if (m_nCursorTime != kNoTime && m_nCursorTime != doc->m_nSelStart) {
+    const int x = m_mapDC.LPtoDPX(m_nCursorTime);
+    Invalidate(QRect(x - kCursorStrip / 2, 0, kCursorStrip, rc.height()));
+    m_nCursorTime = kNoTime;
+  }
+  if (doc->m_nSelStart != kNoTime && doc->m_nSelStart != m_nCursorTime) {
+    m_nCursorTime = doc->m_nSelStart;
+    const int x = m_mapDC.LPtoDPX(m_nCursorTime);
+    Invalidate(QRect(x - kCursorStrip / 2, 0, kCursorStrip, rc.height()));
+  }
+  for (CMidiEvent* event : record->m_Events) {
+    if (!event || (!m_bOverview && event->m_nTrack != uint8_t(m_nTrack))) continue;
+    MidiRect area = event->GetRect();
+    if (area.left >= area.right) continue;
+    Invalidate(Inflated(m_mapDC.LPtoDPRect(area), kInflate));
+  }
+  // Selection marks (hint 21) and time ranges (18) can span the whole view.
+  if (hint == kHintSelection && record->m_Events.empty()) InvalidateAll();
+  if (hint == kHintTimeRange && record->m_Events.empty() && record->m_Rects.empty()) InvalidateAll();
+}
+
+// ---- mouse ----
+
+void CMidView::TrackBand(int x, int y) {
+  if (x < KeybWidth || y < AxesWidth) return;
+  if (m_nBandState == 0) {
+    m_rcBand = {x, y, x, y};
+    m_nBandState = 1;
+    return;
+  }
+  if (m_nBandState == 1) {
+    if (std::abs(x - m_rcBand.left) <= 1 && std::abs(y - m_rcBand.top) < 2) return;
+    m_nBandState = 2;
+  } else {
+    DrawDragFrame(m_rcBand);
+  }
+  m_rcBand.right = x;
+  m_rcBand.bottom = y;
+  DrawDragFrame(m_rcBand);
+}
+
+void CMidView::SelectByBand(uint32_t) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  if (m_nBandState == 2) DrawDragFrame(m_rcBand);
+  MidiRect band = m_rcBand;
+  if (band.right < band.left) std::swap(band.left, band.right);
+  if (band.bottom < band.top) std::swap(band.top, band.bottom);
+  const bool hasArea = m_nBandState == 1 || (band.right > band.left && band.bottom > band.top);
+  if (hasArea) {
+    doc->m_Song.SetSelectionRange(doc->m_nSelStart, doc->m_nSelStart, AsObserver());
+    CMidUpdateHint hint;
+    int common = -1;
+    for (uint16_t pos = m_toolIndex.GetHeadPosition(); pos; pos = m_toolIndex.NextPosition(pos)) {
+      auto* tool = static_cast<CMidEditTool*>(m_toolIndex.GetAt(pos));
+      if (!tool || tool->m_nKind != kToolKindNote || !dynamic_cast<CNoteTool*>(tool)) continue;
+      const MidiRect& r = tool->m_rect;
+      bool take;
+      if (m_nBandState == 2)
+        take = r.left >= band.left && r.right <= band.right && r.top >= band.top && r.bottom <= band.bottom;
+      else
+        take = r.left <= m_rcBand.left && m_rcBand.left < r.right && r.top <= m_rcBand.top && m_rcBand.top < r.bottom;
+      auto* event = dynamic_cast<CMidiEvent*>(tool->m_pItem);
+      if (!take || !event) continue;
+      CMidiEvent* on = event->IsNoteOff() && event->GetNoteOn() ? event->GetNoteOn() : event;
+      on->Select(true, false, nullptr);
+      hint.m_Events.push_back(on);
+      if (CMidiEvent* partner = on->GetPartner()) hint.m_Events.push_back(partner);
+      if (common == -1)
+        common = on->m_nTrack;
+      else if (common != on->m_nTrack)
+        common = kNoTrack;
+    }
+    if (!hint.m_Events.empty()) {
+      hint.m_nTrack = uint8_t(common < 0 ? kNoTrack : common);
+      doc->UpdateViews(nullptr, kHintSelection, &hint);
+    }
+    doc->m_Song.SetSelectionRange(doc->m_nSelStart, doc->m_nSelStart, AsObserver());
+  }
+  m_nBandState = 0;
+}
+
+void CMidView::OnLButtonDown(uint32_t flags, int x, int y) {
+  SetupMapping();
+  if (s_bZoomMode) {
+    const int area = HitArea(x, y);
+    const int32_t ax = m_mapDC.DPtoLPX(x), ay = m_mapDC.DPtoLPY(y);
+    auto half = [](int32_t e) { return int32_t((double(e) + 1) / 2); };
+    if (area == 1) SetZoom(half(WindXExt), half(WindYExt), ax, ay);
+    if (area == 2) SetZoom(WindXExt, half(WindYExt), ax, ay);
+    if (area == 3) SetZoom(half(WindXExt), WindYExt, ax, ay);
+    return;
+  }
+  CMidDoc* doc = GetMidDoc();
+  CSequencePlayback* playback = doc ? CSequencePlayback::Of(*doc) : nullptr;
+  if (x >= KeybWidth && doc && doc->m_bShuttle && playback) {
+    if (!playback->IsBusy()) {
+      playback->m_Player.Start(&doc->m_Song, 0, 0, true, false);
+      playback->m_Player.m_bScrubbing = true;
+    }
+    setCursor(Qt::SizeHorCursor);
+    playback->m_Player.Locate(std::max(0, m_mapDC.DPtoLPX(x)));
+  } else if (!m_tools.OnLButtonDown(flags, x, y)) {
+    TrackBand(x, y);
+  }
+  CaptureMouse(true);
+}
+
+void CMidView::OnLButtonUp(uint32_t flags, int x, int y) {
+  if (s_bZoomMode) return;
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  SetupMapping();
+  const int32_t oldStart = doc->m_nSelStart, oldEnd = doc->m_nSelEnd;
+  CaptureMouse(false);
+  if (CSequencePlayback* playback = CSequencePlayback::Of(*doc)) {
+    if (playback->m_Player.m_bScrubbing) {
+      playback->m_Player.EndScrub();
+      setCursor(Qt::ArrowCursor);
+    }
+  }
+  StopViewPreview(*this);
+  const bool control = flags & kMouseControl;
+  if (m_nBandState) {
+    if (!control) doc->m_Song.DeselectAll(AsObserver());
+    m_rcBand.right = x;
+    m_rcBand.bottom = y;
+    SelectByBand(flags);
+  } else if (!m_tools.OnLButtonUp(flags, x, y) && !control) {
+    doc->m_Song.DeselectAll(AsObserver());
+  }
+  if (x < KeybWidth) return;
+  const bool selected = doc->HasSelectedEvents();
+  if (!selected || (oldStart < oldEnd && oldEnd != kNoTime)) {
+    int32_t tick = m_mapDC.DPtoLPX(x);
+    if (tick >= 0 && tick <= doc->m_nTimeEnd) {
+      tick = doc->SnapTime(tick);
+      if (flags & kMouseShift) {
+        if (oldStart < tick)
+          doc->m_Song.SetSelectionRange(oldStart, tick, AsObserver());
+        else
+          doc->m_Song.SetSelectionRange(tick, oldEnd, AsObserver());
+      } else if (!selected) {
+        doc->m_Song.SetSelectionRange(tick, tick, AsObserver());
+      }
+    }
+  }
+  if (doc->m_nSelStart != m_nCursorTime) {
+    CMidUpdateHint hint;
+    hint.m_nTrack = kNoTrack;
+    doc->UpdateViews(nullptr, kHintTimeRange, &hint);
+  }
+  OnMouseMove(flags & (kMouseShift | kMouseControl), x, y);
+}
+
+void CMidView::OnMouseMove(uint32_t flags, int x, int y) {
+  if (s_bZoomMode) return;
+  SetupMapping();
+  if (!m_bOverview && x < KeybWidth && y < AxesWidth) {
+    SetToolCursor(kCursorArrow);
+    return;
+  }
+  if (m_nBandState) {
+    TrackBand(x, y);
+    return;
+  }
+  CMidDoc* doc = GetMidDoc();
+  CSequencePlayback* playback = doc ? CSequencePlayback::Of(*doc) : nullptr;
+  if ((flags & kMouseLeft) && playback && playback->m_Player.m_bScrubbing && doc->m_bShuttle) {
+    const int32_t tick = m_mapDC.DPtoLPX(x);
+    if (tick >= 0 && tick <= doc->m_nTimeEnd) playback->m_Player.ScrubTo(tick);
+    return;
+  }
+  m_tools.OnMouseMove(flags, x, y);
+}
+
+void CMidView::OnLButtonDblClk(uint32_t flags, int x, int y) {
+  if (s_bZoomMode) {
+    OnLButtonDown(flags, x, y);
+    return;
+  }
+  m_tools.OnLButtonDblClk(flags, x, y);
+}
+
+void CMidView::OnRButtonDown(uint32_t flags, int x, int y) {
+  SetupMapping();
+  if (s_bZoomMode) {
+    const int area = HitArea(x, y);
+    const int32_t ax = m_mapDC.DPtoLPX(x), ay = m_mapDC.DPtoLPY(y);
+    if (area == 1) SetZoom(WindXExt * 2, WindYExt * 2, ax, ay);
+    if (area == 2) SetZoom(WindXExt, WindYExt * 2, ax, ay);
+    if (area == 3) SetZoom(WindXExt * 2, WindYExt, ax, ay);
+    return;
+  }
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  if (!(flags & kMouseControl)) doc->m_Song.ResetSelection(AsObserver());
+  const int32_t ly = m_mapDC.DPtoLPY(y);
+  if (m_bOverview || (ly >= CKeyBoard::logYmin && ly <= CKeyBoard::logYmax)) m_tools.OnRButtonDown(flags, x, y);
+}
+
+void CMidView::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const uint32_t flags = FlagsOf(e->buttons(), e->modifiers());
+  if (e->button() == Qt::LeftButton)
+    OnLButtonDown(flags, p.x(), p.y());
+  else if (e->button() == Qt::RightButton)
+    OnRButtonDown(flags, p.x(), p.y());
+}
+
+void CMidView::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const uint32_t flags = FlagsOf(e->buttons(), e->modifiers());
+  if (e->button() == Qt::LeftButton) OnLButtonUp(flags, p.x(), p.y());
+  if (e->button() == Qt::RightButton) {
+    CaptureMouse(false);
+    CMidDoc* doc = GetMidDoc();
+    if (doc && !(flags & kMouseControl) && !s_bZoomMode) doc->m_Song.ResetSelection(AsObserver());
+    m_tools.OnRButtonUp(flags, p.x(), p.y());
+  }
+}
+
+void CMidView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  OnMouseMove(FlagsOf(e->buttons(), e->modifiers()), p.x(), p.y());
+}
+
+void CMidView::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (e->button() == Qt::LeftButton) OnLButtonDblClk(FlagsOf(e->buttons(), e->modifiers()), p.x(), p.y());
+}
+
+void CMidView::wheelEvent(QWheelEvent* e) {
+  const int steps = e->angleDelta().y() / 120;
+  if (steps == 0) return;
+  if (e->modifiers() & Qt::ShiftModifier) {
+    for (int i = 0; i < std::abs(steps); ++i) OnHScroll(steps > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+  } else {
+    for (int i = 0; i < std::abs(steps) * 3; ++i) OnVScroll(steps > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+  }
+  e->accept();
+}
+
+// ---- keys ----
+
+bool CMidView::OnKeyDown(int key, uint32_t flags) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return false;
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  switch (key) {
+    case Qt::Key_Space: {
+      CMDIFrameWnd* main = nullptr;
+      for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if ((main = dynamic_cast<CMDIFrameWnd*>(w))) break;
+      if (!main) return false;
+      // Realtime > Play toggles play and pause, as the space bar should.
+      main->route(22439);
+      (void)playback;
+      return true;
+    }
+    case Qt::Key_Home:
+      doc->m_Song.MoveSelection(true, AsObserver(), 0, 0, true);
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int32_t step = doc->m_bSnap ? doc->m_nSnapTicks : 0;
+      if (step == 0) return false;
+      doc->m_Song.MoveSelection(true, AsObserver(), key == Qt::Key_Left ? -step : step, 0, true);
+      return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      doc->m_Song.MoveSelection(true, AsObserver(), 0, key == Qt::Key_Up ? 1 : -1, false);
+      return true;
+    default:
+      (void)flags;
+      return false;
+  }
+}
+
+void CMidView::keyPressEvent(QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+    CView::keyPressEvent(e);
+    return;
+  }
+  if (!OnKeyDown(e->key(), 0)) CView::keyPressEvent(e);
+}
+
+// ---- commands ----
+
+bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  struct Row {
+    uint32_t id;
+    void (CMidView::*run)(uint32_t);
+    void (CMidView::*update)(CCmdUI&);
+  };
+  static const Row rows[] = {
+      {ID_EDIT_MODE_ZOOM, &CMidView::OnZoomMode, &CMidView::OnUpdateZoomMode},
+      {ID_VIEW_SYNCHRONIZE, &CMidView::OnSynchronize, &CMidView::OnUpdateSynchronize},
+      {ID_VIEW_NEXT_PAGE, &CMidView::OnNextTrack, &CMidView::OnUpdateNextTrack},
+      {ID_VIEW_PREV_PAGE, &CMidView::OnPrevTrack, &CMidView::OnUpdatePrevTrack},
+      {ID_MAPPING_DIAGNOSTICS, &CMidView::OnMappingDiagnostics, nullptr},
+  };
+  for (const Row& r : rows) {
+    if (r.id != id) continue;
+    if (ui) {
+      if (r.update)
+        (this->*r.update)(*ui);
+      else
+        ui->Enable(true);
+    } else {
+      (this->*r.run)(id);
+    }
+    return true;
+  }
+  return CView::OnCmdMsg(id, ui);
+}
+
+void CMidView::OnZoomMode(uint32_t) {
+  s_bZoomMode = !s_bZoomMode;
+  setCursor(s_bZoomMode ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void CMidView::OnUpdateZoomMode(CCmdUI& ui) { ui.SetCheck(s_bZoomMode ? 1 : 0); }
+
+void CMidView::OnSynchronize(uint32_t) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  doc->m_bSyncViews = !doc->m_bSyncViews;
+  if (doc->m_bSyncViews) SyncOtherViews(1);
+}
+
+void CMidView::OnUpdateSynchronize(CCmdUI& ui) {
+  CMidDoc* doc = GetMidDoc();
+  ui.SetCheck(doc && doc->m_bSyncViews ? 1 : 0);
+}
+
+void CMidView::OnNextTrack(uint32_t) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc || m_nTrack == 0 || m_nTrack == int8_t(kNoTrack)) return;
+  int next = doc->m_Song.GetNextTrack(m_nTrack);
+  if (next < 0 || next == kNoTrack) {
+    next = doc->m_Song.GetFirstTrack();
+    if (next == 0) next = doc->m_Song.GetNextTrack(0);
+  }
+  if (next > 0 && next != kNoTrack) SelectTrack(next);
+}
+
+void CMidView::OnUpdateNextTrack(CCmdUI& ui) {
+  CMidDoc* doc = GetMidDoc();
+  ui.Enable(doc && m_nTrack != 0 && m_nTrack != int8_t(kNoTrack) && m_nTrack < doc->m_Song.GetTrackCount() - 1);
+}
+
+void CMidView::OnPrevTrack(uint32_t) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc || m_nTrack == 0 || m_nTrack == int8_t(kNoTrack)) return;
+  int prev = doc->m_Song.GetPrevTrack(m_nTrack);
+  if (prev <= 0 || prev == kNoTrack) prev = doc->m_Song.GetLastTrack();
+  if (prev > 0 && prev != kNoTrack) SelectTrack(prev);
+}
+
+void CMidView::OnUpdatePrevTrack(CCmdUI& ui) {
+  CMidDoc* doc = GetMidDoc();
+  ui.Enable(doc && m_nTrack != int8_t(kNoTrack) && m_nTrack > 1 && doc->m_Song.GetTrackCount() >= 3);
+}
+
+void CMidView::OnMappingDiagnostics(uint32_t) {
+  SetupMapping();
+  const QRect rc = ClientRect();
+  const MidiRect logical = m_mapDC.DPtoLPRect(FromQRect(rc));
+  const MidiRect used = GetUsedArea();
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "WindXOrg = %ld\nWindXExt = %ld\nWindYOrg = %ld\nWindYExt = %ld\nViewXOrg = %ld\nViewXExt = %ld\n"
+                "ViewYOrg = %ld\nViewYExt = %ld\nKeybWidth = %ld\nAxesWidth = %ld\nrcClient = %d, %d, %d, %d\n"
+                "DPtoLP( rcClient ) = %ld, %ld, %ld, %ld\nCKeyBoard::logYmin = %ld, logYmax = %ld\n"
+                "UsedArea = %ld, %ld, %ld, %ld\n",
+                long(WindXOrg), long(WindXExt), long(WindYOrg), long(WindYExt), long(ViewXOrg), long(ViewXExt),
+                long(ViewYOrg), long(ViewYExt), long(KeybWidth), long(AxesWidth), rc.left(), rc.top(), rc.right() + 1,
+                rc.bottom() + 1, long(logical.left), long(logical.top), long(logical.right), long(logical.bottom),
+                long(CKeyBoard::logYmin), long(CKeyBoard::logYmax), long(used.left), long(used.top), long(used.right),
+                long(used.bottom));
+  Ui().MessageBox(text, ProgramName(), kMbOk | kMbIconInformation);
+}
+
+}  // namespace vuvoze

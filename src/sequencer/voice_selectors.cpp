@@ -1,0 +1,177 @@
+#include "sequencer/voice_selectors.h"
+
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "midi/mid_doc.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "midi/piano_key.h"
+#include "platform/gfx/draw_context.h"
+#include "platform/gfx/windows1252.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kVoiceRole = Qt::UserRole + 1;
+constexpr int kColorRole = Qt::UserRole + 2;
+constexpr int kDropRows = 18;
+constexpr int kLowestKey = 12, kHighestKey = 107;
+
+// A voice item: its number right-aligned in three character widths, and its colour swatch.
+class VoiceDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    p->fillRect(r, selected ? QColor(0, 0, 255) : QColor(Qt::white));
+    const int v = index.data(kVoiceRole).toInt();
+    if (v == 0) return;
+    const int cw = std::max(1, option.fontMetrics.averageCharWidth());
+    p->setPen(selected ? Qt::white : Qt::black);
+    char text[16];
+    std::snprintf(text, sizeof text, "%2u", unsigned(v & 0xFF));
+    p->drawText(QRect(r.left(), r.top(), std::min(r.width(), 3 * cw), r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                QString::fromLatin1(text));
+    if (r.width() >= 4 * cw) {
+      QRect swatch(r.left() + 4 * cw, r.top() + 2, 2 * cw, r.height() - 4);
+      p->fillRect(swatch, index.data(kColorRole).value<QColor>());
+      p->setPen(Qt::black);
+      p->drawRect(swatch.adjusted(0, 0, -1, -1));
+    }
+  }
+};
+
+void FillVoices(CMidDoc* doc, int& trackIndex, int first, const std::function<void(int, QColor)>& add) {
+  if (!doc) return;
+  const int last = int(doc->m_Song.m_Tracks.size()) - 1;
+  if (trackIndex > last) trackIndex = std::max(0, last);
+  CMidiTrack* track = doc->m_Song.GetTrack(trackIndex);
+  const int n = track ? track->GetSlotCount() : kSlotCount;
+  for (int v = first; v <= n; ++v)
+    add(v, v > 0 && track ? ColorFromRef(track->GetSlotColor(v - 1)) : QColor(Qt::black));
+}
+
+}  // namespace
+
+CChanComboBox::CChanComboBox(QWidget* parent) : QComboBox(parent) {
+  setItemDelegate(new VoiceDelegate(this));
+  setMaxVisibleItems(kDropRows);
+}
+
+void CChanComboBox::Fill(int first) {
+  const QSignalBlocker block(this);
+  setUpdatesEnabled(false);
+  clear();
+  FillVoices(m_pDoc, m_nTrack, first, [this](int v, QColor c) {
+    addItem(QString::number(v));
+    setItemData(count() - 1, v, kVoiceRole);
+    setItemData(count() - 1, c, kColorRole);
+  });
+  setUpdatesEnabled(true);
+}
+
+int CChanComboBox::VoiceAt(int index) const {
+  if (index < 0 || index >= count()) return -1;
+  return itemData(index, kVoiceRole).toInt();
+}
+
+void CChanComboBox::SetSize(int width, int height) { setGeometry(0, 0, std::max(1, width), std::max(3, height)); }
+
+CChanListBox::CChanListBox(QWidget* parent) : QListWidget(parent) {
+  setItemDelegate(new VoiceDelegate(this));
+  setSelectionMode(QAbstractItemView::MultiSelection);
+}
+
+void CChanListBox::Fill(int first) {
+  setUpdatesEnabled(false);
+  clear();
+  FillVoices(m_pDoc, m_nTrack, first, [this](int v, QColor c) {
+    auto* item = new QListWidgetItem(QString::number(v), this);
+    item->setData(kVoiceRole, v);
+    item->setData(kColorRole, c);
+  });
+  setUpdatesEnabled(true);
+}
+
+CPow2ComboBox::CPow2ComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+void CPow2ComboBox::FillList() {
+  clear();
+  for (unsigned v = 1; v <= 64; v *= 2) addItem(QString::number(v));
+}
+
+CCountComboBox::CCountComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+void CCountComboBox::FillList() {
+  clear();
+  for (unsigned v = 1; v <= 32; ++v) addItem(QString::number(v));
+}
+
+CKeySignatureComboBox::CKeySignatureComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+void CKeySignatureComboBox::FillList() {
+  clear();
+  for (int n = 7; n >= 1; --n) addItem(QStringLiteral("%1 b").arg(n));
+  addItem(QStringLiteral("C"));
+  for (int n = 1; n <= 7; ++n) addItem(QStringLiteral("%1 #").arg(n));
+}
+
+CKeyModeComboBox::CKeyModeComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+void CKeyModeComboBox::FillList() {
+  clear();
+  addItem(QStringLiteral("major"));
+  addItem(QStringLiteral("minor"));
+}
+
+CNoteNameComboBox::CNoteNameComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void CNoteNameComboBox::Fill(CMidDoc& doc, int track, int slot) {
+  CMidiTrack* t = doc.m_Song.GetTrack(track == kNoTrack ? 0 : track);
+  const int system = t && slot >= 0 && slot < kSlotCount ? t->GetSlotNameSet(slot) : 0;
+  setUpdatesEnabled(false);
+  clear();
+  for (int k = kHighestKey; k >= kLowestKey; --k) {
+    const std::string name = CPianoKey(uint8_t(k)).GetDrumName(system, doc.Env().Names);
+    addItem(FromWindows1252(name.data(), int(name.size())));
+  }
+  setUpdatesEnabled(true);
+}
+
+CProgramComboBox::CProgramComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void CProgramComboBox::Fill(CMidDoc* doc, int track, int slot) {
+  CMidiTrack* t = doc ? doc->m_Song.GetTrack(track == kNoTrack ? 0 : track) : nullptr;
+  const int s = slot < 0 || slot > 15 ? 0 : slot;
+  setUpdatesEnabled(false);
+  clear();
+  for (int program = 0; program < 128; ++program) {
+    std::string name = t ? t->GetProgramName(s, program, 41)
+                         : (doc ? doc->Env().Names.LookupInstrumentName(program, 0) : std::to_string(program + 1));
+    addItem(FromWindows1252(name.data(), int(name.size())));
+  }
+  setUpdatesEnabled(true);
+}
+
+int PortToDevice(int port, int deviceCount, uint32_t mask) {
+  int counter = -1, last = 0;
+  for (int d = 0; d < deviceCount && (mask >> d); ++d) {
+    if (!(mask & (1u << d))) continue;
+    ++counter;
+    last = d;
+    if (counter == port) return d;
+  }
+  return last;
+}
+
+int DeviceToPort(int device, int deviceCount, uint32_t mask) {
+  int count = 0;
+  for (int d = 0; d < deviceCount && (mask >> d); ++d) {
+    if (mask & (1u << d)) ++count;
+    if (d == device) return std::max(0, count - 1);
+  }
+  return 0;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,65 @@
+#include "piano_roll_scene.h"
+
+#include <QApplication>
+
+#include "midi/midi_note.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+
+namespace vuvoze::test {
+
+const FixtureNote kFixtureNotes[] = {
+    {0, 60, 0, 96, 100},     {0, 64, 96, 192, 100},   {0, 67, 192, 384, 80},   {0, 72, 384, 768, 120},
+    {0, 60, 768, 960, 100},  {0, 64, 768, 960, 100},  {0, 67, 768, 960, 100},  {1, 59, 960, 1152, 100},
+    {0, 75, 1152, 1248, 40}, {0, 62, 1536, 1560, 90},
+};
+const int kFixtureNoteCount = int(sizeof kFixtureNotes / sizeof kFixtureNotes[0]);
+
+CMidiNote* InsertNote(CMidiTrack& track, uint8_t slot, uint8_t key, int32_t on, int32_t off, uint8_t velocity) {
+  CMidDoc* doc = track.GetDoc();
+  const bool allow = doc->m_bAllowOverlap;
+  doc->m_bAllowOverlap = true;
+  CMidiNote note(true, kNoVoice);
+  note.m_nChannel = slot;
+  note.SetKey(key);
+  note.SetVelocity(velocity);
+  note.m_nTime = on;
+  const uint16_t pos = note.InsertIntoTrack(track, true, false, 0, off - on, false, false);
+  doc->m_bAllowOverlap = allow;
+  return static_cast<CMidiNote*>(track.EventAt(pos));
+}
+
+PianoRollScene::PianoRollScene() {
+  doc = std::make_unique<CMidDoc>(env);
+  doc->NewSequence(false, false, false);
+  for (int i = 0; i < kFixtureNoteCount; ++i) {
+    const FixtureNote& n = kFixtureNotes[i];
+    InsertNote(Track(), n.slot, n.key, n.on, n.off, n.velocity);
+  }
+  doc->m_Song.m_Undo.Clear();
+  doc->SetModifiedFlag(false);
+  tmpl = std::make_unique<CDocTemplate>(kTemplatePianoRoll, nullptr, nullptr, nullptr);
+  view = std::make_unique<CMidView>(*tmpl, *doc);
+  view->resize(kSceneWidth, kSceneHeight);
+  view->show();
+  QApplication::processEvents();
+  view->SelectTrack(1);
+  view->OnInitialUpdate();
+}
+
+PianoRollScene::~PianoRollScene() {
+  view.reset();
+  doc.reset();
+}
+
+QImage PianoRollScene::Render() {
+  view->PaintPending();
+  return view->Picture().copy();
+}
+
+QImage PianoRollScene::RenderZoomed() {
+  view->SetZoom(view->WindXExt / 2, view->WindYExt, 0, view->WindYOrg);
+  return Render();
+}
+
+}  // namespace vuvoze::test

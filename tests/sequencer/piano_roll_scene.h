@@ -1,0 +1,50 @@
+#pragma once
+// A piano roll on a fixture sequence, shared by the piano-roll tests and the maker of their
+// golden images: a new song whose track 1 holds a short phrase (single notes, a chord, a note
+// of the second voice, soft and loud notes), shown in a view of 640 x 400 pixels.
+
+#include <QImage>
+#include <memory>
+
+#include "midi/mid_doc.h"
+#include "midi/midi_environment.h"
+#include "midi/midi_note.h"
+#include "platform/gui/doctemplate.h"
+#include "sequencer/mid_view.h"
+
+namespace vuvoze::test {
+
+constexpr int kSceneWidth = 640;
+constexpr int kSceneHeight = 400;
+
+// One note of the fixture: track slot (voice - 1), key, start, end, velocity.
+struct FixtureNote {
+  uint8_t slot;
+  uint8_t key;
+  int32_t on, off;
+  uint8_t velocity;
+};
+extern const FixtureNote kFixtureNotes[];
+extern const int kFixtureNoteCount;
+
+// A note inserted as a file's reader inserts it (overlaps kept); its note-on.
+CMidiNote* InsertNote(CMidiTrack& track, uint8_t slot, uint8_t key, int32_t on, int32_t off, uint8_t velocity);
+
+class PianoRollScene {
+ public:
+  PianoRollScene();
+  ~PianoRollScene();
+
+  CMidiTrack& Track() const { return *doc->m_Song.GetTrack(1); }
+  // The view's picture with everything painted.
+  QImage Render();
+  // The picture at the second zoom: half the ticks a pixel, from the song's start.
+  QImage RenderZoomed();
+
+  CMidiEnvironment env;
+  std::unique_ptr<CMidDoc> doc;
+  std::unique_ptr<CDocTemplate> tmpl;
+  std::unique_ptr<CMidView> view;
+};
+
+}  // namespace vuvoze::test

@@ -1,0 +1,265 @@
+// The piano roll on a fixture sequence (offscreen): the keys and times a track opens on, the
+// scroll bars' ranges over long songs, zooming within limits, the window growing, the play
+// position line, which updates it follows, and its golden pictures at two zooms, which a
+// single missing note fails.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include "common/golden_image.h"
+#include "midi/midi_note.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "piano_roll_scene.h"
+
+namespace vuvoze::test {
+namespace {
+
+QImage Golden(const char* name) { return QImage(QString(VUVOZE_TEST_DATA_DIR "/golden/") + name); }
+
+// The keys a view shows, lowest and highest, from its mapping.
+std::pair<int, int> ShownKeys(const CMidView& view) {
+  const int32_t bottom = view.WindYOrg - view.WindYExt / 2, top = view.WindYOrg + view.WindYExt / 2;
+  return {CKeyBoard::KeyFromLogY(bottom) + kKeyboardFirstNote, CKeyBoard::KeyFromLogY(top - 1) + kKeyboardFirstNote};
+}
+
+class PianoRoll : public ::testing::Test {
+ protected:
+  PianoRollScene scene;
+  CMidView& view = *scene.view;
+  CMidDoc& doc = *scene.doc;
+};
+
+TEST_F(PianoRoll, ATrackOpensOnItsKeysAndTwentyMeasures) {
+  EXPECT_EQ(view.m_nTrack, 1);
+  EXPECT_EQ(view.WindXExt, 20 * 384);
+  EXPECT_EQ(ShownKeys(view), std::make_pair(59, 75));
+  // A track without notes shows keys 51 to 68; one whose only note is 60, 54 to 66.
+  const int empty = doc.m_Song.AddTrack(true, kNoTrack, false, false);
+  const int single = doc.m_Song.AddTrack(true, kNoTrack, false, false);
+  InsertNote(*doc.m_Song.GetTrack(single), 0, 60, 0, 96, 100);
+  view.SelectTrack(empty);
+  EXPECT_EQ(ShownKeys(view), std::make_pair(51, 68));
+  view.SelectTrack(single);
+  EXPECT_EQ(ShownKeys(view), std::make_pair(54, 66));
+  // Track 0 and the track shown change nothing; a track shown before comes back as it was.
+  const ViewMapping before = view.GetMapping();
+  view.SelectTrack(0);
+  view.SelectTrack(single);
+  EXPECT_EQ(view.GetMapping(), before);
+  view.SetZoom(1000, 2048, 0, 0);
+  const ViewMapping zoomed = view.GetMapping();
+  view.SelectTrack(1);
+  view.SelectTrack(single);
+  EXPECT_EQ(view.GetMapping(), zoomed);
+}
+
+TEST_F(PianoRoll, TheHorizontalRangeFitsFifteenBitsOverLongSongs) {
+  view.SetupMapping();
+  const QRect rc = view.ClientRect();
+  const int32_t W = view.m_mapDC.DPtoLPX(rc.right() + 1) - view.m_mapDC.DPtoLPX(view.KeybWidth);
+  QScrollBar* bar = view.findChildren<QScrollBar*>().front();
+  ASSERT_EQ(bar->orientation(), Qt::Horizontal);
+  const struct {
+    int32_t largest;
+    int shift;
+    int max;
+  } cases[] = {{100000, 2, 25000}, {0x7FFF, 0, 0x7FFF}, {0x8000, 1, 0x4000}, {4000000, 7, 31250}};
+  // The song's length and the end the views scroll to, as a song of that length has them.
+  auto setEnd = [&](int32_t end) { doc.m_nTimeEnd = doc.m_nSongLength = end; };
+  for (const auto& c : cases) {
+    setEnd(c.largest + W);
+    view.UpdateHorzScroll(false);
+    EXPECT_EQ(view.m_nHorzShift, c.shift) << c.largest;
+    EXPECT_EQ(bar->maximum(), c.max) << c.largest;
+    EXPECT_EQ(bar->minimum(), 0);
+  }
+  // A thumb position is a multiple of the first measure at or below its shifted value.
+  setEnd(100000 + W);
+  view.UpdateHorzScroll(false);
+  view.OnHScroll(SB_THUMBTRACK, 1000);
+  EXPECT_EQ(view.WindXOrg, 3840);
+  EXPECT_EQ(bar->value(), 3840 >> 2);
+  view.OnHScroll(SB_BOTTOM, 0);
+  EXPECT_EQ(view.WindXOrg, 100000);
+  view.OnHScroll(SB_LINEDOWN, 0);
+  EXPECT_EQ(view.WindXOrg, 100000);
+  view.OnHScroll(SB_TOP, 0);
+  EXPECT_EQ(view.WindXOrg, 0);
+  view.OnHScroll(SB_LINEUP, 0);
+  EXPECT_EQ(view.WindXOrg, 0);
+}
+
+TEST_F(PianoRoll, ASongShorterThanTheViewGrowsToItsRightEdge) {
+  // The fixture's song is 10000 ticks long; zoomed out the view shows more.
+  ASSERT_EQ(doc.GetSongLength(), 10000);
+  view.SetZoom(0x8000, view.WindYExt, 0, view.WindYOrg);
+  view.SetupMapping();
+  const int32_t R = view.m_mapDC.DPtoLPX(view.ClientRect().right() + 1);
+  EXPECT_GT(R, 10000);
+  EXPECT_EQ(doc.GetSongLength(), R);
+  QScrollBar* bar = view.findChildren<QScrollBar*>().front();
+  // The measure map reaches a little further: the scroll range stays within two measures.
+  EXPECT_LT(bar->maximum(), 2 * 384);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(view.WindXOrg, 0);
+}
+
+TEST_F(PianoRoll, ScrollingMovesThePictureByWholePixelsAndDrawsWhatItUncovers) {
+  doc.m_nTimeEnd = 100000;
+  view.UpdateHorzScroll(false);
+  scene.Render();
+  view.OnHScroll(SB_LINEDOWN, 0);
+  EXPECT_EQ(view.WindXOrg, 384);
+  const QImage scrolled = scene.Render();
+  // The same picture drawn afresh at that origin.
+  view.OnInitialUpdate();
+  const QImage fresh = scene.Render();
+  EXPECT_TRUE(CompareWithGolden(scrolled, fresh).MatchesEverywhere());
+  // Vertically by key rows, kept inside the keyboard.
+  const int32_t org = view.WindYOrg;
+  view.OnVScroll(SB_LINEUP, 0);
+  // One key row, to the whole pixel.
+  const int32_t unitsAPixel = view.WindYExt / -view.ViewYExt + 1;
+  EXPECT_NEAR(view.WindYOrg, org + 128, unitsAPixel);
+  view.OnVScroll(SB_TOP, 0);
+  const int32_t top = view.WindYOrg;
+  view.OnVScroll(SB_LINEUP, 0);
+  EXPECT_EQ(view.WindYOrg, top);
+  view.OnVScroll(SB_BOTTOM, 0);
+  EXPECT_LT(view.WindYOrg, org);
+  const QImage vscrolled = scene.Render();
+  view.OnInitialUpdate();
+  EXPECT_TRUE(CompareWithGolden(vscrolled, scene.Render()).MatchesEverywhere());
+}
+
+TEST_F(PianoRoll, ZoomStaysWithinItsLimitsAndEachAreaZoomsItsOwnAxis) {
+  view.SetZoom(1, 1, 0, 0);
+  EXPECT_EQ(view.WindXExt, 128);
+  EXPECT_EQ(view.WindYExt, 128);
+  view.SetZoom(1000000, 1000000, 0, 0);
+  EXPECT_EQ(view.WindXExt, 0x8000);
+  EXPECT_EQ(view.WindYExt, 0x4000);
+  view.SetZoom(7680, 2048, 0, 0);
+  view.SetupMapping();
+  const QRect rc = view.ClientRect();
+  CMidView::s_bZoomMode = true;
+  const struct {
+    int x, y;
+    bool left;
+    int32_t xExt, yExt;
+  } cases[] = {
+      {50, 200, true, 7680, 1024},          // keyboard strip: pitch only
+      {300, 5, true, 3840, 1024},           // ruler: time only
+      {300, 200, true, 1920, 512},          // notes: both
+      {300, 200, false, 3840, 1024},        // a right click zooms out
+      {50, 5, true, 3840, 1024},            // the corner box: nothing
+  };
+  for (const auto& c : cases) {
+    ASSERT_LT(c.y, rc.bottom());
+    if (c.left)
+      view.OnLButtonDown(kMouseLeft, c.x, c.y);
+    else
+      view.OnRButtonDown(kMouseRight, c.x, c.y);
+    EXPECT_EQ(view.WindXExt, c.xExt) << c.x << "," << c.y;
+    EXPECT_EQ(view.WindYExt, c.yExt) << c.x << "," << c.y;
+  }
+  CMidView::s_bZoomMode = false;
+}
+
+TEST_F(PianoRoll, GrowingTheWindowKeepsTheKeyHeightAndShowsMoreKeys) {
+  view.SetupMapping();
+  const int row = view.m_mapDC.LPtoDPSizeY(-kPianoKeyHeight);
+  const auto keys = ShownKeys(view);
+  view.resize(kSceneWidth, kSceneHeight + 200);
+  QApplication::processEvents();
+  view.SetupMapping();
+  EXPECT_EQ(view.m_mapDC.LPtoDPSizeY(-kPianoKeyHeight), row);
+  const int32_t visible = view.m_mapDC.DPtoLPY(view.AxesWidth) - view.m_mapDC.DPtoLPY(view.ClientRect().bottom());
+  EXPECT_GT(visible, view.WindYExt);
+  (void)keys;
+}
+
+TEST_F(PianoRoll, ThePlayLineMovesInsideTheViewAndPagesBeyondIt) {
+  const QImage still = scene.Render();
+  view.SetupMapping();
+  const int32_t L = view.m_mapDC.DPtoLPX(view.KeybWidth);
+  const int32_t R = view.m_mapDC.DPtoLPX(view.ClientRect().right() + 1);
+  view.ShowPlayPosition(1000);
+  EXPECT_EQ(view.WindXOrg, 0);
+  const int x = view.m_mapDC.LPtoDPX(1000);
+  const QImage line = scene.Render();
+  EXPECT_NE(line.pixel(x, 200), still.pixel(x, 200));
+  EXPECT_EQ(line.pixel(x + 3, 200), still.pixel(x + 3, 200));
+  // The line goes with the next position.
+  view.ShowPlayPosition(1100);
+  const QImage moved = scene.Render();
+  EXPECT_EQ(moved.pixel(x, 200), still.pixel(x, 200));
+  // Beyond the right edge the view pages: the position shows at the left edge.
+  view.ShowPlayPosition(R + 500);
+  EXPECT_EQ(view.WindXOrg, R + 500 - L);
+  EXPECT_EQ(view.m_nPlayTime, R + 500);
+  view.ShowPlayPosition(kNoTime);
+  EXPECT_EQ(view.m_nPlayTime, kNoTime);
+  // Without a line the picture is the plain one at the new origin.
+  const QImage after = scene.Render();
+  view.OnInitialUpdate();
+  EXPECT_EQ(after, scene.Render());
+}
+
+TEST_F(PianoRoll, UpdatesOfOtherTracksAreIgnored) {
+  const QImage before = scene.Render();
+  // A note of the view's track moves without a word; an update for another track leaves the
+  // picture as it was, one for the view's track (or all tracks) repaints it.
+  CMidiEvent* on = scene.Track().FirstEvent();
+  while (on && !on->IsNoteOn()) on = scene.Track().EventAt(on->GetNextInTrack());
+  ASSERT_NE(on, nullptr);
+  const MidiRect old = on->GetRect();
+  on->SetKey(uint8_t(on->GetKey() + 5));
+  on->GetNoteOff()->SetKey(on->GetKey());
+  for (uint8_t track : {uint8_t(2), uint8_t(1)}) {
+    CMidUpdateHint hint;
+    hint.m_nTrack = track;
+    hint.m_Events = {on};
+    hint.m_Rects = {old};
+    doc.UpdateViews(nullptr, kHintEventChanged, &hint);
+    const QImage after = scene.Render();
+    if (track == 2)
+      EXPECT_EQ(after, before);
+    else
+      EXPECT_NE(after, before);
+  }
+}
+
+TEST_F(PianoRoll, PicturesMatchTheirGoldensAndMissAMissingNote) {
+  const QImage golden = Golden("piano_roll.png");
+  const QImage goldenZoomed = Golden("piano_roll_zoomed.png");
+  ASSERT_FALSE(golden.isNull());
+  ASSERT_FALSE(goldenZoomed.isNull());
+  const QImage drawn = scene.Render();
+  ASSERT_EQ(drawn.size(), golden.size());
+  GoldenComparison c = CompareWithGolden(drawn, golden);
+  EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " different, worst tile " << c.worstTile;
+  EXPECT_GT(c.ink, 1000);
+
+  // The shortest, softest note gone: both pictures must notice.
+  PianoRollScene without;
+  CMidiEvent* last = nullptr;
+  for (uint16_t pos = without.Track().m_Events.GetHeadPosition(); pos; pos = without.Track().m_Events.NextPosition(pos))
+    if (CMidiEvent* e = without.Track().EventAt(pos); e->IsNoteOn() && e->GetKey() == 62) last = e;
+  ASSERT_NE(last, nullptr);
+  last->DeleteFromTrack(&without.Track(), false, nullptr);
+  without.view->OnInitialUpdate();
+  EXPECT_FALSE(CompareWithGolden(without.Render(), golden).MatchesEverywhere());
+
+  const QImage zoomed = scene.RenderZoomed();
+  ASSERT_EQ(zoomed.size(), goldenZoomed.size());
+  c = CompareWithGolden(zoomed, goldenZoomed);
+  EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " different, worst tile " << c.worstTile;
+  EXPECT_FALSE(CompareWithGolden(without.RenderZoomed(), goldenZoomed).MatchesEverywhere());
+}
+
+}  // namespace
+}  // namespace vuvoze::test
