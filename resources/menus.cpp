@@ -240,6 +240,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 57650, "&Cascade"},
     {1, 57651, "&Tile"},
     {1, 33133, "MIDI &Sequence"},
+    {1, 33131, "Piano &Roll"},
     {1, 0, nullptr},
     {0, 0, "&Help"},
     {1, 331, "&Online Help"},

@@ -12,6 +12,7 @@
 #include "app/msgbox.h"
 #include "app/neighbours.h"
 #include "app/placeholder_docs.h"
+#include "sequencer/mid_view.h"
 #include "app/progress_dlg.h"
 #include "app/settings.h"
 #include "app/shell_registration.h"
@@ -110,6 +111,7 @@ struct AppCommands {
       {32794, 32794, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {32791, 32792, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {33133, 33133, &CNoteweaveApp::OnScoreMidiWindow, &CNoteweaveApp::OnUpdateScoreCommand},
+      {33131, 33131, &CNoteweaveApp::OnScorePianoRoll, &CNoteweaveApp::OnUpdateScoreCommand},
       {32881, 32881, &CNoteweaveApp::OnScorePlayRange, &CNoteweaveApp::OnUpdateScoreCommand},
       {32873, 32873, &CNoteweaveApp::OnScoreMiniConsole, &CNoteweaveApp::OnUpdateScoreMiniConsole},
   };
@@ -257,7 +259,8 @@ void CNoteweaveApp::RegisterTemplates() {
         return new CEMFView(t, static_cast<CEMFDoc&>(d), ViewServices().Environment());
       }));
   RegisterShellFileType(129, 1, nullptr, QCoreApplication::applicationFilePath().toStdString());
-  // The four sequencer templates hold real sequences; their views come with the sequencer.
+  // The four sequencer templates hold real sequences. A sequence opens in the piano roll (its
+  // overview, event list and karaoke windows show a placeholder until they are built).
   for (uint32_t id : {20753u, 20483u, 20752u, 266u})
     AddDocTemplate(std::make_unique<CDocTemplate>(
         id,
@@ -267,7 +270,10 @@ void CNoteweaveApp::RegisterTemplates() {
           return std::unique_ptr<CDocumentBase>(std::move(doc));
         },
         nullptr,
-        [id](CDocTemplate& t, CDocumentBase& d) { return new CPlaceholderView(t, d, ViewKindOfTemplate(id)); }));
+        [id](CDocTemplate& t, CDocumentBase& d) -> CView* {
+          if (id == kTemplatePianoRoll || id == kTemplateOverview) return new CMidView(t, d);
+          return new CPlaceholderView(t, d, ViewKindOfTemplate(id));
+        }));
   AddDocTemplate(m_imageServices.MakeTemplate());
 }
 

@@ -223,6 +223,8 @@ class CNoteweaveApp : public CWinApp {
   void OnUpdateScorePlaybackOption(CCmdUI& ui);
   // Window > MIDI Sequence: the active score's sequence in a window of its own.
   void OnScoreMidiWindow(uint32_t id);
+  // Window > Piano Roll: the score's sequence in a piano roll, on its first track of notes.
+  void OnScorePianoRoll(uint32_t id);
   // Playback > Rewind: the score's sequence back to the start of its play range.
   void OnScoreRewind(uint32_t id);
   // Enabled while the active score has a sequence.

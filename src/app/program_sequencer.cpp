@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/mainframe.h"
 #include "app/placeholder_docs.h"
+#include "sequencer/mid_view.h"
 #include "app/transport_bar.h"
 #include "document/emf_doc.h"
 #include "midi/mid_doc.h"
@@ -80,10 +81,18 @@ ISequenceView* CProgramSequencer::CreateView(CMidDoc& doc, int kind, bool visibl
     }
   if (!owner) owner = app->GetDocTemplate(kMaskMidiOverview);
   if (!owner) return nullptr;
-  CPlaceholderView* made = nullptr;
-  CMDIChildWnd* frame = owner->CreateNewFrame(doc, [&made, kind](CDocTemplate& t, CDocumentBase& d) {
-    made = new CPlaceholderView(t, d, kind);
-    return made;
+  // Piano rolls are the sequencer's own views; the other kinds show a placeholder until
+  // they are built (a view of the whole song shows its first track of notes meanwhile).
+  ISequenceView* made = nullptr;
+  CMDIChildWnd* frame = owner->CreateNewFrame(doc, [&made, kind](CDocTemplate& t, CDocumentBase& d) -> CView* {
+    if (kind == kViewPianoRoll || kind == kViewOverview) {
+      auto* view = new CMidView(t, d);
+      made = view;
+      return view;
+    }
+    auto* view = new CPlaceholderView(t, d, kind);
+    made = view;
+    return view;
   });
   if (!frame || !made) return nullptr;
   if (!visible) frame->showMinimized();

@@ -23,6 +23,7 @@
 #include "playback/device_choice.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
+#include "sequencer/mid_view.h"
 #include "sequencer/midi_devices_dlg.h"
 #include "store/row_guards.h"
 #include "store/staff_scanners.h"
@@ -198,6 +199,15 @@ void CNoteweaveApp::OnScoreMidiWindow(uint32_t) {
       return;
     }
   sequences->CreateNewFrame(*doc);
+}
+
+void CNoteweaveApp::OnScorePianoRoll(uint32_t) {
+  CMidDoc* doc = ActiveScoreSequence(true);
+  CEMFDoc* score = ActiveScore();
+  if (!doc || !score) return;
+  ScoreMidi().SetScoreMidDocTitle(score->GetScoreStore(), score->GetEditorHeader(), score->GetPathName(),
+                                  score->GetTitle());
+  doc->OpenView(kViewPianoRoll, FirstTrackWithNotes(*doc));
 }
 
 void CNoteweaveApp::OnScoreRewind(uint32_t) {

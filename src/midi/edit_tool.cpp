@@ -82,7 +82,7 @@ int CMidEditTool::HitHandle(int x, int y) const {
   return kHandleNone;
 }
 
-int CMidEditTool::GetHandleCursor(int handle) const { return IsAllowed(handle) ? handle : kCursorArrow; }
+int CMidEditTool::GetHandleCursor(int handle) const { return IsAllowed(handle) ? handle : kToolCursorArrow; }
 
 bool CMidEditTool::Intersects(const MidiRect& r) const {
   return m_rect.left < r.right && r.left < m_rect.right && m_rect.top < r.bottom && r.top < m_rect.bottom;
@@ -188,7 +188,7 @@ int CMidEditTool::OnLButtonUp(uint32_t, int, int, int) {
     m_wFlags &= ~(kToolArmed | kToolDragging);
     m_nHandle = kHandleNone;
     if (m_pView) {
-      m_pView->SetToolCursor(kCursorArrow);
+      m_pView->SetToolCursor(kToolCursorArrow);
       m_pView->CaptureMouse(false);
     }
     if (m_rcDrag.right < m_rcDrag.left) std::swap(m_rcDrag.left, m_rcDrag.right);
@@ -267,7 +267,7 @@ bool CMidEditToolList::Dispatch(Operation op, uint32_t flags, int x, int y, bool
   auto alive = [this](const std::pair<uint16_t, CMidEditTool*>& t) {
     return t.second && m_list.GetAt(t.first) == t.second && t.second->m_nKind >= 0;
   };
-  const uint32_t followBit = followBit0 ? kToolMove : kToolSelected;
+  const uint32_t followBit = followBit0 ? kToolMove : kToolFollows;
   bool taken = false;
   CMidEditTool* primary = m_pPrimary;
   int kindFilter = -1;

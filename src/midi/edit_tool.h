@@ -35,7 +35,7 @@ constexpr uint32_t kToolSymmetricY = 0x0040;
 constexpr uint32_t kToolTakeDisallowed = 0x0080;
 // The tool follows the primary tool of a press: a selected item's tool (the model sets and
 // clears it with the selection).
-constexpr uint32_t kToolSelected = 0x0100;
+constexpr uint32_t kToolFollows = 0x0100;
 constexpr uint32_t kToolDragging = 0x0200;
 constexpr uint32_t kToolArmed = 0x0400;
 constexpr uint32_t kToolActive = 0x0800;
@@ -81,7 +81,7 @@ constexpr uint32_t kMouseControl = 0x08;
 
 // Cursor indexes of the tool cursors: arrow, move, west-east (2, 4), north-south (3, 5),
 // north-west to south-east (6, 8), north-east to south-west (7, 9).
-constexpr int kCursorArrow = 0;
+constexpr int kToolCursorArrow = 0;
 
 // What the tools ask of the view that owns them.
 class IToolView {

@@ -20,9 +20,9 @@ void MarkModified(CMidDoc* doc) {
 void SetToolsSelected(CMidiEvent& event, bool selected) {
   for (CMidEditTool* tool = event.m_pFirstTool; tool; tool = tool->m_pNextTool) {
     if (selected)
-      tool->m_wFlags |= kToolSelected;
+      tool->m_wFlags |= kToolFollows;
     else
-      tool->m_wFlags &= ~kToolSelected;
+      tool->m_wFlags &= ~kToolFollows;
   }
 }
 

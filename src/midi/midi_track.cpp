@@ -40,10 +40,14 @@ CMidiTrack::CMidiTrack() {
 }
 
 CMidiTrack::~CMidiTrack() {
+  // The views that show the track lose the tools of its events (and its own) with it.
+  CMidiItem::DetachEditTools();
   m_Events.Lock();
   for (uint16_t pos = m_Events.GetHeadPosition(); pos;) {
     auto* event = static_cast<CMidiEvent*>(m_Events.GetNext(pos));
-    if (event) event->FreeSelf();
+    if (!event) continue;
+    event->CMidiItem::DetachEditTools();  // the song around it may be going too
+    event->FreeSelf();
   }
   m_Events.Unlock();
 }

@@ -34,6 +34,8 @@ constexpr int32_t kMinYExt = 128, kMaxYExt = 0x4000;
 constexpr int kMeasuresShown = 20;
 // A track without notes shows keys 51 to 68; fewer than 12 keys are widened to 12.
 constexpr int kEmptyLowKey = 51, kEmptyHighKey = 68, kLeastKeySpan = 12;
+// "Track %2u : name", as the document titles the frames of tracks.
+constexpr int kTrackNameFlags = 7;
 constexpr int kTrackNameSize = 128;
 // Pixels around an invalidated event, and around the edit cursor's line.
 constexpr int kInflate = 5;
@@ -468,7 +470,7 @@ void CMidView::SetViewTrack(int track, int channelSlot) {
   m_tools.ResetTools();
   SetCurrentTrack(track);
   SetChannelSlot(channelSlot);
-  if (CMidiTrack* t = CurrentTrack(); t && doc) doc->SetFrameTitle(*this, t->GetDisplayName(6, kTrackNameSize));
+  if (CMidiTrack* t = CurrentTrack(); t && doc) doc->SetFrameTitle(*this, t->GetDisplayName(kTrackNameFlags, kTrackNameSize));
   UpdateHorzScroll(false);
   UpdateVertScroll(false);
   InvalidateAll();
@@ -480,10 +482,19 @@ void CMidView::SelectTrack(int track) {
   CMidiTrack* t = doc->m_Song.GetTrack(track);
   if (!t) return;
   m_tools.ResetTools();
-  doc->SetFrameTitle(*this, t->GetDisplayName(6, kTrackNameSize));
+  doc->SetFrameTitle(*this, t->GetDisplayName(kTrackNameFlags, kTrackNameSize));
   SetCurrentTrack(track);
   const int first = t->GetFirstChannel();
   SetChannelSlot(first ? first : 1);
+  ShowTrackRange(track);
+  UpdateHorzScroll(false);
+  UpdateVertScroll(false);
+  InvalidateAll();
+}
+
+void CMidView::ShowTrackRange(int track) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
   SetWindXExt(std::clamp(kMeasuresShown * FirstMeasureLength(), kMinXExt, kMaxXExt));
   int low = 0x7FFF, high = 0;
   doc->m_Song.GetKeyRange(&low, &high, 0, kNoTime, track);
@@ -496,11 +507,9 @@ void CMidView::SelectTrack(int track) {
     high = low + kLeastKeySpan;
   }
   SetPitchRange(low, high);
+  // A track shown before comes back as it was left.
   ViewSettings stored;
   if (doc->GetViewSettings(track, &stored)) ApplyMapping(stored);
-  UpdateHorzScroll(false);
-  UpdateVertScroll(false);
-  InvalidateAll();
 }
 
 void CMidView::SetHorzExtent(int32_t ticks) {
@@ -624,7 +633,29 @@ void CMidView::resizeEvent(QResizeEvent* e) {
   UpdateHorzScroll(true);
 }
 
+int FirstTrackWithNotes(const CMidDoc& doc) {
+  const CMidiSong& song = doc.m_Song;
+  const int first = doc.GetFileFormat() == 0 ? 0 : 1;
+  int fallback = -1;
+  for (int t = first; t < int(song.m_Tracks.size()); ++t) {
+    const CMidiTrack* track = song.GetTrack(t);
+    if (!track) continue;
+    if (fallback < 0) fallback = t;
+    for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos))
+      if (track->EventAt(pos)->IsNote()) return t;
+  }
+  return fallback >= 0 ? fallback : 0;
+}
+
 void CMidView::OnInitialUpdate() {
+  // A window opened on the whole sequence shows its first track of notes.
+  if (CMidDoc* doc = GetMidDoc(); doc && m_nTrack == int8_t(kNoTrack) && doc->m_Song.GetTrackCount() > 0) {
+    const int track = FirstTrackWithNotes(*doc);
+    CMidiTrack* t = doc->m_Song.GetTrack(track);
+    const int slot = t && t->GetFirstChannel() ? t->GetFirstChannel() : 1;
+    SetViewTrack(track, slot);
+    ShowTrackRange(track);
+  }
   UpdateHorzScroll(true);
   UpdateVertScroll(true);
   InvalidateAll();

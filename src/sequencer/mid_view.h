@@ -38,6 +38,10 @@ class CMidiTrack;
 class CMidDocCommands;
 class CChanComboBox;
 
+// The track a sequence shows first: the first track with notes (after the tempo track of a
+// format-1 song), else the first track after it, else track 0.
+int FirstTrackWithNotes(const CMidDoc& doc);
+
 // The mapping of a view: ten values, as the document keeps them per track.
 using ViewMapping = ViewSettings;
 
@@ -48,8 +52,8 @@ enum ScrollCode { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3
 // Commands of the piano roll.
 constexpr uint32_t ID_EDIT_MODE_ZOOM = 101;
 constexpr uint32_t ID_VIEW_SYNCHRONIZE = 22400;
-constexpr uint32_t ID_VIEW_NEXT_PAGE = 32808;
-constexpr uint32_t ID_VIEW_PREV_PAGE = 32807;
+constexpr uint32_t ID_SEQ_NEXT_TRACK = 32808;
+constexpr uint32_t ID_SEQ_PREV_TRACK = 32807;
 constexpr uint32_t ID_MAPPING_DIAGNOSTICS = 32959;
 
 // The voice selector's control id in the corner box.
@@ -174,7 +178,7 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   int32_t m_nPlayTime = kNoTime;
   // The status read-out last shown.
   std::string m_strTimeInfo, m_strNoteInfo;
-  int m_nToolCursor = kCursorArrow;
+  int m_nToolCursor = kToolCursorArrow;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -192,6 +196,9 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   friend class CKeyTool;
 
   CMidiTrack* CurrentTrack() const;
+  // Twenty first measures, the track's keys (at least twelve), or the mapping the track was
+  // last shown with.
+  void ShowTrackRange(int track);
   // Marks a device rectangle of the client for painting.
   void Invalidate(const QRect& r);
   void InvalidateAll() { Invalidate(ClientRect()); }

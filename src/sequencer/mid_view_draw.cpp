@@ -197,7 +197,7 @@ void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
     }
     tool->Init(kToolKindNote, device);
     uint32_t flags = kNoteHandles;
-    if (head->IsSelected()) flags |= kToolSelected;
+    if (head->IsSelected()) flags |= kToolFollows;
     if (head != on) flags |= kToolSpansTies;
     tool->SetHandleFlags(flags);
   }

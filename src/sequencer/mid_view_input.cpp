@@ -54,11 +54,9 @@ QRect Inflated(const MidiRect& d, int by) {
 
 // ---- tools' services ----
 
-void CMidView::CaptureMouse(bool capture) {
-  if (capture)
-    grabMouse();
-  else if (QWidget::mouseGrabber() == this)
-    releaseMouse();
+void CMidView::CaptureMouse(bool) {
+  // A widget keeps the mouse while a button pressed on it is held (the window system's
+  // implicit grab), which is all the tools need.
 }
 
 void CMidView::DrawDragFrame(const MidiRect& r) {
@@ -162,7 +160,7 @@ void CMidView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
       InvalidateAll();
       return;
     case kHintTrackRenamed:
-      if (CMidiTrack* t = CurrentTrack()) doc->SetFrameTitle(*this, t->GetDisplayName(6, 128));
+      if (CMidiTrack* t = CurrentTrack()) doc->SetFrameTitle(*this, t->GetDisplayName(7, 128));
       return;
     case kHintEventsShifted:
     case kHintTracksSelected:
@@ -351,7 +349,7 @@ void CMidView::OnMouseMove(uint32_t flags, int x, int y) {
   if (s_bZoomMode) return;
   SetupMapping();
   if (!m_bOverview && x < KeybWidth && y < AxesWidth) {
-    SetToolCursor(kCursorArrow);
+    SetToolCursor(kToolCursorArrow);
     return;
   }
   if (m_nBandState) {
@@ -491,8 +489,8 @@ bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
   static const Row rows[] = {
       {ID_EDIT_MODE_ZOOM, &CMidView::OnZoomMode, &CMidView::OnUpdateZoomMode},
       {ID_VIEW_SYNCHRONIZE, &CMidView::OnSynchronize, &CMidView::OnUpdateSynchronize},
-      {ID_VIEW_NEXT_PAGE, &CMidView::OnNextTrack, &CMidView::OnUpdateNextTrack},
-      {ID_VIEW_PREV_PAGE, &CMidView::OnPrevTrack, &CMidView::OnUpdatePrevTrack},
+      {ID_SEQ_NEXT_TRACK, &CMidView::OnNextTrack, &CMidView::OnUpdateNextTrack},
+      {ID_SEQ_PREV_TRACK, &CMidView::OnPrevTrack, &CMidView::OnUpdatePrevTrack},
       {ID_MAPPING_DIAGNOSTICS, &CMidView::OnMappingDiagnostics, nullptr},
   };
   for (const Row& r : rows) {

@@ -115,7 +115,7 @@ int CNoteTool::OnMouseMove(uint32_t flags, int x, int y, int handle) {
     if (std::abs(y - s_nPressY) >= (rowHeight + 1) / 2) useX = s_nPressX;
   }
   const int r = CMidEditTool::OnMouseMove(flags, useX, y, handle);
-  if ((m_wFlags & kToolDragging) && m_nHandle == kHandleBody && !(m_wFlags & kToolSelected)) {
+  if ((m_wFlags & kToolDragging) && m_nHandle == kHandleBody && !(m_wFlags & kToolFollows)) {
     const int row = RowAt(m_view, (m_rcDrag.top + m_rcDrag.bottom) / 2);
     if (row != m_nSoundingRow) {
       m_nSoundingRow = row;
@@ -135,7 +135,7 @@ int CNoteTool::OnLButtonUp(uint32_t flags, int x, int y, int handle) {
   if (!on || !doc || r == kToolNotTaken) return r;
   const bool changed = dragging && !(m_rcDrag == before);
   if (!changed) {
-    if (m_wFlags & kToolSelected) return r;  // a follower of a click
+    if (m_wFlags & kToolFollows) return r;  // a follower of a click
     if (!(flags & kMouseControl)) doc->m_Song.ResetSelection(m_view.AsObserver());
     on->Select(false, false, nullptr);
     on->Select(true, true, m_view.AsObserver());

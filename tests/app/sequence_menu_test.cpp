@@ -15,15 +15,16 @@
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
-#include "app/placeholder_docs.h"
 #include "app/sequence_commands.h"
 #include "app/transport_bar.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_track.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/metronome_dlg.h"
+#include "sequencer/mid_view.h"
 #include "sequencer/new_view_dlg.h"
 
 namespace vuvoze::test {
@@ -207,7 +208,7 @@ TEST_F(SequenceMenuTest, RecordAsksForATrackAndTheTransportBarRecordsIntoIt) {
   EXPECT_TRUE(Items("&Realtime")[ID_REALTIME_METRONOME].enabled) << "recording options open in record mode";
   // The new track's window is the active one, and what the recorder records into.
   ASSERT_EQ(Frame().ChildFrames().size(), framesBefore + 1);
-  auto* trackView = dynamic_cast<CPlaceholderView*>(Frame().GetActiveView());
+  auto* trackView = dynamic_cast<CMidView*>(Frame().GetActiveView());
   ASSERT_NE(trackView, nullptr);
   EXPECT_EQ(trackView->GetViewKind(), kViewPianoRoll);
   EXPECT_EQ(trackView->GetViewTrack(), newTrack);
@@ -234,7 +235,14 @@ TEST_F(SequenceMenuTest, RecordAsksForATrackAndTheTransportBarRecordsIntoIt) {
   EXPECT_EQ(bar.ButtonState(ID_TRANSPORT_RECORD), 0);
   EXPECT_EQ(bar.ButtonState(ID_TRANSPORT_PLAY), 0);
   EXPECT_EQ(notes(), 1);
-  EXPECT_TRUE(trackView->Caption().contains("1 note")) << trackView->Caption().toStdString();
+  // The piano roll shows the note recorded: its bar carries the view's tool.
+  trackView->PaintPending();
+  const CMidiTrack* recorded = doc->m_Song.GetTrack(newTrack);
+  const CMidiEvent* off = nullptr;
+  for (uint16_t pos = recorded->m_Events.GetHeadPosition(); pos; pos = recorded->m_Events.NextPosition(pos))
+    if (recorded->EventAt(pos)->IsNoteOff()) off = recorded->EventAt(pos);
+  ASSERT_NE(off, nullptr);
+  EXPECT_NE(off->FindEditTool(trackView), nullptr);
   EXPECT_TRUE(doc->IsModified());
   Stop();
 }

@@ -150,7 +150,7 @@ TEST(EditToolList, APressGoesToTheTopmostToolAndItsFollowers) {
   for (int i = 0; i < 3; ++i) {
     t[i] = new CountingTool(&view, kToolPrimary);
     t[i]->Init(3, {100 + 50 * i, 10, 140 + 50 * i, 20});
-    t[i]->SetHandleFlags(kToolMove | kToolLeft | kToolRight | (i == 0 ? kToolSelected : 0));
+    t[i]->SetHandleFlags(kToolMove | kToolLeft | kToolRight | (i == 0 ? kToolFollows : 0));
     items[i].AddEditTool(t[i]);
     tools.AddEditTool(t[i], false);
   }

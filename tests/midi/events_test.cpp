@@ -293,8 +293,8 @@ TEST_F(Events, EditToolsFollowSelectionAndLeaveWithTheirItem) {
   EXPECT_EQ(event->FindEditTool(&a), ta);
   EXPECT_EQ(event->FindEditTool(&b), tb);
   event->Select(true, false, nullptr);
-  EXPECT_TRUE(ta->m_wFlags & kToolSelected);
-  EXPECT_TRUE(tb->m_wFlags & kToolSelected);
+  EXPECT_TRUE(ta->m_wFlags & kToolFollows);
+  EXPECT_TRUE(tb->m_wFlags & kToolFollows);
   CMidEditTool stranger(&a);
   EXPECT_EQ(event->RemoveEditTool(&stranger), nullptr);  // not in the chain: nothing changes
   EXPECT_EQ(event->FindEditTool(&a), ta);

@@ -1,0 +1,234 @@
+// Editing notes with the mouse in the piano roll (offscreen, QTest mouse events on the fixture
+// track): drawing a new note, moving one in time or pitch, dragging its end, copying it with
+// Ctrl, selecting by click and by rubber band, deleting; each edit is one undo step and Undo
+// and Redo give the events back exactly. The play-position line follows playback on the log
+// sink's clock.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "midi/midi_note.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "midi/sequence_command_ids.h"
+#include "piano_roll_scene.h"
+#include "platform/timing/clock.h"
+#include "platform/timing/midi_output.h"
+#include "platform/timing/timing_library.h"
+#include "playback/playback_system.h"
+#include "playback/sequence_playback.h"
+
+namespace vuvoze::test {
+namespace {
+
+// The notes of a track in list order: "on-off kKEY vVELOCITY cSLOT", selected ones marked.
+std::string Notes(const CMidiTrack& track) {
+  std::string out;
+  for (uint16_t pos = track.m_Events.GetHeadPosition(); pos; pos = track.m_Events.NextPosition(pos)) {
+    const CMidiEvent* e = track.EventAt(pos);
+    if (!e->IsNoteOn() || !e->GetNoteOff()) continue;
+    out += std::to_string(e->AbsTime()) + "-" + std::to_string(e->GetNoteOff()->AbsTime()) + " k" +
+           std::to_string(e->GetKey()) + " v" + std::to_string(e->GetVelocity()) + " c" +
+           std::to_string(e->GetChannel()) + (e->IsSelected() ? "*" : "") + "; ";
+  }
+  return out;
+}
+
+// Every event of a track with its time and bytes, to compare states exactly.
+std::string Events(const CMidiTrack& track) {
+  std::string out;
+  for (uint16_t pos = track.m_Events.GetHeadPosition(); pos; pos = track.m_Events.NextPosition(pos)) {
+    const CMidiEvent* e = track.EventAt(pos);
+    out += std::to_string(e->AbsTime()) + ":" + std::to_string(e->m_bStatus) + "/" + std::to_string(e->GetKey()) +
+           "/" + std::to_string(e->GetVelocity()) + "/" + std::to_string(e->GetChannel()) + " ";
+  }
+  return out;
+}
+
+class PianoRollEditing : public ::testing::Test {
+ protected:
+  PianoRollEditing() {
+    // Two ticks a pixel from tick 0 at x 100; 16 pixels a key row, key 67 in the middle.
+    ViewMapping m = view.GetMapping();
+    m.WindXOrg = 0;
+    m.WindXExt = 2000;
+    m.ViewXOrg = 100;
+    m.ViewXExt = 1000;
+    m.WindYOrg = 7 * 128;
+    m.WindYExt = 8000;
+    m.ViewYExt = -1000;
+    view.ApplyMapping(m);
+    view.OnInitialUpdate();
+    scene.Render();
+  }
+
+  // The device point of a time and the middle of a key's row.
+  QPoint At(int32_t tick, int key) {
+    view.SetupMapping();
+    return QPoint(view.m_mapDC.LPtoDPX(tick), view.m_mapDC.LPtoDPY((key - 60) * 128 + 64));
+  }
+  // A press, moves on the way and a release, with the keys held throughout.
+  void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    scene.Render();  // the tools of what is shown
+    QTest::mousePress(&view, Qt::LeftButton, mods, from);
+    for (int i = 1; i <= 4; ++i)
+      QTest::mouseEvent(QTest::MouseMove, &view, Qt::NoButton, mods, from + (to - from) * i / 4);
+    QTest::mouseRelease(&view, Qt::LeftButton, mods, to);
+    scene.Render();
+  }
+  void Click(QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    scene.Render();
+    QTest::mouseClick(&view, Qt::LeftButton, mods, at);
+    scene.Render();
+  }
+  bool Run(uint32_t id) { return view.GetDocumentTarget()->OnCmdMsg(id, nullptr); }
+  // After an edit: the edit is one undo step, and Undo and Redo give the events back exactly.
+  void ExpectOneUndoStep(const std::string& before) {
+    const std::string after = Events(scene.Track());
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+    EXPECT_EQ(Events(scene.Track()), before);
+    ASSERT_TRUE(Run(ID_SEQ_EDIT_REDO));
+    EXPECT_EQ(Events(scene.Track()), after);
+  }
+
+  PianoRollScene scene;
+  CMidView& view = *scene.view;
+  CMidDoc& doc = *scene.doc;
+};
+
+TEST_F(PianoRollEditing, DrawingOverEmptyRowsInsertsANoteOfTheViewsVoice) {
+  const std::string before = Events(scene.Track());
+  Drag(At(960, 70), At(1152, 70));
+  EXPECT_NE(Notes(scene.Track()).find("960-1152 k70 v120 c0*"), std::string::npos) << Notes(scene.Track());
+  EXPECT_TRUE(doc.IsModified());
+  ExpectOneUndoStep(before);
+  // With Shift the height dragged sets the velocity: 40 units over the row's middle.
+  Drag(At(1344, 70), At(1536, 70) + QPoint(0, -5), Qt::ShiftModifier);
+  EXPECT_NE(Notes(scene.Track()).find("1344-1536 k70 v"), std::string::npos) << Notes(scene.Track());
+  EXPECT_EQ(Notes(scene.Track()).find("1344-1536 k70 v120"), std::string::npos) << Notes(scene.Track());
+  // A click on empty rows makes nothing and deselects.
+  const std::string notes = Notes(scene.Track());
+  Click(At(1800, 66));
+  EXPECT_EQ(Notes(scene.Track()).find('*'), std::string::npos);
+}
+
+TEST_F(PianoRollEditing, DraggingANoteMovesItInTimeOrPitchAndShiftFreesBoth) {
+  const struct {
+    const char* what;
+    QPoint delta;
+    Qt::KeyboardModifiers mods;
+    const char* note;
+  } cases[] = {
+      {"in time", {48, 0}, Qt::NoModifier, "480-864 k72"},
+      {"two rows up, time held", {6, -32}, Qt::NoModifier, "384-768 k74"},
+      {"both with Shift", {48, -32}, Qt::ShiftModifier, "480-864 k74"},
+      {"earlier, snapped", {-23, 0}, Qt::NoModifier, "336-720 k72"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Events(scene.Track());
+    const QPoint middle = At(576, 72);
+    Drag(middle, middle + c.delta, c.mods);
+    const std::string notes = Notes(scene.Track());
+    EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("384-768 k72"), std::string::npos) << notes;
+    ExpectOneUndoStep(before);
+    ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+    ASSERT_EQ(Events(scene.Track()), before);
+  }
+}
+
+TEST_F(PianoRollEditing, DraggingAnEndLengthensOrShortensTheNote) {
+  const std::string before = Events(scene.Track());
+  // The right edge of 384-768 lies at x 292; its handle is 3 pixels wide inside.
+  Drag(At(768, 72) + QPoint(-1, 0), At(960, 72));
+  EXPECT_NE(Notes(scene.Track()).find("384-960 k72"), std::string::npos) << Notes(scene.Track());
+  ExpectOneUndoStep(before);
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+  // The left edge: the note starts later and keeps its end.
+  Drag(At(384, 72) + QPoint(1, 0), At(576, 72));
+  EXPECT_NE(Notes(scene.Track()).find("576-768 k72"), std::string::npos) << Notes(scene.Track());
+}
+
+TEST_F(PianoRollEditing, CtrlAtTheReleaseCopiesTheNoteAndLeavesItInPlace) {
+  const std::string before = Events(scene.Track());
+  const QPoint middle = At(576, 72);
+  Drag(middle, middle + QPoint(0, -32), Qt::ControlModifier);
+  const std::string notes = Notes(scene.Track());
+  EXPECT_NE(notes.find("384-768 k72"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("384-768 k74"), std::string::npos) << notes;
+  ExpectOneUndoStep(before);
+}
+
+TEST_F(PianoRollEditing, ClickAndRubberBandSelectNotesAndDeleteRemovesThem) {
+  const std::string before = Events(scene.Track());
+  // A click selects one note; Ctrl-click adds another, and again removes it.
+  Click(At(144, 64));
+  EXPECT_NE(Notes(scene.Track()).find("96-192 k64 v100 c0*"), std::string::npos) << Notes(scene.Track());
+  Click(At(576, 72), Qt::ControlModifier);
+  EXPECT_NE(Notes(scene.Track()).find("384-768 k72 v120 c0*"), std::string::npos);
+  EXPECT_NE(Notes(scene.Track()).find("96-192 k64 v100 c0*"), std::string::npos);
+  Click(At(576, 72), Qt::ControlModifier);
+  EXPECT_EQ(Notes(scene.Track()).find("384-768 k72 v120 c0*"), std::string::npos);
+  // A band drawn with Ctrl over the chord adds the three notes wholly inside it.
+  Drag(At(740, 68), At(1000, 59) + QPoint(0, 4), Qt::ControlModifier);
+  const std::string selected = Notes(scene.Track());
+  for (const char* n : {"768-960 k60 v100 c0*", "768-960 k64 v100 c0*", "768-960 k67 v100 c0*", "96-192 k64 v100 c0*"})
+    EXPECT_NE(selected.find(n), std::string::npos) << n << " in " << selected;
+  EXPECT_EQ(selected.find("960-1152 k59 v100 c1*"), std::string::npos) << selected;  // only partly inside
+  // Edit > Delete takes the four away as one undo step.
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_DELETE));
+  const std::string left = Notes(scene.Track());
+  EXPECT_EQ(left.find("768-960"), std::string::npos) << left;
+  EXPECT_EQ(left.find("96-192"), std::string::npos) << left;
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+  EXPECT_EQ(Events(scene.Track()), before);
+}
+
+TEST_F(PianoRollEditing, ArrowKeysMoveAndTransposeTheSelection) {
+  Click(At(144, 64));
+  const std::string before = Events(scene.Track());
+  QTest::keyClick(&view, Qt::Key_Up);
+  EXPECT_NE(Notes(scene.Track()).find("96-192 k65"), std::string::npos) << Notes(scene.Track());
+  QTest::keyClick(&view, Qt::Key_Right);
+  EXPECT_NE(Notes(scene.Track()).find("120-216 k65"), std::string::npos) << Notes(scene.Track());
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+  EXPECT_EQ(Events(scene.Track()), before);
+}
+
+TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {
+  CManualClock clock;
+  CLogSink log{1 << 12};
+  TimingOptions options;
+  options.clock = &clock;
+  options.realDevices = false;
+  options.log = &log;
+  CTimingLibrary timing(options);
+  timing.Open();
+  {
+    CPlaybackSystem system(timing);
+    PianoRollScene scene;
+    CSequencePlayback& playback = CSequencePlayback::Attach(*scene.doc, system);
+    ASSERT_EQ(playback.m_Player.Start(&scene.doc->m_Song, 0, 1, false, false), 1);
+    std::vector<int32_t> lines;
+    for (int64_t ms = 100; ms <= 1500; ms += 100) {
+      timing.RunUntil(ms * 1000);
+      QApplication::processEvents();
+      if (scene.view->m_nPlayTime != kNoTime) lines.push_back(scene.view->m_nPlayTime);
+    }
+    ASSERT_GE(lines.size(), 5u);
+    // 192 ticks a second at 120 quarters a minute: the line moves on with the clock.
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i], lines[i - 1]);
+    EXPECT_NEAR(lines.back(), 192 * 3 / 2, 40);
+    EXPECT_EQ(scene.view->m_nPlayTime, scene.doc->m_nPlayTime);
+    playback.m_Player.Stop(true);
+  }
+  timing.Close();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
