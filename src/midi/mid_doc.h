@@ -142,6 +142,9 @@ class CMidDoc : public CDocumentBase {
   bool HasSequenceViews() const;
   // A new frame of a kind on a track (the track is made when it does not exist).
   bool OpenView(int kind, int track);
+  // The keys a piano roll opens a track on: its lowest to its highest note, at least twelve
+  // keys around them; 51 to 68 for a track without notes.
+  void GetShownKeyRange(int track, int* lowest, int* highest) const;
   // The New View dialog (for recording: the record view); true when a view was opened or found.
   bool NewViewDialog(bool forRecording, int kind, int track);
   ISequenceView* FindView(int kind, int track) const;

@@ -190,6 +190,21 @@ bool CMidDoc::SetUpViews(const std::string& path, bool createOverview, bool crea
   return true;
 }
 
+void CMidDoc::GetShownKeyRange(int track, int* lowest, int* highest) const {
+  int low = 0x7FFF, high = 0;
+  m_Song.GetKeyRange(&low, &high, 0, kNoTime, track);
+  if (high < low) {
+    low = kEmptyLowKey;
+    high = kEmptyHighKey;
+  }
+  if (high - low < kLeastKeySpan) {
+    low -= (kLeastKeySpan - (high - low)) / 2;
+    high = low + kLeastKeySpan;
+  }
+  *lowest = low;
+  *highest = high;
+}
+
 bool CMidDoc::OpenView(int kind, int track) {
   ISequencerUi& ui = SequencerUi();
   m_Song.ResetSelection(nullptr);
@@ -212,16 +227,8 @@ bool CMidDoc::OpenView(int kind, int track) {
     case kViewPianoRoll: {
       view->SetViewTrack(track, FirstUsedSlot(shown));
       view->SetHorzExtent(extent);
-      int low = 0x7FFF, high = 0;
-      if (shown) m_Song.GetKeyRange(&low, &high, 0, kNoTime, track);
-      if (high < low) {
-        low = kEmptyLowKey;
-        high = kEmptyHighKey;
-      }
-      if (high - low < kLeastKeySpan) {
-        low -= (kLeastKeySpan - (high - low)) / 2;
-        high = low + kLeastKeySpan;
-      }
+      int low = kEmptyLowKey, high = kEmptyHighKey;
+      if (shown) GetShownKeyRange(track, &low, &high);
       view->SetPitchRange(low, high);
       ViewSettings settings;
       if (GetViewSettings(track, &settings)) view->ApplyViewSettings(settings);

@@ -32,8 +32,6 @@ constexpr int32_t kMinXExt = 128, kMaxXExt = 0x8000;
 constexpr int32_t kMinYExt = 128, kMaxYExt = 0x4000;
 // The view shows twenty first measures when it switches to a track.
 constexpr int kMeasuresShown = 20;
-// A track without notes shows keys 51 to 68; fewer than 12 keys are widened to 12.
-constexpr int kEmptyLowKey = 51, kEmptyHighKey = 68, kLeastKeySpan = 12;
 // "Track %2u : name", as the document titles the frames of tracks.
 constexpr int kTrackNameFlags = 7;
 constexpr int kTrackNameSize = 128;
@@ -496,16 +494,8 @@ void CMidView::ShowTrackRange(int track) {
   CMidDoc* doc = GetMidDoc();
   if (!doc) return;
   SetWindXExt(std::clamp(kMeasuresShown * FirstMeasureLength(), kMinXExt, kMaxXExt));
-  int low = 0x7FFF, high = 0;
-  doc->m_Song.GetKeyRange(&low, &high, 0, kNoTime, track);
-  if (high < low) {
-    low = kEmptyLowKey;
-    high = kEmptyHighKey;
-  }
-  if (high - low < kLeastKeySpan) {
-    low -= (kLeastKeySpan - (high - low)) / 2;
-    high = low + kLeastKeySpan;
-  }
+  int low = 0, high = 0;
+  doc->GetShownKeyRange(track, &low, &high);
   SetPitchRange(low, high);
   // A track shown before comes back as it was left.
   ViewSettings stored;
