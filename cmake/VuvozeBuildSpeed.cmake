@@ -1,14 +1,17 @@
-# How the build is kept fast: a compiler cache, a fast linker, less debug information in the
-# everyday build, and precompiled headers shared between the targets that use them.
+# How the build is kept fast: a compiler cache, a fast linker and less debug information in the
+# everyday build; unity builds (the sources of a target compiled in batches, so that the
+# standard library's and Qt's headers are parsed once a batch instead of once a file) and
+# precompiled headers on request.
 #
-# Each of these is optional: without ccache or mold the build runs as before, and
-# -DVUVOZE_PCH=OFF builds without precompiled headers (the fuzz build, with clang, always does:
-# clang refuses a precompiled header whose macros differ from the target's by one definition).
+# Each of these is optional: without ccache or mold the build runs as before, -DVUVOZE_UNITY=ON
+# compiles in batches, and -DVUVOZE_PRECOMPILED_HEADERS=ON adds precompiled headers shared
+# between the targets that use them (off by default: measured below).
 
 # --- compiler cache -----------------------------------------------------------------------
 # Paths below the source tree are hashed relative to it and the build folder is not hashed, so
 # a fresh clone in another folder (as CI makes) builds from the objects of earlier clones. The
-# sloppiness lets ccache cache compiles that use precompiled headers.
+# sloppiness lets ccache cache compiles that use precompiled headers; the inode cache keeps it
+# from hashing the precompiled header (over 100 MB) again for every compile that uses it.
 option(VUVOZE_CCACHE "Compile through ccache when it is installed" ON)
 find_program(VUVOZE_CCACHE_PROGRAM ccache)
 find_program(VUVOZE_ENV_PROGRAM env)
@@ -17,6 +20,7 @@ if(VUVOZE_CCACHE AND VUVOZE_CCACHE_PROGRAM AND VUVOZE_ENV_PROGRAM AND NOT CMAKE_
     CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
     CCACHE_NOHASHDIR=1
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_INODECACHE=1
     ${VUVOZE_CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_vuvoze_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_vuvoze_launcher})
@@ -50,16 +54,42 @@ add_compile_options($<$<CONFIG:RelWithDebInfo>:${VUVOZE_DEBUG_INFO}>)
 add_compile_options(-fPIC)
 add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG> QT_NO_KEYWORDS)
 
+# --- unity builds -------------------------------------------------------------------------
+# Parsing the headers is four fifths of compiling a typical source of ours (a store source is
+# 80,000 lines once the C++20 standard headers are in), so batches of eight sources compile in
+# about a third of the time of the same sources one by one. A name that two sources of a batch
+# both define at file scope (in an anonymous namespace or static) stops the build with a
+# redefinition error: give the helper a name of its own, or share the one definition through a
+# header, rather than taking the file out of the batch. The sanitizer and fuzz builds compile
+# every source on its own, so a source that only compiles beside its neighbours (a missing
+# include, an overload it borrows from one) still fails there.
+#
+# Off by default for now: a few headers of different modules still define one name twice
+# (command and control numbers, two recognition constants), which breaks a batch that holds
+# sources of both sides.
+option(VUVOZE_UNITY "Compile the sources of each target in batches" OFF)
+set(CMAKE_UNITY_BUILD ${VUVOZE_UNITY})
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR VUVOZE_FUZZ OR VUVOZE_SANITIZE)
+  set(CMAKE_UNITY_BUILD OFF)
+endif()
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 # --- precompiled headers ------------------------------------------------------------------
+# Off by default: on the build machines (virtual machines, where a page fault is dear) a
+# compile that maps a 130 MB precompiled header spends more time in the kernel than it saves
+# in parsing. Building the store's tests took 990 CPU-seconds with the headers below against
+# 780 without them; with unity builds the headers are parsed once a batch anyway.
 # Three shared headers: the standard library and QtCore for the engines, with QtGui and
 # QtWidgets for the user interface, and with GoogleTest for the tests. Each is compiled once,
 # by a donor target of its own, and reused by every target of its kind (REUSE_FROM); the
 # donors compile with the same flags as the targets that reuse them.
-set(_vuvoze_pch_default ON)
+# Clang refuses a precompiled header whose macros differ from the target's by one definition,
+# so the option holds for GCC builds only.
+option(VUVOZE_PRECOMPILED_HEADERS "Precompiled headers for the standard library, Qt and GoogleTest" OFF)
+set(VUVOZE_PCH ${VUVOZE_PRECOMPILED_HEADERS})
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR VUVOZE_FUZZ)
-  set(_vuvoze_pch_default OFF)
+  set(VUVOZE_PCH OFF)
 endif()
-option(VUVOZE_PCH "Precompiled headers for the standard library, Qt and GoogleTest" ${_vuvoze_pch_default})
 
 set(VUVOZE_PCH_STD
   <algorithm> <array> <atomic> <bit> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -128,4 +158,184 @@ function(vuvoze_source_paths target)
       endif()
     endforeach()
   endforeach()
+endfunction()
+
+# --- names that would meet in a unity batch ---------------------------------------------------
+# When sources of one target define the same name at file scope (a helper in an anonymous
+# namespace, a static, an overload of a free function), all but one of them are compiled on
+# their own, and so is a source that opens a namespace for the rest of the file (`using
+# namespace`): in a batch, a second definition would either stop the build or, worse, quietly
+# win an overload resolution meant for the file's own helper. The scan reads the lines that start in the first column, which is where
+# this code base puts its file-scope definitions.
+set(_VUVOZE_SCOPE_NAME_RE
+  "^(template *<[^>]*> *)?((static|inline|constexpr|const|extern|struct|class|union|enum) +)*[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *(=|\\(|\\[|\\{|;|:[^:]|final|$)")
+
+# The names a file defines or declares at file scope: `out_functions` gets those of functions,
+# which a source may define for a header that declares them; `out_others` the rest (constants,
+# variables, types), which are always the file's own.
+function(_vuvoze_file_scope_names source out_functions out_others)
+  set(_functions)
+  set(_others)
+  file(STRINGS ${source} _lines REGEX "^[A-Za-z_]")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^using namespace ")
+      list(APPEND _others "<using namespace>")
+    elseif(_line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) *=")
+      list(APPEND _others ${CMAKE_MATCH_1})
+    elseif(_line MATCHES "^(namespace|return|if|for|while|switch|case|default|public|private|protected|TEST|TYPED_TEST|INSTANTIATE|Q_|typedef)")
+      continue()
+    elseif(_line MATCHES "^(template *<[^>]*> *)?(struct|class|union|enum|enum +class|enum +struct) +(\\[\\[[^]]*\\]\\] *)?([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND _others ${CMAKE_MATCH_4})
+    elseif(_line MATCHES "${_VUVOZE_SCOPE_NAME_RE}")
+      if(CMAKE_MATCH_5 STREQUAL "(")
+        list(APPEND _functions ${CMAKE_MATCH_4})
+      else()
+        list(APPEND _others ${CMAKE_MATCH_4})
+      endif()
+      if(CMAKE_MATCH_5 STREQUAL "=")
+        # constexpr int kFirst = 1, kSecond = 2;
+        string(REGEX MATCHALL ", *[A-Za-z_][A-Za-z0-9_]* *=" _more "${_line}")
+        foreach(_m IN LISTS _more)
+          string(REGEX REPLACE "^, *([A-Za-z_][A-Za-z0-9_]*) *=$" "\\1" _m "${_m}")
+          list(APPEND _others ${_m})
+        endforeach()
+      endif()
+    endif()
+  endforeach()
+  foreach(_list IN ITEMS _functions _others)
+    list(REMOVE_DUPLICATES ${_list})
+    list(REMOVE_ITEM ${_list} main operator)
+  endforeach()
+  set(${out_functions} ${_functions} PARENT_SCOPE)
+  set(${out_others} ${_others} PARENT_SCOPE)
+endfunction()
+
+# The names a project header declares at file scope, with those of the project headers it
+# includes, memoised for the whole configuration.
+function(_vuvoze_header_names header out)
+  string(MAKE_C_IDENTIFIER "${header}" _key)
+  get_property(_done GLOBAL PROPERTY VUVOZE_HEADER_DONE_${_key})
+  if(NOT _done)
+    set_property(GLOBAL PROPERTY VUVOZE_HEADER_DONE_${_key} ON)  # an include cycle ends here
+    _vuvoze_file_scope_names(${header} _functions _others)
+    set(_names ${_functions} ${_others})
+    _vuvoze_project_includes(${header} _includes)
+    foreach(_inc IN LISTS _includes)
+      _vuvoze_header_names(${_inc} _more)
+      list(APPEND _names ${_more})
+    endforeach()
+    list(REMOVE_DUPLICATES _names)
+    set_property(GLOBAL PROPERTY VUVOZE_HEADER_NAMES_${_key} "${_names}")
+  endif()
+  get_property(_names GLOBAL PROPERTY VUVOZE_HEADER_NAMES_${_key})
+  set(${out} "${_names}" PARENT_SCOPE)
+endfunction()
+
+# The project headers a file includes with quotes, found beside it or below src/ or tests/.
+function(_vuvoze_project_includes file out)
+  set(_found)
+  get_filename_component(_here ${file} DIRECTORY)
+  file(STRINGS ${file} _lines REGEX "^#include \"")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^#include \"([^\"]+)\"")
+      foreach(_base IN ITEMS ${_here} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
+        if(EXISTS ${_base}/${CMAKE_MATCH_1} AND NOT IS_DIRECTORY ${_base}/${CMAKE_MATCH_1})
+          list(APPEND _found ${_base}/${CMAKE_MATCH_1})
+          break()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+function(_vuvoze_unity_guard_target target)
+  get_target_property(_unity ${target} UNITY_BUILD)
+  get_target_property(_type ${target} TYPE)
+  if(NOT _unity OR _type STREQUAL "INTERFACE_LIBRARY" OR _type STREQUAL "UTILITY")
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  set(_all)
+  set(_alone)
+  foreach(_src IN LISTS _sources)
+    if(NOT _src MATCHES "\\.(cpp|cc|cxx)$" OR _src MATCHES "^\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${_src})
+      set(_src ${_dir}/${_src})
+    endif()
+    if(NOT EXISTS ${_src})
+      continue()
+    endif()
+    # A function that the source's headers declare, it defines for everyone; the rest of what
+    # it defines at file scope is its own.
+    _vuvoze_project_includes(${_src} _includes)
+    set(_declared)
+    foreach(_inc IN LISTS _includes)
+      _vuvoze_header_names(${_inc} _more)
+      list(APPEND _declared ${_more})
+    endforeach()
+    foreach(_name IN LISTS _declared)
+      string(MAKE_C_IDENTIFIER "${_name}" _key)
+      set(_seen_in_header_${_key} ON)
+    endforeach()
+    _vuvoze_file_scope_names(${_src} _functions _names)
+    if(_declared AND _functions)
+      list(REMOVE_ITEM _functions ${_declared})
+    endif()
+    list(APPEND _names ${_functions})
+    foreach(_name IN LISTS _names)
+      string(MAKE_C_IDENTIFIER "${_name}" _key)
+      list(APPEND _owners_${_key} ${_src})
+      list(APPEND _all ${_key})
+    endforeach()
+    if("<using namespace>" IN_LIST _names)
+      list(APPEND _alone ${_src})
+    endif()
+  endforeach()
+  # A source's own name that another source sees in a header would be ambiguous there: the
+  # source compiles alone. Of the sources that share a name of their own, the first stays in
+  # its batch and the others compile alone. Afterwards no name has two owners among the
+  # batched sources.
+  list(REMOVE_DUPLICATES _all)
+  foreach(_key IN LISTS _all)
+    set(_kept OFF)
+    if(_seen_in_header_${_key})
+      set(_kept ON)
+    endif()
+    foreach(_owner IN LISTS _owners_${_key})
+      if(_owner IN_LIST _alone)
+        continue()
+      elseif(_kept)
+        list(APPEND _alone ${_owner})
+      else()
+        set(_kept ON)
+      endif()
+    endforeach()
+  endforeach()
+  if(_alone)
+    list(REMOVE_DUPLICATES _alone)
+    set_source_files_properties(${_alone} DIRECTORY ${_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    list(LENGTH _alone _n)
+    message(VERBOSE "${target}: ${_n} sources compiled on their own (names they share)")
+  endif()
+endfunction()
+
+# Called once every target is defined.
+function(vuvoze_unity_guard)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  set(_dirs ${PROJECT_SOURCE_DIR})
+  while(_dirs)
+    list(POP_FRONT _dirs _d)
+    get_property(_targets DIRECTORY ${_d} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_t IN LISTS _targets)
+      _vuvoze_unity_guard_target(${_t})
+    endforeach()
+    get_property(_subs DIRECTORY ${_d} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subs})
+  endwhile()
 endfunction()

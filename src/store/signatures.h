@@ -33,7 +33,11 @@ namespace vuvoze {
 // Clef types (+16 low 7 bits).
 constexpr uint8_t kClefTreble = 1;
 constexpr uint8_t kClefBass = 2;
+constexpr uint8_t kClefMezzoSoprano = 3;
 constexpr uint8_t kClefAlto = 4;
+constexpr uint8_t kClefTenor = 5;
+constexpr uint8_t kClefTrebleOctave = 7;
+constexpr uint8_t kClefBassOctave = 8;
 constexpr uint8_t kClefPercussion = 10;
 // Bits of the score-part's mode byte that keep a signature edit from realigning the measures.
 constexpr uint8_t kPartNoRealign = 0xD0;

@@ -7,17 +7,9 @@
 #include "recognition/classifiers/sign_profiles.h"
 #include "recognition/classifiers/staff_symbols.h"
 #include "store/rect16.h"
+#include "store/signatures.h"  // the clef types as the score stores them
 
 namespace vuvoze {
-
-// Clef types as the score stores them.
-constexpr int kClefTreble = 1;
-constexpr int kClefBass = 2;
-constexpr int kClefMezzoSoprano = 3;
-constexpr int kClefAlto = 4;
-constexpr int kClefTenor = 5;
-constexpr int kClefTrebleOctave = 7;
-constexpr int kClefBassOctave = 8;
 
 // The boxes of one search: box i is the window of accidental i and, once found, its box.
 constexpr int kKeyAreaBoxes = 8;

@@ -1,0 +1,33 @@
+# Configures, builds and runs the small project in unity_guard/: its sources would not compile,
+# or would compute the wrong values, if they met in one batch.
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${PROJECT_DIR} -B ${WORK_DIR} -G ${GENERATOR}
+                        -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(rc)
+  message(FATAL_ERROR "configuring the project failed:\n${out}")
+endif()
+file(GLOB batches ${WORK_DIR}/CMakeFiles/guarded.dir/Unity/unity_*.cxx)
+if(NOT batches)
+  message(FATAL_ERROR "the project was not built in unity batches")
+endif()
+file(READ ${batches} batched)
+foreach(alone IN ITEMS b.cpp d.cpp e.cpp)
+  if(batched MATCHES "/${alone}\"")
+    message(FATAL_ERROR "${alone} was batched with the sources it shares a name with:\n${batched}")
+  endif()
+endforeach()
+foreach(together IN ITEMS a.cpp c.cpp f.cpp)
+  if(NOT batched MATCHES "/${together}\"")
+    message(FATAL_ERROR "${together} should stay in the batch:\n${batched}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(rc)
+  message(FATAL_ERROR "building the project failed:\n${out}")
+endif()
+execute_process(COMMAND ${WORK_DIR}/guarded RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "a source used a neighbour's definition (exit ${rc}):\n${out}")
+endif()

@@ -1,0 +1,7 @@
+// Exits with 0 only when every source used its own definitions.
+#include "parts.h"
+
+int main() {
+  using namespace guard;
+  return (A() == 1 && B() == 2 && C() == 6 && D() == 4 && E() == 5 && F() == 10) ? 0 : 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace guard {
+
+int A();
+int B();
+int C();
+int D();
+int E();
+int F();
+
+}  // namespace guard

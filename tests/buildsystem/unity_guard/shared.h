@@ -1,0 +1,8 @@
+#pragma once
+
+namespace guard {
+
+constexpr int kLimit = 3;
+int Twice(int x);
+
+}  // namespace guard
