@@ -14,6 +14,9 @@ SAN_DIR    := build/_sanitize
 # Ninja when installed (scripts/setup installs it); evaluated after setup has run.
 CMAKE_GEN   = $(if $(shell command -v ninja 2>/dev/null),-G Ninja,-G "Unix Makefiles")
 SECONDS    ?= 60
+# The build folder of `make` compiles each target's sources in batches (a clean build in about
+# half the time); UNITY=OFF when configuring it compiles them one by one.
+UNITY      ?= ON
 
 .PHONY: all setup configure build run test bench fuzz sanitize clean
 
@@ -23,7 +26,7 @@ setup:
 	@scripts/setup
 
 $(BUILD)/CMakeCache.txt: | setup
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVOZE_UNITY=$(UNITY) >/dev/null
 
 configure: setup $(BUILD)/CMakeCache.txt
 

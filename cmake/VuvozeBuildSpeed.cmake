@@ -64,9 +64,8 @@ add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG> QT_NO_KEYWORDS)
 # every source on its own, so a source that only compiles beside its neighbours (a missing
 # include, an overload it borrows from one) still fails there.
 #
-# Off by default for now: a few headers of different modules still define one name twice
-# (command and control numbers, two recognition constants), which breaks a batch that holds
-# sources of both sides.
+# Off in a plain configuration, where an edit recompiles the whole batch of the source edited;
+# the Makefile's build folder (`make`, `make test`, CI) turns it on for the clean build's sake.
 option(VUVOZE_UNITY "Compile the sources of each target in batches" OFF)
 set(CMAKE_UNITY_BUILD ${VUVOZE_UNITY})
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR VUVOZE_FUZZ OR VUVOZE_SANITIZE)
