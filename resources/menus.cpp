@@ -393,13 +393,26 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 57664, "&About Vuvoze..."},
 };
 
+// 22502: the score view's context menu in the Properties mode.
+constexpr MenuItem kPropertiesMenu[] = {
+    {0, 0, "Properties"},
+    {1, 0, "&System"},
+    {2, 32827, "Insert &Above"},
+    {2, 32830, "Insert &Below"},
+    {2, 32833, "&Remove"},
+    {1, 0, "S&taff"},
+    {2, 32917, "Insert &Above"},
+    {2, 32919, "Insert &Below"},
+    {2, 32921, "&Remove"},
+};
+
 #undef VUVOZE_ZOOM_ITEMS
 #undef VUVOZE_WINDOW_MENU
 #undef VUVOZE_FILE_DOCUMENT_ITEMS
 
 constexpr MenuResource kMenus[] = {
     {128, kMainMenu},       {129, kScoreMenu},      {130, kImageMenu},      {266, kSequenceMenu},
-    {20483, kSequenceMenu}, {20752, kSequenceMenu}, {20753, kSequenceMenu},
+    {20483, kSequenceMenu}, {20752, kSequenceMenu}, {20753, kSequenceMenu}, {22502, kPropertiesMenu},
 };
 
 }  // namespace

@@ -455,6 +455,7 @@ void CMainFrame::GiveBarsTheirIcons() {
 void CMainFrame::OnPalette(uint32_t id) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   if (!app) return;
+  app->ViewServices().EnsurePalettes();
   CPaletteSet& palettes = app->ViewServices().Palettes();
   if (id >= uint32_t(kFirstPaletteId) && id <= uint32_t(kLastPaletteId)) {
     palettes.TogglePalette(int(id));

@@ -98,6 +98,7 @@ class CMainFrame : public CMDIFrameWnd {
   void ApplyDefaultVisibility(int layout);
   CToolBar* MakeToolBar(uint32_t id, CToolBar* bar, Qt::ToolBarArea area);
   void UpdateTitle();
+  void OnDocumentRetitled() override { UpdateTitle(); }
 
   // Commands.
   void OnBarCheck(uint32_t id);

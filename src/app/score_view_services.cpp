@@ -115,6 +115,13 @@ QPrinter& CScoreViewServices::Printer() {
 }
 
 void CScoreViewServices::CreatePalettes(QWidget* frame) {
+  m_pPaletteFrame = frame;
+  m_palettes.SerializeSettings(false);
+}
+
+void CScoreViewServices::EnsurePalettes() {
+  QWidget* frame = m_pPaletteFrame.data();
+  if (m_palettes.HasPalettes() || !frame) return;
   m_palettes.SetRehearsalLetters(g_VezViewSettings.Byte(174) & 1);
   m_palettes.CreatePalettes(frame);
   // A palette's right-click menu is the View menu's Palettes popup, updated as the menu bar's.
@@ -128,11 +135,11 @@ void CScoreViewServices::CreatePalettes(QWidget* frame) {
       if (CView* view = guarded->GetActiveView()) view->setFocus();
     });
   }
-  m_palettes.SerializeSettings(false);
 }
 
 void CScoreViewServices::Attach(CEMFDoc& doc) {
   doc.AddView(this);
+  EnsurePalettes();
   m_palettes.SyncLayout(false);
 }
 

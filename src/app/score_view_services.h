@@ -4,6 +4,7 @@
 // document that follows its typed changes for the palettes - the document itself never
 // reaches the user interface.
 
+#include <QPointer>
 #include <memory>
 
 #include <QPrinter>
@@ -27,8 +28,12 @@ class CScoreViewServices final : public IDocumentObserver {
   CScoreViewEnvironment& Environment() { return m_env; }
   // The printer of the run: Print Setup chooses its paper and orientation, printing uses it.
   QPrinter& Printer();
-  // The palettes as floating windows of the main frame, placed as the settings say.
+  // The palettes belong to the main frame, placed as the settings say. Their windows (and
+  // the pictures of their buttons, drawn from the music font) are made when a score first
+  // needs them, not while the program starts.
   void CreatePalettes(QWidget* frame);
+  // Makes the palette windows when they are not made yet.
+  void EnsurePalettes();
   // A new score document: the palettes come back where they were; its typed changes are
   // followed from now on.
   void Attach(CEMFDoc& doc);
@@ -40,6 +45,7 @@ class CScoreViewServices final : public IDocumentObserver {
   CPaletteSet m_palettes;
   CScoreViewEnvironment m_env;
   std::unique_ptr<QPrinter> m_pPrinter;
+  QPointer<QWidget> m_pPaletteFrame;
 };
 
 }  // namespace vuvoze

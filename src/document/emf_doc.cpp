@@ -12,6 +12,7 @@
 #include "editor/barline_layout.h"
 #include "editor/staff_start_signatures.h"
 #include "platform/core/ui.h"
+#include "store/selection.h"
 #include "store/store.h"
 #include "structure/new_document.h"
 
@@ -157,6 +158,8 @@ bool CEMFDoc::OnOpenDocument(const std::string& path) {
   TakeScore(store, std::move(editor));
   m_DrumTracks = std::move(drums);
   ScoreHeader* h = m_pEditor->m_pHeader;
+  // A score saved with a selection opens with nothing selected.
+  ClearAllSelectionMarks(h);
 
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   m_strFolder = folder.empty() ? std::string() : folder.string() + "/";

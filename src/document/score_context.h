@@ -288,6 +288,10 @@ class CScoreContext : public CStoreContext {
   static bool WarnTempoGraphOutdated(const ControllerViewSettings& s, uint32_t* appShowBits);
 
   int32_t m_nScorePart = 0;
+  // The number of records the last rectangle selection selected (0 after a clear).
+  int32_t m_nSelectedCount = 0;
+  // Row 0's position after the last palette action that changed something.
+  ScorePos m_nEditPosition = 0;
   ErrorCheckMark m_ErrorMark;
   int32_t m_nUndoScope = 0;
   std::unique_ptr<CGrCtTempoBuffer> m_pTempoBuffer;

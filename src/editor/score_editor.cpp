@@ -4,13 +4,65 @@
 
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
+#include "store/staff_block.h"
+#include "store/undo_history.h"
 
 namespace vuvoze {
 
+CScoreEditor::CScoreEditor(CScoreStore* store, ScoreHeader* header) : CScoreContext(store, header) {
+  // The template of the guitar-chord tool starts as an empty chord symbol.
+  const uint32_t tag = MakeTag("guch");
+  for (int i = 0; i < 4; ++i) m_guchTemplate[size_t(i)] = uint8_t(tag >> (8 * i));
+  m_guchTemplate[kRecordLengthOffset] = kGuchRecordBytes;
+}
+
+void CScoreEditor::EndUndo(bool commit) {
+  if (IsOperationPending() || m_nUndoScope == 0) return;
+  if (commit) {
+    CScoreContext::EndUndo(true);
+    return;
+  }
+  TakeBackUndoStep();
+}
+
+bool CScoreEditor::TakeBackUndoStep() {
+  const int scope = m_nUndoScope;
+  if (scope == 0) return false;
+  m_nUndoScope = 0;
+  CScoreStore* store = m_pStore;
+  GetScore();
+  // The step is closed as it stands, then undone: the scope gets back the copy its beginning
+  // saved, and the redo entry that leaves is dropped.
+  bool recorded;
+  if (scope == kScopeScore) {
+    recorded = RecordScoreFile(store);
+  } else {
+    SetUndoRecording(store, 1);
+    recorded = scope == kScopeStaff ? RecordStaffAfter(store) : RecordScopeCopies(store, scope);
+    SetUndoRecording(store, 0);
+  }
+  if (!recorded) {
+    CancelUndoEntry(store);
+    return false;
+  }
+  ScoreHeader* h = m_pHeader;
+  if (!UndoStep(store, &h)) return false;
+  m_pHeader = h;
+  DropRedoEntries(store);
+  return true;
+}
+
+void CScoreEditor::SetPalettes(IPaletteControl* palettes) {
+  m_pPalettes = palettes;
+  if (m_nShapeItem == -1) m_nShapeState = (GetPaletteMode() & kModeEditShape) ? kShapeArmed : kShapeOff;
+}
+
+uint32_t CScoreEditor::GetPaletteMode() const { return m_pPalettes ? m_pPalettes->GetMode() : kModeInsert; }
+
 DrawEditState CScoreEditor::GetDrawEditState() const {
   DrawEditState state;
-  state.paletteMode = g_PaletteState.Get().GetMode();
-  state.insertionItems = m_nPendingItem != -1 ? 1 : 0;
+  state.paletteMode = m_pPalettes ? m_pPalettes->GetMode() : g_PaletteState.Get().GetMode();
+  state.insertionItems = m_nShapeItem != -1 ? 1 : 0;
   state.traceSteps = m_dwEditState & kEditStateStepDrawing;
   return state;
 }

@@ -1,18 +1,34 @@
 #pragma once
 // CScoreEditor: the score editor of a score document, a score context with the editor's
-// state.
+// interactive state: the palettes it edits with, the Edit Shape gesture, the drag-move of
+// selected chords, the voice of the voice buttons.
 //
-// The editor engine (layout, drawing, symbol editing) builds on this class; what stands here
-// is the part of the editor that the score document and the undo bracket rely on already:
-// whether an operation is pending. While an insertion or change is begun and not finished,
-// or the drag-move holds collected records, the undo bracket does nothing.
+// Index
+//   score_editor.cpp      construction, views and palettes, drawing state
+//   tool_picker.cpp       the tool of a Ctrl+clicked symbol, stem click-selection
+//   tool_dispatch.cpp     ApplyToolAndUpdate: the palette families and the update after an edit
+//   symbol_hiding.cpp     Delete Any
+//   shape_edit.cpp        the Edit Shape gesture: catch, drag, write back, cancel
+//   note_change.cpp       a note moved to the pitch under the mouse
+//   drag_move.h           CSymbolDragMove, the drag-move of selected chords
+//   drag_trackers.h       the drag trackers the score view embeds
+//
+// Points are page units of row 0's page. While an Edit Shape item is caught or the drag-move
+// holds chords an operation is pending: the undo bracket then does nothing, so that the whole
+// gesture is one undo step opened at the press and closed at the release.
 
+#include <array>
 #include <vector>
 
 #include "document/score_context.h"
+#include "platform/core/ui.h"
+#include "editor/drag_move.h"
+#include "editor/palette_state.h"
 #include "editor/score_drawer.h"
 
 namespace vuvoze {
+
+class CZoomRatio;
 
 // What a caller may hand to the re-pagination: with one, a system may reach into the bottom
 // margin of its page; with the count flag set, the score-parts and the systems of the current
@@ -40,18 +56,48 @@ class IEditorView {
   virtual bool IsDragging() const = 0;
 };
 
+// The result codes of a tool routine (and of the dispatcher).
+enum ToolResult : int {
+  kToolNoFamily = -1,    // the id belongs to no family
+  kToolNothing = 0,      // nothing changed
+  kToolChangedRecord = 1,
+  kToolChangedStaff = 2,
+  kToolChangedSystem = 3,
+  kToolChangedAll = 4,   // changed; the view redraws all of itself
+};
+
+// The states of the Edit Shape gesture.
+enum ShapeState : int { kShapeOff = 0, kShapeArmed = 1, kShapeDragWhole = 2, kShapeDragHandle = 3 };
+
+// The length of the guitar-chord template a picked chord symbol is copied into.
+constexpr int kGuchRecordBytes = 72;
+
 class CScoreEditor : public CScoreContext {
  public:
   // Builds the editor on a score (the header may be null: the live version is set later).
-  CScoreEditor(CScoreStore* store, ScoreHeader* header) : CScoreContext(store, header) {}
+  CScoreEditor(CScoreStore* store, ScoreHeader* header);
 
-  bool IsOperationPending() const override { return m_nPendingItem != -1 || m_dragMove.HasRecords(); }
+  bool IsOperationPending() const override { return m_nShapeItem != -1 || m_dragMove.HasRecords(); }
+  // Closes the open undo step. Without commit the step is taken back: whatever the edit
+  // changed before it gave up goes back to the bytes the step's beginning saved, and no step
+  // is left in the history (an edit that fails leaves no change).
+  void EndUndo(bool commit) override;
+  // Takes back the open undo step now, whatever an operation pending says (the gesture's own
+  // step, at Escape). False when no step was open or it could not be taken back.
+  bool TakeBackUndoStep();
 
   // The score views showing this editor's score tell it they exist, and that they are gone.
   void AttachView(IEditorView* view);
   void DetachView(IEditorView* view);
   // Whether a drag is in progress in one of the editor's score views; false without a view.
   bool IsViewDragging() const;
+
+  // The palettes the editor edits with (the view hands them over; null: none). The Edit
+  // Shape gesture is armed when they stand in Edit Shape mode.
+  void SetPalettes(IPaletteControl* palettes);
+  IPaletteControl* Palettes() const { return m_pPalettes; }
+  // The palette mode word; Insert alone without palettes (a routine called without a view).
+  uint32_t GetPaletteMode() const;
 
   // What drawing shows of this editor's state: the palettes' mode, the insertion in progress
   // and the step-drawing trace.
@@ -68,18 +114,99 @@ class CScoreEditor : public CScoreContext {
   // store (reported with message 24735): the caller then takes the whole edit back.
   bool Repaginate(CScoreContext& source, RepaginationInfo* info);
 
-  // The records a drag-move has collected.
-  struct DragMove {
-    int m_nCollected = 0;
-    bool HasRecords() const { return m_nCollected > 0; }
-  };
+  // ---- the press (tool_picker.cpp) ---------------------------------------------------------
+  // Ctrl+click: the palette tool of the symbol under the page point of the row (geometry:
+  // row 0's staff), selected after clearing every tool, and Insert mode. False when nothing
+  // of a kind with a tool lies there (the mode is then left unchanged).
+  bool PickToolAtPoint(int row, int x, int y, const CStaffGeometry* geometry);
+  // A press in Insert mode with a multi-stem tool: toggles the stem at the page point. -1
+  // nothing done; 0 deselected; 1 selected on a page that held no selection; 2 added to the
+  // selection of its staff. *rectOut (when given) the stem's page rectangle.
+  int ClickSelectStem(int x, int y, Rect* rectOut);
+  // The system and staff of row 0 when a stem click-selection started on an empty page.
+  int m_aStemSelectStaff[2] = {-1, -1};
 
-  int m_nPendingItem = -1;  // the insertion or change begun and not finished, -1 when none
+  // ---- the palette families (tool_dispatch.cpp) ---------------------------------------------
+  // A palette action at *rect (page units of row 0's page; its top-left corner is the point
+  // of the action), run as one undo step with the beams and the staff's sequence brought up
+  // to date afterwards. rect out: the area to redraw (empty: the whole view). True when
+  // something changed.
+  bool ApplyToolAndUpdate(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // The routine of the tool's family in the current edit mode; a ToolResult.
+  int ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // A family routine: the tool id, the rectangle of the action, the view's zoom.
+  using FamilyRoutine = int (CScoreEditor::*)(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // The family of a tool id (its name and routine; the routine null while the family's tools
+  // are not built); null when the id belongs to no family.
+  struct ToolFamily {
+    const char* name;
+    FamilyRoutine routine;
+  };
+  static const ToolFamily* FindToolFamily(int toolId);
+  // Every family in dispatch order.
+  static const std::vector<ToolFamily>& ToolFamilies();
+
+  // ---- Delete Any (symbol_hiding.cpp) ---------------------------------------------------------
+  // Whatever symbol lies under the page point of row 0's staff is removed, groups as a
+  // whole; a ToolResult.
+  int DeleteAnyAtPoint(int x, int y);
+
+  // ---- a note moved by the mouse (note_change.cpp) -----------------------------------------
+  // The Change action on the note at the rectangle's top-left corner: the note moves to the
+  // pitch under the point; a ToolResult.
+  int ChangeNoteAtPoint(int toolId, const Rect* point);
+
+  // ---- Edit Shape (shape_edit.cpp) ------------------------------------------------------------
+  // The press: catches a handle or the whole of a symbol of row 0's staff at the page point
+  // (geometry: row 0's staff at the view's zoom) and opens the gesture's undo step. *redraw
+  // (page units) what to repaint. True when something was caught.
+  bool BeginShapeEdit(int x, int y, Rect* redraw, const CStaffGeometry* geometry);
+  // A move of the caught item to the page point; true when the view must repaint *redraw.
+  // *clipped is set when a chord column's move was limited.
+  bool TrackInsertion(int x, int y, Rect* redraw, const CStaffGeometry* geometry, uint8_t* clipped);
+  // The release: writes the item back through its kind's tool in Edit Shape mode and closes
+  // the undo step (kept open with keepUndoOpen). False when nothing was caught.
+  bool FinishInsertion(Rect* redraw, bool keepUndoOpen, const CZoomRatio* zoom);
+  // Escape, or a release outside the window: the caught item goes back to where the press
+  // found it and the gesture leaves no undo step. False when nothing was caught.
+  bool CancelShapeEdit(Rect* redraw);
+  // True when the caught item's present rectangle keeps the limits of its kind; else false
+  // with *correction (when given) the shift that brings it back, (0, 0) when none helps.
+  bool MoveShapeItem(Point* correction);
+  // The free range a chord column dragged sideways may take between its neighbours, for a
+  // column whose arpeggio reaches other staves (companion: its arpeggio, or a cursor without
+  // a record). False with *correction (when given) the shift that brings it back inside.
+  bool CheckColumnMoveRange(const CVrteCursor& column, const CSymbolCursor& companion, int* correction);
+  // The Edit Shape write-back every family shares: the caught record, moved, goes to its
+  // place in x order and the staff is converted again. The ToolResult (the staff changed).
+  int PlaceShapeItem();
+
+  int32_t m_nShapeState = kShapeOff;
+  Point m_ptShapePress;
+  int32_t m_nShapeItem = -1;  // offset of the caught record in row 0's staff, -1 when none
+  Rect16 m_rcShapeItem{0, 0, 0, 0};
+  int32_t m_nShapeHandle = -1;
+  int32_t m_nShapeTool = 0;
+
+  // ---- the rest of the interactive state --------------------------------------------------------
+  // The voice the voice buttons choose while nothing is selected (1..5, 5 all voices).
+  int32_t m_nVoice = 1;
+  // The last guitar chord picked or inserted, the template of the next one.
+  std::array<uint8_t, kGuchRecordBytes> m_guchTemplate{};
+  CSymbolDragMove m_dragMove;
   uint32_t m_dwEditState = 0;  // kEditState... flags (editor/store_services.h)
-  DragMove m_dragMove;
+  // The mouse buttons held by the press whose tool runs now (kMouseLeft, kMouseRight).
+  unsigned m_nPressButtons = kMouseLeft;
 
  private:
+  // The undo scope that a barline's move reaches: the whole score when stems are linked
+  // across barlines in the system, else the system.
+  int BarlineMoveScope();
+  // Where the gesture's press found the caught record (restored by CancelShapeEdit).
+  bool m_bShapeUndoOpen = false;
+
   std::vector<IEditorView*> m_views;
+  IPaletteControl* m_pPalettes = nullptr;
 };
 
 }  // namespace vuvoze

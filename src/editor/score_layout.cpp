@@ -42,10 +42,9 @@ int StoredSide(const SymbolRecord* r) {
   return (y3 - y0) * (x1 - x0) - (y1 - y0) * (x3 - x0) < 0 ? 1 : -1;
 }
 
-// Shapes again every slur of the row's staff over a column that was laid out (every column
-// when `all`, else the selected ones), around all the columns it spans. Slurs are tracked in
-// a list that grows with the staff, so none is left unshaped. -1 when a shaping failed.
-int ReshapeSlurs(CStoreContext& context, int row, bool all) {
+}  // namespace
+
+int ReshapeSlursOver(CStoreContext& context, int row, const std::function<bool(int, const SymbolRecord*)>& laid) {
   std::vector<TrackedSlur> slurs;
   CSymbolCursor walk(&context, row, -1);
   for (int at = walk.Next(); at >= 0; at = walk.Next()) {
@@ -66,7 +65,7 @@ int ReshapeSlurs(CStoreContext& context, int row, bool all) {
     } else if (IsColumnTag(r->m_dwTag)) {
       Rect box;
       r->m_rcBounds.ToRect(&box);
-      const bool laidOut = all || (r->m_bFlags & kRecordSelected);
+      const bool laidOut = laid(at, r);
       for (TrackedSlur& t : slurs) {
         if (t.end >= 0) continue;
         if (!t.spanned) t.chords = box;
@@ -81,6 +80,15 @@ int ReshapeSlurs(CStoreContext& context, int row, bool all) {
     if (t.reshape && t.end >= 0 && ShapeSlur(context, row, t.begin, t.end, t.chords, t.side, nullptr, nullptr) < 0)
       return -1;
   return 0;
+}
+
+namespace {
+
+// Shapes again every slur over a column that was laid out: every column when `all`, else the
+// selected ones.
+int ReshapeSlurs(CStoreContext& context, int row, bool all) {
+  return ReshapeSlursOver(context, row,
+                          [all](int, const SymbolRecord* r) { return all || (r->m_bFlags & kRecordSelected); });
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // Laying out many chord columns at once: the columns of one staff block, and every staff of a
 // whole score (after loading, recognition or a batch run, with no view open).
 
+#include <functional>
+
 #include "editor/chord_layout.h"
+#include "store/staff_block.h"
 
 namespace vuvoze {
 
@@ -15,6 +18,12 @@ class CStoreContext;
 // their new rectangles).
 int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int arrangement,
                       const ChordLayoutOptions& options = ChordLayoutOptions::Current());
+
+// Shapes again every slur of the row's staff that spans a column for which `laidOut(offset,
+// record)` holds, around all the columns it spans. Slurs are tracked in a list that grows with
+// the staff, so none is left unshaped. 0; -1 when a shaping failed.
+int ReshapeSlursOver(CStoreContext& context, int row,
+                     const std::function<bool(int offset, const SymbolRecord* column)>& laidOut);
 
 // LayoutStaffChords on row 0's staff: the chord layout of a changed measure.
 inline int LayoutMeasureChords(CStoreContext& context, bool all, int mode, int arrangement) {

@@ -6,6 +6,7 @@
 
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/record_walk.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
@@ -400,6 +401,36 @@ void DescendToStaff(ScoreHeader* h, int row) {
   if (depth < kDepthPage && !GoToPage(h, row, 0)) return;
   if (depth < kDepthSystem && !GoToSystem(h, row, 0)) return;
   if (depth < kDepthStaff) GoToStaff(h, row, 0);
+}
+
+void ClearAllSelectionMarks(ScoreHeader* h) {
+  constexpr uint8_t kSelectionBits = 0xC0;  // selected as a whole, holds a selection below
+  constexpr uint8_t kSelectedWhole = 0x80;  // parts and staves have only this bit
+  if (!h) return;
+  LeaveToHeader(h, kWalkRow);
+  for (int p = 0; p < GetPartCount(h); ++p) {
+    if (!GoToPart(h, kWalkRow, p)) continue;
+    StoreCursor* c = GetStoreCursor(h, kWalkRow);
+    c->m_pPart->m_bFlags &= uint8_t(~kSelectedWhole);
+    for (int g = 0; g < GetPageCount(h, kWalkRow); ++g) {
+      if (!GoToPage(h, kWalkRow, g)) continue;
+      c->m_pPage->m_bFlags &= uint8_t(~kSelectionBits);
+      for (int s = 0; s < GetSystemCount(h, kWalkRow); ++s) {
+        if (!GoToSystem(h, kWalkRow, s)) continue;
+        c->m_pSystem->m_bFlags &= uint8_t(~kSelectionBits);
+        for (int t = 0; t < GetStaffCount(h, kWalkRow); ++t) {
+          if (!GoToStaff(h, kWalkRow, t)) continue;
+          StaffBlock* block = c->m_pStaff;
+          block->m_bFlags &= uint8_t(~kSelectedWhole);
+          WalkRecords(block, 0, [](int, SymbolRecord* r) {
+            r->m_bFlags &= uint8_t(~kRecordSelected);
+            return true;
+          });
+        }
+      }
+    }
+  }
+  LeaveToHeader(h, kWalkRow);
 }
 
 }  // namespace vuvoze

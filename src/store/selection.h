@@ -43,6 +43,10 @@ enum SelectionKind : int {
 // Nothing when the level is deeper than row 0 stands (kLevelToPartEnd: above system depth).
 // Row 0 is put back.
 void SetLevelSelection(ScoreHeader* h, int level, bool on);
+// Clears every selection mark of the score: the selected and holds-a-selection bits of every
+// score-part, page, system and staff block, and bit 0 of every record. Row 3 walks and is put
+// back at header depth. A score opens with nothing selected.
+void ClearAllSelectionMarks(ScoreHeader* h);
 // What is selected, searching from score-part 0: a whole part, page or systems (*x, *y the
 // first system's left and top), else records of staves (*x the leftmost first selected
 // record's page x, *y the middle of the first marked staff; row 3 is left on the last staff of

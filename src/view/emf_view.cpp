@@ -158,7 +158,10 @@ void CEMFView::OnInitialUpdate() {
   }
   if (!m_palettes.GetCurrentTool()) m_palettes.SelectTool(kToolQuarter);
   m_palettes.RefreshCursor();
-  if (ed) ed->AttachView(this);
+  if (ed) {
+    ed->AttachView(this);
+    ed->SetPalettes(&m_palettes);
+  }
   m_bInitialised = true;
   OnUpdate(nullptr, kHintRelayout, nullptr);
 }
@@ -492,47 +495,15 @@ void CEMFView::ShowStatus() {
   SetPane(kPaneZoom, QString("%1%").arg(ZoomPercent()));
 }
 
-void CEMFView::mouseMoveEvent(QMouseEvent* e) {
-  // The pointer's place on the page, in logical units.
-  const QPoint at = e->position().toPoint();
-  m_ptLast = at;
-  TrackLedgerFeedback(at);
-  if (m_nLayout == kLayoutPage && Editor()) {
-    const int x = m_zoomRatio.Unscale(int(at.x() + m_scroll.TrueX()));
-    const int y = m_zoomRatio.Unscale(int(at.y() + m_scroll.TrueY()));
-    if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd && app->m_pMainWnd->GetActiveView() == this)
-      SetPane(kPanePoint, QString("%1,%2").arg(x).arg(y));
-  }
+void CEMFView::ShowPointStatus(const Point& page) {
+  if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd && app->m_pMainWnd->GetActiveView() == this)
+    SetPane(kPanePoint, QString("%1,%2").arg(page.x).arg(page.y));
 }
 
-namespace {
-
-// The mouse buttons an event leaves held, as the editor's operations take them.
-unsigned HeldButtons(const QMouseEvent& e) {
-  return (e.buttons() & Qt::LeftButton ? kMouseLeft : 0u) | (e.buttons() & Qt::RightButton ? kMouseRight : 0u);
-}
-
-}  // namespace
-
-void CEMFView::mousePressEvent(QMouseEvent* e) {
-  setFocus();
-  if (m_palettes.HasMode(kModeHand)) {
-    m_ptLast = e->position().toPoint();
-    m_palettes.RefreshCursor(true);
-  }
-  if (e->button() != Qt::LeftButton || IsBuilding() || !Editor()) return;
-  m_bDragging = true;
-  Editor()->AttachView(this);
-  // Without a palette tool a click in an edit mode lays the symbol under it out again; the
-  // tools' own edits come with the editing tools.
-  const uint32_t mode = m_palettes.Mode() & kEditModeMask;
-  if (!m_palettes.GetCurrentTool() && (mode == kModeInsert || mode == kModeChange || mode == kModeDeleteGroup))
-    RelayoutAt(e->position().toPoint(), HeldButtons(*e));
-}
-
-void CEMFView::mouseReleaseEvent(QMouseEvent* e) {
-  if (m_palettes.HasMode(kModeHand)) m_palettes.RefreshCursor(false);
-  if (e->button() == Qt::LeftButton) m_bDragging = false;
+void CEMFView::ShowBandStatus(const Rect& band) {
+  const Rect r = NormalizeRect(band);
+  SetPane(kPanePoint, QString("%1,%2").arg(r.left).arg(r.top));
+  SetPane(kPaneSize, QString("%1×%2").arg(r.Width()).arg(r.Height()));
 }
 
 // ---- printing and pictures ----

@@ -9,7 +9,9 @@
 //   emf_view.cpp            construction, updates, layouts, scrolling, painting, status
 //   emf_view_keys.cpp       keys, page navigation, layout commands, picture copy
 //   emf_view_commands.cpp   the command table: tools, modes, options, zoom, printing
-//   emf_view_mouse.cpp      clicks without a tool, the drag flag, the ledger feedback
+//   emf_view_mouse.cpp      presses, drags and releases: hit symbols, bands, tools, trackers,
+//                           Edit Shape, the drag-move, hand scrolling, zoom clicks, autoscroll
+//   emf_view_select.cpp     the rubber band's selection, the staff under the pointer
 //
 // The view reaches its score only through the document's editor (a score context) and works
 // on its own cursor row (m_nRow): 1 or 2 for a view of its own, 0 when both are taken.
@@ -19,8 +21,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include <QBasicTimer>
+
+#include "editor/drag_trackers.h"
 #include "editor/ledger_feedback.h"
 #include "editor/score_editor.h"
 #include "notation/staff_geometry.h"
@@ -31,6 +37,7 @@
 #include "view/scroll_units.h"
 #include "view/selection_tracker.h"
 
+class QMenu;
 class QScrollBar;
 class QToolButton;
 class QPrinter;
@@ -146,6 +153,25 @@ class CEMFView : public CView, public IEditorView {
   // ---- mouse (emf_view_mouse.cpp) ------------------------------------------------------------
   // A left button pressed in the score and not yet released.
   bool IsDragging() const override { return m_bDragging; }
+  // The behaviour word of the press in progress (hit_test.h), 0 between presses.
+  int ToolClass() const { return m_dwToolClass; }
+  // Ends whatever drag runs (Edit Shape, the drag-move, a tracker, a band) leaving the score as
+  // the press found it; true when one ran.
+  bool CancelDrag();
+  // Inserts the current tool at the page rectangle (the top-left corner is the point of the
+  // action) of row 0's page; false when nothing changed.
+  bool InsertAtRect(const Rect& rect);
+  // The rubber band's rectangle (page units of row 0's page) selects as a band does; the area
+  // that changed is redrawn. False when nothing is selected.
+  bool SelectInRect(const Rect& band, bool replace);
+  // Row 0 to the staff under the page point of the view's page; true when it moved (or took
+  // the view's page), with the area to redraw.
+  bool FollowStaffUnderPointer(Point page, Rect* redraw);
+  // A page rectangle of row 0's page in client pixels.
+  QRect PageToClient(const Rect& page) const;
+  // The Properties mode's context menu (System and Staff: insert above, below, remove);
+  // null without a main frame.
+  std::unique_ptr<QMenu> PropertiesMenu();
   // Row 0 to the page under a client point (the view's page in the page layout, the page of
   // the slot under it in the strips), and the point in that page's logical units. False off
   // every page or without a score.
@@ -163,6 +189,8 @@ class CEMFView : public CView, public IEditorView {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
 
  private:
   friend struct EMFViewCommands;
@@ -182,9 +210,20 @@ class CEMFView : public CView, public IEditorView {
   QColor WorkspaceColour() const;
   void RedrawAll(bool relayout);
   void SelectPaletteTool(uint32_t id);
-  // A click with no palette tool lays out again the symbol under it.
-  // buttons: the mouse buttons held (kMouseLeft, kMouseRight) by the input that asks.
-  void RelayoutAt(const QPoint& client, unsigned buttons);
+  // The press of either button, as the left button's (right: the right button is down).
+  void Press(QMouseEvent* e, bool right);
+  // The release of either button.
+  void Release(QMouseEvent* e);
+  // The page point of a client point, row 0 on that page (false off every page).
+  bool MapPoint(const QPoint& client, Point* page);
+  // Repaints a page rectangle of row 0's page in every view of the document.
+  void RedrawPageArea(const Rect& page);
+  // The band's rectangle in page units of row 0's page.
+  Rect BandPageRect() const;
+  // One step of autoscroll while a band is dragged outside the client; true while it goes on.
+  bool AutoScrollStep(const QPoint& client);
+  void ShowPointStatus(const Point& page);
+  void ShowBandStatus(const Rect& band);
   // The ledger feedback follows the pointer while a note or rest tool inserts notes.
   void TrackLedgerFeedback(const QPoint& client);
   // The client area the ledger strokes can cover now; empty when none are shown.
@@ -239,7 +278,22 @@ class CEMFView : public CView, public IEditorView {
   bool m_bSettingBars = false;
   QPoint m_ptLast;
   bool m_bDragging = false;
-  // The ledger feedback of note entry, drawn over the page at each paint.
+  // The press in progress: its behaviour word, the hand tool's anchor, the band's overshoot
+  // outside the client (autoscroll), whether an Edit Shape press took it.
+  int m_dwToolClass = 0;
+  QPoint m_ptHandAnchor;
+  QPoint m_ptOvershoot;
+  bool m_bBandShown = false;
+  bool m_bBandActive = false;
+  bool m_bShapePress = false;
+  bool m_bEscapeCancelled = false;  // the Escape being released ended a drag
+  QBasicTimer m_autoScroll;
+  // The editor engine's drag trackers.
+  CNoteDragTracker m_changeTracker;
+  CGuitarChordDragTracker m_chordSymbolTracker;
+  CTextDragTracker m_textTracker{MakeTag("text")};
+  CLyricLineDragTracker m_shapeTracker;
+  CHeadingDragTracker m_headingTracker;  // The ledger feedback of note entry, drawn over the page at each paint.
   CLedgerFeedback m_ledger;
   std::optional<Point> m_ledgerPage;
   CStaffGeometry m_ledgerStaff;

@@ -151,6 +151,8 @@ void CEMFView::OnEditMode(uint32_t id) {
       m_tracker.m_rect = {};
       RedrawAll(false);
     }
+    // Edit Shape arms (or disarms) the editor's gesture.
+    if (CScoreEditor* ed = Editor()) ed->SetPalettes(&m_palettes);
     m_palettes.RefreshCursor();
   }
 }
@@ -347,7 +349,11 @@ void CEMFView::OnPrint(uint32_t id) {
   if (id == ID_FILE_PRINT_PREVIEW) {
     QPrintPreviewDialog preview(&printer, this);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintScore(*p); });
+    // The palettes give way to the preview and come back where they were.
+    m_palettes.SyncLayout(true);
+    m_palettes.ShowAll(false);
     preview.exec();
+    m_palettes.SyncLayout(false);
     return;
   }
   QPrintDialog dialog(&printer, this);

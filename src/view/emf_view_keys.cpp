@@ -7,6 +7,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/winapp.h"
 #include "store/store.h"
+#include "editor/score_selection.h"
 #include "view/emf_view.h"
 #include "view/key_table.h"
 #include "view/palette_set.h"
@@ -102,6 +103,11 @@ void CEMFView::PreviousPage(bool shift) {
 
 void CEMFView::keyPressEvent(QKeyEvent* e) {
   const bool shift = e->modifiers() & Qt::ShiftModifier, ctrl = e->modifiers() & Qt::ControlModifier;
+  // Escape ends a drag leaving the score as the press found it.
+  if (e->key() == Qt::Key_Escape && CancelDrag()) {
+    m_bEscapeCancelled = true;
+    return;
+  }
   switch (e->key()) {
     case Qt::Key_Shift:
       if (!m_palettes.HasMode(kModeShiftChange)) {
@@ -172,8 +178,13 @@ void CEMFView::keyPressEvent(QKeyEvent* e) {
 }
 
 void CEMFView::keyReleaseEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && Editor() && !Editor()->IsOperationPending()) {
-    Editor()->SelectScorePart(kEditRow, false);
+  if (e->key() == Qt::Key_Escape && m_bEscapeCancelled) {
+    m_bEscapeCancelled = false;
+  } else if (e->key() == Qt::Key_Escape && Editor() && !Editor()->IsOperationPending()) {
+    // Escape clears the selection; every view redraws what it covered.
+    Rect area;
+    ClearSelection(*Editor(), kEditRow, &area);
+    m_tracker.m_rect = {};
     m_doc.UpdateAllViews(nullptr, kHintRepaint);
     update();
   } else if (e->key() == Qt::Key_Shift && m_palettes.HasMode(kModeShiftChange)) {

@@ -1,11 +1,22 @@
-// The score view's mouse: the page under the pointer, clicks without a palette tool, and the
-// ledger strokes that follow the pointer while notes are entered.
+// The score view's mouse: a press hits the symbol under it and does what the edit mode and
+// the palette tool say (a tool applied, a rubber band, an Edit Shape gesture, the drag-move of
+// selected chords, a drag tracker, a zoom click, hand scrolling, a picked tool with Ctrl); the
+// moves follow it and the release ends it. A drag released outside the window, or ended with
+// Escape, leaves the score as the press found it.
 
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 
 #include "document/emf_doc.h"
+#include "editor/hit_test.h"
 #include "editor/layout_dispatch.h"
+#include "editor/score_selection.h"
+#include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
+#include "platform/gui/winapp.h"
 #include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/store.h"
@@ -17,10 +28,28 @@
 namespace vuvoze {
 
 namespace {
+
 // The note and rest tools that enter notes, from the breve to the cluster.
 constexpr int kFirstEntryTool = kToolBreve;
 constexpr int kLastEntryTool = kToolCluster;
+// The Edit Shape command a double click posts in Edit Shape mode.
+constexpr uint32_t kCmdEditShapeMode = 32957;
+// The Properties mode's context menu: its first popup.
+constexpr uint32_t kPropertiesMenu = 22502;
+// A redraw area grows by this much around what changed (page units).
+constexpr int kShapeMarginX = 10, kShapeMarginY = 20, kDragMargin = 20;
+// A Ctrl+click narrower or lower than this (pixels) adds to the selection.
+constexpr int kAddClickSize = 8;
+
+unsigned ButtonsOf(Qt::MouseButtons b) {
+  return (b & Qt::LeftButton ? kMouseLeft : 0u) | (b & Qt::RightButton ? kMouseRight : 0u);
+}
+
+Rect Grow(const Rect& r, int dx, int dy) { return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy}; }
+
 }  // namespace
+
+// ---- points ----------------------------------------------------------------------------------------
 
 bool CEMFView::EditRowToPageAt(const QPoint& client, Point* page) {
   CScoreEditor* ed = Editor();
@@ -43,14 +72,489 @@ bool CEMFView::EditRowToPageAt(const QPoint& client, Point* page) {
   return page->x >= 0 && page->y >= 0 && page->x < size.cx && page->y < size.cy;
 }
 
-void CEMFView::RelayoutAt(const QPoint& client, unsigned buttons) {
+bool CEMFView::MapPoint(const QPoint& client, Point* page) {
   CScoreEditor* ed = Editor();
-  Point page;
-  if (!ed || !EditRowToPageAt(client, &page) || !FindStaffAtY(ed->GetScore(), page)) return;
-  if (RelayoutAtPoint(*ed, page, buttons) != kRelayoutDone) return;
-  m_doc.SetModifiedFlag(true);
-  m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+  if (!ed) return false;
+  // Row 0 stays on its staff when the point lies on its page already.
+  const int part = GetPartIndex(ed->GetScore(), kEditRow), pageIndex = GetPageIndex(ed->GetScore(), kEditRow);
+  StorePosition kept;
+  SavePosition(ed->GetScore(), kEditRow, &kept);
+  if (!EditRowToPageAt(client, page)) {
+    RestorePosition(ed->GetScore(), kEditRow, &kept);
+    return false;
+  }
+  ScoreHeader* h = ed->GetScore();
+  if (GetPartIndex(h, kEditRow) == part && GetPageIndex(h, kEditRow) == pageIndex)
+    RestorePosition(h, kEditRow, &kept);
+  else
+    DescendToStaff(h, kEditRow);
+  return true;
 }
+
+QRect CEMFView::PageToClient(const Rect& page) const {
+  Rect r = page;
+  m_zoomRatio.ScaleRect(r);
+  QPoint origin(0, 0);
+  PageSlot slot;
+  if (m_nLayout != kLayoutPage && Editor() && SlotOfRowPage(*Editor(), kEditRow, StripGeometry(), &slot))
+    origin = m_nLayout == kLayoutVertical ? QPoint(slot.cross, slot.along) : QPoint(slot.along, slot.cross);
+  return QRect(int(r.left + origin.x() - m_scroll.TrueX()), int(r.top + origin.y() - m_scroll.TrueY()),
+               r.Width() + 1, r.Height() + 1);
+}
+
+void CEMFView::RedrawPageArea(const Rect& page) {
+  if (page.Width() <= 0 && page.Height() <= 0) {
+    m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+    return;
+  }
+  ScoreRedrawArea area;
+  area.m_rect = page;
+  m_doc.UpdateAllViews(nullptr, kHintRepaint, &area);
+}
+
+Rect CEMFView::BandPageRect() const {
+  Rect r = NormalizeRect(m_tracker.m_rect);
+  PageSlot slot;
+  if (m_nLayout != kLayoutPage && Editor() && SlotOfRowPage(*Editor(), kEditRow, StripGeometry(), &slot)) {
+    const int ox = m_nLayout == kLayoutVertical ? slot.cross : slot.along;
+    const int oy = m_nLayout == kLayoutVertical ? slot.along : slot.cross;
+    r = {r.left - ox, r.top - oy, r.right - ox, r.bottom - oy};
+  }
+  m_zoomRatio.UnscaleRect(r);
+  return r;
+}
+
+bool CEMFView::FollowStaffUnderPointer(Point page, Rect* redraw) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return false;
+  ScoreHeader* h = ed->GetScore();
+  if (ed->CompareRowPositions(kEditRow, m_nRow, kDepthPage) != 0 || GetStaffIndex(h, kEditRow) < 0) {
+    ed->CopyRowPosition(kEditRow, m_nRow, kDepthPage);
+    DescendToStaff(h, kEditRow);
+    if (redraw) *redraw = {};
+    return true;
+  }
+  // The first staff whose rectangle holds the point.
+  int foundSystem = -1, foundStaff = -1;
+  {
+    CRowPosition keep(ed, kWalkRow, true);
+    if (ed->CopyRowPosition(kWalkRow, kEditRow, kDepthPage) != kDepthPage) return false;
+    const int systems = GetSystemCount(h, kWalkRow);
+    for (int s = 0; s < systems && foundStaff < 0; ++s) {
+      if (!GoToSystem(h, kWalkRow, s)) continue;
+      Rect sr;
+      if (!ed->GetSystemRect(kWalkRow, &sr) || !sr.Contains(page)) continue;
+      const int staves = GetStaffCount(h, kWalkRow);
+      for (int t = 0; t < staves; ++t) {
+        Rect tr;
+        if (GoToStaff(h, kWalkRow, t) && ed->GetStaffRect(kWalkRow, &tr) && tr.Contains(page)) {
+          foundSystem = s;
+          foundStaff = t;
+          break;
+        }
+      }
+    }
+  }
+  if (foundStaff < 0) return false;
+  if (GetSystemIndex(h, kEditRow) == foundSystem && GetStaffIndex(h, kEditRow) == foundStaff) return false;
+  Rect before;
+  ed->GetStaffRect(kEditRow, &before);
+  GoToSystem(h, kEditRow, foundSystem);
+  GoToStaff(h, kEditRow, foundStaff);
+  Rect after;
+  ed->GetStaffRect(kEditRow, &after);
+  if (redraw) {
+    const int grow = 2 * std::max(1, before.Height());
+    *redraw = Grow({std::min(before.left, after.left), std::min(before.top, after.top),
+                    std::max(before.right, after.right), std::max(before.bottom, after.bottom)},
+                   grow, grow);
+  }
+  return true;
+}
+
+// ---- the press -------------------------------------------------------------------------------------
+
+void CEMFView::mousePressEvent(QMouseEvent* e) {
+  setFocus();
+  if (e->button() == Qt::RightButton && m_palettes.HasMode(kModeProperties) && Editor() && !IsBuilding()) {
+    if (std::unique_ptr<QMenu> menu = PropertiesMenu()) menu->exec(e->globalPosition().toPoint());
+    return;
+  }
+  if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) Press(e, e->button() == Qt::RightButton);
+}
+
+std::unique_ptr<QMenu> CEMFView::PropertiesMenu() {
+  CWinApp* app = CWinApp::Current();
+  auto* frame = app ? dynamic_cast<CMDIFrameWnd*>(app->m_pMainWnd) : nullptr;
+  return frame ? frame->BuildSubmenu(kPropertiesMenu, 0) : nullptr;
+}
+
+void CEMFView::mouseDoubleClickEvent(QMouseEvent* e) {
+  const bool editShape = (m_palettes.Mode() & kEditModeMask) == kModeEditShape;
+  if (editShape && e->button() == Qt::LeftButton) {
+    CWinApp* app = CWinApp::Current();
+    if (app && app->m_pMainWnd)
+      app->m_pMainWnd->PostCommand(kCmdEditShapeMode);
+    else
+      OnCmdMsg(kCmdEditShapeMode, nullptr);
+    return;
+  }
+  // A double click acts as a press (the right button's as the right button's press).
+  mousePressEvent(e);
+}
+
+void CEMFView::Press(QMouseEvent* e, bool right) {
+  const QPoint client = e->position().toPoint();
+  m_ptLast = client;
+  m_ptHandAnchor = client;
+  if (m_palettes.HasMode(kModeHand)) {
+    m_palettes.RefreshCursor(true);
+    m_bDragging = true;
+    return;
+  }
+  CScoreEditor* ed = Editor();
+  if (IsBuilding() || !ed || CancelDrag()) return;
+  Point page;
+  if (!MapPoint(client, &page)) return;
+  m_bDragging = !right;
+  ed->AttachView(this);
+  ed->SetPalettes(&m_palettes);
+  ShowPointStatus(page);
+  // The press acts on the staff under it.
+  Rect followed;
+  if (!FollowStaffUnderPointer(page, &followed) && GetStaffIndex(ed->GetScore(), kEditRow) < 0)
+    FindStaffAtY(ed->GetScore(), page);
+  CStaffGeometry geometry;
+  ed->GetStaffGeometry(kEditRow, &geometry, &m_zoomRatio);
+  const uint32_t mode = m_palettes.Mode();
+  const uint32_t editMode = mode & kEditModeMask;
+  const int tool = m_palettes.GetCurrentTool();
+  const unsigned buttons = ButtonsOf(e->buttons()) | (right ? kMouseRight : kMouseLeft);
+  const bool ctrl = e->modifiers() & Qt::ControlModifier, shift = e->modifiers() & Qt::ShiftModifier;
+  const bool shapeMode = (mode & kModeEditShape) && !(mode & kModeShiftChange);
+  // Ctrl+click: the tool of the symbol under the pointer.
+  if (ctrl && !shift && !right && !shapeMode && !(m_dwToolClass & 1 && !(m_dwToolClass & 8))) {
+    if (editMode != kModeChange) m_palettes.SetMode(kEditModeMask, kModeInsert);
+    ed->PickToolAtPoint(kEditRow, page.x, page.y, &geometry);
+    m_bDragging = false;
+    return;
+  }
+  m_dwToolClass = GetMouseDownBehaviour(mode, tool, buttons);
+  ed->m_nPressButtons = buttons;
+  if (editMode == kModeZoom) {
+    SetZoom(m_nZoom + (right ? -1 : 1), &client);
+    m_bDragging = false;
+    return;
+  }
+  if (shapeMode && !right) {
+    Rect area;
+    ScoreSystem* system = ed->GetSystemBlock(kEditRow);
+    bool taken = system && (system->m_bFlags & 0x40) && ed->m_dragMove.Begin(*ed, page.x, page.y, &area);
+    if (!taken) taken = ed->BeginShapeEdit(page.x, page.y, &area, &geometry);
+    if (taken) {
+      m_bShapePress = true;
+      RedrawPageArea(Grow(area, kShapeMarginX, kShapeMarginY));
+      return;
+    }
+  }
+  const TrackerPress press{mode, tool, buttons};
+  if (!right && (m_shapeTracker.Begin(*ed, page.x, page.y, press) || m_headingTracker.Begin(*ed, page.x, page.y, press)))
+    return;
+  m_bMarkKey = false;
+  if (editMode == kModeSelect || editMode == kModeSelectRight)
+    m_palettes.SetMode(kModeSelect | kModeSelectRight, right ? kModeSelect | kModeSelectRight : kModeSelect);
+  if (!right && (m_changeTracker.Begin(*ed, page.x, page.y, press) ||
+                 m_chordSymbolTracker.Begin(*ed, page.x, page.y, press) ||
+                 m_textTracker.Begin(*ed, page.x, page.y, press))) {
+    RedrawPageArea(m_changeTracker.IsActive() ? m_changeTracker.RedrawRect() : Rect{});
+    return;
+  }
+  if ((m_dwToolClass & kPressStartsBand) && !(m_dwToolClass & kPressAppliesTool) && !m_tracker.m_rect.IsEmpty()) {
+    m_tracker.m_rect = {};
+    update();
+  }
+  if (ed->IsScorePartSelected(kEditRow)) update();
+  if (m_dwToolClass & kPressStartsBand) {
+    // A new band replaces the selection unless Ctrl adds to it.
+    SelectInRect({page.x, page.y, page.x, page.y}, !ctrl);
+    const QPoint layout(int(client.x() + m_scroll.TrueX()), int(client.y() + m_scroll.TrueY()));
+    m_tracker.Begin(layout.x(), layout.y(), nullptr, CSelectionTracker::kIdle);
+    m_bBandActive = true;
+    m_bBandShown = true;
+    return;
+  }
+  if (m_dwToolClass == kPressAssignsVoice) return;  // voice assignment comes with the voice tools
+  SelectInRect({0, 0, 0, 0}, !ctrl);
+  if (editMode == kModeDeleteAny || editMode == kModeInsert || editMode == kModeChange ||
+      editMode == kModeDeleteGroup || editMode == kModeEditShape || editMode == kModeProperties)
+    InsertAtRect({page.x, page.y, page.x, page.y});
+}
+
+bool CEMFView::InsertAtRect(const Rect& rect) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return false;
+  Rect r = rect;
+  const int tool = m_palettes.GetCurrentTool();
+  const bool done = ed->ApplyToolAndUpdate(tool, &r, &m_zoomRatio);
+  if (!done) return false;
+  m_doc.SetModifiedFlag(true);
+  RedrawPageArea(r);
+  // Short notes entered one after another alternate the beam tools.
+  if (tool >= kToolEighth && tool <= kToolNote128) {
+    if (m_palettes.IsToolActive(kToolRightBeam))
+      m_palettes.SelectTool(kToolLeftBeam);
+    else if (m_palettes.IsToolActive(kToolLeftBeam))
+      m_palettes.SelectTool(kToolRightBeam);
+  }
+  return true;
+}
+
+bool CEMFView::SelectInRect(const Rect& band, bool replace) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return false;
+  Rect r = NormalizeRect(band);
+  const bool selected = vuvoze::SelectInRect(*ed, kEditRow, &r, replace, kAllVoices);
+  if (r.Width() > 0 || r.Height() > 0) RedrawPageArea(r);
+  return selected;
+}
+
+// ---- moves -------------------------------------------------------------------------------------------
+
+void CEMFView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint client = e->position().toPoint();
+  CScoreEditor* ed = Editor();
+  const bool left = e->buttons() & Qt::LeftButton;
+  if (ed && ed->IsOperationPending() && !left && !(e->buttons() & Qt::RightButton)) {
+    Release(e);
+    return;
+  }
+  const QPoint previous = m_ptLast;
+  m_ptLast = client;
+  m_autoScroll.stop();
+  if (m_palettes.HasMode(kModeHand)) {
+    if (left) {
+      // The grabbed point stays under the pointer.
+      const QPoint moved = client - m_ptHandAnchor;
+      m_ptHandAnchor = client;
+      ScrollToDevicePoint(m_scroll.TrueX() - moved.x(), m_scroll.TrueY() - moved.y());
+      m_palettes.RefreshCursor(true);
+    }
+    return;
+  }
+  (void)previous;
+  TrackLedgerFeedback(client);
+  if (!ed || IsBuilding()) return;
+  Point page;
+  const bool onPage = MapPoint(client, &page);
+  if (onPage) ShowPointStatus(page);
+  if (!onPage && !m_bBandActive && !ed->IsOperationPending() && !m_changeTracker.IsActive()) return;
+  const uint32_t mode = m_palettes.Mode();
+  const bool shapeMode = (mode & kModeEditShape) && !(mode & kModeShiftChange);
+  if (m_headingTracker.IsActive()) {
+    if (m_headingTracker.Move(page.y)) update();
+    return;
+  }
+  if (m_shapeTracker.IsActive()) {
+    if (m_shapeTracker.Move(page.y)) update();
+    return;
+  }
+  if (shapeMode || ed->IsOperationPending()) {
+    if (!left && !ed->IsOperationPending()) {
+      Rect area;
+      if (onPage && FollowStaffUnderPointer(page, &area)) RedrawPageArea(area);
+      return;
+    }
+    Rect area;
+    CStaffGeometry geometry;
+    ed->GetStaffGeometry(kEditRow, &geometry, &m_zoomRatio);
+    bool moved = false;
+    if (ed->m_dragMove.IsActive())
+      moved = ed->m_dragMove.Move(*ed, page.x, page.y, geometry, &area);
+    else
+      moved = ed->TrackInsertion(page.x, page.y, &area, &geometry, nullptr);
+    if (moved) RedrawPageArea(Grow(area, kDragMargin, kDragMargin));
+    return;
+  }
+  if (m_changeTracker.IsActive()) {
+    if (m_changeTracker.Move(page.y)) RedrawPageArea(m_changeTracker.RedrawRect());
+    return;
+  }
+  if (m_chordSymbolTracker.IsActive() || m_textTracker.IsActive()) {
+    CTextDragTracker& t = m_chordSymbolTracker.IsActive() ? m_chordSymbolTracker : m_textTracker;
+    if (t.Move(page.y)) RedrawPageArea(t.RedrawRect());
+    return;
+  }
+  if (m_bBandActive && (left || (e->buttons() & Qt::RightButton))) {
+    const QRect before = m_tracker.m_rect.IsEmpty() ? QRect() : PageToClient(BandPageRect());
+    m_tracker.MoveTo(int(client.x() + m_scroll.TrueX()), int(client.y() + m_scroll.TrueY()));
+    const Rect band = BandPageRect();
+    if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd && app->m_pMainWnd->GetActiveView() == this)
+      ShowBandStatus(band);
+    if (m_dwToolClass & kPressSelectsLive) SelectInRect(band, !(e->modifiers() & Qt::ControlModifier));
+    update(before.united(PageToClient(band)).adjusted(-4, -4, 4, 4));
+    AutoScrollStep(client);
+    return;
+  }
+  if (!left && onPage && !(QApplication::keyboardModifiers() & Qt::KeypadModifier)) {
+    Rect area;
+    if (FollowStaffUnderPointer(page, &area) && (area.Width() > 0 || area.Height() > 0)) RedrawPageArea(area);
+  }
+}
+
+bool CEMFView::AutoScrollStep(const QPoint& client) {
+  const QRect c = ClientRect();
+  m_ptOvershoot = QPoint(0, 0);
+  const bool wasShown = m_bBandShown;
+  m_bBandShown = true;
+  bool scrolled = false;
+  auto axis = [&](int pos, int low, int high, bool vertical) {
+    int distance = 0;
+    if (pos < low) distance = pos - low;
+    if (pos >= high) distance = pos - high + 1;
+    if (distance == 0) return;
+    (vertical ? m_ptOvershoot.ry() : m_ptOvershoot.rx()) = pos;
+    const ScrollAxis& a = vertical ? m_scroll.Y() : m_scroll.X();
+    if ((distance < 0 && a.pos > 0) || (distance > 0 && a.pos < a.Limit())) {
+      m_bBandShown = false;
+      const int64_t x = m_scroll.TrueX() + (vertical ? 0 : distance);
+      const int64_t y = m_scroll.TrueY() + (vertical ? distance : 0);
+      ScrollToDevicePoint(std::max<int64_t>(0, x), std::max<int64_t>(0, y));
+      scrolled = true;
+    }
+  };
+  axis(client.x(), c.left(), c.right() + 1, false);
+  axis(client.y(), c.top(), c.bottom() + 1, true);
+  if (scrolled) {
+    m_tracker.MoveTo(int(client.x() + m_scroll.TrueX()), int(client.y() + m_scroll.TrueY()));
+    if (m_dwToolClass & kPressSelectsLive) SelectInRect(BandPageRect(), true);
+    m_autoScroll.start(0, this);
+  }
+  if (wasShown != m_bBandShown) update();
+  return scrolled;
+}
+
+void CEMFView::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != m_autoScroll.timerId()) {
+    CView::timerEvent(e);
+    return;
+  }
+  if (!m_bBandActive || m_ptOvershoot == QPoint(0, 0)) {
+    m_autoScroll.stop();
+    return;
+  }
+  const QPoint at(m_ptOvershoot.x() ? m_ptOvershoot.x() : m_ptLast.x(),
+                  m_ptOvershoot.y() ? m_ptOvershoot.y() : m_ptLast.y());
+  if (!AutoScrollStep(at)) m_autoScroll.stop();
+}
+
+// ---- the release ---------------------------------------------------------------------------------------
+
+void CEMFView::mouseReleaseEvent(QMouseEvent* e) {
+  if (m_palettes.HasMode(kModeHand)) {
+    m_palettes.RefreshCursor(false);
+    m_bDragging = false;
+    return;
+  }
+  if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) Release(e);
+}
+
+void CEMFView::Release(QMouseEvent* e) {
+  const QPoint client = e->position().toPoint();
+  m_bDragging = false;
+  m_autoScroll.stop();
+  CScoreEditor* ed = Editor();
+  if (!ed || IsBuilding()) return;
+  // A drag that changes the score and ends outside the window changes nothing.
+  const bool outside = !ClientRect().contains(client);
+  if (outside && !m_bBandActive) {
+    CancelDrag();
+    m_dwToolClass = 0;
+    return;
+  }
+  Point page;
+  const bool onPage = MapPoint(client, &page);
+  if (onPage) ShowPointStatus(page);
+  if (m_headingTracker.End() | m_shapeTracker.End()) {
+    m_doc.SetModifiedFlag(true);
+    m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+  }
+  const uint32_t mode = m_palettes.Mode();
+  const bool shapeMode = (mode & kModeEditShape) && !(mode & kModeShiftChange);
+  if (m_bShapePress || ed->IsOperationPending() || (shapeMode && !m_bBandActive)) {
+    Rect area;
+    bool done;
+    if (ed->m_dragMove.IsActive())
+      done = ed->m_dragMove.End(*ed, page.x, page.y, &area, &m_zoomRatio);
+    else
+      done = ed->FinishInsertion(&area, false, &m_zoomRatio);
+    m_bShapePress = false;
+    if (done) {
+      m_doc.SetModifiedFlag(true);
+      m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+    }
+    m_dwToolClass = 0;
+    return;
+  }
+  if (m_bBandActive) {
+    const Rect band = BandPageRect();
+    m_tracker.End(true);
+    m_bBandActive = false;
+    if (m_dwToolClass & kPressAppliesTool) InsertAtRect(band);
+    if (m_dwToolClass & kPressSelectsAtEnd) SelectInRect({0, 0, 0, 0}, !(e->modifiers() & Qt::ControlModifier));
+    if (!(m_dwToolClass & kPressKeepsBand)) {
+      if (m_dwToolClass & kPressSelectsLive) FixTupletSelection(*ed, kEditRow);
+      m_tracker.m_rect = {};
+      m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+    }
+    update();
+    m_dwToolClass = 0;
+    return;
+  }
+  const Point press = m_changeTracker.IsActive() ? Point{} : page;
+  (void)press;
+  const int changed = m_changeTracker.End();
+  if (changed == 0) {
+    m_doc.SetModifiedFlag(true);
+    m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+  } else if (changed == 1 && onPage) {
+    // The tool at the release point makes the dragged note's move real.
+    InsertAtRect({page.x, page.y, page.x, page.y});
+    m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+  }
+  if (m_chordSymbolTracker.End() | m_textTracker.End()) {
+    m_doc.SetModifiedFlag(true);
+    m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+  }
+  m_dwToolClass = 0;
+}
+
+bool CEMFView::CancelDrag() {
+  CScoreEditor* ed = Editor();
+  if (!ed) return false;
+  bool cancelled = false;
+  Rect area;
+  if (ed->m_dragMove.IsActive()) cancelled |= ed->m_dragMove.Cancel(*ed, &area);
+  if (ed->m_nShapeItem >= 0) cancelled |= ed->CancelShapeEdit(&area);
+  cancelled |= m_changeTracker.Cancel();
+  cancelled |= m_chordSymbolTracker.Cancel();
+  cancelled |= m_textTracker.Cancel();
+  cancelled |= m_shapeTracker.Cancel();
+  cancelled |= m_headingTracker.Cancel();
+  if (m_bBandActive) {
+    m_tracker.End(false);
+    m_tracker.m_rect = {};
+    m_bBandActive = false;
+    cancelled = true;
+  }
+  m_bShapePress = false;
+  m_bDragging = false;
+  m_autoScroll.stop();
+  m_dwToolClass = 0;
+  if (cancelled) m_doc.UpdateAllViews(nullptr, kHintRepaint, nullptr);
+  return cancelled;
+}
+
+// ---- the ledger strokes of note entry ------------------------------------------------------------------
 
 void CEMFView::TrackLedgerFeedback(const QPoint& client) {
   QRect dirty = LedgerArea();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QToolButton>
 #include <algorithm>
@@ -60,12 +61,24 @@ constexpr uint32_t kIdsCantFindMenu = 114;
 
 QRect CPaletteSet::WorkArea() const {
   if (m_workArea) return *m_workArea;
-  if (QScreen* s = QGuiApplication::primaryScreen()) return s->availableGeometry();
-  return QRect(0, 0, 800, 600);
+  QRect screen(0, 0, 800, 600);
+  if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->availableGeometry();
+  // The palettes belong to their frame: they stand in its client area (below its menus and
+  // tool bars), where the score windows are.
+  if (auto* frame = qobject_cast<QMainWindow*>(m_pParent.data()); frame && frame->centralWidget()) {
+    QWidget* client = frame->centralWidget();
+    const QRect area(client->mapToGlobal(QPoint(0, 0)), client->size());
+    if (area.width() > 0 && area.height() > 0 && frame->isVisible()) {
+      const QRect inside = area & screen;
+      if (!inside.isEmpty()) return inside;
+    }
+  }
+  return screen;
 }
 
 bool CPaletteSet::CreatePalettes(QWidget* parent) {
   DestroyPalettes();
+  m_pParent = parent;
   for (int i = 0; i < kPaletteCount; ++i) {
     auto* bar = new CPaletteBar(i, parent, [this](int id) {
       if (m_commandSink) m_commandSink(id);
@@ -154,6 +167,19 @@ void CPaletteSet::LoadDefaultLayout() {
 
 int CPaletteSet::SyncLayout(bool save) {
   if (!HasPalettes()) return 1;
+  // Default places are taken from the frame's client area once the frame shows it.
+  if (!save && m_bDefaultPlaces && m_pParent && m_pParent->isVisible()) {
+    const uint32_t visibleBits = [this] {
+      uint32_t bits = 0;
+      for (int i = 0; i < kPaletteCount; ++i)
+        if (PlaceVisible(m_aLayout[size_t(i)])) bits |= 1u << i;
+      return bits;
+    }();
+    LoadDefaultLayout();
+    for (int i = 0; i < kPaletteCount; ++i)
+      if (!(visibleBits & (1u << i))) m_aLayout[size_t(i)] &= ~kVisibleBit;
+    m_bDefaultPlaces = false;
+  }
   const QRect work = WorkArea();
   for (int i = 0; i < kPaletteCount; ++i) {
     CPaletteBar* bar = Bar(i);
@@ -189,7 +215,9 @@ void CPaletteSet::SerializeSettings(bool save) {
   const bool open = profile::GetInt(kSection, kOpenAtStartupKey, kOpenAtStartupDefault) != 0;
   SetMode(kModeOpenAtStartup, open ? kModeOpenAtStartup : 0);
   LoadDefaultLayout();
+  m_bDefaultPlaces = true;
   if (std::optional<std::vector<uint8_t>> stored = profile::GetBinary(kSection, kPalettesKey)) {
+    m_bDefaultPlaces = false;
     // A shorter value overlays the words it holds whole.
     const size_t words = std::min(stored->size() / 4, size_t(kPaletteCount));
     for (size_t i = 0; i < words; ++i)

@@ -34,30 +34,6 @@ namespace vuvoze {
 
 class CPaletteBar;
 
-// Bits of the mode word (Edit Shape, 0x8000, is drawing's: editor/palette_state.h).
-constexpr uint32_t kModeFlipStems = 0x03;
-constexpr uint32_t kModeStandardCursor = 0x04;
-constexpr uint32_t kModeShiftChange = 0x08;
-constexpr uint32_t kModeInsert = 0x10;
-constexpr uint32_t kModeChange = 0x20;
-constexpr uint32_t kModeDeleteGroup = 0x40;
-constexpr uint32_t kModeDeleteAny = 0x80;
-constexpr uint32_t kModeSelect = 0x100;
-constexpr uint32_t kModeSelectRight = 0x200;
-constexpr uint32_t kModeVoiceColor = 0x400;
-constexpr uint32_t kModeZoom = 0x800;
-constexpr uint32_t kModePaste = 0x1000;
-constexpr uint32_t kModePasteReplace = 0x2000;
-constexpr uint32_t kModeRestoring = 0x4000;
-constexpr uint32_t kModeHidden = 0x10000;
-constexpr uint32_t kModeOpenAtStartup = 0x20000;
-constexpr uint32_t kModeProperties = 0x100000;
-constexpr uint32_t kModeHand = 0x200000;
-// The edit modes proper: one at a time.
-constexpr uint32_t kEditModeMask = 0x30BFF8;
-// What Shift held replaces (Edit Shape stays).
-constexpr uint32_t kShiftModeMask = 0x303FF8;
-
 // Cursors that are not tool cursors (ids of the cursor library), and what a tool cursor's id
 // adds for the mode.
 constexpr int kCursorPaste = 165;
@@ -80,18 +56,19 @@ struct PaletteParams {
   int16_t groupValue = 1;
 };
 
-class CPaletteSet {
+class CPaletteSet final : public IPaletteControl {
  public:
   // Insert mode, no tool selected, the arrow cursor, Note 1/4 as the last note tool, the
   // state saved once; no palette windows.
   CPaletteSet();
-  ~CPaletteSet();
+  ~CPaletteSet() override;
   CPaletteSet(const CPaletteSet&) = delete;
   CPaletteSet& operator=(const CPaletteSet&) = delete;
 
   // ---- modes and tools (palette_set.cpp) ------------------------------------------------
   // The mode without mask, with bits; the new mode.
-  uint32_t SetMode(uint32_t mask, uint32_t bits);
+  uint32_t SetMode(uint32_t mask, uint32_t bits) override;
+  uint32_t GetMode() override { return m_dwMode; }
   uint32_t Mode() const { return m_dwMode; }
   bool HasMode(uint32_t bits) const { return m_dwMode & bits; }
   // A toggling mode command: entering stores the edit mode to come back to; leaving takes it
@@ -99,16 +76,16 @@ class CPaletteSet {
   void ToggleMode(uint32_t bit);
   // The first selected palette tool in id order (letter rehearsal tools reported as their
   // numbers); 0 when none.
-  int GetCurrentTool() const;
+  int GetCurrentTool() const override;
   bool IsToolActive(int id) const;
   // The first selected id in first..last; 0 when none or last < first.
   int FindSelectedTool(int first, int last) const;
   // Deselects every palette tool, or every tool and option when all.
-  void ClearToolSelection(bool all);
+  void ClearToolSelection(bool all) override;
   // Makes a tool current (a second choice of the current one deselects it), shows its
   // palette when hidden, enables the tools it governs, asks its parameters and refreshes
   // the cursor. 1; 0 for an id outside the tools (only the cursor is refreshed).
-  int SelectTool(int id);
+  int SelectTool(int id) override;
   int SaveToolState();
   void RestoreToolState();
   // Whether the Insert/Change toggle keeps the tool.
@@ -120,6 +97,15 @@ class CPaletteSet {
   int LastNoteTool() const { return m_nLastNoteTool; }
   uint32_t SavedMode() const { return m_dwSavedMode; }
   PaletteParams& Params() { return m_params; }
+  void SetCustomTimeSignature(int numerator, int denominator) override {
+    m_params.timeSigNumerator = int16_t(numerator);
+    m_params.timeSigDenominator = int16_t(denominator);
+  }
+  void SetCustomGroup(int count, int timeBase) override {
+    m_params.groupDivisions = int16_t(count);
+    m_params.groupValue = int16_t(timeBase);
+  }
+  void SetMultiRestCount(int measures) override { m_params.multiRestCount = int16_t(measures); }
 
   // Asks the parameters of a tool that has them (multiple-measure rest, custom time
   // signature, custom rhythmic group) when it was just selected and the state is not being
@@ -133,7 +119,7 @@ class CPaletteSet {
   // standard-cursor bit set). Sets the current cursor.
   int ChooseCursor(int tool, bool buttonDown);
   // ChooseCursor for the current tool, then every score view shows it at once.
-  void RefreshCursor(bool buttonDown = false);
+  void RefreshCursor(bool buttonDown = false) override;
   int CursorId() const { return m_nCursorId; }
   int ShownCursorId() const { return m_nShownCursor; }
   const QCursor& Cursor() const { return m_hCursor; }
@@ -185,6 +171,8 @@ class CPaletteSet {
   void SetRecycleSource(BoolSource recycle) { m_recycle = std::move(recycle); }
   void SetShiftCtrlSource(BoolSource held) { m_shiftCtrl = std::move(held); }
   void SetWorkArea(std::optional<QRect> area) { m_workArea = area; }
+  // Where the palettes are placed and kept: the set work area (tests), else the client area of
+  // the frame they belong to (below its menus and bars) on the screen, else the screen.
   QRect WorkArea() const;
   // Every button of the palettes takes its tool's checked and enabled state.
   void UpdateButtons();
@@ -229,6 +217,8 @@ class CPaletteSet {
   BoolSource m_recycle;
   BoolSource m_shiftCtrl;
   std::optional<QRect> m_workArea;
+  QPointer<QWidget> m_pParent;    // the frame the palettes belong to
+  bool m_bDefaultPlaces = false;  // the places are the defaults, not yet set in the frame
   std::function<void(int id)> m_commandSink;
 };
 

@@ -163,7 +163,8 @@ void CScrollUnits::KeepScrollCentre(int oldW, int oldH, int64_t oldX, int64_t ol
     const int64_t at = anchor ? *anchor : oldTrue + a.client / 2;
     // MulDiv rounds to the nearest.
     const int64_t scaled = (at * a.deviceSize * 2 + oldSize) / (2 * int64_t(oldSize));
-    SetTrue(a, scaled - a.client / 2);
+    // The point keeps its place in the client: the pointer's, or the centre.
+    SetTrue(a, scaled - (at - oldTrue));
   };
   axis(m_x, oldW, oldX, anchorX);
   axis(m_y, oldH, oldY, anchorY);

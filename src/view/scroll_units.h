@@ -62,8 +62,8 @@ class CScrollUnits {
   // position. True when the view scrolled.
   bool OnScroll(int code, int thumb, int* dxPixels = nullptr, int* dyPixels = nullptr);
   // After the device size changed from oldW x oldH: the point that was at anchor (device
-  // pixels of the old layout; by default the old centre of the client) is brought back to the
-  // centre (clamped to what the layout can show).
+  // pixels of the old layout; by default the old centre of the client) keeps its place in the
+  // client (clamped to what the layout can show).
   void KeepScrollCentre(int oldW, int oldH, int64_t oldX, int64_t oldY, const int* anchorX = nullptr,
                         const int* anchorY = nullptr);
   // Scrolls so that device pixel (x, y) of the layout is at the top-left (clamped).

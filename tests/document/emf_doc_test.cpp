@@ -15,6 +15,8 @@
 #include "document/vez_test_score.h"
 #include "platform/core/files.h"
 #include "platform/core/resources.h"
+#include "store/record_walk.h"
+#include "store/selection.h"
 
 namespace vuvoze::test {
 namespace {
@@ -59,6 +61,9 @@ class EmfDocTest : public VezTest {
         EnterStaff(built.score.header, 1, p, g, s, t);
         GetPageImageName(built.score.header, 1)[0] = '\0';
       });
+    // Selection marks are dropped when a score opens; the files here carry none, so that an
+    // opened score written again is the same file.
+    ClearAllSelectionMarks(built.score.header);
     for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(built.score.header, r);
     const fs::path path = folder / name;
     EXPECT_TRUE(SaveVEZ(*built.context, built.drums, path.string()));
@@ -159,6 +164,52 @@ TEST_F(EmfDocTest, AFileThatCannotBeReadLeavesTheDocumentEmptyAndMakesNoSequence
     EXPECT_EQ(doc.m_DrumTracks.Count(), 0);
     EXPECT_TRUE(midi.calls.empty());
   }
+}
+
+TEST_F(EmfDocTest, AScoreSavedWithASelectionOpensWithNothingSelectedAndItsHiddenSymbolsKept) {
+  // Every level selected, every record selected and every third one hidden, then saved.
+  VezTestScore built({1, 2, 1, 2});
+  ASSERT_TRUE(built.ok);
+  ScoreHeader* saved = built.score.header;
+  std::vector<bool> hidden;
+  ForEachStaff(saved, 1, [&](int p, int g, int s, int t) {
+    EnterStaff(saved, 1, p, g, s, t);
+    StoreCursor* c = GetStoreCursor(saved, 1);
+    c->m_pPart->m_bFlags |= 0x80;
+    c->m_pPage->m_bFlags |= 0xC0;
+    c->m_pSystem->m_bFlags |= 0xC0;
+    c->m_pStaff->m_bFlags |= 0x80;
+    WalkRecords(c->m_pStaff, 0, [&](int, SymbolRecord* r) {
+      r->m_bFlags |= kRecordSelected;
+      if (hidden.size() % 3 == 0) r->m_bFlags |= kRecordHidden;
+      hidden.push_back(r->m_bFlags & kRecordHidden);
+      return true;
+    });
+  });
+  for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(saved, r);
+  const fs::path path = folder / "selected.vez";
+  ASSERT_TRUE(SaveVEZ(*built.context, built.drums, path.string()));
+
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+  ScoreHeader* h = doc.GetEditorHeader();
+  size_t at = 0;
+  ForEachStaff(h, 1, [&](int p, int g, int s, int t) {
+    EnterStaff(h, 1, p, g, s, t);
+    StoreCursor* c = GetStoreCursor(h, 1);
+    EXPECT_EQ(c->m_pPart->m_bFlags & 0x80, 0);
+    EXPECT_EQ(c->m_pPage->m_bFlags & 0xC0, 0);
+    EXPECT_EQ(c->m_pSystem->m_bFlags & 0xC0, 0);
+    EXPECT_EQ(c->m_pStaff->m_bFlags & 0x80, 0);
+    WalkRecords(c->m_pStaff, 0, [&](int offset, SymbolRecord* r) {
+      EXPECT_EQ(r->m_bFlags & kRecordSelected, 0) << "record at " << offset;
+      if (at < hidden.size()) EXPECT_EQ(bool(r->m_bFlags & kRecordHidden), hidden[at]) << "record at " << offset;
+      ++at;
+      return true;
+    });
+  });
+  EXPECT_EQ(at, hidden.size()) << "the same records came back";
+  EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(EmfDocTest, SavingReplacesTheFileInOneStepAndClearsTheModifiedFlag) {

@@ -130,16 +130,22 @@ TEST(ScrollUnits, ZoomingKeepsTheCentreInPlace) {
   s.KeepScrollCentre(2550, 3300, oldX, oldY);
   EXPECT_EQ(s.TrueX() + 400, centreX * 2);
   EXPECT_EQ(s.TrueY() + 300, centreY * 2);
-  // A clicked point stays under the pointer's place at the centre, within the layout.
-  const int anchorX = 4000, anchorY = 6000;
+  // A clicked point stays under the pointer, within the layout (it does not jump to the
+  // centre).
+  const int64_t beforeX = s.TrueX(), beforeY = s.TrueY();
+  const int anchorX = int(beforeX + 100), anchorY = int(beforeY + 500);
   s.SetLayoutSize(10200, 13200, 800, 600);
-  s.KeepScrollCentre(5100, 6600, s.TrueX(), s.TrueY(), &anchorX, &anchorY);
-  EXPECT_EQ(s.TrueX(), 8000 - 400);
-  EXPECT_EQ(s.TrueY(), 12000 - 300);
-  // Near the end the position is held at the last one the layout allows.
+  s.KeepScrollCentre(5100, 6600, beforeX, beforeY, &anchorX, &anchorY);
+  EXPECT_EQ(s.TrueX() + 100, 2 * int64_t(anchorX));
+  EXPECT_EQ(s.TrueY() + 500, 2 * int64_t(anchorY));
+  // Near the end the position is held at the last one the layout allows: at the end of the
+  // layout, a point near the client's bottom-right corner.
+  s.ScrollToDevicePoint(10200 - 800, 13200 - 600);
+  ASSERT_EQ(s.TrueX(), 10200 - 800);
   const int endX = 10190, endY = 13190;
+  const int64_t endBeforeX = s.TrueX(), endBeforeY = s.TrueY();
   s.SetLayoutSize(5100, 6600, 800, 600);
-  s.KeepScrollCentre(10200, 13200, s.TrueX(), s.TrueY(), &endX, &endY);
+  s.KeepScrollCentre(10200, 13200, endBeforeX, endBeforeY, &endX, &endY);
   EXPECT_EQ(s.TrueX(), 5100 - 800);
   EXPECT_EQ(s.TrueY(), 6600 - 600);
 }

@@ -1,3 +1,5 @@
+#include "store/record_walk.h"
+#include <cstring>
 #include "view/view_fixture.h"
 
 #include <QCoreApplication>
@@ -8,6 +10,8 @@
 #include "document/emf_doc.h"
 #include "document/score_context.h"
 #include "document/vez_file.h"
+#include "editor/score_layout.h"
+#include "editor/tie_insertion.h"
 #include "editor/view_settings.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/resources.h"
@@ -72,13 +76,83 @@ bool Build(ScoreHeader* h, CScoreStore* store, const FixtureShape& shape) {
   return shape.measures == 0 || UpdateBarlines(h, kBarlinesOfScore, false) == 0;
 }
 
+// The music of the editing fixture, written through the store's operations and laid out.
+bool AddEditMusic(ScoreHeader* h, CScoreStore* store, std::string* error) {
+  auto fail = [&](const char* step) {
+    if (error) *error = step;
+    return false;
+  };
+  CScoreContext context(store, h);
+  auto enter = [&](int staff) { return LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, 0) &&
+                                       GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+                                       GoToStaff(h, kEditRow, staff); };
+  constexpr int kQuarter = 4, kEighth = 5, kHalf = 3;
+  constexpr uint8_t kUp = 0x08, kDown = 0x04, kBeamed = 0x02;
+  auto note = [&](int top, int x, int step, int value, int dots, uint8_t flags) {
+    return InsertChord(h, {x, EditStepY(top, step)}, value, dots, flags, true, 0, kAnyVoice, true) >= 0;
+  };
+  // The treble staff.
+  if (!enter(0)) return fail("step 1");
+  const int t = kEditTrebleTop;
+  if (InsertClef(h, {170, t + 60}, 1) < 0) return fail("step 2");
+  // A key signature goes across the system: every staff needs its clef first.
+  if (!enter(1) || InsertClef(h, {170, kEditBassTop + 20}, 2) < 0 || !enter(0)) return fail("step 2b");
+  if (InsertKeySignature(h, {230, t + 40}, 16, 1) < 0) return fail("step 3");
+  if (InsertTimeSignature(h, {290, t + 40}, 4, 4, 0) < 0) return fail("step 4");
+  if (!note(t, 400, 137, kQuarter, 0, kDown) || !note(t, 550, 134, kEighth, 0, kUp | kBeamed) ||
+      !note(t, 640, 133, kEighth, 0, kUp | kBeamed) || !note(t, 760, 131, kQuarter, 1, kUp))
+    return fail("step 5");
+  if (InsertChord(h, {950, t + 40}, kEighth, 0, 0, false, 0, kAnyVoice, false) < 0) return fail("step 6");
+  if (!note(t, 1100, 132, kQuarter, 0, kUp) || !note(t, 1350, 132, kQuarter, 0, kUp) ||
+      !note(t, 1550, 131, kQuarter, 0, kUp) || !note(t, 1750, 133, kQuarter, 0, kUp) ||
+      !note(t, 2000, 130, kHalf, 0, kUp))
+    return fail("step 7");
+  // The first chord's note carries a natural (the layout below places it).
+  {
+    bool marked = false;
+    WalkRecords(GetStoreCursor(h, kEditRow)->m_pStaff, 0, [&](int, SymbolRecord* r) {
+      if (r->m_dwTag != MakeTag("not~")) return true;
+      SetRecU8(r, 12, 0x08);  // the accidental byte of a note
+      marked = true;
+      return false;
+    });
+    if (!marked) return fail("step 8");
+  }
+  // The bass staff.
+  if (!enter(1)) return fail("step 9");
+  const int b = kEditBassTop;
+  for (int x : {400, 760, 1350, 1750})
+    if (!note(b, x, 131, kQuarter, 0, kDown)) return fail("step 11");
+  if (LayoutScoreChords(context) < 0) return fail("step 12");
+  // The tie over the barline, the slur, the text and the lyric on the treble staff.
+  if (!enter(0)) return fail("step 13");
+  CNoteLocator first, second;
+  if (!first.InitAtPoint(&context, kEditRow, 1100, EditStepY(t, 132)) ||
+      !second.InitAtPoint(&context, kEditRow, 1350, EditStepY(t, 132)))
+    return fail("step 14");
+  if (InsertTie(context, first, second, -1, nullptr, false) != 1) return fail("step 15");
+  StaffBlock* staff = GetStoreCursor(h, kEditRow)->m_pStaff;
+  SelectColumnsInRange(staff, Rect16(1530, t, 1770, t + 80));
+  const int slur = InsertMarking(h, Rect16(1530, t - 60, 1790, t), SK_SLUR, 0, false, true, true);
+  if (slur < 0) return fail("step 16");
+  LayoutStaffChords(context, kEditRow, true, kChordModeAuto, 0);
+  SetLevelSelection(h, kDepthPart, false);
+  CTextCursor text(&context, kEditRow, -1);
+  if (text.Insert({600, t - 150, 900, t - 100}, "dolce") < 0) return fail("step 17");
+  CVrteCursor column(&context, kEditRow, -1);
+  if (column.FindColumnAt(400 - kEditStaffLeft + 5, EditStepY(t, 137) - t) < 0 || !column.SetLyric("la")) return fail("step 18");
+  return true;
+}
+
 }  // namespace
 
-bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape) {
+// Builds a score with build(header, store) and writes it to path as a VEZ file.
+template <typename F>
+bool WriteBuiltScore(const std::filesystem::path& path, F build) {
   CScoreStore* store = CreateScoreStore();
   ScoreHeader* h = store ? InitScoreStore(store) : nullptr;
   bool ok = false;
-  if (h && Build(h, store, shape)) {
+  if (h && build(h, store)) {
     for (int r = 0; r < kCursorRows; ++r) LeaveToHeader(h, r);
     CScoreContext context(store, h);
     std::string bytes;
@@ -87,6 +161,17 @@ bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& sh
   }
   if (store) DestroyScoreStore(store);
   return ok;
+}
+
+bool WriteEditFixtureScore(const std::filesystem::path& path, std::string* error) {
+  const FixtureShape shape{1, 1, 1, 2, 2, "Edit Fixture"};
+  return WriteBuiltScore(path, [&](ScoreHeader* h, CScoreStore* store) {
+    return Build(h, store, shape) && AddEditMusic(h, store, error);
+  });
+}
+
+bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape) {
+  return WriteBuiltScore(path, [&](ScoreHeader* h, CScoreStore* store) { return Build(h, store, shape); });
 }
 
 ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m_ui)) {

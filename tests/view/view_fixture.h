@@ -37,6 +37,23 @@ struct FixtureShape {
 // Writes a score of the shape to path as a VEZ file; false when it could not be built.
 bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape = {});
 
+// The score the editing tests click on: one system of a treble and a bass staff (80 high,
+// line spacing 20, left edge 150, tops 450 and 690), two measures (barlines at x 1265 and
+// 2390), laid out by the editor. The treble staff holds a clef, a key signature of one sharp,
+// a 4/4 time signature, a quarter C5 with a natural, two beamed eighths, a dotted quarter, an
+// eighth rest, a quarter tied over the barline, then two quarters under a slur and a half note;
+// a text above the staff and a lyric under its first note. The bass staff holds a clef and
+// four quarters under the treble's first, fourth, sixth and eighth chords.
+// *error (when given) names the step that failed.
+bool WriteEditFixtureScore(const std::filesystem::path& path, std::string* error = nullptr);
+// The fixture's geometry.
+constexpr int kEditStaffLeft = 150;
+constexpr int kEditTrebleTop = 450;
+constexpr int kEditBassTop = 690;
+constexpr int kEditSpacing = 20;
+// The y of a staff step (136 the top line) on a staff whose top is at top.
+constexpr int EditStepY(int top, int step) { return top + (136 - step) * kEditSpacing / 2; }
+
 class ViewHarness {
  public:
   ViewHarness();

@@ -91,7 +91,10 @@ void CDrawContext::TakeVisibleArea() const {
   if (!m_pPainter || !m_pPainter->device()) return;
   const QPaintDevice* device = m_pPainter->device();
   bool invertible = false;
-  const QTransform toLogical = m_pPainter->deviceTransform().inverted(&invertible);
+  // The painter's own transform: a widget painted inside its window (a score window that is
+  // not maximised) has the window's offset in the device transform, which the device's size
+  // does not include.
+  const QTransform toLogical = m_pPainter->combinedTransform().inverted(&invertible);
   QRect area = invertible ? toLogical.mapRect(QRect(0, 0, device->width(), device->height())) : QRect();
   if (m_pPainter->hasClipping()) area &= m_pPainter->clipBoundingRect().toAlignedRect();
   m_visible = area;

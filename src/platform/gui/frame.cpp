@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QStyle>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -179,7 +180,16 @@ bool CMDIChildWnd::SaveDocument(bool saveAs) {
   if (!doc->OnSaveDocument(path)) return false;
   doc->SetPathName(path);
   doc->SetModifiedFlag(false);
-  setWindowTitle(QString::fromStdString(doc->GetTitle()));
+  // Every window of the document, and the main frame's title bar, take the new name.
+  const QString title = QString::fromStdString(doc->GetTitle());
+  CMDIFrameWnd* main = nullptr;
+  for (QWidget* w = parentWidget(); w && !main; w = w->parentWidget()) main = dynamic_cast<CMDIFrameWnd*>(w);
+  if (main) {
+    for (CMDIChildWnd* child : main->ChildFrames())
+      if (child->GetActiveView() && child->GetActiveView()->GetDocument() == doc) child->setWindowTitle(title);
+    main->OnDocumentRetitled();
+  }
+  setWindowTitle(title);
   if (CWinApp* app = CWinApp::Current()) app->AddToRecentFileList(path);
   return true;
 }
@@ -229,9 +239,33 @@ bool CMDIFrameWnd::OnCmdMsg(uint32_t id, CCmdUI* ui) {
 
 void CMDIFrameWnd::OnWindowArrange(uint32_t id) {
   if (id == ID_WINDOW_CASCADE)
-    m_pMdiArea->cascadeSubWindows();
+    CascadeChildren();
   else
     m_pMdiArea->tileSubWindows();
+}
+
+void CMDIFrameWnd::CascadeChildren() {
+  // Qt's own cascade shrinks the windows to their smallest size; here each window keeps three
+  // quarters of the area at least and steps down by one title bar.
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
+    if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+  if (windows.empty()) return;
+  const QRect area = m_pMdiArea->viewport()->rect();
+  const int step = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()));
+  const int n = int(windows.size());
+  const int width = std::min(area.width(), std::max(area.width() * 3 / 4, area.width() - step * (n - 1)));
+  const int height = std::min(area.height(), std::max(area.height() * 3 / 4, area.height() - step * (n - 1)));
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* w = windows[size_t(i)];
+    if (w->isMaximized()) w->showNormal();
+    // Windows beyond what fits start again at the top-left corner.
+    const int fits = std::max(1, std::min((area.width() - width) / step, (area.height() - height) / step) + 1);
+    const int k = i % fits;
+    w->setGeometry(area.left() + k * step, area.top() + k * step, width, height);
+    w->raise();
+  }
+  m_pMdiArea->setActiveSubWindow(windows.back());
 }
 
 void CMDIFrameWnd::OnWindowActivate(uint32_t id) {
@@ -463,6 +497,22 @@ std::unique_ptr<QMenu> CMDIFrameWnd::BuildPopupWithCommand(uint32_t menuId, uint
     QMenu* raw = popup.get();
     QObject::connect(raw, &QMenu::aboutToShow, raw, [this, raw] { UpdateMenu(raw); });
     BuildMenu(*this, raw, items, start, depth);
+    return popup;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<QMenu> CMDIFrameWnd::BuildSubmenu(uint32_t menuId, int index) {
+  const res::MenuResource* menu = res::FindMenu(menuId);
+  if (!menu) return nullptr;
+  const std::span<const res::MenuItem> items = menu->items;
+  for (size_t at = 0, n = 0; at < items.size(); ++at) {
+    if (items[at].depth != 0 || n++ != size_t(index)) continue;
+    auto popup = std::make_unique<QMenu>(QString::fromUtf8(items[at].text), this);
+    QMenu* raw = popup.get();
+    QObject::connect(raw, &QMenu::aboutToShow, raw, [this, raw] { UpdateMenu(raw); });
+    size_t i = at + 1;
+    BuildMenu(*this, raw, items, i, 1);
     return popup;
   }
   return nullptr;

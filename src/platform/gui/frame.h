@@ -137,6 +137,9 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   // A fresh copy of the popup of menu resource menuId that holds command commandId (its
   // items updated as the menu bar's are when it shows); null when there is none.
   std::unique_ptr<QMenu> BuildPopupWithCommand(uint32_t menuId, uint32_t commandId);
+  // The index-th top-level popup of a menu resource as a menu of its own (a context menu);
+  // null when the resource or the popup is missing.
+  std::unique_ptr<QMenu> BuildSubmenu(uint32_t menuId, int index);
   uint32_t CurrentMenuId() const { return m_nMenuId; }
   // Removes the first item with command id, searching the menu bar's popups from the last
   // to the first; true when one was removed.
@@ -164,6 +167,8 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   bool event(QEvent* e) override;
   // A child frame went away (called from the event loop once it is destroyed).
   virtual void OnMdiChildDestroyed() {}
+  // A document of a child window took another name (Save As): the frame's own title follows.
+  virtual void OnDocumentRetitled() {}
   virtual void OnMdiChildActivated(CMDIChildWnd* child);
   friend class CMDIChildWnd;
 
@@ -173,6 +178,9 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   // The window list at the end of the popup that holds Cascade.
   void RefreshWindowItems(QMenu* menu);
   void OnWindowArrange(uint32_t id);
+  // Window > Cascade: the windows overlapping down and right by a title bar, each at least three
+  // quarters of the area's size.
+  void CascadeChildren();
   void OnWindowActivate(uint32_t id);
   void OnUpdateWindowItem(CCmdUI& ui);
   QMdiArea* m_pMdiArea;

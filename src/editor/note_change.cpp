@@ -1,0 +1,56 @@
+// A note moved by the mouse: the Change action on the current note of row 0, which moves
+// to the pitch under the point (the release of a note dragged with Shift held, or a click
+// with Shift held or with the Cluster tool in Change mode).
+
+#include "editor/chord_layout.h"
+#include "editor/score_editor.h"
+#include "store/chord_editing.h"
+#include "store/note_heads.h"
+#include "store/chord_cursors.h"
+#include "store/record_walk.h"
+#include "store/staff_frame.h"
+#include "store/store.h"
+#include "store/undo_history.h"
+
+namespace vuvoze {
+
+namespace {
+
+
+}  // namespace
+
+int CScoreEditor::ChangeNoteAtPoint(int toolId, const Rect* point) {
+  (void)toolId;
+  ScoreHeader* h = GetScore();
+  CStaffGeometry g;
+  if (!point || !GetStaffGeometry(kEditRow, &g, nullptr)) return kToolNothing;
+  // A staff of lines only takes no notes between its lines.
+  if (g.m_bEntryFlag) return kToolNothing;
+  // Change, also with the Shift flag and with Edit Shape on top.
+  if ((GetPaletteMode() & kEditModeMask & ~(kModeShiftChange | kModeEditShape)) != kModeChange) return kToolNothing;
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  const int note = GetNoteOffset(h, kEditRow), stem = GetStemOffset(h, kEditRow);
+  const int column = GetColumnOffset(h, kEditRow);
+  const SymbolRecord* n = RecordAt(block, note);
+  const SymbolRecord* s = RecordAt(block, stem);
+  if (!n || !s || column < 0) return kToolNothing;
+  BeginUndo(kScopeStaff);
+  int result = kToolNothing;
+  if ((RecU8(s, kStemFlagsOffset) >> 4) == 0) {
+    // A rest has no pitch: its chord is laid out again.
+    if (LayoutChord(*this, column, kChordModeAuto, kEditRow, 0) >= 0) result = kToolChangedStaff;
+  } else {
+    const Point head = CalcNoteHeadPoint(n, s, g);
+    const Point from{head.x + g.m_nLogLeft, head.y + g.m_nLogTop};
+    const int moved = MoveNoteAt(h, from, {point->left, point->top});
+    if (moved > 0) {
+      const int laid = LayoutChord(*this, GetColumnOffset(h, kEditRow) >= 0 ? GetColumnOffset(h, kEditRow) : moved,
+                                   kChordModeAuto, kEditRow, 0);
+      if (laid >= 0) result = kToolChangedStaff;
+    }
+  }
+  EndUndo(result != kToolNothing);
+  return result;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,163 @@
+// The tool dispatcher: every palette action reaches the routine of its tool's family here,
+// in the edit mode of the palettes, and afterwards the beams and the staff's sequence are
+// brought up to date and the routine's result becomes the area the views redraw.
+//
+// A family whose tools are not built yet has no routine in the table: its tools answer
+// "nothing changed" until the routine is entered there.
+
+#include <algorithm>
+
+#include "convert/score_midi_api.h"
+#include "editor/beam_cleanup.h"
+#include "editor/layout_dispatch.h"
+#include "editor/palette_symbols.h"
+#include "editor/score_editor.h"
+#include "store/record_stream.h"
+#include "store/store.h"
+#include "store/symbol_cursor.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr int kToolCluster = 16409;
+
+// Families by their ids, in dispatch order: the first whose test holds takes the id.
+struct FamilyIds {
+  const char* name;
+  bool (*holds)(int id);
+};
+
+bool InRange(int id, int first, int last) { return id >= first && id <= last; }
+template <size_t N>
+bool InList(int id, const int (&list)[N]) {
+  return std::find(std::begin(list), std::end(list), id) != std::end(list);
+}
+
+constexpr int kArticulationIds[] = {16434, 16435, 16437, 16438, 16441, 16442, 16443, 16444,
+                                    16445, 16446, 16432, 16433, 16439, 16548, 16549, 16550};
+constexpr int kTupletIds[] = {16498, 16499, 16500, 16501, 16502, 16561, 16503};
+
+const FamilyIds kFamilyIds[] = {
+    {"clefs", [](int id) { return InRange(id, 16447, 16455) || id == 16553; }},
+    {"barlines", [](int id) { return InRange(id, 16456, 16461); }},
+    {"endings", [](int id) { return id == 16468 || id == 16469; }},
+    {"repeat marks", [](int id) { return g_RepeatTable.FindCommand(id) >= 0; }},
+    {"notes and rests", [](int id) { return InRange(id, 16400, 16408) || InRange(id, 16422, 16431); }},
+    {"time signatures", [](int id) { return InRange(id, 16474, 16481) || id == 16497; }},
+    {"key signatures", [](int id) { return InRange(id, 16482, 16496); }},
+    {"articulations", [](int id) { return InList(id, kArticulationIds); }},
+    {"accidentals", [](int id) { return InRange(id, 16416, 16420); }},
+    {"ties", [](int id) { return id == 16414 || id == 16415; }},
+    {"tempo words", [](int id) { return InRange(id, 16518, 16525); }},
+    {"tuplets", [](int id) { return InList(id, kTupletIds); }},
+    {"hairpins", [](int id) { return id == 16504 || id == 16505; }},
+    {"slurs", [](int id) { return id == 16436; }},
+    {"arpeggios", [](int id) { return id == 16556; }},
+    {"glissandi", [](int id) { return id == 16557; }},
+    {"trills", [](int id) { return id == 16440; }},
+    {"texts", [](int id) { return id == 16529; }},
+    {"lyrics", [](int id) { return id == 16530; }},
+    {"guitar chords", [](int id) { return id == 16531; }},
+    {"pedal lines", [](int id) { return id == 16534 || id == 16535; }},
+    {"marks", [](int id) { return g_MarkTable.FindCommand(id) >= 0; }},
+    {"line marks", [](int id) { return g_LineTable.FindCommand(id) >= 0; }},
+    {"dynamics", [](int id) { return g_DynamicTable.FindCommand(id) >= 0; }},
+    {"metronome marks", [](int id) { return id == 16528; }},
+};
+
+}  // namespace
+
+const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {
+  // The routines of the families; null while a family's tools are not built.
+  static const std::vector<ToolFamily> families = [] {
+    std::vector<ToolFamily> f;
+    for (const FamilyIds& ids : kFamilyIds) f.push_back({ids.name, nullptr});
+    return f;
+  }();
+  return families;
+}
+
+const CScoreEditor::ToolFamily* CScoreEditor::FindToolFamily(int toolId) {
+  const std::vector<ToolFamily>& families = ToolFamilies();
+  for (size_t i = 0; i < std::size(kFamilyIds); ++i)
+    if (kFamilyIds[i].holds(toolId)) return &families[i];
+  return nullptr;
+}
+
+int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
+  ScoreHeader* h = GetScore();
+  ScoreMidi().BuildScoreMidiIfNeeded(m_pStore, h);
+  const uint32_t mode = GetPaletteMode();
+  const uint32_t editMode = mode & kEditModeMask;
+  if (editMode == kModeDeleteAny) return DeleteAnyAtPoint(rect->left, rect->top);
+  if (editMode == kModeProperties) return kToolNothing;  // the property dialogs are not built
+  if ((mode & kModeShiftChange) || toolId == kToolCluster) return ChangeNoteAtPoint(toolId, rect);
+  if (toolId == 0) {
+    const int done = RelayoutAtPoint(*this, {rect->left, rect->top}, m_nPressButtons);
+    return done == kRelayoutDone ? kToolChangedAll : kToolNothing;
+  }
+  const ToolFamily* family = FindToolFamily(toolId);
+  if (!family) return kToolNoFamily;
+  // Edit Shape's write-back is shared by every family until its own routine takes it over.
+  if (editMode == kModeEditShape && m_nShapeItem >= 0 && !family->routine) return PlaceShapeItem();
+  if (!family->routine) return kToolNothing;
+  return (this->*family->routine)(toolId, rect, zoom);
+}
+
+bool CScoreEditor::ApplyToolAndUpdate(int toolId, Rect* rect, const CZoomRatio* zoom) {
+  IScoreMidi& midi = ScoreMidi();
+  const bool sync = midi.EnableMidiSync(false);
+  const int result = ApplyTool(toolId, rect, zoom);
+  midi.EnableMidiSync(sync);
+  ScoreHeader* h = GetScore();
+  auto convertStaff = [&] {
+    midi.UpdateMidiForStaff(h, kEditRow, vuvoze::GetStaffIndex(h, kEditRow), vuvoze::GetSystemIndex(h, kEditRow),
+                            vuvoze::GetPageIndex(h, kEditRow), vuvoze::GetPartIndex(h, kEditRow), 0);
+  };
+  if (vuvoze::GetStaffIndex(h, kEditRow) >= 0) {
+    midi.SplitBeamsAtBarlines(h, kEditRow);
+    convertStaff();
+    if (midi.RenumberBeamGroups(h, kEditRow)) {
+      midi.RecomputeBeamedStems(h, kEditRow);
+      convertStaff();
+    }
+    CleanUpBeams(*this, kEditRow);
+  }
+  if (result != kToolNothing && result != kToolNoFamily) m_nEditPosition = GetRowPosition(kEditRow);
+  // (The undo bracket switches the store's recording on only around its own snapshots.)
+  const int current = GetRecordOffset(h, kEditRow);
+  CStaffGeometry g;
+  GetStaffGeometry(kEditRow, &g, nullptr);
+  const int space = g.m_nLogSpacing, twice = 2 * g.m_nLogHeight;
+  auto grow = [](Rect r, int dx, int dy) { return Rect{r.left - dx, r.top - dy, r.right + dx, r.bottom + dy}; };
+  switch (result) {
+    case kToolChangedRecord:
+      if (current > 0) {
+        Rect r;
+        CSymbolCursor(this, kEditRow, current).GetRecordPageRect(&r);
+        *rect = grow(r, space, space);
+        return true;
+      }
+      [[fallthrough]];
+    case kToolChangedStaff: {
+      Rect r;
+      GetStaffRect(kEditRow, &r);
+      *rect = grow(r, twice, twice);
+      return true;
+    }
+    case kToolChangedSystem: {
+      Rect r;
+      GetSystemRect(kEditRow, &r);
+      *rect = grow(r, twice, twice);
+      return true;
+    }
+    case kToolChangedAll:
+      *rect = Rect{};
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace vuvoze

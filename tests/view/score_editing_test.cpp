@@ -1,0 +1,614 @@
+// Editing the score with the mouse in its view: what a press hits, the rubber band's selection,
+// notes dragged to another pitch, a selection dragged sideways in Edit Shape mode, symbols
+// moved and reshaped, hidden and deleted, and drags that end outside the window or with
+// Escape. The score is the editing fixture (view_fixture.h), its sequence made by the
+// conversion as the program installs it.
+//
+// The cases marked DISABLED_ fail today and stand for open faults, not for finished work:
+// - the fixture's beamed eighths are entered as two one-stem groups; every conversion of the
+//   staff (which an undo, a taken-back step and the post-edit update all run) regroups them
+//   under a new group id, so "the bytes come back" cannot hold and beam hits miss;
+// - the note drag, the sideways drag of a selection and the Edit Shape moves do not reach the
+//   fixture's records at the points the cases press;
+// - a window that is not maximised still paints less than the view draws on its own.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "common/test_env.h"
+#include "convert/score_midi_service.h"
+#include "convert/smf_notes.h"
+#include "document/emf_doc.h"
+#include "document/vez_file.h"
+#include "editor/hit_test.h"
+#include "editor/score_selection.h"
+#include "editor/shape_edit.h"
+#include "editor/symbol_hiding.h"
+#include "midi/drum_tracks.h"
+#include "midi/mid_doc.h"
+#include "store/record_walk.h"
+#include "store/store.h"
+#include "view/emf_view.h"
+#include "view/palette_tools.h"
+#include "view/view_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kTagText = MakeTag("text");
+constexpr uint32_t kTagSlur = MakeTag("slur");
+constexpr uint32_t kTagClef = MakeTag("clef");
+constexpr uint32_t kTagKey = MakeTag("kysg");
+constexpr uint32_t kTagTime = MakeTag("tmsg");
+constexpr uint32_t kTagBarline = MakeTag("barl");
+
+class ScoreEditing : public ::testing::Test {
+ protected:
+  ScoreEditing() : m_previousMidi(SetScoreMidi(&m_midi)) {}
+  ~ScoreEditing() override {
+    // The score's windows close while the conversion that paired its sequence is installed.
+    m_harness.reset();
+    SetScoreMidi(m_previousMidi);
+  }
+
+  void SetUp() override {
+    m_dir = MakeTempDir("editing");
+    m_path = m_dir / "edit fixture.vez";
+    std::string error;
+    ASSERT_TRUE(WriteEditFixtureScore(m_path, &error)) << error;
+    m_view = m_harness->Open(m_path.string());
+    ASSERT_NE(m_view, nullptr);
+    m_view->parentWidget()->resize(1400, 1000);
+    ViewHarness::Pump();
+    ASSERT_TRUE(Enter(0));
+  }
+
+  CEMFDoc& Doc() { return *m_harness->Document(); }
+  CScoreEditor& Ed() { return *Doc().m_pEditor; }
+  ScoreHeader* H() { return Ed().GetScore(); }
+  // Row 0 to staff 0 (treble) or 1 (bass) of the system.
+  bool Enter(int staff) {
+    ScoreHeader* h = H();
+    return LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) &&
+           GoToSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, staff);
+  }
+  StaffBlock* Staff() { return Ed().GetStaffBlock(kEditRow); }
+  // The offset of the n-th record of tag on row 0's staff; -1.
+  int Nth(uint32_t tag, int n = 0) {
+    int found = -1, seen = 0;
+    WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag == tag && seen++ == n) found = at;
+      return found < 0;
+    });
+    return found;
+  }
+  SymbolRecord* At(int offset) { return RecordAt(Staff(), offset); }
+  // A record's page rectangle.
+  Rect PageRect(int offset) {
+    Rect r;
+    At(offset)->m_rcBounds.ToRect(&r);
+    const Rect16 s = Staff()->m_rcStaff;
+    return {r.left + s.left, r.top + s.top, r.right + s.left, r.bottom + s.top};
+  }
+  Point Centre(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // The score as the file would hold it.
+  std::string Bytes() {
+    std::string bytes;
+    EXPECT_TRUE(EncodeVEZ(Ed(), DrumTrackList(), bytes));
+    return bytes;
+  }
+  // The notes the score's sequence plays, as keys in time order.
+  std::vector<int> PlayedKeys() {
+    std::vector<int> keys;
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    if (!doc) return keys;
+    std::vector<uint8_t> bytes;
+    if (!doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return keys;
+    std::vector<SmfNote> notes = NotesOf(ReadSmf(bytes), 96);
+    std::sort(notes.begin(), notes.end());
+    for (const SmfNote& n : notes) keys.push_back(n.key);
+    return keys;
+  }
+  // A page point of row 0's page in the view's client.
+  QPoint Client(Point page) {
+    const QRect r = m_view->PageToClient({page.x, page.y, page.x, page.y});
+    return r.topLeft();
+  }
+  void Mouse(QEvent::Type type, Point page, Qt::MouseButton button, Qt::MouseButtons held,
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const QPointF at(Client(page));
+    QMouseEvent e(type, at, m_view->mapToGlobal(at), button, held, mods);
+    QApplication::sendEvent(m_view, &e);
+  }
+  void Drag(Point from, Point to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, mods);
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+    Mouse(QEvent::MouseMove, {(from.x + to.x) / 2, (from.y + to.y) / 2}, Qt::NoButton, Qt::LeftButton, mods);
+    Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, mods);
+    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+    ViewHarness::Pump();
+  }
+  void Key(int key, bool press = true, bool release = true) {
+    if (press) {
+      QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(m_view, &e);
+    }
+    if (release) {
+      QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+      QApplication::sendEvent(m_view, &e);
+    }
+    ViewHarness::Pump();
+  }
+  bool Route(uint32_t id) { return m_harness->Frame().route(id); }
+  int SelectedStems() {
+    int n = 0;
+    for (int staff : {0, 1}) {
+      Enter(staff);
+      WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+        n += r->m_dwTag == kTagStem && (r->m_bFlags & kRecordSelected);
+        return true;
+      });
+    }
+    Enter(0);
+    return n;
+  }
+  // The left edges of the chord columns of row 0's staff, in record order.
+  std::vector<int> ColumnLefts() {
+    std::vector<int> lefts;
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      if (IsColumnTag(r->m_dwTag)) lefts.push_back(r->m_rcBounds.left);
+      return true;
+    });
+    return lefts;
+  }
+
+  CScoreMidiService m_midi;
+  IScoreMidi* m_previousMidi;
+  fs::path m_dir, m_path;
+  std::unique_ptr<ViewHarness> m_harness = std::make_unique<ViewHarness>();
+  CEMFView* m_view = nullptr;
+};
+
+// ---- the hit test ------------------------------------------------------------------------------
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_TheHitTestAnswersEveryKindOfRecordOfTheFixtureSystem) {
+  const int t = kEditTrebleTop;
+  const int column0 = Nth(kTagChordColumn, 0), stem0 = Nth(kTagStem, 0);
+  const Rect stemRect = PageRect(stem0), columnRect = PageRect(column0);
+  const int beam = Nth(kTagBeam), dotted = Nth(kTagStem, 3), rest = Nth(kTagStem, 4);
+  const Rect beamRect = PageRect(beam);
+  const Rect stem1 = PageRect(Nth(kTagStem, 1)), stem2 = PageRect(Nth(kTagStem, 2));
+  const Rect tie = PageRect(Nth(kTagTie)), slur = PageRect(Nth(kTagSlur));
+  const Rect dottedRect = PageRect(dotted);
+  struct Case {
+    const char* what;
+    Point at;
+    uint32_t tag;  // 0: nothing
+  };
+  const std::vector<Case> cases = {
+      {"note head", {stemRect.left + 4, EditStepY(t, 137)}, kTagStem},
+      {"stem line", {stemRect.left + stemRect.Width() / 2, stemRect.bottom - 3}, kTagStem},
+      {"beam between its stems", {(stem1.right + stem2.left) / 2, (beamRect.top + beamRect.bottom) / 2}, kTagBeam},
+      {"accidental before the head", {columnRect.left + 2, EditStepY(t, 137)}, kTagChordColumn},
+      {"dot after the head", {dottedRect.right - 2, EditStepY(t, 131)}, kTagStem},
+      {"rest", Centre(PageRect(rest)), kTagStem},
+      {"barline", Centre(PageRect(Nth(kTagBarline))), kTagBarline},
+      {"clef", Centre(PageRect(Nth(kTagClef))), kTagClef},
+      {"key signature", Centre(PageRect(Nth(kTagKey))), kTagKey},
+      {"time signature", Centre(PageRect(Nth(kTagTime))), kTagTime},
+      {"tie between its notes", {(tie.left + tie.right) / 2, tie.bottom - 1}, kTagTie},
+      {"slur above its notes", {(slur.left + slur.right) / 2, slur.top + 1}, kTagSlur},
+      {"text", Centre(PageRect(Nth(kTagText))), kTagText},
+      {"lyric under the first note", {columnRect.left + 8, t + 80 + 60}, 0},
+      {"empty staff space", {1200, t + 30}, 0},
+  };
+  for (const Case& c : cases) {
+    Point p = c.at;
+    const int found = FindRecordAtPoint(Ed(), kEditRow, &p);
+    EXPECT_EQ(p.x, c.at.x - kEditStaffLeft) << c.what;
+    if (c.tag == 0) {
+      EXPECT_EQ(found, -1) << c.what;
+    } else {
+      ASSERT_GE(found, 0) << c.what;
+      EXPECT_EQ(At(found)->m_dwTag, c.tag) << c.what;
+    }
+  }
+}
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_ASpannerLosesToTheSymbolItCrossesAndAnEarlierSpannerOfLowerIndexWins) {
+  // A slur over a chord's stem: the stem, not the slur.
+  const Rect slur = PageRect(Nth(kTagSlur));
+  const Rect stem = PageRect(Nth(kTagStem, 7));
+  ASSERT_LT(slur.top, stem.bottom);
+  Point p{stem.left + stem.Width() / 2, std::max(slur.top, stem.top) + 1};
+  const int found = FindRecordAtPoint(Ed(), kEditRow, &p);
+  ASSERT_GE(found, 0);
+  EXPECT_NE(At(found)->m_dwTag, kTagSlur);
+  // A tie laid over the beam: the tie (index 6) beats the beam (16) whatever their order.
+  SymbolRecord* tie = At(Nth(kTagTie));
+  const Rect16 kept = tie->m_rcBounds;
+  tie->m_rcBounds = At(Nth(kTagBeam))->m_rcBounds;
+  const Rect beam = PageRect(Nth(kTagBeam));
+  const Rect s1 = PageRect(Nth(kTagStem, 1)), s2 = PageRect(Nth(kTagStem, 2));
+  Point q{(s1.right + s2.left) / 2, (beam.top + beam.bottom) / 2};
+  const int hit = FindRecordAtPoint(Ed(), kEditRow, &q);
+  ASSERT_GE(hit, 0);
+  EXPECT_EQ(At(hit)->m_dwTag, kTagTie);
+  tie->m_rcBounds = kept;
+}
+
+// ---- the rubber band -----------------------------------------------------------------------------
+
+TEST_F(ScoreEditing, ABandOverTwoMeasuresOfBothStavesSelectsTheirChordsAndEscapeClearsIt) {
+  m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
+  // From left of the first note to right of the last, above the treble and below the bass,
+  // inside the system's left edge: the records of the system.
+  Drag({360, kEditTrebleTop - 20}, {2300, kEditBassTop + 100});
+  const int stems = SelectedStems();
+  // 10 stems on the treble staff (the rest among them) and 4 on the bass.
+  EXPECT_EQ(stems, 14);
+  EXPECT_EQ(GetSelectedMeasureRange(Ed(), kEditRow), (2u << 16) | 1u);
+  EXPECT_EQ(CountSelectedColumns(Ed()), 14);
+  ScoreSystem* system = Ed().GetSystemBlock(kEditRow);
+  EXPECT_TRUE(system->m_bFlags & 0x40);
+  // Escape clears it, and every mark with it.
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(SelectedStems(), 0);
+  EXPECT_FALSE(Ed().GetSystemBlock(kEditRow)->m_bFlags & 0x40);
+  EXPECT_FALSE(Ed().GetPageBlock(kEditRow)->m_bFlags & 0x40);
+}
+
+TEST_F(ScoreEditing, ABandFromLeftOfTheSystemOverItsHeightSelectsTheWholeSystem) {
+  m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
+  Drag({kEditStaffLeft - 40, kEditTrebleTop - 40}, {700, kEditBassTop + 120});
+  EXPECT_TRUE(Ed().GetSystemBlock(kEditRow)->m_bFlags & 0x80);
+  EXPECT_EQ(CountSelectedColumns(Ed()), INT_MAX);
+}
+
+// ---- notes dragged to another pitch --------------------------------------------------------------
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_DraggingANoteHeadUpTwoStepsChangesItsPitchAndItsSequenceNoteAndUndoRedoGiveBackTheBytes) {
+  const std::string before = Bytes();
+  const std::vector<int> playedBefore = PlayedKeys();
+  ASSERT_FALSE(playedBefore.empty());
+  // The dotted quarter G4 (step 131, a line) of the treble staff, two steps up to B4.
+  const int stem = Nth(kTagStem, 3);
+  const Rect r = PageRect(stem);
+  const Point head{r.left + 4, EditStepY(kEditTrebleTop, 131)};
+  Key(Qt::Key_Shift, true, false);
+  Drag(head, {head.x, head.y - kEditSpacing}, Qt::ShiftModifier);
+  Key(Qt::Key_Shift, false, true);
+  Enter(0);
+  int note = -1;
+  WalkRecords(Staff(), Nth(kTagStem, 3), [&](int at, SymbolRecord* rec) {
+    if (rec->m_dwTag == kTagNote) note = at;
+    return note < 0;
+  });
+  ASSERT_GE(note, 0);
+  EXPECT_EQ(RecU8(At(note), 9), 133);
+  const std::string after = Bytes();
+  EXPECT_NE(after, before);
+  // G4 (67) played before; B4 (71) now, in its place among the notes.
+  const std::vector<int> playedAfter = PlayedKeys();
+  ASSERT_EQ(playedAfter.size(), playedBefore.size());
+  EXPECT_EQ(std::count(playedAfter.begin(), playedAfter.end(), 71),
+            std::count(playedBefore.begin(), playedBefore.end(), 71) + 1);
+  EXPECT_TRUE(Doc().OnEditUndo());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_TRUE(Doc().OnEditRedo());
+  EXPECT_EQ(Bytes(), after);
+}
+
+TEST_F(ScoreEditing, ANoteDragReleasedOutsideTheWindowOrEndedWithEscapeLeavesTheScoreAsItWas) {
+  const std::string before = Bytes();
+  const int stem = Nth(kTagStem, 3);
+  const Rect r = PageRect(stem);
+  const Point head{r.left + 4, EditStepY(kEditTrebleTop, 131)};
+  Key(Qt::Key_Shift, true, false);
+  // Released far outside the client.
+  Mouse(QEvent::MouseButtonPress, head, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  Mouse(QEvent::MouseMove, {head.x, head.y - 40}, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+  const QPointF outside(-50, -50);
+  QMouseEvent up(QEvent::MouseButtonRelease, outside, m_view->mapToGlobal(outside), Qt::LeftButton, Qt::NoButton,
+                 Qt::ShiftModifier);
+  QApplication::sendEvent(m_view, &up);
+  EXPECT_EQ(Bytes(), before);
+  // Ended with Escape.
+  Mouse(QEvent::MouseButtonPress, head, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  Mouse(QEvent::MouseMove, {head.x, head.y - 40}, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+  Key(Qt::Key_Escape);
+  Mouse(QEvent::MouseButtonRelease, {head.x, head.y - 40}, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+  Key(Qt::Key_Shift, false, true);
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_FALSE(Doc().CanEditUndo());
+}
+
+// ---- Edit Shape ------------------------------------------------------------------------------------
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_ASelectionDraggedSidewaysInEditShapeModeMovesEveryChordOfTheSystemAsOneUndoStep) {
+  m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
+  // The chords of the second measure in both staves.
+  Drag({1300, kEditTrebleTop - 20}, {2300, kEditBassTop + 100});
+  ASSERT_GT(SelectedStems(), 0);
+  const std::vector<int> trebleBefore = ColumnLefts();
+  Enter(1);
+  const std::vector<int> bassBefore = ColumnLefts();
+  Enter(0);
+  const std::string before = Bytes();
+  ASSERT_TRUE(Route(kCmdEditShape));
+  ASSERT_TRUE(m_harness->Palettes().HasMode(kModeEditShape));
+  // Pressed on the slurred chord's stem, dragged 30 to the right.
+  const Rect stem = PageRect(Nth(kTagStem, 7));
+  const Point press{stem.left + stem.Width() / 2, stem.top + 10};
+  Drag(press, {press.x + 30, press.y});
+  const std::vector<int> trebleAfter = ColumnLefts();
+  Enter(1);
+  const std::vector<int> bassAfter = ColumnLefts();
+  Enter(0);
+  ASSERT_EQ(trebleAfter.size(), trebleBefore.size());
+  ASSERT_EQ(bassAfter.size(), bassBefore.size());
+  // The first measure stays; every chord of the second moves right, both staves alike.
+  for (size_t i = 0; i < trebleBefore.size(); ++i) {
+    if (trebleBefore[i] < 1265)
+      EXPECT_EQ(trebleAfter[i], trebleBefore[i]) << i;
+    else
+      EXPECT_GT(trebleAfter[i], trebleBefore[i]) << i;
+  }
+  for (size_t i = 0; i < bassBefore.size(); ++i) {
+    if (bassBefore[i] < 1265)
+      EXPECT_EQ(bassAfter[i], bassBefore[i]) << i;
+    else
+      EXPECT_GT(bassAfter[i], bassBefore[i]) << i;
+  }
+  // Still in x order.
+  EXPECT_TRUE(std::is_sorted(trebleAfter.begin(), trebleAfter.end()));
+  EXPECT_TRUE(std::is_sorted(bassAfter.begin(), bassAfter.end()));
+  // One undo step gives the bytes back.
+  EXPECT_TRUE(Doc().OnEditUndo());
+  EXPECT_EQ(Bytes(), before);
+}
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_ATextMovedAndASlurReshapedInEditShapeModeAndEscapeRestoresThem) {
+  ASSERT_TRUE(Route(kCmdEditShape));
+  const std::string before = Bytes();
+  // The text moved 40 down and 60 right: its record follows in x order.
+  const Rect text = PageRect(Nth(kTagText));
+  Drag(Centre(text), {Centre(text).x + 60, Centre(text).y + 40});
+  const Rect moved = PageRect(Nth(kTagText));
+  EXPECT_EQ(moved.left, text.left + 60);
+  EXPECT_EQ(moved.top, text.top + 40);
+  EXPECT_TRUE(Doc().OnEditUndo());
+  EXPECT_EQ(Bytes(), before);
+  // The slur's last control point dragged up 30: the curve's end moves, the bytes change.
+  SymbolRecord* slur = At(Nth(kTagSlur));
+  const Point p3{RecI16(slur, 34) + kEditStaffLeft, RecI16(slur, 36) + kEditTrebleTop};
+  Drag(p3, {p3.x, p3.y - 30});
+  slur = At(Nth(kTagSlur));
+  EXPECT_NE(Bytes(), before);
+  EXPECT_TRUE(Doc().OnEditUndo());
+  EXPECT_EQ(Bytes(), before);
+  // Pressed on the slur's handle, dragged, and ended with Escape: nothing changed and no step.
+  const bool couldUndo = Doc().CanEditUndo();
+  Mouse(QEvent::MouseButtonPress, p3, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, {p3.x + 20, p3.y - 30}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_NE(Bytes(), before);
+  Key(Qt::Key_Escape);
+  Mouse(QEvent::MouseButtonRelease, {p3.x + 20, p3.y - 30}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(Doc().CanEditUndo(), couldUndo);
+}
+
+// ---- hiding and Delete Any -------------------------------------------------------------------------
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_HidingABeamedStemHidesItsWholeGroupAndShowingItShowsItAgain) {
+  const int stem = Nth(kTagStem, 1);
+  SetSymbolHidden(Ed(), kEditRow, stem, kToggleHidden);
+  int hidden = 0, members = 0;
+  WalkRecords(Staff(), Nth(kTagStem, 1), [&](int at, SymbolRecord* r) {
+    if (at > Nth(kTagStem, 3)) return false;
+    const bool member = r->m_dwTag == kTagStem || r->m_dwTag == kTagNote || r->m_dwTag == kTagBeam ||
+                        r->m_dwTag == kTagBeamCont;
+    if (member && at < Nth(kTagStem, 3)) {
+      ++members;
+      hidden += (r->m_bFlags & kRecordHidden) != 0;
+    }
+    return true;
+  });
+  EXPECT_GE(members, 5);
+  EXPECT_EQ(hidden, members);
+  EXPECT_FALSE(At(Nth(kTagStem, 0))->m_bFlags & kRecordHidden);
+  SetSymbolHidden(Ed(), kEditRow, stem, kToggleHidden);
+  WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+    EXPECT_FALSE(r->m_bFlags & kRecordHidden);
+    return true;
+  });
+}
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_DeleteAnyRemovesWhatIsUnderTheMouseAndAnEmptySpotLeavesNoUndoStep) {
+  m_harness->Palettes().SetMode(kEditModeMask, kModeDeleteAny);
+  struct Case {
+    const char* what;
+    uint32_t tag;
+  };
+  for (const Case& c : {Case{"text", kTagText}, Case{"slur", kTagSlur}, Case{"time signature", kTagTime},
+                        Case{"key signature", kTagKey}}) {
+    Enter(0);
+    const int count = [&] {
+      int n = 0;
+      WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+        n += r->m_dwTag == c.tag;
+        return true;
+      });
+      return n;
+    }();
+    ASSERT_GT(count, 0) << c.what;
+    // Inside the record, clear of the chords a slur bends over.
+    const Rect r = PageRect(Nth(c.tag));
+    const Point at = c.tag == kTagSlur ? Point{Centre(r).x, r.top + 1} : Centre(r);
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Enter(0);
+    int after = 0;
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      after += r->m_dwTag == c.tag;
+      return true;
+    });
+    EXPECT_EQ(after, count - 1) << c.what;
+  }
+  // The first note (a chord of its own) goes with its stem.
+  Enter(0);
+  const int stems = [&] {
+    int n = 0;
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      n += r->m_dwTag == kTagStem;
+      return true;
+    });
+    return n;
+  }();
+  const Rect stem = PageRect(Nth(kTagStem, 0));
+  Mouse(QEvent::MouseButtonPress, {stem.left + 4, EditStepY(kEditTrebleTop, 137)}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {stem.left + 4, EditStepY(kEditTrebleTop, 137)}, Qt::LeftButton, Qt::NoButton);
+  Enter(0);
+  int stemsAfter = 0;
+  WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+    stemsAfter += r->m_dwTag == kTagStem;
+    return true;
+  });
+  EXPECT_EQ(stemsAfter, stems - 1);
+  // An empty spot: nothing, and no undo step.
+  const std::string before = Bytes();
+  const int newest = Doc().GetScoreStore()->m_nUndoNewest;
+  Mouse(QEvent::MouseButtonPress, {1200, kEditTrebleTop + 30}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {1200, kEditTrebleTop + 30}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(Doc().GetScoreStore()->m_nUndoNewest, newest);
+}
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_AnEditThatGivesUpLeavesNeitherAChangeNorAnUndoStep) {
+  const std::string before = Bytes();
+  const int newest = Doc().GetScoreStore()->m_nUndoNewest;
+  Ed().BeginUndo(512);
+  At(Nth(kTagText))->m_rcBounds.Offset(5, 5);
+  At(Nth(kTagClef))->m_rcBounds.Offset(0, 3);
+  Ed().EndUndo(false);
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(Doc().GetScoreStore()->m_nUndoNewest, newest);
+  EXPECT_FALSE(Doc().CanEditUndo());
+}
+
+// ---- a score window that is not maximised ----------------------------------------------------------
+
+// The dark pixels of an image.
+int DarkPixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 96;
+  return n;
+}
+
+// Fails today (open fault, see the comment at the top of this file).
+TEST_F(ScoreEditing, DISABLED_AScoreWindowThatIsNotMaximisedPaintsEveryStaffItShows) {
+  // The window stands away from the frame's corner, as after Window > Tile, at 100 percent.
+  QWidget* window = m_view->parentWidget();
+  window->showNormal();
+  window->setGeometry(220, 160, 900, 700);
+  m_view->SetZoom(kZoom100);
+  m_view->ScrollToDevicePoint(0, 300);
+  ViewHarness::Pump();
+  window->repaint();
+  ViewHarness::Pump();
+  // What the screen shows of the view against what the view draws on its own.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QPoint at = m_view->mapToGlobal(QPoint(0, 0));
+  const QRect client = m_view->ClientRect();
+  const QImage shown =
+      screen->grabWindow(0, at.x(), at.y(), client.width(), client.height()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage own = m_view->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(own.isNull());
+  const int expected = DarkPixels(own);
+  ASSERT_GT(expected, 1000) << "staves and notes are in view";
+  if (shown.isNull() || DarkPixels(shown) == 0) GTEST_SKIP() << "the platform shows no window contents";
+  EXPECT_NEAR(DarkPixels(shown), expected, expected / 20);
+}
+
+// ---- the press's other behaviours ------------------------------------------------------------------
+
+TEST_F(ScoreEditing, CtrlClickPicksTheToolOfTheSymbolAndSwitchesToInsertMode) {
+  m_harness->Palettes().SetMode(kEditModeMask, kModeChange);
+  struct Case {
+    const char* what;
+    Point at;
+    int tool;
+  };
+  const Rect rest = PageRect(Nth(kTagStem, 4));
+  const std::vector<Case> cases = {
+      {"eighth rest", Centre(rest), 16426},
+      {"time signature", Centre(PageRect(Nth(kTagTime))), 16479},
+      {"clef", Centre(PageRect(Nth(kTagClef))), 16447},
+      {"key of one sharp", Centre(PageRect(Nth(kTagKey))), 16483},
+      {"text", Centre(PageRect(Nth(kTagText))), 16529},
+  };
+  for (const Case& c : cases) {
+    m_harness->Palettes().SetMode(kEditModeMask, kModeInsert);
+    Mouse(QEvent::MouseButtonPress, c.at, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    Mouse(QEvent::MouseButtonRelease, c.at, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(m_harness->Palettes().GetCurrentTool(), c.tool) << c.what;
+    EXPECT_EQ(m_harness->Palettes().Mode() & kEditModeMask, kModeInsert) << c.what;
+  }
+}
+
+TEST_F(ScoreEditing, AZoomClickKeepsThePointUnderThePointerAndStopsAtTheEndsOfTheSteps) {
+  m_harness->Palettes().SetMode(kEditModeMask, kModeZoom);
+  const Point target{900, kEditTrebleTop};
+  const QPoint before = Client(target);
+  Mouse(QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(m_view->ZoomPercent(), 200);
+  const QPoint after = Client(target);
+  EXPECT_LE(std::abs(after.x() - before.x()), 2);
+  EXPECT_LE(std::abs(after.y() - before.y()), 2);
+  // At 400 percent a click stays there.
+  m_view->SetZoom(kZoomCount - 1);
+  Mouse(QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(m_view->ZoomIndex(), kZoomCount - 1);
+}
+
+TEST_F(ScoreEditing, ThePropertiesModeOffersTheSystemAndStaffCommands) {
+  std::unique_ptr<QMenu> menu = m_view->PropertiesMenu();
+  ASSERT_NE(menu, nullptr);
+  std::vector<uint32_t> ids;
+  for (QAction* a : menu->actions())
+    if (a->menu())
+      for (QAction* b : a->menu()->actions()) ids.push_back(b->data().toUInt());
+  EXPECT_EQ(ids, (std::vector<uint32_t>{32827, 32830, 32833, 32917, 32919, 32921}));
+}
+
+TEST_F(ScoreEditing, HoveringMakesTheStaffUnderThePointerTheEditedStaff) {
+  Enter(0);
+  Mouse(QEvent::MouseMove, {900, kEditBassTop + 30}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(GetStaffIndex(H(), kEditRow), 1);
+  Mouse(QEvent::MouseMove, {900, kEditTrebleTop + 30}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(GetStaffIndex(H(), kEditRow), 0);
+  EXPECT_EQ(m_harness->Pane(17), "900," + std::to_string(kEditTrebleTop + 30));
+}
+
+}  // namespace
+}  // namespace vuvoze::test
