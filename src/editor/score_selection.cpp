@@ -498,6 +498,8 @@ int ClearMeasureSelection(CScoreContext& context, int row, Rect* out) {
       if (!IsContinuationTag(r->m_dwTag) && !IsColumnTag(r->m_dwTag)) area.Add(RecordRect(r));
       return true;
     });
+    // The staff holds no selected record any more.
+    block->m_bFlags &= uint8_t(~0x80);
   }
   if (out) *out = area.any ? Offset(area.r, block->m_rcStaff.left, block->m_rcStaff.top) : Rect{};
   return cleared;

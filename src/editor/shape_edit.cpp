@@ -948,6 +948,9 @@ bool CScoreEditor::CancelShapeEdit(Rect* redraw) {
   m_nShapeState = kShapeArmed;
   if (m_bShapeUndoOpen) TakeBackUndoStep();
   m_bShapeUndoOpen = false;
+  // A caught tie or slur selected the notes it joins before the step began: the press leaves
+  // no selection behind.
+  if (m_nShapeTool == kShapeToolTie || m_nShapeTool == kShapeToolSlur) ClearMeasureSelection(*this, kEditRow, nullptr);
   if (redraw) *redraw = area;
   return true;
 }

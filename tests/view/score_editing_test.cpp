@@ -5,12 +5,13 @@
 // conversion as the program installs it.
 //
 // The cases marked DISABLED_ fail today and stand for open faults, not for finished work:
-// - the fixture's beamed eighths are entered as two one-stem groups; every conversion of the
-//   staff (which an undo, a taken-back step and the post-edit update all run) regroups them
-//   under a new group id, so "the bytes come back" cannot hold and beam hits miss;
-// - the note drag, the sideways drag of a selection and the Edit Shape moves do not reach the
-//   fixture's records at the points the cases press;
-// - a window that is not maximised still paints less than the view draws on its own.
+// - dragging a note: the store finds the pressed note through the process's current store,
+//   which is not the view's score here, so the Change at the release point moves nothing;
+// - the sideways drag of a selection moves the chords, but its undo re-converts the staves
+//   into the sequence, which rewrites the barlines' sequence links: the bytes differ there;
+// - a window that is not maximised: offscreen, the screen grab holds the uncovered (black)
+//   screen around the window, so the count cannot show the fault; no offscreen way of
+//   painting the window has reproduced it yet.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
 #include "store/record_walk.h"
+#include "store/selection.h"
 #include "store/store.h"
 #include "view/emf_view.h"
 #include "view/palette_tools.h"
@@ -105,6 +107,23 @@ class ScoreEditing : public ::testing::Test {
     EXPECT_TRUE(EncodeVEZ(Ed(), DrumTrackList(), bytes));
     return bytes;
   }
+  // Where two encodings of the score first differ, for a readable failure.
+  static std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    if (i == a.size() && i == b.size()) return "same";
+    auto hex = [&](const std::string& s) {
+      std::string out;
+      char buf[4];
+      for (size_t k = i >= 8 ? i - 8 : 0; k < std::min(s.size(), i + 24); ++k) {
+        std::snprintf(buf, sizeof buf, "%02x ", uint8_t(s[k]));
+        out += buf;
+      }
+      return out;
+    };
+    return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ", first difference at byte " +
+           std::to_string(i) + ":\n  " + hex(a) + "\n  " + hex(b);
+  }
   // The notes the score's sequence plays, as keys in time order.
   std::vector<int> PlayedKeys() {
     std::vector<int> keys;
@@ -148,6 +167,14 @@ class ScoreEditing : public ::testing::Test {
     ViewHarness::Pump();
   }
   bool Route(uint32_t id) { return m_harness->Frame().route(id); }
+  // At half size the fixture's system fits in the window: a drag released outside the window
+  // is cancelled, so the drags of a case must stay inside it.
+  void ShowWholeSystem() {
+    m_view->SetZoom(kZoom100 - 1);
+    m_view->ScrollToDevicePoint(0, 0);
+    ViewHarness::Pump();
+    ASSERT_TRUE(m_view->ClientRect().contains(Client({2300, kEditBassTop + 100})));
+  }
   int SelectedStems() {
     int n = 0;
     for (int staff : {0, 1}) {
@@ -179,8 +206,7 @@ class ScoreEditing : public ::testing::Test {
 
 // ---- the hit test ------------------------------------------------------------------------------
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_TheHitTestAnswersEveryKindOfRecordOfTheFixtureSystem) {
+TEST_F(ScoreEditing, TheHitTestAnswersEveryKindOfRecordOfTheFixtureSystem) {
   const int t = kEditTrebleTop;
   const int column0 = Nth(kTagChordColumn, 0), stem0 = Nth(kTagStem, 0);
   const Rect stemRect = PageRect(stem0), columnRect = PageRect(column0);
@@ -209,7 +235,7 @@ TEST_F(ScoreEditing, DISABLED_TheHitTestAnswersEveryKindOfRecordOfTheFixtureSyst
       {"slur above its notes", {(slur.left + slur.right) / 2, slur.top + 1}, kTagSlur},
       {"text", Centre(PageRect(Nth(kTagText))), kTagText},
       {"lyric under the first note", {columnRect.left + 8, t + 80 + 60}, 0},
-      {"empty staff space", {1200, t + 30}, 0},
+      {"empty staff space below the tie", {1200, t + 70}, 0},
   };
   for (const Case& c : cases) {
     Point p = c.at;
@@ -224,8 +250,7 @@ TEST_F(ScoreEditing, DISABLED_TheHitTestAnswersEveryKindOfRecordOfTheFixtureSyst
   }
 }
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_ASpannerLosesToTheSymbolItCrossesAndAnEarlierSpannerOfLowerIndexWins) {
+TEST_F(ScoreEditing, ASpannerLosesToTheSymbolItCrossesAndAnEarlierSpannerOfLowerIndexWins) {
   // A slur over a chord's stem: the stem, not the slur.
   const Rect slur = PageRect(Nth(kTagSlur));
   const Rect stem = PageRect(Nth(kTagStem, 7));
@@ -338,15 +363,18 @@ TEST_F(ScoreEditing, ANoteDragReleasedOutsideTheWindowOrEndedWithEscapeLeavesThe
 
 // Fails today (open fault, see the comment at the top of this file).
 TEST_F(ScoreEditing, DISABLED_ASelectionDraggedSidewaysInEditShapeModeMovesEveryChordOfTheSystemAsOneUndoStep) {
+  ShowWholeSystem();
+  // An undo drops the selection, as every undo of the document does: the score is compared
+  // without its selection marks.
+  const std::string before = Bytes();
   m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
-  // The chords of the second measure in both staves.
-  Drag({1300, kEditTrebleTop - 20}, {2300, kEditBassTop + 100});
+  // The chords of the second measure in both staves (the band starts right of the barline).
+  Drag({1390, kEditTrebleTop - 20}, {2300, kEditBassTop + 100});
   ASSERT_GT(SelectedStems(), 0);
   const std::vector<int> trebleBefore = ColumnLefts();
   Enter(1);
   const std::vector<int> bassBefore = ColumnLefts();
   Enter(0);
-  const std::string before = Bytes();
   ASSERT_TRUE(Route(kCmdEditShape));
   ASSERT_TRUE(m_harness->Palettes().HasMode(kModeEditShape));
   // Pressed on the slurred chord's stem, dragged 30 to the right.
@@ -377,11 +405,13 @@ TEST_F(ScoreEditing, DISABLED_ASelectionDraggedSidewaysInEditShapeModeMovesEvery
   EXPECT_TRUE(std::is_sorted(bassAfter.begin(), bassAfter.end()));
   // One undo step gives the bytes back.
   EXPECT_TRUE(Doc().OnEditUndo());
-  EXPECT_EQ(Bytes(), before);
+  ClearAllSelectionMarks(H());
+  const std::string undone = Bytes();
+  EXPECT_TRUE(undone == before) << FirstDifference(undone, before);
 }
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_ATextMovedAndASlurReshapedInEditShapeModeAndEscapeRestoresThem) {
+TEST_F(ScoreEditing, ATextMovedAndASlurReshapedInEditShapeModeAndEscapeRestoresThem) {
+  ShowWholeSystem();
   ASSERT_TRUE(Route(kCmdEditShape));
   const std::string before = Bytes();
   // The text moved 40 down and 60 right: its record follows in x order.
@@ -395,6 +425,7 @@ TEST_F(ScoreEditing, DISABLED_ATextMovedAndASlurReshapedInEditShapeModeAndEscape
   // The slur's last control point dragged up 30: the curve's end moves, the bytes change.
   SymbolRecord* slur = At(Nth(kTagSlur));
   const Point p3{RecI16(slur, 34) + kEditStaffLeft, RecI16(slur, 36) + kEditTrebleTop};
+  ASSERT_TRUE(m_view->ClientRect().contains(Client({p3.x + 20, p3.y - 30})));
   Drag(p3, {p3.x, p3.y - 30});
   slur = At(Nth(kTagSlur));
   EXPECT_NE(Bytes(), before);
@@ -413,8 +444,7 @@ TEST_F(ScoreEditing, DISABLED_ATextMovedAndASlurReshapedInEditShapeModeAndEscape
 
 // ---- hiding and Delete Any -------------------------------------------------------------------------
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_HidingABeamedStemHidesItsWholeGroupAndShowingItShowsItAgain) {
+TEST_F(ScoreEditing, HidingABeamedStemHidesItsWholeGroupAndShowingItShowsItAgain) {
   const int stem = Nth(kTagStem, 1);
   SetSymbolHidden(Ed(), kEditRow, stem, kToggleHidden);
   int hidden = 0, members = 0;
@@ -438,8 +468,7 @@ TEST_F(ScoreEditing, DISABLED_HidingABeamedStemHidesItsWholeGroupAndShowingItSho
   });
 }
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_DeleteAnyRemovesWhatIsUnderTheMouseAndAnEmptySpotLeavesNoUndoStep) {
+TEST_F(ScoreEditing, DeleteAnyRemovesWhatIsUnderTheMouseAndAnEmptySpotLeavesNoUndoStep) {
   m_harness->Palettes().SetMode(kEditModeMask, kModeDeleteAny);
   struct Case {
     const char* what;
@@ -500,8 +529,7 @@ TEST_F(ScoreEditing, DISABLED_DeleteAnyRemovesWhatIsUnderTheMouseAndAnEmptySpotL
   EXPECT_EQ(Doc().GetScoreStore()->m_nUndoNewest, newest);
 }
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_AnEditThatGivesUpLeavesNeitherAChangeNorAnUndoStep) {
+TEST_F(ScoreEditing, AnEditThatGivesUpLeavesNeitherAChangeNorAnUndoStep) {
   const std::string before = Bytes();
   const int newest = Doc().GetScoreStore()->m_nUndoNewest;
   Ed().BeginUndo(512);

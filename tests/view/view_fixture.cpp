@@ -88,8 +88,10 @@ bool AddEditMusic(ScoreHeader* h, CScoreStore* store, std::string* error) {
                                        GoToStaff(h, kEditRow, staff); };
   constexpr int kQuarter = 4, kEighth = 5, kHalf = 3;
   constexpr uint8_t kUp = 0x08, kDown = 0x04, kBeamed = 0x02;
-  auto note = [&](int top, int x, int step, int value, int dots, uint8_t flags) {
-    return InsertChord(h, {x, EditStepY(top, step)}, value, dots, flags, true, 0, kAnyVoice, true) >= 0;
+  // beamCode: the beams of a beamed stem, to the right in the low nibble (a group begins),
+  // to the left in the high nibble (it joins the group before it).
+  auto note = [&](int top, int x, int step, int value, int dots, uint8_t flags, int beamCode = 0) {
+    return InsertChord(h, {x, EditStepY(top, step)}, value, dots, flags, true, beamCode, kAnyVoice, true) >= 0;
   };
   // The treble staff.
   if (!enter(0)) return fail("step 1");
@@ -99,8 +101,8 @@ bool AddEditMusic(ScoreHeader* h, CScoreStore* store, std::string* error) {
   if (!enter(1) || InsertClef(h, {170, kEditBassTop + 20}, 2) < 0 || !enter(0)) return fail("step 2b");
   if (InsertKeySignature(h, {230, t + 40}, 16, 1) < 0) return fail("step 3");
   if (InsertTimeSignature(h, {290, t + 40}, 4, 4, 0) < 0) return fail("step 4");
-  if (!note(t, 400, 137, kQuarter, 0, kDown) || !note(t, 550, 134, kEighth, 0, kUp | kBeamed) ||
-      !note(t, 640, 133, kEighth, 0, kUp | kBeamed) || !note(t, 760, 131, kQuarter, 1, kUp))
+  if (!note(t, 400, 137, kQuarter, 0, kDown) || !note(t, 550, 134, kEighth, 0, kUp | kBeamed, 0x01) ||
+      !note(t, 640, 133, kEighth, 0, kUp | kBeamed, 0x10) || !note(t, 760, 131, kQuarter, 1, kUp))
     return fail("step 5");
   if (InsertChord(h, {950, t + 40}, kEighth, 0, 0, false, 0, kAnyVoice, false) < 0) return fail("step 6");
   if (!note(t, 1100, 132, kQuarter, 0, kUp) || !note(t, 1350, 132, kQuarter, 0, kUp) ||
