@@ -96,6 +96,12 @@ ColorRef CScoreDrawer::GetVoiceColour(int row, int voice, ColorRef fallback, int
   return h->m_Instruments.m_aEntry[instrument].m_dwColor;
 }
 
+bool CScoreDrawer::LevelSelected(int row) {
+  const ScoreSystem* system = m_score.GetSystemBlock(row);
+  const ScorePart* part = m_score.GetPartBlock(row);
+  return (system && (system->m_bFlags & kLevelSelected)) || (part && (part->m_bFlags & kLevelSelected));
+}
+
 ColorRef CScoreDrawer::ApplyStateColours(int row, ColorRef colour, const SymbolRecord* record, const CStaffGeometry& g,
                                          int voice, bool voiceKnown) {
   const bool scheme = m_settings.ColourScheme() == 1 || m_settings.ColourScheme() == 2;
@@ -107,8 +113,7 @@ ColorRef CScoreDrawer::ApplyStateColours(int row, ColorRef colour, const SymbolR
   }
   if (CanEditShape(m_state.paletteMode, record->m_dwTag)) colour = kShapeColour;
   if ((m_settings.m_dwViewOptions & kViewGreyOtherStaves) && !g.m_bEditStaff) colour = kGreyColour;
-  const StaffBlock* block = m_score.GetStaffBlock(row);
-  if ((record->m_bFlags & kRecordSelected) || (block && (block->m_bFlags & kLevelSelected))) colour = kSelectedColour;
+  if ((record->m_bFlags & kRecordSelected) || LevelSelected(row)) colour = kSelectedColour;
   if (m_settings.PrintColourMode()) colour = m_settings.m_crPrint;
   if (row == kCopyRow) colour = m_settings.m_crDefault;
   if (m_state.plainColour) colour = m_settings.m_crPrint;

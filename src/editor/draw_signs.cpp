@@ -237,7 +237,7 @@ int CScoreDrawer::DrawBarline(const StaffDraw& s, int offset) {
   if (r->m_nLength < kBarEndingCountByte + 1 || !Cull(s, r, &device, &deviceAnchor)) return 1;
   ColorRef colour = m_settings.m_crDefault;
   if (CanEditShape(m_state.paletteMode, r->m_dwTag)) colour = kShapeColour;
-  if (s.block->m_bFlags & kLevelSelected) colour = kSelectedColour;
+  if ((r->m_bFlags & kRecordSelected) || LevelSelected(s.row)) colour = kSelectedColour;
   if (m_settings.PrintColourMode()) colour = m_settings.m_crPrint;
   if (s.row == kCopyRow) colour = m_settings.m_crDefault;
   if (m_state.plainColour) colour = m_settings.m_crPrint;

@@ -169,6 +169,9 @@ class CScoreDrawer {
 
  private:
   // Colour rules 2 to 8 of a record or stem after its voice colour (rule 1).
+  // True when the row's system or score-part is selected as a whole (a staff's own mark only
+  // says that it holds selected records, which carry their own mark).
+  bool LevelSelected(int row);
   ColorRef ApplyStateColours(int row, ColorRef colour, const SymbolRecord* record, const CStaffGeometry& geometry,
                              int voice, bool voiceKnown);
   // After a record was drawn: the step-drawing report.

@@ -293,6 +293,41 @@ TEST_F(ScoreEditing, ABandOverTwoMeasuresOfBothStavesSelectsTheirChordsAndEscape
   EXPECT_FALSE(Ed().GetPageBlock(kEditRow)->m_bFlags & 0x40);
 }
 
+// The selection colour over a page rectangle of the view as it paints itself.
+int MagentaPixels(CEMFView* view, const QRect& client) {
+  const QImage image = view->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      n += qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 80;
+    }
+  return n;
+}
+
+TEST_F(ScoreEditing, ABandInOneStaffShowsOnlyWhatItSelectedAndAWholeSystemShowsAll) {
+  ShowWholeSystem();
+  m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
+  const int t = kEditTrebleTop;
+  // The band over the treble staff's second measure only.
+  Drag({1390, t - 10}, {2300, t + 70});
+  ASSERT_GT(SelectedStems(), 0);
+  ViewHarness::Pump();
+  auto area = [&](int left, int top, int right, int bottom) {
+    return QRect(Client({left, top}), Client({right, bottom}));
+  };
+  EXPECT_GT(MagentaPixels(m_view, area(1390, t - 60, 2300, t + 100)), 50) << "the selected notes";
+  EXPECT_EQ(MagentaPixels(m_view, area(kEditStaffLeft + 30, t - 60, 1360, t + 100)), 0) << "the first measure";
+  EXPECT_EQ(MagentaPixels(m_view, area(kEditStaffLeft + 30, kEditBassTop - 20, 2300, kEditBassTop + 100)), 0)
+      << "the bass staff";
+  // A whole system selected shows every symbol of it.
+  Drag({kEditStaffLeft - 40, t - 40}, {700, kEditBassTop + 120});
+  ASSERT_TRUE(Ed().GetSystemBlock(kEditRow)->m_bFlags & 0x80);
+  ViewHarness::Pump();
+  EXPECT_GT(MagentaPixels(m_view, area(kEditStaffLeft + 30, t - 60, 1360, t + 100)), 50);
+  EXPECT_GT(MagentaPixels(m_view, area(kEditStaffLeft + 30, kEditBassTop - 20, 2300, kEditBassTop + 100)), 50);
+}
+
 TEST_F(ScoreEditing, ABandFromLeftOfTheSystemOverItsHeightSelectsTheWholeSystem) {
   m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
   Drag({kEditStaffLeft - 40, kEditTrebleTop - 40}, {700, kEditBassTop + 120});
