@@ -167,6 +167,9 @@ class CEMFView : public CView, public IEditorView {
   // Row 0 to the staff under the page point of the view's page; true when it moved (or took
   // the view's page), with the area to redraw.
   bool FollowStaffUnderPointer(Point page, Rect* redraw);
+  // While on, a press in Insert mode selects or deselects the stem under it instead of
+  // inserting: the tools that act on several stems turn it on while they collect them.
+  void SetStemClickSelection(bool on) { m_bStemClickSelection = on; }
   // A page rectangle of row 0's page in client pixels.
   QRect PageToClient(const Rect& page) const;
   // The Properties mode's context menu (System and Staff: insert above, below, remove);
@@ -286,6 +289,7 @@ class CEMFView : public CView, public IEditorView {
   bool m_bBandShown = false;
   bool m_bBandActive = false;
   bool m_bShapePress = false;
+  bool m_bStemClickSelection = false;
   bool m_bEscapeCancelled = false;  // the Escape being released ended a drag
   QBasicTimer m_autoScroll;
   // The editor engine's drag trackers.

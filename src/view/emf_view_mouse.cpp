@@ -38,6 +38,8 @@ constexpr uint32_t kCmdEditShapeMode = 32957;
 constexpr uint32_t kPropertiesMenu = 22502;
 // A redraw area grows by this much around what changed (page units).
 constexpr int kShapeMarginX = 10, kShapeMarginY = 20, kDragMargin = 20;
+// Above and below the system redrawn while a band marks the stems a trill covers, page units.
+constexpr int kTrillBandMargin = 50;
 // A Ctrl+click narrower or lower than this (pixels) adds to the selection.
 constexpr int kAddClickSize = 8;
 
@@ -284,6 +286,11 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
     return;
   }
   if (m_dwToolClass == kPressAssignsVoice) return;  // voice assignment comes with the voice tools
+  if (m_bStemClickSelection && editMode == kModeInsert) {
+    Rect stem;
+    if (ed->ClickSelectStem(page.x, page.y, &stem) >= 0) RedrawPageArea(Grow(stem, kShapeMarginX, kShapeMarginY));
+    return;
+  }
   SelectInRect({0, 0, 0, 0}, !ctrl);
   if (editMode == kModeDeleteAny || editMode == kModeInsert || editMode == kModeChange ||
       editMode == kModeDeleteGroup || editMode == kModeEditShape || editMode == kModeProperties)
@@ -390,7 +397,15 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
     const Rect band = BandPageRect();
     if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd && app->m_pMainWnd->GetActiveView() == this)
       ShowBandStatus(band);
-    if (m_dwToolClass & kPressSelectsLive) SelectInRect(band, !(e->modifiers() & Qt::ControlModifier));
+    if (m_dwToolClass & kPressSelectsLive) {
+      SelectInRect(band, !(e->modifiers() & Qt::ControlModifier));
+    } else if ((mode & kEditModeMask) == kModeChange && m_palettes.GetCurrentTool() == kToolTrill) {
+      // The stems a trill will cover follow the band as it is dragged.
+      Rect marked = band;
+      MarkTrillStems(*ed, kEditRow, &marked);
+      Rect system;
+      if (ed->GetSystemRect(kEditRow, &system)) RedrawPageArea(Grow(system, 0, kTrillBandMargin));
+    }
     update(before.united(PageToClient(band)).adjusted(-4, -4, 4, 4));
     AutoScrollStep(client);
     return;

@@ -64,6 +64,7 @@ constexpr int kToolRest128 = 16430;
 constexpr int kToolMultiRest = 16431;
 constexpr int kToolDot = 16432;
 constexpr int kToolDoubleDot = 16433;
+constexpr int kToolTrill = 16440;
 constexpr int kToolBarline = 16456;
 constexpr int kToolCustomTimeSig = 16497;
 constexpr int kToolTriplet = 16499;

@@ -5,8 +5,8 @@
 // conversion as the program installs it.
 //
 // The cases marked DISABLED_ fail today and stand for open faults, not for finished work:
-// - dragging a note: the store finds the pressed note through the process's current store,
-//   which is not the view's score here, so the Change at the release point moves nothing;
+// - dragging a note: the pitch changes and Undo and Redo give back the bytes, but the score's
+//   sequence still plays the old note after the change;
 // - the sideways drag of a selection moves the chords, but its undo re-converts the staves
 //   into the sequence, which rewrites the barlines' sequence links: the bytes differ there;
 // - a window that is not maximised: offscreen, the screen grab holds the uncovered (black)
@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <functional>
+
 #include "common/test_env.h"
 #include "convert/score_midi_service.h"
 #include "convert/smf_notes.h"
@@ -30,12 +32,18 @@
 #include "editor/hit_test.h"
 #include "editor/score_selection.h"
 #include "editor/shape_edit.h"
+#include "editor/store_services.h"
 #include "editor/symbol_hiding.h"
+#include "editor/tuplet_layout.h"
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
+#include "store/markings.h"
 #include "store/record_walk.h"
 #include "store/selection.h"
+#include "store/score_editor_bridge.h"
+#include "store/stem_groups.h"
 #include "store/store.h"
+#include "store/symbol_kinds.h"
 #include "view/emf_view.h"
 #include "view/palette_tools.h"
 #include "view/view_fixture.h"
@@ -51,13 +59,18 @@ constexpr uint32_t kTagClef = MakeTag("clef");
 constexpr uint32_t kTagKey = MakeTag("kysg");
 constexpr uint32_t kTagTime = MakeTag("tmsg");
 constexpr uint32_t kTagBarline = MakeTag("barl");
+constexpr uint32_t kTagHairpin = MakeTag("dyna");
+constexpr uint32_t kTagTrill = MakeTag("tril");
 
 class ScoreEditing : public ::testing::Test {
  protected:
-  ScoreEditing() : m_previousMidi(SetScoreMidi(&m_midi)) {}
+  // The store reaches the editor (a note found under the mouse, a chord laid out) through the
+  // services the program installs at start-up.
+  ScoreEditing() : m_previousMidi(SetScoreMidi(&m_midi)), m_previousEditor(InstallEditorStoreServices()) {}
   ~ScoreEditing() override {
     // The score's windows close while the conversion that paired its sequence is installed.
     m_harness.reset();
+    SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
 
@@ -199,6 +212,7 @@ class ScoreEditing : public ::testing::Test {
 
   CScoreMidiService m_midi;
   IScoreMidi* m_previousMidi;
+  IScoreEditorBridge* m_previousEditor;
   fs::path m_dir, m_path;
   std::unique_ptr<ViewHarness> m_harness = std::make_unique<ViewHarness>();
   CEMFView* m_view = nullptr;
@@ -477,6 +491,118 @@ TEST_F(ScoreEditing, ATextMovedAndASlurReshapedInEditShapeModeAndEscapeRestoresT
   EXPECT_EQ(Doc().CanEditUndo(), couldUndo);
 }
 
+// The drags of Edit Shape that reshape a symbol by one of its handles or move it along its
+// staff: each changes what it says, keeps the others, and is one undo step.
+TEST_F(ScoreEditing, EditShapeDragsReshapeTupletsHairpinsTrillsAndMoveBarlinesAsOneUndoStep) {
+  ShowWholeSystem();
+  const int t = kEditTrebleTop;
+  // A duplet over the beamed eighths, a crescendo under the second measure's last chords and a
+  // trill over its first two.
+  ASSERT_GE(GroupStemsInRect(H(), {540, t - 40, 660, t + 80}, 2, 3), 0);
+  LayoutRowTuplets(Ed(), kEditRow);
+  SelectColumnsInRange(Staff(), Rect16(1530, t, 2010, t + 80));
+  ASSERT_GE(InsertMarking(H(), Rect16(1530, t + 100, 2010, t + 130), SK_DYNAMIC_LINE, kHairpinCrescendo, false,
+                          true, false), 0);
+  ClearAllSelectionMarks(H());
+  ASSERT_GE(InsertMarking(H(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
+  Enter(0);
+  ASSERT_TRUE(Route(kCmdEditShape));
+  CStaffGeometry g;
+  ASSERT_TRUE(Ed().GetStaffGeometry(kEditRow, &g));
+  const int ox = g.m_nLogLeft, oy = g.m_nLogTop;
+
+  struct Case {
+    const char* what;
+    uint32_t tag;
+    std::function<Point(SymbolRecord*)> handle;  // the page point pressed
+    Point move;
+    std::function<void(const SymbolRecord* before, const SymbolRecord* after)> check;
+  };
+  const std::vector<Case> cases = {
+      {"the duplet's left end lowered", kTagTuplet,
+       [&](SymbolRecord* r) {
+         const int y1 = RecI16(r, 20);
+         const int top = (RecU8(r, 29) & 0x80) ? r->m_rcBounds.bottom : r->m_rcBounds.top;
+         return Point{r->m_rcBounds.left + ox, (y1 ? y1 : top) + oy};
+       },
+       {0, 12},
+       [&](const SymbolRecord* b, const SymbolRecord* a) {
+         const int edge = (RecU8(b, 29) & 0x80) ? b->m_rcBounds.bottom : b->m_rcBounds.top;
+         const int y1 = RecI16(b, 20) ? RecI16(b, 20) : edge, y2 = RecI16(b, 22) ? RecI16(b, 22) : edge;
+         // The handle follows the pointer (to the pixel of the half-size view); the other end
+         // stays.
+         EXPECT_NEAR(RecI16(a, 20), y1 + 12, 6);
+         EXPECT_EQ(RecI16(a, 22), y2);
+       }},
+      {"the crescendo's closed end pulled left", kTagHairpin,
+       [&](SymbolRecord* r) {
+         return Point{r->m_rcBounds.left + ox, (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2 + oy};
+       },
+       {-40, 0},
+       [&](const SymbolRecord* b, const SymbolRecord* a) {
+         EXPECT_EQ(a->m_rcBounds.left, b->m_rcBounds.left - 40);
+         EXPECT_EQ(a->m_rcBounds.right, b->m_rcBounds.right);
+         EXPECT_EQ(RecU8(a, 18), kHairpinCrescendo);
+       }},
+      {"the crescendo's opening widened", kTagHairpin,
+       [&](SymbolRecord* r) { return Point{r->m_rcBounds.right + ox, r->m_rcBounds.top + oy}; },
+       {0, -10},
+       [&](const SymbolRecord* b, const SymbolRecord* a) {
+         EXPECT_EQ(a->m_rcBounds.top, b->m_rcBounds.top - 10);
+         EXPECT_EQ(a->m_rcBounds.bottom, b->m_rcBounds.bottom);
+       }},
+      {"the crescendo's closed end dragged past its opening turns it into a decrescendo", kTagHairpin,
+       [&](SymbolRecord* r) {
+         return Point{r->m_rcBounds.left + ox, (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2 + oy};
+       },
+       {0, 0},  // set below: past the right end
+       [&](const SymbolRecord*, const SymbolRecord* a) { EXPECT_EQ(RecU8(a, 18), kHairpinDecrescendo); }},
+      {"the trill's line lengthened", kTagTrill,
+       [&](SymbolRecord* r) { return Point{r->m_rcBounds.right + ox, r->m_rcBounds.bottom - g.m_nLogSpacing / 2 + oy}; },
+       {60, 0},
+       [&](const SymbolRecord* b, const SymbolRecord* a) {
+         EXPECT_EQ(a->m_rcBounds.right, b->m_rcBounds.right + 60);
+         EXPECT_EQ(a->m_rcBounds.left, b->m_rcBounds.left);
+       }},
+      {"the barline moved left", kTagBarline,
+       [&](SymbolRecord* r) { return Point{(r->m_rcBounds.left + r->m_rcBounds.right) / 2 + ox, r->m_rcBounds.top + 20 + oy}; },
+       {-24, 0},
+       [&](const SymbolRecord* b, const SymbolRecord* a) { EXPECT_EQ(a->m_rcBounds.left, b->m_rcBounds.left - 24); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Enter(0);
+    const std::string before = Bytes();
+    ASSERT_GE(Nth(c.tag), 0);
+    std::vector<uint8_t> kept(At(Nth(c.tag))->Bytes(), At(Nth(c.tag))->Bytes() + At(Nth(c.tag))->m_nLength);
+    const auto* was = reinterpret_cast<const SymbolRecord*>(kept.data());
+    const Point from = c.handle(At(Nth(c.tag)));
+    Point to{from.x + c.move.x, from.y + c.move.y};
+    if (c.move.x == 0 && c.move.y == 0) to.x = was->m_rcBounds.right + ox + 40;
+    // The bass staff's barline of the same number, which moves with the treble's.
+    Enter(1);
+    const Rect16 bassBar = At(Nth(kTagBarline))->m_rcBounds;
+    Enter(0);
+    Drag(from, to);
+    Enter(0);
+    ASSERT_GE(Nth(c.tag), 0);
+    const SymbolRecord* now = At(Nth(c.tag));
+    EXPECT_TRUE(Bytes() != before);
+    c.check(was, now);
+    if (c.tag == kTagBarline) {
+      Enter(1);
+      EXPECT_EQ(At(Nth(kTagBarline))->m_rcBounds.left, bassBar.left + c.move.x) << "the bass staff's barline";
+      Enter(0);
+    }
+    // One undo gives the bytes back (a barline's undo is the open fault of the sideways drag:
+    // the sequence's conversion rewrites the barlines' words after the undo).
+    EXPECT_TRUE(Doc().OnEditUndo());
+    ClearAllSelectionMarks(H());
+    const std::string undone = Bytes();
+    if (c.tag != kTagBarline) EXPECT_TRUE(undone == before) << FirstDifference(undone, before);
+  }
+}
+
 // ---- hiding and Delete Any -------------------------------------------------------------------------
 
 TEST_F(ScoreEditing, HidingABeamedStemHidesItsWholeGroupAndShowingItShowsItAgain) {
@@ -574,6 +700,71 @@ TEST_F(ScoreEditing, AnEditThatGivesUpLeavesNeitherAChangeNorAnUndoStep) {
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(Doc().GetScoreStore()->m_nUndoNewest, newest);
   EXPECT_FALSE(Doc().CanEditUndo());
+}
+
+// ---- stems collected by clicks, and the stems a trill band covers ---------------------------------
+
+TEST_F(ScoreEditing, StemClicksCollectTheStemsOfOneStaffAndASecondClickLetsOneGo) {
+  ShowWholeSystem();
+  m_harness->Palettes().SetMode(kEditModeMask, kModeInsert);
+  m_view->SetStemClickSelection(true);
+  const std::string before = Bytes();
+  auto click = [&](Point at) {
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Enter(0);
+  };
+  auto headOf = [&](int n, int step) { return Point{PageRect(Nth(kTagStem, n)).left + 4, EditStepY(kEditTrebleTop, step)}; };
+  auto selected = [&](int n) { return (At(Nth(kTagStem, n))->m_bFlags & kRecordSelected) != 0; };
+  click(headOf(0, 137));
+  click(headOf(3, 131));
+  EXPECT_TRUE(selected(0));
+  EXPECT_TRUE(selected(3));
+  EXPECT_EQ(SelectedStems(), 2);
+  EXPECT_TRUE(Staff()->m_bFlags & 0x80);
+  // A stem of the bass staff while the treble holds the selection: nothing.
+  Enter(1);
+  const Rect bass = PageRect(Nth(kTagStem, 1));
+  click({bass.left + 4, EditStepY(kEditBassTop, 131)});
+  EXPECT_EQ(SelectedStems(), 2);
+  // The first stem clicked again lets it go; the last one leaves the staff without a mark.
+  click(headOf(0, 137));
+  EXPECT_FALSE(selected(0));
+  click(headOf(3, 131));
+  EXPECT_EQ(SelectedStems(), 0);
+  EXPECT_FALSE(Staff()->m_bFlags & 0x80);
+  EXPECT_FALSE(Ed().GetPageBlock(kEditRow)->m_bFlags & 0x40);
+  // Nothing was inserted on the way.
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(ScoreEditing, ABandDraggedInChangeModeWithTheTrillToolMarksTheStemsUnderTheTrill) {
+  ShowWholeSystem();
+  const int t = kEditTrebleTop;
+  ASSERT_GE(InsertMarking(H(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
+  Enter(0);
+  m_harness->Palettes().SetMode(kEditModeMask, kModeChange);
+  m_harness->Palettes().SelectTool(kToolTrill);
+  ASSERT_EQ(m_harness->Palettes().GetCurrentTool(), kToolTrill);
+  // Pressed on the trill, dragged over the second measure's first two chords (stems 5 and 6).
+  const Point from{1080, t - 95}, to{1400, t + 60};
+  Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+  Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  Enter(0);
+  std::vector<int> marked;
+  for (int n = 0; Nth(kTagStem, n) >= 0; ++n)
+    if (At(Nth(kTagStem, n))->m_bFlags & kRecordSelected) marked.push_back(n);
+  EXPECT_EQ(marked, (std::vector<int>{5, 6}));
+  // Narrowed to the first of them.
+  Mouse(QEvent::MouseMove, {1250, t + 60}, Qt::NoButton, Qt::LeftButton);
+  Enter(0);
+  marked.clear();
+  for (int n = 0; Nth(kTagStem, n) >= 0; ++n)
+    if (At(Nth(kTagStem, n))->m_bFlags & kRecordSelected) marked.push_back(n);
+  EXPECT_EQ(marked, (std::vector<int>{5}));
+  Mouse(QEvent::MouseButtonRelease, {1250, t + 60}, Qt::LeftButton, Qt::NoButton);
 }
 
 // ---- a score window that is not maximised ----------------------------------------------------------
