@@ -12,6 +12,7 @@
 #include "app/msgbox.h"
 #include "app/neighbours.h"
 #include "app/placeholder_docs.h"
+#include "sequencer/mid_frames.h"
 #include "sequencer/mid_view.h"
 #include "app/progress_dlg.h"
 #include "app/settings.h"
@@ -269,7 +270,11 @@ void CNoteweaveApp::RegisterTemplates() {
           if (m_pPlayback) m_pPlayback->AttachTo(*doc);
           return std::unique_ptr<CDocumentBase>(std::move(doc));
         },
-        nullptr,
+        // A piano roll's frame holds the graphical controllers' pane under it.
+        id == kTemplatePianoRoll ? CDocTemplate::FrameFactory([](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* {
+          return new CMidiChildSplitterWnd(t);
+        })
+                                 : CDocTemplate::FrameFactory(),
         [id](CDocTemplate& t, CDocumentBase& d) -> CView* {
           if (id == kTemplatePianoRoll || id == kTemplateOverview) return new CMidView(t, d);
           return new CPlaceholderView(t, d, ViewKindOfTemplate(id));

@@ -58,7 +58,7 @@ void FillVoices(CMidDoc* doc, int& trackIndex, int first, const std::function<vo
 
 }  // namespace
 
-CChanComboBox::CChanComboBox(QWidget* parent) : QComboBox(parent) {
+CChanComboBox::CChanComboBox(QWidget* parent) : CFieldComboBox(parent) {
   setItemDelegate(new VoiceDelegate(this));
   setMaxVisibleItems(kDropRows);
 }
@@ -82,7 +82,7 @@ int CChanComboBox::VoiceAt(int index) const {
 
 void CChanComboBox::SetSize(int width, int height) { setGeometry(0, 0, std::max(1, width), std::max(3, height)); }
 
-CChanListBox::CChanListBox(QWidget* parent) : QListWidget(parent) {
+CChanListBox::CChanListBox(QWidget* parent) : CFieldListBox(parent) {
   setItemDelegate(new VoiceDelegate(this));
   setSelectionMode(QAbstractItemView::MultiSelection);
 }
@@ -98,19 +98,19 @@ void CChanListBox::Fill(int first) {
   setUpdatesEnabled(true);
 }
 
-CPow2ComboBox::CPow2ComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+CPow2ComboBox::CPow2ComboBox(QWidget* parent) : CFieldComboBox(parent) { FillList(); }
 void CPow2ComboBox::FillList() {
   clear();
   for (unsigned v = 1; v <= 64; v *= 2) addItem(QString::number(v));
 }
 
-CCountComboBox::CCountComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+CCountComboBox::CCountComboBox(QWidget* parent) : CFieldComboBox(parent) { FillList(); }
 void CCountComboBox::FillList() {
   clear();
   for (unsigned v = 1; v <= 32; ++v) addItem(QString::number(v));
 }
 
-CKeySignatureComboBox::CKeySignatureComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+CKeySignatureComboBox::CKeySignatureComboBox(QWidget* parent) : CFieldComboBox(parent) { FillList(); }
 void CKeySignatureComboBox::FillList() {
   clear();
   for (int n = 7; n >= 1; --n) addItem(QStringLiteral("%1 b").arg(n));
@@ -118,14 +118,14 @@ void CKeySignatureComboBox::FillList() {
   for (int n = 1; n <= 7; ++n) addItem(QStringLiteral("%1 #").arg(n));
 }
 
-CKeyModeComboBox::CKeyModeComboBox(QWidget* parent) : QComboBox(parent) { FillList(); }
+CKeyModeComboBox::CKeyModeComboBox(QWidget* parent) : CFieldComboBox(parent) { FillList(); }
 void CKeyModeComboBox::FillList() {
   clear();
   addItem(QStringLiteral("major"));
   addItem(QStringLiteral("minor"));
 }
 
-CNoteNameComboBox::CNoteNameComboBox(QWidget* parent) : QComboBox(parent) {}
+CNoteNameComboBox::CNoteNameComboBox(QWidget* parent) : CFieldComboBox(parent) {}
 
 void CNoteNameComboBox::Fill(CMidDoc& doc, int track, int slot) {
   CMidiTrack* t = doc.m_Song.GetTrack(track == kNoTrack ? 0 : track);
@@ -139,7 +139,7 @@ void CNoteNameComboBox::Fill(CMidDoc& doc, int track, int slot) {
   setUpdatesEnabled(true);
 }
 
-CProgramComboBox::CProgramComboBox(QWidget* parent) : QComboBox(parent) {}
+CProgramComboBox::CProgramComboBox(QWidget* parent) : CFieldComboBox(parent) {}
 
 void CProgramComboBox::Fill(CMidDoc* doc, int track, int slot) {
   CMidiTrack* t = doc ? doc->m_Song.GetTrack(track == kNoTrack ? 0 : track) : nullptr;

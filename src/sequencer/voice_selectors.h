@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sequencer/field_editors.h"
+
 namespace vuvoze {
 
 class CMidDoc;
@@ -18,7 +20,7 @@ class CMidiTrack;
 class CMidDoc;
 
 // Voices 1 to N of a track: each item shows its number and the voice's colour.
-class CChanComboBox : public QComboBox {
+class CChanComboBox : public CFieldComboBox {
  public:
   explicit CChanComboBox(QWidget* parent = nullptr);
   // Lists the voices from first to the track's voice count; the track index is held inside
@@ -28,50 +30,45 @@ class CChanComboBox : public QComboBox {
   void SetSize(int width, int height);
   // The voice number of an item (-1 for none).
   int VoiceAt(int index) const;
-
-  CMidDoc* m_pDoc = nullptr;
-  int m_nTrack = 0;
 };
 
 // The same as a list with several voices chosen at once.
-class CChanListBox : public QListWidget {
+class CChanListBox : public CFieldListBox {
  public:
   explicit CChanListBox(QWidget* parent = nullptr);
   void Fill(int first);
-  CMidDoc* m_pDoc = nullptr;
-  int m_nTrack = 0;
 };
 
 // "1", "2", "4" ... "64".
-class CPow2ComboBox : public QComboBox {
+class CPow2ComboBox : public CFieldComboBox {
  public:
   explicit CPow2ComboBox(QWidget* parent = nullptr);
   void FillList();
 };
 
 // "1" to "32".
-class CCountComboBox : public QComboBox {
+class CCountComboBox : public CFieldComboBox {
  public:
   explicit CCountComboBox(QWidget* parent = nullptr);
   void FillList();
 };
 
 // The 15 key signatures from seven flats to seven sharps ("C" at index 7).
-class CKeySignatureComboBox : public QComboBox {
+class CKeySignatureComboBox : public CFieldComboBox {
  public:
   explicit CKeySignatureComboBox(QWidget* parent = nullptr);
   void FillList();
 };
 
 // "major", "minor".
-class CKeyModeComboBox : public QComboBox {
+class CKeyModeComboBox : public CFieldComboBox {
  public:
   explicit CKeyModeComboBox(QWidget* parent = nullptr);
   void FillList();
 };
 
 // The 96 keys from 107 down to 12 by name in the naming system of a track's channel.
-class CNoteNameComboBox : public QComboBox {
+class CNoteNameComboBox : public CFieldComboBox {
  public:
   explicit CNoteNameComboBox(QWidget* parent = nullptr);
   // Refills for a track and channel slot of a document (a drum slot lists drum names).
@@ -81,7 +78,7 @@ class CNoteNameComboBox : public QComboBox {
 };
 
 // The 128 programs of a track's channel by name (General MIDI names without a track).
-class CProgramComboBox : public QComboBox {
+class CProgramComboBox : public CFieldComboBox {
  public:
   explicit CProgramComboBox(QWidget* parent = nullptr);
   void Fill(CMidDoc* doc, int track, int slot);
