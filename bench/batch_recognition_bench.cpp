@@ -9,6 +9,7 @@
 // every core at once shows what the page phase's first steps cost.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -79,7 +80,21 @@ int Cores() { return RecognitionJobs(0); }
 std::mutex g_oneCoreMutex;
 double g_oneCoreSeconds = 0;
 
+// CPU seconds of this thread, and of the whole process.
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The ten pages through the recognize tool's run, `jobs` pages at once.
+//
+// Besides the time, what does not run on the pool: the calling thread loads the pages, writes
+// them into the score in page order, finishes and saves the score. `serial_cpu` is that
+// thread's share of the CPU time the run takes; on a machine that others share, it is the
+// figure that says what speed-up the run allows whatever the load (`bound_8`: one over
+// serial + (1 - serial) / 8, the best that eight cores can give).
 void BM_BatchRecognition_TenPages(benchmark::State& state) {
   const BenchPages& pages = Pages();
   const int jobs = int(state.range(0));
@@ -87,19 +102,28 @@ void BM_BatchRecognition_TenPages(benchmark::State& state) {
   options.output = (pages.dir / "batch.vez").string();
   options.pages = pages.files;
   options.jobs = jobs;
-  double seconds = 0;
+  double seconds = 0, callerCpu = 0, processCpu = 0;
   for (auto _ : state) {
     std::ostringstream log;
     const auto start = std::chrono::steady_clock::now();
+    const double caller0 = CpuSeconds(RUSAGE_THREAD), process0 = CpuSeconds(RUSAGE_SELF);
     if (recognize::Run(options, log) != 0) {
       state.SkipWithError(log.str().c_str());
       return;
     }
+    callerCpu += CpuSeconds(RUSAGE_THREAD) - caller0;
+    processCpu += CpuSeconds(RUSAGE_SELF) - process0;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double mean = state.iterations() ? seconds / double(state.iterations()) : 0;
   state.counters["page_s"] = PageTime();
   state.counters["jobs"] = jobs;
+  if (processCpu > 0) {
+    const double serial = callerCpu / processCpu;
+    state.counters["serial_cpu"] = serial;
+    state.counters["bound_8"] = 1.0 / (serial + (1.0 - serial) / 8.0);
+    state.counters["cpu_s"] = benchmark::Counter(processCpu / double(kPages), benchmark::Counter::kAvgIterations);
+  }
   std::lock_guard lock(g_oneCoreMutex);
   if (jobs == 1) g_oneCoreSeconds = mean;
   if (jobs > 1 && g_oneCoreSeconds > 0 && mean > 0) state.counters["speedup"] = g_oneCoreSeconds / mean;
