@@ -38,7 +38,7 @@ bool BeamedFromLeft(StaffBlock* sb, int stem) { return (Byte(sb, stem, kStemBeam
 
 }  // namespace
 
-bool IsDoNotBreakOn() { return (GetVezViewSettings()[0] & kDoNotBreak) != 0; }
+bool IsDoNotBreakOn(const ScoreHeader* h) { return (ScoreViewSettings(h)[0] & kDoNotBreak) != 0; }
 
 void RebuildBeamGroups(MeasureTable& t, ScoreHeader* h, StaffBlock* sb) {
   for (int c = 0; c < kMaxCells; ++c) {
@@ -302,7 +302,7 @@ bool JoinFirstCrossingPair(ScoreHeader* h, int row) {
 }  // namespace
 
 bool RenumberBeamGroups(ScoreHeader* h, int row) {
-  if (!IsDoNotBreakOn()) return false;
+  if (!IsDoNotBreakOn(h)) return false;
   // One join a walk: a join moves the records behind it, and a beam over several barlines
   // joins its parts one after another.
   bool changed = false;

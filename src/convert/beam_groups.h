@@ -36,7 +36,8 @@ void RecomputeBeamedStems(CStoreContext* context, ScoreHeader* h, int row);
 // Lays out again the chord of every stem marked while the marking mode was on (recognition)
 // and clears the marks.
 void RelayoutMarkedBeams(CConversion& cv, CStoreContext* context, ScoreHeader* h, int row);
-// Do Not Break (View > Cross-measure Beams): bit 7 of the score view's flags byte.
-bool IsDoNotBreakOn();
+// Do Not Break (View > Cross-measure Beams): bit 7 of the flags byte of the view block of h's
+// score.
+bool IsDoNotBreakOn(const ScoreHeader* h);
 
 }  // namespace vuvoze

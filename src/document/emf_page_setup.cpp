@@ -38,7 +38,7 @@ bool CEMFDoc::OnPageSetup() {
 
   PageSetupData setup;
   setup.m_bKeepContent = true;
-  setup.m_bPrintBlack = (GetViewOptions() & kPrintBlackBit) != 0;
+  setup.m_bPrintBlack = (GetViewOptions(h) & kPrintBlackBit) != 0;
   setup.m_fmtInitial = *inForce;
   setup.m_nScope = 0;
   setup.m_nIndent = 0;
@@ -55,9 +55,10 @@ bool CEMFDoc::OnPageSetup() {
   }
   if (!ScoreDialogs().RunPageSetup(setup)) return false;
 
-  uint8_t* view = GetVezViewSettings();
-  const uint32_t options = GetViewOptions();
-  SetRecU32(view, kViewOptionsOffset, setup.m_bPrintBlack ? options | kPrintBlackBit : options & ~kPrintBlackBit);
+  const uint32_t options = GetViewOptions(h);
+  uint8_t printBlack[4];
+  SetRecU32(printBlack, 0, setup.m_bPrintBlack ? options | kPrintBlackBit : options & ~kPrintBlackBit);
+  SetScoreViewBytes(m_pStore, kViewOptionsOffset, printBlack, sizeof printBlack);
   // New scores take this paper from now on, whatever the scope.
   uint8_t* defaults = GetVezDocSettings();
   PageFormat fmt = setup.m_fmtInitial;

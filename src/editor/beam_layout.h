@@ -48,6 +48,6 @@ BeamLine RecordedBeamLine(const SymbolRecord* beam, bool firstDown, const BeamMe
 // mode 4, which keeps this beam. The stem's offset; -1 for a negative offset, a group without
 // chord columns, or a group of level code 1 or less (nothing changes then).
 int LayoutBeamGroup(CStoreContext& context, int stem, int mode, int row,
-                    const ChordLayoutOptions& options = ChordLayoutOptions::Current());
+                    const ChordLayoutOptions& options = ChordLayoutOptions::OfScore());
 
 }  // namespace vuvoze

@@ -219,8 +219,10 @@ int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int
     UnionInto(columnRect, e);
   }
 
-  if (!accidentals.Empty())
-    UnionInto(columnRect, accidentals.Finish(options.accidentalStacking, options.overlapAccidentals));
+  if (!accidentals.Empty()) {
+    const ChordLayoutOptions o = options.ofScore ? ChordLayoutOptions::Of(context.GetScore()) : options;
+    UnionInto(columnRect, accidentals.Finish(o.accidentalStacking, o.overlapAccidentals));
+  }
 
   // The walks above may have moved records' contents but never the column itself.
   col = CVrteCursor(&context, row, column).GetRecord();
@@ -263,8 +265,8 @@ int LayoutColumnGroups(CStoreContext& context, int row, int column, int mode, bo
   return column;
 }
 
-ChordLayoutOptions ChordLayoutOptions::Current() {
-  const uint8_t* settings = GetVezDocSettings();
+ChordLayoutOptions ChordLayoutOptions::Of(const ScoreHeader* h) {
+  const uint8_t* settings = ScoreDocSettings(h);
   ChordLayoutOptions options;
   options.accidentalStacking = settings[kVezStackingRule];
   options.overlapAccidentals = (RecU16(settings, kVezScoreOptions) & kScoreOptionOverlapAccidentals) != 0;

@@ -64,7 +64,7 @@ IStepDrawingTrace& GetLogStepDrawingTrace() {
 ServiceSlot<IStepDrawingTrace> g_StepDrawingTrace("IStepDrawingTrace", &GetLogStepDrawingTrace());
 
 CScoreDrawer::CScoreDrawer(CScoreContext& score, CDrawContext& dc, const DrawEditState& state)
-    : CScoreDrawer(score, dc, state, CDrawSettings::Current()) {}
+    : CScoreDrawer(score, dc, state, CDrawSettings::Of(score.GetScore())) {}
 
 CScoreDrawer::CScoreDrawer(CScoreContext& score, CDrawContext& dc, const DrawEditState& state,
                            const CDrawSettings& settings)

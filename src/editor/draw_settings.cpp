@@ -34,7 +34,9 @@ constexpr int kDocOptions44 = 44;
 
 }  // namespace
 
-CDrawSettings CDrawSettings::Current() { return FromBlocks(GetVezViewSettings(), GetVezDocSettings()); }
+CDrawSettings CDrawSettings::Of(const ScoreHeader* h) {
+  return FromBlocks(ScoreViewSettings(h), ScoreDocSettings(h));
+}
 
 CDrawSettings CDrawSettings::FromBlocks(const uint8_t* view, const uint8_t* doc) {
   CDrawSettings s;

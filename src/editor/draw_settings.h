@@ -19,6 +19,8 @@
 
 namespace vuvoze {
 
+struct ScoreHeader;
+
 // Bits of the view options.
 constexpr uint32_t kViewSchemeMask = 0x0003;     // 1 by voice, 2 by instrument
 constexpr uint32_t kViewLabelModeMask = 0x000C;  // staff labels (>> 2): 0 none, 1 numbers, 2 names, 3 short
@@ -36,8 +38,9 @@ constexpr uint16_t kDocBarlinesFollowGroups = 0x0100;
 constexpr uint16_t kDocLyricHyphenLine = 0x0080;  // the word at 44: hyphen runs as one line
 
 struct CDrawSettings {
-  // The settings as the blocks in use hold them now.
-  static CDrawSettings Current();
+  // The settings as the blocks of h's score hold them now (the program's blocks for a header
+  // outside any store).
+  static CDrawSettings Of(const ScoreHeader* h);
   // The settings of a 176-byte view block and a 110-byte document block.
   static CDrawSettings FromBlocks(const uint8_t* view, const uint8_t* doc);
 

@@ -11,10 +11,6 @@ const QColor kAnchorColour(255, 0, 0);       // the anchor line is red and dotte
 
 }  // namespace
 
-void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor) {
-  DrawLayoutFrame(dc, deviceRect, anchor, GetViewOptions());
-}
-
 void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor, uint32_t viewOptions) {
   if (!(viewOptions & kViewLayoutFrames)) return;
   dc.InvertRect(deviceRect, kFrameInvertColour);

@@ -100,7 +100,6 @@ inline int GetRecordDeviceRect(const SymbolRecord* record, Rect* out, const CSta
 // frames" (0x2000) is set, the device rectangle is inverted in blue and outlined with the
 // context's pen, and a non-zero anchor is marked by a dotted red vertical line at rect left +
 // anchor across the rectangle.
-void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor);
 // The same with the view options given (a paint takes the settings once).
 void DrawLayoutFrame(CDrawContext& dc, const Rect& deviceRect, int anchor, uint32_t viewOptions);
 

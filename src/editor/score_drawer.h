@@ -19,7 +19,7 @@
 // their staff block. It moves cursor rows as positions demand (the caller's row to the staff
 // it draws, row 3, or row 2 when row 3 is the caller's, to a neighbouring staff) and puts the
 // caller's row back where a Part says so. One drawer serves one paint: it takes the settings
-// (CDrawSettings::Current) and the editing state when it is made.
+// (CDrawSettings::Of) and the editing state when it is made.
 //
 // Coordinates: the drawing context's logical coordinates are device units, page units after
 // the view's zoom ratio. A staff's records are drawn through its CStaffGeometry, made with the

@@ -17,7 +17,7 @@ class CStoreContext;
 // laid out; -1 when a column's layout or a slur's shaping failed (the columns before it keep
 // their new rectangles).
 int LayoutStaffChords(CStoreContext& context, int row, bool all, int mode, int arrangement,
-                      const ChordLayoutOptions& options = ChordLayoutOptions::Current());
+                      const ChordLayoutOptions& options = ChordLayoutOptions::OfScore());
 
 // Shapes again every slur of the row's staff that spans a column for which `laidOut(offset,
 // record)` holds, around all the columns it spans. Slurs are tracked in a list that grows with
@@ -34,6 +34,6 @@ inline int LayoutMeasureChords(CStoreContext& context, bool all, int mode, int a
 // `mode`, on row 0, which is put back afterwards. The number of staves laid out; -1 when a
 // column's layout failed.
 int LayoutScoreChords(CStoreContext& context, int mode = kChordModeAuto,
-                      const ChordLayoutOptions& options = ChordLayoutOptions::Current());
+                      const ChordLayoutOptions& options = ChordLayoutOptions::OfScore());
 
 }  // namespace vuvoze

@@ -30,6 +30,7 @@
 #include "store/staff_block.h"
 #include "store/store_limits.h"
 #include "store/store_units.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -285,6 +286,9 @@ struct CScoreStore {
   StoreUnits m_Units;
   PageImageHeader m_PageImage;
   uint16_t m_wLastSymbolId;
+  // The settings blocks the score is laid out and drawn with (vez_doc_settings.h).
+  uint8_t m_aDocSettings[kVezDocSettingsBytes];
+  uint8_t m_aViewSettings[kVezViewSettingsBytes];
 };
 
 static_assert(std::is_trivially_copyable_v<ScoreHeader> && std::is_trivially_copyable_v<ScorePart> &&

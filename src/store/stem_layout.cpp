@@ -98,7 +98,9 @@ int GetNoteHeadWidth(const CStaffGeometry& geometry, int value, bool grace) {
   return metrics.GetWidth(head, 0);
 }
 
-bool IsOverlapNotesOn() { return GetVezDocSettings()[kVezScoreOptions] & kScoreOptionOverlapNotes; }
+bool IsOverlapNotesOn(const ScoreHeader* h) {
+  return RecU16(ScoreDocSettings(h), kVezScoreOptions) & kScoreOptionOverlapNotes;
+}
 
 // ---- one stem -------------------------------------------------------------------------------
 
@@ -355,7 +357,7 @@ bool CVrteCursor::LayoutStems(int mode, int position) {
   const SymbolRecord* column = GetColumnRecord();
   if (!column || m_pDetached) return false;
   const bool grace = column->m_dwTag == kTagGraceColumn;
-  CStemGroupLayout layout(this, grace, mode, IsOverlapNotesOn(), position);
+  CStemGroupLayout layout(this, grace, mode, IsOverlapNotesOn(m_pContext->GetScore()), position);
   for (int s = StepStem(0); s >= 0; s = NextStem()) {
     CStemCursor stem(m_pContext, m_nRow, s);
     const SymbolRecord* r = stem.GetRecord();

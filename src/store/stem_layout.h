@@ -92,8 +92,9 @@ class CStemGroupLayout {
 // The width of the head glyph of a value code (the grace head for a grace column) on the
 // geometry's staff.
 int GetNoteHeadWidth(const CStaffGeometry& geometry, int value, bool grace);
-// The Overlap Notes option of the score menus (bit 3 of byte 44 of the VEZDocument block).
-bool IsOverlapNotesOn();
+// The Overlap Notes option of the score menus (bit 3 of byte 44 of the VEZDocument block) of
+// h's score.
+bool IsOverlapNotesOn(const ScoreHeader* h);
 
 // CStemCursor::FindNoteAt with the point on h's score, through the editor that works on it;
 // the note offset, -1 when none or when no editor works on the score.

@@ -27,6 +27,7 @@
 #include "store/symbol_kinds.h"
 #include "store/undo_history.h"
 #include "store/undo_internal.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -199,6 +200,7 @@ CScoreStore* CreateScoreStore() {
   store->m_Units = kDefaultStoreUnits;
   store->m_PageImage = PageImageHeader{};
   store->m_wLastSymbolId = 0;
+  InitScoreSettings(store);
   return store;
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/emf_doc.h"
 #include "store/staff_block.h"
+#include "store/store_blocks.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze {
@@ -63,21 +64,30 @@ void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 
 // The layout options take effect at the next layout; what is laid out keeps its shape.
+// They belong to the score of the window; scores made later start from the last choice.
 void CEMFDocCommands::OnScoreOption(uint32_t id) {
-  uint8_t* settings = GetVezDocSettings();
-  SetRecU16(settings, kVezScoreOptions, RecU16(settings, kVezScoreOptions) ^ ScoreOptionBit(id));
+  const ScoreHeader* h = m_doc.GetEditorHeader();
+  if (!h) return;
+  uint8_t word[2];
+  SetRecU16(word, 0, uint16_t(RecU16(ScoreDocSettings(h), kVezScoreOptions) ^ ScoreOptionBit(id)));
+  SetScoreDocBytes(StoreOf(h), kVezScoreOptions, word, sizeof word);
 }
 
 void CEMFDocCommands::OnUpdateScoreOption(CCmdUI& ui) {
-  ui.SetCheck(RecU16(GetVezDocSettings(), kVezScoreOptions) & ScoreOptionBit(ui.m_nID) ? 1 : 0);
+  const ScoreHeader* h = m_doc.GetEditorHeader();
+  ui.SetCheck(h && (RecU16(ScoreDocSettings(h), kVezScoreOptions) & ScoreOptionBit(ui.m_nID)) ? 1 : 0);
 }
 
 void CEMFDocCommands::OnStackingRule(uint32_t id) {
-  GetVezDocSettings()[kVezStackingRule] = uint8_t(id - ID_STACKING_RULE_FIRST);
+  const ScoreHeader* h = m_doc.GetEditorHeader();
+  if (!h) return;
+  const uint8_t rule = uint8_t(id - ID_STACKING_RULE_FIRST);
+  SetScoreDocBytes(StoreOf(h), kVezStackingRule, &rule, 1);
 }
 
 void CEMFDocCommands::OnUpdateStackingRule(CCmdUI& ui) {
-  ui.SetCheck(GetVezDocSettings()[kVezStackingRule] + ID_STACKING_RULE_FIRST == ui.m_nID ? 1 : 0);
+  const ScoreHeader* h = m_doc.GetEditorHeader();
+  ui.SetCheck(h && ScoreDocSettings(h)[kVezStackingRule] + ID_STACKING_RULE_FIRST == ui.m_nID ? 1 : 0);
 }
 void CEMFDocCommands::OnEditUndo(uint32_t) { m_doc.OnEditUndo(); }
 void CEMFDocCommands::OnEditRedo(uint32_t) { m_doc.OnEditRedo(); }

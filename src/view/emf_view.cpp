@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
 
 #include "document/emf_doc.h"
 #include "platform/core/resources.h"
@@ -136,10 +137,25 @@ CEMFView::~CEMFView() {
 
 CScoreEditor* CEMFView::Editor() const { return m_doc.m_pEditor.get(); }
 
+uint8_t* CEMFView::ViewSettings() const {
+  const CScoreEditor* ed = Editor();
+  CScoreStore* store = ed ? StoreOf(ed->m_pHeader) : nullptr;
+  return store ? ScoreViewSettings(store) : m_env.vezView;
+}
+
+void CEMFView::ViewSettingsChanged(size_t offset, size_t count) {
+  const uint8_t* v = ViewSettings();
+  if (!v || !m_env.vezView || v == m_env.vezView || offset > kVezViewSettingsBytes ||
+      count > kVezViewSettingsBytes - offset)
+    return;
+  std::memmove(m_env.vezView + offset, v + offset, count);
+}
+
 bool CEMFView::IsBuilding() const { return m_env.appFlags && (m_env.appFlags() & kBuildingFlags); }
 
 QColor CEMFView::BackgroundColour() const {
-  return m_env.vezView ? ColorFromRef(BlockDword(m_env.vezView, kVezViewBackground)) : QColor(Qt::white);
+  const uint8_t* v = ViewSettings();
+  return v ? ColorFromRef(BlockDword(v, kVezViewBackground)) : QColor(Qt::white);
 }
 
 QColor CEMFView::WorkspaceColour() const { return palette().color(QPalette::Dark); }
@@ -576,7 +592,8 @@ QImage CEMFView::CopyPicture() {
   if (!ed) return {};
   // 1:1 unless the option asks for the view's zoom.
   constexpr uint32_t kCopyAtViewZoom = 0x8000;
-  const bool atZoom = m_env.vezView && (BlockWord(m_env.vezView, 0) & kCopyAtViewZoom);
+  const uint8_t* v = ViewSettings();
+  const bool atZoom = v && (BlockWord(v, 0) & kCopyAtViewZoom);
   const CZoomRatio zoom = atZoom ? m_zoomRatio : CZoomRatio(1, 1);
   if (m_nLayout == kLayoutPage) {
     const PageFormat* f = ed->GetPageFormat(m_nRow);

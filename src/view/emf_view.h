@@ -77,6 +77,12 @@ class CEMFView : public CView, public IEditorView {
   CCmdTarget* GetDocumentTarget() const override { return &m_docCommands; }
   CScoreEditor* Editor() const;
   CScoreViewEnvironment& Environment() const { return m_env; }
+  // The view block the window shows its score with: the score's own, the environment's
+  // (the program's) while the window has no score; null when neither exists.
+  uint8_t* ViewSettings() const;
+  // A View-menu choice changed `count` bytes at `offset` of ViewSettings(): the environment's
+  // block takes them too, so that scores opened later start from the last choice.
+  void ViewSettingsChanged(size_t offset, size_t count);
 
   // ---- life and updates (emf_view.cpp) -----------------------------------------------------
   // Takes a free cursor row, selects the quarter-note tool when no tool is current, and lays

@@ -204,7 +204,7 @@ void CEMFView::OnUpdatePageCommand(CCmdUI& ui) {
 // ---- view options ----
 
 void CEMFView::OnViewOption(uint32_t id) {
-  uint8_t* v = m_env.vezView;
+  uint8_t* v = ViewSettings();
   if (id == ID_HIDDEN_SYMBOLS) {
     const bool on = !m_palettes.HasMode(kModeHidden);
     m_palettes.SetMode(kModeHidden, on ? kModeHidden : 0);
@@ -224,6 +224,7 @@ void CEMFView::OnViewOption(uint32_t id) {
   const uint16_t now = ReadOption(v, o->offset);
   const bool toggle = o->value == 0 && (id == 32918 || id == 32902 || id == 213);
   WriteOption(v, o->offset, toggle ? uint16_t(now ^ o->mask) : uint16_t((now & ~o->mask) | o->value));
+  ViewSettingsChanged(size_t(o->offset), o->offset == 0 || o->offset == kPageNumberWord ? 2 : 1);
   if (id >= 32940 && id <= 32943)
     if (CScoreEditor* ed = Editor())
       if (ScorePart* part = ed->GetPartBlock(kEditRow)) part->m_bFlags &= ~0x0C;
@@ -247,11 +248,12 @@ void CEMFView::OnUpdateViewOption(CCmdUI& ui) {
     return;
   }
   const OptionCommand* o = FindOption(id);
-  if (!o || !m_env.vezView) {
+  const uint8_t* v = ViewSettings();
+  if (!o || !v) {
     ui.Enable(false);
     return;
   }
-  const uint16_t now = ReadOption(m_env.vezView, o->offset);
+  const uint16_t now = ReadOption(v, o->offset);
   if (id == 213)
     ui.SetCheck((now & o->mask) ? 0 : 1);  // checked while short minors are off
   else if (id == 32918 || id == 32902)
@@ -264,20 +266,22 @@ void CEMFView::OnUpdateViewOption(CCmdUI& ui) {
 // the view's chord settings, so that its Long Tonality Form box and Scale change every chord
 // symbol of the view; the library is what the dialog changes.
 void CEMFView::OnGuitarChordLibrary(uint32_t) {
-  uint8_t* v = m_env.vezView;
+  uint8_t* v = ViewSettings();
   if (!v) return;
   CGuchCursor chord(v[kChordOptionsByte], v[kChordScaleByte]);
   if (!chord.CreateEmpty()) return;
   chord.EditChord();
   v[kChordOptionsByte] = uint8_t(chord.GetFlags());
   v[kChordScaleByte] = uint8_t(chord.GetScale());
+  ViewSettingsChanged(kChordOptionsByte, 1);
+  ViewSettingsChanged(kChordScaleByte, 1);
   RedrawAll(false);
 }
 
 // ---- graphical controllers ----
 
 void CEMFView::OnControllers(uint32_t id) {
-  uint8_t* v = m_env.vezView;
+  uint8_t* v = ViewSettings();
   if (!v) return;
   uint8_t byte = v[kControllerByte];
   int display = byte & 0x0F;
@@ -300,16 +304,19 @@ void CEMFView::OnControllers(uint32_t id) {
     if (next == step || (kind != kKindVelocity && kind != kKindTempo)) return;
     step = next;
     v[kControllerHeights] = uint8_t((v[kControllerHeights] & ~(0x0F << shift)) | step << shift);
+    ViewSettingsChanged(kControllerHeights, 1);
     m_dwViewFlags |= 1;
     update();
     return;
   }
   v[kControllerByte] = uint8_t(kind | (display & 0x0F));
+  ViewSettingsChanged(kControllerByte, 1);
   RedrawAll(true);
 }
 
 void CEMFView::OnUpdateControllers(CCmdUI& ui) {
-  const uint8_t byte = m_env.vezView ? m_env.vezView[kControllerByte] : 0;
+  const uint8_t* v = ViewSettings();
+  const uint8_t byte = v ? v[kControllerByte] : 0;
   const int display = byte & 0x0F;
   const uint8_t kind = byte & 0xF0;
   const uint32_t id = ui.m_nID;
@@ -319,7 +326,7 @@ void CEMFView::OnUpdateControllers(CCmdUI& ui) {
     ui.SetCheck(kind == (id == 32988 ? kKindVelocity : kKindTempo) && display != kDisplayInvisible ? 1 : 0);
   } else {
     const int shift = kind == kKindTempo ? 4 : 0;
-    const int step = m_env.vezView ? (m_env.vezView[kControllerHeights] >> shift & 0x0F) : 0;
+    const int step = v ? (v[kControllerHeights] >> shift & 0x0F) : 0;
     const bool shown = display != kDisplayInvisible && (kind == kKindVelocity || kind == kKindTempo);
     ui.Enable(shown && (id == 32968 ? step < kMaxHeightStep : step > 0));
   }

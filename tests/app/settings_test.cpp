@@ -17,6 +17,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "store/score_tables.h"
+#include "store/store_blocks.h"
 
 namespace vuvoze::test {
 namespace {
@@ -188,14 +189,21 @@ TEST_F(SettingsTest, NewScoresTakeTheirPageSetupFromTheLoadedDocumentSettings) {
   EXPECT_EQ(pf.m_nWidth, 5100);
 }
 
-TEST_F(SettingsTest, DrawingReadsTheLoadedViewSettings) {
+// A score starts from the view settings the program loaded and then keeps its own: a later
+// change of the program's block reaches the scores made after it, not this one.
+TEST_F(SettingsTest, AScoreStartsFromTheLoadedViewSettingsAndKeepsItsOwn) {
   CNoteweaveApp app;
   app.Services().Install();
   ASSERT_TRUE(app.LoadSettings());
   g_VezViewSettings.SetDword(0, g_VezViewSettings.Dword(0) | kViewLayoutFrames);
-  EXPECT_TRUE(GetViewOptions() & kViewLayoutFrames);
+  CScoreStore* store = CreateScoreStore();
+  ScoreHeader* h = InitScoreStore(store);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(GetViewOptions(h) & kViewLayoutFrames);
   g_VezViewSettings.SetDword(0, g_VezViewSettings.Dword(0) & ~kViewLayoutFrames);
-  EXPECT_FALSE(GetViewOptions() & kViewLayoutFrames);
+  EXPECT_TRUE(GetViewOptions(h) & kViewLayoutFrames) << "the score keeps its own block";
+  EXPECT_FALSE(GetViewOptions(nullptr) & kViewLayoutFrames) << "outside a score: the program's block";
+  DestroyScoreStore(store);
 }
 
 TEST_F(SettingsTest, RunningTimeUsesSixtyFourBitTicks) {

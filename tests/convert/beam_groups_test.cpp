@@ -91,17 +91,20 @@ TEST_F(BeamGroups, DamagedGroupRecordsAreWrittenAgain) {
 // of it, each stem keeping only its beams on its own side; with Do Not Break on, the two
 // are joined again because their stems still say that they continue.
 TEST_F(BeamGroups, ABeamAcrossABarlineIsSplitThereAndJoinedWithDoNotBreak) {
-  uint8_t& viewFlags = GetVezViewSettings()[0];
-  const uint8_t savedFlags = viewFlags;
-  viewFlags &= uint8_t(~kDoNotBreakBeams);
+  // The option of the score's own view block.
+  auto setDoNotBreak = [&](bool on) {
+    uint8_t& viewFlags = ScoreViewSettings(StoreOf(score->header()))[0];
+    viewFlags = on ? uint8_t(viewFlags | kDoNotBreakBeams) : uint8_t(viewFlags & ~kDoNotBreakBeams);
+  };
   ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'8[ d'8 | e'8 f'8]\n"));
+  setDoNotBreak(false);
   ScoreHeader* h = score->header();
   ASSERT_NE(Staff(), nullptr);
   midi.SplitBeamsAtBarlines(h, kEditRow);
   EXPECT_EQ(Beams(), "01 B2/2 | 10 C1/2 | 01 B2/2 | 10 C1/2");
   EXPECT_FALSE(midi.RenumberBeamGroups(h, kEditRow)) << "Do Not Break off: nothing is joined";
 
-  viewFlags |= kDoNotBreakBeams;
+  setDoNotBreak(true);
   EXPECT_TRUE(midi.RenumberBeamGroups(h, kEditRow));
   EXPECT_EQ(Beams(), "01 B4/2 | 10 C1/4 | 01 C2/4 | 10 C3/4");
   EXPECT_FALSE(midi.RenumberBeamGroups(h, kEditRow)) << "joined once";
@@ -109,17 +112,16 @@ TEST_F(BeamGroups, ABeamAcrossABarlineIsSplitThereAndJoinedWithDoNotBreak) {
   // Over two barlines, and a second beam across the last one: each part becomes a group of
   // its own, and the parts of each beam one group again.
   ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'8[ d'8 | e'8 f'8 | g'8 a'8] | b'8[ c''8 | d''8 e''8]\n"));
-  viewFlags &= uint8_t(~kDoNotBreakBeams);
+  setDoNotBreak(false);
   h = score->header();
   ASSERT_NE(Staff(), nullptr);
   midi.SplitBeamsAtBarlines(h, kEditRow);
   EXPECT_EQ(Beams(),
             "01 B2/2 | 10 C1/2 | 01 B2/2 | 10 C1/2 | 01 B2/2 | 10 C1/2 | 01 B2/2 | 10 C1/2 | 01 B2/2 | 10 C1/2");
-  viewFlags |= kDoNotBreakBeams;
+  setDoNotBreak(true);
   EXPECT_TRUE(midi.RenumberBeamGroups(h, kEditRow));
   EXPECT_EQ(Beams(),
             "01 B6/2 | 10 C1/6 | 01 C2/6 | 10 C3/6 | 01 C4/6 | 10 C5/6 | 01 B4/2 | 10 C1/4 | 01 C2/4 | 10 C3/4");
-  viewFlags = savedFlags;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "document/vez_test_score.h"
 #include "platform/core/files.h"
 #include "platform/core/resources.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(VezTest, AScoreIsReadBackInTheUnitsOfTheResolutionItWasRecognisedAt) {
   }
 }
 
-TEST_F(VezTest, TwoScoresOpenAtOnceKeepTheirOwnSymbolIdsAndUnits) {
+TEST_F(VezTest, TwoScoresOpenAtOnceKeepTheirOwnSymbolIdsUnitsAndSettings) {
   // Two files recognised at different resolutions, with different highest group ids.
   struct File {
     int resolution;
@@ -212,7 +213,14 @@ TEST_F(VezTest, TwoScoresOpenAtOnceKeepTheirOwnSymbolIdsAndUnits) {
   EXPECT_EQ(GetStoreUnits(a.header()), files[0].units);
   EXPECT_EQ(GetStoreUnits(b.header()), files[1].units);
 
-  // Editing one (its tie takes a new id) moves neither the ids nor the units of the other.
+  // Editing one (its tie takes a new id, its layout options change) moves neither the ids,
+  // the units nor the settings of the other.
+  const uint8_t stackingB = ScoreDocSettings(b.header())[kVezStackingRule];
+  const uint8_t viewB = ScoreViewSettings(b.header())[0];
+  ScoreDocSettings(a.store)[kVezStackingRule] = uint8_t(stackingB ^ 7);
+  ScoreViewSettings(a.store)[0] = uint8_t(viewB ^ 0x80);
+  EXPECT_EQ(ScoreDocSettings(b.header())[kVezStackingRule], stackingB);
+  EXPECT_EQ(ScoreViewSettings(b.header())[0], viewB);
   EXPECT_EQ(NewSymbolId(b.store), 1201);
   const uint16_t newId = NewSymbolId(a.store);
   EXPECT_EQ(newId, 41);
@@ -234,6 +242,7 @@ TEST_F(VezTest, TwoScoresOpenAtOnceKeepTheirOwnSymbolIdsAndUnits) {
   EXPECT_EQ(GetStoreUnits(b2.header()), files[1].units);
   EXPECT_EQ(NewSymbolId(a2.store), newId + 1);
   EXPECT_EQ(NewSymbolId(b2.store), 1201);
+  EXPECT_EQ(ScoreDocSettings(a.header())[kVezStackingRule], uint8_t(stackingB ^ 7)) << "the edited score keeps its own";
 }
 
 TEST_F(VezTest, AStaffBlockWithFewFreeBytesGrowsAsItIsRead) {

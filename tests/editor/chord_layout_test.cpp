@@ -311,10 +311,12 @@ TEST_F(ChordLayout, AccidentalsStandLeftOfTheHeadsWithoutOverlapping) {
   EXPECT_EQ(RecI16(Notes()[2], 16), headsX - (headsLeft - 1 - extents.GetWidth(39, 0) - 10 / 6));
 }
 
-// The Options menu's choices (held in the score settings block) reach every chord layout
-// that is given no options of its own, as the store's and the click's layouts are.
+// The Options menu's choices (held in the score's settings block) reach every chord layout
+// of that score that is given no options of its own, as the store's and the click's layouts
+// are; the program's block is not what they read.
 TEST_F(ChordLayout, TheOptionsMenusChoicesShapeLayoutsGivenNoOptions) {
-  uint8_t* settings = GetVezDocSettings();
+  uint8_t* settings = ScoreDocSettings(StoreOf(h));
+  ASSERT_NE(settings, GetVezDocSettings());
   const uint8_t rule = settings[kVezStackingRule];
   const uint16_t word = RecU16(settings, kVezScoreOptions);
   const int column = Chord(300, 128, 4, kStemUp);
@@ -337,7 +339,7 @@ TEST_F(ChordLayout, TheOptionsMenusChoicesShapeLayoutsGivenNoOptions) {
 
   settings[kVezStackingRule] = kAccidentalStackingZigZag;
   SetRecU16(settings, kVezScoreOptions, word | 0x0100);
-  const ChordLayoutOptions current = ChordLayoutOptions::Current();
+  const ChordLayoutOptions current = ChordLayoutOptions::Of(h);
   EXPECT_EQ(current.accidentalStacking, kAccidentalStackingZigZag);
   EXPECT_TRUE(current.overlapAccidentals);
   ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);
@@ -345,7 +347,7 @@ TEST_F(ChordLayout, TheOptionsMenusChoicesShapeLayoutsGivenNoOptions) {
 
   settings[kVezStackingRule] = rule;
   SetRecU16(settings, kVezScoreOptions, word);
-  EXPECT_FALSE(ChordLayoutOptions::Current().overlapAccidentals);
+  EXPECT_FALSE(ChordLayoutOptions::Of(h).overlapAccidentals);
   ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);
   EXPECT_EQ(offsets(), diagonalOffsets);
 }

@@ -25,7 +25,7 @@ class DrawFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(LoadMusicFont().isEmpty()) << "the music font is fetched by scripts/setup";
     ASSERT_TRUE(score.ok());
-    settings = CDrawSettings::Current();
+    settings = CDrawSettings::Of(nullptr);
     settings.m_dwViewOptions = 0;
     settings.m_nController = 0;
   }

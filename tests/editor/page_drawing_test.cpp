@@ -31,7 +31,7 @@ TEST(PageDrawing, StaffLinesOfEverySystemLandOnTheGeometrysRows) {
   {
     QPainter painter(&image);
     CDrawContext dc(&painter);
-    CDrawSettings settings = CDrawSettings::Current();
+    CDrawSettings settings = CDrawSettings::Of(nullptr);
     settings.m_dwViewOptions = 0;
     CScoreDrawer drawer(*score.context, dc, {}, settings);
     ASSERT_TRUE(score.Enter(1, 0, 0, 0));
@@ -105,7 +105,7 @@ class PageLabels : public ::testing::Test {
     {
       QPainter painter(&image);
       CDrawContext dc(&painter);
-      CDrawSettings settings = CDrawSettings::Current();
+      CDrawSettings settings = CDrawSettings::Of(nullptr);
       settings.m_dwViewOptions = uint32_t(mode) << kViewLabelModeShift;
       CScoreDrawer drawer(*score.context, dc, {}, settings);
       EXPECT_TRUE(score.Enter(1, 0, system, 0));
@@ -142,7 +142,7 @@ TEST_F(PageLabels, AStaffDrawnOnRowThreeIsBlackWhateverTheColours) {
   {
     QPainter painter(&image);
     CDrawContext dc(&painter);
-    CDrawSettings settings = CDrawSettings::Current();
+    CDrawSettings settings = CDrawSettings::Of(nullptr);
     settings.m_dwViewOptions = kViewGreyOtherStaves;
     settings.m_crDefault = 0x0000FF;
     CScoreDrawer drawer(*score.context, dc, {}, settings);

@@ -24,7 +24,7 @@ const CZoomRatio kHalf(1, 2);
 // The settings of every scene: the designed colours, measure numbers at every barline, no
 // greyed staves, tuplets in square brackets.
 CDrawSettings SceneSettings() {
-  CDrawSettings s = CDrawSettings::Current();
+  CDrawSettings s = CDrawSettings::Of(nullptr);
   s.m_dwViewOptions = 2u << kViewMeasureNumbersShift;
   s.m_nController = 0;
   s.m_wDocOptions38 = uint16_t((s.m_wDocOptions38 & ~kDocTupletStyleMask) | 2);

@@ -255,14 +255,14 @@ TEST_F(SymbolDrawing, LayoutFramesOnlyWithTheViewOption) {
   options.viewSettings = settings;
   const Rect frame{10, 10, 60, 40};
   settings[1] &= ~uint8_t(kViewLayoutFrames >> 8);
-  DrawLayoutFrame(*dc, frame, 20);
+  DrawLayoutFrame(*dc, frame, 20, GetViewOptions(nullptr));
   End();
   EXPECT_TRUE(InkBox(image).IsEmpty());
 
   Begin(10);
   settings[1] |= uint8_t(kViewLayoutFrames >> 8);
   painter->setPen(Qt::black);
-  DrawLayoutFrame(*dc, frame, 20);
+  DrawLayoutFrame(*dc, frame, 20, GetViewOptions(nullptr));
   End();
   EXPECT_EQ(image.pixel(20, 20), qRgb(255, 255, 0));  // white inverted with blue
   EXPECT_EQ(image.pixel(10, 20), qRgb(0, 0, 0));      // the outline

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "store/program_options_fake.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -38,15 +37,13 @@ class StemLayout : public OneStaffTest {
     }
     chord.LayoutStems(mode, 0);
   }
+  // The option of the score's own settings block.
   void SetOverlapNotes(bool on) {
-    std::copy(DefaultVezDocSettings(), DefaultVezDocSettings() + kVezDocSettingsBytes, settings);
+    uint8_t* settings = ScoreDocSettings(score.store);
     settings[44] = uint8_t(on ? settings[44] | 0x08 : settings[44] & ~0x08);
-    options.docSettings = settings;
   }
 
   CStoreContext context{score.store, score.header};
-  FakeProgramOptions options;
-  uint8_t settings[kVezDocSettingsBytes] = {};
 };
 
 TEST_F(StemLayout, SecondStemIsPlacedByTheRulesOfItsNeighbour) {

@@ -86,6 +86,65 @@ TEST_F(StoreBlocks, CreateAndInitialiseAStore) {
   EXPECT_EQ(DestroyScoreStore(nullptr), 0);
 }
 
+// Each store starts on a copy of the program's settings blocks as they stand when it is made
+// and then keeps its own; a choice made in a score goes to that score and to the program's
+// blocks (what later scores start from), never to another open score.
+TEST_F(StoreBlocks, AStoreKeepsItsOwnCopyOfTheSettingsBlocks) {
+  uint8_t* programDoc = GetVezDocSettings();
+  uint8_t* programView = GetVezViewSettings();
+  const uint8_t savedRule = programDoc[kVezStackingRule], savedView = programView[0];
+  programDoc[kVezStackingRule] = 3;
+  programView[0] = 0x11;
+  CScoreStore* first = CreateScoreStore();
+  ASSERT_NE(first, nullptr);
+  ScoreHeader* h = InitScoreStore(first);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(ScoreDocSettings(h)[kVezStackingRule], 3);
+  EXPECT_EQ(ScoreViewSettings(h)[0], 0x11);
+  EXPECT_NE(ScoreDocSettings(h), programDoc) << "a copy, not the program's block";
+
+  programDoc[kVezStackingRule] = 4;
+  programView[0] = 0x22;
+  CScoreStore* second = CreateScoreStore();
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(InitScoreStore(second), nullptr);
+  EXPECT_EQ(ScoreDocSettings(h)[kVezStackingRule], 3) << "a later change of the program's block";
+  EXPECT_EQ(ScoreViewSettings(h)[0], 0x11);
+  EXPECT_EQ(ScoreDocSettings(second)[kVezStackingRule], 4) << "a store made later starts from it";
+  EXPECT_EQ(ScoreViewSettings(second)[0], 0x22);
+
+  const uint8_t zigZag = 3, flags = 0x80;
+  SetScoreDocBytes(second, kVezStackingRule, &zigZag, 1);
+  SetScoreViewBytes(second, 0, &flags, 1);
+  EXPECT_EQ(ScoreDocSettings(second)[kVezStackingRule], 3);
+  EXPECT_EQ(ScoreViewSettings(second)[0], 0x80);
+  EXPECT_EQ(programDoc[kVezStackingRule], 3) << "the program's block takes the last choice";
+  EXPECT_EQ(programView[0], 0x80);
+  EXPECT_EQ(ScoreViewSettings(h)[0], 0x11) << "the other score does not";
+
+  // Spans that do not fit the block change nothing; a header outside any store reads the
+  // program's block, and a choice made without a store is the program's alone.
+  const uint8_t two[2] = {0xEE, 0xEE};
+  struct Span {
+    size_t offset, count;
+  };
+  for (const Span& s : {Span{kVezDocSettingsBytes - 1, 2}, Span{kVezDocSettingsBytes, 1}, Span{size_t(-1), 2}}) {
+    SetScoreDocBytes(second, s.offset, two, s.count);
+    EXPECT_NE(ScoreDocSettings(second)[kVezDocSettingsBytes - 1], 0xEE) << s.offset;
+  }
+  EXPECT_EQ(ScoreDocSettings(static_cast<const ScoreHeader*>(nullptr)), programDoc);
+  EXPECT_EQ(ScoreViewSettings(static_cast<CScoreStore*>(nullptr)), nullptr);
+  const uint8_t diagonal = 4;
+  SetScoreDocBytes(nullptr, kVezStackingRule, &diagonal, 1);
+  EXPECT_EQ(programDoc[kVezStackingRule], 4);
+  EXPECT_EQ(ScoreDocSettings(second)[kVezStackingRule], 3);
+
+  programDoc[kVezStackingRule] = savedRule;
+  programView[0] = savedView;
+  EXPECT_EQ(DestroyScoreStore(first), 1);
+  EXPECT_EQ(DestroyScoreStore(second), 1);
+}
+
 TEST_F(StoreBlocks, OutOfMemoryShowsTheStoreMessageAndFails) {
   MemFailAfter(0);
   EXPECT_EQ(CreateScoreStore(), nullptr);

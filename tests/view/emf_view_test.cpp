@@ -278,27 +278,33 @@ TEST_F(EmfViewTest, GuitarChordLibraryKeepsTheDialogsChordSettingsForEveryChordO
     IGuitarChordDialog* previous;
     ~Restore() { g_GuitarChordDialog.Install(previous); }
   } restore{g_GuitarChordDialog.Install(&dialog)};
-  m_harness.vezView[106] = kChordShowLabel | kChordShowDiagram | kChordShortTonality;
-  m_harness.vezView[107] = 90;
+  // The view's score starts from the program's block; the settings are the score's.
+  uint8_t* v = m_view->ViewSettings();
+  ASSERT_NE(v, m_harness.vezView);
+  v[106] = kChordShowLabel | kChordShowDiagram | kChordShortTonality;
+  v[107] = 90;
   ASSERT_TRUE(Route(149));
   EXPECT_EQ(dialog.runs, 1);
   EXPECT_TRUE(dialog.hadRecord) << "the dialog needs a chord of its own";
   EXPECT_EQ(dialog.flagsSeen, 0x13);
   EXPECT_EQ(dialog.scaleSeen, 90);
-  EXPECT_EQ(m_harness.vezView[106], 0x03) << "long tonality forms from now on";
+  EXPECT_EQ(v[106], 0x03) << "long tonality forms from now on";
+  EXPECT_EQ(v[107], 75);
+  EXPECT_EQ(m_harness.vezView[106], 0x03) << "and for the scores opened later";
   EXPECT_EQ(m_harness.vezView[107], 75);
   dialog.ok = false;
   ASSERT_TRUE(Route(149));
   EXPECT_EQ(dialog.runs, 2);
   EXPECT_EQ(dialog.flagsSeen, 0x03);
   EXPECT_EQ(dialog.scaleSeen, 75);
-  EXPECT_EQ(m_harness.vezView[106], 0x03) << "Cancel keeps the settings";
-  EXPECT_EQ(m_harness.vezView[107], 75);
+  EXPECT_EQ(v[106], 0x03) << "Cancel keeps the settings";
+  EXPECT_EQ(v[107], 75);
 }
 
 TEST_F(EmfViewTest, ControllerDisplayAndHeights) {
-  m_harness.vezView[104] = 0x10;  // velocity, invisible
-  m_harness.vezView[105] = 0x66;
+  uint8_t* v = m_view->ViewSettings();
+  v[104] = 0x10;  // velocity, invisible
+  v[105] = 0x66;
   EXPECT_FALSE(Update(32968).m_bEnabled);
   ASSERT_TRUE(Route(32988));  // Velocity: Line View
   EXPECT_EQ(m_harness.vezView[104], 0x13);
@@ -312,9 +318,10 @@ TEST_F(EmfViewTest, ControllerDisplayAndHeights) {
   EXPECT_EQ(m_harness.vezView[105], 0x55);
   ASSERT_TRUE(Route(32989));  // Tempo again: Line View becomes Invisible
   EXPECT_EQ(m_harness.vezView[104], 0x20);
-  m_harness.vezView[104] = 0x00;  // no kind: Tempo chooses Velocity
+  v[104] = 0x00;  // no kind: Tempo chooses Velocity
   ASSERT_TRUE(Route(32989));
   EXPECT_EQ(m_harness.vezView[104], 0x13);
+  EXPECT_EQ(v[104], 0x13);
 }
 
 TEST_F(EmfViewTest, CopyWithNothingSelectedPutsThePageOnTheClipboard) {
