@@ -11,7 +11,7 @@
 #include <string>
 
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/files.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
 #include "silent_ui.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "document/old_vez_encoder.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 
 namespace {

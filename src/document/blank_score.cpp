@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/template_merge.h"
-#include "document/vez_format.h"
+#include "scorefile/vez_format.h"
 #include "editor/page_heading.h"
 #include "editor/score_drawer.h"
 #include "store/store.h"

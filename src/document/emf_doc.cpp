@@ -5,10 +5,10 @@
 
 #include "convert/score_midi_api.h"
 #include "document/blank_score.h"
-#include "document/buffered_file.h"
+#include "scorefile/buffered_file.h"
 #include "document/score_doc_services.h"
-#include "document/vez_file.h"
-#include "document/vez_format.h"
+#include "scorefile/vez_file.h"
+#include "scorefile/vez_format.h"
 #include "editor/barline_layout.h"
 #include "editor/staff_start_signatures.h"
 #include "platform/core/ui.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/curve_band.h"
-#include "editor/default_curve.h"
+#include "document/default_curve.h"
 #include "editor/guitar_chord_drawing.h"
 #include "editor/palette_state.h"
 #include "editor/palette_symbols.h"

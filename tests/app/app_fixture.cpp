@@ -9,7 +9,7 @@
 #include "app/mainframe.h"
 #include "common/test_env.h"
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "images/image_files.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/profile.h"

@@ -24,7 +24,7 @@
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"

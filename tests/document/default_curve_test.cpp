@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/default_curve.h"
+#include "document/default_curve.h"
 
 namespace vuvoze {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "common/test_env.h"
-#include "document/buffered_file.h"
+#include "scorefile/buffered_file.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "document/vez_test_score.h"

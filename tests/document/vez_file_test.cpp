@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "common/test_env.h"
-#include "document/staff_block_check.h"
-#include "document/vez_format.h"
+#include "scorefile/staff_block_check.h"
+#include "scorefile/vez_format.h"
 #include "document/vez_test.h"
 #include "document/vez_test_score.h"
 #include "platform/core/files.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "document/vez_format.h"
+#include "scorefile/vez_format.h"
 #include "document/vez_test.h"
 #include "document/vez_test_score.h"
 #include "platform/core/resources.h"

@@ -7,9 +7,9 @@
 
 #include "document/lyric_text.h"
 #include "document/old_vez_encoder.h"
-#include "document/vez_format.h"
+#include "scorefile/vez_format.h"
 #include "document/vez_test.h"
-#include "editor/default_curve.h"
+#include "document/default_curve.h"
 #include "platform/core/resources.h"
 
 namespace vuvoze::test {

@@ -16,7 +16,7 @@
 #include "document/score_context.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "store/store_test.h"
 

@@ -14,7 +14,7 @@
 
 #include "document/score_context.h"
 #include "document/score_doc_services.h"
-#include "document/vez_format.h"
+#include "scorefile/vez_format.h"
 #include "midi/drum_tracks.h"
 #include "store/staff_builder.h"
 #include "store/store_fixture.h"

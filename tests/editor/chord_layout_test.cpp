@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "editor/accidental_columns.h"
 #include "editor/chord_layout.h"
 #include "editor/score_layout.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "editor/default_curve.h"
+#include "document/default_curve.h"
 #include "notation/symbol_tables.h"
 #include "store/chord_cursors.h"
 #include "store/text_pool.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "scene_score.h"
 #include "score_scenes.h"

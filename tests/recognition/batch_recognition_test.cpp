@@ -14,7 +14,7 @@
 
 #include "convert/voice_settings.h"
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "editor/score_layout.h"
 #include "common/test_env.h"
 #include "images/image_files.h"

@@ -11,7 +11,7 @@
 #include "convert/piece.h"
 #include "convert/score_midi_service.h"
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "notescore/note_score.h"
 #include "platform/core/ui_recorder.h"

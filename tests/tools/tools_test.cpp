@@ -21,7 +21,7 @@
 
 #include "common/killed_save.h"
 #include "common/test_env.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 #include "convert/smf_notes.h"
 #include "platform/core/files.h"

@@ -9,9 +9,9 @@
 
 #include "document/emf_doc.h"
 #include "document/score_context.h"
-#include "document/vez_file.h"
 #include "editor/score_layout.h"
 #include "editor/tie_insertion.h"
+#include "scorefile/vez_file.h"
 #include "editor/view_settings.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/resources.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "document/score_context.h"
-#include "document/staff_block_check.h"
-#include "document/vez_fields.h"
-#include "document/vez_file.h"
+#include "scorefile/staff_block_check.h"
+#include "scorefile/vez_fields.h"
+#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/files.h"
 #include "platform/core/ui.h"

@@ -1,4 +1,4 @@
-#include "document/staff_block_check.h"
+#include "scorefile/staff_block_check.h"
 
 #include "store/staff_block.h"
 #include "store/symbol_kinds.h"

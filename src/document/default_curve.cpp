@@ -1,4 +1,4 @@
-#include "editor/default_curve.h"
+#include "document/default_curve.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "document/buffered_file.h"
+#include "scorefile/buffered_file.h"
 
 #include <cstring>
 

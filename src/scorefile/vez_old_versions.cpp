@@ -1,4 +1,4 @@
-#include "document/vez_old_versions.h"
+#include "scorefile/vez_old_versions.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "document/lyric_text.h"
-#include "editor/default_curve.h"
+#include "document/default_curve.h"
 #include "store/store.h"
 
 namespace vuvoze {

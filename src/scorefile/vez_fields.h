@@ -24,8 +24,8 @@
 #include <string>
 
 #include "convert/score_midi_api.h"
-#include "document/buffered_file.h"
-#include "document/vez_format.h"
+#include "scorefile/buffered_file.h"
+#include "scorefile/vez_format.h"
 #include "store/score_blocks.h"
 #include "store/symbol_kinds.h"
 #include "store/text_styles.h"
