@@ -8,6 +8,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "textocr/letter_case.h"
+
 namespace vuvoze::textocr {
 namespace {
 
@@ -22,21 +24,15 @@ constexpr AccentPair kAccents[] = {
 
 constexpr size_t kRecordSize = 6;
 
-bool IsUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
-// Lower case of a Windows-1252 letter: A-Z and the accented capitals.
-uint8_t ToLower(uint8_t c) {
-  if (IsUpper(c) || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return uint8_t(c + 0x20);
-  return c;
-}
 std::string Lower(std::string_view s, size_t from) {
   std::string out(s);
-  for (size_t i = from; i < out.size(); ++i) out[i] = char(ToLower(uint8_t(out[i])));
+  for (size_t i = from; i < out.size(); ++i) out[i] = char(ToSmallLetter(uint8_t(out[i])));
   return out;
 }
 bool EqualNoCase(std::string_view s, std::string_view lowerPrefix) {
   if (s.size() < lowerPrefix.size()) return false;
   for (size_t i = 0; i < lowerPrefix.size(); ++i)
-    if (ToLower(uint8_t(s[i])) != uint8_t(lowerPrefix[i])) return false;
+    if (ToSmallLetter(uint8_t(s[i])) != uint8_t(lowerPrefix[i])) return false;
   return true;
 }
 
@@ -224,9 +220,10 @@ bool Dictionary::IsInDict(std::string_view w, bool hyphen) const {
   if (french) {
     std::string_view rest = w;
     const size_t n = w.size();
-    if (n >= 3 && w[1] == '\'' && std::strchr("cjsmdltn", ToLower(uint8_t(w[0]))) && w[0])
+    if (n >= 3 && w[1] == '\'' && std::strchr("cjsmdltn", ToSmallLetter(uint8_t(w[0]))) && w[0])
       rest = w.substr(2);
-    else if (n >= 4 && w[2] == '\'' && (ToLower(uint8_t(w[0])) == 'q' || ToLower(uint8_t(w[1])) == 'u'))
+    else if (n >= 4 && w[2] == '\'' &&
+             (ToSmallLetter(uint8_t(w[0])) == 'q' || ToSmallLetter(uint8_t(w[1])) == 'u'))
       rest = w.substr(3);
     else if (n >= 8 && EqualNoCase(w, "lorsqu'"))
       rest = w.substr(7);
@@ -259,7 +256,7 @@ bool Dictionary::IsInDict(std::string_view w, bool hyphen) const {
   }
   // English possessive: the rules below then read the word without it.
   if (m_language == Language::kEnglish && s.size() >= 3 && s[s.size() - 2] == '\'' &&
-      ToLower(uint8_t(s.back())) == 's') {
+      ToSmallLetter(uint8_t(s.back())) == 's') {
     s.remove_suffix(2);
     if (Lookup(s, prefix)) return true;
   }
@@ -272,8 +269,8 @@ bool Dictionary::IsInDict(std::string_view w, bool hyphen) const {
     break;
   }
   // Capitals.
-  if (!s.empty() && IsUpper(uint8_t(s[0]))) {
-    if (s.size() >= 2 && IsUpper(uint8_t(s[1])) && Lookup(Lower(s, 1), prefix)) return true;
+  if (!s.empty() && IsCapitalLetter(uint8_t(s[0]))) {
+    if (s.size() >= 2 && IsCapitalLetter(uint8_t(s[1])) && Lookup(Lower(s, 1), prefix)) return true;
     const std::string lower = Lower(s, 0);
     if (french ? AccentTolerant(lower, prefix) : Lookup(lower, prefix)) return true;
   }

@@ -5,24 +5,12 @@
 #include <vector>
 
 #include "textocr/char_result.h"
+#include "textocr/letter_case.h"
 
 namespace vuvoze::textocr {
 namespace {
 
 bool In(uint8_t c, std::string_view set) { return set.find(char(c)) != std::string_view::npos; }
-bool IsUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
-uint8_t Upper(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return uint8_t(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return uint8_t(c - 0x20);
-  if (c == 0x9C) return 0x8C;
-  return c;
-}
-uint8_t Lower(uint8_t c) {
-  if (IsUpper(c)) return uint8_t(c + 0x20);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return uint8_t(c + 0x20);
-  if (c == 0x8C) return 0x9C;
-  return c;
-}
 
 struct LookAlike {
   const char* candidates;
@@ -125,9 +113,9 @@ bool ShortWordMatch(const ShapeList* word, const Dictionary& dict, double bestSo
   std::string bestWord;
   for (const char* w : list) {
     std::string forms[3] = {w, w, w};
-    forms[1][0] = char(Upper(uint8_t(forms[1][0])));
-    forms[2][0] = char(Upper(uint8_t(forms[2][0])));
-    forms[2][1] = char(Upper(uint8_t(forms[2][1])));
+    forms[1][0] = char(ToCapitalLetter(uint8_t(forms[1][0])));
+    forms[2][0] = char(ToCapitalLetter(uint8_t(forms[2][0])));
+    forms[2][1] = char(ToCapitalLetter(uint8_t(forms[2][1])));
     for (const std::string& f : forms) {
       const double sc = WordScore(f, word);
       if (sc > best) {
@@ -165,7 +153,8 @@ bool SubstituteOne(std::string* reading, const ShapeList* word, int alphabet, co
       if (In(c, "-/") && (i == 0 || last)) continue;
       if (c == '(' && i != 0) continue;
       if (c == read) continue;
-      const bool likely = ClassScore(s, c) > 0.025 || (i == 0 && alphabet == 1 && ClassScore(s, Upper(c)) > 0.025) ||
+      const bool likely = ClassScore(s, c) > 0.025 ||
+                          (i == 0 && alphabet == 1 && ClassScore(s, ToCapitalLetter(c)) > 0.025) ||
                           res->bestScore < 0.05 || IsLookAlike(c, read);
       if (!likely) continue;
       const double sc = (m * n - ClassScore(s, read) + ClassScore(s, c)) / n;
@@ -192,8 +181,8 @@ bool BestApprox(int caseClass, std::string* reading, const ShapeList* word, cons
     return SubstituteOne(reading, word, caseClass == 0 ? 0 : 1, dict, bestSoFar, score);
   std::string lowered = r;
   bool capitalised = false;
-  if (IsUpper(uint8_t(lowered[0])) || (uint8_t(lowered[0]) >= 0xC0 && uint8_t(lowered[0]) <= 0xDE)) {
-    lowered[0] = char(Lower(uint8_t(lowered[0])));
+  if (IsCapitalLetter(uint8_t(lowered[0]))) {
+    lowered[0] = char(ToSmallLetter(uint8_t(lowered[0])));
     capitalised = true;
   }
   const bool french = dict.GetLanguage() == Language::kFrench;
@@ -223,7 +212,7 @@ bool BestApprox(int caseClass, std::string* reading, const ShapeList* word, cons
   if (prefix.size() + suffix.size() >= n) return false;
   const std::string core = lowered.substr(prefix.size(), n - prefix.size() - suffix.size());
   for (char c : core)
-    if (IsUpper(uint8_t(c)) || In(uint8_t(c), "!',-.:;?"))
+    if (IsCapitalLetter(uint8_t(c)) || In(uint8_t(c), "!',-.:;?"))
       return SubstituteOne(reading, word, 1, dict, bestSoFar, score);
 
   double best = -1;
@@ -233,7 +222,7 @@ bool BestApprox(int caseClass, std::string* reading, const ShapeList* word, cons
       std::string cand = prefix + sug + suf;
       if (cand.empty()) continue;
       const bool sameFirst = !sug.empty() && sug[0] == query[0];
-      if (capitalised && sameFirst) cand[0] = char(Upper(uint8_t(cand[0])));
+      if (capitalised && sameFirst) cand[0] = char(ToCapitalLetter(uint8_t(cand[0])));
       double sc = WordScore(cand, word);
       if (sc > best) {
         best = sc;
@@ -241,7 +230,7 @@ bool BestApprox(int caseClass, std::string* reading, const ShapeList* word, cons
       }
       if (!capitalised && !sameFirst) {
         std::string up = cand;
-        up[0] = char(Upper(uint8_t(up[0])));
+        up[0] = char(ToCapitalLetter(uint8_t(up[0])));
         sc = WordScore(up, word);
         if (sc > best) {
           best = sc;

@@ -61,7 +61,7 @@ TEST(Dictionary, EnglishWordsWithTheirVariants) {
 }
 
 TEST(Dictionary, FrenchElisionsAndAccents) {
-  const Dictionary d = Make({"homme", "\xE9" "cole", "jour", "arriver"}, Language::kFrench);
+  const Dictionary d = Make({"homme", "\xE9" "cole", "jour", "arriver", "s\x9C" "ur"}, Language::kFrench);
   ExpectLookups(d,
                 {
                     {"l'homme", false, true},
@@ -72,6 +72,10 @@ TEST(Dictionary, FrenchElisionsAndAccents) {
                     {"\xE9" "cole", false, true},         // école, stored as e + acute mark
                     {"Ecole", false, true},               // a capital's accent may be left off
                     {"ecole", false, false},              // but not a small letter's
+                    {"\xC9" "cole", false, true},         // an accented capital lowered as A-Z are
+                    {"\xC9" "COLE", false, true},
+                    {"S\x9C" "ur", false, true},          // soeur with its ligature
+                    {"S\x8C" "UR", false, true},          // and in capitals
                     {"x'homme", false, false},
                     {"hom-", true, true},
                     {"dog's", false, false},              // no possessive in French
