@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
@@ -23,6 +25,7 @@
 #include "recognition/geometry/score_barlines.h"
 #include "recognition/geometry/score_systems.h"
 #include "recognition/geometry/space_barlines.h"
+#include "recognition/geometry/staff_tables.h"
 #include "recognition/geometry/system_barlines.h"
 #include "recognition/geometry/wavy_stroke.h"
 #include "store/score_tables.h"
@@ -348,6 +351,39 @@ TEST(GroupFlags, MemberFirstAndLastOfEachGroup) {
     e.bracketFlags = k.bracket;
     e.braceFlags = k.brace;
     EXPECT_EQ(StaffListGroupFlags(e), k.expected);
+  }
+}
+
+// The page's systems from the staves' join flags: a lone staff is a system of its own, a join
+// flag on the last staff reaches no further than the table, and a count outside the table's
+// bounds is held to them.
+TEST(JoinedSystems, GroupsOfJoinedStavesTopToBottom) {
+  using Systems = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* what;
+    int staffCount;
+    std::vector<int> joinedNext;
+    Systems expected;
+  } cases[] = {
+      {"empty page", 0, {}, {}},
+      {"negative count", -3, {0}, {}},
+      {"lone staves", 3, {}, {{0, 1}, {1, 1}, {2, 1}}},
+      {"pairs", 4, {0, 2}, {{0, 2}, {2, 2}}},
+      {"lone, three, lone", 5, {1, 2}, {{0, 1}, {1, 3}, {4, 1}}},
+      {"last staff flagged", 3, {1, 2}, {{0, 1}, {1, 2}}},
+      {"one system of the whole page", kMaxPageStaves + 5, {}, {}},
+  };
+  for (Case& k : cases) {
+    auto table = std::make_unique<StavesTable>();
+    *table = StavesTable{};
+    table->staffCount = k.staffCount;
+    std::vector<int> joined = k.joinedNext;
+    if (k.staffCount > kMaxPageStaves) {
+      for (int s = 0; s < kMaxPageStaves; ++s) joined.push_back(s);
+      k.expected = {{0, kMaxPageStaves}};
+    }
+    for (int s : joined) table->entries[s].systemFlags |= kStaffJoinedNext;
+    EXPECT_EQ(JoinedSystems(*table), k.expected) << k.what;
   }
 }
 

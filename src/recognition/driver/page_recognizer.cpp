@@ -13,6 +13,7 @@
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/staff_tables.h"
 
 namespace vuvoze {
 
@@ -40,17 +41,8 @@ CPageRecognizer::CPageRecognizer(const Stages& stages)
 CPageRecognizer::~CPageRecognizer() { ReleaseMask(); }
 
 std::vector<std::pair<int, int>> CPageRecognizer::Systems() const {
-  std::vector<std::pair<int, int>> systems;
   const StavesTable* table = m_Page.m_pStavesTable;
-  if (!table) return systems;
-  const int n = std::clamp(table->staffCount, 0, kMaxPageStaves);
-  for (int s = 0; s < n;) {
-    int e = s;
-    while (e + 1 < n && (table->entries[e].systemFlags & kStaffJoinedNext)) ++e;
-    systems.push_back({s, e - s + 1});
-    s = e + 1;
-  }
-  return systems;
+  return table ? JoinedSystems(*table) : std::vector<std::pair<int, int>>{};
 }
 
 void CPageRecognizer::AddBarlineCandidate(int staff, const Rect16& rect, int) {

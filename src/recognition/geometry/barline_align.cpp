@@ -5,6 +5,7 @@
 
 #include "recognition/geometry/barline_context.h"
 #include "recognition/geometry/score_barlines.h"
+#include "recognition/geometry/staff_tables.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -112,12 +113,7 @@ int AlignSystemBarlines(ScoreHeader* header, StavesTable* staves, BarlineTable* 
     LeaveSystem(header, 0);
     return 1;
   }
-  for (int first = 0; first < n;) {
-    int end = first + 1;
-    while (end < n && (staves->entries[end - 1].systemFlags & kStaffJoinedNext)) ++end;
-    AlignSystemBarlineBlocks(staves, bars, first, end, u);
-    first = end;
-  }
+  for (const auto& [first, count] : JoinedSystems(*staves)) AlignSystemBarlineBlocks(staves, bars, first, first + count, u);
   return 1;
 }
 

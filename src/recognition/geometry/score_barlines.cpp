@@ -9,6 +9,7 @@
 #include "recognition/geometry/barline_context.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_detect.h"
+#include "recognition/geometry/staff_tables.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
@@ -304,9 +305,8 @@ int PlanSystemBarlines(CRecogPage& page, BarlinePlan* plan) {
   // staves' lines reach. The page format is as wide as the page.
   const int W = page.Width();
   std::vector<int> blockLeft(size_t(n), 0);
-  for (int first = 0; first < n;) {
-    int end = first + 1;
-    while (end < n && (st->entries[end - 1].systemFlags & kStaffJoinedNext)) ++end;
+  for (const auto& [first, count] : JoinedSystems(*st)) {
+    const int end = first + count;
     int left = 0x7FFF, right = -0x7FFF;
     for (int t = first; t < end; ++t) {
       const StaveEntry& e = st->entries[t];
@@ -319,7 +319,6 @@ int PlanSystemBarlines(CRecogPage& page, BarlinePlan* plan) {
       planner.Run();
     }
     for (int t = first; t < end; ++t) blockLeft[size_t(t)] = left;
-    first = end;
   }
   FinishBarlineTable(page, blockLeft);
   return 1;

@@ -5,7 +5,10 @@
 // Lengths are page pixels; rows count from the top of the page. Later stages read the
 // StaveEntry fields directly, so their order and widths are a contract.
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace vuvoze {
 
@@ -154,5 +157,19 @@ struct StavesTable {
   StaveEntry* pCurrent;
   StaveEntry entries[kMaxPageStaves];
 };
+
+// The page's systems as the score holds them, top to bottom: per group of staves joined by
+// kStaffJoinedNext, its first staff and its staff count.
+inline std::vector<std::pair<int, int>> JoinedSystems(const StavesTable& table) {
+  std::vector<std::pair<int, int>> systems;
+  const int n = std::clamp(table.staffCount, 0, kMaxPageStaves);
+  for (int first = 0; first < n;) {
+    int end = first + 1;
+    while (end < n && (table.entries[end - 1].systemFlags & kStaffJoinedNext)) ++end;
+    systems.emplace_back(first, end - first);
+    first = end;
+  }
+  return systems;
+}
 
 }  // namespace vuvoze

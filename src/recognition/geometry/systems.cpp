@@ -13,6 +13,7 @@
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_detect.h"
+#include "recognition/geometry/staff_tables.h"
 
 namespace vuvoze {
 
@@ -358,9 +359,8 @@ int16_t GetSystems(const CRecogPage& page, StavesTable* table) {
   }
 
   // Systems.
-  for (int i = 0; i < n;) {
-    int j = i;
-    while (j + 1 < n && (table->entries[j].systemFlags & kStaffJoinedNext)) ++j;
+  for (const auto& [i, count] : JoinedSystems(*table)) {
+    const int j = i + count - 1;
     bool allEnds = true, allGaps = true;
     for (int k = i; k <= j; ++k) {
       allEnds &= (table->entries[k].barlineMarks & kMarkEndStroke) != 0;
@@ -373,7 +373,6 @@ int16_t GetSystems(const CRecogPage& page, StavesTable* table) {
       }
     if (j - i + 1 > 2 && allGaps)
       for (int k = i; k <= j; ++k) table->entries[k].barlineMarks |= kMarkSystemRows;
-    i = j + 1;
   }
   if (n % 2 == 0) CheckGrandStaffPairs(table);
   table->current = 0;
