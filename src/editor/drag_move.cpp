@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/page_rects.h"
 #include "editor/score_editor.h"
 #include "editor/shape_edit.h"
 #include "store/chord_cursors.h"
@@ -15,17 +16,9 @@ namespace vuvoze {
 
 namespace {
 
-
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.Width() == 0 && a.Height() == 0 && a.left == 0 && a.top == 0) return b;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
 Rect PageRect(StaffBlock* block, const Rect16& r) {
-  Rect out;
-  r.ToRect(&out);
-  if (block) out = {out.left + block->m_rcStaff.left, out.top + block->m_rcStaff.top,
-                    out.right + block->m_rcStaff.left, out.bottom + block->m_rcStaff.top};
-  return out;
+  const Rect out = WidenedRect(r);
+  return block ? Offset(out, block->m_rcStaff.left, block->m_rcStaff.top) : out;
 }
 
 }  // namespace
@@ -143,11 +136,8 @@ void CSymbolDragMove::PutBack(CScoreEditor& editor, bool toCollected, Rect* redr
   GoToStaff(h, kEditRow, m_nHomeStaff);
 }
 
-bool CSymbolDragMove::Move(CScoreEditor& editor, int x, int y, const CStaffGeometry& geometry, Rect* redraw) {
-  (void)y;
-  if (m_aEntries.empty() || x == m_ptLast.x) return false;
+void CSymbolDragMove::NoteStepStarts(CScoreEditor& editor) {
   ScoreHeader* h = editor.GetScore();
-  // Where every chord stands at the start of this step.
   for (Entry& e : m_aEntries) {
     if (!GoToStaff(h, kEditRow, e.staff)) continue;
     if (const SymbolRecord* r = RecordAt(editor.GetStaffBlock(kEditRow), e.offset)) e.stepStart = r->m_rcBounds;
@@ -158,6 +148,14 @@ bool CSymbolDragMove::Move(CScoreEditor& editor, int x, int y, const CStaffGeome
         if (const SymbolRecord* l = linked.GetRecord()) e.linkedStepStart = l->m_rcBounds;
     }
   }
+}
+
+bool CSymbolDragMove::Move(CScoreEditor& editor, int x, int y, const CStaffGeometry& geometry, Rect* redraw) {
+  (void)y;
+  if (m_aEntries.empty() || x == m_ptLast.x) return false;
+  ScoreHeader* h = editor.GetScore();
+  // Where every chord stands at the start of this step.
+  NoteStepStarts(editor);
   Rect area;
   bool failed = false;
   const std::vector<int>& order = x < m_ptLast.x ? m_aLeftward : m_aRightward;
@@ -194,16 +192,7 @@ bool CSymbolDragMove::End(CScoreEditor& editor, int x, int y, Rect* redraw, cons
   Rect area;
   // Where the drag left each chord; then every chord back at the press, so that each one is
   // placed from its old place in order.
-  for (Entry& e : m_aEntries) {
-    if (!GoToStaff(h, kEditRow, e.staff)) continue;
-    if (const SymbolRecord* r = RecordAt(editor.GetStaffBlock(kEditRow), e.offset)) e.stepStart = r->m_rcBounds;
-    if (e.linkedCollected.left || e.linkedCollected.right) {
-      CRecordPosition keep(&editor, kWalkRow, true);
-      CVrteCursor column(&editor, kEditRow, e.offset), linked;
-      if (column.FindLinkedColumn(&linked))
-        if (const SymbolRecord* l = linked.GetRecord()) e.linkedStepStart = l->m_rcBounds;
-    }
-  }
+  NoteStepStarts(editor);
   PutBack(editor, true, &area);
   const bool leftward = x < m_ptPress.x;
   const std::vector<int>& order = leftward ? m_aLeftward : m_aRightward;

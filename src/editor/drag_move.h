@@ -49,7 +49,6 @@ class CSymbolDragMove {
   // it and the move leaves no undo step. False when nothing was held.
   bool Cancel(CScoreEditor& editor, Rect* redraw);
   bool IsActive() const { return !m_aEntries.empty(); }
-  bool HasRecords() const { return !m_aEntries.empty(); }
 
   const std::vector<Entry>& Entries() const { return m_aEntries; }
   // The orders the chords are moved in (indexes of the entries).
@@ -61,6 +60,8 @@ class CSymbolDragMove {
 
  private:
   void BuildOrders();
+  // Records where every chord (and its linked chord) stands now, as the start of a step.
+  void NoteStepStarts(CScoreEditor& editor);
   // Puts each chord (and its linked chord) at the stored rectangle: the step's start or the
   // press's.
   void PutBack(CScoreEditor& editor, bool toCollected, Rect* redraw);

@@ -4,6 +4,7 @@
 
 #include "convert/score_midi_api.h"
 #include "editor/page_heading.h"
+#include "editor/page_rects.h"
 #include "editor/score_editor.h"
 #include "editor/score_layout.h"
 #include "editor/score_selection.h"
@@ -30,11 +31,6 @@ constexpr int kStemTop = 10;  // stem: the top of its rectangle
 constexpr int kMaxRests = 127, kMaxNotes = 511, kMaxTies = 127;
 constexpr int kDotWidthPercent = 16;
 
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) return b;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-Rect Grow(const Rect& r, int d) { return {r.left - d, r.top - d, r.right + d, r.bottom + d}; }
 bool LeftHeld(const TrackerPress& p) { return p.buttons & kMouseLeft; }
 bool ChangeMode(const TrackerPress& p) {
   return (p.mode & kEditModeMask & ~(kModeShiftChange | kModeEditShape)) == kModeChange;

@@ -77,7 +77,7 @@ class CScoreEditor : public CScoreContext {
   // Builds the editor on a score (the header may be null: the live version is set later).
   CScoreEditor(CScoreStore* store, ScoreHeader* header);
 
-  bool IsOperationPending() const override { return m_nShapeItem != -1 || m_dragMove.HasRecords(); }
+  bool IsOperationPending() const override { return m_nShapeItem != -1 || m_dragMove.IsActive(); }
   // Closes the open undo step. Without commit the step is taken back: whatever the edit
   // changed before it gave up goes back to the bytes the step's beginning saved, and no step
   // is left in the history (an edit that fails leaves no change).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/score_context.h"
+#include "editor/page_rects.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/line_groups.h"
@@ -51,13 +52,7 @@ struct RectUnion {
   Rect Get() const { return any ? r : Rect{}; }
 };
 
-Rect RecordRect(const SymbolRecord* r) {
-  Rect out;
-  r->m_rcBounds.ToRect(&out);
-  return out;
-}
-
-Rect Offset(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+Rect RecordRect(const SymbolRecord* r) { return WidenedRect(r->m_rcBounds); }
 
 // Every staff of every system of the row's page, with row 3 on it: visit(system block,
 // staff block, staff left, staff top). Row 3 is put back.

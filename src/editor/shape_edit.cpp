@@ -16,6 +16,7 @@
 #include "editor/chord_placement.h"
 #include "editor/curve_band.h"
 #include "editor/mark_layout.h"
+#include "editor/page_rects.h"
 #include "editor/palette_symbols.h"
 #include "editor/record_ops.h"
 #include "editor/record_resort.h"
@@ -65,16 +66,6 @@ bool ArpeggioSpansStaves(const SymbolRecord* a) {
 }
 bool IsCurveTag(uint32_t tag) { return tag == kTagSlur || tag == kTagTie || tag == kTagTieEnd; }
 
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.IsEmpty() && a.Width() == 0 && a.Height() == 0) return b;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-Rect Offset(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-Rect ToRect(const Rect16& r) {
-  Rect out;
-  r.ToRect(&out);
-  return out;
-}
 
 // The tool that stands for a kind of the second pass; 0 for kinds Edit Shape does not catch.
 int ToolOfKind(uint32_t tag) {
@@ -188,7 +179,7 @@ void OffsetChordColumn(CSymbolCursor& column, int dx, int dy, Rect* redraw) {
   if (!block || !c || !IsColumnTag(c->m_dwTag)) return;
   const int ox = block->m_rcStaff.left, oy = block->m_rcStaff.top;
   auto touch = [&](const Rect16& b) {
-    if (redraw) *redraw = Union(*redraw, Offset(ToRect(b), ox, oy));
+    if (redraw) *redraw = Union(*redraw, Offset(WidenedRect(b), ox, oy));
   };
   touch(c->m_rcBounds);
   c->m_rcBounds.Offset(dx, dy);
@@ -390,7 +381,7 @@ bool CScoreEditor::BeginShapeEdit(int x, int y, Rect* redraw, const CStaffGeomet
   m_nShapeState = handle >= 0 ? kShapeDragHandle : kShapeDragWhole;
   m_nShapeItem = caught;
   m_rcShapeItem = RecordAt(GetStaffBlock(kEditRow), caught)->m_rcBounds;
-  area = Union(area, Offset(ToRect(m_rcShapeItem), g.m_nLogLeft, g.m_nLogTop));
+  area = Union(area, Offset(WidenedRect(m_rcShapeItem), g.m_nLogLeft, g.m_nLogTop));
   if (redraw) *redraw = area;
   return true;
 }
@@ -529,8 +520,22 @@ bool CScoreEditor::TrackInsertion(int x, int y, Rect* redraw, const CStaffGeomet
   CStaffGeometry g;
   if (!r || !GetStaffGeometry(kEditRow, &g)) return false;
   const int ox = g.m_nLogLeft, oy = g.m_nLogTop;
-  Rect area = Offset(ToRect(r->m_rcBounds), ox, oy);
+  Rect area = Offset(WidenedRect(r->m_rcBounds), ox, oy);
   bool accepted = true;
+  // Moves the caught item by (mx, my), pulled back inside what MoveShapeItem allows; false,
+  // with the item where it was, when it may not move at all.
+  const auto offsetItem = [&](int mx, int my) {
+    const Rect16 before = r->m_rcBounds;
+    r->m_rcBounds.Offset(mx, my);
+    Point correction;
+    if (MoveShapeItem(&correction)) return true;
+    if (correction.x == 0 && correction.y == 0) {
+      r->m_rcBounds = before;
+      return false;
+    }
+    r->m_rcBounds.Offset(correction.x, correction.y);
+    return true;
+  };
   switch (m_nShapeTool) {
     case kShapeToolColumn: {
       if (dx == 0) return false;
@@ -650,31 +655,15 @@ bool CScoreEditor::TrackInsertion(int x, int y, Rect* redraw, const CStaffGeomet
             b.right = int16_t(b.left + least);
         }
         r->m_rcBounds = b;
-      } else {
-        r->m_rcBounds.Offset(dx, dy);
-        Point correction;
-        if (!MoveShapeItem(&correction)) {
-          if (correction.x == 0 && correction.y == 0) {
-            r->m_rcBounds = b;
-            return false;
-          }
-          r->m_rcBounds.Offset(correction.x, correction.y);
-        }
+      } else if (!offsetItem(dx, dy)) {
+        return false;
       }
       break;
     }
     case kShapeToolBarline: {
       if (dx == 0) return false;
       const Rect16 before = r->m_rcBounds;
-      r->m_rcBounds.Offset(dx, 0);
-      Point correction;
-      if (!MoveShapeItem(&correction)) {
-        if (correction.x == 0) {
-          r->m_rcBounds = before;
-          return false;
-        }
-        r->m_rcBounds.Offset(correction.x, 0);
-      }
+      if (!offsetItem(dx, 0)) return false;
       const int moved = r->m_rcBounds.left - before.left;
       const uint16_t number = RecU16(r, kBarlineNumber);
       // The barline of the same number moves alike on every staff of the system.
@@ -687,9 +676,9 @@ bool CScoreEditor::TrackInsertion(int x, int y, Rect* redraw, const CStaffGeomet
           StaffBlock* other = GetStaffBlock(kWalkRow);
           WalkRecords(other, 0, [&](int, SymbolRecord* b) {
             if (b->m_dwTag == kTagBarline && RecU16(b, kBarlineNumber) == number) {
-              area = Union(area, Offset(ToRect(b->m_rcBounds), other->m_rcStaff.left, other->m_rcStaff.top));
+              area = Union(area, Offset(WidenedRect(b->m_rcBounds), other->m_rcStaff.left, other->m_rcStaff.top));
               b->m_rcBounds.Offset(moved, 0);
-              area = Union(area, Offset(ToRect(b->m_rcBounds), other->m_rcStaff.left, other->m_rcStaff.top));
+              area = Union(area, Offset(WidenedRect(b->m_rcBounds), other->m_rcStaff.left, other->m_rcStaff.top));
               return false;
             }
             return true;
@@ -751,31 +740,13 @@ bool CScoreEditor::TrackInsertion(int x, int y, Rect* redraw, const CStaffGeomet
           }
         }
         r->m_rcBounds = b;
-      } else {
-        r->m_rcBounds.Offset(dx, dy);
-        Point correction;
-        if (!MoveShapeItem(&correction)) {
-          if (correction.x == 0 && correction.y == 0) {
-            r->m_rcBounds = before;
-            return false;
-          }
-          r->m_rcBounds.Offset(correction.x, correction.y);
-        }
+      } else if (!offsetItem(dx, dy)) {
+        return false;
       }
       break;
     }
     case kShapeToolArpeggio: {
-      if (dx == 0) return false;
-      const Rect16 before = r->m_rcBounds;
-      r->m_rcBounds.Offset(dx, 0);
-      Point correction;
-      if (!MoveShapeItem(&correction)) {
-        if (correction.x == 0) {
-          r->m_rcBounds = before;
-          return false;
-        }
-        r->m_rcBounds.Offset(correction.x, 0);
-      }
+      if (dx == 0 || !offsetItem(dx, 0)) return false;
       break;
     }
     default: {
@@ -807,7 +778,7 @@ bool CScoreEditor::TrackInsertion(int x, int y, Rect* redraw, const CStaffGeomet
   }
   if (!accepted) return false;
   r = RecordAt(GetStaffBlock(kEditRow), m_nShapeItem);
-  if (r) area = Union(area, Offset(ToRect(r->m_rcBounds), ox, oy));
+  if (r) area = Union(area, Offset(WidenedRect(r->m_rcBounds), ox, oy));
   if (redraw) *redraw = area;
   m_ptShapePress = {x, y};
   return true;
@@ -850,7 +821,7 @@ bool CScoreEditor::FinishInsertion(Rect* redraw, bool keepUndoOpen, const CZoomR
   GetStaffGeometry(kEditRow, &g);
   StaffBlock* block = GetStaffBlock(kEditRow);
   const SymbolRecord* r = RecordAt(block, m_nShapeItem);
-  Rect area = r ? Offset(ToRect(r->m_rcBounds), g.m_nLogLeft, g.m_nLogTop) : Rect{};
+  Rect area = r ? Offset(WidenedRect(r->m_rcBounds), g.m_nLogLeft, g.m_nLogTop) : Rect{};
   const int tool = WriteBackTool(m_nShapeTool);
   // Runs the kind's tool in Edit Shape mode alone (or the current mode) at the rectangle.
   auto writeBack = [&](int id, Rect rect, bool shapeModeAlone) {

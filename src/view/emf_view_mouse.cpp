@@ -13,6 +13,7 @@
 #include "document/emf_doc.h"
 #include "editor/hit_test.h"
 #include "editor/layout_dispatch.h"
+#include "editor/page_rects.h"
 #include "editor/score_selection.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
@@ -46,8 +47,6 @@ constexpr int kAddClickSize = 8;
 unsigned ButtonsOf(Qt::MouseButtons b) {
   return (b & Qt::LeftButton ? kMouseLeft : 0u) | (b & Qt::RightButton ? kMouseRight : 0u);
 }
-
-Rect Grow(const Rect& r, int dx, int dy) { return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy}; }
 
 }  // namespace
 
