@@ -31,6 +31,7 @@
 #include "store/line_groups.h"
 #include "store/markings.h"
 #include "store/record_stream.h"
+#include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
 #include "store/stem_groups.h"
@@ -123,11 +124,8 @@ int64_t ScaleBy(int64_t v, int num, int den) { return den == 0 ? v : v * num / d
 
 bool Hidden(const CNiffReader& r, uint32_t chunk) { return r.FindTagInChunk(chunk, kNiffTagHidden) != 0; }
 
-SymbolRecord* RecordAt(ScoreHeader* h, int offset) {
-  uint8_t* area = GetRecordArea(h, 0);
-  if (!area || offset < 0) return nullptr;
-  return reinterpret_cast<SymbolRecord*>(area + offset);
-}
+// The record at an offset of row 0's staff; null when the offset holds none.
+SymbolRecord* RecordAt(ScoreHeader* h, int offset) { return RecordAt(RowStaffBlock(h, kEditRow), offset); }
 
 void SetHidden(SymbolRecord* r, bool hidden) {
   if (r && hidden) r->m_bFlags |= kRecordHidden;
