@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "images/image_files.h"
 #include "midi/drum_tracks.h"
 #include "pagegen/pagegen.h"

@@ -28,7 +28,7 @@
 #include "convert/score_midi_service.h"
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "editor/hit_test.h"
 #include "editor/score_selection.h"
 #include "editor/shape_edit.h"
