@@ -426,6 +426,12 @@ void CEMFView::DrawScorePane(QPainter& p, const QRect& rect) {
   m_dwViewFlags &= ~kViewRedrawAll;
 }
 
+bool CEMFView::BandFrameShown() const {
+  // A band dragged up or to the left is not normalised until it ends.
+  if (NormalizeRect(m_tracker.m_rect).IsEmpty()) return false;
+  return m_bBandActive ? m_bBandShown : m_palettes.HasMode(kModeSelectRight);
+}
+
 void CEMFView::DrawPageLayout(QPainter& p, const QRect& rect) {
   const int64_t sx = m_scroll.TrueX(), sy = m_scroll.TrueY();
   const QRect page(int(-sx), int(-sy), m_zoomRatio.Scale(m_sizeLayout.cx), m_zoomRatio.Scale(m_sizeLayout.cy));
@@ -437,7 +443,7 @@ void CEMFView::DrawPageLayout(QPainter& p, const QRect& rect) {
   PaintScorePage(*Editor(), m_nRow, p, m_zoomRatio, m_bStructureMode, false);
   DrawLedgerFeedback(p);
   p.restore();
-  if (m_palettes.HasMode(kModeSelectRight) && !m_tracker.m_rect.IsEmpty()) {
+  if (BandFrameShown()) {
     p.save();
     p.translate(page.topLeft());
     m_tracker.DrawFrame(p);
@@ -485,7 +491,7 @@ void CEMFView::DrawStrip(QPainter& p, const QRect& rect) {
       p.restore();
     }
   } while (NextPageSlot(ed, m_nRow, g, &slot));
-  if (m_palettes.HasMode(kModeSelectRight) && !m_tracker.m_rect.IsEmpty()) {
+  if (BandFrameShown()) {
     p.save();
     p.translate(int(-sx), int(-sy));
     m_tracker.DrawFrame(p);

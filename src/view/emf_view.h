@@ -229,6 +229,9 @@ class CEMFView : public CView, public IEditorView {
   void RedrawPageArea(const Rect& page);
   // The band's rectangle in page units of row 0's page.
   Rect BandPageRect() const;
+  // Whether the band's frame is drawn: while it is dragged (except while autoscroll moves the
+  // picture under it), and after a right-button Select, which keeps it.
+  bool BandFrameShown() const;
   // One step of autoscroll while a band is dragged outside the client; true while it goes on.
   bool AutoScrollStep(const QPoint& client);
   void ShowPointStatus(const Point& page);

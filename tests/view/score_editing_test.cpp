@@ -342,6 +342,46 @@ TEST_F(ScoreEditing, ABandInOneStaffShowsOnlyWhatItSelectedAndAWholeSystemShowsA
   EXPECT_GT(MagentaPixels(m_view, area(kEditStaffLeft + 30, kEditBassTop - 20, 2300, kEditBassTop + 100)), 50);
 }
 
+// The band's frame is on the screen while it is dragged, whichever way, and gone once it is
+// released: the pixels along its edges differ between the two pictures.
+TEST_F(ScoreEditing, ABandShowsItsFrameWhileItIsDraggedWhicheverWayItGoes) {
+  ShowWholeSystem();
+  m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
+  const int t = kEditTrebleTop;
+  struct Case {
+    const char* name;
+    Point from, to;
+  };
+  const Case cases[] = {
+      {"down and right", {1390, t - 40}, {2300, t + 70}},
+      {"up and left", {2300, t + 70}, {1390, t - 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mouse(QEvent::MouseMove, c.from, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, c.from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, c.to, Qt::NoButton, Qt::LeftButton);
+    ViewHarness::Pump();
+    const QRect band = QRect(Client(c.from), Client(c.to)).normalized();
+    const QRect area = band.adjusted(-3, -3, 3, 3);
+    const QImage held = m_view->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    Mouse(QEvent::MouseButtonRelease, c.to, Qt::LeftButton, Qt::NoButton);
+    ViewHarness::Pump();
+    const QImage released = m_view->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(held.size(), released.size());
+    // Along the top and bottom edges (the rows within 2 pixels of them).
+    int changed = 0;
+    for (int y : {3, held.height() - 4})
+      for (int x = 3; x < held.width() - 3; ++x) {
+        bool differs = false;
+        for (int dy = -2; dy <= 2; ++dy) differs |= held.pixel(x, y + dy) != released.pixel(x, y + dy);
+        changed += differs;
+      }
+    EXPECT_GT(changed, band.width()) << "the frame's top and bottom edges while the band is held";
+    Key(Qt::Key_Escape);
+  }
+}
+
 TEST_F(ScoreEditing, ABandFromLeftOfTheSystemOverItsHeightSelectsTheWholeSystem) {
   m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
   Drag({kEditStaffLeft - 40, kEditTrebleTop - 40}, {700, kEditBassTop + 120});
