@@ -98,6 +98,7 @@ struct AppCommands {
       {32914, 32915, &CNoteweaveApp::OnFileOpen, nullptr},
       {57600, 57600, &CNoteweaveApp::OnFileNewVez, nullptr},
       {32923, 32923, &CNoteweaveApp::OnFileNewMidi, nullptr},
+      {32890, 32890, &CNoteweaveApp::OnConvertMidiToVez, &CNoteweaveApp::OnUpdateConvertMidiToVez},
       {32863, 32863, &CNoteweaveApp::OnFileRecognize, nullptr},
       {57367, 57367, &CNoteweaveApp::OnFileImport, nullptr},
       {330, 336, &CNoteweaveApp::OnHelp, nullptr},

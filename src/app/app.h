@@ -200,6 +200,9 @@ class CNoteweaveApp : public CWinApp {
   // File > Import: each NIFF file chosen becomes a new score.
   void OnFileImport(uint32_t id);
   void OnFileNewMidi(uint32_t id);
+  // View > Convert MIDI to VEZ: a new score made of the active sequence.
+  void OnConvertMidiToVez(uint32_t id);
+  void OnUpdateConvertMidiToVez(CCmdUI& ui);
   void OnHelp(uint32_t id);
   void OnFilePrintSetup(uint32_t id);
   void OnAppAbout(uint32_t id);

@@ -16,6 +16,8 @@
 #include "app/mainframe.h"
 #include "app/score_view_services.h"
 #include "app/settings.h"
+#include "convert/score_midi_service.h"
+#include "midi/mid_doc.h"
 #include "document/score_doc_services.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -186,6 +188,24 @@ void CNoteweaveApp::OnFileNewVez(uint32_t) {
   // The score's new-document step builds the score from the source the flags name (the New
   // Document dialog when none).
   if (CDocTemplate* t = GetDocTemplate(kMaskScore)) t->OpenDocumentFile("");
+}
+
+void CNoteweaveApp::OnConvertMidiToVez(uint32_t) {
+  auto* source = dynamic_cast<CMidDoc*>(GetActiveDocument());
+  auto* service = dynamic_cast<CScoreMidiService*>(&ScoreMidi());
+  if (!source || !service) return;
+  // The score is made of the sequence as it was saved, so a changed one is offered a save.
+  if (source->IsModified() && !SaveModified(*source)) return;
+  service->SetMidiToScoreSource(source);
+  m_dwFlags |= kFlagFromMidi;
+  CDocTemplate* t = GetDocTemplate(kMaskScore);
+  if (t) t->OpenDocumentFile("");
+  m_dwFlags &= ~kFlagFromMidi;
+  service->SetMidiToScoreSource(nullptr);
+}
+
+void CNoteweaveApp::OnUpdateConvertMidiToVez(CCmdUI& ui) {
+  ui.Enable(dynamic_cast<CMidDoc*>(GetActiveDocument()) != nullptr);
 }
 
 void CNoteweaveApp::OnFileRecognize(uint32_t) {

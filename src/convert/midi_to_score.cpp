@@ -9,6 +9,7 @@
 
 #include "convert/score_midi_api.h"
 #include "document/score_context.h"
+#include "document/tempo_buffer.h"
 #include "midi/data_events.h"
 #include "midi/measure_map.h"
 #include "midi/mid_doc.h"
@@ -66,6 +67,8 @@ constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
 constexpr int kTupletKind = 3;
 constexpr int kTripletNotes = 3;
 constexpr int kTripletTime = 2;
+constexpr int kScoreTicksPerWhole = 384;  // the positions of the score's tempo curve
+constexpr double kMicrosecondsAMinute = 60000000.0;
 
 SymbolRecord* RecordAtOffset(ScoreHeader* h, int row, int offset) {
   uint8_t* area = GetRecordArea(h, row);
@@ -511,6 +514,32 @@ std::vector<ConvMeasure> ReadSequenceMeasures(CMidDoc& doc, int measureCount) {
   return out;
 }
 
+bool LoadScoreTempoFromMidi(CScoreContext& score, CMidDoc& doc) {
+  CMidiTrack* first = doc.m_Song.GetTrack(0);
+  if (!first || !first->FirstEvent()) return false;
+  const int32_t whole = int32_t(doc.m_Song.GetTicksPerWhole());
+  const double scale = whole > 0 ? double(kScoreTicksPerWhole) / whole : 1.0;
+  CMeasureMap map;
+  doc.m_Song.BuildMeasureMap(map);
+  CGrCtTempoBuffer buffer(&score);
+  buffer.RemoveAllEvents();
+  int measure = 0;
+  for (uint16_t pos = first->m_Events.GetHeadPosition(); pos; pos = first->m_Events.NextPosition(pos)) {
+    const CMidiEvent* e = first->EventAt(pos);
+    if (!e || !e->IsMetaOfType(kMetaTempo)) continue;
+    const auto* meta = static_cast<const CMidiMetaEvent*>(e);
+    const uint32_t quarter = meta->GetTempoValue();
+    if (quarter == 0) continue;
+    const int32_t time = e->AbsTime();
+    measure = std::max(0, map.GetCount() > 0 ? map.FindMeasure(time, measure) : 0);
+    const int32_t start = map.GetCount() > 0 ? map.GetMeasureStart(measure) : 0;
+    const uint32_t offset = uint32_t(std::max(0.0, (time - start) * scale + 0.5));
+    buffer.AddTempoEvent(measure + 1, offset, int(std::lround(kMicrosecondsAMinute / quarter)));
+  }
+  buffer.StoreToScore();
+  return true;
+}
+
 MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, const AskMidiToScoreOptions& ask) {
   ScoreHeader* h = score.GetScore();
   if (!h) return MidiToScoreResult::StoreRefused;
@@ -592,10 +621,11 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     h->m_szTitle[kTitleChars] = 0;
     uint32_t tempo = 500000;
     doc.m_Song.GetTempo(&tempo, 0);
-    if (tempo > 0) h->m_nTempo = int16_t(std::lround(60000000.0 / tempo));
+    if (tempo > 0) h->m_nTempo = int16_t(std::lround(kMicrosecondsAMinute / tempo));
     h->m_nTempoNote = 4;
     WriteFrames(c);
     WriteStaves(c);
+    LoadScoreTempoFromMidi(score, doc);
     // Measures a staff has no note in get their whole rest, so that they keep their time.
     if (EnterStaffAt(h, 0, 0, 0)) FillEmptyMeasures(h, true);
     LeaveToHeader(h, kEditRow);

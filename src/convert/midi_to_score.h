@@ -66,6 +66,11 @@ std::vector<ConvInputNote> ReadTrackNotes(CMidDoc& doc, int track, int channel);
 // The measures of the sequence up to the one holding its last note's end.
 std::vector<ConvMeasure> ReadSequenceMeasures(CMidDoc& doc, int measureCount);
 
+// Fills the score's tempo curve from the tempo events of the sequence's first track (measure
+// and position at 384 ticks a whole note, beats a minute) and stores it; false when the first
+// track holds no events.
+bool LoadScoreTempoFromMidi(CScoreContext& score, CMidDoc& doc);
+
 MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, const AskMidiToScoreOptions& ask);
 
 }  // namespace vuvoze

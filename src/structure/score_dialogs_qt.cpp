@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "structure/goto_dlg.h"
+#include "structure/midi_to_vez_dlg.h"
 #include "structure/new_document_dlg.h"
 #include "structure/page_setup_dlg.h"
 #include "structure/score_header_dlg.h"
@@ -33,6 +34,15 @@ bool CQtScoreDialogs::RunTempo(TempoData& data) {
   CTempoDlg dlg(edited, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunMidiToScore(MidiToScoreOptions& options) {
+  // Cancel leaves the caller's options as they were.
+  MidiToScoreOptions edited = options;
+  CMidiToVezDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  options = edited;
   return true;
 }
 

@@ -15,6 +15,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunStartingMeasure(int& start) override;
   bool RunScoreHeader(ScoreHeaderData& data) override;
   bool RunGoTo(GoToData& data) override;
+  bool RunMidiToScore(MidiToScoreOptions& options) override;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

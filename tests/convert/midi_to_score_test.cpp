@@ -165,5 +165,55 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"triplets",
                   "staff treble time=2/4\nv1: \\tuplet 3/2 { c'8 d'8 e'8 } f'4 | \\tuplet 3/2 { g'4 a'4 b'4 } | c''2",
                   5, true, 1}));
+
+constexpr const char* kMelody = "staff treble time=4/4\nv1: c'4 d'8 e'8 f'4 g'4 | a'2 g'4. f'8 | e'1";
+
+TEST_F(MidiToScoreTest, CancelledOptionsLeaveNoScore) {
+  ASSERT_TRUE(Make(kMelody));
+  std::unique_ptr<CMidDoc> source = ReadSequence(SourceBytes());
+  midi.SetMidiToScoreSource(source.get(), [](MidiToScoreOptions&) { return false; });
+  shell.flags = kSourceMidi;
+  CEMFDoc doc;
+  EXPECT_FALSE(doc.OnNewDocument());
+  EXPECT_EQ(doc.GetScoreStore(), nullptr);
+  EXPECT_EQ(midi.LastMidiToScoreResult(), MidiToScoreResult::Cancelled);
+  EXPECT_TRUE(ui.Texts().empty()) << "a cancel says nothing";
+}
+
+TEST_F(MidiToScoreTest, AFileOfDrumsAloneConvertsNothingAndSaysSo) {
+  const std::vector<uint8_t> drums = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                      12, 0, 0x99, 36, 100, 96, 0x89, 36, 0, 0, 0xFF, 0x2F, 0};
+  std::unique_ptr<CMidDoc> source = ReadSequence(drums);
+  midi.SetMidiToScoreSource(source.get(), [](MidiToScoreOptions&) { return true; });
+  shell.flags = kSourceMidi;
+  CEMFDoc doc;
+  EXPECT_FALSE(doc.OnNewDocument());
+  EXPECT_EQ(doc.GetScoreStore(), nullptr);
+  EXPECT_EQ(midi.LastMidiToScoreResult(), MidiToScoreResult::OnlyDrums);
+  EXPECT_EQ(ui.Texts().size(), 1u);
+}
+
+TEST_F(MidiToScoreTest, TheTempoAndItsChangesReachTheScore) {
+  ASSERT_TRUE(Make(kMelody));
+  std::unique_ptr<CMidDoc> source = ReadSequence(SourceBytes());
+  const int32_t measure2 = int32_t(source->m_Song.GetTicksPerWhole());
+  source->m_Song.SetTempo(1000000, measure2);  // 60 quarters a minute from the second measure
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+  EXPECT_EQ(converted->GetEditorHeader()->m_nTempo, 120);
+  CMidDoc* doc = midi.Conversion().m_Links.Find(converted->GetScoreStore(), converted->GetEditorHeader());
+  ASSERT_NE(doc, nullptr);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(doc->m_Song.WriteMidiData(kWriteFormat1, bytes));
+  const SmfFile f = ReadSmf(bytes);
+  bool found = false;
+  for (const auto& track : f.tracks)
+    for (const SmfEvent& e : track)
+      if (e.bytes.size() == 5 && e.bytes[0] == 0xFF && e.bytes[1] == 0x51 && e.time * 96 / f.division == 384)
+        found = found || (e.bytes[2] << 16 | e.bytes[3] << 8 | e.bytes[4]) == 1000000;
+  EXPECT_TRUE(found) << "the tempo change at the second measure";
+  // The notes keep their places in ticks.
+  EXPECT_EQ(Describe(ConvertedNotes()).substr(0, 40), Describe(Notes()).substr(0, 40));
+}
+
 }  // namespace
 }  // namespace vuvoze::test

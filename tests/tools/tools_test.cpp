@@ -11,7 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,11 +50,10 @@ std::string ReadText(const fs::path& p) {
 
 // Runs a tool of the build with its output and errors captured, its input from /dev/null;
 // stopped after `limit` (a tool waiting on a FIFO would wait for ever).
-Outcome RunTool(const std::string& tool, const std::vector<std::string>& args,
-                std::chrono::seconds limit = std::chrono::seconds(60)) {
+Outcome RunProgramAt(const std::string& program, const std::vector<std::string>& args,
+                     std::chrono::seconds limit = std::chrono::seconds(60)) {
   const fs::path dir = MakeTempDir("run");
   const fs::path out = dir / "out", err = dir / "err";
-  const std::string program = JoinPath(VUVOZE_TOOLS_DIR, tool);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -82,6 +86,11 @@ Outcome RunTool(const std::string& tool, const std::vector<std::string>& args,
   outcome.out = ReadText(out);
   outcome.err = ReadText(err);
   return outcome;
+}
+
+Outcome RunTool(const std::string& tool, const std::vector<std::string>& args,
+                std::chrono::seconds limit = std::chrono::seconds(60)) {
+  return RunProgramAt(JoinPath(VUVOZE_TOOLS_DIR, tool), args, limit);
 }
 
 mode_t ModeOf(const fs::path& p) {
@@ -286,6 +295,134 @@ TEST(ToolMidiToScore, AFileWithNothingToWriteIsRefusedWithItsReasonAndNoScore) {
   const Outcome ok = RunTool("vuvoze_midi2score", {WriteMidi(dir).string(), (dir / "note.vez").string()});
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_TRUE(fs::exists(dir / "note.vez"));
+}
+
+// MIDI files written by other programs from small sources of our own: each made into a score
+// by vuvoze_midi2score and played back by vuvoze_score2midi. The notes played must match the
+// file's notes quantised to the grid chosen, measured as a note F1 (a note matches when key,
+// onset and length agree, in ticks of 96 a quarter).
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const fs::path p = fs::path(dir) / name;
+    if (!dir.empty() && ::access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return {};
+}
+
+struct ForeignFile {
+  const char* name;
+  const char* source;
+  const char* grid;    // --grid of vuvoze_midi2score
+  int gridDivision;    // its divisions of a whole note
+  bool tuplets;
+};
+
+// The file's notes at the grid, as the conversion's options quantise them (note-off ends).
+std::vector<SmfNote> Quantised(const SmfFile& f, int gridDivision, bool tuplets) {
+  std::vector<SmfNote> out;
+  const int64_t whole = int64_t(f.division) * 4;
+  const int64_t g = std::max<int64_t>(1, whole / gridDivision);
+  const int64_t s = tuplets ? 2 * g : g;
+  for (SmfNote n : NotesOf(f, f.division)) {
+    const int64_t on = (n.onset + s / 2) / s * s;
+    int64_t end = n.onset + n.length;
+    end = tuplets ? on + (end - on + s - 1) / s * s : (end + g / 2) / g * g;
+    if (end <= on) continue;
+    n.onset = on * 96 / f.division;
+    n.length = (end - on) * 96 / f.division;
+    out.push_back(n);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+double NoteF1(const std::vector<SmfNote>& expected, const std::vector<SmfNote>& got) {
+  std::multiset<std::tuple<int, int64_t, int64_t>> left;
+  for (const SmfNote& n : expected) left.insert({n.key, n.onset, n.length});
+  int matched = 0;
+  for (const SmfNote& n : got) {
+    auto it = left.find({n.key, n.onset, n.length});
+    if (it == left.end()) continue;
+    left.erase(it);
+    ++matched;
+  }
+  if (expected.empty() || got.empty()) return 0;
+  const double p = double(matched) / double(got.size()), r = double(matched) / double(expected.size());
+  return p + r > 0 ? 2 * p * r / (p + r) : 0;
+}
+
+// Makes each file with the program, converts it and plays it back; the F1 of each.
+void CheckForeignFiles(const std::string& program, const std::vector<ForeignFile>& files,
+                       const std::function<std::vector<std::string>(const fs::path&, const fs::path&)>& args,
+                       const char* midiSuffix, double heldF1) {
+  const fs::path dir = MakeTempDir("foreign");
+  for (const ForeignFile& f : files) {
+    SCOPED_TRACE(f.name);
+    const fs::path source = dir / f.name;
+    std::ofstream(source) << f.source;
+    const fs::path midi = dir / (fs::path(f.name).stem().string() + midiSuffix);
+    const Outcome made = RunProgramAt(program, args(source, dir));
+    ASSERT_EQ(made.status, 0) << made.err << made.out;
+    ASSERT_TRUE(fs::exists(midi)) << made.err << made.out;
+    const fs::path score = dir / (fs::path(f.name).stem().string() + ".vez");
+    const fs::path played = dir / (fs::path(f.name).stem().string() + ".played.mid");
+    const Outcome converted = RunTool("vuvoze_midi2score", {midi.string(), score.string(), "--grid", f.grid});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const std::vector<SmfNote> expected = Quantised(ReadSmf(ReadBytes(midi)), f.gridDivision, f.tuplets);
+    const std::vector<SmfNote> got = NotesOf(ReadSmf(ReadBytes(played)), 96);
+    const double f1 = NoteF1(expected, got);
+    EXPECT_GE(f1, heldF1) << "expected " << expected.size() << " notes, played " << got.size();
+    ::testing::Test::RecordProperty(std::string("note_f1_") + fs::path(f.name).stem().string(), std::to_string(f1));
+  }
+}
+
+TEST(ToolMidiToScore, FilesWrittenByAbc2midiPlayBackTheirNotes) {
+  const std::string program = FindProgram("abc2midi");
+  if (program.empty()) GTEST_SKIP() << "abc2midi (Debian's abcmidi) is not installed";
+  const std::vector<ForeignFile> files = {
+      {"minuet.abc",
+       "X:1\nT:Minuet\nM:3/4\nL:1/8\nQ:1/4=100\nK:G\n"
+       "d2 G A B c | d2 G2 G2 | e2 c d e f | g2 G2 G2 |\nc2 d c B A | B2 c B A G | F2 G A B G | A6 |]\n",
+       "1/16", 16, false},
+      {"chords.abc",
+       "X:2\nT:Chords\nM:4/4\nL:1/4\nQ:1/4=90\nK:F\n[FAc] [GBd] [Ace] [FAc] | c/2B/2 A/2G/2 F2 | [CEG]4 |]\n", "1/16", 16,
+       false},
+      {"triplets.abc", "X:3\nT:Triplets\nM:2/4\nL:1/8\nQ:1/4=80\nK:C\n(3CDE F2 | (3GAB c2 | C4 |]\n", "1/8t", 24,
+       true},
+  };
+  CheckForeignFiles(
+      program, files,
+      [](const fs::path& source, const fs::path& dir) {
+        return std::vector<std::string>{source.string(), "-o", (dir / (source.stem().string() + ".mid")).string()};
+      },
+      ".mid", 1.0);
+}
+
+TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
+  const std::string program = FindProgram("lilypond");
+  if (program.empty()) GTEST_SKIP() << "lilypond is not installed";
+  const std::vector<ForeignFile> files = {
+      {"waltz.ly",
+       "\\version \"2.24.0\"\n\\score { \\relative c' { \\time 3/4 \\key d \\major d4. e8 fis4 | g2 a4~ | a4 b8 ais b4 "
+       "| d2. \\bar \"|.\" } \\midi { } }\n",
+       "1/16", 16, false},
+      {"piano.ly",
+       "\\version \"2.24.0\"\n\\score { \\new PianoStaff << \\new Staff \\relative c'' { \\time 4/4 c4 b8 a g4 e | f2 "
+       "g | c1 } \\new Staff { \\clef bass \\relative c { c2 g' | a4 f g g, | c1 } } >> \\midi { } }\n",
+       "1/16", 16, false},
+  };
+  CheckForeignFiles(
+      program, files,
+      [](const fs::path& source, const fs::path& dir) {
+        return std::vector<std::string>{"--loglevel=ERROR", "-o", (dir / source.stem()).string(), source.string()};
+      },
+      ".midi", 1.0);
 }
 
 }  // namespace

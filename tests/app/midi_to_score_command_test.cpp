@@ -1,0 +1,67 @@
+// View > Convert MIDI to VEZ in the program: enabled in a MIDI window, its dialog's OK makes a
+// new score of the sequence, its Cancel leaves nothing behind.
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/app_fixture.h"
+#include "app/mainframe.h"
+#include "document/emf_doc.h"
+#include "midi/mid_doc.h"
+#include "store/chord_insertion.h"
+#include "store/record_stream.h"
+#include "store/store.h"
+#include "structure/midi_to_vez_dlg.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t kConvertMidiToVez = 32890;
+
+class MidiToScoreCommandTest : public AppTest {
+ protected:
+  // The state of the command in the menus of the active window, after their update ran;
+  // -1 when no menu holds it.
+  int CommandEnabled() {
+    for (QAction* top : Frame().menuBar()->actions()) {
+      if (!top->menu()) continue;
+      Frame().UpdateMenu(top->menu());
+      for (QAction* a : top->menu()->actions())
+        if (a->data().toUInt() == kConvertMidiToVez) return a->isEnabled() ? 1 : 0;
+    }
+    return -1;
+  }
+};
+
+int CountStems(CEMFDoc& doc) {
+  ScoreHeader* h = doc.GetEditorHeader();
+  int stems = 0;
+  LeaveToHeader(h, 3);
+  if (GoToPart(h, 3, 0) && GoToPage(h, 3, 0) && GoToSystem(h, 3, 0) && GoToStaff(h, 3, 0))
+    for (SymbolRecord* r = FirstRecord(h, 3); r; r = NextRecord(h, 3)) stems += r->m_dwTag == kTagStem;
+  LeaveToHeader(h, 3);
+  return stems;
+}
+
+TEST_F(MidiToScoreCommandTest, OkMakesAScoreOfTheSequenceAndCancelLeavesNothing) {
+  ASSERT_TRUE(Start());
+  auto* sequence = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(CommandEnabled(), 1) << "enabled in a MIDI window";
+
+  // Cancel: no score, the sequence still open and active.
+  ASSERT_TRUE(RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).reject(); }));
+  EXPECT_EQ(dynamic_cast<CEMFDoc*>(App().GetActiveDocument()), nullptr);
+  EXPECT_EQ(App().GetActiveDocument(), sequence);
+
+  // OK: a new score whose first staff holds the eight quarters.
+  ASSERT_TRUE(RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).accept(); }));
+  auto* score = dynamic_cast<CEMFDoc*>(App().GetActiveDocument());
+  ASSERT_NE(score, nullptr);
+  EXPECT_EQ(CountStems(*score), 8);
+  EXPECT_TRUE(score->IsModified());
+  EXPECT_NE(CommandEnabled(), 1) << "not offered in a score window";
+}
+
+}  // namespace
+}  // namespace vuvoze::test
