@@ -161,9 +161,12 @@ bool BuildSkeleton(Conversion& c) {
       LeaveStaff(h, kEditRow);
       top = bottom + L.systemGap;
     }
+    // The next page goes after this one: the row stands on it, not above it.
     LeaveToHeader(h, kEditRow);
-    GoToPart(h, kEditRow, 0);
+    if (!GoToPart(h, kEditRow, 0) || !GoToPage(h, kEditRow, page)) return false;
   }
+  LeaveToHeader(h, kEditRow);
+  GoToPart(h, kEditRow, 0);
   return true;
 }
 

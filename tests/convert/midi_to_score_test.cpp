@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,22 @@ TEST_F(MidiToScoreTest, TheTempoAndItsChangesReachTheScore) {
   EXPECT_TRUE(found) << "the tempo change at the second measure";
   // The notes keep their places in ticks.
   EXPECT_EQ(Describe(ConvertedNotes()).substr(0, 40), Describe(Notes()).substr(0, 40));
+}
+
+
+TEST_F(MidiToScoreTest, AScoreOfSeveralPagesKeepsEveryMeasure) {
+  // One measure a system and one system a page: three pages (every page after the first was
+  // refused once, so nothing was converted).
+  ASSERT_TRUE(Make(kMelody));
+  std::unique_ptr<CMidDoc> source = ReadSequence(SourceBytes());
+  MidiToScoreOptions options;
+  options.measuresPerSystemIndex = 1;
+  options.systemsPerPageIndex = 1;
+  ASSERT_NE(Convert(*source, options), nullptr);
+  int pages = 0;
+  ForEachStaff(converted->GetEditorHeader(), 3, [&](int, int page, int, int) { pages = std::max(pages, page + 1); });
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(Describe(ConvertedNotes()), Describe(Notes()));
 }
 
 }  // namespace
