@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "convert/measure_reader.h"
 #include "convert/score_midi_api.h"
+#include "convert/sequence_bridge.h"
 #include "document/score_context.h"
 #include "document/tempo_buffer.h"
 #include "midi/data_events.h"
@@ -51,11 +53,9 @@ constexpr uint8_t kKeyFlats = 1;
 constexpr uint8_t kAccSharp = 128;
 constexpr uint8_t kAccFlat = 32;
 constexpr uint8_t kAccNatural = 8;
-constexpr int kNoteAccidentalByte = 12;
-constexpr int kNoteTieByte = 11;
-constexpr uint8_t kTieOnUp = 0xC0;
-constexpr uint8_t kTieOnDown = 0x80;
-constexpr uint8_t kStemUserVoice = 0x40;
+// A tie starting at a note bends away from its stem: below an up stem, above a down one.
+constexpr uint8_t kTieStartsAbove = kTieStarts;
+constexpr uint8_t kTieStartsBelow = kTieStarts | 0x40;
 constexpr int kTreblePitchMiddle = 71;  // above it a lone note's stem points down
 constexpr int kBassPitchMiddle = 50;
 constexpr int kTrebleBottomStep = 37;  // diatonic number of E4, the treble staff's bottom line
@@ -64,10 +64,8 @@ constexpr int kDiatonicOfPitchClass[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
 constexpr bool kBlackKey[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
 constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B as diatonic letters
 constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
-constexpr int kTupletKind = 3;
 constexpr int kTripletNotes = 3;
 constexpr int kTripletTime = 2;
-constexpr int kScoreTicksPerWhole = 384;  // the positions of the score's tempo curve
 constexpr double kMicrosecondsAMinute = 60000000.0;
 
 SymbolRecord* RecordAtOffset(ScoreHeader* h, int row, int offset) {
@@ -386,7 +384,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
     const int stemOffset = GetStemOffset(h, kEditRow);
     if (it.code > 0 || !it.IsNote()) {
       if (SymbolRecord* stem = RecordAtOffset(h, kEditRow, stemOffset); stem && stemOffset >= 0)
-        ChangeNoteVoice(h->m_aRow[kEditRow].m_pStaff, stem, kStemUserVoice | best);
+        ChangeNoteVoice(h->m_aRow[kEditRow].m_pStaff, stem, kUserVoice | best);
     }
     if (it.IsNote()) {
       const int noteOffset = GetNoteOffset(h, kEditRow);
@@ -395,7 +393,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
         b[kNotePlaybackOffsetA] = it.velocity;
         b[kNotePlaybackOffsetB] = it.velocity;
         if (accidental) b[kNoteAccidentalByte] = accidental;
-        b[kNoteTieByte] = it.tieOn ? ((it.stemFlags & kConvStemDown) ? kTieOnDown : kTieOnUp) : 0;
+        b[kNoteTies] = it.tieOn ? ((it.stemFlags & kConvStemDown) ? kTieStartsAbove : kTieStartsBelow) : 0;
       }
     }
     EditorLayoutChord(h, column);
@@ -421,7 +419,6 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
         triplet.count = 0;
       }
     }
-    (void)kTupletKind;
   }
 }
 
