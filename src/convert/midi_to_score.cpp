@@ -474,6 +474,7 @@ MidiSourceFacts ReadMidiSourceFacts(CMidDoc& doc) {
       lastEnd = std::max(lastEnd, n.end);
     }
     f.channelMask |= mask;
+    f.trackChannels.push_back(mask);
     if (t >= 1 && mask == (1u << kDrumChannel)) ++f.drumOnlyTracks;
     if ((t >= 1 || f.singleTrack) && (mask & (mask - 1)) != 0) f.multiChannelTrack = true;
   }
@@ -593,9 +594,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     for (size_t j = 0; j < c.staves.size(); ++j) {
       const int t = int(j) + 1;
       // A drum track is written only as the first track (on channel 1); later ones stay empty.
-      const std::vector<ConvInputNote> all = ReadTrackNotes(doc, t, -1);
-      const bool drums =
-          std::any_of(all.begin(), all.end(), [](const ConvInputNote& n) { return n.channel == kDrumChannel; });
+      const bool drums = (c.facts.trackChannels[size_t(t)] & (1u << kDrumChannel)) != 0;
       c.staves[j] = StaffSource{t, drums ? (t < 2 ? 0 : -2) : -1, {}, false};
     }
   }

@@ -49,6 +49,7 @@ struct MidiSourceFacts {
   int trackCount = 0;
   bool singleTrack = false;
   uint32_t channelMask = 0;  // every channel that carries a note
+  std::vector<uint32_t> trackChannels;  // the channels that carry a note, track by track
   int drumOnlyTracks = 0;    // tracks from the second on whose notes are all on channel 10
   int measureCount = 1;
   int32_t wholeTicks = 384;
