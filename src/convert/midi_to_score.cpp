@@ -612,7 +612,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   c.contentX.assign(c.measures.size(), 0);
   c.endX.assign(c.measures.size(), 0);
 
-  const bool wasSynced = ScoreMidi().EnableMidiSync(false);
+  ScoreMidi().EnableMidiSync(false);
   const bool built = BuildSkeleton(c);
   if (built) {
     std::string title = doc.GetTitle(false);
@@ -634,7 +634,8 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     RenumberMeasures(h, 0);
     LeaveToHeader(h, kEditRow);
   }
-  ScoreMidi().EnableMidiSync(wasSynced || true);
+  // Whatever the sync was before, the new score's sequence follows its edits from now on.
+  ScoreMidi().EnableMidiSync(true);
   return built ? MidiToScoreResult::Converted : MidiToScoreResult::StoreRefused;
 }
 
