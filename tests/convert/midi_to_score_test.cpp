@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/convert_test.h"
@@ -230,6 +231,55 @@ TEST_F(MidiToScoreTest, AScoreOfSeveralPagesKeepsEveryMeasure) {
   ForEachStaff(converted->GetEditorHeader(), 3, [&](int, int page, int, int) { pages = std::max(pages, page + 1); });
   EXPECT_EQ(pages, 3);
   EXPECT_EQ(Describe(ConvertedNotes()), Describe(Notes()));
+}
+
+// A format-1 file of 96 ticks a quarter: a conductor track, then one track for each list of
+// (channel, key) quarter notes, played one after the other from the start.
+std::vector<uint8_t> TracksOfQuarters(const std::vector<std::vector<std::pair<int, int>>>& tracks) {
+  std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, uint8_t(tracks.size() + 1), 0, 96};
+  auto chunk = [&out](const std::vector<uint8_t>& events) {
+    const size_t n = events.size();
+    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), events.begin(), events.end());
+  };
+  chunk({0, 0xFF, 0x2F, 0});
+  for (const auto& notes : tracks) {
+    std::vector<uint8_t> events;
+    for (const auto& [channel, key] : notes) {
+      events.insert(events.end(), {0, uint8_t(0x90 | channel), uint8_t(key), 100});
+      events.insert(events.end(), {96, uint8_t(0x80 | channel), uint8_t(key), 0});
+    }
+    events.insert(events.end(), {0, 0xFF, 0x2F, 0});
+    chunk(events);
+  }
+  return out;
+}
+
+struct DrumCase {
+  const char* name;
+  std::vector<std::vector<std::pair<int, int>>> tracks;
+  const char* plays;  // the converted score's notes, as Describe gives them
+};
+
+TEST_F(MidiToScoreTest, DrumsAreWrittenOnlyFromTheFirstTrackAndThereOnlyOnChannelOne) {
+  constexpr int kDrums = 9;
+  const std::vector<std::pair<int, int>> melody = {{0, 60}, {0, 62}, {0, 64}, {0, 65}};
+  const std::vector<std::pair<int, int>> beat = {{kDrums, 36}, {kDrums, 38}, {kDrums, 36}, {kDrums, 38}};
+  const std::vector<DrumCase> cases = {
+      {"melody, then drums: the drum track is left out", {melody, beat}, "60@0+96 62@96+96 64@192+96 65@288+96 "},
+      {"drums, then melody: the first track keeps none", {beat, melody}, "60@0+96 62@96+96 64@192+96 65@288+96 "},
+      {"one track of melody and drums: its channel 1 only",
+       {{{0, 60}, {kDrums, 36}, {0, 64}, {kDrums, 38}}},
+       "60@0+96 64@192+96 "},
+  };
+  for (const DrumCase& c : cases) {
+    std::unique_ptr<CMidDoc> source = ReadSequence(TracksOfQuarters(c.tracks));
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr) << c.name;
+    EXPECT_EQ(Describe(ConvertedNotes()), c.plays) << c.name << "\n" << RecordList(converted->GetEditorHeader());
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
 }
 
 }  // namespace
