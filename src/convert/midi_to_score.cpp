@@ -23,6 +23,7 @@
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"
+#include "store/record_walk.h"
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
@@ -68,10 +69,8 @@ constexpr int kTripletNotes = 3;
 constexpr int kTripletTime = 2;
 constexpr double kMicrosecondsAMinute = 60000000.0;
 
-SymbolRecord* RecordAtOffset(ScoreHeader* h, int row, int offset) {
-  uint8_t* area = GetRecordArea(h, row);
-  return area && offset >= 0 ? reinterpret_cast<SymbolRecord*>(area + offset) : nullptr;
-}
+// The record at an offset of the staff the edit row stands on; null when none is there.
+SymbolRecord* EditRecordAt(ScoreHeader* h, int offset) { return RecordAt(RowStaffBlock(h, kEditRow), offset); }
 
 int DenominatorOf(const CMeasureRecord& m) { return 1 << (m.m_bMeter & kMeterDenominatorMask); }
 
@@ -171,7 +170,7 @@ bool BuildSkeleton(Conversion& c) {
 // ---- signatures and barlines ----
 
 Rect16 RecordRect(ScoreHeader* h, int offset) {
-  SymbolRecord* r = RecordAtOffset(h, kEditRow, offset);
+  SymbolRecord* r = EditRecordAt(h, offset);
   return r ? r->m_rcBounds : Rect16();
 }
 
@@ -383,12 +382,12 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
     if (column < 0) continue;
     const int stemOffset = GetStemOffset(h, kEditRow);
     if (it.code > 0 || !it.IsNote()) {
-      if (SymbolRecord* stem = RecordAtOffset(h, kEditRow, stemOffset); stem && stemOffset >= 0)
+      if (SymbolRecord* stem = EditRecordAt(h, stemOffset))
         ChangeNoteVoice(h->m_aRow[kEditRow].m_pStaff, stem, kUserVoice | best);
     }
     if (it.IsNote()) {
       const int noteOffset = GetNoteOffset(h, kEditRow);
-      if (SymbolRecord* note = RecordAtOffset(h, kEditRow, noteOffset); note && noteOffset >= 0) {
+      if (SymbolRecord* note = EditRecordAt(h, noteOffset)) {
         uint8_t* b = note->Bytes();
         b[kNotePlaybackOffsetA] = it.velocity;
         b[kNotePlaybackOffsetB] = it.velocity;
