@@ -125,7 +125,8 @@ TEST(ToolCommandLines, EveryToolAnswersHelpWithItsUsage) {
       {"vuvoze_notescore", "usage: vuvoze_notescore "},   {"vuvoze_symscore", "usage: vuvoze_symscore "},
       {"vuvoze_textpage", "usage: vuvoze_textpage "},     {"vuvoze_ocrpage", "usage: vuvoze_ocrpage "},
       {"vuvoze_charnet", "usage: vuvoze_charnet "},       {"vuvoze_wdcbuild", "usage: vuvoze_wdcbuild "},
-      {"vuvoze_midi2score", "usage: vuvoze_midi2score "},
+      {"vuvoze_midi2score", "usage: vuvoze_midi2score "}, {"vuvoze_chordlib", "usage: vuvoze_chordlib "},
+      {"vuvoze_chord_dialog", "usage: vuvoze_chord_dialog "},
   };
   for (const auto& [tool, usage] : tools) {
     for (const char* ask : {"--help", "-h"}) {
@@ -134,6 +135,8 @@ TEST(ToolCommandLines, EveryToolAnswersHelpWithItsUsage) {
       EXPECT_EQ(o.status, 0) << o.err;
       EXPECT_EQ(o.out.rfind(usage, 0), 0u) << o.out;
       EXPECT_EQ(o.err, "");
+      // Not taken for the name of a file to write.
+      EXPECT_FALSE(fs::exists(ask));
     }
   }
 }

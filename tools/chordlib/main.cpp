@@ -13,10 +13,19 @@
 
 #include "chord_rule.h"
 
+namespace {
+const char kUsage[] = "usage: vuvoze_chordlib <output.cpp> | --check <file>\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-  if (argc != 2 && !check) {
-    std::fprintf(stderr, "usage: vuvoze_chordlib <output.cpp> | --check <file>\n");
+  // An option it does not know is not taken for the name of the file to write.
+  if ((argc != 2 && !check) || (!check && argv[1][0] == '-')) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const vuvoze::CGuitarChordLib library = vuvoze::chordlib::MakeBuiltInLibrary();

@@ -12,6 +12,11 @@
 #include "structure/guitar_chord_dlg.h"
 
 int main(int argc, char** argv) {
+  // Answered before the application object, so that it needs no display.
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("usage: vuvoze_chord_dialog [library-folder]\n");
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Orvanel");
   QApplication::setApplicationName("Vuvoze");
