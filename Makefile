@@ -15,7 +15,8 @@ SAN_DIR    := build/_sanitize
 CMAKE_GEN   = $(if $(shell command -v ninja 2>/dev/null),-G Ninja,-G "Unix Makefiles")
 SECONDS    ?= 60
 # The build folder of `make` compiles each target's sources in batches (a clean build in about
-# half the time); UNITY=OFF when configuring it compiles them one by one.
+# half the time); `make UNITY=OFF ...` compiles them one by one, also in a folder configured
+# before.
 UNITY      ?= ON
 
 .PHONY: all setup configure build run test bench fuzz sanitize clean
@@ -29,6 +30,9 @@ $(BUILD)/CMakeCache.txt: | setup
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVOZE_UNITY=$(UNITY) >/dev/null
 
 configure: setup $(BUILD)/CMakeCache.txt
+ifeq ($(origin UNITY),command line)
+	@grep -qx 'VUVOZE_UNITY:BOOL=$(UNITY)' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVUVOZE_UNITY=$(UNITY) >/dev/null
+endif
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
