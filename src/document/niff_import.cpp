@@ -42,6 +42,7 @@
 #include "store/tagged_cursors.h"
 #include "store/tempo_marks.h"
 #include "store/text_pool.h"
+#include "store/store_blocks.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze {
@@ -299,13 +300,13 @@ bool CNiffImport::Run() {
     switches = part->m_bSwitches;
     part->m_bSwitches |= 0x10;
     ImportFonts();
-    // Two voices of a file may share their unison heads: the layout lets them while the
-    // chords are written, whatever the user's option.
-    uint8_t* settings = GetVezDocSettings();
-    const uint16_t options = RecU16(settings, int(kVezScoreOptions));
-    SetRecU16(settings, int(kVezScoreOptions), uint16_t(options | kScoreOptionOverlapNotes));
+    // Two voices of a file may share their unison heads: the layout (which reads the
+    // score's own settings) lets them while the chords are written, whatever the option.
+    uint8_t* settings = ScoreDocSettings(StoreOf(m_pHeader));
+    const uint16_t options = settings ? RecU16(settings, int(kVezScoreOptions)) : 0;
+    if (settings) SetRecU16(settings, int(kVezScoreOptions), uint16_t(options | kScoreOptionOverlapNotes));
     ok = ConvertStructure() && ConvertContent();
-    SetRecU16(settings, int(kVezScoreOptions), options);
+    if (settings) SetRecU16(settings, int(kVezScoreOptions), options);
   }
   midi.EnableMidiSync(sync);
   LeaveToHeader(m_pHeader, kEditRow);

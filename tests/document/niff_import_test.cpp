@@ -28,6 +28,7 @@
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
 #include "store/store.h"
+#include "store/store_blocks.h"
 #include "store/tempo_marks.h"
 #include "store/text_pool.h"
 #include "store/vez_doc_settings.h"
@@ -808,7 +809,11 @@ TEST_F(NiffImport, UnisonsOfTwoVoicesShareTheirHeadsAndTheUsersOptionStays) {
                                        {MeasureStart(600), Barline()}})}})
                          .File();
   ASSERT_TRUE(Import(file));
+  // Neither the program's option nor the new score's own copy of it is left turned on.
   EXPECT_EQ(RecU16(settings, int(kVezScoreOptions)) & kScoreOptionOverlapNotes, 0);
+  const uint8_t* own = ScoreDocSettings(StoreOf(doc->GetEditorHeader()));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(RecU16(own, int(kVezScoreOptions)) & kScoreOptionOverlapNotes, 0);
   std::vector<Rect16> stems;
   OnFirstStaff(*doc->GetScoreEditor(), [&](SymbolRecord* r, int, std::string*) {
     if (r->m_dwTag == kTagStem) stems.push_back(r->m_rcBounds);
