@@ -1,8 +1,16 @@
 // A note moved by the mouse: the Change action on the current note of row 0, which moves
 // to the pitch under the point (the release of a note dragged with Shift held, or a click
-// with Shift held or with the Cluster tool in Change mode).
+// with Shift held or with the Cluster tool in Change mode). The Cluster tool also adds a
+// note to the chord under the point (Insert) and deletes the note there (Delete by Group).
 
 #include "editor/chord_layout.h"
+#include "editor/palette_state.h"
+#include "editor/stem_services.h"
+#include "editor/store_services.h"
+#include "editor/symbol_hiding.h"
+#include "store/arpeggios.h"
+#include "store/chord_insertion.h"
+#include "store/record_stream.h"
 #include "editor/score_editor.h"
 #include "store/chord_editing.h"
 #include "store/note_heads.h"
@@ -14,11 +22,6 @@
 
 namespace vuvoze {
 
-namespace {
-
-
-}  // namespace
-
 int CScoreEditor::ChangeNoteAtPoint(int toolId, const Rect* point) {
   (void)toolId;
   ScoreHeader* h = GetScore();
@@ -26,8 +29,43 @@ int CScoreEditor::ChangeNoteAtPoint(int toolId, const Rect* point) {
   if (!point || !GetStaffGeometry(kEditRow, &g, nullptr)) return kToolNothing;
   // A staff of lines only takes no notes between its lines.
   if (g.m_bEntryFlag) return kToolNothing;
+  const uint32_t mode = GetPaletteMode();
+  const uint32_t editMode = mode & kEditModeMask & ~(kModeShiftChange | kModeEditShape);
+  const Point at{point->left, point->top};
+  if (editMode == kModeInsert) {
+    // The Cluster tool adds a note to the chord under the point.
+    BeginUndo(kScopeStaff);
+    m_dwEditState |= kEditStateSoundNotes;
+    int result = kToolNothing;
+    const int column = AddNoteToChord(h, at, 0);
+    if (column >= 0) {
+      const int note = GetNoteOffset(h, kEditRow);
+      if ((mode & kModeHiddenSymbols) && note > 0) SetSymbolHidden(*this, kEditRow, note, kHideSymbol);
+      if (LayoutChord(*this, column, kChordModeAuto, kEditRow, 0) >= 0) result = kToolChangedStaff;
+    }
+    m_dwEditState &= ~kEditStateSoundNotes;
+    EndUndo(result != kToolNothing);
+    return result;
+  }
+  if (editMode == kModeDeleteGroup) {
+    // The note under the point goes (its stem or chord with it when it was the only one).
+    const int stem = FindStemAtPoint(*this, kEditRow, at);
+    const SymbolRecord* s = RecordAt(RowStaffBlock(h, kEditRow), stem);
+    const int scope = s && (RecU8(s, kStemCoveredOffset) & kStemArpeggioMark) ? kScopeSystem
+                      : FindStemLinks(*this, kEditRow) != 0                  ? kScopeScore
+                                                                             : kScopeStaff;
+    BeginUndo(scope);
+    int result = kToolNothing;
+    const int column = DeleteNoteAt(h, at);
+    if (column >= 0) {
+      if (column > 0) LayoutChord(*this, column, kChordModeAuto, kEditRow, 0);
+      result = scope == kScopeSystem ? kToolChangedSystem : scope == kScopeStaff ? kToolChangedStaff : kToolChangedAll;
+    }
+    EndUndo(result != kToolNothing);
+    return result;
+  }
   // Change, also with the Shift flag and with Edit Shape on top.
-  if ((GetPaletteMode() & kEditModeMask & ~(kModeShiftChange | kModeEditShape)) != kModeChange) return kToolNothing;
+  if (editMode != kModeChange) return kToolNothing;
   StaffBlock* block = RowStaffBlock(h, kEditRow);
   const int note = GetNoteOffset(h, kEditRow), stem = GetStemOffset(h, kEditRow);
   const int column = GetColumnOffset(h, kEditRow);

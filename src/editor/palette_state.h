@@ -53,6 +53,12 @@ class IPaletteControl : public IPaletteState {
   virtual uint32_t SetMode(uint32_t mask, uint32_t bits) = 0;
   // The current palette tool; 0 when none.
   virtual int GetCurrentTool() const = 0;
+  // Whether a tool (or an option button such as Dot or Grace Note) is selected and enabled;
+  // and whether it is enabled at all (the beam tools are only for short values).
+  virtual bool IsToolActive(int id) const = 0;
+  virtual bool IsToolEnabled(int id) const = 0;
+  // The measure count the multiple-measure rest tool inserts with.
+  virtual int GetMultiRestCount() const = 0;
   // Deselects every palette tool (and option, with all).
   virtual void ClearToolSelection(bool all) = 0;
   // Makes the tool current (a second choice of the current one deselects it).

@@ -9,7 +9,8 @@
 //   tool_dispatch.cpp     ApplyToolAndUpdate: the palette families and the update after an edit
 //   symbol_hiding.cpp     Delete Any
 //   shape_edit.cpp        the Edit Shape gesture: catch, drag, write back, cancel
-//   note_change.cpp       a note moved to the pitch under the mouse
+//   note_change.cpp       a note moved to the pitch under the mouse, the Cluster tool
+//   note_tools.cpp        the note, rest and accidental tools
 //   drag_move.h           CSymbolDragMove, the drag-move of selected chords
 //   drag_trackers.h       the drag trackers the score view embeds
 //
@@ -145,6 +146,16 @@ class CScoreEditor : public CScoreContext {
   static const ToolFamily* FindToolFamily(int toolId);
   // Every family in dispatch order.
   static const std::vector<ToolFamily>& ToolFamilies();
+
+  // ---- the note, rest and accidental tools (note_tools.cpp) ------------------------------------
+  // A note or rest tool in Insert, Change or Delete by Group mode at the rectangle's top-left
+  // corner; Edit Shape writes a moved chord back. A ToolResult.
+  int ApplyNoteTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // An accidental tool: on the note under the point, else on a trill there, else on the
+  // ornament of the nearest stem of the chord there. A ToolResult.
+  int ApplyAccidentalTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // Whether the palettes hold the tool (or option) selected and enabled; false without them.
+  bool IsPaletteToolActive(int id) const;
 
   // ---- Delete Any (symbol_hiding.cpp) ---------------------------------------------------------
   // Whatever symbol lies under the page point of row 0's staff is removed, groups as a

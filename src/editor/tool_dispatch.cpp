@@ -6,6 +6,7 @@
 // "nothing changed" until the routine is entered there.
 
 #include <algorithm>
+#include <string_view>
 
 #include "convert/score_midi_api.h"
 #include "editor/beam_cleanup.h"
@@ -73,6 +74,12 @@ const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {
   static const std::vector<ToolFamily> families = [] {
     std::vector<ToolFamily> f;
     for (const FamilyIds& ids : kFamilyIds) f.push_back({ids.name, nullptr});
+    auto enter = [&f](const char* name, FamilyRoutine routine) {
+      for (ToolFamily& family : f)
+        if (std::string_view(family.name) == name) family.routine = routine;
+    };
+    enter("notes and rests", &CScoreEditor::ApplyNoteTool);
+    enter("accidentals", &CScoreEditor::ApplyAccidentalTool);
     return f;
   }();
   return families;

@@ -77,7 +77,9 @@ class CPaletteSet final : public IPaletteControl {
   // The first selected palette tool in id order (letter rehearsal tools reported as their
   // numbers); 0 when none.
   int GetCurrentTool() const override;
-  bool IsToolActive(int id) const;
+  bool IsToolActive(int id) const override;
+  bool IsToolEnabled(int id) const override { return m_flags.IsEnabled(id); }
+  int GetMultiRestCount() const override { return m_params.multiRestCount; }
   // The first selected id in first..last; 0 when none or last < first.
   int FindSelectedTool(int first, int last) const;
   // Deselects every palette tool, or every tool and option when all.

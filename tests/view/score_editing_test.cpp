@@ -904,5 +904,145 @@ TEST_F(ScoreEditing, HoveringMakesTheStaffUnderThePointerTheEditedStaff) {
   EXPECT_EQ(m_harness->Pane(17), "900," + std::to_string(kEditTrebleTop + 30));
 }
 
+
+// ---- the note, rest, cluster and accidental tools ----------------------------------------------------
+
+namespace notes {
+
+// The stems of the bass staff, in record order: value byte, flags byte, beam byte and the
+// position and accidental of each of its notes.
+struct StemFacts {
+  int value, dots, flags, beam;
+  std::vector<std::pair<int, int>> notes;  // position, accidental
+  bool operator==(const StemFacts&) const = default;
+};
+
+}  // namespace notes
+
+TEST_F(ScoreEditing, NoteRestClusterAndAccidentalToolsWriteTheirRecordsAsOneUndoStepEach) {
+  using notes::StemFacts;
+  ShowWholeSystem();
+  const int b = kEditBassTop;
+  auto stems = [&] {
+    Enter(1);
+    std::vector<StemFacts> out;
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      if (r->m_dwTag == kTagStem)
+        out.push_back({RecU8(r, 16), RecU8(r, 17) & 0x0F, RecU8(r, 18), RecU8(r, 20), {}});
+      else if (r->m_dwTag == kTagNote && !out.empty())
+        out.back().notes.emplace_back(RecU8(r, 9), RecU8(r, 12));
+      return true;
+    });
+    return out;
+  };
+  // Where the stem of the bass note entered at x stands after the tool: its index.
+  auto stemIndexAt = [&](int x) {
+    Enter(1);
+    int index = -1, n = 0;
+    WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag != kTagStem) return true;
+      const Rect rect = PageRect(at);
+      if (x >= rect.left - 12 && x <= rect.right + 12) index = n;
+      ++n;
+      return index < 0;
+    });
+    return index;
+  };
+  auto headOf = [&](int index, int step) {
+    Enter(1);
+    return Point{PageRect(Nth(kTagStem, index)).left + 4, EditStepY(b, step)};
+  };
+  const std::vector<StemFacts> original = stems();
+  ASSERT_EQ(original.size(), 4u);
+  const StemFacts quarterD{4, 0, 0x14, 0, {{131, 0}}};  // the fixture's bass quarters, stems down
+  ASSERT_EQ(original[1], quarterD);
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    int tool;
+    std::vector<int> options;  // palette options selected besides the tool
+    std::function<Point()> at;
+    int count;             // stems of the bass staff afterwards (-1: unchanged)
+    int index;             // the stem that shows the change (-1: none)
+    StemFacts expected;    // that stem afterwards
+    bool played = true;    // the sequence plays the notes the staff holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a quarter entered below the middle line: stem up, flags of its own",
+       kModeInsert, 16403, {}, [&] { return Point{1000, EditStepY(b, 130)}; }, 5, 2, {4, 0, 0x19, 0, {{130, 0}}}},
+      {"an eighth entered with no beam tool: unbeamed, with its flag",
+       kModeInsert, 16404, {}, [&] { return Point{1000, EditStepY(b, 130)}; }, 5, 2, {5, 0, 0x19, 0, {{130, 0}}}},
+      {"an eighth on the top line: stem down", kModeInsert, 16404, {},
+       [&] { return Point{1000, EditStepY(b, 136)}; }, 5, 2, {5, 0, 0x15, 0, {{136, 0}}}},
+      {"a dotted quarter after the last note", kModeInsert, 16403, {16432},
+       [&] { return Point{2100, EditStepY(b, 130)}; }, 5, 4, {4, 1, 0x19, 0, {{130, 0}}}},
+      {"a half note after the last note", kModeInsert, 16402, {}, [&] { return Point{2100, EditStepY(b, 130)}; }, 5, 4,
+       {3, 0, 0x19, 0, {{130, 0}}}},
+      {"a whole note has no stem flags (the measure overflows: it is not played)", kModeInsert, 16401, {},
+       [&] { return Point{2100, EditStepY(b, 130)}; }, 5, 4, {2, 0, 0x10, 0, {{130, 0}}}, false},
+      {"a quarter rest", kModeInsert, 16425, {}, [&] { return Point{1000, EditStepY(b, 132)}; }, 5, 2,
+       {4, 0, 0x00, 0, {}}},
+      {"too far above the staff: nothing", kModeInsert, 16403, {},
+       [&] { return Point{1000, EditStepY(b, 149)}; }, -1, -1, {}},
+      {"Change turns the second quarter into an eighth", kModeChange, 16404, {}, [&] { return headOf(1, 131); }, 4, 1,
+       {5, 0, 0x15, 0, {{131, 0}}}},
+      {"Delete by Group removes the second quarter", kModeDeleteGroup, 16403, {}, [&] { return headOf(1, 131); }, 3, -1,
+       {}},
+      {"the Cluster tool adds a note to the chord", kModeInsert, 16409, {}, [&] { return headOf(1, 134); }, 4, 1,
+       {4, 0, 0x24, 0, {{134, 0}, {131, 0}}}},
+      {"a sharp on the note", kModeInsert, 16416, {}, [&] { return headOf(1, 131); }, 4, 1, {4, 0, 0x14, 0, {{131, 128}}}},
+      {"a sharp in brackets", kModeInsert, 16416, {16421}, [&] { return headOf(1, 131); }, 4, 1,
+       {4, 0, 0x14, 0, {{131, 132}}}},
+      {"Change makes it a flat", kModeChange, 16418, {}, [&] { return headOf(1, 131); }, 4, 1, {4, 0, 0x14, 0, {{131, 32}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Bytes();
+    const size_t playedBefore = PlayedKeys().size();
+    const bool couldUndo = Doc().CanEditUndo();
+    CPaletteSet& palettes = m_harness->Palettes();
+    palettes.ClearToolSelection(true);
+    palettes.SetMode(kEditModeMask, c.mode);
+    palettes.SelectTool(c.tool);
+    for (int option : c.options) palettes.SelectTool(option);
+    const Point at = c.at();
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ViewHarness::Pump();
+    const std::vector<StemFacts> now = stems();
+    if (c.count < 0) {
+      EXPECT_EQ(Bytes(), before);
+      EXPECT_EQ(Doc().CanEditUndo(), couldUndo);
+      continue;
+    }
+    ASSERT_EQ(int(now.size()), c.count);
+    // The sequence plays what the staff holds now.
+    auto heads = [](const std::vector<StemFacts>& v) {
+      size_t n = 0;
+      for (const StemFacts& f : v) n += f.notes.size();
+      return n;
+    };
+    if (c.played) EXPECT_EQ(PlayedKeys().size() - playedBefore, heads(now) - heads(original));
+    if (c.index >= 0) {
+      const int index = c.mode == kModeInsert && c.tool != 16409 && c.tool < 16416 ? stemIndexAt(at.x) : c.index;
+      ASSERT_EQ(index, c.index);
+      EXPECT_EQ(now[size_t(index)].value, c.expected.value);
+      EXPECT_EQ(now[size_t(index)].dots, c.expected.dots);
+      EXPECT_EQ(now[size_t(index)].flags, c.expected.flags);
+      EXPECT_EQ(now[size_t(index)].beam, c.expected.beam);
+      EXPECT_EQ(now[size_t(index)].notes, c.expected.notes);
+    }
+    // One undo step gives back the bytes, and Redo the edit.
+    const std::string after = Bytes();
+    ASSERT_TRUE(Doc().OnEditUndo());
+    EXPECT_EQ(Bytes(), before) << FirstDifference(Bytes(), before);
+    EXPECT_EQ(stems(), original);
+    ASSERT_TRUE(Doc().OnEditRedo());
+    EXPECT_EQ(Bytes(), after) << FirstDifference(Bytes(), after);
+    ASSERT_TRUE(Doc().OnEditUndo());
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
