@@ -1044,5 +1044,47 @@ TEST_F(ScoreEditing, NoteRestClusterAndAccidentalToolsWriteTheirRecordsAsOneUndo
   }
 }
 
+
+TEST_F(ScoreEditing, EighthsEnteredWithRightBeamJoinOneBeamAndAGraceNoteGoesBeforeTheChord) {
+  ShowWholeSystem();
+  const int b = kEditBassTop;
+  CPaletteSet& palettes = m_harness->Palettes();
+  palettes.ClearToolSelection(true);
+  palettes.SetMode(kEditModeMask, kModeInsert);
+  palettes.SelectTool(16404);
+  palettes.SelectTool(16410);  // Right Beam: the view turns it into Left Beam after the first
+  auto click = [&](Point at) {
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ViewHarness::Pump();
+    Enter(1);
+  };
+  click({1950, EditStepY(b, 130)});
+  EXPECT_TRUE(palettes.IsToolActive(16412));
+  click({2150, EditStepY(b, 131)});
+  // Two beamed stems, one group: a "beam" after the first, a "bea~" after the second.
+  std::vector<int> beamed;
+  WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && (RecU8(r, 18) & 0x02)) beamed.push_back(at);
+    return true;
+  });
+  ASSERT_EQ(beamed.size(), 2u);
+  EXPECT_EQ(At(beamed[0] + At(beamed[0])->m_nLength)->m_dwTag, kTagBeam);
+  EXPECT_EQ(At(beamed[1] + At(beamed[1])->m_nLength)->m_dwTag, MakeTag("bea~"));
+  EXPECT_EQ(RecU8(At(beamed[0]), 20), 0x01);
+  EXPECT_EQ(RecU8(At(beamed[1]), 20), 0x10);
+  // A grace eighth clicked before the second bass quarter goes into a grace column.
+  palettes.ClearToolSelection(true);
+  palettes.SelectTool(16404);
+  palettes.SelectTool(16413);
+  ASSERT_TRUE(palettes.IsToolActive(16413));
+  const int columnsBefore = int(ColumnLefts().size());
+  click({700, EditStepY(b, 133)});
+  EXPECT_GE(Nth(MakeTag("grcn")), 0);
+  Enter(1);
+  EXPECT_EQ(int(ColumnLefts().size()), columnsBefore + 1);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
