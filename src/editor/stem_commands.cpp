@@ -1,0 +1,366 @@
+// The Edit menu's commands on the selected stems: Flip Stem, Beam Notes, Default Voices and
+// the voice buttons.
+
+#include "editor/stem_commands.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "convert/score_midi_api.h"
+#include "document/score_context.h"
+#include "editor/beam_cleanup.h"
+#include "editor/chord_layout.h"
+#include "editor/score_layout.h"
+#include "editor/system_walk.h"
+#include "store/chord_cursors.h"
+#include "store/chord_insertion.h"
+#include "store/record_stream.h"
+#include "store/record_walk.h"
+#include "store/row_guards.h"
+#include "store/stem_groups.h"
+#include "store/store.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr uint32_t kTagBarlineRecord = MakeTag("barl");
+constexpr uint8_t kBlockSelected = 0x80;   // a staff block holding selected records; a selected system
+constexpr uint8_t kVoiceSetByUser = 0x40;  // stem +19
+constexpr uint8_t kVoiceNumberBits = 0x3F;
+constexpr uint8_t kOwnFlags = 0x01;        // stem +18: the stem shows its own flags
+constexpr int kGroupSidesOffset = kStemBeamCodeOffset;
+// Beam-side masks: a group's first stem, an inner stem, its last stem.
+constexpr int kFirstSides = 0x0F, kInnerSides = 0xFF, kLastSides = 0xF0;
+
+bool IsSelected(const SymbolRecord* r) { return r->m_bFlags & kRecordSelected; }
+
+// Runs visit on every staff of row 0's score-part that takes part in a selection command,
+// telling it whether its whole system is selected; row 0 is put back afterwards.
+void ForEachSelectedStaff(CScoreContext& context, const std::function<void(bool wholeSystem)>& visit) {
+  ScoreHeader* h = context.GetScore();
+  CRowPosition keep(&context, kEditRow, true);
+  ForEachStaffOfPart(context, kEditRow, GetPartIndex(h, kEditRow), [&] {
+    const ScoreSystem* system = context.GetSystemBlock(kEditRow);
+    const StaffBlock* staff = context.GetStaffBlock(kEditRow);
+    const bool wholeSystem = system && (system->m_bFlags & kBlockSelected);
+    if (wholeSystem || (staff && (staff->m_bFlags & kBlockSelected))) visit(wholeSystem);
+  });
+}
+
+void ConvertStaff(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  ScoreMidi().UpdateMidiForStaff(h, kEditRow, GetStaffIndex(h, kEditRow), GetSystemIndex(h, kEditRow),
+                                 GetPageIndex(h, kEditRow), GetPartIndex(h, kEditRow), 0);
+}
+
+// The beam or beam continuation right after the stem (before its notes); -1.
+int GroupRecordOf(StaffBlock* block, int stem) {
+  int found = -1;
+  const SymbolRecord* s = RecordAt(block, stem);
+  if (!s) return -1;
+  WalkRecords(block, stem + s->m_nLength, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont) found = at;
+    return found < 0 && (r->m_dwTag == kTagTuplet || r->m_dwTag == kTagTupletCont);
+  });
+  return found;
+}
+
+int GroupIdOf(StaffBlock* block, int record) {
+  const SymbolRecord* r = RecordAt(block, record);
+  if (!r) return -1;
+  return r->m_dwTag == kTagBeam ? RecU16(r, kGroupRecordIdOffset) : RecU16(r, kContinuationIdOffset);
+}
+
+// The beam counts of the stem on the sides the mask names.
+uint8_t SidesFor(const SymbolRecord* stem, int mask) {
+  const int n = GetBeamCount(stem);
+  return uint8_t(((mask & 0xF0) ? n << 4 : 0) | ((mask & 0x0F) ? n : 0));
+}
+
+void Unbeam(SymbolRecord* stem) {
+  SetRecU8(stem, kStemFlagsOffset, uint8_t((RecU8(stem, kStemFlagsOffset) & ~kStemBeamed) | kOwnFlags));
+  SetRecU8(stem, kGroupSidesOffset, 0);
+  SetRecU8(stem, kStemBreakOffset, 0);
+}
+
+// Dissolves every beam group of the staff that holds a selected stem (any stem with all).
+void UnbeamSelectedGroups(CScoreContext& context, bool all) {
+  ScoreHeader* h = context.GetScore();
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  std::vector<int> ids;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && (all || IsSelected(r)) && (RecU8(r, kStemFlagsOffset) & kStemBeamed)) {
+      const int group = GroupRecordOf(block, at);
+      if (group >= 0) ids.push_back(GroupIdOf(block, group));
+    }
+    return true;
+  });
+  if (ids.empty()) return;
+  auto listed = [&](int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  // From the end, so that the offsets before a removed record stay good.
+  std::vector<std::pair<int, int>> doomed;  // stem, group record
+  int stem = -1;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem) stem = at;
+    if ((r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont) && listed(GroupIdOf(block, at))) doomed.emplace_back(stem, at);
+    return true;
+  });
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+    block = RowStaffBlock(h, kEditRow);
+    if (SymbolRecord* s = RecordAt(block, it->first); s && s->m_dwTag == kTagStem) Unbeam(s);
+    DeleteStemGroupRecord(h, kEditRow, block, it->first, it->second);
+  }
+}
+
+// A run of stems to be beamed together, and how it was closed.
+struct BeamRun {
+  std::vector<int> stems;
+  bool closedAtSelectedBarline = false;
+};
+
+}  // namespace
+
+int GetBeamCount(const SymbolRecord* stem) {
+  const int value = RecU8(stem, kStemValueOffset);
+  return value >= 5 && value <= 10 ? value - 4 : 0;
+}
+
+int BeamSelectedStems(CScoreContext& context, bool all) {
+  ScoreHeader* h = context.GetScore();
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  if (!block) return -1;
+  bool anySelected = all;
+  WalkRecords(block, 0, [&](int, SymbolRecord* r) {
+    anySelected = anySelected || (r->m_dwTag == kTagStem && IsSelected(r));
+    return !anySelected;
+  });
+  if (!anySelected) return 0;
+  UnbeamSelectedGroups(context, all);
+  block = RowStaffBlock(h, kEditRow);
+
+  // The runs, in record order: index 0 normal notes, 1 grace notes.
+  std::vector<BeamRun> runs;
+  BeamRun open[2];
+  int groups = 0;
+  bool started = false, sawEnd = false, barlinePassed = false;
+  std::vector<int> afterBarline;  // stems that follow a selected barline
+  auto close = [&](int g, bool atBarline) {
+    if (open[g].stems.empty()) return;
+    open[g].closedAtSelectedBarline = atBarline;
+    runs.push_back(open[g]);
+    open[g] = BeamRun{};
+    ++groups;
+  };
+  int kind = 0;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    const uint32_t tag = r->m_dwTag;
+    if (tag == kTagStaffEnd) {
+      sawEnd = true;
+      close(0, false);
+      close(1, false);
+      return false;
+    }
+    if (tag == kTagChordColumn) kind = 0;
+    if (tag == kTagGraceColumn) kind = 1;
+    if (tag == kTagBarlineRecord && started && (all || IsSelected(r))) {
+      close(0, true);
+      close(1, true);
+      barlinePassed = true;
+    }
+    if (tag != kTagStem) return true;
+    if (!(all || IsSelected(r)) || StemNoteCount(r) == 0) return true;
+    started = true;
+    if (barlinePassed) afterBarline.push_back(at);
+    barlinePassed = false;
+    if (kind == 0) close(1, false);
+    if (GetBeamCount(r) == 0) {
+      close(kind, false);
+      return true;
+    }
+    open[kind].stems.push_back(at);
+    return true;
+  });
+  if (!sawEnd) return -1;
+
+  // Written from the last stem of the staff back, so that the offsets still to be used stay
+  // good while group records are inserted.
+  for (int s : afterBarline)
+    if (SymbolRecord* r = RecordAt(block, s)) SetRecU8(r, kStemBreakOffset, kBreakBefore);
+  std::sort(runs.begin(), runs.end(), [](const BeamRun& a, const BeamRun& b) { return a.stems[0] > b.stems[0]; });
+  for (const BeamRun& run : runs) {
+    const int count = int(run.stems.size());
+    block = RowStaffBlock(h, kEditRow);
+    SymbolRecord* first = RecordAt(block, run.stems[0]);
+    const uint8_t direction = (RecU8(first, kStemFlagsOffset) & kStemUp) ? kStemUp : kStemDown;
+    if (count == 1) {
+      // A note alone is beamed only when its run ends at a selected barline: its beam waits
+      // for the continuation on the other side.
+      if (!run.closedAtSelectedBarline) continue;
+      SetRecU8(first, kStemBreakOffset, kBreakAfter);
+      SetRecU8(first, kStemFlagsOffset, uint8_t(RecU8(first, kStemFlagsOffset) & ~kOwnFlags));
+      SetRecU8(first, kGroupSidesOffset, kFirstSides);
+      InsertStemGroupRecord(h, kEditRow, block, run.stems[0], SK_BEAM, NextGroupId(h), 1, 0, kEighthBeamLevel);
+      continue;
+    }
+    const uint16_t id = NextGroupId(h);
+    for (int i = count - 1; i >= 0; --i) {
+      block = RowStaffBlock(h, kEditRow);
+      const int at = run.stems[size_t(i)];
+      SymbolRecord* s = RecordAt(block, at);
+      const int mask = i == 0 ? kFirstSides : i == count - 1 ? kLastSides : kInnerSides;
+      if ((RecU8(s, kStemFlagsOffset) & kStemDirections) != direction) CStemCursor(&context, kEditRow, at).Flip(false);
+      s = RecordAt(RowStaffBlock(h, kEditRow), at);
+      SetRecU8(s, kStemFlagsOffset, uint8_t(RecU8(s, kStemFlagsOffset) & ~kOwnFlags));
+      SetRecU8(s, kGroupSidesOffset, SidesFor(s, mask));
+      if (i == count - 1 && run.closedAtSelectedBarline) SetRecU8(s, kStemBreakOffset, kBreakAfter);
+      if (i == 0)
+        InsertStemGroupRecord(h, kEditRow, RowStaffBlock(h, kEditRow), at, SK_BEAM, id, count, 0,
+                              std::max(0, RecU8(s, kStemValueOffset) - 3));
+      else
+        InsertStemGroupRecord(h, kEditRow, RowStaffBlock(h, kEditRow), at, SK_BEAM_CONT, id, count, i, 0);
+    }
+  }
+  return groups;
+}
+
+int BeamNotes(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  IScoreMidi& midi = ScoreMidi();
+  int sum = 0, last = 0;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    const bool sync = midi.EnableMidiSync(false);
+    int made = BeamSelectedStems(context, wholeSystem);
+    midi.EnableMidiSync(sync);
+    if (made > 0) {
+      ConvertStaff(context);
+      if (midi.RenumberBeamGroups(h, kEditRow)) midi.RecomputeBeamedStems(h, kEditRow);
+      CleanUpBeams(context, kEditRow);
+      if (LayoutStaffChords(context, kEditRow, wholeSystem, kChordModeAuto, 0) < 0) made = -1;
+      ConvertStaff(context);
+    }
+    last = made;
+    if (made > 0) sum += made;
+  });
+  return last < 0 ? -1 : sum;
+}
+
+int FlipStems(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  int total = 0;
+  bool failed = false;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    StaffBlock* block = RowStaffBlock(h, kEditRow);
+    std::vector<int> turned;
+    std::vector<int> columns;  // the columns to lay out again, with the mode
+    std::vector<int> modes;
+    int column = -1;
+    WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+      if (IsColumnTag(r->m_dwTag)) column = at;
+      if (r->m_dwTag != kTagStem || !(wholeSystem || IsSelected(r)) || StemNoteCount(r) == 0) return true;
+      if (!(RecU8(r, kStemFlagsOffset) & kStemDirections)) return true;
+      CStemCursor(&context, kEditRow, at).Flip(false);
+      const uint8_t flags = RecU8(r, kStemFlagsOffset);
+      if (!(flags & kStemBeamed)) SetRecU8(r, kStemFlipOffset, uint8_t(RecU8(r, kStemFlipOffset) & ~kStemFlipMark));
+      turned.push_back(at);
+      // A beamed stem takes its group along: the group is laid out preferring the new direction.
+      const int mode = !(flags & kStemBeamed) ? kChordModeKeepDirections
+                       : (flags & kStemUp)    ? kChordModePreferUp
+                                              : kChordModePreferDown;
+      if (columns.empty() || columns.back() != column) {
+        columns.push_back(column);
+        modes.push_back(mode);
+      } else if (mode != kChordModeKeepDirections) {
+        modes.back() = mode;
+      }
+      return true;
+    });
+    if (turned.empty()) return;
+    // A single unbeamed stem turned by the user keeps its direction through later layouts.
+    if (turned.size() == 1) {
+      SymbolRecord* s = RecordAt(block, turned[0]);
+      if (!(RecU8(s, kStemFlagsOffset) & kStemBeamed))
+        SetRecU8(s, kStemFlipOffset, uint8_t(RecU8(s, kStemFlipOffset) ^ kStemFlipMark));
+    }
+    for (size_t i = columns.size(); i-- > 0;)
+      if (columns[i] >= 0 && LayoutChord(context, columns[i], modes[i], kEditRow, 0) < 0) failed = true;
+    ConvertStaff(context);
+    total += int(turned.size());
+  });
+  return failed ? -1 : total;
+}
+
+int SetStemDirection(CScoreContext& context, int row, int stem, bool up) {
+  ScoreHeader* h = context.GetScore();
+  SymbolRecord* s = RecordAt(RowStaffBlock(h, row), stem);
+  if (!s || s->m_dwTag != kTagStem) return 1;
+  const uint8_t flags = RecU8(s, kStemFlagsOffset);
+  const uint8_t wanted = up ? kStemUp : kStemDown;
+  if (!(flags & (kStemDirections & ~wanted))) return 1;  // it does not point the other way
+  SetRecU8(s, kStemFlagsOffset, uint8_t((flags & ~kStemDirections) | wanted));
+  // The stem's column: the last column record before it.
+  int column = -1;
+  WalkRecords(RowStaffBlock(h, row), 0, [&](int at, SymbolRecord* r) {
+    if (IsColumnTag(r->m_dwTag)) column = at;
+    return at < stem;
+  });
+  SetChordPosition(h, row, column, stem, 0);
+  LayoutNoteHeads(h, row);
+  LayoutChord(context, column, kChordModeAuto, row, 0);
+  return 1;
+}
+
+int ResetDefaultVoices(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  int measures = 0;
+  bool broken = false;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    StaffBlock* block = RowStaffBlock(h, kEditRow);
+    if (broken) return;
+    int firstOfMeasure = -1;
+    std::vector<int> converts;
+    bool ended = false;
+    WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag == kTagStem && (wholeSystem || IsSelected(r))) {
+        SetRecU8(r, kStemVoiceOffset, uint8_t(RecU8(r, kStemVoiceOffset) & ~kVoiceSetByUser));
+        if (firstOfMeasure < 0) firstOfMeasure = at;
+      }
+      if (r->m_dwTag == kTagBarlineRecord || r->m_dwTag == kTagStaffEnd) {
+        if (firstOfMeasure >= 0) converts.push_back(firstOfMeasure);
+        firstOfMeasure = -1;
+      }
+      ended = r->m_dwTag == kTagStaffEnd;
+      return !ended && GetKindOfTag(r) >= 0;
+    });
+    if (!ended) broken = true;
+    for (int at : converts) ScoreMidi().UpdateMidiAtCursor(h, kEditRow, at);
+    measures += int(converts.size());
+  });
+  return broken ? -1 : measures;
+}
+
+int SetVoiceOfSelection(CScoreContext& context, int voice) {
+  ScoreHeader* h = context.GetScore();
+  int changed = 0;
+  bool broken = false;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    if (broken) return;
+    StaffBlock* block = RowStaffBlock(h, kEditRow);
+    bool ended = false;
+    WalkRecords(block, 0, [&](int, SymbolRecord* r) {
+      if (r->m_dwTag == kTagStem && (wholeSystem || IsSelected(r))) {
+        ChangeNoteVoice(block, r, (voice & kVoiceNumberBits) | kVoiceSetByUser);
+        ++changed;
+      }
+      ended = r->m_dwTag == kTagStaffEnd;
+      return !ended && GetKindOfTag(r) >= 0;
+    });
+    if (!ended) broken = true;
+    if (changed > 0) ConvertStaff(context);
+  });
+  return broken ? -1 : changed;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,47 @@
+#pragma once
+// The Edit menu's commands on the selected stems: Flip Stem, Beam Notes, Default Voices and
+// the voice buttons, with the primitives they share (the beam count of a value, the stem
+// direction that transposition sets). Each visits every staff of row 0's score-part that
+// holds a selection (a staff with selected records, or any staff of a selected system, whose
+// stems then all count as selected) and puts row 0 back where it stood. The caller brackets
+// a command with its undo step (a whole-score step) and clears the selection afterwards.
+
+namespace vuvoze {
+
+class CScoreContext;
+struct SymbolRecord;
+
+// The beams (or flags) of a stem's value: 1 for an eighth (value 5) up to 6 for value 10; 0
+// for a quarter and longer.
+int GetBeamCount(const SymbolRecord* stem);
+
+// Edit > Special > Flip Stem: every selected stem with notes points the other way, its heads
+// change sides, and its column (its beam group, when beamed) is laid out again keeping the
+// new direction; the staff's sequence is converted again. The number of stems turned; -1 when
+// a layout failed.
+int FlipStems(CScoreContext& context);
+// Gives the stem at `stem` of the row's staff the direction (up or down) unless it has it:
+// its heads are arranged again and its column laid out. 1.
+int SetStemDirection(CScoreContext& context, int row, int stem, bool up);
+
+// Beam Notes on row 0's staff: the beam groups holding a selected stem are dissolved, then
+// every run of selected beamable notes becomes one group (normal and grace notes apart), a
+// run going on across barlines that are not selected; a selected barline closes the run
+// (the last stem before it marked 0x0F at +31, the first after it 0xF0). With `all` every
+// stem of the staff counts as selected. The number of groups closed (a single note closed
+// alone counts, unbeamed); 0 when nothing is selected.
+int BeamSelectedStems(CScoreContext& context, bool all);
+// Edit > Special > Beam Notes over the score-part: BeamSelectedStems on each staff with a
+// selection, then the staff's sequence, beam numbering and chords brought up to date. The sum
+// of the groups made; -1 when the last staff failed.
+int BeamNotes(CScoreContext& context);
+
+// Edit > Default Voices: the selected stems lose the mark of a voice set by the user (bit
+// 0x40 of +19) and the sequence is converted again once per measure that holds one. The
+// number of measures converted; -1 when a staff without its end record was met.
+int ResetDefaultVoices(CScoreContext& context);
+// A voice button with a selection: every selected stem takes voice 0-3 as set by the user.
+// The number of stems changed; -1 as above.
+int SetVoiceOfSelection(CScoreContext& context, int voice);
+
+}  // namespace vuvoze
