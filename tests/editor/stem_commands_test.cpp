@@ -1,0 +1,197 @@
+// The commands on selected stems over a hand-built staff (40 high, line spacing 10, at the
+// page's top-left corner): Beam Notes, Flip Stem, Default Voices and the voice of a selection.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/chord_layout.h"
+#include "editor/edit_staff_fixture.h"
+#include "editor/score_editor.h"
+#include "editor/stem_commands.h"
+#include "store/barlines.h"
+#include "store/chord_cursors.h"
+#include "store/chord_insertion.h"
+#include "store/record_walk.h"
+#include "store/stem_groups.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t kTagBarl = MakeTag("barl");
+
+class StemCommands : public EditStaffTest {
+ protected:
+  StaffBlock* Block() const { return h->m_aRow[kEditRow].m_pStaff; }
+  // A note of the value at staff x, position 130 (below the middle line: stem up).
+  void Note(int x, int value, int position = 130) {
+    const int flags = value >= 3 ? kStemUp | 0x01 : 0;
+    ASSERT_GT(InsertChord(h, {x, YOf(position)}, value, 0, flags, true, 0, kAnyVoice, false), 0) << x;
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  }
+  void Barline(int x) {
+    ASSERT_GT(InsertBarline(h, {x, 20}, 1), 0) << x;
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  }
+  std::vector<int> Offsets(uint32_t tag) const {
+    std::vector<int> out;
+    WalkRecords(Block(), 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag == tag) out.push_back(at);
+      return true;
+    });
+    return out;
+  }
+  // Selects the stems with those indexes (and the barlines with those indexes).
+  void Select(const std::vector<int>& stems, const std::vector<int>& barlines = {}) {
+    const std::vector<int> s = Offsets(kTagStem), b = Offsets(kTagBarl);
+    for (int i : stems) At(s[size_t(i)])->m_bFlags |= kRecordSelected;
+    for (int i : barlines) At(b[size_t(i)])->m_bFlags |= kRecordSelected;
+    Block()->m_bFlags |= 0x80;
+  }
+  // Per stem: its beam sides (+20), its break mark (+31) and the tag of its group record
+  // ("-" when it has none).
+  std::string Beams() const {
+    std::string out;
+    char buf[32];
+    for (int at : Offsets(kTagStem)) {
+      const SymbolRecord* s = At(at);
+      const SymbolRecord* next = At(at + s->m_nLength);
+      const bool grouped = next->m_dwTag == kTagBeam || next->m_dwTag == kTagBeamCont;
+      std::snprintf(buf, sizeof buf, "%02x/%02x/%s ", RecU8(s, 20), RecU8(s, 31),
+                    grouped ? (next->m_dwTag == kTagBeam ? "beam" : "bea~") : "-");
+      out += buf;
+    }
+    return out;
+  }
+
+  CScoreEditor editor{score.store, score.header};
+};
+
+TEST_F(StemCommands, BeamNotesJoinsTheRunsOfSelectedShortNotes) {
+  struct Case {
+    const char* what;
+    std::vector<int> values;       // the notes, left to right (0: a barline there)
+    std::vector<int> stems;        // the stems selected
+    std::vector<int> barlines;     // the barlines selected
+    int groups;
+    const char* beams;
+  };
+  const Case cases[] = {
+      {"four eighths become one group", {5, 5, 5, 5}, {0, 1, 2, 3}, {}, 1,
+       "01/00/beam 11/00/bea~ 11/00/bea~ 10/00/bea~ "},
+      {"sixteenths get two beams a side", {6, 6, 6}, {0, 1, 2}, {}, 1, "02/00/beam 22/00/bea~ 20/00/bea~ "},
+      {"a quarter among eighths splits them and joins neither", {5, 5, 4, 5, 5}, {0, 1, 2, 3, 4}, {}, 2,
+       "01/00/beam 10/00/bea~ 00/00/- 01/00/beam 10/00/bea~ "},
+      {"unselected notes stay out", {5, 5, 5, 5}, {1, 2}, {}, 1, "00/00/- 01/00/beam 10/00/bea~ 00/00/- "},
+      {"across an unselected barline the group runs on", {5, 5, 0, 5, 5}, {0, 1, 2, 3}, {}, 1,
+       "01/00/beam 11/00/bea~ 11/00/bea~ 10/00/bea~ "},
+      {"a selected barline closes the group and marks both sides", {5, 5, 0, 5, 5}, {0, 1, 2, 3}, {0}, 2,
+       "01/00/beam 10/0f/bea~ 01/f0/beam 10/00/bea~ "},
+      {"a single eighth before a selected barline begins a beam of its own", {5, 0, 5, 5}, {0, 1, 2}, {0}, 2,
+       "0f/0f/beam 01/f0/beam 10/00/bea~ "},
+      {"nothing selected: nothing", {5, 5}, {}, {}, 0, "00/00/- 00/00/- "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestScore fresh;
+    ASSERT_TRUE(fresh.ok());
+    h = fresh.header;
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    CScoreEditor ed{fresh.store, fresh.header};
+    int x = 200;
+    for (int v : c.values) {
+      if (v == 0)
+        Barline(x);
+      else
+        Note(x, v);
+      x += 150;
+    }
+    if (!c.stems.empty() || !c.barlines.empty()) Select(c.stems, c.barlines);
+    EXPECT_EQ(BeamSelectedStems(ed, false), c.groups);
+    EXPECT_EQ(Beams(), c.beams);
+    // Every beamed stem is flagged beamed, the others show their own flags.
+    for (int at : Offsets(kTagStem)) {
+      const uint8_t flags = RecU8(At(at), 18);
+      const SymbolRecord* next = At(at + At(at)->m_nLength);
+      EXPECT_EQ((flags & 0x02) != 0, next->m_dwTag == kTagBeam || next->m_dwTag == kTagBeamCont);
+    }
+  }
+  h = score.header;
+}
+
+TEST_F(StemCommands, BeamNotesDissolvesTheWholeOldGroupOfASelectedStem) {
+  for (int x : {200, 350, 500, 650}) Note(x, 5);
+  Select({0, 1, 2, 3});
+  ASSERT_EQ(BeamSelectedStems(editor, false), 1);
+  for (int at : Offsets(kTagStem)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
+  // Now the last two alone: the old group of four goes, the first two are unbeamed.
+  Select({2, 3});
+  EXPECT_EQ(BeamSelectedStems(editor, false), 1);
+  EXPECT_EQ(Beams(), "00/00/- 00/00/- 01/00/beam 10/00/bea~ ");
+  EXPECT_EQ(RecU8(At(Offsets(kTagStem)[0]), 18) & 0x03, 0x01);
+  EXPECT_EQ(Offsets(kTagBeam).size(), 1u);
+}
+
+TEST_F(StemCommands, BeamCountOfAValue) {
+  struct Case {
+    int value, beams;
+  };
+  const Case cases[] = {{4, 0}, {5, 1}, {6, 2}, {9, 5}, {10, 6}, {3, 0}, {11, 0}};
+  for (const Case& c : cases) {
+    uint8_t stem[36] = {};
+    stem[16] = uint8_t(c.value);
+    EXPECT_EQ(GetBeamCount(reinterpret_cast<SymbolRecord*>(stem)), c.beams) << c.value;
+  }
+}
+
+TEST_F(StemCommands, AFlippedStemPointsTheOtherWayAndStaysSoAfterARelayout) {
+  Note(200, 4, 130);
+  Note(400, 4, 130);
+  const int first = Offsets(kTagStem)[0];
+  ASSERT_TRUE(RecU8(At(first), 18) & kStemUp);
+  Select({0});
+  EXPECT_EQ(FlipStems(editor), 1);
+  const int stem = Offsets(kTagStem)[0];
+  EXPECT_TRUE(RecU8(At(stem), 18) & kStemDown);
+  // Its head changed sides.
+  const int note = stem + At(stem)->m_nLength;
+  ASSERT_EQ(At(note)->m_dwTag, kTagNote);
+  const uint8_t side = RecU8(At(note), 10) & 0xC0;
+  // The stem line now hangs below the head.
+  const Rect16 rect = At(stem)->m_rcBounds;
+  EXPECT_GT(rect.bottom, YOf(130));
+  // A relayout of the column keeps it down.
+  ASSERT_GE(LayoutChord(editor, Offsets(kTagChordColumn)[0], kChordModeAuto, kEditRow, 0), 0);
+  EXPECT_TRUE(RecU8(At(Offsets(kTagStem)[0]), 18) & kStemDown);
+  EXPECT_EQ(RecU8(At(note), 10) & 0xC0, side);
+  // The unselected stem was left alone.
+  EXPECT_TRUE(RecU8(At(Offsets(kTagStem)[1]), 18) & kStemUp);
+  // Nothing selected: nothing turned.
+  for (int at : Offsets(kTagStem)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
+  Block()->m_bFlags &= uint8_t(~0x80);
+  EXPECT_EQ(FlipStems(editor), 0);
+}
+
+TEST_F(StemCommands, VoicesOfASelectionAreSetByTheUserAndDefaultVoicesLetsThemGo) {
+  Note(200, 4);
+  Note(350, 4);
+  Barline(500);
+  Note(650, 4);
+  Note(800, 4);
+  Select({0, 1, 2});
+  EXPECT_EQ(SetVoiceOfSelection(editor, 2), 3);
+  std::vector<int> voices;
+  for (int at : Offsets(kTagStem)) voices.push_back(RecU8(At(at), 19));
+  EXPECT_EQ(voices, (std::vector<int>{0x42, 0x42, 0x42, 0}));
+  EXPECT_EQ(GetVoiceStemCount(Block(), 2), 3);
+  // Default Voices: the three stems lie in two measures, converted once each.
+  EXPECT_EQ(ResetDefaultVoices(editor), 2);
+  voices.clear();
+  for (int at : Offsets(kTagStem)) voices.push_back(RecU8(At(at), 19));
+  EXPECT_EQ(voices, (std::vector<int>{2, 2, 2, 0}));
+}
+
+}  // namespace
+}  // namespace vuvoze::test
