@@ -1,8 +1,14 @@
 #include "view/emf_doc_commands.h"
 
 #include "document/emf_doc.h"
+#include "editor/palette_state.h"
+#include "editor/score_editor.h"
+#include "editor/score_selection.h"
+#include "editor/stem_commands.h"
+#include "store/selection.h"
 #include "store/staff_block.h"
 #include "store/store_blocks.h"
+#include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze {
@@ -28,6 +34,10 @@ uint16_t ScoreOptionBit(uint32_t id) {
 }
 constexpr uint32_t ID_EDIT_UNDO = 57643;
 constexpr uint32_t ID_EDIT_REDO = 57644;
+// The commands on the selected stems.
+constexpr uint32_t ID_FLIP_STEM = 32837;
+constexpr uint32_t ID_DEFAULT_VOICES = 32892;
+constexpr uint32_t ID_BEAM_NOTES = 32895;
 
 }  // namespace
 
@@ -48,6 +58,9 @@ struct EMFDocCommands {
        &CEMFDocCommands::OnUpdateStackingRule},
       {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
       {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
+      {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, nullptr},
+      {ID_DEFAULT_VOICES, ID_DEFAULT_VOICES, &CEMFDocCommands::OnStemCommand, nullptr},
+      {ID_BEAM_NOTES, ID_BEAM_NOTES, &CEMFDocCommands::OnStemCommand, nullptr},
   };
 };
 
@@ -93,6 +106,26 @@ void CEMFDocCommands::OnEditUndo(uint32_t) { m_doc.OnEditUndo(); }
 void CEMFDocCommands::OnEditRedo(uint32_t) { m_doc.OnEditRedo(); }
 void CEMFDocCommands::OnUpdateEditUndo(CCmdUI& ui) { ui.Enable(m_doc.CanEditUndo()); }
 void CEMFDocCommands::OnUpdateEditRedo(CCmdUI& ui) { ui.Enable(m_doc.CanEditRedo()); }
+
+// A command on the selected stems is one whole-score undo step, kept only when it changed
+// something; the selection goes with it. Flip Stem with nothing selected turns the default
+// direction of the notes entered from now on.
+void CEMFDocCommands::OnStemCommand(uint32_t id) {
+  CScoreEditor* ed = m_doc.GetScoreEditor();
+  if (!ed) return;
+  if (!HasSelectedChords(ed->GetScore())) {
+    if (id == ID_FLIP_STEM && ed->Palettes())
+      ed->Palettes()->SetMode(kModeFlipStems, (ed->Palettes()->GetMode() ^ kModeFlipStems) & kModeFlipStems);
+    return;
+  }
+  ed->BeginUndo(kScopeScore);
+  const int result = id == ID_FLIP_STEM ? FlipStems(*ed) : id == ID_BEAM_NOTES ? BeamNotes(*ed) : ResetDefaultVoices(*ed);
+  // The selection goes inside the step, so that Redo gives back what the user saw.
+  ClearSelection(*ed, kEditRow, nullptr);
+  ed->EndUndo(result > 0);
+  m_doc.UpdateAllViews(nullptr, kHintRelayout);
+  if (result > 0) m_doc.SetModifiedFlag(true);
+}
 
 void CEMFDocCommands::OnUpdateNumberFirstMeasure(CCmdUI& ui) {
   // A document without a score leaves the mark as it was.

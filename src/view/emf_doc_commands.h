@@ -32,6 +32,8 @@ class CEMFDocCommands : public CCmdTarget {
   void OnEditRedo(uint32_t id);
   void OnUpdateEditUndo(CCmdUI& ui);
   void OnUpdateEditRedo(CCmdUI& ui);
+  // Edit > Special > Flip Stem, Beam Notes; Edit > Default Voices.
+  void OnStemCommand(uint32_t id);
 
  private:
   CEMFDoc& m_doc;

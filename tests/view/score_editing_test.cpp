@@ -28,6 +28,7 @@
 #include "convert/score_midi_service.h"
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
+#include "document/undo_temp_files.h"
 #include "scorefile/vez_file.h"
 #include "editor/hit_test.h"
 #include "editor/score_selection.h"
@@ -70,6 +71,7 @@ class ScoreEditing : public ::testing::Test {
   ~ScoreEditing() override {
     // The score's windows close while the conversion that paired its sequence is installed.
     m_harness.reset();
+    SetScoreUndoFiles(m_previousUndo);
     SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
@@ -214,6 +216,10 @@ class ScoreEditing : public ::testing::Test {
   IScoreMidi* m_previousMidi;
   IScoreEditorBridge* m_previousEditor;
   fs::path m_dir, m_path;
+  // Whole-score undo steps (the commands on selected stems) keep their files here, as the
+  // program's own folder keeps them.
+  CScoreUndoTempFiles m_undoFiles{MakeTempDir("undo")};
+  IScoreUndoFiles* m_previousUndo = SetScoreUndoFiles(&m_undoFiles);
   std::unique_ptr<ViewHarness> m_harness = std::make_unique<ViewHarness>();
   CEMFView* m_view = nullptr;
 };
@@ -1084,6 +1090,79 @@ TEST_F(ScoreEditing, EighthsEnteredWithRightBeamJoinOneBeamAndAGraceNoteGoesBefo
   EXPECT_GE(Nth(MakeTag("grcn")), 0);
   Enter(1);
   EXPECT_EQ(int(ColumnLefts().size()), columnsBefore + 1);
+}
+
+
+TEST_F(ScoreEditing, BeamNotesAndFlipStemFromTheEditMenuAreOneUndoStepEach) {
+  ShowWholeSystem();
+  const int b = kEditBassTop;
+  CPaletteSet& palettes = m_harness->Palettes();
+  palettes.ClearToolSelection(true);
+  palettes.SetMode(kEditModeMask, kModeInsert);
+  palettes.SelectTool(16404);
+  for (int x : {1900, 2000, 2100, 2200}) {
+    Mouse(QEvent::MouseMove, {x, EditStepY(b, 130)}, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, {x, EditStepY(b, 130)}, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, {x, EditStepY(b, 130)}, Qt::LeftButton, Qt::NoButton);
+  }
+  Enter(1);
+  std::vector<int> eighths;
+  WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && RecU8(r, 16) == 5) eighths.push_back(at);
+    return true;
+  });
+  ASSERT_EQ(eighths.size(), 4u);
+  // Marked as a band marks them: the stems, their staff, system and page.
+  auto select = [&](const std::vector<int>& stems) {
+    Enter(1);
+    for (int at : stems) At(at)->m_bFlags |= kRecordSelected;
+    Staff()->m_bFlags |= 0x80;
+    Ed().GetSystemBlock(kEditRow)->m_bFlags |= 0x40;
+    Ed().GetPageBlock(kEditRow)->m_bFlags |= 0x40;
+  };
+  const std::string before = Bytes();
+  const size_t played = PlayedKeys().size();
+  select(eighths);
+  ASSERT_TRUE(Route(32895));
+  Enter(1);
+  std::vector<int> sides;
+  std::string groups;
+  WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && RecU8(r, 16) == 5) sides.push_back(RecU8(r, 20));
+    if (r->m_dwTag == kTagBeam || r->m_dwTag == MakeTag("bea~")) groups += std::string(reinterpret_cast<const char*>(&r->m_dwTag), 4) + " ";
+    (void)at;
+    return true;
+  });
+  EXPECT_EQ(sides, (std::vector<int>{0x01, 0x11, 0x11, 0x10}));
+  EXPECT_EQ(groups, "beam bea~ bea~ bea~ ");
+  EXPECT_EQ(SelectedStems(), 0);
+  EXPECT_EQ(PlayedKeys().size(), played);
+  const std::string beamed = Bytes();
+  ASSERT_TRUE(Doc().OnEditUndo());
+  EXPECT_TRUE(Bytes() == before) << FirstDifference(Bytes(), before);
+  ASSERT_TRUE(Doc().OnEditRedo());
+  EXPECT_TRUE(Bytes() == beamed) << FirstDifference(Bytes(), beamed);
+
+  // Flip Stem on the second bass quarter (stem down): up, and still up after its chord is laid
+  // out again by a click of the relayout tool.
+  Enter(1);
+  const int quarter = Nth(kTagStem, 1);
+  ASSERT_TRUE(RecU8(At(quarter), 18) & 0x04);
+  select({quarter});
+  ASSERT_TRUE(Route(32837));
+  EXPECT_EQ(SelectedStems(), 0);
+  Enter(1);
+  EXPECT_TRUE(RecU8(At(Nth(kTagStem, 1)), 18) & 0x08);
+  palettes.ClearToolSelection(true);
+  const Rect stem = PageRect(Nth(kTagStem, 1));
+  Rect at{stem.left + 2, stem.top + 2, stem.left + 2, stem.top + 2};
+  Ed().ApplyToolAndUpdate(0, &at, nullptr);
+  Enter(1);
+  EXPECT_TRUE(RecU8(At(Nth(kTagStem, 1)), 18) & 0x08);
+  // With nothing selected Flip Stem turns the direction of the notes entered afterwards.
+  const uint32_t mode = palettes.Mode();
+  ASSERT_TRUE(Route(32837));
+  EXPECT_EQ(palettes.Mode() & kModeFlipStems, (mode & kModeFlipStems) ^ kModeFlipStems);
 }
 
 }  // namespace
