@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/chord_layout.h"
+#include "editor/chord_placement.h"
 #include "editor/edit_staff_fixture.h"
 #include "editor/score_editor.h"
 #include "editor/stem_commands.h"
@@ -191,6 +192,48 @@ TEST_F(StemCommands, VoicesOfASelectionAreSetByTheUserAndDefaultVoicesLetsThemGo
   voices.clear();
   for (int at : Offsets(kTagStem)) voices.push_back(RecU8(At(at), 19));
   EXPECT_EQ(voices, (std::vector<int>{2, 2, 2, 0}));
+}
+
+// A chord column dragged sideways (its records already carry the new x) is put where its x
+// belongs in the staff's record order.
+TEST_F(StemCommands, AMovedChordGoesToItsPlaceInTheRecordOrder) {
+  struct Case {
+    const char* what;
+    int dx;                       // how far the first of three chords (x 200, 400, 600) moves
+    std::vector<int> order;       // the chords' original indexes in record order afterwards
+    int position;                 // the moved chord's index in record order afterwards
+  };
+  const Case cases[] = {
+      {"within its gap: the order stays", 60, {0, 1, 2}, 0},
+      {"past its right neighbour: behind it", 300, {1, 0, 2}, 1},
+      {"past both: last", 500, {1, 2, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestScore fresh;
+    ASSERT_TRUE(fresh.ok());
+    h = fresh.header;
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    CScoreEditor ed{fresh.store, fresh.header};
+    Note(200, 4, 128);
+    Note(400, 4, 130);
+    Note(600, 4, 132);
+    const int column = Offsets(kTagChordColumn)[0];
+    CVrteCursor chord(&ed, kEditRow, column);
+    chord.OffsetColumn(c.dx);
+    CSymbolCursor cursor(&ed, kEditRow, column);
+    ASSERT_EQ(PlaceMovedChord(cursor), 1);
+    // The chords by their note positions (128, 130, 132 for the chords 0, 1, 2).
+    std::vector<int> order;
+    for (int at : Offsets(kTagNote)) order.push_back((RecU8(At(at), 9) - 128) / 2);
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(cursor.m_nOffset, Offsets(kTagChordColumn)[size_t(c.position)]);
+    // Columns stand in x order.
+    std::vector<int> lefts;
+    for (int at : Offsets(kTagChordColumn)) lefts.push_back(At(at)->m_rcBounds.left);
+    EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+  }
+  h = score.header;
 }
 
 }  // namespace

@@ -542,12 +542,14 @@ TEST_F(EmfViewMouseTest, AClickWithoutAToolLaysOutTheChordUnderIt) {
     int tool;
     uint32_t mode;
     bool laysOut;
+    bool modifies;
   };
   const Case cases[] = {
-      {"a note tool inserts, it does not lay out", kToolQuarter, kModeInsert, false},
-      {"select mode selects", 0, kModeSelect, false},
-      {"no tool in insert mode", 0, kModeInsert, true},
-      {"no tool in change mode", 0, kModeChange, true},
+      // The quarter entered beside the stemless one makes the column a chord of two stems.
+      {"a note tool inserts, it does not lay out", kToolQuarter, kModeInsert, false, true},
+      {"select mode selects", 0, kModeSelect, false, false},
+      {"no tool in insert mode", 0, kModeInsert, true, true},
+      {"no tool in change mode", 0, kModeChange, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -562,7 +564,7 @@ TEST_F(EmfViewMouseTest, AClickWithoutAToolLaysOutTheChordUnderIt) {
     EXPECT_EQ(after.left == laidOut.left && after.top == laidOut.top && after.right == laidOut.right &&
                   after.bottom == laidOut.bottom,
               c.laysOut);
-    EXPECT_EQ(m_harness.Document()->IsModified(), c.laysOut);
+    EXPECT_EQ(m_harness.Document()->IsModified(), c.modifies);
   }
   // Beside every symbol nothing is laid out and nothing changes.
   m_harness.Palettes().SetMode(kEditModeMask, kModeInsert);
