@@ -136,30 +136,29 @@ NoteEntryFlags ComputeNoteEntryFlags(int toolId, const NoteEntryOptions& o) {
   return f;
 }
 
-uint8_t SetAccidentalBits(uint8_t byte, int mode, int code) {
-  uint8_t bits = 0;
-  if (mode != kModeDeleteGroup) {
-    switch (code & ~kAccidentalBracketed) {
-      case kAccidentalSharp: bits = 0x02; break;
-      case kAccidentalFlat: bits = 0x04; break;
-      case kAccidentalNatural: bits = 0x08; break;
-      default: break;
-    }
+namespace {
+
+// 1 sharp, 2 flat, 3 natural; 0 for another code (the bracket bit aside) or in Delete by Group.
+int OrnamentAccidentalOf(int mode, int code) {
+  if (mode == int(kModeDeleteGroup)) return 0;
+  switch (code & ~kAccidentalBracketed) {
+    case kAccidentalSharp: return 1;
+    case kAccidentalFlat: return 2;
+    case kAccidentalNatural: return 3;
+    default: return 0;
   }
-  return uint8_t((byte & ~0x0E) | bits);
+}
+
+}  // namespace
+
+uint8_t SetAccidentalBits(uint8_t byte, int mode, int code) {
+  constexpr uint8_t bits[] = {0, 0x02, 0x04, 0x08};
+  return uint8_t((byte & ~0x0E) | bits[OrnamentAccidentalOf(mode, code)]);
 }
 
 uint8_t SetTrillAccidental(uint8_t type, int mode, int code) {
-  uint8_t kind = 1;
-  if (mode != kModeDeleteGroup) {
-    switch (code & ~kAccidentalBracketed) {
-      case kAccidentalSharp: kind = 2; break;
-      case kAccidentalFlat: kind = 4; break;
-      case kAccidentalNatural: kind = 6; break;
-      default: break;
-    }
-  }
-  return uint8_t((type & 0xF8) | kind);
+  constexpr uint8_t kinds[] = {1, 2, 4, 6};
+  return uint8_t((type & 0xF8) | kinds[OrnamentAccidentalOf(mode, code)]);
 }
 
 bool CScoreEditor::IsPaletteToolActive(int id) const { return m_pPalettes && m_pPalettes->IsToolActive(id); }

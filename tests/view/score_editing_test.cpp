@@ -162,6 +162,14 @@ class ScoreEditing : public ::testing::Test {
     QMouseEvent e(type, at, m_view->mapToGlobal(at), button, held, mods);
     QApplication::sendEvent(m_view, &e);
   }
+  // A left click at the page point, the pointer moved there first (the staff under it becomes
+  // the edited staff).
+  void Click(Point at) {
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ViewHarness::Pump();
+  }
   void Drag(Point from, Point to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, mods);
     Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
@@ -1012,10 +1020,7 @@ TEST_F(ScoreEditing, NoteRestClusterAndAccidentalToolsWriteTheirRecordsAsOneUndo
     palettes.SelectTool(c.tool);
     for (int option : c.options) palettes.SelectTool(option);
     const Point at = c.at();
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    ViewHarness::Pump();
+    Click(at);
     const std::vector<StemFacts> now = stems();
     if (c.count < 0) {
       EXPECT_EQ(Bytes(), before);
@@ -1060,10 +1065,7 @@ TEST_F(ScoreEditing, EighthsEnteredWithRightBeamJoinOneBeamAndAGraceNoteGoesBefo
   palettes.SelectTool(16404);
   palettes.SelectTool(16410);  // Right Beam: the view turns it into Left Beam after the first
   auto click = [&](Point at) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    ViewHarness::Pump();
+    Click(at);
     Enter(1);
   };
   click({1950, EditStepY(b, 130)});
@@ -1100,11 +1102,7 @@ TEST_F(ScoreEditing, BeamNotesAndFlipStemFromTheEditMenuAreOneUndoStepEach) {
   palettes.ClearToolSelection(true);
   palettes.SetMode(kEditModeMask, kModeInsert);
   palettes.SelectTool(16404);
-  for (int x : {1900, 2000, 2100, 2200}) {
-    Mouse(QEvent::MouseMove, {x, EditStepY(b, 130)}, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, {x, EditStepY(b, 130)}, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, {x, EditStepY(b, 130)}, Qt::LeftButton, Qt::NoButton);
-  }
+  for (int x : {1900, 2000, 2100, 2200}) Click({x, EditStepY(b, 130)});
   Enter(1);
   std::vector<int> eighths;
   WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
