@@ -11,10 +11,12 @@
 #include "document/score_context.h"
 #include "editor/beam_cleanup.h"
 #include "editor/chord_layout.h"
+#include "editor/hit_test.h"
 #include "editor/score_layout.h"
 #include "editor/system_walk.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/markings.h"
 #include "store/record_stream.h"
 #include "store/record_walk.h"
 #include "store/row_guards.h"
@@ -361,6 +363,99 @@ int SetVoiceOfSelection(CScoreContext& context, int voice) {
     if (changed > 0) ConvertStaff(context);
   });
   return broken ? -1 : changed;
+}
+
+namespace {
+
+constexpr int kMarkingIdOffset = 16;
+
+// The column that holds the stem at `stem`: the last column record before it; -1.
+int ColumnOfStem(StaffBlock* block, int stem) {
+  int column = -1;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (IsColumnTag(r->m_dwTag)) column = at;
+    return at < stem;
+  });
+  return column;
+}
+
+// The stem that a record inside a chord (a note's tie, say) belongs to: the last stem before
+// it; -1.
+int StemBefore(StaffBlock* block, int offset) {
+  int stem = -1;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (at >= offset) return false;
+    if (r->m_dwTag == kTagStem) stem = at;
+    return true;
+  });
+  return stem;
+}
+
+// The stem at `stem` takes voice | 0x40; another stem of its column that had that voice takes
+// the stem's old voice. The column's sequence is converted again.
+void GiveStemVoice(CScoreContext& context, int stem, int voice) {
+  ScoreHeader* h = context.GetScore();
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  SymbolRecord* s = RecordAt(block, stem);
+  if (!s || s->m_dwTag != kTagStem) return;
+  const int old = RecU8(s, kStemVoiceOffset) & kVoiceNumberBits;
+  const int column = ColumnOfStem(block, stem);
+  if (column >= 0) {
+    CVrteCursor chord(&context, kEditRow, column);
+    for (int other = chord.StepStem(0); other >= 0; other = chord.NextStem()) {
+      SymbolRecord* o = RecordAt(block, other);
+      if (other != stem && o && (RecU8(o, kStemVoiceOffset) & kVoiceNumberBits) == voice) ChangeNoteVoice(block, o, old);
+    }
+  }
+  ChangeNoteVoice(block, s, voice | kVoiceSetByUser);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column >= 0 ? column : stem);
+}
+
+}  // namespace
+
+int SetVoiceAtPoint(CScoreContext& context, Point page, int voice) {
+  if (voice == 4) voice = -1;
+  ScoreHeader* h = context.GetScore();
+  int found;
+  {
+    CRowPosition keep(&context, kEditRow, true);
+    Point p = page;
+    found = FindRecordAtPoint(context, kEditRow, &p);
+  }
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  SymbolRecord* r = RecordAt(block, found);
+  if (!r) return 0;
+  const uint32_t tag = r->m_dwTag;
+  if (tag == kTagStem) {
+    if (voice >= 0) GiveStemVoice(context, found, voice);
+    return 1;
+  }
+  struct Pair {
+    uint32_t begin, end;
+  };
+  const Pair pairs[] = {{kTagTie, kTagTieEnd}, {MakeTag("tril"), MakeTag("tri-")}, {MakeTag("slur"), MakeTag("slu-")},
+                        {MakeTag("dyna"), MakeTag("dyn-")}};
+  for (const Pair& pair : pairs) {
+    if (tag != pair.begin) continue;
+    const uint16_t id = RecU16(r, kMarkingIdOffset);
+    int end = -1;
+    WalkRecords(block, found, [&](int at, SymbolRecord* e) {
+      if (e->m_dwTag == pair.end && RecU16(e, kMarkingIdOffset) == id) end = at;
+      return end < 0;
+    });
+    SetRecU16(r, kMarkingVoiceOffset, uint16_t(int16_t(voice)));
+    if (SymbolRecord* e = RecordAt(block, end)) SetRecU16(e, kMarkingVoiceOffset, uint16_t(int16_t(voice)));
+    // The notes a tie joins take its voice too.
+    if (tag == kTagTie && voice >= 0) {
+      for (int at : {StemBefore(block, found), end >= 0 ? StemBefore(block, end) : -1}) {
+        const SymbolRecord* s = RecordAt(RowStaffBlock(h, kEditRow), at);
+        if (s && (RecU8(s, kStemVoiceOffset) & kVoiceNumberBits) != voice) GiveStemVoice(context, at, voice);
+      }
+    }
+    ScoreMidi().UpdateMidiAtCursor(h, kEditRow, found);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace vuvoze

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "platform/core/geometry.h"
 // The Edit menu's commands on the selected stems: Flip Stem, Beam Notes, Default Voices and
 // the voice buttons, with the primitives they share (the beam count of a value, the stem
 // direction that transposition sets). Each visits every staff of row 0's score-part that
@@ -43,5 +45,12 @@ int ResetDefaultVoices(CScoreContext& context);
 // A voice button with a selection: every selected stem takes voice 0-3 as set by the user.
 // The number of stems changed; -1 as above.
 int SetVoiceOfSelection(CScoreContext& context, int voice);
+
+// The Voice Color click: the symbol at the page point of row 0's staff takes the voice (0-3;
+// 4 means none, stored as -1). A stem takes it as set by the user, the other stem of its
+// column that had it taking the stem's old voice; a tie, trill, slur or hairpin stores it on
+// both of its records, and a tie's two stems take it too. Non-zero when a symbol took it
+// (a stem clicked with no voice counts, unchanged); 0 for no symbol or a kind without voice.
+int SetVoiceAtPoint(CScoreContext& context, Point page, int voice);
 
 }  // namespace vuvoze

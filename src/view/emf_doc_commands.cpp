@@ -38,6 +38,9 @@ constexpr uint32_t ID_EDIT_REDO = 57644;
 constexpr uint32_t ID_FLIP_STEM = 32837;
 constexpr uint32_t ID_DEFAULT_VOICES = 32892;
 constexpr uint32_t ID_BEAM_NOTES = 32895;
+// The voice buttons: voices 1 to 4, and the fifth (no voice / all voices).
+constexpr uint32_t ID_VOICE_FIRST = 300;
+constexpr uint32_t ID_VOICE_LAST = 304;
 
 }  // namespace
 
@@ -61,6 +64,7 @@ struct EMFDocCommands {
       {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_DEFAULT_VOICES, ID_DEFAULT_VOICES, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_BEAM_NOTES, ID_BEAM_NOTES, &CEMFDocCommands::OnStemCommand, nullptr},
+      {ID_VOICE_FIRST, ID_VOICE_LAST, &CEMFDocCommands::OnVoiceButton, &CEMFDocCommands::OnUpdateVoiceButton},
   };
 };
 
@@ -125,6 +129,30 @@ void CEMFDocCommands::OnStemCommand(uint32_t id) {
   ed->EndUndo(result > 0);
   m_doc.UpdateAllViews(nullptr, kHintRelayout);
   if (result > 0) m_doc.SetModifiedFlag(true);
+}
+
+// A voice button with stems selected gives them that voice (the fifth does nothing then);
+// without a selection it chooses the voice of the Voice Color clicks.
+void CEMFDocCommands::OnVoiceButton(uint32_t id) {
+  CScoreEditor* ed = m_doc.GetScoreEditor();
+  if (!ed) return;
+  const int index = int(id - ID_VOICE_FIRST);
+  if (!HasSelectedChords(ed->GetScore())) {
+    ed->m_nVoice = index + 1;
+    return;
+  }
+  if (id == ID_VOICE_LAST) return;
+  ed->BeginUndo(kScopeScore);
+  const int result = SetVoiceOfSelection(*ed, index);
+  ClearSelection(*ed, kEditRow, nullptr);
+  ed->EndUndo(result > 0);
+  m_doc.UpdateAllViews(nullptr, kHintRelayout);
+  if (result > 0) m_doc.SetModifiedFlag(true);
+}
+
+void CEMFDocCommands::OnUpdateVoiceButton(CCmdUI& ui) {
+  const CScoreEditor* ed = m_doc.GetScoreEditor();
+  ui.SetCheck(ed && ed->m_nVoice == int(ui.m_nID - ID_VOICE_FIRST) + 1 ? 1 : 0);
 }
 
 void CEMFDocCommands::OnUpdateNumberFirstMeasure(CCmdUI& ui) {

@@ -34,6 +34,9 @@ class CEMFDocCommands : public CCmdTarget {
   void OnUpdateEditRedo(CCmdUI& ui);
   // Edit > Special > Flip Stem, Beam Notes; Edit > Default Voices.
   void OnStemCommand(uint32_t id);
+  // The voice buttons (300-304).
+  void OnVoiceButton(uint32_t id);
+  void OnUpdateVoiceButton(CCmdUI& ui);
 
  private:
   CEMFDoc& m_doc;

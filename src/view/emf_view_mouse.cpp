@@ -15,12 +15,14 @@
 #include "editor/layout_dispatch.h"
 #include "editor/page_rects.h"
 #include "editor/score_selection.h"
+#include "editor/stem_commands.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gui/winapp.h"
 #include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/store.h"
+#include "store/undo_history.h"
 #include "view/emf_view.h"
 #include "view/page_slots.h"
 #include "view/palette_set.h"
@@ -284,7 +286,17 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
     m_bBandShown = true;
     return;
   }
-  if (m_dwToolClass == kPressAssignsVoice) return;  // voice assignment comes with the voice tools
+  if (m_dwToolClass == kPressAssignsVoice) {
+    // Voice Color: the symbol under the pointer takes the current voice, one undo step.
+    ed->BeginUndo(kScopeStaff);
+    const bool done = SetVoiceAtPoint(*ed, page, ed->m_nVoice - 1) != 0;
+    ed->EndUndo(done);
+    if (done) {
+      m_doc.SetModifiedFlag(true);
+      RedrawPageArea({});
+    }
+    return;
+  }
   if (m_bStemClickSelection && editMode == kModeInsert) {
     Rect stem;
     if (ed->ClickSelectStem(page.x, page.y, &stem) >= 0) RedrawPageArea(Grow(stem, kShapeMarginX, kShapeMarginY));

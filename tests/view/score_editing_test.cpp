@@ -1163,5 +1163,45 @@ TEST_F(ScoreEditing, BeamNotesAndFlipStemFromTheEditMenuAreOneUndoStepEach) {
   EXPECT_EQ(palettes.Mode() & kModeFlipStems, (mode & kModeFlipStems) ^ kModeFlipStems);
 }
 
+
+TEST_F(ScoreEditing, AVoiceColorClickGivesTheSymbolUnderItTheCurrentVoice) {
+  ShowWholeSystem();
+  CPaletteSet& palettes = m_harness->Palettes();
+  palettes.ClearToolSelection(true);
+  palettes.SetMode(kEditModeMask, kModeVoiceColor);
+  // The third voice on the second bass quarter: set by the user.
+  ASSERT_TRUE(Route(302));
+  EXPECT_EQ(Ed().m_nVoice, 3);
+  Enter(1);
+  const Rect stem = PageRect(Nth(kTagStem, 1));
+  const std::string before = Bytes();
+  Click({stem.left + 4, EditStepY(kEditBassTop, 131)});
+  Enter(1);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 1)), 19), 0x42);
+  ASSERT_TRUE(Doc().OnEditUndo());
+  EXPECT_TRUE(Bytes() == before) << FirstDifference(Bytes(), before);
+  // The fifth button: a slur keeps no voice (-1 on both of its records).
+  ASSERT_TRUE(Route(304));
+  Enter(0);
+  const Rect slur = PageRect(Nth(kTagSlur));
+  Click({(slur.left + slur.right) / 2, slur.top + 1});
+  Enter(0);
+  EXPECT_EQ(RecI16(At(Nth(kTagSlur)), 20), -1);
+  EXPECT_EQ(RecI16(At(Nth(MakeTag("slu-"))), 20), -1);
+  // The tie with the second voice: its records and both of its notes' stems.
+  ASSERT_TRUE(Route(301));
+  const Rect tie = PageRect(Nth(kTagTie));
+  Click({(tie.left + tie.right) / 2, tie.bottom - 1});
+  Enter(0);
+  EXPECT_EQ(RecI16(At(Nth(kTagTie)), 20), 1);
+  EXPECT_EQ(RecI16(At(Nth(kTagTieEnd)), 20), 1);
+  int tiedStems = 0;
+  WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+    tiedStems += r->m_dwTag == kTagStem && RecU8(r, 19) == 0x41;
+    return true;
+  });
+  EXPECT_EQ(tiedStems, 2);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
