@@ -123,6 +123,8 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 0, "S&pecial"},
     {2, 32837, "&Flip Stem"},
     {2, 32895, "&Beam Notes"},
+    {2, 61472, "&Swap Stems"},
+    {2, 32936, "Split &Voices"},
     {1, 32853, "&Unify Signatures"},
     {1, 32889, "&Tempo..."},
     {1, 149, "&Guitar Chord Library..."},

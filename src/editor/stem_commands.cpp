@@ -4,6 +4,7 @@
 #include "editor/stem_commands.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "store/row_guards.h"
 #include "store/stem_groups.h"
 #include "store/store.h"
+#include "store/symbol_cursor.h"
 #include "store/symbol_kinds.h"
 
 namespace vuvoze {
@@ -247,6 +249,127 @@ int BeamNotes(CScoreContext& context) {
     if (made > 0) sum += made;
   });
   return last < 0 ? -1 : sum;
+}
+
+int SplitVoices(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  int total = 0;
+  bool failed = false;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    StaffBlock* block = RowStaffBlock(h, kEditRow);
+    std::vector<std::pair<int, int>> chords;  // column, stem
+    int column = -1;
+    WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+      if (IsColumnTag(r->m_dwTag)) column = at;
+      if (r->m_dwTag == kTagStem && (wholeSystem || IsSelected(r)) && StemNoteCount(r) == 2) chords.emplace_back(column, at);
+      return true;
+    });
+    // From the last, so that the offsets before each insertion stay good.
+    for (auto it = chords.rbegin(); it != chords.rend(); ++it) {
+      const auto [col, stem] = *it;
+      block = RowStaffBlock(h, kEditRow);
+      std::vector<int> notes, group;
+      const SymbolRecord* s = RecordAt(block, stem);
+      WalkRecords(block, stem + s->m_nLength, [&](int at, SymbolRecord* r) {
+        if (r->m_dwTag == kTagNote) notes.push_back(at);
+        if (r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont) group.push_back(at);
+        return r->m_dwTag != kTagStem && !IsColumnTag(r->m_dwTag) && r->m_dwTag != kTagStaffEnd;
+      });
+      if (notes.size() != 2) continue;
+      SetRecU8(RecordAt(block, notes[0]), kNoteSideOffset,
+               uint8_t((RecU8(RecordAt(block, notes[0]), kNoteSideOffset) & ~kNoteSideBits) | kNoteLeftSide));
+      SetRecU8(RecordAt(block, notes[1]), kNoteSideOffset,
+               uint8_t((RecU8(RecordAt(block, notes[1]), kNoteSideOffset) & ~kNoteSideBits) | kNoteRightSide));
+      // The old stem keeps the upper note and points up; the new one, in front of the lower
+      // note, points down.
+      uint8_t copy[kStemRecordBytes];
+      SymbolRecord* old = RecordAt(block, stem);
+      const uint8_t low = RecU8(old, kStemFlagsOffset) & 0x03;
+      SetRecU8(old, kStemFlagsOffset, uint8_t(low | kStemNoteCountUnit | kStemUp));
+      SetRecU8(old, kStemVoiceOffset, uint8_t(RecU8(old, kStemVoiceOffset) & ~kVoiceSetByUser));
+      std::memcpy(copy, old, sizeof copy);
+      uint8_t groupCopy[24] = {};
+      int groupLength = 0;
+      if (!group.empty()) {
+        const SymbolRecord* g = RecordAt(block, group[0]);
+        groupLength = std::min<int>(g->m_nLength, int(sizeof groupCopy));
+        std::memcpy(groupCopy, g, size_t(groupLength));
+      }
+      CSymbolCursor at(&context, kEditRow, notes[1]);
+      Rect r;
+      old->m_rcBounds.ToRect(&r);
+      const int made = at.InsertBefore(r, kTagStem, kStemRecordBytes, SK_STEM);
+      if (made < 0) {
+        failed = true;
+        continue;
+      }
+      block = RowStaffBlock(h, kEditRow);
+      SymbolRecord* fresh = RecordAt(block, made);
+      std::memcpy(fresh, copy, sizeof copy);
+      SetRecU8(fresh, kStemFlagsOffset, uint8_t(low | kStemNoteCountUnit | kStemDown));
+      SetRecU8(fresh, kStemVoiceOffset, 0);
+      SetNoteVoice(block, fresh, RecU8(copy, kStemVoiceOffset));
+      if (groupLength > 0) {
+        CSymbolCursor after(&context, kEditRow, made + kStemRecordBytes);
+        const int g = after.InsertBefore(r, RecordAt(block, group[0])->m_dwTag, groupLength,
+                                         KindOfTag(reinterpret_cast<SymbolRecord*>(groupCopy)->m_dwTag));
+        if (g >= 0) std::memcpy(RecordAt(RowStaffBlock(h, kEditRow), g), groupCopy, size_t(groupLength));
+      }
+      block = RowStaffBlock(h, kEditRow);
+      SymbolRecord* c = RecordAt(block, col);
+      SetRecU8(c, kColumnStemCountOffset, uint8_t(RecU8(c, kColumnStemCountOffset) + 1));
+      c->m_bFlags |= kRecordSelected;
+      ++total;
+    }
+    if (chords.empty()) return;
+    ConvertStaff(context);
+    if (LayoutStaffChords(context, kEditRow, wholeSystem, kChordModeAuto, 0) < 0) failed = true;
+  });
+  return failed ? -1 : total;
+}
+
+int SwapStems(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  int total = 0;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    StaffBlock* block = RowStaffBlock(h, kEditRow);
+    bool started = false, ended = false;
+    int changed = 0;
+    WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+      if (!IsColumnTag(r->m_dwTag)) return r->m_dwTag != kTagStaffEnd;
+      const bool selected = wholeSystem || IsSelected(r);
+      if (!started && !selected) return true;
+      started = true;
+      if (!selected) {
+        ended = true;
+        return false;
+      }
+      if (r->m_dwTag != kTagChordColumn || (RecU8(r, kColumnStemCountOffset) & 0x0F) != 2) return true;
+      CVrteCursor chord(&context, kEditRow, at);
+      const int a = chord.StepStem(0), b = chord.NextStem();
+      SymbolRecord* sa = RecordAt(block, a);
+      SymbolRecord* sb = RecordAt(block, b);
+      if (!sa || !sb) return true;
+      SymbolRecord* left = sa->m_rcBounds.left <= sb->m_rcBounds.left ? sa : sb;
+      SymbolRecord* right = left == sa ? sb : sa;
+      const Rect16 l = left->m_rcBounds, rr = right->m_rcBounds;
+      auto moveTo = [](SymbolRecord* s, int x) {
+        const int width = s->m_rcBounds.right - s->m_rcBounds.left;
+        s->m_rcBounds.left = int16_t(x);
+        s->m_rcBounds.right = int16_t(x + width);
+      };
+      moveTo(right, l.left);
+      const int top = rr.top + 4, bottom = rr.bottom - 4;
+      const bool overlap = (l.top > top && l.top < bottom) || (l.bottom > top && l.bottom < bottom);
+      moveTo(left, overlap ? right->m_rcBounds.right : rr.left);
+      ++changed;
+      return true;
+    });
+    (void)ended;
+    if (changed > 0) ConvertStaff(context);
+    total += changed;
+  });
+  return total;
 }
 
 int FlipStems(CScoreContext& context) {

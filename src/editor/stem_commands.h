@@ -26,6 +26,17 @@ int FlipStems(CScoreContext& context);
 // its heads are arranged again and its column laid out. 1.
 int SetStemDirection(CScoreContext& context, int row, int stem, bool up);
 
+// Edit > Special > Split Voices: every selected stem with exactly two notes becomes two stems
+// of its column, the upper note on an up stem and the lower on a down stem, both left to
+// the automatic voice assignment; a beamed stem's group record goes with both. The staff's
+// selected chords are laid out and converted again. The number of stems split; -1 when a
+// layout failed.
+int SplitVoices(CScoreContext& context);
+// Edit > Special > Swap Stems: in the run of selected chord columns, each column of exactly
+// two stems exchanges their places left and right (the left one goes right after the other
+// when their heights overlap). The number of columns changed.
+int SwapStems(CScoreContext& context);
+
 // Beam Notes on row 0's staff: the beam groups holding a selected stem are dissolved, then
 // every run of selected beamable notes becomes one group (normal and grace notes apart), a
 // run going on across barlines that are not selected; a selected barline closes the run

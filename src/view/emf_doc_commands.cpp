@@ -38,6 +38,8 @@ constexpr uint32_t ID_EDIT_REDO = 57644;
 constexpr uint32_t ID_FLIP_STEM = 32837;
 constexpr uint32_t ID_DEFAULT_VOICES = 32892;
 constexpr uint32_t ID_BEAM_NOTES = 32895;
+constexpr uint32_t ID_SPLIT_VOICES = 32936;
+constexpr uint32_t ID_SWAP_STEMS = 61472;
 // The voice buttons: voices 1 to 4, and the fifth (no voice / all voices).
 constexpr uint32_t ID_VOICE_FIRST = 300;
 constexpr uint32_t ID_VOICE_LAST = 304;
@@ -64,6 +66,8 @@ struct EMFDocCommands {
       {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_DEFAULT_VOICES, ID_DEFAULT_VOICES, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_BEAM_NOTES, ID_BEAM_NOTES, &CEMFDocCommands::OnStemCommand, nullptr},
+      {ID_SPLIT_VOICES, ID_SPLIT_VOICES, &CEMFDocCommands::OnStemCommand, nullptr},
+      {ID_SWAP_STEMS, ID_SWAP_STEMS, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_VOICE_FIRST, ID_VOICE_LAST, &CEMFDocCommands::OnVoiceButton, &CEMFDocCommands::OnUpdateVoiceButton},
   };
 };
@@ -123,7 +127,14 @@ void CEMFDocCommands::OnStemCommand(uint32_t id) {
     return;
   }
   ed->BeginUndo(kScopeScore);
-  const int result = id == ID_FLIP_STEM ? FlipStems(*ed) : id == ID_BEAM_NOTES ? BeamNotes(*ed) : ResetDefaultVoices(*ed);
+  int result = 0;
+  switch (id) {
+    case ID_FLIP_STEM: result = FlipStems(*ed); break;
+    case ID_BEAM_NOTES: result = BeamNotes(*ed); break;
+    case ID_SPLIT_VOICES: result = SplitVoices(*ed); break;
+    case ID_SWAP_STEMS: result = SwapStems(*ed); break;
+    default: result = ResetDefaultVoices(*ed); break;
+  }
   // The selection goes inside the step, so that Redo gives back what the user saw.
   ClearSelection(*ed, kEditRow, nullptr);
   ed->EndUndo(result > 0);

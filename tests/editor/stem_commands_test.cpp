@@ -236,5 +236,74 @@ TEST_F(StemCommands, AMovedChordGoesToItsPlaceInTheRecordOrder) {
   h = score.header;
 }
 
+TEST_F(StemCommands, SplitVoicesPutsTheTwoNotesOfAChordOnAnUpAndADownStem) {
+  Note(200, 4, 130);
+  ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  Note(500, 4, 130);  // one note: nothing to split
+  Select({0, 1});
+  EXPECT_EQ(SplitVoices(editor), 1);
+  const std::vector<int> stems = Offsets(kTagStem);
+  ASSERT_EQ(stems.size(), 3u);
+  // The column of the chord holds both stems; the upper note on the up stem.
+  EXPECT_EQ(RecU8(At(Offsets(kTagChordColumn)[0]), 16) & 0x0F, 2);
+  // Up and down, one note each, the stem's own-flags bit kept.
+  EXPECT_EQ(RecU8(At(stems[0]), 18), 0x19);
+  EXPECT_EQ(RecU8(At(stems[1]), 18), 0x15);
+  const std::vector<int> notes = Offsets(kTagNote);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_LT(stems[0], notes[0]);
+  EXPECT_LT(notes[0], stems[1]);
+  EXPECT_EQ(RecU8(At(notes[0]), 9), 134);
+  EXPECT_EQ(RecU8(At(notes[1]), 9), 130);
+  EXPECT_LT(notes[1], stems[2]);
+  EXPECT_EQ(RecU8(At(stems[0]), 19) & 0x40, 0);
+  EXPECT_EQ(RecU8(At(stems[1]), 19) & 0x40, 0);
+}
+
+TEST_F(StemCommands, SwapStemsExchangesTheTwoStemsOfASelectedColumn) {
+  struct Case {
+    const char* what;
+    Rect16 first, second;  // the two stems' rectangles before
+    int firstLeft, secondLeft;
+  };
+  const Case cases[] = {
+      {"apart in height: they change places", Rect16(100, 0, 110, 20), Rect16(120, 30, 130, 50), 120, 100},
+      {"overlapping: the left one goes right after the other", Rect16(100, 10, 110, 40), Rect16(120, 0, 134, 50), 114,
+       100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestScore fresh;
+    ASSERT_TRUE(fresh.ok());
+    h = fresh.header;
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    CScoreEditor ed{fresh.store, fresh.header};
+    // A column of two stems: a two-note chord split into its voices.
+    Note(200, 4, 130);
+    ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    Select({0});
+    ASSERT_EQ(SplitVoices(ed), 1);
+    std::vector<int> stems = Offsets(kTagStem);
+    ASSERT_EQ(stems.size(), 2u);
+    ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
+    At(stems[0])->m_rcBounds = c.first;
+    At(stems[1])->m_rcBounds = c.second;
+    At(Offsets(kTagChordColumn)[0])->m_bFlags |= kRecordSelected;
+    Select({0, 1});
+    EXPECT_EQ(SwapStems(ed), 1);
+    EXPECT_EQ(At(stems[0])->m_rcBounds.left, c.firstLeft);
+    EXPECT_EQ(At(stems[1])->m_rcBounds.left, c.secondLeft);
+    EXPECT_EQ(At(stems[0])->m_rcBounds.right - At(stems[0])->m_rcBounds.left, c.first.right - c.first.left);
+  }
+  h = score.header;
+  // A column of one stem is left alone.
+  Note(200, 4, 130);
+  At(Offsets(kTagChordColumn)[0])->m_bFlags |= kRecordSelected;
+  Select({0});
+  EXPECT_EQ(SwapStems(editor), 0);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
