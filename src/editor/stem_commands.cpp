@@ -96,7 +96,9 @@ void UnbeamSelectedGroups(CScoreContext& context, bool all) {
   StaffBlock* block = RowStaffBlock(h, kEditRow);
   std::vector<int> ids;
   WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
-    if (r->m_dwTag == kTagStem && (all || IsSelected(r)) && (RecU8(r, kStemFlagsOffset) & kStemBeamed)) {
+    // Also a stem that lost its beamed mark but kept its group record (a group of one left by
+    // an entry whose partner never came).
+    if (r->m_dwTag == kTagStem && (all || IsSelected(r))) {
       const int group = GroupRecordOf(block, at);
       if (group >= 0) ids.push_back(GroupIdOf(block, group));
     }
@@ -242,7 +244,9 @@ int BeamNotes(CScoreContext& context) {
       ConvertStaff(context);
       if (midi.RenumberBeamGroups(h, kEditRow)) midi.RecomputeBeamedStems(h, kEditRow);
       CleanUpBeams(context, kEditRow);
-      if (LayoutStaffChords(context, kEditRow, wholeSystem, kChordModeAuto, 0) < 0) made = -1;
+      // Every chord of the staff: a band may select stems without their columns, and a new
+      // group's layout reaches chords that were not selected.
+      if (LayoutStaffChords(context, kEditRow, true, kChordModeAuto, 0) < 0) made = -1;
       ConvertStaff(context);
     }
     last = made;

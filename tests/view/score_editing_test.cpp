@@ -1203,5 +1203,54 @@ TEST_F(ScoreEditing, AVoiceColorClickGivesTheSymbolUnderItTheCurrentVoice) {
   EXPECT_EQ(tiedStems, 2);
 }
 
+
+TEST_F(ScoreEditing, EighthsEnteredApartAndThenBeamedTogetherFormOneLaidOutGroup) {
+  ShowWholeSystem();
+  const int b = kEditBassTop;
+  CPaletteSet& palettes = m_harness->Palettes();
+  palettes.ClearToolSelection(true);
+  palettes.SetMode(kEditModeMask, kModeInsert);
+  palettes.SelectTool(16404);
+  palettes.SelectTool(16410);
+  // The second note, on the middle line, points down and finds no partner: the first keeps a
+  // beam of one, the second a group record of its own; the last two join.
+  for (auto [x, step] : std::vector<std::pair<int, int>>{{1900, 130}, {2000, 132}, {2100, 130}, {2200, 129}})
+    Click({x, EditStepY(b, step)});
+  Enter(1);
+  std::vector<int> eighths;
+  WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && RecU8(r, 16) == 5) eighths.push_back(at);
+    return true;
+  });
+  ASSERT_EQ(eighths.size(), 4u);
+  for (int at : eighths) At(at)->m_bFlags |= kRecordSelected;
+  Staff()->m_bFlags |= 0x80;
+  Ed().GetSystemBlock(kEditRow)->m_bFlags |= 0x40;
+  Ed().GetPageBlock(kEditRow)->m_bFlags |= 0x40;
+  ASSERT_TRUE(Route(32895));
+  Enter(1);
+  std::vector<const SymbolRecord*> stems, heads, continuations;
+  WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && RecU8(r, 16) == 5) stems.push_back(r);
+    if (r->m_dwTag == kTagBeam) heads.push_back(r);
+    if (r->m_dwTag == MakeTag("bea~")) continuations.push_back(r);
+    return true;
+  });
+  ASSERT_EQ(stems.size(), 4u);
+  ASSERT_EQ(heads.size(), 1u);
+  ASSERT_EQ(continuations.size(), 3u);
+  for (const SymbolRecord* c : continuations) EXPECT_EQ(RecU16(c, 8), RecU16(heads[0], 16));
+  // One direction for the group, the second note turned with it; no break marks left.
+  for (const SymbolRecord* s : stems) {
+    EXPECT_EQ(RecU8(s, 18) & 0x0E, 0x0A);
+    EXPECT_EQ(RecU8(s, 31), 0);
+  }
+  // The beam reaches from the first stem to the last, and every stem reaches the beam.
+  const Rect16 beam = heads[0]->m_rcBounds;
+  EXPECT_LE(beam.left, stems.front()->m_rcBounds.right);
+  EXPECT_GE(beam.right, stems.back()->m_rcBounds.left);
+  for (const SymbolRecord* s : stems) EXPECT_LE(s->m_rcBounds.top, beam.bottom);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
