@@ -1252,5 +1252,36 @@ TEST_F(ScoreEditing, EighthsEnteredApartAndThenBeamedTogetherFormOneLaidOutGroup
   for (const SymbolRecord* s : stems) EXPECT_LE(s->m_rcBounds.top, beam.bottom);
 }
 
+
+TEST_F(ScoreEditing, ANaturalOnATrillMarksBothOfItsRecordsAndANoteOutOfReachWritesNothing) {
+  ShowWholeSystem();
+  const int t = kEditTrebleTop;
+  ASSERT_GE(InsertMarking(H(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
+  Enter(0);
+  CPaletteSet& palettes = m_harness->Palettes();
+  palettes.ClearToolSelection(true);
+  palettes.SetMode(kEditModeMask, kModeInsert);
+  palettes.SelectTool(16420);
+  const Rect trill = PageRect(Nth(kTagTrill));
+  Click(Centre(trill));
+  Enter(0);
+  EXPECT_EQ(RecU8(At(Nth(kTagTrill)), 18) & 0x07, 6);
+  EXPECT_EQ(RecU8(At(Nth(MakeTag("tri-"))), 18) & 0x07, 6);
+  // Delete by Group takes it off again (type 1, no accidental).
+  palettes.SetMode(kEditModeMask, kModeDeleteGroup);
+  Click(Centre(PageRect(Nth(kTagTrill))));
+  Enter(0);
+  EXPECT_EQ(RecU8(At(Nth(kTagTrill)), 18) & 0x07, 1);
+  EXPECT_EQ(RecU8(At(Nth(MakeTag("tri-"))), 18) & 0x07, 1);
+  // Outside the staff's reach a note tool writes nothing, and leaves no undo step.
+  palettes.SetMode(kEditModeMask, kModeInsert);
+  palettes.SelectTool(16403);
+  const std::string before = Bytes();
+  const bool couldUndo = Doc().CanEditUndo();
+  Click({1000, EditStepY(kEditBassTop, 116)});
+  EXPECT_TRUE(Bytes() == before);
+  EXPECT_EQ(Doc().CanEditUndo(), couldUndo);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
