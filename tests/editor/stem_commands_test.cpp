@@ -305,5 +305,22 @@ TEST_F(StemCommands, SwapStemsExchangesTheTwoStemsOfASelectedColumn) {
   EXPECT_EQ(SwapStems(editor), 0);
 }
 
+TEST_F(StemCommands, SetStemDirectionTurnsAStemOnlyWhenItPointsTheOtherWay) {
+  Note(200, 4, 130);
+  const int stem = Offsets(kTagStem)[0];
+  ASSERT_TRUE(RecU8(At(stem), 18) & kStemUp);
+  const int note = stem + At(stem)->m_nLength;
+  ASSERT_EQ(At(note)->m_dwTag, kTagNote);
+  // Already up: nothing changes.
+  EXPECT_EQ(SetStemDirection(editor, kEditRow, stem, true), 1);
+  EXPECT_TRUE(RecU8(At(stem), 18) & kStemUp);
+  // Down: the stem turns, its line hangs below the head, the head keeps its place.
+  const int top = At(stem)->m_rcBounds.top;
+  EXPECT_EQ(SetStemDirection(editor, kEditRow, stem, false), 1);
+  EXPECT_EQ(RecU8(At(stem), 18) & (kStemUp | kStemDown), kStemDown);
+  EXPECT_GT(At(stem)->m_rcBounds.top, top);
+  EXPECT_EQ(RecU8(At(note), 9), 130);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
