@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,20 @@ class StemCommands : public EditStaffTest {
     return out;
   }
 
+  // A new empty score for a case of a table, its editor, and h on it; the fixture's own
+  // score stays for what follows the table.
+  CScoreEditor& Restart() {
+    m_fresh = std::make_unique<TestScore>();
+    EXPECT_TRUE(m_fresh->ok());
+    h = m_fresh->header;
+    EXPECT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    m_freshEditor = std::make_unique<CScoreEditor>(m_fresh->store, m_fresh->header);
+    return *m_freshEditor;
+  }
+
   CScoreEditor editor{score.store, score.header};
+  std::unique_ptr<TestScore> m_fresh;
+  std::unique_ptr<CScoreEditor> m_freshEditor;
 };
 
 TEST_F(StemCommands, BeamNotesJoinsTheRunsOfSelectedShortNotes) {
@@ -96,11 +110,7 @@ TEST_F(StemCommands, BeamNotesJoinsTheRunsOfSelectedShortNotes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestScore fresh;
-    ASSERT_TRUE(fresh.ok());
-    h = fresh.header;
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-    CScoreEditor ed{fresh.store, fresh.header};
+    CScoreEditor& ed = Restart();
     int x = 200;
     for (int v : c.values) {
       if (v == 0)
@@ -119,7 +129,6 @@ TEST_F(StemCommands, BeamNotesJoinsTheRunsOfSelectedShortNotes) {
       EXPECT_EQ((flags & 0x02) != 0, next->m_dwTag == kTagBeam || next->m_dwTag == kTagBeamCont);
     }
   }
-  h = score.header;
 }
 
 TEST_F(StemCommands, BeamNotesDissolvesTheWholeOldGroupOfASelectedStem) {
@@ -210,11 +219,7 @@ TEST_F(StemCommands, AMovedChordGoesToItsPlaceInTheRecordOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestScore fresh;
-    ASSERT_TRUE(fresh.ok());
-    h = fresh.header;
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-    CScoreEditor ed{fresh.store, fresh.header};
+    CScoreEditor& ed = Restart();
     Note(200, 4, 128);
     Note(400, 4, 130);
     Note(600, 4, 132);
@@ -233,7 +238,6 @@ TEST_F(StemCommands, AMovedChordGoesToItsPlaceInTheRecordOrder) {
     for (int at : Offsets(kTagChordColumn)) lefts.push_back(At(at)->m_rcBounds.left);
     EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
   }
-  h = score.header;
 }
 
 TEST_F(StemCommands, SplitVoicesPutsTheTwoNotesOfAChordOnAnUpAndADownStem) {
@@ -274,11 +278,7 @@ TEST_F(StemCommands, SwapStemsExchangesTheTwoStemsOfASelectedColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestScore fresh;
-    ASSERT_TRUE(fresh.ok());
-    h = fresh.header;
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-    CScoreEditor ed{fresh.store, fresh.header};
+    CScoreEditor& ed = Restart();
     // A column of two stems: a two-note chord split into its voices.
     Note(200, 4, 130);
     ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
@@ -297,7 +297,7 @@ TEST_F(StemCommands, SwapStemsExchangesTheTwoStemsOfASelectedColumn) {
     EXPECT_EQ(At(stems[1])->m_rcBounds.left, c.secondLeft);
     EXPECT_EQ(At(stems[0])->m_rcBounds.right - At(stems[0])->m_rcBounds.left, c.first.right - c.first.left);
   }
-  h = score.header;
+  h = score.header;  // back to the fixture's own score
   // A column of one stem is left alone.
   Note(200, 4, 130);
   At(Offsets(kTagChordColumn)[0])->m_bFlags |= kRecordSelected;
