@@ -125,6 +125,7 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 32895, "&Beam Notes"},
     {2, 61472, "&Swap Stems"},
     {2, 32936, "Split &Voices"},
+    {2, 32901, "Vertical &Alignment"},
     {1, 32853, "&Unify Signatures"},
     {1, 32889, "&Tempo..."},
     {1, 149, "&Guitar Chord Library..."},

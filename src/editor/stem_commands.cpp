@@ -13,6 +13,7 @@
 #include "editor/beam_cleanup.h"
 #include "editor/chord_layout.h"
 #include "editor/hit_test.h"
+#include "editor/record_resort.h"
 #include "editor/score_layout.h"
 #include "editor/system_walk.h"
 #include "store/chord_cursors.h"
@@ -372,6 +373,106 @@ int SwapStems(CScoreContext& context) {
     (void)ended;
     if (changed > 0) ConvertStaff(context);
     total += changed;
+  });
+  return total;
+}
+
+namespace {
+
+// A chord column as Join Voices sees it.
+struct JoinColumn {
+  int offset = -1;
+  uint32_t tag = 0;
+  bool selected = false;
+  Rect stems;         // the union of its selected stems
+  int thinnest = 0;   // its narrowest stem's width
+};
+
+std::vector<JoinColumn> CollectJoinColumns(CScoreContext& context, StaffBlock* block, bool wholeSystem) {
+  std::vector<JoinColumn> out;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (IsColumnTag(r->m_dwTag)) {
+      JoinColumn c;
+      c.offset = at;
+      c.tag = r->m_dwTag;
+      c.selected = wholeSystem || IsSelected(r);
+      CVrteCursor chord(&context, kEditRow, at);
+      bool first = true;
+      for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem()) {
+        const SymbolRecord* stem = RecordAt(block, s);
+        if (!stem) continue;
+        const int width = stem->m_rcBounds.right - stem->m_rcBounds.left;
+        c.thinnest = c.thinnest == 0 ? width : std::min(c.thinnest, width);
+        if (!(wholeSystem || IsSelected(stem))) continue;
+        Rect rr;
+        stem->m_rcBounds.ToRect(&rr);
+        if (first)
+          c.stems = rr;
+        else
+          c.stems = Rect{std::min(c.stems.left, rr.left), std::min(c.stems.top, rr.top),
+                         std::max(c.stems.right, rr.right), std::max(c.stems.bottom, rr.bottom)};
+        first = false;
+      }
+      if (first) c.selected = false;  // no selected stem
+      out.push_back(c);
+    }
+    return r->m_dwTag != kTagStaffEnd;
+  });
+  return out;
+}
+
+bool ColumnsJoin(const JoinColumn& a, const JoinColumn& b, int distance) {
+  if (distance <= 0) {
+    const int v = std::min(a.thinnest, b.thinnest), reach = 2 * v + v / 4;
+    return a.stems.left - reach < b.stems.right && b.stems.left < a.stems.right + reach;
+  }
+  return b.stems.left - a.stems.right <= distance;
+}
+
+}  // namespace
+
+int JoinColumns(CScoreContext& context, int distance) {
+  ScoreHeader* h = context.GetScore();
+  int total = 0;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    int joins = 0;
+    for (size_t i = 0;;) {
+      StaffBlock* block = RowStaffBlock(h, kEditRow);
+      const std::vector<JoinColumn> columns = CollectJoinColumns(context, block, wholeSystem);
+      if (i + 1 >= columns.size()) break;
+      const JoinColumn& a = columns[i];
+      const JoinColumn& b = columns[i + 1];
+      if (!a.selected || !b.selected || a.tag != b.tag || !ColumnsJoin(a, b, distance)) {
+        ++i;
+        continue;
+      }
+      // The records between the first chord and the second column go in front of the first.
+      const SymbolRecord* first = RecordAt(block, a.offset);
+      int between = a.offset + ColumnSpanLength(first, block->RecordArea() + block->m_nUsed), moved = 0;
+      const int firstEnd = between;
+      for (int at = firstEnd; at >= 0 && at < b.offset; at = NextRecordOffset(block, at)) ++moved;
+      int column = a.offset, second = b.offset;
+      if (moved > 0 && MoveRecordBytes(context, kEditRow, firstEnd, a.offset, moved)) {
+        const int shift = b.offset - firstEnd;
+        column += shift;
+        second = b.offset;  // the second column stays where it was
+      }
+      block = RowStaffBlock(h, kEditRow);
+      SymbolRecord* c = RecordAt(block, column);
+      SymbolRecord* d = RecordAt(block, second);
+      if (!c || !d || !IsColumnTag(c->m_dwTag) || !IsColumnTag(d->m_dwTag)) break;
+      const int count = (RecU8(c, kColumnStemCountOffset) & 0x0F) + (RecU8(d, kColumnStemCountOffset) & 0x0F);
+      SetRecU8(c, kColumnStemCountOffset, uint8_t((RecU8(c, kColumnStemCountOffset) & 0xF0) | (count & 0x0F)));
+      Rect16& rc = c->m_rcBounds;
+      const Rect16 rd = d->m_rcBounds;
+      rc = Rect16(std::min(rc.left, rd.left), std::min(rc.top, rd.top), std::max(rc.right, rd.right),
+                  std::max(rc.bottom, rd.bottom));
+      CSymbolCursor gone(&context, kEditRow, second);
+      if (!gone.RemoveRecord(kColumnRecordBytes)) break;
+      ++joins;
+    }
+    if (joins > 0) ConvertStaff(context);
+    total += joins;
   });
   return total;
 }

@@ -37,6 +37,14 @@ int SplitVoices(CScoreContext& context);
 // when their heights overlap). The number of columns changed.
 int SwapStems(CScoreContext& context);
 
+// Edit > Join Voices (distance > 0) and Edit > Special > Vertical Alignment (distance 0):
+// neighbouring selected chord columns of one kind become one column when their selected
+// stems lie within the distance of each other (Vertical Alignment: when they overlap or come
+// closer than two and a quarter stem widths). The records between them (a text, a dynamic)
+// go in front of the joined column; the stems keep their places and the column's rectangle
+// covers both. The number of joins.
+int JoinColumns(CScoreContext& context, int distance);
+
 // Beam Notes on row 0's staff: the beam groups holding a selected stem are dissolved, then
 // every run of selected beamable notes becomes one group (normal and grace notes apart), a
 // run going on across barlines that are not selected; a selected barline closes the run

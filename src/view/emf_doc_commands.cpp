@@ -40,6 +40,7 @@ constexpr uint32_t ID_DEFAULT_VOICES = 32892;
 constexpr uint32_t ID_BEAM_NOTES = 32895;
 constexpr uint32_t ID_SPLIT_VOICES = 32936;
 constexpr uint32_t ID_SWAP_STEMS = 61472;
+constexpr uint32_t ID_VERTICAL_ALIGNMENT = 32901;
 // The voice buttons: voices 1 to 4, and the fifth (no voice / all voices).
 constexpr uint32_t ID_VOICE_FIRST = 300;
 constexpr uint32_t ID_VOICE_LAST = 304;
@@ -68,6 +69,7 @@ struct EMFDocCommands {
       {ID_BEAM_NOTES, ID_BEAM_NOTES, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_SPLIT_VOICES, ID_SPLIT_VOICES, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_SWAP_STEMS, ID_SWAP_STEMS, &CEMFDocCommands::OnStemCommand, nullptr},
+      {ID_VERTICAL_ALIGNMENT, ID_VERTICAL_ALIGNMENT, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_VOICE_FIRST, ID_VOICE_LAST, &CEMFDocCommands::OnVoiceButton, &CEMFDocCommands::OnUpdateVoiceButton},
   };
 };
@@ -133,6 +135,9 @@ void CEMFDocCommands::OnStemCommand(uint32_t id) {
     case ID_BEAM_NOTES: result = BeamNotes(*ed); break;
     case ID_SPLIT_VOICES: result = SplitVoices(*ed); break;
     case ID_SWAP_STEMS: result = SwapStems(*ed); break;
+    // Two or more selected columns are joined; splitting the stems of a single column apart is
+    // not built, so one column changes nothing.
+    case ID_VERTICAL_ALIGNMENT: result = CountSelectedColumns(*ed) >= 2 ? JoinColumns(*ed, 0) : 0; break;
     default: result = ResetDefaultVoices(*ed); break;
   }
   // The selection goes inside the step, so that Redo gives back what the user saw.

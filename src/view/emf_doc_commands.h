@@ -32,7 +32,8 @@ class CEMFDocCommands : public CCmdTarget {
   void OnEditRedo(uint32_t id);
   void OnUpdateEditUndo(CCmdUI& ui);
   void OnUpdateEditRedo(CCmdUI& ui);
-  // Edit > Special > Flip Stem, Beam Notes, Split Voices, Swap Stems; Edit > Default Voices.
+  // Edit > Special > Flip Stem, Beam Notes, Swap Stems, Split Voices, Vertical Alignment;
+  // Edit > Default Voices.
   void OnStemCommand(uint32_t id);
   // The voice buttons (300-304).
   void OnVoiceButton(uint32_t id);

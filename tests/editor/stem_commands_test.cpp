@@ -322,5 +322,41 @@ TEST_F(StemCommands, SetStemDirectionTurnsAStemOnlyWhenItPointsTheOtherWay) {
   EXPECT_EQ(RecU8(At(note), 9), 130);
 }
 
+TEST_F(StemCommands, JoinVoicesAndVerticalAlignmentJoinNeighbouringSelectedColumns) {
+  struct Case {
+    const char* what;
+    int distance;  // 0: Vertical Alignment
+    int gap;       // from the first stem's right edge to the second's left edge
+    int joins;
+  };
+  // Stems 3 units wide: Vertical Alignment joins within 2 x 3 + 3 / 4 = 6.
+  const Case cases[] = {
+      {"alignment: overlapping", 0, -2, 1},  {"alignment: 5 apart", 0, 5, 1},
+      {"alignment: 6 apart", 0, 6, 0},       {"join voices 20: 15 apart", 20, 15, 1},
+      {"join voices 20: 25 apart", 20, 25, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScoreEditor& ed = Restart();
+    Note(200, 4, 130);
+    Note(600, 4, 136);
+    std::vector<int> stems = Offsets(kTagStem);
+    ASSERT_EQ(stems.size(), 2u);
+    At(stems[0])->m_rcBounds = Rect16(100, 0, 103, 20);
+    At(stems[1])->m_rcBounds = Rect16(int16_t(103 + c.gap), 10, int16_t(106 + c.gap), 30);
+    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags |= kRecordSelected;
+    Select({0, 1});
+    EXPECT_EQ(JoinColumns(ed, c.distance), c.joins);
+    const std::vector<int> columns = Offsets(kTagChordColumn);
+    ASSERT_EQ(int(columns.size()), 2 - c.joins);
+    if (c.joins == 1) {
+      EXPECT_EQ(RecU8(At(columns[0]), 16) & 0x0F, 2);
+      // Both stems follow the joined column, with their notes.
+      EXPECT_EQ(Offsets(kTagStem).size(), 2u);
+      EXPECT_EQ(Offsets(kTagNote).size(), 2u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
