@@ -358,5 +358,30 @@ TEST_F(StemCommands, JoinVoicesAndVerticalAlignmentJoinNeighbouringSelectedColum
   }
 }
 
+TEST_F(StemCommands, RecordsBetweenJoinedColumnsGoInFrontOfTheJoinedColumn) {
+  Note(200, 4, 130);
+  ASSERT_TRUE(CreateRecordAtX(h, kEditRow, 400, g_SymbolKinds[SK_TEXT].m_nLength, SK_TEXT));
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  Note(600, 4, 136);
+  std::vector<int> stems = Offsets(kTagStem);
+  ASSERT_EQ(stems.size(), 2u);
+  At(stems[0])->m_rcBounds = Rect16(100, 0, 103, 20);
+  At(stems[1])->m_rcBounds = Rect16(104, 10, 107, 30);
+  for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags |= kRecordSelected;
+  Select({0, 1});
+  ASSERT_LT(Offsets(kTagChordColumn)[0], Offsets(MakeTag("text"))[0]);
+  EXPECT_EQ(JoinColumns(editor, 0), 1);
+  ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
+  EXPECT_LT(Offsets(MakeTag("text"))[0], Offsets(kTagChordColumn)[0]);
+  // The joined column is followed by its two stems, each with its note.
+  std::string tags;
+  WalkRecords(Block(), Offsets(kTagChordColumn)[0], [&](int, SymbolRecord* r) {
+    tags.append(reinterpret_cast<const char*>(&r->m_dwTag), 4);
+    tags += ' ';
+    return r->m_dwTag != kTagStaffEnd;
+  });
+  EXPECT_EQ(tags.substr(0, 25), "vrte stem not~ stem not~ ");
+}
+
 }  // namespace
 }  // namespace vuvoze::test
