@@ -26,6 +26,22 @@ class CMidiChannelEvent : public CMidiEvent {
   uint16_t GetPortChannelKey() const override;
   void SetChannel(uint8_t channel) override;
   int PassesFilter(uint32_t mask) const override;
+  // The channel column and the columns of the five messages (event_columns.cpp).
+  std::string GetTypeName() const override;
+  std::string GetChannelText() const override;
+  std::string GetP1Text() const override;
+  std::string GetP2Text() const override;
+  std::string GetColumnTitle(int column) const override;
+  int32_t GetValue(int column) const override;
+  int IsValidText(int column, const std::string& text) const override;
+  int IsValidValue(int column, int32_t value) const override;
+  long SetText(int column, const std::string& text) override;
+  long SetValue(int column, int32_t value) override;
+  int GetEditorKind(int column) const override;
+  int GetEditorIndex(int column) const override;
+  long ApplyEditorIndex(int column, int index, IDocumentObserver* view) override;
+  // The naming system of the keys of the event's channel (0 outside a track).
+  int GetKeyNaming() const;
 
   // The MIDI channel the event is written and played on: the low four bits of its slot's key
   // in its track, or its own channel outside a track.

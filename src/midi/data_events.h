@@ -75,6 +75,7 @@ class CMidiSysExEvent : public CMidiDataEvent {
   uint32_t GetShortMessage(int) const override { return 0; }
   int SetShortMessage(uint32_t) override { return 0; }
   int PassesFilter(uint32_t mask) const override { return (mask & kFilterSysEx) != 0; }
+  std::string GetTypeName() const override;
 };
 
 // Meta types the model gives a meaning.
@@ -135,7 +136,18 @@ class CMidiMetaEvent : public CMidiDataEvent {
   // The typed text of a text event (column 5) or of verse column - 4 of a lyric (columns 5 to
   // 9; missing verses before it are added empty, an emptied last verse goes with its
   // separator); recorded for undo. kHintEventChanged, or 0 when nothing changed.
-  long SetText(int column, const std::string& text);
+  long SetText(int column, const std::string& text) override;
+  // The event list's columns of meta events (event_columns.cpp).
+  std::string GetTypeName() const override;
+  std::string GetP2Text() const override;
+  std::string GetColumnText(int column) const override;
+  int32_t GetValue(int column) const override;
+  int IsValidValue(int column, int32_t value) const override;
+  long SetValue(int column, int32_t value) override;
+  // Stores count data bytes from first as one undo step when they differ; a tempo, time or
+  // key signature then rebuilds the measures (hint 17, the transport told). kHintEventChanged,
+  // or 0 when nothing changed.
+  long SetDataBytes(uint32_t first, const uint8_t* bytes, uint32_t count);
   // The value columns of time and key signatures (event_editors.cpp).
   int GetEditorKind(int column) const override;
   int GetEditorIndex(int column) const override;

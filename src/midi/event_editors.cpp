@@ -26,20 +26,8 @@ constexpr int kFirstVerseColumn = 5;
 
 // A change of a time or key signature byte: one undo step whose end rebuilds the measures.
 long SetSignatureByte(CMidiMetaEvent& meta, uint32_t byte, int value) {
-  const uint8_t* data = meta.GetData();
-  if (!data || byte >= meta.DataSize() || data[byte] == uint8_t(value)) return 0;
-  CMidDoc* doc = meta.GetDoc();
-  if (doc) doc->BeginUndoGroup(kUndoTagTiming);
-  meta.RecordChange();
-  meta.m_Data.Bytes()[byte] = uint8_t(value);
-  if (doc) {
-    doc->SetModifiedFlag(true);
-    doc->RebuildMeasureMap();
-    doc->EndUndoGroup(kUndoTagTiming);
-    doc->UpdateViews(nullptr, kHintSongLength, nullptr);
-    if (!doc->m_bHoldNotify) SequencerHooks().NotifyTransport(*doc, kNotifyTiming, 0);
-  }
-  return kHintEventChanged;
+  const uint8_t b = uint8_t(value);
+  return meta.SetDataBytes(byte, &b, 1);
 }
 
 // A change of a channel message's data byte, recorded.
@@ -124,6 +112,8 @@ long CMidiMetaEvent::ApplyEditorIndex(int column, int index, IDocumentObserver* 
 // ---- texts and lyric verses ----
 
 long CMidiMetaEvent::SetText(int column, const std::string& text) {
+  // Numbers and times are typed as every event types them.
+  if (GetValue(column) != kColumnTextValue) return CMidiDataEvent::SetText(column, text);
   const uint8_t* bytes = GetData();
   const std::string old = bytes ? std::string(reinterpret_cast<const char*>(bytes), DataSize()) : std::string();
   std::string updated;

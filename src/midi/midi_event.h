@@ -17,6 +17,7 @@
 // event_placement.cpp; the file encodings are with each class.
 
 #include <cstdint>
+#include <string>
 
 #include "midi/midi_object.h"
 
@@ -83,6 +84,25 @@ constexpr int kEditorCount = 3;         // numerators from 1
 constexpr int kEditorPow2 = 4;          // denominators as powers of two from 0
 constexpr int kEditorKeySignature = 5;  // seven flats to seven sharps
 constexpr int kEditorKeyMode = 6;       // major, minor
+constexpr int kEditorChannel = 7;       // the track's voices from 1 (entry = channel)
+
+// The event list's columns: status, channel, time, duration, P1 to P6. What GetValue answers
+// for a column that does not apply, and for a column that holds a text.
+constexpr int kColumnStatus = 0;
+constexpr int kColumnChannel = 1;
+constexpr int kColumnTime = 2;
+constexpr int kColumnDuration = 3;
+constexpr int kColumnCount = 10;
+constexpr int32_t kColumnNoValue = 0x7FFFFFFF;
+constexpr int32_t kColumnTextValue = 0x7FFFFFFE;
+// ParseVelocity's answer for a text that is no velocity.
+constexpr uint8_t kInvalidVelocity = 255;
+
+// A velocity 0-127 as the velocity format shows it (kVelocityFormat...): the number, or the
+// percentage followed by " %".
+std::string FormatVelocity(int value, int format);
+// A velocity typed in that format: 1-127, or kInvalidVelocity.
+uint8_t ParseVelocity(const std::string& text, int format);
 
 class CMidiEvent : public CMidiItem {
  public:
@@ -185,6 +205,31 @@ class CMidiEvent : public CMidiItem {
   virtual void SetPartner(CMidiEvent* /*partner*/) {}
   // True when other stands for the same setting (a later one replaces it at the same time).
   virtual int Matches(const CMidiEvent& /*other*/) const { return 0; }
+  // The event list's row: each column's text, title and value (kColumnNoValue: the column
+  // does not apply; kColumnTextValue: it holds a text), the checks of a value or a typed text
+  // and the setting of one (the view hint to send, 0 when nothing changed). event_columns.cpp.
+  virtual std::string GetTypeName() const;
+  virtual std::string GetChannelText() const { return {}; }
+  virtual std::string GetTimeText() const;
+  virtual std::string GetDurationText() const { return {}; }
+  virtual std::string GetP1Text() const { return {}; }
+  virtual std::string GetP2Text() const { return {}; }
+  virtual std::string GetColumnText(int column) const;
+  virtual std::string GetColumnTitle(int column) const;
+  virtual int32_t GetValue(int column) const;
+  virtual int IsValidText(int column, const std::string& text) const;
+  virtual int IsValidValue(int column, int32_t value) const;
+  virtual long SetText(int column, const std::string& text);
+  virtual long SetValue(int column, int32_t value);
+  // Whether the column can be edited in place (a text or a choice).
+  virtual int IsEditableColumn(int column) const;
+  // The text an editor of the column starts with (the time column also puts the time cursor
+  // on the event while nothing is selected).
+  virtual std::string GetEditText(int column);
+  // An edited text applied to the column: SetText, then a moved event goes to its place in
+  // its track and the views are told (all of them after a change of time, else all but the
+  // editing view). The hint sent, 0 when nothing changed.
+  virtual long ApplyColumnText(int column, const std::string& text, IDocumentObserver* view);
   virtual int GetLastColumn() const { return 5; }
   virtual int32_t GetFixedTime() const { return kNoTime; }
   virtual void SetParent(CMidiEvent* parent, bool recordUndo, bool keepAbsolute);

@@ -70,6 +70,24 @@ class CMidiNote : public CMidiChannelEvent {
   CMidiEvent* FindTiePrev(int which, uint8_t key, uint8_t channel) const override;
   CMidiEvent* FindTieNeighbour(int which, uint8_t key, uint8_t channel) const override;
   int GetDrawLayer() const override { return 1; }
+  // The event list's columns of a note half (event_columns.cpp): a change of channel, key or
+  // velocity goes to both halves; a change of time or duration unties the note first.
+  std::string GetTypeName() const override;
+  std::string GetChannelText() const override;
+  std::string GetDurationText() const override;
+  std::string GetP1Text() const override;
+  std::string GetP2Text() const override;
+  std::string GetColumnTitle(int column) const override;
+  int32_t GetValue(int column) const override;
+  int IsValidText(int column, const std::string& text) const override;
+  int IsValidValue(int column, int32_t value) const override;
+  long SetText(int column, const std::string& text) override;
+  long SetValue(int column, int32_t value) override;
+  std::string GetEditText(int column) override;
+  long ApplyColumnText(int column, const std::string& text, IDocumentObserver* view) override;
+  int GetEditorKind(int column) const override;
+  int GetEditorIndex(int column) const override;
+  long ApplyEditorIndex(int column, int index, IDocumentObserver* view) override;
 
   void SetVelocityScale(bool on, uint8_t percent);
   void SetAccent(bool on);

@@ -15,6 +15,9 @@ class CMidiQuarterFrame : public CMidiEvent {
   uint32_t GetShortMessage(int) const override { return 0; }
   int SetShortMessage(uint32_t) override { return 0; }
 
+  std::string GetTypeName() const override;
+  std::string GetP1Text() const override;
+  std::string GetP2Text() const override;
   uint8_t m_nMessageType = 0;  // 0-15
   uint8_t m_nValue = 0;        // 0-15
 };
@@ -28,6 +31,7 @@ class CMidiSongPointer : public CMidiEvent {
   uint32_t GetShortMessage(int) const override { return 0; }
   int SetShortMessage(uint32_t) override { return 0; }
 
+  std::string GetTypeName() const override;
   uint8_t m_nLow = 0;
   uint8_t m_nHigh = 0;
 };
@@ -41,6 +45,7 @@ class CMidiSongSelect : public CMidiEvent {
   uint32_t GetShortMessage(int) const override { return 0; }
   int SetShortMessage(uint32_t) override { return 0; }
 
+  std::string GetTypeName() const override;
   uint8_t m_nSong = 0;
 };
 
@@ -49,6 +54,7 @@ class CMidiSystemEvent : public CMidiEvent {
  public:
   explicit CMidiSystemEvent(uint8_t status = 0xF8) : CMidiEvent(status) {}
   VUVOZE_MIDI_COPYABLE(CMidiSystemEvent)
+  std::string GetTypeName() const override;
   int ReadFromFile(CMidiFile& file, uint8_t status, uint32_t delta) override;
   uint32_t GetShortMessage(int) const override { return 0; }
   int SetShortMessage(uint32_t) override { return 0; }
