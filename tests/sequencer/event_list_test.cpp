@@ -1,0 +1,280 @@
+// The event list of a track and the Event dialog: which rows the filter shows, the caret row
+// edited in place (values out of range refused, pending edits applied as one undo step when
+// the caret leaves, dropped on Cancel), rows that follow moved and deleted events, the song's
+// selection made in the list, and every field of an event edited in the dialog.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "midi/channel_events.h"
+#include "midi/data_events.h"
+#include "midi/mid_doc.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "piano_roll_scene.h"
+#include "sequencer/event_dlg.h"
+#include "sequencer/event_list.h"
+#include "sequencer/field_editors.h"
+#include "sequencer/voice_selectors.h"
+
+namespace vuvoze::test {
+namespace {
+
+class EventList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.nTimeFormat = kTimeFormatTicks;
+    doc = std::make_unique<CMidDoc>(env);
+    doc->NewSequence(false, false, false);
+    CMidiTrack& t = Track();
+    a = InsertNote(t, 0, 60, 0, 96, 100);
+    b = InsertNote(t, 0, 64, 96, 192, 80);
+    c = InsertNote(t, 1, 67, 192, 384, 70);
+    CMidiControlChange volume(0, 7, 100);
+    volume.m_nTime = 48;
+    cc = static_cast<CMidiControlChange*>(t.EventAt(volume.InsertIntoTrack(t, true, false, 0, 0, false, false)));
+    CMidiProgramChange program;
+    program.m_nTime = 0;
+    t.EventAt(program.InsertIntoTrack(t, true, false, 0, 0, false, false));
+    doc->m_Song.m_Undo.Clear();
+    tmpl = std::make_unique<CDocTemplate>(kTemplateEventList, nullptr, nullptr, nullptr);
+    view = std::make_unique<CElstView>(*tmpl, *doc);
+    view->resize(900, 500);
+    view->SetViewTrack(1, 1);
+    view->show();
+    view->OnInitialUpdate();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    view.reset();
+    doc.reset();
+  }
+  CMidiTrack& Track() const { return *doc->m_Song.GetTrack(1); }
+  CMidListBox& List() { return view->List(); }
+  // Puts the caret on an event's row, selected, and lets its editors open.
+  void Caret(CMidiEvent* event) {
+    const int row = List().FindRow(event, 0);
+    ASSERT_GE(row, 0);
+    List().setCurrentRow(row);
+    QApplication::processEvents();
+    ASSERT_EQ(List().EditRow(), row);
+  }
+  CRangeEdit* Edit(int field) { return dynamic_cast<CRangeEdit*>(List().Editor(field)); }
+  std::vector<CMidiEvent*> Rows() {
+    std::vector<CMidiEvent*> rows;
+    for (int r = 0; r < List().count(); ++r) rows.push_back(List().EventAt(r));
+    return rows;
+  }
+  bool Undo() { return doc->m_Song.m_Undo.UndoGroup(&doc->m_Song.m_Redo) != 0; }
+  bool Redo() { return doc->m_Song.m_Redo.UndoGroup(&doc->m_Song.m_Undo) != 0; }
+
+  CMidiEnvironment env;
+  std::unique_ptr<CMidDoc> doc;
+  std::unique_ptr<CDocTemplate> tmpl;
+  std::unique_ptr<CElstView> view;
+  CMidiNote* a = nullptr;
+  CMidiNote* b = nullptr;
+  CMidiNote* c = nullptr;
+  CMidiControlChange* cc = nullptr;
+};
+
+TEST_F(EventList, TheFilterChoosesTheRows) {
+  int listed = 0, noteOffs = 0, controls = 0;
+  for (uint16_t p = Track().m_Events.GetHeadPosition(); p; p = Track().m_Events.NextPosition(p)) {
+    CMidiEvent* e = Track().EventAt(p);
+    ++listed;
+    noteOffs += e->IsNoteOff();
+    controls += e->m_bStatus == kStatusControl || e->m_bStatus == kStatusProgram;
+  }
+  struct Case {
+    const char* what;
+    uint32_t filter;
+    int rows;
+  };
+  const Case cases[] = {
+      {"the default: all but note-offs", kListDefaultFilter, listed - noteOffs},
+      {"with note-offs", kListDefaultFilter | kFilterNoteOff, listed},
+      {"no controls", kListDefaultFilter & ~kListFilterControl, listed - noteOffs - controls},
+      {"notes only", kFilterNoteOn | kFilterNoteOff, 6},
+      {"nothing", 0, 0},
+  };
+  for (const Case& k : cases) {
+    view->SetFilter(k.filter);
+    List().Refill();
+    EXPECT_EQ(List().count(), k.rows) << k.what;
+  }
+  // Rows stand in time order, a note once by its note-on.
+  view->SetFilter(kFilterNoteOn);
+  List().Refill();
+  EXPECT_EQ(Rows(), (std::vector<CMidiEvent*>{a, b, c}));
+}
+
+TEST_F(EventList, AVelocityTypedInPlaceIsCheckedAppliedAndUndone) {
+  Caret(b);
+  CRangeEdit* velocity = Edit(5);
+  ASSERT_NE(velocity, nullptr);
+  EXPECT_EQ(velocity->text(), "80");
+  EXPECT_EQ(List().Editor(0), nullptr) << "the kind is not edited";
+  EXPECT_NE(dynamic_cast<CNoteNameComboBox*>(List().Editor(4)), nullptr);
+  EXPECT_NE(dynamic_cast<CChanComboBox*>(List().Editor(1)), nullptr);
+  velocity->setFocus();
+  velocity->selectAll();
+  QTest::keyClicks(velocity, "130");
+  EXPECT_EQ(velocity->text(), "13") << "130 is no velocity";
+  EXPECT_GE(velocity->Refusals(), 1);
+  velocity->selectAll();
+  QTest::keyClicks(velocity, "90");
+  QTest::keyClick(velocity, Qt::Key_Return);
+  EXPECT_EQ(b->GetVelocity(), 90);
+  EXPECT_EQ(b->GetPartner()->GetVelocity(), 90) << "both halves";
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(b->GetVelocity(), 80);
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(b->GetVelocity(), 90);
+}
+
+TEST_F(EventList, LeavingARowAppliesItsPendingEditsAsOneStepAndCancelDropsThem) {
+  Caret(a);
+  Edit(5)->setText("33");
+  Edit(3)->setText("48");
+  dynamic_cast<CNoteNameComboBox*>(List().Editor(4))->setCurrentIndex(107 - 62);
+  Caret(b);
+  EXPECT_EQ(a->GetVelocity(), 33);
+  EXPECT_EQ(a->GetKey(), 62);
+  EXPECT_EQ(a->GetPartner()->AbsTime(), 48);
+  ASSERT_TRUE(Undo()) << "one step";
+  EXPECT_EQ(a->GetVelocity(), 100);
+  EXPECT_EQ(a->GetKey(), 60);
+  EXPECT_EQ(a->GetPartner()->AbsTime(), 96);
+  EXPECT_FALSE(Undo()) << "nothing else was recorded";
+
+  QApplication::processEvents();
+  Caret(b);
+  Edit(5)->setText("1");
+  List().OnCancel();
+  EXPECT_EQ(b->GetVelocity(), 80);
+  QApplication::processEvents();
+  EXPECT_EQ(Edit(5)->text(), "80") << "the row's editors open again on the stored values";
+}
+
+TEST_F(EventList, ATimeTypedMovesTheRowToItsPlace) {
+  Caret(cc);
+  ASSERT_NE(Edit(2), nullptr);
+  EXPECT_EQ(Edit(2)->text(), "48");
+  Edit(2)->setText("300");
+  List().OnApply();
+  EXPECT_EQ(cc->AbsTime(), 300);
+  const std::vector<CMidiEvent*> rows = Rows();
+  ASSERT_FALSE(rows.empty());
+  // After the notes (and before the end of the track).
+  const auto at = std::find(rows.begin(), rows.end(), cc);
+  ASSERT_NE(at, rows.end());
+  EXPECT_EQ(*(at - 1), c);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(cc->AbsTime(), 48);
+  const std::vector<CMidiEvent*> back = Rows();
+  EXPECT_EQ(*(std::find(back.begin(), back.end(), cc) + 1), b) << "its row went back";
+}
+
+TEST_F(EventList, TheListsSelectionBecomesTheSongs) {
+  view->SetFilter(kListDefaultFilter | kFilterNoteOff);
+  List().Refill();
+  List().item(List().FindRow(b->GetPartner(), 0))->setSelected(true);
+  EXPECT_TRUE(b->IsSelected()) << "selecting a note-off selects its note";
+  EXPECT_TRUE(b->GetPartner()->IsSelected());
+  EXPECT_TRUE(List().item(List().FindRow(b, 0))->isSelected()) << "and its row";
+  // Deselecting every row leaves the song's selection alone.
+  List().clearSelection();
+  EXPECT_TRUE(b->IsSelected());
+}
+
+TEST_F(EventList, DeleteRemovesTheSelectedEventsAsOneStep) {
+  const std::string before = std::to_string(Track().m_Events.GetCount());
+  List().item(List().FindRow(a, 0))->setSelected(true);
+  List().item(List().FindRow(cc, 0))->setSelected(true);
+  const int rows = List().count();
+  List().OnDelete();
+  EXPECT_EQ(List().count(), rows - 2);
+  EXPECT_EQ(List().FindRow(a, 0), -1);
+  EXPECT_EQ(std::to_string(Track().m_Events.GetCount() + 3), before) << "a note's two halves and the control";
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(std::to_string(Track().m_Events.GetCount()), before);
+  EXPECT_EQ(List().count(), rows);
+}
+
+TEST_F(EventList, PreviousAndNextTrack) {
+  EXPECT_TRUE(view->CanPrevTrack());
+  view->OnPrevTrack();
+  EXPECT_EQ(view->GetViewTrack(), 0);
+  EXPECT_FALSE(view->CanPrevTrack()) << "no track before the first";
+  view->OnNextTrack();
+  EXPECT_EQ(view->GetViewTrack(), 1);
+  EXPECT_EQ(List().FindRow(a, 0) >= 0, true);
+}
+
+TEST(EventDialog, EveryFieldOfAnEventIsEditedAndOkIsOneStep) {
+  CMidiEnvironment env;
+  env.nTimeFormat = kTimeFormatTicks;
+  CMidDoc doc(env);
+  doc.NewSequence(false, false, false);
+  CMidiTrack& track = *doc.m_Song.GetTrack(1);
+  CMidiControlChange volume(0, 7, 100);
+  volume.m_nTime = 48;
+  auto* cc = static_cast<CMidiControlChange*>(track.EventAt(volume.InsertIntoTrack(track, true, false, 0, 0, false, false)));
+  doc.m_Song.m_Undo.Clear();
+
+  {
+    CEventDlg dlg(doc, 1, *cc);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.windowTitle(), "@ Volume");
+    EXPECT_EQ(dlg.Label(1), "Channel");
+    EXPECT_EQ(dlg.Label(2), "Time");
+    EXPECT_EQ(dlg.Label(3), "  ") << "a control change has no duration";
+    EXPECT_EQ(dlg.Label(6), "  ") << "nor fields after P2";
+    EXPECT_EQ(dlg.Editor(3), nullptr);
+    EXPECT_EQ(dlg.Editor(4), nullptr);
+    auto* value = dynamic_cast<CRangeEdit*>(dlg.Editor(5));
+    auto* time = dynamic_cast<CRangeEdit*>(dlg.Editor(2));
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(value->text(), " 100");
+    value->setText("64");
+    time->setText("96");
+    dynamic_cast<CChanComboBox*>(dlg.Editor(1))->setCurrentIndex(2);
+    EXPECT_EQ(cc->m_nData2, 100) << "nothing changes before OK";
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }
+  EXPECT_EQ(cc->m_nData2, 64);
+  EXPECT_EQ(cc->AbsTime(), 96);
+  EXPECT_EQ(cc->m_nChannel, 2);
+  ASSERT_TRUE(doc.m_Song.m_Undo.UndoGroup(&doc.m_Song.m_Redo));
+  EXPECT_EQ(cc->m_nData2, 100);
+  EXPECT_EQ(cc->AbsTime(), 48);
+  EXPECT_EQ(cc->m_nChannel, 0);
+
+  {
+    CEventDlg dlg(doc, 1, *cc);
+    ASSERT_TRUE(dlg.Create());
+    dynamic_cast<CRangeEdit*>(dlg.Editor(5))->setText("1");
+    dlg.Item<QPushButton>(IDC_CANCEL)->click();
+  }
+  EXPECT_EQ(cc->m_nData2, 100) << "Cancel leaves the event";
+
+  // A meta event with more fields than frames shows the ones that fit.
+  const uint8_t sig[4] = {3, 2, 24, 8};
+  CMidiMetaEvent meta(kMetaTimeSignature, 4, sig);
+  meta.m_nTime = 0;
+  CMidiEvent* stored = track.EventAt(meta.InsertIntoTrack(track, true, false, 0, 0, false, false));
+  CEventDlg dlg(doc, 1, *stored);
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_NE(dynamic_cast<CCountComboBox*>(dlg.Editor(5)), nullptr);
+  EXPECT_NE(dynamic_cast<CPow2ComboBox*>(dlg.Editor(6)), nullptr);
+  EXPECT_NE(dlg.Editor(8), nullptr);
+  EXPECT_EQ(dlg.Editor(9), nullptr);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
