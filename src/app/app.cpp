@@ -12,6 +12,7 @@
 #include "app/msgbox.h"
 #include "app/neighbours.h"
 #include "app/placeholder_docs.h"
+#include "sequencer/event_list.h"
 #include "sequencer/mid_frames.h"
 #include "sequencer/mid_view.h"
 #include "app/progress_dlg.h"
@@ -114,6 +115,7 @@ struct AppCommands {
       {32791, 32792, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {33133, 33133, &CNoteweaveApp::OnScoreMidiWindow, &CNoteweaveApp::OnUpdateScoreCommand},
       {33131, 33131, &CNoteweaveApp::OnScorePianoRoll, &CNoteweaveApp::OnUpdateScoreCommand},
+      {33132, 33132, &CNoteweaveApp::OnMidiEventList, &CNoteweaveApp::OnUpdateMidiEventList},
       {32881, 32881, &CNoteweaveApp::OnScorePlayRange, &CNoteweaveApp::OnUpdateScoreCommand},
       {32873, 32873, &CNoteweaveApp::OnScoreMiniConsole, &CNoteweaveApp::OnUpdateScoreMiniConsole},
   };
@@ -278,6 +280,7 @@ void CNoteweaveApp::RegisterTemplates() {
                                  : CDocTemplate::FrameFactory(),
         [id](CDocTemplate& t, CDocumentBase& d) -> CView* {
           if (id == kTemplatePianoRoll || id == kTemplateOverview) return new CMidView(t, d);
+          if (id == kTemplateEventList) return new CElstView(t, d);
           return new CPlaceholderView(t, d, ViewKindOfTemplate(id));
         }));
   AddDocTemplate(m_imageServices.MakeTemplate());

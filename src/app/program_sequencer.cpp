@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/mainframe.h"
 #include "app/placeholder_docs.h"
+#include "sequencer/event_list.h"
 #include "sequencer/mid_view.h"
 #include "app/transport_bar.h"
 #include "document/emf_doc.h"
@@ -87,6 +88,11 @@ ISequenceView* CProgramSequencer::CreateView(CMidDoc& doc, int kind, bool visibl
   CMDIChildWnd* frame = owner->CreateNewFrame(doc, [&made, kind](CDocTemplate& t, CDocumentBase& d) -> CView* {
     if (kind == kViewPianoRoll || kind == kViewOverview) {
       auto* view = new CMidView(t, d);
+      made = view;
+      return view;
+    }
+    if (kind == kViewEventList) {
+      auto* view = new CElstView(t, d);
       made = view;
       return view;
     }

@@ -210,6 +210,26 @@ void CNoteweaveApp::OnScorePianoRoll(uint32_t) {
   doc->OpenView(kViewPianoRoll, FirstTrackWithNotes(*doc));
 }
 
+void CNoteweaveApp::OnMidiEventList(uint32_t) {
+  int track = kNoTrack;
+  CMidDoc* doc = dynamic_cast<CMidDoc*>(GetActiveDocument());
+  if (doc) {
+    if (ISequenceView* view = doc->GetActiveMidiView()) track = view->GetViewTrack();
+  } else if (CEMFDoc* score = ActiveScore()) {
+    doc = ActiveScoreSequence(true);
+    if (!doc) return;
+    ScoreMidi().SetScoreMidDocTitle(score->GetScoreStore(), score->GetEditorHeader(), score->GetPathName(),
+                                    score->GetTitle());
+  }
+  if (!doc) return;
+  if (track == kNoTrack || !doc->m_Song.GetTrack(track)) track = FirstTrackWithNotes(*doc);
+  doc->OpenView(kViewEventList, track);
+}
+
+void CNoteweaveApp::OnUpdateMidiEventList(CCmdUI& ui) {
+  ui.Enable(dynamic_cast<CMidDoc*>(GetActiveDocument()) != nullptr || ActiveScore() != nullptr);
+}
+
 void CNoteweaveApp::OnScoreRewind(uint32_t) {
   if (CSequencePlayback* seq = PlaybackOf(ActiveScoreSequence(false))) CSequenceTransport(*seq).Rewind();
 }

@@ -47,7 +47,7 @@ constexpr uint32_t kStrMinorLower = 24690;
 constexpr uint32_t kStrMajorLower = 24691;
 
 // The column titles "Status", "Channel", "Time", "Duration", "P1" ... "P6".
-constexpr uint32_t kColumnTitles[kColumnCount] = {20708, 20711, 20709, 20710, 20712,
+constexpr uint32_t kColumnTitles[kEventColumnCount] = {20708, 20711, 20709, 20710, 20712,
                                                   20713, 20714, 20715, 20716, 20717};
 
 // Meta types that have a name of their own, and its string.
@@ -172,17 +172,17 @@ std::string CMidiEvent::GetTimeText() const { return TimeText(*this, AbsTime(), 
 
 std::string CMidiEvent::GetColumnText(int column) const {
   switch (column) {
-    case kColumnStatus:
+    case kEventColumnStatus:
       return GetTypeName();
-    case kColumnChannel:
+    case kEventColumnChannel:
       return GetChannelText();
-    case kColumnTime:
+    case kEventColumnTime:
       return GetTimeText();
-    case kColumnDuration:
+    case kEventColumnDuration:
       return GetDurationText();
-    case kColumnDuration + 1:
+    case kEventColumnDuration + 1:
       return GetP1Text();
-    case kColumnDuration + 2:
+    case kEventColumnDuration + 2:
       return GetP2Text();
     default:
       break;
@@ -193,25 +193,25 @@ std::string CMidiEvent::GetColumnText(int column) const {
 }
 
 std::string CMidiEvent::GetColumnTitle(int column) const {
-  if (column < 0 || column >= kColumnCount) return {};
+  if (column < 0 || column >= kEventColumnCount) return {};
   return LoadString(kColumnTitles[column]);
 }
 
 int32_t CMidiEvent::GetValue(int column) const {
-  if (column == kColumnStatus) return m_bStatus;
-  if (column == kColumnTime) return AbsTime();
+  if (column == kEventColumnStatus) return m_bStatus;
+  if (column == kEventColumnTime) return AbsTime();
   return kColumnNoValue;
 }
 
 int CMidiEvent::IsValidValue(int column, int32_t value) const {
-  if (column == kColumnStatus) return (value & 0x80) != 0 && value < 256;
-  if (column == kColumnTime) return value >= 0 && value != kColumnNoValue;
+  if (column == kEventColumnStatus) return (value & 0x80) != 0 && value < 256;
+  if (column == kEventColumnTime) return value >= 0 && value != kColumnNoValue;
   if (GetValue(column) == kColumnTextValue) return value == kColumnTextValue;
   return value >= 0 && value <= kMaxMidiValue;
 }
 
 int CMidiEvent::IsValidText(int column, const std::string& text) const {
-  if (column == kColumnTime) {
+  if (column == kEventColumnTime) {
     const int32_t time = ParseTimeOf(*this, text, false);
     return time != kNoTime && IsValidValue(column, time);
   }
@@ -222,7 +222,7 @@ int CMidiEvent::IsValidText(int column, const std::string& text) const {
 
 long CMidiEvent::SetText(int column, const std::string& text) {
   if (!IsValidText(column, text)) return 0;
-  if (column == kColumnTime) return SetValue(column, ParseTimeOf(*this, text, false));
+  if (column == kEventColumnTime) return SetValue(column, ParseTimeOf(*this, text, false));
   if (GetValue(column) == kColumnTextValue) return 0;
   long value = 0;
   ParseNumber(text, &value);
@@ -231,14 +231,14 @@ long CMidiEvent::SetText(int column, const std::string& text) {
 
 long CMidiEvent::SetValue(int column, int32_t value) {
   if (!IsValidValue(column, value)) return 0;
-  if (column == kColumnStatus) {
+  if (column == kEventColumnStatus) {
     if (m_bStatus == uint8_t(value)) return 0;
     RecordChange();
     m_bStatus = uint8_t(value);
     MarkModified(*this);
     return kHintEventChanged;
   }
-  if (column == kColumnTime) {
+  if (column == kEventColumnTime) {
     MoveTimeCursor(*this, value);
     if (value == AbsTime()) return 0;
     RecordChange();
@@ -249,13 +249,13 @@ long CMidiEvent::SetValue(int column, int32_t value) {
 }
 
 int CMidiEvent::IsEditableColumn(int column) const {
-  if (column <= kColumnStatus || column >= kColumnCount || column > GetLastColumn()) return 0;
+  if (column <= kEventColumnStatus || column >= kEventColumnCount || column > GetLastColumn()) return 0;
   if (GetEditorKind(column) != kEditorBase) return 1;
-  return column == kColumnTime || GetValue(column) != kColumnNoValue;
+  return column == kEventColumnTime || GetValue(column) != kColumnNoValue;
 }
 
 std::string CMidiEvent::GetEditText(int column) {
-  if (column == kColumnTime) MoveTimeCursor(*this, AbsTime());
+  if (column == kEventColumnTime) MoveTimeCursor(*this, AbsTime());
   return GetColumnText(column);
 }
 
@@ -263,9 +263,9 @@ long CMidiEvent::ApplyColumnText(int column, const std::string& text, IDocumentO
   if (!IsEditableColumn(column)) return 0;
   const long hint = SetText(column, text);
   if (!hint) return 0;
-  if (column == kColumnTime)
+  if (column == kEventColumnTime)
     if (CMidiTrack* track = GetTrack()) track->ReorderEvent(m_wPos);
-  NotifyViews(hint, column == kColumnTime ? nullptr : view, 0);
+  NotifyViews(hint, column == kEventColumnTime ? nullptr : view, 0);
   return hint;
 }
 
@@ -317,15 +317,15 @@ std::string CMidiChannelEvent::GetP2Text() const {
 }
 
 std::string CMidiChannelEvent::GetColumnTitle(int column) const {
-  if (m_bStatus == kStatusPolyPressure && column == kColumnDuration + 1) return LoadString(kStrPitchTitle);
+  if (m_bStatus == kStatusPolyPressure && column == kEventColumnDuration + 1) return LoadString(kStrPitchTitle);
   if (m_bStatus == kStatusPolyPressure && column == kFirstDataColumn) return LoadString(kStrPressureTitle);
   if (m_bStatus == kStatusProgram && column == kFirstDataColumn) return GetP2Text();
   return CMidiEvent::GetColumnTitle(column);
 }
 
 int32_t CMidiChannelEvent::GetValue(int column) const {
-  if (column == kColumnChannel) return m_nChannel;
-  if (column == kColumnDuration + 1 && m_bStatus == kStatusPolyPressure) return m_nData1;
+  if (column == kEventColumnChannel) return m_nChannel;
+  if (column == kEventColumnDuration + 1 && m_bStatus == kStatusPolyPressure) return m_nData1;
   if (column == kFirstDataColumn) {
     switch (m_bStatus) {
       case kStatusPolyPressure:
@@ -344,20 +344,20 @@ int32_t CMidiChannelEvent::GetValue(int column) const {
 }
 
 int CMidiChannelEvent::IsValidValue(int column, int32_t value) const {
-  if (column == kColumnChannel) return value >= 0 && value <= kMaxChannel;
+  if (column == kEventColumnChannel) return value >= 0 && value <= kMaxChannel;
   if (column == kFirstDataColumn && m_bStatus == kStatusPitchBend) return value >= 0 && value <= kMaxBend;
   return CMidiEvent::IsValidValue(column, value);
 }
 
 int CMidiChannelEvent::IsValidText(int column, const std::string& text) const {
-  if (column != kColumnChannel) return CMidiEvent::IsValidText(column, text);
+  if (column != kEventColumnChannel) return CMidiEvent::IsValidText(column, text);
   if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
   long value = 0;
   return ParseNumber(text, &value) && IsValidValue(column, int32_t(value - 1));
 }
 
 long CMidiChannelEvent::SetText(int column, const std::string& text) {
-  if (column != kColumnChannel) return CMidiEvent::SetText(column, text);
+  if (column != kEventColumnChannel) return CMidiEvent::SetText(column, text);
   long value = 0;
   if (!IsValidText(column, text) || !ParseNumber(text, &value)) return 0;
   return SetValue(column, int32_t(value - 1));
@@ -365,7 +365,7 @@ long CMidiChannelEvent::SetText(int column, const std::string& text) {
 
 long CMidiChannelEvent::SetValue(int column, int32_t value) {
   if (!IsValidValue(column, value)) return 0;
-  if (column == kColumnChannel) {
+  if (column == kEventColumnChannel) {
     if (value == m_nChannel) return 0;
     RecordChange();
     // The channel is now one the user chose, whatever the kind of the event.
@@ -377,7 +377,7 @@ long CMidiChannelEvent::SetValue(int column, int32_t value) {
     MarkModified(*this);
     return kHintEventChanged;
   }
-  if (column == kColumnDuration + 1 && m_bStatus == kStatusPolyPressure) return StoreByte(*this, m_nData1, value);
+  if (column == kEventColumnDuration + 1 && m_bStatus == kStatusPolyPressure) return StoreByte(*this, m_nData1, value);
   if (column == kFirstDataColumn) {
     switch (m_bStatus) {
       case kStatusPolyPressure:
@@ -402,15 +402,15 @@ long CMidiChannelEvent::SetValue(int column, int32_t value) {
 }
 
 int CMidiChannelEvent::GetEditorKind(int column) const {
-  return column == kColumnChannel ? kEditorChannel : CMidiEvent::GetEditorKind(column);
+  return column == kEventColumnChannel ? kEditorChannel : CMidiEvent::GetEditorKind(column);
 }
 
 int CMidiChannelEvent::GetEditorIndex(int column) const {
-  return column == kColumnChannel ? m_nChannel : CMidiEvent::GetEditorIndex(column);
+  return column == kEventColumnChannel ? m_nChannel : CMidiEvent::GetEditorIndex(column);
 }
 
 long CMidiChannelEvent::ApplyEditorIndex(int column, int index, IDocumentObserver* view) {
-  if (column != kColumnChannel) return CMidiEvent::ApplyEditorIndex(column, index, view);
+  if (column != kEventColumnChannel) return CMidiEvent::ApplyEditorIndex(column, index, view);
   const long hint = SetValue(column, index);
   if (hint) NotifyViews(hint, view, 0);
   return hint;
@@ -429,25 +429,25 @@ std::string CMidiNote::GetP1Text() const { return KeyName(m_nData1, GetKeyNaming
 std::string CMidiNote::GetP2Text() const { return FormatVelocity(m_nData2, EnvOf(*this).nVelocityFormat); }
 
 std::string CMidiNote::GetColumnTitle(int column) const {
-  if (column == kColumnDuration + 1) return LoadString(kStrPitchTitle);
+  if (column == kEventColumnDuration + 1) return LoadString(kStrPitchTitle);
   if (column == kFirstDataColumn) return LoadString(kStrVelocityTitle);
   return CMidiEvent::GetColumnTitle(column);
 }
 
 int32_t CMidiNote::GetValue(int column) const {
-  if (column == kColumnDuration) return GetDuration();
-  if (column == kColumnDuration + 1) return m_nData1;
+  if (column == kEventColumnDuration) return GetDuration();
+  if (column == kEventColumnDuration + 1) return m_nData1;
   if (column == kFirstDataColumn) return m_nData2;
   return CMidiChannelEvent::GetValue(column);
 }
 
 int CMidiNote::IsValidValue(int column, int32_t value) const {
-  if (column == kColumnDuration) return value >= 0 && value != kColumnNoValue;
+  if (column == kEventColumnDuration) return value >= 0 && value != kColumnNoValue;
   return CMidiChannelEvent::IsValidValue(column, value);
 }
 
 int CMidiNote::IsValidText(int column, const std::string& text) const {
-  if (column == kColumnDuration) {
+  if (column == kEventColumnDuration) {
     const int32_t length = ParseTimeOf(*this, text, true);
     return length != kNoTime && IsValidValue(column, length);
   }
@@ -457,7 +457,7 @@ int CMidiNote::IsValidText(int column, const std::string& text) const {
 }
 
 long CMidiNote::SetText(int column, const std::string& text) {
-  if (column == kColumnDuration)
+  if (column == kEventColumnDuration)
     return IsValidText(column, text) ? SetValue(column, ParseTimeOf(*this, text, true)) : 0;
   if (column == kFirstDataColumn)
     return IsValidText(column, text) ? SetValue(column, ParseVelocity(text, EnvOf(*this).nVelocityFormat)) : 0;
@@ -467,7 +467,7 @@ long CMidiNote::SetText(int column, const std::string& text) {
 long CMidiNote::SetValue(int column, int32_t value) {
   if (!IsValidValue(column, value) || value == GetValue(column)) return 0;
   switch (column) {
-    case kColumnTime: {
+    case kEventColumnTime: {
       MoveTimeCursor(*this, value);
       Untie();
       const int32_t length = GetLength();
@@ -477,13 +477,13 @@ long CMidiNote::SetValue(int column, int32_t value) {
       MarkModified(*this);
       return kHintEventsMoved;
     }
-    case kColumnDuration:
+    case kEventColumnDuration:
       Untie();
       SetDuration(value);
       MarkModified(*this);
       return kHintEventsMoved;
-    case kColumnChannel:
-    case kColumnDuration + 1:
+    case kEventColumnChannel:
+    case kEventColumnDuration + 1:
     case kFirstDataColumn: {
       Untie();
       // The two halves of a note keep one channel, key and velocity.
@@ -491,7 +491,7 @@ long CMidiNote::SetValue(int column, int32_t value) {
       for (CMidiEvent* half : {static_cast<CMidiEvent*>(this), GetPartner()}) {
         auto* note = dynamic_cast<CMidiNote*>(half);
         if (!note) continue;
-        if (column == kColumnChannel) {
+        if (column == kEventColumnChannel) {
           note->RecordChange();
           note->SetChannel(uint8_t(value));
           MarkModified(*note);
@@ -507,12 +507,12 @@ long CMidiNote::SetValue(int column, int32_t value) {
 }
 
 std::string CMidiNote::GetEditText(int column) {
-  if (column == kColumnDuration) return GetDurationText();
+  if (column == kEventColumnDuration) return GetDurationText();
   return CMidiChannelEvent::GetEditText(column);
 }
 
 long CMidiNote::ApplyColumnText(int column, const std::string& text, IDocumentObserver* view) {
-  if (column != kColumnTime && column != kColumnDuration) return CMidiChannelEvent::ApplyColumnText(column, text, view);
+  if (column != kEventColumnTime && column != kEventColumnDuration) return CMidiChannelEvent::ApplyColumnText(column, text, view);
   const long hint = SetText(column, text);
   if (!hint) return 0;
   CMidiTrack* track = GetTrack();
@@ -531,15 +531,15 @@ long CMidiNote::ApplyColumnText(int column, const std::string& text, IDocumentOb
 }
 
 int CMidiNote::GetEditorKind(int column) const {
-  return column == kColumnDuration + 1 ? kEditorNoteName : CMidiChannelEvent::GetEditorKind(column);
+  return column == kEventColumnDuration + 1 ? kEditorNoteName : CMidiChannelEvent::GetEditorKind(column);
 }
 
 int CMidiNote::GetEditorIndex(int column) const {
-  return column == kColumnDuration + 1 ? kTopListedKey - m_nData1 : CMidiChannelEvent::GetEditorIndex(column);
+  return column == kEventColumnDuration + 1 ? kTopListedKey - m_nData1 : CMidiChannelEvent::GetEditorIndex(column);
 }
 
 long CMidiNote::ApplyEditorIndex(int column, int index, IDocumentObserver* view) {
-  if (column != kColumnDuration + 1) return CMidiChannelEvent::ApplyEditorIndex(column, index, view);
+  if (column != kEventColumnDuration + 1) return CMidiChannelEvent::ApplyEditorIndex(column, index, view);
   if (index < 0 || index > kTopListedKey) return 0;
   const long hint = SetValue(column, kTopListedKey - index);
   if (hint) NotifyViews(hint, view, 0);

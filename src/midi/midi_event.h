@@ -88,11 +88,11 @@ constexpr int kEditorChannel = 7;       // the track's voices from 1 (entry = ch
 
 // The event list's columns: status, channel, time, duration, P1 to P6. What GetValue answers
 // for a column that does not apply, and for a column that holds a text.
-constexpr int kColumnStatus = 0;
-constexpr int kColumnChannel = 1;
-constexpr int kColumnTime = 2;
-constexpr int kColumnDuration = 3;
-constexpr int kColumnCount = 10;
+constexpr int kEventColumnStatus = 0;
+constexpr int kEventColumnChannel = 1;
+constexpr int kEventColumnTime = 2;
+constexpr int kEventColumnDuration = 3;
+constexpr int kEventColumnCount = 10;
 constexpr int32_t kColumnNoValue = 0x7FFFFFFF;
 constexpr int32_t kColumnTextValue = 0x7FFFFFFE;
 // ParseVelocity's answer for a text that is no velocity.

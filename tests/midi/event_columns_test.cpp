@@ -39,7 +39,7 @@ class EventColumns : public MidiTest {
   }
   static std::string Row(const CMidiEvent& event) {
     std::string row;
-    for (int c = 0; c <= std::min(event.GetLastColumn(), kColumnCount - 1); ++c)
+    for (int c = 0; c <= std::min(event.GetLastColumn(), kEventColumnCount - 1); ++c)
       row += (c ? "|" : "") + event.GetColumnText(c);
     return row;
   }
@@ -143,7 +143,7 @@ TEST_F(EventColumns, TimesAndDurationsFollowTheTimeFormat) {
   EXPECT_EQ(note->GetTimeText(), m_doc->FormatTime(note->AbsTime(), kTimeFormatMeasureBeatTick, false));
   EXPECT_EQ(note->GetTimeText().substr(0, 4), "2:1:");
   EXPECT_EQ(note->GetDurationText().substr(0, 4), "0:1:");
-  EXPECT_EQ(note->GetValue(kColumnDuration), quarter);
+  EXPECT_EQ(note->GetValue(kEventColumnDuration), quarter);
 }
 
 TEST_F(EventColumns, VelocitiesAsNumbersAndPercentages) {
@@ -252,7 +252,7 @@ TEST_F(EventColumns, ATimeChangeMovesTheEventAndTellsEveryView) {
   m_views.hints.clear();
   m_doc->BeginUndoGroup();
   // The editing view is told of a change of time as well (the row moves in it too).
-  EXPECT_EQ(first->ApplyColumnText(kColumnTime, "30", &m_views), kHintEventsMoved);
+  EXPECT_EQ(first->ApplyColumnText(kEventColumnTime, "30", &m_views), kHintEventsMoved);
   m_doc->EndUndoGroup();
   // (the track opens with its key signature)
   EXPECT_EQ(Nth(*track_, 1), second);
@@ -281,7 +281,7 @@ TEST_F(EventColumns, ANoteMovedOrLengthenedInTheListKeepsItsHalvesTogether) {
   AddNote(*track_, 0, 64, 48, 96);
   const std::string before = DumpSong(Song());
   m_doc->BeginUndoGroup();
-  EXPECT_EQ(a->ApplyColumnText(kColumnTime, "200", nullptr), kHintEventsMoved);
+  EXPECT_EQ(a->ApplyColumnText(kEventColumnTime, "200", nullptr), kHintEventsMoved);
   m_doc->EndUndoGroup();
   EXPECT_EQ(a->AbsTime(), 200);
   EXPECT_EQ(a->GetPartner()->AbsTime(), 296) << "the duration is kept";
@@ -289,7 +289,7 @@ TEST_F(EventColumns, ANoteMovedOrLengthenedInTheListKeepsItsHalvesTogether) {
   EXPECT_EQ(Nth(*track_, count - 3), a) << "the note sorted after the other, before the end of the track";
   EXPECT_EQ(Nth(*track_, count - 2), a->GetPartner());
   m_doc->BeginUndoGroup();
-  EXPECT_EQ(a->GetPartner()->ApplyColumnText(kColumnDuration, "10", nullptr), kHintEventsMoved);
+  EXPECT_EQ(a->GetPartner()->ApplyColumnText(kEventColumnDuration, "10", nullptr), kHintEventsMoved);
   m_doc->EndUndoGroup();
   EXPECT_EQ(a->AbsTime(), 286) << "a note-off's duration moves its note-on";
   ASSERT_TRUE(Song().m_Undo.UndoGroup(&Song().m_Redo));
