@@ -233,6 +233,10 @@ bool CMidListBox::OpenEditors(int row) {
     m_pEditors[size_t(i)] = editor;
     if (!editor) continue;
     editor->setFont(font());
+    // The edits are white over the row's colour.
+    QPalette pal = editor->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    editor->setPalette(pal);
     if (!first) first = editor;
     if (!focus && m_nFocusField < kCells && i >= m_nFocusField) focus = editor;
   }

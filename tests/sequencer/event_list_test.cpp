@@ -136,6 +136,18 @@ TEST_F(EventList, AVelocityTypedInPlaceIsCheckedAppliedAndUndone) {
   EXPECT_EQ(b->GetVelocity(), 90);
 }
 
+TEST_F(EventList, AClickOnACellPutsTheFocusInItsEditor) {
+  view->activateWindow();
+  const int row = List().FindRow(b, 0);
+  const QRect cell = List().CellRect(row, 5);
+  QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center() - QPoint(cell.width() / 2 - 20, 0));
+  QApplication::processEvents();
+  ASSERT_EQ(List().EditRow(), row);
+  EXPECT_EQ(QApplication::focusWidget(), List().Editor(5));
+  // An in-place edit is drawn white over the row.
+  EXPECT_EQ(List().Editor(5)->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
 TEST_F(EventList, LeavingARowAppliesItsPendingEditsAsOneStepAndCancelDropsThem) {
   Caret(a);
   Edit(5)->setText("33");
