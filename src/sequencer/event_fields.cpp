@@ -59,14 +59,14 @@ QWidget* CreateFieldEditor(CMidiEvent& event, int field, const QRect& rect, QWid
   if (kind != kEditorBase) {
     CFieldComboBox* combo = MakeCombo(event, kind);
     if (!combo) return nullptr;
-    combo->CreateInPlace(rect, parent, &event, field, nullptr, event.m_nTrack);
+    combo->CreateInPlace(rect, parent, &event, field, dynamic_cast<QWidget*>(view), event.m_nTrack);
     FillCombo(combo, event, kind);
     ShowField(event, field, combo);
     if (!inPlace) combo->m_pDoc = nullptr;  // it commits nothing itself
     return combo;
   }
   auto* edit = new CRangeEdit();
-  edit->CreateInPlace(rect, parent, &event, field, nullptr, event.m_nTrack);
+  edit->CreateInPlace(rect, parent, &event, field, dynamic_cast<QWidget*>(view), event.m_nTrack);
   edit->SetCheck([&event, field](const std::string& text) { return AcceptsTyping(event, field, text); });
   if (inPlace)
     edit->SetApply([&event, field, view](const std::string& text) { return event.ApplyColumnText(field, text, view); });

@@ -558,7 +558,9 @@ void CElstView::Layout() {
   const double ux = DialogUnitX(*this);
   const double uy = DialogUnitY(*this);
   auto place = [&](QWidget* w, int x, int y, int cx, int cy) {
-    w->setGeometry(int(x * ux), int(y * uy), int(cx * ux), int(cy * uy));
+    // A caption is never cut: the control is at least as wide as its text wants.
+    const int wide = qobject_cast<QCheckBox*>(w) ? std::max(int(cx * ux), w->sizeHint().width()) : int(cx * ux);
+    w->setGeometry(int(x * ux), int(y * uy), wide, int(cy * uy));
   };
   place(m_pPrev, 4, 1, 14, 14);
   place(m_pNext, 18, 1, 13, 14);
@@ -567,11 +569,12 @@ void CElstView::Layout() {
   place(m_pApply, 123, 1, 36, 14);
   place(m_pCancel, 161, 1, 36, 14);
   place(m_pScroll, 273, 2, 83, 13);
-  place(m_pNotesOn, 2, kFilterRowY, 46, 10);
-  place(m_pNotesOff, 54, kFilterRowY, 46, 10);
-  place(m_pControl, 106, kFilterRowY, 38, 10);
-  place(m_pMeta, 158, kFilterRowY, 45, 10);
-  place(m_pSysEx, 210, kFilterRowY, 39, 10);
+  // The filter boxes in a row, each after the one before.
+  int x = 2;
+  for (QCheckBox* b : {m_pNotesOn, m_pNotesOff, m_pControl, m_pMeta, m_pSysEx}) {
+    place(b, x, kFilterRowY, 46, 10);
+    x = int((b->geometry().right() + 1) / ux) + 6;
+  }
   for (int i = 0; i < CMidListBox::kCells; ++i) place(m_pHeaders[size_t(i)], kColumnLeft[i], kCaptionRowY, kColumnWidth[i], 16);
   // "Other..." reaches the right edge; the list fills the rest of the view.
   QLabel* other = m_pHeaders[kVisibleCaptions - 1];

@@ -9,6 +9,7 @@
 
 #include "midi/mid_doc.h"
 #include "midi/midi_event.h"
+#include "platform/gui/frame.h"
 
 namespace vuvoze {
 namespace {
@@ -36,9 +37,14 @@ void SetUp(InPlaceField& f, CMidiEvent* event, int field, QWidget* owner, int tr
 // Applies an entry of a choice list to the event's field, as one undo step.
 long ApplyIndex(InPlaceField& f, int index) {
   if (!f.m_pEvent || !f.m_pDoc || index < 0) return 0;
-  f.m_pDoc->BeginUndoGroup();
-  const long hint = f.m_pEvent->ApplyEditorIndex(f.m_nField, index, nullptr);
-  f.m_pDoc->EndUndoGroup();
+  // The change's hints may take the editor away (its fields cleared): the document is held
+  // here. The owner's view is not told of its own change.
+  CMidDoc* doc = f.m_pDoc;
+  doc->BeginUndoGroup();
+  auto* owner = dynamic_cast<CView*>(f.m_pOwner);
+  const long hint =
+      f.m_pEvent->ApplyEditorIndex(f.m_nField, index, owner ? static_cast<IDocumentObserver*>(owner) : nullptr);
+  doc->EndUndoGroup();
   return hint;
 }
 

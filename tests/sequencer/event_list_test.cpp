@@ -148,6 +148,19 @@ TEST_F(EventList, AClickOnACellPutsTheFocusInItsEditor) {
   EXPECT_EQ(List().Editor(5)->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
+TEST_F(EventList, AKeyChosenInThePitchListIsAppliedAtOnce) {
+  Caret(a);
+  auto* pitch = dynamic_cast<CNoteNameComboBox*>(List().Editor(4));
+  ASSERT_NE(pitch, nullptr);
+  pitch->setFocus();
+  QTest::keyClick(pitch, Qt::Key_Up);  // the key above
+  EXPECT_EQ(a->GetKey(), 61);
+  EXPECT_EQ(a->GetPartner()->GetKey(), 61);
+  EXPECT_EQ(List().EditRow(), List().FindRow(a, 0)) << "the row stays in editing";
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(a->GetKey(), 60);
+}
+
 TEST_F(EventList, LeavingARowAppliesItsPendingEditsAsOneStepAndCancelDropsThem) {
   Caret(a);
   Edit(5)->setText("33");
