@@ -302,8 +302,13 @@ void CMidListBox::mousePressEvent(QMouseEvent* e) {
   // The cell pressed is the one whose editor takes the focus when the row opens.
   const int row = indexAt(e->position().toPoint()).row();
   m_nFocusField = kCells;
-  for (int i = 0; row >= 0 && i < kCells; ++i)
-    if (CellRect(row, i).contains(e->position().toPoint())) m_nFocusField = i;
+  const CMidiEvent* event = EventAt(row);
+  const int last = event ? std::min(event->GetLastColumn(), kCells - 1) : -1;
+  for (int i = 0; i <= last; ++i)
+    if (CellRect(row, i).contains(e->position().toPoint())) {
+      m_nFocusField = i;
+      break;
+    }
   QListWidget::mousePressEvent(e);
 }
 

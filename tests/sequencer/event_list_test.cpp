@@ -140,7 +140,10 @@ TEST_F(EventList, AClickOnACellPutsTheFocusInItsEditor) {
   view->activateWindow();
   const int row = List().FindRow(b, 0);
   const QRect cell = List().CellRect(row, 5);
-  QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center() - QPoint(cell.width() / 2 - 20, 0));
+  // Far to the right in the last field, under the places of the columns a note does not use.
+  const QPoint at = List().CellRect(row, 6).center();
+  ASSERT_TRUE(cell.contains(at));
+  QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, at);
   QApplication::processEvents();
   ASSERT_EQ(List().EditRow(), row);
   EXPECT_EQ(QApplication::focusWidget(), List().Editor(5));
