@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/mainframe.h"
 #include "app/placeholder_docs.h"
+#include "sequencer/edit_dialogs.h"
 #include "sequencer/event_list.h"
 #include "sequencer/mid_view.h"
 #include "app/transport_bar.h"
@@ -160,6 +161,30 @@ bool CProgramSequencer::RunFileSettingsDialog(CMidDoc&, FileSettingsValues& valu
 bool CProgramSequencer::RunProgramChangeDialog(CMidDoc& doc, ProgramChangeValues& values) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   CProgramChangeDlg dlg(doc, values, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunPasteSpecialDialog(CMidDoc& doc, PasteSpecialValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CPasteSpecialDlg dlg(doc, values, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunSelectDialog(CMidDoc& doc, SelectValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CSelectDlg dlg(doc, values, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunVelocityDurationDialog(CMidDoc&, VelocityDurationValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CVelocityDurationDlg dlg(values, app ? app->m_pMainFrame : nullptr);
   if (dlg.DoModal() != IDC_OK) return false;
   values = dlg.Values();
   return true;

@@ -33,6 +33,9 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   CDocumentBase* GetScoreDocument(CMidDoc& doc) override;
 
   // ---- ISequencerUi ----
+  bool RunPasteSpecialDialog(CMidDoc& doc, PasteSpecialValues& values) override;
+  bool RunSelectDialog(CMidDoc& doc, SelectValues& values) override;
+  bool RunVelocityDurationDialog(CMidDoc& doc, VelocityDurationValues& values) override;
   ISequenceView* CreateView(CMidDoc& doc, int kind, bool visible) override;
   bool RunNewViewDialog(CMidDoc& doc, NewViewChoice& choice) override;
   ISequenceView* GetActiveMidiView(CMidDoc& doc) override;

@@ -190,7 +190,9 @@ int CMidDoc::SelectRange(const SelectValues& values, IDocumentObserver* view) {
   m_Song.DeselectAll(nullptr);
   for (size_t i = 0; i < m_Song.m_Tracks.size(); ++i)
     if (CMidiTrack* t = m_Song.m_Tracks[i].get())
-      t->SetSelected(int(i) >= values.nFirstTrack && int(i) <= values.nLastTrack);
+      t->SetSelected(values.Tracks.empty()
+                         ? int(i) >= values.nFirstTrack && int(i) <= values.nLastTrack
+                         : std::find(values.Tracks.begin(), values.Tracks.end(), int(i)) != values.Tracks.end());
   return m_Song.SetSelectionRange(values.nFrom, values.nTo, view, values.dwMask);
 }
 

@@ -132,6 +132,8 @@ struct SelectValues {
   int nFirstTrack = 0;
   int nLastTrack = 126;
   uint32_t dwMask = 0x1FFFF;
+  // The tracks chosen one by one in the dialog; when empty, nFirstTrack to nLastTrack.
+  std::vector<int> Tracks;
 };
 
 // The fields of the Velocity and Duration dialog: percentages and the point that stays (0
