@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "midi/measure_map.h"
 #include "midi/midi_environment.h"
@@ -88,6 +89,15 @@ constexpr size_t kMaxTimeText = 40;
 constexpr uint16_t kAllPortChannels = 0xFFF;
 constexpr int kStripKindInstrument = 10;
 struct ScorePartSettings;
+
+// One text of the karaoke tables: its time, the time it ends (0 until known) and the text.
+struct LyricEntry {
+  int32_t nTime = 0;
+  int32_t nEnd = 0;
+  std::string strText;
+  bool operator==(const LyricEntry&) const = default;
+};
+using LyricList = std::vector<LyricEntry>;
 
 class CMidDoc : public CDocumentBase {
  public:
@@ -214,6 +224,20 @@ class CMidDoc : public CDocumentBase {
   int GetOutputTransposition(uint16_t key) const;
   // The time base that measures are laid out in.
   MeasureTimeBase GetMeasureTimeBase() const;
+
+  // --- karaoke text tables (lyric_tables.cpp) ---
+  // One list of texts per track with lyrics, in playing order (repeats and jumps unfolded, an
+  // empty line for each visited measure with notes but no text), each ending at the next;
+  // then hint 32 to the views.
+  void BuildLyricTables();
+  // Every list's position back to its first text.
+  void ResetLyricPositions();
+  // Moves each list's position on by at most one text towards time (a text that jumps back
+  // in time, a repeat, is reached once time passes the text before it).
+  void AdvanceLyricPositions(int32_t time);
+  std::vector<LyricList> m_LyricLines;
+  std::vector<int32_t> m_LyricPos;
+  bool m_bLyricsBuilt = false;
 
   // --- sequencer services ---
   int32_t GetSongLength() const { return m_nSongLength; }

@@ -16,6 +16,9 @@ struct CMidiEnvironment {
   // Options > Time Format and Velocity Format (kTimeFormat..., kVelocityFormat...).
   int nTimeFormat = kTimeFormatMeasureBeatTick;
   int nVelocityFormat = kVelocityFormatValue;
+  // The karaoke view's "Show dashes and underlines": a syllable that does not end a word gets
+  // a hyphen, and "_" (a held syllable) keeps its place.
+  bool bShowLyricDashes = true;
   // Options > Overlap Notes of a new document.
   bool bAllowOverlapDefault = false;
 
