@@ -18,6 +18,7 @@
 #include "editor/system_walk.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/line_groups.h"
 #include "store/markings.h"
 #include "store/record_stream.h"
 #include "store/record_walk.h"
@@ -682,6 +683,13 @@ int SetVoiceAtPoint(CScoreContext& context, Point page, int voice) {
     }
     ScoreMidi().UpdateMidiAtCursor(h, kEditRow, found);
     return 1;
+  }
+  // A crescendo line or an ottava line keeps its voice in its line group.
+  if (tag == MakeTag("cres") || tag == MakeTag("all8")) {
+    CLineGroup group(tag, &context, kEditRow, found);
+    const int done = group.GetCount() > 0 ? group.SetVoice(voice) : 0;
+    if (done) ScoreMidi().UpdateMidiAtCursor(h, kEditRow, found);
+    return done;
   }
   return 0;
 }

@@ -68,7 +68,8 @@ int SetVoiceOfSelection(CScoreContext& context, int voice);
 // The Voice Color click: the symbol at the page point of row 0's staff takes the voice (0-3;
 // 4 means none, stored as -1). A stem takes it as set by the user, the other stem of its
 // column that had it taking the stem's old voice; a tie, trill, slur or hairpin stores it on
-// both of its records, and a tie's two stems take it too. Non-zero when a symbol took it
+// both of its records, and a tie's two stems take it too; a crescendo or ottava line keeps it
+// in its line group. Non-zero when a symbol took it
 // (a stem clicked with no voice counts, unchanged); 0 for no symbol or a kind without voice.
 int SetVoiceAtPoint(CScoreContext& context, Point page, int voice);
 

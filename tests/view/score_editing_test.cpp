@@ -38,6 +38,7 @@
 #include "editor/tuplet_layout.h"
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
+#include "store/line_groups.h"
 #include "store/markings.h"
 #include "store/record_walk.h"
 #include "store/selection.h"
@@ -1201,6 +1202,17 @@ TEST_F(ScoreEditing, AVoiceColorClickGivesTheSymbolUnderItTheCurrentVoice) {
     return true;
   });
   EXPECT_EQ(tiedStems, 2);
+  // An ottava line over the second measure keeps the voice in both of its records.
+  CLineGroup line(&Ed(), kEditRow);
+  const Rect over{1400, kEditTrebleTop - 100, 1900, kEditTrebleTop - 70};
+  ASSERT_GE(line.Create(MakeTag("all8"), 0, 4096, &over), 0);
+  Enter(0);
+  const int ottava = Nth(MakeTag("all8"));
+  ASSERT_GE(ottava, 0);
+  ASSERT_TRUE(Route(303));
+  Click(Centre(PageRect(ottava)));
+  Enter(0);
+  EXPECT_EQ(RecI16(At(Nth(MakeTag("all8"))), 24), 3);
 }
 
 
