@@ -12,6 +12,7 @@
 #include "document/score_context.h"
 #include "editor/beam_cleanup.h"
 #include "editor/chord_layout.h"
+#include "editor/curve_layout.h"
 #include "editor/hit_test.h"
 #include "editor/record_resort.h"
 #include "editor/score_layout.h"
@@ -478,6 +479,54 @@ int JoinColumns(CScoreContext& context, int distance) {
   return total;
 }
 
+namespace {
+
+// Every slur of row 0's staff that spans a selected stem (any stem in a selected system) is
+// shaped again over the chords it spans, bending to the side it bends now. The number of
+// slurs shaped; -1 when one could not be.
+int ReshapeSlursOverSelectedStems(CScoreContext& context, bool wholeSystem) {
+  ScoreHeader* h = context.GetScore();
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  const uint32_t kSlur = MakeTag("slur"), kSlurEnd = MakeTag("slu-");
+  struct Slur {
+    int begin, end;
+  };
+  std::vector<Slur> slurs;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag != kSlur) return r->m_dwTag != kTagStaffEnd;
+    const uint16_t id = RecU16(r, kGroupRecordIdOffset);
+    WalkRecords(block, at, [&](int end, SymbolRecord* e) {
+      if (e->m_dwTag == kSlurEnd && RecU16(e, kGroupRecordIdOffset) == id) slurs.push_back({at, end});
+      return !(e->m_dwTag == kSlurEnd && RecU16(e, kGroupRecordIdOffset) == id) && e->m_dwTag != kTagStaffEnd;
+    });
+    return true;
+  });
+  int shaped = 0;
+  for (const Slur& slur : slurs) {
+    Rect chords;
+    bool spans = false, any = false;
+    WalkRecords(block, slur.begin, [&](int at, SymbolRecord* r) {
+      if (at >= slur.end) return false;
+      if (IsColumnTag(r->m_dwTag)) {
+        Rect c;
+        r->m_rcBounds.ToRect(&c);
+        chords = any ? Rect{std::min(chords.left, c.left), std::min(chords.top, c.top), std::max(chords.right, c.right),
+                            std::max(chords.bottom, c.bottom)}
+                     : c;
+        any = true;
+      }
+      if (r->m_dwTag == kTagStem && StemNoteCount(r) > 0 && (wholeSystem || IsSelected(r))) spans = true;
+      return true;
+    });
+    if (!spans || !any) continue;
+    if (ShapeSlur(context, kEditRow, slur.begin, slur.end, chords, 0, nullptr, nullptr) < 0) return -1;
+    ++shaped;
+  }
+  return shaped;
+}
+
+}  // namespace
+
 int FlipStems(CScoreContext& context) {
   ScoreHeader* h = context.GetScore();
   int total = 0;
@@ -517,6 +566,7 @@ int FlipStems(CScoreContext& context) {
     }
     for (size_t i = columns.size(); i-- > 0;)
       if (columns[i] >= 0 && LayoutChord(context, columns[i], modes[i], kEditRow, 0) < 0) failed = true;
+    if (ReshapeSlursOverSelectedStems(context, wholeSystem) < 0) failed = true;
     ConvertStaff(context);
     total += int(turned.size());
   });

@@ -1295,5 +1295,41 @@ TEST_F(ScoreEditing, ANaturalOnATrillMarksBothOfItsRecordsAndANoteOutOfReachWrit
   EXPECT_EQ(Doc().CanEditUndo(), couldUndo);
 }
 
+
+TEST_F(ScoreEditing, FlipStemShapesTheSlurOverTheTurnedChordsAgain) {
+  Enter(0);
+  const int slur = Nth(kTagSlur), slurEnd = Nth(MakeTag("slu-"));
+  ASSERT_GE(slur, 0);
+  ASSERT_GT(slurEnd, slur);
+  // The slurred chords' stems, selected as a band selects them.
+  std::vector<int> slurred;
+  WalkRecords(Staff(), slur, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem) slurred.push_back(at);
+    return at < slurEnd;
+  });
+  ASSERT_EQ(slurred.size(), 2u);
+  const bool wasUp = RecU8(At(slurred[0]), 18) & 0x08;
+  for (int at : slurred) At(at)->m_bFlags |= kRecordSelected;
+  Staff()->m_bFlags |= 0x80;
+  Ed().GetSystemBlock(kEditRow)->m_bFlags |= 0x40;
+  Ed().GetPageBlock(kEditRow)->m_bFlags |= 0x40;
+  const Rect16 before = At(slur)->m_rcBounds;
+  ASSERT_TRUE(Route(32837));
+  Enter(0);
+  WalkRecords(Staff(), Nth(kTagSlur), [&](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem) EXPECT_EQ((RecU8(r, 18) & 0x08) != 0, !wasUp);
+    return r->m_dwTag != MakeTag("slu-");
+  });
+  const Rect16 after = At(Nth(kTagSlur))->m_rcBounds;
+  EXPECT_FALSE(after.top == before.top && after.bottom == before.bottom) << "the slur kept its old shape";
+  // Above the chords it spans: its ends a line space over their tops.
+  int top = INT_MAX;
+  WalkRecords(Staff(), Nth(kTagSlur), [&](int, SymbolRecord* r) {
+    if (IsColumnTag(r->m_dwTag)) top = std::min<int>(top, r->m_rcBounds.top);
+    return r->m_dwTag != MakeTag("slu-");
+  });
+  EXPECT_LE(after.bottom, top);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
