@@ -287,6 +287,45 @@ TEST_F(ScoreRecognitionTest, AFileAlreadyChosenBecomesOnePartOfAllItsPages) {
   EXPECT_EQ(LayoutOf(doc.GetEditorHeader()), (std::vector<PartLayout>{{"scanned", {{1, 1}, {2}}}}));
 }
 
+// One page recognised by File > Recognize and by the recognize tool (whose run the batch
+// benchmark times) makes the same score file, byte for byte: both run the same recognition
+// steps and finish the score with the same function.
+TEST_F(ScoreRecognitionTest, APageMakesTheSameScoreInTheProgramAndInTheRecognizeTool) {
+  const std::string page = WritePage("dpi=300 systems=2b,1n notes=4 measures=2 bars=d seed=11", "same_score.tif");
+  auto bytesOf = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const fs::path programFile = fs::temp_directory_path() / "same_score_program.vez";
+  const fs::path toolFile = fs::temp_directory_path() / "same_score_tool.vez";
+  {
+    // The services the program installs at its start for every score.
+    CScoreMidiService midi;
+    IScoreMidi* previousMidi = SetScoreMidi(&midi);
+    IScoreEditorBridge* previousEditor = InstallEditorStoreServices();
+    shell.chosenFile = page;
+    {
+      CEMFDoc doc;
+      EXPECT_TRUE(doc.OnNewDocument());
+      EXPECT_TRUE(doc.OnSaveDocument(programFile.string()));
+    }
+    SetScoreEditorBridge(previousEditor);
+    SetScoreMidi(previousMidi);
+  }
+  recognize::Options options;
+  options.partName = "same_score";
+  options.pages = {page};
+  options.output = toolFile.string();
+  std::ostringstream err;
+  ASSERT_EQ(recognize::Run(options, err), 0) << err.str();
+  const std::string program = bytesOf(programFile), tool = bytesOf(toolFile);
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.size(), tool.size());
+  const auto differ = std::mismatch(program.begin(), program.end(), tool.begin(), tool.end());
+  EXPECT_TRUE(program == tool) << "the program's score differs from the tool's at byte "
+                               << (differ.first - program.begin());
+}
+
 // The passes after recognition run in their order; the join distance follows the Join Offset
 // Voices choice and the recognised note-head width; the edge-slur pass needs two pages.
 TEST_F(ScoreRecognitionTest, TheCleanUpRunsItsPassesByTheOptions) {

@@ -250,6 +250,9 @@ int Run(const Options& options, std::ostream& err) {
     err << "vuvoze_recognize: the recognised chords could not be laid out\n";
     return 1;
   }
+  // The score's sequence made again from the finished score, as the program does before it
+  // shows a recognised score: the notes' and barlines' links into the sequence are saved.
+  ScoreMidi().RebuildScoreMidi(header, kEditRow, 0);  // 0: the whole score's progress caption
   DrumTrackList drums;
   if (!SaveVEZ(context, drums, options.output)) {
     err << "vuvoze_recognize: cannot write " << options.output << "\n";
