@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "images/image_files.h"
+#include "platform/core/memory.h"
 #include "pagegen/pagegen.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
@@ -96,6 +97,9 @@ double CpuSeconds(int who) {
 // figure that says what speed-up the run allows whatever the load (`bound_8`: one over
 // serial + (1 - serial) / 8, the best that eight cores can give).
 void BM_BatchRecognition_TenPages(benchmark::State& state) {
+  // As the tool's start-up does, before its pool threads exist.
+  static const bool reuse = KeepLargeBuffersForReuse();
+  state.counters["buffers_reused"] = reuse;
   const BenchPages& pages = Pages();
   const int jobs = int(state.range(0));
   recognize::Options options;

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/mainframe.h"
+#include "platform/core/memory.h"
 #include "platform/gui/winapp.h"
 
 namespace vuvoze {
@@ -16,6 +17,8 @@ extern CNoteweaveApp theApp;
 
 int main(int argc, char** argv) {
   const auto launched = std::chrono::steady_clock::now();
+  // Before any thread starts: pages recognised on every core reuse their buffers.
+  vuvoze::KeepLargeBuffersForReuse();
   vuvoze::CGuiApplication qtApp(argc, argv);
   vuvoze::CNoteweaveApp& app = vuvoze::theApp;
   for (int i = 1; i < argc; ++i) app.m_options.args.push_back(argv[i]);

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vuvoze {
 namespace {
@@ -125,6 +131,31 @@ TEST_F(MemoryTest, LockGuardUnlocksAtScopeEnd) {
   MemLockGuard stale(h);
   EXPECT_FALSE(stale);
 }
+
+#if defined(__GLIBC__)
+// After the start-up setting a page-sized buffer comes from the heap, not from a mapping of
+// its own, and freeing it keeps the memory for the next page, which gets it zero-filled again.
+TEST_F(MemoryTest, LargeBuffersAreKeptForTheNextPageAfterTheStartUpSetting) {
+  ASSERT_TRUE(KeepLargeBuffersForReuse());
+  constexpr size_t kPageBuffer = 16u << 20;
+  static_assert(kPageBuffer < size_t(kMmapThresholdBytes));
+  const size_t mappedBefore = mallinfo2().hblkhd;
+  MemHandle first = MemAlloc(kMemMovableZero, kPageBuffer);
+  ASSERT_NE(first, 0u);
+  EXPECT_LT(mallinfo2().hblkhd, mappedBefore + kPageBuffer) << "the buffer was mapped on its own";
+  std::memset(MemLock(first), 0x5a, kPageBuffer);
+  MemUnlock(first);
+  const size_t heapInUse = mallinfo2().arena;
+  EXPECT_EQ(MemFree(first), 0u);
+  EXPECT_GE(mallinfo2().arena, heapInUse) << "freed heap memory was given back at once";
+  MemHandle second = MemAlloc(kMemMovableZero, kPageBuffer);
+  ASSERT_NE(second, 0u);
+  const auto* bytes = static_cast<const unsigned char*>(MemLock(second));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::count(bytes, bytes + kPageBuffer, 0), std::ptrdiff_t(kPageBuffer));
+  MemFree(second);
+}
+#endif
 
 }  // namespace
 }  // namespace vuvoze

@@ -19,6 +19,7 @@
 #include "common/tool_start.h"
 #include "images/image_files.h"
 #include "notescore/note_score.h"
+#include "platform/core/memory.h"
 #include "recognize_tool.h"
 
 using namespace vuvoze;
@@ -67,6 +68,7 @@ int Write(const pagegen::NotePage& page, const std::string& tif, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeBuffersForReuse();  // before any thread starts
   QCoreApplication app(argc, argv);
   tools::CleanUpKilledSaves();
   if (tools::AsksForHelp(argc, argv)) {

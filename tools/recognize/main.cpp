@@ -4,9 +4,11 @@
 #include <iostream>
 
 #include "common/tool_start.h"
+#include "platform/core/memory.h"
 #include "recognize_tool.h"
 
 int main(int argc, char** argv) {
+  vuvoze::KeepLargeBuffersForReuse();  // before any thread starts
   QCoreApplication app(argc, argv);
   vuvoze::tools::CleanUpKilledSaves();
   std::vector<std::string> args(argv + 1, argv + argc);

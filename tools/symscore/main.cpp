@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/tool_start.h"
+#include "platform/core/memory.h"
 #include "images/image_files.h"
 #include "pagegen/symbol_page.h"
 #include "recognition/classifiers/symbol_segmenter.h"
@@ -32,6 +33,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeBuffersForReuse();  // before any thread starts
   tools::CleanUpKilledSaves();
   if (tools::AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
