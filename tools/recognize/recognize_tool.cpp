@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -26,6 +28,7 @@
 #include "store/store_limits.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze::recognize {
 
@@ -234,7 +237,13 @@ int Run(const Options& options, std::ostream& err) {
     ~MidiEnd() { ScoreMidi().RemoveScoreMidDoc(store); }
   } midiEnd{store};
   CFilePageList pages(options.partName, options.pages);
-  pages.SetOptions(options.optionBits);
+  // The recognition settings of the program's settings block (in a tool, their defaults),
+  // with the bits the command line turns on: the pages are recognised as File > Recognize
+  // recognises them, new parts linked as it links them.
+  std::array<uint8_t, kVezDocSettingsBytes> settings{};
+  std::memcpy(settings.data(), GetVezDocSettings(), settings.size());
+  SetRecogOptionWord(settings.data(), uint16_t(RecogOptionWord(settings.data()) | options.optionBits));
+  pages.SetSettings(settings.data());
   const int32_t recognised = RecognizeFilesIntoParts(store, pages, &context, options.jobs);
   if (!pages.Failure().empty()) {
     err << "vuvoze_recognize: cannot read the page image " << pages.Failure() << "\n";

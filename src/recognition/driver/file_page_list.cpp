@@ -6,6 +6,7 @@
 #include "images/image_file_pages.h"
 #include "images/image_ops.h"
 #include "platform/gfx/dib.h"
+#include "recognition/driver/recog_options.h"
 #include "recognition/geometry/page_setup.h"
 
 namespace vuvoze {
@@ -69,6 +70,15 @@ std::vector<uint8_t> MakeRecognitionDib(const EngineImage& page) {
 CFilePageList::CFilePageList(std::string partName, std::vector<std::string> files)
     : m_strPartName(std::move(partName)), m_Files(std::move(files)) {}
 
+void CFilePageList::SetSettings(const uint8_t* block) {
+  std::memcpy(m_Settings.data(), block, m_Settings.size());
+  m_bSettings = true;
+}
+
+int CFilePageList::PartLinking() const {
+  return m_bSettings ? m_Settings[kRecogPartLinking] : IRecognitionPageList::PartLinking();
+}
+
 void CFilePageList::Fail(const std::string& reason) { m_strFailure = m_Files[m_nFile] + ": " + reason; }
 
 bool CFilePageList::OpenFile(size_t index) {
@@ -100,7 +110,7 @@ int CFilePageList::LoadPage(RecognitionJob* job) {
   job->dib = dib;
   job->source = m_pPage;
   job->pDibHeader = dib->data();
-  job->options = m_nOptions;
+  if (m_bSettings) ApplyRecogSettings(m_Settings.data(), job);
   job->paperSize = kLetterPaperCode;
   job->paperOrientation = kUpright;
   job->paperWidth = kLetterWidthInches;

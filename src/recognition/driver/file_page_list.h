@@ -5,6 +5,7 @@
 // its recognition picture) while it is recognised, which a turn starts from. Pages that are
 // not black and white are thresholded at their own automatic level.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "images/engine_image.h"
 #include "images/image_file_pages.h"
 #include "recognition/driver/batch_recognition.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -26,8 +28,11 @@ class CFilePageList final : public IRecognitionPageList {
   CFilePageList(std::string partName, std::vector<std::string> files);
   int GetRecognitionPage(RecognitionJob* job, int n) override;
   void SetMeanHeadWidth(int32_t width) override { m_nMeanHeadWidth = width; }
-  // The recognition option bits (recog_options.h) every page is recognised with.
-  void SetOptions(uint16_t bits) { m_nOptions = bits; }
+  // The recognition settings every page is recognised with and the part linking of the list,
+  // from a score-document settings block (store/vez_doc_settings.h; copied), as the program's
+  // page list takes them. Without it a page gets no option and new parts link to the top.
+  void SetSettings(const uint8_t* block);
+  int PartLinking() const override;
 
   int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
   // Why the last item could not be had ("" when it could): the file that failed to load,
@@ -47,7 +52,8 @@ class CFilePageList final : public IRecognitionPageList {
   std::unique_ptr<CImageFilePages> m_pFile;
   std::shared_ptr<const EngineImage> m_pPage;
   int32_t m_nMeanHeadWidth = 0;
-  uint16_t m_nOptions = 0;
+  std::array<uint8_t, kVezDocSettingsBytes> m_Settings{};
+  bool m_bSettings = false;
   std::string m_strFailure;
 };
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "recognition/geometry/page_setup.h"
+
 namespace vuvoze {
 
 uint16_t RecogOptionWord(const uint8_t* block) {
@@ -12,6 +14,16 @@ uint16_t RecogOptionWord(const uint8_t* block) {
 void SetRecogOptionWord(uint8_t* block, uint16_t word) {
   block[kRecogOptionBits] = uint8_t(word & 0xFF);
   block[kRecogOptionBits + 1] = uint8_t(word >> 8);
+}
+
+void ApplyRecogSettings(const uint8_t* block, RecognitionJob* job) {
+  const uint16_t bits = RecogOptionWord(block);
+  job->options = bits;
+  job->paperExtra = block[kRecogRerunMark];
+  job->textLanguage = block[kRecogTextLanguage];
+  job->recognizeText = (bits & kRecogText) ? 1 : 0;
+  job->triplets = (bits & kRecogTriplets) ? 1 : 0;
+  job->rowAssemblyFlag = (bits & kRecogEndings) ? 1 : 0;
 }
 
 int FretboardEntryOf(int strings) {

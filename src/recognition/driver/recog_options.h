@@ -9,6 +9,8 @@
 
 namespace vuvoze {
 
+struct RecognitionJob;
+
 // Byte offsets in the score-document settings block.
 constexpr size_t kRecogRerunMark = 40;     // 4 while a score is recognised a second time
 constexpr size_t kRecogTextLanguage = 41;  // index of the language list
@@ -64,6 +66,11 @@ RecogOptionControls LoadRecogOptions(const uint8_t* block, const RecogOptionCont
 // bit 10 and bits 12-15 kept), the list indices, Heavy beams, and the rerun mark 0. The number
 // of fretboard strings changes only while the choice is shown and an entry is selected.
 void StoreRecogOptions(const RecogOptionControls& controls, uint8_t* block);
+
+// What a page's recognition takes from the settings block, the same wherever the page comes
+// from (the program's page list, image files): the option bits, the rerun mark, the text
+// language, and the text, triplet and ending switches the bits hold.
+void ApplyRecogSettings(const uint8_t* block, RecognitionJob* job);
 
 // The Fretboard Strings entry whose text begins with the number (-1 when none does).
 int FretboardEntryOf(int strings);

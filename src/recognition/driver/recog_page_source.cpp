@@ -74,13 +74,7 @@ int CRecogPageSource::FillPage(RecognitionJob* job, std::shared_ptr<const Engine
   job->dib = dib;
   job->source = std::move(page);
   job->pDibHeader = dib->data();
-  const uint16_t bits = RecogOptionWord(m_pSettings);
-  job->options = bits;
-  job->paperExtra = m_pSettings[kRecogRerunMark];
-  job->textLanguage = m_pSettings[kRecogTextLanguage];
-  job->recognizeText = (bits & kRecogText) ? 1 : 0;
-  job->triplets = (bits & kRecogTriplets) ? 1 : 0;
-  job->rowAssemblyFlag = (bits & kRecogEndings) ? 1 : 0;
+  ApplyRecogSettings(m_pSettings, job);
   job->deskewRetryAllowed = 1;
   job->paperWidth = m_list.m_dPaperWidth;
   job->paperHeight = m_list.m_dPaperHeight;
