@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "images/image_files.h"
-#include "platform/core/memory.h"
+#include "platform/core/memory_start.h"
 #include "pagegen/pagegen.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"

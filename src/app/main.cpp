@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/mainframe.h"
-#include "platform/core/memory.h"
+#include "platform/core/memory_start.h"
 #include "platform/gui/winapp.h"
 
 namespace vuvoze {

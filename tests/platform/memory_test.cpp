@@ -1,4 +1,5 @@
 #include "platform/core/memory.h"
+#include "platform/core/memory_start.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "images/page_image.h"
 #include "pagegen/pagegen.h"
 #include "platform/gfx/dib.h"
+#include "recognition/driver/file_page_list.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/driver/recog_page_source.h"
@@ -228,6 +229,62 @@ TEST(RecogPageSource, HandsOutGroupsAndPagesWithTheOptionsAndThePaper) {
     EXPECT_EQ(job.paperExtra, 3);
     EXPECT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListEnd);
   }
+}
+
+// A page from image files (the recognize tool's list) is recognised with what the settings
+// block says, exactly as the program's page list hands it out, and new parts link the same
+// way; a file list given no settings recognises with no option and links to the top.
+TEST(FilePageList, APageGetsTheSettingsAsTheProgramsPageListGivesThem) {
+  const std::string file = WritePage("dpi=100 systems=1n", "settings.tif");
+  struct Case {
+    const char* name;
+    uint16_t bits;
+    uint8_t language, rerun, linking;
+  } cases[] = {
+      {"the defaults", 0, 0, 0, 0},
+      {"endings and triplets", kRecogEndings | kRecogTriplets, 0, 0, 1},
+      {"text in Dutch, bowings, second run", kRecogText | kRecogBowings, 3, 4, 0},
+  };
+  auto settingsOf = [](const RecognitionJob& job) {
+    return std::array<int32_t, 6>{job.options,       job.paperExtra, job.textLanguage,
+                                  job.recognizeText, job.triplets,   job.rowAssemblyFlag};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block b = DefaultBlock();
+    if (c.bits) {
+      SetRecogOptionWord(b.data(), c.bits);
+      b[kRecogTextLanguage] = c.language;
+      b[kRecogRerunMark] = c.rerun;
+      b[kRecogPartLinking] = c.linking;
+    }
+    CRecogPageList list;
+    list.Append(std::make_unique<CRecogPageItem>("Violin", 0, std::make_unique<CRecogPageList>()));
+    list.Append(std::make_unique<CRecogPageItem>(file, 1));
+    list.MeasurePaper();
+    CRecogPageSource source(list, b.data(), kScannerGreyLevel);
+    RecognitionJob program{};
+    ASSERT_EQ(source.GetRecognitionPage(&program, kPageListFirst), kPageListGroup);
+    ASSERT_EQ(source.GetRecognitionPage(&program, kPageListNext), kPageListPage);
+
+    const int linking = source.PartLinking();
+    EXPECT_EQ(linking, c.linking);
+    CFilePageList files("Violin", {file});
+    files.SetSettings(b.data());
+    b[kRecogPartLinking] = uint8_t(!b[kRecogPartLinking]);  // the list keeps its own copy
+    RecognitionJob tool{};
+    ASSERT_EQ(files.GetRecognitionPage(&tool, kPageListFirst), kPageListGroup);
+    ASSERT_EQ(files.GetRecognitionPage(&tool, kPageListNext), kPageListPage);
+    EXPECT_EQ(settingsOf(tool), settingsOf(program));
+    EXPECT_EQ(files.PartLinking(), linking);
+    EXPECT_EQ(tool.options, c.bits ? c.bits : RecogOptionWord(DefaultVezDocSettings()));
+  }
+  CFilePageList plain("Violin", {file});
+  RecognitionJob job{};
+  ASSERT_EQ(plain.GetRecognitionPage(&job, kPageListFirst), kPageListGroup);
+  ASSERT_EQ(plain.GetRecognitionPage(&job, kPageListNext), kPageListPage);
+  EXPECT_EQ(settingsOf(job), (std::array<int32_t, 6>{}));
+  EXPECT_EQ(plain.PartLinking(), 1);
 }
 
 // Resolutions outside 100..1200 dpi are offered for correction; the corrected value is what

@@ -19,7 +19,7 @@
 #include "common/tool_start.h"
 #include "images/image_files.h"
 #include "notescore/note_score.h"
-#include "platform/core/memory.h"
+#include "platform/core/memory_start.h"
 #include "recognize_tool.h"
 
 using namespace vuvoze;

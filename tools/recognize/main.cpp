@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "common/tool_start.h"
-#include "platform/core/memory.h"
+#include "platform/core/memory_start.h"
 #include "recognize_tool.h"
 
 int main(int argc, char** argv) {

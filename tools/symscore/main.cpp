@@ -16,7 +16,7 @@
 #include <string>
 
 #include "common/tool_start.h"
-#include "platform/core/memory.h"
+#include "platform/core/memory_start.h"
 #include "images/image_files.h"
 #include "pagegen/symbol_page.h"
 #include "recognition/classifiers/symbol_segmenter.h"

@@ -5,10 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace vuvoze {
 namespace {
 
@@ -189,18 +185,6 @@ void MemFailAfter(long count) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
   t.failAfter = count;
-}
-
-bool KeepLargeBuffersForReuse() {
-#if defined(__GLIBC__)
-  // Each call answers 1 when the value is accepted; a threshold set by hand also stops the
-  // library from moving the mmap threshold by itself.
-  const bool mapped = mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes) == 1;
-  const bool trimmed = mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes) == 1;
-  return mapped && trimmed;
-#else
-  return false;
-#endif
 }
 
 }  // namespace vuvoze
