@@ -57,10 +57,9 @@ add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG> QT_NO_KEYWORDS)
 # --- unity builds -------------------------------------------------------------------------
 # Parsing the headers is four fifths of compiling a typical source of ours (a store source is
 # 80,000 lines once the C++20 standard headers are in), so batches of eight sources compile in
-# about a third of the time of the same sources one by one. A name that two sources of a batch
-# both define at file scope (in an anonymous namespace or static) stops the build with a
-# redefinition error: give the helper a name of its own, or share the one definition through a
-# header, rather than taking the file out of the batch. The sanitizer and fuzz builds compile
+# about a third of the time of the same sources one by one. The batches are made at configure
+# time (vuvoze_unity_guard below), so that sources that define one name at file scope never
+# meet in a batch. The sanitizer and fuzz builds compile
 # every source on its own, so a source that only compiles beside its neighbours (a missing
 # include, an overload it borrows from one) still fails there.
 #
@@ -161,11 +160,14 @@ endfunction()
 
 # --- names that would meet in a unity batch ---------------------------------------------------
 # When sources of one target define the same name at file scope (a helper in an anonymous
-# namespace, a static, an overload of a free function), all but one of them are compiled on
-# their own, and so is a source that opens a namespace for the rest of the file (`using
-# namespace`): in a batch, a second definition would either stop the build or, worse, quietly
-# win an overload resolution meant for the file's own helper. The scan reads the lines that start in the first column, which is where
-# this code base puts its file-scope definitions.
+# namespace, a static, an overload of a free function), or one defines a name of its own that
+# another sees in a header, they go to different batches; a source that opens a namespace for
+# the rest of the file (`using namespace`) compiles on its own. In one batch, a second
+# definition would either stop the build or, worse, quietly win an overload resolution meant
+# for the file's own helper. Sharing a name costs nothing then: before, every source but one
+# that shared a name compiled on its own (210 of them in this tree). The scan
+# reads the lines that start in the first column, which is where this code base puts its
+# file-scope definitions.
 set(_VUVOZE_SCOPE_NAME_RE
   "^(template *<[^>]*> *)?((static|inline|constexpr|const|extern|struct|class|union|enum) +)*[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *(=|\\(|\\[|\\{|;|:[^:]|final|$)")
 
@@ -256,6 +258,13 @@ function(_vuvoze_unity_guard_target target)
   endif()
   get_target_property(_sources ${target} SOURCES)
   get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_size ${target} UNITY_BUILD_BATCH_SIZE)
+  if(NOT _size)
+    set(_size 8)
+  endif()
+  # Sources are numbered in the target's order; the batches keep that order.
+  set(_files)
+  set(_i 0)
   set(_all)
   set(_alone)
   foreach(_src IN LISTS _sources)
@@ -266,8 +275,9 @@ function(_vuvoze_unity_guard_target target)
       set(_src ${_dir}/${_src})
     endif()
     if(NOT EXISTS ${_src})
-      continue()
+      continue()  # generated: compiled on its own, as CMake does anyway
     endif()
+    list(APPEND _files ${_src})
     # A function that the source's headers declare, it defines for everyone; the rest of what
     # it defines at file scope is its own.
     _vuvoze_project_includes(${_src} _includes)
@@ -276,9 +286,10 @@ function(_vuvoze_unity_guard_target target)
       _vuvoze_header_names(${_inc} _more)
       list(APPEND _declared ${_more})
     endforeach()
+    list(REMOVE_DUPLICATES _declared)
     foreach(_name IN LISTS _declared)
       string(MAKE_C_IDENTIFIER "${_name}" _key)
-      set(_seen_in_header_${_key} ON)
+      list(APPEND _readers_${_key} ${_i})
     endforeach()
     _vuvoze_file_scope_names(${_src} _functions _names)
     if(_declared AND _functions)
@@ -287,39 +298,79 @@ function(_vuvoze_unity_guard_target target)
     list(APPEND _names ${_functions})
     foreach(_name IN LISTS _names)
       string(MAKE_C_IDENTIFIER "${_name}" _key)
-      list(APPEND _owners_${_key} ${_src})
+      list(APPEND _owners_${_key} ${_i})
       list(APPEND _all ${_key})
     endforeach()
     if("<using namespace>" IN_LIST _names)
-      list(APPEND _alone ${_src})
+      list(APPEND _alone ${_i})
     endif()
+    set(_clash_${_i})
+    math(EXPR _i "${_i} + 1")
   endforeach()
-  # A source's own name that another source sees in a header would be ambiguous there: the
-  # source compiles alone. Of the sources that share a name of their own, the first stays in
-  # its batch and the others compile alone. Afterwards no name has two owners among the
-  # batched sources.
+  # Two sources clash when both define a name of their own, or when one defines a name of its
+  # own that the other sees in a header (there the two would be ambiguous).
   list(REMOVE_DUPLICATES _all)
   foreach(_key IN LISTS _all)
-    set(_kept OFF)
-    if(_seen_in_header_${_key})
-      set(_kept ON)
+    set(_meet ${_owners_${_key}} ${_readers_${_key}})
+    list(REMOVE_DUPLICATES _meet)
+    list(LENGTH _meet _n)
+    if(_n LESS 2)
+      continue()
     endif()
     foreach(_owner IN LISTS _owners_${_key})
-      if(_owner IN_LIST _alone)
-        continue()
-      elseif(_kept)
-        list(APPEND _alone ${_owner})
-      else()
-        set(_kept ON)
-      endif()
+      list(APPEND _clash_${_owner} ${_meet})
+      foreach(_other IN LISTS _meet)
+        list(APPEND _clash_${_other} ${_owner})
+      endforeach()
     endforeach()
   endforeach()
-  if(_alone)
-    list(REMOVE_DUPLICATES _alone)
-    set_source_files_properties(${_alone} DIRECTORY ${_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    list(LENGTH _alone _n)
-    message(VERBOSE "${target}: ${_n} sources compiled on their own (names they share)")
+  # Each source joins the first batch that has room and holds none of the sources it clashes
+  # with; a source that opens a namespace for the rest of its file compiles on its own.
+  set(_batches 0)
+  set(_alone_files)
+  set(_i 0)
+  foreach(_src IN LISTS _files)
+    if(_i IN_LIST _alone)
+      list(APPEND _alone_files ${_src})
+    else()
+      set(_barred)
+      foreach(_other IN LISTS _clash_${_i})
+        if(NOT _other EQUAL _i AND DEFINED _batch_of_${_other})
+          list(APPEND _barred ${_batch_of_${_other}})
+        endif()
+      endforeach()
+      set(_b 0)
+      while(_b LESS _batches)
+        if(NOT _b IN_LIST _barred AND _filled_${_b} LESS _size)
+          break()
+        endif()
+        math(EXPR _b "${_b} + 1")
+      endwhile()
+      if(_b EQUAL _batches)
+        math(EXPR _batches "${_batches} + 1")
+        set(_filled_${_b} 0)
+        set(_members_${_b})
+      endif()
+      set(_batch_of_${_i} ${_b})
+      math(EXPR _filled_${_b} "${_filled_${_b}} + 1")
+      list(APPEND _members_${_b} ${_src})
+    endif()
+    math(EXPR _i "${_i} + 1")
+  endforeach()
+  # Batch names carry the target's: a source that two targets of a folder share keeps one name,
+  # and in the other target it meets only sources that the first found clear of it.
+  set_property(TARGET ${target} PROPERTY UNITY_BUILD_MODE GROUP)
+  set(_b 0)
+  while(_b LESS _batches)
+    set_source_files_properties(${_members_${_b}} DIRECTORY ${_dir} PROPERTIES UNITY_GROUP ${target}_${_b})
+    math(EXPR _b "${_b} + 1")
+  endwhile()
+  if(_alone_files)
+    set_source_files_properties(${_alone_files} DIRECTORY ${_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
+  list(LENGTH _alone_files _n)
+  list(LENGTH _files _f)
+  message(VERBOSE "${target}: ${_f} sources in ${_batches} batches, ${_n} on their own")
 endfunction()
 
 # Called once every target is defined.
