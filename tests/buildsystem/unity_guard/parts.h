@@ -8,5 +8,7 @@ int C();
 int D();
 int E();
 int F();
+int G();
+int H();
 
 }  // namespace guard

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace guard {
+
+constexpr int kWidth = 1;
+
+}  // namespace guard
