@@ -71,6 +71,12 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR VUVOZE_FUZZ OR VUVOZE_SANITIZE)
   set(CMAKE_UNITY_BUILD OFF)
 endif()
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+# In a batch every source but the first is an included file to GCC, which then warns about a
+# class of named linkage holding a type of the file's anonymous namespace: a warning about
+# headers, which the sources compiled on their own never give.
+if(CMAKE_UNITY_BUILD)
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 # --- precompiled headers ------------------------------------------------------------------
 # Off by default: on the build machines (virtual machines, where a page fault is dear) a
