@@ -130,7 +130,11 @@ bool CEMFDoc::NewFromMidi() {
   Ui().WaitCursor(false);
   BeginUndoHistory(store);
   ScoreMidi().RefreshScoreMidiOutputs(store, h);
-  if (!path.empty()) SetPathName(path);
+  // The score is named after the sequence, but a file of that name already there (an earlier
+  // conversion, or the user's own score) is never overwritten by a plain Save: the new score
+  // then has no file yet, and its first save asks where to go.
+  std::error_code exists;
+  if (!path.empty() && !std::filesystem::exists(std::filesystem::u8path(path), exists) && !exists) SetPathName(path);
   SetTitle(title);
   ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
   ScoreMidi().SetScoreMidDocModified(store, h, false);

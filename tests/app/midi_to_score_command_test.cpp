@@ -1,6 +1,9 @@
 // View > Convert MIDI to VEZ in the program: enabled in a MIDI window, its dialog's OK makes a
 // new score of the sequence, its Cancel leaves nothing behind.
 
+#include <filesystem>
+#include <fstream>
+
 #include <QMenu>
 #include <QMenuBar>
 
@@ -61,6 +64,36 @@ TEST_F(MidiToScoreCommandTest, OkMakesAScoreOfTheSequenceAndCancelLeavesNothing)
   EXPECT_EQ(CountStems(*score), 8);
   EXPECT_TRUE(score->IsModified());
   EXPECT_NE(CommandEnabled(), 1) << "not offered in a score window";
+}
+
+// The new score is named after the sequence (x.mid gives x.vez), but only while no file of that
+// name exists: a plain Save must never overwrite an earlier score of the same name.
+TEST_F(MidiToScoreCommandTest, TheScoreTakesTheSequencesNameUnlessAFileHoldsItAlready) {
+  ASSERT_TRUE(Start());
+  const std::filesystem::path midi = MakeEightQuarters();
+  const std::filesystem::path vez = std::filesystem::path(midi).replace_extension(".vez");
+  std::filesystem::remove(vez);
+  for (const bool fileThere : {false, true}) {
+    SCOPED_TRACE(fileThere ? "a file of that name exists" : "no file of that name");
+    if (fileThere) std::ofstream(vez) << "the user's own score";
+    auto* sequence = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(midi.string()));
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).accept(); }));
+    auto* score = dynamic_cast<CEMFDoc*>(App().GetActiveDocument());
+    ASSERT_NE(score, nullptr);
+    if (fileThere)
+      EXPECT_EQ(score->GetPathName(), "");
+    else
+      EXPECT_EQ(std::filesystem::path(score->GetPathName()), vez);
+    EXPECT_EQ(score->GetTitle(), vez.filename().string());
+    score->SetModifiedFlag(false);
+    score->OnCloseDocument();
+  }
+  std::ifstream in(vez);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "the user's own score");
+  std::filesystem::remove(vez);
 }
 
 }  // namespace
