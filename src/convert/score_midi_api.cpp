@@ -88,6 +88,7 @@ int IScoreMidi::ClearVoiceChannels(ScoreHeader*) { return 0; }
 int IScoreMidi::InitPartVoiceSettings(ScoreHeader*, int) { return 0; }
 int IScoreMidi::InitAllVoiceSettings(ScoreHeader*) { return 0; }
 int IScoreMidi::AssignVoiceChannels(ScoreHeader*) { return 0; }
+int IScoreMidi::FindFreeChannel(ScoreHeader*, int*, int*) { return 0; }
 int IScoreMidi::GetVoiceChannel(ScoreHeader*, int, int, int, int*, int*) { return 0; }
 int IScoreMidi::SetVoiceChannel(ScoreHeader*, int, int, int, int, int, bool) { return 0; }
 int IScoreMidi::SetVoiceProgram(ScoreHeader*, int, int, int, int) { return 0; }

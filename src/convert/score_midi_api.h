@@ -239,6 +239,8 @@ class IScoreMidi {
   virtual int InitAllVoiceSettings(ScoreHeader* h);
   // A free port and channel for every unlocked voice that holds notes.
   virtual int AssignVoiceChannels(ScoreHeader* h);
+  // A free port and channel (a new search of the score's pairs); 0 when none. Inert: 0.
+  virtual int FindFreeChannel(ScoreHeader* h, int* port, int* channel);
   // Device (an output device index) and channel of a voice (255: the staff's voice 0).
   virtual int GetVoiceChannel(ScoreHeader* h, int row, int staff, int voice, int* device, int* channel);
   // Puts voices on a port (isPort) or output device and channel.

@@ -248,6 +248,9 @@ int CScoreMidiService::ClearVoiceChannels(ScoreHeader* h) { return vuvoze::Clear
 int CScoreMidiService::InitPartVoiceSettings(ScoreHeader* h, int row) { return vuvoze::InitPartVoiceSettings(h, row); }
 int CScoreMidiService::InitAllVoiceSettings(ScoreHeader* h) { return vuvoze::InitAllVoiceSettings(h); }
 int CScoreMidiService::AssignVoiceChannels(ScoreHeader* h) { return vuvoze::AssignVoiceChannels(h); }
+int CScoreMidiService::FindFreeChannel(ScoreHeader* h, int* port, int* channel) {
+  return vuvoze::FindFreeChannel(h, port, channel);
+}
 int CScoreMidiService::GetVoiceChannel(ScoreHeader* h, int row, int staff, int voice, int* device, int* channel) {
   return vuvoze::GetVoiceChannel(h, row, staff, voice, device, channel);
 }

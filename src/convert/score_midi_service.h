@@ -82,6 +82,7 @@ class CScoreMidiService final : public IScoreMidi {
   int InitPartVoiceSettings(ScoreHeader* h, int row) override;
   int InitAllVoiceSettings(ScoreHeader* h) override;
   int AssignVoiceChannels(ScoreHeader* h) override;
+  int FindFreeChannel(ScoreHeader* h, int* port, int* channel) override;
   int GetVoiceChannel(ScoreHeader* h, int row, int staff, int voice, int* device, int* channel) override;
   int SetVoiceChannel(ScoreHeader* h, int row, int staff, int voice, int portOrDevice, int channel,
                       bool isPort) override;

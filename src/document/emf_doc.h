@@ -203,6 +203,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
 
   // IScoreDocument
   CScoreStore* GetScoreStore() const override { return m_pStore; }
+  bool ChangeScoreTempo(int tempo) override {
+    SetScoreTempo(tempo, 0);
+    return true;
+  }
   CScoreEditor* GetScoreEditor() const override { return m_pEditor.get(); }
   ScoreHeader* GetEditorHeader() const override { return m_pEditor ? m_pEditor->m_pHeader : nullptr; }
 

@@ -28,6 +28,9 @@ class IScoreDocument {
   virtual CScoreEditor* GetScoreEditor() const = 0;
   // The header version that editor works on; null without an editor.
   virtual ScoreHeader* GetEditorHeader() const = 0;
+  // Gives the score a new initial tempo (quarter notes a minute) with its sequence made
+  // again and its views told; false when the document cannot.
+  virtual bool ChangeScoreTempo(int) { return false; }
 };
 
 // The first open score document whose editor works on h; null when none (a work copy of a

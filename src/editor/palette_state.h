@@ -70,6 +70,10 @@ class IPaletteControl : public IPaletteState {
   virtual void SetCustomTimeSignature(int numerator, int denominator) = 0;
   virtual void SetCustomGroup(int count, int timeBase) = 0;
   virtual void SetMultiRestCount(int measures) = 0;
+  // The custom time signature and rhythmic group as the palette's dialogs keep them; the
+  // values given stay when the palettes keep none.
+  virtual void GetCustomTimeSignature(int* numerator, int* denominator) const { (void)numerator, (void)denominator; }
+  virtual void GetCustomGroup(int* count, int* timeBase) const { (void)count, (void)timeBase; }
 };
 
 // True in Edit Shape mode for the kinds of records that can be reshaped there.

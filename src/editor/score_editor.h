@@ -157,6 +157,27 @@ class CScoreEditor : public CScoreContext {
   // Whether the palettes hold the tool (or option) selected and enabled; false without them.
   bool IsPaletteToolActive(int id) const;
 
+  // ---- the signature, barline and joining families ---------------------------------------------
+  // Each is a FamilyRoutine: the tool id and the rectangle of the action (its top-left corner
+  // the page point of a click; a dragged range keeps the corner it was dragged from first);
+  // one undo step each; a ToolResult.
+  //   clef_tool.cpp            clefs (the percussion clef moves the staff onto the drum channel)
+  //   key_signature_tool.cpp   key signatures across the system
+  //   time_signature_tool.cpp  time signatures across the system, the tempo of a 2/4 opening
+  //   tie_tool.cpp             "Tie", "Multiple Tie"
+  //   slur_tool.cpp            slurs over the chords of a dragged range
+  //   tuplet_tool.cpp          tuplets of the stems in a dragged rectangle (also without a view)
+  int ApplyClefTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyKeySignatureTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyTieTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplySlurTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyTupletTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // True when a signature of the kind `tag` edited at page x of the row's staff stays within
+  // its system: the row stands on the last system of its score-part, or a later signature of
+  // the kind on the staff (x left of the last one's left edge) bounds what it reaches.
+  bool IsLocalSignatureChange(int row, int x, uint32_t tag);
+
   // ---- Delete Any (symbol_hiding.cpp) ---------------------------------------------------------
   // Whatever symbol lies under the page point of row 0's staff is removed, groups as a
   // whole; a ToolResult.
@@ -210,6 +231,14 @@ class CScoreEditor : public CScoreContext {
   unsigned m_nPressButtons = kMouseLeft;
 
  private:
+  // The undo scope of a signature edit at page x: the system, or the whole score.
+  int SignatureUndoScope(int x, uint32_t tag);
+  // The Edit Shape write-back of a record that keeps its own place: true when the caught
+  // record's move is accepted; a refused move gives it its press-time rectangle back.
+  bool RestoreRefusedShapeMove();
+  // Sets the hidden flag of the record of `tag` nearest page x on every staff of row 0's
+  // system (row 0 is put back).
+  void HideSystemRecordsAtX(uint32_t tag, int x);
   // The undo scope that a barline's move reaches: the whole score when stems are linked
   // across barlines in the system, else the system.
   int BarlineMoveScope();

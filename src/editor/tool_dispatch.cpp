@@ -80,6 +80,12 @@ const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {
     };
     enter("notes and rests", &CScoreEditor::ApplyNoteTool);
     enter("accidentals", &CScoreEditor::ApplyAccidentalTool);
+    enter("clefs", &CScoreEditor::ApplyClefTool);
+    enter("key signatures", &CScoreEditor::ApplyKeySignatureTool);
+    enter("time signatures", &CScoreEditor::ApplyTimeSignatureTool);
+    enter("ties", &CScoreEditor::ApplyTieTool);
+    enter("slurs", &CScoreEditor::ApplySlurTool);
+    enter("tuplets", &CScoreEditor::ApplyTupletTool);
     return f;
   }();
   return families;

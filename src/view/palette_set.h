@@ -108,6 +108,14 @@ class CPaletteSet final : public IPaletteControl {
     m_params.groupValue = int16_t(timeBase);
   }
   void SetMultiRestCount(int measures) override { m_params.multiRestCount = int16_t(measures); }
+  void GetCustomTimeSignature(int* numerator, int* denominator) const override {
+    *numerator = m_params.timeSigNumerator;
+    *denominator = m_params.timeSigDenominator;
+  }
+  void GetCustomGroup(int* count, int* timeBase) const override {
+    *count = m_params.groupDivisions;
+    *timeBase = m_params.groupValue;
+  }
 
   // Asks the parameters of a tool that has them (multiple-measure rest, custom time
   // signature, custom rhythmic group) when it was just selected and the state is not being

@@ -1,0 +1,107 @@
+// The time-signature tools: eight meters and a custom one entered across the staves of a
+// system, changed, deleted and moved. The store realigns the measures after the signature and
+// brings the sequence up to date; when the opening meter of the score-part turns into 2/4 or
+// out of it, the score's tempo follows, so that a 2/4 counted in halves plays as fast as before.
+
+#include "editor/barline_layout.h"
+#include "editor/palette_state.h"
+#include "editor/score_editor.h"
+#include "document/score_lookup.h"
+#include "store/record_walk.h"
+#include "store/signatures.h"
+#include "store/staff_scanners.h"
+#include "store/store.h"
+#include "store/undo_history.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr uint32_t kTagTime = MakeTag("tmsg");
+constexpr int kToolCustomTime = 16497;
+constexpr int kTimeHidden = 2;  // the flags of a hidden time signature
+
+struct TimeTool {
+  int id, numerator, denominator;
+};
+// A numerator of 0 stands for the common-time and cut-time symbols.
+constexpr TimeTool kTimeTools[] = {
+    {16474, 0, 4}, {16475, 0, 2}, {16476, 2, 2}, {16477, 2, 4},
+    {16478, 3, 4}, {16479, 4, 4}, {16480, 3, 8}, {16481, 6, 8},
+};
+
+// The opening meter as the scanner gives it: denominator in the high byte, numerator low.
+bool IsTwoFour(int meter) { return (meter >> 8) == 4 && (meter & 0x0F) == 2; }
+
+}  // namespace
+
+static bool TimeToolMeter(int toolId, const IPaletteControl* palettes, int* numerator, int* denominator) {
+  for (const TimeTool& t : kTimeTools)
+    if (t.id == toolId) {
+      *numerator = t.numerator;
+      *denominator = t.denominator;
+      return true;
+    }
+  if (toolId != kToolCustomTime) return false;
+  *numerator = 4;
+  *denominator = 4;
+  if (palettes) palettes->GetCustomTimeSignature(numerator, denominator);
+  return *denominator > 0;
+}
+
+static int ScaledTempoForMeter(int tempo, int before, int after) {
+  if (IsTwoFour(before) && !IsTwoFour(after)) return 2 * tempo;
+  if (IsTwoFour(after) && !IsTwoFour(before)) return tempo / 2;
+  return tempo;
+}
+
+int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRatio*) {
+  int numerator = 0, denominator = 0;
+  if (!TimeToolMeter(toolId, m_pPalettes, &numerator, &denominator)) return kToolNothing;
+  const uint32_t mode = GetPaletteMode();
+  const uint32_t editMode = mode & kEditModeMask;
+  const Point point{rect->left, rect->top};
+  ScoreHeader* h = GetScore();
+  if (editMode == kModeEditShape && m_nShapeItem < 0) return kToolNothing;
+  const int before = CStaffScanner(this, kEditRow).GetInitialTimeSignature();
+
+  BeginUndo(SignatureUndoScope(point.x, kTagTime));
+  int result = kToolNothing;
+  switch (editMode) {
+    case kModeInsert: {
+      const int at = InsertTimeSignature(h, point, numerator, denominator,
+                                         (mode & kModeHiddenSymbols) ? kTimeHidden : 0);
+      const SymbolRecord* r = at >= 0 ? RecordAt(GetStaffBlock(kEditRow), at) : nullptr;
+      if (r && r->m_dwTag == kTagTime) result = kToolChangedAll;
+      break;
+    }
+    case kModeChange: {
+      const int at = ChangeTimeSignature(h, point, numerator, denominator, 0);
+      if (at < 0) break;
+      RelayoutSystemTimeSignatures(*this, at);
+      result = kToolChangedAll;
+      break;
+    }
+    case kModeDeleteGroup:
+      if (DeleteTimeSignaturesAt(h, point) >= 0) result = kToolChangedAll;
+      break;
+    case kModeEditShape:
+      RestoreRefusedShapeMove();
+      result = kToolChangedAll;
+      break;
+    default:
+      break;
+  }
+  EndUndo(result != kToolNothing);
+
+  const int after = CStaffScanner(this, kEditRow).GetInitialTimeSignature();
+  if (after != before) {
+    const int tempo = GetScore()->m_nTempo;
+    const int scaled = ScaledTempoForMeter(tempo, before, after);
+    if (scaled != tempo)
+      if (IScoreDocument* doc = FindScoreDocument(GetScore())) doc->ChangeScoreTempo(scaled);
+  }
+  return result;
+}
+
+}  // namespace vuvoze
