@@ -129,7 +129,8 @@ class CScoreEditor : public CScoreContext {
 
   // ---- the palette families (tool_dispatch.cpp) ---------------------------------------------
   // A palette action at *rect (page units of row 0's page; its top-left corner is the point
-  // of the action), run as one undo step with the beams and the staff's sequence brought up
+  // of the action; a band the view hands over keeps its top below its bottom when it was
+  // dragged upwards), run as one undo step with the beams and the staff's sequence brought up
   // to date afterwards. rect out: the area to redraw (empty: the whole view). True when
   // something changed.
   bool ApplyToolAndUpdate(int toolId, Rect* rect, const CZoomRatio* zoom);

@@ -523,9 +523,13 @@ void CEMFView::Release(QMouseEvent* e) {
   }
   if (m_bBandActive) {
     const Rect band = BandPageRect();
+    // The tools that bend to a side learn which way the band was dragged: a band dragged
+    // upwards reaches them with its top below its bottom.
+    const bool upwards = m_tracker.m_rect.top > m_tracker.m_rect.bottom;
     m_tracker.End(true);
     m_bBandActive = false;
-    if (m_dwToolClass & kPressAppliesTool) InsertAtRect(band);
+    if (m_dwToolClass & kPressAppliesTool)
+      InsertAtRect(upwards ? Rect{band.left, band.bottom, band.right, band.top} : band);
     if (m_dwToolClass & kPressSelectsAtEnd) SelectInRect({0, 0, 0, 0}, !(e->modifiers() & Qt::ControlModifier));
     if (!(m_dwToolClass & kPressKeepsBand)) {
       if (m_dwToolClass & kPressSelectsLive) FixTupletSelection(*ed, kEditRow);
