@@ -14,6 +14,7 @@
 #include "editor/score_editor.h"
 #include "editor/signature_layout.h"
 #include "notation/symbol_extents.h"
+#include "store/measure_numbers.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
@@ -61,6 +62,16 @@ bool CScoreEditor::IsLocalSignatureChange(int row, int x, uint32_t tag) {
     return true;
   });
   return any && x - block->m_rcStaff.left < lastLeft;
+}
+
+void CScoreEditor::SettleSystemEdit() {
+  ScoreHeader* h = GetScore();
+  IScoreMidi& midi = ScoreMidi();
+  const bool held = midi.EnableMidiSync(true);
+  midi.UpdateMidiForSystem(h, kEditRow, vuvoze::GetSystemIndex(h, kEditRow), vuvoze::GetPageIndex(h, kEditRow),
+                           vuvoze::GetPartIndex(h, kEditRow));
+  midi.EnableMidiSync(held);
+  RenumberMeasures(h, vuvoze::GetPartIndex(h, kEditRow));
 }
 
 int CScoreEditor::SignatureUndoScope(int x, uint32_t tag) {
@@ -150,11 +161,17 @@ int CScoreEditor::ApplyClefTool(int toolId, Rect* rect, const CZoomRatio*) {
         int freePort = 0, freeChannel = 0;
         wanted = midi.FindFreeChannel(h, &freePort, &freeChannel) ? freeChannel : 0;
       }
-      if (midi.SetVoiceChannel(h, kEditRow, partStaff, kAllVoicesOfStaff, device, wanted, false))
+      if (midi.SetVoiceChannel(h, kEditRow, partStaff, kAllVoicesOfStaff, device, wanted, false)) {
+        // The dispatcher holds the sequence back while a tool runs; the channels of a whole
+        // score-part cannot wait for its update of one staff.
+        const bool held = midi.EnableMidiSync(true);
         midi.UpdateMidiForScorePart(h, kEditRow, vuvoze::GetPartIndex(h, kEditRow));
+        midi.EnableMidiSync(held);
+      }
     }
     result = kToolChangedAll;
   }
+  if (result != kToolNothing) SettleSystemEdit();
   EndUndo(result != kToolNothing);
   return result;
 }

@@ -74,6 +74,7 @@ int CScoreEditor::ApplyKeySignatureTool(int toolId, Rect* rect, const CZoomRatio
     default:
       break;
   }
+  if (result != kToolNothing) SettleSystemEdit();
   EndUndo(result != kToolNothing);
   return result;
 }

@@ -92,6 +92,7 @@ int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRati
     default:
       break;
   }
+  if (result != kToolNothing) SettleSystemEdit();
   EndUndo(result != kToolNothing);
 
   const int after = CStaffScanner(this, kEditRow).GetInitialTimeSignature();

@@ -20,11 +20,12 @@
 #include "convert/score_midi_service.h"
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
+#include "document/undo_temp_files.h"
 #include "document/vez_file.h"
 #include "editor/store_services.h"
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
-#include "store/measure_numbers.h"
+#include "store/barlines.h"
 #include "store/record_walk.h"
 #include "store/score_editor_bridge.h"
 #include "store/store.h"
@@ -34,11 +35,18 @@
 
 namespace vuvoze::test {
 
+// Public, so that the tables of cases can reach the fixture.
 class ToolEditing : public ::testing::Test {
- protected:
-  ToolEditing() : m_previousMidi(SetScoreMidi(&m_midi)), m_previousEditor(InstallEditorStoreServices()) {}
+ public:
+  // Whole-score undo steps keep their snapshots in files, as the program keeps them.
+  ToolEditing()
+      : m_previousMidi(SetScoreMidi(&m_midi)),
+        m_previousEditor(InstallEditorStoreServices()),
+        m_undoFiles(MakeTempDir("tool undo")),
+        m_previousUndoFiles(SetScoreUndoFiles(&m_undoFiles)) {}
   ~ToolEditing() override {
     m_harness.reset();
+    SetScoreUndoFiles(m_previousUndoFiles);
     SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
@@ -56,9 +64,11 @@ class ToolEditing : public ::testing::Test {
     m_view->SetZoom(kZoom100 - 1);
     m_view->ScrollToDevicePoint(0, 0);
     ViewHarness::Pump();
-    // The fixture is written with provisional measure numbers; a redo numbers the measures
-    // again, so the score starts numbered as the program numbers it.
-    ASSERT_EQ(RenumberMeasures(H(), 0), 1);
+    // The fixture is written with provisional measure numbers and barlines that stop at each
+    // staff; an undo or redo of a system joins the barlines and numbers the measures again, so
+    // the score starts as the program leaves a system.
+    ASSERT_TRUE(Enter(0));
+    ASSERT_EQ(UpdateBarlines(H(), kDepthSystem, true), 0);
     ASSERT_TRUE(Enter(0));
   }
 
@@ -183,6 +193,8 @@ class ToolEditing : public ::testing::Test {
   CScoreMidiService m_midi;
   IScoreMidi* m_previousMidi;
   IScoreEditorBridge* m_previousEditor;
+  CScoreUndoTempFiles m_undoFiles;
+  IScoreUndoFiles* m_previousUndoFiles;
   std::filesystem::path m_dir, m_path;
   std::unique_ptr<ViewHarness> m_harness = std::make_unique<ViewHarness>();
   CEMFView* m_view = nullptr;

@@ -1,0 +1,275 @@
+// The clef, key-signature and time-signature tools used with the mouse in the score view: what
+// each writes in Insert, Change, Delete by Group and Edit Shape, on which staves, and what the
+// sequence plays afterwards; each one undo step that Undo and Redo take back and bring again
+// byte for byte.
+
+#include <functional>
+#include <set>
+
+#include "editor/score_editor.h"
+#include "view/tool_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t kTagClef = MakeTag("clef"), kTagKey = MakeTag("kysg"), kTagTime = MakeTag("tmsg");
+constexpr int kToolTreble = 16447, kToolBass = 16448, kToolPercussion = 16553;
+constexpr int kToolCMajor = 16482, kToolDMajor = 16484, kToolFMajor = 16490;
+constexpr int kToolTwoFour = 16477, kToolThreeFour = 16478, kToolCustomTime = 16497;
+constexpr int kTrebleTrack = 1;
+
+std::vector<int> Keys(const std::vector<SmfNote>& notes, int track) {
+  std::vector<int> keys;
+  for (const SmfNote& n : notes)
+    if (n.track == track) keys.push_back(n.key);
+  return keys;
+}
+
+class SignatureTools : public ToolEditing {
+ public:
+  // A page x in the second measure of the treble staff, before its first chord.
+  int AfterBarline() { return PageRect(Nth(MakeTag("barl"))).right + 15; }
+  Point CentreOf(uint32_t tag, int n = 0) {
+    const Rect r = PageRect(Nth(tag, n));
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // The time signatures the sequence holds: (tick, numerator) pairs.
+  std::vector<std::pair<int64_t, int>> Meters() {
+    std::vector<std::pair<int64_t, int>> out;
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return out;
+    const SmfFile f = ReadSmf(bytes);
+    for (const auto& track : f.tracks)
+      for (const SmfEvent& e : track)
+        if (e.bytes.size() >= 3 && e.bytes[0] == 0xFF && e.bytes[1] == 0x58)
+          out.push_back({e.time * 96 / f.division, e.bytes[2]});
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+struct Case {
+  const char* what;
+  uint32_t mode;
+  int tool;
+  std::function<Point(SignatureTools&)> at;  // where the click goes (row 0 on the treble staff)
+  std::function<void(SignatureTools&, const std::vector<SmfNote>& before)> check;
+};
+
+void RunCases(SignatureTools& f, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    f.Enter(0);
+    const std::string before = f.Bytes();
+    const std::vector<SmfNote> played = f.Played();
+    f.Use(c.mode, c.tool);
+    f.Click(c.at(f));
+    const std::string after = f.Bytes();
+    EXPECT_FALSE(after == before) << c.what << ": nothing changed";
+    c.check(f, played);
+    f.ExpectOneUndoStep(before, after, c.what);
+  }
+}
+
+TEST_F(SignatureTools, ClefToolsInsertChangeAndDeleteClefsAndTheSequencePlaysTheNewPitches) {
+  const int t = kEditTrebleTop;
+  const std::vector<Case> cases = {
+      {"a bass clef inserted in the second measure", kModeInsert, kToolBass,
+       [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 20}; },
+       [&](SignatureTools& f, const std::vector<SmfNote>& before) {
+         EXPECT_EQ(f.Count(0, kTagClef), 2);
+         EXPECT_EQ(f.Count(1, kTagClef), 1) << "one staff only";
+         const SymbolRecord* clef = f.At(f.Nth(kTagClef, 1));
+         EXPECT_EQ(RecU8(clef, 16) & 0x7F, 2);
+         EXPECT_TRUE(RecU8(clef, 16) & 0x80) << "a clef change";
+         // The first measure sounds as before; the notes after the clef a sixth lower or more.
+         const std::vector<int> was = Keys(before, kTrebleTrack), now = Keys(f.Played(), kTrebleTrack);
+         ASSERT_EQ(now.size(), was.size());
+         EXPECT_EQ(now.front(), was.front());
+         EXPECT_LT(now.back(), was.back() - 8);
+       }},
+      {"the leading treble clef changed to a bass clef", kModeChange, kToolBass,
+       [&](SignatureTools& f) { return f.CentreOf(kTagClef); },
+       [&](SignatureTools& f, const std::vector<SmfNote>& before) {
+         EXPECT_EQ(f.Count(0, kTagClef), 1);
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagClef)), 16) & 0x7F, 2);
+         const std::vector<int> was = Keys(before, kTrebleTrack), now = Keys(f.Played(), kTrebleTrack);
+         ASSERT_EQ(now.size(), was.size());
+         for (size_t k = 0; k < now.size(); ++k) EXPECT_LT(now[k], was[k] - 8) << k;
+       }},
+      {"the leading clef deleted", kModeDeleteGroup, kToolTreble,
+       [&](SignatureTools& f) { return f.CentreOf(kTagClef); },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) { EXPECT_EQ(f.Count(0, kTagClef), 0); }},
+  };
+  RunCases(*this, cases);
+}
+
+TEST_F(SignatureTools, APercussionClefMovesTheStaffsVoicesToTheDrumChannelAndBackAgain) {
+  auto channels = [&] {
+    std::set<int> c;
+    for (const SmfNote& n : Played())
+      if (n.track == kTrebleTrack) c.insert(n.channel);
+    return c;
+  };
+  ASSERT_FALSE(channels().count(9));
+  const std::string before = Bytes();
+  Use(kModeChange, kToolPercussion);
+  Click(CentreOf(kTagClef));
+  EXPECT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 10);
+  if (getenv("DBG")) {
+    int d = -5, ch = -5;
+    const int ok = m_midi.GetVoiceChannel(H(), kEditRow, Ed().GetStaffPart(kEditRow, 0), 255, &d, &ch);
+    printf("part staff %d ok %d device %d channel %d\n", Ed().GetStaffPart(kEditRow, 0), ok, d, ch);
+    for (const SmfNote& n : Played()) printf(" %d/t%d/c%d", n.key, n.track, n.channel);
+    printf("\n");
+  }
+  EXPECT_EQ(channels(), std::set<int>{9});
+  // The bass staff keeps its channel.
+  for (const SmfNote& n : Played())
+    if (n.track != kTrebleTrack) EXPECT_NE(n.channel, 9);
+  // Back to a treble clef: off the drum channel.
+  Use(kModeChange, kToolTreble);
+  Click(CentreOf(kTagClef));
+  EXPECT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 1);
+  EXPECT_FALSE(channels().count(9));
+  // Each change is one whole-score undo step: Undo puts the percussion clef back.
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  EXPECT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 10);
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  EXPECT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 1);
+  EXPECT_FALSE(Doc().CanEditUndo());
+}
+
+// A whole-score undo step keeps the staves, not the voices' channels of the score-parts: after
+// the percussion clef is undone the staff still plays on the drum channel. Open fault.
+TEST_F(SignatureTools, DISABLED_UndoingAPercussionClefGivesTheStaffItsChannelBack) {
+  const std::string before = Bytes();
+  Use(kModeChange, kToolPercussion);
+  Click(CentreOf(kTagClef));
+  ASSERT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 10);
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+  for (const SmfNote& n : Played()) EXPECT_NE(n.channel, 9);
+}
+
+TEST_F(SignatureTools, AClefInHiddenSymbolsModeIsHiddenAndAMisplacedPercussionClefIsRefused) {
+  m_harness->Palettes().SetMode(kModeHiddenSymbols, kModeHiddenSymbols);
+  Use(kModeInsert, kToolBass);
+  Click({AfterBarline(), kEditTrebleTop + 20});
+  ASSERT_EQ(Count(0, kTagClef), 2);
+  EXPECT_TRUE(At(Nth(kTagClef, 1))->m_bFlags & kRecordHidden);
+  // A percussion clef stands only at a staff's start: in the middle nothing happens, and no
+  // undo step is left.
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  const std::string before = Bytes();
+  Use(kModeInsert, kToolPercussion);
+  Click({1500, kEditTrebleTop + 40});
+  EXPECT_TRUE(Bytes() == before);
+  EXPECT_FALSE(Doc().CanEditUndo());
+}
+
+TEST_F(SignatureTools, KeyToolsWriteTheNaturalsOfAKeyWithFewerSharpsAndTheSequencePlaysTheNewKey) {
+  const int t = kEditTrebleTop;
+  const std::vector<Case> cases = {
+      {"C major after one sharp writes its natural on both staves", kModeInsert, kToolCMajor,
+       [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 40}; },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+         for (int staff : {0, 1}) {
+           ASSERT_EQ(f.Count(staff, kTagKey), 2) << staff;
+           f.Enter(staff);
+           const SymbolRecord* key = f.At(f.Nth(kTagKey, 1));
+           EXPECT_EQ(RecU8(key, 21), 0) << staff;
+           EXPECT_EQ(RecU8(key, 19), 1) << staff << ": the natural of the F sharp";
+           f.Enter(0);
+         }
+       }},
+      {"D major after one sharp: a C sharp in the second measure", kModeInsert, kToolDMajor,
+       [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 40}; },
+       [&](SignatureTools& f, const std::vector<SmfNote>& before) {
+         const SymbolRecord* key = f.At(f.Nth(kTagKey, 1));
+         EXPECT_EQ(RecU8(key, 20), 0x10);
+         EXPECT_EQ(RecU8(key, 21), 2);
+         EXPECT_EQ(RecU8(key, 19), 0) << "no natural";
+         // The treble's C5 of the second measure (72) is a C sharp now.
+         const std::vector<int> was = Keys(before, kTrebleTrack), now = Keys(f.Played(), kTrebleTrack);
+         ASSERT_EQ(now.size(), was.size());
+         EXPECT_EQ(std::count(was.begin(), was.end(), 73) + 1, std::count(now.begin(), now.end(), 73));
+       }},
+      {"the treble's key changed to F major (a staff's own key, as of a transposing part)", kModeChange,
+       kToolFMajor, [&](SignatureTools& f) { return f.CentreOf(kTagKey); },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+         const SymbolRecord* key = f.At(f.Nth(kTagKey));
+         EXPECT_EQ(RecU8(key, 20), 0x01);
+         EXPECT_EQ(RecU8(key, 21), 1);
+         f.Enter(1);
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagKey)), 20), 0x10) << "the bass staff keeps its key";
+         f.Enter(0);
+       }},
+      {"the leading key deleted on both staves", kModeDeleteGroup, kToolCMajor,
+       [&](SignatureTools& f) { return f.CentreOf(kTagKey); },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+         EXPECT_EQ(f.Count(0, kTagKey), 0);
+         EXPECT_EQ(f.Count(1, kTagKey), 0);
+       }},
+  };
+  RunCases(*this, cases);
+}
+
+TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningScalesTheTempo) {
+  const int t = kEditTrebleTop;
+  ASSERT_EQ(Meters().size(), 1u);
+  const std::vector<Case> cases = {
+      {"3/4 inserted in the second measure on both staves", kModeInsert, kToolThreeFour,
+       [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 40}; },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+         for (int staff : {0, 1}) {
+           ASSERT_EQ(f.Count(staff, kTagTime), 2) << staff;
+           f.Enter(staff);
+           EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 18), 3) << staff;
+           EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 19), 4) << staff;
+           f.Enter(0);
+         }
+         // The sequence changes meter where the second measure begins.
+         const auto meters = f.Meters();
+         ASSERT_EQ(meters.size(), 2u);
+         EXPECT_EQ(meters[0].second, 4);
+         EXPECT_GT(meters[1].first, 0);
+         EXPECT_EQ(meters[1].second, 3);
+       }},
+      {"the custom meter of the palette's dialog", kModeInsert, kToolCustomTime,
+       [&](SignatureTools& f) {
+         f.m_harness->Palettes().SetCustomTimeSignature(5, 8);
+         return Point{f.AfterBarline(), t + 40};
+       },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 18), 5);
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 19), 8);
+       }},
+      {"the opening time deleted on both staves", kModeDeleteGroup, kToolThreeFour,
+       [&](SignatureTools& f) { return f.CentreOf(kTagTime); },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+         EXPECT_EQ(f.Count(0, kTagTime), 0);
+         EXPECT_EQ(f.Count(1, kTagTime), 0);
+       }},
+  };
+  RunCases(*this, cases);
+
+  // The opening 4/4 changed to 2/4 halves the tempo, and back to 3/4 doubles it again.
+  H()->m_nTempo = 120;
+  const int tempo = 120;
+  Use(kModeChange, kToolTwoFour);
+  Click(CentreOf(kTagTime));
+  EXPECT_EQ(RecU8(At(Nth(kTagTime)), 18), 2);
+  EXPECT_EQ(H()->m_nTempo, tempo / 2);
+  Use(kModeChange, kToolThreeFour);
+  Click(CentreOf(kTagTime));
+  EXPECT_EQ(RecU8(At(Nth(kTagTime)), 18), 3);
+  EXPECT_EQ(H()->m_nTempo, tempo);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
