@@ -118,6 +118,7 @@ constexpr StringEntry kStrings[] = {
      "HINTS\n\n1. All VEZ objects entered in this mode become hidden.\n2. To switch hidden state of any existing "
      "object click the object without any symbol active\n    on Symbol Palettes (press Esc to deactivate any "
      "symbol).\n3. To change hidden symbols color choose \"Options->Define Colors->Hidden Symbols\"\n    from menu."},
+    {134, "This is the last barline in system.\nTry the first barline in next system."},
     {135, "Settings\nTransp\n0"},
     {144,
      "Drum clef may be placed only in the first staff of voice.\nSo it is impossible to make any changes of drum clef "

@@ -33,10 +33,13 @@
 #include "structure/score_dialogs_qt.h"
 #include "structure/step_drawing_dlg.h"
 #include "structure/text_style_dlg.h"
+#include "view/repeats_dlg.h"
 
 namespace vuvoze {
 
 namespace {
+
+CQtRepeatsDialog g_QtRepeatsDialog;
 
 constexpr uint32_t kIdsDoNotDisplay = 30;  // "Do not display this dialog box in the future"
 constexpr uint32_t kIdsAppTitle = 57344;
@@ -179,6 +182,8 @@ void CProgramServices::Install() {
   // Chord dialog, which keeps the edit sheet's diagram clipboard for the run.
   m_pGuitarChordDialog = std::make_unique<CQtGuitarChordDialog>();
   m_pPreviousGuitarChordDialog = g_GuitarChordDialog.Install(m_pGuitarChordDialog.get());
+  // The start of an alternative ending asks its passes in the Repeats dialog.
+  m_pPreviousRepeatsDialog = g_RepeatsDialog.Install(&g_QtRepeatsDialog);
   // Step drawing stops at each record drawn and shows it.
   m_pPreviousStepDrawingTrace = g_StepDrawingTrace.Install(&g_DialogStepDrawingTrace);
   // MIDI thru plays on the channel of the staff under the mouse, to the profile's outputs
@@ -208,6 +213,7 @@ void CProgramServices::Remove() {
   g_TextStyleDialog.Install(m_pPreviousTextStyleDialog);
   g_GuitarChordDialog.Install(m_pPreviousGuitarChordDialog);
   m_pGuitarChordDialog.reset();
+  g_RepeatsDialog.Install(m_pPreviousRepeatsDialog);
   SetScoreControllerBridge(m_pPreviousControllers);
   SetScoreMidi(m_pPreviousScoreMidi);
   m_pScoreMidi.reset();

@@ -24,6 +24,7 @@ class CGhostscriptPdfConverter;
 class IScoreDialogs;
 class ITextStyleDialog;
 class IGuitarChordDialog;
+class IRepeatsDialog;
 class CQtGuitarChordDialog;
 class IStepDrawingTrace;
 class IRecognitionDialogs;
@@ -74,6 +75,7 @@ class CProgramServices {
   ITextStyleDialog* m_pPreviousTextStyleDialog = nullptr;
   std::unique_ptr<CQtGuitarChordDialog> m_pGuitarChordDialog;
   IGuitarChordDialog* m_pPreviousGuitarChordDialog = nullptr;
+  IRepeatsDialog* m_pPreviousRepeatsDialog = nullptr;
   IStepDrawingTrace* m_pPreviousStepDrawingTrace = nullptr;
   std::unique_ptr<CScoreThru> m_pThru;
   IMidiThruForwarder* m_pPreviousThru = nullptr;

@@ -168,12 +168,22 @@ class CScoreEditor : public CScoreContext {
   //   tie_tool.cpp             "Tie", "Multiple Tie"
   //   slur_tool.cpp            slurs over the chords of a dragged range
   //   tuplet_tool.cpp          tuplets of the stems in a dragged rectangle (also without a view)
+  //   barline_tool.cpp         barlines across the system
+  //   repeat_mark_tool.cpp     D.C., D.S., Fine, Segno, Coda and the measure repeat
+  //   ending_tool.cpp          the start and end of alternative endings (also without a view)
   int ApplyClefTool(int toolId, Rect* rect, const CZoomRatio* zoom);
   int ApplyKeySignatureTool(int toolId, Rect* rect, const CZoomRatio* zoom);
   int ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRatio* zoom);
   int ApplyTieTool(int toolId, Rect* rect, const CZoomRatio* zoom);
   int ApplySlurTool(int toolId, Rect* rect, const CZoomRatio* zoom);
   int ApplyTupletTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyBarlineTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyRepeatMarkTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyEndingTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // The barline whose ending handle (a square of half the staff height at the top right of a
+  // barline where an ending starts) holds the page point, on the first staves of row 0's
+  // page: (system index << 16) | its offset; 0 when none.
+  int FindEndingHandle(int x, int y);
   // True when a signature of the kind `tag` edited at page x of the row's staff stays within
   // its system: the row stands on the last system of its score-part, or a later signature of
   // the kind on the staff (x left of the last one's left edge) bounds what it reaches.

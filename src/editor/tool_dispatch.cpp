@@ -86,6 +86,9 @@ const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {
     enter("ties", &CScoreEditor::ApplyTieTool);
     enter("slurs", &CScoreEditor::ApplySlurTool);
     enter("tuplets", &CScoreEditor::ApplyTupletTool);
+    enter("barlines", &CScoreEditor::ApplyBarlineTool);
+    enter("repeat marks", &CScoreEditor::ApplyRepeatMarkTool);
+    enter("endings", &CScoreEditor::ApplyEndingTool);
     return f;
   }();
   return families;
