@@ -14,7 +14,7 @@
 #include "editor/score_editor.h"
 #include "editor/signature_layout.h"
 #include "notation/symbol_extents.h"
-#include "store/measure_numbers.h"
+#include "store/barlines.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
@@ -71,7 +71,9 @@ void CScoreEditor::SettleSystemEdit() {
   midi.UpdateMidiForSystem(h, kEditRow, vuvoze::GetSystemIndex(h, kEditRow), vuvoze::GetPageIndex(h, kEditRow),
                            vuvoze::GetPartIndex(h, kEditRow));
   midi.EnableMidiSync(held);
-  RenumberMeasures(h, vuvoze::GetPartIndex(h, kEditRow));
+  // The system's barlines joined across its staves, as an undo of a system leaves them, and
+  // the measures numbered.
+  UpdateBarlines(h, kDepthSystem, true);
 }
 
 int CScoreEditor::SignatureUndoScope(int x, uint32_t tag) {

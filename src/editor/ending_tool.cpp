@@ -117,6 +117,7 @@ int CScoreEditor::ApplyEndingTool(int toolId, Rect* rect, const CZoomRatio*) {
       result = kToolChangedAll;
     }
   }
+  if (result != kToolNothing) SettleSystemEdit();
   EndUndo(result != kToolNothing);
   ScoreMidi().UpdateScoreMidiRepeats(m_pStore, h);
   return result;

@@ -243,9 +243,9 @@ class CScoreEditor : public CScoreContext {
 
  private:
   // After an edit of every staff of row 0's system (or of its measures): the system is
-  // converted into the sequence now, while the dispatcher holds the sequence back, and the
-  // measures of the score-part are numbered again; both before the undo step closes, so that
-  // Redo gives back what the edit left.
+  // converted into the sequence now, while the dispatcher holds the sequence back, its
+  // barlines are joined across the staves and the measures of the score-part are numbered
+  // again; all before the undo step closes, so that Redo gives back what the edit left.
   void SettleSystemEdit();
   // The undo scope of a signature edit at page x: the system, or the whole score.
   int SignatureUndoScope(int x, uint32_t tag);

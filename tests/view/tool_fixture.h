@@ -159,6 +159,22 @@ class ToolEditing : public ::testing::Test {
     Enter(0);
   }
   bool Route(uint32_t id) { return m_harness->Frame().route(id); }
+  // The records of every staff of the system, each barline's link to the sequence (+16) left
+  // out: undoing or redoing a system builds the sequence again, which links the barlines anew.
+  std::string RecordsWithoutSequenceLinks() {
+    std::string out;
+    for (int staff : {0, 1}) {
+      Enter(staff);
+      WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+        std::string bytes(reinterpret_cast<const char*>(r), r->m_nLength);
+        if (r->m_dwTag == MakeTag("barl") && bytes.size() >= 18) bytes[16] = bytes[17] = 0;
+        out += bytes;
+        return true;
+      });
+    }
+    Enter(0);
+    return out;
+  }
   // Where two encodings of the score first differ, for a readable failure; "same".
   static std::string FirstDifference(const std::string& a, const std::string& b) {
     size_t i = 0;
