@@ -46,7 +46,7 @@ int CScoreEditor::ApplyBarlineTool(int toolId, Rect* rect, const CZoomRatio*) {
   const Point point{rect->left, rect->top};
   ScoreHeader* h = GetScore();
   // A new barline may cut stems linked across it: then the next system changes too.
-  const bool pending = m_nShapeItem >= 0 || m_dragMove.HasRecords();
+  const bool pending = IsOperationPending();
   BeginUndo(editMode == kModeInsert && !pending ? BarlineMoveScope() : kScopeSystem);
   int result = kToolNothing;
   switch (editMode) {

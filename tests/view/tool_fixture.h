@@ -21,7 +21,7 @@
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
 #include "document/undo_temp_files.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "editor/store_services.h"
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
