@@ -98,29 +98,6 @@ void CountVoiceDown(StaffBlock* block, int voice) {
   if (count != 0) SetRecI16(block, at, int16_t(count - 1));
 }
 
-// Removes `length` bytes at `at` of row 0's staff; every row on the staff keeps naming the
-// same records.
-bool RemoveBytes(ScoreHeader* h, int at, int length) {
-  StaffPlace p;
-  if (!GetStaffPlace(h, kEditRow, &p)) return false;
-  std::vector<std::pair<StaffCursorSlot*, StaffCursorSlot>> rows;
-  detail::ForEachRowOnStaff(h, p.staff, [&](StoreCursor&, StaffCursorSlot& slot) { rows.push_back({&slot, slot}); });
-  SeekRecord(h, kEditRow, at);
-  if (!DeleteRecordBytes(h, kEditRow, length)) {
-    for (auto& [slot, saved] : rows) *slot = saved;
-    return false;
-  }
-  for (auto& [slot, saved] : rows) {
-    *slot = saved;
-    detail::FollowRemoval(*slot, at, length);
-  }
-  GetStaffPlace(h, kEditRow, &p);
-  detail::ForEachRowOnStaff(h, p.staff, [&](StoreCursor& c, StaffCursorSlot& slot) {
-    slot.m_pCurrent = reinterpret_cast<SymbolRecord*>(c.m_pStaff->RecordArea() + slot.m_nCurrent);
-  });
-  return true;
-}
-
 void UpdateStaffMidi(ScoreHeader* h) {
   const StoreCursor& c = h->m_aRow[kEditRow];
   ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
@@ -225,7 +202,7 @@ int ChangeMeasureRests(ScoreHeader* h, Point page, int value, bool erase) {
     if (!GoToStaff(h, kEditRow, i) || !GetStaffPlace(h, kEditRow, &p)) continue;
     const int column = p.slot->m_nColumn, stem = p.slot->m_nStem;
     if (erase)
-      RemoveBytes(h, column, ColumnSpanLength(p.At(column), p.End()));
+      detail::RemoveStaffBytes(h, column, ColumnSpanLength(p.At(column), p.End()));
     else
       SetRecU8(p.At(stem), kStemValueOffset, uint8_t(value));
   }
@@ -266,7 +243,7 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
              uint8_t((RecU8(c, kColumnStemCountOffset) & 0xF0) | ((RecU8(c, kColumnStemCountOffset) & 0x0F) - 1)));
     StoreUnlinkStem(h, kEditRow, stemNow);
     GetStaffPlace(h, kEditRow, &p);
-    RemoveBytes(h, stemNow, StemSpanLength(p.At(stemNow), p.End()));
+    detail::RemoveStaffBytes(h, stemNow, StemSpanLength(p.At(stemNow), p.End()));
     SetChordPosition(h, kEditRow, column, 0, 0);
     StepChordStem(h, kEditRow, 0);
     result = column;
@@ -285,7 +262,7 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
     StoreUnlinkStem(h, kEditRow, stemNow);
     GetStaffPlace(h, kEditRow, &p);
     column = p.slot->m_nColumn;
-    RemoveBytes(h, column, ColumnSpanLength(p.At(column), p.End()));
+    detail::RemoveStaffBytes(h, column, ColumnSpanLength(p.At(column), p.End()));
     GetStaffPlace(h, kEditRow, &p);
     p.slot->m_nStem = 0;
     // A slur over this chord alone goes with it: one that now stands right before its end.
@@ -344,7 +321,7 @@ int DeleteNoteAt(ScoreHeader* h, Point page) {
   RemoveNoteTies(h);
   GetStaffPlace(h, kEditRow, &p);
   const int note = p.slot->m_nNote, stem = p.slot->m_nStem, column = p.slot->m_nColumn;
-  if (!RemoveBytes(h, note, NoteSpanLength(p.At(note), p.End()))) return -1;
+  if (!detail::RemoveStaffBytes(h, note, NoteSpanLength(p.At(note), p.End()))) return -1;
   GetStaffPlace(h, kEditRow, &p);
   SymbolRecord* st = p.At(stem);
   SetRecU8(st, kStemFlagsOffset, uint8_t(RecU8(st, kStemFlagsOffset) - kStemNoteCountUnit));
@@ -399,7 +376,7 @@ int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
     uint8_t kept[kNoteRecordBytes];
     std::memcpy(kept, p.At(note), sizeof kept);
     if (CanSoundInsertedNote(h)) kept[kNoteSoundOffset] |= 1;
-    if (!RemoveBytes(h, note, NoteSpanLength(p.At(note), p.End()))) return -1;
+    if (!detail::RemoveStaffBytes(h, note, NoteSpanLength(p.At(note), p.End()))) return -1;
     GetStaffPlace(h, kEditRow, &p);
     SymbolRecord* st = p.At(stem);
     SetRecU8(st, kStemFlagsOffset, uint8_t(RecU8(st, kStemFlagsOffset) - kStemNoteCountUnit));
@@ -737,5 +714,32 @@ int DeleteSymbolAt(ScoreHeader* h, Point page) {
   if (begun) EndEntry(store, scope);
   return result;
 }
+
+namespace detail {
+
+// Removes `length` bytes at `at` of row 0's staff; every row on the staff keeps naming the
+// same records.
+bool RemoveStaffBytes(ScoreHeader* h, int at, int length) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p)) return false;
+  std::vector<std::pair<StaffCursorSlot*, StaffCursorSlot>> rows;
+  ForEachRowOnStaff(h, p.staff, [&](StoreCursor&, StaffCursorSlot& slot) { rows.push_back({&slot, slot}); });
+  SeekRecord(h, kEditRow, at);
+  if (!DeleteRecordBytes(h, kEditRow, length)) {
+    for (auto& [slot, saved] : rows) *slot = saved;
+    return false;
+  }
+  for (auto& [slot, saved] : rows) {
+    *slot = saved;
+    FollowRemoval(*slot, at, length);
+  }
+  GetStaffPlace(h, kEditRow, &p);
+  ForEachRowOnStaff(h, p.staff, [&](StoreCursor& c, StaffCursorSlot& slot) {
+    slot.m_pCurrent = reinterpret_cast<SymbolRecord*>(c.m_pStaff->RecordArea() + slot.m_nCurrent);
+  });
+  return true;
+}
+
+}  // namespace detail
 
 }  // namespace vuvoze

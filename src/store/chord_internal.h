@@ -121,6 +121,9 @@ inline void FollowRemoval(StaffCursorSlot& slot, int at, int length) {
     if (*o > at) *o = int16_t(std::max(at, *o - length));
 }
 
+// Removes `length` bytes at `at` of row 0's staff; every row on the staff keeps naming the
+// same records. False (nothing changed) when refused.
+bool RemoveStaffBytes(ScoreHeader* h, int at, int length);
 // Makes the record at `off` the slot's current and previous record.
 inline void MakeCurrent(StaffPlace& p, int off) {
   p.slot->m_nPrev = int16_t(off);
