@@ -139,4 +139,34 @@ int ClipboardKind(std::span<const uint8_t> data, size_t* body = nullptr);
 int ReadClipboardTextStyles(CStoreContext* context, std::span<const uint8_t> data, ClipboardStyles& styles,
                             size_t* body);
 
+// ---- pasting symbols --------------------------------------------------------------------
+
+// What a paste of symbols takes along.
+struct PasteOptions {
+  bool tempo = true;       // tempo words and tempo marks
+  bool rests = true;       // rests (stems without notes)
+  bool markTies = false;   // tied notes get note byte +15 bit 1 or 2
+};
+// The options of a copy of a measure range from another score.
+inline constexpr PasteOptions kMeasureRangePasteOptions{false, false, true};
+
+// Rebuilds the records of one type-1 item (its body: just after the type byte) on row 0's
+// staff from page x on: chords through chord insertion (merging with the chords there),
+// markings through their own insertions, then the new records take the copied fields. With
+// `markings` clefs changes, dynamics, tempo words and texts come too; `voices` (four flags or
+// null) filters the chords by voice. *rest is set when a rest was met. The bytes from the
+// body to the end of its records' zero bytes; -1 when row 0 is not on a staff.
+int PasteStaffSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, int x, bool markings,
+                      const int* voices, const ClipboardStyles& styles, const PasteOptions& options, bool* rest,
+                      int* clef = nullptr, int* key = nullptr);
+// Pastes the consecutive type-1 items from `body` on row 0's staff and the staves below it, at
+// the page point's x; the pasted chords are laid out and the staves' selection cleared. Row 0
+// keeps its system and staff. 1 when an item was pasted.
+int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, Point page, bool markings,
+                 const int* voices, const ClipboardStyles& styles, bool* rest,
+                 const PasteOptions& options = PasteOptions{});
+// The number of consecutive type-1 items from `body` and the largest right edge of their
+// records (chord parts and continuations do not count).
+void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, int* width);
+
 }  // namespace vuvoze

@@ -1,0 +1,456 @@
+// Pasting copied symbols: every chord is entered again through chord insertion at its place,
+// so that it merges with the chords already there, every marking through its own insertion,
+// and the new records then take the copied records' remaining fields.
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "convert/score_midi_api.h"
+#include "document/score_clipboard.h"
+#include "store/chord_cursors.h"
+#include "store/chord_editing.h"
+#include "store/chord_insertion.h"
+#include "store/markings.h"
+#include "store/record_stream.h"
+#include "store/score_editor_bridge.h"
+#include "store/signatures.h"
+#include "store/staff_scanners.h"
+#include "store/stem_groups.h"
+#include "store/store.h"
+#include "store/store_context.h"
+#include "store/system_spacing.h"
+#include "store/text_pool.h"
+#include "store/vez_doc_settings.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr size_t kVezPasteOptions = 38;   // settings byte: bit 3 pastes lyrics
+constexpr uint8_t kPasteLyrics = 0x08;
+constexpr uint8_t kClefChangeBit = 0x80;
+constexpr int kDynamicCodeOffset = 16;
+constexpr int kCurveBytes = 42;
+
+const uint32_t kTagClef = TagOfKind(SK_CLEF);
+const uint32_t kTagDynamic = TagOfKind(SK_DYNAMIC);
+const uint32_t kTagTempoWord = TagOfKind(SK_TEMPO_WORD);
+const uint32_t kTagText = TagOfKind(SK_TEXT);
+
+// Copies the clipboard record's fields over a new record, keeping what the store owns.
+void MergeRecordFields(SymbolRecord* to, const uint8_t* from, int bytes, std::initializer_list<int> keep) {
+  uint8_t kept[64];
+  const int length = to->m_nLength;
+  for (int off : keep) kept[off] = to->Bytes()[off];
+  std::memcpy(to->Bytes(), from, size_t(std::min(bytes, length)));
+  to->m_nLength = uint8_t(length);
+  to->m_bFlags &= uint8_t(~kRecordSelected);
+  for (int off : keep) to->Bytes()[off] = kept[off];
+}
+
+struct TieStart {
+  uint16_t id;
+  Point anchor;  // page point of the note the tie leaves
+  std::vector<uint8_t> record;
+};
+
+class StaffPaster {
+ public:
+  StaffPaster(CStoreContext& context, const PasteOptions& options, const ClipboardStyles& styles, bool markings,
+              const int* voices)
+      : m_ctx(context), h(context.GetScore()), m_options(options), m_styles(styles), m_markings(markings),
+        m_voices(voices) {}
+
+  int Run(std::span<const uint8_t> data, size_t body, int pageX, bool* rest, int* clef, int* key);
+
+ private:
+  StaffBlock* Staff() const { return h->m_aRow[kEditRow].m_pStaff; }
+  SymbolRecord* At(int off) const { return reinterpret_cast<SymbolRecord*>(Staff()->RecordArea() + off); }
+  Point PageOf(int x, int y) const { return {Staff()->m_rcStaff.left + x, Staff()->m_rcStaff.top + y}; }
+  bool VoiceOn(const uint8_t* stem) const { return !m_voices || m_voices[RecU8(stem, kStemVoiceOffset) & 3]; }
+  void Handle(uint8_t* rec, int size, int pass);
+  void EnterNote(const uint8_t* note);
+  void EnterRest();
+  void AfterChord();
+  void EndTie(const uint8_t* rec);
+  void Marking(uint8_t* rec, int size);
+
+  CStoreContext& m_ctx;
+  ScoreHeader* h;
+  const PasteOptions& m_options;
+  const ClipboardStyles& m_styles;
+  bool m_markings;
+  const int* m_voices;
+  bool m_rest = false;
+  // The chord being rebuilt.
+  std::vector<uint8_t> m_column;  // the clipboard column with its lyric
+  std::string m_lyric;
+  std::vector<uint8_t> m_stem;  // the clipboard stem waiting for its first note
+  int m_notesLeft = 0;
+  bool m_stemEntered = false;
+  bool m_stemOn = false;  // the stem passes the voice filter
+  bool m_columnIsNew = false;
+  bool m_grace = false;
+  std::map<uint16_t, TieStart> m_ties;
+  std::map<uint16_t, uint16_t> m_beamIds;
+};
+
+void StaffPaster::EnterRest() {
+  const uint8_t* s = m_stem.data();
+  const auto* r = reinterpret_cast<const SymbolRecord*>(s);
+  const Point at = PageOf(r->m_rcBounds.left + r->m_nAnchorOffset, (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2);
+  const int column = InsertChord(h, at, RecU8(s, kStemValueOffset), RecU8(s, kStemDotsOffset) & 0x0F,
+                                 RecU8(s, kStemNotesOffset) & 0x0F, false, 0, RecU8(s, kStemVoiceOffset) & 3, false);
+  if (column < 0) return;
+  m_stemEntered = true;
+  AfterChord();
+}
+
+void StaffPaster::EnterNote(const uint8_t* note) {
+  const uint8_t* s = m_stem.data();
+  const auto* r = reinterpret_cast<const SymbolRecord*>(s);
+  const int position = RecU8(note, kNotePositionOffset);
+  const Rect16& staff = Staff()->m_rcStaff;
+  const int height = staff.bottom - staff.top;
+  const Point at{staff.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2,
+                 staff.bottom - ((height * (position - kPositionBottomLine)) >> 3)};
+  int column;
+  if (!m_stemEntered) {
+    const uint8_t beamCode = RecU8(s, kStemBeamCodeOffset);
+    const int value = RecU8(s, kStemValueOffset), dots = RecU8(s, kStemDotsOffset) & 0x0F;
+    const int flags = RecU8(s, kStemNotesOffset) & 0x0F;
+    column = m_grace ? InsertGraceNote(h, at, value, dots, flags, true, beamCode)
+                     : InsertChord(h, at, value, dots, flags, true, beamCode, kAnyVoice, (beamCode & 0xF0) != 0);
+    if (column < 0) return;
+    m_stemEntered = true;
+    AfterChord();
+  } else {
+    column = AddNoteToChord(h, at, 0);
+    if (column < 0) return;
+  }
+  const int n = GetNoteOffset(h, kEditRow);
+  if (n > 0) {
+    SymbolRecord* rec = At(n);
+    MergeRecordFields(rec, note, 18, {kNotePositionOffset, kNoteTiesOffset, 10});
+    if (m_options.markTies) {
+      const uint8_t ties = RecU8(note, kNoteTiesOffset);
+      SetRecU8(rec, kNoteSoundOffset,
+               uint8_t(RecU8(rec, kNoteSoundOffset) | ((ties & 0x0F) == 0x0C || (ties & 0x0F) == 0x09 ? 2 : 4)));
+    }
+  }
+}
+
+// The stem just entered takes the clipboard stem's fields; its column is marked as pasted.
+void StaffPaster::AfterChord() {
+  const int column = GetColumnOffset(h, kEditRow);
+  const int stem = GetStemOffset(h, kEditRow);
+  if (column < 0 || stem <= 0) return;
+  SymbolRecord* s = At(stem);
+  const int voice = RecU8(m_stem.data(), kStemVoiceOffset);
+  const uint8_t notes = RecU8(s, kStemNotesOffset) & 0xF0;
+  MergeRecordFields(s, m_stem.data(), 36, {kStemVoiceOffset, kStemBeamCodeOffset});
+  SetRecU8(s, kStemNotesOffset, uint8_t(notes | (RecU8(m_stem.data(), kStemNotesOffset) & 0x0F)));
+  ChangeNoteVoice(Staff(), s, voice);
+  s->m_bFlags |= kRecordSelected;
+  SymbolRecord* c = At(column);
+  if (ColumnStemCount(c) == 1 && !m_column.empty() && m_columnIsNew) {
+    // A new column takes the copied column's fields (and its lyric).
+    MergeRecordFields(c, m_column.data(), kColumnRecordBytes, {16, 18, 19, 20, 21, kColumnLyricOffset, 23});
+    if (!m_lyric.empty() && (GetVezDocSettings()[kVezPasteOptions] & kPasteLyrics)) {
+      StorePosition saved{};
+      SavePosition(h, kEditRow, &saved);
+      CVrteCursor(&m_ctx, kEditRow, column).SetLyric(m_lyric.c_str());
+      RestorePosition(h, kEditRow, &saved);
+    }
+  } else if (!m_column.empty()) {
+    // A column that was there grows to cover the pasted one.
+    Rect16 r = At(column)->m_rcBounds;
+    r.Union(reinterpret_cast<const SymbolRecord*>(m_column.data())->m_rcBounds);
+    At(column)->m_rcBounds = r;
+  }
+  m_columnIsNew = false;
+  At(column)->m_bFlags |= kRecordSelected;
+}
+
+void StaffPaster::EndTie(const uint8_t* rec) {
+  const uint16_t id = RecU16(rec, kGroupIdOffset);
+  auto it = m_ties.find(id);
+  const int note = GetNoteOffset(h, kEditRow);
+  if (it == m_ties.end() || note <= 0) return;
+  const Point endAnchor = GetTieAnchor(h);
+  const TieStart start = it->second;
+  m_ties.erase(it);
+  if (endAnchor.x == start.anchor.x) return;  // the same column: no tie
+  const uint16_t newId = NewSymbolId(h);
+  StorePosition saved{};
+  SavePosition(h, kEditRow, &saved);
+  const int begin = InsertAfterNoteAt(h, start.anchor, kCurveBytes, SK_TIE);
+  if (begin < 0) return;
+  MergeRecordFields(At(begin), start.record.data(), kCurveBytes, {});
+  SetRecU16(At(begin), kGroupIdOffset, newId);
+  const int startNote = GetNoteOffset(h, kEditRow);
+  const int end = InsertAfterNoteAt(h, endAnchor, kCurveBytes, SK_TIE_END);
+  if (end < 0) return;
+  MergeRecordFields(At(end), rec, kCurveBytes, {});
+  SetRecU16(At(end), kGroupIdOffset, newId);
+  const int endNote = GetNoteOffset(h, kEditRow);
+  const uint8_t bits = RecU8(rec, kNoteTiesOffset) & 0x0F;
+  if (endNote > 0) SetRecU8(At(endNote), kNoteTiesOffset, uint8_t(RecU8(At(endNote), kNoteTiesOffset) | bits | 0x08));
+  (void)startNote;
+  // The begin offset may have moved with the end's insertion.
+  int b = -1;
+  for (int at = 0; at <= Staff()->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength)
+    if (At(at)->m_dwTag == kTagTie && RecU16(At(at), kGroupIdOffset) == newId) b = at;
+  if (b > 0) {
+    int prevNote = -1;
+    for (int at = 0; at < b && At(at)->m_nLength; at += At(at)->m_nLength)
+      if (At(at)->m_dwTag == kTagNote) prevNote = at;
+    if (prevNote > 0) SetRecU8(At(prevNote), kNoteTiesOffset, uint8_t(RecU8(At(prevNote), kNoteTiesOffset) | 0x80));
+  }
+  EditorShapeTie(h, b, end > b ? end : -1, start.anchor, endAnchor, false);
+  RestorePosition(h, kEditRow, &saved);
+}
+
+void StaffPaster::Marking(uint8_t* rec, int size) {
+  const uint32_t tag = RecU32(rec, 0);
+  const auto* r = reinterpret_cast<const SymbolRecord*>(rec);
+  const Point at = PageOf(r->m_rcBounds.left + r->m_nAnchorOffset, (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2);
+  int off = -1;
+  if (tag == kTagClef) {
+    if (!(RecU8(rec, kClefTypeOffset) & kClefChangeBit)) return;
+    off = InsertClef(h, at, RecU8(rec, kClefTypeOffset));
+    if (off > 0) MergeRecordFields(At(off), rec, 18, {});
+  } else if (tag == kTagDynamic) {
+    off = InsertDynamic(h, at, RecU8(rec, kDynamicCodeOffset));
+    if (off > 0) MergeRecordFields(At(off), rec, 18, {});
+  } else if (tag == kTagTempoWord) {
+    if (!m_options.tempo) return;
+    off = InsertTempoWord(h, at, RecU8(rec, kTempoWordCodeOffset));
+    if (off > 0) MergeRecordFields(At(off), rec, 22, {});
+  } else if (tag == kTagText) {
+    CTextCursor text(&m_ctx, kEditRow, 0);
+    const Rect page{Staff()->m_rcStaff.left + r->m_rcBounds.left, Staff()->m_rcStaff.top + r->m_rcBounds.top,
+                    Staff()->m_rcStaff.left + r->m_rcBounds.right, Staff()->m_rcStaff.top + r->m_rcBounds.bottom};
+    const char* string = reinterpret_cast<const char*>(rec + kTextRecordBytes + 2);
+    off = text.Insert(page, string);
+    if (off > 0) {
+      const int16_t id = RecI16(At(off), kTextIdOffset);
+      MergeRecordFields(At(off), rec, kTextRecordBytes, {});
+      SetRecI16(At(off), kTextIdOffset, id);
+      CTextCursor(&m_ctx, kEditRow, off).SetStyleIndex(m_styles.Target(RecU16(rec, kTextRecordBytes)));
+    }
+  }
+  (void)size;
+  if (off > 0) At(off)->m_bFlags |= kRecordSelected;
+}
+
+void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
+  const uint32_t tag = RecU32(rec, 0);
+  if (IsColumnTag(tag)) {
+    m_stem.clear();
+    m_stemEntered = false;
+    const bool grace = tag == kTagGraceColumn;
+    // Grace columns come in the second pass, after the main chords they lean on.
+    m_stemOn = grace == (pass == 1);
+    m_grace = grace;
+    m_column.assign(rec, rec + kColumnRecordBytes);
+    m_lyric = tag == kTagChordColumn ? std::string(reinterpret_cast<const char*>(rec + kColumnRecordBytes)) : "";
+    m_columnIsNew = true;
+    return;
+  }
+  if (tag == kTagStem) {
+    m_stem.clear();
+    m_stemEntered = false;
+    if (!m_stemOn || !VoiceOn(rec) || tag == 0) return;
+    m_stem.assign(rec, rec + 36);
+    m_notesLeft = StemNoteCount(reinterpret_cast<const SymbolRecord*>(rec));
+    if (m_notesLeft == 0) {
+      const uint8_t value = RecU8(rec, kStemValueOffset);
+      if ((value & 0x0F) == 1 || (value & kValueRest)) {
+        m_rest = true;
+        if (!m_options.rests) return;
+      }
+      EnterRest();
+    }
+    return;
+  }
+  if (tag == kTagNote) {
+    if (m_stem.empty()) return;
+    const uint8_t side = RecU8(rec, 10);
+    if (side & (kNoteOnStaffAbove | kNoteOnStaffBelow)) return;  // notes drawn on another staff
+    EnterNote(rec);
+    return;
+  }
+  if (tag == kTagTie) {
+    if (m_stem.empty() || !m_stemEntered) return;
+    TieStart t{RecU16(rec, kGroupIdOffset), GetTieAnchor(h), std::vector<uint8_t>(rec, rec + kCurveBytes)};
+    m_ties[t.id] = t;
+    return;
+  }
+  if (tag == kTagTieEnd) {
+    if (!m_stem.empty() && m_stemEntered) EndTie(rec);
+    return;
+  }
+  if (tag == kTagBeam || tag == kTagBeamCont || tag == kTagTuplet || tag == kTagTupletCont) return;
+  // Anything else ends the chord.
+  m_stem.clear();
+  m_column.clear();
+  m_stemOn = false;
+  if (pass == 0 && m_markings) Marking(rec, size);
+}
+
+int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool* rest, int* clef, int* key) {
+  if (GetCursorDepth(h, kEditRow) != kDepthStaff) return -1;
+  const uint8_t* item = data.data() + body;
+  const int itemHeight = RecU16(item, 0);
+  if (clef) *clef = int(RecU32(item, 2));
+  if (key) *key = int(RecU32(item, 6));
+  const Rect16 staff = Staff()->m_rcStaff;
+  const int dx = pageX - staff.left;
+  const int targetHeight = staff.bottom - staff.top;
+  const double f = itemHeight > 0 && itemHeight != targetHeight ? double(targetHeight) / itemHeight : 1.0;
+  // The records of the item, each a working copy.
+  std::vector<std::vector<uint8_t>> records;
+  size_t pos = body + kClipSymbolHeaderBytes - 1;
+  for (;;) {
+    if (data.size() - pos >= size_t(kClipRecordsEndBytes) &&
+        std::all_of(data.begin() + long(pos), data.begin() + long(pos) + kClipRecordsEndBytes,
+                    [](uint8_t b) { return b == 0; }))
+      break;
+    const int size = ClipRecordSize(data.data() + pos, data.size() - pos);
+    if (size <= 0) return -1;  // never after a check
+    records.emplace_back(data.begin() + long(pos), data.begin() + long(pos) + size);
+    pos += size_t(size);
+  }
+  // Placing: every x moves by dx; what would start beyond the staff's right edge stays out with
+  // its chord parts.
+  const int width = staff.right - staff.left;
+  std::vector<bool> skip(records.size(), false);
+  bool skipColumn = false;
+  const SymbolRecord* lastColumn = nullptr;
+  for (size_t i = 0; i < records.size(); ++i) {
+    uint8_t* rec = records[i].data();
+    const uint32_t tag = RecU32(rec, 0);
+    const int kind = KindOfTag(tag);
+    if (!KindHasRect(kind)) {
+      skip[i] = skipColumn && (tag == kTagNote || tag == kTagBeamCont || tag == kTagTupletCont);
+      continue;
+    }
+    auto* r = reinterpret_cast<SymbolRecord*>(rec);
+    r->m_rcBounds.left = int16_t(r->m_rcBounds.left + dx);
+    r->m_rcBounds.right = int16_t(r->m_rcBounds.right + dx);
+    if (f != 1.0) ScaleRecordToHeight(Staff(), r, tag == kTagStem ? lastColumn : nullptr, f);
+    if (IsColumnTag(tag)) {
+      skipColumn = r->m_rcBounds.left > width;
+      lastColumn = r;
+    } else if (!(tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie || tag == kTagTieEnd)) {
+      skipColumn = false;
+    }
+    const bool longKind = kind == SK_TRILL || kind == SK_TRILL_END || kind == SK_DYNAMIC_LINE ||
+                          kind == SK_DYNAMIC_LINE_END || kind == SK_OTTAVA || kind == SK_PEDAL_LINE || kind == SK_SFZD ||
+                          kind == SK_RITARDANDO || kind == SK_ACCELERANDO || kind == SK_CRESCENDO || kind == SK_TEXT;
+    skip[i] = skipColumn || r->m_rcBounds.left > width || (r->m_rcBounds.right > width && !longKind);
+  }
+  bool graces = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    m_stem.clear();
+    m_column.clear();
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (skip[i]) continue;
+      if (RecU32(records[i].data(), 0) == kTagGraceColumn) graces = true;
+      Handle(records[i].data(), int(records[i].size()), pass);
+    }
+    if (!graces) break;
+  }
+  if (rest && m_rest) *rest = true;
+  return int(pos + kClipRecordsEndBytes - body);
+}
+
+}  // namespace
+
+int PasteStaffSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, int x, bool markings,
+                      const int* voices, const ClipboardStyles& styles, const PasteOptions& options, bool* rest,
+                      int* clef, int* key) {
+  StaffPaster paster(context, options, styles, markings, voices);
+  return paster.Run(data, body, x, rest, clef, key);
+}
+
+int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, Point page, bool markings,
+                 const int* voices, const ClipboardStyles& styles, bool* rest, const PasteOptions& options) {
+  ScoreHeader* h = context.GetScore();
+  if (GetCursorDepth(h, kEditRow) != kDepthStaff) return 0;
+  const int own = GetStaffIndex(h, kEditRow);
+  int pasted = 0;
+  int staff = own;
+  for (size_t at = body;;) {
+    const StoreCursor& c = h->m_aRow[kEditRow];
+    ScoreMidi().EnableMidiSync(false);
+    int itemClef = kDefaultClef, itemKey = kDefaultKey;
+    const int size = PasteStaffSymbols(context, data, at, page.x, markings, voices, styles, options, rest, &itemClef,
+                                       &itemKey);
+    if (size > 0) ScoreEditorBridge().LayoutLyrics(h, kEditRow);
+    ScoreMidi().EnableMidiSync(true);
+    if (size < 0) break;
+    ++pasted;
+    ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+    at += size_t(size);
+    if (at >= data.size() || data[at] != kClipSymbols) break;
+    ++at;
+    if (!GoToStaff(h, kEditRow, ++staff)) break;
+  }
+  // The pasted chords are laid out, then nothing stays selected.
+  const int staves = GetStaffCount(h, kEditRow);
+  for (int t = 0; t < staves; ++t) {
+    if (!GoToStaff(h, kEditRow, t)) continue;
+    StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
+    std::vector<int> columns;
+    for (int off = 0; off <= sb->m_nLastRecord;) {
+      auto* r = reinterpret_cast<SymbolRecord*>(sb->RecordArea() + off);
+      if (r->m_nLength == 0) break;
+      if (IsColumnTag(r->m_dwTag) && (r->m_bFlags & kRecordSelected)) columns.push_back(off);
+      off += r->m_nLength;
+    }
+    for (int column : columns) EditorLayoutChord(h, column);
+    sb = h->m_aRow[kEditRow].m_pStaff;
+    for (int off = 0; off <= sb->m_nLastRecord;) {
+      auto* r = reinterpret_cast<SymbolRecord*>(sb->RecordArea() + off);
+      if (r->m_nLength == 0) break;
+      r->m_bFlags &= uint8_t(~kRecordSelected);
+      off += r->m_nLength;
+    }
+    sb->m_bFlags &= uint8_t(~kLevelSelected);
+  }
+  GoToStaff(h, kEditRow, own);
+  return pasted > 0 ? 1 : 0;
+}
+
+void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, int* width) {
+  *items = 0;
+  *width = 0;
+  for (size_t at = body;;) {
+    ++*items;
+    size_t pos = at + kClipSymbolHeaderBytes - 1;
+    while (pos < data.size()) {
+      if (data.size() - pos >= size_t(kClipRecordsEndBytes) &&
+          std::all_of(data.begin() + long(pos), data.begin() + long(pos) + kClipRecordsEndBytes,
+                      [](uint8_t b) { return b == 0; })) {
+        pos += kClipRecordsEndBytes;
+        break;
+      }
+      const int size = ClipRecordSize(data.data() + pos, data.size() - pos);
+      if (size <= 0) return;
+      const uint32_t tag = RecU32(data.data() + pos, 0);
+      const int kind = KindOfTag(tag);
+      const bool chordPart = tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie ||
+                             tag == kTagTieEnd;
+      if (KindHasRect(kind) && !chordPart)
+        *width = std::max<int>(*width, reinterpret_cast<const SymbolRecord*>(data.data() + pos)->m_rcBounds.right);
+      pos += size_t(size);
+    }
+    if (pos >= data.size() || data[pos] != kClipSymbols) return;
+    at = pos + 1;
+  }
+}
+
+}  // namespace vuvoze

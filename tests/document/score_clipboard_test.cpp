@@ -1,0 +1,252 @@
+// The score clipboard: what a copy writes for symbols, systems and score-parts; symbols pasted
+// into the same score and into another one; contents cut short or with counts past their end
+// refused before anything reads them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "document/score_clipboard.h"
+#include "store/edit_score.h"
+#include "store/record_dump.h"
+#include "store/selection_delete.h"
+
+namespace vuvoze::test {
+namespace {
+
+class ScoreClipboard : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    a = std::make_unique<EditScore>();
+    ASSERT_TRUE(a->ok);
+  }
+  void TearDown() override {
+    b.reset();
+    a.reset();
+    StoreTest::TearDown();
+  }
+  static StaffBlock* Staff(EditScore& s) { return s.h->m_aRow[kEditRow].m_pStaff; }
+  // Selects the chords and markings of the first measure (left of the barline at 500) on
+  // both staves of system 0 of a score.
+  static void SelectFirstMeasure(EditScore& s) {
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_TRUE(s.Enter(t));
+      StaffBlock* sb = Staff(s);
+      int barline = -1;
+      for (int at = 0; at <= sb->m_nLastRecord; at += s.Record(at)->m_nLength)
+        if (GetKindOfTag(s.Record(at)) == SK_BARLINE && barline < 0) barline = at;
+      ASSERT_GT(barline, 0);
+      SelectVoiceRange(sb, 0, barline, nullptr, true, true);
+      // The staff's own clef is selected by the range too: a copy leaves it behind anyway.
+    }
+    ASSERT_TRUE(s.Enter(0));
+  }
+  // The records of the staff from the first chord column to the first barline, as a dump.
+  static std::string FirstMeasureDump(EditScore& s, int staff, int system) {
+    EXPECT_TRUE(s.Enter(staff, system));
+    const std::string all = RecordDump()(s.h, kEditRow);
+    const size_t from = all.find("vrte");
+    const size_t to = all.find("barl");
+    return from == std::string::npos || to == std::string::npos || to < from ? "" : all.substr(from, to - from);
+  }
+  static std::string ClearedDump(EditScore& s, int staff, int system) {
+    EXPECT_TRUE(s.Enter(staff, system));
+    return RecordDump()(s.h, kEditRow);
+  }
+
+  std::unique_ptr<EditScore> a, b;
+  RecordingBridge midi;
+};
+
+TEST_F(ScoreClipboard, ACopyOfChordsOnTwoStavesWritesOneItemPerStaffWithOneOrigin) {
+  SelectFirstMeasure(*a);
+  ClipboardStyles styles;
+  const std::vector<uint8_t> bytes = CopySelectionBytes(a->context, &styles);
+  ASSERT_FALSE(bytes.empty());
+  std::string why;
+  ASSERT_TRUE(CheckClipboardBytes(bytes, &why)) << why;
+  size_t body = 0;
+  ASSERT_EQ(ClipboardKind(bytes, &body), kClipSymbols);
+  int items = 0, width = 0;
+  MeasurePasteArea(bytes, body, &items, &width);
+  EXPECT_EQ(items, 2);
+  // The leftmost selected record is the staff's clef at 5: every x counts from there.
+  EXPECT_GT(width, 300);
+  EXPECT_LT(width, 500);
+  EXPECT_EQ(bytes.back(), 0);
+  EXPECT_EQ(RecU16(bytes.data(), 0), a->context.m_TextStyles.Count());
+  EXPECT_EQ(RecU16(bytes.data() + body, 0), 40) << "the staff height";
+  EXPECT_EQ(RecU32(bytes.data() + body, 2), 1u) << "the staff's clef";
+  // The score's own marks are left as they were.
+  EXPECT_TRUE(Staff(*a)->m_bFlags & kLevelSelected);
+  // Nothing selected, nothing copied.
+  ClearAllSelectionMarks(a->h);
+  EXPECT_TRUE(CopySelectionBytes(a->context).empty());
+}
+
+TEST_F(ScoreClipboard, PastedSymbolsEqualTheCopiedOnesInTheSameScoreAndInAnother) {
+  SelectFirstMeasure(*a);
+  const std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
+  ASSERT_FALSE(bytes.empty());
+  const std::string want0 = FirstMeasureDump(*a, 0, 0), want1 = FirstMeasureDump(*a, 1, 0);
+  ASSERT_NE(want0.find("vrte"), std::string::npos);
+  for (int target = 0; target < 2; ++target) {
+    SCOPED_TRACE(target == 0 ? "the same score, its second system" : "another score");
+    EditScore* s = a.get();
+    int system = 1;
+    if (target == 1) {
+      b = std::make_unique<EditScore>();
+      ASSERT_TRUE(b->ok);
+      s = b.get();
+    }
+    // The second system (of another score: after its own first measure was emptied).
+    if (target == 1) {
+      system = 0;
+      for (int t = 0; t < 2; ++t) {
+        ASSERT_TRUE(s->Enter(t, 0));
+        ASSERT_TRUE(DeleteInArea(s->h, 1, Staff(*s)->m_rcStaff.left + 30, 460, nullptr));
+      }
+    }
+    ASSERT_TRUE(s->Enter(0, system));
+    ClipboardStyles styles;
+    size_t body = 0;
+    ASSERT_EQ(ReadClipboardTextStyles(&s->context, bytes, styles, &body), kClipSymbols);
+    bool rest = false;
+    // The copy's origin is the clef's left edge at 5: pasting at the staff's left + 5 puts
+    // every symbol where it stood.
+    const Point at{Staff(*s)->m_rcStaff.left + 5, Staff(*s)->m_rcStaff.top + 20};
+    ASSERT_EQ(PasteSymbols(s->context, bytes, body, at, true, nullptr, styles, &rest), 1);
+    EXPECT_FALSE(rest);
+    EXPECT_EQ(GetStaffIndex(s->h, kEditRow), 0) << "row 0 keeps its staff";
+    EXPECT_EQ(FirstMeasureDump(*s, 0, system), want0);
+    EXPECT_EQ(FirstMeasureDump(*s, 1, system), want1);
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_TRUE(s->Enter(t, system));
+      for (int at2 = 0; at2 <= Staff(*s)->m_nLastRecord; at2 += s->Record(at2)->m_nLength)
+        EXPECT_FALSE(s->Record(at2)->m_bFlags & kRecordSelected) << "nothing pasted stays selected";
+    }
+  }
+}
+
+TEST_F(ScoreClipboard, AVoiceFilterLetsOnlyTheChosenVoicesArrive) {
+  ASSERT_TRUE(a->Enter(0));
+  // The down stem of the pair at 400 plays voice 1.
+  StaffBlock* sb = Staff(*a);
+  int pair = -1;
+  for (int at = 0; at <= sb->m_nLastRecord; at += a->Record(at)->m_nLength)
+    if (GetKindOfTag(a->Record(at)) == SK_CHORD_COLUMN && std::abs(GetAnchorX(a->Record(at)) - 400) <= 2) pair = at;
+  ASSERT_GT(pair, 0);
+  ChangeNoteVoice(sb, a->Record(pair + 24 + 36 + 18), 1);
+  SelectFirstMeasure(*a);
+  const std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
+  ASSERT_TRUE(a->Enter(0, 1));
+  ClipboardStyles styles;
+  size_t body = 0;
+  ASSERT_EQ(ReadClipboardTextStyles(&a->context, bytes, styles, &body), kClipSymbols);
+  const int voices[4] = {0, 1, 0, 0};
+  ASSERT_EQ(PasteSymbols(a->context, bytes, body, {Staff(*a)->m_rcStaff.left + 5, 0}, false, voices, styles, nullptr),
+            1);
+  const std::string dump = FirstMeasureDump(*a, 0, 1);
+  EXPECT_NE(dump.find("pos=126"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("pos=134"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("dyns"), std::string::npos) << "markings stay out without the flag";
+}
+
+TEST_F(ScoreClipboard, WholeSystemsAndAWholePartTravelWithCompactedTables) {
+  // A score with five stave templates whose systems use only the first.
+  for (int i = 0; i < 4; ++i) a->h->m_StaveTemplates.Add(5, 50 + 10 * i, 0);
+  ASSERT_TRUE(a->Enter(0, 1));
+  SetLevelSelection(a->h, 128, true);
+  std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
+  std::string why;
+  ASSERT_TRUE(CheckClipboardBytes(bytes, &why)) << why;
+  size_t body = 0;
+  ASSERT_EQ(ClipboardKind(bytes, &body), kClipSystem);
+  EXPECT_EQ(RecU16(bytes.data() + body, 0), 1) << "one system";
+  const uint8_t* tables = bytes.data() + body + 3;
+  EXPECT_EQ(RecI16(tables, kClipTemplatesOffset), 1) << "only the template the system uses";
+  const uint8_t* image = tables + kClipTablesBytes;
+  EXPECT_EQ(image[0] & kLevelSelected, 0) << "the copy is not marked selected";
+  EXPECT_EQ(RecI16(image, 450), 2) << "two staves follow";
+  EXPECT_EQ(image[kClipSystemImageBytes], kClipStaff);
+
+  ClearAllSelectionMarks(a->h);
+  ASSERT_TRUE(a->Enter(0));
+  SetLevelSelection(a->h, 32, true);
+  bytes = CopySelectionBytes(a->context);
+  ASSERT_TRUE(CheckClipboardBytes(bytes, &why)) << why;
+  ASSERT_EQ(ClipboardKind(bytes, &body), kClipPart);
+  const uint8_t* part = bytes.data() + body + kClipTablesBytes;
+  EXPECT_EQ(RecI16(part, 7312), 1) << "one page";
+  EXPECT_EQ(part[kClipPartImageBytes], kClipPage);
+}
+
+// Cutting a content short at every byte, and counts that run past its end: each is refused
+// before anything reads it.
+TEST_F(ScoreClipboard, ContentsCutShortOrWithCountsPastTheirEndAreRefused) {
+  SelectFirstMeasure(*a);
+  const std::vector<uint8_t> symbols = CopySelectionBytes(a->context);
+  ClearAllSelectionMarks(a->h);
+  ASSERT_TRUE(a->Enter(0, 1));
+  SetLevelSelection(a->h, 128, true);
+  const std::vector<uint8_t> systems = CopySelectionBytes(a->context);
+  ASSERT_TRUE(CheckClipboardBytes(symbols));
+  ASSERT_TRUE(CheckClipboardBytes(systems));
+  for (size_t n = 0; n < symbols.size(); ++n)
+    EXPECT_FALSE(CheckClipboardBytes(std::span(symbols.data(), n))) << "symbols cut at " << n;
+  // Systems: every byte of the style block and the items' headers, then a stride through the
+  // staff images.
+  for (size_t n = 0; n < systems.size(); n += n < 2000 ? 1 : 97)
+    EXPECT_FALSE(CheckClipboardBytes(std::span(systems.data(), n))) << "systems cut at " << n;
+
+  size_t body = 0;
+  ASSERT_EQ(ClipboardKind(symbols, &body), kClipSymbols);
+  const size_t firstRecord = body + kClipSymbolHeaderBytes - 1;
+  struct Damage {
+    const char* what;
+    const std::vector<uint8_t>* base;
+    size_t at;
+    std::vector<uint8_t> bytes;
+  };
+  const size_t systemImage = 0;
+  (void)systemImage;
+  size_t sysBody = 0;
+  ASSERT_EQ(ClipboardKind(systems, &sysBody), kClipSystem);
+  const size_t image = sysBody + 3 + kClipTablesBytes;
+  const size_t staff = image + kClipSystemImageBytes + 1;
+  const Damage cases[] = {
+      {"a style count past the end", &symbols, 0, {0xFF, 0x7F}},
+      {"a record length past the end", &symbols, firstRecord + 4, {0xFF}},
+      {"a record length shorter than its kind", &symbols, firstRecord + 4, {4}},
+      {"an unknown tag", &symbols, firstRecord, {'x', 'x', 'x', 'x'}},
+      {"another item kind", &symbols, body - 1, {9}},
+      {"a system count past the end", &systems, sysBody, {0x40, 0}},
+      {"a staff count past the limit", &systems, image + 450, {37, 0}},
+      {"a staff capacity past the end", &systems, staff + offsetof(StaffBlock, m_nCapacity), {0xF0, 0x7F}},
+      {"a staff's used bytes past its capacity", &systems, staff + offsetof(StaffBlock, m_nUsed), {0xF0, 0x7F}},
+      {"a template count past the table", &systems, sysBody + 3, {17, 0}},
+  };
+  for (const Damage& d : cases) {
+    std::vector<uint8_t> bad = *d.base;
+    ASSERT_LE(d.at + d.bytes.size(), bad.size()) << d.what;
+    std::memcpy(bad.data() + d.at, d.bytes.data(), d.bytes.size());
+    std::string why;
+    EXPECT_FALSE(CheckClipboardBytes(bad, &why)) << d.what;
+    EXPECT_FALSE(why.empty()) << d.what;
+    ClipboardStyles styles;
+    EXPECT_EQ(ReadClipboardTextStyles(&a->context, bad, styles, nullptr), 0) << d.what;
+  }
+  // Bytes after the terminator and a missing terminator.
+  std::vector<uint8_t> longer = symbols;
+  longer.push_back(0);
+  EXPECT_FALSE(CheckClipboardBytes(longer));
+  std::vector<uint8_t> noEnd = symbols;
+  noEnd.back() = 7;
+  EXPECT_FALSE(CheckClipboardBytes(noEnd));
+}
+
+}  // namespace
+}  // namespace vuvoze::test
