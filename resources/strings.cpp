@@ -45,6 +45,8 @@ constexpr StringEntry kStrings[] = {
     {47,
      "You have selected an option that may result in some loss of note data.\nDo you want to create a new document "
      "with these changes?\n(Original document will remain unchanged)."},
+    {44, "Last part cannot be deleted."},
+    {45, "Last system cannot be deleted."},
     {48, "Bravura"},
     {49, "Times New Roman Bold Italic"},
     {50, "Arial"},
@@ -753,6 +755,8 @@ constexpr StringEntry kStrings[] = {
     {24691, "major"},
     {24694, "Part %1 / %2"},
     {24695, "Page %1 / %2"},
+    {24696, "The score on the clipboard is damaged and was not pasted: %1."},
+    {24697, "Master Systems are different. Can't paste."},
     {24698, "%1 notes had no end; each now ends at the end of its track"},
     {24699, "The sequence on the clipboard is damaged and was not pasted: %1."},
     {24700, " A4 (210x297 mm)"},

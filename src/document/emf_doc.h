@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,24 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool OnEditRedo();
   bool CanEditUndo() const;
   bool CanEditRedo() const;
+
+  // ---- the score clipboard (emf_clipboard.cpp) ---------------------------------------------
+  // The clipboard content of the selection (see score_clipboard.h); empty when nothing is
+  // selected. The selection is left as it was.
+  std::vector<uint8_t> CopySelection();
+  // Edit > Delete: a selected score-part (not the last one) is removed, else the selected
+  // systems (the part keeps one), else the selected symbols of the first system that holds
+  // some; with `undo` as one undo step (or one structure edit). 0 nothing deleted, 1 symbols,
+  // 3 systems, 5 the score-part.
+  int DeleteSelection(bool undo);
+  // Edit > Cut: the selection's content into *bytes, then DeleteSelection(true).
+  int CutSelection(std::vector<uint8_t>* bytes);
+  // Edit > Paste and Paste Replace of a clipboard content: at the page point (row 0's staff
+  // found there), or with no point onto the selection, which must be of the content's kind and
+  // is deleted first. Replace clears the area (symbols) or the systems the content takes, or
+  // puts the pasted part in place of the current one. A damaged content is refused with a
+  // message and changes nothing. The kind pasted (1, 3, 5); 0 when nothing was.
+  int PasteScoreBytes(std::span<const uint8_t> data, const Point* at, bool replace);
 
   // ---- score-wide settings (emf_doc_settings.cpp) ----------------------------------------
   // Edit > Tempo: the score's metronome mark in the Tempo dialog. A shown mark is one undo

@@ -1,0 +1,465 @@
+// The score document's side of the Edit menu's clipboard commands: Copy, Cut, Delete, Paste and
+// Paste Replace of selected symbols, whole systems and whole score-parts. The bytes travel
+// through the desktop's clipboard (the view puts and takes them); what comes back is checked
+// whole before anything of it is used, and a damaged content changes nothing.
+
+#include <cstring>
+#include <vector>
+
+#include "convert/score_midi_api.h"
+#include "document/emf_doc.h"
+#include "document/score_clipboard.h"
+#include "document/staff_groups.h"
+#include "document/template_merge.h"
+#include "editor/score_editor.h"
+#include "platform/core/ui.h"
+#include "store/selection_delete.h"
+#include "store/store.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t kStrLastPart = 44;
+constexpr uint32_t kStrLastSystem = 45;
+constexpr uint32_t kStrClipboardDamaged = 24696;
+constexpr uint32_t kStrMasterSystemsDiffer = 24697;
+constexpr int kLevelPart = 32, kLevelPage = 64, kLevelSystem = 128;
+
+// The first system of the score flagged selected: row 0 on its staff 0; false when none.
+bool FindSelectedSystem(ScoreHeader* h) {
+  LeaveToHeader(h, kEditRow);
+  for (int p = 0; p < GetPartCount(h); ++p) {
+    if (!GoToPart(h, kEditRow, p)) continue;
+    for (int g = 0; g < GetPageCount(h, kEditRow); ++g) {
+      if (!GoToPage(h, kEditRow, g)) continue;
+      for (int s = 0; s < GetSystemCount(h, kEditRow); ++s) {
+        if (!GoToSystem(h, kEditRow, s)) continue;
+        if (h->m_aRow[kEditRow].m_pSystem->m_bFlags & kLevelSelected) {
+          GoToStaff(h, kEditRow, 0);
+          return true;
+        }
+      }
+      LeavePage(h, kEditRow);
+    }
+    LeavePart(h, kEditRow);
+  }
+  return false;
+}
+
+// The first staff block flagged selected: row 0 on it; false when none.
+bool FindSelectedStaff(ScoreHeader* h) {
+  LeaveToHeader(h, kEditRow);
+  for (int p = 0; p < GetPartCount(h); ++p) {
+    if (!GoToPart(h, kEditRow, p)) continue;
+    for (int g = 0; g < GetPageCount(h, kEditRow); ++g) {
+      if (!GoToPage(h, kEditRow, g)) continue;
+      for (int s = 0; s < GetSystemCount(h, kEditRow); ++s) {
+        if (!GoToSystem(h, kEditRow, s)) continue;
+        for (int t = 0; t < GetStaffCount(h, kEditRow); ++t)
+          if (GoToStaff(h, kEditRow, t) && (h->m_aRow[kEditRow].m_pStaff->m_bFlags & kLevelSelected)) return true;
+        LeaveSystem(h, kEditRow);
+      }
+      LeavePage(h, kEditRow);
+    }
+    LeavePart(h, kEditRow);
+  }
+  return false;
+}
+
+// A copied staff image in a new staff block after row 0's current staff (row 0 then stands on
+// it): the block grown to hold it, the image's records and text pool copied, the block's own
+// identity and sequence links kept. Records lose their selected bit; texts take the score's
+// styles.
+bool PasteStaffImage(CScoreContext& work, const uint8_t* image, const ClipboardStyles& styles) {
+  ScoreHeader* h = work.GetScore();
+  const auto* src = reinterpret_cast<const StaffBlock*>(image);
+  const int n = GetCursorDepth(h, kEditRow) == kDepthStaff ? 1 : 0;
+  if (!InsertStaffBlock(h, n, src->m_rcStaff)) return false;
+  while (h->m_aRow[kEditRow].m_pStaff->m_nCapacity < src->m_nCapacity)
+    if (!GrowStaffBlock(h, kEditRow)) return false;
+  StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
+  const int capacity = sb->m_nCapacity;
+  const uint16_t idCurrent = sb->m_nIdCurrent, idBase = sb->m_nIdBase;
+  const uint8_t* ownArea = sb->RecordArea();
+  const uint16_t beginLink = RecU16(ownArea, kLinkWordOffset);
+  const uint16_t endLink = RecU16(ownArea + sb->m_nLastRecord, kLinkWordOffset);
+  std::memset(sb->Bytes(), 0, size_t(capacity));
+  std::memcpy(sb->Bytes(), image, size_t(kStaffBlockHeaderBytes + src->m_nUsed));
+  std::memcpy(sb->Bytes() + capacity - src->m_nPoolSize, image + src->m_nCapacity - src->m_nPoolSize,
+              size_t(src->m_nPoolSize));
+  sb->m_nCapacity = int16_t(capacity);
+  sb->m_nFree = int16_t(capacity - kStaffBlockHeaderBytes - src->m_nUsed - src->m_nPoolSize);
+  sb->m_nIdCurrent = idCurrent;
+  sb->m_nIdBase = idBase;
+  sb->m_bFlags &= uint8_t(~kLevelSelected);
+  uint8_t* area = sb->RecordArea();
+  SetRecU16(area, kLinkWordOffset, beginLink);
+  SetRecU16(area + sb->m_nLastRecord, kLinkWordOffset, endLink);
+  const uint32_t text = TagOfKind(SK_TEXT);
+  for (int off = 0; off <= sb->m_nLastRecord;) {
+    auto* r = reinterpret_cast<SymbolRecord*>(area + off);
+    if (r->m_nLength == 0) break;
+    r->m_bFlags &= uint8_t(~kRecordSelected);
+    if (r->m_dwTag == text) {
+      CTextCursor cursor(&work, kEditRow, off);
+      cursor.SetStyleIndex(styles.Target(cursor.GetStyleIndex(false)));
+    }
+    off += r->m_nLength;
+  }
+  FirstRecord(h, kEditRow);
+  return true;
+}
+
+struct TableMaps {
+  int templates[kMaxStaveTemplates];
+  int instruments[kMaxInstruments];
+  int partStaves[kMaxStaffListEntries];
+  ClipboardTableMaps Narrow() const {
+    ClipboardTableMaps m;
+    for (int i = 0; i < kMaxStaveTemplates; ++i) m.templates[i] = int16_t(templates[i]);
+    for (int i = 0; i < kMaxInstruments; ++i) m.instruments[i] = int16_t(instruments[i]);
+    for (int i = 0; i < kMaxStaffListEntries; ++i) m.partStaves[i] = int16_t(partStaves[i]);
+    return m;
+  }
+};
+
+// Merges the clipboard's tables into the score and fills the maps. With `check`, a score of
+// several parts takes the systems only when row 0's part has the same staves (count, names and
+// short names): false otherwise.
+bool MatchClipboardTables(CScoreContext& work, const uint8_t* tables, bool check, TableMaps* maps) {
+  ScoreHeader* h = work.GetScore();
+  StaveTemplateTable templates;
+  std::memcpy(&templates, tables + kClipTemplatesOffset, sizeof templates);
+  auto instruments = std::make_unique<InstrumentTable>();
+  std::memcpy(instruments.get(), tables + kClipInstrumentsOffset, sizeof(InstrumentTable));
+  auto staves = std::make_unique<PartStaves>();
+  std::memcpy(staves.get(), tables + kClipPartStavesOffset, sizeof(PartStaves));
+  if (check && GetPartCount(h) > 1) {
+    const ScorePart* part = h->m_aRow[kEditRow].m_pPart;
+    if (!part || part->m_Staves.m_List.Count() != staves->m_List.Count()) return false;
+    for (int i = 0; i < staves->m_List.Count(); ++i)
+      if (std::strncmp(part->m_Staves.m_aStaff[i].m_szName, staves->m_aStaff[i].m_szName, 128) != 0 ||
+          std::strncmp(part->m_Staves.m_aStaff[i].m_szShortName, staves->m_aStaff[i].m_szShortName, 16) != 0)
+        return false;
+  }
+  std::fill(std::begin(maps->templates), std::end(maps->templates), 0);
+  std::fill(std::begin(maps->instruments), std::end(maps->instruments), 0);
+  std::fill(std::begin(maps->partStaves), std::end(maps->partStaves), 0);
+  MergeStaveTemplates(work, templates, maps->templates, nullptr);
+  MergeInstruments(work, *instruments, maps->instruments, nullptr);
+  const ClipboardTableMaps narrow = maps->Narrow();
+  RemapStaffListTables(&staves->m_List, narrow, false);
+  if (h->m_aRow[kEditRow].m_pPart) MatchPartStaves(work, *staves, maps->partStaves);
+  for (int& m : maps->templates) m = std::max(m, 0);
+  for (int& m : maps->instruments) m = std::max(m, 0);
+  for (int& m : maps->partStaves) m = std::max(m, 0);
+  return true;
+}
+
+// One system image and its staff items at `pos` (just after the type byte of the system): a
+// new system after (or, with `before`, before) row 0's. The position after its last staff.
+bool PasteSystemAt(CScoreContext& work, std::span<const uint8_t> data, size_t* pos, bool before, const TableMaps& maps,
+                   const ClipboardStyles& styles) {
+  ScoreHeader* h = work.GetScore();
+  const uint8_t* image = data.data() + *pos;
+  ScoreSystem read{};
+  ReadSystemImage(image, &read);
+  const int n = GetCursorDepth(h, kEditRow) >= kDepthSystem ? (before ? -1 : 1) : 0;
+  while (GetCursorDepth(h, kEditRow) > kDepthSystem) LeaveStaff(h, kEditRow);
+  if (!InsertSystem(work.m_pStore, h, n, read.m_rcSystem)) return false;
+  ScoreSystem* system = h->m_aRow[kEditRow].m_pSystem;
+  system->m_bFlags = uint8_t(read.m_bFlags & ~kLevelSelected);
+  system->m_bKept = read.m_bKept;
+  system->m_OwnList = read.m_OwnList;
+  RemapStaffListTables(&system->m_OwnList, maps.Narrow(), true);
+  const int staves = RecI16(image, 450);
+  *pos += kClipSystemImageBytes;
+  for (int t = 0; t < staves; ++t) {
+    ++*pos;  // the staff's type byte
+    const auto* staff = reinterpret_cast<const StaffBlock*>(data.data() + *pos);
+    if (!PasteStaffImage(work, data.data() + *pos, styles)) return false;
+    *pos += size_t(staff->m_nCapacity);
+  }
+  LeaveStaff(h, kEditRow);
+  return true;
+}
+
+// Paste of systems at the point: 1; 0 when the staves differ; -1 when an insertion failed.
+int PasteSystems(CScoreContext& work, std::span<const uint8_t> data, size_t body, Point point,
+                 const ClipboardStyles& styles) {
+  ScoreHeader* h = work.GetScore();
+  const int count = RecU16(data.data() + body, 0);
+  TableMaps maps;
+  if (!MatchClipboardTables(work, data.data() + body + 3, true, &maps)) return 0;
+  size_t pos = body + 3 + kClipTablesBytes;
+  const Rect16* rect = GetSystemRect(h, kEditRow);
+  bool before = rect && point.y < (rect->top + 1 + rect->bottom) / 2;
+  for (int s = 0; s < count; ++s) {
+    if (s > 0) ++pos;  // the next system's type byte
+    if (!PasteSystemAt(work, data, &pos, before, maps, styles)) return -1;
+    before = false;
+  }
+  return 1;
+}
+
+// Paste of a score-part before (-1) or after (0x7FFF) row 0's part.
+bool PastePart(CScoreContext& work, std::span<const uint8_t> data, size_t body, int place,
+               const ClipboardStyles& styles) {
+  ScoreHeader* h = work.GetScore();
+  while (GetCursorDepth(h, kEditRow) > kDepthPart) LeavePage(h, kEditRow);
+  if (!InsertPart(work.m_pStore, h, place < 0 ? -1 : 1, "", "")) return false;
+  TableMaps maps;
+  MatchClipboardTables(work, data.data() + body, false, &maps);
+  const uint8_t* partImage = data.data() + body + kClipTablesBytes;
+  ScorePart* part = h->m_aRow[kEditRow].m_pPart;
+  auto read = std::make_unique<ScorePart>();
+  *read = *part;
+  ReadPartImage(partImage, read.get());
+  const int16_t pageCountKept = part->m_nPageCount;
+  std::memcpy(part, read.get(), offsetof(ScorePart, m_nPageCount));
+  part->m_nPageCount = pageCountKept;
+  part->m_bFlags &= uint8_t(~kLevelSelected);
+  ClipboardTableMaps narrow = maps.Narrow();
+  RemapStaffListTables(&part->m_Staves.m_List, narrow, false);
+  const int pages = RecI16(partImage, 7312);
+  size_t pos = body + kClipTablesBytes + kClipPartImageBytes;
+  for (int g = 0; g < pages; ++g) {
+    ++pos;  // the page's type byte
+    while (GetCursorDepth(h, kEditRow) > kDepthPage) LeaveSystem(h, kEditRow);
+    const int n = GetCursorDepth(h, kEditRow) >= kDepthPage ? 1 : 0;
+    if (GetCursorDepth(h, kEditRow) >= kDepthPage) {
+      LeavePage(h, kEditRow);
+      GoToPage(h, kEditRow, GetPageCount(h, kEditRow) - 1);
+    }
+    if (!InsertPage(work.m_pStore, h, n)) return false;
+    ScorePage read{};
+    ReadPageImage(data.data() + pos, &read);
+    ScorePage* page = h->m_aRow[kEditRow].m_pPage;
+    page->m_bFlags = uint8_t(read.m_bFlags & ~kLevelSelected);
+    page->m_bKept = read.m_bKept;
+    page->m_PageFormat = read.m_PageFormat;
+    std::memcpy(page->m_szImageFile, read.m_szImageFile, sizeof read.m_szImageFile);
+    page->m_nImageNumber = read.m_nImageNumber;
+    const int systems = RecI16(data.data() + pos, 284);
+    pos += kClipPageImageBytes;
+    for (int s = 0; s < systems; ++s) {
+      ++pos;  // the system's type byte
+      if (!PasteSystemAt(work, data, &pos, false, maps, styles)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CEMFDoc::CopySelection() {
+  if (!m_pEditor || !m_pEditor->m_pHeader) return {};
+  return CopySelectionBytes(*m_pEditor);
+}
+
+int CEMFDoc::DeleteSelection(bool undo) {
+  CScoreEditor* ed = m_pEditor.get();
+  ScoreHeader* h = ed ? ed->m_pHeader : nullptr;
+  if (!h) return 0;
+  DescendToStaff(h, kEditRow);
+  int result = 0;
+  if (h->m_aRow[kEditRow].m_pPart && (h->m_aRow[kEditRow].m_pPart->m_bFlags & kLevelSelected)) {
+    if (GetPartCount(h) < 2) {
+      MessageBoxId(kStrLastPart);
+      return 0;
+    }
+    CScoreContext work(m_pStore, nullptr);
+    if (!BeginStructureEdit(work)) return 0;
+    if (!work.RemovePart()) {
+      FreeWorkHeader(m_pStore);
+      return 0;
+    }
+    EndStructureEdit(work, true, nullptr);
+    SetModifiedFlag(true);
+    return 5;
+  }
+  int16_t x = -1, y = -1;
+  const int kind = FindSelectionKind(h, &x, &y);
+  if (kind == kSelectNothing) return 0;
+  StorePosition start{};
+  if (kind == kSelectSystems || kind == kSelectPage) {
+    if (!FindSelectedSystem(h)) return 0;
+    if (ed->CountPartSystems(kEditRow) <= 1) {
+      MessageBoxId(kStrLastSystem);
+      return 0;
+    }
+    // The work copy's systems go one by one; the part keeps at least one.
+    CScoreContext work(m_pStore, nullptr);
+    if (undo ? !BeginStructureEdit(work) : false) return 0;
+    CScoreContext& on = undo ? work : *ed;
+    ScoreHeader* w = on.GetScore();
+    if (!undo) FindSelectedSystem(w);
+    for (int guard = 0; guard < kMaxPages * kMaxSystems; ++guard) {
+      ScoreSystem* system = w->m_aRow[kEditRow].m_pSystem;
+      if (!system) break;
+      if (system->m_bFlags & kLevelSelected) {
+        if (on.CountPartSystems(kEditRow) <= 1) {
+          MessageBoxId(kStrLastSystem);
+          break;
+        }
+        const int number = GetSystemNumber(w);
+        on.RemoveSystem();
+        if (!GoToSystemNumber(w, number)) break;
+        continue;
+      }
+      if (!FindSelectedSystem(w)) break;
+    }
+    if (undo) {
+      ScoreMidi().EnableMidiSync(true);
+      EndStructureEdit(work, true, nullptr);
+      ScoreMidi().RebuildScoreMidi(GetEditorHeader(), 0, kWholeScoreProgress);
+      h = GetEditorHeader();
+      DescendToStaff(h, kEditRow);
+      RenumberMeasures(h, GetPartIndex(h, kEditRow));
+    }
+    result = 3;
+  } else {
+    if (!FindSelectedStaff(h)) return 0;
+    SavePosition(h, kEditRow, &start);
+    const int own = GetStaffIndex(h, kEditRow);
+    int scope = GetSelectionUndoScope(h, kEditRow);
+    if (scope != kScopeSystem && scope != kScopeSystemPair) scope = kScopeScore;
+    if (undo) ed->BeginUndo(scope);
+    bool rest = false, changed = false;
+    for (int t = own; t < GetStaffCount(h, kEditRow); ++t) {
+      if (!GoToStaff(h, kEditRow, t)) break;
+      ScoreMidi().EnableMidiSync(false);
+      const int removed = DeleteSelectedRecords(h, kDeleteSelected, nullptr, &rest);
+      ScoreMidi().EnableMidiSync(true);
+      if (removed <= 0) continue;
+      changed = true;
+      const StoreCursor& c = h->m_aRow[kEditRow];
+      ScoreMidi().SplitBeamsAtBarlines(h, kEditRow);
+      ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
+      if (ScoreMidi().RenumberBeamGroups(h, kEditRow)) ScoreMidi().RecomputeBeamedStems(h, kEditRow);
+    }
+    if (rest) RenumberMeasures(h, GetPartIndex(h, kEditRow));
+    RestorePosition(h, kEditRow, &start);
+    if (undo) {
+      SetLevelSelection(h, kLevelSystem, false);
+      ed->EndUndo(changed);
+    }
+    result = changed ? 1 : 0;
+  }
+  h = GetEditorHeader();
+  if (GetCursorDepth(h, kEditRow) >= kDepthPage) SetLevelSelection(h, kLevelPage, false);
+  if (result) {
+    SetModifiedFlag(true);
+    UpdateAllViews(nullptr, result == 1 ? kHintRepaint : kHintRelayout);
+  }
+  return result;
+}
+
+int CEMFDoc::CutSelection(std::vector<uint8_t>* bytes) {
+  *bytes = CopySelection();
+  if (bytes->empty()) return 0;
+  return DeleteSelection(true);
+}
+
+int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, bool replace) {
+  CScoreEditor* ed = m_pEditor.get();
+  ScoreHeader* h = ed ? ed->m_pHeader : nullptr;
+  if (!h || data.empty()) return 0;
+  std::string why;
+  if (!CheckClipboardBytes(data, &why)) {
+    MessageBoxId(kStrClipboardDamaged, kMbOk | kMbIconStop, 0, why);
+    return 0;
+  }
+  ClipboardStyles styles;
+  size_t body = 0;
+  const int kind = ReadClipboardTextStyles(nullptr, data, styles, &body);
+  Point point{};
+  bool deleteFirst = false;
+  if (!at) {
+    int16_t x = -1, y = -1;
+    if (FindSelectionKind(h, &x, &y) != kind) return 0;
+    deleteFirst = true;
+    point = {x, y};
+  } else {
+    point = *at;
+  }
+  DescendToStaff(h, kEditRow);
+  if (kind == kClipSymbols) {
+    if (!deleteFirst && !FindStaffAtY(h, point)) return 0;
+    ed->BeginUndo(kScopeScore);
+    bool changed = false, rest = false;
+    if (deleteFirst) changed = DeleteSelection(false) > 0;
+    h = ed->m_pHeader;
+    FindStaffAtY(h, point);
+    if (replace) {
+      int items = 0, width = 0;
+      MeasurePasteArea(data, body, &items, &width);
+      if (DeleteInArea(h, items, point.x, width, &rest)) changed = true;
+    }
+    ReadClipboardTextStyles(ed, data, styles, &body);
+    if (PasteSymbols(*ed, data, body, point, true, nullptr, styles, &rest)) changed = true;
+    if (rest) RenumberMeasures(h, GetPartIndex(h, kEditRow));
+    ed->EndUndo(changed);
+    SetLevelSelection(h, kLevelSystem, false);
+    if (!changed) return 0;
+    SetModifiedFlag(true);
+    UpdateAllViews(nullptr, kHintRelayout);
+    return kind;
+  }
+  // Whole systems or a score-part: one structure edit on a work copy.
+  CScoreContext work(m_pStore, nullptr);
+  if (!BeginStructureEdit(work)) return 0;
+  work.m_TextStyles = ed->m_TextStyles;
+  ReadClipboardTextStyles(&work, data, styles, &body);
+  ScoreHeader* w = work.GetScore();
+  bool ok = true;
+  if (kind == kClipPart) {
+    DescendToStaff(w, kEditRow);
+    const int current = GetPartIndex(w, kEditRow);
+    ok = PastePart(work, data, body, 0x7FFF, styles);
+    if (ok && replace) {
+      LeaveToHeader(w, kEditRow);
+      if (GoToPart(w, kEditRow, current)) work.RemovePart();
+    }
+  } else {
+    DescendToStaff(w, kEditRow);
+    if (deleteFirst)
+      FindSelectedSystem(w);
+    else if (!FindStaffAtY(w, point))
+      ok = false;
+    const int first = GetSystemNumber(w);
+    const int count = RecU16(data.data() + body, 0);
+    if (ok && replace && !deleteFirst) {
+      // The systems to be replaced: as many as the clipboard holds, from the current one on.
+      for (int s = 0; s < count; ++s)
+        if (GoToSystemNumber(w, first + s)) SetLevelSelection(w, kLevelSystem, true);
+      GoToSystemNumber(w, first);
+      deleteFirst = true;
+      // Paste after the last of them.
+      GoToSystemNumber(w, first + count - 1);
+      DescendToStaff(w, kEditRow);
+      point = {0, 0x7FFF};
+    }
+    const int pasted = ok ? PasteSystems(work, data, body, point, styles) : -1;
+    if (pasted == 0) MessageBoxId(kStrMasterSystemsDiffer, kMbOk | kMbIconStop);
+    ok = pasted == 1;
+    if (ok && deleteFirst) {
+      // The selected systems that the pasted ones replace.
+      for (int guard = 0; guard < kMaxSystems * kMaxPages && FindSelectedSystem(w); ++guard) {
+        if (work.CountPartSystems(kEditRow) <= 1) break;
+        work.RemoveSystem();
+      }
+    }
+    if (!ok) ClearAllSelectionMarks(w);
+  }
+  ed->m_TextStyles = work.m_TextStyles;
+  EndStructureEdit(work, true, nullptr);
+  h = GetEditorHeader();
+  DescendToStaff(h, kEditRow);
+  RenumberMeasures(h, GetPartIndex(h, kEditRow));
+  ScoreMidi().RebuildScoreMidi(h, 0, kWholeScoreProgress);
+  SetModifiedFlag(true);
+  return ok ? kind : 0;
+}
+
+}  // namespace vuvoze
