@@ -355,9 +355,9 @@ int CEMFDoc::DeleteSelection(bool undo) {
   return result;
 }
 
-int CEMFDoc::CutSelection(std::vector<uint8_t>* bytes) {
-  *bytes = CopySelection();
-  if (bytes->empty()) return 0;
+int CEMFDoc::CutSelection(const std::function<bool(std::span<const uint8_t>)>& put) {
+  const std::vector<uint8_t> bytes = CopySelection();
+  if (bytes.empty() || !put(bytes)) return 0;
   return DeleteSelection(true);
 }
 

@@ -151,8 +151,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // some; with `undo` as one undo step (or one structure edit). 0 nothing deleted, 1 symbols,
   // 3 systems, 5 the score-part.
   int DeleteSelection(bool undo);
-  // Edit > Cut: the selection's content into *bytes, then DeleteSelection(true).
-  int CutSelection(std::vector<uint8_t>* bytes);
+  // Edit > Cut: the selection's content handed to `put` (the clipboard), then, when it took
+  // it, DeleteSelection(true). 0 when nothing was cut.
+  int CutSelection(const std::function<bool(std::span<const uint8_t>)>& put);
   // Edit > Paste and Paste Replace of a clipboard content: at the page point (row 0's staff
   // found there), or with no point onto the selection, which must be of the content's kind and
   // is deleted first. Replace clears the area (symbols) or the systems the content takes, or

@@ -65,6 +65,15 @@ constexpr uint32_t ID_VIEW_ZOOM_LAST = 281;
 constexpr uint32_t ID_FILE_PRINT = 57607;
 constexpr uint32_t ID_FILE_PRINT_PREVIEW = 57609;
 constexpr uint32_t ID_EDIT_COPY = 57634;
+constexpr uint32_t ID_EDIT_CLEAR = 57632;
+constexpr uint32_t ID_EDIT_CUT = 57635;
+constexpr uint32_t ID_EDIT_PASTE = 57637;
+constexpr uint32_t ID_EDIT_PASTE_REPLACE = 57639;
+
+// Whether an Edit command of the score view is enabled: Copy with a selection of the score or
+// a picture rectangle, Cut and Delete with a selection of the score (a FindSelectionKind
+// value), Paste and Paste Replace while the clipboard holds a score content.
+bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool pictureRect, bool clipboardHoldsScore);
 constexpr uint32_t ID_EDIT_SELECT_ALL = 57642;
 
 class CEMFView : public CView, public IEditorView {
@@ -258,6 +267,9 @@ class CEMFView : public CView, public IEditorView {
   void OnControllers(uint32_t id);
   void OnUpdateControllers(CCmdUI& ui);
   void OnCopy(uint32_t id);
+  // Edit > Cut, Paste, Paste Replace, Delete on the score's selection and the clipboard.
+  void OnEditClipboard(uint32_t id);
+  void OnUpdateEditClipboard(CCmdUI& ui);
   void OnSelectAll(uint32_t id);
   void OnPrint(uint32_t id);
   // Edit > Guitar Chord Library...

@@ -8,6 +8,8 @@
 #include <QPrinter>
 
 #include "document/emf_doc.h"
+#include "document/score_clipboard.h"
+#include "platform/gfx/clipboard_data.h"
 #include "editor/guitar_chord.h"
 #include "store/store.h"
 #include "view/emf_view.h"
@@ -115,7 +117,11 @@ struct EMFViewCommands {
       {32968, 32969, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
       {ID_VIEW_GOTO, ID_VIEW_GOTO, &CEMFView::OnGoTo, nullptr},
       {ID_GUITAR_CHORD_LIBRARY, ID_GUITAR_CHORD_LIBRARY, &CEMFView::OnGuitarChordLibrary, nullptr},
-      {ID_EDIT_COPY, ID_EDIT_COPY, &CEMFView::OnCopy, nullptr},
+      {ID_EDIT_COPY, ID_EDIT_COPY, &CEMFView::OnCopy, &CEMFView::OnUpdateEditClipboard},
+      {ID_EDIT_CLEAR, ID_EDIT_CLEAR, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
+      {ID_EDIT_CUT, ID_EDIT_CUT, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
+      {ID_EDIT_PASTE, ID_EDIT_PASTE, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
+      {ID_EDIT_PASTE_REPLACE, ID_EDIT_PASTE_REPLACE, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CEMFView::OnSelectAll, nullptr},
       {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},
       {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, &CEMFView::OnPrint, nullptr},
@@ -334,12 +340,86 @@ void CEMFView::OnUpdateControllers(CCmdUI& ui) {
 
 // ---- clipboard and printing ----
 
+bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool pictureRect, bool clipboardHoldsScore) {
+  switch (id) {
+    case ID_EDIT_COPY:
+      return selectionKind != kSelectNothing || pictureRect;
+    case ID_EDIT_CUT:
+    case ID_EDIT_CLEAR:
+      return selectionKind != kSelectNothing;
+    case ID_EDIT_PASTE:
+    case ID_EDIT_PASTE_REPLACE:
+      return clipboardHoldsScore;
+    default:
+      return false;
+  }
+}
+
+void CEMFView::OnUpdateEditClipboard(CCmdUI& ui) {
+  CScoreEditor* ed = Editor();
+  int kind = kSelectNothing;
+  if (ed && ed->GetScore() && !IsBuilding()) {
+    int16_t x = -1, y = -1;
+    ScoreHeader* h = ed->GetScore();
+    StorePosition kept{};
+    SavePosition(h, kWalkRow, &kept);
+    kind = FindSelectionKind(h, &x, &y);
+    LeaveToHeader(h, kWalkRow);
+    RestorePosition(h, kWalkRow, &kept);
+  }
+  const bool picture = !m_tracker.m_rect.IsEmpty();
+  ui.Enable(IsScoreEditCommandEnabled(ui.m_nID, kind, picture, ed && ClipboardHasData(kScoreClipboardMime)));
+}
+
 void CEMFView::OnCopy(uint32_t) {
+  // A picture rectangle of the Select mode is copied as a picture; else the score's selection
+  // goes to the clipboard in the score format, and the selection marks are cleared.
+  if (m_tracker.m_rect.IsEmpty()) {
+    const std::vector<uint8_t> bytes = m_doc.CopySelection();
+    if (bytes.empty() || !PutClipboardData(kScoreClipboardMime, bytes)) return;
+    if (CScoreEditor* ed = Editor()) ClearAllSelectionMarks(ed->GetScore());
+    RedrawAll(false);
+    return;
+  }
   QImage picture = CopyPicture();
   if (picture.isNull()) return;
   QApplication::clipboard()->setImage(picture);
   m_tracker.m_rect = {};
   update();
+}
+
+void CEMFView::OnEditClipboard(uint32_t id) {
+  CScoreEditor* ed = Editor();
+  if (!ed || IsBuilding()) return;
+  if (id == ID_EDIT_CLEAR) {
+    m_doc.DeleteSelection(true);
+    return;
+  }
+  if (id == ID_EDIT_CUT) {
+    m_doc.CutSelection([](std::span<const uint8_t> bytes) { return PutClipboardData(kScoreClipboardMime, bytes); });
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  if (!GetClipboardData(kScoreClipboardMime, bytes)) return;
+  // Onto a selection of the clipboard's kind; else at the last point pressed in the view, or
+  // at the start of the edited staff.
+  ScoreHeader* h = ed->GetScore();
+  int16_t x = -1, y = -1;
+  StorePosition kept{};
+  SavePosition(h, kWalkRow, &kept);
+  const int selection = FindSelectionKind(h, &x, &y);
+  LeaveToHeader(h, kWalkRow);
+  RestorePosition(h, kWalkRow, &kept);
+  const bool onSelection = selection != kSelectNothing && selection == ClipboardKind(bytes);
+  Point at{};
+  if (!onSelection && !EditRowToPageAt(m_ptLast, &at)) {
+    DescendToStaff(h, kEditRow);
+    const Rect16* staff = GetStaffRect(h, kEditRow);
+    if (!staff) return;
+    at = {staff->left + 1, (staff->top + staff->bottom) / 2};
+  }
+  m_doc.PasteScoreBytes(bytes, onSelection ? nullptr : &at, id == ID_EDIT_PASTE_REPLACE);
+  RedrawAll(true);
 }
 
 void CEMFView::OnSelectAll(uint32_t) {

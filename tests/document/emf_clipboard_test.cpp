@@ -125,8 +125,14 @@ TEST_F(EmfClipboard, DeleteAndCutRemoveTheSelectedSymbolsAsOneUndoStep) {
   const ScoreDump before = DumpScore(h);
   SelectFirstMeasure();
   std::vector<uint8_t> bytes;
-  EXPECT_EQ(doc->CutSelection(&bytes), 1);
-  EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(doc->CutSelection([](std::span<const uint8_t>) { return false; }), 0) << "the clipboard refused it";
+  EXPECT_NE(Records(0, 0).find("vrte stem not~ vrte"), std::string::npos) << "nothing deleted then";
+  EXPECT_EQ(doc->CutSelection([&](std::span<const uint8_t> b) {
+    bytes.assign(b.begin(), b.end());
+    return true;
+  }),
+            1);
+  EXPECT_EQ(ClipboardKind(bytes), kClipSymbols);
   EXPECT_EQ(Records(0, 0).find("vrte stem not~ vrte"), std::string::npos);
   EXPECT_NE(Records(0, 0).find("barl"), std::string::npos) << "barlines stay";
   ASSERT_TRUE(doc->OnEditUndo());
