@@ -13,6 +13,7 @@
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/markings.h"
+#include "store/selection.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
@@ -32,11 +33,27 @@ constexpr uint8_t kPasteLyrics = 0x08;
 constexpr uint8_t kClefChangeBit = 0x80;
 constexpr int kDynamicCodeOffset = 16;
 constexpr int kCurveBytes = 42;
+constexpr int kCurvePointsByte = 22;  // ties and slurs: four control points
+constexpr int kColumnPasteMarks = 17;  // chord columns during a paste
+constexpr uint8_t kColumnPasted = 0x01;
+constexpr int kMarkingVariantByte = 18;
 
 const uint32_t kTagClef = TagOfKind(SK_CLEF);
 const uint32_t kTagDynamic = TagOfKind(SK_DYNAMIC);
 const uint32_t kTagTempoWord = TagOfKind(SK_TEMPO_WORD);
 const uint32_t kTagText = TagOfKind(SK_TEXT);
+const uint32_t kTagTrill = TagOfKind(SK_TRILL);
+const uint32_t kTagTrillEnd = TagOfKind(SK_TRILL_END);
+const uint32_t kTagSlur = TagOfKind(SK_SLUR);
+const uint32_t kTagSlurEnd = TagOfKind(SK_SLUR_END);
+const uint32_t kTagHairpin = TagOfKind(SK_DYNAMIC_LINE);
+const uint32_t kTagHairpinEnd = TagOfKind(SK_DYNAMIC_LINE_END);
+// The voice a trill, slur or hairpin belongs to (-1: none), at +20.
+constexpr int kMarkingVoiceByte = 20;
+bool VoiceAllowedIn(const int* voices, const uint8_t* rec) {
+  const int16_t voice = RecI16(rec, kMarkingVoiceByte);
+  return !voices || voice < 0 || voice > 3 || voices[voice];
+}
 
 // Copies the clipboard record's fields over a new record, keeping what the store owns.
 void MergeRecordFields(SymbolRecord* to, const uint8_t* from, int bytes, std::initializer_list<int> keep) {
@@ -48,6 +65,13 @@ void MergeRecordFields(SymbolRecord* to, const uint8_t* from, int bytes, std::in
   to->m_bFlags &= uint8_t(~kRecordSelected);
   for (int off : keep) to->Bytes()[off] = kept[off];
 }
+
+// A trill, slur or hairpin whose end record has not come yet.
+struct LineStart {
+  std::vector<uint8_t> record;
+  Rect column{};          // a slur: the page rectangle of the first column pasted after it
+  bool waiting = false;   // a slur still waiting for that column
+};
 
 struct TieStart {
   uint16_t id;
@@ -68,6 +92,7 @@ class StaffPaster {
   StaffBlock* Staff() const { return h->m_aRow[kEditRow].m_pStaff; }
   SymbolRecord* At(int off) const { return reinterpret_cast<SymbolRecord*>(Staff()->RecordArea() + off); }
   Point PageOf(int x, int y) const { return {Staff()->m_rcStaff.left + x, Staff()->m_rcStaff.top + y}; }
+  bool VoiceAllowed(const uint8_t* rec) const { return VoiceAllowedIn(m_voices, rec); }
   bool VoiceOn(const uint8_t* stem) const { return !m_voices || m_voices[RecU8(stem, kStemVoiceOffset) & 3]; }
   void Handle(uint8_t* rec, int size, int pass);
   void EnterNote(const uint8_t* note);
@@ -93,6 +118,9 @@ class StaffPaster {
   bool m_columnIsNew = false;
   bool m_grace = false;
   std::map<uint16_t, TieStart> m_ties;
+  std::map<uint16_t, LineStart> m_lines;
+  Rect m_columnPage{};  // the page rectangle of the last column that received a chord
+  void EndLine(const uint8_t* rec);
   std::map<uint16_t, uint16_t> m_beamIds;
 };
 
@@ -170,7 +198,10 @@ void StaffPaster::AfterChord() {
     At(column)->m_rcBounds = r;
   }
   m_columnIsNew = false;
-  At(column)->m_bFlags |= kRecordSelected;
+  SetRecU8(At(column), kColumnPasteMarks, uint8_t(RecU8(At(column), kColumnPasteMarks) | kColumnPasted));
+  const Rect16& box = At(column)->m_rcBounds;
+  m_columnPage = {Staff()->m_rcStaff.left + box.left, Staff()->m_rcStaff.top + box.top,
+                  Staff()->m_rcStaff.left + box.right, Staff()->m_rcStaff.top + box.bottom};
 }
 
 void StaffPaster::EndTie(const uint8_t* rec) {
@@ -245,6 +276,51 @@ void StaffPaster::Marking(uint8_t* rec, int size) {
   if (off > 0) At(off)->m_bFlags |= kRecordSelected;
 }
 
+void StaffPaster::EndLine(const uint8_t* rec) {
+  const uint16_t id = RecU16(rec, kGroupIdOffset);
+  auto it = m_lines.find(id);
+  if (it == m_lines.end()) return;
+  const LineStart start = it->second;
+  m_lines.erase(it);
+  const uint32_t tag = RecU32(rec, 0);
+  const Rect16 staff = Staff()->m_rcStaff;
+  const Rect16& e = reinterpret_cast<const SymbolRecord*>(rec)->m_rcBounds;
+  Rect16 page(std::max<int>(staff.left, staff.left + e.left), staff.top + e.top,
+              std::min<int>(staff.right, staff.left + e.right), staff.top + e.bottom);
+  if (page.left > page.right) return;
+  const int variant = RecU8(start.record.data(), kMarkingVariantByte);
+  int found;
+  if (tag == kTagSlurEnd) {
+    // Over the columns from the one it waited for to the last one pasted.
+    if (start.waiting) return;
+    Rect u = start.column;
+    u.left = std::min(u.left, m_columnPage.left);
+    u.top = std::min(u.top, m_columnPage.top);
+    u.right = std::max(u.right, m_columnPage.right);
+    u.bottom = std::max(u.bottom, m_columnPage.bottom);
+    page = Rect16(u.left, u.top, u.right, u.bottom);
+    SelectColumnsInRange(Staff(), page);
+    found = InsertMarking(h, page, SK_SLUR, variant, true, false, false);
+    // The columns' marks of the slur's extent go again.
+    StaffBlock* sb = Staff();
+    for (int at = 0; at <= sb->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength)
+      if (IsColumnTag(At(at)->m_dwTag)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
+  } else {
+    const bool above = e.top < (staff.bottom - staff.top) / 2;
+    found = InsertMarking(h, page, tag == kTagTrillEnd ? SK_TRILL : SK_DYNAMIC_LINE, variant, true, false, above);
+  }
+  if (found < 0) return;
+  const int begin = found & 0xFFFF, end = int(uint32_t(found) >> 16);
+  if (tag == kTagSlurEnd) {
+    // The copied curve, its ends and control points where they stood.
+    MergeRecordFields(At(begin), start.record.data(), kCurveBytes, {16, 17});
+    MergeRecordFields(At(end), rec, kCurveBytes, {16, 17});
+  } else {
+    MergeRecordFields(At(begin), start.record.data(), 22, {16, 17});
+    MergeRecordFields(At(end), rec, 22, {16, 17});
+  }
+}
+
 void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
   const uint32_t tag = RecU32(rec, 0);
   if (IsColumnTag(tag)) {
@@ -257,6 +333,15 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
     m_column.assign(rec, rec + kColumnRecordBytes);
     m_lyric = tag == kTagChordColumn ? std::string(reinterpret_cast<const char*>(rec + kColumnRecordBytes)) : "";
     m_columnIsNew = true;
+    // Slurs waiting for a column start at this one.
+    if (m_stemOn)
+      for (auto& [id, line] : m_lines)
+        if (line.waiting) {
+          const Rect16& b = reinterpret_cast<const SymbolRecord*>(rec)->m_rcBounds;
+          line.column = {Staff()->m_rcStaff.left + b.left, Staff()->m_rcStaff.top + b.top,
+                         Staff()->m_rcStaff.left + b.right, Staff()->m_rcStaff.top + b.bottom};
+          line.waiting = false;
+        }
     return;
   }
   if (tag == kTagStem) {
@@ -293,6 +378,15 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
     return;
   }
   if (tag == kTagBeam || tag == kTagBeamCont || tag == kTagTuplet || tag == kTagTupletCont) return;
+  if (pass == 0 && (tag == kTagTrill || tag == kTagSlur || tag == kTagHairpin)) {
+    if (m_voices && !VoiceAllowed(rec)) return;
+    m_lines[RecU16(rec, kGroupIdOffset)] = {std::vector<uint8_t>(rec, rec + size), {}, tag == kTagSlur};
+    return;
+  }
+  if (pass == 0 && (tag == kTagTrillEnd || tag == kTagSlurEnd || tag == kTagHairpinEnd)) {
+    EndLine(rec);
+    return;
+  }
   // Anything else ends the chord.
   m_stem.clear();
   m_column.clear();
@@ -340,6 +434,8 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
     auto* r = reinterpret_cast<SymbolRecord*>(rec);
     r->m_rcBounds.left = int16_t(r->m_rcBounds.left + dx);
     r->m_rcBounds.right = int16_t(r->m_rcBounds.right + dx);
+    if ((tag == kTagTie || tag == kTagTieEnd || tag == kTagSlur || tag == kTagSlurEnd) && r->m_nLength >= kCurveBytes)
+      for (int k = 0; k < 4; ++k) SetRecI16(rec, kCurvePointsByte + 4 * k, int16_t(RecI16(rec, kCurvePointsByte + 4 * k) + dx));
     if (f != 1.0) ScaleRecordToHeight(Staff(), r, tag == kTagStem ? lastColumn : nullptr, f);
     if (IsColumnTag(tag)) {
       skipColumn = r->m_rcBounds.left > width;
@@ -363,6 +459,13 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
     }
     if (!graces) break;
   }
+  // The columns that received pasted chords are selected, for the layout that follows.
+  StaffBlock* sb = Staff();
+  for (int at = 0; at <= sb->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength)
+    if (IsColumnTag(At(at)->m_dwTag) && (RecU8(At(at), kColumnPasteMarks) & kColumnPasted)) {
+      SetRecU8(At(at), kColumnPasteMarks, uint8_t(RecU8(At(at), kColumnPasteMarks) & ~kColumnPasted));
+      At(at)->m_bFlags |= kRecordSelected;
+    }
   if (rest && m_rest) *rest = true;
   return int(pos + kClipRecordsEndBytes - body);
 }

@@ -1,0 +1,157 @@
+// Edit > Copy, Cut, Paste, Paste Replace and Delete of the score view through the frame's
+// command routing: their enabled states over the kinds of selection, and two measures of two
+// staves copied from one score window and pasted into another through the desktop's
+// clipboard.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "common/test_env.h"
+#include "convert/score_midi_service.h"
+#include "document/emf_doc.h"
+#include "document/score_clipboard.h"
+#include "editor/store_services.h"
+#include "platform/gfx/clipboard_data.h"
+#include "store/memory_undo_files.h"
+#include "store/record_walk.h"
+#include "store/score_editor_bridge.h"
+#include "store/selection.h"
+#include "store/store.h"
+#include "view/emf_view.h"
+#include "view/view_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditClipboard : public ::testing::Test {
+ protected:
+  EditClipboard() : m_previousMidi(SetScoreMidi(&m_midi)), m_previousEditor(InstallEditorStoreServices()) {}
+  ~EditClipboard() override {
+    m_harness.reset();
+    SetScoreEditorBridge(m_previousEditor);
+    SetScoreMidi(m_previousMidi);
+  }
+  void SetUp() override {
+    m_dir = MakeTempDir("editclip");
+    std::string error;
+    for (const char* name : {"a.vez", "b.vez"}) ASSERT_TRUE(WriteEditFixtureScore(m_dir / name, &error)) << error;
+    QApplication::clipboard()->clear();
+  }
+  CEMFView* Open(const char* name) {
+    CEMFView* view = m_harness->Open((m_dir / name).string());
+    ViewHarness::Pump();
+    m_view = view;
+    return view;
+  }
+  // The document of the window opened last (the active one).
+  CEMFDoc& Doc() { return m_view->Document(); }
+  ScoreHeader* H() { return Doc().m_pEditor->GetScore(); }
+  bool Enter(int staff) {
+    ScoreHeader* h = H();
+    return LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) &&
+           GoToSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, staff);
+  }
+  StaffBlock* Staff() { return H()->m_aRow[kEditRow].m_pStaff; }
+  bool Enabled(uint32_t id) {
+    CCmdUI ui(id);
+    m_harness->Frame().RouteUpdate(id, ui);
+    return ui.m_bEnabled;
+  }
+  bool Route(uint32_t id) {
+    const bool done = m_harness->Frame().route(id);
+    ViewHarness::Pump();
+    return done;
+  }
+  // The tags of row 0's staff's records after its leading signatures.
+  std::string Tags(int staff) {
+    EXPECT_TRUE(Enter(staff));
+    std::string tags;
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      tags += std::string(reinterpret_cast<const char*>(&r->m_dwTag), 4) + " ";
+      return true;
+    });
+    return tags;
+  }
+  // Every chord and marking of both staves (both measures) selected.
+  void SelectMusic() {
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_TRUE(Enter(t));
+      SelectVoiceRange(Staff(), 0, Staff()->m_nLastRecord, nullptr, true, true);
+    }
+    ASSERT_TRUE(Enter(0));
+  }
+
+  CScoreMidiService m_midi;
+  MemoryUndoFiles m_undoFiles;  // whole-score undo steps, as the program's temporary files keep them
+  IScoreMidi* m_previousMidi;
+  IScoreEditorBridge* m_previousEditor;
+  fs::path m_dir;
+  CEMFView* m_view = nullptr;
+  std::unique_ptr<ViewHarness> m_harness = std::make_unique<ViewHarness>();
+};
+
+TEST_F(EditClipboard, EachEditCommandIsEnabledByTheKindOfSelectionAndTheClipboard) {
+  ASSERT_NE(Open("a.vez"), nullptr);
+  struct Case {
+    const char* selection;
+    int level;  // SetLevelSelection's level; 0: nothing; -1: records
+    bool scoreOnClipboard;
+    bool copy, cut, del, paste, replace;
+  };
+  const Case cases[] = {
+      {"nothing", 0, false, false, false, false, false, false},
+      {"nothing, a score on the clipboard", 0, true, false, false, false, true, true},
+      {"symbols", -1, false, true, true, true, false, false},
+      {"symbols, a score on the clipboard", -1, true, true, true, true, true, true},
+      {"a system", 128, false, true, true, true, false, false},
+      {"a score-part", 32, true, true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    ClearAllSelectionMarks(H());
+    ASSERT_TRUE(Enter(0));
+    if (c.level > 0) SetLevelSelection(H(), c.level, true);
+    if (c.level < 0) SelectMusic();
+    if (c.scoreOnClipboard) {
+      const uint8_t some[] = {0, 0, kClipEnd};
+      ASSERT_TRUE(PutClipboardData(kScoreClipboardMime, some));
+    } else {
+      QApplication::clipboard()->clear();
+    }
+    EXPECT_EQ(Enabled(ID_EDIT_COPY), c.copy);
+    EXPECT_EQ(Enabled(ID_EDIT_CUT), c.cut);
+    EXPECT_EQ(Enabled(ID_EDIT_CLEAR), c.del);
+    EXPECT_EQ(Enabled(ID_EDIT_PASTE), c.paste);
+    EXPECT_EQ(Enabled(ID_EDIT_PASTE_REPLACE), c.replace);
+  }
+}
+
+TEST_F(EditClipboard, TwoMeasuresCopiedInOneWindowArePastedInAnotherAndUndoGivesTheScoreBack) {
+  ASSERT_NE(Open("a.vez"), nullptr);
+  const std::string treble = Tags(0), bass = Tags(1);
+  SelectMusic();
+  ASSERT_TRUE(Route(ID_EDIT_COPY));
+  ASSERT_TRUE(ClipboardHasData(kScoreClipboardMime));
+  int16_t x = -1, y = -1;
+  EXPECT_EQ(FindSelectionKind(H(), &x, &y), kSelectNothing) << "a copy clears the selection";
+
+  // The second score: its music deleted, then the copy pasted onto its first staff.
+  ASSERT_NE(Open("b.vez"), nullptr);
+  SelectMusic();
+  ASSERT_TRUE(Route(ID_EDIT_CLEAR));
+  const std::string emptied = Tags(0);
+  ASSERT_EQ(emptied.find("vrte"), std::string::npos) << emptied;
+  SelectMusic();  // only what the delete keeps: the leading signatures and barlines
+  ASSERT_TRUE(Route(ID_EDIT_PASTE));
+  EXPECT_EQ(Tags(0), treble);
+  EXPECT_EQ(Tags(1), bass);
+  ASSERT_TRUE(Doc().OnEditUndo());
+  EXPECT_EQ(Tags(0), emptied);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
