@@ -70,10 +70,10 @@ constexpr uint32_t ID_EDIT_CUT = 57635;
 constexpr uint32_t ID_EDIT_PASTE = 57637;
 constexpr uint32_t ID_EDIT_PASTE_REPLACE = 57639;
 
-// Whether an Edit command of the score view is enabled: Copy with a selection of the score or
-// a picture rectangle, Cut and Delete with a selection of the score (a FindSelectionKind
-// value), Paste and Paste Replace while the clipboard holds a score content.
-bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool pictureRect, bool clipboardHoldsScore);
+// Whether an Edit command of the score view is enabled: Copy always (the selection, else a
+// picture of the rectangle or the page), Cut and Delete with a selection of the score (a
+// FindSelectionKind value), Paste and Paste Replace while the clipboard holds a score content.
+bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool clipboardHoldsScore);
 constexpr uint32_t ID_EDIT_SELECT_ALL = 57642;
 
 class CEMFView : public CView, public IEditorView {

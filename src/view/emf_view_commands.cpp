@@ -340,10 +340,11 @@ void CEMFView::OnUpdateControllers(CCmdUI& ui) {
 
 // ---- clipboard and printing ----
 
-bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool pictureRect, bool clipboardHoldsScore) {
+bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool clipboardHoldsScore) {
   switch (id) {
     case ID_EDIT_COPY:
-      return selectionKind != kSelectNothing || pictureRect;
+      return true;  // without a selection, a picture of the rectangle or of the page
+
     case ID_EDIT_CUT:
     case ID_EDIT_CLEAR:
       return selectionKind != kSelectNothing;
@@ -367,19 +368,21 @@ void CEMFView::OnUpdateEditClipboard(CCmdUI& ui) {
     LeaveToHeader(h, kWalkRow);
     RestorePosition(h, kWalkRow, &kept);
   }
-  const bool picture = !m_tracker.m_rect.IsEmpty();
-  ui.Enable(IsScoreEditCommandEnabled(ui.m_nID, kind, picture, ed && ClipboardHasData(kScoreClipboardMime)));
+  ui.Enable(IsScoreEditCommandEnabled(ui.m_nID, kind, ed && ClipboardHasData(kScoreClipboardMime)));
 }
 
 void CEMFView::OnCopy(uint32_t) {
   // A picture rectangle of the Select mode is copied as a picture; else the score's selection
-  // goes to the clipboard in the score format, and the selection marks are cleared.
+  // goes to the clipboard in the score format (and the selection marks are cleared); with
+  // nothing selected, a picture of the page.
   if (m_tracker.m_rect.IsEmpty()) {
     const std::vector<uint8_t> bytes = m_doc.CopySelection();
-    if (bytes.empty() || !PutClipboardData(kScoreClipboardMime, bytes)) return;
-    if (CScoreEditor* ed = Editor()) ClearAllSelectionMarks(ed->GetScore());
-    RedrawAll(false);
-    return;
+    if (!bytes.empty()) {
+      if (!PutClipboardData(kScoreClipboardMime, bytes)) return;
+      if (CScoreEditor* ed = Editor()) ClearAllSelectionMarks(ed->GetScore());
+      RedrawAll(false);
+      return;
+    }
   }
   QImage picture = CopyPicture();
   if (picture.isNull()) return;

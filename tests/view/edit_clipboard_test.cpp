@@ -103,8 +103,8 @@ TEST_F(EditClipboard, EachEditCommandIsEnabledByTheKindOfSelectionAndTheClipboar
     bool copy, cut, del, paste, replace;
   };
   const Case cases[] = {
-      {"nothing", 0, false, false, false, false, false, false},
-      {"nothing, a score on the clipboard", 0, true, false, false, false, true, true},
+      {"nothing (a picture of the page is copied)", 0, false, true, false, false, false, false},
+      {"nothing, a score on the clipboard", 0, true, true, false, false, true, true},
       {"symbols", -1, false, true, true, true, false, false},
       {"symbols, a score on the clipboard", -1, true, true, true, true, true, true},
       {"a system", 128, false, true, true, true, false, false},
