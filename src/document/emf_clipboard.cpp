@@ -184,7 +184,8 @@ bool PasteSystemAt(CScoreContext& work, std::span<const uint8_t> data, size_t* p
   return true;
 }
 
-// Paste of systems at the point: 1; 0 when the staves differ; -1 when an insertion failed.
+}  // namespace
+
 int PasteSystems(CScoreContext& work, std::span<const uint8_t> data, size_t body, Point point,
                  const ClipboardStyles& styles) {
   ScoreHeader* h = work.GetScore();
@@ -202,7 +203,6 @@ int PasteSystems(CScoreContext& work, std::span<const uint8_t> data, size_t body
   return 1;
 }
 
-// Paste of a score-part before (-1) or after (0x7FFF) row 0's part.
 bool PastePart(CScoreContext& work, std::span<const uint8_t> data, size_t body, int place,
                const ClipboardStyles& styles) {
   ScoreHeader* h = work.GetScore();
@@ -250,7 +250,6 @@ bool PastePart(CScoreContext& work, std::span<const uint8_t> data, size_t body, 
   return true;
 }
 
-}  // namespace
 
 std::vector<uint8_t> CEMFDoc::CopySelection() {
   if (!m_pEditor || !m_pEditor->m_pHeader) return {};

@@ -30,12 +30,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/geometry.h"
 #include "store/score_blocks.h"
 #include "store/text_styles.h"
 
 namespace vuvoze {
 
 class CStoreContext;
+class CScoreContext;
 
 // The MIME type under which the format lies on the desktop's clipboard; it carries the
 // format's own name.
@@ -168,5 +170,19 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
 // The number of consecutive type-1 items from `body` and the largest right edge of their
 // records (chord parts and continuations do not count).
 void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, int* width);
+
+// ---- pasting systems and score-parts (emf_clipboard.cpp) --------------------------------
+
+// The systems of a type-3 content (body: just after its type byte) as new systems before the
+// system of row 0 when the point lies in its upper half, else after it; their stave templates,
+// instruments and part staves merged into the score's. 1; 0 (nothing inserted) when the score
+// has several parts and row 0's part has other staves than the copied systems; -1 when an
+// insertion failed (what was inserted before stays).
+int PasteSystems(CScoreContext& work, std::span<const uint8_t> data, size_t body, Point point,
+                 const ClipboardStyles& styles);
+// The score-part of a type-5 content (body: just after its type byte) with its pages, before
+// (place < 0) or after row 0's part. False when an insertion failed.
+bool PastePart(CScoreContext& work, std::span<const uint8_t> data, size_t body, int place,
+               const ClipboardStyles& styles);
 
 }  // namespace vuvoze
