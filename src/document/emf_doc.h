@@ -32,6 +32,7 @@
 #include "platform/core/document.h"
 #include "platform/core/geometry.h"
 #include "recognition/driver/recog_page_list.h"
+#include "structure/score_dialogs.h"
 
 namespace vuvoze {
 
@@ -160,6 +161,15 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // puts the pasted part in place of the current one. A damaged content is refused with a
   // message and changes nothing. The kind pasted (1, 3, 5); 0 when nothing was.
   int PasteScoreBytes(std::span<const uint8_t> data, const Point* at, bool replace);
+
+  // ---- Edit > Unify Signatures (emf_edit_commands.cpp) --------------------------------------
+  // Runs the Unify Score dialog and UnifySignatures with its choices; false when there is no
+  // score or the dialog was cancelled.
+  bool OnUnifySignatures();
+  // Clefs (from the first measure of each system, else every measure), then time and key
+  // signatures (from the first system, else the topmost staff of each system), then rests in
+  // empty measures, as the choices say; one undo step, the sequence made again.
+  void UnifySignatures(const UnifyScoreData& data);
 
   // ---- score-wide settings (emf_doc_settings.cpp) ----------------------------------------
   // Edit > Tempo: the score's metronome mark in the Tempo dialog. A shown mark is one undo

@@ -88,6 +88,16 @@ struct GoToData {
   bool m_bNewView = true;
 };
 
+// The Unify Score dialog: which signatures are made the same over the score, on what basis,
+// and whether empty measures get rests.
+struct UnifyScoreData {
+  bool m_bKeyAndTime = true;          // "Unify Key and Time"
+  bool m_bClefs = false;              // "Unify Clefs"
+  bool m_bKeyFromFirstSystem = false; // else: the topmost staff line of each system
+  bool m_bClefsFromFirstMeasure = true;  // else: every measure is parsed
+  bool m_bEmptyRests = false;         // "Insert Empty Rests"
+};
+
 class IScoreDialogs {
  public:
   virtual ~IScoreDialogs() = default;
@@ -101,6 +111,8 @@ class IScoreDialogs {
   virtual bool RunGoTo(GoToData& data);
   // MIDI To VEZ: the options of a score made from a sequence.
   virtual bool RunMidiToScore(MidiToScoreOptions& options);
+  // Edit > Unify Signatures.
+  virtual bool RunUnifyScore(UnifyScoreData& data);
 };
 
 // The installed dialogs (never null).

@@ -8,6 +8,7 @@
 #include "structure/page_setup_dlg.h"
 #include "structure/score_header_dlg.h"
 #include "structure/tempo_dlg.h"
+#include "structure/unify_score_dlg.h"
 
 namespace vuvoze {
 
@@ -64,6 +65,14 @@ bool CQtScoreDialogs::RunScoreHeader(ScoreHeaderData& data) {
 bool CQtScoreDialogs::RunGoTo(GoToData& data) {
   GoToData edited = data;
   CGoToDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunUnifyScore(UnifyScoreData& data) {
+  UnifyScoreData edited = data;
+  CUnifyScoreDlg dlg(edited, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   data = edited;
   return true;

@@ -16,6 +16,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunScoreHeader(ScoreHeaderData& data) override;
   bool RunGoTo(GoToData& data) override;
   bool RunMidiToScore(MidiToScoreOptions& options) override;
+  bool RunUnifyScore(UnifyScoreData& data) override;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

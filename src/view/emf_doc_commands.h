@@ -21,6 +21,7 @@ class CEMFDocCommands : public CCmdTarget {
   void OnUpdateNumberFirstMeasure(CCmdUI& ui);
   void OnStartingMeasure(uint32_t id);
   void OnScoreHeader(uint32_t id);
+  void OnUnifySignatures(uint32_t id);
   void OnInsertPart(uint32_t id);
   // Options > Overlap modes (Overlap Notes, Overlap Accidentals) and Options > Accidentals
   // Stacking Rule.

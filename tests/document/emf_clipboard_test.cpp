@@ -1,6 +1,6 @@
-// The score document's clipboard commands: Copy then Paste of symbols, systems and a whole
+// The score document's Edit commands: Copy then Paste of symbols, systems and a whole
 // score-part, Paste Replace, Delete and Cut, each one undo step; a damaged clipboard content
-// refused with a message and the score unchanged.
+// refused with a message and the score unchanged; Unify Signatures.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include "store/edit_score.h"
 #include "store/score_dump.h"
 #include "store/selection.h"
+#include "store/signatures.h"
+#include "structure/score_dialogs.h"
 
 namespace vuvoze::test {
 namespace {
@@ -227,6 +229,49 @@ TEST_F(EmfClipboard, ADamagedClipboardIsRefusedWithAMessageAndChangesNothing) {
     EXPECT_EQ(DumpDifference(before, DumpScore(h)), "") << c.what;
     EXPECT_FALSE(doc->CanEditUndo()) << c.what;
   }
+}
+
+// Answers the Unify Score dialog with the test's choices (or cancels it).
+class ScriptedUnify : public IScoreDialogs {
+ public:
+  ScriptedUnify() : m_previous(SetScoreDialogs(this)) {}
+  ~ScriptedUnify() override { SetScoreDialogs(m_previous); }
+  bool RunUnifyScore(UnifyScoreData& d) override {
+    ++runs;
+    if (ok) d = data;
+    return ok;
+  }
+  UnifyScoreData data;
+  bool ok = true;
+  int runs = 0;
+
+ private:
+  IScoreDialogs* m_previous;
+};
+
+TEST_F(EmfClipboard, UnifySignaturesGivesEverySystemTheFirstSystemsKeyAsOneUndoStep) {
+  ASSERT_TRUE(Enter(0, 0));
+  const Rect16 staff = Staff()->m_rcStaff;
+  ASSERT_GE(InsertKeySignature(h, {staff.left + 40, staff.top + 20}, 1, 2), 0) << "two sharps in system 0";
+  ASSERT_EQ(Records(0, 1).find("kysg"), std::string::npos);
+  const ScoreDump before = DumpScore(h);
+  ScriptedUnify dialog;
+  dialog.ok = false;
+  EXPECT_FALSE(doc->OnUnifySignatures());
+  EXPECT_EQ(DumpDifference(before, DumpScore(h)), "") << "cancelled: nothing changes";
+  dialog.ok = true;
+  dialog.data.m_bKeyAndTime = true;
+  dialog.data.m_bKeyFromFirstSystem = true;
+  ASSERT_TRUE(Enter(0, 0));
+  EXPECT_TRUE(doc->OnUnifySignatures());
+  EXPECT_EQ(dialog.runs, 2);
+  h = doc->GetEditorHeader();
+  EXPECT_NE(Records(0, 1).find("kysg"), std::string::npos) << Records(0, 1);
+  EXPECT_NE(Records(1, 1).find("kysg"), std::string::npos) << Records(1, 1);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_TRUE(doc->OnEditUndo());
+  h = doc->GetEditorHeader();
+  EXPECT_EQ(Records(0, 1).find("kysg"), std::string::npos);
 }
 
 }  // namespace
