@@ -28,9 +28,42 @@ constexpr uint32_t ID_OVERLAP_ACCIDENTALS = 33178;
 constexpr uint32_t ID_STACKING_RULE_FIRST = 32772;
 constexpr uint32_t ID_STACKING_RULE_LAST = 32780;
 
-// The score option bit a toggle command flips.
-uint16_t ScoreOptionBit(uint32_t id) {
-  return id == ID_OVERLAP_NOTES ? kScoreOptionOverlapNotes : kScoreOptionOverlapAccidentals;
+// The option commands of the Options, View and Playback menus that keep their state in a
+// 16-bit word of the VEZDocument settings: a toggle (radio false) flips `mask`; a radio choice
+// writes `value` under `mask` and is checked while the word holds it there. Views follow
+// with `hint` (-1: none; the option takes effect at the next layout).
+struct SettingOption {
+  uint32_t id;
+  size_t offset;
+  uint16_t mask;
+  uint16_t value;
+  bool radio;
+  long hint;
+};
+constexpr size_t kVezDrawOptions = 38;
+constexpr SettingOption kSettingOptions[] = {
+    {ID_OVERLAP_NOTES, kVezScoreOptions, kScoreOptionOverlapNotes, 0, false, -1},
+    {ID_OVERLAP_ACCIDENTALS, kVezScoreOptions, kScoreOptionOverlapAccidentals, 0, false, -1},
+    {33130, kVezScoreOptions, 0x0020, 0, false, -1},                  // Align Lyrics to the Left
+    {33177, kVezScoreOptions, 0x0010, 0, false, -1},                  // Align Joined Voices
+    {32886, kVezScoreOptions, 0x0080, 0x0000, true, kHintRelayout},   // Melisma: Dash
+    {32887, kVezScoreOptions, 0x0080, 0x0080, true, kHintRelayout},   // Melisma: Underline
+    {32781, kVezDrawOptions, 0x0007, 0, true, kHintRepaint},          // Triplet Angle: None
+    {32782, kVezDrawOptions, 0x0007, 1, true, kHintRepaint},          // Round
+    {32783, kVezDrawOptions, 0x0007, 2, true, kHintRepaint},          // Flat
+    {32784, kVezDrawOptions, 0x0007, 4, true, kHintRepaint},          // Beamed
+    {32796, kVezDrawOptions, 0x0100, 0, false, kHintRepaint},         // View > Break Barlines
+    {32787, kVezDrawOptions, 0x0020, 0x0020, true, kHintRepaint},     // Cross-staff voicing: Solid line
+    {32788, kVezDrawOptions, 0x0020, 0x0000, true, kHintRepaint},     // Dotted line
+    {32785, kVezDrawOptions, 0x0010, 0x0010, true, -1},               // Dynamics apply to the system
+    {32786, kVezDrawOptions, 0x0010, 0x0000, true, -1},               // to the staff line
+    {32790, kVezDrawOptions, 0x0080, 0, false, -1},                   // Sound tone when inserting notes
+};
+
+const SettingOption* FindSettingOption(uint32_t id) {
+  for (const SettingOption& o : kSettingOptions)
+    if (o.id == id) return &o;
+  return nullptr;
 }
 constexpr uint32_t ID_EDIT_UNIFY_SIGNATURES = 32853;
 constexpr uint32_t ID_EDIT_UNDO = 57643;
@@ -61,6 +94,12 @@ struct EMFDocCommands {
       {ID_OVERLAP_NOTES, ID_OVERLAP_NOTES, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
       {ID_OVERLAP_ACCIDENTALS, ID_OVERLAP_ACCIDENTALS, &CEMFDocCommands::OnScoreOption,
        &CEMFDocCommands::OnUpdateScoreOption},
+      {33130, 33130, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
+      {33177, 33177, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
+      {32886, 32887, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
+      {32781, 32788, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
+      {32790, 32790, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
+      {32796, 32796, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
       {ID_STACKING_RULE_FIRST, ID_STACKING_RULE_LAST, &CEMFDocCommands::OnStackingRule,
        &CEMFDocCommands::OnUpdateStackingRule},
       {ID_EDIT_UNIFY_SIGNATURES, ID_EDIT_UNIFY_SIGNATURES, &CEMFDocCommands::OnUnifySignatures, nullptr},
@@ -89,19 +128,26 @@ void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 
-// The layout options take effect at the next layout; what is laid out keeps its shape.
-// They belong to the score of the window; scores made later start from the last choice.
+// The layout options take effect at the next layout; what is laid out keeps its shape unless
+// the option's hint has the views follow. They belong to the score of the window; scores made
+// later start from the last choice.
 void CEMFDocCommands::OnScoreOption(uint32_t id) {
+  const SettingOption* o = FindSettingOption(id);
   const ScoreHeader* h = m_doc.GetEditorHeader();
-  if (!h) return;
-  uint8_t word[2];
-  SetRecU16(word, 0, uint16_t(RecU16(ScoreDocSettings(h), kVezScoreOptions) ^ ScoreOptionBit(id)));
-  SetScoreDocBytes(StoreOf(h), kVezScoreOptions, word, sizeof word);
+  if (!o || !h) return;
+  const uint16_t word = RecU16(ScoreDocSettings(h), int(o->offset));
+  uint8_t bytes[2];
+  SetRecU16(bytes, 0, o->radio ? uint16_t((word & ~o->mask) | o->value) : uint16_t(word ^ o->mask));
+  SetScoreDocBytes(StoreOf(h), o->offset, bytes, sizeof bytes);
+  if (o->hint >= 0) m_doc.UpdateAllViews(nullptr, o->hint);
 }
 
 void CEMFDocCommands::OnUpdateScoreOption(CCmdUI& ui) {
+  const SettingOption* o = FindSettingOption(ui.m_nID);
   const ScoreHeader* h = m_doc.GetEditorHeader();
-  ui.SetCheck(h && (RecU16(ScoreDocSettings(h), kVezScoreOptions) & ScoreOptionBit(ui.m_nID)) ? 1 : 0);
+  if (!o) return;
+  const uint16_t word = h ? RecU16(ScoreDocSettings(h), int(o->offset)) : 0;
+  ui.SetCheck(h && (o->radio ? (word & o->mask) == o->value : (word & o->mask) != 0) ? 1 : 0);
 }
 
 void CEMFDocCommands::OnStackingRule(uint32_t id) {

@@ -23,7 +23,9 @@ class CEMFDocCommands : public CCmdTarget {
   void OnScoreHeader(uint32_t id);
   void OnUnifySignatures(uint32_t id);
   void OnInsertPart(uint32_t id);
-  // Options > Overlap modes (Overlap Notes, Overlap Accidentals) and Options > Accidentals
+  // The setting toggles and choices of the Options, View and Playback menus (Overlap modes,
+  // Align Lyrics, Align Joined Voices, Melisma, Triplet Angle, Break Barlines, Cross-staff
+  // voicing, where dynamics apply, Sound tone when inserting notes) and Options > Accidentals
   // Stacking Rule.
   void OnScoreOption(uint32_t id);
   void OnUpdateScoreOption(CCmdUI& ui);

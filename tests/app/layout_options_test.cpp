@@ -9,6 +9,7 @@
 #include "document/emf_doc.h"
 #include "editor/chord_layout.h"
 #include "store/stem_layout.h"
+#include "store/staff_block.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
@@ -92,6 +93,51 @@ TEST_F(LayoutOptionsMenu, AChoiceBelongsToTheScoreOfTheWindowItIsMadeIn) {
   EXPECT_TRUE(IsOverlapNotesOn(c)) << "a score opened later starts from the last choice";
   EXPECT_EQ(ChordLayoutOptions::Of(c).accidentalStacking, kAccidentalStackingZigZag);
   EXPECT_FALSE(IsOverlapNotesOn(other)) << "and the other score still keeps its own";
+  Stop();
+}
+
+// Every setting option of the Options, View and Playback menus: the word and bits it keeps, the
+// check mark that follows them, and a radio choice's partner unchecked.
+TEST_F(LayoutOptionsMenu, EverySettingOptionStoresItsBitsAndShowsThem) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(App().OpenDocumentFile(MakeFile("score.vez").string()), nullptr);
+  struct Case {
+    uint32_t id;
+    int offset;
+    uint16_t mask;
+    uint16_t after;     // the bits under the mask after the command
+    uint32_t partner;   // a radio choice's other item (0: a toggle)
+  };
+  const Case cases[] = {
+      {33130, 44, 0x0020, 0x0020, 0},       {33177, 44, 0x0010, 0x0010, 0},
+      {32887, 44, 0x0080, 0x0080, 32886},   {32886, 44, 0x0080, 0x0000, 32887},
+      {32784, 38, 0x0007, 0x0004, 32781},   {32782, 38, 0x0007, 0x0001, 32783},
+      {32796, 38, 0x0100, 0x0100, 0},       {32787, 38, 0x0020, 0x0020, 32788},
+      {32788, 38, 0x0020, 0x0000, 32787},   {32785, 38, 0x0010, 0x0010, 32786},
+      {32790, 38, 0x0080, 0x0080, 0},
+  };
+  auto checked = [&](uint32_t id) {
+    CCmdUI ui(id);
+    Frame().RouteUpdate(id, ui);
+    return ui.m_nCheck;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    uint8_t* settings = GetVezDocSettings();
+    // A toggle starts from its bit cleared.
+    if (!c.partner) SetRecU16(settings, c.offset, uint16_t(RecU16(settings, c.offset) & ~c.mask));
+    const uint16_t others = RecU16(settings, c.offset) & ~c.mask;
+    ASSERT_TRUE(Frame().route(c.id));
+    EXPECT_EQ(RecU16(settings, c.offset) & c.mask, c.after);
+    EXPECT_EQ(RecU16(settings, c.offset) & ~c.mask, others) << "the other bits stay";
+    EXPECT_EQ(checked(c.id), 1);
+    if (c.partner) EXPECT_EQ(checked(c.partner), 0);
+    if (!c.partner) {
+      ASSERT_TRUE(Frame().route(c.id));
+      EXPECT_EQ(RecU16(settings, c.offset) & c.mask, 0) << "a second choice clears it";
+      EXPECT_EQ(checked(c.id), 0);
+    }
+  }
   Stop();
 }
 
