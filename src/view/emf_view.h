@@ -267,6 +267,10 @@ class CEMFView : public CView, public IEditorView {
   void OnControllers(uint32_t id);
   void OnUpdateControllers(CCmdUI& ui);
   void OnCopy(uint32_t id);
+  // The single-key tool shortcuts (A, C, D, F, V, X, Z) and Flip Stem's direction of new stems.
+  void OnToolShortcut(uint32_t id);
+  void OnFlipStem(uint32_t id);
+  void OnUpdateFlipStem(CCmdUI& ui);
   // Edit > Cut, Paste, Paste Replace, Delete on the score's selection and the clipboard.
   void OnEditClipboard(uint32_t id);
   void OnUpdateEditClipboard(CCmdUI& ui);
@@ -301,6 +305,7 @@ class CEMFView : public CView, public IEditorView {
   bool m_bInitialised = false;
   bool m_bSettingBars = false;
   QPoint m_ptLast;
+  int m_nLastBeamTool = 0;  // the beam tool F gives back (0: none yet)
   bool m_bDragging = false;
   // The press in progress: its behaviour word, the hand tool's anchor, the band's overshoot
   // outside the client (autoscroll), whether an Edit Shape press took it.

@@ -57,6 +57,12 @@ constexpr OptionCommand kOptions[] = {
     {33183, 108, 0x000C, 4, false},    {33184, 108, 0x000C, 8, false},
     {338, 174, 0x0001, 0, false},      {339, 174, 0x0001, 1, false},  // rehearsal marks
 };
+// Single-key tool shortcuts and the tools they reach.
+constexpr uint32_t kKeyBeams = 32850, kKeyChange = 32845, kKeyDot = 32848, kKeyLastBeam = 32880, kKeyTie = 32849,
+                   kKeyDelete = 32878, kKeyCluster = 32879;
+constexpr uint32_t kCmdFlipStem = 32837, kCmdInsertMode = 32834, kCmdDeleteGroupMode = 32836;
+constexpr int kToolLastValue = kToolNote128;
+constexpr uint32_t kStemDirectionBits = 0x03;
 constexpr uint32_t ID_HIDDEN_SYMBOLS = 33159;
 constexpr uint32_t ID_HINT_BOX = 337;
 constexpr uint32_t kHiddenHint = 132;
@@ -117,6 +123,10 @@ struct EMFViewCommands {
       {32968, 32969, &CEMFView::OnControllers, &CEMFView::OnUpdateControllers},
       {ID_VIEW_GOTO, ID_VIEW_GOTO, &CEMFView::OnGoTo, nullptr},
       {ID_GUITAR_CHORD_LIBRARY, ID_GUITAR_CHORD_LIBRARY, &CEMFView::OnGuitarChordLibrary, nullptr},
+      {32845, 32845, &CEMFView::OnToolShortcut, nullptr},
+      {32848, 32850, &CEMFView::OnToolShortcut, nullptr},
+      {32878, 32880, &CEMFView::OnToolShortcut, nullptr},
+      {kCmdFlipStem, kCmdFlipStem, &CEMFView::OnFlipStem, &CEMFView::OnUpdateFlipStem},
       {ID_EDIT_COPY, ID_EDIT_COPY, &CEMFView::OnCopy, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_CLEAR, ID_EDIT_CLEAR, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_CUT, ID_EDIT_CUT, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
@@ -167,6 +177,93 @@ void CEMFView::OnUpdateEditMode(CCmdUI& ui) {
   for (const ModeCommand& m : kModeCommands)
     if (m.id == ui.m_nID) ui.SetCheck(m_palettes.HasMode(m.bit) ? 1 : 0);
 }
+
+// ---- single-key tool shortcuts ----
+
+void CEMFView::OnToolShortcut(uint32_t id) {
+  CPaletteSet& p = m_palettes;
+  const uint32_t mode = p.Mode() & kEditModeMask;
+  auto toggleModes = [&](uint32_t bits) {
+    p.SetMode(kEditModeMask, mode ^ bits);
+    p.RefreshCursor();
+  };
+  // The beam tools serve short notes only.
+  const bool shortNote = p.FindSelectedTool(kToolEighth, kToolLastValue) != 0;
+  switch (id) {
+    case kKeyBeams:
+      if (!shortNote) return;
+      p.SelectTool(p.IsToolActive(kToolRightBeam)    ? kToolMiddleBeam
+                   : p.IsToolActive(kToolMiddleBeam) ? kToolLeftBeam
+                                                     : kToolRightBeam);
+      p.RefreshCursor();
+      return;
+    case kKeyChange: {
+      if (!(mode & (kModeInsert | kModeChange))) {
+        OnEditMode(kCmdInsertMode);
+        return;
+      }
+      const int current = p.GetCurrentTool();
+      if ((current && p.IsToolActive(current)) || !p.LastNoteTool()) {
+        toggleModes(kModeInsert | kModeChange);
+        return;
+      }
+      p.ClearToolSelection(false);
+      p.SelectTool(p.LastNoteTool());
+      OnEditMode(kCmdInsertMode);
+      return;
+    }
+    case kKeyDot:
+    case kKeyTie: {
+      const int tool = id == kKeyDot ? kToolDot : kToolMultipleTie;
+      if (p.GetCurrentTool() != tool) {
+        p.ClearToolSelection(false);
+        p.SelectTool(tool);
+        OnEditMode(kCmdInsertMode);
+      } else if (mode & (kModeInsert | kModeDeleteGroup)) {
+        toggleModes(kModeInsert | kModeDeleteGroup);
+      } else {
+        OnEditMode(kCmdInsertMode);
+      }
+      return;
+    }
+    case kKeyLastBeam: {
+      if (!shortNote) return;
+      if (const int beam = p.FindSelectedTool(kToolRightBeam, kToolLeftBeam)) {
+        m_nLastBeamTool = beam;
+        p.SaveToolState();
+        p.SelectTool(beam);  // a second choice of the current beam tool lets it go
+      } else {
+        p.SelectTool(m_nLastBeamTool ? m_nLastBeamTool : kToolRightBeam);
+      }
+      return;
+    }
+    case kKeyDelete:
+      if (!(mode & (kModeDeleteGroup | kModeDeleteAny)))
+        OnEditMode(kCmdDeleteGroupMode);
+      else
+        toggleModes(kModeDeleteGroup | kModeDeleteAny);
+      return;
+    case kKeyCluster:
+      if (p.FindSelectedTool(kToolBreve, kToolCluster) && p.IsToolActive(kToolCluster))
+        p.SelectTool(p.LastNoteTool());
+      else
+        p.SelectTool(kToolCluster);
+      p.RefreshCursor();
+      return;
+    default:
+      return;
+  }
+}
+
+void CEMFView::OnFlipStem(uint32_t) {
+  // Without selected chords the command turns the direction of the stems entered next.
+  CScoreEditor* ed = Editor();
+  if (ed && ed->GetScore() && HasSelectedChords(ed->GetScore())) return;  // flipping selected stems: not built
+  m_palettes.SetMode(kStemDirectionBits, (m_palettes.Mode() & kStemDirectionBits) ^ kStemDirectionBits);
+  m_palettes.RefreshCursor();
+}
+
+void CEMFView::OnUpdateFlipStem(CCmdUI& ui) { ui.SetCheck(m_palettes.Mode() & 0x01 ? 1 : 0); }
 
 // ---- zoom, layouts, pages ----
 

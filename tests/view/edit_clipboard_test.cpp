@@ -1,7 +1,7 @@
-// Edit > Copy, Cut, Paste, Paste Replace and Delete of the score view through the frame's
-// command routing: their enabled states over the kinds of selection, and two measures of two
-// staves copied from one score window and pasted into another through the desktop's
-// clipboard.
+// The score view's Edit commands through the frame's command routing: Copy, Cut, Paste, Paste
+// Replace and Delete enabled over the kinds of selection, two measures of two staves copied
+// from one score window and pasted into another through the desktop's clipboard; the
+// single-key tool shortcuts and Flip Stem's direction of new stems.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "store/selection.h"
 #include "store/store.h"
 #include "view/emf_view.h"
+#include "view/palette_tools.h"
 #include "view/view_fixture.h"
 
 namespace vuvoze::test {
@@ -151,6 +152,53 @@ TEST_F(EditClipboard, TwoMeasuresCopiedInOneWindowArePastedInAnotherAndUndoGives
   EXPECT_EQ(Tags(1), bass);
   ASSERT_TRUE(Doc().OnEditUndo());
   EXPECT_EQ(Tags(0), emptied);
+}
+
+TEST_F(EditClipboard, TheSingleKeyShortcutsStepThroughTheirModesAndTools) {
+  ASSERT_NE(Open("a.vez"), nullptr);
+  CPaletteSet& p = m_harness->Palettes();
+  p.ClearToolSelection(false);
+  p.SetMode(kEditModeMask, kModeDeleteAny);
+  struct Step {
+    const char* key;
+    uint32_t id;
+    uint32_t mode;  // under kEditModeMask
+    int tool;       // the current tool after it
+  };
+  const Step steps[] = {
+      {"X from Delete Any", 32878, kModeDeleteGroup, 0},
+      {"X again", 32878, kModeDeleteAny, 0},
+      {"C outside Insert and Change", 32845, kModeInsert, 0},
+      {"C without a tool: the last note tool", 32845, kModeInsert, kToolQuarter},
+      {"C with the tool: Change", 32845, kModeChange, kToolQuarter},
+      {"C again: Insert", 32845, kModeInsert, kToolQuarter},
+      {"A with a quarter: no beam", 32850, kModeInsert, kToolQuarter},
+      {"D: the Dot tool", 32848, kModeInsert, kToolDot},
+      {"D again: Delete by Group", 32848, kModeDeleteGroup, kToolDot},
+      {"V: Multiple Tie", 32849, kModeInsert, kToolMultipleTie},
+      {"Z: Cluster", 32879, kModeInsert, kToolCluster},
+      {"X from Insert", 32878, kModeDeleteGroup, kToolCluster},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    ASSERT_TRUE(Route(s.id));
+    EXPECT_EQ(p.Mode() & kEditModeMask, s.mode);
+    EXPECT_EQ(p.GetCurrentTool(), s.tool);
+  }
+  // With an eighth, A steps through the beam tools.
+  p.ClearToolSelection(false);
+  p.SelectTool(kToolEighth);
+  ASSERT_TRUE(Route(32850));
+  EXPECT_TRUE(p.FindSelectedTool(kToolRightBeam, kToolRightBeam));
+
+  // Flip Stem without a selection turns the direction of new stems, and its mark follows.
+  ClearAllSelectionMarks(H());
+  const uint32_t direction = p.Mode() & 0x03;
+  ASSERT_TRUE(Route(32837));
+  EXPECT_EQ(p.Mode() & 0x03, direction ^ 0x03);
+  CCmdUI ui(32837);
+  m_harness->Frame().RouteUpdate(32837, ui);
+  EXPECT_EQ(ui.m_nCheck, (direction ^ 0x03) & 0x01 ? 1 : 0);
 }
 
 }  // namespace
