@@ -701,6 +701,7 @@ constexpr StringEntry kStrings[] = {
     {24608, "OK-New"},
     {24613, "Untitled"},
     {24616, "NoteweaveClass"},
+    {24619, "Part placement not specified !"},
     {24620, "PART: "},
     {24621, "Select Folder"},
     {24622, "Manual"},

@@ -15,6 +15,7 @@
 #include "platform/core/ui.h"
 #include "store/selection_delete.h"
 #include "store/store.h"
+#include "structure/score_dialogs.h"
 
 namespace vuvoze {
 namespace {
@@ -23,7 +24,9 @@ constexpr uint32_t kStrLastPart = 44;
 constexpr uint32_t kStrLastSystem = 45;
 constexpr uint32_t kStrClipboardDamaged = 24696;
 constexpr uint32_t kStrMasterSystemsDiffer = 24697;
-constexpr int kLevelPart = 32, kLevelPage = 64, kLevelSystem = 128;
+constexpr int kLevelPage = 64, kLevelSystem = 128;
+constexpr int kPasteBefore = -1, kPasteAfter = 0x7FFF;
+constexpr int kPasteBelowBit = 0x1000;  // the Paste Part dialog's choice of below
 
 // The first system of the score flagged selected: row 0 on its staff 0; false when none.
 bool FindSelectedSystem(ScoreHeader* h) {
@@ -405,6 +408,14 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
     UpdateAllViews(nullptr, kHintRelayout);
     return kind;
   }
+  // A score-part goes above or below the current one as the Paste Part dialog says (Paste
+  // Replace: after it, in its place).
+  int place = kPasteAfter;
+  if (kind == kClipPart && !replace) {
+    int choice = 0;
+    if (!ScoreDialogs().RunPastePart(choice)) return 0;
+    place = choice & kPasteBelowBit ? kPasteAfter : kPasteBefore;
+  }
   // Whole systems or a score-part: one structure edit on a work copy.
   CScoreContext work(m_pStore, nullptr);
   if (!BeginStructureEdit(work)) return 0;
@@ -415,7 +426,7 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
   if (kind == kClipPart) {
     DescendToStaff(w, kEditRow);
     const int current = GetPartIndex(w, kEditRow);
-    ok = PastePart(work, data, body, 0x7FFF, styles);
+    ok = PastePart(work, data, body, place, styles);
     if (ok && replace) {
       LeaveToHeader(w, kEditRow);
       if (GoToPart(w, kEditRow, current)) work.RemovePart();

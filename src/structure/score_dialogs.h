@@ -113,6 +113,9 @@ class IScoreDialogs {
   virtual bool RunMidiToScore(MidiToScoreOptions& options);
   // Edit > Unify Signatures.
   virtual bool RunUnifyScore(UnifyScoreData& data);
+  // Paste Part: where a pasted score-part goes; choice gets 0x1000 for below the current part
+  // (0 above), plus 0x2000 when its voices overlap.
+  virtual bool RunPastePart(int& choice);
 };
 
 // The installed dialogs (never null).

@@ -6,6 +6,7 @@
 #include "structure/midi_to_vez_dlg.h"
 #include "structure/new_document_dlg.h"
 #include "structure/page_setup_dlg.h"
+#include "structure/paste_part_dlg.h"
 #include "structure/score_header_dlg.h"
 #include "structure/tempo_dlg.h"
 #include "structure/unify_score_dlg.h"
@@ -67,6 +68,13 @@ bool CQtScoreDialogs::RunGoTo(GoToData& data) {
   CGoToDlg dlg(edited, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunPastePart(int& choice) {
+  const int result = RunPastePartDialog();
+  if (result == IDC_CANCEL) return false;
+  choice = result;
   return true;
 }
 

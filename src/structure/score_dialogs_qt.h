@@ -17,6 +17,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunGoTo(GoToData& data) override;
   bool RunMidiToScore(MidiToScoreOptions& options) override;
   bool RunUnifyScore(UnifyScoreData& data) override;
+  bool RunPastePart(int& choice) override;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

@@ -24,6 +24,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Answers the Unify Score and Paste Part dialogs with the test's choices (or cancels them).
+class ScriptedDialogs : public IScoreDialogs {
+ public:
+  ScriptedDialogs() : m_previous(SetScoreDialogs(this)) {}
+  ~ScriptedDialogs() override { SetScoreDialogs(m_previous); }
+  bool RunUnifyScore(UnifyScoreData& d) override {
+    ++runs;
+    if (ok) d = data;
+    return ok;
+  }
+  bool RunPastePart(int& c) override {
+    ++runs;
+    if (ok) c = choice;
+    return ok;
+  }
+  UnifyScoreData data;
+  int choice = 0;
+  bool ok = true;
+  int runs = 0;
+
+ private:
+  IScoreDialogs* m_previous;
+};
+
+
 class EmfClipboard : public VezTest {
  protected:
   // The store reaches the editor (chords laid out) through the services the program installs.
@@ -183,6 +208,12 @@ TEST_F(EmfClipboard, AWholeScorePartIsPastedWithItsPagesAndTheLastPartIsNeverDel
   ClearAllSelectionMarks(h);
   const std::string first = Records(0, 0);
   const Point at{0, 0};
+  ScriptedDialogs dialog;
+  dialog.ok = false;
+  EXPECT_EQ(doc->PasteScoreBytes(bytes, &at, false), 0) << "Paste Part cancelled";
+  EXPECT_EQ(GetPartCount(doc->GetEditorHeader()), 1);
+  dialog.ok = true;
+  dialog.choice = 0x1000;  // below the current part
   ASSERT_EQ(doc->PasteScoreBytes(bytes, &at, false), kClipPart);
   h = doc->GetEditorHeader();
   ASSERT_EQ(GetPartCount(h), 2);
@@ -231,31 +262,13 @@ TEST_F(EmfClipboard, ADamagedClipboardIsRefusedWithAMessageAndChangesNothing) {
   }
 }
 
-// Answers the Unify Score dialog with the test's choices (or cancels it).
-class ScriptedUnify : public IScoreDialogs {
- public:
-  ScriptedUnify() : m_previous(SetScoreDialogs(this)) {}
-  ~ScriptedUnify() override { SetScoreDialogs(m_previous); }
-  bool RunUnifyScore(UnifyScoreData& d) override {
-    ++runs;
-    if (ok) d = data;
-    return ok;
-  }
-  UnifyScoreData data;
-  bool ok = true;
-  int runs = 0;
-
- private:
-  IScoreDialogs* m_previous;
-};
-
 TEST_F(EmfClipboard, UnifySignaturesGivesEverySystemTheFirstSystemsKeyAsOneUndoStep) {
   ASSERT_TRUE(Enter(0, 0));
   const Rect16 staff = Staff()->m_rcStaff;
   ASSERT_GE(InsertKeySignature(h, {staff.left + 40, staff.top + 20}, 1, 2), 0) << "two sharps in system 0";
   ASSERT_EQ(Records(0, 1).find("kysg"), std::string::npos);
   const ScoreDump before = DumpScore(h);
-  ScriptedUnify dialog;
+  ScriptedDialogs dialog;
   dialog.ok = false;
   EXPECT_FALSE(doc->OnUnifySignatures());
   EXPECT_EQ(DumpDifference(before, DumpScore(h)), "") << "cancelled: nothing changes";
