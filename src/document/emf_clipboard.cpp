@@ -28,20 +28,17 @@ constexpr int kLevelPage = 64, kLevelSystem = 128;
 constexpr int kPasteBefore = -1, kPasteAfter = 0x7FFF;
 constexpr int kPasteBelowBit = 0x1000;  // the Paste Part dialog's choice of below
 
-// The first system of the score flagged selected: row 0 on its staff 0; false when none.
-bool FindSelectedSystem(ScoreHeader* h) {
+// Walks the score's systems from the first with row 0 until `found` accepts one (row 0 then
+// stands on it, at staff depth); false when none does.
+template <typename F>
+bool FindSystem(ScoreHeader* h, F found) {
   LeaveToHeader(h, kEditRow);
   for (int p = 0; p < GetPartCount(h); ++p) {
     if (!GoToPart(h, kEditRow, p)) continue;
     for (int g = 0; g < GetPageCount(h, kEditRow); ++g) {
       if (!GoToPage(h, kEditRow, g)) continue;
-      for (int s = 0; s < GetSystemCount(h, kEditRow); ++s) {
-        if (!GoToSystem(h, kEditRow, s)) continue;
-        if (h->m_aRow[kEditRow].m_pSystem->m_bFlags & kLevelSelected) {
-          GoToStaff(h, kEditRow, 0);
-          return true;
-        }
-      }
+      for (int s = 0; s < GetSystemCount(h, kEditRow); ++s)
+        if (GoToSystem(h, kEditRow, s) && found()) return true;
       LeavePage(h, kEditRow);
     }
     LeavePart(h, kEditRow);
@@ -49,24 +46,23 @@ bool FindSelectedSystem(ScoreHeader* h) {
   return false;
 }
 
-// The first staff block flagged selected: row 0 on it; false when none.
+// The first system of the score flagged selected: row 0 on its staff 0.
+bool FindSelectedSystem(ScoreHeader* h) {
+  return FindSystem(h, [&] {
+    if (!(h->m_aRow[kEditRow].m_pSystem->m_bFlags & kLevelSelected)) return false;
+    GoToStaff(h, kEditRow, 0);
+    return true;
+  });
+}
+
+// The first staff block flagged selected: row 0 on it.
 bool FindSelectedStaff(ScoreHeader* h) {
-  LeaveToHeader(h, kEditRow);
-  for (int p = 0; p < GetPartCount(h); ++p) {
-    if (!GoToPart(h, kEditRow, p)) continue;
-    for (int g = 0; g < GetPageCount(h, kEditRow); ++g) {
-      if (!GoToPage(h, kEditRow, g)) continue;
-      for (int s = 0; s < GetSystemCount(h, kEditRow); ++s) {
-        if (!GoToSystem(h, kEditRow, s)) continue;
-        for (int t = 0; t < GetStaffCount(h, kEditRow); ++t)
-          if (GoToStaff(h, kEditRow, t) && (h->m_aRow[kEditRow].m_pStaff->m_bFlags & kLevelSelected)) return true;
-        LeaveSystem(h, kEditRow);
-      }
-      LeavePage(h, kEditRow);
-    }
-    LeavePart(h, kEditRow);
-  }
-  return false;
+  return FindSystem(h, [&] {
+    for (int t = 0; t < GetStaffCount(h, kEditRow); ++t)
+      if (GoToStaff(h, kEditRow, t) && (h->m_aRow[kEditRow].m_pStaff->m_bFlags & kLevelSelected)) return true;
+    LeaveStaff(h, kEditRow);
+    return false;
+  });
 }
 
 // A copied staff image in a new staff block after row 0's current staff (row 0 then stands on
