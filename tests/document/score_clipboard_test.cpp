@@ -12,6 +12,7 @@
 #include "store/edit_score.h"
 #include "store/record_dump.h"
 #include "store/selection_delete.h"
+#include "store/text_pool.h"
 
 namespace vuvoze::test {
 namespace {
@@ -129,6 +130,54 @@ TEST_F(ScoreClipboard, PastedSymbolsEqualTheCopiedOnesInTheSameScoreAndInAnother
         EXPECT_FALSE(s->Record(at2)->m_bFlags & kRecordSelected) << "nothing pasted stays selected";
     }
   }
+}
+
+TEST_F(ScoreClipboard, ATextTakesItsStyleAlongIntoAScoreThatLacksIt) {
+  // A text in the first measure of score a in a style of its own.
+  TextStyle fancy;
+  fancy.m_strName = "Fancy";
+  fancy.m_dwColor = 0x123456;
+  const int style = a->context.m_TextStyles.Add(fancy);
+  ASSERT_TRUE(a->Enter(0));
+  const Rect16 staff = Staff(*a)->m_rcStaff;
+  CTextCursor text(&a->context, kEditRow, 0);
+  const int offset = text.Insert({staff.left + 250, staff.top - 30, staff.left + 290, staff.top - 10}, "dolce");
+  ASSERT_GT(offset, 0);
+  ASSERT_EQ(CTextCursor(&a->context, kEditRow, offset).SetStyleIndex(style), style);
+  SelectFirstMeasure(*a);
+  const std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
+  ASSERT_TRUE(CheckClipboardBytes(bytes));
+  // The style block marks exactly the style the text uses.
+  const int count = RecU16(bytes.data(), 0);
+  ASSERT_EQ(count, a->context.m_TextStyles.Count());
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(RecU32(bytes.data() + 2 + i * kClipStyleBytes, kClipStyleBytes - 4) & kClipStyleUsed,
+              i == style ? kClipStyleUsed : 0u)
+        << "style " << i;
+
+  b = std::make_unique<EditScore>();
+  ASSERT_TRUE(b->ok);
+  const int before = b->context.m_TextStyles.Count();
+  ASSERT_TRUE(b->Enter(0, 1));
+  ClipboardStyles styles;
+  size_t body = 0;
+  ASSERT_EQ(ReadClipboardTextStyles(&b->context, bytes, styles, &body), kClipSymbols);
+  ASSERT_EQ(b->context.m_TextStyles.Count(), before + 1) << "the style was added";
+  EXPECT_EQ(b->context.m_TextStyles.Get(before)->m_strName, "Fancy");
+  EXPECT_EQ(styles.Target(style), before);
+  ASSERT_EQ(PasteSymbols(b->context, bytes, body, {Staff(*b)->m_rcStaff.left + 5, 0}, true, nullptr, styles, nullptr),
+            1);
+  ASSERT_TRUE(b->Enter(0, 1));
+  int found = -1;
+  for (int at = 0; at <= Staff(*b)->m_nLastRecord; at += b->Record(at)->m_nLength)
+    if (GetKindOfTag(b->Record(at)) == SK_TEXT) found = at;
+  ASSERT_GT(found, 0);
+  CTextCursor pasted(&b->context, kEditRow, found);
+  EXPECT_STREQ(pasted.GetText(), "dolce");
+  EXPECT_EQ(pasted.GetStyleIndex(false), before);
+  // Read again, the style is found, not added twice.
+  ASSERT_EQ(ReadClipboardTextStyles(&b->context, bytes, styles, &body), kClipSymbols);
+  EXPECT_EQ(b->context.m_TextStyles.Count(), before + 1);
 }
 
 TEST_F(ScoreClipboard, AVoiceFilterLetsOnlyTheChosenVoicesArrive) {
