@@ -119,6 +119,12 @@ class StaffPaster {
   bool m_grace = false;
   std::map<uint16_t, TieStart> m_ties;
   std::map<uint16_t, LineStart> m_lines;
+  // Tuplets: the copied group id to the new one, and the copied tupl / tup~ records waiting
+  // for the stem they follow.
+  std::map<uint16_t, uint16_t> m_tuplets;
+  std::vector<std::vector<uint8_t>> m_pendingGroups;
+  void InsertPendingGroups(int stem);
+  void CountTuplets();
   Rect m_columnPage{};  // the page rectangle of the last column that received a chord
   void EndLine(const uint8_t* rec);
   std::map<uint16_t, uint16_t> m_beamIds;
@@ -181,6 +187,7 @@ void StaffPaster::AfterChord() {
   SetRecU8(s, kStemNotesOffset, uint8_t(notes | (RecU8(m_stem.data(), kStemNotesOffset) & 0x0F)));
   ChangeNoteVoice(Staff(), s, voice);
   s->m_bFlags |= kRecordSelected;
+  InsertPendingGroups(stem);
   SymbolRecord* c = At(column);
   if (ColumnStemCount(c) == 1 && !m_column.empty() && m_columnIsNew) {
     // A new column takes the copied column's fields (and its lyric).
@@ -202,6 +209,54 @@ void StaffPaster::AfterChord() {
   const Rect16& box = At(column)->m_rcBounds;
   m_columnPage = {Staff()->m_rcStaff.left + box.left, Staff()->m_rcStaff.top + box.top,
                   Staff()->m_rcStaff.left + box.right, Staff()->m_rcStaff.top + box.bottom};
+}
+
+// The tuplet records that waited for the stem just entered go right after it, with new ids;
+// the member counts are written once the item is pasted (CountTuplets).
+void StaffPaster::InsertPendingGroups(int stem) {
+  // Inserted last first: each new group record goes right after the stem.
+  for (auto it = m_pendingGroups.rbegin(); it != m_pendingGroups.rend(); ++it) {
+    const uint8_t* rec = it->data();
+    const bool head = RecU32(rec, 0) == kTagTuplet;
+    const uint16_t copied = head ? RecU16(rec, kGroupRecordIdOffset) : RecU16(rec, kContinuationIdOffset);
+    auto found = m_tuplets.find(copied);
+    if (found == m_tuplets.end()) {
+      if (!head) continue;  // a continuation whose head did not come
+      found = m_tuplets.emplace(copied, NextGroupId(h)).first;
+    }
+    const int index = head ? 0 : RecU8(rec, kContinuationIndexOffset);
+    const int at = InsertStemGroupRecord(h, kEditRow, Staff(), stem, head ? SK_TUPLET : SK_TUPLET_CONT, found->second, 1,
+                                         index, 0);
+    if (at < 0) continue;
+    if (head)
+      MergeRecordFields(At(at), rec, 30, {kGroupRecordIdOffset, kGroupRecordIdOffset + 1, kGroupRecordCountOffset});
+    else
+      MergeRecordFields(At(at), rec, 16, {kContinuationIdOffset, kContinuationIdOffset + 1, kContinuationCountOffset});
+  }
+  m_pendingGroups.clear();
+}
+
+// Every tuplet pasted counts its members in its head and continuation records.
+void StaffPaster::CountTuplets() {
+  if (m_tuplets.empty()) return;
+  std::map<uint16_t, int> members;
+  StaffBlock* sb = Staff();
+  auto idOf = [&](int at) {
+    return At(at)->m_dwTag == kTagTuplet ? RecU16(At(at), kGroupRecordIdOffset) : RecU16(At(at), kContinuationIdOffset);
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (int at = 0; at <= sb->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength) {
+      const uint32_t tag = At(at)->m_dwTag;
+      if (tag != kTagTuplet && tag != kTagTupletCont) continue;
+      const uint16_t id = idOf(at);
+      const bool ours = std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) { return t.second == id; });
+      if (!ours) continue;
+      if (pass == 0)
+        ++members[id];
+      else
+        SetRecU8(At(at), tag == kTagTuplet ? kGroupRecordCountOffset : kContinuationCountOffset,
+                 uint8_t(members[id]));
+    }
 }
 
 void StaffPaster::EndTie(const uint8_t* rec) {
@@ -347,6 +402,7 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
   if (tag == kTagStem) {
     m_stem.clear();
     m_stemEntered = false;
+    m_pendingGroups.clear();
     if (!m_stemOn || !VoiceOn(rec) || tag == 0) return;
     m_stem.assign(rec, rec + 36);
     m_notesLeft = StemNoteCount(reinterpret_cast<const SymbolRecord*>(rec));
@@ -377,7 +433,15 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
     if (!m_stem.empty() && m_stemEntered) EndTie(rec);
     return;
   }
-  if (tag == kTagBeam || tag == kTagBeamCont || tag == kTagTuplet || tag == kTagTupletCont) return;
+  if (tag == kTagTuplet || tag == kTagTupletCont) {
+    if (m_stem.empty()) return;
+    m_pendingGroups.emplace_back(rec, rec + size);
+    // A rest is entered at its stem record already: its group records follow it at once.
+    if (m_stemEntered)
+      if (const int stem = GetStemOffset(h, kEditRow); stem > 0) InsertPendingGroups(stem);
+    return;
+  }
+  if (tag == kTagBeam || tag == kTagBeamCont) return;
   if (pass == 0 && (tag == kTagTrill || tag == kTagSlur || tag == kTagHairpin)) {
     if (m_voices && !VoiceAllowed(rec)) return;
     m_lines[RecU16(rec, kGroupIdOffset)] = {std::vector<uint8_t>(rec, rec + size), {}, tag == kTagSlur};
@@ -459,6 +523,7 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
     }
     if (!graces) break;
   }
+  CountTuplets();
   // The columns that received pasted chords are selected, for the layout that follows.
   StaffBlock* sb = Staff();
   for (int at = 0; at <= sb->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength)

@@ -180,6 +180,35 @@ TEST_F(ScoreClipboard, ATextTakesItsStyleAlongIntoAScoreThatLacksIt) {
   EXPECT_EQ(b->context.m_TextStyles.Count(), before + 1);
 }
 
+TEST_F(ScoreClipboard, ATupletArrivesWithANewIdAndItsMemberCount) {
+  ASSERT_TRUE(a->Enter(0));
+  const Rect16 staff = Staff(*a)->m_rcStaff;
+  ASSERT_GT(GroupStemsInRect(a->h, {staff.left + 190, staff.top, staff.left + 310, staff.bottom}, 3, 2), 0);
+  const std::string want = FirstMeasureDump(*a, 0, 0);
+  ASSERT_NE(want.find("tup~"), std::string::npos) << want;
+  SelectFirstMeasure(*a);
+  const std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
+  ASSERT_TRUE(a->Enter(0, 1));
+  ClipboardStyles styles;
+  size_t body = 0;
+  ASSERT_EQ(ReadClipboardTextStyles(&a->context, bytes, styles, &body), kClipSymbols);
+  ASSERT_EQ(PasteSymbols(a->context, bytes, body, {Staff(*a)->m_rcStaff.left + 5, 0}, true, nullptr, styles, nullptr),
+            1);
+  EXPECT_EQ(FirstMeasureDump(*a, 0, 1), want);
+  // The pasted tuplet is a group of its own.
+  auto tupletIds = [&](int system) {
+    std::vector<int> ids;
+    EXPECT_TRUE(a->Enter(0, system));
+    for (int at = 0; at <= Staff(*a)->m_nLastRecord; at += a->Record(at)->m_nLength)
+      if (GetKindOfTag(a->Record(at)) == SK_TUPLET) ids.push_back(RecU16(a->Record(at), 16));
+    return ids;
+  };
+  const std::vector<int> source = tupletIds(0), pasted = tupletIds(1);
+  ASSERT_EQ(source.size(), 1u);
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_NE(source[0], pasted[0]);
+}
+
 TEST_F(ScoreClipboard, AVoiceFilterLetsOnlyTheChosenVoicesArrive) {
   ASSERT_TRUE(a->Enter(0));
   // The down stem of the pair at 400 plays voice 1.
