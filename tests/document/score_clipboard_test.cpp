@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "document/score_clipboard.h"
+#include "document/score_context.h"
 #include "store/edit_score.h"
 #include "store/record_dump.h"
 #include "store/selection_delete.h"
@@ -260,6 +261,34 @@ TEST_F(ScoreClipboard, WholeSystemsAndAWholePartTravelWithCompactedTables) {
   const uint8_t* part = bytes.data() + body + kClipTablesBytes;
   EXPECT_EQ(RecI16(part, 7312), 1) << "one page";
   EXPECT_EQ(part[kClipPartImageBytes], kClipPage);
+}
+
+TEST_F(ScoreClipboard, SystemsGoIntoAScoreOfSeveralPartsOnlyWhereThePartHasTheSameStaves) {
+  ASSERT_TRUE(a->Enter(0, 0));
+  SetLevelSelection(a->h, 128, true);
+  const std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
+  TestScore other({.parts = 2, .systems = 1, .staves = 2});
+  ASSERT_TRUE(other.ok());
+  CScoreContext context(other.store, other.header);
+  for (const bool same : {false, true}) {
+    SCOPED_TRACE(same ? "the same staves" : "the second staff named otherwise");
+    ASSERT_TRUE(EnterStaff(other.header, kEditRow, 0, 0, 0, 0));
+    std::strcpy(other.header->m_aRow[kEditRow].m_pPart->m_Staves.m_aStaff[1].m_szName, same ? "" : "Viola");
+    ClipboardStyles styles;
+    size_t body = 0;
+    ASSERT_EQ(ReadClipboardTextStyles(&context, bytes, styles, &body), kClipSystem);
+    EXPECT_EQ(PasteSystems(context, bytes, body, {0, 0x7FFF}, styles), same ? 1 : 0);
+    ASSERT_TRUE(EnterStaff(other.header, kEditRow, 0, 0, 0, 0));
+    EXPECT_EQ(GetSystemCount(other.header, kEditRow), same ? 2 : 1);
+  }
+  // The pasted system has its staves, their records copied; the barlines' measure numbers
+  // are left for the renumbering that follows a paste.
+  ASSERT_TRUE(EnterStaff(other.header, kEditRow, 0, 0, 1, 0));
+  EXPECT_EQ(GetStaffCount(other.header, kEditRow), 2);
+  ASSERT_TRUE(a->Enter(0, 0));
+  std::string want = RecordDump()(a->h, kEditRow);
+  for (const char* n : {"measure=2", "measure=3"}) want.replace(want.find(n), std::strlen(n), "measure=0");
+  EXPECT_EQ(RecordDump()(other.header, kEditRow), want);
 }
 
 // Cutting a content short at every byte, and counts that run past its end: each is refused
