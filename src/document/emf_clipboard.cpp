@@ -15,6 +15,7 @@
 #include "platform/core/ui.h"
 #include "store/selection_delete.h"
 #include "store/store.h"
+#include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {
@@ -95,15 +96,20 @@ bool PasteStaffImage(CScoreContext& work, const uint8_t* image, const ClipboardS
   SetRecU16(area, kLinkWordOffset, beginLink);
   SetRecU16(area + sb->m_nLastRecord, kLinkWordOffset, endLink);
   const uint32_t text = TagOfKind(SK_TEXT);
-  for (int off = 0; off <= sb->m_nLastRecord;) {
-    auto* r = reinterpret_cast<SymbolRecord*>(area + off);
+  const bool lyrics = GetVezDocSettings()[kVezPasteOptions] & kPasteLyrics;
+  for (int off = 0; off <= h->m_aRow[kEditRow].m_pStaff->m_nLastRecord;) {
+    auto* r = reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + off);
     if (r->m_nLength == 0) break;
+    const int length = r->m_nLength;
     r->m_bFlags &= uint8_t(~kRecordSelected);
     if (r->m_dwTag == text) {
       CTextCursor cursor(&work, kEditRow, off);
       cursor.SetStyleIndex(styles.Target(cursor.GetStyleIndex(false)));
+    } else if (r->m_dwTag == kTagChordColumn && !lyrics) {
+      // Without the lyrics setting pasted staves arrive without lyrics.
+      CVrteCursor(&work, kEditRow, off).SetLyric(nullptr);
     }
-    off += r->m_nLength;
+    off += length;
   }
   FirstRecord(h, kEditRow);
   return true;

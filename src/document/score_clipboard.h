@@ -64,6 +64,11 @@ constexpr int kClipInstrumentsOffset = 98;
 constexpr int kClipPartStavesOffset = 13418;
 constexpr int kClipTablesBytes = 20554;
 
+// The settings byte (VEZDocument settings) whose bit kPasteLyrics lets pasted chord columns
+// and staves keep their lyrics.
+constexpr size_t kVezPasteOptions = 38;
+constexpr uint8_t kPasteLyrics = 0x08;
+
 // Bit 0 of a clipboard style's flags word: a copied text uses the style.
 constexpr uint32_t kClipStyleUsed = 0x1;
 

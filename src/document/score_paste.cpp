@@ -28,8 +28,6 @@
 namespace vuvoze {
 namespace {
 
-constexpr size_t kVezPasteOptions = 38;   // settings byte: bit 3 pastes lyrics
-constexpr uint8_t kPasteLyrics = 0x08;
 constexpr uint8_t kClefChangeBit = 0x80;
 constexpr int kDynamicCodeOffset = 16;
 constexpr int kCurveBytes = 42;

@@ -14,6 +14,7 @@
 #include "store/record_dump.h"
 #include "store/selection_delete.h"
 #include "store/text_pool.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
 namespace {
@@ -265,11 +266,20 @@ TEST_F(ScoreClipboard, WholeSystemsAndAWholePartTravelWithCompactedTables) {
 
 TEST_F(ScoreClipboard, SystemsGoIntoAScoreOfSeveralPartsOnlyWhereThePartHasTheSameStaves) {
   ASSERT_TRUE(a->Enter(0, 0));
+  // A lyric under the first chord: it travels only with the lyrics setting.
+  int first = -1;
+  for (int at = 0; at <= Staff(*a)->m_nLastRecord && first < 0; at += a->Record(at)->m_nLength)
+    if (GetKindOfTag(a->Record(at)) == SK_CHORD_COLUMN) first = at;
+  ASSERT_GT(first, 0);
+  ASSERT_GT(CVrteCursor(&a->context, kEditRow, first).SetLyric("la"), 0);
   SetLevelSelection(a->h, 128, true);
   const std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
   TestScore other({.parts = 2, .systems = 1, .staves = 2});
   ASSERT_TRUE(other.ok());
   CScoreContext context(other.store, other.header);
+  uint8_t& options = GetVezDocSettings()[kVezPasteOptions];
+  const uint8_t kept = options;
+  options = uint8_t(options & ~kPasteLyrics);
   for (const bool same : {false, true}) {
     SCOPED_TRACE(same ? "the same staves" : "the second staff named otherwise");
     ASSERT_TRUE(EnterStaff(other.header, kEditRow, 0, 0, 0, 0));
@@ -282,9 +292,21 @@ TEST_F(ScoreClipboard, SystemsGoIntoAScoreOfSeveralPartsOnlyWhereThePartHasTheSa
     EXPECT_EQ(GetSystemCount(other.header, kEditRow), same ? 2 : 1);
   }
   // The pasted system has its staves, their records copied; the barlines' measure numbers
-  // are left for the renumbering that follows a paste.
+  // are left for the renumbering that follows a paste; without the setting, no lyric.
   ASSERT_TRUE(EnterStaff(other.header, kEditRow, 0, 0, 1, 0));
   EXPECT_EQ(GetStaffCount(other.header, kEditRow), 2);
+  EXPECT_EQ(CVrteCursor(&context, kEditRow, first).GetLyric(), nullptr);
+  // With it, a second paste (after the first system) keeps the lyric.
+  options = uint8_t(options | kPasteLyrics);
+  ClipboardStyles styles;
+  size_t body = 0;
+  ASSERT_EQ(ReadClipboardTextStyles(&context, bytes, styles, &body), kClipSystem);
+  ASSERT_TRUE(EnterStaff(other.header, kEditRow, 0, 0, 0, 0));
+  ASSERT_EQ(PasteSystems(context, bytes, body, {0, 0x7FFF}, styles), 1);
+  options = kept;
+  ASSERT_TRUE(EnterStaff(other.header, kEditRow, 0, 0, 1, 0));
+  ASSERT_NE(CVrteCursor(&context, kEditRow, first).GetLyric(), nullptr);
+  EXPECT_STREQ(CVrteCursor(&context, kEditRow, first).GetLyric(), "la");
   ASSERT_TRUE(a->Enter(0, 0));
   std::string want = RecordDump()(a->h, kEditRow);
   for (const char* n : {"measure=2", "measure=3"}) want.replace(want.find(n), std::strlen(n), "measure=0");
