@@ -9,7 +9,7 @@
 
 #include "document/score_clipboard.h"
 #include "document/score_context.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"

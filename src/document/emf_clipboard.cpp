@@ -96,7 +96,7 @@ bool PasteStaffImage(CScoreContext& work, const uint8_t* image, const ClipboardS
   SetRecU16(area, kLinkWordOffset, beginLink);
   SetRecU16(area + sb->m_nLastRecord, kLinkWordOffset, endLink);
   const uint32_t text = TagOfKind(SK_TEXT);
-  const bool lyrics = GetVezDocSettings()[kVezPasteOptions] & kPasteLyrics;
+  const bool lyrics = ScoreDocSettings(h)[kVezPasteOptions] & kPasteLyrics;
   for (int off = 0; off <= h->m_aRow[kEditRow].m_pStaff->m_nLastRecord;) {
     auto* r = reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + off);
     if (r->m_nLength == 0) break;

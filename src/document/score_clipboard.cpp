@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "document/staff_block_check.h"
+#include "scorefile/staff_block_check.h"
 #include "store/chord_cursors.h"
 #include "store/row_guards.h"
 #include "store/selection.h"

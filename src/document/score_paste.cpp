@@ -190,7 +190,7 @@ void StaffPaster::AfterChord() {
   if (ColumnStemCount(c) == 1 && !m_column.empty() && m_columnIsNew) {
     // A new column takes the copied column's fields (and its lyric).
     MergeRecordFields(c, m_column.data(), kColumnRecordBytes, {16, 18, 19, 20, 21, kColumnLyricOffset, 23});
-    if (!m_lyric.empty() && (GetVezDocSettings()[kVezPasteOptions] & kPasteLyrics)) {
+    if (!m_lyric.empty() && (ScoreDocSettings(h)[kVezPasteOptions] & kPasteLyrics)) {
       StorePosition saved{};
       SavePosition(h, kEditRow, &saved);
       CVrteCursor(&m_ctx, kEditRow, column).SetLyric(m_lyric.c_str());

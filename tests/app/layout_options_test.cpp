@@ -100,7 +100,10 @@ TEST_F(LayoutOptionsMenu, AChoiceBelongsToTheScoreOfTheWindowItIsMadeIn) {
 // check mark that follows them, and a radio choice's partner unchecked.
 TEST_F(LayoutOptionsMenu, EverySettingOptionStoresItsBitsAndShowsThem) {
   ASSERT_TRUE(Start());
-  ASSERT_NE(App().OpenDocumentFile(MakeFile("score.vez").string()), nullptr);
+  auto* doc = dynamic_cast<CEMFDoc*>(App().OpenDocumentFile(MakeFile("score.vez").string()));
+  ASSERT_NE(doc, nullptr);
+  const ScoreHeader* h = doc->GetEditorHeader();
+  ASSERT_NE(h, nullptr);
   struct Case {
     uint32_t id;
     int offset;
@@ -123,13 +126,14 @@ TEST_F(LayoutOptionsMenu, EverySettingOptionStoresItsBitsAndShowsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    uint8_t* settings = GetVezDocSettings();
+    uint8_t* settings = ScoreDocSettings(StoreOf(h));
     // A toggle starts from its bit cleared.
     if (!c.partner) SetRecU16(settings, c.offset, uint16_t(RecU16(settings, c.offset) & ~c.mask));
     const uint16_t others = RecU16(settings, c.offset) & ~c.mask;
     ASSERT_TRUE(Frame().route(c.id));
     EXPECT_EQ(RecU16(settings, c.offset) & c.mask, c.after);
     EXPECT_EQ(RecU16(settings, c.offset) & ~c.mask, others) << "the other bits stay";
+    EXPECT_EQ(RecU16(GetVezDocSettings(), c.offset) & c.mask, c.after) << "the program's block takes the last choice";
     EXPECT_EQ(checked(c.id), 1);
     if (c.partner) EXPECT_EQ(checked(c.partner), 0);
     if (!c.partner) {

@@ -9,7 +9,7 @@
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
-#include "document/vez_file.h"
+#include "scorefile/vez_file.h"
 #include "document/vez_test.h"
 #include "editor/store_services.h"
 #include "store/memory_undo_files.h"

@@ -277,7 +277,7 @@ TEST_F(ScoreClipboard, SystemsGoIntoAScoreOfSeveralPartsOnlyWhereThePartHasTheSa
   TestScore other({.parts = 2, .systems = 1, .staves = 2});
   ASSERT_TRUE(other.ok());
   CScoreContext context(other.store, other.header);
-  uint8_t& options = GetVezDocSettings()[kVezPasteOptions];
+  uint8_t& options = ScoreDocSettings(other.store)[kVezPasteOptions];
   const uint8_t kept = options;
   options = uint8_t(options & ~kPasteLyrics);
   for (const bool same : {false, true}) {
