@@ -42,11 +42,11 @@ constexpr StringEntry kStrings[] = {
     {40, "Recognition failed or canceled"},
     {42, "&System Type in Part"},
     {43, "New Part Settings"},
+    {44, "Last part cannot be deleted."},
+    {45, "Last system cannot be deleted."},
     {47,
      "You have selected an option that may result in some loss of note data.\nDo you want to create a new document "
      "with these changes?\n(Original document will remain unchanged)."},
-    {44, "Last part cannot be deleted."},
-    {45, "Last system cannot be deleted."},
     {48, "Bravura"},
     {49, "Times New Roman Bold Italic"},
     {50, "Arial"},

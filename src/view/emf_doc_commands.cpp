@@ -105,7 +105,7 @@ struct EMFDocCommands {
       {ID_EDIT_UNIFY_SIGNATURES, ID_EDIT_UNIFY_SIGNATURES, &CEMFDocCommands::OnUnifySignatures, nullptr},
       {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
       {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
-      {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, nullptr},
+      {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, &CEMFDocCommands::OnUpdateFlipStem},
       {ID_DEFAULT_VOICES, ID_DEFAULT_VOICES, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_BEAM_NOTES, ID_BEAM_NOTES, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_SPLIT_VOICES, ID_SPLIT_VOICES, &CEMFDocCommands::OnStemCommand, nullptr},
@@ -194,6 +194,12 @@ void CEMFDocCommands::OnStemCommand(uint32_t id) {
   ed->EndUndo(result > 0);
   m_doc.UpdateAllViews(nullptr, kHintRelayout);
   if (result > 0) m_doc.SetModifiedFlag(true);
+}
+
+// Flip Stem is checked while the notes entered from now on take the turned direction.
+void CEMFDocCommands::OnUpdateFlipStem(CCmdUI& ui) {
+  const CScoreEditor* ed = m_doc.GetScoreEditor();
+  ui.SetCheck(ed && ed->Palettes() && (ed->Palettes()->GetMode() & 0x01) ? 1 : 0);
 }
 
 // A voice button with stems selected gives them that voice (the fifth does nothing then);

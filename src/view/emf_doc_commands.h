@@ -38,6 +38,7 @@ class CEMFDocCommands : public CCmdTarget {
   // Edit > Special > Flip Stem, Beam Notes, Swap Stems, Split Voices, Vertical Alignment;
   // Edit > Default Voices.
   void OnStemCommand(uint32_t id);
+  void OnUpdateFlipStem(CCmdUI& ui);
   // The voice buttons (300-304).
   void OnVoiceButton(uint32_t id);
   void OnUpdateVoiceButton(CCmdUI& ui);

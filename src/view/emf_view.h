@@ -267,10 +267,8 @@ class CEMFView : public CView, public IEditorView {
   void OnControllers(uint32_t id);
   void OnUpdateControllers(CCmdUI& ui);
   void OnCopy(uint32_t id);
-  // The single-key tool shortcuts (A, C, D, F, V, X, Z) and Flip Stem's direction of new stems.
+  // The single-key tool shortcuts (A, C, D, F, V, X, Z).
   void OnToolShortcut(uint32_t id);
-  void OnFlipStem(uint32_t id);
-  void OnUpdateFlipStem(CCmdUI& ui);
   // Edit > Cut, Paste, Paste Replace, Delete on the score's selection and the clipboard.
   void OnEditClipboard(uint32_t id);
   void OnUpdateEditClipboard(CCmdUI& ui);

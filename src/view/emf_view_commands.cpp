@@ -60,9 +60,8 @@ constexpr OptionCommand kOptions[] = {
 // Single-key tool shortcuts and the tools they reach.
 constexpr uint32_t kKeyBeams = 32850, kKeyChange = 32845, kKeyDot = 32848, kKeyLastBeam = 32880, kKeyTie = 32849,
                    kKeyDelete = 32878, kKeyCluster = 32879;
-constexpr uint32_t kCmdFlipStem = 32837, kCmdInsertMode = 32834, kCmdDeleteGroupMode = 32836;
+constexpr uint32_t kCmdInsertMode = 32834, kCmdDeleteGroupMode = 32836;
 constexpr int kToolLastValue = kToolNote128;
-constexpr uint32_t kStemDirectionBits = 0x03;
 constexpr uint32_t ID_HIDDEN_SYMBOLS = 33159;
 constexpr uint32_t ID_HINT_BOX = 337;
 constexpr uint32_t kHiddenHint = 132;
@@ -126,7 +125,6 @@ struct EMFViewCommands {
       {32845, 32845, &CEMFView::OnToolShortcut, nullptr},
       {32848, 32850, &CEMFView::OnToolShortcut, nullptr},
       {32878, 32880, &CEMFView::OnToolShortcut, nullptr},
-      {kCmdFlipStem, kCmdFlipStem, &CEMFView::OnFlipStem, &CEMFView::OnUpdateFlipStem},
       {ID_EDIT_COPY, ID_EDIT_COPY, &CEMFView::OnCopy, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_CLEAR, ID_EDIT_CLEAR, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_CUT, ID_EDIT_CUT, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
@@ -254,16 +252,6 @@ void CEMFView::OnToolShortcut(uint32_t id) {
       return;
   }
 }
-
-void CEMFView::OnFlipStem(uint32_t) {
-  // Without selected chords the command turns the direction of the stems entered next.
-  CScoreEditor* ed = Editor();
-  if (ed && ed->GetScore() && HasSelectedChords(ed->GetScore())) return;  // flipping selected stems: not built
-  m_palettes.SetMode(kStemDirectionBits, (m_palettes.Mode() & kStemDirectionBits) ^ kStemDirectionBits);
-  m_palettes.RefreshCursor();
-}
-
-void CEMFView::OnUpdateFlipStem(CCmdUI& ui) { ui.SetCheck(m_palettes.Mode() & 0x01 ? 1 : 0); }
 
 // ---- zoom, layouts, pages ----
 
