@@ -1,5 +1,9 @@
 #include "platform/core/memory_start.h"
 
+// Any C library header defines __GLIBC__; without one before the test below the setting
+// compiled to nothing.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
