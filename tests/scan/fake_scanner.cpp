@@ -164,7 +164,7 @@ class CFakeDevice final : public scan::IScanDevice {
   ScanStatus Read(uint8_t* data, int max, int* length) override {
     *length = 0;
     if (m_cancelled) return ScanStatus::kCancelled;
-    if (m_state->loseAfterBytes >= 0 && int64_t(m_sent) >= m_state->loseAfterBytes) return ScanStatus::kIoError;
+    if (m_state->loseAfterBytes >= 0 && int64_t(m_sent) >= m_state->loseAfterBytes) return m_state->lossStatus;
     if (m_sent >= m_data.size()) return ScanStatus::kEof;
     size_t n = std::min(m_data.size() - m_sent, size_t(max));
     if (m_state->loseAfterBytes >= 0) n = std::min(n, size_t(m_state->loseAfterBytes) - m_sent);

@@ -29,6 +29,7 @@ struct FakeScannerState {
   bool noDevices = false;
   bool busy = false;
   int64_t loseAfterBytes = -1;  // the device goes after sending this many bytes of a page
+  scan::ScanStatus lossStatus = scan::ScanStatus::kIoError;  // what the read says then
   // Frame parameters sent instead of the true ones (damaged layouts); extraBytes more data.
   std::function<void(scan::FrameParams&)> damageParams;
   int64_t extraBytes = 0;

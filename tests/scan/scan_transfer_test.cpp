@@ -91,14 +91,35 @@ TEST_F(SaneTestDevice, EveryFrameFormGivesThePageInGreyOrLineArt) {
   }
 }
 
-TEST_F(SaneTestDevice, AStatusOfTheReadEndsThePageWithoutOne) {
-  SetText("read-return-value", "SANE_STATUS_IO_ERROR");
-  scan::RawScan raw;
-  EXPECT_EQ(Read(&raw), ScanStatus::kIoError);
-  EXPECT_TRUE(raw.rows.empty());
-  SetText("read-return-value", "SANE_STATUS_JAMMED");
-  EXPECT_EQ(Read(&raw), ScanStatus::kJammed);
-  EXPECT_EQ(raw.width, 0);
+// A status the scanner's read returns ends the page without one, at its first byte or midway.
+// (The fake scanner stands in for SANE's test backend here: that backend's reader thread is
+// cancelled asynchronously when a read fails early and now and then deadlocks in its exit.)
+TEST(ScanTransfer, AStatusOfTheReadEndsThePageWithoutOne) {
+  struct Case {
+    const char* what;
+    int64_t after;
+    ScanStatus status;
+  } cases[] = {
+      {"an input error at once", 0, ScanStatus::kIoError},
+      {"a jam at once", 0, ScanStatus::kJammed},
+      {"a jam midway", 40, ScanStatus::kJammed},
+      {"the cover opened midway", 40, ScanStatus::kCoverOpen},
+  };
+  for (const Case& c : cases) {
+    auto state = std::make_shared<FakeScannerState>();
+    state->loseAfterBytes = c.after;
+    state->lossStatus = c.status;
+    CFakeScanManager manager(state);
+    std::unique_ptr<scan::IScanDevice> device;
+    ASSERT_EQ(manager.OpenDevice(CFakeScanManager::kName, &device), ScanStatus::kGood);
+    ASSERT_EQ(scan::ApplySetting(*device, ScanSetting::kRight, 1.0), ScanStatus::kGood);
+    ASSERT_EQ(scan::ApplySetting(*device, ScanSetting::kBottom, 1.0), ScanStatus::kGood);
+    scan::RawScan raw;
+    std::string why;
+    EXPECT_EQ(scan::ReadPage(*device, &raw, {}, nullptr, &why), c.status) << c.what;
+    EXPECT_TRUE(raw.rows.empty()) << c.what;
+    EXPECT_EQ(raw.width, 0) << c.what;
+  }
 }
 
 TEST(ScanTransfer, DamagedFrameLayoutsAreRefusedBeforeAPageIsMade) {
