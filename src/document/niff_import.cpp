@@ -298,7 +298,7 @@ bool CNiffImport::Run() {
     part->m_aSettingBytes[0] = uint8_t((m_pHeader->m_szTitle[0] ? 1 : 0) | (m_pHeader->m_szComposer[0] ? 2 : 0));
     // Signatures entered one by one do not realign the measures after each of them.
     switches = part->m_bSwitches;
-    part->m_bSwitches |= 0x10;
+    part->m_bSwitches |= kPartHoldAlignment;
     ImportFonts();
     // Two voices of a file may share their unison heads: the layout (which reads the
     // score's own settings) lets them while the chords are written, whatever the option.

@@ -42,6 +42,9 @@ constexpr uint8_t kClefPercussion = 10;
 // Bits of the score-part's mode byte that keep a signature edit from realigning the measures.
 constexpr uint8_t kPartNoRealign = 0xD0;
 constexpr uint8_t kPartNoKeyRealign = 0xC0;
+// The bit of those that writers of whole pages (an import, recognition) set while they write
+// signatures where the page has them.
+constexpr uint8_t kPartHoldAlignment = 0x10;
 
 // A clef of `type` at the page point's x on row 0's staff; its offset. -1 (nothing changed)
 // when row 0 is not on a staff, x lies outside it, no room is left, or a percussion clef would

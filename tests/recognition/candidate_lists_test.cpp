@@ -29,6 +29,7 @@
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "sign_test_util.h"
+#include "store/barlines.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/playback_values.h"
@@ -329,6 +330,32 @@ TEST_F(EmissionTest, ATimeSignatureGroupIsWrittenOnEveryStaffOfItsSystem) {
     EXPECT_EQ(times[0][kTimeNumeratorOffset], n < 3 ? 3 : 0) << n;
     EXPECT_EQ(times[0][kTimeDenominatorOffset], n < 3 ? 4 : 2) << n;
   }
+}
+
+// What stands on the staff already (here the first barline of each system) keeps its place
+// when a clef, key or time signature is written before it.
+TEST_F(EmissionTest, WritingSignaturesMovesNothingWrittenBefore) {
+  ASSERT_TRUE(EnterStaff(score.header, 0, 0, 0, 0, 0));
+  ASSERT_GE(InsertBarline(score.header, Point{200, int16_t(Top(0) + 20)}, 0), 0);
+  ASSERT_TRUE(EnterStaff(score.header, 0, 0, 0, 1, 0));
+  ASSERT_GE(InsertBarline(score.header, Point{240, int16_t(Top(3) + 20)}, 0), 0);
+  LeaveSystem(score.header, 0);
+  auto barlineLefts = [&] {
+    std::vector<int> out;
+    for (int n = 0; n < 6; ++n)
+      for (const SymbolRecord& r : RecordsOn(n, SK_BARLINE)) out.push_back(r.m_rcBounds.left);
+    return out;
+  };
+  const std::vector<int> before = barlineLefts();
+  ASSERT_EQ(before.size(), 6u);
+  for (int n = 0; n < 6; ++n) page.AddClefCandidate(n, Rect16(4, Top(n), 24, Top(n) + 40), kClefTreble);
+  const Rect16 sharps[2] = {Rect16(30, Top(0), 38, Top(0) + 20), Rect16(40, Top(0), 48, Top(0) + 20)};
+  page.AddKeySignatureCandidate(0, false, 2, sharps);
+  page.AddTimeSignatureCandidate(true, 0, Rect16(60, Top(0), 80, Top(0) + 40), 6, 8);
+  page.AddTimeSignatureCandidate(true, 3, Rect16(30, Top(3), 50, Top(3) + 40), 3, 4);
+  passes.EmitRecognitionResults(page, score.header, 0);
+  EXPECT_EQ(barlineLefts(), before);
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(KindsOn(n).back(), SK_TIME_SIG) << n;
 }
 
 TEST_F(EmissionTest, APageWithoutFindingsWritesNothing) {

@@ -221,11 +221,22 @@ TEST_F(SignatureTools, KeyToolsWriteTheNaturalsOfAKeyWithFewerSharpsAndTheSequen
 
 TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningScalesTheTempo) {
   const int t = kEditTrebleTop;
-  ASSERT_EQ(Meters().size(), 1u);
+  // The fixture's measures hold six quarters and four under their 4/4: the first, too full for
+  // its signature, plays every note and lasts six quarters; the sequence's meters say so.
+  const auto opening = Meters();
+  ASSERT_EQ(opening.size(), 2u);
+  EXPECT_EQ(opening[0], (std::pair<int64_t, int>{0, 6}));
+  EXPECT_EQ(opening[1], (std::pair<int64_t, int>{576, 4}));
+  // The meter of the measure that starts at tick 576 in the sequence; 0 when none does.
+  auto secondMeasureMeter = [](SignatureTools& f) {
+    for (const auto& [at, numerator] : f.Meters())
+      if (at == 576) return numerator;
+    return 0;
+  };
   const std::vector<Case> cases = {
       {"3/4 inserted in the second measure on both staves", kModeInsert, kToolThreeFour,
        [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 40}; },
-       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+       [&](SignatureTools& f, const std::vector<SmfNote>& before) {
          for (int staff : {0, 1}) {
            ASSERT_EQ(f.Count(staff, kTagTime), 2) << staff;
            f.Enter(staff);
@@ -233,12 +244,19 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
            EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 19), 4) << staff;
            f.Enter(0);
          }
-         // The sequence changes meter where the second measure begins.
-         const auto meters = f.Meters();
-         ASSERT_EQ(meters.size(), 2u);
-         EXPECT_EQ(meters[0].second, 4);
-         EXPECT_GT(meters[1].first, 0);
-         EXPECT_EQ(meters[1].second, 3);
+         // Its four quarters are more than 3/4 holds: every one still plays, and the measure
+         // lasts as long as they do.
+         EXPECT_EQ(f.Played().size(), before.size());
+         EXPECT_EQ(secondMeasureMeter(f), 4);
+       }},
+      {"a 5/4 of the palette's dialog lengthens the second measure in the sequence", kModeInsert, kToolCustomTime,
+       [&](SignatureTools& f) {
+         f.m_harness->Palettes().SetCustomTimeSignature(5, 4);
+         return Point{f.AfterBarline(), t + 40};
+       },
+       [&](SignatureTools& f, const std::vector<SmfNote>&) {
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 18), 5);
+         EXPECT_EQ(secondMeasureMeter(f), 5);
        }},
       {"the custom meter of the palette's dialog", kModeInsert, kToolCustomTime,
        [&](SignatureTools& f) {

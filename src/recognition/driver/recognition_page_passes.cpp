@@ -10,7 +10,9 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/stave_params.h"
 #include "store/record_stream.h"
+#include "store/score_blocks.h"
 #include "store/score_editor_bridge.h"
+#include "store/signatures.h"
 #include "store/staff_block.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
@@ -70,12 +72,50 @@ int CRecognitionPagePasses::GetMeanHeadWidth(CPageRecognizer& page) {
   return sum > 0 ? sum / n : sum;
 }
 
+namespace {
+
+// Signatures are written where the page has them. Realigning the system's measures after each
+// one would move what was written before it (the beams, the first barline) right by the
+// signature's width while what is written after keeps its page place, so the measures are
+// held while the page's signatures are written.
+class CHoldMeasureAlignment {
+ public:
+  CHoldMeasureAlignment(ScoreHeader* header, int row) : m_pHeader(header), m_nRow(row) {
+    if (ScorePart* part = Part()) {
+      m_bSaved = part->m_bSwitches;
+      part->m_bSwitches |= kPartHoldAlignment;
+      m_bHeld = true;
+    }
+  }
+  ~CHoldMeasureAlignment() {
+    if (ScorePart* part = m_bHeld ? Part() : nullptr)
+      part->m_bSwitches = uint8_t((part->m_bSwitches & ~kPartHoldAlignment) | (m_bSaved & kPartHoldAlignment));
+  }
+  CHoldMeasureAlignment(const CHoldMeasureAlignment&) = delete;
+  CHoldMeasureAlignment& operator=(const CHoldMeasureAlignment&) = delete;
+
+ private:
+  ScorePart* Part() const {
+    const StoreCursor& c = m_pHeader->m_aRow[m_nRow];
+    return c.m_nDepth >= kDepthPart ? c.m_pPart : nullptr;
+  }
+  ScoreHeader* m_pHeader;
+  int m_nRow;
+  uint8_t m_bSaved = 0;
+  bool m_bHeld = false;
+};
+
+}  // namespace
+
 void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row,
                                                     CStoreContext* context) {
   page.m_Beams.EmitAll(header, row);
-  page.m_Clefs.EmitAll(header, row);
-  page.m_KeySignatures.EmitAll(header, row);
-  page.m_TimeSignatures.EmitAll(header, row);
+  {
+    CHoldMeasureAlignment hold(header, row);
+    page.m_Clefs.EmitAll(header, row);
+    page.m_KeySignatures.EmitAll(header, row);
+    page.m_TimeSignatures.EmitAll(header, row);
+  }
   INoteStages& notes = page.Notes();
   for (int i = 0; i < page.GetStaveCount(); ++i) {
     if (!SeekStaffOnPage(header, row, i)) continue;
