@@ -107,6 +107,7 @@ constexpr StringEntry kStrings[] = {
      "Point of graphical controller was moved to the nearest barline or stem.\nIt happened, because this barline or "
      "stem has the same time as point you have clicked."},
     {124, "Do not display this information in the future"},
+    {126, "Changing of voice color is available only when current color mode is Part/Color."},
     {127,
      "Notes belonging to a 3rd or 4th voice were detected and dropped. Misrecognition is a possible cause.\nCheck that "
      "your original actually has 3 or 4 voices and if so, re-recognize without limits."},

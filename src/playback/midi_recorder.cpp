@@ -108,6 +108,12 @@ bool CMidiRecorder::RouteInputToCurrentTrack() {
   return true;
 }
 
+bool CMidiRecorder::IsInputRoutedTo(int track, int slot) const {
+  for (const RecordSlot& routed : m_Slots)
+    if (routed.track == track && routed.channelOffset == slot) return true;
+  return false;
+}
+
 // ---- start and stop ----
 
 bool CMidiRecorder::StartRecord(const RecordTarget* target, CMidiSong* song, int tempo, int speed, bool synchro,

@@ -63,6 +63,8 @@ class CMidiRecorder : public CMidiObject {
   // Sends the library the key of the target's voice, so that input echoes there; false when
   // there is no target track.
   bool RouteInputToCurrentTrack();
+  // Whether input is routed to the track's channel slot.
+  bool IsInputRoutedTo(int track, int slot) const;
   // Switches step-time recording on or off, opening or closing the keypad window with it.
   void SetStepTimeRecord(bool on);
   // Opens the keypad window afresh (unless the user silenced it); closes it.
