@@ -42,6 +42,7 @@ constexpr AccelEntry kMainAccelerators[] = {
     {kKeyF12, 0, 32902},           // Draw Rectangles
     {kKeyBackspace, kAlt, 57643},  // Undo
     {kKeyF5, kCtrl | kShift, 96},  // No image tool
+    {'9', kCtrl, 32872},           // Playback console
 };
 
 constexpr AcceleratorResource kAccelerators[] = {

@@ -361,6 +361,7 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 22441, "Re&wind"},
     {1, 22442, "&Record"},
     {1, 22459, "Step &Time Record"},
+    {1, 32872, "&Console...\tCtrl+9"},
     {1, 0, nullptr},
     {1, 22450, "&External timer"},
     {1, 22453, "&Metronome"},

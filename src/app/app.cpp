@@ -117,6 +117,7 @@ struct AppCommands {
       {33131, 33131, &CNoteweaveApp::OnScorePianoRoll, &CNoteweaveApp::OnUpdateScoreCommand},
       {33132, 33132, &CNoteweaveApp::OnMidiEventList, &CNoteweaveApp::OnUpdateMidiEventList},
       {32881, 32881, &CNoteweaveApp::OnScorePlayRange, &CNoteweaveApp::OnUpdateScoreCommand},
+      {32872, 32872, &CNoteweaveApp::OnScoreConsole, &CNoteweaveApp::OnUpdateScoreConsole},
       {32873, 32873, &CNoteweaveApp::OnScoreMiniConsole, &CNoteweaveApp::OnUpdateScoreMiniConsole},
   };
 };

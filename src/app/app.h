@@ -240,6 +240,9 @@ class CNoteweaveApp : public CWinApp {
   void OnUpdateScoreStepTimeRecord(CCmdUI& ui);
   // Playback > Set Play Range...: the measures played and whether they loop.
   void OnScorePlayRange(uint32_t id);
+  // Playback > Console...: the playback console of the score's sequence, shown or closed.
+  void OnScoreConsole(uint32_t id);
+  void OnUpdateScoreConsole(CCmdUI& ui);
   // Playback > Mini Console: the transport bar drives the score's sequence, or is hidden.
   void OnScoreMiniConsole(uint32_t id);
   void OnUpdateScoreMiniConsole(CCmdUI& ui);

@@ -13,7 +13,10 @@
 #include "midi/mid_doc.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
+#include "app/settings.h"
+#include "playback/playback_console.h"
 #include "playback/sequence_playback.h"
+#include "playback/track_strip_panel.h"
 #include "playback/sequence_transport.h"
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/new_view_dlg.h"
@@ -23,6 +26,11 @@ namespace vuvoze {
 namespace {
 
 constexpr int kTransportBarKind = 1;
+// Options > Instrument Settings... and View > Convert MIDI to VEZ.
+constexpr uint32_t kInstrumentSettingsCommand = 22468;
+constexpr uint32_t kConvertMidiToVezCommand = 32890;
+// The application's source flags: the score comes from a console that closed.
+constexpr uint32_t kFlagConvertedFromConsole = 0x80;
 
 CTransportBar* TransportBar() {
   CNoteweaveApp* app = CNoteweaveApp::Get();
@@ -43,8 +51,32 @@ void CProgramSequencer::MidiMessage(CMidDoc& doc, uint32_t message, uint32_t val
   if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) playback->Timing().MidiMessage(message, value);
 }
 
-void CProgramSequencer::NotifyTransport(CMidDoc& doc, int code, uint32_t) {
+void CProgramSequencer::NotifyTransport(CMidDoc& doc, int code, uint32_t value) {
   if (code == kNotifyState) ShowTransportState(doc);
+  if (CPlaybackConsoleDlg* console = ConsoleOf(doc)) console->NotifyTransport(code, value);
+}
+
+void CProgramSequencer::NotifyTrackStrips(CMidDoc& doc, int code, int track, int channel) {
+  if (CPlaybackConsoleDlg* console = ConsoleOf(doc); console && console->Panel())
+    console->Panel()->NotifyStrips(code, track, channel);
+}
+
+void CProgramSequencer::RefreshTrackStrips(CMidDoc& doc, uint16_t key, int firstKind, int lastKind) {
+  if (CPlaybackConsoleDlg* console = ConsoleOf(doc); console && console->Panel())
+    console->Panel()->RefreshStrips(key, firstKind, lastKind);
+}
+
+void CProgramSequencer::RefreshConsoleTempo(CMidDoc& doc) {
+  if (CPlaybackConsoleDlg* console = ConsoleOf(doc)) console->UpdateTempo();
+}
+
+int CProgramSequencer::ScoreColorMode() { return g_VezViewSettings.Byte(0) & 3; }
+
+CPlaybackConsoleDlg* CProgramSequencer::Console() const { return m_pConsole.data(); }
+
+CPlaybackConsoleDlg* CProgramSequencer::ConsoleOf(const CMidDoc& doc) const {
+  CPlaybackConsoleDlg* console = m_pConsole.data();
+  return console && &console->Doc() == &doc ? console : nullptr;
 }
 
 void CProgramSequencer::StopEngines(CMidDoc& doc) {
@@ -129,9 +161,11 @@ CDocumentBase* CProgramSequencer::GetScoreDocument(CMidDoc& doc) {
   return nullptr;
 }
 
-void CProgramSequencer::ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool) {
-  // The console itself comes with the sequencer's windows; the transport bar is here.
-  if (kind != kTransportBarKind) return;
+void CProgramSequencer::ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, bool enable, bool convertOnClose) {
+  if (kind != kTransportBarKind) {
+    ShowConsole(doc, show, enable, convertOnClose);
+    return;
+  }
   if (show)
     m_pTransportDoc = &doc;
   else if (m_pTransportDoc == &doc)
@@ -139,6 +173,57 @@ void CProgramSequencer::ShowPlaybackConsole(CMidDoc& doc, int kind, bool show, b
   if (CTransportBar* bar = TransportBar()) {
     bar->EnableButtons(show && enable);
     ShowTransportState(doc);
+  }
+}
+
+void CProgramSequencer::ShowConsole(CMidDoc& doc, bool show, bool enable, bool convertOnClose) {
+  if (!show) {
+    if (ConsoleOf(doc)) CloseConsole(convertOnClose);
+    return;
+  }
+  if (m_pConsole && &m_pConsole->Doc() != &doc) CloseConsole(false);
+  if (!m_pConsole) {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    auto* console = new CPlaybackConsoleDlg(doc, app ? app->m_pMainFrame : nullptr);
+    console->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Where the console stood last time: x in the low 16 bits, y in the high 16 bits.
+    const uint32_t place = g_AppSettings.Dword(kAppConsolePos);
+    console->move(int16_t(place & 0xFFFF), int16_t(place >> 16));
+    console->onMoved = [](QPoint p) {
+      g_AppSettings.SetDword(kAppConsolePos, uint32_t(uint16_t(int16_t(p.x()))) | uint32_t(uint16_t(int16_t(p.y()))) << 16);
+    };
+    console->onClosed = [this](bool convert) {
+      // After the handler that closed it has returned.
+      QTimer::singleShot(0, [this, convert] { CloseConsole(convert); });
+    };
+    console->onInstrumentSettings = [] {
+      CNoteweaveApp* a = CNoteweaveApp::Get();
+      if (a && a->m_pMainFrame) a->m_pMainFrame->route(kInstrumentSettingsCommand);
+    };
+    m_pConsole = console;
+    console->Create();
+  }
+  if (enable) {
+    m_pConsole->show();
+    m_pConsole->raise();
+  }
+}
+
+void CProgramSequencer::CloseConsole(bool convertOnClose) {
+  CPlaybackConsoleDlg* console = m_pConsole.data();
+  if (!console) return;
+  CMidDoc& doc = console->Doc();
+  doc.m_bConsoleShown = false;
+  m_pConsole = nullptr;
+  console->hide();
+  console->deleteLater();
+  // A sequence without a score becomes one when its console closes.
+  if (convertOnClose && IsOpen(&doc) && !doc.GetScoreDocument()) {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    if (app && app->m_pMainFrame) {
+      app->m_dwFlags |= kFlagConvertedFromConsole;
+      app->m_pMainFrame->route(kConvertMidiToVezCommand);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 // console is made here, and a sequence asks for no views of its own when it opens, so
 // MakesViews stays false.
 
+#include <QPointer>
 #include <cstdint>
 #include <string>
 
@@ -18,12 +19,17 @@
 namespace vuvoze {
 
 class CSequencePlayback;
+class CPlaybackConsoleDlg;
 
 class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
  public:
   // ---- ISequencerHooks ----
   void MidiMessage(CMidDoc& doc, uint32_t message, uint32_t value) override;
   void NotifyTransport(CMidDoc& doc, int code, uint32_t value) override;
+  void NotifyTrackStrips(CMidDoc& doc, int code, int track, int channel) override;
+  void RefreshTrackStrips(CMidDoc& doc, uint16_t key, int firstKind, int lastKind) override;
+  void RefreshConsoleTempo(CMidDoc& doc) override;
+  int ScoreColorMode() override;
   void StopEngines(CMidDoc& doc) override;
   void PrepareSongStart(CMidDoc& doc) override;
   bool IsStepRecording(CMidDoc& doc) override;
@@ -49,12 +55,21 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   CMidDoc* TransportDocument() const;
   // The looks of the transport bar's buttons for the document's engines (code 12).
   void ShowTransportState(CMidDoc& doc);
+  // The playback console, while one is open (at most one, of one sequence).
+  CPlaybackConsoleDlg* Console() const;
+  // The console of doc, when it is open.
+  CPlaybackConsoleDlg* ConsoleOf(const CMidDoc& doc) const;
 
  private:
   // Whether doc is one of the program's open documents.
   static bool IsOpen(const CMidDoc* doc);
 
+  // Opens the console of doc (closing one of another sequence), or closes it.
+  void ShowConsole(CMidDoc& doc, bool show, bool enable, bool convertOnClose);
+  void CloseConsole(bool convertOnClose);
+
   const CMidDoc* m_pTransportDoc = nullptr;
+  QPointer<CPlaybackConsoleDlg> m_pConsole;
 };
 
 }  // namespace vuvoze

@@ -67,6 +67,7 @@ constexpr uint32_t ID_SCORE_MIDI_DEVICES = 22433;
 constexpr uint32_t ID_LOCK_TO_TIME_SIGNATURE = 32954;
 // The console kind of the transport bar (the mini console).
 constexpr int kMiniConsoleKind = 1;
+constexpr int kConsoleKind = 0;
 
 CSequencePlayback* PlaybackOf(CMidDoc* doc) { return doc ? CSequencePlayback::Of(*doc) : nullptr; }
 
@@ -290,6 +291,20 @@ void CNoteweaveApp::OnScorePlayRange(uint32_t) {
   else
     SetScorePlayMeasures(*doc, ed->FromDisplayMeasure(dlg.m_nFrom), ed->FromDisplayMeasure(dlg.m_nTo));
   seq->m_Player.m_bLoop = dlg.m_bLoop;
+}
+
+void CNoteweaveApp::OnScoreConsole(uint32_t) {
+  CMidDoc* doc = ActiveScoreSequence(true);
+  if (!doc) return;
+  doc->m_bConsoleShown = !(doc->m_bConsoleShown && m_services.Sequencer().ConsoleOf(*doc));
+  // Closing the console of a score's sequence never converts anything.
+  m_services.Sequencer().ShowPlaybackConsole(*doc, kConsoleKind, doc->m_bConsoleShown, true, false);
+}
+
+void CNoteweaveApp::OnUpdateScoreConsole(CCmdUI& ui) {
+  CMidDoc* doc = ActiveScoreSequence(false);
+  ui.Enable(ActiveScore() != nullptr && m_pPlayback);
+  ui.SetCheck(doc && m_services.Sequencer().ConsoleOf(*doc) ? 1 : 0);
 }
 
 void CNoteweaveApp::OnScoreMiniConsole(uint32_t) {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr int kOctave = 12;
+constexpr int kConsoleKind = 0;
 
 std::string NoteName(int key) { return kNoteNames[key % kOctave] + std::to_string(key / kOctave - 1); }
 
@@ -46,6 +47,7 @@ struct SequenceCommandTable {
       {ID_REALTIME_SOLO, ID_REALTIME_LOOP, &C::OnOption, &C::OnUpdateOption},
       {ID_STEP_TIME_RECORD, ID_STEP_TIME_RECORD, &C::OnOption, &C::OnUpdateOption},
       {ID_OPTIONS_SHUTTLE, ID_OPTIONS_SHUTTLE, &C::OnShuttle, &C::OnUpdateShuttle},
+      {ID_PLAYBACK_CONSOLE, ID_PLAYBACK_CONSOLE, &C::OnConsole, &C::OnUpdateConsole},
       {ID_OPTIONS_METRONOME, ID_OPTIONS_METRONOME, &C::OnMetronome, &C::OnUpdateSequence},
       {ID_OPTIONS_FILE_SETTINGS, ID_OPTIONS_FILE_SETTINGS, &C::OnFileSettings, &C::OnUpdateSequence},
       {ID_OPTIONS_MIDI_DEVICES, ID_OPTIONS_MIDI_DEVICES, &C::OnMidiDevices, &C::OnUpdateMidiDevices},
@@ -100,6 +102,16 @@ void CSequenceCommands::OnUpdateOption(CCmdUI& ui) {
   CSequencePlayback* seq = Sequence();
   ui.Enable(seq && CSequenceTransport(*seq).IsOptionEnabled(ui.m_nID));
   ui.SetCheck(seq && CSequenceTransport(*seq).IsOptionChecked(ui.m_nID) ? 1 : 0);
+}
+
+void CSequenceCommands::OnConsole(uint32_t) {
+  if (CSequencePlayback* seq = Sequence()) CSequenceTransport(*seq).ToggleConsole(kConsoleKind);
+}
+
+void CSequenceCommands::OnUpdateConsole(CCmdUI& ui) {
+  CSequencePlayback* seq = Sequence();
+  ui.Enable(seq != nullptr);
+  ui.SetCheck(seq && CSequenceTransport(*seq).IsConsoleShown(kConsoleKind) ? 1 : 0);
 }
 
 void CSequenceCommands::OnShuttle(uint32_t) {

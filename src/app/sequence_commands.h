@@ -20,6 +20,7 @@ constexpr uint32_t ID_REALTIME_REWIND = 22441;
 constexpr uint32_t ID_REALTIME_RECORD = 22442;
 constexpr uint32_t ID_OPTIONS_FILE_SETTINGS = 22418;
 constexpr uint32_t ID_OPTIONS_MIDI_DEVICES = 22433;
+constexpr uint32_t ID_PLAYBACK_CONSOLE = 32872;
 
 class CSequenceCommands : public CCmdTarget {
  public:
@@ -40,6 +41,9 @@ class CSequenceCommands : public CCmdTarget {
   void OnUpdateRecord(CCmdUI& ui);
   void OnOption(uint32_t id);
   void OnUpdateOption(CCmdUI& ui);
+  // Realtime > Console...: the playback console of the sequence, shown or closed.
+  void OnConsole(uint32_t id);
+  void OnUpdateConsole(CCmdUI& ui);
   void OnShuttle(uint32_t id);
   void OnUpdateShuttle(CCmdUI& ui);
   void OnMetronome(uint32_t id);

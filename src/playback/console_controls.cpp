@@ -74,7 +74,7 @@ const QPixmap* CControlImageCache::GetBitmap(uint16_t id, QSize* size) {
 const QCursor* CControlImageCache::GetCursor(uint16_t id) {
   auto it = m_cursors.find(id);
   if (it == m_cursors.end()) {
-    if (id != kCursorHand) return nullptr;
+    if (id != kConsoleCursor) return nullptr;
     it = m_cursors.emplace(id, QCursor(Qt::PointingHandCursor)).first;
   }
   return &it->second;
@@ -304,7 +304,7 @@ void CVQScrollBar::Press(int along) {
   }
   Start();
   m_bTowardMin = along < thumbStart;
-  Notify(m_bTowardMin ? SB_LINELEFT : SB_LINERIGHT, 0);
+  Notify(m_bTowardMin ? kScrollLineLeft : kScrollLineRight, 0);
 }
 
 void CVQScrollBar::Move(int along) {
@@ -325,7 +325,7 @@ void CVQScrollBar::Move(int along) {
   }
   if (pos != m_nLastReported) {
     m_nLastReported = pos;
-    Notify(SB_THUMBTRACK, pos);
+    Notify(kScrollThumbTrack, pos);
   }
 }
 
@@ -335,16 +335,16 @@ void CVQScrollBar::Release(int along) {
   Move(along);
   m_bDragging = false;
   const int start = m_bVertical ? m_thumb.top() : m_thumb.left();
-  Notify(SB_THUMBPOSITION, PosFromThumb(start));
+  Notify(kScrollThumbPosition, PosFromThumb(start));
 }
 
 void CVQScrollBar::OnRepeat() {
   const int thumbStart = m_bVertical ? m_thumb.top() : m_thumb.left();
   const int thumbEnd = thumbStart + m_nThumbLength;
   if (m_bTowardMin) {
-    if (m_nPointer < thumbStart) Notify(SB_LINELEFT, 0);
+    if (m_nPointer < thumbStart) Notify(kScrollLineLeft, 0);
   } else if (m_nPointer >= thumbEnd) {
-    Notify(SB_LINERIGHT, 0);
+    Notify(kScrollLineRight, 0);
   }
 }
 
@@ -589,7 +589,7 @@ void CVQComboBox::ChooseFromPopup(int index) {
   if (index < 0 || index >= GetCount()) return;
   SetCurSel(index);
   // Choosing the item already chosen still tells the owner.
-  if (onCommand) onCommand(CBN_SELCHANGE);
+  if (onCommand) onCommand(kComboSelChange);
 }
 
 void CVQComboBox::mousePressEvent(QMouseEvent* e) {

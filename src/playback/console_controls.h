@@ -6,7 +6,7 @@
 // popup opens with the chosen item lying over the closed control.
 //
 // Each control reports to its owner through a callback carrying the codes a standard
-// control would send (scroll codes, CBN_SELCHANGE), so the console's logic reads like a
+// control would send (scroll codes, kComboSelChange), so the console's logic reads like a
 // dialog's and tests drive it without a mouse.
 
 #include <QCursor>
@@ -46,20 +46,20 @@ constexpr uint16_t kPicMute = 21001;
 constexpr uint16_t kPicSolo = 21002;
 constexpr uint16_t kPicLock = 21003;
 // The pointer over a combo's label and over a strip's colour box.
-constexpr uint16_t kCursorHand = 219;
+constexpr uint16_t kConsoleCursor = 219;
 
 // Scroll codes a console slider reports (those of a standard scroll bar).
-constexpr int SB_LINELEFT = 0;
-constexpr int SB_LINERIGHT = 1;
-constexpr int SB_PAGELEFT = 2;
-constexpr int SB_PAGERIGHT = 3;
-constexpr int SB_THUMBPOSITION = 4;
-constexpr int SB_THUMBTRACK = 5;
-constexpr int SB_LEFT = 6;
-constexpr int SB_RIGHT = 7;
-constexpr int SB_ENDSCROLL = 8;
+constexpr int kScrollLineLeft = 0;
+constexpr int kScrollLineRight = 1;
+constexpr int kScrollPageLeft = 2;
+constexpr int kScrollPageRight = 3;
+constexpr int kScrollThumbPosition = 4;
+constexpr int kScrollThumbTrack = 5;
+constexpr int kScrollLeft = 6;
+constexpr int kScrollRight = 7;
+constexpr int kScrollEnd = 8;
 // Selection change of a drop-down list.
-constexpr int CBN_SELCHANGE = 1;
+constexpr int kComboSelChange = 1;
 
 // Loads each console picture and cursor once for every control that shows it; the pictures
 // stay valid while the cache lives (the console owns it).
@@ -284,7 +284,7 @@ ComboPopupPlacement PlaceComboPopup(const QRect& combo, int count, int selection
 
 // The drop-down list of the console: a flat label shows the chosen item; a click opens a
 // borderless popup list placed so that the chosen item lies over the label. Choosing an item
-// closes the popup and tells the owner CBN_SELCHANGE (also when the same item is chosen);
+// closes the popup and tells the owner kComboSelChange (also when the same item is chosen);
 // Escape or leaving the popup keeps the old choice.
 class CVQComboBox : public QWidget {
  public:
@@ -316,7 +316,7 @@ class CVQComboBox : public QWidget {
   QWidget* Popup() const;
   QListWidget* PopupList() const;
 
-  // code (CBN_SELCHANGE)
+  // code (kComboSelChange)
   std::function<void(int)> onCommand;
 
  protected:

@@ -351,16 +351,16 @@ void CPlaybackConsoleDlg::SetTempo(double shown, bool write) {
 void CPlaybackConsoleDlg::OnTempoScroll(int code, int pos) {
   int v = m_pTempo->GetScrollPos();
   switch (code) {
-    case SB_LINELEFT: v -= 1; break;
-    case SB_LINERIGHT: v += 1; break;
-    case SB_PAGELEFT: v -= kTempoPage; break;
-    case SB_PAGERIGHT: v += kTempoPage; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: v = pos; break;
+    case kScrollLineLeft: v -= 1; break;
+    case kScrollLineRight: v += 1; break;
+    case kScrollPageLeft: v -= kTempoPage; break;
+    case kScrollPageRight: v += kTempoPage; break;
+    case kScrollThumbPosition:
+    case kScrollThumbTrack: v = pos; break;
     default: return;
   }
   v = Clamp(v, kTempoMin, kTempoMax);
-  SetTempo(v, code != SB_THUMBTRACK);
+  SetTempo(v, code != kScrollThumbTrack);
 }
 
 void CPlaybackConsoleDlg::ShowVolume() {
@@ -380,12 +380,12 @@ void CPlaybackConsoleDlg::ShowVolume() {
 void CPlaybackConsoleDlg::OnVolumeScroll(int code, int pos) {
   int v = m_pVolume->GetScrollPos();
   switch (code) {
-    case SB_LINELEFT: v -= 1; break;
-    case SB_LINERIGHT: v += 1; break;
-    case SB_PAGELEFT: v -= kVolumePage; break;
-    case SB_PAGERIGHT: v += kVolumePage; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: v = pos; break;
+    case kScrollLineLeft: v -= 1; break;
+    case kScrollLineRight: v += 1; break;
+    case kScrollPageLeft: v -= kVolumePage; break;
+    case kScrollPageRight: v += kVolumePage; break;
+    case kScrollThumbPosition:
+    case kScrollThumbTrack: v = pos; break;
     default: return;
   }
   v = Clamp(v, 0, 100);
@@ -419,22 +419,22 @@ void CPlaybackConsoleDlg::OnPositionScroll(int code, int pos) {
   int32_t lo = 0, hi = 0;
   m_pPosition->GetRange(&lo, &hi);
   switch (code) {
-    case SB_LINELEFT: time -= measure; break;
-    case SB_LINERIGHT: time += measure; break;
-    case SB_PAGELEFT: time -= kMeasurePage * measure; break;
-    case SB_PAGERIGHT: time += kMeasurePage * measure; break;
-    case SB_THUMBTRACK:
+    case kScrollLineLeft: time -= measure; break;
+    case kScrollLineRight: time += measure; break;
+    case kScrollPageLeft: time -= kMeasurePage * measure; break;
+    case kScrollPageRight: time += kMeasurePage * measure; break;
+    case kScrollThumbTrack:
       // Only the text follows the thumb while it is held.
       m_bDragging = true;
       ShowPositionText(pos << m_pPosition->Shift());
       return;
-    case SB_THUMBPOSITION:
+    case kScrollThumbPosition:
       time = pos << m_pPosition->Shift();
       m_bDragging = false;
       m_nSkip = kSkipAfterDrag;
       break;
-    case SB_LEFT: time = lo; break;
-    case SB_RIGHT: time = hi; break;
+    case kScrollLeft: time = lo; break;
+    case kScrollRight: time = hi; break;
     default: return;
   }
   time = std::clamp(time, lo, std::max(lo, hi));

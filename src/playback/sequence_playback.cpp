@@ -20,6 +20,12 @@ constexpr uint8_t kControlExpression = 11;
 constexpr uint8_t kStateControllers[] = {kControlBankHigh, kControlBankLow, kControlVolume, kControlPan,
                                          kControlExpression};
 
+// The console strips' setting kinds of the volume and pan controls and their values.
+constexpr int kStripKindVolume = 10;
+constexpr int kStripKindVolumeText = 11;
+constexpr int kStripKindPan = 12;
+constexpr int kStripKindPanText = 13;
+
 void DeletePlayback(CSequencePlayback* playback) { delete playback; }
 
 }  // namespace
@@ -86,12 +92,16 @@ void CSequencePlayback::OnProgramEvent(uintptr_t wParam, intptr_t) { Notify(kNot
 
 void CSequencePlayback::OnVolumeEvent(uintptr_t wParam, intptr_t) {
   uint16_t key = uint16_t(wParam >> 8 & 0xFFF);
-  if (key < kChannelStateCount) m_doc.m_ChannelStates[key].nVolume = uint8_t(wParam & 0x7F);
+  if (key >= kChannelStateCount) return;
+  m_doc.m_ChannelStates[key].nVolume = uint8_t(wParam & 0x7F);
+  SequencerHooks().RefreshTrackStrips(m_doc, key, kStripKindVolume, kStripKindVolumeText);
 }
 
 void CSequencePlayback::OnPanEvent(uintptr_t wParam, intptr_t) {
   uint16_t key = uint16_t(wParam >> 8 & 0xFFF);
-  if (key < kChannelStateCount) m_doc.m_ChannelStates[key].nPan = uint8_t(wParam & 0x7F);
+  if (key >= kChannelStateCount) return;
+  m_doc.m_ChannelStates[key].nPan = uint8_t(wParam & 0x7F);
+  SequencerHooks().RefreshTrackStrips(m_doc, key, kStripKindPan, kStripKindPanText);
 }
 
 void CSequencePlayback::SendChannelState(int32_t time) {

@@ -81,20 +81,20 @@ uint32_t KeyMessage(uint16_t key, uint8_t status, uint8_t data1, uint8_t data2) 
 
 uint8_t StepSettingValue(uint8_t value, int code, int position) {
   switch (code) {
-    case SB_LINELEFT:
+    case kScrollLineLeft:
       return value > 0 ? uint8_t(value - 1) : 0;
-    case SB_LINERIGHT:
+    case kScrollLineRight:
       return value >= kMaxValue ? value : uint8_t(value + 1);
-    case SB_PAGELEFT:
+    case kScrollPageLeft:
       return uint8_t(std::max(0, value - kPageStep));
-    case SB_PAGERIGHT:
+    case kScrollPageRight:
       return uint8_t(std::min<int>(kMaxValue, value + kPageStep));
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
+    case kScrollThumbPosition:
+    case kScrollThumbTrack:
       return uint8_t(position);
-    case SB_LEFT:
+    case kScrollLeft:
       return 0;
-    case SB_RIGHT:
+    case kScrollRight:
       return kMaxValue;
     default:
       return value;
@@ -182,7 +182,7 @@ bool CTrackStrip::Create(const QRect& row, int firstId, int track, int slot, con
       case kStripColor: {
         m_pColor = new CVQColorLabel(linked ? m_nScoreVoice : slot, t->GetSlotColor(slot), parent);
         m_pColor->setGeometry(square);
-        m_pColor->setCursor(*m_images.GetCursor(kCursorHand));
+        m_pColor->setCursor(*m_images.GetCursor(kConsoleCursor));
         m_pColor->onClicked = [this] { ApplySetting(kStripColor, 0, 0, true); };
         made = m_pColor;
         break;
@@ -446,6 +446,10 @@ bool CTrackStrip::Refresh(int first, int last) {
     }
   }
   return true;
+}
+
+void CTrackStrip::TakeSlotKey() {
+  if (CMidiTrack* t = GetTrack()) m_wKey = t->m_aSlotKey[m_nSlot] & kKeyMask;
 }
 
 void CTrackStrip::OnNotify(int code) {
@@ -751,7 +755,7 @@ int CTrackStrip::ApplySetting(int kind, int code, int value, bool apply) {
       break;
     }
     case kStripTranspose: {
-      if (code != CBN_SELCHANGE || !m_pTranspose || m_pTranspose->GetCurSel() < 0) return 1;
+      if (code != kComboSelChange || !m_pTranspose || m_pTranspose->GetCurSel() < 0) return 1;
       m_nTranspose = int8_t(m_pTranspose->GetItemData(m_pTranspose->GetCurSel()));
       state.nTranspose = m_nTranspose;
       score.nFurther = m_nTranspose;

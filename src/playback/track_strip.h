@@ -83,6 +83,8 @@ class CTrackStrip {
   bool Create(const QRect& row, int firstId, int track, int slot, const StripLayout& layout, bool useEvents);
   // Brings kinds first..last up to date from the document; false when the track is gone.
   bool Refresh(int first, int last);
+  // Takes the slot's key from the track again (after the slot moved).
+  void TakeSlotKey();
   // A document notification (9, 10: names; 13: the slot's key; 26: the slot's name).
   void OnNotify(int code);
   void FillInstrumentList();

@@ -176,10 +176,10 @@ void CTrackStripPanel::EnableStrips(bool disabled) {
 
 void CTrackStripPanel::ResendSettings() {
   for (auto& s : m_strips) {
-    s->ApplySetting(kStripVolume, SB_THUMBPOSITION, s->Volume(), false);
-    s->ApplySetting(kStripPan, SB_THUMBPOSITION, s->Pan(), true);
-    s->ApplySetting(kStripTranspose, CBN_SELCHANGE, s->Transposition(), true);
-    s->ApplySetting(kStripInstrument, CBN_SELCHANGE, s->Program(), true);
+    s->ApplySetting(kStripVolume, kScrollThumbPosition, s->Volume(), false);
+    s->ApplySetting(kStripPan, kScrollThumbPosition, s->Pan(), true);
+    s->ApplySetting(kStripTranspose, kComboSelChange, s->Transposition(), true);
+    s->ApplySetting(kStripInstrument, kComboSelChange, s->Program(), true);
   }
   update();
 }
@@ -198,7 +198,10 @@ void CTrackStripPanel::RefreshStrips(uint16_t key, int first, int last) {
 
 void CTrackStripPanel::RefreshStrip(int track, int slot, int first, int last) {
   for (auto& s : m_strips)
-    if (s->Track() == track && s->Slot() == slot) s->Refresh(first, last);
+    if (s->Track() == track && s->Slot() == slot) {
+      s->TakeSlotKey();
+      s->Refresh(first, last);
+    }
 }
 
 void CTrackStripPanel::NotifyStrips(int code, int track, int slot) {

@@ -257,6 +257,19 @@ TEST_F(ManualTimer, TranspositionAndMuteFollowTheNoteNotTheMomentItEnds) {
   EXPECT_EQ(notes, expected);
 }
 
+TEST_F(ManualTimer, OnlyTheMuteBitOfTheChannelFlagsSilencesAChannel) {
+  // The console marks held program, volume and pan in bits 0-2 of the same byte: channel 3
+  // with all three held still sounds; the mute bit (7) silences it at once.
+  Start({Rec(10, Code(kCodeChannelFlags) | 0x003 << 12 | 0x07), Rec(20, ShortMessage(0x93, 60, 90)),
+         Rec(30, Code(kCodeChannelFlags) | 0x003 << 12 | 0x87), Rec(40, ShortMessage(0x93, 62, 90))});
+  m_timing.RunUntil(2'000'000);
+  std::vector<std::pair<int, int>> notes;
+  for (const LoggedMessage& m : m_log.Messages())
+    if ((m.status & 0xE0) == 0x80) notes.push_back({m.status, m.data1});
+  const std::vector<std::pair<int, int>> expected = {{0x93, 60}, {0x83, 60}};
+  EXPECT_EQ(notes, expected);
+}
+
 TEST(TimingThread, PlaysOnItsOwnClockDeliversThroughPumpAndAllocatesNothing) {
   CLogSink log(1 << 14);
   TimingOptions options;

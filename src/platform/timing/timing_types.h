@@ -71,8 +71,9 @@ constexpr uint32_t kTempoJumpMark = 0x89000001;
 constexpr uint32_t kTempoWhilePlaying = 0xFFFFFFFF;
 // Key for every port and channel (transposition of all).
 constexpr uint16_t kAllKeys = 0xFFF;
-// Channel flag bit: the port and channel is muted.
-constexpr uint8_t kChannelMuted = 0x01;
+// Channel flag bit: the port and channel is muted. Bits 0-2 of the flags byte say that the
+// console holds the channel's program, volume or pan; they change nothing here.
+constexpr uint8_t kChannelMuted = 0x80;
 
 // Start flags (StartTimer, SetTimerData).
 constexpr uint16_t kStartExternalTimer = 0x01;

@@ -1,0 +1,91 @@
+#pragma once
+// The window of one graphical controller curve: a plot of a point list (a step curve, or bars
+// for velocities) with a value axis in its left margin, drawn by hand with the mouse.
+//
+// In point mode a stroke replaces the points under it by one point per pixel column where the
+// value changes; in value mode it keeps the points and sets their values along the stroke.
+// Shift inverts the pane's constraining (a constrained stroke keeps the value it began with).
+// When a stroke ends, OnEditDone lets the owner store the points.
+
+#include <QWidget>
+#include <functional>
+
+#include "document/controller_points.h"
+
+namespace vuvoze {
+
+struct ControllerPaneStyle {
+  bool bars = false;       // vertical bars instead of a step curve
+  bool pointMode = true;   // strokes make points (else they set existing points' values)
+  bool constrain = false;  // strokes keep their first value unless Shift is held
+  bool showPoints = false;
+};
+
+class CGrCtPane : public QWidget {
+ public:
+  explicit CGrCtPane(QWidget* parent = nullptr);
+
+  CGrCtPointList& Points() { return m_Points; }
+  const CGrCtPointList& Points() const { return m_Points; }
+  void SetStyle(const ControllerPaneStyle& style) { m_style = style; }
+  const ControllerPaneStyle& Style() const { return m_style; }
+  // The point list's ranges.
+  void SetRanges(double minX, double maxX, int32_t minValue, int32_t maxValue);
+  // The value view: the whole value range.
+  void ResetValueView();
+  // The plot starts leftMargin pixels from the left and shows fromX..toX across the rest.
+  void SetTimeWindow(int leftMargin, double fromX, double toX);
+  QRect PlotRect() const;
+  double XFrom() const { return m_dXFrom; }
+  double XTo() const { return m_dXTo; }
+  double ValueFrom() const { return m_dValueFrom; }
+  double ValueTo() const { return m_dValueTo; }
+  // The mappings; PixelToValue fails outside the plot, ValueToPixel outside the view.
+  bool PixelToValue(int px, int py, double* x, int32_t* value) const;
+  bool ValueToPixel(double x, int32_t value, int* px, int* py) const;
+  // The value axis' label step for a value span over a plot height (labels 15 pixels apart
+  // at least).
+  static int AxisStep(double span, int height);
+  // Zooms the value axis by factor around a value (2 in, 0.5 out).
+  void ZoomValues(double factor, double centre);
+
+  // A stroke, in client pixels (tests call these as the mouse would).
+  bool BeginStroke(QPoint p, bool shift = false);
+  void ContinueStroke(QPoint p, bool shift = false);
+  void EndStroke(QPoint p, bool shift = false);
+  bool IsDrawing() const { return m_bDrawing; }
+
+  // Where the mouse is: whether inside horizontally, x, inside vertically, value.
+  std::function<void(bool, double, bool, int32_t)> onShowValue;
+
+ protected:
+  // The horizontal position a stroke writes at (the MIDI pane snaps times).
+  virtual double TransformX(double x) const { return x; }
+  // A stroke ended having changed the points.
+  virtual void OnEditDone() {}
+  // What lies under the curve (the base fills the plot).
+  virtual void DrawBackground(QPainter& painter);
+
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+  QColor m_plotBackground{176, 176, 176};
+  QColor m_curve{0, 0, 180};
+  QColor m_axisBackground{Qt::white};
+
+ private:
+  void DrawTo(QPoint p, bool shift);
+  QPoint ClampToPlot(QPoint p) const;
+
+  CGrCtPointList m_Points;
+  ControllerPaneStyle m_style;
+  int m_nLeftMargin = 30;
+  double m_dXFrom = 0, m_dXTo = 1;
+  double m_dValueFrom = 0, m_dValueTo = 127;
+  bool m_bDrawing = false;
+  QPoint m_last;
+};
+
+}  // namespace vuvoze

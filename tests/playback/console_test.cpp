@@ -1,0 +1,300 @@
+// The playback console on the manual clock: its strips for a sequence of sixteen tracks, and
+// what a strip's volume, pan, program, mute and solo, the general transposition and the tempo
+// do to what the timing library plays (its log sink); the words a channel move sends; where
+// console settings are kept; and the panel's strip ids as strips come and go.
+
+#include <algorithm>
+
+#include "midi/mid_doc.h"
+#include "midi/midi_track.h"
+#include "midi/sequencer_hooks.h"
+#include "playback/console_controls.h"
+#include "playback/playback_console.h"
+#include "playback/playback_fixture.h"
+#include "playback/track_strip_panel.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t kQuarter = 96;
+constexpr uint32_t k120 = 500000;
+constexpr int kTracks = 16;
+
+// What the console tells the sequence's neighbours: every word reaches the timing library
+// (and is kept), strip refreshes reach the console.
+class ConsoleHooks : public ISequencerHooks {
+ public:
+  void MidiMessage(CMidDoc& doc, uint32_t message, uint32_t value) override {
+    words.push_back(message);
+    if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) playback->Timing().MidiMessage(message, value);
+  }
+  void RefreshTrackStrips(CMidDoc&, uint16_t key, int first, int last) override {
+    if (console && console->Panel()) console->Panel()->RefreshStrips(key, first, last);
+  }
+  CPlaybackConsoleDlg* console = nullptr;
+  std::vector<uint32_t> words;
+};
+
+class Console : public PlaybackTest {
+ protected:
+  Console() { m_previous = SetSequencerHooks(&m_hooks); }
+  ~Console() override {
+    m_console.reset();
+    SetSequencerHooks(m_previous);
+  }
+
+  // A conductor track and sixteen tracks, track t + 1 on channel t with volume 100 and pan
+  // 64 at time 0, then eight quarters of one key each (a note every 500 ms at 120).
+  void LoadSixteen() {
+    std::vector<std::vector<FileEvent>> tracks = {{Tempo(0, k120)}};
+    for (uint8_t c = 0; c < kTracks; ++c) {
+      std::vector<FileEvent> t = {{0, {uint8_t(0xB0 | c), 7, 100}}, {0, {uint8_t(0xB0 | c), 10, 64}}};
+      for (const FileEvent& e : Notes({60, 60, 60, 60, 60, 60, 60, 60}, kQuarter, c)) t.push_back(e);
+      tracks.push_back(t);
+    }
+    Load(SmfFile(tracks));
+    OpenConsole();
+  }
+  void OpenConsole() {
+    m_console = std::make_unique<CPlaybackConsoleDlg>(*m_doc, nullptr);
+    m_hooks.console = m_console.get();
+    m_console->SyncWithDocument();
+  }
+  CTrackStripPanel& Panel() { return *m_console->Panel(); }
+  CTrackStrip& StripOf(int channel) {
+    CTrackStrip* strip = Panel().FindStrip(channel + 1, channel);
+    EXPECT_NE(strip, nullptr);
+    return *strip;
+  }
+  // Messages the sink received on a channel from ms on.
+  std::vector<LoggedMessage> SentFrom(int64_t ms, uint8_t status) const {
+    std::vector<LoggedMessage> out;
+    for (const LoggedMessage& m : m_log.Messages())
+      if (m.micros >= ms * 1000 && m.status == status) out.push_back(m);
+    return out;
+  }
+  // Channels that started a note from ms on.
+  std::vector<int> ChannelsSoundingFrom(int64_t ms) const {
+    std::vector<int> channels;
+    for (const SentNote& n : SentNotes())
+      if (n.on && n.micros >= ms * 1000) channels.push_back(n.channel);
+    std::sort(channels.begin(), channels.end());
+    channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
+    return channels;
+  }
+
+  ConsoleHooks m_hooks;
+  ISequencerHooks* m_previous = nullptr;
+  std::unique_ptr<CPlaybackConsoleDlg> m_console;
+};
+
+TEST_F(Console, ShowsOneStripPerTrackOfSixteenWithTheirIdsKeysAndStartingValues) {
+  LoadSixteen();
+  ASSERT_EQ(Panel().StripCount(), kTracks);
+  for (int i = 0; i < kTracks; ++i) {
+    SCOPED_TRACE(i);
+    CTrackStrip& s = *Panel().Strip(i);
+    EXPECT_EQ(s.Track(), i + 1);
+    EXPECT_EQ(s.Slot(), i);
+    EXPECT_EQ(s.Key() & 15, i);
+    EXPECT_EQ(s.FirstId(), CTrackStripPanel::kFirstId + 15 * i);
+    EXPECT_EQ(s.Volume(), 100);
+    EXPECT_EQ(s.Pan(), 64);
+    EXPECT_EQ(s.ChannelCombo()->GetCurSel(), i);
+    EXPECT_EQ(s.InstrumentCombo()->GetCount(), 128);
+    // Rows follow each other at one pitch.
+    EXPECT_EQ(s.Row().top() - Panel().Strip(0)->Row().top(), i * Panel().Pitch());
+  }
+  // Channel 10 plays drums: its list names drum notes, not programs.
+  EXPECT_NE(StripOf(9).InstrumentCombo()->GetItemText(35), StripOf(0).InstrumentCombo()->GetItemText(35));
+  EXPECT_EQ(Panel().IdLimit(), CTrackStripPanel::kFirstId + 15 * kTracks);
+}
+
+TEST_F(Console, StripChangesReachThePlayedOutputWhilePlaying) {
+  LoadSixteen();
+  m_doc->m_nPlayTime = kNoTime;
+  ASSERT_EQ(Play(), 1);
+  RunTo(1250);
+
+  // Volume and pan of channel 3 by the slider's thumb; program of channel 4 by its list.
+  StripOf(3).VolumeSlider()->onScroll(kScrollThumbPosition, 90);
+  StripOf(3).PanSlider()->onScroll(kScrollPageLeft, 0);
+  StripOf(4).InstrumentCombo()->ChooseFromPopup(40);
+  RunTo(1300);
+  std::vector<LoggedMessage> cc = SentFrom(1250, 0xB3);
+  ASSERT_EQ(cc.size(), 2u);
+  EXPECT_EQ(cc[0].data1, 7);
+  EXPECT_EQ(cc[0].data2, 90);
+  EXPECT_EQ(cc[1].data1, 10);
+  EXPECT_EQ(cc[1].data2, 54);
+  std::vector<LoggedMessage> program = SentFrom(1250, 0xC4);
+  ASSERT_EQ(program.size(), 1u);
+  EXPECT_EQ(program[0].data1, 40);
+  EXPECT_EQ(m_doc->m_ChannelStates[StripOf(3).Key()].nVolume, 90);
+  EXPECT_EQ(m_doc->m_ChannelStates[StripOf(4).Key()].nProgram, 40);
+
+  // Mute channel 5: it falls silent, the others go on.
+  StripOf(5).MuteButton()->Toggle();
+  RunTo(1700);
+  std::vector<int> sounding = ChannelsSoundingFrom(1300);
+  EXPECT_EQ(std::count(sounding.begin(), sounding.end(), 5), 0);
+  EXPECT_EQ(sounding.size(), size_t(kTracks - 1));
+
+  // Solo channel 7: only it sounds; the mute of channel 5 stays shown off with the solo.
+  StripOf(7).SoloButton()->Toggle();
+  RunTo(2200);
+  EXPECT_EQ(ChannelsSoundingFrom(1750), std::vector<int>{7});
+  EXPECT_TRUE(StripOf(7).Soloed());
+  EXPECT_TRUE(StripOf(0).Muted()) << "a solo mutes the other strips";
+
+  // Solo off: everything sounds again.
+  StripOf(7).SoloButton()->Toggle();
+  RunTo(2700);
+  EXPECT_EQ(ChannelsSoundingFrom(2250).size(), size_t(kTracks));
+}
+
+TEST_F(Console, GeneralTranspositionAndTempoChangeWhatIsPlayed) {
+  LoadSixteen();
+  m_doc->m_nPlayTime = kNoTime;
+  ASSERT_EQ(Play(), 1);
+  RunTo(250);
+  // +2 semitones for every channel.
+  CVQComboBox* transpose = m_console->Item<CVQComboBox>(CPlaybackConsoleDlg::IDC_TRANSPOSE);
+  ASSERT_NE(transpose, nullptr);
+  int plusTwo = -1;
+  for (int i = 0; i < transpose->GetCount(); ++i)
+    if (transpose->GetItemData(i) == 2) plusTwo = i;
+  transpose->ChooseFromPopup(plusTwo);
+  EXPECT_EQ(int8_t(m_doc->m_nGeneralValue), 2);
+  // Tempo 60 from 1000 ms on: the quarters then come a second apart.
+  RunTo(1000);
+  m_console->OnTempoScroll(kScrollThumbPosition, 60);
+  RunTo(4000);
+  std::vector<int64_t> onsets;
+  for (const SentNote& n : SentNotes())
+    if (n.on && n.channel == 0) {
+      onsets.push_back(n.micros / 1000);
+      if (n.micros >= 500000) {
+        EXPECT_EQ(n.key, 62) << "transposed";
+      }
+    }
+  ASSERT_GE(onsets.size(), 4u);
+  EXPECT_EQ(onsets[0], 0);
+  EXPECT_EQ(onsets[1], 500);
+  EXPECT_EQ(onsets[2], 1000);
+  EXPECT_EQ(onsets[3], 2000) << "one quarter a second at 60";
+  EXPECT_EQ(m_console->Item<QLabel>(CPlaybackConsoleDlg::IDC_TEMPO_TEXT)->text(), QStringLiteral(" 60"));
+}
+
+TEST_F(Console, MovingAStripToAnotherChannelCarriesItsSoundOrTakesTheOneThere) {
+  LoadSixteen();
+  // Channel 0 moves to channel 11 of the same port, which track 12 already plays on:
+  // nothing but the key change is sent; then track 12 moves to channel 0 (free now).
+  CTrackStrip& first = StripOf(0);
+  const uint16_t port = first.Key() & ~15;
+  m_hooks.words.clear();
+  first.ChannelCombo()->ChooseFromPopup(11);
+  EXPECT_EQ(m_hooks.words, (std::vector<uint32_t>{KeyChangeWord(port | 0, port | 11)}));
+  EXPECT_EQ(first.Key(), port | 11);
+
+  CTrackStrip& twelfth = StripOf(11);
+  m_hooks.words.clear();
+  twelfth.VolumeSlider()->onScroll(kScrollThumbPosition, 77);
+  m_hooks.words.clear();
+  twelfth.ChannelCombo()->ChooseFromPopup(0);
+  const uint16_t to = port | 0;
+  const std::vector<uint32_t> expected = {KeyMessage(to, 0xC0, twelfth.Program()), KeyMessage(to, 0xB0, 7, 77),
+                                          KeyMessage(to, 0xB0, 10, 64),
+                                          ChannelFlagsWord(to, m_doc->m_ChannelStates[to].bFlags),
+                                          KeyChangeWord(port | 11, to)};
+  EXPECT_EQ(m_hooks.words, expected);
+  EXPECT_EQ(m_doc->m_ChannelStates[to].nVolume, 77);
+}
+
+TEST_F(Console, ASettingIsWrittenIntoTheSongWhenIdleAndOnlyMarkedWhilePlaying) {
+  LoadSixteen();
+  CTrackStrip& strip = StripOf(2);
+  CMidiTrack& track = *m_doc->m_Song.m_Tracks[3];
+  strip.VolumeSlider()->onScroll(kScrollThumbPosition, 70);
+  EXPECT_EQ(track.GetControllerAt(2, 7, 0), 70) << "idle: the event at time 0 takes the value";
+  EXPECT_EQ(m_doc->m_ChannelStates[strip.Key()].bFlags & 0x02, 0);
+
+  m_doc->m_nPlayTime = kNoTime;
+  ASSERT_EQ(Play(), 1);
+  RunTo(100);
+  strip.VolumeSlider()->onScroll(kScrollLineRight, 0);
+  EXPECT_EQ(strip.Volume(), 71);
+  EXPECT_EQ(track.GetControllerAt(2, 7, 0), 70) << "playing: the song is not touched";
+  EXPECT_EQ(m_doc->m_ChannelStates[strip.Key()].bFlags & 0x02, 0x02) << "the console holds the volume";
+}
+
+TEST_F(Console, PanelRenumbersStripsWhenTheyComeAndGo) {
+  // One track on channels 1 and 10 (slots 0 and 9): two strips, one band.
+  Load(SmfFile({{Tempo(0, k120), On(0, 0, 60), On(0, 9, 36), Off(kQuarter, 0, 60), Off(0, 9, 36), On(0, 4, 64),
+                 Off(kQuarter, 4, 64)}}));
+  OpenConsole();
+  ASSERT_EQ(Panel().StripCount(), 3);
+  EXPECT_EQ(Panel().Strip(0)->Slot(), 0);
+  EXPECT_EQ(Panel().Strip(1)->Slot(), 4);
+  EXPECT_EQ(Panel().Strip(2)->Slot(), 9);
+  const int pitch = Panel().Pitch();
+  const int thirdTop = Panel().Strip(2)->Row().top();
+  // Removing the middle strip moves the third up one pitch and renumbers its controls.
+  EXPECT_TRUE(Panel().RemoveStrip(0, 4));
+  ASSERT_EQ(Panel().StripCount(), 2);
+  EXPECT_EQ(Panel().Strip(1)->FirstId(), 21215);
+  EXPECT_EQ(Panel().Strip(1)->Row().top(), thirdTop - pitch);
+  EXPECT_EQ(Panel().Strip(1)->VolumeSlider()->Id(), 21215 + kStripVolume);
+  EXPECT_FALSE(Panel().RemoveStrip(0, 4)) << "gone already";
+  // Adding it again puts it back in slot order; adding a shown one changes nothing.
+  EXPECT_TRUE(Panel().AddStrip(0, 4));
+  EXPECT_FALSE(Panel().AddStrip(0, 9));
+  ASSERT_EQ(Panel().StripCount(), 3);
+  EXPECT_EQ(Panel().Strip(1)->Slot(), 4);
+  EXPECT_EQ(Panel().Strip(2)->FirstId(), 21230);
+  EXPECT_EQ(Panel().IdLimit(), 21245);
+  // A control's notice goes to its strip by id.
+  Panel().OnControl(21230 + kStripVolume, kScrollThumbPosition, 33);
+  EXPECT_EQ(Panel().Strip(2)->Volume(), 33);
+  EXPECT_TRUE(Panel().RemoveTrackStrips(0));
+  EXPECT_EQ(Panel().StripCount(), 0);
+}
+
+TEST(StripSetting, StepsOfTheSliders) {
+  struct Case {
+    uint8_t value;
+    int code;
+    int position;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {0, kScrollLineLeft, 0, 0},       {5, kScrollLineLeft, 0, 4},        {126, kScrollLineRight, 0, 127},
+      {127, kScrollLineRight, 0, 127},  {5, kScrollPageLeft, 0, 0},        {120, kScrollPageRight, 0, 127},
+      {60, kScrollThumbTrack, 90, 90},  {60, kScrollThumbPosition, 3, 3},  {60, kScrollLeft, 0, 0},
+      {60, kScrollRight, 0, 127},       {60, kScrollEnd, 10, 60},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StepSettingValue(c.value, c.code, c.position), c.expected) << c.code;
+}
+
+TEST(StripSetting, PrivateWordsCarryTheKeyAndValue) {
+  // A transposition of -3 on port 2, channel 5.
+  EXPECT_EQ(TransposeWord(0x025, -3), 0x82025000u | 0xFD);
+  EXPECT_EQ(ChannelFlagsWord(0x025, 0x80), 0x81025080u);
+  EXPECT_EQ(KeyChangeWord(0x025, 0x031), 0x9C025031u);
+  EXPECT_EQ(KeyMessage(0x025, 0xB0, 7, 99), 0x026307B5u);
+}
+
+TEST(ConsoleTempo, TimeBasesAndTempoWords) {
+  // 120 quarters a minute is 500000 us a quarter: 1536 ticks a whole note at 768 a second.
+  EXPECT_DOUBLE_EQ(CPlaybackConsoleDlg::TempoOfTimeBase(384, 192, 2), 120);
+  // In 6/8 the beat is the eighth: twice the quarters.
+  EXPECT_DOUBLE_EQ(CPlaybackConsoleDlg::TempoOfTimeBase(384, 192, 3), 240);
+  EXPECT_DOUBLE_EQ(CPlaybackConsoleDlg::TempoOfTimeBase(384, 192, 1), 60);
+  // A slider value of 120 in 6/8 is 60 quarters: 1,000,000 us a quarter.
+  EXPECT_EQ(CPlaybackConsoleDlg::MicrosForTempo(120, 3), 1000000u);
+  EXPECT_EQ(CPlaybackConsoleDlg::MicrosForTempo(120, 2), 500000u);
+  EXPECT_EQ(CPlaybackConsoleDlg::MicrosForTempo(60, 1), 500000u);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
