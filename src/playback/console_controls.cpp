@@ -27,12 +27,12 @@ struct ThemePictureName {
 constexpr ThemePictureName kThemePictures[] = {
     {kPicRewind, "media-skip-backward", QStyle::SP_MediaSkipBackward, false},
     {kPicRewindDown, "media-skip-backward", QStyle::SP_MediaSkipBackward, false},
-    {kPicStop, "media-playback-stop", QStyle::SP_MediaStop, true},
+    {kPicStop, "media-playback-stop", QStyle::SP_MediaStop, false},
     {kPicStopOn, "media-playback-stop", QStyle::SP_MediaStop, false},
-    {kPicPlay, "media-playback-start", QStyle::SP_MediaPlay, true},
+    {kPicPlay, "media-playback-start", QStyle::SP_MediaPlay, false},
     {kPicPlaying, "media-playback-start", QStyle::SP_MediaPlay, false},
     {kPicPaused, "media-playback-pause", QStyle::SP_MediaPause, false},
-    {kPicRecord, "media-record", QStyle::SP_DialogNoButton, true},
+    {kPicRecord, "media-record", QStyle::SP_DialogNoButton, false},
     {kPicRecordOn, "media-record", QStyle::SP_DialogNoButton, false},
     {kPicUnroll, "go-down", QStyle::SP_ArrowDown, false},
     {kPicMute, "audio-volume-muted", QStyle::SP_MediaVolumeMuted, false},
@@ -121,7 +121,18 @@ const QPixmap* CVQBitmapButton::CurrentPicture() const {
 
 void CVQBitmapButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (const QPixmap* picture = CurrentPicture()) painter.drawPixmap(rect(), *picture);
+  // A lit state (running, paused, armed) stands on a sunken field.
+  if (m_nState > 0 || isDown()) {
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.setBrush(palette().color(m_nState == 2 ? QPalette::Highlight : QPalette::Midlight));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+  }
+  const QPixmap* picture = CurrentPicture();
+  if (!picture) return;
+  // The picture keeps its size, centred.
+  const QSize size = picture->size().scaled(rect().size(), Qt::KeepAspectRatio).boundedTo(picture->size());
+  painter.drawPixmap(QRect(QPoint(0, 0), size).translated(rect().center() - QRect(QPoint(0, 0), size).center()),
+                     *picture);
 }
 
 void CVQBitmapButton::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -223,12 +234,22 @@ CVQScrollBar::CVQScrollBar(int id, bool vertical, QWidget* parent)
   m_timer.setInterval(kTickMs);
   QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnTick(); });
   setMouseTracking(false);
-  SetTravel(rect(), m_nThumbLength);
+  SetTravelInsets(0, 0, m_nThumbLength);
 }
 
 void CVQScrollBar::SetTravel(const QRect& travel, int thumbLength) {
-  m_travel = travel;
+  if (m_bVertical)
+    SetTravelInsets(travel.top(), height() - (travel.top() + travel.height()), thumbLength);
+  else
+    SetTravelInsets(travel.left(), width() - (travel.left() + travel.width()), thumbLength);
+}
+
+void CVQScrollBar::SetTravelInsets(int start, int end, int thumbLength) {
+  m_nInsetStart = start;
+  m_nInsetEnd = end;
   m_nThumbLength = thumbLength;
+  m_travel = m_bVertical ? QRect(0, start, width(), std::max(0, height() - start - end))
+                         : QRect(start, 0, std::max(0, width() - start - end), height());
   PlaceThumb();
 }
 
@@ -367,11 +388,9 @@ void CVQScrollBar::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-void CVQScrollBar::resizeEvent(QResizeEvent* e) {
-  // The travel's far edges follow the size.
-  const QSize d = e->size() - e->oldSize();
-  if (e->oldSize().isValid()) m_travel.adjust(0, 0, d.width(), d.height());
-  PlaceThumb();
+void CVQScrollBar::resizeEvent(QResizeEvent*) {
+  // The travel keeps its distances from the ends.
+  SetTravelInsets(m_nInsetStart, m_nInsetEnd, m_nThumbLength);
 }
 
 void CVQScrollBar::paintEvent(QPaintEvent*) {

@@ -193,8 +193,11 @@ class CVQScrollBar : public QWidget, public CAutoRepeat {
   CVQScrollBar(int id, bool vertical, QWidget* parent);
   int Id() const { return m_nId; }
   void SetId(int id) { m_nId = id; }
-  // The area the thumb travels in (client coordinates) and the thumb's length along it.
+  // The area the thumb travels in (client coordinates) and the thumb's length along it; its
+  // distances from the two ends stay as the control is resized.
   void SetTravel(const QRect& travel, int thumbLength);
+  // The same by the distances of the travel from the control's ends.
+  void SetTravelInsets(int start, int end, int thumbLength);
   void SetScrollRange(int min, int max, bool redraw = false);
   void GetScrollRange(int* min, int* max) const;
   int GetScrollPos() const { return m_nPos; }
@@ -234,6 +237,7 @@ class CVQScrollBar : public QWidget, public CAutoRepeat {
   bool m_bVertical;
   int m_nMin = 0, m_nMax = 100, m_nPos = 0;
   QRect m_travel;
+  int m_nInsetStart = 0, m_nInsetEnd = 0;
   int m_nThumbLength = 9;
   QRect m_thumb;
   int m_nDragOffset = 0;

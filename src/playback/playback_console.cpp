@@ -39,6 +39,8 @@ constexpr int kNotifyScoreTrack = 24;
 // Thumb releases after which the play position is not shown yet.
 constexpr int kSkipAfterDrag = 2;
 constexpr int kTrackCurrent = 127;
+constexpr int kConsolePointSize = 8;
+constexpr int kHeadingPointSize = 7;
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
@@ -48,6 +50,10 @@ CPlaybackConsoleDlg::CPlaybackConsoleDlg(CMidDoc& doc, QWidget* parent) : CDialo
   setWindowTitle(QStringLiteral("Playback Console"));
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // The console's small type: its strips are laid out in units of this font.
+  QFont small = font();
+  small.setPointSize(kConsolePointSize);
+  setFont(small);
   BuildHeader();
 }
 
@@ -94,7 +100,8 @@ void CPlaybackConsoleDlg::BuildHeader() {
 
   m_pPosition = new CVQScaledScrollBar(IDC_POSITION, false, this);
   m_pPosition->setFixedHeight(16);
-  m_pPosition->setMinimumWidth(260);
+  m_pPosition->setMinimumWidth(300);
+  m_pPosition->SetTravelInsets(3, 3, 9);
   m_pPosition->onScroll = [this](int code, int pos) { OnPositionScroll(code, pos); };
   m_pPositionText = new QLabel(this);
   auto* transport = new QHBoxLayout;
@@ -189,8 +196,11 @@ void CPlaybackConsoleDlg::RebuildPanel() {
                                  {kStripPan, "Pan"},         {kStripTranspose, "Transp."}};
     const StripLayout& layout = m_pPanel->Layout();
     const int left = m_pScroll->frameWidth() + 5 * std::max(1, fontMetrics().averageCharWidth()) / 4;
+    QFont headingFont = font();
+    headingFont.setPointSize(kHeadingPointSize);
     for (const Heading& h : kHeadings) {
       auto* label = new QLabel(QString::fromLatin1(h.text), headings);
+      label->setFont(headingFont);
       label->move(left + layout[size_t(h.kind)].x, 0);
       label->show();
     }
