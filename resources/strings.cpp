@@ -807,6 +807,8 @@ constexpr StringEntry kStrings[] = {
     {32929, "Show or hide the MIDI tool bar\nMIDI Toolbar"},
     {32930, "Show or hide the Text and Controllers tool bar\nText and Controllers Toolbar"},
     {32935, "Show or hide the Mini Console\nMini Console"},
+    {33128, "VELOCITY"},
+    {33129, "TEMPO"},
     {34000, "You cannot delete standard \"%1\" style!"},
     {34001, "All texts associated with \"%1\" style will be associated with default style.\n"},
     {34108, "Show or hide the Print preview tool bar\nPrint Preview Toolbar"},

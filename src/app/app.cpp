@@ -274,11 +274,12 @@ void CNoteweaveApp::RegisterTemplates() {
           if (m_pPlayback) m_pPlayback->AttachTo(*doc);
           return std::unique_ptr<CDocumentBase>(std::move(doc));
         },
-        // A piano roll's frame holds the graphical controllers' pane under it.
-        id == kTemplatePianoRoll ? CDocTemplate::FrameFactory([](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* {
+        // A piano roll's frame holds the graphical controllers' pane under it (a sequence
+        // opens in the first template's roll).
+        id == kTemplatePianoRoll || id == kTemplateOverview ? CDocTemplate::FrameFactory([](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* {
           return new CMidiChildSplitterWnd(t);
         })
-                                 : CDocTemplate::FrameFactory(),
+                                                            : CDocTemplate::FrameFactory(),
         [id](CDocTemplate& t, CDocumentBase& d) -> CView* {
           if (id == kTemplatePianoRoll || id == kTemplateOverview) return new CMidView(t, d);
           if (id == kTemplateEventList) return new CElstView(t, d);

@@ -114,6 +114,10 @@ ISequenceView* CProgramSequencer::CreateView(CMidDoc& doc, int kind, bool visibl
       break;
     }
   if (!owner) owner = app->GetDocTemplate(kMaskMidiOverview);
+  // A piano roll opens in the piano roll's frame, which holds the graphical controllers
+  // under it.
+  if (kind == kViewPianoRoll)
+    if (CDocTemplate* roll = app->GetDocTemplate(kMaskPianoRoll)) owner = roll;
   if (!owner) return nullptr;
   // Piano rolls are the sequencer's own views; the other kinds show a placeholder until
   // they are built (a view of the whole song shows its first track of notes meanwhile).

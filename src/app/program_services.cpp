@@ -25,6 +25,9 @@
 #include "platform/core/ui.h"
 #include "playback/current_sequence.h"
 #include "playback/midi_player.h"
+#include "sequencer/controller_view.h"
+#include "sequencer/mid_frames.h"
+#include "sequencer/mid_view.h"
 #include "store/score_controller_bridge.h"
 #include "store/program_options.h"
 #include "store/score_editor_bridge.h"
@@ -170,6 +173,11 @@ void CProgramServices::Install() {
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
+  // A piano roll's frame shows the graphical controllers of the roll's track below it.
+  CMidiChildSplitterWnd::SetLowerPaneFactory([](CMidView& roll, QWidget* parent) -> QWidget* {
+    CMidDoc* doc = roll.GetMidDoc();
+    return doc ? new CGrCtView(roll, *doc, parent) : nullptr;
+  });
   // The score-to-MIDI conversion keeps every score's sequence, for the store, the score
   // documents, the editor, the sequence model and recognition.
   m_pScoreMidi = std::make_unique<CScoreMidiService>();
@@ -217,6 +225,7 @@ void CProgramServices::Remove() {
   SetScoreControllerBridge(m_pPreviousControllers);
   SetScoreMidi(m_pPreviousScoreMidi);
   m_pScoreMidi.reset();
+  CMidiChildSplitterWnd::SetLowerPaneFactory(nullptr);
   SetSequencerUi(m_pPreviousSequencerUi);
   SetSequencerHooks(m_pPreviousSequencerHooks);
   SetProgramOptions(m_pPreviousOptions);

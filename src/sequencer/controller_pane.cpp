@@ -24,23 +24,23 @@ constexpr double kMinValueSpan = 1.0;
 
 }  // namespace
 
-CGrCtPane::CGrCtPane(QWidget* parent) : QWidget(parent) {
+CGrCtPaneWnd::CGrCtPaneWnd(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_Points.m_dTolerance = CGrCtPointList::kDefaultTolerance;
 }
 
-void CGrCtPane::SetRanges(double minX, double maxX, int32_t minValue, int32_t maxValue) {
+void CGrCtPaneWnd::SetRanges(double minX, double maxX, int32_t minValue, int32_t maxValue) {
   m_Points.SetRanges(minX, maxX, minValue, maxValue);
 }
 
-void CGrCtPane::ResetValueView() {
+void CGrCtPaneWnd::ResetValueView() {
   m_dValueFrom = m_Points.m_nMinValue;
   m_dValueTo = m_Points.m_nMaxValue;
   update();
 }
 
-void CGrCtPane::SetTimeWindow(int leftMargin, double fromX, double toX) {
+void CGrCtPaneWnd::SetTimeWindow(int leftMargin, double fromX, double toX) {
   if (leftMargin == m_nLeftMargin && fromX == m_dXFrom && toX == m_dXTo) return;
   m_nLeftMargin = leftMargin;
   m_dXFrom = fromX;
@@ -48,11 +48,11 @@ void CGrCtPane::SetTimeWindow(int leftMargin, double fromX, double toX) {
   update();
 }
 
-QRect CGrCtPane::PlotRect() const {
+QRect CGrCtPaneWnd::PlotRect() const {
   return QRect(m_nLeftMargin, 0, std::max(1, width() - m_nLeftMargin), std::max(1, height()));
 }
 
-bool CGrCtPane::PixelToValue(int px, int py, double* x, int32_t* value) const {
+bool CGrCtPaneWnd::PixelToValue(int px, int py, double* x, int32_t* value) const {
   const QRect plot = PlotRect();
   if (!plot.contains(px, py)) return false;
   const int right = plot.right(), bottom = plot.bottom();
@@ -67,7 +67,7 @@ bool CGrCtPane::PixelToValue(int px, int py, double* x, int32_t* value) const {
   return true;
 }
 
-bool CGrCtPane::ValueToPixel(double x, int32_t value, int* px, int* py) const {
+bool CGrCtPaneWnd::ValueToPixel(double x, int32_t value, int* px, int* py) const {
   const QRect plot = PlotRect();
   const double xs = m_dXTo - m_dXFrom, vs = m_dValueTo - m_dValueFrom;
   *px = plot.left() + int(std::floor((x - m_dXFrom) * (plot.right() - plot.left()) / (xs ? xs : 1) + 0.5));
@@ -81,7 +81,7 @@ bool CGrCtPane::ValueToPixel(double x, int32_t value, int* px, int* py) const {
   return inside;
 }
 
-int CGrCtPane::AxisStep(double span, int height) {
+int CGrCtPaneWnd::AxisStep(double span, int height) {
   if (height <= 0) return kLargestStep;
   const double least = std::ceil(span / height * kMinLabelSpacing);
   for (int step : kAxisSteps)
@@ -89,7 +89,7 @@ int CGrCtPane::AxisStep(double span, int height) {
   return kLargestStep;
 }
 
-void CGrCtPane::ZoomValues(double factor, double centre) {
+void CGrCtPaneWnd::ZoomValues(double factor, double centre) {
   if (std::fabs(factor - 1) <= 0.001 || factor <= 0.001) return;
   const double span = m_dValueTo - m_dValueFrom;
   const double whole = double(m_Points.m_nMaxValue - m_Points.m_nMinValue);
@@ -101,12 +101,12 @@ void CGrCtPane::ZoomValues(double factor, double centre) {
   update();
 }
 
-QPoint CGrCtPane::ClampToPlot(QPoint p) const {
+QPoint CGrCtPaneWnd::ClampToPlot(QPoint p) const {
   const QRect plot = PlotRect();
   return QPoint(std::clamp(p.x(), plot.left(), plot.right()), std::clamp(p.y(), plot.top(), plot.bottom()));
 }
 
-bool CGrCtPane::BeginStroke(QPoint p, bool shift) {
+bool CGrCtPaneWnd::BeginStroke(QPoint p, bool shift) {
   // A press outside the plot draws nothing.
   if (!PlotRect().contains(p)) return false;
   m_bDrawing = true;
@@ -115,11 +115,11 @@ bool CGrCtPane::BeginStroke(QPoint p, bool shift) {
   return true;
 }
 
-void CGrCtPane::ContinueStroke(QPoint p, bool shift) {
+void CGrCtPaneWnd::ContinueStroke(QPoint p, bool shift) {
   if (m_bDrawing) DrawTo(p, shift);
 }
 
-void CGrCtPane::EndStroke(QPoint p, bool shift) {
+void CGrCtPaneWnd::EndStroke(QPoint p, bool shift) {
   if (!m_bDrawing) return;
   DrawTo(p, shift);
   m_bDrawing = false;
@@ -127,7 +127,7 @@ void CGrCtPane::EndStroke(QPoint p, bool shift) {
   if (m_Points.m_bModified) OnEditDone();
 }
 
-void CGrCtPane::DrawTo(QPoint target, bool shift) {
+void CGrCtPaneWnd::DrawTo(QPoint target, bool shift) {
   QPoint from = ClampToPlot(m_last);
   QPoint to = ClampToPlot(target);
   // Constrained strokes keep the value they began with; Shift inverts the setting.
@@ -172,12 +172,12 @@ void CGrCtPane::DrawTo(QPoint target, bool shift) {
   update();
 }
 
-void CGrCtPane::DrawBackground(QPainter& painter) {
+void CGrCtPaneWnd::DrawBackground(QPainter& painter) {
   painter.fillRect(rect(), m_axisBackground);
   painter.fillRect(PlotRect(), m_plotBackground);
 }
 
-void CGrCtPane::paintEvent(QPaintEvent*) {
+void CGrCtPaneWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   DrawBackground(painter);
   const QRect plot = PlotRect();
@@ -238,13 +238,13 @@ void CGrCtPane::paintEvent(QPaintEvent*) {
   }
 }
 
-void CGrCtPane::mousePressEvent(QMouseEvent* e) {
+void CGrCtPaneWnd::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   if (e->button() == Qt::LeftButton) BeginStroke(p, shift);
 }
 
-void CGrCtPane::mouseMoveEvent(QMouseEvent* e) {
+void CGrCtPaneWnd::mouseMoveEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   if (m_bDrawing && (e->buttons() & Qt::LeftButton)) ContinueStroke(p, e->modifiers() & Qt::ShiftModifier);
   if (onShowValue) {
@@ -258,7 +258,7 @@ void CGrCtPane::mouseMoveEvent(QMouseEvent* e) {
   }
 }
 
-void CGrCtPane::mouseReleaseEvent(QMouseEvent* e) {
+void CGrCtPaneWnd::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) EndStroke(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The window of one graphical controller curve: a plot of a point list (a step curve, or bars
-// for velocities) with a value axis in its left margin, drawn by hand with the mouse.
+// for velocities) with a value axis in its left margin, drawn by hand with the mouse. (The
+// score's staff panes keep their values in document/score_controllers.h.)
 //
 // In point mode a stroke replaces the points under it by one point per pixel column where the
 // value changes; in value mode it keeps the points and sets their values along the stroke.
@@ -21,9 +22,9 @@ struct ControllerPaneStyle {
   bool showPoints = false;
 };
 
-class CGrCtPane : public QWidget {
+class CGrCtPaneWnd : public QWidget {
  public:
-  explicit CGrCtPane(QWidget* parent = nullptr);
+  explicit CGrCtPaneWnd(QWidget* parent = nullptr);
 
   CGrCtPointList& Points() { return m_Points; }
   const CGrCtPointList& Points() const { return m_Points; }

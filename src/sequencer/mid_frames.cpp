@@ -53,9 +53,11 @@ void CMidiChildSplitterWnd::resizeEvent(QResizeEvent* e) {
     return;
   }
   const QList<int> sizes = m_pSplitter->sizes();
-  const int top = std::max(kMinTopHeight, SplitterTopHeight(sizes[0], sizes[1], cy, m_nLastHeight));
+  int top = std::max(kMinTopHeight, SplitterTopHeight(sizes[0], sizes[1], cy, m_nLastHeight));
   CMDIChildWnd::resizeEvent(e);
   const int total = std::max(0, m_pSplitter->height());
+  // The first real size splits three to one (the frame had no height when its panes came).
+  if (m_nLastHeight == 0) top = std::max(kMinTopHeight, total - total / 4);
   m_pSplitter->setSizes({top, std::max(0, total - top)});
   m_nLastHeight = cy;
 }
