@@ -11,6 +11,7 @@
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "common/golden_image.h"
 #include "piano_roll_scene.h"
 #include "sequencer/controller_view.h"
 
@@ -144,6 +145,21 @@ TEST_F(ControllerView, WithoutAVoiceOnlyTheDefaultShowsAndNothingIsStored) {
   const int events = m_scene.Track().CountControllerEvents(0, 7);
   Stroke(100, 90, 500, 90);
   EXPECT_EQ(m_scene.Track().CountControllerEvents(0, 7), events);
+}
+
+TEST(ControllerViewPicture, MatchesItsGoldenAndMissesAMissingBar) {
+  const QImage golden(QString(VUVOZE_TEST_DATA_DIR "/golden/controller_velocity.png"));
+  ASSERT_FALSE(golden.isNull());
+  PianoRollScene scene;
+  scene.Render();
+  const QImage drawn = scene.RenderControllers();
+  ASSERT_EQ(drawn.size(), golden.size());
+  const GoldenComparison same = CompareWithGolden(drawn, golden.convertToFormat(QImage::Format_RGB32));
+  EXPECT_GT(same.ink, 0);
+  EXPECT_TRUE(same.MatchesEverywhere()) << same.different << " pixels differ, " << same.worstTile << " in one tile";
+  // Without the soft note's bar (40 at 1152) the picture must not pass.
+  const QImage missing = scene.RenderControllers([](CGrCtPointList& points) { points.RemoveRange(1150, 1154); });
+  EXPECT_FALSE(CompareWithGolden(missing, golden.convertToFormat(QImage::Format_RGB32)).MatchesEverywhere());
 }
 
 // A bare pane 230 x 137: value axis 30 pixels, plot 200 x 137 showing x 0-200, values 0-127.

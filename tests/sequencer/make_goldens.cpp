@@ -1,5 +1,6 @@
-// sequencer_goldens: draws the piano-roll test's scene at its two zooms and writes them as PNG
-// files into a folder, for a developer to review and copy beside the test
+// sequencer_goldens: draws the piano-roll test's scene at its two zooms and the controller view
+// under it, and writes them as PNG files into a folder, for a developer to review and copy
+// beside the test
 // (tests/sequencer/golden/). Never run by the tests: a golden made in the run that compares
 // would prove nothing.
 //
@@ -23,8 +24,9 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   vuvoze::test::PianoRollScene scene;
   const bool a = scene.Render().save(QString::fromStdString(folder + "/piano_roll.png"));
+  const bool c = scene.RenderControllers().save(QString::fromStdString(folder + "/controller_velocity.png"));
   const bool b = scene.RenderZoomed().save(QString::fromStdString(folder + "/piano_roll_zoomed.png"));
-  if (!a || !b) {
+  if (!a || !b || !c) {
     std::fprintf(stderr, "cannot write the images into %s\n", folder.c_str());
     return 1;
   }

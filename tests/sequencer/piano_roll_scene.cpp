@@ -5,6 +5,7 @@
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "sequencer/controller_view.h"
 
 namespace vuvoze::test {
 
@@ -13,6 +14,8 @@ const FixtureNote kFixtureNotes[] = {
     {0, 60, 768, 960, 100},  {0, 64, 768, 960, 100},  {0, 67, 768, 960, 100},  {1, 59, 960, 1152, 100},
     {0, 75, 1152, 1248, 40}, {0, 62, 1536, 1560, 90},
 };
+constexpr int kControllerHeight = 160;
+
 const int kFixtureNoteCount = int(sizeof kFixtureNotes / sizeof kFixtureNotes[0]);
 
 CMidiNote* InsertNote(CMidiTrack& track, uint8_t slot, uint8_t key, int32_t on, int32_t off, uint8_t velocity) {
@@ -60,6 +63,18 @@ QImage PianoRollScene::Render() {
 QImage PianoRollScene::RenderZoomed() {
   view->SetZoom(view->WindXExt / 2, view->WindYExt, 0, view->WindYOrg);
   return Render();
+}
+
+QImage PianoRollScene::RenderControllers(void (*change)(CGrCtPointList&)) {
+  view->PaintPending();
+  CGrCtView controllers(*view, *doc);
+  controllers.resize(kSceneWidth, kControllerHeight);
+  controllers.show();
+  QApplication::processEvents();
+  controllers.FollowRoll();
+  controllers.LoadControllerPoints();
+  if (change) change(controllers.Pane().Points());
+  return controllers.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace vuvoze::test

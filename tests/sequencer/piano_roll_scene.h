@@ -6,6 +6,7 @@
 #include <QImage>
 #include <memory>
 
+#include "document/controller_points.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
 #include "midi/midi_note.h"
@@ -40,6 +41,9 @@ class PianoRollScene {
   QImage Render();
   // The picture at the second zoom: half the ticks a pixel, from the song's start.
   QImage RenderZoomed();
+  // The graphical controller view under the roll (640 x 160) showing the velocities of voice
+  // 1, with change applied to its points before it is drawn (a test's missing bar).
+  QImage RenderControllers(void (*change)(CGrCtPointList&) = nullptr);
 
   CMidiEnvironment env;
   std::unique_ptr<CMidDoc> doc;
