@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <vector>
 
+#include "common/golden_image.h"
 #include "playback/console_controls.h"
+#include "playback/console_scene.h"
+#include "playback/track_strip_panel.h"
 
 namespace vuvoze::test {
 namespace {
@@ -211,6 +214,22 @@ TEST(ConsoleSwitch, EveryClickFlipsADoubleClickTwice) {
   // Out-of-range states are ignored.
   button.SetState(3);
   EXPECT_EQ(button.State(), 0);
+}
+
+TEST(ConsolePicture, MatchesItsGoldenAndMissesAMissingNumber) {
+  const QImage golden = QImage(QString(VUVOZE_TEST_DATA_DIR "/golden/console.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(golden.isNull());
+  ConsoleScene scene;
+  const QImage drawn = scene.Render();
+  ASSERT_EQ(drawn.size(), golden.size());
+  const GoldenComparison same = CompareWithGolden(drawn, golden);
+  EXPECT_GT(same.ink, 0);
+  EXPECT_TRUE(same.MatchesEverywhere()) << same.different << " pixels differ, " << same.worstTile << " in one tile";
+  // Without the second strip's pan value the picture must not pass.
+  const QImage missing = scene.Render([](CPlaybackConsoleDlg& console) {
+    static_cast<QLabel*>(console.Panel()->Strip(1)->Control(kStripPanText))->clear();
+  });
+  EXPECT_FALSE(CompareWithGolden(missing, golden).MatchesEverywhere());
 }
 
 }  // namespace
