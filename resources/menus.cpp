@@ -218,6 +218,8 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 0, "&Accidentals Stacking Rule"},
     {2, 32775, "&Zig-zag"},
     {2, 32776, "&Diagonal"},
+    {1, 0, nullptr},
+    {1, 33174, "Automatic &Drum Track..."},
     {0, 0, "&Playback"},
     {1, 32869, "&Play\tSpace"},
     {1, 32870, "&Stop"},

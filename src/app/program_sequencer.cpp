@@ -21,6 +21,7 @@
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/new_view_dlg.h"
 #include "sequencer/program_change_dlg.h"
+#include "sequencer/track_properties_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -274,6 +275,17 @@ bool CProgramSequencer::RunSelectDialog(CMidDoc& doc, SelectValues& values) {
 bool CProgramSequencer::RunVelocityDurationDialog(CMidDoc&, VelocityDurationValues& values) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   CVelocityDurationDlg dlg(values, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunTrackPropertiesDialog(CMidDoc& doc, TrackPropertiesValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  // The track cannot be deleted while the sequence plays or records.
+  CSequencePlayback* playback = CSequencePlayback::Of(doc);
+  const bool busy = playback && (playback->m_Player.IsPlaying() || playback->m_Recorder.IsRunning());
+  CTrackPropertiesDlg dlg(values, doc.GetFileFormat() == 0, busy, app ? app->m_pMainFrame : nullptr);
   if (dlg.DoModal() != IDC_OK) return false;
   values = dlg.Values();
   return true;

@@ -42,6 +42,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   bool RunPasteSpecialDialog(CMidDoc& doc, PasteSpecialValues& values) override;
   bool RunSelectDialog(CMidDoc& doc, SelectValues& values) override;
   bool RunVelocityDurationDialog(CMidDoc& doc, VelocityDurationValues& values) override;
+  bool RunTrackPropertiesDialog(CMidDoc& doc, TrackPropertiesValues& values) override;
   ISequenceView* CreateView(CMidDoc& doc, int kind, bool visible) override;
   bool RunNewViewDialog(CMidDoc& doc, NewViewChoice& choice) override;
   ISequenceView* GetActiveMidiView(CMidDoc& doc) override;

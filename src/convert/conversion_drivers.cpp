@@ -15,6 +15,7 @@
 #include "convert/staff_order.h"
 #include "convert/voice_columns.h"
 #include "convert/voice_settings.h"
+#include "document/score_lookup.h"
 #include "document/tempo_buffer.h"
 #include "midi/mid_doc.h"
 #include "platform/core/progress.h"
@@ -706,7 +707,9 @@ int RebuildScoreMidi(CConversion& cv, ScoreHeader* h, int row, int caption) {
   }
   if (progress) EndProgress();
   SuspendScoreMidiNotify(s, true);
-  FinishScoreMidiUpdate(s);
+  IScoreDocument* owner = FindScoreDocument(h);
+  if (!owner) owner = FindScoreDocumentOfVersion(h);
+  FinishScoreMidiUpdate(s, owner ? owner->GetDrumTracks() : nullptr);
   return result;
 }
 

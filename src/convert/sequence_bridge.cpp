@@ -7,6 +7,7 @@
 
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
+#include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_note.h"
 #include "midi/score_dynamics.h"
@@ -276,7 +277,7 @@ void SettleTrackEnds(ScoreSeq& s) {
 
 }  // namespace
 
-int FinishScoreMidiUpdate(ScoreSeq& s) {
+int FinishScoreMidiUpdate(ScoreSeq& s, DrumTrackList* drums) {
   if (!s.doc) return 0;
   CUpdateDepth depth(s.doc);
   CMidDoc& doc = *s.doc;
@@ -286,6 +287,12 @@ int FinishScoreMidiUpdate(ScoreSeq& s) {
   s.cv->m_ShapeTracks.clear();
   SettleTrackEnds(s);
   doc.RebuildMeasureMap();
+  if (drums) {
+    // The drum track is made like the rest of the rebuild: outside the sequence's history.
+    const bool undo = SetScoreMidiUndo(s, false);
+    GenerateDrumTrack(doc, *drums);
+    SetScoreMidiUndo(s, undo);
+  }
   doc.UpdateViews(nullptr, kHintMeasuresRebuilt, nullptr);
   if (!doc.m_bNotifySuspended) {
     SequencerHooks().NotifyTransport(doc, kNotifyTiming, 0);

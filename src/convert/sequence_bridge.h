@@ -32,6 +32,7 @@
 namespace vuvoze {
 
 class CMidiTrack;
+class DrumTrackList;
 struct CScoreStore;
 struct ScoreHeader;
 
@@ -72,8 +73,9 @@ class CUpdateDepth {
 int ClearScoreMidi(ScoreSeq& s);
 // After an update: the conductor events of track 0 from the measures, the velocities of the
 // tracks written, the measure map, the repeats, the time base; the views and the transport
-// are told; the sequence counts as unmodified.
-int FinishScoreMidiUpdate(ScoreSeq& s);
+// are told; the sequence counts as unmodified. With drums, the automatic drum track is laid
+// over the new measures first.
+int FinishScoreMidiUpdate(ScoreSeq& s, DrumTrackList* drums = nullptr);
 // Re-applies the score's repeats to the measure map (not while notices are held back).
 int UpdateScoreMidiRepeats(ScoreSeq& s);
 // Holds transport notices back (notify false) or lets them through; returns notify.

@@ -185,6 +185,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool IsFirstMeasureNumbered() const;
   // Options > Measure Numbers > Starting Measure: the number of the first measure.
   bool OnStartingMeasure();
+  // Options > Automatic Drum Track: the drum styles over the score's measures, in their
+  // dialog; OK keeps them and rebuilds the score's sequence with its drum track.
+  bool OnAutoDrumTrack();
   // Edit > Score Header: title, composer, row 0's part name, what the part's first page shows
   // of them and the fonts of title and composer, in the Score Header dialog. A heading that
   // fits above the first staff changes in place (one undo step), else the part is laid out
@@ -239,6 +242,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   }
   CScoreEditor* GetScoreEditor() const override { return m_pEditor.get(); }
   ScoreHeader* GetEditorHeader() const override { return m_pEditor ? m_pEditor->m_pHeader : nullptr; }
+  DrumTrackList* GetDrumTracks() override { return &m_DrumTracks; }
 
   bool m_bHasPageImages = false;  // some page of the score names a scanned image file
   int m_nScoreViews = 0;          // score views holding cursor rows 1 and 2

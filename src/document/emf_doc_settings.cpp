@@ -90,4 +90,15 @@ bool CEMFDoc::OnStartingMeasure() {
   return true;
 }
 
+bool CEMFDoc::OnAutoDrumTrack() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return false;
+  DrumTrackList edited = m_DrumTracks;
+  if (!ScoreDialogs().RunAutoDrumTrack(edited)) return false;
+  m_DrumTracks = std::move(edited);
+  ScoreMidi().RebuildScoreMidi(h, kMidiEditRow, kWholeScore);
+  SetModifiedFlag(true);
+  return true;
+}
+
 }  // namespace vuvoze

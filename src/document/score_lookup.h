@@ -14,6 +14,7 @@
 namespace vuvoze {
 
 class CScoreEditor;
+class DrumTrackList;
 
 // The kind bit of score documents in the registry of open documents.
 constexpr uint32_t kScoreDocumentKind = 1;
@@ -31,6 +32,8 @@ class IScoreDocument {
   // Gives the score a new initial tempo (quarter notes a minute) with its sequence made
   // again and its views told; false when the document cannot.
   virtual bool ChangeScoreTempo(int) { return false; }
+  // The score's automatic drum track definitions; null when the document keeps none.
+  virtual DrumTrackList* GetDrumTracks() { return nullptr; }
 };
 
 // The first open score document whose editor works on h; null when none (a work copy of a

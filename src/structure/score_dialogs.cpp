@@ -21,6 +21,7 @@ bool IScoreDialogs::RunGoTo(GoToData&) { return false; }
 bool IScoreDialogs::RunMidiToScore(MidiToScoreOptions&) { return false; }
 bool IScoreDialogs::RunUnifyScore(UnifyScoreData&) { return false; }
 bool IScoreDialogs::RunPastePart(int&) { return false; }
+bool IScoreDialogs::RunAutoDrumTrack(DrumTrackList&) { return false; }
 
 IScoreDialogs& ScoreDialogs() { return g_Dialogs.Get(); }
 IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs) { return g_Dialogs.Install(dialogs); }

@@ -18,6 +18,7 @@
 namespace vuvoze {
 
 class CScoreContext;
+class DrumTrackList;
 
 // What the New Document dialog collects for a new score (or for a new score-part in part
 // mode), as the score document reads it after OK.
@@ -116,6 +117,9 @@ class IScoreDialogs {
   // Paste Part: where a pasted score-part goes; choice gets 0x1000 for below the current part
   // (0 above), plus 0x2000 when its voices overlap.
   virtual bool RunPastePart(int& choice);
+  // Options > Automatic Drum Track: the score's drum track definitions (a copy; the caller
+  // takes it on OK).
+  virtual bool RunAutoDrumTrack(DrumTrackList& list);
 };
 
 // The installed dialogs (never null).

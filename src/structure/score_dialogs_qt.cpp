@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "structure/auto_drum_track_dlg.h"
 #include "structure/goto_dlg.h"
 #include "structure/midi_to_vez_dlg.h"
 #include "structure/new_document_dlg.h"
@@ -75,6 +76,13 @@ bool CQtScoreDialogs::RunPastePart(int& choice) {
   const int result = RunPastePartDialog();
   if (result == IDC_CANCEL) return false;
   choice = result;
+  return true;
+}
+
+bool CQtScoreDialogs::RunAutoDrumTrack(DrumTrackList& list) {
+  CAutoDrumTrackDlg dlg(list, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  list = dlg.List();
   return true;
 }
 

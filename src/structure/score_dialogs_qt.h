@@ -18,6 +18,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunMidiToScore(MidiToScoreOptions& options) override;
   bool RunUnifyScore(UnifyScoreData& data) override;
   bool RunPastePart(int& choice) override;
+  bool RunAutoDrumTrack(DrumTrackList& list) override;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

@@ -20,6 +20,7 @@ class CEMFDocCommands : public CCmdTarget {
   void OnNumberFirstMeasure(uint32_t id);
   void OnUpdateNumberFirstMeasure(CCmdUI& ui);
   void OnStartingMeasure(uint32_t id);
+  void OnAutoDrumTrack(uint32_t);
   void OnScoreHeader(uint32_t id);
   void OnUnifySignatures(uint32_t id);
   void OnInsertPart(uint32_t id);
