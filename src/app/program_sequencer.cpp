@@ -21,6 +21,7 @@
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/new_view_dlg.h"
 #include "sequencer/program_change_dlg.h"
+#include "sequencer/instrument_settings_dlg.h"
 #include "sequencer/track_properties_dlg.h"
 
 namespace vuvoze {
@@ -286,6 +287,14 @@ bool CProgramSequencer::RunTrackPropertiesDialog(CMidDoc& doc, TrackPropertiesVa
   CSequencePlayback* playback = CSequencePlayback::Of(doc);
   const bool busy = playback && (playback->m_Player.IsPlaying() || playback->m_Recorder.IsRunning());
   CTrackPropertiesDlg dlg(values, doc.GetFileFormat() == 0, busy, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunInstrumentSettingsDialog(CMidDoc& doc, InstrumentSettingsValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CInstrumentSettingsDlg dlg(values, doc.Env().Names, app ? app->m_pMainFrame : nullptr);
   if (dlg.DoModal() != IDC_OK) return false;
   values = dlg.Values();
   return true;

@@ -43,6 +43,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   bool RunSelectDialog(CMidDoc& doc, SelectValues& values) override;
   bool RunVelocityDurationDialog(CMidDoc& doc, VelocityDurationValues& values) override;
   bool RunTrackPropertiesDialog(CMidDoc& doc, TrackPropertiesValues& values) override;
+  bool RunInstrumentSettingsDialog(CMidDoc& doc, InstrumentSettingsValues& values) override;
   ISequenceView* CreateView(CMidDoc& doc, int kind, bool visible) override;
   bool RunNewViewDialog(CMidDoc& doc, NewViewChoice& choice) override;
   ISequenceView* GetActiveMidiView(CMidDoc& doc) override;

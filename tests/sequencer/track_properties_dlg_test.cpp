@@ -46,7 +46,8 @@ TEST(TrackPropertiesDialog, FieldsGoInAndComeBackAndCancelKeepsThem) {
   dlg.SetDlgItemText(Dlg::IDC_NAME, QString::fromUtf8("Stré"));
   Type(dlg, "-12");
   dlg.Item<QCheckBox>(Dlg::IDC_MUTED)->setChecked(false);
-  dlg.reject();
+  dlg.Item<QPushButton>(IDC_CANCEL)->click();
+  EXPECT_EQ(dlg.result(), IDC_CANCEL);
   EXPECT_EQ(dlg.Values().strName, "Piano") << "Cancel hands back what came in";
   EXPECT_EQ(dlg.Values().nTranspose, 0);
 
@@ -55,7 +56,8 @@ TEST(TrackPropertiesDialog, FieldsGoInAndComeBackAndCancelKeepsThem) {
   ok.SetDlgItemText(Dlg::IDC_NAME, QString::fromUtf8("Stré"));
   Type(ok, "-12");
   ok.Item<QCheckBox>(Dlg::IDC_MUTED)->setChecked(false);
-  ok.accept();
+  ok.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(ok.result(), IDC_OK);
   EXPECT_EQ(ok.Values().strName, "Str\xE9") << "names are stored in the files' code page";
   EXPECT_EQ(ok.Values().nTranspose, -12);
   EXPECT_FALSE(ok.Values().bMuted);
@@ -139,6 +141,7 @@ TEST(TrackPropertiesDialog, AnActionClosesAsOkAndTheTrackTakesTheValues) {
     dlg.Create();
     Type(dlg, "3");
     dlg.OnAction(action);
+    EXPECT_EQ(dlg.result(), IDC_OK);
     EXPECT_EQ(dlg.Values().nButton, action);
     EXPECT_EQ(dlg.Values().nTranspose, 3) << "the fields are taken with the action";
   }
@@ -161,7 +164,7 @@ TEST(TrackPropertiesDialog, AnActionClosesAsOkAndTheTrackTakesTheValues) {
   dlg.SetDlgItemText(Dlg::IDC_NAME, "Lead");
   Type(dlg, "7");
   dlg.Item<QCheckBox>(Dlg::IDC_MUTED)->setChecked(false);
-  dlg.accept();
+  dlg.Item<QPushButton>(IDC_OK)->click();
   track->ApplyProperties(dlg.Values(), in.strName);
   EXPECT_EQ(track->GetDisplayName(4), "Lead");
   EXPECT_FALSE(track->m_wFlags & kTrackMuted);
