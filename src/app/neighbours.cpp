@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/settings.h"
+#include "midi/drum_key_map.h"
 #include "midi/midi_environment.h"
 
 namespace vuvoze {
@@ -44,7 +45,13 @@ bool HasMidiInputs() {
   return inputs && inputs->HasMidiInputs();
 }
 
-void ResetDrumKeyMapDefaults() {}
+void ResetDrumKeyMapDefaults() {
+  CDrumKeyMap map;
+  map.SetDefaults();
+  uint16_t table[kDrumKeyNotes];
+  map.StoreToTable(table);
+  for (int note = 0; note < kDrumKeyNotes; ++note) g_VdkSettings.SetWord(size_t(note) * 2, table[note]);
+}
 void BuildDefaultTransposeOptions(uint8_t*) {}
 
 }  // namespace vuvoze
