@@ -34,9 +34,10 @@ void CloseMidiInputs();
 uint32_t GetMidiInputMask();
 bool HasMidiInputs();
 
+// The virtual drum kit's default keys into the VDK block (midi/drum_key_map.h).
+void ResetDrumKeyMapDefaults();
 // Defaults of blocks whose owners are not built yet; they leave the block as it is. (The drum
 // map's defaults are the conversion's: convert/playback_tables.h.)
-void ResetDrumKeyMapDefaults();
 void BuildDefaultTransposeOptions(uint8_t* block);
 
 }  // namespace vuvoze

@@ -11,11 +11,14 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <set>
 
+#include "midi/channel_events.h"
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_event.h"
+#include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "midi/update_hint.h"
@@ -24,6 +27,7 @@
 #include "sequencer/event_fields.h"
 #include "sequencer/mid_doc_commands.h"
 #include "sequencer/mid_view.h"
+#include "sequencer/new_event_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -400,6 +404,85 @@ void CMidListBox::OnDelete() {
   m_pDoc->EndUndoGroup();
 }
 
+void CMidListBox::OnNew() {
+  if (!m_pDoc || !m_pDoc->m_Song.GetTrack(m_nTrack)) return;
+  CNewEventDlg dlg(m_nFilter, kStrProgramChangeKind, this);
+  if (dlg.DoModal() != IDC_OK) return;
+  InsertNewEvent(dlg.EventType(), dlg.Subtype());
+}
+
+namespace {
+
+// The meta types of the New Event dialog's meta subtypes (strings 20506 to 20520), in order.
+constexpr uint8_t kNewMetaTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 32, 47, 81, 84, 88, 89, 127};
+
+// A new meta event of a type with the data it starts with.
+std::unique_ptr<CMidiEvent> NewMetaEvent(uint8_t type) {
+  std::vector<uint8_t> data;
+  switch (type) {
+    case 5: data = {'?'}; break;
+    case 32: data = {0}; break;
+    case 47: break;
+    case 81: data = {0x10, 0x10, 0x10}; break;
+    case 84: data = {0, 0, 0, 0, 0}; break;
+    case 88: data = {0x04, 0x02, 0x18, 0x08}; break;
+    case 89: data = {0, 0}; break;
+    default:
+      if (type < 32 || type == 127) data = {'?', 0};
+      break;
+  }
+  return std::make_unique<CMidiMetaEvent>(type, uint32_t(data.size()), data.empty() ? nullptr : data.data());
+}
+
+}  // namespace
+
+bool CMidListBox::InsertNewEvent(uint32_t type, uint32_t subtype) {
+  CMidiTrack* track = m_pDoc ? m_pDoc->m_Song.GetTrack(m_nTrack) : nullptr;
+  if (!track) return false;
+  std::unique_ptr<CMidiEvent> event;
+  int meta = -1;
+  switch (type) {
+    case kStrNoteOnKind: event = std::make_unique<CMidiNote>(true, kNoVoice); break;
+    case kStrNoteOffKind: event = std::make_unique<CMidiNote>(false, kNoVoice); break;
+    case kStrPolyPressureKind: event = std::make_unique<CMidiPolyPressure>(); break;
+    case kStrControlChangeKind:
+      if (subtype < kStrFirstController || subtype >= kStrFirstController + 128) return false;
+      event = std::make_unique<CMidiControlChange>(uint8_t(0), uint8_t(subtype - kStrFirstController), uint8_t(0));
+      break;
+    case kStrProgramChangeKind: event = std::make_unique<CMidiProgramChange>(); break;
+    case kStrChannelPressureKind: event = std::make_unique<CMidiChannelPressure>(); break;
+    case kStrPitchBendKind: event = std::make_unique<CMidiPitchBend>(); break;
+    case kStrMetaEventKind:
+      if (subtype < kStrFirstMetaType || subtype > kStrLastMetaType) return false;
+      meta = kNewMetaTypes[subtype - kStrFirstMetaType];
+      event = NewMetaEvent(uint8_t(meta));
+      break;
+    default:
+      return false;
+  }
+  event->m_nTime = 0;
+  if (meta == 0 || meta == 2 || meta == 3 || meta == 84) {
+    // Sequence number, copyright, name and SMPTE offset belong at the start.
+    if (m_pDoc->GetSongLength() < 0) m_pDoc->SetSongLength(0, true, true, nullptr);
+  } else if (meta == 47) {
+    event->m_nTime = std::max(m_pDoc->GetSongLength(), 0);
+  } else if (m_nEditRow >= 0 && m_pEditEvent) {
+    // At the edited row's event, on its channel; a second half of the same kind starts where
+    // that note ends.
+    const CMidiEvent* at = m_pEditEvent;
+    if (at->IsNote() && event->IsNote() && bool(at->IsNoteOn()) == bool(event->IsNoteOn()) && at->GetPartner())
+      at = at->GetPartner();
+    event->m_nTime = at->AbsTime();
+    event->SetChannel(m_pEditEvent->GetChannel());
+  }
+  CloseEditors(true);
+  m_pDoc->BeginUndoGroup();
+  const uint16_t pos = event->InsertIntoTrack(*track, true, false, 0, 0, false, true);
+  m_pDoc->EndUndoGroup();
+  Refill();
+  return pos != 0;
+}
+
 void CMidListBox::OnUpdateHint(long hint, CMidUpdateHint* record) {
   switch (hint) {
     case kHintDisplayFormat:
@@ -487,8 +570,6 @@ CElstView::CElstView(CDocTemplate& tmpl, CDocumentBase& doc) : CView(tmpl, doc) 
   m_pCancel = button("&Cancel", ID_ELST_CANCEL);
   m_pApply->hide();
   m_pCancel->hide();
-  // New events are made through the New Event dialog, which is not built yet.
-  m_pNew->setEnabled(false);
   auto box = [this](const char* text, uint32_t id) {
     auto* b = new QCheckBox(QString::fromUtf8(text), this);
     b->setObjectName(QString::number(id));
@@ -677,7 +758,7 @@ bool CElstView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
   CMidDoc* doc = GetMidDoc();
   switch (id) {
     case ID_ELST_NEW:
-      if (ui) ui->Enable(false);
+      if (ui) ui->Enable(true); else m_pList->OnNew();
       return true;
     case ID_ELST_DELETE:
       if (ui) ui->Enable(true); else m_pList->OnDelete();

@@ -78,6 +78,12 @@ class CMidListBox : public QListWidget {
   void OnApply();
   void OnCancel();
   void OnDelete();
+  // New: the New Event dialog, then InsertNewEvent with its choice.
+  void OnNew();
+  // Inserts a new event of a kind (a string id of the New Event dialog) with its subtype (a
+  // controller's or a meta type's string id) as one undo step, placed at the edited row's
+  // time (or where the meta type belongs); false when nothing was made.
+  bool InsertNewEvent(uint32_t type, uint32_t subtype);
   void OnSelectionChanged();
   void OnDoubleClick();
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include "sequencer/event_dlg.h"
 #include "sequencer/event_list.h"
 #include "sequencer/field_editors.h"
+#include "sequencer/new_event_dlg.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze::test {
@@ -302,6 +304,110 @@ TEST(EventDialog, EveryFieldOfAnEventIsEditedAndOkIsOneStep) {
   EXPECT_NE(dynamic_cast<CPow2ComboBox*>(dlg.Editor(6)), nullptr);
   EXPECT_NE(dlg.Editor(8), nullptr);
   EXPECT_EQ(dlg.Editor(9), nullptr);
+}
+
+TEST_F(EventList, NewMakesTheChosenEventWhereItBelongsAsOneStep) {
+  const int events = Track().m_Events.GetCount();
+  // At the caret row's event, on its channel: a control change at the second note's time.
+  Caret(b);
+  ASSERT_TRUE(List().InsertNewEvent(kStrControlChangeKind, kStrFirstController + 10));
+  const CMidiEvent* pan = nullptr;
+  for (CMidiEvent* e : Rows())
+    if (e && e->m_bStatus == kStatusControl && e->IsController(10)) pan = e;
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(pan->AbsTime(), 96);
+  EXPECT_EQ(pan->GetChannel(), b->GetChannel());
+  EXPECT_EQ(Track().m_Events.GetCount(), events + 1);
+  EXPECT_TRUE(Undo()) << "one step";
+  EXPECT_EQ(Track().m_Events.GetCount(), events);
+
+  // A new note-on on a note-on's row starts where that note ends.
+  Caret(a);
+  ASSERT_TRUE(List().InsertNewEvent(kStrNoteOnKind, 0));
+  int notesAt96 = 0;
+  for (CMidiEvent* e : Rows())
+    if (e && e->IsNote() && e->IsNoteOn() && e->AbsTime() == 96) ++notesAt96;
+  EXPECT_EQ(notesAt96, 2);
+
+  // Meta events: a tempo with its starting data at the row's time, a name at the start, an
+  // end of track at the song's length; a kind without its subtype makes nothing.
+  struct Case {
+    uint32_t subtype;
+    uint8_t type;
+    int32_t time;
+    std::vector<uint8_t> data;
+  };
+  Caret(c);
+  const Case cases[] = {
+      {kStrFirstMetaType + 10, 81, 192, {0x10, 0x10, 0x10}},
+      {kStrFirstMetaType + 3, 3, 0, {'?', 0}},
+      {kStrFirstMetaType + 12, 88, 192, {4, 2, 0x18, 8}},
+  };
+  for (const Case& k : cases) {
+    Caret(c);
+    ASSERT_TRUE(List().InsertNewEvent(kStrMetaEventKind, k.subtype)) << k.subtype;
+    bool found = false;
+    for (uint16_t p = Track().m_Events.GetHeadPosition(); p; p = Track().m_Events.NextPosition(p)) {
+      auto* m = dynamic_cast<CMidiMetaEvent*>(Track().EventAt(p));
+      if (!m || m->m_nType != k.type || m->AbsTime() != k.time) continue;
+      const uint8_t* bytes = m->m_Data.Bytes();
+      const std::vector<uint8_t> data(bytes, bytes + (bytes ? m->m_Data.Length() : 0));
+      found = found || data == k.data;
+    }
+    EXPECT_TRUE(found) << int(k.type);
+  }
+  EXPECT_FALSE(List().InsertNewEvent(kStrMetaEventKind, 0));
+  EXPECT_FALSE(List().InsertNewEvent(kStrControlChangeKind, 0));
+}
+
+TEST(NewEventDialog, OffersTheKindsTheFilterShowsWithTheirSubtypes) {
+  struct Case {
+    uint32_t filter;
+    uint32_t preset;
+    QStringList kinds;
+    const char* selected;
+  };
+  const QStringList channel = {"Poly. key press.", "Control Change", "Program Change", "Channel Presure",
+                               "Pitch Bend Change"};
+  const Case cases[] = {
+      {0x3, kStrProgramChangeKind, {"Note On", "Note Off"}, "Note On"},
+      {0x4, kStrProgramChangeKind, channel + QStringList{"Meta Event"}, "Program Change"},
+      {1u << 5, kStrMetaEventKind, channel, "Poly. key press."},
+      {1u << 12, kStrMetaEventKind, {"Meta Event"}, "Meta Event"},
+  };
+  for (const Case& k : cases) {
+    CNewEventDlg dlg(k.filter, k.preset);
+    dlg.Create();
+    auto* type = dlg.Item<QComboBox>(CNewEventDlg::IDC_TYPE);
+    QStringList kinds;
+    for (int i = 0; i < type->count(); ++i) kinds << type->itemText(i);
+    EXPECT_EQ(kinds, k.kinds) << k.filter;
+    EXPECT_EQ(type->currentText(), k.selected);
+    const bool subtypes = type->currentText() == "Meta Event" || type->currentText() == "Control Change";
+    EXPECT_EQ(dlg.item(CNewEventDlg::IDC_SUBTYPE)->isEnabled(), subtypes);
+    EXPECT_EQ(dlg.item(CNewEventDlg::IDC_SUBTYPE_LABEL)->isEnabled(), subtypes);
+  }
+  // Control changes: the named controllers (no undefined ones), the first chosen; OK hands
+  // back the kind and the controller's string.
+  CNewEventDlg dlg(0x4, kStrControlChangeKind);
+  dlg.Create();
+  auto* subtype = dlg.Item<QComboBox>(CNewEventDlg::IDC_SUBTYPE);
+  EXPECT_EQ(subtype->itemText(0), "@ Bank");
+  EXPECT_EQ(subtype->findText("@ Undefined"), -1);
+  EXPECT_EQ(subtype->itemText(subtype->count() - 1), "~ Poly Mode On");
+  subtype->setCurrentIndex(subtype->findText("@ Pan"));
+  dlg.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(dlg.EventType(), kStrControlChangeKind);
+  EXPECT_EQ(dlg.Subtype(), kStrFirstController + 10);
+  // Meta types: the fifteen, and a plain kind hands back no subtype.
+  CNewEventDlg meta(0x8, kStrMetaEventKind);
+  meta.Create();
+  EXPECT_EQ(meta.Item<QComboBox>(CNewEventDlg::IDC_SUBTYPE)->count(), 15);
+  CNewEventDlg plain(0x4, kStrPitchBendKind);
+  plain.Create();
+  plain.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(plain.EventType(), kStrPitchBendKind);
+  EXPECT_EQ(plain.Subtype(), 0u);
 }
 
 }  // namespace
