@@ -89,29 +89,27 @@ bool IsValidDrumStyleName(std::string_view name) {
 CDrumData& CDrumData::operator=(const CDrumData& other) {
   if (this == &other) return *this;
   m_Events = other.m_Events;
-  m_posPattern = m_Events.cend();
-  m_nPatternMeasure = other.m_nPatternMeasure;
   m_strName = other.m_strName;
-  m_nStyle = other.m_nStyle;
-  m_nMeasures = other.m_nMeasures;
-  m_nBeats = other.m_nBeats;
-  m_nBegin = other.m_nBegin;
-  m_nEnd = other.m_nEnd;
+  CopyHeader(other);
   return *this;
 }
 
 CDrumData& CDrumData::operator=(CDrumData&& other) noexcept {
   if (this == &other) return *this;
   m_Events = std::move(other.m_Events);
+  m_strName = std::move(other.m_strName);
+  CopyHeader(other);
+  return *this;
+}
+
+void CDrumData::CopyHeader(const CDrumData& other) {
   m_posPattern = m_Events.cend();
   m_nPatternMeasure = other.m_nPatternMeasure;
-  m_strName = std::move(other.m_strName);
   m_nStyle = other.m_nStyle;
   m_nMeasures = other.m_nMeasures;
   m_nBeats = other.m_nBeats;
   m_nBegin = other.m_nBegin;
   m_nEnd = other.m_nEnd;
-  return *this;
 }
 
 void CDrumData::SetNameFromFile(const std::string& fileName) {

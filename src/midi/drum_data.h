@@ -122,6 +122,10 @@ class CDrumData {
   uint16_t m_nBeats = 1;
   int32_t m_nBegin = 0;
   int32_t m_nEnd = 0x7FFFFFFF;
+
+ private:
+  // Everything but the events and the name; the pattern walk starts afresh.
+  void CopyHeader(const CDrumData& other);
 };
 
 // The starter styles built into the program, as file bytes, by name.
