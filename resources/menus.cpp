@@ -126,6 +126,7 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 61472, "&Swap Stems"},
     {2, 32936, "Split &Voices"},
     {2, 32901, "Vertical &Alignment"},
+    {1, 32851, "&Transpose\tCtrl+T"},
     {1, 32853, "&Unify Signatures"},
     {1, 32889, "&Tempo..."},
     {1, 149, "&Guitar Chord Library..."},

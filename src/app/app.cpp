@@ -11,6 +11,7 @@
 #include "app/mainframe.h"
 #include "app/msgbox.h"
 #include "app/neighbours.h"
+#include "structure/transpose_options.h"
 #include "app/placeholder_docs.h"
 #include "sequencer/event_list.h"
 #include "sequencer/mid_frames.h"
@@ -368,7 +369,7 @@ bool CNoteweaveApp::LoadSettings() {
   g_DrumSetSettings.Load();
   if (g_DrumSetSettings.Byte(0) == 0xFF) InitDefaultDrumMap(g_DrumSetSettings.Data());
   g_TransposeSettings.Load();
-  if (g_TransposeSettings.Dword(0) & 0x8000) BuildDefaultTransposeOptions(g_TransposeSettings.Data());
+  FillDefaultTransposeSettings(g_TransposeSettings.Data());
 
   m_strAutoSavePattern = GetSettingString(kSetAutoSaveFile);
   g_strAutoSaveFile = ExpandAutoSavePattern(m_strAutoSavePattern);

@@ -52,6 +52,5 @@ void ResetDrumKeyMapDefaults() {
   map.StoreToTable(table);
   for (int note = 0; note < kDrumKeyNotes; ++note) g_VdkSettings.SetWord(size_t(note) * 2, table[note]);
 }
-void BuildDefaultTransposeOptions(uint8_t*) {}
 
 }  // namespace vuvoze

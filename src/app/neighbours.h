@@ -1,7 +1,7 @@
 #pragma once
 // What start-up, the main loop and shutdown need of subsystems that are not built yet: the
 // text-style library, the sequence option and instrument names, MIDI input, and the defaults
-// of the drum-key and transposition blocks.
+// of the drum-key block.
 // Each is the least that lets the shell run; the subsystem that owns it replaces it.
 
 #include <cstdint>
@@ -34,10 +34,8 @@ void CloseMidiInputs();
 uint32_t GetMidiInputMask();
 bool HasMidiInputs();
 
-// The virtual drum kit's default keys into the VDK block (midi/drum_key_map.h).
-void ResetDrumKeyMapDefaults();
-// Defaults of blocks whose owners are not built yet; they leave the block as it is. (The drum
+// The virtual drum kit's default keys into the VDK block (midi/drum_key_map.h). (The drum
 // map's defaults are the conversion's: convert/playback_tables.h.)
-void BuildDefaultTransposeOptions(uint8_t* block);
+void ResetDrumKeyMapDefaults();
 
 }  // namespace vuvoze

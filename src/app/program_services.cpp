@@ -91,6 +91,7 @@ class CAppProgramOptions final : public IProgramOptions {
   const uint8_t* GetDrumMap() override { return g_DrumSetSettings.Data(); }
   uint8_t* GetVezDocSettings() override { return g_VezDocSettings.Data(); }
   uint8_t* GetVezViewSettings() override { return g_VezViewSettings.Data(); }
+  uint8_t* GetTransposeSettings() override { return g_TransposeSettings.Data(); }
 };
 
 CAppProgramOptions g_AppProgramOptions;

@@ -166,6 +166,13 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Runs the Unify Score dialog and UnifySignatures with its choices; false when there is no
   // score or the dialog was cancelled.
   bool OnUnifySignatures();
+  // Edit > Transpose: runs the Transpose sheet and, on OK, the transposition of row 0's
+  // score-part as one undo step, with the shared progress display; the sheet's options are
+  // kept in the program's Transp block. False when there is no score or the sheet was
+  // cancelled.
+  bool OnEditTranspose();
+  // The transposition of the sheet's choices (data after OK) on row 0's score-part.
+  void Transpose(const TransposeSheetData& data);
   // Clefs (from the first measure of each system, else every measure), then time and key
   // signatures (from the first system, else the topmost staff of each system), then rests in
   // empty measures, as the choices say; one undo step, the sequence made again.

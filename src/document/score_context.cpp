@@ -3,13 +3,19 @@
 
 #include "document/score_context.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "store/measure_numbers.h"
 
 namespace vuvoze {
 namespace {
 
 constexpr int kLevelCodes[] = {kDepthHeader, kDepthPart, kDepthPage, kDepthSystem, kDepthStaff};
+constexpr uint32_t kTagBarlineRecord = MakeTag("barl");
+constexpr uint32_t kTagStaffBeginRecord = MakeTag("sbeg");
+constexpr uint32_t kTagStaffEndRecord = MakeTag("send");
 constexpr size_t kHeaderTextChars = sizeof(ScoreHeader::m_szTitle);  // 47 characters and a NUL
 
 void CopyHeaderText(char* to, const char* from) {
@@ -120,6 +126,35 @@ int CScoreContext::GetStaffPart(int row, int i) {
 int CScoreContext::FindStaffOfPart(int row, int n) {
   const StaffList* list = GetRowStaffList(row);
   return list ? list->FindPartStaff(n) : -1;
+}
+
+int CScoreContext::GetStaffSelectedMeasures(int row) {
+  const StaffBlock* block = GetStaffBlock(row);
+  const ScoreSystem* system = GetSystemBlock(row);
+  if (!block || !system) return 0;
+  const bool all = system->m_bFlags & kLevelSelected;
+  const uint8_t* area = block->RecordArea();
+  // The measure before the first barline continues from the system before.
+  int measure = 1;
+  for (int at = 0; at <= block->m_nLastRecord && area[at + kRecordLengthOffset];
+       at += area[at + kRecordLengthOffset]) {
+    if (RecU32(area + at, 0) == kTagBarlineRecord && RecI16(area + at, kBarlineMeasureOffset) > 0) {
+      measure = std::max(1, RecI16(area + at, kBarlineMeasureOffset) - 1);
+      break;
+    }
+  }
+  int low = 0, high = 0;
+  for (int at = 0; at <= block->m_nLastRecord && area[at + kRecordLengthOffset];
+       at += area[at + kRecordLengthOffset]) {
+    const uint8_t* r = area + at;
+    const uint32_t tag = RecU32(r, 0);
+    if (tag == kTagBarlineRecord && RecI16(r, kBarlineMeasureOffset) > 0) measure = RecI16(r, kBarlineMeasureOffset);
+    if (tag == kTagStaffBeginRecord || tag == kTagStaffEndRecord) continue;
+    if (!all && !(r[5] & kRecordSelected)) continue;
+    if (low == 0 || measure < low) low = measure;
+    if (measure > high) high = measure;
+  }
+  return low ? high << 16 | low : 0;
 }
 
 int CScoreContext::GoToStaffOfPart(int row, int n) {

@@ -111,6 +111,11 @@ class CScoreContext : public CStoreContext {
   int GetStaffPart(int row, int i);
   // The first entry of that list showing part staff n; -1 when none.
   int FindStaffOfPart(int row, int n);
+  // The lowest and highest measure number holding a selected record on the row's staff (any
+  // record when its system is selected as a whole), packed high << 16 | low; 0 when none or
+  // when the row stands on no staff. Records before the staff's first barline count in the
+  // measure before the one that barline opens (measure 1 on a staff without barlines).
+  int GetStaffSelectedMeasures(int row);
   // FindStaffOfPart, then the row enters that staff: its index, -1 when none, when the row is
   // not at a system, or when the move fails.
   int GoToStaffOfPart(int row, int n);

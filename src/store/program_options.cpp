@@ -18,6 +18,7 @@ const uint8_t* IProgramOptions::GetDrumMap() { return nullptr; }
 bool IProgramOptions::GetSoundInsertedNotes() { return false; }
 uint8_t* IProgramOptions::GetVezDocSettings() { return nullptr; }
 uint8_t* IProgramOptions::GetVezViewSettings() { return nullptr; }
+uint8_t* IProgramOptions::GetTransposeSettings() { return nullptr; }
 
 IProgramOptions& ProgramOptions() { return g_Options.Get(); }
 

@@ -35,6 +35,9 @@ class IProgramOptions {
   // and saved at exit. Inert: null (the designed defaults, in blocks of the store's own).
   virtual uint8_t* GetVezDocSettings();
   virtual uint8_t* GetVezViewSettings();
+  // The program's Transp block (8 bytes: the Transpose sheet's options between runs). Inert:
+  // null (the sheet opens on its defaults and keeps nothing).
+  virtual uint8_t* GetTransposeSettings();
 };
 
 // Without a shell no question is asked, and a recognised score keeps what was found.

@@ -20,6 +20,7 @@ bool IScoreDialogs::RunScoreHeader(ScoreHeaderData&) { return false; }
 bool IScoreDialogs::RunGoTo(GoToData&) { return false; }
 bool IScoreDialogs::RunMidiToScore(MidiToScoreOptions&) { return false; }
 bool IScoreDialogs::RunUnifyScore(UnifyScoreData&) { return false; }
+bool IScoreDialogs::RunTranspose(TransposeSheetData&) { return false; }
 bool IScoreDialogs::RunPastePart(int&) { return false; }
 bool IScoreDialogs::RunAutoDrumTrack(DrumTrackList&) { return false; }
 

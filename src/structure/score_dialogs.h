@@ -14,6 +14,7 @@
 #include "store/score_tables.h"
 #include "store/text_styles.h"
 #include "structure/midi_to_score_options.h"
+#include "structure/transpose_options.h"
 
 namespace vuvoze {
 
@@ -99,6 +100,27 @@ struct UnifyScoreData {
   bool m_bEmptyRests = false;         // "Insert Empty Rests"
 };
 
+// Edit > Transpose: what the command found before the sheet opens, and what its two pages
+// hand back. Measure numbers here are display numbers.
+struct TransposeSheetData {
+  TransposeOptions m_Options;           // the Type page's options, in and out
+  CScoreContext* m_pContext = nullptr;  // the score (the part list, the clef and key lookups)
+  int m_nHighestMeasure = 1;            // of the score-part
+  int m_nFirstSelected = 0;             // the selection's first and last measure; 0: none
+  int m_nLastSelected = 0;
+  bool m_bChordsSelected = false;
+  int m_nCurrentPartStaff = -1;  // the part-staff of row 0's staff
+  // The clef and key in force at the current measure; after OK the ones chosen.
+  int m_nClef = 1;
+  int m_nKey = 0;
+  // The Limits page after OK.
+  int m_nRange = 0;  // 0 entire score, 1 selected area, 2 measures
+  int m_nFirstMeasure = 1;
+  int m_nLastMeasure = 1;
+  int m_nPartIndex = 0;   // 0 all parts, k: the k-th staff of the system's staff list
+  int m_nVoiceIndex = 0;  // 0 all voices, 1-4
+};
+
 class IScoreDialogs {
  public:
   virtual ~IScoreDialogs() = default;
@@ -120,6 +142,8 @@ class IScoreDialogs {
   // Options > Automatic Drum Track: the score's drum track definitions (a copy; the caller
   // takes it on OK).
   virtual bool RunAutoDrumTrack(DrumTrackList& list);
+  // Edit > Transpose: the Type and Limits pages.
+  virtual bool RunTranspose(TransposeSheetData& data);
 };
 
 // The installed dialogs (never null).

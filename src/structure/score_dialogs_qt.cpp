@@ -10,6 +10,7 @@
 #include "structure/paste_part_dlg.h"
 #include "structure/score_header_dlg.h"
 #include "structure/tempo_dlg.h"
+#include "structure/transpose_sheet.h"
 #include "structure/unify_score_dlg.h"
 
 namespace vuvoze {
@@ -83,6 +84,14 @@ bool CQtScoreDialogs::RunAutoDrumTrack(DrumTrackList& list) {
   CAutoDrumTrackDlg dlg(list, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   list = dlg.List();
+  return true;
+}
+
+bool CQtScoreDialogs::RunTranspose(TransposeSheetData& data) {
+  TransposeSheetData edited = data;
+  CTransposeSheet sheet(edited, ScoreDialogParent());
+  if (sheet.DoModal() != IDC_OK) return false;
+  data = edited;
   return true;
 }
 

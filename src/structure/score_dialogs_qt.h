@@ -19,6 +19,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunUnifyScore(UnifyScoreData& data) override;
   bool RunPastePart(int& choice) override;
   bool RunAutoDrumTrack(DrumTrackList& list) override;
+  bool RunTranspose(TransposeSheetData& data) override;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

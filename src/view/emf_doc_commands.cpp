@@ -67,6 +67,7 @@ const SettingOption* FindSettingOption(uint32_t id) {
   return nullptr;
 }
 constexpr uint32_t ID_EDIT_UNIFY_SIGNATURES = 32853;
+constexpr uint32_t ID_EDIT_TRANSPOSE = 32851;
 constexpr uint32_t ID_EDIT_UNDO = 57643;
 constexpr uint32_t ID_EDIT_REDO = 57644;
 // The commands on the selected stems.
@@ -105,6 +106,7 @@ struct EMFDocCommands {
       {ID_STACKING_RULE_FIRST, ID_STACKING_RULE_LAST, &CEMFDocCommands::OnStackingRule,
        &CEMFDocCommands::OnUpdateStackingRule},
       {ID_EDIT_UNIFY_SIGNATURES, ID_EDIT_UNIFY_SIGNATURES, &CEMFDocCommands::OnUnifySignatures, nullptr},
+      {ID_EDIT_TRANSPOSE, ID_EDIT_TRANSPOSE, &CEMFDocCommands::OnEditTranspose, nullptr},
       {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
       {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
       {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, &CEMFDocCommands::OnUpdateFlipStem},
@@ -129,6 +131,7 @@ void CEMFDocCommands::OnStartingMeasure(uint32_t) { m_doc.OnStartingMeasure(); }
 void CEMFDocCommands::OnAutoDrumTrack(uint32_t) { m_doc.OnAutoDrumTrack(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
+void CEMFDocCommands::OnEditTranspose(uint32_t) { m_doc.OnEditTranspose(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 
 // The layout options take effect at the next layout; what is laid out keeps its shape unless

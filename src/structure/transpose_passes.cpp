@@ -1,0 +1,329 @@
+// The passes that finish a transposition after its notes were re-spelled: key signatures
+// rewritten over the measure range (and the old key restored after it), clefs changed the
+// same way, and stems pointed to suit the new note positions.
+
+#include <cstdlib>
+#include <set>
+
+#include "editor/stem_commands.h"
+#include "store/store.h"
+#include "structure/transpose_walk.h"
+#include "structure/transposer.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kBarNumberOffset = 20;
+constexpr int kKeySignatureBytes = 24;
+constexpr int kClefBytes = 18;
+constexpr uint8_t kStemVoiceMask = 0x3F;
+constexpr int kBeamIdOffset = 16, kBeamContIdOffset = 8;
+constexpr int kVoices = 4;
+
+// A key brought into -7 .. 7 by steps of twelve fifths (eight sharps are four flats).
+int WrapKey(int fifths) {
+  while (fifths > 7) fifths -= 12;
+  while (fifths < -7) fifths += 12;
+  return fifths;
+}
+
+uint8_t SignOfKey(int fifths) { return fifths < 0 ? kKeySignFlats : kKeySignSharps; }
+
+// The page point at the middle of a record of row 0's staff.
+Point PagePointOf(CScoreContext& context, const SymbolRecord* r) {
+  int origin[2];
+  context.GetStaffOrigin(origin, kEditRow);
+  return {origin[0] + (r->m_rcBounds.left + r->m_rcBounds.right) / 2,
+          origin[1] + (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2};
+}
+
+// Puts row 0 just before `offset`, so that the walk's next step looks at the record that now
+// stands there.
+void RevisitOffset(ScoreHeader* h, int offset) {
+  if (SeekRecord(h, kEditRow, offset) >= 0) PreviousRecord(h, kEditRow);
+}
+
+}  // namespace
+
+// ---- key signatures ------------------------------------------------------------------------
+
+bool CTransposer::InsertKeySignatureAt(int fifths, int x) {
+  ScoreHeader* h = m_Context.GetScore();
+  const int here = GetRecordOffset(h, kEditRow);
+  const SymbolRecord* current = GetCurrentRecord(h, kEditRow);
+  const uint32_t tag = current ? current->m_dwTag : 0;
+  if (InsertKeySignatureRecord(h, x, SignOfKey(fifths), std::abs(fifths)) < 0) {
+    SeekRecord(h, kEditRow, here);
+    return false;
+  }
+  // Inserted before the record being walked: go on from that record where it now stands.
+  const StaffBlock* block = h->m_aRow[kEditRow].m_pStaff;
+  const int moved = here + kKeySignatureBytes;
+  if (block && moved <= block->m_nLastRecord && RecU32(block->RecordArea() + moved, 0) == tag)
+    SeekRecord(h, kEditRow, moved);
+  return true;
+}
+
+void CTransposer::SetKeySignature(int offset, int fifths) {
+  ScoreHeader* h = m_Context.GetScore();
+  SymbolRecord* r = GetCurrentRecord(h, kEditRow);
+  const uint8_t sign = SignOfKey(fifths);
+  const uint8_t count = uint8_t(std::abs(fifths));
+  if (!r || (RecU8(r, kKeySignOffset) == sign && RecU8(r, kKeyCountOffset) == count)) return;
+  const Point page = PagePointOf(m_Context, r);
+  // The sign of the key before it, so that the layout can cancel what the new key drops.
+  CStaffScanner scanner(&m_Context, kEditRow);
+  const int before = scanner.FindLastBefore(offset, kTagKeySig);
+  SeekRecord(h, kEditRow, offset);
+  if (before >= 0) {
+    const uint8_t previous = RecU8(h->m_aRow[kEditRow].m_pStaff->RecordArea() + before, kKeySignOffset);
+    SetRecU8(GetCurrentRecord(h, kEditRow), kKeyPreviousSignOffset, previous);
+  }
+  const int result = ChangeKeySignature(h, page, sign, count);
+  if (result > 0)
+    SeekRecord(h, kEditRow, result);
+  else
+    RevisitOffset(h, offset);
+}
+
+int CTransposer::UpdateKeySignatures(int a) {
+  if (m_bCancelled) return 1;
+  ScoreHeader* h = m_Context.GetScore();
+  CRowPosition row0(&m_Context, kEditRow, true);
+  bool changed = false, inRange = false;
+  WalkPartStaves(m_Context, m_nPart, [&](bool firstSystem) {
+    if (firstSystem) inRange = RangeAtPageStart();
+    CStaffGeometry geometry;
+    if (!StaffPassesFilter(false) || !m_Context.GetStaffGeometry(kEditRow, &geometry)) return true;
+    const int spacing = geometry.m_nLogSpacing;
+    int g = a, lastKey = 0, pointX = 0;
+    bool havePoint = false, pendingRestore = false;
+    auto insertAtPoint = [&](int fifths) {
+      changed = InsertKeySignatureAt(fifths, pointX) || changed;
+      havePoint = false;
+    };
+    for (int at = SeekRecord(h, kEditRow, 0); at >= 0; at = StepRecord(h, kEditRow)) {
+      const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
+      if (!r) break;
+      if (r->m_dwTag == kTagClef) {
+        if (inRange && !(RecU8(r, kClefTypeOffset) & kClefChangeFlag)) {
+          pointX = r->m_rcBounds.right + spacing;
+          havePoint = true;
+        }
+      } else if (r->m_dwTag == kTagStaffEnd) {
+        if (inRange && havePoint) {
+          if (WrapKey(g) != 0) insertAtPoint(WrapKey(g));
+          havePoint = false;
+        } else if (pendingRestore) {
+          if (havePoint) insertAtPoint(lastKey);
+          pendingRestore = false;
+        }
+      } else if (r->m_dwTag == kTagKeySig) {
+        lastKey = SignedKeyOf(r);
+        pendingRestore = false;
+        g = lastKey + a;
+        if (inRange) {
+          g = WrapKey(g);
+          SetKeySignature(at, g);
+          changed = true;
+          havePoint = false;
+        }
+      } else if (r->m_dwTag == kTagBarline) {
+        const int number = RecI16(r, kBarNumberOffset);
+        if (pendingRestore) {
+          if (havePoint) insertAtPoint(lastKey);
+          pendingRestore = false;
+        }
+        // The range began in a measure without a key signature of its own: the new key goes
+        // after its first barline, even when it is C major (it cancels the old one).
+        if (inRange && havePoint) {
+          g = WrapKey(g);
+          insertAtPoint(g);
+        }
+        const bool wasInRange = inRange;
+        inRange = MeasureInRange(number);
+        if (!inRange && wasInRange) pendingRestore = true;
+        if (std::abs(number) == m_nFirstMeasure || pendingRestore) {
+          pointX = GetCurrentRecord(h, kEditRow)->m_rcBounds.right + spacing;
+          havePoint = true;
+        }
+      }
+    }
+    if (changed) AlignSystemMeasures(h);
+    return true;
+  });
+  return 1;
+}
+
+// ---- clefs -----------------------------------------------------------------------------------
+
+bool CTransposer::InsertClefAt(int type, int x) {
+  ScoreHeader* h = m_Context.GetScore();
+  const int here = GetRecordOffset(h, kEditRow);
+  int origin[2];
+  m_Context.GetStaffOrigin(origin, kEditRow);
+  const bool inserted = InsertClef(h, {x + origin[0], origin[1]}, type) >= 0;
+  SeekRecord(h, kEditRow, inserted ? here + kClefBytes : here);
+  return inserted;
+}
+
+void CTransposer::SetClef(int type, int offset) {
+  ScoreHeader* h = m_Context.GetScore();
+  const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
+  if (!r || RecU8(r, kClefTypeOffset) == type) return;
+  const int result = ChangeClef(h, PagePointOf(m_Context, r), type);
+  SeekRecord(h, kEditRow, result >= 0 ? result : offset);
+}
+
+int CTransposer::UpdateClefs(int newClef) {
+  if (m_bCancelled) return 1;
+  ScoreHeader* h = m_Context.GetScore();
+  CRowPosition row0(&m_Context, kEditRow, true);
+  bool inRange = false;
+  WalkPartStaves(m_Context, m_nPart, [&](bool firstSystem) {
+    if (firstSystem) inRange = RangeAtPageStart();
+    CStaffGeometry geometry;
+    if (!StaffPassesFilter(false) || !m_Context.GetStaffGeometry(kEditRow, &geometry)) return true;
+    const int spacing = geometry.m_nLogSpacing;
+    bool havePoint = false, restore = false, restoreAtBarlines = true, firstClefCheck = true;
+    int pointX = 0, sourceClef = kClefTreble;
+    auto deleteClef = [&](int at) {
+      if (DeleteClef(h, PagePointOf(m_Context, GetCurrentRecord(h, kEditRow))) >= 0) {
+        RevisitOffset(h, at);
+        return true;
+      }
+      SeekRecord(h, kEditRow, at);
+      return false;
+    };
+    for (int at = SeekRecord(h, kEditRow, 0); at >= 0; at = StepRecord(h, kEditRow)) {
+      const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
+      if (!r) break;
+      if (r->m_dwTag == kTagBarline) {
+        const int number = RecI16(r, kBarNumberOffset);
+        if (restoreAtBarlines && restore) {
+          if (havePoint && newClef != sourceClef) InsertClefAt(sourceClef | kClefChangeFlag, pointX);
+          havePoint = false;
+          restore = false;
+        }
+        if (inRange && havePoint) {
+          if (newClef != sourceClef) InsertClefAt(newClef | kClefChangeFlag, pointX);
+          havePoint = false;
+        }
+        const bool wasInRange = inRange;
+        inRange = MeasureInRange(number);
+        if (!inRange && wasInRange) {
+          restore = true;
+          // A clef of the music's own stands right after the range: it restores by itself.
+          const int barline = GetRecordOffset(h, kEditRow);
+          const SymbolRecord* next = NextRecord(h, kEditRow);
+          if (next && next->m_dwTag == kTagClef) restoreAtBarlines = false;
+          SeekRecord(h, kEditRow, barline);
+        }
+        if (number > 0 && (std::abs(number) == m_nFirstMeasure || restore)) {
+          pointX = GetCurrentRecord(h, kEditRow)->m_rcBounds.right + spacing;
+          havePoint = true;
+        }
+      } else if (r->m_dwTag == kTagClef) {
+        const uint8_t type = RecU8(r, kClefTypeOffset);
+        if (!restore) sourceClef = type & kClefTypeMask;
+        if (inRange) {
+          if (!(type & kClefChangeFlag)) {
+            SetClef(newClef, at);
+            havePoint = false;
+          } else if (deleteClef(at)) {
+            continue;
+          }
+        }
+        if (restore && firstClefCheck) {
+          firstClefCheck = false;
+          if ((type & kClefTypeMask) == newClef) deleteClef(at);
+        }
+      } else if (r->m_dwTag == kTagStaffEnd) {
+        if (inRange && havePoint) {
+          if (newClef != sourceClef) InsertClefAt(newClef | kClefChangeFlag, pointX);
+          havePoint = false;
+        } else if (restoreAtBarlines && restore && havePoint && newClef != sourceClef) {
+          // A range that ends in the staff's last measure but one: the old clef comes back
+          // for the last measure too, whose notes kept their places.
+          InsertClefAt(sourceClef | kClefChangeFlag, pointX);
+          havePoint = false;
+        }
+      }
+    }
+    return true;
+  });
+  return 1;
+}
+
+// ---- stems -----------------------------------------------------------------------------------
+
+int CTransposer::CountMeasureVoices() {
+  ScoreHeader* h = m_Context.GetScore();
+  std::set<int> voices;
+  for (const SymbolRecord* r = NextRecord(h, kEditRow); r; r = NextRecord(h, kEditRow)) {
+    if (r->m_dwTag == kTagBarline || r->m_dwTag == kTagStaffEnd) break;
+    if (r->m_dwTag == kTagStem) {
+      const int voice = RecU8(r, kStemVoiceOffset) & kStemVoiceMask;
+      if (voice < kVoices) voices.insert(voice);
+    }
+  }
+  return int(voices.size());
+}
+
+void CTransposer::SetStemDirections(const std::unordered_map<int, Sums>& stems,
+                                    const std::unordered_map<int, Sums>& beams,
+                                    const std::unordered_map<int, int>& stemBeams) {
+  auto upFor = [](const Sums& s) { return s.count == 0 || s.sum / s.count < kMiddleLinePosition; };
+  for (const auto& [stem, sums] : stems)
+    if (!stemBeams.count(stem)) SetStemDirection(m_Context, kEditRow, stem, upFor(sums));
+  for (const auto& [stem, beam] : stemBeams) {
+    auto group = beams.find(beam);
+    SetStemDirection(m_Context, kEditRow, stem, group == beams.end() || upFor(group->second));
+  }
+}
+
+int CTransposer::AdjustStems() {
+  if (m_bCancelled) return 1;
+  ScoreHeader* h = m_Context.GetScore();
+  CRowPosition row0(&m_Context, kEditRow, true);
+  bool inRange = false;
+  WalkPartStaves(m_Context, m_nPart, [&](bool firstSystem) {
+    if (firstSystem) inRange = RangeAtPageStart();
+    if (!StaffPassesFilter(false)) return true;
+    std::unordered_map<int, Sums> stems, beams;
+    std::unordered_map<int, int> stemBeams;
+    int stem = 0, beam = 0;
+    bool inVoice = false;
+    // Measures of more than one voice keep the directions their voices give them.
+    SeekRecord(h, kEditRow, 0);
+    if (CountMeasureVoices() == 1) SeekRecord(h, kEditRow, 0);
+    for (int at = GetRecordOffset(h, kEditRow); at >= 0; at = StepRecord(h, kEditRow)) {
+      const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
+      if (!r) break;
+      if (r->m_dwTag == kTagBarline) {
+        inRange = MeasureInRange(RecI16(r, kBarNumberOffset));
+        if (CountMeasureVoices() == 1) SeekRecord(h, kEditRow, at);
+        else RevisitOffset(h, GetRecordOffset(h, kEditRow));
+      } else if (r->m_dwTag == kTagStem) {
+        inVoice = m_nVoiceFilter == kAllVoices || m_nVoiceFilter == (RecU8(r, kStemVoiceOffset) & kStemVoiceMask);
+        stem = at;
+        beam = 0;
+        if (inRange && inVoice) stems.try_emplace(stem);
+      } else if (r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont) {
+        beam = RecU16(r, r->m_dwTag == kTagBeam ? kBeamIdOffset : kBeamContIdOffset);
+        if (inRange && inVoice && stem) stemBeams[stem] = beam;
+      } else if (r->m_dwTag == kTagNote) {
+        if (inRange && inVoice && stem) {
+          Sums& s = beam ? beams[beam] : stems[stem];
+          s.sum += RecU8(r, kNotePositionOffset);
+          ++s.count;
+        }
+      }
+    }
+    SetStemDirections(stems, beams, stemBeams);
+    return true;
+  });
+  return 1;
+}
+
+}  // namespace vuvoze

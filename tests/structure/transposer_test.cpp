@@ -1,0 +1,156 @@
+// The transposition engine on a score: a melody in D major moved by key, by pitch and by clef,
+// over the whole staff and over a range of measures, with and without stem adjustment; what
+// the notes sound afterwards, how they are spelled, and the key signatures and clefs left.
+
+#include <gtest/gtest.h>
+
+#include "structure/transposer.h"
+#include "structure/transpose_score.h"
+
+namespace vuvoze::test {
+namespace {
+
+// A melody in D major: D F# A | B C# D | A G F# | E D (quarters).
+const std::vector<std::vector<int>> kMelody = {{127, 129, 131}, {132, 133, 134}, {131, 130, 129}, {128, 127}};
+constexpr int kDMajor = 2;
+
+// The direction of each stem: "u" up, "d" down.
+std::string StemDirections(TransposeScore& s) {
+  std::string out;
+  for (int at : s.Find(kTagStem)) out += (RecU8(s.Record(at), 18) & 0x08) ? "u" : "d";
+  return out;
+}
+
+struct Case {
+  const char* name;
+  int type;
+  int newKey;  // key changes: the key chosen; other changes: the key kept
+  int a, b;    // Run's arguments
+  int strategy;
+  bool adjustStems;
+  int first, last;
+  const char* names;
+  std::vector<int> midi;
+  std::vector<int> keys;
+  std::vector<int> clefs;
+  const char* stems;  // null: not checked
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class TransposerTest : public ::testing::TestWithParam<Case> {
+ protected:
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+};
+
+TEST(TransposeFixture, TheMelodyReadsAsWritten) {
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+  TransposeScore s(kClefTreble, kDMajor, kMelody);
+  ASSERT_TRUE(s.ok);
+  const TransposeScore::Reading r = s.Read();
+  EXPECT_EQ(r.names, "D4 F#4 A4 | B4 C#5 D5 | A4 G4 F#4 | E4 D4");
+  EXPECT_EQ(r.midi, (std::vector<int>{62, 66, 69, 71, 73, 74, 69, 67, 66, 64, 62}));
+  EXPECT_EQ(r.keys, std::vector<int>{kDMajor});
+  EXPECT_EQ(StemDirections(s), "uuuddduuuuu");
+}
+
+TEST_P(TransposerTest, NotesKeysAndClefsAfterTheChange) {
+  const Case& c = GetParam();
+  TransposeScore s(kClefTreble, kDMajor, kMelody);
+  ASSERT_TRUE(s.ok);
+  {
+    OpenProgress progress;
+    CTransposer t(s.context, 0, c.first, c.last, kDMajor, c.newKey, kAllStaves, kAllVoices, c.adjustStems, true,
+                  c.type, c.strategy, kClefTreble);
+    EXPECT_EQ(t.Run(c.a, c.b, 0), 1);
+  }
+  const TransposeScore::Reading r = s.Read();
+  EXPECT_EQ(r.names, c.names);
+  EXPECT_EQ(r.midi, c.midi);
+  EXPECT_EQ(r.keys, c.keys);
+  EXPECT_EQ(r.clefs, c.clefs);
+  if (c.stems) {
+    EXPECT_EQ(StemDirections(s), c.stems);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MelodyInD, TransposerTest,
+    ::testing::Values(
+        Case{"UpAMajorSecond", kChangeKey, 4, 2, kDirectionUp, kStrategyLinkToKey, false, -1, -1,
+             "E4 G#4 B4 | C#5 D#5 E5 | B4 A4 G#4 | F#4 E4",
+             {64, 68, 71, 73, 75, 76, 71, 69, 68, 66, 64},
+             {4},
+             {kClefTreble},
+             "uuuddduuuuu"},
+        Case{"DownAFourth", kChangeKey, 3, 1, kDirectionDown, kStrategyLinkToKey, false, -1, -1,
+             "A3 C#4 E4 | F#4 G#4 A4 | E4 D4 C#4 | B3 A3",
+             {57, 61, 64, 66, 68, 69, 64, 62, 61, 59, 57},
+             {3},
+             {kClefTreble},
+             nullptr},
+        Case{"ToAKeyOfFlats", kChangeKey, -2, -4, kDirectionClosest, kStrategyLinkToKey, false, -1, -1,
+             "Bb3 D4 F4 | G4 A4 Bb4 | F4 Eb4 D4 | C4 Bb3",
+             {58, 62, 65, 67, 69, 70, 65, 63, 62, 60, 58},
+             {-2},
+             {kClefTreble},
+             nullptr},
+        // A half step up in D major: each note takes the letter the key spells it with, or
+        // keeps its own with a sign; a sign written earlier in the measure holds.
+        Case{"AHalfStepRespelledEnharmonically", kChangePitch, kDMajor, 1, 0, kStrategyLinkToKey, false, -1, -1,
+             "D#4(#) G4 A#4(#) | C5(n) D5 D#5(#) | A#4(#) G#4(#) G4(n) | F4(n) D#4(#)",
+             {63, 67, 70, 72, 74, 75, 70, 68, 67, 65, 63},
+             {kDMajor},
+             {kClefTreble},
+             nullptr},
+        Case{"AHalfStepKeepingLinesAndSpaces", kChangePitch, kDMajor, 1, 0, kStrategyKeepLineSpace, false, -1, -1,
+             "D#4(#) Fx4(x) A#4(#) | B#4(#) Cx5(x) D#5(#) | A#4(#) G#4(#) Fx4(x) | E#4(#) D#4(#)",
+             {63, 67, 70, 72, 74, 75, 70, 68, 67, 65, 63},
+             {kDMajor},
+             {kClefTreble},
+             nullptr},
+        Case{"TrebleToBass", kChangeClef, kDMajor, kClefBass, 0, kStrategyLinkToKey, false, -1, -1,
+             "D4 F#4 A4 | B4 C#5 D5 | A4 G4 F#4 | E4 D4",
+             {62, 66, 69, 71, 73, 74, 69, 67, 66, 64, 62},
+             {kDMajor},
+             {kClefBass},
+             nullptr},
+        Case{"TrebleToBassAnOctaveDown", kChangeClef, kDMajor, kClefBass, -1, kStrategyLinkToKey, false, -1, -1,
+             "D3 F#3 A3 | B3 C#4 D4 | A3 G3 F#3 | E3 D3",
+             {50, 54, 57, 59, 61, 62, 57, 55, 54, 52, 50},
+             {kDMajor},
+             {kClefBass},
+             nullptr},
+        // An octave up puts the first measure above the middle line: adjusted stems turn down.
+        Case{"AnOctaveUpWithStemsAdjusted", kChangePitch, kDMajor, 12, 0, kStrategyLinkToKey, true, -1, -1,
+             "D5 F#5 A5 | B5 C#6 D6 | A5 G5 F#5 | E5 D5",
+             {74, 78, 81, 83, 85, 86, 81, 79, 78, 76, 74},
+             {kDMajor},
+             {kClefTreble},
+             "ddddddddddd"},
+        Case{"AnOctaveUpWithStemsKept", kChangePitch, kDMajor, 12, 0, kStrategyLinkToKey, false, -1, -1,
+             "D5 F#5 A5 | B5 C#6 D6 | A5 G5 F#5 | E5 D5",
+             {74, 78, 81, 83, 85, 86, 81, 79, 78, 76, 74},
+             {kDMajor},
+             {kClefTreble},
+             "uuuddduuuuu"},
+        // Measures 2 and 3 only: the new key after the range's first barline, the old one back
+        // after the barline that ends it.
+        Case{"MeasuresTwoToThreeUpAMajorSecond", kChangeKey, 4, 2, kDirectionUp, kStrategyLinkToKey, false, 2, 3,
+             "D4 F#4 A4 | C#5 D#5 E5 | B4 A4 G#4 | E4 D4",
+             {62, 66, 69, 73, 75, 76, 71, 69, 68, 64, 62},
+             {kDMajor, 4, kDMajor},
+             {kClefTreble},
+             nullptr},
+        Case{"MeasuresTwoToThreeInTheBassClef", kChangeClef, kDMajor, kClefBass, 0, kStrategyLinkToKey, false, 2, 3,
+             "D4 F#4 A4 | B4 C#5 D5 | A4 G4 F#4 | E4 D4",
+             {62, 66, 69, 71, 73, 74, 69, 67, 66, 64, 62},
+             {kDMajor},
+             {kClefTreble, kClefBass, kClefTreble},
+             nullptr}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vuvoze::test
