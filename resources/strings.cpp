@@ -107,6 +107,7 @@ constexpr StringEntry kStrings[] = {
      "Point of graphical controller was moved to the nearest barline or stem.\nIt happened, because this barline or "
      "stem has the same time as point you have clicked."},
     {124, "Do not display this information in the future"},
+    {125, "Drum set is not completed.\nDo you want to finish assignment anyway?"},
     {126, "Changing of voice color is available only when current color mode is Part/Color."},
     {127,
      "Notes belonging to a 3rd or 4th voice were detected and dropped. Misrecognition is a possible cause.\nCheck that "
@@ -142,6 +143,12 @@ constexpr StringEntry kStrings[] = {
     {266, "\nKaraoke\nMIDI\nMIDI Files (*.mid)\n.mid\n\n"},
     {268, "Processing.\nPlease wait..."},
     {269, "ControlBars\nOpenAtStartup\n1"},
+    {298, "Shift"},
+    {299, "Ctrl"},
+    {300, "These keys are duplicated\n%1\nPlease change keys for some instruments or remove them."},
+    {301,
+     "These instruments have more than one key assigned%1\nPlease remove some assignements - there can be only one "
+     "assignment for each instrument."},
     {306,
      "This music should be scanned at %1 dpi.\nPush RESET to return to your scanner's control window to update "
      "resolution (dpi).\nPush IGNORE to continue and keep current resolution."},
@@ -684,6 +691,7 @@ constexpr StringEntry kStrings[] = {
     {22455, "Play only the current track\nSolo"},
     {22456, "Repeat playing until stopped\nLoop"},
     {22474, "Set up the metronome's sound, count-in and start\nMetronome Settings"},
+    {22475, "Choose the drum each computer key plays\nVirtual Drum Kit Definition"},
     {24578, "Can't allocate memory for score header buffer"},
     {24579, "MESSAGE"},
     {24580, " Default"},
@@ -801,9 +809,11 @@ constexpr StringEntry kStrings[] = {
     {24747, "Keep MIDI"},
     {24748, "Reset"},
     {24749, "KARAOKE VIEW"},
+    {32789, "Connect the positions of a drum staff to the drums they play\nDrum Set"},
     {32799, "Show or hide the Image tool bar\nImage Toolbar"},
     {32838, "Show or hide the VEZ tool bar\nVEZ Toolbar"},
     {32851, "Transpose\nTranspose"},
+    {32883, "Play and record drums on the computer keyboard\nVirtual Drum Kit"},
     {32912, "Show or hide the Navigator\nNavigator"},
     {32924, "Keep the player ready at the position so that moving it sounds the notes there\nShuttle"},
     {32926, "Show every warning that was silenced again\nReset Warnings"},

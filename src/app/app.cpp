@@ -13,6 +13,7 @@
 #include "app/neighbours.h"
 #include "structure/transpose_options.h"
 #include "app/placeholder_docs.h"
+#include "app/program_sequencer.h"
 #include "sequencer/event_list.h"
 #include "sequencer/mid_frames.h"
 #include "sequencer/mid_view.h"
@@ -28,6 +29,8 @@
 #include "editor/store_services.h"
 #include "editor/view_settings.h"
 #include "midi/mid_doc.h"
+#include "playback/drum_kit.h"
+#include "playback/sequence_playback.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
@@ -331,10 +334,21 @@ int CNoteweaveApp::ExitInstance() {
 }
 
 bool CNoteweaveApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !m_pMainFrame) return false;
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !m_pMainFrame) return false;
   auto* w = qobject_cast<QWidget*>(receiver);
-  if (!w || w->window() != m_pMainFrame || IsTextEntryWidget(w)) return false;
-  return m_pMainFrame->TranslateAccelerator(static_cast<QKeyEvent*>(event));
+  if (!w || w->window() != m_pMainFrame) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  // An armed drum kit (of the sequence the transport drives, the active one, or the active
+  // score's) has the keyboard: every key plays or is swallowed, and no accelerator runs.
+  for (CMidDoc* doc : {Services().Sequencer().TransportDocument(), dynamic_cast<CMidDoc*>(GetActiveDocument()),
+                       ActiveScoreSequence(false)})
+    if (CSequencePlayback* seq = doc ? CSequencePlayback::Of(*doc) : nullptr)
+      if (DrumKitKey(*seq, type == QEvent::KeyPress, key->key(), key->modifiers() & Qt::ShiftModifier,
+                     key->modifiers() & Qt::ControlModifier, key->isAutoRepeat()))
+        return true;
+  if (type != QEvent::KeyPress || IsTextEntryWidget(w)) return false;
+  return m_pMainFrame->TranslateAccelerator(key);
 }
 
 bool CNoteweaveApp::OnIdle(long count) { return CWinApp::OnIdle(count); }

@@ -248,6 +248,11 @@ class CNoteweaveApp : public CWinApp {
   void OnUpdateScoreMiniConsole(CCmdUI& ui);
   // Playback > Midi Devices...: the outputs and inputs of the score's sequence.
   void OnScoreMidiDevices(uint32_t id);
+  // Options > Virtual Drum Kit and Virtual Drum Kit Definition... of a score window: the
+  // kit of the score's sequence.
+  void OnScoreDrumKit(uint32_t id);
+  void OnUpdateScoreDrumKit(CCmdUI& ui);
+  void OnScoreDrumKitDefinition(uint32_t id);
   void OnUpdateScoreMidiDevices(CCmdUI& ui);
   // The active document when it is a score with its store and header; else null.
   CEMFDoc* ActiveScore() const;

@@ -48,6 +48,16 @@ bool HasMidiInputs() {
 void ResetDrumKeyMapDefaults() {
   CDrumKeyMap map;
   map.SetDefaults();
+  StoreDrumKeys(map);
+}
+
+void LoadDrumKeys(CDrumKeyMap& map) {
+  uint16_t table[kDrumKeyNotes];
+  for (int note = 0; note < kDrumKeyNotes; ++note) table[note] = g_VdkSettings.Word(size_t(note) * 2);
+  map.LoadFromTable(table);
+}
+
+void StoreDrumKeys(const CDrumKeyMap& map) {
   uint16_t table[kDrumKeyNotes];
   map.StoreToTable(table);
   for (int note = 0; note < kDrumKeyNotes; ++note) g_VdkSettings.SetWord(size_t(note) * 2, table[note]);

@@ -11,6 +11,8 @@
 
 namespace vuvoze {
 
+class CDrumKeyMap;
+
 // The program-wide text-style library (store/text_styles.h), made again when it is missing
 // (after a fatal error in the message loop freed it), so no caller ever meets a freed library.
 CTextStyleLib& TextStyleLib();
@@ -35,7 +37,10 @@ uint32_t GetMidiInputMask();
 bool HasMidiInputs();
 
 // The virtual drum kit's default keys into the VDK block (midi/drum_key_map.h). (The drum
-// map's defaults are the conversion's: convert/playback_tables.h.)
+// map's defaults are midi/drum_map.h's.)
 void ResetDrumKeyMapDefaults();
+// A drum key map from the VDK block's key codes (one for each note), and back.
+void LoadDrumKeys(CDrumKeyMap& map);
+void StoreDrumKeys(const CDrumKeyMap& map);
 
 }  // namespace vuvoze

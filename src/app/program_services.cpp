@@ -23,6 +23,7 @@
 #include "images/gui/scan_source_dlgs.h"
 #include "images/gui/threshold_dlg.h"
 #include "platform/core/ui.h"
+#include "platform/timing/timing_library.h"
 #include "playback/current_sequence.h"
 #include "playback/midi_player.h"
 #include "sequencer/controller_view.h"
@@ -89,6 +90,9 @@ class CAppProgramOptions final : public IProgramOptions {
   }
   int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }
   const uint8_t* GetDrumMap() override { return g_DrumSetSettings.Data(); }
+  void SetDrumMap(const uint8_t* map) override {
+    for (int i = 0; i < kDrumMapPositions; ++i) g_DrumSetSettings.SetByte(size_t(i), map[i]);
+  }
   uint8_t* GetVezDocSettings() override { return g_VezDocSettings.Data(); }
   uint8_t* GetVezViewSettings() override { return g_VezViewSettings.Data(); }
   uint8_t* GetTransposeSettings() override { return g_TransposeSettings.Data(); }
@@ -199,6 +203,14 @@ void CProgramServices::Install() {
   // while no sequence is in use.
   m_pThru = std::make_unique<CScoreThru>(ReadOutputDeviceMask());
   m_pPreviousThru = SetMidiThruForwarder(m_pThru.get());
+  // The Drum Set dialog sounds its drums where a preview of the sequence in use sounds.
+  g_QtScoreDialogs.SetDrumPreview([this](int key, bool on) {
+    constexpr uint8_t kDrumChannel = 9, kVelocity = 85;
+    if (on)
+      m_pThru->StartMidiNote(CTimingLibrary::Instance(), kDrumChannel, uint8_t(key), kVelocity);
+    else
+      m_pThru->StopMidiNote(CTimingLibrary::Instance(), kDrumChannel, uint8_t(key));
+  });
   // Windows below the application scan pages through the application's scanning commands.
   m_pPreviousPageScanner = g_PageScanner.Install(&g_AppPageScanner);
 }
@@ -237,6 +249,7 @@ void CProgramServices::Remove() {
   g_PdfConverter.Install(m_pPreviousPdfConverter);
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
+  g_QtScoreDialogs.SetDrumPreview({});
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
 }
 

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 
 #include "app/app.h"
+#include "app/sequence_commands.h"
 #include "app/mainframe.h"
 #include "app/program_playback.h"
 #include "app/program_sequencer.h"
@@ -89,6 +90,8 @@ struct ScoreSequenceCommands {
       {ID_SCORE_REWIND, ID_SCORE_REWIND, &A::OnScoreRewind, &A::OnUpdateScoreHasSequence},
       {ID_SCORE_MIDI_DEVICES, ID_SCORE_MIDI_DEVICES, &A::OnScoreMidiDevices, &A::OnUpdateScoreMidiDevices},
       {ID_STEP_TIME_RECORD, ID_STEP_TIME_RECORD, &A::OnScoreStepTimeRecord, &A::OnUpdateScoreStepTimeRecord},
+      {ID_VIRTUAL_DRUM_KIT, ID_VIRTUAL_DRUM_KIT, &A::OnScoreDrumKit, &A::OnUpdateScoreDrumKit},
+      {ID_DRUM_KIT_DEFINITION, ID_DRUM_KIT_DEFINITION, &A::OnScoreDrumKitDefinition, &A::OnUpdateScoreHasSequence},
   };
 };
 
@@ -320,6 +323,22 @@ void CNoteweaveApp::OnUpdateScoreMiniConsole(CCmdUI& ui) {
   const bool shown = doc && doc->m_bTransportShown && m_services.Sequencer().TransportDocument() == doc;
   ui.Enable(ActiveScore() != nullptr && m_pPlayback);
   ui.SetCheck(shown ? 1 : 0);
+}
+
+void CNoteweaveApp::OnScoreDrumKit(uint32_t) {
+  CMidDoc* doc = ActiveScoreSequence(true);
+  if (CSequencePlayback* seq = doc ? CSequencePlayback::Of(*doc) : nullptr) CSequenceCommands::ToggleDrumKit(*seq);
+}
+
+void CNoteweaveApp::OnUpdateScoreDrumKit(CCmdUI& ui) {
+  CMidDoc* doc = ActiveScoreSequence(false);
+  CSequenceCommands::UpdateDrumKit(doc ? CSequencePlayback::Of(*doc) : nullptr, ui);
+}
+
+void CNoteweaveApp::OnScoreDrumKitDefinition(uint32_t) {
+  CMidDoc* doc = ActiveScoreSequence(true);
+  if (CSequencePlayback* seq = doc ? CSequencePlayback::Of(*doc) : nullptr)
+    CSequenceCommands::EditDrumKit(*seq, m_pMainFrame);
 }
 
 bool CNoteweaveApp::ChooseMidiDevices(CMidDoc& doc) {

@@ -8,6 +8,9 @@
 #include "playback/device_choice.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
+#include "app/neighbours.h"
+#include "playback/drum_kit.h"
+#include "sequencer/drum_kit_dlg.h"
 #include "sequencer/metronome_dlg.h"
 
 namespace vuvoze {
@@ -49,6 +52,8 @@ struct SequenceCommandTable {
       {ID_OPTIONS_SHUTTLE, ID_OPTIONS_SHUTTLE, &C::OnShuttle, &C::OnUpdateShuttle},
       {ID_PLAYBACK_CONSOLE, ID_PLAYBACK_CONSOLE, &C::OnConsole, &C::OnUpdateConsole},
       {ID_OPTIONS_METRONOME, ID_OPTIONS_METRONOME, &C::OnMetronome, &C::OnUpdateSequence},
+      {ID_VIRTUAL_DRUM_KIT, ID_VIRTUAL_DRUM_KIT, &C::OnDrumKit, &C::OnUpdateDrumKit},
+      {ID_DRUM_KIT_DEFINITION, ID_DRUM_KIT_DEFINITION, &C::OnDrumKitDefinition, &C::OnUpdateSequence},
       {ID_OPTIONS_FILE_SETTINGS, ID_OPTIONS_FILE_SETTINGS, &C::OnFileSettings, &C::OnUpdateSequence},
       {ID_OPTIONS_MIDI_DEVICES, ID_OPTIONS_MIDI_DEVICES, &C::OnMidiDevices, &C::OnUpdateMidiDevices},
   };
@@ -135,6 +140,38 @@ void CSequenceCommands::OnMetronome(uint32_t) {
       transport.GetMetronome(), std::move(ports),
       [&env](int code, int key) { return MetronomeKeyName(env, code, key); }, m_pParent);
   if (dlg.DoModal() == IDC_OK) transport.ApplyMetronome(dlg.Values());
+}
+
+void CSequenceCommands::ToggleDrumKit(CSequencePlayback& seq) {
+  // The keys the definition dialog stored last.
+  if (!seq.Doc().m_bRecordMode) LoadDrumKeys(seq.Doc().m_DrumKeyMap);
+  CSequenceTransport(seq).ToggleVirtualDrumKit();
+}
+
+void CSequenceCommands::UpdateDrumKit(CSequencePlayback* seq, CCmdUI& ui) {
+  ui.Enable(seq && CSequenceTransport(*seq).CanRecord());
+  ui.SetCheck(seq && seq->Doc().m_DrumKeyMap.IsArmed() ? 1 : 0);
+}
+
+void CSequenceCommands::EditDrumKit(CSequencePlayback& seq, QWidget* parent) {
+  CDrumKeyMap keys;
+  LoadDrumKeys(keys);
+  CSequenceDrumOutput out(seq);
+  CDrumKitDefinitionDlg dlg(keys, seq.Doc().Env().Names, out, seq.m_Player.m_dwOutputDevs, parent);
+  if (dlg.DoModal() != IDC_OK) return;
+  StoreDrumKeys(dlg.Map());
+  // The sequence's kit plays the new keys at once, armed or not.
+  LoadDrumKeys(seq.Doc().m_DrumKeyMap);
+}
+
+void CSequenceCommands::OnDrumKit(uint32_t) {
+  if (CSequencePlayback* seq = Sequence()) ToggleDrumKit(*seq);
+}
+
+void CSequenceCommands::OnUpdateDrumKit(CCmdUI& ui) { UpdateDrumKit(Sequence(), ui); }
+
+void CSequenceCommands::OnDrumKitDefinition(uint32_t) {
+  if (CSequencePlayback* seq = Sequence()) EditDrumKit(*seq, m_pParent);
 }
 
 void CSequenceCommands::OnFileSettings(uint32_t) {

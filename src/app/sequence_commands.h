@@ -21,6 +21,9 @@ constexpr uint32_t ID_REALTIME_RECORD = 22442;
 constexpr uint32_t ID_OPTIONS_FILE_SETTINGS = 22418;
 constexpr uint32_t ID_OPTIONS_MIDI_DEVICES = 22433;
 constexpr uint32_t ID_PLAYBACK_CONSOLE = 32872;
+// Realtime > Virtual Drum Kit and Options > Virtual Drum Kit Definition...
+constexpr uint32_t ID_VIRTUAL_DRUM_KIT = 32883;
+constexpr uint32_t ID_DRUM_KIT_DEFINITION = 22475;
 
 class CSequenceCommands : public CCmdTarget {
  public:
@@ -30,6 +33,12 @@ class CSequenceCommands : public CCmdTarget {
 
   // The sequence the commands act on (null when none is open).
   static CSequencePlayback* Sequence();
+
+  // The virtual drum kit of a sequence (also a score's): armed with the keys stored now (the
+  // transport's toggle), its menu item's state, and its definition dialog over parent.
+  static void ToggleDrumKit(CSequencePlayback& seq);
+  static void UpdateDrumKit(CSequencePlayback* seq, CCmdUI& ui);
+  static void EditDrumKit(CSequencePlayback& seq, QWidget* parent);
 
  private:
   friend struct SequenceCommandTable;
@@ -47,6 +56,11 @@ class CSequenceCommands : public CCmdTarget {
   void OnShuttle(uint32_t id);
   void OnUpdateShuttle(CCmdUI& ui);
   void OnMetronome(uint32_t id);
+  // Virtual Drum Kit: armed with the keys stored now, or put away; enabled as Record.
+  void OnDrumKit(uint32_t id);
+  void OnUpdateDrumKit(CCmdUI& ui);
+  // Virtual Drum Kit Definition...: OK stores the keys program-wide.
+  void OnDrumKitDefinition(uint32_t id);
   void OnFileSettings(uint32_t id);
   // Options > Midi Devices...: not while playback or recording runs unpaused.
   void OnMidiDevices(uint32_t id);

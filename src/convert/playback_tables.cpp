@@ -9,10 +9,6 @@ namespace {
 
 uint8_t* Block() { return GetVezDocSettings(); }
 
-constexpr uint8_t kDrumMapNotSet = 0xFF;
-constexpr uint8_t kGeneralMidiDrums[kDrumMapPositions] = {36, 61, 60, 63, 35, 37, 38, 42, 46, 44, 45, 69, 49,
-                                                          51, 53, 74, 54, 55, 56, 76, 57, 75, 59, 79, 81};
-
 }  // namespace
 
 void SetDynamicsVelocity(int level, int velocity) {
@@ -31,12 +27,8 @@ int GetDrumMapKey(int position) {
   const int i = position - kFirstDrumPosition;
   if (i < 0 || i >= kDrumMapPositions) return 0;
   const uint8_t* map = ProgramOptions().GetDrumMap();
-  if (!map || map[0] == kDrumMapNotSet) return kGeneralMidiDrums[i];
+  if (!map || map[0] == kDrumMapNotSet) return DefaultDrumMapKey(i);
   return map[i];
-}
-
-void InitDefaultDrumMap(uint8_t* map) {
-  for (int i = 0; i < kDrumMapPositions; ++i) map[i] = kGeneralMidiDrums[i];
 }
 
 uint32_t GetPlaybackOptionFlags() { return RecU32(Block(), kSettingOptionFlags); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "convert/score_midi_api.h"
+#include "midi/drum_map.h"
 #include "store/playback_values.h"
 
 namespace vuvoze {
@@ -39,16 +40,12 @@ void SetDynamicsVelocity(int level, int velocity);
 void SetTempoMarkBpm(int code, int bpm);
 uint8_t GetDefaultMarkingValue();
 
-// The drum map: the percussion key that each of the 25 positions of a drum staff (staff
-// positions 120 to 144) plays, 0 for none. The program's options hand out the DrumSet
-// settings block (25 bytes); without them, and while the block's first byte is 0xFF (not
-// set), the General MIDI defaults apply.
-constexpr int kDrumMapPositions = 25;
+// The drum map (midi/drum_map.h) covers staff positions 120 to 144 of a drum staff. The
+// program's options hand out the DrumSet settings block; without them, and while the block
+// is not set, the General MIDI defaults apply.
 constexpr int kFirstDrumPosition = 120;
 // The key of a staff position on a drum staff; 0 outside the map.
 int GetDrumMapKey(int position);
-// Writes the General MIDI defaults into a map of kDrumMapPositions bytes.
-void InitDefaultDrumMap(uint8_t* map);
 
 // The option flags word and one option of it.
 uint32_t GetPlaybackOptionFlags();

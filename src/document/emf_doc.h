@@ -195,6 +195,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Options > Automatic Drum Track: the drum styles over the score's measures, in their
   // dialog; OK keeps them and rebuilds the score's sequence with its drum track.
   bool OnAutoDrumTrack();
+  // Playback > Drum Set: the program's drum map edited in the Drum Set dialog; on OK it is
+  // stored and the score's sequence rebuilt with it.
+  bool OnDrumSet();
   // Edit > Score Header: title, composer, row 0's part name, what the part's first page shows
   // of them and the fonts of title and composer, in the Score Header dialog. A heading that
   // fits above the first staff changes in place (one undo step), else the part is laid out

@@ -1,10 +1,13 @@
 // The score-wide settings commands of the score document: tempo and measure numbering.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
+#include "midi/drum_map.h"
+#include "store/program_options.h"
 #include "store/store.h"
 #include "store/tempo_marks.h"
 #include "structure/score_dialogs.h"
@@ -98,6 +101,21 @@ bool CEMFDoc::OnAutoDrumTrack() {
   m_DrumTracks = std::move(edited);
   ScoreMidi().RebuildScoreMidi(h, kMidiEditRow, kWholeScore);
   SetModifiedFlag(true);
+  return true;
+}
+
+bool CEMFDoc::OnDrumSet() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return false;
+  uint8_t map[kDrumMapPositions];
+  const uint8_t* current = ProgramOptions().GetDrumMap();
+  if (current && current[0] != kDrumMapNotSet)
+    std::copy(current, current + kDrumMapPositions, map);
+  else
+    InitDefaultDrumMap(map);
+  if (!ScoreDialogs().RunDrumSet(map)) return false;
+  ProgramOptions().SetDrumMap(map);
+  ScoreMidi().RebuildScoreMidi(h, kMidiEditRow, kWholeScore);
   return true;
 }
 

@@ -2,10 +2,26 @@
 
 namespace vuvoze {
 
+namespace {
+constexpr int kToolkitSpecialKeys = 0x01000000;
+constexpr int kSpecialKeyCodes = 0x2000;  // character keys below, special keys from here
+}  // namespace
+
 uint16_t DrumKeyCode(int key, bool shift, bool ctrl) {
   // Letters count as capitals whatever the Shift state gives.
   if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-  return uint16_t((key & kDrumKeyCodeMask) | (shift ? kDrumKeyShift : 0) | (ctrl ? kDrumKeyCtrl : 0));
+  int code = 0;
+  if (key > 0 && key < kSpecialKeyCodes)
+    code = key;
+  else if (key >= kToolkitSpecialKeys && key < kToolkitSpecialKeys + kSpecialKeyCodes)
+    code = kSpecialKeyCodes | (key - kToolkitSpecialKeys);
+  if (!code) return 0;
+  return uint16_t(code | (shift ? kDrumKeyShift : 0) | (ctrl ? kDrumKeyCtrl : 0));
+}
+
+int DrumKeyToolkitKey(uint16_t keyCode) {
+  const int code = keyCode & kDrumKeyCodeMask;
+  return code >= kSpecialKeyCodes ? kToolkitSpecialKeys + (code - kSpecialKeyCodes) : code;
 }
 
 void CDrumKeyMap::Arm(bool record, uint32_t outputMask) {

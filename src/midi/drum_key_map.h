@@ -23,8 +23,13 @@ constexpr uint8_t kDrumKeyChannel = 9;      // MIDI channel 10
 // the channel message's status, key and velocity in the low bytes).
 constexpr uint8_t kDrumKeyRecordCode = 0x9E;
 
-// The key code of a key (the toolkit's key code) with its modifiers.
+// The key code of a key (the toolkit's key code) with its modifiers. Character keys keep
+// their code; the toolkit's function and cursor keys (codes 0x01000000 up) take the codes
+// from 0x2000 up, so that no two keys share a code; a key outside both ranges gives 0, no
+// kit key.
 uint16_t DrumKeyCode(int key, bool shift, bool ctrl);
+// The toolkit's key of a key code (its modifiers left out), for naming the key.
+int DrumKeyToolkitKey(uint16_t keyCode);
 
 // Where the kit's notes go.
 class IDrumKitOutput {

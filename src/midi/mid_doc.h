@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/drum_key_map.h"
 #include "midi/measure_map.h"
 #include "midi/midi_environment.h"
 #include "midi/midi_song.h"
@@ -324,6 +325,8 @@ class CMidDoc : public CDocumentBase {
   CMeasureMap m_MeasureMap;
   CMidiSong m_Song{*this};
   bool m_bRecordMode = false;
+  // The virtual drum kit: while armed, the computer keyboard plays (and records) its drums.
+  CDrumKeyMap m_DrumKeyMap;
   bool m_bConsoleShown = false;
   bool m_bTransportShown = false;
   bool m_bShuttle = false;

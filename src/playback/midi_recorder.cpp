@@ -92,7 +92,7 @@ void CMidiRecorder::ReopenInputs() {
   // The inputs come back for thru, unless the drum kit stands in for them. A machine without
   // any MIDI input has nothing to reopen: that is no error to tell after every recording.
   CMidiInputs& inputs = m_owner.System().Inputs();
-  if (m_owner.System().Settings().drumKitArmed || inputs.CountDevices() == 0) return;
+  if (Doc().m_DrumKeyMap.IsArmed() || inputs.CountDevices() == 0) return;
   inputs.OpenMidiInputs(m_dwInputDevs);
 }
 
@@ -122,7 +122,6 @@ bool CMidiRecorder::StartRecord(const RecordTarget* target, CMidiSong* song, int
     m_Target = *target;
     m_bHasTarget = true;
   }
-  const PlaybackSettings& settings = m_owner.System().Settings();
   if (!m_bHasTarget || m_dwInputDevs == 0 || m_Target.overview || m_hInBuffer) return false;
   CMidDoc& doc = Doc();
   CTimingLibrary& timing = Timing();
@@ -166,7 +165,7 @@ bool CMidiRecorder::StartRecord(const RecordTarget* target, CMidiSong* song, int
   data.start = start;
   data.end = rangeEnd == kNoTime ? kNoTime : rangeEnd + m_nTimeOffset;
   data.synchroStart = !player.m_bExternalTimer && synchro;
-  data.inputs = settings.drumKitArmed ? 0 : m_dwInputDevs;
+  data.inputs = doc.m_DrumKeyMap.IsArmed() ? 0 : m_dwInputDevs;
   m_bSynchroStart = synchro;
   m_owner.System().SetActive(&m_owner);
   timing.EnableSound(player.m_dwOutputDevs);
@@ -191,6 +190,8 @@ void CMidiRecorder::StopRecord(bool pause) {
     player.Pause();
   else
     player.Stop(true);
+  // A finished recording puts the drum kit away; a paused one keeps it for the resume.
+  if (!pause) Doc().m_DrumKeyMap.Disarm();
   ReopenInputs();
 
   // What arrived and was not read yet still counts, then held notes end where input stopped.
@@ -246,6 +247,7 @@ void CMidiRecorder::CancelRecord() {
   if (m_bUndoOpen) Doc().EndUndoGroup();
   m_bStepGroupOpen = m_bUndoOpen = false;
   m_bPaused = false;
+  Doc().m_DrumKeyMap.Disarm();
   ReopenInputs();
 }
 

@@ -29,8 +29,6 @@ struct PlaybackSettings {
   int leadInMeasures = 1;
   // MIDI thru: input echoed to the outputs.
   bool thru = false;
-  // The virtual drum kit takes the place of the input devices while recording.
-  bool drumKitArmed = false;
   // Shortest recorded note in ticks (0: the option is off, a note lasts at least one tick).
   int32_t minimumNoteTicks = 0;
   MetronomeSettings metronome;

@@ -194,10 +194,9 @@ void CSequenceTransport::OnPlayFromScore() {
 }
 
 void CSequenceTransport::ToggleRecord(int track) {
-  PlaybackSettings& settings = m_seq.System().Settings();
   CMidiRecorder& recorder = m_seq.m_Recorder;
   if (!m_doc.m_bRecordMode && !m_doc.NewViewDialog(true, kViewPianoRoll, track)) {
-    settings.drumKitArmed = false;
+    m_doc.m_DrumKeyMap.Disarm();
     return;
   }
   m_seq.m_Player.Stop(true);
@@ -207,20 +206,21 @@ void CSequenceTransport::ToggleRecord(int track) {
   NotifyState();
 
   if (!m_doc.m_bRecordMode) {
-    settings.drumKitArmed = false;
+    m_doc.m_DrumKeyMap.Disarm();
     return;
   }
   ISequenceView* view = m_doc.GetActiveMidiView();
   if (!view || view->GetViewTrack() == kCurrentTrack || view->IsControllerView() ||
       view->GetViewKind() == kViewOverview) {
-    settings.drumKitArmed = false;
+    m_doc.m_DrumKeyMap.Disarm();
     return;
   }
   int viewTrack = view->GetViewTrack();
   bool linked = m_doc.m_pLinkedScore != nullptr;
-  int slot = linked || settings.drumKitArmed ? m_doc.m_Song.ChooseRecordSlot(viewTrack, linked ? 1 : 0)
-                                             : m_doc.m_Song.ChooseRecordSlot(kCurrentTrack, 0);
-  if (settings.drumKitArmed) slot = kDrumKitSlot;
+  const bool drumKit = m_doc.m_DrumKeyMap.IsArmed();
+  int slot = linked || drumKit ? m_doc.m_Song.ChooseRecordSlot(viewTrack, linked ? 1 : 0)
+                               : m_doc.m_Song.ChooseRecordSlot(kCurrentTrack, 0);
+  if (drumKit) slot = kDrumKitSlot;
   view->SetViewTrack(viewTrack, slot);
   RecordTarget target;
   target.track = viewTrack;
@@ -245,16 +245,16 @@ void CSequenceTransport::AskFirstProgram(int viewTrack, int slot) {
 }
 
 void CSequenceTransport::ToggleVirtualDrumKit() {
-  PlaybackSettings& settings = m_seq.System().Settings();
+  CDrumKeyMap& kit = m_doc.m_DrumKeyMap;
   if (m_doc.m_bRecordMode) {
-    settings.drumKitArmed = false;
+    kit.Disarm();
   } else {
-    settings.drumKitArmed = true;
+    kit.Arm(true, m_seq.m_Player.m_dwOutputDevs);
     // The kit's keys are the clock: an external one would stall them.
     m_seq.m_Player.m_bExternalTimer = false;
   }
   ToggleRecord(kCurrentTrack);
-  if (settings.drumKitArmed) SequencerUi().ShowPlaybackConsole(m_doc, kConsole, true, true, false);
+  if (kit.IsArmed()) SequencerUi().ShowPlaybackConsole(m_doc, kConsole, true, true, false);
 }
 
 void CSequenceTransport::ToggleConsole(int kind) {
@@ -286,7 +286,7 @@ bool CSequenceTransport::IsOptionEnabled(uint32_t id) const {
   bool quiet = !recording && !playing;
   switch (id) {
     case ID_REALTIME_EXTERNAL_TIMER:
-      return m_doc.m_bRecordMode && quiet && !m_seq.System().Settings().drumKitArmed;
+      return m_doc.m_bRecordMode && quiet && !m_doc.m_DrumKeyMap.IsArmed();
     case ID_REALTIME_METRONOME:
       return m_doc.m_bRecordMode && quiet;
     case ID_REALTIME_SYNCHRO_START:

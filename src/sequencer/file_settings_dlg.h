@@ -5,11 +5,14 @@
 // (CMidiSong::ApplyFileSettings).
 
 #include <QString>
+#include <memory>
 
 #include "midi/sequence_views.h"
 #include "platform/gui/dialog.h"
 
 namespace vuvoze {
+
+class CTempoField;
 
 class CFileSettingsDlg : public CDialog {
  public:
@@ -22,11 +25,8 @@ class CFileSettingsDlg : public CDialog {
   static constexpr int IDC_TEMPO = 20959;
   static constexpr int IDC_INSTRUMENT_SET = 20981;
   static constexpr int IDC_TEMPO_BAR = 21013;
-  static constexpr int kTempoMin = 20;
-  static constexpr int kTempoMax = 300;
-  static constexpr int kTempoPage = 10;
-
   explicit CFileSettingsDlg(const FileSettingsValues& values, QWidget* parent = nullptr);
+  ~CFileSettingsDlg() override;
   const FileSettingsValues& Values() const { return m_values; }
 
   // Shows a tempo (at least 1) in the edit and on the bar, whose range widens to hold it.
@@ -44,8 +44,7 @@ class CFileSettingsDlg : public CDialog {
 
  private:
   FileSettingsValues m_values;
-  int m_nTempo = 0;
-  QString m_goodTempo;
+  std::unique_ptr<CTempoField> m_pTempo;
 };
 
 }  // namespace vuvoze

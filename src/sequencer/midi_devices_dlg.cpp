@@ -11,25 +11,28 @@ namespace {
 
 constexpr int kMaxDevices = 32;
 
-QListWidget* CheckList(const std::vector<std::string>& names, uint32_t mask, QWidget* parent) {
+// A list of devices to choose several of (a click chooses one, Ctrl+click adds); each item
+// carries its bit of the mask.
+QListWidget* DeviceList(const std::vector<std::string>& names, uint32_t mask, QWidget* parent) {
   auto* list = new QListWidget(parent);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   for (size_t i = 0; i < names.size() && i < size_t(kMaxDevices); ++i) {
     auto* row = new QListWidgetItem(QString::fromStdString(names[i]), list);
-    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    row->setCheckState(mask & (1u << i) ? Qt::Checked : Qt::Unchecked);
+    row->setData(Qt::UserRole, int(i));
+    row->setSelected(mask & (1u << i));
   }
   return list;
 }
 
 uint32_t MaskOf(const QListWidget* list) {
   uint32_t mask = 0;
-  for (int i = 0; i < list->count() && i < kMaxDevices; ++i)
-    if (list->item(i)->checkState() == Qt::Checked) mask |= 1u << i;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) mask |= 1u << list->item(i)->data(Qt::UserRole).toInt();
   return mask;
 }
 
 void SetChecked(QListWidget* list, int i, bool on) {
-  if (i >= 0 && i < list->count()) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  if (i >= 0 && i < list->count()) list->item(i)->setSelected(on);
 }
 
 }  // namespace
@@ -40,14 +43,13 @@ CMidiDevicesDlg::CMidiDevicesDlg(std::vector<std::string> outputs, std::vector<s
   setWindowTitle("Midi devices");
   auto* layout = new QVBoxLayout(this);
   auto* lists = new QHBoxLayout;
-  auto* outBox = new QGroupBox("&Output devices", this);
+  auto* outBox = new QGroupBox("&Output:", this);
   auto* outLayout = new QVBoxLayout(outBox);
-  // The synthesizer excludes the others, also in what the dialog starts with.
-  m_pOutputs = CheckList(outputs, (outputMask & 1) ? 1 : outputMask, outBox);
+  m_pOutputs = DeviceList(outputs, outputMask, outBox);
   outLayout->addWidget(m_pOutputs);
-  auto* inBox = new QGroupBox("&Input devices", this);
+  auto* inBox = new QGroupBox("&Input:", this);
   auto* inLayout = new QVBoxLayout(inBox);
-  m_pInputs = CheckList(inputs, inputMask, inBox);
+  m_pInputs = DeviceList(inputs, inputMask, inBox);
   if (inputs.empty()) inLayout->addWidget(new QLabel("No MIDI input devices", inBox));
   inLayout->addWidget(m_pInputs);
   lists->addWidget(outBox);
@@ -56,17 +58,19 @@ CMidiDevicesDlg::CMidiDevicesDlg(std::vector<std::string> outputs, std::vector<s
   AddItem(IDC_OUTPUTS, m_pOutputs);
   AddItem(IDC_INPUTS, m_pInputs);
   AddOkCancelRow(layout);
-  QObject::connect(m_pOutputs, &QListWidget::itemChanged, this,
-                   [this](QListWidgetItem* row) { OnOutputChanged(m_pOutputs->row(row)); });
+  QObject::connect(m_pOutputs, &QListWidget::itemSelectionChanged, this, [this] { OnOutputChanged(); });
+  // The synthesizer's rule holds for what the dialog starts with too.
+  OnOutputChanged();
 }
 
-void CMidiDevicesDlg::OnOutputChanged(int device) {
-  if (m_bSettling || device < 0 || m_pOutputs->item(device)->checkState() != Qt::Checked) return;
+void CMidiDevicesDlg::OnOutputChanged() {
+  if (m_bSettling || m_pOutputs->count() == 0) return;
   m_bSettling = true;
-  if (device == 0)
+  const uint32_t mask = OutputMask();
+  if (mask == 0)
+    SetChecked(m_pOutputs, 0, true);  // playback needs somewhere to go
+  else if ((mask & 1) && mask != 1)
     for (int i = 1; i < m_pOutputs->count(); ++i) SetChecked(m_pOutputs, i, false);
-  else
-    SetChecked(m_pOutputs, 0, false);
   m_bSettling = false;
 }
 

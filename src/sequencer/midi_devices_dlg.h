@@ -1,8 +1,9 @@
 #pragma once
 // The Midi devices dialog (20602): which output devices a sequence plays to and which input
-// devices it records from. The synthesizer (output 0) plays alone: choosing it clears the
-// other outputs, choosing another output clears it. The dialog edits the two masks only; the
-// caller applies them (ApplyMidiDevices).
+// devices it records from. The synthesizer (output 0) plays alone: while it is chosen no
+// other output can be (to choose devices the user first clears it), and with no output
+// chosen it is chosen again. The dialog edits the two masks only; the caller applies them
+// (ApplyMidiDevices).
 
 #include <cstdint>
 #include <string>
@@ -16,14 +17,15 @@ namespace vuvoze {
 
 class CMidiDevicesDlg : public CDialog {
  public:
-  static constexpr int IDC_OUTPUTS = 20603;
-  static constexpr int IDC_INPUTS = 20604;
+  static constexpr int IDC_OUTPUTS = 20978;
+  static constexpr int IDC_INPUTS = 20977;
 
   // Device n of each list is bit n of its mask.
   CMidiDevicesDlg(std::vector<std::string> outputs, std::vector<std::string> inputs, uint32_t outputMask,
                   uint32_t inputMask, QWidget* parent = nullptr);
 
-  // Ticks or clears an output, with the synthesizer's rule.
+  // Chooses or leaves an output, with the synthesizer's rule. At most 32 of each list are
+  // shown (the bits of a mask).
   void SetOutputChecked(int device, bool on);
   void SetInputChecked(int device, bool on);
   // What the lists show.
@@ -34,7 +36,7 @@ class CMidiDevicesDlg : public CDialog {
   void OnOK() override;
 
  private:
-  void OnOutputChanged(int device);
+  void OnOutputChanged();
 
   QListWidget* m_pOutputs;
   QListWidget* m_pInputs;

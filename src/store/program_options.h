@@ -29,6 +29,8 @@ class IProgramOptions {
   // The drum map: the percussion key of each of the 25 positions of a drum staff (first byte
   // 0xFF: not set, the General MIDI keys apply). Inert: null (the General MIDI keys).
   virtual const uint8_t* GetDrumMap();
+  // Replaces the drum map by 25 bytes (the Drum Set dialog's OK). Inert: nothing.
+  virtual void SetDrumMap(const uint8_t* map);
   // Whether a note entered with the mouse or keyboard is sounded. Inert: false.
   virtual bool GetSoundInsertedNotes();
   // The program's VEZDocument (110 bytes) and VEZView (176 bytes) blocks, loaded at start-up

@@ -23,6 +23,7 @@ bool IScoreDialogs::RunUnifyScore(UnifyScoreData&) { return false; }
 bool IScoreDialogs::RunTranspose(TransposeSheetData&) { return false; }
 bool IScoreDialogs::RunPastePart(int&) { return false; }
 bool IScoreDialogs::RunAutoDrumTrack(DrumTrackList&) { return false; }
+bool IScoreDialogs::RunDrumSet(uint8_t*) { return false; }
 
 IScoreDialogs& ScoreDialogs() { return g_Dialogs.Get(); }
 IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs) { return g_Dialogs.Install(dialogs); }

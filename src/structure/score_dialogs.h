@@ -144,6 +144,8 @@ class IScoreDialogs {
   virtual bool RunAutoDrumTrack(DrumTrackList& list);
   // Edit > Transpose: the Type and Limits pages.
   virtual bool RunTranspose(TransposeSheetData& data);
+  // Playback > Drum Set: the drum map of 25 bytes, edited in place on OK.
+  virtual bool RunDrumSet(uint8_t* map);
 };
 
 // The installed dialogs (never null).

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "midi/midi_environment.h"
 #include "structure/auto_drum_track_dlg.h"
 #include "structure/goto_dlg.h"
 #include "structure/midi_to_vez_dlg.h"
@@ -92,6 +93,13 @@ bool CQtScoreDialogs::RunTranspose(TransposeSheetData& data) {
   CTransposeSheet sheet(edited, ScoreDialogParent());
   if (sheet.DoModal() != IDC_OK) return false;
   data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunDrumSet(uint8_t* map) {
+  CDrumSetDlg dlg(map, CMidiEnvironment::Program().Names, m_drumPreview, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  dlg.GetDrumMap(map);
   return true;
 }
 

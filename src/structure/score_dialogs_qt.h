@@ -1,6 +1,7 @@
 #pragma once
 // The score dialogs as the program shows them (Qt Widgets), installed at start-up.
 
+#include "structure/drum_set_dlg.h"
 #include "structure/score_dialogs.h"
 
 class QWidget;
@@ -20,6 +21,13 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunPastePart(int& choice) override;
   bool RunAutoDrumTrack(DrumTrackList& list) override;
   bool RunTranspose(TransposeSheetData& data) override;
+  bool RunDrumSet(uint8_t* map) override;
+
+  // How the Drum Set dialog sounds a drum (set once at start-up; none: it stays silent).
+  void SetDrumPreview(DrumPreview preview) { m_drumPreview = std::move(preview); }
+
+ private:
+  DrumPreview m_drumPreview;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

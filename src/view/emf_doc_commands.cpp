@@ -20,6 +20,7 @@ constexpr uint32_t ID_FILE_PAGE_SETUP = 32818;
 constexpr uint32_t ID_NUMBER_FIRST_MEASURE = 32795;
 constexpr uint32_t ID_STARTING_MEASURE = 33170;
 constexpr uint32_t ID_AUTO_DRUM_TRACK = 33174;
+constexpr uint32_t ID_DRUM_SET = 32789;
 constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_INSERT_PART_BEFORE = 32828;
 constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
@@ -92,6 +93,7 @@ struct EMFDocCommands {
        &CEMFDocCommands::OnUpdateNumberFirstMeasure},
       {ID_STARTING_MEASURE, ID_STARTING_MEASURE, &CEMFDocCommands::OnStartingMeasure, nullptr},
       {ID_AUTO_DRUM_TRACK, ID_AUTO_DRUM_TRACK, &CEMFDocCommands::OnAutoDrumTrack, nullptr},
+      {ID_DRUM_SET, ID_DRUM_SET, &CEMFDocCommands::OnDrumSet, nullptr},
       {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
       {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
       {ID_OVERLAP_NOTES, ID_OVERLAP_NOTES, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
@@ -129,6 +131,7 @@ void CEMFDocCommands::OnPageSetup(uint32_t) { m_doc.OnPageSetup(); }
 void CEMFDocCommands::OnNumberFirstMeasure(uint32_t) { m_doc.OnNumberFirstMeasure(); }
 void CEMFDocCommands::OnStartingMeasure(uint32_t) { m_doc.OnStartingMeasure(); }
 void CEMFDocCommands::OnAutoDrumTrack(uint32_t) { m_doc.OnAutoDrumTrack(); }
+void CEMFDocCommands::OnDrumSet(uint32_t) { m_doc.OnDrumSet(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
 void CEMFDocCommands::OnEditTranspose(uint32_t) { m_doc.OnEditTranspose(); }

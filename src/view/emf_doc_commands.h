@@ -21,6 +21,7 @@ class CEMFDocCommands : public CCmdTarget {
   void OnUpdateNumberFirstMeasure(CCmdUI& ui);
   void OnStartingMeasure(uint32_t id);
   void OnAutoDrumTrack(uint32_t);
+  void OnDrumSet(uint32_t);
   void OnScoreHeader(uint32_t id);
   void OnUnifySignatures(uint32_t id);
   void OnEditTranspose(uint32_t id);

@@ -22,6 +22,9 @@
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
+#include "app/neighbours.h"
+#include "app/settings.h"
+#include "sequencer/drum_kit_dlg.h"
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/metronome_dlg.h"
 #include "sequencer/mid_view.h"
@@ -244,6 +247,61 @@ TEST_F(SequenceMenuTest, RecordAsksForATrackAndTheTransportBarRecordsIntoIt) {
   ASSERT_NE(off, nullptr);
   EXPECT_NE(off->FindEditTool(trackView), nullptr);
   EXPECT_TRUE(doc->IsModified());
+  Stop();
+}
+
+// The kit's keys: Options > Virtual Drum Kit Definition stores them program-wide on OK only;
+// Realtime > Virtual Drum Kit arms the sequence's kit with them and, while it is armed, the
+// keyboard is the kit's (no accelerator acts), until the option is pressed again.
+TEST_F(SequenceMenuTest, TheDrumKitDefinitionStoresTheKeysTheArmedKitPlays) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  ResetDrumKeyMapDefaults();
+  const uint16_t c = DrumKeyCode('C', false, false), q = DrumKeyCode('Q', false, false);
+  ASSERT_EQ(g_VdkSettings.Word(38 * 2), c);
+  ASSERT_TRUE(Items("&Options").count(ID_DRUM_KIT_DEFINITION));
+
+  // The snare moves from C to Q; Cancel keeps C, OK stores Q.
+  auto moveSnare = [](CDrumKitDefinitionDlg& dlg) {
+    for (int line = 0; line < dlg.LineCount(); ++line)
+      if (dlg.LineNote(line) == 38) dlg.SelectLine(line);
+    dlg.OnChangeKey();
+    dlg.OnKey(true, 'Q', false, false, false);
+  };
+  ASSERT_TRUE(RouteWithDialog<CDrumKitDefinitionDlg>(ID_DRUM_KIT_DEFINITION, [&](CDrumKitDefinitionDlg& dlg) {
+    moveSnare(dlg);
+    dlg.Item<QPushButton>(IDC_CANCEL)->click();
+  }));
+  EXPECT_EQ(g_VdkSettings.Word(38 * 2), c);
+  ASSERT_TRUE(RouteWithDialog<CDrumKitDefinitionDlg>(ID_DRUM_KIT_DEFINITION, [&](CDrumKitDefinitionDlg& dlg) {
+    moveSnare(dlg);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  EXPECT_EQ(g_VdkSettings.Word(38 * 2), q);
+
+  // Armed from the Realtime menu (choosing the track to record into), the kit has the new keys.
+  EXPECT_EQ(Items("&Realtime")[ID_VIRTUAL_DRUM_KIT], (ItemState{true, false}));
+  ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(ID_VIRTUAL_DRUM_KIT,
+                                           [](CNewViewDlg& dlg) { dlg.Item<QPushButton>(IDC_OK)->click(); }));
+  ASSERT_TRUE(doc->m_DrumKeyMap.IsArmed());
+  EXPECT_TRUE(doc->m_bRecordMode);
+  EXPECT_EQ(Items("&Realtime")[ID_VIRTUAL_DRUM_KIT], (ItemState{true, true}));
+  EXPECT_EQ(doc->m_DrumKeyMap.Lookup(q), 38);
+  EXPECT_EQ(doc->m_DrumKeyMap.Lookup(c), -1);
+
+  // The space bar plays a sequence; with the kit armed it is only a key of the kit.
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &Frame();
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(target, &space);
+  EXPECT_TRUE(playback->m_Player.IsIdle());
+  EXPECT_FALSE(playback->IsRecording());
+
+  ASSERT_TRUE(Frame().route(ID_VIRTUAL_DRUM_KIT));
+  EXPECT_FALSE(doc->m_DrumKeyMap.IsArmed());
+  EXPECT_FALSE(doc->m_bRecordMode);
   Stop();
 }
 

@@ -54,6 +54,24 @@ TEST(DrumKeyMap, EachKeyAndModifierGivesItsDrum) {
   EXPECT_EQ(back.Keys(), map.Keys());
 }
 
+// The toolkit's function and cursor keys lie far above the characters: cut to the code's 14
+// bits they fell on character keys (F1 on "0", Shift on the space bar, Escape on no key).
+TEST(DrumKeyMap, FunctionKeysKeepCodesOfTheirOwn) {
+  constexpr int kEscape = 0x01000000, kShift = 0x01000020, kF1 = 0x01000030, kLeft = 0x01000012;
+  const std::vector<std::pair<int, int>> apart = {{kF1, '0'}, {kShift, ' '}, {kLeft, 0x12}, {kEscape, 'A'}};
+  for (const auto& [special, character] : apart) {
+    SCOPED_TRACE(special);
+    EXPECT_NE(DrumKeyCode(special, false, false), 0);
+    EXPECT_NE(DrumKeyCode(special, false, false), DrumKeyCode(character, false, false));
+    EXPECT_EQ(DrumKeyToolkitKey(DrumKeyCode(special, true, true)), special);
+  }
+  EXPECT_EQ(DrumKeyToolkitKey(DrumKeyCode('q', true, false)), 'Q');
+  // Keys the code cannot hold are no kit keys at all.
+  EXPECT_EQ(DrumKeyCode(0x01100020, false, false), 0);
+  EXPECT_EQ(DrumKeyCode(0x4000, false, false), 0);
+  EXPECT_EQ(DrumKeyCode(0, true, false), 0);
+}
+
 TEST(DrumKeyMap, ArmedTheKeysPlayDrumsOrRecordThem) {
   CDrumKeyMap map;
   map.SetDefaults();

@@ -9,6 +9,7 @@
 
 #include "midi/channel_events.h"
 #include "midi/sequencer_hooks.h"
+#include "playback/drum_kit.h"
 #include "playback/playback_fixture.h"
 #include "playback/sequence_transport.h"
 
@@ -227,11 +228,11 @@ TEST_F(Transport, LoopPlaysTheSongAgainUntilStopped) {
 
 TEST_F(Transport, RecordModeIsLeftOffWhenNoViewIsChosen) {
   CSequenceTransport transport = LoadEightQuarters();
-  m_system.Settings().drumKitArmed = true;
+  m_doc->m_DrumKeyMap.Arm(true, 1);
   // No user interface answers the New View dialog: the choice is cancelled.
   transport.ToggleRecord(kCurrentTrack);
   EXPECT_FALSE(m_doc->m_bRecordMode);
-  EXPECT_FALSE(m_system.Settings().drumKitArmed);
+  EXPECT_FALSE(m_doc->m_DrumKeyMap.IsArmed());
   EXPECT_TRUE(Player().IsIdle());
 }
 
@@ -264,7 +265,7 @@ TEST_F(RecordInto, TheVirtualDrumKitRecordsOnChannelTenUntilPressedAgain) {
   CSequenceTransport transport(*m_pSeq);
   Player().m_bExternalTimer = true;
   transport.ToggleVirtualDrumKit();
-  EXPECT_TRUE(m_system.Settings().drumKitArmed);
+  EXPECT_TRUE(m_doc->m_DrumKeyMap.IsArmed());
   EXPECT_TRUE(m_doc->m_bRecordMode);
   EXPECT_FALSE(Player().m_bExternalTimer);
   EXPECT_EQ(m_record.slot, 10);
@@ -276,8 +277,61 @@ TEST_F(RecordInto, TheVirtualDrumKitRecordsOnChannelTenUntilPressedAgain) {
   EXPECT_FALSE(m_doc->m_bConsoleShown);
 
   transport.ToggleVirtualDrumKit();
-  EXPECT_FALSE(m_system.Settings().drumKitArmed);
+  EXPECT_FALSE(m_doc->m_DrumKeyMap.IsArmed());
   EXPECT_FALSE(m_doc->m_bRecordMode);
+}
+
+// The kit's keys while it is armed: struck during a recording they become channel-10 notes of
+// the recorded track, whatever channel the metronome clicks on; outside a recording they only
+// sound; a finished recording puts the kit away.
+TEST_F(RecordInto, KitKeysStruckDuringARecordingAreRecordedOnChannelTen) {
+  CSequenceTransport transport(*m_pSeq);
+  m_system.Settings().leadInMeasures = 0;
+  m_doc->m_DrumKeyMap.SetDefaults();  // C: snare (38), X: bass drum (36)
+  m_timing.MidiMessage(Code(kCodeMetronomeChannel) | 3u << 8, 0);
+  EXPECT_FALSE(DrumKitKey(*m_pSeq, true, 'C', false, false, false)) << "a kit not armed takes no key";
+
+  transport.ToggleVirtualDrumKit();
+  ASSERT_TRUE(m_doc->m_DrumKeyMap.IsArmed());
+  // Armed but not recording yet: the key sounds on channel 10 and is not recorded.
+  EXPECT_TRUE(DrumKitKey(*m_pSeq, true, 'C', false, false, false));
+  EXPECT_TRUE(DrumKitKey(*m_pSeq, false, 'C', false, false, false));
+  EXPECT_TRUE(DrumKitKey(*m_pSeq, true, 'Q', false, false, false)) << "an unmapped key is taken too";
+  const std::vector<SentNote> sounded = SentNotes();
+  ASSERT_EQ(sounded.size(), 2u);
+  EXPECT_TRUE(sounded[0].on);
+  EXPECT_EQ(sounded[0].channel, 9);
+  EXPECT_EQ(sounded[0].key, 38);
+  EXPECT_FALSE(sounded[1].on);
+
+  const int64_t start = NowMs();
+  transport.PlayFromView(&m_record, false);
+  ASSERT_TRUE(m_pSeq->IsRecording());
+  RunTo(start + 500);  // tick 96
+  DrumKitKey(*m_pSeq, true, 'x', false, false, false);
+  RunTo(start + 700);
+  DrumKitKey(*m_pSeq, true, 'x', false, false, true);  // held: no second note
+  RunTo(start + 750);  // tick 144
+  DrumKitKey(*m_pSeq, false, 'x', false, false, false);
+  RunTo(start + 1000);  // tick 192
+  DrumKitKey(*m_pSeq, true, 'C', false, false, false);
+  RunTo(start + 1250);  // tick 240
+  DrumKitKey(*m_pSeq, false, 'C', false, false, false);
+  RunTo(start + 1500);
+  transport.Stop();
+
+  CMidiTrack* track = m_doc->m_Song.GetTrack(2);
+  ASSERT_NE(track, nullptr);
+  std::vector<std::tuple<int32_t, int32_t, int, int>> notes;  // start, end, key, channel
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
+    const CMidiEvent* e = track->EventAt(pos);
+    if (e->IsNote() && e->IsNoteOn())
+      notes.emplace_back(e->AbsTime(), e->GetNoteOff() ? e->GetNoteOff()->AbsTime() : -1, e->GetKey(),
+                         e->GetChannel());
+  }
+  EXPECT_EQ(notes, (std::vector<std::tuple<int32_t, int32_t, int, int>>{{96, 144, 36, 9}, {192, 240, 38, 9}}));
+  EXPECT_FALSE(m_doc->m_DrumKeyMap.IsArmed()) << "the recording's end disarms the kit";
+  EXPECT_FALSE(DrumKitKey(*m_pSeq, true, 'C', false, false, false));
 }
 
 TEST_F(RecordInto, StepTimeRecordingBeginsWithTheProgramChosenForItsSlot) {

@@ -448,7 +448,8 @@ void CTimerCore::PlayWord(uint32_t word, uint32_t param, int64_t now, int64_t du
       break;
     }
     case kCodeDrumNote: {
-      uint8_t status = uint8_t(word & 0xF0) | m_nMetroChannel;
+      // The kit plays the percussion channel whatever channel the metronome clicks on.
+      uint8_t status = uint8_t(word & 0xF0) | kDrumNoteChannel;
       if ((word & 0xF0) == 0x90 || (word & 0xF0) == 0x80) {
         uint32_t message = uint32_t(status) | (word & 0x7F00) | (word & 0x7F0000);
         PlayChannelMessage(message, now, due, false);

@@ -54,6 +54,7 @@ constexpr uint8_t kCodeOutputDevices = 0x99;
 constexpr uint8_t kCodeMoveVoice = 0x9C;
 constexpr uint8_t kCodeTempoScale = 0x9D;
 constexpr uint8_t kCodeDrumNote = 0x9E;
+constexpr uint8_t kDrumNoteChannel = 9;  // MIDI channel 10, General MIDI's percussion
 constexpr uint8_t kCodeLyric = 0x9F;  // a lyric event's own word (the player replaces it)
 
 constexpr uint32_t Code(uint8_t code) { return uint32_t(code) << 24; }
