@@ -127,6 +127,7 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 32936, "Split &Voices"},
     {2, 32901, "Vertical &Alignment"},
     {1, 32851, "&Transpose\tCtrl+T"},
+    {1, 57351, "&Error Check\tCtrl+E"},
     {1, 32853, "&Unify Signatures"},
     {1, 32889, "&Tempo..."},
     {1, 149, "&Guitar Chord Library..."},

@@ -829,6 +829,14 @@ constexpr StringEntry kStrings[] = {
     {57344, "Vuvoze"},
     {57345, "Ready"},
     {57349, "%1!\nCongratulations!"},
+    {57352,
+     "One or more voicelines exceed number of beats in time signature. Check original for mis-recognized notes and/or "
+     "rests. Recheck time signature."},
+    {57353,
+     "Incomplete measure in one or more voicelines. Check original for missing notes and/or rests. Recheck time "
+     "signature."},
+    {57354, "Error check has been finished."},
+    {57355, "Resume"},
     {57357, "&Continue"},
     {57358, "&Re-Recognize"},
     {57359, "Instruments"},

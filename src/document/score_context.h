@@ -61,6 +61,7 @@ struct ErrorCheckMark {
   int32_t m_nPage = 0;
   int32_t m_nSystem = 0;
   int32_t m_nStaff = 0;
+  int32_t m_nMeasure = 1;  // the measure index within that staff where the check stands
   int32_t m_nCleared = 1;  // 1 when the mark is clear
   uint8_t m_bShown = 0;
   Rect m_rcMeasure;  // page rectangle of the reported measure

@@ -10,6 +10,9 @@
 #include "store/store_blocks.h"
 #include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/winapp.h"
+#include "view/error_check_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -69,6 +72,7 @@ const SettingOption* FindSettingOption(uint32_t id) {
 }
 constexpr uint32_t ID_EDIT_UNIFY_SIGNATURES = 32853;
 constexpr uint32_t ID_EDIT_TRANSPOSE = 32851;
+constexpr uint32_t ID_EDIT_ERROR_CHECK = 57351;
 constexpr uint32_t ID_EDIT_UNDO = 57643;
 constexpr uint32_t ID_EDIT_REDO = 57644;
 // The commands on the selected stems.
@@ -109,6 +113,7 @@ struct EMFDocCommands {
        &CEMFDocCommands::OnUpdateStackingRule},
       {ID_EDIT_UNIFY_SIGNATURES, ID_EDIT_UNIFY_SIGNATURES, &CEMFDocCommands::OnUnifySignatures, nullptr},
       {ID_EDIT_TRANSPOSE, ID_EDIT_TRANSPOSE, &CEMFDocCommands::OnEditTranspose, nullptr},
+      {ID_EDIT_ERROR_CHECK, ID_EDIT_ERROR_CHECK, &CEMFDocCommands::OnErrorCheck, nullptr},
       {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
       {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
       {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, &CEMFDocCommands::OnUpdateFlipStem},
@@ -135,6 +140,10 @@ void CEMFDocCommands::OnDrumSet(uint32_t) { m_doc.OnDrumSet(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
 void CEMFDocCommands::OnEditTranspose(uint32_t) { m_doc.OnEditTranspose(); }
+void CEMFDocCommands::OnErrorCheck(uint32_t) {
+  CWinApp* app = CWinApp::Current();
+  CErrorCheckDlg::Start(&m_doc, app ? app->m_pMainWnd : nullptr);
+}
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 
 // The layout options take effect at the next layout; what is laid out keeps its shape unless

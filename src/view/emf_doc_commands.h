@@ -25,6 +25,7 @@ class CEMFDocCommands : public CCmdTarget {
   void OnScoreHeader(uint32_t id);
   void OnUnifySignatures(uint32_t id);
   void OnEditTranspose(uint32_t id);
+  void OnErrorCheck(uint32_t id);
   void OnInsertPart(uint32_t id);
   // The setting toggles and choices of the Options, View and Playback menus (Overlap modes,
   // Align Lyrics, Align Joined Voices, Melisma, Triplet Angle, Break Barlines, Cross-staff
