@@ -24,6 +24,8 @@
 #include "store/system_spacing.h"
 #include "store/text_pool.h"
 #include "store/vez_doc_settings.h"
+#include "document/score_context.h"
+#include "structure/transposer.h"
 
 namespace vuvoze {
 namespace {
@@ -542,6 +544,22 @@ int PasteStaffSymbols(CStoreContext& context, std::span<const uint8_t> data, siz
   return paster.Run(data, body, x, rest, clef, key);
 }
 
+// Notes copied under a treble clef and pasted under a bass or C clef (or the other way round)
+// keep their pitch: the pasted (selected) notes of row 0's staff are re-pitched into the clef
+// and key where they landed.
+static void RepitchPastedNotes(CStoreContext& context, int copiedClef, int copiedKey) {
+  auto* score = dynamic_cast<CScoreContext*>(&context);
+  ScoreHeader* h = context.GetScore();
+  const StaffBlock* block = h->m_aRow[kEditRow].m_pStaff;
+  if (!score || !block) return;
+  const int first = FirstSelectedRecord(block);
+  if (first < 0) return;
+  const int here = GetRecordOffset(h, kEditRow);
+  const int clefHere = CStaffScanner(&context, kEditRow).ClefAt(first);
+  if (CNoteRepitcher::ClefsNeedRepitch(copiedClef, clefHere)) CNoteRepitcher(*score, copiedClef, copiedKey).Run();
+  SeekRecord(h, kEditRow, here);
+}
+
 int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, Point page, bool markings,
                  const int* voices, const ClipboardStyles& styles, bool* rest, const PasteOptions& options) {
   ScoreHeader* h = context.GetScore();
@@ -555,6 +573,7 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
     int itemClef = kDefaultClef, itemKey = kDefaultKey;
     const int size = PasteStaffSymbols(context, data, at, page.x, markings, voices, styles, options, rest, &itemClef,
                                        &itemKey);
+    if (size > 0) RepitchPastedNotes(context, itemClef, itemKey);
     if (size > 0) ScoreEditorBridge().LayoutLyrics(h, kEditRow);
     ScoreMidi().EnableMidiSync(true);
     if (size < 0) break;

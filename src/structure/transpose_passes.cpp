@@ -270,15 +270,28 @@ int CTransposer::CountMeasureVoices() {
   return int(voices.size());
 }
 
-void CTransposer::SetStemDirections(const std::unordered_map<int, Sums>& stems,
-                                    const std::unordered_map<int, Sums>& beams,
-                                    const std::unordered_map<int, int>& stemBeams) {
+void StemSums::Read(const SymbolRecord* r, int at, bool counted) {
+  if (r->m_dwTag == kTagStem) {
+    stem = at;
+    beam = 0;
+    if (counted) stems.try_emplace(stem);
+  } else if (r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont) {
+    beam = RecU16(r, r->m_dwTag == kTagBeam ? kBeamIdOffset : kBeamContIdOffset);
+    if (counted && stem) stemBeam[stem] = beam;
+  } else if (r->m_dwTag == kTagNote && counted && stem) {
+    Sums& s = beam ? beams[beam] : stems[stem];
+    s.sum += RecU8(r, kNotePositionOffset);
+    ++s.count;
+  }
+}
+
+void StemSums::Apply(CScoreContext& context) const {
   auto upFor = [](const Sums& s) { return s.count == 0 || s.sum / s.count < kMiddleLinePosition; };
-  for (const auto& [stem, sums] : stems)
-    if (!stemBeams.count(stem)) SetStemDirection(m_Context, kEditRow, stem, upFor(sums));
-  for (const auto& [stem, beam] : stemBeams) {
-    auto group = beams.find(beam);
-    SetStemDirection(m_Context, kEditRow, stem, group == beams.end() || upFor(group->second));
+  for (const auto& [offset, sums] : stems)
+    if (!stemBeam.count(offset)) SetStemDirection(context, kEditRow, offset, upFor(sums));
+  for (const auto& [offset, group] : stemBeam) {
+    auto found = beams.find(group);
+    SetStemDirection(context, kEditRow, offset, found == beams.end() || upFor(found->second));
   }
 }
 
@@ -290,9 +303,7 @@ int CTransposer::AdjustStems() {
   WalkPartStaves(m_Context, m_nPart, [&](bool firstSystem) {
     if (firstSystem) inRange = RangeAtPageStart();
     if (!StaffPassesFilter(false)) return true;
-    std::unordered_map<int, Sums> stems, beams;
-    std::unordered_map<int, int> stemBeams;
-    int stem = 0, beam = 0;
+    StemSums sums;
     bool inVoice = false;
     // Measures of more than one voice keep the directions their voices give them.
     SeekRecord(h, kEditRow, 0);
@@ -302,25 +313,17 @@ int CTransposer::AdjustStems() {
       if (!r) break;
       if (r->m_dwTag == kTagBarline) {
         inRange = MeasureInRange(RecI16(r, kBarNumberOffset));
-        if (CountMeasureVoices() == 1) SeekRecord(h, kEditRow, at);
-        else RevisitOffset(h, GetRecordOffset(h, kEditRow));
-      } else if (r->m_dwTag == kTagStem) {
-        inVoice = m_nVoiceFilter == kAllVoices || m_nVoiceFilter == (RecU8(r, kStemVoiceOffset) & kStemVoiceMask);
-        stem = at;
-        beam = 0;
-        if (inRange && inVoice) stems.try_emplace(stem);
-      } else if (r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont) {
-        beam = RecU16(r, r->m_dwTag == kTagBeam ? kBeamIdOffset : kBeamContIdOffset);
-        if (inRange && inVoice && stem) stemBeams[stem] = beam;
-      } else if (r->m_dwTag == kTagNote) {
-        if (inRange && inVoice && stem) {
-          Sums& s = beam ? beams[beam] : stems[stem];
-          s.sum += RecU8(r, kNotePositionOffset);
-          ++s.count;
-        }
+        if (CountMeasureVoices() == 1)
+          SeekRecord(h, kEditRow, at);
+        else
+          RevisitOffset(h, GetRecordOffset(h, kEditRow));
+        continue;
       }
+      if (r->m_dwTag == kTagStem)
+        inVoice = m_nVoiceFilter == kAllVoices || m_nVoiceFilter == (RecU8(r, kStemVoiceOffset) & kStemVoiceMask);
+      sums.Read(r, at, inRange && inVoice);
     }
-    SetStemDirections(stems, beams, stemBeams);
+    sums.Apply(m_Context);
     return true;
   });
   return 1;

@@ -33,6 +33,24 @@ constexpr int kAllVoices = -1;
 // walks and is left at header depth.
 void LookUpClefAndKey(CScoreContext& context, int part, int measure, int partStaff, int* clef, int* key);
 
+// The stem directions that suit the notes: per stem (or per beam group) the sum and count of
+// its note positions; a stem whose mean lies below the middle line points up, else down.
+struct StemSums {
+  struct Sums {
+    int sum = 0;
+    int count = 0;
+  };
+  std::unordered_map<int, Sums> stems;    // by stem offset
+  std::unordered_map<int, Sums> beams;    // by beam group id
+  std::unordered_map<int, int> stemBeam;  // stem offset -> beam group id
+  int stem = 0, beam = 0;                 // the stem and beam group being read
+
+  // A record of row 0's staff at `at`; counted tells whether its stem (and notes) count.
+  void Read(const SymbolRecord* r, int at, bool counted);
+  // Sets the directions on row 0's staff.
+  void Apply(CScoreContext& context) const;
+};
+
 class CTransposer {
  public:
   // first and last measure: the range (both -1 for the whole score). oldKey: the key in force
@@ -59,10 +77,6 @@ class CTransposer {
   static void ShiftTie(SymbolRecord* record, int dy, bool below, int noteY);
 
  private:
-  struct Sums {
-    int sum = 0;
-    int count = 0;
-  };
   // The state carried along a walk: inside the measure range, and the current stem in the
   // chosen voice.
   struct WalkState {
@@ -90,10 +104,6 @@ class CTransposer {
   // The distinct voices (0-3) of the stems from row 0's current record up to the next barline
   // or the staff end; row 0 is left on that barline (or the staff end).
   int CountMeasureVoices();
-  // Points stems of row 0's staff up or down by the mean position of their notes (or of their
-  // beam group's notes).
-  void SetStemDirections(const std::unordered_map<int, Sums>& stems, const std::unordered_map<int, Sums>& beams,
-                         const std::unordered_map<int, int>& stemBeams);
 
   CScoreContext& m_Context;
   int m_nPart;
@@ -109,6 +119,26 @@ class CTransposer {
   int m_nStrategy;
   int m_nStartClef;
   bool m_bCancelled = false;
+};
+
+// Re-pitches notes that the score paste put into row 0's staff (its selected stems) from the
+// clef and key they were copied under into the clef and key in force where they landed, then
+// points their stems to suit.
+class CNoteRepitcher {
+ public:
+  CNoteRepitcher(CScoreContext& context, int sourceClef, int sourceKey);
+  // Whether notes copied under clef `from` need re-pitching pasted under clef `to`: a treble
+  // and a bass clef of the pairs 1-2, 6-8, 7-9, or a treble clef (1, 6, 7) and a C clef (3-5).
+  static bool ClefsNeedRepitch(int from, int to);
+  int Run();
+
+ private:
+  void RepitchNotes();
+  void AdjustSelectedStems();
+
+  CScoreContext& m_Context;
+  int m_nSourceClef;
+  int m_nSourceKey;
 };
 
 }  // namespace vuvoze

@@ -152,5 +152,41 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Treble-clef notes pasted into a bass staff (their stems selected, as the paste leaves them):
+// only they are re-pitched, an accidental written earlier on the same position holds for a
+// later pasted note, and their stems point by their new places.
+TEST(PastedNotes, SelectedNotesKeepTheirPitchInTheNewClef) {
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+  // C4 E4 F#4 | F4 (unmarked, after the F#) C4 (not pasted), as written under the treble clef.
+  TransposeScore s(kClefBass, 0, {{126, 128, 129}, {129, 126}}, {{0, 0, '#'}, {}});
+  ASSERT_TRUE(s.ok);
+  const std::vector<int> stems = s.Find(kTagStem);
+  ASSERT_EQ(stems.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) s.Record(stems[i])->m_bFlags |= kRecordSelected;
+  ASSERT_TRUE(s.Enter());
+  {
+    OpenProgress progress;
+    EXPECT_EQ(CNoteRepitcher(s.context, kClefTreble, 0).Run(), 1);
+  }
+  const TransposeScore::Reading r = s.Read();
+  EXPECT_EQ(r.names, "C4 E4 F#4(#) | F#4(#) E2");
+  EXPECT_EQ(r.midi, (std::vector<int>{60, 64, 66, 66, 40}));
+  EXPECT_EQ(StemDirections(s).substr(0, 4), "dddd") << "the pasted notes now lie above the middle line";
+}
+
+TEST(PastedNotes, OnlyTrebleAgainstBassOrCClefsAreRepitched) {
+  struct Case {
+    int from, to;
+    bool repitch;
+  };
+  const Case cases[] = {{1, 2, true}, {2, 1, true}, {6, 8, true}, {7, 9, true}, {1, 4, true}, {5, 7, true},
+                        {1, 1, false}, {2, 2, false}, {1, 8, false}, {2, 4, false}, {1, 10, false}, {0x81, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    EXPECT_EQ(CNoteRepitcher::ClefsNeedRepitch(c.from, c.to), c.repitch);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
