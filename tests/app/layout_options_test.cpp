@@ -135,7 +135,9 @@ TEST_F(LayoutOptionsMenu, EverySettingOptionStoresItsBitsAndShowsThem) {
     EXPECT_EQ(RecU16(settings, c.offset) & ~c.mask, others) << "the other bits stay";
     EXPECT_EQ(RecU16(GetVezDocSettings(), c.offset) & c.mask, c.after) << "the program's block takes the last choice";
     EXPECT_EQ(checked(c.id), 1);
-    if (c.partner) EXPECT_EQ(checked(c.partner), 0);
+    if (c.partner) {
+      EXPECT_EQ(checked(c.partner), 0);
+    }
     if (!c.partner) {
       ASSERT_TRUE(Frame().route(c.id));
       EXPECT_EQ(RecU16(settings, c.offset) & c.mask, 0) << "a second choice clears it";

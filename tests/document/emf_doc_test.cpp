@@ -203,7 +203,9 @@ TEST_F(EmfDocTest, AScoreSavedWithASelectionOpensWithNothingSelectedAndItsHidden
     EXPECT_EQ(c->m_pStaff->m_bFlags & 0x80, 0);
     WalkRecords(c->m_pStaff, 0, [&](int offset, SymbolRecord* r) {
       EXPECT_EQ(r->m_bFlags & kRecordSelected, 0) << "record at " << offset;
-      if (at < hidden.size()) EXPECT_EQ(bool(r->m_bFlags & kRecordHidden), hidden[at]) << "record at " << offset;
+      if (at < hidden.size()) {
+        EXPECT_EQ(bool(r->m_bFlags & kRecordHidden), hidden[at]) << "record at " << offset;
+      }
       ++at;
       return true;
     });

@@ -301,7 +301,9 @@ TEST_F(TrackTools, DeletingAHairpinGivesItsNotesTheirVelocitiesBack) {
   s->DeleteFromTrack(track_, false, nullptr);
   EXPECT_EQ(e->GetPartner(), nullptr);
   for (uint16_t p = track_->m_Events.GetHeadPosition(); p; p = track_->m_Events.NextPosition(p)) {
-    if (track_->EventAt(p)->IsNoteOn()) EXPECT_EQ(track_->EventAt(p)->GetVelocity(), 85);
+    if (track_->EventAt(p)->IsNoteOn()) {
+      EXPECT_EQ(track_->EventAt(p)->GetVelocity(), 85);
+    }
   }
   CMidiDynamicsRamp ramp;
   EXPECT_TRUE(ramp.Matches(CMidiHairpinEvent(true, 0, -1, 0)));

@@ -310,7 +310,9 @@ TEST_F(RecognizeSignsTest, EachFailedAllocationShowsOneMessageAndLeaksNothing) {
     s_after = k;
     ui.Clear();
     const int result = Recognize(page);
-    if (k < 12) EXPECT_EQ(liveAfter, liveBefore);  // a page written takes the score's blocks
+    if (k < 12) {
+      EXPECT_EQ(liveAfter, liveBefore);  // a page written takes the score's blocks
+    }
     if (k == 12) {
       EXPECT_EQ(result, 1);
       EXPECT_TRUE(ui.Texts().empty());
