@@ -128,13 +128,16 @@ void CSequenceTransport::StartPlay(ISequenceView* view, bool locateOnly, bool re
 }
 
 void CSequenceTransport::StartRecording(ISequenceView* view) {
+  CMidiRecorder& recorder = m_seq.m_Recorder;
   RecordTarget target;
   if (view) {
     target.track = view->GetViewTrack();
     target.view = view;
     target.overview = view->GetViewKind() == kViewOverview;
+    // The slot record mode chose for this track (the drum kit's channel 10) stays the one
+    // recorded into.
+    if (recorder.m_bHasTarget && recorder.m_Target.track == target.track) target.voice = recorder.m_Target.voice;
   }
-  CMidiRecorder& recorder = m_seq.m_Recorder;
   recorder.StartRecord(view ? &target : nullptr, &m_doc.m_Song, FirstTicksPerSecond(),
                        int(m_doc.m_nTicksPerWhole[1] / kStepDivisor), recorder.m_bSynchroStart, recorder.m_bStepTime);
 }

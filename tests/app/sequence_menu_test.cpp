@@ -299,9 +299,27 @@ TEST_F(SequenceMenuTest, TheDrumKitDefinitionStoresTheKeysTheArmedKitPlays) {
   EXPECT_TRUE(playback->m_Player.IsIdle());
   EXPECT_FALSE(playback->IsRecording());
 
-  ASSERT_TRUE(Frame().route(ID_VIRTUAL_DRUM_KIT));
-  EXPECT_FALSE(doc->m_DrumKeyMap.IsArmed());
-  EXPECT_FALSE(doc->m_bRecordMode);
+  // The transport bar's Play records; Q struck on the keyboard lands as a snare on channel 10.
+  playback->System().Settings().leadInMeasures = 0;  // no count-in: input counts at once
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_PLAY));
+  ASSERT_TRUE(playback->m_Recorder.IsRunning());
+  const int track = playback->m_Recorder.m_Target.track;
+  auto drums = [&] {
+    std::vector<std::pair<int, int>> out;  // key, channel
+    const CMidiTrack* t = doc->m_Song.GetTrack(track);
+    for (uint16_t pos = t ? t->m_Events.GetHeadPosition() : 0; pos; pos = t->m_Events.NextPosition(pos))
+      if (t->EventAt(pos)->IsNote() && t->EventAt(pos)->IsNoteOn())
+        out.emplace_back(t->EventAt(pos)->GetKey(), t->EventAt(pos)->GetChannel());
+    return out;
+  };
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+  QApplication::sendEvent(target, &down);
+  ASSERT_TRUE(WaitFor([&] { return !drums().empty(); }, 3000));
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q");
+  QApplication::sendEvent(target, &up);
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_STOP));
+  EXPECT_EQ(drums(), (std::vector<std::pair<int, int>>{{38, 9}}));
+  EXPECT_FALSE(doc->m_DrumKeyMap.IsArmed()) << "the end of the recording puts the kit away";
   Stop();
 }
 

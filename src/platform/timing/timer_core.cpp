@@ -448,12 +448,14 @@ void CTimerCore::PlayWord(uint32_t word, uint32_t param, int64_t now, int64_t du
       break;
     }
     case kCodeDrumNote: {
-      // The kit plays the percussion channel whatever channel the metronome clicks on.
-      uint8_t status = uint8_t(word & 0xF0) | kDrumNoteChannel;
-      if ((word & 0xF0) == 0x90 || (word & 0xF0) == 0x80) {
-        uint32_t message = uint32_t(status) | (word & 0x7F00) | (word & 0x7F0000);
-        PlayChannelMessage(message, now, due, false);
-        if (m_pInput) Input(message, -1, now);
+      // The kit sounds on the percussion channel whatever channel the metronome clicks on, and
+      // is recorded as input of the first channel, which the recorder moves onto the kit's
+      // slot of the track like any played note.
+      const uint8_t kind = uint8_t(word & 0xF0);
+      if (kind == 0x90 || kind == 0x80) {
+        const uint32_t note = (word & 0x7F00) | (word & 0x7F0000);
+        PlayChannelMessage(uint32_t(kind | kDrumNoteChannel) | note, now, due, false);
+        if (m_pInput) Input(uint32_t(kind) | note, -1, now);
       }
       break;
     }
