@@ -941,6 +941,7 @@ constexpr StringEntry kStrings[] = {
     {65327, "Library name:"},
     {65328, "A library named %1 exists already. Replace it?"},
     {65329, "There is no library in %1 yet."},
+    {65440, "The character %1 cannot be stored in a score."},
 };
 
 }  // namespace

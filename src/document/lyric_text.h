@@ -8,9 +8,9 @@
 // The default format of a new verse is 0xD, with 0x10 while the option "Align Lyrics to the
 // Left" (bit 5 of byte 44 of the VEZDocument settings) is on.
 //
-// Strings are bytes in the Windows-1252 code page, as the text pools hold them. This is the
-// least of the type that the score files need; the in-place text editor adds its editing
-// operations.
+// Strings are bytes in the Windows-1252 code page, as the text pools hold them. Offsets are
+// byte indexes into the string; an offset beyond its end raises std::invalid_argument (the
+// editor keeps its caret inside the verse so that its own keys never do).
 
 #include <cstdint>
 #include <string>
@@ -24,6 +24,8 @@ constexpr uint8_t kSyllableFormatMask = 0x0F;
 constexpr uint8_t kSyllableWordEnd = 0x0D;
 constexpr uint8_t kSyllableHyphen = 0x0E;
 constexpr uint8_t kSyllableLine = 0x0F;
+constexpr uint8_t kSyllableMelisma = 0x0C;  // continuation column, drawn as dashes or a line
+constexpr uint8_t kSyllableToStaffEnd = 0x0B;  // extended to the end of the staff
 constexpr uint8_t kSyllableLeftAligned = 0x10;
 
 // The default format of a new verse (0x0D, or 0x1D while lyrics are aligned to the left).
@@ -41,6 +43,8 @@ class CLyricText {
   // the format 0x0D, 0x0E or 0x0F; any other text is kept as it is.
   void SetText(const char* text);
   const std::string& GetText() const { return m_text; }
+  // Replaces `count` bytes at `offset` by `bytes` (the editor's typing).
+  void Replace(int offset, int count, const std::string& bytes);
 
   // The number of verses: 0 for an empty string or a single empty word-end verse.
   int GetVerseCount() const;
@@ -56,10 +60,39 @@ class CLyricText {
   int SetVerse(int n, const char* text, uint8_t format);
   // SetVerse with verse n's own text.
   int SetVerseFormat(int n, uint8_t format);
+  // The text of verse n without its header; empty when it does not exist.
+  std::string GetVerse(int n) const;
+
+  // The format byte after the marker at `offset` (the terminating zero at the very end).
+  uint8_t GetMarkerFormat(int offset) const;
+  // Writes the format byte after the marker at `offset`; offset + 2.
+  int SetMarkerFormat(int offset, uint8_t format);
+  // Inserts a verse header (the marker and `format`) at `offset`.
+  void InsertVerseHeader(int offset, uint8_t format);
+  // The next marker at or after `position`: its offset (-1 at the end), with its format byte
+  // and the position after its header.
+  int FindNextVerse(int position, uint8_t* format, int* textStart) const;
+
+  // From the last verse down to verse 1, removes verses that are empty and end as a word; an
+  // empty result becomes one empty word-end verse.
+  void TrimEmptyVerses();
+  // After trimming, appends a verse; its index, -1 when eight verses exist.
+  int AddVerse(const char* text, uint8_t format);
+  // After trimming, removes verse n and trims again; 0 when n is no existing verse.
+  int DeleteVerse(int n);
+  // After trimming, inserts an empty verse of `format` as verse n (empty verses appended
+  // first when n lies beyond the last). 0 for n above 7, and with eight verses unless forced,
+  // in which case verse 7 is dropped first.
+  int InsertVerse(int n, bool force, uint8_t format);
+  // The verses' texts joined by the byte 25, each followed by "_" when it ends extended
+  // (0xC, 0xF) or by a blank when it ends as a word (0xD).
+  std::string GetDisplayText() const;
 
  private:
   // The number of markers in the string.
   int CountMarkers() const;
+  // Throws std::invalid_argument for an offset outside the string (its end included).
+  void CheckOffset(int offset) const;
 
   std::string m_text;
 };

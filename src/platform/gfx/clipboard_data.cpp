@@ -37,4 +37,22 @@ bool GetClipboardData(const std::string& mimeType, std::vector<uint8_t>& bytes) 
   return true;
 }
 
+bool PutClipboardText(const QString& text) {
+  QClipboard* clipboard = SystemClipboard();
+  if (!clipboard) return false;
+  clipboard->setText(text);
+  return true;
+}
+
+bool ClipboardHasText() {
+  QClipboard* clipboard = SystemClipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  return data && data->hasText();
+}
+
+QString GetClipboardText() {
+  QClipboard* clipboard = SystemClipboard();
+  return clipboard ? clipboard->text() : QString();
+}
+
 }  // namespace vuvoze

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QClipboard;
+class QString;
 
 namespace vuvoze {
 
@@ -24,5 +25,12 @@ bool PutClipboardData(const std::string& mimeType, std::span<const uint8_t> byte
 bool ClipboardHasData(const std::string& mimeType);
 // The clipboard's data of the MIME type; false (bytes emptied) when it offers none.
 bool GetClipboardData(const std::string& mimeType, std::vector<uint8_t>& bytes);
+
+// Plain text on the clipboard, as every program reads it; false when there is no clipboard.
+bool PutClipboardText(const QString& text);
+// True when the clipboard offers plain text.
+bool ClipboardHasText();
+// The clipboard's plain text; empty when it offers none.
+QString GetClipboardText();
 
 }  // namespace vuvoze

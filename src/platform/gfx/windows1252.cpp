@@ -1,5 +1,7 @@
 #include "platform/gfx/windows1252.h"
 
+#include <QList>
+
 namespace vuvoze {
 namespace {
 
@@ -8,6 +10,21 @@ namespace {
 constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
                                 0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The byte of a code point; false when the code page has none.
+bool ByteOf(char32_t u, char* byte) {
+  if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+    *byte = char(u);
+    return true;
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] && kHigh[i] == u) {
+      *byte = char(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -33,17 +50,25 @@ std::string ToWindows1252(const QString& text) {
   std::string out;
   out.reserve(size_t(text.size()));
   for (const QChar ch : text) {
-    const char16_t u = ch.unicode();
     char byte = '?';
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
-      byte = char(u);
-    } else {
-      for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == u) byte = char(0x80 + i);
-    }
+    ByteOf(ch.unicode(), &byte);
     out += byte;
   }
   return out;
+}
+
+bool EncodeWindows1252(const QString& text, std::string* out, QString* refused) {
+  out->clear();
+  const QString composed = text.normalized(QString::NormalizationForm_C);
+  for (const uint u : composed.toUcs4()) {
+    char byte = 0;
+    if (!ByteOf(char32_t(u), &byte)) {
+      if (refused) *refused = QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1);
+      return false;
+    }
+    *out += byte;
+  }
+  return true;
 }
 
 }  // namespace vuvoze

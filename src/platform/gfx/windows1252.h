@@ -12,7 +12,12 @@ namespace vuvoze {
 QString FromWindows1252(const char* text, int length);
 // The same up to the first zero byte, reading at most maxLength bytes.
 QString FromWindows1252Z(const char* text, int maxLength);
-// Text typed by the user as those bytes: a character the code page lacks becomes "?".
+// Text as those bytes: a character the code page lacks becomes "?".
 std::string ToWindows1252(const QString& text);
+// Text typed or pasted by the user as those bytes, composed first (a letter typed with a dead
+// key or an input method may arrive as a base letter and a combining mark). False when a
+// character has no byte: *refused (when given) is that character and *out holds what came
+// before it. Nothing is ever stored as another character.
+bool EncodeWindows1252(const QString& text, std::string* out, QString* refused);
 
 }  // namespace vuvoze
