@@ -33,7 +33,10 @@
 #include "store/program_options.h"
 #include "store/score_editor_bridge.h"
 #include "store/undo_files.h"
+#include "playback/marking_playback_dlg.h"
 #include "structure/guitar_chord_dlg.h"
+#include "structure/note_props_dlg.h"
+#include "structure/score_dialogs.h"
 #include "structure/score_dialogs_qt.h"
 #include "structure/step_drawing_dlg.h"
 #include "structure/text_style_dlg.h"
@@ -44,6 +47,43 @@ namespace vuvoze {
 namespace {
 
 CQtRepeatsDialog g_QtRepeatsDialog;
+
+// The symbol property dialogs of the Properties mode, each on a copy of the values that is
+// handed back on OK. (Defaults that a dialog resets at once are shared through their pointer.)
+class CQtPropertyDialogs final : public IPropertyDialogs {
+ public:
+  bool RunMarkingPlayback(MarkingPlaybackValues& values) override { return Run<CMarkingPlaybackDlg>(values); }
+  bool RunArpeggio(ArpeggioPlaybackValues& values) override { return Run<CArpeggioPropDlg>(values); }
+  bool RunTrill(TrillPlaybackValues& values) override { return Run<CTrillPropDlg>(values); }
+  bool RunNoteProperties(CStemProperties& properties, uint8_t* defaults) override {
+    CStemProperties copy = properties;
+    CStemPropDlg dlg(copy, defaults);
+    if (dlg.DoModal() != IDC_OK) return false;
+    properties = copy;
+    return true;
+  }
+  bool RunTempoMark(uint16_t* noteValue, int* beats) override {
+    TempoData tempo;
+    tempo.m_nNoteValue = *noteValue;
+    tempo.m_nBeats = *beats;
+    tempo.m_nVisibility = -1;  // a mark in the score is always shown
+    if (!ScoreDialogs().RunTempo(tempo)) return false;
+    *noteValue = tempo.m_nNoteValue;
+    *beats = tempo.m_nBeats;
+    return true;
+  }
+
+ private:
+  template <class Dialog, class Values>
+  static bool Run(Values& values) {
+    Values copy = values;
+    Dialog dlg(copy);
+    if (dlg.DoModal() != IDC_OK) return false;
+    values = copy;
+    return true;
+  }
+};
+CQtPropertyDialogs g_QtPropertyDialogs;
 
 constexpr uint32_t kIdsDoNotDisplay = 30;  // "Do not display this dialog box in the future"
 constexpr uint32_t kIdsAppTitle = 57344;
@@ -197,6 +237,8 @@ void CProgramServices::Install() {
   m_pPreviousGuitarChordDialog = g_GuitarChordDialog.Install(m_pGuitarChordDialog.get());
   // The start of an alternative ending asks its passes in the Repeats dialog.
   m_pPreviousRepeatsDialog = g_RepeatsDialog.Install(&g_QtRepeatsDialog);
+  // The Properties mode opens the playback dialogs of the symbols.
+  m_pPreviousPropertyDialogs = g_PropertyDialogs.Install(&g_QtPropertyDialogs);
   // Step drawing stops at each record drawn and shows it.
   m_pPreviousStepDrawingTrace = g_StepDrawingTrace.Install(&g_DialogStepDrawingTrace);
   // MIDI thru plays on the channel of the staff under the mouse, to the profile's outputs
@@ -235,6 +277,7 @@ void CProgramServices::Remove() {
   g_GuitarChordDialog.Install(m_pPreviousGuitarChordDialog);
   m_pGuitarChordDialog.reset();
   g_RepeatsDialog.Install(m_pPreviousRepeatsDialog);
+  g_PropertyDialogs.Install(m_pPreviousPropertyDialogs);
   SetScoreControllerBridge(m_pPreviousControllers);
   SetScoreMidi(m_pPreviousScoreMidi);
   m_pScoreMidi.reset();

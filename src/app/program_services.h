@@ -25,6 +25,7 @@ class IScoreDialogs;
 class ITextStyleDialog;
 class IGuitarChordDialog;
 class IRepeatsDialog;
+class IPropertyDialogs;
 class CQtGuitarChordDialog;
 class IStepDrawingTrace;
 class IRecognitionDialogs;
@@ -76,6 +77,7 @@ class CProgramServices {
   std::unique_ptr<CQtGuitarChordDialog> m_pGuitarChordDialog;
   IGuitarChordDialog* m_pPreviousGuitarChordDialog = nullptr;
   IRepeatsDialog* m_pPreviousRepeatsDialog = nullptr;
+  IPropertyDialogs* m_pPreviousPropertyDialogs = nullptr;
   IStepDrawingTrace* m_pPreviousStepDrawingTrace = nullptr;
   std::unique_ptr<CScoreThru> m_pThru;
   IMidiThruForwarder* m_pPreviousThru = nullptr;

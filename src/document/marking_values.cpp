@@ -30,8 +30,9 @@ constexpr uint8_t kLegatoPercentMask = 0x7F, kLegatoNotApplied = 0x80;
 using RecordTest = std::function<bool(const SymbolRecord*)>;
 using RecordWrite = std::function<void(SymbolRecord*)>;
 
-// Row 0 over every staff of the score, in order; f runs on each. Row 0 is put back.
-void ForEveryStaff(CScoreContext& c, const std::function<void()>& f) {
+}  // namespace
+
+void ForEveryScoreStaff(CScoreContext& c, const std::function<void()>& f) {
   ScoreHeader* h = c.GetScore();
   if (!h) return;
   CRowPosition back(&c, kEditRow, false);
@@ -51,9 +52,11 @@ void ForEveryStaff(CScoreContext& c, const std::function<void()>& f) {
   }
 }
 
+namespace {
+
 // Every record of the tag that passes the test is written.
 void SetEvery(CScoreContext& c, uint32_t tag, const RecordTest& test, const RecordWrite& write) {
-  ForEveryStaff(c, [&] {
+  ForEveryScoreStaff(c, [&] {
     CSymbolCursor cursor(&c, kEditRow, -1);
     while (cursor.FindNext(tag) >= 0) {
       SymbolRecord* r = cursor.GetRecord();
@@ -67,7 +70,7 @@ void SetEvery(CScoreContext& c, uint32_t tag, const RecordTest& test, const Reco
 // end is not on its staff leaves the rest of that staff as it is.
 void SetEveryPair(CScoreContext& c, uint32_t tag, uint32_t endTag, int endIdOffset, const RecordTest& test,
                   const RecordWrite& writeBegin, const RecordWrite& writeEnd) {
-  ForEveryStaff(c, [&] {
+  ForEveryScoreStaff(c, [&] {
     CSymbolCursor cursor(&c, kEditRow, -1);
     while (cursor.FindNext(tag) >= 0) {
       SymbolRecord* r = cursor.GetRecord();

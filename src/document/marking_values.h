@@ -8,9 +8,15 @@
 // begin; a begin without one leaves the rest of its staff alone). Row 0 is put back. Each
 // returns 0.
 
+#include <functional>
+
 namespace vuvoze {
 
 class CScoreContext;
+
+// Row 0 over every staff of every system, page and score-part, in order; f runs on each.
+// Row 0 is put back.
+void ForEveryScoreStaff(CScoreContext& c, const std::function<void()>& f);
 
 // Hairpins ("dyna" with "dyn-") of the direction (true: crescendo): +19 of both.
 int SetAllHairpinValues(CScoreContext& c, int begin, int end, bool crescendo);

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "document/score_controllers.h"
 #include "document/tempo_buffer.h"
@@ -264,6 +265,27 @@ class CScoreContext : public CStoreContext {
   // Reloads the curve from the header and moves its values toward the middle of their range
   // by `fraction` (0 < fraction < 1), storing them in the header; non-zero when it changed.
   int NormalizeTempo(double fraction);
+
+  // ---- score-wide readings (score_passes.cpp) ---------------------------------------------
+  // The duration of the chord whose stem is at stemOffset of the row's staff, in a measure of
+  // a/b: (numerator, denominator), not reduced. A breve 2/1; a whole rest or a multi-measure
+  // rest fills its measures; each dot adds half the previous addition; tuplet records right
+  // after the stem (beams passed over) scale it. The row's record is put back.
+  std::pair<int32_t, int32_t> GetChordDuration(int row, int stemOffset, int a, int b);
+  // Whether the score's time and key signatures differ in a way the user should be offered to
+  // make consistent: a second time signature on the topmost staves (or one after the second
+  // barline of a score without one before), or a part-staff whose key changes or goes missing
+  // while a key with accidentals is in force. Row 3 is put back.
+  bool NeedsSignatureUnify();
+
+  // ---- the velocity passes (score_velocities.cpp) -----------------------------------------
+  // Every note of the score gets the plain velocity 85 in both its velocity bytes; each staff
+  // whose notes changed is converted into the sequence again. True when any note changed.
+  bool ResetNoteVelocities();
+  // Every note's second velocity byte A moves toward the middle m of the score's lowest and
+  // highest: A + trunc(factor x (m - A) + 0.5), kept in 0..127. False, nothing changed, for a
+  // factor outside (0, 1), a score without notes or one whose notes all play alike.
+  bool NormalizeNoteVelocities(double factor);
 
   // ---- the controller panes (score_controller_panes.cpp) ----------------------------------
   // Around one paint of a view: the panes take the settings' view, kind and highlight, and

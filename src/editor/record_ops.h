@@ -7,6 +7,7 @@
 // their own fields there. Writers refuse a record too short for what they write, so no write
 // reaches past a record's end.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "notation/staff_geometry.h"
@@ -53,6 +54,11 @@ inline int GetSymbolRect(const SymbolRecord* record, Rect* out) {
   if (IsContinuationTag(record->m_dwTag) || record->m_nLength < kRecordHeaderBytes) return 0;
   record->m_rcBounds.ToRect(out);
   return out->Width();
+}
+
+// The rectangle with left <= right and top <= bottom (a band dragged up or left turned round).
+inline Rect NormalizedRect(const Rect& r) {
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
 
 inline Rect OffsetRectCopy(const Rect& r, int dx, int dy) {

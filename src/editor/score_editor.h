@@ -180,6 +180,47 @@ class CScoreEditor : public CScoreContext {
   int ApplyBarlineTool(int toolId, Rect* rect, const CZoomRatio* zoom);
   int ApplyRepeatMarkTool(int toolId, Rect* rect, const CZoomRatio* zoom);
   int ApplyEndingTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // ---- the marks (dynamic_tools.cpp, mark_tools.cpp) ------------------------------------------
+  //   ApplyDynamicTool     dynamics at the clicked point ("sf" and "sfz" before a chord's stem)
+  //   ApplyTempoWordTool   tempo words at the clicked point
+  //   ApplyHairpinTool     hairpins over the dragged range (also without a view: recognition
+  //                        writes the hairpins it finds through it, in Insert mode)
+  //   ApplyArticulationTool articulations, ornaments, dots, fermatas and bowings of a stem
+  //   ApplyMarkTool        fingerings, rehearsal numbers, breath and pedal marks
+  int ApplyDynamicTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyTempoWordTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyArticulationTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyMarkTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // line_tools.cpp: over a dragged range (its first corner the point of a click)
+  //   ApplyTextMarkTool    line marks: ottava, ritenuto, accelerando, decel., crescendo words
+  //   ApplyPedalTool       pedal lines and their release marks
+  //   ApplyTrillTool       trills of the chord at the range's corner
+  //   ApplyArpeggioTool    arpeggios of the selected chords (one or two staves)
+  //   ApplyGlissandoTool   the link of a stem to the next of its voice
+  int ApplyTextMarkTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyPedalTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyTrillTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyArpeggioTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyGlissandoTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // metronome_tool.cpp: metronome marks through the Tempo dialog; ApplyMetronomeMark takes
+  // the edit mode (Insert, Change, Delete by Group, Edit Shape, or Properties as Change)
+  int ApplyMetronomeTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  int ApplyMetronomeMark(uint32_t mode, Rect* rect);
+  // chord_symbol_tool.cpp: chord symbols through the Guitar Chord dialog
+  int ApplyGuitarChordTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // ---- the Properties mode (property_mode.cpp) -------------------------------------------------
+  // The playback dialog of the symbol at the page point of row 0's staff (hairpins, crescendo
+  // lines, accelerandos, decel., ritenutos, tempo words, dynamics, slurs, trills, chords,
+  // arpeggios); its result written into the symbol, every symbol of its kind (the whole
+  // sequence is then built again) or the defaults of new symbols. kToolChangedRecord (or
+  // kToolChangedStaff / kToolChangedSystem) for one symbol, kToolChangedAll for all of them,
+  // kToolNothing for no symbol with properties, a missing end record or Cancel.
+  int ShowPropertiesAtPoint(int x, int y);
+  int EditTrillProperties(int x, int y);
+  int EditStemProperties(int x, int y);
+  int EditArpeggioProperties(int x, int y);
+
   // The barline whose ending handle (a square of half the staff height at the top right of a
   // barline where an ending starts) holds the page point, on the first staves of row 0's
   // page: (system index << 16) | its offset; 0 when none.

@@ -7,6 +7,7 @@
 
 #include "editor/curve_layout.h"
 #include "editor/palette_state.h"
+#include "editor/record_ops.h"
 #include "editor/record_resort.h"
 #include "editor/score_editor.h"
 #include "editor/shape_edit.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr uint32_t kTagSlur = MakeTag("slur"), kTagSlurEnd = MakeTag("slu-");
 constexpr int kCurveId = 16;
 constexpr int kCurveHeadBytes = 42;  // the part of a slur record its end record copies
-
-Rect Normalized(const Rect& r) {
-  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-          std::max(r.top, r.bottom)};
-}
 
 // The "slu-" record with the slur's id after it on the row's staff; -1.
 int FindSlurEnd(StaffBlock* block, int slur) {
@@ -50,7 +46,7 @@ int CScoreEditor::ApplySlurTool(int, Rect* rect, const CZoomRatio*) {
   const uint32_t editMode = mode & kEditModeMask;
   // The drag's direction decides the side: its first corner above its second bends it above.
   const int bend = rect->top < rect->bottom ? -1 : 1;
-  const Rect range = Normalized(*rect);
+  const Rect range = NormalizedRect(*rect);
   const Rect16 band(range);
   ScoreHeader* h = GetScore();
 

@@ -89,6 +89,18 @@ const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {
     enter("barlines", &CScoreEditor::ApplyBarlineTool);
     enter("repeat marks", &CScoreEditor::ApplyRepeatMarkTool);
     enter("endings", &CScoreEditor::ApplyEndingTool);
+    enter("dynamics", &CScoreEditor::ApplyDynamicTool);
+    enter("tempo words", &CScoreEditor::ApplyTempoWordTool);
+    enter("hairpins", &CScoreEditor::ApplyHairpinTool);
+    enter("articulations", &CScoreEditor::ApplyArticulationTool);
+    enter("marks", &CScoreEditor::ApplyMarkTool);
+    enter("line marks", &CScoreEditor::ApplyTextMarkTool);
+    enter("pedal lines", &CScoreEditor::ApplyPedalTool);
+    enter("trills", &CScoreEditor::ApplyTrillTool);
+    enter("arpeggios", &CScoreEditor::ApplyArpeggioTool);
+    enter("glissandi", &CScoreEditor::ApplyGlissandoTool);
+    enter("guitar chords", &CScoreEditor::ApplyGuitarChordTool);
+    enter("metronome marks", &CScoreEditor::ApplyMetronomeTool);
     return f;
   }();
   return families;
@@ -107,7 +119,7 @@ int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
   const uint32_t mode = GetPaletteMode();
   const uint32_t editMode = mode & kEditModeMask;
   if (editMode == kModeDeleteAny) return DeleteAnyAtPoint(rect->left, rect->top);
-  if (editMode == kModeProperties) return kToolNothing;  // the property dialogs are not built
+  if (editMode == kModeProperties) return ShowPropertiesAtPoint(rect->left, rect->top);
   if ((mode & kModeShiftChange) || toolId == kToolCluster) return ChangeNoteAtPoint(toolId, rect);
   if (toolId == 0) {
     const int done = RelayoutAtPoint(*this, {rect->left, rect->top}, m_nPressButtons);

@@ -197,8 +197,8 @@ inline constexpr SymbolExtent g_SymbolExtents[kSymbolGlyphCount + kTextSymbolCou
     {76, 36},   // 1008 "rit."
     {128, 36},  // 1009 "accel."
     {128, 36},  // 1010 "decel."
-    {50, 48},   // 1011 "sf"
-    {64, 48},   // 1012 "sfz"
+    {64, 48},   // 1011 "sfz"
+    {50, 48},   // 1012 "sf"
     {218, 37},  // 1013 "crescendo"
     {269, 37},  // 1014 "decrescendo"
     {254, 37},  // 1015 "d.c. al coda"
@@ -261,8 +261,8 @@ inline constexpr TextSymbol g_TextSymbols[kTextSymbolCount] = {
     {"rit.", -4, 12},          // 1008
     {"accel.", -4, 12},        // 1009
     {"decel.", -4, 12},        // 1010
-    {"sf", -4, 12},            // 1011
-    {"sfz", -4, 12},           // 1012
+    {"sfz", -4, 12},           // 1011
+    {"sf", -4, 12},            // 1012
     {"crescendo", 1, 12},      // 1013
     {"decrescendo", 1, 12},    // 1014
     {"d.c. al coda", 1, 12},   // 1015

@@ -1,10 +1,12 @@
 #include "view/emf_doc_commands.h"
 
 #include "document/emf_doc.h"
+#include "editor/articulation_eraser.h"
 #include "editor/palette_state.h"
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
 #include "editor/stem_commands.h"
+#include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/staff_block.h"
 #include "store/store_blocks.h"
@@ -82,6 +84,15 @@ constexpr uint32_t ID_BEAM_NOTES = 32895;
 constexpr uint32_t ID_SPLIT_VOICES = 32936;
 constexpr uint32_t ID_SWAP_STEMS = 61472;
 constexpr uint32_t ID_VERTICAL_ALIGNMENT = 32901;
+constexpr uint32_t ID_DELETE_SELECTED_ARTICULATIONS = 32900;
+// Playback > Graphical Controller's velocity commands.
+constexpr uint32_t ID_RESET_VELOCITY = 32991;
+constexpr uint32_t ID_NORMALIZE_VELOCITY_FIRST = 33140;  // by 20%; 33141-33143 by 40%, 60%, 80%
+constexpr uint32_t ID_NORMALIZE_VELOCITY_LAST = 33143;
+// The graphical-controller state byte of the VEZView settings: low bits non-zero while one is
+// shown, high bits 0x10 for the velocity controller.
+constexpr size_t kVezControllerState = 104;
+constexpr uint8_t kControllerVelocity = 0x10;
 // The voice buttons: voices 1 to 4, and the fifth (no voice / all voices).
 constexpr uint32_t ID_VOICE_FIRST = 300;
 constexpr uint32_t ID_VOICE_LAST = 304;
@@ -123,6 +134,10 @@ struct EMFDocCommands {
       {ID_SWAP_STEMS, ID_SWAP_STEMS, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_VERTICAL_ALIGNMENT, ID_VERTICAL_ALIGNMENT, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_VOICE_FIRST, ID_VOICE_LAST, &CEMFDocCommands::OnVoiceButton, &CEMFDocCommands::OnUpdateVoiceButton},
+      {ID_DELETE_SELECTED_ARTICULATIONS, ID_DELETE_SELECTED_ARTICULATIONS,
+       &CEMFDocCommands::OnDeleteSelectedArticulations, nullptr},
+      {ID_RESET_VELOCITY, ID_RESET_VELOCITY, &CEMFDocCommands::OnVelocityCommand, nullptr},
+      {ID_NORMALIZE_VELOCITY_FIRST, ID_NORMALIZE_VELOCITY_LAST, &CEMFDocCommands::OnVelocityCommand, nullptr},
   };
 };
 
@@ -212,6 +227,36 @@ void CEMFDocCommands::OnStemCommand(uint32_t id) {
   ed->EndUndo(result > 0);
   m_doc.UpdateAllViews(nullptr, kHintRelayout);
   if (result > 0) m_doc.SetModifiedFlag(true);
+}
+
+void CEMFDocCommands::OnDeleteSelectedArticulations(uint32_t) {
+  CScoreEditor* ed = m_doc.GetScoreEditor();
+  if (!ed || !ed->GetScore()) return;
+  CArticulationEraser eraser(*ed, kEditRow);
+  eraser.m_bFlags = CArticulationEraser::kKeepTies | CArticulationEraser::kKeepDynamics;
+  if (!eraser.Run(nullptr)) return;
+  m_doc.SetModifiedFlag(true);
+  m_doc.UpdateAllViews(nullptr, kHintRelayout);
+}
+
+void CEMFDocCommands::OnVelocityCommand(uint32_t id) {
+  CScoreEditor* ed = m_doc.GetScoreEditor();
+  if (!ed || !ed->GetScore()) return;
+  bool changed = false;
+  {
+    CRowPosition keep(ed, kEditRow, true);
+    ed->BeginUndo(kScopeScore);
+    changed = id == ID_RESET_VELOCITY
+                  ? ed->ResetNoteVelocities()
+                  : ed->NormalizeNoteVelocities(0.2 * (id - ID_NORMALIZE_VELOCITY_FIRST + 1));
+    const uint8_t state = ScoreViewSettings(ed->GetScore())[kVezControllerState];
+    if (changed && (state & 0x0F) && (state & 0xF0) == kControllerVelocity) {
+      ed->RefreshControllers(id != ID_RESET_VELOCITY);
+      m_doc.UpdateAllViews(nullptr, 0);
+    }
+    ed->EndUndo(changed);
+  }
+  if (changed) m_doc.SetModifiedFlag(true);
 }
 
 // Flip Stem is checked while the notes entered from now on take the turned direction.

@@ -43,6 +43,12 @@ class CEMFDocCommands : public CCmdTarget {
   // Edit > Default Voices.
   void OnStemCommand(uint32_t id);
   void OnUpdateFlipStem(CCmdUI& ui);
+  // Playback > Graphical Controller: Reset Velocity (32991) and Normalize Velocity by 20%,
+  // 40%, 60% and 80% (33140-33143), each one whole-score undo step.
+  void OnVelocityCommand(uint32_t id);
+  // Edit > Special > Delete Selected Articulations (key G): the selection loses its
+  // articulations, trills and slurs; ties and dynamics stay.
+  void OnDeleteSelectedArticulations(uint32_t id);
   // The voice buttons (300-304).
   void OnVoiceButton(uint32_t id);
   void OnUpdateVoiceButton(CCmdUI& ui);

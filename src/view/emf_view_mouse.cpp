@@ -23,6 +23,7 @@
 #include "store/selection.h"
 #include "store/store.h"
 #include "store/undo_history.h"
+#include "editor/articulation_eraser.h"
 #include "view/emf_view.h"
 #include "view/page_slots.h"
 #include "view/palette_set.h"
@@ -301,6 +302,16 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
     Rect stem;
     if (ed->ClickSelectStem(page.x, page.y, &stem) >= 0) RedrawPageArea(Grow(stem, kShapeMarginX, kShapeMarginY));
     return;
+  }
+  if (!right && (editMode == kModeInsert || editMode == kModeChange || editMode == kModeDeleteGroup)) {
+    // An articulation tool acts on every selected note at once when notes are selected.
+    CArticulationEraser eraser(*ed, kEditRow);
+    if (eraser.Run(&page)) {
+      m_doc.SetModifiedFlag(true);
+      RedrawPageArea({});
+      m_bDragging = false;
+      return;
+    }
   }
   SelectInRect({0, 0, 0, 0}, !ctrl);
   if (editMode == kModeDeleteAny || editMode == kModeInsert || editMode == kModeChange ||

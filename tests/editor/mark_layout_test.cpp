@@ -18,7 +18,7 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr int kSfSymbol = 1011;  // the "sf" text symbol
+constexpr int kSfSymbol = 1011;  // the text symbol of dynamic code 11, "sfz"
 
 class MarkLayout : public ::testing::Test {
  protected:

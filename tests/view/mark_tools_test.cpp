@@ -1,0 +1,526 @@
+// The mark tools used with the mouse in the score view: dynamics, tempo words, hairpins,
+// articulations and the marks palette, each inserted, changed, reshaped in Edit Shape mode and
+// deleted as one undo step that Undo and Redo take back and bring again byte for byte, and
+// each heard in the score's sequence (velocity, length, tempo, pedal controller).
+
+#include "editor/palette_symbols.h"
+#include "editor/score_editor.h"
+#include "store/markings.h"
+#include "store/playback_values.h"
+#include "store/vez_doc_settings.h"
+#include "view/tool_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t kTagDynamic = MakeTag("dyns"), kTagTempoWord = MakeTag("temp");
+constexpr uint32_t kTagHairpin = MakeTag("dyna"), kTagHairpinEnd = MakeTag("dyn-");
+constexpr uint32_t kTagStem = MakeTag("stem");
+constexpr int kToolPiano = 16510, kToolForte = 16513, kToolSforzando = 16517;
+constexpr int kToolAdagio = 16520, kToolPresto = 16524;
+constexpr int kToolCrescendo = 16504, kToolDecrescendo = 16505;
+constexpr int kTrebleTrack = 1;
+
+std::vector<SmfNote> TrackNotes(const std::vector<SmfNote>& notes, int track) {
+  std::vector<SmfNote> out;
+  for (const SmfNote& n : notes)
+    if (n.track == track) out.push_back(n);
+  return out;
+}
+
+class MarkTools : public ToolEditing {
+ public:
+  // The score's sequence as a Standard MIDI File, read back.
+  SmfFile Sequence() {
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return {};
+    return ReadSmf(bytes);
+  }
+  std::vector<SmfNote> Treble() { return TrackNotes(Played(), kTrebleTrack); }
+  // The centre of the n-th stem of the treble staff, nudged above its middle.
+  Point StemPoint(int n) {
+    Enter(0);
+    const Rect r = PageRect(Nth(kTagStem, n));
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2 - 2};
+  }
+};
+
+TEST_F(MarkTools, ADynamicIsInsertedChangedMovedAndDeletedAndSetsTheVelocityOfTheNotesAfterIt) {
+  const std::vector<SmfNote> plain = Treble();
+  ASSERT_GE(plain.size(), 4u);
+  // Between the treble's first and second chord, above the staff.
+  const Point at{(StemPoint(0).x + StemPoint(1).x) / 2, kEditTrebleTop - 30};
+
+  // Insert "p".
+  std::string before = Bytes();
+  Use(kModeInsert, kToolPiano);
+  Click(at);
+  ASSERT_EQ(Count(0, kTagDynamic), 1);
+  int dyn = Nth(kTagDynamic);
+  EXPECT_EQ(RecU8(At(dyn), kDynamicCodeOffset), 5);
+  const int piano = RecU8(At(dyn), kDynamicVelocityOffset);
+  EXPECT_EQ(piano, GetDynamicsVelocity(5));
+  EXPECT_GT(At(dyn)->m_rcBounds.Width(), 0) << "sized to its glyph";
+  std::vector<SmfNote> played = Treble();
+  ASSERT_EQ(played.size(), plain.size());
+  EXPECT_EQ(played[0].velocity, plain[0].velocity) << "the chord before the mark";
+  for (size_t i = 1; i < played.size(); ++i) EXPECT_EQ(played[i].velocity, piano) << i;
+  ExpectOneUndoStep(before, Bytes(), "insert p");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  // Change it into "f".
+  before = Bytes();
+  Use(kModeChange, kToolForte);
+  const Rect box = PageRect(Nth(kTagDynamic));
+  Click({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+  dyn = Nth(kTagDynamic);
+  EXPECT_EQ(RecU8(At(dyn), kDynamicCodeOffset), 8);
+  const int forte = RecU8(At(dyn), kDynamicVelocityOffset);
+  EXPECT_GT(forte, piano);
+  played = Treble();
+  for (size_t i = 1; i < played.size(); ++i) EXPECT_EQ(played[i].velocity, forte) << i;
+  ExpectOneUndoStep(before, Bytes(), "change to f");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  // Edit Shape: dragged right past the third chord, it moves there in the record order too.
+  before = Bytes();
+  Use(kModeEditShape, 0);
+  const Rect f = PageRect(Nth(kTagDynamic));
+  const Point grip{(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+  const int dx = StemPoint(3).x + 10 - f.left;
+  Drag(grip, {grip.x + dx, grip.y});
+  dyn = Nth(kTagDynamic);
+  ASSERT_GE(dyn, 0);
+  EXPECT_NEAR(PageRect(dyn).left, f.left + dx, 2);
+  EXPECT_GT(dyn, Nth(kTagStem, 3)) << "kept in x order";
+  played = Treble();
+  EXPECT_NE(played[1].velocity, forte) << "the second chord now comes before the mark";
+  EXPECT_EQ(played.back().velocity, forte);
+  ExpectOneUndoStep(before, Bytes(), "move");
+
+  // Delete by Group.
+  before = Bytes();
+  Use(kModeDeleteGroup, kToolForte);
+  const Rect g = PageRect(Nth(kTagDynamic));
+  Click({(g.left + g.right) / 2, (g.top + g.bottom) / 2});
+  EXPECT_EQ(Count(0, kTagDynamic), 0);
+  played = Treble();
+  for (size_t i = 0; i < played.size(); ++i) EXPECT_EQ(played[i].velocity, plain[i].velocity) << i;
+  ExpectOneUndoStep(before, Bytes(), "delete");
+}
+
+TEST_F(MarkTools, AnSfNeedsAStemAndStandsOnTheChordClicked) {
+  Use(kModeInsert, kToolSforzando);
+  const std::string before = Bytes();
+  // Between two chords, above the staff: no stem there.
+  Click({(StemPoint(0).x + StemPoint(1).x) / 2, kEditTrebleTop - 30});
+  EXPECT_EQ(Count(0, kTagDynamic), 0);
+  EXPECT_TRUE(Bytes() == before);
+  EXPECT_FALSE(Doc().CanEditUndo());
+  // On the first chord's stem.
+  const Point stem = StemPoint(0);
+  Click(stem);
+  ASSERT_EQ(Count(0, kTagDynamic), 1);
+  const Rect sf = PageRect(Nth(kTagDynamic));
+  const Rect s = PageRect(Nth(kTagStem, 0));
+  EXPECT_NEAR((sf.left + sf.right) / 2, (s.left + s.right) / 2, 2) << "centred on the stem it meets";
+  EXPECT_EQ(RecU8(At(Nth(kTagDynamic)), kDynamicCodeOffset), 12);
+  EXPECT_TRUE(sf.bottom <= s.top || sf.top >= s.bottom) << "beyond the stem's end";
+}
+
+TEST_F(MarkTools, ATempoWordSetsTheTempoFromItsChordOn) {
+  const SmfFile plain = Sequence();
+  const Point at{StemPoint(3).x, kEditTrebleTop - 40};
+  std::string before = Bytes();
+  Use(kModeInsert, kToolAdagio);
+  Click(at);
+  ASSERT_EQ(Count(0, kTagTempoWord), 1);
+  int word = Nth(kTagTempoWord);
+  EXPECT_EQ(RecU8(At(word), kTempoWordCodeOffset), 3);
+  const int adagio = GetTempoMarkBpm(3);
+  EXPECT_EQ(int(RecU32(At(word), kTempoWordBpmOffset)), adagio);
+  const std::string withAdagio = TempoString(Sequence());
+  EXPECT_NE(withAdagio, TempoString(plain));
+  EXPECT_NE(withAdagio.find(std::to_string(adagio) + "@"), std::string::npos) << withAdagio;
+  ExpectOneUndoStep(before, Bytes(), "insert Adagio");
+  EXPECT_EQ(TempoString(Sequence()), TempoString(plain)) << "undone";
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  before = Bytes();
+  Use(kModeChange, kToolPresto);
+  const Rect r = PageRect(Nth(kTagTempoWord));
+  Click({r.left + 4, (r.top + r.bottom) / 2});
+  word = Nth(kTagTempoWord);
+  EXPECT_EQ(RecU8(At(word), kTempoWordCodeOffset), 7);
+  const std::string withPresto = TempoString(Sequence());
+  EXPECT_NE(withPresto.find(std::to_string(GetTempoMarkBpm(7)) + "@"), std::string::npos) << withPresto;
+  ExpectOneUndoStep(before, Bytes(), "change to Presto");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  before = Bytes();
+  Use(kModeDeleteGroup, kToolPresto);
+  const Rect p = PageRect(Nth(kTagTempoWord));
+  Click({p.left + 4, (p.top + p.bottom) / 2});
+  EXPECT_EQ(Count(0, kTagTempoWord), 0);
+  EXPECT_EQ(TempoString(Sequence()), TempoString(plain));
+  ExpectOneUndoStep(before, Bytes(), "delete");
+}
+
+TEST_F(MarkTools, AHairpinTakesTheDefaultVelocitiesOfItsDirectionAndShapesTheNotesUnderIt) {
+  const uint8_t* settings = ScoreDocSettings(Doc().GetScoreStore());
+  const struct {
+    const char* what;
+    int tool;
+    int start, end;  // the settings bytes of the begin and end velocity
+  } cases[] = {
+      {"crescendo", kToolCrescendo, settings[49], settings[50]},
+      {"decrescendo", kToolDecrescendo, settings[52], settings[51]},
+  };
+  // Over the treble's first measure, under the staff (dragged downwards).
+  const Point from{StemPoint(0).x - 10, kEditTrebleTop + 110}, to{StemPoint(5).x - 20, kEditTrebleTop + 140};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Bytes();
+    Use(kModeInsert, c.tool);
+    Drag(from, to);
+    ASSERT_EQ(Count(0, kTagHairpin), 1);
+    ASSERT_EQ(Count(0, kTagHairpinEnd), 1);
+    const SymbolRecord* begin = At(Nth(kTagHairpin));
+    const SymbolRecord* end = At(Nth(kTagHairpinEnd));
+    EXPECT_EQ(RecU8(begin, kMarkingVariantOffset), c.tool == kToolCrescendo ? 1 : 2);
+    EXPECT_EQ(RecU8(begin, kMarkingPlaybackOffset), c.start);
+    EXPECT_EQ(RecU8(end, kMarkingPlaybackOffset), c.end);
+    EXPECT_GT(PageRect(Nth(kTagHairpin)).top, kEditTrebleTop + 80) << "under the staff";
+    // The notes under it move from the start velocity towards the end one.
+    const std::vector<SmfNote> played = Treble();
+    ASSERT_GE(played.size(), 3u);
+    if (c.start < c.end)
+      EXPECT_LT(played[0].velocity, played[2].velocity);
+    else
+      EXPECT_GT(played[0].velocity, played[2].velocity);
+    ExpectOneUndoStep(before, Bytes(), c.what);
+  }
+}
+
+TEST_F(MarkTools, AHairpinWidenedInEditShapeModeTakesItsEndRecordAlong) {
+  Use(kModeInsert, kToolCrescendo);
+  Drag({StemPoint(0).x - 10, kEditTrebleTop + 110}, {StemPoint(3).x, kEditTrebleTop + 140});
+  ASSERT_EQ(Count(0, kTagHairpin), 1);
+  const Rect before = PageRect(Nth(kTagHairpin));
+  const std::string bytes = Bytes();
+  Use(kModeEditShape, 0);
+  // A crescendo opens at its right end: its upper corner there is a handle.
+  const Point handle{before.right, before.top};
+  Drag(handle, {handle.x + 200, handle.y});
+  const Rect after = PageRect(Nth(kTagHairpin));
+  EXPECT_GT(after.right, before.right + 100);
+  EXPECT_EQ(after.left, before.left);
+  const SymbolRecord* end = At(Nth(kTagHairpinEnd));
+  const SymbolRecord* begin = At(Nth(kTagHairpin));
+  EXPECT_EQ(end->m_rcBounds.left, begin->m_rcBounds.left);
+  EXPECT_EQ(end->m_rcBounds.right, begin->m_rcBounds.right);
+  ExpectOneUndoStep(bytes, Bytes(), "widen");
+}
+
+TEST_F(MarkTools, TheHairpinToolWorksWithoutAView) {
+  // As page recognition uses it: an editor without palettes stands in Insert mode.
+  CScoreEditor& ed = Ed();
+  ed.SetPalettes(nullptr);
+  Enter(0);
+  Rect range{StemPoint(0).x - 10, kEditTrebleTop + 110, StemPoint(3).x, kEditTrebleTop + 140};
+  EXPECT_TRUE(ed.ApplyToolAndUpdate(kToolDecrescendo, &range, nullptr));
+  Enter(0);
+  ASSERT_EQ(Count(0, kTagHairpin), 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagHairpin)), kMarkingVariantOffset), 2);
+}
+
+TEST_F(MarkTools, ArticulationToolsWriteTheStemAndAreHeard) {
+  const std::vector<SmfNote> plain = Treble();
+  const std::string plainTempo = TempoString(Sequence());
+  ASSERT_FALSE(plain.empty());
+  enum Effect { kNone, kShorter, kLouder, kSlower, kLonger };
+  const struct {
+    const char* what;
+    int tool;
+    int byte;  // the stem byte, its mask and the value a click above the stem's middle gives
+    uint8_t mask, value;
+    Effect effect;  // on the first treble note
+  } cases[] = {
+      {"Staccato", 16434, 21, 0xC0, 0x80, kShorter},
+      {"Tenuto", 16435, 21, 0x30, 0x20, kNone},
+      {"Accent", 16437, 21, 0x0C, 0x08, kLouder},
+      {"Soft Accent", 16438, 21, 0x03, 0x02, kLouder},
+      {"Mordent", 16441, 22, 0xC0, 0x80, kNone},
+      {"Inverted Mordent", 16442, 23, 0xC0, 0x80, kNone},
+      {"Tremolo 1", 16443, 26, 0x0F, 1, kNone},
+      {"Tremolo 4", 16446, 26, 0x0F, 4, kNone},
+      {"Dot", 16432, 17, 0x0F, 1, kLonger},
+      {"Double Dot", 16433, 17, 0x0F, 2, kLonger},
+      {"Fermata", 16439, 25, 0x03, 0x02, kSlower},
+      {"Turn", 16548, 24, 0xC0, 0x80, kNone},
+      {"Down Bow", 16549, 25, 0xC0, 0x80, kNone},
+      {"Up Bow", 16550, 25, 0xC0, 0x40, kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Bytes();
+    Use(kModeInsert, c.tool);
+    Click(StemPoint(0));
+    const SymbolRecord* stem = At(Nth(kTagStem, 0));
+    EXPECT_EQ(RecU8(stem, c.byte) & c.mask, c.value);
+    const std::vector<SmfNote> played = Treble();
+    ASSERT_FALSE(played.empty());
+    switch (c.effect) {
+      case kShorter:
+        EXPECT_LT(played[0].length, plain[0].length);
+        break;
+      case kLonger:
+        EXPECT_GT(played[0].length, plain[0].length);
+        break;
+      case kLouder:
+        EXPECT_GT(played[0].velocity, plain[0].velocity);
+        break;
+      case kSlower:
+        EXPECT_NE(TempoString(Sequence()), plainTempo);
+        break;
+      case kNone:
+        break;
+    }
+    ExpectOneUndoStep(before, Bytes(), c.what);
+    EXPECT_EQ(NoteString(Treble()), NoteString(plain)) << "undone";
+  }
+}
+
+TEST_F(MarkTools, ChangeReplacesTheArticulationsOfAStemAndDeleteByGroupRemovesOne) {
+  constexpr int kStaccato = 16434, kAccent = 16437;
+  Use(kModeInsert, kStaccato);
+  Click(StemPoint(0));
+  ASSERT_EQ(RecU8(At(Nth(kTagStem, 0)), 21), 0x80);
+  std::string before = Bytes();
+  Use(kModeChange, kAccent);
+  Click(StemPoint(0));
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 21), 0x08) << "the accent alone";
+  ExpectOneUndoStep(before, Bytes(), "change");
+  before = Bytes();
+  Use(kModeDeleteGroup, kStaccato);
+  Click(StemPoint(0));
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 21), 0);
+  ExpectOneUndoStep(before, Bytes(), "delete");
+  // (Undone, the staccato is back.) Beside every stem nothing happens and no step is left:
+  // the next Undo takes back the staccato's insertion.
+  const std::string withStaccato = Bytes();
+  Use(kModeInsert, kStaccato);
+  Click({(StemPoint(0).x + StemPoint(1).x) / 2, kEditTrebleTop - 60});
+  EXPECT_TRUE(Bytes() == withStaccato);
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 21), 0);
+}
+
+TEST_F(MarkTools, MarksOfTheMarksPaletteAreRecordsOfTheirOwnAndAPedalMarkWorksThePedal) {
+  constexpr int kPedalDown = 16532, kPedalUp = 16533, kFinger9 = 16544, kBreath = 16551;
+  const std::string plainPedal = ControllerString(Sequence(), 64);
+  // Under the bass's second chord.
+  Enter(1);
+  const Rect bassStem = PageRect(Nth(kTagStem, 1));
+  Enter(0);
+  const Point underBass{bassStem.left, kEditBassTop + 130};
+  std::string before = Bytes();
+  Use(kModeInsert, kPedalDown);
+  Enter(1);
+  Click(underBass);
+  ASSERT_EQ(Count(1, MakeTag("pedl")), 1);
+  Enter(1);
+  int mark = Nth(MakeTag("pedl"));
+  EXPECT_EQ(RecU8(At(mark), 16), 1);
+  EXPECT_GT(At(mark)->m_rcBounds.Width(), 0);
+  const std::string pressed = ControllerString(Sequence(), 64);
+  EXPECT_NE(pressed, plainPedal);
+  EXPECT_NE(pressed.find("127@"), std::string::npos) << pressed;
+  ExpectOneUndoStep(before, Bytes(), "pedal");
+  ASSERT_TRUE(Doc().OnEditRedo());
+
+  // Change: the same record becomes a release.
+  before = Bytes();
+  Use(kModeChange, kPedalUp);
+  Enter(1);
+  const Rect r = PageRect(Nth(MakeTag("pedl")));
+  Click({r.left + 2, r.top + 2});
+  Enter(1);
+  mark = Nth(MakeTag("pedl"));
+  EXPECT_EQ(RecU8(At(mark), 16), 0);
+  EXPECT_EQ(ControllerString(Sequence(), 64).find("127@"), std::string::npos);
+  ExpectOneUndoStep(before, Bytes(), "pedal up");
+  ASSERT_TRUE(Doc().OnEditRedo());
+
+  // Delete by Group.
+  before = Bytes();
+  Use(kModeDeleteGroup, kPedalUp);
+  Enter(1);
+  Click({r.left + 2, r.top + 2});
+  EXPECT_EQ(Count(1, MakeTag("pedl")), 0);
+  EXPECT_EQ(ControllerString(Sequence(), 64), plainPedal);
+  ExpectOneUndoStep(before, Bytes(), "delete");
+
+  // A fingering takes the number of its tool; a breath mark changed stays a breath mark.
+  Use(kModeInsert, kFinger9);
+  Click({StemPoint(2).x, kEditTrebleTop - 50});
+  ASSERT_EQ(Count(0, MakeTag("fing")), 1);
+  EXPECT_EQ(RecU8(At(Nth(MakeTag("fing"))), 16), 9);
+  Use(kModeInsert, kBreath);
+  Click({StemPoint(4).x, kEditTrebleTop - 50});
+  ASSERT_EQ(Count(0, MakeTag("brth")), 1);
+  SetRecU8(At(Nth(MakeTag("brth"))), 16, 7);
+  const Rect b = PageRect(Nth(MakeTag("brth")));
+  Use(kModeChange, kBreath);
+  Click({b.left + 2, b.top + 2});
+  EXPECT_EQ(RecU8(At(Nth(MakeTag("brth"))), 16), 0);
+}
+
+// Every note of the score, on both staves.
+std::vector<SymbolRecord*> AllNotes(MarkTools& t) {
+  std::vector<SymbolRecord*> notes;
+  for (int staff : {0, 1}) {
+    t.Enter(staff);
+    WalkRecords(t.Staff(), 0, [&](int, SymbolRecord* r) {
+      if (r->m_dwTag == MakeTag("not~")) notes.push_back(r);
+      return true;
+    });
+  }
+  t.Enter(0);
+  return notes;
+}
+
+TEST_F(MarkTools, TheVelocityCommandsResetAndNormalizeEveryNoteAsOneUndoStep) {
+  constexpr uint32_t kReset = 32991, kNormalize20 = 33140, kNormalize60 = 33142;
+  std::vector<SymbolRecord*> notes = AllNotes(*this);
+  ASSERT_GE(notes.size(), 3u);
+  // The lowest 40, the highest 100 (their middle 70); byte 13 holds a mark of its own.
+  for (size_t i = 0; i < notes.size(); ++i) {
+    SetRecU8(notes[i], 14, i == 0 ? 40 : i == 1 ? 100 : 70);
+    SetRecU8(notes[i], 13, uint8_t(10 + i));
+  }
+  std::string before = Bytes();
+  ASSERT_TRUE(Route(kNormalize20));
+  notes = AllNotes(*this);
+  EXPECT_EQ(RecU8(notes[0], 14), 46);
+  EXPECT_EQ(RecU8(notes[1], 14), 95);
+  for (size_t i = 2; i < notes.size(); ++i) EXPECT_EQ(RecU8(notes[i], 14), 70) << i;
+  for (size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(RecU8(notes[i], 13), 10 + i) << "byte 13 stays";
+  EXPECT_TRUE(Doc().IsModified());
+  ExpectOneUndoStep(before, Bytes(), "normalize by 20%");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  before = Bytes();
+  ASSERT_TRUE(Route(kReset));
+  for (SymbolRecord* n : AllNotes(*this)) {
+    EXPECT_EQ(RecU8(n, 13), 85);
+    EXPECT_EQ(RecU8(n, 14), 85);
+  }
+  const std::string reset = Bytes();
+  ExpectOneUndoStep(before, reset, "reset");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  // A second reset and a normalisation of equal velocities change nothing and leave no step:
+  // the next Undo still takes back the first reset.
+  ASSERT_TRUE(Route(kReset));
+  ASSERT_TRUE(Route(kNormalize60));
+  EXPECT_TRUE(Bytes() == reset);
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+}
+
+TEST_F(MarkTools, NormalizingRefusesAFactorOutsideTheOpenInterval) {
+  std::vector<SymbolRecord*> notes = AllNotes(*this);
+  ASSERT_GE(notes.size(), 2u);
+  SetRecU8(notes[0], 14, 20);
+  SetRecU8(notes[1], 14, 120);
+  const std::string before = Bytes();
+  for (double factor : {0.0, 1.0, -0.5, 1.5}) {
+    EXPECT_FALSE(Ed().NormalizeNoteVelocities(factor)) << factor;
+    EXPECT_TRUE(Bytes() == before) << factor;
+  }
+  EXPECT_TRUE(Ed().NormalizeNoteVelocities(0.5));
+  notes = AllNotes(*this);
+  EXPECT_EQ(RecU8(notes[0], 14), 45);  // 20 + trunc(0.5 x 50 + 0.5)
+  EXPECT_EQ(RecU8(notes[1], 14), 96);  // 120 + trunc(0.5 x -50 + 0.5) = 120 - 24
+}
+
+// The selection's stems of the treble staff: their byte 21.
+std::vector<int> Marks1(MarkTools& t, int stems) {
+  std::vector<int> out;
+  for (int n = 0; n < stems; ++n) out.push_back(RecU8(t.At(t.Nth(kTagStem, n)), 21));
+  return out;
+}
+
+TEST_F(MarkTools, AnArticulationToolActsOnEverySelectedNoteAtOnce) {
+  constexpr int kStaccato = 16434;
+  // A band over the treble's first three stems (a quarter and two eighths) selects them.
+  const Point first = StemPoint(0), third = StemPoint(2);
+  const struct {
+    const char* what;
+    int dy;  // from the middle of the first stem
+    int value;
+  } cases[] = {{"above the middle", -8, 0x80}, {"below the middle", 8, 0xC0}};
+  for (const auto& c : cases) {
+    const std::string before = Bytes();
+    Use(kModeSelect, 0);
+    Drag({first.x - 15, kEditTrebleTop - 60}, {third.x + 15, kEditTrebleTop + 140});
+    Use(kModeInsert, kStaccato);
+    Enter(0);
+    const Rect s = PageRect(Nth(kTagStem, 0));
+    Click({(s.left + s.right) / 2, (s.top + s.bottom) / 2 + c.dy});
+    EXPECT_EQ(Marks1(*this, 4), (std::vector<int>{c.value, c.value, c.value, 0})) << c.what;
+    ExpectOneUndoStep(before, Bytes(), c.what);
+    EXPECT_EQ(Marks1(*this, 4), (std::vector<int>{0, 0, 0, 0})) << c.what;
+  }
+}
+
+TEST_F(MarkTools, DeleteSelectedArticulationsKeepsTiesAndDynamics) {
+  // A staccato on the first chord, a hairpin under the first measure; the fixture holds a tie
+  // over the barline and a slur.
+  Use(kModeInsert, 16434);
+  Click(StemPoint(0));
+  Use(kModeInsert, kToolCrescendo);
+  Drag({StemPoint(0).x - 10, kEditTrebleTop + 110}, {StemPoint(3).x, kEditTrebleTop + 140});
+  ASSERT_EQ(Count(0, kTagHairpin), 1);
+  const int ties = Count(0, MakeTag("tieb"));
+  ASSERT_GE(ties, 1);
+  ASSERT_EQ(Count(0, MakeTag("slur")), 1);
+  // Everything of the treble staff selected.
+  Enter(0);
+  WalkRecords(Staff(), 0, [](int, SymbolRecord* r) {
+    r->m_bFlags |= kRecordSelected;
+    return true;
+  });
+  const std::string before = Bytes();
+  ASSERT_TRUE(Route(32900));
+  EXPECT_EQ(Count(0, MakeTag("slur")), 0);
+  EXPECT_EQ(Count(0, MakeTag("tieb")), ties);
+  EXPECT_EQ(Count(0, kTagHairpin), 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 21), 0);
+  ExpectOneUndoStep(before, Bytes(), "delete selected articulations");
+}
+
+TEST_F(MarkTools, DeleteByGroupWithTheLegatoToolRemovesEverySelectedSlur) {
+  Enter(0);
+  WalkRecords(Staff(), 0, [](int, SymbolRecord* r) {
+    r->m_bFlags |= kRecordSelected;
+    return true;
+  });
+  Use(kModeDeleteGroup, 16436);
+  Click(StemPoint(1));
+  EXPECT_EQ(Count(0, MakeTag("slur")), 0);
+  EXPECT_EQ(Count(0, MakeTag("slu-")), 0);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
