@@ -1,9 +1,11 @@
 // view_goldens: writes the score-view test's scenes as PNG files into a folder, for a
 // developer to review and copy beside the test (tests/view/golden/); never run by the tests.
-// With --score it writes the fixture score itself, for trying the program by hand.
+// With --score it writes the fixture score itself, for trying the program by hand; with
+// --edit-score the editing tests' score (two staves, two measures of music).
 //
 //   view_goldens <folder>
 //   view_goldens --score <file.vez> [pages]
+//   view_goldens --edit-score <file.vez>
 
 #include <QApplication>
 #include <QImage>
@@ -28,8 +30,16 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "--edit-score") {
+    std::string error;
+    if (!vuvoze::test::WriteEditFixtureScore(argv[2], &error)) {
+      std::fprintf(stderr, "view_goldens: cannot write %s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: view_goldens <folder> | --score <file.vez> [pages]\n");
+    std::fprintf(stderr, "usage: view_goldens <folder> | --score <file.vez> [pages] | --edit-score <file.vez>\n");
     return 2;
   }
   for (const vuvoze::test::ViewScene& scene : vuvoze::test::ViewScenes()) {
