@@ -152,9 +152,13 @@ void CMarkingPlaybackDlg::OnResetDefaults() {
 void CMarkingPlaybackDlg::OnNoneClicked() { RefreshEnabled(); }
 
 void CMarkingPlaybackDlg::OnOK() {
-  // An edit typed into and not yet left still counts.
-  for (int id : {kIdcFirstEdit, kIdcSecondEdit}) OnEditChanged(id);
-  m_v.values = {Item<QSlider>(kIdcFirstSlider)->value(), Item<QSlider>(kIdcSecondSlider)->value()};
+  // A value typed and not yet confirmed still counts, kept within the range.
+  const int edits[2] = {kIdcFirstEdit, kIdcSecondEdit}, sliders[2] = {kIdcFirstSlider, kIdcSecondSlider};
+  for (int i = 0; i < 2; ++i) {
+    bool ok = false;
+    const int typed = GetDlgItemText(edits[i]).trimmed().toInt(&ok);
+    m_v.values[size_t(i)] = ok ? std::clamp(typed, m_v.minimum, m_v.maximum) : Item<QSlider>(sliders[i])->value();
+  }
   m_v.none = m_v.noneOption && Item<QCheckBox>(kIdcNone)->isChecked();
   m_v.applyAll = Item<QCheckBox>(kIdcApplyAll)->isChecked();
   m_v.keepForFuture = Item<QCheckBox>(kIdcKeepForFuture)->isChecked();

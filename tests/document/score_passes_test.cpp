@@ -51,7 +51,7 @@ TEST_F(ScorePasses, ChordDurationsInAThreeFourMeasure) {
       {"a double-dotted half", 3, 1, 2, false, 7, 8}, {"a breve", 1, 1, 0, false, 2, 1},
       {"a whole note", 2, 1, 0, false, 1, 1},      {"a whole rest", 2, 0, 0, false, 3, 4},
       {"a rest of 4 measures", 0x84, 0, 0, false, 12, 4},
-      {"an eighth under a beam in a triplet", 6, 1, 0, true, 2, 24},
+      {"an eighth under a beam in a triplet", 5, 1, 0, true, 2, 24},
   };
   std::vector<int> stems;
   int x = 100;

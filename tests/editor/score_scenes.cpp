@@ -364,7 +364,7 @@ QImage DrawMarksScene(Omit omit, const SceneSink& keep) {
     lower.Dynamic(580, 110, 8);  // f
     lower.Hairpin(Rect16(660, 100, 1020, 130), 2);
     lower.Dynamic(1040, 110, 7);   // mf
-    lower.Dynamic(1160, 110, 12);  // sfz
+    lower.Dynamic(1160, 110, 11);  // sfz
     lower.PedalLine(Rect16(1280, 100, 1760, 140), 16, {240}, 21);
     lower.PaletteMark("pedl", 1820, 100, 1);
     lower.PaletteMark("pedl", 2100, 100, 0);

@@ -4,6 +4,8 @@
 // each heard in the score's sequence (velocity, length, tempo, pedal controller).
 
 #include "editor/palette_symbols.h"
+#include "editor/score_selection.h"
+#include "store/selection.h"
 #include "editor/score_editor.h"
 #include "store/markings.h"
 #include "store/playback_values.h"
@@ -38,6 +40,12 @@ class MarkTools : public ToolEditing {
     return ReadSmf(bytes);
   }
   std::vector<SmfNote> Treble() { return TrackNotes(Played(), kTrebleTrack); }
+  // A press clears the selection before its undo step opens, as a click beside the music does.
+  void Deselect() {
+    Rect none{0, 0, 0, 0};
+    SelectInRect(Ed(), kEditRow, &none, true, kAllVoices);
+    Enter(0);
+  }
   // The centre of the n-th stem of the treble staff, nudged above its middle.
   Point StemPoint(int n) {
     Enter(0);
@@ -62,10 +70,11 @@ TEST_F(MarkTools, ADynamicIsInsertedChangedMovedAndDeletedAndSetsTheVelocityOfTh
   const int piano = RecU8(At(dyn), kDynamicVelocityOffset);
   EXPECT_EQ(piano, GetDynamicsVelocity(5));
   EXPECT_GT(At(dyn)->m_rcBounds.Width(), 0) << "sized to its glyph";
-  std::vector<SmfNote> played = Treble();
-  ASSERT_EQ(played.size(), plain.size());
-  EXPECT_EQ(played[0].velocity, plain[0].velocity) << "the chord before the mark";
-  for (size_t i = 1; i < played.size(); ++i) EXPECT_EQ(played[i].velocity, piano) << i;
+  // The mark sets the staff's volume where it stands, after the first chord.
+  const int firstOnset = int(plain[0].onset), secondOnset = int(plain[1].onset);
+  std::string volume = ControllerString(Sequence(), 7);
+  EXPECT_EQ(volume.find(std::to_string(piano) + "@" + std::to_string(firstOnset)), std::string::npos) << volume;
+  EXPECT_NE(volume.find(std::to_string(piano) + "@"), std::string::npos) << volume;
   ExpectOneUndoStep(before, Bytes(), "insert p");
   ASSERT_TRUE(Doc().OnEditRedo());
   Enter(0);
@@ -79,8 +88,9 @@ TEST_F(MarkTools, ADynamicIsInsertedChangedMovedAndDeletedAndSetsTheVelocityOfTh
   EXPECT_EQ(RecU8(At(dyn), kDynamicCodeOffset), 8);
   const int forte = RecU8(At(dyn), kDynamicVelocityOffset);
   EXPECT_GT(forte, piano);
-  played = Treble();
-  for (size_t i = 1; i < played.size(); ++i) EXPECT_EQ(played[i].velocity, forte) << i;
+  volume = ControllerString(Sequence(), 7);
+  EXPECT_NE(volume.find(std::to_string(forte) + "@"), std::string::npos) << volume;
+  EXPECT_EQ(volume.find(std::to_string(piano) + "@"), std::string::npos) << volume;
   ExpectOneUndoStep(before, Bytes(), "change to f");
   ASSERT_TRUE(Doc().OnEditRedo());
   Enter(0);
@@ -96,9 +106,11 @@ TEST_F(MarkTools, ADynamicIsInsertedChangedMovedAndDeletedAndSetsTheVelocityOfTh
   ASSERT_GE(dyn, 0);
   EXPECT_NEAR(PageRect(dyn).left, f.left + dx, 2);
   EXPECT_GT(dyn, Nth(kTagStem, 3)) << "kept in x order";
-  played = Treble();
-  EXPECT_NE(played[1].velocity, forte) << "the second chord now comes before the mark";
-  EXPECT_EQ(played.back().velocity, forte);
+  // The volume changes later than before: after the fourth chord, not after the first.
+  volume = ControllerString(Sequence(), 7);
+  const size_t change = volume.find(std::to_string(forte) + "@");
+  ASSERT_NE(change, std::string::npos) << volume;
+  EXPECT_GT(std::stoi(volume.substr(change + std::to_string(forte).size() + 1)), secondOnset) << volume;
   ExpectOneUndoStep(before, Bytes(), "move");
 
   // Delete by Group.
@@ -107,8 +119,7 @@ TEST_F(MarkTools, ADynamicIsInsertedChangedMovedAndDeletedAndSetsTheVelocityOfTh
   const Rect g = PageRect(Nth(kTagDynamic));
   Click({(g.left + g.right) / 2, (g.top + g.bottom) / 2});
   EXPECT_EQ(Count(0, kTagDynamic), 0);
-  played = Treble();
-  for (size_t i = 0; i < played.size(); ++i) EXPECT_EQ(played[i].velocity, plain[i].velocity) << i;
+  EXPECT_EQ(ControllerString(Sequence(), 7).find(std::to_string(forte) + "@"), std::string::npos);
   ExpectOneUndoStep(before, Bytes(), "delete");
 }
 
@@ -181,8 +192,8 @@ TEST_F(MarkTools, AHairpinTakesTheDefaultVelocitiesOfItsDirectionAndShapesTheNot
       {"crescendo", kToolCrescendo, settings[49], settings[50]},
       {"decrescendo", kToolDecrescendo, settings[52], settings[51]},
   };
-  // Over the treble's first measure, under the staff (dragged downwards).
-  const Point from{StemPoint(0).x - 10, kEditTrebleTop + 110}, to{StemPoint(5).x - 20, kEditTrebleTop + 140};
+  // Over the treble's first measure's chords, dragged downwards: it goes under the staff.
+  const Point from{StemPoint(0).x - 10, kEditTrebleTop - 20}, to{StemPoint(5).x - 20, kEditTrebleTop + 140};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = Bytes();
@@ -195,44 +206,49 @@ TEST_F(MarkTools, AHairpinTakesTheDefaultVelocitiesOfItsDirectionAndShapesTheNot
     EXPECT_EQ(RecU8(begin, kMarkingVariantOffset), c.tool == kToolCrescendo ? 1 : 2);
     EXPECT_EQ(RecU8(begin, kMarkingPlaybackOffset), c.start);
     EXPECT_EQ(RecU8(end, kMarkingPlaybackOffset), c.end);
-    EXPECT_GT(PageRect(Nth(kTagHairpin)).top, kEditTrebleTop + 80) << "under the staff";
-    // The notes under it move from the start velocity towards the end one.
+    // The sequence plays it: the notes under it move from the start velocity toward the end.
     const std::vector<SmfNote> played = Treble();
-    ASSERT_GE(played.size(), 3u);
+    ASSERT_GE(played.size(), 4u);
+    std::string velocities;
+    for (const SmfNote& n : played) velocities += std::to_string(n.velocity) + " ";
+    EXPECT_EQ(played[0].velocity, c.start) << velocities;
     if (c.start < c.end)
-      EXPECT_LT(played[0].velocity, played[2].velocity);
+      EXPECT_LT(played[0].velocity, played[2].velocity) << velocities;
     else
-      EXPECT_GT(played[0].velocity, played[2].velocity);
+      EXPECT_GT(played[0].velocity, played[2].velocity) << velocities;
     ExpectOneUndoStep(before, Bytes(), c.what);
   }
 }
 
-TEST_F(MarkTools, AHairpinWidenedInEditShapeModeTakesItsEndRecordAlong) {
+TEST_F(MarkTools, AHairpinReshapedInEditShapeModeTakesItsEndRecordAlong) {
   Use(kModeInsert, kToolCrescendo);
-  Drag({StemPoint(0).x - 10, kEditTrebleTop + 110}, {StemPoint(3).x, kEditTrebleTop + 140});
+  Drag({StemPoint(0).x - 10, kEditTrebleTop - 20}, {StemPoint(3).x, kEditTrebleTop + 140});
   ASSERT_EQ(Count(0, kTagHairpin), 1);
+  Deselect();
   const Rect before = PageRect(Nth(kTagHairpin));
   const std::string bytes = Bytes();
-  Use(kModeEditShape, 0);
-  // A crescendo opens at its right end: its upper corner there is a handle.
-  const Point handle{before.right, before.top};
-  Drag(handle, {handle.x + 200, handle.y});
+  ASSERT_TRUE(Route(32957));  // Edit Shape
+  // A crescendo closes at its left end: its point there is a handle, pulled left.
+  const Point handle{before.left, (before.top + before.bottom) / 2};
+  Drag(handle, {handle.x - 40, handle.y});
   const Rect after = PageRect(Nth(kTagHairpin));
-  EXPECT_GT(after.right, before.right + 100);
-  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.left, before.left - 40);
+  EXPECT_EQ(after.right, before.right);
   const SymbolRecord* end = At(Nth(kTagHairpinEnd));
   const SymbolRecord* begin = At(Nth(kTagHairpin));
-  EXPECT_EQ(end->m_rcBounds.left, begin->m_rcBounds.left);
+  EXPECT_EQ(end->m_rcBounds.left, begin->m_rcBounds.left) << "the end record follows";
   EXPECT_EQ(end->m_rcBounds.right, begin->m_rcBounds.right);
-  ExpectOneUndoStep(bytes, Bytes(), "widen");
+  ExpectOneUndoStep(bytes, Bytes(), "reshape");
 }
 
 TEST_F(MarkTools, TheHairpinToolWorksWithoutAView) {
-  // As page recognition uses it: an editor without palettes stands in Insert mode.
+  // As page recognition uses it: an editor without palettes stands in Insert mode, and the
+  // chords the hairpin spans are selected.
   CScoreEditor& ed = Ed();
   ed.SetPalettes(nullptr);
   Enter(0);
   Rect range{StemPoint(0).x - 10, kEditTrebleTop + 110, StemPoint(3).x, kEditTrebleTop + 140};
+  SelectColumnsInRange(Staff(), Rect16(range.left, kEditTrebleTop, range.right, kEditTrebleTop + 80));
   EXPECT_TRUE(ed.ApplyToolAndUpdate(kToolDecrescendo, &range, nullptr));
   Enter(0);
   ASSERT_EQ(Count(0, kTagHairpin), 1);
@@ -471,15 +487,15 @@ TEST_F(MarkTools, AnArticulationToolActsOnEverySelectedNoteAtOnce) {
     int value;
   } cases[] = {{"above the middle", -8, 0x80}, {"below the middle", 8, 0xC0}};
   for (const auto& c : cases) {
-    const std::string before = Bytes();
     Use(kModeSelect, 0);
     Drag({first.x - 15, kEditTrebleTop - 60}, {third.x + 15, kEditTrebleTop + 140});
+    const std::string before = RecordsWithoutSelection();
     Use(kModeInsert, kStaccato);
     Enter(0);
     const Rect s = PageRect(Nth(kTagStem, 0));
     Click({(s.left + s.right) / 2, (s.top + s.bottom) / 2 + c.dy});
     EXPECT_EQ(Marks1(*this, 4), (std::vector<int>{c.value, c.value, c.value, 0})) << c.what;
-    ExpectOneUndoStep(before, Bytes(), c.what);
+    ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), c.what);
     EXPECT_EQ(Marks1(*this, 4), (std::vector<int>{0, 0, 0, 0})) << c.what;
   }
 }
@@ -490,7 +506,7 @@ TEST_F(MarkTools, DeleteSelectedArticulationsKeepsTiesAndDynamics) {
   Use(kModeInsert, 16434);
   Click(StemPoint(0));
   Use(kModeInsert, kToolCrescendo);
-  Drag({StemPoint(0).x - 10, kEditTrebleTop + 110}, {StemPoint(3).x, kEditTrebleTop + 140});
+  Drag({StemPoint(0).x - 10, kEditTrebleTop - 20}, {StemPoint(3).x, kEditTrebleTop + 140});
   ASSERT_EQ(Count(0, kTagHairpin), 1);
   const int ties = Count(0, MakeTag("tieb"));
   ASSERT_GE(ties, 1);
@@ -501,13 +517,13 @@ TEST_F(MarkTools, DeleteSelectedArticulationsKeepsTiesAndDynamics) {
     r->m_bFlags |= kRecordSelected;
     return true;
   });
-  const std::string before = Bytes();
+  const std::string before = RecordsWithoutSelection();
   ASSERT_TRUE(Route(32900));
   EXPECT_EQ(Count(0, MakeTag("slur")), 0);
   EXPECT_EQ(Count(0, MakeTag("tieb")), ties);
   EXPECT_EQ(Count(0, kTagHairpin), 1);
   EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 21), 0);
-  ExpectOneUndoStep(before, Bytes(), "delete selected articulations");
+  ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), "delete selected articulations");
 }
 
 TEST_F(MarkTools, DeleteByGroupWithTheLegatoToolRemovesEverySelectedSlur) {

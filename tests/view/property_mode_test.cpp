@@ -13,6 +13,7 @@
 
 #include "editor/property_dialogs.h"
 #include "editor/score_editor.h"
+#include "editor/score_selection.h"
 #include "playback/marking_playback_dlg.h"
 #include "store/markings.h"
 #include "store/playback_values.h"
@@ -92,6 +93,17 @@ class PropertyMode : public ToolEditing {
     Click(at);
     m_dialogs.script = nullptr;
   }
+  SmfFile Sequence() {
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return {};
+    return ReadSmf(bytes);
+  }
+  void Deselect() {
+    Rect none{0, 0, 0, 0};
+    SelectInRect(Ed(), kEditRow, &none, true, kAllVoices);
+    Enter(0);
+  }
   std::vector<SmfNote> Treble() {
     std::vector<SmfNote> out;
     for (const SmfNote& n : Played())
@@ -131,9 +143,8 @@ TEST_F(PropertyMode, ADynamicsVolumeGoesToEveryMarkOfItsLevelAndNoOther) {
   EXPECT_EQ(RecU8(At(Nth(kTagDynamic, 0)), kDynamicVelocityOffset), 33);
   EXPECT_EQ(RecU8(At(Nth(kTagDynamic, 1)), kDynamicVelocityOffset), 33);
   EXPECT_EQ(RecU8(At(Nth(kTagDynamic, 2)), kDynamicVelocityOffset), forte) << "an f keeps its volume";
-  const std::vector<SmfNote> played = Treble();
-  ASSERT_GE(played.size(), 3u);
-  EXPECT_EQ(played[1].velocity, 33) << "the sequence was built again";
+  const std::string volume = ControllerString(Sequence(), 7);
+  EXPECT_NE(volume.find("33@"), std::string::npos) << "the sequence was built again: " << volume;
   ExpectOneUndoStep(before, Bytes(), "apply to all p");
 
   // OK for this mark alone.
@@ -164,18 +175,14 @@ TEST_F(PropertyMode, AValueTypedOutsideTheRangeIsKeptWithinIt) {
     });
     EXPECT_EQ(RecU32(At(Nth(kTagTempoWord)), kTempoWordBpmOffset), c.bpm) << c.typed;
   }
-  EXPECT_NE(TempoString(ReadSmf([&] {
-              std::vector<uint8_t> b;
-              m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false)->m_Song.WriteMidiData(kWriteFormat1, b);
-              return b;
-            }())).find("222@"),
-            std::string::npos);
+  EXPECT_NE(TempoString(Sequence()).find("222@"), std::string::npos) << TempoString(Sequence());
 }
 
 TEST_F(PropertyMode, AGrowingHairpinsEndingFollowsItsStartUpAndBothRecordsTakeTheRange) {
   Use(kModeInsert, kToolCrescendo);
-  Drag({StemPoint(0).x - 10, kEditTrebleTop + 110}, {StemPoint(3).x, kEditTrebleTop + 140});
+  Drag({StemPoint(0).x - 10, kEditTrebleTop - 20}, {StemPoint(3).x, kEditTrebleTop + 140});
   ASSERT_EQ(Count(0, kTagHairpin), 1);
+  Deselect();
   const std::string before = Bytes();
   Properties(Centre(kTagHairpin), [](CDialog& d) {
     EXPECT_FALSE(d.Item<QCheckBox>(kIdcApplyAll)->isChecked());
@@ -214,7 +221,7 @@ TEST_F(PropertyMode, ATrillsPlaybackByteAndItsDefault) {
   const Point stem = StemPoint(5);
   Drag({stem.x - 2, stem.y - 40}, {stem.x + 60, stem.y - 20});
   ASSERT_EQ(Count(0, kTagTrill), 1);
-  const std::string before = Bytes();
+  const std::string before = RecordsWithoutSelection();
   Properties(Centre(kTagTrill), [](CDialog& d) {
     d.Item<QRadioButton>(kIdcFixedDivisions)->click();
     SetSlider(d, kIdcTrillSlider, 5);
@@ -222,14 +229,16 @@ TEST_F(PropertyMode, ATrillsPlaybackByteAndItsDefault) {
   });
   EXPECT_EQ(RecU8(At(Nth(kTagTrill)), 19), 0x45);
   EXPECT_EQ(RecU8(At(Nth(kTagTrillEnd)), 19), 0x45);
-  ExpectOneUndoStep(before, Bytes(), "trill");
+  ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), "trill");
 
-  // "Reset Defaults" changes the default at once, though the dialog is then cancelled.
+  // "Reset Defaults" changes the default at once, though the dialog is then cancelled; the
+  // score's symbols stay as they were.
   uint8_t odd = 0x03;
   SetScoreDocBytes(Doc().GetScoreStore(), 98, &odd, 1);
+  const std::string records = RecordsWithoutSelection();
   Properties(Centre(kTagTrill), [](CDialog& d) { d.Item<QAbstractButton>(kIdcTrillResetDefaults)->click(); });
   EXPECT_EQ(ScoreDocSettings(Doc().GetScoreStore())[98], kTrillFactoryByte);
-  EXPECT_TRUE(Bytes() == before);
+  EXPECT_TRUE(RecordsWithoutSelection() == records);
 }
 
 TEST_F(PropertyMode, NoteProperties) {

@@ -175,6 +175,31 @@ class ToolEditing : public ::testing::Test {
     Enter(0);
     return out;
   }
+  // RecordsWithoutSequenceLinks with each record's selected bit left out, for steps around a
+  // selection: a press clears the selection before its step, and the step's snapshots keep the
+  // symbols, not what was selected.
+  std::string RecordsWithoutSelection() {
+    std::string out = RecordsWithoutSequenceLinks();
+    for (size_t at = 0; at + 6 <= out.size();) {
+      const size_t length = uint8_t(out[at + 4]);
+      if (length == 0) break;
+      out[at + 5] = char(out[at + 5] & ~kRecordSelected);
+      at += length;
+    }
+    return out;
+  }
+  // One undo step that gives back the symbols `before` (selection aside), and its redo `after`.
+  void ExpectOneUndoStepOfSymbols(const std::string& before, const std::string& after, const char* what) {
+    ASSERT_TRUE(Doc().CanEditUndo()) << what;
+    EXPECT_TRUE(Doc().OnEditUndo()) << what;
+    Enter(0);
+    EXPECT_EQ(FirstDifference(RecordsWithoutSelection(), before), "same") << what << ": undo";
+    EXPECT_TRUE(Doc().OnEditRedo()) << what;
+    Enter(0);
+    EXPECT_EQ(FirstDifference(RecordsWithoutSelection(), after), "same") << what << ": redo";
+    EXPECT_TRUE(Doc().OnEditUndo()) << what;
+    Enter(0);
+  }
   // Where two encodings of the score first differ, for a readable failure; "same".
   static std::string FirstDifference(const std::string& a, const std::string& b) {
     size_t i = 0;
