@@ -184,6 +184,7 @@ bool CNoteweaveApp::InitInstance() {
   // 7. The timing library, and the playback over it.
   if (!LoadMidiTimerDll()) return false;
   m_pPlayback = std::make_unique<CProgramPlayback>(CTimingLibrary::Instance());
+  InstallScoreFollow();
   // 8. The cursor bundle.
   m_bCursorLib =
       LoadCursorBundle(m_options.cursorBundle.empty() ? DefaultCursorBundles() : std::vector{m_options.cursorBundle});

@@ -22,6 +22,7 @@
 #include "platform/scan/scan_device.h"
 
 class QKeyEvent;
+class QObject;
 
 namespace vuvoze {
 
@@ -256,6 +257,14 @@ class CNoteweaveApp : public CWinApp {
   void OnUpdateScoreMidiDevices(CCmdUI& ui);
   // The active document when it is a score with its store and header; else null.
   CEMFDoc* ActiveScore() const;
+  // Gives the score views what the follow display and their activation ask of a score's
+  // sequence (acknowledgements, the idle test, the hand-over of the follow window).
+  void InstallScoreFollow();
+  // The score's sequence when it has one (none is made).
+  CMidDoc* ScoreSequenceOf(CEMFDoc& score);
+  // A score view became active: another sequence that plays or records stops, the score's
+  // sequence posts its follow messages to the view, and an open console turns to it.
+  void OnScoreViewActivated(CEMFDoc& score, QObject* view);
   // The sequence of the active score, built and given its playback (null: no score is
   // active, or its sequence cannot be made).
   CMidDoc* ActiveScoreSequence(bool make);

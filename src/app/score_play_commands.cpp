@@ -11,6 +11,7 @@
 #include "app/mainframe.h"
 #include "app/program_playback.h"
 #include "app/program_sequencer.h"
+#include "app/score_view_services.h"
 #include "app/transport_bar.h"
 #include "convert/score_midi_api.h"
 #include "convert/score_play_range.h"
@@ -31,6 +32,7 @@
 #include "store/store.h"
 #include "store/store_limits.h"
 #include "structure/play_range_dlg.h"
+#include "view/view_environment.h"
 
 namespace vuvoze {
 namespace {
@@ -116,10 +118,57 @@ CMidDoc* CNoteweaveApp::ActiveScoreSequence(bool make) {
   return doc;
 }
 
+CMidDoc* CNoteweaveApp::ScoreSequenceOf(CEMFDoc& score) {
+  return ScoreMidi().GetScoreMidDoc(score.GetScoreStore(), score.GetEditorHeader(), false);
+}
+
+void CNoteweaveApp::InstallScoreFollow() {
+  CScoreViewEnvironment& env = ViewServices().Environment();
+  env.ackFollowMessage = [this](CEMFDoc& score, uint32_t message) {
+    if (CMidDoc* doc = ScoreSequenceOf(score)) doc->AckFollowMessage(message);
+  };
+  env.isSequenceIdle = [this](CEMFDoc& score) {
+    CSequencePlayback* playback = PlaybackOf(ScoreSequenceOf(score));
+    return !playback || !playback->IsBusy();
+  };
+  env.viewActivated = [this](CEMFDoc& score, QObject* view) { OnScoreViewActivated(score, view); };
+}
+
+void CNoteweaveApp::OnScoreViewActivated(CEMFDoc& score, QObject* view) {
+  if (!score.GetScoreStore() || !score.GetEditorHeader()) return;
+  CMidDoc* doc = ScoreSequenceOf(score);
+  // Only one sequence sounds: another score's playback or recording ends when the user turns
+  // to this score.
+  if (m_pPlayback) {
+    CSequencePlayback* active = m_pPlayback->System().Active();
+    if (active && &active->Doc() != doc && IsCurrentMidiActive(m_pPlayback->System())) {
+      if (active->IsRecording())
+        active->m_Recorder.StopRecord(false);
+      else
+        active->m_Player.Stop(true);
+    }
+  }
+  if (doc) doc->m_hFollowWnd = view;
+  // An open console shows the sequence of the score the user works in.
+  CProgramSequencer& sequencer = m_services.Sequencer();
+  if (sequencer.Console() && (!doc || !sequencer.ConsoleOf(*doc)) && m_pPlayback) {
+    doc = ScoreMidi().GetScoreMidDoc(score.GetScoreStore(), score.GetEditorHeader(), true);
+    if (!doc) return;
+    ScoreMidi().BuildScoreMidiIfNeeded(score.GetScoreStore(), score.GetEditorHeader());
+    if (!CSequencePlayback::Of(*doc)) m_pPlayback->AttachTo(*doc);
+    doc->m_hFollowWnd = view;
+    doc->m_bConsoleShown = true;
+    sequencer.ShowPlaybackConsole(*doc, kConsoleKind, true, true, false);
+  }
+}
+
 void CNoteweaveApp::OnScorePlayPause(uint32_t) {
   CMidDoc* doc = ActiveScoreSequence(true);
   CSequencePlayback* playback = doc ? CSequencePlayback::Of(*doc) : nullptr;
   if (!playback || playback->IsRecording()) return;
+  // The first Play makes the sequence: the score's view in front receives what it plays.
+  if (m_pMainFrame && m_pMainFrame->GetActiveView() && !doc->m_hFollowWnd)
+    doc->m_hFollowWnd = m_pMainFrame->GetActiveView();
   CMidiPlayer& player = playback->m_Player;
   if (player.IsPlaying()) {
     player.Pause();

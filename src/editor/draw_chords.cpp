@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/follow_queue.h"
 #include "editor/record_ops.h"
 #include "editor/score_drawer.h"
+
 #include "editor/staff_drawing.h"
 #include "notation/symbol_tables.h"
 #include "platform/gfx/draw_context.h"
@@ -42,6 +44,8 @@ constexpr int kBeamContIdOffset = 8;
 constexpr int kMaxBeamLevels = 16;
 
 constexpr ColorRef kSelectedColour = 0xFF00FF;
+// The chord that playback is sounding now: red, apart from the selection's magenta.
+constexpr ColorRef kPlayedColour = 0x0000E0;
 constexpr int kDotGlyph = 52;
 constexpr int kMultiRestGlyph = 91;
 constexpr int kWholeRestGlyph = 44;
@@ -177,6 +181,7 @@ int CScoreDrawer::DrawNoteColumn(const StaffDraw& s, int column, int stemAt, int
   const CStaffGeometry& g = *s.g;
   const SymbolRecord* stem = s.At(stemAt);
   ColorRef colour = GetStemColour(s.row, stem, g);
+  if (m_state.follow && m_state.follow->IsLit(uint16_t(stemAt), s.position)) colour = kPlayedColour;
   if (m_state.plainColour) colour = m_settings.m_crPrint;
   m_dc.SetTextColor(ColorFromRef(colour));
   Rect frame;

@@ -144,6 +144,7 @@ bool CScoreDrawer::OpenStaff(int row, const CStaffGeometry& geometry, StaffDraw*
   out->area = block->RecordArea();
   out->last = block->m_nLastRecord;
   out->g = &geometry;
+  out->position = m_state.follow ? m_score.GetRowPosition(row) : 0;
   out->metrics.Attach(&geometry);
   return true;
 }

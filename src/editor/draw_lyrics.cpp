@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/follow_queue.h"
 #include "editor/lyric_verses.h"
 #include "editor/palette_state.h"
 #include "editor/score_drawer.h"
@@ -168,6 +169,7 @@ bool CScoreDrawer::DrawLyrics(const StaffDraw& s) {
   const TextAlign savedAlign = m_dc.GetTextAlign();
   std::unique_ptr<CConnectors> connectors;
   const int verseCount = GetRowVerseCount(m_score, s.row);
+  const int partStaff = m_state.follow ? std::max(0, m_score.GetStaffPart(s.row, m_score.GetStaffIndex(s.row))) : 0;
   bool firstColumn = true;
   const bool hyphenLine = m_settings.m_wDocOptions44 & kDocLyricHyphenLine;
 
@@ -218,6 +220,10 @@ bool CScoreDrawer::DrawLyrics(const StaffDraw& s) {
     int lineY = FirstLyricLine(m_score, s.row, g, lineHeight, verseCount);
 
     const std::vector<Verse> lyric = ReadVerses(text);
+    // The syllable that playback sings now is drawn highlighted.
+    const int litVerse = m_state.follow ? m_state.follow->GetMark(FollowEntry{uint16_t(at), 0, s.position,
+                                                                              uint16_t(partStaff)})
+                                        : -1;
     for (size_t i = 0; i < lyric.size() && i < verses.size(); ++i) {
       VerseState& v = verses[i];
       const int code = lyric[i].format & 0x0F;
@@ -255,7 +261,13 @@ bool CScoreDrawer::DrawLyrics(const StaffDraw& s) {
       if (blank) {
         v.empty = code == kWordEnd;
       } else {
-        m_dc.TextOut(sLeft, lineY, syllable);
+        if (litVerse >= 0 && size_t(litVerse) % lyric.size() == i) {
+          m_dc.SetTextColor(ColorFromRef(kHighlight));
+          m_dc.TextOut(sLeft, lineY, syllable);
+          m_dc.SetTextColor(ColorFromRef(colour));
+        } else {
+          m_dc.TextOut(sLeft, lineY, syllable);
+        }
         v.startX = sRight;
         v.empty = false;
       }

@@ -44,6 +44,7 @@ class QString;
 namespace vuvoze {
 
 class CDrawContext;
+class CFollowQueue;
 struct SymbolRecord;
 struct TextStyle;
 
@@ -73,6 +74,9 @@ struct DrawEditState {
   // The next page drawn shows only its score tempo, and neither the heading texts nor the
   // systems (the view sets this for one paint and clears its own flag).
   bool headingOnly = false;
+  // What playback lights (the editor's follow queue): lit chords and syllables are drawn in
+  // the highlight colour. Null: nothing is lit.
+  const CFollowQueue* follow = nullptr;
 };
 
 class CScoreDrawer {
@@ -121,6 +125,7 @@ class CScoreDrawer {
     const uint8_t* area = nullptr;  // the record stream
     int last = -1;                  // offset of the staff-end record
     const CStaffGeometry* g = nullptr;
+    ScorePos position = 0;  // of the staff, for the follow display's questions
     CSymbolMetrics metrics;
     const SymbolRecord* At(int offset) const { return reinterpret_cast<const SymbolRecord*>(area + offset); }
   };

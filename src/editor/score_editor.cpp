@@ -64,6 +64,7 @@ DrawEditState CScoreEditor::GetDrawEditState() const {
   state.paletteMode = m_pPalettes ? m_pPalettes->GetMode() : g_PaletteState.Get().GetMode();
   state.insertionItems = m_nShapeItem != -1 ? 1 : 0;
   state.traceSteps = m_dwEditState & kEditStateStepDrawing;
+  state.follow = &m_followQueue;
   return state;
 }
 

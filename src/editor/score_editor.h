@@ -24,6 +24,7 @@
 #include "document/score_context.h"
 #include "platform/core/ui.h"
 #include "editor/drag_move.h"
+#include "editor/follow_queue.h"
 #include "editor/palette_state.h"
 #include "editor/score_drawer.h"
 
@@ -281,6 +282,12 @@ class CScoreEditor : public CScoreContext {
   uint32_t m_dwEditState = 0;  // kEditState... flags (editor/store_services.h)
   // The mouse buttons held by the press whose tool runs now (kMouseLeft, kMouseRight).
   unsigned m_nPressButtons = kMouseLeft;
+
+  // ---- playback follow -------------------------------------------------------------------------
+  // The chords and syllables lit while the score's sequence plays; drawing asks it.
+  CFollowQueue m_followQueue;
+  // The position of the last followed event, where row 0 goes when playback stops.
+  ScorePos m_nFollowPosition = 0;
 
  private:
   // After an edit of every staff of row 0's system (or of its measures): the system is

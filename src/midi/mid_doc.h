@@ -22,6 +22,7 @@
 #include "midi/sequence_views.h"
 #include "midi/update_hint.h"
 #include "platform/core/document.h"
+#include "platform/core/follow_messages.h"
 
 namespace vuvoze {
 
@@ -67,14 +68,6 @@ constexpr long kHintLyricsBuilt = 32;
 // Template bits of the score and the sequencer templates (counting open documents).
 constexpr uint32_t kScoreAndSequencerTemplates = 0x1F;
 
-// Follow messages: what playback tells the score view it plays (wParam the event's level in
-// its staff block; lParam part and score address, or the last position for a stop).
-constexpr uint32_t WM_FOLLOW_NOTEON = 0x601;
-constexpr uint32_t WM_FOLLOW_NOTEOFF = 0x602;
-constexpr uint32_t WM_FOLLOW_NOTEON2 = 0x603;
-constexpr uint32_t WM_FOLLOW_NOTEOFF2 = 0x604;
-constexpr uint32_t WM_FOLLOW_STOP = 0x605;
-constexpr uint32_t WM_FOLLOW_MARK = 0x607;
 // Flow control of the follow messages: posting stops when this many wait unacknowledged,
 // and starts again when acknowledgements bring the count down to the second.
 constexpr int kFollowStopPending = 40;

@@ -240,6 +240,8 @@ void CEMFView::OnUpdate(IDocumentObserver*, long hint, void* object) {
 
 void CEMFView::OnActivateView(bool active) {
   if (!active) return;
+  // The score's sequence follows into the view the user works in.
+  if (m_env.viewActivated) m_env.viewActivated(m_doc, this);
   if (CScoreEditor* ed = Editor()) ed->m_nScorePart = std::max(0, GetPartIndex(ed->GetScore(), m_nRow));
   ShowStatus();
 }
@@ -265,7 +267,14 @@ void CEMFView::Relayout(const QPoint* anchor, int oldZoomPercent) {
     update();
     return;
   }
-  FollowEditRow(kDepthPage);
+  // While playback is followed the view shows the played page, not the edited one.
+  if (!m_bFollowing) FollowEditRow(kDepthPage);
+  LayOutRowPage(anchor, oldZoomPercent);
+}
+
+void CEMFView::LayOutRowPage(const QPoint* anchor, int oldZoomPercent) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return;
   Size logical = StripLayoutSize(*ed, m_nRow, m_nLayout, m_nPageGap, m_nFrameWidth);
   m_sizeLayout = logical;
   const QRect c = ClientRect();
@@ -295,6 +304,7 @@ void CEMFView::Relayout(const QPoint* anchor, int oldZoomPercent) {
 void CEMFView::SetLayout(int layout) {
   if (layout < kLayoutPage || layout > kLayoutHorizontal) return;
   m_nLayout = layout;
+  ForgetFollowSlot();
   UpdateLayoutButtons();
   Relayout();
 }
@@ -391,6 +401,7 @@ void CEMFView::ScrollToRowPoint(int row, int x, int y) {
 
 void CEMFView::resizeEvent(QResizeEvent*) {
   PlaceChildren();
+  ForgetFollowSlot();
   if (width() > 0 && height() > 0 && m_bInitialised) Relayout();
 }
 

@@ -12,6 +12,7 @@
 //   emf_view_mouse.cpp      presses, drags and releases: hit symbols, bands, tools, trackers,
 //                           Edit Shape, the drag-move, hand scrolling, zoom clicks, autoscroll
 //   emf_view_select.cpp     the rubber band's selection, the staff under the pointer
+//   emf_view_follow.cpp     the playback follow display: lit chords, page turns, the stop
 //
 // The view reaches its score only through the document's editor (a score context) and works
 // on its own cursor row (m_nRow): 1 or 2 for a view of its own, 0 when both are taken.
@@ -161,6 +162,23 @@ class CEMFView : public CView, public IEditorView {
   // Lays the view out again and scrolls to (x, y) logical units of the row's page.
   void ScrollToPagePoint(int x, int y);
 
+  // ---- playback follow (emf_view_follow.cpp) -------------------------------------------------
+  // The follow messages of the score's sequence (0x601-0x605, 0x607); each is acknowledged.
+  intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  // A played note (on) or its end, or a sung syllable, at record `offset` of the staff that
+  // lParam names (bits 0-28 its ScorePos, bits 29-31 the verse + 1): lit or unlit in the
+  // editor's follow queue and shown, the page turned or the strip scrolled to it.
+  void ShowFollowEvent(int offset, uint32_t lParam, bool on);
+  // Playback stopped: nothing stays lit, row 0 goes to the last played position.
+  void StopFollow();
+  // While the score's sequence plays into this view, the view keeps its own page (a relayout
+  // does not bring it back to row 0's).
+  bool IsFollowing() const { return m_bFollowing; }
+  // Where the page of the last followed event lies in the layout (device pixels), and that
+  // page (score-part << 8 | page; -1 none).
+  QPoint FollowSlot() const { return m_ptFollowSlot; }
+  int FollowPage() const { return m_nFollowPage; }
+
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
   CSelectionTracker& Tracker() { return m_tracker; }
   bool MarkKeyHeld() const { return m_bMarkKey; }
@@ -215,6 +233,12 @@ class CEMFView : public CView, public IEditorView {
   // A full update (hint 0): the row follows row 0, the layout size and scroll units are set
   // again keeping the centre.
   void Relayout(const QPoint* anchor = nullptr, int oldZoomPercent = 0);
+  // Relayout's work for the page the view's row stands on now.
+  void LayOutRowPage(const QPoint* anchor = nullptr, int oldZoomPercent = 0);
+  // The follow slot is forgotten (the layout or the client's size changed).
+  void ForgetFollowSlot();
+  // The follow display's acknowledgement of one message to the score's sequence.
+  void AckFollow(uint32_t message);
   void UpdateScrollBars();
   void PlaceChildren();
   void UpdateLayoutButtons();
@@ -323,6 +347,10 @@ class CEMFView : public CView, public IEditorView {
   CLyricLineDragTracker m_shapeTracker;
   CHeadingDragTracker m_headingTracker;  // The ledger feedback of note entry, drawn over the page at each paint.
   CLedgerFeedback m_ledger;
+  // The follow display: the layout position of the followed page and which page it is.
+  QPoint m_ptFollowSlot;
+  int m_nFollowPage = -1;
+  bool m_bFollowing = false;
   std::optional<Point> m_ledgerPage;
   CStaffGeometry m_ledgerStaff;
 };

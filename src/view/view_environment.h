@@ -8,10 +8,12 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QPrinter;
 
 namespace vuvoze {
 
+class CEMFDoc;
 class CPaletteSet;
 
 struct CScoreViewEnvironment {
@@ -36,6 +38,17 @@ struct CScoreViewEnvironment {
   // The program's printer with the page set up in Print Setup, which Print and Print Preview
   // start from; none: every print starts from a printer of its own.
   std::function<QPrinter*()> printer;
+
+  // The score's sequence as the follow display and the view's activation reach it (the
+  // program's playback; tests give their own). Each may be empty: nothing is acknowledged,
+  // the sequence counts as idle, an activation hands nothing over.
+  // A follow message the view handled, acknowledged to doc's sequence (its flow control).
+  std::function<void(CEMFDoc& doc, uint32_t message)> ackFollowMessage;
+  // Whether doc's sequence neither plays nor records.
+  std::function<bool(CEMFDoc& doc)> isSequenceIdle;
+  // The view became the active view of doc: from now on it receives the follow messages of
+  // doc's sequence (another score's playback stops first; the console turns to doc).
+  std::function<void(CEMFDoc& doc, QObject* view)> viewActivated;
 };
 
 // Little-endian fields of a settings block.

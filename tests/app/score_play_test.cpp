@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
 #include "app/program_sequencer.h"
+#include "app/program_services.h"
 #include "app/transport_bar.h"
 #include "convert/piece.h"
 #include "convert/score_midi_api.h"
@@ -43,7 +45,7 @@ namespace {
 constexpr uint32_t ID_PLAY_PAUSE = 32869, ID_STOP = 32870, ID_REFRESH_MIDI = 32937, ID_SWING = 32794,
                    ID_GRACE_ON_BEAT = 32955, ID_GRACE_BEFORE_BEAT = 32956, ID_MIDI_WINDOW = 33133,
                    ID_FILE_SAVE_AS = 57604, ID_REWIND = 22441, ID_PLAY_RANGE = 32881, ID_MINI_CONSOLE = 32873,
-                   ID_MIDI_DEVICES = 22433, ID_STEP_TIME = 22459;
+                   ID_MIDI_DEVICES = 22433, ID_STEP_TIME = 22459, ID_CONSOLE = 32872;
 
 // The notes of a written MIDI file, as "key@onset+length" in 96 ticks a quarter.
 std::string NotesOfFile(const std::vector<uint8_t>& bytes) { return NoteString(NotesOf(ReadSmf(bytes), 96)); }
@@ -345,6 +347,42 @@ TEST_F(ScorePlay, StepTimeRecordAsksForATrackAndItsProgramAndEndsOnTheSecondTime
   EXPECT_FALSE(sequence->m_bRecordMode);
   EXPECT_FALSE(playback->m_Recorder.m_bStepTime);
   EXPECT_FALSE(Checked(ID_STEP_TIME));
+  Stop();
+}
+
+// The score window the user turns to takes over playback: another score's playback stops, its
+// sequence posts what it plays to that window's view, and an open console shows its tracks.
+TEST_F(ScorePlay, TurningToAnotherScoreStopsThePlayingOneAndTheConsoleAndFollowTurnToIt) {
+  ASSERT_TRUE(Start());
+  const std::filesystem::path second = m_dir / "second.vez";
+  std::filesystem::rename(ScoreFile("staff bass time=4/4\nv1: c4 d4 e4 f4\n"), second);
+  CEMFDoc* first = OpenScore("staff treble time=4/4\nv1: c'1 | d'1 | e'1 | f'1\n");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Frame().route(ID_PLAY_PAUSE));  // the active window is still the first score's
+  CMidDoc* firstSequence = SequenceOf(*first);
+  ASSERT_NE(firstSequence, nullptr);
+  CView* firstView = Frame().GetActiveView();
+  EXPECT_EQ(firstSequence->m_hFollowWnd, firstView) << "the first Play hands its view over";
+  ASSERT_TRUE(Frame().route(ID_CONSOLE));
+  ASSERT_NE(App().Services().Sequencer().ConsoleOf(*firstSequence), nullptr);
+
+  auto* other = dynamic_cast<CEMFDoc*>(App().OpenDocumentFile(second.string()));
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return App().GetActiveDocument() == other; }));
+  CMidDoc* otherSequence = SequenceOf(*other);
+  ASSERT_NE(otherSequence, nullptr) << "the open console made the score's sequence";
+  EXPECT_TRUE(CSequencePlayback::Of(*firstSequence)->m_Player.IsIdle()) << "the first score stopped";
+  EXPECT_EQ(otherSequence->m_hFollowWnd, Frame().GetActiveView());
+  EXPECT_NE(App().Services().Sequencer().ConsoleOf(*otherSequence), nullptr);
+  EXPECT_EQ(App().Services().Sequencer().ConsoleOf(*firstSequence), nullptr);
+  EXPECT_TRUE(otherSequence->m_bConsoleShown);
+
+  // Back to the first window: its view takes the follow messages again.
+  for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
+    if (w->widget() && w != Frame().MdiArea()->activeSubWindow()) Frame().MdiArea()->setActiveSubWindow(w);
+  ASSERT_TRUE(WaitFor([&] { return App().GetActiveDocument() == first; }));
+  EXPECT_EQ(firstSequence->m_hFollowWnd, firstView);
+  EXPECT_NE(App().Services().Sequencer().ConsoleOf(*firstSequence), nullptr);
   Stop();
 }
 
