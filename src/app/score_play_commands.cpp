@@ -12,6 +12,7 @@
 #include "app/program_playback.h"
 #include "app/program_sequencer.h"
 #include "app/score_view_services.h"
+#include "app/sequence_commands.h"
 #include "app/transport_bar.h"
 #include "convert/score_midi_api.h"
 #include "convert/score_play_range.h"
@@ -94,6 +95,8 @@ struct ScoreSequenceCommands {
       {ID_STEP_TIME_RECORD, ID_STEP_TIME_RECORD, &A::OnScoreStepTimeRecord, &A::OnUpdateScoreStepTimeRecord},
       {ID_VIRTUAL_DRUM_KIT, ID_VIRTUAL_DRUM_KIT, &A::OnScoreDrumKit, &A::OnUpdateScoreDrumKit},
       {ID_DRUM_KIT_DEFINITION, ID_DRUM_KIT_DEFINITION, &A::OnScoreDrumKitDefinition, &A::OnUpdateScoreHasSequence},
+      // The console of the score's own sequence, not of the one the transport bar drives.
+      {ID_PLAYBACK_CONSOLE, ID_PLAYBACK_CONSOLE, &A::OnScoreConsole, &A::OnUpdateScoreConsole},
   };
 };
 

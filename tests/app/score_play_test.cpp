@@ -379,7 +379,8 @@ TEST_F(ScorePlay, TurningToAnotherScoreStopsThePlayingOneAndTheConsoleAndFollowT
 
   // Back to the first window: its view takes the follow messages again.
   for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
-    if (w->widget() && w != Frame().MdiArea()->activeSubWindow()) Frame().MdiArea()->setActiveSubWindow(w);
+    if (auto* c = dynamic_cast<CMDIChildWnd*>(w); c && c->GetActiveView() && c->GetActiveView()->GetDocument() == first)
+      Frame().MdiArea()->setActiveSubWindow(w);
   ASSERT_TRUE(WaitFor([&] { return App().GetActiveDocument() == first; }));
   EXPECT_EQ(firstSequence->m_hFollowWnd, firstView);
   EXPECT_NE(App().Services().Sequencer().ConsoleOf(*firstSequence), nullptr);

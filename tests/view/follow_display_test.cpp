@@ -44,8 +44,6 @@ constexpr const char* kPiece =
     "v1: \\break d'4 e'4 f'4 g'4 | a'4 b'4 c''4 d''4 | d'4 e'4 f'4 g'4 | a'4 b'4 c''4 d''4\n";
 constexpr int kChordsPerPage = 16;
 constexpr int kQuarterMs = 500;
-// The colour the drawing gives a played chord.
-const QColor kPlayedColour(0xE0, 0, 0);
 
 TimingOptions ManualOptions(CManualClock& clock, CLogSink& log) {
   TimingOptions options;
@@ -93,7 +91,7 @@ class FollowDisplay : public ::testing::Test {
     m_view = m_harness->Open(path.string());
     ASSERT_NE(m_view, nullptr);
     m_view->parentWidget()->resize(900, 700);
-    m_view->SetZoom(kZoom100 - 3);  // a quarter of the size: a whole page shows
+    m_view->SetZoom(kZoom100);
     ViewHarness::Pump();
     ASSERT_EQ(m_view->Layout(), kLayoutPage);
 
@@ -133,12 +131,16 @@ class FollowDisplay : public ::testing::Test {
       if (Ed().m_followQueue.IsLit(m_stems[k].stem, m_stems[k].position)) lit.push_back(int(k));
     return lit;
   }
-  // Pixels of the played chord's colour in the view's picture.
+  // Pixels of the played chord's colour in the view's picture (its glyphs' edges blend it
+  // with the paper, so every clearly red pixel counts).
   int PlayedPixels() {
     const QImage image = m_view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) n += QColor(image.pixel(x, y)) == kPlayedColour;
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c(image.pixel(x, y));
+        n += c.red() >= 128 && c.green() < c.red() / 2 && c.blue() < c.red() / 2;
+      }
     return n;
   }
   void RunTo(int64_t ms) { m_timing.RunUntil(ms * 1000); }
@@ -207,11 +209,12 @@ TEST_F(FollowDisplay, AtEachPlayTimeThePlayedChordIsLitAndThePageTurns) {
     ViewHarness::Pump();
     EXPECT_EQ(Lit(), s.lit);
     EXPECT_EQ(GetPageIndex(H(), m_view->Row()), s.page);
-    // The picture shows it: the played chord in its colour, nothing of it once stopped.
+    // The picture shows it: the played chord in its colour (its stem alone is three staff
+    // spaces of it), nothing of it once stopped.
     if (s.lit.empty())
       EXPECT_EQ(PlayedPixels(), 0);
     else
-      EXPECT_GT(PlayedPixels(), 20);
+      EXPECT_GE(PlayedPixels(), 12);
   }
   EXPECT_EQ(m_harness->Pane(22), "Page 2 / 2");
   // The stop leaves the edit row on the staff that played last.
