@@ -338,17 +338,20 @@ bool CNoteweaveApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !m_pMainFrame) return false;
   auto* w = qobject_cast<QWidget*>(receiver);
-  if (!w || w->window() != m_pMainFrame) return false;
+  if (!w) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   // An armed drum kit (of the sequence the transport drives, the active one, or the active
-  // score's) has the keyboard: every key plays or is swallowed, and no accelerator runs.
-  for (CMidDoc* doc : {Services().Sequencer().TransportDocument(), dynamic_cast<CMidDoc*>(GetActiveDocument()),
-                       ActiveScoreSequence(false)})
-    if (CSequencePlayback* seq = doc ? CSequencePlayback::Of(*doc) : nullptr)
-      if (DrumKitKey(*seq, type == QEvent::KeyPress, key->key(), key->modifiers() & Qt::ShiftModifier,
-                     key->modifiers() & Qt::ControlModifier, key->isAutoRepeat()))
-        return true;
-  if (type != QEvent::KeyPress || IsTextEntryWidget(w)) return false;
+  // score's) has the keyboard of every window but a modal dialog (the playback console that
+  // arming opens may well have the focus): every key plays or is swallowed, and no accelerator
+  // runs.
+  if (!QApplication::activeModalWidget())
+    for (CMidDoc* doc : {Services().Sequencer().TransportDocument(), dynamic_cast<CMidDoc*>(GetActiveDocument()),
+                         ActiveScoreSequence(false)})
+      if (CSequencePlayback* seq = doc ? CSequencePlayback::Of(*doc) : nullptr)
+        if (DrumKitKey(*seq, type == QEvent::KeyPress, key->key(), key->modifiers() & Qt::ShiftModifier,
+                       key->modifiers() & Qt::ControlModifier, key->isAutoRepeat()))
+          return true;
+  if (type != QEvent::KeyPress || w->window() != m_pMainFrame || IsTextEntryWidget(w)) return false;
   return m_pMainFrame->TranslateAccelerator(key);
 }
 

@@ -15,6 +15,8 @@
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "app/program_sequencer.h"
+#include "playback/playback_console.h"
 #include "app/sequence_commands.h"
 #include "app/transport_bar.h"
 #include "midi/mid_doc.h"
@@ -312,11 +314,14 @@ TEST_F(SequenceMenuTest, TheDrumKitDefinitionStoresTheKeysTheArmedKitPlays) {
         out.emplace_back(t->EventAt(pos)->GetKey(), t->EventAt(pos)->GetChannel());
     return out;
   };
+  // The key goes to the playback console that arming opened: the kit hears it there too.
+  QWidget* console = App().Services().Sequencer().ConsoleOf(*doc);
+  ASSERT_NE(console, nullptr);
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
-  QApplication::sendEvent(target, &down);
+  QApplication::sendEvent(console, &down);
   ASSERT_TRUE(WaitFor([&] { return !drums().empty(); }, 3000));
   QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q");
-  QApplication::sendEvent(target, &up);
+  QApplication::sendEvent(console, &up);
   ASSERT_TRUE(Frame().route(ID_TRANSPORT_STOP));
   EXPECT_EQ(drums(), (std::vector<std::pair<int, int>>{{38, 9}}));
   EXPECT_FALSE(doc->m_DrumKeyMap.IsArmed()) << "the end of the recording puts the kit away";
