@@ -102,6 +102,7 @@ struct AppCommands {
       {57601, 57601, &CNoteweaveApp::OnFileOpen, nullptr},
       {32914, 32915, &CNoteweaveApp::OnFileOpen, nullptr},
       {57600, 57600, &CNoteweaveApp::OnFileNewVez, nullptr},
+      {32820, 32820, &CNoteweaveApp::OnScoreStructure, &CNoteweaveApp::OnUpdateScoreStructure},
       {32923, 32923, &CNoteweaveApp::OnFileNewMidi, nullptr},
       {32890, 32890, &CNoteweaveApp::OnConvertMidiToVez, &CNoteweaveApp::OnUpdateConvertMidiToVez},
       {32863, 32863, &CNoteweaveApp::OnFileRecognize, nullptr},

@@ -28,6 +28,7 @@ namespace vuvoze {
 
 class CMainFrame;
 class CEMFDoc;
+class INewScoreBuilder;
 class CMidDoc;
 class CSplashDlg;
 class CView;
@@ -93,6 +94,8 @@ class CNoteweaveApp : public CWinApp {
   uint64_t m_dwStartTicks;
   std::string m_strScanFile;
   std::string m_strImportFile;  // the NIFF file the next new score imports (File > Import)
+  // What fills the next new score (Score Structure's Apply to New); only while it is made.
+  INewScoreBuilder* m_pScoreBuilder = nullptr;
   bool m_bManualPresent = false;
   bool m_bCursorLib = false;  // the cursor bundle is loaded
   CMainFrame* m_pMainFrame = nullptr;
@@ -195,6 +198,10 @@ class CNoteweaveApp : public CWinApp {
   // Application commands (app_commands.cpp).
   void OnFileOpen(uint32_t id);
   void OnFileNewVez(uint32_t id);
+  // Edit > Score Structure (structure_commands.cpp): new scores put together from the parts,
+  // staves and voices of the open scores, one for each document of the accepted structure.
+  void OnScoreStructure(uint32_t id);
+  void OnUpdateScoreStructure(CCmdUI& ui);
   // File > Recognize: the open scores and sequences are closed (after asking), then a new
   // score is recognised from the pages the user chooses, shown at 25%.
   void OnFileRecognize(uint32_t id);

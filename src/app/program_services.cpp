@@ -112,6 +112,10 @@ class CAppScoreDocShell final : public IScoreDocShell {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     return app ? std::exchange(app->m_strImportFile, std::string()) : std::string();
   }
+  INewScoreBuilder* GetScoreBuilder() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? app->m_pScoreBuilder : nullptr;
+  }
 };
 
 CAppScoreDocShell g_ScoreDocShell;

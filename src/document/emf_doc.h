@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "document/score_doc_services.h"
 #include "document/score_lookup.h"
 #include "editor/score_editor.h"
 #include "midi/drum_tracks.h"
@@ -129,6 +130,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // stands on the new part's first page. False when there is no score or the dialog was
   // cancelled.
   bool OnInsertPart(bool before);
+  // The Stave Templates dialog on the score's staff shapes; OK takes them over as one
+  // structure edit (the score laid out again) and the sequence is made again. False when
+  // there is no score or the dialog was cancelled.
+  bool OnStaveTemplates();
   // Gives every staff of row 0's (new) part the clefs and keys of ensemble clefTemplate, and
   // its first staff the key and time signature that the part `neighbour` places away (+1 the
   // next part, -1 the previous one) starts with. Row 0 is left on the part's first staff.
@@ -272,11 +277,15 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   void RollBackStructureEdit();
   // The end of both kinds of structure edit; layOut fills the new version from the work copy.
   bool FinishStructureEdit(CScoreContext& work, bool views, const std::function<bool()>& layOut);
-  // The sources of new scores: recognition, the NIFF file File > Import chose, and those that
-  // the score-structure commands build (not built yet, so each refuses).
+  // The sources of new scores: recognition, the NIFF file File > Import chose, and the
+  // builders of the score-structure commands (the shell's GetScoreBuilder).
   virtual bool BuildFromRecognition() { return NewFromRecognition(); }
-  virtual bool BuildFromSystems() { return false; }
-  virtual bool BuildFromScoreStructure() { return false; }
+  virtual bool BuildFromSystems() { return BuildWithBuilder(kSourceSystems); }
+  virtual bool BuildFromScoreStructure() { return BuildWithBuilder(kSourceScoreStructure); }
+  // A fresh score filled by the shell's builder; the source flag is cleared either way. The
+  // score then has its sequence, row 0 on its first staff and its stem links repaired. False
+  // (the document left empty) without a builder or when it fails.
+  bool BuildWithBuilder(uint32_t sourceFlags);
   virtual bool BuildFromNiff();
   // Runs the New Document dialog (IScoreDialogs) and builds a blank score of its ensemble;
   // false when the dialog was cancelled or the score could not be made (nothing is left).

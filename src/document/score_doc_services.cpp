@@ -14,6 +14,7 @@ void IScoreDocShell::ClearAppFlags(uint32_t) {}
 void IScoreDocShell::SetLastFolder(const std::string&) {}
 std::string IScoreDocShell::TakeRecognitionFile() { return {}; }
 std::string IScoreDocShell::TakeImportFile() { return {}; }
+INewScoreBuilder* IScoreDocShell::GetScoreBuilder() { return nullptr; }
 
 IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }
 

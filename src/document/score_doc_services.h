@@ -24,6 +24,17 @@ constexpr uint32_t kSourceNiff = 0x8000;
 constexpr uint32_t kSourceFlagsCleared =
     kSourceRecognition | kSourceMidi | kSourceSystems | kSourceSkipLayout | kSourceScoreStructure | kSourceNiff;
 
+class CEMFDoc;
+
+// What fills a new score document from a source other than a file: the Score Structure
+// builder, the System Manager's chosen staves. The new document's creation calls it on its
+// fresh, empty score (store and editor made); false discards the document.
+class INewScoreBuilder {
+ public:
+  virtual ~INewScoreBuilder() = default;
+  virtual bool BuildScore(CEMFDoc& target) = 0;
+};
+
 class IScoreDocShell {
  public:
   virtual ~IScoreDocShell() = default;
@@ -39,6 +50,9 @@ class IScoreDocShell {
   // The NIFF file File > Import chose for the next new score, taken away so that it is used
   // once. Inert: none ("").
   virtual std::string TakeImportFile();
+  // The builder of the new score under way (source flag kSourceScoreStructure or
+  // kSourceSystems); it lives while File > New VEZ runs. Inert: none (null).
+  virtual INewScoreBuilder* GetScoreBuilder();
 };
 
 // The installed implementation (never null).

@@ -146,6 +146,8 @@ class IScoreDialogs {
   virtual bool RunTranspose(TransposeSheetData& data);
   // Playback > Drum Set: the drum map of 25 bytes, edited in place on OK.
   virtual bool RunDrumSet(uint8_t* map);
+  // The Stave Templates dialog on a copy of the score's staff shapes.
+  virtual bool RunStaveTemplates(StaveTemplateTable& templates);
 };
 
 // The installed dialogs (never null).

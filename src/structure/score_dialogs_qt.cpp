@@ -9,6 +9,7 @@
 #include "structure/new_document_dlg.h"
 #include "structure/page_setup_dlg.h"
 #include "structure/paste_part_dlg.h"
+#include "structure/stave_templates_dlg.h"
 #include "structure/score_header_dlg.h"
 #include "structure/tempo_dlg.h"
 #include "structure/transpose_sheet.h"
@@ -71,6 +72,13 @@ bool CQtScoreDialogs::RunGoTo(GoToData& data) {
   CGoToDlg dlg(edited, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunStaveTemplates(StaveTemplateTable& templates) {
+  CStaveTemplatesDlg dlg(templates, nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  templates = dlg.m_Templates;
   return true;
 }
 

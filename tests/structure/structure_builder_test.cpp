@@ -1,0 +1,346 @@
+// New scores built from a score structure, and the copying of chosen staves into a new
+// score-part that they rest on.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/staff_order.h"
+#include "document/score_doc_services.h"
+#include "midi/instrument_names.h"
+#include "open_scores_fixture.h"
+#include "store/copy_staves.h"
+#include "store/signatures.h"
+#include "structure/structure_builder.h"
+
+namespace vuvoze::test {
+namespace {
+
+// Stems of each voice on the row's staff.
+std::array<int, 4> VoiceStems(ScoreHeader* h, int row) {
+  std::array<int, 4> out{};
+  for (int off : RecordOffsets(h, row)) {
+    const uint8_t* r = RecordAt(h, row, off);
+    if (RecU32(r, 0) == TagWord("stem")) ++out[r[kStemVoiceOffset] & 3];
+  }
+  return out;
+}
+int CountTag(ScoreHeader* h, int row, const char* tag) {
+  int n = 0;
+  for (int off : RecordOffsets(h, row)) n += RecU32(RecordAt(h, row, off), 0) == TagWord(tag);
+  return n;
+}
+int FirstClef(ScoreHeader* h, int row) {
+  const uint8_t* clef = FindRecord(h, row, "clef");
+  return clef ? clef[kClefTypeOffset] : -1;
+}
+
+// The program's shell while a new score is made: the source flag and the builder.
+class BuilderShell : public IScoreDocShell {
+ public:
+  uint32_t GetAppFlags() override { return flags; }
+  void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
+  INewScoreBuilder* GetScoreBuilder() override { return builder; }
+  uint32_t flags = 0;
+  INewScoreBuilder* builder = nullptr;
+};
+
+class StructureBuildTest : public OpenScoresTest {
+ protected:
+  void SetUp() override {
+    OpenScoresTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_previousShell = SetScoreDocShell(&shell);
+    // Upper staff: voices 0 and 1 on both systems; lower staff: voice 0 on the first.
+    for (int system : {0, 1}) {
+      ASSERT_TRUE(AddNote(*piano, 0, 0, 300, 0, system));
+      ASSERT_TRUE(AddNote(*piano, 0, 1, 300, -4, system));
+    }
+    ASSERT_TRUE(AddNote(*piano, 1, 0, 400));
+  }
+  void TearDown() override {
+    made.clear();
+    SetScoreDocShell(m_previousShell);
+    OpenScoresTest::TearDown();
+  }
+
+  // Builds the description as Apply to New does: each new score through the document's own
+  // creation with the structure source flag.
+  void Build(const CScoreStructure& structure) {
+    CStructureBuilder builder;
+    builder.RunForEachDocument(structure, [this](INewScoreBuilder& b) {
+      shell.flags = kSourceScoreStructure;
+      shell.builder = &b;
+      auto doc = CEMFDoc::CreateObject();
+      const bool ok = doc->OnNewDocument();
+      EXPECT_EQ(shell.flags, 0u) << "the flag lives for one creation";
+      shell.builder = nullptr;
+      if (ok) made.push_back(std::move(doc));
+      return ok;
+    });
+  }
+
+  StructurePart Part(CEMFDoc* doc, int staff, const char* name, std::vector<int> voices) {
+    StructurePart p;
+    p.m_pSourceDoc = doc, p.m_nSourcePart = 0, p.m_nSourceStaff = staff, p.m_strName = name;
+    for (int v : voices) {
+      StructureVoice voice;
+      voice.m_pSourceDoc = doc, voice.m_nSourcePart = 0, voice.m_nSourceStaff = staff, voice.m_nSourceVoice = v;
+      voice.m_nIndex = int(p.m_Voices.size());
+      p.m_Voices.push_back(voice);
+    }
+    return p;
+  }
+  CScoreStructure OneScore(std::vector<StructurePart> parts, const char* name = "Piano.vez") {
+    CScoreStructure s;
+    StructureDocument& d = s.m_Documents.emplace_back();
+    d.m_nIndex = 0, d.m_pSourceDoc = parts.front().m_pSourceDoc, d.m_strName = name;
+    StructureScorePart& sp = d.m_ScoreParts.emplace_back();
+    sp.m_nIndex = 0, sp.m_pSourceDoc = parts.front().m_pSourceDoc, sp.m_nSourcePart = 0, sp.m_strName = "Piano";
+    sp.m_Parts = std::move(parts);
+    for (size_t k = 0; k < sp.m_Parts.size(); ++k) sp.m_Parts[k].m_nIndex = int(k);
+    return s;
+  }
+  static std::string StaffName(ScoreHeader* h, int staff) {
+    const char* name = nullptr;
+    const char* shortName = nullptr;
+    GetStaffNames(h, kWalkRow, staff, &name, &shortName);
+    return name ? name : "";
+  }
+
+  BuilderShell shell;
+  std::vector<std::unique_ptr<CEMFDoc>> made;
+
+ private:
+  IScoreDocShell* m_previousShell = nullptr;
+};
+
+TEST_F(StructureBuildTest, TheUpperStaffAloneBecomesANewScoreWithItsClefNotesAndVoices) {
+  Build(OneScore({Part(piano.get(), 0, "Right", {0, 1})}));
+  ASSERT_EQ(made.size(), 1u);
+  CEMFDoc& doc = *made[0];
+  ScoreHeader* h = doc.GetEditorHeader();
+  EXPECT_EQ(doc.GetTitle(), "Piano1.vez") << "a title no open score has";
+  EXPECT_FALSE(doc.IsModified());
+  ASSERT_EQ(GetPartCount(h), 1);
+  ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
+  EXPECT_EQ(GetStaffCount(h, kWalkRow), 1) << "the lower staff is left out";
+  EXPECT_EQ(std::string(h->m_aRow[kWalkRow].m_pPart->m_szName), "Piano");
+  EXPECT_EQ(StaffName(h, 0), "Right");
+  int systems = 0;
+  ForEachStaff(h, kWalkRow, [&](int, int page, int system, int staff) {
+    ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, page, system, staff));
+    EXPECT_EQ(FirstClef(h, kWalkRow), kClefTreble);
+    EXPECT_EQ(VoiceStems(h, kWalkRow), (std::array<int, 4>{1, 1, 0, 0})) << "system " << system;
+    ++systems;
+  });
+  EXPECT_EQ(systems, 2);
+  EXPECT_TRUE(doc.CanEditUndo() == false) << "the built score is the base of its history";
+  // The source is only read.
+  ScoreHeader* source = piano->GetEditorHeader();
+  ASSERT_TRUE(EnterStaff(source, kWalkRow, 0, 0, 0, 0));
+  EXPECT_EQ(GetStaffCount(source, kWalkRow), 2);
+  EXPECT_EQ(VoiceStems(source, kWalkRow), (std::array<int, 4>{1, 1, 0, 0}));
+}
+
+TEST_F(StructureBuildTest, PartsTakeTheOrderVoicesAndStavesTheStructureGives) {
+  struct Case {
+    const char* name;
+    std::vector<StructurePart> parts;
+    std::vector<int> clefs;                  // first clef of each staff of the first system
+    std::vector<std::array<int, 4>> stems;   // stems per voice of each staff
+    std::vector<std::string> names;
+  };
+  CEMFDoc* p = piano.get();
+  const Case cases[] = {
+      {"reversed", {Part(p, 1, "Left", {0}), Part(p, 0, "Right", {0, 1})}, {kClefBass, kClefTreble},
+       {{1, 0, 0, 0}, {1, 1, 0, 0}}, {"Left", "Right"}},
+      {"the second voice alone becomes voice 0", {Part(p, 0, "Upper", {1})}, {kClefTreble}, {{1, 0, 0, 0}}, {"Upper"}},
+      {"voices in the entries' order", {Part(p, 0, "Swapped", {1, 0})}, {kClefTreble}, {{1, 1, 0, 0}}, {"Swapped"}},
+      {"one staff twice, each with one voice", {Part(p, 0, "First", {0}), Part(p, 0, "Second", {1})},
+       {kClefTreble, kClefTreble}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {"First", "Second"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    made.clear();
+    Build(OneScore(c.parts));
+    ASSERT_EQ(made.size(), 1u);
+    ScoreHeader* h = made[0]->GetEditorHeader();
+    ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
+    ASSERT_EQ(GetStaffCount(h, kWalkRow), int(c.clefs.size()));
+    for (size_t k = 0; k < c.clefs.size(); ++k) {
+      ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, int(k)));
+      EXPECT_EQ(FirstClef(h, kWalkRow), c.clefs[k]) << k;
+      EXPECT_EQ(VoiceStems(h, kWalkRow), c.stems[k]) << k;
+      EXPECT_EQ(StaffName(h, int(k)), c.names[k]);
+    }
+  }
+  // Which voice became voice 0 shows in the note heights: the second voice's note stands
+  // lower than the first's.
+  made.clear();
+  Build(OneScore({Part(p, 0, "Swapped", {1, 0})}));
+  ASSERT_EQ(made.size(), 1u);
+  ScoreHeader* h = made[0]->GetEditorHeader();
+  ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
+  int position[2] = {-1, -1};
+  int voice = -1;
+  for (int off : RecordOffsets(h, kWalkRow)) {
+    const uint8_t* r = RecordAt(h, kWalkRow, off);
+    if (RecU32(r, 0) == TagWord("stem")) voice = r[kStemVoiceOffset] & 3;
+    if (RecU32(r, 0) == TagWord("not~") && voice >= 0 && voice < 2) position[voice] = r[kNotePositionOffset];
+  }
+  EXPECT_LT(position[0], position[1]) << "voice 0 holds what was the lower voice 1";
+}
+
+TEST_F(StructureBuildTest, ScorePartsOfSeveralSourcesGetTheirStaves) {
+  CScoreStructure s = OneScore({Part(piano.get(), 0, "Right", {0}), Part(flute.get(), 0, "Flute", {0})}, "Mix");
+  s.m_Documents[0].m_ScoreParts[0].m_strName = "Duet";
+  Build(s);
+  ASSERT_EQ(made.size(), 1u);
+  ScoreHeader* h = made[0]->GetEditorHeader();
+  EXPECT_EQ(made[0]->GetTitle(), "Mix1.VEZ");
+  ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
+  EXPECT_EQ(std::string(h->m_aRow[kWalkRow].m_pPart->m_szName), "Duet");
+  EXPECT_EQ(GetStaffCount(h, kWalkRow), 2);
+  EXPECT_EQ(StaffName(h, 0), "Right");
+  EXPECT_EQ(StaffName(h, 1), "Flute");
+}
+
+TEST_F(StructureBuildTest, ADocumentWithoutScorePartsIsNotMade) {
+  CScoreStructure s;
+  s.m_Documents.emplace_back().m_strName = "Empty.vez";
+  Build(s);
+  EXPECT_TRUE(made.empty());
+}
+
+TEST(StructureTitles, TheNumberIsCountedUpPastTheOpenScoresTitles) {
+  const struct {
+    const char* name;
+    std::vector<std::string> taken;
+    const char* title;
+  } cases[] = {
+      {"Score.vez", {}, "Score1.vez"},
+      {"Score.vez", {"Score1.vez"}, "Score2.vez"},
+      {"Take09.vez", {}, "Take10.vez"},
+      {"Take007", {}, "Take008.VEZ"},
+      {"", {}, "VEZ1.VEZ"},
+      {"12.vez", {"13.vez"}, "14.vez"},
+      {"A.b\\C", {}, "A.b1\\C"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UniqueScoreTitle(c.name, c.taken), c.title) << c.name;
+}
+
+// ---- copying chosen staves ------------------------------------------------------------------
+
+class CopyStavesTest : public StructureBuildTest {
+ protected:
+  void SetUp() override {
+    StructureBuildTest::SetUp();
+    if (HasFatalFailure()) return;
+    trio = MakeScore(kCustomSystemType, "Trio", "Trio.vez");
+    ASSERT_TRUE(trio);
+    ScoreHeader* h = trio->GetEditorHeader();
+    // Staff 2 (the third) gets a bass clef and two sharps; every staff a note of voice 0, and
+    // staff 0 one of voice 1, on both systems.
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 2));
+    const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    ASSERT_GE(ChangeClef(h, {r.left + 1, r.top + r.Height() / 2}, kClefBass), 0);
+    ASSERT_GE(InsertKeySignature(h, {r.left + 150, r.top + r.Height() / 2}, 16, 2), 0);
+    for (int system : {0, 1})
+      for (int staff : {0, 1, 2}) {
+        ASSERT_TRUE(AddNote(*trio, staff, 0, 400, 0, system));
+        if (staff == 0) {
+          ASSERT_TRUE(AddNote(*trio, staff, 1, 400, -4, system));
+        }
+      }
+    ScoreHeader* hs = trio->GetEditorHeader();
+    LeaveToHeader(hs, kEditRow);
+    ASSERT_TRUE(GoToPart(hs, kEditRow, 0) && GoToPage(hs, kEditRow, 0));
+    std::strcpy(hs->m_aRow[kEditRow].m_pPage->m_szImageFile, "page1.tif");
+    LeaveToHeader(hs, kEditRow);
+    ASSERT_TRUE(GoToPart(hs, kEditRow, 0));
+  }
+  std::unique_ptr<CEMFDoc> trio;
+};
+
+TEST_F(CopyStavesTest, TheFirstAndThirdOfThreeStavesMakeAPartOfTwo) {
+  // A piano score takes the copy after its own part.
+  auto copy = MakeScore(1, "Piano", "Copy.vez");
+  ASSERT_TRUE(copy);
+  ScoreHeader* target = copy->GetEditorHeader();
+  ScoreHeader* source = trio->GetEditorHeader();
+  const bool chosen[3] = {true, false, true};
+  int remove[36][4] = {};
+  remove[0][1] = 1;  // voice 1 of the first staff goes
+  int map[36];
+  ASSERT_EQ(CopyStavesToNewPart(copy->m_pStore, target, source, chosen, 3, remove, map, false), 1);
+  EXPECT_EQ(map[0], 0);
+  EXPECT_EQ(map[1], 2);
+  EXPECT_EQ(map[2], -1);
+  ASSERT_EQ(GetPartCount(target), 2) << "after the score's own part";
+  EXPECT_EQ(GetPartIndex(target, kEditRow), 1) << "row 0 on the new part";
+  const PartStaves& staves = target->m_aRow[kEditRow].m_pPart->m_Staves;
+  ASSERT_EQ(staves.m_List.Count(), 2);
+  EXPECT_EQ(staves.m_List.m_aEntry[0].m_nPartStaff, 0);
+  EXPECT_EQ(staves.m_List.m_aEntry[1].m_nPartStaff, 1);
+  EXPECT_EQ(std::string(target->m_aRow[kEditRow].m_pPart->m_szName), "Trio");
+  for (int system : {0, 1}) {
+    SCOPED_TRACE(system);
+    ASSERT_TRUE(EnterStaff(target, kWalkRow, 1, 0, system, 0));
+    EXPECT_EQ(GetStaffCount(target, kWalkRow), 2);
+    const StaffList* list = GetStaffList(target, kWalkRow);
+    EXPECT_EQ(list->m_aEntry[0].m_nPartStaff, 0);
+    EXPECT_EQ(list->m_aEntry[1].m_nPartStaff, 1);
+    EXPECT_EQ(VoiceStems(target, kWalkRow), (std::array<int, 4>{1, 0, 0, 0})) << "voice 1 removed on every page";
+    EXPECT_EQ(target->m_aRow[kWalkRow].m_pPage->m_szImageFile[0], 0) << "no scanned image";
+    ASSERT_TRUE(GoToStaff(target, kWalkRow, 1));
+    EXPECT_EQ(FirstClef(target, kWalkRow), kClefBass) << "the third staff's own blocks";
+    if (system == 0) {
+      EXPECT_GE(CountTag(target, kWalkRow, "kysg"), 1) << "its key signature came along";
+    }
+    EXPECT_EQ(VoiceStems(target, kWalkRow), (std::array<int, 4>{1, 0, 0, 0}));
+  }
+  // The source is unchanged.
+  ASSERT_TRUE(EnterStaff(source, kWalkRow, 0, 0, 0, 0));
+  EXPECT_EQ(GetStaffCount(source, kWalkRow), 3);
+  EXPECT_EQ(VoiceStems(source, kWalkRow), (std::array<int, 4>{1, 1, 0, 0}));
+  EXPECT_STREQ(source->m_aRow[kWalkRow].m_pPage->m_szImageFile, "page1.tif");
+  EXPECT_EQ(GetPartIndex(source, kEditRow), 0) << "the source's rows are put back";
+
+  // Nothing chosen: nothing made.
+  const bool none[3] = {};
+  EXPECT_EQ(CopyStavesToNewPart(copy->m_pStore, target, source, none, 3, nullptr, map, false), 0);
+  EXPECT_EQ(GetPartCount(target), 2);
+}
+
+TEST_F(CopyStavesTest, AStaffTheFirstSystemHidesBeginsWithItsClefAndKey) {
+  // The first system of the trio shows only its first two staves.
+  ScoreHeader* source = trio->GetEditorHeader();
+  ASSERT_TRUE(EnterStaff(source, kEditRow, 0, 0, 0, 2));
+  ASSERT_TRUE(DetachStaffBlock(trio->m_pStore, source));
+  StaffList& list = source->m_aRow[kEditRow].m_pSystem->m_OwnList;
+  ASSERT_NE(list.m_nSystemsPerPage, 0);
+  list.Remove(2);
+  LeaveToHeader(source, kEditRow);
+  ASSERT_TRUE(GoToPart(source, kEditRow, 0));
+
+  auto copy = MakeScore(1, "Piano", "Copy.vez");
+  ScoreHeader* target = copy->GetEditorHeader();
+  const bool chosen[3] = {false, false, true};
+  int map[36];
+  ASSERT_EQ(CopyStavesToNewPart(copy->m_pStore, target, source, chosen, 3, nullptr, map, false), 1);
+  ASSERT_TRUE(EnterStaff(target, kWalkRow, 1, 0, 0, 0));
+  EXPECT_EQ(GetStaffCount(target, kWalkRow), 1);
+  EXPECT_EQ(FirstClef(target, kWalkRow), kClefBass);
+  const uint8_t* key = FindRecord(target, kWalkRow, "kysg");
+  ASSERT_NE(key, nullptr) << "the part staff's first key";
+  EXPECT_EQ(VoiceStems(target, kWalkRow), (std::array<int, 4>{})) << "an empty staff";
+  ASSERT_TRUE(EnterStaff(target, kWalkRow, 1, 0, 1, 0));
+  EXPECT_EQ(VoiceStems(target, kWalkRow), (std::array<int, 4>{1, 0, 0, 0})) << "the second system's own block";
+}
+
+}  // namespace
+}  // namespace vuvoze::test
