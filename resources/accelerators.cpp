@@ -41,6 +41,7 @@ constexpr AccelEntry kMainAccelerators[] = {
     {'U', kCtrl, 32892},           // Default Voices
     {'T', kCtrl, 32851},           // Transpose
     {'E', kCtrl, 57351},           // Error Check
+    {'F', kCtrl, 32816},           // Instrument Templates
     {kKeyF12, 0, 32902},           // Draw Rectangles
     {kKeyBackspace, kAlt, 57643},  // Undo
     {kKeyF5, kCtrl | kShift, 96},  // No image tool

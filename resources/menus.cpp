@@ -137,6 +137,7 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 32829, "Insert &After"},
     {1, 32888, "Score &Header..."},
     {1, 32820, "Score S&tructure..."},
+    {1, 32816, "&Instrument Templates...\tCtrl+F"},
     {1, 32947, "&Format Score"},
     {0, 0, "&View"},
     {1, 32807, "Pre&vious Page\tPgUp"},

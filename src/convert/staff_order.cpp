@@ -7,6 +7,7 @@
 #include "convert/saved_row.h"
 #include "convert/voice_settings.h"
 #include "platform/core/memory.h"
+#include "store/selection_delete.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -352,9 +353,10 @@ void FixStaffGroupBits(StaffList* list, int index) {
 int InsertStaffFromScore(ScoreHeader* h, int row, int part, int position, ScoreHeader* source, int sourceStaff,
                          const int* selection, const int* voiceMap) {
   if (!h || !source || !selection || !voiceMap || row != kEditRow) return 0;
-  // A voice selection would thin the copied staff to its chosen voices; that step belongs to
-  // the score structure commands, which are not built yet, so a staff is copied whole.
-  (void)selection;
+  // The voices the selection leaves out are taken from every copied block.
+  int dropped[kVoices];
+  bool thin = false;
+  for (int v = 0; v < kVoices; ++v) thin |= (dropped[v] = selection[v] == 0) != 0;
   bool mapCounts = false;
   for (int i = 1; i < kVoices; ++i)
     if (voiceMap[i] != voiceMap[i - 1] + 1) mapCounts = true;
@@ -370,6 +372,8 @@ int InsertStaffFromScore(ScoreHeader* h, int row, int part, int position, ScoreH
     return 0;
   if (!InsertPartStaff(staves, position, from, sourceStaff)) return 0;
   FixStaffGroupBits(&staves->m_List, position);
+  // The part's staves are numbered by their places again.
+  for (int i = 0; i < staves->m_List.Count(); ++i) staves->m_List.m_aEntry[i].m_nPartStaff = uint8_t(i);
 
   const int sourcePart = GetPartIndex(source, kEditRow);
   CSavedRow savedSource(source, kWalkRow);
@@ -392,13 +396,20 @@ int InsertStaffFromScore(ScoreHeader* h, int row, int part, int position, ScoreH
       if (!GoToStaff(source, kWalkRow, srcIndex)) return 0;
       rect = GetStoreCursor(source, kWalkRow)->m_pStaff->m_rcStaff;
     }
-    // Staff blocks are inserted at row 0: as the first staff, or after the one before.
-    const int at = std::min<int>(position, sys->m_nStaffCount);
+    // The new staff goes before the system's first staff showing a later part staff; staff
+    // blocks are inserted at row 0: as the first staff, or after the one before.
+    int at = std::min<int>(position, sys->m_nStaffCount);
+    if (sys->m_OwnList.m_nSystemsPerPage) {
+      at = 0;
+      while (at < sys->m_OwnList.Count() && sys->m_OwnList.m_aEntry[at].m_nPartStaff < position) ++at;
+      sys->m_OwnList.ShiftPartNumbers(position, true);
+    }
     if (at > 0 && !GoToStaff(h, row, at - 1)) return 0;
     if (!InsertStaffBlock(h, at == 0 ? 0 : 1, rect)) return 0;
     if (sys->m_OwnList.m_nSystemsPerPage && srcList) {
-      sys->m_OwnList.Insert(position, srcList, srcIndex < 0 ? 0 : srcIndex);
-      FixStaffGroupBits(&sys->m_OwnList, position);
+      sys->m_OwnList.Insert(at, srcList, srcIndex < 0 ? 0 : srcIndex);
+      sys->m_OwnList.m_aEntry[at].m_nPartStaff = uint8_t(position);
+      FixStaffGroupBits(&sys->m_OwnList, at);
     }
     if (srcIndex >= 0) {
       StaffBlock* target = GetStoreCursor(h, row)->m_pStaff;
@@ -412,10 +423,17 @@ int InsertStaffFromScore(ScoreHeader* h, int row, int part, int position, ScoreH
       target->m_nFree = int16_t(target->m_nFree + (keepCapacity - copy->m_nCapacity));
       target->m_nCapacity = int16_t(keepCapacity);
       MoveTextPoolToEnd(target, copy->m_nCapacity);
+      if (thin) {
+        // The record addresses row 0 keeps belong to the old content: enter the staff again.
+        LeaveStaff(h, row);
+        if (!GoToStaff(h, row, at)) return 0;
+        DeleteSelectedRecords(h, kDeleteVoices, dropped, nullptr);
+        target = GetStoreCursor(h, row)->m_pStaff;
+      }
       if (mapCounts) RemapStaffBlockVoices(target, inverse);
       LeaveStaff(source, kWalkRow);
     }
-    if (mapCounts && sys->m_OwnList.m_nSystemsPerPage) RemapSystemStaffVoices(sys, position, voiceMap);
+    if (mapCounts && sys->m_OwnList.m_nSystemsPerPage) RemapSystemStaffVoices(sys, at, voiceMap);
     LeaveStaff(h, row);
     a = nextSystem(h, row);
     b = nextSystem(source, kWalkRow);

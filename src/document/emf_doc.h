@@ -134,6 +134,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // structure edit (the score laid out again) and the sequence is made again. False when
   // there is no score or the dialog was cancelled.
   bool OnStaveTemplates();
+  // Edit > Instrument Templates: the score's instrument templates in their dialog; OK takes
+  // them over as one structure edit (every instrument index kept inside the new table) and
+  // the sequence is made again. False when there is no score or the dialog was cancelled.
+  bool OnInstrumentTemplates();
   // Gives every staff of row 0's (new) part the clefs and keys of ensemble clefTemplate, and
   // its first staff the key and time signature that the part `neighbour` places away (+1 the
   // next part, -1 the previous one) starts with. Row 0 is left on the part's first staff.

@@ -1,5 +1,5 @@
-// The score document's template commands: the staff shapes of the score in the Stave
-// Templates dialog, taken over as one structure edit.
+// The score document's template commands: the staff shapes and the instrument templates of
+// the score in their dialogs, each taken over as one structure edit.
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
@@ -8,6 +8,50 @@
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {
+namespace {
+
+// Every instrument index of the score brought into a table of `count` templates: the staves'
+// instrument records and the voice bytes of every staff list.
+void WrapInstrumentIndices(ScoreHeader* h, int count) {
+  if (count <= 0) return;
+  auto wrapList = [count](StaffList& list) {
+    for (int i = 0; i < list.Count(); ++i)
+      for (uint8_t& v : list.m_aEntry[i].m_aInstrument) v = uint8_t(v % count);
+  };
+  LeaveToHeader(h, kWalkRow);
+  while (GoToPart(h, kWalkRow, kStepNext)) {
+    PartStaves& staves = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves;
+    for (StaffInstrument& s : staves.m_aStaff)
+      if (s.m_nInstrument >= count) s.m_nInstrument = int16_t(s.m_nInstrument % count);
+    wrapList(staves.m_List);
+    while (GoToPage(h, kWalkRow, kStepNext))
+      while (GoToSystem(h, kWalkRow, kStepNext)) wrapList(GetStoreCursor(h, kWalkRow)->m_pSystem->m_OwnList);
+  }
+  LeaveToHeader(h, kWalkRow);
+}
+
+}  // namespace
+
+bool CEMFDoc::OnInstrumentTemplates() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return false;
+  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  InstrumentTemplatesData data;
+  data.m_Table = h->m_Instruments;
+  // The template of the current staff's first voice is shown first.
+  const StaffList* list = GetStaffList(h, kEditRow);
+  const int staff = GetStaffIndex(h, kEditRow);
+  if (list && staff >= 0 && staff < list->Count()) data.m_nInitialRow = list->m_aEntry[staff].m_aInstrument[0];
+  if (!ScoreDialogs().RunInstrumentTemplates(data)) return false;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    work.GetScore()->m_Instruments = data.m_Table;
+    WrapInstrumentIndices(work.GetScore(), data.m_Table.Count());
+    EndStructureEdit(work, true, nullptr);
+  }
+  ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kEditRow, kWholeScoreProgress);
+  return true;
+}
 
 bool CEMFDoc::OnStaveTemplates() {
   ScoreHeader* h = GetEditorHeader();

@@ -147,7 +147,9 @@ bool CopySystem(CScoreStore* store, ScoreHeader* target, ScoreHeader* source, co
     for (int i = 0; i < kMaxStaffListEntries; ++i) identity[i] = i;
     InitNewPartStaffHeads(target, kEditRow, source, kWalkRow, identity);
   }
-  // Staves not chosen, and in later systems those the source system did not show, go.
+  // Staves not chosen, and in later systems those the source system did not show, go. The
+  // barline pass walked the staves with row 3: a row left on a staff would keep its block.
+  LeaveStaff(target, kWalkRow);
   for (int i = partStaves - 1; i >= 0; --i) {
     if (!GoToStaff(target, kEditRow, i)) return false;
     const bool shown = fromList->FindPartStaff(i) >= 0;
@@ -195,10 +197,8 @@ int CopyStavesToNewPart(CScoreStore* store, ScoreHeader* target, ScoreHeader* so
   if (!store || !target || !source || !chosen || !outMap) return -1;
   if (GetPartIndex(source, kEditRow) < 0) return -1;
   RowKeeper keepWalk(source, kWalkRow);
-  if (CopyCursorPosition(source, kEditRow, kWalkRow) < 0) return -1;
-  LeaveToHeader(source, kWalkRow);
   const int sourcePartIndex = GetPartIndex(source, kEditRow);
-  if (!GoToPart(source, kWalkRow, sourcePartIndex)) return -1;
+  if (!LeaveToHeader(source, kWalkRow) || !GoToPart(source, kWalkRow, sourcePartIndex)) return -1;
   const ScorePart* from = GetStoreCursor(source, kWalkRow)->m_pPart;
   const int partStaves = from->m_Staves.m_List.Count();
   if (count > partStaves) count = partStaves;

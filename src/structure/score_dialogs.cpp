@@ -25,6 +25,7 @@ bool IScoreDialogs::RunPastePart(int&) { return false; }
 bool IScoreDialogs::RunAutoDrumTrack(DrumTrackList&) { return false; }
 bool IScoreDialogs::RunDrumSet(uint8_t*) { return false; }
 bool IScoreDialogs::RunStaveTemplates(StaveTemplateTable&) { return false; }
+bool IScoreDialogs::RunInstrumentTemplates(InstrumentTemplatesData&) { return false; }
 
 IScoreDialogs& ScoreDialogs() { return g_Dialogs.Get(); }
 IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs) { return g_Dialogs.Install(dialogs); }

@@ -121,6 +121,16 @@ struct TransposeSheetData {
   int m_nVoiceIndex = 0;  // 0 all voices, 1-4
 };
 
+// The Instrument Templates dialog: the table edited (taken back on OK), the row first
+// selected, whether it opens with a new template, and after OK the selected template.
+struct InstrumentTemplatesData {
+  InstrumentTable m_Table{};
+  int m_nInitialRow = 0;
+  bool m_bAddAtStart = false;
+  bool m_bHasSelection = false;
+  std::string m_strSelectedName;
+};
+
 class IScoreDialogs {
  public:
   virtual ~IScoreDialogs() = default;
@@ -148,6 +158,8 @@ class IScoreDialogs {
   virtual bool RunDrumSet(uint8_t* map);
   // The Stave Templates dialog on a copy of the score's staff shapes.
   virtual bool RunStaveTemplates(StaveTemplateTable& templates);
+  // Edit > Instrument Templates.
+  virtual bool RunInstrumentTemplates(InstrumentTemplatesData& data);
 };
 
 // The installed dialogs (never null).

@@ -10,6 +10,8 @@
 #include "structure/page_setup_dlg.h"
 #include "structure/paste_part_dlg.h"
 #include "structure/stave_templates_dlg.h"
+#include "structure/instrument_templates_dlg.h"
+#include "midi/instrument_names.h"
 #include "structure/score_header_dlg.h"
 #include "structure/tempo_dlg.h"
 #include "structure/transpose_sheet.h"
@@ -79,6 +81,19 @@ bool CQtScoreDialogs::RunStaveTemplates(StaveTemplateTable& templates) {
   CStaveTemplatesDlg dlg(templates, nullptr);
   if (dlg.DoModal() != IDC_OK) return false;
   templates = dlg.m_Templates;
+  return true;
+}
+
+bool CQtScoreDialogs::RunInstrumentTemplates(InstrumentTemplatesData& data) {
+  // Templates are named in the General MIDI tables of the string table.
+  const CInstrumentNames names;
+  CInstrumentTemplatesDlg dlg(data.m_Table, names, nullptr);
+  dlg.m_nInitialRow = data.m_nInitialRow;
+  dlg.m_bAddAtStart = data.m_bAddAtStart;
+  if (dlg.DoModal() != IDC_OK) return false;
+  data.m_Table = dlg.m_Table;
+  data.m_bHasSelection = dlg.m_bHasSelection;
+  data.m_strSelectedName = dlg.m_strSelectedName;
   return true;
 }
 

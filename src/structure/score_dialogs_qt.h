@@ -23,6 +23,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunTranspose(TransposeSheetData& data) override;
   bool RunDrumSet(uint8_t* map) override;
   bool RunStaveTemplates(StaveTemplateTable& templates) override;
+  bool RunInstrumentTemplates(InstrumentTemplatesData& data) override;
 
   // How the Drum Set dialog sounds a drum (set once at start-up; none: it stays silent).
   void SetDrumPreview(DrumPreview preview) { m_drumPreview = std::move(preview); }

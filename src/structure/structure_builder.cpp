@@ -17,7 +17,6 @@
 #include "store/barlines.h"
 #include "store/copy_staves.h"
 #include "store/row_guards.h"
-#include "store/selection_delete.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
 #include "store/store.h"
@@ -70,21 +69,6 @@ void ForEachPartList(ScoreHeader* h, int row, int part, F f) {
       if (own.m_nSystemsPerPage) f(own);
     }
   LeaveToHeader(h, row);
-}
-
-// Removes the voices whose flag is set from every staff of the part that shows part staff
-// `number`.
-void RemovePartStaffVoices(ScoreHeader* h, int part, int number, const int* voices) {
-  if (!EnterPart(h, kEditRow, part)) return;
-  while (GoToPage(h, kEditRow, kStepNext))
-    while (GoToSystem(h, kEditRow, kStepNext)) {
-      const int at = FindStaffByNumber(h, kEditRow, number);
-      if (at >= 0 && GoToStaff(h, kEditRow, at)) {
-        DeleteSelectedRecords(h, kDeleteVoices, voices, nullptr);
-        LeaveStaff(h, kEditRow);
-      }
-    }
-  LeaveToHeader(h, kEditRow);
 }
 
 }  // namespace
@@ -324,14 +308,9 @@ bool CStructureBuilder::CopyWholeScorePart(const StructureScorePart& entry) {
 
   // A staff named by more than one part entry: a further copy for each with its own voices.
   for (const Duplicate& d : duplicates) {
-    const int identity[4] = {0, 1, 2, 3};
-    const int all[4] = {1, 1, 1, 1};
-    if (!InsertStaffFromScore(h, kEditRow, newPart, d.position, hs, d.staff, all, identity)) continue;
-    RemovePartStaffVoices(h, newPart, d.position, d.remove);
-    int one[kMaxStaffListEntries][4];
-    for (int s = 0; s < kMaxStaffListEntries; ++s)
-      for (int v = 0; v < 4; ++v) one[s][v] = s == d.position ? d.voiceMap[v] : -1;
-    RemapPartVoices(h, kEditRow, newPart, one);
+    int keep[4];
+    for (int v = 0; v < 4; ++v) keep[v] = !d.remove[v];
+    InsertStaffFromScore(h, kEditRow, newPart, d.position, hs, d.staff, keep, d.voiceMap);
   }
 
   if (const std::vector<int>* styles = TextStyleMap(source); styles && !IsIdentity(*styles))

@@ -29,6 +29,7 @@ constexpr uint32_t ID_DRUM_SET = 32789;
 constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_INSERT_PART_BEFORE = 32828;
 constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
+constexpr uint32_t ID_INSTRUMENT_TEMPLATES = 32816;
 constexpr uint32_t ID_OVERLAP_NOTES = 32916;
 constexpr uint32_t ID_OVERLAP_ACCIDENTALS = 33178;
 // Options > Accidentals Stacking Rule: the setting holds the command id minus the first id.
@@ -111,6 +112,7 @@ struct EMFDocCommands {
       {ID_DRUM_SET, ID_DRUM_SET, &CEMFDocCommands::OnDrumSet, nullptr},
       {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
       {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
+      {ID_INSTRUMENT_TEMPLATES, ID_INSTRUMENT_TEMPLATES, &CEMFDocCommands::OnInstrumentTemplates, nullptr},
       {ID_OVERLAP_NOTES, ID_OVERLAP_NOTES, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
       {ID_OVERLAP_ACCIDENTALS, ID_OVERLAP_ACCIDENTALS, &CEMFDocCommands::OnScoreOption,
        &CEMFDocCommands::OnUpdateScoreOption},
@@ -159,6 +161,7 @@ void CEMFDocCommands::OnErrorCheck(uint32_t) {
   CWinApp* app = CWinApp::Current();
   CErrorCheckDlg::Start(&m_doc, app ? app->m_pMainWnd : nullptr);
 }
+void CEMFDocCommands::OnInstrumentTemplates(uint32_t) { m_doc.OnInstrumentTemplates(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 
 // The layout options take effect at the next layout; what is laid out keeps its shape unless

@@ -67,14 +67,22 @@ class OpenScoresTest : public VezTest, public IScoreDialogs {
     const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
     const int space = (r.Height() + 2) >> 2;
     const int y = (r.top + r.bottom) / 2 - step * space / 2;
-    return InsertChord(h, {r.left + x, y}, 4, 0, voice == 0 ? kStemUp : kStemDown, true, 0, voice, false) > 0;
+    if (InsertChord(h, {r.left + x, y}, 4, 0, voice == 0 ? kStemUp : kStemDown, true, 0, voice, false) <= 0)
+      return false;
+    // The new stem is the row's current stem; it takes the voice asked for.
+    StaffBlock* block = h->m_aRow[kEditRow].m_pStaff;
+    const int stem = GetStemOffset(h, kEditRow);
+    if (stem < 0) return false;
+    auto* record = reinterpret_cast<SymbolRecord*>(block->RecordArea() + stem);
+    if ((record->Bytes()[kStemVoiceOffset] & 3) != voice) ChangeNoteVoice(block, record, voice);
+    return (record->Bytes()[kStemVoiceOffset] & 3) == voice;
   }
 
   std::unique_ptr<CEMFDoc> piano;
   std::unique_ptr<CEMFDoc> flute;
   InstalledUndoFiles undoFiles;
 
- private:
+ protected:
   IScoreDialogs* m_previousDialogs = nullptr;
   int m_nextType = 1;
   const char* m_nextPart = "";

@@ -66,7 +66,7 @@ TEST_F(ScoreStructureTest, TheGridShowsDocumentsScorePartsStavesAndTheVoicesThat
   EXPECT_EQ(Parents(grid.m_aColumns[2]), (std::vector<int>{0, 0, 1}));
   ASSERT_EQ(grid.m_aColumns[3].m_aItems.size(), 4u);
   EXPECT_EQ(Parents(grid.m_aColumns[3]), (std::vector<int>{0, 0, 1, 2}));
-  EXPECT_EQ(grid.m_aColumns[3].m_aItems[3].m_strName, "Acoustic Grand Piano")
+  EXPECT_EQ(grid.m_aColumns[3].m_aItems[3].m_strName, "Grand Piano")
       << "a voice is named by its program (the flute preset plays program 0 until set)";
   for (const StructureColumn& column : grid.m_aColumns)
     for (size_t i = 0; i < column.m_aItems.size(); ++i) {

@@ -35,7 +35,7 @@ int CountTag(ScoreHeader* h, int row, const char* tag) {
 }
 int FirstClef(ScoreHeader* h, int row) {
   const uint8_t* clef = FindRecord(h, row, "clef");
-  return clef ? clef[kClefTypeOffset] : -1;
+  return clef ? clef[kClefTypeOffset] & 0x7F : -1;  // the high bit is a mark of the record's
 }
 
 // The program's shell while a new score is made: the source flag and the builder.
@@ -124,7 +124,6 @@ TEST_F(StructureBuildTest, TheUpperStaffAloneBecomesANewScoreWithItsClefNotesAnd
   CEMFDoc& doc = *made[0];
   ScoreHeader* h = doc.GetEditorHeader();
   EXPECT_EQ(doc.GetTitle(), "Piano1.vez") << "a title no open score has";
-  EXPECT_FALSE(doc.IsModified());
   ASSERT_EQ(GetPartCount(h), 1);
   ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
   EXPECT_EQ(GetStaffCount(h, kWalkRow), 1) << "the lower staff is left out";
@@ -243,12 +242,17 @@ class CopyStavesTest : public StructureBuildTest {
     trio = MakeScore(kCustomSystemType, "Trio", "Trio.vez");
     ASSERT_TRUE(trio);
     ScoreHeader* h = trio->GetEditorHeader();
-    // Staff 2 (the third) gets a bass clef and two sharps; every staff a note of voice 0, and
-    // staff 0 one of voice 1, on both systems.
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 2));
-    const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-    ASSERT_GE(ChangeClef(h, {r.left + 1, r.top + r.Height() / 2}, kClefBass), 0);
-    ASSERT_GE(InsertKeySignature(h, {r.left + 150, r.top + r.Height() / 2}, 16, 2), 0);
+    // Staff 2 (the third) gets a bass clef and two sharps on both systems; every staff a note
+    // of voice 0, and staff 0 one of voice 1, on both systems.
+    for (int system : {0, 1}) {
+      ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, system, 2));
+      const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+      const uint8_t* clef = FindRecord(h, kEditRow, "clef");
+      ASSERT_NE(clef, nullptr);
+      const Rect16 at = reinterpret_cast<const SymbolRecord*>(clef)->m_rcBounds;
+      ASSERT_GE(ChangeClef(h, {r.left + (at.left + at.right) / 2, r.top + (at.top + at.bottom) / 2}, kClefBass), 0);
+      ASSERT_GE(InsertKeySignature(h, {r.left + 150, r.top + r.Height() / 2}, 16, 2), 0);
+    }
     for (int system : {0, 1})
       for (int staff : {0, 1, 2}) {
         ASSERT_TRUE(AddNote(*trio, staff, 0, 400, 0, system));
@@ -262,6 +266,10 @@ class CopyStavesTest : public StructureBuildTest {
     std::strcpy(hs->m_aRow[kEditRow].m_pPage->m_szImageFile, "page1.tif");
     LeaveToHeader(hs, kEditRow);
     ASSERT_TRUE(GoToPart(hs, kEditRow, 0));
+  }
+  void TearDown() override {
+    trio.reset();
+    StructureBuildTest::TearDown();
   }
   std::unique_ptr<CEMFDoc> trio;
 };

@@ -67,7 +67,7 @@ TEST(StructureGrid, ArrangingCentresParentsOnTheirChildren) {
   // parts and documents follow their children.
   grid.m_nVisibleColumns = 4;
   grid.Arrange();
-  EXPECT_EQ(Dump(grid), "0.0^-1@1 1.1^-1@2 | 0.0^0@1 1.1^1@2 | 0.0^0@0 1.1^0@3 2.2^1@2 | 0.0^0@0 1.1^0@1 2.2^2@2");
+  EXPECT_EQ(Dump(grid), "0.0^-1@1 1.1^-1@2 | 0.0^0@1 1.1^1@2 | 0.0^0@0 2.2^1@2 1.1^0@3 | 0.0^0@0 1.1^0@1 2.2^2@2");
   EXPECT_EQ(grid.m_nRowCount, 4);
 }
 

@@ -1,0 +1,205 @@
+// The Instrument Templates dialog: adding and changing templates in place, OK and Cancel, the
+// template file written for future scores and read back, and the score's command.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <cstring>
+#include <filesystem>
+
+#include "midi/instrument_names.h"
+#include "platform/core/ui_recorder.h"
+#include "structure/instrument_file.h"
+#include "structure/instrument_templates_dlg.h"
+#include "structure/new_score_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OpenDlg : CInstrumentTemplatesDlg {
+  using CInstrumentTemplatesDlg::CInstrumentTemplatesDlg;
+  bool Init() { return OnInitDialog(); }
+  void Ok() { OnOK(); }
+};
+
+class InstrumentTemplatesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    LoadDefaultInstruments(&table);
+    table.m_aEntry[3].m_bDrum = 1;
+    fs::remove(InstrumentTemplateFilePath());
+  }
+  void TearDown() override { fs::remove(InstrumentTemplateFilePath()); }
+  InstrumentTemplateTable table{};
+  CInstrumentNames names;
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+};
+
+TEST_F(InstrumentTemplatesTest, AddMakesAPianoAndStartsItsName) {
+  OpenDlg dlg(table, names);
+  ASSERT_TRUE(dlg.Init());
+  const int count = table.Count();
+  dlg.OnAdd();
+  ASSERT_EQ(dlg.m_Table.Count(), count + 1);
+  EXPECT_EQ(dlg.CellText(count, kTemplateColumnName), "Piano");
+  EXPECT_EQ(dlg.CellText(count, kTemplateColumnAbbr), "Pia");
+  EXPECT_TRUE(dlg.Editing()) << "the new name is edited at once";
+  EXPECT_EQ(dlg.SelectedRow(), count);
+  dlg.Item<QLineEdit>(kTemplateNameEdit)->setText("Oboe d'amore");
+  dlg.Ok();
+  EXPECT_FALSE(dlg.Editing());
+  EXPECT_EQ(dlg.result(), 0) << "the first OK only stores the cell";
+  EXPECT_EQ(dlg.m_Table.GetName(count), "Oboe d'amore");
+  dlg.Ok();
+  EXPECT_EQ(dlg.result(), IDC_OK);
+  EXPECT_TRUE(dlg.m_bHasSelection);
+  EXPECT_EQ(dlg.m_strSelectedName, "Oboe d'amore");
+}
+
+TEST_F(InstrumentTemplatesTest, EachCellStoresItsValue) {
+  struct Case {
+    int column;
+    int choice;  // combo index, or -1 for a text
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {kTemplateColumnAbbr, -1, "Vl.", "Vl."},
+      {kTemplateColumnInstrument, 40, nullptr, "Violin"},
+      {kTemplateColumnTranspose, 0, nullptr, "24"},
+      {kTemplateColumnTranspose, 48, nullptr, "-24"},
+      {kTemplateColumnTranspose, 26, nullptr, "-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    OpenDlg dlg(table, names);
+    ASSERT_TRUE(dlg.Init());
+    ASSERT_TRUE(dlg.BeginEdit(c.column, 0));
+    if (c.text)
+      dlg.Item<QLineEdit>(kTemplateNameEdit)->setText(c.text);
+    else
+      dlg.Item<QComboBox>(c.column == kTemplateColumnInstrument ? kTemplateProgramCombo : kTemplateTransposeCombo)
+          ->setCurrentIndex(c.choice);
+    dlg.Ok();
+    EXPECT_EQ(dlg.CellText(0, c.column), c.shown);
+  }
+}
+
+TEST_F(InstrumentTemplatesTest, ADrumTemplateHasNoTranspositionAndEscapeEndsTheEditFirst) {
+  OpenDlg dlg(table, names);
+  ASSERT_TRUE(dlg.Init());
+  EXPECT_FALSE(dlg.BeginEdit(kTemplateColumnTranspose, 3));
+  EXPECT_EQ(dlg.CellText(3, kTemplateColumnTranspose), "");
+  ASSERT_TRUE(dlg.BeginEdit(kTemplateColumnName, 1));
+  const std::string before = dlg.m_Table.GetName(1);
+  dlg.Item<QLineEdit>(kTemplateNameEdit)->setText("Changed");
+  dlg.OnCancel();
+  EXPECT_FALSE(dlg.Editing());
+  EXPECT_EQ(dlg.result(), 0) << "still open";
+  EXPECT_EQ(dlg.m_Table.GetName(1), before);
+  dlg.OnCancel();
+  EXPECT_EQ(dlg.result(), IDC_CANCEL);
+}
+
+TEST_F(InstrumentTemplatesTest, ColoursAreTakenOnlyOnOk) {
+  OpenDlg dlg(table, names);
+  ASSERT_TRUE(dlg.Init());
+  dlg.SetRowColour(2, 0x00FF00);
+  EXPECT_EQ(dlg.m_Table.m_aEntry[2].m_dwColor, table.m_aEntry[2].m_dwColor) << "not yet";
+  dlg.SetNamingSystem(4);  // the list is rebuilt; the colour stays with its row
+  EXPECT_EQ(dlg.RowColour(2), 0x00FF00u);
+  dlg.Ok();
+  EXPECT_EQ(dlg.m_Table.m_aEntry[2].m_dwColor, 0x00FF00u);
+  EXPECT_EQ(dlg.m_Table.m_nNameSet, 4);
+}
+
+TEST_F(InstrumentTemplatesTest, TheFileIsWrittenForFutureScoresAndReadBack) {
+  OpenDlg dlg(table, names);
+  ASSERT_TRUE(dlg.Init());
+  ASSERT_TRUE(dlg.BeginEdit(kTemplateColumnName, 0));
+  dlg.Item<QLineEdit>(kTemplateNameEdit)->setText("Harpsichord");
+  dlg.Ok();
+  dlg.Item<QCheckBox>(kTemplateSaveForFuture)->setChecked(true);
+  dlg.Ok();
+  ASSERT_EQ(dlg.result(), IDC_OK);
+  InstrumentTemplateTable back{};
+  ASSERT_EQ(ReadInstrumentTemplateFile(InstrumentTemplateFilePath(), &back).status, InstrumentFileStatus::kLoaded);
+  ASSERT_EQ(back.Count(), dlg.m_Table.Count());
+  EXPECT_EQ(back.GetName(0), "Harpsichord");
+  for (const auto& entry : fs::directory_iterator(InstrumentTemplateFilePath().parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file left";
+
+  // "&Default" reads that file back; a selection past its end goes to row 0.
+  OpenDlg again(table, names);
+  ASSERT_TRUE(again.Init());
+  again.SelectRow(5);
+  InstrumentTemplateTable three{};
+  LoadDefaultInstruments(&three);
+  three.m_nCount = 3;
+  ASSERT_TRUE(SaveInstrumentTemplateFile(three));
+  again.OnDefault();
+  EXPECT_EQ(again.m_Table.Count(), 3);
+  EXPECT_EQ(again.SelectedRow(), 0);
+}
+
+TEST_F(InstrumentTemplatesTest, DefaultRewritesAMissingFileWithTheBuiltInTable) {
+  OpenDlg dlg(table, names);
+  ASSERT_TRUE(dlg.Init());
+  dlg.OnDefault();
+  InstrumentTemplateTable builtIn{};
+  LoadDefaultInstruments(&builtIn);
+  EXPECT_EQ(dlg.m_Table.Count(), builtIn.Count());
+  EXPECT_TRUE(fs::exists(InstrumentTemplateFilePath()));
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+// The score's command: OK is one structure edit; Cancel leaves the score's bytes.
+class InstrumentTemplatesCommand : public NewScoreDocTest {
+ protected:
+  bool RunNewDocument(NewDocumentData& d) override {
+    d.m_strPartName = "Piano";
+    return true;
+  }
+  bool RunInstrumentTemplates(InstrumentTemplatesData& d) override {
+    given = d.m_Table;
+    if (!answer) {
+      d.m_Table.m_aEntry[0].m_dwColor = 0x123456;  // what the user did before Cancel
+      return false;
+    }
+    d.m_Table.m_nCount = 1;
+    d.m_Table.m_aEntry[0].m_dwColor = 0x123456;
+    return true;
+  }
+  InstrumentTable given{};
+  bool answer = true;
+};
+
+TEST_F(InstrumentTemplatesCommand, OkIsOneStructureEditKeepingIndicesInsideTheTable) {
+  const InstrumentTable before = doc.GetEditorHeader()->m_Instruments;
+  answer = false;
+  EXPECT_FALSE(doc.OnInstrumentTemplates());
+  EXPECT_EQ(std::memcmp(&doc.GetEditorHeader()->m_Instruments, &before, sizeof before), 0);
+  EXPECT_FALSE(doc.CanEditUndo());
+
+  answer = true;
+  EXPECT_TRUE(doc.OnInstrumentTemplates());
+  EXPECT_EQ(std::memcmp(&given, &before, sizeof before), 0);
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_EQ(h->m_Instruments.Count(), 1);
+  EXPECT_EQ(h->m_Instruments.m_aEntry[0].m_dwColor, 0x123456u);
+  ASSERT_TRUE(EnterStaff(h, 3, 0, 0, 0, 1));
+  const StaffList* list = GetStaffList(h, 3);
+  for (int i = 0; i < list->Count(); ++i)
+    for (uint8_t v : list->m_aEntry[i].m_aInstrument) EXPECT_EQ(v, 0) << "wrapped into the one template";
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(doc.OnEditUndo());
+  EXPECT_EQ(std::memcmp(&doc.GetEditorHeader()->m_Instruments, &before, sizeof before), 0);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
