@@ -5,6 +5,7 @@
 #include "convert/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/measure_numbers.h"
+#include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
 #include "store/selection_delete.h"
 #include "store/signatures.h"
@@ -20,20 +21,6 @@ constexpr int kNewStaffHeight = 70;
 // Key-signature sign codes.
 constexpr int kSignFlats = 1;
 constexpr int kSignSharps = 16;
-
-// Puts a row back where it stood when the guard was made.
-class RowKeeper {
- public:
-  RowKeeper(ScoreHeader* h, int row) : m_h(h), m_row(row) { SavePosition(h, row, &m_pos); }
-  ~RowKeeper() { RestorePosition(m_h, m_row, &m_pos); }
-  RowKeeper(const RowKeeper&) = delete;
-  RowKeeper& operator=(const RowKeeper&) = delete;
-
- private:
-  ScoreHeader* m_h;
-  int m_row;
-  StorePosition m_pos{};
-};
 
 // Switches score-MIDI synchronisation off for its life.
 class MidiSyncOff {
@@ -196,7 +183,8 @@ int CopyStavesToNewPart(CScoreStore* store, ScoreHeader* target, ScoreHeader* so
                         const int (*removeVoices)[4], int* outMap, bool fresh) {
   if (!store || !target || !source || !chosen || !outMap) return -1;
   if (GetPartIndex(source, kEditRow) < 0) return -1;
-  RowKeeper keepWalk(source, kWalkRow);
+  CStoreContext sourceContext(StoreOf(source), source);
+  CRecordPosition keepWalk(&sourceContext, kWalkRow, true);
   const int sourcePartIndex = GetPartIndex(source, kEditRow);
   if (!LeaveToHeader(source, kWalkRow) || !GoToPart(source, kWalkRow, sourcePartIndex)) return -1;
   const ScorePart* from = GetStoreCursor(source, kWalkRow)->m_pPart;

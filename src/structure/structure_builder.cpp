@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/saved_row.h"
 #include "convert/score_midi_api.h"
 #include "convert/staff_order.h"
 #include "convert/voice_settings.h"
@@ -31,20 +32,6 @@ constexpr int kWholeScoreScope = 16;
 constexpr int kTimeSigLookAll = 4095;  // TimeSigAt: the last time signature of the staff
 constexpr int kPartFormatInForce = 1;
 constexpr uint8_t kMergedPartFlags = 2;
-
-// A row put back where it stood (record position included).
-class RowKeeper {
- public:
-  RowKeeper(ScoreHeader* h, int row) : m_h(h), m_row(row) { SavePosition(h, row, &m_pos); }
-  ~RowKeeper() { RestorePosition(m_h, m_row, &m_pos); }
-  RowKeeper(const RowKeeper&) = delete;
-  RowKeeper& operator=(const RowKeeper&) = delete;
-
- private:
-  ScoreHeader* m_h;
-  int m_row;
-  StorePosition m_pos{};
-};
 
 bool EnterPart(ScoreHeader* h, int row, int part) { return LeaveToHeader(h, row) && GoToPart(h, row, part); }
 
@@ -125,7 +112,7 @@ const std::vector<int>* CStructureBuilder::StaveTemplateMap(CScoreEditor* source
 
 int CStructureBuilder::TranslateInstrument(CScoreEditor* source, int part, int staff, int voice, int index) {
   ScoreHeader* hs = source->m_pHeader;
-  RowKeeper keep(hs, kWalkRow);
+  CSavedRow keep(hs, kWalkRow);
   if (!EnterPart(hs, kWalkRow, part)) return 0;
   const PartStaves& staves = GetStoreCursor(hs, kWalkRow)->m_pPart->m_Staves;
   if (index < 0) {
@@ -159,7 +146,7 @@ bool CStructureBuilder::MapInstruments() {
       CScoreEditor* source = part.GetSourceEditor(&sp, &staff);
       if (source && part.m_nSourceStaff >= 0) {
         ScoreHeader* hs = source->m_pHeader;
-        RowKeeper keep(hs, kWalkRow);
+        CSavedRow keep(hs, kWalkRow);
         int record = -1;
         if (EnterPart(hs, kWalkRow, sp) && staff >= 0 && staff < kMaxStaffListEntries)
           record = GetStoreCursor(hs, kWalkRow)->m_pPart->m_Staves.m_aStaff[staff].m_nInstrument;
@@ -250,7 +237,7 @@ bool CStructureBuilder::CopyWholeScorePart(const StructureScorePart& entry) {
   if (!source) return false;
   ScoreHeader* hs = source->m_pHeader;
   ScoreHeader* h = m_pTarget->GetEditorHeader();
-  RowKeeper keepSource(hs, kEditRow);
+  CSavedRow keepSource(hs, kEditRow);
   if (!EnterPart(hs, kEditRow, sourcePart)) return false;
 
   bool chosen[kMaxStaffListEntries] = {};
@@ -333,7 +320,7 @@ bool CStructureBuilder::SetUpScorePart(const StructureScorePart& entry) {
   int sourcePart = -1;
   if (CScoreEditor* source = entry.GetSourceEditor(&sourcePart)) {
     ScoreHeader* hs = source->m_pHeader;
-    RowKeeper keep(hs, kWalkRow);
+    CSavedRow keep(hs, kWalkRow);
     if (!EnterPart(hs, kWalkRow, sourcePart)) return false;
     const ScorePart* from = GetStoreCursor(hs, kWalkRow)->m_pPart;
     std::memcpy(part->m_szName, from->m_szName, sizeof part->m_szName);
@@ -348,7 +335,7 @@ bool CStructureBuilder::SetUpScorePart(const StructureScorePart& entry) {
     const int at = staves.m_List.Count();
     if (source && staff >= 0) {
       ScoreHeader* hs = source->m_pHeader;
-      RowKeeper keep(hs, kWalkRow);
+      CSavedRow keep(hs, kWalkRow);
       if (!EnterPart(hs, kWalkRow, sp)) return false;
       const PartStaves& from = GetStoreCursor(hs, kWalkRow)->m_pPart->m_Staves;
       if (staff >= from.m_List.Count() || staves.InsertStaff(at, from, staff) < 0) return false;
@@ -398,7 +385,7 @@ void CStructureBuilder::ApplyPartEntries(const StructureScorePart& entry, int pa
 
 void CStructureBuilder::UnifyStartTimeSignatures() {
   ScoreHeader* h = m_pTarget->GetEditorHeader();
-  RowKeeper keep(h, kEditRow);
+  CSavedRow keep(h, kEditRow);
   const int parts = GetPartCount(h);
   int wanted = kDefaultTimeSignature;
   for (int p = 0; p < parts && wanted == kDefaultTimeSignature; ++p) {

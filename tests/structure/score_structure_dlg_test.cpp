@@ -9,27 +9,16 @@
 #include "platform/core/ui_recorder.h"
 #include "store/program_options_fake.h"
 #include "structure/score_structure_dlg.h"
+#include "structure_grid_fixture.h"
 
 namespace vuvoze::test {
 namespace {
 
-// Two documents: A (score part SA: parts p0 with voices v0, v1, and p1) and B (SB: p2 with
-// v2); every item initial.
+// The dialog over the grid of structure_grid_fixture.h.
 class ScoreStructureDlgTest : public testing::Test {
  protected:
   void SetUp() override {
-    auto add = [this](int c, int parent, const char* name) {
-      StructureColumn& column = dlg.m_Initial.m_aColumns[c];
-      StructureItem& item = column.m_aItems[column.Add()];
-      item.m_nOrigin = item.m_nId;
-      item.m_nParent = int16_t(parent);
-      item.m_nRow = item.m_nId;
-      item.m_strName = name;
-    };
-    add(0, -1, "A"), add(0, -1, "B");
-    add(1, 0, "SA"), add(1, 1, "SB");
-    add(2, 0, "p0"), add(2, 0, "p1"), add(2, 1, "p2");
-    add(3, 0, "v0"), add(3, 0, "v1"), add(3, 2, "v2");
+    FillTwoDocuments(dlg.m_Initial);
     ASSERT_NE(dlg.DoModalLessInit(), false);
   }
   bool Selected(int c, int id) const {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "structure/structure_grid.h"
+#include "structure_grid_fixture.h"
 
 namespace vuvoze::test {
 namespace {
@@ -30,23 +31,10 @@ std::string Dump(const StructureGrid& grid) {
   return out;
 }
 
-// Two documents; the first has a score part of two parts (the first with two voices), the
-// second a score part of one part with one voice. Filled in order, then arranged as the
-// dialog does when it opens.
+// The two documents of the fixture, arranged as the dialog does when it opens.
 StructureGrid TwoDocuments() {
   StructureGrid grid;
-  auto add = [&grid](int c, int parent, const char* name) {
-    StructureColumn& column = grid.m_aColumns[c];
-    StructureItem& item = column.m_aItems[column.Add()];
-    item.m_nOrigin = item.m_nId;
-    item.m_nParent = int16_t(parent);
-    item.m_nRow = item.m_nId;
-    item.m_strName = name;
-  };
-  add(0, -1, "A"), add(0, -1, "B");
-  add(1, 0, "SA"), add(1, 1, "SB");
-  add(2, 0, "p0"), add(2, 0, "p1"), add(2, 1, "p2");
-  add(3, 0, "v0"), add(3, 0, "v1"), add(3, 2, "v2");
+  FillTwoDocuments(grid);
   grid.Arrange();
   return grid;
 }
