@@ -50,23 +50,7 @@ constexpr size_t kDecrescendoEndByte = 51, kDecrescendoStartByte = 52;
 int FindHairpinEnd(StaffBlock* block, int hairpin) {
   const SymbolRecord* r = RecordAt(block, hairpin);
   if (!r || r->m_dwTag != kTagHairpin) return -1;
-  const uint16_t id = RecU16(r, kMarkingId);
-  int end = -1;
-  WalkRecords(block, 0, [&](int at, SymbolRecord* x) {
-    if (x->m_dwTag == kTagHairpinEnd && RecU16(x, kMarkingId) == id) end = at;
-    return end < 0;
-  });
-  return end;
-}
-
-// The record of tag with id at +16 on the staff; -1.
-int FindById(StaffBlock* block, uint32_t tag, uint16_t id) {
-  int found = -1;
-  WalkRecords(block, 0, [&](int at, SymbolRecord* x) {
-    if (x->m_dwTag == tag && RecU16(x, kMarkingId) == id) found = at;
-    return found < 0;
-  });
-  return found;
+  return FindRecordWithId(block, kTagHairpinEnd, kMarkingId, RecU16(r, kMarkingId));
 }
 
 }  // namespace
@@ -205,7 +189,7 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
     const uint16_t id = RecU16(begin, kMarkingId);
     ResortRecord(*this, kEditRow, end, -1, true);
     // The end's move may have shifted the begin record: found again by its id.
-    const int again = FindById(GetStaffBlock(kEditRow), kTagHairpin, id);
+    const int again = FindRecordWithId(GetStaffBlock(kEditRow), kTagHairpin, kMarkingId, id);
     if (again >= 0) ResortRecord(*this, kEditRow, again, -1, true);
     EndUndo(true);
     return kToolChangedStaff;

@@ -49,13 +49,7 @@ constexpr int kLinkChangedStaff = 256;
 int FindTrillEnd(StaffBlock* block, int trill) {
   const SymbolRecord* r = RecordAt(block, trill);
   if (!r || r->m_dwTag != kTagTrill) return -1;
-  const uint16_t id = RecU16(r, kMarkingId);
-  int end = -1;
-  WalkRecords(block, 0, [&](int at, SymbolRecord* x) {
-    if (x->m_dwTag == kTagTrillEnd && RecU16(x, kMarkingId) == id) end = at;
-    return end < 0;
-  });
-  return end;
+  return FindRecordWithId(block, kTagTrillEnd, kMarkingId, RecU16(r, kMarkingId));
 }
 
 }  // namespace
@@ -179,11 +173,7 @@ int CScoreEditor::ApplyTrillTool(int, Rect* rect, const CZoomRatio*) {
     RecordAt(block, end)->m_rcBounds = trill->m_rcBounds;
     const uint16_t id = RecU16(trill, kMarkingId);
     ResortRecord(*this, kEditRow, end, -1, true);
-    int again = -1;
-    WalkRecords(GetStaffBlock(kEditRow), 0, [&](int at, SymbolRecord* x) {
-      if (x->m_dwTag == kTagTrill && RecU16(x, kMarkingId) == id) again = at;
-      return again < 0;
-    });
+    const int again = FindRecordWithId(GetStaffBlock(kEditRow), kTagTrill, kMarkingId, id);
     if (again >= 0) ResortRecord(*this, kEditRow, again, -1, true);
     EndUndo(true);
     return kToolChangedStaff;

@@ -166,16 +166,6 @@ constexpr int kSlowMin = 35, kSlowMax = 100, kSlowFactory[2] = {100, 35};
 // The kinds the two-slider dialog serves.
 enum MarkingKind { kHairpinKind, kCrescendoLineKind, kAccelerandoKind, kRitenutoKind, kTempoWordKind, kDynamicKind, kSlurKind };
 
-// The record of tag with the id at `idOffset` on the staff; -1.
-int FindWithId(StaffBlock* block, uint32_t tag, int idOffset, uint16_t id) {
-  int found = -1;
-  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
-    if (r->m_dwTag == tag && r->m_nLength > idOffset + 1 && RecU16(r, idOffset) == id) found = at;
-    return found < 0;
-  });
-  return found;
-}
-
 // The first record of the staff whose rectangle holds the staff point.
 int RecordAtPoint(StaffBlock* block, Point staff) {
   int found = -1;
@@ -221,13 +211,13 @@ int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
   if (tag == kTagHairpin || tag == kTagHairpinEnd) {
     kind = kHairpinKind;
     const uint16_t id = RecU16(r, kPairId);
-    begin = FindWithId(block, kTagHairpin, kPairId, id);
-    end = FindWithId(block, kTagHairpinEnd, kPairId, id);
+    begin = FindRecordWithId(block, kTagHairpin, kPairId, id);
+    end = FindRecordWithId(block, kTagHairpinEnd, kPairId, id);
   } else if (tag == kTagSlur || tag == kTagSlurEnd) {
     kind = kSlurKind;
     const uint16_t id = RecU16(r, kPairId);
-    begin = FindWithId(block, kTagSlur, kPairId, id);
-    end = FindWithId(block, kTagSlurEnd, kPairId, id);
+    begin = FindRecordWithId(block, kTagSlur, kPairId, id);
+    end = FindRecordWithId(block, kTagSlurEnd, kPairId, id);
   } else if (tag == kTagCrescendo || tag == kTagAccelerando || tag == kTagRitenuto) {
     kind = tag == kTagCrescendo ? kCrescendoLineKind : tag == kTagAccelerando ? kAccelerandoKind : kRitenutoKind;
     CLineGroup group(tag, this, kEditRow, at);
@@ -459,7 +449,7 @@ int CScoreEditor::EditTrillProperties(int x, int y) {
   block = GetStaffBlock(kEditRow);
   SymbolRecord* trill = RecordAt(block, at);
   SetRecU8(trill, kPlaybackByte, chosen);
-  const int end = FindWithId(block, MakeTag("tri-"), kPairId, RecU16(trill, kPairId));
+  const int end = FindRecordWithId(block, MakeTag("tri-"), kPairId, RecU16(trill, kPairId));
   if (SymbolRecord* tail = RecordAt(block, end)) SetRecU8(tail, kPlaybackByte, chosen);
   EndUndo(true);
   return kToolChangedRecord;

@@ -12,6 +12,7 @@
 
 #include "notation/staff_geometry.h"
 #include "platform/core/geometry.h"
+#include "store/record_walk.h"
 #include "store/rect16.h"
 #include "store/staff_block.h"
 #include "store/symbol_cursor.h"
@@ -54,6 +55,17 @@ inline int GetSymbolRect(const SymbolRecord* record, Rect* out) {
   if (IsContinuationTag(record->m_dwTag) || record->m_nLength < kRecordHeaderBytes) return 0;
   record->m_rcBounds.ToRect(out);
   return out->Width();
+}
+
+// The first record of the staff block with the tag whose 16-bit field at idOffset holds id (the
+// two records of a marking share their id); -1.
+inline int FindRecordWithId(StaffBlock* block, uint32_t tag, int idOffset, uint16_t id) {
+  int found = -1;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == tag && r->m_nLength > idOffset + 1 && RecU16(r, idOffset) == id) found = at;
+    return found < 0;
+  });
+  return found;
 }
 
 // The rectangle with left <= right and top <= bottom (a band dragged up or left turned round).

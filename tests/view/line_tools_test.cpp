@@ -1,0 +1,187 @@
+// The tools of the marks that span a stretch of the staff, used with the mouse in the score
+// view: line marks, pedal lines, trills, arpeggios, glissandi and metronome marks, each
+// inserted and deleted as one undo step and heard in the score's sequence.
+
+#include <functional>
+
+#include "editor/property_dialogs.h"
+#include "editor/score_editor.h"
+#include "editor/score_selection.h"
+#include "store/markings.h"
+#include "store/vez_doc_settings.h"
+#include "view/tool_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t kTagStem = MakeTag("stem");
+
+class SpanTools : public ToolEditing {
+ public:
+  SmfFile Sequence() {
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return {};
+    return ReadSmf(bytes);
+  }
+  Point StemPoint(int staff, int n) {
+    Enter(staff);
+    const Rect r = PageRect(Nth(kTagStem, n));
+    Enter(0);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  Point Centre(int staff, uint32_t tag) {
+    Enter(staff);
+    const Rect r = PageRect(Nth(tag));
+    Enter(0);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+};
+
+TEST_F(SpanTools, LineMarksSpanTheChordsDraggedOverAndAreHeard) {
+  const struct {
+    const char* what;
+    int tool;
+    uint32_t tag;
+    uint32_t endTag;
+    int subtype;
+    bool tempo;  // changes the tempo (else the pitches)
+  } cases[] = {
+      {"Ritenuto", 16526, MakeTag("ritt"), MakeTag("rit^"), 16, true},
+      {"Accelerando", 16527, MakeTag("acct"), MakeTag("acc^"), 4, true},
+      {"decel.", 16552, MakeTag("acct"), MakeTag("acc^"), 8, true},
+      {"Ottava alto", 16546, MakeTag("all8"), MakeTag("all^"), 4096, false},
+  };
+  const SmfFile plain = Sequence();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Bytes();
+    Use(kModeInsert, c.tool);
+    // Over the treble's first four chords, dragged downwards.
+    Drag({StemPoint(0, 0).x - 10, kEditTrebleTop - 20}, {StemPoint(0, 3).x + 10, kEditTrebleTop + 100});
+    ASSERT_EQ(Count(0, c.tag), 1);
+    EXPECT_EQ(Count(0, c.endTag), 1);
+    Enter(0);
+    EXPECT_EQ(RecU16(At(Nth(c.tag)), 20), c.subtype);
+    const SmfFile now = Sequence();
+    if (c.tempo)
+      EXPECT_NE(TempoString(now), TempoString(plain));
+    else
+      EXPECT_NE(NoteString(NotesOf(now, 96)), NoteString(NotesOf(plain, 96)));
+    const std::string inserted = Bytes();
+    ExpectOneUndoStep(before, inserted, c.what);
+    // Delete by Group takes it away again.
+    ASSERT_TRUE(Doc().OnEditRedo());
+    Enter(0);
+    Use(kModeDeleteGroup, c.tool);
+    const Rect r = PageRect(Nth(c.tag));
+    Click({r.left + 2, r.top + 2});
+    EXPECT_EQ(Count(0, c.tag), 0);
+    EXPECT_EQ(Count(0, c.endTag), 0);
+    EXPECT_EQ(TempoString(Sequence()), TempoString(plain));
+    ExpectOneUndoStep(inserted, Bytes(), "deleted");
+    ASSERT_TRUE(Doc().OnEditUndo());  // back to the fixture for the next case
+    Enter(0);
+    ASSERT_TRUE(Bytes() == before);
+  }
+}
+
+TEST_F(SpanTools, APedalLineWorksThePedalAndGoesAsAWhole) {
+  const std::string plain = ControllerString(Sequence(), 64);
+  const std::string before = RecordsWithoutSelection();
+  Use(kModeInsert, 16534);
+  Enter(1);
+  Drag({StemPoint(1, 0).x - 10, kEditBassTop + 50}, {StemPoint(1, 2).x + 10, kEditBassTop + 75});
+  ASSERT_EQ(Count(1, MakeTag("pedd")), 1);
+  EXPECT_GE(Count(1, MakeTag("ped^")), 1);
+  const std::string pressed = ControllerString(Sequence(), 64);
+  EXPECT_NE(pressed, plain);
+  EXPECT_NE(pressed.find("127@"), std::string::npos) << pressed;
+  ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), "pedal line");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Use(kModeDeleteGroup, 16534);
+  const Point line = Centre(1, MakeTag("pedd"));
+  Enter(1);
+  Click(line);
+  EXPECT_EQ(Count(1, MakeTag("pedd")), 0);
+  EXPECT_EQ(Count(1, MakeTag("ped^")), 0);
+  EXPECT_EQ(ControllerString(Sequence(), 64), plain);
+}
+
+TEST_F(SpanTools, ATrillNeedsAChordAtItsCornerAndTakesTheDefaultPlayback) {
+  const uint8_t playback = ScoreDocSettings(Doc().GetScoreStore())[98];
+  const size_t plainNotes = Played().size();
+  Use(kModeInsert, 16440);
+  // Not at a chord: nothing.
+  const std::string before = Bytes();
+  Drag({(StemPoint(0, 0).x + StemPoint(0, 1).x) / 2, kEditTrebleTop - 120},
+       {StemPoint(0, 1).x, kEditTrebleTop - 100});
+  EXPECT_EQ(Count(0, MakeTag("tril")), 0);
+  EXPECT_TRUE(Bytes() == before);
+  const Point stem = StemPoint(0, 5);
+  Drag({stem.x, stem.y - 40}, {stem.x + 60, stem.y - 20});
+  ASSERT_EQ(Count(0, MakeTag("tril")), 1);
+  ASSERT_EQ(Count(0, MakeTag("tri-")), 1);
+  Enter(0);
+  EXPECT_EQ(RecU8(At(Nth(MakeTag("tril"))), 19), playback);
+  EXPECT_EQ(RecU8(At(Nth(MakeTag("tril"))), 18), 1);
+  EXPECT_GT(Played().size(), plainNotes) << "a trill plays more notes";
+}
+
+TEST_F(SpanTools, AGlissandoLinksAStemToTheNextOfItsVoiceAndDeleteUnlinksIt) {
+  Use(kModeInsert, 16557);
+  const Point stem = StemPoint(1, 0);
+  Enter(1);
+  Click(stem);
+  Enter(1);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 28), 0x80);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 1)), 28), 0xC0);
+  Use(kModeDeleteGroup, 16557);
+  Enter(1);
+  Click(stem);
+  Enter(1);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 28), 0);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 1)), 28), 0);
+}
+
+// The Tempo dialog answered by the test.
+class TempoAnswer : public IPropertyDialogs {
+ public:
+  bool ok = true;
+  uint16_t value = 4;
+  int beats = 90;
+  int runs = 0;
+  bool RunTempoMark(uint16_t* v, int* b) override {
+    ++runs;
+    shown = *b;
+    if (!ok) return false;
+    *v = value;
+    *b = beats;
+    return true;
+  }
+  int shown = 0;
+};
+
+TEST_F(SpanTools, AMetronomeMarkTakesTheTempoOfTheDialogAndCancelLeavesNoStep) {
+  TempoAnswer answer;
+  IPropertyDialogs* previous = g_PropertyDialogs.Install(&answer);
+  const std::string before = Bytes();
+  Use(kModeInsert, 16528);
+  answer.ok = false;
+  Click({StemPoint(0, 4).x, kEditTrebleTop - 60});
+  EXPECT_EQ(answer.runs, 1);
+  EXPECT_EQ(Count(0, MakeTag("temk")), 0);
+  EXPECT_TRUE(Bytes() == before);
+  EXPECT_FALSE(Doc().CanEditUndo()) << "a cancelled dialog leaves no undo entry";
+  answer.ok = true;
+  Click({StemPoint(0, 4).x, kEditTrebleTop - 60});
+  ASSERT_EQ(Count(0, MakeTag("temk")), 1);
+  Enter(0);
+  EXPECT_EQ(RecU16(At(Nth(MakeTag("temk"))), 18), 90);
+  EXPECT_NE(TempoString(Sequence()).find("90@"), std::string::npos) << TempoString(Sequence());
+  ExpectOneUndoStep(before, Bytes(), "metronome mark");
+  g_PropertyDialogs.Install(previous);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
