@@ -32,6 +32,9 @@ bool CEMFDoc::OnEditRedo() { return StepHistory(false); }
 
 bool CEMFDoc::StepHistory(bool undo) {
   if (!m_pStore || !m_pEditor) return false;
+  // A text being typed is first written into the score and closes its own undo step, so
+  // that this step takes back the typing as a whole.
+  m_pEditor->CommitTextEdit();
   ScoreHeader* h = m_pEditor->m_pHeader;
   const int kind = undo ? UndoStep(m_pStore, &h) : RedoStep(m_pStore, &h);
   if (kind == 0) return false;

@@ -20,6 +20,8 @@ bool CEMFDoc::BeginStructureEdit(CScoreContext& work) {
   m_bStructureEditFailed = false;
   work.m_pHeader = nullptr;
   if (!m_pStore || !m_pEditor) return false;
+  // The work copy is taken from the score as it stands: a text being typed must be in it.
+  m_pEditor->CommitTextEdit();
   work.m_pHeader = CreateWorkHeader(m_pStore);
   if (!work.m_pHeader) return false;
   return BuildWorkHeader(m_pStore) && RepositionWorkRows(m_pStore);

@@ -205,7 +205,9 @@ int CScoreDrawer::DrawRecord(int row, const CStaffGeometry& geometry) {
     }
   });
 
-  // Pass 2: the symbols, by kind.
+  // Pass 2: the symbols, by kind. A text being edited waits for the end, so that it lies
+  // over everything of its staff, lyrics included.
+  int deferredText = -1;
   walk([&](int at, const SymbolRecord* r) {
     if (!IsRecordVisible(r->m_bFlags)) return;
     const uint32_t tag = r->m_dwTag;
@@ -255,14 +257,16 @@ int CScoreDrawer::DrawRecord(int row, const CStaffGeometry& geometry) {
     } else if (tag == MakeTag("slu-"))
       drawn = DrawContinuationSlur(s, at) != 0;
     else if (tag == MakeTag("text"))
-      DrawTextObject(s, at);
+      DrawTextObject(s, at, &deferredText);
     else
       drawn = false;
     if (drawn) StepDrawn(s, at);
   });
 
   // Pass 3: the lyrics under the chord columns.
-  return DrawLyrics(s) ? 1 : 0;
+  const bool lyrics = DrawLyrics(s);
+  if (deferredText >= 0) DrawTextObject(s, deferredText);
+  return lyrics ? 1 : 0;
 }
 
 int CScoreDrawer::DrawContinuationSlur(const StaffDraw& s, int offset) {

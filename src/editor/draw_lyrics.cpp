@@ -8,6 +8,7 @@
 #include <array>
 
 #include "editor/follow_queue.h"
+#include "editor/inplace_text_editor.h"
 #include "editor/lyric_verses.h"
 #include "editor/palette_state.h"
 #include "editor/score_drawer.h"
@@ -219,13 +220,16 @@ bool CScoreDrawer::DrawLyrics(const StaffDraw& s) {
     const int lineHeight = m_dc.GetTextExtent(QStringLiteral(" ")).cy;
     int lineY = FirstLyricLine(m_score, s.row, g, lineHeight, verseCount);
 
-    const std::vector<Verse> lyric = ReadVerses(text);
+    // The column being edited shows the editor's string, whatever its record holds yet.
+    CInPlaceTextEditor* edit = IsEditedRecord(s, at) && m_state.textEdit->m_bLyric ? m_state.textEdit : nullptr;
+    const std::vector<Verse> lyric = ReadVerses(edit ? edit->GetString().c_str() : text);
     // The syllable that playback sings now is drawn highlighted.
     const int litVerse = m_state.follow ? m_state.follow->GetMark(FollowEntry{uint16_t(at), 0, s.position,
                                                                               uint16_t(partStaff)})
                                         : -1;
     for (size_t i = 0; i < lyric.size() && i < verses.size(); ++i) {
       VerseState& v = verses[i];
+      const bool editing = edit && int(i) == edit->m_nVerse;
       const int code = lyric[i].format & 0x0F;
       const bool leftAligned = lyric[i].format & kLeftAligned;
       const bool blank = lyric[i].text.empty();
@@ -258,7 +262,14 @@ bool CScoreDrawer::DrawLyrics(const StaffDraw& s) {
         }
         if (!(v.pending == 0 && blank)) v.pending = code;
       }
-      if (blank) {
+      if (editing) {
+        Rect box = DrawEditedText(sLeft, lineY, lyric[i].text + ' ', edit->VerseStart() + kVerseHeaderBytes);
+        if (g.m_pZoom) g.m_pZoom->UnscaleRect(box);
+        edit->m_rcText = box;
+        edit->MeasureCaret(painter->font());
+        v.startX = sRight;
+        v.empty = false;
+      } else if (blank) {
         v.empty = code == kWordEnd;
       } else {
         if (litVerse >= 0 && size_t(litVerse) % lyric.size() == i) {

@@ -30,6 +30,8 @@ bool WarnSystemTooHigh(int pageNumber) {
 }
 
 bool CScoreEditor::Repaginate(CScoreContext& source, RepaginationInfo* info) {
+  // The text being typed goes into the score before the systems are poured anew.
+  CommitTextEdit();
   ScoreHeader* dst = GetScore();
   ScoreHeader* src = source.GetScore();
   if (!dst || !src) return false;

@@ -45,6 +45,7 @@ namespace vuvoze {
 
 class CDrawContext;
 class CFollowQueue;
+class CInPlaceTextEditor;
 struct SymbolRecord;
 struct TextStyle;
 
@@ -77,6 +78,9 @@ struct DrawEditState {
   // What playback lights (the editor's follow queue): lit chords and syllables are drawn in
   // the highlight colour. Null: nothing is lit.
   const CFollowQueue* follow = nullptr;
+  // The text or lyric being edited in place (null: none): drawn on a grey box with its
+  // selection, and told where its text stands so that it can place its caret.
+  CInPlaceTextEditor* textEdit = nullptr;
 };
 
 class CScoreDrawer {
@@ -161,7 +165,14 @@ class CScoreDrawer {
   // ---- curves and texts (draw_curves.cpp, draw_text.cpp) ------------------------------------
   int DrawTieOrSlur(const StaffDraw& s, int offset);
   // False only when the text's font cannot be used.
-  bool DrawTextObject(const StaffDraw& s, int offset);
+  // deferred (when given) takes the offset of the text being edited instead of drawing it, so
+  // that it is drawn last, over everything of its staff.
+  bool DrawTextObject(const StaffDraw& s, int offset, int* deferred = nullptr);
+  // Whether the record at offset of the staff is the one being edited in place.
+  bool IsEditedRecord(const StaffDraw& s, int offset) const;
+  // The edited text drawn at (x, y) on its grey box with its selection in inverted colours;
+  // the box (device units) is returned.
+  Rect DrawEditedText(int x, int y, const std::string& bytes, int caretBase);
 
   // ---- lyrics (draw_lyrics.cpp) -------------------------------------------------------------
   // The lyric pass over the staff's chord columns. False when the lyric font cannot be used.

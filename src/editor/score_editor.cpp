@@ -1,5 +1,7 @@
 #include "editor/score_editor.h"
 
+#include "platform/gfx/draw_context.h"
+
 #include <algorithm>
 
 #include "editor/palette_state.h"
@@ -71,6 +73,7 @@ DrawEditState CScoreEditor::GetDrawEditState() const {
 bool CScoreEditor::DrawPage(int row, CDrawContext& dc, const CZoomRatio& zoom, bool highlightCurrent) {
   DrawEditState state = GetDrawEditState();
   state.editState = &m_dwEditState;
+  if (!dc.IsPrinting()) state.textEdit = &m_textEditor;  // a printed page shows no edit
   CScoreDrawer drawer(*this, dc, state);
   return drawer.DrawPage(row, zoom, highlightCurrent);
 }

@@ -13,6 +13,8 @@
 //   note_tools.cpp        the note, rest and accidental tools
 //   drag_move.h           CSymbolDragMove, the drag-move of selected chords
 //   drag_trackers.h       the drag trackers the score view embeds
+//   text_tools.cpp        the Text and Lyric tools, the edit of a text or lyric on the page
+//   lyric_typing.cpp      the syllable keys of a lyric edit (TypeTextChar)
 //
 // Points are page units of row 0's page. While an Edit Shape item is caught or the drag-move
 // holds chords an operation is pending: the undo bracket then does nothing, so that the whole
@@ -25,6 +27,7 @@
 #include "platform/core/ui.h"
 #include "editor/drag_move.h"
 #include "editor/follow_queue.h"
+#include "editor/inplace_text_editor.h"
 #include "editor/palette_state.h"
 #include "editor/score_drawer.h"
 
@@ -272,6 +275,50 @@ class CScoreEditor : public CScoreContext {
   Rect16 m_rcShapeItem{0, 0, 0, 0};
   int32_t m_nShapeHandle = -1;
   int32_t m_nShapeTool = 0;
+
+  // ---- texts and lyrics typed on the page (text_tools.cpp, lyric_typing.cpp) -------------------
+  // An open edit holds an undo step (scope 512) of the edited staff from the press that opened
+  // it to CommitTextEdit; its record is m_textEditor.m_nOffset of the staff whose position key
+  // is m_textEditor.m_nRowKey.
+  //
+  // The Text tool: Insert makes a new text at the press (rect, page units) and edits it in
+  // Change mode; Change edits the text under the point (none: back to the Insert mode the
+  // tool left); Delete by Group deletes it; Edit Shape writes a moved text back. A ToolResult.
+  int ApplyTextTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // The Lyric tool: Insert and Change edit the verse under the point (else verse 0 of the
+  // chord column there); Delete by Group removes the column's lyric. A ToolResult.
+  int ApplyLyricTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // A key (isChar false: a Qt key code with the modifiers) or a typed Windows-1252 character
+  // (isChar true) of a lyric edit: the keys and characters that move between syllables,
+  // verses and columns. 1 when taken (the view redraws), 0 when the in-place editor should
+  // have it; Escape gives CommitTextEdit's result.
+  int TypeTextChar(int row, int code, bool isChar, bool shift = false, bool ctrl = false);
+  // Closes an open edit: the string goes into its record (a text emptied by the user is
+  // deleted and leaves no undo step), the lyrics of the staff are laid out and the undo step
+  // closed. 1 when an edit was closed, 0 when none was open. Every command that must not run
+  // inside an edit calls it first.
+  int CommitTextEdit();
+  // A text record measured to its string (the edited one first takes the editor's string); the
+  // editor's text box and redraw area follow the edited one. The offset; -1 for none.
+  int MeasureTextObject(int row, int offset);
+  // The edited chord column takes the editor's string and style; the redraw area of the edit
+  // becomes the lyric band under the staff. The offset; -1 for -1.
+  int MeasureLyricColumn(int row, int offset);
+  // The font of the edited text or lyric at the zoom (null: page units).
+  QFont TextEditFont(const CZoomRatio* zoom);
+  // Whether the record at offset of the row is the one being edited.
+  bool IsEditedRecord(int row, int offset);
+  // The Text style dialog for the open edit (forSelection false; false when none is open) or
+  // for the selected texts, with the edited verse as its example. On OK for a text: the
+  // deleted styles removed, the text takes the chosen style, every text measured again; a
+  // lyric keeps its style. True when the dialog ended with OK.
+  bool EditTextStyle(bool forSelection);
+
+  CInPlaceTextEditor m_textEditor;
+  // The edit mode the Text tool left for Change when it made a new text (0: none).
+  uint32_t m_nSavedMode = 0;
+  // The edited text was made by this edit (emptied, it leaves no trace at all).
+  bool m_bNewText = false;
 
   // ---- the rest of the interactive state --------------------------------------------------------
   // The voice the voice buttons choose while nothing is selected (1..5, 5 all voices).

@@ -1,5 +1,7 @@
 #include "editor/text_layout.h"
 
+#include "editor/score_editor.h"
+
 #include <QFontMetrics>
 #include <algorithm>
 #include <array>
@@ -216,6 +218,10 @@ bool EditTextStyleOfSelection(CStoreContext& context) {
 // ---- lyrics ---------------------------------------------------------------------------------
 
 void LayoutLyrics(CStoreContext& context, int row) {
+  // Formats are left alone while a syllable is being typed: the editor holds its own.
+  if (const auto* editor = dynamic_cast<const CScoreEditor*>(&context);
+      editor && editor->m_textEditor.IsOpen() && editor->m_textEditor.m_bLyric)
+    return;
   ScoreHeader* h = context.GetScore();
   if (!h || !h->m_aRow[row].m_pStaff) return;
   std::array<int, kMaxVerses> remembered;

@@ -101,6 +101,8 @@ const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {
     enter("glissandi", &CScoreEditor::ApplyGlissandoTool);
     enter("guitar chords", &CScoreEditor::ApplyGuitarChordTool);
     enter("metronome marks", &CScoreEditor::ApplyMetronomeTool);
+    enter("texts", &CScoreEditor::ApplyTextTool);
+    enter("lyrics", &CScoreEditor::ApplyLyricTool);
     return f;
   }();
   return families;

@@ -56,6 +56,8 @@ CEMFView::CEMFView(CDocTemplate& tmpl, CEMFDoc& doc, CScoreViewEnvironment& env)
       m_pVBar(new QScrollBar(Qt::Vertical, this)),
       m_pHBar(new QScrollBar(Qt::Horizontal, this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Texts typed on the page may come composed by an input method.
+  setAttribute(Qt::WA_InputMethodEnabled);
   setMouseTracking(true);
   if (m_env.imageView) m_nZoom = std::clamp<int>(m_env.imageView[kImageViewZoom], 0, kZoomCount - 1);
   m_zoomRatio = CZoomRatio(std::max(1, kZoomSteps[m_nZoom]), 100);
@@ -453,6 +455,7 @@ void CEMFView::DrawPageLayout(QPainter& p, const QRect& rect) {
   p.translate(page.topLeft());
   PaintScorePage(*Editor(), m_nRow, p, m_zoomRatio, m_bStructureMode, false);
   DrawLedgerFeedback(p);
+  DrawTextCaret(p);
   p.restore();
   if (BandFrameShown()) {
     p.save();
@@ -484,6 +487,7 @@ void CEMFView::DrawStrip(QPainter& p, const QRect& rect) {
       p.save();
       p.translate(page.topLeft());
       PaintScorePage(ed, m_nRow, p, m_zoomRatio, m_bStructureMode, false);
+      DrawTextCaret(p);
       p.restore();
     }
     // The frame: an outline along the page and a shadow to its right and below.

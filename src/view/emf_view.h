@@ -153,6 +153,27 @@ class CEMFView : public CView, public IEditorView {
   // The status-bar texts for the view: part, page, point, size, zoom.
   void ShowStatus();
 
+  // ---- a text or lyric typed on the page (emf_view_text.cpp) ----------------------------------
+  // While the Text tool (a text) or the Lyric tool (a lyric) has an edit open, every key
+  // belongs to it (only the clipboard commands' accelerators reach the frame): the keys the
+  // edit uses, and the characters typed, in the score's code page; a character it cannot hold
+  // is refused with a message. True when the key went to the edit.
+  bool TextEditKeyPress(QKeyEvent* e);
+  // Characters typed (or composed by an input method) into the open edit; true when one was
+  // taken.
+  bool TypeTextCharacters(const QString& text);
+  // Closes the open edit and repaints where it stood; true when one was open.
+  bool CommitTextEditAndRedraw();
+  // Closes the edit unless its tool still allows it: a text stays open with the Text tool in
+  // Change mode, a lyric with the Lyric tool in Insert or Change mode.
+  void CloseTextEditOutsideItsTool();
+  // The clipboard commands inside an open edit: Copy, Cut, Delete, Paste and Paste Replace act
+  // on its text. False when no edit is open.
+  bool TextEditClipboard(uint32_t id);
+  bool HasOpenTextEdit() const;
+  bool TakesTypedText() const override { return HasOpenTextEdit(); }
+  bool LetsAcceleratorThrough(uint32_t id) const override;
+
   // ---- Go To (emf_view_goto.cpp) -------------------------------------------------------------
   // The view's row (and row 0 after it) to score part `number` (kGoToPart), page `number` of
   // its part (kGoToPage) or the system of displayed measure `number` (kGoToMeasure), then
@@ -218,6 +239,11 @@ class CEMFView : public CView, public IEditorView {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  // The caret of an open text edit, on the page being painted (painter at the page's origin).
+  void DrawTextCaret(QPainter& p);
+  // Repaints the open edit's area, grown by 10 units.
+  void RedrawTextEdit();
   void resizeEvent(QResizeEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

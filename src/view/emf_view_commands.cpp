@@ -147,9 +147,11 @@ void CEMFView::RedrawAll(bool relayout) { m_doc.UpdateAllViews(nullptr, relayout
 void CEMFView::OnTool(uint32_t id) {
   m_palettes.SelectTool(int(id));
   setFocus();
+  CommitTextEditAndRedraw();
 }
 
 void CEMFView::OnUpdateTool(CCmdUI& ui) {
+  CloseTextEditOutsideItsTool();
   ui.Enable(m_palettes.Flags().IsEnabled(int(ui.m_nID)));
   ui.SetCheck(m_palettes.IsToolActive(int(ui.m_nID)) ? 1 : 0);
 }
@@ -261,6 +263,7 @@ void CEMFView::OnUpdateZoom(CCmdUI& ui) { ui.SetCheck(int(ui.m_nID - ID_VIEW_ZOO
 
 void CEMFView::OnLayoutCommand(uint32_t id) {
   setFocus();
+  CommitTextEditAndRedraw();
   int layout = m_nLayout;
   if (id == ID_VIEW_TRUE_SCROLLING)
     layout = m_nLayout == kLayoutPage ? kLayoutVertical : kLayoutPage;
@@ -443,6 +446,11 @@ bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool clipboardHol
 
 void CEMFView::OnUpdateEditClipboard(CCmdUI& ui) {
   CScoreEditor* ed = Editor();
+  if (ed && ed->m_textEditor.IsOpen()) {
+    const bool paste = ui.m_nID == ID_EDIT_PASTE || ui.m_nID == ID_EDIT_PASTE_REPLACE;
+    ui.Enable(paste ? CInPlaceTextEditor::CanPaste() : ui.m_nID == ID_EDIT_COPY || ed->m_textEditor.HasSelection());
+    return;
+  }
   int kind = kSelectNothing;
   if (ed && ed->GetScore() && !IsBuilding()) {
     int16_t x = -1, y = -1;
@@ -459,7 +467,8 @@ void CEMFView::OnUpdateEditClipboard(CCmdUI& ui) {
 void CEMFView::OnCopy(uint32_t) {
   // A picture rectangle of the Select mode is copied as a picture; else the score's selection
   // goes to the clipboard in the score format (and the selection marks are cleared); with
-  // nothing selected, a picture of the page.
+  // nothing selected, a picture of the page. Inside a text edit, its selected text.
+  if (TextEditClipboard(ID_EDIT_COPY)) return;
   if (m_tracker.m_rect.IsEmpty()) {
     const std::vector<uint8_t> bytes = m_doc.CopySelection();
     if (!bytes.empty()) {
@@ -479,6 +488,7 @@ void CEMFView::OnCopy(uint32_t) {
 void CEMFView::OnEditClipboard(uint32_t id) {
   CScoreEditor* ed = Editor();
   if (!ed || IsBuilding()) return;
+  if (TextEditClipboard(id)) return;
   if (id == ID_EDIT_CLEAR) {
     m_doc.DeleteSelection(true);
     return;

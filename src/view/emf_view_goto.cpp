@@ -36,6 +36,7 @@ int FindBarline(StaffBlock* staff, int measure) {
 void CEMFView::OnGoTo(uint32_t) {
   CScoreEditor* ed = Editor();
   if (!ed) return;
+  CommitTextEditAndRedraw();
   ScoreHeader* h = ed->GetScore();
   GoToData d;
   // A click on the status bar's part, page or position pane opens the dialog on that kind.

@@ -76,6 +76,7 @@ bool CEMFView::IsLastPageOfScore() const {
 
 void CEMFView::NextPage(bool) {
   CScoreEditor* ed = Editor();
+  CommitTextEditAndRedraw();
   if (!ed || IsLastPageOfScore()) return;
   setFocus();
   if (!StepEditRowPage(ed->GetScore(), true)) return;
@@ -87,6 +88,7 @@ void CEMFView::NextPage(bool) {
 
 void CEMFView::PreviousPage(bool shift) {
   CScoreEditor* ed = Editor();
+  CommitTextEditAndRedraw();
   if (!ed || IsFirstPageOfScore()) return;
   setFocus();
   if (!StepEditRowPage(ed->GetScore(), false)) return;
@@ -108,6 +110,7 @@ void CEMFView::keyPressEvent(QKeyEvent* e) {
     m_bEscapeCancelled = true;
     return;
   }
+  if (TextEditKeyPress(e)) return;
   switch (e->key()) {
     case Qt::Key_Shift:
       if (!m_palettes.HasMode(kModeShiftChange)) {

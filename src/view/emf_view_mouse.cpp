@@ -16,6 +16,7 @@
 #include "editor/page_rects.h"
 #include "editor/score_selection.h"
 #include "editor/stem_commands.h"
+#include "editor/text_layout.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gui/winapp.h"
@@ -233,6 +234,21 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
   const uint32_t mode = m_palettes.Mode();
   const uint32_t editMode = mode & kEditModeMask;
   const int tool = m_palettes.GetCurrentTool();
+  // The right button of the Text and Lyric tools: the Text style dialog for the open edit, or
+  // for the selected texts; with neither it presses as the left button does.
+  if (right && (tool == kToolText || tool == kToolLyric) && (editMode == kModeInsert || editMode == kModeChange)) {
+    const bool forSelection = !ed->m_textEditor.IsOpen() && ApplyTextStyle(*ed, kStyleDefault, true);
+    if (ed->m_textEditor.IsOpen() || forSelection) {
+      m_bDragging = false;
+      if (ed->EditTextStyle(forSelection)) {
+        m_doc.SetModifiedFlag(true);
+        RedrawAll(false);
+      }
+      return;
+    }
+    right = false;
+    m_bDragging = true;
+  }
   const unsigned buttons = ButtonsOf(e->buttons()) | (right ? kMouseRight : kMouseLeft);
   const bool ctrl = e->modifiers() & Qt::ControlModifier, shift = e->modifiers() & Qt::ShiftModifier;
   const bool shapeMode = (mode & kModeEditShape) && !(mode & kModeShiftChange);
@@ -379,6 +395,19 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   if (!onPage && !m_bBandActive && !ed->IsOperationPending() && !m_changeTracker.IsActive()) return;
   const uint32_t mode = m_palettes.Mode();
   const bool shapeMode = (mode & kModeEditShape) && !(mode & kModeShiftChange);
+  // A drag inside an open text edit selects from the caret to the pointer.
+  if (ed->m_textEditor.IsOpen()) {
+    const int tool = m_palettes.GetCurrentTool();
+    const uint32_t editMode = mode & kEditModeMask;
+    if ((tool == kToolText || tool == kToolLyric) && (editMode == kModeInsert || editMode == kModeChange)) {
+      if (left && onPage) {
+        CInPlaceTextEditor& t = ed->m_textEditor;
+        t.SetClickPoint(page.x, page.y, false, e->modifiers() & Qt::ShiftModifier);
+        if (t.PlaceCaretAtPoint(ed->TextEditFont(&m_zoomRatio), m_zoomRatio)) RedrawTextEdit();
+      }
+      return;
+    }
+  }
   if (m_headingTracker.IsActive()) {
     if (m_headingTracker.Move(page.y)) update();
     return;

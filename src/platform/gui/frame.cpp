@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -547,17 +548,28 @@ bool CMDIFrameWnd::LoadAccelTable(uint32_t id) {
   return true;
 }
 
+uint32_t CMDIFrameWnd::FindAccelerator(const QKeyEvent* key) const {
+  const uint32_t code = uint32_t(key->key());
+  const uint32_t mods = uint32_t(key->modifiers()) & kAccelModifiers;
+  for (const Accel& a : m_accels)
+    if (a.key == code && a.modifiers == mods) return a.id;
+  return 0;
+}
+
 bool CMDIFrameWnd::TranslateAccelerator(const QKeyEvent* key) {
-  uint32_t code = uint32_t(key->key());
-  uint32_t mods = uint32_t(key->modifiers()) & kAccelModifiers;
-  for (const Accel& a : m_accels) {
-    if (a.key != code || a.modifiers != mods) continue;
-    route(a.id);
-    // A known accelerator is consumed even when its command is disabled, as a menu
-    // shortcut would be.
-    return true;
+  const uint32_t id = FindAccelerator(key);
+  if (!id) return false;
+  // A view typing text keeps every key whose command it does not let through.
+  for (QObject* o = QApplication::focusWidget(); o; o = o->parent()) {
+    if (auto* view = dynamic_cast<CView*>(o)) {
+      if (view->TakesTypedText() && !view->LetsAcceleratorThrough(id)) return false;
+      break;
+    }
   }
-  return false;
+  route(id);
+  // A known accelerator is consumed even when its command is disabled, as a menu shortcut
+  // would be.
+  return true;
 }
 
 void CMDIFrameWnd::RegisterToolBar(CToolBar* bar) { m_toolBars.push_back(bar); }

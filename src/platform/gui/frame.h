@@ -64,6 +64,14 @@ class CView : public QWidget, public CCmdTarget, public IDocumentObserver, publi
   void OnDocumentGone() override;
   // The child frame holding this view became active (true) or inactive.
   virtual void OnActivateView(bool active) { (void)active; }
+  // While a view takes typed text of its own (a text edited on its page), the keys typed there
+  // belong to it: the frame's accelerators see a key only when the view lets the command of
+  // that accelerator through.
+  virtual bool TakesTypedText() const { return false; }
+  virtual bool LetsAcceleratorThrough(uint32_t id) const {
+    (void)id;
+    return true;
+  }
   intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
  protected:
@@ -150,6 +158,8 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   bool LoadAccelTable(uint32_t id);
   // Runs the accelerator for key, when the table has one and its command is enabled.
   bool TranslateAccelerator(const QKeyEvent* key);
+  // The command id of the accelerator of a key; 0 when none.
+  uint32_t FindAccelerator(const QKeyEvent* key) const;
 
   // Bars whose actions idle processing updates.
   void RegisterToolBar(CToolBar* bar);
