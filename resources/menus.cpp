@@ -227,6 +227,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 32883, "&Virtual Drum Kit"},
     {1, 22475, "Virtual Drum &Kit Definition..."},
     {1, 33174, "Automatic &Drum Track..."},
+    {1, 32893, "Auto &Save..."},
     {0, 0, "&Playback"},
     {1, 32869, "&Play\tSpace"},
     {1, 32870, "&Stop"},

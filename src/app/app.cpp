@@ -54,6 +54,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How often the open scores are asked whether their automatic save is due.
+constexpr int kAutoSaveTickMs = 10000;
+
 constexpr uint32_t kIdsMaker = 1;
 constexpr uint32_t kIdsAppName = 12;
 constexpr uint32_t kIdsAppTitle = 57344;
@@ -409,7 +412,26 @@ bool CNoteweaveApp::LoadSettings() {
   for (std::string* f : {&g_strScoreFolder, &g_strMidiFolder, &g_strImageFolder, &g_strRecogFolder})
     if (f->empty()) *f = GetDefaultFolder();
   m_bSettingsLoaded = true;
+  if (!m_pAutoSaveTimer) {
+    m_pAutoSaveTimer = std::make_unique<QTimer>();
+    QObject::connect(m_pAutoSaveTimer.get(), &QTimer::timeout, [this] { CheckAutoSaves(); });
+    m_pAutoSaveTimer->start(kAutoSaveTickMs);
+  }
   return true;
+}
+
+void CNoteweaveApp::SetAutoSavePattern(const std::string& pattern) {
+  m_strAutoSavePattern = pattern;
+  g_strAutoSaveFile = ExpandAutoSavePattern(pattern);
+}
+
+void CNoteweaveApp::CheckAutoSaves() {
+  const AutoSaveRule rule = AutoSaveRule::FromSettings(g_VezDocSettings.Data(), g_strAutoSaveFile);
+  for (const auto& t : Templates()) {
+    if (!(t->GetMaskBit() & kMaskScore)) continue;
+    for (const auto& doc : t->Documents())
+      if (auto* score = dynamic_cast<CEMFDoc*>(doc.get())) score->CheckAutoSave(rule);
+  }
 }
 
 uint32_t CNoteweaveApp::RunningSeconds(uint64_t now) const { return ElapsedWholeSeconds(m_dwStartTicks, now); }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -136,6 +137,11 @@ class CNoteweaveApp : public CWinApp {
   void CheckMusicFont();
 
   int CountOpenDocuments(uint32_t mask) const;
+  // The auto-save file's specification as stored; setting it names the file anew.
+  const std::string& AutoSavePattern() const { return m_strAutoSavePattern; }
+  void SetAutoSavePattern(const std::string& pattern);
+  // Every open score saves itself automatically when its rule says so (a timer asks).
+  void CheckAutoSaves();
   CDocTemplate* GetDocTemplate(uint32_t mask) const;
   // The mask bit of the active view's kind AND-ed with mask; 0 without one.
   uint32_t IsActiveViewOf(uint32_t mask) const;
@@ -296,6 +302,7 @@ class CNoteweaveApp : public CWinApp {
   bool m_bHandedOver = false;
   bool m_bStarted = false;
   bool m_bSettingsLoaded = false;
+  std::unique_ptr<QTimer> m_pAutoSaveTimer;
 };
 
 }  // namespace vuvoze

@@ -140,6 +140,14 @@ class CAppProgramOptions final : public IProgramOptions {
   uint8_t* GetVezDocSettings() override { return g_VezDocSettings.Data(); }
   uint8_t* GetVezViewSettings() override { return g_VezViewSettings.Data(); }
   uint8_t* GetTransposeSettings() override { return g_TransposeSettings.Data(); }
+  std::string GetAutoSaveSpec() override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app ? app->AutoSavePattern() : IProgramOptions::GetAutoSaveSpec();
+  }
+  void SetAutoSaveSpec(const std::string& spec) override {
+    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->SetAutoSavePattern(spec);
+  }
+  std::string GetAutoSaveFile() override { return g_strAutoSaveFile; }
 };
 
 CAppProgramOptions g_AppProgramOptions;

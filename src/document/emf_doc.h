@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "document/auto_save.h"
 #include "document/score_doc_services.h"
 #include "document/score_lookup.h"
 #include "editor/score_editor.h"
@@ -180,6 +181,15 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // kept in the program's Transp block. False when there is no score or the sheet was
   // cancelled.
   bool OnEditTranspose();
+  // Options > Auto Save: the Auto Save Options dialog on the program's rule and file
+  // specification, stored on OK. False when cancelled.
+  bool OnAutoSaveOptions();
+  // The automatic save: when the rule says it is time and the score was modified, the score
+  // is written to the rule's file and counting starts again; the score stays modified (the
+  // user's own file is not saved). A failed save is reported by the writer; counting goes on.
+  // True when written.
+  bool CheckAutoSave(const AutoSaveRule& rule);
+  CAutoSaveCounter& AutoSaveCounter() { return m_AutoSave; }
   // The transposition of the sheet's choices (data after OK) on row 0's score-part.
   void Transpose(const TransposeSheetData& data);
   // Clefs (from the first measure of each system, else every measure), then time and key
@@ -267,6 +277,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   int m_nScoreViews = 0;          // score views holding cursor rows 1 and 2
   std::string m_strFolder;        // folder of the document's file, with its trailing separator
   std::unique_ptr<CScoreEditor> m_pEditor;
+  CAutoSaveCounter m_AutoSave;
   CScoreStore* m_pStore = nullptr;
   bool m_bStructureEditFailed = false;  // the last structure edit was taken back
   int m_nRecogDistance = 0;

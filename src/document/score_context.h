@@ -322,6 +322,8 @@ class CScoreContext : public CStoreContext {
   ScorePos m_nEditPosition = 0;
   ErrorCheckMark m_ErrorMark;
   int32_t m_nUndoScope = 0;
+  // Undo steps committed on this score: the editing actions that the automatic save counts.
+  int32_t m_nEditCount = 0;
   std::unique_ptr<CGrCtTempoBuffer> m_pTempoBuffer;
   CGrCtPaneManager m_Panes;
 

@@ -40,8 +40,12 @@ void CScoreContext::EndUndo(bool commit) {
   if (!commit) {
     CancelUndoEntry(store);
   } else if (m_nUndoScope == kScopeScore) {
-    if (!RecordScoreFile(store)) CancelUndoEntry(store);
+    if (RecordScoreFile(store))
+      ++m_nEditCount;
+    else
+      CancelUndoEntry(store);
   } else {
+    ++m_nEditCount;
     SetUndoRecording(store, 1);
     if (m_nUndoScope == kScopeStaff)
       RecordStaffAfter(store);

@@ -20,6 +20,9 @@ bool IProgramOptions::GetSoundInsertedNotes() { return false; }
 uint8_t* IProgramOptions::GetVezDocSettings() { return nullptr; }
 uint8_t* IProgramOptions::GetVezViewSettings() { return nullptr; }
 uint8_t* IProgramOptions::GetTransposeSettings() { return nullptr; }
+std::string IProgramOptions::GetAutoSaveSpec() { return "%sAutoSave.VEZ"; }
+void IProgramOptions::SetAutoSaveSpec(const std::string&) {}
+std::string IProgramOptions::GetAutoSaveFile() { return {}; }
 
 IProgramOptions& ProgramOptions() { return g_Options.Get(); }
 

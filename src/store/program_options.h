@@ -11,6 +11,7 @@
 // saves without a shell.
 
 #include <cstdint>
+#include <string>
 
 namespace vuvoze {
 
@@ -40,6 +41,12 @@ class IProgramOptions {
   // The program's Transp block (8 bytes: the Transpose sheet's options between runs). Inert:
   // null (the sheet opens on its defaults and keeps nothing).
   virtual uint8_t* GetTransposeSettings();
+  // The auto-save file's specification as the user gave it (a leading "%s" for the private
+  // folder) and the file it names. Inert: the default specification, no file; setting it
+  // does nothing.
+  virtual std::string GetAutoSaveSpec();
+  virtual void SetAutoSaveSpec(const std::string& spec);
+  virtual std::string GetAutoSaveFile();
 };
 
 // Without a shell no question is asked, and a recognised score keeps what was found.

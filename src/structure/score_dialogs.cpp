@@ -21,6 +21,7 @@ bool IScoreDialogs::RunGoTo(GoToData&) { return false; }
 bool IScoreDialogs::RunMidiToScore(MidiToScoreOptions&) { return false; }
 bool IScoreDialogs::RunUnifyScore(UnifyScoreData&) { return false; }
 bool IScoreDialogs::RunTranspose(TransposeSheetData&) { return false; }
+bool IScoreDialogs::RunAutoSave(AutoSaveOptionsData&) { return false; }
 bool IScoreDialogs::RunPastePart(int&) { return false; }
 bool IScoreDialogs::RunAutoDrumTrack(DrumTrackList&) { return false; }
 bool IScoreDialogs::RunDrumSet(uint8_t*) { return false; }

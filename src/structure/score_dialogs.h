@@ -131,6 +131,15 @@ struct InstrumentTemplatesData {
   std::string m_strSelectedName;
 };
 
+// Options > Auto Save: the rule of the automatic save and the auto-save file's specification
+// (a leading "%s" stands for the user's private folder below the temporary folder).
+struct AutoSaveOptionsData {
+  int m_nMinutes = 15;  // 1-60
+  int m_nActions = 75;  // 5-5,000
+  int m_nRule = 2;      // 0 minutes, 1 actions, 2 whichever is first, 3 never
+  std::string m_strFile = "%sAutoSave.VEZ";
+};
+
 class IScoreDialogs {
  public:
   virtual ~IScoreDialogs() = default;
@@ -154,6 +163,8 @@ class IScoreDialogs {
   virtual bool RunAutoDrumTrack(DrumTrackList& list);
   // Edit > Transpose: the Type and Limits pages.
   virtual bool RunTranspose(TransposeSheetData& data);
+  // Options > Auto Save.
+  virtual bool RunAutoSave(AutoSaveOptionsData& data);
   // Playback > Drum Set: the drum map of 25 bytes, edited in place on OK.
   virtual bool RunDrumSet(uint8_t* map);
   // The Stave Templates dialog on a copy of the score's staff shapes.

@@ -4,6 +4,7 @@
 
 #include "midi/midi_environment.h"
 #include "structure/auto_drum_track_dlg.h"
+#include "structure/auto_save_dlg.h"
 #include "structure/goto_dlg.h"
 #include "structure/midi_to_vez_dlg.h"
 #include "structure/new_document_dlg.h"
@@ -123,6 +124,14 @@ bool CQtScoreDialogs::RunDrumSet(uint8_t* map) {
   CDrumSetDlg dlg(map, CMidiEnvironment::Program().Names, m_drumPreview, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   dlg.GetDrumMap(map);
+  return true;
+}
+
+bool CQtScoreDialogs::RunAutoSave(AutoSaveOptionsData& data) {
+  AutoSaveOptionsData edited = data;
+  CAutoSaveDlg dlg(edited, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data = edited;
   return true;
 }
 

@@ -21,6 +21,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunPastePart(int& choice) override;
   bool RunAutoDrumTrack(DrumTrackList& list) override;
   bool RunTranspose(TransposeSheetData& data) override;
+  bool RunAutoSave(AutoSaveOptionsData& data) override;
   bool RunDrumSet(uint8_t* map) override;
   bool RunStaveTemplates(StaveTemplateTable& templates) override;
   bool RunInstrumentTemplates(InstrumentTemplatesData& data) override;

@@ -76,6 +76,7 @@ const SettingOption* FindSettingOption(uint32_t id) {
 constexpr uint32_t ID_EDIT_UNIFY_SIGNATURES = 32853;
 constexpr uint32_t ID_EDIT_TRANSPOSE = 32851;
 constexpr uint32_t ID_EDIT_ERROR_CHECK = 57351;
+constexpr uint32_t ID_OPTIONS_AUTO_SAVE = 32893;
 constexpr uint32_t ID_EDIT_UNDO = 57643;
 constexpr uint32_t ID_EDIT_REDO = 57644;
 // The commands on the selected stems.
@@ -127,6 +128,7 @@ struct EMFDocCommands {
       {ID_EDIT_UNIFY_SIGNATURES, ID_EDIT_UNIFY_SIGNATURES, &CEMFDocCommands::OnUnifySignatures, nullptr},
       {ID_EDIT_TRANSPOSE, ID_EDIT_TRANSPOSE, &CEMFDocCommands::OnEditTranspose, nullptr},
       {ID_EDIT_ERROR_CHECK, ID_EDIT_ERROR_CHECK, &CEMFDocCommands::OnErrorCheck, nullptr},
+      {ID_OPTIONS_AUTO_SAVE, ID_OPTIONS_AUTO_SAVE, &CEMFDocCommands::OnAutoSaveOptions, nullptr},
       {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
       {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
       {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, &CEMFDocCommands::OnUpdateFlipStem},
@@ -157,6 +159,7 @@ void CEMFDocCommands::OnDrumSet(uint32_t) { m_doc.OnDrumSet(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
 void CEMFDocCommands::OnEditTranspose(uint32_t) { m_doc.OnEditTranspose(); }
+void CEMFDocCommands::OnAutoSaveOptions(uint32_t) { m_doc.OnAutoSaveOptions(); }
 void CEMFDocCommands::OnErrorCheck(uint32_t) {
   CWinApp* app = CWinApp::Current();
   CErrorCheckDlg::Start(&m_doc, app ? app->m_pMainWnd : nullptr);

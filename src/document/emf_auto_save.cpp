@@ -1,0 +1,35 @@
+// Options > Auto Save and the automatic save of a score by its rule.
+
+#include "document/emf_doc.h"
+#include "editor/score_editor.h"
+#include "scorefile/vez_file.h"
+#include "store/program_options.h"
+#include "structure/score_dialogs.h"
+
+namespace vuvoze {
+
+bool CEMFDoc::OnAutoSaveOptions() {
+  IProgramOptions& program = ProgramOptions();
+  const AutoSaveRule rule = AutoSaveRule::FromSettings(program.GetVezDocSettings(), "");
+  AutoSaveOptionsData data;
+  data.m_nMinutes = rule.minutes;
+  data.m_nActions = rule.actions;
+  data.m_nRule = rule.rule;
+  data.m_strFile = program.GetAutoSaveSpec();
+  if (!ScoreDialogs().RunAutoSave(data)) return false;
+  AutoSaveRule{data.m_nMinutes, data.m_nActions, data.m_nRule, ""}.ToSettings(program.GetVezDocSettings());
+  program.SetAutoSaveSpec(data.m_strFile);
+  return true;
+}
+
+bool CEMFDoc::CheckAutoSave(const AutoSaveRule& rule) {
+  if (!m_pEditor || !IsModified()) return false;
+  const int edits = m_pEditor->m_nEditCount;
+  if (!m_AutoSave.Due(rule, edits)) return false;
+  // Counting starts again whether or not the save worked, so that a failing save is not
+  // tried (and reported) again at every tick.
+  m_AutoSave.Restart(edits);
+  return SaveVEZ(*m_pEditor, m_DrumTracks, rule.file);
+}
+
+}  // namespace vuvoze
