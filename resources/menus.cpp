@@ -130,6 +130,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 32851, "&Transpose\tCtrl+T"},
     {1, 57351, "&Error Check\tCtrl+E"},
     {1, 32853, "&Unify Signatures"},
+    {1, 32856, "&Join Voices..."},
     {1, 32889, "&Tempo..."},
     {1, 149, "&Guitar Chord Library..."},
     {1, 0, "Score-&Part"},

@@ -921,6 +921,10 @@ constexpr StringEntry kStrings[] = {
     {61480, "Slur Properties"},
     {61481, "Apply extended duration (legato) to all slurs?"},
     {61482, "Drums"},
+    {61489,
+     "Light leaking into the margins of scanned music and brackets that are cut off are the most likely causes of "
+     "systems that are incorrectly joined or split. Press 'Open Image Editor' to locate and fix these causes. Select "
+     "'Open Super System' to view detailed information about the largest system found."},
     {61495, "Measures"},
     {61496, "Beats"},
     {61497, "Style"},
@@ -954,6 +958,11 @@ constexpr StringEntry kStrings[] = {
     {63029, "Print preview"},
     {63030, "Preview"},
     {63031, "Options"},
+    {63032, "Number of Systems Found = %i  system(s) found on %i pages\r\n"},
+    {63033, "Largest System Found = %i parts found in 1 system on Page %i\r\n"},
+    {63034, "Largest System Found = %i parts found in %i systems\r\n"},
+    {63035, "Smallest System Found = %i parts found in 1 system on Page %i\r\n"},
+    {63036, "Smallest System Found = %i parts found in %i systems\r\n"},
     {63041,
      "It appears you are trying to recognize a color image. Recognition is possible only on black and white or "
      "grayscale images."},

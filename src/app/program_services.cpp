@@ -227,6 +227,8 @@ void CProgramServices::Install() {
   m_pPreviousScoreDialogs = SetScoreDialogs(&g_QtScoreDialogs);
   // Recognition asks for its pages, its options and implausible resolutions.
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
+  // A recognised score is repaired and its offset voices joined by the editor's passes.
+  m_pPreviousRecognitionPasses = g_RecognitionPasses.Install(&m_CleanUpPasses);
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -306,6 +308,7 @@ void CProgramServices::Remove() {
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_QtScoreDialogs.SetDrumPreview({});
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
+  g_RecognitionPasses.Install(m_pPreviousRecognitionPasses);
 }
 
 }  // namespace vuvoze

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "document/recognition_passes.h"
 #include "images/image_files.h"
 
 namespace vuvoze {
@@ -68,6 +69,8 @@ class CProgramServices {
   IScoreMidi* m_pPreviousScoreMidi = nullptr;
   IScoreControllerBridge* m_pPreviousControllers = nullptr;
   IRecognitionDialogs* m_pPreviousRecognitionDialogs = nullptr;
+  CScoreCleanUpPasses m_CleanUpPasses;
+  IRecognitionPasses* m_pPreviousRecognitionPasses = nullptr;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

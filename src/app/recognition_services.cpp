@@ -7,6 +7,7 @@
 #include "app/mainframe.h"
 #include "app/settings.h"
 #include "images/gui/resolution_dlg.h"
+#include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
 #include "recognition/gui/begin_recognition_dlg.h"
 #include "recognition/gui/recog_options_dlg.h"
@@ -30,6 +31,19 @@ bool CQtRecognitionDialogs::RunBeginRecognition(CRecogPageList& list) {
   dlg.m_bAskPartName = g_AppSettings.Dword(kAppShowBits) & kAppAskPartName;
   dlg.m_nFileFilter = std::max(0, g_AppSettings.Byte(kAppRecogFilter) - 1);
   dlg.m_strFolder = g_strRecogFolder;
+  // The page images open in the program, the active window's first.
+  if (CNoteweaveApp* app = CNoteweaveApp::Get())
+    if (CDocTemplate* images = app->GetDocTemplate(kMaskImage)) {
+      const CView* active = app->GetActiveView();
+      for (const auto& doc : images->Documents()) {
+        const std::string path = doc->GetPathName();
+        if (path.empty()) continue;
+        if (active && active->GetDocument() == doc.get())
+          dlg.m_offeredFiles.insert(dlg.m_offeredFiles.begin(), path);
+        else
+          dlg.m_offeredFiles.push_back(path);
+      }
+    }
   dlg.m_onRecentFile = [](const std::string& path) {
     if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->AddToRecentFileList(path);
   };

@@ -53,6 +53,8 @@ constexpr long kHintScoreClosing = 0x101;
 
 // The object of hint 1: the logical rectangle to repaint (empty: all) and whether the
 // background is erased first.
+class CPageImage;
+
 struct ScoreRedrawArea {
   Rect m_rect;
   bool m_bErase = true;
@@ -240,6 +242,11 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool RecognizeIntoScore();
   // What a recognised score goes through before it is shown (recognition_passes.h). True.
   bool CleanUpRecognition();
+  // Edit > Join Voices: asks for the distance (shown with the last one; Cancel: false), then,
+  // as one undo step, selects every pair of neighbouring one-stem chords lying within it and
+  // joins the selected columns of every score-part with the automatic tolerance. The
+  // distance becomes the last one. True when the dialog was answered OK.
+  bool OnJoinVoices();
 
   // ---- the image files of scanned pages (emf_doc_page_images.cpp) -----------------------
   // Whether the image file of the row's current page can be found: where it was stored, else
@@ -262,6 +269,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   };
   // Appends the pages' entries; the number of score-parts.
   int CollectPageImages(std::vector<PageImageEntry>& entries);
+  // The scanned image of the row's page for the score view: a blank bilevel picture as large
+  // as the page (and the image, when larger) with the image centred on the page. False
+  // (target emptied) when the page has no format, its image file cannot be found or loaded.
+  bool GetPageImage(int row, CPageImage& target) const;
 
   // IScoreDocument
   CScoreStore* GetScoreStore() const override { return m_pStore; }
@@ -281,6 +292,8 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   CScoreStore* m_pStore = nullptr;
   bool m_bStructureEditFailed = false;  // the last structure edit was taken back
   int m_nRecogDistance = 0;
+  // The distance Edit > Join Voices last used (page units), offered by its dialog.
+  int m_nJoinDistance = 6;
   bool m_bOpenSuperSystem = false;
   DrumTrackList m_DrumTracks;
   // The pages chosen for recognition; only while a recognition runs.

@@ -1,12 +1,16 @@
 // The image files that the pages of a scanned score name: found again where the score or the
-// images were moved, checked when a score is opened, and listed for the views.
+// images were moved, checked when a score is opened, listed for the views, and loaded for the
+// image pane of the score view.
 
 #include <QString>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "document/emf_doc.h"
 #include "images/image_files.h"
+#include "images/page_image.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -122,6 +126,29 @@ int CEMFDoc::CollectPageImages(std::vector<PageImageEntry>& entries) {
     entries.push_back(e);
   });
   return GetPartCount(h);
+}
+
+bool CEMFDoc::GetPageImage(int row, CPageImage& target) const {
+  target.Free();
+  ScoreHeader* h = GetEditorHeader();
+  const PageFormat* format = m_pEditor ? m_pEditor->GetPageFormat(row) : nullptr;
+  if (!h || !format) return false;
+  const std::string file = FindImageFile(GetPageImageName(h, row));
+  if (file.empty()) return false;
+  CPageImage loaded;
+  if (loaded.LoadFromFile(file, std::max(1, GetPageImageNumber(h, row)), false) != 0 || !loaded.HasImage())
+    return false;
+  int width = 0, height = 0, bits = 0;
+  loaded.GetInfo(&width, &height, &bits);
+  // The page's own rectangle, grown to hold an image larger than it.
+  const Rect16 page(0, 0, std::abs(format->m_nWidth), std::abs(format->m_nHeight));
+  Rect16 image(0, 0, width, height);
+  const int w = std::max(page.Width(), image.Width()), hgt = std::max(page.Height(), image.Height());
+  if (target.CreateBlank(w, hgt, 1) != 0) return false;
+  // The music was centred on the paper when the page was recognised: so is its picture. An
+  // image larger than the page keeps its own top-left corner.
+  CenterRect16(page, image);
+  return target.PasteFrom(loaded, image.left, image.top) == 0;
 }
 
 }  // namespace vuvoze

@@ -155,25 +155,12 @@ bool CEMFDoc::RecognizeIntoScore() {
 }
 
 bool CEMFDoc::CleanUpRecognition() {
-  IRecognitionPasses& passes = g_RecognitionPasses.Get();
-  CScoreContext& context = *m_pEditor;
-  passes.SpellChordSymbols(context);
-  passes.RunChordRepair(context);
-  passes.RunSignatureClear(context);
   const int join = GetVezDocSettings()[kRecogJoinOffsetVoices];
-  if (join == 0)
-    UpdateAllViews(nullptr, kHintRepaint);
-  else
-    passes.JoinVoices(*this, JoinOffsetDistance(join, m_nRecogDistance));
-  ScoreHeader* h = m_pEditor->m_pHeader;
-  LeaveToHeader(h, kWalkRow);
-  const bool manyPages = GoToPart(h, kWalkRow, GetPartIndex(h, kEditRow) < 0 ? 0 : GetPartIndex(h, kEditRow)) &&
-                         GetPageCount(h, kWalkRow) > 1;
-  LeaveToHeader(h, kWalkRow);
-  if (manyPages) passes.RunSystemEdgeSlurs(context);
-  passes.RunSlurBeams(context);
-  passes.RunUnisonAccidentals(context);
-  passes.PostProcessSlurs(context);
+  const int distance = JoinOffsetDistance(join, m_nRecogDistance);
+  // A join made here is the last join distance that Edit > Join Voices offers next.
+  if (distance > 0) m_nJoinDistance = distance;
+  CleanUpRecognizedScore(*m_pEditor, distance, m_nRecogDistance);
+  UpdateAllViews(nullptr, kHintRepaint);
   return true;
 }
 

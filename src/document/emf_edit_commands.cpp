@@ -1,9 +1,11 @@
 // Edit > Unify Signatures: the key and time signatures (and, when asked, the clefs) of the
-// score made the same over its systems, and empty measures given rests, as one undo step.
+// score made the same over its systems, and empty measures given rests, as one undo step;
+// Edit > Join Voices: neighbouring chords of offset voices joined into common columns.
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
+#include "editor/score_passes.h"
 #include "store/measure_numbers.h"
 #include "store/signatures.h"
 #include "store/undo_history.h"
@@ -17,6 +19,19 @@ bool CEMFDoc::OnUnifySignatures() {
   UnifyScoreData data;
   if (!ScoreDialogs().RunUnifyScore(data)) return false;
   UnifySignatures(data);
+  return true;
+}
+
+bool CEMFDoc::OnJoinVoices() {
+  if (!m_pEditor) return false;
+  int distance = m_nJoinDistance;
+  if (!ScoreDialogs().RunJoinVoices(distance)) return false;
+  m_nJoinDistance = distance;
+  m_pEditor->BeginUndo(kScopeScore);
+  const int joins = JoinOffsetVoices(*m_pEditor, distance, kJoinByOverlap, m_nRecogDistance, 0);
+  m_pEditor->EndUndo(joins > 0);
+  if (joins > 0) SetModifiedFlag(true);
+  UpdateAllViews(nullptr, kHintRepaint);
   return true;
 }
 

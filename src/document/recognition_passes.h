@@ -1,15 +1,17 @@
 #pragma once
 // What a newly recognised score goes through before the user sees it: chord symbols spelt in
 // their key, the whole-score repair passes after recognition, voices offset by less than a
-// fraction of a note head joined, and the slurs set on their notes. Those passes belong to
-// the modules that edit whole scores; they install them here. Until then each step does
-// nothing and the score stays as recognition wrote it.
+// fraction of a note head joined, and the slurs set on their notes.
+//
+// The repair passes and the join belong to the score editor engine (editor/score_passes.h);
+// CScoreCleanUpPasses runs them and is installed at start-up (the program and the recognize
+// tool alike). The chord spelling and the slur post-processing are left to the modules that
+// will provide them: until then those two steps do nothing.
 
 #include "platform/core/service_slot.h"
 
 namespace vuvoze {
 
-class CEMFDoc;
 class CScoreContext;
 
 class IRecognitionPasses {
@@ -25,12 +27,31 @@ class IRecognitionPasses {
   virtual void RunSystemEdgeSlurs(CScoreContext& context);
   virtual void RunSlurBeams(CScoreContext& context);
   virtual void RunUnisonAccidentals(CScoreContext& context);
-  // Joins voices whose notes lie at most `distance` pixels apart, without asking. Inert: false.
-  virtual bool JoinVoices(CEMFDoc& doc, int distance);
+  // Joins, without asking, the voices whose neighbouring one-stem chords lie at most
+  // `distance` apart, their heads `headWidth` wide (page units). True when any were joined.
+  // Inert: false.
+  virtual bool JoinVoices(CScoreContext& context, int distance, int headWidth);
   // Sets the slurs of the score on the notes they join. Inert: nothing.
   virtual void PostProcessSlurs(CScoreContext& context);
 };
 
 extern ServiceSlot<IRecognitionPasses> g_RecognitionPasses;
+
+// The repair passes and the join of the score editor engine.
+class CScoreCleanUpPasses : public IRecognitionPasses {
+ public:
+  void RunChordRepair(CScoreContext& context) override;
+  void RunSignatureClear(CScoreContext& context) override;
+  void RunSystemEdgeSlurs(CScoreContext& context) override;
+  void RunSlurBeams(CScoreContext& context) override;
+  void RunUnisonAccidentals(CScoreContext& context) override;
+  bool JoinVoices(CScoreContext& context, int distance, int headWidth) override;
+};
+
+// Runs the installed passes over a recognised score in their order: chord spelling, chord
+// repair, signature clearing, the join of offset voices (only with joinDistance > 0), the
+// system-edge slurs (only when row 0's score-part has more than one page), slurs over beams,
+// unison accidentals, the slurs' notes. True when the join ran.
+bool CleanUpRecognizedScore(CScoreContext& context, int joinDistance, int headWidth);
 
 }  // namespace vuvoze

@@ -22,6 +22,7 @@ bool IScoreDialogs::RunMidiToScore(MidiToScoreOptions&) { return false; }
 bool IScoreDialogs::RunUnifyScore(UnifyScoreData&) { return false; }
 bool IScoreDialogs::RunTranspose(TransposeSheetData&) { return false; }
 bool IScoreDialogs::RunAutoSave(AutoSaveOptionsData&) { return false; }
+bool IScoreDialogs::RunJoinVoices(int&) { return false; }
 bool IScoreDialogs::RunPastePart(int&) { return false; }
 bool IScoreDialogs::RunAutoDrumTrack(DrumTrackList&) { return false; }
 bool IScoreDialogs::RunDrumSet(uint8_t*) { return false; }

@@ -155,6 +155,9 @@ class IScoreDialogs {
   virtual bool RunMidiToScore(MidiToScoreOptions& options);
   // Edit > Unify Signatures.
   virtual bool RunUnifyScore(UnifyScoreData& data);
+  // Edit > Join Voices: the largest distance of offset voices to be joined, 1 to 20; shown
+  // as given, the user's value on OK.
+  virtual bool RunJoinVoices(int& distance);
   // Paste Part: where a pasted score-part goes; choice gets 0x1000 for below the current part
   // (0 above), plus 0x2000 when its voices overlap.
   virtual bool RunPastePart(int& choice);

@@ -6,6 +6,7 @@
 #include "structure/auto_drum_track_dlg.h"
 #include "structure/auto_save_dlg.h"
 #include "structure/goto_dlg.h"
+#include "structure/join_voices_dlg.h"
 #include "structure/midi_to_vez_dlg.h"
 #include "structure/new_document_dlg.h"
 #include "structure/page_setup_dlg.h"
@@ -132,6 +133,14 @@ bool CQtScoreDialogs::RunAutoSave(AutoSaveOptionsData& data) {
   CAutoSaveDlg dlg(edited, ScoreDialogParent());
   if (dlg.DoModal() != IDC_OK) return false;
   data = edited;
+  return true;
+}
+
+bool CQtScoreDialogs::RunJoinVoices(int& distance) {
+  CJoinVoicesDlg dlg(ScoreDialogParent());
+  dlg.m_nDistance = distance;
+  if (dlg.DoModal() != IDC_OK) return false;
+  distance = dlg.m_nDistance;
   return true;
 }
 

@@ -18,6 +18,7 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunGoTo(GoToData& data) override;
   bool RunMidiToScore(MidiToScoreOptions& options) override;
   bool RunUnifyScore(UnifyScoreData& data) override;
+  bool RunJoinVoices(int& distance) override;
   bool RunPastePart(int& choice) override;
   bool RunAutoDrumTrack(DrumTrackList& list) override;
   bool RunTranspose(TransposeSheetData& data) override;

@@ -93,11 +93,12 @@ CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tem
   layout->addWidget(visible);
   AddOkCancelRow(layout);
 
+  m_bControlsReady = true;
   visible->setChecked(m_tempo.m_nVisibility != 0);
-  visible->setEnabled(m_tempo.m_nVisibility != kAlwaysShown);
+  ExchangeMetronomeVisibility(false);
   const int item = notes->findData(int(m_tempo.m_nNoteValue));
   notes->setCurrentIndex(item >= 0 ? item : kQuarterItem);
-  SetDlgItemText(kEdit, QString::number(m_tempo.m_nBeats));
+  ExchangeTempoValue(false);
   slider->setValue((ClampBeats(m_tempo.m_nBeats) + 5) / 10);
 
   QObject::connect(slider, &QSlider::valueChanged, this, [this](int v) { OnSliderMoved(v); });
@@ -108,8 +109,35 @@ CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tem
 
 void CTempoDlg::OnSliderMoved(int position) { SetDlgItemText(kEdit, QString::number(position * 10)); }
 
+int CTempoDlg::ExchangeMetronomeVisibility(bool store) {
+  if (!m_bControlsReady) return 0;
+  auto* box = Item<QCheckBox>(kVisibility);
+  if (store) {
+    if (m_tempo.m_nVisibility != kAlwaysShown) m_tempo.m_nVisibility = box->isChecked() ? 1 : 0;
+  } else if (m_tempo.m_nVisibility == kAlwaysShown) {
+    // No single value applies: the mark is shown, and the box cannot say otherwise.
+    if (!box->isChecked()) box->setChecked(true);
+    if (box->isEnabled()) box->setEnabled(false);
+  } else if (box->isChecked() != (m_tempo.m_nVisibility != 0)) {
+    box->setChecked(m_tempo.m_nVisibility != 0);
+  }
+  return 1;
+}
+
+int CTempoDlg::ExchangeTempoValue(bool store) {
+  if (!m_bControlsReady) return 0;
+  if (store) {
+    // Kept in 16 bits and compared unsigned: a negative entry is a very large one.
+    const auto typed = uint16_t(int16_t(GetDlgItemText(kEdit).trimmed().toInt()));
+    m_tempo.m_nBeats = typed < kMinBeats ? kMinBeats : typed > kMaxBeats ? kMaxBeats : typed;
+  } else if (GetDlgItemText(kEdit).trimmed().toInt() != m_tempo.m_nBeats) {
+    SetDlgItemText(kEdit, QString::number(m_tempo.m_nBeats));
+  }
+  return 1;
+}
+
 void CTempoDlg::OnEditChanged() {
-  m_tempo.m_nBeats = ClampBeats(GetDlgItemText(kEdit).trimmed().toInt());
+  ExchangeTempoValue(true);
   auto* slider = Item<QSlider>(kSlider);
   const int position = (m_tempo.m_nBeats + 5) / 10;
   if (slider->value() != position) {
@@ -132,15 +160,15 @@ void CTempoDlg::OnBaseNoteChanged(int index) {
 }
 
 void CTempoDlg::OnVisibilityClicked() {
-  if (m_tempo.m_nVisibility != kAlwaysShown) m_tempo.m_nVisibility = Item<QCheckBox>(kVisibility)->isChecked() ? 1 : 0;
+  ExchangeMetronomeVisibility(true);
   m_pPreview->update();
 }
 
 void CTempoDlg::OnOK() {
-  if (m_tempo.m_nVisibility != kAlwaysShown) m_tempo.m_nVisibility = Item<QCheckBox>(kVisibility)->isChecked() ? 1 : 0;
+  ExchangeMetronomeVisibility(true);
   const QVariant data = Item<QComboBox>(kBaseNote)->currentData();
   m_tempo.m_nNoteValue = data.isValid() ? uint16_t(data.toInt()) : uint16_t(kQuarterNoteValue);
-  m_tempo.m_nBeats = ClampBeats(GetDlgItemText(kEdit).trimmed().toInt());
+  ExchangeTempoValue(true);
   EndDialog(IDC_OK);
 }
 

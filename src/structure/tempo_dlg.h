@@ -23,6 +23,13 @@ class CTempoDlg : public CDialog {
   // The colour the preview draws the mark in: grey while the mark is hidden.
   bool PreviewGreyed() const { return m_tempo.m_nVisibility == 0; }
   const TempoData& Tempo() const { return m_tempo; }
+  // The value exchange of the metronome box (1040) and the tempo edit (1152) with the
+  // marking: `store` moves the control's value into the marking, else the marking's value
+  // into the control. An undecided visibility (-1) shows a checked, disabled box and stays
+  // -1; a stored tempo is held to 30-200, a negative entry counting as a large one. 1; 0
+  // (nothing exchanged) while the controls are not made yet.
+  int ExchangeMetronomeVisibility(bool store);
+  int ExchangeTempoValue(bool store);
 
  protected:
   void OnOK() override;
@@ -30,6 +37,7 @@ class CTempoDlg : public CDialog {
  private:
   TempoData& m_tempo;
   QWidget* m_pPreview = nullptr;
+  bool m_bControlsReady = false;
 };
 
 // The Starting Measure dialog (251): the number of the score's first measure.

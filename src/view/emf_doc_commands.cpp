@@ -77,6 +77,7 @@ constexpr uint32_t ID_EDIT_UNIFY_SIGNATURES = 32853;
 constexpr uint32_t ID_EDIT_TRANSPOSE = 32851;
 constexpr uint32_t ID_EDIT_ERROR_CHECK = 57351;
 constexpr uint32_t ID_OPTIONS_AUTO_SAVE = 32893;
+constexpr uint32_t ID_EDIT_JOIN_VOICES = 32856;
 constexpr uint32_t ID_EDIT_UNDO = 57643;
 constexpr uint32_t ID_EDIT_REDO = 57644;
 // The commands on the selected stems.
@@ -129,6 +130,7 @@ struct EMFDocCommands {
       {ID_EDIT_TRANSPOSE, ID_EDIT_TRANSPOSE, &CEMFDocCommands::OnEditTranspose, nullptr},
       {ID_EDIT_ERROR_CHECK, ID_EDIT_ERROR_CHECK, &CEMFDocCommands::OnErrorCheck, nullptr},
       {ID_OPTIONS_AUTO_SAVE, ID_OPTIONS_AUTO_SAVE, &CEMFDocCommands::OnAutoSaveOptions, nullptr},
+      {ID_EDIT_JOIN_VOICES, ID_EDIT_JOIN_VOICES, &CEMFDocCommands::OnJoinVoices, nullptr},
       {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
       {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
       {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, &CEMFDocCommands::OnUpdateFlipStem},
@@ -165,6 +167,7 @@ void CEMFDocCommands::OnErrorCheck(uint32_t) {
   CErrorCheckDlg::Start(&m_doc, app ? app->m_pMainWnd : nullptr);
 }
 void CEMFDocCommands::OnInstrumentTemplates(uint32_t) { m_doc.OnInstrumentTemplates(); }
+void CEMFDocCommands::OnJoinVoices(uint32_t) { m_doc.OnJoinVoices(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 
 // The layout options take effect at the next layout; what is laid out keeps its shape unless

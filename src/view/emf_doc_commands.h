@@ -27,6 +27,7 @@ class CEMFDocCommands : public CCmdTarget {
   void OnEditTranspose(uint32_t id);
   void OnErrorCheck(uint32_t id);
   void OnAutoSaveOptions(uint32_t id);
+  void OnJoinVoices(uint32_t id);
   void OnInsertPart(uint32_t id);
   void OnInstrumentTemplates(uint32_t id);
   // The setting toggles and choices of the Options, View and Playback menus (Overlap modes,

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "document/emf_doc.h"
 #include "view/emf_view.h"
 
 namespace vuvoze {
@@ -21,12 +22,25 @@ int UpperPaneHeight(int frameHeight, int scrollBarHeight) {
 
 CEMFSplitter::CEMFSplitter(QWidget* parent) : QSplitter(Qt::Vertical, parent) { setChildrenCollapsible(false); }
 
-bool CEMFSplitter::CanShowPageImage(CEMFView&) { return false; }
+bool CEMFSplitter::CanShowPageImage(CEMFView& view) {
+  // The request is posted: the score may have closed before it arrives.
+  return view.GetDocument() && view.Document().ResolvePageImagePath(view.Row());
+}
 
-bool CEMFSplitter::SplitRow(int) {
+bool CEMFSplitter::SplitRow(int height) {
   if (count() >= 2) return true;
   auto* view = count() > 0 ? dynamic_cast<CEMFView*>(widget(0)) : nullptr;
   if (!view || !CanShowPageImage(*view)) return true;
+  // The scanned page goes above the score, at the score pane's zoom, layout and place.
+  auto* image = new CEMFView(view->GetTemplate(), view->Document(), view->Environment());
+  image->BecomeImagePane(*view);
+  insertWidget(0, image);
+  const int total = std::max(0, this->height());
+  const int upper = total > 0 ? UpperPaneHeight(total, QScrollBar(Qt::Horizontal).sizeHint().height()) : height;
+  setSizes({upper, std::max(0, total - upper)});
+  image->show();
+  image->OnUpdate(nullptr, kHintRelayout, nullptr);
+  view->ScrollPartner();
   return true;
 }
 

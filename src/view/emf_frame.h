@@ -28,8 +28,7 @@ class CEMFSplitter : public QSplitter, public CMessageTarget {
   // no image file that can be found or the sequence plays. Returns true.
   bool SplitRow(int height);
   intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-  // Whether the page the view stands on has an image file that can be found. The scanned
-  // page's pane comes with the page images; until then no page has one.
+  // Whether the page the view stands on has an image file that can be found.
   static bool CanShowPageImage(CEMFView& view);
 
  protected:

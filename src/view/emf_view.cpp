@@ -17,6 +17,8 @@
 #include "platform/gui/winapp.h"
 #include "store/row_guards.h"
 #include "store/store.h"
+#include "platform/core/messages.h"
+#include "view/emf_frame.h"
 #include "view/page_painter.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
@@ -36,6 +38,8 @@ constexpr uint32_t kViewRedrawAll = 0x1;
 // Status-bar panes: part, page, point, size, zoom.
 constexpr uint32_t kPanePart = 21, kPanePage = 22, kPanePoint = 17, kPaneSize = 18, kPaneZoom = 16;
 constexpr int kLayoutButtonCount = 5;
+// The height a new image pane asks for; the window shares its height out once it is shown.
+constexpr int kFirstPaneHeight = 64;
 constexpr uint32_t kIdsPartPane = 24694, kIdsPagePane = 24695;
 
 void SetPane(uint32_t id, const QString& text) {
@@ -182,6 +186,10 @@ void CEMFView::OnInitialUpdate() {
   }
   m_bInitialised = true;
   OnUpdate(nullptr, kHintRelayout, nullptr);
+  // A score with scanned pages shows the page above the score: the window's splitter is asked
+  // for a second pane (it refuses while the page has no image file that can be found).
+  if (QWidget* splitter = parentWidget(); splitter && GetPartnerPane() == this)
+    PostMessage(splitter, WM_SPLITSCOREVIEW, kFirstPaneHeight);
 }
 
 void CEMFView::FollowEditRow(int depth) {
@@ -203,6 +211,7 @@ void CEMFView::OnUpdate(IDocumentObserver*, long hint, void* object) {
   }
   switch (hint & 0xFFFF) {
     case kHintRepaint: {
+      if (IsImagePane()) return;  // the score's changes do not change the scanned page
       m_dwViewFlags |= kViewRedrawAll;
       auto* area = static_cast<ScoreRedrawArea*>(object);
       if (area && !area->m_rect.IsEmpty()) {
@@ -296,6 +305,14 @@ void CEMFView::LayOutRowPage(const QPoint* anchor, int oldZoomPercent) {
     m_scroll.KeepScrollCentre(oldW, oldH, oldX, oldY);
   }
   ed->m_nScorePart = std::max(0, GetPartIndex(ed->GetScore(), m_nRow));
+  if (RowPageHasImage()) m_dwViewFlags |= kViewPageImages;
+  // The two panes show the same layout at the same place: the score pane leads.
+  if (CEMFView* partner = GetPartnerPane(); partner != this) {
+    if (IsImagePane())
+      m_scroll.ScrollToDevicePoint(partner->m_scroll.TrueX(), partner->m_scroll.TrueY());
+    else
+      ScrollPartner();
+  }
   UpdateScrollBars();
   m_ledgerPage.reset();  // its staff may have moved or been scaled
   m_dwViewFlags |= kViewRedrawAll;
@@ -308,6 +325,12 @@ void CEMFView::SetLayout(int layout) {
   m_nLayout = layout;
   ForgetFollowSlot();
   UpdateLayoutButtons();
+  EmptyImageCache();
+  if (CEMFView* partner = GetPartnerPane(); partner != this) {
+    partner->m_nLayout = layout;
+    partner->EmptyImageCache();
+    partner->Relayout();
+  }
   Relayout();
 }
 
@@ -320,6 +343,13 @@ void CEMFView::SetZoom(int index, const QPoint* point) {
   m_zoomRatio = CZoomRatio(std::max(1, kZoomSteps[index]), 100);
   m_tracker.m_rect = {};
   m_offscreen = QImage();
+  EmptyImageCache();
+  if (CEMFView* partner = GetPartnerPane(); partner != this) {
+    partner->m_nZoom = index;
+    partner->m_zoomRatio = m_zoomRatio;
+    partner->EmptyImageCache();
+    partner->Relayout();
+  }
   Relayout(point, oldPercent);
 }
 
@@ -335,7 +365,7 @@ void CEMFView::PlaceChildren() {
   const int bw = width() - c.width();
   // The layout buttons take three squares below the vertical bar: 0 and 3 share the first,
   // 1 and 4 the second, 2 the third.
-  const int squares = 3;
+  const int squares = IsImagePane() ? 0 : 3;
   const int vHeight = std::max(0, c.height() - squares * bw);
   m_pVBar->setGeometry(c.width(), 0, bw, vHeight);
   m_pHBar->setGeometry(0, c.height(), c.width(), height() - c.height());
@@ -346,6 +376,10 @@ void CEMFView::PlaceChildren() {
 }
 
 void CEMFView::UpdateLayoutButtons() {
+  if (IsImagePane()) {  // the score pane below keeps the buttons
+    for (QToolButton* b : m_aButtons) b->hide();
+    return;
+  }
   const bool strip = m_nLayout != kLayoutPage;
   m_aButtons[0]->setVisible(!strip);
   m_aButtons[1]->setVisible(!strip);
@@ -378,6 +412,7 @@ bool CEMFView::OnScroll(int code, int thumb) {
     const QRect c = ClientRect();
     // The picture moves; only what comes into view is drawn.
     scroll(dx, dy, c);
+    ScrollPartner();
   }
   return moved;
 }
@@ -386,6 +421,7 @@ void CEMFView::ScrollToDevicePoint(int64_t x, int64_t y) {
   m_scroll.ScrollToDevicePoint(x, y);
   UpdateScrollBars();
   update();
+  ScrollPartner();
 }
 
 void CEMFView::ScrollToRowPoint(int row, int x, int y) {
@@ -428,7 +464,10 @@ void CEMFView::paintEvent(QPaintEvent* e) {
     return;
   }
   p.setClipRect(rect);
-  DrawScorePane(p, rect);
+  if (IsImagePane())
+    DrawImagePane(p, rect);
+  else
+    DrawScorePane(p, rect);
 }
 
 void CEMFView::DrawScorePane(QPainter& p, const QRect& rect) {

@@ -13,6 +13,8 @@
 //                           Edit Shape, the drag-move, hand scrolling, zoom clicks, autoscroll
 //   emf_view_select.cpp     the rubber band's selection, the staff under the pointer
 //   emf_view_follow.cpp     the playback follow display: lit chords, page turns, the stop
+//   emf_view_image.cpp      the image pane: the scanned pages above the score, its cache of
+//                           three pages, the hint box, scrolling with the score pane
 //
 // The view reaches its score only through the document's editor (a score context) and works
 // on its own cursor row (m_nRow): 1 or 2 for a view of its own, 0 when both are taken.
@@ -30,6 +32,7 @@
 #include "editor/drag_trackers.h"
 #include "editor/ledger_feedback.h"
 #include "editor/score_editor.h"
+#include "images/page_image.h"
 #include "notation/staff_geometry.h"
 #include "platform/gfx/device_units.h"
 #include "platform/gui/frame.h"
@@ -53,6 +56,10 @@ struct CScoreViewEnvironment;
 constexpr int kZoomSteps[] = {8, 10, 12, 14, 16, 20, 25, 33, 50, 100, 200, 400};
 constexpr int kZoomCount = 12;
 constexpr int kZoom100 = 9;
+
+// The Application block's bit of View > Hint Box, and the box's half size around the pointer.
+constexpr uint32_t kAppHintBoxBit = 0x2000000;
+constexpr int kHintBoxHalf = 40;
 
 // View commands that other code names.
 constexpr uint32_t ID_VIEW_PREVIOUS_PAGE = 32807;
@@ -199,6 +206,38 @@ class CEMFView : public CView, public IEditorView {
   // page (score-part << 8 | page; -1 none).
   QPoint FollowSlot() const { return m_ptFollowSlot; }
   int FollowPage() const { return m_nFollowPage; }
+  // ---- the image pane (emf_view_image.cpp) --------------------------------------------------
+  // A window of two panes shows the scanned pages in its upper pane (the image pane) and the
+  // score in its lower pane (the score pane); a window of one pane is a score pane.
+  bool IsImagePane() const { return m_bImagePane; }
+  bool IsScorePane() const { return !m_bImagePane; }
+  // The other pane of the window; this view in a window of one pane.
+  CEMFView* GetPartnerPane() const;
+  // This (new) view becomes the image pane over `partner`: zoom, row and layout copied.
+  void BecomeImagePane(const CEMFView& partner);
+  // The row's page image loaded into `image` and prepared for the view's zoom; only once a
+  // page of the view named an image file that exists. False when nothing was loaded.
+  bool LoadPageImage(CPageImage& image);
+  // The image at the view's zoom, origin 0, its ink and paper in the view's colours.
+  void PreparePageImage(CPageImage& image) const;
+  // The scanned pages where the partner shows the score's pages.
+  void DrawImagePane(QPainter& p, const QRect& rect);
+  // The hint box over the image pane at a client rectangle (empty: the box goes): the box
+  // drawn before is removed, the new one kept and drawn. Nothing in a score pane.
+  void DrawHintBox(const QRect& box);
+  QRect HintBox() const { return m_rcHintBox; }
+  // Which page each of the three cached images holds; age -1: empty, 0: drawn last.
+  struct ImageSlot {
+    int part = -1;
+    int page = -1;
+    int age = -1;
+  };
+  const std::array<ImageSlot, 3>& ImageSlots() const { return m_imageSlots; }
+  // All three cached images forgotten (a new layout or zoom draws them again).
+  void EmptyImageCache();
+  // The partner follows this pane's scroll position (the image pane only while the row's page
+  // image can be found).
+  void ScrollPartner();
 
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
   CSelectionTracker& Tracker() { return m_tracker; }
@@ -252,6 +291,7 @@ class CEMFView : public CView, public IEditorView {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
 
  private:
@@ -379,6 +419,17 @@ class CEMFView : public CView, public IEditorView {
   bool m_bFollowing = false;
   std::optional<Point> m_ledgerPage;
   CStaffGeometry m_ledgerStaff;
+  // The image pane. m_dwViewFlags gets this bit once a page of the view named an image file
+  // that exists; page images are loaded only while it is set.
+  static constexpr uint32_t kViewPageImages = 0x4;
+  bool m_bImagePane = false;
+  std::array<CPageImage, 3> m_pageImages;
+  std::array<ImageSlot, 3> m_imageSlots{};
+  QRect m_rcHintBox;
+  // The cached image that shows the page (part, page), loaded into a free or the oldest slot
+  // when none holds it; null when the page's image cannot be loaded.
+  CPageImage* CachedPageImage(int part, int page);
+  bool RowPageHasImage() const;
 };
 
 }  // namespace vuvoze

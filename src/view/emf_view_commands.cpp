@@ -66,7 +66,6 @@ constexpr uint32_t ID_HIDDEN_SYMBOLS = 33159;
 constexpr uint32_t ID_HINT_BOX = 337;
 constexpr uint32_t kHiddenHint = 132;
 constexpr uint32_t kAppHiddenHintBit = 0x10;
-constexpr uint32_t kAppHintBoxBit = 0x2000000;
 constexpr uint32_t ID_GUITAR_CHORD_LIBRARY = 149;
 constexpr int kChordOptionsByte = 106, kChordScaleByte = 107, kPageNumberWord = 108, kRehearsalByte = 174;
 

@@ -29,6 +29,7 @@
 #include "view/page_slots.h"
 #include "view/palette_set.h"
 #include "view/palette_tools.h"
+#include "view/view_environment.h"
 
 namespace vuvoze {
 
@@ -181,6 +182,7 @@ bool CEMFView::FollowStaffUnderPointer(Point page, Rect* redraw) {
 
 void CEMFView::mousePressEvent(QMouseEvent* e) {
   setFocus();
+  if (IsImagePane()) return;  // the scanned page is looked at, not edited
   if (e->button() == Qt::RightButton && m_palettes.HasMode(kModeProperties) && Editor() && !IsBuilding()) {
     if (std::unique_ptr<QMenu> menu = PropertiesMenu()) menu->exec(e->globalPosition().toPoint());
     return;
@@ -195,6 +197,7 @@ std::unique_ptr<QMenu> CEMFView::PropertiesMenu() {
 }
 
 void CEMFView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (IsImagePane()) return;
   const bool editShape = (m_palettes.Mode() & kEditModeMask) == kModeEditShape;
   if (editShape && e->button() == Qt::LeftButton) {
     CWinApp* app = CWinApp::Current();
@@ -367,6 +370,12 @@ bool CEMFView::SelectInRect(const Rect& band, bool replace) {
 
 void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint client = e->position().toPoint();
+  if (IsImagePane()) return;
+  // With the hint box on, the image pane frames the place of the page under the pointer.
+  if (CEMFView* partner = GetPartnerPane();
+      partner != this && m_env.appSettings && (BlockDword(m_env.appSettings, 0) & kAppHintBoxBit))
+    partner->DrawHintBox(QRect(client.x() - kHintBoxHalf, client.y() - kHintBoxHalf, 2 * kHintBoxHalf + 1,
+                               2 * kHintBoxHalf + 1));
   CScoreEditor* ed = Editor();
   const bool left = e->buttons() & Qt::LeftButton;
   if (ed && ed->IsOperationPending() && !left && !(e->buttons() & Qt::RightButton)) {
@@ -515,7 +524,13 @@ void CEMFView::timerEvent(QTimerEvent* e) {
 
 // ---- the release ---------------------------------------------------------------------------------------
 
+void CEMFView::leaveEvent(QEvent* e) {
+  if (CEMFView* partner = GetPartnerPane(); partner != this) partner->DrawHintBox(QRect());
+  CView::leaveEvent(e);
+}
+
 void CEMFView::mouseReleaseEvent(QMouseEvent* e) {
+  if (IsImagePane()) return;
   if (m_palettes.HasMode(kModeHand)) {
     m_palettes.RefreshCursor(false);
     m_bDragging = false;

@@ -17,8 +17,7 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "ILineSymbolDetectors", "ILineSymbolInserter", "IRecognitionNeighbours",
-      "IRecognitionPasses",   "ImgFatalHook",        "ImgMessageHook",
+      "ILineSymbolDetectors", "ILineSymbolInserter", "IRecognitionNeighbours", "ImgFatalHook", "ImgMessageHook",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

@@ -1,6 +1,7 @@
 #include "app/recognize_scene.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include "images/image_files.h"
 #include "pagegen/pagegen.h"
 #include "platform/core/ui_recorder.h"
+#include "recognition/driver/recog_page_list.h"
 #include "recognition/gui/begin_recognition_dlg.h"
 #include "view/emf_view.h"
 
@@ -40,8 +42,9 @@ QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::f
   frame->route(ID_FILE_OPEN);
   if (app.CountOpenDocuments(kMaskImage) != 1) return *why = "the page did not open", QImage();
 
-  // File > Recognize: in the Begin Recognition dialog the user adds the file and begins.
-  bool dialogSeen = false;
+  // File > Recognize: the Begin Recognition dialog lists the page open in the image window;
+  // the user begins.
+  bool dialogSeen = false, offered = false;
   QTimer poll;
   poll.setInterval(kPollMs);
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -49,8 +52,7 @@ QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::f
     if (!dlg) return;
     poll.stop();
     dialogSeen = true;
-    ui.AnswerFiles({page.string()});
-    dlg->Item<QPushButton>(IDC_ADD_FILES)->click();
+    offered = dlg->RowCount() == 1 && dlg->RowItem(0) && dlg->RowItem(0)->m_strPath == page.string();
     dlg->Item<QPushButton>(IDC_OK)->click();
   });
   // The image window's own File menu offers it, enabled.
@@ -63,13 +65,27 @@ QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::f
   recognize->trigger();
   poll.stop();
   if (!dialogSeen) return *why = "the Begin Recognition dialog did not come", QImage();
+  if (!offered) return *why = "the Begin Recognition dialog did not list the open page", QImage();
   auto* view = dynamic_cast<CEMFView*>(frame->GetActiveView());
   if (!view) return *why = "no score window after recognition", QImage();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  // The drawing without the scroll bars, whose page buttons follow the mouse.
-  const int w = view->width() - (view->VerticalBar()->isVisible() ? view->VerticalBar()->width() : 0);
-  const int h = view->height() - (view->HorizontalBar()->isVisible() ? view->HorizontalBar()->height() : 0);
-  return view->grab(QRect(0, 0, w, h)).toImage().convertToFormat(QImage::Format_RGB32);
+  // The drawing of each pane without the scroll bars, whose page buttons follow the mouse: the
+  // scanned page above, the score below.
+  auto drawing = [](CEMFView* pane) {
+    const int w = pane->width() - (pane->VerticalBar()->isVisible() ? pane->VerticalBar()->width() : 0);
+    const int h = pane->height() - (pane->HorizontalBar()->isVisible() ? pane->HorizontalBar()->height() : 0);
+    return pane->grab(QRect(0, 0, w, h)).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  CEMFView* image = view->GetPartnerPane();
+  if (image == view) return *why = "the score window shows no scanned page", QImage();
+  const QImage above = drawing(image), below = drawing(view);
+  QImage both(std::max(above.width(), below.width()), above.height() + below.height(), QImage::Format_RGB32);
+  both.fill(Qt::black);
+  QPainter p(&both);
+  p.drawImage(0, 0, above);
+  p.drawImage(0, above.height(), below);
+  p.end();
+  return both;
 }
 
 }  // namespace vuvoze::test

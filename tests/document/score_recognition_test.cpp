@@ -26,6 +26,8 @@
 #include "platform/core/progress.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "recognition/driver/batch_recognition.h"
+#include "recognition/driver/file_page_list.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/driver/recognition_dialogs.h"
@@ -135,7 +137,7 @@ class Passes : public IRecognitionPasses {
   void RunSystemEdgeSlurs(CScoreContext&) override { log("edge slurs"); }
   void RunSlurBeams(CScoreContext&) override { log("slur beams"); }
   void RunUnisonAccidentals(CScoreContext&) override { log("unisons"); }
-  bool JoinVoices(CEMFDoc&, int distance) override { return log("join " + std::to_string(distance)), true; }
+  bool JoinVoices(CScoreContext&, int distance, int) override { return log("join " + std::to_string(distance)), true; }
   void PostProcessSlurs(CScoreContext&) override { log("slurs"); }
   void log(const std::string& s) { ran.push_back(s); }
   std::vector<std::string> ran;
@@ -469,6 +471,58 @@ TEST_F(ScoreRecognitionTest, ARecognisedScoreIsMarkedAndAFourTwoTempoHalved) {
     EXPECT_EQ(HalveTempoOfFourTwo(*score.m_pEditor), c.tempo != c.halved);
     EXPECT_EQ(sh->m_nTempo, c.halved);
   }
+}
+
+// Batch recognition marks each part it fills: its kind byte 8 (which keeps the store's stem
+// limit in force), the stem limit 4, the switches that defer the system-wide passes (cleared
+// when the score is finished); a part of one staff a system gets the single-staff system type.
+TEST_F(ScoreRecognitionTest, RecognisedPartsCarryTheMarksOfRecognition) {
+  const std::string violin = WritePage("dpi=300 systems=1n,1n", "one staff.tif");
+  const std::string piano = WritePage("dpi=300 systems=2k,2k", "two staves.tif");
+  dialogs.parts = {{"Violin", {violin}}, {"Piano", {piano}}};
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  ScoreHeader* h = doc.GetEditorHeader();
+  struct Case {
+    const char* part;
+    uint8_t systemType, variant;
+  } cases[] = {{"Violin", 0, 1}, {"Piano", 0, 0}};
+  LeaveToHeader(h, 3);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(cases[p].part);
+    ASSERT_TRUE(GoToPart(h, 3, p));
+    const ScorePart& part = *GetStoreCursor(h, 3)->m_pPart;
+    EXPECT_EQ(part.m_bFlags & 0x0F, 8);
+    EXPECT_EQ(part.m_aSettingBytes[1] & 0x7F, 4);
+    EXPECT_EQ(part.m_bSwitches & 0x80, 0) << "finished: insertions realign again";
+    EXPECT_EQ(part.m_bKept1, cases[p].systemType);
+    EXPECT_EQ(part.m_bKept2, cases[p].variant);
+    LeavePart(h, 3);
+  }
+  LeaveToHeader(h, 3);
+}
+
+// While recognition fills a part, the part is marked and insertions skip the system-wide
+// realignment until the score document finishes the score.
+TEST_F(ScoreRecognitionTest, APartBeingRecognisedCarriesItsMarksUntilTheScoreIsFinished) {
+  CScoreStore* store = CreateScoreStore();
+  ASSERT_NE(store, nullptr);
+  ScoreHeader* h = InitScoreStore(store);
+  ASSERT_NE(h, nullptr);
+  CScoreContext context(store, h);
+  ScoreMidi().CreateScoreMidDoc(store, h);
+  const std::string page = WritePage("dpi=300 systems=1n", "marks.tif");
+  CFilePageList pages("Marked", {page});
+  ASSERT_GT(RecognizeFilesIntoParts(store, pages, &context, 1), 0);
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(GoToPart(h, 3, 0));
+  const ScorePart& part = *GetStoreCursor(h, 3)->m_pPart;
+  EXPECT_EQ(part.m_bFlags, 8);
+  EXPECT_EQ(part.m_bSwitches, 0x80) << "the document clears the deferral when it finishes the score";
+  EXPECT_EQ(part.m_aSettingBytes[1], 4);
+  LeaveToHeader(h, 3);
+  ScoreMidi().RemoveScoreMidDoc(store);
+  DestroyScoreStore(store);
 }
 
 // Dropped voices: the question with Continue and Re-Recognize, its answer remembered; a

@@ -123,6 +123,59 @@ TEST_F(TempoDialogTest, OpeningValuesAndVisibility) {
   EXPECT_GT(inked, 20);
 }
 
+// The value exchange of the tempo edit and the metronome box, both ways.
+TEST_F(TempoDialogTest, TheTempoValueExchangeHoldsTheRangeUnsigned) {
+  struct Case {
+    const char* typed;
+    int stored;
+  };
+  // A negative entry is a large one kept in 16 bits, so it stores the top of the range.
+  const Case cases[] = {{"120", 120}, {"250", 200}, {"12", 30}, {"-5", 200}, {"30", 30},
+                        {"200", 200}, {"70000", 200}, {"abc", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempoData t{4, 100, 1};
+    CTempoDlg dlg(t);
+    dlg.SetDlgItemText(kEdit, c.typed);  // the edit's change stores at once
+    EXPECT_EQ(t.m_nBeats, c.stored);
+    EXPECT_EQ(dlg.GetDlgItemText(kEdit), c.typed) << "storing leaves the typing alone";
+    EXPECT_EQ(dlg.ExchangeTempoValue(false), 1);
+    EXPECT_EQ(dlg.GetDlgItemText(kEdit).toInt(), c.stored) << "loading shows the marking's value";
+  }
+}
+
+TEST_F(TempoDialogTest, TheMetronomeVisibilityExchange) {
+  struct Case {
+    const char* what;
+    int visibility;
+    bool click;  // the user clicks the box before storing
+    bool checked, enabled;
+    int stored;
+  };
+  const Case cases[] = {
+      {"shown", 1, false, true, true, 1},
+      {"hidden", 0, false, false, true, 0},
+      {"shown, then unticked", 1, true, false, true, 0},
+      {"hidden, then ticked", 0, true, true, true, 1},
+      {"undecided: checked and disabled, stays undecided", -1, false, true, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempoData t{4, 100, c.visibility};
+    CTempoDlg dlg(t);
+    auto* box = dlg.Item<QCheckBox>(kVisibility);
+    if (c.click) box->click();
+    EXPECT_EQ(dlg.ExchangeMetronomeVisibility(true), 1);
+    EXPECT_EQ(box->isChecked(), c.checked);
+    EXPECT_EQ(box->isEnabled(), c.enabled);
+    EXPECT_EQ(t.m_nVisibility, c.stored);
+    // Loading puts the box back to the marking's value.
+    t.m_nVisibility = c.stored == 1 ? 0 : c.stored == 0 ? 1 : -1;
+    dlg.ExchangeMetronomeVisibility(false);
+    EXPECT_EQ(box->isChecked(), t.m_nVisibility != 0);
+  }
+}
+
 TEST_F(TempoDialogTest, TheStartingMeasureIsCheckedWithTheDesignedMessage) {
   CStartingMeasureDlg dlg(1);
   EXPECT_EQ(dlg.GetDlgItemText(kEdit), "1");

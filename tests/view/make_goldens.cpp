@@ -51,5 +51,12 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", path.toLocal8Bit().constData());
   }
+  const QString split = QString::fromLocal8Bit(argv[1]) + "/split_view.png";
+  const QImage image = vuvoze::test::DrawSplitScene();
+  if (image.isNull() || !image.save(split)) {
+    std::fprintf(stderr, "view_goldens: cannot draw or write %s\n", split.toLocal8Bit().constData());
+    return 1;
+  }
+  std::printf("%s\n", split.toLocal8Bit().constData());
   return 0;
 }

@@ -13,6 +13,8 @@
 #include "editor/tie_insertion.h"
 #include "scorefile/vez_file.h"
 #include "editor/view_settings.h"
+#include "images/page_image.h"
+#include <QPainter>
 #include "midi/drum_tracks.h"
 #include "platform/core/resources.h"
 #include "store/store.h"
@@ -57,6 +59,12 @@ bool Build(ScoreHeader* h, CScoreStore* store, const FixtureShape& shape) {
     }
     for (int g = 0; g < shape.pages; ++g) {
       if (!InsertPage(store, h, g == 0 ? 0 : 1)) return false;
+      if (shape.imageFolder) {
+        const std::string image =
+            (std::filesystem::path(shape.imageFolder) / ("page" + std::to_string(p * shape.pages + g + 1) + ".tif"))
+                .string();
+        std::strncpy(GetPageImageName(h, kEditRow), image.c_str(), sizeof(ScorePage::m_szImageFile) - 1);
+      }
       for (int s = 0; s < shape.systems; ++s) {
         const int top = kFirstSystemTop + s * kSystemSpacing;
         const int bottom = top + (shape.staves - 1) * kStaffSpacing + kStaffHeight;
@@ -170,6 +178,23 @@ bool WriteEditFixtureScore(const std::filesystem::path& path, std::string* error
   return WriteBuiltScore(path, [&](ScoreHeader* h, CScoreStore* store) {
     return Build(h, store, shape) && AddEditMusic(h, store, error);
   });
+}
+
+bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark) {
+  PageFormat format;
+  format.SetDefaults();
+  CPageImage page;
+  if (page.CreateBlank(format.m_nWidth, format.m_nHeight, 1) != 0) return false;
+  CPageImageDC dc;
+  if (!dc.Attach(&page, nullptr)) return false;
+  QPainter* p = dc.Painter();
+  for (int s = 0; s < shape.systems; ++s) {
+    const int top = kFirstSystemTop + s * kSystemSpacing;
+    p->fillRect(QRect(kLeft, top, kStaffWidth, (shape.staves - 1) * kStaffSpacing + kStaffHeight), Qt::black);
+  }
+  for (int i = 0; i < mark; ++i) p->fillRect(QRect(60 + 120 * i, 60, 80, 80), Qt::black);
+  dc.Release();
+  return page.SaveToFile(path, 0, 0) == 0;
 }
 
 bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape) {

@@ -32,7 +32,16 @@ struct FixtureShape {
   int staves = 2;
   int measures = 0;  // measures per system, each closed by a barline across the system
   const char* title = "Two Pages";
+  // When set, page n of the score (counted from 1 over its parts) names the scanned image
+  // "<imageFolder>/page<n>.tif" (the files are not written).
+  const char* imageFolder = nullptr;
 };
+
+// Writes a scanned page for the fixture's pages: a bilevel TIFF of the fixture's page size
+// (a letter page at 300 dots per inch) with a black bar under each system of the fixture's
+// shape and, to tell the pages apart, `mark` small squares at the top left. False when it
+// could not be written.
+bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark);
 
 // Writes a score of the shape to path as a VEZ file; false when it could not be built.
 bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape = {});

@@ -1,5 +1,6 @@
 // The score view's pictures against their reviewed golden images: the two-page fixture score
-// in the page layout and in both strips (staves, heading, page number, page frame and shadow).
+// in the page layout and in both strips (staves, heading, page number, page frame and shadow),
+// and the window of the scanned score with its page above the score.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,19 @@ TEST(ViewGoldens, APageWithoutItsNumberOrItsShadowIsCaught) {
     const GoldenComparison c = CompareWithGolden(DrawViewScene(scene), Golden(base.name));
     EXPECT_GT(c.different, kMostDifferentPixels);
   }
+}
+
+TEST(ViewGoldens, TheSplitWindowShowsTheScannedPageAboveTheScore) {
+  const QImage golden = Golden("split_view");
+  ASSERT_FALSE(golden.isNull());
+  const QImage drawn = DrawSplitScene();
+  ASSERT_EQ(drawn.size(), golden.size());
+  const GoldenComparison c = CompareWithGolden(drawn, golden);
+  EXPECT_GT(c.ink, 500);
+  EXPECT_TRUE(c.Matches());
+  EXPECT_LE(c.different, kMostDifferentPixels);
+  // One more mark on the scanned page is caught.
+  EXPECT_GT(CompareWithGolden(DrawSplitScene(2), golden).different, kMostDifferentPixels);
 }
 
 }  // namespace

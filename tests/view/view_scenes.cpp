@@ -35,4 +35,21 @@ QImage DrawViewScene(const ViewScene& scene) {
   return view->grab(view->ClientRect()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+QImage DrawSplitScene(int marks) {
+  const std::filesystem::path dir = MakeTempDir("split scene");
+  const std::string folder = dir.string();
+  FixtureShape shape;
+  shape.imageFolder = folder.c_str();
+  if (!WriteFixtureScore(dir / "scanned.vez", shape)) return {};
+  if (!WriteFixturePageImage(dir / "page1.tif", shape, marks) || !WriteFixturePageImage(dir / "page2.tif", shape, 2))
+    return {};
+  ViewHarness harness;
+  harness.imageView[1] = 6;  // 25%
+  CEMFView* view = harness.Open((dir / "scanned.vez").string());
+  if (!view || !view->parentWidget()) return {};
+  view->parentWidget()->resize(800, 900);
+  ViewHarness::Pump();
+  return view->parentWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 }  // namespace vuvoze::test

@@ -22,4 +22,10 @@ const std::vector<ViewScene>& ViewScenes();
 // The view's client area as it shows the fixture score in the scene; null on failure.
 QImage DrawViewScene(const ViewScene& scene);
 
+// The score window of the fixture score scanned (its pages naming their images) at 25%, 800
+// x 900: the first page's image in the upper pane above the score, grabbed as the window
+// shows them. `marks`: the squares at the top left of the first page's image (the golden
+// image "split_view" has 1). Null on failure.
+QImage DrawSplitScene(int marks = 1);
+
 }  // namespace vuvoze::test

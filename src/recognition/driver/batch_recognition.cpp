@@ -58,6 +58,15 @@ constexpr uint16_t kKeptEntryFlags = 0x000F;
 constexpr uint16_t kLoneStaffFlags = 0x0007;
 constexpr int16_t kRecognisedTempo = -120;  // 120, not drawn in the heading
 constexpr int kPartMark = 8;
+// The marks of a part being filled by recognition: its kind byte, the switches that make
+// insertions skip the system-wide realignment until the part is finished (the score
+// document clears them), and the most stems a chord column may take, with the bit that
+// records a refused stem clear.
+constexpr uint8_t kRecognitionPartKind = 8;
+constexpr uint8_t kDeferSystemPasses = 0x80;
+constexpr uint8_t kRecognitionStemLimit = 4;
+// A part of one staff per system: the system type of a single staff, its variant.
+constexpr uint8_t kOneStaffSystemType = 0, kOneStaffSystemVariant = 1;
 
 // The page's file name without its folders, as the progress text shows it.
 std::string FileNameOf(const char* path) {
@@ -95,6 +104,11 @@ bool BeginPart(CScoreStore* store, ScoreHeader* header, const RecognitionJob& jo
     return false;
   if (PageFormat* pf = GetLevelPageFormat(header, 0)) pf->m_nDefined = 1;
   if (StaffList* list = GetOwnStaffList(header, 0)) list->m_nSystemsPerPage = 1;
+  if (ScorePart* part = GetStoreCursor(header, 0)->m_pPart) {
+    part->m_bFlags = kRecognitionPartKind;
+    part->m_bSwitches = kDeferSystemPasses;
+    part->m_aSettingBytes[1] = kRecognitionStemLimit;
+  }
   *newPart = GetPartIndex(header, 0);
   header->m_szTitle[0] = '\0';
   header->m_szComposer[0] = '\0';
@@ -201,9 +215,9 @@ int FitPageToPaper(ScoreHeader* header, const RecognitionJob& job) {
 }
 
 void FinishRecognizedPart(ScoreHeader* header, int row, int mark, int partLinking) {
-  (void)mark;  // the part's mark byte has no place in the store's part record
   StoreCursor* cursor = GetStoreCursor(header, row);
   if (!cursor || !cursor->m_pPart) return;
+  cursor->m_pPart->m_bFlags = uint8_t((cursor->m_pPart->m_bFlags & 0xF0) | mark);
   LeavePage(header, row);
   header->m_nTempo = kRecognisedTempo;
 
@@ -213,6 +227,10 @@ void FinishRecognizedPart(ScoreHeader* header, int row, int mark, int partLinkin
   });
   largest = std::min(largest, kMaxStaffListEntries);
   ScorePart* part = GetStoreCursor(header, row)->m_pPart;
+  if (largest == 1) {
+    part->m_bKept1 = kOneStaffSystemType;
+    part->m_bKept2 = kOneStaffSystemVariant;
+  }
   StaffList& list = part->m_Staves.m_List;
   list.m_nSystemsPerPage = 1;
   list.m_nCount = int16_t(largest);

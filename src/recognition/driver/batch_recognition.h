@@ -68,10 +68,12 @@ int RecognitionJobs(int jobs);
 // in dots per inch, and the part's format at 300 dpi. 1.
 int FitPageToPaper(ScoreHeader* header, const RecognitionJob& job);
 
-// Finishes the row's current part: its own staff list from the largest system (entries
+// Finishes the row's current part: its kind (the low four bits of its flags byte) becomes
+// `mark`; its own staff list from the largest system (entries
 // matched from the top, or from the bottom when partLinking is 0), each system's entries
 // pointing at their part staff, and the part's staves named by their count (one staff a
-// guitar, two a piano, three a flute over a piano, four and more "Part n").
+// guitar, two a piano, three a flute over a piano, four and more "Part n"); a part of one
+// staff takes the single-staff system type.
 void FinishRecognizedPart(ScoreHeader* header, int row, int mark, int partLinking);
 
 // Indices of the built-in instrument table that recognised parts start with.

@@ -179,6 +179,10 @@ bool CBeginRecognitionDlg::OnInitDialog() {
   ShowOptionControls(this, true, m_pBlock);
   UpdateOptionEnables(this);
   Item<QCheckBox>(IDC_SCANNER_INTERFACE)->setChecked(!g_PageScanner.Get().UsesScannerInterface());
+  // The pages the user has open are the ones most likely meant.
+  for (const std::string& file : m_offeredFiles) AddImageFile(file);
+  if (!m_offeredFiles.empty()) m_strFolder = std::filesystem::path(m_offeredFiles.front()).parent_path().string();
+  UpdateListButtons();
   return true;
 }
 

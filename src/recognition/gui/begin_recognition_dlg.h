@@ -51,6 +51,9 @@ class CBeginRecognitionDlg : public CDialog {
   bool m_bAskPartName = false;                             // OK over loose pages asks for the part's name first
   int m_nFileFilter = 0;                                   // the Add Files filter last chosen, from 0
   std::string m_strFolder;                                 // where Add Files starts
+  // The page images open in the program: listed when the dialog opens, and Add Files starts
+  // in the folder of the first of them.
+  std::vector<std::string> m_offeredFiles;
   std::function<void(const std::string&)> m_onRecentFile;  // a file added or saved
   std::function<void()> m_onAbout;                         // the application's About box
 
