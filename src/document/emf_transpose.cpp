@@ -5,6 +5,7 @@
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
+#include "editor/score_passes.h"
 #include "editor/score_editor.h"
 #include "platform/core/progress.h"
 #include "store/program_options.h"
@@ -90,6 +91,9 @@ void CEMFDoc::Transpose(const TransposeSheetData& data) {
   CScoreContext& context = *m_pEditor;
   const int part = std::max(0, GetPartIndex(h, kEditRow));
   const TransposeOptions& o = data.m_Options;
+  // A tie whose end has no begin before it (left by an earlier edit) goes first, so that only
+  // whole ties are moved; this repair is not part of the undo step of the transposition.
+  CTieRepairPass(&context, kEditRow).Run();
 
   int first = -1, last = -1;
   if (data.m_nRange == 1) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
 #include "store/store.h"
+#include "store/staff_builder.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
 #include "structure/transpose_options.h"
@@ -106,6 +108,41 @@ TEST_F(TransposeCommandTest, AKeyChangeIsOneUndoStepThatUndoTakesBackByteForByte
 
   ASSERT_TRUE(doc.OnEditUndo());
   EXPECT_EQ(StaffBytes(), before);
+}
+
+// The tie check runs before the transposition: a tie end without its begin on the staff goes,
+// and stays gone when the transposition is undone; a whole tie stays.
+TEST_F(TransposeCommandTest, ATieEndWithoutItsBeginGoesBeforeTheRun) {
+  ASSERT_TRUE(Note(300, 126) && Note(500, 126));
+  ASSERT_TRUE(EnterStaff0());
+  StaffBuilder b(H(), kEditRow);
+  const struct {
+    int kind, id;
+  } ties[] = {{SK_TIE_END, 9}, {SK_TIE, 3}, {SK_TIE_END, 3}};
+  int x = 600;
+  for (const auto& t : ties) {
+    const int at = b.Append(t.kind, x += 20, 10);
+    ASSERT_GE(at, 0);
+    SetRecU16(b.At(at), 16, uint16_t(t.id));
+  }
+  auto tieIds = [&] {
+    std::string out;
+    EXPECT_TRUE(EnterStaff0());
+    for (int at = SeekRecord(H(), kEditRow, 0); at >= 0; at = StepRecord(H(), kEditRow)) {
+      const SymbolRecord* r = GetCurrentRecord(H(), kEditRow);
+      if (r->m_dwTag == kTagTie) out += "b" + std::to_string(RecU16(r, 16)) + " ";
+      if (r->m_dwTag == kTagTieEnd) out += "e" + std::to_string(RecU16(r, 16)) + " ";
+    }
+    return out;
+  };
+  ASSERT_EQ(tieIds(), "e9 b3 e3 ");
+  options.m_nChangeType = kChangeKey;
+  options.m_nDirection = kDirectionUp;
+  ASSERT_TRUE(EnterStaff0());
+  ASSERT_TRUE(doc.OnEditTranspose());
+  EXPECT_EQ(tieIds(), "b3 e3 ");
+  ASSERT_TRUE(doc.OnEditUndo());
+  EXPECT_EQ(tieIds(), "b3 e3 ");
 }
 
 TEST_F(TransposeCommandTest, ACancelledSheetChangesNothing) {
