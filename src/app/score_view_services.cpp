@@ -6,6 +6,8 @@
 #include <QPixmap>
 
 #include "app/app.h"
+#include "app/main_bars.h"
+#include "app/mainframe.h"
 #include "app/msgbox.h"
 #include "app/settings.h"
 #include "app/startup_checks.h"
@@ -96,6 +98,12 @@ CScoreViewServices::CScoreViewServices() {
     return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
   };
   m_env.printer = [this] { return &Printer(); };
+  m_env.showVoiceState = [](int voice, bool othersVisible) {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    CMainFrame* frame = app ? app->m_pMainFrame : nullptr;
+    if (auto* bar = frame ? dynamic_cast<CToolBar*>(frame->GetBar(IDR_VEZ_BAR)) : nullptr)
+      CMainToolBar::ShowVoiceState(*bar, voice, othersVisible);
+  };
   m_palettes.SetCursorLoader(LoadCursor);
   m_palettes.SetToolDialogRunner(
       [](int id, PaletteParams& params) { RunPaletteToolDialog(id, params, QApplication::activeWindow()); });

@@ -66,6 +66,27 @@ bool CheckBlockImage(const uint8_t* at, size_t available, int* capacity) {
   return true;
 }
 
+// The playback settings that follow the staff blocks: every part's voice table, then the
+// score's playback block. An edit that moves voices to other channels (a percussion clef)
+// changes them, so a whole-score step must give them back with the staves.
+using VoiceTable = decltype(PartStaves::m_aVoice);
+constexpr size_t kVoiceTableBytes = sizeof(VoiceTable);
+
+size_t PlaybackTrailerBytes(const ScoreHeader* h) {
+  return size_t(detail::ClampCount(h->m_nPartCount, kMaxParts)) * kVoiceTableBytes + sizeof(ScorePlayback);
+}
+
+// Calls f(the part's voice table) for every part of h; false when a part cannot be reached.
+template <typename F>
+bool ForEachVoiceTable(const ScoreHeader* h, F f) {
+  for (int p = 0; p < detail::ClampCount(h->m_nPartCount, kMaxParts); ++p) {
+    MemLockGuard part(h->m_ahPart[p]);
+    if (!part) return false;
+    f(part.as<ScorePart>()->m_Staves.m_aVoice);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IScoreUndoFiles::WriteScoreUndoFile(const ScoreHeader*, std::span<const uint8_t>, char*) { return false; }
@@ -89,8 +110,16 @@ bool CaptureScoreSnapshot(const ScoreHeader* h, std::vector<uint8_t>& out) {
       out.insert(out.end(), bytes, bytes + capacity);
       return true;
     });
-    if (!ok) out.clear();
-    return ok;
+    const bool voices = ok && ForEachVoiceTable(h, [&](const VoiceTable& table) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(&table);
+      out.insert(out.end(), bytes, bytes + kVoiceTableBytes);
+    });
+    if (voices) {
+      const auto* playback = reinterpret_cast<const uint8_t*>(&h->m_Playback);
+      out.insert(out.end(), playback, playback + sizeof(ScorePlayback));
+    }
+    if (!voices) out.clear();
+    return voices;
   } catch (const std::bad_alloc&) {
     out.clear();
     return false;
@@ -110,6 +139,7 @@ ScoreSnapshot& ScoreSnapshot::operator=(ScoreSnapshot&& other) noexcept {
     m_pHeader = other.m_pHeader;
     m_bytes = std::move(other.m_bytes);
     m_staves = std::move(other.m_staves);
+    m_nPlaybackAt = other.m_nPlaybackAt;
     other.m_pStore = nullptr;
     other.m_pHeader = nullptr;
     other.m_staves.clear();
@@ -150,7 +180,7 @@ bool PrepareScoreSnapshot(CScoreStore* store, ScoreHeader* h, std::vector<uint8_
   } catch (const std::bad_alloc&) {
     fits = false;
   }
-  if (!fits || at != bytes.size()) {
+  if (!fits || at + PlaybackTrailerBytes(h) != bytes.size()) {
     for (const auto& s : staves)
       if (s.grown) MemFree(s.grown);
     return false;
@@ -159,6 +189,7 @@ bool PrepareScoreSnapshot(CScoreStore* store, ScoreHeader* h, std::vector<uint8_
   out.m_pHeader = h;
   out.m_bytes = std::move(bytes);
   out.m_staves = std::move(staves);
+  out.m_nPlaybackAt = at;
   return true;
 }
 
@@ -188,6 +219,12 @@ void RestoreScoreSnapshot(ScoreSnapshot& snapshot) {
     if (block) std::memcpy(block.get(), snapshot.m_bytes.data() + s.offset, size_t(s.capacity));
   }
   for (MemHandle old : replaced) detail::ReleaseUnreachableStaffBlock(snapshot.m_pStore, h, old);
+  size_t at = snapshot.m_nPlaybackAt;
+  ForEachVoiceTable(h, [&](VoiceTable& table) {
+    std::memcpy(&table, snapshot.m_bytes.data() + at, kVoiceTableBytes);
+    at += kVoiceTableBytes;
+  });
+  std::memcpy(&h->m_Playback, snapshot.m_bytes.data() + at, sizeof(ScorePlayback));
   snapshot.Release();
 }
 

@@ -4,8 +4,10 @@
 //
 // A snapshot is the plain concatenation of the score's staff blocks in walk order (parts,
 // their pages, their systems, their staves), each block's first m_nCapacity bytes exactly as
-// it lies in memory. It holds contents, not structure: it is read back only into a score
-// whose parts, pages, systems and staves are those it was taken from.
+// it lies in memory, followed by the playback settings: each part's voice table
+// (PartStaves::m_aVoice) in part order, then the header's ScorePlayback. It holds contents,
+// not structure: it is read back only into a score whose parts, pages, systems and staves
+// are those it was taken from.
 //
 // Where the bytes are kept is the business of the score documents, which install an
 // IScoreUndoFiles at start-up (temporary files). Until one is installed the inert default
@@ -80,6 +82,7 @@ class ScoreSnapshot {
   ScoreHeader* m_pHeader = nullptr;
   std::vector<uint8_t> m_bytes;
   std::vector<Staff> m_staves;
+  size_t m_nPlaybackAt = 0;  // where the playback settings start in m_bytes
 };
 
 // Checks `bytes` against the staves of `h`: their total must be exactly the sum of the

@@ -268,6 +268,11 @@ class CEMFView : public CView, public IEditorView {
   // The Properties mode's context menu (System and Staff: insert above, below, remove);
   // null without a main frame.
   std::unique_ptr<QMenu> PropertiesMenu();
+  // The Voice Color button's menu: voices 1 to 4 with their colours, the current voice
+  // checked; each item runs its voice command (300 to 303).
+  std::unique_ptr<QMenu> VoiceMenu();
+  // The voice menu the Voice Color button opened last, while it is open.
+  QMenu* OpenVoiceMenu() const { return m_voiceMenu.data(); }
   // Row 0 to the page under a client point (the view's page in the page layout, the page of
   // the slot under it in the strips), and the point in that page's logical units. False off
   // every page or without a score.
@@ -354,6 +359,18 @@ class CEMFView : public CView, public IEditorView {
   void OnUpdatePageCommand(CCmdUI& ui);
   void OnViewOption(uint32_t id);
   void OnUpdateViewOption(CCmdUI& ui);
+  // The voice commands (emf_view_voices.cpp): the Voice Color button, the voice items 300 to
+  // 304 and Voice Visibility.
+  void OnVoiceColor(uint32_t id);
+  void OnUpdateVoiceColor(CCmdUI& ui);
+  void OnVoiceItem(uint32_t id);
+  void OnUpdateVoiceItem(CCmdUI& ui);
+  void OnVoiceVisibility(uint32_t id);
+  // The colour mode of the VEZView block (0 Part > Black, 1 Voice, 2 Part > Color).
+  int ColourMode() const;
+  // The VEZ tool bar's voice buttons drawn for the current voice and colour mode.
+  void ShowVoiceState();
+  QPoint VoiceMenuPosition(const QSize& menu) const;
   void OnControllers(uint32_t id);
   void OnUpdateControllers(CCmdUI& ui);
   void OnCopy(uint32_t id);
@@ -387,6 +404,7 @@ class CEMFView : public CView, public IEditorView {
   QScrollBar* m_pVBar;
   QScrollBar* m_pHBar;
   std::array<QToolButton*, 5> m_aButtons{};
+  QPointer<QMenu> m_voiceMenu;
   QImage m_offscreen;  // the page layout's picture, remade when the client's size changes
   bool m_bMarkKey = false;
   bool m_bStructureMode = false;

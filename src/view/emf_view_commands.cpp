@@ -107,6 +107,9 @@ struct EMFViewCommands {
       {ID_VIEW_TRUE_SCROLLING, ID_VIEW_HORIZONTAL, &CEMFView::OnLayoutCommand, &CEMFView::OnUpdateLayoutCommand},
       {ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, &CEMFView::OnPageCommand, &CEMFView::OnUpdatePageCommand},
       {115, 117, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
+      {32839, 32839, &CEMFView::OnVoiceColor, &CEMFView::OnUpdateVoiceColor},
+      {300, 304, &CEMFView::OnVoiceItem, &CEMFView::OnUpdateVoiceItem},
+      {33189, 33189, &CEMFView::OnVoiceVisibility, nullptr},
       {32940, 32943, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
       {32918, 32918, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
       {32902, 32902, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
@@ -321,6 +324,7 @@ void CEMFView::OnViewOption(uint32_t id) {
   if (id >= 32940 && id <= 32943)
     if (CScoreEditor* ed = Editor())
       if (ScorePart* part = ed->GetPartBlock(kEditRow)) part->m_bFlags &= ~0x0C;
+  if (id >= 115 && id <= 117) ShowVoiceState();
   if (id == 338 || id == 339) {
     m_palettes.SetRehearsalLetters(id == 339);
     m_palettes.UpdateRehearsalButtons(true);

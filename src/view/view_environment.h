@@ -49,6 +49,9 @@ struct CScoreViewEnvironment {
   // The view became the active view of doc: from now on it receives the follow messages of
   // doc's sequence (another score's playback stops first; the console turns to doc).
   std::function<void(CEMFDoc& doc, QObject* view)> viewActivated;
+  // Draws the VEZ tool bar's voice buttons for voice (1 to 4, 5 all) and whether voices other
+  // than it are shown in colour; none: the program has no such bar.
+  std::function<void(int voice, bool othersVisible)> showVoiceState;
 };
 
 // Little-endian fields of a settings block.

@@ -31,10 +31,36 @@ TEST_F(UndoFiles, ASnapshotIsEveryStaffBlockInWalkOrder) {
   GrowSecondStaff(h);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(CaptureScoreSnapshot(h, bytes));
-  ASSERT_EQ(bytes.size(), 1024u + 2048u);
+  // The blocks, then the one part's voice table and the score's playback block.
+  ASSERT_EQ(bytes.size(), 1024u + 2048u + sizeof(PartStaves::m_aVoice) + sizeof(ScorePlayback));
   ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 1));
   const std::vector<uint8_t> second = StaffBytes(h, kWalkRow);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 1024, bytes.end()), second);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 1024, bytes.begin() + 1024 + 2048), second);
+}
+
+// A whole-score step must give back the channels an edit moved the voices to (a percussion
+// clef puts a staff on the drum channel), not only the staves.
+TEST_F(UndoFiles, ASnapshotGivesBackTheVoicesChannelsAndTheScoresPlaybackBlock) {
+  TestScore score({.staves = 2});
+  ScoreHeader* h = score.header;
+  ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
+  VoiceMidiSettings& voice = h->m_aRow[kWalkRow].m_pPart->m_Staves.m_aVoice[1][0];
+  voice.m_aBytes[1] = 3;
+  h->m_Playback.m_aLockCount[0][3] = 1;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(CaptureScoreSnapshot(h, bytes));
+  const ScoreDump before = DumpScore(h);
+  voice.m_aBytes[1] = 9;
+  h->m_Playback.m_aLockCount[0][3] = 0;
+  h->m_Playback.m_aLockCount[0][9] = 1;
+  ScoreSnapshot snapshot;
+  ASSERT_TRUE(PrepareScoreSnapshot(score.store, h, bytes, snapshot));
+  EXPECT_EQ(voice.m_aBytes[1], 9) << "preparing changes nothing";
+  RestoreScoreSnapshot(snapshot);
+  EXPECT_EQ(voice.m_aBytes[1], 3);
+  EXPECT_EQ(h->m_Playback.m_aLockCount[0][3], 1);
+  EXPECT_EQ(h->m_Playback.m_aLockCount[0][9], 0);
+  EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
 }
 
 TEST_F(UndoFiles, RestoringGrowsABlockThatIsSmallerThanItsSnapshot) {
@@ -75,6 +101,7 @@ TEST_F(UndoFiles, ASnapshotThatDoesNotFitTheScoreIsRefused) {
       {"one byte short", [](auto& b) { b.pop_back(); }},
       {"one block short", [](auto& b) { b.resize(b.size() - 1024); }},
       {"one byte over", [](auto& b) { b.push_back(0); }},
+      {"without its playback settings", [](auto& b) { b.resize(4 * 1024); }},
       {"a capacity below a block", [](auto& b) { SetRecI16(b.data(), kCapacityOffset, 512); }},
       {"a capacity past the snapshot", [](auto& b) { SetRecI16(b.data() + 3 * 1024, kCapacityOffset, 2048); }},
       {"a negative capacity", [](auto& b) { SetRecI16(b.data() + 1024, kCapacityOffset, -1024); }},

@@ -9,9 +9,6 @@
 //   sequence still plays the old note after the change;
 // - the sideways drag of a selection moves the chords, but its undo re-converts the staves
 //   into the sequence, which rewrites the barlines' sequence links: the bytes differ there;
-// - a window that is not maximised: offscreen, the screen grab holds the uncovered (black)
-//   screen around the window, so the count cannot show the fault; no offscreen way of
-//   painting the window has reproduced it yet.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -832,30 +830,48 @@ int DarkPixels(const QImage& image) {
   return n;
 }
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_AScoreWindowThatIsNotMaximisedPaintsEveryStaffItShows) {
-  // The window stands away from the frame's corner, as after Window > Tile, at 100 percent.
+// The view is painted as its top-level window paints it: inside the main frame, at the
+// offset of a score window that stands away from the frame's corner. Painting the view on its
+// own (offset 0) draws everything; the window's paint used to cull the staves and notes
+// against an area shifted by that offset, leaving only the braces and the page number.
+TEST_F(ScoreEditing, AScoreWindowThatIsNotMaximisedPaintsEveryStaffItShows) {
+  // The window stands away from the frame's corner, as after Window > Tile, at 100 percent,
+  // in a frame large enough to show all of it.
+  m_view->window()->resize(1600, 1200);
+  ViewHarness::Pump();
   QWidget* window = m_view->parentWidget();
+  while (window && !qobject_cast<QMdiSubWindow*>(window)) window = window->parentWidget();
+  ASSERT_NE(window, nullptr);
   window->showNormal();
-  window->setGeometry(220, 160, 900, 700);
+  window->setGeometry(420, 260, 900, 700);
   m_view->SetZoom(kZoom100);
   m_view->ScrollToDevicePoint(0, 300);
   ViewHarness::Pump();
-  window->repaint();
-  ViewHarness::Pump();
-  // What the screen shows of the view against what the view draws on its own.
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  const QPoint at = m_view->mapToGlobal(QPoint(0, 0));
+  QWidget* top = m_view->window();
+  ASSERT_NE(top, m_view);
+  const QPoint at = m_view->mapTo(top, QPoint(0, 0));
+  ASSERT_GT(at.x(), 400) << "the view stands away from its window's corner";
+  ASSERT_GT(at.y(), 250);
   const QRect client = m_view->ClientRect();
-  const QImage shown =
-      screen->grabWindow(0, at.x(), at.y(), client.width(), client.height()).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(top->rect().contains(QRect(at, client.size()))) << "the frame shows the whole view";
+  // What the window's backing store holds: the pixels the screen shows.
+  top->repaint();
+  ViewHarness::Pump();
+  QScreen* screen = top->screen();
+  ASSERT_NE(screen, nullptr);
+  const QImage shown = screen->grabWindow(top->winId(), at.x(), at.y(), client.width(), client.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), client.size());
   const QImage own = m_view->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(own.isNull());
   const int expected = DarkPixels(own);
   ASSERT_GT(expected, 1000) << "staves and notes are in view";
-  if (shown.isNull() || DarkPixels(shown) == 0) GTEST_SKIP() << "the platform shows no window contents";
-  EXPECT_NEAR(DarkPixels(shown), expected, expected / 20);
+  // Every dark pixel of the view's own picture is dark on the screen too.
+  int missing = 0;
+  for (int y = 0; y < own.height(); ++y)
+    for (int x = 0; x < own.width(); ++x) missing += qGray(own.pixel(x, y)) < 96 && qGray(shown.pixel(x, y)) >= 96;
+  EXPECT_LE(missing, expected / 200) << "of " << expected << " dark pixels";
 }
 
 // ---- the press's other behaviours ------------------------------------------------------------------
@@ -1213,6 +1229,79 @@ TEST_F(ScoreEditing, AVoiceColorClickGivesTheSymbolUnderItTheCurrentVoice) {
   Click(Centre(PageRect(ottava)));
   Enter(0);
   EXPECT_EQ(RecI16(At(Nth(MakeTag("all8"))), 24), 3);
+}
+
+// The Voice Color button works in the Voice colour mode only: it enters Voice Color mode and
+// opens the menu of the four voices, whose items choose the voice of the clicks (and redraw
+// the tool bar's voice buttons) or, with chords selected, move them into the voice as one
+// undo step. Voice Visibility turns the voice colours off and on again.
+TEST_F(ScoreEditing, TheVoiceColorButtonsMenuChoosesTheVoiceOrMovesTheSelectedChordsIntoIt) {
+  ShowWholeSystem();
+  std::vector<std::pair<int, bool>> shown;
+  m_harness->Environment().showVoiceState = [&](int voice, bool others) { shown.push_back({voice, others}); };
+  CPaletteSet& palettes = m_harness->Palettes();
+  palettes.SetMode(kEditModeMask, kModeChange);
+  uint8_t* settings = m_harness->Environment().vezView;
+  ASSERT_NE(settings, nullptr);
+  // Part > Black: the button is disabled.
+  ASSERT_TRUE(Route(115));
+  EXPECT_FALSE(Route(32839));
+  EXPECT_FALSE(palettes.HasMode(kModeVoiceColor));
+  ASSERT_TRUE(Route(116));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), std::make_pair(1, true));
+  ASSERT_TRUE(Route(32839));
+  EXPECT_TRUE(palettes.HasMode(kModeVoiceColor));
+  ViewHarness::Pump();
+  QMenu* menu = m_view->OpenVoiceMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 4);
+  std::vector<QString> texts;
+  for (QAction* a : menu->actions()) texts.push_back(a->text());
+  EXPECT_EQ(texts, (std::vector<QString>{"Voice 1", "Voice 2", "Voice 3", "Voice 4"}));
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+  EXPECT_FALSE(menu->actions()[2]->isChecked());
+  // The third voice chosen with nothing selected: the score stays as it was.
+  const std::string before = Bytes();
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(Ed().m_nVoice, 3);
+  EXPECT_EQ(shown.back(), std::make_pair(3, true));
+  EXPECT_TRUE(Bytes() == before);
+  EXPECT_FALSE(Doc().CanEditUndo());
+  menu->close();
+  ViewHarness::Pump();
+  // Chords selected: the button keeps the mode it found, its second item moves them into the
+  // second voice as one undo step and the selection goes.
+  palettes.SetMode(kEditModeMask, kModeSelect);
+  Drag({1390, kEditTrebleTop - 20}, {2300, kEditTrebleTop + 100});
+  const int selected = SelectedStems();
+  ASSERT_GT(selected, 0);
+  ASSERT_TRUE(Route(32839));
+  EXPECT_TRUE(palettes.HasMode(kModeSelect));
+  ViewHarness::Pump();
+  menu = m_view->OpenVoiceMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->actions()[2]->isChecked());
+  menu->actions()[1]->trigger();
+  Enter(0);
+  int moved = 0;
+  WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+    moved += r->m_dwTag == kTagStem && RecU8(r, 19) == 0x41;
+    return true;
+  });
+  EXPECT_EQ(moved, selected);
+  EXPECT_EQ(SelectedStems(), 0);
+  EXPECT_EQ(Ed().m_nVoice, 3) << "the voice of the clicks stays";
+  ASSERT_TRUE(Doc().OnEditUndo());
+  EXPECT_FALSE(Doc().CanEditUndo());
+  menu->close();
+  // Voice Visibility: off to Part > Black, then on to the Voice colour mode.
+  ASSERT_TRUE(Route(33189));
+  EXPECT_EQ(BlockWord(settings, 0) & 3, 0);
+  EXPECT_EQ(shown.back(), std::make_pair(3, false));
+  ASSERT_TRUE(Route(33189));
+  EXPECT_EQ(BlockWord(settings, 0) & 3, 1);
+  EXPECT_EQ(shown.back(), std::make_pair(3, true));
 }
 
 

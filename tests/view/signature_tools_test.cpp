@@ -116,17 +116,13 @@ TEST_F(SignatureTools, APercussionClefMovesTheStaffsVoicesToTheDrumChannelAndBac
   Use(kModeChange, kToolPercussion);
   Click(CentreOf(kTagClef));
   EXPECT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 10);
-  if (getenv("DBG")) {
-    int d = -5, ch = -5;
-    const int ok = m_midi.GetVoiceChannel(H(), kEditRow, Ed().GetStaffPart(kEditRow, 0), 255, &d, &ch);
-    printf("part staff %d ok %d device %d channel %d\n", Ed().GetStaffPart(kEditRow, 0), ok, d, ch);
-    for (const SmfNote& n : Played()) printf(" %d/t%d/c%d", n.key, n.track, n.channel);
-    printf("\n");
-  }
   EXPECT_EQ(channels(), std::set<int>{9});
   // The bass staff keeps its channel.
-  for (const SmfNote& n : Played())
-    if (n.track != kTrebleTrack) EXPECT_NE(n.channel, 9);
+  for (const SmfNote& n : Played()) {
+    if (n.track != kTrebleTrack) {
+      EXPECT_NE(n.channel, 9);
+    }
+  }
   // Back to a treble clef: off the drum channel.
   Use(kModeChange, kToolTreble);
   Click(CentreOf(kTagClef));
@@ -142,17 +138,25 @@ TEST_F(SignatureTools, APercussionClefMovesTheStaffsVoicesToTheDrumChannelAndBac
   EXPECT_FALSE(Doc().CanEditUndo());
 }
 
-// A whole-score undo step keeps the staves, not the voices' channels of the score-parts: after
-// the percussion clef is undone the staff still plays on the drum channel. Open fault.
-TEST_F(SignatureTools, DISABLED_UndoingAPercussionClefGivesTheStaffItsChannelBack) {
+// A whole-score undo step gives back the voices' channels with the staves: after the
+// percussion clef is undone the staff plays on its own channel again.
+TEST_F(SignatureTools, UndoingAPercussionClefGivesTheStaffItsChannelBack) {
   const std::string before = Bytes();
   Use(kModeChange, kToolPercussion);
   Click(CentreOf(kTagClef));
   ASSERT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 10);
+  const std::string after = Bytes();
   ASSERT_TRUE(Doc().OnEditUndo());
   Enter(0);
   EXPECT_EQ(FirstDifference(Bytes(), before), "same");
   for (const SmfNote& n : Played()) EXPECT_NE(n.channel, 9);
+  // Redo puts the staff on the drum channel again.
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+  EXPECT_EQ(FirstDifference(Bytes(), after), "same");
+  int drums = 0;
+  for (const SmfNote& n : Played()) drums += n.channel == 9 && n.track == kTrebleTrack;
+  EXPECT_GT(drums, 0);
 }
 
 TEST_F(SignatureTools, AClefInHiddenSymbolsModeIsHiddenAndAMisplacedPercussionClefIsRefused) {
