@@ -3,12 +3,6 @@
 // moved and reshaped, hidden and deleted, and drags that end outside the window or with
 // Escape. The score is the editing fixture (view_fixture.h), its sequence made by the
 // conversion as the program installs it.
-//
-// The cases marked DISABLED_ fail today and stand for open faults, not for finished work:
-// - dragging a note: the pitch changes and Undo and Redo give back the bytes, but the score's
-//   sequence still plays the old note after the change;
-// - the sideways drag of a selection moves the chords, but its undo re-converts the staves
-//   into the sequence, which rewrites the barlines' sequence links: the bytes differ there;
 
 #include <gtest/gtest.h>
 
@@ -404,12 +398,12 @@ TEST_F(ScoreEditing, ABandFromLeftOfTheSystemOverItsHeightSelectsTheWholeSystem)
 
 // ---- notes dragged to another pitch --------------------------------------------------------------
 
-// Fails today (open fault, see the comment at the top of this file).
-TEST_F(ScoreEditing, DISABLED_DraggingANoteHeadUpTwoStepsChangesItsPitchAndItsSequenceNoteAndUndoRedoGiveBackTheBytes) {
+TEST_F(ScoreEditing, DraggingANoteHeadUpTwoStepsChangesItsPitchAndItsSequenceNoteAndUndoRedoGiveBackTheBytes) {
   const std::string before = Bytes();
   const std::vector<int> playedBefore = PlayedKeys();
   ASSERT_FALSE(playedBefore.empty());
-  // The dotted quarter G4 (step 131, a line) of the treble staff, two steps up to B4.
+  // The dotted quarter A4 (step 131, the space under the middle line) of the treble staff, two
+  // steps up to C5.
   const int stem = Nth(kTagStem, 3);
   const Rect r = PageRect(stem);
   const Point head{r.left + 4, EditStepY(kEditTrebleTop, 131)};
@@ -426,11 +420,13 @@ TEST_F(ScoreEditing, DISABLED_DraggingANoteHeadUpTwoStepsChangesItsPitchAndItsSe
   EXPECT_EQ(RecU8(At(note), 9), 133);
   const std::string after = Bytes();
   EXPECT_NE(after, before);
-  // G4 (67) played before; B4 (71) now, in its place among the notes.
+  // A4 (69) played before; C5 (72) now, in its place among the notes.
   const std::vector<int> playedAfter = PlayedKeys();
   ASSERT_EQ(playedAfter.size(), playedBefore.size());
-  EXPECT_EQ(std::count(playedAfter.begin(), playedAfter.end(), 71),
-            std::count(playedBefore.begin(), playedBefore.end(), 71) + 1);
+  EXPECT_EQ(std::count(playedAfter.begin(), playedAfter.end(), 72),
+            std::count(playedBefore.begin(), playedBefore.end(), 72) + 1);
+  EXPECT_EQ(std::count(playedAfter.begin(), playedAfter.end(), 69),
+            std::count(playedBefore.begin(), playedBefore.end(), 69) - 1);
   EXPECT_TRUE(Doc().OnEditUndo());
   EXPECT_EQ(Bytes(), before);
   EXPECT_TRUE(Doc().OnEditRedo());
@@ -463,7 +459,9 @@ TEST_F(ScoreEditing, ANoteDragReleasedOutsideTheWindowOrEndedWithEscapeLeavesThe
 
 // ---- Edit Shape ------------------------------------------------------------------------------------
 
-// Fails today (open fault, see the comment at the top of this file).
+// Fails today (open fault): the chords move, but the undo of the system joins the fixture's
+// barlines across the staves and re-converts the staves into the sequence, which rewrites the
+// barlines' sequence links, so the bytes differ there.
 TEST_F(ScoreEditing, DISABLED_ASelectionDraggedSidewaysInEditShapeModeMovesEveryChordOfTheSystemAsOneUndoStep) {
   ShowWholeSystem();
   // An undo drops the selection, as every undo of the document does: the score is compared
