@@ -1,9 +1,9 @@
 #include "platform/timing/fluid_output.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <filesystem>
-#include <mutex>
 
 namespace vuvoze {
 namespace {
@@ -19,12 +19,72 @@ constexpr const char* kSoundFonts[] = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
 };
 
-// FluidSynth reports to stderr by default; its failures reach the program as results instead.
-void QuietFluidSynth() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
-  });
+// The synthesizer library is loaded when the first synthesizer is made, not at start-up: it
+// brings some fifty shared libraries of audio drivers and file formats with it, whose loading
+// would otherwise be most of the program's start-up time, while a session that never sounds
+// a note needs none of them.
+constexpr const char* kFluidLibrary = "libfluidsynth.so.3";
+
+struct FluidApi {
+  decltype(&fluid_set_log_function) set_log_function;
+  decltype(&new_fluid_settings) new_settings;
+  decltype(&delete_fluid_settings) delete_settings;
+  decltype(&fluid_settings_setint) settings_setint;
+  decltype(&fluid_settings_setnum) settings_setnum;
+  decltype(&new_fluid_synth) new_synth;
+  decltype(&delete_fluid_synth) delete_synth;
+  decltype(&new_fluid_audio_driver) new_audio_driver;
+  decltype(&delete_fluid_audio_driver) delete_audio_driver;
+  decltype(&fluid_synth_sfload) sfload;
+  decltype(&fluid_synth_set_channel_type) set_channel_type;
+  decltype(&fluid_synth_bank_select) bank_select;
+  decltype(&fluid_synth_program_change) program_change;
+  decltype(&fluid_synth_noteon) noteon;
+  decltype(&fluid_synth_noteoff) noteoff;
+  decltype(&fluid_synth_key_pressure) key_pressure;
+  decltype(&fluid_synth_cc) cc;
+  decltype(&fluid_synth_channel_pressure) channel_pressure;
+  decltype(&fluid_synth_pitch_bend) pitch_bend;
+  decltype(&fluid_synth_write_s16) write_s16;
+};
+
+template <typename F>
+bool Bind(void* library, const char* name, F* slot) {
+  *slot = reinterpret_cast<F>(::dlsym(library, name));
+  return *slot != nullptr;
+}
+
+// The library's entry points, loaded once (the table never changes afterwards); null when the
+// library or one of its entry points is missing. FluidSynth reports to stderr by default: its
+// failures reach the program as results instead.
+const FluidApi* Fluid() {
+  static const FluidApi* const api = []() -> const FluidApi* {
+    void* library = ::dlopen(kFluidLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static FluidApi table;
+    const bool bound =
+        Bind(library, "fluid_set_log_function", &table.set_log_function) &&
+        Bind(library, "new_fluid_settings", &table.new_settings) &&
+        Bind(library, "delete_fluid_settings", &table.delete_settings) &&
+        Bind(library, "fluid_settings_setint", &table.settings_setint) &&
+        Bind(library, "fluid_settings_setnum", &table.settings_setnum) &&
+        Bind(library, "new_fluid_synth", &table.new_synth) && Bind(library, "delete_fluid_synth", &table.delete_synth) &&
+        Bind(library, "new_fluid_audio_driver", &table.new_audio_driver) &&
+        Bind(library, "delete_fluid_audio_driver", &table.delete_audio_driver) &&
+        Bind(library, "fluid_synth_sfload", &table.sfload) &&
+        Bind(library, "fluid_synth_set_channel_type", &table.set_channel_type) &&
+        Bind(library, "fluid_synth_bank_select", &table.bank_select) &&
+        Bind(library, "fluid_synth_program_change", &table.program_change) &&
+        Bind(library, "fluid_synth_noteon", &table.noteon) && Bind(library, "fluid_synth_noteoff", &table.noteoff) &&
+        Bind(library, "fluid_synth_key_pressure", &table.key_pressure) && Bind(library, "fluid_synth_cc", &table.cc) &&
+        Bind(library, "fluid_synth_channel_pressure", &table.channel_pressure) &&
+        Bind(library, "fluid_synth_pitch_bend", &table.pitch_bend) &&
+        Bind(library, "fluid_synth_write_s16", &table.write_s16);
+    if (!bound) return nullptr;
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) table.set_log_function(level, nullptr, nullptr);
+    return &table;
+  }();
+  return api;
 }
 
 }  // namespace
@@ -37,6 +97,7 @@ std::string DefaultSoundFont() {
 }
 
 struct CFluidSynthOutput::Impl {
+  const FluidApi* api = Fluid();
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_audio_driver_t* driver = nullptr;
@@ -44,29 +105,32 @@ struct CFluidSynthOutput::Impl {
   int64_t frames = 0;
 
   ~Impl() {
-    if (driver) delete_fluid_audio_driver(driver);
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
+    if (driver) api->delete_audio_driver(driver);
+    if (synth) api->delete_synth(synth);
+    if (settings) api->delete_settings(settings);
   }
 
   // Creates the synthesizer with its soundfont; false and reason on failure.
   bool Create(const std::string& soundFont, std::string* reason) {
-    QuietFluidSynth();
+    if (!api) {
+      *reason = "the synthesizer library could not be loaded";
+      return false;
+    }
     std::string font = soundFont.empty() ? DefaultSoundFont() : soundFont;
     if (font.empty()) {
       *reason = "no General MIDI soundfont was found";
       return false;
     }
-    settings = new_fluid_settings();
+    settings = api->new_settings();
     if (!settings) {
       *reason = "the synthesizer could not be set up";
       return false;
     }
-    fluid_settings_setint(settings, "synth.midi-channels", kChannels);
-    fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
-    fluid_settings_setnum(settings, "synth.gain", kGain);
-    fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
-    synth = new_fluid_synth(settings);
+    api->settings_setint(settings, "synth.midi-channels", kChannels);
+    api->settings_setnum(settings, "synth.sample-rate", kSampleRate);
+    api->settings_setnum(settings, "synth.gain", kGain);
+    api->settings_setint(settings, "audio.period-size", kPeriodFrames);
+    synth = api->new_synth(settings);
     if (!synth) {
       *reason = "the synthesizer could not be set up";
       return false;
@@ -76,15 +140,15 @@ struct CFluidSynthOutput::Impl {
 
   bool LoadFont(const std::string& soundFont, std::string* reason) {
     std::string font = soundFont.empty() ? DefaultSoundFont() : soundFont;
-    if (fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
+    if (api->sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
       *reason = "the soundfont " + font + " could not be read";
       return false;
     }
     for (int port = 1; port < kPorts; ++port) {
       int channel = port * 16 + kDrumChannel;
-      fluid_synth_set_channel_type(synth, channel, CHANNEL_TYPE_DRUM);
-      fluid_synth_bank_select(synth, channel, kDrumBank);
-      fluid_synth_program_change(synth, channel, 0);
+      api->set_channel_type(synth, channel, CHANNEL_TYPE_DRUM);
+      api->bank_select(synth, channel, kDrumBank);
+      api->program_change(synth, channel, 0);
     }
     return true;
   }
@@ -100,7 +164,7 @@ std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::OpenRealtime(const std::st
   auto impl = std::make_unique<Impl>();
   if (!impl->Create(soundFont, reason)) return nullptr;
   // The audio device first: without one the soundfont is not worth loading.
-  impl->driver = new_fluid_audio_driver(impl->settings, impl->synth);
+  impl->driver = impl->api->new_audio_driver(impl->settings, impl->synth);
   if (!impl->driver) {
     *reason = "no audio device";
     return nullptr;
@@ -121,32 +185,33 @@ std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::OpenRenderer(const std::st
 
 bool CFluidSynthOutput::Send(uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) {
   fluid_synth_t* s = m_pImpl->synth;
+  const FluidApi& f = *m_pImpl->api;
   int channel = (port % kPorts) * 16 + (status & 15);
   int result = FLUID_OK;
   switch (status & 0xF0) {
     case 0x80:
-      result = fluid_synth_noteoff(s, channel, data1);
+      result = f.noteoff(s, channel, data1);
       // Ending a note that already ended is not a failure of the device.
       if (result == FLUID_FAILED) result = FLUID_OK;
       break;
     case 0x90:
-      result = data2 ? fluid_synth_noteon(s, channel, data1, data2) : fluid_synth_noteoff(s, channel, data1);
+      result = data2 ? f.noteon(s, channel, data1, data2) : f.noteoff(s, channel, data1);
       if (!data2) result = FLUID_OK;
       break;
     case 0xA0:
-      result = fluid_synth_key_pressure(s, channel, data1, data2);
+      result = f.key_pressure(s, channel, data1, data2);
       break;
     case 0xB0:
-      result = fluid_synth_cc(s, channel, data1, data2);
+      result = f.cc(s, channel, data1, data2);
       break;
     case 0xC0:
-      result = fluid_synth_program_change(s, channel, data1);
+      result = f.program_change(s, channel, data1);
       break;
     case 0xD0:
-      result = fluid_synth_channel_pressure(s, channel, data1);
+      result = f.channel_pressure(s, channel, data1);
       break;
     case 0xE0:
-      result = fluid_synth_pitch_bend(s, channel, data1 | data2 << 7);
+      result = f.pitch_bend(s, channel, data1 | data2 << 7);
       break;
     default:
       break;  // system messages mean nothing to the synthesizer
@@ -156,7 +221,7 @@ bool CFluidSynthOutput::Send(uint8_t port, uint8_t status, uint8_t data1, uint8_
 
 bool CFluidSynthOutput::RenderBlock(int16_t* frames) {
   if (!m_pImpl->renderer) return false;
-  if (fluid_synth_write_s16(m_pImpl->synth, kPeriodFrames, frames, 0, 2, frames, 1, 2) != FLUID_OK) return false;
+  if (m_pImpl->api->write_s16(m_pImpl->synth, kPeriodFrames, frames, 0, 2, frames, 1, 2) != FLUID_OK) return false;
   m_pImpl->frames += kPeriodFrames;
   return true;
 }
