@@ -12,6 +12,7 @@
 #include "document/emf_doc.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gui/bars.h"
+#include "platform/gui/winapp.h"
 #include "store/selection.h"
 #include "view/emf_view.h"
 #include "view/palette_set.h"
