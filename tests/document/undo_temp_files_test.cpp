@@ -1,6 +1,7 @@
 // Whole-score undo files on disk: where they live, who may read them, what start-up removes,
 // and an undo whose file was cut short.
 
+#include <set>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -98,15 +99,18 @@ TEST_F(UndoTempFilesTest, AWholeScoreSnapshotIsTheScoresStaffBlocksOneAfterAnoth
   ASSERT_TRUE(files::ReadWholeFile(name, bytes, ec));
   std::string expected;
   int capacities = 0;
+  std::set<int> parts;
   ForEachStaff(h, kWalkRow, [&](int p, int g, int s, int t) {
+    parts.insert(p);
     EnterStaff(h, 1, p, g, s, t);
     const StaffBlock* sb = h->m_aRow[1].m_pStaff;
     capacities += sb->m_nCapacity;
     expected.append(reinterpret_cast<const char*>(sb->Bytes()), size_t(sb->m_nCapacity));
   });
   LeaveToHeader(h, 1);
-  EXPECT_EQ(int(bytes.size()), capacities);
-  EXPECT_TRUE(bytes == expected) << "every block as it lies in memory, in walk order";
+  // The staves, then each part's voice table and the score's playback block.
+  EXPECT_EQ(bytes.size(), size_t(capacities) + parts.size() * sizeof(PartStaves::m_aVoice) + sizeof(ScorePlayback));
+  EXPECT_TRUE(bytes.compare(0, expected.size(), expected) == 0) << "every block as it lies in memory, in walk order";
 }
 
 TEST_F(UndoTempFilesTest, OnlyFilesOfThisInstanceForAnOpenScoreAreWrittenReadOrRemoved) {
