@@ -137,7 +137,7 @@ class CNoteweaveApp : public CWinApp {
   void CheckMusicFont();
 
   int CountOpenDocuments(uint32_t mask) const;
-  // The auto-save file's specification as stored; setting it names the file anew.
+  // The auto-save file's name pattern as stored; setting it names the file anew.
   const std::string& AutoSavePattern() const { return m_strAutoSavePattern; }
   void SetAutoSavePattern(const std::string& pattern);
   // Every open score saves itself automatically when its rule says so (a timer asks).

@@ -140,12 +140,12 @@ class CAppProgramOptions final : public IProgramOptions {
   uint8_t* GetVezDocSettings() override { return g_VezDocSettings.Data(); }
   uint8_t* GetVezViewSettings() override { return g_VezViewSettings.Data(); }
   uint8_t* GetTransposeSettings() override { return g_TransposeSettings.Data(); }
-  std::string GetAutoSaveSpec() override {
+  std::string GetAutoSaveFilePattern() override {
     CNoteweaveApp* app = CNoteweaveApp::Get();
-    return app ? app->AutoSavePattern() : IProgramOptions::GetAutoSaveSpec();
+    return app ? app->AutoSavePattern() : IProgramOptions::GetAutoSaveFilePattern();
   }
-  void SetAutoSaveSpec(const std::string& spec) override {
-    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->SetAutoSavePattern(spec);
+  void SetAutoSaveFilePattern(const std::string& pattern) override {
+    if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->SetAutoSavePattern(pattern);
   }
   std::string GetAutoSaveFile() override { return g_strAutoSaveFile; }
 };

@@ -15,10 +15,10 @@ bool CEMFDoc::OnAutoSaveOptions() {
   data.m_nMinutes = rule.minutes;
   data.m_nActions = rule.actions;
   data.m_nRule = rule.rule;
-  data.m_strFile = program.GetAutoSaveSpec();
+  data.m_strFile = program.GetAutoSaveFilePattern();
   if (!ScoreDialogs().RunAutoSave(data)) return false;
   AutoSaveRule{data.m_nMinutes, data.m_nActions, data.m_nRule, ""}.ToSettings(program.GetVezDocSettings());
-  program.SetAutoSaveSpec(data.m_strFile);
+  program.SetAutoSaveFilePattern(data.m_strFile);
   return true;
 }
 

@@ -184,7 +184,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // cancelled.
   bool OnEditTranspose();
   // Options > Auto Save: the Auto Save Options dialog on the program's rule and file
-  // specification, stored on OK. False when cancelled.
+  // name pattern, stored on OK. False when cancelled.
   bool OnAutoSaveOptions();
   // The automatic save: when the rule says it is time and the score was modified, the score
   // is written to the rule's file and counting starts again; the score stays modified (the

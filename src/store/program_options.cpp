@@ -20,8 +20,8 @@ bool IProgramOptions::GetSoundInsertedNotes() { return false; }
 uint8_t* IProgramOptions::GetVezDocSettings() { return nullptr; }
 uint8_t* IProgramOptions::GetVezViewSettings() { return nullptr; }
 uint8_t* IProgramOptions::GetTransposeSettings() { return nullptr; }
-std::string IProgramOptions::GetAutoSaveSpec() { return "%sAutoSave.VEZ"; }
-void IProgramOptions::SetAutoSaveSpec(const std::string&) {}
+std::string IProgramOptions::GetAutoSaveFilePattern() { return "%sAutoSave.VEZ"; }
+void IProgramOptions::SetAutoSaveFilePattern(const std::string&) {}
 std::string IProgramOptions::GetAutoSaveFile() { return {}; }
 
 IProgramOptions& ProgramOptions() { return g_Options.Get(); }

@@ -41,11 +41,11 @@ class IProgramOptions {
   // The program's Transp block (8 bytes: the Transpose sheet's options between runs). Inert:
   // null (the sheet opens on its defaults and keeps nothing).
   virtual uint8_t* GetTransposeSettings();
-  // The auto-save file's specification as the user gave it (a leading "%s" for the private
-  // folder) and the file it names. Inert: the default specification, no file; setting it
+  // The auto-save file's name pattern as the user gave it (a leading "%s" for the private
+  // folder) and the file it names. Inert: the default pattern, no file; setting it
   // does nothing.
-  virtual std::string GetAutoSaveSpec();
-  virtual void SetAutoSaveSpec(const std::string& spec);
+  virtual std::string GetAutoSaveFilePattern();
+  virtual void SetAutoSaveFilePattern(const std::string& pattern);
   virtual std::string GetAutoSaveFile();
 };
 

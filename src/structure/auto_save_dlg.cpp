@@ -37,7 +37,7 @@ CAutoSaveDlg::CAutoSaveDlg(AutoSaveOptionsData& data, QWidget* parent) : CDialog
   Item<QRadioButton>(kAutoSaveEveryMinutes + std::clamp(data.m_nRule, 0, 3))->setChecked(true);
   layout->addLayout(form);
   AddOkCancelRow(layout);
-  auto* files = new QGroupBox("File Specification", this);
+  auto* files = new QGroupBox("Auto-Save File", this);
   m_pFiles = files;
   auto* fileLayout = new QVBoxLayout(files);
   auto* file = new QLineEdit(QString::fromStdString(data.m_strFile), files);

@@ -1,6 +1,6 @@
 #pragma once
 // The Auto Save Options dialog of Options > Auto Save: the minutes and editing actions between
-// automatic saves, the rule that combines them, and the auto-save file's specification (in a
+// automatic saves, the rule that combines them, and the auto-save file's name pattern (in a
 // group that a double click on the dialog uncovers).
 
 #include "platform/gui/dialog.h"

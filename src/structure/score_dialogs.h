@@ -131,7 +131,7 @@ struct InstrumentTemplatesData {
   std::string m_strSelectedName;
 };
 
-// Options > Auto Save: the rule of the automatic save and the auto-save file's specification
+// Options > Auto Save: the rule of the automatic save and the auto-save file's name pattern
 // (a leading "%s" stands for the user's private folder below the temporary folder).
 struct AutoSaveOptionsData {
   int m_nMinutes = 15;  // 1-60

@@ -170,7 +170,7 @@ TEST_F(AutoSaveDialogTest, NeverDisablesEveryEditAndDisabledValuesAreStillChecke
   EXPECT_EQ(data.m_nActions, 120) << "the disabled edit's value is kept";
 }
 
-TEST_F(AutoSaveDialogTest, TheFileSpecificationShowsOnlyAfterADoubleClick) {
+TEST_F(AutoSaveDialogTest, TheFileNameShowsOnlyAfterADoubleClick) {
   data.m_strFile = "%sAutoSave.VEZ";
   CAutoSaveDlg dlg(data);
   dlg.show();
