@@ -428,5 +428,41 @@ TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
       ".midi", 1.0);
 }
 
+// Engraved pages (tests/recognition/engraved, with their recipe) recognised by vuvoze_recognize
+// and played by vuvoze_score2midi, against the engraver's own MIDI of the same source: the
+// notes that sound at the right time with the right key, held at the level reached.
+TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
+  const struct {
+    const char* page;
+    int held;  // of the engraver's notes, how many sound at their onset with their key
+  } pages[] = {
+      // Key changes to none at a line break (only the naturals that end the system before say
+      // so), from one sharp to two and to none within a system, to one and two flats.
+      {"keys", 66},
+  };
+  const fs::path dir = MakeTempDir("engraved");
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const fs::path base = fs::path(VUVOZE_ENGRAVED_DIR) / p.page;
+    const fs::path score = dir / (std::string(p.page) + ".vez"), played = dir / (std::string(p.page) + ".mid");
+    const Outcome recognised = RunTool("vuvoze_recognize", {"-o", score.string(), base.string() + ".tif"});
+    ASSERT_EQ(recognised.status, 0) << recognised.err;
+    const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const std::vector<SmfNote> expected = NotesOf(ReadSmf(ReadBytes(base.string() + ".midi")), 96);
+    const std::vector<SmfNote> got = NotesOf(ReadSmf(ReadBytes(played)), 96);
+    std::multiset<std::pair<int, int64_t>> left;
+    for (const SmfNote& n : expected) left.insert({n.key, n.onset});
+    int right = 0;
+    for (const SmfNote& n : got)
+      if (auto it = left.find({n.key, n.onset}); it != left.end()) {
+        left.erase(it);
+        ++right;
+      }
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_GE(right, p.held) << "of " << expected.size() << "; played: " << NoteString(got);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -142,6 +142,13 @@ void CKeySignatureList::Add(int staff, bool flats, int count, const Rect* rects)
   m_items.push_back(k);
 }
 
+int CKeySignatureList::Compare(int i, int j) const {
+  const CandidateItem& a = ItemAt(i);
+  const CandidateItem& b = ItemAt(j);
+  if (a.staff != b.staff) return a.staff < b.staff ? -1 : 1;
+  return a.rect.left < b.rect.left ? -1 : a.rect.left == b.rect.left ? 0 : 1;
+}
+
 int CKeySignatureList::EmitItem(int i, ScoreHeader* header, int row) {
   const KeySignatureCandidate& k = m_items.at(size_t(i));
   Rect16 staff;

@@ -148,6 +148,9 @@ class CKeySignatureList : public CCandidateArray<KeySignatureCandidate> {
   // The first min(count, 8) rectangles become the accidentals; the item's rectangle is their
   // union.
   void Add(int staff, bool flats, int count, const Rect* rects);
+  // Unlike the other lists, keys are written left to right on a staff: naturals standing alone
+  // cancel the key before them, and the store refuses them while that key is not written yet.
+  int Compare(int i, int j) const override;
   int EmitItem(int i, ScoreHeader* header, int row) override;
   void VisitRects(CRecogMask& mask) const override;
 };

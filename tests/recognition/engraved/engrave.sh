@@ -40,3 +40,7 @@ lilypond -s -dbackend=svg -o symbols symbols.ly
 printf '# symbols.ly engraved by engrave.sh\npage 2550 3300 300 0\n' > symbols.txt
 python3 svg_symbols.py symbols.svg symbols.txt
 rm -f symbols.pdf symbols.svg
+# A page of key changes played against lilypond's own MIDI of the same source (keys.midi).
+lilypond -s keys.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=keys.tif keys.pdf
+rm -f keys.pdf
