@@ -40,6 +40,7 @@
 #include "structure/score_dialogs_qt.h"
 #include "structure/step_drawing_dlg.h"
 #include "structure/text_style_dlg.h"
+#include "view/palette_dialogs.h"
 #include "view/repeats_dlg.h"
 
 namespace vuvoze {
@@ -71,6 +72,9 @@ class CQtPropertyDialogs final : public IPropertyDialogs {
     *noteValue = tempo.m_nNoteValue;
     *beats = tempo.m_nBeats;
     return true;
+  }
+  bool RunRhythmicGroup(int* divisions, int* value) override {
+    return RunRhythmicGroupsDialog(divisions, value, nullptr);
   }
 
  private:

@@ -164,7 +164,8 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
   const uint8_t type = toolId == kToolCrescendoHairpin ? kHairpinCrescendo : kHairpinDecrescendo;
   const uint32_t mode = GetPaletteMode();
   const uint32_t editMode = mode & kEditModeMask;
-  // A drag whose first corner was above its second puts the hairpin under the music.
+  // A drag whose first corner was above its second puts the hairpin above the staff, one
+  // dragged upwards puts it under the staff.
   const bool downwards = rect->top < rect->bottom;
   const Rect range = NormalizedRect(*rect);
   const Rect16 band(range);
@@ -198,7 +199,8 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
   int result = kToolNothing;
   BeginUndo(kScopeStaff);
   if (editMode == kModeInsert) {
-    const int made = InsertMarking(h, band, SK_DYNAMIC_LINE, type, false, false, downwards);
+    const bool autoPlace = IsAutoPlacing();
+    const int made = InsertMarking(h, band, SK_DYNAMIC_LINE, type, false, autoPlace, downwards);
     StaffBlock* block = GetStaffBlock(kEditRow);
     const int begin = made >= 0 ? made & 0xFFFF : -1, end = made >= 0 ? (made >> 16) & 0xFFFF : -1;
     SymbolRecord* r = begin >= 0 ? RecordAt(block, begin) : nullptr;
@@ -211,7 +213,9 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
         SetRecU8(tail, kMarkingPlaybackOffset, settings[crescendo ? kCrescendoEndByte : kDecrescendoEndByte]);
       r->m_nAnchorOffset = 0;
       if (mode & kModeHiddenSymbols) r->m_bFlags |= kRecordHidden;
-      PlaceHairpin(*this, kEditRow, begin, tail ? end : -1);
+      // Automatic placement moves it clear of the staff and the stems; otherwise it stays on
+      // the side the user dragged it to.
+      if (autoPlace) PlaceHairpin(*this, kEditRow, begin, tail ? end : -1);
       result = kToolChangedRecord;
     }
   } else if (editMode == kModeChange) {

@@ -185,13 +185,17 @@ int CScoreEditor::ApplyTrillTool(int, Rect* rect, const CZoomRatio*) {
     CSymbolCursor finder(this, kEditRow, -1);
     if (finder.HitTest(range.left - g.m_nLogLeft, range.top - g.m_nLogTop, kTagStemRecord, g.m_nLogSpacing, 0) < 0)
       return kToolNothing;
+    // Without automatic placement the range is stored two line spaces to the left (its right
+    // edge too when it is wider than that) and the new trill shifted back; with it, the trill
+    // spans the selected chords.
+    const bool autoPlace = IsAutoPlacing();
     Rect stored = range;
-    const int shift = kTrillShiftSpaces * g.m_nLogSpacing;
+    const int shift = autoPlace ? 0 : kTrillShiftSpaces * g.m_nLogSpacing;
     const bool wide = range.Width() > shift;
     stored.left -= shift;
     if (wide) stored.right -= shift;
     BeginUndo(kScopeStaff);
-    const int made = InsertMarking(h, Rect16(stored), SK_TRILL, 1, true, false, false);
+    const int made = InsertMarking(h, Rect16(stored), SK_TRILL, 1, true, autoPlace, false);
     StaffBlock* block = GetStaffBlock(kEditRow);
     const int begin = made >= 0 ? made & 0xFFFF : -1, end = made >= 0 ? (made >> 16) & 0xFFFF : -1;
     SymbolRecord* r = begin >= 0 ? RecordAt(block, begin) : nullptr;

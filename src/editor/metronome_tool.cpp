@@ -78,6 +78,7 @@ int CScoreEditor::ApplyMetronomeMark(uint32_t mode, Rect* rect) {
     return kToolNothing;
   }
   EndUndo(result != kToolNothing);
+  if (result != kToolNothing) WarnTempoGraph();
   return result;
 }
 

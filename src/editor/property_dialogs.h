@@ -112,6 +112,9 @@ class CStemProperties {
 constexpr int kStemDefaultsFirst = 104;
 constexpr std::array<uint8_t, 4> kStemFactoryDefaults = {72, 25, 50, 25};
 
+// The largest number the Rhythmic Groups dialog takes for a tuplet's divisions or value.
+constexpr int kMaxRhythmicGroupNumber = 64;
+
 class IPropertyDialogs {
  public:
   virtual ~IPropertyDialogs() = default;
@@ -123,6 +126,9 @@ class IPropertyDialogs {
   virtual bool RunNoteProperties(CStemProperties& properties, uint8_t* defaults);
   // The Tempo dialog on a metronome mark: its beat note's value code and beats per minute.
   virtual bool RunTempoMark(uint16_t* noteValue, int* beats);
+  // The Rhythmic Groups dialog on a tuplet: its number of divisions and the value they take
+  // the time of, each 1..kMaxRhythmicGroupNumber (the dialog refuses others).
+  virtual bool RunRhythmicGroup(int* divisions, int* value);
 };
 
 extern ServiceSlot<IPropertyDialogs> g_PropertyDialogs;

@@ -5,6 +5,7 @@
 // score, after which the whole sequence is built again.
 
 #include <algorithm>
+#include <functional>
 
 #include "convert/score_midi_api.h"
 #include "document/marking_values.h"
@@ -17,8 +18,10 @@
 #include "store/record_walk.h"
 #include "store/row_guards.h"
 #include "store/staff_block.h"
+#include "store/stem_groups.h"
 #include "store/store.h"
 #include "store/symbol_kinds.h"
+#include "store/tagged_cursors.h"
 #include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
 
@@ -111,6 +114,7 @@ bool IPropertyDialogs::RunArpeggio(ArpeggioPlaybackValues&) { return false; }
 bool IPropertyDialogs::RunTrill(TrillPlaybackValues&) { return false; }
 bool IPropertyDialogs::RunNoteProperties(CStemProperties&, uint8_t*) { return false; }
 bool IPropertyDialogs::RunTempoMark(uint16_t*, int*) { return false; }
+bool IPropertyDialogs::RunRhythmicGroup(int*, int*) { return false; }
 
 namespace {
 IPropertyDialogs g_InertPropertyDialogs;
@@ -183,6 +187,18 @@ int Word(const uint8_t* settings, size_t at) { return settings[at] | settings[at
 
 }  // namespace
 
+int CScoreEditor::ChangeEverySymbol(const std::function<void()>& change) {
+  BeginUndo(kScopeScore);
+  {
+    CRowPosition keep(this, kEditRow, true);
+    change();
+  }
+  EndUndo(true);
+  CRowPosition keep(this, kEditRow, true);
+  ScoreMidi().RebuildScoreMidi(GetScore(), kEditRow, kRebuildProgress);
+  return kToolChangedAll;
+}
+
 int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
   StaffBlock* block = GetStaffBlock(kEditRow);
   CStaffGeometry g;
@@ -197,6 +213,7 @@ int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
     return ApplyMetronomeMark(kModeProperties, &point);
   }
   if (tag == kTagTrill) return EditTrillProperties(x, y);
+  if (tag == kTagTuplet) return EditTupletProperties(at);
   if (tag == kTagArpeggio) return EditArpeggioProperties(x, y);
   if (tag == kTagChordColumn) {
     // An arpeggio stands inside its column: it answers for the points it covers.
@@ -370,9 +387,7 @@ int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
 
   const uint8_t slurByte = uint8_t((second & kPercentMask) | (v.none ? kDoNotBit : 0));
   if (v.applyAll) {
-    BeginUndo(kScopeScore);
-    {
-      CRowPosition keep(this, kEditRow, true);
+    return ChangeEverySymbol([&] {
       switch (kind) {
         case kHairpinKind: SetAllHairpinValues(*this, first, second, grows); break;
         case kCrescendoLineKind: SetAllCrescendoLineValues(*this, first, second, grows); break;
@@ -382,11 +397,7 @@ int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
         case kDynamicKind: SetAllDynamicVelocities(*this, second, code); break;
         case kSlurKind: SetAllSlurLegato(*this, second, !v.none); break;
       }
-    }
-    EndUndo(true);
-    CRowPosition keep(this, kEditRow, true);
-    ScoreMidi().RebuildScoreMidi(GetScore(), kEditRow, kRebuildProgress);
-    return kToolChangedAll;
+    });
   }
   BeginUndo(kScopeStaff);
   block = GetStaffBlock(kEditRow);
@@ -414,6 +425,19 @@ int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
   return kToolChangedRecord;
 }
 
+int CScoreEditor::EditTupletProperties(int offset) {
+  const SymbolRecord* r = RecordAt(GetStaffBlock(kEditRow), offset);
+  if (!r || r->m_dwTag != kTagTuplet) return kToolNothing;
+  int divisions = RecU8(r, kTupletCountOffset), value = RecU8(r, kTupletInTimeOfOffset);
+  if (!g_PropertyDialogs.Get().RunRhythmicGroup(&divisions, &value)) return kToolNothing;
+  auto offered = [](int n) { return n >= 1 && n <= kMaxRhythmicGroupNumber; };
+  if (!offered(divisions) || !offered(value)) return kToolNothing;
+  BeginUndo(kScopeStaff);
+  const bool written = CTupletCursor(this, kEditRow, offset).SetDisplay(divisions, value) != 0;
+  EndUndo(written);
+  return written ? kToolChangedRecord : kToolNothing;
+}
+
 int CScoreEditor::EditTrillProperties(int x, int y) {
   StaffBlock* block = GetStaffBlock(kEditRow);
   CStaffGeometry g;
@@ -434,17 +458,7 @@ int CScoreEditor::EditTrillProperties(int x, int y) {
   if (defaultByte != defaultBefore) SetScoreDocBytes(m_pStore, kTrillDefault, &defaultByte, 1);
   if (!ok) return kToolNothing;
   const uint8_t chosen = TrillByte(v.value, v.mode);
-  if (v.applyAll) {
-    BeginUndo(kScopeScore);
-    {
-      CRowPosition keep(this, kEditRow, true);
-      SetAllTrillValues(*this, chosen);
-    }
-    EndUndo(true);
-    CRowPosition keep(this, kEditRow, true);
-    ScoreMidi().RebuildScoreMidi(GetScore(), kEditRow, kRebuildProgress);
-    return kToolChangedAll;
-  }
+  if (v.applyAll) return ChangeEverySymbol([&] { SetAllTrillValues(*this, chosen); });
   BeginUndo(kScopeStaff);
   block = GetStaffBlock(kEditRow);
   SymbolRecord* trill = RecordAt(block, at);
@@ -471,24 +485,19 @@ int CScoreEditor::EditStemProperties(int x, int y) {
   if (!std::equal(defaults, defaults + 4, ScoreDocSettings(GetScore()) + kStemDefaultsFirst))
     SetScoreDocBytes(m_pStore, kStemDefaultsFirst, defaults, 4);
   if (!ok) return kToolNothing;
-  const bool all = properties.HasApplyToAll();
-  BeginUndo(all ? kScopeScore : kScopeStaff);
-  properties.WriteStem(RecordAt(GetStaffBlock(kEditRow), at));
-  if (all) {
-    {
-      CRowPosition keep(this, kEditRow, true);
+  if (properties.HasApplyToAll()) {
+    return ChangeEverySymbol([&] {
+      properties.WriteStem(RecordAt(GetStaffBlock(kEditRow), at));
       ForEveryScoreStaff(*this, [&] {
         WalkRecords(GetStaffBlock(kEditRow), 0, [&](int, SymbolRecord* s) {
           if (s->m_dwTag == kTagStemRecord) properties.ApplyToStem(s);
           return true;
         });
       });
-    }
-    EndUndo(true);
-    CRowPosition keep(this, kEditRow, true);
-    ScoreMidi().RebuildScoreMidi(GetScore(), kEditRow, kRebuildProgress);
-    return kToolChangedAll;
+    });
   }
+  BeginUndo(kScopeStaff);
+  properties.WriteStem(RecordAt(GetStaffBlock(kEditRow), at));
   EndUndo(true);
   return kToolChangedStaff;
 }
@@ -511,17 +520,7 @@ int CScoreEditor::EditArpeggioProperties(int x, int y) {
   if (defaultCode != defaultBefore) SetScoreDocBytes(m_pStore, kArpeggioDefault, &defaultCode, 1);
   if (!ok) return kToolNothing;
   const uint8_t code = uint8_t(v.code);
-  if (v.applyAll) {
-    BeginUndo(kScopeScore);
-    {
-      CRowPosition keep(this, kEditRow, true);
-      SetAllArpeggioValues(*this, code);
-    }
-    EndUndo(true);
-    CRowPosition keep(this, kEditRow, true);
-    ScoreMidi().RebuildScoreMidi(GetScore(), kEditRow, kRebuildProgress);
-    return kToolChangedAll;
-  }
+  if (v.applyAll) return ChangeEverySymbol([&] { SetAllArpeggioValues(*this, code); });
   // An arpeggio across two staves is one symbol: its record on the other staff takes the code
   // too, inside the same step.
   const bool twoStaves = RecU8(r, kArpeggioFirstStaff) != RecU8(r, kArpeggioLastStaff);

@@ -88,4 +88,8 @@ bool CScoreEditor::IsViewDragging() const {
   return std::any_of(m_views.begin(), m_views.end(), [](const IEditorView* v) { return v->IsDragging(); });
 }
 
+bool CScoreEditor::IsAutoPlacing() const {
+  return std::any_of(m_views.begin(), m_views.end(), [](const IEditorView* v) { return v->PlacesMarksAutomatically(); });
+}
+
 }  // namespace vuvoze

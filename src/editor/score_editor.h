@@ -21,6 +21,7 @@
 // gesture is one undo step opened at the press and closed at the release.
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "document/score_context.h"
@@ -59,6 +60,9 @@ class IEditorView {
   // Whether the user is dragging with the mouse in the view (a button pressed in the score
   // and not yet released).
   virtual bool IsDragging() const = 0;
+  // The view's automatic-placement flag: whether the marks a tool enters are placed clear of
+  // the music by the editor rather than left where the user put them.
+  virtual bool PlacesMarksAutomatically() const { return false; }
 };
 
 // The result codes of a tool routine (and of the dispatcher).
@@ -96,6 +100,9 @@ class CScoreEditor : public CScoreContext {
   void DetachView(IEditorView* view);
   // Whether a drag is in progress in one of the editor's score views; false without a view.
   bool IsViewDragging() const;
+  // Whether a score view of the editor places new marks automatically; false without a view
+  // (page recognition places what it finds itself).
+  bool IsAutoPlacing() const;
 
   // The palettes the editor edits with (the view hands them over; null: none). The Edit
   // Shape gesture is armed when they stand in Edit Shape mode.
@@ -216,7 +223,7 @@ class CScoreEditor : public CScoreContext {
   // ---- the Properties mode (property_mode.cpp) -------------------------------------------------
   // The playback dialog of the symbol at the page point of row 0's staff (hairpins, crescendo
   // lines, accelerandos, decel., ritenutos, tempo words, dynamics, slurs, trills, chords,
-  // arpeggios); its result written into the symbol, every symbol of its kind (the whole
+  // arpeggios, tuplets); its result written into the symbol, every symbol of its kind (the whole
   // sequence is then built again) or the defaults of new symbols. kToolChangedRecord (or
   // kToolChangedStaff / kToolChangedSystem) for one symbol, kToolChangedAll for all of them,
   // kToolNothing for no symbol with properties, a missing end record or Cancel.
@@ -224,6 +231,18 @@ class CScoreEditor : public CScoreContext {
   int EditTrillProperties(int x, int y);
   int EditStemProperties(int x, int y);
   int EditArpeggioProperties(int x, int y);
+  // The Rhythmic Groups dialog on the tuplet at row 0's offset: its divisions and value, one
+  // undo step of the staff. kToolChangedRecord, or kToolNothing for Cancel or numbers the
+  // dialog does not offer.
+  int EditTupletProperties(int offset);
+
+  // After an edit that changed what the notes of row 0's staff play (dynamics, hairpins,
+  // crescendo lines, playback properties): the staff's velocity graph drawn behind it loads
+  // and draws again. Nothing unless the score views show such a graph.
+  void RedrawStaffPanes();
+  // After an edit of the score's tempo marks: the user is told once that a tempo graph drawn
+  // behind the staves may be out of date (the warning can be silenced for good).
+  void WarnTempoGraph();
 
   // The barline whose ending handle (a square of half the staff height at the top right of a
   // barline where an ending starts) holds the page point, on the first staves of row 0's
@@ -337,6 +356,10 @@ class CScoreEditor : public CScoreContext {
   ScorePos m_nFollowPosition = 0;
 
  private:
+  // The Properties mode's change of every symbol of a kind in the score: one undo step of the
+  // whole score (row 0 put back), after which the whole sequence is built again.
+  // kToolChangedAll.
+  int ChangeEverySymbol(const std::function<void()>& change);
   // After an edit of every staff of row 0's system (or of its measures): the system is
   // converted into the sequence now, while the dispatcher holds the sequence back, its
   // barlines are joined across the staves and the measures of the score-part are numbered

@@ -13,9 +13,11 @@
 #include "editor/layout_dispatch.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
+#include "store/program_options.h"
 #include "store/record_stream.h"
 #include "store/store.h"
 #include "store/symbol_cursor.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -67,7 +69,36 @@ const FamilyIds kFamilyIds[] = {
     {"metronome marks", [](int id) { return id == 16528; }},
 };
 
+// The graph of the controller panes that a mark tool's success leaves stale: the staff's
+// velocity graph (dynamics, hairpins and crescendo lines change how loud its notes play) or
+// the score's tempo graph (tempo words, ritenutos and accelerandos change its tempo; a
+// metronome mark warns by itself, since the Properties mode edits it too).
+enum StaleGraph { kNoGraph, kVelocityGraph, kTempoGraph };
+
+StaleGraph GraphStaleAfter(std::string_view family, int toolId) {
+  constexpr uint32_t kTagCrescendoLine = MakeTag("cres");
+  constexpr uint32_t kTagRitenuto = MakeTag("ritt"), kTagAccelerando = MakeTag("acct");
+  if (family == "dynamics" || family == "hairpins") return kVelocityGraph;
+  if (family == "tempo words") return kTempoGraph;
+  if (family != "line marks") return kNoGraph;
+  const uint32_t tag = g_LineTable.GetEntry(g_LineTable.FindCommand(toolId)).tag;
+  if (tag == kTagCrescendoLine) return kVelocityGraph;
+  return tag == kTagRitenuto || tag == kTagAccelerando ? kTempoGraph : kNoGraph;
+}
+
 }  // namespace
+
+void CScoreEditor::RedrawStaffPanes() {
+  InvalidateControllerPanes(kEditRow, true, ControllerViewSettings::FromBlock(GetVezViewSettings()));
+}
+
+void CScoreEditor::WarnTempoGraph() {
+  IProgramOptions& options = ProgramOptions();
+  const uint32_t before = options.GetShowBits();
+  uint32_t bits = before;
+  if (WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(GetVezViewSettings()), &bits) && bits != before)
+    options.SetShowBits(bits);
+}
 
 const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {
   // The routines of the families; null while a family's tools are not built.
@@ -121,7 +152,11 @@ int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
   const uint32_t mode = GetPaletteMode();
   const uint32_t editMode = mode & kEditModeMask;
   if (editMode == kModeDeleteAny) return DeleteAnyAtPoint(rect->left, rect->top);
-  if (editMode == kModeProperties) return ShowPropertiesAtPoint(rect->left, rect->top);
+  if (editMode == kModeProperties) {
+    const int result = ShowPropertiesAtPoint(rect->left, rect->top);
+    if (result > 0) RedrawStaffPanes();
+    return result;
+  }
   if ((mode & kModeShiftChange) || toolId == kToolCluster) return ChangeNoteAtPoint(toolId, rect);
   if (toolId == 0) {
     const int done = RelayoutAtPoint(*this, {rect->left, rect->top}, m_nPressButtons);
@@ -132,7 +167,13 @@ int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
   // Edit Shape's write-back is shared by every family until its own routine takes it over.
   if (editMode == kModeEditShape && m_nShapeItem >= 0 && !family->routine) return PlaceShapeItem();
   if (!family->routine) return kToolNothing;
-  return (this->*family->routine)(toolId, rect, zoom);
+  const int result = (this->*family->routine)(toolId, rect, zoom);
+  if (result > 0) {
+    const StaleGraph stale = GraphStaleAfter(family->name, toolId);
+    if (stale == kVelocityGraph) RedrawStaffPanes();
+    if (stale == kTempoGraph) WarnTempoGraph();
+  }
+  return result;
 }
 
 bool CScoreEditor::ApplyToolAndUpdate(int toolId, Rect* rect, const CZoomRatio* zoom) {

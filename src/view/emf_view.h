@@ -246,6 +246,7 @@ class CEMFView : public CView, public IEditorView {
   // ---- mouse (emf_view_mouse.cpp) ------------------------------------------------------------
   // A left button pressed in the score and not yet released.
   bool IsDragging() const override { return m_bDragging; }
+  bool PlacesMarksAutomatically() const override { return m_bAutoPlace != 0; }
   // The behaviour word of the press in progress (hit_test.h), 0 between presses.
   int ToolClass() const { return m_dwToolClass; }
   // Ends whatever drag runs (Edit Shape, the drag-move, a tracker, a band) leaving the score as
@@ -413,6 +414,10 @@ class CEMFView : public CView, public IEditorView {
   QPoint m_ptLast;
   int m_nLastBeamTool = 0;  // the beam tool F gives back (0: none yet)
   bool m_bDragging = false;
+  // The automatic-placement flag: hairpins the tools enter are moved clear of the staff and
+  // its stems, and trills take their extent from the selected chords. Off (the marks stay
+  // where the user put them) unless set.
+  uint8_t m_bAutoPlace = 0;
   // The press in progress: its behaviour word, the hand tool's anchor, the band's overshoot
   // outside the client (autoscroll), whether an Edit Shape press took it.
   int m_dwToolClass = 0;

@@ -13,8 +13,8 @@
 namespace vuvoze {
 namespace {
 
-constexpr int kDlgMultiRest = 146, kDlgTimeSig = 147, kDlgGroup = 148;
-constexpr int kEditA = 1152, kEditB = 1153, kSpinA = 1168, kSpinB = 1169;
+constexpr int kDlgGroup = kDlgRhythmicGroups;
+constexpr int kEditA = kIdcParamEditA, kEditB = kIdcParamEditB, kSpinA = 1168, kSpinB = 1169;
 constexpr int kMaxMeasures = 127;  // a multiple-measure rest
 constexpr int kMaxValue = 64;      // time signatures and rhythmic groups
 
@@ -95,9 +95,11 @@ void RunPaletteToolDialog(int toolId, PaletteParams& params, QWidget* parent) {
     a = params.timeSigNumerator;
     b = params.timeSigDenominator;
   } else if (toolId == kToolCustomGroup) {
-    id = kDlgGroup;
-    a = params.groupDivisions;
-    b = params.groupValue;
+    int divisions = params.groupDivisions, value = params.groupValue;
+    if (!RunRhythmicGroupsDialog(&divisions, &value, parent)) return;
+    params.groupDivisions = int16_t(divisions);
+    params.groupValue = int16_t(value);
+    return;
   } else {
     return;
   }
@@ -105,13 +107,18 @@ void RunPaletteToolDialog(int toolId, PaletteParams& params, QWidget* parent) {
   if (dlg.DoModal() != IDC_OK) return;
   if (id == kDlgMultiRest) {
     params.multiRestCount = int16_t(dlg.ValueA());
-  } else if (id == kDlgTimeSig) {
+  } else {
     params.timeSigNumerator = int16_t(dlg.ValueA());
     params.timeSigDenominator = int16_t(dlg.ValueB());
-  } else {
-    params.groupDivisions = int16_t(dlg.ValueA());
-    params.groupValue = int16_t(dlg.ValueB());
   }
+}
+
+bool RunRhythmicGroupsDialog(int* divisions, int* value, QWidget* parent) {
+  CPaletteParamDlg dlg(kDlgGroup, *divisions, *value, parent);
+  if (dlg.DoModal() != IDC_OK) return false;
+  *divisions = dlg.ValueA();
+  *value = dlg.ValueB();
+  return true;
 }
 
 }  // namespace vuvoze

@@ -8,6 +8,10 @@
 
 namespace vuvoze {
 
+// The dialogs' ids and their two edits.
+constexpr int kDlgMultiRest = 146, kDlgTimeSig = 147, kDlgRhythmicGroups = 148;
+constexpr int kIdcParamEditA = 1152, kIdcParamEditB = 1153;
+
 class CPaletteParamDlg : public CDialog {
  public:
   // Dialog id 146, 147 or 148 on values a and b (b unused by 146).
@@ -33,5 +37,8 @@ class CPaletteParamDlg : public CDialog {
 // Runs the dialog of a tool (16431, 16497, 16503) on the palette parameters, storing them on
 // OK. The palette set calls it through its dialog runner.
 void RunPaletteToolDialog(int toolId, PaletteParams& params, QWidget* parent);
+
+// The Rhythmic Groups dialog on a tuplet's divisions and value, changed on OK; true for OK.
+bool RunRhythmicGroupsDialog(int* divisions, int* value, QWidget* parent);
 
 }  // namespace vuvoze

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "editor/guitar_chord.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
@@ -181,6 +182,79 @@ TEST_F(SpanTools, AMetronomeMarkTakesTheTempoOfTheDialogAndCancelLeavesNoStep) {
   EXPECT_NE(TempoString(Sequence()).find("90@"), std::string::npos) << TempoString(Sequence());
   ExpectOneUndoStep(before, Bytes(), "metronome mark");
   g_PropertyDialogs.Install(previous);
+}
+
+// The Guitar Chord dialog answered by the test: OK gives the chord the extension it is told,
+// Cancel leaves it; each run notes the chord it was opened on.
+class ChordAnswer : public IGuitarChordDialog {
+ public:
+  bool Run(CGuchCursor& chord) override {
+    opened.push_back(chord.Def()->Extension());
+    if (!ok) return false;
+    chord.SetLabel(chord.Def()->m_nRoot, chord.Def()->m_nBass, nullptr, extension, nullptr);
+    return true;
+  }
+  bool ok = true;
+  const char* extension = "";
+  std::vector<std::string> opened;
+};
+
+TEST_F(SpanTools, AChordSymbolIsChosenInTheGuitarChordDialogAndTheNextStartsFromIt) {
+  constexpr uint32_t kTagChord = MakeTag("guch");
+  constexpr int kToolGuitarChord = 16531;
+  ChordAnswer answer;
+  IGuitarChordDialog* previous = g_GuitarChordDialog.Install(&answer);
+  CStaffGeometry g;
+  ASSERT_TRUE(Ed().GetStaffGeometry(kEditRow, &g, nullptr));
+  const int ls = g.m_nLogSpacing;
+  const Point first{StemPoint(0, 1).x, kEditTrebleTop - 60}, second{StemPoint(0, 6).x, kEditTrebleTop - 60};
+
+  // Cancel: nothing, and no undo step.
+  const std::string before = Bytes();
+  Use(kModeInsert, kToolGuitarChord);
+  answer.ok = false;
+  Click(first);
+  EXPECT_EQ(answer.opened.size(), 1u);
+  EXPECT_EQ(Count(0, kTagChord), 0);
+  EXPECT_TRUE(Bytes() == before);
+  EXPECT_FALSE(Doc().CanEditUndo());
+
+  // OK: a chord symbol above the staff, left of the click, one undo step.
+  answer.ok = true;
+  answer.extension = "7";
+  Click(first);
+  ASSERT_EQ(Count(0, kTagChord), 1);
+  const SymbolRecord* chord = At(Nth(kTagChord));
+  EXPECT_EQ(ChordDefOf(chord)->Extension(), "7");
+  EXPECT_NEAR(chord->m_rcBounds.left, first.x - Staff()->m_rcStaff.left - 3 * ls, 1) << "the click, within a pixel";
+  EXPECT_LE(chord->m_rcBounds.bottom, 0) << "above the staff";
+  ExpectOneUndoStep(before, Bytes(), "chord symbol");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  // The next chord starts from the last one entered.
+  answer.extension = "9";
+  Click(second);
+  ASSERT_EQ(Count(0, kTagChord), 2);
+  EXPECT_EQ(answer.opened.back(), "7");
+
+  // A click on a chord symbol opens the dialog on it and edits it.
+  const std::string two = Bytes();
+  answer.extension = "13";
+  const Rect r = PageRect(Nth(kTagChord, 0));
+  Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  EXPECT_EQ(answer.opened.back(), "7");
+  EXPECT_EQ(Count(0, kTagChord), 2);
+  EXPECT_EQ(ChordDefOf(At(Nth(kTagChord, 0)))->Extension(), "13");
+  ExpectOneUndoStep(two, Bytes(), "chord edited");
+
+  // Delete by Group takes one away.
+  Use(kModeDeleteGroup, kToolGuitarChord);
+  const Rect last = PageRect(Nth(kTagChord, 1));
+  Click({(last.left + last.right) / 2, (last.top + last.bottom) / 2});
+  EXPECT_EQ(Count(0, kTagChord), 1);
+  ExpectOneUndoStep(two, Bytes(), "chord deleted");
+  g_GuitarChordDialog.Install(previous);
 }
 
 }  // namespace

@@ -220,6 +220,65 @@ TEST_F(MarkTools, AHairpinTakesTheDefaultVelocitiesOfItsDirectionAndShapesTheNot
   }
 }
 
+// A score view whose automatic-placement flag is set.
+class AutoPlacingView : public IEditorView {
+ public:
+  bool IsDragging() const override { return false; }
+  bool PlacesMarksAutomatically() const override { return true; }
+};
+
+TEST_F(MarkTools, AHairpinStaysOnTheSideItWasDraggedToUnlessTheViewPlacesItClearOfTheMusic) {
+  CStaffGeometry g;
+  ASSERT_TRUE(Ed().GetStaffGeometry(kEditRow, &g, nullptr));
+  const int s = g.m_nLogSpacing;
+  const Point top{StemPoint(0).x - 10, kEditTrebleTop - 20}, bottom{StemPoint(3).x, kEditTrebleTop + 140};
+  enum Side { kAbove, kBelow, kClear };
+  const struct {
+    const char* what;
+    bool upwards;
+    bool autoPlace;
+    Side side;
+  } cases[] = {
+      {"dragged downwards", false, false, kAbove},
+      {"dragged upwards", true, false, kBelow},
+      {"dragged upwards, placed automatically", true, true, kClear},
+  };
+  AutoPlacingView placing;
+  for (const auto& c : cases) {
+    if (c.autoPlace) Ed().AttachView(&placing);
+    Use(kModeInsert, kToolCrescendo);
+    if (c.upwards)
+      Drag(bottom, top);
+    else
+      Drag(top, bottom);
+    Ed().DetachView(&placing);
+    ASSERT_EQ(Count(0, kTagHairpin), 1) << c.what;
+    const Rect16 begin = At(Nth(kTagHairpin))->m_rcBounds;
+    const Rect16 end = At(Nth(kTagHairpinEnd))->m_rcBounds;
+    EXPECT_EQ(end.top, begin.top) << c.what << ": both records";
+    EXPECT_EQ(end.bottom, begin.bottom) << c.what;
+    if (c.side == kAbove) {
+      EXPECT_EQ(begin.top, -5 * s) << c.what;
+      EXPECT_EQ(begin.bottom, -3 * s) << c.what;
+    } else if (c.side == kBelow) {
+      EXPECT_EQ(begin.top, 7 * s) << c.what;
+      EXPECT_EQ(begin.bottom, 9 * s) << c.what;
+    } else {
+      EXPECT_LE(begin.bottom, -s) << c.what << ": above the staff";
+      WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+        const Rect16 stem = r->m_rcBounds;
+        if (r->m_dwTag == kTagStem && stem.left <= begin.right && stem.right >= begin.left) {
+          EXPECT_LE(begin.bottom, stem.top - s) << c.what << ": clear of the stems under it";
+        }
+        return true;
+      });
+    }
+    ASSERT_TRUE(Doc().OnEditUndo()) << c.what;
+    Enter(0);
+    ASSERT_EQ(Count(0, kTagHairpin), 0) << c.what;
+  }
+}
+
 TEST_F(MarkTools, AHairpinReshapedInEditShapeModeTakesItsEndRecordAlong) {
   Use(kModeInsert, kToolCrescendo);
   Drag({StemPoint(0).x - 10, kEditTrebleTop - 20}, {StemPoint(3).x, kEditTrebleTop + 140});

@@ -19,6 +19,7 @@
 #include "store/playback_values.h"
 #include "store/vez_doc_settings.h"
 #include "structure/note_props_dlg.h"
+#include "view/palette_dialogs.h"
 #include "view/tool_fixture.h"
 
 namespace vuvoze::test {
@@ -28,7 +29,8 @@ constexpr uint32_t kTagStem = MakeTag("stem"), kTagDynamic = MakeTag("dyns"), kT
 constexpr uint32_t kTagSlurEnd = MakeTag("slu-"), kTagHairpin = MakeTag("dyna"), kTagHairpinEnd = MakeTag("dyn-");
 constexpr uint32_t kTagTempoWord = MakeTag("temp"), kTagTrill = MakeTag("tril"), kTagTrillEnd = MakeTag("tri-");
 constexpr int kToolPiano = 16510, kToolForte = 16513, kToolAllegro = 16522, kToolCrescendo = 16504;
-constexpr int kToolStaccato = 16434, kToolTrill = 16440;
+constexpr int kToolStaccato = 16434, kToolTrill = 16440, kToolTriplet = 16499;
+constexpr uint32_t kTagTuplet = MakeTag("tupl"), kTagTupletCont = MakeTag("tup~");
 constexpr int kTrebleTrack = 1;
 
 // The program's dialogs, each answered by the script and closed with Cancel when the script
@@ -45,6 +47,13 @@ class ScriptedPropertyDialogs : public IPropertyDialogs {
     CStemPropDlg dlg(copy, defaults);
     if (!Modal(dlg)) return false;
     p = copy;
+    return true;
+  }
+  bool RunRhythmicGroup(int* divisions, int* value) override {
+    CPaletteParamDlg dlg(kDlgRhythmicGroups, *divisions, *value);
+    if (!Modal(dlg)) return false;
+    *divisions = dlg.ValueA();
+    *value = dlg.ValueB();
     return true;
   }
 
@@ -263,6 +272,60 @@ TEST_F(PropertyMode, NoteProperties) {
   const int runs = m_dialogs.runs;
   Properties({(StemPoint(0).x + StemPoint(1).x) / 2, kEditTrebleTop - 100}, Ok);
   EXPECT_EQ(m_dialogs.runs, runs);
+}
+
+TEST_F(PropertyMode, ATupletsNumbersAreChangedInTheRhythmicGroupsDialog) {
+  constexpr int kEighth = 48;
+  Use(kModeInsert, kToolTriplet);
+  Drag({530, kEditTrebleTop - 40}, {665, kEditTrebleTop + 100});
+  ASSERT_GE(Nth(kTagTuplet), 0);
+  Deselect();
+  auto played = [&](int64_t length) {
+    const std::vector<SmfNote> notes = Treble();
+    return std::count_if(notes.begin(), notes.end(), [&](const SmfNote& n) { return std::abs(n.length - length) <= 1; });
+  };
+  ASSERT_EQ(played(kEighth * 2 / 3), 2) << "a triplet's two eighths";
+  auto type = [](const char* divisions, const char* value) {
+    return [=](CDialog& d) {
+      EXPECT_EQ(d.GetDlgItemText(kIdcParamEditA), "3") << "the tuplet's own numbers";
+      EXPECT_EQ(d.GetDlgItemText(kIdcParamEditB), "2");
+      d.SetDlgItemText(kIdcParamEditA, divisions);
+      d.SetDlgItemText(kIdcParamEditB, value);
+      Ok(d);
+    };
+  };
+
+  // Cancel, and numbers the dialog refuses (it says so and stays open until cancelled), leave
+  // the bytes and the undo history alone.
+  const std::string before = Bytes();
+  const struct {
+    const char* divisions;
+    const char* value;
+  } refused[] = {{"0", "2"}, {"5", "65"}, {"x", "2"}};
+  Properties(Centre(kTagTuplet), [](CDialog&) {});
+  for (const auto& r : refused) {
+    m_harness->Ui().Clear();
+    Properties(Centre(kTagTuplet), type(r.divisions, r.value));
+    ASSERT_EQ(m_harness->Ui().Messages().size(), 1u) << r.divisions << " " << r.value;
+    EXPECT_EQ(m_harness->Ui().Messages()[0].text, "Please enter an integer between 1 and 64.");
+  }
+  EXPECT_EQ(m_dialogs.runs, 4);
+  EXPECT_TRUE(Bytes() == before);
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  EXPECT_EQ(Nth(kTagTuplet), -1) << "the last step is still the triplet's own";
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+  EXPECT_TRUE(Bytes() == before);
+
+  // OK: the head and its continuation take both numbers, and the notes play their new share.
+  Properties(Centre(kTagTuplet), type("5", "4"));
+  EXPECT_EQ(RecU8(At(Nth(kTagTuplet)), 24), 5);
+  EXPECT_EQ(RecU8(At(Nth(kTagTuplet)), 25), 4);
+  EXPECT_EQ(RecU8(At(Nth(kTagTupletCont)), 12), 5);
+  EXPECT_EQ(RecU8(At(Nth(kTagTupletCont)), 13), 4);
+  EXPECT_EQ(played(kEighth * 4 / 5), 2) << "five in the time of four";
+  ExpectOneUndoStep(before, Bytes(), "tuplet numbers");
 }
 
 // The dialogs' own rules, without a score.
