@@ -54,6 +54,11 @@ CStemRecord StemUp(int top, int bottom, const std::vector<Head>& heads) {
   return s;
 }
 
+CStemRecord WithLedgers(CStemRecord stem, int lines) {
+  stem.ledgerLines = lines;
+  return stem;
+}
+
 TEST(StemFinalCheck, StemsThatDoNotStandForANoteGo) {
   ASSERT_TRUE(DrawInk(400, 300, Ink()));
   struct Case {
@@ -71,6 +76,13 @@ TEST(StemFinalCheck, StemsThatDoNotStandForANoteGo) {
       {"a short stem with its heads at the top", StemUp(100, 150, {{100, 1, 136}}), true, 1},
       // (3H + 4) / 8 = 30; the head reaches past the stem's end, so only the length tells.
       {"30 rows long", StemUp(164, 194, {{184, 1, 128}}), true, 1},
+      // Positions 138 and 126 stand on the first ledger lines: without a ledger line found, a
+      // head there or further out is ink beside the staff (a tempo mark's note).
+      {"a head on the first ledger above, no ledger found", StemUp(60, 200, {{184, 1, 138}}), true, 1},
+      {"a head below the first ledger below, no ledger found", StemUp(60, 200, {{184, 1, 125}}), true, 1},
+      {"a head in the space above the staff", StemUp(60, 200, {{184, 1, 137}}), false, 1},
+      {"a chord reaching into the staff", StemUp(60, 200, {{184, 1, 136}, {168, 1, 140}}), false, 2},
+      {"a head above the staff with its ledger lines", WithLedgers(StemUp(60, 200, {{184, 1, 141}}), 2), false, 1},
   };
   for (Case& c : cases) {
     Staff staff;
@@ -94,7 +106,7 @@ TEST(StemFinalCheck, HeadsReadIntoAFlagAreRemovedButNeverTheLast) {
   ASSERT_EQ(s.headCount, 1);
   EXPECT_EQ(s.heads[0].position, 128);
   // Every head in the flag: one stays.
-  CStemRecord all = StemUp(60, 200, {{62, 1, 148}, {76, 1, 146}});
+  CStemRecord all = WithLedgers(StemUp(60, 200, {{62, 1, 148}, {76, 1, 146}}), 6);
   all.flagCount = 1;
   all.flagBox = {180, 60, 220, 100};
   FinalCheck(all, staff.params);

@@ -439,6 +439,9 @@ TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
       // Key changes to none at a line break (only the naturals that end the system before say
       // so), from one sharp to two and to none within a system, to one and two flats.
       {"keys", 66},
+      // A second engraver's bass staff in cut time under a tempo mark, whose note above the
+      // staff is no note of the music.
+      {"bass_song", 48},
   };
   const fs::path dir = MakeTempDir("engraved");
   for (const auto& p : pages) {

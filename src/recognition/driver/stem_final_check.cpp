@@ -11,6 +11,27 @@
 
 namespace vuvoze {
 
+namespace {
+
+// The nearest positions that stand on a ledger line: a head there or further out has at least
+// one ledger line between it and the staff.
+constexpr int kFirstLedgerAbovePosition = kTopLinePosition + 2;
+constexpr int kFirstLedgerBelowPosition = kBottomLinePosition - 2;
+
+// Every head of the stem lies beyond a ledger line of its own staff, but no ledger line was
+// found: the note of a tempo mark above the staff, or the like, not a note of the staff.
+bool HeadsAwayFromTheStaffWithoutLedgers(const CStemRecord& stem) {
+  if (stem.ledgerLines > 0) return false;
+  for (int k = 0; k < stem.headCount; ++k) {
+    const CNoteRecord& h = stem.heads[k];
+    if (h.shift != 0) return false;
+    if (h.position < kFirstLedgerAbovePosition && h.position > kFirstLedgerBelowPosition) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool FinalCheck(CStemRecord& stem, const CStaveParams& params) {
   stem.DecideDirection();
   RemoveWrongSide(stem, nullptr);
@@ -20,6 +41,7 @@ bool FinalCheck(CStemRecord& stem, const CStaveParams& params) {
   // A chord is all filled or all open: where both stand, the open ones are taken for noise.
   if (filled > 0 && filled < stem.headCount) stem.RemoveHeadsOfKind(1);
   stem.BuildHeadOrder();
+  if (HeadsAwayFromTheStaffWithoutLedgers(stem)) return true;
   const int H = params.referenceHeight;
   int& st = stem.stemRect.top;
   int& sb = stem.stemRect.bottom;

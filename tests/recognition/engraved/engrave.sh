@@ -44,3 +44,11 @@ rm -f symbols.pdf symbols.svg
 lilypond -s keys.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=keys.tif keys.pdf
 rm -f keys.pdf
+# Pages of a second engraver with its own music font (abcm2ps, Debian's abcm2ps; its MIDI by
+# abc2midi, Debian's abcmidi), played against that MIDI.
+for name in bass_song; do
+  abcm2ps -q -O "$name.ps" "$name.abc"
+  abc2midi "$name.abc" -o "$name.midi" -quiet -silent
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.ps"
+  rm -f "$name.ps"
+done
