@@ -178,8 +178,9 @@ static void CopyStyleUsage(const ClipboardStyles& styles, std::vector<uint8_t>& 
 // ---- symbols --------------------------------------------------------------------------------
 
 int SerializeSelectedRecords(CStoreContext& context, int row, const StaffBlock* block, int start, int x0,
-                             std::vector<uint8_t>* out, ClipboardStyles* styles) {
+                             std::vector<uint8_t>* out, ClipboardStyles* styles, int end) {
   if (!block) return 0;
+  const bool range = end > start;
   const uint8_t* area = block->RecordArea();
   const int used = block->m_nUsed;
   int size = 0;
@@ -189,11 +190,11 @@ int SerializeSelectedRecords(CStoreContext& context, int row, const StaffBlock* 
     const int length = r->m_nLength;
     if (length <= 0 || off + length > used) break;
     const uint32_t tag = r->m_dwTag;
-    if (tag == kTagStaffEnd) break;
+    if (tag == kTagStaffEnd || (range && off >= end)) break;
     if (afterStem && tag != kTagBeam && tag != kTagBeamCont && tag != kTagTuplet && tag != kTagTupletCont &&
         tag != kTagTie && tag != kTagTieEnd && tag != kTagNote)
       afterStem = false;
-    const bool selected = (r->m_bFlags & kRecordSelected) != 0;
+    const bool selected = range || (r->m_bFlags & kRecordSelected) != 0;
     const bool copy = selected || (afterStem && tag != kTagTuplet && tag != kTagTupletCont);
     if (!copy || IsCaretTag(tag)) {
       off += length;

@@ -110,7 +110,10 @@ int WriteSelectedSymbols(CStoreContext& context, std::vector<uint8_t>& out, Clip
 // chord takes along (its beam, tuplet, tie and note records), lowered by x0; appended to out
 // when given (with the 16 zero bytes). Its size without the zero bytes.
 int SerializeSelectedRecords(CStoreContext& context, int row, const StaffBlock* block, int start, int x0,
-                             std::vector<uint8_t>* out, ClipboardStyles* styles);
+                             std::vector<uint8_t>* out, ClipboardStyles* styles, int end = -1);
+// With `end` (an offset above start) SerializeSelectedRecords takes every record from start
+// up to end, selected or not, and stops there: a measure's records copied without marking
+// them in their score, which is only read.
 // The tables image of the systems of row 0's score-part that are selected (or of every system
 // when `all`), compacted to the entries they use; fills the maps (old index to new).
 void BuildClipboardTables(ScoreHeader* h, bool all, uint8_t* image, ClipboardTableMaps* maps);

@@ -347,6 +347,39 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
   return column;
 }
 
+namespace {
+
+// Writes a rest column of `value` in `voice`, centred at staff x `x`, on row 0's staff (room
+// already made); the column's offset, -1.
+int WriteMeasureRest(ScoreHeader* h, int x, int pageY, int value, int halfWidth, int voice) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p)) return -1;
+  const int y = pageY - p.staff->m_rcStaff.top;
+  if (!CreateRecordAtX(h, kEditRow, x, kColumnRecordBytes, SK_CHORD_COLUMN)) return -1;
+  GetStaffPlace(h, kEditRow, &p);
+  const int column = p.slot->m_nCurrent;
+  SymbolRecord* col = p.At(column);
+  col->m_rcBounds.Set(x - halfWidth, y, x - halfWidth, y);
+  col->m_nAnchorOffset = int16_t(halfWidth);  // its anchor stays at x, where it was sorted in
+  SetRecU8(col, kColumnStemCountOffset, 1);
+  SeekRecord(h, kEditRow, column + kColumnRecordBytes);
+  if (!InsertKindRecord(h, kEditRow, kStemRecordBytes, SK_STEM)) return -1;
+  GetStaffPlace(h, kEditRow, &p);
+  SymbolRecord* s = p.At(column + kColumnRecordBytes);
+  SetRecU8(s, kStemValueOffset, uint8_t(value));
+  s->m_rcBounds = p.At(column)->m_rcBounds;
+  SetNoteVoice(p.staff, s, voice);
+  EditorLayoutChord(h, column);
+  GetStaffPlace(h, kEditRow, &p);
+  p.slot->m_nColumn = int16_t(column);
+  p.slot->m_nStem = p.slot->m_nNote = 0;
+  MakeCurrent(p, column);
+  ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
+  return column;
+}
+
+}  // namespace
+
 int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
   if (GetCursorDepth(h, kEditRow) < kDepthSystem) return -1;
   const int staves = GetStaffCount(h, kEditRow);
@@ -370,29 +403,9 @@ int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
   const int x = (left + right) >> 1;
   int first = -1;
   for (int t = 0; t < staves; ++t) {
-    StaffPlace p;
-    if (!GoToStaff(h, kEditRow, t) || !GetStaffPlace(h, kEditRow, &p)) break;
-    const int y = page.y - p.staff->m_rcStaff.top;
-    if (!CreateRecordAtX(h, kEditRow, x, kColumnRecordBytes, SK_CHORD_COLUMN)) break;
-    GetStaffPlace(h, kEditRow, &p);
-    const int column = p.slot->m_nCurrent;
-    SymbolRecord* col = p.At(column);
-    col->m_rcBounds.Set(x - halfWidth, y, x - halfWidth, y);
-    col->m_nAnchorOffset = int16_t(halfWidth);  // its anchor stays at x, where it was sorted in
-    SetRecU8(col, kColumnStemCountOffset, 1);
-    SeekRecord(h, kEditRow, column + kColumnRecordBytes);
-    if (!InsertKindRecord(h, kEditRow, kStemRecordBytes, SK_STEM)) break;
-    GetStaffPlace(h, kEditRow, &p);
-    SymbolRecord* s = p.At(column + kColumnRecordBytes);
-    SetRecU8(s, kStemValueOffset, uint8_t(value));
-    s->m_rcBounds = p.At(column)->m_rcBounds;
-    SetNoteVoice(p.staff, s, 0);
-    EditorLayoutChord(h, column);
-    GetStaffPlace(h, kEditRow, &p);
-    p.slot->m_nColumn = int16_t(column);
-    p.slot->m_nStem = p.slot->m_nNote = 0;
-    MakeCurrent(p, column);
-    ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
+    if (!GoToStaff(h, kEditRow, t)) break;
+    const int column = WriteMeasureRest(h, x, page.y, value, halfWidth, 0);
+    if (column < 0) break;
     if (t == 0) first = column;
   }
   LeaveStaff(h, kEditRow);
@@ -404,6 +417,15 @@ int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
   }
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
   return first;
+}
+
+int InsertStaffMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth, int voice) {
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p) || voice < 0 || voice > 3) return -1;
+  int left = 1, right = 0;
+  if (!MeasureLimits(h, kEditRow, page.x - p.staff->m_rcStaff.left, &left, &right)) return -1;
+  if (!detail::EnsureStaffRoom(h, kEditRow, kMeasureRestBytes)) return -1;
+  return WriteMeasureRest(h, (left + right) >> 1, page.y, value, halfWidth, voice);
 }
 
 int CheckRestAtX(ScoreHeader* h, Point page) {

@@ -91,6 +91,9 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter);
 // 0's system; every staff is checked before any is written. Row 0 is left on the system's
 // first staff. That staff's column offset; -1.
 int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth);
+// The same rest on row 0's staff alone, in `voice` (0-3); the measures are not renumbered.
+// The column's offset; -1 (nothing changed) when row 0 is on no staff or has no room.
+int InsertStaffMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth, int voice);
 // -1 when the chord at the point's x begins with a rest stem; 1 otherwise (-1 without staff).
 int CheckRestAtX(ScoreHeader* h, Point page);
 // -1 when the point's measure holds a "repeat last measure" sign; 1 otherwise.

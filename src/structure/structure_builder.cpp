@@ -17,6 +17,7 @@
 #include "store/arpeggios.h"
 #include "store/barlines.h"
 #include "store/copy_staves.h"
+#include "store/header_versions.h"
 #include "store/row_guards.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
@@ -225,6 +226,14 @@ bool CStructureBuilder::Prepare() {
   h->m_szTitle[kTitleChars] = h->m_szComposer[kTitleChars] = 0;
   h->m_nTempo = hs->m_nTempo;
   h->m_nTempoNote = hs->m_nTempoNote;
+  // The graphical tempo controller's curve, as a block of the new score's own; a copy that
+  // fails leaves the new score without one.
+  FreeTempoBlock(h);
+  if (DuplicateGlobalBlock(&h->m_hTempoCurve, &h->m_pTempoCurve, hs->m_hTempoCurve, hs->m_pTempoCurve,
+                           hs->m_nTempoCurveSize))
+    h->m_nTempoCurveSize = h->m_hTempoCurve ? hs->m_nTempoCurveSize : int16_t(0);
+  else
+    FreeTempoBlock(h);
   h->m_PageFormat = hs->m_PageFormat;
   return true;
 }
@@ -452,15 +461,14 @@ bool CStructureBuilder::BuildScore(CEMFDoc& target) {
     bool made = false;
     if (whole) made = CopyWholeScorePart(entry);
     if (!made) {
-      // Parts and voices of several sources: the staves, on one system.
+      // Parts and voices of several sources: merged measure by measure.
       midi.EnableMidiSync(false);
       LeaveToHeader(h, kEditRow);
       const int parts = GetPartCount(h);
       if (parts > 0) GoToPart(h, kEditRow, parts - 1);
       if (!InsertPart(store, h, parts > 0 ? 1 : 0, nullptr, nullptr)) continue;
-      if (SetUpScorePart(entry) && InsertPage(store, h, 0) &&
-          InsertSystem(store, h, 0, Rect16(0, 0, 0, 0)))
-        CreateStaffBlocks(h);
+      if (SetUpScorePart(entry)) MergeScorePart(entry);
+      h = target.GetEditorHeader();
       merged.push_back(GetPartCount(h) - 1);
     }
     ApplyPartEntries(entry, GetPartCount(h) - 1);

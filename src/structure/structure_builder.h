@@ -3,7 +3,7 @@
 // StructureDocument, each made through File > New VEZ, with the new document's creation
 // handing its fresh score to BuildScore. A score part of the new score is copied whole from
 // one score part of an open score when all of its parts and voices come from there; any
-// other is given its staves (from their sources' staff data) on one empty system.
+// other is merged measure by measure from its sources (structure_merge.cpp).
 //
 // Afterwards the new score is tidied, laid out, given its MIDI sequence and a title that no
 // open score has. It is not saved. The sources are only read (their rows are put back).
@@ -18,6 +18,9 @@
 namespace vuvoze {
 
 class CScoreContext;
+struct MergedScorePart;
+struct MergedStaff;
+struct MeasureSlot;
 
 // The title of a new score named `name` that no score in `taken` has: the name's number
 // (its trailing digits, keeping their width) counted up from the next one, or 1 appended;
@@ -53,6 +56,29 @@ class CStructureBuilder : public INewScoreBuilder {
   void NormalizeStaves();
   void UnifyStartTimeSignatures();
   void Tidy(CScoreContext& context);
+
+  // The merge of a score part from several sources into row 0's (new, empty) score part:
+  // its systems made and filled measure by measure, its voices numbered in the order of the
+  // voice entries. False when a page, system or staff block cannot be made or a structure
+  // edit was taken back (what was built stays).
+  bool MergeScorePart(const StructureScorePart& entry);
+  // The row to the given staff of the last system of the last page of the last score part.
+  bool GoToLastSystemStaff(int staff, int row);
+  // One structure edit that lays the new score out (systems move on to further pages).
+  bool LayOutMergedPart();
+  // The slots of the next system for row 0's staff width, planned on a copy of `merged`.
+  void PlanSystem(const MergedScorePart& merged, std::vector<MeasureSlot>& slots);
+  // Fills the last system with the slots; false when the last measure has been placed.
+  bool FillSystem(MergedScorePart& merged, const std::vector<MeasureSlot>& slots);
+  // The clef and key in force on every staff of the last system, and the time signature
+  // when it is the score part's first.
+  void StartSystem(const MergedScorePart& merged);
+  // A barline across the last system at page x, typed after the source's when aligned.
+  void InsertSlotBarline(const MergedScorePart& merged, int x, bool closing);
+  // The source measure of `staff` into the measure of row 0's staff between the records at
+  // start and end. False for a target or source range that is no measure.
+  bool CopyMeasure(int start, int end, int count, const MergedStaff& staff);
+  void FinishMergedPart(int part, const MergedScorePart& merged);
   // The index arrays of a source editor; null when it has none.
   const std::vector<int>* TextStyleMap(CScoreEditor* source) const;
   const std::vector<int>* StaveTemplateMap(CScoreEditor* source) const;
