@@ -37,6 +37,7 @@ constexpr uint32_t kIdsNoPrinter = 65283;
 constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
 constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
+constexpr uint32_t kUnifyAfterRecognition = 61473;  // the score may unify its signatures
 // The Open dialog's filters, in the order of its filter index (1-based in the settings).
 constexpr const char* kOpenFilters =
     "VEZ Files (*.vez);;MIDI Files (*.rmi *.mid);;Image Files (*.tif *.tiff *.pdf *.bmp);;All files (*)";
@@ -214,8 +215,11 @@ void CNoteweaveApp::OnFileRecognize(uint32_t) {
   CDocTemplate* t = GetDocTemplate(kMaskScore);
   CDocumentBase* doc = t ? t->OpenDocumentFile("") : nullptr;
   m_dwFlags &= ~kFlagRecognize;
-  // A recognised score is seen whole first: a page at 25%.
-  if (doc && m_pMainWnd) m_pMainWnd->route(kZoom25Percent);
+  // A recognised score is seen whole first: a page at 25%; then it may unify its signatures.
+  if (doc && m_pMainWnd) {
+    m_pMainWnd->route(kZoom25Percent);
+    m_pMainWnd->route(kUnifyAfterRecognition);
+  }
 }
 
 void CNoteweaveApp::OnFileImport(uint32_t) {

@@ -11,6 +11,7 @@
 #include "platform/gui/frame.h"
 #include "recognition/gui/begin_recognition_dlg.h"
 #include "recognition/gui/recog_options_dlg.h"
+#include "recognition/gui/report_dialogs.h"
 
 namespace vuvoze {
 
@@ -70,6 +71,14 @@ bool CQtRecognitionDialogs::CorrectResolution(const std::string& file, int page,
   if (dlg.DoModal() != IDC_OK) return false;
   *xDpi = dlg.m_nXDpi;
   *yDpi = dlg.m_nYDpi;
+  return true;
+}
+
+bool CQtRecognitionDialogs::RunUnifyAfterRecognition(int16_t* answer) {
+  CUnifyAfterRecogDlg dlg(DialogParent());
+  dlg.m_nAnswer = *answer;
+  if (dlg.DoModal() != IDC_OK) return false;
+  *answer = dlg.m_nAnswer;
   return true;
 }
 

@@ -11,6 +11,7 @@ class CQtRecognitionDialogs final : public IRecognitionDialogs {
   bool RunBeginRecognition(CRecogPageList& list) override;
   bool RunRecognitionOptions() override;
   bool CorrectResolution(const std::string& file, int page, uint32_t* xDpi, uint32_t* yDpi) override;
+  bool RunUnifyAfterRecognition(int16_t* answer) override;
 };
 
 }  // namespace vuvoze

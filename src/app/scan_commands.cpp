@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t ID_SCAN_ACQUIRE = 32867;
 constexpr uint32_t ID_SCAN_OWN_INTERFACE = 32949;
 constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
+constexpr uint32_t kUnifyAfterRecognition = 61473;  // the score may unify its signatures
 
 constexpr uint32_t kIdsImproperResolution = 170;  // caption of the resolution question
 constexpr uint32_t kIdsScanAtResolution = 306;
@@ -197,13 +198,16 @@ int CNoteweaveApp::SaveScannedPages(std::vector<ImagePtr>& pages, bool recognize
   if (recognize) {
     m_strScanFile = target.string();
     if (CEMFDoc* score = ActiveScore()) {
-      score->RecognizeIntoScore();
+      if (score->RecognizeIntoScore()) score->OnUnifyAfterRecognition();
     } else {
       m_dwFlags |= kFlagRecognize;
       CDocTemplate* t = GetDocTemplate(kMaskScore);
       CDocumentBase* doc = t ? t->OpenDocumentFile("") : nullptr;
       m_dwFlags &= ~kFlagRecognize;
-      if (doc && m_pMainWnd) m_pMainWnd->route(kZoom25Percent);
+      if (doc && m_pMainWnd) {
+        m_pMainWnd->route(kZoom25Percent);
+        m_pMainWnd->route(kUnifyAfterRecognition);
+      }
     }
   }
   m_strScanFile.clear();

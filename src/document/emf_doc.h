@@ -178,6 +178,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Runs the Unify Score dialog and UnifySignatures with its choices; false when there is no
   // score or the dialog was cancelled.
   bool OnUnifySignatures();
+  // After a recognition: when the key or time signatures of the score disagree, asks (while
+  // the program still asks it) whether to make them the same from the topmost staff of each
+  // system, keeps the answer, and with Yes unifies them as one undo step. True when it did.
+  bool OnUnifyAfterRecognition();
   // Edit > Transpose: runs the Transpose sheet and, on OK, the transposition of row 0's
   // score-part as one undo step, with the shared progress display; the sheet's options are
   // kept in the program's Transp block. False when there is no score or the sheet was
@@ -207,6 +211,11 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Stores the tempo (quarter notes per minute, negative: the mark hidden), rebuilds the
   // score's sequence and updates the views with the hint.
   void SetScoreTempo(int tempo, long hint);
+  // Playback > Graphical Controller > Reset Tempo (fraction 0) and Normalize Tempo (each
+  // value moved toward the middle of the range by the fraction): the tempo curve the user drew
+  // changed as one structure edit, the editor's own curve likewise and the sequence made again.
+  // True when the curve changed; nothing happens (false) when the edit cannot start.
+  bool ChangeTempoCurve(double fraction);
   // Options > Measure Numbers > Number First Measure: turns the number of the first measure
   // off (offset -1, an upbeat) or on (offset 0). IsFirstMeasureNumbered: its check mark.
   void OnNumberFirstMeasure();

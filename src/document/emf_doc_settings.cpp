@@ -7,6 +7,7 @@
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "midi/drum_map.h"
+#include "store/header_versions.h"
 #include "store/program_options.h"
 #include "store/store.h"
 #include "store/tempo_marks.h"
@@ -66,6 +67,26 @@ void CEMFDoc::SetScoreTempo(int tempo, long hint) {
   ScoreMidi().RebuildScoreMidi(h, kMidiEditRow, kWholeScore);
   SetModifiedFlag(true);
   UpdateAllViews(nullptr, hint);
+}
+
+bool CEMFDoc::ChangeTempoCurve(double fraction) {
+  if (!GetEditorHeader()) return false;
+  CScoreContext work(m_pStore, nullptr);
+  if (!BeginStructureEdit(work)) return false;
+  // The work copy's curve first, so that Undo gives the old one back.
+  const bool had = work.GetScore()->m_hTempoCurve != 0;
+  const bool changed = fraction > 0 ? work.NormalizeTempo(fraction) > 0 : (work.ClearTempoCurve(), had);
+  if (!changed) {
+    // Nothing to undo: the work copy goes without becoming a version.
+    FreeWorkHeader(m_pStore);
+    work.m_pHeader = nullptr;
+    return false;
+  }
+  // The editor's curve reads the new version's block, which the edit makes live.
+  EndStructureEditAsLaidOut(work, false);
+  ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
+  SetModifiedFlag(true);
+  return true;
 }
 
 bool CEMFDoc::IsFirstMeasureNumbered() const {

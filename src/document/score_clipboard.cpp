@@ -21,6 +21,8 @@ const uint32_t kTagSlur = TagOfKind(SK_SLUR);
 const uint32_t kTagSlurEnd = TagOfKind(SK_SLUR_END);
 const uint32_t kTagText = TagOfKind(SK_TEXT);
 const uint32_t kTagArpeggio = TagOfKind(SK_ARPEGGIO);
+// An arpeggio's staves: +18 the first, +19 the last.
+constexpr int kArpeggioFirstStaff = 18, kArpeggioLastStaff = 19;
 
 // The control x values of a tie or slur record (four points from +18, x then y).
 constexpr int kCurvePointsOffset = 22;
@@ -166,8 +168,7 @@ int WriteClipboardTextStyles(const CStoreContext& context, std::vector<uint8_t>&
   return int(out.size() - start);
 }
 
-// Copies the usage marks of the style list into the written style block.
-static void CopyStyleUsage(const ClipboardStyles& styles, std::vector<uint8_t>& out) {
+void CopyStyleUsageToClipboard(const ClipboardStyles& styles, std::vector<uint8_t>& out) {
   if (out.size() < 2 || RecU16(out.data(), 0) != styles.list.size()) return;
   for (size_t i = 0; i < styles.list.size(); ++i) {
     uint8_t* rec = out.data() + 2 + i * kClipStyleBytes;
@@ -225,6 +226,14 @@ int SerializeSelectedRecords(CStoreContext& context, int row, const StaffBlock* 
         continue;
       }
       columnCopied = false;
+      // A two-staff arpeggio says which of its staves this copy comes from, so that a paste can
+      // join the two halves again.
+      const int first = RecU8(r, kArpeggioFirstStaff), last = RecU8(r, kArpeggioLastStaff);
+      const int here = GetStaffIndex(context.GetScore(), row);
+      uint8_t marks = uint8_t(RecU8(r, kClipArpeggioMarks) & ~(kClipArpeggioFirst | kClipArpeggioLast));
+      if (first != last && here == first) marks |= kClipArpeggioFirst;
+      if (first != last && here == last) marks |= kClipArpeggioLast;
+      form[kClipArpeggioMarks] = marks;
     } else if (KindOfTag(tag) >= kFirstMarkingKind) {
       // A line spanner travels with its continuation records.
       const int kind = KindOfTag(tag);
@@ -518,7 +527,7 @@ std::vector<uint8_t> CopySelectionBytes(CStoreContext& context, ClipboardStyles*
     }
   }
   if (out.size() == s0) return {};
-  CopyStyleUsage(styles, out);
+  CopyStyleUsageToClipboard(styles, out);
   out.push_back(kClipEnd);
   if (stylesOut) *stylesOut = styles;
   return out;

@@ -69,6 +69,10 @@ constexpr int kClipTablesBytes = 20554;
 constexpr size_t kVezPasteOptions = 38;
 constexpr uint8_t kPasteLyrics = 0x08;
 
+// A copied two-staff arpeggio carries in its byte +21 which of its staves the copy comes from.
+constexpr int kClipArpeggioMarks = 21;
+constexpr uint8_t kClipArpeggioFirst = 0x40, kClipArpeggioLast = 0x80;
+
 // Bit 0 of a clipboard style's flags word: a copied text uses the style.
 constexpr uint32_t kClipStyleUsed = 0x1;
 
@@ -102,6 +106,9 @@ std::vector<uint8_t> CopySelectionBytes(CStoreContext& context, ClipboardStyles*
 // Appends the text-style block of the context's styles (their usage marks cleared) and makes
 // `styles` a copy of them. Bytes appended.
 int WriteClipboardTextStyles(const CStoreContext& context, std::vector<uint8_t>& out, ClipboardStyles& styles);
+// Copies the usage marks of the style list over the style block at the start of `out` (when
+// the counts agree).
+void CopyStyleUsageToClipboard(const ClipboardStyles& styles, std::vector<uint8_t>& out);
 // Appends one type-1 item per staff of row 3's system that holds selected records, all with
 // the same origin x0 (the leftmost first selected record's left edge; *x0 reports it). Bytes
 // appended.
@@ -175,6 +182,16 @@ int PasteStaffSymbols(CStoreContext& context, std::span<const uint8_t> data, siz
 int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, Point page, bool markings,
                  const int* voices, const ClipboardStyles& styles, bool* rest,
                  const PasteOptions& options = PasteOptions{});
+// Copies the records strictly between offsets `first` and `last` of the source's row-0 staff
+// into the target's row-0 staff, in the measure that starts at the record at `targetStart`
+// (`width` wide): the symbols keep their distance from the signatures that open the measure
+// (the source's starts at the record at `sourceStart`). Chords come through chord insertion,
+// with markings, without tempo words, tempo marks or rests, tied notes marked; `voices` (four
+// flags or null) filters the chords by voice. When a rest was left behind, the measure gets one
+// rest of `restValue` (1: value code 2; else the value with the whole-measure bit). Both
+// staves are left without selection. 1; 0 when an argument is missing or out of order.
+int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart, CStoreContext& target,
+                     int targetStart, int width, int restValue, const int* voices);
 // The number of consecutive type-1 items from `body` and the largest right edge of their
 // records (chord parts and continuations do not count).
 void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, int* width);

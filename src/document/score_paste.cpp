@@ -9,12 +9,14 @@
 
 #include "convert/score_midi_api.h"
 #include "document/score_clipboard.h"
+#include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/markings.h"
 #include "store/selection.h"
 #include "store/record_stream.h"
+#include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
@@ -25,6 +27,10 @@
 #include "store/text_pool.h"
 #include "store/vez_doc_settings.h"
 #include "document/score_context.h"
+#include "editor/guitar_chord.h"
+#include "store/line_groups.h"
+#include "store/tagged_cursors.h"
+#include "store/tempo_marks.h"
 #include "structure/transposer.h"
 
 namespace vuvoze {
@@ -36,7 +42,18 @@ constexpr int kCurveBytes = 42;
 constexpr int kCurvePointsByte = 22;  // ties and slurs: four control points
 constexpr int kColumnPasteMarks = 17;  // chord columns during a paste
 constexpr uint8_t kColumnPasted = 0x01;
+constexpr uint8_t kColumnTakesArpeggio = 0x04;  // an arpeggio of the clipboard goes before its first stem
+// Arpeggios while a paste runs (byte +21, with the copy's marks of score_clipboard.h): this
+// paste made it.
+constexpr uint8_t kArpeggioPasted = 0x01;
+const uint32_t kTagArpg = TagOfKind(SK_ARPEGGIO);
 constexpr int kMarkingVariantByte = 18;
+// Line spanners ("all8", "sfzd", "ritt", "acct", "cres") and their end records; pedal lines.
+constexpr int kLineBeginBytes = 26, kLineEndBytes = 20, kPedalLineBytes = 22, kPedalMarkBytes = 16;
+constexpr int kLineAmountOffset = 22, kLineVoiceOffset = 24;
+constexpr int kLineEndAmountOffset = 16, kLineEndVoiceOffset = 18;
+// The view settings' display flags and scale of guitar chords.
+constexpr int kViewChordFlags = 106, kViewChordScale = 107;
 
 const uint32_t kTagClef = TagOfKind(SK_CLEF);
 const uint32_t kTagDynamic = TagOfKind(SK_DYNAMIC);
@@ -100,6 +117,8 @@ class StaffPaster {
   void AfterChord();
   void EndTie(const uint8_t* rec);
   void Marking(uint8_t* rec, int size);
+  int PasteMarkingRecord(const uint8_t* rec, int size);
+  void InsertArpeggios();
 
   CStoreContext& m_ctx;
   ScoreHeader* h;
@@ -128,6 +147,12 @@ class StaffPaster {
   Rect m_columnPage{};  // the page rectangle of the last column that received a chord
   void EndLine(const uint8_t* rec);
   std::map<uint16_t, uint16_t> m_beamIds;
+  // The arpeggio of the clipboard column being pasted, until its first stem is entered; whether
+  // that column has one (its stems keep their arpeggio marks); the arpeggios whose columns are
+  // marked, in the order of those columns.
+  std::vector<uint8_t> m_arpeggio;
+  bool m_columnArpeggio = false;
+  std::vector<std::vector<uint8_t>> m_arpeggios;
 };
 
 void StaffPaster::EnterRest() {
@@ -186,6 +211,7 @@ void StaffPaster::AfterChord() {
   MergeRecordFields(s, m_stem.data(), 36, {kStemVoiceOffset, kStemBeamCodeOffset});
   SetRecU8(s, kStemNotesOffset, uint8_t(notes | (RecU8(m_stem.data(), kStemNotesOffset) & 0x0F)));
   ChangeNoteVoice(Staff(), s, voice);
+  if (!m_columnArpeggio) SetRecU8(s, kStemArpeggioOffset, uint8_t(RecU8(s, kStemArpeggioOffset) & ~kStemArpeggioMark));
   s->m_bFlags |= kRecordSelected;
   InsertPendingGroups(stem);
   SymbolRecord* c = At(column);
@@ -205,7 +231,13 @@ void StaffPaster::AfterChord() {
     At(column)->m_rcBounds = r;
   }
   m_columnIsNew = false;
-  SetRecU8(At(column), kColumnPasteMarks, uint8_t(RecU8(At(column), kColumnPasteMarks) | kColumnPasted));
+  uint8_t marks = uint8_t(RecU8(At(column), kColumnPasteMarks) | kColumnPasted);
+  if (!m_arpeggio.empty() && !(marks & kColumnTakesArpeggio)) {
+    marks |= kColumnTakesArpeggio;
+    m_arpeggios.push_back(std::move(m_arpeggio));
+  }
+  m_arpeggio.clear();
+  SetRecU8(At(column), kColumnPasteMarks, marks);
   const Rect16& box = At(column)->m_rcBounds;
   m_columnPage = {Staff()->m_rcStaff.left + box.left, Staff()->m_rcStaff.top + box.top,
                   Staff()->m_rcStaff.left + box.right, Staff()->m_rcStaff.top + box.bottom};
@@ -326,9 +358,75 @@ void StaffPaster::Marking(uint8_t* rec, int size) {
       SetRecI16(At(off), kTextIdOffset, id);
       CTextCursor(&m_ctx, kEditRow, off).SetStyleIndex(m_styles.Target(RecU16(rec, kTextRecordBytes)));
     }
+  } else {
+    off = PasteMarkingRecord(rec, size);
   }
-  (void)size;
   if (off > 0) At(off)->m_bFlags |= kRecordSelected;
+}
+
+// The markings that their own cursor or group classes re-create from the copied bytes: palette
+// marks, guitar chords and metronome marks at their own place, line spanners and pedal lines
+// with their continuation records. A record whose length is not its class's own is left out:
+// the classes copy exactly their record's bytes. The new record's offset, -1 when none.
+int StaffPaster::PasteMarkingRecord(const uint8_t* rec, int size) {
+  const int kind = KindOfTag(RecU32(rec, 0));
+  const int length = rec[kRecordLengthOffset];
+  auto paste = [&](CSymbolCursor&& cursor) {
+    if (length != cursor.GetRecordLength()) return -1;
+    int off = -1;
+    return cursor.PasteRecord(rec, &off) > 0 ? off : -1;
+  };
+  switch (kind) {
+    case SK_PEDAL_MARK:
+      return paste(CPedalMarkCursor(&m_ctx, kEditRow, -1));
+    case SK_FINGERING:
+      return paste(CFingeringCursor(&m_ctx, kEditRow, -1));
+    case SK_BOWING:
+      return paste(CBowingCursor(&m_ctx, kEditRow, -1));
+    case SK_BREATH:
+      return paste(CBreathCursor(&m_ctx, kEditRow, -1));
+    case SK_TEMPO_MARK:
+      return m_options.tempo ? paste(CTemkCursor(&m_ctx, kEditRow, -1)) : -1;
+    case SK_GUITAR_CHORD: {
+      // Its texts are shown: a chord whose texts run past their fields is not taken.
+      if (length != kGuitarChordBytes || !ChordTextsTerminated(*ChordDefOf(reinterpret_cast<const SymbolRecord*>(rec))))
+        return -1;
+      const uint8_t* view = ScoreViewSettings(h);
+      return paste(CGuchCursor(&m_ctx, kEditRow, -1, view[kViewChordFlags], view[kViewChordScale]));
+    }
+    // The group classes read as many continuation records as the begin record counts: a copy
+    // whose count is not what it carries is left out.
+    case SK_PEDAL_LINE: {
+      const int count = RecU16(rec, kGroupCountOffset);
+      if (length != kPedalLineBytes || count < 2 || size != length + (count - 1) * kPedalMarkBytes) return -1;
+      CPedalGroup group(&m_ctx, kEditRow);
+      group.CopyFrom(rec);
+      return group.GetMemberOffset(0);
+    }
+    case SK_OTTAVA:
+    case SK_SFZD:
+    case SK_RITARDANDO:
+    case SK_ACCELERANDO:
+    case SK_CRESCENDO: {
+      const int count = RecU16(rec, kGroupCountOffset);
+      if (length != kLineBeginBytes || count < 2 || size != length + (count - 1) * kLineEndBytes) return -1;
+      CLineGroup group(&m_ctx, kEditRow);
+      group.CopyFrom(rec);
+      const int begin = group.GetMemberOffset(0), end = group.GetMemberOffset(group.GetCount() - 1);
+      if (begin <= 0 || end <= begin) return -1;
+      // The line keeps the playback amounts and voice it was given, not the defaults of a new one.
+      const uint8_t* copiedEnd = rec + length;
+      SetRecU16(At(begin), kLineAmountOffset, RecU16(rec, kLineAmountOffset));
+      SetRecI16(At(begin), kLineVoiceOffset, RecI16(rec, kLineVoiceOffset));
+      if (copiedEnd[kRecordLengthOffset] == kLineEndBytes) {
+        SetRecU16(At(end), kLineEndAmountOffset, RecU16(copiedEnd, kLineEndAmountOffset));
+        SetRecI16(At(end), kLineEndVoiceOffset, RecI16(copiedEnd, kLineEndVoiceOffset));
+      }
+      return begin;
+    }
+    default:
+      return -1;
+  }
 }
 
 void StaffPaster::EndLine(const uint8_t* rec) {
@@ -376,6 +474,40 @@ void StaffPaster::EndLine(const uint8_t* rec) {
   }
 }
 
+// Each marked column takes its arpeggio in front of its first stem, unless it holds one of its
+// own already; the record keeps the copied fields and is marked as pasted, for the linking of
+// the staves that follows the paste (LinkPastedArpeggios).
+void StaffPaster::InsertArpeggios() {
+  size_t next = 0;
+  for (int at = 0; at <= Staff()->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength) {
+    if (!IsColumnTag(At(at)->m_dwTag) || !(RecU8(At(at), kColumnPasteMarks) & kColumnTakesArpeggio)) continue;
+    SetRecU8(At(at), kColumnPasteMarks, uint8_t(RecU8(At(at), kColumnPasteMarks) & ~kColumnTakesArpeggio));
+    if (next >= m_arpeggios.size()) continue;
+    std::vector<uint8_t>& copied = m_arpeggios[next++];
+    int stem = -1;
+    bool own = false;
+    for (int o = at + At(at)->m_nLength; o <= Staff()->m_nLastRecord && At(o)->m_nLength; o += At(o)->m_nLength) {
+      if (At(o)->m_dwTag == kTagArpg) own = true;
+      if (At(o)->m_dwTag == kTagStem) stem = o;
+      if (stem >= 0 || IsColumnTag(At(o)->m_dwTag)) break;
+    }
+    if (own || stem < 0) continue;
+    const Rect16& b = reinterpret_cast<const SymbolRecord*>(copied.data())->m_rcBounds;
+    const Point topLeft = PageOf(b.left, b.top), bottomRight = PageOf(b.right, b.bottom);
+    CArpgCursor arpeggio(&m_ctx, kEditRow, stem);
+    if (arpeggio.InsertBefore({topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kTagArpg, kArpeggioBytes,
+                              SK_ARPEGGIO) < 0)
+      continue;
+    CArpgCursor source;
+    source.SetDetached(copied.data());
+    arpeggio.CopyFrom(source, copied.data());
+    SetRecU8(arpeggio.GetRecord(), kArpeggioLinkOffset,
+             uint8_t((RecU8(copied.data(), kArpeggioLinkOffset) & (kClipArpeggioFirst | kClipArpeggioLast)) |
+                     kArpeggioPasted));
+  }
+  m_arpeggios.clear();
+}
+
 void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
   const uint32_t tag = RecU32(rec, 0);
   if (IsColumnTag(tag)) {
@@ -388,6 +520,8 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
     m_column.assign(rec, rec + kColumnRecordBytes);
     m_lyric = tag == kTagChordColumn ? std::string(reinterpret_cast<const char*>(rec + kColumnRecordBytes)) : "";
     m_columnIsNew = true;
+    m_arpeggio.clear();
+    m_columnArpeggio = false;
     // Slurs waiting for a column start at this one.
     if (m_stemOn)
       for (auto& [id, line] : m_lines)
@@ -442,6 +576,14 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
     return;
   }
   if (tag == kTagBeam || tag == kTagBeamCont) return;
+  if (tag == kTagArpg) {
+    // It stands between its column and the column's first stem, and goes there again.
+    if (!m_column.empty() && m_stemOn && size == kArpeggioBytes) {
+      m_arpeggio.assign(rec, rec + size);
+      m_columnArpeggio = true;
+    }
+    return;
+  }
   if (pass == 0 && (tag == kTagTrill || tag == kTagSlur || tag == kTagHairpin)) {
     if (m_voices && !VoiceAllowed(rec)) return;
     m_lines[RecU16(rec, kGroupIdOffset)] = {std::vector<uint8_t>(rec, rec + size), {}, tag == kTagSlur};
@@ -504,7 +646,8 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
     if (IsColumnTag(tag)) {
       skipColumn = r->m_rcBounds.left > width;
       lastColumn = r;
-    } else if (!(tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie || tag == kTagTieEnd)) {
+    } else if (!(tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie || tag == kTagTieEnd ||
+                 tag == kTagArpg)) {
       skipColumn = false;
     }
     const bool longKind = kind == SK_TRILL || kind == SK_TRILL_END || kind == SK_DYNAMIC_LINE ||
@@ -524,6 +667,7 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
     if (!graces) break;
   }
   CountTuplets();
+  InsertArpeggios();
   // The columns that received pasted chords are selected, for the layout that follows.
   StaffBlock* sb = Staff();
   for (int at = 0; at <= sb->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength)
@@ -560,6 +704,88 @@ static void RepitchPastedNotes(CStoreContext& context, int copiedClef, int copie
   SeekRecord(h, kEditRow, here);
 }
 
+// No record of the staff stays selected, nor the staff.
+static void ClearStaffSelection(StaffBlock* sb) {
+  for (int off = 0; off <= sb->m_nLastRecord;) {
+    auto* r = reinterpret_cast<SymbolRecord*>(sb->RecordArea() + off);
+    if (r->m_nLength == 0) break;
+    r->m_bFlags &= uint8_t(~kRecordSelected);
+    off += r->m_nLength;
+  }
+  sb->m_bFlags &= uint8_t(~kLevelSelected);
+}
+
+// The chord columns a paste left selected on row 0's staff are laid out; then no record of the
+// staff stays selected.
+static void LayOutPastedChords(ScoreHeader* h) {
+  StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
+  std::vector<int> columns;
+  for (int off = 0; off <= sb->m_nLastRecord;) {
+    auto* r = reinterpret_cast<SymbolRecord*>(sb->RecordArea() + off);
+    if (r->m_nLength == 0) break;
+    if (IsColumnTag(r->m_dwTag) && (r->m_bFlags & kRecordSelected)) columns.push_back(off);
+    off += r->m_nLength;
+  }
+  for (int column : columns) EditorLayoutChord(h, column);
+  ClearStaffSelection(h->m_aRow[kEditRow].m_pStaff);
+}
+
+// The arpeggios a paste made on the staves of row 0's system get ids of their own: one copied
+// on the first staff of a two-staff arpeggio joins the one copied on its last staff when that
+// arrived on the next staff, and spans both again; every other becomes an arpeggio of its own
+// staff. Each is fitted to its stems (and its partner).
+static void LinkPastedArpeggios(CStoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  const int staves = GetStaffCount(h, kEditRow);
+  auto pastedIn = [&](int t) {
+    std::vector<int> found;
+    if (!GoToStaff(h, kEditRow, t)) return found;
+    const StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
+    for (int at = 0; at <= sb->m_nLastRecord;) {
+      const auto* r = reinterpret_cast<const SymbolRecord*>(sb->RecordArea() + at);
+      if (r->m_nLength == 0) break;
+      if (r->m_dwTag == kTagArpg && (RecU8(r, kArpeggioLinkOffset) & kArpeggioPasted)) found.push_back(at);
+      at += r->m_nLength;
+    }
+    return found;
+  };
+  auto record = [&](int at) {
+    return reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + at);
+  };
+  std::vector<std::pair<int, int>> fit;  // staff, offset
+  for (int t = 0; t < staves; ++t) {
+    for (int at : pastedIn(t)) {
+      GoToStaff(h, kEditRow, t);
+      SymbolRecord* r = record(at);
+      const uint8_t marks = RecU8(r, kArpeggioLinkOffset);
+      const uint16_t copiedId = RecU16(r, kArpeggioIdOffset);
+      const uint16_t id = NewSymbolId(h);
+      int last = t;
+      if ((marks & kClipArpeggioFirst) && t + 1 < staves) {
+        for (int partner : pastedIn(t + 1)) {
+          SymbolRecord* p = record(partner);
+          if (!(RecU8(p, kArpeggioLinkOffset) & kClipArpeggioLast) || RecU16(p, kArpeggioIdOffset) != copiedId) continue;
+          SetRecU16(p, kArpeggioIdOffset, id);
+          SetRecU8(p, kArpeggioFirstStaffOffset, uint8_t(t));
+          SetRecU8(p, kArpeggioLastStaffOffset, uint8_t(t + 1));
+          SetRecU8(p, kArpeggioLinkOffset, 0);
+          last = t + 1;
+          break;
+        }
+        GoToStaff(h, kEditRow, t);
+        r = record(at);
+      }
+      SetRecU16(r, kArpeggioIdOffset, id);
+      SetRecU8(r, kArpeggioFirstStaffOffset, uint8_t(t));
+      SetRecU8(r, kArpeggioLastStaffOffset, uint8_t(last));
+      SetRecU8(r, kArpeggioLinkOffset, 0);
+      fit.push_back({t, at});
+    }
+  }
+  for (const auto& [t, at] : fit)
+    if (GoToStaff(h, kEditRow, t)) CArpgCursor(&context, kEditRow, at).SetStyle(-1);
+}
+
 int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, Point page, bool markings,
                  const int* voices, const ClipboardStyles& styles, bool* rest, const PasteOptions& options) {
   ScoreHeader* h = context.GetScore();
@@ -586,28 +812,70 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
   }
   // The pasted chords are laid out, then nothing stays selected.
   const int staves = GetStaffCount(h, kEditRow);
-  for (int t = 0; t < staves; ++t) {
-    if (!GoToStaff(h, kEditRow, t)) continue;
-    StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
-    std::vector<int> columns;
-    for (int off = 0; off <= sb->m_nLastRecord;) {
-      auto* r = reinterpret_cast<SymbolRecord*>(sb->RecordArea() + off);
-      if (r->m_nLength == 0) break;
-      if (IsColumnTag(r->m_dwTag) && (r->m_bFlags & kRecordSelected)) columns.push_back(off);
-      off += r->m_nLength;
-    }
-    for (int column : columns) EditorLayoutChord(h, column);
-    sb = h->m_aRow[kEditRow].m_pStaff;
-    for (int off = 0; off <= sb->m_nLastRecord;) {
-      auto* r = reinterpret_cast<SymbolRecord*>(sb->RecordArea() + off);
-      if (r->m_nLength == 0) break;
-      r->m_bFlags &= uint8_t(~kRecordSelected);
-      off += r->m_nLength;
-    }
-    sb->m_bFlags &= uint8_t(~kLevelSelected);
-  }
+  for (int t = 0; t < staves; ++t)
+    if (GoToStaff(h, kEditRow, t)) LayOutPastedChords(h);
+  LinkPastedArpeggios(context);
   GoToStaff(h, kEditRow, own);
   return pasted > 0 ? 1 : 0;
+}
+
+int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart, CStoreContext& target,
+                     int targetStart, int width, int restValue, const int* voices) {
+  ScoreHeader* from = source.GetScore();
+  StaffBlock* sb = from ? from->m_aRow[kEditRow].m_pStaff : nullptr;
+  if (!sb || first < 0 || last <= first + 1 || last > sb->m_nLastRecord || sourceStart < 0 ||
+      sourceStart > sb->m_nLastRecord)
+    return 0;
+  // The records strictly between the two offsets, written as a clipboard content of its own.
+  ClearStaffSelection(sb);
+  SelectVoiceRange(sb, first + 1, last - 1, nullptr, true, true);
+  sb->m_bFlags |= kLevelSelected;
+  std::vector<uint8_t> bytes;
+  ClipboardStyles styles;
+  int x0 = 0;
+  {
+    CRecordPosition keep3(&source, kWalkRow, true);
+    if (CopyRowToRow(from, kWalkRow, kEditRow)) {
+      WriteClipboardTextStyles(source, bytes, styles);
+      WriteSelectedSymbols(source, bytes, styles, &x0);
+    }
+  }
+  from = source.GetScore();
+  sb = from->m_aRow[kEditRow].m_pStaff;
+  const auto* sourceStartRecord = reinterpret_cast<const SymbolRecord*>(sb->RecordArea() + sourceStart);
+  const int sourceLeft = sourceStartRecord->m_dwTag == TagOfKind(SK_STAFF_BEGIN) ? 0 : sourceStartRecord->m_rcBounds.left;
+  const int sourceWidth = GetStaffStartWidth(sb, sourceStart);
+  ClearStaffSelection(sb);
+  const size_t styleBytes = 2 + size_t(styles.list.size()) * kClipStyleBytes;
+  if (bytes.size() <= styleBytes) return 1;  // nothing in the range
+  CopyStyleUsageToClipboard(styles, bytes);
+  bytes.push_back(kClipEnd);
+
+  ScoreHeader* to = target.GetScore();
+  StaffBlock* tb = to ? to->m_aRow[kEditRow].m_pStaff : nullptr;
+  if (!tb || targetStart < 0 || targetStart > tb->m_nLastRecord) return 0;
+  const int targetLeft = reinterpret_cast<const SymbolRecord*>(tb->RecordArea() + targetStart)->m_rcBounds.left;
+  const int targetWidth = GetStaffStartWidth(tb, targetStart);
+  // The symbols keep their distance from the signatures that open the measure.
+  const int x = tb->m_rcStaff.left +
+                std::max(targetLeft + 1, targetLeft + targetWidth + (x0 - sourceLeft - sourceWidth));
+  ClipboardStyles read;
+  size_t body = 0;
+  if (ReadClipboardTextStyles(&target, bytes, read, &body) != kClipSymbols) return 0;
+  bool rest = false;
+  PasteStaffSymbols(target, bytes, body, x, true, voices, read, kMeasureRangePasteOptions, &rest);
+  to = target.GetScore();
+  LayOutPastedChords(to);
+  if (rest) {
+    // The copied rests stay behind: the measure gets one rest of the value asked for.
+    int voice = 0;
+    while (voices && voice < 3 && !voices[voice]) ++voice;
+    const Rect16 staff = to->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    InsertChord(to, {staff.left + targetLeft + width / 2, (staff.top + staff.bottom) / 2},
+                restValue == 1 ? 2 : (restValue | kValueRest), 0, 0, false, 0, voice, false);
+    ClearStaffSelection(to->m_aRow[kEditRow].m_pStaff);
+  }
+  return 1;
 }
 
 void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, int* width) {

@@ -188,6 +188,17 @@ int FindSelectionKind(ScoreHeader* h, int16_t* x, int16_t* y) {
   return done(kSelectNothing);
 }
 
+int PeekSelectionKind(ScoreHeader* h) {
+  if (!h) return kSelectNothing;
+  StorePosition kept{};
+  SavePosition(h, kWalkRow, &kept);
+  int16_t x = -1, y = -1;
+  const int kind = FindSelectionKind(h, &x, &y);
+  LeaveToHeader(h, kWalkRow);
+  RestorePosition(h, kWalkRow, &kept);
+  return kind;
+}
+
 int SelectVoiceRange(StaffBlock* block, int first, int last, const int* voices, bool others, bool on) {
   if (!block) return 0;
   uint8_t* area = block->RecordArea();

@@ -9,7 +9,8 @@
 // the editor's: nothing here sets or clears it.
 //
 // Index
-//   SetLevelSelection, FindSelectionKind, FirstSelectedRecord      marks by level
+//   SetLevelSelection, FindSelectionKind, PeekSelectionKind,       marks by level
+//   FirstSelectedRecord
 //   SelectVoiceRange, SelectColumnsInRange                         marks by record
 //   HasSelectedStems, HasSelectedChords                            tests
 //   GetSystemNumber, GoToSystemNumber, FindStaffAtY                navigation
@@ -53,6 +54,8 @@ void ClearAllSelectionMarks(ScoreHeader* h);
 // that system that holds some). kSelectNothing when nothing is, or when row 0 stands on no
 // staff. *x and *y are -1 where not set.
 int FindSelectionKind(ScoreHeader* h, int16_t* x, int16_t* y);
+// FindSelectionKind for a command's enabling: row 3 is left where it stood.
+int PeekSelectionKind(ScoreHeader* h);
 // The offset of the first selected record of the block that counts as a symbol of its own
 // (barlines, key signatures, the staff frame, repeat marks and endings do not); -1 when none.
 int FirstSelectedRecord(const StaffBlock* block);

@@ -74,11 +74,14 @@ const SettingOption* FindSettingOption(uint32_t id) {
   return nullptr;
 }
 constexpr uint32_t ID_EDIT_UNIFY_SIGNATURES = 32853;
+constexpr uint32_t ID_UNIFY_AFTER_RECOGNITION = 61473;
 constexpr uint32_t ID_EDIT_TRANSPOSE = 32851;
 constexpr uint32_t ID_EDIT_ERROR_CHECK = 57351;
 constexpr uint32_t ID_OPTIONS_AUTO_SAVE = 32893;
 constexpr uint32_t ID_EDIT_JOIN_VOICES = 32856;
 constexpr uint32_t ID_EDIT_UNDO = 57643;
+constexpr uint32_t ID_FILE_SAVE = 57603;
+constexpr uint32_t ID_FILE_RECOGNIZE = 32863;
 constexpr uint32_t ID_EDIT_REDO = 57644;
 // The commands on the selected stems.
 constexpr uint32_t ID_FLIP_STEM = 32837;
@@ -92,10 +95,15 @@ constexpr uint32_t ID_DELETE_SELECTED_ARTICULATIONS = 32900;
 constexpr uint32_t ID_RESET_VELOCITY = 32991;
 constexpr uint32_t ID_NORMALIZE_VELOCITY_FIRST = 33140;  // by 20%; 33141-33143 by 40%, 60%, 80%
 constexpr uint32_t ID_NORMALIZE_VELOCITY_LAST = 33143;
+// Its tempo commands.
+constexpr uint32_t ID_RESET_TEMPO = 32992;
+constexpr uint32_t ID_NORMALIZE_TEMPO_FIRST = 33144;  // by 20%; 33145-33147 by 40%, 60%, 80%
+constexpr uint32_t ID_NORMALIZE_TEMPO_LAST = 33147;
 // The graphical-controller state byte of the VEZView settings: low bits non-zero while one is
 // shown, high bits 0x10 for the velocity controller.
 constexpr size_t kVezControllerState = 104;
 constexpr uint8_t kControllerVelocity = 0x10;
+constexpr uint8_t kControllerTempo = 0x20;
 // The voice buttons: voices 1 to 4, and the fifth (no voice / all voices).
 constexpr uint32_t ID_VOICE_FIRST = 300;
 constexpr uint32_t ID_VOICE_LAST = 304;
@@ -127,10 +135,15 @@ struct EMFDocCommands {
       {ID_STACKING_RULE_FIRST, ID_STACKING_RULE_LAST, &CEMFDocCommands::OnStackingRule,
        &CEMFDocCommands::OnUpdateStackingRule},
       {ID_EDIT_UNIFY_SIGNATURES, ID_EDIT_UNIFY_SIGNATURES, &CEMFDocCommands::OnUnifySignatures, nullptr},
+      {ID_UNIFY_AFTER_RECOGNITION, ID_UNIFY_AFTER_RECOGNITION, &CEMFDocCommands::OnUnifyAfterRecognition, nullptr},
       {ID_EDIT_TRANSPOSE, ID_EDIT_TRANSPOSE, &CEMFDocCommands::OnEditTranspose, nullptr},
       {ID_EDIT_ERROR_CHECK, ID_EDIT_ERROR_CHECK, &CEMFDocCommands::OnErrorCheck, nullptr},
       {ID_OPTIONS_AUTO_SAVE, ID_OPTIONS_AUTO_SAVE, &CEMFDocCommands::OnAutoSaveOptions, nullptr},
       {ID_EDIT_JOIN_VOICES, ID_EDIT_JOIN_VOICES, &CEMFDocCommands::OnJoinVoices, nullptr},
+      // Saving and recognising themselves belong to the window and the program; the score
+      // only says when they make sense.
+      {ID_FILE_SAVE, ID_FILE_SAVE, nullptr, &CEMFDocCommands::OnUpdateFileSave},
+      {ID_FILE_RECOGNIZE, ID_FILE_RECOGNIZE, nullptr, &CEMFDocCommands::OnUpdateFileRecognize},
       {ID_EDIT_UNDO, ID_EDIT_UNDO, &CEMFDocCommands::OnEditUndo, &CEMFDocCommands::OnUpdateEditUndo},
       {ID_EDIT_REDO, ID_EDIT_REDO, &CEMFDocCommands::OnEditRedo, &CEMFDocCommands::OnUpdateEditRedo},
       {ID_FLIP_STEM, ID_FLIP_STEM, &CEMFDocCommands::OnStemCommand, &CEMFDocCommands::OnUpdateFlipStem},
@@ -141,9 +154,11 @@ struct EMFDocCommands {
       {ID_VERTICAL_ALIGNMENT, ID_VERTICAL_ALIGNMENT, &CEMFDocCommands::OnStemCommand, nullptr},
       {ID_VOICE_FIRST, ID_VOICE_LAST, &CEMFDocCommands::OnVoiceButton, &CEMFDocCommands::OnUpdateVoiceButton},
       {ID_DELETE_SELECTED_ARTICULATIONS, ID_DELETE_SELECTED_ARTICULATIONS,
-       &CEMFDocCommands::OnDeleteSelectedArticulations, nullptr},
+       &CEMFDocCommands::OnDeleteSelectedArticulations, &CEMFDocCommands::OnUpdateDeleteSelectedArticulations},
       {ID_RESET_VELOCITY, ID_RESET_VELOCITY, &CEMFDocCommands::OnVelocityCommand, nullptr},
       {ID_NORMALIZE_VELOCITY_FIRST, ID_NORMALIZE_VELOCITY_LAST, &CEMFDocCommands::OnVelocityCommand, nullptr},
+      {ID_RESET_TEMPO, ID_RESET_TEMPO, &CEMFDocCommands::OnTempoCurveCommand, nullptr},
+      {ID_NORMALIZE_TEMPO_FIRST, ID_NORMALIZE_TEMPO_LAST, &CEMFDocCommands::OnTempoCurveCommand, nullptr},
   };
 };
 
@@ -160,6 +175,7 @@ void CEMFDocCommands::OnAutoDrumTrack(uint32_t) { m_doc.OnAutoDrumTrack(); }
 void CEMFDocCommands::OnDrumSet(uint32_t) { m_doc.OnDrumSet(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
+void CEMFDocCommands::OnUnifyAfterRecognition(uint32_t) { m_doc.OnUnifyAfterRecognition(); }
 void CEMFDocCommands::OnEditTranspose(uint32_t) { m_doc.OnEditTranspose(); }
 void CEMFDocCommands::OnAutoSaveOptions(uint32_t) { m_doc.OnAutoSaveOptions(); }
 void CEMFDocCommands::OnErrorCheck(uint32_t) {
@@ -205,6 +221,9 @@ void CEMFDocCommands::OnUpdateStackingRule(CCmdUI& ui) {
 }
 void CEMFDocCommands::OnEditUndo(uint32_t) { m_doc.OnEditUndo(); }
 void CEMFDocCommands::OnEditRedo(uint32_t) { m_doc.OnEditRedo(); }
+void CEMFDocCommands::OnUpdateFileSave(CCmdUI& ui) { ui.Enable(m_doc.IsModified()); }
+// A score whose pages are being recognised takes no further pages until that is done.
+void CEMFDocCommands::OnUpdateFileRecognize(CCmdUI& ui) { ui.Enable(!m_doc.m_pRecogPages); }
 void CEMFDocCommands::OnUpdateEditUndo(CCmdUI& ui) { ui.Enable(m_doc.CanEditUndo()); }
 void CEMFDocCommands::OnUpdateEditRedo(CCmdUI& ui) { ui.Enable(m_doc.CanEditRedo()); }
 
@@ -266,6 +285,24 @@ void CEMFDocCommands::OnVelocityCommand(uint32_t id) {
     ed->EndUndo(changed);
   }
   if (changed) m_doc.SetModifiedFlag(true);
+}
+
+void CEMFDocCommands::OnTempoCurveCommand(uint32_t id) {
+  CScoreEditor* ed = m_doc.GetScoreEditor();
+  if (!ed || !ed->GetScore()) return;
+  const double fraction = id == ID_RESET_TEMPO ? 0.0 : 0.2 * (id - ID_NORMALIZE_TEMPO_FIRST + 1);
+  if (!m_doc.ChangeTempoCurve(fraction)) return;
+  const uint8_t state = ScoreViewSettings(ed->GetScore())[kVezControllerState];
+  if ((state & 0x0F) && (state & 0xF0) == kControllerTempo) {
+    ed->RefreshControllers(true);
+    m_doc.UpdateAllViews(nullptr, 0);
+  }
+}
+
+// There is something to strip while symbols, systems or the whole part are selected.
+void CEMFDocCommands::OnUpdateDeleteSelectedArticulations(CCmdUI& ui) {
+  CScoreEditor* ed = m_doc.GetScoreEditor();
+  ui.Enable(ed && PeekSelectionKind(ed->GetScore()) != kSelectNothing);
 }
 
 // Flip Stem is checked while the notes entered from now on take the turned direction.

@@ -24,6 +24,8 @@ class CEMFDocCommands : public CCmdTarget {
   void OnDrumSet(uint32_t);
   void OnScoreHeader(uint32_t id);
   void OnUnifySignatures(uint32_t id);
+  // Sent by the program once a recognised score shows (61473).
+  void OnUnifyAfterRecognition(uint32_t id);
   void OnEditTranspose(uint32_t id);
   void OnErrorCheck(uint32_t id);
   void OnAutoSaveOptions(uint32_t id);
@@ -41,6 +43,8 @@ class CEMFDocCommands : public CCmdTarget {
   void OnEditUndo(uint32_t id);
   void OnEditRedo(uint32_t id);
   void OnUpdateEditUndo(CCmdUI& ui);
+  void OnUpdateFileSave(CCmdUI& ui);
+  void OnUpdateFileRecognize(CCmdUI& ui);
   void OnUpdateEditRedo(CCmdUI& ui);
   // Edit > Special > Flip Stem, Beam Notes, Swap Stems, Split Voices, Vertical Alignment;
   // Edit > Default Voices.
@@ -49,9 +53,13 @@ class CEMFDocCommands : public CCmdTarget {
   // Playback > Graphical Controller: Reset Velocity (32991) and Normalize Velocity by 20%,
   // 40%, 60% and 80% (33140-33143), each one whole-score undo step.
   void OnVelocityCommand(uint32_t id);
+  // Reset Tempo (32992) and Normalize Tempo by 20%, 40%, 60% and 80% (33144-33147): the tempo
+  // curve drawn by the user, one structure edit.
+  void OnTempoCurveCommand(uint32_t id);
   // Edit > Special > Delete Selected Articulations (key G): the selection loses its
   // articulations, trills and slurs; ties and dynamics stay.
   void OnDeleteSelectedArticulations(uint32_t id);
+  void OnUpdateDeleteSelectedArticulations(CCmdUI& ui);
   // The voice buttons (300-304).
   void OnVoiceButton(uint32_t id);
   void OnUpdateVoiceButton(CCmdUI& ui);

@@ -381,6 +381,9 @@ class CEMFView : public CView, public IEditorView {
   void OnEditClipboard(uint32_t id);
   void OnUpdateEditClipboard(CCmdUI& ui);
   void OnSelectAll(uint32_t id);
+  // Window > New Window: a second view of the score, while it has fewer than two.
+  void OnWindowNew(uint32_t id);
+  void OnUpdateWindowNew(CCmdUI& ui);
   void OnPrint(uint32_t id);
   // Edit > Guitar Chord Library...
   void OnGuitarChordLibrary(uint32_t id);

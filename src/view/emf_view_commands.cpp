@@ -10,6 +10,7 @@
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
 #include "platform/gfx/clipboard_data.h"
+#include "platform/gui/doctemplate.h"
 #include "editor/guitar_chord.h"
 #include "store/store.h"
 #include "view/emf_view.h"
@@ -63,6 +64,7 @@ constexpr uint32_t kKeyBeams = 32850, kKeyChange = 32845, kKeyDot = 32848, kKeyL
 constexpr uint32_t kCmdInsertMode = 32834, kCmdDeleteGroupMode = 32836;
 constexpr int kToolLastValue = kToolNote128;
 constexpr uint32_t ID_HIDDEN_SYMBOLS = 33159;
+constexpr uint32_t ID_WINDOW_NEW = 57648;
 constexpr uint32_t ID_HINT_BOX = 337;
 constexpr uint32_t kHiddenHint = 132;
 constexpr uint32_t kAppHiddenHintBit = 0x10;
@@ -133,6 +135,7 @@ struct EMFViewCommands {
       {ID_EDIT_PASTE, ID_EDIT_PASTE, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_PASTE_REPLACE, ID_EDIT_PASTE_REPLACE, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CEMFView::OnSelectAll, nullptr},
+      {ID_WINDOW_NEW, ID_WINDOW_NEW, &CEMFView::OnWindowNew, &CEMFView::OnUpdateWindowNew},
       {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},
       {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, &CEMFView::OnPrint, nullptr},
   };
@@ -454,16 +457,7 @@ void CEMFView::OnUpdateEditClipboard(CCmdUI& ui) {
     ui.Enable(paste ? CInPlaceTextEditor::CanPaste() : ui.m_nID == ID_EDIT_COPY || ed->m_textEditor.HasSelection());
     return;
   }
-  int kind = kSelectNothing;
-  if (ed && ed->GetScore() && !IsBuilding()) {
-    int16_t x = -1, y = -1;
-    ScoreHeader* h = ed->GetScore();
-    StorePosition kept{};
-    SavePosition(h, kWalkRow, &kept);
-    kind = FindSelectionKind(h, &x, &y);
-    LeaveToHeader(h, kWalkRow);
-    RestorePosition(h, kWalkRow, &kept);
-  }
+  const int kind = ed && ed->GetScore() && !IsBuilding() ? PeekSelectionKind(ed->GetScore()) : int(kSelectNothing);
   ui.Enable(IsScoreEditCommandEnabled(ui.m_nID, kind, ed && ClipboardHasData(kScoreClipboardMime)));
 }
 
@@ -505,12 +499,7 @@ void CEMFView::OnEditClipboard(uint32_t id) {
   // Onto a selection of the clipboard's kind; else at the last point pressed in the view, or
   // at the start of the edited staff.
   ScoreHeader* h = ed->GetScore();
-  int16_t x = -1, y = -1;
-  StorePosition kept{};
-  SavePosition(h, kWalkRow, &kept);
-  const int selection = FindSelectionKind(h, &x, &y);
-  LeaveToHeader(h, kWalkRow);
-  RestorePosition(h, kWalkRow, &kept);
+  const int selection = PeekSelectionKind(h);
   const bool onSelection = selection != kSelectNothing && selection == ClipboardKind(bytes);
   Point at{};
   if (!onSelection && !EditRowToPageAt(m_ptLast, &at)) {
@@ -522,6 +511,13 @@ void CEMFView::OnEditClipboard(uint32_t id) {
   m_doc.PasteScoreBytes(bytes, onSelection ? nullptr : &at, id == ID_EDIT_PASTE_REPLACE);
   RedrawAll(true);
 }
+
+// A score shows in at most two views: each holds one of the two cursor rows kept for views.
+void CEMFView::OnWindowNew(uint32_t) {
+  if (m_doc.m_nScoreViews < 2) GetTemplate().CreateNewFrame(m_doc);
+}
+
+void CEMFView::OnUpdateWindowNew(CCmdUI& ui) { ui.Enable(m_doc.m_nScoreViews < 2); }
 
 void CEMFView::OnSelectAll(uint32_t) {
   CScoreEditor* ed = Editor();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "common/test_env.h"
@@ -11,6 +12,9 @@
 #include "document/score_clipboard.h"
 #include "scorefile/vez_file.h"
 #include "document/vez_test.h"
+#include "recognition/driver/recognition_dialogs.h"
+#include "store/program_options_fake.h"
+#include "store/vez_doc_settings.h"
 #include "editor/store_services.h"
 #include "store/memory_undo_files.h"
 #include "store/edit_score.h"
@@ -285,6 +289,87 @@ TEST_F(EmfClipboard, UnifySignaturesGivesEverySystemTheFirstSystemsKeyAsOneUndoS
   ASSERT_TRUE(doc->OnEditUndo());
   h = doc->GetEditorHeader();
   EXPECT_EQ(Records(0, 1).find("kysg"), std::string::npos);
+}
+
+// Answers the question after a recognition as the test says.
+class ScriptedRecognitionDialogs : public IRecognitionDialogs {
+ public:
+  ScriptedRecognitionDialogs() : m_previous(g_RecognitionDialogs.Install(this)) {}
+  ~ScriptedRecognitionDialogs() override { g_RecognitionDialogs.Install(m_previous); }
+  bool RunUnifyAfterRecognition(int16_t* answer) override {
+    ++runs;
+    offered = *answer;
+    if (ok) *answer = reply;
+    return ok;
+  }
+  bool ok = true;
+  int16_t reply = 0, offered = -1;
+  int runs = 0;
+
+ private:
+  IRecognitionDialogs* m_previous;
+};
+
+// After a recognition, signatures that disagree are made the same from each system's topmost
+// staff when the stored answer (or the user's, while the program still asks) says so.
+TEST_F(EmfClipboard, AfterRecognitionDisagreeingSignaturesAreUnifiedAsTheAnswerSays) {
+  constexpr uint32_t kAsk = 0x100000;
+  constexpr uint16_t kYes = 0x400;
+  struct Case {
+    const char* what;
+    bool differ;
+    uint32_t bits;
+    bool storedYes, dialogOk;
+    int16_t reply;  // bit 0 Yes, bit 1 ask again
+    bool asked, unified, storedAfter, askAfter;
+  };
+  const Case cases[] = {
+      {"signatures agree", false, kAsk, true, true, 3, false, false, true, true},
+      {"asked, Yes", true, kAsk, false, true, 3, true, true, true, true},
+      {"asked, No, not again", true, kAsk, true, true, 0, true, false, false, false},
+      {"asked, Cancel keeps the stored Yes", true, kAsk, true, false, 0, true, true, true, true},
+      {"not asked, stored No", true, 0, false, true, 3, false, false, false, false},
+      {"not asked, stored Yes", true, 0, true, true, 3, false, true, true, false},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) {
+      TearDown();  // a fresh document for each case
+      SetUp();
+    }
+    first = false;
+    uint8_t settings[kVezDocSettingsBytes];
+    std::memcpy(settings, DefaultVezDocSettings(), sizeof settings);
+    SetRecU16(settings, 42, uint16_t(c.storedYes ? RecU16(settings, 42) | kYes : RecU16(settings, 42) & ~kYes));
+    FakeProgramOptions options(c.bits);
+    options.docSettings = settings;
+    ScriptedRecognitionDialogs dialog;
+    dialog.ok = c.dialogOk;
+    dialog.reply = c.reply;
+    if (c.differ) {
+      ASSERT_TRUE(Enter(0, 0));
+      const Rect16 staff = Staff()->m_rcStaff;
+      ASSERT_GE(InsertKeySignature(h, {staff.left + 40, staff.top + 20}, 1, 2), 0) << "two sharps in system 0";
+    }
+    doc->SetModifiedFlag(false);
+    EXPECT_EQ(doc->OnUnifyAfterRecognition(), c.unified);
+    h = doc->GetEditorHeader();
+    EXPECT_EQ(dialog.runs, c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_EQ(dialog.offered & 1, c.storedYes ? 1 : 0) << "the stored answer is offered";
+    }
+    EXPECT_EQ((RecU16(settings, 42) & kYes) != 0, c.storedAfter);
+    EXPECT_EQ((options.showBits & kAsk) != 0, c.askAfter);
+    EXPECT_EQ(Records(0, 1).find("kysg") != std::string::npos, c.unified) << "the second system takes the key";
+    EXPECT_EQ(doc->IsModified(), c.unified);
+    if (c.unified) {
+      EXPECT_FALSE(doc->OnUnifyAfterRecognition()) << "nothing disagrees any more";
+      ASSERT_TRUE(doc->OnEditUndo()) << "one undo step";
+      h = doc->GetEditorHeader();
+      EXPECT_EQ(Records(0, 1).find("kysg"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 #include "document/score_clipboard.h"
 #include "document/score_context.h"
+#include "editor/guitar_chord.h"
+#include "store/arpeggios.h"
+#include "store/chord_cursors.h"
 #include "store/edit_score.h"
+#include "store/line_groups.h"
+#include "store/tagged_cursors.h"
+#include "store/tempo_marks.h"
 #include "store/record_dump.h"
 #include "store/selection_delete.h"
 #include "store/text_pool.h"
@@ -54,6 +62,15 @@ class ScoreClipboard : public StoreTest {
     const size_t from = all.find("vrte");
     const size_t to = all.find("barl");
     return from == std::string::npos || to == std::string::npos || to < from ? "" : all.substr(from, to - from);
+  }
+  // Pastes a symbols content onto the upper staff of system `system` of s, where its origin
+  // puts every symbol where it stood; 1 when an item was pasted.
+  static int PasteOnto(EditScore& s, const std::vector<uint8_t>& bytes, int system, bool markings) {
+    if (!s.Enter(0, system)) return -1;
+    ClipboardStyles styles;
+    size_t body = 0;
+    if (ReadClipboardTextStyles(&s.context, bytes, styles, &body) != kClipSymbols) return -1;
+    return PasteSymbols(s.context, bytes, body, {Staff(s)->m_rcStaff.left + 5, 0}, markings, nullptr, styles, nullptr);
   }
   static std::string ClearedDump(EditScore& s, int staff, int system) {
     EXPECT_TRUE(s.Enter(staff, system));
@@ -180,6 +197,257 @@ TEST_F(ScoreClipboard, ATextTakesItsStyleAlongIntoAScoreThatLacksIt) {
   // Read again, the style is found, not added twice.
   ASSERT_EQ(ReadClipboardTextStyles(&b->context, bytes, styles, &body), kClipSymbols);
   EXPECT_EQ(b->context.m_TextStyles.Count(), before + 1);
+}
+
+// Every marking that its own class re-creates arrives where it stood with the fields it had:
+// palette marks, a guitar chord, a metronome mark, line spanners with their playback amounts and
+// a pedal line with its marks.
+TEST_F(ScoreClipboard, MarkingsArriveWithTheirFieldsInTheSameScoreAndInAnother) {
+  ASSERT_TRUE(a->Enter(0));
+  const Rect16 staff = Staff(*a)->m_rcStaff;
+  const int top = staff.top, x = staff.left;
+  CStoreContext* c = &a->context;
+  ASSERT_GT(CTaggedCursor(MakeTag("fing"), c, kEditRow, -1).Insert({x + 200, top - 20, x + 208, top - 10}, 3), 0);
+  ASSERT_GT(CTaggedCursor(MakeTag("bowg"), c, kEditRow, -1).Insert({x + 300, top - 20, x + 310, top - 10}, 2), 0);
+  ASSERT_GT(CTaggedCursor(MakeTag("brth"), c, kEditRow, -1).Insert({x + 430, top - 15, x + 436, top - 5}, 1), 0);
+  ASSERT_GT(CTaggedCursor(MakeTag("pedl"), c, kEditRow, -1).Insert({x + 210, top + 50, x + 230, top + 60}, 1), 0);
+  CTemkCursor metronome(c, kEditRow, -1);
+  ASSERT_GT(metronome.Insert({x + 220, top - 40, x + 280, top - 25}, 4, 96), 0);
+  CGuchCursor chord;
+  ASSERT_TRUE(chord.CreateEmpty());
+  chord.ResetChord();
+  chord.SetLabel(5, 0, "m", "7", "");
+  chord.GetRecord()->m_rcBounds = Rect16(300, -60, 370, -45);
+  ASSERT_GT(CGuchCursor(c, kEditRow, -1).PasteRecord(reinterpret_cast<const uint8_t*>(chord.GetRecord()), nullptr), 0);
+  const Rect cresc{x + 190, top + 45, x + 320, top + 55};
+  CLineGroup hairpin(c, kEditRow);
+  const int line = hairpin.Create(MakeTag("cres"), 1, 0, &cresc);
+  ASSERT_GT(line, 0);
+  SetRecU16(a->Record(line), 22, 77);  // a playback amount of the user's, not the default
+  const Rect ottava{x + 195, top - 35, x + 410, top - 28};
+  ASSERT_GT(COttavaGroup(c, kEditRow).Create(MakeTag("all8"), 1, -1, &ottava), 0);
+  CPedalGroup pedal(c, kEditRow);
+  ASSERT_GT(pedal.Create({x + 190, top + 60, x + 450, top + 70}, kPedalStyleWithMarks), 0);
+  ASSERT_GT(pedal.InsertMark({x + 300, top + 65}, kPedalStyleWithMarks), 0);
+
+  // The markings of a staff, one line each in sorted order (records at one x may come in
+  // either order): tag, rectangle and fields, group ids left out (a pasted group has its own).
+  auto markings = [](EditScore& s, int system) {
+    std::vector<std::string> lines;
+    std::string out;
+    EXPECT_TRUE(s.Enter(0, system));
+    const StaffBlock* sb = Staff(s);
+    for (int at = 0; at <= sb->m_nLastRecord && s.Record(at)->m_nLength; at += s.Record(at)->m_nLength) {
+      const SymbolRecord* r = s.Record(at);
+      const int kind = GetKindOfTag(r);
+      if (kind < SK_GUITAR_CHORD && kind != SK_OTTAVA && kind != SK_OTTAVA_END) continue;
+      out += std::string(reinterpret_cast<const char*>(r), 4);
+      if (KindHasRect(kind))
+        out += " " + std::to_string(r->m_rcBounds.left) + "," + std::to_string(r->m_rcBounds.top) + "," +
+               std::to_string(r->m_rcBounds.right) + "," + std::to_string(r->m_rcBounds.bottom);
+      const int idAt = KindHasRect(kind) ? 16 : 10;
+      const bool group = kind == SK_OTTAVA || (kind >= SK_PEDAL_LINE && kind != SK_FINGERING &&
+                                                kind != SK_TEMPO_MARK && kind != SK_BOWING && kind != SK_BREATH);
+      for (int k = 16; k < r->m_nLength; ++k)
+        if (!(group && (k == idAt || k == idAt + 1))) out += " " + std::to_string(r->Bytes()[k]);
+      if (!KindHasRect(kind))
+        for (int k = 8; k < 16; ++k)
+          if (k != 10 && k != 11) out += " " + std::to_string(r->Bytes()[k]);
+      lines.push_back(out);
+      out.clear();
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  };
+  const std::string want = markings(*a, 0);
+  for (const char* tag : {"fing", "bowg", "brth", "pedl", "temk", "guch", "cres", "cre^", "all8", "all^", "pedd", "ped^"})
+    ASSERT_NE(want.find(tag), std::string::npos) << tag << " in\n" << want;
+
+  SelectFirstMeasure(*a);
+  const std::vector<uint8_t> bytes = CopySelectionBytes(a->context);
+  std::string why;
+  ASSERT_TRUE(CheckClipboardBytes(bytes, &why)) << why;
+  b = std::make_unique<EditScore>();
+  ASSERT_TRUE(b->ok);
+  for (EditScore* s : {a.get(), b.get()}) {
+    SCOPED_TRACE(s == a.get() ? "the same score, its second system" : "another score");
+    ASSERT_EQ(PasteOnto(*s, bytes, 1, true), 1);
+    EXPECT_EQ(markings(*s, 1), want);
+  }
+  // Without the markings flag none of them comes.
+  auto fresh = std::make_unique<EditScore>();
+  ASSERT_TRUE(fresh->ok);
+  ASSERT_EQ(PasteOnto(*fresh, bytes, 1, false), 1);
+  EXPECT_EQ(markings(*fresh, 1), "");
+}
+
+// A two-staff arpeggio copied from both its staves arrives as one again, with an id of its own;
+// copied from its lower staff alone it becomes an arpeggio of the staff it lands on.
+TEST_F(ScoreClipboard, AnArpeggioOfTwoStavesIsJoinedAgainOnlyWhenBothHalvesArrive) {
+  // The quarters at 200 of both staves of system 0 under one arpeggio: their columns and stems
+  // selected.
+  for (int t = 0; t < 2; ++t) {
+    ASSERT_TRUE(a->Enter(t));
+    StaffBlock* sb = Staff(*a);
+    int column = -1;
+    for (int at = 0; at <= sb->m_nLastRecord; at += a->Record(at)->m_nLength)
+      if (GetKindOfTag(a->Record(at)) == SK_CHORD_COLUMN && std::abs(GetAnchorX(a->Record(at)) - 200) <= 12) column = at;
+    ASSERT_GT(column, 0);
+    a->Record(column)->m_bFlags |= kRecordSelected;
+    a->Record(column + a->Record(column)->m_nLength)->m_bFlags |= kRecordSelected;
+  }
+  ASSERT_TRUE(a->Enter(0));
+  const int made = CArpgCursor(&a->context, kEditRow, -1).InsertOnSelection(0, false);
+  ASSERT_NE(made, -1);
+  ASSERT_NE(made >> 16 & 0xFFFF, 0xFFFF) << "the arpeggio spans both staves";
+  ClearAllSelectionMarks(a->h);
+  struct Arpeggio {
+    int id, first, last, marks, markedStems;
+  };
+  // The arpeggios of staff t of a system, with the stems that carry their mark.
+  auto arpeggios = [](EditScore& s, int t, int system) {
+    std::vector<Arpeggio> out;
+    EXPECT_TRUE(s.Enter(t, system));
+    const StaffBlock* sb = Staff(s);
+    for (int at = 0; at <= sb->m_nLastRecord && s.Record(at)->m_nLength; at += s.Record(at)->m_nLength) {
+      const SymbolRecord* r = s.Record(at);
+      if (GetKindOfTag(r) == SK_ARPEGGIO)
+        out.push_back({RecU16(r, kArpeggioIdOffset), RecU8(r, kArpeggioFirstStaffOffset),
+                       RecU8(r, kArpeggioLastStaffOffset), RecU8(r, kArpeggioLinkOffset), 0});
+      if (GetKindOfTag(r) == SK_STEM && (RecU8(r, kStemArpeggioOffset) & kStemArpeggioMark) && !out.empty())
+        ++out.back().markedStems;
+    }
+    return out;
+  };
+  const std::vector<Arpeggio> source = arpeggios(*a, 0, 0);
+  ASSERT_EQ(source.size(), 1u);
+
+  SelectFirstMeasure(*a);
+  const std::vector<uint8_t> both = CopySelectionBytes(a->context);
+  ASSERT_TRUE(CheckClipboardBytes(both));
+  b = std::make_unique<EditScore>();
+  ASSERT_TRUE(b->ok);
+  for (EditScore* s : {a.get(), b.get()}) {
+    SCOPED_TRACE(s == a.get() ? "the same score" : "another score");
+    ASSERT_EQ(PasteOnto(*s, both, 1, true), 1);
+    const std::vector<Arpeggio> upper = arpeggios(*s, 0, 1), lower = arpeggios(*s, 1, 1);
+    ASSERT_EQ(upper.size(), 1u);
+    ASSERT_EQ(lower.size(), 1u);
+    EXPECT_EQ(upper[0].id, lower[0].id);
+    if (s == a.get()) {
+      EXPECT_NE(upper[0].id, source[0].id) << "a pasted arpeggio is one of its own";
+    }
+    for (const Arpeggio& half : {upper[0], lower[0]}) {
+      EXPECT_EQ(half.first, 0);
+      EXPECT_EQ(half.last, 1);
+      EXPECT_EQ(half.marks, 0) << "no mark of the copy or the paste stays";
+      EXPECT_EQ(half.markedStems, 1);
+    }
+  }
+
+  // The lower staff's half alone, pasted onto the upper staff of the other score's second
+  // system: an arpeggio of that staff.
+  ClearAllSelectionMarks(a->h);
+  ASSERT_TRUE(a->Enter(1));
+  StaffBlock* sb = Staff(*a);
+  int barline = -1;
+  for (int at = 0; at <= sb->m_nLastRecord && barline < 0; at += a->Record(at)->m_nLength)
+    if (GetKindOfTag(a->Record(at)) == SK_BARLINE) barline = at;
+  ASSERT_GT(barline, 0);
+  SelectVoiceRange(sb, 0, barline, nullptr, true, true);
+  ASSERT_TRUE(a->Enter(0));
+  const std::vector<uint8_t> lowerHalf = CopySelectionBytes(a->context);
+  ASSERT_TRUE(CheckClipboardBytes(lowerHalf));
+  auto c = std::make_unique<EditScore>();
+  ASSERT_TRUE(c->ok);
+  ASSERT_EQ(PasteOnto(*c, lowerHalf, 1, true), 1);
+  const std::vector<Arpeggio> alone = arpeggios(*c, 0, 1);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].first, 0);
+  EXPECT_EQ(alone[0].last, 0);
+  EXPECT_EQ(alone[0].marks, 0);
+  EXPECT_TRUE(arpeggios(*c, 1, 1).empty());
+}
+
+// A measure of one score copied into a measure of another keeps its chords and their distance
+// from the measure's start; the rests it held stay behind and the measure gets one of the value
+// asked for.
+TEST_F(ScoreClipboard, AMeasureRangeIsCopiedIntoAMeasureOfAnotherScore) {
+  // The offsets of the staff-begin record and the barlines of row 0's staff.
+  auto starts = [](EditScore& s) {
+    std::vector<int> out;
+    const StaffBlock* sb = Staff(s);
+    for (int at = 0; at <= sb->m_nLastRecord && s.Record(at)->m_nLength; at += s.Record(at)->m_nLength)
+      if (GetKindOfTag(s.Record(at)) == SK_STAFF_BEGIN || GetKindOfTag(s.Record(at)) == SK_BARLINE) out.push_back(at);
+    return out;
+  };
+  // The dump of row 0's staff between two offsets, its x values left out (the copy moves them).
+  auto between = [](EditScore& s, int first, int last) {
+    std::string out;
+    const StaffBlock* sb = Staff(s);
+    RecordDump dump;
+    const std::string all = dump(s.h, kEditRow);
+    // One line a record, in record order: count the records before each offset.
+    int index = 0, from = -1, to = -1;
+    for (int at = 0; at <= sb->m_nLastRecord && s.Record(at)->m_nLength; at += s.Record(at)->m_nLength, ++index) {
+      if (at == first) from = index;
+      if (at == last) to = index;
+    }
+    std::istringstream lines(all);
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i) {
+      if (i <= from || i >= to) continue;
+      if (line.find("clef") != std::string::npos) continue;
+      const size_t x = line.find(" x=");
+      if (x != std::string::npos) line = line.substr(0, x) + line.substr(line.find(' ', x + 1));
+      const size_t stem = line.find("stem ");
+      if (stem != std::string::npos) line = line.substr(0, stem + 5) + line.substr(line.find(' ', stem + 5));
+      out += line + "\n";
+    }
+    return out;
+  };
+  b = std::make_unique<EditScore>();
+  ASSERT_TRUE(b->ok);
+  ASSERT_TRUE(a->Enter(0));
+  const std::vector<int> source = starts(*a);
+  ASSERT_GE(source.size(), 3u);
+  const std::string want = between(*a, source[0], source[1]);
+  ASSERT_NE(want.find("vrte"), std::string::npos) << want;
+  ASSERT_NE(want.find("dyns"), std::string::npos) << "the dynamic comes as a marking";
+
+  // Into b's second measure, emptied first.
+  ASSERT_TRUE(b->Enter(0));
+  ASSERT_TRUE(DeleteInArea(b->h, 1, Staff(*b)->m_rcStaff.left + 520, 460, nullptr));
+  std::vector<int> target = starts(*b);
+  ASSERT_GE(target.size(), 3u);
+  ASSERT_EQ(between(*b, target[1], target[2]), "");
+  ASSERT_EQ(CopyMeasureRange(a->context, source[0], source[1], source[0], b->context, target[1], 500, 1, nullptr), 1);
+  target = starts(*b);
+  EXPECT_EQ(between(*b, target[1], target[2]), want);
+  // The first chord of measure 1 stood 200 - 5 right of the clef, the copy's origin; in the
+  // target it stands as far right of the measure's barline plus that origin.
+  const int barline = b->Record(target[1])->m_rcBounds.left;
+  const SymbolRecord* first = SeekColumnAtX(b->h, kEditRow, barline + 200);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(GetAnchorX(first), barline + 200, 2);
+  for (EditScore* s : {a.get(), b.get()}) {
+    ASSERT_TRUE(s->Enter(0));
+    EXPECT_LT(FirstSelectedRecord(Staff(*s)), 0) << "no selection stays";
+    EXPECT_FALSE(Staff(*s)->m_bFlags & kLevelSelected);
+  }
+
+  // a's second measure holds only a whole rest: it stays behind, and the measure of b gets one
+  // rest of value code 2 in its middle.
+  ASSERT_TRUE(b->Enter(0));
+  ASSERT_TRUE(DeleteInArea(b->h, 1, Staff(*b)->m_rcStaff.left + 30, 460, nullptr));
+  target = starts(*b);
+  ASSERT_EQ(between(*b, target[0], target[1]), "");
+  ASSERT_TRUE(a->Enter(0));
+  ASSERT_EQ(CopyMeasureRange(a->context, source[1], source[2], source[1], b->context, target[0], 500, 1, nullptr), 1);
+  target = starts(*b);
+  const std::string rest = between(*b, target[0], target[1]);
+  EXPECT_EQ(rest, "vrte stems=1\n  stem  value=02 dots=0 none notes=0 voice=0 entered\n") << rest;
 }
 
 TEST_F(ScoreClipboard, ATupletArrivesWithANewIdAndItsMemberCount) {

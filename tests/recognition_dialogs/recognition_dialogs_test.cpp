@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <array>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/gui/begin_recognition_dlg.h"
+#include "recognition/gui/part_name_dlg.h"
 #include "recognition/gui/recog_option_controls.h"
 #include "recognition/gui/recog_options_dlg.h"
 #include "store/vez_doc_settings.h"
@@ -335,6 +337,37 @@ TEST(PageListSaveTarget, KeepsATiffNameAndGivesOthersOne) {
   EXPECT_EQ(PageListSaveTarget("/m/song.TIFF"), "/m/song.TIFF");
   EXPECT_EQ(PageListSaveTarget("/m/song.bmp"), "/m/song.tif");
   EXPECT_EQ(PageListSaveTarget("/m/song"), "/m/song.tif");
+}
+
+// The Part Name dialog offers the name it was given and hands back what was typed, up to 64
+// characters; a longer name is refused with the standard message and the dialog stays open.
+TEST(PartNameDialog, TakesANameOfAtMost64Characters) {
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+  struct Case {
+    int length;
+    bool taken;
+  };
+  for (const Case& c : {Case{0, true}, Case{64, true}, Case{65, false}}) {
+    SCOPED_TRACE(c.length);
+    ui.Clear();
+    CPartNameDlg dlg;
+    dlg.m_strName = "Violin";
+    dlg.show();  // fills the edit
+    EXPECT_EQ(dlg.Item<QLineEdit>(IDC_PART_NAME)->text(), "Violin");
+    dlg.Item<QLineEdit>(IDC_PART_NAME)->setText(QString(c.length, QChar('x')));
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    if (c.taken) {
+      EXPECT_TRUE(ui.Texts().empty());
+      EXPECT_EQ(dlg.result(), IDC_OK);
+      EXPECT_EQ(dlg.m_strName, QString(c.length, QChar('x')));
+    } else {
+      ASSERT_EQ(ui.Texts().size(), 1u);
+      EXPECT_EQ(ui.Texts()[0], "Please enter no more than 64 characters.");
+      EXPECT_EQ(dlg.result(), 0) << "still open";
+      EXPECT_EQ(dlg.m_strName, "Violin") << "the name offered stays";
+    }
+  }
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint32_t kFlipStem = 32837, kSwapStems = 61472, kBeamNotes = 32895, kSplitVoices = 32936,
+                   kVerticalAlignment = 32901, kDeleteArticulations = 32900, kJoinVoices = 32856, kUnify = 32853;
+
 class EditClipboard : public ::testing::Test {
  protected:
   EditClipboard() : m_previousMidi(SetScoreMidi(&m_midi)), m_previousEditor(InstallEditorStoreServices()) {}
@@ -128,7 +131,30 @@ TEST_F(EditClipboard, EachEditCommandIsEnabledByTheKindOfSelectionAndTheClipboar
     EXPECT_EQ(Enabled(ID_EDIT_CLEAR), c.del);
     EXPECT_EQ(Enabled(ID_EDIT_PASTE), c.paste);
     EXPECT_EQ(Enabled(ID_EDIT_PASTE_REPLACE), c.replace);
+    // The Special commands on chords, Join Voices and Unify Signatures are always there;
+    // Delete Selected Articulations needs something selected.
+    for (uint32_t id : {kFlipStem, kSwapStems, kBeamNotes, kSplitVoices, kVerticalAlignment, kJoinVoices, kUnify})
+      EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_EQ(Enabled(kDeleteArticulations), c.level != 0);
   }
+}
+
+// Save while the score has changes; Recognize while no pages are being recognised into it;
+// New Window while the score shows in fewer than two windows.
+TEST_F(EditClipboard, SaveAndNewWindowAreEnabledAsTheScoreStands) {
+  constexpr uint32_t kSave = 57603, kRecognize = 32863, kNewWindow = 57648;
+  ASSERT_NE(Open("a.vez"), nullptr);
+  EXPECT_FALSE(Enabled(kSave)) << "just opened";
+  EXPECT_TRUE(Enabled(kRecognize));
+  Doc().SetModifiedFlag(true);
+  EXPECT_TRUE(Enabled(kSave));
+  ASSERT_EQ(Doc().m_nScoreViews, 1);
+  ASSERT_TRUE(Enabled(kNewWindow));
+  ASSERT_TRUE(Route(kNewWindow));
+  EXPECT_EQ(Doc().m_nScoreViews, 2);
+  EXPECT_FALSE(Enabled(kNewWindow)) << "a third window is refused";
+  EXPECT_FALSE(Route(kNewWindow));
+  EXPECT_EQ(Doc().m_nScoreViews, 2);
 }
 
 TEST_F(EditClipboard, TwoMeasuresCopiedInOneWindowArePastedInAnotherAndUndoGivesTheScoreBack) {

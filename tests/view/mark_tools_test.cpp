@@ -3,6 +3,7 @@
 // deleted as one undo step that Undo and Redo take back and bring again byte for byte, and
 // each heard in the score's sequence (velocity, length, tempo, pedal controller).
 
+#include "document/tempo_buffer.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_selection.h"
 #include "store/selection.h"
@@ -513,6 +514,55 @@ TEST_F(MarkTools, TheVelocityCommandsResetAndNormalizeEveryNoteAsOneUndoStep) {
   EXPECT_EQ(FirstDifference(Bytes(), before), "same");
 }
 
+// The tempo curve the user drew: each value moves toward the middle of the curve's range by
+// the command's fraction (value + trunc(f x (middle - value) + 0.5)), or the whole curve goes.
+TEST_F(MarkTools, TheTempoCommandsResetAndNormalizeTheDrawnCurveAsOneUndoStep) {
+  constexpr uint32_t kResetTempo = 32992, kNormalizeTempo20 = 33144, kNormalizeTempo80 = 33147;
+  CGrCtTempoBuffer& curve = *Ed().m_pTempoBuffer;
+  curve.AttachScore(&Ed(), false);
+  curve.AddTempoEvent(1, 0, 60);
+  curve.AddTempoEvent(2, 0, 160);
+  curve.StoreToScore();
+  auto values = [&] {
+    std::vector<int> out;
+    Ed().m_pTempoBuffer->AttachScore(&Ed(), false);
+    for (const GrCtEvent& e : Ed().m_pTempoBuffer->m_Events) out.push_back(e.nValue);
+    return out;
+  };
+  ASSERT_EQ(values(), (std::vector<int>{60, 160}));
+
+  struct Case {
+    uint32_t id;
+    std::vector<int> want;
+  };
+  for (const Case& c : {Case{kNormalizeTempo20, {70, 151}}, Case{kNormalizeTempo80, {100, 121}}, Case{kResetTempo, {}}}) {
+    SCOPED_TRACE(c.id);
+    const std::string before = Bytes();
+    const bool wasModified = Doc().IsModified();
+    Doc().SetModifiedFlag(false);
+    ASSERT_TRUE(Route(c.id));
+    EXPECT_EQ(values(), c.want);
+    EXPECT_TRUE(Doc().IsModified());
+    ExpectOneUndoStep(before, Bytes(), "tempo curve");
+    EXPECT_EQ(values(), (std::vector<int>{60, 160})) << "Undo gives the curve back";
+    ASSERT_TRUE(Doc().OnEditRedo());
+    Enter(0);
+    ASSERT_TRUE(Doc().OnEditUndo());
+    Enter(0);
+    Doc().SetModifiedFlag(wasModified);
+  }
+  // Without a curve the commands change nothing and leave no undo step.
+  ASSERT_TRUE(Route(kResetTempo));
+  ASSERT_EQ(values(), std::vector<int>{});
+  Doc().SetModifiedFlag(false);
+  ASSERT_TRUE(Route(kResetTempo));
+  ASSERT_TRUE(Route(kNormalizeTempo20));
+  EXPECT_FALSE(Doc().IsModified());
+  ASSERT_TRUE(Doc().OnEditUndo());
+  Enter(0);
+  EXPECT_EQ(values(), (std::vector<int>{60, 160})) << "the next Undo takes back the first reset";
+}
+
 TEST_F(MarkTools, NormalizingRefusesAFactorOutsideTheOpenInterval) {
   std::vector<SymbolRecord*> notes = AllNotes(*this);
   ASSERT_GE(notes.size(), 2u);
@@ -570,12 +620,14 @@ TEST_F(MarkTools, DeleteSelectedArticulationsKeepsTiesAndDynamics) {
   const int ties = Count(0, MakeTag("tieb"));
   ASSERT_GE(ties, 1);
   ASSERT_EQ(Count(0, MakeTag("slur")), 1);
-  // Everything of the treble staff selected.
+  // Everything of the treble staff selected, the staff marked as holding a selection as every
+  // selection of the program marks it (the command is enabled only with something selected).
   Enter(0);
   WalkRecords(Staff(), 0, [](int, SymbolRecord* r) {
     r->m_bFlags |= kRecordSelected;
     return true;
   });
+  Staff()->m_bFlags |= kLevelSelected;
   const std::string before = RecordsWithoutSelection();
   ASSERT_TRUE(Route(32900));
   EXPECT_EQ(Count(0, MakeTag("slur")), 0);

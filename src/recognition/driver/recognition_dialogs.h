@@ -23,6 +23,10 @@ class IRecognitionDialogs {
   // The Image Resolution Correction dialog for page `page` of `file`; true for OK with the
   // corrected resolutions (dots per inch). Inert: false (the values are kept).
   virtual bool CorrectResolution(const std::string& file, int page, uint32_t* xDpi, uint32_t* yDpi);
+  // Whether the key and time signatures of a recognised score are made the same over its
+  // systems: *answer in, bit 0 Yes preset; out after OK, bit 0 Yes and bit 1 ask again. True
+  // for OK. Inert: false (the answer is kept).
+  virtual bool RunUnifyAfterRecognition(int16_t* answer);
 };
 
 extern ServiceSlot<IRecognitionDialogs> g_RecognitionDialogs;

@@ -9,17 +9,17 @@
 namespace vuvoze {
 
 namespace {
-// The longest part name a score-part holds.
-constexpr int kPartNameChars = 127;
+// The longest name the dialog takes: a longer one is refused with the standard message rather
+// than cut short unseen.
+constexpr int kPartNameChars = 64;
 }  // namespace
 
 CPartNameDlg::CPartNameDlg(QWidget* parent) : CDialog(parent) {
   setWindowTitle("Part Name");
   auto* edit = new QLineEdit(this);
-  edit->setMaxLength(kPartNameChars);
   AddItem(IDC_PART_NAME, edit);
   auto* form = new QFormLayout;
-  form->addRow("&Part name:", edit);
+  form->addRow("Part &Name", edit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
   AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
@@ -36,6 +36,7 @@ bool CPartNameDlg::OnInitDialog() {
 }
 
 void CPartNameDlg::OnOK() {
+  if (!CheckMaxChars(IDC_PART_NAME, kPartNameChars)) return;
   m_strName = GetDlgItemText(IDC_PART_NAME);
   CDialog::OnOK();
 }
