@@ -72,6 +72,10 @@ void CProgramSequencer::RefreshConsoleTempo(CMidDoc& doc) {
   if (CPlaybackConsoleDlg* console = ConsoleOf(doc)) console->UpdateTempo();
 }
 
+void CProgramSequencer::UpdateConsolePosition(CMidDoc& doc) {
+  if (CPlaybackConsoleDlg* console = ConsoleOf(doc)) console->UpdatePosition();
+}
+
 int CProgramSequencer::ScoreColorMode() { return g_VezViewSettings.Byte(0) & 3; }
 
 CPlaybackConsoleDlg* CProgramSequencer::Console() const { return m_pConsole.data(); }

@@ -29,6 +29,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   void NotifyTrackStrips(CMidDoc& doc, int code, int track, int channel) override;
   void RefreshTrackStrips(CMidDoc& doc, uint16_t key, int firstKind, int lastKind) override;
   void RefreshConsoleTempo(CMidDoc& doc) override;
+  void UpdateConsolePosition(CMidDoc& doc) override;
   int ScoreColorMode() override;
   void StopEngines(CMidDoc& doc) override;
   void PrepareSongStart(CMidDoc& doc) override;

@@ -15,6 +15,7 @@
 #include "platform/core/document.h"
 #include "platform/core/ui.h"
 #include "platform/gui/frame.h"
+#include "sequencer/staff_panes.h"
 #include "view/palette_dialogs.h"
 #include "view/palette_icons.h"
 
@@ -103,6 +104,13 @@ CScoreViewServices::CScoreViewServices() {
     CMainFrame* frame = app ? app->m_pMainFrame : nullptr;
     if (auto* bar = frame ? dynamic_cast<CToolBar*>(frame->GetBar(IDR_VEZ_BAR)) : nullptr)
       CMainToolBar::ShowVoiceState(*bar, voice, othersVisible);
+  };
+  m_env.makeControllerPane = [](QWidget* view, CScoreContext& editor, uint32_t key, int kind, bool lineView,
+                                 std::function<void(CGrCtPane&)> edited) -> std::unique_ptr<CGrCtPane> {
+    if (kind != kPanesVelocity && kind != kPanesTempo) return nullptr;
+    auto pane = std::make_unique<CGrCtStaffPane>(view, editor, key, kind, lineView);
+    pane->onEdited = [edited = std::move(edited)](CGrCtStaffPane& p) { edited(p); };
+    return pane;
   };
   m_palettes.SetCursorLoader(LoadCursor);
   m_palettes.SetToolDialogRunner(

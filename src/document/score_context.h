@@ -290,8 +290,10 @@ class CScoreContext : public CStoreContext {
   // ---- the controller panes (score_controller_panes.cpp) ----------------------------------
   // Around one paint of a view: the panes take the settings' view, kind and highlight, and
   // window panes are hidden until the paint places them; after it, the placed ones are shown
-  // (shifted by dx, dy) and the view is let go.
-  void BeginViewPaint(const void* view, const void* doc, const Rect& client, const ControllerViewSettings& s);
+  // (shifted by dx, dy) and the view is let go. A paint of part of the view (hideFirst
+  // false) leaves the panes it does not reach as they are.
+  void BeginViewPaint(const void* view, const void* doc, const Rect& client, const ControllerViewSettings& s,
+                      bool hideFirst = true);
   void EndViewPaint(int dx, int dy);
   // The offset added to every pane rectangle the drawing hands over.
   void SetDrawOrigin(int x, int y);

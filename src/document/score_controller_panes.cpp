@@ -17,12 +17,12 @@ constexpr uint32_t kIdsAppTitle = 57344;
 }  // namespace
 
 void CScoreContext::BeginViewPaint(const void* view, const void* doc, const Rect& client,
-                                   const ControllerViewSettings& s) {
+                                   const ControllerViewSettings& s, bool hideFirst) {
   m_Panes.SetSelection(s.mode, s.kind);
   m_Panes.Attach(view, doc, client);
   m_Panes.SetDisplayMode(s.highlight);
   // Window panes are placed again by the paint; those it no longer needs stay hidden.
-  if (s.IsWindowView()) m_Panes.DestroyPanes(view);
+  if (s.IsWindowView() && hideFirst) m_Panes.DestroyPanes(view);
 }
 
 void CScoreContext::EndViewPaint(int dx, int dy) {

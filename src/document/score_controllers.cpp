@@ -50,6 +50,21 @@ ControllerViewSettings ControllerViewSettings::FromBlock(const uint8_t* b) {
 
 CGrCtPaneManager::~CGrCtPaneManager() = default;
 
+CGrCtPane* CGrCtPaneManager::PlacePane(uint32_t key, const Rect& r) {
+  if (!m_pView || !m_makePane) return nullptr;
+  const Rect placed = Shifted(r, m_ptOrigin.x, m_ptOrigin.y);
+  if (auto it = m_Panes.find(key); it != m_Panes.end() && (it->second->m_rect.Width() != placed.Width() ||
+                                                           it->second->m_rect.Height() != placed.Height())) {
+    // A pane only moves with its staff; a staff of another size gets a new one.
+    if (it->second->m_bChanged && m_pContext) {
+      CRowPosition keep(m_pContext, 0, false);
+      StorePane(*it->second, *m_pContext, false);
+    }
+    m_Panes.erase(it);
+  }
+  return UpdatePane(key, r, [&](uint32_t k, int kind) { return m_makePane(k, kind, placed); });
+}
+
 CGrCtPane* CGrCtPaneManager::Find(uint32_t key) const {
   auto it = m_Panes.find(key);
   return it == m_Panes.end() ? nullptr : it->second.get();
@@ -82,6 +97,7 @@ void CGrCtPaneManager::SetSelection(int mode, int kind) {
 }
 
 void CGrCtPaneManager::Attach(const void* view, const void* doc, const Rect& client) {
+  if (!view) m_makePane = nullptr;
   m_pView = view;
   m_pDoc = view ? doc : nullptr;
   m_rcView = view ? client : Rect{};
@@ -126,7 +142,11 @@ bool CGrCtPaneManager::StorePane(CGrCtPane& pane, CScoreContext& context, bool u
   if (!context.UnpackPosition(&part, &page, &system, &staff, pos, kStoreRow)) return false;
   part &= int(kScorePosPartMask);
   if (!pane.StoreValues(context)) return false;
-  if (updateMidi) ScoreMidi().UpdateMidiForStaff(context.GetScore(), kStoreRow, staff, system, page, part, 0);
+  // A velocity pane changed its staff's notes; a tempo pane the time of its whole system.
+  if (updateMidi && pane.m_nKind == kPanesTempo)
+    ScoreMidi().UpdateMidiForSystem(context.GetScore(), kStoreRow, system, page, part);
+  else if (updateMidi)
+    ScoreMidi().UpdateMidiForStaff(context.GetScore(), kStoreRow, staff, system, page, part, 0);
   return true;
 }
 

@@ -10,6 +10,7 @@
 // pane's own (CGrCtPane); the score drawing makes the panes it needs (UpdatePane).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -109,6 +110,14 @@ class CGrCtPaneManager {
     Place(*it->second, r);
     return it->second.get();
   }
+  // The panes the attached view makes (window panes are its children); set for one paint,
+  // dropped when the manager is detached.
+  using PaneFactory = std::function<std::unique_ptr<CGrCtPane>(uint32_t key, int kind, const Rect& r)>;
+  void SetFactory(PaneFactory factory) { m_makePane = std::move(factory); }
+  // The drawing's side with the attached view's factory: the pane of a staff placed at r. A
+  // pane whose staff changed size is replaced (its values are written into the score first).
+  // Null while no view with a factory is attached.
+  CGrCtPane* PlacePane(uint32_t key, const Rect& r);
   CGrCtPane* Find(uint32_t key) const;
   int Count() const { return int(m_Panes.size()); }
   // The pane last worked on (its state is 1 while the highlight flag is set).
@@ -172,6 +181,7 @@ class CGrCtPaneManager {
   uint32_t m_dwBackPlot = 0xFFFFFF;
   uint32_t m_dwBackGraph = 0xE6E6E6;
   bool m_bDestroying = false;
+  PaneFactory m_makePane;
 };
 
 }  // namespace vuvoze

@@ -34,6 +34,8 @@ constexpr ColorRef kGreyColour = 0xC0C0C0;
 constexpr ColorRef kSelectedColour = 0xFF00FF;
 constexpr ColorRef kBlack = 0;
 constexpr int kCopyRow = 3;
+// The controller display's kind in the high nibble of its byte.
+constexpr int kControllerKindMask = 0xF0;
 constexpr uint16_t kPageNumberMode = 0x03;   // 0 every page, 1 not on a part's first page, else none
 constexpr uint16_t kPageNumberPlace = 0x0C;  // 0 centred, 4 at the left margin, 8 ending at the right
 constexpr uint16_t kGroupBracketFirst = 0x020;
@@ -201,6 +203,8 @@ void CScoreDrawer::DrawSystem(int row, const CZoomRatio& zoom, bool highlightCur
     }
     DrawRecord(row, g);
   }
+  if (row != kCopyRow && (m_settings.ControllerMode() == kPanesFilled || m_settings.ControllerMode() == kPanesLine))
+    PlaceControllerPanes(row, zoom);
   (void)h;
   if (m_settings.m_dwViewOptions & kViewFrames) {
     CPenSelector pen(m_dc, Qt::SolidLine, 0, ColorFromRef(kFrameGrey));
@@ -224,10 +228,7 @@ bool CScoreDrawer::DrawStaffLines(int row, const CZoomRatio& zoom, int templateI
   if (row == kCopyRow) colour = kBlack;
 
   ScoreHeader* h = m_score.GetScore();
-  const StaveTemplateTable* templates = h ? GetStaveTemplates(h) : nullptr;
-  const int lines = templates && templateIndex >= 0 && templateIndex < templates->Count()
-                        ? templates->m_aTemplate[templateIndex].m_nLines
-                        : kDefaultStaffLines;
+  const int lines = StaffLineCount(templateIndex);
   CStaffGeometry g;
   m_score.GetStaffGeometry(row, &g, &zoom);
   Rect area{g.m_nDevLeft, g.m_nDevTop, g.m_nDevLeft + g.m_nDevWidth, g.m_nDevTop + g.m_nDevHeight};
@@ -247,6 +248,49 @@ bool CScoreDrawer::DrawStaffLines(int row, const CZoomRatio& zoom, int templateI
     m_dc.FillSolidRect({area.left, top, area.right, top + std::max(1, int(g.m_nDevUnit))}, ColorFromRef(colour));
   }
   return true;
+}
+
+void CScoreDrawer::PlaceControllerPanes(int row, const CZoomRatio& zoom) {
+  const int kind = m_settings.m_nController & kControllerKindMask;
+  // Eighths of the staff's band the pane reaches above and below the lines.
+  const int factor = kind == kPanesVelocity ? m_settings.m_nControllerSizes & 0x0F
+                     : kind == kPanesTempo  ? m_settings.m_nControllerSizes >> 4
+                                            : 0;
+  const int staves = kind == kPanesTempo ? std::min(1, m_score.GetStaffCount(row)) : m_score.GetStaffCount(row);
+  const StaffList* list = m_score.GetRowStaffList(row);
+  for (int i = 0; i < staves; ++i) {
+    if (!m_score.GoToStaff(row, i)) continue;
+    Rect staff, band;
+    CStaffGeometry g;
+    if (!m_score.GetStaffBand(row, &staff, &band) || !m_score.GetStaffGeometry(row, &g, &zoom)) continue;
+    // The free band of the first and last staves of a page runs to the page's edge: there the
+    // gap on the staff's other side stands for it (the staff's own height when it is alone),
+    // so that an edge staff's pane does not cover the page.
+    const int staffCount = m_score.GetStaffCount(row);
+    int above = staff.top - band.top, below = band.bottom - staff.bottom;
+    const bool edgeAbove = i == 0 && GetSystemIndex(m_score.GetScore(), row) == 0;
+    const bool edgeBelow = i + 1 >= staffCount &&
+                           GetSystemIndex(m_score.GetScore(), row) + 1 >= GetSystemCount(m_score.GetScore(), row);
+    if (edgeAbove && edgeBelow) above = below = staff.Height();
+    else if (edgeAbove) above = below;
+    else if (edgeBelow) below = above;
+    Rect free{band.left, staff.top - above, band.right, staff.bottom + below};
+    zoom.ScaleRect(free);
+    const int over = (free.Height() * factor + 4) / 8;
+    const int lines = StaffLineCount(list && i < list->Count() ? list->m_aEntry[i].m_nTemplate : 0);
+    const Rect area{g.m_nDevLeft, std::max(free.top, g.m_nDevTop - over), g.m_nDevLeft + g.m_nDevWidth,
+                    std::min(free.bottom, g.m_nDevTop + (lines - 1) * g.m_nDevSpacing +
+                                              std::max(1, int(g.m_nDevUnit)) - 1 + over)};
+    m_score.m_Panes.PlacePane(m_score.GetRowKey(row), area);
+  }
+}
+
+int CScoreDrawer::StaffLineCount(int templateIndex) {
+  ScoreHeader* h = m_score.GetScore();
+  const StaveTemplateTable* templates = h ? GetStaveTemplates(h) : nullptr;
+  return templates && templateIndex >= 0 && templateIndex < templates->Count()
+             ? templates->m_aTemplate[templateIndex].m_nLines
+             : kDefaultStaffLines;
 }
 
 void CScoreDrawer::DrawBrackets(int row, const CZoomRatio& zoom) {

@@ -103,6 +103,12 @@ class CScoreDrawer {
   bool DrawStaffLines(int row, const CZoomRatio& zoom, int templateIndex, bool drawPanes, bool atPoint, int x, int y);
   // The brackets and braces of the row's system.
   void DrawBrackets(int row, const CZoomRatio& zoom);
+  // The controller panes over the row's system (filled and line view): each staff's pane (the
+  // tempo's on the first staff only) covers its lines and the share of its band the pane
+  // sizes ask for. The context's pane manager makes and places them for the attached view.
+  void PlaceControllerPanes(int row, const CZoomRatio& zoom);
+  // Lines of stave template templateIndex (five when the score has no such template).
+  int StaffLineCount(int templateIndex);
   // A brace filling r. False when its font cannot be made.
   bool DrawBrace(const Rect& r);
   // The score's initial tempo above the row's staff.

@@ -35,6 +35,8 @@ class ISequencerHooks {
   // last again (7 program, 10-11 volume, 12-13 pan, 2-14 all); its tempo display likewise.
   virtual void RefreshTrackStrips(CMidDoc& /*doc*/, uint16_t /*key*/, int /*firstKind*/, int /*lastKind*/) {}
   virtual void RefreshConsoleTempo(CMidDoc& /*doc*/) {}
+  // The console's song position shows the sequence's play position (every play-time report).
+  virtual void UpdateConsolePosition(CMidDoc& /*doc*/) {}
 
   // The engines of a sequence: stop what plays or records (its play position is cleared);
   // prepare the song's start, so that the timing library holds its first tempo and settings.

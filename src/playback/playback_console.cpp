@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "midi/mid_doc.h"
 #include "playback/sequence_playback.h"
@@ -41,6 +42,8 @@ constexpr int kSkipAfterDrag = 2;
 constexpr int kTrackCurrent = 127;
 constexpr int kConsolePointSize = 8;
 constexpr int kHeadingPointSize = 7;
+// Pixels kept between two column headings on one line.
+constexpr int kHeadingGap = 3;
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
@@ -198,12 +201,25 @@ void CPlaybackConsoleDlg::RebuildPanel() {
     const int left = m_pScroll->frameWidth() + 5 * std::max(1, fontMetrics().averageCharWidth()) / 4;
     QFont headingFont = font();
     headingFont.setPointSize(kHeadingPointSize);
+    QLabel probe(QStringLiteral("Mg"));
+    probe.setFont(headingFont);
+    const int lineHeight = probe.sizeHint().height();
+    // Narrow columns (mute, solo) have headings wider than themselves: a heading that would
+    // run into the one before it on a line goes on the next line.
+    std::vector<int> lineEnds;
     for (const Heading& h : kHeadings) {
       auto* label = new QLabel(QString::fromLatin1(h.text), headings);
       label->setFont(headingFont);
-      label->move(left + layout[size_t(h.kind)].x, 0);
+      label->adjustSize();
+      const int x = left + layout[size_t(h.kind)].x;
+      size_t line = 0;
+      while (line < lineEnds.size() && lineEnds[line] + kHeadingGap > x) ++line;
+      if (line == lineEnds.size()) lineEnds.push_back(0);
+      lineEnds[line] = x + label->width();
+      label->move(x, int(line) * lineHeight);
       label->show();
     }
+    headings->setFixedHeight(int(std::max<size_t>(1, lineEnds.size())) * lineHeight + 2);
   }
   m_pScroll->setMinimumWidth(m_pPanel->width() + 2 * m_pScroll->frameWidth() + 20);
   const int visible = std::min(m_pPanel->height(), 8 * m_pPanel->Pitch() + m_pPanel->Pitch() / 2);

@@ -1,5 +1,7 @@
 #include "playback/sequence_playback.h"
 
+#include <algorithm>
+
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "midi/sequencer_hooks.h"
@@ -58,26 +60,33 @@ void CSequencePlayback::Notify(int code, uint32_t value) {
 }
 
 void CSequencePlayback::ShowPlayTime(uintptr_t wParam, intptr_t time) {
-  bool ended = wParam == 1 && time == kNoTime;
-  if (!ended && !m_Player.IsIdle()) m_doc.m_nPlayTime = int32_t(time) - m_Player.m_nTimeOffset;
-  CMidUpdateHint hint;
-  hint.m_nData = ended ? kNoTime : m_doc.m_nPlayTime;
-  m_doc.UpdateViews(nullptr, kHintPlayPosition, &hint);
+  // The end (a stop, or the song played out) clears the play position, so that the next Play
+  // starts from the play range's start, not from where the music ended.
+  const bool ended = time == kNoTime;
+  if (ended) {
+    m_doc.m_nPlayTime = kNoTime;
+  } else if (!m_Player.IsIdle()) {
+    m_doc.m_nPlayTime = std::max<int32_t>(0, int32_t(time) - m_Player.m_nTimeOffset);
+  }
+  ShowTimeEverywhere(m_doc.m_nPlayTime);
   if (wParam == 0) Timing().SetPending_WM_PERIOD(m_Player.m_hBuffer, 0);
 }
 
 void CSequencePlayback::SetPlayPosition(int32_t time) {
   if (m_Player.IsIdle()) return;
   m_doc.m_nPlayTime = time - m_Player.m_nTimeOffset;
-  CMidUpdateHint hint;
-  hint.m_nData = m_doc.m_nPlayTime;
-  m_doc.UpdateViews(nullptr, kHintPlayPosition, &hint);
+  ShowTimeEverywhere(m_doc.m_nPlayTime);
 }
 
 void CSequencePlayback::ShowPosition(int32_t time) {
+  ShowTimeEverywhere(time == kNoTime ? (m_doc.m_nPlayTime == kNoTime ? 0 : m_doc.m_nPlayTime) : time);
+}
+
+void CSequencePlayback::ShowTimeEverywhere(int32_t time) {
   CMidUpdateHint hint;
-  hint.m_nData = time == kNoTime ? (m_doc.m_nPlayTime == kNoTime ? 0 : m_doc.m_nPlayTime) : time;
+  hint.m_nData = time;
   m_doc.UpdateViews(nullptr, kHintPlayPosition, &hint);
+  if (!m_doc.m_bNotifySuspended) SequencerHooks().UpdateConsolePosition(m_doc);
 }
 
 void CSequencePlayback::OnTempoEvent(uintptr_t wParam, intptr_t lParam) {

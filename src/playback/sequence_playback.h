@@ -56,7 +56,8 @@ class CSequencePlayback {
   void Notify(int code, uint32_t value = 0);
 
   // ---- the document's side of the timing messages ----
-  // WM_PERIOD: the play time (wParam 1 with kNoTime: playback ended); re-arms the message.
+  // WM_PERIOD: the play time; kNoTime (a stop, the song's end) clears the play position.
+  // wParam 0 re-arms the message.
   void ShowPlayTime(uintptr_t wParam, intptr_t time);
   // WM_SETPLAYTIME: the position jumped (a repeat or a jump).
   void SetPlayPosition(int32_t time);
@@ -78,6 +79,10 @@ class CSequencePlayback {
 
   CMidiPlayer m_Player;
   CMidiRecorder m_Recorder;
+
+ private:
+  // The views (hint kHintPlayPosition) and the console show a time.
+  void ShowTimeEverywhere(int32_t time);
 };
 
 }  // namespace vuvoze

@@ -6,6 +6,7 @@
 
 #include "document/emf_doc.h"
 #include "view/emf_view.h"
+#include "view/view_environment.h"
 
 namespace vuvoze {
 namespace {
@@ -31,6 +32,9 @@ bool CEMFSplitter::SplitRow(int height) {
   if (count() >= 2) return true;
   auto* view = count() > 0 ? dynamic_cast<CEMFView*>(widget(0)) : nullptr;
   if (!view || !CanShowPageImage(*view)) return true;
+  // While the score plays it keeps the whole window.
+  const CScoreViewEnvironment& env = view->Environment();
+  if (env.isSequenceIdle && !env.isSequenceIdle(view->Document())) return true;
   // The scanned page goes above the score, at the score pane's zoom, layout and place.
   auto* image = new CEMFView(view->GetTemplate(), view->Document(), view->Environment());
   image->BecomeImagePane(*view);
@@ -42,6 +46,13 @@ bool CEMFSplitter::SplitRow(int height) {
   image->OnUpdate(nullptr, kHintRelayout, nullptr);
   view->ScrollPartner();
   return true;
+}
+
+void CEMFSplitter::RemoveImagePane() {
+  if (count() < 2) return;
+  auto* image = dynamic_cast<CEMFView*>(widget(0));
+  if (!image || !image->IsImagePane()) return;
+  delete image;
 }
 
 intptr_t CEMFSplitter::OnMessage(uint32_t message, uintptr_t wParam, intptr_t) {

@@ -25,11 +25,19 @@ class CEMFSplitter : public QSplitter, public CMessageTarget {
   explicit CEMFSplitter(QWidget* parent);
   int RowCount() const { return count(); }
   // Splits off an upper pane of height; refused (true, nothing split) while the page names
-  // no image file that can be found or the sequence plays. Returns true.
+  // no image file that can be found or the score's sequence plays or records. Returns true.
   bool SplitRow(int height);
   intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   // Whether the page the view stands on has an image file that can be found.
   static bool CanShowPageImage(CEMFView& view);
+  // Playback gives the score the whole window: the image pane goes, and comes back (message
+  // 0x800) once playback has stopped.
+  void RemoveImagePane();
+
+  // What playback did to this window: kNoFollow; kFollowing in one pane; kImagePaneRemoved
+  // when the window had two panes and gave up the image pane for it.
+  enum PlaySplitState { kNoFollow = 0, kFollowing = 1, kImagePaneRemoved = 2 };
+  PlaySplitState m_nPlaySplitState = kNoFollow;
 
  protected:
   bool event(QEvent* e) override;

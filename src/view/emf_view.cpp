@@ -471,10 +471,12 @@ void CEMFView::paintEvent(QPaintEvent* e) {
 }
 
 void CEMFView::DrawScorePane(QPainter& p, const QRect& rect) {
+  BeginControllerPaint(rect);
   if (m_nLayout == kLayoutPage)
     DrawPageLayout(p, rect);
   else
     DrawStrip(p, rect);
+  EndControllerPaint();
   m_dwViewFlags &= ~kViewRedrawAll;
 }
 
@@ -492,6 +494,7 @@ void CEMFView::DrawPageLayout(QPainter& p, const QRect& rect) {
   p.fillRect(rect.intersected(page), BackgroundColour());
   p.save();
   p.translate(page.topLeft());
+  SetControllerOrigin(page.topLeft());
   PaintScorePage(*Editor(), m_nRow, p, m_zoomRatio, m_bStructureMode, false);
   DrawLedgerFeedback(p);
   DrawTextCaret(p);
@@ -525,6 +528,7 @@ void CEMFView::DrawStrip(QPainter& p, const QRect& rect) {
       p.fillRect(page.intersected(rect), BackgroundColour());
       p.save();
       p.translate(page.topLeft());
+      SetControllerOrigin(page.topLeft());
       PaintScorePage(ed, m_nRow, p, m_zoomRatio, m_bStructureMode, false);
       DrawTextCaret(p);
       p.restore();

@@ -311,11 +311,21 @@ class CEMFView : public CView, public IEditorView {
   void ForgetFollowSlot();
   // The follow display's acknowledgement of one message to the score's sequence.
   void AckFollow(uint32_t message);
+  // The first note played: a window of two panes gives the score pane the whole window.
+  void TakeWindowForPlayback();
   void UpdateScrollBars();
   void PlaceChildren();
   void UpdateLayoutButtons();
   void DrawPageLayout(QPainter& p, const QRect& rect);
   void DrawStrip(QPainter& p, const QRect& rect);
+  // The graphical controllers over the staves (emf_view_controllers.cpp): the bracket around
+  // one paint of the score pane (the panes the paint no longer places are hidden when it
+  // covers the whole client), where the page being drawn lies in the client, and the
+  // write-back of a pane's stroke as one undo step.
+  void BeginControllerPaint(const QRect& rect);
+  void EndControllerPaint();
+  void SetControllerOrigin(const QPoint& pageTopLeft);
+  void OnControllerPaneEdited(CGrCtPane& pane);
   PageStripGeometry StripGeometry() const;
   // The cursor row this view stands on after a page step of row 0.
   void FollowEditRow(int depth);

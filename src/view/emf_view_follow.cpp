@@ -14,6 +14,7 @@
 #include "store/record_stream.h"
 #include "store/store.h"
 #include "store/symbol_kinds.h"
+#include "view/emf_frame.h"
 #include "view/emf_view.h"
 #include "view/view_environment.h"
 
@@ -33,6 +34,11 @@ constexpr int kChordRedrawMargin = 8;
 intptr_t CEMFView::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case WM_FOLLOW_NOTEON:
+      // The image pane passes the follow on to the score pane, which takes the whole window.
+      if (CEMFView* partner = GetPartnerPane(); IsImagePane() && partner != this)
+        return partner->OnMessage(message, wParam, lParam);
+      TakeWindowForPlayback();
+      [[fallthrough]];
     case WM_FOLLOW_NOTEON2:
     case WM_FOLLOW_MARK:
       ShowFollowEvent(int(wParam & 0xFFFF), uint32_t(lParam), true);
@@ -196,8 +202,27 @@ void CEMFView::StopFollow() {
     Relayout();
     ScrollToDevicePoint(x, y);
   }
+  // A window that gave up its image pane for playback gets it back once the sequence is idle
+  // (not after a pause).
+  auto* splitter = dynamic_cast<CEMFSplitter*>(parentWidget());
+  if (splitter && splitter->m_nPlaySplitState == CEMFSplitter::kImagePaneRemoved && splitter->count() == 1 &&
+      (!m_env.isSequenceIdle || m_env.isSequenceIdle(m_doc))) {
+    splitter->m_nPlaySplitState = CEMFSplitter::kNoFollow;
+    PostMessage(splitter, WM_SPLITSCOREVIEW, uintptr_t(splitter->height() / 2));
+  }
   m_doc.UpdateAllViews(nullptr, kHintRepaint);
   update();
+}
+
+void CEMFView::TakeWindowForPlayback() {
+  auto* splitter = dynamic_cast<CEMFSplitter*>(parentWidget());
+  if (!splitter) return;
+  if (splitter->count() >= 2) {
+    splitter->m_nPlaySplitState = CEMFSplitter::kImagePaneRemoved;
+    splitter->RemoveImagePane();
+  } else if (splitter->m_nPlaySplitState == CEMFSplitter::kNoFollow) {
+    splitter->m_nPlaySplitState = CEMFSplitter::kFollowing;
+  }
 }
 
 }  // namespace vuvoze

@@ -6,15 +6,19 @@
 #include <QColor>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
 class QPrinter;
+class QWidget;
 
 namespace vuvoze {
 
 class CEMFDoc;
+class CGrCtPane;
 class CPaletteSet;
+class CScoreContext;
 
 struct CScoreViewEnvironment {
   CPaletteSet* palettes = nullptr;
@@ -49,6 +53,13 @@ struct CScoreViewEnvironment {
   // The view became the active view of doc: from now on it receives the follow messages of
   // doc's sequence (another score's playback stops first; the console turns to doc).
   std::function<void(CEMFDoc& doc, QObject* view)> viewActivated;
+  // The graphical controllers over the staves (filled and line view): a pane of kind
+  // (velocity or tempo) as a child window of view for the staff of key, whose walks use the
+  // editor's row 3; lineView: the staff shows through its plot. edited is called when a stroke
+  // changed its points. None: the program shows no panes over the staves.
+  std::function<std::unique_ptr<CGrCtPane>(QWidget* view, CScoreContext& editor, uint32_t key, int kind,
+                                           bool lineView, std::function<void(CGrCtPane&)> edited)>
+      makeControllerPane;
   // Draws the VEZ tool bar's voice buttons for voice (1 to 4, 5 all) and whether voices other
   // than it are shown in colour; none: the program has no such bar.
   std::function<void(int voice, bool othersVisible)> showVoiceState;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/mainframe.h"
+#include "convert/piece.h"
 #include "common/test_env.h"
 #include "document/score_context.h"
 #include "scorefile/vez_file.h"
@@ -121,6 +122,20 @@ bool AppTest::RouteWithModal(uint32_t id, const std::function<bool(QWidget*)>& a
     if (QWidget* modal = QApplication::activeModalWidget()) seen = act(modal);
   });
   return Frame().route(id) && seen;
+}
+
+std::filesystem::path AppTest::PieceScoreFile(const std::string& text, const std::string& name) {
+  Piece piece;
+  std::string error;
+  EXPECT_TRUE(ParsePiece(text, &piece, &error)) << error;
+  const std::filesystem::path p = m_dir / name;
+  PieceScore score(piece);
+  EXPECT_TRUE(score.ok()) << score.error();
+  CScoreContext context(score.store(), score.header());
+  std::string bytes;
+  EXPECT_TRUE(EncodeVEZ(context, DrumTrackList(), bytes));
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
 }
 
 }  // namespace vuvoze::test

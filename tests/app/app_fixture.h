@@ -43,6 +43,9 @@ class AppTest : public ::testing::Test {
   // A file of that name in this test's folder: a score of one staff for a ".vez" name, else
   // some bytes.
   std::filesystem::path MakeFile(const std::string& name);
+  // A score file of a piece in the test pieces' text form (convert/piece.h), written into
+  // this test's folder under name as the program saves scores.
+  std::filesystem::path PieceScoreFile(const std::string& text, const std::string& name = "piece.vez");
   // "eight.mid": eight quarter notes at 120 (four seconds).
   std::filesystem::path MakeEightQuarters();
   // Texts of the messages shown so far.

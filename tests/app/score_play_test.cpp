@@ -53,21 +53,7 @@ std::string NotesOfFile(const std::vector<uint8_t>& bytes) { return NoteString(N
 class ScorePlay : public AppTest {
  protected:
   // A score file of the piece, written as the program saves scores.
-  std::filesystem::path ScoreFile(const std::string& text) {
-    Piece piece;
-    std::string error;
-    EXPECT_TRUE(ParsePiece(text, &piece, &error)) << error;
-    std::filesystem::path p = m_dir / "piece.vez";
-    {
-      PieceScore score(piece);
-      EXPECT_TRUE(score.ok()) << score.error();
-      CScoreContext context(score.store(), score.header());
-      std::string bytes;
-      EXPECT_TRUE(EncodeVEZ(context, DrumTrackList(), bytes));
-      std::ofstream(p, std::ios::binary) << bytes;
-    }
-    return p;
-  }
+  std::filesystem::path ScoreFile(const std::string& text) { return PieceScoreFile(text); }
   // The command as the score window's menu offers it.
   bool Enabled(uint32_t id) {
     QAction* action = Frame().FindMenuAction(id);

@@ -3,7 +3,9 @@
 // do to what the timing library plays (its log sink); the words a channel move sends; where
 // console settings are kept; and the panel's strip ids as strips come and go.
 
+#include <QLabel>
 #include <algorithm>
+#include <map>
 
 #include "midi/mid_doc.h"
 #include "midi/midi_track.h"
@@ -30,6 +32,12 @@ class ConsoleHooks : public ISequencerHooks {
   }
   void RefreshTrackStrips(CMidDoc&, uint16_t key, int first, int last) override {
     if (console && console->Panel()) console->Panel()->RefreshStrips(key, first, last);
+  }
+  void UpdateConsolePosition(CMidDoc&) override {
+    if (console) console->UpdatePosition();
+  }
+  void NotifyTransport(CMidDoc&, int code, uint32_t value) override {
+    if (console) console->NotifyTransport(code, value);
   }
   CPlaybackConsoleDlg* console = nullptr;
   std::vector<uint32_t> words;
@@ -184,6 +192,66 @@ TEST_F(Console, GeneralTranspositionAndTempoChangeWhatIsPlayed) {
   EXPECT_EQ(onsets[2], 1000);
   EXPECT_EQ(onsets[3], 2000) << "one quarter a second at 60";
   EXPECT_EQ(m_console->Item<QLabel>(CPlaybackConsoleDlg::IDC_TEMPO_TEXT)->text(), QStringLiteral(" 60"));
+}
+
+// The console's own Play button, as the user clicks it: the song position follows the music
+// (measure : beat of 4/4 at 120, two seconds a measure), the buttons show the state, and once
+// the song has played out Play starts it again from its beginning, not from its end.
+TEST_F(Console, PlayButtonPlaysThePositionFollowsAndPlayAfterTheEndStartsAgain) {
+  LoadSixteen();
+  auto* play = m_console->Item<CVQBitmapButton>(CPlaybackConsoleDlg::IDC_PLAY);
+  auto* text = m_console->Item<QLabel>(CPlaybackConsoleDlg::IDC_POSITION_TEXT);
+  ASSERT_NE(play, nullptr);
+  ASSERT_NE(text, nullptr);
+  auto onsetsOnChannel0From = [&](int64_t ms) {
+    std::vector<int64_t> out;
+    for (const SentNote& n : SentNotes())
+      if (n.on && n.channel == 0 && n.micros >= ms * 1000) out.push_back(n.micros / 1000);
+    return out;
+  };
+  play->click();
+  ASSERT_TRUE(Player().IsPlaying());
+  EXPECT_EQ(play->State(), 2);
+  struct Seen {
+    int64_t ms;
+    const char* position;
+  };
+  const Seen kSeen[] = {{300, "1 : 1"}, {1100, "1 : 3"}, {2600, "2 : 2"}, {3700, "2 : 4"}};
+  for (const Seen& s : kSeen) {
+    RunTo(s.ms);
+    EXPECT_EQ(text->text().toStdString(), s.position) << s.ms << " ms";
+  }
+  RunTo(5000);
+  ASSERT_TRUE(Player().IsIdle()) << "the song (eight quarters) has played out";
+  EXPECT_EQ(play->State(), 0);
+  EXPECT_EQ(m_doc->m_nPlayTime, kNoTime);
+  EXPECT_EQ(text->text().toStdString(), "1 : 1");
+
+  play->click();
+  EXPECT_TRUE(Player().IsPlaying());
+  RunTo(6200);
+  EXPECT_EQ(onsetsOnChannel0From(5000), (std::vector<int64_t>{5000, 5500, 6000})) << "from the song's start";
+}
+
+// Every column has its heading, readable: no two headings overlap (the narrow mute and solo
+// columns once printed "MutSoloVolume"), and each starts where its column starts.
+TEST_F(Console, ColumnHeadingsStandOverTheirColumnsWithoutOverlapping) {
+  LoadSixteen();
+  auto* headings = m_console->findChild<QWidget*>(QStringLiteral("headings"));
+  ASSERT_NE(headings, nullptr);
+  const QList<QLabel*> labels = headings->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 10);
+  for (int i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(headings->rect().contains(labels[i]->geometry())) << labels[i]->text().toStdString();
+    for (int j = 0; j < i; ++j)
+      EXPECT_FALSE(labels[i]->geometry().intersects(labels[j]->geometry()))
+          << labels[i]->text().toStdString() << " overlaps " << labels[j]->text().toStdString();
+  }
+  std::map<std::string, int> left;
+  for (QLabel* l : labels) left[l->text().toStdString()] = l->x();
+  const StripLayout& layout = Panel().Layout();
+  EXPECT_EQ(left["Solo"] - left["Mute"], layout[kStripSolo].x - layout[kStripMute].x);
+  EXPECT_EQ(left["Volume"] - left["Track"], layout[kStripVolume].x - layout[kStripTrack].x);
 }
 
 TEST_F(Console, MovingAStripToAnotherChannelCarriesItsSoundOrTakesTheOneThere) {

@@ -10,6 +10,7 @@
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
+#include "platform/core/follow_messages.h"
 #include "store/store.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
@@ -197,6 +198,46 @@ TEST_F(ImagePane, AStripKeepsThreePagesDecodedReplacingTheOneDrawnLongestAgo) {
   EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
   // Every page shows its picture: four pages' bars.
   EXPECT_GT(Dark(picture), 4 * 100);
+}
+
+// Playback gives the score the whole window: the first played note (the image pane hands it
+// to the score pane) removes the image pane; a stop while the sequence is still busy (a pause)
+// leaves the window whole; the stop once the sequence is idle splits it again at half its
+// height. A split asked for while the sequence plays is refused.
+TEST_F(ImagePane, PlaybackTakesTheWholeWindowAndTheStopGivesThePageBack) {
+  bool idle = true;
+  m_harness.Environment().isSequenceIdle = [&](CEMFDoc&) { return idle; };
+  int acks = 0;
+  m_harness.Environment().ackFollowMessage = [&](CEMFDoc&, uint32_t) { ++acks; };
+  CEMFView* score = Open();
+  ASSERT_NE(score, nullptr);
+  CEMFSplitter* splitter = Splitter(score);
+  ASSERT_EQ(splitter->count(), 2);
+  CEMFView* image = Pane(score, 0);
+
+  idle = false;
+  // Offset 0 is no note: nothing lights, but the window is handed over all the same.
+  image->OnMessage(WM_FOLLOW_NOTEON, 0, 0);
+  ViewHarness::Pump();
+  EXPECT_EQ(splitter->count(), 1);
+  EXPECT_EQ(splitter->widget(0), score);
+  EXPECT_EQ(splitter->m_nPlaySplitState, CEMFSplitter::kImagePaneRemoved);
+  EXPECT_EQ(acks, 1) << "the score pane acknowledged the note";
+  splitter->SplitRow(100);
+  EXPECT_EQ(splitter->count(), 1) << "no split while the score plays";
+
+  score->OnMessage(WM_FOLLOW_STOP, 0, 0);  // paused: the sequence is not idle
+  ViewHarness::Pump();
+  EXPECT_EQ(splitter->count(), 1);
+
+  idle = true;
+  score->OnMessage(WM_FOLLOW_STOP, 0, 0);
+  ViewHarness::Pump();
+  ASSERT_EQ(splitter->count(), 2);
+  EXPECT_TRUE(Pane(score, 0)->IsImagePane());
+  EXPECT_EQ(Pane(score, 1), score);
+  EXPECT_EQ(splitter->m_nPlaySplitState, CEMFSplitter::kNoFollow);
+  EXPECT_NEAR(splitter->sizes()[0], splitter->height() / 2, splitter->height() / 10);
 }
 
 }  // namespace

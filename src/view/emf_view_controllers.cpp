@@ -1,0 +1,61 @@
+// The graphical controllers over the staves of the score pane. In filled and line view every
+// paint places a pane window on each staff it draws (the context's pane manager keeps them,
+// the program makes them); a stroke in a velocity pane writes the notes of its staff, and a
+// stroke in a tempo pane the score's tempo curve, as one undo step.
+
+#include "document/emf_doc.h"
+#include "document/score_controllers.h"
+#include "editor/score_editor.h"
+#include "store/undo_history.h"
+#include "view/emf_view.h"
+#include "view/view_environment.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t kKeyRowBits = 0x3u << kRowKeyShift;
+
+}  // namespace
+
+void CEMFView::BeginControllerPaint(const QRect& rect) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return;
+  const ControllerViewSettings s = ControllerViewSettings::FromBlock(ViewSettings());
+  const QRect client = ClientRect();
+  // A paint of part of the view leaves the panes it does not reach where they are.
+  ed->BeginViewPaint(this, &m_doc, {client.left(), client.top(), client.right() + 1, client.bottom() + 1}, s,
+                     rect.contains(client));
+  if (!s.IsWindowView() || !m_env.makeControllerPane) return;
+  const bool lineView = s.mode == kPanesLine;
+  ed->m_Panes.SetFactory([this, ed, lineView](uint32_t key, int kind, const Rect&) {
+    return m_env.makeControllerPane(this, *ed, key, kind, lineView,
+                                    [this](CGrCtPane& pane) { OnControllerPaneEdited(pane); });
+  });
+}
+
+void CEMFView::SetControllerOrigin(const QPoint& pageTopLeft) {
+  if (CScoreEditor* ed = Editor()) ed->SetDrawOrigin(pageTopLeft.x(), pageTopLeft.y());
+}
+
+void CEMFView::EndControllerPaint() {
+  if (CScoreEditor* ed = Editor()) ed->EndViewPaint(0, 0);
+}
+
+void CEMFView::OnControllerPaneEdited(CGrCtPane& pane) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return;
+  ed->m_Panes.SetActive(pane.m_dwKey);
+  // The edit row goes to the pane's staff, where the undo step is kept.
+  ed->GoToPosition(pane.m_dwKey & ~kKeyRowBits, kEditRow);
+  ed->BeginUndo(pane.m_nKind == kPanesTempo ? kScopeScore : kScopeStaff);
+  const bool stored = ed->StoreControllerPanes(true, nullptr, true);
+  ed->EndUndo(stored);
+  if (!stored) return;
+  // The other views' panes of the same staff, and every tempo pane, show what was stored.
+  ed->InvalidateControllerPanes(kEditRow, false, ControllerViewSettings::FromBlock(ViewSettings()));
+  if (pane.m_nKind == kPanesTempo) ed->ReloadControllerPanes();
+  m_doc.SetModifiedFlag(true);
+  m_doc.UpdateAllViews(this, kHintRepaint);
+}
+
+}  // namespace vuvoze
