@@ -22,6 +22,7 @@
 #include "sequencer/new_view_dlg.h"
 #include "sequencer/program_change_dlg.h"
 #include "sequencer/instrument_settings_dlg.h"
+#include "sequencer/measure_settings_dlg.h"
 #include "sequencer/track_properties_dlg.h"
 
 namespace vuvoze {
@@ -299,6 +300,14 @@ bool CProgramSequencer::RunTrackPropertiesDialog(CMidDoc& doc, TrackPropertiesVa
 bool CProgramSequencer::RunInstrumentSettingsDialog(CMidDoc& doc, InstrumentSettingsValues& values) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   CInstrumentSettingsDlg dlg(values, doc.Env().Names, app ? app->m_pMainFrame : nullptr);
+  if (dlg.DoModal() != IDC_OK) return false;
+  values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunMeasureSettingsDialog(CMidDoc&, MeasureSettingsValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  CMeasureSettingsDlg dlg(values, app ? app->m_pMainFrame : nullptr);
   if (dlg.DoModal() != IDC_OK) return false;
   values = dlg.Values();
   return true;

@@ -45,6 +45,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   bool RunVelocityDurationDialog(CMidDoc& doc, VelocityDurationValues& values) override;
   bool RunTrackPropertiesDialog(CMidDoc& doc, TrackPropertiesValues& values) override;
   bool RunInstrumentSettingsDialog(CMidDoc& doc, InstrumentSettingsValues& values) override;
+  bool RunMeasureSettingsDialog(CMidDoc& doc, MeasureSettingsValues& values) override;
   ISequenceView* CreateView(CMidDoc& doc, int kind, bool visible) override;
   bool RunNewViewDialog(CMidDoc& doc, NewViewChoice& choice) override;
   ISequenceView* GetActiveMidiView(CMidDoc& doc) override;

@@ -149,7 +149,7 @@ void CSequenceCommands::ToggleDrumKit(CSequencePlayback& seq) {
 }
 
 void CSequenceCommands::UpdateDrumKit(CSequencePlayback* seq, CCmdUI& ui) {
-  ui.Enable(seq && CSequenceTransport(*seq).CanRecord());
+  ui.Enable(seq && CSequenceTransport(*seq).CanArmDrumKit());
   ui.SetCheck(seq && seq->Doc().m_DrumKeyMap.IsArmed() ? 1 : 0);
 }
 

@@ -32,6 +32,7 @@ CMidDoc* IScoreMidi::GetScoreMidDoc(CScoreStore*, ScoreHeader*, bool) { return n
 bool IScoreMidi::CreateScoreMidDoc(CScoreStore*, ScoreHeader*) { return false; }
 bool IScoreMidi::RemoveScoreMidDoc(CScoreStore*) { return false; }
 void IScoreMidi::RefreshScoreMidiOutputs(CScoreStore*, ScoreHeader*) {}
+int IScoreMidi::EditScoreInstrumentSettings(CScoreStore*, ScoreHeader*) { return 0; }
 void IScoreMidi::SetScoreMidDocModified(CScoreStore*, ScoreHeader*, bool) {}
 void IScoreMidi::SetScoreMidDocTitle(CScoreStore*, ScoreHeader*, const std::string&, const std::string&) {}
 bool IScoreMidi::ConvertMidiToScore(CEMFDoc&) { return false; }

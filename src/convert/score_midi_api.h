@@ -133,6 +133,10 @@ class IScoreMidi {
   virtual bool RemoveScoreMidDoc(CScoreStore* store);
   // Sends the output routing of every track again. Inert: nothing.
   virtual void RefreshScoreMidiOutputs(CScoreStore* store, ScoreHeader* h);
+  // Options > Instrument Settings... of a score's dialogs: the sequence's Instrument Settings
+  // for every port and bank (no track, no channel slot), the pairing made first when needed;
+  // 1 when OK was chosen. Inert: 0.
+  virtual int EditScoreInstrumentSettings(CScoreStore* store, ScoreHeader* h);
   virtual void SetScoreMidDocModified(CScoreStore* store, ScoreHeader* h, bool modified);
   // Gives the paired sequence the score's path and title. Inert: nothing.
   virtual void SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, const std::string& path,

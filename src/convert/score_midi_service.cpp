@@ -56,6 +56,12 @@ void CScoreMidiService::RefreshScoreMidiOutputs(CScoreStore* store, ScoreHeader*
   FindSeq(m_cv, store, h, true);
 }
 
+int CScoreMidiService::EditScoreInstrumentSettings(CScoreStore* store, ScoreHeader* h) {
+  ScoreSeq s = FindSeq(m_cv, store, h, true);
+  // No track and no channel slot (255): every port and bank.
+  return s ? s.doc->EditInstrumentSettings(kNoTrack, 255) : 0;
+}
+
 void CScoreMidiService::SetScoreMidDocModified(CScoreStore* store, ScoreHeader* h, bool modified) {
   ScoreSeq s = FindSeq(m_cv, store, h);
   if (s) s.doc->SetModifiedFlag(modified);

@@ -20,6 +20,7 @@ class CScoreMidiService final : public IScoreMidi {
   bool CreateScoreMidDoc(CScoreStore* store, ScoreHeader* h) override;
   bool RemoveScoreMidDoc(CScoreStore* store) override;
   void RefreshScoreMidiOutputs(CScoreStore* store, ScoreHeader* h) override;
+  int EditScoreInstrumentSettings(CScoreStore* store, ScoreHeader* h) override;
   void SetScoreMidDocModified(CScoreStore* store, ScoreHeader* h, bool modified) override;
   void SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, const std::string& path,
                            const std::string& title) override;

@@ -42,6 +42,7 @@ bool CEMFDoc::OnInstrumentTemplates() {
   const StaffList* list = GetStaffList(h, kEditRow);
   const int staff = GetStaffIndex(h, kEditRow);
   if (list && staff >= 0 && staff < list->Count()) data.m_nInitialRow = list->m_aEntry[staff].m_aInstrument[0];
+  data.m_fnInstrumentSettings = [this, h] { ScoreMidi().EditScoreInstrumentSettings(m_pStore, h); };
   if (!ScoreDialogs().RunInstrumentTemplates(data)) return false;
   CScoreContext work(m_pStore, nullptr);
   if (BeginStructureEdit(work)) {

@@ -212,6 +212,14 @@ class CMidDoc : public CDocumentBase {
   int RebuildMeasureMap();
   // Extends the measure map to the song's length.
   int ExtendMeasureMap();
+  // Measure Settings for a measure (0-based) of the map: what the dialog shows of it and the
+  // measure after it (which carries the Fine mark and the jump taken at its end), and the
+  // write-back of what the user changed: metre, key and tempo as events of the first track at
+  // the measure's start (one undo step), the punch points, the marks, passes and jump in the
+  // map. EditMeasureSettings runs the dialog between the two; 1 when OK was chosen.
+  MeasureSettingsValues GetMeasureSettings(int measure) const;
+  bool ApplyMeasureSettings(int measure, const MeasureSettingsValues& shown, const MeasureSettingsValues& chosen);
+  int EditMeasureSettings(int measure);
   int32_t SnapTime(int32_t time) const;
   int32_t SnapTimeUp(int32_t time) const;
   // The semitones added to keys written on a port-and-channel key.

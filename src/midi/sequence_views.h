@@ -169,6 +169,36 @@ struct TrackPropertiesValues {
   int nButton = kTrackPropertiesOk;
 };
 
+// The fields of the Measure Settings dialog: one measure's metre, key and tempo, the punch
+// points at its ends, its marks, the repeat and the ending it begins or ends, and the jump
+// taken at its end.
+struct MeasureSettingsValues {
+  int nKeyIndex = -1;          // sharps + 7 (flats negative)
+  int nDenominatorIndex = -1;  // power of two
+  int nNumeratorIndex = -1;    // numerator - 1
+  int nTempo = 0;              // beats a minute
+  int nMode = -1;              // 0 major, 1 minor
+  bool bPunchIn = false;
+  bool bPunchOut = false;
+  bool bEndingFirst = false;
+  bool bEndingLast = false;
+  bool bFine = false;
+  bool bJump = false;
+  bool bAlFine = false;
+  bool bAlSegno = false;
+  bool bOnPass = false;
+  bool bRepeatFirst = false;
+  bool bRepeatLast = false;
+  bool bSegno = false;
+  int nJumpPass = 0;       // the pass the jump is taken on (1-5), 0 every pass
+  int nTargetMeasure = 1;  // the measure number a "to Meas." jump goes to
+  int nPasses = 0;         // passes of a repeat that begins here
+  int nJumpKind = -1;      // 0 d. c., 1 d. s., 2 d. coda, 3 to Meas.; -1 none
+  bool bCoda = false;
+  bool bAlCoda = false;
+  uint32_t dwEndingPasses = 0;  // bit i: the ending plays on pass i + 1
+};
+
 class ISequencerUi {
  public:
   virtual ~ISequencerUi() = default;
@@ -195,6 +225,7 @@ class ISequencerUi {
   virtual bool RunVelocityDurationDialog(CMidDoc& /*doc*/, VelocityDurationValues& /*values*/) { return false; }
   virtual bool RunInstrumentSettingsDialog(CMidDoc& /*doc*/, InstrumentSettingsValues& /*values*/) { return false; }
   virtual bool RunTrackPropertiesDialog(CMidDoc& /*doc*/, TrackPropertiesValues& /*values*/) { return false; }
+  virtual bool RunMeasureSettingsDialog(CMidDoc& /*doc*/, MeasureSettingsValues& /*values*/) { return false; }
   // The playback console (kind 0) or the main frame's transport bar (kind 1) for a document.
   virtual void ShowPlaybackConsole(CMidDoc& /*doc*/, int /*kind*/, bool /*show*/, bool /*enable*/,
                                    bool /*convertOnClose*/) {}

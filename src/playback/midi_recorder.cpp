@@ -116,13 +116,15 @@ bool CMidiRecorder::IsInputRoutedTo(int track, int slot) const {
 
 // ---- start and stop ----
 
+bool CMidiRecorder::HasInput() const { return m_dwInputDevs != 0 || Doc().m_DrumKeyMap.IsArmed(); }
+
 bool CMidiRecorder::StartRecord(const RecordTarget* target, CMidiSong* song, int tempo, int speed, bool synchro,
                                 bool stepTime) {
   if (target) {
     m_Target = *target;
     m_bHasTarget = true;
   }
-  if (!m_bHasTarget || m_dwInputDevs == 0 || m_Target.overview || m_hInBuffer) return false;
+  if (!m_bHasTarget || !HasInput() || m_Target.overview || m_hInBuffer) return false;
   CMidDoc& doc = Doc();
   CTimingLibrary& timing = Timing();
   CMidiPlayer& player = m_owner.m_Player;

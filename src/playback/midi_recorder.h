@@ -75,6 +75,9 @@ class CMidiRecorder : public CMidiObject {
   IStepTimeWindow* StepTimeWindow() const { return m_pStepWnd.get(); }
   // Recording and not paused.
   bool IsRunning() const { return m_hInBuffer != 0 && !m_bPaused; }
+  // Something to record from: an input device is selected, or the sequence's virtual drum kit
+  // is armed (its keys need no device, so a machine without MIDI input still records them).
+  bool HasInput() const;
 
   struct RecordSlot {
     uint8_t track = 127;

@@ -25,7 +25,7 @@ CSequenceTransport::CSequenceTransport(CSequencePlayback& sequence) : m_seq(sequ
 bool CSequenceTransport::IsEngineIdle() const {
   const CMidiRecorder& recorder = m_seq.m_Recorder;
   if (m_seq.m_Player.IsPlaying() || recorder.IsRunning()) return false;
-  return !(m_doc.m_bRecordMode && recorder.m_dwInputDevs == 0);
+  return !(m_doc.m_bRecordMode && !recorder.HasInput());
 }
 
 bool CSequenceTransport::IsEngineBusy() const { return m_seq.IsBusy(); }
@@ -35,7 +35,11 @@ bool CSequenceTransport::CanPlay() const {
 }
 
 bool CSequenceTransport::CanRecord() const {
-  return m_seq.m_Recorder.m_dwInputDevs != 0 && !m_seq.m_Player.IsPlaying() && !m_seq.m_Recorder.IsRunning();
+  return m_seq.m_Recorder.HasInput() && CanArmDrumKit();
+}
+
+bool CSequenceTransport::CanArmDrumKit() const {
+  return !m_seq.m_Player.IsPlaying() && !m_seq.m_Recorder.IsRunning();
 }
 
 int CSequenceTransport::FirstTicksPerSecond() const { return int(m_doc.m_MeasureMap.GetMeasure(0).m_nTicksPerSecond); }
@@ -147,7 +151,7 @@ void CSequenceTransport::PlayFromView(ISequenceView* view, bool refreshFirst) {
   CMidiPlayer& player = m_seq.m_Player;
   CMidiRecorder& recorder = m_seq.m_Recorder;
   bool recording = recorder.m_hInBuffer != 0;
-  if (m_doc.m_bRecordMode && recorder.m_dwInputDevs != 0) {
+  if (m_doc.m_bRecordMode && recorder.HasInput()) {
     if (recorder.m_bPaused)
       recorder.ResumeRecord();
     else if (!recording && !player.IsPlaying())

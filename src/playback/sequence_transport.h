@@ -41,13 +41,16 @@ class CSequenceTransport {
   explicit CSequenceTransport(CSequencePlayback& sequence);
 
   // Neither playback nor recording runs unpaused, and record mode is not waiting for input
-  // devices that are not there.
+  // devices that are not there (an armed drum kit is input enough).
   bool IsEngineIdle() const;
   // Playing or recording, paused or not.
   bool IsEngineBusy() const;
   bool CanPlay() const;
-  // Input devices are selected and nothing runs unpaused.
+  // Input devices are selected (or the drum kit is armed) and nothing runs unpaused.
   bool CanRecord() const;
+  // The virtual drum kit can be armed or put away: nothing runs unpaused. It needs no input
+  // device, being one itself.
+  bool CanArmDrumKit() const;
 
   // Stops the player and shows that no position is played any more.
   void StopPlay();

@@ -9,38 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "midi/sequence_views.h"
 #include "platform/gui/dialog.h"
 
 namespace vuvoze {
 
 class CTempoField;
-
-struct MeasureSettingsValues {
-  int nKeyIndex = -1;          // sharps + 7 (flats negative)
-  int nDenominatorIndex = -1;  // power of two
-  int nNumeratorIndex = -1;    // numerator - 1
-  int nTempo = 0;              // beats a minute
-  int nMode = -1;              // 0 major, 1 minor
-  bool bPunchIn = false;
-  bool bPunchOut = false;
-  bool bEndingFirst = false;
-  bool bEndingLast = false;
-  bool bFine = false;
-  bool bJump = false;
-  bool bAlFine = false;
-  bool bAlSegno = false;
-  bool bOnPass = false;
-  bool bRepeatFirst = false;
-  bool bRepeatLast = false;
-  bool bSegno = false;
-  int nJumpPass = 0;       // the pass the jump is taken on (1-5), 0 every pass
-  int nTargetMeasure = 1;  // the measure number a "to Meas." jump goes to
-  int nPasses = 0;         // passes of a repeat that begins here
-  int nJumpKind = -1;      // 0 d. c., 1 d. s., 2 d. coda, 3 to Meas.; -1 none
-  bool bCoda = false;
-  bool bAlCoda = false;
-  uint32_t dwEndingPasses = 0;  // bit i: the ending plays on pass i + 1
-};
 
 class CMeasureSettingsDlg : public CDialog {
  public:

@@ -31,6 +31,7 @@ constexpr uint32_t kNoteHandles = kToolMove | kToolLeft | kToolRight | kToolTake
 constexpr QColor kRulerBackground(255, 255, 240);
 constexpr QColor kMeasureLine(112, 112, 112);
 constexpr QColor kBeatLine(200, 200, 200);
+constexpr QColor kPunchMark(255, 100, 100);
 constexpr QColor kRowLine(0, 0, 0);
 constexpr QColor kNoteOutline(255, 255, 255);
 constexpr QColor kSelectedOutline(255, 0, 0);
@@ -113,6 +114,20 @@ void CMidView::DrawRuler(QPainter& p, const MidiRect& logUpdate) {
     }
     p.setPen(QPen(kMeasureLine, 0));
     p.drawLine(x, 0, x, AxesWidth - 1);
+    // Punch points: a triangle against the cell's left edge (in) or right edge (out), half the
+    // ruler high wide.
+    const int half = std::max(2, AxesWidth / 2);
+    const int xEnd = m_mapDC.LPtoDPX(start + length);
+    auto punch = [&](int edge, int dir) {
+      const QPoint tri[3] = {QPoint(edge, 0), QPoint(edge, AxesWidth - 1), QPoint(edge + dir * half, half)};
+      p.save();
+      p.setPen(Qt::NoPen);
+      p.setBrush(kPunchMark);
+      p.drawPolygon(tri, 3);
+      p.restore();
+    };
+    if (doc->m_nPunchIn != kNoTime && doc->m_nPunchIn == start) punch(x, 1);
+    if (doc->m_nPunchOut != kNoTime && doc->m_nPunchOut == start + length) punch(xEnd, -1);
     const int measurePixels = m_mapDC.LPtoDPSizeX(length);
     const QString number = QString::number(m + 1);
     if (measurePixels >= p.fontMetrics().horizontalAdvance(number) + 4 || (m % 4) == 0)

@@ -371,6 +371,14 @@ void CMidView::OnLButtonDblClk(uint32_t flags, int x, int y) {
     OnLButtonDown(flags, x, y);
     return;
   }
+  // A measure's cell in the ruler opens its Measure Settings.
+  CMidDoc* doc = GetMidDoc();
+  if (doc && !m_bOverview && x >= KeybWidth && y >= 0 && y < AxesWidth) {
+    SetupMapping();
+    const int measure = doc->m_MeasureMap.FindMeasure(m_mapDC.DPtoLPX(x));
+    if (measure >= 0) doc->EditMeasureSettings(measure);
+    return;
+  }
   m_tools.OnLButtonDblClk(flags, x, y);
 }
 

@@ -133,6 +133,7 @@ CInstrumentTemplatesDlg::CInstrumentTemplatesDlg(const InstrumentTemplateTable& 
   button(kTemplateAdd, "&Add", [this] { OnAdd(); });
   button(kTemplateDefault, "&Default", [this] { OnDefault(); });
   button(kTemplateResetDefault, "&Reset Default", [this] { OnResetDefault(); });
+  button(kTemplateInstrumentSettings, "&Instrument Settings", [this] { OnInstrumentSettings(); });
 
   QObject::connect(m_pList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
     if (Editing()) OnOK();
@@ -151,8 +152,15 @@ bool CInstrumentTemplatesDlg::OnInitDialog() {
   SetNamingSystem(m_Table.m_nNameSet);
   SetDrumNamingSystem(m_Table.m_nDrumNameSet);
   SelectRow(m_nInitialRow);
+  item(kTemplateInstrumentSettings)->setEnabled(bool(m_fnInstrumentSettings));
   if (m_bAddAtStart) OnAdd();
   return true;
+}
+
+void CInstrumentTemplatesDlg::OnInstrumentSettings() {
+  if (!m_fnInstrumentSettings) return;
+  m_fnInstrumentSettings();
+  SetNamingSystem(m_Table.m_nNameSet);
 }
 
 std::string CInstrumentTemplatesDlg::CellText(int row, int column) const {

@@ -5,6 +5,7 @@
 // built-in table (both rewrite the file), and "Apply these settings in for all future files"
 // writes the file on OK.
 
+#include <functional>
 #include <string>
 
 #include "platform/gui/dialog.h"
@@ -23,6 +24,7 @@ constexpr int kTemplateAdd = 1025, kTemplateDefault = 1026, kTemplateResetDefaul
 constexpr int kTemplateNameEdit = 1153, kTemplateProgramCombo = 1137, kTemplateDrumCombo = 1144,
               kTemplateTransposeCombo = 1142, kTemplateNamingCombo = 1138, kTemplateDrumNamingCombo = 1143;
 constexpr int kTemplateSaveForFuture = 1168;
+constexpr int kTemplateInstrumentSettings = 1035;
 // Columns of the list.
 constexpr int kTemplateColumnName = 0, kTemplateColumnAbbr = 1, kTemplateColumnInstrument = 2,
               kTemplateColumnTranspose = 3;
@@ -34,6 +36,9 @@ class CInstrumentTemplatesDlg : public CDialog {
 
   InstrumentTemplateTable m_Table;
   bool m_bAddAtStart = false;  // the dialog opens with "&Add"
+  // "&Instrument Settings": the score's sequence's Instrument Settings (the button is disabled
+  // without it); the list and the name combos are shown again afterwards.
+  std::function<void()> m_fnInstrumentSettings;
   int m_nInitialRow = 0;
   // After OK: whether a row was selected, and its template's name.
   bool m_bHasSelection = false;
@@ -50,6 +55,7 @@ class CInstrumentTemplatesDlg : public CDialog {
   void OnAdd();
   void OnDefault();
   void OnResetDefault();
+  void OnInstrumentSettings();
   // The naming systems (0-5 instruments, 6-11 drums): the list and the name combos follow.
   void SetNamingSystem(int system);
   void SetDrumNamingSystem(int system);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "store/score_tables.h"
@@ -129,6 +130,8 @@ struct InstrumentTemplatesData {
   bool m_bAddAtStart = false;
   bool m_bHasSelection = false;
   std::string m_strSelectedName;
+  // The score's sequence's Instrument Settings, offered by the dialog; empty: not offered.
+  std::function<void()> m_fnInstrumentSettings;
 };
 
 // Options > Auto Save: the rule of the automatic save and the auto-save file's name pattern

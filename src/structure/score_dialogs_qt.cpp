@@ -92,6 +92,7 @@ bool CQtScoreDialogs::RunInstrumentTemplates(InstrumentTemplatesData& data) {
   CInstrumentTemplatesDlg dlg(data.m_Table, names, nullptr);
   dlg.m_nInitialRow = data.m_nInitialRow;
   dlg.m_bAddAtStart = data.m_bAddAtStart;
+  dlg.m_fnInstrumentSettings = data.m_fnInstrumentSettings;
   if (dlg.DoModal() != IDC_OK) return false;
   data.m_Table = dlg.m_Table;
   data.m_bHasSelection = dlg.m_bHasSelection;

@@ -4,6 +4,7 @@
 #include "convert/convert_test.h"
 #include "convert/record_walk.h"
 #include "convert/score_links.h"
+#include "midi/fake_sequencer_ui.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
@@ -63,6 +64,31 @@ TEST(Pairing, TheSequenceIsNamedAfterTheScore) {
   EXPECT_EQ(SequencePathOfScore("/music/sonata.vez"), "/music/sonata.mid");
   EXPECT_EQ(SequencePathOfScore("/music.d/sonata"), "/music.d/sonata.mid");
   EXPECT_EQ(SequencePathOfScore("Untitled"), "Untitled.mid");
+}
+
+// Instrument Settings from a score's dialog: the score is paired first when it is not, the
+// dialog offers every port and bank (no track's slot), and OK gives the sequence the ports.
+TEST(Pairing, InstrumentSettingsOfAScoreRunOnItsSequenceForEveryPort) {
+  Keys k;
+  CScoreMidiService midi;
+  FakeSequencerUi dialogs;
+  EXPECT_EQ(midi.GetScoreMidDoc(k.Store(0), k.Header(0), false), nullptr);
+  EXPECT_EQ(midi.EditScoreInstrumentSettings(k.Store(0), k.Header(0)), 0) << "cancelled";
+  CMidDoc* doc = midi.GetScoreMidDoc(k.Store(0), k.Header(0), false);
+  ASSERT_NE(doc, nullptr) << "the score was paired to run it";
+  ASSERT_EQ(dialogs.shownInstruments.size(), 1u);
+  const InstrumentSettingsValues shown = dialogs.shownInstruments[0];
+  EXPECT_EQ(shown.nPort, -1);
+  EXPECT_EQ(shown.nBank, -1);
+  EXPECT_TRUE(shown.bNoSlot);
+  EXPECT_EQ(shown.Ports.size(), doc->Env().Devices.Ports().size());
+  const int before = doc->Env().Devices.GetPortInstrumentSet(0, 0);
+
+  dialogs.instrumentAnswer = std::make_unique<InstrumentSettingsValues>(shown);
+  dialogs.instrumentAnswer->Ports[0].Banks[0].wInstrumentSet = uint16_t(before == 3 ? 2 : 3);
+  EXPECT_EQ(midi.EditScoreInstrumentSettings(k.Store(0), k.Header(0)), 1);
+  EXPECT_EQ(midi.GetScoreMidDoc(k.Store(0), k.Header(0), false), doc) << "the same sequence";
+  EXPECT_EQ(doc->Env().Devices.GetPortInstrumentSet(0, 0), before == 3 ? 2 : 3);
 }
 
 TEST(PlaybackTables, LevelsAndCodesOutsideTheTablesReadTheirDefaultAndChangeNothing) {

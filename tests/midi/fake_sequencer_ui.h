@@ -93,6 +93,18 @@ class FakeSequencerUi : public ISequencerUi {
     values = *programAnswer;
     return true;
   }
+  bool RunInstrumentSettingsDialog(CMidDoc&, InstrumentSettingsValues& values) override {
+    shownInstruments.push_back(values);
+    if (!instrumentAnswer) return false;
+    values = *instrumentAnswer;
+    return true;
+  }
+  bool RunMeasureSettingsDialog(CMidDoc&, MeasureSettingsValues& values) override {
+    shownMeasures.push_back(values);
+    if (!measureAnswer) return false;
+    values = *measureAnswer;
+    return true;
+  }
   void ShowPlaybackConsole(CMidDoc&, int kind, bool show, bool enable, bool) override {
     consoleCalls.push_back({kind, show && enable});
   }
@@ -114,6 +126,10 @@ class FakeSequencerUi : public ISequencerUi {
   FileSettingsValues shownSettings;
   std::unique_ptr<ProgramChangeValues> programAnswer;
   std::vector<ProgramChangeValues> offeredPrograms;
+  std::unique_ptr<InstrumentSettingsValues> instrumentAnswer;
+  std::vector<InstrumentSettingsValues> shownInstruments;
+  std::unique_ptr<MeasureSettingsValues> measureAnswer;
+  std::vector<MeasureSettingsValues> shownMeasures;
   std::vector<std::pair<int, bool>> consoleCalls;
   ISequenceView* activeView = nullptr;
 

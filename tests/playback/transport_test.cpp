@@ -334,6 +334,45 @@ TEST_F(RecordInto, KitKeysStruckDuringARecordingAreRecordedOnChannelTen) {
   EXPECT_FALSE(DrumKitKey(*m_pSeq, true, 'C', false, false, false));
 }
 
+// A machine without MIDI input (no device selected): the armed kit is the input, so the
+// console's Play records its keys instead of refusing to start or playing back.
+TEST_F(RecordInto, TheArmedKitRecordsWithoutAnyInputDevice) {
+  CSequenceTransport transport(*m_pSeq);
+  m_system.Settings().leadInMeasures = 0;
+  m_doc->m_DrumKeyMap.SetDefaults();  // C: snare (38)
+  Recorder().m_dwInputDevs = 0;
+  EXPECT_FALSE(transport.CanRecord()) << "nothing to record from yet";
+  EXPECT_TRUE(transport.CanArmDrumKit());
+
+  transport.ToggleVirtualDrumKit();
+  ASSERT_TRUE(m_doc->m_DrumKeyMap.IsArmed());
+  ASSERT_TRUE(m_doc->m_bRecordMode);
+  EXPECT_TRUE(transport.CanRecord());
+  EXPECT_TRUE(transport.IsEngineIdle());
+  const int64_t start = NowMs();
+  transport.TogglePlay(false);
+  ASSERT_TRUE(m_pSeq->IsRecording());
+  EXPECT_FALSE(Player().IsPlaying() && !m_pSeq->IsRecording());
+  RunTo(start + 500);  // tick 96
+  DrumKitKey(*m_pSeq, true, 'C', false, false, false);
+  RunTo(start + 750);
+  DrumKitKey(*m_pSeq, false, 'C', false, false, false);
+  RunTo(start + 1000);
+  transport.Stop();
+
+  CMidiTrack* track = m_doc->m_Song.GetTrack(2);
+  ASSERT_NE(track, nullptr);
+  std::vector<std::tuple<int32_t, int, int>> notes;  // start, key, channel
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
+    const CMidiEvent* e = track->EventAt(pos);
+    if (e->IsNote() && e->IsNoteOn()) notes.emplace_back(e->AbsTime(), e->GetKey(), e->GetChannel());
+  }
+  EXPECT_EQ(notes, (std::vector<std::tuple<int32_t, int, int>>{{96, 38, 9}}));
+  // The kit put away, there is nothing to record from again.
+  EXPECT_FALSE(m_doc->m_DrumKeyMap.IsArmed());
+  EXPECT_FALSE(transport.CanRecord());
+}
+
 TEST_F(RecordInto, StepTimeRecordingBeginsWithTheProgramChosenForItsSlot) {
   CSequenceTransport transport(*m_pSeq);
   // Real-time recording asks for no program.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "midi/fake_sequencer_ui.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
@@ -228,6 +229,41 @@ TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {
     playback.m_Player.Stop(true);
   }
   timing.Close();
+}
+
+// A double click on a measure's cell in the ruler opens that measure's settings; what OK gives
+// back reaches the map, and the ruler marks the punch point. Elsewhere a double click opens
+// nothing of the kind.
+TEST_F(PianoRollEditing, DoubleClickingTheRulerOpensTheMeasuresSettings) {
+  FakeSequencerUi dialogs;
+  const int measure = 2;
+  const int32_t start = doc.m_MeasureMap.GetMeasureStart(measure);
+  const int32_t end = doc.m_MeasureMap.GetMeasureEnd(measure);
+  const QPoint inCell(view.m_mapDC.LPtoDPX((start + end) / 2), view.AxesWidth / 2);
+  scene.Render();
+  QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At((start + end) / 2, 66));
+  EXPECT_TRUE(dialogs.shownMeasures.empty()) << "a double click among the notes is no ruler click";
+
+  MeasureSettingsValues answer = doc.GetMeasureSettings(measure);
+  answer.bPunchIn = true;
+  answer.bRepeatFirst = true;
+  answer.nPasses = 2;
+  dialogs.measureAnswer = std::make_unique<MeasureSettingsValues>(answer);
+  QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, inCell);
+  ASSERT_EQ(dialogs.shownMeasures.size(), 1u);
+  EXPECT_EQ(dialogs.shownMeasures[0].nNumeratorIndex + 1, doc.m_MeasureMap.GetMeasureNumerator(measure));
+  EXPECT_FALSE(dialogs.shownMeasures[0].bPunchIn);
+  EXPECT_EQ(doc.m_nPunchIn, start);
+  EXPECT_EQ(doc.m_MeasureMap.GetMeasure(measure).m_bMarks, kMarkRepeatFirst);
+  EXPECT_EQ(doc.m_MeasureMap.GetMeasure(measure).m_nPasses, 2);
+
+  // The punch-in triangle stands against the cell's left edge, and only there.
+  const QImage shown = scene.Render();
+  const int x = view.m_mapDC.LPtoDPX(start);
+  const QColor punch(255, 100, 100);
+  EXPECT_EQ(shown.pixelColor(x + 2, view.AxesWidth / 2), punch);
+  const int before = view.m_mapDC.LPtoDPX(doc.m_MeasureMap.GetMeasureStart(measure - 1));
+  EXPECT_NE(shown.pixelColor(before + 2, view.AxesWidth / 2), punch);
 }
 
 }  // namespace

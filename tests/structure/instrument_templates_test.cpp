@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "convert/score_midi_api.h"
 #include "midi/instrument_names.h"
 #include "platform/core/ui_recorder.h"
 #include "structure/instrument_file.h"
@@ -106,6 +107,31 @@ TEST_F(InstrumentTemplatesTest, ADrumTemplateHasNoTranspositionAndEscapeEndsTheE
   EXPECT_EQ(dlg.result(), IDC_CANCEL);
 }
 
+// "&Instrument Settings" runs what the score gives it and ends an open cell edit first; a
+// dialog given nothing offers no button.
+TEST_F(InstrumentTemplatesTest, InstrumentSettingsRunsTheScoresSettingsAfterEndingAnEdit) {
+  {
+    OpenDlg dlg(table, names);
+    ASSERT_TRUE(dlg.Init());
+    EXPECT_FALSE(dlg.item(kTemplateInstrumentSettings)->isEnabled());
+  }
+  OpenDlg dlg(table, names);
+  int runs = 0;
+  bool editingWhenRun = true;
+  dlg.m_fnInstrumentSettings = [&] {
+    ++runs;
+    editingWhenRun = dlg.Editing();
+  };
+  ASSERT_TRUE(dlg.Init());
+  ASSERT_TRUE(dlg.item(kTemplateInstrumentSettings)->isEnabled());
+  ASSERT_TRUE(dlg.BeginEdit(kTemplateColumnName, 1));
+  dlg.Item<QLineEdit>(kTemplateNameEdit)->setText("Oboe d'amore");
+  dlg.OnInstrumentSettings();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(dlg.Editing());
+  EXPECT_EQ(dlg.CellText(1, kTemplateColumnName).substr(0, 4), "Oboe") << "the edit was stored, not dropped";
+}
+
 TEST_F(InstrumentTemplatesTest, ColoursAreTakenOnlyOnOk) {
   OpenDlg dlg(table, names);
   ASSERT_TRUE(dlg.Init());
@@ -167,6 +193,7 @@ class InstrumentTemplatesCommand : public NewScoreDocTest {
   }
   bool RunInstrumentTemplates(InstrumentTemplatesData& d) override {
     given = d.m_Table;
+    if (pressInstrumentSettings && d.m_fnInstrumentSettings) d.m_fnInstrumentSettings();
     if (!answer) {
       d.m_Table.m_aEntry[0].m_dwColor = 0x123456;  // what the user did before Cancel
       return false;
@@ -177,7 +204,29 @@ class InstrumentTemplatesCommand : public NewScoreDocTest {
   }
   InstrumentTable given{};
   bool answer = true;
+  bool pressInstrumentSettings = false;
 };
+
+// The score's conversion as far as Instrument Settings go: which score asked.
+struct SettingsAskedOf : IScoreMidi {
+  int EditScoreInstrumentSettings(CScoreStore* store, ScoreHeader* h) override {
+    asked.emplace_back(store, h);
+    return 1;
+  }
+  std::vector<std::pair<CScoreStore*, ScoreHeader*>> asked;
+};
+
+TEST_F(InstrumentTemplatesCommand, InstrumentSettingsInTheDialogAreThoseOfTheScoresSequence) {
+  SettingsAskedOf midi;
+  IScoreMidi* previous = SetScoreMidi(&midi);
+  pressInstrumentSettings = true;
+  answer = false;
+  doc.OnInstrumentTemplates();
+  SetScoreMidi(previous);
+  ASSERT_EQ(midi.asked.size(), 1u);
+  EXPECT_EQ(midi.asked[0].first, doc.GetScoreStore());
+  EXPECT_EQ(midi.asked[0].second, doc.GetEditorHeader());
+}
 
 TEST_F(InstrumentTemplatesCommand, OkIsOneStructureEditKeepingIndicesInsideTheTable) {
   const InstrumentTable before = doc.GetEditorHeader()->m_Instruments;
