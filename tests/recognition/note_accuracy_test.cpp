@@ -16,7 +16,10 @@
 #include <tuple>
 
 #include "images/image_files.h"
+#include "images/image_ops.h"
+#include "images/rotate.h"
 #include "notescore/note_score.h"
+#include "pagegen/glyph_painter.h"
 #include "recognition/driver/recog_options.h"
 #include "recognize_tool.h"
 
@@ -74,7 +77,54 @@ class Pages {
     return p.m_Pages.emplace("eng-" + name, r).first->second;
   }
 
+  // An engraved page printed worse: its image degraded as `variant` says before it is
+  // recognised (see Degrade).
+  static const RecognisedPage& EngravedDegraded(const std::string& name, const std::string& variant) {
+    Pages& p = Instance();
+    const std::string key = "eng-" + name + "-" + variant;
+    auto it = p.m_Pages.find(key);
+    if (it != p.m_Pages.end()) return it->second;
+    const std::string base = std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + name;
+    RecognisedPage r;
+    if (!pagegen::ParseNoteTruth(ReadFile(base + ".txt"), &r.staves, &r.chords)) r.log = "malformed truth";
+    int format = 0;
+    const ShellPtr shell = LoadImageFile(base + ".tif", &format);
+    EngineImage* source = shell ? GetListItem(shell.get(), 0) : nullptr;
+    const ImagePtr degraded = source ? Degrade(*source, variant) : nullptr;
+    const std::string tif = p.m_Dir.filePath(QString::fromStdString(key + ".tif")).toStdString();
+    if (!degraded || SaveImageFile(tif, degraded.get(), kFormatTiffG4) != 0) r.log = "cannot degrade " + base;
+    p.Recognise(r, tif, key);
+    return p.m_Pages.emplace(key, r).first->second;
+  }
+
  private:
+  // heavier / thinner: strokes a pixel thicker or thinner (blurred and thresholded); skewed: the
+  // page turned half a degree; 200dpi: the page scanned at 200 dots an inch instead of 300.
+  static ImagePtr Degrade(const EngineImage& source, const std::string& variant) {
+    ImagePtr out = NewImage();
+    if (CopyImage(out.get(), &source) != 0) return nullptr;
+    if (variant == "heavier" || variant == "thinner") {
+      pagegen::BlurPage(out.get(), variant == "heavier" ? 1 : -1);
+    } else if (variant == "skewed") {
+      ImagePtr turned = NewImage();
+      if (Rotate(turned.get(), &source, kSkewDegrees, 1) != 0) return nullptr;
+      out = std::move(turned);
+    } else if (variant == "200dpi") {
+      const int dpi = ImgGetXDpi(&source) > 0 ? ImgGetXDpi(&source) : 300;
+      out = ResizeToBilevel(&source, ImgGetWidth(&source) * kLowDpi / dpi, ImgGetHeight(&source) * kLowDpi / dpi,
+                            kResizeThreshold);
+      if (!out) return nullptr;
+      ImgSetXDpi(out.get(), kLowDpi);
+      ImgSetYDpi(out.get(), kLowDpi);
+    } else {
+      return nullptr;
+    }
+    return out;
+  }
+  static constexpr double kSkewDegrees = 0.5;
+  static constexpr int kLowDpi = 200;
+  static constexpr int kResizeThreshold = 128;  // grey level at which the resized page is black
+
   static Pages& Instance() {
     static Pages pages;
     return pages;
@@ -116,7 +166,7 @@ struct HeldLevel {
 constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.0},        {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
     {"accidentals", false, 0.964}, {"marks", false, 1.0},   {"piano", false, 0.969},  {"piano", true, 1.0},
-    {"melody", true, 0.906},       {"choir", true, 1.0},    {"beams", false, 1.0},    {"accidentals", true, 0.918},
+    {"melody", true, 1.0},         {"choir", true, 1.0},    {"beams", false, 1.0},    {"accidentals", true, 0.918},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -130,6 +180,34 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
     std::printf("[ note F1  ] %-8s %-11s truth %4d recognised %4d  F1 %.3f (clefs of the score %.3f)\n",
                 level.engraved ? "engraved" : "generated", level.page, truth.truth, truth.recognised, truth.f1(),
                 own.f1());
+    EXPECT_GE(truth.f1(), level.f1);
+  }
+}
+
+// The engraved pages printed worse, held at the level reached (the clefs of the truth, as
+// above). The goal is 0.95 on every one; thin strokes cost the accidentals page most.
+struct HeldDegraded {
+  const char* page;
+  const char* variant;
+  double f1;
+};
+constexpr HeldDegraded kHeldDegraded[] = {
+    {"piano", "heavier", 1.0},         {"piano", "thinner", 0.972},       {"piano", "skewed", 1.0},
+    {"piano", "200dpi", 0.989},        {"melody", "heavier", 1.0},        {"melody", "thinner", 1.0},
+    {"melody", "skewed", 0.971},       {"melody", "200dpi", 1.0},         {"choir", "heavier", 0.973},
+    {"choir", "thinner", 0.929},       {"choir", "skewed", 0.978},        {"choir", "200dpi", 0.991},
+    {"accidentals", "heavier", 0.959}, {"accidentals", "thinner", 0.791}, {"accidentals", "skewed", 0.923},
+    {"accidentals", "200dpi", 0.868},
+};
+
+TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {
+  for (const HeldDegraded& level : kHeldDegraded) {
+    SCOPED_TRACE(std::string(level.page) + " " + level.variant);
+    const RecognisedPage& page = Pages::EngravedDegraded(level.page, level.variant);
+    ASSERT_TRUE(page.log.empty()) << page.log;
+    const notescore::NoteScore truth = ScorePage(page, true);
+    std::printf("[ note F1  ] engraved %-11s %-8s truth %4d recognised %4d  F1 %.3f\n", level.page, level.variant,
+                truth.truth, truth.recognised, truth.f1());
     EXPECT_GE(truth.f1(), level.f1);
   }
 }

@@ -15,6 +15,7 @@
 #include "editor/store_services.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/measure_numbers.h"
 #include "store/record_stream.h"
 #include "store/score_controller_bridge.h"
 #include "store/staff_block.h"
@@ -169,12 +170,19 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
       AccidentalBuffer shownBuffer[2] = {};  // of the notes shown on the staff above, below
       int measure = 0, onset = 0, columnLeft = 0, columnRight = 0;
       bool grace = false, inChord = false;
+      uint32_t previousTag = 0;
       for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
         const uint32_t tag = r->m_dwTag;
+        const bool afterSignature = previousTag == kTagClef || previousTag == kTagKeySig || previousTag == kTagTimeSig;
+        previousTag = tag;
         const uint8_t* b = r->Bytes();
         auto u8 = [&](int off) { return off < r->m_nLength ? b[off] : uint8_t(0); };
         if (tag == kTagBarline) {
-          if (r->m_rcBounds.right > kStartBarSpaces * space) {
+          // A repeat-start barline directly after a signature opens the measure that follows
+          // the signatures, as the measure numbering has it.
+          const uint8_t type = u8(kBarlineTypeOffset);
+          const bool opensMeasure = afterSignature && (type == kBarlineRepeatStartA || type == kBarlineRepeatStartB);
+          if (r->m_rcBounds.right > kStartBarSpaces * space && !opensMeasure) {
             ++measure;
             std::fill(std::begin(buffer), std::end(buffer), uint8_t(0));
             for (AccidentalBuffer& b : shownBuffer) std::fill(std::begin(b), std::end(b), uint8_t(0));
