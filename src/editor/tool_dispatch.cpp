@@ -70,7 +70,8 @@ const FamilyIds kFamilyIds[] = {
 };
 
 // The graph of the controller panes that a mark tool's success leaves stale: the staff's
-// velocity graph (dynamics, hairpins and crescendo lines change how loud its notes play) or
+// velocity graph (dynamics, hairpins, crescendo lines and articulations change how its notes
+// play) or
 // the score's tempo graph (tempo words, ritenutos and accelerandos change its tempo; a
 // metronome mark warns by itself, since the Properties mode edits it too).
 enum StaleGraph { kNoGraph, kVelocityGraph, kTempoGraph };
@@ -78,7 +79,7 @@ enum StaleGraph { kNoGraph, kVelocityGraph, kTempoGraph };
 StaleGraph GraphStaleAfter(std::string_view family, int toolId) {
   constexpr uint32_t kTagCrescendoLine = MakeTag("cres");
   constexpr uint32_t kTagRitenuto = MakeTag("ritt"), kTagAccelerando = MakeTag("acct");
-  if (family == "dynamics" || family == "hairpins") return kVelocityGraph;
+  if (family == "dynamics" || family == "hairpins" || family == "articulations") return kVelocityGraph;
   if (family == "tempo words") return kTempoGraph;
   if (family != "line marks") return kNoGraph;
   const uint32_t tag = g_LineTable.GetEntry(g_LineTable.FindCommand(toolId)).tag;

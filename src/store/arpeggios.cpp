@@ -408,7 +408,13 @@ int CArpgCursor::InsertOnSelection(int style, bool hidden) {
       for (bool staff = GoToStaff(h, row, kStepNext); staff; staff = GoToStaff(h, row, kStepNext)) {
         StaffPlace p;
         GetStaffPlace(h, row, &p);
-        const bool allColumns = partSelected || (p.staff->m_bFlags & kLevelSelected);
+        // The selected chord columns; every column of a selected part, or of a staff whose bit
+        // is set while none of its columns is (a rubber band sets the bit on every staff it
+        // selects something in, so the bit alone does not mean the whole staff).
+        bool anyColumnSelected = false;
+        for (int at = 0; at >= 0 && !anyColumnSelected; at = NextOffset(p, at))
+          anyColumnSelected = p.TagAt(at) == kTagChordColumn && (p.At(at)->m_bFlags & kRecordSelected);
+        const bool allColumns = partSelected || ((p.staff->m_bFlags & kLevelSelected) && !anyColumnSelected);
         for (int at = 0; at >= 0; at = NextOffset(p, at)) {
           const SymbolRecord* c = p.At(at);
           if (c->m_dwTag != kTagChordColumn || !(allColumns || (c->m_bFlags & kRecordSelected))) continue;
@@ -590,8 +596,14 @@ void UpdateArpeggioLinks(CStoreContext* context, int row) {
           GoToStaff(h, kWalkRow, i + 1) && GetStaffPlace(h, kWalkRow, &q))
         partner = FindArpeggioWithId(q, oldId, 0);
       CArpgCursor a(context, row, at);
+      // An arpeggio that already carries the staff range it is given keeps its id, so that
+      // linking an unchanged system again (after every Undo and Redo) leaves its bytes alone.
+      auto spans = [](const SymbolRecord* x, int first, int last) {
+        return RecU8(x, kArpeggioFirstStaffOffset) == first && RecU8(x, kArpeggioLastStaffOffset) == last;
+      };
       if (partner >= 0) {
-        const uint16_t id = NewSymbolId(h);
+        const bool keep = spans(r, i, i + 1) && spans(q.At(partner), i, i + 1);
+        const uint16_t id = keep ? oldId : NewSymbolId(h);
         for (SymbolRecord* x : {r, q.At(partner)}) {
           SetRecU16(x, kArpeggioIdOffset, id);
           SetRecU8(x, kArpeggioFirstStaffOffset, uint8_t(i));
@@ -600,9 +612,10 @@ void UpdateArpeggioLinks(CStoreContext* context, int row) {
         SetRecU8(q.At(partner), kArpeggioLinkOffset, RecU8(q.At(partner), kArpeggioLinkOffset) | kArpeggioLinkMark);
         a.SetStyle(-1);
       } else {
+        const bool keep = spans(r, i, i);
         SetRecU8(r, kArpeggioFirstStaffOffset, uint8_t(i));
         SetRecU8(r, kArpeggioLastStaffOffset, uint8_t(i));
-        SetRecU16(r, kArpeggioIdOffset, NewSymbolId(h));
+        if (!keep) SetRecU16(r, kArpeggioIdOffset, NewSymbolId(h));
         if (!a.IsNeeded()) {
           a.RemoveWithMarks();
           GetStaffPlace(h, row, &p);

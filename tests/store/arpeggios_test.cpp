@@ -117,6 +117,32 @@ TEST_F(Arpeggios, RecordsOfOneIdOnAdjacentStavesBecomeOneArpeggio) {
   }
 }
 
+TEST_F(Arpeggios, LinkingAnUnchangedSystemAgainKeepsEveryIdAndByte) {
+  // A two-staff arpeggio on staves 1 and 2 and a one-staff one on staff 3, linked once.
+  for (int t : {1, 2, 3}) {
+    OnStaff(t);
+    Chord(200, true, 1, 2, t == 3 ? kOldId + 1 : kOldId);
+  }
+  LeaveStaff(h, kEditRow);
+  UpdateArpeggioLinks(&context, kEditRow);
+  auto bytes = [&] {
+    std::vector<uint8_t> all;
+    for (int t : {1, 2, 3}) {
+      OnStaff(t);
+      const std::vector<uint8_t> staff = StaffBytes(h, kEditRow);
+      all.insert(all.end(), staff.begin(), staff.end());
+    }
+    LeaveStaff(h, kEditRow);
+    return all;
+  };
+  const std::vector<uint8_t> linked = bytes();
+  const uint16_t lastId = h->m_pStore->m_wLastSymbolId;
+  // As every Undo and Redo does.
+  UpdateArpeggioLinks(&context, kEditRow);
+  EXPECT_EQ(bytes(), linked);
+  EXPECT_EQ(h->m_pStore->m_wLastSymbolId, lastId) << "no id was used up";
+}
+
 TEST_F(Arpeggios, AnArpeggioOverOneNoteIsRemovedWithItsMark) {
   OnStaff(0);
   const int lone = Chord(200, true, 1, 1);

@@ -8,6 +8,7 @@
 #include "editor/property_dialogs.h"
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
+#include "store/arpeggios.h"
 #include "store/markings.h"
 #include "store/vez_doc_settings.h"
 #include "view/tool_fixture.h"
@@ -255,6 +256,71 @@ TEST_F(SpanTools, AChordSymbolIsChosenInTheGuitarChordDialogAndTheNextStartsFrom
   EXPECT_EQ(Count(0, kTagChord), 1);
   ExpectOneUndoStep(two, Bytes(), "chord deleted");
   g_GuitarChordDialog.Install(previous);
+}
+
+// The arpeggio dialog answered by the test with a play code.
+class ArpeggioAnswer : public IPropertyDialogs {
+ public:
+  bool RunArpeggio(ArpeggioPlaybackValues& v) override {
+    v.code = code;
+    v.applyAll = false;
+    return true;
+  }
+  int code = 0;
+};
+
+TEST_F(SpanTools, AnArpeggioRollsTheChordItIsDrawnOverUntilItsPlayCodeSaysNot) {
+  constexpr int kToolArpeggio = 16556, kToolCluster = 16409;
+  constexpr uint32_t kTagArpeggio = MakeTag("arpg");
+  // The treble's fourth chord gets a second note: E above its A.
+  Use(kModeInsert, kToolCluster);
+  Click(Head(0, 3, 135));
+  // The onsets of the chord's two notes.
+  auto onsets = [&] {
+    int64_t a = -1, e = -1;
+    for (const SmfNote& n : Played()) {
+      if (n.key == 69 && a < 0) a = n.onset;
+      if (n.key == 76) e = n.onset;
+    }
+    return std::make_pair(a, e);
+  };
+  const auto together = onsets();
+  ASSERT_EQ(together.first, together.second) << NoteString(Played());
+
+  // A band over the chord, dragged downwards: one arpeggio, and the chord is rolled.
+  const std::string before = RecordsWithoutSelection();
+  Use(kModeInsert, kToolArpeggio);
+  const int x = StemPoint(0, 3).x;
+  Drag({x - 30, kEditTrebleTop - 20}, {x + 10, kEditTrebleTop + 100});
+  ASSERT_EQ(Count(0, kTagArpeggio), 1);
+  EXPECT_EQ(Count(1, kTagArpeggio), 0) << "the bass was not in the band";
+  Enter(0);
+  const SymbolRecord* arpeggio = At(Nth(kTagArpeggio));
+  EXPECT_LT(arpeggio->m_rcBounds.right, PageRect(Nth(kTagStem, 3)).left - Staff()->m_rcStaff.left) << "left of its chord";
+  const auto rolled = onsets();
+  EXPECT_NE(rolled.first, rolled.second) << NoteString(Played());
+  EXPECT_EQ(std::min(rolled.first, rolled.second), together.first) << "the roll starts on the beat";
+  ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), "arpeggio");
+  ASSERT_TRUE(Doc().OnEditRedo());
+  Enter(0);
+
+  // Its Properties: play code 0 plays the chord at once again.
+  ArpeggioAnswer answer;
+  IPropertyDialogs* previous = g_PropertyDialogs.Install(&answer);
+  const std::string rolledBytes = Bytes();
+  Use(kModeProperties, 0);
+  Click(Centre(0, kTagArpeggio));
+  g_PropertyDialogs.Install(previous);
+  EXPECT_EQ(RecU8(At(Nth(kTagArpeggio)), kArpeggioPlaybackOffset), 0);
+  EXPECT_EQ(onsets(), together);
+  ExpectOneUndoStep(rolledBytes, Bytes(), "arpeggio play code");
+
+  // Delete by Group takes it away; the chord plays at once.
+  Use(kModeDeleteGroup, kToolArpeggio);
+  Click(Centre(0, kTagArpeggio));
+  EXPECT_EQ(Count(0, kTagArpeggio), 0);
+  EXPECT_EQ(onsets(), together);
+  ExpectOneUndoStep(rolledBytes, Bytes(), "arpeggio deleted");
 }
 
 }  // namespace

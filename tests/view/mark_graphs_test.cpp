@@ -1,6 +1,6 @@
 // What the mark tools leave stale in the graphical controllers, used with the mouse: a mark
-// that changes how loud a staff plays (dynamics, hairpins, crescendo lines, a playback
-// property) makes that staff's velocity graph behind the staves load again; a mark that
+// that changes how a staff's notes play (dynamics, hairpins, crescendo lines, articulations,
+// a playback property) makes that staff's velocity graph behind the staves load again; a mark that
 // changes the tempo (tempo words, ritenutos, accelerandos) tells the user once that a tempo
 // graph behind the staves may need its update button.
 
@@ -21,7 +21,7 @@ namespace vuvoze::test {
 namespace {
 
 constexpr int kToolPiano = 16510, kToolAllegro = 16522, kToolCrescendo = 16504, kToolStaccato = 16434;
-constexpr int kToolRitenuto = 16526, kToolCrescendoLine = 16506, kToolOttava = 16546;
+constexpr int kToolPedal = 16532, kToolRitenuto = 16526, kToolCrescendoLine = 16506, kToolOttava = 16546;
 constexpr size_t kControllerByte = 104;
 constexpr uint8_t kVelocityBehind = kPanesVelocity | kPanesBackground, kTempoBehind = kPanesTempo | kPanesBackground;
 constexpr const char* kWarning = "Graphical controller of tempo in background may need update.";
@@ -103,7 +103,8 @@ TEST_F(MarkGraphs, AMarkOfLoudnessReloadsItsStaffsVelocityGraphBehindTheStaves) 
       {"a dynamic deleted", kVelocityBehind, kModeDeleteGroup, kToolPiano, false, 1},
       {"an ottava changes no loudness", kVelocityBehind, kModeInsert, kToolOttava, true, 0},
       {"a tempo word changes no loudness", kVelocityBehind, kModeInsert, kToolAllegro, false, 0},
-      {"a staccato is a note's own edit", kVelocityBehind, kModeInsert, kToolStaccato, false, 0},
+      {"a staccato", kVelocityBehind, kModeInsert, kToolStaccato, false, 1},
+      {"a pedal mark changes no loudness", kVelocityBehind, kModeInsert, kToolPedal, false, 0},
       {"a dynamic where no velocity graph is behind the staves", kTempoBehind, kModeInsert, kToolPiano, false, 0},
       {"a dynamic in a filled view", kPanesVelocity | kPanesFilled, kModeInsert, kToolPiano, false, 0},
   };
