@@ -42,6 +42,9 @@ constexpr AccelEntry kMainAccelerators[] = {
     {'T', kCtrl, 32851},           // Transpose
     {'E', kCtrl, 57351},           // Error Check
     {'F', kCtrl, 32816},           // Instrument Templates
+    {'M', kCtrl, 32819},           // System Manager
+    {'M', kCtrl | kShift, 32819},  // the same held with Shift: Stave Templates
+    {'L', kCtrl, 32939},           // Part Linking
     {kKeyF12, 0, 32902},           // Draw Rectangles
     {kKeyBackspace, kAlt, 57643},  // Undo
     {kKeyF5, kCtrl | kShift, 96},  // No image tool

@@ -139,6 +139,8 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 32888, "Score &Header..."},
     {1, 32820, "Score S&tructure..."},
     {1, 32816, "&Instrument Templates...\tCtrl+F"},
+    {1, 32819, "System &Manager...\tCtrl+M"},
+    {1, 32939, "Part &Linking...\tCtrl+L"},
     {1, 32947, "&Format Score"},
     {0, 0, "&View"},
     {1, 32807, "Pre&vious Page\tPgUp"},

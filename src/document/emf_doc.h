@@ -141,6 +141,15 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // them over as one structure edit (every instrument index kept inside the new table) and
   // the sequence is made again. False when there is no score or the dialog was cancelled.
   bool OnInstrumentTemplates();
+  // Edit > Part Linking: the Re-link Parts dialog on row 0's system (it applies each change as
+  // a structure edit of its own); on OK the part's bracket groups are completed and carried
+  // into its systems and the sequence is made again. False when row 0 has no staff list in
+  // force or the dialog was cancelled.
+  bool OnPartLinking();
+  // Edit > System Manager: the staves of row 0's system and part in the System Manager, which
+  // applies each change over its scope as structure edits. False when row 0 stands on no
+  // system or the dialog was cancelled.
+  bool OnSystemManager();
   // Gives every staff of row 0's (new) part the clefs and keys of ensemble clefTemplate, and
   // its first staff the key and time signature that the part `neighbour` places away (+1 the
   // next part, -1 the previous one) starts with. Row 0 is left on the part's first staff.

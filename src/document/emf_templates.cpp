@@ -1,8 +1,10 @@
-// The score document's template commands: the staff shapes and the instrument templates of
-// the score in their dialogs, each taken over as one structure edit.
+// The score document's template and linking commands: the staff shapes and the instrument
+// templates of the score in their dialogs, each taken over as one structure edit, and the
+// choice of the part staves a system shows.
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
+#include "document/staff_groups.h"
 #include "editor/score_selection.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"
@@ -68,6 +70,30 @@ bool CEMFDoc::OnStaveTemplates() {
   }
   ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kEditRow, kWholeScoreProgress);
   return true;
+}
+
+bool CEMFDoc::OnSystemManager() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h || !GetStaffList(h, kEditRow)) return false;
+  m_pEditor->RefreshControllers(false);
+  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  const bool ok = ScoreDialogs().RunSystemManager(*this);
+  UpdateAllViews(nullptr, 0);
+  return ok;
+}
+
+bool CEMFDoc::OnPartLinking() {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h || !GetStaffList(h, kEditRow)) return false;
+  const bool ok = ScoreDialogs().RunRelinkParts(*this);
+  if (ok) {
+    if (PartStaves* staves = m_pEditor->GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
+    ApplyBracketsToSystems(*m_pEditor, kEditRow);
+    ScoreMidi().EnableMidiSync(true);
+    ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kEditRow, kWholeScoreProgress);
+  }
+  UpdateAllViews(nullptr, 0);
+  return ok;
 }
 
 }  // namespace vuvoze

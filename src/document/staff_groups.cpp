@@ -92,6 +92,95 @@ void CopyBracketsToStaffList(const StaffList& part, StaffList& system) {
   }
 }
 
+namespace {
+
+// One step of the group check on a field: the staff's value against the open-group flag.
+// True when the staff is wrong; with `correct` it (or the staff before) is mended.
+bool CheckGroupField(StaffList& list, int i, int kind, bool correct, bool& inside) {
+  StaffListEntry& e = list.m_aEntry[i];
+  const int v = FieldOf(e.m_wGroups, kind);
+  auto endPrevious = [&] {
+    if (correct && i > 0) {
+      StaffListEntry& p = list.m_aEntry[i - 1];
+      SetField(p, kind, FieldOf(p.m_wGroups, kind) | kLastBit);
+    }
+  };
+  if (v == kMember && !inside) {
+    if (correct) SetField(e, kind, kBegin), inside = true;
+    return true;
+  }
+  if (v == kBegin) {
+    if (inside) endPrevious();
+    const bool wrong = inside;
+    inside = true;
+    return wrong;
+  }
+  if (v == kEnd) {
+    if (inside) {
+      inside = false;
+      return false;
+    }
+    // An end without its begin becomes a group of one, which closes at once.
+    if (correct) SetField(e, kind, kLone);
+    return true;
+  }
+  if (v == kMember) return false;  // inside, as it should be
+  if (inside) {
+    endPrevious();
+    if (correct) inside = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int CheckBracketGroups(StaffList& list, bool correct) {
+  constexpr uint16_t kBraceBegins = 0x020, kBraceEnds = 0x040;
+  constexpr uint16_t kGrandMember = 0x100, kGrandBegins = 0x200, kGrandEnds = 0x400;
+  int result = -1;
+  bool brace = false, grand = false;
+  for (int i = 0; i < list.Count(); ++i) {
+    StaffListEntry& e = list.m_aEntry[i];
+    bool wrong = CheckGroupField(list, i, kBraceGroup, correct, brace);
+    const uint16_t w = e.m_wGroups;
+    if ((w & kBraceBegins) && (w & kGrandMember) && !(w & kGrandBegins)) {
+      wrong = true;
+      if (correct) e.m_wGroups = uint16_t(e.m_wGroups | kGrandBegins);
+    }
+    if ((w & kBraceEnds) && (w & kGrandMember) && !(w & kGrandEnds)) {
+      wrong = true;
+      if (correct) e.m_wGroups = uint16_t(e.m_wGroups | kGrandEnds);
+    }
+    wrong |= CheckGroupField(list, i, kGrandStaffGroup, correct, grand);
+    if (wrong) result = i;
+    if (wrong && !correct) break;
+  }
+  return result;
+}
+
+int UpdateBarlineMarks(StaffList& list, bool correct) {
+  int result = -1;
+  bool inside = false;
+  const int n = list.Count();
+  for (int i = 0; i < n; ++i)
+    if (CheckGroupField(list, i, kBarlineGroup, correct, inside)) {
+      result = i;
+      if (!correct) return result;
+    }
+  if (correct && n > 0) {
+    StaffListEntry& last = list.m_aEntry[n - 1];
+    if (FieldOf(last.m_wGroups, kBarlineGroup) & kMember)
+      SetField(last, kBarlineGroup, FieldOf(last.m_wGroups, kBarlineGroup) | kLastBit);
+  }
+  return result;
+}
+
+int UpdateBracketMarks(StaffList& list) {
+  CheckBracketGroups(list, true);
+  return UpdateBarlineMarks(list, true);
+}
+
 int ApplyBracketsToSystems(CScoreContext& score, int row) {
   ScoreHeader* h = score.GetScore();
   const PartStaves* staves = score.GetPartStaves(row);

@@ -12,6 +12,25 @@ namespace vuvoze {
 // group there ends the group of staff j - 1, a staff outside every group ends it too). The
 // last staff of the system ends the groups it belongs to.
 void CopyBracketsToStaffList(const StaffList& part, StaffList& system);
+// The group fields of a staff-list entry's group word (bits 0-2 barline, 4-6 brace, 8-10
+// grand staff): 1 a member, 3 the first staff of a group, 5 its last, 7 a group of one.
+enum StaffGroupKind { kBarlineGroup = 0, kBraceGroup = 1, kGrandStaffGroup = 2 };
+
+// Checks the brace and grand-staff groups in staff order: a member outside a group, a begin
+// inside one, an end outside one or a staff that leaves an open group is wrong; a brace group
+// that begins (ends) on a grand-staff member needs the grand-staff group to begin (end)
+// there too. With `correct` every fault is mended (a missing begin mark is set, an open group
+// is closed on the staff before) and the walk goes to the end; without it the walk stops at
+// the first fault. The index of the last staff found wrong; -1 when none (or the list is
+// empty).
+int CheckBracketGroups(StaffList& list, bool correct);
+// The same check of the barline groups; with `correct`, the last staff also ends its group
+// when it is a member.
+int UpdateBarlineMarks(StaffList& list, bool correct);
+// Completes the marks of all three groupings after a change of the list's staves: the
+// corrected check of the brace and grand-staff groups, then of the barline groups (a brace or
+// grand-staff group still open at the last staff keeps no end mark). UpdateBarlineMarks' result.
+int UpdateBracketMarks(StaffList& list);
 // CopyBracketsToStaffList from the row's score-part into the list of every system of the part
 // that has one of its own; the row is put back. 0 when the row stands on no score-part, else 1.
 int ApplyBracketsToSystems(CScoreContext& score, int row);

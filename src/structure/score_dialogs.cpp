@@ -28,6 +28,8 @@ bool IScoreDialogs::RunAutoDrumTrack(DrumTrackList&) { return false; }
 bool IScoreDialogs::RunDrumSet(uint8_t*) { return false; }
 bool IScoreDialogs::RunStaveTemplates(StaveTemplateTable&) { return false; }
 bool IScoreDialogs::RunInstrumentTemplates(InstrumentTemplatesData&) { return false; }
+bool IScoreDialogs::RunRelinkParts(CEMFDoc&) { return false; }
+bool IScoreDialogs::RunSystemManager(CEMFDoc&) { return false; }
 
 IScoreDialogs& ScoreDialogs() { return g_Dialogs.Get(); }
 IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs) { return g_Dialogs.Install(dialogs); }

@@ -19,6 +19,7 @@
 
 namespace vuvoze {
 
+class CEMFDoc;
 class CScoreContext;
 class DrumTrackList;
 
@@ -177,6 +178,12 @@ class IScoreDialogs {
   virtual bool RunStaveTemplates(StaveTemplateTable& templates);
   // Edit > Instrument Templates.
   virtual bool RunInstrumentTemplates(InstrumentTemplatesData& data);
+  // Re-link Parts on the document's score at row 0 (the dialog applies its changes itself);
+  // true when it ended with OK.
+  virtual bool RunRelinkParts(CEMFDoc& doc);
+  // The System Manager on the document's score at row 0 (it applies its changes itself);
+  // true when it ended with OK.
+  virtual bool RunSystemManager(CEMFDoc& doc);
 };
 
 // The installed dialogs (never null).

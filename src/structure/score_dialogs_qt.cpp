@@ -11,6 +11,8 @@
 #include "structure/new_document_dlg.h"
 #include "structure/page_setup_dlg.h"
 #include "structure/paste_part_dlg.h"
+#include "structure/relink_parts_dlg.h"
+#include "structure/system_manager_dlg.h"
 #include "structure/stave_templates_dlg.h"
 #include "structure/instrument_templates_dlg.h"
 #include "midi/instrument_names.h"
@@ -84,6 +86,16 @@ bool CQtScoreDialogs::RunStaveTemplates(StaveTemplateTable& templates) {
   if (dlg.DoModal() != IDC_OK) return false;
   templates = dlg.m_Templates;
   return true;
+}
+
+bool CQtScoreDialogs::RunSystemManager(CEMFDoc& doc) {
+  CSystemManagerDlg dlg(doc, nullptr);
+  return dlg.DoModal() == IDC_OK;
+}
+
+bool CQtScoreDialogs::RunRelinkParts(CEMFDoc& doc) {
+  CRelinkPartsDlg dlg(doc, nullptr);
+  return dlg.DoModal() == IDC_OK;
 }
 
 bool CQtScoreDialogs::RunInstrumentTemplates(InstrumentTemplatesData& data) {

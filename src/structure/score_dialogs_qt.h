@@ -26,6 +26,8 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunDrumSet(uint8_t* map) override;
   bool RunStaveTemplates(StaveTemplateTable& templates) override;
   bool RunInstrumentTemplates(InstrumentTemplatesData& data) override;
+  bool RunRelinkParts(CEMFDoc& doc) override;
+  bool RunSystemManager(CEMFDoc& doc) override;
 
   // How the Drum Set dialog sounds a drum (set once at start-up; none: it stays silent).
   void SetDrumPreview(DrumPreview preview) { m_drumPreview = std::move(preview); }

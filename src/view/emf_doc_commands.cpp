@@ -1,5 +1,7 @@
 #include "view/emf_doc_commands.h"
 
+#include <QApplication>
+
 #include "document/emf_doc.h"
 #include "editor/articulation_eraser.h"
 #include "editor/palette_state.h"
@@ -30,6 +32,8 @@ constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_INSERT_PART_BEFORE = 32828;
 constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
 constexpr uint32_t ID_INSTRUMENT_TEMPLATES = 32816;
+constexpr uint32_t ID_SYSTEM_MANAGER = 32819;
+constexpr uint32_t ID_PART_LINKING = 32939;
 constexpr uint32_t ID_OVERLAP_NOTES = 32916;
 constexpr uint32_t ID_OVERLAP_ACCIDENTALS = 33178;
 // Options > Accidentals Stacking Rule: the setting holds the command id minus the first id.
@@ -123,6 +127,8 @@ struct EMFDocCommands {
       {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
       {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
       {ID_INSTRUMENT_TEMPLATES, ID_INSTRUMENT_TEMPLATES, &CEMFDocCommands::OnInstrumentTemplates, nullptr},
+      {ID_SYSTEM_MANAGER, ID_SYSTEM_MANAGER, &CEMFDocCommands::OnSystemManager, nullptr},
+      {ID_PART_LINKING, ID_PART_LINKING, &CEMFDocCommands::OnPartLinking, nullptr},
       {ID_OVERLAP_NOTES, ID_OVERLAP_NOTES, &CEMFDocCommands::OnScoreOption, &CEMFDocCommands::OnUpdateScoreOption},
       {ID_OVERLAP_ACCIDENTALS, ID_OVERLAP_ACCIDENTALS, &CEMFDocCommands::OnScoreOption,
        &CEMFDocCommands::OnUpdateScoreOption},
@@ -183,6 +189,17 @@ void CEMFDocCommands::OnErrorCheck(uint32_t) {
   CErrorCheckDlg::Start(&m_doc, app ? app->m_pMainWnd : nullptr);
 }
 void CEMFDocCommands::OnInstrumentTemplates(uint32_t) { m_doc.OnInstrumentTemplates(); }
+void CEMFDocCommands::OnPartLinking(uint32_t) { m_doc.OnPartLinking(); }
+// With Shift and Ctrl held the command opens the Stave Templates dialog instead.
+void CEMFDocCommands::OnSystemManager(uint32_t) {
+  if ((QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ==
+      (Qt::ShiftModifier | Qt::ControlModifier)) {
+    QApplication::beep();
+    m_doc.OnStaveTemplates();
+    return;
+  }
+  m_doc.OnSystemManager();
+}
 void CEMFDocCommands::OnJoinVoices(uint32_t) { m_doc.OnJoinVoices(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
 

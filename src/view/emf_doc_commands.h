@@ -32,6 +32,8 @@ class CEMFDocCommands : public CCmdTarget {
   void OnJoinVoices(uint32_t id);
   void OnInsertPart(uint32_t id);
   void OnInstrumentTemplates(uint32_t id);
+  void OnPartLinking(uint32_t id);
+  void OnSystemManager(uint32_t id);
   // The setting toggles and choices of the Options, View and Playback menus (Overlap modes,
   // Align Lyrics, Align Joined Voices, Melisma, Triplet Angle, Break Barlines, Cross-staff
   // voicing, where dynamics apply, Sound tone when inserting notes) and Options > Accidentals

@@ -9,6 +9,7 @@
 
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
+#include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"
 
@@ -34,5 +35,17 @@ class NewScoreDocTest : public VezTest, public IScoreDialogs {
  private:
   IScoreDialogs* m_previousDialogs = nullptr;
 };
+
+// The row on system n of part 0, counted across its pages.
+inline bool EnterNthSystem(ScoreHeader* h, int row, int n) {
+  if (!LeaveToHeader(h, row) || !GoToPart(h, row, 0)) return false;
+  for (int g = 0; g < GetPageCount(h, row); ++g) {
+    LeavePage(h, row);
+    if (!GoToPage(h, row, g)) return false;
+    if (n < GetSystemCount(h, row)) return GoToSystem(h, row, n);
+    n -= GetSystemCount(h, row);
+  }
+  return false;
+}
 
 }  // namespace vuvoze::test

@@ -1,0 +1,310 @@
+#include "structure/system_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/score_midi_api.h"
+#include "convert/voice_settings.h"
+#include "document/emf_doc.h"
+#include "document/score_context.h"
+#include "document/staff_groups.h"
+#include "platform/core/ui.h"
+#include "store/selection.h"
+#include "store/signatures.h"
+#include "store/store.h"
+#include "store/voice_structure.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr int kShortNameChars = 15;
+
+std::string Trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+// Calls visit(n) with the row on each system of its score-part, n counting them across pages.
+template <typename F>
+void ForEachPartSystem(ScoreHeader* h, int row, int part, F visit) {
+  LeaveToHeader(h, row);
+  if (!GoToPart(h, row, part)) return;
+  int n = 0;
+  const int pages = GetPageCount(h, row);
+  for (int g = 0; g < pages; ++g) {
+    LeavePage(h, row);
+    if (!GoToPage(h, row, g)) continue;
+    const int systems = GetSystemCount(h, row);
+    for (int s = 0; s < systems; ++s, ++n) {
+      LeaveSystem(h, row);
+      if (GoToSystem(h, row, s)) visit(n);
+    }
+  }
+}
+
+// Row 0's system counted across the pages of its part.
+int SystemOfPart(ScoreHeader* h) {
+  const int page = GetPageIndex(h, kEditRow), system = GetSystemIndex(h, kEditRow);
+  int n = 0, found = -1;
+  ForEachPartSystem(h, kWalkRow, GetPartIndex(h, kEditRow), [&](int k) {
+    if (GetPageIndex(h, kWalkRow) == page && GetSystemIndex(h, kWalkRow) == system) found = k;
+    n = k;
+  });
+  LeaveToHeader(h, kWalkRow);
+  return found;
+}
+
+}  // namespace
+
+CSystemManager::CSystemManager(CEMFDoc& doc) : m_pTable(std::make_unique<InstrumentTable>()), m_Doc(doc) {}
+
+bool CSystemManager::Load() {
+  ScoreHeader* h = m_Doc.GetEditorHeader();
+  if (!h || GetCursorDepth(h, kEditRow) < kDepthSystem) return false;
+  const StaffList* list = GetStaffList(h, kEditRow);
+  const ScorePart* part = GetStoreCursor(h, kEditRow)->m_pPart;
+  if (!list || !part) return false;
+  m_nCurrentPart = GetPartIndex(h, kEditRow);
+  m_nCurrentSystem = GetSystemNumber(h);
+  m_PartStaves = part->m_Staves;
+  m_nStaffCount = m_PartStaves.m_List.Count();
+  m_SystemStaffList = *list;
+  m_Templates = h->m_StaveTemplates;
+  *m_pTable = h->m_Instruments;
+  m_ActiveStaffList = m_PartStaves.m_List;
+  std::fill(std::begin(m_aActiveVisible), std::end(m_aActiveVisible), false);
+  for (int i = 0; i < m_SystemStaffList.Count(); ++i) {
+    const int s = m_SystemStaffList.m_aEntry[i].m_nPartStaff;
+    if (s >= m_nStaffCount) continue;
+    m_ActiveStaffList.m_aEntry[s] = m_SystemStaffList.m_aEntry[i];
+    m_ActiveStaffList.m_aEntry[s].m_nIndex = uint8_t(s);
+    m_aActiveVisible[s] = true;
+  }
+  const int skip = SystemOfPart(h);
+  for (int s = 0; s < kMaxStaffListEntries; ++s)
+    m_aSuperVisible[s] = s < m_nStaffCount && (m_aActiveVisible[s] || m_Doc.m_pEditor->IsPartStaffShownElsewhere(s, skip));
+  m_bChangesPending = m_bStaffSetChanged = false;
+  return true;
+}
+
+const StaffList& CSystemManager::Controlling() const {
+  return m_nControlling == kControlSuper ? m_PartStaves.m_List : m_ActiveStaffList;
+}
+
+StaffListEntry* CSystemManager::ControllingEntry(int s) {
+  if (s < 0 || s >= m_nStaffCount) return nullptr;
+  return m_nControlling == kControlSuper ? &m_PartStaves.m_List.m_aEntry[s] : &m_ActiveStaffList.m_aEntry[s];
+}
+
+void CSystemManager::SetStaffVisible(int s, bool visible) {
+  if (s < 0 || s >= m_nStaffCount || m_aActiveVisible[s] == visible) return;
+  if (!visible) {
+    m_SystemStaffList.Remove(m_SystemStaffList.FindPartStaff(s));
+    m_aActiveVisible[s] = false;
+  } else {
+    int at = 0;
+    while (at < m_SystemStaffList.Count() && m_SystemStaffList.m_aEntry[at].m_nPartStaff < s) ++at;
+    if (m_SystemStaffList.Insert(at, &m_ActiveStaffList, s) < 0) return;
+    m_SystemStaffList.m_aEntry[at].m_nPartStaff = uint8_t(s);
+    for (int i = 0; i < m_SystemStaffList.Count(); ++i) m_SystemStaffList.m_aEntry[i].m_nIndex = uint8_t(i);
+    m_aActiveVisible[s] = m_aSuperVisible[s] = true;
+  }
+  m_bStaffSetChanged = m_bChangesPending = true;
+}
+
+void CSystemManager::SetStaffName(int s, const std::string& name) {
+  if (s < 0 || s >= m_nStaffCount) return;
+  const std::string n = Trimmed(name);
+  const std::string shortName = n.size() > size_t(kShortNameChars) ? n.substr(0, kShortNameChars - 1) + "." : n;
+  m_PartStaves.SetStaffNames(s, n.c_str(), shortName.c_str(), m_pTable.get());
+  m_bChangesPending = true;
+}
+
+void CSystemManager::SetStaffShortName(int s, const std::string& shortName) {
+  if (s < 0 || s >= m_nStaffCount) return;
+  m_PartStaves.SetStaffShortName(s, Trimmed(shortName).c_str(), m_pTable.get());
+  m_bChangesPending = true;
+}
+
+void CSystemManager::SetVoiceProgram(int s, int v, int program) {
+  if (s < 0 || s >= m_nStaffCount || v < 0 || v > 3 || GetVoiceProgram(s, v) == program) return;
+  SetTemplateVoiceProgram(s, v, program, &m_PartStaves);
+  m_bChangesPending = true;
+}
+
+bool CSystemManager::SetLineSpacing(int s, int height) {
+  StaffListEntry* e = ControllingEntry(s);
+  if (!e || height < kMinSpacing || height > kMaxSpacing) return false;
+  const StaveTemplate& t = m_Templates.m_aTemplate[std::min<int>(e->m_nTemplate, kMaxStaveTemplates - 1)];
+  int at = m_Templates.Find(t.m_nLines, height, t.m_nThird);
+  if (at < 0) at = m_Templates.Add(t.m_nLines, height, t.m_nThird);
+  if (at < 0) return false;  // a full table keeps the staff's template
+  e->m_nTemplate = uint8_t(at);
+  if (m_nControlling == kControlActive)
+    if (const int i = m_SystemStaffList.FindPartStaff(s); i >= 0) m_SystemStaffList.m_aEntry[i].m_nTemplate = uint8_t(at);
+  m_bChangesPending = true;
+  return true;
+}
+
+bool CSystemManager::SetStaffSpacing(int s, int spacing) {
+  StaffListEntry* e = ControllingEntry(s);
+  if (!e || spacing < kMinSpacing || spacing > kMaxSpacing) return false;
+  e->m_nSpacing = int16_t(spacing);
+  if (m_nControlling == kControlActive)
+    if (const int i = m_SystemStaffList.FindPartStaff(s); i >= 0) m_SystemStaffList.m_aEntry[i].m_nSpacing = int16_t(spacing);
+  m_bChangesPending = true;
+  return true;
+}
+
+std::string CSystemManager::GetStaffName(int s) const { return m_PartStaves.GetStaffName(s, m_pTable.get()); }
+std::string CSystemManager::GetStaffShortName(int s) const {
+  return m_PartStaves.GetStaffShortName(s, m_pTable.get());
+}
+int CSystemManager::GetVoiceProgram(int s, int v) const {
+  return vuvoze::GetVoiceProgram(s, v, m_pTable.get(), &m_PartStaves);
+}
+int CSystemManager::GetLineSpacing(int s) const {
+  if (s < 0 || s >= m_nStaffCount) return 0;
+  return m_Templates.HeightOf(Controlling().m_aEntry[s].m_nTemplate);
+}
+int CSystemManager::GetStaffSpacing(int s) const {
+  return s < 0 || s >= m_nStaffCount ? 0 : Controlling().m_aEntry[s].m_nSpacing;
+}
+
+void CSystemManager::WriteSystemStaves(StaffList& list, unsigned options) const {
+  for (int i = 0; i < list.Count(); ++i) {
+    StaffListEntry& e = list.m_aEntry[i];
+    const int own = m_SystemStaffList.FindPartStaff(e.m_nPartStaff);
+    const StaffListEntry* from = own >= 0 ? &m_SystemStaffList.m_aEntry[own]
+                                 : e.m_nPartStaff < m_nStaffCount ? &Controlling().m_aEntry[e.m_nPartStaff]
+                                                                  : nullptr;
+    if (!from) continue;
+    if (options & kApplyVoices) std::memcpy(e.m_aInstrument, from->m_aInstrument, sizeof e.m_aInstrument);
+    if (options & kApplySpacing) {
+      e.m_nTemplate = from->m_nTemplate;
+      e.m_nSpacing = from->m_nSpacing;
+    }
+  }
+}
+
+void CSystemManager::WritePartData(ScoreHeader* h, unsigned options, bool spacingToPart) {
+  PartStaves& staves = GetStoreCursor(h, kEditRow)->m_pPart->m_Staves;
+  const PartStaves old = staves;
+  staves = m_PartStaves;
+  for (int i = 0; i < m_nStaffCount && i < old.m_List.Count(); ++i) {
+    StaffListEntry& e = staves.m_List.m_aEntry[i];
+    const StaffListEntry& was = old.m_List.m_aEntry[i];
+    if (!(options & kApplyNames)) staves.m_aStaff[i] = old.m_aStaff[i];
+    if (!(options & kApplyVoices)) {
+      std::memcpy(e.m_aInstrument, was.m_aInstrument, sizeof e.m_aInstrument);
+      std::memcpy(staves.m_aVoice[i], old.m_aVoice[i], sizeof staves.m_aVoice[i]);
+    }
+    if (!(options & kApplySpacing) || !spacingToPart) {
+      e.m_nTemplate = was.m_nTemplate;
+      e.m_nSpacing = was.m_nSpacing;
+    }
+  }
+}
+
+bool CSystemManager::Apply(int scope, unsigned options) {
+  if (options & kApplyVisibility) {
+    bool any = false;
+    for (int s = 0; s < m_nStaffCount; ++s) any |= m_aActiveVisible[s];
+    if (!any) {
+      MessageBoxId(kStrNoStaffChecked, kMbOk | kMbIconStop);
+      return false;
+    }
+  }
+  // The values go between the lists as the controlling system says.
+  const bool wide = scope == kApplyToAll || scope == kApplyToSuperSystem;
+  if (m_nControlling == kControlActive && wide) {
+    for (int s = 0; s < m_nStaffCount; ++s) {
+      StaffListEntry& part = m_PartStaves.m_List.m_aEntry[s];
+      const StaffListEntry& active = m_ActiveStaffList.m_aEntry[s];
+      if (options & kApplyVoices) std::memcpy(part.m_aInstrument, active.m_aInstrument, sizeof part.m_aInstrument);
+      if (options & kApplySpacing) part.m_nTemplate = active.m_nTemplate, part.m_nSpacing = active.m_nSpacing;
+    }
+  } else if (m_nControlling == kControlSuper) {
+    for (int i = 0; i < m_SystemStaffList.Count(); ++i) {
+      StaffListEntry& e = m_SystemStaffList.m_aEntry[i];
+      if (e.m_nPartStaff >= m_nStaffCount) continue;
+      const StaffListEntry& part = m_PartStaves.m_List.m_aEntry[e.m_nPartStaff];
+      if (options & kApplyVoices) std::memcpy(e.m_aInstrument, part.m_aInstrument, sizeof e.m_aInstrument);
+      if (options & kApplySpacing) e.m_nTemplate = part.m_nTemplate, e.m_nSpacing = part.m_nSpacing;
+    }
+  }
+
+  Ui().WaitCursor(true);
+  bool ok = false;
+  {
+    CScoreContext work(m_Doc.m_pStore, nullptr);
+    if (m_Doc.BeginStructureEdit(work)) {
+      ScoreHeader* h = work.GetScore();
+      h->m_StaveTemplates = m_Templates;
+      h->m_Instruments = *m_pTable;
+      WritePartData(h, options, wide);
+      if ((options & (kApplyVisibility | kApplyVoices | kApplySpacing)) && scope != kApplyToSuperSystem) {
+        const int current = SystemOfPart(h);
+        const int first = scope == kApplyToSystem || scope == kApplyToSystemPlus ? current : 0;
+        const int last = scope == kApplyToSystem ? current : 1 << 30;
+        const int page = GetPageIndex(h, kEditRow), system = GetSystemIndex(h, kEditRow);
+        std::vector<std::pair<int, int>> places;
+        ForEachPartSystem(h, kWalkRow, m_nCurrentPart, [&](int n) {
+          if (n >= first && n <= last) places.emplace_back(GetPageIndex(h, kWalkRow), GetSystemIndex(h, kWalkRow));
+        });
+        LeaveToHeader(h, kWalkRow);
+        for (auto [g, s] : places) {
+          if (!LeaveToHeader(h, kEditRow) || !GoToPart(h, kEditRow, m_nCurrentPart) || !GoToPage(h, kEditRow, g) ||
+              !GoToSystem(h, kEditRow, s))
+            continue;
+          if (options & kApplyVisibility) {
+            StaffList list = m_SystemStaffList;
+            WriteSystemStaves(list, options);
+            work.SetSystemStaffList(&list, kDepthSystem);
+          } else if (StaffList* own = GetOwnStaffList(h, kEditRow); own && own->m_nSystemsPerPage) {
+            WriteSystemStaves(*own, options);
+          }
+        }
+        LeaveToHeader(h, kEditRow);
+        GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, page) && GoToSystem(h, kEditRow, system) &&
+            GoToStaff(h, kEditRow, 0);
+      }
+      m_Doc.EndStructureEdit(work, true, nullptr);
+      ok = !m_Doc.m_bStructureEditFailed;
+    }
+  }
+  if (ok && (options & kApplyVisibility) && m_bStaffSetChanged) {
+    // The staves that a system shows again begin with the clef, key and time in force.
+    CScoreContext work(m_Doc.m_pStore, nullptr);
+    if (m_Doc.BeginStructureEdit(work)) {
+      ScoreHeader* h = work.GetScore();
+      LeaveToHeader(h, kEditRow);
+      if (GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+          GoToStaff(h, kEditRow, 0)) {
+        UnifyClefs(h, true);
+        UnifyKeySignatures(h, true);
+        UnifyTimeSignatures(h, true);
+        UpdateStaffVoiceLinks(h, kEditRow);
+      }
+      m_Doc.EndStructureEdit(work, true, nullptr);
+      ok = !m_Doc.m_bStructureEditFailed;
+    }
+  }
+  ScoreHeader* h = m_Doc.GetEditorHeader();
+  if (ok) {
+    LeaveToHeader(h, kEditRow);
+    if (GoToPart(h, kEditRow, m_nCurrentPart)) {
+      if (PartStaves* staves = m_Doc.m_pEditor->GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
+      ApplyBracketsToSystems(*m_Doc.m_pEditor, kEditRow);
+    }
+    ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  }
+  GoToSystemNumber(h, m_nCurrentSystem);
+  Load();
+  Ui().WaitCursor(false);
+  m_Doc.UpdateAllViews(nullptr, 0);
+  return ok;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,95 @@
+#pragma once
+// The System Manager's model: for the part and system at row 0 of a score, which part staves
+// the system shows, the staves' names and short names, the programs of their voices and the
+// staves' spacing, held as working copies and applied to a chosen scope of the score (the
+// dialog, structure/system_manager_dlg.h, drives it).
+//
+// Every Apply is one structure edit (a second one when the visibility changed), so that Undo
+// takes it back whole. A staff hidden in a system loses what that system held on it; shown
+// again it begins empty, with the clef and key in force.
+
+#include <memory>
+#include <string>
+
+#include "store/score_blocks.h"
+
+namespace vuvoze {
+
+class CEMFDoc;
+
+// Controlling system: the staves as the current system shows them, or as the part has them.
+constexpr int kControlActive = 0;
+constexpr int kControlSuper = 1;
+// Apply-To scopes (the designed codes).
+constexpr int kApplyToSystem = 128;
+constexpr int kApplyToSystemPlus = 4;
+constexpr int kApplyToPart = 32;
+constexpr int kApplyToSuperSystem = 8;
+constexpr int kApplyToAll = 16;
+// Apply options.
+constexpr unsigned kApplyVisibility = 0x1;
+constexpr unsigned kApplyNames = 0x2;
+constexpr unsigned kApplyVoices = 0x4;
+constexpr unsigned kApplySpacing = 0x8;
+// Apply refused: no staff of the part would be shown.
+constexpr int kStrNoStaffChecked = 167;
+// The edit limits of the spacing fields.
+constexpr int kMinSpacing = 1, kMaxSpacing = 5000;
+
+class CSystemManager {
+ public:
+  explicit CSystemManager(CEMFDoc& doc);
+
+  // Copies of row 0's part and system; false when row 0 stands on no system of a part.
+  bool Load();
+
+  // Shows or hides part staff s in the system (working copy; Apply writes it).
+  void SetStaffVisible(int s, bool visible);
+  // Part staff s's names (blanks trimmed; the short name from the name when none is given:
+  // longer than 15 characters, its first 14 and ".").
+  void SetStaffName(int s, const std::string& name);
+  void SetStaffShortName(int s, const std::string& shortName);
+  // The program of voice v of part staff s.
+  void SetVoiceProgram(int s, int v, int program);
+  // The staff's line spacing (its stave template's height: a template of that height found
+  // or added) and its staff spacing; values outside 1-5000 are refused (false).
+  bool SetLineSpacing(int s, int height);
+  bool SetStaffSpacing(int s, int spacing);
+
+  // The staff's row values as the controlling system has them.
+  std::string GetStaffName(int s) const;
+  std::string GetStaffShortName(int s) const;
+  int GetVoiceProgram(int s, int v) const;
+  int GetLineSpacing(int s) const;
+  int GetStaffSpacing(int s) const;
+
+  // Writes what the options name over the scope; reloads from the score afterwards. False
+  // (nothing changed) when Visibility would leave the system without staves (message 167
+  // shown) or the structure edit was taken back.
+  bool Apply(int scope, unsigned options);
+
+  int m_nControlling = kControlActive;
+  int m_nCurrentPart = -1;
+  int m_nCurrentSystem = -1;  // counted across the part's pages
+  int m_nStaffCount = 0;
+  bool m_bChangesPending = false;
+  bool m_bStaffSetChanged = false;
+  bool m_aActiveVisible[kMaxStaffListEntries] = {};
+  bool m_aSuperVisible[kMaxStaffListEntries] = {};
+  StaffList m_SystemStaffList{};
+  StaffList m_ActiveStaffList{};
+  PartStaves m_PartStaves{};
+  StaveTemplateTable m_Templates{};
+  std::unique_ptr<InstrumentTable> m_pTable;
+
+ private:
+  // The list whose entries the controlling system gives: the active list or the part's.
+  const StaffList& Controlling() const;
+  StaffListEntry* ControllingEntry(int s);
+  // Entry values of one system's list from the working lists, as the options say.
+  void WriteSystemStaves(StaffList& list, unsigned options) const;
+  void WritePartData(ScoreHeader* h, unsigned options, bool spacingToPart);
+  CEMFDoc& m_Doc;
+};
+
+}  // namespace vuvoze

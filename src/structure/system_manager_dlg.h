@@ -1,0 +1,83 @@
+#pragma once
+// The System Manager dialog (141): the staves of every part of the score, one row per part
+// staff (only the current part's can change), with the check of the staves the current system
+// shows, their names, the programs of their voices and their spacing; applied over the scope
+// chosen in "A&pply To" with the options 1052-1055. Cells are edited in place (double click);
+// the navigation buttons step through the score. The staff checks sit in the list's rows.
+
+#include <memory>
+#include <vector>
+
+#include "midi/instrument_names.h"
+#include "structure/structure_nav_dlg.h"
+#include "structure/system_manager.h"
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vuvoze {
+
+constexpr int kSysManList = 1120;
+constexpr int kSysManControlling = 1136;
+constexpr int kSysManApplyTo = 1138;
+constexpr int kSysManApply = 1028;
+constexpr int kSysManNameCombo = 1139;
+constexpr int kSysManValueEdit = 1152;
+constexpr int kSysManShortEdit = 1153;
+constexpr int kSysManProgramCombo = 1140;
+constexpr int kSysManVisibility = 1052;
+constexpr int kSysManNames = 1053;
+constexpr int kSysManVoices = 1054;
+constexpr int kSysManSpacing = 1055;
+// List columns.
+constexpr int kSysManColumnName = 1, kSysManColumnShort = 2, kSysManColumnVoice1 = 3, kSysManColumnLine = 7,
+              kSysManColumnStaff = 8;
+
+class CSystemManagerDlg : public CStructureNavDlg {
+ public:
+  CSystemManagerDlg(CEMFDoc& doc, QWidget* parent = nullptr);
+
+  // The row text "\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d" of part staff s of the current part.
+  std::string GetItemText(int s) const;
+  // Staff check of part staff s (as a click on its row's box).
+  void OnCheck(int s, bool checked);
+  // Starts the in-place edit of a cell of the current part's staff s; false when the column
+  // cannot be edited under the controlling system's permissions.
+  bool BeginEdit(int column, int s);
+  // Commits an open edit (the value typed or chosen); false when none was open or the value
+  // was refused.
+  bool CommitEdit();
+  bool Editing() const { return m_nEditColumn >= 0; }
+  // The Apply operation over the chosen scope and options.
+  bool Apply();
+  // The options 1052-1055 as Apply reads them.
+  unsigned Options() const;
+  int Scope() const;
+
+  std::unique_ptr<CSystemManager> m_pModel;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+  bool CanLeave() override;
+  void OnPositionChanged() override;
+  void ApplyChanges() override;
+
+ private:
+  void Fill();
+  void SetOption(int id, bool on);
+  // The row of the current part's staff s; null.
+  QTreeWidgetItem* RowOf(int s) const;
+  CEMFDoc& m_Doc;
+  CInstrumentNames m_Names;
+  QTreeWidget* m_pList = nullptr;
+  QLineEdit* m_pEdit = nullptr;
+  QComboBox* m_pProgram = nullptr;
+  int m_nFirstRow = 0;
+  int m_nEditColumn = -1, m_nEditStaff = -1;
+  bool m_bFilling = false;
+};
+
+}  // namespace vuvoze

@@ -1,0 +1,194 @@
+// The System Manager: which staves a system shows, the staves' names, voice programs and
+// spacing, applied over each scope of the score, and its dialog.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <cstring>
+#include <vector>
+
+#include "document/emf_doc.h"
+#include "platform/core/ui_recorder.h"
+#include "store/store.h"
+#include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
+#include "structure/system_manager.h"
+#include "structure/system_manager_dlg.h"
+
+namespace vuvoze::test {
+namespace {
+
+// A blank score of one part of three staves, four systems on one page, each with its own list.
+class SystemManagerTest : public NewScoreDocTest {
+ protected:
+  void SetUp() override {
+    NewScoreDocTest::SetUp();
+    if (HasFatalFailure()) return;
+    GoTo(0);
+  }
+  bool RunNewDocument(NewDocumentData& d) override {
+    InitNewDocumentData(d, true);
+    d.m_nSystemType = kCustomSystemType;
+    d.m_nStaves = 3;
+    d.m_nSystems = 4;
+    BuildCustomLayout(d);
+    return true;
+  }
+  // Row 0 to the first staff of system s.
+  void GoTo(int s) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    ASSERT_TRUE(EnterNthSystem(h, kEditRow, s) && GoToStaff(h, kEditRow, 0));
+  }
+  // Enters system s (and its staff t) on row 3 of the live score.
+  ScoreHeader* Enter(int s, int t = -1) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    EXPECT_TRUE(EnterNthSystem(h, kWalkRow, s));
+    if (t >= 0) {
+      EXPECT_TRUE(GoToStaff(h, kWalkRow, t));
+    }
+    return h;
+  }
+  std::vector<int> Shows(int s) {
+    ScoreHeader* h = Enter(s);
+    std::vector<int> out;
+    const StaffList* list = GetStaffList(h, kWalkRow);
+    for (int i = 0; list && i < list->Count(); ++i) out.push_back(list->m_aEntry[i].m_nPartStaff);
+    EXPECT_EQ(GetStaffCount(h, kWalkRow), int(out.size())) << "one staff block per entry";
+    return out;
+  }
+  const PartStaves& Part() {
+    ScoreHeader* h = doc.GetEditorHeader();
+    LeaveToHeader(h, kWalkRow);
+    EXPECT_TRUE(GoToPart(h, kWalkRow, 0));
+    return GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves;
+  }
+  ScriptedUi ui;
+  ScopedUserInterface installUi{ui};
+};
+
+using StaffSets = std::vector<std::vector<int>>;
+
+TEST_F(SystemManagerTest, HidingAStaffReachesTheSystemsOfItsScope) {
+  const struct {
+    const char* name;
+    int from;  // the system the dialog stands on
+    int scope;
+    StaffSets shows;
+  } cases[] = {
+      {"System", 1, kApplyToSystem, {{0, 1, 2}, {0, 2}, {0, 1, 2}, {0, 1, 2}}},
+      {"System +", 1, kApplyToSystemPlus, {{0, 1, 2}, {0, 2}, {0, 2}, {0, 2}}},
+      {"Score \\ Part", 1, kApplyToPart, {{0, 2}, {0, 2}, {0, 2}, {0, 2}}},
+      {"All", 2, kApplyToAll, {{0, 2}, {0, 2}, {0, 2}, {0, 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoTo(c.from);
+    CSystemManager m(doc);
+    ASSERT_TRUE(m.Load());
+    EXPECT_EQ(m.m_nStaffCount, 3);
+    m.SetStaffVisible(1, false);
+    EXPECT_TRUE(m.m_bStaffSetChanged);
+    ASSERT_TRUE(m.Apply(c.scope, kApplyVisibility));
+    EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), c.shows);
+    EXPECT_EQ(m.m_nCurrentSystem, c.from) << "the dialog stays on its system";
+    // Undo takes the command back (the staff set and then the signatures of the new staves).
+    while (doc.CanEditUndo()) doc.OnEditUndo();
+    EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), (StaffSets{{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}}));
+  }
+}
+
+TEST_F(SystemManagerTest, AStaffHiddenInOneSystemAndShownAgainBeginsWithItsClef) {
+  GoTo(1);
+  CSystemManager m(doc);
+  ASSERT_TRUE(m.Load());
+  m.SetStaffVisible(1, false);
+  ASSERT_TRUE(m.Apply(kApplyToSystem, kApplyVisibility));
+  EXPECT_EQ(Shows(1), (std::vector<int>{0, 2}));
+  EXPECT_TRUE(m.m_aSuperVisible[1]) << "other systems still show it";
+  EXPECT_FALSE(m.m_aActiveVisible[1]);
+  m.SetStaffVisible(1, true);
+  ASSERT_TRUE(m.Apply(kApplyToSystem, kApplyVisibility));
+  EXPECT_EQ(Shows(1), (std::vector<int>{0, 1, 2}));
+  ScoreHeader* h = Enter(1, 1);
+  EXPECT_NE(FindRecord(h, kWalkRow, "clef"), nullptr) << "the staff shown again has its clef";
+}
+
+TEST_F(SystemManagerTest, EachFieldIsWrittenAndReadBack) {
+  CSystemManager m(doc);
+  ASSERT_TRUE(m.Load());
+  m.m_nControlling = kControlSuper;
+  m.SetStaffName(0, "  A very long instrument name  ");
+  EXPECT_EQ(m.GetStaffShortName(0), "A very long in.") << "14 characters and a point";
+  m.SetStaffShortName(1, " Vc. ");
+  m.SetVoiceProgram(2, 1, 40);
+  ASSERT_TRUE(m.SetStaffSpacing(0, 260));
+  ASSERT_TRUE(m.SetLineSpacing(1, 120));
+  EXPECT_FALSE(m.SetStaffSpacing(0, 5001)) << "outside 1-5000";
+  EXPECT_FALSE(m.SetLineSpacing(0, 0));
+  ASSERT_TRUE(m.Apply(kApplyToAll, kApplyNames | kApplyVoices | kApplySpacing));
+
+  CSystemManager again(doc);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.GetStaffName(0), "A very long instrument name");
+  EXPECT_EQ(again.GetStaffShortName(1), "Vc.");
+  EXPECT_EQ(again.GetVoiceProgram(2, 1), 40);
+  for (int s : {0, 1, 2, 3}) {
+    SCOPED_TRACE(s);
+    const StaffList* list = GetStaffList(Enter(s), kWalkRow);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->m_aEntry[0].m_nSpacing, 260) << "every system takes the staff spacing";
+    EXPECT_EQ(doc.GetEditorHeader()->m_StaveTemplates.HeightOf(list->m_aEntry[1].m_nTemplate), 120);
+  }
+  EXPECT_EQ(Part().m_List.m_aEntry[0].m_nSpacing, 260);
+
+  // Without the option a field stays as the score has it.
+  CSystemManager names(doc);
+  ASSERT_TRUE(names.Load());
+  names.m_nControlling = kControlSuper;
+  names.SetStaffName(2, "Horn");
+  ASSERT_TRUE(names.Apply(kApplyToAll, kApplySpacing));
+  EXPECT_NE(Part().GetStaffName(2, &doc.GetEditorHeader()->m_Instruments), "Horn");
+}
+
+TEST_F(SystemManagerTest, VisibilityWithoutAnyStaffIsRefused) {
+  CSystemManager m(doc);
+  ASSERT_TRUE(m.Load());
+  for (int s = 0; s < 3; ++s) m.SetStaffVisible(s, false);
+  EXPECT_FALSE(m.Apply(kApplyToSystem, kApplyVisibility));
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "At least one staff must be checked to apply visibility.");
+  EXPECT_EQ(Shows(0), (std::vector<int>{0, 1, 2}));
+  EXPECT_FALSE(doc.CanEditUndo());
+}
+
+TEST_F(SystemManagerTest, TheDialogEditsInPlaceAndCancelLeavesTheScoreAsItWas) {
+  const PartStaves before = Part();
+  std::vector<StaffList> lists;
+  for (int s = 0; s < 4; ++s) lists.push_back(*GetStaffList(Enter(s), kWalkRow));
+  {
+    CSystemManagerDlg dlg(doc);
+    ASSERT_TRUE(dlg.Create());
+    auto* list = dlg.Item<QTreeWidget>(kSysManList);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(dlg.Item<QComboBox>(kSysManApplyTo)->currentIndex(), 4) << "it starts on All";
+    dlg.Item<QComboBox>(kSysManApplyTo)->setCurrentIndex(0);
+    EXPECT_FALSE(dlg.BeginEdit(kSysManColumnName, 0)) << "under Active, System, names are not edited";
+    ASSERT_TRUE(dlg.BeginEdit(kSysManColumnStaff, 0));
+    dlg.Item<QLineEdit>(kSysManValueEdit)->setText("333");
+    EXPECT_TRUE(dlg.CommitEdit());
+    EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManSpacing)->isChecked());
+    EXPECT_EQ(list->topLevelItem(0)->text(kSysManColumnStaff), "333");
+    dlg.OnCheck(2, false);
+    EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    dlg.EndDialog(IDC_CANCEL);
+  }
+  EXPECT_EQ(std::memcmp(&Part(), &before, sizeof before), 0) << "Cancel wrote nothing";
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(std::memcmp(GetStaffList(Enter(s), kWalkRow), &lists[s], sizeof(StaffList)), 0);
+  EXPECT_FALSE(doc.CanEditUndo());
+}
+
+}  // namespace
+}  // namespace vuvoze::test
