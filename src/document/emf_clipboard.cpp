@@ -9,6 +9,8 @@
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
+#include "document/score_controllers.h"
+#include "store/program_options.h"
 #include "document/staff_groups.h"
 #include "document/template_merge.h"
 #include "editor/score_editor.h"
@@ -280,6 +282,7 @@ int CEMFDoc::DeleteSelection(bool undo) {
     }
     EndStructureEdit(work, true, nullptr);
     SetModifiedFlag(true);
+    WarnIfTempoGraphOutdated();
     return 5;
   }
   int16_t x = -1, y = -1;
@@ -355,6 +358,7 @@ int CEMFDoc::DeleteSelection(bool undo) {
   if (result) {
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, result == 1 ? kHintRepaint : kHintRelayout);
+    WarnIfTempoGraphOutdated();
   }
   return result;
 }
@@ -408,6 +412,7 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
     if (!changed) return 0;
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintRelayout);
+    WarnIfTempoGraphOutdated();
     return kind;
   }
   // A score-part goes above or below the current one as the Paste Part dialog says (Paste
@@ -471,7 +476,18 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
   RenumberMeasures(h, GetPartIndex(h, kEditRow));
   ScoreMidi().RebuildScoreMidi(h, 0, kWholeScoreProgress);
   SetModifiedFlag(true);
+  WarnIfTempoGraphOutdated();
   return ok ? kind : 0;
+}
+
+// A tempo curve drawn behind the staves was made for the score as it was: the user is told
+// (while the program still tells it) that it may need drawing again.
+void CEMFDoc::WarnIfTempoGraphOutdated() {
+  const ScoreHeader* h = GetEditorHeader();
+  if (!h) return;
+  uint32_t bits = ProgramOptions().GetShowBits();
+  if (CScoreContext::WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(ScoreViewSettings(h)), &bits))
+    ProgramOptions().SetShowBits(bits);
 }
 
 }  // namespace vuvoze

@@ -182,6 +182,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // puts the pasted part in place of the current one. A damaged content is refused with a
   // message and changes nothing. The kind pasted (1, 3, 5); 0 when nothing was.
   int PasteScoreBytes(std::span<const uint8_t> data, const Point* at, bool replace);
+  // After a deletion or a paste: the warning that a tempo curve shown behind the staves may
+  // need drawing again.
+  void WarnIfTempoGraphOutdated();
 
   // ---- Edit > Unify Signatures (emf_edit_commands.cpp) --------------------------------------
   // Runs the Unify Score dialog and UnifySignatures with its choices; false when there is no

@@ -10,6 +10,7 @@
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
+#include "document/score_controllers.h"
 #include "scorefile/vez_file.h"
 #include "document/vez_test.h"
 #include "recognition/driver/recognition_dialogs.h"
@@ -370,6 +371,31 @@ TEST_F(EmfClipboard, AfterRecognitionDisagreeingSignaturesAreUnifiedAsTheAnswerS
       EXPECT_EQ(Records(0, 1).find("kysg"), std::string::npos);
     }
   }
+}
+
+// A deletion or a paste tells that a tempo curve drawn behind the staves may need drawing
+// again, while the program still tells it; ticking the box stops it.
+TEST_F(EmfClipboard, DeleteAndPasteWarnThatATempoCurveBehindTheStavesMayBeOutdated) {
+  constexpr uint32_t kWarn = 0x4000;
+  FakeProgramOptions options(kWarn);
+  ScoreViewSettings(StoreOf(h))[104] = uint8_t(kPanesTempo | kPanesBackground);
+  SelectFirstMeasure();
+  const std::vector<uint8_t> bytes = doc->CopySelection();
+  ASSERT_FALSE(bytes.empty());
+  ui.Answer(kIdOk, false);
+  ASSERT_EQ(doc->DeleteSelection(true), 1);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind("Graphical controller of tempo in background may need update.", 0), 0u);
+  ui.Answer(kIdOk, true);  // "Do not display this information in the future"
+  h = doc->GetEditorHeader();
+  ASSERT_TRUE(Enter(0, 1));
+  const Rect16 staff = Staff()->m_rcStaff;
+  const Point at{staff.left + 5, (staff.top + staff.bottom) / 2};
+  ASSERT_EQ(doc->PasteScoreBytes(bytes, &at, false), kClipSymbols);
+  EXPECT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(options.showBits & kWarn, 0u);
+  ASSERT_EQ(doc->PasteScoreBytes(bytes, &at, false), kClipSymbols);
+  EXPECT_EQ(Shown().size(), 2u) << "not told again";
 }
 
 }  // namespace
