@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/staff_velocities.h"
 #include "editor/page_heading.h"
 #include "editor/score_drawer.h"
 #include "editor/tempo_mark_drawing.h"
@@ -36,6 +37,7 @@ constexpr ColorRef kBlack = 0;
 constexpr int kCopyRow = 3;
 // The controller display's kind in the high nibble of its byte.
 constexpr int kControllerKindMask = 0xF0;
+constexpr int kMostVelocity = 127;
 constexpr uint16_t kPageNumberMode = 0x03;   // 0 every page, 1 not on a part's first page, else none
 constexpr uint16_t kPageNumberPlace = 0x0C;  // 0 centred, 4 at the left margin, 8 ending at the right
 constexpr uint16_t kGroupBracketFirst = 0x020;
@@ -214,11 +216,18 @@ void CScoreDrawer::DrawSystem(int row, const CZoomRatio& zoom, bool highlightCur
 
 bool CScoreDrawer::DrawStaffLines(int row, const CZoomRatio& zoom, int templateIndex, bool drawPanes, bool atPoint,
                                   int x, int y) {
-  (void)drawPanes;  // the controller panes are not shown
   Rect staff, band;
   if (!m_score.GetStaffBand(row, &staff, &band)) return false;
   zoom.ScaleRect(band);
   if (!atPoint && !m_dc.RectVisible(band)) return false;
+  // Behind the staff, its velocity graph (controller mode 1; the tempo graph is not drawn
+  // behind the staves).
+  if (drawPanes && row != kCopyRow && m_settings.ControllerMode() == kPanesBackground &&
+      (m_settings.m_nController & kControllerKindMask) == kPanesVelocity) {
+    Rect pane;
+    if (ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes & 0x0F, &pane))
+      DrawVelocityBackground(row, pane);
+  }
   ColorRef colour = m_settings.m_crDefault;
   if ((m_settings.m_dwViewOptions & kViewGreyOtherStaves) && m_score.CompareRowPositions(row, 0, kDepthStaff) != 0)
     colour = kGreyColour;
@@ -260,28 +269,52 @@ void CScoreDrawer::PlaceControllerPanes(int row, const CZoomRatio& zoom) {
   const StaffList* list = m_score.GetRowStaffList(row);
   for (int i = 0; i < staves; ++i) {
     if (!m_score.GoToStaff(row, i)) continue;
-    Rect staff, band;
-    CStaffGeometry g;
-    if (!m_score.GetStaffBand(row, &staff, &band) || !m_score.GetStaffGeometry(row, &g, &zoom)) continue;
-    // The free band of the first and last staves of a page runs to the page's edge: there the
-    // gap on the staff's other side stands for it (the staff's own height when it is alone),
-    // so that an edge staff's pane does not cover the page.
-    const int staffCount = m_score.GetStaffCount(row);
-    int above = staff.top - band.top, below = band.bottom - staff.bottom;
-    const bool edgeAbove = i == 0 && GetSystemIndex(m_score.GetScore(), row) == 0;
-    const bool edgeBelow = i + 1 >= staffCount &&
-                           GetSystemIndex(m_score.GetScore(), row) + 1 >= GetSystemCount(m_score.GetScore(), row);
-    if (edgeAbove && edgeBelow) above = below = staff.Height();
-    else if (edgeAbove) above = below;
-    else if (edgeBelow) below = above;
-    Rect free{band.left, staff.top - above, band.right, staff.bottom + below};
-    zoom.ScaleRect(free);
-    const int over = (free.Height() * factor + 4) / 8;
-    const int lines = StaffLineCount(list && i < list->Count() ? list->m_aEntry[i].m_nTemplate : 0);
-    const Rect area{g.m_nDevLeft, std::max(free.top, g.m_nDevTop - over), g.m_nDevLeft + g.m_nDevWidth,
-                    std::min(free.bottom, g.m_nDevTop + (lines - 1) * g.m_nDevSpacing +
-                                              std::max(1, int(g.m_nDevUnit)) - 1 + over)};
-    m_score.m_Panes.PlacePane(m_score.GetRowKey(row), area);
+    Rect area;
+    if (ControllerPaneRect(row, zoom, list && i < list->Count() ? list->m_aEntry[i].m_nTemplate : 0, factor, &area))
+      m_score.m_Panes.PlacePane(m_score.GetRowKey(row), area);
+  }
+}
+
+bool CScoreDrawer::ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, int eighths, Rect* pane) {
+  Rect staff, band;
+  CStaffGeometry g;
+  if (!m_score.GetStaffBand(row, &staff, &band) || !m_score.GetStaffGeometry(row, &g, &zoom)) return false;
+  // The free band of the first and last staves of a page runs to the page's edge: there the
+  // gap on the staff's other side stands for it (the staff's own height when it is alone),
+  // so that an edge staff's pane does not cover the page.
+  ScoreHeader* h = m_score.GetScore();
+  const int index = GetStaffIndex(h, row), system = GetSystemIndex(h, row);
+  int above = staff.top - band.top, below = band.bottom - staff.bottom;
+  const bool edgeAbove = index == 0 && system == 0;
+  const bool edgeBelow = index + 1 >= m_score.GetStaffCount(row) && system + 1 >= GetSystemCount(h, row);
+  if (edgeAbove && edgeBelow)
+    above = below = staff.Height();
+  else if (edgeAbove)
+    above = below;
+  else if (edgeBelow)
+    below = above;
+  Rect free{band.left, staff.top - above, band.right, staff.bottom + below};
+  zoom.ScaleRect(free);
+  const int over = (free.Height() * eighths + 4) / 8;
+  const int lines = StaffLineCount(templateIndex);
+  *pane = {g.m_nDevLeft, std::max(free.top, g.m_nDevTop - over), g.m_nDevLeft + g.m_nDevWidth,
+           std::min(free.bottom, g.m_nDevTop + (lines - 1) * g.m_nDevSpacing + std::max(1, int(g.m_nDevUnit)) - 1 + over)};
+  return true;
+}
+
+void CScoreDrawer::DrawVelocityBackground(int row, const Rect& pane) {
+  StaffBlock* block = m_score.GetStaffBlock(row);
+  if (!block || pane.Width() <= 0 || pane.Height() <= 0) return;
+  CGrCtPointList points;
+  LoadStaffVelocities(block, points);
+  const CGrCtPaneManager& panes = m_score.m_Panes;
+  m_dc.FillSolidRect(pane, ColorFromRef(panes.BackgroundPlot()));
+  const int width = std::max(1, int(block->m_rcStaff.Width()));
+  const int bar = std::max(1, pane.Width() / 200);
+  for (const GrCtPoint& p : points.m_Points) {
+    const int x = pane.left + int(p.x * pane.Width() / width);
+    const int top = pane.bottom - p.value * pane.Height() / kMostVelocity;
+    m_dc.FillSolidRect({x, top, x + bar, pane.bottom}, ColorFromRef(panes.BackgroundGraph()));
   }
 }
 

@@ -107,6 +107,12 @@ class CScoreDrawer {
   // tempo's on the first staff only) covers its lines and the share of its band the pane
   // sizes ask for. The context's pane manager makes and places them for the attached view.
   void PlaceControllerPanes(int row, const CZoomRatio& zoom);
+  // The pane rectangle of the row's staff: its lines grown up and down by `eighths` of its
+  // free band (edge staves count the gap on their other side). False without a staff.
+  bool ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, int eighths, Rect* pane);
+  // Behind the row's staff (controller mode 1, velocity kind): the staff's velocity graph, a
+  // bar per stem position in the background graph colour on the background plot colour.
+  void DrawVelocityBackground(int row, const Rect& pane);
   // Lines of stave template templateIndex (five when the score has no such template).
   int StaffLineCount(int templateIndex);
   // A brace filling r. False when its font cannot be made.

@@ -23,6 +23,7 @@ constexpr uint8_t kStateControllers[] = {kControlBankHigh, kControlBankLow, kCon
                                          kControlExpression};
 
 // The console strips' setting kinds of the volume and pan controls and their values.
+constexpr int kStripKindProgram = 7;
 constexpr int kStripKindVolume = 10;
 constexpr int kStripKindVolumeText = 11;
 constexpr int kStripKindPan = 12;
@@ -97,7 +98,13 @@ void CSequencePlayback::OnTempoEvent(uintptr_t wParam, intptr_t lParam) {
   Notify(kNotifyTiming);
 }
 
-void CSequencePlayback::OnProgramEvent(uintptr_t wParam, intptr_t) { Notify(kNotifySlotUsed, uint32_t(wParam)); }
+void CSequencePlayback::OnProgramEvent(uintptr_t wParam, intptr_t) {
+  // A program played: the strips of its channel show it (no strip comes or goes).
+  uint16_t key = uint16_t(wParam >> 8 & 0xFFF);
+  if (key >= kChannelStateCount) return;
+  m_doc.m_ChannelStates[key].nProgram = uint8_t(wParam & 0x7F);
+  SequencerHooks().RefreshTrackStrips(m_doc, key, kStripKindProgram, kStripKindProgram);
+}
 
 void CSequencePlayback::OnVolumeEvent(uintptr_t wParam, intptr_t) {
   uint16_t key = uint16_t(wParam >> 8 & 0xFFF);

@@ -107,5 +107,29 @@ TEST_F(StaffPanes, AStrokeAcrossAVelocityPaneWritesItsStaffAndUndoGivesTheOldVel
   Stop();
 }
 
+// Behind the staves (the Background display) each staff's velocities are drawn as grey bars
+// on the view itself: no pane windows, and nothing of that grey while the display is off.
+TEST_F(StaffPanes, TheBackgroundDisplayDrawsEachStaffsVelocitiesBehindIt) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\nstaff bass time=4/4\nv1: c4 d4 e4 f4\n");
+  ASSERT_NE(score, nullptr);
+  auto graphPixels = [&] {
+    const QImage picture = View()->grab(View()->ClientRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == qRgb(0xE6, 0xE6, 0xE6);
+    return n;
+  };
+  // (A few pixels of the page may happen to have that grey.)
+  const int off = graphPixels();
+  View()->ViewSettings()[kControllerByte] = 0x11;
+  View()->update();
+  EXPECT_GT(graphPixels(), off + 8 * 4) << "eight bars at least a few pixels each";
+  EXPECT_TRUE(PaintedPanes().isEmpty()) << "no windows behind the staves";
+  View()->ViewSettings()[kControllerByte] = 0x10;
+  EXPECT_EQ(graphPixels(), off);
+  Stop();
+}
+
 }  // namespace
 }  // namespace vuvoze::test

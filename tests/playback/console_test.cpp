@@ -254,6 +254,25 @@ TEST_F(Console, ColumnHeadingsStandOverTheirColumnsWithoutOverlapping) {
   EXPECT_EQ(left["Volume"] - left["Track"], layout[kStripVolume].x - layout[kStripTrack].x);
 }
 
+// The programs a playing song sends are shown on their strips; they add no strips (each once
+// added a strip of track 0 for the channel's key, on garbage values).
+TEST_F(Console, AProgramPlayedShowsOnItsStripAndAddsNone) {
+  Load(SmfFile({{Tempo(0, k120)},
+                {{0, {0xC0, 5}}, On(0, 0, 60), Off(kQuarter, 0, 60), {0, {0xC0, 41}}, On(0, 0, 62), Off(kQuarter, 0, 62)},
+                {{0, {0xC1, 20}}, On(0, 1, 48), Off(2 * kQuarter, 1, 48)}}));
+  OpenConsole();
+  ASSERT_EQ(Panel().StripCount(), 2);
+  m_doc->m_nPlayTime = kNoTime;
+  ASSERT_EQ(Play(), 1);
+  RunTo(700);
+  EXPECT_EQ(Panel().StripCount(), 2);
+  EXPECT_EQ(Panel().Strip(0)->Track(), 1);
+  EXPECT_EQ(Panel().Strip(1)->Track(), 2);
+  EXPECT_EQ(m_doc->m_ChannelStates[StripOf(0).Key()].nProgram, 41);
+  EXPECT_EQ(StripOf(0).Program(), 41);
+  EXPECT_EQ(StripOf(1).Program(), 20);
+}
+
 TEST_F(Console, MovingAStripToAnotherChannelCarriesItsSoundOrTakesTheOneThere) {
   LoadSixteen();
   // Channel 0 moves to channel 11 of the same port, which track 12 already plays on:
