@@ -90,6 +90,10 @@ void CProgramSequencer::StopEngines(CMidDoc& doc) {
   if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) CSequenceTransport(*playback).StopPlay();
 }
 
+void CProgramSequencer::AuditionNote(CMidDoc& doc, const CMidiNote& on) {
+  if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) playback->m_Player.AuditionNote(on);
+}
+
 void CProgramSequencer::PrepareSongStart(CMidDoc& doc) {
   if (CSequencePlayback* playback = CSequencePlayback::Of(doc)) CSequenceTransport(*playback).PrepareSongStart();
 }

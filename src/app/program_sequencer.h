@@ -33,6 +33,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   int ScoreColorMode() override;
   void StopEngines(CMidDoc& doc) override;
   void PrepareSongStart(CMidDoc& doc) override;
+  void AuditionNote(CMidDoc& doc, const CMidiNote& on) override;
   bool IsStepRecording(CMidDoc& doc) override;
   void SetStepPosition(CMidDoc& doc, int32_t time) override;
   int CountOpenDocuments(uint32_t mask) override;

@@ -960,6 +960,8 @@ int InsertVoiceNoteEvent(ScoreSeq& s, const NoteEventArgs& n) {
   liveOn->m_pPartner = liveOff;
   liveOff->m_pPartner = liveOn;
   s.cv->m_ShapeTracks.insert(t);
+  // A note just entered with "Sound tone when inserting notes" on is heard at once.
+  if (n.audition) SequencerHooks().AuditionNote(*s.doc, *liveOn);
   return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "store/stem_groups.h"
 #include "store/store_context.h"
 #include "store/tagged_cursors.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -142,7 +143,8 @@ int CEditorStoreServices::InsertTie(CStoreContext& context, int first, int secon
 }
 
 bool CEditorStoreServices::CanSoundInsertedNote(ScoreHeader* h) {
-  if (!ProgramOptions().GetSoundInsertedNotes()) return false;
+  // The option as the score's Playback menu shows it checked.
+  if (!(RecU16(ScoreDocSettings(h), int(kVezDrawOptions)) & kDrawOptionSoundInsertedNotes)) return false;
   const CScoreEditor* editor = FindScoreEditor(h);
   return editor && (editor->m_dwEditState & kEditStateSoundNotes);
 }

@@ -20,6 +20,7 @@
 namespace vuvoze {
 
 class CDocumentBase;
+class CMidiNote;
 
 class ISequencerHooks {
  public:
@@ -42,6 +43,10 @@ class ISequencerHooks {
   // prepare the song's start, so that the timing library holds its first tempo and settings.
   virtual void StopEngines(CMidDoc& /*doc*/) {}
   virtual void PrepareSongStart(CMidDoc& /*doc*/) {}
+
+  // Playback engine: sounds a note just entered in the sequence's score (its note-on, whose
+  // partner is its note-off), unless the sequence plays or already sounds one.
+  virtual void AuditionNote(CMidDoc& /*doc*/, const CMidiNote& /*on*/) {}
 
   // Recording engine: true while it records in step time and is not paused; the step
   // position is set back when an inserted note is undone then.

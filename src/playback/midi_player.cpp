@@ -6,6 +6,7 @@
 
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "platform/core/messages.h"
 #include "platform/core/profile.h"
@@ -405,6 +406,36 @@ void CMidiPlayer::StartAudition(CMidiSong* song, BufferHandle buffer, int tempo,
   timing.EnableSound(m_dwOutputDevs);
   timing.StartTimer(data);
   m_bPaused = false;
+}
+
+bool CMidiPlayer::AuditionNote(const CMidiNote& on) {
+  if (m_hBuffer) return false;
+  const CMidiNote* off = on.PartnerNote();
+  if (!off) return false;
+  CMidDoc& doc = Doc();
+  uint32_t tempo = kDefaultTempoQuarter;
+  doc.m_Song.GetTempo(&tempo, on.AbsTime());
+  if (tempo == 0) tempo = kDefaultTempoQuarter;
+  const uint32_t perWhole = doc.m_nTicksPerWhole[1] ? doc.m_nTicksPerWhole[1] : kDefaultTicksPerWhole;
+  // A whole note lasts four tempo quarters (microseconds each).
+  const int64_t ticks = std::max<int64_t>(0, int64_t(off->AbsTime()) - on.AbsTime());
+  const int64_t ms = ticks * 4 * int64_t(tempo) / perWhole / 1000;
+  const int32_t length = int32_t(std::clamp<int64_t>(ms, 1, kLongestAuditionMs));
+  // The words of the note as playing forward sends them; a tied half sounds here all the same.
+  const uint32_t start = on.GetShortMessage(1), end = off->GetShortMessage(1);
+  if (!start || !end) return false;
+  CTimingLibrary& timing = Timing();
+  const BufferHandle buffer = timing.AllocCircularBuffer(kAuditionRecords);
+  if (!buffer) return false;
+  // The buffer opens with the start marker, so that the library counts from 0 wherever an
+  // earlier audition or playback left its position (the marker StartAudition adds after the
+  // notes is then due at once and does nothing).
+  timing.PutEvent(buffer, PlaybackRecord{0, kStartMarker, kStartMarker, kNoReference, kNoReference});
+  timing.PutEvent(buffer, PlaybackRecord{0, start, start, kNoReference, kNoReference});
+  timing.PutEvent(buffer, PlaybackRecord{length, end, end, kNoReference, kNoReference});
+  m_bAudition = true;
+  StartAudition(&doc.m_Song, buffer, int(tempo), 1);
+  return true;
 }
 
 void CMidiPlayer::PlayPreviewNote(uint8_t channel, uint8_t note, uint8_t velocity, int device, bool skipSame) {

@@ -21,6 +21,7 @@
 namespace vuvoze {
 
 class CMidDoc;
+class CMidiNote;
 class CMidiSong;
 class CSequencePlayback;
 class CTimingLibrary;
@@ -68,6 +69,15 @@ class CMidiPlayer : public CMidiObject {
   void EndScrub();
   // Plays a buffer the caller filled (the events of one score note).
   void StartAudition(CMidiSong* song, BufferHandle buffer, int tempo, int speed);
+  // Sounds a note of the song just entered in its score: its note-on at once, its note-off
+  // when the note's length has passed at the song's tempo where it stands (at most
+  // kLongestAuditionMs). Only while the player is idle, so that entering notes during
+  // playback never disturbs it; false when nothing was started.
+  bool AuditionNote(const CMidiNote& on);
+  // An audition holds the note-on and note-off of one note.
+  static constexpr size_t kAuditionRecords = 100;
+  // A note held over several measures sounds no longer than this when it is entered.
+  static constexpr int32_t kLongestAuditionMs = 4000;
   // device < 16: that output device alone, else the player's outputs. skipSame: nothing when
   // that note already sounds.
   void PlayPreviewNote(uint8_t channel, uint8_t note, uint8_t velocity, int device, bool skipSame);

@@ -16,7 +16,6 @@ void IProgramOptions::ShowSilenceableHint(uint32_t, uint32_t) {}
 int IProgramOptions::GetGreyThreshold() { return kDefaultGreyThreshold; }
 const uint8_t* IProgramOptions::GetDrumMap() { return nullptr; }
 void IProgramOptions::SetDrumMap(const uint8_t*) {}
-bool IProgramOptions::GetSoundInsertedNotes() { return false; }
 uint8_t* IProgramOptions::GetVezDocSettings() { return nullptr; }
 uint8_t* IProgramOptions::GetVezViewSettings() { return nullptr; }
 uint8_t* IProgramOptions::GetTransposeSettings() { return nullptr; }

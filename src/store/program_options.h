@@ -1,9 +1,8 @@
 #pragma once
 // The program-wide options that the libraries below the application read: the show bits of
 // the Application settings (which questions the program asks, and the answers of those it no
-// longer asks), the grey level of scanned pages, the drum map of the DrumSet settings, the
-// Playback menu's "Sound tone when inserting notes", and the program's VEZDocument and
-// VEZView settings blocks.
+// longer asks), the grey level of scanned pages, the drum map of the DrumSet settings, and the program's
+// VEZDocument and VEZView settings blocks.
 //
 // One object, the application's, installed at start-up (src/app); nothing below the
 // application keeps a pointer of its own to a settings block. Until it is installed the inert
@@ -32,8 +31,6 @@ class IProgramOptions {
   virtual const uint8_t* GetDrumMap();
   // Replaces the drum map by 25 bytes (the Drum Set dialog's OK). Inert: nothing.
   virtual void SetDrumMap(const uint8_t* map);
-  // Whether a note entered with the mouse or keyboard is sounded. Inert: false.
-  virtual bool GetSoundInsertedNotes();
   // The program's VEZDocument (110 bytes) and VEZView (176 bytes) blocks, loaded at start-up
   // and saved at exit. Inert: null (the designed defaults, in blocks of the store's own).
   virtual uint8_t* GetVezDocSettings();

@@ -37,6 +37,9 @@ constexpr size_t kVezPageHeight = 26;      // 16-bit, pixels
 // score option word.
 constexpr size_t kVezStackingRule = 36;
 constexpr size_t kVezScoreOptions = 44;
+// The drawing and entry options word; bit 0x0080: "Sound tone when inserting notes".
+constexpr size_t kVezDrawOptions = 38;
+constexpr uint16_t kDrawOptionSoundInsertedNotes = 0x0080;
 constexpr uint16_t kScoreOptionOverlapNotes = 0x0008;
 constexpr uint16_t kScoreOptionOverlapAccidentals = 0x0100;
 

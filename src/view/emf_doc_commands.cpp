@@ -52,7 +52,6 @@ struct SettingOption {
   bool radio;
   long hint;
 };
-constexpr size_t kVezDrawOptions = 38;
 constexpr SettingOption kSettingOptions[] = {
     {ID_OVERLAP_NOTES, kVezScoreOptions, kScoreOptionOverlapNotes, 0, false, -1},
     {ID_OVERLAP_ACCIDENTALS, kVezScoreOptions, kScoreOptionOverlapAccidentals, 0, false, -1},
@@ -69,7 +68,7 @@ constexpr SettingOption kSettingOptions[] = {
     {32788, kVezDrawOptions, 0x0020, 0x0000, true, kHintRepaint},     // Dotted line
     {32785, kVezDrawOptions, 0x0010, 0x0010, true, -1},               // Dynamics apply to the system
     {32786, kVezDrawOptions, 0x0010, 0x0000, true, -1},               // to the staff line
-    {32790, kVezDrawOptions, 0x0080, 0, false, -1},                   // Sound tone when inserting notes
+    {32790, kVezDrawOptions, kDrawOptionSoundInsertedNotes, 0, false, -1},                   // Sound tone when inserting notes
 };
 
 const SettingOption* FindSettingOption(uint32_t id) {

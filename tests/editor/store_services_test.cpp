@@ -11,7 +11,7 @@
 #include "editor/score_editor.h"
 #include "editor/store_services.h"
 #include "platform/core/document.h"
-#include "store/program_options_fake.h"
+#include "store/vez_doc_settings.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
@@ -107,13 +107,21 @@ class EditedScore : public CDocumentBase, public IScoreDocument {
 
 TEST_F(StoreServices, EnteredNotesSoundOnlyWhenTheOptionAndTheirOwnEditorAllow) {
   IScoreEditorBridge* previous = InstallEditorStoreServices();
-  FakeProgramOptions options;
   EditedScore edited(score.store, h);
   // A second score open beside it, whose editor allows sounding all the time.
   TestScore otherScore;
   ASSERT_TRUE(otherScore.ok());
   EditedScore other(otherScore.store, otherScore.header);
   other.GetScoreEditor()->m_dwEditState = kEditStateSoundNotes;
+  // The option is the score's own, as its Playback menu shows it checked: the other score's
+  // option stays on throughout.
+  auto setOption = [](CScoreStore* store, bool on) {
+    const uint16_t word = RecU16(ScoreDocSettings(store), int(kVezDrawOptions));
+    uint8_t bytes[2];
+    SetRecU16(bytes, 0, on ? uint16_t(word | kDrawOptionSoundInsertedNotes) : uint16_t(word & ~kDrawOptionSoundInsertedNotes));
+    SetScoreDocBytes(store, kVezDrawOptions, bytes, sizeof bytes);
+  };
+  setOption(otherScore.store, true);
   const struct {
     bool option;
     uint32_t state;
@@ -123,7 +131,7 @@ TEST_F(StoreServices, EnteredNotesSoundOnlyWhenTheOptionAndTheirOwnEditorAllow) 
   int x = 100;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "option " << c.option << ", state " << c.state);
-    options.soundInsertedNotes = c.option;
+    setOption(score.store, c.option);
     edited.GetScoreEditor()->m_dwEditState = c.state;
     x += 100;
     ASSERT_GT(InsertChord(h, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "midi/midi_note.h"
+#include "midi/midi_track.h"
 #include "playback/playback_fixture.h"
 
 namespace vuvoze::test {
@@ -219,6 +221,57 @@ TEST_F(Playing, AnAuditionPlaysItsBufferInMillisecondsAndStopsWhenItRunsDry) {
   EXPECT_EQ(SentNotes(), (std::vector<SentNote>{{100'000, true, 0, 67}, {350'000, false, 0, 67}}));
   EXPECT_TRUE(Player().IsIdle());
   EXPECT_FALSE(Player().m_bAudition);
+}
+
+// The first note-on of a track of the loaded song.
+CMidiNote* FirstNoteOn(CMidDoc& doc, int track) {
+  CMidiTrack* t = doc.m_Song.GetTrack(track);
+  if (!t) return nullptr;
+  for (uint16_t p = t->m_Events.GetHeadPosition(); p; p = t->m_Events.NextPosition(p))
+    if (auto* note = dynamic_cast<CMidiNote*>(t->EventAt(p)); note && note->IsNoteOn()) return note;
+  return nullptr;
+}
+
+TEST_F(Playing, AnEnteredNoteIsAuditionedForItsLengthAtTheSongsTempoOnlyWhileNothingPlays) {
+  struct Case {
+    const char* name;
+    uint32_t tempo;   // microseconds a quarter
+    uint32_t length;  // ticks (96 a quarter)
+    int64_t offMs;    // when its note-off is sent
+  };
+  const Case cases[] = {
+      {"a quarter at 60", k60, kQuarter, 1000},
+      {"an eighth at 120", k120, kQuarter / 2, 250},
+      // A note held over measures is cut short.
+      {"eight whole notes at 60", k60, 32 * kQuarter, CMidiPlayer::kLongestAuditionMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_log.Clear();
+    Load(SmfFile({{Tempo(0, c.tempo)}, {On(0, 3, 67), Off(c.length, 3, 67)}}));
+    CMidiNote* on = FirstNoteOn(*m_doc, 1);
+    ASSERT_NE(on, nullptr);
+    const int64_t start = NowMs();
+    ASSERT_TRUE(Player().AuditionNote(*on));
+    // A second note while the first sounds is not heard.
+    EXPECT_FALSE(Player().AuditionNote(*on));
+    RunTo(start + 6000);
+    std::vector<SentNote> sent = SentNotes();
+    for (SentNote& n : sent) n.micros -= start * 1000;
+    EXPECT_EQ(sent, (std::vector<SentNote>{{0, true, 3, 67}, {c.offMs * 1000, false, 3, 67}}));
+    EXPECT_TRUE(Player().IsIdle());
+    EXPECT_FALSE(Player().m_bAudition);
+  }
+  // While the song plays, entering a note sounds nothing more.
+  m_log.Clear();
+  Load(SmfFile({{Tempo(0, k120)}, Notes({60, 62, 64, 65}, kQuarter)}));
+  m_doc->m_nPlayTime = kNoTime;
+  const int64_t start = NowMs();
+  ASSERT_EQ(Play(), 1);
+  RunTo(start + 100);
+  EXPECT_FALSE(Player().AuditionNote(*FirstNoteOn(*m_doc, 1)));
+  RunTo(start + 5000);
+  EXPECT_EQ(NoteOnTimes().size(), 4u);
 }
 
 TEST_F(Playing, APreviewNoteEndsTheOneBeforeAndTheSameNoteIsNotStruckTwice) {

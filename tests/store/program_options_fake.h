@@ -21,14 +21,12 @@ class FakeProgramOptions : public IProgramOptions {
   void SetShowBits(uint32_t bits) override { showBits = bits; }
   void ShowSilenceableHint(uint32_t bit, uint32_t message) override { hints.push_back({bit, message}); }
   const uint8_t* GetDrumMap() override { return drumMap; }
-  bool GetSoundInsertedNotes() override { return soundInsertedNotes; }
   uint8_t* GetVezDocSettings() override { return docSettings; }
   uint8_t* GetVezViewSettings() override { return viewSettings; }
 
   uint32_t showBits = kInertShowBits;
   std::vector<std::pair<uint32_t, uint32_t>> hints;
   const uint8_t* drumMap = nullptr;
-  bool soundInsertedNotes = false;
   uint8_t* docSettings = nullptr;   // null: the built-in defaults
   uint8_t* viewSettings = nullptr;  // null: the built-in defaults
 

@@ -30,6 +30,9 @@
 #include "editor/tuplet_layout.h"
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_note.h"
+#include "midi/sequencer_hooks.h"
+#include "store/barlines.h"
 #include "store/line_groups.h"
 #include "store/markings.h"
 #include "store/record_walk.h"
@@ -38,6 +41,7 @@
 #include "store/stem_groups.h"
 #include "store/store.h"
 #include "store/symbol_kinds.h"
+#include "store/vez_doc_settings.h"
 #include "view/emf_view.h"
 #include "view/palette_tools.h"
 #include "view/view_fixture.h"
@@ -271,6 +275,36 @@ TEST_F(ScoreEditing, TheHitTestAnswersEveryKindOfRecordOfTheFixtureSystem) {
   }
 }
 
+// The glyphs of the music font are on the screen: each symbol's rectangle holds ink.
+TEST_F(ScoreEditing, TheViewDrawsTheGlyphsOfClefsSignaturesRestsAndNoteHeads) {
+  ShowWholeSystem();
+  const Rect stem = PageRect(Nth(kTagStem, 3));
+  const int headY = EditStepY(kEditTrebleTop, 131);
+  struct Case {
+    const char* what;
+    Rect area;  // page coordinates
+  };
+  const Case cases[] = {
+      {"clef", PageRect(Nth(kTagClef))},
+      {"key signature", PageRect(Nth(kTagKey))},
+      {"time signature", PageRect(Nth(kTagTime))},
+      {"rest", PageRect(Nth(kTagStem, 4))},
+      // The head of the dotted quarter (in a space), short of its stem up at the right.
+      {"note head", {stem.left, headY - 5, stem.right - 6, headY + 5}},
+  };
+  const QImage image = m_view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect area = m_view->PageToClient({c.area.left, c.area.top, c.area.right, c.area.bottom});
+    ASSERT_TRUE(image.rect().contains(area));
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) ink += qGray(image.pixel(x, y)) < 128;
+    // At half size a glyph covers a good part of its box; the staff lines alone do not.
+    EXPECT_GT(ink, area.width() * area.height() / 5) << area.width() << "x" << area.height();
+  }
+}
+
 TEST_F(ScoreEditing, ASpannerLosesToTheSymbolItCrossesAndAnEarlierSpannerOfLowerIndexWins) {
   // A slur over a chord's stem: the stem, not the slur.
   const Rect slur = PageRect(Nth(kTagSlur));
@@ -459,11 +493,14 @@ TEST_F(ScoreEditing, ANoteDragReleasedOutsideTheWindowOrEndedWithEscapeLeavesThe
 
 // ---- Edit Shape ------------------------------------------------------------------------------------
 
-// Fails today (open fault): the chords move, but the undo of the system joins the fixture's
-// barlines across the staves and re-converts the staves into the sequence, which rewrites the
-// barlines' sequence links, so the bytes differ there.
-TEST_F(ScoreEditing, DISABLED_ASelectionDraggedSidewaysInEditShapeModeMovesEveryChordOfTheSystemAsOneUndoStep) {
+TEST_F(ScoreEditing, ASelectionDraggedSidewaysInEditShapeModeMovesEveryChordOfTheSystemAsOneUndoStep) {
   ShowWholeSystem();
+  // The fixture is written with provisional measure numbers and barlines that stop at each
+  // staff; the undo and redo of a system tidy its barlines and number the measures again, as
+  // they are designed to, so the score starts as the program leaves a system.
+  ASSERT_TRUE(Enter(0));
+  ASSERT_EQ(UpdateBarlines(H(), kDepthSystem, true), 0);
+  ASSERT_TRUE(Enter(0));
   // An undo drops the selection, as every undo of the document does: the score is compared
   // without its selection marks.
   const std::string before = Bytes();
@@ -503,11 +540,18 @@ TEST_F(ScoreEditing, DISABLED_ASelectionDraggedSidewaysInEditShapeModeMovesEvery
   // Still in x order.
   EXPECT_TRUE(std::is_sorted(trebleAfter.begin(), trebleAfter.end()));
   EXPECT_TRUE(std::is_sorted(bassAfter.begin(), bassAfter.end()));
+  ClearAllSelectionMarks(H());
+  const std::string moved = Bytes();
   // One undo step gives the bytes back.
   EXPECT_TRUE(Doc().OnEditUndo());
   ClearAllSelectionMarks(H());
   const std::string undone = Bytes();
   EXPECT_TRUE(undone == before) << FirstDifference(undone, before);
+  // And Redo gives the moved chords back.
+  EXPECT_TRUE(Doc().OnEditRedo());
+  ClearAllSelectionMarks(H());
+  const std::string redone = Bytes();
+  EXPECT_TRUE(redone == moved) << FirstDifference(redone, moved);
 }
 
 TEST_F(ScoreEditing, ATextMovedAndASlurReshapedInEditShapeModeAndEscapeRestoresThem) {
@@ -1067,6 +1111,65 @@ TEST_F(ScoreEditing, NoteRestClusterAndAccidentalToolsWriteTheirRecordsAsOneUndo
     ASSERT_TRUE(Doc().OnEditRedo());
     EXPECT_EQ(Bytes(), after) << FirstDifference(Bytes(), after);
     ASSERT_TRUE(Doc().OnEditUndo());
+  }
+}
+
+// The notes the score's sequence asks its playback to sound as they are entered.
+class AuditionRecorder : public ISequencerHooks {
+ public:
+  AuditionRecorder() : m_previous(SetSequencerHooks(this)) {}
+  ~AuditionRecorder() override { SetSequencerHooks(m_previous); }
+  void AuditionNote(CMidDoc&, const CMidiNote& on) override { keys.push_back(on.m_nData1); }
+  std::vector<int> keys;
+
+ private:
+  ISequencerHooks* m_previous;
+};
+
+TEST_F(ScoreEditing, ANoteEnteredWithSoundToneOnIsHeardOnceAndNothingElseIs) {
+  ShowWholeSystem();
+  const int b = kEditBassTop;
+  AuditionRecorder heard;
+  auto headOf = [&](int index, int step) {
+    Enter(1);
+    return Point{PageRect(Nth(kTagStem, index)).left + 4, EditStepY(b, step)};
+  };
+  struct Case {
+    const char* what;
+    bool option;  // Playback > Sound tone when inserting notes
+    uint32_t mode;
+    int tool;
+    std::function<Point()> at;
+    std::vector<int> keys;  // the keys heard
+  };
+  // The bass staff in G major: step 130 is B2, step 134 the F sharp above.
+  const std::vector<Case> cases = {
+      {"a quarter entered", true, kModeInsert, 16403, [&] { return Point{1000, EditStepY(b, 130)}; }, {47}},
+      {"an eighth entered after the last note", true, kModeInsert, 16404,
+       [&] { return Point{2100, EditStepY(b, 130)}; }, {47}},
+      {"a note added to a chord: only the new note", true, kModeInsert, 16409, [&] { return headOf(1, 134); }, {54}},
+      {"a rest sounds nothing", true, kModeInsert, 16425, [&] { return Point{1000, EditStepY(b, 132)}; }, {}},
+      {"with the option off nothing", false, kModeInsert, 16403, [&] { return Point{1000, EditStepY(b, 130)}; }, {}},
+  };
+  // The option as the score's Playback menu shows it (new scores start with it on).
+  auto optionOn = [&] { return (RecU16(ScoreDocSettings(H()), int(kVezDrawOptions)) & kDrawOptionSoundInsertedNotes) != 0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.option != optionOn()) ASSERT_TRUE(Route(32790));
+    ASSERT_EQ(optionOn(), c.option);
+    CPaletteSet& palettes = m_harness->Palettes();
+    palettes.ClearToolSelection(true);
+    palettes.SetMode(kEditModeMask, c.mode);
+    palettes.SelectTool(c.tool);
+    heard.keys.clear();
+    const std::string before = Bytes();
+    Click(c.at());
+    ASSERT_NE(Bytes(), before);
+    EXPECT_EQ(heard.keys, c.keys);
+    // Taking the edit back sounds nothing.
+    heard.keys.clear();
+    ASSERT_TRUE(Doc().OnEditUndo());
+    EXPECT_TRUE(heard.keys.empty());
   }
 }
 

@@ -2,6 +2,8 @@
 #include <cstring>
 #include "view/view_fixture.h"
 
+#include "editor/music_font.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <cstring>
@@ -202,6 +204,9 @@ bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& sh
 }
 
 ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m_ui)) {
+  // The music font, registered as the program registers it at start-up: without it the views
+  // draw no note heads, clefs, signatures or rests.
+  LoadMusicFont();
   CResourceData().Load(14, vezView, sizeof vezView);
   // Drawing reads the same view options as the views.
   m_options.viewSettings = vezView;
