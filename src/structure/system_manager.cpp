@@ -81,6 +81,9 @@ bool CSystemManager::Load() {
     m_ActiveStaffList.m_aEntry[s].m_nIndex = uint8_t(s);
     m_aActiveVisible[s] = true;
   }
+  GetSystemVoiceUse(h, kEditRow, m_nCurrentPart, GetPageIndex(h, kEditRow), GetSystemIndex(h, kEditRow),
+                    m_aSystemVoiceUse);
+  GetPartVoiceUse(h, kEditRow, m_nCurrentPart, m_aPartVoiceUse);
   const int skip = SystemOfPart(h);
   for (int s = 0; s < kMaxStaffListEntries; ++s)
     m_aSuperVisible[s] = s < m_nStaffCount && (m_aActiveVisible[s] || m_Doc.m_pEditor->IsPartStaffShownElsewhere(s, skip));
@@ -163,6 +166,10 @@ std::string CSystemManager::GetStaffShortName(int s) const {
 }
 int CSystemManager::GetVoiceProgram(int s, int v) const {
   return vuvoze::GetVoiceProgram(s, v, m_pTable.get(), &m_PartStaves);
+}
+bool CSystemManager::VoiceUsed(int s, int v) const {
+  if (s < 0 || s >= m_nStaffCount || v < 0 || v > 3) return false;
+  return (m_nControlling == kControlSuper ? m_aPartVoiceUse : m_aSystemVoiceUse)[s][v] != 0;
 }
 int CSystemManager::GetLineSpacing(int s) const {
   if (s < 0 || s >= m_nStaffCount) return 0;

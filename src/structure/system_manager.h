@@ -62,6 +62,9 @@ class CSystemManager {
   int GetVoiceProgram(int s, int v) const;
   int GetLineSpacing(int s) const;
   int GetStaffSpacing(int s) const;
+  // Voice v of part staff s holds notes: in the system under Active control, in the part
+  // under Super.
+  bool VoiceUsed(int s, int v) const;
 
   // Writes what the options name over the scope; reloads from the score afterwards. False
   // (nothing changed) when Visibility would leave the system without staves (message 167
@@ -76,6 +79,8 @@ class CSystemManager {
   bool m_bStaffSetChanged = false;
   bool m_aActiveVisible[kMaxStaffListEntries] = {};
   bool m_aSuperVisible[kMaxStaffListEntries] = {};
+  int m_aSystemVoiceUse[kMaxStaffListEntries][4] = {};
+  int m_aPartVoiceUse[kMaxStaffListEntries][4] = {};
   StaffList m_SystemStaffList{};
   StaffList m_ActiveStaffList{};
   PartStaves m_PartStaves{};

@@ -46,6 +46,7 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent)
       {"", "Part Name", "Abbr", "Voice 1", "Voice 2", "Voice 3", "Voice 4", "Line Spc.", "Staff Spc."});
   m_pList->setRootIsDecorated(false);
   m_pList->setMinimumSize(640, 260);
+  m_pList->setColumnWidth(0, 36);  // the column of the staff checks
   layout->addWidget(m_pList);
   AddItem(kSysManList, m_pList);
   connect(m_pList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
@@ -129,7 +130,7 @@ std::string CSystemManagerDlg::GetItemText(int s) const {
   for (int v = 0; v < 4; ++v) {
     const int program = m.GetVoiceProgram(s, v);
     text += "\t";
-    if (program < 0) continue;
+    if (program < 0 || !m.VoiceUsed(s, v)) continue;  // only voices that hold notes show one
     text += IsDrumVoice(s, v, &m.m_PartStaves) ? GetDrumNameString(m_Names, program, kGeneralMidiDrums)
                                                 : GetInstrumentNameString(m_Names, program, kGeneralMidiNames);
   }
@@ -205,7 +206,7 @@ bool CSystemManagerDlg::BeginEdit(int column, int s) {
   } else if (column >= kSysManColumnVoice1 && column < kSysManColumnVoice1 + 4 && may.programs) {
     const int v = column - kSysManColumnVoice1;
     const int program = m_pModel->GetVoiceProgram(s, v);
-    if (program < 0) return false;
+    if (program < 0 || !m_pModel->VoiceUsed(s, v)) return false;
     const bool drum = IsDrumVoice(s, v, &m_pModel->m_PartStaves);
     m_pProgram->clear();
     for (int k = 0; k < 128; ++k)

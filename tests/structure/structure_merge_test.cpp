@@ -9,6 +9,7 @@
 
 #include "editor/barline_layout.h"
 #include "store/barlines.h"
+#include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
 #include "store/store_structure.h"
 #include "structure/measure_merge.h"
@@ -166,6 +167,40 @@ TEST_F(StructureMergeTest, TheSlotTakesTheWiderSourceMeasure) {
   EXPECT_EQ(BarNumbers(h, kWalkRow), (std::vector<int>{1, 2, -3}));
   ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 1, 1));
   EXPECT_EQ(BarNumbers(h, kWalkRow), (std::vector<int>{3, -4}));
+}
+
+// Two sources holding a rest of four measures at the same place give one slot of four
+// measures, and the new staves a rest of four there.
+TEST_F(StructureMergeTest, RestsOfFourMeasuresInBothSourcesMakeOneSlotOfFour) {
+  auto oboe = MakeScore(0, "", "Oboe.vez"), horn = MakeScore(0, "", "Horn.vez");
+  ASSERT_TRUE(oboe && horn);
+  for (CEMFDoc* doc : {oboe.get(), horn.get()}) {
+    ASSERT_TRUE(AddNote(*doc, 0, 0, 500, 1, 0));
+    ScoreHeader* h = doc->GetEditorHeader();
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 0));
+    const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    ASSERT_GE(InsertMeasureRest(h, {r.left + 1200, (r.top + r.bottom) / 2}, kValueRest | 4, r.Height() / 4), 0);
+  }
+  CScoreStructure s = OneScore({Part(oboe.get(), 0, "Oboe", {0}), Part(horn.get(), 0, "Horn", {0})}, "Winds");
+  s.m_Documents[0].m_ScoreParts[0].m_strName = "Winds";
+  MergedScorePart merged(s.m_Documents[0].m_ScoreParts[0]);
+  EXPECT_EQ(merged.m_nMeasureCount, 6) << "measure 1 and the rest's four";
+  EXPECT_TRUE(merged.Advance(merged.Slot().m_nCount));
+  EXPECT_EQ(merged.m_nCurrent, 2);
+  EXPECT_EQ(merged.Slot().m_nCount, 4);
+  Build(s);
+  ScoreHeader* h = made.at(0)->GetEditorHeader();
+  for (int staff : {0, 1}) {
+    SCOPED_TRACE(staff);
+    ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 1, staff));
+    EXPECT_EQ(BarNumbers(h, kWalkRow), (std::vector<int>{2, -6}));
+    int rests = 0;
+    for (int off : RecordOffsets(h, kWalkRow)) {
+      const uint8_t* r = RecordAt(h, kWalkRow, off);
+      if (RecU32(r, 0) == TagWord("stem")) rests += r[kStemValueOffset] == (kValueRest | 4);
+    }
+    EXPECT_EQ(rests, 1) << "one rest of four measures";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "document/emf_doc.h"
 #include "platform/core/ui_recorder.h"
+#include "store/chord_insertion.h"
 #include "store/store.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
@@ -188,6 +189,38 @@ TEST_F(SystemManagerTest, TheDialogEditsInPlaceAndCancelLeavesTheScoreAsItWas) {
   EXPECT_EQ(std::memcmp(&Part(), &before, sizeof before), 0) << "Cancel wrote nothing";
   for (int s = 0; s < 4; ++s) EXPECT_EQ(std::memcmp(GetStaffList(Enter(s), kWalkRow), &lists[s], sizeof(StaffList)), 0);
   EXPECT_FALSE(doc.CanEditUndo());
+}
+
+TEST_F(SystemManagerTest, TheSuperSystemScopeWritesThePartAlone) {
+  CSystemManager m(doc);
+  ASSERT_TRUE(m.Load());
+  m.m_nControlling = kControlSuper;
+  ASSERT_TRUE(m.SetStaffSpacing(1, 321));
+  ASSERT_TRUE(m.Apply(kApplyToSuperSystem, kApplySpacing));
+  EXPECT_EQ(Part().m_List.m_aEntry[1].m_nSpacing, 321);
+  for (int s = 0; s < 4; ++s) EXPECT_NE(GetStaffList(Enter(s), kWalkRow)->m_aEntry[1].m_nSpacing, 321) << s;
+  EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), (StaffSets{{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}}));
+}
+
+TEST_F(SystemManagerTest, OnlyVoicesThatHoldNotesShowAProgram) {
+  ScoreHeader* h = doc.GetEditorHeader();
+  const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+  ASSERT_GT(InsertChord(h, {r.left + 400, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0, false), 0);
+  CSystemManagerDlg dlg(doc);
+  ASSERT_TRUE(dlg.Create());
+  const std::string first = dlg.GetItemText(0), second = dlg.GetItemText(1);
+  // "\tname\tshort\tv1\tv2\tv3\tv4\tline\tstaff": the first staff's voice 1 alone is named.
+  auto field = [](const std::string& text, int n) {
+    size_t a = 0;
+    for (int i = 0; i < n; ++i) a = text.find('\t', a) + 1;
+    return text.substr(a, text.find('\t', a) - a);
+  };
+  EXPECT_FALSE(field(first, 3).empty()) << first;
+  EXPECT_TRUE(field(first, 4).empty()) << first;
+  EXPECT_TRUE(field(second, 3).empty()) << second;
+  EXPECT_FALSE(dlg.BeginEdit(kSysManColumnVoice1 + 1, 0)) << "a voice without notes has no program to edit";
+  EXPECT_TRUE(dlg.BeginEdit(kSysManColumnVoice1, 0));
+  dlg.EndDialog(IDC_CANCEL);
 }
 
 }  // namespace
