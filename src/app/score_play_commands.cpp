@@ -384,7 +384,13 @@ void CNoteweaveApp::OnScoreDrumKit(uint32_t) {
 
 void CNoteweaveApp::OnUpdateScoreDrumKit(CCmdUI& ui) {
   CMidDoc* doc = ActiveScoreSequence(false);
-  CSequenceCommands::UpdateDrumKit(doc ? CSequencePlayback::Of(*doc) : nullptr, ui);
+  if (CSequencePlayback* seq = doc ? CSequencePlayback::Of(*doc) : nullptr) {
+    CSequenceCommands::UpdateDrumKit(seq, ui);
+    return;
+  }
+  // A score whose sequence (or its playback) is not made yet: the command makes them.
+  ui.Enable(m_pPlayback && ActiveScore());
+  ui.SetCheck(0);
 }
 
 void CNoteweaveApp::OnScoreDrumKitDefinition(uint32_t) {

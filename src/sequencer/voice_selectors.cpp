@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "midi/instrument_names.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
@@ -152,6 +153,24 @@ void CProgramComboBox::Fill(CMidDoc* doc, int track, int slot) {
     addItem(FromWindows1252(name.data(), int(name.size())));
   }
   setUpdatesEnabled(true);
+}
+
+CProgramComboBox* CreateProgramCombo(CMidDoc* sequence, QWidget* parent) {
+  constexpr int kHeight = 12;
+  auto* combo = new CProgramComboBox(parent);
+  combo->hide();
+  if (parent) combo->setFont(parent->font());
+  combo->setGeometry(0, 0, 0, kHeight);
+  if (sequence) {
+    combo->Fill(sequence, kNoTrack, 0);
+  } else {
+    const CInstrumentNames names;
+    for (int program = 0; program < 128; ++program) {
+      const std::string name = names.LookupInstrumentName(program, 0);
+      combo->addItem(FromWindows1252(name.data(), int(name.size())));
+    }
+  }
+  return combo;
 }
 
 int PortToDevice(int port, int deviceCount, uint32_t mask) {

@@ -84,6 +84,12 @@ class CProgramComboBox : public CFieldComboBox {
   void Fill(CMidDoc* doc, int track, int slot);
 };
 
+// A program combo for a score's dialog that edits its voices' programs in place: a hidden
+// child of parent with the parent's font, 12 pixels high and no width until the dialog lays
+// it over the cell it edits, holding the 128 programs as the score's sequence names them
+// (General MIDI names when the score has no sequence).
+CProgramComboBox* CreateProgramCombo(CMidDoc* sequence, QWidget* parent);
+
 // The port and device of the selected MIDI devices: a port is the position of a device
 // among the selected ones (masks of 8 bits: device n is bit n).
 int PortToDevice(int port, int deviceCount, uint32_t mask);

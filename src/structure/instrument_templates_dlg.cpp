@@ -42,7 +42,8 @@ class CColorBar : public QWidget {
 
  protected:
   int RowAt(int y) const {
-    const QPoint inList = m_list.viewport()->mapFrom(this, QPoint(0, y));
+    // The bar and the list are siblings: map through the screen.
+    const QPoint inList = m_list.viewport()->mapFromGlobal(mapToGlobal(QPoint(0, y)));
     QTreeWidgetItem* item = m_list.itemAt(QPoint(1, inList.y()));
     return item ? m_list.indexOfTopLevelItem(item) : -1;
   }
@@ -51,7 +52,7 @@ class CColorBar : public QWidget {
     for (int row = 0; row < m_list.topLevelItemCount(); ++row) {
       QRect r = m_list.visualItemRect(m_list.topLevelItem(row));
       if (r.isEmpty()) continue;
-      r.moveTopLeft(mapFrom(m_list.viewport(), r.topLeft()));
+      r.moveTopLeft(mapFromGlobal(m_list.viewport()->mapToGlobal(r.topLeft())));
       if (r.bottom() > height()) break;
       p.fillRect(QRect(4, r.top() + 3, width() - 8, r.height() - 2), ColourOf(m_dlg.RowColour(row)));
     }

@@ -33,7 +33,9 @@
 #include "platform/core/profile.h"
 #include "platform/gui/command.h"
 #include "platform/gui/doctemplate.h"
+#include "app/sequence_commands.h"
 #include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
 #include "sequencer/midi_devices_dlg.h"
 #include "sequencer/new_view_dlg.h"
 #include "sequencer/program_change_dlg.h"
@@ -285,6 +287,33 @@ TEST_F(ScorePlay, TheMiniConsoleAndTheMidiDevicesServeTheScoresSequence) {
 
 // Step Time Record of the score window records into the score's sequence in step time: it
 // asks for the track, then for the track's first program, and a second time ends it all.
+// The kit can be armed from a score just opened, before anything made its sequence, and on
+// a machine whose recorder has no input device.
+TEST_F(ScorePlay, TheVirtualDrumKitIsArmedFromAScoreJustOpened) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
+  ASSERT_NE(score, nullptr);
+  CMidDoc* before = SequenceOf(*score);
+  ASSERT_TRUE(before == nullptr || CSequencePlayback::Of(*before) == nullptr) << "nothing made its playback yet";
+  ASSERT_TRUE(Enabled(ID_VIRTUAL_DRUM_KIT));
+  EXPECT_FALSE(Checked(ID_VIRTUAL_DRUM_KIT));
+  ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(ID_VIRTUAL_DRUM_KIT,
+                                           [](CNewViewDlg& dlg) { dlg.Item<QPushButton>(IDC_OK)->click(); }));
+  CMidDoc* sequence = SequenceOf(*score);
+  ASSERT_NE(sequence, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  ASSERT_NE(playback, nullptr);
+  EXPECT_TRUE(sequence->m_DrumKeyMap.IsArmed());
+  EXPECT_TRUE(Checked(ID_VIRTUAL_DRUM_KIT));
+  // Without an input device the armed kit is what is recorded from.
+  playback->m_Recorder.m_dwInputDevs = 0;
+  EXPECT_TRUE(CSequenceTransport(*playback).CanRecord());
+  ASSERT_TRUE(Frame().route(ID_VIRTUAL_DRUM_KIT));
+  EXPECT_FALSE(sequence->m_DrumKeyMap.IsArmed());
+  EXPECT_FALSE(CSequenceTransport(*playback).CanRecord());
+  EXPECT_TRUE(Enabled(ID_VIRTUAL_DRUM_KIT)) << "and can be armed again";
+}
+
 TEST_F(ScorePlay, StepTimeRecordAsksForATrackAndItsProgramAndEndsOnTheSecondTime) {
   ASSERT_TRUE(Start());
   CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "midi/channel_events.h"
+#include "midi/instrument_names.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
@@ -105,6 +106,38 @@ TEST(FieldComboBox, AChoiceIsAppliedToTheEventsFieldAsOneUndoStep) {
   EXPECT_EQ(change->GetEditorIndex(kColumnValue1), 40);
   ASSERT_TRUE(doc.OnEditUndo());
   EXPECT_EQ(change->GetEditorIndex(kColumnValue1), 5);
+}
+
+// The program combo a score's dialog lays over a voice cell: hidden, in the dialog's font, the
+// programs named as the score's sequence names them, or by General MIDI without one.
+TEST(FieldComboBox, AScoreDialogsProgramComboNamesProgramsAsItsSequenceDoes) {
+  QWidget dialog;
+  QFont font = dialog.font();
+  font.setPointSize(font.pointSize() + 3);
+  dialog.setFont(font);
+  CMidiEnvironment env;
+  CMidDoc doc(env);
+  doc.NewSequence(false, false, false);
+  env.Devices.SetAllInstrumentSets(1);  // the sequence names programs as an MT32 does
+  const CInstrumentNames gm;
+
+  CProgramComboBox* plain = CreateProgramCombo(nullptr, &dialog);
+  CProgramComboBox* named = CreateProgramCombo(&doc, &dialog);
+  for (CProgramComboBox* combo : {plain, named}) {
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->parentWidget(), &dialog);
+    EXPECT_TRUE(combo->isHidden());
+    EXPECT_EQ(combo->font(), font);
+    EXPECT_EQ(combo->height(), 12);
+    ASSERT_EQ(combo->count(), 128);
+  }
+  int differ = 0;
+  for (int p = 0; p < 128; ++p) {
+    EXPECT_EQ(plain->itemText(p).toStdString(), gm.LookupInstrumentName(p, 0)) << p;
+    EXPECT_EQ(named->itemText(p).toStdString(), env.Names.LookupInstrumentName(p, 1)) << p;
+    if (plain->itemText(p) != named->itemText(p)) ++differ;
+  }
+  EXPECT_GT(differ, 0) << "the two namings are told apart";
 }
 
 TEST(FieldEditors, TabMovesFromTheLastEditorToTheFirst) {

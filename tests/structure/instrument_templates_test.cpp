@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
 #include <cstring>
 #include <filesystem>
 
@@ -130,6 +133,27 @@ TEST_F(InstrumentTemplatesTest, InstrumentSettingsRunsTheScoresSettingsAfterEndi
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(dlg.Editing());
   EXPECT_EQ(dlg.CellText(1, kTemplateColumnName).substr(0, 4), "Oboe") << "the edit was stored, not dropped";
+}
+
+// The colour bar beside the list, as the dialog shows it: each row's colour at the row's
+// height, and a click there selects that row.
+TEST_F(InstrumentTemplatesTest, TheColourBarShowsEachRowsColourBesideItAndAClickSelectsIt) {
+  OpenDlg dlg(table, names);
+  ASSERT_TRUE(dlg.Init());
+  dlg.SetRowColour(2, 0x0000FF);  // red, as a colour reference
+  dlg.show();
+  auto* list = dlg.Item<QTreeWidget>(kTemplateList);
+  QWidget* bar = dlg.item(kTemplateColourBar);
+  ASSERT_TRUE(list && bar);
+  QApplication::processEvents();
+  const QRect row = list->visualItemRect(list->topLevelItem(2));
+  const QPoint inBar = bar->mapFromGlobal(list->viewport()->mapToGlobal(row.center()));
+  const QImage picture = bar->grab().toImage();
+  EXPECT_EQ(picture.pixelColor(bar->width() / 2, inBar.y()), QColor(255, 0, 0));
+  const QPoint aboveRow = bar->mapFromGlobal(list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(1)).center()));
+  EXPECT_NE(picture.pixelColor(bar->width() / 2, aboveRow.y()), QColor(255, 0, 0));
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, inBar.y()));
+  EXPECT_EQ(dlg.SelectedRow(), 2);
 }
 
 TEST_F(InstrumentTemplatesTest, ColoursAreTakenOnlyOnOk) {
