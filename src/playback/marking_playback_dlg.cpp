@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/core/resources.h"
+#include "platform/gui/dialog_rows.h"
 
 namespace vuvoze {
 
@@ -64,16 +65,9 @@ CMarkingPlaybackDlg::CMarkingPlaybackDlg(MarkingPlaybackValues& values, QWidget*
   auto* future = new QCheckBox("Apply these settings in for all future files?", this);
   AddItem(kIdcKeepForFuture, future);
   layout->addWidget(future);
-  auto* back = new QPushButton("Back to default", this);
-  auto* reset = new QPushButton("Reset Defaults", this);
-  AddItem(kIdcBackToDefault, back);
-  AddItem(kIdcResetDefaults, reset);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(back);
-  buttons->addWidget(reset);
-  layout->addLayout(buttons);
-  QObject::connect(back, &QPushButton::clicked, this, [this] { OnBackToDefault(); });
-  QObject::connect(reset, &QPushButton::clicked, this, [this] { OnResetDefaults(); });
+  AddButtonRow(*this, layout,
+               {{kIdcBackToDefault, "Back to default", [this] { OnBackToDefault(); }},
+                {kIdcResetDefaults, "Reset Defaults", [this] { OnResetDefaults(); }}});
   AddOkCancelRow(layout);
   OnInitDialog();
 }
@@ -188,16 +182,9 @@ CArpeggioPropDlg::CArpeggioPropDlg(ArpeggioPlaybackValues& values, QWidget* pare
   auto* future = new QCheckBox("Apply these settings in for all future files?", this);
   AddItem(kIdcKeepForFuture, future);
   layout->addWidget(future);
-  auto* back = new QPushButton("Back to default", this);
-  auto* reset = new QPushButton("Reset Defaults", this);
-  AddItem(kIdcBackToDefault, back);
-  AddItem(kIdcResetDefaults, reset);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(back);
-  buttons->addWidget(reset);
-  layout->addLayout(buttons);
-  QObject::connect(back, &QPushButton::clicked, this, [this] { OnBackToDefault(); });
-  QObject::connect(reset, &QPushButton::clicked, this, [this] { OnResetDefaults(); });
+  AddButtonRow(*this, layout,
+               {{kIdcBackToDefault, "Back to default", [this] { OnBackToDefault(); }},
+                {kIdcResetDefaults, "Reset Defaults", [this] { OnResetDefaults(); }}});
   AddOkCancelRow(layout);
   SetPlayCode(m_v.code);
   all->setChecked(m_v.applyAll);

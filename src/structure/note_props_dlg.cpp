@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/core/resources.h"
+#include "platform/gui/dialog_rows.h"
 
 namespace vuvoze {
 
@@ -71,14 +72,9 @@ CStemPropDlg::CStemPropDlg(CStemProperties& properties, uint8_t* defaults, QWidg
   auto* future = new QCheckBox("Apply these settings in for all future files.", this);
   AddItem(kIdcStemFuture, future);
   layout->addWidget(future);
-  auto* back = new QPushButton("Back to default", this);
-  auto* reset = new QPushButton("Reset defaults", this);
-  AddItem(kIdcStemBackToDefault, back);
-  AddItem(kIdcStemResetDefaults, reset);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(back);
-  buttons->addWidget(reset);
-  layout->addLayout(buttons);
+  AddButtonRow(*this, layout,
+               {{kIdcStemBackToDefault, "Back to default", [this] { OnBackToDefault(); }},
+                {kIdcStemResetDefaults, "Reset defaults", [this] { OnResetDefaults(); }}});
   AddOkCancelRow(layout);
 
   for (int i = 0; i < m_props.m_nTabs; ++i) {
@@ -91,8 +87,6 @@ CStemPropDlg::CStemPropDlg(CStemProperties& properties, uint8_t* defaults, QWidg
   QObject::connect(m_pTabs, &QTabBar::currentChanged, this, [this](int i) { SelectTab(i); });
   QObject::connect(slider, &QSlider::valueChanged, this, [this](int v) { OnSliderMoved(v); });
   QObject::connect(Item<QCheckBox>(kIdcStemDoNot), &QCheckBox::clicked, this, [this] { OnDoNotClicked(); });
-  QObject::connect(back, &QPushButton::clicked, this, [this] { OnBackToDefault(); });
-  QObject::connect(reset, &QPushButton::clicked, this, [this] { OnResetDefaults(); });
 }
 
 void CStemPropDlg::ReadBack() {
@@ -219,20 +213,13 @@ CTrillPropDlg::CTrillPropDlg(TrillPlaybackValues& values, QWidget* parent) : CDi
   AddItem(kIdcTrillApplyAll, all);
   layout->addWidget(future);
   layout->addWidget(all);
-  auto* back = new QPushButton("Back to default", this);
-  auto* reset = new QPushButton("Reset Defaults", this);
-  AddItem(kIdcTrillBackToDefault, back);
-  AddItem(kIdcTrillResetDefaults, reset);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(back);
-  buttons->addWidget(reset);
-  layout->addLayout(buttons);
+  AddButtonRow(*this, layout,
+               {{kIdcTrillBackToDefault, "Back to default", [this] { OnBackToDefault(); }},
+                {kIdcTrillResetDefaults, "Reset Defaults", [this] { OnResetDefaults(); }}});
   AddOkCancelRow(layout);
   Show();
   QObject::connect(modes, &QButtonGroup::idClicked, this, [this](int mode) { OnModeChosen(mode); });
   QObject::connect(slider, &QSlider::valueChanged, this, [this](int v) { OnSliderMoved(v); });
-  QObject::connect(back, &QPushButton::clicked, this, [this] { OnBackToDefault(); });
-  QObject::connect(reset, &QPushButton::clicked, this, [this] { OnResetDefaults(); });
 }
 
 void CTrillPropDlg::Show() {
