@@ -124,6 +124,41 @@ TEST_F(MarkTools, ADynamicIsInsertedChangedMovedAndDeletedAndSetsTheVelocityOfTh
   ExpectOneUndoStep(before, Bytes(), "delete");
 }
 
+TEST_F(MarkTools, MarksClickedOntoTheStaffAreMovedInEditShapeModeAsOneUndoStep) {
+  const struct {
+    const char* what;
+    int tool;
+    uint32_t tag;
+  } cases[] = {
+      {"a tempo word", 16522, kTagTempoWord},
+      {"a pedal mark", 16532, MakeTag("pedl")},
+      {"a breath mark", 16551, MakeTag("brth")},
+      {"a rehearsal number", 16536, MakeTag("fing")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Use(kModeInsert, c.tool);
+    Click({(StemPoint(0).x + StemPoint(1).x) / 2, kEditTrebleTop - 40});
+    ASSERT_EQ(Count(0, c.tag), 1);
+    Deselect();
+    const std::string before = Bytes();
+    Use(kModeEditShape, c.tool);
+    Enter(0);
+    const Rect r = PageRect(Nth(c.tag));
+    const Point grip{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const int dx = StemPoint(3).x + 10 - r.left;
+    Drag(grip, {grip.x + dx, grip.y});
+    const int moved = Nth(c.tag);
+    ASSERT_GE(moved, 0);
+    EXPECT_NEAR(PageRect(moved).left, r.left + dx, 2);
+    EXPECT_GT(moved, Nth(kTagStem, 3)) << "kept in x order";
+    ExpectOneUndoStep(before, Bytes(), c.what);
+    ASSERT_TRUE(Doc().OnEditUndo());
+    Enter(0);
+    ASSERT_EQ(Count(0, c.tag), 0);
+  }
+}
+
 TEST_F(MarkTools, AnSfNeedsAStemAndStandsOnTheChordClicked) {
   Use(kModeInsert, kToolSforzando);
   const std::string before = Bytes();
