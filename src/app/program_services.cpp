@@ -271,6 +271,8 @@ void CProgramServices::Install() {
     else
       m_pThru->StopMidiNote(CTimingLibrary::Instance(), kDrumChannel, uint8_t(key));
   });
+  // Every colour dialog offers the colours used so far in this run.
+  g_QtScoreDialogs.SetCustomColors(&m_customColors);
   // Windows below the application scan pages through the application's scanning commands.
   m_pPreviousPageScanner = g_PageScanner.Install(&g_AppPageScanner);
 }
@@ -311,6 +313,7 @@ void CProgramServices::Remove() {
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_QtScoreDialogs.SetDrumPreview({});
+  g_QtScoreDialogs.SetCustomColors(nullptr);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
   g_RecognitionPasses.Install(m_pPreviousRecognitionPasses);
 }

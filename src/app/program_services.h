@@ -8,6 +8,7 @@
 
 #include "document/recognition_passes.h"
 #include "images/image_files.h"
+#include "platform/gui/color_dlg.h"
 
 namespace vuvoze {
 
@@ -83,6 +84,8 @@ class CProgramServices {
   IPropertyDialogs* m_pPreviousPropertyDialogs = nullptr;
   IStepDrawingTrace* m_pPreviousStepDrawingTrace = nullptr;
   std::unique_ptr<CScoreThru> m_pThru;
+  // The custom colours every colour dialog of the run offers.
+  CCustomColors m_customColors;
   IMidiThruForwarder* m_pPreviousThru = nullptr;
   IPageScanner* m_pPreviousPageScanner = nullptr;
   bool m_bInstalled = false;

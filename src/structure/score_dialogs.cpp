@@ -30,6 +30,8 @@ bool IScoreDialogs::RunStaveTemplates(StaveTemplateTable&) { return false; }
 bool IScoreDialogs::RunInstrumentTemplates(InstrumentTemplatesData&) { return false; }
 bool IScoreDialogs::RunRelinkParts(CEMFDoc&) { return false; }
 bool IScoreDialogs::RunSystemManager(CEMFDoc&) { return false; }
+bool IScoreDialogs::RunVoiceColors(int, uint8_t*) { return false; }
+std::optional<uint32_t> IScoreDialogs::ChooseColor(uint32_t) { return std::nullopt; }
 
 IScoreDialogs& ScoreDialogs() { return g_Dialogs.Get(); }
 IScoreDialogs* SetScoreDialogs(IScoreDialogs* dialogs) { return g_Dialogs.Install(dialogs); }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "store/score_tables.h"
@@ -184,6 +185,11 @@ class IScoreDialogs {
   // The System Manager on the document's score at row 0 (it applies its changes itself);
   // true when it ended with OK.
   virtual bool RunSystemManager(CEMFDoc& doc);
+  // Options > Define Colors > Voices (216) or Hidden Symbols (20781): the colours in the
+  // VEZView block vezView (176 bytes), changed only on OK.
+  virtual bool RunVoiceColors(int dialogId, uint8_t* vezView);
+  // A colour (COLORREF) chosen from start; none when cancelled.
+  virtual std::optional<uint32_t> ChooseColor(uint32_t start);
 };
 
 // The installed dialogs (never null).

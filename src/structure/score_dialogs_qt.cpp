@@ -20,6 +20,7 @@
 #include "structure/tempo_dlg.h"
 #include "structure/transpose_sheet.h"
 #include "structure/unify_score_dlg.h"
+#include "structure/voice_color_dlg.h"
 
 namespace vuvoze {
 
@@ -163,6 +164,18 @@ bool CQtScoreDialogs::RunUnifyScore(UnifyScoreData& data) {
   if (dlg.DoModal() != IDC_OK) return false;
   data = edited;
   return true;
+}
+
+bool CQtScoreDialogs::RunVoiceColors(int dialogId, uint8_t* vezView) {
+  CVoiceColorDlg dlg(dialogId, vezView, [this](uint32_t start) { return ChooseColor(start); }, ScoreDialogParent());
+  return dlg.DoModal() == IDC_OK;
+}
+
+std::optional<uint32_t> CQtScoreDialogs::ChooseColor(uint32_t start) {
+  CCustomColors once;
+  CNWColorDlg dlg(start, m_pCustomColors ? *m_pCustomColors : once, ScoreDialogParent());
+  if (!dlg.DoModal()) return std::nullopt;
+  return dlg.GetColor();
 }
 
 }  // namespace vuvoze

@@ -1,6 +1,7 @@
 #pragma once
 // The score dialogs as the program shows them (Qt Widgets), installed at start-up.
 
+#include "platform/gui/color_dlg.h"
 #include "structure/drum_set_dlg.h"
 #include "structure/score_dialogs.h"
 
@@ -28,12 +29,20 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunInstrumentTemplates(InstrumentTemplatesData& data) override;
   bool RunRelinkParts(CEMFDoc& doc) override;
   bool RunSystemManager(CEMFDoc& doc) override;
+  bool RunVoiceColors(int dialogId, uint8_t* vezView) override;
+  // The program's colour dialog, offering the shared custom colours.
+  std::optional<uint32_t> ChooseColor(uint32_t start) override;
+
+  // The custom colours every colour dialog offers (not owned; set once at start-up). Without
+  // them each dialog starts from the initial list and forgets what it was given.
+  void SetCustomColors(CCustomColors* colours) { m_pCustomColors = colours; }
 
   // How the Drum Set dialog sounds a drum (set once at start-up; none: it stays silent).
   void SetDrumPreview(DrumPreview preview) { m_drumPreview = std::move(preview); }
 
  private:
   DrumPreview m_drumPreview;
+  CCustomColors* m_pCustomColors = nullptr;
 };
 
 // The window the score dialogs are shown over (the active window, else none).

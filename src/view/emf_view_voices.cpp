@@ -14,6 +14,7 @@
 #include "platform/gui/bars.h"
 #include "platform/gui/winapp.h"
 #include "store/selection.h"
+#include "structure/score_dialogs.h"
 #include "view/emf_view.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
@@ -23,6 +24,9 @@ namespace {
 
 constexpr uint32_t kVoiceItemFirst = 300, kVoiceItemLast = 304;  // voices 1 to 4, then all
 constexpr uint32_t kCmdDefineVoiceColors = 32933;
+// The dialogs' colours: VEZView bytes 60 (hidden symbols) to 103 (hidden notes of voice 4).
+constexpr int kVoiceDialogColoursAt = 60, kVoiceDialogColoursBytes = 44;
+constexpr int kDlgVoiceColors = 216, kDlgHiddenColors = 20781;
 constexpr uint32_t kVezToolBar = 134;
 // VEZView block: bits 0-1 of word 0 the colour mode (0 Part > Black, 1 Voice, 2 Part > Color);
 // the voice colours from byte 68 (All), then 4 bytes a voice.
@@ -128,6 +132,16 @@ void CEMFView::OnUpdateVoiceItem(CCmdUI& ui) { m_docCommands.OnCmdMsg(ui.m_nID, 
 // Voice colours off (Part > Black) while any colour mode is on, else the Voice colour mode.
 void CEMFView::OnVoiceVisibility(uint32_t) {
   OnViewOption(ColourMode() != 0 ? kCmdColourBlack : kCmdColourVoice);
+}
+
+void CEMFView::OnDefineColors(uint32_t id) {
+  uint8_t* v = ViewSettings();
+  if (!v) return;
+  const bool voices = id == kCmdDefineVoiceColors;
+  if (!ScoreDialogs().RunVoiceColors(voices ? kDlgVoiceColors : kDlgHiddenColors, v)) return;
+  ViewSettingsChanged(kVoiceDialogColoursAt, kVoiceDialogColoursBytes);
+  if (voices) ShowVoiceState();
+  RedrawAll(false);
 }
 
 }  // namespace vuvoze

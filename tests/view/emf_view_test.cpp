@@ -427,6 +427,50 @@ TEST_F(EmfViewTest, GoToMovesToThePageChosenAndRemembersTheKind) {
   EXPECT_EQ(go.given.m_nKind, kGoToPart);
 }
 
+// Options > Define Colors > Voices and Hidden Symbols run their dialog on the view's block;
+// after OK the program's block takes the colours too (later scores start from them) and the
+// voice buttons are drawn again; Cancel changes nothing.
+class ScriptedVoiceColors : public IScoreDialogs {
+ public:
+  ScriptedVoiceColors() : m_previous(SetScoreDialogs(this)) {}
+  ~ScriptedVoiceColors() override { SetScoreDialogs(m_previous); }
+  bool RunVoiceColors(int dialogId, uint8_t* block) override {
+    dialogs.push_back(dialogId);
+    given = block;
+    if (ok) block[76] = 0x42, block[92] = 0x43;  // voice 2, hidden notes of voice 2
+    return ok;
+  }
+  std::vector<int> dialogs;
+  uint8_t* given = nullptr;
+  bool ok = true;
+
+ private:
+  IScoreDialogs* m_previous;
+};
+
+TEST_F(EmfViewTest, DefineColorsRunsTheVoiceColourDialogsOnTheViewsBlock) {
+  ScriptedVoiceColors dialogs;
+  int voiceStates = 0;
+  m_harness.Environment().showVoiceState = [&](int, bool) { ++voiceStates; };
+  uint8_t* program = m_harness.Environment().vezView;
+  ASSERT_NE(program, nullptr);
+  ASSERT_NE(m_view->ViewSettings(), program) << "the score keeps a block of its own";
+  dialogs.ok = false;
+  const uint8_t before = m_view->ViewSettings()[76];
+  ASSERT_TRUE(Route(32933));
+  EXPECT_EQ(m_view->ViewSettings()[76], before);
+  EXPECT_EQ(voiceStates, 0);
+  dialogs.ok = true;
+  ASSERT_TRUE(Route(32933));
+  ASSERT_TRUE(Route(32944));
+  EXPECT_EQ(dialogs.dialogs, (std::vector<int>{216, 216, 20781}));
+  EXPECT_EQ(dialogs.given, m_view->ViewSettings());
+  EXPECT_EQ(m_view->ViewSettings()[76], 0x42);
+  EXPECT_EQ(program[76], 0x42);
+  EXPECT_EQ(program[92], 0x43);
+  EXPECT_EQ(voiceStates, 1) << "only the voice colours redraw the voice buttons";
+}
+
 TEST_F(EmfViewTest, GoToCanOpenTheTargetInANewView) {
   ScriptedGoTo go;
   go.number = 2;
