@@ -1,7 +1,6 @@
 #include "app/score_view_services.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QGuiApplication>
 #include <QPixmap>
 
@@ -12,10 +11,13 @@
 #include "app/settings.h"
 #include "app/startup_checks.h"
 #include "document/emf_doc.h"
+#include "images/gui/associate_images_dlg.h"
 #include "platform/core/document.h"
 #include "platform/core/ui.h"
+#include "platform/gfx/draw_context.h"
 #include "platform/gui/frame.h"
 #include "sequencer/staff_panes.h"
+#include "structure/score_dialogs.h"
 #include "view/palette_dialogs.h"
 #include "view/palette_icons.h"
 
@@ -74,6 +76,7 @@ std::optional<QCursor> LoadCursor(int id) {
 
 CScoreViewServices::CScoreViewServices() {
   m_env.palettes = &m_palettes;
+  m_env.zoomWnd = &m_zoomWnd;
   m_env.vezView = g_VezViewSettings.Data();
   m_env.imageView = g_ImageViewSettings.Data();
   m_env.appSettings = g_AppSettings.Data();
@@ -90,15 +93,21 @@ CScoreViewServices::CScoreViewServices() {
     return check != 0;
   };
   m_env.chooseColor = [](QColor start) -> std::optional<QColor> {
-    QColor c = QColorDialog::getColor(start, QApplication::activeWindow());
-    if (!c.isValid()) return std::nullopt;
-    return c;
+    const uint32_t ref = uint32_t(start.red()) | uint32_t(start.green()) << 8 | uint32_t(start.blue()) << 16;
+    const std::optional<uint32_t> c = ScoreDialogs().ChooseColor(ref);
+    if (!c) return std::nullopt;
+    return ColorFromRef(*c);
   };
   m_env.shiftCtrlHeld = [] {
     Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
   };
   m_env.printer = [this] { return &Printer(); };
+  m_env.associateImages = [](std::vector<CEMFDoc::PageImageEntry>& pages, int parts) {
+    constexpr int kPreviewByte = 42;  // VEZDocument block: bit 0 the dialog's Preview box
+    CAssociateImagesDlg dlg(pages, parts, g_VezDocSettings.Data() + kPreviewByte, QApplication::activeWindow());
+    return dlg.DoModal() == IDC_OK;
+  };
   m_env.showVoiceState = [](int voice, bool othersVisible) {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     CMainFrame* frame = app ? app->m_pMainFrame : nullptr;

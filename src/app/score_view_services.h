@@ -12,6 +12,7 @@
 #include "platform/core/document.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
+#include "view/zoom_wnd.h"
 
 class QWidget;
 
@@ -44,6 +45,8 @@ class CScoreViewServices final : public IDocumentObserver {
  private:
   CPaletteSet m_palettes;
   CScoreViewEnvironment m_env;
+  // The one Zoom Window of the program, made with the first score view.
+  CZoomWnd m_zoomWnd;
   std::unique_ptr<QPrinter> m_pPrinter;
   QPointer<QWidget> m_pPaletteFrame;
 };

@@ -290,6 +290,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   };
   // Appends the pages' entries; the number of score-parts.
   int CollectPageImages(std::vector<PageImageEntry>& entries);
+  // Takes entries back (View > Associate Image Files): every page whose entry names a file of
+  // at least one page names that file and page from now on; the score is then modified and
+  // its views laid out again. False when no page changed.
+  bool AssignPageImages(const std::vector<PageImageEntry>& entries);
   // The scanned image of the row's page for the score view: a blank bilevel picture as large
   // as the page (and the image, when larger) with the image centred on the page. False
   // (target emptied) when the page has no format, its image file cannot be found or loaded.

@@ -151,4 +151,30 @@ bool CEMFDoc::GetPageImage(int row, CPageImage& target) const {
   return target.PasteFrom(loaded, image.left, image.top) == 0;
 }
 
+bool CEMFDoc::AssignPageImages(const std::vector<PageImageEntry>& entries) {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h) return false;
+  bool changed = false;
+  size_t i = 0;
+  ForEachPage(h, [&](int part, int page) {
+    for (; i < entries.size() && (entries[i].part < part || (entries[i].part == part && entries[i].page < page)); ++i) {
+    }
+    if (i >= entries.size() || entries[i].part != part || entries[i].page != page) return;
+    const PageImageEntry& e = entries[i++];
+    // A page whose file is missing keeps what it names until it is associated anew.
+    if (e.pagesInFile <= 0) return;
+    char* name = GetPageImageName(h, kWalkRow);
+    if (!name) return;
+    std::strncpy(name, e.file.c_str(), kImageNameBytes - 1);
+    name[kImageNameBytes - 1] = '\0';
+    SetPageImageNumber(h, kWalkRow, e.imageNumber);
+    changed = true;
+  });
+  if (!changed) return false;
+  m_bHasPageImages = true;
+  SetModifiedFlag(true);
+  UpdateAllViews(nullptr, kHintRelayout, nullptr);
+  return true;
+}
+
 }  // namespace vuvoze

@@ -22,6 +22,7 @@
 #include "view/page_painter.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
+#include "view/zoom_wnd.h"
 
 namespace vuvoze {
 namespace {
@@ -131,6 +132,11 @@ CEMFView::CEMFView(CDocTemplate& tmpl, CEMFDoc& doc, CScoreViewEnvironment& env)
 
 CEMFView::~CEMFView() {
   m_palettes.RemoveCursorClient(this);
+  // The last source gone, the Zoom Window has nothing to show.
+  if (CZoomWnd* zoom = ZoomWindow(); zoom && zoom->RemoveSource(this) == 0) {
+    zoom->SetImage({}, 0, {});
+    zoom->Update(nullptr, 0, true);
+  }
   // The views that remain count their rows again; a document already gone has no editor.
   if (GetDocument()) {
     if (CScoreEditor* ed = Editor()) ed->DetachView(this);
@@ -185,6 +191,12 @@ void CEMFView::OnInitialUpdate() {
     ed->SetPalettes(&m_palettes);
   }
   m_bInitialised = true;
+  // The Zoom Window is made with the first score view and shows this one's score from now on.
+  if (CZoomWnd* zoom = ZoomWindow()) {
+    CWinApp* app = CWinApp::Current();
+    zoom->Create(app && app->m_pMainWnd ? static_cast<QWidget*>(app->m_pMainWnd) : window());
+    zoom->AddSource(this);
+  }
   OnUpdate(nullptr, kHintRelayout, nullptr);
   // A score with scanned pages shows the page above the score: the window's splitter is asked
   // for a second pane (it refuses while the page has no image file that can be found).

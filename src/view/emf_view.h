@@ -13,6 +13,7 @@
 //                           Edit Shape, the drag-move, hand scrolling, zoom clicks, autoscroll
 //   emf_view_select.cpp     the rubber band's selection, the staff under the pointer
 //   emf_view_follow.cpp     the playback follow display: lit chords, page turns, the stop
+//   emf_view_zoom.cpp       the Zoom Window's source: its paint, its commands, steering
 //   emf_view_image.cpp      the image pane: the scanned pages above the score, its cache of
 //                           three pages, the hint box, scrolling with the score pane
 //
@@ -50,6 +51,7 @@ namespace vuvoze {
 
 class CEMFDoc;
 class CPaletteSet;
+class CZoomWnd;
 struct CScoreViewEnvironment;
 
 // The zoom steps in percent, index 0..11.
@@ -218,8 +220,9 @@ class CEMFView : public CView, public IEditorView {
   // The row's page image loaded into `image` and prepared for the view's zoom; only once a
   // page of the view named an image file that exists. False when nothing was loaded.
   bool LoadPageImage(CPageImage& image);
-  // The image at the view's zoom, origin 0, its ink and paper in the view's colours.
-  void PreparePageImage(CPageImage& image) const;
+  // The image at the view's zoom (or at percent), origin 0, its ink and paper in the view's
+  // colours.
+  void PreparePageImage(CPageImage& image, int percent = 0) const;
   // The scanned pages where the partner shows the score's pages.
   void DrawImagePane(QPainter& p, const QRect& rect);
   // The hint box over the image pane at a client rectangle (empty: the box goes): the box
@@ -238,6 +241,19 @@ class CEMFView : public CView, public IEditorView {
   // The partner follows this pane's scroll position (the image pane only while the row's page
   // image can be found).
   void ScrollPartner();
+
+  // ---- the Zoom Window (emf_view_zoom.cpp) ---------------------------------------------------
+  // The program's Zoom Window (the environment's), null when it has none.
+  CZoomWnd* ZoomWindow() const;
+  // Whether the Zoom Window shows a source when asked (WM_ZOOM_QUERYSOURCE): Image mode while
+  // it holds a page image, VEZ mode in the page layout without controller panes.
+  bool ZoomPaintsAll() const;
+  // Paints the magnified piece around the Zoom Window's point into its painter; false when
+  // the window is missing or hidden.
+  bool PaintZoom(QPainter& p, intptr_t paintValue);
+  // The Zoom Window shows the region around page point (logical units of the view's page),
+  // this view being its first source.
+  void SteerZoomWindow(const Point& page);
 
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
   CSelectionTracker& Tracker() { return m_tracker; }
@@ -377,6 +393,9 @@ class CEMFView : public CView, public IEditorView {
   void OnVoiceItem(uint32_t id);
   void OnUpdateVoiceItem(CCmdUI& ui);
   void OnVoiceVisibility(uint32_t id);
+  // Options > Define Colors > Voices and Hidden Symbols: the colour dialogs on the view's
+  // block, taken by the program's block too; the view redrawn after OK.
+  void OnDefineColors(uint32_t id);
   // The colour mode of the VEZView block (0 Part > Black, 1 Voice, 2 Part > Color).
   int ColourMode() const;
   // The VEZ tool bar's voice buttons drawn for the current voice and colour mode.
@@ -397,6 +416,15 @@ class CEMFView : public CView, public IEditorView {
   void OnPrint(uint32_t id);
   // Edit > Guitar Chord Library...
   void OnGuitarChordLibrary(uint32_t id);
+  // View > Zoom Window and Window > Zoom Window (emf_view_zoom.cpp).
+  void OnZoomWindow(uint32_t id);
+  void OnUpdateZoomWindow(CCmdUI& ui);
+  // The view the Zoom Window commands act for: the score pane of a split window.
+  CEMFView& ScorePane();
+  // The score window split into the image pane above the score (when its page has an image).
+  void SplitForImagePane();
+  // View > Associate Image Files (emf_view_image.cpp).
+  void OnAssociateImages(uint32_t id);
   // View > Go To (emf_view_goto.cpp).
   void OnGoTo(uint32_t id);
   void OnDisabled(CCmdUI& ui);

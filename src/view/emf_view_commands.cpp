@@ -14,6 +14,7 @@
 #include "editor/guitar_chord.h"
 #include "store/store.h"
 #include "view/emf_view.h"
+#include "view/zoom_wnd.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
 
@@ -112,6 +113,10 @@ struct EMFViewCommands {
       {32839, 32839, &CEMFView::OnVoiceColor, &CEMFView::OnUpdateVoiceColor},
       {300, 304, &CEMFView::OnVoiceItem, &CEMFView::OnUpdateVoiceItem},
       {33189, 33189, &CEMFView::OnVoiceVisibility, nullptr},
+      {32933, 32933, &CEMFView::OnDefineColors, nullptr},
+      {32814, 32814, &CEMFView::OnAssociateImages, nullptr},
+      {ID_ZOOMWND_NONE, ID_ZOOMWND_TOGGLE, &CEMFView::OnZoomWindow, &CEMFView::OnUpdateZoomWindow},
+      {32944, 32944, &CEMFView::OnDefineColors, nullptr},
       {32940, 32943, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
       {32918, 32918, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},
       {32902, 32902, &CEMFView::OnViewOption, &CEMFView::OnUpdateViewOption},

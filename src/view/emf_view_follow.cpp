@@ -16,6 +16,7 @@
 #include "store/symbol_kinds.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
+#include "view/zoom_wnd.h"
 #include "view/view_environment.h"
 
 namespace vuvoze {
@@ -52,6 +53,12 @@ intptr_t CEMFView::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam
     case WM_FOLLOW_STOP:
       StopFollow();
       return 0;
+    case WM_ZOOM_QUERYSOURCE:
+      return wParam && ZoomPaintsAll() ? 1 : 0;
+    case WM_ZOOM_PAINT:
+      return wParam && PaintZoom(*reinterpret_cast<QPainter*>(wParam), lParam) ? 1 : 0;
+    case WM_COMMAND:
+      return OnCmdMsg(uint32_t(wParam), nullptr) ? 1 : 0;
     default:
       return CView::OnMessage(message, wParam, lParam);
   }

@@ -56,8 +56,8 @@ void CEMFView::EmptyImageCache() {
 
 bool CEMFView::RowPageHasImage() const { return m_doc.ResolvePageImagePath(m_nRow); }
 
-void CEMFView::PreparePageImage(CPageImage& image) const {
-  image.SetZoom(ZoomPercent());
+void CEMFView::PreparePageImage(CPageImage& image, int percent) const {
+  image.SetZoom(percent > 0 ? percent : ZoomPercent());
   image.SetDisplayRect({0, 0, 0, 0}, 0, 0);
   image.UpdateRects();
   const BitmapInfoHeader info = image.GetBitmapInfo();
@@ -171,6 +171,17 @@ void CEMFView::ScrollPartner() {
   partner->m_scroll.ScrollToDevicePoint(m_scroll.TrueX(), m_scroll.TrueY());
   partner->UpdateScrollBars();
   partner->update();
+}
+
+// The pages' image references set by hand: the document takes back what the dialog paired,
+// and both panes load their pages' images again.
+void CEMFView::OnAssociateImages(uint32_t) {
+  std::vector<CEMFDoc::PageImageEntry> pages;
+  const int parts = m_doc.CollectPageImages(pages);
+  if (pages.empty() || !m_env.associateImages || !m_env.associateImages(pages, parts)) return;
+  EmptyImageCache();
+  if (CEMFView* partner = GetPartnerPane(); partner != this) partner->EmptyImageCache();
+  m_doc.AssignPageImages(pages);
 }
 
 }  // namespace vuvoze

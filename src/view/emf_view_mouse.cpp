@@ -26,6 +26,7 @@
 #include "store/undo_history.h"
 #include "editor/articulation_eraser.h"
 #include "view/emf_view.h"
+#include "view/zoom_wnd.h"
 #include "view/page_slots.h"
 #include "view/palette_set.h"
 #include "view/palette_tools.h"
@@ -182,7 +183,12 @@ bool CEMFView::FollowStaffUnderPointer(Point page, Rect* redraw) {
 
 void CEMFView::mousePressEvent(QMouseEvent* e) {
   setFocus();
-  if (IsImagePane()) return;  // the scanned page is looked at, not edited
+  if (IsImagePane()) {
+    // The scanned page is looked at, not edited: a click shows its region in the Zoom Window.
+    Point page;
+    if (e->button() == Qt::LeftButton && EditRowToPageAt(e->position().toPoint(), &page)) SteerZoomWindow(page);
+    return;
+  }
   if (e->button() == Qt::RightButton && m_palettes.HasMode(kModeProperties) && Editor() && !IsBuilding()) {
     if (std::unique_ptr<QMenu> menu = PropertiesMenu()) menu->exec(e->globalPosition().toPoint());
     return;
@@ -334,8 +340,10 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
   }
   SelectInRect({0, 0, 0, 0}, !ctrl);
   if (editMode == kModeDeleteAny || editMode == kModeInsert || editMode == kModeChange ||
-      editMode == kModeDeleteGroup || editMode == kModeEditShape || editMode == kModeProperties)
+      editMode == kModeDeleteGroup || editMode == kModeEditShape || editMode == kModeProperties) {
     InsertAtRect({page.x, page.y, page.x, page.y});
+    SteerZoomWindow(page);
+  }
 }
 
 bool CEMFView::InsertAtRect(const Rect& rect) {
@@ -401,6 +409,7 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   Point page;
   const bool onPage = MapPoint(client, &page);
   if (onPage) ShowPointStatus(page);
+  if (onPage && ZoomWindow() && (ZoomWindow()->Options() & kZoomMouseTrack)) SteerZoomWindow(page);
   if (!onPage && !m_bBandActive && !ed->IsOperationPending() && !m_changeTracker.IsActive()) return;
   const uint32_t mode = m_palettes.Mode();
   const bool shapeMode = (mode & kModeEditShape) && !(mode & kModeShiftChange);

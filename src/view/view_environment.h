@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "document/emf_doc.h"
 
 class QObject;
 class QPrinter;
@@ -19,9 +22,12 @@ class CEMFDoc;
 class CGrCtPane;
 class CPaletteSet;
 class CScoreContext;
+class CZoomWnd;
 
 struct CScoreViewEnvironment {
   CPaletteSet* palettes = nullptr;
+  // The program's Zoom Window (made with the first score view); null: the program has none.
+  CZoomWnd* zoomWnd = nullptr;
   // The VEZView block (176 bytes), the image-view block (2 bytes) and the Application block
   // (28 bytes), little-endian.
   uint8_t* vezView = nullptr;
@@ -60,6 +66,9 @@ struct CScoreViewEnvironment {
   std::function<std::unique_ptr<CGrCtPane>(QWidget* view, CScoreContext& editor, uint32_t key, int kind,
                                            bool lineView, std::function<void(CGrCtPane&)> edited)>
       makeControllerPane;
+  // View > Associate Image Files: the dialog on the score's pages (one entry each, changed in
+  // place) of a score of `parts` score-parts; true on OK. None: the command does nothing.
+  std::function<bool(std::vector<CEMFDoc::PageImageEntry>& pages, int parts)> associateImages;
   // Draws the VEZ tool bar's voice buttons for voice (1 to 4, 5 all) and whether voices other
   // than it are shown in colour; none: the program has no such bar.
   std::function<void(int voice, bool othersVisible)> showVoiceState;

@@ -1,0 +1,140 @@
+// The score view as the Zoom Window's source: it paints the magnified piece of its page (the
+// laid-out score, or the scanned image of the page) around the window's point, steers the
+// window from presses and moves of the mouse, and runs the View > Zoom Window commands, which
+// trade the window for the image pane of a split score window.
+
+#include <QPainter>
+#include <QSplitter>
+#include <algorithm>
+#include <cstring>
+
+#include "document/emf_doc.h"
+#include "store/store.h"
+#include "view/emf_frame.h"
+#include "view/emf_view.h"
+#include "view/page_painter.h"
+#include "view/view_environment.h"
+#include "view/zoom_wnd.h"
+
+namespace vuvoze {
+namespace {
+
+// VEZView byte 104: the graphical controllers' display in its low nibble (0 invisible).
+constexpr int kControllerByte = 104;
+constexpr uint8_t kControllerDisplayMask = 0x0F;
+constexpr size_t kImageNameBytes = sizeof(ScorePage::m_szImageFile);
+
+}  // namespace
+
+CZoomWnd* CEMFView::ZoomWindow() const { return m_env.zoomWnd; }
+
+bool CEMFView::ZoomPaintsAll() const {
+  CZoomWnd* zoom = ZoomWindow();
+  if (!zoom || !zoom->IsVisible()) return false;
+  if (zoom->Options() & kZoomImage) return zoom->HasImage();
+  const uint8_t* v = ViewSettings();
+  return m_nLayout == kLayoutPage && Editor() && !(v && (v[kControllerByte] & kControllerDisplayMask));
+}
+
+bool CEMFView::PaintZoom(QPainter& p, intptr_t paintValue) {
+  CZoomWnd* zoom = ZoomWindow();
+  CScoreEditor* ed = Editor();
+  if (!zoom || !zoom->IsVisible() || !ed) return false;
+  const int f = std::max(1, ZoomPercent() * zoom->Magnification());
+  const CZoomRatio ratio(f, 100);
+  const QSize client = zoom->Window()->size();
+  const QPoint at = zoom->ZoomPoint();
+  const int px = ratio.Scale(at.x()) - (client.width() >> 1), py = ratio.Scale(at.y()) - (client.height() >> 1);
+  if (zoom->Options() & kZoomImage) {
+    ScoreHeader* h = ed->GetScore();
+    const char* stored = GetPageImageName(h, m_nRow);
+    const std::string name = stored ? std::string(stored, strnlen(stored, kImageNameBytes)) : std::string();
+    zoom->SetImage(name, GetPageImageNumber(h, m_nRow),
+                   [this](CPageImage& image) { return m_doc.GetPageImage(m_nRow, image); });
+    if (!zoom->HasImage()) return true;
+    if (zoom->TakeImageLoaded() || paintValue == 0) PreparePageImage(zoom->Image(), f);
+    p.save();
+    p.translate(-px, -py);
+    zoom->Image().Draw(p, -1, false);
+    p.restore();
+    return true;
+  }
+  if (!ZoomPaintsAll()) return true;
+  // Drawn off the screen first, so that the window never shows a half-drawn page.
+  QImage picture(client, QImage::Format_RGB32);
+  picture.fill(BackgroundColour());
+  {
+    QPainter q(&picture);
+    q.translate(-px, -py);
+    PaintScorePage(*ed, m_nRow, q, ratio, m_bStructureMode, false);
+  }
+  p.drawImage(0, 0, picture);
+  return true;
+}
+
+void CEMFView::SteerZoomWindow(const Point& page) {
+  CZoomWnd* zoom = ZoomWindow();
+  if (!zoom) return;
+  CEMFView& source = ScorePane();
+  zoom->MoveToFront(&source);
+  const QPoint point(page.x, page.y);
+  zoom->Update(&point, 1, false);
+}
+
+CEMFView& CEMFView::ScorePane() {
+  CEMFView* partner = GetPartnerPane();
+  return IsImagePane() && partner ? *partner : *this;
+}
+
+void CEMFView::SplitForImagePane() {
+  auto* splitter = dynamic_cast<CEMFSplitter*>(parentWidget());
+  if (!splitter || splitter->count() >= 2) return;
+  splitter->SplitRow(splitter->height() / 2);
+}
+
+void CEMFView::OnZoomWindow(uint32_t id) {
+  CZoomWnd* zoom = ZoomWindow();
+  if (!zoom || !zoom->Exists()) return;
+  CEMFView& view = ScorePane();
+  if (id == ID_ZOOMWND_NONE || (id == ID_ZOOMWND_TOGGLE && zoom->IsVisible())) {
+    zoom->Hide();
+    view.SplitForImagePane();
+    return;
+  }
+  if (id != ID_ZOOMWND_TOGGLE) {
+    zoom->SetOption(CZoomWnd::FindMenuRow(id));
+    if (zoom->IsVisible()) return;
+  }
+  // The window takes the place of the image pane.
+  if (CEMFView* image = view.GetPartnerPane(); image != &view && image->IsImagePane()) {
+    image->hide();
+    image->setParent(nullptr);
+    image->deleteLater();
+  }
+  zoom->MoveToFront(&view);
+  zoom->Show();
+}
+
+void CEMFView::OnUpdateZoomWindow(CCmdUI& ui) {
+  CZoomWnd* zoom = ZoomWindow();
+  ui.Enable(zoom && zoom->Exists());
+  if (!zoom || !zoom->Exists()) return;
+  const bool visible = zoom->IsVisible();
+  switch (ui.m_nID) {
+    case ID_ZOOMWND_NONE:
+      ui.SetCheck(visible ? 0 : 1);
+      break;
+    case ID_ZOOMWND_TOGGLE:
+      ui.SetCheck(visible ? 1 : 0);
+      break;
+    case ID_ZOOMWND_IMAGE:
+    case ID_ZOOMWND_VEZ:
+      ui.SetCheck(visible && zoom->IsRowChecked(CZoomWnd::FindMenuRow(ui.m_nID)) ? 1 : 0);
+      break;
+    default:
+      ui.SetCheck(zoom->IsRowChecked(CZoomWnd::FindMenuRow(ui.m_nID)) ? 1 : 0);
+      break;
+  }
+}
+
+}  // namespace vuvoze
