@@ -53,6 +53,8 @@ bool CEMFView::PaintZoom(QPainter& p, intptr_t paintValue) {
                    [this](CPageImage& image) { return m_doc.GetPageImage(m_nRow, image); });
     if (!zoom->HasImage()) return true;
     if (zoom->TakeImageLoaded() || paintValue == 0) PreparePageImage(zoom->Image(), f);
+    // Beyond the page's edges the window shows the workspace.
+    p.fillRect(QRect(QPoint(0, 0), client), WorkspaceColour());
     p.save();
     p.translate(-px, -py);
     zoom->Image().Draw(p, -1, false);

@@ -58,5 +58,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", split.toLocal8Bit().constData());
+  for (const vuvoze::test::ZoomScene& scene : vuvoze::test::ZoomScenes()) {
+    const QString path = QString::fromLocal8Bit(argv[1]) + "/" + scene.name + ".png";
+    const QImage zoomed = vuvoze::test::DrawZoomScene(scene);
+    if (zoomed.isNull() || !zoomed.save(path)) {
+      std::fprintf(stderr, "view_goldens: cannot draw or write %s\n", path.toLocal8Bit().constData());
+      return 1;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "common/test_env.h"
 #include "view/emf_view.h"
 #include "view/view_fixture.h"
+#include "view/zoom_wnd.h"
 
 namespace vuvoze::test {
 
@@ -50,6 +51,45 @@ QImage DrawSplitScene(int marks) {
   view->parentWidget()->resize(800, 900);
   ViewHarness::Pump();
   return view->parentWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+const std::vector<ZoomScene>& ZoomScenes() {
+  static const std::vector<ZoomScene> scenes = {
+      {"zoom_image_2x", false, 2, 220, 200},
+      {"zoom_image_3x", false, 3, 220, 200},
+      {"zoom_score_2x", true, 2, 1275, 200},
+      {"zoom_score_3x", true, 3, 1275, 200},
+  };
+  return scenes;
+}
+
+QImage DrawZoomScene(const ZoomScene& scene) {
+  const std::filesystem::path dir = MakeTempDir("zoom scene");
+  const std::string folder = dir.string();
+  FixtureShape shape;
+  shape.title = scene.title;
+  shape.imageFolder = folder.c_str();
+  if (!WriteFixtureScore(dir / "scanned.vez", shape)) return {};
+  if (!WriteFixturePageImage(dir / "page1.tif", shape, scene.marks) || !WriteFixturePageImage(dir / "page2.tif", shape, 3))
+    return {};
+  CZoomWnd zoom;
+  ViewHarness harness;
+  harness.Environment().zoomWnd = &zoom;
+  harness.imageView[1] = 6;  // 25%
+  CEMFView* view = harness.Open((dir / "scanned.vez").string());
+  if (!view || !zoom.Exists()) return {};
+  view->parentWidget()->resize(800, 900);
+  ViewHarness::Pump();
+  zoom.SetOption(scene.vez ? 1 : 0);
+  zoom.SetOption(scene.magnification == 2 ? 4 : 5);
+  if (!harness.Frame().route(ID_ZOOMWND_TOGGLE) || !zoom.IsVisible()) return {};
+  zoom.Window()->resize(256, 256);
+  ViewHarness::Pump();
+  const QPoint point(scene.x, scene.y);
+  zoom.Update(&point, 0, true);
+  const QImage image = zoom.Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  zoom.Hide();
+  return image;
 }
 
 }  // namespace vuvoze::test

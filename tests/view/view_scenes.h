@@ -28,4 +28,19 @@ QImage DrawViewScene(const ViewScene& scene);
 // image "split_view" has 1). Null on failure.
 QImage DrawSplitScene(int marks = 1);
 
+// The Zoom Window beside the window of the scanned fixture score at 25%: the first page's
+// image (Image mode) or its laid-out score (VEZ mode) magnified 2 or 3 times around a page
+// point, the window's client 256 x 256. `marks`: the squares at the top left of the page's
+// image; `title`: the score's title (the golden images have 2 and "Two Pages").
+struct ZoomScene {
+  const char* name;
+  bool vez;
+  int magnification;  // 2 or 3
+  int x, y;           // the page point, logical units
+  int marks = 2;
+  const char* title = "Two Pages";
+};
+const std::vector<ZoomScene>& ZoomScenes();
+QImage DrawZoomScene(const ZoomScene& scene);
+
 }  // namespace vuvoze::test
