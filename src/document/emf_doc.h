@@ -41,6 +41,8 @@ namespace vuvoze {
 // Update hints of the score document.
 constexpr long kHintRelayout = 0;
 constexpr long kHintRepaint = 1;
+// The error check stopped at a measure: each score view goes to it (object: none).
+constexpr long kHintShowErrorMark = 5;
 constexpr long kHintRegisterViews = 2;
 constexpr long kHintRedrawTempo = 3;
 // A structure edit made a new score version: the score views lay out again and keep the

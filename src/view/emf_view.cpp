@@ -248,6 +248,9 @@ void CEMFView::OnUpdate(IDocumentObserver*, long hint, void* object) {
     case kHintRedrawTempo:
       update();
       return;
+    case kHintShowErrorMark:
+      ScrollToMark();
+      return;
     case kHintStructureEdited: {
       // The pages move under the view, not the place the user was looking at.
       const int64_t x = m_scroll.TrueX(), y = m_scroll.TrueY();

@@ -191,6 +191,9 @@ class CEMFView : public CView, public IEditorView {
   void GoToTarget(int kind, int number);
   // Lays the view out again and scrolls to (x, y) logical units of the row's page.
   void ScrollToPagePoint(int x, int y);
+  // The view's row to the measure the error check marked (row 0 copies it), scrolled to the
+  // marked rectangle's top-left less its height on both axes. Nothing without a mark.
+  void ScrollToMark();
 
   // ---- playback follow (emf_view_follow.cpp) -------------------------------------------------
   // The follow messages of the score's sequence (0x601-0x605, 0x607); each is acknowledged.

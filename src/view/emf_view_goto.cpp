@@ -102,6 +102,21 @@ void CEMFView::GoToTarget(int kind, int number) {
   ScrollToPagePoint(target.x, target.y);
 }
 
+void CEMFView::ScrollToMark() {
+  CScoreEditor* ed = Editor();
+  if (!ed || IsImagePane()) return;
+  const ErrorCheckMark& mark = ed->m_ErrorMark;
+  if (mark.m_nCleared) return;
+  ScoreHeader* h = ed->GetScore();
+  const int row = m_nRow;
+  LeaveToHeader(h, row);
+  if (!GoToPart(h, row, mark.m_nPart) || !GoToPage(h, row, mark.m_nPage)) return;
+  if (GoToSystem(h, row, mark.m_nSystem)) GoToStaff(h, row, mark.m_nStaff);
+  if (row != kEditRow) CopyCursorPosition(h, row, kEditRow);
+  const Rect& r = mark.m_rcMeasure;
+  ScrollToPagePoint(std::max(0, r.left - r.Height()), std::max(0, r.top - r.Height()));
+}
+
 void CEMFView::ScrollToPagePoint(int x, int y) {
   Relayout();
   if (m_scroll.Y().Enabled() || (m_nLayout == kLayoutHorizontal && m_scroll.X().Enabled()))

@@ -7,7 +7,12 @@
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
 #include "platform/core/resources.h"
+#include "platform/core/document.h"
 #include "platform/core/ui.h"
+#include "platform/gui/frame.h"
+#include "view/emf_view.h"
+#include "view/palette_set.h"
+#include "view/view_environment.h"
 
 namespace vuvoze {
 namespace {
@@ -93,6 +98,7 @@ bool CErrorCheckDlg::RunCheck() {
   SetDlgItemText(kErrorCheckVoices, QString::fromStdString(report.voices));
   SetDlgItemText(kErrorCheckMessage, QString::fromStdString(LoadString(report.messageId)));
   SetState(kStopped);
+  m_pDoc->UpdateAllViews(nullptr, kHintShowErrorMark);
   m_pDoc->UpdateAllViews(nullptr, kHintRepaint);
   return true;
 }
@@ -106,12 +112,49 @@ void CErrorCheckDlg::OnResume() {
 void CErrorCheckDlg::OnQuit() { Finish(); }
 
 void CErrorCheckDlg::Finish() {
-  if (m_pDoc && m_pDoc->GetScoreEditor()) {
-    ResetErrorCheck(*m_pDoc->GetScoreEditor());
-    m_pDoc->UpdateAllViews(nullptr, kHintRepaint);
-  }
+  ResetAllErrorChecks();
   m_pDoc = nullptr;
   close();
+}
+
+void CErrorCheckDlg::ResetAllErrorChecks() {
+  for (CDocumentBase* d : documents::All())
+    if (auto* doc = dynamic_cast<CEMFDoc*>(d); doc && doc->GetScoreEditor()) {
+      ResetErrorCheck(*doc->GetScoreEditor());
+      doc->UpdateAllViews(nullptr, kHintRepaint);
+    }
+}
+
+void CErrorCheckDlg::changeEvent(QEvent* e) {
+  CDialog::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow())
+    OnActivateDialog();
+  else
+    OnDeactivateDialog();
+}
+
+void CErrorCheckDlg::OnActivateDialog() {
+  auto* frame = dynamic_cast<CMDIFrameWnd*>(parentWidget());
+  auto* view = frame ? dynamic_cast<CEMFView*>(frame->GetActiveView()) : nullptr;
+  if (!view || !view->Editor()) {
+    m_pDoc = nullptr;
+    SetState(kNoScore);
+    return;
+  }
+  m_pDoc = &view->Document();
+  SetState(kReady);
+  // The score is looked at, not edited, while the check runs over it.
+  if (CPaletteSet* palettes = view->Environment().palettes) {
+    palettes->SetMode(kEditModeMask, 0);
+    palettes->ClearToolSelection(false);
+    palettes->RefreshCursor();
+  }
+}
+
+void CErrorCheckDlg::OnDeactivateDialog() {
+  m_pDoc = nullptr;
+  if (m_state != kNoScore) SetState(kReady);
 }
 
 }  // namespace vuvoze

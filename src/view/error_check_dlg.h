@@ -37,6 +37,17 @@ class CErrorCheckDlg : public CDialog {
   // A score document became active (null: none).
   void Activate(CEMFDoc* doc);
   State GetState() const { return m_state; }
+  CEMFDoc* Document() const { return m_pDoc; }
+  // The dialog became the active window: it takes the score of the main frame's active view
+  // (Resume offered, every edit mode and tool cleared), or offers nothing without one.
+  void OnActivateDialog();
+  // It lost activation: the score is forgotten; Ignore is offered only right after an error.
+  void OnDeactivateDialog();
+  // Every open score's check starts again from its beginning; their views are repainted.
+  static void ResetAllErrorChecks();
+
+ protected:
+  void changeEvent(QEvent* e) override;
 
  private:
   void SetState(State s);
