@@ -211,6 +211,10 @@ class CNoteweaveApp : public CWinApp {
   // File > Recognize: the open scores and sequences are closed (after asking), then a new
   // score is recognised from the pages the user chooses, shown at 25%.
   void OnFileRecognize(uint32_t id);
+  // A score fresh from recognition (File > Recognize, or pages just scanned) is shown whole
+  // at 25%; then the score is asked to offer the unification of its signatures and to show
+  // its System Report.
+  void ShowRecognizedScore();
   // File > Import: each NIFF file chosen becomes a new score.
   void OnFileImport(uint32_t id);
   void OnFileNewMidi(uint32_t id);

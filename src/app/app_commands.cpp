@@ -38,6 +38,7 @@ constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
 constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
 constexpr uint32_t kUnifyAfterRecognition = 61473;  // the score may unify its signatures
+constexpr uint32_t kSystemReport = 61479;           // then shows its System Report
 // The Open dialog's filters, in the order of its filter index (1-based in the settings).
 constexpr const char* kOpenFilters =
     "VEZ Files (*.vez);;MIDI Files (*.rmi *.mid);;Image Files (*.tif *.tiff *.pdf *.bmp);;All files (*)";
@@ -209,17 +210,21 @@ void CNoteweaveApp::OnUpdateConvertMidiToVez(CCmdUI& ui) {
   ui.Enable(dynamic_cast<CMidDoc*>(GetActiveDocument()) != nullptr);
 }
 
+void CNoteweaveApp::ShowRecognizedScore() {
+  if (!m_pMainWnd) return;
+  // Seen whole first: a page at 25%; then it may unify its signatures and shows its report.
+  m_pMainWnd->route(kZoom25Percent);
+  m_pMainWnd->route(kUnifyAfterRecognition);
+  m_pMainWnd->route(kSystemReport);
+}
+
 void CNoteweaveApp::OnFileRecognize(uint32_t) {
   if (!CloseScoreAndMidiDocuments()) return;
   m_dwFlags |= kFlagRecognize;
   CDocTemplate* t = GetDocTemplate(kMaskScore);
   CDocumentBase* doc = t ? t->OpenDocumentFile("") : nullptr;
   m_dwFlags &= ~kFlagRecognize;
-  // A recognised score is seen whole first: a page at 25%; then it may unify its signatures.
-  if (doc && m_pMainWnd) {
-    m_pMainWnd->route(kZoom25Percent);
-    m_pMainWnd->route(kUnifyAfterRecognition);
-  }
+  if (doc) ShowRecognizedScore();
 }
 
 void CNoteweaveApp::OnFileImport(uint32_t) {

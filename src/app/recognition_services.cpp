@@ -6,6 +6,8 @@
 #include "app/app.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
+#include "images/gui/image_environment.h"
+#include "images/gui/image_info_dlg.h"
 #include "images/gui/resolution_dlg.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
@@ -80,6 +82,20 @@ bool CQtRecognitionDialogs::RunUnifyAfterRecognition(int16_t* answer) {
   if (dlg.DoModal() != IDC_OK) return false;
   *answer = dlg.m_nAnswer;
   return true;
+}
+
+void CQtRecognitionDialogs::ShowPageInformation(const CPageImage& image, const std::string& file, int page) {
+  ShowPageImageInfo(image, file, uint32_t(page), DialogParent(), g_ImageDocSettings.Data() + kImageDocInfoUnit);
+}
+
+int CQtRecognitionDialogs::RunSystemReport(const SystemCounts& counts, bool* dontShow) {
+  CSystemReportDlg dlg(DialogParent());
+  dlg.SetCounts(counts);
+  const int result = dlg.DoModal();
+  *dontShow = dlg.m_bDontShow != 0;
+  return result == kReportOpenScore || result == kReportOpenImageEditor || result == kReportOpenSuperSystem
+             ? result
+             : kReportCancelled;
 }
 
 }  // namespace vuvoze

@@ -12,6 +12,8 @@ class CQtRecognitionDialogs final : public IRecognitionDialogs {
   bool RunRecognitionOptions() override;
   bool CorrectResolution(const std::string& file, int page, uint32_t* xDpi, uint32_t* yDpi) override;
   bool RunUnifyAfterRecognition(int16_t* answer) override;
+  int RunSystemReport(const SystemCounts& counts, bool* dontShow) override;
+  void ShowPageInformation(const CPageImage& image, const std::string& file, int page) override;
 };
 
 }  // namespace vuvoze

@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t ID_SCAN_ACQUIRE = 32867;
 constexpr uint32_t ID_SCAN_OWN_INTERFACE = 32949;
-constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
-constexpr uint32_t kUnifyAfterRecognition = 61473;  // the score may unify its signatures
 
 constexpr uint32_t kIdsImproperResolution = 170;  // caption of the resolution question
 constexpr uint32_t kIdsScanAtResolution = 306;
@@ -204,10 +202,7 @@ int CNoteweaveApp::SaveScannedPages(std::vector<ImagePtr>& pages, bool recognize
       CDocTemplate* t = GetDocTemplate(kMaskScore);
       CDocumentBase* doc = t ? t->OpenDocumentFile("") : nullptr;
       m_dwFlags &= ~kFlagRecognize;
-      if (doc && m_pMainWnd) {
-        m_pMainWnd->route(kZoom25Percent);
-        m_pMainWnd->route(kUnifyAfterRecognition);
-      }
+      if (doc) ShowRecognizedScore();
     }
   }
   m_strScanFile.clear();

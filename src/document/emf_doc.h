@@ -271,6 +271,18 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // distance becomes the last one. True when the dialog was answered OK.
   bool OnJoinVoices();
 
+  // ---- the System Report after recognition (emf_recognition_reports.cpp) ---------------------
+  // What the System Report leads to.
+  enum class ReportStep { kNone, kSaveAs, kOpenImages, kSuperSystem };
+  // The System Report of the score's systems (while the program's show bit says so; else
+  // straight to Save As). Every step but kNone marks the score modified; kSuperSystem sets
+  // m_bOpenSuperSystem. "Do not show System Reports anymore", read with "Open VEZ file",
+  // clears the show bit.
+  ReportStep OnSystemReport();
+  // The image files of the score's pages in page order, each found where the score says or
+  // beside it, a name equal to the one before left out.
+  std::vector<std::string> PageImageFilesInOrder();
+
   // ---- the image files of scanned pages (emf_doc_page_images.cpp) -----------------------
   // Whether the image file of the row's current page can be found: where it was stored, else
   // by its file name in the image folder (m_strFolder), else beside the score's own file.

@@ -25,6 +25,7 @@ namespace vuvoze {
 
 namespace {
 constexpr uint32_t kStrRecognitionFailed = 40;  // "Recognition failed or canceled"
+constexpr uint16_t kViewShowPageInformation = 0x4000;  // bit 14 of the VEZView settings' first word
 }  // namespace
 
 bool CEMFDoc::ChooseRecognitionPages() {
@@ -53,6 +54,8 @@ bool CEMFDoc::ChooseRecognitionPages() {
 
 int32_t CEMFDoc::RecognizePages() {
   CRecogPageSource source(*m_pRecogPages, GetVezDocSettings(), ProgramOptions().GetGreyThreshold());
+  // View option: each page's Image Information as it is recognised.
+  source.SetShowPageInformation(RecU16(GetVezViewSettings(), 0) & kViewShowPageInformation);
   const int32_t pages = RecognizeFilesIntoParts(m_pStore, source, m_pEditor.get());
   if (pages > 0) m_nRecogDistance = source.MeanHeadWidth();
   return pages > 0 ? pages : -1;

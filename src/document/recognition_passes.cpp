@@ -1,8 +1,13 @@
 #include "document/recognition_passes.h"
 
 #include "document/score_context.h"
+#include "editor/guitar_chord.h"
 #include "editor/score_passes.h"
+#include "editor/system_walk.h"
+#include "store/row_guards.h"
+#include "store/staff_signatures.h"
 #include "store/store_rows.h"
+#include "structure/guitar_chord_lib.h"
 
 namespace vuvoze {
 
@@ -17,9 +22,41 @@ void IRecognitionPasses::PostProcessSlurs(CScoreContext&) {}
 
 namespace {
 IRecognitionPasses g_NoRecognitionPasses;
+constexpr uint32_t kTagKeySignature = MakeTag("kysg");
 }  // namespace
 
 ServiceSlot<IRecognitionPasses> g_RecognitionPasses("IRecognitionPasses", &g_NoRecognitionPasses);
+
+bool CScoreCleanUpPasses::SpellChordSymbols(CScoreContext& context) {
+  CGuitarChordLib library;
+  if (library.GetCount() == 0 && library.LoadDefault() <= 0) return false;
+  return SpellChordSymbolsInKey(context, library);
+}
+
+bool SpellChordSymbolsInKey(CScoreContext& context, const CGuitarChordLib& library) {
+  if (library.GetCount() == 0) return false;
+  ScoreHeader* h = context.GetScore();
+  CRowPosition keep(&context, kEditRow, false);
+  const int parts = GetPartCount(h);
+  for (int part = 0; part < parts; ++part) {
+    ForEachStaffOfPart(context, kEditRow, part, [&] {
+      // The key in force on the staff so far decides between the sharp and the flat name of
+      // a diagram's chord; before any key signature neither is preferred.
+      uint8_t sign = 0;
+      CSymbolCursor walk(&context, kEditRow, -1);
+      for (int at = walk.Next(); at >= 0; at = walk.Next()) {
+        const SymbolRecord* r = walk.GetRecord();
+        if (r->m_dwTag == kTagKeySignature) {
+          sign = RecU8(r, kKeySignOffset);
+        } else if (r->m_dwTag == kTagGuitarChord) {
+          CGuchCursor chord(&context, kEditRow, at);
+          chord.LabelFromLibrary(library, sign & kKeySignSharps, sign & kKeySignFlats);
+        }
+      }
+    });
+  }
+  return true;
+}
 
 void CScoreCleanUpPasses::RunChordRepair(CScoreContext& context) { CChordRepairPass(&context, kEditRow).Run(); }
 void CScoreCleanUpPasses::RunSignatureClear(CScoreContext& context) { CSignatureClearPass(&context, kEditRow).Run(); }

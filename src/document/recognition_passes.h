@@ -12,6 +12,7 @@
 
 namespace vuvoze {
 
+class CGuitarChordLib;
 class CScoreContext;
 
 class IRecognitionPasses {
@@ -40,6 +41,8 @@ extern ServiceSlot<IRecognitionPasses> g_RecognitionPasses;
 // The repair passes and the join of the score editor engine.
 class CScoreCleanUpPasses : public IRecognitionPasses {
  public:
+  // With the user's chord library, else the built-in one.
+  bool SpellChordSymbols(CScoreContext& context) override;
   void RunChordRepair(CScoreContext& context) override;
   void RunSignatureClear(CScoreContext& context) override;
   void RunSystemEdgeSlurs(CScoreContext& context) override;
@@ -47,6 +50,11 @@ class CScoreCleanUpPasses : public IRecognitionPasses {
   void RunUnisonAccidentals(CScoreContext& context) override;
   bool JoinVoices(CScoreContext& context, int distance, int headWidth) override;
 };
+
+// Gives every guitar-chord symbol of the score the name of the first library chord of its
+// diagram, the sharp or the flat name as the last key signature before it on its staff has
+// sharps or flats. Row 0 is put back. False for an empty library.
+bool SpellChordSymbolsInKey(CScoreContext& context, const CGuitarChordLib& library);
 
 // Runs the installed passes over a recognised score in their order: chord spelling, chord
 // repair, signature clearing, the join of offset voices (only with joinDistance > 0), the

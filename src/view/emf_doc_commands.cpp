@@ -78,6 +78,9 @@ const SettingOption* FindSettingOption(uint32_t id) {
 }
 constexpr uint32_t ID_EDIT_UNIFY_SIGNATURES = 32853;
 constexpr uint32_t ID_UNIFY_AFTER_RECOGNITION = 61473;
+// After a recognition, once the signatures are dealt with.
+constexpr uint32_t ID_SYSTEM_REPORT = 61479;
+constexpr uint32_t ID_FILE_SAVE_AS = 57604;
 constexpr uint32_t ID_EDIT_TRANSPOSE = 32851;
 constexpr uint32_t ID_EDIT_ERROR_CHECK = 57351;
 constexpr uint32_t ID_OPTIONS_AUTO_SAVE = 32893;
@@ -141,6 +144,7 @@ struct EMFDocCommands {
        &CEMFDocCommands::OnUpdateStackingRule},
       {ID_EDIT_UNIFY_SIGNATURES, ID_EDIT_UNIFY_SIGNATURES, &CEMFDocCommands::OnUnifySignatures, nullptr},
       {ID_UNIFY_AFTER_RECOGNITION, ID_UNIFY_AFTER_RECOGNITION, &CEMFDocCommands::OnUnifyAfterRecognition, nullptr},
+      {ID_SYSTEM_REPORT, ID_SYSTEM_REPORT, &CEMFDocCommands::OnSystemReport, nullptr},
       {ID_EDIT_TRANSPOSE, ID_EDIT_TRANSPOSE, &CEMFDocCommands::OnEditTranspose, nullptr},
       {ID_EDIT_ERROR_CHECK, ID_EDIT_ERROR_CHECK, &CEMFDocCommands::OnErrorCheck, nullptr},
       {ID_OPTIONS_AUTO_SAVE, ID_OPTIONS_AUTO_SAVE, &CEMFDocCommands::OnAutoSaveOptions, nullptr},
@@ -181,6 +185,24 @@ void CEMFDocCommands::OnDrumSet(uint32_t) { m_doc.OnDrumSet(); }
 void CEMFDocCommands::OnScoreHeader(uint32_t) { m_doc.OnScoreHeader(); }
 void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
 void CEMFDocCommands::OnUnifyAfterRecognition(uint32_t) { m_doc.OnUnifyAfterRecognition(); }
+
+void CEMFDocCommands::OnSystemReport(uint32_t) {
+  const CEMFDoc::ReportStep step = m_doc.OnSystemReport();
+  CWinApp* app = CWinApp::Current();
+  if (!app || step == CEMFDoc::ReportStep::kNone) return;
+  switch (step) {
+    case CEMFDoc::ReportStep::kOpenImages:
+      // The scanned pages in the image editor, where what split or joined systems is mended.
+      for (const std::string& file : m_doc.PageImageFilesInOrder()) app->OpenDocumentFile(file);
+      break;
+    case CEMFDoc::ReportStep::kSuperSystem:
+      if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_SYSTEM_MANAGER);
+      [[fallthrough]];
+    default:
+      if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_FILE_SAVE_AS);
+      break;
+  }
+}
 void CEMFDocCommands::OnEditTranspose(uint32_t) { m_doc.OnEditTranspose(); }
 void CEMFDocCommands::OnAutoSaveOptions(uint32_t) { m_doc.OnAutoSaveOptions(); }
 void CEMFDocCommands::OnErrorCheck(uint32_t) {

@@ -30,6 +30,10 @@ class CEMFDocCommands : public CCmdTarget {
   void OnErrorCheck(uint32_t id);
   void OnAutoSaveOptions(uint32_t id);
   void OnJoinVoices(uint32_t id);
+  // After a recognition, once the signatures are dealt with: the System Report and the step
+  // it leads to (Save As, the page images in the image editor, or the System Manager on the
+  // largest system and then Save As).
+  void OnSystemReport(uint32_t id);
   void OnInsertPart(uint32_t id);
   void OnInstrumentTemplates(uint32_t id);
   void OnPartLinking(uint32_t id);

@@ -13,6 +13,7 @@
 #include "platform/core/ui_recorder.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/gui/begin_recognition_dlg.h"
+#include "recognition/gui/report_dialogs.h"
 #include "view/emf_view.h"
 
 namespace vuvoze::test {
@@ -31,7 +32,7 @@ std::filesystem::path WriteRecognizeScenePage(const std::filesystem::path& folde
 }
 
 QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::filesystem::path& page,
-                                std::string* why) {
+                                std::string* why, AfterRecognition* after) {
   CMainFrame* frame = app.m_pMainFrame;
   if (!frame) return *why = "no main window", QImage();
   frame->showNormal();
@@ -61,6 +62,22 @@ QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::f
   CCmdUI state(ID_FILE_RECOGNIZE);
   if (!frame->RouteUpdate(ID_FILE_RECOGNIZE, state) || !state.m_bEnabled)
     return *why = "File > Recognize is disabled", QImage();
+  // The score then asks whether to unify its signatures (when they disagree) and shows its
+  // System Report: both are read and cancelled.
+  AfterRecognition seen;
+  QTimer reports;
+  reports.setInterval(kPollMs);
+  QObject::connect(&reports, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* unify = dynamic_cast<CUnifyAfterRecogDlg*>(modal)) {
+      seen.unifyAsked = true;
+      unify->Item<QPushButton>(IDC_CANCEL)->click();
+    } else if (auto* report = dynamic_cast<CSystemReportDlg*>(modal)) {
+      seen.report = report->m_strReport.toStdString();
+      report->Item<QPushButton>(IDC_CANCEL)->click();
+    }
+  });
+  reports.start();
   poll.start();
   recognize->trigger();
   poll.stop();
@@ -69,6 +86,8 @@ QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::f
   auto* view = dynamic_cast<CEMFView*>(frame->GetActiveView());
   if (!view) return *why = "no score window after recognition", QImage();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  reports.stop();
+  if (after) *after = seen;
   // The drawing of each pane without the scroll bars, whose page buttons follow the mouse: the
   // scanned page above, the score below.
   auto drawing = [](CEMFView* pane) {

@@ -23,9 +23,16 @@ constexpr int kRecognizeSceneWidth = 1000, kRecognizeSceneHeight = 760;
 // Writes the scene's page as a TIFF file in folder; its path.
 std::filesystem::path WriteRecognizeScenePage(const std::filesystem::path& folder);
 
+// What came after the recognition: the System Report's text ("" when none came) and whether
+// the question to unify the signatures came. The scene leaves both with Cancel.
+struct AfterRecognition {
+  std::string report;
+  bool unifyAsked = false;
+};
+
 // Runs the scene in a started program whose user interface is `ui`; the score view as drawn,
 // or a null image with *why set.
 QImage RecognizeThroughTheMenus(CNoteweaveApp& app, ScriptedUi& ui, const std::filesystem::path& page,
-                                std::string* why);
+                                std::string* why, AfterRecognition* after = nullptr);
 
 }  // namespace vuvoze::test

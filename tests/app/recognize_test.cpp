@@ -22,7 +22,8 @@ TEST_F(RecognizeTest, ATiffRecognisedFromTheMenusShowsItsScore) {
   const std::filesystem::path page = WriteRecognizeScenePage(m_dir);
   ASSERT_FALSE(page.empty());
   std::string why;
-  const QImage drawn = RecognizeThroughTheMenus(App(), m_ui, page, &why);
+  AfterRecognition after;
+  const QImage drawn = RecognizeThroughTheMenus(App(), m_ui, page, &why, &after);
   ASSERT_FALSE(drawn.isNull()) << why;
 
   auto* view = dynamic_cast<CEMFView*>(Frame().GetActiveView());
@@ -40,6 +41,12 @@ TEST_F(RecognizeTest, ATiffRecognisedFromTheMenusShowsItsScore) {
   LeaveToHeader(h, 3);
   // No message came: recognition neither failed nor asked anything.
   EXPECT_TRUE(Texts().empty()) << Texts().front();
+  // Then the System Report of its systems came (the signatures agree: no question of them).
+  EXPECT_EQ(after.report,
+            "Number of Systems Found = 2  system(s) found on 1 pages\r\n"
+            "Largest System Found = 2 parts found in 2 systems\r\n"
+            "Smallest System Found = 2 parts found in 2 systems\r\n");
+  EXPECT_FALSE(after.unifyAsked);
 
   const QImage golden(QString(VUVOZE_SOURCE_DIR) + "/tests/app/golden/recognized_score.png");
   ASSERT_FALSE(golden.isNull()) << "the reviewed golden picture is missing";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "document/recognition_passes.h"
 #include "document/recognized_score.h"
 #include "document/score_doc_services.h"
+#include "editor/guitar_chord.h"
 #include "editor/store_services.h"
 #include "images/image_files.h"
 #include "pagegen/pagegen.h"
@@ -34,9 +36,12 @@
 #include "store/program_options_fake.h"
 #include "recognize_tool.h"
 #include "store/score_editor_bridge.h"
+#include "store/staff_builder.h"
+#include "store/store_fixture.h"
 #include "store/staff_signatures.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
+#include "structure/guitar_chord_lib.h"
 
 namespace vuvoze::test {
 namespace {
@@ -118,9 +123,22 @@ class Dialogs : public IRecognitionDialogs {
     ++optionRuns;
     return answer;
   }
+  void ShowPageInformation(const CPageImage&, const std::string& file, int page) override {
+    informed.push_back(file + " " + std::to_string(page));
+  }
+  // The Unify after recognition question: what it was opened with, answered with unifyAnswer.
+  int RunSystemReport(const SystemCounts& counts, bool* dontShow) override {
+    reported.push_back(counts);
+    *dontShow = reportDontShow;
+    return reportResult;
+  }
   std::vector<std::pair<std::string, std::vector<std::string>>> parts;
   bool answer = true;
   int beginRuns = 0, optionRuns = 0;
+  std::vector<std::string> informed;
+  std::vector<SystemCounts> reported;
+  int reportResult = kReportCancelled;
+  bool reportDontShow = false;
 
  private:
   IRecognitionDialogs* m_previous;
@@ -474,7 +492,7 @@ TEST_F(ScoreRecognitionTest, ARecognisedScoreIsMarkedAndAFourTwoTempoHalved) {
 }
 
 // Batch recognition marks each part it fills: its kind byte 8 (which keeps the store's stem
-// limit in force), the stem limit 4, the switches that defer the system-wide passes (cleared
+// limit in force), the stem limit 4 once the score is finished, the switches that defer the system-wide passes (cleared
 // when the score is finished); a part of one staff a system gets the single-staff system type.
 TEST_F(ScoreRecognitionTest, RecognisedPartsCarryTheMarksOfRecognition) {
   const std::string violin = WritePage("dpi=300 systems=1n,1n", "one staff.tif");
@@ -505,24 +523,38 @@ TEST_F(ScoreRecognitionTest, RecognisedPartsCarryTheMarksOfRecognition) {
 // While recognition fills a part, the part is marked and insertions skip the system-wide
 // realignment until the score document finishes the score.
 TEST_F(ScoreRecognitionTest, APartBeingRecognisedCarriesItsMarksUntilTheScoreIsFinished) {
-  CScoreStore* store = CreateScoreStore();
-  ASSERT_NE(store, nullptr);
-  ScoreHeader* h = InitScoreStore(store);
-  ASSERT_NE(h, nullptr);
-  CScoreContext context(store, h);
-  ScoreMidi().CreateScoreMidDoc(store, h);
   const std::string page = WritePage("dpi=300 systems=1n", "marks.tif");
-  CFilePageList pages("Marked", {page});
-  ASSERT_GT(RecognizeFilesIntoParts(store, pages, &context, 1), 0);
-  LeaveToHeader(h, 3);
-  ASSERT_TRUE(GoToPart(h, 3, 0));
-  const ScorePart& part = *GetStoreCursor(h, 3)->m_pPart;
-  EXPECT_EQ(part.m_bFlags, 8);
-  EXPECT_EQ(part.m_bSwitches, 0x80) << "the document clears the deferral when it finishes the score";
-  EXPECT_EQ(part.m_aSettingBytes[1], 4);
-  LeaveToHeader(h, 3);
-  ScoreMidi().RemoveScoreMidDoc(store);
-  DestroyScoreStore(store);
+  // The options' voice limit: 4 lets every stem the store takes through; anything else stops
+  // a column at two stems, so that a third and fourth voice are dropped and reported.
+  const struct {
+    uint8_t voiceLimit, stemLimit;
+  } limits[] = {{3, 2}, {0, 2}, {4, 4}};
+  for (const auto& c : limits) {
+    SCOPED_TRACE(int(c.voiceLimit));
+    CScoreStore* store = CreateScoreStore();
+    ASSERT_NE(store, nullptr);
+    ScoreHeader* h = InitScoreStore(store);
+    ASSERT_NE(h, nullptr);
+    CScoreContext context(store, h);
+    ScoreMidi().CreateScoreMidDoc(store, h);
+    std::array<uint8_t, kVezDocSettingsBytes> settings{};
+    std::memcpy(settings.data(), DefaultVezDocSettings(), settings.size());
+    settings[kRecogRerunMark] = c.voiceLimit;
+    CFilePageList pages("Marked", {page});
+    pages.SetSettings(settings.data());
+    EXPECT_GT(RecognizeFilesIntoParts(store, pages, &context, 1), 0);
+    LeaveToHeader(h, 3);
+    EXPECT_TRUE(GoToPart(h, 3, 0));
+    if (const StoreCursor* cursor = GetStoreCursor(h, 3); cursor && cursor->m_pPart) {
+      const ScorePart& part = *cursor->m_pPart;
+      EXPECT_EQ(part.m_bFlags, 8);
+      EXPECT_EQ(part.m_bSwitches, 0x80) << "the document clears the deferral when it finishes the score";
+      EXPECT_EQ(part.m_aSettingBytes[1], c.stemLimit);
+    }
+    LeaveToHeader(h, 3);
+    ScoreMidi().RemoveScoreMidDoc(store);
+    DestroyScoreStore(store);
+  }
 }
 
 // Dropped voices: the question with Continue and Re-Recognize, its answer remembered; a
@@ -557,6 +589,141 @@ TEST_F(ScoreRecognitionTest, TheDroppedVoicesQuestionRemembersItsAnswer) {
     if (c.asked) {
       EXPECT_EQ(ui.buttons, std::vector<std::string>{"&Continue|&Re-Recognize|" + LoadString(30)});
     }
+  }
+}
+
+// The System Report counts the recognised score's systems and leads to the step its button
+// names; with the report switched off the score goes straight to Save As. "Do not show System
+// Reports anymore" counts only when the dialog says it was read (Open VEZ file).
+TEST_F(ScoreRecognitionTest, TheSystemReportCountsTheSystemsAndLeadsToTheNextStep) {
+  const std::string violin = WritePage("dpi=300 systems=1n,1n", "report_violin.tif");
+  const std::string piano = WritePage("dpi=300 systems=2k,2k,2k", "report_piano.tif");
+  constexpr uint32_t kShow = 0x200000, kOther = 0x5;
+  using Step = CEMFDoc::ReportStep;
+  struct Case {
+    const char* name;
+    uint32_t bits;
+    int result;
+    bool dontShow;
+    Step step;
+    bool shown, modified, superSystem;
+    uint32_t bitsAfter;
+  } cases[] = {
+      {"Open VEZ file", kShow | kOther, kReportOpenScore, false, Step::kSaveAs, true, true, false, kShow | kOther},
+      {"Open VEZ file, not again", kShow, kReportOpenScore, true, Step::kSaveAs, true, true, false, 0},
+      {"Open Image Editor", kShow, kReportOpenImageEditor, false, Step::kOpenImages, true, true, false, kShow},
+      {"Open Super System", kShow, kReportOpenSuperSystem, false, Step::kSuperSystem, true, true, true, kShow},
+      {"Cancel", kShow, kReportCancelled, false, Step::kNone, true, false, false, kShow},
+      {"switched off", kOther, kReportCancelled, false, Step::kSaveAs, false, true, false, kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.parts = {{"Violin", {violin}}, {"Piano", {piano}}};
+    dialogs.reported.clear();
+    dialogs.reportResult = c.result;
+    dialogs.reportDontShow = c.dontShow;
+    shell.flags = kSourceRecognition;
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.SetModifiedFlag(false);
+    options.showBits = c.bits;
+    EXPECT_EQ(doc.OnSystemReport(), c.step);
+    EXPECT_EQ(doc.IsModified(), c.modified);
+    EXPECT_EQ(doc.m_bOpenSuperSystem, c.superSystem);
+    EXPECT_EQ(options.showBits, c.bitsAfter);
+    ASSERT_EQ(dialogs.reported.size(), c.shown ? 1u : 0u);
+    if (c.shown) {
+      // Two systems of one staff on page 1, three of two staves on page 2.
+      const SystemCounts& n = dialogs.reported[0];
+      EXPECT_EQ(std::vector<int>({n.systems, n.pages, n.largestStaves, n.largestCount, n.largestPage,
+                                  n.smallestStaves, n.smallestCount, n.smallestPage}),
+                std::vector<int>({5, 2, 2, 3, 2, 1, 2, 1}));
+    }
+  }
+  // The image editor gets each page's image file once, in page order.
+  dialogs.parts = {{"Violin", {violin}}, {"Piano", {piano, piano}}};
+  shell.flags = kSourceRecognition;
+  CEMFDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.PageImageFilesInOrder(), (std::vector<std::string>{violin, piano}));
+}
+
+// A recognised chord diagram is named from the chord library: the sharp name of its shape
+// after a key signature with sharps, the flat name after one with flats, the library's first
+// name where no key signature came before it on its staff (the key of one staff is not that
+// of the next).
+TEST(ChordSymbolSpelling, EachDiagramTakesTheNameItsKeyPrefers) {
+  auto chord = [](uint8_t root) {
+    GuitarChordDef d{};
+    d.m_nRoot = root;
+    d.m_nGrid = 0x65;
+    d.m_nPosition = 4;
+    const int rows[] = {-1, 1, 3, 3, 3, 1};
+    for (int s = 0; s < 6; ++s)
+      d.SetWord(s, rows[s] < 0 ? kChordMuteMarker : uint16_t(kChordStringMarker | rows[s]));
+    return d;
+  };
+  constexpr uint8_t kC = 1, kD = 2;
+  CGuitarChordLib library;
+  library.Append(chord(kC | kChordSharp));
+  library.Append(chord(kD | kChordFlat));
+
+  TestScore score(ScoreShape{1, 1, 1, 2});
+  ASSERT_TRUE(score.ok());
+  ScoreHeader* h = score.header;
+  CScoreContext context(score.store, h);
+  // Staff 0: flats, a diagram, sharps, a diagram. Staff 1: a diagram alone.
+  const struct {
+    int staff;
+    bool key;
+    uint8_t sign;
+  } records[] = {{0, true, kKeySignFlats}, {0, false, 0}, {0, true, kKeySignSharps}, {0, false, 0}, {1, false, 0}};
+  int x = 100;
+  for (const auto& r : records) {
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, r.staff));
+    StaffBuilder b(h, kEditRow);
+    const int at = b.Append(r.key ? SK_KEY_SIG : SK_GUITAR_CHORD, x += 100, 40);
+    ASSERT_GE(at, 0);
+    if (r.key) {
+      SetRecU8(b.At(at), kKeySignOffset, r.sign);
+      SetRecU8(b.At(at), kKeyCountOffset, 2);
+    } else {
+      GuitarChordDef unnamed = chord(0);
+      std::memcpy(b.At(at) + kRecordHeaderBytes, &unnamed, sizeof unnamed);
+    }
+  }
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 1));
+  EXPECT_TRUE(SpellChordSymbolsInKey(context, library));
+  EXPECT_EQ(GetStaffIndex(h, kEditRow), 1) << "row 0 is put back";
+  std::vector<std::string> names;
+  for (int staff = 0; staff < 2; ++staff) {
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, staff));
+    CGuchCursor walk(&context, kEditRow, -1);
+    for (int at = walk.FindNext(kTagGuitarChord); at >= 0; at = walk.FindNext(kTagGuitarChord))
+      names.push_back(ComposeChordLabel(*CGuchCursor(&context, kEditRow, at).Def(), kChordShortTonality));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Db", "C#", "C#"}));
+  EXPECT_FALSE(SpellChordSymbolsInKey(context, CGuitarChordLib())) << "no library, no spelling";
+}
+
+// With the view option on (bit 14 of the VEZView settings' first word) each page recognised is
+// shown in the Image Information dialog, in the order of the list; with it off none is.
+TEST_F(ScoreRecognitionTest, EachPageIsShownInImageInformationWhileTheViewOptionSaysSo) {
+  const std::string a = WritePage("dpi=300 systems=1n", "info_a.tif");
+  const std::string b = WritePage("dpi=300 systems=1n", "info_b.tif");
+  uint8_t view[kVezViewSettingsBytes];
+  std::memcpy(view, DefaultVezViewSettings(), sizeof view);
+  options.viewSettings = view;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    SetRecU16(view, 0, uint16_t(on ? RecU16(view, 0) | 0x4000 : RecU16(view, 0) & ~0x4000));
+    dialogs.parts = {{"P", {a, b}}};
+    dialogs.informed.clear();
+    shell.flags = kSourceRecognition;
+    CEMFDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    const std::vector<std::string> both = {a + " 1", b + " 1"};
+    EXPECT_EQ(dialogs.informed, on ? both : std::vector<std::string>());
   }
 }
 

@@ -226,7 +226,7 @@ TEST(RecogPageSource, HandsOutGroupsAndPagesWithTheOptionsAndThePaper) {
     EXPECT_EQ(job.recognizeText, 0);
     EXPECT_EQ(job.triplets, 1);
     EXPECT_EQ(job.rowAssemblyFlag, 1);
-    EXPECT_EQ(job.paperExtra, 3);
+    EXPECT_EQ(job.voiceLimit, 3);
     EXPECT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListEnd);
   }
 }
@@ -246,7 +246,7 @@ TEST(FilePageList, APageGetsTheSettingsAsTheProgramsPageListGivesThem) {
       {"text in Dutch, bowings, second run", kRecogText | kRecogBowings, 3, 4, 0},
   };
   auto settingsOf = [](const RecognitionJob& job) {
-    return std::array<int32_t, 6>{job.options,       job.paperExtra, job.textLanguage,
+    return std::array<int32_t, 6>{job.options,       job.voiceLimit, job.textLanguage,
                                   job.recognizeText, job.triplets,   job.rowAssemblyFlag};
   };
   for (const Case& c : cases) {

@@ -77,7 +77,7 @@ TEST(SystemReportDialog, TheReportNamesTheLargestAndSmallestSystems) {
     counts.pages = c.pages;
     for (const auto& [staves, page] : c.systems) counts.AddSystem(staves, page);
     CSystemReportDlg dlg;
-    counts.Fill(dlg);
+    dlg.SetCounts(counts);
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.m_strReport.toStdString(), c.report);
     // The edit shows it, its line ends as the platform's.

@@ -243,6 +243,8 @@ int Run(const Options& options, std::ostream& err) {
   std::array<uint8_t, kVezDocSettingsBytes> settings{};
   std::memcpy(settings.data(), GetVezDocSettings(), settings.size());
   SetRecogOptionWord(settings.data(), uint16_t(RecogOptionWord(settings.data()) | options.optionBits));
+  // Nobody is there to be asked whether to drop a third and fourth voice: every voice is kept.
+  settings[kRecogRerunMark] = kAllVoicesLimit;
   pages.SetSettings(settings.data());
   const int32_t recognised = RecognizeFilesIntoParts(store, pages, &context, options.jobs);
   if (!pages.Failure().empty()) {

@@ -131,6 +131,7 @@ int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n) {
     m_bGroupGiven = true;
     *job = RecognitionJob{};
     std::strncpy(job->imagePath, m_strPartName.c_str(), sizeof job->imagePath - 1);
+    if (m_bSettings) ApplyRecogSettings(m_Settings.data(), job);
     return kPageListGroup;
   }
   if (!m_pFile && m_nPage < 0 && !OpenFile(m_nFile)) return kPageListEnd;

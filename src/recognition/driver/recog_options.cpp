@@ -19,7 +19,7 @@ void SetRecogOptionWord(uint8_t* block, uint16_t word) {
 void ApplyRecogSettings(const uint8_t* block, RecognitionJob* job) {
   const uint16_t bits = RecogOptionWord(block);
   job->options = bits;
-  job->paperExtra = block[kRecogRerunMark];
+  job->voiceLimit = block[kRecogRerunMark];
   job->textLanguage = block[kRecogTextLanguage];
   job->recognizeText = (bits & kRecogText) ? 1 : 0;
   job->triplets = (bits & kRecogTriplets) ? 1 : 0;

@@ -58,6 +58,7 @@ ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
       g_RecognitionDialogs.Get().CorrectResolution(item.m_strPath, item.m_nPage, &x, &y))
     SetPageResolution(image.PageHandle(), uint32_t(DpiToPelsPerMeter(int(x))), 1, uint32_t(DpiToPelsPerMeter(int(y))),
                       1);
+  if (m_bShowInformation) g_RecognitionDialogs.Get().ShowPageInformation(image, item.m_strPath, item.m_nPage);
   ImagePtr page = NewImage();
   if (CopyImage(page.get(), image.PageHandle()->get()) != kImgOk) return nullptr;
   ToLibraryPolarity(page.get());
@@ -92,7 +93,11 @@ int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n) {
   *job = RecognitionJob{};
   if (!item) return kPageListEnd;
   std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
-  if (item->IsGroup()) return kPageListGroup;
+  if (item->IsGroup()) {
+    // A part starts with the options too: its voice limit is set when the part is made.
+    ApplyRecogSettings(m_pSettings, job);
+    return kPageListGroup;
+  }
   ImagePtr page = PreparePage(*item);
   if (!page) return kPageListEnd;
   return FillPage(job, std::shared_ptr<const EngineImage>(std::move(page)));

@@ -32,6 +32,8 @@ class CRecogPageSource final : public IRecognitionPageList {
   int PartLinking() const override;
 
   int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
+  // Each page, once its resolution is checked, is shown in the Image Information dialog.
+  void SetShowPageInformation(bool show) { m_bShowInformation = show; }
 
  private:
   int FillPage(RecognitionJob* job, std::shared_ptr<const EngineImage> page);
@@ -44,6 +46,7 @@ class CRecogPageSource final : public IRecognitionPageList {
   int m_nGreyThreshold;
   bool m_bStarted = false;
   int32_t m_nMeanHeadWidth = 0;
+  bool m_bShowInformation = false;
 };
 
 }  // namespace vuvoze

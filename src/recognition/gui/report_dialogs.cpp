@@ -10,8 +10,6 @@
 #include <initializer_list>
 
 #include "platform/core/resources.h"
-#include "store/store_limits.h"
-#include "store/store_rows.h"
 
 namespace vuvoze {
 namespace {
@@ -123,55 +121,15 @@ void CSystemReportDlg::OnOK() {
   EndDialog(kReportOpenScore);
 }
 
-void SystemCounts::AddSystem(int staves, int page) {
-  ++systems;
-  if (staves > largestStaves) {
-    largestStaves = staves;
-    largestCount = 1;
-    largestPage = page;
-  } else if (staves == largestStaves) {
-    ++largestCount;
-  }
-  if (smallestStaves == 0 || staves < smallestStaves) {
-    smallestStaves = staves;
-    smallestCount = 1;
-    smallestPage = page;
-  } else if (staves == smallestStaves) {
-    ++smallestCount;
-  }
-}
-
-void SystemCounts::Fill(CSystemReportDlg& dlg) const {
-  dlg.m_nSystems = systems;
-  dlg.m_nPages = pages;
-  dlg.m_nLargestStaves = largestStaves;
-  dlg.m_nLargestCount = largestCount;
-  dlg.m_nLargestPage = largestPage;
-  dlg.m_nSmallestStaves = smallestStaves;
-  dlg.m_nSmallestCount = smallestCount;
-  dlg.m_nSmallestPage = smallestPage;
-}
-
-SystemCounts CountScoreSystems(ScoreHeader* h) {
-  SystemCounts counts;
-  LeaveToHeader(h, kWalkRow);
-  for (int p = 0; p < GetPartCount(h); ++p) {
-    LeaveToHeader(h, kWalkRow);
-    if (!GoToPart(h, kWalkRow, p)) continue;
-    const int pages = GetPageCount(h, kWalkRow);
-    for (int g = 0; g < pages; ++g) {
-      LeavePage(h, kWalkRow);
-      if (!GoToPage(h, kWalkRow, g)) continue;
-      ++counts.pages;
-      const int systems = GetSystemCount(h, kWalkRow);
-      for (int s = 0; s < systems; ++s) {
-        LeaveSystem(h, kWalkRow);
-        if (GoToSystem(h, kWalkRow, s)) counts.AddSystem(GetStaffCount(h, kWalkRow), counts.pages);
-      }
-    }
-  }
-  LeaveToHeader(h, kWalkRow);
-  return counts;
+void CSystemReportDlg::SetCounts(const SystemCounts& counts) {
+  m_nSystems = counts.systems;
+  m_nPages = counts.pages;
+  m_nLargestStaves = counts.largestStaves;
+  m_nLargestCount = counts.largestCount;
+  m_nLargestPage = counts.largestPage;
+  m_nSmallestStaves = counts.smallestStaves;
+  m_nSmallestCount = counts.smallestCount;
+  m_nSmallestPage = counts.smallestPage;
 }
 
 }  // namespace vuvoze

@@ -9,20 +9,16 @@
 #include <cstdint>
 
 #include "platform/gui/dialog.h"
+#include "recognition/driver/recognition_dialogs.h"
 
 class QWidget;
 
 namespace vuvoze {
 
-struct ScoreHeader;
-
 constexpr int kUnifyYesRadio = 1188, kUnifyNoRadio = 1189, kDontShowAgainBox = 1187;
 constexpr int kReportEdit = 1190, kAdviceEdit = 1191;
 
-// Bits of CUnifyAfterRecogDlg::m_nAnswer.
-constexpr int16_t kUnifyAnswerYes = 0x01;
-constexpr int16_t kUnifyAskAgain = 0x02;
-
+// CUnifyAfterRecogDlg::m_nAnswer holds kUnifyAnswerYes and kUnifyAskAgain.
 class CUnifyAfterRecogDlg : public CDialog {
  public:
   explicit CUnifyAfterRecogDlg(QWidget* parent = nullptr);
@@ -37,16 +33,15 @@ class CUnifyAfterRecogDlg : public CDialog {
   void OnOK() override;
 };
 
-// Results of CSystemReportDlg besides Cancel (IDC_CANCEL).
-constexpr int kReportOpenScore = 1;
-constexpr int kReportOpenImageEditor = 3;
-constexpr int kReportOpenSuperSystem = 4;
-
+// CSystemReportDlg ends with kReportOpenScore, kReportOpenImageEditor, kReportOpenSuperSystem
+// or Cancel (IDC_CANCEL, the same as kReportCancelled).
 class CSystemReportDlg : public CDialog {
  public:
   explicit CSystemReportDlg(QWidget* parent = nullptr);
 
   // Set by the caller before the dialog runs.
+  // The eight numbers from the counts.
+  void SetCounts(const SystemCounts& counts);
   int32_t m_nSystems = 0;
   int32_t m_nPages = 0;
   int32_t m_nLargestStaves = 0;
@@ -70,19 +65,5 @@ class CSystemReportDlg : public CDialog {
   void OnOK() override;
 };
 
-// The numbers of the System Report from a score's systems, as one walk over every page of
-// every part counts them: systems and pages, and the largest and the smallest number of
-// staves in one system with how many systems have it and the page (counted from 1 over the
-// whole score) of the first of them.
-struct SystemCounts {
-  int32_t systems = 0, pages = 0;
-  int32_t largestStaves = 0, largestCount = 0, largestPage = 0;
-  int32_t smallestStaves = 0, smallestCount = 0, smallestPage = 0;
-  // One more system of `staves` staves on running page `page`.
-  void AddSystem(int staves, int page);
-  void Fill(CSystemReportDlg& dlg) const;
-};
-// The counts of every system of the score (walking row 3, left at the header).
-SystemCounts CountScoreSystems(ScoreHeader* h);
 
 }  // namespace vuvoze
