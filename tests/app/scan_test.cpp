@@ -25,6 +25,7 @@
 #include "platform/gui/doctemplate.h"
 #include "recognition/gui/begin_recognition_dlg.h"
 #include "recognition/gui/recog_options_dlg.h"
+#include "recognition/gui/report_dialogs.h"
 #include "scan/fake_scanner.h"
 #include "store/store.h"
 
@@ -103,7 +104,12 @@ TEST_F(ScanCommandsTest, ThreePagesScannedAreSavedAsOneTiffAndRecognisedIntoASco
       .Then<CScanNextPageDlg>([](CScanNextPageDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
       .Then<CScanNextPageDlg>([](CScanNextPageDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
       .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
-      .Then<CRecogOptionsDlg>([](CRecogOptionsDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); });
+      .Then<CRecogOptionsDlg>([](CRecogOptionsDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      // The new score reports its systems before anything else is asked of the user.
+      .Then<CSystemReportDlg>([](CSystemReportDlg& d) {
+        EXPECT_FALSE(d.m_strReport.isEmpty());
+        d.Item<QPushButton>(IDC_CANCEL)->click();
+      });
   steps.Start();
   const std::filesystem::path chosen = m_dir / "scan.tiff";
   std::filesystem::path saved = m_dir / "scan.TIF";
