@@ -40,6 +40,7 @@ constexpr StringEntry kStrings[] = {
      "page size\n\t- change margins\n\t- remove title and composer\n\t- change number of system on page\n\t- "
      "change number of staves per system\n\t- change system spaces\n\t- change staves spaces and/or sizes"},
     {40, "Recognition failed or canceled"},
+    {41, "Are you sure you want to delete current part?"},
     {42, "&System Type in Part"},
     {43, "New Part Settings"},
     {44, "Last part cannot be deleted."},

@@ -135,6 +135,27 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // stands on the new part's first page. False when there is no score or the dialog was
   // cancelled.
   bool OnInsertPart(bool before);
+
+  // ---- systems, staves and score-parts (emf_system_commands.cpp) --------------------------
+  // Each is one structure edit that Undo takes back whole; False when nothing was changed.
+  // Edit > System > Insert Above / Insert Below: an empty system beside row 0's, showing the
+  // same staves, each starting with the head of its neighbour; the cursor ends on the new
+  // system (above) or stays on its own (below).
+  bool OnSystemInsert(bool above);
+  // Edit > System > Remove: row 0's system, when its part keeps another one.
+  bool OnSystemRemove();
+  bool CanRemoveSystem() const;
+  // Edit > Staff > Insert Above / Insert Below: row 0's system shows one staff more beside
+  // row 0's: the part staff there when this system hid it, else a new part staff copied
+  // from row 0's; it starts with the head of row 0's staff.
+  bool OnStaffInsert(bool above);
+  // Edit > Staff > Remove: row 0's system no longer shows row 0's staff (the part keeps it).
+  bool OnStaffRemove();
+  bool CanInsertStaff() const;
+  bool CanRemoveStaff() const;
+  // Edit > Score-Part > Remove: row 0's score-part with all its pages, once the user agreed.
+  bool OnPartRemove();
+  bool CanRemovePart() const;
   // The Stave Templates dialog on the score's staff shapes; OK takes them over as one
   // structure edit (the score laid out again) and the sequence is made again. False when
   // there is no score or the dialog was cancelled.

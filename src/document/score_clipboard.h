@@ -162,8 +162,15 @@ int ReadClipboardTextStyles(CStoreContext* context, std::span<const uint8_t> dat
 struct PasteOptions {
   bool tempo = true;       // tempo words and tempo marks
   bool rests = true;       // rests (stems without notes)
-  bool markTies = false;   // tied notes get note byte +15 bit 1 or 2
+  bool markTies = false;   // tied notes get the tie marks below in their byte 15
 };
+// Ties that cross the edge of a pasted item cannot be rebuilt by the paste, which sees one
+// end only: the pasted note keeps what its copy was tied to, for the caller to tie again.
+inline constexpr int kNoteTieMarksOffset = 15;
+inline constexpr uint8_t kNoteTiedOnMark = 0x02;   // a tie left the copied note
+inline constexpr uint8_t kNoteTiedFromMark = 0x04; // a tie ended at the copied note
+inline constexpr uint8_t kNoteTieAboveMark = 0x08; // the tie that left it bent above
+inline constexpr uint8_t kNoteTieMarks = kNoteTiedOnMark | kNoteTiedFromMark | kNoteTieAboveMark;
 // The options of a copy of a measure range from another score.
 inline constexpr PasteOptions kMeasureRangePasteOptions{false, false, true};
 

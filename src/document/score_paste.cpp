@@ -193,9 +193,13 @@ void StaffPaster::EnterNote(const uint8_t* note) {
     SymbolRecord* rec = At(n);
     MergeRecordFields(rec, note, 18, {kNotePositionOffset, kNoteTiesOffset, 10});
     if (m_options.markTies) {
+      // High nibble: a tie leaves the note (0x80 and 0xA0 bend above); low nibble: one ends.
       const uint8_t ties = RecU8(note, kNoteTiesOffset);
-      SetRecU8(rec, kNoteSoundOffset,
-               uint8_t(RecU8(rec, kNoteSoundOffset) | ((ties & 0x0F) == 0x0C || (ties & 0x0F) == 0x09 ? 2 : 4)));
+      uint8_t marks = 0;
+      if (ties & 0xF0) marks |= kNoteTiedOnMark;
+      if ((ties & 0xF0) == 0x80 || (ties & 0xF0) == 0xA0) marks |= kNoteTieAboveMark;
+      if (ties & 0x0F) marks |= kNoteTiedFromMark;
+      SetRecU8(rec, kNoteTieMarksOffset, uint8_t(RecU8(rec, kNoteTieMarksOffset) | marks));
     }
   }
 }

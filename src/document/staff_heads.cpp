@@ -3,7 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/signature_layout.h"
 #include "store/record_stream.h"
+#include "store/signatures.h"
+#include "store/store_context.h"
+#include "store/store.h"
 #include "store/staff_block.h"
 #include "store/symbol_kinds.h"
 
@@ -14,6 +18,10 @@ constexpr uint32_t kTagBarline = MakeTag("barl");
 constexpr uint32_t kTagClef = MakeTag("clef");
 constexpr uint32_t kTagKeySignature = MakeTag("kysg");
 constexpr uint32_t kTagTimeSignature = MakeTag("tmsg");
+constexpr uint32_t kTagStaffBegin = MakeTag("sbeg");
+constexpr int kClefTypeByte = 16;
+constexpr uint8_t kClefInsideStaff = 0x80;  // a clef change, not the one the staff starts with
+constexpr uint8_t kTrebleClef = 1;
 
 // Puts the row on the first record after the staff's leading barline and clef; that record,
 // null when the row stands on no staff.
@@ -48,6 +56,54 @@ int CopyKeyAndTimeSignature(ScoreHeader* source, int sourceRow, ScoreHeader* tar
   if (!room) return 0;
   std::memcpy(room, bytes.data(), bytes.size());
   return total;
+}
+
+int CopyStaffHead(ScoreHeader* h, int targetRow, int sourceRow, bool keepClefType, int mask) {
+  if (!GetCurrentRecord(h, sourceRow) || !FirstRecord(h, targetRow)) return -1;
+  // The records are taken first: opening room in the target may move the staff blocks.
+  std::vector<std::vector<uint8_t>> records;
+  // Signatures belong to the head only up to the staff's first other symbol: a key or time
+  // change inside the staff's measures is no part of what a new staff starts with.
+  bool head = true;
+  for (SymbolRecord* r = GetCurrentRecord(h, sourceRow); r; r = NextRecord(h, sourceRow)) {
+    if (!r->m_nLength) break;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(r);
+    const uint32_t tag = r->m_dwTag;
+    if (tag != kTagClef && tag != kTagKeySignature && tag != kTagTimeSignature && tag != kTagBarline &&
+        tag != kTagStaffBegin)
+      head = false;
+    const bool take = (head && tag == kTagClef && (mask & kHeadClefs) && !(bytes[kClefTypeByte] & kClefInsideStaff)) ||
+                      (head && tag == kTagKeySignature && (mask & kHeadKeys)) ||
+                      (head && tag == kTagTimeSignature && (mask & kHeadTimes)) ||
+                      (tag == kTagBarline && (mask & kHeadBarlines));
+    if (take) records.emplace_back(bytes, bytes + r->m_nLength);
+  }
+  SymbolRecord* at = NextRecord(h, targetRow);
+  if (at && at->m_dwTag == kTagBarline) NextRecord(h, targetRow);
+  int copied = 0;
+  for (std::vector<uint8_t>& bytes : records) {
+    const auto* r = reinterpret_cast<const SymbolRecord*>(bytes.data());
+    if (r->m_dwTag == kTagClef && !keepClefType) bytes[kClefTypeByte] = kTrebleClef;
+    uint8_t* room = InsertRecordSpace(h, targetRow, int(bytes.size()));
+    if (!room) break;
+    std::memcpy(room, bytes.data(), bytes.size());
+    ++copied;
+    if (!NextRecord(h, targetRow)) break;
+  }
+  // The source staff may have moved with the target's growth: the row enters it again.
+  GoToStaff(h, sourceRow, GetStaffIndex(h, sourceRow));
+  return copied;
+}
+
+int InsertStaffClef(CStoreContext& context, int type) {
+  ScoreHeader* h = context.GetScore();
+  const StaffBlock* staff = h ? GetStoreCursor(h, kEditRow)->m_pStaff : nullptr;
+  if (!staff) return -1;
+  const Rect16 r = staff->m_rcStaff;
+  const int space = (r.Height() + 2) >> 2;
+  const int at = InsertClef(h, {r.left + space, (r.top + r.bottom) / 2}, type);
+  if (at >= 0) LayoutClef(context, at, space, kEditRow);
+  return at;
 }
 
 }  // namespace vuvoze

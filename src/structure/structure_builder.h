@@ -79,6 +79,7 @@ class CStructureBuilder : public INewScoreBuilder {
   // start and end. False for a target or source range that is no measure.
   bool CopyMeasure(int start, int end, int count, const MergedStaff& staff);
   void FinishMergedPart(int part, const MergedScorePart& merged);
+  void RetieMarkedNotes(int part);
   // The index arrays of a source editor; null when it has none.
   const std::vector<int>* TextStyleMap(CScoreEditor* source) const;
   const std::vector<int>* StaveTemplateMap(CScoreEditor* source) const;

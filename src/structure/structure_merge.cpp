@@ -14,7 +14,10 @@
 #include "editor/barline_layout.h"
 #include "editor/score_editor.h"
 #include "editor/signature_layout.h"
+#include "editor/system_walk.h"
+#include "editor/tie_insertion.h"
 #include "store/barlines.h"
+#include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
@@ -38,7 +41,7 @@ constexpr int kBarlinePassesOffset = 25;
 constexpr int kBarlineKeyOffset = 18;
 // Rests and tempo marks of a copied measure are not pasted: a measure rest is written afresh
 // across the new measure, and the tempo stays the score's.
-constexpr PasteOptions kMergePasteOptions{false, false, false};
+constexpr PasteOptions kMergePasteOptions{false, false, true};
 
 int StaffHeight(const StaffBlock* b) { return b->m_rcStaff.bottom - b->m_rcStaff.top; }
 
@@ -353,6 +356,34 @@ void CStructureBuilder::FinishMergedPart(int part, const MergedScorePart& merged
     any = true;
   }
   if (any) RemapPartVoices(m_pTarget->GetEditorHeader(), kEditRow, part, maps);
+  RetieMarkedNotes(part);
+}
+
+// Each measure was pasted on its own, so a tie from one measure into the next came with one
+// end only: the note it left is tied again to the next note of its pitch (in this system or
+// the next one), and no note keeps the marks the paste left.
+void CStructureBuilder::RetieMarkedNotes(int part) {
+  CStoreContext& context = *m_pTarget->m_pEditor;
+  ScoreHeader* h = m_pTarget->GetEditorHeader();
+  ForEachStaffOfPart(context, kEditRow, part, [&] {
+    for (int off = 0;;) {
+      const StaffBlock* block = GetStoreCursor(h, kEditRow)->m_pStaff;
+      const SymbolRecord* r = block ? RecordIn(block, off) : nullptr;
+      if (!r || !r->m_nLength) break;
+      const uint8_t marks = RecU8(r, kNoteTieMarksOffset) & kNoteTieMarks;
+      if (r->m_dwTag == kTagNote && marks) {
+        SymbolRecord* note = const_cast<SymbolRecord*>(r);
+        SetRecU8(note, kNoteTieMarksOffset, uint8_t(RecU8(note, kNoteTieMarksOffset) & ~kNoteTieMarks));
+        const bool tied = (RecU8(note, kNoteTiesOffset) & 0xF0) != 0;
+        if ((marks & kNoteTiedOnMark) && !tied) {
+          const CNoteLocator first(&context, kEditRow, off);
+          // The tie records go after the note: the walk goes on from the note's end.
+          if (first.m_nNote == off) InsertTie(context, first, CNoteLocator(), marks & kNoteTieAboveMark ? -1 : 1, nullptr, false);
+        }
+      }
+      off += r->m_nLength;
+    }
+  });
 }
 
 }  // namespace vuvoze

@@ -282,20 +282,16 @@ bool CSystemManager::Apply(int scope, unsigned options) {
     }
   }
   if (ok && (options & kApplyVisibility) && m_bStaffSetChanged) {
-    // The staves that a system shows again begin with the clef, key and time in force.
-    CScoreContext work(m_Doc.m_pStore, nullptr);
-    if (m_Doc.BeginStructureEdit(work)) {
-      ScoreHeader* h = work.GetScore();
-      LeaveToHeader(h, kEditRow);
-      if (GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
-          GoToStaff(h, kEditRow, 0)) {
-        UnifyClefs(h, true);
-        UnifyKeySignatures(h, true);
-        UnifyTimeSignatures(h, true);
-        UpdateStaffVoiceLinks(h, kEditRow);
-      }
-      m_Doc.EndStructureEdit(work, true, nullptr);
-      ok = !m_Doc.m_bStructureEditFailed;
+    // The staves that a system shows again begin with the clef, key and time in force. The
+    // passes work on the version just made, so that one Undo takes the whole change back.
+    ScoreHeader* h = m_Doc.GetEditorHeader();
+    LeaveToHeader(h, kEditRow);
+    if (GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+        GoToStaff(h, kEditRow, 0)) {
+      UnifyClefs(h, true);
+      UnifyKeySignatures(h, true);
+      UnifyTimeSignatures(h, true);
+      UpdateStaffVoiceLinks(h, kEditRow);
     }
   }
   ScoreHeader* h = m_Doc.GetEditorHeader();

@@ -31,6 +31,13 @@ constexpr uint32_t ID_DRUM_SET = 32789;
 constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_INSERT_PART_BEFORE = 32828;
 constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
+constexpr uint32_t ID_PART_REMOVE = 32831;
+constexpr uint32_t ID_SYSTEM_INSERT_ABOVE = 32827;
+constexpr uint32_t ID_SYSTEM_INSERT_BELOW = 32830;
+constexpr uint32_t ID_SYSTEM_REMOVE = 32833;
+constexpr uint32_t ID_STAFF_INSERT_ABOVE = 32917;
+constexpr uint32_t ID_STAFF_INSERT_BELOW = 32919;
+constexpr uint32_t ID_STAFF_REMOVE = 32921;
 constexpr uint32_t ID_INSTRUMENT_TEMPLATES = 32816;
 constexpr uint32_t ID_SYSTEM_MANAGER = 32819;
 constexpr uint32_t ID_PART_LINKING = 32939;
@@ -128,6 +135,17 @@ struct EMFDocCommands {
       {ID_DRUM_SET, ID_DRUM_SET, &CEMFDocCommands::OnDrumSet, nullptr},
       {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
       {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
+      {ID_PART_REMOVE, ID_PART_REMOVE, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_SYSTEM_INSERT_ABOVE, ID_SYSTEM_INSERT_ABOVE, &CEMFDocCommands::OnSystemCommand,
+       &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_SYSTEM_INSERT_BELOW, ID_SYSTEM_INSERT_BELOW, &CEMFDocCommands::OnSystemCommand,
+       &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_SYSTEM_REMOVE, ID_SYSTEM_REMOVE, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_STAFF_INSERT_ABOVE, ID_STAFF_INSERT_ABOVE, &CEMFDocCommands::OnSystemCommand,
+       &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_STAFF_INSERT_BELOW, ID_STAFF_INSERT_BELOW, &CEMFDocCommands::OnSystemCommand,
+       &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_STAFF_REMOVE, ID_STAFF_REMOVE, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
       {ID_INSTRUMENT_TEMPLATES, ID_INSTRUMENT_TEMPLATES, &CEMFDocCommands::OnInstrumentTemplates, nullptr},
       {ID_SYSTEM_MANAGER, ID_SYSTEM_MANAGER, &CEMFDocCommands::OnSystemManager, nullptr},
       {ID_PART_LINKING, ID_PART_LINKING, &CEMFDocCommands::OnPartLinking, nullptr},
@@ -223,6 +241,30 @@ void CEMFDocCommands::OnSystemManager(uint32_t) {
 }
 void CEMFDocCommands::OnJoinVoices(uint32_t) { m_doc.OnJoinVoices(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
+
+void CEMFDocCommands::OnSystemCommand(uint32_t id) {
+  switch (id) {
+    case ID_PART_REMOVE: m_doc.OnPartRemove(); break;
+    case ID_SYSTEM_INSERT_ABOVE: m_doc.OnSystemInsert(true); break;
+    case ID_SYSTEM_INSERT_BELOW: m_doc.OnSystemInsert(false); break;
+    case ID_SYSTEM_REMOVE: m_doc.OnSystemRemove(); break;
+    case ID_STAFF_INSERT_ABOVE: m_doc.OnStaffInsert(true); break;
+    case ID_STAFF_INSERT_BELOW: m_doc.OnStaffInsert(false); break;
+    case ID_STAFF_REMOVE: m_doc.OnStaffRemove(); break;
+    default: break;
+  }
+}
+
+void CEMFDocCommands::OnUpdateSystemCommand(CCmdUI& ui) {
+  switch (ui.m_nID) {
+    case ID_PART_REMOVE: ui.Enable(m_doc.CanRemovePart()); break;
+    case ID_SYSTEM_REMOVE: ui.Enable(m_doc.CanRemoveSystem()); break;
+    case ID_STAFF_INSERT_ABOVE:
+    case ID_STAFF_INSERT_BELOW: ui.Enable(m_doc.CanInsertStaff()); break;
+    case ID_STAFF_REMOVE: ui.Enable(m_doc.CanRemoveStaff()); break;
+    default: ui.Enable(m_doc.GetEditorHeader() != nullptr); break;
+  }
+}
 
 // The layout options take effect at the next layout; what is laid out keeps its shape unless
 // the option's hint has the views follow. They belong to the score of the window; scores made

@@ -35,6 +35,10 @@ class CEMFDocCommands : public CCmdTarget {
   // largest system and then Save As).
   void OnSystemReport(uint32_t id);
   void OnInsertPart(uint32_t id);
+  // Edit > System, Edit > Staff (Insert Above, Insert Below, Remove) and Edit > Score-Part >
+  // Remove.
+  void OnSystemCommand(uint32_t id);
+  void OnUpdateSystemCommand(CCmdUI& ui);
   void OnInstrumentTemplates(uint32_t id);
   void OnPartLinking(uint32_t id);
   void OnSystemManager(uint32_t id);

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "editor/barline_layout.h"
+#include "document/score_clipboard.h"
+#include "editor/tie_insertion.h"
+#include "store/chord_editing.h"
 #include "store/barlines.h"
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
@@ -167,6 +170,71 @@ TEST_F(StructureMergeTest, TheSlotTakesTheWiderSourceMeasure) {
   EXPECT_EQ(BarNumbers(h, kWalkRow), (std::vector<int>{1, 2, -3}));
   ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 1, 1));
   EXPECT_EQ(BarNumbers(h, kWalkRow), (std::vector<int>{3, -4}));
+}
+
+// Each measure is copied on its own: a tie from the last note of one measure into the next
+// measure must be made again in the new part, bent to the same side, and no note may keep
+// the marks the copy left on it.
+TEST_F(StructureMergeTest, ATieIntoTheNextMeasureIsKept) {
+  const struct {
+    const char* name;
+    bool splitFirstSystem;  // a barline at 1200 makes the tie cross it inside the system
+    int fromX, toX, toSystem;
+    int direction;  // < 0 above
+  } cases[] = {
+      {"across a barline, below", true, 1000, 1400, 0, 1},
+      {"across a barline, above", true, 1000, 1400, 0, -1},
+      {"across the source's system break", false, 1400, 200, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto solo = MakeScore(0, "", "Solo.vez");
+    ASSERT_TRUE(solo);
+    ScoreHeader* hs = solo->GetEditorHeader();
+    if (c.splitFirstSystem) {
+      ASSERT_TRUE(EnterStaff(hs, kEditRow, 0, 0, 0, 0));
+      const Rect16 r = hs->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+      const int at = InsertBarline(hs, {r.left + 1200, (r.top + r.bottom) / 2}, kBarlineSingle);
+      ASSERT_GE(at, 0);
+      ASSERT_GE(LayoutBarline(*solo->m_pEditor, at), 0);
+      ASSERT_EQ(RenumberMeasures(hs, 0), 1);
+    }
+    ASSERT_TRUE(AddNote(*solo, 0, 0, 300, 0, 0));
+    ASSERT_TRUE(AddNote(*solo, 0, 0, c.toX, 2, c.toSystem));
+    ASSERT_TRUE(AddNote(*solo, 0, 0, c.fromX, 2, 0));
+    const int note = GetNoteOffset(hs, kEditRow);
+    ASSERT_GT(note, 0);
+    ASSERT_EQ(InsertTie(*solo->m_pEditor, CNoteLocator(solo->m_pEditor.get(), kEditRow, note), CNoteLocator(),
+                        c.direction, nullptr, false),
+              1);
+
+    made.clear();
+    CScoreStructure s = OneScore({Part(solo.get(), 0, "Solo", {0}), Part(flute.get(), 0, "Flute", {0})}, "Duo");
+    s.m_Documents[0].m_ScoreParts[0].m_strName = "Duo";
+    Build(s);
+    ASSERT_EQ(made.size(), 1u);
+    ScoreHeader* h = made[0]->GetEditorHeader();
+    int begins = 0, ends = 0;
+    std::vector<int> starts;  // the tie bits of the notes a tie leaves
+    ForEachStaff(h, kWalkRow, [&](int part, int page, int system, int staff) {
+      ASSERT_TRUE(EnterStaff(h, kWalkRow, part, page, system, staff));
+      for (int off : RecordOffsets(h, kWalkRow)) {
+        const uint8_t* r = RecordAt(h, kWalkRow, off);
+        begins += RecU32(r, 0) == TagWord("tieb");
+        ends += RecU32(r, 0) == TagWord("tie-");
+        if (RecU32(r, 0) != TagWord("not~")) continue;
+        EXPECT_EQ(r[kNoteTieMarksOffset] & kNoteTieMarks, 0) << "system " << system << " staff " << staff;
+        if (r[kNoteTiesOffset] & 0xF0) starts.push_back(r[kNoteTiesOffset] & 0xF0);
+      }
+    });
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(starts.size(), 1u) << "one note is tied on";
+    // Within a system or across a break of the new part, the tie bends as it did.
+    const bool above = starts[0] == 0x80 || starts[0] == 0xA0;
+    EXPECT_EQ(above, c.direction < 0) << "tie bits " << starts[0];
+    made.clear();
+  }
 }
 
 // Two sources holding a rest of four measures at the same place give one slot of four

@@ -95,8 +95,10 @@ TEST_F(SystemManagerTest, HidingAStaffReachesTheSystemsOfItsScope) {
     ASSERT_TRUE(m.Apply(c.scope, kApplyVisibility));
     EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), c.shows);
     EXPECT_EQ(m.m_nCurrentSystem, c.from) << "the dialog stays on its system";
-    // Undo takes the command back (the staff set and then the signatures of the new staves).
-    while (doc.CanEditUndo()) doc.OnEditUndo();
+    // One Undo takes the whole command back: the staff set with the signatures of the staves
+    // shown again.
+    ASSERT_TRUE(doc.OnEditUndo());
+    EXPECT_FALSE(doc.CanEditUndo());
     EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), (StaffSets{{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}}));
   }
 }

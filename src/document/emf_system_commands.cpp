@@ -1,0 +1,314 @@
+// Edit > System, Edit > Staff and Edit > Score-Part > Remove: systems and staves inserted
+// and removed, and a whole score-part removed, each as one structure edit that Undo takes
+// back whole. New systems and staves start with the heads (clef, key and time signature) of
+// their neighbours.
+
+#include <cstring>
+
+#include "convert/score_midi_api.h"
+#include "document/emf_doc.h"
+#include "document/staff_groups.h"
+#include "document/staff_heads.h"
+#include "document/system_removal.h"
+#include "editor/barline_layout.h"
+#include "editor/score_editor.h"
+#include "editor/score_selection.h"
+#include "platform/core/ui.h"
+#include "store/arpeggios.h"
+#include "store/barlines.h"
+#include "store/measure_numbers.h"
+#include "store/record_positions.h"
+#include "store/selection.h"
+#include "store/signatures.h"
+#include "store/stem_links.h"
+#include "store/store.h"
+#include "store/voice_structure.h"
+
+namespace vuvoze {
+namespace {
+
+// Scopes of the barline passes: row 0's system; of the stem-link repair: the whole score.
+constexpr int kSystemScope = 128;
+constexpr int kWholeScoreScope = 32;
+constexpr int kTrebleClef = 1;
+constexpr uint32_t kConfirmPartRemoval = 41;  // "Are you sure you want to delete current part?"
+
+// Every own staff list of the systems of row 0's part, changed by `change` (the row is put
+// back; row 3 walks).
+template <typename F>
+void ForEachSystemListOfPart(ScoreHeader* h, F change) {
+  const int part = GetPartIndex(h, kEditRow);
+  LeaveToHeader(h, kWalkRow);
+  if (!GoToPart(h, kWalkRow, part)) return;
+  while (GoToPage(h, kWalkRow, kStepNext))
+    while (GoToSystem(h, kWalkRow, kStepNext)) change(GetStoreCursor(h, kWalkRow)->m_pSystem->m_OwnList);
+  LeaveToHeader(h, kWalkRow);
+}
+
+// The live row 0's staff takes its head from row 3's staff, or, when that staff has no head,
+// starts with a treble clef.
+void TakeHeadFromWalkRow(CScoreEditor& editor) {
+  ScoreHeader* h = editor.GetScore();
+  if (GetStaffHeadLength(h, kWalkRow) > 0)  // row 3 now stands on the head's first record
+    CopyStaffHead(h, kEditRow, kWalkRow, true, kHeadSignatures);
+  else
+    InsertStaffClef(editor, kTrebleClef);
+}
+
+}  // namespace
+
+bool CEMFDoc::CanRemoveSystem() const {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h || GetSystemIndex(h, kEditRow) < 0) return false;
+  return GetSystemCount(h, kEditRow) > 1 || GetPageCount(h, kEditRow) > 1;
+}
+
+bool CEMFDoc::OnSystemInsert(bool above) {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h || GetSystemIndex(h, kEditRow) < 0) return false;
+  m_pEditor->RefreshControllers(false);
+  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  const int reference = GetSystemNumber(h);
+  const int part = GetPartIndex(h, kEditRow);
+  ScoreMidi().EnableMidiSync(false);
+
+  bool inserted = false;
+  double indent = -1.0;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    ScoreHeader* w = work.GetScore();
+    // The part's first system keeps its indent once the pages are poured again.
+    LeaveToHeader(w, kWalkRow);
+    if (GoToPart(w, kWalkRow, part) && GoToPage(w, kWalkRow, 0) && GoToSystem(w, kWalkRow, 0))
+      indent = work.GetSystemIndent(kWalkRow);
+    CopyCursorPosition(w, kEditRow, kWalkRow);
+    LeaveStaff(w, kWalkRow);
+    const StaffList model = *GetStaffList(w, kWalkRow);
+    if (work.InsertSystem(above ? -1 : kStepNext, nullptr)) {
+      // The new system shows the staves of the one it was made beside.
+      if (StaffList* own = GetOwnStaffList(w, kEditRow)) *own = model;
+      inserted = CreateStaffBlocks(w) != 0;
+    }
+    work.ClearScannedLayout(kEditRow);
+    RepaginationInfo info(true);
+    EndStructureEdit(work, true, &info);
+  }
+  h = GetEditorHeader();
+  const int made = above ? reference : reference + 1;
+  if (inserted && !m_bStructureEditFailed && GoToSystemNumber(h, made)) {
+    LayoutEdgeBarlines(*m_pEditor);
+    // Each staff takes the head of the staff of the same place in the neighbouring system.
+    CopyCursorPosition(h, kEditRow, kWalkRow);
+    if (above ? m_pEditor->StepNextSystem(kWalkRow) : m_pEditor->StepPrevSystem(kWalkRow)) {
+      for (int i = 0; i < GetStaffCount(h, kEditRow); ++i)
+        if (GoToStaff(h, kEditRow, i) && GoToStaff(h, kWalkRow, i)) TakeHeadFromWalkRow(*m_pEditor);
+    }
+    LeaveToHeader(h, kWalkRow);
+    GoToStaff(h, kEditRow, 0);
+    if (indent >= 0.0) m_pEditor->SetPageIndents(indent);
+    if (!above) UnifyTimeSignatures(h, false);
+    // Insert Below leaves the cursor on the system it started from.
+    GoToSystemNumber(h, above ? made : reference);
+  }
+  ScoreMidi().EnableMidiSync(true);
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  UpdateAllViews(nullptr, 0);
+  return inserted && !m_bStructureEditFailed;
+}
+
+bool CEMFDoc::OnSystemRemove() {
+  if (!CanRemoveSystem()) return false;
+  ScoreHeader* h = GetEditorHeader();
+  m_pEditor->RefreshControllers(false);
+  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  const int part = GetPartIndex(h, kEditRow);
+  const int number = GetSystemNumber(h);
+  ScoreMidi().EnableMidiSync(false);
+
+  bool removed = false;
+  double indent = -1.0;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    ScoreHeader* w = work.GetScore();
+    LeaveToHeader(w, kWalkRow);
+    if (GoToPart(w, kWalkRow, part) && GoToPage(w, kWalkRow, 0) && GoToSystem(w, kWalkRow, 0))
+      indent = work.GetSystemIndent(kWalkRow);
+    LeaveToHeader(w, kWalkRow);
+    // On a scanned page the systems after it stay where the image shows them.
+    if (work.HasPageImages(kEditRow)) KeepLayoutOnSystemRemoval(work, kEditRow);
+    LeaveStaff(w, kEditRow);
+    removed = work.RemoveSystem() != 0;
+    work.ClearScannedLayout(kEditRow);
+    RepaginationInfo info(false);
+    EndStructureEdit(work, true, &info);
+  }
+  h = GetEditorHeader();
+  if (removed && !m_bStructureEditFailed) {
+    RenumberMeasures(h, part);
+    if (!GoToSystemNumber(h, number)) GoToSystemNumber(h, number - 1);
+    if (indent >= 0.0) m_pEditor->SetPageIndents(indent);
+  }
+  ScoreMidi().EnableMidiSync(true);
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  UpdateAllViews(nullptr, 0);
+  return removed && !m_bStructureEditFailed;
+}
+
+bool CEMFDoc::CanInsertStaff() const {
+  ScoreHeader* h = GetEditorHeader();
+  const StaffList* list = h && GetSystemIndex(h, kEditRow) >= 0 ? GetStaffList(h, kEditRow) : nullptr;
+  return list && list->Count() < kMaxStaffListEntries;
+}
+
+bool CEMFDoc::CanRemoveStaff() const {
+  ScoreHeader* h = GetEditorHeader();
+  const StaffList* list = h && GetSystemIndex(h, kEditRow) >= 0 ? GetStaffList(h, kEditRow) : nullptr;
+  return list && list->Count() > 1;
+}
+
+bool CEMFDoc::OnStaffInsert(bool above) {
+  if (!CanInsertStaff()) return false;
+  ScoreHeader* h = GetEditorHeader();
+  const int d = GetStaffIndex(h, kEditRow);
+  if (d < 0) return false;
+  m_pEditor->RefreshControllers(false);
+  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  StaffList list = *GetStaffList(h, kEditRow);
+  const StaveTemplateTable templates = h->m_StaveTemplates;
+  const int number = GetSystemNumber(h);
+  ScoreMidi().EnableMidiSync(false);
+
+  bool inserted = false;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    ScoreHeader* w = work.GetScore();
+    w->m_StaveTemplates = templates;
+    PartStaves* part = work.GetPartStaves(kEditRow);
+    const int m = list.Count();
+    const int l = list.m_aEntry[d].m_nPartStaff;
+    const int partStaves = part ? part->m_List.Count() : 0;
+    const int at = above ? d : d + 1;
+    // The part staff next to this one (one lower above, one higher below) is shown when it
+    // is free: hidden in this system so far. Otherwise a new part staff is made beside it.
+    bool fresh;
+    if (above)
+      fresh = !((d == 0 && l > 0) || (d > 0 && l - list.m_aEntry[d - 1].m_nPartStaff > 1));
+    else
+      fresh = (d < m - 1 && list.m_aEntry[d + 1].m_nPartStaff <= l + 1) || (d == m - 1 && l >= partStaves - 1);
+    const int shown = above ? l - 1 : l + 1;
+    if (part && partStaves < kMaxStaffListEntries && list.InsertEntry(at, m) >= 0) {
+      if (fresh) {
+        const int newNumber = above ? l : l + 1;
+        // Every system names the part staves after the new one by their new numbers.
+        ForEachSystemListOfPart(w, [&](StaffList& own) {
+          if (own.m_nSystemsPerPage) own.ShiftPartNumbers(newNumber, true);
+        });
+        part->InsertStaffCopy(&w->m_Instruments, newNumber, partStaves, above ? 1 : -1,
+                              part->m_List.m_aEntry[l].m_bKind);
+        for (int i = 0; i < part->m_List.Count(); ++i) part->m_List.m_aEntry[i].m_nPartStaff = uint8_t(i);
+        for (int i = 0; i < list.Count(); ++i)
+          if (i != at && list.m_aEntry[i].m_nPartStaff >= newNumber) ++list.m_aEntry[i].m_nPartStaff;
+        // It plays and looks like the staff it was made beside.
+        const StaffListEntry& beside = list.m_aEntry[above ? at + 1 : at - 1];
+        std::memcpy(list.m_aEntry[at].m_aInstrument, beside.m_aInstrument, sizeof beside.m_aInstrument);
+        list.m_aEntry[at].m_nTemplate = beside.m_nTemplate;
+        list.m_aEntry[at].m_nPartStaff = uint8_t(newNumber);
+      } else {
+        // The hidden part staff is shown with its own template, instruments and spacing.
+        const uint8_t own = list.m_aEntry[at].m_nIndex;
+        list.m_aEntry[at] = part->m_List.m_aEntry[shown];
+        list.m_aEntry[at].m_nPartStaff = uint8_t(shown);
+        list.m_aEntry[at].m_nIndex = own;
+      }
+      inserted = work.SetSystemStaffList(&list, kSystemScope) != 0;
+    }
+    work.ClearScannedLayout(kEditRow);
+    EndStructureEdit(work, true, nullptr);
+  }
+  h = GetEditorHeader();
+  if (inserted && !m_bStructureEditFailed && GoToSystemNumber(h, number)) {
+    const int reference = above ? d + 1 : d, made = above ? d : d + 1;
+    CopyCursorPosition(h, kEditRow, kWalkRow);
+    if (GoToStaff(h, kWalkRow, reference) && GoToStaff(h, kEditRow, made)) TakeHeadFromWalkRow(*m_pEditor);
+    LeaveToHeader(h, kWalkRow);
+    UpdateStaffVoiceLinks(h, kEditRow);
+    UpdateArpeggioLinks(m_pEditor.get(), kEditRow);
+    UpdateBarlines(h, kSystemScope, false);
+    LayoutBarlines(*m_pEditor, kSystemScope);
+    UnifyKeySignatures(h, true);
+    GoToSystemNumber(h, number);
+    GoToStaff(h, kEditRow, made);
+  }
+  ScoreMidi().EnableMidiSync(true);
+  if (inserted && !m_bStructureEditFailed) {
+    if (PartStaves* staves = m_pEditor->GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
+    ApplyBracketsToSystems(*m_pEditor, kEditRow);
+  }
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  UpdateAllViews(nullptr, 0);
+  return inserted && !m_bStructureEditFailed;
+}
+
+bool CEMFDoc::OnStaffRemove() {
+  if (!CanRemoveStaff()) return false;
+  ScoreHeader* h = GetEditorHeader();
+  const int d = GetStaffIndex(h, kEditRow);
+  if (d < 0) return false;
+  m_pEditor->RefreshControllers(false);
+  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  StaffList list = *GetStaffList(h, kEditRow);
+  const StaveTemplateTable templates = h->m_StaveTemplates;
+  if (list.Remove(d) < 0) return false;
+  const int number = GetSystemNumber(h);
+  ScoreMidi().EnableMidiSync(false);
+
+  bool removed = false;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    work.GetScore()->m_StaveTemplates = templates;
+    removed = work.SetSystemStaffList(&list, kSystemScope) != 0;
+    work.ClearScannedLayout(kEditRow);
+    EndStructureEdit(work, true, nullptr);
+  }
+  h = GetEditorHeader();
+  if (removed && !m_bStructureEditFailed && GoToSystemNumber(h, number)) {
+    UpdateStaffVoiceLinks(h, kEditRow);
+    UpdateArpeggioLinks(m_pEditor.get(), kEditRow);
+    UpdateBarlines(h, kSystemScope, false);
+    LayoutBarlines(*m_pEditor, kSystemScope);
+    StoreRepairStemLinks(h, kWholeScoreScope);
+    GoToSystemNumber(h, number);
+    GoToStaff(h, kEditRow, d < list.Count() ? d : list.Count() - 1);
+  }
+  ScoreMidi().EnableMidiSync(true);
+  if (removed && !m_bStructureEditFailed) {
+    if (PartStaves* staves = m_pEditor->GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
+    ApplyBracketsToSystems(*m_pEditor, kEditRow);
+  }
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  UpdateAllViews(nullptr, 0);
+  return removed && !m_bStructureEditFailed;
+}
+
+bool CEMFDoc::CanRemovePart() const {
+  ScoreHeader* h = GetEditorHeader();
+  return h && GetPartIndex(h, kEditRow) >= 0 && GetPartCount(h) > 1;
+}
+
+bool CEMFDoc::OnPartRemove() {
+  if (!CanRemovePart()) return false;
+  if (MessageBoxId(kConfirmPartRemoval, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
+  m_pEditor->RefreshControllers(false);
+  bool removed = false;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    LeaveToHeader(work.GetScore(), kWalkRow);
+    removed = work.RemovePart() != 0;
+    EndStructureEdit(work, true, nullptr);
+  }
+  ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kEditRow, kWholeScoreProgress);
+  UpdateAllViews(nullptr, 0);
+  return removed && !m_bStructureEditFailed;
+}
+
+}  // namespace vuvoze
