@@ -11,6 +11,8 @@
 #include "app/settings.h"
 #include "convert/playback_tables.h"
 #include "convert/score_midi_service.h"
+#include "document/emf_doc.h"
+#include "sequencer/voice_selectors.h"
 #include "document/score_doc_services.h"
 #include "document/tempo_buffer.h"
 #include "document/undo_temp_files.h"
@@ -271,6 +273,11 @@ void CProgramServices::Install() {
     else
       m_pThru->StopMidiNote(CTimingLibrary::Instance(), kDrumChannel, uint8_t(key));
   });
+  // The System Manager edits voice programs in the program combo of the score's pairing
+  // with its sequence (the score's sequence when it has one).
+  g_QtScoreDialogs.SetProgramComboMaker([](CEMFDoc& doc, QWidget* parent) -> QComboBox* {
+    return CreateProgramCombo(ScoreMidi().GetScoreMidDoc(doc.GetScoreStore(), doc.GetEditorHeader(), false), parent);
+  });
   // Every colour dialog offers the colours used so far in this run.
   g_QtScoreDialogs.SetCustomColors(&m_customColors);
   // Windows below the application scan pages through the application's scanning commands.
@@ -313,6 +320,7 @@ void CProgramServices::Remove() {
   m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_QtScoreDialogs.SetDrumPreview({});
+  g_QtScoreDialogs.SetProgramComboMaker({});
   g_QtScoreDialogs.SetCustomColors(nullptr);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
   g_RecognitionPasses.Install(m_pPreviousRecognitionPasses);

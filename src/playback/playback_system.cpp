@@ -85,10 +85,16 @@ intptr_t CPlaybackSystem::OnTimerMessage(uint32_t message, uintptr_t wParam, int
   }
   FlagScope guard(m_bInTimerMessage);
   switch (message) {
-    case WM_TAKENEVENT:
-      if (!Follow(*sequence, wParam, lParam)) return 0;
+    case WM_TAKENEVENT: {
+      // A reference that names no track (the end event of a track made before it had its
+      // place in the song) posts nothing; playing goes on all the same, for the library sends
+      // the next taken event, and the end of the song, only after the re-arm that
+      // ContinuePlayback makes.
+      const bool followed = Follow(*sequence, wParam, lParam);
       ContinuePlayback(*sequence, false);
+      if (!followed) return 0;
       break;
+    }
     case WM_BUFFERDRAINED:
       ContinuePlayback(*sequence, true);
       break;

@@ -90,7 +90,7 @@ bool CQtScoreDialogs::RunStaveTemplates(StaveTemplateTable& templates) {
 }
 
 bool CQtScoreDialogs::RunSystemManager(CEMFDoc& doc) {
-  CSystemManagerDlg dlg(doc, nullptr);
+  CSystemManagerDlg dlg(doc, nullptr, m_programCombo);
   return dlg.DoModal() == IDC_OK;
 }
 

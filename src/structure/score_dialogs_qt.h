@@ -4,6 +4,7 @@
 #include "platform/gui/color_dlg.h"
 #include "structure/drum_set_dlg.h"
 #include "structure/score_dialogs.h"
+#include "structure/system_manager_dlg.h"
 
 class QWidget;
 
@@ -40,7 +41,11 @@ class CQtScoreDialogs : public IScoreDialogs {
   // How the Drum Set dialog sounds a drum (set once at start-up; none: it stays silent).
   void SetDrumPreview(DrumPreview preview) { m_drumPreview = std::move(preview); }
 
+  // How the System Manager makes its program combo (set once at start-up; none: a plain one).
+  void SetProgramComboMaker(ProgramComboMaker maker) { m_programCombo = std::move(maker); }
+
  private:
+  ProgramComboMaker m_programCombo;
   DrumPreview m_drumPreview;
   CCustomColors* m_pCustomColors = nullptr;
 };

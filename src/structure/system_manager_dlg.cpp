@@ -34,7 +34,7 @@ Permissions PermissionsOf(int controlling, int scope) {
 
 }  // namespace
 
-CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent)
+CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const ProgramComboMaker& makeProgramCombo)
     : CStructureNavDlg(doc.m_pEditor.get(), [&doc] { doc.UpdateAllViews(nullptr, 0); }, parent),
       m_pModel(std::make_unique<CSystemManager>(doc)),
       m_Doc(doc) {
@@ -60,7 +60,9 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent)
   m_pEdit->hide();
   AddItem(kSysManValueEdit, m_pEdit);
   connect(m_pEdit, &QLineEdit::returnPressed, this, [this] { CommitEdit(); });
-  m_pProgram = new QComboBox(m_pList->viewport());
+  // The program combo is made once, hidden until a voice cell is edited.
+  if (makeProgramCombo) m_pProgram = makeProgramCombo(doc, m_pList->viewport());
+  if (!m_pProgram) m_pProgram = new QComboBox(m_pList->viewport());
   m_pProgram->hide();
   AddItem(kSysManProgramCombo, m_pProgram);
 

@@ -5,6 +5,7 @@
 // chosen in "A&pply To" with the options 1052-1055. Cells are edited in place (double click);
 // the navigation buttons step through the score. The staff checks sit in the list's rows.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,13 @@ constexpr int kSysManSpacing = 1055;
 constexpr int kSysManColumnName = 1, kSysManColumnShort = 2, kSysManColumnVoice1 = 3, kSysManColumnLine = 7,
               kSysManColumnStaff = 8;
 
+// Makes the combo box that edits a voice's program in place, as a hidden child of parent
+// (the score's sequence names the programs); none: a plain combo box.
+using ProgramComboMaker = std::function<QComboBox*(CEMFDoc& doc, QWidget* parent)>;
+
 class CSystemManagerDlg : public CStructureNavDlg {
  public:
-  CSystemManagerDlg(CEMFDoc& doc, QWidget* parent = nullptr);
+  CSystemManagerDlg(CEMFDoc& doc, QWidget* parent = nullptr, const ProgramComboMaker& makeProgramCombo = {});
 
   // The row text "\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d" of part staff s of the current part.
   std::string GetItemText(int s) const;

@@ -40,6 +40,8 @@
 #include "sequencer/new_view_dlg.h"
 #include "sequencer/program_change_dlg.h"
 #include "structure/play_range_dlg.h"
+#include "structure/system_manager_dlg.h"
+#include "sequencer/voice_selectors.h"
 
 namespace vuvoze::test {
 namespace {
@@ -47,7 +49,7 @@ namespace {
 constexpr uint32_t ID_PLAY_PAUSE = 32869, ID_STOP = 32870, ID_REFRESH_MIDI = 32937, ID_SWING = 32794,
                    ID_GRACE_ON_BEAT = 32955, ID_GRACE_BEFORE_BEAT = 32956, ID_MIDI_WINDOW = 33133,
                    ID_FILE_SAVE_AS = 57604, ID_REWIND = 22441, ID_PLAY_RANGE = 32881, ID_MINI_CONSOLE = 32873,
-                   ID_MIDI_DEVICES = 22433, ID_STEP_TIME = 22459, ID_CONSOLE = 32872;
+                   ID_MIDI_DEVICES = 22433, ID_STEP_TIME = 22459, ID_CONSOLE = 32872, ID_SYSTEM_MANAGER = 32819;
 
 // The notes of a written MIDI file, as "key@onset+length" in 96 ticks a quarter.
 std::string NotesOfFile(const std::vector<uint8_t>& bytes) { return NoteString(NotesOf(ReadSmf(bytes), 96)); }
@@ -113,6 +115,65 @@ TEST_F(ScorePlay, PlayMakesTheScoresSequenceAndPlaysItStopEndsIt) {
   ASSERT_TRUE(Frame().route(ID_STOP));
   EXPECT_TRUE(playback->m_Player.IsIdle());
   EXPECT_FALSE(Enabled(ID_STOP));
+  Stop();
+}
+
+// Played to its end on the program's own clock, the score's sequence stops by itself: the
+// player goes idle, the play position is cleared and Stop is no longer offered.
+TEST_F(ScorePlay, TheScoresSequenceStopsByItselfAtTheSongsEnd) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("tempo 240\nstaff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(Frame().route(ID_PLAY_PAUSE));
+  CMidDoc* sequence = SequenceOf(*score);
+  ASSERT_NE(sequence, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  ASSERT_NE(playback, nullptr);
+  ASSERT_TRUE(playback->IsPlaying());
+  // One measure at 240 quarters a minute lasts a second.
+  EXPECT_TRUE(WaitFor([&] { return playback->m_Player.IsIdle(); }, 6000)) << "still playing after the end";
+  EXPECT_EQ(sequence->m_nPlayTime, kNoTime);
+  EXPECT_FALSE(Enabled(ID_STOP));
+  Stop();
+}
+
+// Edit > System Manager edits a voice's program in the pairing's program combo: a hidden
+// child with the dialog's font until a voice cell that holds notes is edited; the program
+// chosen there is the voice's when the edit is committed.
+TEST_F(ScorePlay, TheSystemManagerEditsVoiceProgramsInThePairingsProgramCombo) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
+  ASSERT_NE(score, nullptr);
+  bool checked = false;
+  ASSERT_TRUE(RouteWithDialog<CSystemManagerDlg>(ID_SYSTEM_MANAGER, [&](CSystemManagerDlg& dlg) {
+    auto* combo = dynamic_cast<CProgramComboBox*>(dlg.Item<QComboBox>(kSysManProgramCombo));
+    EXPECT_NE(combo, nullptr) << "the System Manager made a combo of its own";
+    if (!combo) {
+      dlg.EndDialog(IDC_CANCEL);
+      return;
+    }
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(combo->font(), dlg.font());
+    const int before = dlg.m_pModel->GetVoiceProgram(0, 0);
+    EXPECT_FALSE(dlg.BeginEdit(kSysManColumnVoice1 + 1, 0)) << "voice 2 holds no notes";
+    if (!dlg.BeginEdit(kSysManColumnVoice1, 0)) {
+      ADD_FAILURE() << "voice 1 of the first staff holds notes";
+      dlg.EndDialog(IDC_CANCEL);
+      return;
+    }
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_EQ(combo->count(), 128);
+    EXPECT_EQ(combo->currentIndex(), before);
+    combo->setCurrentIndex(40);  // Violin
+    EXPECT_TRUE(dlg.CommitEdit());
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(dlg.m_pModel->GetVoiceProgram(0, 0), 40);
+    EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManVoices)->isChecked());
+    EXPECT_NE(dlg.GetItemText(0).find("\tViolin\t"), std::string::npos) << dlg.GetItemText(0);
+    checked = true;
+    dlg.EndDialog(IDC_CANCEL);
+  }));
+  EXPECT_TRUE(checked);
   Stop();
 }
 

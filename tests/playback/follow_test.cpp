@@ -3,6 +3,7 @@
 // against handling one of them inside another.
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
@@ -104,6 +105,28 @@ TEST_F(Follow, NothingIsPostedWithoutAScoreOrALevelAndTheSongStillPlaysToItsEnd)
     EXPECT_EQ(NoteOnTimes().size(), 60u);
     EXPECT_TRUE(Player().IsIdle());
   }
+}
+
+// An event made before its track had its place in the song names no track (a score's
+// sequence makes each track's end event so, and plays it at the last note's start). Its taken
+// event posts nothing, but must not hold up what comes after it: every note still plays and
+// ends, the song plays to its end, the player stops and the view hears the stop.
+TEST_F(Follow, AnEventThatNamesNoTrackHoldsUpNothingAfterIt) {
+  LoadScoreSequence(true, true);
+  CMidiTrack* track = m_doc->m_Song.GetTrack(1);
+  int notes = 0;
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos))
+    if (track->EventAt(pos)->IsNoteOn() && ++notes == 10) track->EventAt(pos)->m_nTrack = kNoTrack;
+  int64_t t = NowMs();
+  ASSERT_EQ(Play(), 1);
+  for (int64_t at = t; at <= t + 31'000; at += 1'000) {
+    RunTo(at);
+    m_window.Take();  // the view keeps up
+  }
+  EXPECT_EQ(NoteOnTimes().size(), 60u);
+  const std::vector<SentNote> sent = SentNotes();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const SentNote& n) { return !n.on; }), 60) << "every note ended";
+  EXPECT_TRUE(Player().IsIdle()) << "the end was never reached";
 }
 
 TEST_F(Follow, TheEndOfTheSongStopsLoopsOrWaitsForADrag) {
