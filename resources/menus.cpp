@@ -294,9 +294,10 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 57650, "&Cascade"},
     {1, 57651, "&Tile"},
     {1, 288, "&Zoom Window"},
-    {1, 33133, "MIDI &Sequence"},
     {1, 33131, "Piano &Roll"},
     {1, 33132, "Event &List"},
+    {1, 33133, "&Overview"},
+    {1, 33134, "&Karaoke View"},
     {1, 0, nullptr},
     {0, 0, "&Help"},
     {1, 331, "&Online Help"},
@@ -372,17 +373,14 @@ constexpr MenuItem kImageMenu[] = {
     {1, 57664, "&About Vuvoze..."},
 };
 
-// 266, 20483, 20752, 20753: the sequence frames (their own views come with the sequencer).
+// The File menu of the sequence frames.
+#define VUVOZE_SEQUENCE_FILE_MENU                                                             \
+  {0, 0, "&File"}, {1, 0, "&New"}, {2, 57600, "New &VEZ\tCtrl+N"}, {2, 32923, "New &MIDI"}, \
+      VUVOZE_FILE_DOCUMENT_ITEMS, {1, 0, nullptr}, {1, 57616, "Recent File"}, {1, 0, nullptr}, {1, 57665, "E&xit"}
+
+// 20483, 20752, 20753: the sequence frames of the piano roll, the event list and the overview.
 constexpr MenuItem kSequenceMenu[] = {
-    {0, 0, "&File"},
-    {1, 0, "&New"},
-    {2, 57600, "New &VEZ\tCtrl+N"},
-    {2, 32923, "New &MIDI"},
-    VUVOZE_FILE_DOCUMENT_ITEMS,
-    {1, 0, nullptr},
-    {1, 57616, "Recent File"},
-    {1, 0, nullptr},
-    {1, 57665, "E&xit"},
+    VUVOZE_SEQUENCE_FILE_MENU,
     {0, 0, "&Edit"},
     {1, 57643, "&Undo\tCtrl+Z"},
     {1, 57644, "&Redo\tCtrl+Y"},
@@ -392,6 +390,7 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 57637, "&Paste\tCtrl+V"},
     {1, 22457, "Paste &Special..."},
     {1, 57632, "&Delete\tDel"},
+    {1, 22460, "Delete &Track"},
     {1, 0, nullptr},
     {1, 57642, "Select &All\tCtrl+A"},
     {1, 22458, "S&elect..."},
@@ -402,6 +401,8 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 32912, "&Navigator"},
     {1, 32929, "&Midi Toolbar"},
     {1, 59393, "&Status Bar"},
+    {1, 0, nullptr},
+    {1, 32895, "Show Track &0"},
     {1, 0, nullptr},
     {1, 32890, "Convert MIDI to &VEZ"},
     {0, 0, "&Realtime"},
@@ -450,6 +451,43 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 57650, "&Cascade"},
     {1, 57651, "&Tile"},
     {1, 33132, "Event &List"},
+    {1, 33133, "&Overview"},
+    {1, 33134, "&Karaoke View"},
+    {1, 0, nullptr},
+    {0, 0, "&Help"},
+    {1, 331, "&Online Help"},
+    {1, 57664, "&About Vuvoze..."},
+};
+
+// 266: the karaoke frame: the lyrics in time with playback, its text size and ball.
+constexpr MenuItem kKaraokeMenu[] = {
+    VUVOZE_SEQUENCE_FILE_MENU,
+    {0, 0, "&Realtime"},
+    {1, 22439, "&Play\tSpace"},
+    {1, 22440, "&Stop"},
+    {1, 22441, "Re&wind"},
+    {1, 32872, "&Console...\tCtrl+9"},
+    {1, 32881, "Set Play &Range..."},
+    {1, 0, nullptr},
+    {1, 22450, "&External timer"},
+    {1, 22456, "&Loop"},
+    {0, 0, "&Options"},
+    {1, 0, "&Text size"},
+    {2, 57394, "&Largest"},
+    {2, 57395, "La&rger"},
+    {2, 57396, "&Medium"},
+    {2, 57397, "&Smaller"},
+    {2, 57398, "S&mallest"},
+    {1, 0, "&Ball frequency"},
+    {2, 57399, "&Quarter"},
+    {2, 57400, "&Eighth"},
+    {2, 57401, "&Sixteenth"},
+    {1, 57402, "Show &dashes and underlines"},
+    {0, 0, "&Window"},
+    {1, 57650, "&Cascade"},
+    {1, 57651, "&Tile"},
+    {1, 33132, "Event &List"},
+    {1, 33133, "&Overview"},
     {1, 0, nullptr},
     {0, 0, "&Help"},
     {1, 331, "&Online Help"},
@@ -471,10 +509,11 @@ constexpr MenuItem kPropertiesMenu[] = {
 
 #undef VUVOZE_ZOOM_ITEMS
 #undef VUVOZE_WINDOW_MENU
+#undef VUVOZE_SEQUENCE_FILE_MENU
 #undef VUVOZE_FILE_DOCUMENT_ITEMS
 
 constexpr MenuResource kMenus[] = {
-    {128, kMainMenu},       {129, kScoreMenu},      {130, kImageMenu},      {266, kSequenceMenu},
+    {128, kMainMenu},       {129, kScoreMenu},      {130, kImageMenu},      {266, kKaraokeMenu},
     {20483, kSequenceMenu}, {20752, kSequenceMenu}, {20753, kSequenceMenu}, {22502, kPropertiesMenu},
 };
 

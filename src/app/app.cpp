@@ -121,9 +121,8 @@ struct AppCommands {
       {32954, 32956, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {32794, 32794, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {32791, 32792, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
-      {33133, 33133, &CNoteweaveApp::OnScoreMidiWindow, &CNoteweaveApp::OnUpdateScoreCommand},
       {33131, 33131, &CNoteweaveApp::OnScorePianoRoll, &CNoteweaveApp::OnUpdateScoreCommand},
-      {33132, 33132, &CNoteweaveApp::OnMidiEventList, &CNoteweaveApp::OnUpdateMidiEventList},
+      {33132, 33134, &CNoteweaveApp::OnMidiWindow, &CNoteweaveApp::OnUpdateMidiWindow},
       {32881, 32881, &CNoteweaveApp::OnScorePlayRange, &CNoteweaveApp::OnUpdateScoreCommand},
       {32872, 32872, &CNoteweaveApp::OnScoreConsole, &CNoteweaveApp::OnUpdateScoreConsole},
       {32873, 32873, &CNoteweaveApp::OnScoreMiniConsole, &CNoteweaveApp::OnUpdateScoreMiniConsole},
@@ -273,8 +272,9 @@ void CNoteweaveApp::RegisterTemplates() {
         return new CEMFView(t, static_cast<CEMFDoc&>(d), ViewServices().Environment());
       }));
   RegisterShellFileType(129, 1, nullptr, QCoreApplication::applicationFilePath().toStdString());
-  // The four sequencer templates hold real sequences. A sequence opens in the piano roll (its
-  // overview, event list and karaoke windows show a placeholder until they are built).
+  // The four sequencer templates hold real sequences. A MIDI file opens in the piano roll of
+  // its first track with notes (the sequence template's own frame), whose frame holds the
+  // graphical controllers' pane under it; Window > Overview shows all tracks.
   for (uint32_t id : {20753u, 20483u, 20752u, 266u})
     AddDocTemplate(std::make_unique<CDocTemplate>(
         id,
@@ -283,16 +283,15 @@ void CNoteweaveApp::RegisterTemplates() {
           if (m_pPlayback) m_pPlayback->AttachTo(*doc);
           return std::unique_ptr<CDocumentBase>(std::move(doc));
         },
-        // A piano roll's frame holds the graphical controllers' pane under it (a sequence
-        // opens in the first template's roll).
-        id == kTemplatePianoRoll || id == kTemplateOverview ? CDocTemplate::FrameFactory([](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* {
-          return new CMidiChildSplitterWnd(t);
-        })
-                                                            : CDocTemplate::FrameFactory(),
+        id == kTemplatePianoRoll || id == kTemplateOverview
+            ? CDocTemplate::FrameFactory([](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* {
+                return new CMidiChildSplitterWnd(t);
+              })
+            : CDocTemplate::FrameFactory(),
         [id](CDocTemplate& t, CDocumentBase& d) -> CView* {
-          if (id == kTemplatePianoRoll || id == kTemplateOverview) return new CMidView(t, d);
-          if (id == kTemplateEventList) return new CElstView(t, d);
-          return new CPlaceholderView(t, d, ViewKindOfTemplate(id));
+          const int kind = id == kTemplateOverview ? kViewPianoRoll : ViewKindOfTemplate(id);
+          if (CView* view = CreateSequencerView(t, d, kind)) return view;
+          return new CPlaceholderView(t, d, kind);
         }));
   AddDocTemplate(m_imageServices.MakeTemplate());
 }
@@ -386,6 +385,8 @@ bool CNoteweaveApp::LoadSettings() {
   // The record-rectangle drawing aid never survives a restart.
   g_VezViewSettings.SetByte(1, g_VezViewSettings.Byte(1) & ~0x20);
   g_MidiViewSettings.Load();
+  // The karaoke view's "Show dashes and underlines" is the block's second byte.
+  CMidiEnvironment::Program().bShowLyricDashes = g_MidiViewSettings.Byte(1) != 0;
   g_VdkSettings.Load();
   if (g_VdkSettings.Word(0) == 0xFFFF) ResetDrumKeyMapDefaults();
   g_DrumSetSettings.Load();
@@ -448,6 +449,7 @@ void CNoteweaveApp::SaveSettings() {
   g_VezDocSettings.Save();
   g_VezViewSettings.Save();
   g_ScannerSettings.Save();
+  g_MidiViewSettings.SetByte(1, CMidiEnvironment::Program().bShowLyricDashes ? 1 : 0);
   g_MidiViewSettings.Save();
   g_VdkSettings.Save();
   g_DrumSetSettings.Save();

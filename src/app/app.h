@@ -243,13 +243,14 @@ class CNoteweaveApp : public CWinApp {
   void OnScorePlaybackOption(uint32_t id);
   void OnUpdateScorePlaybackOption(CCmdUI& ui);
   // Window > MIDI Sequence: the active score's sequence in a window of its own.
-  void OnScoreMidiWindow(uint32_t id);
   // Window > Piano Roll: the score's sequence in a piano roll, on its first track of notes.
   void OnScorePianoRoll(uint32_t id);
   // Window > Event List: the active sequence's (or score's sequence's) track in an event list:
   // the track of the active sequencer view, else the first track of notes.
-  void OnMidiEventList(uint32_t id);
-  void OnUpdateMidiEventList(CCmdUI& ui);
+  // Window > Event List, Overview and Karaoke View (33132-33134) of a sequence, or of the
+  // active score's sequence.
+  void OnMidiWindow(uint32_t id);
+  void OnUpdateMidiWindow(CCmdUI& ui);
   // Playback > Rewind: the score's sequence back to the start of its play range.
   void OnScoreRewind(uint32_t id);
   // Enabled while the active score has a sequence.

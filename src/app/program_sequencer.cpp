@@ -7,6 +7,7 @@
 #include "app/placeholder_docs.h"
 #include "sequencer/edit_dialogs.h"
 #include "sequencer/event_list.h"
+#include "sequencer/mid_frames.h"
 #include "sequencer/mid_view.h"
 #include "app/transport_bar.h"
 #include "document/emf_doc.h"
@@ -129,23 +130,16 @@ ISequenceView* CProgramSequencer::CreateView(CMidDoc& doc, int kind, bool visibl
   // under it.
   if (kind == kViewPianoRoll)
     if (CDocTemplate* roll = app->GetDocTemplate(kMaskPianoRoll)) owner = roll;
+  // The karaoke view has its own frame and menu (text size, ball frequency).
+  if (kind == kViewKaraoke)
+    if (CDocTemplate* karaoke = app->GetDocTemplate(kMaskKaraoke)) owner = karaoke;
   if (!owner) return nullptr;
-  // Piano rolls are the sequencer's own views; the other kinds show a placeholder until
-  // they are built (a view of the whole song shows its first track of notes meanwhile).
+  // A kind the sequencer has no view for shows a placeholder.
   ISequenceView* made = nullptr;
   CMDIChildWnd* frame = owner->CreateNewFrame(doc, [&made, kind](CDocTemplate& t, CDocumentBase& d) -> CView* {
-    if (kind == kViewPianoRoll || kind == kViewOverview) {
-      auto* view = new CMidView(t, d);
-      made = view;
-      return view;
-    }
-    if (kind == kViewEventList) {
-      auto* view = new CElstView(t, d);
-      made = view;
-      return view;
-    }
-    auto* view = new CPlaceholderView(t, d, kind);
-    made = view;
+    CView* view = CreateSequencerView(t, d, kind);
+    if (!view) view = new CPlaceholderView(t, d, kind);
+    made = dynamic_cast<ISequenceView*>(view);
     return view;
   });
   if (!frame || !made) return nullptr;

@@ -240,23 +240,6 @@ void CNoteweaveApp::OnUpdateScorePlaybackOption(CCmdUI& ui) {
   ui.SetCheck(c->toggles ? on : on == c->value);
 }
 
-void CNoteweaveApp::OnScoreMidiWindow(uint32_t) {
-  CMidDoc* doc = ActiveScoreSequence(true);
-  CDocTemplate* sequences = GetDocTemplate(kMaskMidiOverview);
-  if (!doc || !sequences) return;
-  // The sequence is named after the score as it is called now (a Save As renames it).
-  CEMFDoc* score = ActiveScore();
-  ScoreMidi().SetScoreMidDocTitle(score->GetScoreStore(), score->GetEditorHeader(), score->GetPathName(),
-                                  score->GetTitle());
-  // A window that shows the sequence already comes forward.
-  for (IDocumentObserver* o : doc->Views())
-    if (auto* v = dynamic_cast<CView*>(o); v && v->GetParentFrame() && m_pMainFrame) {
-      m_pMainFrame->MdiArea()->setActiveSubWindow(v->GetParentFrame());
-      return;
-    }
-  sequences->CreateNewFrame(*doc);
-}
-
 void CNoteweaveApp::OnScorePianoRoll(uint32_t) {
   CMidDoc* doc = ActiveScoreSequence(true);
   CEMFDoc* score = ActiveScore();
@@ -266,7 +249,8 @@ void CNoteweaveApp::OnScorePianoRoll(uint32_t) {
   doc->OpenView(kViewPianoRoll, FirstTrackWithNotes(*doc));
 }
 
-void CNoteweaveApp::OnMidiEventList(uint32_t) {
+void CNoteweaveApp::OnMidiWindow(uint32_t id) {
+  const int kind = int(id) - 33130;
   int track = kNoTrack;
   CMidDoc* doc = dynamic_cast<CMidDoc*>(GetActiveDocument());
   if (doc) {
@@ -274,15 +258,26 @@ void CNoteweaveApp::OnMidiEventList(uint32_t) {
   } else if (CEMFDoc* score = ActiveScore()) {
     doc = ActiveScoreSequence(true);
     if (!doc) return;
+    // The sequence is named after the score as it is called now (a Save As renames it).
     ScoreMidi().SetScoreMidDocTitle(score->GetScoreStore(), score->GetEditorHeader(), score->GetPathName(),
                                     score->GetTitle());
   }
   if (!doc) return;
-  if (track == kNoTrack || !doc->m_Song.GetTrack(track)) track = FirstTrackWithNotes(*doc);
-  doc->OpenView(kViewEventList, track);
+  if (kind == kViewEventList) {
+    if (track == kNoTrack || !doc->m_Song.GetTrack(track)) track = FirstTrackWithNotes(*doc);
+    doc->OpenView(kViewEventList, track);
+    return;
+  }
+  // A sequence has one overview and one karaoke window: an open one comes forward.
+  if (ISequenceView* open = doc->FindView(kind, kNoTrack)) {
+    open->ShowFrame();
+    open->ActivateFrame();
+    return;
+  }
+  doc->OpenView(kind, 0);
 }
 
-void CNoteweaveApp::OnUpdateMidiEventList(CCmdUI& ui) {
+void CNoteweaveApp::OnUpdateMidiWindow(CCmdUI& ui) {
   ui.Enable(dynamic_cast<CMidDoc*>(GetActiveDocument()) != nullptr || ActiveScore() != nullptr);
 }
 

@@ -123,11 +123,24 @@ void CSequenceTransport::ToggleShuttle() {
     StopPlay();
 }
 
+namespace {
+
+// The one track Play plays with Play Track on: the view's; every track for the views of the
+// whole song (overview, karaoke).
+int PlayTrackOf(const CMidiPlayer& player, ISequenceView* view) {
+  if (!player.m_bPlayTrack || !view || view->GetViewTrack() == kNoTrack) return -1;
+  return view->GetViewTrack();
+}
+
+}  // namespace
+
 void CSequenceTransport::StartPlay(ISequenceView* view, bool locateOnly, bool recordStart, bool refreshFirst) {
   CMidiPlayer& player = m_seq.m_Player;
-  player.m_nPlayTrack = player.m_bPlayTrack && view ? view->GetViewTrack() : -1;
+  player.m_nPlayTrack = PlayTrackOf(player, view);
   if (m_doc.m_pLinkedScore && !recordStart && !m_seq.m_Recorder.m_hInBuffer && refreshFirst)
     m_doc.RefreshFromScore(true, true);
+  // The karaoke view follows the lyrics as they are now.
+  m_doc.BuildLyricTables();
   player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, locateOnly, recordStart);
 }
 
@@ -180,7 +193,8 @@ void CSequenceTransport::OnRealtimePlay(ISequenceView* view) {
   } else if (player.IsPlaying()) {
     player.Pause();
   } else if (!recording) {
-    player.m_nPlayTrack = player.m_bPlayTrack && view ? view->GetViewTrack() : -1;
+    player.m_nPlayTrack = PlayTrackOf(player, view);
+    m_doc.BuildLyricTables();
     player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, false, false);
   }
 }

@@ -3,7 +3,10 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "sequencer/event_list.h"
+#include "sequencer/karaoke_view.h"
 #include "sequencer/mid_view.h"
+#include "sequencer/overview_view.h"
 
 namespace vuvoze {
 namespace {
@@ -17,6 +20,16 @@ CMidiChildSplitterWnd::LowerPaneFactory& LowerPane() {
 constexpr int kMinTopHeight = 5;
 
 }  // namespace
+
+CView* CreateSequencerView(CDocTemplate& tmpl, CDocumentBase& doc, int kind) {
+  switch (kind) {
+    case kViewPianoRoll: return new CMidView(tmpl, doc);
+    case kViewEventList: return new CElstView(tmpl, doc);
+    case kViewOverview: return new COverView(tmpl, doc);
+    case kViewKaraoke: return new CKaraokeView(tmpl, doc);
+    default: return nullptr;
+  }
+}
 
 int SplitterTopHeight(int top, int bottom, int cy, int lastHeight) {
   const int total = top + bottom + cy - lastHeight;
@@ -36,7 +49,9 @@ CMidiChildSplitterWnd::CMidiChildSplitterWnd(CDocTemplate& tmpl) : CMDIChildWnd(
 void CMidiChildSplitterWnd::SetView(CView* view) {
   m_pSplitter->addWidget(view);
   CMDIChildWnd::SetView(view);
+  // Only a piano roll has controllers under it (an overview is a roll of every track).
   auto* roll = dynamic_cast<CMidView*>(view);
+  if (roll && roll->GetViewKind() != kViewPianoRoll) roll = nullptr;
   QWidget* lower = roll && LowerPane() ? LowerPane()(*roll, m_pSplitter) : nullptr;
   if (lower) {
     m_pSplitter->addWidget(lower);

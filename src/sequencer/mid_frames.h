@@ -11,6 +11,11 @@
 namespace vuvoze {
 
 class CMidView;
+class CDocumentBase;
+
+// The view of a sequencer view kind (kViewPianoRoll ... kViewKaraoke) on a sequence document;
+// nullptr for a kind that has no view here.
+CView* CreateSequencerView(CDocTemplate& tmpl, CDocumentBase& doc, int kind);
 
 // The top pane's new height after the frame's client height changed from lastHeight to cy,
 // with panes of top and bottom pixels: their proportion is kept (the whole to the top pane

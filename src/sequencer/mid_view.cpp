@@ -123,8 +123,9 @@ void CMidView::DestroyFrame() {
 // ---- the mapping ----
 
 QRect CMidView::ClientRect() const {
-  const int w = std::max(0, width() - m_pVert->sizeHint().width());
-  const int h = std::max(0, height() - m_pHorz->sizeHint().height());
+  // A view that hides its scroll bars (the karaoke view) has the whole window.
+  const int w = std::max(0, width() - (m_bScrollBars ? m_pVert->sizeHint().width() : 0));
+  const int h = std::max(0, height() - (m_bScrollBars ? m_pHorz->sizeHint().height() : 0));
   return QRect(0, 0, w, h);
 }
 
@@ -199,7 +200,10 @@ void CMidView::SetupMapping() {
   const QRect rc = ClientRect();
   const int top = rc.top(), bottom = rc.bottom() + 1, left = rc.left(), right = rc.right() + 1;
   const bool uncomputed = ViewYExt == -0x7FFF;
-  if (!m_bOverview) {
+  if (m_bOverview) {
+    // The overview's rows hang from the lower edge of the time-axis band.
+    ViewYOrg = AxesWidth;
+  } else {
     ViewYOrg = (AxesWidth + top + bottom) / 2;
     if (uncomputed && bottom > top) ViewYExt = AxesWidth - bottom + top;
     if (ViewYExt == 0) ViewYExt = -1;
@@ -595,10 +599,13 @@ void CMidView::ScrollPicture(int dx, int dy, const QRect& area) {
 
 void CMidView::PaintPending() {
   EnsurePicture();
-  if (m_pending.isEmpty()) return;
-  const QRegion pending = m_pending;
-  m_pending = QRegion();
-  for (const QRect& r : pending) OnDraw(r);
+  // A drawing may find that the whole view must be drawn again (the overview's rows change
+  // their scale): the second round does it.
+  for (int round = 0; round < 2 && !m_pending.isEmpty(); ++round) {
+    const QRegion pending = m_pending;
+    m_pending = QRegion();
+    for (const QRect& r : pending) OnDraw(r);
+  }
 }
 
 void CMidView::paintEvent(QPaintEvent* e) {

@@ -110,9 +110,9 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   CMappingDC& GetMapDC();
   void SetupMapping();
   void UpdateHorzScroll(bool redraw);
-  void UpdateVertScroll(bool redraw);
+  virtual void UpdateVertScroll(bool redraw);
   int GetChanSlotNumber() const { return m_nChanSlot + 1; }
-  MidiRect GetUsedArea() const;
+  virtual MidiRect GetUsedArea() const;
   // The status read-out of a point: its time (empty left of the strip) and key name (empty
   // above the ruler).
   void GetCursorInfo(int x, int y, std::string* timeText, std::string* noteText) const;
@@ -122,7 +122,7 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   // The play-position line at time (kNoTime: none); pages when time lies outside the view.
   void ShowPlayPosition(int32_t time);
   void OnHScroll(int code, int thumb);
-  void OnVScroll(int code, int thumb);
+  virtual void OnVScroll(int code, int thumb);
   // Zooms to new extents around an anchor (logical), within the zoom limits.
   void SetZoom(int32_t xExt, int32_t yExt, int32_t anchorX, int32_t anchorY);
   // The area under a device point in zoom mode: 0 none, 1 notes, 2 keyboard, 3 time axis.
@@ -137,18 +137,19 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   // The client area (the window without its scroll bars).
   QRect ClientRect() const;
   // Paints the update rectangle (device) into the view's picture, as a paint does.
-  void OnDraw(const QRect& update);
+  virtual void OnDraw(const QRect& update);
   // The view's picture, as drawn so far (tests and benchmarks read it).
   const QImage& Picture() const { return m_picture; }
   // Paints everything that waits to be painted into the picture.
   void PaintPending();
 
   // The mouse, as the window gets it (device coordinates of the client area).
-  void OnLButtonDown(uint32_t flags, int x, int y);
+  virtual void OnLButtonDown(uint32_t flags, int x, int y);
   void OnLButtonUp(uint32_t flags, int x, int y);
   void OnMouseMove(uint32_t flags, int x, int y);
   void OnLButtonDblClk(uint32_t flags, int x, int y);
-  void OnRButtonDown(uint32_t flags, int x, int y);
+  virtual void OnRButtonDown(uint32_t flags, int x, int y);
+  virtual void OnRButtonUp(uint32_t flags, int x, int y);
   bool OnKeyDown(int key, uint32_t flags);
 
   // Whether zoom mode is on in the sequencer views (one switch for all of them).
@@ -190,7 +191,7 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void keyPressEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
 
- private:
+ protected:
   friend class CNoteTool;
   friend class CNewNoteTool;
   friend class CKeyTool;
@@ -209,6 +210,8 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void DrawKeyboardStrip(QPainter& p, const MidiRect& logUpdate);
   void DrawRuler(QPainter& p, const MidiRect& logUpdate);
   void DrawTrackEvents(QPainter& p, const MidiRect& logUpdate);
+  // The measure and beat lines of the visible measures, from device y top to bottom.
+  void DrawMeasureGrid(QPainter& p, const MidiRect& logUpdate, int top, int bottom);
   void TrackBand(int x, int y);
   void SelectByBand(uint32_t flags);
   void SyncOtherViews(long code);
@@ -247,6 +250,7 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   QRegion m_pending;  // client parts that wait to be painted into the picture
   bool m_bClosing = false;
   bool m_bInScroll = false;
+  bool m_bScrollBars = true;  // false: the bars are hidden and the client is the window
   mutable std::unique_ptr<CMidDocCommands> m_pCommands;
 };
 

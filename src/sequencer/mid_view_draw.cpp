@@ -135,32 +135,37 @@ void CMidView::DrawRuler(QPainter& p, const MidiRect& logUpdate) {
   }
 }
 
+void CMidView::DrawMeasureGrid(QPainter& p, const MidiRect& logUpdate, int top, int bottom) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  const CMeasureMap& map = doc->m_MeasureMap;
+  if (map.GetCount() == 0) return;
+  int m = std::max(0, map.FindMeasure(std::max(0, logUpdate.left)) - 1);
+  for (; m < map.GetCount(); ++m) {
+    const int32_t start = map.GetMeasureStart(m);
+    if (start > logUpdate.right) break;
+    const int32_t length = map.GetMeasureLength(m);
+    const int beats = std::max(1, map.GetMeasureNumerator(m));
+    if (m_mapDC.LPtoDPSizeX(length / beats) >= 6) {
+      p.setPen(QPen(kBeatLine, 0));
+      for (int b = 1; b < beats; ++b) {
+        const int bx = m_mapDC.LPtoDPX(start + int32_t(int64_t(length) * b / beats));
+        p.drawLine(bx, top, bx, bottom);
+      }
+    }
+    p.setPen(QPen(kMeasureLine, 0));
+    const int x = m_mapDC.LPtoDPX(start);
+    p.drawLine(x, top, x, bottom);
+  }
+}
+
 void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
   CMidDoc* doc = GetMidDoc();
   CMidiTrack* track = CurrentTrack();
   if (!doc) return;
   const QRect rc = ClientRect();
   // Measure and beat lines under the notes.
-  const CMeasureMap& map = doc->m_MeasureMap;
-  if (map.GetCount() > 0) {
-    int m = std::max(0, map.FindMeasure(std::max(0, logUpdate.left)) - 1);
-    for (; m < map.GetCount(); ++m) {
-      const int32_t start = map.GetMeasureStart(m);
-      if (start > logUpdate.right) break;
-      const int32_t length = map.GetMeasureLength(m);
-      const int beats = std::max(1, map.GetMeasureNumerator(m));
-      if (m_mapDC.LPtoDPSizeX(length / beats) >= 6) {
-        p.setPen(QPen(kBeatLine, 0));
-        for (int b = 1; b < beats; ++b) {
-          const int bx = m_mapDC.LPtoDPX(start + int32_t(int64_t(length) * b / beats));
-          p.drawLine(bx, AxesWidth, bx, rc.bottom());
-        }
-      }
-      p.setPen(QPen(kMeasureLine, 0));
-      const int x = m_mapDC.LPtoDPX(start);
-      p.drawLine(x, AxesWidth, x, rc.bottom());
-    }
-  }
+  DrawMeasureGrid(p, logUpdate, AxesWidth, rc.bottom());
   // The row lines of the keys (CKeyBoard::DrawKeys).
   p.setPen(QPen(kRowLine, 0));
   const int firstKey = std::max(0, CKeyBoard::KeyFromLogY(logUpdate.bottom) - 1);

@@ -81,7 +81,7 @@ void CMidView::GetCursorInfo(int x, int y, std::string* timeText, std::string* n
   }
   if (noteText) {
     noteText->clear();
-    if (doc && y >= AxesWidth) {
+    if (doc && y >= AxesWidth && !m_bOverview) {
       const int k = CKeyBoard::KeyFromLogY(m_mapDC.DPtoLPY(y));
       CMidiTrack* track = CurrentTrack();
       const int system = track && m_nChanSlot >= 0 && !m_bOverview ? track->GetSlotNameSet(m_nChanSlot) : 0;
@@ -412,12 +412,14 @@ void CMidView::mouseReleaseEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   const uint32_t flags = FlagsOf(e->buttons(), e->modifiers());
   if (e->button() == Qt::LeftButton) OnLButtonUp(flags, p.x(), p.y());
-  if (e->button() == Qt::RightButton) {
-    CaptureMouse(false);
-    CMidDoc* doc = GetMidDoc();
-    if (doc && !(flags & kMouseControl) && !s_bZoomMode) doc->m_Song.ResetSelection(AsObserver());
-    m_tools.OnRButtonUp(flags, p.x(), p.y());
-  }
+  if (e->button() == Qt::RightButton) OnRButtonUp(flags, p.x(), p.y());
+}
+
+void CMidView::OnRButtonUp(uint32_t flags, int x, int y) {
+  CaptureMouse(false);
+  CMidDoc* doc = GetMidDoc();
+  if (doc && !(flags & kMouseControl) && !s_bZoomMode) doc->m_Song.ResetSelection(AsObserver());
+  m_tools.OnRButtonUp(flags, x, y);
 }
 
 void CMidView::mouseMoveEvent(QMouseEvent* e) {

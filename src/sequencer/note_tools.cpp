@@ -240,6 +240,64 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
   return target;
 }
 
+int CNoteTool::OnLButtonDblClk(uint32_t flags, int x, int y, int handle) {
+  const int r = CMidEditTool::OnLButtonDblClk(flags, x, y, handle);
+  CMidiNote* on = NoteOn();
+  CMidDoc* doc = m_view.GetMidDoc();
+  CMidiNote* off = on ? on->PartnerNote() : nullptr;
+  if (r == kToolNotTaken || !off || !doc) return r;
+  NoteEventValues values;
+  values.nKey = on->GetKey();
+  values.nVoice = on->GetChannel();
+  values.nVelocity = on->GetVelocity();
+  values.nStart = on->AbsTime();
+  values.nDuration = off->AbsTime() - on->AbsTime();
+  // The note may go while the dialog runs (a track deleted elsewhere): it is found again.
+  const uint32_t id = on->GetIdentity();
+  CNoteEventDlg dlg(*doc, on->m_nTrack, values, &m_view);
+  if (dlg.DoModal() != IDC_OK) return kToolTaken;
+  if (auto* again = AsNoteEvent(FindEventById(id))) ApplyNoteValues(m_view, again, dlg.Values());
+  return kToolTaken;
+}
+
+CMidiNote* CNoteTool::ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteEventValues& values) {
+  CMidDoc* doc = view.GetMidDoc();
+  CMidiTrack* track = on ? on->GetTrack() : nullptr;
+  CMidiNote* off = on ? on->PartnerNote() : nullptr;
+  if (!doc || !track || !off) return nullptr;
+  const int32_t oldStart = on->AbsTime(), oldEnd = off->AbsTime();
+  const int32_t start = values.nStart == kNoTime ? oldStart : values.nStart;
+  const int32_t duration = values.nDuration == kNoTime ? oldEnd - oldStart : values.nDuration;
+  const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + std::max(0, duration), kMaxEventTime));
+  const uint8_t velocity = values.nVelocity == kInvalidVelocity ? on->GetVelocity() : values.nVelocity;
+  const bool timesChange = start != oldStart || end != oldEnd;
+  const bool othersChange =
+      values.nKey != on->GetKey() || values.nVoice != on->GetChannel() || velocity != on->GetVelocity();
+  if (!timesChange && !othersChange) return nullptr;
+  const MidiRect before = on->GetRect();
+  doc->BeginUndoGroup();
+  on->RecordChange();
+  off->RecordChange();
+  for (CMidiNote* half : {on, off}) {
+    half->SetKey(values.nKey);
+    half->SetChannel(values.nVoice);
+    half->SetVelocity(velocity);
+  }
+  CMidiNote* target = on;
+  if (timesChange) {
+    on->SetTime(start);
+    off->SetTime(end);
+    track->ReorderEvent(on->m_wPos, false, true);
+    track->ReorderEvent(off->m_wPos, false, true);
+    track->ReorderEvent(on->m_wPos, false, true);
+    if (track->ResolveNoteOverlaps(on->m_wPos, view.AsObserver()) == kHintEventsRemoved) target = nullptr;
+  }
+  doc->SetModifiedFlag(true);
+  doc->EndUndoGroup();
+  SendNoteHint(*doc, timesChange ? kHintEventsMoved : kHintTimeRange, target, before);
+  return target;
+}
+
 // ---- new-note tool ----
 
 CNewNoteTool::CNewNoteTool(CMidView& view) : CMidEditTool(&view), m_view(view) {}

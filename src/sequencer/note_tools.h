@@ -3,7 +3,8 @@
 //
 //   CNoteTool     one per drawn note bar (held by the note-off): a press sounds the key and
 //                 selects the note; a drag moves it in time and pitch (whole key rows) or
-//                 drags its start or end; Ctrl at the release copies instead of moving.
+//                 drags its start or end; Ctrl at the release copies instead of moving; a
+//                 double click opens the Note Event dialog on it.
 //   CNewNoteTool  one per drawn track, under every note: a drag over empty rows draws a new
 //                 note with the view's voice; a click deselects.
 //   CKeyTool      one per key of the keyboard strip: a press sounds the key, sliding plays the
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 #include "midi/edit_tool.h"
+#include "sequencer/note_event_dlg.h"
 
 namespace vuvoze {
 
@@ -29,6 +31,14 @@ class CNoteTool : public CMidEditTool {
   int OnLButtonDown(uint32_t flags, int x, int y, int handle) override;
   int OnMouseMove(uint32_t flags, int x, int y, int handle) override;
   int OnLButtonUp(uint32_t flags, int x, int y, int handle) override;
+  // Opens the Note Event dialog on the note and applies what OK returns.
+  int OnLButtonDblClk(uint32_t flags, int x, int y, int handle) override;
+
+  // Applies the Note Event dialog's values to a note pair as one undo step: key, voice and
+  // velocity on both halves, new times (overlaps resolved). A value left unreadable (kNoTime,
+  // kInvalidVelocity) keeps the note's own. Returns the note-on, or nullptr when nothing
+  // changed or the overlap resolution removed it.
+  static CMidiNote* ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteEventValues& values);
 
   // Applies a dragged rectangle (device) to a note pair: new times, key and, for a new note,
   // velocity; copy makes a new pair from this one first. isNew: the pair was just made by

@@ -1,7 +1,6 @@
-// sequencer_goldens: draws the piano-roll test's scene at its two zooms and the controller view
-// under it, and writes them as PNG files into a folder, for a developer to review and copy
-// beside the test
-// (tests/sequencer/golden/). Never run by the tests: a golden made in the run that compares
+// sequencer_goldens: draws the piano-roll test's scene at its two zooms, the controller view
+// under it and the overview test's scene, and writes them as PNG files into a folder, for a
+// developer to review and copy beside the test (tests/sequencer/golden/). Never run by the tests: a golden made in the run that compares
 // would prove nothing.
 //
 //   sequencer_goldens <folder>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "overview_scene.h"
 #include "piano_roll_scene.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
   const bool a = scene.Render().save(QString::fromStdString(folder + "/piano_roll.png"));
   const bool c = scene.RenderControllers().save(QString::fromStdString(folder + "/controller_velocity.png"));
   const bool b = scene.RenderZoomed().save(QString::fromStdString(folder + "/piano_roll_zoomed.png"));
-  if (!a || !b || !c) {
+  vuvoze::test::OverviewScene overview;
+  const bool d = overview.Render().save(QString::fromStdString(folder + "/overview.png"));
+  if (!a || !b || !c || !d) {
     std::fprintf(stderr, "cannot write the images into %s\n", folder.c_str());
     return 1;
   }

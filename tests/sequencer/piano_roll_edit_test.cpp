@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "midi/fake_sequencer_ui.h"
 #include "midi/midi_note.h"
@@ -20,6 +22,9 @@
 #include "platform/timing/timing_library.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
+#include "sequencer/field_editors.h"
+#include "sequencer/note_event_dlg.h"
+#include "sequencer/voice_selectors.h"
 
 namespace vuvoze::test {
 namespace {
@@ -199,6 +204,69 @@ TEST_F(PianoRollEditing, ArrowKeysMoveAndTransposeTheSelection) {
   ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
   ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
   EXPECT_EQ(Events(scene.Track()), before);
+}
+
+// A double click on a note opens the Note Event dialog with the note's values; what OK gives
+// back changes both halves of the pair as one undo step; Cancel changes nothing; texts the
+// document cannot read are refused as they are typed.
+TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
+  struct Case {
+    const char* what;
+    const char* start;     // typed texts; nullptr leaves the field
+    const char* duration;
+    const char* velocity;
+    int pitchSteps;        // spin clicks up
+    int voice;             // list row, -1 leaves it
+    bool ok;
+    const char* expected;  // the note as Notes() writes it
+  };
+  // The note at 384-768, key 72, velocity 120 (ticks as the time format).
+  doc.Env().nTimeFormat = kTimeFormatTicks;
+  const Case cases[] = {
+      {"velocity and pitch", nullptr, nullptr, "90", 2, -1, true, "384-768 k74 v90 c0"},
+      {"start and duration", "480", "96", nullptr, 0, -1, true, "480-576 k72 v120 c0"},
+      {"voice", nullptr, nullptr, nullptr, 0, 1, true, "384-768 k72 v120 c1"},
+      {"cancelled", "0", "10", "5", 1, 1, false, "384-768 k72 v120 c0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Events(scene.Track());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<CNoteEventDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      shown = true;
+      auto* start = dlg->Item<CRangeEdit>(kNoteEventStart);
+      auto* duration = dlg->Item<CRangeEdit>(kNoteEventDuration);
+      auto* velocity = dlg->Item<CRangeEdit>(kNoteEventVelocity);
+      EXPECT_EQ(start->text().toStdString(), doc.FormatTime(384));
+      EXPECT_EQ(dlg->Item<CNoteNameComboBox>(kNoteEventPitchList)->GetKey(), 72);
+      // A velocity over 127 is taken back as it is typed.
+      QTest::keyClicks(velocity, "9");
+      const int refused = velocity->Refusals();
+      velocity->selectAll();
+      QTest::keyClicks(velocity, "300");
+      EXPECT_GT(velocity->Refusals(), refused);
+      EXPECT_NE(velocity->text(), "300");
+      velocity->setText(QString::fromStdString(FormatVelocity(120, kVelocityFormatValue)));
+      if (c.start) start->setText(c.start);
+      if (c.duration) duration->setText(c.duration);
+      if (c.velocity) velocity->setText(c.velocity);
+      for (int i = 0; i < c.pitchSteps; ++i) dlg->StepPitch(true);
+      if (c.voice >= 0) dlg->Item<CChanComboBox>(kNoteEventVoice)->setCurrentIndex(c.voice);
+      dlg->Item<QPushButton>(c.ok ? IDC_OK : IDC_CANCEL)->click();
+    });
+    scene.Render();
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At(500, 72));
+    EXPECT_TRUE(shown);
+    const std::string notes = Notes(scene.Track());
+    EXPECT_NE(notes.find(c.expected), std::string::npos) << notes;
+    if (c.ok) {
+      ExpectOneUndoStep(before);
+      ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+    }
+    EXPECT_EQ(Events(scene.Track()), before);
+  }
 }
 
 TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {

@@ -1,0 +1,443 @@
+#include "sequencer/overview_view.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "midi/mid_doc.h"
+#include "midi/midi_note.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "platform/core/ui.h"
+#include "platform/gfx/draw_context.h"
+#include "sequencer/voice_selectors.h"
+
+namespace vuvoze {
+namespace {
+
+// The initial mapping: 16000 ticks on 1000 pixels, rows of 256 logical units on 32 pixels.
+constexpr int32_t kInitialViewYExt = -512;
+// A note in a row is at least this many pixels wide and high, so that short notes and the
+// rows of songs with a wide key range still show.
+constexpr int32_t kMinNoteSize = 4;
+// Row events are drawn two pixels inside their row's borders.
+constexpr int kRowInset = 2;
+// "Track %2u : name" as the frames title tracks.
+constexpr int kLabelNameFlags = 7;
+constexpr size_t kLabelNameSize = 128;
+constexpr int kLabelMargin = 3;
+constexpr QColor kLabelBackground(255, 255, 255);
+constexpr QColor kSelectedLabel(0, 0, 128);
+constexpr QColor kSelectedLabelText(255, 255, 255);
+constexpr QColor kLabelText(0, 0, 0);
+constexpr QColor kCornerBackground(192, 192, 192);
+constexpr QColor kSelectionFill(192, 192, 192);
+constexpr QColor kNoteOutline(0, 0, 0);
+constexpr QColor kSelectedNoteOutline(255, 0, 0);
+// Every track and every event class: Select All in the overview.
+constexpr int kAllTracks = 0x7FFF;
+
+QFont LabelFont(int pixels) {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(std::max(6, pixels));
+  return font;
+}
+
+}  // namespace
+
+COverView::COverView(CDocTemplate& tmpl, CDocumentBase& doc) : CMidView(tmpl, doc) {
+  // The overview has no voice selector: the corner box shows the song's title.
+  delete m_pChanCombo;
+  m_pChanCombo = nullptr;
+  m_bOverview = 1;
+  m_nTrack = int8_t(kNoTrack);
+  m_nChanSlot = -1;
+  WindXOrg = 0;
+  WindXExt = 16000;
+  WindYOrg = 0;
+  WindYExt = 4096;
+  ViewXOrg = 100;
+  ViewXExt = 1000;
+  ViewYExt = kInitialViewYExt;
+  KeybWidth = 100;
+  AxesWidth = 20;
+}
+
+void COverView::SetViewTrack(int, int) {
+  m_nChanSlot = -1;
+  InvalidateAll();
+}
+
+void COverView::OnInitialUpdate() {
+  UpdateHorzScroll(true);
+  UpdateVertScroll(true);
+  InvalidateAll();
+}
+
+std::vector<int> COverView::RowTracks() const {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return {};
+  return doc->m_Song.GetLabelRows(m_bShowTrack0 != 0 || doc->GetFileFormat() == 0);
+}
+
+MidiRect COverView::GetUsedArea() const {
+  CMidDoc* doc = GetMidDoc();
+  return {doc ? doc->m_nTimeOrigin : 0, 0, doc ? doc->m_nTimeEnd : 0, ContentBottom()};
+}
+
+int32_t COverView::ContentBottom() const { return -int32_t(RowTracks().size()) * m_LogDY; }
+
+int32_t COverView::VisibleHeight() {
+  SetupMapping();
+  const QRect rc = ClientRect();
+  return m_mapDC.DPtoLPY(AxesWidth) - m_mapDC.DPtoLPY(rc.bottom() + 1);
+}
+
+void COverView::UpdateVertScroll(bool) {
+  const int32_t H = VisibleHeight();
+  const int32_t K = ContentBottom();
+  const QSignalBlocker block(m_pVert);
+  int32_t low = 0, pos = 0;
+  if (K + H < 0) {
+    low = K + H;
+    pos = K + H - WindYOrg;
+  } else if (WindYOrg < 0 || K < m_mapDC.DPtoLPY(ClientRect().bottom() + 1)) {
+    low = K;
+    pos = K - WindYOrg;
+  }
+  m_pVert->setRange(low, 0);
+  m_pVert->setPageStep(std::max(1, H));
+  m_pVert->setSingleStep(m_LogDY);
+  m_pVert->setValue(pos);
+}
+
+void COverView::OnVScroll(int code, int thumb) {
+  const int32_t H = VisibleHeight();
+  const int32_t D = std::min(0, H + ContentBottom());
+  int64_t org = WindYOrg;
+  switch (code) {
+    case SB_LINEUP: org += m_LogDY; break;
+    case SB_LINEDOWN: org -= m_LogDY; break;
+    case SB_PAGEUP: org += int64_t(m_LogDY) * (H / m_LogDY); break;
+    case SB_PAGEDOWN: org -= int64_t(m_LogDY) * (H / m_LogDY); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: org = int64_t(D) - thumb; break;
+    case SB_TOP: org = 0; break;
+    case SB_BOTTOM: org = D; break;
+    default: return;
+  }
+  org = std::clamp<int64_t>(org, D, 0);
+  const int32_t old = WindYOrg;
+  if (org == old) return;
+  // The picture moves by whole pixels: the origin becomes the old one less the logical
+  // equivalent of the device shift of logical 0.
+  SetupMapping();
+  const int y0 = m_mapDC.LPtoDPY(0);
+  WindYOrg = int32_t(org);
+  int dy = 0;
+  for (int round = 0; round < 4; ++round) {
+    UpdateVertScroll(true);
+    dy = m_mapDC.LPtoDPY(0) - y0;
+    const int32_t next = old - m_mapDC.DPtoLPSize({0, dy}).y;
+    if (next == WindYOrg) break;
+    WindYOrg = next;
+  }
+  SetupMapping();
+  const QRect rc = ClientRect();
+  ScrollPicture(0, dy, QRect(QPoint(0, AxesWidth), rc.bottomRight()));
+}
+
+int COverView::TrackAtY(int y) {
+  SetupMapping();
+  if (y < AxesWidth) return -1;
+  const int32_t ly = m_mapDC.DPtoLPY(y);
+  if (ly > 0) return -1;
+  const std::vector<int> rows = RowTracks();
+  const size_t r = size_t(-ly / m_LogDY);
+  return r < rows.size() ? rows[r] : -1;
+}
+
+void COverView::VisibleKeyRange(int32_t* logMin, int32_t* logMax) {
+  CMidDoc* doc = GetMidDoc();
+  const QRect rc = ClientRect();
+  int low = 0x7FFF, high = 0;
+  if (doc) doc->m_Song.GetKeyRange(&low, &high, m_mapDC.DPtoLPX(KeybWidth), m_mapDC.DPtoLPX(rc.right() + 1), kNoTrack);
+  if (high < low) {
+    low = kOverviewEmptyLowKey;
+    high = kOverviewEmptyHighKey;
+  }
+  CKeyBoard::KeyToLogY(low - kKeyboardFirstNote, logMin, nullptr);
+  CKeyBoard::KeyToLogY(high - kKeyboardFirstNote, nullptr, logMax);
+}
+
+void COverView::OnDraw(const QRect& updateRect) {
+  CMidDoc* doc = GetMidDoc();
+  EnsurePicture();
+  const QRect rc = ClientRect();
+  const QRect upd = updateRect.intersected(rc);
+  if (!doc || upd.isEmpty()) return;
+  // A single-track file keeps its notes in track 0: its row is always shown.
+  if (doc->GetFileFormat() == 0) m_bShowTrack0 = 1;
+  SetupMapping();
+  m_bPainting = 1;
+  MidiRect logUpdate = m_mapDC.DPtoLPRect(FromQRect(upd));
+  CMappingDC::NormalizeRectLP(logUpdate);
+  m_tools.PrepareRepaint(FromQRect(upd), FromQRect(rc));
+
+  QPainter p(&m_picture);
+  m_mapDC.Bind(&p);
+  p.setClipRect(upd);
+  p.fillRect(upd, ColorFromRef(kPianoRollBackground));
+  const std::vector<int> tracks = RowTracks();
+
+  // The rows' boundaries in pixels.
+  std::vector<int> bounds(tracks.size() + 1);
+  for (size_t i = 0; i < bounds.size(); ++i) bounds[i] = m_mapDC.LPtoDPY(-int32_t(i) * m_LogDY);
+
+  // Labels, the title in the corner box, the ruler.
+  const QRect labels(0, AxesWidth, KeybWidth, rc.height() - AxesWidth);
+  if (labels.intersects(upd)) {
+    p.setClipRect(labels.intersected(upd));
+    DrawLabels(p, tracks);
+  }
+  const QRect corner(0, 0, KeybWidth, AxesWidth);
+  if (corner.intersects(upd)) {
+    p.setClipRect(corner.intersected(upd));
+    p.fillRect(corner, kCornerBackground);
+    p.setPen(kLabelText);
+    p.setFont(LabelFont(AxesWidth * 3 / 5));
+    const std::string title = doc->m_Song.GetTitleText();
+    p.drawText(corner.adjusted(kLabelMargin, 0, -kLabelMargin, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               QString::fromStdString(title));
+  }
+  const QRect band(KeybWidth, 0, rc.width() - KeybWidth, AxesWidth);
+  if (band.intersects(upd)) {
+    p.setClipRect(band.intersected(upd));
+    DrawRuler(p, logUpdate);
+  }
+
+  const QRect notes(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth);
+  if (!tracks.empty() && notes.intersects(upd)) {
+    // All rows share one scale: a key range that changed with a partial repaint asks for the
+    // whole view.
+    int32_t logMin = 0, logMax = 0;
+    VisibleKeyRange(&logMin, &logMax);
+    const bool changed = logMin != m_LogYmin || logMax != m_LogYmax;
+    m_LogYmin = logMin;
+    m_LogYmax = logMax;
+    if (changed && !upd.contains(notes)) {
+      m_mapDC.Bind(nullptr);
+      m_bPainting = 0;
+      InvalidateAll();
+      return;
+    }
+    // The song's x span.
+    const int xStart = std::max(KeybWidth, m_mapDC.LPtoDPX(doc->m_nTimeOrigin));
+    const int xEnd = std::min(rc.right() + 1, m_mapDC.LPtoDPX(doc->m_nTimeEnd));
+    p.setClipRect(notes.intersected(upd));
+    const bool hasRange = doc->m_nSelStart < doc->m_nSelEnd && doc->m_nSelEnd != kNoTime;
+    for (size_t r = 0; r < tracks.size(); ++r) {
+      const QRect row(QPoint(xStart, bounds[r]), QPoint(xEnd, bounds[r + 1]));
+      p.setPen(QPen(Qt::black, 0));
+      p.setBrush(Qt::white);
+      p.drawRect(row);
+      const CMidiTrack* track = doc->m_Song.GetTrack(tracks[r]);
+      if (hasRange && track && (track->m_wFlags & kTrackSelected)) {
+        const int x0 = m_mapDC.LPtoDPX(doc->m_nSelStart) + 1, x1 = m_mapDC.LPtoDPX(doc->m_nSelEnd) + 1;
+        p.fillRect(QRect(QPoint(x0, bounds[r] + 1), QPoint(x1 - 1, bounds[r + 1] - 1)), kSelectionFill);
+      }
+    }
+    DrawMeasureGrid(p, logUpdate, AxesWidth, std::min(rc.bottom(), bounds.back()));
+
+    // The events of each row, under the row's own vertical mapping.
+    const MapPair oldMin = m_mapDC.SetMinSize(kMinNoteSize, kMinNoteSize);
+    m_Rows.assign(tracks.size(), Row());
+    for (size_t r = 0; r < tracks.size(); ++r) {
+      Row& row = m_Rows[r];
+      row.nTrack = tracks[r];
+      row.WindYOrg = m_LogYmax;
+      row.WindYExt = m_LogYmax - m_LogYmin;
+      row.ViewYOrg = bounds[r] + kRowInset;
+      row.ViewYExt = bounds[r] - bounds[r + 1] + 2 * kRowInset;
+      const QRect clip = QRect(QPoint(xStart, bounds[r] + 1), QPoint(xEnd - 1, bounds[r + 1] - 1)).intersected(notes).intersected(upd);
+      if (clip.isEmpty()) continue;
+      DrawRowEvents(p, row, clip, logUpdate);
+    }
+    m_mapDC.SetMinSize(oldMin.x, oldMin.y);
+  }
+  // The view's own mapping back, and the play-position line over everything.
+  SetupMapping();
+  if (m_nPlayTime != kNoTime) {
+    const int x = m_mapDC.LPtoDPX(m_nPlayTime);
+    if (x >= upd.left() && x <= upd.right() && x >= KeybWidth) {
+      p.setClipRect(upd);
+      p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+      p.setPen(QPen(ColorFromRef(kPlayLineColor), 0));
+      p.drawLine(x, upd.top(), x, upd.bottom());
+    }
+  }
+  m_mapDC.Bind(nullptr);
+  m_bPainting = 0;
+}
+
+void COverView::DrawLabels(QPainter& p, const std::vector<int>& tracks) {
+  CMidDoc* doc = GetMidDoc();
+  const int rowPixels = std::max(1, m_mapDC.LPtoDPSizeY(-m_LogDY));
+  p.setFont(LabelFont(std::min(rowPixels * 2 / 5, KeybWidth / 6)));
+  for (size_t r = 0; r < tracks.size(); ++r) {
+    const int top = m_mapDC.LPtoDPY(-int32_t(r) * m_LogDY);
+    const QRect box(0, top, KeybWidth - 1, rowPixels);
+    const CMidiTrack* track = doc->m_Song.GetTrack(tracks[r]);
+    const bool selected = track && (track->m_wFlags & kTrackSelected);
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(selected ? kSelectedLabel : kLabelBackground);
+    p.drawRect(box);
+    if (!track) continue;
+    p.setPen(selected ? kSelectedLabelText : kLabelText);
+    const QString name = QString::fromStdString(track->GetDisplayName(kLabelNameFlags, kLabelNameSize));
+    const QRect text = box.adjusted(kLabelMargin, 0, -kLabelMargin, 0);
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(name, Qt::ElideRight, text.width()));
+  }
+}
+
+void COverView::DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, const MidiRect& logUpdate) {
+  CMidDoc* doc = GetMidDoc();
+  CMidiTrack* track = doc ? doc->m_Song.GetTrack(row.nTrack) : nullptr;
+  if (!track) return;
+  m_mapDC.SetViewportExt(ViewXExt, row.ViewYExt);
+  m_mapDC.SetWindowExt(WindXExt, row.WindYExt);
+  m_mapDC.SetViewportOrg(ViewXOrg, row.ViewYOrg);
+  m_mapDC.SetWindowOrg(WindXOrg, row.WindYOrg);
+  p.setClipRect(clip);
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
+    CMidiEvent* event = track->EventAt(pos);
+    if (!event->IsNoteOn()) continue;
+    const MidiRect bar = static_cast<CMidiNote*>(event)->GetDrawRect(&m_mapDC);
+    if (bar.left >= bar.right || bar.right < logUpdate.left || bar.left > logUpdate.right) continue;
+    // The key row, not the velocity's height: a row is too low to show loudness.
+    int32_t bottom = 0, top = 0;
+    CKeyBoard::KeyToLogY(event->GetKey() - kKeyboardFirstNote, &bottom, &top);
+    const int slot = event->GetChannel() < kSlotCount ? event->GetChannel() : 0;
+    p.setBrush(ColorFromRef(track->GetSlotColor(slot)));
+    p.setPen(QPen(event->IsSelected() ? kSelectedNoteOutline : kNoteOutline, 0));
+    m_mapDC.RectangleLP({bar.left, top, bar.right, bottom});
+  }
+}
+
+void COverView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
+  auto* record = static_cast<CMidUpdateHint*>(object);
+  switch (hint) {
+    case kHintLyricsBuilt:
+    case 30:
+      return;
+    case kHintMeasuresRebuilt:
+    case kHintTrackDeleted:
+    case kHintTrackAdded:
+    case kHintEventsShifted:
+    case kHintTracksSelected:
+      m_tools.ResetTools();
+      InvalidateAll();
+      UpdateVertScroll(true);
+      UpdateHorzScroll(true);
+      return;
+    case kHintTrackRenamed:
+      Invalidate(QRect(0, AxesWidth, KeybWidth, ClientRect().height() - AxesWidth));
+      return;
+    default:
+      break;
+  }
+  if (hint < kHintTimeRange || !record) {
+    CMidView::OnUpdate(sender, hint, object);
+    return;
+  }
+  // Events of some tracks changed: the rows take them and the key range may have moved, so
+  // the note area is drawn again.
+  if (hint == kHintCurveApplied && record->m_nController != kControllerVelocity) return;
+  const QRect rc = ClientRect();
+  Invalidate(QRect(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth));
+  if (hint == kHintTimeRange || hint == kHintSelection) Invalidate(QRect(KeybWidth, 0, rc.width() - KeybWidth, AxesWidth));
+}
+
+void COverView::OnLButtonDown(uint32_t flags, int x, int y) {
+  // A click on a label selects its track (Ctrl toggles it, Shift extends to it).
+  if (!s_bZoomMode && x < KeybWidth && y >= AxesWidth) {
+    const int track = TrackAtY(y);
+    if (CMidDoc* doc = GetMidDoc(); doc && track >= 0) doc->m_Song.ClickTrackLabel(track, flags);
+    return;
+  }
+  CMidView::OnLButtonDown(flags, x, y);
+}
+
+void COverView::OnRButtonDown(uint32_t flags, int x, int y) {
+  // Outside zoom mode a right press changes nothing here.
+  if (s_bZoomMode) CMidView::OnRButtonDown(flags, x, y);
+}
+
+void COverView::OnRButtonUp(uint32_t flags, int x, int y) {
+  if (!s_bZoomMode) m_tools.OnRButtonUp(flags, x, y);
+}
+
+// ---- commands ----
+
+bool COverView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
+  struct Entry {
+    uint32_t id;
+    void (COverView::*run)(uint32_t);
+    void (COverView::*update)(CCmdUI&);
+  };
+  static const Entry entries[] = {
+      {ID_VIEW_SHOW_TRACK0, &COverView::OnShowTrack0, &COverView::OnUpdateShowTrack0},
+      {ID_SEQ_DELETE_TRACK, &COverView::OnDeleteTrack, &COverView::OnUpdateDeleteTrack},
+  };
+  for (const Entry& e : entries) {
+    if (e.id != id) continue;
+    if (ui)
+      (this->*e.update)(*ui);
+    else
+      (this->*e.run)(id);
+    return true;
+  }
+  // No track of its own: the piano roll's track stepping is not here.
+  if (id == ID_SEQ_NEXT_TRACK || id == ID_SEQ_PREV_TRACK) return false;
+  return CMidView::OnCmdMsg(id, ui);
+}
+
+void COverView::OnShowTrack0(uint32_t) {
+  m_bShowTrack0 = !m_bShowTrack0;
+  UpdateVertScroll(true);
+  InvalidateAll();
+}
+
+void COverView::OnUpdateShowTrack0(CCmdUI& ui) {
+  CMidDoc* doc = GetMidDoc();
+  ui.Enable(doc && doc->GetFileFormat() != 0);
+  ui.SetCheck(m_bShowTrack0 ? 1 : 0);
+}
+
+int COverView::TrackToDelete() const {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return -1;
+  const CMidiTrack* zero = doc->m_Song.GetTrack(0);
+  if (zero && (zero->m_wFlags & kTrackSelected)) return -1;
+  int found = -1;
+  for (int t : doc->m_Song.GetLabelRows(false)) {
+    const CMidiTrack* track = doc->m_Song.GetTrack(t);
+    if (!track || !(track->m_wFlags & kTrackSelected)) continue;
+    if (found >= 0) return -1;
+    found = t;
+  }
+  return found;
+}
+
+void COverView::OnDeleteTrack(uint32_t) {
+  CMidDoc* doc = GetMidDoc();
+  const int track = TrackToDelete();
+  if (!doc || track < 0) return;
+  doc->m_Song.DeleteTrack(track, true, true);
+}
+
+void COverView::OnUpdateDeleteTrack(CCmdUI& ui) { ui.Enable(TrackToDelete() >= 0); }
+
+}  // namespace vuvoze

@@ -1,0 +1,252 @@
+// The karaoke view (offscreen): where the ball and the lines go in windows of several sizes,
+// how the syllable being sung slides past the ball, the widths of held and empty syllables,
+// its options, what it draws, and the syllable sung at given play times on the log sink's
+// clock, from a file whose lyrics another program wrote (tests/midi/data/birthday_lyrics.mid,
+// made by LilyPond from birthday_lyrics.ly beside it).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "midi/mid_doc.h"
+#include "midi/midi_environment.h"
+#include "platform/gui/command.h"
+#include "platform/gui/doctemplate.h"
+#include "platform/timing/clock.h"
+#include "platform/timing/midi_output.h"
+#include "platform/timing/timing_library.h"
+#include "playback/playback_system.h"
+#include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
+#include "sequencer/karaoke_view.h"
+
+namespace vuvoze::test {
+namespace {
+
+const std::string kLyricsFile = std::string(VUVOZE_SOURCE_DIR) + "/tests/midi/data/birthday_lyrics.mid";
+
+class Karaoke : public ::testing::Test {
+ protected:
+  Karaoke() {
+    doc = std::make_unique<CMidDoc>(env);
+    doc->NewSequence(false, false, false);
+    tmpl = std::make_unique<CDocTemplate>(kTemplateKaraoke, nullptr, nullptr, nullptr);
+    view = std::make_unique<CKaraokeView>(*tmpl, *doc);
+    Resize(640, 400);
+  }
+  ~Karaoke() override {
+    view.reset();
+    doc.reset();
+  }
+  void Resize(int w, int h) {
+    view->resize(w, h);
+    view->show();
+    QApplication::processEvents();
+  }
+  // One line of syllables (start, end, text), as the document's tables hold them.
+  void SetLine(const LyricList& line) {
+    doc->m_LyricLines = {line};
+    doc->m_LyricPos = {0};
+    doc->m_bLyricsBuilt = true;
+    view->m_bLayoutValid = false;
+  }
+  int Width(size_t syllable) const { return view->m_widths.at(0).at(syllable); }
+
+  CMidiEnvironment env;
+  std::unique_ptr<CMidDoc> doc;
+  std::unique_ptr<CDocTemplate> tmpl;
+  std::unique_ptr<CKaraokeView> view;
+};
+
+TEST_F(Karaoke, TheBallAndTheLinesFitTheWindow) {
+  struct Case {
+    int w, h;
+    int amplitude, ballLeft, firstLine, secondLine;
+  };
+  const Case cases[] = {
+      {640, 400, 168, 144, 168 + 48, 168 + 48 + 45},
+      {640, 600, 170, 144, 170 + 48, 170 + 48 + 45},  // no higher than 170
+      {400, 65, -32, 84, 16, 16 + 45},                // too low for the ball
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    Resize(c.w, c.h);
+    EXPECT_EQ(view->Amplitude(), c.amplitude);
+    EXPECT_EQ(view->BallLeft(), c.ballLeft);
+    EXPECT_EQ(view->LineTop(0), c.firstLine);
+    EXPECT_EQ(view->LineTop(1), c.secondLine);
+  }
+}
+
+TEST_F(Karaoke, TheBallBouncesOnTheChosenNoteValue) {
+  // 4/4 at 96 ticks a quarter: a quarter bounce lasts 96 ticks, an eighth 48.
+  const int d = view->Amplitude();
+  ASSERT_GT(d, 0);
+  struct Case {
+    int frequency;
+    int32_t time;
+    int top;  // with the ball's highest point given as 1: the sine of 3.14 / 2 is just below 1
+  };
+  const Case cases[] = {
+      {4, 0, d}, {4, 48, 1}, {4, 96, d}, {4, 96 * 4 + 48, 1}, {8, 24, 1}, {8, 48, d}, {16, 12, 1}, {16, 24, d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frequency << " at " << c.time);
+    view->m_nBallFrequency = c.frequency;
+    EXPECT_EQ(view->BallTop(c.time), c.top);
+  }
+  // Between, it is on its way: lower than the top, higher than the floor.
+  view->m_nBallFrequency = 4;
+  EXPECT_GT(view->BallTop(24), 1);
+  EXPECT_LT(view->BallTop(24), d);
+}
+
+TEST_F(Karaoke, TheSyllableBeingSungSlidesPastTheBall) {
+  SetLine({{0, 0, "la"}, {96, 192, "di"}, {192, 384, "da"}, {384, 480, ""}, {480, 576, "m"}});
+  const int x0 = view->BallLeft();
+  // At its start a syllable sits at the ball; one whose start and end coincide stays there.
+  view->ShowTime(0);
+  EXPECT_EQ(view->CurrentLeft(0), x0);
+  view->ShowTime(50);
+  EXPECT_EQ(view->CurrentLeft(0), x0);
+  // Halfway through "di" it has moved left by half its width.
+  view->ShowTime(144);
+  ASSERT_EQ(doc->m_LyricPos[0], 1);
+  EXPECT_EQ(view->CurrentLeft(0), x0 - Width(1) / 2);
+  // A syllable reached before its time (positions move on one a step) waits at the ball.
+  doc->m_LyricPos[0] = 2;
+  view->m_nTime = 150;
+  EXPECT_EQ(view->CurrentLeft(0), x0);
+  // An empty syllable keeps room for five m's.
+  EXPECT_EQ(Width(3), 5 * Width(4));
+}
+
+TEST_F(Karaoke, HeldSyllablesTakeNoRoomWithoutDashes) {
+  SetLine({{0, 96, "Hap"}, {96, 192, "_"}, {192, 288, ""}});
+  env.bShowLyricDashes = true;
+  view->ShowTime(0);
+  const int held = Width(1), empty = Width(2);
+  EXPECT_GT(held, 0);
+  env.bShowLyricDashes = false;
+  view->m_bLayoutValid = false;
+  view->ShowTime(0);
+  EXPECT_EQ(Width(1), 0);
+  EXPECT_GT(Width(0), 0);
+  EXPECT_EQ(Width(2), empty) << "an empty text keeps its room";
+}
+
+TEST_F(Karaoke, DrawsTheBallTheSyllableBeingSungInRedAndTheComingOnesInGrey) {
+  SetLine({{0, 192, "HAP"}, {192, 384, "PY"}, {384, 576, "DAY"}});
+  view->ShowTime(96);
+  const QImage& picture = view->Picture();
+  const int x0 = view->BallLeft(), top = view->LineTop(0), y = view->BallTop(96);
+  auto count = [&](QRect area, auto&& match) {
+    int n = 0;
+    for (int py = area.top(); py <= area.bottom(); ++py)
+      for (int px = area.left(); px <= area.right(); ++px) n += match(picture.pixelColor(px, py));
+    return n;
+  };
+  // The ball, yellow, where the bounce puts it; black above it.
+  EXPECT_GT(count(QRect(x0, y, 32, 32), [](QColor c) { return c.red() > 200 && c.green() > 150 && c.blue() < 150; }), 300);
+  EXPECT_EQ(count(QRect(x0, 0, 32, std::max(0, y - 1)), [](QColor c) { return c != Qt::black; }), 0);
+  // "HAP" is red from where it has slid to; "PY" after it light grey; nothing of them on the left.
+  const int start = view->CurrentLeft(0);
+  const int w0 = view->m_widths[0][0], w1 = view->m_widths[0][1];
+  auto red = [](QColor c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; };
+  auto grey = [](QColor c) { return c.red() > 150 && std::abs(c.red() - c.blue()) < 10 && std::abs(c.red() - c.green()) < 10; };
+  EXPECT_GT(count(QRect(start, top, w0, 40), red), 20);
+  EXPECT_EQ(count(QRect(start + w0, top, w1, 40), red), 0);
+  EXPECT_GT(count(QRect(start + w0, top, w1, 40), grey), 20);
+  EXPECT_EQ(count(QRect(0, top, std::max(1, start - 1), 40), [](QColor c) { return c != Qt::black; }), 0);
+  // Later "HAP" is sung: it fades to a grey left of the current syllable.
+  view->ShowTime(288);
+  const int now = view->CurrentLeft(0);
+  EXPECT_GT(count(QRect(now - w0, top, w0, 40), grey), 20);
+  EXPECT_EQ(count(QRect(now - w0, top, w0, 40), red), 0);
+}
+
+TEST_F(Karaoke, OptionsSetTheTextSizeTheBallAndTheDashes) {
+  struct Case {
+    uint32_t id;
+    int size;
+  };
+  for (const Case& c : {Case{57394, 60}, Case{57395, 50}, Case{57396, 40}, Case{57397, 30}, Case{57398, 20}}) {
+    ASSERT_TRUE(view->OnCmdMsg(c.id, nullptr));
+    EXPECT_EQ(view->m_nTextSize, c.size);
+    CCmdUI ui(c.id);
+    view->OnCmdMsg(c.id, &ui);
+    EXPECT_EQ(ui.m_nCheck, 1);
+    CCmdUI other(c.id == 57394 ? 57398 : 57394);
+    view->OnCmdMsg(other.m_nID, &other);
+    EXPECT_EQ(other.m_nCheck, 0);
+  }
+  EXPECT_EQ(view->LineTop(1) - view->LineTop(0), 25);
+  for (const auto& [id, frequency] : {std::pair{57399u, 4}, std::pair{57400u, 8}, std::pair{57401u, 16}}) {
+    ASSERT_TRUE(view->OnCmdMsg(id, nullptr));
+    EXPECT_EQ(view->m_nBallFrequency, frequency);
+  }
+  ASSERT_TRUE(doc->OnOpenDocument(kLyricsFile));
+  doc->BuildLyricTables();
+  ASSERT_FALSE(doc->m_LyricLines.empty());
+  EXPECT_EQ(doc->m_LyricLines[0][0].strText, "Hap-");
+  ASSERT_TRUE(view->OnCmdMsg(ID_KARAOKE_SHOW_DASHES, nullptr));
+  EXPECT_FALSE(env.bShowLyricDashes);
+  EXPECT_EQ(doc->m_LyricLines[0][0].strText, "Hap") << "the lines are built again";
+  CCmdUI ui(ID_KARAOKE_SHOW_DASHES);
+  view->OnCmdMsg(ID_KARAOKE_SHOW_DASHES, &ui);
+  EXPECT_EQ(ui.m_nCheck, 0);
+}
+
+TEST(KaraokePlayback, TheSyllableSungFollowsPlaybackOnTheLogSinksClock) {
+  CManualClock clock;
+  CLogSink log{1 << 14};
+  TimingOptions options;
+  options.clock = &clock;
+  options.realDevices = false;
+  options.log = &log;
+  CTimingLibrary timing(options);
+  timing.Open();
+  {
+    CPlaybackSystem system(timing);
+    CMidiEnvironment env;
+    CMidDoc doc(env);
+    ASSERT_TRUE(doc.OnOpenDocument(kLyricsFile));
+    CDocTemplate tmpl(kTemplateKaraoke, nullptr, nullptr, nullptr);
+    CKaraokeView view(tmpl, doc);
+    view.resize(640, 400);
+    view.show();
+    QApplication::processEvents();
+    CSequencePlayback& playback = CSequencePlayback::Attach(doc, system);
+    // Play, as the Realtime menu starts it: the lyric lines are built first.
+    CSequenceTransport(playback).StartPlay(&view, false, false, false);
+    ASSERT_TRUE(doc.m_bLyricsBuilt);
+    ASSERT_EQ(doc.m_LyricLines.size(), 1u);
+    const LyricList& line = doc.m_LyricLines[0];
+    std::vector<std::string> sung;
+    int32_t last = -1;
+    for (int64_t ms = 50; ms <= 15000; ms += 50) {
+      timing.RunUntil(ms * 1000);
+      QApplication::processEvents();
+      if (doc.m_nPlayTime == kNoTime || view.m_nTime == last) continue;
+      last = view.m_nTime;
+      ASSERT_EQ(view.m_nTime, doc.m_nPlayTime);
+      // The syllable sung is the one whose time holds the play time.
+      const LyricEntry& now = line.at(size_t(doc.m_LyricPos[0]));
+      const LyricEntry& next = line.at(std::min(line.size() - 1, size_t(doc.m_LyricPos[0]) + 1));
+      EXPECT_LE(now.nTime, view.m_nTime) << now.strText;
+      if (next.nTime > now.nTime) {
+        EXPECT_LT(view.m_nTime, next.nTime) << now.strText;
+      }
+      if (sung.empty() || sung.back() != now.strText) sung.push_back(now.strText);
+    }
+    // The first phrase went by in order, one syllable after the other.
+    ASSERT_GE(sung.size(), 6u);
+    const std::vector<std::string> phrase = {"Hap-", "py-", "birth-", "day-", "to-", "you,-"};
+    EXPECT_EQ(std::vector<std::string>(sung.begin(), sung.begin() + 6), phrase);
+    playback.m_Player.Stop(true);
+  }
+  timing.Close();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
