@@ -70,6 +70,8 @@ constexpr uint32_t ID_VIEW_TRUE_SCROLLING = 32809;
 constexpr uint32_t ID_VIEW_VERTICAL = 32810;
 constexpr uint32_t ID_VIEW_HORIZONTAL = 32811;
 constexpr uint32_t ID_VIEW_GOTO = 32876;
+// The Escape key's edit-mode command.
+constexpr uint32_t kCmdEscapeMode = 2;
 constexpr uint32_t ID_VIEW_ZOOM_FIRST = 270;
 constexpr uint32_t ID_VIEW_ZOOM_LAST = 281;
 constexpr uint32_t ID_FILE_PRINT = 57607;
@@ -381,6 +383,8 @@ class CEMFView : public CView, public IEditorView {
   void OnUpdateTool(CCmdUI& ui);
   void OnEditMode(uint32_t id);
   void OnUpdateEditMode(CCmdUI& ui);
+  // The Escape key's command: out of Edit Shape into the Properties mode, no tool chosen.
+  void OnEscapeMode(uint32_t id);
   void OnZoom(uint32_t id);
   void OnUpdateZoom(CCmdUI& ui);
   void OnLayoutCommand(uint32_t id);

@@ -63,6 +63,7 @@ constexpr OptionCommand kOptions[] = {
 constexpr uint32_t kKeyBeams = 32850, kKeyChange = 32845, kKeyDot = 32848, kKeyLastBeam = 32880, kKeyTie = 32849,
                    kKeyDelete = 32878, kKeyCluster = 32879;
 constexpr uint32_t kCmdInsertMode = 32834, kCmdDeleteGroupMode = 32836;
+constexpr uint32_t kCmdZoomMode = 101;
 constexpr int kToolLastValue = kToolNote128;
 constexpr uint32_t ID_HIDDEN_SYMBOLS = 33159;
 constexpr uint32_t ID_WINDOW_NEW = 57648;
@@ -83,6 +84,11 @@ const OptionCommand* FindOption(uint32_t id) {
   for (const OptionCommand& o : kOptions)
     if (o.id == id) return &o;
   return nullptr;
+}
+
+bool ShiftAndCtrlHeld() {
+  const Qt::KeyboardModifiers both = Qt::ShiftModifier | Qt::ControlModifier;
+  return (QGuiApplication::queryKeyboardModifiers() & both) == both;
 }
 
 uint16_t ReadOption(const uint8_t* block, int offset) {
@@ -106,6 +112,7 @@ struct EMFViewCommands {
       {32957, 32957, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
       {33186, 33186, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
       {33207, 33207, &CEMFView::OnEditMode, &CEMFView::OnUpdateEditMode},
+      {kCmdEscapeMode, kCmdEscapeMode, &CEMFView::OnEscapeMode, nullptr},
       {ID_VIEW_ZOOM_FIRST, ID_VIEW_ZOOM_LAST, &CEMFView::OnZoom, &CEMFView::OnUpdateZoom},
       {ID_VIEW_TRUE_SCROLLING, ID_VIEW_HORIZONTAL, &CEMFView::OnLayoutCommand, &CEMFView::OnUpdateLayoutCommand},
       {ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, &CEMFView::OnPageCommand, &CEMFView::OnUpdatePageCommand},
@@ -167,6 +174,13 @@ void CEMFView::OnUpdateTool(CCmdUI& ui) {
 }
 
 void CEMFView::OnEditMode(uint32_t id) {
+  // Zoom chosen with Shift and Ctrl held is the user's way to have every view painted again
+  // without leaving the mode.
+  if (id == kCmdZoomMode && ShiftAndCtrlHeld()) {
+    QApplication::beep();
+    RedrawAll(false);
+    return;
+  }
   for (const ModeCommand& m : kModeCommands) {
     if (m.id != id) continue;
     if (m.toggles)
@@ -181,6 +195,18 @@ void CEMFView::OnEditMode(uint32_t id) {
     if (CScoreEditor* ed = Editor()) ed->SetPalettes(&m_palettes);
     m_palettes.RefreshCursor();
   }
+}
+
+// Escape puts the mouse back to inspecting: Edit Shape ends, the Properties mode takes over and
+// no tool stays chosen, so the next click opens a symbol's properties instead of editing it.
+void CEMFView::OnEscapeMode(uint32_t) {
+  if (m_palettes.HasMode(kModeEditShape)) m_palettes.ToggleMode(kModeEditShape);
+  m_palettes.SetMode(kEditModeMask, kModeProperties);
+  m_palettes.ClearToolSelection(false);
+  m_palettes.UpdateButtons();
+  // The editor's shape gesture follows the mode, or a press would still reshape.
+  if (CScoreEditor* ed = Editor()) ed->SetPalettes(&m_palettes);
+  m_palettes.RefreshCursor();
 }
 
 void CEMFView::OnUpdateEditMode(CCmdUI& ui) {

@@ -112,6 +112,10 @@ void CEMFView::keyPressEvent(QKeyEvent* e) {
   }
   if (TextEditKeyPress(e)) return;
   switch (e->key()) {
+    case Qt::Key_Escape:
+      // The release clears the selection (keyReleaseEvent).
+      if (!e->isAutoRepeat()) OnCmdMsg(kCmdEscapeMode, nullptr);
+      return;
     case Qt::Key_Shift:
       if (!m_palettes.HasMode(kModeShiftChange)) {
         m_palettes.SaveToolState();

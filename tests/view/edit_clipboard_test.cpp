@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "common/test_env.h"
 #include "convert/score_midi_service.h"
@@ -50,6 +52,15 @@ class EditClipboard : public ::testing::Test {
     ViewHarness::Pump();
     m_view = view;
     return view;
+  }
+  // Makes the window of a view the active one, as a click on it does.
+  void Activate(CEMFView* view) {
+    QWidget* w = view;
+    while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
+    ASSERT_NE(w, nullptr);
+    m_harness->Frame().MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w));
+    ViewHarness::Pump();
+    m_view = view;
   }
   // The document of the window opened last (the active one).
   CEMFDoc& Doc() { return m_view->Document(); }
@@ -178,6 +189,87 @@ TEST_F(EditClipboard, TwoMeasuresCopiedInOneWindowArePastedInAnotherAndUndoGives
   EXPECT_EQ(Tags(1), bass);
   ASSERT_TRUE(Doc().OnEditUndo());
   EXPECT_EQ(Tags(0), emptied);
+}
+
+// The fixture's treble ties its fourth quarter beat to the next chord. A tie copied with both of
+// its notes arrives as one tie (its two records sharing one id, both notes marked); a tie whose
+// other note stays behind does not arrive at all.
+TEST_F(EditClipboard, ATieArrivesWhenBothItsNotesAreCopiedAndNotWhenOneStaysBehind) {
+  constexpr uint32_t kTagTieBegin = MakeTag("tieb"), kTagTieEnd = MakeTag("tie-"), kTagNote = MakeTag("not~");
+  constexpr uint32_t kTagBarline = MakeTag("barl"), kTagColumn = MakeTag("vrte");
+  constexpr int kTies = 11;  // a note's tie byte: high nibble a tie starts, low nibble one ends
+  struct Tie {
+    int begins = 0, ends = 0, startNotes = 0, endNotes = 0, notes = 0;
+    std::vector<uint16_t> ids;
+  };
+  auto ties = [&](int staff) {
+    Tie t;
+    EXPECT_TRUE(Enter(staff));
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      if (r->m_dwTag == kTagTieBegin || r->m_dwTag == kTagTieEnd) {
+        (r->m_dwTag == kTagTieBegin ? t.begins : t.ends) += 1;
+        t.ids.push_back(RecU16(r, 16));
+      }
+      if (r->m_dwTag == kTagNote) {
+        ++t.notes;
+        t.startNotes += (RecU8(r, kTies) & 0xF0) != 0;
+        t.endNotes += (RecU8(r, kTies) & 0x0F) != 0;
+      }
+      return true;
+    });
+    return t;
+  };
+  CEMFView* a = Open("a.vez");
+  ASSERT_NE(a, nullptr);
+  const Tie source = ties(0);
+  ASSERT_EQ(source.begins, 1);
+  ASSERT_EQ(source.ends, 1);
+  // Where the first measure starts and ends, and the column of the tie's second note.
+  int barline = -1, endColumn = -1, column = -1;
+  WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagColumn) column = at;
+    if (r->m_dwTag == kTagTieEnd && endColumn < 0) endColumn = column;
+    if (r->m_dwTag == kTagBarline && barline < 0) barline = at;
+    return true;
+  });
+  ASSERT_GT(endColumn, 0);
+  ASSERT_GT(barline, endColumn);
+  const struct {
+    const char* what;
+    int first, last;  // the treble's records selected
+    int tiesArriving;
+  } cases[] = {
+      {"both notes: the tie inside", 0, barline, 1},
+      {"the first note: the tie leaves the selection", 0, endColumn - 1, 0},
+      {"the second note: the tie comes into the selection", endColumn, barline, 0},
+  };
+  CEMFView* b = Open("b.vez");
+  ASSERT_NE(b, nullptr);
+  SelectMusic();
+  ASSERT_TRUE(Route(ID_EDIT_CLEAR));
+  ASSERT_EQ(ties(0).begins, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Activate(a);
+    ASSERT_TRUE(Enter(0));
+    SelectVoiceRange(Staff(), c.first, c.last, nullptr, true, true);
+    ASSERT_TRUE(Route(ID_EDIT_COPY));
+    Activate(b);
+    SelectMusic();
+    ASSERT_TRUE(Route(ID_EDIT_PASTE));
+    const Tie pasted = ties(0);
+    EXPECT_GT(pasted.notes, 0) << "the copied notes arrived";
+    EXPECT_EQ(pasted.begins, c.tiesArriving);
+    EXPECT_EQ(pasted.ends, c.tiesArriving);
+    EXPECT_EQ(pasted.startNotes, c.tiesArriving) << "a note marked as starting a tie";
+    EXPECT_EQ(pasted.endNotes, c.tiesArriving) << "a note marked as ending a tie";
+    if (c.tiesArriving) {
+      ASSERT_EQ(pasted.ids.size(), 2u);
+      EXPECT_EQ(pasted.ids[0], pasted.ids[1]) << "one tie";
+    }
+    ASSERT_TRUE(Doc().OnEditUndo());
+    EXPECT_EQ(ties(0).begins, 0);
+  }
 }
 
 TEST_F(EditClipboard, TheSingleKeyShortcutsStepThroughTheirModesAndTools) {

@@ -10,6 +10,7 @@
 #include "editor/score_selection.h"
 #include "store/arpeggios.h"
 #include "store/markings.h"
+#include "store/selection.h"
 #include "store/vez_doc_settings.h"
 #include "view/tool_fixture.h"
 
@@ -321,6 +322,80 @@ TEST_F(SpanTools, AnArpeggioRollsTheChordItIsDrawnOverUntilItsPlayCodeSaysNot) {
   EXPECT_EQ(Count(0, kTagArpeggio), 0);
   EXPECT_EQ(onsets(), together);
   ExpectOneUndoStep(rolledBytes, Bytes(), "arpeggio deleted");
+}
+
+// Edit Shape on the marks that span the staff or stand on their own: a line mark or a pedal line
+// moves with its end record, a chord symbol or a metronome mark moves and keeps its place in the
+// x order, an arpeggio goes back in front of its chord; each drag is one undo step.
+TEST_F(SpanTools, EditShapeMovesEachMarkAsOneUndoStep) {
+  TempoAnswer tempo;
+  IPropertyDialogs* previousDialogs = g_PropertyDialogs.Install(&tempo);
+  ChordAnswer chord;
+  IGuitarChordDialog* previousChord = g_GuitarChordDialog.Install(&chord);
+  constexpr int kToolArpeggio = 16556, kToolCluster = 16409;
+  // The arpeggio's chord: the treble's fourth chord gets a second note.
+  Use(kModeInsert, kToolCluster);
+  Click(Head(0, 3, 135));
+  const int x0 = StemPoint(0, 0).x, x3 = StemPoint(0, 3).x;
+  const struct {
+    const char* what;
+    int staff;
+    int tool;
+    uint32_t tag, endTag;  // endTag 0: a record of its own
+    std::function<void()> insert;
+    bool followsChord;  // laid out again at its chord instead of moved
+  } cases[] = {
+      {"a ritenuto line", 0, 16526, MakeTag("ritt"), MakeTag("rit^"),
+       [&] { Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100}); }, false},
+      {"an ottava line", 0, 16546, MakeTag("all8"), MakeTag("all^"),
+       [&] { Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100}); }, false},
+      {"a chord symbol", 0, 16531, MakeTag("guch"), 0, [&] { Click({StemPoint(0, 1).x, kEditTrebleTop - 60}); },
+       false},
+      {"a metronome mark", 0, 16528, MakeTag("temk"), 0, [&] { Click({StemPoint(0, 1).x, kEditTrebleTop - 60}); },
+       false},
+      {"an arpeggio", 0, kToolArpeggio, MakeTag("arpg"), 0,
+       [&] { Drag({x3 - 30, kEditTrebleTop - 20}, {x3 + 10, kEditTrebleTop + 100}); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Use(kModeInsert, c.tool);
+    c.insert();
+    ASSERT_EQ(Count(c.staff, c.tag), 1);
+    ClearAllSelectionMarks(H());
+    Enter(c.staff);
+    const int begin = Nth(c.tag);
+    const Rect r = PageRect(begin);
+    const std::string before = RecordsWithoutSelection();
+    Use(kModeEditShape, c.tool);
+    // Caught near its left end (a line's body is thin), moved right past the next chords.
+    const Point grip{r.left + 4, c.tag == MakeTag("arpg") ? (r.top + r.bottom) / 2 : r.top + 2};
+    const int dx = StemPoint(0, 4).x - StemPoint(0, 1).x;
+    Enter(c.staff);
+    Drag(grip, {grip.x + dx, grip.y});
+    Enter(c.staff);
+    Enter(c.staff);
+    ASSERT_EQ(Count(c.staff, c.tag), 1);
+    Enter(c.staff);
+    const int moved = Nth(c.tag);
+    if (c.followsChord) {
+      EXPECT_NEAR(PageRect(moved).left, r.left, 4) << "back in front of its chord";
+      EXPECT_LT(PageRect(moved).right, PageRect(Nth(kTagStem, 3)).left);
+    } else {
+      EXPECT_NEAR(PageRect(moved).left, r.left + dx, 3);
+      EXPECT_EQ(PageRect(moved).right - PageRect(moved).left, r.right - r.left) << "its length kept";
+      if (c.endTag) {
+        EXPECT_EQ(Count(c.staff, c.endTag), 1) << "one end record";
+      } else {
+        EXPECT_GT(moved, Nth(kTagStem, 3)) << "kept in x order";
+      }
+      ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), c.what);
+    }
+    // Back to the fixture with the mark gone for the next case.
+    while (Count(c.staff, c.tag) > 0 && Doc().CanEditUndo()) ASSERT_TRUE(Doc().OnEditUndo());
+    if (c.followsChord) ASSERT_EQ(Count(c.staff, c.tag), 0);
+  }
+  g_GuitarChordDialog.Install(previousChord);
+  g_PropertyDialogs.Install(previousDialogs);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "editor/score_selection.h"
 #include "store/selection.h"
 #include "editor/score_editor.h"
+#include "store/chord_insertion.h"
 #include "store/markings.h"
 #include "store/playback_values.h"
 #include "store/vez_doc_settings.h"
@@ -642,6 +643,55 @@ TEST_F(MarkTools, AnArticulationToolActsOnEverySelectedNoteAtOnce) {
     ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), c.what);
     EXPECT_EQ(Marks1(*this, 4), (std::vector<int>{0, 0, 0, 0})) << c.what;
   }
+}
+
+// The stems of a staff that carry notes (rests have no articulations): their byte at `at`.
+std::vector<int> NoteStemBytes(MarkTools& t, int staff, int at) {
+  std::vector<int> out;
+  t.Enter(staff);
+  WalkRecords(t.Staff(), 0, [&](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem && RecU8(r, 18) > 15) out.push_back(RecU8(r, at));
+    return true;
+  });
+  t.Enter(0);
+  return out;
+}
+
+TEST_F(MarkTools, ASelectedSystemMakesEveryStemATargetAndATremoloSkipsASelectedWholeNote) {
+  constexpr int kTremolo1 = 16443, kStaccato = 16434;
+  // A band from left of the system over both staves selects the system: a staccato pressed
+  // above a stem's middle goes onto every note of both staves, selected one by one or not.
+  Use(kModeSelect, 0);
+  Drag({kEditStaffLeft - 40, kEditTrebleTop - 40}, {700, kEditBassTop + 120});
+  ASSERT_TRUE(Ed().GetSystemBlock(kEditRow)->m_bFlags & 0x80);
+  const std::string before = RecordsWithoutSelection();
+  Use(kModeInsert, kStaccato);
+  Enter(0);
+  const Rect t = PageRect(Nth(kTagStem, 0));
+  Click({(t.left + t.right) / 2, (t.top + t.bottom) / 2 - 8});
+  for (int staff : {0, 1}) {
+    const std::vector<int> marks = NoteStemBytes(*this, staff, 21);
+    ASSERT_GE(marks.size(), 3u) << "staff " << staff;
+    for (size_t n = 0; n < marks.size(); ++n) EXPECT_EQ(marks[n] & 0xC0, 0x80) << "staff " << staff << ", stem " << n;
+  }
+  ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), "staccato over a system");
+
+  // The second of three selected stems becomes a whole note: the tremolo passes it by.
+  Deselect();
+  const Point first = StemPoint(0), third = StemPoint(2);
+  Use(kModeSelect, 0);
+  Drag({first.x - 15, kEditTrebleTop - 60}, {third.x + 15, kEditTrebleTop + 140});
+  Enter(0);
+  SetRecU8(At(Nth(kTagStem, 1)), kStemValueOffset, 2);
+  Use(kModeInsert, kTremolo1);
+  Enter(0);
+  const Rect s = PageRect(Nth(kTagStem, 0));
+  Click({(s.left + s.right) / 2, (s.top + s.bottom) / 2});
+  Enter(0);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 26) & 0x07, 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 1)), 26) & 0x07, 0) << "the whole note";
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 2)), 26) & 0x07, 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagStem, 3)), 26) & 0x07, 0) << "not selected";
 }
 
 TEST_F(MarkTools, DeleteSelectedArticulationsKeepsTiesAndDynamics) {

@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
 
 #include <functional>
 
@@ -399,6 +401,8 @@ TEST_F(ScoreEditing, ABandShowsItsFrameWhileItIsDraggedWhicheverWayItGoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // (The Escape that ends each case leaves the Properties mode behind.)
+    m_harness->Palettes().SetMode(kEditModeMask, kModeSelect);
     Mouse(QEvent::MouseMove, c.from, Qt::NoButton, Qt::NoButton);
     Mouse(QEvent::MouseButtonPress, c.from, Qt::LeftButton, Qt::LeftButton);
     Mouse(QEvent::MouseMove, c.to, Qt::NoButton, Qt::LeftButton);
@@ -956,6 +960,81 @@ TEST_F(ScoreEditing, AZoomClickKeepsThePointUnderThePointerAndStopsAtTheEndsOfTh
   m_view->SetZoom(kZoomCount - 1);
   Mouse(QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(m_view->ZoomIndex(), kZoomCount - 1);
+}
+
+// Escape from any mode (Edit Shape left first) gives the Properties mode with no tool chosen;
+// an Escape that ends a drag only ends the drag.
+TEST_F(ScoreEditing, EscapeLeavesEveryModeForThePropertiesModeWithNoToolChosen) {
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    bool shape;  // Edit Shape entered on top of the mode through its command
+  };
+  const Case cases[] = {
+      {"insert with a quarter note", kModeInsert, false},
+      {"change", kModeChange, false},
+      {"delete any", kModeDeleteAny, false},
+      {"zoom", kModeZoom, false},
+      {"edit shape", kModeInsert, true},
+  };
+  CPaletteSet& p = m_harness->Palettes();
+  for (const Case& c : cases) {
+    p.SetMode(kEditModeMask, c.mode);
+    p.SelectTool(kToolQuarter);
+    if (c.shape) ASSERT_TRUE(Route(kCmdEditShape));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(p.Mode() & kEditModeMask, kModeProperties) << c.what;
+    EXPECT_EQ(p.GetCurrentTool(), 0) << c.what;
+    EXPECT_FALSE(p.IsToolActive(kToolQuarter)) << c.what;
+  }
+  // Edit Shape is really left: a drag over a text in the Properties mode moves nothing.
+  const std::string before = Bytes();
+  const Point text = Centre(PageRect(Nth(kTagText)));
+  Drag(text, {text.x + 60, text.y + 40});
+  EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+
+  // Escape during a reshaping drag cancels it and keeps Edit Shape.
+  ShowWholeSystem();
+  p.SetMode(kEditModeMask, kModeInsert);
+  ASSERT_TRUE(Route(kCmdEditShape));
+  Mouse(QEvent::MouseMove, text, Qt::NoButton, Qt::NoButton);
+  Mouse(QEvent::MouseButtonPress, text, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, {text.x + 30, text.y + 20}, Qt::NoButton, Qt::LeftButton);
+  Key(Qt::Key_Escape);
+  Mouse(QEvent::MouseButtonRelease, {text.x + 30, text.y + 20}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+  EXPECT_EQ(p.Mode() & kEditModeMask, kModeEditShape);
+}
+
+// Zoom chosen while Shift and Ctrl are held paints the views again and stays in the mode it
+// found; without them it toggles Zoom.
+TEST_F(ScoreEditing, ZoomWithShiftAndCtrlHeldRepaintsAndKeepsTheMode) {
+  CPaletteSet& p = m_harness->Palettes();
+  p.SetMode(kEditModeMask, kModeChange);
+  // The held keys reach the application through a window of their own, not the score view.
+  QWindow keys;
+  keys.show();
+  QTest::keyPress(&keys, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_EQ(QGuiApplication::queryKeyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier),
+            Qt::ShiftModifier | Qt::ControlModifier);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  m_view->installEventFilter(&counter);
+  ViewHarness::Pump();
+  counter.paints = 0;
+  ASSERT_TRUE(Route(101));
+  ViewHarness::Pump();
+  m_view->removeEventFilter(&counter);
+  EXPECT_EQ(p.Mode() & kEditModeMask, kModeChange);
+  EXPECT_GT(counter.paints, 0);
+  QTest::keyRelease(&keys, Qt::Key_Control, Qt::NoModifier);
+  ASSERT_TRUE(Route(101));
+  EXPECT_EQ(p.Mode() & kEditModeMask, kModeZoom);
 }
 
 TEST_F(ScoreEditing, ThePropertiesModeOffersTheSystemAndStaffCommands) {
