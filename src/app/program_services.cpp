@@ -235,6 +235,8 @@ void CProgramServices::Install() {
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
   // A recognised score is repaired and its offset voices joined by the editor's passes.
   m_pPreviousRecognitionPasses = g_RecognitionPasses.Install(&m_CleanUpPasses);
+  // Recognition finds ties and slurs and writes them as the notes at their ends decide.
+  m_pLineSymbols = std::make_unique<CLineSymbolServices>();
   // Sequences reach the timing library through their playback, and the transport bar.
   m_pPreviousSequencerHooks = SetSequencerHooks(m_pSequencer.get());
   m_pPreviousSequencerUi = SetSequencerUi(m_pSequencer.get());
@@ -323,6 +325,7 @@ void CProgramServices::Remove() {
   g_QtScoreDialogs.SetProgramComboMaker({});
   g_QtScoreDialogs.SetCustomColors(nullptr);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
+  m_pLineSymbols.reset();
   g_RecognitionPasses.Install(m_pPreviousRecognitionPasses);
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "document/line_symbol_writer.h"
 #include "document/recognition_passes.h"
 #include "images/image_files.h"
 #include "platform/gui/color_dlg.h"
@@ -72,6 +73,7 @@ class CProgramServices {
   IRecognitionDialogs* m_pPreviousRecognitionDialogs = nullptr;
   CScoreCleanUpPasses m_CleanUpPasses;
   IRecognitionPasses* m_pPreviousRecognitionPasses = nullptr;
+  std::unique_ptr<CLineSymbolServices> m_pLineSymbols;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;
   std::unique_ptr<CProgramSequencer> m_pSequencer;

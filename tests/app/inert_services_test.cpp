@@ -17,7 +17,9 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "ILineSymbolDetectors", "ILineSymbolInserter", "IRecognitionNeighbours", "ImgFatalHook", "ImgMessageHook",
+      "IRecognitionNeighbours",
+      "ImgFatalHook",
+      "ImgMessageHook",
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();

@@ -60,6 +60,9 @@ constexpr int kAccidentalClearance = 6;
 constexpr int kMiddleLine = 0x84;
 constexpr int kBottomLine = 0x80, kTopLine = 0x88;
 
+// Of the upper voice's chords of a page with ties, this share repeats the chord before it.
+constexpr int kRepeatPercent = 25;
+
 // A chord as the content makes it, before it is drawn.
 struct Event {
   int onset = 0;
@@ -231,7 +234,8 @@ struct StaffPlan {
 
 class Composer {
  public:
-  Composer(const std::string& kind, unsigned seed, bool wholes = false) : m_kind(kind), m_rng(seed), m_wholes(wholes) {}
+  Composer(const std::string& kind, unsigned seed, bool wholes = false, bool repeats = false)
+      : m_kind(kind), m_rng(seed), m_wholes(wholes), m_repeats(repeats) {}
 
   std::vector<Event> Measure(int staffInSystem) {
     std::vector<Event> out;
@@ -344,6 +348,15 @@ class Composer {
       e.dots = dots;
       e.voice = voice;
       Pitches(e, staffInSystem);
+      // The upper voice holds a chord on (to be tied) now and then, across barlines too.
+      if (m_repeats && voice == 0) {
+        auto last = m_lastChord.find(staffInSystem);
+        if (last != m_lastChord.end() && Chance(kRepeatPercent)) {
+          e.positions = last->second;
+          e.accidentals.assign(e.positions.size(), Accidental::kNone);
+        }
+        m_lastChord[staffInSystem] = e.positions;
+      }
       // A head at the place of an altered one before it in the measure, without an
       // accidental of its own: the alteration holds for it.
       if (m_kind == "accidentals" && !out.empty() && out.back().accidentals[0] != Accidental::kNone && Chance(50)) {
@@ -439,6 +452,8 @@ class Composer {
   std::string m_kind;
   std::mt19937 m_rng;
   bool m_wholes = false;
+  bool m_repeats = false;
+  std::map<int, std::vector<int>> m_lastChord;  // by staff of the system
   size_t m_nextRhythm = 0;
   size_t m_nextWhole = 0;
   size_t m_nextCross = 0;
@@ -981,7 +996,7 @@ NotePage MakeNotePage(const NoteRecipe& r) {
   }
   const MusicFont font(r.fontFile.empty() ? DefaultMusicFontFile() : r.fontFile, sp);
   Painter p(out.page.image.get(), font);
-  Composer composer(r.kind, r.seed, r.wholes);
+  Composer composer(r.kind, r.seed, r.wholes, r.ties);
   const PageTruth& truth = out.page.truth;
 
   for (size_t s = 0; s < truth.systems.size(); ++s) {
@@ -1013,6 +1028,8 @@ NotePage MakeNotePage(const NoteRecipe& r) {
       NoteStaffTruth clef;
       clef.clef =
           piano ? (k == 0 ? ClefKind::kTreble : ClefKind::kBass) : (s % 2 == 0 ? ClefKind::kTreble : ClefKind::kBass);
+      // A chord tied across a system break keeps its clef, so that it sounds the same.
+      if (r.ties && !piano) clef.clef = ClefKind::kTreble;
       clef.key = systemKeys[s];
       out.staves.push_back(clef);
       SignStaffRecipe start;
@@ -1045,6 +1062,7 @@ NotePage MakeNotePage(const NoteRecipe& r) {
   }
 
   if (r.arpeggios) out.arpeggios = DrawArpeggios(p, sp, truth, out.chords);
+  if (r.ties || r.slurs) out.arcs = DrawArcs(p, sp, truth, out.chords, r.ties, r.slurs, r.seed);
 
   DegradePrint(out.page.image.get(), r);
   return out;
@@ -1072,6 +1090,7 @@ std::string NoteTruthText(const NotePage& page) {
         << (c.beamRising ? "rising" : "level-or-falling") << '\n';
   }
   o << ArpeggioTruthText(page.arpeggios);
+  o << ArcTruthText(page.arcs);
   return o.str();
 }
 
@@ -1167,6 +1186,10 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       r.crossBeams = v != 0;
     else if (key == "wholes")
       r.wholes = v != 0;
+    else if (key == "ties")
+      r.ties = v != 0;
+    else if (key == "slurs")
+      r.slurs = v != 0;
     else
       throw std::invalid_argument("unknown key: " + key);
   }

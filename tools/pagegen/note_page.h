@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pagegen/arpeggio_marks.h"
+#include "pagegen/line_marks.h"
 #include "pagegen/pagegen.h"
 #include "pagegen/print_recipe.h"
 #include "pagegen/sign_page.h"
@@ -111,6 +112,10 @@ struct NoteRecipe : PrintRecipe {
   // Voices only: every other measure's lower voice is one whole note a third under the upper
   // voice's first chord, its head touching that chord's.
   bool wholes = false;
+  // Upper-voice chords often repeat the chord before them (every staff in the treble clef),
+  // and ties join those; slurs span runs of chords (line_marks.h).
+  bool ties = false;
+  bool slurs = false;
 };
 
 struct NotePage {
@@ -118,6 +123,7 @@ struct NotePage {
   std::vector<NoteStaffTruth> staves;  // per page staff
   std::vector<ChordTruth> chords;      // by system, staff, measure, onset, voice
   std::vector<ArpeggioTruth> arpeggios;
+  std::vector<ArcTruth> arcs;
 };
 
 // Draws the page; throws std::invalid_argument for an unknown kind, std::runtime_error when
@@ -129,7 +135,8 @@ NotePage MakeNotePage(const NoteRecipe& recipe);
 // "chord STAFF MEASURE ONSET VALUE DOTS VOICE STEM MARKS L T R B" (STEM none, up or down;
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
 // 0 or 1: on the other side of the stem), for a beamed chord, "beam GROUP LEFT RIGHT SLOPE"
-// (SLOPE rising or level-or-falling), then the arpeggio lines (ArpeggioTruthText). Engraved
+// (SLOPE rising or level-or-falling), then the arpeggio lines (ArpeggioTruthText) and the
+// ties and slurs (ArcTruthText). Engraved
 // pages' truth may leave boxes at 0.
 std::string NoteTruthText(const NotePage& page);
 // Reads the clef and chord lines of a note truth (other lines are passed over); false on a

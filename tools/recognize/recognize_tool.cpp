@@ -13,6 +13,7 @@
 #include <string>
 
 #include "convert/score_midi_service.h"
+#include "document/line_symbol_writer.h"
 #include "document/recognized_score.h"
 #include "document/score_context.h"
 #include "editor/store_services.h"
@@ -41,7 +42,7 @@ constexpr int kMaxJobs = 256;
 
 // The services the program installs at its start for every score, installed for the run:
 // the editor lays out what recognition writes, the score-to-MIDI conversion keeps the score's
-// sequence and answers for its playback settings.
+// sequence and answers for its playback settings, and the line symbols are found and written.
 class ScoreServices {
  public:
   ScoreServices() : m_pPreviousEditor(InstallEditorStoreServices()), m_pPreviousMidi(SetScoreMidi(&m_Midi)) {}
@@ -56,6 +57,7 @@ class ScoreServices {
   IScoreEditorBridge* m_pPreviousEditor;
   CScoreMidiService m_Midi;
   IScoreMidi* m_pPreviousMidi;
+  CLineSymbolServices m_LineSymbols;
 };
 
 // Messages and progress on the error stream. A page that fails ends the run: where a message

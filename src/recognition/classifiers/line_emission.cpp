@@ -43,7 +43,7 @@ SymbolRecord* RecordAt(ScoreHeader* header, int row, int offset) {
 
 }  // namespace
 
-int CCurveTrace::Emit(ScoreHeader* header, int row, CLineLocalizer& loc, int flag) {
+int CCurveTrace::Emit(ScoreHeader* header, int row, CLineLocalizer& loc, int allowSlur, CStoreContext* context) {
   if (!SeekStaffOnPage(header, row, staff)) return 1;
   ILineSymbolInserter& inserter = LineSymbolInserter();
   if (kind == kSymbolCrescendo || kind == kSymbolDecrescendo) {
@@ -66,7 +66,9 @@ int CCurveTrace::Emit(ScoreHeader* header, int row, CLineLocalizer& loc, int fla
     request.row = row;
     request.buffers = loc.buffers;
     request.staff = staff;
-    request.flag = flag;
+    request.unit = loc.page ? loc.page->m_nRecogUnit : request.unit;
+    request.allowSlur = allowSlur != 0;
+    request.context = context;
     request.kind = &kind;
     insertedId = inserter.InsertTieOrSlur(header, request);
     return insertedId ? 1 : 0;
@@ -86,10 +88,29 @@ int CLineCandidate::EmitBracket(ScoreHeader* header, int row, CLineLocalizer& lo
   return LineSymbolInserter().InsertTuplet(header, row, kSymbolTriplet, r);
 }
 
-int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int flag, CStoreContext* context) {
-  int refused = 0;
+bool CLineLocalizer::MayBeSlur(const CCurveTrace& c) const {
+  // An arc between the arcs of a tie above it and below it is a piece of that tie's stroke.
+  bool above = false, below = false;
+  for (const auto& t : curves) {
+    if (!t || t.get() == &c || t->kind != kSymbolTie || t->staff != c.staff) continue;
+    if (t->arcBox.right < c.arcBox.left || t->arcBox.left > c.arcBox.right) continue;
+    above = above || t->rect.top < c.rect.top;
+    below = below || t->rect.bottom > c.rect.bottom;
+  }
+  return !(above && below);
+}
+
+int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int, CStoreContext* context) {
+  // Ties first, over the whole page, so that a slur never takes the place of a tie; then the
+  // arcs left as slurs.
+  auto arc = [](const CCurveTrace& c) { return c.kind == kSymbolTie || c.kind == kSymbolSlur; };
   for (auto& c : curves)
-    if (c && !c->Emit(header, row, *this, flag)) ++refused;
+    if (c && !(findTriplets && IsInsideBracket(c->arcBox))) c->Emit(header, row, *this, 0, context);
+  int refused = 0;
+  for (auto& c : curves) {
+    if (!c || !arc(*c) || c->insertedId != 0 || (findTriplets && IsInsideBracket(c->arcBox))) continue;
+    if (!c->Emit(header, row, *this, MayBeSlur(*c) ? 1 : 0, context)) ++refused;
+  }
   ResolveTies(header, row, context);
   for (auto& b : brackets)
     if (b) b->EmitBracket(header, row, *this);

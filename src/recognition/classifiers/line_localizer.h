@@ -77,9 +77,9 @@ class CCurveTrace {
   // Decides between staff i (the localiser's current staff) and its neighbours: false with
   // `staff` set when the candidate lies in a gap next to staff i, true when it fits no staff.
   bool AssignStaff(CLineLocalizer& localiser, int i, int count);
-  // Writes the symbol into the score through the line-symbol inserter: 0 only when a tie or
-  // slur was refused, else 1.
-  int Emit(ScoreHeader* header, int row, CLineLocalizer& localiser, int flag);
+  // Writes the symbol into the score through the line-symbol inserter (a tie or slur may be
+  // written as a slur only with allowSlur): 0 only when a tie or slur was refused, else 1.
+  int Emit(ScoreHeader* header, int row, CLineLocalizer& localiser, int allowSlur, CStoreContext* context = nullptr);
 
   // Shape tests (line_shape_tests.cpp). Whether the space between a hairpin's legs is clean,
   // scanning from its open end at the right (a decrescendo) or at the left (a crescendo).
@@ -196,10 +196,13 @@ class CLineLocalizer : public CStaveParams {
   // The free vertical band at column x next to the current staff on the side of y.
   void GetFreeBand(int x, int y, int* pTop, int* pBottom) const;
 
-  // Writing (line_emission.cpp). Every accepted curve, then the ties resolved, then every
-  // bracket; the number of curves refused. The score's context lets a tie find the side it
-  // curves on from its note (without one, the side stays undecided).
+  // Writing (line_emission.cpp). Every accepted curve outside the complete tuplet brackets, as
+  // a tie or hairpin only; then the arcs not written, as ties or slurs; then the ties resolved,
+  // then every bracket; the number of arcs refused. The score's context lets a tie find the
+  // side it curves on from its note (without one, the side stays undecided).
   int EmitLineSymbols(ScoreHeader* header, int row, int flag, CStoreContext* context = nullptr);
+  // False when the arc lies between a tie's arcs above and below it on its staff.
+  bool MayBeSlur(const CCurveTrace& c) const;
   // Turns the tie-mark pairs the classifiers wrote into ties between notes of equal position.
   int ResolveTies(ScoreHeader* header, int row, CStoreContext* context = nullptr);
   // -1, 0 or +1: on which side of the note at noteOffset of the row's staff the tie curves;

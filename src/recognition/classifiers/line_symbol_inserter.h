@@ -14,6 +14,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 // A tie or slur to insert on page staff `staff` (the row stands on it).
 struct TieSlurRequest {
   Rect16 arcBox;        // the ends and the arc, page pixels
@@ -23,9 +25,35 @@ struct TieSlurRequest {
   int row = 0;
   void* buffers = nullptr;
   int staff = 0;
-  int flag = 0;
+  int unit = 4;            // the page's small distance unit (dpi / 64)
+  bool allowSlur = false;  // false: only a tie may be written
   int32_t* kind = nullptr;  // kSymbolTie or kSymbolSlur; the insertion may change it
+  // The score's context, through which the editor ties and shapes (without one, the editor
+  // that works on the score, when there is one).
+  CStoreContext* context = nullptr;
 };
+
+// What the notes at an arc's ends make of it (FindTieNotes): a tie between the note at
+// `left` and the one at `right` (-1: the tie runs on past the staff's end), a slur, or
+// nothing (-1: the right half of a tie already written from the staff before).
+constexpr int kTieNotes = 19;
+constexpr int kTieSlur = 23;
+struct TieNotes {
+  int result = -1;
+  int left = -1, right = -1;
+  int leftStep = 0;
+};
+// On the row's current staff (the request's staff): the note the arc's left end starts from
+// (the nearest in staff step to the end, not yet starting a tie, its chord within reach of the
+// end), and the note of the same step that ends it in the next chord of its voice. A flat arc
+// (at most half the staff high) is a tie when both are found, or when nothing follows the
+// left note on its staff; everything else is a slur.
+TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& request);
+// Writes the arc as FindTieNotes decides: a tie through the editor (refused: a slur), a slur
+// (only when allowed) as a marking over the arc shaped by the editor; a slur narrower than a
+// quarter of the staff is not kept. kSymbolTie or kSymbolSlur when written, else 0; *kind
+// takes what the arc was found to be.
+int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& request);
 
 class ILineSymbolInserter {
  public:

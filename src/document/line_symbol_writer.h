@@ -1,0 +1,32 @@
+#pragma once
+// How recognised line symbols are written into the score, and the line-symbol classifiers with
+// it, as the program (and the recognize tool) install them at start-up: ties and slurs as the
+// notes at their ends decide (recognition's tie-or-slur writer).
+
+#include "recognition/classifiers/line_symbol_classifiers.h"
+#include "recognition/classifiers/line_symbol_inserter.h"
+
+namespace vuvoze {
+
+class CLineSymbolWriter : public ILineSymbolInserter {
+ public:
+  int InsertTieOrSlur(ScoreHeader* header, const TieSlurRequest& request) override;
+};
+
+// Installs the classifiers and the writer for its lifetime, and puts back what was installed
+// before when it ends.
+class CLineSymbolServices {
+ public:
+  CLineSymbolServices();
+  ~CLineSymbolServices();
+  CLineSymbolServices(const CLineSymbolServices&) = delete;
+  CLineSymbolServices& operator=(const CLineSymbolServices&) = delete;
+
+ private:
+  CLineSymbolClassifiers m_Classifiers;
+  CLineSymbolWriter m_Writer;
+  ILineSymbolDetectors* m_pPreviousDetectors;
+  ILineSymbolInserter* m_pPreviousInserter;
+};
+
+}  // namespace vuvoze

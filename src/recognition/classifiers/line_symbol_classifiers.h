@@ -1,0 +1,37 @@
+#pragma once
+// The classifiers of the line symbols, as the localiser's page pass asks for them: the arcs of
+// ties and slurs (line_arcs.cpp), bulging upward or downward, in the free space around a staff
+// or inside it.
+//
+// An arc is followed from the run at its apex down (up) both its branches to its ends. It is
+// kept when it rises at least 0.6 of a line spacing over its ends, is no wider than half the
+// page (unless its ends drop a line spacing), is not a straight line or a blob, and its apex is
+// not crossed by stems. Its ends at nearly one height (less than a line spacing apart) make it
+// a tie candidate, else a slur; the writer decides from the notes at its ends.
+
+#include "platform/core/geometry.h"
+#include "recognition/classifiers/line_localizer.h"
+#include "recognition/classifiers/line_symbol_detectors.h"
+
+namespace vuvoze {
+
+class CLineSymbolClassifiers : public ILineSymbolDetectors {
+ public:
+  bool FindArcInStaff(CLineLocalizer& loc, const Rect& run, bool firstPass) override;
+  bool FindArcOutsideStaff(CLineLocalizer& loc, const Rect& run, bool firstPass) override;
+};
+
+// The arc whose apex is `run` (bulging upward when below is false), followed to its ends and
+// measured; false when its branches cannot be followed or it fails the shape tests above.
+// inStaff: the run lies between the staff's lines (the staff is then always the current one).
+bool TraceArcCandidate(const CLineLocalizer& loc, const Rect& run, bool below, bool inStaff, CCurveTrace* out);
+
+// Follows an arc's branch from its apex point `start` column by column in direction dx along
+// its outer edge; the branch's end.
+TracePoint FollowArcBranch(const CLineLocalizer& loc, TracePoint start, int dx, bool below);
+
+// The staff step of page row y at column x on a staff (128 the bottom line, one per half line
+// spacing upward, rounded half away from zero).
+int StaffStepAt(const StaveEntry& entry, int x, int y);
+
+}  // namespace vuvoze

@@ -1,0 +1,198 @@
+// Whether a recognised arc is a tie or a slur, decided from the notes at its ends, and its
+// writing into the score: a tie between two notes through the editor, a slur as a marking
+// shaped through the editor.
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "recognition/classifiers/line_symbol_classifiers.h"
+#include "recognition/classifiers/line_symbol_inserter.h"
+#include "store/chord_cursors.h"
+#include "store/chord_editing.h"
+#include "store/chord_insertion.h"
+#include "store/markings.h"
+#include "store/record_walk.h"
+#include "store/score_editor_bridge.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr int kStemVoiceOffset = 19;
+constexpr uint8_t kStemVoiceMask = 0x3F;
+constexpr int kNoteAccidentalOffset = 12;
+// The least difference in staff steps between an arc's end and the note it starts from.
+constexpr int kFirstStepDifference = 4;
+
+struct NoteAt {
+  int offset;
+  int step;
+  uint8_t ties;
+  uint8_t accidental;
+};
+
+struct StemAt {
+  int offset;
+  int x;  // page x of the stem's middle
+  int voice;
+  std::vector<NoteAt> notes;
+};
+
+// The stems of the row's staff with their notes, in the order of the staff.
+std::vector<StemAt> StaffStems(ScoreHeader* h, int row) {
+  std::vector<StemAt> stems;
+  StaffBlock* block = RowStaffBlock(h, row);
+  if (!block) return stems;
+  const int ox = block->m_rcStaff.left;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagStem) {
+      stems.push_back(
+          {at, ox + (r->m_rcBounds.left + r->m_rcBounds.right) / 2, RecU8(r, kStemVoiceOffset) & kStemVoiceMask, {}});
+    } else if (r->m_dwTag == kTagNote && !stems.empty()) {
+      stems.back().notes.push_back(
+          {at, RecU8(r, kNotePositionOffset), RecU8(r, kNoteTiesOffset), RecU8(r, kNoteAccidentalOffset)});
+    }
+    return true;
+  });
+  return stems;
+}
+
+bool NearLine(const StaveEntry& entry, int x, int y, int t) {
+  int32_t lines[6] = {x, 0, 0, 0, 0, 0};
+  GetStaffLinesAt(lines, &entry);
+  for (int l = 1; l <= 5; ++l)
+    if (std::abs(lines[l] - y) <= t) return true;
+  return false;
+}
+
+}  // namespace
+
+TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& req) {
+  TieNotes out;
+  if (!req.staves || req.staff < 0 || req.staff >= req.staves->staffCount) return out;
+  const StaveEntry& entry = req.staves->entries[req.staff];
+  if (entry.sampleCount < 2) return out;
+  const int lx = req.ends.left, ly = req.ends.top, rx = req.ends.right;
+  const int unit = std::max(1, req.unit);
+  int32_t lines[6] = {lx, 0, 0, 0, 0, 0};
+  GetStaffLinesAt(lines, &entry);
+  const int height = lines[5] - lines[1];
+  const int a = StaffStepAt(entry, lx, ly);
+  const int e = (height + 2) / 4 + (height + 16) / 32;
+  // Ends on staff lines hide the notes' heads less; ends between lines may stand further off.
+  const int t = 3 * unit / 4;
+  const bool onLines = NearLine(entry, lx, ly, t) || NearLine(entry, rx, req.ends.bottom, t);
+  const int reach = onLines ? e + 16 * unit : e + 8 * unit;
+  const int windowLeft = lx - reach, windowRight = onLines ? lx + e / 2 + 4 * unit : lx + unit + e / 2;
+
+  const std::vector<StemAt> stems = StaffStems(h, row);
+  int leftStem = -1, best = kFirstStepDifference;
+  for (size_t s = 0; s < stems.size(); ++s) {
+    if (stems[s].x < windowLeft || stems[s].x > windowRight) continue;
+    for (const NoteAt& n : stems[s].notes) {
+      if (n.ties >> 4) continue;  // it starts a tie already
+      const int d = std::abs(n.step - a);
+      if (d > best) continue;
+      best = d;
+      out.left = n.offset;
+      out.leftStep = n.step;
+      leftStem = int(s);
+    }
+  }
+  if (leftStem < 0) {
+    // The right half of a tie cut by a system break, at the staff's first chord: already
+    // written from its left half when its note ends a tie.
+    out.result = kTieSlur;
+    if (!stems.empty() && std::abs(stems.front().x - rx) <= reach) {
+      const int b = StaffStepAt(entry, rx, req.ends.bottom);
+      for (const NoteAt& n : stems.front().notes)
+        if (std::abs(n.step - b) <= kFirstStepDifference && (n.ties & 0x0F)) out.result = -1;
+    }
+    return out;
+  }
+  const int voice = stems[size_t(leftStem)].voice;
+  // The chords of the left note's voice that follow it, and the right note among them.
+  int following = 0, rightStem = -1, nearest = 1 << 30;
+  for (size_t s = size_t(leftStem) + 1; s < stems.size(); ++s) {
+    if (stems[s].voice != voice) continue;
+    ++following;
+    if (std::abs(stems[s].x - rx) > reach) continue;
+    for (const NoteAt& n : stems[s].notes) {
+      if (n.step != out.leftStep || n.accidental != 0 || (n.ties & 0x0F)) continue;
+      const int d = std::abs(stems[s].x - rx);
+      if (d < nearest) {
+        nearest = d;
+        out.right = n.offset;
+        rightStem = int(s);
+      }
+    }
+  }
+  const bool flat = req.arcBox.bottom - req.arcBox.top <= height / 2;
+  out.result = kTieSlur;
+  if (!flat) return out;
+  if (rightStem < 0) {
+    // Nothing follows the note on its staff: a tie that runs on past the staff's end.
+    if (following == 0) {
+      out.result = kTieNotes;
+      out.right = -1;
+    }
+    return out;
+  }
+  // A tie joins a chord to the very next of its voice; an arc over chords between is a slur.
+  int between = 0;
+  for (int s = leftStem + 1; s < rightStem; ++s) between += stems[size_t(s)].voice == voice;
+  if (between == 0) out.result = kTieNotes;
+  return out;
+}
+
+int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
+  const int row = req.row;
+  const TieNotes notes = FindTieNotes(h, row, req);
+  const int direction = req.orientation == 1 ? -1 : 1;
+  if (notes.result == kTieNotes) {
+    if (req.kind) *req.kind = kSymbolTie;
+    int ids[3];
+    const int tied = req.context ? ScoreEditorBridge().InsertTie(*req.context, notes.left, notes.right, direction, ids)
+                                 : EditorInsertTie(h, notes.left, notes.right, direction, ids);
+    if (tied > 0) return kSymbolTie;
+  }
+  if (req.kind) *req.kind = kSymbolSlur;
+  if (notes.result != kTieSlur || !req.allowSlur) return 0;
+  StaffBlock* block = RowStaffBlock(h, row);
+  if (!block) return 0;
+  const Rect16 staff = block->m_rcStaff;
+  const int sh = staff.bottom - staff.top;
+  Rect16 box = req.arcBox;
+  // A slur narrower than this is a speck of a curve, not worth a marking.
+  if (box.left <= staff.left || box.right - box.left <= (sh + 4) / 8) return 0;
+  // Its records stand around the chords at its ends: a slur's end lies over its chord's middle,
+  // the chord's column starts left of it.
+  box.left = int16_t(std::max(int(staff.left) + 1, box.left - sh / 2));
+  box.right = int16_t(box.right + sh / 4);
+  const int made = InsertMarking(h, box, SK_SLUR, 0, false, false, req.orientation == 1);
+  if (made < 0) return 0;
+  const int begin = made & 0xFFFF, end = int(uint32_t(made) >> 16);
+  const Rect16 local(int16_t(box.left - staff.left), int16_t(box.top - staff.top), int16_t(box.right - staff.left),
+                     int16_t(box.bottom - staff.top));
+  // A slur joins chords: one that spans fewer than two columns cannot be shaped over them.
+  int columns = 0;
+  WalkRecords(block, begin, [&](int at, SymbolRecord* r) {
+    columns += r->m_dwTag == kTagChordColumn;
+    return at < end;
+  });
+  if (columns >= 2 && box.right - box.left >= sh / 4) {
+    Rect chords;
+    local.ToRect(&chords);
+    const Rect ends{req.ends.left - staff.left, req.ends.top - staff.top, req.ends.right - staff.left,
+                    req.ends.bottom - staff.top};
+    const int shaped = req.context ? ScoreEditorBridge().ShapeSlur(*req.context, begin, end, chords, direction, &ends)
+                                   : EditorShapeSlur(h, begin, end, chords, direction, &ends);
+    if (shaped >= 0) return kSymbolSlur;
+  }
+  DeleteMarking(h, Rect16(-1, -1, -1, int16_t(begin)), SK_SLUR, 0);
+  return 0;
+}
+
+}  // namespace vuvoze

@@ -1,0 +1,259 @@
+// The tie-or-slur writer's decision: from the notes at an arc's two ends, a tie between two
+// notes (or one running on past the staff's end), a slur, or nothing; and what it writes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/score_context.h"
+#include "recognition/classifiers/line_symbol_classifiers.h"
+#include "recognition/classifiers/line_symbol_inserter.h"
+#include "recognition/geometry/staff_tables.h"
+#include "store/chord_editing.h"
+#include "store/chord_insertion.h"
+#include "store/editor_bridge_fake.h"
+#include "store/record_walk.h"
+#include "store/staff_builder.h"
+#include "store/store_fixture.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze::test {
+namespace {
+
+// The staff: its block from x 0, its top line at y 100 and bottom line at 140 (steps of 5
+// pixels, 128 the bottom line); 300 dpi (unit 4).
+constexpr int kTop = 100, kBottom = 140;
+int StepY(int step) { return kBottom - (step - 128) * 5; }
+
+struct Chord {
+  int x;
+  std::vector<int> steps;
+  int voice = 0;
+  int ties = 0;  // the tie byte of every note
+};
+
+struct Arc {
+  int lx, ly, rx, ry;
+  int height;  // of the bounding box
+};
+
+// A staff of chords (a barline at x 250) and the staves table recognition saw it with.
+class TieStaff {
+ public:
+  explicit TieStaff(const std::vector<Chord>& chords) : score(ScoreShape{1, 1, 1, 1}) {
+    ok = score.ok() && EnterStaff(score.header, kEditRow, 0, 0, 0, 0);
+    if (!ok) return;
+    h = score.header;
+    RowStaffBlock(h, kEditRow)->m_rcStaff = Rect16(0, kTop, 1000, kBottom);
+    StaffBuilder b(h, kEditRow);
+    bool barline = false;
+    for (const Chord& c : chords) {
+      if (!barline && c.x > 250) {
+        b.Append(SK_BARLINE, 250, 2);
+        barline = true;
+      }
+      b.Column(c.x, 1);
+      const int stem = b.Stem(c.x, 4, kStemUp | int(c.steps.size()) << 4);
+      SetRecU8(b.At(stem), 19, uint8_t(c.voice));
+      std::vector<int> offsets;
+      for (int step : c.steps) {
+        const int note = b.Append(SK_NOTE);
+        SetRecU8(b.At(note), kNotePositionOffset, uint8_t(step));
+        SetRecU8(b.At(note), kNoteTiesOffset, uint8_t(c.ties));
+        offsets.push_back(note);
+      }
+      notes.push_back(offsets);
+    }
+    table.staffCount = 1;
+    StaveEntry& e = table.entries[0];
+    e.spacing = 10;
+    e.left = 0;
+    e.right = 1000;
+    e.sampleCount = 3;
+    for (int k = 0; k < 3; ++k) {
+      e.sample[k].x = k * 500;
+      for (int l = 0; l < 5; ++l) e.sample[k].y[l] = kTop + 10 * l;
+    }
+  }
+
+  TieSlurRequest Request(const Arc& a, bool below) {
+    TieSlurRequest r;
+    r.ends = Rect16(int16_t(a.lx), int16_t(a.ly), int16_t(a.rx), int16_t(a.ry));
+    const int top = below ? std::min(a.ly, a.ry) : std::min(a.ly, a.ry) - a.height;
+    r.arcBox = Rect16(int16_t(a.lx), int16_t(top), int16_t(a.rx), int16_t(top + a.height));
+    r.orientation = below ? 2 : 1;
+    r.staves = &table;
+    r.row = kEditRow;
+    r.staff = 0;
+    r.unit = 4;
+    r.kind = &kind;
+    return r;
+  }
+
+  TestScore score;
+  ScoreHeader* h = nullptr;
+  bool ok = false;
+  StavesTable table{};
+  std::vector<std::vector<int>> notes;  // offsets, per chord and head
+  int32_t kind = kSymbolTie;
+};
+
+// A tie's end above the note at `step` of the chord at x (its right end at the next chord).
+Arc TieAbove(int x0, int x1, int step, int height = 8) {
+  return {x0 + 15, StepY(step) - 6, x1 - 10, StepY(step) - 6, height};
+}
+
+TEST(TieOrSlur, TheNotesAtTheEndsDecide) {
+  // Notes named by chord and head: {chord, head}; {-1, -1} for none.
+  struct Case {
+    const char* what;
+    std::vector<Chord> chords;
+    Arc arc;
+    bool below;
+    int result;
+    int leftChord, leftHead, rightChord, rightHead;
+  };
+  const Case cases[] = {
+      {"equal pitches", {{100, {132}}, {200, {132}}}, TieAbove(100, 200, 132), false, kTieNotes, 0, 0, 1, 0},
+      {"different pitches", {{100, {132}}, {200, {134}}}, TieAbove(100, 200, 132), false, kTieSlur, 0, 0, -1, -1},
+      {"across a barline", {{200, {131}}, {300, {131}}}, TieAbove(200, 300, 131), false, kTieNotes, 0, 0, 1, 0},
+      {"below the notes",
+       {{100, {132}}, {200, {132}}},
+       {115, StepY(132) + 6, 190, StepY(132) + 6, 8},
+       true,
+       kTieNotes,
+       0,
+       0,
+       1,
+       0},
+      {"across a system: nothing follows on the staff",
+       {{100, {132}}, {800, {133}}, {900, {132}}},
+       TieAbove(900, 995, 132),
+       false,
+       kTieNotes,
+       2,
+       0,
+       -1,
+       -1},
+      {"the arc reaches past the next chord: a slur",
+       {{100, {132}}, {200, {136}}, {300, {132}}},
+       TieAbove(100, 300, 132),
+       false,
+       kTieSlur,
+       0,
+       0,
+       -1,
+       -1},
+      {"too high for a tie", {{100, {132}}, {200, {132}}}, TieAbove(100, 200, 132, 30), false, kTieSlur, 0, 0, 2, 0},
+      {"a chord's upper tie",
+       {{100, {130, 134}}, {200, {130, 134}}},
+       TieAbove(100, 200, 134),
+       false,
+       kTieNotes,
+       0,
+       1,
+       1,
+       1},
+      {"a chord's lower tie",
+       {{100, {130, 134}}, {200, {130, 134}}},
+       {115, StepY(130) + 6, 190, StepY(130) + 6, 8},
+       true,
+       kTieNotes,
+       0,
+       0,
+       1,
+       0},
+      {"a note that starts a tie already",
+       {{100, {132}, 0, 0x10}, {200, {132}}},
+       TieAbove(100, 200, 132),
+       false,
+       kTieSlur,
+       -1,
+       -1,
+       -1,
+       -1},
+      {"the right half of a tie cut by a system break",
+       {{60, {132}, 0, 0x01}, {200, {134}}},
+       {10, StepY(132) - 6, 50, StepY(132) - 6, 8},
+       false,
+       -1,
+       -1,
+       -1,
+       -1,
+       -1},
+      {"an arc into the first chord that ends no tie",
+       {{60, {132}}, {200, {134}}},
+       {10, StepY(132) - 6, 50, StepY(132) - 6, 8},
+       false,
+       kTieSlur,
+       -1,
+       -1,
+       -1,
+       -1},
+      {"the next chord of another voice",
+       {{100, {132}}, {150, {125}, 1}, {200, {132}}},
+       TieAbove(100, 200, 132),
+       false,
+       kTieNotes,
+       0,
+       0,
+       2,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TieStaff staff(c.chords);
+    ASSERT_TRUE(staff.ok);
+    const TieNotes got = FindTieNotes(staff.h, kEditRow, staff.Request(c.arc, c.below));
+    EXPECT_EQ(got.result, c.result);
+    if (c.leftChord >= 0) {
+      EXPECT_EQ(got.left, staff.notes[size_t(c.leftChord)][size_t(c.leftHead)]);
+    }
+    if (c.result == kTieNotes) {
+      EXPECT_EQ(got.right, c.rightChord < 0 ? -1 : staff.notes[size_t(c.rightChord)][size_t(c.rightHead)]);
+    }
+  }
+}
+
+// The editor's tie insertion as the writer reaches it.
+class TieEditor : public RecordingEditorBridge {
+ public:
+  int InsertTie(CStoreContext&, int first, int second, int direction, int*) override {
+    ties.push_back(std::to_string(first) + "-" + std::to_string(second) + " side " + std::to_string(direction));
+    return answer;
+  }
+  std::vector<std::string> ties;
+  int answer = 1;
+};
+
+TEST(TieOrSlur, TiesGoToTheEditorAndSlursOnlyWhereAllowed) {
+  TieStaff staff({{100, {132}}, {200, {132}}, {300, {135}}});
+  ASSERT_TRUE(staff.ok);
+  CStoreContext context(staff.score.store, staff.h);
+  TieEditor editor;
+  editor.context = &context;
+  const std::string tie = std::to_string(staff.notes[0][0]) + "-" + std::to_string(staff.notes[1][0]);
+
+  EXPECT_EQ(WriteTieOrSlur(staff.h, staff.Request(TieAbove(100, 200, 132), false)), kSymbolTie);
+  EXPECT_EQ(staff.kind, kSymbolTie);
+  EXPECT_EQ(WriteTieOrSlur(staff.h, staff.Request({115, StepY(132) + 6, 190, StepY(132) + 6, 8}, true)), kSymbolTie);
+  EXPECT_EQ(editor.ties, (std::vector<std::string>{tie + " side -1", tie + " side 1"}));
+
+  // Refused by the editor, the tie is a slur, written only where slurs are allowed.
+  editor.answer = 0;
+  EXPECT_EQ(WriteTieOrSlur(staff.h, staff.Request(TieAbove(100, 200, 132), false)), 0);
+  EXPECT_EQ(staff.kind, kSymbolSlur);
+  // A slur between different pitches is not written while slurs are not allowed.
+  TieSlurRequest slur = staff.Request({215, StepY(132) - 6, 290, StepY(135) - 6, 20}, false);
+  EXPECT_EQ(WriteTieOrSlur(staff.h, slur), 0);
+  int slurs = 0;
+  WalkRecords(RowStaffBlock(staff.h, kEditRow), 0, [&](int, SymbolRecord* r) {
+    slurs += r->m_dwTag == MakeTag("slur");
+    return true;
+  });
+  EXPECT_EQ(slurs, 0);
+}
+
+}  // namespace
+}  // namespace vuvoze::test

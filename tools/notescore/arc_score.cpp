@@ -1,0 +1,68 @@
+#include "notescore/arc_score.h"
+
+#include <cstdlib>
+
+#include "store/record_stream.h"
+#include "store/staff_block.h"
+#include "store/store_rows.h"
+#include "store/symbol_kinds.h"
+
+namespace vuvoze::notescore {
+
+namespace {
+constexpr int kWalkRow = 3;
+}  // namespace
+
+std::vector<ScoredArc> ReadScoreArcs(ScoreHeader* h, int part, int page) {
+  std::vector<ScoredArc> out;
+  LeaveToHeader(h, kWalkRow);
+  if (!GoToPart(h, kWalkRow, part) || !GoToPage(h, kWalkRow, page)) return out;
+  int base = 0;
+  for (int s = 0; GoToSystem(h, kWalkRow, s); ++s) {
+    int staves = 0;
+    for (int i = 0; GoToStaff(h, kWalkRow, i); ++i, ++staves) {
+      const Rect16 origin = GetStoreCursor(h, kWalkRow)->m_pStaff->m_rcStaff;
+      for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+        const bool tie = r->m_dwTag == kTagTie;
+        if (!tie && r->m_dwTag != MakeTag("slur")) continue;
+        ScoredArc a;
+        a.kind = tie ? pagegen::ArcKind::kTie : pagegen::ArcKind::kSlur;
+        a.staff = base + i;
+        a.left = origin.left + r->m_rcBounds.left;
+        a.top = origin.top + r->m_rcBounds.top;
+        a.right = origin.left + r->m_rcBounds.right;
+        a.bottom = origin.top + r->m_rcBounds.bottom;
+        out.push_back(a);
+      }
+    }
+    base += staves;
+  }
+  LeaveToHeader(h, kWalkRow);
+  return out;
+}
+
+ArcScore MatchArcs(const std::vector<pagegen::ArcTruth>& truth, const std::vector<ScoredArc>& recognised,
+                   pagegen::ArcKind kind, int reach) {
+  ArcScore score;
+  for (const ScoredArc& a : recognised) score.recognised += a.kind == kind;
+  std::vector<bool> used(recognised.size(), false);
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const pagegen::ArcTruth& t = truth[i];
+    if (t.kind != kind) continue;
+    ++score.truth;
+    bool found = false;
+    for (size_t k = 0; k < recognised.size() && !found; ++k) {
+      const ScoredArc& a = recognised[k];
+      if (used[k] || a.kind != kind || a.staff != t.staff) continue;
+      if (std::abs(a.left - t.x0) > reach || std::abs(a.right - t.x1) > reach) continue;
+      used[k] = found = true;
+    }
+    if (found)
+      ++score.matched;
+    else
+      score.missed.push_back(i);
+  }
+  return score;
+}
+
+}  // namespace vuvoze::notescore
