@@ -588,8 +588,7 @@ int JoinOffsetVoices(CScoreContext& context, int maxDistance, int mode, int colu
     if (!GoToPart(h, kEditRow, p) || !GoToPage(h, kEditRow, 0) || !GoToSystem(h, kEditRow, 0) ||
         !GoToStaff(h, kEditRow, 0))
       continue;
-    // A single selected column has nothing to be joined with.
-    if (CountSelectedColumns(context) >= 2) joins += std::max(JoinColumns(context, std::max(alignDistance, 0)), 0);
+    joins += std::max(AlignSelectedColumns(context, std::max(alignDistance, 0)), 0);
     ClearSelection(context, kEditRow, nullptr);
   }
   return joins;

@@ -16,6 +16,7 @@
 #include "editor/hit_test.h"
 #include "editor/record_resort.h"
 #include "editor/score_layout.h"
+#include "editor/score_selection.h"
 #include "editor/system_walk.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
@@ -28,6 +29,7 @@
 #include "store/store.h"
 #include "store/symbol_cursor.h"
 #include "store/symbol_kinds.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 
@@ -41,6 +43,8 @@ constexpr uint8_t kOwnFlags = 0x01;        // stem +18: the stem shows its own f
 constexpr int kGroupSidesOffset = kStemBeamCodeOffset;
 // Beam-side masks: a group's first stem, an inner stem, its last stem.
 constexpr int kFirstSides = 0x0F, kInnerSides = 0xFF, kLastSides = 0xF0;
+// A staff holds far fewer stems than this; the bound only keeps a damaged staff from looping.
+constexpr int kMaxSplitsPerStaff = 4096;
 
 bool IsSelected(const SymbolRecord* r) { return r->m_bFlags & kRecordSelected; }
 
@@ -435,6 +439,7 @@ bool ColumnsJoin(const JoinColumn& a, const JoinColumn& b, int distance) {
 
 int JoinColumns(CScoreContext& context, int distance) {
   ScoreHeader* h = context.GetScore();
+  const bool align = RecU16(ScoreDocSettings(h), int(kVezScoreOptions)) & kScoreOptionAlignJoinedVoices;
   int total = 0;
   ForEachSelectedStaff(context, [&](bool wholeSystem) {
     int joins = 0;
@@ -472,10 +477,130 @@ int JoinColumns(CScoreContext& context, int distance) {
       CSymbolCursor gone(&context, kEditRow, second);
       if (!gone.RemoveRecord(kColumnRecordBytes)) break;
       ++joins;
+      if (align) {
+        const int laid = LayoutChord(context, column, kChordModeAuto, kEditRow, 0);
+        if (laid >= 0) SortColumnStems(context, laid);
+      }
     }
     if (joins > 0) ConvertStaff(context);
     total += joins;
   });
+  return total;
+}
+
+int AlignSelectedColumns(CScoreContext& context, int distance) {
+  const int columns = CountSelectedColumns(context);
+  if (columns >= 2) return JoinColumns(context, distance);
+  return columns == 1 ? SplitColumns(context) : 0;
+}
+
+int SortColumnStems(CScoreContext& context, int column) {
+  StaffBlock* block = RowStaffBlock(context.GetScore(), kEditRow);
+  const SymbolRecord* c = RecordAt(block, column);
+  if (!block || !c || !IsColumnTag(c->m_dwTag)) return -1;
+  const uint8_t* end = block->RecordArea() + block->m_nUsed;
+  struct StemGroup {
+    int centre, at, length;
+  };
+  std::vector<StemGroup> groups;
+  CVrteCursor chord(&context, kEditRow, column);
+  for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem()) {
+    const SymbolRecord* stem = RecordAt(block, s);
+    const int length = stem ? StemSpanLength(stem, end) : 0;
+    if (length <= 0) return -1;
+    // A stem's records must follow the one before, or there is no run to put in order.
+    if (!groups.empty() && groups.back().at + groups.back().length != s) return -1;
+    groups.push_back({(stem->m_rcBounds.top + stem->m_rcBounds.bottom + 1) / 2, s, length});
+  }
+  if (groups.size() < 2) return 1;
+  std::vector<StemGroup> sorted = groups;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const StemGroup& a, const StemGroup& b) { return a.centre < b.centre; });
+  uint8_t* area = block->RecordArea();
+  const int first = groups.front().at, span = groups.back().at + groups.back().length - first;
+  std::vector<uint8_t> ordered;
+  ordered.reserve(size_t(span));
+  for (const StemGroup& g : sorted) ordered.insert(ordered.end(), area + g.at, area + g.at + g.length);
+  std::memcpy(area + first, ordered.data(), ordered.size());
+  return 1;
+}
+
+namespace {
+
+// Splits the column at `column` before its stem at `stem`, which is not its first (`kept`
+// stems stay): the stem and those after it get a column of their own, moved right of the
+// laid-out column that stays. False when a record could not be inserted.
+bool SplitColumnAt(CScoreContext& context, int column, int stem, int kept) {
+  ScoreHeader* h = context.GetScore();
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  SymbolRecord* old = RecordAt(block, column);
+  const SymbolRecord* s = RecordAt(block, stem);
+  if (!old || !s) return false;
+  const uint8_t count = RecU8(old, kColumnStemCountOffset);
+  uint8_t copy[kColumnRecordBytes];
+  std::memcpy(copy, old, sizeof copy);
+  const Rect16 stemRect = s->m_rcBounds;
+  SetRecU8(old, kColumnStemCountOffset, uint8_t((count & 0xF0) | (kept & 0x0F)));
+  CSymbolCursor at(&context, kEditRow, stem);
+  const int made = at.InsertBefore(Rect{}, old->m_dwTag, kColumnRecordBytes, KindOfTag(old->m_dwTag));
+  if (made < 0) {
+    SetRecU8(RecordAt(RowStaffBlock(h, kEditRow), column), kColumnStemCountOffset, count);
+    return false;
+  }
+  block = RowStaffBlock(h, kEditRow);
+  SymbolRecord* fresh = RecordAt(block, made);
+  std::memcpy(fresh, copy, sizeof copy);
+  fresh->m_rcBounds = stemRect;
+  SetRecU8(fresh, kColumnStemCountOffset, uint8_t((count & 0xF0) | (((count & 0x0F) - kept) & 0x0F)));
+  // What stays is laid out; the new column goes right of it, touching.
+  const int laid = LayoutChord(context, column, kChordModeAuto, kEditRow, 0);
+  if (laid < 0) return true;
+  block = RowStaffBlock(h, kEditRow);
+  const SymbolRecord* left = RecordAt(block, laid);
+  int next = -1;
+  WalkRecords(block, laid + left->m_nLength, [&](int offset, SymbolRecord* r) {
+    if (IsColumnTag(r->m_dwTag)) next = offset;
+    return next < 0 && r->m_dwTag != kTagStaffEnd;
+  });
+  if (next >= 0) {
+    CVrteCursor moved(&context, kEditRow, next);
+    moved.OffsetColumn(left->m_rcBounds.right - RecordAt(block, next)->m_rcBounds.left);
+  }
+  LayoutChord(context, laid, kChordModeAuto, kEditRow, 0);
+  return true;
+}
+
+}  // namespace
+
+int SplitColumns(CScoreContext& context) {
+  ScoreHeader* h = context.GetScore();
+  bool wholeSystem = false;
+  ForEachSelectedStaff(context, [&](bool whole) { wholeSystem |= whole; });
+  if (wholeSystem) return -1;
+  int total = 0;
+  ForEachSelectedStaff(context, [&](bool) {
+    // One split at a time: each makes the stem it split at the first of a column, so the
+    // search ends; the offsets are read again after every split.
+    for (int guard = 0; guard < kMaxSplitsPerStaff; ++guard) {
+      StaffBlock* block = RowStaffBlock(h, kEditRow);
+      int column = -1, stem = -1, kept = 0;
+      WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+        if (!IsColumnTag(r->m_dwTag)) return r->m_dwTag != kTagStaffEnd;
+        CVrteCursor chord(&context, kEditRow, at);
+        int index = 0;
+        for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem(), ++index) {
+          const SymbolRecord* sr = RecordAt(block, s);
+          if (index > 0 && sr && IsSelected(sr)) {
+            column = at, stem = s, kept = index;
+            return false;
+          }
+        }
+        return true;
+      });
+      if (stem < 0 || !SplitColumnAt(context, column, stem, kept)) break;
+      ++total;
+    }
+  });
+  if (total > 0) ScoreMidi().RebuildScoreMidi(h, kWalkRow, 0);
   return total;
 }
 

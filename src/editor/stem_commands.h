@@ -41,9 +41,26 @@ int SwapStems(CScoreContext& context);
 // neighbouring selected chord columns of one kind become one column when their selected
 // stems lie within the distance of each other (Vertical Alignment: when they overlap or come
 // closer than two and a quarter stem widths). The records between them (a text, a dynamic)
-// go in front of the joined column; the stems keep their places and the column's rectangle
-// covers both. The number of joins.
+// go in front of the joined column. With the score's option Align Joined Voices the joined
+// column is laid out again and its stems put in order from top to bottom (SortColumnStems);
+// without it the stems keep their places and the column's rectangle covers both. The number
+// of joins.
 int JoinColumns(CScoreContext& context, int distance);
+// The other half of Join Voices and Vertical Alignment, for a single selected column: every
+// selected stem that is not the first of its column starts a column of its own with the stems
+// after it, placed right of what stays (which is laid out again); then the whole score's
+// sequence is rebuilt. The number of columns made; -1 when a whole system is selected (nothing
+// changes then).
+int SplitColumns(CScoreContext& context);
+// Join Voices' and Vertical Alignment's step on the selection of row 0's score-part: two or
+// more selected columns are joined (JoinColumns with the distance), a single one split
+// (SplitColumns). Their result; 0 with no column selected.
+int AlignSelectedColumns(CScoreContext& context, int distance);
+// Puts the stems of the chord column at `column` of row 0's staff in order of their vertical
+// centres, the highest first (equal centres keep their order), each stem moving with its
+// beam, tuplet, tie and note records. 1; -1 for no column or stems whose records do not follow
+// each other.
+int SortColumnStems(CScoreContext& context, int column);
 
 // Beam Notes on row 0's staff: the beam groups holding a selected stem are dissolved, then
 // every run of selected beamable notes becomes one group (normal and grace notes apart), a

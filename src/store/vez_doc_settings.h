@@ -41,6 +41,9 @@ constexpr size_t kVezScoreOptions = 44;
 constexpr size_t kVezDrawOptions = 38;
 constexpr uint16_t kDrawOptionSoundInsertedNotes = 0x0080;
 constexpr uint16_t kScoreOptionOverlapNotes = 0x0008;
+// Options > Align Joined Voices: columns joined by Join Voices or Vertical Alignment are laid
+// out again with their stems put in order from top to bottom.
+constexpr uint16_t kScoreOptionAlignJoinedVoices = 0x0010;
 constexpr uint16_t kScoreOptionOverlapAccidentals = 0x0100;
 
 // ---- the program's blocks ----

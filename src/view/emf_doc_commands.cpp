@@ -325,9 +325,8 @@ void CEMFDocCommands::OnStemCommand(uint32_t id) {
     case ID_BEAM_NOTES: result = BeamNotes(*ed); break;
     case ID_SPLIT_VOICES: result = SplitVoices(*ed); break;
     case ID_SWAP_STEMS: result = SwapStems(*ed); break;
-    // Two or more selected columns are joined; splitting the stems of a single column apart is
-    // not built, so one column changes nothing.
-    case ID_VERTICAL_ALIGNMENT: result = CountSelectedColumns(*ed) >= 2 ? JoinColumns(*ed, 0) : 0; break;
+    // Two or more selected columns are joined; a single one is split at its selected stems.
+    case ID_VERTICAL_ALIGNMENT: result = AlignSelectedColumns(*ed, 0); break;
     default: result = ResetDefaultVoices(*ed); break;
   }
   // The selection goes inside the step, so that Redo gives back what the user saw.

@@ -17,7 +17,9 @@
 #include "store/chord_insertion.h"
 #include "store/record_walk.h"
 #include "store/stem_groups.h"
+#include "store/staff_block.h"
 #include "store/symbol_kinds.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
 namespace {
@@ -381,6 +383,105 @@ TEST_F(StemCommands, RecordsBetweenJoinedColumnsGoInFrontOfTheJoinedColumn) {
     return r->m_dwTag != kTagStaffEnd;
   });
   EXPECT_EQ(tags.substr(0, 25), "vrte stem not~ stem not~ ");
+}
+
+
+// The stems' note positions in record order, one list per chord column.
+std::vector<std::vector<int>> ColumnNotes(StaffBlock* block) {
+  std::vector<std::vector<int>> out;
+  WalkRecords(block, 0, [&](int, SymbolRecord* r) {
+    if (IsColumnTag(r->m_dwTag)) out.emplace_back();
+    if (r->m_dwTag == kTagNote && !out.empty()) out.back().push_back(RecU8(r, 9));
+    return r->m_dwTag != kTagStaffEnd;
+  });
+  return out;
+}
+
+TEST_F(StemCommands, AlignJoinedVoicesLaysTheJoinedColumnOutWithItsStemsFromTopToBottom) {
+  struct Case {
+    const char* what;
+    bool align;
+    std::vector<int> notes;  // the joined column's note positions in record order
+  };
+  const Case cases[] = {
+      {"option off: the stems keep their places", false, {124, 136}},
+      {"option on: the higher voice comes first", true, {136, 124}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScoreEditor& ed = Restart();
+    uint8_t* settings = ScoreDocSettings(m_fresh->store);
+    ASSERT_NE(settings, nullptr);
+    SetRecU16(settings, int(kVezScoreOptions), c.align ? kScoreOptionAlignJoinedVoices : 0);
+    // The lower voice (a smaller position) stands first; the two stems overlap, so Vertical
+    // Alignment joins them.
+    Note(200, 4, 124);
+    Note(600, 4, 136);
+    std::vector<int> stems = Offsets(kTagStem);
+    ASSERT_EQ(stems.size(), 2u);
+    At(stems[0])->m_rcBounds = Rect16(100, 0, 103, 20);
+    At(stems[1])->m_rcBounds = Rect16(102, 10, 105, 30);
+    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags |= kRecordSelected;
+    Select({0, 1});
+    ASSERT_EQ(AlignSelectedColumns(ed, 0), 1);
+    const std::vector<std::vector<int>> columns = ColumnNotes(Block());
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0], c.notes);
+    EXPECT_EQ(RecU8(At(Offsets(kTagChordColumn)[0]), 16) & 0x0F, 2);
+  }
+}
+
+TEST_F(StemCommands, ASingleSelectedColumnIsSplitIntoAColumnPerStemUnlessASystemIsSelected) {
+  struct Case {
+    const char* what;
+    bool command;               // through the commands' count of selected columns, else SplitColumns alone
+    std::vector<int> selected;  // stems of the two-stem column
+    bool wholeSystem;
+    int result;
+    size_t columns;
+  };
+  const Case cases[] = {
+      // The count selects every stem of a column with a selected stem, so the column comes
+      // apart whichever of its stems was selected.
+      {"the command, the first stem selected", true, {0}, false, 1, 2},
+      {"the command, the second stem selected", true, {1}, false, 1, 2},
+      {"alone, the second stem selected", false, {1}, false, 1, 2},
+      {"alone, the first stem has nothing before it", false, {0}, false, 0, 1},
+      {"alone, a whole system selected changes nothing", false, {1}, true, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScoreEditor& ed = Restart();
+    // A two-note chord split into its voices: one column, two stems.
+    Note(200, 4, 130);
+    ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    Select({0});
+    ASSERT_EQ(SplitVoices(ed), 1);
+    for (int at : Offsets(kTagStem)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
+    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
+    ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
+    Select(c.selected);
+    if (c.wholeSystem) h->m_aRow[kEditRow].m_pSystem->m_bFlags |= kLevelSelected;
+    const std::vector<uint8_t> before(Block()->RecordArea(), Block()->RecordArea() + Block()->m_nUsed);
+
+    EXPECT_EQ(c.command ? AlignSelectedColumns(ed, 0) : SplitColumns(ed), c.result);
+    const std::vector<int> columns = Offsets(kTagChordColumn);
+    ASSERT_EQ(columns.size(), c.columns);
+    if (c.result <= 0) {
+      EXPECT_EQ(std::vector<uint8_t>(Block()->RecordArea(), Block()->RecordArea() + Block()->m_nUsed), before);
+      continue;
+    }
+    // Each column holds one stem with its note, in the order they had; the new column stands
+    // right of the one that stayed, and the records stay in x order.
+    EXPECT_EQ(ColumnNotes(Block()), (std::vector<std::vector<int>>{{134}, {130}}));
+    EXPECT_EQ(RecU8(At(columns[0]), 16) & 0x0F, 1);
+    EXPECT_EQ(RecU8(At(columns[1]), 16) & 0x0F, 1);
+    EXPECT_GE(At(columns[1])->m_rcBounds.left, At(columns[0])->m_rcBounds.right);
+    const std::vector<int> stems = Offsets(kTagStem);
+    ASSERT_EQ(stems.size(), 2u);
+    EXPECT_GE(At(stems[1])->m_rcBounds.left, At(stems[0])->m_rcBounds.right);
+  }
 }
 
 }  // namespace
