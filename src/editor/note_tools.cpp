@@ -86,8 +86,10 @@ bool StemTiedAcrossSystems(StaffBlock* block, int stem) {
     if (r->m_dwTag == kTagTie || r->m_dwTag == kTagTieEnd) ties.emplace_back(RecU16(r, kTieIdOffset), uint32_t(r->m_dwTag));
     return true;
   });
-  for (const auto& [id, tag] : ties) {
-    const uint32_t partner = tag == kTagTie ? kTagTieEnd : kTagTie;
+  for (const auto& tie : ties) {
+    // Plain copies: clang 14 cannot capture a structured binding in a lambda.
+    const uint16_t id = tie.first;
+    const uint32_t partner = tie.second == kTagTie ? kTagTieEnd : kTagTie;
     bool found = false;
     WalkRecords(block, 0, [&](int, SymbolRecord* r) {
       found = r->m_dwTag == partner && RecU16(r, kTieIdOffset) == id;

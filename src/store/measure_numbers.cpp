@@ -41,7 +41,6 @@ const uint32_t kTagKeySig = TagOfKind(SK_KEY_SIG);
 const uint32_t kTagTimeSig = TagOfKind(SK_TIME_SIG);
 
 bool IsSignature(uint32_t tag) { return tag == kTagClef || tag == kTagKeySig || tag == kTagTimeSig; }
-bool IsRepeatStart(uint8_t type) { return type == kBarlineRepeatStartA || type == kBarlineRepeatStartB; }
 
 // The record stream of the staff row 3 stands on, read by offsets.
 struct Stream {
@@ -99,11 +98,11 @@ void NumberBarline(ScoreHeader* h, int staves, int16_t& m) {
   const Stream s = StreamOf(h);
   const int off = GetRecordOffset(h, kWalkRow);
   const int previous = s.Before(off);
-  const bool afterSignature = previous >= 0 && IsSignature(s.TagAt(previous));
-  const bool repeatStart = IsRepeatStart(RecU8(s.area + off, kBarlineTypeOffset));
-  if (!(afterSignature && repeatStart)) ++m;
+  const bool opensNone =
+      previous >= 0 && RepeatStartAfterSignature(s.TagAt(previous), RecU8(s.area + off, kBarlineTypeOffset));
+  if (!opensNone) ++m;
   m = int16_t(m + MultiRestExtra(s, off));
-  const bool negative = (afterSignature && repeatStart) || AtStaffEnd(s, off);
+  const bool negative = opensNone || AtStaffEnd(s, off);
   const int16_t n = negative ? int16_t(-m) : m;
   for (int i = 0; i < staves; ++i) {
     GoToStaff(h, kWalkRow, i);
@@ -153,6 +152,10 @@ void NumberSystem(ScoreHeader* h, int staves, int16_t& m) {
 }
 
 }  // namespace
+
+bool RepeatStartAfterSignature(uint32_t previousTag, uint8_t type) {
+  return IsSignature(previousTag) && (type == kBarlineRepeatStartA || type == kBarlineRepeatStartB);
+}
 
 int RenumberMeasures(ScoreHeader* h, int part) {
   if (!h) return -1;

@@ -21,6 +21,10 @@ constexpr int kBarlineTypeOffset = 22;     // 8-bit: the barline type
 constexpr uint8_t kBarlineRepeatStartA = 134;
 constexpr uint8_t kBarlineRepeatStartB = 136;
 
+// True for a barline of `type` directly after a record tagged `previousTag` that begins no new
+// measure: a repeat start after a clef, key or time signature belongs to the measure they open.
+bool RepeatStartAfterSignature(uint32_t previousTag, uint8_t type);
+
 // Numbers the measures of score-part `part` of h (see measure_numbers.cpp for the rules),
 // walking with row 3, which is left on the last staff of the last system walked. 1; -1
 // (nothing changed) when row 3 cannot enter the part, its page 0 or that page's system 0.

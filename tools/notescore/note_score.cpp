@@ -173,16 +173,14 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
       uint32_t previousTag = 0;
       for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
         const uint32_t tag = r->m_dwTag;
-        const bool afterSignature = previousTag == kTagClef || previousTag == kTagKeySig || previousTag == kTagTimeSig;
+        const uint32_t before = previousTag;
         previousTag = tag;
         const uint8_t* b = r->Bytes();
         auto u8 = [&](int off) { return off < r->m_nLength ? b[off] : uint8_t(0); };
         if (tag == kTagBarline) {
-          // A repeat-start barline directly after a signature opens the measure that follows
-          // the signatures, as the measure numbering has it.
-          const uint8_t type = u8(kBarlineTypeOffset);
-          const bool opensMeasure = afterSignature && (type == kBarlineRepeatStartA || type == kBarlineRepeatStartB);
-          if (r->m_rcBounds.right > kStartBarSpaces * space && !opensMeasure) {
+          // Counted as the measure numbering counts them.
+          const bool opensNone = RepeatStartAfterSignature(before, u8(kBarlineTypeOffset));
+          if (r->m_rcBounds.right > kStartBarSpaces * space && !opensNone) {
             ++measure;
             std::fill(std::begin(buffer), std::end(buffer), uint8_t(0));
             for (AccidentalBuffer& b : shownBuffer) std::fill(std::begin(b), std::end(b), uint8_t(0));

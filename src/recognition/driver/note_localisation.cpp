@@ -22,9 +22,6 @@ constexpr int kBandBuffer = 5;
 constexpr double kScoreTie = 0.001;
 // A line window narrower or lower than this many pixels has no rows.
 constexpr int kMinLineWindow = 4;
-// Position of the first ledger line above the staff, and below it.
-constexpr int kFirstLedgerAbove = kTopLinePosition + 2;
-constexpr int kFirstLedgerBelow = kBottomLinePosition - 2;
 
 bool HasLines(const StemBeamEnd& e) { return e.leftLines > 0 || e.rightLines > 0; }
 
@@ -131,7 +128,7 @@ LineRows FindLineRows(const Rect& window, const int lines[5], const Rect& beamAr
 
   // Above the staff, collected upwards and listed top to bottom.
   int above[kMaxLineRows], abovePos[kMaxLineRows], na = 0;
-  for (int ref = y1, pos = kFirstLedgerAbove, row = ref - S; row >= rt && S > 0; pos += 2) {
+  for (int ref = y1, pos = kFirstLedgerAbovePosition, row = ref - S; row >= rt && S > 0; pos += 2) {
     if (row <= rb) {
       const int lo = std::min(std::max(ref - up, rt), rb - 1), hi = std::min(rb - 1, std::max(rt, ref - dn));
       if (lo >= hi) break;
@@ -162,7 +159,7 @@ LineRows FindLineRows(const Rect& window, const int lines[5], const Rect& beamAr
     if (!list(lines[i], kTopLinePosition - 2 * i)) return out;
   }
   // Below the staff.
-  for (int ref = y5, pos = kFirstLedgerBelow, row = ref + S; row <= rb && S > 0; pos -= 2) {
+  for (int ref = y5, pos = kFirstLedgerBelowPosition, row = ref + S; row <= rb && S > 0; pos -= 2) {
     if (row >= rt) {
       const int lo = std::min(ref + dn, rb - 1), hi = std::min(ref + up, rb - 1);
       if (lo >= hi) break;

@@ -38,6 +38,10 @@ constexpr int kMarkBoxes = 12;
 // Head positions: half line spacings upwards, 128 on the bottom line, 136 on the top one.
 constexpr int kBottomLinePosition = 128;
 constexpr int kTopLinePosition = 136;
+// The nearest positions that stand on a ledger line: a head there or further out has at least
+// one ledger line between it and the staff.
+constexpr int kFirstLedgerAbovePosition = kTopLinePosition + 2;
+constexpr int kFirstLedgerBelowPosition = kBottomLinePosition - 2;
 
 // Bits of CStemRecord::marks; where a row has two, the first is the mark above the chord.
 constexpr int32_t kMarkUpBow = 0x001;

@@ -13,11 +13,6 @@ namespace vuvoze {
 
 namespace {
 
-// The nearest positions that stand on a ledger line: a head there or further out has at least
-// one ledger line between it and the staff.
-constexpr int kFirstLedgerAbovePosition = kTopLinePosition + 2;
-constexpr int kFirstLedgerBelowPosition = kBottomLinePosition - 2;
-
 // Every head of the stem lies beyond a ledger line of its own staff, but no ledger line was
 // found: the note of a tempo mark above the staff, or the like, not a note of the staff.
 bool HeadsAwayFromTheStaffWithoutLedgers(const CStemRecord& stem) {
