@@ -1,15 +1,20 @@
 #pragma once
-// Help > About: the program's name, version and maker, and - after a double click with Shift
-// and Ctrl held - the build information a support request asks for.
+// Help > About: the program's name, version and maker with links to its online store and web
+// site, the dealers list ("&Dealers"), a short chime while it opens, the publisher's pages
+// behind a double click on the icon, and - after a double click with Shift and Ctrl held - the
+// build information a support request asks for.
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/gui/dialog.h"
 
 class QPlainTextEdit;
 
 namespace vuvoze {
+
+class CHyperLink;
 
 // What the build information shows, one "\tLabel:\tvalue" line each, lines joined by CR LF.
 struct AboutFacts {
@@ -21,24 +26,58 @@ struct AboutFacts {
 };
 QString BuildInformation(const AboutFacts& facts);
 
+// The chime of the About dialog and what it needs of playback. The program plays it on the
+// sound device; when that is taken (the synthesizer holds it while a sequence plays), the
+// sequence is paused and the synthesizer lets the device go for a second try.
+class IAboutSound {
+ public:
+  virtual ~IAboutSound() = default;
+  // Starts the chime from its beginning without waiting for it; false when the device could
+  // not take it at once.
+  virtual bool Play() = 0;
+  virtual void Stop() = 0;
+  // Pauses what the current sequence plays or records; true when something was paused.
+  virtual bool PauseMidi() = 0;
+  // The MIDI outputs give up the sound device.
+  virtual void ReleaseMidiOutputs() = 0;
+  virtual void ResumeMidi() = 0;
+};
+
 class CAboutDlg final : public CDialog {
  public:
-  static constexpr int IDC_ICON = 1084;
-  static constexpr int IDC_VERSION = 1089;
-  static constexpr int IDC_BUILD_INFO = 1167;
+  static constexpr int IDC_ICON = 1084, IDC_PICTURE = 1076, IDC_HIDDEN_1 = 1088, IDC_VERSION = 1089,
+                       IDC_STORE = 1091, IDC_WEB = 1092, IDC_DEALERS = 1024, IDC_BUILD_INFO = 1167;
 
-  CAboutDlg(AboutFacts facts, QWidget* parent);
+  // sound may be null (no chime); the keyboard state is asked through keys (the keyboard's
+  // own when null).
+  CAboutDlg(AboutFacts facts, QWidget* parent, IAboutSound* sound = nullptr,
+            std::function<Qt::KeyboardModifiers()> keys = {});
+  ~CAboutDlg() override;
   // The build information shown or hidden (the dialog grows to it or is cut off above it).
   void ToggleBuildInformation();
   bool BuildInformationShown() const;
+  CHyperLink* Link(int id) const;
+  // "&Dealers": the dealers list, modally.
+  void OnDealers();
+  // A double click on the program icon without Shift and Ctrl: the publisher's pages.
+  void OnPublisher();
+  bool PausedMidi() const { return m_bPausedMidi; }
 
  protected:
   bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  Qt::KeyboardModifiers Keys() const;
+  void PlayChime();
+
   AboutFacts m_facts;
+  IAboutSound* m_pSound;
+  std::function<Qt::KeyboardModifiers()> m_keys;
   QPlainTextEdit* m_pBuildInfo = nullptr;
+  bool m_bPausedMidi = false;
 };
 
 }  // namespace vuvoze

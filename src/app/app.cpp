@@ -113,6 +113,7 @@ struct AppCommands {
       {330, 336, &CNoteweaveApp::OnHelp, nullptr},
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
       {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},
+      {32948, 32948, &CNoteweaveApp::OnHelpDealers, nullptr},
       {32867, 32868, &CNoteweaveApp::OnScan, &CNoteweaveApp::OnUpdateScan},
       {32949, 32950, &CNoteweaveApp::OnChooseScanInterface, &CNoteweaveApp::OnUpdateChooseScanInterface},
       {32869, 32869, &CNoteweaveApp::OnScorePlayPause, &CNoteweaveApp::OnUpdateScorePlayPause},

@@ -224,6 +224,7 @@ class CNoteweaveApp : public CWinApp {
   void OnHelp(uint32_t id);
   void OnFilePrintSetup(uint32_t id);
   void OnAppAbout(uint32_t id);
+  void OnHelpDealers(uint32_t id);
   // File > Scan Music > Acquire and Select Scanner; enabled when SANE was found at start-up.
   void OnScan(uint32_t id);
   void OnUpdateScan(CCmdUI& ui);

@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "app/about_dlg.h"
+#include "app/dealers_dlg.h"
+#include "app/program_playback.h"
 #include "app/app.h"
 #include "app/mainframe.h"
 #include "app/score_view_services.h"
@@ -23,6 +25,10 @@
 #include "platform/core/ui.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/timing/clock.h"
+#include "platform/timing/sound_player.h"
+#include "platform/timing/timing_library.h"
+#include "playback/current_sequence.h"
+#include "playback/playback_system.h"
 
 namespace vuvoze {
 namespace {
@@ -297,6 +303,32 @@ void CNoteweaveApp::OnFilePrintSetup(uint32_t) {
   dialog.exec();
 }
 
+namespace {
+
+// The About dialog's chime on the sound device, pausing the current sequence and letting its
+// outputs go when the device is taken.
+class CAboutChime final : public IAboutSound {
+ public:
+  explicit CAboutChime(CPlaybackSystem* system) : m_pSystem(system) {}
+  bool Play() override { return m_player.Play(m_samples, kRate); }
+  void Stop() override { m_player.Stop(); }
+  bool PauseMidi() override { return m_pSystem && PauseCurrentMidi(*m_pSystem); }
+  void ReleaseMidiOutputs() override {
+    if (m_pSystem) m_pSystem->Timing().MidiMessage(Code(kCodeOutputDevices), 0);
+  }
+  void ResumeMidi() override {
+    if (m_pSystem) ResumeCurrentMidi(*m_pSystem);
+  }
+
+ private:
+  static constexpr unsigned kRate = 22050;
+  CPlaybackSystem* m_pSystem;
+  CSoundPlayer m_player;
+  std::vector<int16_t> m_samples = AboutChimeSamples(kRate);
+};
+
+}  // namespace
+
 void CNoteweaveApp::OnAppAbout(uint32_t) {
   AboutFacts facts;
   facts.version = QString::fromLatin1(VUVOZE_VERSION);
@@ -304,7 +336,13 @@ void CNoteweaveApp::OnAppAbout(uint32_t) {
   facts.startCount = g_AppSettings.Word(kAppStartCount);
   facts.totalSeconds = g_AppSettings.Dword(kAppRunningTime) + RunningSeconds(TickCount64());
   facts.buildDate = QString::fromLatin1(__DATE__);
-  CAboutDlg dialog(std::move(facts), m_pMainFrame);
+  CAboutChime chime(m_pPlayback ? &m_pPlayback->System() : nullptr);
+  CAboutDlg dialog(std::move(facts), m_pMainFrame, &chime);
+  dialog.DoModal();
+}
+
+void CNoteweaveApp::OnHelpDealers(uint32_t) {
+  CDealersDlg dialog(m_pMainFrame);
   dialog.DoModal();
 }
 

@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QKeyEvent>
+
+#include "app/app.h"
 #include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "app/modal_pause.h"
@@ -79,8 +82,22 @@ std::unique_ptr<IStepTimeWindow> CProgramPlayback::CreateStepTimeWindow() {
   QRect work = screen ? screen->availableGeometry() : QRect();
   if (!client.isValid()) client = work;
   window->move(StepKeyboardPlace(client, window->size(), work));
+  // Keys typed while the window has the focus go where the program's keys go.
+  window->SetKeyRouting([window](QEvent* e) {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    return app && app->TranslateDialogKey(window, static_cast<QKeyEvent*>(e));
+  });
+  // A clicked key gives its command as the key would: to the sequence window while its
+  // recorder records in step time.
+  window->SetCommandRouting([this](int command) { return RouteStepCommand(command); });
   window->show();
   return std::make_unique<CStepKeyboardHandle>(window);
+}
+
+bool CProgramPlayback::RouteStepCommand(int command) {
+  CSequencePlayback* seq = m_system.Active();
+  if (!m_pFrame || !seq || !seq->m_Recorder.IsRunning() || !seq->m_Recorder.m_bStepTime) return false;
+  return m_pFrame->route(uint32_t(command));
 }
 
 void CProgramPlayback::SilenceStepTimeWindow() {

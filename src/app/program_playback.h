@@ -36,6 +36,10 @@ class CProgramPlayback final : public ITimingListener, public ITimingNotice, pub
   // The step-time keypad window, shown while bit 0x80 of the Application settings' first
   // word is set; its check box clears the bit.
   std::unique_ptr<IStepTimeWindow> CreateStepTimeWindow() override;
+  // A step-time command given by a click on the keypad window: routed through the frame
+  // (the active sequence window first) while the current sequence records in step time;
+  // true when a handler took it.
+  bool RouteStepCommand(int command);
   void SilenceStepTimeWindow() override;
   // What the status bar was told, and how many times (tests).
   const std::string& SilentNote() const { return m_silentNote; }

@@ -1,6 +1,9 @@
 #include "app/progress_dlg.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -193,6 +196,16 @@ int CQtUserInterface::LabelledMessageBox(const std::string& text, const std::str
 
 std::unique_ptr<IProgressDisplay> CQtUserInterface::OpenProgress(const std::string& text, bool cancelable) {
   return std::make_unique<ProgressDisplay>(text, cancelable);
+}
+
+bool CQtUserInterface::OpenAddress(const std::string& address) {
+  // The desktop chooses the browser or mail program; the address is never a command line.
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty()) return false;
+  WaitCursor(true);
+  const bool opened = QDesktopServices::openUrl(url);
+  WaitCursor(false);
+  return opened;
 }
 
 unsigned CQtUserInterface::MouseButtons() const {

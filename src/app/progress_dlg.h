@@ -66,6 +66,7 @@ class CQtUserInterface final : public IUserInterface {
   std::vector<std::string> AskOpenFileNames(FileRequest& request) override;
   std::string AskSaveFileName(FileRequest& request) override;
   std::string AskFolder(FileRequest& request) override;
+  bool OpenAddress(const std::string& address) override;
 };
 
 // Writes text into the main frame's status-bar message pane and repaints it now.

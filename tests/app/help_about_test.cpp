@@ -11,6 +11,7 @@
 #include "app/about_dlg.h"
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "app/publisher_dlg.h"
 #include "app/score_view_services.h"
 #include "app/settings.h"
 
@@ -61,7 +62,16 @@ TEST_F(HelpAboutTest, AboutShowsTheVersionAndTheBuildInformationOnlyForShiftCtrl
     EXPECT_NE(dlg->GetDlgItemText(CAboutDlg::IDC_VERSION).indexOf(VUVOZE_TEST_VERSION), -1);
     QWidget* icon = dlg->item(CAboutDlg::IDC_ICON);
     EXPECT_FALSE(dlg->BuildInformationShown());
-    DoubleClick(icon, Qt::ShiftModifier);  // Shift alone: nothing
+    // Shift alone: the publisher's pages, not the build information.
+    bool publisher = false;
+    QTimer::singleShot(0, [&] {
+      if (auto* pages = dynamic_cast<CPublisherDlg*>(QApplication::activeModalWidget())) {
+        publisher = true;
+        pages->EndDialog(IDC_CANCEL);
+      }
+    });
+    DoubleClick(icon, Qt::ShiftModifier);
+    EXPECT_TRUE(publisher);
     EXPECT_FALSE(dlg->BuildInformationShown());
     DoubleClick(icon, Qt::ShiftModifier | Qt::ControlModifier);
     ASSERT_TRUE(dlg->BuildInformationShown());

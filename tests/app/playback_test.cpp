@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/app_fixture.h"
+#include "app/program_playback.h"
 #include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
@@ -134,12 +135,16 @@ TEST_F(ProgramPlayback, TheStepTimeKeypadOpensInTheFrameLightsKeysAndItsCheckBox
 
   // A key lights while it is down; each duration and move has its key.
   for (int command = kStepCommandFirst; command <= kStepCommandLast; ++command)
-    EXPECT_NE(keypad->KeyOf(command), nullptr) << command;
+    EXPECT_GE(keypad->KeyOf(command), 0) << command;
   recorder.ForwardStepKey(318, false, true);
   EXPECT_TRUE(keypad->IsLit(318));
   EXPECT_FALSE(keypad->IsLit(319));
   recorder.ForwardStepKey(318, false, false);
   EXPECT_FALSE(keypad->IsLit(318));
+  EXPECT_EQ(keypad->windowTitle(), "Step Time Recording Keyboard");
+  // Step time is switched on but nothing records: a clicked key's command goes nowhere.
+  EXPECT_FALSE(App().Playback()->RouteStepCommand(318));
+  EXPECT_FALSE(keypad->OnNotify(318));
   handle->ShowPlayPosition("2:3:000");
   EXPECT_EQ(keypad->PositionText(), "Step position: 2:3:000");
 

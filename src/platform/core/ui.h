@@ -117,6 +117,12 @@ class IUserInterface {
     (void)request;
     return {};
   }
+  // Opens a web or mail address ("https://...", "mailto:...") in the desktop's browser or
+  // mail program; false when nothing could take it. Never runs a command line.
+  virtual bool OpenAddress(const std::string& address) {
+    (void)address;
+    return false;
+  }
 };
 
 constexpr unsigned kMouseLeft = 0x1;

@@ -53,6 +53,12 @@ class ScriptedUi final : public IUserInterface {
   std::string AskSaveFileName(FileRequest& request) override;
   // The buttons a test holds down (kMouseLeft, kMouseRight).
   unsigned MouseButtons() const override { return buttons; }
+  // Addresses are recorded, never opened.
+  bool OpenAddress(const std::string& address) override {
+    m_opened.push_back(address);
+    return true;
+  }
+  const std::vector<std::string>& OpenedAddresses() const { return m_opened; }
   unsigned buttons = 0;
 
  private:
@@ -68,6 +74,7 @@ class ScriptedUi final : public IUserInterface {
   std::vector<std::string> m_progress;
   int m_cancelAtPump = -1;
   std::string m_cancelAtText;
+  std::vector<std::string> m_opened;
   int m_pumps = 0;
   int m_wait = 0;
 };
