@@ -42,6 +42,7 @@ constexpr AccelEntry kMainAccelerators[] = {
     {'T', kCtrl, 32851},           // Transpose
     {'E', kCtrl, 57351},           // Error Check
     {'F', kCtrl, 32816},           // Instrument Templates
+    {'B', kCtrl, 32945},           // Bracketing
     {'M', kCtrl, 32819},           // System Manager
     {'M', kCtrl | kShift, 32819},  // the same held with Shift: Stave Templates
     {'L', kCtrl, 32939},           // Part Linking

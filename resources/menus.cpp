@@ -145,6 +145,8 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 32917, "Insert &Above"},
     {2, 32919, "Insert &Below"},
     {2, 32921, "&Remove"},
+    {1, 32945, "&Bracketing...\tCtrl+B"},
+    {1, 63001, "Arran&ge Systems..."},
     {1, 32888, "Score &Header..."},
     {1, 32820, "Score S&tructure..."},
     {1, 32816, "&Instrument Templates...\tCtrl+F"},

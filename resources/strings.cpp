@@ -102,6 +102,7 @@ constexpr StringEntry kStrings[] = {
      "or part."},
     {113, "MIDI"},
     {114, "Can't find menu."},
+    {118, "Error at part %1 (\"%2\")"},
     {119, "Page number %1:\n\nSystem height is greater then page height.\nIf OK is selected, page will be enlarged."},
     {121, "This is an old VEZ file version. Problems detected."},
     {122,
@@ -952,6 +953,8 @@ constexpr StringEntry kStrings[] = {
      "Light leaking into the margins of scanned music and brackets that are cut off are the most likely causes of "
      "systems that are incorrectly joined or split. Press 'Open Image Editor' to locate and fix these causes. Select "
      "'Open Super System' to view detailed information about the largest system found."},
+    {61493, "Arrange Error"},
+    {61494, "Too many systems per page. Reduce the number of systems or reduce staffline spacing in System Manager."},
     {61495, "Measures"},
     {61496, "Beats"},
     {61497, "Style"},

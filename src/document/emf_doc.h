@@ -156,6 +156,18 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Edit > Score-Part > Remove: row 0's score-part with all its pages, once the user agreed.
   bool OnPartRemove();
   bool CanRemovePart() const;
+  // Edit > Arrange Systems: the dialog's choice made with ArrangeSystems. False when there is
+  // no score, the dialog was cancelled or the systems could not be arranged.
+  bool OnArrangeSystems();
+  // The gap after every system of row 0's score-part: the fixed spacing, or the room each
+  // page leaves shared so that every page holds the number of systems asked for; also the
+  // gap after the part's own list. One structure edit. A page that cannot hold that many
+  // systems stops the walk with "Arrange Error" (the gaps set so far stay): false then.
+  bool ArrangeSystems(const ArrangeSystemsData& data);
+  // Edit > Bracketing: the brace, grand-staff and barline groups of row 0's score-part in the
+  // Bracketing Options dialog; OK carries them into every system of the part as one score
+  // version (and switches View > Break Barlines on when the barlines follow the brackets).
+  bool OnBracketing();
   // The Stave Templates dialog on the score's staff shapes; OK takes them over as one
   // structure edit (the score laid out again) and the sequence is made again. False when
   // there is no score or the dialog was cancelled.

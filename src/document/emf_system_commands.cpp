@@ -55,6 +55,39 @@ void TakeHeadFromWalkRow(CScoreEditor& editor) {
     InsertStaffClef(editor, kTrebleClef);
 }
 
+// The indent of the first system of score-part `part` of the work copy (-1.0 when it has
+// none), to be given back once the pages are poured again.
+double FirstSystemIndent(CScoreContext& work, int part) {
+  ScoreHeader* w = work.GetScore();
+  double indent = -1.0;
+  LeaveToHeader(w, kWalkRow);
+  if (GoToPart(w, kWalkRow, part) && GoToPage(w, kWalkRow, 0) && GoToSystem(w, kWalkRow, 0))
+    indent = work.GetSystemIndent(kWalkRow);
+  LeaveToHeader(w, kWalkRow);
+  return indent;
+}
+
+// After the staves of row 0's system changed: the voice and arpeggio links of its staves and
+// its barlines brought up to date.
+void RelinkSystemStaves(CScoreEditor& editor) {
+  ScoreHeader* h = editor.GetScore();
+  UpdateStaffVoiceLinks(h, kEditRow);
+  UpdateArpeggioLinks(&editor, kEditRow);
+  UpdateBarlines(h, kSystemScope, false);
+  LayoutBarlines(editor, kSystemScope);
+}
+
+// The part's bracket groups completed and carried into its systems, and the score's sequence
+// made again.
+void FinishStaffChange(CScoreEditor& editor, bool changed) {
+  ScoreMidi().EnableMidiSync(true);
+  if (changed) {
+    if (PartStaves* staves = editor.GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
+    ApplyBracketsToSystems(editor, kEditRow);
+  }
+  ScoreMidi().RebuildScoreMidi(editor.GetScore(), kEditRow, kWholeScoreProgress);
+}
+
 }  // namespace
 
 bool CEMFDoc::CanRemoveSystem() const {
@@ -77,10 +110,7 @@ bool CEMFDoc::OnSystemInsert(bool above) {
   CScoreContext work(m_pStore, nullptr);
   if (BeginStructureEdit(work)) {
     ScoreHeader* w = work.GetScore();
-    // The part's first system keeps its indent once the pages are poured again.
-    LeaveToHeader(w, kWalkRow);
-    if (GoToPart(w, kWalkRow, part) && GoToPage(w, kWalkRow, 0) && GoToSystem(w, kWalkRow, 0))
-      indent = work.GetSystemIndent(kWalkRow);
+    indent = FirstSystemIndent(work, part);
     CopyCursorPosition(w, kEditRow, kWalkRow);
     LeaveStaff(w, kWalkRow);
     const StaffList model = *GetStaffList(w, kWalkRow);
@@ -130,10 +160,7 @@ bool CEMFDoc::OnSystemRemove() {
   CScoreContext work(m_pStore, nullptr);
   if (BeginStructureEdit(work)) {
     ScoreHeader* w = work.GetScore();
-    LeaveToHeader(w, kWalkRow);
-    if (GoToPart(w, kWalkRow, part) && GoToPage(w, kWalkRow, 0) && GoToSystem(w, kWalkRow, 0))
-      indent = work.GetSystemIndent(kWalkRow);
-    LeaveToHeader(w, kWalkRow);
+    indent = FirstSystemIndent(work, part);
     // On a scanned page the systems after it stay where the image shows them.
     if (work.HasPageImages(kEditRow)) KeepLayoutOnSystemRemoval(work, kEditRow);
     LeaveStaff(w, kEditRow);
@@ -231,20 +258,12 @@ bool CEMFDoc::OnStaffInsert(bool above) {
     CopyCursorPosition(h, kEditRow, kWalkRow);
     if (GoToStaff(h, kWalkRow, reference) && GoToStaff(h, kEditRow, made)) TakeHeadFromWalkRow(*m_pEditor);
     LeaveToHeader(h, kWalkRow);
-    UpdateStaffVoiceLinks(h, kEditRow);
-    UpdateArpeggioLinks(m_pEditor.get(), kEditRow);
-    UpdateBarlines(h, kSystemScope, false);
-    LayoutBarlines(*m_pEditor, kSystemScope);
+    RelinkSystemStaves(*m_pEditor);
     UnifyKeySignatures(h, true);
     GoToSystemNumber(h, number);
     GoToStaff(h, kEditRow, made);
   }
-  ScoreMidi().EnableMidiSync(true);
-  if (inserted && !m_bStructureEditFailed) {
-    if (PartStaves* staves = m_pEditor->GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
-    ApplyBracketsToSystems(*m_pEditor, kEditRow);
-  }
-  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  FinishStaffChange(*m_pEditor, inserted && !m_bStructureEditFailed);
   UpdateAllViews(nullptr, 0);
   return inserted && !m_bStructureEditFailed;
 }
@@ -272,20 +291,12 @@ bool CEMFDoc::OnStaffRemove() {
   }
   h = GetEditorHeader();
   if (removed && !m_bStructureEditFailed && GoToSystemNumber(h, number)) {
-    UpdateStaffVoiceLinks(h, kEditRow);
-    UpdateArpeggioLinks(m_pEditor.get(), kEditRow);
-    UpdateBarlines(h, kSystemScope, false);
-    LayoutBarlines(*m_pEditor, kSystemScope);
+    RelinkSystemStaves(*m_pEditor);
     StoreRepairStemLinks(h, kWholeScoreScope);
     GoToSystemNumber(h, number);
     GoToStaff(h, kEditRow, d < list.Count() ? d : list.Count() - 1);
   }
-  ScoreMidi().EnableMidiSync(true);
-  if (removed && !m_bStructureEditFailed) {
-    if (PartStaves* staves = m_pEditor->GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
-    ApplyBracketsToSystems(*m_pEditor, kEditRow);
-  }
-  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  FinishStaffChange(*m_pEditor, removed && !m_bStructureEditFailed);
   UpdateAllViews(nullptr, 0);
   return removed && !m_bStructureEditFailed;
 }

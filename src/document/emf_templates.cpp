@@ -1,12 +1,13 @@
 // The score document's template and linking commands: the staff shapes and the instrument
-// templates of the score in their dialogs, each taken over as one structure edit, and the
-// choice of the part staves a system shows.
+// templates of the score in their dialogs, each taken over as one structure edit, the
+// choice of the part staves a system shows, and the bracket groups of a part.
 
 #include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "document/staff_groups.h"
 #include "editor/score_selection.h"
 #include "store/store.h"
+#include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {
@@ -94,6 +95,34 @@ bool CEMFDoc::OnPartLinking() {
   }
   UpdateAllViews(nullptr, 0);
   return ok;
+}
+
+bool CEMFDoc::OnBracketing() {
+  ScoreHeader* h = GetEditorHeader();
+  const PartStaves* part = h ? m_pEditor->GetPartStaves(kEditRow) : nullptr;
+  if (!part) return false;
+  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  BracketingData data;
+  data.m_Staves = *part;
+  data.m_pInstruments = &h->m_Instruments;
+  if (!ScoreDialogs().RunBracketing(data)) return false;
+  // The groups are the part's; its systems take them as the staves they show. As one score
+  // version, Undo takes the change back whole.
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    if (PartStaves* target = work.GetPartStaves(kEditRow)) *target = data.m_Staves;
+    ApplyBracketsToSystems(work, kEditRow);
+    EndStructureEditAsLaidOut(work, true);
+  }
+  h = GetEditorHeader();
+  if (data.m_bBreakByBrackets && h) {
+    // View > Break Barlines is switched on, never off.
+    uint8_t bytes[2];
+    SetRecU16(bytes, 0, uint16_t(RecU16(ScoreDocSettings(h), int(kVezDrawOptions)) | kDrawOptionBreakBarlines));
+    SetScoreDocBytes(StoreOf(h), kVezDrawOptions, bytes, sizeof bytes);
+  }
+  UpdateAllViews(nullptr, 0);
+  return !m_bStructureEditFailed;
 }
 
 }  // namespace vuvoze

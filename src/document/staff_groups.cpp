@@ -267,4 +267,61 @@ void MatchPartStaves(CScoreContext& score, const PartStaves& other, int* map) {
   }
 }
 
+void SetStaffGroup(StaffList& list, const std::vector<int>& rows, StaffGroupKind kind) {
+  const int n = int(rows.size());
+  for (int k = 0; k < n; ++k) {
+    const int i = rows[k];
+    if (i < 0 || i >= list.Count()) continue;
+    SetField(list.m_aEntry[i], kind, n == 1 ? kLone : k == 0 ? kBegin : k == n - 1 ? kEnd : kMember);
+  }
+}
+
+void ClearStaffGroup(StaffList& list, const std::vector<int>& rows, StaffGroupKind kind) {
+  for (int i : rows)
+    if (i >= 0 && i < list.Count()) SetField(list.m_aEntry[i], kind, 0);
+}
+
+void CompleteBarlineGroups(StaffList& list) {
+  const int n = list.Count();
+  for (int i = 0; i < n; ++i) {
+    StaffListEntry& e = list.m_aEntry[i];
+    const int v = FieldOf(e.m_wGroups, kBarlineGroup);
+    if (v == 2 || v == 4 || v == 6) continue;  // marks without a member: left as they are
+    const int previous = i > 0 ? FieldOf(list.m_aEntry[i - 1].m_wGroups, kBarlineGroup) : 0;
+    if (v == kBegin || v == kLone) {
+      if (previous & kMember) SetField(list.m_aEntry[i - 1], kBarlineGroup, previous | kLastBit);
+      continue;
+    }
+    // A staff outside the groups set: it joins the run of such staves before it, or begins one.
+    const bool begins = i == 0 || !(previous & kMember) || (previous & kLastBit);
+    SetField(e, kBarlineGroup, v | kMember | (begins ? kBegin : 0));
+  }
+  if (n > 0) {
+    StaffListEntry& last = list.m_aEntry[n - 1];
+    const int v = FieldOf(last.m_wGroups, kBarlineGroup);
+    if (v & kMember) SetField(last, kBarlineGroup, v | kLastBit);
+  }
+}
+
+void DeriveBarlineGroups(StaffList& list) {
+  constexpr uint16_t kBracketMembers = 0x110, kBracketBegins = 0x220;
+  const int n = list.Count();
+  for (int i = 0; i < n; ++i) {
+    StaffListEntry& e = list.m_aEntry[i];
+    const bool begins = i == 0 ||
+                        (e.m_wGroups & kBracketMembers) != (list.m_aEntry[i - 1].m_wGroups & kBracketMembers) ||
+                        (e.m_wGroups & kBracketBegins) != 0;
+    if (begins && i > 0)
+      SetField(list.m_aEntry[i - 1], kBarlineGroup, FieldOf(list.m_aEntry[i - 1].m_wGroups, kBarlineGroup) | kLastBit);
+    SetField(e, kBarlineGroup, begins ? kBegin : kMember);
+  }
+  if (n > 0) SetField(list.m_aEntry[n - 1], kBarlineGroup, FieldOf(list.m_aEntry[n - 1].m_wGroups, kBarlineGroup) | kLastBit);
+}
+
+void CleanStaffGroups(StaffList& list) {
+  for (int i = 0; i < list.Count(); ++i)
+    for (int kind = 0; kind < kGroupKinds; ++kind)
+      if (!(FieldOf(list.m_aEntry[i].m_wGroups, kind) & kMember)) SetField(list.m_aEntry[i], kind, 0);
+}
+
 }  // namespace vuvoze

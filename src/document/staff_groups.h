@@ -2,6 +2,8 @@
 // The bracket groups of a score-part carried into its systems and repaired after
 // recognition, and the staves of another part matched with those of a score-part.
 
+#include <vector>
+
 #include "document/score_context.h"
 
 namespace vuvoze {
@@ -34,6 +36,22 @@ int UpdateBracketMarks(StaffList& list);
 // CopyBracketsToStaffList from the row's score-part into the list of every system of the part
 // that has one of its own; the row is put back. 0 when the row stands on no score-part, else 1.
 int ApplyBracketsToSystems(CScoreContext& score, int row);
+
+// ---- the group edits of the Bracketing Options dialog -------------------------------------
+// The staves `rows` (list indices, in list order) become one group of `kind`: one staff a
+// group of one, else the first begins it, the last ends it and those between are members;
+// the other fields stay.
+void SetStaffGroup(StaffList& list, const std::vector<int>& rows, StaffGroupKind kind);
+// The staves `rows` leave their groups of `kind` (field 0).
+void ClearStaffGroup(StaffList& list, const std::vector<int>& rows, StaffGroupKind kind);
+// After a barline group was set: every staff joins a barline group; the staves outside the
+// groups set form a group of their own for each run between those groups.
+void CompleteBarlineGroups(StaffList& list);
+// The barline groups follow the brackets: a group begins on the first staff, wherever the
+// brace and grand-staff membership changes and wherever a brace or grand-staff group begins.
+void DeriveBarlineGroups(StaffList& list);
+// A field that holds marks without its member bit is cleared.
+void CleanStaffGroups(StaffList& list);
 
 // Repairs the first-kind groups of row 0's score-part after recognition (an end mark that the
 // next staff does not follow with a begin goes; a two-staff group of the first kind also

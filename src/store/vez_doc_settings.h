@@ -40,6 +40,7 @@ constexpr size_t kVezScoreOptions = 44;
 // The drawing and entry options word; bit 0x0080: "Sound tone when inserting notes".
 constexpr size_t kVezDrawOptions = 38;
 constexpr uint16_t kDrawOptionSoundInsertedNotes = 0x0080;
+constexpr uint16_t kDrawOptionBreakBarlines = 0x0100;  // View > Break Barlines
 constexpr uint16_t kScoreOptionOverlapNotes = 0x0008;
 // Options > Align Joined Voices: columns joined by Join Voices or Vertical Alignment are laid
 // out again with their stems put in order from top to bottom.

@@ -20,6 +20,8 @@ bool IScoreDialogs::RunScoreHeader(ScoreHeaderData&) { return false; }
 bool IScoreDialogs::RunGoTo(GoToData&) { return false; }
 bool IScoreDialogs::RunMidiToScore(MidiToScoreOptions&) { return false; }
 bool IScoreDialogs::RunUnifyScore(UnifyScoreData&) { return false; }
+bool IScoreDialogs::RunBracketing(BracketingData&) { return false; }
+bool IScoreDialogs::RunArrangeSystems(ArrangeSystemsData&) { return false; }
 bool IScoreDialogs::RunTranspose(TransposeSheetData&) { return false; }
 bool IScoreDialogs::RunAutoSave(AutoSaveOptionsData&) { return false; }
 bool IScoreDialogs::RunJoinVoices(int&) { return false; }

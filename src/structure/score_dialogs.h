@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/text_styles.h"
 #include "structure/midi_to_score_options.h"
@@ -95,6 +96,25 @@ struct GoToData {
 
 // The Unify Score dialog: which signatures are made the same over the score, on what basis,
 // and whether empty measures get rests.
+// Bracketing Options: a copy of the score-part's staves (their staff list holds the groups)
+// edited, named through the score's instruments; whether the barline groups follow the
+// brackets (then View > Break Barlines is switched on).
+struct BracketingData {
+  PartStaves m_Staves{};
+  const InstrumentTable* m_pInstruments = nullptr;
+  bool m_bBreakByBrackets = false;
+};
+
+// Arrange Systems: the choice (the id of its button), the spacing after every system and the
+// systems a page.
+constexpr int kArrangeFixedSpacing = 1193;
+constexpr int kArrangeSystemsPerPage = 1194;
+struct ArrangeSystemsData {
+  int m_nChoice = kArrangeFixedSpacing;
+  int m_nSpacing = 1;         // 1-10000
+  int m_nSystemsPerPage = 1;  // 1-20
+};
+
 struct UnifyScoreData {
   bool m_bKeyAndTime = true;          // "Unify Key and Time"
   bool m_bClefs = false;              // "Unify Clefs"
@@ -160,6 +180,9 @@ class IScoreDialogs {
   virtual bool RunMidiToScore(MidiToScoreOptions& options);
   // Edit > Unify Signatures.
   virtual bool RunUnifyScore(UnifyScoreData& data);
+  // Bracketing Options and Arrange Systems; true on OK (the data then hold the result).
+  virtual bool RunBracketing(BracketingData& data);
+  virtual bool RunArrangeSystems(ArrangeSystemsData& data);
   // Edit > Join Voices: the largest distance of offset voices to be joined, 1 to 20; shown
   // as given, the user's value on OK.
   virtual bool RunJoinVoices(int& distance);

@@ -3,7 +3,9 @@
 #include <QApplication>
 
 #include "midi/midi_environment.h"
+#include "structure/arrange_systems_dlg.h"
 #include "structure/auto_drum_track_dlg.h"
+#include "structure/bracketing_dlg.h"
 #include "structure/auto_save_dlg.h"
 #include "structure/goto_dlg.h"
 #include "structure/join_voices_dlg.h"
@@ -155,6 +157,23 @@ bool CQtScoreDialogs::RunJoinVoices(int& distance) {
   dlg.m_nDistance = distance;
   if (dlg.DoModal() != IDC_OK) return false;
   distance = dlg.m_nDistance;
+  return true;
+}
+
+bool CQtScoreDialogs::RunBracketing(BracketingData& data) {
+  CBracketingDlg dlg(data.m_Staves, data.m_pInstruments, ScoreDialogParent());
+  if (dlg.DoModal() != IDC_OK) return false;
+  data.m_Staves = dlg.m_Staves;
+  data.m_bBreakByBrackets = dlg.m_bBreakByBrackets;
+  return true;
+}
+
+bool CQtScoreDialogs::RunArrangeSystems(ArrangeSystemsData& data) {
+  ArrangeSystemsData edited = data;
+  CArrangeSystemsDlg dlg(edited, ScoreDialogParent());
+  const int result = dlg.DoModal();
+  if (result != kArrangeFixedSpacing && result != kArrangeSystemsPerPage) return false;
+  data = edited;
   return true;
 }
 

@@ -20,6 +20,8 @@ class CQtScoreDialogs : public IScoreDialogs {
   bool RunGoTo(GoToData& data) override;
   bool RunMidiToScore(MidiToScoreOptions& options) override;
   bool RunUnifyScore(UnifyScoreData& data) override;
+  bool RunBracketing(BracketingData& data) override;
+  bool RunArrangeSystems(ArrangeSystemsData& data) override;
   bool RunJoinVoices(int& distance) override;
   bool RunPastePart(int& choice) override;
   bool RunAutoDrumTrack(DrumTrackList& list) override;

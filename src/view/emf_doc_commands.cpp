@@ -32,6 +32,8 @@ constexpr uint32_t ID_SCORE_HEADER = 32888;
 constexpr uint32_t ID_INSERT_PART_BEFORE = 32828;
 constexpr uint32_t ID_INSERT_PART_AFTER = 32829;
 constexpr uint32_t ID_PART_REMOVE = 32831;
+constexpr uint32_t ID_BRACKETING = 32945;
+constexpr uint32_t ID_ARRANGE_SYSTEMS = 63001;
 constexpr uint32_t ID_SYSTEM_INSERT_ABOVE = 32827;
 constexpr uint32_t ID_SYSTEM_INSERT_BELOW = 32830;
 constexpr uint32_t ID_SYSTEM_REMOVE = 32833;
@@ -70,7 +72,7 @@ constexpr SettingOption kSettingOptions[] = {
     {32782, kVezDrawOptions, 0x0007, 1, true, kHintRepaint},          // Round
     {32783, kVezDrawOptions, 0x0007, 2, true, kHintRepaint},          // Flat
     {32784, kVezDrawOptions, 0x0007, 4, true, kHintRepaint},          // Beamed
-    {32796, kVezDrawOptions, 0x0100, 0, false, kHintRepaint},         // View > Break Barlines
+    {32796, kVezDrawOptions, kDrawOptionBreakBarlines, 0, false, kHintRepaint},  // View > Break Barlines
     {32787, kVezDrawOptions, 0x0020, 0x0020, true, kHintRepaint},     // Cross-staff voicing: Solid line
     {32788, kVezDrawOptions, 0x0020, 0x0000, true, kHintRepaint},     // Dotted line
     {32785, kVezDrawOptions, 0x0010, 0x0010, true, -1},               // Dynamics apply to the system
@@ -136,6 +138,8 @@ struct EMFDocCommands {
       {ID_SCORE_HEADER, ID_SCORE_HEADER, &CEMFDocCommands::OnScoreHeader, nullptr},
       {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
       {ID_PART_REMOVE, ID_PART_REMOVE, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_BRACKETING, ID_BRACKETING, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_ARRANGE_SYSTEMS, ID_ARRANGE_SYSTEMS, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
       {ID_SYSTEM_INSERT_ABOVE, ID_SYSTEM_INSERT_ABOVE, &CEMFDocCommands::OnSystemCommand,
        &CEMFDocCommands::OnUpdateSystemCommand},
       {ID_SYSTEM_INSERT_BELOW, ID_SYSTEM_INSERT_BELOW, &CEMFDocCommands::OnSystemCommand,
@@ -251,6 +255,8 @@ void CEMFDocCommands::OnSystemCommand(uint32_t id) {
     case ID_STAFF_INSERT_ABOVE: m_doc.OnStaffInsert(true); break;
     case ID_STAFF_INSERT_BELOW: m_doc.OnStaffInsert(false); break;
     case ID_STAFF_REMOVE: m_doc.OnStaffRemove(); break;
+    case ID_BRACKETING: m_doc.OnBracketing(); break;
+    case ID_ARRANGE_SYSTEMS: m_doc.OnArrangeSystems(); break;
     default: break;
   }
 }

@@ -35,8 +35,8 @@ class CEMFDocCommands : public CCmdTarget {
   // largest system and then Save As).
   void OnSystemReport(uint32_t id);
   void OnInsertPart(uint32_t id);
-  // Edit > System, Edit > Staff (Insert Above, Insert Below, Remove) and Edit > Score-Part >
-  // Remove.
+  // Edit > System, Edit > Staff (Insert Above, Insert Below, Remove), Edit > Score-Part >
+  // Remove, Edit > Bracketing and Edit > Arrange Systems.
   void OnSystemCommand(uint32_t id);
   void OnUpdateSystemCommand(CCmdUI& ui);
   void OnInstrumentTemplates(uint32_t id);

@@ -1,0 +1,200 @@
+// Bracketing Options: the staves made one brace, grand-staff or barline group or taken out of
+// it, the barline groups completed or derived from the brackets, faults refused on OK, and
+// Edit > Bracketing carrying the groups into every system as one undo step.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <vector>
+
+#include "document/emf_doc.h"
+#include "document/staff_groups.h"
+#include "platform/core/ui_recorder.h"
+#include "store/store.h"
+#include "store/vez_doc_settings.h"
+#include "structure/bracketing_dlg.h"
+#include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+PartStaves Staves(int n) {
+  PartStaves p{};
+  for (int i = 0; i < n; ++i) {
+    StaffListEntry& e = p.m_List.m_aEntry[p.m_List.m_nCount++];
+    e.m_nPartStaff = uint8_t(i);
+    e.m_nIndex = uint8_t(i);
+  }
+  p.m_List.m_nSystemsPerPage = 1;
+  return p;
+}
+std::vector<int> Field(const StaffList& l, StaffGroupKind kind) {
+  std::vector<int> out;
+  for (int i = 0; i < l.Count(); ++i) out.push_back((l.m_aEntry[i].m_wGroups >> (4 * int(kind))) & 7);
+  return out;
+}
+
+struct Step {
+  enum { kSet, kClear, kClearAllBarlines, kClearSelected, kBreak } what;
+  std::vector<int> rows;
+  StaffGroupKind kind = kBraceGroup;
+};
+
+TEST(BracketingDlgTest, EachButtonSetsOrClearsItsGrouping) {
+  const struct {
+    const char* name;
+    int staves;
+    std::vector<Step> steps;
+    std::vector<int> brace, grand, barline;
+  } cases[] = {
+      {"a brace on one staff", 3, {{Step::kSet, {1}, kBraceGroup}}, {0, 7, 0}, {0, 0, 0}, {0, 0, 0}},
+      {"a brace over staves 2-4 of five", 5, {{Step::kSet, {1, 2, 3}, kBraceGroup}}, {0, 3, 1, 5, 0}, {0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0}},
+      {"a grand staff over the first two", 4, {{Step::kSet, {0, 1}, kGrandStaffGroup}}, {0, 0, 0, 0}, {3, 5, 0, 0},
+       {0, 0, 0, 0}},
+      // The staves outside the group set form groups of their own, one per run.
+      {"barlines over staves 2-3 of five", 5, {{Step::kSet, {1, 2}, kBarlineGroup}}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0},
+       {7, 3, 5, 3, 5}},
+      {"a brace cleared on its middle staff, the rest mended", 5,
+       {{Step::kSet, {0, 1, 2}, kBraceGroup}, {Step::kClear, {1}, kBraceGroup}}, {7, 0, 7, 0, 0}, {0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0}},
+      {"every barline group cleared", 4,
+       {{Step::kSet, {0, 1}, kBarlineGroup}, {Step::kClearAllBarlines, {}}}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"the selected staves leave all three", 3,
+       {{Step::kSet, {0, 1, 2}, kBraceGroup}, {Step::kSet, {0, 1, 2}, kGrandStaffGroup}, {Step::kClearSelected, {2}}},
+       {3, 5, 0}, {3, 5, 0}, {0, 0, 0}},
+      // A grand staff of two, then two staves without groups: one barline group each.
+      {"barlines broken by the brackets", 4, {{Step::kSet, {0, 1}, kGrandStaffGroup}, {Step::kBreak, {}}},
+       {0, 0, 0, 0}, {3, 5, 0, 0}, {3, 5, 3, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBracketingDlg dlg(Staves(c.staves), nullptr);
+    ASSERT_TRUE(dlg.Create());
+    for (const Step& s : c.steps) {
+      dlg.Select(s.rows);
+      switch (s.what) {
+        case Step::kSet: dlg.OnSetGroup(s.kind); break;
+        case Step::kClear: dlg.OnClearGroup(s.kind); break;
+        case Step::kClearAllBarlines: dlg.OnClearAllBarlines(); break;
+        case Step::kClearSelected: dlg.OnClearSelected(); break;
+        case Step::kBreak: dlg.SetBreakByBrackets(true); break;
+      }
+    }
+    EXPECT_EQ(Field(dlg.m_Staves.m_List, kBraceGroup), c.brace);
+    EXPECT_EQ(Field(dlg.m_Staves.m_List, kGrandStaffGroup), c.grand);
+    EXPECT_EQ(Field(dlg.m_Staves.m_List, kBarlineGroup), c.barline);
+    dlg.EndDialog(IDC_CANCEL);
+  }
+}
+
+TEST(BracketingDlgTest, ButtonsFollowTheSelectionAndTheBreakBox) {
+  CBracketingDlg dlg(Staves(3), nullptr);
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_FALSE(dlg.item(kBraceSet)->isEnabled()) << "nothing selected";
+  EXPECT_TRUE(dlg.item(kBarlineClearAll)->isEnabled());
+  dlg.Select({0, 1});
+  EXPECT_TRUE(dlg.item(kBraceSet)->isEnabled());
+  EXPECT_TRUE(dlg.item(kBarlineSet)->isEnabled());
+  dlg.SetBreakByBrackets(true);
+  EXPECT_FALSE(dlg.item(kBarlineSet)->isEnabled()) << "the brackets decide the barlines";
+  EXPECT_FALSE(dlg.item(kBarlineClearAll)->isEnabled());
+  dlg.EndDialog(IDC_CANCEL);
+}
+
+// OK with a group that does not hold together names the staff; Retry keeps the dialog open
+// with that staff selected, Cancel closes it.
+TEST(BracketingDlgTest, OkRefusesGroupsThatDoNotHoldTogether) {
+  PartStaves p = Staves(3);
+  p.m_List.m_aEntry[0].m_wGroups = 0x030;  // a brace that begins
+  p.m_List.m_aEntry[1].m_wGroups = 0x030;  // and begins again inside itself
+  const InstrumentTable instruments{};
+  p.SetStaffNames(1, "Viola", "Vla.", &instruments);
+  for (int answer : {kIdRetry, kIdCancel}) {
+    SCOPED_TRACE(answer);
+    ScriptedUi ui;
+    ScopedUserInterface install(ui);
+    CBracketingDlg dlg(p, &instruments);
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetCorrection(false);
+    p.m_List.m_aEntry[1].m_wGroups = 0x030;
+    dlg.m_Staves = p;
+    ui.Answer(answer);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "Error at part 2 (\"Viola\")");
+    EXPECT_EQ(dlg.Selected(), std::vector<int>{1});
+    EXPECT_EQ(dlg.result(), answer == kIdRetry ? 0 : int(IDC_CANCEL));
+    if (answer == kIdRetry) dlg.EndDialog(IDC_CANCEL);
+  }
+  // Mended, the same groups pass.
+  CBracketingDlg dlg(p, &instruments);
+  ASSERT_TRUE(dlg.Create());
+  dlg.SetCorrection(true);
+  ScriptedUi ui;
+  ScopedUserInterface install(ui);
+  dlg.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(dlg.result(), int(IDC_OK));
+}
+
+// Edit > Bracketing on a score of four staves and two systems: the groups chosen reach every
+// system, Break Barlines is switched on, and one Undo takes the groups back.
+class BracketingCommandTest : public NewScoreDocTest {
+ protected:
+  bool RunNewDocument(NewDocumentData& d) override {
+    InitNewDocumentData(d, true);
+    d.m_nSystemType = kCustomSystemType;
+    d.m_nStaves = 4;
+    d.m_nSystems = 2;
+    BuildCustomLayout(d);
+    return true;
+  }
+  bool RunBracketing(BracketingData& data) override {
+    ++runs;
+    if (!answer) return false;
+    ClearStaffGroup(data.m_Staves.m_List, {0, 1, 2, 3}, kBraceGroup);
+    ClearStaffGroup(data.m_Staves.m_List, {0, 1, 2, 3}, kGrandStaffGroup);
+    SetStaffGroup(data.m_Staves.m_List, {0, 1}, kBraceGroup);
+    SetStaffGroup(data.m_Staves.m_List, {2, 3}, kGrandStaffGroup);
+    DeriveBarlineGroups(data.m_Staves.m_List);
+    data.m_bBreakByBrackets = true;
+    return true;
+  }
+  std::vector<uint16_t> SystemWords(int s) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    std::vector<uint16_t> out;
+    EXPECT_TRUE(EnterNthSystem(h, kWalkRow, s));
+    const StaffList* list = GetStaffList(h, kWalkRow);
+    for (int i = 0; list && i < list->Count(); ++i) out.push_back(list->m_aEntry[i].m_wGroups & kGroupBits);
+    LeaveToHeader(h, kWalkRow);
+    return out;
+  }
+  bool answer = true;
+  int runs = 0;
+};
+
+TEST_F(BracketingCommandTest, TheGroupsReachEverySystemAsOneUndoStep) {
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_TRUE(EnterNthSystem(h, kEditRow, 1) && GoToStaff(h, kEditRow, 0));
+  const std::vector<uint16_t> before = SystemWords(0);
+  answer = false;
+  EXPECT_FALSE(doc.OnBracketing());
+  EXPECT_EQ(SystemWords(0), before) << "Cancel changes nothing";
+  answer = true;
+  ASSERT_TRUE(doc.OnBracketing());
+  EXPECT_EQ(runs, 2);
+  // Brace over 1-2, grand staff over 3-4, a barline group for each.
+  const std::vector<uint16_t> grouped{0x033, 0x055, 0x303, 0x505};
+  EXPECT_EQ(SystemWords(0), grouped);
+  EXPECT_EQ(SystemWords(1), grouped);
+  EXPECT_NE(RecU16(ScoreDocSettings(doc.GetEditorHeader()), kVezDrawOptions) & 0x0100, 0) << "Break Barlines on";
+  ASSERT_TRUE(doc.OnEditUndo());
+  EXPECT_EQ(SystemWords(0), before);
+  EXPECT_FALSE(doc.CanEditUndo());
+}
+
+}  // namespace
+}  // namespace vuvoze::test
