@@ -106,13 +106,22 @@ void CGrCtPaneManager::Attach(const void* view, const void* doc, const Rect& cli
 void CGrCtPaneManager::SetDisplayMode(bool highlight) {
   if (highlight == m_bHighlight) return;
   m_bHighlight = highlight;
-  for (auto& [key, pane] : m_Panes) pane->m_bHighlight = StateOf(*pane) == 1;
+  for (auto& [key, pane] : m_Panes) Colour(*pane);
   if (CGrCtPane* active = m_bHasActive ? Find(m_dwActive) : nullptr) active->Redraw();
 }
 
 void CGrCtPaneManager::SetActive(uint32_t key) {
+  CGrCtPane* before = m_bHasActive && m_dwActive != key ? Find(m_dwActive) : nullptr;
   m_dwActive = key;
   m_bHasActive = true;
+  // The pane worked on last stands out (state 1) while highlighting is on; the one before
+  // goes back to the plain colours.
+  for (CGrCtPane* pane : {before, Find(key)}) {
+    if (!pane) continue;
+    const uint32_t plot = pane->m_dwPlot, graph = pane->m_dwGraph;
+    Colour(*pane);
+    if (pane->m_dwPlot != plot || pane->m_dwGraph != graph) pane->Redraw();
+  }
 }
 
 void CGrCtPaneManager::DestroyPanes(const void* view) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/staff_velocities.h"
+#include "document/tempo_buffer.h"
 #include "editor/page_heading.h"
 #include "editor/score_drawer.h"
 #include "editor/tempo_mark_drawing.h"
@@ -220,13 +221,16 @@ bool CScoreDrawer::DrawStaffLines(int row, const CZoomRatio& zoom, int templateI
   if (!m_score.GetStaffBand(row, &staff, &band)) return false;
   zoom.ScaleRect(band);
   if (!atPoint && !m_dc.RectVisible(band)) return false;
-  // Behind the staff, its velocity graph (controller mode 1; the tempo graph is not drawn
-  // behind the staves).
-  if (drawPanes && row != kCopyRow && m_settings.ControllerMode() == kPanesBackground &&
-      (m_settings.m_nController & kControllerKindMask) == kPanesVelocity) {
+  // Behind the staff (controller mode 1), its velocity graph, or behind the first staff of the
+  // system the system's tempo curve.
+  if (drawPanes && row != kCopyRow && m_settings.ControllerMode() == kPanesBackground) {
+    const int kind = m_settings.m_nController & kControllerKindMask;
     Rect pane;
-    if (ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes & 0x0F, &pane))
+    if (kind == kPanesVelocity && ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes & 0x0F, &pane))
       DrawVelocityBackground(row, pane);
+    else if (kind == kPanesTempo && GetStaffIndex(m_score.GetScore(), row) == 0 &&
+             ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes >> 4, &pane))
+      DrawTempoBackground(row, pane);
   }
   ColorRef colour = m_settings.m_crDefault;
   if ((m_settings.m_dwViewOptions & kViewGreyOtherStaves) && m_score.CompareRowPositions(row, 0, kDepthStaff) != 0)
@@ -316,6 +320,37 @@ void CScoreDrawer::DrawVelocityBackground(int row, const Rect& pane) {
     const int top = pane.bottom - p.value * pane.Height() / kMostVelocity;
     m_dc.FillSolidRect({x, top, x + bar, pane.bottom}, ColorFromRef(panes.BackgroundGraph()));
   }
+}
+
+void CScoreDrawer::DrawTempoBackground(int row, const Rect& pane) {
+  StaffBlock* block = m_score.GetStaffBlock(row);
+  CGrCtTempoBuffer* tempo = m_score.m_pTempoBuffer.get();
+  if (!block || !tempo || pane.Width() <= 0 || pane.Height() <= 0) return;
+  CGrCtPointList points;
+  tempo->SelectStaffInRow(block, row, m_score.GetRowKey(row));
+  tempo->CopyCurveTo(points);
+  const CGrCtPaneManager& panes = m_score.m_Panes;
+  m_dc.FillSolidRect(pane, ColorFromRef(panes.BackgroundPlot()));
+  const int width = std::max(1, int(block->m_rcStaff.Width()));
+  const int range = CGrCtTempoBuffer::kMaxTempo - CGrCtTempoBuffer::kMinTempo;
+  const int thick = std::max(1, pane.Height() / 40);
+  auto yOf = [&](int32_t value) {
+    const int32_t v = std::clamp<int32_t>(value, CGrCtTempoBuffer::kMinTempo, CGrCtTempoBuffer::kMaxTempo);
+    return pane.bottom - thick - int((v - CGrCtTempoBuffer::kMinTempo) * int64_t(pane.Height() - thick) / range);
+  };
+  const QColor graph = ColorFromRef(panes.BackgroundGraph());
+  // A step curve: each value holds from its point to the next one.
+  int32_t value = points.GetValueAt(0, points.m_nDefault);
+  int x = pane.left;
+  for (const GrCtPoint& p : points.m_Points) {
+    const int px = std::clamp(pane.left + int(p.x * pane.Width() / width), pane.left, pane.right);
+    m_dc.FillSolidRect({x, yOf(value), px, yOf(value) + thick}, graph);
+    const int y0 = yOf(value), y1 = yOf(p.value);
+    m_dc.FillSolidRect({px, std::min(y0, y1), px + thick, std::max(y0, y1) + thick}, graph);
+    x = px;
+    value = p.value;
+  }
+  m_dc.FillSolidRect({x, yOf(value), pane.right, yOf(value) + thick}, graph);
 }
 
 int CScoreDrawer::StaffLineCount(int templateIndex) {

@@ -113,6 +113,8 @@ class CScoreDrawer {
   // Behind the row's staff (controller mode 1, velocity kind): the staff's velocity graph, a
   // bar per stem position in the background graph colour on the background plot colour.
   void DrawVelocityBackground(int row, const Rect& pane);
+  // The tempo curve of the row's system (its first staff) as a step line across the pane.
+  void DrawTempoBackground(int row, const Rect& pane);
   // Lines of stave template templateIndex (five when the score has no such template).
   int StaffLineCount(int templateIndex);
   // A brace filling r. False when its font cannot be made.

@@ -347,6 +347,9 @@ class CEMFView : public CView, public IEditorView {
   void EndControllerPaint();
   void SetControllerOrigin(const QPoint& pageTopLeft);
   void OnControllerPaneEdited(CGrCtPane& pane);
+  // Writes the edited tempo panes into the score as a version of its own (after a stroke in a
+  // tempo pane); the score's sequence is made again.
+  void WriteBackTempo();
   PageStripGeometry StripGeometry() const;
   // The cursor row this view stands on after a page step of row 0.
   void FollowEditRow(int depth);

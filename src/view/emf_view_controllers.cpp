@@ -1,9 +1,14 @@
 // The graphical controllers over the staves of the score pane. In filled and line view every
 // paint places a pane window on each staff it draws (the context's pane manager keeps them,
-// the program makes them); a stroke in a velocity pane writes the notes of its staff, and a
-// stroke in a tempo pane the score's tempo curve, as one undo step.
+// the program makes them); a stroke in a velocity pane writes the notes of its staff as one
+// undo step, and a stroke in a tempo pane the score's tempo curve as a score version.
 
+#include <QTimer>
+
+#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
+#include "document/score_context.h"
+#include "document/tempo_buffer.h"
 #include "document/score_controllers.h"
 #include "editor/score_editor.h"
 #include "store/undo_history.h"
@@ -14,6 +19,8 @@ namespace vuvoze {
 namespace {
 
 constexpr uint32_t kKeyRowBits = 0x3u << kRowKeyShift;
+// The whole-score rebuild of the sequence.
+constexpr int kWholeScoreMidi = 256;
 
 }  // namespace
 
@@ -45,17 +52,44 @@ void CEMFView::OnControllerPaneEdited(CGrCtPane& pane) {
   CScoreEditor* ed = Editor();
   if (!ed) return;
   ed->m_Panes.SetActive(pane.m_dwKey);
+  if (pane.m_nKind == kPanesTempo) {
+    // The score's tempo curve is written as a score version of its own (undo takes it back
+    // whole), which rebuilds the panes: that happens once the stroke has let go of its pane.
+    QTimer::singleShot(0, this, [this] { WriteBackTempo(); });
+    return;
+  }
   // The edit row goes to the pane's staff, where the undo step is kept.
   ed->GoToPosition(pane.m_dwKey & ~kKeyRowBits, kEditRow);
-  ed->BeginUndo(pane.m_nKind == kPanesTempo ? kScopeScore : kScopeStaff);
+  ed->BeginUndo(kScopeStaff);
   const bool stored = ed->StoreControllerPanes(true, nullptr, true);
   ed->EndUndo(stored);
   if (!stored) return;
-  // The other views' panes of the same staff, and every tempo pane, show what was stored.
+  // The other views' panes of the same staff show what was stored.
   ed->InvalidateControllerPanes(kEditRow, false, ControllerViewSettings::FromBlock(ViewSettings()));
-  if (pane.m_nKind == kPanesTempo) ed->ReloadControllerPanes();
   m_doc.SetModifiedFlag(true);
   m_doc.UpdateAllViews(this, kHintRepaint);
+}
+
+void CEMFView::WriteBackTempo() {
+  CScoreEditor* ed = Editor();
+  if (!ed) return;
+  // The edited tempo panes store into a work copy of the score, which becomes the next
+  // score version; the editor's tempo buffer then reads the curve from it.
+  CScoreContext work(m_doc.GetScoreStore(), nullptr);
+  if (!m_doc.BeginStructureEdit(work)) {
+    // Nothing can be stored: the panes show the score's curve again.
+    ed->RefreshControllers(true);
+    update();
+    return;
+  }
+  if (work.m_pTempoBuffer) work.m_pTempoBuffer->AttachScore(&work, true);
+  const bool stored = ed->StoreControllerPanes(false, &work, true);
+  m_doc.EndStructureEditAsLaidOut(work, false);
+  if (!stored) return;
+  // A tempo moves the time of everything after it: the score's sequence is made again.
+  ScoreMidi().RebuildScoreMidi(m_doc.GetEditorHeader(), kEditRow, kWholeScoreMidi);
+  m_doc.SetModifiedFlag(true);
+  m_doc.UpdateAllViews(nullptr, kHintRepaint);
 }
 
 }  // namespace vuvoze

@@ -5,6 +5,8 @@
 // the panes.
 
 #include <QApplication>
+#include <QMdiArea>
+#include <cmath>
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
@@ -22,7 +24,8 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t ID_CONTROLLER_VELOCITY = 32988, ID_CONTROLLER_TEMPO = 32989, ID_EDIT_UNDO = 57643;
+constexpr uint32_t ID_CONTROLLER_VELOCITY = 32988, ID_CONTROLLER_TEMPO = 32989, ID_EDIT_UNDO = 57643,
+                   ID_WINDOW_NEW = 57648;
 constexpr int kControllerByte = 104;
 
 class StaffPanes : public AppTest {
@@ -32,12 +35,13 @@ class StaffPanes : public AppTest {
   }
   CEMFView* View() { return dynamic_cast<CEMFView*>(Frame().GetActiveView()); }
   // The view painted as it is shown; its panes, left to right and top to bottom.
-  QList<CGrCtStaffPane*> PaintedPanes() {
-    View()->repaint();
+  QList<CGrCtStaffPane*> PaintedPanes() { return PaintedPanes(View()); }
+  QList<CGrCtStaffPane*> PaintedPanes(CEMFView* view) {
+    view->repaint();
     QApplication::processEvents();
     QList<CGrCtStaffPane*> panes;
     // (The panes have no meta-object of their own: findChildren would give every widget.)
-    for (QWidget* w : View()->findChildren<QWidget*>())
+    for (QWidget* w : view->findChildren<QWidget*>())
       if (auto* p = dynamic_cast<CGrCtStaffPane*>(w); p && p->isVisible()) panes.push_back(p);
     std::sort(panes.begin(), panes.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
     return panes;
@@ -107,6 +111,98 @@ TEST_F(StaffPanes, AStrokeAcrossAVelocityPaneWritesItsStaffAndUndoGivesTheOldVel
   Stop();
 }
 
+// Two windows of one score draw the same staff through two rows, each with a pane of its own:
+// what a stroke draws in one shows in the other's pane of that staff.
+TEST_F(StaffPanes, WhatAStrokeDrawsInOneWindowShowsInTheOtherWindowsPane) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\nstaff bass time=4/4\nv1: c4 d4 e4 f4\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(Frame().route(ID_CONTROLLER_VELOCITY));
+  CEMFView* first = View();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Frame().route(ID_WINDOW_NEW));
+  ASSERT_TRUE(WaitFor([&] { return View() && View() != first; }));
+  CEMFView* second = View();
+  Frame().MdiArea()->tileSubWindows();  // both windows in sight
+  QApplication::processEvents();
+  EXPECT_NE(first->Row(), second->Row());
+  QList<CGrCtStaffPane*> mine = PaintedPanes(second), other = PaintedPanes(first);
+  ASSERT_EQ(mine.size(), 2);
+  ASSERT_EQ(other.size(), 2);
+  EXPECT_NE(mine[1], other[1]) << "a pane per window";
+
+  CGrCtStaffPane& bass = *mine[1];
+  int px, py;
+  ASSERT_TRUE(bass.ValueToPixel(0, 30, &px, &py));
+  double x;
+  int32_t drawn;
+  ASSERT_TRUE(bass.PixelToValue(px, py, &x, &drawn));
+  ASSERT_TRUE(bass.BeginStroke(QPoint(0, py)));
+  bass.EndStroke(QPoint(bass.width() - 1, py));
+  other = PaintedPanes(first);
+  ASSERT_EQ(other.size(), 2);
+  ASSERT_EQ(other[1]->Points().GetSize(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(other[1]->Points().GetPoint(i).value, drawn) << i;
+  EXPECT_NE(other[0]->Points().GetPoint(0).value, drawn) << "the treble's pane keeps its own";
+  Stop();
+}
+
+// A click in a system's tempo pane sets the tempo from there on. The point, clicked next to
+// a stem, goes onto the stem's time: the score's sequence keeps 120 up to that beat and plays
+// the tempo clicked from it. The click is a score version of its own: Undo takes it back
+// whole, and the sequence with it.
+TEST_F(StaffPanes, AClickInATempoPaneSetsTheTempoFromThereAndUndoTakesItBack) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'4 a'4 b'4 c''4\n");
+  ASSERT_NE(score, nullptr);
+  // Quarters a minute at a time of the second measure, in quarters from its start.
+  auto bpmAt = [&](double quarters) {
+    CMidDoc* s = ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), true);
+    uint32_t micros = 0;
+    const int32_t start = s->m_MeasureMap.GetMeasureStart(1), length = s->m_MeasureMap.GetMeasureLength(1);
+    s->m_Song.GetTempo(&micros, start + int32_t(quarters * length / 4));
+    return micros ? int(std::lround(60'000'000.0 / micros)) : 0;
+  };
+  ASSERT_EQ(bpmAt(0), 120);
+  ASSERT_EQ(bpmAt(3.9), 120);
+
+  ASSERT_TRUE(Frame().route(ID_CONTROLLER_TEMPO));
+  QList<CGrCtStaffPane*> panes = PaintedPanes();
+  ASSERT_EQ(panes.size(), 1);
+  CGrCtStaffPane* tempo = panes[0];
+  EXPECT_EQ(tempo->m_nKind, kPanesTempo);
+  // A click at 5/8 of the staff: in the second measure, just before its third note.
+  int px, py;
+  ASSERT_TRUE(tempo->ValueToPixel(0, 90, &px, &py));
+  const QPoint at(tempo->width() * 5 / 8, py);
+  double x;
+  int32_t clicked;
+  ASSERT_TRUE(tempo->PixelToValue(at.x(), at.y(), &x, &clicked));
+  EXPECT_NEAR(clicked, 90, 3);
+  ASSERT_TRUE(tempo->BeginStroke(at));
+  tempo->EndStroke(at);
+  ASSERT_TRUE(WaitFor([&] { return bpmAt(3.5) != 120; }, 2000)) << "the curve is written once the stroke is over";
+  EXPECT_EQ(bpmAt(0), 120) << "before the point the tempo stays";
+  EXPECT_EQ(bpmAt(2.9), 120);
+  EXPECT_EQ(bpmAt(3), clicked) << "from the third beat's stem";
+  EXPECT_EQ(bpmAt(3.9), clicked) << "to the end";
+  EXPECT_TRUE(score->IsModified());
+  panes = PaintedPanes();
+  ASSERT_EQ(panes.size(), 1);
+  EXPECT_EQ(panes[0]->Points().GetValueAt(1e9, panes[0]->Points().m_nDefault), clicked)
+      << "the pane shows the stored curve";
+
+  ASSERT_TRUE(Frame().route(ID_EDIT_UNDO));
+  EXPECT_EQ(bpmAt(3.5), 120);
+  EXPECT_EQ(bpmAt(3.9), 120) << "Undo takes the tempo back";
+  panes = PaintedPanes();
+  ASSERT_EQ(panes.size(), 1);
+  EXPECT_TRUE(panes[0]->Points().m_Points.empty() ||
+              panes[0]->Points().GetValueAt(1e9, panes[0]->Points().m_nDefault) == 120)
+      << "the pane shows the score's curve again";
+  Stop();
+}
+
 // Behind the staves (the Background display) each staff's velocities are drawn as grey bars
 // on the view itself: no pane windows, and nothing of that grey while the display is off.
 TEST_F(StaffPanes, TheBackgroundDisplayDrawsEachStaffsVelocitiesBehindIt) {
@@ -128,6 +224,41 @@ TEST_F(StaffPanes, TheBackgroundDisplayDrawsEachStaffsVelocitiesBehindIt) {
   EXPECT_TRUE(PaintedPanes().isEmpty()) << "no windows behind the staves";
   View()->ViewSettings()[kControllerByte] = 0x10;
   EXPECT_EQ(graphPixels(), off);
+  Stop();
+}
+
+// Behind the first staff of each system, with the tempo kind, the system's tempo curve: a line
+// across the staff at the tempo's height; the other staves have none.
+TEST_F(StaffPanes, TheBackgroundDisplayDrawsTheTempoCurveBehindEachSystemsFirstStaff) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\nstaff bass time=4/4\nv1: c4 d4 e4 f4\n");
+  ASSERT_NE(score, nullptr);
+  // Rows of the view's picture holding the background graph's grey, and their pixels.
+  auto graphRows = [&](int* pixels) {
+    const QImage picture = View()->grab(View()->ClientRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<int> rows;
+    *pixels = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      int n = 0;
+      for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == qRgb(0xE6, 0xE6, 0xE6);
+      if (n > picture.width() / 8) rows.push_back(y);
+      *pixels += n;
+    }
+    return rows;
+  };
+  int off = 0;
+  EXPECT_TRUE(graphRows(&off).empty());
+  View()->ViewSettings()[kControllerByte] = 0x21;
+  View()->update();
+  int on = 0;
+  const std::vector<int> rows = graphRows(&on);
+  ASSERT_FALSE(rows.empty()) << "a level line across the first staff";
+  EXPECT_LT(rows.back() - rows.front(), View()->height() / 8) << "one line, not one per staff";
+  EXPECT_TRUE(PaintedPanes().isEmpty()) << "no windows behind the staves";
+  View()->ViewSettings()[kControllerByte] = 0x20;
+  int back = 0;
+  EXPECT_TRUE(graphRows(&back).empty());
+  EXPECT_EQ(back, off);
   Stop();
 }
 

@@ -213,6 +213,44 @@ TEST_F(ControllerPanes, ResetGivesNewWindowPanesTheColoursOfTheKindAndState) {
   EXPECT_EQ(ctx->m_Panes.Count(), 0) << "the panes are made again with the new colours";
 }
 
+// Panes that exist already change colours as the pane worked on changes: the new active pane
+// takes the state-1 colours and is drawn again, the one before goes back to state 0; without
+// highlighting every pane has the state-0 colours.
+TEST_F(ControllerPanes, ThePaneWorkedOnTakesTheHighlightColoursAndGivesThemBack) {
+  ControllerViewSettings s = Settings(kPanesLine, kPanesVelocity);
+  s.highlight = true;
+  s.windowPlot[0] = 0x0A0A0A;
+  s.windowPlot[1] = 0x112233;
+  ctx->ResetControllers(s);
+  ctx->BeginViewPaint(kViewPtr, nullptr, kClient, s);
+  FakePane* first = Paint(0, 0, {0, 0, 10, 10});
+  FakePane* second = Paint(0, 1, {0, 20, 10, 30});
+  ctx->EndViewPaint(0, 0);
+  EXPECT_EQ(first->m_dwPlot, 0x0A0A0Au);
+  EXPECT_EQ(second->m_dwPlot, 0x0A0A0Au);
+
+  log.clear();
+  ctx->m_Panes.SetActive(first->m_dwKey);
+  EXPECT_EQ(first->m_dwPlot, 0x112233u);
+  EXPECT_TRUE(first->m_bHighlight);
+  EXPECT_EQ(log, (std::vector<std::string>{"0 redraw"}));
+
+  log.clear();
+  ctx->m_Panes.SetActive(second->m_dwKey);
+  EXPECT_EQ(first->m_dwPlot, 0x0A0A0Au) << "the pane before gives the highlight back";
+  EXPECT_FALSE(first->m_bHighlight);
+  EXPECT_EQ(second->m_dwPlot, 0x112233u);
+  EXPECT_EQ(log, (std::vector<std::string>{"0 redraw", "1 redraw"}));
+
+  log.clear();
+  ctx->m_Panes.SetActive(second->m_dwKey);
+  EXPECT_TRUE(log.empty()) << "nothing changes, nothing is drawn";
+
+  ctx->SetPaneDisplayMode(false);
+  EXPECT_EQ(second->m_dwPlot, 0x0A0A0Au) << "without highlighting no pane stands out";
+  EXPECT_FALSE(second->m_bHighlight);
+}
+
 TEST_F(ControllerPanes, AnEditOfAStaffRedrawsItsPanesOnlyWhereTheViewShowsIt) {
   struct Case {
     bool inPlace;
