@@ -264,6 +264,9 @@ void CNoteweaveApp::OnMidiWindow(uint32_t id) {
   }
   if (!doc) return;
   if (kind == kViewEventList) {
+    // From a view of every track (the overview), the lowest track selected there.
+    uint8_t lowest = kNoTrack, highest = kNoTrack;
+    if (track == kNoTrack && doc->m_Song.GetSelectedTrackRange(&lowest, &highest) > 0) track = lowest;
     if (track == kNoTrack || !doc->m_Song.GetTrack(track)) track = FirstTrackWithNotes(*doc);
     doc->OpenView(kViewEventList, track);
     return;

@@ -212,9 +212,14 @@ void CKaraokeView::DrawLine(QPainter& p, size_t line, int width) {
   const size_t cur = size_t(std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0,
                                                 int32_t(list.size()) - 1));
   const int top = LineTop(line);
-  const int height = m_nTextSize;
+  // The band of the line down to the next one: cleared whole, the text kept inside it (the
+  // descenders of a syllable reach below the text size).
+  const int height = m_nTextSize + kLineGap;
   const int x0 = BallLeft();
   const int start = CurrentLeft(line);
+  p.save();
+  p.setClipRect(QRect(0, top, width, height));
+  p.fillRect(QRect(0, top, width, height), Qt::black);
   auto box = [&](size_t i, int left, const QColor& colour) {
     const int w = i < widths.size() ? widths[i] : 0;
     const QRect r(left, top, w, height);
@@ -243,6 +248,7 @@ void CKaraokeView::DrawLine(QPainter& p, size_t line, int width) {
     if (right < 0) break;
   }
   if (right > 0) p.fillRect(QRect(0, top, right, height), Qt::black);
+  p.restore();
 }
 
 // ---- commands ----

@@ -55,6 +55,7 @@ constexpr uint32_t ID_VIEW_SYNCHRONIZE = 22400;
 constexpr uint32_t ID_SEQ_NEXT_TRACK = 32808;
 constexpr uint32_t ID_SEQ_PREV_TRACK = 32807;
 constexpr uint32_t ID_MAPPING_DIAGNOSTICS = 32959;
+constexpr uint32_t ID_SEQ_DELETE_TRACK = 22460;
 
 // The voice selector's control id in the corner box.
 constexpr int kVoiceComboId = 20887;
@@ -240,6 +241,8 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void OnPrevTrack(uint32_t id);
   void OnUpdatePrevTrack(CCmdUI& ui);
   void OnMappingDiagnostics(uint32_t id);
+  void OnDeleteTrack(uint32_t id);
+  void OnUpdateDeleteTrack(CCmdUI& ui);
 
   CEventIndexList m_toolIndex;
   CMidEditToolList m_tools{*this, m_toolIndex};

@@ -502,6 +502,7 @@ bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
       {ID_SEQ_NEXT_TRACK, &CMidView::OnNextTrack, &CMidView::OnUpdateNextTrack},
       {ID_SEQ_PREV_TRACK, &CMidView::OnPrevTrack, &CMidView::OnUpdatePrevTrack},
       {ID_MAPPING_DIAGNOSTICS, &CMidView::OnMappingDiagnostics, nullptr},
+      {ID_SEQ_DELETE_TRACK, &CMidView::OnDeleteTrack, &CMidView::OnUpdateDeleteTrack},
   };
   for (const Row& r : rows) {
     if (r.id != id) continue;
@@ -564,6 +565,16 @@ void CMidView::OnPrevTrack(uint32_t) {
 void CMidView::OnUpdatePrevTrack(CCmdUI& ui) {
   CMidDoc* doc = GetMidDoc();
   ui.Enable(doc && m_nTrack != int8_t(kNoTrack) && m_nTrack > 1 && doc->m_Song.GetTrackCount() >= 3);
+}
+
+void CMidView::OnDeleteTrack(uint32_t) {
+  CMidDoc* doc = GetMidDoc();
+  // The frames of the track close with it (the document's hint for a deleted track).
+  if (doc && m_nTrack != 0 && m_nTrack != int8_t(kNoTrack)) doc->m_Song.DeleteTrack(m_nTrack, true, true);
+}
+
+void CMidView::OnUpdateDeleteTrack(CCmdUI& ui) {
+  ui.Enable(CurrentTrack() != nullptr && m_nTrack != 0);
 }
 
 void CMidView::OnMappingDiagnostics(uint32_t) {

@@ -21,7 +21,6 @@ namespace vuvoze {
 
 // Commands of the overview besides the piano roll's.
 constexpr uint32_t ID_VIEW_SHOW_TRACK0 = 32895;
-constexpr uint32_t ID_SEQ_DELETE_TRACK = 22460;
 
 // The keys the rows show when no note lies in the visible time.
 constexpr int kOverviewEmptyLowKey = 51;

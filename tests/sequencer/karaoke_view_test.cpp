@@ -165,6 +165,25 @@ TEST_F(Karaoke, DrawsTheBallTheSyllableBeingSungInRedAndTheComingOnesInGrey) {
   EXPECT_EQ(count(QRect(now - w0, top, w0, 40), red), 0);
 }
 
+// The descenders of a syllable reach below the text size: a line drawn again leaves none of
+// them behind.
+TEST_F(Karaoke, ALineDrawnAgainLeavesNothingOfWhatItShowedBefore) {
+  const int width = view->ClientRect().width();
+  auto inked = [&] {
+    const int top = view->LineTop(0);
+    int n = 0;
+    for (int y = top; y < top + view->m_nTextSize + 12; ++y)
+      for (int x = 0; x < width; ++x) n += view->Picture().pixelColor(x, y) != Qt::black;
+    return n;
+  };
+  SetLine({{0, 96, "gjpqy"}, {96, 192, "gjpqy"}});
+  view->ShowTime(0);
+  ASSERT_GT(inked(), 100);
+  SetLine({{0, 96, ""}});
+  view->ShowTime(0);
+  EXPECT_EQ(inked(), 0);
+}
+
 TEST_F(Karaoke, OptionsSetTheTextSizeTheBallAndTheDashes) {
   struct Case {
     uint32_t id;

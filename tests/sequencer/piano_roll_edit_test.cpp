@@ -269,6 +269,26 @@ TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
   }
 }
 
+// Edit > Delete Track deletes the track the roll shows, as one undo step; the tempo track and
+// a roll without a track offer nothing to delete.
+TEST_F(PianoRollEditing, DeleteTrackTakesTheShownTrackAsOneUndoStep) {
+  auto enabled = [&] {
+    CCmdUI ui(ID_SEQ_DELETE_TRACK);
+    EXPECT_TRUE(view.OnCmdMsg(ID_SEQ_DELETE_TRACK, &ui));
+    return ui.m_bEnabled;
+  };
+  const std::string before = Events(scene.Track());
+  ASSERT_TRUE(enabled());
+  view.OnCmdMsg(ID_SEQ_DELETE_TRACK, nullptr);
+  EXPECT_EQ(doc.m_Song.GetTrack(1), nullptr);
+  EXPECT_FALSE(enabled()) << "the roll's track is gone";
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+  ASSERT_NE(doc.m_Song.GetTrack(1), nullptr);
+  EXPECT_EQ(Events(scene.Track()), before);
+  view.SetViewTrack(0, 1);
+  EXPECT_FALSE(enabled()) << "the tempo track stays";
+}
+
 TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {
   CManualClock clock;
   CLogSink log{1 << 12};
