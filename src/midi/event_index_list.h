@@ -40,6 +40,17 @@ class CEventIndexList {
   // (0 when there is no block), Unlock the remaining depth.
   int Lock() const;
   int Unlock() const;
+  // Lock and Unlock for the length of a scope.
+  class WalkLock {
+   public:
+    explicit WalkLock(const CEventIndexList& list) : m_list(list) { m_list.Lock(); }
+    ~WalkLock() { m_list.Unlock(); }
+    WalkLock(const WalkLock&) = delete;
+    WalkLock& operator=(const WalkLock&) = delete;
+
+   private:
+    const CEventIndexList& m_list;
+  };
 
   void* GetHead() const;
   void* GetTail() const;

@@ -167,6 +167,8 @@ std::vector<CMidiEvent*> CMidiTrack::GetDrawOrder(int highlightedSlot) const {
   };
   std::vector<Entry> entries;
   size_t order = 0;
+  // One lock for the whole walk: a lock a step showed as most of a repaint's time.
+  const CEventIndexList::WalkLock walk(m_Events);
   for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
     CMidiEvent* event = EventAt(pos);
     int layer = event->GetDrawLayer();

@@ -192,6 +192,9 @@ void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
   const QPen selected(kSelectedOutline, kSelectedPenWidth);
   std::vector<CMidiEvent*> order = track->GetDrawOrder(highlighted);
   m_mapDC.SetMinSize(1, 1);
+  // The events' times and the tools' list are read for every note: locked once for the walk.
+  const CEventIndexList::WalkLock walkEvents(track->m_Events);
+  const CEventIndexList::WalkLock walkTools(m_toolIndex);
   for (CMidiEvent* event : order) {
     if (!event->IsNoteOff()) continue;
     CMidiNote* off = AsNoteEvent(event);
