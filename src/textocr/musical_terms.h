@@ -19,6 +19,9 @@ struct MusicalTerm {
   const char* text;
   int symbolId;  // the palette symbol the term stands for
   TermKind kind;
+  // The score's code of the symbol a tempo word or a repeat or jump mark is written as (the
+  // subtype of its record); 0 for the terms that are not written.
+  int storeCode;
 };
 // The terms in the order they are searched.
 const std::vector<MusicalTerm>& MusicalTerms();

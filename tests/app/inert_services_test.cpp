@@ -17,7 +17,6 @@ class InertServices : public AppTest {};
 TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> stillInert = {
-      "IRecognitionNeighbours",
       "ImgFatalHook",
       "ImgMessageHook",
   };

@@ -14,12 +14,12 @@
 #include "platform/gfx/dib.h"
 #include "recog_test_util.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/page_text.h"
 #include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
-#include "recognition/geometry/page_stages.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "store/store.h"
@@ -27,24 +27,15 @@
 namespace vuvoze::test {
 namespace {
 
-// Records what the stages around the set-up are asked, and can fail or throw inside the
-// symbol recognition (a page step) or while the page's symbols are written (a score step).
-struct Recorder : IRecognitionNeighbours {
+// Records what the symbol recognition found of the steps before it (the text read, in which
+// language), and can fail or throw inside the symbol recognition (a page step) or while the
+// page's symbols are written (a score step).
+struct Recorder {
   std::vector<std::string> calls;
   std::vector<CandidateItem> barlines;  // the page's barline candidates when signs ran
   int staffCountSeen = -1;
   std::function<void()> inSigns;  // run inside the symbol recognition
   std::function<void()> inWrite;  // run while the symbols are written
-
-  int StartTextRecognition(const uint8_t*, int language, int) override {
-    calls.push_back("text start " + std::to_string(language));
-    return 1;
-  }
-  int CollectTextAreas() override {
-    calls.push_back("text areas");
-    return 1;
-  }
-  void EndTextRecognition() override { calls.push_back("text end"); }
 };
 Recorder* g_recorder = nullptr;  // the running test's
 
@@ -52,6 +43,9 @@ Recorder* g_recorder = nullptr;  // the running test's
 // recognition, and the score steps with the symbols' writing recorded.
 bool RecordSigns(CPageRecognizer& page) {
   Recorder& r = *g_recorder;
+  if (const PageText* text = page.Text())
+    r.calls.push_back("text " + std::to_string(text->reader.GetLanguage()) + " " +
+                      std::to_string(page.TextAreas().Items().size()));
   r.calls.push_back("signs " + std::to_string(page.Job().options));
   r.staffCountSeen = page.m_Page.m_pStavesTable->staffCount;
   r.barlines = page.Barlines().Items();
@@ -99,12 +93,10 @@ class PageSetUpTest : public ::testing::Test {
     header = InitScoreStore(store);
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
-    SetRecognitionNeighbours(&rec);
     g_recorder = &rec;
   }
   void TearDown() override {
     g_recorder = nullptr;
-    SetRecognitionNeighbours(nullptr);
     DestroyScoreStore(store);
   }
   RecognitionJob Job(const TestPage& page) {
@@ -140,7 +132,7 @@ TEST_F(PageSetUpTest, RecognisedPageIsAppendedWithItsFormatAndNameAndEveryStageR
   EXPECT_EQ(Recognize(&job), 1);
   EXPECT_EQ(job.deskewValue, 0);
   EXPECT_EQ(rec.staffCountSeen, 5);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 2", "text areas", "text end", "signs 1200", "write"}));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text 2 0", "signs 1200", "write"}));
   EXPECT_EQ(Pages(), 1);
   const PageFormat* pf = GetLevelPageFormat(header, 0);
   ASSERT_NE(pf, nullptr);
@@ -311,7 +303,7 @@ TEST_F(PageSetUpTest, APageThatCannotBeAppendedIsNotWritten) {
   job.textLanguage = 1;
   EXPECT_EQ(Recognize(&job), 0);
   EXPECT_EQ(job.failure, kPageFailureOther);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text start 1", "text areas", "text end", "signs 1200"}));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"text 1 0", "signs 1200"}));
   EXPECT_EQ(Pages(), 0);
 }
 

@@ -19,7 +19,6 @@
 #include "platform/core/ui.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_page.h"
-#include "recognition/geometry/page_stages.h"
 #include "recognition/geometry/recog_messages.h"
 #include "store/measure_numbers.h"
 #include "store/rect16.h"

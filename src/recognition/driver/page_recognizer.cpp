@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "recognition/driver/note_stages_provider.h"
+#include "recognition/driver/page_text.h"
 #include "recognition/driver/recog_rect.h"
 #include "recognition/driver/recognize_signs.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
@@ -50,6 +51,8 @@ void CPageRecognizer::AddBarlineCandidate(int staff, const Rect16& rect, int) {
 }
 
 void CPageRecognizer::AddTextArea(const Rect16& rect) { m_TextAreas.Append({-1, ToItemRect(rect)}); }
+
+void CPageRecognizer::SetText(std::unique_ptr<PageText> text) { m_pText = std::move(text); }
 
 void CPageRecognizer::AddKeyArea(int staff, const Rect16& rect) { m_KeyAreas.Append({staff, ToItemRect(rect)}); }
 
@@ -192,6 +195,7 @@ void CPageRecognizer::ClearFindings() {
        std::initializer_list<CCandidateList*>{&m_KeyAreas, &m_ChordDiagramAreas, &m_TextAreas, &m_Clefs,
                                               &m_KeySignatures, &m_TimeSignatures, &m_Rests, &m_Barlines, &m_Beams})
     list->RemoveAll();
+  m_pText.reset();
   m_Arpeggios.Clear();
   m_LineSymbols.ClearCandidates();
   m_StemlessChords.clear();

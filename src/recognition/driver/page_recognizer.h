@@ -39,6 +39,7 @@ struct ScoreHeader;
 class CStoreContext;
 class IStaffSymbolClassifiers;
 class INoteStages;
+struct PageText;
 
 // The score a recognised page is written into (the score steps' target), and what a page that
 // fails while it is written must put back.
@@ -112,6 +113,10 @@ class CPageRecognizer {
   void AddBarlineCandidate(int staff, const Rect16& rect, int kind);
   // Takes the rectangle of a recognised word.
   void AddTextArea(const Rect16& rect);
+  // The words the text step read on the page (null when text was not read), kept until the
+  // page is cleared.
+  PageText* Text() const { return m_pText.get(); }
+  void SetText(std::unique_ptr<PageText> text);
   // The area of a key change found after a bar, and of a chord diagram (kept once when found
   // again within a few pixels).
   void AddKeyArea(int staff, const Rect16& rect);
@@ -201,6 +206,7 @@ class CPageRecognizer {
   CAreaList m_KeyAreas;
   CAreaList m_ChordDiagramAreas;
   CAreaList m_TextAreas;
+  std::unique_ptr<PageText> m_pText;
   CClefList m_Clefs;
   CKeySignatureList m_KeySignatures;
   CTimeSignatureList m_TimeSignatures;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/page_text.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/recognize_signs.h"
@@ -51,6 +52,8 @@ constexpr RecognitionStep kSteps[] = {
     {"systems", kScore, "the page's systems, staves and barlines written", StepWriteLayout},
     {"symbols", kScore, "every candidate list written as the score's symbols", StepEmitSymbols},
     {"measure numbers", kScore, "the part's measures numbered again", StepRenumberMeasures},
+    {"text placement", kScore, "the page's words written as lyrics, tempo words, repeat marks and texts",
+     StepPlaceText},
 };
 
 // Every page step comes before the first score step.

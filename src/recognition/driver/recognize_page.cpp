@@ -22,7 +22,6 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognition_steps.h"
 #include "recognition/geometry/loc_exc.h"
-#include "recognition/geometry/page_stages.h"
 #include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/score_barlines.h"
@@ -181,14 +180,18 @@ bool PageHasInk(const RecognitionJob& job) {
   return false;
 }
 
-double MeasurePageSkew(const RecognitionJob& job) {
-  if (!job.pDibHeader) return 0.0;
+ImagePtr JobPageImage(const RecognitionJob& job) {
+  if (!job.pDibHeader) return nullptr;
   const BitmapInfoHeader bih = ReadBitmapInfoHeader(job.pDibHeader);
-  if (!PageFitsRunForm(bih)) return 0.0;
+  if (!PageFitsRunForm(bih)) return nullptr;
   const size_t bytes = size_t(BilevelBytesPerRow(bih.biWidth)) * size_t(bih.biHeight);
   const uint8_t* palette = job.pDibHeader + bih.biSize;
-  ImagePtr image = ImageFromBitmapBits(bih, std::span<const uint8_t>(palette, kBilevelPaletteBytes),
-                                       std::span<const uint8_t>(palette + kBilevelPaletteBytes, bytes));
+  return ImageFromBitmapBits(bih, std::span<const uint8_t>(palette, kBilevelPaletteBytes),
+                             std::span<const uint8_t>(palette + kBilevelPaletteBytes, bytes));
+}
+
+double MeasurePageSkew(const RecognitionJob& job) {
+  ImagePtr image = JobPageImage(job);
   if (!image) return 0.0;
   const double skew = Deskew(image.get());
   return skew <= -1000.0 ? 0.0 : skew;
@@ -205,16 +208,6 @@ bool StepCheckSize(CPageRecognizer& page) {
     if (job.pDibHeader) page.m_Page.m_Messages.Add(kStrPageTooLarge, kStrErrorCaption, kMbOk | kMbIconStop, kRunMaxLine);
     return false;
   }
-  return true;
-}
-
-bool StepText(CPageRecognizer& page) {
-  const RecognitionJob& job = page.Job();
-  if (!job.recognizeText) return true;
-  // The areas of the words go to the page's lists, which keep the symbol search off them.
-  if (RecognitionNeighbours().StartTextRecognition(job.pDibHeader, job.textLanguage, 0))
-    RecognitionNeighbours().CollectTextAreas();
-  RecognitionNeighbours().EndTextRecognition();
   return true;
 }
 

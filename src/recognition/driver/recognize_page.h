@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "images/engine_image.h"
 #include "recognition/geometry/page_setup.h"
 
 namespace vuvoze {
@@ -47,6 +48,9 @@ int AnalysePage(CPageRecognizer& page, const RecognitionJob& job, int pageNumber
 // as images' Rotate does, straightens), measured on the job's DIB; 0 when it cannot be
 // measured.
 double MeasurePageSkew(const RecognitionJob& job);
+// The job's page as an engine image (a copy, set bits black); null when the job has no page or
+// it does not fit the run form.
+ImagePtr JobPageImage(const RecognitionJob& job);
 // Whether the page of the job's DIB holds a black pixel.
 bool PageHasInk(const RecognitionJob& job);
 
@@ -79,7 +83,6 @@ int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job, 
 
 // The steps of recognize_page.cpp, in the order the table runs them.
 bool StepCheckSize(CPageRecognizer& page);
-bool StepText(CPageRecognizer& page);
 bool StepSetUp(CPageRecognizer& page);
 bool StepCheckStaves(CPageRecognizer& page);
 bool StepPlanLayout(CPageRecognizer& page);

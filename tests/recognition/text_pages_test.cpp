@@ -1,0 +1,301 @@
+// The text of music pages recognised with their music: a generated page of notes with a
+// title, a tempo word and two verses of lyrics printed under the first staff goes through the
+// whole recognition of a page, and the score must hold the title as a text, the tempo word as
+// a tempo word and each syllable under its note.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <QImage>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/lyric_text.h"
+#include "pagegen/note_page.h"
+#include "recog_test_util.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/page_text.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recognize_page.h"
+#include "recognition/geometry/page_setup.h"
+#include "store/chord_cursors.h"
+#include "store/staff_block.h"
+#include "store/store.h"
+#include "store/store_blocks.h"
+#include "store/store_context.h"
+#include "store/store_rows.h"
+#include "store/symbol_kinds.h"
+#include "store/text_pool.h"
+#include "textpage/text_page.h"
+
+namespace vuvoze::test {
+namespace {
+
+// Prints `text` onto a bilevel page (set bits black) with its base line at `baseline`,
+// centred on `centreX` (or starting there when not centred): the text is rendered on a page
+// of its own by the text page generator and its ink copied over. The box of its ink.
+textpage::Box StampText(EngineImage* page, const std::string& text, int centreX, int baseline, double points,
+                        bool centred = true, bool italic = false) {
+  textpage::PageRecipe r;
+  r.dpi = ImgGetXDpi(page) > 0 ? ImgGetXDpi(page) : 300;
+  r.widthInches = 8.0;
+  r.marginInches = 0.3;
+  textpage::Block b;
+  b.lines = {text};
+  b.points = points;
+  b.italic = italic;
+  r.blocks.push_back(b);
+  const textpage::Page source = textpage::MakePage(r);
+  const textpage::LineTruth& line = source.truth.zones.at(0).lines.at(0);
+  const textpage::Box& ink = line.box;
+  const int dx = (centred ? centreX - (ink.left + ink.right) / 2 : centreX - ink.left);
+  const int dy = baseline - int(line.baseLine + 0.5);
+  textpage::Box out;
+  for (int y = ink.top; y <= ink.bottom; ++y) {
+    const uint8_t* from = ImgGetRow(source.image.get(), y);
+    const int ty = y + dy;
+    if (ty < 0 || ty >= ImgGetHeight(page)) continue;
+    uint8_t* to = ImgGetRow(page, ty);
+    for (int x = ink.left; x <= ink.right; ++x) {
+      if (!(from[x >> 3] & (0x80 >> (x & 7)))) continue;
+      const int tx = x + dx;
+      if (tx < 0 || tx >= ImgGetWidth(page)) continue;
+      to[tx >> 3] = uint8_t(to[tx >> 3] | (0x80 >> (tx & 7)));
+      out.Add(tx, ty);
+    }
+  }
+  return out;
+}
+
+// Moves the rows of the page from `at` down by `rows` (what falls off the bottom is lost) and
+// blanks the rows opened.
+void InsertRows(EngineImage* page, int at, int rows) {
+  const int h = ImgGetHeight(page);
+  const size_t bytes = size_t(std::abs(ImgGetStride(page)));
+  for (int y = h - 1; y >= at; --y) {
+    uint8_t* to = ImgGetRow(page, y);
+    if (y - rows >= at)
+      std::memcpy(to, ImgGetRow(page, y - rows), bytes);
+    else
+      std::memset(to, 0, bytes);
+  }
+}
+
+// Two verses sung to the notes of the first staff: the syllables in order, a trailing '-'
+// where the word goes on.
+const std::vector<std::string> kVerses[2] = {
+    {"Glo-", "ry", "to", "thee", "my", "God", "this", "night", "for", "all", "the", "bless-", "ings", "of", "the",
+     "light", "keep", "me", "O", "keep", "me", "King", "of", "kings"},
+    {"be-", "neath", "thine", "own", "al-", "migh-", "ty", "wings", "and", "lead", "us", "home", "on", "dark",
+     "and", "day", "sing", "we", "all", "in", "hap-", "py", "ac-", "cord"},
+};
+constexpr const char* kTitle = "Evening Hymn";
+constexpr const char* kTempo = "Allegro";
+constexpr int kTempoCode = 5;  // the score's code of Allegro
+
+// A note under a syllable: its x and the syllables of both verses.
+struct SungNote {
+  int x = 0;
+  std::string syllable[2];
+  bool hyphen[2] = {false, false};
+};
+// Line spacings of room made above the music for the title, and under the first staff for
+// the verses.
+constexpr int kTitleRoom = 12;
+constexpr int kVerseRoom = 8;
+
+struct TextMusicPage {
+  pagegen::NotePage notes;
+  std::vector<uint8_t> dib;
+  std::vector<SungNote> sung;
+  textpage::Box title, tempo;
+};
+
+// The "values" page of one voice a staff, its first staff sung in two verses.
+const TextMusicPage& SungPage() {
+  static const TextMusicPage page = [] {
+    TextMusicPage p;
+    p.notes = pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=marks systems=3 measures=5 seed=7"));
+    EngineImage* image = p.notes.page.image.get();
+    const pagegen::StaffTruth& staff = p.notes.page.truth.staves.at(0);
+    const int spacing = (staff.y[4] - staff.y[0]) / 4;
+    // The extent of the first staff's ink, its notes and marks included.
+    int highest = staff.y[0], lowest = staff.y[4];
+    std::vector<int> xs;
+    for (const pagegen::ChordTruth& c : p.notes.chords) {
+      if (c.staff != 0) continue;
+      highest = std::min(highest, c.stemBox.top);
+      lowest = std::max(lowest, c.stemBox.bottom);
+      for (const pagegen::HeadTruth& h : c.heads) {
+        highest = std::min(highest, h.box.top);
+        lowest = std::max(lowest, h.box.bottom);
+      }
+      if (c.voice == 0 && !c.heads.empty()) xs.push_back((c.heads[0].box.left + c.heads[0].box.right) / 2);
+    }
+    std::sort(xs.begin(), xs.end());
+    highest -= 2 * spacing;  // marks above the notes
+    lowest += 2 * spacing;   // and below
+    // Room for the title above the music and for the verses under the first staff.
+    InsertRows(image, lowest + 1, kVerseRoom * spacing);
+    InsertRows(image, 0, kTitleRoom * spacing);
+    const int shift = kTitleRoom * spacing;
+    const int base0 = lowest + shift + 3 * spacing, base1 = base0 + 3 * spacing;
+    for (size_t i = 0; i < xs.size() && i < kVerses[0].size(); ++i) {
+      SungNote n;
+      n.x = xs[i];
+      for (int v = 0; v < 2; ++v) {
+        const std::string& syllable = kVerses[v][i];
+        StampText(image, syllable, xs[i], v == 0 ? base0 : base1, 11);
+        n.syllable[v] = syllable.back() == '-' ? syllable.substr(0, syllable.size() - 1) : syllable;
+        n.hyphen[v] = syllable.back() == '-';
+      }
+      p.sung.push_back(n);
+    }
+    // The title centred above the music, the tempo word over the first staff's start.
+    p.tempo = StampText(image, kTempo, staff.left, highest + shift - spacing, 12, false);
+    p.title = StampText(image, kTitle, (staff.left + staff.right) / 2, p.tempo.top - 3 * spacing, 20);
+    p.dib = pagegen::RecognitionDib(*image);
+    if (getenv("TEXT_PAGE_PNG")) ImageToBitmap(image).save(getenv("TEXT_PAGE_PNG"));
+    return p;
+  }();
+  return page;
+}
+
+class TextPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = CreateScoreStore();
+    ASSERT_NE(store, nullptr);
+    header = InitScoreStore(store);
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(InsertPart(store, header, 0, "Part", "P"));
+    context = std::make_unique<CStoreContext>(store, header);
+  }
+  void TearDown() override {
+    context.reset();
+    DestroyScoreStore(store);
+  }
+  // Recognises the page with the option Text on or off (English; lyrics also under the last
+  // staff of a system).
+  int Recognise(const std::vector<uint8_t>& dib, bool text) {
+    RecognitionJob job{};
+    std::strcpy(job.imagePath, "/scans/hymn.tif");
+    job.imageNumber = 1;
+    job.pDibHeader = dib.data();
+    job.options = uint16_t((text ? kRecogText : 0) | kRecogLyricsUnderLastStaff);
+    job.recognizeText = text ? 1 : 0;
+    job.textLanguage = 1;
+    return RecognizePage(store, header, &job, context.get());
+  }
+  // Row 1 on staff n (a system of one staff each) of page p.
+  bool OnPageStaff(int p, int n) {
+    return LeaveToHeader(header, 1) && GoToPart(header, 1, 0) && GoToPage(header, 1, p) && GoToSystem(header, 1, n) &&
+           GoToStaff(header, 1, 0);
+  }
+  bool OnStaff(int n) { return OnPageStaff(0, n); }
+  // The texts of staff n (their strings' first verse).
+  std::vector<std::string> Texts(int n) {
+    std::vector<std::string> out;
+    if (!OnStaff(n)) return out;
+    CTextCursor cursor(context.get(), 1, -1);
+    for (int at = cursor.FindNext(MakeTag("text")); at >= 0; at = cursor.FindNext(MakeTag("text"))) {
+      out.push_back(CLyricText(cursor.GetText()).GetVerse(0));
+      if (cursor.Next() < 0) break;
+    }
+    return out;
+  }
+  // The codes of the tempo words of staff n.
+  std::vector<int> TempoWords(int n) {
+    std::vector<int> out;
+    if (!OnStaff(n)) return out;
+    CSymbolCursor cursor(context.get(), 1, -1);
+    for (int at = cursor.Next(); at >= 0; at = cursor.Next())
+      if (GetKindOfTag(cursor.GetRecord()) == SK_TEMPO_WORD) out.push_back(RecU8(cursor.GetRecord(), 16));
+    return out;
+  }
+  // The chord columns of staff n: page x of their middle and their lyric.
+  std::vector<std::pair<int, CLyricText>> Columns(int n) {
+    if (!OnStaff(n)) return {};
+    return ColumnsOnRow();
+  }
+  std::vector<std::pair<int, CLyricText>> ColumnsOnRow() {
+    std::vector<std::pair<int, CLyricText>> out;
+    const Rect16 staff = *GetStaffRect(header, 1);
+    CVrteCursor cursor(context.get(), 1, -1);
+    for (int at = cursor.Next(); at >= 0; at = cursor.Next()) {
+      if (!cursor.GetColumnRecord()) continue;
+      Rect r;
+      cursor.GetColumnRect(&r);
+      out.emplace_back(staff.left + (r.left + r.right) / 2, CLyricText(cursor.GetLyric()));
+    }
+    return out;
+  }
+
+  CScoreStore* store = nullptr;
+  ScoreHeader* header = nullptr;
+  std::unique_ptr<CStoreContext> context;
+  ScriptedUi ui;
+  ScopedUserInterface scoped{ui};
+};
+
+// The level reached: syllables of each verse written to the column of their note.
+constexpr int kSyllablesPlacedRight = 12;
+
+TEST_F(TextPages, TitleTempoWordAndTwoVersesOfLyricsAreWrittenIntoTheScore) {
+  const TextMusicPage& page = SungPage();
+  ASSERT_EQ(page.sung.size(), 13u);
+  ASSERT_EQ(Recognise(page.dib, true), 1);
+  const std::vector<std::string> texts = Texts(0);
+  EXPECT_EQ(texts, std::vector<std::string>{kTitle});
+  EXPECT_EQ(TempoWords(0), std::vector<int>{kTempoCode});
+  // Each syllable under its note: the column nearest the note's x holds it in its verse, a
+  // syllable that its word goes on from marked with a hyphen.
+  const auto columns = Columns(0);
+  int right[2] = {0, 0};
+  std::string report;
+  for (const SungNote& n : page.sung) {
+    auto best = std::min_element(columns.begin(), columns.end(), [&](const auto& a, const auto& b) {
+      return std::abs(a.first - n.x) < std::abs(b.first - n.x);
+    });
+    ASSERT_NE(best, columns.end());
+    for (int v = 0; v < 2; ++v) {
+      const std::string got = best->second.GetVerse(v);
+      const uint8_t format = best->second.GetVerseFormat(v) & kSyllableFormatMask;
+      if (got == n.syllable[v] && format == (n.hyphen[v] ? kSyllableHyphen : kSyllableWordEnd))
+        ++right[v];
+      else
+        report += " [" + std::to_string(v) + "] " + n.syllable[v] + "/" + got;
+    }
+  }
+  std::printf("syllables placed right: verse 1 %d, verse 2 %d of %zu\n", right[0], right[1], page.sung.size());
+  EXPECT_GE(right[0], kSyllablesPlacedRight) << report;
+  EXPECT_GE(right[1], kSyllablesPlacedRight) << report;
+  // Nothing else of the page became lyrics: the second staff's columns have none.
+  for (const auto& [x, lyric] : Columns(1)) EXPECT_EQ(lyric.GetVerseCount(), 0) << "column at " << x;
+}
+
+// Without the option Text the words stay unread: no text, tempo word or lyric, and the notes
+// found are those found with it (the words' ink is no music either way).
+TEST_F(TextPages, WithoutTheOptionTextNothingIsReadAndTheMusicIsTheSame) {
+  const TextMusicPage& page = SungPage();
+  ASSERT_EQ(Recognise(page.dib, false), 1);
+  EXPECT_TRUE(Texts(0).empty());
+  EXPECT_TRUE(TempoWords(0).empty());
+  const auto without = Columns(0);
+  for (const auto& [x, lyric] : without) EXPECT_EQ(lyric.GetVerseCount(), 0) << "column at " << x;
+  ASSERT_EQ(Recognise(page.dib, true), 1);
+  ASSERT_TRUE(LeaveToHeader(header, 1) && GoToPart(header, 1, 0));
+  ASSERT_EQ(GetPageCount(header, 1), 2);
+  std::vector<int> xsWithout, xsWith;
+  for (const auto& c : without) xsWithout.push_back(c.first);
+  if (OnPageStaff(1, 0))
+    for (const auto& c : ColumnsOnRow()) xsWith.push_back(c.first);
+  EXPECT_EQ(xsWith, xsWithout);
+}
+
+}  // namespace
+}  // namespace vuvoze::test
