@@ -4,6 +4,16 @@
 // for a page when the recognition option Text is on.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
+#include "images/image_files.h"
+#include "recognition/driver/file_page_list.h"
+#include "recognition/driver/recog_options.h"
+#include "recognition/driver/recognize_page.h"
+#include "recognition/geometry/page_setup.h"
+#include "store/store_blocks.h"
+#include "store/store_structure.h"
 #include "textocr/text_recognizer.h"
 #include "textpage/text_page.h"
 
@@ -50,6 +60,39 @@ void BM_TextRecognition_TitleAndFourLyricLines(benchmark::State& state) {
   state.counters["words"] = double(words);
 }
 BENCHMARK(BM_TextRecognition_TitleAndFourLyricLines)->Unit(benchmark::kMillisecond);
+
+#ifdef VUVOZE_SOURCE_DIR
+// The engraved hymn (a title, a tempo word and six lines of lyrics under three systems)
+// recognised into a score on one thread, with the option Text off and on: what reading the
+// text adds to the recognition of a page.
+void RecognizeHymn(benchmark::State& state, bool text) {
+  static const std::vector<uint8_t> dib = [] {
+    int format = 0;
+    ShellPtr shell = LoadImageFile(std::string(VUVOZE_SOURCE_DIR) + "/tests/recognition/engraved/hymn.tif", &format);
+    return shell ? MakeRecognitionDib(*GetListItem(shell.get(), 0)) : std::vector<uint8_t>{};
+  }();
+  if (dib.empty()) {
+    state.SkipWithError("the hymn page cannot be read");
+    return;
+  }
+  for (auto _ : state) {
+    CScoreStore* store = CreateScoreStore();
+    ScoreHeader* header = InitScoreStore(store);
+    InsertPart(store, header, 0, "Part", "P");
+    RecognitionJob job{};
+    job.pDibHeader = dib.data();
+    job.options = text ? kRecogText : 0;
+    job.recognizeText = text ? 1 : 0;
+    job.textLanguage = 1;
+    if (!RecognizePage(store, header, &job)) state.SkipWithError("the hymn page was not recognised");
+    DestroyScoreStore(store);
+  }
+}
+void BM_RecognizeHymnPage_WithoutText(benchmark::State& state) { RecognizeHymn(state, false); }
+void BM_RecognizeHymnPage_WithText(benchmark::State& state) { RecognizeHymn(state, true); }
+BENCHMARK(BM_RecognizeHymnPage_WithoutText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognizeHymnPage_WithText)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace
 }  // namespace vuvoze::textocr

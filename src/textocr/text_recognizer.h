@@ -110,11 +110,6 @@ class CTextRecognizer {
   void CollectEvent(int event, int value);
   void FlushWord(bool endOfLine);
 
-  // Calls `add` with every word's box: what music recognition keeps away from.
-  template <typename F>
-  void ForEachTextArea(F add) const {
-    for (const RecognizedWord& w : m_words) add(w.box);
-  }
   // Non-zero when a kept word's box meets `rect`: the longest such word (the first of equal
   // length) is copied into `buffer` (at most size - 1 characters, 0-terminated) and its box
   // into `out`.

@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <QImage>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,6 +16,8 @@
 #include "document/lyric_text.h"
 #include "pagegen/note_page.h"
 #include "recog_test_util.h"
+#include "images/image_files.h"
+#include "recognition/driver/file_page_list.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/page_text.h"
 #include "recognition/driver/recog_options.h"
@@ -159,7 +160,6 @@ const TextMusicPage& SungPage() {
     p.tempo = StampText(image, kTempo, staff.left, highest + shift - spacing, 12, false);
     p.title = StampText(image, kTitle, (staff.left + staff.right) / 2, p.tempo.top - 3 * spacing, 20);
     p.dib = pagegen::RecognitionDib(*image);
-    if (getenv("TEXT_PAGE_PNG")) ImageToBitmap(image).save(getenv("TEXT_PAGE_PNG"));
     return p;
   }();
   return page;
@@ -182,6 +182,10 @@ class TextPages : public ::testing::Test {
   // Recognises the page with the option Text on or off (English; lyrics also under the last
   // staff of a system).
   int Recognise(const std::vector<uint8_t>& dib, bool text) {
+    RecognitionJob job = Job(dib, text);
+    return RecognizePage(store, header, &job, context.get());
+  }
+  static RecognitionJob Job(const std::vector<uint8_t>& dib, bool text) {
     RecognitionJob job{};
     std::strcpy(job.imagePath, "/scans/hymn.tif");
     job.imageNumber = 1;
@@ -189,7 +193,7 @@ class TextPages : public ::testing::Test {
     job.options = uint16_t((text ? kRecogText : 0) | kRecogLyricsUnderLastStaff);
     job.recognizeText = text ? 1 : 0;
     job.textLanguage = 1;
-    return RecognizePage(store, header, &job, context.get());
+    return job;
   }
   // Row 1 on staff n (a system of one staff each) of page p.
   bool OnPageStaff(int p, int n) {
@@ -295,6 +299,97 @@ TEST_F(TextPages, WithoutTheOptionTextNothingIsReadAndTheMusicIsTheSame) {
   if (OnPageStaff(1, 0))
     for (const auto& c : ColumnsOnRow()) xsWith.push_back(c.first);
   EXPECT_EQ(xsWith, xsWithout);
+}
+
+// The words read are kept from the symbol search, but for those of one character: among the
+// music those are mostly symbols read as letters (bow marks, fermatas, dots), which the search
+// would lose. The sung page has such a word of its own, the syllable O.
+TEST_F(TextPages, WordsOfOneCharacterAreNotKeptFromTheSymbolSearch) {
+  const TextMusicPage& sung = SungPage();
+  CPageRecognizer page;
+  RecognitionJob job = Job(sung.dib, true);
+  ASSERT_EQ(RecognizePageImage(page, job), kPageRecognized);
+  ASSERT_NE(page.Text(), nullptr);
+  using Box = std::array<int, 4>;
+  std::vector<Box> kept, single;
+  for (const textocr::RecognizedWord& w : page.Text()->reader.Words())
+    (w.text.size() > 1 ? kept : single).push_back(Box{w.box.left, w.box.top, w.box.right, w.box.bottom});
+  EXPECT_GT(kept.size(), 20u);
+  EXPECT_FALSE(single.empty());
+  std::vector<Box> areas;
+  for (const CandidateItem& a : page.TextAreas().Items())
+    areas.push_back(Box{a.rect.left, a.rect.top, a.rect.right, a.rect.bottom});
+  EXPECT_EQ(areas, kept);
+}
+
+// The engraved hymn (engraved/hymn.ly): its title, its tempo word, and two verses under the
+// notes of three systems, one syllable a note, sung in this order.
+const char* const kHymnVerses[2][3] = {
+    {"Wake and sing the day is here the light is come", "up on the land hill and field are glad a- gain",
+     "all the wood- land hears the morn- ing song of joy"},
+    {"Lift your eyes and see the sun gold- en o- ver", "all the sea the birds are wak- ing in the trees",
+     "all the riv- ers run to play and sing with glee"},
+};
+// The levels reached: syllables of both verses written to the column of their note, of 66;
+// letters of the bold title read in their places.
+constexpr int kHymnSyllablesPlacedRight = 65;
+constexpr const char* kHymnTitle = "Morning Song";
+constexpr int kHymnTitleLettersRight = 8;
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    const size_t end = std::min(line.find(' ', i), line.size());
+    out.push_back(line.substr(i, end - i));
+    i = end + 1;
+  }
+  return out;
+}
+
+TEST_F(TextPages, TheEngravedHymnKeepsItsTitleTempoWordAndVerses) {
+  int format = 0;
+  ShellPtr shell = LoadImageFile(std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/hymn.tif", &format);
+  ASSERT_TRUE(shell);
+  const std::vector<uint8_t> dib = MakeRecognitionDib(*GetListItem(shell.get(), 0));
+  ASSERT_EQ(Recognise(dib, true), 1);
+  // The title and the tempo word are printed bold, which the character networks were not
+  // trained on: the title becomes a text of its first staff with most of its letters read
+  // right, and the tempo word, read too far from any term, another text.
+  const std::vector<std::string> texts = Texts(0);
+  int titleLetters = 0;
+  for (const std::string& t : texts)
+    if (t.size() == std::strlen(kHymnTitle)) {
+      int same = 0;
+      for (size_t i = 0; i < t.size(); ++i) same += t[i] == kHymnTitle[i];
+      titleLetters = std::max(titleLetters, same);
+    }
+  std::printf("hymn title letters read right: %d of %zu (%s)\n", titleLetters, std::strlen(kHymnTitle),
+              testing::PrintToString(texts).c_str());
+  EXPECT_GE(titleLetters, kHymnTitleLettersRight);
+  EXPECT_LE(texts.size(), 2u);
+  int right = 0, total = 0;
+  std::string report;
+  for (int system = 0; system < 3; ++system) {
+    const auto columns = Columns(system);
+    for (int v = 0; v < 2; ++v) {
+      const std::vector<std::string> sung = Words(kHymnVerses[v][system]);
+      total += int(sung.size());
+      for (size_t i = 0; i < sung.size() && i < columns.size(); ++i) {
+        const bool hyphen = sung[i].back() == '-';
+        const std::string syllable = hyphen ? sung[i].substr(0, sung[i].size() - 1) : sung[i];
+        const CLyricText& lyric = columns[i].second;
+        if (lyric.GetVerse(v) == syllable &&
+            (lyric.GetVerseFormat(v) & kSyllableFormatMask) == (hyphen ? kSyllableHyphen : kSyllableWordEnd))
+          ++right;
+        else
+          report += " " + syllable + "/" + lyric.GetVerse(v);
+      }
+    }
+  }
+  std::printf("hymn syllables placed right: %d of %d\n", right, total);
+  EXPECT_EQ(total, 66);
+  EXPECT_GE(right, kHymnSyllablesPlacedRight) << report;
 }
 
 }  // namespace

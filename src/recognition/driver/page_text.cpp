@@ -57,6 +57,8 @@ constexpr int kBarGap = 2;
 constexpr int kMinGatheredQuality = 50;
 constexpr int kShortBlockWords = 3;
 constexpr int kMinShortBlockLetters = 2;
+// Words of fewer characters are not kept from the symbol search.
+constexpr size_t kMinAreaCharacters = 2;
 // Text styles made for recognised text.
 constexpr int kNormalWeight = 400;
 constexpr int kBoldWeight = 700;
@@ -216,7 +218,7 @@ class TextPlacement {
     FindHorizontalBar(m_page.m_Page, strip, kBarGap, &l, &r);
     const int length = r.x - l.x;
     return length > 0 && l.x >= strip.left && r.x <= strip.right + 1 &&
-           length > std::max(kMinHyphenBar, (after.bottom - after.top) / 4) / 2;
+           length > std::max(kMinHyphenBar, (after.bottom - after.top) / 4);
   }
 
   // The end of an extender line beside the syllable, or -1.
@@ -268,13 +270,9 @@ class TextPlacement {
     for (auto w = words.begin(); w != words.end(); ++w) {
       if (w->mark || !LyricCandidate(w, area, upper.rect, lowerRect)) continue;
       if ((w->lineFlags & textocr::kFirstOfLine) || !lineOpen) {
-        if (lineHasSyllables) {
-          commit(false);
-          w = words.begin();  // the list may have lost lines
-          lineOpen = false;
-          if (w == words.end()) break;
-          if (w->mark || !LyricCandidate(w, area, upper.rect, lowerRect)) continue;
-        }
+        // The line before is settled; the lines it takes out of the list hold marked words,
+        // never this one.
+        commit(false);
         lineOpen = true;
         lastColumn = -1;
         lastHyphen = false;
@@ -572,10 +570,14 @@ bool StepText(CPageRecognizer& page) {
   if (!reader.SetImage(text->image.get()) || !reader.SetZone(nullptr) || !reader.SetLanguage(job.textLanguage))
     return true;
   if (!reader.Run()) return true;
-  // The areas of the words go to the page's lists, which keep the symbol search off them.
-  reader.ForEachTextArea([&](const TextRect& box) {
-    page.AddTextArea(Rect16(int16_t(box.left), int16_t(box.top), int16_t(box.right), int16_t(box.bottom)));
-  });
+  // The areas of the words go to the page's lists, which keep the symbol search off them. A
+  // word of one character is left out: among the music it is a symbol read as a letter far
+  // more often than text (a bow mark as W or n, a fermata as m, a staccato dot as a full
+  // stop), and keeping the symbols off it would lose them.
+  for (const textocr::RecognizedWord& w : reader.Words())
+    if (w.text.size() >= kMinAreaCharacters)
+      page.AddTextArea(
+          Rect16(int16_t(w.box.left), int16_t(w.box.top), int16_t(w.box.right), int16_t(w.box.bottom)));
   page.SetText(std::move(text));
   return true;
 }

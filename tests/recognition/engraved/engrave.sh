@@ -52,3 +52,8 @@ for name in bass_song; do
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.ps"
   rm -f "$name.ps"
 done
+# A hymn with a title, a tempo word and two verses of lyrics: the page of the text recognition
+# tests, whose truth (the syllables in order) is in the test itself.
+lilypond -s hymn.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=hymn.tif hymn.pdf
+rm -f hymn.pdf
