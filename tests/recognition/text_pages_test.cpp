@@ -301,6 +301,28 @@ TEST_F(TextPages, WithoutTheOptionTextNothingIsReadAndTheMusicIsTheSame) {
   EXPECT_EQ(xsWith, xsWithout);
 }
 
+// Under the last staff of a system, lines of words are lyrics only with the option "Lyrics
+// Under Last Staff of Systems": without it the verses under the sung page's staves (each the
+// last of its system) stay words, and those that read as text become texts of the staff.
+TEST_F(TextPages, WithoutLyricsUnderLastStaffTheVersesAreNoLyrics) {
+  const TextMusicPage& page = SungPage();
+  RecognitionJob job = Job(page.dib, true);
+  job.options = kRecogText;
+  ASSERT_EQ(RecognizePage(store, header, &job, context.get()), 1);
+  for (const auto& [x, lyric] : Columns(0)) EXPECT_EQ(lyric.GetVerseCount(), 0) << "column at " << x;
+  EXPECT_EQ(TempoWords(0), std::vector<int>{kTempoCode});
+  const std::vector<std::string> texts = Texts(0);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), kTitle), texts.end());
+  int sung = 0;
+  for (const std::string& t : texts)
+    for (const SungNote& n : page.sung)
+      if (t.find(n.syllable[0]) != std::string::npos || t.find(n.syllable[1]) != std::string::npos) {
+        ++sung;
+        break;
+      }
+  EXPECT_GT(sung, 0) << testing::PrintToString(texts);
+}
+
 // The words read are kept from the symbol search, but for those of one character: among the
 // music those are mostly symbols read as letters (bow marks, fermatas, dots), which the search
 // would lose. The sung page has such a word of its own, the syllable O.
