@@ -17,6 +17,9 @@
 
 #include "convert/score_midi_api.h"
 #include "store/barlines.h"
+#include "store/symbol_kinds.h"
+#include "store/record_walk.h"
+#include "store/chord_insertion.h"
 #include "store/header_versions.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"
@@ -100,6 +103,18 @@ void RestartStaffSlots(ScoreHeader* h) {
   }
 }
 
+// A restored staff sounds none of its notes: the mark asking for an entered note to be heard
+// belongs to the moment it was entered, and the copy taken at the end of that edit still holds
+// it (the conversion that sounds the note and clears the mark comes after).
+constexpr uint8_t kNoteSoundOnce = 0x01;  // the bit of kNoteSoundOffset
+void ClearSoundMarks(StaffBlock* block) {
+  WalkRecords(block, 0, [](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagNote)
+      SetRecU8(r, kNoteSoundOffset, uint8_t(RecU8(r, kNoteSoundOffset) & ~kNoteSoundOnce));
+    return r->m_dwTag != kTagStaffEnd;
+  });
+}
+
 // The capacity recorded in a staff copy; 0 when the copy is missing or damaged.
 int CopyCapacity(MemHandle copy) {
   MemLockGuard block(copy);
@@ -130,6 +145,7 @@ bool WriteBackCopies(CScoreStore* s, const std::vector<int>& slots) {
     uint8_t* live = c.m_pStaff->Bytes();
     std::memcpy(live, copy.get(), size_t(capacity));
     std::memset(live + capacity, 0, MemSize(c.m_hStaff) - size_t(capacity));
+    ClearSoundMarks(c.m_pStaff);
     RestartStaffSlots(h);
   }
   return true;

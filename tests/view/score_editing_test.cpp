@@ -1245,10 +1245,13 @@ TEST_F(ScoreEditing, ANoteEnteredWithSoundToneOnIsHeardOnceAndNothingElseIs) {
     Click(c.at());
     ASSERT_NE(Bytes(), before);
     EXPECT_EQ(heard.keys, c.keys);
-    // Taking the edit back sounds nothing.
+    // Taking the edit back sounds nothing, nor does doing it again.
     heard.keys.clear();
     ASSERT_TRUE(Doc().OnEditUndo());
     EXPECT_TRUE(heard.keys.empty());
+    ASSERT_TRUE(Doc().OnEditRedo());
+    EXPECT_TRUE(heard.keys.empty()) << "redone";
+    ASSERT_TRUE(Doc().OnEditUndo());
   }
 }
 
