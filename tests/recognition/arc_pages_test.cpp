@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "images/image_files.h"
+#include "images/image_ops.h"
+#include "images/rotate.h"
 #include "notescore/arc_score.h"
 #include "notescore/note_score.h"
 #include "recognize_tool.h"
@@ -61,22 +63,41 @@ TEST(ArcPages, TiesJoinEqualHeadsAndSlursSpanTheirChords) {
   EXPECT_TRUE(pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=chords systems=2 seed=4")).arcs.empty());
 }
 
-// The level reached per page and print: recall and precision of ties and of slurs.
+// The level reached per print of one page: recall and precision of ties and of slurs. The
+// prints are those the other recognition tests use: clean, blurred, heavy strokes,
+// speckled, and the page turned half a degree (whose truth is then met within two spacings).
 struct HeldLevel {
-  const char* recipe;
+  const char* print;
+  const char* recipe;  // added to the page's
+  bool skewed;
   double tieRecall, tiePrecision, slurRecall, slurPrecision;
 };
+constexpr const char* kArcPage = "kind=values seed=3 ties=1 slurs=1";
 constexpr HeldLevel kHeldLevels[] = {
-    {"kind=values seed=3 ties=1 slurs=1", 0.68, 1.0, 0.71, 0.83},
+    {"clean", "", false, 0.68, 1.0, 0.71, 0.83},
+    {"blur", " blur=1", false, 0.68, 1.0, 0.85, 0.85},
+    {"heavy", " blur=1 weight=1", false, 0.62, 1.0, 0.85, 0.75},
+    {"speckled", " speckles=200", false, 0.68, 1.0, 0.71, 0.83},
+    // Turned half a degree: no slur written is matched to its truth yet (0 of 7).
+    {"skewed", "", true, 0.68, 1.0, 0.0, 0.0},
+    // Thin strokes (blur=1 weight=-1) break the arcs apart: nothing is found yet.
 };
+constexpr double kSkewDegrees = 0.5;
 
 TEST(ArcPages, RecognitionWritesTiesAndSlursIntoTheScore) {
   for (const HeldLevel& level : kHeldLevels) {
-    SCOPED_TRACE(level.recipe);
-    const pagegen::NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe(level.recipe));
+    SCOPED_TRACE(level.print);
+    const pagegen::NotePage page =
+        pagegen::MakeNotePage(pagegen::ParseNoteRecipe(std::string(kArcPage) + level.recipe));
     QTemporaryDir dir;
     const std::string tif = dir.filePath("arcs.tif").toStdString();
-    ASSERT_EQ(SaveImageFile(tif, page.page.image.get(), kFormatTiffG4), 0);
+    if (level.skewed) {
+      ImagePtr turned = NewImage();
+      ASSERT_EQ(Rotate(turned.get(), page.page.image.get(), kSkewDegrees, 1), 0);
+      ASSERT_EQ(SaveImageFile(tif, turned.get(), kFormatTiffG4), 0);
+    } else {
+      ASSERT_EQ(SaveImageFile(tif, page.page.image.get(), kFormatTiffG4), 0);
+    }
     recognize::Options options;
     options.output = dir.filePath("arcs.vez").toStdString();
     options.pages = {tif};
@@ -88,13 +109,13 @@ TEST(ArcPages, RecognitionWritesTiesAndSlursIntoTheScore) {
     ASSERT_TRUE(notescore::ReadOpenedScore(
         options.output, [&](ScoreHeader* h) { found = notescore::ReadScoreArcs(h); }, &error))
         << error;
-    const int reach = page.page.truth.dpi / 15;
+    const int reach = page.page.truth.dpi / 15 * (level.skewed ? 2 : 1);
     const notescore::ArcScore ties = notescore::MatchArcs(page.arcs, found, ArcKind::kTie, reach);
     const notescore::ArcScore slurs = notescore::MatchArcs(page.arcs, found, ArcKind::kSlur, reach);
     std::printf(
         "[ arcs ] %s: ties %d/%d found, %d written (recall %.3f precision %.3f); slurs %d/%d, %d written "
         "(recall %.3f precision %.3f)\n",
-        level.recipe, ties.matched, ties.truth, ties.recognised, ties.recall(), ties.precision(), slurs.matched,
+        level.print, ties.matched, ties.truth, ties.recognised, ties.recall(), ties.precision(), slurs.matched,
         slurs.truth, slurs.recognised, slurs.recall(), slurs.precision());
     for (const notescore::ArcScore* s : {&ties, &slurs})
       for (size_t i : s->missed) {
@@ -102,9 +123,8 @@ TEST(ArcPages, RecognitionWritesTiesAndSlursIntoTheScore) {
         std::printf("[ arcs ] missed %s staff %d %d,%d-%d,%d\n", t.kind == ArcKind::kTie ? "tie" : "slur", t.staff,
                     t.x0, t.y0, t.x1, t.y1);
       }
-    for (const notescore::ScoredArc& a : found)
-      std::printf("[ arcs ] written %s staff %d %d,%d-%d,%d\n", a.kind == ArcKind::kTie ? "tie" : "slur", a.staff,
-                  a.left, a.top, a.right, a.bottom);
+    EXPECT_GT(ties.truth, 10);
+    EXPECT_GT(slurs.truth, 5);
     EXPECT_GE(ties.recall(), level.tieRecall);
     EXPECT_GE(ties.precision(), level.tiePrecision);
     EXPECT_GE(slurs.recall(), level.slurRecall);

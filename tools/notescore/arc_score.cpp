@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "notescore/page_staves.h"
 #include "store/record_stream.h"
 #include "store/staff_block.h"
 #include "store/store_rows.h"
@@ -15,29 +16,20 @@ constexpr int kWalkRow = 3;
 
 std::vector<ScoredArc> ReadScoreArcs(ScoreHeader* h, int part, int page) {
   std::vector<ScoredArc> out;
-  LeaveToHeader(h, kWalkRow);
-  if (!GoToPart(h, kWalkRow, part) || !GoToPage(h, kWalkRow, page)) return out;
-  int base = 0;
-  for (int s = 0; GoToSystem(h, kWalkRow, s); ++s) {
-    int staves = 0;
-    for (int i = 0; GoToStaff(h, kWalkRow, i); ++i, ++staves) {
-      const Rect16 origin = GetStoreCursor(h, kWalkRow)->m_pStaff->m_rcStaff;
-      for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
-        const bool tie = r->m_dwTag == kTagTie;
-        if (!tie && r->m_dwTag != MakeTag("slur")) continue;
-        ScoredArc a;
-        a.kind = tie ? pagegen::ArcKind::kTie : pagegen::ArcKind::kSlur;
-        a.staff = base + i;
-        a.left = origin.left + r->m_rcBounds.left;
-        a.top = origin.top + r->m_rcBounds.top;
-        a.right = origin.left + r->m_rcBounds.right;
-        a.bottom = origin.top + r->m_rcBounds.bottom;
-        out.push_back(a);
-      }
+  ForEachPageStaff(h, kWalkRow, part, page, [&](int staff, const Rect16& origin) {
+    for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+      const bool tie = r->m_dwTag == kTagTie;
+      if (!tie && r->m_dwTag != MakeTag("slur")) continue;
+      ScoredArc a;
+      a.kind = tie ? pagegen::ArcKind::kTie : pagegen::ArcKind::kSlur;
+      a.staff = staff;
+      a.left = origin.left + r->m_rcBounds.left;
+      a.top = origin.top + r->m_rcBounds.top;
+      a.right = origin.left + r->m_rcBounds.right;
+      a.bottom = origin.top + r->m_rcBounds.bottom;
+      out.push_back(a);
     }
-    base += staves;
-  }
-  LeaveToHeader(h, kWalkRow);
+  });
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "notescore/page_staves.h"
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
 #include "store/staff_block.h"
@@ -15,30 +16,22 @@ constexpr int kWalkRow = 3;
 
 std::vector<ScoredArpeggio> ReadScoreArpeggios(ScoreHeader* h, int part, int page) {
   std::vector<ScoredArpeggio> out;
-  LeaveToHeader(h, kWalkRow);
-  if (!GoToPart(h, kWalkRow, part) || !GoToPage(h, kWalkRow, page)) return out;
-  int base = 0;
-  for (int s = 0; GoToSystem(h, kWalkRow, s); ++s) {
-    int staves = 0;
-    for (int i = 0; GoToStaff(h, kWalkRow, i); ++i, ++staves) {
-      const Rect16 origin = GetStoreCursor(h, kWalkRow)->m_pStaff->m_rcStaff;
-      for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
-        if (r->m_dwTag != MakeTag("arpg") || r->m_nLength < kArpeggioLastStaffOffset + 1) continue;
-        ScoredArpeggio a;
-        a.staff = base + i;
-        a.firstStaff = base + RecU8(r, kArpeggioFirstStaffOffset);
-        a.lastStaff = base + RecU8(r, kArpeggioLastStaffOffset);
-        a.id = RecU16(r, kArpeggioIdOffset);
-        a.left = origin.left + r->m_rcBounds.left;
-        a.top = origin.top + r->m_rcBounds.top;
-        a.right = origin.left + r->m_rcBounds.right;
-        a.bottom = origin.top + r->m_rcBounds.bottom;
-        out.push_back(a);
-      }
+  ForEachPageStaff(h, kWalkRow, part, page, [&](int staff, const Rect16& origin) {
+    const int base = staff - GetStaffIndex(h, kWalkRow);
+    for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+      if (r->m_dwTag != MakeTag("arpg") || r->m_nLength < kArpeggioLastStaffOffset + 1) continue;
+      ScoredArpeggio a;
+      a.staff = staff;
+      a.firstStaff = base + RecU8(r, kArpeggioFirstStaffOffset);
+      a.lastStaff = base + RecU8(r, kArpeggioLastStaffOffset);
+      a.id = RecU16(r, kArpeggioIdOffset);
+      a.left = origin.left + r->m_rcBounds.left;
+      a.top = origin.top + r->m_rcBounds.top;
+      a.right = origin.left + r->m_rcBounds.right;
+      a.bottom = origin.top + r->m_rcBounds.bottom;
+      out.push_back(a);
     }
-    base += staves;
-  }
-  LeaveToHeader(h, kWalkRow);
+  });
   return out;
 }
 

@@ -1,5 +1,6 @@
 // vuvoze_notescore: the note accuracy of a recognised score against the truth of its page.
 //   vuvoze_notescore SCORE.vez TRUTH.txt [--missed]
+//       (with the ties' and slurs' recall and precision when the truth has them)
 //   vuvoze_notescore SCORE.vez          (prints the chords as written, with their heads)
 //       scores page 1 of the score, once with the score's own clefs and once with the
 //       clefs of the truth
@@ -18,6 +19,7 @@
 
 #include "common/tool_start.h"
 #include "images/image_files.h"
+#include "notescore/arc_score.h"
 #include "notescore/note_score.h"
 #include "platform/core/memory_start.h"
 #include "recognize_tool.h"
@@ -51,6 +53,26 @@ int Score(const std::string& vez, const std::string& truthText, bool missed) {
     std::printf("%s\n", truthClefs ? "clefs of the truth:" : "clefs of the score:");
     std::fputs(notescore::ScoreText(s).c_str(), stdout);
     if (missed && truthClefs) std::fputs(notescore::MismatchText(s).c_str(), stdout);
+  }
+  // The ties and slurs of a truth that has them.
+  std::vector<pagegen::ArcTruth> arcs;
+  if (pagegen::ParseArcTruth(truthText, &arcs) && !arcs.empty()) {
+    std::vector<notescore::ScoredArc> found;
+    std::string error;
+    if (!notescore::ReadOpenedScore(
+            vez, [&](ScoreHeader* h) { found = notescore::ReadScoreArcs(h); }, &error)) {
+      std::fprintf(stderr, "vuvoze_notescore: %s\n", error.c_str());
+      return 1;
+    }
+    // An arc's ends are met within a line spacing (the page's dpi / 15).
+    pagegen::PageTruth page;
+    const int reach = pagegen::ParseTruth(truthText, &page) && page.dpi > 0 ? page.dpi / 15 : 20;
+    for (const pagegen::ArcKind kind : {pagegen::ArcKind::kTie, pagegen::ArcKind::kSlur}) {
+      const notescore::ArcScore a = notescore::MatchArcs(arcs, found, kind, reach);
+      std::printf("%s: truth %d written %d found %d recall %.3f precision %.3f\n",
+                  kind == pagegen::ArcKind::kTie ? "ties" : "slurs", a.truth, a.recognised, a.matched, a.recall(),
+                  a.precision());
+    }
   }
   return 0;
 }

@@ -110,6 +110,21 @@ bool IsStaffLineOnly(const CLineLocalizer& loc, int x, int start, int end) {
   return false;
 }
 
+// The row of the arc's apex: the run's, or the staff line the arc runs into beyond it on its
+// outer side (the rows on a line are never offered, so an apex merged with one is hidden).
+int HiddenApex(const CLineLocalizer& loc, const Rect& run, bool below) {
+  const int y = run.top, n = Spacing(loc);
+  int32_t lines[6] = {(run.left + run.right) / 2, 0, 0, 0, 0, 0};
+  GetStaffLinesAt(lines, loc.currentEntry);
+  const LineRun c = ColumnRunThrough(*loc.page, lines[0], y);
+  if (!c.black) return y;
+  for (int k = 1; k <= 5; ++k) {
+    const int d = below ? lines[k] - y : y - lines[k];
+    if (d > 0 && d <= n / 2 && (below ? c.end - 1 >= lines[k] : c.start <= lines[k])) return lines[k];
+  }
+  return y;
+}
+
 }  // namespace
 
 TracePoint FollowArcBranch(const CLineLocalizer& loc, TracePoint start, int dx, bool below) {
@@ -173,7 +188,8 @@ bool TraceArcCandidate(const CLineLocalizer& loc, const Rect& run, bool below, b
   TracePoint r = FollowArcBranch(loc, {run.right - 1, y}, 1, below);
   if (l.x >= run.left) l = {run.left, y};
   if (r.x <= run.right - 1) r = {run.right - 1, y};
-  const int dropL = below ? y - l.y : l.y - y, dropR = below ? y - r.y : r.y - y;
+  const int apex = HiddenApex(loc, run, below);
+  const int dropL = below ? apex - l.y : l.y - apex, dropR = below ? apex - r.y : r.y - apex;
   if (kMinRiseSpacings * n > std::max(dropL, dropR)) return false;
   const int span = r.x - l.x;
   if (!(span <= loc.page->Width() / 2 || std::min(dropL, dropR) >= n)) return false;
