@@ -408,6 +408,9 @@ int ReadMeasure(ScoreSeq& seq, ScoreHeader* h, int row, MeasureTable& table, int
     if (tag == kTagKeySig) {
       const int count = U8(r, kKeySignCount);
       rs.carried.key = U8(r, kKeySignSign) == kKeySignFlats ? -count : count;
+      // Before the measure's first chord the signature is the measure's own key, and the
+      // sequence's key changes with the measure, not a measure later.
+      if (current < 0) SetMeasureKey(seq, table.part, table.staffNumber, table.openingKey, rs.carried.key);
       return true;
     }
     if (tag == kTagTimeSig) {

@@ -624,6 +624,16 @@ int SetMeasureState(ScoreSeq& s, int part, int staff, uint16_t position, const M
   return 1;
 }
 
+int SetMeasureKey(ScoreSeq& s, int part, int staff, uint16_t position, int key) {
+  CMidiScoreNote* a = position ? GetMeasureEvent(s, part, staff, position) : nullptr;
+  if (!a) return 0;
+  a->m_nKey = int8_t(key);
+  CMidiScoreMirrorNote* m = GetMeasureMirror(s, part, staff, position);
+  if (!m) return 0;
+  m->m_nKey = int8_t(key);
+  return 1;
+}
+
 int SetMeasureStaffBytes(ScoreSeq& s, int part, int staff, uint16_t position, uint32_t bytes) {
   CMidiScoreNote* a = GetMeasureEvent(s, part, staff, position);
   if (!a) return 0;

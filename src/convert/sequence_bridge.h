@@ -158,6 +158,9 @@ struct MeasureState {
 };
 int GetMeasureState(ScoreSeq& s, int part, int staff, uint16_t position, MeasureState* out);
 int SetMeasureState(ScoreSeq& s, int part, int staff, uint16_t position, const MeasureState& state);
+// The key a measure opens with, on its measure event and the part track's mirror of it: a key
+// signature standing before the measure's first chord is the measure's own.
+int SetMeasureKey(ScoreSeq& s, int part, int staff, uint16_t position, int key);
 int SetMeasureStaffBytes(ScoreSeq& s, int part, int staff, uint16_t position, uint32_t bytes);
 int GetMeasureGraceFlag(ScoreSeq& s, int part, int staff, uint16_t position, bool chain);
 int SetMeasureGraceFlag(ScoreSeq& s, int part, int staff, uint16_t position, bool value, bool chain);

@@ -218,6 +218,60 @@ TEST_F(MidiToScoreTest, TheTempoAndItsChangesReachTheScore) {
 }
 
 
+// The accidental bytes of the converted score's notes, staff by staff in the order written.
+std::vector<int> Accidentals(ScoreHeader* h) {
+  constexpr int kAccidentalByte = 12;
+  std::vector<int> out;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    for (SymbolRecord* r = FirstRecord(h, 3); r; r = NextRecord(h, 3))
+      if (r->m_dwTag == kTagNote) out.push_back(r->Bytes()[kAccidentalByte]);
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+TEST_F(MidiToScoreTest, NotesAreSpelledInTheKeyOfTheirMeasureWithAccidentalsOnlyWhereNeeded) {
+  constexpr int kSharp = 128, kFlat = 32, kNatural = 8;
+  using KeyEvents = std::vector<std::pair<int, int>>;  // (time in 96ths of a quarter, key)
+  struct Case {
+    const char* name;
+    const char* piece;
+    KeyEvents keys;  // the key signatures of the first score's MIDI file
+    std::vector<int> accidentals;
+  };
+  const Case cases[] = {
+      // Key 61 under one flat is D flat; the second needs nothing; D after it a natural.
+      {"one flat", "staff treble key=-1 time=4/4\nv1: des'4 des'4 d'4 bes'4 | des'4 c'4 d'2 |", {{0, -1}},
+       {kFlat, 0, kNatural, 0, kFlat, 0, kNatural}},
+      // In G, F sharp is in force; F after it a natural, then the sharp again.
+      {"one sharp", "staff treble key=1 time=4/4\nv1: fis'4 f'4 fis'4 g'4 | cis''4 cis''4 c''2 |", {{0, 1}},
+       {0, kNatural, kSharp, 0, kSharp, 0, kNatural}},
+      {"C major", "staff treble time=4/4\nv1: c'4 cis'4 d'4 ees'4 | e'1 |", {{0, 0}}, {0, kSharp, 0, kSharp, 0}},
+      // The key changes with the second measure, in the file and in the new score.
+      {"a key change", "staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | \\key -2 ees'4 f'4 g'4 aes'4 | bes'1 |",
+       {{0, 0}, {384, -2}}, {0, 0, 0, 0, 0, 0, 0, kFlat, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Make(c.piece));
+    const std::vector<SmfNote> original = Notes();
+    const SmfFile file = ReadSmf(SourceBytes());
+    KeyEvents keys;
+    for (const auto& track : file.tracks)
+      for (const SmfEvent& e : track)
+        if (e.bytes.size() == 4 && e.bytes[0] == 0xFF && e.bytes[1] == 0x59)
+          keys.emplace_back(int(e.time * 96 / file.division), int(int8_t(e.bytes[2])));
+    EXPECT_EQ(keys, c.keys);
+    std::unique_ptr<CMidDoc> source = ReadSequence(SourceBytes());
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+    EXPECT_EQ(Accidentals(converted->GetEditorHeader()), c.accidentals);
+    EXPECT_EQ(Describe(ConvertedNotes()), Describe(original));
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+  }
+}
+
 TEST_F(MidiToScoreTest, AScoreOfSeveralPagesKeepsEveryMeasure) {
   // One measure a system and one system a page: three pages (every page after the first was
   // refused once, so nothing was converted).
@@ -277,6 +331,31 @@ TEST_F(MidiToScoreTest, DrumsAreWrittenOnlyFromTheFirstTrackAndThereOnlyOnChanne
     ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr) << c.name;
     EXPECT_EQ(Describe(ConvertedNotes()), c.plays) << c.name << "\n" << RecordList(converted->GetEditorHeader());
     midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
+}
+
+TEST_F(MidiToScoreTest, ThirtyTwoTracksMakeThirtyOneStavesAndThirtyThreeAreRefused) {
+  for (const int tracks : {32, 33}) {
+    SCOPED_TRACE(tracks);
+    // A conductor track and one quarter note in each other track.
+    const std::vector<std::vector<std::pair<int, int>>> notes(size_t(tracks - 1), {{0, 60}});
+    std::unique_ptr<CMidDoc> source = ReadSequence(TracksOfQuarters(notes));
+    ui.Clear();
+    CEMFDoc* doc = Convert(*source, MidiToScoreOptions{});
+    if (tracks == 33) {
+      EXPECT_EQ(doc, nullptr);
+      EXPECT_EQ(midi.LastMidiToScoreResult(), MidiToScoreResult::TooManyStaves);
+      EXPECT_EQ(ui.Texts(), std::vector<std::string>{"This version takes only 32-track files"});
+    } else {
+      ASSERT_NE(doc, nullptr);
+      int staves = 0;
+      ForEachStaff(doc->GetEditorHeader(), 3, [&](int, int page, int system, int) { staves += page == 0 && system == 0; });
+      EXPECT_EQ(staves, 31);
+      EXPECT_TRUE(ui.Texts().empty());
+      midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    }
     converted.reset();
     midi.SetMidiToScoreSource(nullptr);
   }

@@ -13,6 +13,7 @@
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "images/gui/associate_images_dlg.h"
+#include "images/image_files.h"
 #include "images/page_image.h"
 #include "store/store.h"
 #include "view/emf_view.h"
@@ -121,6 +122,34 @@ TEST(AssociateImagesDialog, AssociatingTheLastImageItemEmptiesTheListAndThePrevi
   EXPECT_EQ(dlg.ImageList()->count(), 0);
   EXPECT_FALSE(dlg.PreviewShown());
   EXPECT_EQ(list[0].file, (dir / "one.tif").string());
+}
+
+TEST(AssociateImagesDialog, AMultiPageFileGivesOneItemPerPage) {
+  const fs::path dir = MakeTempDir("associate pages");
+  const fs::path three = dir / "three.tif";
+  for (int page = 1; page <= 3; ++page) ASSERT_TRUE(WriteFixturePageImage(three, FixtureShape{}, page, page > 1));
+  int count = 0;
+  ASSERT_EQ(GetImageFilePageCount(three.string(), &count), 0);
+  ASSERT_EQ(count, 3);
+  std::vector<ImageAssoc> list = {{"", 0, 0, 0, 0}, {"", 0, 0, 0, 1}};
+  uint8_t previewSetting = 1;
+  CAssociateImagesDlg dlg(list, 1, &previewSetting);
+  ASSERT_TRUE(dlg.Create());
+  dlg.LoadFiles({three.string()});
+  EXPECT_EQ(Texts(dlg.ImageList()), (std::vector<QString>{"three.tif, p. 1", "three.tif, p. 2", "three.tif, p. 3"}));
+  // The file's third page to the score's first page, then its first page to the second.
+  dlg.ImageList()->setCurrentRow(2);
+  dlg.Associate();
+  dlg.ImageList()->setCurrentRow(0);
+  dlg.ScoreList()->setCurrentItem(dlg.ScoreList()->topLevelItem(1));
+  dlg.Associate();
+  EXPECT_EQ(list[0].file, three.string());
+  EXPECT_EQ(list[0].imageNumber, 3);
+  EXPECT_EQ(list[0].pagesInFile, 3);
+  EXPECT_EQ(list[1].imageNumber, 1);
+  EXPECT_EQ(Rows(dlg.ScoreList())[0].second, "three.tif, p. 3");
+  EXPECT_EQ(Rows(dlg.ScoreList())[1].second, "three.tif, p. 1");
+  EXPECT_EQ(Texts(dlg.ImageList()), std::vector<QString>{"three.tif, p. 2"});
 }
 
 // The images of a scanned score were moved to another folder: the score's pages find nothing,

@@ -15,6 +15,7 @@
 #include "editor/tie_insertion.h"
 #include "scorefile/vez_file.h"
 #include "editor/view_settings.h"
+#include "images/image_files.h"
 #include "images/page_image.h"
 #include <QPainter>
 #include "midi/drum_tracks.h"
@@ -182,7 +183,7 @@ bool WriteEditFixtureScore(const std::filesystem::path& path, std::string* error
   });
 }
 
-bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark) {
+bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark, bool append) {
   PageFormat format;
   format.SetDefaults();
   CPageImage page;
@@ -196,7 +197,8 @@ bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape
   }
   for (int i = 0; i < mark; ++i) p->fillRect(QRect(60 + 120 * i, 60, 80, 80), Qt::black);
   dc.Release();
-  return page.SaveToFile(path, 0, 0) == 0;
+  // A page added to a file names its compression: CCITT Group 4, as a single page is written.
+  return page.SaveToFile(path, append ? kFormatTiffG4 : 0, append ? 1 : 0) == 0;
 }
 
 bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape) {

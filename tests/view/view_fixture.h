@@ -39,9 +39,10 @@ struct FixtureShape {
 
 // Writes a scanned page for the fixture's pages: a bilevel TIFF of the fixture's page size
 // (a letter page at 300 dots per inch) with a black bar under each system of the fixture's
-// shape and, to tell the pages apart, `mark` small squares at the top left. False when it
-// could not be written.
-bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark);
+// shape and, to tell the pages apart, `mark` small squares at the top left; with append, as
+// the next page of an existing file. False when it could not be written.
+bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark,
+                           bool append = false);
 
 // Writes a score of the shape to path as a VEZ file; false when it could not be built.
 bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape = {});
