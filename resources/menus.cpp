@@ -308,6 +308,7 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 335, "On My &Computer"},
     {1, 332, "Download &Utilities"},
     {1, 336, "Check for &Updates"},
+    {1, 32948, "&Dealers/Distributors"},
     {1, 0, nullptr},
     {1, 57664, "&About Vuvoze..."},
 };
