@@ -156,17 +156,20 @@ notescore::NoteScore ScorePage(const RecognisedPage& page, bool truthClefs) {
   return notescore::MatchNotes(notescore::TruthNotes(page.chords), notes);
 }
 
-// The F1 reached with the clefs of the truth (clefs are not yet recognised), held so that a
-// change that lowers it fails; each page's own-clef figure is printed beside it.
+// The F1 reached with the clefs of the truth, and with the clefs the score itself holds (a
+// clef misread, or something else read as a clef change, lowers the second), both held so that
+// a change that lowers either fails.
 struct HeldLevel {
   const char* page;
   bool engraved;
   double f1;
+  double ownClefsF1;
 };
 constexpr HeldLevel kHeldLevels[] = {
-    {"values", false, 1.0},        {"ledgers", false, 1.0}, {"chords", false, 0.494}, {"voices", false, 1.0},
-    {"accidentals", false, 0.964}, {"marks", false, 1.0},   {"piano", false, 0.969},  {"piano", true, 1.0},
-    {"melody", true, 1.0},         {"choir", true, 1.0},    {"beams", false, 1.0},    {"accidentals", true, 0.918},
+    {"values", false, 1.0, 1.0},         {"ledgers", false, 1.0, 1.0},      {"chords", false, 0.549, 0.549},
+    {"voices", false, 1.0, 1.0},         {"accidentals", false, 0.964, 0.963}, {"marks", false, 1.0, 1.0},
+    {"piano", false, 0.969, 0.969},      {"piano", true, 1.0, 1.0},         {"melody", true, 1.0, 1.0},
+    {"choir", true, 1.0, 0.749},         {"beams", false, 1.0, 1.0},        {"accidentals", true, 0.918, 0.824},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -181,6 +184,7 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
                 level.engraved ? "engraved" : "generated", level.page, truth.truth, truth.recognised, truth.f1(),
                 own.f1());
     EXPECT_GE(truth.f1(), level.f1);
+    EXPECT_GE(own.f1(), level.ownClefsF1);
   }
 }
 
@@ -223,7 +227,7 @@ struct HeldRecipe {
 constexpr HeldRecipe kHeldRecipes[] = {
     {"beams-1", "systems=6 seed=1 kind=beams", 1.0}, {"beams-2", "systems=6 seed=2 kind=beams", 1.0},
     {"beams-3", "systems=6 seed=3 kind=beams", 1.0}, {"beams-4", "systems=6 seed=4 kind=beams", 1.0},
-    {"beams-5", "systems=6 seed=5 kind=beams", 1.0}, {"cross-beams", kCrossBeamsRecipe, 0.852},
+    {"beams-5", "systems=6 seed=5 kind=beams", 1.0}, {"cross-beams", kCrossBeamsRecipe, 0.901},
 };
 
 TEST(NoteAccuracy, NoteF1OnPagesOfFurtherRecipesHoldsItsLevel) {

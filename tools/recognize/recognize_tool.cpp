@@ -14,6 +14,7 @@
 
 #include "convert/score_midi_service.h"
 #include "document/line_symbol_writer.h"
+#include "document/recognition_passes.h"
 #include "document/recognized_score.h"
 #include "document/score_context.h"
 #include "editor/store_services.h"
@@ -42,11 +43,16 @@ constexpr int kMaxJobs = 256;
 
 // The services the program installs at its start for every score, installed for the run:
 // the editor lays out what recognition writes, the score-to-MIDI conversion keeps the score's
-// sequence and answers for its playback settings, and the line symbols are found and written.
+// sequence and answers for its playback settings, the line symbols are found and written, and
+// the recognised score is cleaned up by the passes the program runs after recognition.
 class ScoreServices {
  public:
-  ScoreServices() : m_pPreviousEditor(InstallEditorStoreServices()), m_pPreviousMidi(SetScoreMidi(&m_Midi)) {}
+  ScoreServices()
+      : m_pPreviousEditor(InstallEditorStoreServices()),
+        m_pPreviousMidi(SetScoreMidi(&m_Midi)),
+        m_pPreviousPasses(g_RecognitionPasses.Install(&m_Passes)) {}
   ~ScoreServices() {
+    g_RecognitionPasses.Install(m_pPreviousPasses);
     SetScoreMidi(m_pPreviousMidi);
     SetScoreEditorBridge(m_pPreviousEditor);
   }
@@ -58,6 +64,8 @@ class ScoreServices {
   CScoreMidiService m_Midi;
   IScoreMidi* m_pPreviousMidi;
   CLineSymbolServices m_LineSymbols;
+  CScoreCleanUpPasses m_Passes;
+  IRecognitionPasses* m_pPreviousPasses;
 };
 
 // Messages and progress on the error stream. A page that fails ends the run: where a message
@@ -263,6 +271,11 @@ int Run(const Options& options, std::ostream& err) {
     err << "vuvoze_recognize: the recognised chords could not be laid out\n";
     return 1;
   }
+  // The clean-up the program runs after recognition: misread chords repaired, chords on
+  // signatures removed, ties across system breaks, slurs over beams, offset voices joined as
+  // the settings ask.
+  CleanUpRecognizedScore(context, JoinOffsetDistance(settings[kRecogJoinOffsetVoices], pages.MeanHeadWidth()),
+                         pages.MeanHeadWidth());
   // The score's sequence made again from the finished score, as the program does before it
   // shows a recognised score: the notes' and barlines' links into the sequence are saved.
   ScoreMidi().RebuildScoreMidi(header, kEditRow, 0);  // 0: the whole score's progress caption

@@ -1,8 +1,10 @@
 #include "recognition/driver/recognition_page_passes.h"
 
+#include "recognition/classifiers/clefs.h"
 #include "recognition/driver/beam_list.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recog_rect.h"
 #include "recognition/driver/recognize_signs.h"
 #include "recognition/driver/sign_emission.h"
 #include "recognition/driver/stemless_chords.h"
@@ -105,11 +107,34 @@ class CHoldMeasureAlignment {
   bool m_bHeld = false;
 };
 
+// Flags stacked beside a stem (thirty-second notes and shorter) curl like a small treble clef,
+// and the search for clef changes inside a measure can take them for one. No clef change is
+// drawn over a note's stem and flags: a change whose box meets a flagged stem of its staff, or
+// its flags, is those flags.
+bool MeetsFlaggedStem(CPageRecognizer& page, const CandidateItem& clef) {
+  if (clef.staff < 0 || clef.staff >= page.GetStaveCount()) return false;
+  CStaveRecord& stave = page.GetStave(clef.staff);
+  for (int k = 0; k < stave.stemCount; ++k) {
+    const CStemRecord& stem = stave.GetStem(k);
+    if (stem.flagCount <= 0 || stem.headCount <= 0 || stem.stemless) continue;
+    if (RectsIntersect(UnionRect(stem.stemRect, stem.flagBox), clef.rect)) return true;
+  }
+  return false;
+}
+
+void DropClefChangesOnFlaggedStems(CPageRecognizer& page) {
+  for (int i = page.m_Clefs.GetCount() - 1; i >= 0; --i) {
+    const CodedCandidate& c = page.m_Clefs[size_t(i)];
+    if ((c.code & kClefChangeBit) && MeetsFlaggedStem(page, c.item)) page.m_Clefs.EraseAt(i);
+  }
+}
+
 }  // namespace
 
 void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row,
                                                     CStoreContext* context) {
   page.m_Beams.EmitAll(header, row);
+  DropClefChangesOnFlaggedStems(page);
   {
     CHoldMeasureAlignment hold(header, row);
     page.m_Clefs.EmitAll(header, row);
