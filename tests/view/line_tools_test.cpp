@@ -349,6 +349,12 @@ TEST_F(SpanTools, EditShapeMovesEachMarkAsOneUndoStep) {
        [&] { Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100}); }, false},
       {"an ottava line", 0, 16546, MakeTag("all8"), MakeTag("all^"),
        [&] { Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100}); }, false},
+      {"a pedal line", 1, 16534, MakeTag("pedd"), MakeTag("ped^"),
+       [&] {
+         Enter(1);
+         Drag({StemPoint(1, 0).x - 10, kEditBassTop + 50}, {StemPoint(1, 1).x + 10, kEditBassTop + 75});
+       },
+       false},
       {"a chord symbol", 0, 16531, MakeTag("guch"), 0, [&] { Click({StemPoint(0, 1).x, kEditTrebleTop - 60}); },
        false},
       {"a metronome mark", 0, 16528, MakeTag("temk"), 0, [&] { Click({StemPoint(0, 1).x, kEditTrebleTop - 60}); },
@@ -367,8 +373,10 @@ TEST_F(SpanTools, EditShapeMovesEachMarkAsOneUndoStep) {
     const Rect r = PageRect(begin);
     const std::string before = RecordsWithoutSelection();
     Use(kModeEditShape, c.tool);
-    // Caught near its left end (a line's body is thin), moved right past the next chords.
-    const Point grip{r.left + 4, c.tag == MakeTag("arpg") ? (r.top + r.bottom) / 2 : r.top + 2};
+    // Caught between chords (a line's body is thin: near its top edge), moved right past the
+    // next chords.
+    const Point grip{c.endTag ? (r.left + r.right) / 2 : r.left + 4,
+                     c.tag == MakeTag("arpg") ? (r.top + r.bottom) / 2 : r.top + 2};
     const int dx = StemPoint(0, 4).x - StemPoint(0, 1).x;
     Enter(c.staff);
     Drag(grip, {grip.x + dx, grip.y});
