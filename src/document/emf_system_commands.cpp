@@ -77,6 +77,20 @@ void RelinkSystemStaves(CScoreEditor& editor) {
   LayoutBarlines(editor, kSystemScope);
 }
 
+// Before a system of the score is made or taken away: the controllers' panes given up, the
+// selection cleared, and the score's sequence left alone until the change is done.
+void BeginSystemChange(CScoreEditor& editor) {
+  editor.RefreshControllers(false);
+  ClearSelection(editor, kEditRow, nullptr);
+  ScoreMidi().EnableMidiSync(false);
+}
+
+// After it: the score's sequence made again.
+void FinishSystemChange(CScoreEditor& editor) {
+  ScoreMidi().EnableMidiSync(true);
+  ScoreMidi().RebuildScoreMidi(editor.GetScore(), kEditRow, kWholeScoreProgress);
+}
+
 // The part's bracket groups completed and carried into its systems, and the score's sequence
 // made again.
 void FinishStaffChange(CScoreEditor& editor, bool changed) {
@@ -99,11 +113,9 @@ bool CEMFDoc::CanRemoveSystem() const {
 bool CEMFDoc::OnSystemInsert(bool above) {
   ScoreHeader* h = GetEditorHeader();
   if (!h || GetSystemIndex(h, kEditRow) < 0) return false;
-  m_pEditor->RefreshControllers(false);
-  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  BeginSystemChange(*m_pEditor);
   const int reference = GetSystemNumber(h);
   const int part = GetPartIndex(h, kEditRow);
-  ScoreMidi().EnableMidiSync(false);
 
   bool inserted = false;
   double indent = -1.0;
@@ -140,8 +152,7 @@ bool CEMFDoc::OnSystemInsert(bool above) {
     // Insert Below leaves the cursor on the system it started from.
     GoToSystemNumber(h, above ? made : reference);
   }
-  ScoreMidi().EnableMidiSync(true);
-  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  FinishSystemChange(*m_pEditor);
   UpdateAllViews(nullptr, 0);
   return inserted && !m_bStructureEditFailed;
 }
@@ -149,11 +160,9 @@ bool CEMFDoc::OnSystemInsert(bool above) {
 bool CEMFDoc::OnSystemRemove() {
   if (!CanRemoveSystem()) return false;
   ScoreHeader* h = GetEditorHeader();
-  m_pEditor->RefreshControllers(false);
-  ClearSelection(*m_pEditor, kEditRow, nullptr);
+  BeginSystemChange(*m_pEditor);
   const int part = GetPartIndex(h, kEditRow);
   const int number = GetSystemNumber(h);
-  ScoreMidi().EnableMidiSync(false);
 
   bool removed = false;
   double indent = -1.0;
@@ -175,8 +184,7 @@ bool CEMFDoc::OnSystemRemove() {
     if (!GoToSystemNumber(h, number)) GoToSystemNumber(h, number - 1);
     if (indent >= 0.0) m_pEditor->SetPageIndents(indent);
   }
-  ScoreMidi().EnableMidiSync(true);
-  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  FinishSystemChange(*m_pEditor);
   UpdateAllViews(nullptr, 0);
   return removed && !m_bStructureEditFailed;
 }
