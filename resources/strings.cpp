@@ -944,6 +944,8 @@ constexpr StringEntry kStrings[] = {
     {61467, "Please enter name for new style."},
     {61468, "Style exist!\nOverwrite previous style definition?"},
     {61469, "There aren't drum events in selected region. Please correct your selection."},
+    {61471,
+     "Numbers of barlines in systems aren't equal or there are no barlines. \nPlease check barlines before merging."},
     {61478, "All"},
     {61479, "Extend duration:\n (in %)"},
     {61480, "Slur Properties"},

@@ -145,6 +145,15 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Edit > System > Remove: row 0's system, when its part keeps another one.
   bool OnSystemRemove();
   bool CanRemoveSystem() const;
+  // Row 0's system takes the staves of the previous (next) system of its part on top of
+  // (below) its own, filled with that system's music measure by measure at the places of its
+  // own measures, and the other system goes. Refused, with a message, when the two systems
+  // do not hold the same number of barlines (or none). Row 0 ends on the merged system.
+  bool MergeWithPreviousSystem();
+  bool MergeWithNextSystem();
+  // Whether a page of row 0's score-part names a scanned page image: its systems then stand
+  // where the image shows them, and are arranged against it again after a system is added.
+  bool PartHasPageImages() const;
   // Edit > Staff > Insert Above / Insert Below: row 0's system shows one staff more beside
   // row 0's: the part staff there when this system hid it, else a new part staff copied
   // from row 0's; it starts with the head of row 0's staff.
@@ -416,6 +425,8 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   int32_t RecognizePages();
   // Whether a page of any score-part names an image file; row 0 is left on the first staff.
   bool FindPageImages();
+  // MergeWithPreviousSystem (next false) and MergeWithNextSystem.
+  bool MergeSystems(bool next);
 };
 
 // RepaginateQuietly on the open score document whose editor works on h; false when none does.

@@ -9,10 +9,12 @@
 #include "document/emf_doc.h"
 #include "document/staff_groups.h"
 #include "document/staff_heads.h"
+#include "document/staff_measures.h"
 #include "document/system_removal.h"
 #include "editor/barline_layout.h"
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
+#include "editor/text_layout.h"
 #include "platform/core/ui.h"
 #include "store/arpeggios.h"
 #include "store/barlines.h"
@@ -102,6 +104,98 @@ void FinishStaffChange(CScoreEditor& editor, bool changed) {
   ScoreMidi().RebuildScoreMidi(editor.GetScore(), kEditRow, kWholeScoreProgress);
 }
 
+// The staff list that row 0's system shows once the staves of the neighbouring system (row 3)
+// stand above (next false) or below (next true) its own. A part staff next to the ones row
+// 0's system shows, and hidden there, takes each of them in turn; where there is none, a new
+// part staff is made as a copy of the one the neighbour's staff shows, and every system of
+// the part names the later part staves by their new numbers. The neighbour's list is
+// renumbered alongside. False when the part or the system would have too many staves.
+bool ListWithNeighbourStaves(CScoreContext& work, StaffList& list, StaffList& other, bool next) {
+  ScoreHeader* w = work.GetScore();
+  PartStaves* part = work.GetPartStaves(kEditRow);
+  const int m = other.Count();
+  if (!part || list.Count() + m > kMaxStaffListEntries) return false;
+  auto renumber = [&](auto shift) {
+    ForEachSystemListOfPart(w, [&](StaffList& own) {
+      if (own.m_nSystemsPerPage) shift(own);
+    });
+    shift(list);
+    shift(other);
+  };
+  for (int k = 0; k < m; ++k) {
+    const int from = next ? k : m - 1 - k;  // the neighbour's staff that goes in now
+    const int at = next ? list.Count() : 0;
+    const int beside = list.m_aEntry[next ? at - 1 : 0].m_nPartStaff;
+    const bool spare = next ? beside < part->m_List.Count() - 1 : beside > 0;
+    int number = next ? beside + 1 : beside - 1;
+    StaffListEntry entry;
+    if (spare) {
+      entry = part->m_List.m_aEntry[number];
+    } else {
+      if (part->m_List.Count() >= kMaxStaffListEntries) return false;
+      const int shown = other.m_aEntry[from].m_nPartStaff;  // the part staff it copies
+      if (next)
+        renumber([&](StaffList& l) { l.ShiftPartNumbersAbove(beside); });
+      else
+        renumber([&](StaffList& l) { l.ShiftPartNumbers(0, true); });
+      number = next ? beside + 1 : 0;
+      const PartStaves model = *part;
+      if (part->InsertStaff(number, model, shown) < 0) return false;
+      for (int i = 0; i < part->m_List.Count(); ++i) part->m_List.m_aEntry[i].m_nPartStaff = uint8_t(i);
+      entry = other.m_aEntry[from];
+    }
+    entry.m_nPartStaff = uint8_t(number);
+    if (list.InsertEntry(at, list.Count()) < 0) return false;
+    list.m_aEntry[at] = entry;
+  }
+  for (int i = 0; i < list.Count(); ++i) list.m_aEntry[i].m_nIndex = uint8_t(i);
+  return true;
+}
+
+// The merge on the work copy: row 0's system shows the neighbour's staves too, each starting
+// with the time signature and barlines of row 0's system and the clef and key of its own
+// staff, and filled with its music; then the neighbour goes. False when nothing was changed.
+bool MergeInWork(CScoreContext& work, bool next) {
+  ScoreHeader* w = work.GetScore();
+  if (!LeaveStaff(w, kEditRow)) return false;
+  StaffList list = *GetStaffList(w, kEditRow);
+  const int16_t spacing = list.m_aEntry[0].m_nSpacing;
+  CopyCursorPosition(w, kEditRow, kWalkRow);
+  LeaveStaff(w, kWalkRow);
+  if (!StepSystemInPart(w, kWalkRow, next ? kStepNext : -1)) return false;
+  StaffList other = *GetStaffList(w, kWalkRow);
+  const int kept = list.Count(), added = other.Count();
+  if (!ListWithNeighbourStaves(work, list, other, next)) return false;
+  // The merged system keeps the spacing of its first staff between all its staves.
+  for (int i = 0; i + 1 < list.Count(); ++i) list.m_aEntry[i].m_nSpacing = spacing;
+  if (!work.SetSystemStaffList(&list, kSystemScope)) return false;
+
+  const int first = next ? kept : 0;              // the first new staff
+  const int reference = next ? kept - 1 : added;  // a staff row 0's system had before
+  if (!GoToStaff(w, kEditRow, reference)) return false;
+  const Rect16 kept16 = GetStoreCursor(w, kEditRow)->m_pStaff->m_rcStaff;
+  for (int k = 0; k < added; ++k) {
+    if (!GoToStaff(w, kEditRow, first + k)) return false;
+    // The new staff is as wide as the system's others, so that its measures have their room
+    // before the pages are laid out again.
+    Rect16& r = GetStoreCursor(w, kEditRow)->m_pStaff->m_rcStaff;
+    r.left = kept16.left;
+    r.right = kept16.right;
+    CopyCursorPosition(w, kEditRow, kWalkRow);
+    if (GoToStaff(w, kWalkRow, reference) && FirstRecord(w, kWalkRow))
+      CopyStaffHead(w, kEditRow, kWalkRow, false, kHeadTimes | kHeadBarlines);
+    LeaveStaff(w, kWalkRow);
+    if (StepSystemInPart(w, kWalkRow, next ? kStepNext : -1) && GoToStaff(w, kWalkRow, k) && FirstRecord(w, kWalkRow)) {
+      CopyStaffHead(w, kEditRow, kWalkRow, true, kHeadClefs | kHeadKeys);
+      CopyStaffByMeasures(work, kEditRow, kWalkRow);
+    }
+  }
+  LeaveToHeader(w, kWalkRow);
+  LeaveStaff(w, kEditRow);
+  if (!StepSystemInPart(w, kEditRow, next ? kStepNext : -1)) return false;
+  return work.RemoveSystem() != 0;
+}
+
 }  // namespace
 
 bool CEMFDoc::CanRemoveSystem() const {
@@ -187,6 +281,52 @@ bool CEMFDoc::OnSystemRemove() {
   FinishSystemChange(*m_pEditor);
   UpdateAllViews(nullptr, 0);
   return removed && !m_bStructureEditFailed;
+}
+
+bool CEMFDoc::PartHasPageImages() const {
+  ScoreHeader* h = GetEditorHeader();
+  return h && GetPartIndex(h, kEditRow) >= 0 && m_pEditor->HasPageImages(kEditRow);
+}
+
+bool CEMFDoc::MergeWithPreviousSystem() { return MergeSystems(false); }
+bool CEMFDoc::MergeWithNextSystem() { return MergeSystems(true); }
+
+bool CEMFDoc::MergeSystems(bool next) {
+  ScoreHeader* h = GetEditorHeader();
+  if (!h || GetSystemIndex(h, kEditRow) < 0) return false;
+  // The measures of the two systems are matched by their barlines: the staff next to the
+  // other system is counted against the other system's first staff.
+  if (!GoToStaff(h, kEditRow, next ? GetStaffCount(h, kEditRow) - 1 : 0) ||
+      !CheckSystemBarlines(*m_pEditor, kEditRow, next))
+    return false;
+  BeginSystemChange(*m_pEditor);
+  const StaveTemplateTable templates = h->m_StaveTemplates;
+  const int part = GetPartIndex(h, kEditRow);
+  const int number = GetSystemNumber(h);
+  const int added = next ? 0 : -1;  // the merged system's number moves up when the one before goes
+
+  bool merged = false;
+  CScoreContext work(m_pStore, nullptr);
+  if (BeginStructureEdit(work)) {
+    work.GetScore()->m_StaveTemplates = templates;
+    merged = MergeInWork(work, next);
+    work.ClearScannedLayout(kEditRow);
+    RepaginationInfo info(false);
+    EndStructureEdit(work, true, &info);
+  }
+  h = GetEditorHeader();
+  const bool done = merged && !m_bStructureEditFailed;
+  if (done && GoToSystemNumber(h, number + added)) {
+    for (int i = 0; i < GetStaffCount(h, kEditRow); ++i)
+      if (GoToStaff(h, kEditRow, i)) LayoutLyrics(*m_pEditor, kEditRow);
+    GoToStaff(h, kEditRow, 0);
+    RelinkSystemStaves(*m_pEditor);
+    RenumberMeasures(h, part);
+    GoToSystemNumber(h, number + added);
+  }
+  FinishStaffChange(*m_pEditor, done);
+  UpdateAllViews(nullptr, 0);
+  return done;
 }
 
 bool CEMFDoc::CanInsertStaff() const {

@@ -35,10 +35,8 @@ CRelinkPartsDlg::CRelinkPartsDlg(CEMFDoc& doc, QWidget* parent)
   applyTo->addItems({"System", "System +"});
   AddItem(kRelinkApplyTo, applyTo);
   form->addRow("A&pply To", applyTo);
-  // Merging with the neighbouring system is the system commands' work, which this program
-  // does not have yet: the box stays off.
+  // While it is ticked the system buttons merge the system with the one they point to.
   auto* merge = new QCheckBox("Merge with", this);
-  merge->setEnabled(false);
   AddItem(kRelinkMergeWith, merge);
   form->addRow(merge);
   layout->addLayout(form);
@@ -101,6 +99,16 @@ void CRelinkPartsDlg::OnPositionChanged() {
   m_pModel->Load();
   m_bChangesPending = false;
   Fill();
+}
+
+bool CRelinkPartsDlg::OnSystemButton(bool next) {
+  if (!Item<QCheckBox>(kRelinkMergeWith)->isChecked()) return false;
+  // A merge the document refuses (the barlines differ) has told the user and changed nothing.
+  if (next)
+    m_Doc.MergeWithNextSystem();
+  else
+    m_Doc.MergeWithPreviousSystem();
+  return true;
 }
 
 void CRelinkPartsDlg::OnOK() {

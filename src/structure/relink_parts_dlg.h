@@ -36,6 +36,7 @@ class CRelinkPartsDlg : public CStructureNavDlg {
   void OnOK() override;
   bool CanLeave() override;
   void OnPositionChanged() override;
+  bool OnSystemButton(bool next) override;
   void ApplyChanges() override;
 
  private:

@@ -38,8 +38,9 @@ void CStructureNavDlg::EnableNavButtons() {
 void CStructureNavDlg::OnNavigate(int button) {
   if (!CanLeave()) return;
   if (m_pContext) {
-    const bool moved = NavMove(*m_pContext, button);
     const bool systemButton = button == kNavPrevSystem || button == kNavNextSystem;
+    const bool handled = systemButton && OnSystemButton(button == kNavNextSystem);
+    const bool moved = !handled && NavMove(*m_pContext, button);
     if (moved || systemButton) {
       if (m_ViewUpdate) m_ViewUpdate();
       OnPositionChanged();

@@ -33,6 +33,12 @@ class CStructureNavDlg : public CDialog {
   void AddNavButtons(QBoxLayout* layout);
   virtual bool CanLeave() { return true; }
   virtual void OnPositionChanged() {}
+  // A system button pressed: true when the dialog did its own work with the neighbouring
+  // system instead of moving to it.
+  virtual bool OnSystemButton(bool next) {
+    (void)next;
+    return false;
+  }
   virtual void ApplyChanges() {}
   // The Apply / Discard / Cancel question for pending changes (see structure_nav.h).
   bool ConfirmPendingChanges();

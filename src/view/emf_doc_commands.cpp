@@ -249,8 +249,12 @@ void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_IN
 void CEMFDocCommands::OnSystemCommand(uint32_t id) {
   switch (id) {
     case ID_PART_REMOVE: m_doc.OnPartRemove(); break;
-    case ID_SYSTEM_INSERT_ABOVE: m_doc.OnSystemInsert(true); break;
-    case ID_SYSTEM_INSERT_BELOW: m_doc.OnSystemInsert(false); break;
+    case ID_SYSTEM_INSERT_ABOVE:
+    case ID_SYSTEM_INSERT_BELOW:
+      // On scanned pages the user places the systems against the page images again.
+      if (m_doc.OnSystemInsert(id == ID_SYSTEM_INSERT_ABOVE) && m_doc.PartHasPageImages())
+        if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_ARRANGE_SYSTEMS);
+      break;
     case ID_SYSTEM_REMOVE: m_doc.OnSystemRemove(); break;
     case ID_STAFF_INSERT_ABOVE: m_doc.OnStaffInsert(true); break;
     case ID_STAFF_INSERT_BELOW: m_doc.OnStaffInsert(false); break;

@@ -90,14 +90,6 @@ class ArrangeSystemsTest : public NewScoreDocTest {
     const PageFormat* f = doc.GetScoreEditor()->GetPageFormat(kEditRow);
     return f->m_nHeight - f->m_nMarginTop - f->m_nMarginBottom;
   }
-  std::string Saved() {
-    const fs::path path = MakeTempDir("arrange") / "score.vez";
-    EXPECT_TRUE(doc.DoSave(path.string(), false));
-    std::string bytes;
-    std::error_code ec;
-    files::ReadWholeFile(path, bytes, ec);
-    return bytes;
-  }
   ArrangeSystemsData offered, answer;
   int staffSpacing = 150, lineSpacing = 100;
   ScriptedUi ui;

@@ -6,14 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
+#include "platform/core/files.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze::test {
+
+// The bytes of the document saved to a file in a temporary folder named after `folder`: two
+// saves compare equal exactly when the scores are the same.
+inline std::string SavedBytes(CEMFDoc& doc, const std::string& folder, const std::string& name = "score.vez") {
+  const std::filesystem::path path = MakeTempDir(folder) / name;
+  EXPECT_TRUE(doc.DoSave(path.string(), false));
+  std::string bytes;
+  std::error_code ec;
+  files::ReadWholeFile(path, bytes, ec);
+  return bytes;
+}
 
 class NewScoreDocTest : public VezTest, public IScoreDialogs {
  protected:
@@ -28,6 +42,9 @@ class NewScoreDocTest : public VezTest, public IScoreDialogs {
     SetScoreDialogs(m_previousDialogs);
     VezTest::TearDown();
   }
+
+  // The score as it would be saved now.
+  std::string Saved() { return SavedBytes(doc, "saved"); }
 
   InstalledUndoFiles undoFiles;
   CEMFDoc doc;

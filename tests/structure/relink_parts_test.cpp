@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <vector>
 
 #include "document/emf_doc.h"
 #include "document/staff_groups.h"
 #include "platform/core/ui_recorder.h"
+#include "store/barlines.h"
 #include "store/program_options.h"
 #include "store/store.h"
 #include "structure/new_document.h"
@@ -212,7 +214,7 @@ TEST_F(RelinkPartsTest, TheDialogRefusesAWrongCountAndAppliesOnOk) {
   ASSERT_EQ(list->topLevelItemCount(), 5);
   EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Checked);
   EXPECT_EQ(list->topLevelItem(3)->checkState(0), Qt::Unchecked);
-  EXPECT_FALSE(dlg.item(kRelinkMergeWith)->isEnabled()) << "merging systems is not there";
+  EXPECT_FALSE(dlg.Item<QCheckBox>(kRelinkMergeWith)->isChecked());
   dlg.OnCheck(1, false);
   EXPECT_FALSE(dlg.Apply());
   ASSERT_EQ(ui.Messages().size(), 1u);
@@ -221,6 +223,37 @@ TEST_F(RelinkPartsTest, TheDialogRefusesAWrongCountAndAppliesOnOk) {
   EXPECT_TRUE(dlg.m_bChangesPending);
   EXPECT_TRUE(dlg.Apply());
   EXPECT_EQ(Shows(0), (std::vector<int>{0, 2, 4}));
+  dlg.EndDialog(IDC_CANCEL);
+}
+
+// With "Merge with" ticked the system buttons merge instead of moving: refused while the two
+// systems hold different numbers of barlines, done once they hold the same.
+TEST_F(RelinkPartsTest, MergeWithJoinsTheSystemTheButtonPointsTo) {
+  CRelinkPartsDlg dlg(doc);
+  ASSERT_TRUE(dlg.Create());
+  dlg.Item<QCheckBox>(kRelinkMergeWith)->setChecked(true);
+  // A barline through system s, in the middle of its staves.
+  auto split = [&](int s) {
+    ScoreHeader* live = doc.GetEditorHeader();
+    ASSERT_TRUE(EnterNthSystem(live, kEditRow, s) && GoToStaff(live, kEditRow, 0));
+    const Rect16 r = live->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    ASSERT_GE(InsertBarline(live, {r.left + r.Width() / 2, (r.top + r.bottom) / 2}, kBarlineSingle), 0);
+    ASSERT_TRUE(EnterNthSystem(live, kEditRow, 0));
+  };
+  split(1);
+  dlg.Item<QPushButton>(kNavNextSystem)->click();
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text.substr(0, 40), "Numbers of barlines in systems aren't eq");
+  EXPECT_EQ(Shows(1), (std::vector<int>{0, 1, 2})) << "nothing merged";
+  EXPECT_EQ(GetSystemNumber(doc.GetEditorHeader()), 0) << "nor moved";
+  split(0);
+  dlg.Item<QPushButton>(kNavNextSystem)->click();
+  EXPECT_EQ(ui.Messages().size(), 1u) << "no second message";
+  // The free part staves 3 and 4 show the next system's first two staves; its third needs a
+  // new part staff.
+  EXPECT_EQ(Shows(0), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Shows(1), (std::vector<int>{0, 1, 2})) << "the third system moved up";
+  EXPECT_EQ(dlg.Item<QTreeWidget>(kRelinkList)->topLevelItemCount(), 6) << "the list shows the new part staff";
   dlg.EndDialog(IDC_CANCEL);
 }
 

@@ -79,14 +79,6 @@ class StructureEditTest : public NewScoreDocTest {
     LeaveToHeader(h, kWalkRow);
     return r;
   }
-  std::string Saved() {
-    const fs::path path = MakeTempDir("edit") / "score.vez";
-    EXPECT_TRUE(doc.DoSave(path.string(), false));
-    std::string bytes;
-    std::error_code ec;
-    files::ReadWholeFile(path, bytes, ec);
-    return bytes;
-  }
 
   // Row 0 on the first staff of the live score; its rectangle.
   bool EnterFirstStaff(Rect* staff) {

@@ -11,9 +11,13 @@
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
+#include "editor/barline_layout.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
+#include "store/barlines.h"
+#include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/measure_numbers.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
 #include "store/store.h"
@@ -107,14 +111,6 @@ class SystemCommandsTest : public NewScoreDocTest {
     std::vector<std::string> out;
     for (const auto& r : head) out.emplace_back(reinterpret_cast<const char*>(r.data()), 4);
     return out;
-  }
-  std::string Saved() {
-    const fs::path path = MakeTempDir("system-commands") / "score.vez";
-    EXPECT_TRUE(doc.DoSave(path.string(), false));
-    std::string bytes;
-    std::error_code ec;
-    files::ReadWholeFile(path, bytes, ec);
-    return bytes;
   }
   ScriptedUi ui;
   ScopedUserInterface installUi{ui};
@@ -246,6 +242,162 @@ TEST_F(SystemCommandsTest, APartIsRemovedOnlyWhenTheUserAgrees) {
   EXPECT_EQ(ui.Messages()[0].text, "Are you sure you want to delete current part?");
   ASSERT_TRUE(doc.OnEditUndo());
   EXPECT_EQ(Saved(), twoParts);
+}
+
+// Merging two systems of the fixture (two staves each, one barline splitting each staff at
+// another place): the kept system shows four staves, the added ones start with the other
+// system's clef and key and the kept system's time, and the other system's notes and lyrics
+// stand in the same measures, at the same fraction of each measure.
+class SystemMergeTest : public SystemCommandsTest {
+ protected:
+  void SetUp() override {
+    SystemCommandsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ScoreHeader* h = doc.GetEditorHeader();
+    for (int s : {0, 1}) {
+      // The barline goes through the whole system.
+      GoTo(s, 0);
+      const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+      const int at = InsertBarline(h, {r.left + r.Width() * kSplit[s] / 100, (r.top + r.bottom) / 2}, kBarlineSingle);
+      ASSERT_GE(at, 0);
+      ASSERT_GE(LayoutBarline(*doc.m_pEditor, at), 0);
+    }
+    // One note in each staff: in the second measure of the first system, in the first
+    // measure of the second, with a lyric on the upper staff's.
+    for (int s : {0, 1})
+      for (int t : {0, 1}) {
+        GoTo(s, t);
+        const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+        const int column =
+            InsertChord(h, {r.left + r.Width() * kNoteAt[s] / 100, r.top + r.Height() / 2}, 4, 0, 0, true, 0, 0, false);
+        ASSERT_GT(column, 0);
+        if (t == 0) {
+          ASSERT_GT(CVrteCursor(doc.m_pEditor.get(), kEditRow, column).SetLyric(kLyric[s]), 0);
+        }
+      }
+    ASSERT_EQ(RenumberMeasures(h, 0), 1);
+  }
+  // Where (as a fraction of its measure, in thousandths) the chord of staff t of system s
+  // stands, in which measure (counting the staff's leading barline), and its lyric.
+  struct Placed {
+    int measure = -1, permille = -1;
+    std::string lyric;
+  };
+  Placed Chord(int s, int t) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    Placed out;
+    EXPECT_TRUE(EnterNthSystem(h, kWalkRow, s) && GoToStaff(h, kWalkRow, t));
+    const int width = h->m_aRow[kWalkRow].m_pStaff->m_rcStaff.Width();
+    std::vector<std::pair<int, int>> bars;  // left, right of each barline
+    int chord = -1, at = -1, measure = 0, from = 0;
+    for (int off : RecordOffsets(h, kWalkRow)) {
+      const auto* r = reinterpret_cast<const SymbolRecord*>(RecordAt(h, kWalkRow, off));
+      const bool opens = r->m_dwTag == TagWord("barl") || r->m_dwTag == TagWord("clef") ||
+                         r->m_dwTag == TagWord("kysg") || r->m_dwTag == TagWord("tmsg");
+      if (r->m_dwTag == TagWord("barl")) bars.emplace_back(r->m_rcBounds.left, r->m_rcBounds.right);
+      if (opens && chord < 0) from = r->m_rcBounds.right;
+      if (r->m_dwTag == TagWord("vrte")) chord = r->m_rcBounds.left, at = off, measure = int(bars.size());
+    }
+    if (chord >= 0) {
+      // The measure's room: from the barline, clef or signature that opens it to the next
+      // barline.
+      const int to = measure < int(bars.size()) ? bars[measure].first : width;
+      out.measure = measure;
+      out.permille = (chord - from) * 1000 / std::max(1, to - from);
+      CVrteCursor column(doc.m_pEditor.get(), kWalkRow, at);
+      if (const char* lyric = column.GetLyric()) out.lyric = lyric;
+    }
+    LeaveToHeader(h, kWalkRow);
+    return out;
+  }
+  // What head records say, without where they stand: tag and own fields.
+  static std::vector<std::vector<uint8_t>> Values(std::vector<std::vector<uint8_t>> head) {
+    for (auto& r : head) r.erase(r.begin() + 4, r.begin() + std::min<size_t>(r.size(), kRecordHeaderBytes));
+    return head;
+  }
+  int Barlines(int s, int t) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    EXPECT_TRUE(EnterNthSystem(h, kWalkRow, s) && GoToStaff(h, kWalkRow, t));
+    int n = 0;
+    for (int off : RecordOffsets(h, kWalkRow)) n += RecU32(RecordAt(h, kWalkRow, off), 0) == TagWord("barl");
+    LeaveToHeader(h, kWalkRow);
+    return n;
+  }
+  static constexpr int kSplit[2] = {40, 60};   // the middle barline, percent of the staff
+  static constexpr int kNoteAt[2] = {80, 30};  // the note, percent of the staff
+  static constexpr const char* kLyric[2] = {"first", "second"};
+};
+
+TEST_F(SystemMergeTest, TwoSystemsBecomeOneWithTheMusicInItsMeasures) {
+  const struct {
+    const char* name;
+    int system;  // where row 0 stands
+    bool next;
+    int upper;  // the merged system's staff that shows the first system's upper staff
+  } cases[] = {
+      {"with the previous system", 1, false, 0},
+      {"with the next system", 0, true, 0},
+  };
+  // Before: the note of system s in staff t, where it stands in its measure.
+  const Placed first = Chord(0, 0), second = Chord(1, 0);
+  ASSERT_EQ(first.measure, 2);
+  ASSERT_EQ(second.measure, 1);
+  ASSERT_EQ(Barlines(0, 1), 3) << "leading, middle and closing barline";
+  const int bars = Barlines(0, 0);
+  ASSERT_EQ(Barlines(1, 0), bars);
+  const auto heads = std::vector{Head(0, 0), Head(0, 1)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (doc.CanEditUndo()) doc.OnEditUndo();
+    const std::string start = Saved();
+    GoTo(c.system, 0);
+    ASSERT_TRUE(c.next ? doc.MergeWithNextSystem() : doc.MergeWithPreviousSystem());
+    EXPECT_TRUE(ui.Messages().empty());
+    ASSERT_EQ(Systems(), 1);
+    EXPECT_EQ(Shows(), (StaffSets{{0, 1, 2, 3}})) << "two new part staves";
+    // Staves 0-1 show the first system's music, 2-3 the second's.
+    for (int t = 0; t < 4; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(Values(Head(0, t)), Values(heads[t % 2])) << "clef, key and time";
+      EXPECT_EQ(Barlines(0, t), bars);
+      const Placed now = Chord(0, t), was = t < 2 ? first : second;
+      EXPECT_EQ(now.measure, was.measure);
+      EXPECT_NEAR(now.permille, was.permille, 20) << "the same place in the measure";
+      EXPECT_EQ(now.lyric, t % 2 == 0 ? kLyric[t / 2] : "");
+    }
+    ScoreHeader* h = doc.GetEditorHeader();
+    EXPECT_EQ(GetSystemNumber(h), 0) << "the cursor stays on the merged system";
+    ASSERT_TRUE(doc.OnEditUndo());
+    EXPECT_EQ(Saved(), start) << "one undo step takes the merge back";
+  }
+}
+
+TEST_F(SystemMergeTest, SystemsWhoseBarlinesDifferAreLeftAlone) {
+  const std::string start = Saved();
+  // The first system has no previous one: nothing to say.
+  GoTo(0, 0);
+  EXPECT_FALSE(doc.MergeWithPreviousSystem());
+  EXPECT_TRUE(ui.Messages().empty());
+  // One barline more in the second system.
+  GoTo(1, 0);
+  ScoreHeader* h = doc.GetEditorHeader();
+  const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+  const int at = InsertBarline(h, {r.left + r.Width() * 9 / 10, (r.top + r.bottom) / 2}, kBarlineSingle);
+  ASSERT_GE(at, 0);
+  const std::string more = Saved();
+  for (bool next : {true, false}) {
+    SCOPED_TRACE(next ? "next" : "previous");
+    GoTo(next ? 0 : 1, 0);
+    EXPECT_FALSE(next ? doc.MergeWithNextSystem() : doc.MergeWithPreviousSystem());
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              "Numbers of barlines in systems aren't equal or there are no barlines. \nPlease check barlines before "
+              "merging.");
+    ui.Clear();
+    EXPECT_EQ(Systems(), 2);
+    EXPECT_EQ(Saved(), more);
+  }
+  EXPECT_NE(start, more);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
+#include "structure/new_score_fixture.h"
 #include "structure/tempo_dlg.h"
 
 namespace vuvoze::test {
@@ -231,14 +232,7 @@ class ScoreSettingsTest : public VezTest {
     doc.DeleteContents();
     VezTest::TearDown();
   }
-  std::string Saved(const std::string& name) {
-    const fs::path path = MakeTempDir("settings") / name;
-    EXPECT_TRUE(doc.DoSave(path.string(), false));
-    std::string bytes;
-    std::error_code ec;
-    files::ReadWholeFile(path, bytes, ec);
-    return bytes;
-  }
+  std::string Saved(const std::string& name) { return SavedBytes(doc, "settings", name); }
   ScriptedSettings dialogs;
   InstalledUndoFiles undoFiles;
   CEMFDoc doc;
