@@ -434,14 +434,18 @@ TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
 TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
   const struct {
     const char* page;
-    int held;  // of the engraver's notes, how many sound at their onset with their key
+    const char* midi;  // the engraver's MIDI of the page's source
+    int held;          // of the engraver's notes, how many sound at their onset with their key
   } pages[] = {
       // Key changes to none at a line break (only the naturals that end the system before say
       // so), from one sharp to two and to none within a system, to one and two flats.
-      {"keys", 66},
+      {"keys", "keys", 66},
       // A second engraver's bass staff in cut time under a tempo mark, whose note above the
       // staff is no note of the music.
-      {"bass_song", 48},
+      {"bass_song", "bass_song", 48},
+      // 6/8 changing to 3/4, printed light: the thin 8 must still be read (11 of 43 notes
+      // when 4/4 was assumed).
+      {"jig_light", "jig", 43},
   };
   const fs::path dir = MakeTempDir("engraved");
   for (const auto& p : pages) {
@@ -452,7 +456,8 @@ TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
     ASSERT_EQ(recognised.status, 0) << recognised.err;
     const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
     ASSERT_EQ(back.status, 0) << back.err;
-    const std::vector<SmfNote> expected = NotesOf(ReadSmf(ReadBytes(base.string() + ".midi")), 96);
+    const std::vector<SmfNote> expected =
+        NotesOf(ReadSmf(ReadBytes((fs::path(VUVOZE_ENGRAVED_DIR) / p.midi).string() + ".midi")), 96);
     const std::vector<SmfNote> got = NotesOf(ReadSmf(ReadBytes(played)), 96);
     std::multiset<std::pair<int, int64_t>> left;
     for (const SmfNote& n : expected) left.insert({n.key, n.onset});

@@ -521,6 +521,12 @@ int ClassifyDigit(const SignProbe& p, const Rect16& B, int yL) {
     if (loop == 8) return T8a && T8b ? 8 : T8a ? 6 : 3;
     if (loop == 9) return T9a && T9b ? 9 : 3;
     if (loop != 0) return loop;
+  } else {
+    // The ink counts above scale with the stroke: in light print an 8's thin strokes miss
+    // them. Two closed holes joined by the 8's slanting stroke (thicker on the upper hole's
+    // right and the lower hole's left) are an 8 whatever the ink weighs.
+    bool flag = false;
+    if (ClassifyLoopDigit(p, B, &flag) == 8 && !flag) return 8;
   }
 
   // 5: a flag at the top left, a bowl open to the left below.

@@ -44,6 +44,14 @@ rm -f symbols.pdf symbols.svg
 lilypond -s keys.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=keys.tif keys.pdf
 rm -f keys.pdf
+# A page printed light, played against lilypond's MIDI (jig.midi): every stroke of the engraving
+# thinned as the accuracy tests thin a page (a pixel stays ink when at least 7 of the 9 pixels
+# around it are ink), with ImageMagick.
+lilypond -s jig.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=jig.tif jig.pdf
+convert jig.tif -negate -define convolve:scale='!' -morphology Convolve Square:1 -threshold 72.2% -negate \
+  -monochrome -compress Group4 jig_light.tif
+rm -f jig.pdf jig.tif
 # Pages of a second engraver with its own music font (abcm2ps, Debian's abcm2ps; its MIDI by
 # abc2midi, Debian's abcmidi), played against that MIDI.
 for name in bass_song; do
