@@ -164,6 +164,10 @@ TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
       {"choir", {kClefTreble, kClefTreble, kClefTreble, kClefBass}, 0},
       {"quartet", {kClefTreble, kClefTreble, kClefAlto, kClefTenor}, -2},
       {"accidentals", {kClefTreble, kClefBass}, 0},
+      // Percussion clefs of two engravers (two bars; a narrow box), which no scorer takes: a
+      // staff left without a clef played in the treble clef.
+      {"drums", {kClefPercussion, kClefTreble}, 0},
+      {"drum_song", {kClefPercussion}, 0},
   };
   for (const auto& pg : pages) {
     const TestPage page = LoadTestPage(std::string("engraved/") + pg.name + ".tif");

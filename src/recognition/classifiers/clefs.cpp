@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_tables.h"
+#include "store/signatures.h"
 
 namespace vuvoze {
 
@@ -379,9 +381,52 @@ int RecognizeStaffStartClef(const SignProbe& p, Rect16* result) {
   w.leftBox = w.rightBox = win;
   StartClefScores scores;
   RunScans(p, kClefAtStart, w, &scores, nullptr);
-  const int type = DecideStaffStartClef(scores, result);
+  int type = DecideStaffStartClef(scores, result);
+  // A percussion clef gives none of the scorers a shape to take; read as no clef, its staff
+  // would be played in the treble clef.
+  if (type == 0 && FindPercussionClef(p, win, f.y[2], result)) type = kClefPercussion;
   if (type && result->left < x0) result->left = int16_t(x0);
   return type;
+}
+
+bool FindPercussionClef(const SignProbe& p, const Rect16& window, int middleY, Rect16* result) {
+  const int S = window.bottom - window.top;
+  if (S <= 0 || window.right <= window.left) return false;
+  const double minHeight = kPercussionBarMinHeight * S, maxHeight = kPercussionBarMaxHeight * S;
+  const double centreTolerance = kPercussionCentreTolerance * S;
+  // The upright bars: runs of neighbouring columns whose ink through the middle line is a
+  // bar's (short, centred, clear of the outer lines).
+  struct Bar {
+    int left, right, top, bottom;
+  };
+  std::vector<Bar> bars;
+  bool open = false;
+  for (int x = window.left; x < window.right; ++x) {
+    const LineRun run = ColumnRunThrough(p.page, x, middleY);
+    const int height = run.end - run.start;
+    const bool bar = run.black && height >= minHeight && height <= maxHeight &&
+                     std::abs((run.start + run.end) / 2.0 - middleY) <= centreTolerance && run.start > window.top &&
+                     run.end < window.bottom;
+    if (!bar) {
+      open = false;
+      continue;
+    }
+    if (!open) bars.push_back({x, x + 1, run.start, run.end});
+    Bar& b = bars.back();
+    b.right = x + 1;
+    b.top = std::min(b.top, run.start);
+    b.bottom = std::max(b.bottom, run.end);
+    open = true;
+  }
+  if (bars.size() != 2) return false;
+  const double maxWidth = kPercussionBarMaxWidth * S;
+  for (const Bar& b : bars)
+    if (b.right - b.left > maxWidth) return false;
+  const int gap = bars[1].left - bars[0].right;
+  if (gap < 1 || gap > kPercussionBarsMaxGap * S) return false;
+  *result = Rect16(bars[0].left, std::min(bars[0].top, bars[1].top), bars[1].right,
+                   std::max(bars[0].bottom, bars[1].bottom));
+  return true;
 }
 
 int GetClefChangeBounds(const SignProbe& p, const Rect16& region, Rect16* leftBox, Rect16* rightBox) {

@@ -41,8 +41,21 @@ struct StartClefScores {
 int DecideStaffStartClef(const StartClefScores& scores, Rect16* result);
 
 // The clef at the start of the probe's staff: its type (0 when none), its rectangle into
-// *result, never left of the staff's first column.
+// *result, never left of the staff's first column. Where none of the three scorers takes the
+// start, a percussion clef is looked for (kClefPercussion).
 int RecognizeStaffStartClef(const SignProbe& probe, Rect16* result);
+
+// A percussion clef: two short upright bars side by side, centred on the middle line and
+// reaching neither the top nor the bottom line (some fonts join their ends into a narrow
+// box). Bounds in staff heights.
+constexpr double kPercussionBarMinHeight = 0.4;
+constexpr double kPercussionBarMaxHeight = 0.9;
+constexpr double kPercussionBarMaxWidth = 0.2;
+constexpr double kPercussionBarsMaxGap = 0.35;
+constexpr double kPercussionCentreTolerance = 0.125;  // of a bar's middle from the middle line
+// The percussion clef among the columns of window (its rows the staff's top and bottom
+// line), the middle line at row middleY: true with its box into *result.
+bool FindPercussionClef(const SignProbe& probe, const Rect16& window, int middleY, Rect16* result);
 
 // A clef change found inside a staff: its rectangle and type (kClefChangeBit + kind).
 struct ClefFind {

@@ -52,6 +52,13 @@ gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1
 convert jig.tif -negate -define convolve:scale='!' -morphology Convolve Square:1 -threshold 72.2% -negate \
   -monochrome -compress Group4 jig_light.tif
 rm -f jig.pdf jig.tif
+# Percussion clefs of both engravers (their clefs are the truth, in the test).
+lilypond -s drums.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=drums.tif drums.pdf
+rm -f drums.pdf
+abcm2ps -q -O drum_song.ps drum_song.abc
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=drum_song.tif drum_song.ps
+rm -f drum_song.ps
 # Pages of a second engraver with its own music font (abcm2ps, Debian's abcm2ps; its MIDI by
 # abc2midi, Debian's abcmidi), played against that MIDI.
 for name in bass_song; do
