@@ -1,7 +1,8 @@
 #pragma once
 // How recognised line symbols are written into the score, and the line-symbol classifiers with
 // it, as the program (and the recognize tool) install them at start-up: ties and slurs as the
-// notes at their ends decide (recognition's tie-or-slur writer).
+// notes at their ends decide (recognition's tie-or-slur writer), hairpins and tuplets through
+// the editor's hairpin and tuplet tools.
 
 #include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/line_symbol_inserter.h"
@@ -11,6 +12,8 @@ namespace vuvoze {
 class CLineSymbolWriter : public ILineSymbolInserter {
  public:
   int InsertTieOrSlur(ScoreHeader* header, const TieSlurRequest& request) override;
+  int InsertHairpin(ScoreHeader* header, int row, int kind, const Rect& rect, CStoreContext* context) override;
+  int InsertTuplet(ScoreHeader* header, int row, int symbol, const Rect& rect, CStoreContext* context) override;
 };
 
 // Installs the classifiers and the writer for its lifetime, and puts back what was installed

@@ -4,16 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cstdio>
-#include <sstream>
 
-#include "images/image_files.h"
-#include "images/image_ops.h"
-#include "images/rotate.h"
+#include "line_pages.h"
 #include "notescore/arc_score.h"
-#include "notescore/note_score.h"
-#include "recognize_tool.h"
 
 namespace vuvoze {
 namespace {
@@ -82,32 +76,17 @@ constexpr HeldLevel kHeldLevels[] = {
     {"skewed", "", true, 0.68, 1.0, 0.0, 0.0},
     // Thin strokes (blur=1 weight=-1) break the arcs apart: nothing is found yet.
 };
-constexpr double kSkewDegrees = 0.5;
 
 TEST(ArcPages, RecognitionWritesTiesAndSlursIntoTheScore) {
   for (const HeldLevel& level : kHeldLevels) {
     SCOPED_TRACE(level.print);
     const pagegen::NotePage page =
         pagegen::MakeNotePage(pagegen::ParseNoteRecipe(std::string(kArcPage) + level.recipe));
-    QTemporaryDir dir;
-    const std::string tif = dir.filePath("arcs.tif").toStdString();
-    if (level.skewed) {
-      ImagePtr turned = NewImage();
-      ASSERT_EQ(Rotate(turned.get(), page.page.image.get(), kSkewDegrees, 1), 0);
-      ASSERT_EQ(SaveImageFile(tif, turned.get(), kFormatTiffG4), 0);
-    } else {
-      ASSERT_EQ(SaveImageFile(tif, page.page.image.get(), kFormatTiffG4), 0);
-    }
-    recognize::Options options;
-    options.output = dir.filePath("arcs.vez").toStdString();
-    options.pages = {tif};
-    std::ostringstream err;
-    ASSERT_EQ(recognize::Run(options, err), 0) << err.str();
-
     std::vector<notescore::ScoredArc> found;
     std::string error;
-    ASSERT_TRUE(notescore::ReadOpenedScore(
-        options.output, [&](ScoreHeader* h) { found = notescore::ReadScoreArcs(h); }, &error))
+    ASSERT_TRUE(test::RecognizeLinePage(
+        page, level.skewed ? test::kLinePageSkewDegrees : 0, 0,
+        [&](ScoreHeader* h) { found = notescore::ReadScoreArcs(h); }, &error))
         << error;
     const int reach = page.page.truth.dpi / 15 * (level.skewed ? 2 : 1);
     const notescore::ArcScore ties = notescore::MatchArcs(page.arcs, found, ArcKind::kTie, reach);

@@ -225,7 +225,7 @@ class RecordingInserter : public ILineSymbolInserter {
  public:
   RecordingInserter() : m_previous(SetLineSymbolInserter(this)) {}
   ~RecordingInserter() override { SetLineSymbolInserter(m_previous); }
-  int InsertHairpin(ScoreHeader*, int row, int kind, const Rect& rect) override {
+  int InsertHairpin(ScoreHeader*, int row, int kind, const Rect& rect, CStoreContext*) override {
     calls.push_back("hairpin " + std::to_string(kind) + " " + Text(rect) + " staff " + Staff(row));
     return 1;
   }
@@ -235,7 +235,7 @@ class RecordingInserter : public ILineSymbolInserter {
     *r.kind = kSymbolSlur;
     return answer;
   }
-  int InsertTuplet(ScoreHeader*, int row, int symbol, const Rect& rect) override {
+  int InsertTuplet(ScoreHeader*, int row, int symbol, const Rect& rect, CStoreContext*) override {
     calls.push_back("tuplet " + std::to_string(symbol) + " " + Text(rect) + " staff " + Staff(row));
     return 1;
   }

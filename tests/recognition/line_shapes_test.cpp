@@ -11,6 +11,7 @@
 
 #include "recog_test_util.h"
 #include "recognition/classifiers/line_localizer.h"
+#include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/geometry/recog_page.h"
 
 namespace vuvoze::test {
@@ -611,6 +612,47 @@ TEST(LineShapes, NoTestDividesByAZeroWidthOrHeight) {
   EXPECT_EQ(d.loc.IsTupletThree(empty, 0, true, true), 0);
   Rect column{100, 100, 101, 120};
   EXPECT_EQ(d.loc.IsTupletThree(column, 1, false, true), 0);
+}
+
+// Hairpins over a staff at rows 300-340 (spacing 10, W 12, B 6), found by scanning the band
+// above it with the classifiers: the legs drawn from the tip at (tipX, 200) to the open ends at
+// openX, `open` pixels apart; the lower leg ends at lowerX (0: at openX).
+TEST(LineShapes, AHairpinNeedsTwoLegsOfLikeLengthOpeningWideEnough) {
+  const struct {
+    const char* name;
+    int tipX, openX, open, lowerX;
+    int kind;         // 0: nothing found
+    int left, right;  // the hairpin's extent
+  } cases[] = {
+      {"crescendo", 100, 300, 30, 0, kSymbolCrescendo, 100, 300},
+      {"decrescendo", 300, 100, 30, 0, kSymbolDecrescendo, 100, 300},
+      {"a long flat crescendo", 100, 400, 16, 0, kSymbolCrescendo, 100, 400},
+      {"legs opening less than 0.6 of a spacing", 100, 300, 4, 0, 0, 0, 0},
+      {"legs shorter than two heads", 100, 120, 16, 0, 0, 0, 0},
+      // The upper leg's runs nearer the tip make a hairpin as long as the lower leg, once.
+      {"a lower leg half as long as the upper one", 100, 300, 30, 200, kSymbolCrescendo, 100, 200},
+      {"a decrescendo's lower leg half as long", 300, 100, 30, 200, kSymbolDecrescendo, 200, 300},
+  };
+  CLineSymbolClassifiers classifiers;
+  ILineSymbolDetectors* previous = SetLineSymbolDetectors(&classifiers);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int lowerX = c.lowerX ? c.lowerX : c.openX;
+    const int lowerY = 200 + c.open / 2 * (lowerX - c.tipX) / (c.openX - c.tipX);
+    Drawn d(Any({Line(c.tipX, 200, c.openX, 200 - c.open / 2), Line(c.tipX, 200, lowerX, lowerY)}));
+    ASSERT_TRUE(d.ok);
+    d.loc.ScanRegion(0, 100, 600, 290);
+    std::vector<const CCurveTrace*> hairpins;
+    for (const auto& curve : d.loc.curves)
+      if (curve->kind == kSymbolCrescendo || curve->kind == kSymbolDecrescendo) hairpins.push_back(curve.get());
+    ASSERT_EQ(hairpins.size(), c.kind ? 1u : 0u) << "one hairpin from all the rows of its legs";
+    if (!c.kind) continue;
+    EXPECT_EQ(hairpins[0]->kind, c.kind);
+    EXPECT_NEAR(hairpins[0]->rect.left, c.left, 3);
+    EXPECT_NEAR(hairpins[0]->rect.right, c.right, 3);
+    EXPECT_EQ(hairpins[0]->staff, 0);
+  }
+  SetLineSymbolDetectors(previous);
 }
 
 }  // namespace

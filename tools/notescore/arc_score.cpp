@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "notescore/page_staves.h"
+#include "store/markings.h"
 #include "store/record_stream.h"
 #include "store/staff_block.h"
 #include "store/store_rows.h"
@@ -47,6 +48,48 @@ ArcScore MatchArcs(const std::vector<pagegen::ArcTruth>& truth, const std::vecto
       const ScoredArc& a = recognised[k];
       if (used[k] || a.kind != kind || a.staff != t.staff) continue;
       if (std::abs(a.left - t.x0) > reach || std::abs(a.right - t.x1) > reach) continue;
+      used[k] = found = true;
+    }
+    if (found)
+      ++score.matched;
+    else
+      score.missed.push_back(i);
+  }
+  return score;
+}
+
+std::vector<ScoredHairpin> ReadScoreHairpins(ScoreHeader* h, int part, int page) {
+  std::vector<ScoredHairpin> out;
+  ForEachPageStaff(h, kWalkRow, part, page, [&](int staff, const Rect16& origin) {
+    for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+      if (r->m_dwTag != MakeTag("dyna")) continue;
+      ScoredHairpin a;
+      a.crescendo = RecU8(r, kMarkingVariantOffset) == kHairpinCrescendo;
+      a.staff = staff;
+      a.left = origin.left + r->m_rcBounds.left;
+      a.top = origin.top + r->m_rcBounds.top;
+      a.right = origin.left + r->m_rcBounds.right;
+      a.bottom = origin.top + r->m_rcBounds.bottom;
+      out.push_back(a);
+    }
+  });
+  return out;
+}
+
+ArcScore MatchHairpins(const std::vector<pagegen::HairpinTruth>& truth, const std::vector<ScoredHairpin>& recognised,
+                       bool crescendo, int reach) {
+  ArcScore score;
+  for (const ScoredHairpin& a : recognised) score.recognised += a.crescendo == crescendo;
+  std::vector<bool> used(recognised.size(), false);
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const pagegen::HairpinTruth& t = truth[i];
+    if (t.crescendo != crescendo) continue;
+    ++score.truth;
+    bool found = false;
+    for (size_t k = 0; k < recognised.size() && !found; ++k) {
+      const ScoredHairpin& a = recognised[k];
+      if (used[k] || a.crescendo != crescendo || a.staff != t.staff) continue;
+      if (std::abs(a.left - t.box.left) > reach || std::abs(a.right - t.box.right) > reach) continue;
       used[k] = found = true;
     }
     if (found)

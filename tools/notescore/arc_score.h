@@ -1,10 +1,12 @@
 #pragma once
-// Tie and slur accuracy of a recognised score against the truth of its page: a tie of the
-// truth is found when a tie record of its staff reaches from near its left end to near its
-// right end, a slur when a slur record does.
+// Tie, slur and hairpin accuracy of a recognised score against the truth of its page: a tie of
+// the truth is found when a tie record of its staff reaches from near its left end to near its
+// right end, a slur when a slur record does, a hairpin when a hairpin record of its kind
+// does.
 
 #include <vector>
 
+#include "pagegen/hairpin_marks.h"
 #include "pagegen/line_marks.h"
 
 namespace vuvoze {
@@ -35,5 +37,20 @@ struct ArcScore {
 // of the arc's across.
 ArcScore MatchArcs(const std::vector<pagegen::ArcTruth>& truth, const std::vector<ScoredArc>& recognised,
                    pagegen::ArcKind kind, int reach);
+
+// A "dyna" record (a hairpin's begin): its page staff, whether it is a crescendo and its
+// rectangle in page coordinates.
+struct ScoredHairpin {
+  bool crescendo = true;
+  int staff = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::vector<ScoredHairpin> ReadScoreHairpins(ScoreHeader* h, int part = 0, int page = 0);
+
+// The hairpins of one kind; a record matches a hairpin of its staff when both its ends lie
+// within `reach` pixels of the hairpin's across.
+ArcScore MatchHairpins(const std::vector<pagegen::HairpinTruth>& truth, const std::vector<ScoredHairpin>& recognised,
+                       bool crescendo, int reach);
 
 }  // namespace vuvoze::notescore

@@ -1063,6 +1063,7 @@ NotePage MakeNotePage(const NoteRecipe& r) {
 
   if (r.arpeggios) out.arpeggios = DrawArpeggios(p, sp, truth, out.chords);
   if (r.ties || r.slurs) out.arcs = DrawArcs(p, sp, truth, out.chords, r.ties, r.slurs, r.seed);
+  if (r.hairpins) out.hairpins = DrawHairpins(p, sp, truth, out.chords, r.seed);
 
   DegradePrint(out.page.image.get(), r);
   return out;
@@ -1091,6 +1092,7 @@ std::string NoteTruthText(const NotePage& page) {
   }
   o << ArpeggioTruthText(page.arpeggios);
   o << ArcTruthText(page.arcs);
+  o << HairpinTruthText(page.hairpins);
   return o.str();
 }
 
@@ -1190,6 +1192,8 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       r.ties = v != 0;
     else if (key == "slurs")
       r.slurs = v != 0;
+    else if (key == "hairpins")
+      r.hairpins = v != 0;
     else
       throw std::invalid_argument("unknown key: " + key);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pagegen/arpeggio_marks.h"
+#include "pagegen/hairpin_marks.h"
 #include "pagegen/line_marks.h"
 #include "pagegen/pagegen.h"
 #include "pagegen/print_recipe.h"
@@ -116,6 +117,8 @@ struct NoteRecipe : PrintRecipe {
   // and ties join those; slurs span runs of chords (line_marks.h).
   bool ties = false;
   bool slurs = false;
+  // Crescendo and decrescendo hairpins under or over the chords (hairpin_marks.h).
+  bool hairpins = false;
 };
 
 struct NotePage {
@@ -124,6 +127,7 @@ struct NotePage {
   std::vector<ChordTruth> chords;      // by system, staff, measure, onset, voice
   std::vector<ArpeggioTruth> arpeggios;
   std::vector<ArcTruth> arcs;
+  std::vector<HairpinTruth> hairpins;
 };
 
 // Draws the page; throws std::invalid_argument for an unknown kind, std::runtime_error when
@@ -136,7 +140,7 @@ NotePage MakeNotePage(const NoteRecipe& recipe);
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
 // 0 or 1: on the other side of the stem), for a beamed chord, "beam GROUP LEFT RIGHT SLOPE"
 // (SLOPE rising or level-or-falling), then the arpeggio lines (ArpeggioTruthText) and the
-// ties and slurs (ArcTruthText). Engraved
+// ties and slurs (ArcTruthText) and the hairpins (HairpinTruthText). Engraved
 // pages' truth may leave boxes at 0.
 std::string NoteTruthText(const NotePage& page);
 // Reads the clef and chord lines of a note truth (other lines are passed over); false on a

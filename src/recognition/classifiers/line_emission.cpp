@@ -54,7 +54,7 @@ int CCurveTrace::Emit(ScoreHeader* header, int row, CLineLocalizer& loc, int all
     const int ym = (e->sample[0].y[0] + e->sample[e->sampleCount - 1].y[0]) / 2 + loc.referenceHeight / 2;
     Rect r = rect;
     if (ym < (rect.top + rect.bottom) / 2) std::swap(r.top, r.bottom);
-    inserter.InsertHairpin(header, row, kind, r);
+    inserter.InsertHairpin(header, row, kind, r, context);
     return 1;
   }
   if (kind == kSymbolTie || kind == kSymbolSlur) {
@@ -76,7 +76,7 @@ int CCurveTrace::Emit(ScoreHeader* header, int row, CLineLocalizer& loc, int all
   return 1;
 }
 
-int CLineCandidate::EmitBracket(ScoreHeader* header, int row, CLineLocalizer& loc) {
+int CLineCandidate::EmitBracket(ScoreHeader* header, int row, CLineLocalizer& loc, CStoreContext* context) {
   if (leftEnd.IsEmpty() || rightEnd.IsEmpty()) return 0;
   if (!SeekStaffOnPage(header, row, staff)) return 0;
   const int h = staff >= 0 && staff < loc.staffCount ? loc.StaveParamsOf(staff).referenceHeight : loc.referenceHeight;
@@ -85,7 +85,7 @@ int CLineCandidate::EmitBracket(ScoreHeader* header, int row, CLineLocalizer& lo
     r.bottom += h / 2;
   else
     r = {rect.left, rect.bottom, rect.right, rect.top - h / 2};
-  return LineSymbolInserter().InsertTuplet(header, row, kSymbolTriplet, r);
+  return LineSymbolInserter().InsertTuplet(header, row, kSymbolTriplet, r, context);
 }
 
 bool CLineLocalizer::MayBeSlur(const CCurveTrace& c) const {
@@ -113,7 +113,7 @@ int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int, CStoreCon
   }
   ResolveTies(header, row, context);
   for (auto& b : brackets)
-    if (b) b->EmitBracket(header, row, *this);
+    if (b) b->EmitBracket(header, row, *this, context);
   return refused;
 }
 

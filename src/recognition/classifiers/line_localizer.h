@@ -122,7 +122,7 @@ class CLineCandidate {
   Rect GetInnerArea(int width) const;
   // Writes the bracket as a triplet through the line-symbol inserter; nothing when a hook is
   // missing. 1 when written.
-  int EmitBracket(ScoreHeader* header, int row, CLineLocalizer& localiser);
+  int EmitBracket(ScoreHeader* header, int row, CLineLocalizer& localiser, CStoreContext* context = nullptr);
   // Looks for the missing hook of a one-sided bracket (line_shape_tests.cpp). True.
   bool CompleteBracket(CLineLocalizer& localiser);
 

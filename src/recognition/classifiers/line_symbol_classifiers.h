@@ -19,7 +19,17 @@ class CLineSymbolClassifiers : public ILineSymbolDetectors {
  public:
   bool FindArcInStaff(CLineLocalizer& loc, const Rect& run, bool firstPass) override;
   bool FindArcOutsideStaff(CLineLocalizer& loc, const Rect& run, bool firstPass) override;
+  bool FindCrescendo(CLineLocalizer& loc, const Rect& run) override;
+  bool FindDecrescendo(CLineLocalizer& loc, const Rect& run) override;
 };
+
+// A hairpin whose upper leg the run is (line_hairpins.cpp): the leg followed down to the tip
+// (at the left of a crescendo, the right of a decrescendo), the lower leg followed from the
+// tip. It is kept when both legs reach two head widths, open at least 0.6 of a line spacing,
+// are of like length (within 0.4 of the shorter, at least a head width), fit between the
+// staves and enclose clean paper; the run must lie outside the staff's lines. True when a
+// hairpin was added (a decrescendo also when the same one was there already).
+bool FindHairpin(CLineLocalizer& loc, const Rect& run, bool crescendo);
 
 // The arc whose apex is `run` (bulging upward when below is false), followed to its ends and
 // measured; false when its branches cannot be followed or it fails the shape tests above.

@@ -9,9 +9,9 @@ ILineSymbolInserter g_InertLineSymbolInserter;
 ServiceSlot<ILineSymbolInserter> g_LineSymbolInserter("ILineSymbolInserter", &g_InertLineSymbolInserter);
 }  // namespace
 
-int ILineSymbolInserter::InsertHairpin(ScoreHeader*, int, int, const Rect&) { return 0; }
+int ILineSymbolInserter::InsertHairpin(ScoreHeader*, int, int, const Rect&, CStoreContext*) { return 0; }
 int ILineSymbolInserter::InsertTieOrSlur(ScoreHeader*, const TieSlurRequest&) { return 0; }
-int ILineSymbolInserter::InsertTuplet(ScoreHeader*, int, int, const Rect&) { return 0; }
+int ILineSymbolInserter::InsertTuplet(ScoreHeader*, int, int, const Rect&, CStoreContext*) { return 0; }
 
 ILineSymbolInserter& LineSymbolInserter() { return g_LineSymbolInserter.Get(); }
 ILineSymbolInserter* SetLineSymbolInserter(ILineSymbolInserter* inserter) {

@@ -59,13 +59,15 @@ class ILineSymbolInserter {
  public:
   virtual ~ILineSymbolInserter() = default;
   // A crescendo or decrescendo over rect on the row's staff (top below bottom when it lies
-  // below the staff's middle line). 1 when written; inert: 0.
-  virtual int InsertHairpin(ScoreHeader* header, int row, int kind, const Rect& rect);
+  // below the staff's middle line), written in the score of `context` (may be null). 1 when
+  // written; inert: 0.
+  virtual int InsertHairpin(ScoreHeader* header, int row, int kind, const Rect& rect, CStoreContext* context);
   // The id of the tie or slur written; 0 when refused (inert: always).
   virtual int InsertTieOrSlur(ScoreHeader* header, const TieSlurRequest& request);
   // A tuplet bracket of palette symbol `symbol` over rect on the row's staff; the order of
-  // top and bottom gives the side of its number. 1 when written; inert: 0.
-  virtual int InsertTuplet(ScoreHeader* header, int row, int symbol, const Rect& rect);
+  // top and bottom gives the side of its number (top below bottom: the number under the
+  // notes). 1 when written; inert: 0.
+  virtual int InsertTuplet(ScoreHeader* header, int row, int symbol, const Rect& rect, CStoreContext* context);
 };
 
 ILineSymbolInserter& LineSymbolInserter();

@@ -1,0 +1,49 @@
+#include "line_pages.h"
+
+#include <QTemporaryDir>
+#include <sstream>
+
+#include "images/image_files.h"
+#include "images/image_ops.h"
+#include "images/rotate.h"
+#include "notescore/note_score.h"
+#include "recognize_tool.h"
+
+namespace vuvoze::test {
+
+bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
+                       const std::function<void(ScoreHeader*)>& read, std::string* error) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) {
+    *error = "no temporary folder";
+    return false;
+  }
+  const std::string tif = dir.filePath("page.tif").toStdString();
+  int saved = 0;
+  if (degrees != 0) {
+    ImagePtr turned = NewImage();
+    if (Rotate(turned.get(), page.page.image.get(), degrees, 1) != 0) {
+      *error = "the page could not be turned";
+      return false;
+    }
+    saved = SaveImageFile(tif, turned.get(), kFormatTiffG4);
+  } else {
+    saved = SaveImageFile(tif, page.page.image.get(), kFormatTiffG4);
+  }
+  if (saved != 0) {
+    *error = "the page could not be saved";
+    return false;
+  }
+  recognize::Options options;
+  options.output = dir.filePath("page.vez").toStdString();
+  options.pages = {tif};
+  options.optionBits = optionBits;
+  std::ostringstream err;
+  if (recognize::Run(options, err) != 0) {
+    *error = err.str();
+    return false;
+  }
+  return notescore::ReadOpenedScore(options.output, read, error);
+}
+
+}  // namespace vuvoze::test

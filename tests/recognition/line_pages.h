@@ -1,0 +1,26 @@
+#pragma once
+// Generated note pages recognised as a user would recognise them (the recognize tool), for the
+// tests of the line symbols: the page saved as an image (turned first when asked), recognised
+// into a score, and the score handed to a reader.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pagegen/note_page.h"
+
+namespace vuvoze {
+struct ScoreHeader;
+}  // namespace vuvoze
+
+namespace vuvoze::test {
+
+// Turned pages are turned by this many degrees, as the other recognition tests turn theirs.
+constexpr double kLinePageSkewDegrees = 0.5;
+
+// Recognises the page (turned by `degrees` when not 0) with the recognition option bits given
+// turned on, and lets `read` read the score; false with the reason in *error.
+bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
+                       const std::function<void(ScoreHeader*)>& read, std::string* error);
+
+}  // namespace vuvoze::test
