@@ -400,6 +400,7 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 0, nullptr},
     {1, 22465, "&Velocity/Duration..."},
     {1, 22464, "Program C&hange..."},
+    {1, 22466, "Create Automatic &Drum Track Pattern"},
     {0, 0, "&View"},
     {1, 32912, "&Navigator"},
     {1, 32929, "&Midi Toolbar"},

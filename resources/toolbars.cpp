@@ -15,8 +15,8 @@ constexpr uint32_t kTextControllers[] = {16529, 16530, 0, 32881};
 constexpr uint32_t kImage[] = {32915, 0, 32863, 0, 32867, 32868, 0, 272, 279, 281, 0, 33173, 19};
 // VEZ: Insert, Change, Delete by Group | Voice Color, Voice Visibility.
 constexpr uint32_t kVez[] = {32834, 32835, 32836, 0, 32839, 33189};
-// MIDI: New MIDI, Convert MIDI to VEZ | Thru.
-constexpr uint32_t kMidi[] = {32923, 32890, 0, 22452};
+// MIDI: New MIDI, Convert MIDI to VEZ | Thru | Record New Track.
+constexpr uint32_t kMidi[] = {32923, 32890, 0, 22452, 0, 33176};
 // Print preview: Print | Next, Previous, pages | Zoom in, Zoom out | Close.
 constexpr uint32_t kPrintPreview[] = {58112, 0, 58113, 58114, 58115, 0, 58116, 58117, 0, 58118};
 // Mini Console: Rewind, Play/Pause, Stop, Record.

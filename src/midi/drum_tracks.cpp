@@ -280,4 +280,48 @@ bool GenerateDrumTrack(CMidDoc& doc, DrumTrackList& drums) {
   return true;
 }
 
+// ---- a style from a sequence ------------------------------------------------------------
+
+int CountSongMeasures(const CMidDoc& doc) {
+  const int32_t end = doc.m_Song.GetEndTime();
+  if (end <= 0 || end == kNoTime) return 0;
+  return 1 + doc.m_MeasureMap.FindMeasure(end - 1);
+}
+
+CDrumData CollectDrumPattern(const CMidDoc& doc, const std::string& name, int style, int track, int first, int count) {
+  CDrumData data;
+  data.m_strName = name;
+  data.m_nStyle = uint8_t(std::clamp(style, 0, kDrumStyleCount - 1));
+  const CMeasureMap& map = doc.m_MeasureMap;
+  const int last = std::min(first + count, map.GetCount()) - 1;
+  if (first < 0 || last < first) return data;
+  data.m_nBeats = uint16_t(std::max(1, map.GetMeasureNumerator(first)));
+  const int32_t from = map.GetMeasureStart(first);
+  const int32_t to = map.GetMeasureEnd(last);
+  const CMidiSong& song = doc.m_Song;
+  for (int i = song.GetFirstTrack(); i >= 0 && i < kNoTrack; i = song.GetNextTrack(i)) {
+    if (track != kNoTrack && i != track) continue;
+    const CMidiTrack* t = song.GetTrack(i);
+    if (!t) continue;
+    for (uint16_t pos = t->m_Events.GetHeadPosition(); pos; pos = t->m_Events.NextPosition(pos)) {
+      const CMidiEvent* e = t->EventAt(pos);
+      if (!e->IsNote() || !e->IsNoteOn() || !e->GetNoteOff()) continue;
+      const int32_t time = e->AbsTime();
+      if (time < from || time >= to) continue;
+      const uint8_t slot = e->GetChannel();
+      if (slot >= kSlotCount || (t->m_aSlotKey[slot] & 0x0F) != kDrumChannelSlot) continue;
+      const int measure = map.FindMeasure(time, first);
+      if (measure < 0) continue;
+      DrumPatternEvent pattern;
+      pattern.nMeasure = uint16_t(measure - first);
+      pattern.SetFromTicks(time - map.GetMeasureStart(measure), e->GetNoteOff()->AbsTime() - time,
+                           map.GetMeasureLength(measure), map.GetMeasureNumerator(measure));
+      pattern.nKey = e->GetKey();
+      pattern.nVelocity = e->GetVelocity();
+      data.AddEvent(pattern);
+    }
+  }
+  return data;
+}
+
 }  // namespace vuvoze

@@ -90,4 +90,15 @@ class DrumTrackList {
 // added.
 bool GenerateDrumTrack(CMidDoc& doc, DrumTrackList& drums);
 
+// The measures a sequence offers for a new style: 1 + the measure holding the tick before
+// the song's end; 0 for an empty song.
+int CountSongMeasures(const CMidDoc& doc);
+
+// A new style made of a sequence's drum notes: the note-ons that sound on MIDI channel 10
+// (by the output channel of their track's voice) in count measures from measure first
+// (0-based), of one track or, with track 127, of every track. Each note is placed in its
+// measure by beat and thousandths of a beat, so that the style fits measures of any length;
+// the style's beats are the first measure's numerator. The style is not saved.
+CDrumData CollectDrumPattern(const CMidDoc& doc, const std::string& name, int style, int track, int first, int count);
+
 }  // namespace vuvoze

@@ -17,6 +17,7 @@ constexpr uint32_t ID_SEQ_EDIT_PASTE_SPECIAL = 22457;
 constexpr uint32_t ID_SEQ_EDIT_SELECT = 22458;
 constexpr uint32_t ID_SEQ_EDIT_PROGRAM_CHANGE = 22464;
 constexpr uint32_t ID_SEQ_EDIT_VELOCITY_DURATION = 22465;
+constexpr uint32_t ID_SEQ_EDIT_DRUM_PATTERN = 22466;
 constexpr uint32_t ID_SEQ_OPTIONS_TRACK = 22419;
 constexpr uint32_t ID_SEQ_OPTIONS_INSTRUMENT_SETTINGS = 22468;
 // The Overlap Notes switch of the sequencer views (no menu text of its own).

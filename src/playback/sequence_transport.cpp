@@ -300,6 +300,28 @@ void CSequenceTransport::PrepareSongStart() {
   NotifyState();
 }
 
+namespace {
+
+// The menu command whose option a second form switches; any other id stands for itself.
+uint32_t MenuOption(uint32_t id) {
+  switch (id) {
+    case ID_VIEW_LOOP:
+      return ID_REALTIME_LOOP;
+    case ID_VIEW_SOLO:
+      return ID_REALTIME_SOLO;
+    case ID_VIEW_EXTERNAL_TIMER:
+      return ID_REALTIME_EXTERNAL_TIMER;
+    case ID_VIEW_SYNCHRO_START:
+      return ID_REALTIME_SYNCHRO_START;
+    case ID_VIEW_METRONOME:
+      return ID_REALTIME_METRONOME;
+    default:
+      return id;
+  }
+}
+
+}  // namespace
+
 bool CSequenceTransport::IsOptionEnabled(uint32_t id) const {
   const CMidiRecorder& recorder = m_seq.m_Recorder;
   bool recording = recorder.m_hInBuffer != 0;
@@ -318,6 +340,15 @@ bool CSequenceTransport::IsOptionEnabled(uint32_t id) const {
       return !m_doc.m_bRecordMode && !recording;
     case ID_STEP_TIME_RECORD:
       return CanRecord();
+    // The second forms ask nothing of record mode.
+    case ID_VIEW_EXTERNAL_TIMER:
+    case ID_VIEW_METRONOME:
+    case ID_VIEW_SOLO:
+      return quiet;
+    case ID_VIEW_SYNCHRO_START:
+      return quiet && !m_seq.m_Player.m_bExternalTimer;
+    case ID_VIEW_LOOP:
+      return !recording;
     default:
       return false;
   }
@@ -326,7 +357,7 @@ bool CSequenceTransport::IsOptionEnabled(uint32_t id) const {
 bool CSequenceTransport::IsOptionChecked(uint32_t id) const {
   const CMidiPlayer& player = m_seq.m_Player;
   const CMidiRecorder& recorder = m_seq.m_Recorder;
-  switch (id) {
+  switch (MenuOption(id)) {
     case ID_REALTIME_EXTERNAL_TIMER:
       return player.m_bExternalTimer;
     case ID_REALTIME_METRONOME:
@@ -348,7 +379,7 @@ bool CSequenceTransport::ToggleOption(uint32_t id) {
   if (!IsOptionEnabled(id)) return false;
   CMidiPlayer& player = m_seq.m_Player;
   CMidiRecorder& recorder = m_seq.m_Recorder;
-  switch (id) {
+  switch (MenuOption(id)) {
     case ID_REALTIME_EXTERNAL_TIMER:
       player.m_bExternalTimer = !player.m_bExternalTimer;
       break;
@@ -373,6 +404,110 @@ bool CSequenceTransport::ToggleOption(uint32_t id) {
     default:
       return false;
   }
+  return true;
+}
+
+bool CSequenceTransport::IsViewCommand(uint32_t id) {
+  switch (id) {
+    case ID_VIEW_START_PLAY:
+    case ID_VIEW_RESUME_PLAY:
+    case ID_VIEW_PAUSE_PLAY:
+    case ID_VIEW_STOP_PLAY:
+    case ID_VIEW_LOOP:
+    case ID_VIEW_SOLO:
+    case ID_VIEW_START_RECORD:
+    case ID_VIEW_STOP_RECORD:
+    case ID_VIEW_EXTERNAL_TIMER:
+    case ID_VIEW_SYNCHRO_START:
+    case ID_VIEW_METRONOME:
+    case ID_VIEW_PAUSE_RECORD:
+    case ID_VIEW_RESUME_RECORD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CSequenceTransport::IsViewCommandEnabled(uint32_t id) {
+  const CMidiPlayer& player = m_seq.m_Player;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  // A paused recording has given its input buffer back but still holds the recording.
+  const bool recording = recorder.m_hInBuffer != 0 || recorder.m_bPaused;
+  const bool quiet = player.IsIdle() && !recording;
+  switch (id) {
+    case ID_VIEW_START_PLAY:
+      return quiet;
+    case ID_VIEW_RESUME_PLAY:
+      return player.IsPaused() && !recording;
+    case ID_VIEW_PAUSE_PLAY:
+      return !player.IsPaused() && !recording;
+    case ID_VIEW_STOP_PLAY:
+      return !player.IsIdle() && !recording;
+    case ID_VIEW_START_RECORD:
+      return quiet && recorder.RouteInputToCurrentTrack();
+    case ID_VIEW_STOP_RECORD:
+      return recording;
+    case ID_VIEW_PAUSE_RECORD:
+      return !recorder.m_bPaused;
+    case ID_VIEW_RESUME_RECORD:
+      return recorder.m_bPaused;
+    default:
+      return IsViewCommand(id) && IsOptionEnabled(id);
+  }
+}
+
+bool CSequenceTransport::RunViewCommand(uint32_t id, ISequenceView* view) {
+  if (!IsViewCommandEnabled(id)) return false;
+  CMidiPlayer& player = m_seq.m_Player;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  switch (id) {
+    case ID_VIEW_START_PLAY:
+      StartPlay(view, false, false, false);
+      break;
+    case ID_VIEW_RESUME_PLAY:
+      player.Resume();
+      break;
+    case ID_VIEW_PAUSE_PLAY:
+      if (player.IsPlaying())
+        player.Pause();
+      else if (player.IsIdle())
+        StartPlay(view, true, false, false);
+      break;
+    case ID_VIEW_STOP_PLAY:
+      StopPlay();
+      break;
+    case ID_VIEW_START_RECORD:
+      StartRecording(view);
+      break;
+    case ID_VIEW_STOP_RECORD:
+      if (recorder.m_hInBuffer) {
+        recorder.StopRecord(false);
+      } else {
+        // Paused: what was recorded is in the track already; the player waits paused.
+        recorder.CancelRecord();
+        StopPlay();
+      }
+      break;
+    case ID_VIEW_PAUSE_RECORD:
+      if (recorder.IsRunning()) recorder.PauseRecord();
+      break;
+    case ID_VIEW_RESUME_RECORD:
+      recorder.ResumeRecord();
+      break;
+    default:
+      return ToggleOption(id);
+  }
+  return true;
+}
+
+bool CSequenceTransport::RecordNewTrack() {
+  if (!m_doc.m_bRecordMode) {
+    const int track = m_doc.m_Song.AddTrack(true, kNoTrack, true, true);
+    if (track == kNoTrack || !m_doc.OpenView(kViewPianoRoll, track)) return false;
+  }
+  // The new track's piano roll is the active view, and an empty track is recorded into
+  // without asking which.
+  ToggleRecord(kCurrentTrack);
   return true;
 }
 

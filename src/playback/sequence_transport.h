@@ -26,6 +26,28 @@ constexpr uint32_t ID_REALTIME_SOLO = 22455;
 constexpr uint32_t ID_REALTIME_LOOP = 22456;
 // Step Time Record: the recorder's step-time flag (with its keypad window).
 constexpr uint32_t ID_STEP_TIME_RECORD = 22459;
+// Record New Track: a new track, its piano roll, and record mode into it.
+constexpr uint32_t ID_RECORD_NEW_TRACK = 33176;
+
+// The realtime commands a sequencer view handles when they are sent to it; no menu item, tool
+// button or key issues them. The engine ones act on this view's playback or recording; the
+// others are second forms of the realtime options that can be switched whenever nothing runs.
+constexpr uint32_t ID_VIEW_START_PLAY = 22421;
+constexpr uint32_t ID_VIEW_RESUME_PLAY = 22422;
+constexpr uint32_t ID_VIEW_PAUSE_PLAY = 22423;
+constexpr uint32_t ID_VIEW_STOP_PLAY = 22424;
+constexpr uint32_t ID_VIEW_LOOP = 22425;
+constexpr uint32_t ID_VIEW_SOLO = 22426;
+constexpr uint32_t ID_VIEW_START_RECORD = 22427;
+constexpr uint32_t ID_VIEW_STOP_RECORD = 22428;
+constexpr uint32_t ID_VIEW_EXTERNAL_TIMER = 22431;
+constexpr uint32_t ID_VIEW_SYNCHRO_START = 22434;
+constexpr uint32_t ID_VIEW_METRONOME = 22436;
+constexpr uint32_t ID_VIEW_PAUSE_RECORD = 22437;
+constexpr uint32_t ID_VIEW_RESUME_RECORD = 22438;
+// The range those ids lie in (not every id inside it is one of them).
+constexpr uint32_t ID_VIEW_REALTIME_FIRST = ID_VIEW_START_PLAY;
+constexpr uint32_t ID_VIEW_REALTIME_LAST = ID_VIEW_RESUME_RECORD;
 // The score's own play command, which a sequence linked to a score passes on to it.
 constexpr uint32_t ID_PLAY_FROM_SCORE = 32922;
 
@@ -94,9 +116,23 @@ class CSequenceTransport {
 
   // The realtime options: whether a command can be used now, whether it is checked, and
   // switching it. False for an id that is not one of them.
+  // The second forms of the options (ID_VIEW_LOOP ... ID_VIEW_METRONOME) switch and show the
+  // same option as their menu command.
   bool IsOptionEnabled(uint32_t id) const;
   bool IsOptionChecked(uint32_t id) const;
   bool ToggleOption(uint32_t id);
+
+  // The view realtime commands (ID_VIEW_*): whether one is a command of the kind, whether it
+  // can run now for a view, and running it (false when it is not enabled). Starting to record
+  // also routes input to the view's track, and is enabled only when that succeeds.
+  static bool IsViewCommand(uint32_t id);
+  bool IsViewCommandEnabled(uint32_t id);
+  bool RunViewCommand(uint32_t id, ISequenceView* view);
+
+  // Record New Track: outside record mode, appends a track, opens a piano roll on it and
+  // enters record mode into it; in record mode, leaves it. False when no track or view could
+  // be made.
+  bool RecordNewTrack();
 
  private:
   // Starts a recording into the view (the recorder's settings decide synchro and step time).

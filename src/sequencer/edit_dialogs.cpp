@@ -65,14 +65,13 @@ int32_t StepTime(const CMidDoc& doc, const QString& text, int steps) {
   return std::max<int32_t>(0, time + steps * grid);
 }
 
-// The tracks of the song in order, by display name, each with its number.
+}  // namespace
+
 void ListTracks(const CMidDoc& doc, const std::function<void(int, const QString&)>& add) {
   for (size_t i = 0; i < doc.m_Song.m_Tracks.size(); ++i)
     if (const CMidiTrack* t = doc.m_Song.m_Tracks[i].get())
       add(int(i), QString::fromStdString(t->GetDisplayName(6, 128)));
 }
-
-}  // namespace
 
 // ======== Paste Special ========
 

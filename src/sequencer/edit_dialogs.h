@@ -5,7 +5,9 @@
 // voices and a time range). Each edits its values only; the document's command does the edit.
 // Typed values that cannot be used are refused as they are typed (taken back with a beep).
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "midi/sequence_views.h"
@@ -23,6 +25,10 @@ namespace vuvoze {
 class CMidDoc;
 class CRangeEdit;
 class CChanListBox;
+
+// The tracks of the song in order, by display name (at most 128 characters), each with its
+// number: what the dialogs' track lists show.
+void ListTracks(const CMidDoc& doc, const std::function<void(int, const QString&)>& add);
 
 class CPasteSpecialDlg : public CDialog {
  public:

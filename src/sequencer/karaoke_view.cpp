@@ -1,5 +1,6 @@
 #include "sequencer/karaoke_view.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "platform/gfx/draw_context.h"
+#include "playback/sequence_transport.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -60,7 +62,12 @@ CKaraokeView::CKaraokeView(CDocTemplate& tmpl, CDocumentBase& doc) : CMidView(tm
   m_pVert->hide();
   m_bScrollBars = false;
   m_nTrack = int8_t(kNoTrack);
-  setFocusPolicy(Qt::NoFocus);
+}
+
+void CKaraokeView::keyPressEvent(QKeyEvent* e) {
+  // Only the space bar: the piano roll's other keys move selected notes this view never shows.
+  if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && OnKeyDown(Qt::Key_Space, 0)) return;
+  CView::keyPressEvent(e);
 }
 
 void CKaraokeView::resizeEvent(QResizeEvent* e) {
@@ -273,9 +280,12 @@ bool CKaraokeView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
       (this->*e.run)(id);
     return true;
   }
-  // The piano roll's own commands (zoom, track stepping, synchronising) are not here.
+  // The piano roll's own commands (zoom, track stepping, synchronising) are not here, nor
+  // recording: of the realtime commands sent to a view, only playing and the loop and solo
+  // options (22421-22426) are the karaoke view's.
   if (id == ID_EDIT_MODE_ZOOM || id == ID_VIEW_SYNCHRONIZE || id == ID_SEQ_NEXT_TRACK || id == ID_SEQ_PREV_TRACK ||
-      id == ID_MAPPING_DIAGNOSTICS)
+      id == ID_MAPPING_DIAGNOSTICS || id == ID_RECORD_NEW_TRACK ||
+      (CSequenceTransport::IsViewCommand(id) && id > ID_VIEW_SOLO))
     return false;
   return CMidView::OnCmdMsg(id, ui);
 }

@@ -65,8 +65,10 @@ class CKaraokeView : public CMidView {
   int m_nBallFrequency = 4;
 
  protected:
-  // The view takes no mouse or keys of its own, and has no mapping to keep up.
+  // The view takes no mouse of its own and has no mapping to keep up; of the keys, the space
+  // bar plays and pauses as in the piano roll.
   void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent*) override {}
   void mouseReleaseEvent(QMouseEvent*) override {}
   void mouseMoveEvent(QMouseEvent*) override {}

@@ -4,6 +4,9 @@
 #include "midi/sequence_command_ids.h"
 #include "midi/sequence_views.h"
 #include "playback/sequence_playback.h"
+#include "sequencer/drum_pattern_dlg.h"
+
+#include <QWidget>
 
 namespace vuvoze {
 namespace {
@@ -30,6 +33,7 @@ struct MidDocCommandTable {
       {ID_SEQ_EDIT_SELECT_ALL, ID_SEQ_EDIT_SELECT_ALL, &C::OnSelectAll, nullptr},
       {ID_SEQ_EDIT_VELOCITY_DURATION, ID_SEQ_EDIT_VELOCITY_DURATION, &C::OnVelocityDuration, &C::OnUpdateSelection},
       {ID_SEQ_EDIT_PROGRAM_CHANGE, ID_SEQ_EDIT_PROGRAM_CHANGE, &C::OnProgramChange, &C::OnUpdateProgramChange},
+      {ID_SEQ_EDIT_DRUM_PATTERN, ID_SEQ_EDIT_DRUM_PATTERN, &C::OnDrumPattern, nullptr},
       {ID_SEQ_EDIT_UNDO, ID_SEQ_EDIT_UNDO, &C::OnUndo, &C::OnUpdateUndo},
       {ID_SEQ_EDIT_REDO, ID_SEQ_EDIT_REDO, &C::OnRedo, &C::OnUpdateRedo},
       {ID_SNAP_NOTHING, ID_SNAP_32ND_TRIPLET, &C::OnSnap, &C::OnUpdateSnap},
@@ -68,6 +72,11 @@ void CMidDocCommands::OnSelectAll(uint32_t) {
 
 void CMidDocCommands::OnVelocityDuration(uint32_t) { m_doc.EditVelocityDuration(m_pView); }
 void CMidDocCommands::OnProgramChange(uint32_t) { m_doc.InsertProgramChange(m_pView); }
+void CMidDocCommands::OnDrumPattern(uint32_t) {
+  CDrumPatternDlg dlg(m_doc, dynamic_cast<QWidget*>(m_pView));
+  dlg.DoModal();
+}
+
 void CMidDocCommands::OnUndo(uint32_t) { m_doc.OnEditUndo(); }
 void CMidDocCommands::OnRedo(uint32_t) { m_doc.OnEditRedo(); }
 void CMidDocCommands::OnSnap(uint32_t id) { m_doc.OnSnapTo(id); }

@@ -28,6 +28,8 @@ class CMidDocCommands : public CCmdTarget {
   void OnSelectAll(uint32_t id);
   void OnVelocityDuration(uint32_t id);
   void OnProgramChange(uint32_t id);
+  // Edit > Create Automatic Drum Track Pattern: a drum style from some measures.
+  void OnDrumPattern(uint32_t id);
   void OnUndo(uint32_t id);
   void OnRedo(uint32_t id);
   void OnSnap(uint32_t id);

@@ -36,6 +36,7 @@ namespace vuvoze {
 class CMidDoc;
 class CMidiTrack;
 class CMidDocCommands;
+class CSequencePlayback;
 class CChanComboBox;
 
 // The track a sequence shows first: the first track with notes (after the tempo track of a
@@ -243,6 +244,12 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void OnMappingDiagnostics(uint32_t id);
   void OnDeleteTrack(uint32_t id);
   void OnUpdateDeleteTrack(CCmdUI& ui);
+  // The realtime commands sent to the view, and Record New Track (the transport's).
+  void OnRealtimeCommand(uint32_t id);
+  void OnUpdateRealtimeCommand(CCmdUI& ui);
+  void OnRecordNewTrack(uint32_t id);
+  void OnUpdateRecordNewTrack(CCmdUI& ui);
+  CSequencePlayback* Playback() const;
 
   CEventIndexList m_toolIndex;
   CMidEditToolList m_tools{*this, m_toolIndex};

@@ -15,6 +15,7 @@
 #include "midi/midi_track.h"
 #include "platform/core/ui.h"
 #include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/note_tools.h"
 
@@ -503,7 +504,15 @@ bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
       {ID_SEQ_PREV_TRACK, &CMidView::OnPrevTrack, &CMidView::OnUpdatePrevTrack},
       {ID_MAPPING_DIAGNOSTICS, &CMidView::OnMappingDiagnostics, nullptr},
       {ID_SEQ_DELETE_TRACK, &CMidView::OnDeleteTrack, &CMidView::OnUpdateDeleteTrack},
+      {ID_RECORD_NEW_TRACK, &CMidView::OnRecordNewTrack, &CMidView::OnUpdateRecordNewTrack},
   };
+  if (CSequenceTransport::IsViewCommand(id)) {
+    if (ui)
+      OnUpdateRealtimeCommand(*ui);
+    else
+      OnRealtimeCommand(id);
+    return true;
+  }
   for (const Row& r : rows) {
     if (r.id != id) continue;
     if (ui) {
@@ -575,6 +584,36 @@ void CMidView::OnDeleteTrack(uint32_t) {
 
 void CMidView::OnUpdateDeleteTrack(CCmdUI& ui) {
   ui.Enable(CurrentTrack() != nullptr && m_nTrack != 0);
+}
+
+CSequencePlayback* CMidView::Playback() const {
+  CMidDoc* doc = GetMidDoc();
+  return doc ? CSequencePlayback::Of(*doc) : nullptr;
+}
+
+void CMidView::OnRealtimeCommand(uint32_t id) {
+  if (CSequencePlayback* playback = Playback()) CSequenceTransport(*playback).RunViewCommand(id, this);
+}
+
+void CMidView::OnUpdateRealtimeCommand(CCmdUI& ui) {
+  CSequencePlayback* playback = Playback();
+  if (!playback) {
+    ui.Enable(false);
+    return;
+  }
+  CSequenceTransport transport(*playback);
+  ui.Enable(transport.IsViewCommandEnabled(ui.m_nID));
+  ui.SetCheck(transport.IsOptionChecked(ui.m_nID) ? 1 : 0);
+}
+
+void CMidView::OnRecordNewTrack(uint32_t) {
+  if (CSequencePlayback* playback = Playback()) CSequenceTransport(*playback).RecordNewTrack();
+}
+
+void CMidView::OnUpdateRecordNewTrack(CCmdUI& ui) {
+  CSequencePlayback* playback = Playback();
+  ui.Enable(playback && CSequenceTransport(*playback).CanRecord());
+  ui.SetCheck(playback && playback->Doc().m_bRecordMode ? 1 : 0);
 }
 
 void CMidView::OnMappingDiagnostics(uint32_t) {

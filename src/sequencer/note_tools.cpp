@@ -251,7 +251,7 @@ int CNoteTool::OnLButtonDblClk(uint32_t flags, int x, int y, int handle) {
   values.nVoice = on->GetChannel();
   values.nVelocity = on->GetVelocity();
   values.nStart = on->AbsTime();
-  values.nDuration = off->AbsTime() - on->AbsTime();
+  values.nDuration = on->GetDuration();
   // The note may go while the dialog runs (a track deleted elsewhere): it is found again.
   const uint32_t id = on->GetIdentity();
   CNoteEventDlg dlg(*doc, on->m_nTrack, values, &m_view);
@@ -265,7 +265,9 @@ CMidiNote* CNoteTool::ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteE
   CMidiTrack* track = on ? on->GetTrack() : nullptr;
   CMidiNote* off = on ? on->PartnerNote() : nullptr;
   if (!doc || !track || !off) return nullptr;
-  const int32_t oldStart = on->AbsTime(), oldEnd = off->AbsTime();
+  // A tied note is shown and edited as the one note its tie chain sounds.
+  const int32_t oldStart = on->AbsTime();
+  const int32_t oldEnd = int32_t(std::min<int64_t>(int64_t(oldStart) + on->GetDuration(), kMaxEventTime));
   const int32_t start = values.nStart == kNoTime ? oldStart : values.nStart;
   const int32_t duration = values.nDuration == kNoTime ? oldEnd - oldStart : values.nDuration;
   const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + std::max(0, duration), kMaxEventTime));
@@ -276,6 +278,8 @@ CMidiNote* CNoteTool::ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteE
   if (!timesChange && !othersChange) return nullptr;
   const MidiRect before = on->GetRect();
   doc->BeginUndoGroup();
+  // The chain becomes one plain note first, so that the new values hold for all of it.
+  if (on->Untie()) off = on->PartnerNote();
   on->RecordChange();
   off->RecordChange();
   for (CMidiNote* half : {on, off}) {

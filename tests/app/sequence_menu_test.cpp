@@ -27,6 +27,7 @@
 #include "app/neighbours.h"
 #include "app/settings.h"
 #include "sequencer/drum_kit_dlg.h"
+#include "sequencer/karaoke_view.h"
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/metronome_dlg.h"
 #include "sequencer/mid_view.h"
@@ -130,6 +131,50 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
   ASSERT_TRUE(Frame().route(ID_OPTIONS_SHUTTLE));
   EXPECT_FALSE(doc->m_bShuttle);
   EXPECT_TRUE(playback->m_Player.IsIdle());
+  Stop();
+}
+
+// The karaoke view, once active, takes the space bar as the piano roll does, and of the
+// realtime commands sent to a view only those that play; the piano roll takes them all.
+TEST_F(SequenceMenuTest, TheKaraokeViewPlaysWithTheSpaceBar) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  auto* roll = dynamic_cast<CMidView*>(doc->Views().front());
+  ASSERT_NE(roll, nullptr);
+  ASSERT_TRUE(Frame().route(33134));  // Window > Karaoke View
+  CKaraokeView* karaoke = nullptr;
+  for (IDocumentObserver* v : doc->Views())
+    if (auto* k = dynamic_cast<CKaraokeView*>(v)) karaoke = k;
+  ASSERT_NE(karaoke, nullptr);
+  QApplication::processEvents();
+  EXPECT_NE(karaoke->focusPolicy(), Qt::NoFocus);
+
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(karaoke, &space);
+  EXPECT_TRUE(playback->m_Player.IsPlaying());
+  QApplication::sendEvent(karaoke, &space);
+  EXPECT_TRUE(playback->m_Player.IsPaused());
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
+
+  for (uint32_t id : {ID_VIEW_START_PLAY, ID_VIEW_STOP_PLAY, ID_VIEW_SOLO}) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(karaoke->OnCmdMsg(id, &ui)) << id;
+    EXPECT_TRUE(roll->OnCmdMsg(id, &ui)) << id;
+  }
+  for (uint32_t id : {ID_VIEW_START_RECORD, ID_VIEW_METRONOME, ID_VIEW_RESUME_RECORD, ID_RECORD_NEW_TRACK}) {
+    CCmdUI ui(id);
+    EXPECT_FALSE(karaoke->OnCmdMsg(id, &ui)) << id;
+    EXPECT_TRUE(roll->OnCmdMsg(id, &ui)) << id;
+  }
+  // Sent to the karaoke view, Start plays every track even with Solo on.
+  playback->m_Player.m_bPlayTrack = true;
+  ASSERT_TRUE(karaoke->OnCmdMsg(ID_VIEW_START_PLAY, nullptr));
+  EXPECT_TRUE(playback->m_Player.IsPlaying());
+  EXPECT_EQ(playback->m_Player.m_nPlayTrack, -1);
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
   Stop();
 }
 

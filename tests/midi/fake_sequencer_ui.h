@@ -73,6 +73,7 @@ class FakeSequencerUi : public ISequencerUi {
   ISequenceView* CreateView(CMidDoc& doc, int kind, bool) override {
     if (refuseViews) return nullptr;
     views.push_back(std::make_unique<FakeView>(doc, kind));
+    if (activateCreated) activeView = views.back().get();
     return views.back().get();
   }
   bool RunNewViewDialog(CMidDoc&, NewViewChoice& choice) override {
@@ -120,6 +121,8 @@ class FakeSequencerUi : public ISequencerUi {
 
   std::vector<std::unique_ptr<FakeView>> views;
   bool refuseViews = false;
+  // A view made becomes the active one, as a new frame does in the program.
+  bool activateCreated = false;
   std::unique_ptr<NewViewChoice> newViewAnswer;
   std::vector<NewViewChoice> offered;
   std::unique_ptr<FileSettingsValues> fileSettingsAnswer;

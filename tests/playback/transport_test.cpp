@@ -210,6 +210,90 @@ TEST_F(Transport, RealtimeOptionsAreEnabledByModeAndState) {
   m_doc->m_bRecordMode = false;
 }
 
+// The realtime commands sent to a view: each enabled by the engines' state alone (record mode
+// does not matter to them), and the option forms switching the very option of their menu
+// command.
+TEST_F(Transport, ViewRealtimeCommandsAreEnabledByTheEnginesState) {
+  CSequenceTransport transport = LoadEightQuarters();
+  struct Case {
+    uint32_t id;
+    bool idle, playing, paused;
+  };
+  const Case cases[] = {
+      {ID_VIEW_START_PLAY, true, false, false},     {ID_VIEW_RESUME_PLAY, false, false, true},
+      {ID_VIEW_PAUSE_PLAY, true, true, false},      {ID_VIEW_STOP_PLAY, false, true, true},
+      {ID_VIEW_LOOP, true, true, true},             {ID_VIEW_SOLO, true, false, false},
+      {ID_VIEW_EXTERNAL_TIMER, true, false, false}, {ID_VIEW_SYNCHRO_START, true, false, false},
+      {ID_VIEW_METRONOME, true, false, false},      {ID_VIEW_STOP_RECORD, false, false, false},
+      {ID_VIEW_PAUSE_RECORD, true, true, true},     {ID_VIEW_RESUME_RECORD, false, false, false},
+      {ID_VIEW_START_RECORD, false, false, false},  // nothing to record into yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(CSequenceTransport::IsViewCommand(c.id));
+    EXPECT_EQ(transport.IsViewCommandEnabled(c.id), c.idle);
+    transport.TogglePlay(false);
+    EXPECT_EQ(transport.IsViewCommandEnabled(c.id), c.playing);
+    transport.TogglePlay(false);
+    ASSERT_TRUE(Player().IsPaused());
+    EXPECT_EQ(transport.IsViewCommandEnabled(c.id), c.paused);
+    transport.Stop();
+  }
+  for (uint32_t id : {22429u, 22430u, 22432u, 22433u, 22435u, 22439u}) {
+    EXPECT_FALSE(CSequenceTransport::IsViewCommand(id)) << id;
+    EXPECT_FALSE(transport.RunViewCommand(id, nullptr)) << id;
+  }
+
+  struct Pair {
+    uint32_t view, menu;
+  };
+  const Pair pairs[] = {{ID_VIEW_LOOP, ID_REALTIME_LOOP},
+                        {ID_VIEW_SOLO, ID_REALTIME_SOLO},
+                        {ID_VIEW_EXTERNAL_TIMER, ID_REALTIME_EXTERNAL_TIMER},
+                        {ID_VIEW_SYNCHRO_START, ID_REALTIME_SYNCHRO_START},
+                        {ID_VIEW_METRONOME, ID_REALTIME_METRONOME}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.view);
+    const bool before = transport.IsOptionChecked(p.menu);
+    ASSERT_TRUE(transport.RunViewCommand(p.view, nullptr));
+    EXPECT_EQ(transport.IsOptionChecked(p.menu), !before);
+    EXPECT_EQ(transport.IsOptionChecked(p.view), !before);
+    ASSERT_TRUE(transport.RunViewCommand(p.view, nullptr));
+    EXPECT_EQ(transport.IsOptionChecked(p.menu), before);
+  }
+  // Synchro start needs the internal timer in either form.
+  Player().m_bExternalTimer = true;
+  EXPECT_FALSE(transport.IsViewCommandEnabled(ID_VIEW_SYNCHRO_START));
+  Player().m_bExternalTimer = false;
+}
+
+// Start, pause, resume and stop sent to a view play the song as the transport bar does; a
+// pause from idle only makes the player ready where the song stands.
+TEST_F(Transport, ViewPlayCommandsStartPauseResumeAndStop) {
+  CSequenceTransport transport = LoadEightQuarters();
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_PAUSE_PLAY, nullptr));
+  EXPECT_TRUE(Player().IsPaused());
+  RunTo(NowMs() + 700);
+  EXPECT_TRUE(NoteOnTimes().empty()) << "made ready, not playing";
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_PLAY, nullptr));
+  EXPECT_TRUE(Player().IsIdle());
+
+  const int64_t start = NowMs();
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_START_PLAY, nullptr));
+  EXPECT_FALSE(transport.RunViewCommand(ID_VIEW_START_PLAY, nullptr)) << "not while playing";
+  RunTo(start + 750);
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_PAUSE_PLAY, nullptr));
+  EXPECT_TRUE(Player().IsPaused());
+  RunTo(start + 2000);
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_RESUME_PLAY, nullptr));
+  RunTo(start + 2300);
+  // Two notes before the pause, the third on resuming at the half quarter it paused in.
+  EXPECT_EQ(OnsetsFrom(start), (std::vector<int64_t>{0, 500, 2250}));
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_PLAY, nullptr));
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_EQ(m_doc->m_nPlayTime, kNoTime);
+}
+
 TEST_F(Transport, LoopPlaysTheSongAgainUntilStopped) {
   CSequenceTransport transport = LoadEightQuarters();
   ASSERT_TRUE(transport.ToggleOption(ID_REALTIME_LOOP));
@@ -514,6 +598,70 @@ TEST_F(Transport, MetronomeChoicesThatExcludeEachOther) {
     EXPECT_EQ(Recorder().m_bStepTime, c.stepAfter);
     EXPECT_EQ(m_system.Settings().leadInMeasures, c.leadIn);
   }
+}
+
+// Recording sent to a view: it can start once record mode has a track to route input to, and
+// pauses, resumes and stops as the Realtime menu's Play and Stop do.
+TEST_F(RecordInto, ViewRecordCommandsStartPauseResumeAndStopARecording) {
+  CSequenceTransport transport(*m_pSeq);
+  m_system.Settings().leadInMeasures = 0;
+  EXPECT_FALSE(transport.IsViewCommandEnabled(ID_VIEW_START_RECORD)) << "no track to record into";
+  transport.ToggleRecord(kCurrentTrack);
+  ASSERT_TRUE(m_doc->m_bRecordMode);
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_START_RECORD, &m_record));
+  EXPECT_TRUE(Recorder().IsRunning());
+  EXPECT_EQ(Recorder().m_Target.track, 2);
+  for (uint32_t id : {ID_VIEW_START_PLAY, ID_VIEW_STOP_PLAY, ID_VIEW_START_RECORD, ID_VIEW_RESUME_RECORD, ID_VIEW_SOLO})
+    EXPECT_FALSE(transport.IsViewCommandEnabled(id)) << id << " while recording";
+
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_PAUSE_RECORD, &m_record));
+  EXPECT_TRUE(Recorder().m_bPaused);
+  EXPECT_FALSE(transport.IsViewCommandEnabled(ID_VIEW_PAUSE_RECORD));
+  EXPECT_FALSE(transport.IsViewCommandEnabled(ID_VIEW_START_RECORD)) << "a paused recording still holds";
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_RESUME_RECORD, &m_record));
+  EXPECT_TRUE(Recorder().IsRunning());
+
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_RECORD, &m_record));
+  EXPECT_FALSE(Recorder().IsRunning());
+  EXPECT_FALSE(Recorder().m_bPaused);
+  EXPECT_TRUE(Player().IsIdle());
+
+  // Stopped while paused: the player that waited paused stops too.
+  transport.ToggleRecord(kCurrentTrack);
+  transport.ToggleRecord(kCurrentTrack);
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_START_RECORD, &m_record));
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_PAUSE_RECORD, &m_record));
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_RECORD, &m_record));
+  EXPECT_FALSE(Recorder().m_bPaused);
+  EXPECT_TRUE(Player().IsIdle());
+  EXPECT_TRUE(transport.IsViewCommandEnabled(ID_VIEW_START_PLAY));
+}
+
+// Record New Track: a new track with its piano roll, recorded into without a question; again,
+// it leaves record mode and makes nothing.
+TEST_F(RecordInto, RecordNewTrackOpensARollOnANewTrackAndRecordsIntoIt) {
+  CSequenceTransport transport(*m_pSeq);
+  m_ui.activateCreated = true;
+  const size_t tracks = m_doc->m_Song.m_Tracks.size();
+  ASSERT_TRUE(transport.RecordNewTrack());
+  ASSERT_EQ(m_doc->m_Song.m_Tracks.size(), tracks + 1);
+  const int added = int(tracks);
+  ASSERT_NE(m_doc->m_Song.GetTrack(added), nullptr);
+  const std::vector<FakeView*> rolls = m_ui.ViewsOfKind(kViewPianoRoll);
+  ASSERT_EQ(rolls.size(), 1u);
+  EXPECT_EQ(rolls[0]->track, added);
+  EXPECT_TRUE(m_doc->m_bRecordMode);
+  EXPECT_TRUE(m_ui.offered.empty()) << "no New View question for an empty new track";
+  EXPECT_EQ(Recorder().m_Target.track, added);
+
+  ASSERT_TRUE(transport.RecordNewTrack());
+  EXPECT_FALSE(m_doc->m_bRecordMode);
+  EXPECT_EQ(m_doc->m_Song.m_Tracks.size(), tracks + 1);
+
+  // No view can be made: no record mode.
+  m_ui.refuseViews = true;
+  EXPECT_FALSE(transport.RecordNewTrack());
+  EXPECT_FALSE(m_doc->m_bRecordMode);
 }
 
 }  // namespace

@@ -269,6 +269,82 @@ TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
   }
 }
 
+// A note tied over to a second one (as a score's tie makes them) is edited as the one note the
+// chain sounds: the dialog shows the whole length, and OK merges the chain into a plain note
+// before the new values are set, all in one undo step.
+TEST_F(PianoRollEditing, TheNoteEventDialogUntiesATiedNoteBeforeApplying) {
+  doc.Env().nTimeFormat = kTimeFormatTicks;
+  CMidiNote* first = InsertNote(scene.Track(), 0, 70, 100, 200, 100);
+  CMidiNote* second = InsertNote(scene.Track(), 0, 70, 200, 300, 100);
+  first->PartnerNote()->m_bFlags |= CMidiNote::kFlagTied;
+  second->m_bFlags |= CMidiNote::kFlagTied;
+  view.OnUpdate(nullptr, kHintMeasuresRebuilt, nullptr);  // the roll shows the new notes
+  const std::string before = Events(scene.Track());
+  std::string shownDuration;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<CNoteEventDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    shownDuration = dlg->Item<CRangeEdit>(kNoteEventDuration)->text().toStdString();
+    dlg->Item<CRangeEdit>(kNoteEventVelocity)->setText("50");
+    dlg->Item<QPushButton>(IDC_OK)->click();
+  });
+  scene.Render();
+  QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At(150, 70));
+  EXPECT_EQ(shownDuration, doc.FormatTime(200, 0, true));
+  const std::string notes = Notes(scene.Track());
+  EXPECT_NE(notes.find("100-300 k70 v50 c0"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("k70 v100"), std::string::npos) << "the tie's inner halves are gone: " << notes;
+  for (uint16_t pos = scene.Track().m_Events.GetHeadPosition(); pos; pos = scene.Track().m_Events.NextPosition(pos))
+    EXPECT_FALSE(scene.Track().EventAt(pos)->IsTied());
+  ExpectOneUndoStep(before);
+}
+
+// In place, the dialog's five controls lie over another window at the rectangles it gives,
+// filled from the note; closing them reads what was typed only when asked, and leaves nothing
+// behind in that window.
+TEST_F(PianoRollEditing, TheNoteEventControlsOpenInPlaceAndAreReadWhenTheyClose) {
+  doc.Env().nTimeFormat = kTimeFormatTicks;
+  const CMidiEvent* note = nullptr;
+  for (uint16_t pos = scene.Track().m_Events.GetHeadPosition(); pos && !note; pos = scene.Track().m_Events.NextPosition(pos))
+    if (scene.Track().EventAt(pos)->IsNoteOn() && scene.Track().EventAt(pos)->AbsTime() == 384) note = scene.Track().EventAt(pos);
+  ASSERT_NE(note, nullptr);
+  QWidget host;
+  host.resize(500, 60);
+  const NoteEventPlaces places{{0, 0, 60, 20}, {60, 0, 80, 20}, {140, 0, 80, 20}, {220, 0, 120, 20}, {340, 0, 60, 20}};
+  for (bool read : {false, true}) {
+    SCOPED_TRACE(read);
+    CNoteEventDlg dlg(doc, 1, {});
+    ASSERT_TRUE(dlg.CreateInPlace(&host, QFont(), *note, places, &host, 1));
+    ASSERT_TRUE(dlg.ControlsReady());
+    auto* start = dlg.Item<CRangeEdit>(kNoteEventStart);
+    auto* velocity = dlg.Item<CRangeEdit>(kNoteEventVelocity);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->parentWidget(), &host);
+    EXPECT_EQ(start->geometry(), places.start);
+    EXPECT_EQ(dlg.Item<QWidget>(kNoteEventPitchList)->geometry(), places.pitch);
+    EXPECT_EQ(start->text().toStdString(), doc.FormatTime(384));
+    EXPECT_EQ(dlg.Item<CRangeEdit>(kNoteEventDuration)->text().toStdString(), doc.FormatTime(384, 0, true));
+    EXPECT_EQ(dlg.Item<CNoteNameComboBox>(kNoteEventPitchList)->GetKey(), 72);
+    // Typed values are checked as in the dialog.
+    velocity->selectAll();
+    QTest::keyClicks(velocity, "300");
+    EXPECT_NE(velocity->text(), "300");
+    velocity->setText("90");
+    dlg.StepPitch(true);
+    dlg.CloseInPlace(read);
+    EXPECT_FALSE(dlg.ControlsReady());
+    EXPECT_TRUE(host.findChildren<QWidget*>().isEmpty()) << "the controls are gone";
+    EXPECT_EQ(dlg.Values().nVelocity, read ? 90 : 120);
+    EXPECT_EQ(dlg.Values().nKey, read ? 73 : 72);
+    EXPECT_EQ(dlg.Values().nStart, 384);
+    EXPECT_EQ(dlg.Values().nDuration, 384);
+  }
+  // Only a note with its release can be edited so.
+  CNoteEventDlg dlg(doc, 1, {});
+  EXPECT_FALSE(dlg.CreateInPlace(&host, QFont(), *note->GetNoteOff(), places, &host, 1));
+  EXPECT_FALSE(dlg.ControlsReady());
+}
+
 // Edit > Delete Track deletes the track the roll shows, as one undo step; the tempo track and
 // a roll without a track offer nothing to delete.
 TEST_F(PianoRollEditing, DeleteTrackTakesTheShownTrackAsOneUndoStep) {
