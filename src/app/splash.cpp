@@ -1,5 +1,6 @@
 #include "app/splash.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -15,7 +16,11 @@ constexpr const char* kPicture = ":/pictures/picture290.png";
 CSplashDlg::CSplashDlg() : CDialog(nullptr) {
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
   auto* picture = new QLabel(this);
-  picture->setPixmap(QPixmap(kPicture));
+  // Read as an image and turned into the screen's form in place: a pixmap read from the file
+  // decodes the picture and then copies it whole to convert it, which a start-up pays for.
+  QImage image(kPicture);
+  image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  picture->setPixmap(QPixmap::fromImage(std::move(image)));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(picture);

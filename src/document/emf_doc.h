@@ -357,10 +357,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
 
   // IScoreDocument
   CScoreStore* GetScoreStore() const override { return m_pStore; }
-  bool ChangeScoreTempo(int tempo) override {
-    SetScoreTempo(tempo, 0);
-    return true;
-  }
+  bool ChangeScoreTempo(int tempo) override;
   CScoreEditor* GetScoreEditor() const override { return m_pEditor.get(); }
   ScoreHeader* GetEditorHeader() const override { return m_pEditor ? m_pEditor->m_pHeader : nullptr; }
   DrumTrackList* GetDrumTracks() override { return &m_DrumTracks; }

@@ -59,6 +59,24 @@ bool CEMFDoc::OnTempo() {
   return true;
 }
 
+bool CEMFDoc::ChangeScoreTempo(int tempo) {
+  if (!GetEditorHeader()) return false;
+  // The tempo is a field of the score header, which Undo gives back only from a score
+  // version: the work copy takes the tempo and becomes the next version as it is laid out.
+  CScoreContext work(m_pStore, nullptr);
+  if (!BeginStructureEdit(work)) return false;
+  work.m_pHeader->m_nTempo = int16_t(tempo);
+  if (!EndStructureEditAsLaidOut(work, false)) return false;
+  // The sequence plays the new tempo whether the mark shows (a positive tempo) or not, also
+  // when an edit that holds the sequence still asks for the change.
+  IScoreMidi& midi = ScoreMidi();
+  const bool held = midi.EnableMidiSync(true);
+  midi.SetScoreMidiTempo(m_pStore, GetEditorHeader(), std::abs(tempo));
+  SetScoreTempo(tempo, 0);
+  midi.EnableMidiSync(held);
+  return true;
+}
+
 void CEMFDoc::SetScoreTempo(int tempo, long hint) {
   ScoreHeader* h = GetEditorHeader();
   if (!h) return;

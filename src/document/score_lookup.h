@@ -30,7 +30,8 @@ class IScoreDocument {
   // The header version that editor works on; null without an editor.
   virtual ScoreHeader* GetEditorHeader() const = 0;
   // Gives the score a new initial tempo (quarter notes a minute) with its sequence made
-  // again and its views told; false when the document cannot.
+  // again and its views told; false when the document cannot. The change is a score version
+  // of its own: inside an open whole-score undo step, that step takes it back with the rest.
   virtual bool ChangeScoreTempo(int) { return false; }
   // The score's automatic drum track definitions; null when the document keeps none.
   virtual DrumTrackList* GetDrumTracks() { return nullptr; }

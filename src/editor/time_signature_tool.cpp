@@ -2,14 +2,18 @@
 // system, changed, deleted and moved. The store realigns the measures after the signature and
 // brings the sequence up to date; when the opening meter of the score-part turns into 2/4 or
 // out of it, the score's tempo follows, so that a 2/4 counted in halves plays as fast as before.
+// The tempo lives in the score header, which only a score version keeps for undo: an edit that
+// can scale it is a whole-score step with the tempo's version inside, so that one Undo takes
+// back the meter and the tempo together.
 
+#include "document/score_lookup.h"
 #include "editor/barline_layout.h"
 #include "editor/palette_state.h"
 #include "editor/score_editor.h"
-#include "document/score_lookup.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
+#include "store/staff_signatures.h"
 #include "store/store.h"
 #include "store/undo_history.h"
 
@@ -32,6 +36,19 @@ constexpr TimeTool kTimeTools[] = {
 
 // The opening meter as the scanner gives it: denominator in the high byte, numerator low.
 bool IsTwoFour(int meter) { return (meter >> 8) == 4 && (meter & 0x0F) == 2; }
+int Meter(int numerator, int denominator) { return denominator << 8 | numerator; }
+
+// Whether a staff holds a 2/4 time signature anywhere.
+bool HoldsTwoFour(StaffBlock* staff) {
+  bool found = false;
+  if (!staff) return false;
+  WalkRecords(staff, 0, [&](int, SymbolRecord* r) {
+    found =
+        r->m_dwTag == kTagTime && IsTwoFour(Meter(RecU8(r, kTimeNumeratorOffset), RecU8(r, kTimeDenominatorOffset)));
+    return !found;
+  });
+  return found;
+}
 
 }  // namespace
 
@@ -64,8 +81,14 @@ int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRati
   ScoreHeader* h = GetScore();
   if (editMode == kModeEditShape && m_nShapeItem < 0) return kToolNothing;
   const int before = CStaffScanner(this, kEditRow).GetInitialTimeSignature();
+  // The opening meter turns into 2/4 or out of it only when it is 2/4 now, when the tool
+  // writes 2/4, or when a deletion or a move lets another 2/4 of the staff open the music.
+  const bool tempoMayScale =
+      IsTwoFour(before) ||
+      ((editMode == kModeInsert || editMode == kModeChange) && IsTwoFour(Meter(numerator, denominator))) ||
+      ((editMode == kModeDeleteGroup || editMode == kModeEditShape) && HoldsTwoFour(GetStaffBlock(kEditRow)));
 
-  BeginUndo(SignatureUndoScope(point.x, kTagTime));
+  BeginUndo(tempoMayScale ? kScopeScore : SignatureUndoScope(point.x, kTagTime));
   int result = kToolNothing;
   switch (editMode) {
     case kModeInsert: {
@@ -92,16 +115,15 @@ int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRati
     default:
       break;
   }
-  if (result != kToolNothing) SettleSystemEdit();
-  EndUndo(result != kToolNothing);
-
-  const int after = CStaffScanner(this, kEditRow).GetInitialTimeSignature();
-  if (after != before) {
+  if (result != kToolNothing) {
+    SettleSystemEdit();
+    const int after = CStaffScanner(this, kEditRow).GetInitialTimeSignature();
     const int tempo = GetScore()->m_nTempo;
-    const int scaled = ScaledTempoForMeter(tempo, before, after);
+    const int scaled = after != before ? ScaledTempoForMeter(tempo, before, after) : tempo;
     if (scaled != tempo)
       if (IScoreDocument* doc = FindScoreDocument(GetScore())) doc->ChangeScoreTempo(scaled);
   }
+  EndUndo(result != kToolNothing);
   return result;
 }
 

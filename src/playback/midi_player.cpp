@@ -27,6 +27,11 @@ constexpr int kNoMeasureMs = 0x0FFFFFFF;
 constexpr uint32_t kCountInMaxMeasures = 127;
 constexpr int kDevicesOfPreview = 16;
 
+// The word of a tied half that continues: not a channel message, so the library sounds
+// nothing and only reports the event played.
+constexpr uint32_t kTiedHalfWord = 0x01;
+constexpr uint8_t kOwnChannel = 127;  // tie searches: the note's own channel
+
 uint32_t Reference(const CMidiEvent& event, int which) {
   return uint32_t(event.GetTrackIndex()) << 24 | event.GetPosition(which);
 }
@@ -212,9 +217,16 @@ int CMidiPlayer::Start(CMidiSong* song, int tempo, int speed, bool locateOnly, b
 }
 
 bool CMidiPlayer::PutEvent(const CMidiEvent& event, int direction) {
-  // A tied half does not sound: the note goes on through the tie.
-  if (!event.IsAudible()) return true;
   uint32_t forward = event.GetShortMessage(1), backward = event.GetShortMessage(-1);
+  if (!event.IsAudible()) {
+    // A tied half does not sound: the note goes on through the tie. It is still handed over,
+    // silent, so that a score view following playback unlights the first note where the tie
+    // begins and lights the next one. A half whose tie has no continuing note (tied to
+    // another pitch, or at the end of the music) sounds as any other, or its note would never
+    // end.
+    if (!event.IsTied()) return true;
+    if (event.FindTieNeighbour(0, 0, kOwnChannel)) forward = backward = kTiedHalfWord;
+  }
   // The end of a track sounds nothing, but playing goes on until its time.
   if (event.IsEndOfTrack()) forward = backward = kEndMarker;
   if (event.IsMetaOfType(kMetaLyric)) forward = backward = m_pCursor->GetPassNumber(event.AbsTime()) & 0xFF;

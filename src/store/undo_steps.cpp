@@ -166,11 +166,13 @@ void UpdateRestoredStaff(ScoreHeader* h) {
   ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
 }
 
-// What follows a restore of system groups: the MIDI sequence, the barlines of a one-system
-// scope and the measure numbers of row 0's part.
+// What follows a restore of system groups: the MIDI sequence and the measure numbers of row
+// 0's part (the edit may have changed how many measures the system holds, and so the numbers
+// of every later system, which the copies do not hold). The system's barlines are left as the
+// copies bring them back: tidying them again would change a score whose barlines were not
+// tidy before the edit, and Undo gives back the score as it was.
 void AfterSystemRestore(ScoreHeader* h, int16_t kind, bool undo) {
   ScoreMidi().RebuildScoreMidi(h, kRebuildRow, kRebuildProgress);
-  if (undo && kind == kUndoOneSystem) UpdateBarlines(h, kDepthSystem, true);
   if (!undo || kind == kUndoOneSystem) RenumberMeasures(h, GetPartIndex(h, kEditRow));
   if (undo) SetLevelSelection(h, kDepthHeader, false);
 }

@@ -70,6 +70,29 @@ class StemCommands : public EditStaffTest {
     return out;
   }
 
+  // A column of two stems at x 200 (a two-note chord split into its voices), with neither its
+  // stems nor its column left selected.
+  void TwoStemColumn(CScoreEditor& ed) {
+    Note(200, 4, 130);
+    ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    Select({0});
+    ASSERT_EQ(SplitVoices(ed), 1);
+    for (int at : Offsets(kTagStem)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
+    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
+    ASSERT_EQ(Offsets(kTagStem).size(), 2u);
+    ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
+  }
+  // Gives the first two stems those rectangles and selects them with every chord column.
+  void SelectTwoStemsAt(Rect16 first, Rect16 second) {
+    const std::vector<int> stems = Offsets(kTagStem);
+    ASSERT_GE(stems.size(), 2u);
+    At(stems[0])->m_rcBounds = first;
+    At(stems[1])->m_rcBounds = second;
+    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags |= kRecordSelected;
+    Select({0, 1});
+  }
+
   // A new empty score for a case of a table, its editor, and h on it; the fixture's own
   // score stays for what follows the table.
   CScoreEditor& Restart() {
@@ -281,19 +304,9 @@ TEST_F(StemCommands, SwapStemsExchangesTheTwoStemsOfASelectedColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CScoreEditor& ed = Restart();
-    // A column of two stems: a two-note chord split into its voices.
-    Note(200, 4, 130);
-    ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-    Select({0});
-    ASSERT_EQ(SplitVoices(ed), 1);
-    std::vector<int> stems = Offsets(kTagStem);
-    ASSERT_EQ(stems.size(), 2u);
-    ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
-    At(stems[0])->m_rcBounds = c.first;
-    At(stems[1])->m_rcBounds = c.second;
-    At(Offsets(kTagChordColumn)[0])->m_bFlags |= kRecordSelected;
-    Select({0, 1});
+    ASSERT_NO_FATAL_FAILURE(TwoStemColumn(ed));
+    ASSERT_NO_FATAL_FAILURE(SelectTwoStemsAt(c.first, c.second));
+    const std::vector<int> stems = Offsets(kTagStem);
     EXPECT_EQ(SwapStems(ed), 1);
     EXPECT_EQ(At(stems[0])->m_rcBounds.left, c.firstLeft);
     EXPECT_EQ(At(stems[1])->m_rcBounds.left, c.secondLeft);
@@ -342,12 +355,8 @@ TEST_F(StemCommands, JoinVoicesAndVerticalAlignmentJoinNeighbouringSelectedColum
     CScoreEditor& ed = Restart();
     Note(200, 4, 130);
     Note(600, 4, 136);
-    std::vector<int> stems = Offsets(kTagStem);
-    ASSERT_EQ(stems.size(), 2u);
-    At(stems[0])->m_rcBounds = Rect16(100, 0, 103, 20);
-    At(stems[1])->m_rcBounds = Rect16(int16_t(103 + c.gap), 10, int16_t(106 + c.gap), 30);
-    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags |= kRecordSelected;
-    Select({0, 1});
+    ASSERT_NO_FATAL_FAILURE(
+        SelectTwoStemsAt(Rect16(100, 0, 103, 20), Rect16(int16_t(103 + c.gap), 10, int16_t(106 + c.gap), 30)));
     EXPECT_EQ(JoinColumns(ed, c.distance), c.joins);
     const std::vector<int> columns = Offsets(kTagChordColumn);
     ASSERT_EQ(int(columns.size()), 2 - c.joins);
@@ -365,12 +374,7 @@ TEST_F(StemCommands, RecordsBetweenJoinedColumnsGoInFrontOfTheJoinedColumn) {
   ASSERT_TRUE(CreateRecordAtX(h, kEditRow, 400, g_SymbolKinds[SK_TEXT].m_nLength, SK_TEXT));
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   Note(600, 4, 136);
-  std::vector<int> stems = Offsets(kTagStem);
-  ASSERT_EQ(stems.size(), 2u);
-  At(stems[0])->m_rcBounds = Rect16(100, 0, 103, 20);
-  At(stems[1])->m_rcBounds = Rect16(104, 10, 107, 30);
-  for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags |= kRecordSelected;
-  Select({0, 1});
+  ASSERT_NO_FATAL_FAILURE(SelectTwoStemsAt(Rect16(100, 0, 103, 20), Rect16(104, 10, 107, 30)));
   ASSERT_LT(Offsets(kTagChordColumn)[0], Offsets(MakeTag("text"))[0]);
   EXPECT_EQ(JoinColumns(editor, 0), 1);
   ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
@@ -417,12 +421,7 @@ TEST_F(StemCommands, AlignJoinedVoicesLaysTheJoinedColumnOutWithItsStemsFromTopT
     // Alignment joins them.
     Note(200, 4, 124);
     Note(600, 4, 136);
-    std::vector<int> stems = Offsets(kTagStem);
-    ASSERT_EQ(stems.size(), 2u);
-    At(stems[0])->m_rcBounds = Rect16(100, 0, 103, 20);
-    At(stems[1])->m_rcBounds = Rect16(102, 10, 105, 30);
-    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags |= kRecordSelected;
-    Select({0, 1});
+    ASSERT_NO_FATAL_FAILURE(SelectTwoStemsAt(Rect16(100, 0, 103, 20), Rect16(102, 10, 105, 30)));
     ASSERT_EQ(AlignSelectedColumns(ed, 0), 1);
     const std::vector<std::vector<int>> columns = ColumnNotes(Block());
     ASSERT_EQ(columns.size(), 1u);
@@ -452,15 +451,7 @@ TEST_F(StemCommands, ASingleSelectedColumnIsSplitIntoAColumnPerStemUnlessASystem
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CScoreEditor& ed = Restart();
-    // A two-note chord split into its voices: one column, two stems.
-    Note(200, 4, 130);
-    ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
-    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-    Select({0});
-    ASSERT_EQ(SplitVoices(ed), 1);
-    for (int at : Offsets(kTagStem)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
-    for (int at : Offsets(kTagChordColumn)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
-    ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(TwoStemColumn(ed));
     Select(c.selected);
     if (c.wholeSystem) h->m_aRow[kEditRow].m_pSystem->m_bFlags |= kLevelSelected;
     const std::vector<uint8_t> before(Block()->RecordArea(), Block()->RecordArea() + Block()->m_nUsed);

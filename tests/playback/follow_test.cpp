@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "midi/sequencer_hooks.h"
@@ -39,6 +40,12 @@ class FollowWindow : public QObject, public CMessageTarget {
 int CountOf(const std::vector<FollowWindow::Message>& messages, uint32_t kind) {
   int n = 0;
   for (const auto& m : messages) n += m.message == kind;
+  return n;
+}
+// Messages of a kind for the record of one level.
+int CountOf(const std::vector<FollowWindow::Message>& messages, uint32_t kind, uint32_t level) {
+  int n = 0;
+  for (const auto& m : messages) n += m.message == kind && m.wParam == level;
   return n;
 }
 
@@ -127,6 +134,58 @@ TEST_F(Follow, AnEventThatNamesNoTrackHoldsUpNothingAfterIt) {
   const std::vector<SentNote> sent = SentNotes();
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const SentNote& n) { return !n.on; }), 60) << "every note ended";
   EXPECT_TRUE(Player().IsIdle()) << "the end was never reached";
+}
+
+// A score's tie joins two written notes of one pitch into one sounding note. The player sounds
+// it once, yet the view hears each written note begin and end (the first ends where the second
+// begins), so that no note of a tie stays lit. A tie that finds no continuing note (to another
+// pitch, or at the end of the music) still ends its note.
+TEST_F(Follow, EveryWrittenNoteOfATieIsLitInTurnWhileTheTieSoundsOnce) {
+  // Quarters C4 tied to the D after it, D4 tied to D4, E4, and F4 with a tie into nothing.
+  Load(SmfFile({{Tempo(0, 500000)}, Notes({60, 62, 62, 64, 65}, 96)}));
+  CMidiTrack* track = m_doc->m_Song.GetTrack(1);
+  std::vector<CMidiNote*> ons;
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos))
+    if (track->EventAt(pos)->IsNoteOn()) ons.push_back(static_cast<CMidiNote*>(track->EventAt(pos)));
+  ASSERT_EQ(ons.size(), 5u);
+  // Each written note is one record of the score: both halves carry its level.
+  for (size_t i = 0; i < ons.size(); ++i) ons[i]->m_nLevel = ons[i]->PartnerNote()->m_nLevel = int16_t(100 + i);
+  ons[0]->PartnerNote()->SetTied(true);
+  ons[1]->PartnerNote()->SetTied(true);
+  ons[2]->SetTied(true);
+  ons[4]->PartnerNote()->SetTied(true);
+  m_doc->m_pLinkedScore = &kScore;
+  m_doc->m_hFollowWnd = &m_window;
+
+  ASSERT_EQ(Play(), 1);
+  std::vector<FollowWindow::Message> got;
+  const int64_t t = NowMs();
+  for (int64_t at = t; at <= t + 4'000; at += 250) {
+    RunTo(at);
+    for (const auto& m : m_window.Take()) got.push_back(m);
+  }
+  EXPECT_TRUE(Player().IsIdle());
+  // Sounded: four notes, the tied D from 500 to 1500 ms, and every one ended.
+  EXPECT_EQ(NoteOnTimes(), (std::vector<int64_t>{t, t + 500, t + 1500, t + 2000}));
+  const std::vector<SentNote> sent = SentNotes();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const SentNote& n) { return !n.on; }), 4);
+  EXPECT_EQ(SoundingAt((t + 600) * 1000), std::vector<int>{62}) << "the C's tie to another pitch kept it sounding";
+  EXPECT_TRUE(SoundingAt(m_clock.NowMicros()).empty()) << "the F's tie into nothing kept it sounding";
+  // Followed: each written note lit once and unlit once, the tied D's first half before its
+  // second is lit.
+  std::vector<uint32_t> order;
+  for (const auto& m : got)
+    if (m.message == WM_FOLLOW_NOTEON || m.message == WM_FOLLOW_NOTEOFF) order.push_back(uint32_t(m.wParam));
+  for (uint32_t level = 100; level < 105; ++level) {
+    EXPECT_EQ(CountOf(got, WM_FOLLOW_NOTEON, level), 1) << level;
+    EXPECT_EQ(CountOf(got, WM_FOLLOW_NOTEOFF, level), 1) << level;
+  }
+  auto at = [&](uint32_t message, uint32_t level) {
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i].message == message && got[i].wParam == level) return i;
+    return got.size();
+  };
+  EXPECT_LT(at(WM_FOLLOW_NOTEOFF, 101), at(WM_FOLLOW_NOTEON, 102)) << "the first D is unlit as the second lights";
 }
 
 TEST_F(Follow, TheEndOfTheSongStopsLoopsOrWaitsForADrag) {

@@ -308,10 +308,13 @@ TEST_F(Barlines, AStaffLineContinuesInTheSameStaffOfLaterSystems) {
   EXPECT_EQ(FindNextOnStaffLine(h, kWalkRow, 0, &pos, SK_CLEF, true), found);
 }
 
-TEST_F(Barlines, UndoingASystemEditTidiesItsBarlinesAndClearsTheSelection) {
+// A barline entered with the insertion rule stops at its staff; a system edit around it and
+// its Undo leave it so (tidying it then would make Undo change the score it gives back).
+TEST_F(Barlines, UndoingASystemEditGivesItsBarlinesBackAsTheyWereAndClearsTheSelection) {
   MemoryUndoFiles files;
   ASSERT_GE(InsertBarline(h, At(500), kBarlineSingle), 0);
-  EXPECT_EQ(Edges(0, 500).first, 0) << "entered with the insertion rule";
+  const auto entered = Edges(0, 500);
+  EXPECT_EQ(entered.first, 0) << "entered with the insertion rule";
   ASSERT_EQ(BeginUndoHistory(score->store), 1);
   Enter(1);
   SetLevelSelection(h, kDepthStaff, true);
@@ -319,7 +322,7 @@ TEST_F(Barlines, UndoingASystemEditTidiesItsBarlinesAndClearsTheSelection) {
   ASSERT_TRUE(CreateRecordAtX(h, kEditRow, 800, g_SymbolKinds[SK_DYNAMIC].m_nLength, SK_DYNAMIC));
   ASSERT_EQ(RecordScopeCopies(score->store, kScopeSystem), 1);
   ASSERT_NE(UndoStep(score->store, &h), 0);
-  EXPECT_EQ(Edges(0, 500), std::make_pair(-20, 140)) << "the restored system's barlines are joined again";
+  EXPECT_EQ(Edges(0, 500), entered) << "the restored system's barlines are as they were";
   Enter(1);
   EXPECT_EQ(OffsetsOf(SK_DYNAMIC), std::vector<int>{});
   EXPECT_EQ(FirstSelectedRecord(h->m_aRow[kEditRow].m_pStaff), -1);

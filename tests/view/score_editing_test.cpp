@@ -23,7 +23,6 @@
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
 #include "document/undo_temp_files.h"
-#include "scorefile/vez_file.h"
 #include "editor/hit_test.h"
 #include "editor/score_selection.h"
 #include "editor/shape_edit.h"
@@ -34,12 +33,14 @@
 #include "midi/mid_doc.h"
 #include "midi/midi_note.h"
 #include "midi/sequencer_hooks.h"
+#include "scorefile/vez_file.h"
 #include "store/barlines.h"
 #include "store/line_groups.h"
 #include "store/markings.h"
+#include "store/measure_numbers.h"
 #include "store/record_walk.h"
-#include "store/selection.h"
 #include "store/score_editor_bridge.h"
+#include "store/selection.h"
 #include "store/stem_groups.h"
 #include "store/store.h"
 #include "store/symbol_kinds.h"
@@ -499,11 +500,11 @@ TEST_F(ScoreEditing, ANoteDragReleasedOutsideTheWindowOrEndedWithEscapeLeavesThe
 
 TEST_F(ScoreEditing, ASelectionDraggedSidewaysInEditShapeModeMovesEveryChordOfTheSystemAsOneUndoStep) {
   ShowWholeSystem();
-  // The fixture is written with provisional measure numbers and barlines that stop at each
-  // staff; the undo and redo of a system tidy its barlines and number the measures again, as
-  // they are designed to, so the score starts as the program leaves a system.
-  ASSERT_TRUE(Enter(0));
-  ASSERT_EQ(UpdateBarlines(H(), kDepthSystem, true), 0);
+  // The fixture's barlines stop at each staff, not as the program leaves a system it edited:
+  // Undo gives them back as they were all the same. Its measures are numbered again first:
+  // the fixture numbers them before its music moves the barlines, and the undo of a system
+  // numbers the part's measures again (the edit may have changed their count).
+  ASSERT_EQ(RenumberMeasures(H(), 0), 1);
   ASSERT_TRUE(Enter(0));
   // An undo drops the selection, as every undo of the document does: the score is compared
   // without its selection marks.

@@ -3,6 +3,7 @@
 // sequence plays afterwards; each one undo step that Undo and Redo take back and bring again
 // byte for byte.
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -32,6 +33,19 @@ class SignatureTools : public ToolEditing {
   Point CentreOf(uint32_t tag, int n = 0) {
     const Rect r = PageRect(Nth(tag, n));
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // The tempo the sequence opens with, in quarters a minute; 0 when it has none.
+  int SequenceTempo() {
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return 0;
+    for (const auto& track : ReadSmf(bytes).tracks)
+      for (const SmfEvent& e : track)
+        if (e.time == 0 && e.bytes.size() >= 5 && e.bytes[0] == 0xFF && e.bytes[1] == 0x51) {
+          const int micros = e.bytes[2] << 16 | e.bytes[3] << 8 | e.bytes[4];
+          return int(std::lround(60'000'000.0 / micros));
+        }
+    return 0;
   }
   // The time signatures the sequence holds: (tick, numerator) pairs.
   std::vector<std::pair<int64_t, int>> Meters() {
@@ -280,17 +294,33 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
   };
   RunCases(*this, cases);
 
-  // The opening 4/4 changed to 2/4 halves the tempo, and back to 3/4 doubles it again.
-  H()->m_nTempo = 120;
-  const int tempo = 120;
-  Use(kModeChange, kToolTwoFour);
-  Click(CentreOf(kTagTime));
-  EXPECT_EQ(RecU8(At(Nth(kTagTime)), 18), 2);
-  EXPECT_EQ(H()->m_nTempo, tempo / 2);
-  Use(kModeChange, kToolThreeFour);
-  Click(CentreOf(kTagTime));
-  EXPECT_EQ(RecU8(At(Nth(kTagTime)), 18), 3);
-  EXPECT_EQ(H()->m_nTempo, tempo);
+  // The opening 4/4 changed to 2/4 halves the tempo, and back to 3/4 doubles it again. Each
+  // change is one undo step that takes the tempo back with the meter, in the score and in its
+  // sequence: an odd tempo comes back as it was, not as twice its half.
+  Doc().SetScoreTempo(121, 0);
+  ASSERT_EQ(SequenceTempo(), 121);
+  const struct { int tool, numerator, tempo; } changes[] = {{kToolTwoFour, 2, 60}, {kToolThreeFour, 3, 120}};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.numerator);
+    const std::string before = Bytes();
+    const int tempoBefore = H()->m_nTempo;
+    Use(kModeChange, c.tool);
+    Click(CentreOf(kTagTime));
+    EXPECT_EQ(RecU8(At(Nth(kTagTime)), 18), c.numerator);
+    EXPECT_EQ(H()->m_nTempo, c.tempo);
+    EXPECT_EQ(SequenceTempo(), c.tempo);
+    const std::string after = Bytes();
+    ASSERT_TRUE(Doc().OnEditUndo());
+    Enter(0);
+    EXPECT_EQ(H()->m_nTempo, tempoBefore);
+    EXPECT_EQ(SequenceTempo(), tempoBefore);
+    EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+    ASSERT_TRUE(Doc().OnEditRedo());
+    Enter(0);
+    EXPECT_EQ(H()->m_nTempo, c.tempo);
+    EXPECT_EQ(SequenceTempo(), c.tempo);
+    EXPECT_EQ(FirstDifference(Bytes(), after), "same");
+  }
 }
 
 }  // namespace
