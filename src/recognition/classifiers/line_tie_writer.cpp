@@ -8,6 +8,7 @@
 
 #include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/line_symbol_inserter.h"
+#include "recognition/geometry/staff_detect.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
