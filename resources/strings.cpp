@@ -841,6 +841,9 @@ constexpr StringEntry kStrings[] = {
     {24734, "Unable to write the instrument template file %1\n%2"},
     {24735, "The score could not be laid out again: %1\nThe score was left as it was."},
     {24737, "Piano"},
+    {24743,
+     "The dictionary of the text language could not be read (%1).\nText is recognised without it, "
+     "so more words may be misread."},
     {24745, "Save as MIDI"},
     {24746, "Refresh and Continue"},
     {24747, "Keep MIDI"},

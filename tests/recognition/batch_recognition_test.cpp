@@ -30,6 +30,7 @@
 #include "recognize_tool.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
+#include "textocr/dictionary.h"
 
 namespace vuvoze::test {
 namespace {
@@ -313,6 +314,59 @@ TEST_F(BatchTest, AThirtyThirdPartStopsTheRun) {
   EXPECT_EQ(LayoutOf(header), before);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].text.find("32"), std::string::npos);
+}
+
+// The pages of a file list with the option Text on in a language, looking for the
+// dictionaries in the given folders.
+class TextPageList final : public IRecognitionPageList {
+ public:
+  TextPageList(std::vector<std::string> files, int language, std::vector<std::string> folders)
+      : m_files("Piano", std::move(files)),
+        m_language(language),
+        m_folders(std::make_shared<const std::vector<std::string>>(std::move(folders))) {}
+  int GetRecognitionPage(RecognitionJob* job, int n) override {
+    const int r = m_files.GetRecognitionPage(job, n);
+    if (r == kPageListPage) {
+      job->recognizeText = 1;
+      job->textLanguage = m_language;
+      job->dictionaryFolders = m_folders;
+    }
+    return r;
+  }
+
+ private:
+  CFilePageList m_files;
+  int m_language;
+  std::shared_ptr<const std::vector<std::string>> m_folders;
+};
+
+// A dictionary that cannot be read is told to the user once a run, with the file it looked
+// for, and the pages are recognised all the same; a dictionary found, or no language, says
+// nothing.
+TEST_F(BatchTest, AMissingDictionaryIsToldOnceAndThePagesAreRecognised) {
+  const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
+  const std::string b = WritePage("dpi=300 systems=2b", "batch_b.tif");
+  const std::string nowhere = (fs::temp_directory_path() / "no_dictionaries_here").string();
+  TextPageList missing({a, b}, 2, {nowhere});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, missing), 2);
+  EXPECT_EQ(LayoutOf(header), (Layout{{{2}, {2}}}));
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].caption, "WARNING");
+  EXPECT_NE(ui.Messages()[0].text.find(nowhere + "/french.wdc"), std::string::npos) << ui.Messages()[0].text;
+  EXPECT_NE(ui.Messages()[0].text.find("without it"), std::string::npos) << ui.Messages()[0].text;
+
+  struct Case {
+    int language;
+    std::vector<std::string> folders;
+  };
+  for (const Case& c : {Case{1, textocr::DictionaryFolders()}, Case{0, {nowhere}}}) {
+    TearDown();
+    SetUp();
+    ui.Clear();
+    TextPageList pages({a}, c.language, c.folders);
+    EXPECT_EQ(RecognizeFilesIntoParts(store, pages), 1) << c.language;
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{}) << c.language;
+  }
 }
 
 // Two threads analysing the same page at once find what one finds alone.

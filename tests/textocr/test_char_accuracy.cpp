@@ -1,8 +1,9 @@
 // Character accuracy of the character networks on rendered pages whose words and sizes the
-// training never saw, per font and style. Each printed character counts as read when the
-// engine reports the same character with a box centred on it; characters the engine misses
-// or splits count as errors. The levels are those reached; a change that lowers one is a
-// fault of the networks or of the features they are given.
+// training never saw, per font and style (bold too, as titles and tempo words are printed).
+// Each printed character counts as read when the engine reports the same character with a box
+// centred on it; characters the engine misses or splits count as errors. The levels are those
+// reached; a change that lowers one is a fault of the networks or of the features they are
+// given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,10 +31,12 @@ const std::vector<std::string> kLines = {
     "Fast-flowing rivers bring our ships home at 7",
 };
 
+enum class Style { kUpright, kItalic, kBold, kBoldItalic };
+
 struct AccuracyCase {
   const char* name;
   Font font;
-  bool italic;
+  Style style;
   double points;
   int dpi;
   double level;  // the accuracy reached, held
@@ -45,7 +48,8 @@ double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr) {
   recipe.widthInches = 7.5;
   textpage::Block block;
   block.font = c.font;
-  block.italic = c.italic;
+  block.italic = c.style == Style::kItalic || c.style == Style::kBoldItalic;
+  block.bold = c.style == Style::kBold || c.style == Style::kBoldItalic;
   block.points = c.points;
   block.lines = kLines;
   recipe.blocks = {block};
@@ -73,16 +77,24 @@ double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr) {
 
 TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
   const std::vector<AccuracyCase> cases = {
-      {"Liberation Serif 11 pt 300 dpi", Font::kLiberationSerif, false, 11, 300, 0.995},
-      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, false, 11, 300, 0.995},
-      {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, false, 11, 300, 0.98},
-      {"DejaVu Sans 11 pt 300 dpi", Font::kDejaVuSans, false, 11, 300, 0.995},
-      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, true, 11, 300, 0.955},
-      {"Liberation Sans italic 11 pt 300 dpi", Font::kLiberationSans, true, 11, 300, 0.97},
-      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, true, 11, 300, 0.92},
-      {"DejaVu Sans italic 11 pt 300 dpi", Font::kDejaVuSans, true, 11, 300, 0.96},
-      {"Liberation Serif 16 pt 200 dpi", Font::kLiberationSerif, false, 16, 200, 0.995},
-      {"DejaVu Sans 9 pt 400 dpi", Font::kDejaVuSans, false, 9, 400, 0.995},
+      {"Liberation Serif 11 pt 300 dpi", Font::kLiberationSerif, Style::kUpright, 11, 300, 0.995},
+      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, Style::kUpright, 11, 300, 0.995},
+      {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, Style::kUpright, 11, 300, 0.98},
+      {"DejaVu Sans 11 pt 300 dpi", Font::kDejaVuSans, Style::kUpright, 11, 300, 0.995},
+      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kItalic, 11, 300, 0.955},
+      {"Liberation Sans italic 11 pt 300 dpi", Font::kLiberationSans, Style::kItalic, 11, 300, 0.97},
+      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, Style::kItalic, 11, 300, 0.92},
+      {"DejaVu Sans italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kItalic, 11, 300, 0.96},
+      {"Liberation Serif 16 pt 200 dpi", Font::kLiberationSerif, Style::kUpright, 16, 200, 0.995},
+      {"DejaVu Sans 9 pt 400 dpi", Font::kDejaVuSans, Style::kUpright, 9, 400, 0.995},
+      {"Liberation Serif bold 11 pt 300 dpi", Font::kLiberationSerif, Style::kBold, 11, 300, 0.99},
+      {"Liberation Sans bold 11 pt 300 dpi", Font::kLiberationSans, Style::kBold, 11, 300, 0.99},
+      {"DejaVu Serif bold 11 pt 300 dpi", Font::kDejaVuSerif, Style::kBold, 11, 300, 0.88},
+      {"DejaVu Sans bold 11 pt 300 dpi", Font::kDejaVuSans, Style::kBold, 11, 300, 0.965},
+      {"Liberation Serif bold 20 pt 300 dpi", Font::kLiberationSerif, Style::kBold, 20, 300, 0.995},
+      {"DejaVu Sans bold 16 pt 200 dpi", Font::kDejaVuSans, Style::kBold, 16, 200, 0.995},
+      {"Liberation Serif bold italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kBoldItalic, 11, 300, 0.96},
+      {"DejaVu Sans bold italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kBoldItalic, 11, 300, 0.88},
   };
   for (const AccuracyCase& c : cases) {
     const double a = Accuracy(c);
@@ -98,10 +110,10 @@ TEST(CharAccuracy, RenderedTextWithTheDictionary) {
   std::string error;
   ASSERT_TRUE(LoadDictionaryFrom(english, DictionaryFolders(), Language::kEnglish, &error)) << error;
   const std::vector<AccuracyCase> cases = {
-      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, false, 11, 300, 0.995},
-      {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, false, 11, 300, 0.995},
-      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, true, 11, 300, 0.96},
-      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, true, 11, 300, 0.97},
+      {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, Style::kUpright, 11, 300, 0.995},
+      {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, Style::kUpright, 11, 300, 0.995},
+      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kItalic, 11, 300, 0.96},
+      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, Style::kItalic, 11, 300, 0.97},
   };
   for (const AccuracyCase& c : cases) {
     const double a = Accuracy(c, &english);

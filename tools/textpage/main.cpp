@@ -1,6 +1,6 @@
 // Writes a rendered page of text and its truth: vuvoze_textpage OUT.tif [key=value ...]
 // Keys: dpi (300), font (liberation-serif, liberation-sans, liberation-mono, dejavu-serif,
-// dejavu-sans, dejavu-mono), italic (0), points (12), columns (1), turn (degrees, 0),
+// dejavu-sans, dejavu-mono, c059), italic (0), bold (0), points (12), columns (1), turn (degrees, 0),
 // speckles (0), lines (12 per block), blocks (2), rule (1: a rule between blocks), staff (1: a
 // staff between blocks), picture (inches: a dark picture that high between blocks, 2 inches
 // wide), bar (1: a bar in the left margin), break (N: every N-th letter broken
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
       Block block;
       block.font = font;
       block.italic = number("italic", 0) != 0;
+      block.bold = number("bold", 0) != 0;
       block.points = number("points", 12);
       block.column = c;
       block.lines = SampleLines(lines, wordsPerLine, recipe.seed * 100 + unsigned(b * 2 + c));

@@ -20,8 +20,9 @@ namespace {
 
 constexpr const char* kLiberationDir = "/usr/share/fonts/truetype/liberation2/";
 constexpr const char* kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
-// DejaVu's italic faces are not among the fonts we install: its upright faces are slanted by
-// the angle of DejaVu Sans Oblique.
+constexpr const char* kUrwDir = "/usr/share/fonts/opentype/urw-base35/";
+// DejaVu's italic faces are not among the fonts we install: its upright and bold faces are
+// slanted by the angle of DejaVu Sans Oblique.
 constexpr double kSyntheticSlant = 0.2126;  // tan 12 degrees
 // A rendered pixel is ink from this grey level (of 255) on.
 constexpr int kInkLevel = 128;
@@ -38,42 +39,57 @@ constexpr double kMarginBarDistance = 0.15;  // inches left of the text
 constexpr double kPictureLine = 1.0 / 300;
 constexpr double kPictureHatch = 1.0 / 16;
 
-const char* FontFile(Font font, bool italic, bool* synthetic) {
+const char* FontFile(Font font, bool italic, bool bold, bool* synthetic) {
   *synthetic = false;
   switch (font) {
     case Font::kLiberationSerif:
+      if (bold) return italic ? "LiberationSerif-BoldItalic.ttf" : "LiberationSerif-Bold.ttf";
       return italic ? "LiberationSerif-Italic.ttf" : "LiberationSerif-Regular.ttf";
     case Font::kLiberationSans:
+      if (bold) return italic ? "LiberationSans-BoldItalic.ttf" : "LiberationSans-Bold.ttf";
       return italic ? "LiberationSans-Italic.ttf" : "LiberationSans-Regular.ttf";
     case Font::kLiberationMono:
+      if (bold) return italic ? "LiberationMono-BoldItalic.ttf" : "LiberationMono-Bold.ttf";
       return italic ? "LiberationMono-Italic.ttf" : "LiberationMono-Regular.ttf";
     case Font::kDejaVuSerif:
       *synthetic = italic;
-      return "DejaVuSerif.ttf";
+      return bold ? "DejaVuSerif-Bold.ttf" : "DejaVuSerif.ttf";
     case Font::kDejaVuSans:
       *synthetic = italic;
-      return "DejaVuSans.ttf";
+      return bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
     case Font::kDejaVuSansMono:
       *synthetic = italic;
-      return "DejaVuSansMono.ttf";
+      return bold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf";
+    case Font::kC059:
+      if (bold) return italic ? "C059-BdIta.otf" : "C059-Bold.otf";
+      return italic ? "C059-Italic.otf" : "C059-Roman.otf";
   }
   return "";
 }
 
-bool IsLiberation(Font font) {
-  return font == Font::kLiberationSerif || font == Font::kLiberationSans || font == Font::kLiberationMono;
+const char* FontDir(Font font) {
+  if (font == Font::kC059) return kUrwDir;
+  if (font == Font::kLiberationSerif || font == Font::kLiberationSans || font == Font::kLiberationMono)
+    return kLiberationDir;
+  return kDejaVuDir;
 }
 
 // Text is Windows-1252: its letters above 0x7F that Latin-1 does not share are mapped to
 // their Unicode code points (the fonts are indexed by Unicode).
 FT_ULong CodePoint(char c) {
   switch (uint8_t(c)) {
-    case 0x8C: return 0x152;  // OE
-    case 0x9C: return 0x153;  // oe
-    case 0x8A: return 0x160;
-    case 0x9A: return 0x161;
-    case 0x9F: return 0x178;
-    default: return FT_ULong(uint8_t(c));
+    case 0x8C:
+      return 0x152;  // OE
+    case 0x9C:
+      return 0x153;  // oe
+    case 0x8A:
+      return 0x160;
+    case 0x9A:
+      return 0x161;
+    case 0x9F:
+      return 0x178;
+    default:
+      return FT_ULong(uint8_t(c));
   }
 }
 
@@ -89,10 +105,9 @@ class FreeType {
   FreeType(const FreeType&) = delete;
   FreeType& operator=(const FreeType&) = delete;
 
-  FT_Face Face(Font font, bool italic, double* slant) {
+  FT_Face Face(Font font, bool italic, bool bold, double* slant) {
     bool synthetic;
-    const std::string path =
-        std::string(IsLiberation(font) ? kLiberationDir : kDejaVuDir) + FontFile(font, italic, &synthetic);
+    const std::string path = std::string(FontDir(font)) + FontFile(font, italic, bold, &synthetic);
     *slant = synthetic ? kSyntheticSlant : 0.0;
     auto it = m_faces.find(path);
     if (it != m_faces.end()) return it->second;
@@ -270,6 +285,8 @@ const char* FontName(Font font) {
       return "dejavu-sans";
     case Font::kDejaVuSansMono:
       return "dejavu-mono";
+    case Font::kC059:
+      return "c059";
   }
   return "";
 }
@@ -361,7 +378,7 @@ Page MakePage(const PageRecipe& recipe) {
     }
     // A block of text.
     double slant;
-    FT_Face face = ft.Face(block.font, block.italic, &slant);
+    FT_Face face = ft.Face(block.font, block.italic, block.bold, &slant);
     const double size = block.points * dpi / 72.0;
     FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72);
     const double ascender = face->size->metrics.ascender / 64.0;
@@ -371,6 +388,7 @@ Page MakePage(const PageRecipe& recipe) {
     ZoneTruth zone;
     zone.font = block.font;
     zone.italic = block.italic;
+    zone.bold = block.bold;
     zone.points = block.points;
     std::vector<std::string> blockLines = block.lines;
     if (!block.paragraph.empty()) {

@@ -1,8 +1,8 @@
 #pragma once
 // Pages of printed text for the tests and benchmarks of text recognition, rendered through
-// FreeType in the Liberation and DejaVu fonts, with their truth: the blocks of text (zones),
-// their lines (base line, top line, x-height, pitch), words and characters, all in page
-// pixels.
+// FreeType in the Liberation, DejaVu and URW C059 fonts, with their truth: the blocks of text
+// (zones), their lines (base line, top line, x-height, pitch), words and characters, all in
+// page pixels.
 //
 // A page is one or two columns of blocks laid out from the top; a block is a paragraph of
 // lines given word by word (no wrapping), a horizontal rule, a five-line music staff with a
@@ -31,9 +31,15 @@ enum class Font {
   kDejaVuSerif,
   kDejaVuSans,
   kDejaVuSansMono,
+  kC059,  // URW's Century Schoolbook, the text font of many engraved scores
 };
-constexpr Font kAllFonts[] = {Font::kLiberationSerif, Font::kLiberationSans, Font::kLiberationMono,
-                              Font::kDejaVuSerif,     Font::kDejaVuSans,     Font::kDejaVuSansMono};
+constexpr Font kAllFonts[] = {Font::kLiberationSerif,
+                              Font::kLiberationSans,
+                              Font::kLiberationMono,
+                              Font::kDejaVuSerif,
+                              Font::kDejaVuSans,
+                              Font::kDejaVuSansMono,
+                              Font::kC059};
 const char* FontName(Font font);
 bool IsMonospaced(Font font);
 
@@ -45,6 +51,7 @@ struct Block {
   std::string paragraph;           // when set: words wrapped into lines as wide as the column
   Font font = Font::kLiberationSerif;
   bool italic = false;
+  bool bold = false;
   double points = 12.0;
   bool justify = false;    // spread the words of every line but the last to the block's width
   int indentPixels = 0;    // first line's indent
@@ -108,6 +115,7 @@ struct ZoneTruth {
   std::vector<LineTruth> lines;
   Font font = Font::kLiberationSerif;
   bool italic = false;
+  bool bold = false;
   double points = 0;
 };
 

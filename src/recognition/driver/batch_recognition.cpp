@@ -18,6 +18,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/page_text.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/recog_messages.h"
 #include "store/measure_numbers.h"
@@ -427,7 +428,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
   // Declared after the items: the pool is gone (its threads joined) before the items go.
   CPagePool pool(threads);
 
-  bool listEnded = false, first = true;
+  bool listEnded = false, first = true, dictionaryReported = false;
   size_t pagesAhead = 0;
   auto loadNext = [&] {
     auto item = std::make_unique<BatchItem>();
@@ -518,8 +519,14 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       return SetProgressPos(page.m_Page.m_Progress.GetPos()) != 0;
     });
     if (!waited) return abandon();
-    // The page's own messages, then what writing it says.
+    // The page's own messages, then what writing it says. A dictionary that cannot be read
+    // is the same for every page of the run: the user hears of it once.
     page.m_Page.m_Messages.ShowAll();
+    if (!dictionaryReported) {
+      const std::string missing = MissingDictionaryMessage(page);
+      dictionaryReported = !missing.empty();
+      if (dictionaryReported) Ui().MessageBox(missing, LoadString(kStrRecogWarningCaption), kMbOk | kMbIconWarning);
+    }
     int ok = item->recognised;
     if (ok) ok = WriteRecognizedPage(page, store, header, context);
     if (ok) {

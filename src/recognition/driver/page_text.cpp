@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "document/lyric_text.h"
+#include "platform/core/resources.h"
 #include "platform/gfx/font_faces.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/run_measure.h"
 #include "store/chord_cursors.h"
 #include "store/markings.h"
@@ -567,6 +569,7 @@ bool StepText(CPageRecognizer& page) {
   if (!text->image) return true;
   CTextRecognizer& reader = text->reader;
   reader.Init();
+  if (job.dictionaryFolders) reader.SetDictionaryFolders(*job.dictionaryFolders);
   if (!reader.SetImage(text->image.get()) || !reader.SetZone(nullptr) || !reader.SetLanguage(job.textLanguage))
     return true;
   if (!reader.Run()) return true;
@@ -580,6 +583,15 @@ bool StepText(CPageRecognizer& page) {
           Rect16(int16_t(w.box.left), int16_t(w.box.top), int16_t(w.box.right), int16_t(w.box.bottom)));
   page.SetText(std::move(text));
   return true;
+}
+
+std::string MissingDictionaryMessage(const CPageRecognizer& page) {
+  const PageText* text = page.Text();
+  if (!text || text->reader.DictionaryProblem().empty()) return {};
+  std::string message = LoadString(kStrTextWithoutDictionary);
+  if (const size_t at = message.find("%1"); at != std::string::npos)
+    message.replace(at, 2, text->reader.DictionaryProblem());
+  return message;
 }
 
 bool StepPlaceText(CPageRecognizer& page) {

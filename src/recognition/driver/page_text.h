@@ -13,6 +13,7 @@
 // is cleared, so pages recognised at once each read and place their own.
 
 #include <memory>
+#include <string>
 
 #include "images/engine_image.h"
 #include "textocr/text_recognizer.h"
@@ -34,6 +35,11 @@ struct PageText {
 // word's box into the page's text-area list. A page that cannot be read is recognised without
 // text. Always true.
 bool StepText(CPageRecognizer& page);
+
+// What the user is told when the page's text was read without the dictionary of its language
+// because the dictionary could not be loaded (its reason in the text); empty when it was
+// loaded or no text was read.
+std::string MissingDictionaryMessage(const CPageRecognizer& page);
 
 // The placement step: the page's words placed into the score (PlaceRecognizedText), with the
 // job's option "Lyrics Under Last Staff of Systems". Always true.

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "images/engine_image.h"
@@ -49,6 +50,8 @@ struct RecognitionJob {
   // the image it was made from, which a turn starts from (null: the page cannot be turned).
   std::shared_ptr<const std::vector<uint8_t>> dib;
   std::shared_ptr<const EngineImage> source;
+  // Where the text recognition looks for its dictionaries (null: the program's data folders).
+  std::shared_ptr<const std::vector<std::string>> dictionaryFolders;
 };
 
 // Why RecognizePage gave a page back without recognising it, for the caller's message.
