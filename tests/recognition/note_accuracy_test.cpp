@@ -169,7 +169,7 @@ constexpr HeldLevel kHeldLevels[] = {
     {"values", false, 1.0, 1.0},         {"ledgers", false, 1.0, 1.0},      {"chords", false, 0.549, 0.549},
     {"voices", false, 1.0, 1.0},         {"accidentals", false, 0.964, 0.963}, {"marks", false, 1.0, 1.0},
     {"piano", false, 0.969, 0.969},      {"piano", true, 1.0, 1.0},         {"melody", true, 1.0, 1.0},
-    {"choir", true, 1.0, 0.749},         {"beams", false, 1.0, 1.0},        {"accidentals", true, 0.918, 0.824},
+    {"choir", true, 1.0, 0.749},         {"beams", false, 1.0, 1.0},        {"accidentals", true, 0.983, 0.881},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -189,7 +189,8 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 }
 
 // The engraved pages printed worse, held at the level reached (the clefs of the truth, as
-// above). The goal is 0.95 on every one; thin strokes cost the accidentals page most.
+// above). The goal is 0.95 on every one; thin strokes cost the accidentals page most (its
+// sharps, flats and naturals misread).
 struct HeldDegraded {
   const char* page;
   const char* variant;
@@ -199,9 +200,9 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"piano", "heavier", 1.0},         {"piano", "thinner", 0.972},       {"piano", "skewed", 1.0},
     {"piano", "200dpi", 0.989},        {"melody", "heavier", 1.0},        {"melody", "thinner", 1.0},
     {"melody", "skewed", 0.971},       {"melody", "200dpi", 1.0},         {"choir", "heavier", 0.973},
-    {"choir", "thinner", 0.929},       {"choir", "skewed", 0.978},        {"choir", "200dpi", 0.991},
-    {"accidentals", "heavier", 0.959}, {"accidentals", "thinner", 0.791}, {"accidentals", "skewed", 0.923},
-    {"accidentals", "200dpi", 0.868},
+    {"choir", "thinner", 0.982},       {"choir", "skewed", 0.978},        {"choir", "200dpi", 1.0},
+    {"accidentals", "heavier", 0.959}, {"accidentals", "thinner", 0.801}, {"accidentals", "skewed", 0.972},
+    {"accidentals", "200dpi", 0.896},
 };
 
 TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {

@@ -76,7 +76,8 @@ TEST(SignPages, TheMarksOfTheEngravedPageAreRecognised) {
 
 TEST(SignPages, TheEngravedPagesWithoutMarksYieldNone) {
   // Titles in an upright serif face stand above the first staff: their capital P is no p.
-  for (const char* name : {"piano", "quartet", "choir", "melody"}) {
+  // Open heads stacked on ledger lines below a staff (the accidentals page) are no ff.
+  for (const char* name : {"piano", "quartet", "choir", "melody", "accidentals"}) {
     const TestPage page = LoadTestPage(std::string("engraved/") + name + ".tif");
     ASSERT_FALSE(page.dib.empty()) << name;
     std::vector<pagegen::SymbolTruth> symbols;

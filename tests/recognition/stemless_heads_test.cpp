@@ -138,8 +138,9 @@ constexpr HeldHeads kHeldHeads[] = {
     {"staves=8 repeats=2 blur=1", 1.0, 1.0, 1.0},
     {"staves=8 repeats=2 blur=1 weight=1", 1.0, 1.0, 1.0},
     {"staves=8 repeats=2 blur=1 weight=1 speckles=300 seed=7", 1.0, 1.0, 1.0},
-    // Thinned strokes: a line through the head breaks its rim apart.
-    {"staves=8 repeats=2 blur=1 weight=-1", 0.0, 1.0, 1.0},
+    // Thinned strokes: light print (thin staff lines) lets a head's thinner rim spread its
+    // moments further (none on a line was found before).
+    {"staves=8 repeats=2 blur=1 weight=-1", 1.0, 1.0, 1.0},
 };
 
 TEST(StemlessHeads, WholeNoteHeadsOfGeneratedPagesAreFoundAmongTheBlobs) {

@@ -436,16 +436,20 @@ TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
     const char* page;
     const char* midi;  // the engraver's MIDI of the page's source
     int held;          // of the engraver's notes, how many sound at their onset with their key
+    int wrong;         // notes played that are not the engraver's, at most
   } pages[] = {
       // Key changes to none at a line break (only the naturals that end the system before say
       // so), from one sharp to two and to none within a system, to one and two flats.
-      {"keys", "keys", 66},
+      {"keys", "keys", 66, 0},
       // A second engraver's bass staff in cut time under a tempo mark, whose note above the
       // staff is no note of the music.
-      {"bass_song", "bass_song", 48},
+      {"bass_song", "bass_song", 48, 0},
+      // The same printed heavy: its stems, as thick as its thickened staff lines, were taken
+      // for no stem (29 of 48 before, 8 played wrong).
+      {"bass_song_heavy", "bass_song", 43, 2},
       // 6/8 changing to 3/4, printed light: the thin 8 must still be read (11 of 43 notes
       // when 4/4 was assumed).
-      {"jig_light", "jig", 43},
+      {"jig_light", "jig", 43, 0},
   };
   const fs::path dir = MakeTempDir("engraved");
   for (const auto& p : pages) {
@@ -467,7 +471,8 @@ TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
         left.erase(it);
         ++right;
       }
-    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_LE(got.size(), expected.size());
+    EXPECT_LE(int(got.size()) - right, p.wrong) << "played: " << NoteString(got);
     EXPECT_GE(right, p.held) << "of " << expected.size() << "; played: " << NoteString(got);
   }
 }

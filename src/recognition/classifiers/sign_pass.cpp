@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "recognition/classifiers/stemless_heads.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
@@ -58,6 +59,7 @@ constexpr double kGapLeftSpacings = 0.1;   // the p part of fp starts this near 
 constexpr double kFRowSpacings = 0.5;      // the widest row of an f
 constexpr double kFThinRowSpacings = 0.2;  // thin rows of an f, at most one spacing of them
 constexpr double kFfInkShare = 0.2;        // ink share of ff
+constexpr int kLedgerLinesOfNotes = 2;     // rows crossed whole in this many bands: ledger lines
 constexpr double kPedalRowSpacings = 1.6;  // the widest row of Ped., less 3 pixels
 constexpr int kPedalRowSlackPixels = 3;
 constexpr double kPedalColumnShare = 0.9;  // no column of Ped. this full
@@ -594,6 +596,9 @@ int CSignPass::Distance(SignMark mark, const int b[4], int staff, const SignFeat
   const int sp = Spacing(staff);
   const int w = b[2] - b[0], h = b[3] - b[1];
   if (sp <= 0 || w <= 0 || h <= 0 || !SizeGate(mark, w, h, sp, f)) return -1;
+  // Ledger lines across the box: notes beside the staff (open heads stacked on them can pass
+  // for the letters of ff), no mark.
+  if (CountLedgerLines(m_Page, b, kLedgerLinesOfNotes) >= kLedgerLinesOfNotes) return -1;
   const SignMarkInfo& info = MarkInfo(mark);
   double d = FeatureDistance(info.ref[0], f);
   if (info.refCount > 1) d = std::min(d, FeatureDistance(info.ref[1], f));

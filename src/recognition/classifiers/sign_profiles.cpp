@@ -1,6 +1,7 @@
 #include "recognition/classifiers/sign_profiles.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
@@ -66,6 +67,22 @@ void StaffLinesAt(const StaveEntry& staff, int x, int lines[5]) {
   int32_t v[6] = {x, 0, 0, 0, 0, 0};
   GetStaffLinesAt(v, &staff);
   for (int i = 0; i < 5; ++i) lines[i] = v[i + 1];
+}
+
+int StaffLineThickness(const CRecogPage& page, const StaveEntry& staff) {
+  std::vector<int> runs;
+  for (int i = 0; i < std::clamp(staff.sampleCount, 0, kMaxSamples); ++i) {
+    const int x = staff.sample[i].x;
+    if (x < 0 || x >= page.Width()) continue;
+    for (const int y : staff.sample[i].y) {
+      if (y < 0 || y >= page.Height()) continue;
+      const LineRun run = ColumnRunThrough(page, x, y);
+      if (run.black) runs.push_back(run.end - run.start);
+    }
+  }
+  if (runs.empty()) return 0;
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
 }
 
 int StaffPositionY(int code, const int L[5]) {

@@ -46,6 +46,12 @@ SignProfile RowProfileOf(const CRecogPage& page, const Rect16& box, int16_t* buf
 // its ends.
 void StaffLinesAt(const StaveEntry& staff, int x, int lines[5]);
 
+// The thickness of the staff's lines, in pixels: the middle of the black vertical runs
+// through its five lines at its sample points (a symbol on a line lengthens only a few of
+// them); 0 when none is black. Print weight shows in it: heavy print thickens every stroke
+// as it thickens the lines, light print thins them alike.
+int StaffLineThickness(const CRecogPage& page, const StaveEntry& staff);
+
 // Staff position codes: 0x80 + half line spaces upward from the bottom line (0x80 the bottom
 // line, 0x88 the top line); codes down to 0x7F and up to 0x89 reach the spaces just outside.
 constexpr int kBottomLineCode = 0x80;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "recognition/classifiers/sign_profiles.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_detect.h"
@@ -47,6 +48,8 @@ int CStemFinder::Run(const CRecogPage& page, const StaveEntry* const staves[3], 
   m_nMaxGap = m_nSpacing * kMaxGapTenths / 10;
   m_nSpread = kExtentSpread;
   m_nMaxWidth = std::max(kMinStemWidthLimit, 13 * (d / 5 + 2) / 10);
+  // Heavy print thickens stems as it thickens the staff's lines.
+  if (own) m_nMaxWidth = std::max(m_nMaxWidth, StaffLineThickness(page, *own) + kStemOverLinePixels);
   if (m_Profile.size() < size_t(page.Width())) m_Profile.resize(size_t(page.Width()));
   for (const Candidate& r : m_Regions) ScanRegion(r);
   return 1;

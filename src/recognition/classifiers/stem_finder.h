@@ -29,6 +29,8 @@ constexpr int kRiseWidth = 1;
 constexpr int kExtentSpread = 4;
 // A stroke is narrower than max(6, 1.3 (d / 5 + 2)) pixels, d the line distance.
 constexpr int kMinStemWidthLimit = 6;
+// ... and, in heavy print, narrower than the staff's lines are thick plus this many pixels.
+constexpr int kStemOverLinePixels = 2;
 // Two strokes whose tops and bottoms each differ by less than this fraction (in fifths) of the
 // larger height are one; strokes whose edges differ by less than kMergeEdgePixels join their
 // heights.

@@ -69,6 +69,12 @@ constexpr Range kElongationInSpace = {0.02, 0.236};
 constexpr Range kSpreadOnLine = {0.24, 0.37};
 constexpr Range kElongationOnLine = {0.06, 0.205};
 constexpr Range kElongationOnLineSecond = {0.2, 0.23};
+// Light print: staff lines at most this many line spacings thick. Its thin rims put less
+// of a head's ink near its centre, which raises both moments past the ranges above.
+constexpr double kLightPrintLineSpacings = 0.11;
+constexpr Range kLightSpreadInSpace = {0.31, 0.46};
+constexpr Range kLightSpreadOnLine = {0.24, 0.40};
+constexpr Range kLightElongationOnLine = {0.06, 0.27};
 // The ledger window reaches a tenth of the head's width beyond it on each side, and runs
 // from 0.3 spacings inside the head to half a spacing off the staff.
 constexpr double kLedgerWidenShare = 0.1;
@@ -118,6 +124,7 @@ bool CStemlessHeadPass::Setup(int staff) {
   m_Staff = m_Staves.entries[staff];
   m_nSpacing = (m_Staff.sample[0].y[4] - m_Staff.sample[0].y[0] + 2) / 4;
   m_nLineDistance = m_Staff.spacing;
+  m_bLightPrint = StaffLineThickness(m_Page, m_Staff) <= kLightPrintLineSpacings * m_nSpacing;
   return m_nSpacing > 0;
 }
 
@@ -567,10 +574,12 @@ int CStemlessHeadPass::ClassifyHead(const int box[4]) {
   m_dSpread = moments.Phi1();
   m_dElongation = moments.Phi2Root();
   if (m_bOnLine) {
-    if (!kSpreadOnLine.Holds(m_dSpread)) return 0;
-    if (!kElongationOnLine.Holds(m_dElongation) && !(m_nHeads > 0 && kElongationOnLineSecond.Holds(m_dElongation)))
+    if (!(m_bLightPrint ? kLightSpreadOnLine : kSpreadOnLine).Holds(m_dSpread)) return 0;
+    if (!(m_bLightPrint ? kLightElongationOnLine : kElongationOnLine).Holds(m_dElongation) &&
+        !(m_nHeads > 0 && kElongationOnLineSecond.Holds(m_dElongation)))
       return 0;
-  } else if (!kSpreadInSpace.Holds(m_dSpread) || !kElongationInSpace.Holds(m_dElongation)) {
+  } else if (!(m_bLightPrint ? kLightSpreadInSpace : kSpreadInSpace).Holds(m_dSpread) ||
+             !kElongationInSpace.Holds(m_dElongation)) {
     return 0;
   }
   const int result = LedgerMatches(box, p);

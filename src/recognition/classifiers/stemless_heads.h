@@ -75,6 +75,7 @@ class CStemlessHeadPass {
   int m_nSpacing = 0;       // sp: a quarter of the staff's height, rounded
   int m_nLineDistance = 0;  // d: the staff table's spacing
   bool m_bOnLine = false;
+  bool m_bLightPrint = false;  // the staff's lines are thin: light print (see Setup)
   int m_nLineY = 0;
   int m_nHoleWidth = -1, m_nHoleHeight = -1;
   int m_nMeanHoleWidth = 0;

@@ -67,6 +67,10 @@ for name in bass_song; do
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.ps"
   rm -f "$name.ps"
 done
+# The bass page printed heavy, as the accuracy tests thicken a page (a pixel becomes ink when
+# at least 3 of the 9 pixels around it are ink), played against the same MIDI.
+convert bass_song.tif -negate -define convolve:scale='!' -morphology Convolve Square:1 -threshold 27.8% -negate \
+  -monochrome -compress Group4 bass_song_heavy.tif
 # A hymn with a title, a tempo word and two verses of lyrics: the page of the text recognition
 # tests, whose truth (the syllables in order) is in the test itself.
 lilypond -s hymn.ly
