@@ -45,6 +45,7 @@ constexpr StringEntry kStrings[] = {
     {43, "New Part Settings"},
     {44, "Last part cannot be deleted."},
     {45, "Last system cannot be deleted."},
+    {46, "No visible staves in systems."},
     {47,
      "You have selected an option that may result in some loss of note data.\nDo you want to create a new document "
      "with these changes?\n(Original document will remain unchanged)."},

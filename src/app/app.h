@@ -95,8 +95,11 @@ class CNoteweaveApp : public CWinApp {
   uint64_t m_dwStartTicks;
   std::string m_strScanFile;
   std::string m_strImportFile;  // the NIFF file the next new score imports (File > Import)
-  // What fills the next new score (Score Structure's Apply to New); only while it is made.
+  // What fills the next new score (Score Structure's build, the System Manager's Apply to
+  // New); only while it is made.
   INewScoreBuilder* m_pScoreBuilder = nullptr;
+  // File > New VEZ with `builder` filling the new score under the source flag.
+  void NewScoreFromBuilder(INewScoreBuilder& builder, uint32_t sourceFlag);
   bool m_bManualPresent = false;
   bool m_bCursorLib = false;  // the cursor bundle is loaded
   CMainFrame* m_pMainFrame = nullptr;

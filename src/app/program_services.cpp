@@ -122,6 +122,12 @@ class CAppScoreDocShell final : public IScoreDocShell {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     return app ? app->m_pScoreBuilder : nullptr;
   }
+  bool RunNewScore(INewScoreBuilder& builder, uint32_t sourceFlag) override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    if (!app) return false;
+    app->NewScoreFromBuilder(builder, sourceFlag);
+    return true;
+  }
 };
 
 CAppScoreDocShell g_ScoreDocShell;

@@ -1,6 +1,6 @@
 // Edit > Score Structure: the Score Structure dialog over every open score, then one new
 // score for each document of the accepted structure, each made by File > New VEZ with the
-// builder as its source.
+// builder as its source. The System Manager's Apply to New makes its new score the same way.
 
 #include <vector>
 
@@ -33,11 +33,7 @@ void CNoteweaveApp::OnScoreStructure(uint32_t) {
     BuildScoreStructure(sources, dlg.m_Initial, structure);
     CStructureBuilder builder;
     builder.RunForEachDocument(structure, [this](INewScoreBuilder& b) {
-      m_pScoreBuilder = &b;
-      m_dwFlags |= kSourceScoreStructure;
-      OnFileNewVez(0);
-      m_dwFlags &= ~kSourceScoreStructure;
-      m_pScoreBuilder = nullptr;
+      NewScoreFromBuilder(b, kSourceScoreStructure);
       return true;
     });
   }
@@ -47,6 +43,14 @@ void CNoteweaveApp::OnScoreStructure(uint32_t) {
       view->OnCmdMsg(ID_VIEW_PART_NAMES_ONLY, nullptr);
       break;
     }
+}
+
+void CNoteweaveApp::NewScoreFromBuilder(INewScoreBuilder& builder, uint32_t sourceFlag) {
+  m_pScoreBuilder = &builder;
+  m_dwFlags |= sourceFlag;
+  OnFileNewVez(0);
+  m_dwFlags &= ~sourceFlag;
+  m_pScoreBuilder = nullptr;
 }
 
 void CNoteweaveApp::OnUpdateScoreStructure(CCmdUI& ui) {

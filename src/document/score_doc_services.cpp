@@ -15,6 +15,7 @@ void IScoreDocShell::SetLastFolder(const std::string&) {}
 std::string IScoreDocShell::TakeRecognitionFile() { return {}; }
 std::string IScoreDocShell::TakeImportFile() { return {}; }
 INewScoreBuilder* IScoreDocShell::GetScoreBuilder() { return nullptr; }
+bool IScoreDocShell::RunNewScore(INewScoreBuilder&, uint32_t) { return false; }
 
 IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }
 

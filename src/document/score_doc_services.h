@@ -53,6 +53,10 @@ class IScoreDocShell {
   // The builder of the new score under way (source flag kSourceScoreStructure or
   // kSourceSystems); it lives while File > New VEZ runs. Inert: none (null).
   virtual INewScoreBuilder* GetScoreBuilder();
+  // File > New VEZ with `builder` filling the new score (GetScoreBuilder answers it, the source
+  // flag is set, while the creation runs); false when it could not run. Inert: nothing made
+  // (false).
+  virtual bool RunNewScore(INewScoreBuilder& builder, uint32_t sourceFlag);
 };
 
 // The installed implementation (never null).

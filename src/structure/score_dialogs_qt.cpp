@@ -2,23 +2,24 @@
 
 #include <QApplication>
 
+#include "document/score_doc_services.h"
+#include "midi/instrument_names.h"
 #include "midi/midi_environment.h"
 #include "structure/arrange_systems_dlg.h"
 #include "structure/auto_drum_track_dlg.h"
-#include "structure/bracketing_dlg.h"
 #include "structure/auto_save_dlg.h"
+#include "structure/bracketing_dlg.h"
 #include "structure/goto_dlg.h"
+#include "structure/instrument_templates_dlg.h"
 #include "structure/join_voices_dlg.h"
 #include "structure/midi_to_vez_dlg.h"
 #include "structure/new_document_dlg.h"
 #include "structure/page_setup_dlg.h"
 #include "structure/paste_part_dlg.h"
 #include "structure/relink_parts_dlg.h"
-#include "structure/system_manager_dlg.h"
-#include "structure/stave_templates_dlg.h"
-#include "structure/instrument_templates_dlg.h"
-#include "midi/instrument_names.h"
 #include "structure/score_header_dlg.h"
+#include "structure/stave_templates_dlg.h"
+#include "structure/system_manager_dlg.h"
 #include "structure/tempo_dlg.h"
 #include "structure/transpose_sheet.h"
 #include "structure/unify_score_dlg.h"
@@ -93,7 +94,14 @@ bool CQtScoreDialogs::RunStaveTemplates(StaveTemplateTable& templates) {
 
 bool CQtScoreDialogs::RunSystemManager(CEMFDoc& doc) {
   CSystemManagerDlg dlg(doc, nullptr, m_programCombo);
-  return dlg.DoModal() == IDC_OK;
+  const int result = dlg.DoModal();
+  if (result == kSysManResultNew && dlg.m_pNewScore) {
+    // File > New VEZ makes the new score of this one's chosen staves; this one stays as it is.
+    CSystemsBuilder builder(doc, *dlg.m_pNewScore);
+    ScoreDocShell().RunNewScore(builder, kSourceSystems);
+    return false;
+  }
+  return result == IDC_OK;
 }
 
 bool CQtScoreDialogs::RunRelinkParts(CEMFDoc& doc) {

@@ -13,6 +13,7 @@
 #include "store/signatures.h"
 #include "store/store.h"
 #include "store/voice_structure.h"
+#include "structure/systems_builder.h"
 
 namespace vuvoze {
 namespace {
@@ -87,6 +88,7 @@ bool CSystemManager::Load() {
   const int skip = SystemOfPart(h);
   for (int s = 0; s < kMaxStaffListEntries; ++s)
     m_aSuperVisible[s] = s < m_nStaffCount && (m_aActiveVisible[s] || m_Doc.m_pEditor->IsPartStaffShownElsewhere(s, skip));
+  for (auto& voices : m_aVoiceVisible) std::fill(std::begin(voices), std::end(voices), true);
   m_bChangesPending = m_bStaffSetChanged = false;
   return true;
 }
@@ -214,15 +216,7 @@ void CSystemManager::WritePartData(ScoreHeader* h, unsigned options, bool spacin
   }
 }
 
-bool CSystemManager::Apply(int scope, unsigned options) {
-  if (options & kApplyVisibility) {
-    bool any = false;
-    for (int s = 0; s < m_nStaffCount; ++s) any |= m_aActiveVisible[s];
-    if (!any) {
-      MessageBoxId(kStrNoStaffChecked, kMbOk | kMbIconStop);
-      return false;
-    }
-  }
+void CSystemManager::ShareListValues(int scope, unsigned options) {
   // The values go between the lists as the controlling system says.
   const bool wide = scope == kApplyToAll || scope == kApplyToSuperSystem;
   if (m_nControlling == kControlActive && wide) {
@@ -241,6 +235,46 @@ bool CSystemManager::Apply(int scope, unsigned options) {
       if (options & kApplySpacing) e.m_nTemplate = part.m_nTemplate, e.m_nSpacing = part.m_nSpacing;
     }
   }
+}
+
+void CSystemManager::SetVoiceVisible(int s, int v, bool visible) {
+  if (s < 0 || s >= m_nStaffCount || v < 0 || v > 3 || m_aVoiceVisible[s][v] == visible) return;
+  m_aVoiceVisible[s][v] = visible;
+  if (!visible) m_bStaffSetChanged = true;
+  m_bChangesPending = true;
+}
+
+std::unique_ptr<NewScoreSelection> CSystemManager::MakeNewScoreSelection(int scope, unsigned options) {
+  if (m_nControlling != kControlActive || (scope != kApplyToPart && scope != kApplyToAll)) return nullptr;
+  ShareListValues(scope, options);
+  auto out = std::make_unique<NewScoreSelection>();
+  out->m_nStaves = m_nStaffCount;
+  for (int s = 0; s < m_nStaffCount; ++s) {
+    // The staves this system shows are the ones the new score takes.
+    m_aSuperVisible[s] = m_aActiveVisible[s];
+    out->m_aChosen[s] = m_aActiveVisible[s];
+    for (int v = 0; v < 4; ++v) out->m_aRemoveVoices[s][v] = (options & kApplyVisibility) && !m_aVoiceVisible[s][v];
+  }
+  out->m_nOptions = options | kApplyNames;
+  out->m_bApplyToAll = scope == kApplyToAll;
+  out->m_StaffList = m_SystemStaffList;
+  out->m_PartStaves = m_PartStaves;
+  out->m_Templates = m_Templates;
+  *out->m_pInstruments = *m_pTable;
+  return out;
+}
+
+bool CSystemManager::Apply(int scope, unsigned options) {
+  if (options & kApplyVisibility) {
+    bool any = false;
+    for (int s = 0; s < m_nStaffCount; ++s) any |= m_aActiveVisible[s];
+    if (!any) {
+      MessageBoxId(kStrNoStaffChecked, kMbOk | kMbIconStop);
+      return false;
+    }
+  }
+  ShareListValues(scope, options);
+  const bool wide = scope == kApplyToAll || scope == kApplyToSuperSystem;
 
   Ui().WaitCursor(true);
   bool ok = false;

@@ -16,6 +16,7 @@
 namespace vuvoze {
 
 class CEMFDoc;
+struct NewScoreSelection;
 
 // Controlling system: the staves as the current system shows them, or as the part has them.
 constexpr int kControlActive = 0;
@@ -66,6 +67,16 @@ class CSystemManager {
   // under Super.
   bool VoiceUsed(int s, int v) const;
 
+  // Shows or hides voice v of part staff s (a hidden voice is left out of the staves Apply to
+  // New copies while "Visibility" is on).
+  void SetVoiceVisible(int s, int v, bool visible);
+
+  // Apply to New: what the new score takes, under Active control and the scope "Score \ Part"
+  // or "All" (null otherwise): the staves this system shows, the voices hidden (with
+  // "Visibility"), the options (part names always) and the working copies with the values
+  // shared between the lists as Apply shares them. The score is not changed.
+  std::unique_ptr<NewScoreSelection> MakeNewScoreSelection(int scope, unsigned options);
+
   // Writes what the options name over the scope; reloads from the score afterwards. False
   // (nothing changed) when Visibility would leave the system without staves (message 167
   // shown) or the structure edit was taken back.
@@ -79,6 +90,7 @@ class CSystemManager {
   bool m_bStaffSetChanged = false;
   bool m_aActiveVisible[kMaxStaffListEntries] = {};
   bool m_aSuperVisible[kMaxStaffListEntries] = {};
+  bool m_aVoiceVisible[kMaxStaffListEntries][4] = {};
   int m_aSystemVoiceUse[kMaxStaffListEntries][4] = {};
   int m_aPartVoiceUse[kMaxStaffListEntries][4] = {};
   StaffList m_SystemStaffList{};
@@ -91,6 +103,8 @@ class CSystemManager {
   // The list whose entries the controlling system gives: the active list or the part's.
   const StaffList& Controlling() const;
   StaffListEntry* ControllingEntry(int s);
+  // The voice and spacing values that go between the working lists before they are written.
+  void ShareListValues(int scope, unsigned options);
   // Entry values of one system's list from the working lists, as the options say.
   void WriteSystemStaves(StaffList& list, unsigned options) const;
   void WritePartData(ScoreHeader* h, unsigned options, bool spacingToPart);

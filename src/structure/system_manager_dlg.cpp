@@ -87,6 +87,15 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const Progra
     options->addWidget(box);
   }
   form->addRow(options);
+  // The voices of the selected staff: a hidden voice is left out of what Apply to New copies.
+  auto* voices = new QHBoxLayout;
+  for (int v = 0; v < 4; ++v) {
+    auto* box = new QCheckBox(QString::number(v + 1), this);
+    AddItem(kSysManVoice1 + v, box);
+    voices->addWidget(box);
+    connect(box, &QCheckBox::clicked, this, [this, v](bool on) { OnVoiceCheck(v, on); });
+  }
+  form->addRow("Voices", voices);
   layout->addLayout(form);
   connect(controlling, &QComboBox::currentIndexChanged, this, [this](int i) {
     CommitEdit();
@@ -102,7 +111,14 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const Progra
   apply->setAutoDefault(false);
   AddItem(kSysManApply, apply);
   connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
-  AddOkCancelRow(layout)->addButton(apply, QDialogButtonBox::ActionRole);
+  auto* toNew = new QPushButton("Apply to &New", this);
+  toNew->setAutoDefault(false);
+  AddItem(kSysManApplyToNew, toNew);
+  connect(toNew, &QPushButton::clicked, this, [this] { ApplyToNew(); });
+  QDialogButtonBox* buttons = AddOkCancelRow(layout);
+  buttons->addButton(apply, QDialogButtonBox::ActionRole);
+  buttons->addButton(toNew, QDialogButtonBox::ActionRole);
+  connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] { RefreshControls(); });
 }
 
 bool CSystemManagerDlg::OnInitDialog() {
@@ -178,6 +194,41 @@ void CSystemManagerDlg::Fill() {
   }
   m_bFilling = false;
   if (QTreeWidgetItem* first = RowOf(0)) m_pList->scrollToItem(first, QAbstractItemView::PositionAtTop);
+  RefreshControls();
+}
+
+int CSystemManagerDlg::SelectedStaff() const {
+  const int s = m_pList->indexOfTopLevelItem(m_pList->currentItem()) - m_nFirstRow;
+  return s >= 0 && s < m_pModel->m_nStaffCount ? s : -1;
+}
+
+void CSystemManagerDlg::RefreshControls() {
+  const bool active = m_pModel->m_nControlling == kControlActive;
+  const int scope = Scope();
+  item(kSysManApplyToNew)->setEnabled(!Editing() && active && (scope == kApplyToPart || scope == kApplyToAll));
+  // The voice boxes speak for a staff the system shows, under Active control.
+  const int s = SelectedStaff();
+  const bool voices = active && s >= 0 && m_pModel->m_aActiveVisible[s];
+  for (int v = 0; v < 4; ++v) {
+    auto* box = Item<QCheckBox>(kSysManVoice1 + v);
+    box->setEnabled(voices);
+    box->setChecked(voices && m_pModel->m_aVoiceVisible[s][v]);
+  }
+}
+
+void CSystemManagerDlg::OnVoiceCheck(int v, bool checked) {
+  CommitEdit();
+  const int s = SelectedStaff();
+  if (s < 0) return;
+  m_pModel->SetVoiceVisible(s, v, checked);
+  m_bChangesPending = m_pModel->m_bChangesPending;
+  RefreshControls();
+}
+
+void CSystemManagerDlg::ApplyToNew() {
+  CommitEdit();
+  m_pNewScore = m_pModel->MakeNewScoreSelection(Scope(), Options());
+  if (m_pNewScore) EndDialog(kSysManResultNew);
 }
 
 void CSystemManagerDlg::OnCheck(int s, bool checked) {
@@ -227,6 +278,7 @@ bool CSystemManagerDlg::BeginEdit(int column, int s) {
   editor->show();
   editor->setFocus();
   item(kSysManApply)->setEnabled(false);
+  RefreshControls();
   return true;
 }
 
@@ -254,6 +306,7 @@ bool CSystemManagerDlg::CommitEdit() {
   m_pProgram->hide();
   m_nEditColumn = m_nEditStaff = -1;
   item(kSysManApply)->setEnabled(true);
+  RefreshControls();
   m_bChangesPending = m_pModel->m_bChangesPending;
   if (QTreeWidgetItem* row = RowOf(s)) {
     const QStringList texts = QString::fromStdString(GetItemText(s)).split('\t');

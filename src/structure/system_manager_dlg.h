@@ -12,6 +12,7 @@
 #include "midi/instrument_names.h"
 #include "structure/structure_nav_dlg.h"
 #include "structure/system_manager.h"
+#include "structure/systems_builder.h"
 
 class QComboBox;
 class QLineEdit;
@@ -32,6 +33,10 @@ constexpr int kSysManVisibility = 1052;
 constexpr int kSysManNames = 1053;
 constexpr int kSysManVoices = 1054;
 constexpr int kSysManSpacing = 1055;
+constexpr int kSysManApplyToNew = 1027;
+constexpr int kSysManVoice1 = 1048;  // the voice boxes 1048-1051 of the selected staff
+// The dialog's end by "Apply to &New": a new score is made of the chosen staves.
+constexpr int kSysManResultNew = 6;
 // List columns.
 constexpr int kSysManColumnName = 1, kSysManColumnShort = 2, kSysManColumnVoice1 = 3, kSysManColumnLine = 7,
               kSysManColumnStaff = 8;
@@ -57,11 +62,20 @@ class CSystemManagerDlg : public CStructureNavDlg {
   bool Editing() const { return m_nEditColumn >= 0; }
   // The Apply operation over the chosen scope and options.
   bool Apply();
+  // "Apply to &New": under Active control and the scope "Score \ Part" or "All", the dialog
+  // ends with kSysManResultNew and m_pNewScore says what the new score takes; the score is
+  // not changed.
+  void ApplyToNew();
+  // The staff whose row is selected (of the current part); -1 when none.
+  int SelectedStaff() const;
+  // Voice v of the selected staff shown or hidden, as a click on its box does.
+  void OnVoiceCheck(int v, bool checked);
   // The options 1052-1055 as Apply reads them.
   unsigned Options() const;
   int Scope() const;
 
   std::unique_ptr<CSystemManager> m_pModel;
+  std::unique_ptr<NewScoreSelection> m_pNewScore;
 
  protected:
   bool OnInitDialog() override;
@@ -73,6 +87,8 @@ class CSystemManagerDlg : public CStructureNavDlg {
  private:
   void Fill();
   void SetOption(int id, bool on);
+  // The buttons and voice boxes as the state allows.
+  void RefreshControls();
   // The row of the current part's staff s; null.
   QTreeWidgetItem* RowOf(int s) const;
   CEMFDoc& m_Doc;

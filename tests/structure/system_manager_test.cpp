@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "structure/new_score_fixture.h"
 #include "structure/system_manager.h"
 #include "structure/system_manager_dlg.h"
+#include "structure/systems_builder.h"
+#include "structure_build_fixture.h"
 
 namespace vuvoze::test {
 namespace {
@@ -223,6 +226,133 @@ TEST_F(SystemManagerTest, OnlyVoicesThatHoldNotesShowAProgram) {
   EXPECT_FALSE(dlg.BeginEdit(kSysManColumnVoice1 + 1, 0)) << "a voice without notes has no program to edit";
   EXPECT_TRUE(dlg.BeginEdit(kSysManColumnVoice1, 0));
   dlg.EndDialog(IDC_CANCEL);
+}
+
+// ---- Apply to New ---------------------------------------------------------------------------
+
+// Every staff of every system holds a chord of voice 1; the first staff also one of voice 2.
+// The third staff is named "Cello" in the dialog before the new score is made of it.
+class ApplyToNewTest : public SystemManagerTest {
+ protected:
+  void SetUp() override {
+    SystemManagerTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_previousShell = SetScoreDocShell(&shell);
+    ScoreHeader* h = doc.GetEditorHeader();
+    for (int s = 0; s < 4; ++s)
+      for (int t = 0; t < 3; ++t) {
+        ASSERT_TRUE(EnterNthSystem(h, kEditRow, s) && GoToStaff(h, kEditRow, t));
+        const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+        ASSERT_GT(InsertChord(h, {r.left + 400, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0, false), 0);
+        if (t == 0) {
+          ASSERT_GT(InsertChord(h, {r.left + 800, r.bottom}, 4, 0, kStemDown, true, 0, 1, false), 0);
+          // The new stem is the row's current one; it goes to the second voice.
+          StaffBlock* block = h->m_aRow[kEditRow].m_pStaff;
+          ChangeNoteVoice(block, reinterpret_cast<SymbolRecord*>(block->RecordArea() + GetStemOffset(h, kEditRow)), 1);
+        }
+      }
+    GoTo(0);
+  }
+  void TearDown() override {
+    made.reset();
+    SetScoreDocShell(m_previousShell);
+    SystemManagerTest::TearDown();
+  }
+  // The new score File > New VEZ makes of the selection (null when it was not made).
+  void MakeNew(const NewScoreSelection& selection) {
+    CSystemsBuilder builder(doc, selection);
+    shell.flags = kSourceSystems;
+    shell.builder = &builder;
+    made = CEMFDoc::CreateObject();
+    if (!made->OnNewDocument()) made.reset();
+    EXPECT_EQ(shell.flags, 0u) << "the flag lives for one creation";
+    shell.builder = nullptr;
+  }
+  // Stems of each voice on staff t of every system of the new score.
+  std::vector<std::array<int, 4>> Stems(int t) {
+    ScoreHeader* h = made->GetEditorHeader();
+    std::vector<std::array<int, 4>> out;
+    for (int s = 0; EnterNthSystem(h, kWalkRow, s); ++s) {
+      EXPECT_EQ(GetStaffCount(h, kWalkRow), 2) << "system " << s;
+      if (GoToStaff(h, kWalkRow, t)) out.push_back(VoiceStems(h, kWalkRow));
+    }
+    LeaveToHeader(h, kWalkRow);
+    return out;
+  }
+  BuilderShell shell;
+  std::unique_ptr<CEMFDoc> made;
+
+ private:
+  IScoreDocShell* m_previousShell = nullptr;
+};
+
+TEST_F(ApplyToNewTest, TheNewScoreHoldsTheShownStavesLessTheHiddenVoices) {
+  using Stems4 = std::vector<std::array<int, 4>>;
+  const Stems4 both(4, {1, 1, 0, 0}), first(4, {1, 0, 0, 0});
+  const struct {
+    const char* name;
+    bool visibility;  // the option "Visibility"
+    bool hideVoice2;  // voice 2 of the first staff unchecked
+    Stems4 upper;     // the new score's first staff
+  } cases[] = {
+      {"every voice", false, false, both},
+      {"voice 2 hidden, with Visibility", true, true, first},
+      {"voice 2 hidden, without Visibility", false, true, both},
+  };
+  const std::string before = Saved();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSystemManagerDlg dlg(doc);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnCheck(1, false);
+    dlg.m_pModel->SetStaffName(2, "Cello");
+    dlg.Item<QCheckBox>(kSysManVisibility)->setChecked(c.visibility);
+    dlg.Item<QTreeWidget>(kSysManList)->setCurrentItem(dlg.Item<QTreeWidget>(kSysManList)->topLevelItem(0));
+    ASSERT_TRUE(dlg.item(kSysManVoice1 + 1)->isEnabled());
+    if (c.hideVoice2) dlg.Item<QCheckBox>(kSysManVoice1 + 1)->click();
+    ASSERT_TRUE(dlg.item(kSysManApplyToNew)->isEnabled());
+    dlg.Item<QPushButton>(kSysManApplyToNew)->click();
+    ASSERT_TRUE(dlg.m_pNewScore);
+    MakeNew(*dlg.m_pNewScore);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(Saved(), before) << "the score it was made of does not change";
+    ScoreHeader* h = made->GetEditorHeader();
+    EXPECT_EQ(GetPartCount(h), 1);
+    EXPECT_EQ(Stems(0), c.upper);
+    EXPECT_EQ(Stems(1), first) << "the third staff, with its one voice";
+    LeaveToHeader(h, kWalkRow);
+    ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
+    const PartStaves& part = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves;
+    EXPECT_EQ(part.m_List.Count(), 2);
+    EXPECT_EQ(part.GetStaffName(1, &h->m_Instruments), "Cello") << "its name goes with it";
+    EXPECT_FALSE(made->CanEditUndo()) << "the new score starts its own history";
+  }
+}
+
+TEST_F(ApplyToNewTest, ItIsOfferedForTheWholePartUnderActiveControlAndNeedsAStaff) {
+  CSystemManagerDlg dlg(doc);
+  ASSERT_TRUE(dlg.Create());
+  auto* applyTo = dlg.Item<QComboBox>(kSysManApplyTo);
+  const struct {
+    int controlling, scope;
+    bool offered;
+  } cases[] = {{0, 4, true}, {0, 2, true}, {0, 0, false}, {0, 1, false}, {0, 3, false}, {1, 4, false}};
+  for (const auto& c : cases) {
+    dlg.Item<QComboBox>(kSysManControlling)->setCurrentIndex(c.controlling);
+    applyTo->setCurrentIndex(c.scope);
+    EXPECT_EQ(dlg.item(kSysManApplyToNew)->isEnabled(), c.offered) << c.controlling << " " << c.scope;
+  }
+  dlg.EndDialog(IDC_CANCEL);
+  // With no staff shown nothing can be made.
+  CSystemManager m(doc);
+  ASSERT_TRUE(m.Load());
+  for (int s = 0; s < 3; ++s) m.SetStaffVisible(s, false);
+  const auto selection = m.MakeNewScoreSelection(kApplyToAll, 0);
+  ASSERT_TRUE(selection);
+  MakeNew(*selection);
+  EXPECT_FALSE(made);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "No visible staves in systems.");
 }
 
 }  // namespace
