@@ -177,6 +177,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Bracketing Options dialog; OK carries them into every system of the part as one score
   // version (and switches View > Break Barlines on when the barlines follow the brackets).
   bool OnBracketing();
+  // Edit > Bracketing with Shift and Ctrl held: the dialog shows the groups of row 0's system
+  // as the system itself holds them; nothing done there is kept.
+  void ShowSystemBracketing();
   // The Stave Templates dialog on the score's staff shapes; OK takes them over as one
   // structure edit (the score laid out again) and the sequence is made again. False when
   // there is no score or the dialog was cancelled.

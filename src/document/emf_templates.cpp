@@ -97,6 +97,17 @@ bool CEMFDoc::OnPartLinking() {
   return ok;
 }
 
+void CEMFDoc::ShowSystemBracketing() {
+  ScoreHeader* h = GetEditorHeader();
+  const PartStaves* part = h ? m_pEditor->GetPartStaves(kEditRow) : nullptr;
+  if (!part) return;
+  BracketingData data;
+  data.m_Staves = *part;
+  if (const StaffList* system = GetStaffList(h, kEditRow)) data.m_Staves.m_List = *system;
+  data.m_pInstruments = &h->m_Instruments;
+  ScoreDialogs().RunBracketing(data);
+}
+
 bool CEMFDoc::OnBracketing() {
   ScoreHeader* h = GetEditorHeader();
   const PartStaves* part = h ? m_pEditor->GetPartStaves(kEditRow) : nullptr;

@@ -259,7 +259,16 @@ void CEMFDocCommands::OnSystemCommand(uint32_t id) {
     case ID_STAFF_INSERT_ABOVE: m_doc.OnStaffInsert(true); break;
     case ID_STAFF_INSERT_BELOW: m_doc.OnStaffInsert(false); break;
     case ID_STAFF_REMOVE: m_doc.OnStaffRemove(); break;
-    case ID_BRACKETING: m_doc.OnBracketing(); break;
+    case ID_BRACKETING:
+      // With Shift and Ctrl held: a look at the system's own groups, nothing kept.
+      if ((QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ==
+          (Qt::ShiftModifier | Qt::ControlModifier)) {
+        QApplication::beep();
+        m_doc.ShowSystemBracketing();
+      } else {
+        m_doc.OnBracketing();
+      }
+      break;
     case ID_ARRANGE_SYSTEMS: m_doc.OnArrangeSystems(); break;
     default: break;
   }

@@ -36,12 +36,15 @@ TEST(ScoreGoldens, AMissingSmallGlyphFailsTheComparison) {
     Omit omit;
     const char* file;
     QImage (*draw)(Omit, const SceneSink&);
+    bool hiddenInTheWhole = true;  // the share of the whole image alone would let it pass
   };
   const Case cases[] = {
       {"a staccato dot", Omit::kStaccato, "marks.png", DrawMarksScene},
       {"an eighth's flag", Omit::kFlag, "notes.png", DrawNotesScene},
       {"an augmentation dot", Omit::kDot, "notes.png", DrawNotesScene},
       {"a fretboard dot", Omit::kFretDot, "chords.png", DrawChordSymbolsScene},
+      {"one brace", Omit::kBrace, "brackets.png", DrawBracketsScene},
+      {"the bracket", Omit::kBracket, "brackets.png", DrawBracketsScene, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -50,7 +53,7 @@ TEST(ScoreGoldens, AMissingSmallGlyphFailsTheComparison) {
     ASSERT_FALSE(drawn.isNull());
     ASSERT_EQ(drawn.size(), golden.size());
     const GoldenComparison result = CompareWithGolden(drawn, golden);
-    EXPECT_TRUE(result.Matches()) << "the share of the whole image alone would let it pass";
+    if (c.hiddenInTheWhole) EXPECT_TRUE(result.Matches()) << "the share of the whole image alone would let it pass";
     EXPECT_FALSE(result.MatchesEverywhere()) << result.worstTile << " pixels differ in the worst tile";
   }
 }

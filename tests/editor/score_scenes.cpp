@@ -557,6 +557,36 @@ QImage DrawPageScene(const SceneSink& keep) {
   return image;
 }
 
+QImage DrawBracketsScene(Omit omit, const SceneSink& keep) {
+  if (LoadMusicFont().isEmpty()) return {};
+  // The group words Bracketing Options writes for a bracket over the four staves, a brace
+  // (grand staff) over each pair and the barlines broken by the braces (barline groups in
+  // bits 0-3, brackets in 4-7, braces in 8-11; 1 member, 2 first, 4 last).
+  std::vector<uint16_t> groups = {0x333, 0x515, 0x313, 0x555};
+  if (omit == Omit::kBrace) groups[0] &= ~0xF00, groups[1] &= ~0xF00;  // the upper brace's one glyph
+  if (omit == Omit::kBracket)
+    for (uint16_t& g : groups) g &= ~0x0F0;
+  SceneScore score;
+  if (!score.ok() || !score.SetStaves(groups) || !score.AddPage()) return {};
+  const int step = kSceneStaffHeight + kStaffGap, top = kFirstSystemTop;
+  std::vector<StaffPlan> staves;
+  for (int t = 0; t < 4; ++t)
+    staves.push_back({Rect16(kSystemLeft, top + t * step, 1400, top + t * step + kSceneStaffHeight)});
+  if (!score.AddSystem(0, Rect16(kSystemLeft, top, 1400, top + 3 * step + kSceneStaffHeight), staves)) return {};
+  for (int t = 0; t < 4; ++t) {
+    if (!score.Enter(1, 0, 0, t)) return {};
+    Engraver e(score, 1);
+    e.SetNeighbours(t < 3 ? step : 0, t > 0 ? kStaffGap : 0);
+    e.Clef(20, t % 2 == 0 ? 1 : 2);
+    e.TimeSignature(110, 4, 4);
+    e.Chord(Note(300, 4, true, {{131}}));
+    e.Barline(600, 129, 1);
+    e.Chord(Note(800, 2, false, {{133}}));
+    e.Barline(1220, 129, 2);
+  }
+  return Render(score, SceneSettings(), keep);
+}
+
 std::vector<NamedScene> ScoreScenes() {
   return {
       {"signatures.png", [](const SceneSink& keep) { return DrawSignaturesScene(keep); }},
@@ -567,6 +597,7 @@ std::vector<NamedScene> ScoreScenes() {
       {"lyrics.png", [](const SceneSink& keep) { return DrawLyricsScene(keep); }},
       {"chords.png", [](const SceneSink& keep) { return DrawChordSymbolsScene(Omit::kNothing, keep); }},
       {"page.png", [](const SceneSink& keep) { return DrawPageScene(keep); }},
+      {"brackets.png", [](const SceneSink& keep) { return DrawBracketsScene(Omit::kNothing, keep); }},
   };
 }
 

@@ -17,6 +17,8 @@
 //   chords       chord symbols with their diagrams over a staff: open strings, crosses, a
 //                barre with its position mark, a bass note, sharps and flats
 //   page         a whole page: heading, staff labels, brackets and braces, page number
+//   brackets     a four-staff system grouped as Bracketing Options groups it: a bracket over
+//                the four staves, a brace over each pair
 //
 // Each function returns the scene on a white image, or a null image when the music font is
 // missing. `omit` leaves one small glyph out where a scene names one (the test that shows the
@@ -29,7 +31,7 @@
 
 namespace vuvoze::test {
 
-enum class Omit { kNothing, kStaccato, kFlag, kDot, kFretDot };
+enum class Omit { kNothing, kStaccato, kFlag, kDot, kFretDot, kBrace, kBracket };
 
 // Given the scene's score once it is laid out, before it is drawn (the goldens tool writes it
 // as a score file, to open the scene in the program).
@@ -44,6 +46,7 @@ QImage DrawMarksScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
 QImage DrawLyricsScene(const SceneSink& keep = {});
 QImage DrawChordSymbolsScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
 QImage DrawPageScene(const SceneSink& keep = {});
+QImage DrawBracketsScene(Omit omit = Omit::kNothing, const SceneSink& keep = {});
 
 // Every scene with the name of its golden image.
 struct NamedScene {

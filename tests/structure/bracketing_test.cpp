@@ -50,24 +50,60 @@ TEST(BracketingDlgTest, EachButtonSetsOrClearsItsGrouping) {
     std::vector<int> brace, grand, barline;
   } cases[] = {
       {"a brace on one staff", 3, {{Step::kSet, {1}, kBraceGroup}}, {0, 7, 0}, {0, 0, 0}, {0, 0, 0}},
-      {"a brace over staves 2-4 of five", 5, {{Step::kSet, {1, 2, 3}, kBraceGroup}}, {0, 3, 1, 5, 0}, {0, 0, 0, 0, 0},
+      {"a brace over staves 2-4 of five",
+       5,
+       {{Step::kSet, {1, 2, 3}, kBraceGroup}},
+       {0, 3, 1, 5, 0},
+       {0, 0, 0, 0, 0},
        {0, 0, 0, 0, 0}},
-      {"a grand staff over the first two", 4, {{Step::kSet, {0, 1}, kGrandStaffGroup}}, {0, 0, 0, 0}, {3, 5, 0, 0},
+      {"a grand staff over the first two",
+       4,
+       {{Step::kSet, {0, 1}, kGrandStaffGroup}},
+       {0, 0, 0, 0},
+       {3, 5, 0, 0},
        {0, 0, 0, 0}},
       // The staves outside the group set form groups of their own, one per run.
-      {"barlines over staves 2-3 of five", 5, {{Step::kSet, {1, 2}, kBarlineGroup}}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0},
+      {"barlines over staves 2-3 of five",
+       5,
+       {{Step::kSet, {1, 2}, kBarlineGroup}},
+       {0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0},
        {7, 3, 5, 3, 5}},
-      {"a brace cleared on its middle staff, the rest mended", 5,
-       {{Step::kSet, {0, 1, 2}, kBraceGroup}, {Step::kClear, {1}, kBraceGroup}}, {7, 0, 7, 0, 0}, {0, 0, 0, 0, 0},
+      {"a brace cleared on its middle staff, the rest mended",
+       5,
+       {{Step::kSet, {0, 1, 2}, kBraceGroup}, {Step::kClear, {1}, kBraceGroup}},
+       {7, 0, 7, 0, 0},
+       {0, 0, 0, 0, 0},
        {0, 0, 0, 0, 0}},
-      {"every barline group cleared", 4,
-       {{Step::kSet, {0, 1}, kBarlineGroup}, {Step::kClearAllBarlines, {}}}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {"the selected staves leave all three", 3,
+      {"every barline group cleared",
+       4,
+       {{Step::kSet, {0, 1}, kBarlineGroup}, {Step::kClearAllBarlines, {}}},
+       {0, 0, 0, 0},
+       {0, 0, 0, 0},
+       {0, 0, 0, 0}},
+      {"the selected staves leave all three",
+       3,
        {{Step::kSet, {0, 1, 2}, kBraceGroup}, {Step::kSet, {0, 1, 2}, kGrandStaffGroup}, {Step::kClearSelected, {2}}},
-       {3, 5, 0}, {3, 5, 0}, {0, 0, 0}},
+       {3, 5, 0},
+       {3, 5, 0},
+       {0, 0, 0}},
+      // The groups the editor's golden image "brackets.png" draws.
+      {"a bracket over four, a brace over each pair, barlines broken",
+       4,
+       {{Step::kSet, {0, 1, 2, 3}, kBraceGroup},
+        {Step::kSet, {0, 1}, kGrandStaffGroup},
+        {Step::kSet, {2, 3}, kGrandStaffGroup},
+        {Step::kBreak, {}}},
+       {3, 1, 1, 5},
+       {3, 5, 3, 5},
+       {3, 5, 3, 5}},
       // A grand staff of two, then two staves without groups: one barline group each.
-      {"barlines broken by the brackets", 4, {{Step::kSet, {0, 1}, kGrandStaffGroup}, {Step::kBreak, {}}},
-       {0, 0, 0, 0}, {3, 5, 0, 0}, {3, 5, 3, 5}},
+      {"barlines broken by the brackets",
+       4,
+       {{Step::kSet, {0, 1}, kGrandStaffGroup}, {Step::kBreak, {}}},
+       {0, 0, 0, 0},
+       {3, 5, 0, 0},
+       {3, 5, 3, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,6 +190,8 @@ class BracketingCommandTest : public NewScoreDocTest {
   }
   bool RunBracketing(BracketingData& data) override {
     ++runs;
+    shown.clear();
+    for (int i = 0; i < data.m_Staves.m_List.Count(); ++i) shown.push_back(data.m_Staves.m_List.m_aEntry[i].m_wGroups);
     if (!answer) return false;
     ClearStaffGroup(data.m_Staves.m_List, {0, 1, 2, 3}, kBraceGroup);
     ClearStaffGroup(data.m_Staves.m_List, {0, 1, 2, 3}, kGrandStaffGroup);
@@ -174,6 +212,7 @@ class BracketingCommandTest : public NewScoreDocTest {
   }
   bool answer = true;
   int runs = 0;
+  std::vector<uint16_t> shown;  // the group words the dialog was given
 };
 
 TEST_F(BracketingCommandTest, TheGroupsReachEverySystemAsOneUndoStep) {
@@ -193,6 +232,24 @@ TEST_F(BracketingCommandTest, TheGroupsReachEverySystemAsOneUndoStep) {
   EXPECT_NE(RecU16(ScoreDocSettings(doc.GetEditorHeader()), kVezDrawOptions) & 0x0100, 0) << "Break Barlines on";
   ASSERT_TRUE(doc.OnEditUndo());
   EXPECT_EQ(SystemWords(0), before);
+  EXPECT_FALSE(doc.CanEditUndo());
+}
+
+// With Shift and Ctrl held the dialog looks at the system's own list, which may differ from the
+// part's, and whatever is done there is not kept.
+TEST_F(BracketingCommandTest, TheSystemsOwnGroupsAreShownAndNothingIsKept) {
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_TRUE(EnterNthSystem(h, kEditRow, 1));
+  StaffList* own = GetOwnStaffList(h, kEditRow);
+  ASSERT_TRUE(own && own->m_nSystemsPerPage) << "the system has a list of its own";
+  const std::vector<uint16_t> system{0x030, 0x010, 0x010, 0x050};
+  for (int i = 0; i < 4; ++i) own->m_aEntry[i].m_wGroups = system[size_t(i)];
+  ASSERT_TRUE(GoToStaff(h, kEditRow, 0));
+  const std::string before = Saved();
+  doc.ShowSystemBracketing();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(shown, system);
+  EXPECT_EQ(Saved(), before);
   EXPECT_FALSE(doc.CanEditUndo());
 }
 

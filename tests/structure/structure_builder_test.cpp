@@ -11,10 +11,11 @@
 #include "convert/staff_order.h"
 #include "document/score_doc_services.h"
 #include "midi/instrument_names.h"
-#include "structure_build_fixture.h"
 #include "store/copy_staves.h"
+#include "store/header_versions.h"
 #include "store/signatures.h"
 #include "structure/structure_builder.h"
+#include "structure_build_fixture.h"
 
 namespace vuvoze::test {
 namespace {
@@ -44,6 +45,37 @@ TEST_F(StructureBuildTest, TheUpperStaffAloneBecomesANewScoreWithItsClefNotesAnd
   ASSERT_TRUE(EnterStaff(source, kWalkRow, 0, 0, 0, 0));
   EXPECT_EQ(GetStaffCount(source, kWalkRow), 2);
   EXPECT_EQ(VoiceStems(source, kWalkRow), (std::array<int, 4>{1, 1, 0, 0}));
+}
+
+// The graphical tempo controller's curve goes with the score: the new score holds a copy of
+// its own (freeing either leaves the other whole), or none when the source has none.
+TEST_F(StructureBuildTest, TheNewScoreTakesItsSourcesTempoCurve) {
+  const std::string curve = "curve-of-ten";
+  for (bool withCurve : {true, false}) {
+    SCOPED_TRACE(withCurve ? "with a curve" : "without one");
+    ScoreHeader* source = piano->GetEditorHeader();
+    FreeTempoBlock(source);
+    if (withCurve) {
+      ASSERT_TRUE(
+          DuplicateGlobalBlock(&source->m_hTempoCurve, &source->m_pTempoCurve, 0, curve.data(), int(curve.size())));
+      source->m_nTempoCurveSize = int16_t(curve.size());
+    }
+    made.clear();
+    Build(OneScore({Part(piano.get(), 0, "Right", {0, 1})}));
+    ASSERT_EQ(made.size(), 1u);
+    ScoreHeader* h = made[0]->GetEditorHeader();
+    if (!withCurve) {
+      EXPECT_EQ(h->m_nTempoCurveSize, 0);
+      EXPECT_EQ(h->m_hTempoCurve, MemHandle{});
+      continue;
+    }
+    ASSERT_EQ(h->m_nTempoCurveSize, int(curve.size()));
+    ASSERT_NE(h->m_hTempoCurve, source->m_hTempoCurve) << "a block of its own";
+    EXPECT_EQ(std::string(static_cast<const char*>(h->m_pTempoCurve), curve.size()), curve);
+    FreeTempoBlock(source);
+    EXPECT_EQ(std::string(static_cast<const char*>(h->m_pTempoCurve), curve.size()), curve)
+        << "the source's curve freed, the copy stays";
+  }
 }
 
 TEST_F(StructureBuildTest, PartsTakeTheOrderVoicesAndStavesTheStructureGives) {
