@@ -73,6 +73,8 @@ class CMidiRecorder : public CMidiObject {
   // A key of a step-time command (310-327) went down or up: the visible window lights it.
   void ForwardStepKey(int command, bool ctrl, bool down);
   IStepTimeWindow* StepTimeWindow() const { return m_pStepWnd.get(); }
+  // The ticks of one step (the step length's fraction of a whole note), at least 1.
+  int32_t StepLength() const;
   // Recording and not paused.
   bool IsRunning() const { return m_hInBuffer != 0 && !m_bPaused; }
   // Something to record from: an input device is selected, or the sequence's virtual drum kit
@@ -118,7 +120,6 @@ class CMidiRecorder : public CMidiObject {
   CMidDoc& Doc() const;
   CTimingLibrary& Timing() const;
   CMidiTrack* Track() const;
-  int32_t StepLength() const;
   // One input record into the track; false ends the reading (MIDI Stop was received).
   bool TakeRecord(const PlaybackRecord& record);
   void TakeNote(CMidiTrack& track, uint8_t status, uint8_t channel, uint8_t inputChannel, uint8_t key, uint8_t velocity,

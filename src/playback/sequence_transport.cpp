@@ -1,10 +1,14 @@
 #include "playback/sequence_transport.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "midi/mid_doc.h"
 #include "midi/sequence_views.h"
 #include "midi/sequencer_hooks.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
+#include "playback/step_time_window.h"
 
 namespace vuvoze {
 namespace {
@@ -497,6 +501,79 @@ bool CSequenceTransport::RunViewCommand(uint32_t id, ISequenceView* view) {
     default:
       return ToggleOption(id);
   }
+  return true;
+}
+
+namespace {
+
+// The step lengths of commands 310-322: a fraction of a whole note.
+struct StepLength {
+  int numerator, denominator;
+};
+constexpr StepLength kStepLengths[] = {
+    {2, 12}, {2, 24}, {2, 48},                                  // triplet quarter, eighth, sixteenth
+    {3, 4},  {3, 8},  {3, 16},                                  // dotted half, quarter, eighth
+    {1, 1},  {1, 2},  {1, 4},  {1, 8}, {1, 16}, {1, 32}, {1, 64},  // whole to 64th
+};
+constexpr int kStepLengthLast = kStepCommandFirst + int(std::size(kStepLengths)) - 1;  // 322
+constexpr int kStepTakeBack = 323;
+constexpr int kStepBeatBack = 324;
+constexpr int kStepBeatOn = 325;
+constexpr int kStepMeasureBack = 326;
+constexpr int kStepMeasureOn = 327;
+
+// Where a step move from time p goes in the measure map.
+int32_t StepMoveTarget(const CMeasureMap& map, int command, int32_t p) {
+  const int m = std::max(map.FindMeasure(p), 0);
+  const int32_t start = map.GetMeasureStart(m);
+  const int32_t length = std::max(map.GetMeasureLength(m), 1);
+  const int32_t beat = std::max(length / std::max(map.GetMeasureNumerator(m), 1), 1);
+  switch (command) {
+    case kStepBeatBack:
+      if (p > start) return start + (p - start - 1) / beat * beat;
+      if (m == 0) return 0;
+      {
+        // At a measure start: the last beat of the measure before.
+        const int32_t before = map.GetMeasureStart(m - 1);
+        const int32_t beforeLength = std::max(map.GetMeasureLength(m - 1), 1);
+        const int32_t beforeBeat = std::max(beforeLength / std::max(map.GetMeasureNumerator(m - 1), 1), 1);
+        return before + (beforeLength - 1) / beforeBeat * beforeBeat;
+      }
+    case kStepMeasureBack:
+      if (p > start || m == 0) return start;
+      return map.GetMeasureStart(m - 1);
+    case kStepBeatOn:
+      return std::min(start + ((p - start) / beat + 1) * beat, start + length);
+    case kStepMeasureOn:
+    default:
+      // The next measure's start; the last measure's end is where the next would start.
+      return start + length;
+  }
+}
+
+}  // namespace
+
+bool CSequenceTransport::IsStepCommandEnabled(int command) const {
+  const CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (!recorder.m_bStepTime || command < kStepCommandFirst || command > kStepCommandLast) return false;
+  if (command <= kStepLengthLast) return true;
+  // Taking back the last step through the undo history is not offered.
+  if (command == kStepTakeBack) return false;
+  return recorder.IsRunning();
+}
+
+bool CSequenceTransport::RunStepCommand(int command, bool restAfter) {
+  if (!IsStepCommandEnabled(command)) return false;
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (command <= kStepLengthLast) {
+    const StepLength& step = kStepLengths[command - kStepCommandFirst];
+    recorder.m_nStepNum = step.numerator;
+    recorder.m_nStepDen = step.denominator;
+    if (restAfter && recorder.IsRunning() && recorder.m_nHeldCount > 0)
+      recorder.SetStepPosition(std::max(recorder.m_nStepTime, 0) + recorder.StepLength());
+    return true;
+  }
+  recorder.SetStepPosition(StepMoveTarget(m_doc.m_MeasureMap, command, std::max(recorder.m_nStepTime, 0)));
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "midi/midi_song.h"
 #include "platform/gfx/draw_context.h"
 #include "playback/sequence_transport.h"
+#include "playback/step_time_window.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -285,7 +286,8 @@ bool CKaraokeView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
   // options (22421-22426) are the karaoke view's.
   if (id == ID_EDIT_MODE_ZOOM || id == ID_VIEW_SYNCHRONIZE || id == ID_SEQ_NEXT_TRACK || id == ID_SEQ_PREV_TRACK ||
       id == ID_MAPPING_DIAGNOSTICS || id == ID_RECORD_NEW_TRACK ||
-      (CSequenceTransport::IsViewCommand(id) && id > ID_VIEW_SOLO))
+      (CSequenceTransport::IsViewCommand(id) && id > ID_VIEW_SOLO) ||
+      (id >= uint32_t(kStepCommandFirst) && id <= uint32_t(kStepCommandLast)))
     return false;
   return CMidView::OnCmdMsg(id, ui);
 }

@@ -28,6 +28,7 @@
 #include "platform/gui/frame.h"
 #include "sequencer/mapping_dc.h"
 
+class QKeyEvent;
 class QScrollBar;
 class QComboBox;
 
@@ -191,6 +192,7 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
 
  protected:
@@ -250,6 +252,12 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void OnRecordNewTrack(uint32_t id);
   void OnUpdateRecordNewTrack(CCmdUI& ui);
   CSequencePlayback* Playback() const;
+  // The step-time commands (310-327): from the keypad while the recorder is in step time, or
+  // sent (the step-time window's keys); Shift or Ctrl adds a rest after a length.
+  int StepKeyCommand(const QKeyEvent& e) const;
+  void OnStepCommand(uint32_t id);
+  void OnUpdateStepCommand(CCmdUI& ui);
+  bool RunStepCommand(int command, bool restAfter);
 
   CEventIndexList m_toolIndex;
   CMidEditToolList m_tools{*this, m_toolIndex};

@@ -16,6 +16,7 @@
 #include "platform/core/ui.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
+#include "playback/step_time_window.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/note_tools.h"
 
@@ -446,6 +447,61 @@ void CMidView::wheelEvent(QWheelEvent* e) {
 
 // ---- keys ----
 
+namespace {
+
+// The step-time keypad: the command of a key, 0 for a key that gives none.
+int StepCommandOfKey(int key, bool keypad, bool ctrl) {
+  if (keypad) {
+    switch (key) {
+      case Qt::Key_Slash: return 310;
+      case Qt::Key_Asterisk: return 311;
+      case Qt::Key_Minus: return 312;
+      case Qt::Key_7: return 313;
+      case Qt::Key_8: return 314;
+      case Qt::Key_9: return 315;
+      case Qt::Key_0: return 316;
+      case Qt::Key_Period: return 323;
+      case Qt::Key_Plus: return 327;
+      case Qt::Key_Enter: return 325;
+      default:
+        if (key >= Qt::Key_1 && key <= Qt::Key_6) return 317 + (key - Qt::Key_1);
+        break;
+    }
+  }
+  switch (key) {
+    case Qt::Key_9: return 315;
+    case Qt::Key_Delete: return 323;
+    case Qt::Key_Left: return ctrl ? 326 : 324;
+    case Qt::Key_Right: return ctrl ? 327 : 325;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 325;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int CMidView::StepKeyCommand(const QKeyEvent& e) const {
+  CSequencePlayback* playback = Playback();
+  if (!playback || !playback->m_Recorder.m_bStepTime) return 0;
+  return StepCommandOfKey(e.key(), (e.modifiers() & Qt::KeypadModifier) != 0, (e.modifiers() & Qt::ControlModifier) != 0);
+}
+
+void CMidView::OnStepCommand(uint32_t id) {
+  const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+  RunStepCommand(int(id), (mods & (Qt::ShiftModifier | Qt::ControlModifier)) != 0);
+}
+
+void CMidView::OnUpdateStepCommand(CCmdUI& ui) {
+  CSequencePlayback* playback = Playback();
+  ui.Enable(playback && CSequenceTransport(*playback).IsStepCommandEnabled(int(ui.m_nID)));
+}
+
+bool CMidView::RunStepCommand(int command, bool restAfter) {
+  CSequencePlayback* playback = Playback();
+  return playback && CSequenceTransport(*playback).RunStepCommand(command, restAfter);
+}
+
 bool CMidView::OnKeyDown(int key, uint32_t flags) {
   CMidDoc* doc = GetMidDoc();
   if (!doc) return false;
@@ -482,11 +538,26 @@ bool CMidView::OnKeyDown(int key, uint32_t flags) {
 }
 
 void CMidView::keyPressEvent(QKeyEvent* e) {
+  // In step time the keypad and the arrows step; the step-time window lights the key.
+  if (const int command = StepKeyCommand(*e)) {
+    const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
+    RunStepCommand(command, (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0);
+    Playback()->m_Recorder.ForwardStepKey(command, ctrl, true);
+    return;
+  }
   if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
     CView::keyPressEvent(e);
     return;
   }
   if (!OnKeyDown(e->key(), 0)) CView::keyPressEvent(e);
+}
+
+void CMidView::keyReleaseEvent(QKeyEvent* e) {
+  if (const int command = StepKeyCommand(*e)) {
+    Playback()->m_Recorder.ForwardStepKey(command, (e->modifiers() & Qt::ControlModifier) != 0, false);
+    return;
+  }
+  CView::keyReleaseEvent(e);
 }
 
 // ---- commands ----
@@ -506,6 +577,13 @@ bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
       {ID_SEQ_DELETE_TRACK, &CMidView::OnDeleteTrack, &CMidView::OnUpdateDeleteTrack},
       {ID_RECORD_NEW_TRACK, &CMidView::OnRecordNewTrack, &CMidView::OnUpdateRecordNewTrack},
   };
+  if (id >= uint32_t(kStepCommandFirst) && id <= uint32_t(kStepCommandLast)) {
+    if (ui)
+      OnUpdateStepCommand(*ui);
+    else
+      OnStepCommand(id);
+    return true;
+  }
   if (CSequenceTransport::IsViewCommand(id)) {
     if (ui)
       OnUpdateRealtimeCommand(*ui);

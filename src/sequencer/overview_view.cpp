@@ -11,6 +11,7 @@
 #include "midi/midi_track.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
+#include "playback/sequence_transport.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -399,8 +400,11 @@ bool COverView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
       (this->*e.run)(id);
     return true;
   }
-  // No track of its own: the piano roll's track stepping is not here.
-  if (id == ID_SEQ_NEXT_TRACK || id == ID_SEQ_PREV_TRACK) return false;
+  // No track of its own: the piano roll's track stepping is not here, nor the external timer
+  // and the pausing and resuming of a recording sent to a view.
+  if (id == ID_SEQ_NEXT_TRACK || id == ID_SEQ_PREV_TRACK || id == ID_VIEW_EXTERNAL_TIMER ||
+      id == ID_VIEW_PAUSE_RECORD || id == ID_VIEW_RESUME_RECORD)
+    return false;
   return CMidView::OnCmdMsg(id, ui);
 }
 

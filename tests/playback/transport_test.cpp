@@ -637,6 +637,67 @@ TEST_F(RecordInto, ViewRecordCommandsStartPauseResumeAndStopARecording) {
   EXPECT_TRUE(transport.IsViewCommandEnabled(ID_VIEW_START_PLAY));
 }
 
+// The step-time commands: the step lengths of the keypad, and the moves by beats and measures
+// of the step position while a step-time recording runs (4/4, 96 ticks a quarter, no snap).
+TEST_F(RecordInto, StepTimeCommandsSetTheStepLengthAndMoveTheStepPosition) {
+  CSequenceTransport transport(*m_pSeq);
+  m_system.Settings().leadInMeasures = 0;
+  m_doc->m_bSnap = false;
+  // Four measures to step through.
+  m_doc->m_nSongLength = 4 * 4 * int32_t(kQuarter);
+  m_doc->RebuildMeasureMap();
+  ASSERT_GE(m_doc->m_MeasureMap.GetCount(), 4);
+  ASSERT_EQ(m_doc->m_MeasureMap.GetMeasureLength(1), 4 * int32_t(kQuarter));
+  EXPECT_FALSE(transport.RunStepCommand(318, false)) << "not in step time";
+  Recorder().SetStepTimeRecord(true);
+  transport.ToggleRecord(kCurrentTrack);
+  ASSERT_TRUE(m_doc->m_bRecordMode);
+  // Lengths are set before the recording starts too; moves need it running.
+  const int32_t lengths[] = {64, 32, 16, 288, 144, 72, 384, 192, 96, 48, 24, 12, 6};
+  for (int command = 310; command <= 322; ++command) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(transport.RunStepCommand(command, false));
+    EXPECT_EQ(Recorder().StepLength(), lengths[command - 310]);
+  }
+  EXPECT_FALSE(transport.IsStepCommandEnabled(325));
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_START_RECORD, &m_record));
+  ASSERT_TRUE(Recorder().IsRunning());
+
+  struct Move {
+    int command;
+    int32_t from, to;
+  };
+  const Move moves[] = {
+      {324, 500, 480}, {324, 480, 384}, {324, 384, 288}, {324, 0, 0},     // back a beat
+      {326, 500, 384}, {326, 384, 0},   {326, 0, 0},                      // back to a measure start
+      {325, 500, 576}, {325, 672, 768}, {325, 0, 96},                     // on a beat
+      {327, 500, 768}, {327, 384, 768},                                   // on to the next measure
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(std::to_string(m.command) + " from " + std::to_string(m.from));
+    Recorder().SetStepPosition(m.from);
+    ASSERT_TRUE(transport.RunStepCommand(m.command, false));
+    EXPECT_EQ(Recorder().m_nStepTime, m.to);
+  }
+  // The last measure's end is as far as a measure step goes.
+  const CMeasureMap& map = m_doc->m_MeasureMap;
+  const int last = map.GetCount() - 1;
+  Recorder().SetStepPosition(map.GetMeasureStart(last) + 1);
+  ASSERT_TRUE(transport.RunStepCommand(327, false));
+  EXPECT_EQ(Recorder().m_nStepTime, map.GetMeasureEnd(last));
+
+  // A length chosen with Shift or Ctrl while a key is held steps on by the new length.
+  Recorder().SetStepPosition(384);
+  Recorder().m_nHeldCount = 1;
+  ASSERT_TRUE(transport.RunStepCommand(318, true));
+  EXPECT_EQ(Recorder().m_nStepTime, 480);
+  Recorder().m_nHeldCount = 0;
+  ASSERT_TRUE(transport.RunStepCommand(317, true));
+  EXPECT_EQ(Recorder().m_nStepTime, 480) << "nothing held: no rest";
+  EXPECT_FALSE(transport.RunStepCommand(323, false)) << "taking a step back is not offered";
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_RECORD, &m_record));
+}
+
 // Record New Track: a new track with its piano roll, recorded into without a question; again,
 // it leaves record mode and makes nothing.
 TEST_F(RecordInto, RecordNewTrackOpensARollOnANewTrackAndRecordsIntoIt) {

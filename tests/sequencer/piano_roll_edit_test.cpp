@@ -395,6 +395,50 @@ TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {
   timing.Close();
 }
 
+// In step time the numeric keypad chooses the step length and the arrows step instead of
+// moving the selected notes; outside step time the arrows move them again.
+TEST(PianoRollStepTime, TheKeypadChoosesTheStepAndTheArrowsLeaveTheNotesAlone) {
+  CManualClock clock;
+  TimingOptions options;
+  options.clock = &clock;
+  options.realDevices = false;
+  CTimingLibrary timing(options);
+  timing.Open();
+  {
+    CPlaybackSystem system(timing);
+    PianoRollScene scene;
+    CSequencePlayback& playback = CSequencePlayback::Attach(*scene.doc, system);
+    CMidiRecorder& recorder = playback.m_Recorder;
+    recorder.m_bStepTime = true;
+    const int32_t whole = recorder.StepLength() * recorder.m_nStepDen / recorder.m_nStepNum;
+    struct Key {
+      int key;
+      Qt::KeyboardModifiers mods;
+      int32_t step;  // the step length after it, in wholes / step
+    };
+    const Key keys[] = {{Qt::Key_0, Qt::KeypadModifier, 1},  {Qt::Key_2, Qt::KeypadModifier, 4},
+                        {Qt::Key_6, Qt::KeypadModifier, 64}, {Qt::Key_Slash, Qt::KeypadModifier, 6},
+                        {Qt::Key_Minus, Qt::KeypadModifier, 24}, {Qt::Key_1, Qt::KeypadModifier, 2}};
+    for (const Key& k : keys) {
+      SCOPED_TRACE(k.key);
+      QTest::keyClick(scene.view.get(), Qt::Key(k.key), k.mods);
+      EXPECT_EQ(recorder.StepLength(), whole / k.step);
+    }
+    QTest::keyClick(scene.view.get(), Qt::Key_9);  // the 9 key of the main keyboard too
+    EXPECT_EQ(recorder.StepLength(), whole * 3 / 16);
+
+    scene.doc->m_Song.SelectEvents(1, 1, kAllChannelClasses);
+    const std::string before = Events(scene.Track());
+    QTest::keyClick(scene.view.get(), Qt::Key_Right);
+    QTest::keyClick(scene.view.get(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(Events(scene.Track()), before);
+    recorder.m_bStepTime = false;
+    QTest::keyClick(scene.view.get(), Qt::Key_Up);
+    EXPECT_NE(Events(scene.Track()), before) << "outside step time Up transposes the selection";
+  }
+  timing.Close();
+}
+
 // A double click on a measure's cell in the ruler opens that measure's settings; what OK gives
 // back reaches the map, and the ruler marks the punch point. Elsewhere a double click opens
 // nothing of the kind.
