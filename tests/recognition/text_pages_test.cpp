@@ -40,7 +40,7 @@ namespace {
 // centred on `centreX` (or starting there when not centred): the text is rendered on a page
 // of its own by the text page generator and its ink copied over. The box of its ink.
 textpage::Box StampText(EngineImage* page, const std::string& text, int centreX, int baseline, double points,
-                        bool centred = true, bool italic = false) {
+                        bool centred = true, bool italic = false, bool bold = false) {
   textpage::PageRecipe r;
   r.dpi = ImgGetXDpi(page) > 0 ? ImgGetXDpi(page) : 300;
   r.widthInches = 8.0;
@@ -49,6 +49,7 @@ textpage::Box StampText(EngineImage* page, const std::string& text, int centreX,
   b.lines = {text};
   b.points = points;
   b.italic = italic;
+  b.bold = bold;
   r.blocks.push_back(b);
   const textpage::Page source = textpage::MakePage(r);
   const textpage::LineTruth& line = source.truth.zones.at(0).lines.at(0);
@@ -98,6 +99,10 @@ constexpr const char* kTitle = "Evening Hymn";
 constexpr const char* kTempo = "Allegro";
 constexpr int kTempoCode = 5;  // the score's code of Allegro
 
+// The score's codes of the jump marks Fine and To Coda.
+constexpr int kFineCode = 5;
+constexpr int kToCodaCode = 9;
+
 // A note under a syllable: its x and the syllables of both verses.
 struct SungNote {
   int x = 0;
@@ -108,60 +113,88 @@ struct SungNote {
 // the verses.
 constexpr int kTitleRoom = 12;
 constexpr int kVerseRoom = 8;
+constexpr int kJumpRoom = 16;
 
 struct TextMusicPage {
+  bool engraved = false;  // bold title and tempo word, jump marks under the second staff
   pagegen::NotePage notes;
   std::vector<uint8_t> dib;
   std::vector<SungNote> sung;
   textpage::Box title, tempo;
 };
 
-// The "values" page of one voice a staff, its first staff sung in two verses.
-const TextMusicPage& SungPage() {
-  static const TextMusicPage page = [] {
-    TextMusicPage p;
-    p.notes = pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=marks systems=3 measures=5 seed=7"));
-    EngineImage* image = p.notes.page.image.get();
-    const pagegen::StaffTruth& staff = p.notes.page.truth.staves.at(0);
-    const int spacing = (staff.y[4] - staff.y[0]) / 4;
-    // The extent of the first staff's ink, its notes and marks included.
-    int highest = staff.y[0], lowest = staff.y[4];
-    std::vector<int> xs;
+// The "values" page of one voice a staff, its first staff sung in two verses. Printed as
+// engraved scores print it, its title and tempo word are bold and the second staff ends with
+// the jump marks Fine and To Coda, one line under the other in the upper half of the gap.
+TextMusicPage MakeSungPage(bool engraved) {
+  TextMusicPage p;
+  p.engraved = engraved;
+  p.notes = pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=marks systems=3 measures=5 seed=7"));
+  EngineImage* image = p.notes.page.image.get();
+  const pagegen::StaffTruth& staff = p.notes.page.truth.staves.at(0);
+  const int spacing = (staff.y[4] - staff.y[0]) / 4;
+  // The extent of a staff's ink, its notes and marks included.
+  auto extent = [&](int n, int* highest, int* lowest) {
+    *highest = p.notes.page.truth.staves.at(size_t(n)).y[0];
+    *lowest = p.notes.page.truth.staves.at(size_t(n)).y[4];
     for (const pagegen::ChordTruth& c : p.notes.chords) {
-      if (c.staff != 0) continue;
-      highest = std::min(highest, c.stemBox.top);
-      lowest = std::max(lowest, c.stemBox.bottom);
+      if (c.staff != n) continue;
+      *highest = std::min(*highest, c.stemBox.top);
+      *lowest = std::max(*lowest, c.stemBox.bottom);
       for (const pagegen::HeadTruth& h : c.heads) {
-        highest = std::min(highest, h.box.top);
-        lowest = std::max(lowest, h.box.bottom);
+        *highest = std::min(*highest, h.box.top);
+        *lowest = std::max(*lowest, h.box.bottom);
       }
-      if (c.voice == 0 && !c.heads.empty()) xs.push_back((c.heads[0].box.left + c.heads[0].box.right) / 2);
     }
-    std::sort(xs.begin(), xs.end());
-    highest -= 2 * spacing;  // marks above the notes
-    lowest += 2 * spacing;   // and below
-    // Room for the title above the music and for the verses under the first staff.
-    InsertRows(image, lowest + 1, kVerseRoom * spacing);
-    InsertRows(image, 0, kTitleRoom * spacing);
-    const int shift = kTitleRoom * spacing;
-    const int base0 = lowest + shift + 3 * spacing, base1 = base0 + 3 * spacing;
-    for (size_t i = 0; i < xs.size() && i < kVerses[0].size(); ++i) {
-      SungNote n;
-      n.x = xs[i];
-      for (int v = 0; v < 2; ++v) {
-        const std::string& syllable = kVerses[v][i];
-        StampText(image, syllable, xs[i], v == 0 ? base0 : base1, 11);
-        n.syllable[v] = syllable.back() == '-' ? syllable.substr(0, syllable.size() - 1) : syllable;
-        n.hyphen[v] = syllable.back() == '-';
-      }
-      p.sung.push_back(n);
+    *highest -= 2 * spacing;  // marks above the notes
+    *lowest += 2 * spacing;   // and below
+  };
+  int highest, lowest, highest1, lowest1;
+  extent(0, &highest, &lowest);
+  extent(1, &highest1, &lowest1);
+  std::vector<int> xs;
+  for (const pagegen::ChordTruth& c : p.notes.chords)
+    if (c.staff == 0 && c.voice == 0 && !c.heads.empty())
+      xs.push_back((c.heads[0].box.left + c.heads[0].box.right) / 2);
+  std::sort(xs.begin(), xs.end());
+  // Room for the jump marks under the second staff, for the verses under the first and for
+  // the title above the music, from the bottom up.
+  if (engraved) InsertRows(image, lowest1 + 1, kJumpRoom * spacing);
+  InsertRows(image, lowest + 1, kVerseRoom * spacing);
+  InsertRows(image, 0, kTitleRoom * spacing);
+  const int shift = kTitleRoom * spacing;
+  const int base0 = lowest + shift + 3 * spacing, base1 = base0 + 3 * spacing;
+  for (size_t i = 0; i < xs.size() && i < kVerses[0].size(); ++i) {
+    SungNote n;
+    n.x = xs[i];
+    for (int v = 0; v < 2; ++v) {
+      const std::string& syllable = kVerses[v][i];
+      StampText(image, syllable, xs[i], v == 0 ? base0 : base1, 11);
+      n.syllable[v] = syllable.back() == '-' ? syllable.substr(0, syllable.size() - 1) : syllable;
+      n.hyphen[v] = syllable.back() == '-';
     }
-    // The title centred above the music, the tempo word over the first staff's start.
-    p.tempo = StampText(image, kTempo, staff.left, highest + shift - spacing, 12, false);
-    p.title = StampText(image, kTitle, (staff.left + staff.right) / 2, p.tempo.top - 3 * spacing, 20);
-    p.dib = pagegen::RecognitionDib(*image);
-    return p;
-  }();
+    p.sung.push_back(n);
+  }
+  // The title centred above the music, the tempo word over the first staff's start.
+  p.tempo = StampText(image, kTempo, staff.left, highest + shift - spacing, 12, false, false, engraved);
+  p.title =
+      StampText(image, kTitle, (staff.left + staff.right) / 2, p.tempo.top - 3 * spacing, 20, true, false, engraved);
+  if (engraved) {
+    const int end = p.notes.page.truth.staves.at(1).right - 6 * spacing;
+    const int under = lowest1 + shift + kVerseRoom * spacing;
+    StampText(image, "Fine", end, under + 3 * spacing, 12);
+    StampText(image, "To Coda", end, under + 6 * spacing, 12);
+  }
+  p.dib = pagegen::RecognitionDib(*image);
+  return p;
+}
+
+const TextMusicPage& SungPage() {
+  static const TextMusicPage page = MakeSungPage(false);
+  return page;
+}
+const TextMusicPage& EngravedSungPage() {
+  static const TextMusicPage page = MakeSungPage(true);
   return page;
 }
 
@@ -221,6 +254,16 @@ class TextPages : public ::testing::Test {
       if (GetKindOfTag(cursor.GetRecord()) == SK_TEMPO_WORD) out.push_back(RecU8(cursor.GetRecord(), 16));
     return out;
   }
+  // The codes of the repeat and jump marks of staff n.
+  std::vector<int> RepeatMarks(int n) {
+    std::vector<int> out;
+    if (!OnStaff(n)) return out;
+    CSymbolCursor cursor(context.get(), 1, -1);
+    for (int at = cursor.Next(); at >= 0; at = cursor.Next())
+      if (GetKindOfTag(cursor.GetRecord()) == SK_REPEAT_MARK)
+        out.push_back(RecU8(cursor.GetRecord(), kRepeatMarkCodeOffset));
+    return out;
+  }
   // The chord columns of staff n: page x of their middle and their lyric.
   std::vector<std::pair<int, CLyricText>> Columns(int n) {
     if (!OnStaff(n)) return {};
@@ -239,6 +282,10 @@ class TextPages : public ::testing::Test {
     return out;
   }
 
+  // Each syllable of the first staff under its note: the column nearest the note's x holds it
+  // in its verse, a syllable that its word goes on from marked with a hyphen.
+  void ExpectSyllablesUnderTheirNotes(const TextMusicPage& page);
+
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
   std::unique_ptr<CStoreContext> context;
@@ -249,23 +296,15 @@ class TextPages : public ::testing::Test {
 // The level reached: syllables of each verse written to the column of their note.
 constexpr int kSyllablesPlacedRight = 12;
 
-TEST_F(TextPages, TitleTempoWordAndTwoVersesOfLyricsAreWrittenIntoTheScore) {
-  const TextMusicPage& page = SungPage();
-  ASSERT_EQ(page.sung.size(), 13u);
-  ASSERT_EQ(Recognise(page.dib, true), 1);
-  const std::vector<std::string> texts = Texts(0);
-  EXPECT_EQ(texts, std::vector<std::string>{kTitle});
-  EXPECT_EQ(TempoWords(0), std::vector<int>{kTempoCode});
-  // Each syllable under its note: the column nearest the note's x holds it in its verse, a
-  // syllable that its word goes on from marked with a hyphen.
+void TextPages::ExpectSyllablesUnderTheirNotes(const TextMusicPage& page) {
   const auto columns = Columns(0);
+  ASSERT_FALSE(columns.empty());
   int right[2] = {0, 0};
   std::string report;
   for (const SungNote& n : page.sung) {
     auto best = std::min_element(columns.begin(), columns.end(), [&](const auto& a, const auto& b) {
       return std::abs(a.first - n.x) < std::abs(b.first - n.x);
     });
-    ASSERT_NE(best, columns.end());
     for (int v = 0; v < 2; ++v) {
       const std::string got = best->second.GetVerse(v);
       const uint8_t format = best->second.GetVerseFormat(v) & kSyllableFormatMask;
@@ -275,11 +314,42 @@ TEST_F(TextPages, TitleTempoWordAndTwoVersesOfLyricsAreWrittenIntoTheScore) {
         report += " [" + std::to_string(v) + "] " + n.syllable[v] + "/" + got;
     }
   }
-  std::printf("syllables placed right: verse 1 %d, verse 2 %d of %zu\n", right[0], right[1], page.sung.size());
+  std::printf("syllables placed right%s: verse 1 %d, verse 2 %d of %zu\n", page.engraved ? " (engraved)" : "", right[0],
+              right[1], page.sung.size());
   EXPECT_GE(right[0], kSyllablesPlacedRight) << report;
   EXPECT_GE(right[1], kSyllablesPlacedRight) << report;
+}
+
+TEST_F(TextPages, TitleTempoWordAndTwoVersesOfLyricsAreWrittenIntoTheScore) {
+  const TextMusicPage& page = SungPage();
+  ASSERT_EQ(page.sung.size(), 13u);
+  ASSERT_EQ(Recognise(page.dib, true), 1);
+  const std::vector<std::string> texts = Texts(0);
+  EXPECT_EQ(texts, std::vector<std::string>{kTitle});
+  EXPECT_EQ(TempoWords(0), std::vector<int>{kTempoCode});
+  ExpectSyllablesUnderTheirNotes(page);
   // Nothing else of the page became lyrics: the second staff's columns have none.
   for (const auto& [x, lyric] : Columns(1)) EXPECT_EQ(lyric.GetVerseCount(), 0) << "column at " << x;
+}
+
+// The page as engraved scores print it: the bold title and tempo word are read and placed as
+// the upright ones are, and of the two jump marks under the second staff's end, in the upper
+// half of the gap, Fine stays with that staff and To Coda goes to the staff below, where the
+// music it names goes on. Neither becomes a text or a lyric.
+TEST_F(TextPages, BoldHeadingsAndJumpMarksUnderAStaffArePlacedWhereTheyBelong) {
+  const TextMusicPage& page = EngravedSungPage();
+  ASSERT_EQ(Recognise(page.dib, true), 1);
+  EXPECT_EQ(Texts(0), std::vector<std::string>{kTitle});
+  EXPECT_EQ(TempoWords(0), std::vector<int>{kTempoCode});
+  EXPECT_EQ(RepeatMarks(0), std::vector<int>{});
+  EXPECT_EQ(RepeatMarks(1), std::vector<int>{kFineCode});
+  EXPECT_EQ(RepeatMarks(2), std::vector<int>{kToCodaCode});
+  EXPECT_TRUE(Texts(1).empty()) << testing::PrintToString(Texts(1));
+  EXPECT_TRUE(Texts(2).empty()) << testing::PrintToString(Texts(2));
+  ExpectSyllablesUnderTheirNotes(page);
+  for (int n : {1, 2})
+    for (const auto& [x, lyric] : Columns(n))
+      EXPECT_EQ(lyric.GetVerseCount(), 0) << "staff " << n << " column at " << x;
 }
 
 // Without the option Text the words stay unread: no text, tempo word or lyric, and the notes

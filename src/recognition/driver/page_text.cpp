@@ -280,8 +280,12 @@ class TextPlacement {
         lastHyphen = false;
         if (verse >= textocr::kMaxVerses) break;
       }
-      // A musical term is no lyric.
-      if (IsLongTerm(w)) continue;
+      // A musical term is no lyric, nor are the further words of a phrase such as To Coda
+      // (taken as syllables, they would go out of the list with the line).
+      if (const int termWords = LongTermWords(w)) {
+        std::advance(w, termWords - 1);
+        continue;
+      }
       std::vector<textocr::Syllable> syllables = textocr::SplitSyllables(*w);
       bool allPlaced = !syllables.empty();
       const auto next = std::next(w);
@@ -379,12 +383,13 @@ class TextPlacement {
     m_words.SetPosition(words.end());
   }
 
-  // Whether the word is a musical term longer than three letters (no lyric).
-  bool IsLongTerm(CTextRecognizer::WordList::iterator w) {
+  // The number of words of the musical term longer than three letters that starts at the
+  // word (no lyric); 0 when none does.
+  int LongTermWords(CTextRecognizer::WordList::iterator w) {
     m_words.SetPosition(std::next(w));
     const textocr::TermMatch m = textocr::MatchMusicalTerm(m_words);
     m_words.SetPosition(m_words.Words().end());
-    return m.term >= 0 && std::string(textocr::MusicalTerms()[size_t(m.term)].text).size() > 3;
+    return m.term >= 0 && std::string(textocr::MusicalTerms()[size_t(m.term)].text).size() > 3 ? m.words : 0;
   }
 
   void SetLyricStyle() {
