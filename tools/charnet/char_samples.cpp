@@ -164,6 +164,7 @@ std::vector<Sample> CollectSamples(const SamplePage& sp) {
   textpage::Block block;
   block.font = sp.font;
   block.italic = sp.italic;
+  block.bold = sp.bold;
   block.points = sp.points;
   block.spaceAfterPoints = sp.points * 2;
   int chars = int(6.2 * 72 / (sp.points * 0.62));

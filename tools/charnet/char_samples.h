@@ -24,6 +24,7 @@ enum class Degradation { kClean, kThicker, kThinner, kRagged };
 struct SamplePage {
   textpage::Font font = textpage::Font::kLiberationSerif;
   bool italic = false;
+  bool bold = false;
   double points = 12;
   int dpi = 300;
   Degradation degradation = Degradation::kClean;

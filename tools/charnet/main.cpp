@@ -1,5 +1,5 @@
 // Trains the character networks and writes them as constant data of the program:
-//   vuvoze_charnet OUT.cpp [--quick]
+//   vuvoze_charnet OUT.cpp [--quick] [--bold]
 // Renders the 97 character classes in the Liberation and DejaVu fonts (upright and italic,
 // several sizes and resolutions, clean and spoilt as scans spoil print), reads the pages with
 // the text engine to get each character's grid and position features as the engine computes
@@ -7,7 +7,9 @@
 // fixed sizes: first fully connected, then each neuron keeps its strongest sources up to its
 // fan-in and the sparse network is trained on. The weights are written in integer form; the
 // integer networks are measured on samples held out of training. Everything is seeded, so a
-// run writes the same file. --quick renders a tenth of the pages (to try the tool).
+// run writes the same file. --quick renders a tenth of the pages (to try the tool). --bold
+// adds the bold faces and C059 to the upright networks' pages; the networks shipped are
+// trained without it (see the README).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -249,38 +251,61 @@ void WriteArray(std::ofstream& f, const char* type, const std::string& name, con
 
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::printf("usage: vuvoze_charnet OUT.cpp [--quick]\n");
+    std::printf("usage: vuvoze_charnet OUT.cpp [--quick] [--bold]\n");
     return 0;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick]\n");
+    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick] [--bold]\n");
     return 2;
   }
-  const bool quick = argc > 2 && std::string(argv[2]) == "--quick";
+  bool quick = false, bold = false;
+  for (int a = 2; a < argc; ++a) {
+    quick = quick || std::string(argv[a]) == "--quick";
+    bold = bold || std::string(argv[a]) == "--bold";
+  }
 
-  // The pages: every font, upright and italic, at the sizes and resolutions of music pages.
+  // The pages: each face at the sizes and resolutions of music pages, clean and spoilt. First
+  // the six Liberation and DejaVu faces upright and italic; then, with --bold, for the titles
+  // and tempo words that scores print bold, their bold faces but the monospaced ones, and
+  // C059, the text face of many engraved scores, upright and bold. Bold print is only taken
+  // clean or ragged: thicker fills its counters, thinner is near the regular face. A page's
+  // seed follows from its place in this order, so the italic networks learn from the same
+  // pages either way.
   std::vector<SamplePage> pages;
   unsigned seed = kSeed;
   const double points[] = {8, 10, 12, 14, 18, 24};
   const int dpis[] = {200, 300, 400};
   const Degradation degradations[] = {Degradation::kClean, Degradation::kThicker, Degradation::kThinner,
                                       Degradation::kRagged};
-  for (int italic = 0; italic < 2; ++italic)
-    for (textpage::Font font : textpage::kAllFonts)
-      for (double pt : points)
-        for (int dpi : dpis)
-          for (Degradation dg : degradations) {
-            if (pt * dpi < 8 * 250 || pt * dpi > 24 * 320) continue;  // too small to read, or needlessly large
-            SamplePage p;
-            p.font = font;
-            p.italic = italic != 0;
-            p.points = pt;
-            p.dpi = dpi;
-            p.degradation = dg;
-            p.speckles = dg == Degradation::kRagged ? 40 : 0;
-            p.seed = ++seed;
-            pages.push_back(p);
-          }
+  auto addFace = [&](textpage::Font font, bool italic, bool bold) {
+    for (double pt : points)
+      for (int dpi : dpis)
+        for (Degradation dg : degradations) {
+          if (pt * dpi < 8 * 250 || pt * dpi > 24 * 320) continue;  // too small to read, or needlessly large
+          if (bold && (dg == Degradation::kThicker || dg == Degradation::kThinner)) continue;
+          SamplePage p;
+          p.font = font;
+          p.italic = italic;
+          p.bold = bold;
+          p.points = pt;
+          p.dpi = dpi;
+          p.degradation = dg;
+          p.speckles = dg == Degradation::kRagged ? 40 : 0;
+          p.seed = ++seed;
+          pages.push_back(p);
+        }
+  };
+  using textpage::Font;
+  const Font regularFaces[] = {Font::kLiberationSerif, Font::kLiberationSans, Font::kLiberationMono,
+                               Font::kDejaVuSerif,     Font::kDejaVuSans,     Font::kDejaVuSansMono};
+  for (bool italic : {false, true})
+    for (Font font : regularFaces) addFace(font, italic, false);
+  if (bold) {
+    const Font boldFaces[] = {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans,
+                              Font::kC059};
+    for (Font font : boldFaces) addFace(font, false, true);
+    addFace(Font::kC059, false, false);
+  }
   if (quick) {
     std::vector<SamplePage> few;
     for (size_t i = 0; i < pages.size(); i += 10) few.push_back(pages[i]);
@@ -300,9 +325,9 @@ int main(int argc, char** argv) {
       }
       std::vector<Sample> samples = CollectSamples(pages[i]);
       if (samples.size() < 200)
-        std::fprintf(stderr, "  page %zu (%s%s, %g pt, %d dpi, spoilt %d): only %zu samples\n", i,
-                     textpage::FontName(pages[i].font), pages[i].italic ? " italic" : "", pages[i].points,
-                     pages[i].dpi, int(pages[i].degradation), samples.size());
+        std::fprintf(stderr, "  page %zu (%s%s%s, %g pt, %d dpi, spoilt %d): only %zu samples\n", i,
+                     textpage::FontName(pages[i].font), pages[i].bold ? " bold" : "", pages[i].italic ? " italic" : "",
+                     pages[i].points, pages[i].dpi, int(pages[i].degradation), samples.size());
       std::lock_guard<std::mutex> g(lock);
       const int family = pages[i].italic ? kNetFamilyItalic : kNetFamilyUpright;
       for (Sample& s : samples) {
@@ -383,7 +408,8 @@ int main(int argc, char** argv) {
   f << "IntNetwork Make(int family, int aspect, std::span<const int32_t> bias, std::span<const uint16_t> fanIn,\n"
        "                std::span<const uint16_t> sources, std::span<const int32_t> weights) {\n"
        "  const NetworkSize& s = kNetworkSizes[size_t(family)][size_t(aspect)];\n"
-       "  return IntNetwork{s.inputs, s.hidden, s.outputs, bias, fanIn, sources, weights, NetworkOutputChars(family, aspect)};\n"
+       "  return IntNetwork{s.inputs, s.hidden, s.outputs, bias, fanIn, sources, weights, NetworkOutputChars(family, "
+       "aspect)};\n"
        "}\n\n}  // namespace\n\n"
        "const IntNetwork& CharNetwork(int family, int aspectClass) {\n"
        "  static const IntNetwork nets[kNetFamilies][kAspectClasses] = {\n";
