@@ -1,7 +1,7 @@
-// The line-symbol stage of recognition on its own: ties and slurs (and, with the Endings and
-// Triplets options, the brackets) sought on a dense generated page whose page phase has run:
-// eight systems of five measures of chords of two to four heads, with ties and slurs. One pass over the
-// page an iteration, on one thread; the goal is under 50 ms.
+// The line-symbol stage of recognition on its own: ties, slurs and hairpins (and, with the
+// Endings and Triplets options, the brackets) sought on a dense generated page whose page phase
+// has run: eight systems of five measures of chords of two to four heads, with ties, slurs and
+// hairpins. One pass over the page an iteration, on one thread; the goal is under 50 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ using namespace vuvoze;
 void BM_LineSymbolStageDensePage(benchmark::State& state) {
   const CLineSymbolServices services;
   const pagegen::NotePage drawn =
-      pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=chords systems=8 measures=5 seed=3 ties=1 slurs=1"));
+      pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=chords systems=8 measures=5 seed=3 ties=1 slurs=1 hairpins=1"));
   std::vector<uint8_t> dib = pagegen::RecognitionDib(*drawn.page.image);
   RecognitionJob job{};
   job.pDibHeader = dib.data();

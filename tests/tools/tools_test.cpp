@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -428,9 +429,42 @@ TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
       ".midi", 1.0);
 }
 
-// Engraved pages (tests/recognition/engraved, with their recipe) recognised by vuvoze_recognize
-// and played by vuvoze_score2midi, against the engraver's own MIDI of the same source: the
-// notes that sound at the right time with the right key, held at the level reached.
+// An engraved page (tests/recognition/engraved, with its recipe) recognised by vuvoze_recognize
+// and played by vuvoze_score2midi: the engraver's own MIDI of the same source and what was
+// played.
+struct PlayedPage {
+  std::vector<SmfNote> expected, got;
+};
+PlayedPage PlayEngravedPage(const fs::path& dir, const std::string& page, const std::string& midi) {
+  PlayedPage out;
+  const fs::path base = fs::path(VUVOZE_ENGRAVED_DIR) / page;
+  const fs::path score = dir / (page + ".vez"), played = dir / (page + ".mid");
+  const Outcome recognised = RunTool("vuvoze_recognize", {"-o", score.string(), base.string() + ".tif"});
+  EXPECT_EQ(recognised.status, 0) << recognised.err;
+  const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
+  EXPECT_EQ(back.status, 0) << back.err;
+  if (recognised.status != 0 || back.status != 0) return out;
+  out.expected = NotesOf(ReadSmf(ReadBytes((fs::path(VUVOZE_ENGRAVED_DIR) / midi).string() + ".midi")), 96);
+  out.got = NotesOf(ReadSmf(ReadBytes(played)), 96);
+  return out;
+}
+
+// Of the notes played, how many sound at an onset of the engraver's with its key (each of the
+// engraver's notes counted once).
+int SoundingRight(const PlayedPage& p) {
+  std::multiset<std::pair<int, int64_t>> left;
+  for (const SmfNote& n : p.expected) left.insert({n.key, n.onset});
+  int right = 0;
+  for (const SmfNote& n : p.got)
+    if (auto it = left.find({n.key, n.onset}); it != left.end()) {
+      left.erase(it);
+      ++right;
+    }
+  return right;
+}
+
+// Engraved pages played against the engraver's MIDI: the notes that sound at the right time
+// with the right key, held at the level reached.
 TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
   const struct {
     const char* page;
@@ -454,26 +488,45 @@ TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
   const fs::path dir = MakeTempDir("engraved");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
-    const fs::path base = fs::path(VUVOZE_ENGRAVED_DIR) / p.page;
-    const fs::path score = dir / (std::string(p.page) + ".vez"), played = dir / (std::string(p.page) + ".mid");
-    const Outcome recognised = RunTool("vuvoze_recognize", {"-o", score.string(), base.string() + ".tif"});
-    ASSERT_EQ(recognised.status, 0) << recognised.err;
-    const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
-    ASSERT_EQ(back.status, 0) << back.err;
-    const std::vector<SmfNote> expected =
-        NotesOf(ReadSmf(ReadBytes((fs::path(VUVOZE_ENGRAVED_DIR) / p.midi).string() + ".midi")), 96);
-    const std::vector<SmfNote> got = NotesOf(ReadSmf(ReadBytes(played)), 96);
-    std::multiset<std::pair<int, int64_t>> left;
-    for (const SmfNote& n : expected) left.insert({n.key, n.onset});
-    int right = 0;
-    for (const SmfNote& n : got)
-      if (auto it = left.find({n.key, n.onset}); it != left.end()) {
-        left.erase(it);
-        ++right;
-      }
-    EXPECT_LE(got.size(), expected.size());
-    EXPECT_LE(int(got.size()) - right, p.wrong) << "played: " << NoteString(got);
-    EXPECT_GE(right, p.held) << "of " << expected.size() << "; played: " << NoteString(got);
+    const PlayedPage played = PlayEngravedPage(dir, p.page, p.midi);
+    ASSERT_FALSE(played.expected.empty());
+    const int right = SoundingRight(played);
+    EXPECT_LE(played.got.size(), played.expected.size());
+    EXPECT_LE(int(played.got.size()) - right, p.wrong) << "played: " << NoteString(played.got);
+    EXPECT_GE(right, p.held) << "of " << played.expected.size() << "; played: " << NoteString(played.got);
+  }
+}
+
+// Engraved pages of line symbols: ties (a tied note sounds once), triplets (at two thirds) and
+// endings (the repeat played with its alternatives; the engraver's MIDI unfolds the repeats).
+// The note F1 (a note right when it sounds at an onset of the engraver's with its key), held at
+// the level reached.
+TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
+  const struct {
+    const char* page;
+    double held;
+  } pages[] = {
+      // Ties within a measure, across barlines and a line break, a note held over three
+      // measures, chords with ties; slurs over two to eight notes; hairpins.
+      {"lines", 0.95},
+      // Triplets in every measure of the upper staff: beamed with a 3, and under brackets.
+      {"triplets", 0.11},
+      // Two repeats with first and second endings of one and two measures.
+      {"endings", 0.41},
+  };
+  const fs::path dir = MakeTempDir("engraved-lines");
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const PlayedPage played = PlayEngravedPage(dir, p.page, p.page);
+    ASSERT_FALSE(played.expected.empty());
+    ASSERT_FALSE(played.got.empty());
+    const double right = SoundingRight(played);
+    const double precision = right / double(played.got.size()), recall = right / double(played.expected.size());
+    const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+    ::testing::Test::RecordProperty(std::string("note_f1_") + p.page, std::to_string(f1));
+    std::printf("[ engraved ] %s: %zu notes, %zu played, F1 %.3f\n", p.page, played.expected.size(), played.got.size(),
+                f1);
+    EXPECT_GE(f1, p.held) << "played: " << NoteString(played.got);
   }
 }
 

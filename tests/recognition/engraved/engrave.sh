@@ -76,3 +76,11 @@ convert bass_song.tif -negate -define convolve:scale='!' -morphology Convolve Sq
 lilypond -s hymn.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=hymn.tif hymn.pdf
 rm -f hymn.pdf
+# Pages of line symbols played against lilypond's own MIDI of the same source (its second
+# score, with the repeats unfolded): ties, slurs and hairpins; triplets; first and second
+# endings.
+for name in lines triplets endings; do
+  lilypond -s "$name.ly"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
+  rm -f "$name.pdf"
+done
