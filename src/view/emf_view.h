@@ -42,7 +42,7 @@
 #include "view/scroll_units.h"
 #include "view/selection_tracker.h"
 
-class QMenu;
+#include <QMenu>
 class QScrollBar;
 class QToolButton;
 class QPrinter;
