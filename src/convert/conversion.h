@@ -45,7 +45,6 @@ class CConversion {
   CScoreMidiLinks m_Links;
 
   // ---- the drivers' switches ----
-  bool m_bSyncDisabled = false;         // every driver returns 0 at once
   bool m_bNested = false;               // an outer driver started a staff, page, part or chain
   bool m_bFinishPending = true;         // only the outermost driver finishes the update
   bool m_bVoiceSetupPerMeasure = true;  // channel slots set up around each measure

@@ -222,13 +222,6 @@ std::vector<StaffPlace> GlissandoChain(ScoreHeader* h, int row, size_t* here) {
 
 }  // namespace
 
-bool EnableMidiSync(CConversion& cv, bool enable) {
-  const bool was = !cv.m_bSyncDisabled;
-  cv.m_bSyncDisabled = !enable;
-  cv.m_Links.Enable(enable);
-  return was;
-}
-
 int BuildScoreMidiIfNeeded(CConversion& cv, CScoreStore* store, ScoreHeader* h) {
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s || IsScoreMidiBuilt(s)) return 1;
@@ -325,7 +318,7 @@ void SetupScoreTracks(CConversion& cv, ScoreHeader* h, int row, int phase) {
 }
 
 int UpdateMidiForGlissandoChain(CConversion& cv, ScoreHeader* h, int row, uint32_t staffPos, int mode) {
-  if (cv.m_bSyncDisabled || !h) return 0;
+  if (!h || !IsMidiSyncEnabled(StoreOf(h))) return 0;
   CSavedRow saved(h, row);
   const int part = int(staffPos >> 24 & 0xFF), page = int(staffPos >> 16 & 0xFF);
   const int system = int(staffPos >> 8 & 0xFF), staff = int(staffPos & 0xFF);
@@ -364,7 +357,7 @@ bool ConvertedAsChain(CConversion& cv, ScoreHeader* h, int row) {
 
 int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, MeasureTable* following,
                        MeasureTable* preceding) {
-  if (cv.m_bSyncDisabled) return 0;
+  if (!IsMidiSyncEnabled(StoreOf(h))) return 0;
   CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s) return 0;
@@ -438,7 +431,7 @@ int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, M
 
 int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int system, int page, int part,
                        bool staffIsNumber) {
-  if (cv.m_bSyncDisabled) return 0;
+  if (!IsMidiSyncEnabled(StoreOf(h))) return 0;
   CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s) return 0;
@@ -536,7 +529,7 @@ int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int 
 
 int UpdateMidiForSymbol(CConversion& cv, const SymbolMidiUpdate& u) {
   ScoreHeader* h = u.header;
-  if (cv.m_bSyncDisabled || !h) return 0;
+  if (!h || !IsMidiSyncEnabled(StoreOf(h))) return 0;
   if (u.endPart >= 0 && u.part >= 0 && u.endPart != u.part) return 0;
   CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
@@ -599,7 +592,7 @@ int UpdateMidiForSymbol(CConversion& cv, const SymbolMidiUpdate& u) {
 }
 
 int UpdateMidiForSystem(CConversion& cv, ScoreHeader* h, int row, int system, int page, int part) {
-  if (cv.m_bSyncDisabled) return 0;
+  if (!IsMidiSyncEnabled(StoreOf(h))) return 0;
   CScoreStore* store = StoreOf(h);
   ScoreSeq s = FindSeq(cv, store, h);
   if (!s) return 0;
@@ -624,7 +617,7 @@ int UpdateMidiForSystem(CConversion& cv, ScoreHeader* h, int row, int system, in
 }
 
 int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int part) {
-  if (cv.m_bSyncDisabled) return 0;
+  if (!IsMidiSyncEnabled(StoreOf(h))) return 0;
   ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return 0;
   CFinish finish(cv, s);
@@ -653,7 +646,7 @@ int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int pa
 }
 
 int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part) {
-  if (cv.m_bSyncDisabled) return 0;
+  if (!IsMidiSyncEnabled(StoreOf(h))) return 0;
   ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return 0;
   CSwitch nested(cv.m_bNested, true);
@@ -670,7 +663,7 @@ int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part) {
 int RebuildScoreMidi(CConversion& cv, ScoreHeader* h, int row, int caption) {
   CScoreStore* store = StoreOf(h);
   if (!h) h = GetCurrentScoreHeader(store);
-  if (!h || cv.m_bSyncDisabled) return 0;
+  if (!h || !IsMidiSyncEnabled(store)) return 0;
   ScoreSeq s = FindSeq(cv, store, h, true);
   if (!s) return 0;
   CSavedRow saved(h, row);

@@ -52,7 +52,5 @@ void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase);
 // Gives the chord at a page point of row 0's staff the user voice (1-4) and converts its
 // measure again; the column's offset, negative when nothing was hit.
 int ChangeStemVoiceAt(CConversion& cv, ScoreHeader* h, int x, int y, int voice);
-// The sync switch: the previous state (true: it was on).
-bool EnableMidiSync(CConversion& cv, bool enable);
 
 }  // namespace vuvoze

@@ -611,7 +611,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   c.contentX.assign(c.measures.size(), 0);
   c.endX.assign(c.measures.size(), 0);
 
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(StoreOf(h), false);
   const bool built = BuildSkeleton(c);
   if (built) {
     std::string title = doc.GetTitle(false);
@@ -634,7 +634,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     LeaveToHeader(h, kEditRow);
   }
   // Whatever the sync was before, the new score's sequence follows its edits from now on.
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(StoreOf(h), true);
   return built ? MidiToScoreResult::Converted : MidiToScoreResult::StoreRefused;
 }
 

@@ -15,7 +15,7 @@ CScoreMidiLinks::~CScoreMidiLinks() {
 }
 
 CMidDoc* CScoreMidiLinks::Find(CScoreStore* store, ScoreHeader* h) {
-  if (m_bOff || !store) return nullptr;
+  if (!store) return nullptr;
   for (int i = 0; i < m_nCount; ++i) {
     ScoreMidiLink& link = m_aLinks[i];
     if (link.pStore != store) continue;
@@ -41,7 +41,7 @@ ScoreHeader* CScoreMidiLinks::GetLinkedScoreHeader(CScoreStore* store) const {
 }
 
 bool CScoreMidiLinks::Create(CScoreStore* store, ScoreHeader* h) {
-  if (m_bOff || !store || !h || m_nCount >= kMaxLinks) return false;
+  if (!store || !h || m_nCount >= kMaxLinks) return false;
   for (int i = 0; i < m_nCount; ++i)
     if (m_aLinks[i].pStore == store) return false;
   std::unique_ptr<CMidDoc> doc(new (std::nothrow) CMidDoc);
@@ -76,12 +76,6 @@ bool CScoreMidiLinks::Remove(CScoreStore* store) {
     return true;
   }
   return false;
-}
-
-bool CScoreMidiLinks::Enable(bool on) {
-  const bool was = !m_bOff;
-  m_bOff = !on;
-  return was;
 }
 
 ScoreMidiLink* CScoreMidiLinks::LinkOf(const CMidDoc* doc) {

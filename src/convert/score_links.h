@@ -8,9 +8,9 @@
 // owns the paired sequences; a sequence opened from a file on its own is never entered.
 //
 // Each successful lookup records the header version it was given and makes the found
-// sequence the one the sequence model works on. While the links are switched off (the
-// synchronisation of scores and sequences is suspended for a bulk change) every lookup fails
-// and nothing is paired.
+// sequence the one the sequence model works on. The table only compares its keys; whether a
+// score's sequence is to be looked up at all (its "MIDI follows the score" switch) the
+// conversion asks the score itself.
 
 #include <cstdint>
 #include <memory>
@@ -38,21 +38,18 @@ class CScoreMidiLinks {
   CScoreMidiLinks& operator=(const CScoreMidiLinks&) = delete;
 
   // The paired sequence (made current), refreshing the recorded header when one is given;
-  // null while the links are off or when the store is not paired.
+  // null when the store is not paired.
   CMidDoc* Find(CScoreStore* store, ScoreHeader* h);
   // Find, and when nothing is paired yet Create and Find again.
   CMidDoc* Ensure(CScoreStore* store, ScoreHeader* h);
-  // The recorded header of the store's pairing (searched even while the links are off).
+  // The recorded header of the store's pairing.
   ScoreHeader* GetLinkedScoreHeader(CScoreStore* store) const;
-  // Pairs a new sequence with the score: refused while the links are off, for a store already
-  // paired, for a missing store or header, and when 20 pairs are open.
+  // Pairs a new sequence with the score: refused for a store already paired, for a missing
+  // store or header, and when 20 pairs are open.
   bool Create(CScoreStore* store, ScoreHeader* h);
   // Unpairs and deletes the store's sequence; true when there was one. Later pairs keep their
   // order.
   bool Remove(CScoreStore* store);
-  // Switches lookups on or off; whether they were on.
-  bool Enable(bool on);
-  bool IsEnabled() const { return !m_bOff; }
   int Count() const { return m_nCount; }
   // The pairing of a sequence (by address); null for a sequence that is not paired.
   ScoreMidiLink* LinkOf(const CMidDoc* doc);
@@ -61,7 +58,6 @@ class CScoreMidiLinks {
  private:
   ScoreMidiLink m_aLinks[kMaxLinks];
   int m_nCount = 0;
-  bool m_bOff = false;
 };
 
 // The paired sequence's title from the score document's path and title: the path up to and

@@ -55,12 +55,6 @@ uint8_t IScoreMidi::GetDefaultMarkingValue() { return kDefaultMarkingValue; }
 bool IScoreMidi::GetPlaybackOption(uint32_t option) { return (kShippedPlaybackOptions & option) != 0; }
 int IScoreMidi::SetPlaybackOption(uint32_t, bool, ScoreHeader*, int, int) { return 0; }
 
-bool IScoreMidi::EnableMidiSync(bool on) {
-  const bool previous = m_bSync;
-  m_bSync = on;
-  return previous;
-}
-bool IScoreMidi::IsMidiSyncEnabled() { return m_bSync; }
 int IScoreMidi::UpdateMidiAtCursor(ScoreHeader*, int, int) { return 0; }
 int IScoreMidi::UpdateMidiForSymbol(const SymbolMidiUpdate&) { return 0; }
 int IScoreMidi::UpdateMidiForStaff(ScoreHeader*, int, int, int, int, int, int) { return 0; }

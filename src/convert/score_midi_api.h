@@ -176,11 +176,8 @@ class IScoreMidi {
   virtual int SetPlaybackOption(uint32_t option, bool value, ScoreHeader* h, int row, int caption);
 
   // ---- keeping the sequence in step ------------------------------------------------------
-  // Switches the keeping of every score's sequence in step with its edits on or off; the
-  // previous state (true: it was on). Bulk commands switch it off, work, switch it on and
-  // rebuild. The inert interface keeps the switch too.
-  virtual bool EnableMidiSync(bool on);
-  virtual bool IsMidiSyncEnabled();
+  // Each update below does nothing while its score's own switch is off (EnableMidiSync of
+  // store/store_blocks.h): a bulk change of one score never holds back another's sequence.
   // Brings the sequence up to date for the music at `offset` of the row's current staff (a
   // chord column, stem, note or other record); after a deletion the offset is negated.
   // Inert: 0.
@@ -302,9 +299,6 @@ class IScoreMidi {
   // Builds the whole sequence again from its score, the edit row's place kept; false when it
   // could not. Inert: false.
   virtual bool RebuildFromScore(CMidDoc& doc);
-
- private:
-  bool m_bSync = true;  // the inert interface's switch
 };
 
 // The installed implementation (never null).

@@ -43,10 +43,12 @@ CScoreMidiService::~CScoreMidiService() = default;
 // ---- pairing ----
 
 CMidDoc* CScoreMidiService::GetScoreMidDoc(CScoreStore* store, ScoreHeader* h, bool ensure) {
-  return ensure ? m_cv.m_Links.Ensure(store, h) : m_cv.m_Links.Find(store, h);
+  return FindSeq(m_cv, store, h, ensure).doc;
 }
 
-bool CScoreMidiService::CreateScoreMidDoc(CScoreStore* store, ScoreHeader* h) { return m_cv.m_Links.Create(store, h); }
+bool CScoreMidiService::CreateScoreMidDoc(CScoreStore* store, ScoreHeader* h) {
+  return IsMidiSyncEnabled(store) && m_cv.m_Links.Create(store, h);
+}
 
 bool CScoreMidiService::RemoveScoreMidDoc(CScoreStore* store) { return m_cv.m_Links.Remove(store); }
 
@@ -99,7 +101,7 @@ bool CScoreMidiService::ConvertMidiToScore(CEMFDoc& doc) {
   if (m_LastMidiResult != MidiToScoreResult::Converted) return false;
   CScoreStore* store = doc.GetScoreStore();
   ScoreHeader* h = doc.GetEditorHeader();
-  if (!m_cv.m_Links.Find(store, h)) m_cv.m_Links.Create(store, h);
+  GetScoreMidDoc(store, h, true);
   return true;
 }
 
@@ -137,8 +139,6 @@ int CScoreMidiService::SetPlaybackOption(uint32_t option, bool value, ScoreHeade
 
 // ---- keeping the sequence in step ----
 
-bool CScoreMidiService::EnableMidiSync(bool on) { return vuvoze::EnableMidiSync(m_cv, on); }
-bool CScoreMidiService::IsMidiSyncEnabled() { return !m_cv.m_bSyncDisabled; }
 
 int CScoreMidiService::UpdateMidiAtCursor(ScoreHeader* h, int row, int offset) {
   return vuvoze::UpdateMidiAtCursor(m_cv, h, row, offset);

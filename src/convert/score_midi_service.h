@@ -50,8 +50,6 @@ class CScoreMidiService final : public IScoreMidi {
   int SetPlaybackOption(uint32_t option, bool value, ScoreHeader* h, int row, int caption) override;
 
   // ---- keeping the sequence in step ----
-  bool EnableMidiSync(bool on) override;
-  bool IsMidiSyncEnabled() override;
   int UpdateMidiAtCursor(ScoreHeader* h, int row, int offset) override;
   int UpdateMidiForSymbol(const SymbolMidiUpdate& update) override;
   int UpdateMidiForStaff(ScoreHeader* h, int row, int staff, int system, int page, int part, int flags) override;

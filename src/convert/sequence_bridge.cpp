@@ -16,6 +16,7 @@
 #include "midi/sequencer_hooks.h"
 #include "midi/services.h"
 #include "platform/timing/timing_types.h"
+#include "store/store_blocks.h"
 
 namespace vuvoze {
 
@@ -171,6 +172,8 @@ ScoreSeq FindSeq(CConversion& cv, CScoreStore* store, ScoreHeader* h, bool ensur
   s.cv = &cv;
   s.store = store;
   s.h = h;
+  // While the score's sync is off its sequence is left alone: nothing is found or paired.
+  if (!IsMidiSyncEnabled(store)) return s;
   s.doc = ensure ? cv.m_Links.Ensure(store, h) : cv.m_Links.Find(store, h);
   return s;
 }
@@ -329,7 +332,7 @@ bool SetScoreMidiUndo(ScoreSeq& s, bool undo) {
 }
 
 bool IsScoreMidiBuilt(ScoreSeq& s) {
-  if (!s.cv->m_Links.IsEnabled()) return true;
+  if (!IsMidiSyncEnabled(s.store)) return true;
   return s.doc && s.doc->m_bBuiltFromScore;
 }
 

@@ -317,7 +317,7 @@ int CEMFDoc::DeleteSelection(bool undo) {
       if (!FindSelectedSystem(w)) break;
     }
     if (undo) {
-      ScoreMidi().EnableMidiSync(true);
+      EnableMidiSync(m_pStore, true);
       EndStructureEdit(work, true, nullptr);
       ScoreMidi().RebuildScoreMidi(GetEditorHeader(), 0, kWholeScoreProgress);
       h = GetEditorHeader();
@@ -335,9 +335,9 @@ int CEMFDoc::DeleteSelection(bool undo) {
     bool rest = false, changed = false;
     for (int t = own; t < GetStaffCount(h, kEditRow); ++t) {
       if (!GoToStaff(h, kEditRow, t)) break;
-      ScoreMidi().EnableMidiSync(false);
+      EnableMidiSync(m_pStore, false);
       const int removed = DeleteSelectedRecords(h, kDeleteSelected, nullptr, &rest);
-      ScoreMidi().EnableMidiSync(true);
+      EnableMidiSync(m_pStore, true);
       if (removed <= 0) continue;
       changed = true;
       const StoreCursor& c = h->m_aRow[kEditRow];

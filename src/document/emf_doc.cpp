@@ -91,9 +91,9 @@ bool CEMFDoc::BuildFromNewDialog() {
   // The ensemble as the user chose it names the clefs: the builder turns Custom into the
   // ensemble whose templates it takes, but Custom's own clefs are treble on every staff.
   const int clefTemplate = data.m_nSystemType;
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(store, false);
   if (!BuildBlankScore(*m_pEditor, data)) {
-    ScoreMidi().EnableMidiSync(true);
+    EnableMidiSync(store, true);
     DeleteContents();
     return false;
   }
@@ -104,7 +104,7 @@ bool CEMFDoc::BuildFromNewDialog() {
   LayoutPageEdgeBarlines(*m_pEditor);
   BeginUndoHistory(store);
   if (data.m_nIndent > 0) m_pEditor->ApplyFirstSystemIndent(kIndentAllParts, data.m_nIndent - 1);
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(store, true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   ScoreMidi().RefreshScoreMidiOutputs(store, h);
   ScoreMidi().SetScoreMidDocModified(store, h, false);

@@ -110,11 +110,11 @@ bool CEMFDoc::OnUnifyAfterRecognition() {
     }
   }
   if (!unify) return false;
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(m_pStore, false);
   m_pEditor->BeginUndo(kScopeScore);
   UnifyTimeSignatures(h, false);
   UnifyKeySignatures(h, false);
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(m_pStore, true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   m_pEditor->EndUndo(true);
   SetModifiedFlag(true);
@@ -125,7 +125,7 @@ bool CEMFDoc::OnUnifyAfterRecognition() {
 void CEMFDoc::UnifySignatures(const UnifyScoreData& data) {
   ScoreHeader* h = GetEditorHeader();
   if (!h || !m_pEditor) return;
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(m_pStore, false);
   m_pEditor->BeginUndo(kScopeScore);
   if (data.m_bClefs) UnifyClefs(h, data.m_bClefsFromFirstMeasure);
   if (data.m_bKeyAndTime) {
@@ -133,7 +133,7 @@ void CEMFDoc::UnifySignatures(const UnifyScoreData& data) {
     UnifyKeySignatures(h, data.m_bKeyFromFirstSystem);
   }
   if (data.m_bEmptyRests) FillEmptyMeasures(h, true);
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(m_pStore, true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   m_pEditor->EndUndo(true);
   if (data.m_bClefs || data.m_bKeyAndTime || data.m_bEmptyRests) {

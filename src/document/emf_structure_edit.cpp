@@ -87,10 +87,10 @@ bool CEMFDoc::RepaginateQuietly() {
   // new staff widths and gaps, with the sequence held still; then the sequence is made once
   // from the result.
   IScoreMidi& midi = ScoreMidi();
-  midi.EnableMidiSync(false);
+  EnableMidiSync(m_pStore, false);
   UpdateBarlines(GetEditorHeader(), kBarlinesOfPart, false);
   LayoutBarlines(*m_pEditor, kBarlinesOfPart);
-  midi.EnableMidiSync(true);
+  EnableMidiSync(m_pStore, true);
   midi.RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
   return true;
 }

@@ -84,19 +84,19 @@ void RelinkSystemStaves(CScoreEditor& editor) {
 void BeginSystemChange(CScoreEditor& editor) {
   editor.RefreshControllers(false);
   ClearSelection(editor, kEditRow, nullptr);
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(StoreOf(editor.GetScore()), false);
 }
 
 // After it: the score's sequence made again.
 void FinishSystemChange(CScoreEditor& editor) {
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(StoreOf(editor.GetScore()), true);
   ScoreMidi().RebuildScoreMidi(editor.GetScore(), kEditRow, kWholeScoreProgress);
 }
 
 // The part's bracket groups completed and carried into its systems, and the score's sequence
 // made again.
 void FinishStaffChange(CScoreEditor& editor, bool changed) {
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(StoreOf(editor.GetScore()), true);
   if (changed) {
     if (PartStaves* staves = editor.GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
     ApplyBracketsToSystems(editor, kEditRow);
@@ -351,7 +351,7 @@ bool CEMFDoc::OnStaffInsert(bool above) {
   StaffList list = *GetStaffList(h, kEditRow);
   const StaveTemplateTable templates = h->m_StaveTemplates;
   const int number = GetSystemNumber(h);
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(m_pStore, false);
 
   bool inserted = false;
   CScoreContext work(m_pStore, nullptr);
@@ -427,7 +427,7 @@ bool CEMFDoc::OnStaffRemove() {
   const StaveTemplateTable templates = h->m_StaveTemplates;
   if (list.Remove(d) < 0) return false;
   const int number = GetSystemNumber(h);
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(m_pStore, false);
 
   bool removed = false;
   CScoreContext work(m_pStore, nullptr);

@@ -90,7 +90,7 @@ bool CEMFDoc::OnPartLinking() {
   if (ok) {
     if (PartStaves* staves = m_pEditor->GetPartStaves(kEditRow)) UpdateBracketMarks(staves->m_List);
     ApplyBracketsToSystems(*m_pEditor, kEditRow);
-    ScoreMidi().EnableMidiSync(true);
+    EnableMidiSync(m_pStore, true);
     ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kEditRow, kWholeScoreProgress);
   }
   UpdateAllViews(nullptr, 0);

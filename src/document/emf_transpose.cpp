@@ -118,7 +118,7 @@ void CEMFDoc::Transpose(const TransposeSheetData& data) {
   CTransposer transposer(context, part, first, last, oldKey, newKey, staffFilter, data.m_nVoiceIndex - 1,
                          o.m_bAdjustStems, o.m_bTransposeSymbols, o.m_nChangeType, o.m_nStrategy, startClef);
   BeginProgress(0, true);
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(m_pStore, false);
   m_pEditor->BeginUndo(kScopeScore);
   switch (o.m_nChangeType) {
     case kChangeClef:
@@ -131,7 +131,7 @@ void CEMFDoc::Transpose(const TransposeSheetData& data) {
       transposer.Run(o.m_nHalfSteps, 0, o.m_bAskNewChord);
       break;
   }
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(m_pStore, true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   m_pEditor->EndUndo(true);
   EndProgress();

@@ -284,9 +284,7 @@ bool CNiffImport::Run() {
   m_pHeader = m_score.GetScore();
   if (!m_pHeader || !CheckLimits()) return false;
   ImportParts();
-  IScoreMidi& midi = ScoreMidi();
-  const bool sync = midi.IsMidiSyncEnabled();
-  midi.EnableMidiSync(false);
+  const bool sync = EnableMidiSync(StoreOf(m_pHeader), false);
   LeaveToHeader(m_pHeader, kEditRow);
   bool ok = m_score.InsertPart(0x7FFF, "", "") != 0;
   ScorePart* part = ok ? m_score.GetPartBlock(kEditRow) : nullptr;
@@ -308,7 +306,7 @@ bool CNiffImport::Run() {
     ok = ConvertStructure() && ConvertContent();
     if (settings) SetRecU16(settings, int(kVezScoreOptions), options);
   }
-  midi.EnableMidiSync(sync);
+  EnableMidiSync(StoreOf(m_pHeader), sync);
   LeaveToHeader(m_pHeader, kEditRow);
   if (GoToPart(m_pHeader, kEditRow, 0))
     if (ScorePart* p = m_score.GetPartBlock(kEditRow)) p->m_bSwitches = switches;

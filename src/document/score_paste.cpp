@@ -799,13 +799,13 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
   int staff = own;
   for (size_t at = body;;) {
     const StoreCursor& c = h->m_aRow[kEditRow];
-    ScoreMidi().EnableMidiSync(false);
+    EnableMidiSync(StoreOf(h), false);
     int itemClef = kDefaultClef, itemKey = kDefaultKey;
     const int size = PasteStaffSymbols(context, data, at, page.x, markings, voices, styles, options, rest, &itemClef,
                                        &itemKey);
     if (size > 0) RepitchPastedNotes(context, itemClef, itemKey);
     if (size > 0) ScoreEditorBridge().LayoutLyrics(h, kEditRow);
-    ScoreMidi().EnableMidiSync(true);
+    EnableMidiSync(StoreOf(h), true);
     if (size < 0) break;
     ++pasted;
     ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);

@@ -67,10 +67,10 @@ bool CScoreEditor::IsLocalSignatureChange(int row, int x, uint32_t tag) {
 void CScoreEditor::SettleSystemEdit() {
   ScoreHeader* h = GetScore();
   IScoreMidi& midi = ScoreMidi();
-  const bool held = midi.EnableMidiSync(true);
+  const bool held = EnableMidiSync(StoreOf(h), true);
   midi.UpdateMidiForSystem(h, kEditRow, vuvoze::GetSystemIndex(h, kEditRow), vuvoze::GetPageIndex(h, kEditRow),
                            vuvoze::GetPartIndex(h, kEditRow));
-  midi.EnableMidiSync(held);
+  EnableMidiSync(StoreOf(h), held);
   // The system's barlines joined across its staves, as an undo of a system leaves them, and
   // the measures numbered.
   UpdateBarlines(h, kDepthSystem, true);
@@ -166,9 +166,9 @@ int CScoreEditor::ApplyClefTool(int toolId, Rect* rect, const CZoomRatio*) {
       if (midi.SetVoiceChannel(h, kEditRow, partStaff, kAllVoicesOfStaff, device, wanted, false)) {
         // The dispatcher holds the sequence back while a tool runs; the channels of a whole
         // score-part cannot wait for its update of one staff.
-        const bool held = midi.EnableMidiSync(true);
+        const bool held = EnableMidiSync(StoreOf(h), true);
         midi.UpdateMidiForScorePart(h, kEditRow, vuvoze::GetPartIndex(h, kEditRow));
-        midi.EnableMidiSync(held);
+        EnableMidiSync(StoreOf(h), held);
       }
     }
     result = kToolChangedAll;

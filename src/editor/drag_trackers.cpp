@@ -268,7 +268,7 @@ void CNoteDragTracker::CommitSelection() {
     if (l.rests.empty() && l.notes.empty()) continue;
     if (!GoToStaff(h, kEditRow, t)) continue;
     if (m_nStepDelta != 0 && !l.notes.empty()) {
-      const bool sync = midi.EnableMidiSync(false);
+      const bool sync = EnableMidiSync(StoreOf(h), false);
       // From the last note back, so that each move leaves the earlier offsets as they were.
       for (size_t i = l.notes.size(); i-- > 0;) {
         StaffBlock* block = editor.GetStaffBlock(kEditRow);
@@ -282,7 +282,7 @@ void CNoteDragTracker::CommitSelection() {
         MoveNoteAt(h, {source.x + l.geometry.m_nLogLeft, source.y + l.geometry.m_nLogTop},
                    {target.x + l.geometry.m_nLogLeft, target.y + l.geometry.m_nLogTop});
       }
-      midi.EnableMidiSync(sync);
+      EnableMidiSync(StoreOf(h), sync);
     }
     LayoutMeasureChords(editor, true, kChordModeAuto, 0);
     midi.UpdateMidiForStaff(h, kEditRow, t, GetSystemIndex(h, kEditRow), GetPageIndex(h, kEditRow),

@@ -244,9 +244,9 @@ int BeamNotes(CScoreContext& context) {
   IScoreMidi& midi = ScoreMidi();
   int sum = 0, last = 0;
   ForEachSelectedStaff(context, [&](bool wholeSystem) {
-    const bool sync = midi.EnableMidiSync(false);
+    const bool sync = EnableMidiSync(StoreOf(h), false);
     int made = BeamSelectedStems(context, wholeSystem);
-    midi.EnableMidiSync(sync);
+    EnableMidiSync(StoreOf(h), sync);
     if (made > 0) {
       ConvertStaff(context);
       if (midi.RenumberBeamGroups(h, kEditRow)) midi.RecomputeBeamedStems(h, kEditRow);

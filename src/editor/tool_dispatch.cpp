@@ -179,9 +179,9 @@ int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
 
 bool CScoreEditor::ApplyToolAndUpdate(int toolId, Rect* rect, const CZoomRatio* zoom) {
   IScoreMidi& midi = ScoreMidi();
-  const bool sync = midi.EnableMidiSync(false);
+  const bool sync = EnableMidiSync(StoreOf(GetScore()), false);
   const int result = ApplyTool(toolId, rect, zoom);
-  midi.EnableMidiSync(sync);
+  EnableMidiSync(StoreOf(GetScore()), sync);
   ScoreHeader* h = GetScore();
   auto convertStaff = [&] {
     midi.UpdateMidiForStaff(h, kEditRow, vuvoze::GetStaffIndex(h, kEditRow), vuvoze::GetSystemIndex(h, kEditRow),

@@ -87,9 +87,9 @@ int ChangeClef(ScoreHeader* h, Point page, int type) {
 }
 
 int DeleteClef(ScoreHeader* h, Point page) {
-  const int was = ScoreMidi().EnableMidiSync(0);
+  const int was = EnableMidiSync(StoreOf(h), false);
   const int offset = DeleteKindAt(h, SK_CLEF, page);
-  ScoreMidi().EnableMidiSync(was);
+  EnableMidiSync(StoreOf(h), was);
   if (offset < 0) return -1;
   NormalizeStaffSignatures(h, kEditRow);
   AfterClefChange(h, GetRecordOffset(h, kEditRow), true);

@@ -22,15 +22,16 @@ constexpr int kNewStaffHeight = 70;
 constexpr int kSignFlats = 1;
 constexpr int kSignSharps = 16;
 
-// Switches score-MIDI synchronisation off for its life.
+// Switches the store's score-MIDI synchronisation off for its life.
 class MidiSyncOff {
  public:
-  MidiSyncOff() : m_was(ScoreMidi().EnableMidiSync(false)) {}
-  ~MidiSyncOff() { ScoreMidi().EnableMidiSync(m_was); }
+  explicit MidiSyncOff(CScoreStore* store) : m_pStore(store), m_was(EnableMidiSync(store, false)) {}
+  ~MidiSyncOff() { EnableMidiSync(m_pStore, m_was); }
   MidiSyncOff(const MidiSyncOff&) = delete;
   MidiSyncOff& operator=(const MidiSyncOff&) = delete;
 
  private:
+  CScoreStore* m_pStore;
   bool m_was;
 };
 
@@ -201,7 +202,7 @@ int CopyStavesToNewPart(CScoreStore* store, ScoreHeader* target, ScoreHeader* so
   }
   if (chosenCount == 0) return 0;
 
-  MidiSyncOff sync;
+  MidiSyncOff sync(store);
   LeaveToHeader(target, kEditRow);
   if (fresh) CopyScoreValues(target, source);
   const int parts = GetPartCount(target);

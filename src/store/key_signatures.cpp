@@ -298,9 +298,9 @@ int DeleteKeySignaturesAt(ScoreHeader* h, Point page) {
     int deleted = -1;
     for (int px : xs) {
       for (int py : ys) {
-        const int was = ScoreMidi().EnableMidiSync(0);
+        const int was = EnableMidiSync(StoreOf(h), false);
         deleted = DeleteKindAt(h, SK_KEY_SIG, {px, py});
-        ScoreMidi().EnableMidiSync(was);
+        EnableMidiSync(StoreOf(h), was);
         if (deleted >= 0) break;
       }
       if (deleted >= 0) break;

@@ -289,6 +289,9 @@ struct CScoreStore {
   // The settings blocks the score is laid out and drawn with (vez_doc_settings.h).
   uint8_t m_aDocSettings[kVezDocSettingsBytes];
   uint8_t m_aViewSettings[kVezViewSettingsBytes];
+  // Set while the score's sequence is not kept in step with its edits (a bulk change of this
+  // score is under way); every other score keeps its own (see EnableMidiSync).
+  uint8_t m_bMidiSyncOff;
 };
 
 static_assert(std::is_trivially_copyable_v<ScoreHeader> && std::is_trivially_copyable_v<ScorePart> &&

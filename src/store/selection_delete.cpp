@@ -216,7 +216,7 @@ int DeleteVoicesAtLevel(ScoreHeader* h, int level, const int (*flags)[4]) {
   SavePosition(h, kEditRow, &saved);
   const int part = c.m_nPart, page = c.m_nPage, system = c.m_nSystem, staff = c.m_nStaff;
   int removed = 0;
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(StoreOf(h), false);
   auto onStaff = [&]() {
     const int number = GetStaffNumber(h, kEditRow);
     if (number >= 0 && number < kMaxStaffListEntries) removed += DeleteSelectedRecords(h, kDeleteVoices, flags[number], nullptr);
@@ -259,7 +259,7 @@ int DeleteVoicesAtLevel(ScoreHeader* h, int level, const int (*flags)[4]) {
         onSystem(depth == kDepthStaff ? staff : 0, depth == kDepthStaff ? staff : kMaxStaves);
     }
   }
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(StoreOf(h), true);
   LeaveToHeader(h, kEditRow);
   RestorePosition(h, kEditRow, &saved);
   if (depth == kDepthHeader)
@@ -294,9 +294,9 @@ bool DeleteInArea(ScoreHeader* h, int staves, int x, int width, bool* rest) {
       }
     }
     if (!selected) continue;
-    ScoreMidi().EnableMidiSync(false);
+    EnableMidiSync(StoreOf(h), false);
     if (DeleteSelectedRecords(h, kDeleteSelected, nullptr, rest) > 0) any = true;
-    ScoreMidi().EnableMidiSync(true);
+    EnableMidiSync(StoreOf(h), true);
     // What the walk keeps (barlines, signatures, columns) loses the mark it was given.
     if (detail::GetStaffPlace(h, kEditRow, &p))
       for (int at = 0; at >= 0; at = detail::NextOffset(p, at)) p.At(at)->m_bFlags &= uint8_t(~kRecordSelected);

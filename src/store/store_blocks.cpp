@@ -141,6 +141,13 @@ const StoreUnits& GetStoreUnits(const ScoreHeader* h) {
   return store ? store->m_Units : kDefaultStoreUnits;
 }
 
+bool EnableMidiSync(CScoreStore* store, bool on) {
+  if (!store) return true;
+  const bool was = !store->m_bMidiSyncOff;
+  store->m_bMidiSyncOff = on ? 0 : 1;
+  return was;
+}
+
 void SetStoreUnits(CScoreStore* store, const StoreUnits& units) {
   if (store) store->m_Units = units;
 }
@@ -200,6 +207,7 @@ CScoreStore* CreateScoreStore() {
   store->m_Units = kDefaultStoreUnits;
   store->m_PageImage = PageImageHeader{};
   store->m_wLastSymbolId = 0;
+  store->m_bMidiSyncOff = 0;
   InitScoreSettings(store);
   return store;
 }

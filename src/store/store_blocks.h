@@ -7,6 +7,7 @@
 //   CreateScoreStore, InitScoreStore, DestroyScoreStore    a store's life
 //   Get...ScoreHeader                                       a store's versions
 //   StoreOf, GetStoreUnits, SetStoreUnits, GetPageImage    a score's own units and page geometry
+//   EnableMidiSync, IsMidiSyncEnabled                       a score's own "MIDI follows the score"
 //   CreateScoreBlock, LockScoreBlock                        blocks (out of memory: message 24578)
 //   InitStaffBlock, GrowStaffBlock, MoveTextPoolToEnd       staff blocks
 //   CreateStaffBlocks                                       a system's staves from its list
@@ -58,6 +59,14 @@ void SetStoreUnits(CScoreStore* store, const StoreUnits& units);
 void SetUnitsFromPageFormat(ScoreHeader* h);
 // The geometry of the page h's rows last entered (all zero for a header outside any store).
 const PageImageHeader& GetPageImage(const ScoreHeader* h);
+
+// Whether edits of the store's score reach its MIDI sequence as they are made. Bulk commands
+// switch it off, work, switch it on and rebuild the sequence. The switch belongs to the score:
+// another score being recognised, edited or played at the same time keeps its own. Returns the
+// previous state (true: it was on). A null store has no switch: it reads as on and is not
+// switched.
+bool EnableMidiSync(CScoreStore* store, bool on);
+inline bool IsMidiSyncEnabled(const CScoreStore* store) { return !store || !store->m_bMidiSyncOff; }
 
 // The live header (null for a null store), the version before it in the ring, the work copy
 // of a structure edit (null when none).

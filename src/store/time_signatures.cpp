@@ -189,9 +189,9 @@ int DeleteTimeColumn(ScoreHeader* h, Point page, bool update) {
   for (int i = 0; i < GetStaffCount(h, kEditRow); ++i) {
     if (!GoToStaff(h, kEditRow, i) || !GetStaffPlace(h, kEditRow, &p)) continue;
     const Rect16 staff = p.staff->m_rcStaff;
-    const int was = ScoreMidi().EnableMidiSync(0);
+    const int was = EnableMidiSync(StoreOf(h), false);
     result = DeleteKindAt(h, SK_TIME_SIG, {page.x, (staff.top + staff.bottom) / 2});
-    ScoreMidi().EnableMidiSync(was);
+    EnableMidiSync(StoreOf(h), was);
     if (result >= 0 && update) detail::UpdateSymbolStretch(h, SK_TIME_SIG, result, true);
   }
   GoToStaff(h, kEditRow, home);

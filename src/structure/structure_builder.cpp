@@ -427,7 +427,7 @@ void CStructureBuilder::UnifyStartTimeSignatures() {
 void CStructureBuilder::Tidy(CScoreContext& context) {
   ScoreHeader* h = context.GetScore();
   IScoreMidi& midi = ScoreMidi();
-  midi.EnableMidiSync(false);
+  EnableMidiSync(StoreOf(h), false);
   EnterFirstStaffOf(h, kEditRow, 0);
   UpdateBarlines(h, kWholeScoreScope, true);
   UpdateAllArpeggioLinks(&context, kEditRow);
@@ -442,7 +442,7 @@ void CStructureBuilder::Tidy(CScoreContext& context) {
   EnterFirstStaffOf(h, kEditRow, 0);
   LayoutBarlines(context, kWholeScoreScope);
   midi.AssignVoiceChannels(h);
-  midi.EnableMidiSync(true);
+  EnableMidiSync(StoreOf(h), true);
 }
 
 // ---- the whole score ------------------------------------------------------------------------
@@ -462,7 +462,7 @@ bool CStructureBuilder::BuildScore(CEMFDoc& target) {
     if (whole) made = CopyWholeScorePart(entry);
     if (!made) {
       // Parts and voices of several sources: merged measure by measure.
-      midi.EnableMidiSync(false);
+      EnableMidiSync(StoreOf(h), false);
       LeaveToHeader(h, kEditRow);
       const int parts = GetPartCount(h);
       if (parts > 0) GoToPart(h, kEditRow, parts - 1);

@@ -39,24 +39,32 @@ class ConvertTest : public ::testing::Test {
     if (score) midi.RemoveScoreMidDoc(score->store());
     score.reset();
     score = std::make_unique<PieceScore>(piece);
-    EXPECT_TRUE(score->ok()) << score->error();
-    if (!score->ok()) return nullptr;
-    ScoreHeader* h = score->header();
+    return Pair(*score) ? score.get() : nullptr;
+  }
+  // Gives a made score its voice settings, channels and paired sequence, and builds the
+  // sequence; false (the test failed) when the score was not made.
+  bool Pair(PieceScore& made) {
+    EXPECT_TRUE(made.ok()) << made.error();
+    if (!made.ok()) return false;
+    ScoreHeader* h = made.header();
     midi.InitAllVoiceSettings(h);
     midi.AssignVoiceChannels(h);
     // Writing the score through the store already pairs it (its barlines made measure
     // events); a score read from a file is paired here.
-    if (!Sequence()) {
-      EXPECT_TRUE(midi.CreateScoreMidDoc(score->store(), h));
+    if (!SequenceOf(made)) {
+      EXPECT_TRUE(midi.CreateScoreMidDoc(made.store(), h));
     }
     EXPECT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
-    return score.get();
+    return true;
   }
-  CMidDoc* Sequence() { return score ? midi.Conversion().m_Links.Find(score->store(), score->header()) : nullptr; }
+  CMidDoc* SequenceOf(const PieceScore& made) {
+    return midi.Conversion().m_Links.Find(made.store(), made.header());
+  }
+  CMidDoc* Sequence() { return score ? SequenceOf(*score) : nullptr; }
   // The sequence as the program writes it (format 1), read back.
-  SmfFile Written() {
+  SmfFile Written() { return WrittenOf(Sequence()); }
+  SmfFile WrittenOf(CMidDoc* doc) {
     SmfFile f;
-    CMidDoc* doc = Sequence();
     if (!doc) {
       f.error = "no sequence";
       return f;

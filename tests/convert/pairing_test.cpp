@@ -47,19 +47,6 @@ TEST(Pairing, ALookupRecordsTheHeaderItIsGivenAndOnlyThat) {
   EXPECT_EQ(links.Find(k.Store(1), k.Header(1)), nullptr);
 }
 
-TEST(Pairing, WhileTheLinksAreOffNothingIsFoundOrPaired) {
-  Keys k;
-  CScoreMidiLinks links;
-  ASSERT_TRUE(links.Create(k.Store(0), k.Header(0)));
-  EXPECT_TRUE(links.Enable(false));
-  EXPECT_EQ(links.Find(k.Store(0), k.Header(0)), nullptr);
-  EXPECT_FALSE(links.Create(k.Store(1), k.Header(1)));
-  // The recorded header is still known.
-  EXPECT_EQ(links.GetLinkedScoreHeader(k.Store(0)), k.Header(0));
-  EXPECT_FALSE(links.Enable(true));
-  EXPECT_NE(links.Find(k.Store(0), k.Header(0)), nullptr);
-}
-
 TEST(Pairing, TheSequenceIsNamedAfterTheScore) {
   EXPECT_EQ(SequencePathOfScore("/music/sonata.vez"), "/music/sonata.mid");
   EXPECT_EQ(SequencePathOfScore("/music.d/sonata"), "/music.d/sonata.mid");
@@ -69,12 +56,18 @@ TEST(Pairing, TheSequenceIsNamedAfterTheScore) {
 // Instrument Settings from a score's dialog: the score is paired first when it is not, the
 // dialog offers every port and bank (no track's slot), and OK gives the sequence the ports.
 TEST(Pairing, InstrumentSettingsOfAScoreRunOnItsSequenceForEveryPort) {
-  Keys k;
+  // The conversion asks a score's store whether its sequence follows it: a real store.
+  struct EmptyScore {
+    CScoreStore* store = CreateScoreStore();
+    ScoreHeader* header = InitScoreStore(store);
+    ~EmptyScore() { DestroyScoreStore(store); }
+  } score;
+  ASSERT_NE(score.header, nullptr);
   CScoreMidiService midi;
   FakeSequencerUi dialogs;
-  EXPECT_EQ(midi.GetScoreMidDoc(k.Store(0), k.Header(0), false), nullptr);
-  EXPECT_EQ(midi.EditScoreInstrumentSettings(k.Store(0), k.Header(0)), 0) << "cancelled";
-  CMidDoc* doc = midi.GetScoreMidDoc(k.Store(0), k.Header(0), false);
+  EXPECT_EQ(midi.GetScoreMidDoc(score.store, score.header, false), nullptr);
+  EXPECT_EQ(midi.EditScoreInstrumentSettings(score.store, score.header), 0) << "cancelled";
+  CMidDoc* doc = midi.GetScoreMidDoc(score.store, score.header, false);
   ASSERT_NE(doc, nullptr) << "the score was paired to run it";
   ASSERT_EQ(dialogs.shownInstruments.size(), 1u);
   const InstrumentSettingsValues shown = dialogs.shownInstruments[0];
@@ -86,8 +79,8 @@ TEST(Pairing, InstrumentSettingsOfAScoreRunOnItsSequenceForEveryPort) {
 
   dialogs.instrumentAnswer = std::make_unique<InstrumentSettingsValues>(shown);
   dialogs.instrumentAnswer->Ports[0].Banks[0].wInstrumentSet = uint16_t(before == 3 ? 2 : 3);
-  EXPECT_EQ(midi.EditScoreInstrumentSettings(k.Store(0), k.Header(0)), 1);
-  EXPECT_EQ(midi.GetScoreMidDoc(k.Store(0), k.Header(0), false), doc) << "the same sequence";
+  EXPECT_EQ(midi.EditScoreInstrumentSettings(score.store, score.header), 1);
+  EXPECT_EQ(midi.GetScoreMidDoc(score.store, score.header, false), doc) << "the same sequence";
   EXPECT_EQ(doc->Env().Devices.GetPortInstrumentSet(0, 0), before == 3 ? 2 : 3);
 }
 
@@ -123,25 +116,74 @@ TEST_F(PlaybackOptions, AChangedOptionRebuildsTheScoreAnUnchangedOneDoesNot) {
   EXPECT_EQ(midi.SetPlaybackOption(kOptionSwing, false, nullptr, 0, 0), 0);
 }
 
-TEST_F(PlaybackOptions, WithSyncOffAnEditReachesTheSequenceOnlyWithTheRebuild) {
-  ASSERT_TRUE(Make("staff treble time=2/4\nv1: c'4 d'4\n"));
-  ScoreHeader* h = score->header();
-  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
-  EXPECT_TRUE(midi.EnableMidiSync(false));
+// Moves the first note of row 0's staff two steps up (C to E); its offset, -1 when the staff
+// holds no note.
+int RaiseFirstNote(ScoreHeader* h) {
   int firstNote = -1;
   WalkRecords(h->m_aRow[kEditRow].m_pStaff, 0, [&](int at, SymbolRecord* r) {
     if (r->m_dwTag != kTagNote) return true;
     firstNote = at;
     return false;
   });
+  if (firstNote >= 0) RecordAt(h->m_aRow[kEditRow].m_pStaff, firstNote)->Bytes()[9] += 2;
+  return firstNote;
+}
+
+TEST_F(PlaybackOptions, WithSyncOffAnEditReachesTheSequenceOnlyWithTheRebuild) {
+  ASSERT_TRUE(Make("staff treble time=2/4\nv1: c'4 d'4\n"));
+  ScoreHeader* h = score->header();
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  EXPECT_TRUE(EnableMidiSync(score->store(), false));
+  const int firstNote = RaiseFirstNote(h);
   ASSERT_GE(firstNote, 0);
-  RecordAt(h->m_aRow[kEditRow].m_pStaff, firstNote)->Bytes()[9] += 2;  // C up two steps: E
   EXPECT_EQ(midi.UpdateMidiAtCursor(h, kEditRow, firstNote), 0);
   EXPECT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 0);
-  EXPECT_FALSE(midi.EnableMidiSync(true));
+  EXPECT_FALSE(EnableMidiSync(score->store(), true));
   EXPECT_EQ(NoteString(Notes()), "60@0+96 62@96+96") << "switching sync on rebuilds nothing by itself";
   ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
   EXPECT_EQ(NoteString(Notes()), "64@0+96 62@96+96");
+}
+
+// Two scores open at once: a bulk change of one (its sync off) holds back only its own
+// sequence. The other keeps following its edits, can still be looked up and paired, and
+// its switch is not touched by the first score's.
+TEST_F(PlaybackOptions, EachScoreKeepsItsOwnSyncSwitch) {
+  const char* const text = "staff treble time=2/4\nv1: c'4 d'4\n";
+  ASSERT_TRUE(Make(text));
+  Piece piece;
+  std::string error;
+  ASSERT_TRUE(ParsePiece(text, &piece, &error)) << error;
+  PieceScore other(piece);
+  ASSERT_TRUE(Pair(other));
+  CScoreStore* held = score->store();
+  ScoreHeader* h = score->header();
+  ScoreHeader* o = other.header();
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  ASSERT_TRUE(EnterStaff(o, kEditRow, 0, 0, 0, 0));
+
+  EXPECT_TRUE(EnableMidiSync(held, false));
+  EXPECT_FALSE(IsMidiSyncEnabled(held));
+  EXPECT_TRUE(IsMidiSyncEnabled(other.store()));
+  // The held score's sequence is neither found nor made while its switch is off.
+  EXPECT_EQ(midi.GetScoreMidDoc(held, h, true), nullptr);
+  EXPECT_NE(midi.GetScoreMidDoc(other.store(), o, false), nullptr);
+
+  const int heldNote = RaiseFirstNote(h), otherNote = RaiseFirstNote(o);
+  ASSERT_GE(heldNote, 0);
+  ASSERT_GE(otherNote, 0);
+  EXPECT_EQ(midi.UpdateMidiAtCursor(h, kEditRow, heldNote), 0);
+  EXPECT_EQ(midi.UpdateMidiAtCursor(o, kEditRow, otherNote), 1);
+  EXPECT_EQ(NoteString(Notes()), "60@0+96 62@96+96");
+  EXPECT_EQ(NoteString(NotesOf(WrittenOf(SequenceOf(other)), 96)), "64@0+96 62@96+96");
+
+  // Switching the other score off and on again leaves the held one off.
+  EXPECT_TRUE(EnableMidiSync(other.store(), false));
+  EXPECT_FALSE(EnableMidiSync(other.store(), true));
+  EXPECT_FALSE(IsMidiSyncEnabled(held));
+  EXPECT_FALSE(EnableMidiSync(held, true));
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+  EXPECT_EQ(NoteString(Notes()), "64@0+96 62@96+96");
+  midi.RemoveScoreMidDoc(other.store());
 }
 
 }  // namespace

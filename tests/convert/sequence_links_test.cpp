@@ -115,13 +115,13 @@ TEST_F(SequenceLinks, TempoAndRefreshFromTheScore) {
   EXPECT_EQ(h->m_nTempo, -100);
 
   // An edit the sequence never heard of (sync off) reaches it with the refresh.
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(score->store(), false);
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   WalkRecords(h->m_aRow[kEditRow].m_pStaff, 0, [&](int, SymbolRecord* r) {
     if (r->m_dwTag == kTagNote) r->Bytes()[9] = uint8_t(r->Bytes()[9] + 2);  // two steps up
     return true;
   });
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(score->store(), true);
   EXPECT_EQ(NoteString(Notes()), "60@0+96");
   EXPECT_EQ(Sequence()->RefreshFromScore(false, false), 1);
   EXPECT_EQ(NoteString(Notes()), "64@0+96");

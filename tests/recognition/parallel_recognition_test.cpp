@@ -110,5 +110,57 @@ TEST_F(ParallelRecognition, TwoScoresMadeAtOnceInTwoThreadsAreTheScoresMadeOneAf
   EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
 }
 
+// A page list that notes, each time the run asks it for an item, whether the score being
+// filled and another open score keep their sequences in step.
+class SyncProbeList final : public IRecognitionPageList {
+ public:
+  SyncProbeList(std::vector<std::string> files, CScoreStore* filled, CScoreStore* other)
+      : m_pages("Book", std::move(files)), m_pFilled(filled), m_pOther(other) {}
+  int GetRecognitionPage(RecognitionJob* job, int n) override {
+    filledOn.push_back(IsMidiSyncEnabled(m_pFilled));
+    otherOn.push_back(IsMidiSyncEnabled(m_pOther));
+    return m_pages.GetRecognitionPage(job, n);
+  }
+  std::vector<bool> filledOn, otherOn;
+
+ private:
+  CFilePageList m_pages;
+  CScoreStore* m_pFilled;
+  CScoreStore* m_pOther;
+};
+
+// Recognising a book into one score holds back only that score's sequence: another score
+// open meanwhile (edited, or its sequence playing) keeps following its edits, and the filled
+// score follows its own again once the run ends.
+TEST_F(ParallelRecognition, ABookRecognisedIntoOneScoreLeavesAnotherScoresSequenceInStep) {
+  CScoreStore* filled = CreateScoreStore();
+  CScoreStore* other = CreateScoreStore();
+  ASSERT_TRUE(filled && other);
+  ScoreHeader* header = InitScoreStore(filled);
+  ASSERT_NE(InitScoreStore(other), nullptr);
+  {
+    CScoreContext context(filled, header);
+    SyncProbeList pages({TenPages()[0], TenPages()[1]}, filled, other);
+    EXPECT_EQ(RecognizeFilesIntoParts(filled, pages, &context, 2), 2);
+    ASSERT_GE(pages.filledOn.size(), 3u);
+    // The first item is asked for after the run switched the filled score off.
+    EXPECT_EQ(pages.filledOn, std::vector<bool>(pages.filledOn.size(), false));
+    EXPECT_EQ(pages.otherOn, std::vector<bool>(pages.otherOn.size(), true));
+  }
+  EXPECT_TRUE(IsMidiSyncEnabled(filled));
+  EXPECT_TRUE(IsMidiSyncEnabled(other));
+  // A score whose own bulk change is under way keeps it off through another score's run.
+  EXPECT_TRUE(EnableMidiSync(other, false));
+  {
+    CScoreContext context(filled, GetCurrentScoreHeader(filled));
+    CFilePageList pages("Book", {TenPages()[2]});
+    EXPECT_EQ(RecognizeFilesIntoParts(filled, pages, &context, 1), 1);
+  }
+  EXPECT_FALSE(IsMidiSyncEnabled(other));
+  DestroyScoreStore(other);
+  DestroyScoreStore(filled);
+  EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -325,7 +325,7 @@ TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
   };
   store->m_bUndoEnabled = 1;
   store->m_bUndoRecording = 0;
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(store, false);
   for (const bool writing : {false, true}) {
     for (const Thrower& thrower : throwers) {
       SCOPED_TRACE(std::string(writing ? "writing " : "recognising ") + thrower.says);
@@ -334,7 +334,7 @@ TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
       auto raise = [&] {
         store->m_bUndoEnabled = 0;
         store->m_bUndoRecording = 1;
-        ScoreMidi().EnableMidiSync(true);
+        EnableMidiSync(store, true);
         LeaveToHeader(header, 0);
         thrower.raise();
       };
@@ -351,11 +351,11 @@ TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
       if (writing) {
         EXPECT_EQ(store->m_bUndoEnabled, 1);
         EXPECT_EQ(store->m_bUndoRecording, 0);
-        EXPECT_FALSE(ScoreMidi().IsMidiSyncEnabled());
+        EXPECT_FALSE(IsMidiSyncEnabled(store));
       }
       store->m_bUndoEnabled = 1;
       store->m_bUndoRecording = 0;
-      ScoreMidi().EnableMidiSync(false);
+      EnableMidiSync(store, false);
       LeaveToHeader(header, 0);
       GoToPart(header, 0, 0);
     }
@@ -364,7 +364,7 @@ TEST_F(PageSetUpTest, UnhandledRecognitionExceptionsFailOnlyThePage) {
   RecognitionJob job = Job(page);
   EXPECT_EQ(Recognize(&job), 1);
   EXPECT_EQ(Pages(), 1);
-  ScoreMidi().EnableMidiSync(true);
+  EnableMidiSync(store, true);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::string ProgressText(const RecognitionJob& job) {
 struct RunSwitches {
   CScoreStore* store;
   ~RunSwitches() {
-    ScoreMidi().EnableMidiSync(true);
+    EnableMidiSync(store, true);
     SetUndoRecording(store, 1);
     SetUndoEnabled(store, 1);
   }
@@ -416,7 +416,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
   if (InstrumentTable* table = GetInstrumentTable(header))
     if (table->m_nCount <= 0) LoadDefaultInstruments(table);
   int32_t total = 0;
-  ScoreMidi().EnableMidiSync(false);
+  EnableMidiSync(store, false);
   SetUndoRecording(store, 0);
   SetUndoEnabled(store, 0);
   RunSwitches switches{store};

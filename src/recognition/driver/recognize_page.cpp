@@ -356,7 +356,7 @@ int WriteRecognizedPage(CPageRecognizer& page, CScoreStore* store, ScoreHeader* 
   target.header = header;
   target.context = context;
   const int32_t undoEnabled = store->m_bUndoEnabled, undoRecording = store->m_bUndoRecording;
-  const bool midiSync = ScoreMidi().IsMidiSyncEnabled();
+  const bool midiSync = IsMidiSyncEnabled(store);
   page.SetTarget(&target);
   bool done = false;
   if (page.HasJob()) {
@@ -368,7 +368,7 @@ int WriteRecognizedPage(CPageRecognizer& page, CScoreStore* store, ScoreHeader* 
       // page's layout taken out, and the new page itself.
       store->m_bUndoEnabled = undoEnabled;
       store->m_bUndoRecording = undoRecording;
-      ScoreMidi().EnableMidiSync(midiSync);
+      EnableMidiSync(store, midiSync);
       if (target.pageIndex >= 0) {
         UndoPageLayout(&target);
         BackToNewPage(&target);
