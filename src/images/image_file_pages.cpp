@@ -83,14 +83,14 @@ std::unique_ptr<CImageFilePages> CImageFilePages::Open(const std::filesystem::pa
 std::unique_ptr<CImageFilePages> CImageFilePages::OpenBytes(std::string bytes, int* format, std::string* reason) {
   std::unique_ptr<CImageFilePages> pages(new (std::nothrow) CImageFilePages);
   if (!pages) return nullptr;
-  pages->m_Bytes = std::move(bytes);
+  pages->m_pBytes = std::make_shared<const std::string>(std::move(bytes));
   if (!pages->Walk(format, reason)) return nullptr;
   return pages;
 }
 
 bool CImageFilePages::Walk(int* format, std::string* reason) {
   if (format) *format = kFormatBmp;
-  const std::span<const uint8_t> file = AsBytes(m_Bytes);
+  const std::span<const uint8_t> file = AsBytes(*m_pBytes);
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
     // A BMP file holds one page, its pixel rows in the file; its size is checked before the
     // reader checks the rest.
@@ -144,7 +144,7 @@ ImagePtr CImageFilePages::ReadPage(int index, bool bilevel, bool ask, std::strin
   };
   if (index < 0 || index >= m_nCount) return fail("does not exist");
   if (!m_pTiff) {
-    ShellPtr shell = ReadBmp(AsBytes(m_Bytes), bilevel, nullptr);
+    ShellPtr shell = ReadBmp(AsBytes(*m_pBytes), bilevel, nullptr);
     if (!shell || GetListCount(shell.get()) != 1) return fail("cannot be made black and white");
     return std::move(shell->items[0]);
   }
@@ -156,6 +156,19 @@ ImagePtr CImageFilePages::ReadPage(int index, bool bilevel, bool ask, std::strin
   if (rc != kImgOk) return fail("is damaged");
   if (bilevel && !MakeBilevel(page.get(), ask)) return fail("cannot be made black and white");
   return page;
+}
+
+std::unique_ptr<CImageFilePages> CImageFilePages::NewReader() const {
+  std::unique_ptr<CImageFilePages> reader(new (std::nothrow) CImageFilePages);
+  if (!reader) return nullptr;
+  reader->m_pBytes = m_pBytes;
+  reader->m_nCount = m_nCount;
+  reader->m_nTotalPixels = m_nTotalPixels;
+  if (m_pTiff) {
+    reader->m_pTiff = OpenTiffForReadMemory(AsBytes(*m_pBytes));
+    if (!reader->m_pTiff) return nullptr;
+  }
+  return reader;
 }
 
 ThresholdAsker SetThresholdAsker(ThresholdAsker asker) { return g_thresholdAsker.Install(std::move(asker)); }

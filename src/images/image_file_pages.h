@@ -48,12 +48,17 @@ class CImageFilePages {
   // installed ThresholdAsker choose a grey TIFF page's threshold). Null (and *reason) when
   // the page cannot be decoded or made bilevel, or for an index outside 0..Count()-1.
   ImagePtr ReadPage(int index, bool bilevel, bool ask, std::string* reason = nullptr);
+  // Another reader of the same file, for another thread: it shares the file's bytes (which
+  // stay while either reader does), knows the same pages without walking them again, and
+  // decodes with a handle of its own, so that pages of one file can be decoded on several
+  // threads at once (one reader each). Null when it cannot be made.
+  std::unique_ptr<CImageFilePages> NewReader() const;
 
  private:
   CImageFilePages() = default;
   bool Walk(int* format, std::string* reason);
 
-  std::string m_Bytes;
+  std::shared_ptr<const std::string> m_pBytes;
   std::unique_ptr<TiffHandle> m_pTiff;  // null for a BMP file
   int m_nCount = 0;
   uint64_t m_nTotalPixels = 0;

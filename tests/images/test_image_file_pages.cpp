@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "common/test_env.h"
 #include "images/image_file_pages.h"
@@ -132,9 +133,8 @@ TEST_F(ImageFilePages, AFileOfHugeBlankPagesIsRefusedBeforeAPageIsDecoded) {
   EXPECT_EQ(count, 16);
 }
 
-TEST_F(ImageFilePages, PagesAreDecodedOneAtATimeWhenAsked) {
-  // Three pages whose second one is damaged past its tags: opening and counting decode
-  // nothing and succeed; the damage shows when that page is asked for, and only for it.
+// Three noise pages of different widths in one G4 TIFF file at path; the pages as written.
+std::vector<ImagePtr> WriteThreeNoisePages(const fs::path& path) {
   std::vector<test::TiffPage> fixture;
   std::vector<ImagePtr> source;
   for (int i = 0; i < 3; ++i) {
@@ -146,8 +146,16 @@ TEST_F(ImageFilePages, PagesAreDecodedOneAtATimeWhenAsked) {
     page.rows = test::PackedRows(source.back().get());
     fixture.push_back(page);
   }
+  EXPECT_TRUE(test::WriteTiffFixture(path, fixture));
+  return source;
+}
+
+TEST_F(ImageFilePages, PagesAreDecodedOneAtATimeWhenAsked) {
+  // Three pages whose second one is damaged past its tags: opening and counting decode
+  // nothing and succeed; the damage shows when that page is asked for, and only for it.
   const fs::path path = dir / "three.tif";
-  ASSERT_TRUE(test::WriteTiffFixture(path, fixture));
+  const std::vector<ImagePtr> source = WriteThreeNoisePages(path);
+  ASSERT_FALSE(HasFailure());
   std::vector<uint8_t> bytes = test::ReadBytes(path);
   // The second page's strip: every byte of its G4 data made an invalid code.
   TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -182,6 +190,37 @@ TEST_F(ImageFilePages, PagesAreDecodedOneAtATimeWhenAsked) {
   EXPECT_EQ(reason, "page 4 does not exist");
   EXPECT_NE(pages->ReadPage(0, false, false), nullptr) << "a page read after a damaged one";
   EXPECT_EQ(LoadImageFile(path, nullptr), nullptr) << "the whole file still fails as one";
+}
+
+// Readers made from one opened file decode its pages on several threads at once, each page
+// as the file holds it, and outlive the file object they were made from.
+TEST_F(ImageFilePages, ReadersOfOneFileDecodeItsPagesOnSeveralThreadsAtOnce) {
+  const fs::path path = dir / "three.tif";
+  const std::vector<ImagePtr> source = WriteThreeNoisePages(path);
+  ASSERT_FALSE(HasFailure());
+  std::unique_ptr<CImageFilePages> file = CImageFilePages::Open(path, nullptr, nullptr);
+  ASSERT_NE(file, nullptr);
+  constexpr int kRounds = 4;
+  std::vector<std::unique_ptr<CImageFilePages>> readers;
+  for (int i = 0; i < 3 * kRounds; ++i) {
+    readers.push_back(file->NewReader());
+    ASSERT_NE(readers.back(), nullptr);
+    EXPECT_EQ(readers.back()->Count(), 3);
+  }
+  file.reset();
+  std::vector<ImagePtr> decoded(readers.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < readers.size(); ++i)
+    threads.emplace_back([&, i] { decoded[i] = readers[i]->ReadPage(int(i % 3), false, false); });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(decoded[i], nullptr);
+    EXPECT_TRUE(test::SamePixels(decoded[i].get(), source[i % 3].get()));
+  }
+  std::string reason;
+  EXPECT_EQ(readers[0]->ReadPage(3, false, false, &reason), nullptr);
+  EXPECT_EQ(reason, "page 4 does not exist");
 }
 
 TEST_F(ImageFilePages, AFileThatIsNotAPageFileSaysWhy) {

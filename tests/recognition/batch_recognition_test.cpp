@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -287,6 +288,45 @@ TEST_F(BatchTest, FailedPagesAreWarnedAboutAndRemoved) {
   EXPECT_EQ(RecognizeFilesIntoParts(store, again), -1);
   EXPECT_EQ(LayoutOf(header), (Layout{{}}));
   EXPECT_EQ(store->m_bUndoRecording, 1);
+}
+
+// A page that cannot be decoded ends the book there, whichever thread decodes it: the pages
+// before it are written, none after it, and the list names the file and page that failed.
+TEST_F(BatchTest, APageThatCannotBeDecodedEndsTheBookThere) {
+  const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
+  const std::string c = WritePage("dpi=300 systems=1n", "batch_c.tif");
+  // A copy of the first page whose coded rows, everything between the file's header and its
+  // page directory, are made invalid: the file opens and counts its page, which then fails.
+  const std::string damaged = (fs::temp_directory_path() / "batch_damaged.tif").string();
+  {
+    std::ifstream in(a, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 8u);
+    ASSERT_EQ(bytes.substr(0, 2), "II");
+    uint32_t directory = 0;
+    for (int i = 3; i >= 0; --i) directory = directory << 8 | uint8_t(bytes[size_t(4 + i)]);
+    ASSERT_GT(directory, 8u);
+    ASSERT_LT(directory, bytes.size());
+    std::fill(bytes.begin() + 8, bytes.begin() + directory, '\0');
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    TearDown();
+    SetUp();
+    CFilePageList pages("Piano", {a, damaged, c, a});
+    EXPECT_EQ(RecognizeFilesIntoParts(store, pages, nullptr, jobs), 1);
+    EXPECT_EQ(LayoutOf(header), (Layout{{{2}}}));
+    EXPECT_EQ(pages.Failure(), damaged + ": page 1 is damaged");
+    // Asked for its pages one by one, the list ends at the same page with the same words.
+    RecognitionJob job{};
+    ASSERT_EQ(pages.GetRecognitionPage(&job, kPageListFirst), kPageListGroup);
+    ASSERT_EQ(pages.GetRecognitionPage(&job, kPageListNext), kPageListPage);
+    EXPECT_NE(job.pDibHeader, nullptr);
+    EXPECT_EQ(pages.GetRecognitionPage(&job, kPageListNext), kPageListEnd);
+    EXPECT_EQ(pages.Failure(), damaged + ": page 1 is damaged");
+  }
+  EXPECT_TRUE(ui.Messages().empty());
 }
 
 // Cancelling in the progress display between pages leaves the score as it was: the part

@@ -317,17 +317,19 @@ int RecognitionJobs(int jobs) {
 namespace {
 
 // One item of the list on its way through the run: a group, or a page with its page object
-// and what its recognition gave.
+// and what its decoding and recognition gave.
 struct BatchItem {
   bool group = false;
   RecognitionJob job{};
   std::unique_ptr<CPageRecognizer> page;
   int recognised = kPageNotRecognized;
-  bool done = false;  // guarded by the pool's mutex
+  bool decoded = true;
+  std::string notDecoded;  // why, when the page could not be decoded
+  bool done = false;       // guarded by the pool's mutex
 };
 
-// The threads that recognise the pages (their page phase), in the order they were handed
-// in. Every page handed in is either recognised or cancelled before the pool is gone.
+// The threads that decode and recognise the pages (their page phase), in the order they were
+// handed in. Every page handed in is either recognised or cancelled before the pool is gone.
 class CPagePool {
  public:
   explicit CPagePool(int threads) {
@@ -389,9 +391,13 @@ class CPagePool {
         item = m_queue.front();
         m_queue.pop_front();
       }
-      const int recognised = RecognizePageImageTurning(*item->page, item->job);
+      std::string why;
+      const bool decoded = DecodeJobPage(item->job, &why);
+      const int recognised = decoded ? RecognizePageImageTurning(*item->page, item->job) : kPageNotRecognized;
       {
         std::lock_guard lock(m_mutex);
+        item->decoded = decoded;
+        item->notDecoded = std::move(why);
         item->recognised = recognised;
         item->done = true;
         std::erase(m_pending, item);
@@ -432,7 +438,8 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
   size_t pagesAhead = 0;
   auto loadNext = [&] {
     auto item = std::make_unique<BatchItem>();
-    const int r = pages.GetRecognitionPage(&item->job, first ? kPageListFirst : kPageListNext);
+    // The page is decoded on the pool's thread that recognises it.
+    const int r = pages.GetPageToDecode(&item->job, first ? kPageListFirst : kPageListNext);
     first = false;
     if (r == kPageListGroup) {
       item->group = true;
@@ -519,6 +526,13 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       return SetProgressPos(page.m_Page.m_Progress.GetPos()) != 0;
     });
     if (!waited) return abandon();
+    if (!item->decoded) {
+      // The list ends at a page that cannot be had, as if it had never been handed out: the
+      // pages after it stop, the pages before it stay written.
+      pages.PageNotDecoded(item->job, item->notDecoded);
+      pool.CancelAll();
+      break;
+    }
     // The page's own messages, then what writing it says. A dictionary that cannot be read
     // is the same for every page of the run: the user hears of it once.
     page.m_Page.m_Messages.ShowAll();

@@ -5,16 +5,18 @@
 // list, its instruments or staff names, and its page format.
 //
 // The pages come from a page list (the score document's, or the command-line front end's
-// files) that hands them out one by one, on the calling thread. Each page's recognition (its
-// picture to its candidate lists) runs on a thread of a pool of its own, with its own page
-// object, while the calling thread loads the pages ahead; only the writing into the score is
-// serialised, on the calling thread, in page order. The progress display follows the page
-// being written next, in page order; its Cancel stops every page; the messages of a page and
-// the questions about it come in page order too (a page whose loading asks the user something
-// waits until the pages before it are written). Undo recording and the keeping of the MIDI
-// sequence in step are off for the whole run and come back on however it ends.
+// files) that hands them out one by one, on the calling thread. Each page's decoding (where
+// the list lets it wait, GetPageToDecode) and recognition (its picture to its candidate lists)
+// run on a thread of a pool of its own, with its own page object, while the calling thread
+// hands the pages ahead out; only the writing into the score is serialised, on the calling
+// thread, in page order. The progress display follows the page being written next, in page
+// order; its Cancel stops every page; the messages of a page and the questions about it come
+// in page order too (a page whose loading asks the user something waits until the pages before
+// it are written). Undo recording and the keeping of the score's MIDI sequence in step are off
+// for the whole run and come back on however it ends; other scores keep theirs.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vuvoze {
@@ -39,6 +41,13 @@ class IRecognitionPageList {
   // imagePath for a group). A page's job holds its own picture (RecognitionJob::dib and
   // ::source): it stays valid after later items are loaded, and the page can be turned.
   virtual int GetRecognitionPage(RecognitionJob* job, int n) = 0;
+  // The same, but a page's job may come with its picture still to be decoded
+  // (RecognitionJob::decode), which batch recognition then decodes on the thread that
+  // recognises the page. A list that cannot wait decodes at once.
+  virtual int GetPageToDecode(RecognitionJob* job, int n) { return GetRecognitionPage(job, n); }
+  // A page handed out by GetPageToDecode could not be decoded (`why`): the list ends there, as
+  // GetRecognitionPage would have ended it at that page.
+  virtual void PageNotDecoded(const RecognitionJob& job, const std::string& why) { (void)job, (void)why; }
   // Whether loading the next item will ask the user something (a page whose resolution looks
   // wrong): batch recognition then first writes the pages loaded before it.
   virtual bool NextItemAsks() { return false; }

@@ -83,7 +83,6 @@ void CFilePageList::Fail(const std::string& reason) { m_strFailure = m_Files[m_n
 
 bool CFilePageList::OpenFile(size_t index) {
   m_pFile.reset();
-  m_pPage.reset();
   m_nPage = -1;
   m_nFile = index;
   if (index >= m_Files.size()) return false;
@@ -98,32 +97,31 @@ bool CFilePageList::OpenFile(size_t index) {
   return true;
 }
 
-int CFilePageList::LoadPage(RecognitionJob* job) {
-  auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*m_pPage));
+namespace {
+
+// Decodes page `index` of a file into the job: the page as the file holds it, and its
+// recognition DIB.
+bool DecodeFilePage(CImageFilePages& file, int index, RecognitionJob& job, std::string* why) {
+  std::shared_ptr<const EngineImage> page = file.ReadPage(index, false, false, why);
+  if (!page) return false;
+  auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*page));
   if (dib->empty()) {
-    Fail("page " + std::to_string(m_nPage + 1) + " cannot be made black and white");
-    return kPageListEnd;
+    if (why) *why = "page " + std::to_string(index + 1) + " cannot be made black and white";
+    return false;
   }
-  *job = RecognitionJob{};
-  std::strncpy(job->imagePath, m_Files[m_nFile].c_str(), sizeof job->imagePath - 1);
-  job->imageNumber = m_nPage + 1;
-  job->dib = dib;
-  job->source = m_pPage;
-  job->pDibHeader = dib->data();
-  if (m_bSettings) ApplyRecogSettings(m_Settings.data(), job);
-  job->paperSize = kLetterPaperCode;
-  job->paperOrientation = kUpright;
-  job->paperWidth = kLetterWidthInches;
-  job->paperHeight = kLetterHeightInches;
-  return kPageListPage;
+  job.dib = dib;
+  job.source = std::move(page);
+  job.pDibHeader = dib->data();
+  return true;
 }
 
-int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n) {
+}  // namespace
+
+int CFilePageList::GetPageToDecode(RecognitionJob* job, int n) {
   m_strFailure.clear();
   if (n == kPageListFirst) {
     m_bGroupGiven = false;
     m_pFile.reset();
-    m_pPage.reset();
     m_nFile = 0;
     m_nPage = -1;
   }
@@ -138,20 +136,43 @@ int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n) {
   while (!m_pFile || m_nPage + 1 >= m_pFile->Count()) {
     if (m_nFile + 1 >= m_Files.size() || !OpenFile(m_nFile + 1)) {
       m_pFile.reset();
-      m_pPage.reset();
       return kPageListEnd;
     }
   }
-  // The list lets the page before go (its job keeps it while it is recognised).
-  m_pPage.reset();
   ++m_nPage;
-  std::string reason;
-  m_pPage = m_pFile->ReadPage(m_nPage, false, false, &reason);
-  if (!m_pPage) {
-    m_strFailure = m_Files[m_nFile] + ": " + reason;
+  // The page decodes through a reader of its own, so that it may on any thread while the list
+  // goes on to the next.
+  std::shared_ptr<CImageFilePages> reader = m_pFile->NewReader();
+  if (!reader) {
+    Fail("page " + std::to_string(m_nPage + 1) + " cannot be held: not enough memory");
     return kPageListEnd;
   }
-  return LoadPage(job);
+  *job = RecognitionJob{};
+  std::strncpy(job->imagePath, m_Files[m_nFile].c_str(), sizeof job->imagePath - 1);
+  job->imageNumber = m_nPage + 1;
+  if (m_bSettings) ApplyRecogSettings(m_Settings.data(), job);
+  job->paperSize = kLetterPaperCode;
+  job->paperOrientation = kUpright;
+  job->paperWidth = kLetterWidthInches;
+  job->paperHeight = kLetterHeightInches;
+  job->decode = [reader, index = m_nPage](RecognitionJob& j, std::string* why) {
+    return DecodeFilePage(*reader, index, j, why);
+  };
+  return kPageListPage;
+}
+
+int CFilePageList::GetRecognitionPage(RecognitionJob* job, int n) {
+  const int result = GetPageToDecode(job, n);
+  if (result != kPageListPage) return result;
+  std::string why;
+  if (DecodeJobPage(*job, &why)) return result;
+  *job = RecognitionJob{};
+  Fail(why);
+  return kPageListEnd;
+}
+
+void CFilePageList::PageNotDecoded(const RecognitionJob& job, const std::string& why) {
+  m_strFailure = std::string(job.imagePath) + ": " + why;
 }
 
 }  // namespace vuvoze

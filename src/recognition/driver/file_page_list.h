@@ -1,9 +1,11 @@
 #pragma once
 // A recognition page list over image files: one part group, then every page of every file in
-// order. A file is opened when its first page is due and its pages are decoded one at a time:
-// the list holds only the page handed out last, and each page's job holds its own page (and
-// its recognition picture) while it is recognised, which a turn starts from. Pages that are
-// not black and white are thresholded at their own automatic level.
+// order. A file is opened (read and its pages counted) when its first page is due; each page
+// is decoded on its own, through a reader of the file of its own, at once (GetRecognitionPage)
+// or later on the thread that recognises it (GetPageToDecode). The list holds no page: each
+// page's job holds its own page (and its recognition picture) while it is recognised, which a
+// turn starts from. Pages that are not black and white are thresholded at their own automatic
+// level.
 
 #include <array>
 #include <cstdint>
@@ -27,6 +29,8 @@ class CFilePageList final : public IRecognitionPageList {
  public:
   CFilePageList(std::string partName, std::vector<std::string> files);
   int GetRecognitionPage(RecognitionJob* job, int n) override;
+  int GetPageToDecode(RecognitionJob* job, int n) override;
+  void PageNotDecoded(const RecognitionJob& job, const std::string& why) override;
   void SetMeanHeadWidth(int32_t width) override { m_nMeanHeadWidth = width; }
   // The recognition settings every page is recognised with and the part linking of the list,
   // from a score-document settings block (store/vez_doc_settings.h; copied), as the program's
@@ -41,16 +45,14 @@ class CFilePageList final : public IRecognitionPageList {
 
  private:
   bool OpenFile(size_t index);
-  int LoadPage(RecognitionJob* job);
   void Fail(const std::string& reason);
 
   std::string m_strPartName;
   std::vector<std::string> m_Files;
   bool m_bGroupGiven = false;
   size_t m_nFile = 0;  // the file open in m_pFile
-  int m_nPage = -1;    // the page handed out last, held in m_pPage
+  int m_nPage = -1;    // the page handed out last
   std::unique_ptr<CImageFilePages> m_pFile;
-  std::shared_ptr<const EngineImage> m_pPage;
   int32_t m_nMeanHeadWidth = 0;
   std::array<uint8_t, kVezDocSettingsBytes> m_Settings{};
   bool m_bSettings = false;

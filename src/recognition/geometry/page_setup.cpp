@@ -88,4 +88,11 @@ int16_t PageSetUp(CRecogPage& page, const uint8_t* pixels, int pageNumber) {
   return int16_t(GetBarlines(c) ? 1 : 0);
 }
 
+bool DecodeJobPage(RecognitionJob& job, std::string* why) {
+  if (!job.decode) return true;
+  const auto decode = std::move(job.decode);
+  job.decode = nullptr;
+  return decode(job, why);
+}
+
 }  // namespace vuvoze

@@ -11,6 +11,7 @@
 //   4. barline detection                        barline_pass.h
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,14 @@ struct RecognitionJob {
   std::shared_ptr<const EngineImage> source;
   // Where the text recognition looks for its dictionaries (null: the program's data folders).
   std::shared_ptr<const std::vector<std::string>> dictionaryFolders;
+  // Set when the page list handed the page out before decoding it (so that the thread that
+  // recognises the page decodes it too): fills pDibHeader, dib and source, or returns false
+  // with *why saying in a few words what failed. DecodeJobPage runs it once.
+  std::function<bool(RecognitionJob& job, std::string* why)> decode;
 };
+
+// Runs the job's decode when it has one (then drops it); true when the job holds its page.
+bool DecodeJobPage(RecognitionJob& job, std::string* why);
 
 // Why RecognizePage gave a page back without recognising it, for the caller's message.
 constexpr int32_t kPageFailureNone = 0;
