@@ -69,11 +69,10 @@ bool CEMFDoc::ChangeScoreTempo(int tempo) {
   if (!EndStructureEditAsLaidOut(work, false)) return false;
   // The sequence plays the new tempo whether the mark shows (a positive tempo) or not, also
   // when an edit that holds the sequence still asks for the change.
-  IScoreMidi& midi = ScoreMidi();
-  const bool held = midi.EnableMidiSync(true);
-  midi.SetScoreMidiTempo(m_pStore, GetEditorHeader(), std::abs(tempo));
+  const bool held = EnableMidiSync(m_pStore, true);
+  ScoreMidi().SetScoreMidiTempo(m_pStore, GetEditorHeader(), std::abs(tempo));
   SetScoreTempo(tempo, 0);
-  midi.EnableMidiSync(held);
+  EnableMidiSync(m_pStore, held);
   return true;
 }
 
