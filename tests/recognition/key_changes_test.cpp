@@ -41,13 +41,15 @@ int WantedKeyWord(int from, int to) {
 
 TEST(KeyChanges, TheNewKeyAndTheCancellingNaturalsAreFoundAfterTheBar) {
   // Ten changes (one per case of the table, clefs in turn), held per degradation at the level
-  // measured (heavy strokes fill the naturals' and sharps' middles; thin ones break them).
+  // measured (thin strokes break the naturals and sharps; heavy ones fill their middles, and
+  // heavy staff lines, ink in every column, once hid the naturals' strokes: 2 keys and 3
+  // naturals of 10 before they were read above the lines).
   // Flats a fifth of a space after the last natural are found: the first flat's second match
   // starts no further left than the search did, clear of the natural.
   const struct {
     const char* degradation;
     int keys, naturals;
-  } held[] = {{"clean", 10, 10}, {"blur", 10, 10}, {"heavy", 2, 3}, {"thin", 7, 9}, {"speckled", 10, 10}};
+  } held[] = {{"clean", 10, 10}, {"blur", 10, 10}, {"heavy", 9, 10}, {"thin", 7, 9}, {"speckled", 10, 10}};
   for (const auto& h : held) {
     const Degradation* d = nullptr;
     for (const Degradation& x : Degradations())

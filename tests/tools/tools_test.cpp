@@ -475,6 +475,10 @@ TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
       // Key changes to none at a line break (only the naturals that end the system before say
       // so), from one sharp to two and to none within a system, to one and two flats.
       {"keys", "keys", 66, 0},
+      // The same printed heavy: the two sharps of the change to D major run together and were
+      // read once more as a half note (28 of 66, every later note late), and the thickened
+      // staff lines hid the cancelling naturals from the stroke reader (58 of 66).
+      {"keys_heavy", "keys", 66, 0},
       // A second engraver's bass staff in cut time under a tempo mark, whose note above the
       // staff is no note of the music.
       {"bass_song", "bass_song", 48, 0},

@@ -62,12 +62,26 @@ void StrokeRows(const CRecogPage& page, const SignProfile& v, int left, const Re
   LongestRun(page, left + best, win.top, win.bottom, &s->top, &s->bottom);
 }
 
+// The ink the staff lines alone put into each column of w: the lines crossing w's rows times
+// their thickness. Heavy print thickens them until five lines pass a stroke's threshold on
+// their own, and every column of the staff would read as part of one wide stroke.
+int StaffLineInk(const SignProbe& p, const Rect16& w) {
+  int L[5];
+  StaffLinesAt(p.staff, w.left, L);
+  int lines = 0;
+  for (const int y : L) lines += y >= w.top && y < w.bottom;
+  return lines * StaffLineThickness(p.page, p.staff);
+}
+
 // A natural in window w: two strokes side by side, the left one higher than the right one and
-// overlapping it by about a space. Its box and the y of its middle; false when none.
+// overlapping it by about a space. Its box and the y of its middle; false when none. The
+// strokes are measured above the staff lines' own ink.
 bool ReadNatural(const SignProbe& p, const Rect16& w, int S, Rect16* box, int* yc) {
   const int U = p.page.m_nRecogUnit;
   if (w.right <= w.left || w.bottom <= w.top) return false;
   const SignProfile v = ColumnProfileOf(p.page, w, p.Slot(0));
+  const int lineInk = StaffLineInk(p, w);
+  for (int i = 0; i < v.n; ++i) p.Slot(0)[i] = int16_t(std::max(0, v[i] - lineInk));
   Stroke a = NextStroke(v, 0, S >> 2);
   if (a.start < 0) return false;
   const int t2 = std::max(a.threshold - ((a.threshold + 4) >> 3), S >> 2);

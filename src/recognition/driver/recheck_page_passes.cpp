@@ -131,6 +131,39 @@ void DropKeySignaturesOnBeams(CPageRecognizer& page) {
   }
 }
 
+// In heavy print two sharps of a key signature run together and their filled middles pass
+// for a note head beside one sharp's upright stroke: a stem without beam or flag whose every
+// head lies inside a key signature that stands (no stem or beam took it) is its accidentals
+// read twice. Left in, it sounds as a note and pushes the measure's later notes on by its
+// value.
+bool Inside(const Rect& r, const Rect& box, int tolerance) {
+  return r.left >= box.left - tolerance && r.right <= box.right + tolerance && r.top >= box.top - tolerance &&
+         r.bottom <= box.bottom + tolerance;
+}
+
+bool HasBeamOrFlag(const CStemRecord& stem) {
+  for (const StemBeamEnd& e : stem.ends)
+    if (e.leftLines > 0 || e.rightLines > 0) return true;
+  return stem.flagCount > 0;
+}
+
+void DropStemsReadInKeySignatures(CPageRecognizer& page) {
+  for (const KeySignatureCandidate& key : page.m_KeySignatures) {
+    CStaveRecord* stave = StaveOf(page, key.item.staff);
+    if (!stave || key.count <= 0) continue;
+    const int tolerance = std::max<int>(1, page.m_Page.m_nRecogUnit);
+    for (int k = 0; k < stave->stemCount; ++k) {
+      const CStemRecord& stem = stave->stems[size_t(k)];
+      if (stem.headCount <= 0 || stem.stemless || HasBeamOrFlag(stem)) continue;
+      if (!RectsIntersect(stem.stemRect, key.item.rect)) continue;
+      bool inside = true;
+      for (int h = 0; h < stem.headCount && inside; ++h)
+        inside = Inside(stem.heads[size_t(h)].box, key.item.rect, tolerance);
+      if (inside) stave->RemoveStem(k--);
+    }
+  }
+}
+
 int MarkIndex(int32_t bit) { return std::countr_zero(uint32_t(bit)); }
 
 // The order in which two neighbouring stems settle a mark of the same kind.
@@ -288,6 +321,7 @@ void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJo
   TrimDotsByRests(page);
   DropKeySignaturesOfStems(page);
   DropKeySignaturesOnBeams(page);
+  DropStemsReadInKeySignatures(page);
   MarkRecheck(page, (job.options & kRecogText) != 0).Run();
 }
 

@@ -44,6 +44,11 @@ rm -f symbols.pdf symbols.svg
 lilypond -s keys.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=keys.tif keys.pdf
 rm -f keys.pdf
+# The same page printed heavy, as the accuracy tests thicken a page (a pixel becomes ink
+# when at least 3 of the 9 pixels around it are ink): its sharps run together and its staff
+# lines thicken.
+convert keys.tif -negate -define convolve:scale='!' -morphology Convolve Square:1 -threshold 27.8% -negate \
+  -monochrome -compress Group4 keys_heavy.tif
 # A page printed light, played against lilypond's MIDI (jig.midi): every stroke of the engraving
 # thinned as the accuracy tests thin a page (a pixel stays ink when at least 7 of the 9 pixels
 # around it are ink), with ImageMagick.
