@@ -21,6 +21,9 @@ namespace vuvoze {
 
 // Group tag bit: the group changed tempo or metre (the measure map must be rebuilt).
 constexpr uint16_t kUndoTagTiming = 0x0001;
+// Group tag bit: the group is one chord of a step-time recording, which the step-time keypad
+// can take back as a step.
+constexpr uint16_t kUndoTagRecordedStep = 0x0002;
 
 class CUndoRecord : public CMidiObject {
  public:

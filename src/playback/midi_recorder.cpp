@@ -205,7 +205,7 @@ void CMidiRecorder::StopRecord(bool pause) {
   m_hInBuffer = 0;
   ResolveRecordedOverlaps();
   if (m_bStepGroupOpen) {
-    Doc().EndUndoGroup();
+    Doc().EndUndoGroup(kUndoTagRecordedStep);
     m_bStepGroupOpen = false;
   }
 
@@ -245,12 +245,22 @@ void CMidiRecorder::CancelRecord() {
   timing.FreeCircularBuffer(m_hInBuffer);
   m_hInBuffer = 0;
   ResolveRecordedOverlaps();
-  if (m_bStepGroupOpen) Doc().EndUndoGroup();
+  if (m_bStepGroupOpen) Doc().EndUndoGroup(kUndoTagRecordedStep);
   if (m_bUndoOpen) Doc().EndUndoGroup();
   m_bStepGroupOpen = m_bUndoOpen = false;
   m_bPaused = false;
   Doc().m_DrumKeyMap.Disarm();
   ReopenInputs();
+}
+
+bool CMidiRecorder::TakeBackStep() {
+  // A chord still held is a step not made yet. Only a chord of step time is taken back: with
+  // no step left, the newest undo group is an edit made before the recording, not a step.
+  if (!m_bStepTime || !IsRunning() || m_nHeldCount > 0) return false;
+  const CUndoRecord* newest = Doc().m_Song.m_Undo.TailRecord();
+  if (!newest || newest->m_nKind != CUndoRecord::kGroupClose || !(newest->m_wTag & kUndoTagRecordedStep))
+    return false;
+  return Doc().OnEditUndo() != 0;
 }
 
 void CMidiRecorder::SetStepPosition(int32_t time) {
@@ -348,14 +358,14 @@ void CMidiRecorder::TakeNote(CMidiTrack& track, uint8_t status, uint8_t channel,
     m_wHeldNotes[key] &= uint16_t(~bit);
     if (m_nHeldCount > 0) --m_nHeldCount;
     if (m_bStepTime && m_nHeldCount == 0 && m_bStepGroupOpen) {
-      Doc().EndUndoGroup();
+      Doc().EndUndoGroup(kUndoTagRecordedStep);
       m_bStepGroupOpen = false;
     }
     return;
   }
   // A key struck again while held ends its note first.
   if (heldId) TakeNote(track, uint8_t(0x80 | inputChannel), channel, inputChannel, key, kDefaultReleaseVelocity, time);
-  if (m_bStepTime && m_nHeldCount == 0) m_bStepGroupOpen = Doc().BeginUndoGroup() != 0;
+  if (m_bStepTime && m_nHeldCount == 0) m_bStepGroupOpen = Doc().BeginUndoGroup(kUndoTagRecordedStep) != 0;
   CMidiNote note(true, kNoVoice);
   note.SetChannel(channel);
   note.SetKey(key);

@@ -60,6 +60,9 @@ class CMidiRecorder : public CMidiObject {
   // In step time, moves the record position; otherwise restarts recording at time (inside the
   // play range).
   void SetStepPosition(int32_t time);
+  // Takes the last chord of a running step-time recording back through the song's undo
+  // history; false while a chord is held, or when the newest undo step is not a recorded chord.
+  bool TakeBackStep();
   // Sends the library the key of the target's voice, so that input echoes there; false when
   // there is no target track.
   bool RouteInputToCurrentTrack();

@@ -557,8 +557,6 @@ bool CSequenceTransport::IsStepCommandEnabled(int command) const {
   const CMidiRecorder& recorder = m_seq.m_Recorder;
   if (!recorder.m_bStepTime || command < kStepCommandFirst || command > kStepCommandLast) return false;
   if (command <= kStepLengthLast) return true;
-  // Taking back the last step through the undo history is not offered.
-  if (command == kStepTakeBack) return false;
   return recorder.IsRunning();
 }
 
@@ -573,6 +571,7 @@ bool CSequenceTransport::RunStepCommand(int command, bool restAfter) {
       recorder.SetStepPosition(std::max(recorder.m_nStepTime, 0) + recorder.StepLength());
     return true;
   }
+  if (command == kStepTakeBack) return recorder.TakeBackStep();
   recorder.SetStepPosition(StepMoveTarget(m_doc.m_MeasureMap, command, std::max(recorder.m_nStepTime, 0)));
   return true;
 }

@@ -131,10 +131,11 @@ class CSequenceTransport {
 
   // The step-time commands (kStepCommandFirst..kStepCommandLast), only while the recorder is
   // in step time: 310-322 set the step length (restAfter: then step on by one step, a rest,
-  // when input holds a note); 324-327 move the step position by beats and measures while
-  // the recording runs. False when the command did nothing.
+  // when input holds a note); 323 takes the last recorded chord back; 324-327 move the step
+  // position by beats and measures while the recording runs. False when the command did nothing.
   bool RunStepCommand(int command, bool restAfter);
-  // Whether a step-time command can run now (step time on; the moves while recording runs).
+  // Whether a step-time command can run now (step time on; 323 and the moves while recording
+  // runs).
   bool IsStepCommandEnabled(int command) const;
 
   // Record New Track: outside record mode, appends a track, opens a piano roll on it and

@@ -123,6 +123,14 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
   EXPECT_TRUE(playback->m_Player.IsPaused());
   ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
 
+  // Comma, typed anywhere in the main window, rewinds: the player waits at the song's start.
+  doc->m_nPlayTime = 2 * 96;
+  QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, ",");
+  EXPECT_TRUE(App().PreTranslateMessage(view, &comma));
+  EXPECT_EQ(doc->m_nPlayTime, kNoTime);
+  EXPECT_TRUE(playback->m_Player.IsPaused());
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
+
   // The shuttle keeps a paused player ready at the position, and lets it go.
   ASSERT_TRUE(Frame().route(ID_OPTIONS_SHUTTLE));
   EXPECT_TRUE(doc->m_bShuttle);

@@ -8,6 +8,8 @@
 #include "midi/fake_sequencer_ui.h"
 
 #include "midi/channel_events.h"
+#include "midi/midi_song.h"
+#include "midi/midi_track.h"
 #include "midi/sequencer_hooks.h"
 #include "playback/drum_kit.h"
 #include "playback/playback_fixture.h"
@@ -694,8 +696,69 @@ TEST_F(RecordInto, StepTimeCommandsSetTheStepLengthAndMoveTheStepPosition) {
   Recorder().m_nHeldCount = 0;
   ASSERT_TRUE(transport.RunStepCommand(317, true));
   EXPECT_EQ(Recorder().m_nStepTime, 480) << "nothing held: no rest";
-  EXPECT_FALSE(transport.RunStepCommand(323, false)) << "taking a step back is not offered";
   ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_RECORD, &m_record));
+}
+
+// The keypad's Delete (323) takes the last chord of a step-time recording back, one chord at a
+// time; never a chord still held, never while paused, and never an edit made before the
+// recording began.
+TEST_F(RecordInto, TakingAStepBackRemovesTheLastChordAndNothingRecordedBefore) {
+  CSequenceTransport transport(*m_pSeq);
+  m_system.Settings().leadInMeasures = 0;
+  m_doc->m_bSnap = false;
+  auto notes = [this](int index) {
+    std::vector<std::pair<int32_t, int>> out;
+    const CMidiTrack& track = *m_doc->m_Song.GetTrack(index);
+    for (uint16_t pos = track.m_Events.GetHeadPosition(); pos; pos = track.m_Events.NextPosition(pos))
+      if (const CMidiEvent* e = track.EventAt(pos); e->IsNote() && e->IsNoteOn()) out.emplace_back(e->AbsTime(), e->GetKey());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto input = [this](int64_t ms, uint8_t status, uint8_t key) {
+    RunTo(ms);
+    m_timing.InjectInput(ShortMessage(status, key, status == 0x90 ? 100 : 0));
+  };
+  // An edit before the recording: the first note of track 1 deleted.
+  CMidiTrack& other = *m_doc->m_Song.GetTrack(1);
+  for (uint16_t pos = other.m_Events.GetHeadPosition(); pos; pos = other.m_Events.NextPosition(pos))
+    if (other.EventAt(pos)->IsNote()) {
+      other.EventAt(pos)->Select(true, false, nullptr);
+      break;
+    }
+  ASSERT_EQ(m_doc->OnEditDelete(), 1);
+  const auto otherNotes = notes(1);
+  ASSERT_EQ(otherNotes.size(), 1u);
+
+  Recorder().SetStepTimeRecord(true);
+  transport.ToggleRecord(kCurrentTrack);
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_START_RECORD, &m_record));
+  ASSERT_TRUE(transport.IsStepCommandEnabled(323));
+  EXPECT_FALSE(transport.RunStepCommand(323, false)) << "nothing recorded yet";
+  EXPECT_EQ(notes(1), otherNotes);
+
+  input(100, 0x90, 60);
+  input(110, 0x80, 60);
+  input(120, 0x90, 64);
+  input(130, 0x90, 67);
+  EXPECT_FALSE(transport.RunStepCommand(323, false)) << "a chord still held";
+  input(140, 0x80, 64);
+  input(150, 0x80, 67);
+  RunTo(160);
+  using Keys = std::vector<std::pair<int32_t, int>>;
+  ASSERT_EQ(notes(2), (Keys{{0, 60}, {96, 64}, {96, 67}}));
+
+  ASSERT_TRUE(transport.RunStepCommand(323, false));
+  EXPECT_EQ(notes(2), (Keys{{0, 60}}));
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_PAUSE_RECORD, &m_record));
+  EXPECT_FALSE(transport.IsStepCommandEnabled(323));
+  EXPECT_FALSE(transport.RunStepCommand(323, false)) << "not while paused";
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_RESUME_RECORD, &m_record));
+  ASSERT_TRUE(transport.RunStepCommand(323, false));
+  EXPECT_TRUE(notes(2).empty());
+  EXPECT_FALSE(transport.RunStepCommand(323, false)) << "the edit before the recording stays";
+  EXPECT_EQ(notes(1), otherNotes);
+  ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_RECORD, &m_record));
+  Recorder().SetStepTimeRecord(false);
 }
 
 // Record New Track: a new track with its piano roll, recorded into without a question; again,
