@@ -200,7 +200,11 @@ void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
     CMidiNote* off = AsNoteEvent(event);
     CMidiNote* on = off ? off->PartnerNote() : nullptr;
     if (!on || on->GetKey() == 0) continue;
+    // The last bar of a tie chain runs from the chain's head: it is the note the chain sounds.
     CMidiNote* head = on;
+    if (on->IsTied()) {
+      if (CMidiNote* first = AsNoteEvent(FollowTieChain(on))) head = first;
+    }
     const int32_t t0 = head->AbsTime(), t1 = off->AbsTime();
     if (t1 < logUpdate.left || t0 > logUpdate.right) continue;
     MidiRect bar = head->GetDrawRect(&m_mapDC);

@@ -75,7 +75,12 @@ int CNoteTool::GetMoveStepY() const { return std::max(1, m_view.m_nKeyHeight); }
 CMidiNote* CNoteTool::NoteOn() const {
   auto* off = dynamic_cast<CMidiNote*>(m_pItem);
   if (!off) return nullptr;
-  return off->IsNoteOn() ? off : off->PartnerNote();
+  CMidiNote* on = off->IsNoteOn() ? off : off->PartnerNote();
+  // A bar that spans a tie chain stands for the chain's head.
+  if (on && on->IsTied()) {
+    if (CMidiNote* head = AsNoteEvent(FollowTieChain(on))) on = head;
+  }
+  return on;
 }
 
 int CNoteTool::OnLButtonDown(uint32_t flags, int x, int y, int handle) {
@@ -142,6 +147,10 @@ int CNoteTool::OnLButtonUp(uint32_t flags, int x, int y, int handle) {
     doc->m_Song.SetSelectionRange(doc->m_nSelStart, doc->m_nSelStart, m_view.AsObserver());
     return r;
   }
+  // A bar spanning a tie chain is edited as the one note the chain sounds: the chain becomes
+  // that plain note first (in the release's undo step).
+  if ((m_wFlags & kToolSpansTies) && on->Untie()) on = NoteOn();
+  if (!on || !on->PartnerNote()) return r;
   MidiRect moved = m_rcDrag;
   if (dragHandle != kHandleBody) {
     // Only the times change by an edge: the bar keeps its rows.
@@ -231,6 +240,7 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
     code = isNew ? kHintEventsInserted : timesChange ? kHintEventsMoved : kHintTimeRange;
   }
   doc->SetModifiedFlag(true);
+  doc->m_Song.RelinkScoreNotes(track->m_nIndex);
   if (target) {
     target->Select(false, false, nullptr);
     target->Select(true, true, view.AsObserver());
@@ -297,6 +307,7 @@ CMidiNote* CNoteTool::ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteE
     if (track->ResolveNoteOverlaps(on->m_wPos, view.AsObserver()) == kHintEventsRemoved) target = nullptr;
   }
   doc->SetModifiedFlag(true);
+  doc->m_Song.RelinkScoreNotes(track->m_nIndex);
   doc->EndUndoGroup();
   SendNoteHint(*doc, timesChange ? kHintEventsMoved : kHintTimeRange, target, before);
   return target;

@@ -299,6 +299,38 @@ TEST_F(PianoRollEditing, TheNoteEventDialogUntiesATiedNoteBeforeApplying) {
   ExpectOneUndoStep(before);
 }
 
+// A tie chain is drawn as one bar from its head, and a drag of that bar moves or lengthens
+// the one note the chain sounds: the chain becomes a plain note first, in the same undo step.
+TEST_F(PianoRollEditing, DraggingATiedNoteMovesTheWholeChainAsOnePlainNote) {
+  const struct {
+    const char* what;
+    QPoint from, to;
+    const char* expected;
+  } cases[] = {
+      {"moved by its second half", At(240, 70), At(336, 70), "192-384 k70"},
+      {"its end dragged", At(288, 70) + QPoint(-1, 0), At(384, 70), "96-384 k70"},
+      {"its start dragged", At(96, 70) + QPoint(1, 0), At(144, 70), "144-288 k70"},
+  };
+  CMidiNote* first = InsertNote(scene.Track(), 0, 70, 96, 192, 100);
+  CMidiNote* second = InsertNote(scene.Track(), 0, 70, 192, 288, 100);
+  first->PartnerNote()->m_bFlags |= CMidiNote::kFlagTied;
+  second->m_bFlags |= CMidiNote::kFlagTied;
+  view.OnUpdate(nullptr, kHintMeasuresRebuilt, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Events(scene.Track());
+    Drag(c.from, c.to);
+    const std::string notes = Notes(scene.Track());
+    EXPECT_NE(notes.find(c.expected), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("k70", notes.find("k70") + 1), std::string::npos) << "one note is left: " << notes;
+    for (uint16_t pos = scene.Track().m_Events.GetHeadPosition(); pos; pos = scene.Track().m_Events.NextPosition(pos))
+      EXPECT_FALSE(scene.Track().EventAt(pos)->IsTied());
+    ExpectOneUndoStep(before);
+    ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+    ASSERT_EQ(Events(scene.Track()), before);
+  }
+}
+
 // In place, the dialog's five controls lie over another window at the rectangles it gives,
 // filled from the note; closing them reads what was typed only when asked, and leaves nothing
 // behind in that window.
