@@ -1,5 +1,5 @@
 // The line-symbol stage of recognition on its own: ties, slurs and hairpins (and, with the
-// Endings and Triplets options, the brackets) sought on a dense generated page whose page phase
+// Endings and Triplets options, the brackets and beamed triplets) sought on a dense generated page whose page phase
 // has run: eight systems of five measures of chords of two to four heads, with ties, slurs and
 // hairpins. One pass over the page an iteration, on one thread; the goal is under 50 ms.
 
@@ -21,7 +21,7 @@ using namespace vuvoze;
 void BM_LineSymbolStageDensePage(benchmark::State& state) {
   const CLineSymbolServices services;
   const pagegen::NotePage drawn =
-      pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=chords systems=8 measures=5 seed=3 ties=1 slurs=1 hairpins=1"));
+      pagegen::MakeNotePage(pagegen::ParseNoteRecipe("kind=chords systems=8 measures=5 seed=3 ties=1 slurs=1 hairpins=1 triplets=1"));
   std::vector<uint8_t> dib = pagegen::RecognitionDib(*drawn.page.image);
   RecognitionJob job{};
   job.pDibHeader = dib.data();

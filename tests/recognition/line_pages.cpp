@@ -12,7 +12,7 @@
 namespace vuvoze::test {
 
 bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
-                       const std::function<void(ScoreHeader*)>& read, std::string* error) {
+                       const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff) {
   QTemporaryDir dir;
   if (!dir.isValid()) {
     *error = "no temporary folder";
@@ -38,6 +38,7 @@ bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t o
   options.output = dir.filePath("page.vez").toStdString();
   options.pages = {tif};
   options.optionBits = optionBits;
+  options.optionBitsOff = optionBitsOff;
   std::ostringstream err;
   if (recognize::Run(options, err) != 0) {
     *error = err.str();

@@ -19,8 +19,9 @@ namespace vuvoze::test {
 constexpr double kLinePageSkewDegrees = 0.5;
 
 // Recognises the page (turned by `degrees` when not 0) with the recognition option bits given
-// turned on, and lets `read` read the score; false with the reason in *error.
+// turned on (and those of `optionBitsOff` turned off), and lets `read` read the score; false
+// with the reason in *error.
 bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
-                       const std::function<void(ScoreHeader*)>& read, std::string* error);
+                       const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff = 0);
 
 }  // namespace vuvoze::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,6 +45,15 @@ Ink Line(int x1, int y1, int x2, int y2) {
     if (x < std::min(x1, x2) || x > std::max(x1, x2) || x1 == x2) return false;
     const int yl = y1 + int(std::lround(double(y2 - y1) * (x - x1) / (x2 - x1)));
     return y >= yl && y < yl + 3;
+  };
+}
+
+// Ink drawn as rows of text from (x, y): '#' black.
+Ink Pixels(int x, int y, std::vector<const char*> rows) {
+  return [=](int px, int py) {
+    if (py < y || py >= y + int(rows.size()) || px < x) return false;
+    const char* row = rows[size_t(py - y)];
+    return px - x < int(std::strlen(row)) && row[px - x] == '#';
   };
 }
 
@@ -464,6 +474,21 @@ TEST(LineShapes, TheDigitThreeHasThreeStrokesAndAnOpenLeftSide) {
        {95, 95, 125, 135},
        1,
        {100, 100, 112, 124}},
+      // The tuplet 3 of the engraving font as printed at 300 dpi: its top stroke is thickest on
+      // its second row, a ball hangs from it on the left, and the bowls are round.
+      {"a 3 of the engraving font",
+       Pixels(100, 100,
+              {"..........#########..", "........#############", ".......####....######", "......#####.....#####",
+               "......#####......####", ".....#######.....####", ".....#######.....####", ".....#######.....####",
+               "......#####.....#####", ".......##.......#####", "...............######", "..............######.",
+               "...........#######...", ".......##########....", "........#########....", "............#######..",
+               ".............#######.", "..............######.", "..............######.", "..###.........######.",
+               ".#####........######.", "#######.......######.", "#######......#######.", "######.......#######.",
+               "######......#######..", "#####.......######...", ".###.......######....", ".####....#######.....",
+               "..#############......", "....########........"}),
+       {95, 95, 125, 135},
+       1,
+       {100, 100, 121, 130}},
       {"an E",
        Any({Box(100, 100, 112, 103), Box(100, 111, 108, 114), Box(100, 121, 112, 124), Box(100, 100, 103, 124)}),
        {95, 95, 125, 135},
@@ -653,6 +678,84 @@ TEST(LineShapes, AHairpinNeedsTwoLegsOfLikeLengthOpeningWideEnough) {
     EXPECT_EQ(hairpins[0]->staff, 0);
   }
   SetLineSymbolDetectors(previous);
+}
+
+// A 3 the size of a tuplet's at line spacing 10: three strokes 10 wide and 14 high with its
+// right side closed, from (x, y).
+Ink Three(int x, int y) {
+  return Any({Box(x, y, x + 10, y + 2), Box(x + 3, y + 6, x + 10, y + 8), Box(x, y + 12, x + 10, y + 14),
+              Box(x + 7, y, x + 10, y + 14)});
+}
+
+// Brackets over a staff at rows 300-340 (spacing 10, W 12, B 6, column level 40), their line
+// two rows thick at row 200 from x 100 to 300 with hooks `hook` rows down at both ends, found by
+// scanning the band above the staff with the classifiers.
+TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
+  const Ink line = Box(100, 200, 300, 202);
+  auto hooks = [](int length) { return Any({Box(100, 200, 102, 200 + length), Box(298, 200, 300, 200 + length)}); };
+  const struct {
+    const char* name;
+    Ink ink;
+    bool found;
+  } cases[] = {
+      {"hooks of 14 and a 3 under the line", Any({line, hooks(14), Three(195, 205)}), true},
+      {"hooks of 8 pixels are none", Any({line, hooks(8), Three(195, 205)}), false},
+      {"no 3", Any({line, hooks(14)}), false},
+      {"a stem crossing the line", Any({line, hooks(14), Three(195, 205), Box(150, 170, 152, 230)}), false},
+      {"a line broken by its 3, a hook at each half's end",
+       Any({Box(100, 200, 190, 202), Box(210, 200, 300, 202), hooks(14), Three(195, 194)}), true},
+      {"halves without a 3 between them", Any({Box(100, 200, 190, 202), Box(210, 200, 300, 202), hooks(14)}), false},
+  };
+  CLineSymbolClassifiers classifiers;
+  ILineSymbolDetectors* previous = SetLineSymbolDetectors(&classifiers);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink);
+    ASSERT_TRUE(d.ok);
+    d.loc.findTriplets = true;
+    d.loc.ScanRegion(0, 100, 600, 290);
+    d.loc.SelectStaff(0);
+    classifiers.FinishBrackets(d.loc);
+    std::vector<const CLineCandidate*> complete;
+    for (const auto& b : d.loc.brackets)
+      if (!b->leftEnd.IsEmpty() && !b->rightEnd.IsEmpty()) complete.push_back(b.get());
+    ASSERT_EQ(complete.size(), c.found ? 1u : 0u);
+    if (!c.found) continue;
+    EXPECT_EQ(complete[0]->side, -1) << "hooks down: the bracket stands over its notes";
+    EXPECT_EQ(complete[0]->rect.left, 100);
+    EXPECT_EQ(complete[0]->rect.right, 300);
+    EXPECT_EQ(complete[0]->staff, 0);
+  }
+  SetLineSymbolDetectors(previous);
+}
+
+// Beams of three stems with a 3 beside them (or none): a triplet only with the 3, or with the
+// Implied option; a beam of four stems never.
+TEST(LineShapes, ABeamOfThreeIsATripletWithItsThreeOrWhenImplied) {
+  const struct {
+    const char* name;
+    bool three, implied;
+    int stems;
+    bool found;
+  } cases[] = {
+      {"a 3 under the beam", true, false, 3, true},
+      {"no 3", false, false, 3, false},
+      {"no 3, implied", false, true, 3, true},
+      {"four stems with a 3", true, false, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.three ? Any({Box(100, 200, 300, 206), Three(195, 212)}) : Box(100, 200, 300, 206));
+    ASSERT_TRUE(d.ok);
+    d.loc.tripletsImplied = c.implied;
+    d.loc.beams = {LineBeam{0, c.stems, true, {100, 205}, {300, 205}}};
+    FindBeamTriplets(d.loc);
+    ASSERT_EQ(d.loc.brackets.size(), c.found ? 1u : 0u);
+    if (!c.found) continue;
+    EXPECT_EQ(d.loc.brackets[0]->side, 1) << "under its notes";
+    EXPECT_LE(d.loc.brackets[0]->rect.left, 100);
+    EXPECT_GE(d.loc.brackets[0]->rect.right, 300);
+  }
 }
 
 }  // namespace

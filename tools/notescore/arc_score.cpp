@@ -100,4 +100,44 @@ ArcScore MatchHairpins(const std::vector<pagegen::HairpinTruth>& truth, const st
   return score;
 }
 
+std::vector<ScoredTuplet> ReadScoreTuplets(ScoreHeader* h, int part, int page) {
+  std::vector<ScoredTuplet> out;
+  ForEachPageStaff(h, kWalkRow, part, page, [&](int staff, const Rect16& origin) {
+    for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+      if (r->m_dwTag != MakeTag("tupl")) continue;
+      ScoredTuplet t;
+      t.staff = staff;
+      t.left = origin.left + r->m_rcBounds.left;
+      t.top = origin.top + r->m_rcBounds.top;
+      t.right = origin.left + r->m_rcBounds.right;
+      t.bottom = origin.top + r->m_rcBounds.bottom;
+      out.push_back(t);
+    }
+  });
+  return out;
+}
+
+ArcScore MatchTuplets(const std::vector<pagegen::TupletTruth>& truth, const std::vector<ScoredTuplet>& recognised,
+                      int reach) {
+  ArcScore score;
+  score.recognised = int(recognised.size());
+  std::vector<bool> used(recognised.size(), false);
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const pagegen::TupletTruth& t = truth[i];
+    ++score.truth;
+    const int middle = (t.box.left + t.box.right) / 2;
+    bool found = false;
+    for (size_t k = 0; k < recognised.size() && !found; ++k) {
+      const ScoredTuplet& a = recognised[k];
+      if (used[k] || a.staff != t.staff || std::abs((a.left + a.right) / 2 - middle) > reach) continue;
+      used[k] = found = true;
+    }
+    if (found)
+      ++score.matched;
+    else
+      score.missed.push_back(i);
+  }
+  return score;
+}
+
 }  // namespace vuvoze::notescore

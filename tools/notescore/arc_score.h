@@ -8,6 +8,7 @@
 
 #include "pagegen/hairpin_marks.h"
 #include "pagegen/line_marks.h"
+#include "pagegen/tuplet_marks.h"
 
 namespace vuvoze {
 struct ScoreHeader;
@@ -52,5 +53,17 @@ std::vector<ScoredHairpin> ReadScoreHairpins(ScoreHeader* h, int part = 0, int p
 // within `reach` pixels of the hairpin's across.
 ArcScore MatchHairpins(const std::vector<pagegen::HairpinTruth>& truth, const std::vector<ScoredHairpin>& recognised,
                        bool crescendo, int reach);
+
+// A "tupl" record (a tuplet's head): its page staff and its rectangle in page coordinates.
+struct ScoredTuplet {
+  int staff = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::vector<ScoredTuplet> ReadScoreTuplets(ScoreHeader* h, int part = 0, int page = 0);
+
+// A record matches a triplet of its staff when their middles lie within `reach` pixels along.
+ArcScore MatchTuplets(const std::vector<pagegen::TupletTruth>& truth, const std::vector<ScoredTuplet>& recognised,
+                      int reach);
 
 }  // namespace vuvoze::notescore

@@ -1064,6 +1064,7 @@ NotePage MakeNotePage(const NoteRecipe& r) {
   if (r.arpeggios) out.arpeggios = DrawArpeggios(p, sp, truth, out.chords);
   if (r.ties || r.slurs) out.arcs = DrawArcs(p, sp, truth, out.chords, r.ties, r.slurs, r.seed);
   if (r.hairpins) out.hairpins = DrawHairpins(p, sp, truth, out.chords, r.seed);
+  if (r.triplets || r.implied) out.tuplets = DrawTuplets(p, sp, truth, out.chords, !r.implied);
 
   DegradePrint(out.page.image.get(), r);
   return out;
@@ -1093,6 +1094,7 @@ std::string NoteTruthText(const NotePage& page) {
   o << ArpeggioTruthText(page.arpeggios);
   o << ArcTruthText(page.arcs);
   o << HairpinTruthText(page.hairpins);
+  o << TupletTruthText(page.tuplets);
   return o.str();
 }
 
@@ -1194,6 +1196,10 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       r.slurs = v != 0;
     else if (key == "hairpins")
       r.hairpins = v != 0;
+    else if (key == "triplets")
+      r.triplets = v != 0;
+    else if (key == "implied")
+      r.implied = v != 0;
     else
       throw std::invalid_argument("unknown key: " + key);
   }

@@ -17,6 +17,7 @@
 
 #include "pagegen/arpeggio_marks.h"
 #include "pagegen/hairpin_marks.h"
+#include "pagegen/tuplet_marks.h"
 #include "pagegen/line_marks.h"
 #include "pagegen/pagegen.h"
 #include "pagegen/print_recipe.h"
@@ -119,6 +120,10 @@ struct NoteRecipe : PrintRecipe {
   bool slurs = false;
   // Crescendo and decrescendo hairpins under or over the chords (hairpin_marks.h).
   bool hairpins = false;
+  // Triplet marks (tuplet_marks.h): a 3 beside the beam of every beamed group of three and
+  // brackets over runs of three unbeamed chords; implied: the beamed groups of three unmarked.
+  bool triplets = false;
+  bool implied = false;
 };
 
 struct NotePage {
@@ -128,6 +133,7 @@ struct NotePage {
   std::vector<ArpeggioTruth> arpeggios;
   std::vector<ArcTruth> arcs;
   std::vector<HairpinTruth> hairpins;
+  std::vector<TupletTruth> tuplets;
 };
 
 // Draws the page; throws std::invalid_argument for an unknown kind, std::runtime_error when
@@ -140,7 +146,7 @@ NotePage MakeNotePage(const NoteRecipe& recipe);
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
 // 0 or 1: on the other side of the stem), for a beamed chord, "beam GROUP LEFT RIGHT SLOPE"
 // (SLOPE rising or level-or-falling), then the arpeggio lines (ArpeggioTruthText) and the
-// ties and slurs (ArcTruthText) and the hairpins (HairpinTruthText). Engraved
+// ties and slurs (ArcTruthText) the hairpins (HairpinTruthText) and the triplets (TupletTruthText). Engraved
 // pages' truth may leave boxes at 0.
 std::string NoteTruthText(const NotePage& page);
 // Reads the clef and chord lines of a note truth (other lines are passed over); false on a

@@ -252,7 +252,8 @@ int Run(const Options& options, std::ostream& err) {
   // recognises them, new parts linked as it links them.
   std::array<uint8_t, kVezDocSettingsBytes> settings{};
   std::memcpy(settings.data(), GetVezDocSettings(), settings.size());
-  SetRecogOptionWord(settings.data(), uint16_t(RecogOptionWord(settings.data()) | options.optionBits));
+  SetRecogOptionWord(settings.data(),
+                     uint16_t((RecogOptionWord(settings.data()) | options.optionBits) & ~options.optionBitsOff));
   // Nobody is there to be asked whether to drop a third and fourth voice: every voice is kept.
   settings[kRecogRerunMark] = kAllVoicesLimit;
   pages.SetSettings(settings.data());

@@ -27,7 +27,8 @@ struct Options {
   std::string partName = "Part 1";
   std::string output;
   std::vector<std::string> pages;
-  uint16_t optionBits = 0;  // recognition option bits turned on beside the settings' own (recog_options.h)
+  uint16_t optionBits = 0;     // recognition option bits turned on beside the settings' own (recog_options.h)
+  uint16_t optionBitsOff = 0;  // and those of the settings' own turned off
   bool help = false;        // --help: the usage, nothing else
   int jobs = 0;             // pages recognised at once (0: every core)
 };

@@ -91,6 +91,7 @@ bool FindArc(CLineLocalizer& loc, const Rect& run, bool below, bool inStaff) {
     if (MergeWithCurve(loc, *c)) return true;
     if (c->IsRejected(loc)) return false;
   } else {
+    if (loc.findTriplets && TryCurvedTupletBracket(loc, run, *c)) return true;
     if (IsInsideTieOrSlur(loc, *c) || c->IsRejected(loc) || loc.HasTallRunsAlongEdge(*c)) return false;
   }
   loc.curves.push_back(std::move(c));

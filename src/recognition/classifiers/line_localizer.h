@@ -125,6 +125,10 @@ class CLineCandidate {
   int EmitBracket(ScoreHeader* header, int row, CLineLocalizer& localiser, CStoreContext* context = nullptr);
   // Looks for the missing hook of a one-sided bracket (line_shape_tests.cpp). True.
   bool CompleteBracket(CLineLocalizer& localiser);
+  // Takes the end of `half` (a bracket with one end) that this bracket lacks, when the two lie
+  // on one side, within three head widths along and two beam thicknesses across, and a 3
+  // stands between them (line_brackets.cpp). False (and this bracket as it was) otherwise.
+  bool JoinHalf(CLineCandidate& half, CLineLocalizer& localiser);
 
   int32_t side = 0;  // <= 0: the number above the bracket, > 0: below
   int32_t staff = 0;
@@ -143,6 +147,16 @@ class CEndingCandidate {
   int32_t state = 1;
   uint8_t leftHook = 0;   // a hook at the left end: an ending starts
   uint8_t rightHook = 0;  // a hook at the right end: an ending ends
+};
+
+// A beam of the page, as the triplet search looks at it: its staff (the one most of its stems
+// stand on), the stems it joins, whether it lies under its notes (their stems down), and its
+// line's end points.
+struct LineBeam {
+  int staff = 0;
+  int stems = 0;
+  bool below = false;
+  Point left{}, right{};
 };
 
 // The mean length of the black column runs through row y over columns x0 .. x1 - 1, each
@@ -251,9 +265,13 @@ class CLineLocalizer : public CStaveParams {
   int32_t minRunLength = 0;
   int32_t traceLimit = 0;
   void* buffers = nullptr;
-  // The options of the page pass.
+  // The options of the page pass. With tripletsImplied, a beamed group of three stems is a
+  // triplet without a 3 beside it.
   bool findEndings = false;
   bool findTriplets = false;
+  bool tripletsImplied = false;
+  // The page's beams, for the beamed triplets; set by the driver before the page pass.
+  std::vector<LineBeam> beams;
 
  private:
   enum class Walk { kUp, kDown };

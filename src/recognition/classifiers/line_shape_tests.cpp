@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "recognition/classifiers/line_localizer.h"
 #include "recognition/geometry/recog_page.h"
@@ -355,27 +356,25 @@ bool CLineLocalizer::ColumnProfile(const Rect& r) const {
 
 int CLineLocalizer::IsTupletThree(Rect& rect, int mode, bool withStaff, bool widen) const {
   if (!page) return 0;
-  // 1. Tighten the top and bottom to the ink.
+  // 1. Tighten the top and bottom to the ink: the tallest band of rows holding ink, so that the
+  // edge of a beam or line the box starts on and a mark below the number are left out.
   if (!RowProfile(rect)) return 0;
   {
     const int n = rect.Height();
-    int top = rect.top, bottom = rect.bottom;
-    bool black = false;
-    for (int k = 0; k < n; ++k) {
-      const bool empty = m_Profile[size_t(k)] == 0;
-      if (!black && empty) {
-        top = rect.top + k + 1;
-        continue;
-      }
-      black |= !empty;
-      if (empty && k < n / 2) top = rect.top + k + 1;
-      if (empty && k >= n / 2) {
-        bottom = rect.top + k;
-        break;
+    int best = 0, bestTop = 0, start = -1;
+    for (int k = 0; k <= n; ++k) {
+      const bool ink = k < n && m_Profile[size_t(k)] != 0;
+      if (ink && start < 0) start = k;
+      if (!ink && start >= 0) {
+        if (k - start > best) {
+          best = k - start;
+          bestTop = start;
+        }
+        start = -1;
       }
     }
-    rect.top = top;
-    rect.bottom = bottom;
+    rect.bottom = rect.top + bestTop + best;
+    rect.top += bestTop;
   }
   if (rect.IsEmpty()) return 0;
   // 2. Grow over rows that hold some black but not the full width.
@@ -434,17 +433,22 @@ int CLineLocalizer::IsTupletThree(Rect& rect, int mode, bool withStaff, bool wid
   // 7. Three horizontal strokes: the peaks of the row profile.
   if (!RowProfile(rect)) return 0;
   const int n = rect.Height(), width = rect.Width();
+  // A stroke rises above the rows between it and the stroke before: a plateau (the digit's
+  // right side alone, as in a closed bracket) is none.
   int peaks[3] = {-1, -1, -1}, found = 0;
+  int valley = std::numeric_limits<int>::max();
   for (int k = 1; k <= n - 2; ++k) {
     const int v = m_Profile[size_t(k)];
+    const int before = valley;
+    valley = std::min(valley, v);
     if (v < m_Profile[size_t(k - 1)] || v < m_Profile[size_t(k + 1)]) continue;
     if (v <= kThreePeakShare[std::min(found, 2)] * width) continue;
-    if (found > 0 && k - peaks[found - 1] < int(std::floor(kThreePeakSpacing * n))) continue;
+    if (found > 0 && (k - peaks[found - 1] < int(std::floor(kThreePeakSpacing * n)) || v <= before)) continue;
     if (found == 3) return 0;
     peaks[found++] = k;
+    valley = std::numeric_limits<int>::max();
   }
   if (found < 3) return 0;
-  if (n >= 3 && m_Profile[1] > m_Profile[0] && m_Profile[1] > m_Profile[2]) return 0;
   // 8. Between the strokes the digit is open on the left.
   for (int p = 0; p < 2; ++p) {
     bool open = false;

@@ -331,6 +331,21 @@ void CRecognitionPagePasses::LocaliseLineSymbols(CPageRecognizer& page, Recognit
     page.SwapPageCopy();
     page.m_Mask.RebuildRuns(page.m_Page);
   }
+  // The beams of three stems, where a triplet's 3 may stand.
+  CLineLocalizer& lines = page.m_LineSymbols;
+  lines.beams.clear();
+  for (int i = 0; i < page.m_Beams.GetBeamCount(); ++i) {
+    LineBeam beam;
+    beam.stems = page.m_Beams.GetBeamStemCount(i);
+    if (beam.stems != 3) continue;
+    int end = 0;
+    beam.staff = page.m_Beams.GetMajority(i, &end);
+    beam.below = end == 1;
+    page.m_Beams.GetBeamLeftEnd(i, &beam.left);
+    page.m_Beams.GetBeamRightEnd(i, &beam.right);
+    if (beam.staff >= 0) lines.beams.push_back(beam);
+  }
+  lines.tripletsImplied = (job.options & kRecogImplied) != 0;
   page.m_LineSymbols.LocatePage(page.m_Page.m_pStavesTable, &page.LineStaves(), &buffers,
                                 (job.options & kRecogEndings) != 0, (job.options & kRecogTriplets) != 0);
   // The runs keep describing the untouched page, which is what the line symbols are written

@@ -1,0 +1,243 @@
+// Triplet brackets: straight brackets with hooks at their ends and a 3 in a gap of the line or
+// beside it, curved brackets (arcs) with a 3 inside the curve, and beamed groups of three stems
+// with a 3 beside the beam (or, with the Implied option, without one). Found only with the
+// Triplets option; a bracket with both ends is written as a triplet over the stems it spans.
+//
+// Sizes: H the staff height, W its mean open-head width, N the beam thickness, S the line
+// spacing, G the staff's column level.
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "recognition/classifiers/line_symbol_classifiers.h"
+#include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_store.h"
+
+namespace vuvoze {
+
+namespace {
+
+// A bracket's hooks stand within this share of a head width of its ends.
+constexpr double kHookPartHeads = 0.3;
+// Between the hooks no column run may be longer than this share of the column level (a stem).
+constexpr double kMaxMiddleColumnLevels = 0.6;
+// A hook is longer than this many pixels and at most this share of the column level.
+constexpr int kMinHookPixels = 8;
+constexpr double kMaxHookLevels = 1.5;
+// The number beside a bracket's line starts this share of a line spacing (plus two pixels)
+// from the line.
+constexpr int kNumberGapSpacingDiv = 5;
+constexpr int kNumberGapPixels = 2;
+// Halves of one bracket lie within this many head widths of each other, their middles within
+// this many beam thicknesses across.
+constexpr int kJoinGapHeads = 3;
+constexpr int kJoinAcrossBeams = 2;
+// A curved bracket's apex run is at most this many head widths long, its arc at most this many
+// wide; its ends reach this many head widths (2.5 when the arc's side is short) past the arc.
+constexpr int kCurvedApexHeads = 2;
+constexpr int kCurvedWidthHeads = 10;
+constexpr double kCurvedShortSideReach = 2.5;
+// The number is looked for within this many column levels of a beam or an arc's apex.
+constexpr int kNumberReachLevels = 2;
+
+int Level(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->level : 0; }
+int Spacing(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->spacing : 0; }
+
+bool Intersects(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+bool IsComplete(const CLineCandidate& b) { return !b.leftEnd.IsEmpty() && !b.rightEnd.IsEmpty(); }
+
+bool MeetsCompleteBracket(const CLineLocalizer& loc, const Rect& r) {
+  for (const auto& b : loc.brackets)
+    if (b && IsComplete(*b) && Intersects(b->rect, r)) return true;
+  return false;
+}
+
+bool HoldsThree(const CLineLocalizer& loc, Rect box, int side) {
+  return !box.IsEmpty() && loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) != 0;
+}
+
+// The longest reach of the column runs through row y over columns [from, to) away from the row:
+// its length, and 1 when it reaches up, -1 down.
+struct Hook {
+  int length = 0;
+  int direction = 0;
+};
+Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y) {
+  Hook h;
+  for (int x = std::max(from, 0); x < to && x < loc.page->Width(); ++x) {
+    const LineRun c = ColumnRunThrough(*loc.page, x, y);
+    if (!c.black) continue;
+    const int up = y - c.start, down = c.end - 1 - y;
+    const int reach = std::max(up, down);
+    if (reach > h.length) {
+      h.length = reach;
+      h.direction = up > down ? 1 : -1;
+    }
+  }
+  return h;
+}
+
+bool OutsideStaff(const CLineLocalizer& loc, const Rect& run) {
+  const int top = loc.TopLineAt((run.left + run.right) / 2);
+  return run.top < top || run.top > top + loc.referenceHeight;
+}
+
+}  // namespace
+
+bool CLineCandidate::JoinHalf(CLineCandidate& half, CLineLocalizer& loc) {
+  if (half.side != side) return false;
+  if (std::abs((rect.top + rect.bottom) / 2 - (half.rect.top + half.rect.bottom) / 2) >=
+      kJoinAcrossBeams * loc.beamThickness.mean)
+    return false;
+  const int gap = std::max(rect.left, half.rect.left) - std::min(rect.right, half.rect.right);
+  if (gap >= kJoinGapHeads * loc.openHeadWidth.mean) return false;
+  const Rect before = rect;
+  const int middle = (rect.left + rect.right) / 2, halfMiddle = (half.rect.left + half.rect.right) / 2;
+  Rect* taken = nullptr;
+  if (leftEnd.IsEmpty() && half.rightEnd.IsEmpty() && halfMiddle < middle) {
+    SetLeftEnd(half.leftEnd.left, half.leftEnd.top, half.leftEnd.right, half.leftEnd.bottom);
+    taken = &leftEnd;
+  } else if (rightEnd.IsEmpty() && half.leftEnd.IsEmpty() && halfMiddle > middle) {
+    SetRightEnd(half.rightEnd.left, half.rightEnd.top, half.rightEnd.right, half.rightEnd.bottom);
+    taken = &rightEnd;
+  }
+  if (!taken) return false;
+  if (HoldsThree(loc, GetInnerArea(0), side)) return true;
+  // No number between the halves: both stay as they were.
+  *taken = Rect{};
+  rect = before;
+  return false;
+}
+
+bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
+  if (!loc.page || !loc.currentEntry || !OutsideStaff(loc, found)) return false;
+  const int W = loc.openHeadWidth.mean, G = Level(loc), S = Spacing(loc), y = found.top;
+  if (found.right - found.left < W) return false;
+  // The other rows of a bracket's line are part of it.
+  for (const auto& e : loc.brackets)
+    if (e && y >= e->rect.top && y <= e->rect.bottom && found.left < e->rect.right && found.right > e->rect.left)
+      return false;
+  const Rect run = loc.ExtendAlongStrokes(found, false, nullptr);
+  const int part = int(kHookPartHeads * W);
+  const Hook left = LongestHook(loc, run.left, run.left + part, y);
+  const Hook right = LongestHook(loc, run.right - part, run.right, y);
+  for (int x = run.left + part; x < run.right - part; ++x) {
+    const LineRun c = ColumnRunThrough(*loc.page, x, y);
+    if (c.black && c.end - c.start > kMaxMiddleColumnLevels * G) return false;
+  }
+  const int longer = std::max(left.length, right.length);
+  if (longer > kMaxHookLevels * G || longer <= kMinHookPixels) return false;
+
+  auto c = std::make_unique<CLineCandidate>();
+  const int o = left.length, b = right.length;
+  if (2 * o >= b && 2 * b >= o) {
+    // Both hooks: the number stands beside the line, between them.
+    if (left.direction != right.direction) return false;
+    c->side = left.direction;
+    const int top = c->side > 0 ? y - longer : y, bottom = c->side > 0 ? y : y + longer;
+    const int xm = (run.left + run.right) / 2;
+    const int near = S / kNumberGapSpacingDiv + kNumberGapPixels;
+    const Rect box = c->side > 0 ? Rect{xm - W / 2, y - 2 * longer, xm + W / 2, y - near}
+                                 : Rect{xm - W / 2, y + near, xm + W / 2, y + 2 * longer};
+    if (!HoldsThree(loc, box, c->side) || MeetsCompleteBracket(loc, box)) return false;
+    c->SetLeftEnd(run.left, top, box.left, bottom);
+    c->SetRightEnd(box.right, top, run.right, bottom);
+  } else {
+    // One hook: half a bracket, broken by its number.
+    const Hook& hook = o > b ? left : right;
+    c->side = hook.direction;
+    const int top = c->side > 0 ? y - hook.length : y, bottom = c->side > 0 ? y : y + hook.length;
+    if (o > b)
+      c->SetLeftEnd(run.left, top, run.right, bottom);
+    else
+      c->SetRightEnd(run.left, top, run.right, bottom);
+  }
+  // Hooks pointing at a staff beyond the line give that staff.
+  int staff = loc.staffIndex;
+  if (c->side > 0 && y < loc.TopLineAt(run.left)) --staff;
+  if (c->side < 0 && y > loc.BottomLineAt(run.left)) ++staff;
+  c->SetStaff(staff, loc.staffCount);
+  if (!IsComplete(*c)) {
+    // The other half lies across the number's gap: within reach, not touching.
+    const int reach = kJoinGapHeads * W;
+    const Rect wide{c->rect.left - reach, c->rect.top, c->rect.right + reach, c->rect.bottom};
+    for (auto& e : loc.brackets)
+      if (e && !IsComplete(*e) && Intersects(e->rect, wide) && e->JoinHalf(*c, loc)) return false;
+  }
+  loc.brackets.push_back(std::move(c));
+  return false;
+}
+
+bool TryCurvedTupletBracket(CLineLocalizer& loc, const Rect& apex, const CCurveTrace& arc) {
+  if (!loc.page || !loc.currentEntry) return false;
+  const int W = loc.openHeadWidth.mean, G = Level(loc);
+  if (apex.right - apex.left > kCurvedApexHeads * W) return false;
+  const bool below = arc.below != 0;  // the apex at the bottom: the 3 above it, inside
+  Rect box = below ? Rect{apex.left, arc.rect.top - kNumberReachLevels * G, apex.right, arc.rect.top}
+                   : Rect{apex.left, arc.rect.bottom, apex.right, arc.rect.bottom + kNumberReachLevels * G};
+  if (!HoldsThree(loc, box, below ? 1 : -1)) return false;
+  const int xm = (box.left + box.right) / 2, ym = (box.top + box.bottom) / 2;
+  if (below ? ym <= loc.BottomLineAt(xm) : ym >= loc.TopLineAt(xm)) return false;
+  if (arc.arcBox.right - arc.arcBox.left > kCurvedWidthHeads * W) return false;
+  auto c = std::make_unique<CLineCandidate>();
+  c->side = below ? 1 : -1;
+  c->SetStaff(arc.staff, loc.staffCount);
+  const int t = (loc.BottomLineAt(xm) - loc.TopLineAt(xm)) / 4;
+  auto reach = [&](int side) { return side < t ? int(kCurvedShortSideReach * W) : W; };
+  const int top = arc.arcBox.top, bottom = arc.arcBox.bottom;
+  c->SetLeftEnd(arc.arcBox.left - reach(apex.left - arc.arcBox.left), top, apex.left, bottom);
+  c->SetRightEnd(apex.right, top, arc.arcBox.right + reach(arc.arcBox.right - apex.right), bottom);
+  if (!MeetsCompleteBracket(loc, c->rect)) loc.brackets.push_back(std::move(c));
+  return true;
+}
+
+void FindBeamTriplets(CLineLocalizer& loc) {
+  for (const LineBeam& beam : loc.beams) {
+    if (beam.stems != 3 || loc.staffCount <= 0) continue;
+    const int staff = std::clamp(beam.staff, 0, loc.staffCount - 1);
+    loc.SelectStaff(staff);
+    const int W = loc.openHeadWidth.mean, G = Level(loc);
+    const int xm = (beam.left.x + beam.right.x) / 2;
+    const int reach = kNumberReachLevels * G;
+    Rect box = beam.below ? Rect{xm - W / 2, std::max(beam.left.y, beam.right.y), xm + W / 2, 0}
+                          : Rect{xm - W / 2, 0, xm + W / 2, std::min(beam.left.y, beam.right.y)};
+    if (beam.below)
+      box.bottom = box.top + reach;
+    else
+      box.top = box.bottom - reach;
+    const int side = beam.below ? 1 : -1;
+    if (!loc.tripletsImplied && !HoldsThree(loc, box, side)) {
+      // The number may stand beyond the staff the beam reaches into.
+      if (beam.below && box.top < loc.BottomLineAt(xm))
+        box = {box.left, loc.BottomLineAt(xm), box.right, loc.BottomLineAt(xm) + reach};
+      else if (!beam.below && box.bottom > loc.TopLineAt(xm))
+        box = {box.left, loc.TopLineAt(xm) - reach, box.right, loc.TopLineAt(xm)};
+      if (!HoldsThree(loc, box, side)) continue;
+    }
+    auto c = std::make_unique<CLineCandidate>();
+    c->side = side;
+    c->SetStaff(staff, loc.staffCount);
+    c->SetLeftEnd(beam.left.x - (beam.below ? 0 : W / 2), box.top, box.left, box.bottom);
+    c->SetRightEnd(box.right, box.top, beam.right.x + (beam.below ? W / 2 : 0), box.bottom);
+    if (!MeetsCompleteBracket(loc, c->rect)) loc.brackets.push_back(std::move(c));
+  }
+}
+
+bool CLineSymbolClassifiers::FindTupletBracket(CLineLocalizer& loc, const Rect& run) {
+  return vuvoze::FindTupletBracket(loc, run);
+}
+
+void CLineSymbolClassifiers::FinishBrackets(CLineLocalizer& loc) {
+  for (auto& b : loc.brackets) {
+    if (!b || IsComplete(*b) || b->staff < 0 || b->staff >= loc.staffCount) continue;
+    loc.SelectStaff(b->staff);
+    b->CompleteBracket(loc);
+  }
+  FindBeamTriplets(loc);
+}
+
+}  // namespace vuvoze
