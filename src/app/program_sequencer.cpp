@@ -15,6 +15,7 @@
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
 #include "app/settings.h"
+#include "structure/score_dialogs.h"
 #include "playback/playback_console.h"
 #include "playback/sequence_playback.h"
 #include "playback/track_strip_panel.h"
@@ -79,6 +80,8 @@ void CProgramSequencer::UpdateConsolePosition(CMidDoc& doc) {
 }
 
 int CProgramSequencer::ScoreColorMode() { return g_VezViewSettings.Byte(0) & 3; }
+
+std::optional<uint32_t> CProgramSequencer::ChooseColor(uint32_t start) { return ScoreDialogs().ChooseColor(start); }
 
 CPlaybackConsoleDlg* CProgramSequencer::Console() const { return m_pConsole.data(); }
 

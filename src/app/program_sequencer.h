@@ -31,6 +31,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   void RefreshConsoleTempo(CMidDoc& doc) override;
   void UpdateConsolePosition(CMidDoc& doc) override;
   int ScoreColorMode() override;
+  std::optional<uint32_t> ChooseColor(uint32_t start) override;
   void StopEngines(CMidDoc& doc) override;
   void PrepareSongStart(CMidDoc& doc) override;
   void AuditionNote(CMidDoc& doc, const CMidiNote& on) override;

@@ -138,10 +138,11 @@ class CAppProgramOptions final : public IProgramOptions {
  public:
   uint32_t GetShowBits() override { return g_AppSettings.Dword(kAppShowBits); }
   void SetShowBits(uint32_t bits) override { g_AppSettings.SetDword(kAppShowBits, bits); }
-  void ShowSilenceableHint(uint32_t bit, uint32_t messageId) override {
+  void ShowSilenceableHint(uint32_t bit, uint32_t messageId, uint32_t checkTextId) override {
     if (!(g_AppSettings.Dword(0) & bit)) return;
     int check = 0;
-    CheckedMessageBox(kIdsAppTitle, messageId, kIdsDoNotDisplay, kMbOk | kMbIconInformation, &check);
+    CheckedMessageBox(kIdsAppTitle, messageId, checkTextId ? checkTextId : kIdsDoNotDisplay,
+                      kMbOk | kMbIconInformation, &check);
     if (check) g_AppSettings.SetDword(0, g_AppSettings.Dword(0) & ~bit);
   }
   int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }

@@ -102,6 +102,7 @@ CScoreViewServices::CScoreViewServices() {
     Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
   };
+  m_env.ctrlHeld = [] { return bool(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier); };
   m_env.printer = [this] { return &Printer(); };
   m_env.associateImages = [](std::vector<CEMFDoc::PageImageEntry>& pages, int parts) {
     constexpr int kPreviewByte = 42;  // VEZDocument block: bit 0 the dialog's Preview box

@@ -26,6 +26,8 @@ constexpr int kPanesInvisible = 0, kPanesBackground = 1, kPanesFilled = 2, kPane
 constexpr int kPanesVelocity = 0x10, kPanesTempo = 0x20;
 // The bit of the application's show bits that lets the tempo-graph warning show.
 constexpr uint32_t kAppShowTempoGraphWarning = 0x4000;
+// Show bit of the notice that a tempo point went onto the barline or stem of the same time.
+constexpr uint32_t kAppShowTempoPointMoved = 0x8000;
 
 // What the controllers read of the score-view settings (the VEZView block).
 struct ControllerViewSettings {
@@ -62,6 +64,11 @@ class CGrCtPane {
   // The window shows or hides; moves to a rectangle of its view.
   virtual void ShowWindow(bool show) { m_bVisible = show; }
   virtual void MoveWindow(const Rect& r) { m_rect = r; }
+  // The x of the point the latest stroke put down; false when it put none (or the pane is
+  // not drawn by the mouse).
+  virtual bool StrokePointX(double* /*x*/) const { return false; }
+  // Whether the pane shows no point within a marker's radius of x.
+  virtual bool NoPointShownNear(double /*x*/) const { return false; }
 
   const uint32_t m_dwKey;
   const int m_nKind;

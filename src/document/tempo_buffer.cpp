@@ -658,6 +658,32 @@ void CGrCtTempoBuffer::AddRamp(int partStaff, const Position& begin, const Posit
   InsertEvent(closing, true);
 }
 
+int32_t CGrCtTempoBuffer::LengthLeft(const WalkPoint& from, const WalkPoint& to) {
+  if (from.length > 0 || to.measure <= from.measure) return std::max<int32_t>(0, from.length);
+  return int32_t((to.cumulative - from.cumulative) / uint32_t(to.measure - from.measure));
+}
+
+void CGrCtTempoBuffer::StepOver(WalkPoint& w, int kind, const SymbolRecord* r, int width, bool keepLengths) {
+  w.x = std::min((r->m_rcBounds.left + r->m_rcBounds.right) / 2, width);
+  if (kind != kKindBarline && kind != kKindStaffEnd) {
+    w.offset = r->m_nLength >= kColumnTimeField + 4 ? RecU32(r, kColumnTimeField) : 0;
+    return;
+  }
+  const bool hasLength = kind == kKindBarline && r->m_nLength >= kBarLengthField + 4;
+  const int32_t barLength = hasLength ? int32_t(RecU32(r, kBarLengthField)) : 0;
+  // A staff that begins inside a measure (no barline before its first notes) does not say
+  // how long that measure is: it is taken to have the metre of the measure after it (and to
+  // reach past its last note). Without it, times before and after the first barline would not
+  // lie on one scale, and points there would be drawn and stored in the wrong places.
+  if (w.length <= 0 && barLength > 0) w.length = std::max<int32_t>(barLength, int32_t(w.offset) + 1);
+  if (keepLengths) m_MeasureTicks[w.measure] = w.length;
+  const int next = kind == kKindBarline ? std::abs(RecI16(r, kBarNumberField)) : std::max(w.measure, m_nLastBarLn);
+  if (next > w.measure) w.cumulative += uint32_t(next - w.measure) * uint32_t(std::max<int32_t>(0, w.length));
+  w.measure = next;
+  w.offset = 0;
+  if (hasLength) w.length = barLength;
+}
+
 int CGrCtTempoBuffer::ScanStaff(StaffBlock* staff, int row, bool collect, int firstMeasure, int endMeasure) {
   if (!m_pHeader) return 0;
   if (!staff) staff = m_lpStave;
@@ -701,26 +727,8 @@ int CGrCtTempoBuffer::ScanStaff(StaffBlock* staff, int row, bool collect, int fi
     records.push_back({at, r, GetKindOfTag(r)});
     return true;
   });
-  auto xOf = [&](const SymbolRecord* r) {
-    const int x = (r->m_rcBounds.left + r->m_rcBounds.right) / 2;
-    return std::min(x, width);
-  };
   // Advances a walk point over a position record.
-  auto step = [&](WalkPoint& w, const Record& rec) {
-    w.x = xOf(rec.r);
-    if (rec.kind == kKindBarline || rec.kind == kKindStaffEnd) m_MeasureTicks[w.measure] = w.length;
-    if (rec.kind == kKindBarline || rec.kind == kKindStaffEnd) {
-      const int next =
-          rec.kind == kKindBarline ? std::abs(RecI16(rec.r, kBarNumberField)) : std::max(w.measure, m_nLastBarLn);
-      if (next > w.measure) w.cumulative += uint32_t(next - w.measure) * uint32_t(std::max<int32_t>(0, w.length));
-      w.measure = next;
-      w.offset = 0;
-      if (rec.kind == kKindBarline && rec.r->m_nLength >= kBarLengthField + 4)
-        w.length = int32_t(RecU32(rec.r, kBarLengthField));
-    } else {
-      w.offset = rec.r->m_nLength >= kColumnTimeField + 4 ? RecU32(rec.r, kColumnTimeField) : 0;
-    }
-  };
+  auto step = [&](WalkPoint& w, const Record& rec) { StepOver(w, rec.kind, rec.r, width, true); };
   WalkPoint prev = cur;
   std::map<uint16_t, std::pair<Position, int>> lines;  // pairing word -> begin position, record index
   int eventIndex = m_nStartIndex < 0 ? 0 : m_nStartIndex;
@@ -737,7 +745,7 @@ int CGrCtTempoBuffer::ScanStaff(StaffBlock* staff, int row, bool collect, int fi
           if (e.nMeasure > cur.measure || (e.nMeasure == cur.measure && e.dX > cur.offset)) break;
           const int64_t eventTicks =
               int64_t(prev.cumulative) + e.dX +
-              int64_t(std::max(0, e.nMeasure - prev.measure)) * std::max<int32_t>(0, prev.length);
+              int64_t(std::max(0, e.nMeasure - prev.measure)) * LengthLeft(prev, cur);
           const int64_t t1 = int64_t(prev.cumulative) + prev.offset, t2 = int64_t(cur.cumulative) + cur.offset;
           double x = prev.x;
           if (t2 != t1) x = prev.x + double(eventTicks - t1) * (cur.x - prev.x) / double(t2 - t1);
@@ -770,7 +778,7 @@ int CGrCtTempoBuffer::ScanStaff(StaffBlock* staff, int row, bool collect, int fi
           step(next, records[j]);
           break;
         }
-      const Position at = InterpolatePosition(cur, cur.length, next, x);
+      const Position at = InterpolatePosition(cur, LengthLeft(cur, next), next, x);
       if (rec.kind == kKindTempoWord || rec.kind == kKindTempoMark) {
         AddEventAt(partStaff, at.measure, at.offset, value, nullptr);
       } else if (IsLineBegin(rec.kind)) {
@@ -826,7 +834,8 @@ int CGrCtTempoBuffer::StorePoints(const CGrCtPointList& points) {
   const int width = StaffWidth(m_lpStave);
   for (const GrCtPoint& p : m_pCurve->m_Points) {
     if (p.flags & kPointOriginMask) continue;
-    // The position records around the point's x.
+    // The position records around the point's x, walked as the display walks them (the
+    // staff's end closing its last measure), so that a point is stored at the time it is drawn.
     WalkPoint cur, prev;
     cur.measure = m_nFirstBarLn;
     bool found = false;
@@ -836,14 +845,7 @@ int CGrCtTempoBuffer::StorePoints(const CGrCtPointList& points) {
       const int kind = GetKindOfTag(r);
       if (!IsPositionKind(kind)) return true;
       prev = cur;
-      cur.x = std::min((r->m_rcBounds.left + r->m_rcBounds.right) / 2, width);
-      if (kind == kKindBarline) {
-        cur.measure = std::abs(RecI16(r, kBarNumberField));
-        cur.offset = 0;
-        cur.length = int32_t(RecU32(r, kBarLengthField));
-      } else if (kind == kKindColumn) {
-        cur.offset = RecU32(r, kColumnTimeField);
-      }
+      StepOver(cur, kind, r, width, false);
       lastX = cur.x;
       if (started && cur.x >= int32_t(std::lround(p.x))) {
         found = true;
@@ -854,7 +856,7 @@ int CGrCtTempoBuffer::StorePoints(const CGrCtPointList& points) {
     });
     const int32_t px = int32_t(std::lround(p.x));
     if (!found || px < prev.x || px > lastX) continue;
-    const Position at = InterpolatePosition(prev, prev.length, cur, px);
+    const Position at = InterpolatePosition(prev, LengthLeft(prev, cur), cur, px);
     auto same = [&](int i) {
       return i >= 0 && i < int(m_Events.size()) && m_Events[size_t(i)].nMeasure == at.measure &&
              m_Events[size_t(i)].dX == at.offset;

@@ -166,6 +166,11 @@ class CGrCtTempoBuffer : public CGrCtBuffer {
   int m_nAttachments = 0;  // how often the buffer was attached to its score
 
  private:
+  // Moves a walk point over a position record (barline, staff end or chord column) of a staff
+  // `width` wide; keepLengths: the measure left behind enters m_MeasureTicks.
+  void StepOver(WalkPoint& w, int kind, const SymbolRecord* r, int width, bool keepLengths);
+  // The length of the measure `from` stands in, as the walk from it to `to` found it.
+  static int32_t LengthLeft(const WalkPoint& from, const WalkPoint& to);
   void AddEventAt(int partStaff, int measure, uint32_t offset, int value, int* index);
   void AddRamp(int partStaff, const Position& begin, const Position& end, int startPercent, int endPercent);
   void PrepareCurveStart();

@@ -13,6 +13,7 @@
 // playing while another is edited.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "midi/midi_types.h"
@@ -60,6 +61,9 @@ class ISequencerHooks {
   // --- the application ---
   // The colour mode of scores (the low two bits of the score view's display options).
   virtual int ScoreColorMode() { return 0; }
+  // The program's colour dialog (the run's shared custom colours), from a colour 0x00BBGGRR;
+  // the colour chosen, none when cancelled.
+  virtual std::optional<uint32_t> ChooseColor(uint32_t /*start*/) { return std::nullopt; }
   // The folder a MIDI file was opened from, where the next file dialog starts.
   virtual void SetLastMidiFolder(const std::string& /*folder*/) {}
   // The open documents of the score and sequencer templates in a template mask.

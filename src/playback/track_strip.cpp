@@ -1,6 +1,5 @@
 #include "playback/track_strip.h"
 
-#include <QColorDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -642,9 +641,11 @@ int CTrackStrip::ApplySetting(int kind, int code, int value, bool apply) {
         return 1;
       }
       if (m_pColor) {
-        const QColor chosen = QColorDialog::getColor(m_pColor->TextColor(), &m_panel);
-        if (!chosen.isValid() || chosen == m_pColor->TextColor()) return 1;
-        score.nColor = int32_t(uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16);
+        const QColor shown = m_pColor->TextColor();
+        const uint32_t start = uint32_t(shown.red()) | uint32_t(shown.green()) << 8 | uint32_t(shown.blue()) << 16;
+        const std::optional<uint32_t> chosen = SequencerHooks().ChooseColor(start);
+        if (!chosen || (*chosen & 0xFFFFFF) == start) return 1;
+        score.nColor = int32_t(*chosen & 0xFFFFFF);
         ScoreCall(score);
         m_panel.RefreshStrips(kNoSolo, kStripColor, kStripColor);
         m_doc.UpdateAllViews(nullptr, 0, nullptr);

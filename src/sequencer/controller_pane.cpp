@@ -110,6 +110,11 @@ bool CGrCtPaneWnd::BeginStroke(QPoint p, bool shift) {
   // A press outside the plot draws nothing.
   if (!PlotRect().contains(p)) return false;
   m_bDrawing = true;
+  m_bPointDrawn = false;
+  // The marks of the points drawn by the stroke before go only now: they tell whoever stores
+  // the points (perhaps after this stroke has ended) which points the user drew, so that a
+  // point drawn onto the time of another takes over that one's value.
+  for (GrCtPoint& point : m_Points.m_Points) point.flags &= uint8_t(~kPointMarked);
   m_last = p;
   DrawTo(p, shift);
   return true;
@@ -123,7 +128,6 @@ void CGrCtPaneWnd::EndStroke(QPoint p, bool shift) {
   if (!m_bDrawing) return;
   DrawTo(p, shift);
   m_bDrawing = false;
-  for (GrCtPoint& point : m_Points.m_Points) point.flags &= uint8_t(~kPointMarked);
   if (m_Points.m_bModified) OnEditDone();
 }
 
@@ -156,10 +160,14 @@ void CGrCtPaneWnd::DrawTo(QPoint target, bool shift) {
         x = TransformX(x);
         if (value == previous) continue;
         m_Points.AddPoint(x, value, kPointMarked);
+        m_bPointDrawn = true;
+        m_dDrawnX = x;
         previous = value;
       }
     } else if (v0 != m_Points.GetValueAt(x0, fallback)) {
       m_Points.AddPoint(x0, v0, kPointMarked);
+      m_bPointDrawn = true;
+      m_dDrawnX = x0;
     }
   } else {
     if (x1 < x0) {
@@ -170,6 +178,16 @@ void CGrCtPaneWnd::DrawTo(QPoint target, bool shift) {
   }
   m_last = to;
   update();
+}
+
+bool CGrCtPaneWnd::NoPointShownAt(double x) const {
+  const double span = m_dXTo - m_dXFrom;
+  const int plotWidth = PlotRect().width();
+  if (span <= 0 || plotWidth <= 0) return true;
+  const double radius = kPointRadius * span / plotWidth;
+  for (const GrCtPoint& p : m_Points.m_Points)
+    if (!(p.flags & kPointOriginMask) && std::abs(p.x - x) <= radius) return false;
+  return true;
 }
 
 void CGrCtPaneWnd::DrawBackground(QPainter& painter) {

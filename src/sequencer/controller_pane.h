@@ -6,7 +6,8 @@
 // In point mode a stroke replaces the points under it by one point per pixel column where the
 // value changes; in value mode it keeps the points and sets their values along the stroke.
 // Shift inverts the pane's constraining (a constrained stroke keeps the value it began with).
-// When a stroke ends, OnEditDone lets the owner store the points.
+// When a stroke ends, OnEditDone lets the owner store the points; the points the stroke drew
+// stay marked (kPointMarked) until the next stroke begins.
 
 #include <QWidget>
 #include <functional>
@@ -55,6 +56,13 @@ class CGrCtPaneWnd : public QWidget {
   void ContinueStroke(QPoint p, bool shift = false);
   void EndStroke(QPoint p, bool shift = false);
   bool IsDrawing() const { return m_bDrawing; }
+  // The x of the last point the latest stroke put down (point mode); false when it put none.
+  bool DrawnPointX(double* x) const {
+    if (m_bPointDrawn) *x = m_dDrawnX;
+    return m_bPointDrawn;
+  }
+  // Whether the curve has no point within a marker's radius of x, as the pane shows it.
+  bool NoPointShownAt(double x) const;
 
   // Where the mouse is: whether inside horizontally, x, inside vertically, value.
   std::function<void(bool, double, bool, int32_t)> onShowValue;
@@ -86,6 +94,8 @@ class CGrCtPaneWnd : public QWidget {
   double m_dXFrom = 0, m_dXTo = 1;
   double m_dValueFrom = 0, m_dValueTo = 127;
   bool m_bDrawing = false;
+  bool m_bPointDrawn = false;
+  double m_dDrawnX = 0;
   QPoint m_last;
 };
 

@@ -30,6 +30,8 @@ class CGrCtStaffPane : public CGrCtPaneWnd, public CGrCtPane {
   void Redraw() override { update(); }
   void ShowWindow(bool show) override;
   void MoveWindow(const Rect& r) override;
+  bool StrokePointX(double* x) const override { return DrawnPointX(x); }
+  bool NoPointShownNear(double x) const override { return NoPointShownAt(x); }
 
   // The stroke ended having changed the points; the pane is marked changed first.
   std::function<void(CGrCtStaffPane&)> onEdited;

@@ -12,7 +12,7 @@ ServiceSlot<IProgramOptions> g_Options("IProgramOptions", &g_InertOptions);
 
 uint32_t IProgramOptions::GetShowBits() { return kInertShowBits; }
 void IProgramOptions::SetShowBits(uint32_t) {}
-void IProgramOptions::ShowSilenceableHint(uint32_t, uint32_t) {}
+void IProgramOptions::ShowSilenceableHint(uint32_t, uint32_t, uint32_t) {}
 int IProgramOptions::GetGreyThreshold() { return kDefaultGreyThreshold; }
 const uint8_t* IProgramOptions::GetDrumMap() { return nullptr; }
 void IProgramOptions::SetDrumMap(const uint8_t*) {}

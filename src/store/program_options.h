@@ -20,9 +20,10 @@ class IProgramOptions {
   // The program's show bits. Inert: kInertShowBits; setting them does nothing.
   virtual uint32_t GetShowBits();
   virtual void SetShowBits(uint32_t bits);
-  // Shows hint message messageId with a "do not display again" box while bit `bit` of the
-  // Application settings' first word is set; the box ticked clears the bit. Inert: nothing.
-  virtual void ShowSilenceableHint(uint32_t bit, uint32_t messageId);
+  // Shows hint message messageId with a "do not display again" box (its text string
+  // checkTextId, 0 for the usual one) while bit `bit` of the Application settings' first word
+  // is set; the box ticked clears the bit. Inert: nothing.
+  virtual void ShowSilenceableHint(uint32_t bit, uint32_t messageId, uint32_t checkTextId = 0);
   // The grey level (0..255) at which grey pages become black and white for recognition.
   // Inert: kDefaultGreyThreshold.
   virtual int GetGreyThreshold();

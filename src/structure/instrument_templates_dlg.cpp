@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QColorDialog>
 
 #include "midi/instrument_names.h"
 #include "structure/instrument_file.h"
 #include "structure/instrument_text.h"
+#include "structure/score_dialogs.h"
 
 namespace vuvoze {
 namespace {
@@ -29,7 +29,6 @@ constexpr int kColourRole = Qt::UserRole;
 const QColor kDrumRow(255, 0, 0);
 
 QColor ColourOf(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
-uint32_t RefOf(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 
 // The stripe of row colours beside the list: each visible row's colour at its height; a
 // click selects the row, a double click chooses its colour.
@@ -66,8 +65,8 @@ class CColorBar : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     const int row = RowAt(e->position().toPoint().y());
     if (row < 0) return;
-    const QColor c = QColorDialog::getColor(ColourOf(m_dlg.RowColour(row)), this, "Colour");
-    if (c.isValid()) m_dlg.SetRowColour(row, RefOf(c));
+    if (const std::optional<uint32_t> c = ScoreDialogs().ChooseColor(m_dlg.RowColour(row)))
+      m_dlg.SetRowColour(row, *c & 0xFFFFFF);
   }
 
  private:

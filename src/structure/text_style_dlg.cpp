@@ -1,6 +1,5 @@
 #include "structure/text_style_dlg.h"
 
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -67,8 +66,7 @@ bool ChooseFontAndColour(QWidget* parent, LogFont* font, uint32_t* colour) {
   QColor chosen = ColourOf(*colour);
   auto* colourButton = new QPushButton("&Colour...", &dlg);
   QObject::connect(colourButton, &QPushButton::clicked, &dlg, [&] {
-    const QColor c = QColorDialog::getColor(chosen, &dlg, "Colour");
-    if (c.isValid()) chosen = c;
+    if (const std::optional<uint32_t> c = ScoreDialogs().ChooseColor(RefOf(chosen))) chosen = ColourOf(*c);
   });
   layout->addWidget(colourButton);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);

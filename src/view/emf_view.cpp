@@ -225,6 +225,10 @@ void CEMFView::OnUpdate(IDocumentObserver*, long hint, void* object) {
     case kHintRepaint: {
       if (IsImagePane()) return;  // the score's changes do not change the scanned page
       m_dwViewFlags |= kViewRedrawAll;
+      // While the Zoom Window tracks the mouse, the move that comes with this redraw does not
+      // move the window's piece too.
+      if (CZoomWnd* zoom = ZoomWindow(); zoom && (zoom->Options() & kZoomMouseTrack))
+        zoom->SetOptions(zoom->Options() | kZoomSkipUpdate);
       auto* area = static_cast<ScoreRedrawArea*>(object);
       if (area && !area->m_rect.IsEmpty()) {
         Rect r = area->m_rect;

@@ -349,7 +349,10 @@ class CEMFView : public CView, public IEditorView {
   void OnControllerPaneEdited(CGrCtPane& pane);
   // Writes the edited tempo panes into the score as a version of its own (after a stroke in a
   // tempo pane); the score's sequence is made again.
-  void WriteBackTempo();
+  // False when nothing was stored.
+  bool WriteBackTempo();
+  // The notice that the point drawn at x in the tempo pane of key went elsewhere.
+  void TellIfTempoPointMoved(uint32_t key, double x);
   PageStripGeometry StripGeometry() const;
   // The cursor row this view stands on after a page step of row 0.
   void FollowEditRow(int depth);

@@ -11,6 +11,7 @@
 #include "document/tempo_buffer.h"
 #include "document/score_controllers.h"
 #include "editor/score_editor.h"
+#include "store/program_options.h"
 #include "store/undo_history.h"
 #include "view/emf_view.h"
 #include "view/view_environment.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr uint32_t kKeyRowBits = 0x3u << kRowKeyShift;
 // The whole-score rebuild of the sequence.
 constexpr int kWholeScoreMidi = 256;
+// "Point of graphical controller was moved to the nearest barline or stem..." and its box.
+constexpr uint32_t kStrTempoPointMoved = 123, kStrDoNotShowInformation = 124;
 
 }  // namespace
 
@@ -55,7 +58,12 @@ void CEMFView::OnControllerPaneEdited(CGrCtPane& pane) {
   if (pane.m_nKind == kPanesTempo) {
     // The score's tempo curve is written as a score version of its own (undo takes it back
     // whole), which rebuilds the panes: that happens once the stroke has let go of its pane.
-    QTimer::singleShot(0, this, [this] { WriteBackTempo(); });
+    double x = 0;
+    const bool drawn = pane.StrokePointX(&x);
+    const uint32_t key = pane.m_dwKey;
+    QTimer::singleShot(0, this, [this, key, drawn, x] {
+      if (WriteBackTempo() && drawn) TellIfTempoPointMoved(key, x);
+    });
     return;
   }
   // The edit row goes to the pane's staff, where the undo step is kept.
@@ -70,9 +78,9 @@ void CEMFView::OnControllerPaneEdited(CGrCtPane& pane) {
   m_doc.UpdateAllViews(this, kHintRepaint);
 }
 
-void CEMFView::WriteBackTempo() {
+bool CEMFView::WriteBackTempo() {
   CScoreEditor* ed = Editor();
-  if (!ed) return;
+  if (!ed) return false;
   // The edited tempo panes store into a work copy of the score, which becomes the next
   // score version; the editor's tempo buffer then reads the curve from it.
   CScoreContext work(m_doc.GetScoreStore(), nullptr);
@@ -80,16 +88,28 @@ void CEMFView::WriteBackTempo() {
     // Nothing can be stored: the panes show the score's curve again.
     ed->RefreshControllers(true);
     update();
-    return;
+    return false;
   }
   if (work.m_pTempoBuffer) work.m_pTempoBuffer->AttachScore(&work, true);
   const bool stored = ed->StoreControllerPanes(false, &work, true);
   m_doc.EndStructureEditAsLaidOut(work, false);
-  if (!stored) return;
+  if (!stored) return false;
   // A tempo moves the time of everything after it: the score's sequence is made again.
   ScoreMidi().RebuildScoreMidi(m_doc.GetEditorHeader(), kEditRow, kWholeScoreMidi);
   m_doc.SetModifiedFlag(true);
   m_doc.UpdateAllViews(nullptr, kHintRepaint);
+  return true;
+}
+
+void CEMFView::TellIfTempoPointMoved(uint32_t key, double x) {
+  CScoreEditor* ed = Editor();
+  if (!ed || !(ProgramOptions().GetShowBits() & kAppShowTempoPointMoved)) return;
+  // The panes come back with the stored curve as the view paints them; a point clicked on a
+  // time that a barline or stem already has went onto that barline or stem.
+  repaint();
+  const CGrCtPane* pane = ed->m_Panes.Find(key);
+  if (pane && pane->NoPointShownNear(x))
+    ProgramOptions().ShowSilenceableHint(kAppShowTempoPointMoved, kStrTempoPointMoved, kStrDoNotShowInformation);
 }
 
 }  // namespace vuvoze

@@ -70,8 +70,8 @@ void CEMFView::ShowVoiceState() {
 void CEMFView::OnVoiceColor(uint32_t) {
   CScoreEditor* ed = Editor();
   if (!ed) return;
-  if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
-    if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd) app->m_pMainWnd->route(kCmdDefineVoiceColors);
+  if (m_env.ctrlHeld && m_env.ctrlHeld()) {
+    OnDefineColors(kCmdDefineVoiceColors);
     return;
   }
   if (!HasSelectedChords(ed->GetScore()) && !m_palettes.HasMode(kModeVoiceColor)) {

@@ -43,8 +43,9 @@ struct CScoreViewEnvironment {
   std::function<bool(uint32_t messageId)> showSilenceableHint;
   // Asks for a colour starting from start; none when cancelled.
   std::function<std::optional<QColor>(QColor start)> chooseColor;
-  // Whether Shift and Ctrl are both held (the variants of a few commands).
+  // Whether Shift and Ctrl are both held (the variants of a few commands); whether Ctrl is.
   std::function<bool()> shiftCtrlHeld;
+  std::function<bool()> ctrlHeld;
   // The program's printer with the page set up in Print Setup, which Print and Print Preview
   // start from; none: every print starts from a printer of its own.
   std::function<QPrinter*()> printer;

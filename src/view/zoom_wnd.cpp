@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
@@ -30,12 +32,39 @@ QString Text(uint32_t id, const char* fallback) {
   return HasString(id) ? QString::fromStdString(LoadString(id)) : QString(fallback);
 }
 
+// The window's icon: a magnifying glass over a page, drawn at the sizes a title bar and a
+// task switcher ask for.
+QIcon ZoomWindowIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48}) {
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(QPen(QColor(96, 96, 96), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2.5, 1.5, 20, 26));
+    p.setPen(QPen(Qt::black, 1));
+    for (int y = 7; y <= 15; y += 2) p.drawLine(QPointF(5, y), QPointF(20, y));
+    p.setPen(QPen(QColor(40, 40, 40), 3));
+    p.setBrush(QColor(200, 225, 255, 200));
+    p.drawEllipse(QPointF(17, 15), 8, 8);
+    p.setPen(QPen(QColor(40, 40, 40), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(23, 21), QPointF(29, 28));
+    p.end();
+    icon.addPixmap(picture);
+  }
+  return icon;
+}
+
 // The window: a floating tool window of the main window whose paint, close box and menu are
 // the Zoom Window's.
 class CZoomWidget final : public QWidget {
  public:
   CZoomWidget(CZoomWnd& zoom, QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowCloseButtonHint), m_zoom(zoom) {
     setWindowTitle(Text(kStrTitle, "Zoom Window"));
+    setWindowIcon(ZoomWindowIcon());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
   }

@@ -17,6 +17,7 @@
 #include "playback/input_monitor_dlg.h"
 #include "playback/sequence_playback.h"
 #include "playback/step_keyboard_wnd.h"
+#include "sequencer/mid_view.h"
 
 namespace vuvoze::test {
 namespace {
@@ -156,6 +157,60 @@ TEST_F(ProgramPlayback, TheStepTimeKeypadOpensInTheFrameLightsKeysAndItsCheckBox
   recorder.SetStepTimeRecord(true);
   EXPECT_EQ(recorder.StepTimeWindow(), nullptr);
   recorder.SetStepTimeRecord(false);
+  Stop();
+}
+
+// Recording in step time into the piano roll: the keypad's keys typed in the roll set the step
+// and move the step position (lighting in the keypad window while down), and a key clicked in
+// the keypad window does the same through the program's commands.
+TEST_F(ProgramPlayback, TheStepTimeKeysOfThePianoRollAndTheKeypadWindowMoveTheStep) {
+  ASSERT_TRUE(Start());
+  g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) | 0x80);
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  auto* roll = dynamic_cast<CMidView*>(Frame().GetActiveView());
+  ASSERT_NE(roll, nullptr);
+  CSequencePlayback& playback = *CSequencePlayback::Of(*doc);
+  CMidiRecorder& recorder = playback.m_Recorder;
+  recorder.SetStepTimeRecord(true);
+  auto* handle = dynamic_cast<CStepKeyboardHandle*>(recorder.StepTimeWindow());
+  ASSERT_NE(handle, nullptr);
+  CStepKeyboardWnd* keypad = handle->Window();
+  RecordTarget target;
+  target.track = roll->m_nTrack;
+  target.view = roll->AsObserver();
+  ASSERT_TRUE(recorder.StartRecord(&target, &doc->m_Song, 0, 1, false, true));
+  ASSERT_EQ(recorder.m_nStepTime, 0);
+  const int32_t quarter = doc->m_MeasureMap.GetMeasureLength(0) / doc->m_MeasureMap.GetMeasureNumerator(0);
+
+  auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+    QKeyEvent e(type, k, mods);
+    QApplication::sendEvent(roll, &e);
+  };
+  // Keypad 3: eighth steps; the key lights while it is down.
+  key(QEvent::KeyPress, Qt::Key_3, Qt::KeypadModifier);
+  EXPECT_TRUE(keypad->IsLit(319));
+  key(QEvent::KeyRelease, Qt::Key_3, Qt::KeypadModifier);
+  EXPECT_FALSE(keypad->IsLit(319));
+  EXPECT_EQ(recorder.m_nStepDen, 8);
+  // Right: the next beat; Ctrl+Right: the next measure; Left: back a beat.
+  key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  EXPECT_EQ(recorder.m_nStepTime, quarter);
+  key(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(recorder.m_nStepTime, doc->m_MeasureMap.GetMeasureStart(1));
+  key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  EXPECT_EQ(recorder.m_nStepTime, doc->m_MeasureMap.GetMeasureStart(1) - quarter);
+  // A click on the keypad's Enter key: on a beat, shown in the window.
+  EXPECT_TRUE(keypad->OnNotify(325));
+  EXPECT_EQ(recorder.m_nStepTime, doc->m_MeasureMap.GetMeasureStart(1));
+  EXPECT_EQ(keypad->PositionText(), "Step position: 2:1:000");
+
+  recorder.StopRecord(false);
+  // Outside step time the arrows are the roll's own keys again.
+  recorder.SetStepTimeRecord(false);
+  const int32_t kept = recorder.m_nStepTime;
+  key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  EXPECT_EQ(recorder.m_nStepTime, kept);
   Stop();
 }
 

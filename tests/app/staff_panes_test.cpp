@@ -10,6 +10,7 @@
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "app/settings.h"
 #include "convert/score_midi_api.h"
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
@@ -147,8 +148,8 @@ TEST_F(StaffPanes, WhatAStrokeDrawsInOneWindowShowsInTheOtherWindowsPane) {
   Stop();
 }
 
-// A click in a system's tempo pane sets the tempo from there on. The point, clicked next to
-// a stem, goes onto the stem's time: the score's sequence keeps 120 up to that beat and plays
+// A click in a system's tempo pane sets the tempo from there on. The point, clicked on a
+// stem, goes onto the stem's time: the score's sequence keeps 120 up to that beat and plays
 // the tempo clicked from it. The click is a score version of its own: Undo takes it back
 // whole, and the sequence with it.
 TEST_F(StaffPanes, AClickInATempoPaneSetsTheTempoFromThereAndUndoTakesItBack) {
@@ -171,10 +172,11 @@ TEST_F(StaffPanes, AClickInATempoPaneSetsTheTempoFromThereAndUndoTakesItBack) {
   ASSERT_EQ(panes.size(), 1);
   CGrCtStaffPane* tempo = panes[0];
   EXPECT_EQ(tempo->m_nKind, kPanesTempo);
-  // A click at 5/8 of the staff: in the second measure, just before its third note.
+  // A click on the stem of the second measure's third note, at 356 (the test pieces put a
+  // chord every 40 units from 96, and a barline 35 after the last chord of a measure).
   int px, py;
-  ASSERT_TRUE(tempo->ValueToPixel(0, 90, &px, &py));
-  const QPoint at(tempo->width() * 5 / 8, py);
+  ASSERT_TRUE(tempo->ValueToPixel(356, 90, &px, &py));
+  const QPoint at(px, py);
   double x;
   int32_t clicked;
   ASSERT_TRUE(tempo->PixelToValue(at.x(), at.y(), &x, &clicked));
@@ -183,8 +185,8 @@ TEST_F(StaffPanes, AClickInATempoPaneSetsTheTempoFromThereAndUndoTakesItBack) {
   tempo->EndStroke(at);
   ASSERT_TRUE(WaitFor([&] { return bpmAt(3.5) != 120; }, 2000)) << "the curve is written once the stroke is over";
   EXPECT_EQ(bpmAt(0), 120) << "before the point the tempo stays";
-  EXPECT_EQ(bpmAt(2.9), 120);
-  EXPECT_EQ(bpmAt(3), clicked) << "from the third beat's stem";
+  EXPECT_EQ(bpmAt(1.8), 120);
+  EXPECT_EQ(bpmAt(2.2), clicked) << "from the third beat's stem";
   EXPECT_EQ(bpmAt(3.9), clicked) << "to the end";
   EXPECT_TRUE(score->IsModified());
   panes = PaintedPanes();
@@ -200,6 +202,86 @@ TEST_F(StaffPanes, AClickInATempoPaneSetsTheTempoFromThereAndUndoTakesItBack) {
   EXPECT_TRUE(panes[0]->Points().m_Points.empty() ||
               panes[0]->Points().GetValueAt(1e9, panes[0]->Points().m_nDefault) == 120)
       << "the pane shows the score's curve again";
+  Stop();
+}
+
+// Points of a tempo pane are stored at the time they are drawn at and come back where they
+// were drawn, across the staff: after the last note, before the first barline, and between a
+// barline and the note at its time, where the point goes onto the barline and the user is told
+// so (until the notice's box is ticked). In the test pieces a chord stands every 40 units from
+// 96 and a barline 35 after the last chord of its measure: here chords at 96 to 216 (measure
+// 1), the barline at 251, chords at 276 to 396 (measure 2) and the staff's end at 2549.
+TEST_F(StaffPanes, TempoPointsAreStoredAtTheTimeTheyAreDrawnAtAndComeBackThere) {
+  ASSERT_TRUE(Start());
+  g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) | kAppShowTempoPointMoved);
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'4 a'4 b'4 c''4\n");
+  ASSERT_NE(score, nullptr);
+  // Quarters a minute at a time in quarters from the score's start.
+  auto bpmAt = [&](double quarters) {
+    CMidDoc* s = ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), true);
+    uint32_t micros = 0;
+    const int32_t length = s->m_MeasureMap.GetMeasureLength(0);
+    s->m_Song.GetTempo(&micros, s->m_MeasureMap.GetMeasureStart(0) + int32_t(quarters * length / 4));
+    return micros ? int(std::lround(60'000'000.0 / micros)) : 0;
+  };
+  ASSERT_TRUE(Frame().route(ID_CONTROLLER_TEMPO));
+  // Clicks near a value at x (staff units) in the system's tempo pane and waits until the
+  // tempo at `quarters` is the value clicked (the curve is written once the stroke is over);
+  // the value clicked.
+  auto click = [&](double x, int value, double quarters) {
+    QList<CGrCtStaffPane*> panes = PaintedPanes();
+    EXPECT_EQ(panes.size(), 1);
+    int px = 0, py = 0;
+    double at = 0;
+    int32_t clicked = 0;
+    if (panes.size() != 1 || !panes[0]->ValueToPixel(x, value, &px, &py) ||
+        !panes[0]->PixelToValue(px, py, &at, &clicked) || !panes[0]->BeginStroke(QPoint(px, py)))
+      return -1;
+    panes[0]->EndStroke(QPoint(px, py));
+    EXPECT_TRUE(WaitFor([&] { return bpmAt(quarters) == clicked; }, 2000)) << "clicked at " << x;
+    return int(clicked);
+  };
+  // The points the pane shows, by x.
+  auto shown = [&] {
+    QList<CGrCtStaffPane*> panes = PaintedPanes();
+    std::vector<std::pair<double, int>> points;
+    if (panes.size() == 1)
+      for (const GrCtPoint& p : panes[0]->Points().m_Points) points.push_back({p.x, p.value});
+    return points;
+  };
+
+  const int first = click(2000, 90, 7.9);  // after the last note: near the end of measure 2
+  EXPECT_EQ(bpmAt(7.5), 120);
+  EXPECT_EQ(bpmAt(7.9), first);
+  std::vector<std::pair<double, int>> points = shown();
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_NEAR(points[0].first, 2000, 30) << "drawn where it was clicked, not on the last note";
+
+  const int second = click(240, 60, 7.5);  // between measure 1's last note and the barline
+  EXPECT_EQ(bpmAt(3.5), 120) << "not onto the last note";
+  EXPECT_EQ(bpmAt(3.8), second);
+  EXPECT_EQ(bpmAt(7.5), second);
+  EXPECT_EQ(bpmAt(7.9), first) << "the first point stays on its time";
+  points = shown();
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_NEAR(points[0].first, 240, 4);
+  EXPECT_NEAR(points[1].first, 2000, 30);
+
+  // Between the barline and the first note of measure 2, both at the measure's start.
+  const size_t before = m_ui.Messages().size();
+  m_ui.Answer(kIdOk, true);
+  const int third = click(264, 100, 4);
+  EXPECT_EQ(bpmAt(3.9), second);
+  EXPECT_EQ(bpmAt(4), third);
+  points = shown();
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_NEAR(points[1].first, 251, 1) << "on the barline";
+  ASSERT_EQ(m_ui.Messages().size(), before + 1);
+  EXPECT_NE(m_ui.Messages().back().text.find("moved to the nearest barline or stem"), std::string::npos);
+  EXPECT_EQ(m_ui.Messages().back().checkText, "Do not display this information in the future");
+  EXPECT_FALSE(g_AppSettings.Dword(kAppShowBits) & kAppShowTempoPointMoved) << "the box was ticked";
+  EXPECT_GT(click(266, 110, 4), third);
+  EXPECT_EQ(m_ui.Messages().size(), before + 1) << "silenced";
   Stop();
 }
 

@@ -39,8 +39,18 @@ class ConsoleHooks : public ISequencerHooks {
   void NotifyTransport(CMidDoc&, int code, uint32_t value) override {
     if (console) console->NotifyTransport(code, value);
   }
+  // The score's colour mode, and the program's colour dialog: the colours it was started
+  // from, and its answer.
+  int ScoreColorMode() override { return colorMode; }
+  std::optional<uint32_t> ChooseColor(uint32_t start) override {
+    colorStarts.push_back(start);
+    return colorAnswer;
+  }
   CPlaybackConsoleDlg* console = nullptr;
   std::vector<uint32_t> words;
+  int colorMode = 0;
+  std::vector<uint32_t> colorStarts;
+  std::optional<uint32_t> colorAnswer;
 };
 
 class Console : public PlaybackTest {
@@ -313,6 +323,31 @@ TEST_F(Console, ASettingIsWrittenIntoTheSongWhenIdleAndOnlyMarkedWhilePlaying) {
   EXPECT_EQ(strip.Volume(), 71);
   EXPECT_EQ(track.GetControllerAt(2, 7, 0), 70) << "playing: the song is not touched";
   EXPECT_EQ(m_doc->m_ChannelStates[strip.Key()].bFlags & 0x02, 0x02) << "the console holds the volume";
+}
+
+// A strip's colour comes from the program's colour dialog (the one whose custom colours the
+// whole run shares), started from the colour the strip shows; only in the score's voice
+// colour mode of a sequence made from a score.
+TEST_F(Console, TheStripColourIsChosenInTheProgramsColourDialog) {
+  LoadSixteen();
+  static const int kScore = 0;
+  CTrackStrip& strip = StripOf(2);
+  ASSERT_NE(strip.ColorLabel(), nullptr);
+  const QColor shown = strip.ColorLabel()->TextColor();
+  const uint32_t ref = uint32_t(shown.red()) | uint32_t(shown.green()) << 8 | uint32_t(shown.blue()) << 16;
+  m_hooks.colorMode = 2;
+  strip.ApplySetting(kStripColor, 0, 0, true);
+  EXPECT_TRUE(m_hooks.colorStarts.empty()) << "a sequence of no score has no voice colours";
+  m_doc->m_pLinkedScore = &kScore;
+  m_hooks.colorMode = 1;
+  strip.ApplySetting(kStripColor, 0, 0, true);
+  EXPECT_TRUE(m_hooks.colorStarts.empty()) << "not in another colour mode";
+  m_hooks.colorMode = 2;
+  strip.ApplySetting(kStripColor, 0, 0, true);
+  m_hooks.colorAnswer = 0x00336699;
+  strip.ApplySetting(kStripColor, 0, 0, true);
+  EXPECT_EQ(m_hooks.colorStarts, (std::vector<uint32_t>{ref, ref}));
+  m_doc->m_pLinkedScore = nullptr;
 }
 
 TEST_F(Console, PanelRenumbersStripsWhenTheyComeAndGo) {

@@ -19,7 +19,7 @@ class FakeProgramOptions : public IProgramOptions {
 
   uint32_t GetShowBits() override { return showBits; }
   void SetShowBits(uint32_t bits) override { showBits = bits; }
-  void ShowSilenceableHint(uint32_t bit, uint32_t message) override { hints.push_back({bit, message}); }
+  void ShowSilenceableHint(uint32_t bit, uint32_t message, uint32_t) override { hints.push_back({bit, message}); }
   const uint8_t* GetDrumMap() override { return drumMap; }
   uint8_t* GetVezDocSettings() override { return docSettings; }
   uint8_t* GetVezViewSettings() override { return viewSettings; }

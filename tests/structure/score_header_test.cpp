@@ -199,7 +199,7 @@ class ScriptedHeader : public IScoreDialogs, public IProgramOptions {
     edit(d);
     return true;
   }
-  void ShowSilenceableHint(uint32_t bit, uint32_t message) override { hints.push_back({bit, message}); }
+  void ShowSilenceableHint(uint32_t bit, uint32_t message, uint32_t) override { hints.push_back({bit, message}); }
 
   ScoreHeaderData given;
   std::function<void(ScoreHeaderData&)> edit = [](ScoreHeaderData&) {};

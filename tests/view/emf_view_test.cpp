@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -469,6 +470,31 @@ TEST_F(EmfViewTest, DefineColorsRunsTheVoiceColourDialogsOnTheViewsBlock) {
   EXPECT_EQ(program[76], 0x42);
   EXPECT_EQ(program[92], 0x43);
   EXPECT_EQ(voiceStates, 1) << "only the voice colours redraw the voice buttons";
+}
+
+// The Voice Color button with Ctrl held opens the voice colours' dialog instead of entering
+// Voice Color mode and opening the voices' menu.
+TEST_F(EmfViewTest, VoiceColorWithCtrlHeldOpensTheVoiceColoursDialog) {
+  ScriptedVoiceColors dialogs;
+  dialogs.ok = false;
+  bool ctrl = true;
+  m_harness.Environment().ctrlHeld = [&] { return ctrl; };
+  ASSERT_TRUE(Route(116)) << "the Voice colour mode, where the button is enabled";
+  m_harness.Palettes().SetMode(kEditModeMask, kModeChange);
+  ASSERT_TRUE(Route(32839));
+  ViewHarness::Pump();
+  EXPECT_EQ(dialogs.dialogs, (std::vector<int>{216}));
+  EXPECT_FALSE(m_harness.Palettes().HasMode(kModeVoiceColor));
+  EXPECT_EQ(m_view->OpenVoiceMenu(), nullptr);
+
+  ctrl = false;
+  ASSERT_TRUE(Route(32839));
+  ViewHarness::Pump();
+  EXPECT_EQ(dialogs.dialogs.size(), 1u) << "no dialog without Ctrl";
+  EXPECT_TRUE(m_harness.Palettes().HasMode(kModeVoiceColor));
+  ASSERT_NE(m_view->OpenVoiceMenu(), nullptr);
+  m_view->OpenVoiceMenu()->close();
+  ViewHarness::Pump();
 }
 
 TEST_F(EmfViewTest, GoToCanOpenTheTargetInANewView) {

@@ -200,6 +200,7 @@ class ZoomWindowCommands : public ::testing::Test {
 
 TEST_F(ZoomWindowCommands, ShowingTheWindowRemovesTheImagePaneAndHidingItBringsItBack) {
   ASSERT_TRUE(m_zoom.Exists()) << "made with the first score view";
+  EXPECT_FALSE(m_zoom.Window()->windowIcon().pixmap(32, 32).toImage().isNull()) << "the window has its icon";
   EXPECT_EQ(m_zoom.FirstSource(), m_view);
   ASSERT_EQ(Splitter()->count(), 2);
   EXPECT_EQ(Update(282).m_nCheck, 1);
@@ -254,8 +255,25 @@ TEST_F(ZoomWindowCommands, TheMouseSteersTheWindowAndTheLastViewGoneEmptiesIt) {
   EXPECT_LE((m_zoom.ZoomPoint() - expected).manhattanLength(), 2);
   EXPECT_EQ(m_zoom.PaintValue(), 1);
   EXPECT_TRUE(m_zoom.HasImage()) << "the page's image was loaded for the window";
-  // Mouse Click: moves change nothing.
+  // A redraw of part of the score under Mouse Track: the next move leaves the window where it
+  // is, the one after moves it again.
+  ScoreRedrawArea area;
+  area.m_rect = Rect(0, 0, 50, 50);
+  m_harness.Document()->UpdateAllViews(nullptr, kHintRepaint, &area);
+  EXPECT_TRUE(m_zoom.Options() & kZoomSkipUpdate);
+  const QPoint tracked = m_zoom.ZoomPoint();
+  const QPoint elsewhere(350, 260);
+  QMouseEvent skipped(QEvent::MouseMove, QPointF(elsewhere), QPointF(m_view->mapToGlobal(elsewhere)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(m_view, &skipped);
+  EXPECT_EQ(m_zoom.ZoomPoint(), tracked);
+  EXPECT_FALSE(m_zoom.Options() & kZoomSkipUpdate);
+  QApplication::sendEvent(m_view, &skipped);
+  EXPECT_NE(m_zoom.ZoomPoint(), tracked);
+  // Mouse Click: moves change nothing, and a redraw sets no skip.
   m_zoom.SetOption(8);
+  m_harness.Document()->UpdateAllViews(nullptr, kHintRepaint, &area);
+  EXPECT_FALSE(m_zoom.Options() & kZoomSkipUpdate);
   const QPoint before = m_zoom.ZoomPoint();
   const QPoint other(500, 400);
   QMouseEvent move2(QEvent::MouseMove, QPointF(other), QPointF(m_view->mapToGlobal(other)), Qt::NoButton,
