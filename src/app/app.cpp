@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/mainframe.h"
+#include "app/transport_bar.h"
 #include "app/msgbox.h"
 #include "app/neighbours.h"
 #include "structure/transpose_options.h"
@@ -30,6 +31,7 @@
 #include "editor/view_settings.h"
 #include "midi/mid_doc.h"
 #include "playback/drum_kit.h"
+#include "playback/midi_recorder.h"
 #include "playback/sequence_playback.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
@@ -549,11 +551,48 @@ int CNoteweaveApp::CloseScoreAndMidiDocuments() {
   return 1;
 }
 
+namespace {
+
+// The keys of the step-time keypad: the numeric keypad, the arrows left and right, Delete and
+// Enter.
+bool IsStepTimeKey(const QKeyEvent& key) {
+  if (key.type() != QEvent::KeyPress && key.type() != QEvent::KeyRelease) return false;
+  if (key.modifiers() & Qt::KeypadModifier) return true;
+  switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool CNoteweaveApp::TranslateDialogKey(QObject* receiver, QKeyEvent* key) {
   // Keys typed into a text field of a modeless window belong to that field: they are never
   // turned into commands or sent on to the score.
   if (IsTextEntryWidget(receiver)) return false;
   if (key->type() == QEvent::KeyPress && m_pMainFrame && m_pMainFrame->TranslateAccelerator(key)) return true;
+  CMidDoc* doc = m_pMainFrame ? Services().Sequencer().TransportDocument() : nullptr;
+  if (CSequencePlayback* seq = doc ? CSequencePlayback::Of(*doc) : nullptr) {
+    // The keys of the step-time keypad go to the view that a step-time recording writes
+    // into, wherever they were typed.
+    const CMidiRecorder& recorder = seq->m_Recorder;
+    if (IsStepTimeKey(*key) && recorder.m_bStepTime && recorder.m_bHasTarget)
+      if (auto* view = dynamic_cast<QWidget*>(recorder.m_Target.view)) {
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                       ushort(key->count()));
+        QCoreApplication::sendEvent(view, &copy);
+        return true;
+      }
+    // The sequence's own keys: ',' rewinds it, the space bar plays and pauses it.
+    if (key->type() == QEvent::KeyPress && key->text() == ",") return m_pMainFrame->route(ID_TRANSPORT_REWIND);
+    if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Space) return m_pMainFrame->route(ID_TRANSPORT_PLAY);
+  }
   if (key->type() == QEvent::KeyPress) {
     CView* view = GetActiveView();
     if (view && (view->KindBit() & kMaskScore)) {

@@ -96,8 +96,12 @@ std::unique_ptr<IStepTimeWindow> CProgramPlayback::CreateStepTimeWindow() {
 
 bool CProgramPlayback::RouteStepCommand(int command) {
   CSequencePlayback* seq = m_system.Active();
-  if (!m_pFrame || !seq || !seq->m_Recorder.IsRunning() || !seq->m_Recorder.m_bStepTime) return false;
-  return m_pFrame->route(uint32_t(command));
+  if (!seq || !seq->m_Recorder.IsRunning() || !seq->m_Recorder.m_bStepTime) return false;
+  // To the view the recording writes into, as the keypad's keys go, whichever window is active.
+  const CMidiRecorder& recorder = seq->m_Recorder;
+  if (auto* view = recorder.m_bHasTarget ? dynamic_cast<CCmdTarget*>(recorder.m_Target.view) : nullptr)
+    return view->OnCmdMsg(uint32_t(command), nullptr);
+  return m_pFrame && m_pFrame->route(uint32_t(command));
 }
 
 void CProgramPlayback::SilenceStepTimeWindow() {

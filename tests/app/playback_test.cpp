@@ -12,6 +12,7 @@
 #include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
+#include "app/transport_bar.h"
 #include "midi/mid_doc.h"
 #include "platform/gui/command.h"
 #include "playback/input_monitor_dlg.h"
@@ -204,8 +205,22 @@ TEST_F(ProgramPlayback, TheStepTimeKeysOfThePianoRollAndTheKeypadWindowMoveTheSt
   EXPECT_TRUE(keypad->OnNotify(325));
   EXPECT_EQ(recorder.m_nStepTime, doc->m_MeasureMap.GetMeasureStart(1));
   EXPECT_EQ(keypad->PositionText(), "Step position: 2:1:000");
+  // Keys typed while the keypad window has the focus go to the roll too.
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(keypad, &typed);
+  EXPECT_EQ(recorder.m_nStepTime, doc->m_MeasureMap.GetMeasureStart(1) + quarter);
 
   recorder.StopRecord(false);
+  // There the space bar plays the sequence and ',' rewinds it.
+  ASSERT_FALSE(playback.m_Player.IsPlaying());
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(keypad, &space);
+  EXPECT_TRUE(playback.m_Player.IsPlaying());
+  QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, ",");
+  QApplication::sendEvent(keypad, &comma);
+  EXPECT_TRUE(playback.m_Player.IsPaused()) << "back at the start, standing ready";
+  EXPECT_EQ(doc->m_nPlayTime, kNoTime);
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_STOP));
   // Outside step time the arrows are the roll's own keys again.
   recorder.SetStepTimeRecord(false);
   const int32_t kept = recorder.m_nStepTime;
