@@ -195,7 +195,14 @@ TEST(ControllerPane, PointModeReplacesThePointsUnderAStrokeValueModeSetsThem) {
     EXPECT_NE(p[i].value, p[i - 1].value);
   }
   EXPECT_EQ(p.back().value, 120);
-  for (const GrCtPoint& q : p) EXPECT_EQ(q.flags & kPointMarked, 0) << "marks go when the stroke ends";
+  // The stroke's points stay marked for whoever stores them after it; the next stroke's
+  // points are the marked ones then.
+  for (const GrCtPoint& q : p) EXPECT_NE(q.flags & kPointMarked, 0) << "drawn by the stroke";
+  point.pane.BeginStroke(point.At(200, 30));
+  point.pane.EndStroke(point.At(200, 30));
+  int marked = 0;
+  for (const GrCtPoint& q : p) marked += (q.flags & kPointMarked) != 0;
+  EXPECT_EQ(marked, 1) << "only the point of the second stroke";
 
   // The same stroke in value mode keeps the three points and sets them along the line.
   BarePane value(false);
