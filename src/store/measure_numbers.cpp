@@ -92,9 +92,9 @@ void WriteNumber(uint8_t* barline, int16_t n) {
   SetRecI16(barline, kBarlineEdgeOffset, reinterpret_cast<const SymbolRecord*>(barline)->m_rcBounds.left);
 }
 
-// The first staff stands on barline B: the count moves on and B's number goes to every staff
-// of the system whose current record is a barline.
-void NumberBarline(ScoreHeader* h, int staves, int16_t& m) {
+// The first staff stands on barline B: the count moves on and, when `write`, B's number goes
+// to every staff of the system whose current record is a barline.
+void NumberBarline(ScoreHeader* h, int staves, int16_t& m, bool write) {
   const Stream s = StreamOf(h);
   const int off = GetRecordOffset(h, kWalkRow);
   const int previous = s.Before(off);
@@ -104,7 +104,7 @@ void NumberBarline(ScoreHeader* h, int staves, int16_t& m) {
   m = int16_t(m + MultiRestExtra(s, off));
   const bool negative = opensNone || AtStaffEnd(s, off);
   const int16_t n = negative ? int16_t(-m) : m;
-  for (int i = 0; i < staves; ++i) {
+  for (int i = 0; i < staves && write; ++i) {
     GoToStaff(h, kWalkRow, i);
     SymbolRecord* r = GetCurrentRecord(h, kWalkRow);
     if (r && r->m_dwTag == kTagBarline) WriteNumber(r->Bytes(), n);
@@ -113,12 +113,12 @@ void NumberBarline(ScoreHeader* h, int staves, int16_t& m) {
   m = int16_t(std::abs(m));
 }
 
-// One staff steps to its next barline (which takes m) or its staff-end record; true when it
-// stands on the staff-end record afterwards.
-bool StepToBarline(ScoreHeader* h, int16_t m) {
+// One staff steps to its next barline (which takes m when `write`) or its staff-end record;
+// true when it stands on the staff-end record afterwards.
+bool StepToBarline(ScoreHeader* h, int16_t m, bool write) {
   for (SymbolRecord* r = NextTopRecord(h, kWalkRow); r; r = NextTopRecord(h, kWalkRow)) {
     if (r->m_dwTag == kTagBarline) {
-      SetRecI16(r, kBarlineMeasureOffset, m);
+      if (write) SetRecI16(r, kBarlineMeasureOffset, m);
       return false;
     }
     if (r->m_dwTag == kTagStaffEnd) return true;
@@ -126,7 +126,8 @@ bool StepToBarline(ScoreHeader* h, int16_t m) {
   return true;  // no record follows: a damaged stream ends here as well
 }
 
-void NumberSystem(ScoreHeader* h, int staves, int16_t& m) {
+// Counts the measures of row 3's system on from m; with `write` its barlines take their numbers.
+void NumberSystem(ScoreHeader* h, int staves, int16_t& m, bool write) {
   for (int i = 0; i < staves; ++i)
     if (GoToStaff(h, kWalkRow, i)) FirstRecord(h, kWalkRow);
   for (bool allAtEnd = false; !allAtEnd;) {
@@ -138,9 +139,9 @@ void NumberSystem(ScoreHeader* h, int staves, int16_t& m) {
         const int off = GetRecordOffset(h, kWalkRow);
         const uint32_t tag = s.TagAt(off);
         if (tag == kTagStaffBegin && s.TagAt(s.After(off)) != kTagBarline) ++m;
-        if (tag == kTagBarline) NumberBarline(h, staves, m);
+        if (tag == kTagBarline) NumberBarline(h, staves, m, write);
       }
-      const bool atEnd = StepToBarline(h, m);
+      const bool atEnd = StepToBarline(h, m, write);
       if (!atEnd) allAtEnd = false;
       if (i == 0 && atEnd) {
         const Stream s = StreamOf(h);
@@ -157,25 +158,51 @@ bool RepeatStartAfterSignature(uint32_t previousTag, uint8_t type) {
   return IsSignature(previousTag) && (type == kBarlineRepeatStartA || type == kBarlineRepeatStartB);
 }
 
-int RenumberMeasures(ScoreHeader* h, int part) {
+namespace {
+
+// Walks the systems of the part from its first, counting their measures: the systems up to
+// system `system` of page `page` are counted as they stand. With `numberLater` every system
+// after it is numbered (all of them for page -1); without, the walk ends after it, and the count
+// there is returned. Numbering returns the count after the part's last system. -1 when row 3
+// cannot enter the part or, counting only, the named system is not found.
+int WalkPartMeasures(ScoreHeader* h, int part, int page, int system, bool numberLater) {
   if (!h) return -1;
-  ScoreControllerBridge().RenumberScoreTempoEvents(h, part, 1);
   LeaveToHeader(h, kWalkRow);
   if (!GoToPart(h, kWalkRow, part) || !GoToPage(h, kWalkRow, 0) || !GoToSystem(h, kWalkRow, 0)) return -1;
   int16_t m = 0;
+  bool write = page < 0;
   for (bool pages = true; pages;) {
     for (bool systems = true; systems;) {
       const int staves = GetStaffCount(h, kWalkRow);
       if (staves <= 0) break;
-      NumberSystem(h, staves, m);
+      NumberSystem(h, staves, m, write);
+      if (!write && GetPageIndex(h, kWalkRow) == page && GetSystemIndex(h, kWalkRow) == system) {
+        if (!numberLater) return m;
+        write = true;
+      }
       LeaveStaff(h, kWalkRow);
       systems = GoToSystem(h, kWalkRow, kStepNext) != 0;
       if (!systems) GoToStaff(h, kWalkRow, GetStaffCount(h, kWalkRow) - 1);
     }
     pages = GoToPage(h, kWalkRow, kStepNext) && GoToSystem(h, kWalkRow, 0);
   }
+  return numberLater ? m : -1;
+}
+
+}  // namespace
+
+int RenumberMeasures(ScoreHeader* h, int part) { return RenumberMeasuresAfter(h, part, -1, -1); }
+
+int RenumberMeasuresAfter(ScoreHeader* h, int part, int page, int system) {
+  if (!h) return -1;
+  ScoreControllerBridge().RenumberScoreTempoEvents(h, part, 1);
+  const int walked = WalkPartMeasures(h, part, page, system, true);
   ScoreControllerBridge().RenumberScoreTempoEvents(h, part, 0);
-  return 1;
+  return walked < 0 ? -1 : 1;
+}
+
+int CountMeasuresThrough(ScoreHeader* h, int part, int page, int system) {
+  return WalkPartMeasures(h, part, page, system, false);
 }
 
 }  // namespace vuvoze

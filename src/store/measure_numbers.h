@@ -30,6 +30,14 @@ bool RepeatStartAfterSignature(uint32_t previousTag, uint8_t type);
 // (nothing changed) when row 3 cannot enter the part, its page 0 or that page's system 0.
 // The tempo controller is told before and after (RenumberScoreTempoEvents).
 int RenumberMeasures(ScoreHeader* h, int part);
+// As RenumberMeasures, but the barlines of the part's systems up to system `system` of page
+// `page` (indices in the part) keep the numbers they have; the count goes through them, and
+// the systems after them are numbered. With a page of -1 every system is numbered.
+int RenumberMeasuresAfter(ScoreHeader* h, int part, int page, int system);
+// The measure count of the part up to and with system `system` of page `page` (indices in the
+// part), counted by the same rules and writing nothing; the next system's first measure follows
+// it. -1 when row 3 cannot enter the part or the system is not in it. Row 3 is left in the part.
+int CountMeasuresThrough(ScoreHeader* h, int part, int page, int system);
 
 // Puts a whole rest into every measure of h's score that holds nothing
 // but its barlines and signatures: from row 0's system (with fromStart, from the first system

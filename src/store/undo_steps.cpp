@@ -166,14 +166,32 @@ void UpdateRestoredStaff(ScoreHeader* h) {
   ScoreMidi().UpdateMidiForStaff(h, kEditRow, c.m_nStaff, c.m_nSystem, c.m_nPage, c.m_nPart, 0);
 }
 
+// The measure count of the part through the system that the one-system group in copy slots
+// `slots` restores; -1 for another group.
+int MeasuresThroughGroup(CScoreStore* s, const std::vector<int>& slots, int16_t kind) {
+  if (kind != kUndoOneSystem || slots.empty()) return -1;
+  const StoreCursor& at = KeptCopyRow(s, slots.back());
+  return CountMeasuresThrough(LiveHeader(s), at.m_nPart, at.m_nPage, at.m_nSystem);
+}
+
 // What follows a restore of system groups: the MIDI sequence and the measure numbers of row
-// 0's part (the edit may have changed how many measures the system holds, and so the numbers
-// of every later system, which the copies do not hold). The system's barlines are left as the
-// copies bring them back: tidying them again would change a score whose barlines were not
-// tidy before the edit, and Undo gives back the score as it was.
-void AfterSystemRestore(ScoreHeader* h, int16_t kind, bool undo) {
+// 0's part. A restored system keeps its barlines as the copies bring them back, numbers
+// included: tidying or numbering them again would change a score that was not tidy before the
+// edit, and Undo and Redo give back the score as it was. The systems after it are numbered
+// again only when the restore changed how many measures lie up to them (`measuresBefore`,
+// counted before the copies went back): numbering them otherwise would rewrite what an untidy
+// score holds there.
+void AfterSystemRestore(ScoreHeader* h, int16_t kind, bool undo, int measuresBefore) {
   ScoreMidi().RebuildScoreMidi(h, kRebuildRow, kRebuildProgress);
-  if (!undo || kind == kUndoOneSystem) RenumberMeasures(h, GetPartIndex(h, kEditRow));
+  const int part = GetPartIndex(h, kEditRow);
+  if (kind == kUndoOneSystem) {
+    const int page = GetPageIndex(h, kEditRow);
+    const int system = GetSystemIndex(h, kEditRow);
+    if (measuresBefore < 0 || CountMeasuresThrough(h, part, page, system) != measuresBefore)
+      RenumberMeasuresAfter(h, part, page, system);
+  } else if (!undo) {
+    RenumberMeasures(h, part);
+  }
   if (undo) SetLevelSelection(h, kDepthHeader, false);
 }
 
@@ -225,11 +243,13 @@ int UndoSystemEdit(CScoreStore* s) {
   if (!before.ok || before.kind != after.kind || u.Pos(before.first) < 2) return 0;
   if (copies.Depth() < after.copies + before.copies || sets.Depth() < 1) return 0;
   const int p = *copies.current;
-  if (!WriteBackCopies(s, CopySlots(s, p, -after.copies - before.copies + 1, -after.copies, true))) return 0;
+  const std::vector<int> slots = CopySlots(s, p, -after.copies - before.copies + 1, -after.copies, true);
+  const int measures = MeasuresThroughGroup(s, slots, after.kind);
+  if (!WriteBackCopies(s, slots)) return 0;
   *copies.current = int16_t(copies.Step(p, -after.copies - before.copies));
   *sets.current = int16_t(sets.Prev(*sets.current));
   *u.current = int16_t(u.Prev(before.first));
-  AfterSystemRestore(LiveHeader(s), after.kind, true);
+  AfterSystemRestore(LiveHeader(s), after.kind, true, measures);
   return after.kind;
 }
 
@@ -244,7 +264,9 @@ int UndoOpenEdit(CScoreStore* s, ScoreHeader** header) {
   const BlockGroup before = GroupEndingAt(s, u.Prev(*u.current));
   if (!before.ok || u.Pos(before.first) < 2 || copies.Depth() < before.copies || sets.Depth() < 2) return 0;
   const int p = *copies.current;
-  if (!WriteBackCopies(s, CopySlots(s, p, -before.copies + 1, 0, true))) return 0;
+  const std::vector<int> slots = CopySlots(s, p, -before.copies + 1, 0, true);
+  const int measures = MeasuresThroughGroup(s, slots, before.kind);
+  if (!WriteBackCopies(s, slots)) return 0;
   *copies.current = int16_t(copies.Step(p, -before.copies));
   *sets.current = int16_t(sets.Prev(*sets.current));
   *u.current = int16_t(u.Prev(before.first));
@@ -252,7 +274,7 @@ int UndoOpenEdit(CScoreStore* s, ScoreHeader** header) {
   if (before.kind == kUndoStaffCopy)
     UpdateRestoredStaff(h);
   else
-    AfterSystemRestore(h, before.kind, true);
+    AfterSystemRestore(h, before.kind, true, measures);
   MoveRowsToSet(s, *sets.current, kCursorRows);
   if (u.Depth() >= 2) UndoEntry(s, header, false);
   return kUndoCursorSet;
@@ -341,14 +363,16 @@ int RedoBlockEdit(CScoreStore* s, ScoreHeader** header, int n, bool throughOpenE
   if (left < before.copies + after.copies) return 0;
   ScoreHeader* h = LiveHeader(s);
   if (after.kind == kUndoStaffCopy) MoveRowsToSet(s, nextSet, kCursorRows - 1);
-  if (!WriteBackCopies(s, CopySlots(s, p, before.copies + 1, before.copies + after.copies, false))) return 0;
+  const std::vector<int> slots = CopySlots(s, p, before.copies + 1, before.copies + after.copies, false);
+  const int measures = MeasuresThroughGroup(s, slots, after.kind);
+  if (!WriteBackCopies(s, slots)) return 0;
   *copies.current = int16_t(copies.Step(p, before.copies + after.copies));
   *sets.current = int16_t(nextSet);
   *u.current = int16_t(after.last);
   if (after.kind == kUndoStaffCopy)
     UpdateRestoredStaff(h);
   else
-    AfterSystemRestore(h, after.kind, false);
+    AfterSystemRestore(h, after.kind, false, measures);
   return after.kind;
 }
 

@@ -117,6 +117,41 @@ TEST_F(MeasureNumbers, ANumberedBarlineKeepsItsLeftEdge) {
   }
 }
 
+// Numbering after a system keeps the barlines up to it: the count runs through the systems
+// it keeps (as their records say, whatever numbers they hold), and the later systems are
+// numbered.
+TEST_F(MeasureNumbers, NumberingAfterASystemKeepsTheBarlinesUpToItAndNumbersTheLaterOnes) {
+  TestScore score({.systems = 3, .staves = 2});
+  ScoreHeader* h = score.header;
+  const char* systems[] = {"clef chord bar chord", "clef chord bar chord bar chord", "clef chord bar chord"};
+  for (int s = 0; s < 3; ++s)
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, s, t));
+      Fill(h, kEditRow, systems[s]);
+      for (SymbolRecord* r = FirstRecord(h, kEditRow); r; r = NextRecord(h, kEditRow))
+        if (GetKindOfTag(r) == SK_BARLINE) SetRecI16(r, kBarlineMeasureOffset, 99);
+    }
+  EXPECT_EQ(RenumberMeasuresAfter(h, 0, 0, 1), 1);
+  const std::vector<std::vector<int>> kept = {{99}, {99, 99}, {7}};
+  for (int s = 0; s < 3; ++s)
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, s, t));
+      EXPECT_EQ(Numbers(h, kEditRow), kept[size_t(s)]) << "system " << s << " staff " << t;
+    }
+  // The count through each system, whatever its barlines hold; none for a system not there.
+  const int through[] = {2, 5, 7};
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(CountMeasuresThrough(h, 0, 0, s), through[s]) << "system " << s;
+  EXPECT_EQ(CountMeasuresThrough(h, 0, 0, 3), -1);
+  EXPECT_EQ(CountMeasuresThrough(h, 1, 0, 0), -1);
+  // Every system, as RenumberMeasures numbers them.
+  EXPECT_EQ(RenumberMeasuresAfter(h, 0, -1, -1), 1);
+  const std::vector<std::vector<int>> all = {{2}, {4, 5}, {7}};
+  for (int s = 0; s < 3; ++s) {
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, s, 1));
+    EXPECT_EQ(Numbers(h, kEditRow), all[size_t(s)]) << "system " << s;
+  }
+}
+
 TEST_F(MeasureNumbers, APartThatCannotBeEnteredIsRefused) {
   TestScore score({.staves = 1});
   EXPECT_EQ(RenumberMeasures(score.header, 1), -1);

@@ -11,6 +11,7 @@
 
 #include "platform/core/resources.h"
 #include "store/score_dump.h"
+#include "store/staff_builder.h"
 #include "store/undo_internal.h"
 #include "store/undo_test.h"
 
@@ -444,6 +445,94 @@ TEST_F(UndoHistory, TheMidiSequenceFollowsEveryRestore) {
             (std::vector<std::string>{"RebuildScoreMidi row=3 progress=256", "RebuildScoreMidi row=3 progress=256",
                                       "UpdateMidiForStaff 0/0/1/1", "UpdateMidiForStaff 0/0/1/1"}));
 }
+
+// Undo and Redo of a system step on a score whose measure numbers are stale (every barline
+// holds 99): the restored system keeps the numbers its copies bring back, and the systems after
+// it are numbered again only when the step changed how many measures lie before them.
+struct NumberingCase {
+  const char* name;
+  bool addsMeasure;  // the edit adds a barline and a chord to system 1, else two dynamics
+  std::vector<int> undoneLater, redoneLater;  // the numbers of system 2's barline afterwards
+};
+
+void PrintTo(const NumberingCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoNumbering : public UndoHistory, public ::testing::WithParamInterface<NumberingCase> {
+ protected:
+  std::vector<int> Numbers(int system, int staff) {
+    std::vector<int> n;
+    EXPECT_TRUE(EnterStaff(h, kWalkRow, 0, 0, system, staff));
+    for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow))
+      if (GetKindOfTag(r) == SK_BARLINE) n.push_back(RecI16(r, kBarlineMeasureOffset));
+    LeaveToHeader(h, kWalkRow);
+    return n;
+  }
+};
+
+TEST_P(UndoNumbering, ASystemStepLeavesTheNumbersItDidNotChange) {
+  const NumberingCase& c = GetParam();
+  Start({.systems = 3, .staves = 2});
+  for (int system = 0; system < 3; ++system)
+    for (int staff = 0; staff < 2; ++staff) {
+      ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, system, staff));
+      StaffBuilder b(h, kWalkRow);
+      b.Append(SK_CLEF, 40, 20);
+      b.Column(80, 1);
+      b.Stem(80, 4, 0x18);
+      b.Note(130);
+      SetRecI16(b.At(b.Barline(120)), kBarlineMeasureOffset, 99);
+      b.Column(160, 1);
+      b.Stem(160, 4, 0x18);
+      b.Note(130);
+      LeaveToHeader(h, kWalkRow);
+    }
+  EditStaff({0, 0, 0, 0}, 1);  // a state before the step, for Undo to go back to
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 0));
+  const ScoreDump before = DumpScore(h);
+
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(BeginBlockUndo(store, kScopeSystem), 1);
+  for (int staff = 0; staff < 2; ++staff) {
+    if (!c.addsMeasure) {
+      EditStaff({0, 0, 1, staff});
+      continue;
+    }
+    ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 1, staff));
+    StaffBuilder b(h, kWalkRow);
+    SetRecI16(b.At(b.Barline(200)), kBarlineMeasureOffset, 99);
+    b.Column(240, 1);
+    b.Stem(240, 4, 0x18);
+    b.Note(130);
+    LeaveToHeader(h, kWalkRow);
+  }
+  const ScoreDump after = DumpScore(h);
+  SetUndoRecording(store, 1);
+  ASSERT_EQ(RecordScopeCopies(store, kScopeSystem), 1);
+
+  ASSERT_EQ(UndoStep(store, &h), kUndoOneSystem);
+  for (int staff = 0; staff < 2; ++staff) {
+    EXPECT_EQ(Numbers(0, staff), std::vector<int>{99}) << staff;
+    EXPECT_EQ(Numbers(1, staff), std::vector<int>{99}) << staff;
+    EXPECT_EQ(Numbers(2, staff), c.undoneLater) << staff;
+  }
+  if (!c.addsMeasure) EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
+
+  ASSERT_EQ(RedoStep(store, &h), kUndoOneSystem);
+  for (int staff = 0; staff < 2; ++staff) {
+    EXPECT_EQ(Numbers(0, staff), std::vector<int>{99}) << staff;
+    EXPECT_EQ(Numbers(1, staff), (c.addsMeasure ? std::vector<int>{99, 99} : std::vector<int>{99})) << staff;
+    EXPECT_EQ(Numbers(2, staff), c.redoneLater) << staff;
+  }
+  if (!c.addsMeasure) EXPECT_EQ(DumpDifference(after, DumpScore(h)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UndoNumbering,
+    ::testing::Values(NumberingCase{"SameMeasureCount", false, {99}, {99}},
+                      // Systems 0 and 1 count 2 and 2 measures (3 with the added one): the
+                      // barline of system 2 closes measure 6, or 7 after the edit.
+                      NumberingCase{"OneMeasureMore", true, {6}, {7}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UndoHistory, DestroyingTheStoreFreesCopiesAndFiles) {
   Start({.systems = 2, .staves = 2});

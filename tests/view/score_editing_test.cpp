@@ -37,7 +37,6 @@
 #include "store/barlines.h"
 #include "store/line_groups.h"
 #include "store/markings.h"
-#include "store/measure_numbers.h"
 #include "store/record_walk.h"
 #include "store/score_editor_bridge.h"
 #include "store/selection.h"
@@ -500,12 +499,9 @@ TEST_F(ScoreEditing, ANoteDragReleasedOutsideTheWindowOrEndedWithEscapeLeavesThe
 
 TEST_F(ScoreEditing, ASelectionDraggedSidewaysInEditShapeModeMovesEveryChordOfTheSystemAsOneUndoStep) {
   ShowWholeSystem();
-  // The fixture's barlines stop at each staff, not as the program leaves a system it edited:
-  // Undo gives them back as they were all the same. Its measures are numbered again first:
-  // the fixture numbers them before its music moves the barlines, and the undo of a system
-  // numbers the part's measures again (the edit may have changed their count).
-  ASSERT_EQ(RenumberMeasures(H(), 0), 1);
-  ASSERT_TRUE(Enter(0));
+  // The fixture's barlines stop at each staff and its measures were numbered before its
+  // music moved the barlines, not as the program leaves a system it edited: Undo gives them
+  // back as they were all the same.
   // An undo drops the selection, as every undo of the document does: the score is compared
   // without its selection marks.
   const std::string before = Bytes();
