@@ -3,9 +3,11 @@
 // dispatcher as the score view sends it: the note written, its chord laid out, one undo step,
 // the beams and the staff's sequence brought up to date. The notes are spread over the first
 // staves, nine to a staff, left to right (a longer score has two score-parts, a part holding
-// at most 64 pages). Reported: microseconds a note (the mean) and the
-// slowest single note after the first (the first converts the whole score once, reported
-// apart); the 100-page score checks that no insertion takes longer than a frame.
+// at most 64 pages). The score's sequence is built first, as opening, recognising or making
+// a score builds it (its time reported apart as open_ms); the dispatcher builds it on a click
+// only for a sequence never built. Reported: microseconds a note (the mean), the first note
+// and the slowest single note after it; the 100-page score checks that no insertion takes
+// longer than a frame.
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +38,7 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
   const test::ScoreShape shape{.parts = parts, .pages = pages / parts, .systems = 3, .staves = 2};
   IScoreMidi* previousMidi = &ScoreMidi();
   IScoreEditorBridge* previousEditor = InstallEditorStoreServices();
-  double slowest = 0, first = 0, totalUs = 0, sequenceNotes = 0;
+  double slowest = 0, first = 0, totalUs = 0, sequenceNotes = 0, openMs = 0;
   int64_t entered = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -50,11 +52,17 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
     SetScoreMidi(midi.get());
     auto editor = std::make_unique<CScoreEditor>(score->store, score->header);
     ScoreHeader* h = score->header;
-    // The score's sequence, as an open score document has it.
+    // The score's sequence, as an open score document has it: made and built from the score.
     if (!midi->CreateScoreMidDoc(score->store, h) || !midi->GetScoreMidDoc(score->store, h, false)) {
       state.SkipWithError("the score's sequence could not be made");
       break;
     }
+    const auto opening = std::chrono::steady_clock::now();
+    if (!midi->RebuildScoreMidi(h, kEditRow, 0)) {
+      state.SkipWithError("the score's sequence could not be built");
+      break;
+    }
+    openMs = std::max(openMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count());
     state.ResumeTiming();
     int staff = 0, inStaff = 0;
     for (int n = 0; n < kNotes; ++n) {
@@ -67,7 +75,6 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
       entered += editor->ApplyToolAndUpdate(kQuarterTool, &at, nullptr);
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
       totalUs += us;
-      // The first click of a score also converts the whole score into its sequence once.
       if (n == 0)
         first = std::max(first, us);
       else
@@ -94,6 +101,7 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
   state.counters["us_per_note"] = totalUs / double(std::max<int64_t>(1, int64_t(state.iterations()) * kNotes));
   state.counters["slowest_us"] = slowest;
   state.counters["first_us"] = first;
+  state.counters["open_ms"] = openMs;
   state.counters["entered"] = double(entered) / double(std::max<int64_t>(1, state.iterations()));
   state.counters["sequence"] = sequenceNotes;
 }

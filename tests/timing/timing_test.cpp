@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,20 @@ TEST(SpscRing, KeepsOrderAcrossThreadsAndHoldsExactlyItsCapacity) {
   producer.join();
   EXPECT_TRUE(ordered);
   EXPECT_TRUE(ring.Empty());
+
+  // Items that own memory are constructed and destroyed as the ring's storage comes and goes;
+  // wrapping round overwrites the oldest.
+  CSpscRing<std::string> words(2);
+  const std::string longWord(100, 'x');
+  EXPECT_TRUE(words.Push("one") && words.Push(longWord));
+  std::string w;
+  EXPECT_TRUE(words.Pop(w));
+  EXPECT_EQ(w, "one");
+  EXPECT_TRUE(words.Push("three"));
+  ASSERT_NE(words.Peek(), nullptr);
+  EXPECT_EQ(*words.Peek(), longWord);
+  EXPECT_TRUE(words.Pop(w) && words.Pop(w));
+  EXPECT_EQ(w, "three");
 }
 
 TEST(PlaybackRecords, AreTwentyLittleEndianBytesInFieldOrder) {

@@ -10,14 +10,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 namespace vuvoze {
 
 template <class T>
 class CSpscRing {
  public:
-  explicit CSpscRing(size_t capacity) : m_capacity(capacity ? capacity : 1), m_items(new T[m_capacity]) {}
+  explicit CSpscRing(size_t capacity) : m_capacity(capacity ? capacity : 1), m_items(Allocate(m_capacity)) {}
   CSpscRing(const CSpscRing&) = delete;
   CSpscRing& operator=(const CSpscRing&) = delete;
 
@@ -27,7 +30,7 @@ class CSpscRing {
   bool Push(const T& item) {
     uint64_t tail = m_tail.load(std::memory_order_relaxed);
     if (tail - m_head.load(std::memory_order_acquire) >= m_capacity) return false;
-    m_items[tail % m_capacity] = item;
+    m_items.get()[tail % m_capacity] = item;
     m_tail.store(tail + 1, std::memory_order_release);
     return true;
   }
@@ -36,7 +39,7 @@ class CSpscRing {
   bool Pop(T& item) {
     uint64_t head = m_head.load(std::memory_order_relaxed);
     if (head == m_tail.load(std::memory_order_acquire)) return false;
-    item = m_items[head % m_capacity];
+    item = m_items.get()[head % m_capacity];
     m_head.store(head + 1, std::memory_order_release);
     return true;
   }
@@ -45,7 +48,7 @@ class CSpscRing {
   const T* Peek() const {
     uint64_t head = m_head.load(std::memory_order_relaxed);
     if (head == m_tail.load(std::memory_order_acquire)) return nullptr;
-    return &m_items[head % m_capacity];
+    return &m_items.get()[head % m_capacity];
   }
 
   // Consumer: drops every item present now.
@@ -61,8 +64,31 @@ class CSpscRing {
   bool Full() const { return Size() >= m_capacity; }
 
  private:
+  // An item is read only after a Push wrote it, so plain data needs no construction: its
+  // storage comes zeroed from the allocator, and a large ring costs no memory pages until it
+  // is used (the timing library makes a half-megabyte one at every start of the program).
+  static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                                 alignof(T) <= alignof(std::max_align_t);
+  struct Release {
+    void operator()(T* items) const {
+      if constexpr (kPlain)
+        std::free(items);
+      else
+        delete[] items;
+    }
+  };
+  static T* Allocate(size_t n) {
+    if constexpr (kPlain) {
+      void* storage = std::calloc(n, sizeof(T));
+      if (!storage) throw std::bad_alloc();
+      return static_cast<T*>(storage);
+    } else {
+      return new T[n];
+    }
+  }
+
   const size_t m_capacity;
-  std::unique_ptr<T[]> m_items;
+  std::unique_ptr<T, Release> m_items;
   alignas(64) std::atomic<uint64_t> m_head{0};
   alignas(64) std::atomic<uint64_t> m_tail{0};
 };
