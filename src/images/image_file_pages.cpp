@@ -11,6 +11,7 @@
 #include "images/image_ops.h"
 #include "images/tiff_file.h"
 #include "platform/core/files.h"
+#include "platform/gfx/dib.h"
 #include "platform/core/service_slot.h"
 
 namespace vuvoze {
@@ -90,6 +91,8 @@ std::unique_ptr<CImageFilePages> CImageFilePages::OpenBytes(std::string bytes, i
 
 bool CImageFilePages::Walk(int* format, std::string* reason) {
   if (format) *format = kFormatBmp;
+  auto headers = std::make_shared<std::vector<ImageFilePageHeader>>();
+  m_pHeaders = headers;
   const std::span<const uint8_t> file = AsBytes(*m_pBytes);
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
     // A BMP file holds one page, its pixel rows in the file; its size is checked before the
@@ -109,6 +112,7 @@ bool CImageFilePages::Walk(int* format, std::string* reason) {
     const EngineImage* page = GetListItem(shell.get(), 0);
     m_nTotalPixels = uint64_t(ImgGetWidth(page)) * uint64_t(ImgGetHeight(page));
     m_nCount = 1;
+    headers->push_back({ImgGetWidth(page), ImgGetHeight(page), ImgGetXPelsPerMeter(page), ImgGetYPelsPerMeter(page)});
     return true;
   }
 
@@ -126,6 +130,7 @@ bool CImageFilePages::Walk(int* format, std::string* reason) {
     if (!PageWithinBudget(m_nCount, info.width, info.height, reason)) return false;
     m_nTotalPixels += uint64_t(info.width) * info.height;
     ++m_nCount;
+    headers->push_back({int(info.width), int(info.height), DpiToPelsPerMeter(info.xDpi), DpiToPelsPerMeter(info.yDpi)});
     if (m_nTotalPixels > kMaxFilePixels) {
       return Refuse(reason, "its first " + std::to_string(m_nCount) + " pages hold " + PixelText(m_nTotalPixels) +
                                 " pixels, more than the " + PixelText(kMaxFilePixels) + " pixels a file may have");
@@ -135,6 +140,11 @@ bool CImageFilePages::Walk(int* format, std::string* reason) {
     if (next < 0) return Refuse(reason, "the page directory after page " + std::to_string(m_nCount) + " is damaged");
   }
   return true;
+}
+
+ImageFilePageHeader CImageFilePages::PageHeader(int index) const {
+  if (!m_pHeaders || index < 0 || size_t(index) >= m_pHeaders->size()) return {};
+  return (*m_pHeaders)[size_t(index)];
 }
 
 ImagePtr CImageFilePages::ReadPage(int index, bool bilevel, bool ask, std::string* reason) {
@@ -164,6 +174,7 @@ std::unique_ptr<CImageFilePages> CImageFilePages::NewReader() const {
   reader->m_pBytes = m_pBytes;
   reader->m_nCount = m_nCount;
   reader->m_nTotalPixels = m_nTotalPixels;
+  reader->m_pHeaders = m_pHeaders;
   if (m_pTiff) {
     reader->m_pTiff = OpenTiffForReadMemory(AsBytes(*m_pBytes));
     if (!reader->m_pTiff) return nullptr;

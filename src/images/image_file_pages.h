@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "images/engine_image.h"
 
@@ -25,6 +26,15 @@ struct TiffHandle;
 // pages take held together (512 MB as black and white).
 constexpr uint64_t kMaxPagePixels = uint64_t(1) << 29;
 constexpr uint64_t kMaxFilePixels = uint64_t(1) << 32;
+
+// What a page's header says of it, known without decoding the page: its size in pixels and the
+// resolution its decoded image will have (pels per metre, as the image's header holds it).
+struct ImageFilePageHeader {
+  int width = 0;
+  int height = 0;
+  int32_t xPelsPerMeter = 0;
+  int32_t yPelsPerMeter = 0;
+};
 
 class CImageFilePages {
  public:
@@ -43,6 +53,9 @@ class CImageFilePages {
   int Count() const { return m_nCount; }
   // The number of pixels of all pages together.
   uint64_t TotalPixels() const { return m_nTotalPixels; }
+  // The header of page `index` (0-based), read when the file was opened; all zero for an
+  // index outside 0..Count()-1.
+  ImageFilePageHeader PageHeader(int index) const;
   // Decodes page `index` (0-based): as it is held (bilevel or grey8 from TIFF, any type from
   // BMP), or with `bilevel` made black and white as LoadImageFileEx makes it (`ask` lets the
   // installed ThresholdAsker choose a grey TIFF page's threshold). Null (and *reason) when
@@ -62,6 +75,7 @@ class CImageFilePages {
   std::unique_ptr<TiffHandle> m_pTiff;  // null for a BMP file
   int m_nCount = 0;
   uint64_t m_nTotalPixels = 0;
+  std::shared_ptr<const std::vector<ImageFilePageHeader>> m_pHeaders;  // one a page
 };
 
 }  // namespace vuvoze

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "images/image_file_pages.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "images/rotate.h"
@@ -61,15 +62,20 @@ bool FileCanBeRead(const std::filesystem::path& path) {
   return bool(in);
 }
 
-// Page n (from 1) of a shell as a new page image; the code of the failure otherwise.
-int TakePage(ImageShell* shell, int page, ImagePtr* out) {
-  if (page < 1 || page > GetListCount(shell)) return kImgNoSuchPage;
-  const EngineImage* src = GetListItem(shell, page - 1);
+// A copy of an image the library decoded as a new page image; the code of the failure
+// otherwise.
+int TakeImage(const EngineImage* src, ImagePtr* out) {
   ImagePtr copy = CropImage(src, 0, 0, ImgGetWidth(src), ImgGetHeight(src));
   if (!copy) return kImgFailed;
   NormalizeFromLibrary(copy.get());
   *out = std::move(copy);
   return kImgOk;
+}
+
+// Page n (from 1) of a shell as a new page image; the code of the failure otherwise.
+int TakePage(ImageShell* shell, int page, ImagePtr* out) {
+  if (page < 1 || page > GetListCount(shell)) return kImgNoSuchPage;
+  return TakeImage(GetListItem(shell, page - 1), out);
 }
 
 }  // namespace
@@ -117,6 +123,13 @@ int LoadPageFromFile(const std::filesystem::path& path, int page, ImagePtr* out)
   ShellPtr shell = LoadTiffPagesBilevel(path, false);
   if (!shell) return kImgNotAnImage;
   return TakePage(shell.get(), page, out);
+}
+
+int ReadPageImage(CImageFilePages& file, int page, ImagePtr* out, std::string* why) {
+  if (!out) return kImgFailed;
+  ImagePtr decoded = file.ReadPage(page - 1, true, false, why);
+  if (!decoded) return kImgFailed;
+  return TakeImage(decoded.get(), out);
 }
 
 int DeletePageHandle(ImagePtr* handle) {

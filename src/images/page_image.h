@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "images/engine_image.h"
 #include "platform/core/geometry.h"
@@ -31,6 +32,8 @@ class QObject;
 class QPainter;
 
 namespace vuvoze {
+
+class CImageFilePages;
 
 // Raster operations of drawing a page (the values of the platform whose drawing they name).
 constexpr uint32_t kRopSrcCopy = 0x00CC0020;  // the page covers what is under it
@@ -57,6 +60,9 @@ int CreatePageFromDib(int height, int width, std::span<const uint8_t> dib, Image
 // Page n (from 1) of a TIFF file made bilevel (no dialog) into *out. An empty path leaves *out
 // empty and gives 0. 0, -1 (unreadable), -2006 (no such page), -2010 (not an image).
 int LoadPageFromFile(const std::filesystem::path& path, int page, ImagePtr* out);
+// Page n (from 1) of a file already opened, decoded alone and made bilevel as LoadFromFile
+// makes it, into *out (untouched on failure). 0, or -1 with *why saying why.
+int ReadPageImage(CImageFilePages& file, int page, ImagePtr* out, std::string* why = nullptr);
 // Frees the handle's image; -1 when there is none.
 int DeletePageHandle(ImagePtr* handle);
 // True when the handle holds an image.

@@ -299,6 +299,7 @@ int ReadTiffPageInfo(TiffHandle* handle, TiffPageInfo* info) {
   info->type = bitsPerSample == 1 ? kPixBilevel : kPixGrey8;
   info->photometric = photometric;
   info->orientation = orientation;
+  ResolutionOf(tif, width, &info->xDpi, &info->yDpi);
   return kImgOk;
 }
 
@@ -318,8 +319,7 @@ int LoadTIFF(TiffHandle* handle, EngineImage* img) {
   Trap trap(handle);
   const uint32_t width = info.width, height = info.height;
   const uint16_t photometric = info.photometric, orientation = info.orientation;
-  int xdpi = 0, ydpi = 0;
-  ResolutionOf(tif, width, &xdpi, &ydpi);
+  const int xdpi = info.xDpi, ydpi = info.yDpi;
 
   const int type = info.type;
   int rc = ImgInit(img, int(height), int(width), type);

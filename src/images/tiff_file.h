@@ -63,9 +63,11 @@ struct TiffPageInfo {
   int type = 0;  // kPixBilevel or kPixGrey8
   uint16_t photometric = 0;
   uint16_t orientation = 1;
+  int xDpi = 0;  // the resolution the page is decoded with (see LoadTIFF)
+  int yDpi = 0;
 };
 // Checks the current page's tags as LoadTIFF does, without reading a row or allocating: 0
-// with *info set; the codes of LoadTIFF (-4, -5) for a page it would refuse.
+// with *info set (its size, type and resolution as LoadTIFF would give them); the codes of LoadTIFF (-4, -5) for a page it would refuse.
 int ReadTiffPageInfo(TiffHandle* handle, TiffPageInfo* info);
 // Makes page `index` (0-based) current; 0, -4 for a bad argument, -5 when there is no such
 // page or libtiff fails.

@@ -183,6 +183,14 @@ TEST_F(ImageFilePages, PagesAreDecodedOneAtATimeWhenAsked) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(test::SamePixels(page.get(), source[size_t(i)].get()));
   }
+  // Every page's header is known from the opening, the damaged page's too.
+  for (int i = 0; i < 3; ++i) {
+    const ImageFilePageHeader header = pages->PageHeader(i);
+    EXPECT_EQ(header.width, 40 + 8 * i);
+    EXPECT_EQ(header.height, 30);
+    EXPECT_EQ(header.xPelsPerMeter, DpiToPelsPerMeter(kImgDefaultDpi)) << "no resolution tags: the default";
+  }
+  EXPECT_EQ(pages->PageHeader(3).width, 0);
   std::string reason;
   EXPECT_EQ(pages->ReadPage(1, false, false, &reason), nullptr);
   EXPECT_EQ(reason, "page 2 is damaged");

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "common/test_env.h"
+#include "images/image_file_pages.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "images/image_test_util.h"
@@ -143,8 +144,17 @@ TEST_F(TiffFiles, ResolutionFromTheTags) {
     ASSERT_TRUE(test::WriteTiffFixture(path, {p}));
     ShellPtr shell = LoadImageFile(path, nullptr);
     ASSERT_NE(shell, nullptr);
-    EXPECT_EQ(ImgGetXDpi(GetListItem(shell.get(), 0)), c.xdpi);
-    EXPECT_EQ(ImgGetYDpi(GetListItem(shell.get(), 0)), c.ydpi);
+    const EngineImage* page = GetListItem(shell.get(), 0);
+    EXPECT_EQ(ImgGetXDpi(page), c.xdpi);
+    EXPECT_EQ(ImgGetYDpi(page), c.ydpi);
+    // The page's header, read when the file is opened, gives the same before the page is decoded.
+    std::unique_ptr<CImageFilePages> file = CImageFilePages::Open(path, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    const ImageFilePageHeader header = file->PageHeader(0);
+    EXPECT_EQ(header.xPelsPerMeter, ImgGetXPelsPerMeter(page));
+    EXPECT_EQ(header.yPelsPerMeter, ImgGetYPelsPerMeter(page));
+    EXPECT_EQ(header.width, c.width);
+    EXPECT_EQ(header.height, 4);
   }
 }
 

@@ -295,21 +295,9 @@ TEST_F(BatchTest, FailedPagesAreWarnedAboutAndRemoved) {
 TEST_F(BatchTest, APageThatCannotBeDecodedEndsTheBookThere) {
   const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
   const std::string c = WritePage("dpi=300 systems=1n", "batch_c.tif");
-  // A copy of the first page whose coded rows, everything between the file's header and its
-  // page directory, are made invalid: the file opens and counts its page, which then fails.
-  const std::string damaged = (fs::temp_directory_path() / "batch_damaged.tif").string();
-  {
-    std::ifstream in(a, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 8u);
-    ASSERT_EQ(bytes.substr(0, 2), "II");
-    uint32_t directory = 0;
-    for (int i = 3; i >= 0; --i) directory = directory << 8 | uint8_t(bytes[size_t(4 + i)]);
-    ASSERT_GT(directory, 8u);
-    ASSERT_LT(directory, bytes.size());
-    std::fill(bytes.begin() + 8, bytes.begin() + directory, '\0');
-    std::ofstream(damaged, std::ios::binary) << bytes;
-  }
+  // A copy of the first page that opens and counts its page, which then fails to decode.
+  const std::string damaged = WriteUndecodableCopy(a, "batch_damaged.tif");
+  ASSERT_FALSE(damaged.empty());
   for (const int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
     TearDown();

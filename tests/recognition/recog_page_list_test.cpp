@@ -6,11 +6,16 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "images/page_image.h"
 #include "pagegen/pagegen.h"
+#include "recog_test_util.h"
 #include "platform/gfx/dib.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/recog_options.h"
@@ -177,6 +182,7 @@ class ScriptedResolution : public IRecognitionDialogs {
   ScriptedResolution() : m_previous(g_RecognitionDialogs.Install(this)) {}
   ~ScriptedResolution() override { g_RecognitionDialogs.Install(m_previous); }
   bool CorrectResolution(const std::string&, int page, uint32_t* x, uint32_t* y) override {
+    EXPECT_EQ(std::this_thread::get_id(), m_asker) << "a question off the thread that hands the pages out";
     asked.push_back({page, int(*x)});
     if (!answer) return false;
     *x = *y = 300;
@@ -187,7 +193,27 @@ class ScriptedResolution : public IRecognitionDialogs {
 
  private:
   IRecognitionDialogs* m_previous;
+  std::thread::id m_asker = std::this_thread::get_id();
 };
+
+// How a page of the list is had: decoded as it is handed out, or handed out undecoded and
+// decoded afterwards on another thread, as batch recognition's threads decode it.
+enum class Decoding { AtOnce, Later };
+const char* DecodingName(Decoding way) { return way == Decoding::AtOnce ? "at once" : "later"; }
+
+// Item n of the source the given way; a page comes out decoded (the decoding's failure is
+// the test's).
+int HandOut(CRecogPageSource& source, RecognitionJob* job, int n, Decoding way) {
+  if (way == Decoding::AtOnce) return source.GetRecognitionPage(job, n);
+  const int result = source.GetPageToDecode(job, n);
+  if (result != kPageListPage) return result;
+  EXPECT_EQ(job->pDibHeader, nullptr) << "decoded on the thread that hands the pages out";
+  bool decoded = false;
+  std::string why;
+  std::thread([&] { decoded = DecodeJobPage(*job, &why); }).join();
+  EXPECT_TRUE(decoded) << why;
+  return result;
+}
 
 int DibDpi(const RecognitionJob& job) {
   return PelsPerMeterToDpi(ReadBitmapInfoHeader(job.pDibHeader).biXPelsPerMeter);
@@ -301,29 +327,32 @@ TEST(RecogPageSource, ImplausibleResolutionsAreOfferedForCorrection) {
                {1200, false, true, 1200},
                {1201, true, true, 300}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dpi);
     // A page drawn at 100 dpi that claims another resolution: only the resolution matters.
     const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe("dpi=100 systems=1n"));
     ImgSetXDpi(page.image.get(), c.dpi);
     ImgSetYDpi(page.image.get(), c.dpi);
     const std::string file = (fs::temp_directory_path() / "res.tif").string();
     ASSERT_EQ(SaveImageFile(file, page.image.get(), kFormatTiffG4), 0);
-    CRecogPageList list;
-    list.Append(std::make_unique<CRecogPageItem>("P", 0, std::make_unique<CRecogPageList>()));
-    list.Append(std::make_unique<CRecogPageItem>(file, 1));
-    ScriptedResolution dialogs;
-    dialogs.answer = c.answer;
-    Block b = DefaultBlock();
-    CRecogPageSource source(list, b.data(), kScannerGreyLevel);
-    RecognitionJob job{};
-    source.GetRecognitionPage(&job, kPageListFirst);
-    ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListPage);
-    EXPECT_EQ(!dialogs.asked.empty(), c.asked);
-    if (c.asked) {
-      EXPECT_EQ(dialogs.asked[0].first, 1);
-      EXPECT_EQ(dialogs.asked[0].second, c.dpi);
+    for (const Decoding way : {Decoding::AtOnce, Decoding::Later}) {
+      SCOPED_TRACE(std::to_string(c.dpi) + " dpi, decoded " + DecodingName(way));
+      CRecogPageList list;
+      list.Append(std::make_unique<CRecogPageItem>("P", 0, std::make_unique<CRecogPageList>()));
+      list.Append(std::make_unique<CRecogPageItem>(file, 1));
+      ScriptedResolution dialogs;
+      dialogs.answer = c.answer;
+      Block b = DefaultBlock();
+      CRecogPageSource source(list, b.data(), kScannerGreyLevel);
+      RecognitionJob job{};
+      HandOut(source, &job, kPageListFirst, way);
+      EXPECT_EQ(source.NextItemAsks(), c.asked);
+      ASSERT_EQ(HandOut(source, &job, kPageListNext, way), kPageListPage);
+      EXPECT_EQ(!dialogs.asked.empty(), c.asked);
+      if (c.asked) {
+        EXPECT_EQ(dialogs.asked[0].first, 1);
+        EXPECT_EQ(dialogs.asked[0].second, c.dpi);
+      }
+      EXPECT_EQ(DibDpi(job), c.given);
     }
-    EXPECT_EQ(DibDpi(job), c.given);
   }
 }
 
@@ -338,20 +367,132 @@ TEST(RecogPageSource, GreyPagesReachRecognitionBlackAndWhite) {
     for (int x = 0; x < 200; ++x) ImgGetRow(grey.get(), y)[x] = uint8_t(x < 100 ? 60 : 220);
   const fs::path path = fs::temp_directory_path() / "grey.tif";
   ASSERT_EQ(SaveImageFile(path, grey.get(), kFormatTiffNoneAlt), 0);
-  CRecogPageList list;
-  list.Append(std::make_unique<CRecogPageItem>("P", 0, std::make_unique<CRecogPageList>()));
-  list.Append(std::make_unique<CRecogPageItem>(path.string(), 1));
+  for (const Decoding way : {Decoding::AtOnce, Decoding::Later}) {
+    SCOPED_TRACE(DecodingName(way));
+    CRecogPageList list;
+    list.Append(std::make_unique<CRecogPageItem>("P", 0, std::make_unique<CRecogPageList>()));
+    list.Append(std::make_unique<CRecogPageItem>(path.string(), 1));
+    Block b = DefaultBlock();
+    CRecogPageSource source(list, b.data(), kScannerGreyLevel);
+    RecognitionJob job{};
+    HandOut(source, &job, kPageListFirst, way);
+    ASSERT_EQ(HandOut(source, &job, kPageListNext, way), kPageListPage);
+    ASSERT_NE(job.pDibHeader, nullptr);
+    const BitmapInfoHeader h = ReadBitmapInfoHeader(job.pDibHeader);
+    ASSERT_EQ(h.biBitCount, 1);
+    EXPECT_EQ(DibDpi(job), 300);
+    const uint8_t* row = job.pDibHeader + kBitmapInfoHeaderSize + 8;  // a 0 bit is black
+    EXPECT_EQ(row[0], 0x00) << "the dark half is ink";
+    EXPECT_EQ(row[24] & 0xF0, 0xF0) << "the light half is paper";
+  }
+}
+
+// The bytes of an image: header, palette and pixels.
+std::vector<uint8_t> ImageBytes(const EngineImage* image) {
+  if (!image || !image->dib) return {};
+  return {image->dib, image->dib + image->dibSize};
+}
+
+// A book handed out to be decoded later is not decoded on the thread that hands it out:
+// measuring its paper, asking whether a page will ask something and handing the pages out
+// load no page. Its pages, decoded afterwards all at once on threads of their own (two pages
+// of one file among them), are byte for byte the pages handed out decoded, with the same
+// options and paper. A page that cannot be decoded ends the list at once, or fails its
+// decoding later with the page named.
+TEST(RecogPageSource, PagesHandedOutToBeDecodedLaterAreDecodedOnTheirOwnThreadsToTheSamePictures) {
+  const pagegen::Page first = pagegen::MakePage(pagegen::ParseRecipe("dpi=100 systems=1n"));
+  const pagegen::Page second = pagegen::MakePage(pagegen::ParseRecipe("dpi=150 systems=2b"));
+  const std::string book = (fs::temp_directory_path() / "book2.tif").string();
+  const EngineImage* bookPages[] = {first.image.get(), second.image.get()};
+  ASSERT_EQ(SaveImages(book, bookPages, kFormatTiffG4), 0);
+  const std::string wide = WritePage("dpi=120 width=1170 height=830 systems=1n", "wide120.tif");
+  const std::string damaged = WriteUndecodableCopy(wide, "wide120_damaged.tif");
+  ASSERT_FALSE(damaged.empty());
+  auto fill = [&](CRecogPageList& list) {
+    list.Append(std::make_unique<CRecogPageItem>("Piano", 0, std::make_unique<CRecogPageList>()));
+    list.Append(std::make_unique<CRecogPageItem>(book, 1));
+    list.Append(std::make_unique<CRecogPageItem>(wide, 1));
+    list.Append(std::make_unique<CRecogPageItem>(book, 2));
+    list.Append(std::make_unique<CRecogPageItem>("Flute", 0, std::make_unique<CRecogPageList>()));
+    list.Append(std::make_unique<CRecogPageItem>(book, 1));
+    list.Append(std::make_unique<CRecogPageItem>(damaged, 1));
+    list.Append(std::make_unique<CRecogPageItem>(wide, 1));
+    list.MeasurePaper();
+  };
+  auto loaded = [](const CRecogPageList& list) {
+    int n = 0;
+    for (size_t i = 0; i < list.GetCount(); ++i) n += list.At(i)->m_Image.HasImage();
+    return n;
+  };
   Block b = DefaultBlock();
-  CRecogPageSource source(list, b.data(), kScannerGreyLevel);
-  RecognitionJob job{};
-  source.GetRecognitionPage(&job, kPageListFirst);
-  ASSERT_EQ(source.GetRecognitionPage(&job, kPageListNext), kPageListPage);
-  const BitmapInfoHeader h = ReadBitmapInfoHeader(job.pDibHeader);
-  ASSERT_EQ(h.biBitCount, 1);
-  EXPECT_EQ(DibDpi(job), 300);
-  const uint8_t* row = job.pDibHeader + kBitmapInfoHeaderSize + 8;  // a 0 bit is black
-  EXPECT_EQ(row[0], 0x00) << "the dark half is ink";
-  EXPECT_EQ(row[24] & 0xF0, 0xF0) << "the light half is paper";
+  SetRecogOptionWord(b.data(), kRecogEndings | kRecogTriplets);
+
+  CRecogPageList atOnceList;
+  fill(atOnceList);
+  CRecogPageSource atOnce(atOnceList, b.data(), kScannerGreyLevel);
+  std::vector<std::pair<int, RecognitionJob>> expected;
+  for (int n = kPageListFirst;; n = kPageListNext) {
+    RecognitionJob job{};
+    const int r = atOnce.GetRecognitionPage(&job, n);
+    if (r == kPageListEnd) break;
+    expected.emplace_back(r, std::move(job));
+  }
+  ASSERT_EQ(expected.size(), 6u) << "the list ends at the page that cannot be decoded";
+
+  CRecogPageList laterList;
+  fill(laterList);
+  EXPECT_EQ(laterList.m_dPaperWidth, atOnceList.m_dPaperWidth);
+  EXPECT_EQ(laterList.m_dPaperHeight, atOnceList.m_dPaperHeight);
+  EXPECT_NEAR(laterList.m_dPaperWidth, 1170.0 / 120, 1e-9);
+  EXPECT_NEAR(laterList.m_dPaperHeight, 11.0, 1e-9);
+  EXPECT_EQ(loaded(laterList), 0) << "measuring the paper decoded pages";
+  CRecogPageSource later(laterList, b.data(), kScannerGreyLevel);
+  std::vector<std::pair<int, RecognitionJob>> handed;
+  for (int n = kPageListFirst;; n = kPageListNext) {
+    EXPECT_FALSE(later.NextItemAsks());
+    RecognitionJob job{};
+    const int r = later.GetPageToDecode(&job, n);
+    EXPECT_EQ(loaded(laterList), 0) << "handing out item " << handed.size() << " decoded a page";
+    if (r == kPageListEnd) break;
+    if (r == kPageListPage) EXPECT_EQ(job.pDibHeader, nullptr);
+    handed.emplace_back(r, std::move(job));
+  }
+  ASSERT_EQ(handed.size(), 8u) << "every item is handed out: the damaged page is found by its decoding";
+  std::vector<std::string> why(handed.size());
+  std::vector<int> decoded(handed.size(), -1);
+  {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < handed.size(); ++i)
+      if (handed[i].first == kPageListPage)
+        threads.emplace_back([&, i] { decoded[i] = DecodeJobPage(handed[i].second, &why[i]); });
+    for (std::thread& t : threads) t.join();
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    const RecognitionJob& want = expected[i].second;
+    const RecognitionJob& got = handed[i].second;
+    ASSERT_EQ(handed[i].first, expected[i].first);
+    EXPECT_STREQ(got.imagePath, want.imagePath);
+    EXPECT_EQ(got.options, want.options);
+    EXPECT_EQ(got.voiceLimit, want.voiceLimit);
+    if (expected[i].first != kPageListPage) continue;
+    EXPECT_EQ(decoded[i], 1) << why[i];
+    EXPECT_EQ(got.imageNumber, want.imageNumber);
+    EXPECT_EQ(got.paperSize, want.paperSize);
+    EXPECT_EQ(got.paperOrientation, want.paperOrientation);
+    EXPECT_EQ(got.paperWidth, want.paperWidth);
+    EXPECT_EQ(got.paperHeight, want.paperHeight);
+    EXPECT_EQ(got.deskewRetryAllowed, want.deskewRetryAllowed);
+    ASSERT_TRUE(got.dib && want.dib);
+    EXPECT_TRUE(*got.dib == *want.dib) << "recognition pictures differ";
+    EXPECT_EQ(got.pDibHeader, got.dib->data());
+    EXPECT_TRUE(ImageBytes(got.source.get()) == ImageBytes(want.source.get())) << "pages differ";
+  }
+  EXPECT_EQ(DibDpi(handed[1].second), 100);
+  EXPECT_EQ(DibDpi(handed[2].second), 120);
+  EXPECT_EQ(DibDpi(handed[3].second), 150);
+  EXPECT_EQ(decoded[6], 0);
+  EXPECT_EQ(why[6], "page 1 is damaged");
 }
 
 }  // namespace

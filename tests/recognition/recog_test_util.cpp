@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "images/image_files.h"
@@ -42,6 +44,19 @@ TestPage LoadTestPage(const std::string& relativePath) {
   ShellPtr shell = LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, relativePath), &format);
   if (!shell || GetListCount(shell.get()) < 1) return {};
   return {pagegen::RecognitionDib(*GetListItem(shell.get(), 0)), {}};
+}
+
+std::string WriteUndecodableCopy(const std::string& tiff, const std::string& name) {
+  std::ifstream in(tiff, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() <= 8 || bytes.substr(0, 2) != "II") return "";
+  uint32_t directory = 0;
+  for (int i = 3; i >= 0; --i) directory = directory << 8 | uint8_t(bytes[size_t(4 + i)]);
+  if (directory <= 8 || directory >= bytes.size()) return "";
+  std::fill(bytes.begin() + 8, bytes.begin() + directory, '\0');
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 CRecogPage& Geo() {

@@ -31,6 +31,12 @@ TestPage DrawnPage(int width, int height, const std::function<bool(int, int)>& b
 // The first page of an image file beside the tests (the truth stays empty).
 TestPage LoadTestPage(const std::string& relativePath);
 
+// A copy (in the test's folder, under `name`) of a one-page little-endian TIFF file whose coded
+// rows, everything between the file's header and its page directory, are made invalid: the
+// file opens and counts its page, which then fails to decode. Its path; "" when the file is
+// not such a file.
+std::string WriteUndecodableCopy(const std::string& tiff, const std::string& name);
+
 // The symbol truth file beside the tests; false when it cannot be read or parsed.
 bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::SymbolTruth>* symbols);
 

@@ -24,6 +24,32 @@ CPageImage& CRecogPageItem::GetImage() {
   return m_Image;
 }
 
+CImageFilePages* CRecogPageFiles::Open(const std::string& path) {
+  if (!m_bOpened || path != m_strPath) {
+    int format = 0;
+    m_pFile = CImageFilePages::Open(path, &format, nullptr);
+    m_strPath = path;
+    m_bOpened = true;
+  }
+  return m_pFile.get();
+}
+
+bool CRecogPageItem::GetHeader(CRecogPageFiles& files, ImageFilePageHeader* header) {
+  if (IsGroup()) return false;
+  if (m_Image.HasImage()) {
+    const BitmapInfoHeader info = m_Image.GetBitmapInfo();
+    *header = {info.biWidth, std::abs(info.biHeight), info.biXPelsPerMeter, info.biYPelsPerMeter};
+    return true;
+  }
+  if (!m_header) {
+    const CImageFilePages* file = files.Open(m_strPath);
+    if (!file || m_nPage < 1 || m_nPage > file->Count()) return false;
+    m_header = file->PageHeader(m_nPage - 1);
+  }
+  *header = *m_header;
+  return true;
+}
+
 CRecogPageItem* CRecogPageList::GetFirst() {
   m_posCurrent = m_items.empty() ? kNone : 0;
   m_posNext = m_items.size() > 1 ? 1 : kNone;
@@ -62,15 +88,14 @@ std::vector<std::unique_ptr<CRecogPageItem>> CRecogPageList::TakeAll() {
 }
 
 void CRecogPageList::MeasurePaper() {
+  CRecogPageFiles files;
   for (auto& item : m_items) {
-    if (item->IsGroup()) continue;
-    CPageImage& image = item->GetImage();
-    if (!image.HasImage()) continue;
-    const BitmapInfoHeader info = image.GetBitmapInfo();
-    const int x = PelsPerMeterToDpi(info.biXPelsPerMeter), y = PelsPerMeterToDpi(info.biYPelsPerMeter);
+    ImageFilePageHeader info;
+    if (!item->GetHeader(files, &info)) continue;
+    const int x = PelsPerMeterToDpi(info.xPelsPerMeter), y = PelsPerMeterToDpi(info.yPelsPerMeter);
     if (x < kMinPlausibleDpi || x > kMaxPlausibleDpi || y < kMinPlausibleDpi || y > kMaxPlausibleDpi) continue;
-    m_dPaperWidth = std::max(m_dPaperWidth, double(info.biWidth) / x);
-    m_dPaperHeight = std::max(m_dPaperHeight, double(std::abs(info.biHeight)) / y);
+    m_dPaperWidth = std::max(m_dPaperWidth, double(info.width) / x);
+    m_dPaperHeight = std::max(m_dPaperHeight, double(info.height) / y);
   }
 }
 

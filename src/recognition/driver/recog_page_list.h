@@ -9,14 +9,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "images/image_file_pages.h"
 #include "images/page_image.h"
 
 namespace vuvoze {
 
 class CRecogPageList;
+
+// The image files of a page list, opened one at a time (read and their pages' headers walked,
+// no page decoded): the pages of one file in a row share one opening.
+class CRecogPageFiles {
+ public:
+  // The file at path, opened unless it is the one opened last; null when it cannot be.
+  CImageFilePages* Open(const std::string& path);
+
+ private:
+  std::string m_strPath;
+  std::unique_ptr<CImageFilePages> m_pFile;
+  bool m_bOpened = false;
+};
 
 class CRecogPageItem {
  public:
@@ -29,11 +44,18 @@ class CRecogPageItem {
   bool IsGroup() const { return m_pGroup != nullptr; }
   // The page image, loaded from page m_nPage of m_strPath on first use (without questions).
   CPageImage& GetImage();
+  // The page's size and resolution without decoding it: a loaded page's from its image,
+  // another's from its file's header (opened through `files`), kept once read. False for a
+  // group or a page that cannot be had.
+  bool GetHeader(CRecogPageFiles& files, ImageFilePageHeader* header);
 
   std::string m_strPath;  // the image file of a page; the part name of a group
   CPageImage m_Image;
   int32_t m_nPage = 0;
   std::unique_ptr<CRecogPageList> m_pGroup;
+
+ private:
+  std::optional<ImageFilePageHeader> m_header;
 };
 
 class CRecogPageList {
@@ -60,8 +82,9 @@ class CRecogPageList {
   bool IsEmpty() const { return m_items.empty(); }
   CRecogPageItem* At(size_t i) const { return i < m_items.size() ? m_items[i].get() : nullptr; }
 
-  // Raises the paper to the size of every page whose image loads and whose resolution lies
-  // in the plausible range (both directions): the largest width and height in inches.
+  // Raises the paper to the size of every page whose header reads and whose resolution lies
+  // in the plausible range (both directions): the largest width and height in inches. No page
+  // is decoded for it.
   void MeasurePaper();
 
   double m_dPaperWidth = 0;  // inches

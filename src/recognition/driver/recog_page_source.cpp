@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "images/image_ops.h"
 #include "images/page_image.h"
@@ -38,12 +39,48 @@ int CRecogPageSource::PartLinking() const { return m_pSettings[kRecogPartLinking
 
 bool CRecogPageSource::NextItemAsks() {
   CRecogPageItem* item = m_bStarted ? m_list.PeekNext() : m_list.At(0);
-  if (!item || item->IsGroup()) return false;
-  CPageImage& image = item->GetImage();
-  if (!image.HasImage()) return false;
-  const BitmapInfoHeader info = image.GetBitmapInfo();
-  return !Plausible(PelsPerMeterToDpi(info.biXPelsPerMeter)) || !Plausible(PelsPerMeterToDpi(info.biYPelsPerMeter));
+  ImageFilePageHeader header;
+  if (!item || !item->GetHeader(m_files, &header)) return false;
+  return !Plausible(PelsPerMeterToDpi(header.xPelsPerMeter)) || !Plausible(PelsPerMeterToDpi(header.yPelsPerMeter));
 }
+
+namespace {
+
+// Offers a page whose resolution looks wrong for correction: true with the resolution the
+// user gave in *x and *y (dots per inch).
+bool CorrectedResolution(const CRecogPageItem& item, int32_t xPelsPerMeter, int32_t yPelsPerMeter, uint32_t* x,
+                         uint32_t* y) {
+  *x = uint32_t(PelsPerMeterToDpi(xPelsPerMeter));
+  *y = uint32_t(PelsPerMeterToDpi(yPelsPerMeter));
+  if (Plausible(int(*x)) && Plausible(int(*y))) return false;
+  return g_RecognitionDialogs.Get().CorrectResolution(item.m_strPath, item.m_nPage, x, y);
+}
+
+void SetResolution(ImagePtr* page, uint32_t x, uint32_t y) {
+  SetPageResolution(page, uint32_t(DpiToPelsPerMeter(int(x))), 1, uint32_t(DpiToPelsPerMeter(int(y))), 1);
+}
+
+// A copy of a page image in the polarity of the library, as recognition takes it; null when
+// it cannot be made.
+ImagePtr LibraryCopy(const ImagePtr* page) {
+  ImagePtr copy = NewImage();
+  if (CopyImage(copy.get(), page->get()) != kImgOk) return nullptr;
+  ToLibraryPolarity(copy.get());
+  return copy;
+}
+
+// Gives the job its picture: the page and its recognition DIB. False when the page cannot be
+// made black and white.
+bool SetJobPicture(RecognitionJob& job, std::shared_ptr<const EngineImage> page) {
+  auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*page));
+  if (dib->empty()) return false;
+  job.dib = dib;
+  job.source = std::move(page);
+  job.pDibHeader = dib->data();
+  return true;
+}
+
+}  // namespace
 
 ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
   CPageImage& image = item.GetImage();
@@ -51,40 +88,50 @@ ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
   int bits = 0;
   image.GetInfo(nullptr, nullptr, &bits);
   if (bits > 1 && ConvertToBilevel(image.PageHandle(), m_nGreyThreshold) != 0) return nullptr;
-  BitmapInfoHeader info = image.GetBitmapInfo();
-  uint32_t x = uint32_t(PelsPerMeterToDpi(info.biXPelsPerMeter));
-  uint32_t y = uint32_t(PelsPerMeterToDpi(info.biYPelsPerMeter));
-  if ((!Plausible(int(x)) || !Plausible(int(y))) &&
-      g_RecognitionDialogs.Get().CorrectResolution(item.m_strPath, item.m_nPage, &x, &y))
-    SetPageResolution(image.PageHandle(), uint32_t(DpiToPelsPerMeter(int(x))), 1, uint32_t(DpiToPelsPerMeter(int(y))),
-                      1);
+  const BitmapInfoHeader info = image.GetBitmapInfo();
+  uint32_t x = 0, y = 0;
+  if (CorrectedResolution(item, info.biXPelsPerMeter, info.biYPelsPerMeter, &x, &y))
+    SetResolution(image.PageHandle(), x, y);
   if (m_bShowInformation) g_RecognitionDialogs.Get().ShowPageInformation(image, item.m_strPath, item.m_nPage);
-  ImagePtr page = NewImage();
-  if (CopyImage(page.get(), image.PageHandle()->get()) != kImgOk) return nullptr;
-  ToLibraryPolarity(page.get());
-  return page;
+  return LibraryCopy(image.PageHandle());
 }
 
-int CRecogPageSource::FillPage(RecognitionJob* job, std::shared_ptr<const EngineImage> page) {
-  CRecogPageItem* item = m_list.GetCurrent();
-  auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*page));
-  if (!item || dib->empty()) return kPageListEnd;
+void CRecogPageSource::FillJob(RecognitionJob* job, const CRecogPageItem& item) const {
   *job = RecognitionJob{};
-  std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
-  job->imageNumber = item->m_nPage;
-  job->dib = dib;
-  job->source = std::move(page);
-  job->pDibHeader = dib->data();
+  std::strncpy(job->imagePath, item.m_strPath.c_str(), sizeof job->imagePath - 1);
+  job->imageNumber = item.m_nPage;
   ApplyRecogSettings(m_pSettings, job);
   job->deskewRetryAllowed = 1;
   job->paperWidth = m_list.m_dPaperWidth;
   job->paperHeight = m_list.m_dPaperHeight;
   job->paperOrientation = job->paperHeight < job->paperWidth ? kWide : kUpright;
   job->paperSize = PaperSizeCode(std::max(job->paperWidth, job->paperHeight));
+}
+
+int CRecogPageSource::HandOutUndecoded(RecognitionJob* job, CRecogPageItem& item) {
+  ImageFilePageHeader header;
+  if (!item.GetHeader(m_files, &header)) return kPageListEnd;
+  // The page decodes through a reader of its own, so that it may on any thread while the list
+  // goes on to the next page of the same file.
+  const CImageFilePages* file = m_files.Open(item.m_strPath);
+  std::shared_ptr<CImageFilePages> reader = file ? file->NewReader() : nullptr;
+  if (!reader) return kPageListEnd;
+  uint32_t x = 0, y = 0;
+  const bool corrected = CorrectedResolution(item, header.xPelsPerMeter, header.yPelsPerMeter, &x, &y);
+  FillJob(job, item);
+  job->decode = [reader, page = item.m_nPage, corrected, x, y](RecognitionJob& j, std::string* why) {
+    ImagePtr image;
+    if (ReadPageImage(*reader, page, &image, why) != kImgOk) return false;
+    if (corrected) SetResolution(&image, x, y);
+    ImagePtr copy = LibraryCopy(&image);
+    if (copy && SetJobPicture(j, std::shared_ptr<const EngineImage>(std::move(copy)))) return true;
+    if (why) *why = "page " + std::to_string(page) + " cannot be made black and white";
+    return false;
+  };
   return kPageListPage;
 }
 
-int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n) {
+int CRecogPageSource::HandOut(RecognitionJob* job, int n, bool decodeNow) {
   // A new item: the page handed out before is done with (its job holds a copy).
   if (CRecogPageItem* done = m_list.GetCurrent()) done->m_Image.Free();
   const bool first = n == kPageListFirst || !m_bStarted;
@@ -92,15 +139,25 @@ int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n) {
   CRecogPageItem* item = first ? m_list.GetFirst() : m_list.GetNext();
   *job = RecognitionJob{};
   if (!item) return kPageListEnd;
-  std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
   if (item->IsGroup()) {
+    std::strncpy(job->imagePath, item->m_strPath.c_str(), sizeof job->imagePath - 1);
     // A part starts with the options too: its voice limit is set when the part is made.
     ApplyRecogSettings(m_pSettings, job);
     return kPageListGroup;
   }
+  if (!decodeNow && !m_bShowInformation && !item->m_Image.HasImage()) return HandOutUndecoded(job, *item);
   ImagePtr page = PreparePage(*item);
   if (!page) return kPageListEnd;
-  return FillPage(job, std::shared_ptr<const EngineImage>(std::move(page)));
+  FillJob(job, *item);
+  if (!SetJobPicture(*job, std::shared_ptr<const EngineImage>(std::move(page)))) {
+    *job = RecognitionJob{};
+    return kPageListEnd;
+  }
+  return kPageListPage;
 }
+
+int CRecogPageSource::GetRecognitionPage(RecognitionJob* job, int n) { return HandOut(job, n, true); }
+
+int CRecogPageSource::GetPageToDecode(RecognitionJob* job, int n) { return HandOut(job, n, false); }
 
 }  // namespace vuvoze
