@@ -196,6 +196,11 @@ CMappingDC& CMidView::GetMapDC() {
   return m_mapDC;
 }
 
+CMappingDC* CMidView::GetMapDC(int) {
+  SetupMapping();
+  return &m_mapDC;
+}
+
 void CMidView::SetupMapping() {
   const QRect rc = ClientRect();
   const int top = rc.top(), bottom = rc.bottom() + 1, left = rc.left(), right = rc.right() + 1;

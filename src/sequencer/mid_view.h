@@ -36,6 +36,7 @@ namespace vuvoze {
 
 class CMidDoc;
 class CMidiTrack;
+class CMidiNote;
 class CMidDocCommands;
 class CSequencePlayback;
 class CChanComboBox;
@@ -112,6 +113,11 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   // Sets the mapping up on the view's mapping context (before every use of the mapping).
   CMappingDC& GetMapDC();
   void SetupMapping();
+  // The mapping under which a track's events lie, lent to the note tools: a piano roll lends
+  // its own; an overview lends the track's row (nullptr when the track has no row, or while a
+  // row is lent out). Each mapping lent is given back with ReleaseMapDC.
+  virtual CMappingDC* GetMapDC(int track);
+  virtual void ReleaseMapDC() {}
   void UpdateHorzScroll(bool redraw);
   virtual void UpdateVertScroll(bool redraw);
   int GetChanSlotNumber() const { return m_nChanSlot + 1; }
@@ -196,6 +202,10 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void wheelEvent(QWheelEvent* e) override;
 
  protected:
+  // Hangs the note tool of a drawn bar on its note-off (found or made) with the bar's device
+  // rectangle; keyPixels: the height of one key row where the bar is drawn.
+  void AttachNoteTool(CMidiNote* off, const MidiRect& device, bool selected, bool spansTies, int keyPixels);
+
   friend class CNoteTool;
   friend class CNewNoteTool;
   friend class CKeyTool;

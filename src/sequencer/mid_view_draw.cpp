@@ -201,10 +201,7 @@ void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
     CMidiNote* on = off ? off->PartnerNote() : nullptr;
     if (!on || on->GetKey() == 0) continue;
     // The last bar of a tie chain runs from the chain's head: it is the note the chain sounds.
-    CMidiNote* head = on;
-    if (on->IsTied()) {
-      if (CMidiNote* first = AsNoteEvent(FollowTieChain(on))) head = first;
-    }
+    CMidiNote* head = TieChainHead(on);
     const int32_t t0 = head->AbsTime(), t1 = off->AbsTime();
     if (t1 < logUpdate.left || t0 > logUpdate.right) continue;
     MidiRect bar = head->GetDrawRect(&m_mapDC);
@@ -215,19 +212,24 @@ void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
     p.setPen(head->IsSelected() ? selected : outline);
     MidiRect device;
     m_mapDC.RectangleLP(bar, &device);
-    CMidEditTool* existing = off->FindEditTool(this);
-    CNoteTool* tool = existing ? static_cast<CNoteTool*>(existing) : nullptr;
-    if (!tool) {
-      tool = new CNoteTool(*this);
-      off->AddEditTool(tool);
-      m_tools.AddEditTool(tool, false);
-    }
-    tool->Init(kToolKindNote, device);
-    uint32_t flags = kNoteHandles;
-    if (head->IsSelected()) flags |= kToolFollows;
-    if (head != on) flags |= kToolSpansTies;
-    tool->SetHandleFlags(flags);
+    AttachNoteTool(off, device, head->IsSelected(), head != on, m_nKeyHeight);
   }
+}
+
+void CMidView::AttachNoteTool(CMidiNote* off, const MidiRect& device, bool selected, bool spansTies, int keyPixels) {
+  CMidEditTool* existing = off->FindEditTool(this);
+  CNoteTool* tool = existing ? static_cast<CNoteTool*>(existing) : nullptr;
+  if (!tool) {
+    tool = new CNoteTool(*this);
+    off->AddEditTool(tool);
+    m_tools.AddEditTool(tool, false);
+  }
+  tool->Init(kToolKindNote, device);
+  tool->m_nKeyPixels = std::max(1, keyPixels);
+  uint32_t flags = kNoteHandles;
+  if (selected) flags |= kToolFollows;
+  if (spansTies) flags |= kToolSpansTies;
+  tool->SetHandleFlags(flags);
 }
 
 }  // namespace vuvoze

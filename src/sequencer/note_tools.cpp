@@ -24,8 +24,48 @@ CSequencePlayback* PlaybackOf(CMidView& view) {
   return doc ? CSequencePlayback::Of(*doc) : nullptr;
 }
 
-// The key row (index 0-95) under a device y of the view.
-int RowAt(CMidView& view, int y) { return CKeyBoard::KeyFromLogY(view.m_mapDC.DPtoLPY(y)); }
+// The key row (index 0-95) under a device y of a mapping.
+int RowAt(const CMappingDC& dc, int y) { return CKeyBoard::KeyFromLogY(dc.DPtoLPY(y)); }
+int RowAt(CMidView& view, int y) { return RowAt(view.m_mapDC, y); }
+
+// A track's mapping lent by the view for the length of a scope.
+class LentMapping {
+ public:
+  LentMapping(CMidView& view, int track) : m_view(view), m_dc(view.GetMapDC(track)) {}
+  ~LentMapping() {
+    if (m_dc) m_view.ReleaseMapDC();
+  }
+  LentMapping(const LentMapping&) = delete;
+  LentMapping& operator=(const LentMapping&) = delete;
+  explicit operator bool() const { return m_dc != nullptr; }
+  CMappingDC& operator*() const { return *m_dc; }
+
+ private:
+  CMidView& m_view;
+  CMappingDC* m_dc;
+};
+
+// Sounds a key through a track's voice slot.
+void PlayPreviewOn(CMidView& view, int trackIndex, int slot, uint8_t key, uint8_t velocity) {
+  CMidDoc* doc = view.GetMidDoc();
+  CSequencePlayback* playback = doc ? CSequencePlayback::Of(*doc) : nullptr;
+  if (!playback) return;
+  CMidiTrack* track = doc->m_Song.GetTrack(trackIndex);
+  slot = std::max(0, slot) & 0x0F;
+  const uint16_t portKey = track ? track->m_aSlotKey[slot] : uint16_t(slot);
+  const int port = portKey >> 4;
+  playback->m_Player.PlayPreviewNote(uint8_t(portKey & 0x0F), key, velocity,
+                                     port == kPortOfMapper ? kAllOutputs : port - 1, true);
+}
+
+// A note sounds in a piano roll on the roll's voice; the overview, which shows no one voice,
+// sounds it on the note's own track and voice.
+void PlayNotePreview(CMidView& view, const CMidiNote& note, uint8_t key, uint8_t velocity) {
+  if (view.m_bOverview)
+    PlayPreviewOn(view, note.m_nTrack, note.GetChannel(), key, velocity);
+  else
+    PlayViewPreview(view, key, velocity);
+}
 
 // The device y of the middle of a key row.
 int RowMiddle(CMidView& view, int row) {
@@ -49,15 +89,13 @@ void SendNoteHint(CMidDoc& doc, long code, CMidiNote* on, const MidiRect& before
 }  // namespace
 
 void PlayViewPreview(CMidView& view, uint8_t key, uint8_t velocity) {
-  CSequencePlayback* playback = PlaybackOf(view);
-  CMidDoc* doc = view.GetMidDoc();
-  if (!playback || !doc) return;
-  CMidiTrack* track = doc->m_Song.GetTrack(view.m_nTrack);
-  const int slot = std::max(0, view.m_nChanSlot) & 0x0F;
-  const uint16_t portKey = track ? track->m_aSlotKey[slot] : uint16_t(slot);
-  const int port = portKey >> 4;
-  playback->m_Player.PlayPreviewNote(uint8_t(portKey & 0x0F), key, velocity,
-                                     port == kPortOfMapper ? kAllOutputs : port - 1, true);
+  PlayPreviewOn(view, view.m_nTrack, view.m_nChanSlot, key, velocity);
+}
+
+CMidiNote* TieChainHead(CMidiNote* on) {
+  if (!on || !on->IsTied()) return on;
+  CMidiNote* head = AsNoteEvent(FollowTieChain(on));
+  return head ? head : on;
 }
 
 void StopViewPreview(CMidView& view) {
@@ -68,19 +106,15 @@ void StopViewPreview(CMidView& view) {
 
 CNoteTool::CNoteTool(CMidView& view) : CMidEditTool(&view), m_view(view) {}
 
-int CNoteTool::GetMaxHeight() const { return std::max(1, m_view.m_nKeyHeight); }
+int CNoteTool::GetMaxHeight() const { return std::max(1, m_nKeyPixels); }
 
-int CNoteTool::GetMoveStepY() const { return std::max(1, m_view.m_nKeyHeight); }
+int CNoteTool::GetMoveStepY() const { return std::max(1, m_nKeyPixels); }
 
 CMidiNote* CNoteTool::NoteOn() const {
   auto* off = dynamic_cast<CMidiNote*>(m_pItem);
   if (!off) return nullptr;
-  CMidiNote* on = off->IsNoteOn() ? off : off->PartnerNote();
   // A bar that spans a tie chain stands for the chain's head.
-  if (on && on->IsTied()) {
-    if (CMidiNote* head = AsNoteEvent(FollowTieChain(on))) on = head;
-  }
-  return on;
+  return TieChainHead(off->IsNoteOn() ? off : off->PartnerNote());
 }
 
 int CNoteTool::OnLButtonDown(uint32_t flags, int x, int y, int handle) {
@@ -90,9 +124,12 @@ int CNoteTool::OnLButtonDown(uint32_t flags, int x, int y, int handle) {
   CMidiNote* on = NoteOn();
   CMidDoc* doc = m_view.GetMidDoc();
   if (!on || !doc) return r;
-  m_view.SetupMapping();
-  m_nSoundingRow = RowAt(m_view, (m_rect.top + m_rect.bottom) / 2);
-  PlayViewPreview(m_view, on->GetKey(), on->GetVelocity());
+  {
+    LentMapping map(m_view, on->m_nTrack);
+    m_nPressRow = map ? RowAt(*map, (m_rect.top + m_rect.bottom) / 2) : -1;
+  }
+  m_nSoundingKey = on->GetKey();
+  PlayNotePreview(m_view, *on, on->GetKey(), on->GetVelocity());
   const bool control = flags & kMouseControl;
   if (!control && !on->IsSelected()) doc->m_Song.ResetSelection(m_view.AsObserver());
   if (control && on->IsSelected()) {
@@ -116,15 +153,22 @@ int CNoteTool::OnMouseMove(uint32_t flags, int x, int y, int handle) {
   int useX = x;
   if (m_nHandle == kHandleBody && !(flags & kMouseShift)) {
     // In another row the note keeps its time unless Shift frees it.
-    const int rowHeight = std::max(1, m_view.m_nKeyHeight);
+    const int rowHeight = std::max(1, m_nKeyPixels);
     if (std::abs(y - s_nPressY) >= (rowHeight + 1) / 2) useX = s_nPressX;
   }
   const int r = CMidEditTool::OnMouseMove(flags, useX, y, handle);
-  if ((m_wFlags & kToolDragging) && m_nHandle == kHandleBody && !(m_wFlags & kToolFollows)) {
-    const int row = RowAt(m_view, (m_rcDrag.top + m_rcDrag.bottom) / 2);
-    if (row != m_nSoundingRow) {
-      m_nSoundingRow = row;
-      if (CMidiNote* on = NoteOn()) PlayViewPreview(m_view, uint8_t(row + kKeyboardFirstNote), on->GetVelocity());
+  CMidiNote* on = NoteOn();
+  if ((m_wFlags & kToolDragging) && m_nHandle == kHandleBody && !(m_wFlags & kToolFollows) && on &&
+      m_nPressRow >= 0) {
+    // Each key row the bar reaches sounds, counted from the note's own key.
+    int key = -1;
+    {
+      LentMapping map(m_view, on->m_nTrack);
+      if (map) key = std::clamp(on->GetKey() + RowAt(*map, (m_rcDrag.top + m_rcDrag.bottom) / 2) - m_nPressRow, 0, 127);
+    }
+    if (key >= 0 && key != m_nSoundingKey) {
+      m_nSoundingKey = key;
+      PlayNotePreview(m_view, *on, uint8_t(key), on->GetVelocity());
     }
   }
   return r;
@@ -167,15 +211,21 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
   CMidiTrack* track = on ? on->GetTrack() : nullptr;
   CMidiNote* off = on ? on->PartnerNote() : nullptr;
   if (!doc || !track || !off) return nullptr;
-  view.SetupMapping();
-  CMappingDC& dc = view.m_mapDC;
+  // Times and key rows are read under the mapping the note's track is drawn with (in an
+  // overview, its row's).
+  LentMapping map(view, on->m_nTrack);
+  if (!map) return nullptr;
+  CMappingDC& dc = *map;
   const int32_t oldOn = on->AbsTime(), oldOff = off->AbsTime();
   const int32_t grid = std::max<int32_t>(1, doc->m_bSnap ? doc->m_nSnapTicks : 1);
   const bool leftMoved = newRect.left != oldRect.left;
   const bool rightMoved = newRect.right != oldRect.right;
   const bool bodyMove = leftMoved && rightMoved && newRect.right - newRect.left == oldRect.right - oldRect.left;
-  const int row = RowAt(view, (newRect.top + newRect.bottom) / 2);
-  const uint8_t key = uint8_t(row + kKeyboardFirstNote);
+  const int row = RowAt(dc, (newRect.top + newRect.bottom) / 2);
+  // A dragged note moves by the key rows its bar moved: where a row is less than a pixel
+  // high (an overview's), the bar's middle need not lie in the note's own row.
+  const int oldRow = RowAt(dc, (oldRect.top + oldRect.bottom) / 2);
+  const uint8_t key = uint8_t(isNew ? row + kKeyboardFirstNote : std::clamp(on->GetKey() + row - oldRow, 0, 127));
 
   int64_t start = oldOn, end = oldOff;
   if (isNew) {

@@ -46,10 +46,14 @@ class CNoteTool : public CMidEditTool {
   static CMidiNote* ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& oldRect, const MidiRect& newRect,
                               bool copy, bool isNew, uint32_t flags);
 
+  // The device height of one key row where the bar is drawn (the step of a move in pitch).
+  int m_nKeyPixels = 1;
+
  private:
   CMidiNote* NoteOn() const;
   CMidView& m_view;
-  int m_nSoundingRow = -1;
+  int m_nPressRow = -1;     // the key row under the bar's middle at the press
+  int m_nSoundingKey = -1;  // the key the drag sounds now
 };
 
 class CNewNoteTool : public CMidEditTool {
@@ -78,6 +82,10 @@ class CKeyTool : public CMidEditTool {
  private:
   CMidView& m_view;
 };
+
+// The note a bar of on is drawn from: the head of its tie chain (on itself unless it
+// continues a tie).
+CMidiNote* TieChainHead(CMidiNote* on);
 
 // Sounds a key on the view's track and voice (nothing without playback); stops it.
 void PlayViewPreview(CMidView& view, uint8_t key, uint8_t velocity);

@@ -12,6 +12,7 @@
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
 #include "playback/sequence_transport.h"
+#include "sequencer/note_tools.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -303,27 +304,62 @@ void COverView::DrawLabels(QPainter& p, const std::vector<int>& tracks) {
   }
 }
 
-void COverView::DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, const MidiRect& logUpdate) {
-  CMidDoc* doc = GetMidDoc();
-  CMidiTrack* track = doc ? doc->m_Song.GetTrack(row.nTrack) : nullptr;
-  if (!track) return;
+void COverView::ApplyRowMapping(const Row& row) {
   m_mapDC.SetViewportExt(ViewXExt, row.ViewYExt);
   m_mapDC.SetWindowExt(WindXExt, row.WindYExt);
   m_mapDC.SetViewportOrg(ViewXOrg, row.ViewYOrg);
   m_mapDC.SetWindowOrg(WindXOrg, row.WindYOrg);
+}
+
+CMappingDC* COverView::GetMapDC(int track) {
+  if (m_bRowMapping) return nullptr;
+  const auto row = std::find_if(m_Rows.begin(), m_Rows.end(), [track](const Row& r) { return r.nTrack == track; });
+  if (row == m_Rows.end()) return nullptr;
+  SetupMapping();
+  ApplyRowMapping(*row);
+  m_bRowMapping = 1;
+  return &m_mapDC;
+}
+
+void COverView::ReleaseMapDC() {
+  if (!m_bRowMapping) return;
+  m_bRowMapping = 0;
+  SetupMapping();
+}
+
+void COverView::DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, const MidiRect& logUpdate) {
+  CMidDoc* doc = GetMidDoc();
+  CMidiTrack* track = doc ? doc->m_Song.GetTrack(row.nTrack) : nullptr;
+  if (!track) return;
+  ApplyRowMapping(row);
   p.setClipRect(clip);
+  const int keyPixels = m_mapDC.LPtoDPSizeY(-kPianoKeyHeight);
+  // The events' times and the tools' list are read for every note: locked once for the walk.
+  const CEventIndexList::WalkLock walkEvents(track->m_Events);
+  const CEventIndexList::WalkLock walkTools(m_toolIndex);
   for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
     CMidiEvent* event = track->EventAt(pos);
     if (!event->IsNoteOn()) continue;
-    const MidiRect bar = static_cast<CMidiNote*>(event)->GetDrawRect(&m_mapDC);
-    if (bar.left >= bar.right || bar.right < logUpdate.left || bar.left > logUpdate.right) continue;
+    auto* on = static_cast<CMidiNote*>(event);
+    // A tie chain is one bar, from its head to its last release.
+    if (TieChainHead(on) != on) continue;
+    CMidiNote* off = on->PartnerNote();
+    if (!off) continue;
+    CMidiNote* last = off->IsTied() ? AsNoteEvent(FollowTieChain(off)) : off;
+    if (!last) last = off;
+    const int32_t t0 = std::min(on->AbsTime(), last->AbsTime());
+    const int32_t t1 = std::max(last->AbsTime(), t0 + 1);
+    if (t1 < logUpdate.left || t0 > logUpdate.right) continue;
     // The key row, not the velocity's height: a row is too low to show loudness.
     int32_t bottom = 0, top = 0;
     CKeyBoard::KeyToLogY(event->GetKey() - kKeyboardFirstNote, &bottom, &top);
     const int slot = event->GetChannel() < kSlotCount ? event->GetChannel() : 0;
     p.setBrush(ColorFromRef(track->GetSlotColor(slot)));
     p.setPen(QPen(event->IsSelected() ? kSelectedNoteOutline : kNoteOutline, 0));
-    m_mapDC.RectangleLP({bar.left, top, bar.right, bottom});
+    MidiRect device;
+    m_mapDC.RectangleLP({t0, top, t1, bottom}, &device);
+    // The bar's tool edits the note with the mouse, as in the piano roll.
+    AttachNoteTool(last, device, on->IsSelected(), last != off, keyPixels);
   }
 }
 

@@ -45,6 +45,11 @@ class COverView : public CMidView {
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
 
   void OnDraw(const QRect& update) override;
+  // Lends the row mapping of a track with a row (the rows of the last drawing); nullptr for
+  // a track without one, or while a row is lent out. ReleaseMapDC gives the view its own back.
+  using CMidView::GetMapDC;
+  CMappingDC* GetMapDC(int track) override;
+  void ReleaseMapDC() override;
   // Song start to song end, and the rows of the shown tracks below logical 0.
   MidiRect GetUsedArea() const override;
   void UpdateVertScroll(bool redraw) override;
@@ -65,6 +70,7 @@ class COverView : public CMidView {
   int32_t m_LogYmax = 0;   // the key range the rows show (upper and lower logical edge)
   int32_t m_LogYmin = 0;
   int m_bShowTrack0 = 0;   // View > Show Track 0
+  int m_bRowMapping = 0;   // a row's mapping is lent out
 
  private:
   // The logical y range of the keys of the notes in the visible time.
@@ -74,6 +80,8 @@ class COverView : public CMidView {
   int32_t ContentBottom() const;
   void DrawLabels(QPainter& p, const std::vector<int>& rows);
   void DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, const MidiRect& logUpdate);
+  // Puts a row's vertical mapping on the view's mapping context (the horizontal one is the view's).
+  void ApplyRowMapping(const Row& row);
   void OnShowTrack0(uint32_t id);
   void OnUpdateShowTrack0(CCmdUI& ui);
   void OnDeleteTrack(uint32_t id);

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include "common/golden_image.h"
+#include "midi/midi_note.h"
 #include "midi/midi_song.h"
+#include "midi/piano_key.h"
+#include "midi/sequence_command_ids.h"
 #include "midi/midi_track.h"
 #include "overview_scene.h"
 #include "piano_roll_scene.h"
@@ -185,6 +189,87 @@ TEST_F(Overview, ScrollsByRowsWithinTheRows) {
   const QImage back = scene.Render();
   view.OnInitialUpdate();
   EXPECT_TRUE(CompareWithGolden(back, scene.Render()).MatchesEverywhere());
+}
+
+// Notes are edited in their rows as in the piano roll, each under its row's mapping: a drag
+// moves a note in time or by key rows, a band selects the notes wholly inside it; each edit is
+// one undo step. Rows of six-pixel keys here, so that a key row is a whole number of pixels.
+TEST_F(Overview, NotesAreDraggedAndSelectedInTheirRows) {
+  doc.m_bSnap = true;
+  doc.m_nSnapTicks = 96;
+  view.ViewYExt = -4288;  // rows of 268 pixels: 44 keys of 6 pixels and the insets
+  view.OnInitialUpdate();
+  scene.Render();
+  auto notes = [this](int index) {
+    std::string out;
+    const CMidiTrack& track = *doc.m_Song.GetTrack(index);
+    for (uint16_t pos = track.m_Events.GetHeadPosition(); pos; pos = track.m_Events.NextPosition(pos)) {
+      const CMidiEvent* e = track.EventAt(pos);
+      if (e->IsNoteOn() && e->GetNoteOff())
+        out += std::to_string(e->AbsTime()) + "-" + std::to_string(e->GetNoteOff()->AbsTime()) + " k" +
+               std::to_string(e->GetKey()) + (e->IsSelected() ? "*" : "") + "; ";
+    }
+    return out;
+  };
+  auto keyMiddle = [](int key) {
+    int32_t bottom = 0;
+    CKeyBoard::KeyToLogY(key - kKeyboardFirstNote, &bottom, nullptr);
+    return bottom + kPianoKeyHeight / 2;
+  };
+
+  // A row's mapping is lent one at a time, and only for a track with a row.
+  EXPECT_EQ(view.GetMapDC(0), nullptr) << "track 0 has no row";
+  CMappingDC* row = view.GetMapDC(1);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(view.GetMapDC(2), nullptr) << "a row is lent out";
+  // The melody's note 76 at 384-768, its key row six pixels high, inside track 1's row.
+  const QPoint note(row->LPtoDPX(576), row->LPtoDPY(keyMiddle(76)));
+  const int later = row->LPtoDPX(768) - row->LPtoDPX(576);
+  const int keyPixels = row->LPtoDPY(keyMiddle(76)) - row->LPtoDPY(keyMiddle(77));
+  const QPoint band[2] = {{row->LPtoDPX(150), row->LPtoDPY(keyMiddle(79)) - 6},
+                          {row->LPtoDPX(400), row->LPtoDPY(keyMiddle(72)) + 6}};
+  view.ReleaseMapDC();
+  ASSERT_EQ(keyPixels, 6);
+  ASSERT_EQ(view.TrackAtY(note.y()), 1);
+  ASSERT_NE(view.GetMapDC(2), nullptr) << "given back";
+  view.ReleaseMapDC();
+
+  auto drag = [this](QPoint from, QPoint to) {
+    scene.Render();
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&view, from + (to - from) * i / 4);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
+    scene.Render();
+  };
+  const struct {
+    const char* what;
+    QPoint delta;
+    const char* expected;
+  } cases[] = {
+      {"later", {later, 0}, "576-960 k76"},
+      {"two key rows up", {0, -2 * keyPixels}, "384-768 k78"},
+  };
+  const std::string others = notes(2) + notes(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = notes(1);
+    drag(note, note + c.delta);
+    const std::string after = notes(1);
+    EXPECT_NE(after.find(c.expected), std::string::npos) << after;
+    EXPECT_EQ(after.find("384-768 k76"), std::string::npos) << after;
+    EXPECT_EQ(notes(2) + notes(3), others) << "the other rows keep their notes";
+    ASSERT_TRUE(view.GetDocumentTarget()->OnCmdMsg(ID_SEQ_EDIT_UNDO, nullptr));
+    EXPECT_EQ(notes(1), before) << "one undo step";
+  }
+
+  // A band from empty space over the second note takes it alone: the first and third lie
+  // partly outside.
+  doc.m_Song.DeselectAll(nullptr);
+  drag(band[0], band[1]);
+  const std::string selected = notes(1);
+  EXPECT_NE(selected.find("192-384 k74*"), std::string::npos) << selected;
+  EXPECT_EQ(selected.find("0-192 k72*"), std::string::npos) << selected;
+  EXPECT_EQ(selected.find("384-768 k76*"), std::string::npos) << selected;
 }
 
 TEST_F(Overview, PictureMatchesItsGoldenAndMissesATracksNotes) {
