@@ -269,6 +269,48 @@ TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
   }
 }
 
+// The pitch list names the keys as the chosen voice does: choosing the drum voice (10) renames
+// it with drum names at once, keeping the key chosen, and choosing a melodic voice again gives
+// the note names back; the note itself changes only through OK.
+TEST_F(PianoRollEditing, TheNoteEventDialogNamesThePitchesAsTheChosenVoiceDoes) {
+  const std::string before = Events(scene.Track());
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<CNoteEventDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    shown = true;
+    auto* pitch = dlg->Item<CNoteNameComboBox>(kNoteEventPitchList);
+    auto* voice = dlg->Item<CChanComboBox>(kNoteEventVoice);
+    auto names = [pitch] {
+      QStringList out;
+      for (int i = 0; i < pitch->count(); ++i) out << pitch->itemText(i);
+      return out;
+    };
+    auto nameOf = [pitch](int key) {
+      for (int i = 0; i < pitch->count(); ++i) {
+        pitch->setCurrentIndex(i);
+        if (pitch->GetKey() == key) return pitch->itemText(i).toStdString();
+      }
+      return std::string();
+    };
+    const QStringList melodic = names();
+    const std::string kick = nameOf(36), note = nameOf(72);
+    EXPECT_EQ(pitch->GetKey(), 72);
+    voice->setCurrentIndex(9);
+    EXPECT_EQ(pitch->GetKey(), 72) << "the key chosen stays";
+    EXPECT_NE(names(), melodic);
+    EXPECT_EQ(nameOf(36), "Bass Drum 1") << "was " << kick;
+    voice->setCurrentIndex(1);
+    EXPECT_EQ(names(), melodic);
+    EXPECT_EQ(nameOf(72), note);
+    dlg->Item<QPushButton>(IDC_CANCEL)->click();
+  });
+  scene.Render();
+  QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At(500, 72));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Events(scene.Track()), before);
+}
+
 // A note tied over to a second one (as a score's tie makes them) is edited as the one note the
 // chain sounds: the dialog shows the whole length, and OK merges the chain into a plain note
 // before the new values are set, all in one undo step.
