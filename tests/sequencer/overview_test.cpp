@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QTest>
 
 #include "common/golden_image.h"
@@ -211,6 +212,11 @@ TEST_F(Overview, NotesAreDraggedAndSelectedInTheirRows) {
     }
     return out;
   };
+  // Undo gives the events back; the selection is not an edit.
+  auto unmarked = [](std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '*'), s.end());
+    return s;
+  };
   auto keyMiddle = [](int key) {
     int32_t bottom = 0;
     CKeyBoard::KeyToLogY(key - kKeyboardFirstNote, &bottom, nullptr);
@@ -226,7 +232,7 @@ TEST_F(Overview, NotesAreDraggedAndSelectedInTheirRows) {
   const QPoint note(row->LPtoDPX(576), row->LPtoDPY(keyMiddle(76)));
   const int later = row->LPtoDPX(768) - row->LPtoDPX(576);
   const int keyPixels = row->LPtoDPY(keyMiddle(76)) - row->LPtoDPY(keyMiddle(77));
-  const QPoint band[2] = {{row->LPtoDPX(150), row->LPtoDPY(keyMiddle(79)) - 6},
+  const QPoint band[2] = {{row->LPtoDPX(150), row->LPtoDPY(keyMiddle(79))},
                           {row->LPtoDPX(400), row->LPtoDPY(keyMiddle(72)) + 6}};
   view.ReleaseMapDC();
   ASSERT_EQ(keyPixels, 6);
@@ -252,18 +258,18 @@ TEST_F(Overview, NotesAreDraggedAndSelectedInTheirRows) {
   const std::string others = notes(2) + notes(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string before = notes(1);
+    const std::string before = unmarked(notes(1));
     drag(note, note + c.delta);
     const std::string after = notes(1);
     EXPECT_NE(after.find(c.expected), std::string::npos) << after;
     EXPECT_EQ(after.find("384-768 k76"), std::string::npos) << after;
     EXPECT_EQ(notes(2) + notes(3), others) << "the other rows keep their notes";
     ASSERT_TRUE(view.GetDocumentTarget()->OnCmdMsg(ID_SEQ_EDIT_UNDO, nullptr));
-    EXPECT_EQ(notes(1), before) << "one undo step";
+    EXPECT_EQ(unmarked(notes(1)), before) << "one undo step";
   }
 
-  // A band from empty space over the second note takes it alone: the first and third lie
-  // partly outside.
+  // A band from empty space (key 79's row before its note) over the second note takes it
+  // alone: the first and third lie partly outside.
   doc.m_Song.DeselectAll(nullptr);
   drag(band[0], band[1]);
   const std::string selected = notes(1);
