@@ -189,19 +189,20 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 }
 
 // The engraved pages printed worse, held at the level reached (the clefs of the truth, as
-// above). The goal is 0.95 on every one; thin strokes cost the accidentals page most (its
-// sharps, flats and naturals misread).
+// above). The goal is 0.95 on every one. Thin strokes cost the accidentals page most (its
+// sharps, flats and naturals misread: 0.802 before light print was recognised from a copy
+// thickened by a pixel, piano 0.973, choir 0.983).
 struct HeldDegraded {
   const char* page;
   const char* variant;
   double f1;
 };
 constexpr HeldDegraded kHeldDegraded[] = {
-    {"piano", "heavier", 1.0},         {"piano", "thinner", 0.972},       {"piano", "skewed", 1.0},
+    {"piano", "heavier", 1.0},         {"piano", "thinner", 1.0},         {"piano", "skewed", 1.0},
     {"piano", "200dpi", 0.989},        {"melody", "heavier", 1.0},        {"melody", "thinner", 1.0},
     {"melody", "skewed", 0.971},       {"melody", "200dpi", 1.0},         {"choir", "heavier", 0.973},
-    {"choir", "thinner", 0.982},       {"choir", "skewed", 0.978},        {"choir", "200dpi", 1.0},
-    {"accidentals", "heavier", 0.959}, {"accidentals", "thinner", 0.801}, {"accidentals", "skewed", 0.972},
+    {"choir", "thinner", 1.0},         {"choir", "skewed", 0.978},        {"choir", "200dpi", 1.0},
+    {"accidentals", "heavier", 0.959}, {"accidentals", "thinner", 0.988}, {"accidentals", "skewed", 0.972},
     {"accidentals", "200dpi", 0.896},
 };
 

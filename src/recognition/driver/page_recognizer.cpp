@@ -14,6 +14,7 @@
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_buffers.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/staff_tables.h"
 
 namespace vuvoze {
@@ -39,7 +40,10 @@ CPageRecognizer::CPageRecognizer(const Stages& stages)
       m_pNotes(stages.notes ? stages.notes : &ProgramNoteStages()),
       m_Steps(RecognitionSteps()) {}
 
-CPageRecognizer::~CPageRecognizer() { ReleaseMask(); }
+CPageRecognizer::~CPageRecognizer() {
+  ReleaseMask();
+  RestorePrintedPage();
+}
 
 std::vector<std::pair<int, int>> CPageRecognizer::Systems() const {
   const StavesTable* table = m_Page.m_pStavesTable;
@@ -244,8 +248,30 @@ void CPageRecognizer::ReleaseMask() {
   m_pPageCopy.reset();
 }
 
+bool CPageRecognizer::ThickenJobPage(RecognitionJob& job) {
+  RestorePrintedPage();
+  m_pThickPage = ThickenedCopy(job.pDibHeader);
+  if (!m_pThickPage) return false;
+  m_pThickJob = &job;
+  m_pPrintedPage = job.pDibHeader;
+  job.pDibHeader = m_pThickPage.get();
+  return true;
+}
+
+void CPageRecognizer::RestorePrintedPage() {
+  // The mask's copies are of the thickened page: they go first.
+  if (m_pThickJob) {
+    ReleaseMask();
+    m_pThickJob->pDibHeader = m_pPrintedPage;
+  }
+  m_pThickJob = nullptr;
+  m_pPrintedPage = nullptr;
+  m_pThickPage.reset();
+}
+
 void CPageRecognizer::Clear() {
   ClearFindings();
+  RestorePrintedPage();
   m_Page.ReleaseBuffers();
 }
 

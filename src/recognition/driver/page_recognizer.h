@@ -182,6 +182,12 @@ class CPageRecognizer {
   // The job gets back the page it came with; both copies and the mask are released.
   void ReleaseMask();
   bool HasPageCopy() const { return m_pPageCopy != nullptr; }
+  // Light print: the job reads a copy of its page whose every stroke is a pixel thicker all
+  // round (ThickenedCopy) until RestorePrintedPage; false (the job's page left as it was)
+  // when the copy cannot be made.
+  bool ThickenJobPage(RecognitionJob& job);
+  // The job gets back the page it came with, when it was given a thickened copy.
+  void RestorePrintedPage();
   const uint8_t* PageCopy() const { return m_pPageCopy.get(); }
 
   // Empties every list and plan, deletes the stave records, releases the mask and the symbol
@@ -238,6 +244,10 @@ class CPageRecognizer {
   std::unique_ptr<uint8_t[]> m_pPageCopy;
   RecognitionJob* m_pMaskJob = nullptr;
   const uint8_t* m_pJobPage = nullptr;
+  // The thickened copy a light page is recognised from, its job and the page it came with.
+  std::unique_ptr<uint8_t[]> m_pThickPage;
+  RecognitionJob* m_pThickJob = nullptr;
+  const uint8_t* m_pPrintedPage = nullptr;
 
   std::vector<StemlessChord> m_StemlessChords;
   class StaveParamsOfRecords final : public IStaveParamsSource {

@@ -21,6 +21,8 @@ constexpr RecognitionStep kSteps[] = {
     // From the page's picture to its candidate lists, on the page object alone.
     {"size", kPage, "the page's size checked against the 16-bit positions of the run form", StepCheckSize},
     {"text", kPage, "the words of the page, when asked for; their areas kept from the symbol search", StepText},
+    {"weight", kPage, "light print (lines a pixel thick) recognised from a copy whose strokes are a pixel thicker",
+     StepPrintWeight},
     {"set-up", kPage, "units, run forms, staves and systems, barlines, repeat dots, brackets and braces", StepSetUp},
     {"staves", kPage, "a page without staff fails; a page whose staves drift or that shows none asks to be turned",
      StepCheckStaves},

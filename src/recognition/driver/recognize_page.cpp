@@ -22,6 +22,7 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognition_steps.h"
 #include "recognition/geometry/loc_exc.h"
+#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/score_barlines.h"
@@ -211,6 +212,12 @@ bool StepCheckSize(CPageRecognizer& page) {
   return true;
 }
 
+bool StepPrintWeight(CPageRecognizer& page) {
+  RecognitionJob& job = page.Job();
+  if (IsLightPrint(MeasurePrintWeight(job.pDibHeader))) page.ThickenJobPage(job);
+  return true;
+}
+
 bool StepSetUp(CPageRecognizer& page) {
   RecognitionJob& job = page.Job();
   CTaskProgress& progress = page.m_Page.m_Progress;
@@ -339,6 +346,7 @@ int RecognizePageImage(CPageRecognizer& page, RecognitionJob& job) {
   const bool done = RunPhase(page, StepPhase::kPage);
   // The mask's copies of the page are not needed to write it; the job reads its own page again.
   page.ReleaseMask();
+  page.RestorePrintedPage();
   if (!done) page.Clear();
   return done ? kPageRecognized : kPageNotRecognized;
 }

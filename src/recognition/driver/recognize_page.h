@@ -83,6 +83,7 @@ int RecognizePage(CScoreStore* store, ScoreHeader* header, RecognitionJob* job, 
 
 // The steps of recognize_page.cpp, in the order the table runs them.
 bool StepCheckSize(CPageRecognizer& page);
+bool StepPrintWeight(CPageRecognizer& page);
 bool StepSetUp(CPageRecognizer& page);
 bool StepCheckStaves(CPageRecognizer& page);
 bool StepPlanLayout(CPageRecognizer& page);

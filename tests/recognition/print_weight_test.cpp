@@ -1,0 +1,140 @@
+// The weight of the print: staff lines' thickness against their distance, light print told
+// apart from ordinary print, and the copy whose strokes are a pixel thicker all round.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <vector>
+
+#include "platform/gfx/dib.h"
+#include "recog_test_util.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognize_page.h"
+#include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/print_weight.h"
+
+namespace vuvoze::test {
+namespace {
+
+// Staves of five lines `thickness` pixels thick, `distance` apart, three staves down a page.
+TestPage StavesPage(int thickness, int distance) {
+  return DrawnPage(400, 600, [=](int x, int y) {
+    if (x < 20 || x >= 380) return false;
+    for (const int top : {60, 260, 460})
+      for (int k = 0; k < 5; ++k)
+        if (y >= top + k * distance && y < top + k * distance + thickness) return true;
+    return false;
+  });
+}
+
+// Pixel (x, y) of a DIB, rows from the top, a 0 bit black.
+bool Black(const uint8_t* dib, int x, int y) {
+  const BitmapInfoHeader bih = ReadBitmapInfoHeader(dib);
+  const int stride = ((bih.biWidth + 31) >> 3) & ~3;
+  const uint8_t* row = dib + bih.biSize + 8 + size_t(bih.biHeight - 1 - y) * size_t(stride);
+  return !(row[x >> 3] & (0x80 >> (x & 7)));
+}
+
+TEST(PrintWeight, LinesAPixelThickAgainstTheirDistanceAreLightPrint) {
+  const struct {
+    int thickness, distance;
+    bool light;
+  } cases[] = {
+      {1, 21, true},   // a 300 dpi page printed thin
+      {1, 12, true},   // the thinnest line still light at its distance
+      {1, 11, false},  // lines as close as a low resolution scan's
+      {2, 14, false},  // a clean 200 dpi page
+      {2, 21, false},  // a little light, but its strokes hold
+      {3, 21, false},  // a clean 300 dpi page
+      {5, 21, false},  // heavy print
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.thickness) + " of " + std::to_string(c.distance));
+    const TestPage page = StavesPage(c.thickness, c.distance);
+    const PrintWeight w = MeasurePrintWeight(page.dib.data());
+    EXPECT_EQ(w.lineThickness, c.thickness);
+    EXPECT_EQ(w.lineDistance, c.distance);
+    EXPECT_EQ(IsLightPrint(w), c.light);
+  }
+  // A page without ink, or no picture at all, has no weight and is no light print.
+  const TestPage blank = DrawnPage(64, 64, [](int, int) { return false; });
+  EXPECT_EQ(MeasurePrintWeight(blank.dib.data()).lineThickness, 0);
+  EXPECT_FALSE(IsLightPrint(MeasurePrintWeight(blank.dib.data())));
+  EXPECT_FALSE(IsLightPrint(MeasurePrintWeight(nullptr)));
+}
+
+TEST(PrintWeight, TheThickenedCopyGrowsEveryBlackPixelByOneAllRoundAndNoFurther) {
+  // Single pixels inside, on the page's corners and against its right edge (whose row has
+  // padding bits after it), and a stroke crossing a byte boundary.
+  const int width = 45, height = 12;
+  const auto black = [](int x, int y) {
+    return (x == 10 && y == 5) || (x == 0 && y == 0) || (x == 44 && y == 11) || (x == 44 && y == 3) ||
+           (y == 8 && x >= 15 && x <= 16);
+  };
+  const TestPage page = DrawnPage(width, height, black);
+  const auto copy = ThickenedCopy(page.dib.data());
+  ASSERT_NE(copy, nullptr);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool near = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) near |= black(x + dx, y + dy);
+      EXPECT_EQ(Black(copy.get(), x, y), near) << x << "," << y;
+    }
+  // The row padding after the right edge stays as the page had it.
+  const int stride = ((width + 31) >> 3) & ~3;
+  const size_t header = kBitmapInfoHeaderSize + 8;
+  for (int y = 0; y < height; ++y) {
+    const size_t last = header + size_t(y) * size_t(stride) + size_t(width / 8);
+    EXPECT_EQ(copy[last] & 0x07, page.dib[last] & 0x07) << "row " << y;
+    for (size_t i = last + 1; i < header + size_t(y + 1) * size_t(stride); ++i) EXPECT_EQ(copy[i], page.dib[i]);
+  }
+  // The page it came from is left as it was.
+  EXPECT_TRUE(Black(page.dib.data(), 10, 5));
+  EXPECT_FALSE(Black(page.dib.data(), 11, 5));
+  EXPECT_EQ(ThickenedCopy(nullptr), nullptr);
+}
+
+// What the page's set-up was given to read: the picture, and whether the row just under the
+// first staff's top line (white on the page as printed) is ink there.
+struct SetUpSaw {
+  int rowUnderTopLine = 0;
+  const uint8_t* dib = nullptr;
+  bool underTopLineInk = false;
+};
+SetUpSaw g_saw;
+
+bool RecordSetUp(CPageRecognizer& page) {
+  g_saw.dib = page.Job().pDibHeader;
+  g_saw.underTopLineInk = Black(g_saw.dib, 200, g_saw.rowUnderTopLine);
+  return false;  // the page ends here
+}
+
+TEST(PrintWeight, ALightPageIsRecognisedFromAThickenedCopyAndTheJobGetsItsOwnPageBack) {
+  const struct {
+    int thickness;
+    bool thickened;
+  } cases[] = {{1, true}, {3, false}};
+  const std::vector<RecognitionStep> steps = SwappedSteps({{"set-up", RecordSetUp}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE("lines " + std::to_string(c.thickness) + " px");
+    const TestPage page = StavesPage(c.thickness, 21);
+    const std::vector<uint8_t> before = page.dib;
+    RecognitionJob job{};
+    job.imageNumber = 1;
+    job.pDibHeader = page.dib.data();
+    g_saw = SetUpSaw{60 + c.thickness};
+    CPageRecognizer recognizer;
+    recognizer.SetSteps(steps);
+    EXPECT_EQ(RecognizePageImage(recognizer, job), 0);
+    ASSERT_NE(g_saw.dib, nullptr) << "the set-up ran";
+    EXPECT_EQ(g_saw.dib != page.dib.data(), c.thickened);
+    EXPECT_EQ(g_saw.underTopLineInk, c.thickened);
+    EXPECT_EQ(job.pDibHeader, page.dib.data());
+    EXPECT_EQ(page.dib, before) << "the page as printed is left as it was";
+  }
+}
+
+}  // namespace
+}  // namespace vuvoze::test
