@@ -34,6 +34,10 @@ int CLineSymbolWriter::InsertTuplet(ScoreHeader* header, int, int symbol, const 
   return ApplyTool(context, header, &CScoreEditor::ApplyTupletTool, symbol, rect);
 }
 
+int CLineSymbolWriter::InsertEnding(ScoreHeader* header, int, int symbol, const Point& at, CStoreContext* context) {
+  return ApplyTool(context, header, &CScoreEditor::ApplyEndingTool, symbol, Rect{at.x, at.y, at.x, at.y});
+}
+
 CLineSymbolServices::CLineSymbolServices()
     : m_pPreviousDetectors(SetLineSymbolDetectors(&m_Classifiers)),
       m_pPreviousInserter(SetLineSymbolInserter(&m_Writer)) {}

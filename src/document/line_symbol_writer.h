@@ -1,8 +1,8 @@
 #pragma once
 // How recognised line symbols are written into the score, and the line-symbol classifiers with
 // it, as the program (and the recognize tool) install them at start-up: ties and slurs as the
-// notes at their ends decide (recognition's tie-or-slur writer), hairpins and tuplets through
-// the editor's hairpin and tuplet tools.
+// notes at their ends decide (recognition's tie-or-slur writer), hairpins, tuplets and endings
+// through the editor's hairpin, tuplet and ending tools.
 
 #include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/line_symbol_inserter.h"
@@ -14,6 +14,7 @@ class CLineSymbolWriter : public ILineSymbolInserter {
   int InsertTieOrSlur(ScoreHeader* header, const TieSlurRequest& request) override;
   int InsertHairpin(ScoreHeader* header, int row, int kind, const Rect& rect, CStoreContext* context) override;
   int InsertTuplet(ScoreHeader* header, int row, int symbol, const Rect& rect, CStoreContext* context) override;
+  int InsertEnding(ScoreHeader* header, int row, int symbol, const Point& at, CStoreContext* context) override;
 };
 
 // Installs the classifiers and the writer for its lifetime, and puts back what was installed

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "pagegen/note_page.h"
 
@@ -23,5 +26,23 @@ constexpr double kLinePageSkewDegrees = 0.5;
 // with the reason in *error.
 bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
                        const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff = 0);
+
+// The marks `read` takes from the score of the page recognised with the option bits `on`
+// turned on and `off` turned off; a page that cannot be recognised fails the test.
+template <typename Mark>
+std::vector<Mark> RecognizeLineMarks(const pagegen::NotePage& page, double degrees, uint16_t on, uint16_t off,
+                                     std::vector<Mark> (*read)(ScoreHeader*, int, int)) {
+  std::vector<Mark> found;
+  std::string error;
+  EXPECT_TRUE(RecognizeLinePage(page, degrees, on, [&](ScoreHeader* h) { found = read(h, 0, 0); }, &error, off))
+      << error;
+  return found;
+}
+
+// How far a mark written may stand from its truth along the staff: a line spacing, two on a
+// turned page.
+inline int LineMarkReach(const pagegen::NotePage& page, double degrees) {
+  return page.page.truth.dpi / 15 * (degrees != 0 ? 2 : 1);
+}
 
 }  // namespace vuvoze::test

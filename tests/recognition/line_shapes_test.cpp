@@ -758,5 +758,52 @@ TEST(LineShapes, ABeamOfThreeIsATripletWithItsThreeOrWhenImplied) {
   }
 }
 
+// Ending brackets over a staff at rows 300-340 (spacing 10, W 12, B 6, column level 40): a
+// line from x 100 with hooks two pixels wide hanging from its ends, found by scanning the band
+// above the staff (or below it) with the Endings option.
+TEST(LineShapes, AnEndingBracketIsALongThinLineWithAHookAtAnEnd) {
+  const struct {
+    const char* name;
+    int y, length, leftHook, rightHook, thickness;
+    bool found;
+  } cases[] = {
+      {"a first ending: hooks at both ends", 200, 300, 65, 65, 2, true},
+      {"an open ending: a hook at its start only", 200, 300, 65, 0, 2, true},
+      {"a line ending an ending: a hook at its end only", 200, 300, 0, 65, 2, true},
+      {"a line of five head widths", 200, 60, 65, 65, 2, true},
+      {"a line one pixel shorter", 200, 59, 65, 65, 2, false},
+      {"hooks one pixel short of 1.5 column levels", 200, 300, 59, 59, 2, false},
+      {"a thick line (a beam)", 200, 300, 65, 65, 6, false},
+      {"within a column level of the staff", 262, 300, 30, 30, 2, false},
+      {"a hook reaching into the staff", 240, 300, 65, 65, 2, false},
+      {"under the page's last staff: no staff to stand over", 400, 300, 65, 65, 2, false},
+  };
+  CLineSymbolClassifiers classifiers;
+  ILineSymbolDetectors* previous = SetLineSymbolDetectors(&classifiers);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int right = 100 + c.length;
+    std::vector<Ink> ink = {Box(100, c.y, right, c.y + c.thickness)};
+    if (c.leftHook) ink.push_back(Box(100, c.y, 102, c.y + c.leftHook));
+    if (c.rightHook) ink.push_back(Box(right - 2, c.y, right, c.y + c.rightHook));
+    Drawn d(Any(ink));
+    ASSERT_TRUE(d.ok);
+    d.loc.findEndings = true;
+    if (c.y > 340)
+      d.loc.ScanRegion(0, 345, 600, 500);
+    else
+      d.loc.ScanRegion(0, 100, 600, 295);
+    ASSERT_EQ(d.loc.endings.size(), c.found ? 1u : 0u);
+    if (!c.found) continue;
+    const CEndingCandidate& e = *d.loc.endings[0];
+    EXPECT_EQ(e.leftHook != 0, c.leftHook > 0);
+    EXPECT_EQ(e.rightHook != 0, c.rightHook > 0);
+    EXPECT_EQ(e.staff, 0);
+    EXPECT_EQ(std::vector<int>({e.rect.left, e.rect.top, e.rect.right, e.rect.bottom}),
+              std::vector<int>({100, c.y, right, c.y + std::max(c.leftHook, c.rightHook)}));
+  }
+  SetLineSymbolDetectors(previous);
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -61,20 +61,12 @@ TEST(TupletPages, BeamedGroupsOfThreeCarryA3AndBracketsSpanThreeChords) {
   for (const TupletTruth& t : implied.tuplets) EXPECT_EQ(t.mark, TupletMark::kImplied);
 }
 
-// Recognised with the option bits `on` turned on and `off` turned off.
 std::vector<notescore::ScoredTuplet> Recognise(const pagegen::NotePage& page, double degrees, uint16_t on,
                                                uint16_t off = 0) {
-  std::vector<notescore::ScoredTuplet> found;
-  std::string error;
-  EXPECT_TRUE(test::RecognizeLinePage(
-      page, degrees, on, [&](ScoreHeader* h) { found = notescore::ReadScoreTuplets(h); }, &error, off))
-      << error;
-  return found;
+  return test::RecognizeLineMarks(page, degrees, on, off, &notescore::ReadScoreTuplets);
 }
 
-// A tuplet's record lies over its stems: its middle within a line spacing of the 3's (two on a
-// turned page).
-int Reach(const pagegen::NotePage& page, double degrees) { return page.page.truth.dpi / 15 * (degrees != 0 ? 2 : 1); }
+int Reach(const pagegen::NotePage& page, double degrees) { return test::LineMarkReach(page, degrees); }
 
 // The level reached per print and page: the recall of its triplets and the precision of all
 // tuplets written.

@@ -435,11 +435,13 @@ TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
 struct PlayedPage {
   std::vector<SmfNote> expected, got;
 };
-PlayedPage PlayEngravedPage(const fs::path& dir, const std::string& page, const std::string& midi) {
+PlayedPage PlayEngravedPage(const fs::path& dir, const std::string& page, const std::string& midi,
+                            std::vector<std::string> options = {}) {
   PlayedPage out;
   const fs::path base = fs::path(VUVOZE_ENGRAVED_DIR) / page;
   const fs::path score = dir / (page + ".vez"), played = dir / (page + ".mid");
-  const Outcome recognised = RunTool("vuvoze_recognize", {"-o", score.string(), base.string() + ".tif"});
+  options.insert(options.end(), {"-o", score.string(), base.string() + ".tif"});
+  const Outcome recognised = RunTool("vuvoze_recognize", options);
   EXPECT_EQ(recognised.status, 0) << recognised.err;
   const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
   EXPECT_EQ(back.status, 0) << back.err;
@@ -516,13 +518,14 @@ TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
       // Triplets in every measure of the upper staff: beamed with a 3, and under brackets (0.12
       // before the 3 of the engraving font was read).
       {"triplets", 0.27},
-      // Two repeats with first and second endings of one and two measures.
-      {"endings", 0.41},
+      // Two repeats with first and second endings of one and two measures (0.42 before the
+      // endings were read: the first ending was played on both passes).
+      {"endings", 1.0},
   };
   const fs::path dir = MakeTempDir("engraved-lines");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
-    const PlayedPage played = PlayEngravedPage(dir, p.page, p.page);
+    const PlayedPage played = PlayEngravedPage(dir, p.page, p.page, {"--endings"});
     ASSERT_FALSE(played.expected.empty());
     ASSERT_FALSE(played.got.empty());
     const double right = SoundingRight(played);

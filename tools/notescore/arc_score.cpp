@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "notescore/page_staves.h"
+#include "store/barlines.h"
 #include "store/markings.h"
 #include "store/record_stream.h"
 #include "store/staff_block.h"
@@ -98,6 +99,18 @@ ArcScore MatchHairpins(const std::vector<pagegen::HairpinTruth>& truth, const st
       score.missed.push_back(i);
   }
   return score;
+}
+
+std::vector<ScoredBarline> ReadScoreBarlines(ScoreHeader* h, int part, int page) {
+  std::vector<ScoredBarline> out;
+  ForEachPageStaff(h, kWalkRow, part, page, [&](int staff, const Rect16& origin) {
+    for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+      if (r->m_dwTag != MakeTag("barl")) continue;
+      out.push_back({staff, origin.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2,
+                     RecU8(r, kBarlineRepeatNibblesOffset)});
+    }
+  });
+  return out;
 }
 
 std::vector<ScoredTuplet> ReadScoreTuplets(ScoreHeader* h, int part, int page) {

@@ -66,4 +66,14 @@ std::vector<ScoredTuplet> ReadScoreTuplets(ScoreHeader* h, int part = 0, int pag
 ArcScore MatchTuplets(const std::vector<pagegen::TupletTruth>& truth, const std::vector<ScoredTuplet>& recognised,
                       int reach);
 
+// A barline of the score (its page staff, its middle column in page coordinates) with its ending
+// byte: the low nibble set where an ending starts, the high nibble where one ends.
+struct ScoredBarline {
+  int staff = 0;
+  int x = 0;
+  int ending = 0;
+};
+
+std::vector<ScoredBarline> ReadScoreBarlines(ScoreHeader* h, int part = 0, int page = 0);
+
 }  // namespace vuvoze::notescore

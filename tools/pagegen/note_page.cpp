@@ -1065,6 +1065,7 @@ NotePage MakeNotePage(const NoteRecipe& r) {
   if (r.ties || r.slurs) out.arcs = DrawArcs(p, sp, truth, out.chords, r.ties, r.slurs, r.seed);
   if (r.hairpins) out.hairpins = DrawHairpins(p, sp, truth, out.chords, r.seed);
   if (r.triplets || r.implied) out.tuplets = DrawTuplets(p, sp, truth, out.chords, !r.implied);
+  if (r.endings) out.endings = DrawEndings(p, sp, truth, out.chords, r.seed);
 
   DegradePrint(out.page.image.get(), r);
   return out;
@@ -1095,6 +1096,7 @@ std::string NoteTruthText(const NotePage& page) {
   o << ArcTruthText(page.arcs);
   o << HairpinTruthText(page.hairpins);
   o << TupletTruthText(page.tuplets);
+  o << EndingTruthText(page.endings);
   return o.str();
 }
 
@@ -1200,6 +1202,8 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       r.triplets = v != 0;
     else if (key == "implied")
       r.implied = v != 0;
+    else if (key == "endings")
+      r.endings = v != 0;
     else
       throw std::invalid_argument("unknown key: " + key);
   }

@@ -17,6 +17,7 @@
 
 #include "pagegen/arpeggio_marks.h"
 #include "pagegen/hairpin_marks.h"
+#include "pagegen/ending_marks.h"
 #include "pagegen/tuplet_marks.h"
 #include "pagegen/line_marks.h"
 #include "pagegen/pagegen.h"
@@ -124,6 +125,8 @@ struct NoteRecipe : PrintRecipe {
   // brackets over runs of three unbeamed chords; implied: the beamed groups of three unmarked.
   bool triplets = false;
   bool implied = false;
+  // First and second endings over the first staff of systems (ending_marks.h).
+  bool endings = false;
 };
 
 struct NotePage {
@@ -134,6 +137,7 @@ struct NotePage {
   std::vector<ArcTruth> arcs;
   std::vector<HairpinTruth> hairpins;
   std::vector<TupletTruth> tuplets;
+  std::vector<EndingTruth> endings;
 };
 
 // Draws the page; throws std::invalid_argument for an unknown kind, std::runtime_error when
@@ -146,7 +150,7 @@ NotePage MakeNotePage(const NoteRecipe& recipe);
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
 // 0 or 1: on the other side of the stem), for a beamed chord, "beam GROUP LEFT RIGHT SLOPE"
 // (SLOPE rising or level-or-falling), then the arpeggio lines (ArpeggioTruthText) and the
-// ties and slurs (ArcTruthText) the hairpins (HairpinTruthText) and the triplets (TupletTruthText). Engraved
+// ties and slurs (ArcTruthText) the hairpins (HairpinTruthText), the triplets (TupletTruthText) and the endings (EndingTruthText). Engraved
 // pages' truth may leave boxes at 0.
 std::string NoteTruthText(const NotePage& page);
 // Reads the clef and chord lines of a note truth (other lines are passed over); false on a

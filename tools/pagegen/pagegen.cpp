@@ -403,7 +403,7 @@ bool ParseTruth(const std::string& text, PageTruth* t) {
       if (!(f >> b.firstStaff >> b.staves >> b.left >> b.right >> kind) || !ParseBarKind(kind, &b.kind)) return false;
       t->bars.push_back(b);
     } else if (key != "clef" && key != "chord" && key != "head" && key != "beam" && key != "arpeggio" &&
-               key != "tie" && key != "slur" && key != "hairpin" && key != "tuplet") {  // those are the notes' truth
+               key != "tie" && key != "slur" && key != "hairpin" && key != "tuplet" && key != "ending") {  // those are the notes' truth
       return false;
     }
   }

@@ -134,6 +134,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       options.optionBits |= kRecogBowings;
     } else if (a == "--hymnal-fonts") {
       options.optionBits |= kRecogHymnalFonts;
+    } else if (a == "--endings") {
+      options.optionBits |= kRecogEndings;
     } else if (a == "--jobs") {
       if (i + 1 >= args.size()) {
         *error = a + " needs a value";
@@ -206,7 +208,8 @@ bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream&
 
 }  // namespace
 
-const char* const kUsage = "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--jobs N] -o SCORE.vez PAGE...\n";
+const char* const kUsage =
+    "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--jobs N] -o SCORE.vez PAGE...\n";
 
 int Run(const Options& options, std::ostream& err) {
   if (const std::string problem = OutputProblem(options.output); !problem.empty()) {

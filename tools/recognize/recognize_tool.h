@@ -1,13 +1,14 @@
 #pragma once
 // vuvoze_recognize: batch recognition without a window.
 //
-//   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--jobs N] -o SCORE.vez PAGE...
+//   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--jobs N] -o SCORE.vez PAGE...
 //
 // Reads the page images (any format the image library reads; every page of a multi-page
 // file), recognises them into one score-part named NAME ("Part 1" when not given), finishes
 // the score as the program finishes a recognised score, and writes the VEZ score. --bowings
-// seeks up- and down-bow marks; --hymnal-fonts counts flags as hymnal engraving draws them
-// (the options of the same names in the program's recognition dialogs). The pages are
+// seeks up- and down-bow marks; --hymnal-fonts counts flags as hymnal engraving draws them;
+// --endings seeks first and second endings (the options of the same names in the program's
+// recognition dialogs). The pages are
 // recognised N at once (--jobs; every core when not given); the score is the same whatever N.
 // Progress and messages go to stderr. Before any page is recognised, the output is checked
 // (its folder exists and can be written, the score is not a folder, a device or a FIFO) and

@@ -114,6 +114,8 @@ int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int, CStoreCon
   ResolveTies(header, row, context);
   for (auto& b : brackets)
     if (b) b->EmitBracket(header, row, *this, context);
+  for (auto& e : endings)
+    if (e) e->Emit(header, row, context);
   return refused;
 }
 

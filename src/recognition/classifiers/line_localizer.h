@@ -142,6 +142,13 @@ class CLineCandidate {
 class CEndingCandidate {
  public:
   virtual ~CEndingCandidate() = default;
+  // Writes the bracket through the line-symbol inserter (line_endings.cpp): the start of an
+  // ending on the barline nearest its left end (unless the stem after that barline is nearer
+  // than the bracket is wide, it is a bracket over less than half its measure, which writes
+  // nothing, hooks and all), then its end on the barline nearest its right end. 0 when its
+  // staff is not the first of its system (endings belong to the system's first staff), else 1.
+  int Emit(ScoreHeader* header, int row, CStoreContext* context = nullptr);
+
   int32_t staff = 0;
   Rect rect{};
   int32_t state = 1;
@@ -206,13 +213,15 @@ class CLineLocalizer : public CStaveParams {
   bool RemoveDuplicateCurves();
   // Whether rect lies inside a bracket with both hooks, widened by kBracketMargin.
   bool IsInsideBracket(const Rect& rect) const;
+  // Whether rect lies inside an ending bracket found before (edges included).
+  bool IsInsideEnding(const Rect& rect) const;
 
   // The free vertical band at column x next to the current staff on the side of y.
   void GetFreeBand(int x, int y, int* pTop, int* pBottom) const;
 
   // Writing (line_emission.cpp). Every accepted curve outside the complete tuplet brackets, as
   // a tie or hairpin only; then the arcs not written, as ties or slurs; then the ties resolved,
-  // then every bracket; the number of arcs refused. The score's context lets a tie find the
+  // then every bracket, and the endings last; the number of arcs refused. The score's context lets a tie find the
   // side it curves on from its note (without one, the side stays undecided).
   int EmitLineSymbols(ScoreHeader* header, int row, int flag, CStoreContext* context = nullptr);
   // False when the arc lies between a tie's arcs above and below it on its staff.

@@ -22,9 +22,17 @@ class CLineSymbolClassifiers : public ILineSymbolDetectors {
   bool FindCrescendo(CLineLocalizer& loc, const Rect& run) override;
   bool FindDecrescendo(CLineLocalizer& loc, const Rect& run) override;
   bool FindTupletBracket(CLineLocalizer& loc, const Rect& run) override;
+  bool FindEnding(CLineLocalizer& loc, const Rect& run) override;
   // Halves of brackets completed (each with its staff's parameters), then the beamed triplets.
   void FinishBrackets(CLineLocalizer& loc) override;
 };
+
+// Ending brackets (line_endings.cpp). A thin line (its column runs under 0.9 beam thicknesses
+// on average, at most a beam thick with its ends) more than a column level over a staff (a
+// line under a staff stands over the next one), at least five head widths long, with a hook of
+// at least 1.5 column levels hanging from its left end (an ending starts) or its right end (one
+// ends), its hooks clear of the staff. True when a bracket was added to loc.endings.
+bool FindEnding(CLineLocalizer& loc, const Rect& run);
 
 // Triplet brackets (line_brackets.cpp).
 // A straight bracket from a run outside the staff, at least a head width long, extended along

@@ -12,6 +12,7 @@ ServiceSlot<ILineSymbolInserter> g_LineSymbolInserter("ILineSymbolInserter", &g_
 int ILineSymbolInserter::InsertHairpin(ScoreHeader*, int, int, const Rect&, CStoreContext*) { return 0; }
 int ILineSymbolInserter::InsertTieOrSlur(ScoreHeader*, const TieSlurRequest&) { return 0; }
 int ILineSymbolInserter::InsertTuplet(ScoreHeader*, int, int, const Rect&, CStoreContext*) { return 0; }
+int ILineSymbolInserter::InsertEnding(ScoreHeader*, int, int, const Point&, CStoreContext*) { return 0; }
 
 ILineSymbolInserter& LineSymbolInserter() { return g_LineSymbolInserter.Get(); }
 ILineSymbolInserter* SetLineSymbolInserter(ILineSymbolInserter* inserter) {

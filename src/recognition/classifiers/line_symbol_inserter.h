@@ -1,6 +1,6 @@
 #pragma once
-// How recognised line symbols enter the score: hairpins and tuplet brackets through the
-// score editor, ties and slurs through the line-symbol classifiers' own insertion (which fits
+// How recognised line symbols enter the score: hairpins, tuplet brackets and endings through
+// the score editor, ties and slurs through the line-symbol classifiers' own insertion (which fits
 // the curve to the notes at its ends and may turn a tie into a slur). They come with the
 // line-symbol classifiers; until then the inert inserter writes nothing and refuses every tie
 // and slur.
@@ -68,6 +68,9 @@ class ILineSymbolInserter {
   // top and bottom gives the side of its number (top below bottom: the number under the
   // notes). 1 when written; inert: 0.
   virtual int InsertTuplet(ScoreHeader* header, int row, int symbol, const Rect& rect, CStoreContext* context);
+  // The start (palette symbol 16468) or the end (16469) of an ending on the barline at `at`
+  // (page pixels) of the row's staff. 1 when written; inert: 0.
+  virtual int InsertEnding(ScoreHeader* header, int row, int symbol, const Point& at, CStoreContext* context);
 };
 
 ILineSymbolInserter& LineSymbolInserter();
