@@ -60,18 +60,34 @@ bool HoldsThree(const CLineLocalizer& loc, Rect box, int side) {
   return !box.IsEmpty() && loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) != 0;
 }
 
-// The longest reach of the column runs through row y over columns [from, to) away from the row:
-// its length, and 1 when it reaches up, -1 down.
+// The longest hook at the columns [from, to) of a line found on row y: in every column, the
+// black run through the line (within `slack` rows of y, as a sloped line drifts from its row)
+// measured from the line's row in that column, the row nearest y whose row run goes on along
+// the line for `along` columns (`inward` 1: to the right, -1: to the left), so that neither
+// the hook's own rows nor a staff line it crosses is taken for the line. Its length, and 1
+// when it reaches up, -1 down.
 struct Hook {
   int length = 0;
   int direction = 0;
 };
-Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y) {
+Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y, int inward, int along, int slack) {
   Hook h;
-  for (int x = std::max(from, 0); x < to && x < loc.page->Width(); ++x) {
-    const LineRun c = ColumnRunThrough(*loc.page, x, y);
+  const CRecogPage& page = *loc.page;
+  for (int x = std::max(from, 0); x < to && x < page.Width(); ++x) {
+    LineRun c = ColumnRunThrough(page, x, y);
+    for (int d = 1; d <= slack && !c.black; ++d) {
+      if (y - d >= 0) c = ColumnRunThrough(page, x, y - d);
+      if (!c.black && y + d < page.Height()) c = ColumnRunThrough(page, x, y + d);
+    }
     if (!c.black) continue;
-    const int up = y - c.start, down = c.end - 1 - y;
+    int line = -1;
+    for (int r = c.start; r < c.end; ++r) {
+      const LineRun run = RowRunThrough(page, x, r);
+      const bool goesOn = run.black && (inward > 0 ? run.end >= x + along : run.start <= x - along);
+      if (goesOn && (line < 0 || std::abs(r - y) < std::abs(line - y))) line = r;
+    }
+    if (line < 0) continue;
+    const int up = line - c.start, down = c.end - 1 - line;
     const int reach = std::max(up, down);
     if (reach > h.length) {
       h.length = reach;
@@ -117,14 +133,15 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   if (!loc.page || !loc.currentEntry || !OutsideStaff(loc, found)) return false;
   const int W = loc.openHeadWidth.mean, G = Level(loc), S = Spacing(loc), y = found.top;
   if (found.right - found.left < W) return false;
-  // The other rows of a bracket's line are part of it.
+  // The other rows of a bracket's line (as thick as a beam at most) are part of it.
+  const int N = loc.beamThickness.mean;
   for (const auto& e : loc.brackets)
-    if (e && y >= e->rect.top && y <= e->rect.bottom && found.left < e->rect.right && found.right > e->rect.left)
+    if (e && y >= e->rect.top - N && y <= e->rect.bottom + N && found.left < e->rect.right && found.right > e->rect.left)
       return false;
   const Rect run = loc.ExtendAlongStrokes(found, false, nullptr);
   const int part = int(kHookPartHeads * W);
-  const Hook left = LongestHook(loc, run.left, run.left + part, y);
-  const Hook right = LongestHook(loc, run.right - part, run.right, y);
+  const Hook left = LongestHook(loc, run.left, run.left + part, y, 1, part, G);
+  const Hook right = LongestHook(loc, run.right - part, run.right, y, -1, part, G);
   for (int x = run.left + part; x < run.right - part; ++x) {
     const LineRun c = ColumnRunThrough(*loc.page, x, y);
     if (c.black && c.end - c.start > kMaxMiddleColumnLevels * G) return false;
