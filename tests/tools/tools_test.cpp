@@ -515,9 +515,10 @@ TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
       // Ties within a measure, across barlines and a line break, a note held over three
       // measures, chords with ties; slurs over two to eight notes; hairpins.
       {"lines", 0.95},
-      // Triplets in every measure of the upper staff: beamed with a 3, and under brackets (0.12
-      // before the 3 of the engraving font was read).
-      {"triplets", 0.27},
+      // Triplets in every measure of the upper staff: beamed with a 3, and under sloping
+      // brackets (0.12 before the 3 of the engraving font was read, 0.27 before sloping
+      // brackets were).
+      {"triplets", 0.40},
       // Two repeats with first and second endings of one and two measures (0.42 before the
       // endings were read: the first ending was played on both passes).
       {"endings", 1.0},
