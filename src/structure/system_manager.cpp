@@ -8,8 +8,11 @@
 #include "document/emf_doc.h"
 #include "document/score_context.h"
 #include "document/staff_groups.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "store/program_options.h"
 #include "store/selection.h"
+#include "store/selection_delete.h"
 #include "store/signatures.h"
 #include "store/store.h"
 #include "store/voice_structure.h"
@@ -44,6 +47,56 @@ void ForEachPartSystem(ScoreHeader* h, int row, int part, F visit) {
   }
 }
 
+// The own staff list of every system of row 0's part, changed by `change`.
+template <typename F>
+void ForEachOwnListOfPart(ScoreHeader* h, int part, F change) {
+  ForEachPartSystem(h, kWalkRow, part, [&](int) {
+    StaffList& own = GetStoreCursor(h, kWalkRow)->m_pSystem->m_OwnList;
+    if (own.m_nSystemsPerPage) change(own);
+  });
+  LeaveToHeader(h, kWalkRow);
+}
+
+// Every system's entries renamed by map (old part-staff number to new; -1 leaves it).
+void RenumberSystems(ScoreHeader* h, int part, const int* map) {
+  ForEachOwnListOfPart(h, part, [&](StaffList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+      StaffListEntry& e = list.m_aEntry[i];
+      if (e.m_nPartStaff < kMaxStaffListEntries && map[e.m_nPartStaff] >= 0)
+        e.m_nPartStaff = uint8_t(map[e.m_nPartStaff]);
+    }
+  });
+}
+
+// Per-staff values moved to make room at pos (the new one cleared), or to close the gap at it.
+template <typename T>
+void OpenSlot(T (&a)[kMaxStaffListEntries], int pos, int count) {
+  for (int i = std::min(count, kMaxStaffListEntries - 1); i > pos; --i) std::memcpy(&a[i], &a[i - 1], sizeof a[i]);
+  std::memset(&a[pos], 0, sizeof a[pos]);
+}
+template <typename T>
+void CloseSlot(T (&a)[kMaxStaffListEntries], int pos, int count) {
+  for (int i = pos; i + 1 < count; ++i) std::memcpy(&a[i], &a[i + 1], sizeof a[i]);
+  std::memset(&a[count - 1], 0, sizeof a[count - 1]);
+}
+
+// The part's list names each staff by its place again.
+void NumberPartStaves(PartStaves& staves) {
+  for (int i = 0; i < staves.m_List.Count(); ++i) staves.m_List.m_aEntry[i].m_nPartStaff = uint8_t(i);
+}
+
+// Part staff i removed with its voices' MIDI settings (the list's own removal leaves them).
+void RemovePartStaff(PartStaves& staves, int i) {
+  const int n = staves.m_List.Count();
+  if (staves.RemoveStaff(i) < 0) return;
+  CloseSlot(staves.m_aVoice, i, n);
+  NumberPartStaves(staves);
+}
+
+// The loss-of-data question: its text, check box and three buttons.
+constexpr uint32_t kStrLossOfData = 47, kStrLossCheck = 30;
+constexpr uint32_t kStrLossOkNew = 24608, kStrLossOk = 24604, kStrLossCancel = 24603;
+
 // Row 0's system counted across the pages of its part.
 int SystemOfPart(ScoreHeader* h) {
   const int page = GetPageIndex(h, kEditRow), system = GetSystemIndex(h, kEditRow);
@@ -73,6 +126,20 @@ bool CSystemManager::Load() {
   m_SystemStaffList = *list;
   m_Templates = h->m_StaveTemplates;
   *m_pTable = h->m_Instruments;
+  RebuildActiveList();
+  for (int s = 0; s < kMaxStaffListEntries; ++s) m_aOldIndex[s] = s < m_nStaffCount ? s : -1;
+  GetSystemVoiceUse(h, kEditRow, m_nCurrentPart, GetPageIndex(h, kEditRow), GetSystemIndex(h, kEditRow),
+                    m_aSystemVoiceUse);
+  GetPartVoiceUse(h, kEditRow, m_nCurrentPart, m_aPartVoiceUse);
+  const int skip = SystemOfPart(h);
+  for (int s = 0; s < kMaxStaffListEntries; ++s)
+    m_aSuperVisible[s] = s < m_nStaffCount && (m_aActiveVisible[s] || m_Doc.m_pEditor->IsPartStaffShownElsewhere(s, skip));
+  for (auto& voices : m_aVoiceVisible) std::fill(std::begin(voices), std::end(voices), true);
+  m_bChangesPending = m_bStaffSetChanged = false;
+  return true;
+}
+
+void CSystemManager::RebuildActiveList() {
   m_ActiveStaffList = m_PartStaves.m_List;
   std::fill(std::begin(m_aActiveVisible), std::end(m_aActiveVisible), false);
   for (int i = 0; i < m_SystemStaffList.Count(); ++i) {
@@ -82,14 +149,59 @@ bool CSystemManager::Load() {
     m_ActiveStaffList.m_aEntry[s].m_nIndex = uint8_t(s);
     m_aActiveVisible[s] = true;
   }
-  GetSystemVoiceUse(h, kEditRow, m_nCurrentPart, GetPageIndex(h, kEditRow), GetSystemIndex(h, kEditRow),
-                    m_aSystemVoiceUse);
-  GetPartVoiceUse(h, kEditRow, m_nCurrentPart, m_aPartVoiceUse);
-  const int skip = SystemOfPart(h);
-  for (int s = 0; s < kMaxStaffListEntries; ++s)
-    m_aSuperVisible[s] = s < m_nStaffCount && (m_aActiveVisible[s] || m_Doc.m_pEditor->IsPartStaffShownElsewhere(s, skip));
-  for (auto& voices : m_aVoiceVisible) std::fill(std::begin(voices), std::end(voices), true);
-  m_bChangesPending = m_bStaffSetChanged = false;
+}
+
+bool CSystemManager::CanInsertStaff() const {
+  return m_nControlling == kControlSuper && m_nStaffCount > 0 && m_nStaffCount < kMaxStaffListEntries;
+}
+
+int CSystemManager::InsertStaff(int s, bool above) {
+  if (!CanInsertStaff()) return -1;
+  const int n = m_nStaffCount;
+  if (s < 0 || s >= n) s = n - 1, above = false;  // no staff chosen: a copy of the last, appended
+  const int pos = above ? s : s + 1;
+  VoiceMidiSettings voices[4];
+  std::memcpy(voices, m_PartStaves.m_aVoice[s], sizeof voices);
+  if (m_PartStaves.InsertStaffCopy(m_pTable.get(), pos, n, above ? 1 : -1, 0) < 0) return -1;
+  // It plays as the staff it copies (the list's insertion leaves the neighbour's settings).
+  std::memcpy(m_PartStaves.m_aVoice[pos], voices, sizeof voices);
+  NumberPartStaves(m_PartStaves);
+  m_SystemStaffList.ShiftPartNumbers(pos, true);
+  m_nStaffCount = n + 1;
+  OpenSlot(m_aSuperVisible, pos, m_nStaffCount);
+  OpenSlot(m_aVoiceVisible, pos, m_nStaffCount);
+  for (bool& v : m_aVoiceVisible[pos]) v = true;
+  OpenSlot(m_aSystemVoiceUse, pos, m_nStaffCount);
+  OpenSlot(m_aPartVoiceUse, pos, m_nStaffCount);
+  OpenSlot(m_aOldIndex, pos, m_nStaffCount);
+  m_aOldIndex[pos] = -1;
+  RebuildActiveList();
+  m_bChangesPending = true;
+  return pos;
+}
+
+bool CSystemManager::CanRemoveStaff(int s) const {
+  if (m_nControlling != kControlSuper || s < 0 || s >= m_nStaffCount || m_nStaffCount < 2) return false;
+  for (int t = 0; t < m_nStaffCount; ++t)
+    if (t != s && m_aSuperVisible[t]) return true;
+  return false;
+}
+
+bool CSystemManager::RemoveStaff(int s) {
+  if (!CanRemoveStaff(s) || ShownSomewhere(s)) return false;
+  const int n = m_nStaffCount;
+  RemovePartStaff(m_PartStaves, s);
+  m_SystemStaffList.Remove(m_SystemStaffList.FindPartStaff(s));
+  m_SystemStaffList.ShiftPartNumbers(s, false);
+  CloseSlot(m_aSuperVisible, s, n);
+  CloseSlot(m_aVoiceVisible, s, n);
+  CloseSlot(m_aSystemVoiceUse, s, n);
+  CloseSlot(m_aPartVoiceUse, s, n);
+  CloseSlot(m_aOldIndex, s, n);
+  m_aOldIndex[n - 1] = -1;
+  m_nStaffCount = n - 1;
+  RebuildActiveList();
+  m_bStaffSetChanged = m_bChangesPending = true;
   return true;
 }
 
@@ -200,20 +312,33 @@ void CSystemManager::WriteSystemStaves(StaffList& list, unsigned options) const 
 void CSystemManager::WritePartData(ScoreHeader* h, unsigned options, bool spacingToPart) {
   PartStaves& staves = GetStoreCursor(h, kEditRow)->m_pPart->m_Staves;
   const PartStaves old = staves;
+  const int oldCount = old.m_List.Count();
   staves = m_PartStaves;
-  for (int i = 0; i < m_nStaffCount && i < old.m_List.Count(); ++i) {
+  // A staff that was there when the dialog loaded keeps what the options do not name; its
+  // number may have moved with staves inserted or removed since.
+  int map[kMaxStaffListEntries];
+  std::fill(std::begin(map), std::end(map), -1);
+  bool moved = oldCount != m_nStaffCount;
+  for (int i = 0; i < m_nStaffCount; ++i) {
+    const int o = m_aOldIndex[i];
+    if (o < 0 || o >= oldCount) continue;
+    map[o] = i;
+    moved |= o != i;
     StaffListEntry& e = staves.m_List.m_aEntry[i];
-    const StaffListEntry& was = old.m_List.m_aEntry[i];
-    if (!(options & kApplyNames)) staves.m_aStaff[i] = old.m_aStaff[i];
+    const StaffListEntry& was = old.m_List.m_aEntry[o];
+    if (!(options & kApplyNames)) staves.m_aStaff[i] = old.m_aStaff[o];
     if (!(options & kApplyVoices)) {
       std::memcpy(e.m_aInstrument, was.m_aInstrument, sizeof e.m_aInstrument);
-      std::memcpy(staves.m_aVoice[i], old.m_aVoice[i], sizeof staves.m_aVoice[i]);
+      std::memcpy(staves.m_aVoice[i], old.m_aVoice[o], sizeof staves.m_aVoice[i]);
     }
     if (!(options & kApplySpacing) || !spacingToPart) {
       e.m_nTemplate = was.m_nTemplate;
       e.m_nSpacing = was.m_nSpacing;
     }
   }
+  if (moved) RenumberSystems(h, m_nCurrentPart, map);
+  // New staves' voices get channels of their own.
+  if (oldCount != m_nStaffCount) AssignVoiceChannels(h);
 }
 
 void CSystemManager::ShareListValues(int scope, unsigned options) {
@@ -245,7 +370,7 @@ void CSystemManager::SetVoiceVisible(int s, int v, bool visible) {
 }
 
 std::unique_ptr<NewScoreSelection> CSystemManager::MakeNewScoreSelection(int scope, unsigned options) {
-  if (m_nControlling != kControlActive || (scope != kApplyToPart && scope != kApplyToAll)) return nullptr;
+  if (m_nControlling != kControlActive) return nullptr;
   ShareListValues(scope, options);
   auto out = std::make_unique<NewScoreSelection>();
   out->m_nStaves = m_nStaffCount;
@@ -308,6 +433,11 @@ bool CSystemManager::Apply(int scope, unsigned options) {
           }
         }
         LeaveToHeader(h, kEditRow);
+        if (scope == kApplyToAll && (options & kApplyVisibility)) {
+          GoToPart(h, kEditRow, m_nCurrentPart);
+          DropUnshownStaves(h);
+          LeaveToHeader(h, kEditRow);
+        }
         GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, page) && GoToSystem(h, kEditRow, system) &&
             GoToStaff(h, kEditRow, 0);
       }
@@ -328,6 +458,7 @@ bool CSystemManager::Apply(int scope, unsigned options) {
       UpdateStaffVoiceLinks(h, kEditRow);
     }
   }
+  if (ok && (options & kApplyVisibility) && scope != kApplyToSuperSystem) RemoveHiddenVoices(scope);
   ScoreHeader* h = m_Doc.GetEditorHeader();
   if (ok) {
     LeaveToHeader(h, kEditRow);
@@ -342,6 +473,61 @@ bool CSystemManager::Apply(int scope, unsigned options) {
   Ui().WaitCursor(false);
   m_Doc.UpdateAllViews(nullptr, 0);
   return ok;
+}
+
+void CSystemManager::DropUnshownStaves(ScoreHeader* h) {
+  ScorePart* part = GetStoreCursor(h, kEditRow)->m_pPart;
+  if (!part) return;
+  PartStaves* staves = &part->m_Staves;
+  const int n = staves->m_List.Count();
+  bool keep[kMaxStaffListEntries] = {};
+  for (int i = 0; i < m_SystemStaffList.Count(); ++i)
+    if (m_SystemStaffList.m_aEntry[i].m_nPartStaff < n) keep[m_SystemStaffList.m_aEntry[i].m_nPartStaff] = true;
+  int map[kMaxStaffListEntries];
+  int kept = 0;
+  for (int i = 0; i < kMaxStaffListEntries; ++i) map[i] = i < n && keep[i] ? kept++ : -1;
+  if (kept == n || kept == 0) return;
+  for (int i = n - 1; i >= 0; --i)
+    if (!keep[i]) {
+      RemovePartStaff(*staves, i);
+      // The voice switches follow the staves to their new numbers.
+      CloseSlot(m_aVoiceVisible, i, n);
+    }
+  RenumberSystems(h, m_nCurrentPart, map);
+}
+
+void CSystemManager::RemoveHiddenVoices(int scope) {
+  int off[kMaxStaffListEntries][4] = {};
+  bool any = false;
+  for (int s = 0; s < kMaxStaffListEntries; ++s)
+    for (int v = 0; v < 4; ++v) any |= (off[s][v] = !m_aVoiceVisible[s][v]) != 0;
+  if (!any) return;
+  // In the version the structure edit made, so that one Undo takes the notes back with it.
+  ScoreHeader* h = m_Doc.GetEditorHeader();
+  if (!GoToSystemNumber(h, m_nCurrentSystem)) return;
+  // The scope codes are the removal's levels (System 128, System + 4, the part 32), but for
+  // "All", which is the whole part here.
+  const int level = scope == kApplyToAll ? kApplyToPart : scope;
+  DeleteVoicesAtLevel(h, level, off);
+}
+
+ApplyAnswer CSystemManager::ApplyWithQuestion(int scope, unsigned options) {
+  if ((options & kApplyVisibility) && m_bStaffSetChanged) {
+    IProgramOptions& program = ProgramOptions();
+    uint32_t bits = program.GetShowBits();
+    if (bits & kLossOfDataQuestionBit) {
+      bool ticked = false;
+      const int answer =
+          Ui().LabelledMessageBox(LoadString(kStrLossOfData), ProgramName(), LoadString(kStrLossCheck),
+                                  kMbYesNoCancel | kMbIconQuestion,
+                                  {LoadString(kStrLossOkNew), LoadString(kStrLossOk), LoadString(kStrLossCancel)},
+                                  1, 0x7, &ticked);
+      program.SetShowBits(ticked ? bits & ~kLossOfDataQuestionBit : bits | kLossOfDataQuestionBit);
+      if (answer == kIdCancel) return kApplyRefused;
+      if (answer == kIdYes) return kApplyToNewScore;
+    }
+  }
+  return Apply(scope, options) ? kApplyDone : kApplyRefused;
 }
 
 }  // namespace vuvoze

@@ -8,6 +8,7 @@
 // takes it back whole. A staff hidden in a system loses what that system held on it; shown
 // again it begins empty, with the clef and key in force.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,11 @@ constexpr unsigned kApplyVoices = 0x4;
 constexpr unsigned kApplySpacing = 0x8;
 // Apply refused: no staff of the part would be shown.
 constexpr int kStrNoStaffChecked = 167;
+// Bit of the program's show bits: ask before a change of the shown staves that may lose notes
+// (shared with the close-documents question).
+constexpr uint32_t kLossOfDataQuestionBit = 0x1000;
+// Answers of Apply's question.
+enum ApplyAnswer { kApplyRefused, kApplyDone, kApplyToNewScore };
 // The edit limits of the spacing fields.
 constexpr int kMinSpacing = 1, kMaxSpacing = 5000;
 
@@ -71,16 +77,33 @@ class CSystemManager {
   // New copies while "Visibility" is on).
   void SetVoiceVisible(int s, int v, bool visible);
 
-  // Apply to New: what the new score takes, under Active control and the scope "Score \ Part"
-  // or "All" (null otherwise): the staves this system shows, the voices hidden (with
-  // "Visibility"), the options (part names always) and the working copies with the values
-  // shared between the lists as Apply shares them. The score is not changed.
+  // Apply to New: what the new score takes, under Active control (null otherwise): the staves
+  // this system shows, the voices hidden (with "Visibility"), the options (part names always)
+  // and the working copies with the values shared between the lists as Apply shares them. The
+  // score is not changed. (The dialog offers it for the scopes "Score \ Part" and "All", and
+  // after the loss-of-data question for any.)
   std::unique_ptr<NewScoreSelection> MakeNewScoreSelection(int scope, unsigned options);
+
+  // Part staves inserted and removed (working copies; Apply writes them). The new staff is a
+  // copy of staff s (names, voices, their MIDI settings, template, spacing), never a drum
+  // staff, hidden in every system; s < 0 appends a copy of the last. Returns its number, -1
+  // when the part is full or the controlling system does not allow it.
+  int InsertStaff(int s, bool above);
+  bool CanInsertStaff() const;
+  // Removes part staff s, which no system shows (see ShownSomewhere); false otherwise.
+  bool RemoveStaff(int s);
+  // Whether staff s may be removed: the Super control, another staff shown somewhere.
+  bool CanRemoveStaff(int s) const;
+  bool ShownSomewhere(int s) const { return s >= 0 && s < m_nStaffCount && m_aSuperVisible[s]; }
 
   // Writes what the options name over the scope; reloads from the score afterwards. False
   // (nothing changed) when Visibility would leave the system without staves (message 167
   // shown) or the structure edit was taken back.
   bool Apply(int scope, unsigned options);
+  // Apply as OK and Remove run it: while the loss-of-data question is on (show bit), a change
+  // of the shown staves with "Visibility" first asks whether a new score should take the
+  // changes instead (kApplyToNewScore: nothing applied) or whether to stop (kApplyRefused).
+  ApplyAnswer ApplyWithQuestion(int scope, unsigned options);
 
   int m_nControlling = kControlActive;
   int m_nCurrentPart = -1;
@@ -91,6 +114,8 @@ class CSystemManager {
   bool m_aActiveVisible[kMaxStaffListEntries] = {};
   bool m_aSuperVisible[kMaxStaffListEntries] = {};
   bool m_aVoiceVisible[kMaxStaffListEntries][4] = {};
+  // Each staff's part-staff number when the dialog loaded (-1: inserted since).
+  int m_aOldIndex[kMaxStaffListEntries] = {};
   int m_aSystemVoiceUse[kMaxStaffListEntries][4] = {};
   int m_aPartVoiceUse[kMaxStaffListEntries][4] = {};
   StaffList m_SystemStaffList{};
@@ -108,6 +133,14 @@ class CSystemManager {
   // Entry values of one system's list from the working lists, as the options say.
   void WriteSystemStaves(StaffList& list, unsigned options) const;
   void WritePartData(ScoreHeader* h, unsigned options, bool spacingToPart);
+  // The active list again from the part's list and the system's (after staves came or went).
+  void RebuildActiveList();
+  // The notes of the voices switched off, removed from the staves of the scope (row 0 on the
+  // current system), in the score's newest version.
+  void RemoveHiddenVoices(int scope);
+  // "All" with "Visibility": the part staves the system's list does not show are taken out of
+  // the part (work copy h, row 0 in the part); every system names the rest by new numbers.
+  void DropUnshownStaves(ScoreHeader* h);
   CEMFDoc& m_Doc;
 };
 

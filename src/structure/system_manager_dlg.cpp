@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -115,6 +116,24 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const Progra
   toNew->setAutoDefault(false);
   AddItem(kSysManApplyToNew, toNew);
   connect(toNew, &QPushButton::clicked, this, [this] { ApplyToNew(); });
+  // The part staves: inserted beside the selected one or removed.
+  auto* staffButtons = new QHBoxLayout;
+  const struct {
+    int id;
+    const char* text;
+  } staffCommands[] = {
+      {kSysManInsertAbove, "Insert &Above"}, {kSysManInsertBelow, "Insert &Below"}, {kSysManRemove, "&Remove"}};
+  for (const auto& b : staffCommands) {
+    auto* button = new QPushButton(b.text, this);
+    button->setAutoDefault(false);
+    AddItem(b.id, button);
+    staffButtons->addWidget(button);
+  }
+  staffButtons->addStretch();
+  layout->addLayout(staffButtons);
+  connect(Item<QPushButton>(kSysManInsertAbove), &QPushButton::clicked, this, [this] { OnInsert(true); });
+  connect(Item<QPushButton>(kSysManInsertBelow), &QPushButton::clicked, this, [this] { OnInsert(false); });
+  connect(Item<QPushButton>(kSysManRemove), &QPushButton::clicked, this, [this] { OnRemove(); });
   QDialogButtonBox* buttons = AddOkCancelRow(layout);
   buttons->addButton(apply, QDialogButtonBox::ActionRole);
   buttons->addButton(toNew, QDialogButtonBox::ActionRole);
@@ -206,8 +225,11 @@ void CSystemManagerDlg::RefreshControls() {
   const bool active = m_pModel->m_nControlling == kControlActive;
   const int scope = Scope();
   item(kSysManApplyToNew)->setEnabled(!Editing() && active && (scope == kApplyToPart || scope == kApplyToAll));
-  // The voice boxes speak for a staff the system shows, under Active control.
   const int s = SelectedStaff();
+  item(kSysManInsertAbove)->setEnabled(!Editing() && s >= 0 && m_pModel->CanInsertStaff());
+  item(kSysManInsertBelow)->setEnabled(!Editing() && s >= 0 && m_pModel->CanInsertStaff());
+  item(kSysManRemove)->setEnabled(!Editing() && m_pModel->CanRemoveStaff(s));
+  // The voice boxes speak for a staff the system shows, under Active control.
   const bool voices = active && s >= 0 && m_pModel->m_aActiveVisible[s];
   for (int v = 0; v < 4; ++v) {
     auto* box = Item<QCheckBox>(kSysManVoice1 + v);
@@ -227,8 +249,74 @@ void CSystemManagerDlg::OnVoiceCheck(int v, bool checked) {
 
 void CSystemManagerDlg::ApplyToNew() {
   CommitEdit();
+  if (item(kSysManApplyToNew)->isEnabled()) EndAsNew();
+}
+
+void CSystemManagerDlg::EndAsNew() {
   m_pNewScore = m_pModel->MakeNewScoreSelection(Scope(), Options());
   if (m_pNewScore) EndDialog(kSysManResultNew);
+}
+
+void CSystemManagerDlg::SelectStaff(int s) {
+  if (QTreeWidgetItem* row = RowOf(s)) {
+    m_pList->setCurrentItem(row);
+    m_pList->scrollToItem(row);
+  }
+  RefreshControls();
+}
+
+void CSystemManagerDlg::OnInsert(bool above) {
+  CommitEdit();
+  const int s = SelectedStaff();
+  if (s < 0) return;
+  const int made = m_pModel->InsertStaff(s, above);
+  if (made < 0) return;
+  SetOption(kSysManVoices, true);
+  m_bChangesPending = true;
+  Fill();
+  SelectStaff(made);
+}
+
+void CSystemManagerDlg::OnRemove() {
+  CommitEdit();
+  const int s = SelectedStaff();
+  if (!m_pModel->CanRemoveStaff(s)) return;
+  if (!m_pModel->ShownSomewhere(s)) {
+    m_pModel->RemoveStaff(s);
+    m_bChangesPending = true;
+    Fill();
+    SelectStaff(std::min(s, m_pModel->m_nStaffCount - 1));
+    return;
+  }
+  // A staff some system shows goes from every system of the part first: Visibility over All
+  // as this system shows the staves, which also drops it from the part.
+  auto* controlling = Item<QComboBox>(kSysManControlling);
+  auto* applyTo = Item<QComboBox>(kSysManApplyTo);
+  const int oldControl = controlling->currentIndex(), oldScope = applyTo->currentIndex();
+  const unsigned oldOptions = Options();
+  const QSignalBlocker holdControl(controlling), holdScope(applyTo);
+  controlling->setCurrentIndex(0);
+  applyTo->setCurrentIndex(4);
+  m_pModel->m_nControlling = kControlActive;
+  const bool wasShown = m_pModel->m_aActiveVisible[s];
+  m_pModel->SetStaffVisible(s, false);
+  m_pModel->m_bStaffSetChanged = true;
+  const ApplyAnswer answer = m_pModel->ApplyWithQuestion(kApplyToAll, kApplyVisibility);
+  if (answer == kApplyToNewScore) {
+    EndAsNew();
+    return;
+  }
+  if (answer == kApplyRefused && wasShown) m_pModel->SetStaffVisible(s, true);
+  controlling->setCurrentIndex(oldControl);
+  applyTo->setCurrentIndex(oldScope);
+  m_pModel->m_nControlling = oldControl == 1 ? kControlSuper : kControlActive;
+  for (int id : {kSysManVisibility, kSysManNames, kSysManVoices, kSysManSpacing})
+    SetOption(id, oldOptions & (id == kSysManVisibility ? kApplyVisibility
+                                : id == kSysManNames    ? kApplyNames
+                                : id == kSysManVoices   ? kApplyVoices
+                                                        : kApplySpacing));
+  AfterApply(answer == kApplyDone);
+  if (answer != kApplyDone) Fill();
 }
 
 void CSystemManagerDlg::OnCheck(int s, bool checked) {
@@ -324,12 +412,15 @@ bool CSystemManagerDlg::Apply() {
     return false;
   }
   const bool ok = m_pModel->Apply(Scope(), Options());
-  if (ok) {
-    m_bChangesPending = false;
-    Fill();
-    EnableNavButtons();
-  }
+  AfterApply(ok);
   return ok;
+}
+
+void CSystemManagerDlg::AfterApply(bool ok) {
+  if (!ok) return;
+  m_bChangesPending = false;
+  Fill();
+  EnableNavButtons();
 }
 
 void CSystemManagerDlg::ApplyChanges() { Apply(); }
@@ -351,7 +442,11 @@ void CSystemManagerDlg::OnOK() {
     return;
   }
   // Nothing chosen to apply and nothing changed: nothing to write.
-  if ((!Options() && !m_bChangesPending) || Apply()) EndDialog(IDC_OK);
+  if (!Options() && !m_bChangesPending) return EndDialog(IDC_OK);
+  const ApplyAnswer answer = m_pModel->ApplyWithQuestion(Scope(), Options());
+  if (answer == kApplyToNewScore) return EndAsNew();
+  AfterApply(answer == kApplyDone);
+  if (answer == kApplyDone) EndDialog(IDC_OK);
 }
 
 }  // namespace vuvoze

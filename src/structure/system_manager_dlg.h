@@ -35,6 +35,8 @@ constexpr int kSysManVoices = 1054;
 constexpr int kSysManSpacing = 1055;
 constexpr int kSysManApplyToNew = 1027;
 constexpr int kSysManVoice1 = 1048;  // the voice boxes 1048-1051 of the selected staff
+// The part-staff buttons (ids of this program's own: the template gives none).
+constexpr int kSysManInsertAbove = 1035, kSysManInsertBelow = 1036, kSysManRemove = 1037;
 // The dialog's end by "Apply to &New": a new score is made of the chosen staves.
 constexpr int kSysManResultNew = 6;
 // List columns.
@@ -66,6 +68,15 @@ class CSystemManagerDlg : public CStructureNavDlg {
   // ends with kSysManResultNew and m_pNewScore says what the new score takes; the score is
   // not changed.
   void ApplyToNew();
+  // "Insert &Above" / "Insert &Below": a copy of the selected staff beside it, hidden in
+  // every system, selected; pending until Apply (option "Voices" set).
+  void OnInsert(bool above);
+  // "&Remove": a staff that no system shows leaves the part at once (pending until Apply); one
+  // that a system shows is hidden in every system by an Apply of "Visibility" over "All",
+  // which takes it out of the part, after the loss-of-data question.
+  void OnRemove();
+  // Selects the current part's staff s (as a click on its row).
+  void SelectStaff(int s);
   // The staff whose row is selected (of the current part); -1 when none.
   int SelectedStaff() const;
   // Voice v of the selected staff shown or hidden, as a click on its box does.
@@ -87,6 +98,10 @@ class CSystemManagerDlg : public CStructureNavDlg {
  private:
   void Fill();
   void SetOption(int id, bool on);
+  // The list and buttons after an Apply.
+  void AfterApply(bool ok);
+  // Ends as "Apply to &New" does (under Active control).
+  void EndAsNew();
   // The buttons and voice boxes as the state allows.
   void RefreshControls();
   // The row of the current part's staff s; null.

@@ -12,6 +12,7 @@
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "platform/core/files.h"
+#include "store/program_options.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"
@@ -28,6 +29,14 @@ inline std::string SavedBytes(CEMFDoc& doc, const std::string& folder, const std
   files::ReadWholeFile(path, bytes, ec);
   return bytes;
 }
+
+// The program's show bits as a test sets them (the questions asked, the answers kept).
+class ShowBitsOptions : public IProgramOptions {
+ public:
+  uint32_t GetShowBits() override { return bits; }
+  void SetShowBits(uint32_t b) override { bits = b; }
+  uint32_t bits = 0;
+};
 
 class NewScoreDocTest : public VezTest, public IScoreDialogs {
  protected:

@@ -259,13 +259,6 @@ TEST_F(RelinkPartsTest, MergeWithJoinsTheSystemTheButtonPointsTo) {
 
 // ---- stepping through the score ----------------------------------------------------------
 
-class ShowBitsOptions : public IProgramOptions {
- public:
-  uint32_t GetShowBits() override { return bits; }
-  void SetShowBits(uint32_t b) override { bits = b; }
-  uint32_t bits = 0;
-};
-
 TEST_F(RelinkPartsTest, TheNavigationButtonsStepThroughTheSystems) {
   CScoreContext& context = *doc.m_pEditor;
   const struct {

@@ -11,8 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/voice_settings.h"
 #include "document/emf_doc.h"
+#include "document/staff_groups.h"
 #include "platform/core/ui_recorder.h"
+#include "platform/core/resources.h"
 #include "store/chord_insertion.h"
 #include "store/store.h"
 #include "structure/new_document.h"
@@ -81,11 +84,12 @@ TEST_F(SystemManagerTest, HidingAStaffReachesTheSystemsOfItsScope) {
     int from;  // the system the dialog stands on
     int scope;
     StaffSets shows;
+    int partStaves;  // "All" takes the staff no system shows out of the part
   } cases[] = {
-      {"System", 1, kApplyToSystem, {{0, 1, 2}, {0, 2}, {0, 1, 2}, {0, 1, 2}}},
-      {"System +", 1, kApplyToSystemPlus, {{0, 1, 2}, {0, 2}, {0, 2}, {0, 2}}},
-      {"Score \\ Part", 1, kApplyToPart, {{0, 2}, {0, 2}, {0, 2}, {0, 2}}},
-      {"All", 2, kApplyToAll, {{0, 2}, {0, 2}, {0, 2}, {0, 2}}},
+      {"System", 1, kApplyToSystem, {{0, 1, 2}, {0, 2}, {0, 1, 2}, {0, 1, 2}}, 3},
+      {"System +", 1, kApplyToSystemPlus, {{0, 1, 2}, {0, 2}, {0, 2}, {0, 2}}, 3},
+      {"Score \\ Part", 1, kApplyToPart, {{0, 2}, {0, 2}, {0, 2}, {0, 2}}, 3},
+      {"All", 2, kApplyToAll, {{0, 1}, {0, 1}, {0, 1}, {0, 1}}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +101,7 @@ TEST_F(SystemManagerTest, HidingAStaffReachesTheSystemsOfItsScope) {
     EXPECT_TRUE(m.m_bStaffSetChanged);
     ASSERT_TRUE(m.Apply(c.scope, kApplyVisibility));
     EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), c.shows);
+    EXPECT_EQ(Part().m_List.Count(), c.partStaves);
     EXPECT_EQ(m.m_nCurrentSystem, c.from) << "the dialog stays on its system";
     // One Undo takes the whole command back: the staff set with the signatures of the staves
     // shown again.
@@ -228,11 +233,189 @@ TEST_F(SystemManagerTest, OnlyVoicesThatHoldNotesShowAProgram) {
   dlg.EndDialog(IDC_CANCEL);
 }
 
+TEST_F(SystemManagerTest, PartStavesInsertedOrRemovedReachThePartAndEverySystem) {
+  // The third staff is a viola whose voices play programs 40-43, so that it can be followed
+  // to its new number.
+  {
+    CSystemManager m(doc);
+    ASSERT_TRUE(m.Load());
+    m.m_nControlling = kControlSuper;
+    m.SetStaffName(2, "Viola");
+    ASSERT_TRUE(m.Apply(kApplyToAll, kApplyNames));
+    PartStaves& live = const_cast<PartStaves&>(Part());
+    for (int v = 0; v < 4; ++v) {
+      live.m_aVoice[2][v].m_aBytes[kVoiceProgramFromInstrument] = 0;
+      live.m_aVoice[2][v].m_aBytes[kVoiceProgram] = uint8_t(40 + v);
+    }
+  }
+  const std::string secondName = Part().GetStaffName(1, &doc.GetEditorHeader()->m_Instruments);
+  // A voice's settings but its port and channel, which are handed out anew.
+  auto settings = [](const PartStaves& p, int s) {
+    std::vector<uint8_t> out;
+    for (const VoiceMidiSettings& v : p.m_aVoice[s])
+      out.insert(out.end(), v.m_aBytes + 2, v.m_aBytes + sizeof v.m_aBytes);
+    return out;
+  };
+  const std::vector<uint8_t> viola = settings(Part(), 2);
+  const std::string before = Saved();
+  enum Op { kAbove, kBelow, kRemove };
+  const struct {
+    const char* name;
+    Op op;
+    int staff;
+    int made;  // the new staff's number (inserts)
+    StaffSets shows;
+    int viola;  // the viola's number afterwards
+    std::string madeName;
+  } cases[] = {
+      {"above the second", kAbove, 1, 1, {{0, 2, 3}, {0, 2, 3}, {0, 2, 3}, {0, 2, 3}}, 3, secondName},
+      {"below the viola", kBelow, 2, 3, {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}}, 2, "Viola"},
+      {"the second, which no system shows", kRemove, 1, -1, {{0, 1}, {0, 1}, {0, 1}, {0, 1}}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int steps = 1;
+    if (c.op == kRemove) {
+      // Hidden in every system, kept in the part (the whole-part scope short of "All").
+      CSystemManager hide(doc);
+      ASSERT_TRUE(hide.Load());
+      hide.SetStaffVisible(1, false);
+      ASSERT_TRUE(hide.Apply(kApplyToPart, kApplyVisibility));
+      ++steps;
+    }
+    CSystemManager m(doc);
+    ASSERT_TRUE(m.Load());
+    EXPECT_FALSE(m.CanInsertStaff()) << "under Active control the part staves stay";
+    EXPECT_FALSE(m.CanRemoveStaff(c.staff));
+    m.m_nControlling = kControlSuper;
+    if (c.op == kRemove) {
+      EXPECT_FALSE(m.RemoveStaff(0)) << "the systems show it";
+      ASSERT_TRUE(m.RemoveStaff(1));
+      EXPECT_EQ(m.m_nStaffCount, 2);
+    } else {
+      ASSERT_EQ(m.InsertStaff(c.staff, c.op == kAbove), c.made);
+      EXPECT_EQ(m.m_nStaffCount, 4);
+      EXPECT_FALSE(m.ShownSomewhere(c.made)) << "a new staff is shown nowhere yet";
+      EXPECT_EQ(m.m_aOldIndex[c.made], -1);
+    }
+    ASSERT_TRUE(m.Apply(kApplyToAll, kApplyVoices));
+    const PartStaves& part = Part();
+    const InstrumentTable* names = &doc.GetEditorHeader()->m_Instruments;
+    EXPECT_EQ(part.m_List.Count(), c.op == kRemove ? 2 : 4);
+    EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), c.shows) << "the systems name their staves anew";
+    EXPECT_EQ(part.GetStaffName(c.viola, names), "Viola");
+    CSystemManager again(doc);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.GetVoiceProgram(c.viola, 3), 43);
+    EXPECT_EQ(settings(part, c.viola), viola) << "the voices' settings go with their staff";
+    if (c.op != kRemove) {
+      EXPECT_EQ(part.GetStaffName(c.made, names), c.madeName) << "a copy of the staff it was made beside";
+      if (c.madeName == "Viola") {
+        EXPECT_EQ(settings(part, c.made), viola);
+      }
+      EXPECT_EQ(part.m_List.m_aEntry[c.made].m_nPartStaff, c.made);
+    }
+    for (int k = 0; k < steps; ++k) ASSERT_TRUE(doc.OnEditUndo());
+    EXPECT_EQ(Saved(), before);
+  }
+}
+
+TEST_F(SystemManagerTest, OkAsksBeforeTheShownStavesChangeWhileTheQuestionIsOn) {
+  ShowBitsOptions options;
+  IProgramOptions* previous = SetProgramOptions(&options);
+  const std::string before = Saved();
+  const struct {
+    const char* name;
+    uint32_t bits;
+    int answer;  // 0: not asked
+    bool ticked;
+    int result;  // -1: the dialog stays open
+    bool applied;
+    uint32_t bitsAfter;
+  } cases[] = {
+      {"not asked while the bit is clear", 0, 0, false, IDC_OK, true, 0},
+      {"OK", kLossOfDataQuestionBit, kIdNo, false, IDC_OK, true, kLossOfDataQuestionBit},
+      {"OK, not to be asked again", kLossOfDataQuestionBit, kIdNo, true, IDC_OK, true, 0},
+      {"Cancel", kLossOfDataQuestionBit, kIdCancel, false, -1, false, kLossOfDataQuestionBit},
+      {"OK-New", kLossOfDataQuestionBit, kIdYes, false, kSysManResultNew, false, kLossOfDataQuestionBit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Clear();
+    options.bits = c.bits;
+    if (c.answer) ui.Answer(c.answer, c.ticked);
+    CSystemManagerDlg dlg(doc);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnCheck(1, false);
+    dlg.Item<QCheckBox>(kSysManVisibility)->setChecked(true);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    ASSERT_EQ(ui.Messages().size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_EQ(ui.Messages()[0].text, LoadString(47));
+    }
+    EXPECT_EQ(dlg.isVisible() ? -1 : dlg.result(), c.result);
+    EXPECT_EQ(options.bits, c.bitsAfter);
+    EXPECT_EQ(Shows(0), c.applied ? (std::vector<int>{0, 1}) : (std::vector<int>{0, 1, 2}));
+    if (c.result == kSysManResultNew) {
+      ASSERT_TRUE(dlg.m_pNewScore);
+      EXPECT_TRUE(dlg.m_pNewScore->m_aChosen[0] && !dlg.m_pNewScore->m_aChosen[1] && dlg.m_pNewScore->m_aChosen[2]);
+    }
+    if (c.applied) {
+      ASSERT_TRUE(doc.OnEditUndo());
+    }
+    EXPECT_EQ(Saved(), before);
+    if (dlg.isVisible()) dlg.EndDialog(IDC_CANCEL);
+  }
+  SetProgramOptions(previous);
+}
+
+TEST_F(SystemManagerTest, TheStaffButtonsInsertAndRemovePartStavesUnderSuperControl) {
+  ShowBitsOptions options;
+  options.bits = kLossOfDataQuestionBit;
+  IProgramOptions* previous = SetProgramOptions(&options);
+  const std::string before = Saved();
+  CSystemManagerDlg dlg(doc);
+  ASSERT_TRUE(dlg.Create());
+  auto* list = dlg.Item<QTreeWidget>(kSysManList);
+  dlg.SelectStaff(1);
+  EXPECT_FALSE(dlg.item(kSysManInsertAbove)->isEnabled()) << "not under Active control";
+  EXPECT_FALSE(dlg.item(kSysManRemove)->isEnabled());
+  dlg.Item<QComboBox>(kSysManControlling)->setCurrentIndex(1);
+  dlg.SelectStaff(1);
+  ASSERT_TRUE(dlg.item(kSysManInsertBelow)->isEnabled());
+  dlg.Item<QPushButton>(kSysManInsertBelow)->click();
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  EXPECT_EQ(dlg.SelectedStaff(), 2) << "the new row is selected";
+  EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Unchecked);
+  EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManVoices)->isChecked());
+  // The new staff, shown nowhere, goes at once without a question.
+  ASSERT_TRUE(dlg.item(kSysManRemove)->isEnabled());
+  dlg.Item<QPushButton>(kSysManRemove)->click();
+  EXPECT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(Saved(), before) << "pending until Apply";
+  // The first staff, which the systems show: asked, then hidden everywhere and dropped.
+  ui.Answer(kIdNo);
+  dlg.SelectStaff(0);
+  dlg.Item<QPushButton>(kSysManRemove)->click();
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(Part().m_List.Count(), 2);
+  EXPECT_EQ((StaffSets{Shows(0), Shows(1), Shows(2), Shows(3)}), (StaffSets{{0, 1}, {0, 1}, {0, 1}, {0, 1}}));
+  EXPECT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(dlg.Item<QComboBox>(kSysManControlling)->currentIndex(), 1) << "the dialog returns to its control";
+  EXPECT_EQ(dlg.Item<QComboBox>(kSysManApplyTo)->currentIndex(), 4);
+  EXPECT_FALSE(dlg.Item<QCheckBox>(kSysManVisibility)->isChecked());
+  dlg.EndDialog(IDC_CANCEL);
+  ASSERT_TRUE(doc.OnEditUndo());
+  EXPECT_FALSE(doc.CanEditUndo()) << "one step";
+  EXPECT_EQ(Saved(), before);
+  SetProgramOptions(previous);
+}
+
 // ---- Apply to New ---------------------------------------------------------------------------
 
 // Every staff of every system holds a chord of voice 1; the first staff also one of voice 2.
-// The third staff is named "Cello" in the dialog before the new score is made of it.
-class ApplyToNewTest : public SystemManagerTest {
+class VoicedScoreTest : public SystemManagerTest {
  protected:
   void SetUp() override {
     SystemManagerTest::SetUp();
@@ -286,8 +469,57 @@ class ApplyToNewTest : public SystemManagerTest {
   IScoreDocShell* m_previousShell = nullptr;
 };
 
+// The third staff is named "Cello" in the dialog before the new score is made of it.
+class ApplyToNewTest : public VoicedScoreTest {};
+
+using Stems4 = std::vector<std::array<int, 4>>;
+
+class HiddenVoicesTest : public VoicedScoreTest {
+ protected:
+  // Stems of each voice on staff t of every system of the score.
+  Stems4 StemsHere(int t) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    Stems4 out;
+    for (int s = 0; EnterNthSystem(h, kWalkRow, s); ++s)
+      if (GoToStaff(h, kWalkRow, t)) out.push_back(VoiceStems(h, kWalkRow));
+    LeaveToHeader(h, kWalkRow);
+    return out;
+  }
+};
+
+TEST_F(HiddenVoicesTest, ApplyTakesTheNotesOfASwitchedOffVoiceOverTheScope) {
+  const std::array<int, 4> both{1, 1, 0, 0}, first{1, 0, 0, 0};
+  const struct {
+    const char* name;
+    int from, scope;
+    unsigned options;
+    Stems4 upper;  // the first staff of each system
+  } cases[] = {
+      {"System", 1, kApplyToSystem, kApplyVisibility, {both, first, both, both}},
+      {"System +", 1, kApplyToSystemPlus, kApplyVisibility, {both, first, first, first}},
+      {"Score \\ Part", 2, kApplyToPart, kApplyVisibility, {first, first, first, first}},
+      {"All", 2, kApplyToAll, kApplyVisibility, {first, first, first, first}},
+      {"without Visibility nothing goes", 1, kApplyToPart, kApplyVoices, {both, both, both, both}},
+  };
+  const std::string before = Saved();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoTo(c.from);
+    CSystemManager m(doc);
+    ASSERT_TRUE(m.Load());
+    m.SetVoiceVisible(0, 1, false);
+    EXPECT_TRUE(m.m_bStaffSetChanged);
+    ASSERT_TRUE(m.Apply(c.scope, c.options));
+    EXPECT_EQ(StemsHere(0), c.upper);
+    EXPECT_EQ(StemsHere(2), Stems4(4, first)) << "other staves keep their notes";
+    EXPECT_EQ(Part().m_List.Count(), 3);
+    ASSERT_TRUE(doc.OnEditUndo());
+    EXPECT_FALSE(doc.CanEditUndo()) << "one Undo takes the notes back with the rest";
+    EXPECT_EQ(Saved(), before);
+  }
+}
+
 TEST_F(ApplyToNewTest, TheNewScoreHoldsTheShownStavesLessTheHiddenVoices) {
-  using Stems4 = std::vector<std::array<int, 4>>;
   const Stems4 both(4, {1, 1, 0, 0}), first(4, {1, 0, 0, 0});
   const struct {
     const char* name;
@@ -326,6 +558,56 @@ TEST_F(ApplyToNewTest, TheNewScoreHoldsTheShownStavesLessTheHiddenVoices) {
     EXPECT_EQ(part.m_List.Count(), 2);
     EXPECT_EQ(part.GetStaffName(1, &h->m_Instruments), "Cello") << "its name goes with it";
     EXPECT_FALSE(made->CanEditUndo()) << "the new score starts its own history";
+  }
+}
+
+TEST_F(ApplyToNewTest, AStaffThatLeavesItsBraceBehindDrawsNone) {
+  // The first two staves are a grand staff under one brace; the third has a brace of its own.
+  constexpr uint16_t kBraces = 0x770;  // the brace and grand-staff fields
+  {
+    ScoreHeader* h = doc.GetEditorHeader();
+    LeaveToHeader(h, kWalkRow);
+    ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
+    StaffList& l = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List;
+    l.m_aEntry[0].m_wGroups = 0x330;
+    l.m_aEntry[1].m_wGroups = 0x550;
+    l.m_aEntry[2].m_wGroups = 0x070;
+    LeaveToHeader(h, kWalkRow);
+    ApplyBracketsToSystems(*doc.m_pEditor, kEditRow);
+  }
+  const struct {
+    const char* name;
+    bool hideSecond;
+    std::vector<uint16_t> groups;  // of each new staff
+  } cases[] = {
+      {"the upper staff of the pair alone", true, {0x000, 0x070}},
+      {"the whole pair", false, {0x330, 0x550, 0x070}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSystemManager m(doc);
+    ASSERT_TRUE(m.Load());
+    if (c.hideSecond) m.SetStaffVisible(1, false);
+    const auto selection = m.MakeNewScoreSelection(kApplyToAll, 0);
+    ASSERT_TRUE(selection);
+    MakeNew(*selection);
+    ASSERT_TRUE(made);
+    ScoreHeader* h = made->GetEditorHeader();
+    LeaveToHeader(h, kWalkRow);
+    ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
+    const StaffList& part = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List;
+    std::vector<uint16_t> groups;
+    for (int i = 0; i < part.Count(); ++i) groups.push_back(part.m_aEntry[i].m_wGroups & kBraces);
+    EXPECT_EQ(groups, c.groups);
+    for (int s = 0; EnterNthSystem(h, kWalkRow, s); ++s) {
+      const StaffList* list = GetStaffList(h, kWalkRow);
+      ASSERT_NE(list, nullptr);
+      std::vector<uint16_t> drawn;
+      for (int i = 0; i < list->Count(); ++i) drawn.push_back(list->m_aEntry[i].m_wGroups & kBraces);
+      EXPECT_EQ(drawn, c.groups) << "system " << s;
+    }
+    LeaveToHeader(h, kWalkRow);
+    made.reset();
   }
 }
 
