@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "editor/signature_layout.h"
+#include "store/record_positions.h"
 #include "store/record_stream.h"
+#include "store/row_guards.h"
 #include "store/signatures.h"
 #include "store/store_context.h"
 #include "store/store.h"
+#include "store/store_rows.h"
 #include "store/staff_block.h"
 #include "store/symbol_kinds.h"
 
@@ -93,6 +96,61 @@ int CopyStaffHead(ScoreHeader* h, int targetRow, int sourceRow, bool keepClefTyp
   // The source staff may have moved with the target's growth: the row enters it again.
   GoToStaff(h, sourceRow, GetStaffIndex(h, sourceRow));
   return copied;
+}
+
+namespace {
+
+// The staff of the row begins with a clef (after its begin record and a leading barline);
+// the row stands on it then.
+bool BeginsWithClef(ScoreHeader* h, int row) {
+  SymbolRecord* r = FirstRecord(h, row);
+  if (r && r->m_dwTag == kTagStaffBegin) r = NextRecord(h, row);
+  if (r && r->m_dwTag == kTagBarline) r = NextRecord(h, row);
+  return r && r->m_dwTag == kTagClef;
+}
+
+}  // namespace
+
+int FixStaffStartSymbols(CStoreContext& context, const bool* shown, bool* headSource) {
+  ScoreHeader* h = context.GetScore();
+  if (!h || !shown || !headSource || GetCursorDepth(h, kEditRow) < kDepthSystem) return 0;
+  CAllRowPositions keep(&context);
+  LeaveStaff(h, kEditRow);
+  const int n = GetStaffCount(h, kEditRow);
+  int fixed = 0;
+  // One pass from staff `first` in direction `step`: the last head seen stands in row 3.
+  auto pass = [&](int first, int step) {
+    int head = 0;  // the length of the head row 3 stands on; 0: none yet
+    int before = -1;
+    for (int t = first; t >= 0 && t < n; t += step) {
+      LeaveStaff(h, kEditRow);
+      if (!GoToStaff(h, kEditRow, t)) return;
+      const int k = GetStaffNumber(h, kEditRow);
+      if (k < 0 || k >= kMaxStaffListEntries) return;
+      bool clef = BeginsWithClef(h, kEditRow);
+      if (clef && shown[k] && !headSource[k] && before >= 0 && headSource[before]) {
+        // A staff made new starts with the plain clef of its block, no head of its own: it
+        // gives way to the neighbour's.
+        DeleteRecordBytes(h, kEditRow, GetCurrentRecord(h, kEditRow)->m_nLength);
+        clef = false;
+      }
+      if (!clef && before >= 0 && shown[k] && headSource[before]) {
+        // Row 3 back on the remembered head's first signature.
+        if (head > 0 && GetStaffHeadLength(h, kWalkRow) > 0)
+          CopyStaffHead(h, kEditRow, kWalkRow, false, kHeadSignatures);
+        else
+          InsertStaffClef(context, kTrebleClef);
+        headSource[k] = true;
+        ++fixed;
+      } else if (clef && headSource[k]) {
+        head = CopyCursorPosition(h, kEditRow, kWalkRow) > 0 ? GetStaffHeadLength(h, kWalkRow) : 0;
+      }
+      before = k;
+    }
+  };
+  pass(0, 1);
+  pass(n - 1, -1);
+  return fixed;
 }
 
 int InsertStaffClef(CStoreContext& context, int type) {

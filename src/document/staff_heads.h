@@ -30,4 +30,14 @@ int CopyStaffHead(ScoreHeader* h, int targetRow, int sourceRow, bool keepClefTyp
 // a staff space right of row 0's staff's left edge. Its offset; -1 when it cannot be placed.
 int InsertStaffClef(CStoreContext& context, int type);
 
+// After the staves a system shows changed: on row 0's system, every staff of `shown` that
+// does not begin with a clef, or that is no head source and begins only with the plain clef
+// of a new block, takes the head (clef as a treble clef, key and time signatures) of the
+// nearest head source above it, or else a treble clef of its own; then the same upwards from
+// the bottom, for the staves above the first head. Both arrays are indexed by part-staff
+// number: `shown`, the staves to be given a head; `headSource`, the staves that may give
+// theirs (a staff that received one is added). Every row is put back. The staves that
+// received a head or a clef.
+int FixStaffStartSymbols(CStoreContext& context, const bool* shown, bool* headSource);
+
 }  // namespace vuvoze

@@ -7,9 +7,12 @@
 #include "convert/voice_settings.h"
 #include "document/emf_doc.h"
 #include "document/score_context.h"
+#include "document/staff_heads.h"
+#include "editor/barline_layout.h"
 #include "document/staff_groups.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "store/barlines.h"
 #include "store/program_options.h"
 #include "store/selection.h"
 #include "store/selection_delete.h"
@@ -93,6 +96,8 @@ void RemovePartStaff(PartStaves& staves, int i) {
   NumberPartStaves(staves);
 }
 
+// The level of the barline passes: row 0's system.
+constexpr int kSystemLevel = 128;
 // The loss-of-data question: its text, check box and three buttons.
 constexpr uint32_t kStrLossOfData = 47, kStrLossCheck = 30;
 constexpr uint32_t kStrLossOkNew = 24608, kStrLossOk = 24604, kStrLossCancel = 24603;
@@ -134,6 +139,7 @@ bool CSystemManager::Load() {
   const int skip = SystemOfPart(h);
   for (int s = 0; s < kMaxStaffListEntries; ++s)
     m_aSuperVisible[s] = s < m_nStaffCount && (m_aActiveVisible[s] || m_Doc.m_pEditor->IsPartStaffShownElsewhere(s, skip));
+  std::copy(std::begin(m_aSuperVisible), std::end(m_aSuperVisible), std::begin(m_aWasShown));
   for (auto& voices : m_aVoiceVisible) std::fill(std::begin(voices), std::end(voices), true);
   m_bChangesPending = m_bStaffSetChanged = false;
   return true;
@@ -400,9 +406,12 @@ bool CSystemManager::Apply(int scope, unsigned options) {
   }
   ShareListValues(scope, options);
   const bool wide = scope == kApplyToAll || scope == kApplyToSuperSystem;
+  for (int s = 0; s < kMaxStaffListEntries; ++s)
+    m_aFresh[s] = s < m_nStaffCount && (m_aOldIndex[s] < 0 || !m_aWasShown[m_aOldIndex[s]]);
 
   Ui().WaitCursor(true);
   bool ok = false;
+  std::vector<std::pair<int, int>> places;  // page and system of each system of the scope
   {
     CScoreContext work(m_Doc.m_pStore, nullptr);
     if (m_Doc.BeginStructureEdit(work)) {
@@ -415,7 +424,6 @@ bool CSystemManager::Apply(int scope, unsigned options) {
         const int first = scope == kApplyToSystem || scope == kApplyToSystemPlus ? current : 0;
         const int last = scope == kApplyToSystem ? current : 1 << 30;
         const int page = GetPageIndex(h, kEditRow), system = GetSystemIndex(h, kEditRow);
-        std::vector<std::pair<int, int>> places;
         ForEachPartSystem(h, kWalkRow, m_nCurrentPart, [&](int n) {
           if (n >= first && n <= last) places.emplace_back(GetPageIndex(h, kWalkRow), GetSystemIndex(h, kWalkRow));
         });
@@ -446,9 +454,22 @@ bool CSystemManager::Apply(int scope, unsigned options) {
     }
   }
   if (ok && (options & kApplyVisibility) && m_bStaffSetChanged) {
-    // The staves that a system shows again begin with the clef, key and time in force. The
-    // passes work on the version just made, so that one Undo takes the whole change back.
+    // The passes work on the version just made, so that one Undo takes the whole change back.
     ScoreHeader* h = m_Doc.GetEditorHeader();
+    // A staff that no system showed before (a new one) has no clef in force: it takes the
+    // head of its neighbour, which may give it when it had been shown, and the system's
+    // barlines.
+    bool headSource[kMaxStaffListEntries];
+    for (auto [g, s] : places) {
+      for (int k = 0; k < kMaxStaffListEntries; ++k) headSource[k] = !m_aFresh[k];
+      if (LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, g) &&
+          GoToSystem(h, kEditRow, s)) {
+        FixStaffStartSymbols(*m_Doc.m_pEditor, m_aFresh, headSource);
+        UpdateBarlines(h, kSystemLevel, false);
+        if (GoToStaff(h, kEditRow, 0)) LayoutBarlines(*m_Doc.m_pEditor, kSystemLevel);
+      }
+    }
+    // The staves that a system shows again begin with the clef, key and time in force.
     LeaveToHeader(h, kEditRow);
     if (GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
         GoToStaff(h, kEditRow, 0)) {
@@ -492,6 +513,7 @@ void CSystemManager::DropUnshownStaves(ScoreHeader* h) {
       RemovePartStaff(*staves, i);
       // The voice switches follow the staves to their new numbers.
       CloseSlot(m_aVoiceVisible, i, n);
+      CloseSlot(m_aFresh, i, n);
     }
   RenumberSystems(h, m_nCurrentPart, map);
 }

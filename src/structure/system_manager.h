@@ -142,6 +142,10 @@ class CSystemManager {
   // the part (work copy h, row 0 in the part); every system names the rest by new numbers.
   void DropUnshownStaves(ScoreHeader* h);
   CEMFDoc& m_Doc;
+  // By part-staff number when loaded: some system showed the staff.
+  bool m_aWasShown[kMaxStaffListEntries] = {};
+  // By the numbers Apply writes: the staff has never been shown (it has no clef in force).
+  bool m_aFresh[kMaxStaffListEntries] = {};
 };
 
 }  // namespace vuvoze

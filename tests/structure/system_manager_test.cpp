@@ -17,6 +17,7 @@
 #include "platform/core/ui_recorder.h"
 #include "platform/core/resources.h"
 #include "store/chord_insertion.h"
+#include "store/record_stream.h"
 #include "store/store.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
@@ -317,6 +318,63 @@ TEST_F(SystemManagerTest, PartStavesInsertedOrRemovedReachThePartAndEverySystem)
     }
     for (int k = 0; k < steps; ++k) ASSERT_TRUE(doc.OnEditUndo());
     EXPECT_EQ(Saved(), before);
+  }
+}
+
+// The tags of the records a staff starts with: its begin, barlines, clefs and signatures.
+std::string HeadTags(ScoreHeader* h, int row) {
+  std::string out;
+  for (SymbolRecord* r = FirstRecord(h, row); r && r->m_nLength; r = NextRecord(h, row)) {
+    const std::string tag(reinterpret_cast<const char*>(&r->m_dwTag), 4);
+    if (tag != "sbeg" && tag != "barl" && tag != "clef" && tag != "kysg" && tag != "tmsg") break;
+    out += tag + " ";
+  }
+  return out;
+}
+
+TEST_F(SystemManagerTest, ANewStaffShownForTheFirstTimeTakesItsNeighboursHead) {
+  // Every system in two sharps and 3/4.
+  constexpr int kSharps = 16;
+  for (int s = 0; s < 4; ++s) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    ASSERT_TRUE(EnterNthSystem(h, kEditRow, s) && GoToStaff(h, kEditRow, 0));
+    const Rect16 top = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    const int space = (top.Height() + 2) >> 2;
+    ASSERT_GE(InsertKeySignature(h, {top.left + 4 * space, top.top}, kSharps, 2), 0);
+    ASSERT_GE(InsertTimeSignature(h, {top.left + 7 * space, top.top}, 3, 4, 0), 0);
+  }
+  GoTo(0);
+  const struct {
+    const char* name;
+    int beside;
+    bool above;
+    int made, neighbour;  // part-staff numbers after the insertion
+  } cases[] = {
+      {"below the last staff: from the staff above", 2, false, 3, 2},
+      {"above the first staff: from the staff below", 0, true, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      CSystemManager m(doc);
+      ASSERT_TRUE(m.Load());
+      m.m_nControlling = kControlSuper;
+      ASSERT_EQ(m.InsertStaff(c.beside, c.above), c.made);
+      ASSERT_TRUE(m.Apply(kApplyToAll, kApplyVoices));
+    }
+    GoTo(1);
+    CSystemManager m(doc);
+    ASSERT_TRUE(m.Load());
+    m.SetStaffVisible(c.made, true);
+    ASSERT_TRUE(m.Apply(kApplyToSystem, kApplyVisibility));
+    ASSERT_EQ(Shows(1), (std::vector<int>{0, 1, 2, 3}));
+    const std::string made = HeadTags(Enter(1, c.made), kWalkRow);
+    const std::string neighbour = HeadTags(Enter(1, c.neighbour), kWalkRow);
+    EXPECT_NE(neighbour.find("clef kysg"), std::string::npos) << neighbour;
+    EXPECT_EQ(made, neighbour) << "clef, key and time as its neighbour has them";
+    ASSERT_TRUE(doc.OnEditUndo());
+    ASSERT_TRUE(doc.OnEditUndo());
+    GoTo(0);
   }
 }
 
