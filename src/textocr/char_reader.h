@@ -20,6 +20,7 @@ struct WordRequest {
   bool fixedPitch = false;
   int place = kWordFirst;
   int wordGap = 0;       // the line's word-gap threshold, pixels
+  bool lineSlanted = false;  // the line's strokes lean as italic print's do
   bool italic = false;   // out: the word was read as italic
   bool unknown = false;  // out: the reading is not a dictionary word
 };

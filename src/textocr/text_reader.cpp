@@ -1,6 +1,8 @@
 #include "textocr/text_reader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "textocr/char_classifier.h"
 #include "textocr/char_grid.h"
@@ -28,6 +30,51 @@ double MeanAbove25(const ShapeList* word) {
   return sum / word->count;
 }
 
+namespace {
+
+int ShapeWidth(const Shape* s) { return s->right - s->left + 1; }
+int ShapeHeight(const Shape* s) { return s->bottom - s->top + 1; }
+
+// True when `upper` lies wholly above `lower` and, moved back along the italic slant by the
+// distance of their middles, overlaps it by half the narrower one.
+bool StackedAlongTheSlant(const Shape* upper, const Shape* lower) {
+  if (upper->bottom >= lower->top) return false;
+  const double dy = (lower->top + lower->bottom - upper->top - upper->bottom) / 2.0;
+  const int shift = int(std::lround(kItalicSlant * dy));
+  const int overlap = std::min(upper->right - shift, lower->right) - std::max(upper->left - shift, lower->left) + 1;
+  return 2 * overlap >= std::min(ShapeWidth(upper), ShapeWidth(lower));
+}
+
+}  // namespace
+
+void TextReader::JoinItalicMarks(ShapeList* word, const WordRequest& request) {
+  for (int i = 0; i + 1 < word->count; ++i) {
+    Shape* a = word->items[i];
+    Shape* b = word->items[i + 1];
+    const CharResult* ra = GetCharResult(a);
+    const CharResult* rb = GetCharResult(b);
+    if (!ra || !rb) continue;
+    const double height = std::max(ra->baseLine - ra->topLine, rb->baseLine - rb->topLine);
+    auto small = [&](const Shape* s) {
+      return ShapeWidth(s) <= kMarkPieceShare * height && ShapeHeight(s) <= kMarkPieceShare * height;
+    };
+    if (!small(a) && !small(b)) continue;
+    const bool aAbove = a->bottom < b->top;
+    if (!StackedAlongTheSlant(aAbove ? a : b, aAbove ? b : a)) continue;
+    ShapePtr joined(AddShapes(a, b));
+    if (!joined) return;
+    // The pieces' reference lines are the line's where the lower one stands.
+    const CharResult* lower = aAbove ? rb : ra;
+    double top = lower->topLine, base = lower->baseLine;
+    ClassifyShape(joined.get(), &top, &base, request.fixedPitch, request.pitch);
+    const CharResult* r = GetCharResult(joined.get());
+    // Only a character of two pieces is taken: a quote after a full stop leans the same way.
+    if (!r || r->character == 0 || !std::strchr(kTwoPieceChars, r->character)) continue;
+    ReplaceShape(word, i, joined.release());
+    RemoveShape(word, i + 1);
+  }
+}
+
 bool TextReader::English() const { return m_dict && m_dict->GetLanguage() == Language::kEnglish; }
 bool TextReader::French() const { return m_dict && m_dict->GetLanguage() == Language::kFrench; }
 
@@ -37,12 +84,17 @@ void TextReader::ClassifyShape(Shape* shape, double* top, double* base, bool fix
 
 double TextReader::WordOcr(WordRequest& request) {
   ShapeList* word = request.word;
-  // Italic trial: a word that leans and reads poorly is read again with the italic networks.
+  // Italic trial: a word that leans, or stands in a line that leans, is read again with the
+  // italic networks. The italic reading is kept when it scores better than the upright one
+  // (after an italic word: better than kItalicAfterItalic); in a leaning line unless the
+  // upright reading is better by more than kUprightMargin. Upright networks read many italic
+  // letters confidently and wrongly (i and l as '/', w as m), so their score alone is no
+  // reason to leave an italic word upright.
   bool italic = false;
-  const double c = m_prevItalic ? kNoItalicTrial : MeanAbove25(word);
-  if ((m_prevItalic || c < kNoItalicTrial) && word->count > 0) {
+  const double c = m_prevItalic ? kItalicAfterItalic : MeanAbove25(word);
+  if (word->count > 0) {
     EngineImage* img = GetListImg(word);
-    if (img && IsWordSlanted(img) != 0) {
+    if (img && (request.lineSlanted || IsWordSlanted(img) != 0)) {
       ShapeList* copy = DuplicateShapeList(word);
       if (copy) {
         const int family = m_family;
@@ -53,8 +105,10 @@ double TextReader::WordOcr(WordRequest& request) {
           double top = r ? r->topLine : 0.0, base = r ? r->baseLine : 0.0;
           ClassifyShape(s, &top, &base, request.fixedPitch, request.pitch);
         }
+        JoinItalicMarks(copy, request);
         m_family = family;
-        if (MeanAbove25(copy) > c) {
+        const double read = MeanAbove25(copy);
+        if (read > c || (request.lineSlanted && read >= MeanAbove25(word) - kUprightMargin)) {
           FreeShapeList(word);
           word = request.word = copy;
           italic = true;

@@ -19,12 +19,22 @@ double MeanScore(const ShapeList* word);
 // The current scores above 0.25 summed and divided by the number of all characters.
 double MeanAbove25(const ShapeList* word);
 constexpr double kAbove25 = 0.25;
-// A word scoring this well (MeanAbove25) is not tried with the italic networks.
-constexpr double kNoItalicTrial = 0.8;
+// After an italic word, the next word's italic reading is kept when it scores above this
+// (MeanAbove25), whatever the upright reading scores.
+constexpr double kItalicAfterItalic = 0.8;
+// In a leaning line the italic reading is kept unless the upright one scores this much more.
+constexpr double kUprightMargin = 0.1;
 // Words longer than this are not searched: they keep their classified characters.
 constexpr int kMaxSearchedShapes = 26;
 // The least score of a word that was read (0 would end its line).
 constexpr double kMinReadingScore = 0.01;
+// Italic print leans by about this much (pixels across per pixel up): the upper dot of an
+// italic colon stands right of the lower one by the slant times their distance.
+constexpr double kItalicSlant = 0.25;
+// A piece of a mark is at most this share of the line height each way.
+constexpr double kMarkPieceShare = 1.0 / 3.0;
+// Characters printed in two pieces, one above the other.
+constexpr const char* kTwoPieceChars = ":;!?ij";
 
 class TextReader final : public ICharReader {
  public:
@@ -47,6 +57,8 @@ class TextReader final : public ICharReader {
 
  private:
   friend class WordSearch;
+  // Joins the leaning pieces of italic marks in `word` (see kItalicSlant).
+  void JoinItalicMarks(ShapeList* word, const WordRequest& request);
   const Dictionary* m_dict;
   int m_family = 0;
   bool m_prevItalic = false;

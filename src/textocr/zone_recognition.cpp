@@ -5,6 +5,7 @@
 #include <new>
 
 #include "images/image_messages.h"
+#include "textocr/char_grid.h"
 #include "textocr/char_result.h"
 #include "textocr/components.h"
 #include "textocr/robust_stats.h"
@@ -236,6 +237,8 @@ void ReadLine(EngineRun& run, TextLine& line, const std::vector<Rule>& rules) {
   bool underline = false, italic = false, firstWord = true;
   int doubt = 0;
   ShapeList* shapes = line.shapes.get();
+  const EngineImage* lineImage = GetListImg(shapes);
+  const bool slanted = lineImage && IsWordSlanted(lineImage) == 1;
   while (shapes->count > 0) {
     ShapeListPtr word(NewShapeList());
     if (!word) return;
@@ -260,6 +263,7 @@ void ReadLine(EngineRun& run, TextLine& line, const std::vector<Rule>& rules) {
     request.fixedPitch = line.fixedPitch;
     request.place = firstWord ? kWordFirst : (shapes->count == 0 ? kWordLast : kWordInside);
     request.wordGap = line.wordGap;
+    request.lineSlanted = slanted;
     const double score = run.Reader().WordOcr(request);
     word.reset(request.word);
     if (score == 0.0) return;

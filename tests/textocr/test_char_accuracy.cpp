@@ -6,6 +6,7 @@
 // given.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,13 @@ struct AccuracyCase {
   double points;
   int dpi;
   double level;  // the accuracy reached, held
+  std::vector<std::string> lines = kLines;
 };
 
-double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr) {
+// The share of characters read right; `misread` (when given) lists the others as "printed>read"
+// ('_' where nothing was read, '~' for an accented letter), to tell what a lowered level comes
+// from.
+double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr, std::string* misread = nullptr) {
   textpage::PageRecipe recipe;
   recipe.dpi = c.dpi;
   recipe.widthInches = 7.5;
@@ -51,7 +56,7 @@ double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr) {
   block.italic = c.style == Style::kItalic || c.style == Style::kBoldItalic;
   block.bold = c.style == Style::kBold || c.style == Style::kBoldItalic;
   block.points = c.points;
-  block.lines = kLines;
+  block.lines = c.lines;
   recipe.blocks = {block};
   textpage::Page page = textpage::MakePage(recipe);
   TextReader reader(dict);
@@ -64,12 +69,18 @@ double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr) {
       for (const auto& word : line.words)
         for (const auto& ch : word.chars) {
           ++total;
+          char read = '_';
           for (const test::CharCall& call : rec.chars) {
             const int cx = call.left + call.width / 2, cy = call.top + call.height / 2;
             if (cx >= ch.box.left - 1 && cx <= ch.box.right + 1 && cy >= ch.box.top - 1 && cy <= ch.box.bottom + 1) {
-              right += call.c == uint8_t(ch.c);
+              read = char(call.c);
               break;
             }
+          }
+          if (read == ch.c) {
+            ++right;
+          } else if (misread) {
+            *misread += std::string(misread->empty() ? "" : " ") + ch.c + '>' + (uint8_t(read) < 0x80 ? read : '~');
           }
         }
   return total ? double(right) / total : 0.0;
@@ -81,10 +92,10 @@ TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
       {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, Style::kUpright, 11, 300, 0.995},
       {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, Style::kUpright, 11, 300, 0.98},
       {"DejaVu Sans 11 pt 300 dpi", Font::kDejaVuSans, Style::kUpright, 11, 300, 0.995},
-      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kItalic, 11, 300, 0.955},
-      {"Liberation Sans italic 11 pt 300 dpi", Font::kLiberationSans, Style::kItalic, 11, 300, 0.97},
-      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, Style::kItalic, 11, 300, 0.92},
-      {"DejaVu Sans italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kItalic, 11, 300, 0.96},
+      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kItalic, 11, 300, 0.98},
+      {"Liberation Sans italic 11 pt 300 dpi", Font::kLiberationSans, Style::kItalic, 11, 300, 0.995},
+      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, Style::kItalic, 11, 300, 0.975},
+      {"DejaVu Sans italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kItalic, 11, 300, 0.995},
       {"Liberation Serif 16 pt 200 dpi", Font::kLiberationSerif, Style::kUpright, 16, 200, 0.995},
       {"DejaVu Sans 9 pt 400 dpi", Font::kDejaVuSans, Style::kUpright, 9, 400, 0.995},
       {"Liberation Serif bold 11 pt 300 dpi", Font::kLiberationSerif, Style::kBold, 11, 300, 0.99},
@@ -93,13 +104,30 @@ TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
       {"DejaVu Sans bold 11 pt 300 dpi", Font::kDejaVuSans, Style::kBold, 11, 300, 0.965},
       {"Liberation Serif bold 20 pt 300 dpi", Font::kLiberationSerif, Style::kBold, 20, 300, 0.995},
       {"DejaVu Sans bold 16 pt 200 dpi", Font::kDejaVuSans, Style::kBold, 16, 200, 0.995},
-      {"Liberation Serif bold italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kBoldItalic, 11, 300, 0.96},
-      {"DejaVu Sans bold italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kBoldItalic, 11, 300, 0.88},
+      {"Liberation Serif bold italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kBoldItalic, 11, 300, 0.985},
+      {"DejaVu Sans bold italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kBoldItalic, 11, 300, 0.935},
   };
   for (const AccuracyCase& c : cases) {
-    const double a = Accuracy(c);
-    std::printf("%-40s %.2f %%\n", c.name, 100 * a);
+    std::string misread;
+    const double a = Accuracy(c, nullptr, &misread);
+    std::printf("%-40s %.2f %%  %s\n", c.name, 100 * a, misread.c_str());
     EXPECT_GE(a, c.level) << c.name;
+  }
+}
+
+// Italic marks lean: the upper dot of a colon or semicolon stands right of the lower piece,
+// and the dot of an exclamation or question mark left of the stroke. Each mark is read whole,
+// not as its lower dot and an apostrophe.
+TEST(CharAccuracy, ItalicMarksOfTwoPiecesAreReadWhole) {
+  const std::vector<std::string> marks = {"Hear: ring; wild! why? so: yes; now! here? end:"};
+  for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans}) {
+    const AccuracyCase c{textpage::FontName(font), font, Style::kItalic, 11, 300, 0.9, marks};
+    std::string misread;
+    const double a = Accuracy(c, nullptr, &misread);
+    size_t marksMisread = 0;
+    for (size_t i = 0; i + 2 < misread.size(); i += 4) marksMisread += std::strchr(":;!?", misread[i]) != nullptr;
+    EXPECT_EQ(marksMisread, 0u) << c.name << " misread " << misread;
+    EXPECT_GE(a, c.level) << c.name << " misread " << misread;
   }
 }
 
@@ -112,12 +140,13 @@ TEST(CharAccuracy, RenderedTextWithTheDictionary) {
   const std::vector<AccuracyCase> cases = {
       {"Liberation Sans 11 pt 300 dpi", Font::kLiberationSans, Style::kUpright, 11, 300, 0.995},
       {"DejaVu Serif 11 pt 300 dpi", Font::kDejaVuSerif, Style::kUpright, 11, 300, 0.995},
-      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kItalic, 11, 300, 0.96},
-      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, Style::kItalic, 11, 300, 0.97},
+      {"Liberation Serif italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kItalic, 11, 300, 0.995},
+      {"DejaVu Serif italic 11 pt 300 dpi", Font::kDejaVuSerif, Style::kItalic, 11, 300, 0.995},
   };
   for (const AccuracyCase& c : cases) {
-    const double a = Accuracy(c, &english);
-    std::printf("%-40s %.2f %% with the dictionary\n", c.name, 100 * a);
+    std::string misread;
+    const double a = Accuracy(c, &english, &misread);
+    std::printf("%-40s %.2f %% with the dictionary  %s\n", c.name, 100 * a, misread.c_str());
     EXPECT_GE(a, c.level) << c.name;
   }
 }

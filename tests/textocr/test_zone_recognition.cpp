@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "images/image_ops.h"
 #include "images/text_prepare.h"
 #include "textocr/rendered_pages.h"
+#include "textocr/standin_reader.h"
 #include "textocr/textocr_test_util.h"
 #include "textocr/zone_recognition.h"
 
@@ -235,6 +237,52 @@ TEST(ZoneRecognition, UnderlinedWordsAreMarked) {
   EXPECT_NE(std::search(marks.begin(), marks.end(), want.begin(), want.end()), marks.end())
       << testing::PrintToString(marks);
   EXPECT_EQ(std::count(marks.begin(), marks.end(), "4:1"), 1);
+}
+
+// Whether a line leans is measured once for the whole line and told to the reader with each
+// of its words: italic lines in every face lean, upright ones (bold too) do not, also at the
+// smallest and largest print music pages carry.
+TEST(ZoneRecognition, TheReaderIsToldWhetherTheLineLeans) {
+  class Recorder final : public ICharReader {
+   public:
+    void ClassifyShape(Shape* shape, double* top, double* base, bool fixedPitch, double pitch) override {
+      m_standIn.ClassifyShape(shape, top, base, fixedPitch, pitch);
+    }
+    double WordOcr(WordRequest& request) override {
+      ++(request.lineSlanted ? slanted : upright);
+      return m_standIn.WordOcr(request);
+    }
+    int slanted = 0, upright = 0;
+
+   private:
+    StandInReader m_standIn;
+  };
+  using textpage::Font;
+  for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kLiberationMono, Font::kDejaVuSerif,
+                    Font::kDejaVuSans, Font::kDejaVuSansMono})
+    for (bool italic : {false, true})
+      for (bool bold : {false, true})
+        for (auto [points, dpi] : {std::pair{11.0, 300}, std::pair{8.0, 300}, std::pair{20.0, 200}}) {
+          if (bold && (font == Font::kLiberationMono || font == Font::kDejaVuSansMono)) continue;
+          SCOPED_TRACE(testing::Message() << textpage::FontName(font) << (italic ? " italic" : "")
+                                          << (bold ? " bold " : " ") << points << " pt " << dpi << " dpi");
+          textpage::PageRecipe recipe;
+          recipe.dpi = dpi;
+          recipe.widthInches = 7.5;
+          textpage::Block block;
+          block.font = font;
+          block.italic = italic;
+          block.bold = bold;
+          block.points = points;
+          block.lines = {"Hear the bells: ring out, wild and sweet", "ALL VOICES IN UNISON, 12 bars"};
+          recipe.blocks = {block};
+          const textpage::Page page = textpage::MakePage(recipe);
+          Recorder reader;
+          EngineRun run(&reader);
+          RecognizeTextImage(page.image.get(), 0, run);
+          EXPECT_GE(reader.slanted + reader.upright, 10);
+          EXPECT_EQ(italic ? reader.upright : reader.slanted, 0);
+        }
 }
 
 }  // namespace
