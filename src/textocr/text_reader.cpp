@@ -84,12 +84,11 @@ void TextReader::ClassifyShape(Shape* shape, double* top, double* base, bool fix
 
 double TextReader::WordOcr(WordRequest& request) {
   ShapeList* word = request.word;
-  // Italic trial: a word that leans, or stands in a line that leans, is read again with the
-  // italic networks. The italic reading is kept when it scores better than the upright one
-  // (after an italic word: better than kItalicAfterItalic); in a leaning line unless the
-  // upright reading is better by more than kUprightMargin. Upright networks read many italic
-  // letters confidently and wrongly (i and l as '/', w as m), so their score alone is no
-  // reason to leave an italic word upright.
+  // Italic trial: the words of a line that leans are read with the italic networks. Elsewhere
+  // a word that leans is read again with them, and the italic reading kept when it scores
+  // better than the upright one (after an italic word: better than kItalicAfterItalic). The
+  // line decides where it can: upright networks read many italic letters confidently and
+  // wrongly (i and l as '/', w as m), so their score is a poor reason to leave a word upright.
   bool italic = false;
   const double c = m_prevItalic ? kItalicAfterItalic : MeanAbove25(word);
   if (word->count > 0) {
@@ -107,8 +106,7 @@ double TextReader::WordOcr(WordRequest& request) {
         }
         JoinItalicMarks(copy, request);
         m_family = family;
-        const double read = MeanAbove25(copy);
-        if (read > c || (request.lineSlanted && read >= MeanAbove25(word) - kUprightMargin)) {
+        if (request.lineSlanted || MeanAbove25(copy) > c) {
           FreeShapeList(word);
           word = request.word = copy;
           italic = true;

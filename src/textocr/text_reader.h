@@ -22,8 +22,6 @@ constexpr double kAbove25 = 0.25;
 // After an italic word, the next word's italic reading is kept when it scores above this
 // (MeanAbove25), whatever the upright reading scores.
 constexpr double kItalicAfterItalic = 0.8;
-// In a leaning line the italic reading is kept unless the upright one scores this much more.
-constexpr double kUprightMargin = 0.1;
 // Words longer than this are not searched: they keep their classified characters.
 constexpr int kMaxSearchedShapes = 26;
 // The least score of a word that was read (0 would end its line).

@@ -424,9 +424,9 @@ const char* const kHymnVerses[2][3] = {
 };
 // The levels reached: syllables of both verses written to the column of their note, of 66;
 // letters of the bold title read in their places.
-constexpr int kHymnSyllablesPlacedRight = 65;
+constexpr int kHymnSyllablesPlacedRight = 66;
 constexpr const char* kHymnTitle = "Morning Song";
-constexpr int kHymnTitleLettersRight = 8;
+constexpr int kHymnTitleLettersRight = 12;
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> out;
@@ -445,9 +445,9 @@ TEST_F(TextPages, TheEngravedHymnKeepsItsTitleTempoWordAndVerses) {
   ASSERT_TRUE(shell);
   const std::vector<uint8_t> dib = MakeRecognitionDib(*GetListItem(shell.get(), 0));
   ASSERT_EQ(Recognise(dib, true), 1);
-  // The title and the tempo word are printed bold, which the character networks were not
-  // trained on: the title becomes a text of its first staff with most of its letters read
-  // right, and the tempo word, read too far from any term, another text.
+  // The title and the tempo word are printed bold: the title becomes a text of its first
+  // staff with its letters read right; the tempo word, still misread too far from any term,
+  // becomes another text.
   const std::vector<std::string> texts = Texts(0);
   int titleLetters = 0;
   for (const std::string& t : texts)

@@ -1,15 +1,13 @@
 // Trains the character networks and writes them as constant data of the program:
-//   vuvoze_charnet OUT.cpp [--quick] [--bold]
-// Renders the 97 character classes in the Liberation and DejaVu fonts (upright and italic,
+//   vuvoze_charnet OUT.cpp [--quick]
+// Renders the 97 character classes in the Liberation and DejaVu fonts (upright, bold and italic,
 // several sizes and resolutions, clean and spoilt as scans spoil print), reads the pages with
 // the text engine to get each character's grid and position features as the engine computes
 // them, and trains the eight networks (four aspect classes, upright and italic) to their
 // fixed sizes: first fully connected, then each neuron keeps its strongest sources up to its
 // fan-in and the sparse network is trained on. The weights are written in integer form; the
 // integer networks are measured on samples held out of training. Everything is seeded, so a
-// run writes the same file. --quick renders a tenth of the pages (to try the tool). --bold
-// adds the bold faces and C059 to the upright networks' pages; the networks shipped are
-// trained without it (see the README).
+// run writes the same file. --quick renders a tenth of the pages (to try the tool).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -251,26 +249,22 @@ void WriteArray(std::ofstream& f, const char* type, const std::string& name, con
 
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::printf("usage: vuvoze_charnet OUT.cpp [--quick] [--bold]\n");
+    std::printf("usage: vuvoze_charnet OUT.cpp [--quick]\n");
     return 0;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick] [--bold]\n");
+    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick]\n");
     return 2;
   }
-  bool quick = false, bold = false;
-  for (int a = 2; a < argc; ++a) {
-    quick = quick || std::string(argv[a]) == "--quick";
-    bold = bold || std::string(argv[a]) == "--bold";
-  }
+  bool quick = false;
+  for (int a = 2; a < argc; ++a) quick = quick || std::string(argv[a]) == "--quick";
 
   // The pages: each face at the sizes and resolutions of music pages, clean and spoilt. First
-  // the six Liberation and DejaVu faces upright and italic; then, with --bold, for the titles
-  // and tempo words that scores print bold, their bold faces but the monospaced ones, and
-  // C059, the text face of many engraved scores, upright and bold. Bold print is only taken
-  // clean or ragged: thicker fills its counters, thinner is near the regular face. A page's
-  // seed follows from its place in this order, so the italic networks learn from the same
-  // pages either way.
+  // the six Liberation and DejaVu faces upright and italic; then, for the titles and tempo
+  // words that scores print bold, their bold faces but the monospaced ones, and C059, the
+  // text face of many engraved scores, upright and bold. Bold print is only taken clean or
+  // ragged: thicker fills its counters, thinner is near the regular face. A page's seed
+  // follows from its place in this order.
   std::vector<SamplePage> pages;
   unsigned seed = kSeed;
   const double points[] = {8, 10, 12, 14, 18, 24};
@@ -300,12 +294,10 @@ int main(int argc, char** argv) {
                                Font::kDejaVuSerif,     Font::kDejaVuSans,     Font::kDejaVuSansMono};
   for (bool italic : {false, true})
     for (Font font : regularFaces) addFace(font, italic, false);
-  if (bold) {
-    const Font boldFaces[] = {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans,
-                              Font::kC059};
-    for (Font font : boldFaces) addFace(font, false, true);
-    addFace(Font::kC059, false, false);
-  }
+  const Font boldFaces[] = {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans,
+                            Font::kC059};
+  for (Font font : boldFaces) addFace(font, false, true);
+  addFace(Font::kC059, false, false);
   if (quick) {
     std::vector<SamplePage> few;
     for (size_t i = 0; i < pages.size(); i += 10) few.push_back(pages[i]);
