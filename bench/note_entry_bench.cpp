@@ -6,13 +6,14 @@
 // at most 64 pages). The score's sequence is built first, as opening, recognising or making
 // a score builds it (its time reported apart as open_ms); the dispatcher builds it on a click
 // only for a sequence never built. Reported: microseconds a note (the mean), the first note
-// and the slowest single note after it; the 100-page score checks that no insertion takes
-// longer than a frame.
+// and the slowest single note after it, in wall time and in processor time; the 100-page
+// score checks that no insertion takes longer than a frame.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "../tests/store/store_fixture.h"
@@ -32,13 +33,21 @@ constexpr int kFirstX = 300;
 constexpr int kNoteStep = 200;
 constexpr int kQuarterTool = 16403;
 
+// This thread's processor time: on a shared machine a note's wall time also holds the time the
+// thread waited for a processor, which says nothing about the insertion.
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 void BM_EnterNotesOneByOne(benchmark::State& state) {
   // A score-part holds at most 64 pages: a longer score has two parts of half its pages.
   const int pages = int(state.range(0)), parts = pages > 64 ? 2 : 1;
   const test::ScoreShape shape{.parts = parts, .pages = pages / parts, .systems = 3, .staves = 2};
   IScoreMidi* previousMidi = &ScoreMidi();
   IScoreEditorBridge* previousEditor = InstallEditorStoreServices();
-  double slowest = 0, first = 0, totalUs = 0, sequenceNotes = 0, openMs = 0;
+  double slowest = 0, slowestCpu = 0, first = 0, totalUs = 0, sequenceNotes = 0, openMs = 0;
   int64_t entered = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -72,13 +81,15 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
       const int x = r->left + kFirstX + inStaff * kNoteStep, y = r->top + 25 + (n % 5) * 5;
       Rect at{x, y, x, y};
       const auto begin = std::chrono::steady_clock::now();
+      const double cpuBegin = ThreadCpuMicros();
       entered += editor->ApplyToolAndUpdate(kQuarterTool, &at, nullptr);
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+      const double cpuUs = ThreadCpuMicros() - cpuBegin;
       totalUs += us;
       if (n == 0)
         first = std::max(first, us);
       else
-        slowest = std::max(slowest, us);
+        slowest = std::max(slowest, us), slowestCpu = std::max(slowestCpu, cpuUs);
       if (++inStaff == kNotesPerStaff) inStaff = 0, ++staff;
     }
     state.PauseTiming();
@@ -100,6 +111,7 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
   SetScoreMidi(previousMidi);
   state.counters["us_per_note"] = totalUs / double(std::max<int64_t>(1, int64_t(state.iterations()) * kNotes));
   state.counters["slowest_us"] = slowest;
+  state.counters["slowest_cpu_us"] = slowestCpu;
   state.counters["first_us"] = first;
   state.counters["open_ms"] = openMs;
   state.counters["entered"] = double(entered) / double(std::max<int64_t>(1, state.iterations()));

@@ -144,6 +144,24 @@ TEST_F(PlaybackOptions, WithSyncOffAnEditReachesTheSequenceOnlyWithTheRebuild) {
   EXPECT_EQ(NoteString(Notes()), "64@0+96 62@96+96");
 }
 
+// The tool dispatcher asks for the sequence before every edit: a sequence built from the score
+// (as opening, recognising or making a score builds it) is left as it is, so that the first
+// click converts only the staff it edits; one never built, or no longer the score's own after
+// a hand edit, is built from the whole score.
+TEST_F(PlaybackOptions, OnlyASequenceNotBuiltFromTheScoreIsBuiltBeforeAnEdit) {
+  ASSERT_TRUE(Make("staff treble time=2/4\nv1: c'4 d'4\n"));
+  ScoreHeader* h = score->header();
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  ASSERT_GE(RaiseFirstNote(h), 0);  // written into the score without telling the sequence
+  ASSERT_NE(Sequence(), nullptr);
+  EXPECT_EQ(midi.BuildScoreMidiIfNeeded(score->store(), h), 1);
+  EXPECT_EQ(NoteString(Notes()), "60@0+96 62@96+96") << "built at the score's opening: not converted again";
+  Sequence()->m_bBuiltFromScore = false;
+  EXPECT_EQ(midi.BuildScoreMidiIfNeeded(score->store(), h), 1);
+  EXPECT_EQ(NoteString(Notes()), "64@0+96 62@96+96");
+  EXPECT_TRUE(Sequence()->m_bBuiltFromScore);
+}
+
 // Two scores open at once: a bulk change of one (its sync off) holds back only its own
 // sequence. The other keeps following its edits, can still be looked up and paired, and
 // its switch is not touched by the first score's.
