@@ -239,14 +239,21 @@ struct ScoreFileRing {
 
 struct CursorSetRing {
   RingIndices m_Ring;
-  StoreCursor m_aSet[kCursorSetSlots][kCursorRows];
 };
 
 struct SnapshotRing {
   RingIndices m_Ring;
   MemHandle m_ahCopy[kSnapshotSlots];   // saved staff-block copies
   int16_t m_anVersion[kSnapshotSlots];  // header version of each copy, -1 when unused
-  StoreCursor m_aRow[kSnapshotSlots];   // row 0 as it stood when the copy was taken
+};
+
+// The cursors the undo history keeps: the rows of each cursor set, and row 0 as it stood when
+// each staff copy was taken. Nearly all of a store's size, so a store gets them only when its
+// history first keeps one: a score that is read, written or recognised and never edited
+// costs a few kilobytes.
+struct UndoCursors {
+  StoreCursor m_aSet[kCursorSetSlots][kCursorRows];
+  StoreCursor m_aRow[kSnapshotSlots];
 };
 
 // Bits of CScoreStore::m_wStoreFlags.
@@ -278,6 +285,7 @@ struct CScoreStore {
   ScoreFileRing m_aScoreFile;
   CursorSetRing m_aCursorSet;
   SnapshotRing m_aSnapshot;
+  UndoCursors* m_pUndoCursors;  // null until the history first keeps a cursor; freed with the store
   uint16_t m_wStoreFlags;
   // What the score's operations measure with: its units (the 300 dpi values until
   // recognition writes a page), the geometry of the page its rows last entered, and the last
@@ -294,6 +302,8 @@ struct CScoreStore {
   uint8_t m_bMidiSyncOff;
 };
 
+// Every open score and every score read by a tool has a store: it must stay cheap to make.
+static_assert(sizeof(CScoreStore) < 16 * 1024);
 static_assert(std::is_trivially_copyable_v<ScoreHeader> && std::is_trivially_copyable_v<ScorePart> &&
               std::is_trivially_copyable_v<ScorePage> && std::is_trivially_copyable_v<ScoreSystem> &&
               std::is_trivially_copyable_v<CScoreStore>);

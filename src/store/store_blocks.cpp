@@ -170,27 +170,9 @@ const PageImageHeader& GetPageImage(const ScoreHeader* h) {
 
 // ---- a store's life ---------------------------------------------------------------------
 
-namespace {
-
-// Clears the store's bytes around the two arrays of undo cursors.
-void ClearAllButUndoCursors(CScoreStore* store) {
-  auto* bytes = reinterpret_cast<uint8_t*>(store);
-  const auto clear = [&](size_t from, size_t to) { std::memset(bytes + from, 0, to - from); };
-  const size_t sets = offsetof(CScoreStore, m_aCursorSet) + offsetof(CursorSetRing, m_aSet);
-  const size_t rows = offsetof(CScoreStore, m_aSnapshot) + offsetof(SnapshotRing, m_aRow);
-  static_assert(offsetof(CScoreStore, m_aCursorSet) < offsetof(CScoreStore, m_aSnapshot));
-  clear(0, sets);
-  clear(sets + sizeof(CursorSetRing::m_aSet), rows);
-  clear(rows + sizeof(SnapshotRing::m_aRow), sizeof(CScoreStore));
-}
-
-}  // namespace
-
 CScoreStore* CreateScoreStore() {
-  // Not cleared as a whole: the undo history's cursors, nearly all of the block, stay as the
-  // allocator gave them until the history first keeps one (undo_internal.h). Clearing them
-  // here cost more than reading most score files.
-  MemHandle block = MemAlloc(kMemMovable, sizeof(CScoreStore));
+  // A few kilobytes: the undo history's cursors come when it first keeps one (undo_internal.h).
+  MemHandle block = MemAlloc(kMemMovableZero, sizeof(CScoreStore));
   if (!block) {
     ReportStoreOutOfMemory();
     return nullptr;
@@ -200,7 +182,6 @@ CScoreStore* CreateScoreStore() {
     MemFree(block);
     return nullptr;
   }
-  ClearAllButUndoCursors(store);
   store->m_hSelf = block;
   store->m_bUndoEnabled = 0;
   store->m_bUndoRecording = 0;
@@ -240,6 +221,7 @@ int DestroyScoreStore(CScoreStore* store) {
   if (!store) return 0;
   store->m_wStoreFlags |= kStoreDestroying;
   ClearUndoHistory(store);
+  detail::FreeUndoCursors(store);
   detail::FreeHeaderSlot(store, kWorkHeaderSlot);
   for (int slot = 0; slot < kHeaderVersions; ++slot)
     if (store->m_aHeader[slot].m_hHeader) detail::FreeHeaderSlot(store, slot);

@@ -60,19 +60,20 @@ void FreeCopySlot(CScoreStore* s, int i);
 void ClearCursorSet(CScoreStore* s, int i);
 
 // The undo history's cursors (the cursor sets and the row of each staff copy) are a third of
-// a megabyte of the store that most stores never use (a score read to be played, converted
-// or printed records no edit). A new store leaves them as the allocator gave them, untouched,
-// and clears them when the history first keeps a cursor; this bit of m_wStoreFlags says it
-// has. They are reached only through the functions below.
-constexpr uint16_t kStoreUndoCursorsKept = 0x0400;
-
+// a megabyte that most stores never use (a score read to be played, converted or printed
+// records no edit): a store makes them when its history first keeps a cursor, and they are
+// reached only through the functions below.
+//
 // Cursor set i (kCursorRows cursors), and row 0 as it stood when the staff copy in slot i was
 // taken: zero cursors while the history has kept none.
 const StoreCursor* KeptCursorSet(const CScoreStore* s, int i);
 const StoreCursor& KeptCopyRow(const CScoreStore* s, int i);
-// The same to be written (the history's cursors are cleared first when they were not yet).
+// The same to be written (the history's cursors are made, all clear, when they were not yet);
+// null when memory for them is exhausted (told to the user).
 StoreCursor* CursorSetToKeep(CScoreStore* s, int i);
 StoreCursor* CopyRowToKeep(CScoreStore* s, int i);
+// Frees the history's cursors (with the store).
+void FreeUndoCursors(CScoreStore* s);
 
 // Frees the header in slot `slot` (0-7 a version, kWorkHeaderSlot the work copy) with all its
 // part, page and system blocks, its tempo-curve block and the staff blocks that no other

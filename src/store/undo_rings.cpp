@@ -1,6 +1,7 @@
 // The rings of the undo history: views, room, adding and dropping entries, clearing.
 
 #include <cstring>
+#include <new>
 
 #include "platform/core/ui.h"
 #include "store/store_blocks.h"
@@ -75,44 +76,49 @@ void FreeCopySlot(CScoreStore* s, int i) {
   if (r.m_ahCopy[i]) MemFree(r.m_ahCopy[i]);
   r.m_ahCopy[i] = 0;
   r.m_anVersion[i] = -1;
-  if (s->m_wStoreFlags & kStoreUndoCursorsKept) std::memset(&r.m_aRow[i], 0, sizeof r.m_aRow[i]);
+  if (s->m_pUndoCursors) s->m_pUndoCursors->m_aRow[i] = StoreCursor{};
 }
 
 void ClearCursorSet(CScoreStore* s, int i) {
-  if (s->m_wStoreFlags & kStoreUndoCursorsKept)
-    std::memset(s->m_aCursorSet.m_aSet[i], 0, sizeof s->m_aCursorSet.m_aSet[i]);
+  if (s->m_pUndoCursors)
+    for (StoreCursor& c : s->m_pUndoCursors->m_aSet[i]) c = StoreCursor{};
 }
 
 namespace {
 
 const StoreCursor kNoCursors[kCursorRows] = {};
 
-// The history's cursors are cleared when it first keeps one.
-void KeepUndoCursors(CScoreStore* s) {
-  if (s->m_wStoreFlags & kStoreUndoCursorsKept) return;
-  std::memset(s->m_aCursorSet.m_aSet, 0, sizeof s->m_aCursorSet.m_aSet);
-  std::memset(s->m_aSnapshot.m_aRow, 0, sizeof s->m_aSnapshot.m_aRow);
-  s->m_wStoreFlags |= kStoreUndoCursorsKept;
+// The history's cursors, made (all clear) when it first keeps one; null when memory is
+// exhausted.
+UndoCursors* KeepUndoCursors(CScoreStore* s) {
+  if (!s->m_pUndoCursors) s->m_pUndoCursors = new (std::nothrow) UndoCursors{};
+  if (!s->m_pUndoCursors) ReportStoreOutOfMemory();
+  return s->m_pUndoCursors;
 }
 
 }  // namespace
 
+void FreeUndoCursors(CScoreStore* s) {
+  delete s->m_pUndoCursors;
+  s->m_pUndoCursors = nullptr;
+}
+
 const StoreCursor* KeptCursorSet(const CScoreStore* s, int i) {
-  return (s->m_wStoreFlags & kStoreUndoCursorsKept) ? s->m_aCursorSet.m_aSet[i] : kNoCursors;
+  return s->m_pUndoCursors ? s->m_pUndoCursors->m_aSet[i] : kNoCursors;
 }
 
 const StoreCursor& KeptCopyRow(const CScoreStore* s, int i) {
-  return (s->m_wStoreFlags & kStoreUndoCursorsKept) ? s->m_aSnapshot.m_aRow[i] : kNoCursors[0];
+  return s->m_pUndoCursors ? s->m_pUndoCursors->m_aRow[i] : kNoCursors[0];
 }
 
 StoreCursor* CursorSetToKeep(CScoreStore* s, int i) {
-  KeepUndoCursors(s);
-  return s->m_aCursorSet.m_aSet[i];
+  UndoCursors* kept = KeepUndoCursors(s);
+  return kept ? kept->m_aSet[i] : nullptr;
 }
 
 StoreCursor* CopyRowToKeep(CScoreStore* s, int i) {
-  KeepUndoCursors(s);
-  return &s->m_aSnapshot.m_aRow[i];
+  UndoCursors* kept = KeepUndoCursors(s);
+  return kept ? &kept->m_aRow[i] : nullptr;
 }
 
 void ReportUndoReadFailed() { MessageBoxId(kStrUndoReadFailed, kMbOk | kMbIconWarning, kStrMessageCaption); }

@@ -11,6 +11,7 @@
 #include "document/score_context.h"
 #include "editor/score_editor.h"
 #include "store/score_dump.h"
+#include "store/undo_internal.h"
 #include "store/undo_test.h"
 
 namespace vuvoze::test {
@@ -143,9 +144,9 @@ TEST_F(UndoBracket, ASystemPairAtTheEndOfTheScoreSavesItsSystemTwice) {
   const ScoreDump before = DumpScore(h);
   BracketedEdit(kScopeSystemPair, {0, 0, 1, 0}, {{0, 0, 1, 0}});
   const ScoreDump after = DumpScore(h);
-  const SnapshotRing& copies = store->m_aSnapshot;
-  EXPECT_EQ(copies.m_aRow[copies.m_Ring.m_nNewest].m_nSystem, 1);
-  EXPECT_EQ(copies.m_aRow[copies.m_Ring.m_nNewest - 1].m_nSystem, 1);
+  const int newest = store->m_aSnapshot.m_Ring.m_nNewest;
+  EXPECT_EQ(detail::KeptCopyRow(store, newest).m_nSystem, 1);
+  EXPECT_EQ(detail::KeptCopyRow(store, newest - 1).m_nSystem, 1);
   EXPECT_EQ(Undo(), kScopeSystemPair);
   EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
   EXPECT_EQ(Redo(), kScopeSystemPair);

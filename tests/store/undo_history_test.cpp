@@ -42,21 +42,21 @@ TEST_F(UndoHistory, TheBaseCanNeitherBeUndoneNorRedone) {
   EXPECT_EQ(store->m_bUndoRecording, 1);
 }
 
-TEST_F(UndoHistory, UndoCursorsLeftAsTheAllocatorGaveThemAreNeverTakenForKeptOnes) {
-  // A new store leaves the history's cursors (nearly all of its third of a megabyte)
-  // uncleared until the history keeps one: whatever those bytes held must read as nothing
-  // kept, and the history must record and undo over them as over cleared ones.
+TEST_F(UndoHistory, TheHistorysCursorsAreMadeClearWhenItFirstKeepsOne) {
+  // A new store has none of the history's cursors (nearly all of a third of a megabyte that a
+  // score read only to be played or converted never uses): they read as nothing kept, and the
+  // history makes them, all clear, when it first keeps one, and records and undoes over them.
   score = std::make_unique<TestScore>(ScoreShape{.systems = 2, .staves = 3});
   ASSERT_TRUE(score->ok());
   store = score->store;
   h = score->header;
-  std::memset(store->m_aCursorSet.m_aSet, 0xA5, sizeof store->m_aCursorSet.m_aSet);
-  std::memset(store->m_aSnapshot.m_aRow, 0x5A, sizeof store->m_aSnapshot.m_aRow);
+  EXPECT_EQ(store->m_pUndoCursors, nullptr);
   for (int i : {0, 1, kCursorSetSlots - 1}) {
     EXPECT_EQ(detail::KeptCursorSet(store, i)[kEditRow].m_nDepth, 0) << i;
     EXPECT_EQ(detail::KeptCopyRow(store, i).m_nDepth, 0) << i;
   }
   ASSERT_EQ(BeginUndoHistory(store), 1);
+  ASSERT_NE(store->m_pUndoCursors, nullptr);
   for (int i = 0; i < kCursorSetSlots; ++i) {
     if (i != store->m_aCursorSet.m_Ring.m_nCurrent) {
       EXPECT_EQ(detail::KeptCursorSet(store, i)[kEditRow].m_nDepth, 0) << i;
