@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "convert/score_midi_api.h"
 #include "midi/instrument_names.h"
@@ -18,6 +19,7 @@
 #include "structure/instrument_file.h"
 #include "structure/instrument_templates_dlg.h"
 #include "structure/new_score_fixture.h"
+#include "structure/scripted_colour_dialog.h"
 
 namespace vuvoze::test {
 namespace {
@@ -154,6 +156,41 @@ TEST_F(InstrumentTemplatesTest, TheColourBarShowsEachRowsColourBesideItAndAClick
   EXPECT_NE(picture.pixelColor(bar->width() / 2, aboveRow.y()), QColor(255, 0, 0));
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, inBar.y()));
   EXPECT_EQ(dlg.SelectedRow(), 2);
+}
+
+// A double click on a row's colour in the bar opens the program's colour dialog on that row's
+// colour; the colour chosen there becomes the row's (and only that row's), a cancelled dialog
+// leaves it.
+TEST_F(InstrumentTemplatesTest, ADoubleClickOnARowsColourChoosesItInTheProgramsColourDialog) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> answer;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"chosen", 0x00C08040u, 0x00C08040u},
+      {"cancelled", std::nullopt, 0x0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDlg dlg(table, names);
+    ASSERT_TRUE(dlg.Init());
+    dlg.SetRowColour(2, 0x0000FF);
+    const uint32_t others[] = {dlg.RowColour(1), dlg.RowColour(3)};
+    dlg.show();
+    auto* list = dlg.Item<QTreeWidget>(kTemplateList);
+    QWidget* bar = dlg.item(kTemplateColourBar);
+    ASSERT_TRUE(list && bar);
+    QApplication::processEvents();
+    const QPoint inBar = bar->mapFromGlobal(list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(2)).center()));
+    ScriptedColourDialog colours;
+    colours.answer = c.answer;
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, inBar.y()));
+    EXPECT_EQ(colours.starts, std::vector<uint32_t>{0x0000FF});
+    EXPECT_EQ(dlg.RowColour(2), c.expected);
+    EXPECT_EQ(dlg.RowColour(1), others[0]);
+    EXPECT_EQ(dlg.RowColour(3), others[1]);
+  }
 }
 
 TEST_F(InstrumentTemplatesTest, ColoursAreTakenOnlyOnOk) {

@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/test_env.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
+#include "structure/scripted_colour_dialog.h"
 #include "structure/text_style_dlg.h"
 #include "structure/text_style_file.h"
 
@@ -158,6 +163,49 @@ TEST(TextStyleFile, StylesAreEqualByNameFaceColourSizeSlantAndUnderlineOnly) {
   EXPECT_EQ(list.FindByName("Chorus"), 5);
   EXPECT_EQ(list.FindByName("chorus"), -1) << "names are looked up byte for byte";
   EXPECT_EQ(list.FindByName(" Lyric"), kStyleLyric);
+}
+
+// ---- the font dialog's colour button --------------------------------------------------------------
+
+// The font dialog's "&Colour..." opens the program's colour dialog (with the run's custom
+// colours) on the style's colour; the colour chosen there is the style's once the font dialog
+// is confirmed, and neither a cancelled colour dialog nor a cancelled font dialog changes it.
+TEST(TextStyleFontDialog, TheColourButtonChoosesInTheProgramsColourDialog) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> colourAnswer;
+    bool fontOk;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"colour chosen, font dialog confirmed", 0x00C08040u, true, 0x00C08040u},
+      {"colour dialog cancelled", std::nullopt, true, 0x000000FFu},
+      {"colour chosen, font dialog cancelled", 0x00C08040u, false, 0x000000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedColourDialog colours;
+    colours.answer = c.colourAnswer;
+    LogFont font = MakeLogFont("Times New Roman", -12, 400, false);
+    uint32_t colour = 0x0000FF;
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      if (!dlg) return;
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == "&Colour...") {
+          b->click();
+          clicked = true;
+        }
+      auto* box = dlg->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+      if (!box) return;
+      box->button(c.fontOk ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_EQ(DefaultTextStyleQuestions().chooseFont(nullptr, &font, &colour), c.fontOk);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(colours.starts, std::vector<uint32_t>{0x0000FF});
+    EXPECT_EQ(colour, c.expected);
+  }
 }
 
 // ---- the Text style dialog ------------------------------------------------------------------------
