@@ -45,7 +45,7 @@ class IAboutSound {
 
 class CAboutDlg final : public CDialog {
  public:
-  static constexpr int IDC_ICON = 1084, IDC_PICTURE = 1076, IDC_HIDDEN_1 = 1088, IDC_VERSION = 1089,
+  static constexpr int IDC_ICON = 1084, IDC_PICTURE = 1076, IDC_PICTURE_2 = 1077, IDC_HIDDEN_1 = 1088, IDC_VERSION = 1089,
                        IDC_STORE = 1091, IDC_WEB = 1092, IDC_DEALERS = 1024, IDC_BUILD_INFO = 1167;
 
   // sound may be null (no chime); the keyboard state is asked through keys (the keyboard's

@@ -6,6 +6,8 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,6 +159,50 @@ TEST(AboutDialog, LinksLeadToTheStoreAndTheWebSite) {
   EXPECT_EQ(dlg.Link(CAboutDlg::IDC_STORE)->Target(), LoadString(63026));
   EXPECT_EQ(dlg.Link(CAboutDlg::IDC_WEB)->Target(), LoadString(63027));
   EXPECT_NE(LoadString(63026), LoadString(63027));
+}
+
+// The pictures are drawn in the colours of the scheme the dialog opens in: under two schemes
+// each picture holds its scheme's face and text colours and nothing of the other's; the upper
+// picture stands a fifth of its height below its place.
+TEST(AboutDialog, ThePicturesTakeTheColoursOfTheScheme) {
+  auto scheme = [](QColor face, QColor text, QColor light, QColor dark) {
+    QPalette pal;
+    pal.setColor(QPalette::Window, face);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Light, light);
+    pal.setColor(QPalette::Dark, dark);
+    pal.setColor(QPalette::Mid, dark.lighter(120));
+    pal.setColor(QPalette::Base, light);
+    return pal;
+  };
+  const QPalette schemes[] = {scheme(QColor(212, 208, 200), QColor(0, 0, 0), QColor(255, 255, 255), QColor(128, 128, 128)),
+                              scheme(QColor(40, 44, 60), QColor(250, 240, 120), QColor(90, 96, 120), QColor(10, 10, 20))};
+  auto count = [](const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+    return n;
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QPalette& own = schemes[i];
+    const QPalette& other = schemes[1 - i];
+    CAboutDlg dlg(AboutFacts{}, nullptr, nullptr, [] { return Qt::ShiftModifier; });
+    dlg.setPalette(own);
+    dlg.show();
+    for (int id : {CAboutDlg::IDC_PICTURE, CAboutDlg::IDC_PICTURE_2}) {
+      auto* label = dlg.Item<QLabel>(id);
+      ASSERT_TRUE(label);
+      const QImage picture = label->pixmap().toImage();
+      ASSERT_FALSE(picture.isNull()) << id;
+      EXPECT_GT(count(picture, own.color(QPalette::Window)), 0) << id;
+      EXPECT_GT(count(picture, own.color(QPalette::WindowText)), 20) << id;
+      EXPECT_EQ(count(picture, other.color(QPalette::Window)), 0) << id;
+      EXPECT_EQ(count(picture, other.color(QPalette::WindowText)), 0) << id;
+    }
+    auto* upper = dlg.Item<QLabel>(CAboutDlg::IDC_PICTURE);
+    EXPECT_EQ(upper->contentsMargins().top(), upper->pixmap().height() / 5);
+  }
 }
 
 TEST(DealersDialog, FiftyTwoLinksAndTheScrollingStopsAtBothEnds) {
