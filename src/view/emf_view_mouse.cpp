@@ -393,14 +393,14 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint previous = m_ptLast;
   m_ptLast = client;
   m_autoScroll.stop();
-  if (m_palettes.HasMode(kModeHand)) {
-    if (left) {
-      // The grabbed point stays under the pointer.
-      const QPoint moved = client - m_ptHandAnchor;
-      m_ptHandAnchor = client;
-      ScrollToDevicePoint(m_scroll.TrueX() - moved.x(), m_scroll.TrueY() - moved.y());
-      m_palettes.RefreshCursor(true);
-    }
+  // Only a drag belongs to the hand: a hovering pointer still steers the Zoom Window, follows
+  // the staves and shows its place.
+  if (m_palettes.HasMode(kModeHand) && left) {
+    // The grabbed point stays under the pointer.
+    const QPoint moved = client - m_ptHandAnchor;
+    m_ptHandAnchor = client;
+    ScrollToDevicePoint(m_scroll.TrueX() - moved.x(), m_scroll.TrueY() - moved.y());
+    m_palettes.RefreshCursor(true);
     return;
   }
   (void)previous;

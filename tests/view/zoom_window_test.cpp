@@ -288,6 +288,29 @@ TEST_F(ZoomWindowCommands, TheMouseSteersTheWindowAndTheLastViewGoneEmptiesIt) {
   EXPECT_FALSE(m_zoom.HasImage());
 }
 
+// In Hand mode (the edit mode a score opens in) only a drag belongs to the hand: a move with
+// no button held still steers the window under Mouse Track, a move with the left button held
+// drags the page and leaves the window where it was.
+TEST_F(ZoomWindowCommands, InHandModeAMoveWithoutAButtonStillSteersTheWindow) {
+  ASSERT_TRUE(Route(288));
+  ViewHarness::Pump();
+  m_harness.Palettes().SetMode(kEditModeMask, kModeHand);
+  auto move = [&](QPoint client, Qt::MouseButtons buttons) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(client), QPointF(m_view->mapToGlobal(client)), Qt::NoButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(m_view, &e);
+  };
+  move({200, 150}, Qt::NoButton);
+  const QPoint first = m_zoom.ZoomPoint();
+  move({320, 260}, Qt::NoButton);
+  const QPoint second = m_zoom.ZoomPoint();
+  const int percent = m_view->ZoomPercent();
+  EXPECT_NEAR(second.x() - first.x(), 120 * 100 / percent, 2);
+  EXPECT_NEAR(second.y() - first.y(), 110 * 100 / percent, 2);
+  move({400, 300}, Qt::LeftButton);
+  EXPECT_EQ(m_zoom.ZoomPoint(), second) << "a drag of the hand does not steer";
+}
+
 // What the window shows, against reviewed golden images: the scanned page and the score at
 // 25% magnified twice and three times around one point.
 constexpr int kMostDifferentPixels = 12;
