@@ -247,6 +247,7 @@ bool CEMFDoc::OnSystemInsert(bool above) {
     GoToSystemNumber(h, above ? made : reference);
   }
   FinishSystemChange(*m_pEditor);
+  WarnIfTempoGraphOutdated();
   UpdateAllViews(nullptr, 0);
   return inserted && !m_bStructureEditFailed;
 }
@@ -279,6 +280,7 @@ bool CEMFDoc::OnSystemRemove() {
     if (indent >= 0.0) m_pEditor->SetPageIndents(indent);
   }
   FinishSystemChange(*m_pEditor);
+  WarnIfTempoGraphOutdated();
   UpdateAllViews(nullptr, 0);
   return removed && !m_bStructureEditFailed;
 }
@@ -325,6 +327,7 @@ bool CEMFDoc::MergeSystems(bool next) {
     GoToSystemNumber(h, number + added);
   }
   FinishStaffChange(*m_pEditor, done);
+  if (done) WarnIfTempoGraphOutdated();
   UpdateAllViews(nullptr, 0);
   return done;
 }

@@ -30,6 +30,7 @@
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "midi/sequence_views.h"
 #include "platform/core/profile.h"
 #include "platform/gui/command.h"
 #include "platform/gui/doctemplate.h"
@@ -241,6 +242,43 @@ TEST_F(ScorePlay, TheSequenceOpensInItsOwnWindowAndSavesAsAMidiFile) {
   App().GetDocTemplate(kMaskScore)->CloseDocument(score);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+  Stop();
+}
+
+// Window > Piano Roll, Event List, Overview and Karaoke View from a score's window open that
+// kind of view on the score's own sequence.
+TEST_F(ScorePlay, TheFourWindowCommandsOpenTheirViewsOnTheScoresSequence) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'1\n");
+  ASSERT_NE(score, nullptr);
+  QMdiSubWindow* scoreWindow = Frame().MdiArea()->activeSubWindow();
+  ASSERT_NE(scoreWindow, nullptr);
+  const struct {
+    const char* name;
+    uint32_t id;
+    int kind;
+  } cases[] = {
+      {"Piano Roll", 33131, kViewPianoRoll},
+      {"Event List", 33132, kViewEventList},
+      {"Overview", 33133, kViewOverview},
+      {"Karaoke View", 33134, kViewKaraoke},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame().MdiArea()->setActiveSubWindow(scoreWindow);
+    ASSERT_EQ(App().GetActiveDocument(), score);
+    ASSERT_TRUE(Enabled(c.id));
+    ASSERT_TRUE(Frame().route(c.id));
+    CMidDoc* sequence = SequenceOf(*score);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(App().GetActiveDocument(), sequence);
+    auto* view = dynamic_cast<ISequenceView*>(Frame().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetViewKind(), c.kind);
+  }
+  EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 5) << "the score's window and one of each view";
+  App().GetDocTemplate(kMaskScore)->CloseDocument(score);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Stop();
 }
 

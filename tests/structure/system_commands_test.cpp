@@ -11,6 +11,8 @@
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
+#include "document/score_context.h"
+#include "document/score_controllers.h"
 #include "editor/barline_layout.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
@@ -163,6 +165,44 @@ TEST_F(SystemCommandsTest, EachCommandChangesTheSystemsAndUndoBringsTheScoreBack
     while (doc.CanEditUndo()) doc.OnEditUndo();
     EXPECT_EQ(Saved(), original);
   }
+}
+
+TEST_F(SystemCommandsTest, SystemCommandsWarnThatATempoGraphBehindTheStavesMayNeedDrawingAgain) {
+  ShowBitsOptions options;
+  IProgramOptions* previous = SetProgramOptions(&options);
+  const struct {
+    const char* name;
+    uint8_t view;  // the score view's controller byte
+    int system;
+    std::function<bool(CEMFDoc&)> command;
+    bool warned;
+  } cases[] = {
+      {"system inserted above", kPanesTempo | kPanesBackground, 0, [](CEMFDoc& d) { return d.OnSystemInsert(true); },
+       true},
+      {"system inserted below", kPanesTempo | kPanesBackground, 1, [](CEMFDoc& d) { return d.OnSystemInsert(false); },
+       true},
+      {"system removed", kPanesTempo | kPanesBackground, 1, [](CEMFDoc& d) { return d.OnSystemRemove(); }, true},
+      {"a velocity graph behind the staves", kPanesVelocity | kPanesBackground, 0,
+       [](CEMFDoc& d) { return d.OnSystemInsert(true); }, false},
+      {"a tempo graph in a window pane", kPanesTempo | kPanesFilled, 0,
+       [](CEMFDoc& d) { return d.OnSystemInsert(true); }, false},
+  };
+  constexpr size_t kControllerByte = 104;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Clear();
+    options.bits = kAppShowTempoGraphWarning;
+    ScoreViewSettings(doc.m_pStore)[kControllerByte] = c.view;
+    if (c.warned) ui.Answer(kIdOk);
+    GoTo(c.system, 0);
+    ASSERT_TRUE(c.command(doc));
+    ASSERT_EQ(ui.Messages().size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_EQ(ui.Messages()[0].text.rfind("Graphical controller of tempo in background may need update.", 0), 0u);
+    }
+    ASSERT_TRUE(doc.OnEditUndo());
+  }
+  SetProgramOptions(previous);
 }
 
 TEST_F(SystemCommandsTest, RemovingTheOnlySystemOrStaffIsRefused) {

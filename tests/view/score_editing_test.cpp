@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <cstdio>
 #include <functional>
 
 #include "common/test_env.h"
@@ -42,8 +43,10 @@
 #include "store/selection.h"
 #include "store/stem_groups.h"
 #include "store/store.h"
+#include "store/store_rows.h"
 #include "store/symbol_kinds.h"
 #include "store/vez_doc_settings.h"
+#include "structure/score_dialogs.h"
 #include "view/emf_view.h"
 #include "view/palette_tools.h"
 #include "view/view_fixture.h"
@@ -1042,6 +1045,45 @@ TEST_F(ScoreEditing, ThePropertiesModeOffersTheSystemAndStaffCommands) {
     if (a->menu())
       for (QAction* b : a->menu()->actions()) ids.push_back(b->data().toUInt());
   EXPECT_EQ(ids, (std::vector<uint32_t>{32827, 32830, 32833, 32917, 32919, 32921}));
+}
+
+// On scanned pages a system inserted above or below has to be placed against the page images
+// again: Edit > Arrange Systems follows by itself. Without page images it does not.
+TEST_F(ScoreEditing, ASystemInsertedOnScannedPagesIsFollowedByArrangeSystems) {
+  struct ArrangeAsked : IScoreDialogs {
+    int asked = 0;
+    bool RunArrangeSystems(ArrangeSystemsData&) override {
+      ++asked;
+      return false;
+    }
+  } dialogs;
+  IScoreDialogs* previous = SetScoreDialogs(&dialogs);
+  const struct {
+    const char* name;
+    uint32_t command;
+    const char* image;
+    int asked;
+  } cases[] = {
+      {"above, on a scanned page", 32827, "page1.tif", 1},
+      {"below, on a scanned page", 32830, "page1.tif", 1},
+      {"above, without a page image", 32827, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Enter(0));
+    char* image = GetPageImageName(H(), kEditRow);
+    ASSERT_NE(image, nullptr);
+    std::snprintf(image, 256, "%s", c.image);
+    const int systems = GetSystemCount(H(), kEditRow);
+    dialogs.asked = 0;
+    ASSERT_TRUE(Route(c.command));
+    EXPECT_EQ(GetSystemCount(H(), kEditRow), systems + 1);
+    EXPECT_EQ(dialogs.asked, 0) << "posted, not run inside the command";
+    ViewHarness::Pump();
+    EXPECT_EQ(dialogs.asked, c.asked);
+    ASSERT_TRUE(Doc().OnEditUndo());
+  }
+  SetScoreDialogs(previous);
 }
 
 TEST_F(ScoreEditing, HoveringMakesTheStaffUnderThePointerTheEditedStaff) {
