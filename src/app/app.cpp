@@ -551,27 +551,6 @@ int CNoteweaveApp::CloseScoreAndMidiDocuments() {
   return 1;
 }
 
-namespace {
-
-// The keys of the step-time keypad: the numeric keypad, the arrows left and right, Delete and
-// Enter.
-bool IsStepTimeKey(const QKeyEvent& key) {
-  if (key.type() != QEvent::KeyPress && key.type() != QEvent::KeyRelease) return false;
-  if (key.modifiers() & Qt::KeypadModifier) return true;
-  switch (key.key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Delete:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 bool CNoteweaveApp::TranslateDialogKey(QObject* receiver, QKeyEvent* key) {
   // Keys typed into a text field of a modeless window belong to that field: they are never
   // turned into commands or sent on to the score.
@@ -582,7 +561,10 @@ bool CNoteweaveApp::TranslateDialogKey(QObject* receiver, QKeyEvent* key) {
     // The keys of the step-time keypad go to the view that a step-time recording writes
     // into, wherever they were typed.
     const CMidiRecorder& recorder = seq->m_Recorder;
-    if (IsStepTimeKey(*key) && recorder.m_bStepTime && recorder.m_bHasTarget)
+    const bool stepKey = (key->type() == QEvent::KeyPress || key->type() == QEvent::KeyRelease) &&
+                         CMidView::StepCommandOfKey(key->key(), key->modifiers() & Qt::KeypadModifier,
+                                                    key->modifiers() & Qt::ControlModifier) != 0;
+    if (stepKey && recorder.m_bStepTime && recorder.m_bHasTarget)
       if (auto* view = dynamic_cast<QWidget*>(recorder.m_Target.view)) {
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
                        ushort(key->count()));

@@ -160,6 +160,9 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   virtual void OnRButtonDown(uint32_t flags, int x, int y);
   virtual void OnRButtonUp(uint32_t flags, int x, int y);
   bool OnKeyDown(int key, uint32_t flags);
+  // The step-time command (310-327) of a key while recording in step time (keypad: typed on
+  // the numeric keypad); 0 for a key that gives none.
+  static int StepCommandOfKey(int key, bool keypad, bool ctrl);
 
   // Whether zoom mode is on in the sequencer views (one switch for all of them).
   static bool s_bZoomMode;

@@ -447,10 +447,7 @@ void CMidView::wheelEvent(QWheelEvent* e) {
 
 // ---- keys ----
 
-namespace {
-
-// The step-time keypad: the command of a key, 0 for a key that gives none.
-int StepCommandOfKey(int key, bool keypad, bool ctrl) {
+int CMidView::StepCommandOfKey(int key, bool keypad, bool ctrl) {
   if (keypad) {
     switch (key) {
       case Qt::Key_Slash: return 310;
@@ -478,8 +475,6 @@ int StepCommandOfKey(int key, bool keypad, bool ctrl) {
     default: return 0;
   }
 }
-
-}  // namespace
 
 int CMidView::StepKeyCommand(const QKeyEvent& e) const {
   CSequencePlayback* playback = Playback();
