@@ -25,8 +25,9 @@ constexpr QColor kLabelOnWhite(10, 10, 10);
 // The handle flags of key tools: black keys 29, white keys 25 (edges to resize the strip).
 constexpr uint32_t kBlackKeyHandles = 29;
 constexpr uint32_t kWhiteKeyHandles = 25;
-// Note bars: may be moved and resized at both ends of time (0x4B).
-constexpr uint32_t kNoteHandles = kToolMove | kToolLeft | kToolRight | kToolTakeDisallowed;
+// Note bars: may be moved, resized at both ends of time, and made taller or shorter about
+// their middle, which sets the velocity (their height shows it).
+constexpr uint32_t kNoteHandles = kToolMove | kToolLeft | kToolRight | kToolSymmetricY;
 // The ruler: its background, measure lines and numbers.
 constexpr QColor kRulerBackground(255, 255, 240);
 constexpr QColor kMeasureLine(112, 112, 112);

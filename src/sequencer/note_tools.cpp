@@ -67,6 +67,13 @@ void PlayNotePreview(CMidView& view, const CMidiNote& note, uint8_t key, uint8_t
     PlayViewPreview(view, key, velocity);
 }
 
+// The velocity a bar of a device height stands for: its height in logical units, kept to
+// the velocities a note can sound with (a bar as tall as its row would give 128).
+uint8_t VelocityOfHeight(const CMappingDC& dc, int deviceHeight) {
+  const int height = std::abs(dc.DPtoLPSize({0, deviceHeight}).y);
+  return uint8_t(std::clamp(height, 1, int(CMidiNote::kMaxVelocity)));
+}
+
 // The device y of the middle of a key row.
 int RowMiddle(CMidView& view, int row) {
   int32_t bottom = 0;
@@ -196,10 +203,14 @@ int CNoteTool::OnLButtonUp(uint32_t flags, int x, int y, int handle) {
   if ((m_wFlags & kToolSpansTies) && on->Untie()) on = NoteOn();
   if (!on || !on->PartnerNote()) return r;
   MidiRect moved = m_rcDrag;
-  if (dragHandle != kHandleBody) {
-    // Only the times change by an edge: the bar keeps its rows.
+  if (dragHandle == kHandleLeft || dragHandle == kHandleRight) {
+    // Only the times change by an end: the bar keeps its rows and height.
     moved.top = before.top;
     moved.bottom = before.bottom;
+  } else if (dragHandle == kHandleTop || dragHandle == kHandleBottom) {
+    // Only the velocity changes by the height: the bar keeps its times.
+    moved.left = before.left;
+    moved.right = before.right;
   }
   ApplyRect(m_view, on, before, moved, (flags & kMouseControl) != 0, false, flags);
   return (m_wFlags & kToolActive) ? kToolPrimary : r;
@@ -226,6 +237,12 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
   // high (an overview's), the bar's middle need not lie in the note's own row.
   const int oldRow = RowAt(dc, (oldRect.top + oldRect.bottom) / 2);
   const uint8_t key = uint8_t(isNew ? row + kKeyboardFirstNote : std::clamp(on->GetKey() + row - oldRow, 0, 127));
+  // A bar's height shows its velocity in logical units: a new note drawn with Shift, and an
+  // existing one made taller or shorter, take the velocity the height gives.
+  const int newHeight = newRect.bottom - newRect.top;
+  const bool heightSetsVelocity = isNew ? (flags & kMouseShift) != 0 : newHeight != oldRect.bottom - oldRect.top;
+  const uint8_t velocity = heightSetsVelocity ? VelocityOfHeight(dc, newHeight) : on->GetVelocity();
+  const bool velocityChanges = heightSetsVelocity && velocity != on->GetVelocity();
 
   int64_t start = oldOn, end = oldOff;
   if (isNew) {
@@ -254,7 +271,7 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
   }
   end = std::min<int64_t>(end, kMaxEventTime);
   const bool timesChange = start != oldOn || end != oldOff;
-  if (!isNew && !copy && !timesChange && key == on->GetKey()) return nullptr;
+  if (!isNew && !copy && !timesChange && key == on->GetKey() && !velocityChanges) return nullptr;
 
   const MidiRect beforeRect = on->GetRect();
   CMidiNote* target = on;
@@ -263,7 +280,7 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
     CMidiNote note(true, on->m_nVoice);
     note.m_nChannel = on->m_nChannel;
     note.SetKey(key);
-    note.SetVelocity(on->GetVelocity());
+    note.SetVelocity(velocity);
     note.m_nTime = int32_t(start);
     const uint16_t pos = note.InsertIntoTrack(*track, true, false, 0, int32_t(end - start), false, false);
     target = pos ? AsNoteEvent(track->EventAt(pos)) : nullptr;
@@ -276,11 +293,12 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
     targetOff->SetKey(key);
     target->SetTime(int32_t(start));
     targetOff->SetTime(int32_t(end));
-    if (isNew && (flags & kMouseShift)) {
-      const int height = std::abs(dc.DPtoLPSize({0, newRect.bottom - newRect.top}).y);
-      const uint8_t velocity = uint8_t(std::clamp(height, 1, int(CMidiNote::kMaxVelocity)));
+    if (isNew && heightSetsVelocity) {
       target->SetVelocity(velocity);
       targetOff->SetVelocity(velocity);
+    } else if (velocityChanges) {
+      // A note-off's velocity is its release: only the note-on's is the bar's.
+      target->SetVelocity(velocity);
     }
     track->ReorderEvent(target->m_wPos, false, true);
     track->ReorderEvent(targetOff->m_wPos, false, true);
@@ -439,8 +457,7 @@ int CNewNoteTool::OnLButtonUp(uint32_t flags, int x, int y, int handle) {
   CMidiNote* on = pos ? AsNoteEvent(track->EventAt(pos)) : nullptr;
   if (!on) return kToolTaken;
   if (flags & kMouseShift) {
-    const int height = std::abs(m_view.m_mapDC.DPtoLPSize({0, r.bottom - r.top}).y);
-    const uint8_t velocity = uint8_t(std::clamp(height, 1, int(CMidiNote::kMaxVelocity)));
+    const uint8_t velocity = VelocityOfHeight(m_view.m_mapDC, r.bottom - r.top);
     on->SetVelocity(velocity);
     if (CMidiNote* off = on->PartnerNote()) off->SetVelocity(velocity);
   }

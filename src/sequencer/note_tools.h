@@ -2,8 +2,9 @@
 // The edit tools of the piano roll's notes and keys.
 //
 //   CNoteTool     one per drawn note bar (held by the note-off): a press sounds the key and
-//                 selects the note; a drag moves it in time and pitch (whole key rows) or
-//                 drags its start or end; Ctrl at the release copies instead of moving; a
+//                 selects the note; a drag moves it in time and pitch (whole key rows),
+//                 drags its start or end, or makes the bar taller or shorter about its
+//                 middle, which sets the velocity; Ctrl at the release copies instead; a
 //                 double click opens the Note Event dialog on it.
 //   CNewNoteTool  one per drawn track, under every note: a drag over empty rows draws a new
 //                 note with the view's voice; a click deselects.
@@ -40,8 +41,8 @@ class CNoteTool : public CMidEditTool {
   // changed or the overlap resolution removed it.
   static CMidiNote* ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteEventValues& values);
 
-  // Applies a dragged rectangle (device) to a note pair: new times, key and, for a new note,
-  // velocity; copy makes a new pair from this one first. isNew: the pair was just made by
+  // Applies a dragged rectangle (device) to a note pair: new times, key and, when the height
+  // changed (or for a new note drawn with Shift), the velocity; copy makes a new pair from this one first. isNew: the pair was just made by
   // the new-note tool. Returns the note-on changed, or nullptr when nothing changed.
   static CMidiNote* ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& oldRect, const MidiRect& newRect,
                               bool copy, bool isNew, uint32_t flags);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "midi/fake_sequencer_ui.h"
 #include "midi/midi_note.h"
@@ -90,6 +91,39 @@ class PianoRollEditing : public ::testing::Test {
     scene.Render();
   }
   bool Run(uint32_t id) { return view.GetDocumentTarget()->OnCmdMsg(id, nullptr); }
+  // Double-clicks a note and answers the Note Event dialog it opens; false when none opened.
+  // A dialog the answer leaves open (a failed assertion in it) is cancelled.
+  bool AnswerNoteEventDialog(QPoint at, const std::function<void(CNoteEventDlg&)>& answer) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<CNoteEventDlg*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      shown = true;
+      answer(*dlg);
+      if (dlg->isVisible()) dlg->EndDialog(IDC_CANCEL);
+    });
+    scene.Render();
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, at);
+    return shown;
+  }
+  // The device rectangle of the bar of the note at start with key, as last drawn.
+  MidiRect BarOf(int32_t start, int key) {
+    const CMidiTrack& track = scene.Track();
+    for (uint16_t pos = track.m_Events.GetHeadPosition(); pos; pos = track.m_Events.NextPosition(pos)) {
+      const CMidiEvent* e = track.EventAt(pos);
+      if (!e->IsNoteOn() || e->AbsTime() != start || e->GetKey() != key || !e->GetNoteOff()) continue;
+      if (const CMidEditTool* tool = e->GetNoteOff()->FindEditTool(&view)) return tool->m_rect;
+    }
+    return {};
+  }
+  // A note of key tied over to a second one at mid (as a score's tie makes them), shown.
+  void InsertTiedNote(uint8_t key, int32_t start, int32_t mid, int32_t end) {
+    CMidiNote* first = InsertNote(scene.Track(), 0, key, start, mid, 100);
+    CMidiNote* second = InsertNote(scene.Track(), 0, key, mid, end, 100);
+    first->PartnerNote()->m_bFlags |= CMidiNote::kFlagTied;
+    second->m_bFlags |= CMidiNote::kFlagTied;
+    view.OnUpdate(nullptr, kHintMeasuresRebuilt, nullptr);  // the roll shows the new notes
+  }
   // After an edit: the edit is one undo step, and Undo and Redo give the events back exactly.
   void ExpectOneUndoStep(const std::string& before) {
     const std::string after = Events(scene.Track());
@@ -157,6 +191,49 @@ TEST_F(PianoRollEditing, DraggingAnEndLengthensOrShortensTheNote) {
   // The left edge: the note starts later and keeps its end.
   Drag(At(384, 72) + QPoint(1, 0), At(576, 72));
   EXPECT_NE(Notes(scene.Track()).find("576-768 k72"), std::string::npos) << Notes(scene.Track());
+}
+
+// A bar's height shows its note's velocity. Dragging its top or bottom edge makes it taller or
+// shorter about its middle (the other edge follows: twice the drag), and the note-on takes
+// the velocity the new height gives, 8 units a pixel here, keeping its times and key. A bar
+// is at most its row high, which stands for the loudest velocity (not 128). Selected notes
+// follow the dragged one; each drag is one undo step.
+TEST_F(PianoRollEditing, DraggingABarsTopOrBottomSetsItsVelocity) {
+  const struct {
+    const char* what;
+    int32_t start;
+    int key;
+    bool top;     // the top edge, else the bottom
+    int dy;       // pixels dragged
+    bool second;  // the note at 96 selected too
+    const char* expected[2];
+  } cases[] = {
+      {"top down, softer", 384, 72, true, 2, false, {"384-768 k72 v88 c0", "96-192 k64 v100 c0"}},
+      {"bottom up, softer", 384, 72, false, -3, false, {"384-768 k72 v72 c0", "96-192 k64 v100 c0"}},
+      {"bottom down, louder", 192, 67, false, 2, false, {"192-384 k67 v112 c0", nullptr}},
+      {"as tall as the row: the loudest", 96, 64, true, -8, false, {"96-192 k64 v127 c0", nullptr}},
+      {"a selected note follows", 384, 72, true, 2, true, {"384-768 k72 v88 c0", "96-192 k64 v64 c0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.Render();
+    if (c.second) {
+      Click(At(144, 64));
+      Click(At(576, 72), Qt::ControlModifier);
+    }
+    const std::string before = Events(scene.Track());
+    const MidiRect bar = BarOf(c.start, c.key);
+    ASSERT_LT(bar.top, bar.bottom);
+    const QPoint edge((bar.left + bar.right) / 2, c.top ? bar.top + 1 : bar.bottom - 1);
+    Drag(edge, edge + QPoint(0, c.dy));
+    const std::string notes = Notes(scene.Track());
+    for (const char* note : c.expected)
+      if (note) EXPECT_NE(notes.find(note), std::string::npos) << note << " in " << notes;
+    ExpectOneUndoStep(before);
+    ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+    ASSERT_EQ(Events(scene.Track()), before);
+    doc.m_Song.DeselectAll(nullptr);
+  }
 }
 
 TEST_F(PianoRollEditing, CtrlAtTheReleaseCopiesTheNoteAndLeavesItInPlace) {
@@ -231,16 +308,12 @@ TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = Events(scene.Track());
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-      auto* dlg = dynamic_cast<CNoteEventDlg*>(QApplication::activeModalWidget());
-      ASSERT_NE(dlg, nullptr);
-      shown = true;
-      auto* start = dlg->Item<CRangeEdit>(kNoteEventStart);
-      auto* duration = dlg->Item<CRangeEdit>(kNoteEventDuration);
-      auto* velocity = dlg->Item<CRangeEdit>(kNoteEventVelocity);
+    const bool shown = AnswerNoteEventDialog(At(500, 72), [&](CNoteEventDlg& dlg) {
+      auto* start = dlg.Item<CRangeEdit>(kNoteEventStart);
+      auto* duration = dlg.Item<CRangeEdit>(kNoteEventDuration);
+      auto* velocity = dlg.Item<CRangeEdit>(kNoteEventVelocity);
       EXPECT_EQ(start->text().toStdString(), doc.FormatTime(384));
-      EXPECT_EQ(dlg->Item<CNoteNameComboBox>(kNoteEventPitchList)->GetKey(), 72);
+      EXPECT_EQ(dlg.Item<CNoteNameComboBox>(kNoteEventPitchList)->GetKey(), 72);
       // A velocity over 127 is taken back as it is typed.
       QTest::keyClicks(velocity, "9");
       const int refused = velocity->Refusals();
@@ -252,12 +325,10 @@ TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
       if (c.start) start->setText(c.start);
       if (c.duration) duration->setText(c.duration);
       if (c.velocity) velocity->setText(c.velocity);
-      for (int i = 0; i < c.pitchSteps; ++i) dlg->StepPitch(true);
-      if (c.voice >= 0) dlg->Item<CChanComboBox>(kNoteEventVoice)->setCurrentIndex(c.voice);
-      dlg->Item<QPushButton>(c.ok ? IDC_OK : IDC_CANCEL)->click();
+      for (int i = 0; i < c.pitchSteps; ++i) dlg.StepPitch(true);
+      if (c.voice >= 0) dlg.Item<CChanComboBox>(kNoteEventVoice)->setCurrentIndex(c.voice);
+      dlg.Item<QPushButton>(c.ok ? IDC_OK : IDC_CANCEL)->click();
     });
-    scene.Render();
-    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At(500, 72));
     EXPECT_TRUE(shown);
     const std::string notes = Notes(scene.Track());
     EXPECT_NE(notes.find(c.expected), std::string::npos) << notes;
@@ -274,13 +345,9 @@ TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
 // the note names back; the note itself changes only through OK.
 TEST_F(PianoRollEditing, TheNoteEventDialogNamesThePitchesAsTheChosenVoiceDoes) {
   const std::string before = Events(scene.Track());
-  bool shown = false;
-  QTimer::singleShot(0, [&] {
-    auto* dlg = dynamic_cast<CNoteEventDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dlg, nullptr);
-    shown = true;
-    auto* pitch = dlg->Item<CNoteNameComboBox>(kNoteEventPitchList);
-    auto* voice = dlg->Item<CChanComboBox>(kNoteEventVoice);
+  const bool shown = AnswerNoteEventDialog(At(500, 72), [&](CNoteEventDlg& dlg) {
+    auto* pitch = dlg.Item<CNoteNameComboBox>(kNoteEventPitchList);
+    auto* voice = dlg.Item<CChanComboBox>(kNoteEventVoice);
     auto names = [pitch] {
       QStringList out;
       for (int i = 0; i < pitch->count(); ++i) out << pitch->itemText(i);
@@ -303,10 +370,8 @@ TEST_F(PianoRollEditing, TheNoteEventDialogNamesThePitchesAsTheChosenVoiceDoes) 
     voice->setCurrentIndex(1);
     EXPECT_EQ(names(), melodic);
     EXPECT_EQ(nameOf(72), note);
-    dlg->Item<QPushButton>(IDC_CANCEL)->click();
+    dlg.Item<QPushButton>(IDC_CANCEL)->click();
   });
-  scene.Render();
-  QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At(500, 72));
   EXPECT_TRUE(shown);
   EXPECT_EQ(Events(scene.Track()), before);
 }
@@ -316,22 +381,14 @@ TEST_F(PianoRollEditing, TheNoteEventDialogNamesThePitchesAsTheChosenVoiceDoes) 
 // before the new values are set, all in one undo step.
 TEST_F(PianoRollEditing, TheNoteEventDialogUntiesATiedNoteBeforeApplying) {
   doc.Env().nTimeFormat = kTimeFormatTicks;
-  CMidiNote* first = InsertNote(scene.Track(), 0, 70, 100, 200, 100);
-  CMidiNote* second = InsertNote(scene.Track(), 0, 70, 200, 300, 100);
-  first->PartnerNote()->m_bFlags |= CMidiNote::kFlagTied;
-  second->m_bFlags |= CMidiNote::kFlagTied;
-  view.OnUpdate(nullptr, kHintMeasuresRebuilt, nullptr);  // the roll shows the new notes
+  InsertTiedNote(70, 100, 200, 300);
   const std::string before = Events(scene.Track());
   std::string shownDuration;
-  QTimer::singleShot(0, [&] {
-    auto* dlg = dynamic_cast<CNoteEventDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dlg, nullptr);
-    shownDuration = dlg->Item<CRangeEdit>(kNoteEventDuration)->text().toStdString();
-    dlg->Item<CRangeEdit>(kNoteEventVelocity)->setText("50");
-    dlg->Item<QPushButton>(IDC_OK)->click();
-  });
-  scene.Render();
-  QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At(150, 70));
+  ASSERT_TRUE(AnswerNoteEventDialog(At(150, 70), [&](CNoteEventDlg& dlg) {
+    shownDuration = dlg.Item<CRangeEdit>(kNoteEventDuration)->text().toStdString();
+    dlg.Item<CRangeEdit>(kNoteEventVelocity)->setText("50");
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
   EXPECT_EQ(shownDuration, doc.FormatTime(200, 0, true));
   const std::string notes = Notes(scene.Track());
   EXPECT_NE(notes.find("100-300 k70 v50 c0"), std::string::npos) << notes;
@@ -353,11 +410,7 @@ TEST_F(PianoRollEditing, DraggingATiedNoteMovesTheWholeChainAsOnePlainNote) {
       {"its end dragged", At(288, 70) + QPoint(-1, 0), At(384, 70), "96-384 k70"},
       {"its start dragged", At(96, 70) + QPoint(1, 0), At(144, 70), "144-288 k70"},
   };
-  CMidiNote* first = InsertNote(scene.Track(), 0, 70, 96, 192, 100);
-  CMidiNote* second = InsertNote(scene.Track(), 0, 70, 192, 288, 100);
-  first->PartnerNote()->m_bFlags |= CMidiNote::kFlagTied;
-  second->m_bFlags |= CMidiNote::kFlagTied;
-  view.OnUpdate(nullptr, kHintMeasuresRebuilt, nullptr);
+  InsertTiedNote(70, 96, 192, 288);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = Events(scene.Track());
