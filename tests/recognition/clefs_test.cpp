@@ -150,10 +150,10 @@ TEST(Clefs, EveryClefKindIsFoundAtTheStaffStartAndAsAChange) {
 }
 
 TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
-  // Engraved pages: every staff's clef at its start (the octave treble of the choir's tenors
-  // is a treble clef to recognition) and the key that clef lets the search find; the
-  // quartet's viola reads the alto clef and its cello the tenor clef, with two flats each,
-  // and common time right after them.
+  // Engraved pages: every staff's clef at its start (the choir's tenors read the octave treble,
+  // the 8 hanging under the clef's tail; every other treble clef stays plain) and the key that
+  // clef lets the search find; the quartet's viola reads the alto clef and its cello the tenor
+  // clef, with two flats each, and common time right after them.
   const struct {
     const char* name;
     std::vector<int> clefs;  // per staff of a system
@@ -161,7 +161,7 @@ TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
   } pages[] = {
       {"melody", {kClefTreble}, 1},
       {"piano", {kClefTreble, kClefBass}, 0},
-      {"choir", {kClefTreble, kClefTreble, kClefTreble, kClefBass}, 0},
+      {"choir", {kClefTreble, kClefTreble, kClefTrebleOctave, kClefBass}, 0},
       {"quartet", {kClefTreble, kClefTreble, kClefAlto, kClefTenor}, -2},
       {"accidentals", {kClefTreble, kClefBass}, 0},
       // Percussion clefs of two engravers (two bars; a narrow box), which no scorer takes: a

@@ -166,10 +166,12 @@ struct HeldLevel {
   double ownClefsF1;
 };
 constexpr HeldLevel kHeldLevels[] = {
-    {"values", false, 1.0, 1.0},         {"ledgers", false, 1.0, 1.0},      {"chords", false, 0.549, 0.549},
-    {"voices", false, 1.0, 1.0},         {"accidentals", false, 0.964, 0.963}, {"marks", false, 1.0, 1.0},
-    {"piano", false, 0.969, 0.969},      {"piano", true, 1.0, 1.0},         {"melody", true, 1.0, 1.0},
-    {"choir", true, 1.0, 0.749},         {"beams", false, 1.0, 1.0},        {"accidentals", true, 0.983, 0.881},
+    {"values", false, 1.0, 1.0},          {"ledgers", false, 1.0, 1.0},
+    {"chords", false, 0.549, 0.549},      {"voices", false, 1.0, 1.0},
+    {"accidentals", false, 0.964, 0.963}, {"marks", false, 1.0, 1.0},
+    {"piano", false, 0.969, 0.969},       {"piano", true, 1.0, 1.0},
+    {"melody", true, 1.0, 1.0},           {"choir", true, 1.0, 1.0},
+    {"beams", false, 1.0, 1.0},           {"accidentals", true, 0.983, 0.983},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -188,22 +190,34 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
   }
 }
 
-// The engraved pages printed worse, held at the level reached (the clefs of the truth, as
-// above). The goal is 0.95 on every one. Thin strokes cost the accidentals page most (its
-// sharps, flats and naturals misread: 0.802 before light print was recognised from a copy
-// thickened by a pixel, piano 0.973, choir 0.983).
+// The engraved pages printed worse, held at the level reached with the clefs of the truth and
+// with the score's own (a misread clef, or a clef change read into a note, lowers the second).
+// The goal is 0.95 on every one. Thin strokes cost the accidentals page most (its sharps,
+// flats and naturals misread: 0.802 before light print was recognised from a copy thickened by
+// a pixel, piano 0.973, choir 0.983).
 struct HeldDegraded {
   const char* page;
   const char* variant;
   double f1;
+  double ownClefsF1;
 };
 constexpr HeldDegraded kHeldDegraded[] = {
-    {"piano", "heavier", 1.0},         {"piano", "thinner", 1.0},         {"piano", "skewed", 1.0},
-    {"piano", "200dpi", 0.989},        {"melody", "heavier", 1.0},        {"melody", "thinner", 1.0},
-    {"melody", "skewed", 0.971},       {"melody", "200dpi", 1.0},         {"choir", "heavier", 0.973},
-    {"choir", "thinner", 1.0},         {"choir", "skewed", 0.978},        {"choir", "200dpi", 1.0},
-    {"accidentals", "heavier", 0.959}, {"accidentals", "thinner", 0.988}, {"accidentals", "skewed", 0.972},
-    {"accidentals", "200dpi", 0.896},
+    {"piano", "heavier", 1.0, 1.0},
+    {"piano", "thinner", 1.0, 1.0},
+    {"piano", "skewed", 1.0, 1.0},
+    {"piano", "200dpi", 0.989, 0.989},
+    {"melody", "heavier", 1.0, 1.0},
+    {"melody", "thinner", 1.0, 1.0},
+    {"melody", "skewed", 0.971, 0.971},
+    {"melody", "200dpi", 1.0, 1.0},
+    {"choir", "heavier", 0.973, 0.973},
+    {"choir", "thinner", 1.0, 1.0},
+    {"choir", "skewed", 0.978, 0.978},
+    {"choir", "200dpi", 1.0, 1.0},
+    {"accidentals", "heavier", 0.959, 0.959},
+    {"accidentals", "thinner", 0.988, 0.988},
+    {"accidentals", "skewed", 0.972, 0.972},
+    {"accidentals", "200dpi", 0.896, 0.896},
 };
 
 TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {
@@ -211,10 +225,11 @@ TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {
     SCOPED_TRACE(std::string(level.page) + " " + level.variant);
     const RecognisedPage& page = Pages::EngravedDegraded(level.page, level.variant);
     ASSERT_TRUE(page.log.empty()) << page.log;
-    const notescore::NoteScore truth = ScorePage(page, true);
-    std::printf("[ note F1  ] engraved %-11s %-8s truth %4d recognised %4d  F1 %.3f\n", level.page, level.variant,
-                truth.truth, truth.recognised, truth.f1());
+    const notescore::NoteScore own = ScorePage(page, false), truth = ScorePage(page, true);
+    std::printf("[ note F1  ] engraved %-11s %-8s truth %4d recognised %4d  F1 %.3f (clefs of the score %.3f)\n",
+                level.page, level.variant, truth.truth, truth.recognised, truth.f1(), own.f1());
     EXPECT_GE(truth.f1(), level.f1);
+    EXPECT_GE(own.f1(), level.ownClefsF1);
   }
 }
 

@@ -385,8 +385,41 @@ int RecognizeStaffStartClef(const SignProbe& p, Rect16* result) {
   // A percussion clef gives none of the scorers a shape to take; read as no clef, its staff
   // would be played in the treble clef.
   if (type == 0 && FindPercussionClef(p, win, f.y[2], result)) type = kClefPercussion;
+  // Read as a plain treble clef, the octave treble plays every note of its staff an octave high.
+  if (type == kClefTreble && FindOctaveMarkBelow(p, *result, f.y[4], S)) type = kClefTrebleOctave;
   if (type && result->left < x0) result->left = int16_t(x0);
   return type;
+}
+
+bool FindOctaveMarkBelow(const SignProbe& p, const Rect16& clef, int bottomLine, int S) {
+  const double space = S / 4.0;
+  const int from = bottomLine + int(kOctaveMarkSearchFrom * space);
+  const int to = std::min(p.page.Height(), bottomLine + int(kOctaveMarkSearchTo * space));
+  const int left = std::max(0, clef.left - int(space / 2)), right = std::min<int>(p.page.Width(), clef.right);
+  if (S <= 0 || from >= to || left >= right) return false;
+  const int minBottom = bottomLine + int(kOctaveMarkMinBottom * space);
+  const int minLoops = int(kOctaveMarkMinLoops * space), maxLoops = int(kOctaveMarkMaxLoops * space);
+  int columns = 0;
+  for (int x = left; x < right; ++x) {
+    // The column's black runs below the staff, the last three kept: top, waist, bottom.
+    LineRun last[3] = {};
+    int runs = 0;
+    for (int y = from; y < to;) {
+      const LineRun r = ColumnRunThrough(p.page, x, y);
+      if (r.end <= y) break;
+      if (r.black) {
+        last[0] = last[1];
+        last[1] = last[2];
+        last[2] = {true, std::max(r.start, from), std::min(r.end, to)};
+        ++runs;
+      }
+      y = r.end;
+    }
+    if (runs < 3) continue;
+    const int loops = last[2].end - last[0].end;
+    if (last[2].end >= minBottom && last[2].end < to && minLoops <= loops && loops <= maxLoops) ++columns;
+  }
+  return columns >= kOctaveMarkMinColumns;
 }
 
 bool FindPercussionClef(const SignProbe& p, const Rect16& window, int middleY, Rect16* result) {

@@ -42,7 +42,8 @@ int DecideStaffStartClef(const StartClefScores& scores, Rect16* result);
 
 // The clef at the start of the probe's staff: its type (0 when none), its rectangle into
 // *result, never left of the staff's first column. Where none of the three scorers takes the
-// start, a percussion clef is looked for (kClefPercussion).
+// start, a percussion clef is looked for (kClefPercussion); a treble clef with an 8 under it
+// is the octave treble (kClefTrebleOctave).
 int RecognizeStaffStartClef(const SignProbe& probe, Rect16* result);
 
 // A percussion clef: two short upright bars side by side, centred on the middle line and
@@ -56,6 +57,22 @@ constexpr double kPercussionCentreTolerance = 0.125;  // of a bar's middle from 
 // The percussion clef among the columns of window (its rows the staff's top and bottom
 // line), the middle line at row middleY: true with its box into *result.
 bool FindPercussionClef(const SignProbe& probe, const Rect16& window, int middleY, Rect16* result);
+
+// The 8 under a treble clef that reads an octave lower: two small loops stacked just below
+// the clef's tail, which ends about a line space and a half under the bottom line. Columns
+// of the clef (from half a space left of it) are followed downward from half a space under
+// the bottom line; a column crosses the 8 where its last three black runs close the two loops
+// (a white gap of a pixel or more between each), the lowest ending far enough down, the loops
+// no taller than an 8. Distances in line spaces below the bottom line.
+constexpr double kOctaveMarkSearchFrom = 0.5;
+constexpr double kOctaveMarkSearchTo = 3.25;
+constexpr double kOctaveMarkMinBottom = 1.75;  // the 8's lowest row at least this far down
+constexpr double kOctaveMarkMinLoops = 0.4;    // the loops' height below the first gap
+constexpr double kOctaveMarkMaxLoops = 1.3;
+constexpr int kOctaveMarkMinColumns = 2;  // columns that cross both loops
+// The 8 under the treble clef in box (its columns; the staff's bottom line at row
+// bottomLine, S the staff height): true when the clef is the octave treble.
+bool FindOctaveMarkBelow(const SignProbe& probe, const Rect16& clef, int bottomLine, int S);
 
 // A clef change found inside a staff: its rectangle and type (kClefChangeBit + kind).
 struct ClefFind {

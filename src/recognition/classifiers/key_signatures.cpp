@@ -115,12 +115,13 @@ int FindKeySignature(const SignProbe& p, bool atStaffStart, int clefType, Rect16
   Rect16 sharps[kKeyAreaBoxes], flats[kKeyAreaBoxes];
   for (int i = 0; i < kKeyAreaBoxes; ++i) sharps[i] = flats[i] = Rect16(x0, boxes[0].top, x0, boxes[0].bottom);
   if (atStaffStart) {
-    // The treble clef's curl reaches right at the height of the first sharp and leaves room
-    // at the first flat's; the C clefs and the octave treble leave room for the first flat.
-    if (clefType == kClefTreble) {
+    // The treble clef's curl (the octave treble's too: the same glyph with an 8 under it)
+    // reaches right at the height of the first sharp and leaves room at the first flat's; the
+    // C clefs leave room for the first flat.
+    if (clefType == kClefTreble || clefType == kClefTrebleOctave) {
       sharps[0].left = sharps[0].right = int16_t(x0 - U);
       flats[0].left = flats[0].right = int16_t(x0 + U);
-    } else if (clefType == kClefAlto || clefType == kClefTenor || clefType == kClefTrebleOctave) {
+    } else if (clefType == kClefAlto || clefType == kClefTenor) {
       flats[0].left = flats[0].right = int16_t(x0 + U);
     }
   }

@@ -120,7 +120,8 @@ int CClefList::EmitItem(int i, ScoreHeader* header, int row) {
 void CClefList::VisitRects(CRecogMask& mask) const {
   for (const CodedCandidate& c : m_items) {
     Rect r = c.item.rect;
-    if (!(c.code & kClefChange) && (c.code & 0x0F) == kClefTreble) {
+    const int type = c.code & 0x0F;
+    if (!(c.code & kClefChange) && (type == kClefTreble || type == kClefTrebleOctave)) {
       const int grow = (r.bottom - r.top) / 6;
       r.top -= grow;
       r.bottom += grow;

@@ -108,24 +108,26 @@ class CHoldMeasureAlignment {
 };
 
 // Flags stacked beside a stem (thirty-second notes and shorter) curl like a small treble clef,
-// and the search for clef changes inside a measure can take them for one. No clef change is
-// drawn over a note's stem and flags: a change whose box meets a flagged stem of its staff, or
-// its flags, is those flags.
-bool MeetsFlaggedStem(CPageRecognizer& page, const CandidateItem& clef) {
+// and so does a sharp's pair of strokes beside a chord's stem with a head above the staff: the
+// search for clef changes inside a measure can take either for one. No clef change is drawn
+// over a note's stem: a change whose box meets a stem of its staff that has heads, or that
+// stem's flags, is part of that note.
+bool MeetsNoteStem(CPageRecognizer& page, const CandidateItem& clef) {
   if (clef.staff < 0 || clef.staff >= page.GetStaveCount()) return false;
   CStaveRecord& stave = page.GetStave(clef.staff);
   for (int k = 0; k < stave.stemCount; ++k) {
     const CStemRecord& stem = stave.GetStem(k);
-    if (stem.flagCount <= 0 || stem.headCount <= 0 || stem.stemless) continue;
-    if (RectsIntersect(UnionRect(stem.stemRect, stem.flagBox), clef.rect)) return true;
+    if (stem.headCount <= 0 || stem.stemless) continue;
+    const Rect box = stem.flagCount > 0 ? UnionRect(stem.stemRect, stem.flagBox) : stem.stemRect;
+    if (RectsIntersect(box, clef.rect)) return true;
   }
   return false;
 }
 
-void DropClefChangesOnFlaggedStems(CPageRecognizer& page) {
+void DropClefChangesOnNoteStems(CPageRecognizer& page) {
   for (int i = page.m_Clefs.GetCount() - 1; i >= 0; --i) {
     const CodedCandidate& c = page.m_Clefs[size_t(i)];
-    if ((c.code & kClefChangeBit) && MeetsFlaggedStem(page, c.item)) page.m_Clefs.EraseAt(i);
+    if ((c.code & kClefChangeBit) && MeetsNoteStem(page, c.item)) page.m_Clefs.EraseAt(i);
   }
 }
 
@@ -134,7 +136,7 @@ void DropClefChangesOnFlaggedStems(CPageRecognizer& page) {
 void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row,
                                                     CStoreContext* context) {
   page.m_Beams.EmitAll(header, row);
-  DropClefChangesOnFlaggedStems(page);
+  DropClefChangesOnNoteStems(page);
   {
     CHoldMeasureAlignment hold(header, row);
     page.m_Clefs.EmitAll(header, row);
