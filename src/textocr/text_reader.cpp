@@ -127,9 +127,18 @@ double TextReader::WordOcr(WordRequest& request) {
   if (k != kCaseOther) RevoteWord(word, k, rules);
   double score;
   if (word->count > kMaxSearchedShapes || !m_dict || m_dict->LoadedLanguage() == Language::kNone) {
-    // Without a dictionary every reading scores its plain mean, and cutting and fusing shapes
-    // then only trades one unsure reading for another (on noisy pages it joins specks to
-    // letters): the word keeps its classified shapes.
+    // Without a dictionary every reading scores its plain mean, and fusing shapes then only
+    // trades one unsure reading for another (on noisy pages it joins specks to letters). Only
+    // an unsure wide shape whose pieces each read surely is cut: touching pairs such as "fl",
+    // "ry" or "AL" are read as one poor letter otherwise.
+    if (word->count <= kMaxSearchedShapes) {
+      WordSearch search(*this, request.pitch, request.meanHeight, request.fixedPitch, request.place);
+      if (ShapeList* cut = search.CutTouchingLetters(word, k)) {
+        FreeShapeList(word);
+        word = request.word = cut;
+      }
+      search.ClearCaches();
+    }
     score = std::max(MeanScore(word), kMinReadingScore);
     request.unknown = true;
   } else {

@@ -27,6 +27,9 @@ constexpr double kFusionWidth = 2.5, kFixedFusionWidth = 1.5, kFixedFusionAccept
 // Keeping: too wide to be one character.
 constexpr double kFixedTooWide = 1.5, kTooWide = 3.0, kTooWidePenalty = 0.1;
 constexpr double kPruneMean = 0.25, kPruneLow = 0.02;
+// Cutting without a dictionary: a shape reading below kSplitUnsureShape may be cut, and its
+// pieces are kept when each reads at least kSurePiece (after the cut's penalty).
+constexpr double kSplitUnsureShape = 0.8, kSurePiece = 0.5;
 
 double Current(const Shape* s) {
   const CharResult* r = GetCharResult(s);
@@ -621,6 +624,38 @@ int WordSearch::SplitHypotheses(const ShapeList* word, int k, int caseClass, int
   }
   for (const Kept& kk : kept) m_splits[size_t(*row)].hypotheses.push_back(kk.pieces);
   return int(kept.size());
+}
+
+ShapeList* WordSearch::CutTouchingLetters(const ShapeList* word, int caseClass) {
+  ShapeList* out = nullptr;
+  const ShapeList* w = word;
+  for (int p = 0; p < w->count && w->count < kMaxSearchDepth; ++p) {
+    const double cur = Current(w->items[p]);
+    if (cur >= kSplitUnsureShape) continue;
+    int row = -1;
+    const int count = SplitHypotheses(w, p, caseClass, &row);
+    int best = -1;
+    double bestMean = cur;
+    for (int j = 0; j < count; ++j) {
+      const ShapeList* h = SplitRow(row)[size_t(j)];
+      double sum = 0, lo = 1;
+      for (int i = 0; i < h->count; ++i) {
+        sum += Current(h->items[i]);
+        lo = std::min(lo, Current(h->items[i]));
+      }
+      if (lo >= kSurePiece && sum / h->count > bestMean) {
+        best = j;
+        bestMean = sum / h->count;
+      }
+    }
+    if (best < 0) continue;
+    ShapeList* cut = GenereSplit(row, w, p, best);
+    if (!cut) break;
+    p += SplitRow(row)[size_t(best)]->count - 1;
+    if (out) FreeShapeList(out);
+    w = out = cut;
+  }
+  return out;
 }
 
 ShapeList* WordSearch::GenereSplit(int row, const ShapeList* word, int k, int j) {

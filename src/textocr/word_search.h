@@ -53,6 +53,12 @@ class WordSearch {
   // A copy of `word` with shapes k and k+1 (k+2) fused, or null when the fusion is refused.
   ShapeList* TestFusion2(const ShapeList* word, int k, int caseClass);
   ShapeList* TestFusion3(const ShapeList* word, int k, int caseClass);
+  // The search without a dictionary, where no reading can be checked: only touching letters
+  // are cut. Each shape worth splitting that reads worse than kSplitUnsureShape is replaced by
+  // the pieces of its best split when every piece reads at least kSurePiece and the pieces
+  // read better on average than the shape. Returns the new word (owned by the caller), or null
+  // when no shape was cut.
+  ShapeList* CutTouchingLetters(const ShapeList* word, int caseClass);
   // Empties the caches (after each word).
   void ClearCaches();
 

@@ -297,7 +297,7 @@ TEST(WordReadingPages, TouchingAndBrokenLettersAreReadWithTheDictionary) {
   const std::vector<std::string> lines = {"glory to thee my God this night", "for all the blessings of the light",
                                           "keep me O keep me King of kings"};
   const std::vector<Case> cases = {
-      {"touching", -2, 0, 22, 11},
+      {"touching", -2, 0, 22, 18},
       {"broken", 0, 2, 20, 16},
   };
   for (const Case& c : cases) {
@@ -330,6 +330,8 @@ TEST(WordReadingPages, TouchingAndBrokenLettersAreReadWithTheDictionary) {
             }
         }
     }
+    std::printf("%s letters: %d of %d words read right with the dictionary, %d without\n", c.name, right[1], total,
+                right[0]);
     EXPECT_EQ(total, 22);
     EXPECT_GE(right[1], c.withDictionary) << c.name;
     EXPECT_GE(right[0], c.withoutDictionary) << c.name;
