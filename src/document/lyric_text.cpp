@@ -17,19 +17,21 @@ constexpr char kVerseSeparator = 25;      // between verses in the display text
 
 }  // namespace
 
-uint8_t DefaultVerseFormat() {
-  return (GetVezDocSettings()[kScoreOptionsByte] & kOptionLyricsLeft) ? kSyllableWordEnd | kSyllableLeftAligned
-                                                                      : kSyllableWordEnd;
+uint8_t DefaultVerseFormat(const uint8_t* docSettings) {
+  return docSettings && (docSettings[kScoreOptionsByte] & kOptionLyricsLeft) ? kSyllableWordEnd | kSyllableLeftAligned
+                                                                             : kSyllableWordEnd;
 }
 
-void SetDefaultVerseFormat(uint8_t* format) {
-  if (format) *format = DefaultVerseFormat();
+uint8_t ScoreVerseFormat(const ScoreHeader* h) { return DefaultVerseFormat(ScoreDocSettings(h)); }
+
+void SetDefaultVerseFormat(uint8_t* format, const uint8_t* docSettings) {
+  if (format) *format = DefaultVerseFormat(docSettings);
 }
 
 void CLyricText::SetText(const char* text) {
   m_text.clear();
   if (!text) {
-    m_text = {kVerseMarker, char(DefaultVerseFormat())};
+    m_text = {kVerseMarker, char(m_defaultFormat)};
     return;
   }
   const auto first = uint8_t(text[0]);
@@ -78,7 +80,7 @@ int CLyricText::GetVerseLength(int n) const {
 }
 
 uint8_t CLyricText::GetVerseFormat(int n) const {
-  if (n < 0 || n >= kMaxVerses || n >= CountMarkers()) return DefaultVerseFormat();
+  if (n < 0 || n >= kMaxVerses || n >= CountMarkers()) return m_defaultFormat;
   const size_t at = size_t(FindVerseStart(n)) + 1;
   return at < m_text.size() ? uint8_t(m_text[at]) : 0;
 }
@@ -87,7 +89,7 @@ int CLyricText::SetVerse(int n, const char* text, uint8_t format) {
   if (n < 0 || n >= kMaxVerses) return 0;
   while (CountMarkers() <= n) {
     m_text += kVerseMarker;
-    m_text += char(DefaultVerseFormat());
+    m_text += char(m_defaultFormat);
   }
   const size_t start = size_t(FindVerseStart(n));
   const size_t length = size_t(GetVerseLength(n));
@@ -164,7 +166,7 @@ void CLyricText::TrimEmptyVerses() {
     if (!GetVerse(n).empty() || !wordEnd) break;
     m_text.erase(size_t(FindVerseStart(n)));
   }
-  if (m_text.empty()) m_text = {kVerseMarker, char(DefaultVerseFormat())};
+  if (m_text.empty()) m_text = {kVerseMarker, char(m_defaultFormat)};
 }
 
 int CLyricText::AddVerse(const char* text, uint8_t format) {
@@ -193,7 +195,7 @@ int CLyricText::InsertVerse(int n, bool force, uint8_t format) {
   }
   while (CountMarkers() < n) {
     m_text += kVerseMarker;
-    m_text += char(DefaultVerseFormat());
+    m_text += char(m_defaultFormat);
   }
   InsertVerseHeader(FindVerseStart(n), format);
   return 1;

@@ -5,8 +5,10 @@
 // marker byte 4 and a format byte, followed by its characters; verse 0 begins at offset 0.
 // The format byte's low four bits say how the syllable ends (0xD word end, 0xE hyphenated,
 // 0xF and 0xC extended by a line, 0xB a further kind); bit 4 (0x10) aligns it to the left.
-// The default format of a new verse is 0xD, with 0x10 while the option "Align Lyrics to the
-// Left" (bit 5 of byte 44 of the VEZDocument settings) is on.
+// The default format of a new verse is 0xD, with 0x10 while the score's option "Align Lyrics
+// to the Left" (bit 5 of byte 44 of its VEZDocument settings) is on. Each score has its own
+// option, so a lyric string is made with the default of the score it belongs to: a verse
+// added in one score window follows that score's choice, not the last one made anywhere.
 //
 // Strings are bytes in the Windows-1252 code page, as the text pools hold them. Offsets are
 // byte indexes into the string; an offset beyond its end raises std::invalid_argument (the
@@ -28,15 +30,23 @@ constexpr uint8_t kSyllableMelisma = 0x0C;  // continuation column, drawn as das
 constexpr uint8_t kSyllableToStaffEnd = 0x0B;  // extended to the end of the staff
 constexpr uint8_t kSyllableLeftAligned = 0x10;
 
-// The default format of a new verse (0x0D, or 0x1D while lyrics are aligned to the left).
-uint8_t DefaultVerseFormat();
-// Sets a verse format byte to the default format.
-void SetDefaultVerseFormat(uint8_t* format);
+struct ScoreHeader;
+
+// The default format of a new verse under a VEZDocument settings block (0x0D, or 0x1D while
+// it aligns lyrics to the left; 0x0D for no block).
+uint8_t DefaultVerseFormat(const uint8_t* docSettings);
+// The default format of a new verse in h's score (its own settings block).
+uint8_t ScoreVerseFormat(const ScoreHeader* h);
+// Sets a verse format byte to the default format under a settings block.
+void SetDefaultVerseFormat(uint8_t* format, const uint8_t* docSettings);
 
 class CLyricText {
  public:
-  CLyricText() = default;
-  explicit CLyricText(const char* text) { SetText(text); }
+  // An empty string; verses made without a format of their own (padding, a null text, an
+  // emptied string) take defaultFormat, the default of the lyric's score.
+  explicit CLyricText(uint8_t defaultFormat) : m_defaultFormat(defaultFormat) {}
+  CLyricText(const char* text, uint8_t defaultFormat) : m_defaultFormat(defaultFormat) { SetText(text); }
+  uint8_t DefaultFormat() const { return m_defaultFormat; }
 
   // Loads the whole string. Null gives one empty word-end verse; a string beginning with one
   // of the bytes 1, 2 or 3 (the older form) has each such byte turned into the marker with
@@ -95,6 +105,7 @@ class CLyricText {
   void CheckOffset(int offset) const;
 
   std::string m_text;
+  uint8_t m_defaultFormat;
 };
 
 }  // namespace vuvoze

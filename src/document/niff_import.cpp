@@ -1620,7 +1620,7 @@ void CNiffImport::ApplyLyric(uint32_t chunk, int column) {
   const uint32_t line = m_reader.FindTagInChunk(chunk, kNiffTagLyricLine);
   const uint8_t format = uint8_t((line && m_reader.TagU8(line, 1) == 1 ? 29 : 13) + (hyphen ? 1 : 0));
   CVrteCursor cursor(&m_score, kEditRow, column);
-  CLyricText lyric(cursor.GetLyric());
+  CLyricText lyric(cursor.GetLyric(), ScoreVerseFormat(m_score.GetScore()));
   const int n = verse < kMaxVerses ? verse : lyric.GetVerseCount();
   if (n >= kMaxVerses || !lyric.SetVerse(n, syllable.c_str(), format)) return;
   cursor.SetLyric(lyric.GetText().c_str());

@@ -149,7 +149,7 @@ int GetRowVerseCount(CScoreContext& score, int row) {
     const TextStyle* style = nullptr;
     int index = 0;
     if (r->m_dwTag == kTagChordColumn && ColumnLyric(score, row, r, &text, &style, &index))
-      most = std::max(most, CLyricText(text).GetVerseCount());
+      most = std::max(most, CLyricText(text, ScoreVerseFormat(score.GetScore())).GetVerseCount());
     at += r->m_nLength;
   }
   return most;
@@ -222,7 +222,8 @@ bool CScoreDrawer::DrawLyrics(const StaffDraw& s) {
 
     // The column being edited shows the editor's string, whatever its record holds yet.
     CInPlaceTextEditor* edit = IsEditedRecord(s, at) && m_state.textEdit->m_bLyric ? m_state.textEdit : nullptr;
-    const std::vector<Verse> lyric = ReadVerses(edit ? edit->GetString().c_str() : text);
+    const std::vector<Verse> lyric =
+        ReadVerses(edit ? edit->GetString().c_str() : text, ScoreVerseFormat(m_score.GetScore()));
     // The syllable that playback sings now is drawn highlighted.
     const int litVerse = m_state.follow ? m_state.follow->GetMark(FollowEntry{uint16_t(at), 0, s.position,
                                                                               uint16_t(partStaff)})
@@ -332,9 +333,10 @@ bool CScoreDrawer::DrawLyricSyllable(int row, int offset, int verse, bool highli
   const TextStyle* style = nullptr;
   int styleIndex = 0;
   if (!ColumnLyric(m_score, row, column, &text, &style, &styleIndex)) return false;
-  const std::vector<Verse> lyric = ReadVerses(text);
+  const uint8_t newVerse = ScoreVerseFormat(m_score.GetScore());
+  const std::vector<Verse> lyric = ReadVerses(text, newVerse);
   // A column without verses has nothing to show (and no verse count to wrap by).
-  const int count = CLyricText(text).GetVerseCount();
+  const int count = CLyricText(text, newVerse).GetVerseCount();
   if (count <= 0 || lyric.empty() || verse < 0) return false;
   verse %= std::min(count, int(lyric.size()));
   std::string syllable = lyric[size_t(verse)].text + ' ';

@@ -70,17 +70,18 @@ void CInPlaceTextEditor::BringCaretIntoRange() {
 void CInPlaceTextEditor::SetString(const std::string& text) {
   m_text.SetText(text.c_str());
   // Every position counts from a verse header: a string without one gets one.
-  if (GetString().empty() || GetString()[0] != kVerseMarker) m_text.InsertVerseHeader(0, DefaultVerseFormat());
+  if (GetString().empty() || GetString()[0] != kVerseMarker) m_text.InsertVerseHeader(0, m_text.DefaultFormat());
 }
 
 // ---- opening -----------------------------------------------------------------------------
 
-int CInPlaceTextEditor::Open(uint32_t rowKey, int offset, const char* text, bool shiftHeld) {
+int CInPlaceTextEditor::Open(uint32_t rowKey, int offset, const char* text, bool shiftHeld, uint8_t newVerseFormat) {
+  m_text = CLyricText(newVerseFormat);
   SetString(text ? text : "");
   BringCaretIntoRange();
   if (m_bLyric) {
     uint8_t format = m_text.GetVerseFormat(m_nVerse);
-    format = uint8_t((format & ~kSyllableLeftAligned) | (DefaultVerseFormat() & kSyllableLeftAligned));
+    format = uint8_t((format & ~kSyllableLeftAligned) | (m_text.DefaultFormat() & kSyllableLeftAligned));
     m_nPendingEnding = 0;
     if (IsExtender(Ending(format))) {
       m_nPendingEnding = Ending(format);
@@ -357,7 +358,7 @@ std::string CInPlaceTextEditor::GetEditText(int verse) const {
 std::optional<std::string> CInPlaceTextEditor::FinishVerse(int code, bool keep, bool trim) {
   const int at = VerseStart();
   uint8_t f = m_text.GetMarkerFormat(at);
-  const uint8_t high = DefaultVerseFormat() & kHighBits;
+  const uint8_t high = m_text.DefaultFormat() & kHighBits;
   const bool empty = VerseLength() <= kFirstPlace;
   auto hyphenToWordEnd = [](uint8_t g) { return Ending(g) == kSyllableHyphen ? WithEnding(g, kSyllableWordEnd) : g; };
   auto keepHyphenOnly = [](uint8_t g) { return Ending(g) == kSyllableHyphen ? g : WithEnding(g, kSyllableWordEnd); };

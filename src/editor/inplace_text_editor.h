@@ -66,10 +66,12 @@ class CInPlaceTextEditor {
   // Opens the edit on `text` (null: one empty verse) of the record at `offset`, reached
   // through the cursor row whose position key is rowKey. The caret goes into the current
   // verse (m_nVerse, m_nCaretPlace as the caller set them: a place of 0 is the verse's end);
-  // in lyric mode the verse takes the option's alignment bit, and an extender ending (0xF,
+  // in lyric mode the verse takes the score option's alignment bit, and an extender ending (0xF,
   // 0xC) is held as the pending ending while the verse is edited as a word end. The anchor
-  // stays only while Shift is held, and only within the verse. Both histories are emptied. 1.
-  int Open(uint32_t rowKey, int offset, const char* text, bool shiftHeld);
+  // stays only while Shift is held, and only within the verse. Both histories are emptied.
+  // newVerseFormat is the default verse format of the edited record's score (its alignment
+  // option, ScoreVerseFormat): the edit's new verses and endings follow it. 1.
+  int Open(uint32_t rowKey, int offset, const char* text, bool shiftHeld, uint8_t newVerseFormat);
   bool IsOpen() const { return m_nOffset != -1; }
 
   // ---- the mouse ---------------------------------------------------------------------------
@@ -165,7 +167,7 @@ class CInPlaceTextEditor {
   std::deque<Step> m_undo, m_redo;
   int m_nSavedCaret = 2, m_nSavedAnchor = -1;
   std::string m_snapshot;
-  CLyricText m_text;
+  CLyricText m_text{kSyllableWordEnd};
 };
 
 }  // namespace vuvoze

@@ -23,7 +23,8 @@ constexpr int kPlaceEnd = 0;    // opening brings a place of 0 to the syllable's
 
 class CLyricTyping {
  public:
-  CLyricTyping(CScoreEditor& editor, int row) : m_ed(editor), m_text(editor.m_textEditor), m_row(row) {
+  CLyricTyping(CScoreEditor& editor, int row)
+      : m_ed(editor), m_text(editor.m_textEditor), m_row(row), m_newVerse(ScoreVerseFormat(editor.GetScore())) {
     const StaffBlock* block = editor.GetStaffBlock(row);
     for (int at = 0; block && at <= block->m_nLastRecord && at < block->m_nUsed;) {
       const auto* r = reinterpret_cast<const SymbolRecord*>(block->RecordArea() + at);
@@ -44,6 +45,8 @@ class CLyricTyping {
   bool HasNeighbour(int step) const { return Neighbour(step) != Current(); }
   int First() const { return m_columns.empty() ? Current() : m_columns.front(); }
   const std::vector<int>& Columns() const { return m_columns; }
+  // The format of a verse line added in this score.
+  uint8_t NewVerse() const { return m_newVerse; }
 
   // The edited column's string finished and written into it.
   void Store() {
@@ -55,7 +58,7 @@ class CLyricTyping {
   // The column's lyric loaded into the editor at m_nVerse and m_nCaretPlace.
   void Open(int offset) {
     CVrteCursor column(&m_ed, m_row, offset);
-    m_text.Open(m_ed.GetRowPosition(m_row), offset, column.GetLyric(), false);
+    m_text.Open(m_ed.GetRowPosition(m_row), offset, column.GetLyric(), false, m_newVerse);
   }
   void Measure() { m_ed.MeasureLyricColumn(m_row, Current()); }
   // A format rule applied to the edited syllable (FinishVerse without storing).
@@ -77,9 +80,9 @@ class CLyricTyping {
     for (int at : m_columns) {
       CVrteCursor column(&m_ed, m_row, at);
       if (at == Current())
-        most = std::max(most, CLyricText(m_text.GetString().c_str()).GetVerseCount());
+        most = std::max(most, CLyricText(m_text.GetString().c_str(), m_newVerse).GetVerseCount());
       else if (const char* lyric = column.GetLyric())
-        most = std::max(most, CLyricText(lyric).GetVerseCount());
+        most = std::max(most, CLyricText(lyric, m_newVerse).GetVerseCount());
     }
     return most;
   }
@@ -90,7 +93,7 @@ class CLyricTyping {
       CVrteCursor column(&m_ed, m_row, at);
       const char* lyric = column.GetLyric();
       if (!lyric && at != Current()) continue;
-      CLyricText text(lyric);
+      CLyricText text(lyric, m_newVerse);
       change(text);
       column.SetLyric(text.GetVerseCount() > 0 ? text.GetText().c_str() : nullptr);
       if (text.GetVerseCount() > 0) column.SetLyricStyleIndex(m_text.m_nStyle);
@@ -131,6 +134,7 @@ class CLyricTyping {
   CInPlaceTextEditor& m_text;
   int m_row;
   std::vector<int> m_columns;
+  uint8_t m_newVerse;
 };
 
 }  // namespace
@@ -185,16 +189,17 @@ int CScoreEditor::TypeTextChar(int row, int code, bool isChar, bool shift, bool 
           if (t.RowVerses() >= kMaxVerses) return 1;
           const int after = ed.m_nVerse + 1;
           t.Store();
-          t.ForEachLyric([after](CLyricText& text) { text.InsertVerse(after, false, DefaultVerseFormat()); });
+          const uint8_t format = t.NewVerse();
+          t.ForEachLyric([after, format](CLyricText& text) { text.InsertVerse(after, false, format); });
           t.MoveTo(start, ed.m_nCaretPlace);
           t.Measure();
           return 1;
         }
         if (ctrl) {
           t.Format(kFinishRestore, true);
-          CLyricText text(ed.GetString().c_str());
-          text.InsertVerse(ed.m_nVerse, true, DefaultVerseFormat());
-          ed.Open(ed.m_nRowKey, start, text.GetText().c_str(), false);
+          CLyricText text(ed.GetString().c_str(), t.NewVerse());
+          text.InsertVerse(ed.m_nVerse, true, t.NewVerse());
+          ed.Open(ed.m_nRowKey, start, text.GetText().c_str(), false, t.NewVerse());
           t.Store();
           ed.m_nVerse = std::min(ed.m_nVerse + 1, kMaxVerses - 1);
           t.MoveTo(start, kPlaceStart);
@@ -236,9 +241,9 @@ int CScoreEditor::TypeTextChar(int row, int code, bool isChar, bool shift, bool 
         if (ctrl) {
           const int verse = ed.m_nVerse;
           t.Format(kFinishRestore, true);
-          CLyricText text(ed.GetString().c_str());
+          CLyricText text(ed.GetString().c_str(), t.NewVerse());
           text.DeleteVerse(verse);
-          ed.Open(ed.m_nRowKey, start, text.GetText().c_str(), false);
+          ed.Open(ed.m_nRowKey, start, text.GetText().c_str(), false, t.NewVerse());
           t.Store();
           t.MoveTo(start, kPlaceStart);
           t.Measure();

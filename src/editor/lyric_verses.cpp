@@ -2,14 +2,14 @@
 
 namespace vuvoze {
 
-std::vector<Verse> ReadVerses(const char* text) {
+std::vector<Verse> ReadVerses(const char* text, uint8_t defaultFormat) {
   std::vector<Verse> verses;
   if (!text) return verses;
-  const CLyricText lyric(text);
+  const CLyricText lyric(text, defaultFormat);
   const std::string& s = lyric.GetText();
   if (s.empty()) return verses;
   if (s[0] != kVerseMarker) {
-    verses.push_back({s.substr(0, s.find(kVerseMarker)), DefaultVerseFormat()});
+    verses.push_back({s.substr(0, s.find(kVerseMarker)), defaultFormat});
     return verses;
   }
   for (int n = 0; n < kMaxVerses; ++n) {
@@ -25,7 +25,8 @@ std::vector<Verse> ReadVerses(const char* text) {
 }
 
 std::string FirstVerse(const char* text) {
-  const std::vector<Verse> verses = ReadVerses(text);
+  // Only the text is read: the format of an unmarked string does not matter here.
+  const std::vector<Verse> verses = ReadVerses(text, kSyllableWordEnd);
   return verses.empty() ? std::string() : verses.front().text;
 }
 

@@ -15,8 +15,8 @@ struct Verse {
 };
 
 // The verses of a string (at most eight). A string without verse markers is one verse of
-// the default format.
-std::vector<Verse> ReadVerses(const char* text);
+// defaultFormat, the default of the string's score (ScoreVerseFormat).
+std::vector<Verse> ReadVerses(const char* text, uint8_t defaultFormat);
 // The first verse's text (a text record shows only its first verse).
 std::string FirstVerse(const char* text);
 

@@ -231,10 +231,11 @@ void LayoutLyrics(CStoreContext& context, int row) {
   ForEachRecord(context, row, [&](int at, SymbolRecord* r) {
     if (IsColumnTag(r->m_dwTag)) columns.emplace_back(at, r->m_dwTag == kTagChordColumn);
   });
+  const uint8_t newVerse = ScoreVerseFormat(h);
   auto lyricOf = [&](int column) {
     CVrteCursor cursor(&context, row, column);
     const char* text = cursor.GetLyric();
-    return CLyricText(text ? text : "");
+    return CLyricText(text ? text : "", newVerse);
   };
   auto store = [&](int column, const CLyricText& lyric, size_t oldLength) {
     CVrteCursor cursor(&context, row, column);
@@ -280,7 +281,7 @@ void LayoutLyrics(CStoreContext& context, int row) {
           store(columns[j].first, filled, length);
         }
       } else {
-        const std::vector<Verse> verses = ReadVerses(lyric.GetText().c_str());
+        const std::vector<Verse> verses = ReadVerses(lyric.GetText().c_str(), newVerse);
         if (size_t(i) < verses.size() && !verses[size_t(i)].text.empty()) remembered[size_t(i)] = int(k);
       }
     }

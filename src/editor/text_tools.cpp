@@ -210,7 +210,7 @@ int CScoreEditor::ApplyTextTool(int, Rect* rect, const CZoomRatio* zoom) {
   switch (mode & kEditModeMask) {
     case kModeInsert: {
       BeginUndo(kScopeStaff);
-      const std::string empty{kVerseMarker, char(DefaultVerseFormat())};
+      const std::string empty{kVerseMarker, char(ScoreVerseFormat(GetScore()))};
       CTextCursor cursor(this, kEditRow, -1);
       const int at = cursor.Insert(Inflate(*rect, 1), empty.c_str());
       if (at < 0) {
@@ -228,7 +228,7 @@ int CScoreEditor::ApplyTextTool(int, Rect* rect, const CZoomRatio* zoom) {
       m_bNewText = true;
       ed.m_nVerse = 0;
       ed.m_nCaretPlace = 0;
-      ed.Open(GetRowPosition(kEditRow), at, text.GetText(), false);
+      ed.Open(GetRowPosition(kEditRow), at, text.GetText(), false, ScoreVerseFormat(GetScore()));
       MeasureTextObject(kEditRow, at);
       ScoreMidi().UpdateMidiAtCursor(GetScore(), kEditRow, at);
       return kToolChangedSystem;
@@ -249,7 +249,7 @@ int CScoreEditor::ApplyTextTool(int, Rect* rect, const CZoomRatio* zoom) {
       m_bNewText = false;
       ed.m_nVerse = 0;
       ed.m_nCaretPlace = 0;
-      ed.Open(GetRowPosition(kEditRow), at, text.GetText(), false);
+      ed.Open(GetRowPosition(kEditRow), at, text.GetText(), false, ScoreVerseFormat(GetScore()));
       MeasureTextObject(kEditRow, at);
       ed.SetClickPoint(point.x, point.y, true, false);
       const CZoomRatio one;
@@ -310,7 +310,7 @@ int CScoreEditor::ApplyLyricTool(int, Rect* rect, const CZoomRatio* zoom) {
       CVrteCursor column(this, kEditRow, columns[c]);
       const char* lyric = column.GetLyric();
       if (!lyric) continue;
-      const CLyricText text(lyric);
+      const CLyricText text(lyric, ScoreVerseFormat(GetScore()));
       Rect r;
       column.GetColumnRect(&r);
       const int L = r.left + staff.left, R = r.right + staff.left;
@@ -342,7 +342,7 @@ int CScoreEditor::ApplyLyricTool(int, Rect* rect, const CZoomRatio* zoom) {
         BeginUndo(kScopeStaff);
         CVrteCursor column(this, kEditRow, found);
         ed.m_nCaretPlace = 0;
-        ed.Open(GetRowPosition(kEditRow), found, column.GetLyric(), false);
+        ed.Open(GetRowPosition(kEditRow), found, column.GetLyric(), false, ScoreVerseFormat(GetScore()));
         ed.SetClickPoint(point.x, point.y, true, false);
         const CZoomRatio one;
         ed.PlaceCaretAtPoint(TextEditFont(nullptr), one);

@@ -90,14 +90,14 @@ StaleGraph GraphStaleAfter(std::string_view family, int toolId) {
 }  // namespace
 
 void CScoreEditor::RedrawStaffPanes() {
-  InvalidateControllerPanes(kEditRow, true, ControllerViewSettings::FromBlock(GetVezViewSettings()));
+  InvalidateControllerPanes(kEditRow, true, ControllerViewSettings::FromBlock(ScoreViewSettings(GetScore())));
 }
 
 void CScoreEditor::WarnTempoGraph() {
   IProgramOptions& options = ProgramOptions();
   const uint32_t before = options.GetShowBits();
   uint32_t bits = before;
-  if (WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(GetVezViewSettings()), &bits) && bits != before)
+  if (WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(ScoreViewSettings(GetScore())), &bits) && bits != before)
     options.SetShowBits(bits);
 }
 

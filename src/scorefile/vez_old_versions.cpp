@@ -49,7 +49,7 @@ CLyricText ColumnLyric(CStoreContext& context, int row, int column) {
   CTextPool pool(&context, row);
   StaffBlock* sb = RowStaff(context, row);
   const char* text = pool.GetText(RecI16(sb->RecordArea() + column, kColumnLyricOffset));
-  return CLyricText(text ? text : "");
+  return CLyricText(text ? text : "", ScoreVerseFormat(context.GetScore()));
 }
 
 // Stores the lyric of the column at `column`: in place when its length is unchanged, else as

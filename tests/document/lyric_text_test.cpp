@@ -19,16 +19,8 @@ using test::ReadableLyric;
 std::string L(const std::string& readable) { return LyricBytes(readable); }
 std::string Readable(const std::string& bytes) { return ReadableLyric(bytes); }
 
-// The score option that aligns lyrics to the left is off in these tests.
-class LyricTextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved = GetVezDocSettings()[44];
-    GetVezDocSettings()[44] &= ~0x20;
-  }
-  void TearDown() override { GetVezDocSettings()[44] = saved; }
-  uint8_t saved = 0;
-};
+// Lyrics of a score that does not align them to the left: new verses end as a word (0x0D).
+class LyricTextTest : public ::testing::Test {};
 
 TEST_F(LyricTextTest, VerseEditingOperations) {
   struct Case {
@@ -84,7 +76,7 @@ TEST_F(LyricTextTest, VerseEditingOperations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CLyricText t(L(c.before).c_str());
+    CLyricText t(L(c.before).c_str(), kSyllableWordEnd);
     const std::string result = c.op(t);
     EXPECT_EQ(Readable(t.GetText()), c.after);
     EXPECT_EQ(result, c.result);
@@ -92,7 +84,7 @@ TEST_F(LyricTextTest, VerseEditingOperations) {
 }
 
 TEST_F(LyricTextTest, OffsetsBeyondTheStringRaiseInvalidArgument) {
-  CLyricText t(L("|0Dla").c_str());
+  CLyricText t(L("|0Dla").c_str(), kSyllableWordEnd);
   EXPECT_EQ(t.GetMarkerFormat(4), 0) << "the terminating zero at the very end";
   EXPECT_THROW(t.GetMarkerFormat(5), std::invalid_argument);
   EXPECT_THROW(t.SetMarkerFormat(9, 0x0E), std::invalid_argument);
@@ -100,11 +92,30 @@ TEST_F(LyricTextTest, OffsetsBeyondTheStringRaiseInvalidArgument) {
   EXPECT_EQ(Readable(t.GetText()), "|0Dla") << "a refused change leaves the string as it was";
 }
 
-TEST_F(LyricTextTest, NewVersesTakeTheLeftAlignmentOption) {
-  GetVezDocSettings()[44] |= 0x20;
-  CLyricText t(L("|0Da").c_str());
+TEST_F(LyricTextTest, NewVersesTakeTheLeftAlignmentOptionOfTheirScoresBlock) {
+  uint8_t left[kVezDocSettingsBytes] = {}, centred[kVezDocSettingsBytes] = {};
+  left[kVezScoreOptions] = 0x20;
+  centred[kVezScoreOptions] = uint8_t(~0x20);  // every other option on
+  EXPECT_EQ(DefaultVerseFormat(left), 0x1D);
+  EXPECT_EQ(DefaultVerseFormat(centred), 0x0D);
+  EXPECT_EQ(DefaultVerseFormat(nullptr), 0x0D);
+  uint8_t byte = 0;
+  SetDefaultVerseFormat(&byte, left);
+  EXPECT_EQ(byte, 0x1D);
+
+  // Padding, a null text, an emptied string and an absent verse's format all take the
+  // string's default.
+  CLyricText t(L("|0Da").c_str(), DefaultVerseFormat(left));
   t.InsertVerse(2, false, 0x0E);
   EXPECT_EQ(Readable(t.GetText()), "|0Da|1D|0E");
+  EXPECT_EQ(t.GetVerseFormat(5), 0x1D);
+  t.SetText(nullptr);
+  EXPECT_EQ(Readable(t.GetText()), "|1D");
+  CLyricText other(L("|0Da").c_str(), DefaultVerseFormat(centred));
+  other.SetVerse(1, "b", 0x0E);
+  EXPECT_EQ(Readable(other.GetText()), "|0Da|0Eb");
+  other.SetVerse(3, "c", 0x0E);
+  EXPECT_EQ(Readable(other.GetText()), "|0Da|0Eb|0D|0Ec");
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ std::string Lyrics(CScoreEditor& editor) {
     if (r->m_dwTag != kTagChordColumn) return;
     const char* text = CVrteCursor(&editor, kWalkRow, offset).GetLyric();
     if (!text || !*text) return;
-    CLyricText lyric(text);
+    CLyricText lyric(text, kSyllableWordEnd);
     *out += lyric.GetText().substr(kVerseHeaderBytes, size_t(lyric.GetVerseLength(0) - kVerseHeaderBytes)) + ":" +
             std::to_string(int(lyric.GetVerseFormat(0) & kSyllableFormatMask)) + " ";
   });

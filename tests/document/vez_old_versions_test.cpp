@@ -333,7 +333,7 @@ TEST_F(OldVezTest, LyricsOfFilesBefore295HaveTheirHyphenOnTheSyllableItself) {
     std::vector<int> formats;
     for (int i = 0; i < 3; ++i) {
       const uint8_t* column = FindRecord(loaded.header(), 1, "vrte", i);
-      CLyricText lyric(pool.GetText(RecI16(column, kColumnLyricOffset)));
+      CLyricText lyric(pool.GetText(RecI16(column, kColumnLyricOffset)), kSyllableWordEnd);
       formats.push_back(lyric.GetVerseFormat(0));
     }
     if (v < 295)

@@ -15,7 +15,6 @@
 #include "platform/core/ui_recorder.h"
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gfx/device_units.h"
-#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 namespace {
@@ -25,25 +24,21 @@ using test::ReadableLyric;
 std::string L(const std::string& readable) { return LyricBytes(readable); }
 std::string Readable(const std::string& bytes) { return ReadableLyric(bytes); }
 
+// Unless a test says otherwise, the edited score does not align lyrics to the left.
 class InPlaceTextEditorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved = GetVezDocSettings()[44];
-    GetVezDocSettings()[44] &= ~0x20;
-  }
-  void TearDown() override { GetVezDocSettings()[44] = saved; }
 
   // A text record's string opened with the caret at its end.
   void OpenText(const std::string& readable) {
     ed.m_bLyric = false;
     ed.m_nCaretPlace = 0;
-    ed.Open(7, 100, L(readable).c_str(), false);
+    ed.Open(7, 100, L(readable).c_str(), false, newVerse);
   }
   void OpenLyric(const std::string& readable, int verse, int place) {
     ed.m_bLyric = true;
     ed.m_nVerse = verse;
     ed.m_nCaretPlace = place;
-    ed.Open(7, 100, L(readable).c_str(), false);
+    ed.Open(7, 100, L(readable).c_str(), false, newVerse);
   }
   void Type(const std::string& s) {
     for (char c : s) ASSERT_EQ(ed.InsertChar(uint8_t(c)), 1);
@@ -52,7 +47,7 @@ class InPlaceTextEditorTest : public ::testing::Test {
   std::string S() const { return Readable(ed.GetString()); }
 
   CInPlaceTextEditor ed;
-  uint8_t saved = 0;
+  uint8_t newVerse = kSyllableWordEnd;  // the edited score's default verse format
 };
 
 TEST_F(InPlaceTextEditorTest, TypingMovingAndDeletingInAText) {
@@ -278,6 +273,32 @@ TEST_F(InPlaceTextEditorTest, FinishVerseSetsTheEnding) {
     const auto done = ed.FinishVerse(c.code, c.keep, false);
     ASSERT_TRUE(done);
     EXPECT_EQ(Readable(*done), c.result);
+  }
+}
+
+TEST_F(InPlaceTextEditorTest, TheEditedVerseTakesTheAlignmentOfItsScore) {
+  struct Case {
+    uint8_t newVerse;
+    const char* string;
+    int verse;
+    const char* opened;
+    const char* finished;  // after an extender typed over and ended with 0
+  };
+  const Case cases[] = {
+      {0x1D, "|0Dla|0Eli", 1, "|0Dla|1Eli", "|0Dla|1Eli"},
+      {0x0D, "|1Dla|1Eli", 1, "|1Dla|0Eli", "|1Dla|0Eli"},
+      {0x1D, "|0Dla|0Fli", 1, "|0Dla|1Dli", "|0Dla|1Fli"},
+      {0x0D, "|1Dla|1Fli", 1, "|1Dla|0Dli", "|1Dla|0Fli"},
+      {0x1D, "", 0, "|1D", "|1D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.string);
+    newVerse = c.newVerse;
+    OpenLyric(c.string, c.verse, 0);
+    EXPECT_EQ(S(), c.opened);
+    const auto done = ed.FinishVerse(kFinishRestore, true, false);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(Readable(*done), c.finished);
   }
 }
 

@@ -281,7 +281,7 @@ TEST_F(Lyrics, ContinuationsFillTheColumnsAfterTheLastSyllableAndDropItsHyphen) 
   ASSERT_TRUE(score.Enter(1, 0, 0, 0));
   LayoutLyrics(*score.context, 1);
   auto verse = [&](int stem, int n) {
-    const std::vector<Verse> v = ReadVerses(LyricOf(stem).c_str());
+    const std::vector<Verse> v = ReadVerses(LyricOf(stem).c_str(), kSyllableWordEnd);
     return size_t(n) < v.size() ? v[size_t(n)] : Verse{};
   };
   EXPECT_EQ(verse(stems[1], 1).format & 0x0F, 13) << "the hyphen is dropped";

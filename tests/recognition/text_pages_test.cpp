@@ -240,7 +240,7 @@ class TextPages : public ::testing::Test {
     if (!OnStaff(n)) return out;
     CTextCursor cursor(context.get(), 1, -1);
     for (int at = cursor.FindNext(MakeTag("text")); at >= 0; at = cursor.FindNext(MakeTag("text"))) {
-      out.push_back(CLyricText(cursor.GetText()).GetVerse(0));
+      out.push_back(CLyricText(cursor.GetText(), kSyllableWordEnd).GetVerse(0));
       if (cursor.Next() < 0) break;
     }
     return out;
@@ -277,7 +277,7 @@ class TextPages : public ::testing::Test {
       if (!cursor.GetColumnRecord()) continue;
       Rect r;
       cursor.GetColumnRect(&r);
-      out.emplace_back(staff.left + (r.left + r.right) / 2, CLyricText(cursor.GetLyric()));
+      out.emplace_back(staff.left + (r.left + r.right) / 2, CLyricText(cursor.GetLyric(), kSyllableWordEnd));
     }
     return out;
   }

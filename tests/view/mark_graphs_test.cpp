@@ -2,7 +2,8 @@
 // that changes how a staff's notes play (dynamics, hairpins, crescendo lines, articulations,
 // a playback property) makes that staff's velocity graph behind the staves load again; a mark that
 // changes the tempo (tempo words, ritenutos, accelerandos) tells the user once that a tempo
-// graph behind the staves may need its update button.
+// graph behind the staves may need its update button. The tools follow the controller view of
+// their own score, not the program's (which only new scores start from).
 
 #include <cstring>
 #include <memory>
@@ -54,6 +55,11 @@ class MarkGraphs : public ToolEditing {
   MarkGraphs() : m_previous(SetProgramOptions(&m_options)) {}
   ~MarkGraphs() override { SetProgramOptions(m_previous); }
 
+  // The score shows `view`; the program's block shows another, which the tools must not follow.
+  void ShowControllers(uint8_t view) {
+    ScoreViewSettings(StoreOf(Ed().GetScore()))[kControllerByte] = view;
+    m_options.view[kControllerByte] = view == kTempoBehind ? kVelocityBehind : kTempoBehind;
+  }
   // A pane for each staff of the system, as a paint of the view would leave them.
   void PaintPanes() {
     for (int staff : {0, 1}) {
@@ -109,7 +115,7 @@ TEST_F(MarkGraphs, AMarkOfLoudnessReloadsItsStaffsVelocityGraphBehindTheStaves) 
       {"a dynamic in a filled view", kPanesVelocity | kPanesFilled, kModeInsert, kToolPiano, false, 0},
   };
   for (const Case& c : cases) {
-    m_options.view[kControllerByte] = c.view;
+    ShowControllers(c.view);
     PaintPanes();
     const std::string before = Bytes();
     UseAt(c.mode, c.tool, 2, c.drag);
@@ -131,7 +137,7 @@ class AnsweringDialogs : public IPropertyDialogs {
 };
 
 TEST_F(MarkGraphs, AVolumeChangedInThePropertiesModeReloadsTheVelocityGraph) {
-  m_options.view[kControllerByte] = kVelocityBehind;
+  ShowControllers(kVelocityBehind);
   UseAt(kModeInsert, kToolPiano, 2, false);
   AnsweringDialogs dialogs;
   IPropertyDialogs* previous = g_PropertyDialogs.Install(&dialogs);
@@ -166,7 +172,7 @@ TEST_F(MarkGraphs, AMarkOfTempoWarnsOnceAboutATempoGraphBehindTheStaves) {
   };
   int column = 0;  // each case at the next chord
   for (const Case& c : cases) {
-    m_options.view[kControllerByte] = c.view;
+    ShowControllers(c.view);
     m_harness->Ui().Clear();
     if (c.warned) m_harness->Ui().Answer(kIdOk, c.tick);
     const std::string before = Bytes();

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QMdiArea>
 #include <QTest>
 
 #include "editor/text_layout.h"
@@ -12,6 +13,7 @@
 #include "platform/gfx/windows1252.h"
 #include "store/chord_cursors.h"
 #include "store/text_pool.h"
+#include "store/vez_doc_settings.h"
 #include "common/lyric_strings.h"
 #include "view/tool_fixture.h"
 
@@ -300,6 +302,51 @@ TEST_F(TextEditing, LyricsTypedUnderFourNotesWithAHyphenAnExtenderAndASecondVers
   Key(Qt::Key_Escape);
 }
 
+// "Align Lyrics to the Left" belongs to the score of the window it is chosen in: verses typed
+// in another score open beside it keep that score's own alignment, and a verse added after the
+// choice in its own score takes it.
+TEST_F(TextEditing, NewVersesFollowTheLyricAlignmentOfTheirOwnScore) {
+  constexpr uint32_t kIdAlignLyricsLeft = 33130;
+  auto leftAligned = [](CEMFDoc& doc) { return (ScoreDocSettings(doc.GetEditorHeader())[kVezScoreOptions] & 0x20) != 0; };
+  const std::filesystem::path otherPath = m_dir / "beside.vez";
+  std::filesystem::copy_file(m_path, otherPath);
+  CEMFView* other = m_harness->Open(otherPath.string());
+  ASSERT_TRUE(other && other != m_view);
+  ASSERT_TRUE(Route(kIdAlignLyricsLeft)) << "chosen in the window opened last";
+  ASSERT_TRUE(leftAligned(other->Document()));
+  ASSERT_FALSE(leftAligned(Doc()));
+
+  Use(kModeInsert, kToolLyric);
+  Click(ColumnPoint(0));
+  ASSERT_TRUE(Edit().IsOpen());
+  Key(Qt::Key_End);
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Backspace);
+  Type("Hap-py day_");
+  Key(Qt::Key_Return);
+  Type("Oh my");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(LyricOf(1), "|0Dpy|0Dmy") << "centred, as this score's option says";
+  EXPECT_EQ(LyricOf(2), "|0Dday");
+
+  // Now chosen in this score's window: the second verse of the third column, new, is aligned.
+  for (CMDIChildWnd* child : m_harness->Frame().ChildFrames())
+    if (child->GetActiveView() == m_view) m_harness->Frame().MdiArea()->setActiveSubWindow(child);
+  ViewHarness::Pump();
+  ASSERT_TRUE(Route(kIdAlignLyricsLeft));
+  ASSERT_TRUE(leftAligned(Doc()));
+  Click(ColumnPoint(1));
+  ASSERT_TRUE(Edit().IsOpen());
+  const Rect box = Edit().m_rcText;
+  Key(Qt::Key_Escape);
+  Click({(box.left + box.right) / 2, box.bottom + box.Height() / 2});
+  ASSERT_EQ(Edit().m_nVerse, 1);
+  Key(Qt::Key_End);
+  Type(" so");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(LyricOf(2), "|0Dday|1Dso");
+}
+
 TEST_F(TextEditing, SyllableKeysAtTheEdgesOfTheRow) {
   Use(kModeInsert, kToolLyric);
   Enter(0);
@@ -324,7 +371,7 @@ TEST_F(TextEditing, SyllableKeysAtTheEdgesOfTheRow) {
   EXPECT_EQ(Edit().m_nVerse, 7);
   Key(Qt::Key_Return, Qt::ShiftModifier);
   Key(Qt::Key_Escape);
-  EXPECT_EQ(CLyricText(CVrteCursor(&Ed(), kEditRow, Nth(kTagColumn, 0)).GetLyric()).GetVerseCount(), 8);
+  EXPECT_EQ(CLyricText(CVrteCursor(&Ed(), kEditRow, Nth(kTagColumn, 0)).GetLyric(), kSyllableWordEnd).GetVerseCount(), 8);
   EXPECT_EQ(GetRowVerseCount(Ed(), kEditRow), 8);
 }
 

@@ -128,7 +128,7 @@ StaffColumns ReadColumns(CStoreContext& context, const TextRect& staff) {
     if (!cursor.GetColumnRect(&r)) continue;
     LyricColumn c;
     c.box = {r.left + staff.left, r.top + staff.top, r.right + staff.left, r.bottom + staff.top};
-    CLyricText lyric(cursor.GetLyric());
+    CLyricText lyric(cursor.GetLyric(), ScoreVerseFormat(context.GetScore()));
     const int verses = std::min(lyric.GetVerseCount(), textocr::kMaxVerses);
     for (int v = 0; v < verses; ++v) {
       c.text[size_t(v)] = lyric.GetVerse(v);
@@ -143,6 +143,7 @@ StaffColumns ReadColumns(CStoreContext& context, const TextRect& staff) {
 // Writes the model's verses back into the staff's columns; a column without verses loses its
 // lyric.
 void WriteColumns(CStoreContext& context, const StaffColumns& staff) {
+  const uint8_t newVerse = ScoreVerseFormat(context.GetScore());
   for (size_t i = 0; i < staff.columns.size(); ++i) {
     const LyricColumn& c = staff.columns[i];
     int verses = 0;
@@ -154,10 +155,10 @@ void WriteColumns(CStoreContext& context, const StaffColumns& staff) {
       if (cursor.GetLyric()) cursor.SetLyric(nullptr);
       continue;
     }
-    CLyricText lyric;
+    CLyricText lyric(newVerse);
     lyric.SetText("");
     for (int v = 0; v < verses; ++v) {
-      const uint8_t format = c.format[size_t(v)] ? c.format[size_t(v)] : DefaultVerseFormat();
+      const uint8_t format = c.format[size_t(v)] ? c.format[size_t(v)] : newVerse;
       lyric.SetVerse(v, c.text[size_t(v)].c_str(), format);
     }
     cursor.SetLyric(lyric.GetText().c_str());
@@ -170,7 +171,7 @@ class TextPlacement {
   TextPlacement(CPageRecognizer& page, PageWriteTarget& target, CStoreContext& context, CTextRecognizer& words,
                 bool lyricsUnderLastStaff)
       : m_page(page), m_target(target), m_context(context), m_words(words), m_lyricsUnderLast(lyricsUnderLastStaff),
-        m_leftAligned((DefaultVerseFormat() & kSyllableLeftAligned) != 0) {}
+        m_leftAligned((ScoreVerseFormat(context.GetScore()) & kSyllableLeftAligned) != 0) {}
 
   void Run() {
     m_staves = PageStaves(m_target);
@@ -484,9 +485,10 @@ class TextPlacement {
     if (!textocr::IsReadableBlock(block) || Meets(block.box, staff.rect)) return false;
     if (!EnterStaff(m_target, staff)) return false;
     CTextCursor cursor(&m_context, kRow, -1);
-    CLyricText text;
+    const uint8_t format = ScoreVerseFormat(m_context.GetScore());
+    CLyricText text(format);
     text.SetText("");
-    text.SetVerse(0, block.text.c_str(), DefaultVerseFormat());
+    text.SetVerse(0, block.text.c_str(), format);
     const int offset = cursor.Insert(ToRect(block.box), text.GetText().c_str());
     if (offset < 0) return true;
     CTextCursor placed(&m_context, kRow, offset);
