@@ -12,7 +12,8 @@
 namespace vuvoze::test {
 
 bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
-                       const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff) {
+                       const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff,
+                       int fretboardStrings) {
   QTemporaryDir dir;
   if (!dir.isValid()) {
     *error = "no temporary folder";
@@ -39,6 +40,7 @@ bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t o
   options.pages = {tif};
   options.optionBits = optionBits;
   options.optionBitsOff = optionBitsOff;
+  if (fretboardStrings > 0) options.fretboardStrings = fretboardStrings;
   std::ostringstream err;
   if (recognize::Run(options, err) != 0) {
     *error = err.str();

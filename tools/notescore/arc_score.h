@@ -4,6 +4,7 @@
 // right end, a slur when a slur record does, a hairpin when a hairpin record of its kind
 // does.
 
+#include <cstdint>
 #include <vector>
 
 #include "pagegen/hairpin_marks.h"
@@ -75,5 +76,16 @@ struct ScoredBarline {
 };
 
 std::vector<ScoredBarline> ReadScoreBarlines(ScoreHeader* h, int part = 0, int page = 0);
+
+// A "guch" record (a guitar-chord diagram): its page staff, its rectangle in page coordinates,
+// its string and fret-line counts and its string words.
+struct ScoredDiagram {
+  int staff = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int strings = 0, lines = 0;
+  uint16_t words[16] = {};
+};
+
+std::vector<ScoredDiagram> ReadScoreDiagrams(ScoreHeader* h, int part = 0, int page = 0);
 
 }  // namespace vuvoze::notescore

@@ -1066,6 +1066,7 @@ NotePage MakeNotePage(const NoteRecipe& r) {
   if (r.hairpins) out.hairpins = DrawHairpins(p, sp, truth, out.chords, r.seed);
   if (r.triplets || r.implied) out.tuplets = DrawTuplets(p, sp, truth, out.chords, !r.implied);
   if (r.endings) out.endings = DrawEndings(p, sp, truth, out.chords, r.seed);
+  if (r.diagrams > 0) out.diagrams = DrawDiagrams(p, sp, truth, out.chords, r.diagrams, r.seed);
 
   DegradePrint(out.page.image.get(), r);
   return out;
@@ -1097,6 +1098,7 @@ std::string NoteTruthText(const NotePage& page) {
   o << HairpinTruthText(page.hairpins);
   o << TupletTruthText(page.tuplets);
   o << EndingTruthText(page.endings);
+  o << DiagramTruthText(page.diagrams);
   return o.str();
 }
 
@@ -1204,6 +1206,8 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
       r.implied = v != 0;
     else if (key == "endings")
       r.endings = v != 0;
+    else if (key == "diagrams")
+      r.diagrams = int(v);
     else
       throw std::invalid_argument("unknown key: " + key);
   }
@@ -1213,6 +1217,8 @@ NoteRecipe ParseNoteRecipe(const std::string& description) {
   if (r.crossBeams && (r.kind != "piano" || r.measures < 2))
     throw std::invalid_argument("beams across staves need a piano page of two measures or more");
   if (r.wholes && r.kind != "voices") throw std::invalid_argument("whole notes under a voice need a page of voices");
+  if (r.diagrams != 0 && (r.diagrams < 4 || r.diagrams > 6))
+    throw std::invalid_argument("diagrams need 4, 5 or 6 strings");
   if (!PrintInRange(r) || r.systems < 1 || r.systems > 12 || r.measures < 1 || r.measures > 8)
     throw std::invalid_argument("recipe out of range");
   return r;

@@ -17,6 +17,7 @@
 
 #include "pagegen/arpeggio_marks.h"
 #include "pagegen/hairpin_marks.h"
+#include "pagegen/diagram_marks.h"
 #include "pagegen/ending_marks.h"
 #include "pagegen/tuplet_marks.h"
 #include "pagegen/line_marks.h"
@@ -127,6 +128,9 @@ struct NoteRecipe : PrintRecipe {
   bool implied = false;
   // First and second endings over the first staff of systems (ending_marks.h).
   bool endings = false;
+  // Guitar-chord diagrams of this many strings (4 to 6; 0 none) over the first staff of
+  // systems (diagram_marks.h).
+  int diagrams = 0;
 };
 
 struct NotePage {
@@ -138,6 +142,7 @@ struct NotePage {
   std::vector<HairpinTruth> hairpins;
   std::vector<TupletTruth> tuplets;
   std::vector<EndingTruth> endings;
+  std::vector<DiagramTruth> diagrams;
 };
 
 // Draws the page; throws std::invalid_argument for an unknown kind, std::runtime_error when
@@ -150,7 +155,7 @@ NotePage MakeNotePage(const NoteRecipe& recipe);
 // the stem's box), followed by its heads, "head POSITION ACCIDENTAL KEY SIDE L T R B" (SIDE
 // 0 or 1: on the other side of the stem), for a beamed chord, "beam GROUP LEFT RIGHT SLOPE"
 // (SLOPE rising or level-or-falling), then the arpeggio lines (ArpeggioTruthText) and the
-// ties and slurs (ArcTruthText) the hairpins (HairpinTruthText), the triplets (TupletTruthText) and the endings (EndingTruthText). Engraved
+// ties and slurs (ArcTruthText) the hairpins (HairpinTruthText), the triplets (TupletTruthText), the endings (EndingTruthText) and the diagrams (DiagramTruthText). Engraved
 // pages' truth may leave boxes at 0.
 std::string NoteTruthText(const NotePage& page);
 // Reads the clef and chord lines of a note truth (other lines are passed over); false on a

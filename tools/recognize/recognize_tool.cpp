@@ -136,6 +136,14 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       options.optionBits |= kRecogHymnalFonts;
     } else if (a == "--endings") {
       options.optionBits |= kRecogEndings;
+    } else if (a == "--fretboard") {
+      const int strings = i + 1 < args.size() ? std::atoi(args[i + 1].c_str()) : 0;
+      if (FretboardEntryOf(strings) < 0) {
+        *error = "--fretboard needs one of 10, 8, 6, 5 or 4 strings";
+        return false;
+      }
+      options.fretboardStrings = strings;
+      ++i;
     } else if (a == "--jobs") {
       if (i + 1 >= args.size()) {
         *error = a + " needs a value";
@@ -209,7 +217,7 @@ bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream&
 }  // namespace
 
 const char* const kUsage =
-    "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--jobs N] -o SCORE.vez PAGE...\n";
+    "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--fretboard STRINGS] [--jobs N] -o SCORE.vez PAGE...\n";
 
 int Run(const Options& options, std::ostream& err) {
   if (const std::string problem = OutputProblem(options.output); !problem.empty()) {
@@ -259,6 +267,7 @@ int Run(const Options& options, std::ostream& err) {
                      uint16_t((RecogOptionWord(settings.data()) | options.optionBits) & ~options.optionBitsOff));
   // Nobody is there to be asked whether to drop a third and fourth voice: every voice is kept.
   settings[kRecogRerunMark] = kAllVoicesLimit;
+  if (options.fretboardStrings > 0) settings[kRecogFretboardStrings] = uint8_t(options.fretboardStrings);
   pages.SetSettings(settings.data());
   const int32_t recognised = RecognizeFilesIntoParts(store, pages, &context, options.jobs);
   if (!pages.Failure().empty()) {

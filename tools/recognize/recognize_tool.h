@@ -30,6 +30,7 @@ struct Options {
   std::vector<std::string> pages;
   uint16_t optionBits = 0;     // recognition option bits turned on beside the settings' own (recog_options.h)
   uint16_t optionBitsOff = 0;  // and those of the settings' own turned off
+  int fretboardStrings = -1;   // --fretboard N: the strings of the chord diagrams sought (-1: the settings')
   bool help = false;        // --help: the usage, nothing else
   int jobs = 0;             // pages recognised at once (0: every core)
 };

@@ -6,15 +6,22 @@
 #include "recognition/driver/recog_rect.h"
 #include "recognition/geometry/recog_mask.h"
 #include "recognition/geometry/stave_params.h"
+#include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
 #include "store/store_rows.h"
+#include "store/symbol_kinds.h"
 
 namespace vuvoze {
 
 namespace {
+
+// The "guch" record: 72 bytes, the grid byte (strings x 16 + fret lines) and the string words.
+constexpr int kChordDiagramRecordBytes = 72;
+constexpr int kChordDiagramGridOffset = 38;
+constexpr int kChordDiagramWordsOffset = 40;
 
 constexpr int kClefChange = 0x80;
 constexpr int kClefTypeMask = 0x7F;
@@ -89,6 +96,23 @@ void CBarlineList::Insert(int staff, const Rect& rect) {
     return b.staff > staff || (b.staff == staff && b.rect.left >= rect.left);
   });
   m_items.insert(at, {staff, rect});
+}
+
+int CChordDiagramList::EmitItem(int i, ScoreHeader* header, int row) {
+  const ChordDiagramCandidate& d = m_items.at(size_t(i));
+  Rect16 staff;
+  if (!StaffBlockRect(header, row, &staff)) return -1;
+  const Rect& r = d.item.rect;
+  const int anchor = r.left - staff.left;
+  SymbolRecord* record = CreateRecordAtX(header, row, anchor, kChordDiagramRecordBytes, SK_GUITAR_CHORD);
+  if (!record) return -1;
+  SetRecU8(record, kChordDiagramGridOffset, uint8_t((d.strings & 0x0F) << 4 | (d.lines & 0x0F)));
+  for (int k = 0; k < d.strings && k < kChordDiagramWords; ++k)
+    SetRecU16(record, kChordDiagramWordsOffset + 2 * k, d.words[k]);
+  record->m_rcBounds = Rect16(int16_t(r.left - staff.left), int16_t(r.top - staff.top), int16_t(r.right - staff.left),
+                              int16_t(r.bottom - staff.top));
+  record->m_nAnchorOffset = int16_t(anchor - record->m_rcBounds.left);
+  return 0;
 }
 
 int CClefList::EmitItem(int i, ScoreHeader* header, int row) {

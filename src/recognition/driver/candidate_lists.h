@@ -55,6 +55,16 @@ struct TimeSignatureCandidate {
   Rect members[kTimeCandidateMembers]{};
 };
 
+// A guitar-chord diagram read above a staff (recognition/classifiers/chord_diagrams.h): its
+// string and fret-line counts and a word per string, as the "guch" record keeps them.
+constexpr int kChordDiagramWords = 16;
+struct ChordDiagramCandidate {
+  CandidateItem item;
+  int32_t strings = 0;
+  int32_t lines = 0;
+  uint16_t words[kChordDiagramWords]{};
+};
+
 // The common behaviour of the lists.
 class CCandidateList {
  public:
@@ -123,6 +133,13 @@ class CAreaList : public CCandidateArray<CandidateItem> {
   static constexpr int kSameAreaPixels = 5;
   static constexpr int kAreaMarginPixels = 3;
   void AddDistinct(int staff, const Rect& rect);
+};
+
+// The chord diagrams of the page, each written as a "guch" record where its left edge stands:
+// the strings and fret lines (byte 38), the string words (from byte 40) and its rectangle.
+class CChordDiagramList : public CCandidateArray<ChordDiagramCandidate> {
+ public:
+  int EmitItem(int i, ScoreHeader* header, int row) override;
 };
 
 // Barlines and space-barlines: kept in order of staff, then left edge; never written (the

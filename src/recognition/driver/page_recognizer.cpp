@@ -196,7 +196,7 @@ std::array<std::array<int, 2>, kMaxStaveRecords> CPageRecognizer::LinkedStaves()
 
 void CPageRecognizer::ClearFindings() {
   for (CCandidateList* list :
-       std::initializer_list<CCandidateList*>{&m_KeyAreas, &m_ChordDiagramAreas, &m_TextAreas, &m_Clefs,
+       std::initializer_list<CCandidateList*>{&m_KeyAreas, &m_ChordDiagramAreas, &m_ChordDiagrams, &m_TextAreas, &m_Clefs,
                                               &m_KeySignatures, &m_TimeSignatures, &m_Rests, &m_Barlines, &m_Beams})
     list->RemoveAll();
   m_pText.reset();

@@ -211,6 +211,7 @@ class CPageRecognizer {
   // The candidate lists, which the page passes sort, mark and write.
   CAreaList m_KeyAreas;
   CAreaList m_ChordDiagramAreas;
+  CChordDiagramList m_ChordDiagrams;
   CAreaList m_TextAreas;
   std::unique_ptr<PageText> m_pText;
   CClefList m_Clefs;

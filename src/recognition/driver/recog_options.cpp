@@ -23,6 +23,7 @@ void ApplyRecogSettings(const uint8_t* block, RecognitionJob* job) {
   job->textLanguage = block[kRecogTextLanguage];
   job->recognizeText = (bits & kRecogText) ? 1 : 0;
   job->triplets = (bits & kRecogTriplets) ? 1 : 0;
+  job->fretboardStrings = block[kRecogFretboardStrings];
   job->rowAssemblyFlag = (bits & kRecogEndings) ? 1 : 0;
 }
 

@@ -143,6 +143,9 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
     page.m_KeySignatures.EmitAll(header, row);
     page.m_TimeSignatures.EmitAll(header, row);
   }
+  // Before the chords: a chord column is written round what stands at its x, while a record
+  // written among a column's records afterwards would part the column from its stems.
+  page.m_ChordDiagrams.EmitAll(header, row);
   INoteStages& notes = page.Notes();
   for (int i = 0; i < page.GetStaveCount(); ++i) {
     if (!SeekStaffOnPage(header, row, i)) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "recognition/classifiers/chord_diagrams.h"
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_changes.h"
 #include "recognition/classifiers/key_signatures.h"
@@ -11,6 +12,7 @@
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_signs.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/staff_detect.h"
 
 namespace vuvoze {
 
@@ -104,6 +106,45 @@ void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, const Sta
       slot.rects[s].rect[kTimeRect] = staves[size_t(i)].box;
       if (vote.added) rec.AddTimeSignatureCandidate(i == 0, s, staves[size_t(i)].box, vote.numerator, vote.denominator);
     }
+  }
+}
+
+void CStaffSymbolClassifiers::FindChordDiagrams(CPageRecognizer& rec, const StaffContext& context, WorkBufferTable&,
+                                                MeasureBox&) {
+  CRecogPage& page = rec.m_Page;
+  if (!rec.HasJob() || !context.current || !page.m_pStavesTable) return;
+  const StaveEntry& e = *context.current;
+  if (e.sampleCount < 1) return;
+  DiagramStaff st;
+  st.strings = rec.Job().fretboardStrings;
+  if (st.strings < 4) return;
+  int32_t lines[6] = {e.left, 0, 0, 0, 0, 0};
+  GetStaffLinesAt(lines, &e);
+  st.topLeft = lines[1];
+  st.staffHeight = lines[5] - lines[1];
+  lines[0] = e.right;
+  GetStaffLinesAt(lines, &e);
+  st.topRight = lines[1];
+  st.left = e.left;
+  st.right = e.right;
+  st.secondLine = e.sample[0].y[1];
+  st.spacing = e.spacing;
+  st.unit = page.m_nRecogUnit;
+  if (const StaveEntry* prev = context.previous; prev && prev->sampleCount >= 1) {
+    st.regionTop = std::max(prev->sample[0].y[4], prev->sample[prev->sampleCount - 1].y[4]);
+    st.previousFourth = prev->sample[0].y[3];
+  }
+  const int staff = int(context.current - page.m_pStavesTable->entries);
+  for (const ChordDiagramFind& d : vuvoze::FindChordDiagrams(page, st)) {
+    ChordDiagramCandidate c;
+    c.item = {staff, d.rect};
+    c.strings = d.strings;
+    c.lines = d.lines;
+    std::copy(std::begin(d.words), std::end(d.words), c.words);
+    rec.m_ChordDiagrams.Append(c);
+    // Later stages leave the diagram's ink alone.
+    rec.AddChordDiagramArea(-1, Rect16(int16_t(d.rect.left), int16_t(d.rect.top), int16_t(d.rect.right),
+                                       int16_t(d.rect.bottom)));
   }
 }
 

@@ -19,6 +19,10 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
                        WorkBufferTable& buffers) override;
   void FindTimeSignatures(CPageRecognizer& rec, const StaffContext& context, WorkBufferTable& buffers,
                           MeasureSlot& slot) override;
+  // The chord diagrams above the system's first staff, with the strings of the Fretboard
+  // Strings choice (none sought without one): into the page's diagrams and its areas.
+  void FindChordDiagrams(CPageRecognizer& rec, const StaffContext& context, WorkBufferTable& buffers,
+                         MeasureBox& box) override;
 
   // The measure boxes of a staff, the stem candidates of each measure and the stems they
   // give, and the blobs of the rest of the page: rests, arpeggios, dynamics and pedal marks

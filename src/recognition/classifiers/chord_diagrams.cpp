@@ -1,0 +1,525 @@
+// Guitar-chord diagrams above a staff: string candidates, grids of them, and the reading of a
+// grid's lines, dots, open and muted strings and barre.
+
+#include "recognition/classifiers/chord_diagrams.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_measure.h"
+#include "recognition/geometry/run_store.h"
+#include "store/rect16.h"
+
+namespace vuvoze {
+
+namespace {
+
+constexpr int kMaxPitchClusters = 20;
+
+Rect16 ToRect16(const Rect& r) { return Rect16(int16_t(r.left), int16_t(r.top), int16_t(r.right), int16_t(r.bottom)); }
+
+Rect ClipToPage(const CRecogPage& page, Rect r) {
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, page.Width());
+  r.bottom = std::min(r.bottom, page.Height());
+  return r;
+}
+
+// Black counts of the rectangle's columns (rows); empty for an empty rectangle.
+std::vector<int16_t> Profile(const CRecogPage& page, const Rect& r, bool columns) {
+  if (r.IsEmpty()) return {};
+  std::vector<int16_t> counts(size_t(columns ? r.Width() : r.Height()), 0);
+  int16_t lo = 0, hi = 0, mean = 0;
+  if (columns)
+    GetColumnProfile(page, ToRect16(r), &lo, &hi, &mean, counts.data());
+  else
+    GetRowProfile(page, ToRect16(r), &lo, &hi, &mean, counts.data());
+  return counts;
+}
+
+bool IsBlack(const CRecogPage& page, int x, int y) {
+  if (x < 0 || y < 0 || x >= page.Width() || y >= page.Height()) return false;
+  return RowRunThrough(page, x, y).black;
+}
+
+// Maximal runs of indices whose value passes the test, as lines offset by `origin`.
+template <typename Test>
+std::vector<GridLine> RunsOf(const std::vector<int16_t>& counts, int origin, Test passes) {
+  std::vector<GridLine> out;
+  for (size_t i = 0; i < counts.size();) {
+    if (!passes(counts[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < counts.size() && passes(counts[j])) ++j;
+    out.push_back({origin + int(i), origin + int(j)});
+    i = j;
+  }
+  return out;
+}
+
+// The fret lines of the grid: bands of rows at least as black as a line row, the first of them
+// carried over weaker rows of a thick top line; a band too thick for a line keeps the rows
+// round its strongest row.
+std::vector<GridLine> FindFretLines(const CRecogPage& page, const Rect& r, const DiagramStaff& st) {
+  const std::vector<int16_t> rows = Profile(page, r, false);
+  if (rows.empty()) return {};
+  int maximum = 0, sum = 0;
+  for (int16_t c : rows) {
+    maximum = std::max<int>(maximum, c);
+    sum += c;
+  }
+  const int mean = sum / int(rows.size());
+  const int threshold = std::max(5 * r.Width() / 8, mean + (maximum - mean) / 4);
+  const int U = st.unit, SH = st.staffHeight;
+  std::vector<GridLine> bands = RunsOf(rows, r.top, [&](int16_t c) { return c >= threshold; });
+  // A thick top line may show weaker rows inside it.
+  if (bands.size() >= 2 && bands[1].start - bands[0].end <= 2 * U) {
+    const int gapRows = bands[1].start - bands[0].end;
+    bool weak = true;
+    for (int y = bands[0].end; y < bands[1].start; ++y)
+      if (rows[size_t(y - r.top)] < threshold / 2) weak = false;
+    if (weak && gapRows > 0) {
+      bands[0].end = bands[1].end;
+      bands.erase(bands.begin() + 1);
+    }
+  }
+  std::vector<GridLine> lines;
+  const int thickest = std::max(SH / 8, 2 * U), thinnest = std::min(SH / 8 + SH / 32, 3 * U);
+  for (GridLine b : bands) {
+    if (b.end - b.start > thickest) {
+      int best = b.start;
+      for (int y = b.start; y < b.end; ++y)
+        if (rows[size_t(y - r.top)] > rows[size_t(best - r.top)]) best = y;
+      b = {std::max(b.start, best - 1), std::min(b.end, best + 2)};
+    }
+    if (b.end - b.start < thinnest && int(lines.size()) < kDiagramMaxLines + 2) lines.push_back(b);
+  }
+  return lines;
+}
+
+// Column runs of string columns (more than 5/8 of the grid's height black).
+std::vector<GridLine> FindStrings(const CRecogPage& page, const Rect& r) {
+  const std::vector<int16_t> columns = Profile(page, r, true);
+  const int need = 5 * r.Height() / 8;
+  std::vector<GridLine> strings = RunsOf(columns, r.left, [&](int16_t c) { return c > need; });
+  if (strings.size() > size_t(kDiagramMaxLines + 2)) strings.resize(size_t(kDiagramMaxLines + 2));
+  return strings;
+}
+
+// A horizontal bar wider than the string that stands in one fret space: the longest black row
+// run of the probe box, 0 when there is none.
+int BarWidthIn(const CRecogPage& page, const Rect& probe, int* left) {
+  if (probe.IsEmpty()) return 0;
+  Point16 a{}, b{};
+  FindHorizontalBar(page, ToRect16(probe), 2, &a, &b);
+  *left = a.x;
+  return b.x - a.x;
+}
+
+// The white pixels of `box` enclosed by black, and the black object reached from a seed.
+struct Blob {
+  Rect outer{};
+  Rect hole{};
+};
+
+Blob TraceBlob(const CRecogPage& page, const Rect& box, int sx, int sy) {
+  Blob out;
+  const int w = box.Width(), h = box.Height();
+  if (w <= 0 || h <= 0 || !IsBlack(page, sx, sy)) return out;
+  // 0 unknown, 1 black of the object, 2 white reached from the border.
+  std::vector<uint8_t> mark(size_t(w * h), 0);
+  auto at = [&](int x, int y) -> uint8_t& { return mark[size_t((y - box.top) * w + (x - box.left))]; };
+  auto inside = [&](int x, int y) { return x >= box.left && x < box.right && y >= box.top && y < box.bottom; };
+  std::vector<Point> stack{{sx, sy}};
+  at(sx, sy) = 1;
+  out.outer = {sx, sy, sx + 1, sy + 1};
+  while (!stack.empty()) {
+    const Point p = stack.back();
+    stack.pop_back();
+    out.outer.left = std::min(out.outer.left, p.x);
+    out.outer.right = std::max(out.outer.right, p.x + 1);
+    out.outer.top = std::min(out.outer.top, p.y);
+    out.outer.bottom = std::max(out.outer.bottom, p.y + 1);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = p.x + dx, y = p.y + dy;
+        if (!inside(x, y) || at(x, y) || !IsBlack(page, x, y)) continue;
+        at(x, y) = 1;
+        stack.push_back({x, y});
+      }
+  }
+  // White reached from outside the object's rectangle (4-connected) is open; what is left
+  // inside the rectangle is its hole.
+  const Rect o = out.outer;
+  auto open = [&](int x, int y) { return x < o.left || x >= o.right || y < o.top || y >= o.bottom; };
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if (open(x, y) || ((x == o.left || x == o.right - 1 || y == o.top || y == o.bottom - 1) && at(x, y) != 1)) {
+        if (at(x, y) == 1) continue;
+        at(x, y) = 2;
+        stack.push_back({x, y});
+      }
+  while (!stack.empty()) {
+    const Point p = stack.back();
+    stack.pop_back();
+    const Point next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
+    for (const Point& q : next)
+      if (inside(q.x, q.y) && at(q.x, q.y) == 0) {
+        at(q.x, q.y) = 2;
+        stack.push_back(q);
+      }
+  }
+  bool any = false;
+  for (int y = o.top; y < o.bottom; ++y)
+    for (int x = o.left; x < o.right; ++x) {
+      if (at(x, y) != 0) continue;
+      if (!any) out.hole = {x, y, x + 1, y + 1};
+      any = true;
+      out.hole.left = std::min(out.hole.left, x);
+      out.hole.right = std::max(out.hole.right, x + 1);
+      out.hole.top = std::min(out.hole.top, y);
+      out.hole.bottom = std::max(out.hole.bottom, y + 1);
+    }
+  return out;
+}
+
+// The mark above a string without a dot: kDiagramMarker for an open string (the string
+// going on above the top line, or a ring with a hole), kDiagramMuted for a cross (an object
+// of a ring's size without a hole), 0 for none. *top is raised to the mark's top.
+uint16_t ReadStringMark(const CRecogPage& page, const GridLine& s, bool outer, const GridLine& topLine, int pitch,
+                        int unit, int* top) {
+  const int mid = s.Middle();
+  const LineRun up = ColumnRunThrough(page, mid, topLine.start);
+  if (up.black && topLine.start - up.start > unit) return kDiagramMarker;
+  const Rect box = ClipToPage(page, {s.start - unit, topLine.start - unit - pitch, s.end + unit, topLine.start});
+  if (box.IsEmpty()) return 0;
+  // Skip the white rows above the line; the first black row met is the mark's lowest.
+  const std::vector<int16_t> rows = Profile(page, box, false);
+  int y = box.bottom - 1;
+  while (y >= box.top && rows[size_t(y - box.top)] == 0) --y;
+  if (y < box.top || y >= box.top + 3 * box.Height() / 4 + 1) {
+    // Nothing, or ink only in the lowest quarter: the line's own edge.
+    if (y < box.top) return 0;
+  }
+  if (y >= topLine.start - 1) return 0;  // touching the top line
+  int x = box.left;
+  while (x < box.right && !IsBlack(page, x, y)) ++x;
+  if (x >= box.right) return 0;
+  Rect ring, hole;
+  TraceOpenStringRing(page, box, x, y, pitch, &ring, &hole);
+  if (ring.IsEmpty() || ring.Height() >= 3 * pitch / 2 || ring.Width() >= 2 * pitch) return 0;
+  if (ring.right <= s.start || ring.left >= s.end || ring.bottom >= topLine.start) return 0;
+  if (!outer && (s.start < ring.left || s.end > ring.right)) return 0;
+  *top = std::min(*top, ring.top);
+  const bool holed = !hole.IsEmpty() && hole.left > ring.left && hole.right < ring.right && hole.top > ring.top &&
+                     hole.bottom < ring.bottom;
+  return holed ? kDiagramMarker : kDiagramMuted;
+}
+
+}  // namespace
+
+int EstimateStringPitch(const std::vector<StringCandidate>& c, int spacing, int unit, size_t first) {
+  struct Cluster {
+    int mean = 0, count = 0;
+  };
+  std::vector<Cluster> clusters;
+  size_t prev = first;
+  while (prev < c.size() && c[prev].discarded) ++prev;
+  for (size_t i = prev + 1; i < c.size(); ++i) {
+    if (c[i].discarded) continue;
+    const int d = (c[i].x + c[i].width / 2) - (c[prev].x + c[prev].width / 2);
+    prev = i;
+    if (d > 2 * spacing) break;
+    auto joined = std::find_if(clusters.begin(), clusters.end(),
+                               [&](const Cluster& k) { return std::abs(k.mean - d) <= (unit + 1) / 2; });
+    if (joined != clusters.end()) {
+      joined->mean = (joined->mean * joined->count + d + (joined->count + 1) / 2) / (joined->count + 1);
+      ++joined->count;
+    } else if (int(clusters.size()) < kMaxPitchClusters) {
+      clusters.push_back({d, 1});
+    }
+  }
+  if (clusters.empty()) return 0;
+  Cluster best = clusters[0];
+  for (const Cluster& k : clusters) {
+    if ((k.count > best.count && k.mean > 2 * unit) || (k.count == best.count && k.mean > best.mean) ||
+        (k.count >= best.count - 1 && best.mean < 2 * unit && k.mean > 2 * unit))
+      best = k;
+  }
+  return best.count >= 2 && best.mean >= 2 * unit ? best.mean : 0;
+}
+
+void RegulariseLines(std::vector<GridLine>& lines, int unit) {
+  if (lines.size() < 3) return;
+  // The commonest spacing between neighbours.
+  struct Cluster {
+    int mean = 0, count = 0;
+  };
+  std::vector<Cluster> clusters;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const int d = lines[i].Middle() - lines[i - 1].Middle();
+    auto k = std::find_if(clusters.begin(), clusters.end(),
+                          [&](const Cluster& c) { return std::abs(c.mean - d) <= unit; });
+    if (k != clusters.end()) {
+      k->mean = (k->mean * k->count + d) / (k->count + 1);
+      ++k->count;
+    } else {
+      clusters.push_back({d, 1});
+    }
+  }
+  const Cluster best =
+      *std::max_element(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.count < b.count; });
+  const int spacing = best.mean;
+  if (spacing <= 2 * unit) return;
+  // A thin first line close to the next one is ink above the grid.
+  if (lines[1].Middle() - lines[0].Middle() < spacing / 2 && lines[0].end - lines[0].start <= lines[1].end - lines[1].start)
+    lines.erase(lines.begin());
+  // Lines crowded between neighbours that stand one spacing apart.
+  for (size_t i = 1; i + 1 < lines.size();) {
+    const int a = lines[i].Middle() - lines[i - 1].Middle(), b = lines[i + 1].Middle() - lines[i].Middle();
+    if (a < spacing - unit && b < spacing - unit && std::abs(a + b - spacing) <= unit)
+      lines.erase(lines.begin() + long(i));
+    else
+      ++i;
+  }
+  // A line missing in a gap of two spacings.
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const int d = lines[i].Middle() - lines[i - 1].Middle();
+    if (std::abs(d - 2 * spacing) <= std::min(spacing / 2, 2 * unit)) {
+      const int m = lines[i - 1].Middle() + d / 2, half = std::max(1, (lines[i].end - lines[i].start) / 2);
+      lines.insert(lines.begin() + long(i), GridLine{m - half, m + half});
+      ++i;
+    }
+  }
+}
+
+int FindBarreBracket(const CRecogPage& page, Rect* rect, int pitch, int unit) {
+  const Rect band = ClipToPage(page, {rect->left, rect->top - unit - 3 * pitch / 2, rect->right, rect->top - unit});
+  if (band.IsEmpty()) return -1;
+  Point16 a{}, b{};
+  FindHorizontalBar(page, ToRect16(band), 2, &a, &b);
+  if (b.x - a.x < 7 * pitch / 8) return -1;
+  const int hook = (unit + 1) / 2;
+  auto hooked = [&](int x) {
+    for (int dx = 0; dx < 3; ++dx)
+      for (int xx : {x + dx, x - dx}) {
+        const LineRun c = ColumnRunThrough(page, xx, a.y);
+        if (c.black && c.end - 1 - a.y >= hook) return true;
+      }
+    return false;
+  };
+  if (!hooked(a.x) || !hooked(b.x - 1)) return -1;
+  *rect = {a.x, a.y, b.x, a.y + 1};
+  return 1;
+}
+
+void TraceOpenStringRing(const CRecogPage& page, const Rect& box, int x, int y, int pitch, Rect* ring, Rect* hole) {
+  // The object is followed upward from its lowest row for at most 2p rows.
+  Rect limit = box;
+  limit.top = std::max(box.top, y + 1 - 2 * pitch);
+  const Blob b = TraceBlob(page, limit, x, y);
+  *ring = b.outer;
+  *hole = b.hole;
+}
+
+int ReadChordDiagram(const CRecogPage& page, const DiagramStaff& st, Rect* rect, int pitch, ChordDiagramFind* out) {
+  const int U = st.unit, SH = st.staffHeight;
+  const Rect r = ClipToPage(page, *rect);
+  if (r.IsEmpty()) return 0;
+  std::vector<GridLine> lines = FindFretLines(page, r, st);
+  if (lines.size() < 4) return 0;
+  const Rect grid{r.left, lines.front().start, r.right, lines.back().end};
+  std::vector<GridLine> strings = FindStrings(page, grid);
+  if (lines.back().end > st.secondLine) return 0;
+  if (st.previousFourth >= 0 && lines.front().start < st.previousFourth) return 0;
+  if (strings.size() < 4) return 0;
+  if (strings.size() == 4 && (strings[2].Middle() - strings[1].Middle()) - (strings[1].Middle() - strings[0].Middle()) >=
+                                 pitch / 2)
+    return 0;
+  if (strings.size() > 6 && grid.Width() >= 2 * SH) return 0;
+
+  // A bottom line lost: most strings reach on by half a fret or more below the last line.
+  const int fret = (lines.back().Middle() - lines.front().Middle()) / int(lines.size() - 1);
+  {
+    int longer = 0, sum = 0;
+    for (const GridLine& s : strings) {
+      const LineRun c = ColumnRunThrough(page, s.Middle(), lines.back().Middle());
+      if (c.black && c.end - lines.back().Middle() >= fret / 2) {
+        ++longer;
+        sum += c.end;
+      }
+    }
+    if (4 * longer >= 3 * int(strings.size()) && longer > 0) {
+      const int y = sum / longer, half = std::max(1, (lines.back().end - lines.back().start) / 2);
+      lines.push_back({y - half, y + half});
+    }
+  }
+  RegulariseLines(lines, U);
+  RegulariseLines(strings, U);
+  if (lines.size() < 4 || strings.size() < 4) return 0;
+  if (int(lines.size()) > kDiagramMaxLines - 1 || int(strings.size()) > kDiagramMaxLines) return 0;
+
+  // Dots: in each fret space, the widest bar on a string that reaches less than 3/4 of a pitch
+  // beyond it; the string takes the fret of the widest.
+  int thickness = 0;
+  for (const GridLine& s : strings) thickness += s.end - s.start;
+  thickness /= int(strings.size());
+  std::vector<int> value(strings.size(), 0), widest(strings.size(), 0);
+  for (size_t k = 0; k < strings.size(); ++k) {
+    const GridLine& s = strings[k];
+    for (size_t f = 0; f + 1 < lines.size(); ++f) {
+      const int top = lines[f].end, bottom = lines[f + 1].start, space = bottom - top;
+      if (space <= 0) continue;
+      const int trim = std::max((U + 1) / 2, space / 4);
+      Rect probe{s.start, top + trim, s.end, bottom - trim};
+      if (probe.IsEmpty()) {
+        if (space <= U && space + (lines[f].end - lines[f].start) <= 2 * U) continue;
+        const int span = lines[f + 1].start - lines[f].start, edge = std::max(U, span / 4);
+        probe = {s.start, lines[f].start + edge, s.end, lines[f + 1].start - edge};
+      }
+      int left = 0;
+      const int w = BarWidthIn(page, probe, &left);
+      const bool dot = w > 3 * thickness / 2 + 1 && s.start - left < 3 * pitch / 4 && left + w - s.end < 3 * pitch / 4;
+      if (dot && w > widest[k]) {
+        widest[k] = w;
+        value[k] = int(f) + 2;
+      }
+    }
+  }
+
+  out->rect = {strings.front().start, lines.front().start, strings.back().end, lines.back().end};
+  out->strings = int(strings.size());
+  out->lines = int(lines.size());
+  std::fill(std::begin(out->words), std::end(out->words), uint16_t(0));
+  int top = out->rect.top;
+  for (size_t k = 0; k < strings.size(); ++k) {
+    if (value[k] >= 2) {
+      out->words[k] = uint16_t(kDiagramMarker | ((value[k] - 1) & 0x0F));
+      continue;
+    }
+    const bool outer = k == 0 || k + 1 == strings.size();
+    out->words[k] = ReadStringMark(page, strings[k], outer, lines.front(), pitch, U, &top);
+  }
+
+  Rect barre = out->rect;
+  const int found = FindBarreBracket(page, &barre, pitch, U);
+  if (found > 0) {
+    // The barre starts on the string whose right edge lies nearest the bar's left end and
+    // ends on the one whose left edge lies nearest its right end.
+    size_t first = 0, last = 0;
+    for (size_t k = 0; k < strings.size(); ++k) {
+      if (std::abs(strings[k].end - barre.left) < std::abs(strings[first].end - barre.left)) first = k;
+      if (std::abs(strings[k].start - barre.right) < std::abs(strings[last].start - barre.right)) last = k;
+    }
+    if (last > first)
+      out->words[first] = uint16_t(out->words[first] | kDiagramBarre | (int(last) << kDiagramBarreEndShift));
+    top = std::min(top, barre.top);
+  }
+  out->rect.top = top;
+  *rect = out->rect;
+  return found > 0 ? 1 : -1;
+}
+
+std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const DiagramStaff& st) {
+  std::vector<ChordDiagramFind> found;
+  const int U = std::max(1, st.unit), G = std::max(1, st.spacing);
+  if (st.strings < 4 || st.strings > kDiagramMaxLines) return found;
+  Rect region{st.left, 0, std::min(page.Width(), st.right + G), (st.topLeft + st.topRight) / 2 - U};
+  region.top = std::max(0, std::min(st.regionTop, region.bottom - 2 * st.staffHeight));
+  region = ClipToPage(page, region);
+  if (region.IsEmpty()) return found;
+
+  // String candidates: columns black for over two line spacings.
+  const std::vector<int16_t> columns = Profile(page, region, true);
+  const int need = G / 4 + 2 * G;
+  std::vector<StringCandidate> c;
+  for (const GridLine& run : RunsOf(columns, region.left, [&](int16_t n) { return n >= need; }))
+    c.push_back({run.start, run.end - run.start, 0, 0});
+  region.bottom = std::min(region.bottom, std::min(st.topLeft, st.topRight) - U);
+  for (StringCandidate& s : c) {
+    // The longest column run of the candidate's middle inside the band.
+    const int x = s.x + s.width / 2;
+    for (int y = region.top; y < region.bottom;) {
+      const LineRun run = ColumnRunThrough(page, x, y);
+      if (run.end <= y) break;
+      if (run.black && run.end - run.start > s.height) {
+        s.top = std::max(run.start, region.top);
+        s.height = std::min(run.end, region.bottom) - s.top;
+      }
+      y = run.end;
+    }
+    // Widened over neighbouring columns of nearly the same height.
+    const Rect box = ClipToPage(page, {s.x - 4 * U, s.top - U / 2, s.x + s.width + 4 * U, s.top + s.height + U / 2});
+    const std::vector<int16_t> around = Profile(page, box, true);
+    if (around.empty()) continue;
+    const int highest = *std::max_element(around.begin(), around.end());
+    const int full = highest - (highest + 8) / 16;
+    int left = s.x, right = s.x + s.width;
+    while (left - 1 >= box.left && around[size_t(left - 1 - box.left)] >= full) --left;
+    while (right < box.right && around[size_t(right - box.left)] >= full) ++right;
+    s.x = left;
+    s.width = right - left;
+  }
+
+  // Grids: runs of candidates about one pitch apart, as many as the diagram has strings.
+  const int wanted = st.strings - 1;
+  auto overlaps = [](const StringCandidate& a, const StringCandidate& b) {
+    return a.top < b.top + b.height && b.top < a.top + a.height;
+  };
+  for (size_t i = 0; i < c.size();) {
+    if (c[i].discarded) {
+      ++i;
+      continue;
+    }
+    int p = EstimateStringPitch(c, G, U, i);
+    if (p <= 0 || 4 * p >= 7 * G) p = G;
+    int links = 0, top = c[i].top, bottom = c[i].top + c[i].height;
+    size_t last = i, n = i + 1;
+    // The group goes on past the strings wanted, so that a wider grid is not read as a
+    // narrower one.
+    for (; n < c.size(); ++n) {
+      if (c[n].discarded) continue;
+      const int d = c[n].x - c[last].x;
+      if ((links == 0 || links > wanted) && !(d >= 2 * p || std::abs(d - p) < U || !overlaps(c[last], c[n]))) {
+        if (n + 1 < c.size()) c[n].discarded = true;
+        continue;
+      }
+      // A candidate between two strings gives way to a following one that fits better.
+      if (n + 1 < c.size() && !c[n + 1].discarded) {
+        const int devN = std::abs(d - p), devNext = std::abs(c[n + 1].x - c[last].x - p);
+        const int hN = std::abs(c[n].height - c[last].height), hNext = std::abs(c[n + 1].height - c[last].height);
+        if ((devNext < devN && devNext < std::min(p / 2, 2 * U)) || (devN >= devNext && hN > hNext)) {
+          c[n].discarded = true;
+          continue;
+        }
+      }
+      int step = 1;
+      if (links < 4 && std::abs(d - 2 * p) < U)
+        step = 2;  // a string lost between two found
+      else if (std::abs(d - p) > std::max(U, (p + 1) / 3))
+        break;
+      links += step;
+      top = std::min(top, c[n].top);
+      bottom = std::max(bottom, c[n].top + c[n].height);
+      last = n;
+    }
+    // Too few strings: the next group starts at the next candidate. Too many: after them all,
+    // for the strings of a wider grid are no grid of their own.
+    if (links != wanted) {
+      i = links < wanted ? i + 1 : last + 1;
+      continue;
+    }
+    const int staffTop = std::min(st.topLeft, st.topRight);
+    Rect grid{c[i].x, top, c[last].x + c[last].width, std::min(bottom, staffTop - 3 * U / 2)};
+    ChordDiagramFind d;
+    if (ReadChordDiagram(page, st, &grid, p, &d) != 0 && d.strings == st.strings) found.push_back(d);
+    i = last + 1;
+  }
+  return found;
+}
+
+}  // namespace vuvoze
