@@ -270,4 +270,31 @@ bool CAboutDlg::eventFilter(QObject* watched, QEvent* e) {
   return CDialog::eventFilter(watched, e);
 }
 
+CAboutHelpDlg::CAboutHelpDlg(QWidget* parent) : CDialog(parent) {
+  setWindowTitle(tr("Using the Help"));
+  auto* text = new QLabel(tr("The help of Vuvoze opens in your web browser: follow its links, use the browser's "
+                             "Back button and search the page with its Find command.\n\nThe manual, the "
+                             "utilities and the latest news are on the web:"),
+                          this);
+  text->setWordWrap(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(text);
+  // A link without an address of its own opens its text: here the address itself.
+  const std::pair<int, const char*> links[] = {{IDC_MANUAL, "https://www.orvanel.example/manual"},
+                                               {IDC_DOWNLOADS, "https://www.orvanel.example/downloads"},
+                                               {IDC_WEB_SITE, "https://www.orvanel.example"}};
+  for (const auto& [id, address] : links) {
+    auto* link = new CHyperLink(QString::fromLatin1(address), this);
+    AddItem(id, link);
+    layout->addWidget(link);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
+  connect(buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, [this] { OnOK(); });
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CHyperLink* CAboutHelpDlg::Link(int id) const { return Item<CHyperLink>(id); }
+
 }  // namespace vuvoze

@@ -80,4 +80,14 @@ class CAboutDlg final : public CDialog {
   bool m_bPausedMidi = false;
 };
 
+// The notice shown when the user asks how to use the help: where the help opens and three
+// links (the online manual, the downloads page, the maker's web site) whose own texts are the
+// addresses they open.
+class CAboutHelpDlg final : public CDialog {
+ public:
+  static constexpr int IDC_MANUAL = 1088, IDC_DOWNLOADS = 1089, IDC_WEB_SITE = 1090;
+  explicit CAboutHelpDlg(QWidget* parent);
+  CHyperLink* Link(int id) const;
+};
+
 }  // namespace vuvoze

@@ -83,6 +83,7 @@ constexpr int kRecentFiles = 4;
 
 constexpr uint32_t ID_VIEW_RESET_WARNINGS = 32926;
 constexpr uint32_t ID_APP_EXIT = 57665;
+constexpr uint32_t ID_HELP_USING = 57668;
 
 // Byte of the VEZView block whose low four bits are the display colour mode.
 constexpr size_t kVezViewColorMode = 104;
@@ -113,6 +114,7 @@ struct AppCommands {
       {32863, 32863, &CNoteweaveApp::OnFileRecognize, nullptr},
       {57367, 57367, &CNoteweaveApp::OnFileImport, nullptr},
       {330, 336, &CNoteweaveApp::OnHelp, nullptr},
+      {ID_HELP_USING, ID_HELP_USING, &CNoteweaveApp::OnHelpUsing, nullptr},
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
       {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},
       {32948, 32948, &CNoteweaveApp::OnHelpDealers, nullptr},

@@ -126,6 +126,11 @@ class CNoteweaveApp : public CWinApp {
   static uint32_t DocumentKindOfFile(const std::string& path);
   // The program's help page (a file shipped with the program); empty when missing.
   std::string HelpFile() const;
+  // What the help is asked for (kHelpContext, kHelpIndex, kHelpOnHelp, kHelpFinder): the help
+  // page opens in the desktop's browser; help on help first shows how to use it. data: the
+  // context's topic, which the one help page does not divide by.
+  static constexpr unsigned kHelpContext = 1, kHelpIndex = 3, kHelpOnHelp = 4, kHelpFinder = 11;
+  void WinHelp(uint32_t data, unsigned command);
   // The score views' palettes, settings and document observer.
   // Made on first use: the application object exists before Qt does.
   CScoreViewServices& ViewServices();
@@ -225,6 +230,8 @@ class CNoteweaveApp : public CWinApp {
   void OnConvertMidiToVez(uint32_t id);
   void OnUpdateConvertMidiToVez(CCmdUI& ui);
   void OnHelp(uint32_t id);
+  // Help on help: the notice of how the help is used, then the help page's section on it.
+  void OnHelpUsing(uint32_t id);
   void OnFilePrintSetup(uint32_t id);
   void OnAppAbout(uint32_t id);
   void OnHelpDealers(uint32_t id);

@@ -1,6 +1,5 @@
 // The application's own commands: opening files of every kind, a new sequence, and help.
 
-#include <QDesktopServices>
 #include <QMdiArea>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -273,23 +272,51 @@ std::string CNoteweaveApp::HelpFile() const {
   return {};
 }
 
+namespace {
+
+// Opens the help page at a section (none: its top) in the desktop's browser; reports a
+// missing page.
+void OpenHelpPage(const std::string& file, const char* section) {
+  if (file.empty()) {
+    MessageBoxId(kIdsCannotOpen, kMbOk | kMbIconWarning, 0, kHelpPage, "The help page is not installed.");
+    return;
+  }
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+  if (*section) url.setFragment(QString::fromLatin1(section));
+  Ui().OpenAddress(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+}  // namespace
+
 void CNoteweaveApp::OnHelp(uint32_t id) {
   // Every help command opens the program's own help page, at its section.
   const char* section = id == 336                               ? "updates"
                         : id == 332                             ? "utilities"
                         : (id == 334 || id == 335 || id == 330) ? "manual"
                                                                 : "";
-  const std::string file = HelpFile();
-  if (file.empty()) {
-    MessageBoxId(kIdsCannotOpen, kMbOk | kMbIconWarning, 0, kHelpPage, "The help page is not installed.");
-    return;
-  }
-  QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-  if (*section) url.setFragment(section);
-  Ui().WaitCursor(true);
-  QDesktopServices::openUrl(url);
-  Ui().WaitCursor(false);
+  OpenHelpPage(HelpFile(), section);
 }
+
+void CNoteweaveApp::WinHelp(uint32_t data, unsigned command) {
+  (void)data;
+  switch (command) {
+    case kHelpContext:
+    case kHelpIndex:
+    case kHelpFinder:
+      OpenHelpPage(HelpFile(), "");
+      break;
+    case kHelpOnHelp: {
+      CAboutHelpDlg notice(m_pMainFrame);
+      notice.DoModal();
+      OpenHelpPage(HelpFile(), "using-help");
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CNoteweaveApp::OnHelpUsing(uint32_t) { WinHelp(0, kHelpOnHelp); }
 
 void CNoteweaveApp::OnFilePrintSetup(uint32_t) {
   // The page of a printer is set up in the system's dialog, which has nothing to show without

@@ -7,6 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTimer>
+#include <QUrl>
+#include <fstream>
+#include <iterator>
 
 #include "app/about_dlg.h"
 #include "app/app_fixture.h"
@@ -14,6 +17,7 @@
 #include "app/publisher_dlg.h"
 #include "app/score_view_services.h"
 #include "app/settings.h"
+#include "platform/gui/hyperlink.h"
 
 namespace vuvoze::test {
 namespace {
@@ -115,6 +119,88 @@ TEST_F(HelpAboutTest, PrintSetupWorksOnTheProgramsPrinterThatPrintingStartsFrom)
   EXPECT_EQ(shown, &printer);
   // Cancelled: the page stays as it was set up before.
   EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+// What the help commands open: the program's help page, at the section each names, and for help
+// on help the notice of how to use it first.
+TEST_F(HelpAboutTest, HelpCommandsOpenTheHelpPageAtTheirSection) {
+  ASSERT_TRUE(Start());
+  const std::string page = App().HelpFile();
+  ASSERT_FALSE(page.empty());
+  std::ifstream in(page);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string top = QUrl::fromLocalFile(QString::fromStdString(page)).toString(QUrl::FullyEncoded).toStdString();
+  struct Case {
+    uint32_t command;
+    const char* section;  // empty: the page's top
+  };
+  const Case cases[] = {{331, ""}, {334, "manual"}, {335, "manual"}, {332, "utilities"}, {336, "updates"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const size_t before = m_ui.OpenedAddresses().size();
+    ASSERT_TRUE(Frame().route(c.command));
+    ASSERT_EQ(m_ui.OpenedAddresses().size(), before + 1);
+    EXPECT_EQ(m_ui.OpenedAddresses().back(), *c.section ? top + "#" + c.section : top);
+    if (*c.section) {
+      EXPECT_NE(html.find(std::string("id=\"") + c.section + "\""), std::string::npos) << "the section is there";
+    }
+  }
+
+  // The help's own commands: a topic, the index and the finder open the page; others nothing.
+  struct Call {
+    unsigned command;
+    bool opens;
+  };
+  const Call calls[] = {{CNoteweaveApp::kHelpContext, true},
+                        {CNoteweaveApp::kHelpIndex, true},
+                        {CNoteweaveApp::kHelpFinder, true},
+                        {2, false},
+                        {9, false}};
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.command);
+    const size_t before = m_ui.OpenedAddresses().size();
+    App().WinHelp(0, c.command);
+    ASSERT_EQ(m_ui.OpenedAddresses().size(), before + (c.opens ? 1 : 0));
+    if (c.opens) {
+      EXPECT_EQ(m_ui.OpenedAddresses().back(), top);
+    }
+  }
+}
+
+TEST_F(HelpAboutTest, HelpOnHelpShowsHowToUseTheHelpWithItsLinksThenTheHelpPage) {
+  ASSERT_TRUE(Start());
+  const std::string page = App().HelpFile();
+  ASSERT_FALSE(page.empty());
+  const std::string top = QUrl::fromLocalFile(QString::fromStdString(page)).toString(QUrl::FullyEncoded).toStdString();
+  const size_t before = m_ui.OpenedAddresses().size();
+  bool pageOpenWhileShown = true;
+  EXPECT_TRUE(RouteWithDialog<CAboutHelpDlg>(57668, [&](CAboutHelpDlg& dlg) {
+    pageOpenWhileShown = m_ui.OpenedAddresses().size() != before;
+    // Each link opens the address it shows.
+    const std::pair<int, std::string> links[] = {{CAboutHelpDlg::IDC_MANUAL, "https://www.orvanel.example/manual"},
+                                                 {CAboutHelpDlg::IDC_DOWNLOADS, "https://www.orvanel.example/downloads"},
+                                                 {CAboutHelpDlg::IDC_WEB_SITE, "https://www.orvanel.example"}};
+    for (const auto& [id, address] : links) {
+      SCOPED_TRACE(id);
+      CHyperLink* link = dlg.Link(id);
+      ASSERT_NE(link, nullptr);
+      EXPECT_EQ(link->text().toStdString(), address);
+      link->resize(200, 20);
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(5, 5), link->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(link, &e);
+      }
+      EXPECT_EQ(m_ui.OpenedAddresses().back(), address);
+    }
+    dlg.EndDialog(IDC_OK);
+  }));
+  EXPECT_FALSE(pageOpenWhileShown) << "the help page opens after the notice, not before";
+  ASSERT_EQ(m_ui.OpenedAddresses().size(), before + 4);
+  EXPECT_EQ(m_ui.OpenedAddresses().back(), top + "#using-help");
+  std::ifstream in(page);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find("id=\"using-help\""), std::string::npos);
 }
 
 }  // namespace
