@@ -1,5 +1,6 @@
 #include "document/score_controllers.h"
 
+#include <optional>
 #include <vector>
 
 #include "convert/score_midi_api.h"
@@ -19,6 +20,8 @@ constexpr int kVelocityGraph = 48, kTempoGraph = 52;
 // The row whose walk stores a pane.
 constexpr int kStoreRow = 3;
 constexpr int kKeyRows = 4;
+// The bits of a pane key that name the staff (bits 30-31 are the row that drew it).
+constexpr uint32_t kStaffKeyMask = 0x1FFFFFFF;
 
 uint32_t Dword(const uint8_t* b, int at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -90,7 +93,6 @@ void CGrCtPaneManager::Place(CGrCtPane& pane, const Rect& r) {
 void CGrCtPaneManager::SetSelection(int mode, int kind) {
   if (mode == m_nMode && kind == m_nKind) return;
   RebuildPanes();
-  m_Cached.clear();
   if (m_pContext && m_pContext->m_pTempoBuffer) m_pContext->m_pTempoBuffer->DeselectStaff();
   m_nMode = mode;
   m_nKind = kind;
@@ -129,6 +131,22 @@ void CGrCtPaneManager::DestroyPanes(const void* view) {
     if (pane->m_pParentView != view) continue;
     pane->ShowWindow(false);
     pane->m_bPlaced = false;
+  }
+}
+
+void CGrCtPaneManager::ReleaseViewPanes(const void* view) {
+  if (!view) return;
+  std::optional<CRowPosition> keep;
+  for (auto it = m_Panes.begin(); it != m_Panes.end();) {
+    if (it->second->m_pParentView != view) {
+      ++it;
+      continue;
+    }
+    if (it->second->m_bChanged && m_pContext) {
+      if (!keep) keep.emplace(m_pContext, 0, false);
+      StorePane(*it->second, *m_pContext, false);
+    }
+    it = m_Panes.erase(it);
   }
 }
 
@@ -201,6 +219,8 @@ void CGrCtPaneManager::RedrawAll() {
 
 bool CGrCtPaneManager::RebuildPanes() {
   ++m_nRebuilds;
+  // The score changed as a whole: every picture of a curve is made again when drawn.
+  FreePictures();
   // Storing a pane can reach the score document, which may ask for a rebuild in turn.
   if (m_bDestroying) return false;
   m_bDestroying = true;
@@ -229,12 +249,33 @@ void CGrCtPaneManager::InvalidateStaff(uint32_t key) {
   const uint32_t base = key & ~(uint32_t(kKeyRows - 1) << kRowKeyShift);
   for (uint32_t row = 0; row < uint32_t(kKeyRows); ++row) {
     const uint32_t k = base | row << kRowKeyShift;
-    m_Cached.erase(k);
+    m_Pictures.erase(k);
     if (CGrCtPane* pane = Find(k)) {
       pane->Reload();
       pane->Redraw();
     }
   }
+}
+
+void CGrCtPaneManager::LinkSameStaff(CGrCtPane& pane, uint32_t key) {
+  const uint32_t staff = key & kStaffKeyMask;
+  bool linked = false;
+  for (auto& [k, other] : m_Panes) {
+    if (other.get() == &pane || (k & kStaffKeyMask) != staff || other->m_nKind != pane.m_nKind) continue;
+    pane.LinkWith(*other);
+    linked = true;
+  }
+  if (linked) pane.TakeLinkedPoints();
+}
+
+const CPanePicture* CGrCtPaneManager::FindPicture(uint32_t key) const {
+  auto it = m_Pictures.find(key);
+  return it == m_Pictures.end() ? nullptr : &it->second;
+}
+
+const CPanePicture& CGrCtPaneManager::StorePicture(uint32_t key, CPanePicture picture) {
+  ++m_nPicturesMade;
+  return m_Pictures[key] = std::move(picture);
 }
 
 }  // namespace vuvoze

@@ -13,7 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <vector>
 
 #include "platform/core/geometry.h"
 
@@ -69,6 +69,11 @@ class CGrCtPane {
   virtual bool StrokePointX(double* /*x*/) const { return false; }
   // Whether the pane shows no point within a marker's radius of x.
   virtual bool NoPointShownNear(double /*x*/) const { return false; }
+  // Links the pane with another one showing the same curve (both ways, once): what a stroke
+  // draws in one goes to the other. Panes that are not drawn by the mouse do not link.
+  virtual void LinkWith(CGrCtPane& /*other*/) {}
+  // Takes the points of the first pane linked with this one, if any.
+  virtual void TakeLinkedPoints() {}
 
   const uint32_t m_dwKey;
   const int m_nKind;
@@ -80,6 +85,14 @@ class CGrCtPane {
   Rect m_rect;
   uint32_t m_dwPlot = 0;  // the colours it was made with
   uint32_t m_dwGraph = 0;
+};
+
+// A staff's curve drawn behind the staves, cached at a quarter of the staff's size: 32-bit
+// pixels (0xAARRGGBB), row by row.
+struct CPanePicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
 };
 
 class CGrCtPaneManager {
@@ -113,6 +126,9 @@ class CGrCtPaneManager {
       if (!pane) return nullptr;
       it = m_Panes.emplace(key, std::move(pane)).first;
       Colour(*it->second);
+      // The same staff drawn by another row (another window of the score) shows the same
+      // velocities: the two panes are linked, and the new one takes what the other shows.
+      if (it->second->m_nKind == kPanesVelocity) LinkSameStaff(*it->second, key);
     }
     Place(*it->second, r);
     return it->second.get();
@@ -133,6 +149,9 @@ class CGrCtPaneManager {
   // Hides the window panes of the view and marks them unplaced (the paint places again the
   // ones it needs).
   void DestroyPanes(const void* view);
+  // A view is going with its child windows: its panes are destroyed first (changed values
+  // written into the score), so that the manager keeps no pane of a window that is gone.
+  void ReleaseViewPanes(const void* view);
   // After a paint: every placed pane that the view's client area shows after a shift by
   // (-dx, -dy) is moved by it and, when hidden, shown and drawn.
   void LayoutPanes(int dx, int dy);
@@ -158,13 +177,20 @@ class CGrCtPaneManager {
   uint32_t BackgroundGraph() const { return m_dwBackGraph; }
   // Reloads and draws the panes of a staff drawn by any row, and drops their cached pictures.
   void InvalidateStaff(uint32_t key);
-  // Background panes keep a picture of their graph until their staff changes.
-  void CachePicture(uint32_t key) { m_Cached.insert(key); }
-  bool HasCachedPicture(uint32_t key) const { return m_Cached.count(key) != 0; }
+  // Links a new pane with every pane of the same staff drawn through another row (the key's
+  // bits 0-28 alike), and lets it take the first one's points.
+  void LinkSameStaff(CGrCtPane& pane, uint32_t key);
+  // The background display's picture of a staff's curve, kept until the staff changes
+  // (InvalidateStaff), the panes are rebuilt or the display changes. Null when none is kept.
+  const CPanePicture* FindPicture(uint32_t key) const;
+  const CPanePicture& StorePicture(uint32_t key, CPanePicture picture);
+  void FreePictures() { m_Pictures.clear(); }
+  int PictureCount() const { return int(m_Pictures.size()); }
 
   CScoreContext* m_pContext;  // the context the panes belong to
   Point m_ptOrigin;
-  int m_nRebuilds = 0;  // how often the panes were rebuilt
+  int m_nRebuilds = 0;       // how often the panes were rebuilt
+  int m_nPicturesMade = 0;  // how many background pictures were stored
 
  private:
   int StateOf(const CGrCtPane& pane) const;
@@ -174,7 +200,7 @@ class CGrCtPaneManager {
   bool StorePane(CGrCtPane& pane, CScoreContext& context, bool updateMidi);
 
   std::map<uint32_t, std::unique_ptr<CGrCtPane>> m_Panes;
-  std::set<uint32_t> m_Cached;
+  std::map<uint32_t, CPanePicture> m_Pictures;
   int m_nMode = kPanesInvisible;
   int m_nKind = kPanesVelocity;
   bool m_bHighlight = false;

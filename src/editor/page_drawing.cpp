@@ -22,6 +22,9 @@ namespace vuvoze {
 namespace {
 
 // Page units of the heading and the page number.
+// A staff's curve behind the staves is drawn at this fraction of its pane's width and height
+// and stretched: cheap to keep for every staff, and a bar graph loses nothing by it.
+constexpr int kPictureScale = 4;
 constexpr int kHeadingUnit = 25;             // the size of the page number's font, and the tempo's unit
 constexpr int kTempoMinStaffTop = 150;       // the score tempo needs room above the first staff
 constexpr int kPageNumberAboveBottom = 160;  // the page number's y above the page's bottom
@@ -227,10 +230,10 @@ bool CScoreDrawer::DrawStaffLines(int row, const CZoomRatio& zoom, int templateI
     const int kind = m_settings.m_nController & kControllerKindMask;
     Rect pane;
     if (kind == kPanesVelocity && ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes & 0x0F, &pane))
-      DrawVelocityBackground(row, pane);
+      DrawPicture(row, pane, kind);
     else if (kind == kPanesTempo && GetStaffIndex(m_score.GetScore(), row) == 0 &&
              ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes >> 4, &pane))
-      DrawTempoBackground(row, pane);
+      DrawPicture(row, pane, kind);
   }
   ColorRef colour = m_settings.m_crDefault;
   if ((m_settings.m_dwViewOptions & kViewGreyOtherStaves) && m_score.CompareRowPositions(row, 0, kDepthStaff) != 0)
@@ -306,23 +309,60 @@ bool CScoreDrawer::ControllerPaneRect(int row, const CZoomRatio& zoom, int templ
   return true;
 }
 
-void CScoreDrawer::DrawVelocityBackground(int row, const Rect& pane) {
+void CScoreDrawer::DrawPicture(int row, const Rect& pane, int kind) {
+  QPainter* target = m_dc.Painter();
+  if (!target || pane.Width() <= 0 || pane.Height() <= 0) return;
+  CGrCtPaneManager& panes = m_score.m_Panes;
+  const uint32_t key = m_score.GetRowKey(row);
+  const CPanePicture* picture = panes.FindPicture(key);
+  // A picture of another size (the zoom changed) is drawn afresh.
+  const int width = std::max(1, pane.Width() / kPictureScale), height = std::max(1, pane.Height() / kPictureScale);
+  if (!picture || picture->width != width || picture->height != height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull()) return;
+    {
+      QPainter painter(&image);
+      CDrawContext dc(&painter);
+      const Rect area{0, 0, width, height};
+      if (kind == kPanesTempo)
+        DrawTempoBackground(dc, row, area);
+      else
+        DrawVelocityBackground(dc, row, area);
+    }
+    CPanePicture made;
+    made.width = width;
+    made.height = height;
+    made.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+      std::memcpy(made.pixels.data() + size_t(y) * size_t(width), image.constScanLine(y), size_t(width) * 4);
+    picture = &panes.StorePicture(key, std::move(made));
+  }
+  // Stretched by copying pixels, as the picture was drawn: no smoothing between them.
+  const QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
+                     picture->width * 4, QImage::Format_ARGB32);
+  const bool smooth = target->testRenderHint(QPainter::SmoothPixmapTransform);
+  target->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  target->drawImage(QRect(pane.left, pane.top, pane.Width(), pane.Height()), image);
+  target->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void CScoreDrawer::DrawVelocityBackground(CDrawContext& dc, int row, const Rect& pane) {
   StaffBlock* block = m_score.GetStaffBlock(row);
   if (!block || pane.Width() <= 0 || pane.Height() <= 0) return;
   CGrCtPointList points;
   LoadStaffVelocities(block, points);
   const CGrCtPaneManager& panes = m_score.m_Panes;
-  m_dc.FillSolidRect(pane, ColorFromRef(panes.BackgroundPlot()));
+  dc.FillSolidRect(pane, ColorFromRef(panes.BackgroundPlot()));
   const int width = std::max(1, int(block->m_rcStaff.Width()));
   const int bar = std::max(1, pane.Width() / 200);
   for (const GrCtPoint& p : points.m_Points) {
     const int x = pane.left + int(p.x * pane.Width() / width);
     const int top = pane.bottom - p.value * pane.Height() / kMostVelocity;
-    m_dc.FillSolidRect({x, top, x + bar, pane.bottom}, ColorFromRef(panes.BackgroundGraph()));
+    dc.FillSolidRect({x, top, x + bar, pane.bottom}, ColorFromRef(panes.BackgroundGraph()));
   }
 }
 
-void CScoreDrawer::DrawTempoBackground(int row, const Rect& pane) {
+void CScoreDrawer::DrawTempoBackground(CDrawContext& dc, int row, const Rect& pane) {
   StaffBlock* block = m_score.GetStaffBlock(row);
   CGrCtTempoBuffer* tempo = m_score.m_pTempoBuffer.get();
   if (!block || !tempo || pane.Width() <= 0 || pane.Height() <= 0) return;
@@ -330,7 +370,7 @@ void CScoreDrawer::DrawTempoBackground(int row, const Rect& pane) {
   tempo->SelectStaffInRow(block, row, m_score.GetRowKey(row));
   tempo->CopyCurveTo(points);
   const CGrCtPaneManager& panes = m_score.m_Panes;
-  m_dc.FillSolidRect(pane, ColorFromRef(panes.BackgroundPlot()));
+  dc.FillSolidRect(pane, ColorFromRef(panes.BackgroundPlot()));
   const int width = std::max(1, int(block->m_rcStaff.Width()));
   const int range = CGrCtTempoBuffer::kMaxTempo - CGrCtTempoBuffer::kMinTempo;
   const int thick = std::max(1, pane.Height() / 40);
@@ -344,13 +384,13 @@ void CScoreDrawer::DrawTempoBackground(int row, const Rect& pane) {
   int x = pane.left;
   for (const GrCtPoint& p : points.m_Points) {
     const int px = std::clamp(pane.left + int(p.x * pane.Width() / width), pane.left, pane.right);
-    m_dc.FillSolidRect({x, yOf(value), px, yOf(value) + thick}, graph);
+    dc.FillSolidRect({x, yOf(value), px, yOf(value) + thick}, graph);
     const int y0 = yOf(value), y1 = yOf(p.value);
-    m_dc.FillSolidRect({px, std::min(y0, y1), px + thick, std::max(y0, y1) + thick}, graph);
+    dc.FillSolidRect({px, std::min(y0, y1), px + thick, std::max(y0, y1) + thick}, graph);
     x = px;
     value = p.value;
   }
-  m_dc.FillSolidRect({x, yOf(value), pane.right, yOf(value) + thick}, graph);
+  dc.FillSolidRect({x, yOf(value), pane.right, yOf(value) + thick}, graph);
 }
 
 int CScoreDrawer::StaffLineCount(int templateIndex) {

@@ -110,11 +110,16 @@ class CScoreDrawer {
   // The pane rectangle of the row's staff: its lines grown up and down by `eighths` of its
   // free band (edge staves count the gap on their other side). False without a staff.
   bool ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, int eighths, Rect* pane);
-  // Behind the row's staff (controller mode 1, velocity kind): the staff's velocity graph, a
-  // bar per stem position in the background graph colour on the background plot colour.
-  void DrawVelocityBackground(int row, const Rect& pane);
-  // The tempo curve of the row's system (its first staff) as a step line across the pane.
-  void DrawTempoBackground(int row, const Rect& pane);
+  // Behind the row's staff (controller mode 1): the picture of its curve (velocity kind) or of
+  // its system's tempo curve (tempo kind, first staff), stretched onto the pane. The picture
+  // is drawn at a quarter of the pane's size once and kept by the pane manager under the
+  // row's key until the staff changes; nothing is drawn when it cannot be made.
+  void DrawPicture(int row, const Rect& pane, int kind);
+  // Into dc's rectangle `pane`: the staff's velocity graph, a bar per stem position in the
+  // background graph colour on the background plot colour.
+  void DrawVelocityBackground(CDrawContext& dc, int row, const Rect& pane);
+  // Into dc's rectangle `pane`: the tempo curve of the row's system as a step line.
+  void DrawTempoBackground(CDrawContext& dc, int row, const Rect& pane);
   // Lines of stave template templateIndex (five when the score has no such template).
   int StaffLineCount(int templateIndex);
   // A brace filling r. False when its font cannot be made.

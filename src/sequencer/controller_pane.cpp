@@ -30,6 +30,36 @@ CGrCtPaneWnd::CGrCtPaneWnd(QWidget* parent) : QWidget(parent) {
   m_Points.m_dTolerance = CGrCtPointList::kDefaultTolerance;
 }
 
+CGrCtPaneWnd::~CGrCtPaneWnd() {
+  while (!m_Linked.empty()) UnlinkPane(*m_Linked.back());
+}
+
+void CGrCtPaneWnd::LinkPane(CGrCtPaneWnd& other) {
+  if (&other == this || std::find(m_Linked.begin(), m_Linked.end(), &other) != m_Linked.end()) return;
+  m_Linked.push_back(&other);
+  other.m_Linked.push_back(this);
+}
+
+void CGrCtPaneWnd::UnlinkPane(CGrCtPaneWnd& other) {
+  std::erase(m_Linked, &other);
+  std::erase(other.m_Linked, this);
+}
+
+void CGrCtPaneWnd::PropagateToLinked() {
+  for (CGrCtPaneWnd* other : m_Linked) {
+    other->m_Points.CopyPoints(m_Points);
+    for (GrCtPoint& point : other->m_Points.m_Points) point.flags &= uint8_t(~kPointMarked);
+    other->m_Points.m_bModified = false;
+    other->update();
+  }
+}
+
+void CGrCtPaneWnd::CopyFromLinked() {
+  if (m_Linked.empty()) return;
+  m_Points.CopyPoints(m_Linked.front()->m_Points);
+  update();
+}
+
 void CGrCtPaneWnd::SetRanges(double minX, double maxX, int32_t minValue, int32_t maxValue) {
   m_Points.SetRanges(minX, maxX, minValue, maxValue);
 }

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "document/controller_points.h"
 
@@ -26,6 +27,20 @@ struct ControllerPaneStyle {
 class CGrCtPaneWnd : public QWidget {
  public:
   explicit CGrCtPaneWnd(QWidget* parent = nullptr);
+  // A pane leaves the panes it is linked with.
+  ~CGrCtPaneWnd() override;
+
+  // Panes showing the same curve (one staff in two windows) are linked: what a stroke drew in
+  // one is copied into the others when it ends. LinkPane links both ways, once; UnlinkPane
+  // undoes it both ways.
+  void LinkPane(CGrCtPaneWnd& other);
+  void UnlinkPane(CGrCtPaneWnd& other);
+  const std::vector<CGrCtPaneWnd*>& LinkedPanes() const { return m_Linked; }
+  // This pane's points into every linked pane (unmarked and unmodified there: the stroke and
+  // its storing are this pane's), each drawn again.
+  void PropagateToLinked();
+  // The points of the first linked pane; nothing without one.
+  void CopyFromLinked();
 
   CGrCtPointList& Points() { return m_Points; }
   const CGrCtPointList& Points() const { return m_Points; }
@@ -97,6 +112,7 @@ class CGrCtPaneWnd : public QWidget {
   bool m_bPointDrawn = false;
   double m_dDrawnX = 0;
   QPoint m_last;
+  std::vector<CGrCtPaneWnd*> m_Linked;
 };
 
 }  // namespace vuvoze

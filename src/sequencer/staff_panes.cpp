@@ -106,7 +106,13 @@ void CGrCtStaffPane::DrawBackground(QPainter& painter) {
   if (!m_bLineView) CGrCtPaneWnd::DrawBackground(painter);
 }
 
+void CGrCtStaffPane::LinkWith(CGrCtPane& other) {
+  if (auto* window = dynamic_cast<CGrCtPaneWnd*>(&other)) LinkPane(*window);
+}
+
 void CGrCtStaffPane::OnEditDone() {
+  // The same staff's panes in other windows show the stroke before it is stored.
+  PropagateToLinked();
   m_bChanged = true;
   if (onEdited) onEdited(*this);
 }

@@ -32,6 +32,8 @@ class CGrCtStaffPane : public CGrCtPaneWnd, public CGrCtPane {
   void MoveWindow(const Rect& r) override;
   bool StrokePointX(double* x) const override { return DrawnPointX(x); }
   bool NoPointShownNear(double x) const override { return NoPointShownAt(x); }
+  void LinkWith(CGrCtPane& other) override;
+  void TakeLinkedPoints() override { CopyFromLinked(); }
 
   // The stroke ended having changed the points; the pane is marked changed first.
   std::function<void(CGrCtStaffPane&)> onEdited;

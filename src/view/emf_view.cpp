@@ -139,7 +139,11 @@ CEMFView::~CEMFView() {
   }
   // The views that remain count their rows again; a document already gone has no editor.
   if (GetDocument()) {
-    if (CScoreEditor* ed = Editor()) ed->DetachView(this);
+    if (CScoreEditor* ed = Editor()) {
+      ed->DetachView(this);
+      // The controller panes over the staves are this window's children and go with it.
+      ed->m_Panes.ReleaseViewPanes(this);
+    }
     GetDocument()->RemoveView(this);
     ScoreViewRows rows;
     GetDocument()->UpdateAllViews(nullptr, kHintRegisterViews, &rows);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <cmath>
 
 #include "app/app_fixture.h"
@@ -15,6 +16,7 @@
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
 #include "document/score_context.h"
+#include "document/staff_velocities.h"
 #include "editor/score_editor.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
@@ -145,6 +147,31 @@ TEST_F(StaffPanes, WhatAStrokeDrawsInOneWindowShowsInTheOtherWindowsPane) {
   ASSERT_EQ(other[1]->Points().GetSize(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(other[1]->Points().GetPoint(i).value, drawn) << i;
   EXPECT_NE(other[0]->Points().GetPoint(0).value, drawn) << "the treble's pane keeps its own";
+  // The two panes of the bass staff are linked; the treble's are linked with each other.
+  EXPECT_EQ(mine[1]->LinkedPanes(), std::vector<CGrCtPaneWnd*>{other[1]});
+  EXPECT_EQ(mine[0]->LinkedPanes(), std::vector<CGrCtPaneWnd*>{other[0]});
+
+  // The second window closed, its panes go with it: the first window's are unlinked, draw and
+  // store alone, and a change of kind destroys only panes that still exist.
+  QMdiSubWindow* sub = nullptr;
+  for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
+    if (w->isAncestorOf(second)) sub = w;
+  ASSERT_NE(sub, nullptr);
+  sub->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(WaitFor([&] { return Frame().MdiArea()->subWindowList().size() == 1; }));
+  other = PaintedPanes(first);
+  ASSERT_EQ(other.size(), 2);
+  EXPECT_TRUE(other[1]->LinkedPanes().empty());
+  ASSERT_TRUE(other[1]->ValueToPixel(0, 90, &px, &py));
+  ASSERT_TRUE(other[1]->BeginStroke(QPoint(0, py)));
+  other[1]->EndStroke(QPoint(other[1]->width() - 1, py));
+  int32_t high;
+  ASSERT_TRUE(other[1]->PixelToValue(px, py, &x, &high));
+  EXPECT_EQ(SequenceVelocities(*score).at(48), high);
+  ASSERT_TRUE(Frame().route(ID_CONTROLLER_TEMPO));
+  EXPECT_EQ(PaintedPanes(first).size(), 1);
   Stop();
 }
 
@@ -306,6 +333,65 @@ TEST_F(StaffPanes, TheBackgroundDisplayDrawsEachStaffsVelocitiesBehindIt) {
   EXPECT_TRUE(PaintedPanes().isEmpty()) << "no windows behind the staves";
   View()->ViewSettings()[kControllerByte] = 0x10;
   EXPECT_EQ(graphPixels(), off);
+  Stop();
+}
+
+// Behind the staves a staff's velocity graph is a picture made once and kept: painting again
+// draws the kept pictures; a change of a staff's velocities (as a mark of loudness makes) has
+// that staff's picture made again, and only that one.
+TEST_F(StaffPanes, AStaffsPictureBehindItIsMadeOnceAndAgainWhenItsVelocitiesChange) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\nstaff bass time=4/4\nv1: c4 d4 e4 f4\n");
+  ASSERT_NE(score, nullptr);
+  CScoreEditor* ed = score->GetScoreEditor();
+  ASSERT_NE(ed, nullptr);
+  View()->ViewSettings()[kControllerByte] = 0x11;
+  View()->ViewSettingsChanged(kControllerByte, 1);
+  // The picture of the view, and the graph's grey pixels above and below the widest run of
+  // rows without any (between the two staves' graphs; staff lines cross the bars).
+  auto grab = [&] { return View()->grab(View()->ClientRect()).toImage().convertToFormat(QImage::Format_RGB32); };
+  auto bands = [](const QImage& picture) {
+    std::vector<std::pair<int, int>> rows;  // (y, grey pixels) of the rows holding some
+    for (int y = 0; y < picture.height(); ++y) {
+      int n = 0;
+      for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == qRgb(0xE6, 0xE6, 0xE6);
+      if (n) rows.push_back({y, n});
+    }
+    size_t split = 0;
+    int widest = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+      if (rows[i].first - rows[i - 1].first > widest) {
+        widest = rows[i].first - rows[i - 1].first;
+        split = i;
+      }
+    std::vector<int> counts(2, 0);
+    for (size_t i = 0; i < rows.size(); ++i) counts[i < split ? 0 : 1] += rows[i].second;
+    return counts;
+  };
+  const QImage first = grab();
+  EXPECT_EQ(ed->m_Panes.PictureCount(), 2) << "a picture per staff";
+  const int made = ed->m_Panes.m_nPicturesMade;
+  const std::vector<int> before = bands(first);
+  ASSERT_GT(before[0], 0) << "the treble's bars";
+  ASSERT_GT(before[1], 0) << "the bass's bars";
+  EXPECT_TRUE(grab() == first) << "the same picture from what was kept";
+  EXPECT_EQ(ed->m_Panes.m_nPicturesMade, made) << "nothing drawn again";
+
+  // The bass staff's notes become soft.
+  ASSERT_TRUE(ed->GoToPosition(MakeScorePos(0, 0, 0, 1), kEditRow));
+  StaffBlock* bass = ed->GetStaffBlock(kEditRow);
+  ASSERT_NE(bass, nullptr);
+  CGrCtPointList points;
+  LoadStaffVelocities(bass, points);
+  ASSERT_EQ(points.GetSize(), 4);
+  for (GrCtPoint& p : points.m_Points) p.value = 10;
+  points.m_bModified = true;
+  StoreStaffVelocities(bass, points);
+  ed->RedrawStaffPanes();
+  const std::vector<int> after = bands(grab());
+  EXPECT_EQ(ed->m_Panes.m_nPicturesMade, made + 1) << "the bass staff's picture alone";
+  EXPECT_EQ(after[0], before[0]) << "the treble's bars stay";
+  EXPECT_LT(after[1], before[1] / 2) << "the bass's bars are lower";
   Stop();
 }
 

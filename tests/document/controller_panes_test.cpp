@@ -271,11 +271,76 @@ TEST_F(ControllerPanes, AnEditOfAStaffRedrawsItsPanesOnlyWhereTheViewShowsIt) {
     for (uint32_t key : {staff, staff | 2u << kRowKeyShift, MakeScorePos(0, 0, 0, 2)})
       ctx->m_Panes.UpdatePane(key, {},
                               [this](uint32_t k, int kind) { return std::make_unique<FakePane>(k, kind, &log); });
-    ctx->m_Panes.CachePicture(staff | 2u << kRowKeyShift);
+    ctx->m_Panes.StorePicture(staff | 2u << kRowKeyShift, CPanePicture{1, 1, {0xFF000000}});
+    ctx->m_Panes.StorePicture(MakeScorePos(0, 0, 0, 2), CPanePicture{1, 1, {0xFF000000}});
     log.clear();
     ctx->InvalidateControllerPanes(0, c.inPlace, Settings(c.mode, c.kind));
     EXPECT_EQ(log.size(), c.acts ? 4u : 0u) << "reload and redraw of both panes of the staff";
-    EXPECT_EQ(ctx->m_Panes.HasCachedPicture(staff | 2u << kRowKeyShift), !c.acts);
+    EXPECT_EQ(ctx->m_Panes.FindPicture(staff | 2u << kRowKeyShift) != nullptr, !c.acts);
+    EXPECT_NE(ctx->m_Panes.FindPicture(MakeScorePos(0, 0, 0, 2)), nullptr) << "another staff keeps its picture";
+  }
+}
+
+TEST_F(ControllerPanes, PicturesOfTheCurvesAreKeptUntilTheScoreOrTheDisplayChanges) {
+  const uint32_t keys[] = {MakeScorePos(0, 0, 0, 1), MakeScorePos(0, 0, 1, 2) | 1u << kRowKeyShift};
+  auto storeAll = [&] {
+    for (uint32_t key : keys) ctx->m_Panes.StorePicture(key, CPanePicture{2, 1, {0xFF000000, 0xFFFFFFFF}});
+  };
+  ctx->m_Panes.SetSelection(kPanesBackground, kPanesVelocity);
+  storeAll();
+  ASSERT_EQ(ctx->m_Panes.PictureCount(), 2);
+  const CPanePicture* kept = ctx->m_Panes.FindPicture(keys[1]);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->pixels, (std::vector<uint32_t>{0xFF000000, 0xFFFFFFFF}));
+  ctx->m_Panes.SetSelection(kPanesBackground, kPanesVelocity);
+  EXPECT_EQ(ctx->m_Panes.PictureCount(), 2) << "the same display keeps them";
+  ctx->m_Panes.SetDisplayMode(true);
+  EXPECT_EQ(ctx->m_Panes.PictureCount(), 2) << "highlighting is not drawn behind the staves";
+  ctx->RefreshControllers(false);
+  EXPECT_EQ(ctx->m_Panes.PictureCount(), 0) << "a rebuild of the score's panes";
+  storeAll();
+  ctx->m_Panes.SetSelection(kPanesBackground, kPanesTempo);
+  EXPECT_EQ(ctx->m_Panes.PictureCount(), 0) << "another kind";
+}
+
+// A pane that logs the panes it is linked with and when it takes their points.
+class LinkingPane : public FakePane {
+ public:
+  using FakePane::FakePane;
+  void LinkWith(CGrCtPane& other) override { links.push_back(other.m_dwKey); }
+  void TakeLinkedPoints() override { ++takes; }
+  std::vector<uint32_t> links;
+  int takes = 0;
+};
+
+TEST_F(ControllerPanes, AVelocityPaneIsLinkedWithThePanesOfItsStaffInTheOtherWindows) {
+  const uint32_t staff = MakeScorePos(0, 0, 1, 2);
+  const uint32_t row2 = staff | 2u << kRowKeyShift, row1 = staff | 1u << kRowKeyShift;
+  auto paint = [&](uint32_t key) {
+    return static_cast<LinkingPane*>(ctx->m_Panes.UpdatePane(
+        key, {}, [this](uint32_t k, int kind) { return std::make_unique<LinkingPane>(k, kind, &log); }));
+  };
+  for (int kind : {kPanesVelocity, kPanesTempo}) {
+    SCOPED_TRACE(kind);
+    ctx->m_Panes.SetSelection(kPanesLine, kind);
+    LinkingPane* first = paint(staff);
+    paint(MakeScorePos(0, 0, 1, 1));  // the staff above
+    paint(MakeScorePos(0, 0, 0, 2));  // the same staff index in the system before
+    EXPECT_TRUE(first->links.empty());
+    EXPECT_EQ(first->takes, 0) << "alone it keeps what it loaded";
+    LinkingPane* second = paint(row2);
+    EXPECT_EQ(paint(row2), second) << "placed again, not made again";
+    LinkingPane* third = paint(row1);
+    if (kind == kPanesVelocity) {
+      EXPECT_EQ(second->links, std::vector<uint32_t>{staff});
+      EXPECT_EQ(second->takes, 1);
+      EXPECT_EQ(third->links, (std::vector<uint32_t>{staff, row2}));
+      EXPECT_EQ(third->takes, 1);
+    } else {
+      EXPECT_TRUE(second->links.empty()) << "a tempo pane has no links";
+      EXPECT_TRUE(third->links.empty());
+      EXPECT_EQ(third->takes, 0);
+    }
   }
 }
 

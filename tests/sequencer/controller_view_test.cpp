@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <memory>
+#include <vector>
 
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
@@ -240,6 +242,54 @@ TEST(ControllerPane, ValueAxisLabelsStandFifteenPixelsApart) {
   };
   const Case cases[] = {{127, 200, 10}, {127, 1000, 2}, {127, 2000, 1}, {170, 120, 50}, {127, 10, 100}, {127, 0, 100}};
   for (const Case& c : cases) EXPECT_EQ(CGrCtPaneWnd::AxisStep(c.span, c.height), c.step) << c.span << "/" << c.height;
+}
+
+// One staff in two windows: its panes are linked, so that what a stroke drew in one is copied
+// into the other; a pane that goes leaves no link behind.
+TEST(ControllerPane, LinkedPanesTakeWhatAStrokeDrewAndForgetAPaneThatGoes) {
+  BarePane a(true), b(true);
+  auto c = std::make_unique<BarePane>(true);
+  a.pane.LinkPane(b.pane);
+  a.pane.LinkPane(b.pane);
+  b.pane.LinkPane(a.pane);
+  a.pane.LinkPane(a.pane);
+  EXPECT_EQ(a.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&b.pane}) << "linked once, both ways";
+  EXPECT_EQ(b.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&a.pane});
+  c->pane.LinkPane(a.pane);
+
+  a.pane.BeginStroke(a.At(40, 90));
+  a.pane.EndStroke(a.At(160, 90));
+  ASSERT_TRUE(a.pane.Points().m_bModified);
+  a.pane.PropagateToLinked();
+  for (BarePane* other : {&b, c.get()}) {
+    const auto& mine = a.pane.Points().m_Points;
+    const auto& theirs = other->pane.Points().m_Points;
+    ASSERT_EQ(theirs.size(), mine.size());
+    for (size_t i = 0; i < mine.size(); ++i) {
+      EXPECT_EQ(theirs[i].x, mine[i].x);
+      EXPECT_EQ(theirs[i].value, mine[i].value);
+      EXPECT_EQ(theirs[i].flags & kPointMarked, 0) << "the stroke was drawn in the other pane";
+    }
+    EXPECT_FALSE(other->pane.Points().m_bModified) << "the pane that drew stores";
+  }
+  EXPECT_NE(a.pane.Points().m_Points.back().flags & kPointMarked, 0) << "the drawing pane keeps its marks";
+
+  c.reset();
+  EXPECT_EQ(a.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&b.pane}) << "the pane gone is unlinked";
+  a.pane.PropagateToLinked();  // reaches only the pane that is left
+
+  // A new pane of the staff takes what the first linked pane shows, not what it loaded.
+  BarePane d(true);
+  d.pane.CopyFromLinked();
+  EXPECT_EQ(d.pane.Points().GetPoint(0).value, 20) << "nothing to take without a link";
+  d.pane.LinkPane(b.pane);
+  d.pane.LinkPane(a.pane);
+  d.pane.CopyFromLinked();
+  EXPECT_EQ(d.pane.Points().GetSize(), b.pane.Points().GetSize());
+  EXPECT_EQ(d.pane.Points().GetPoint(0).value, b.pane.Points().GetPoint(0).value);
+  b.pane.UnlinkPane(a.pane);
+  EXPECT_EQ(a.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&d.pane});
+  EXPECT_EQ(b.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&d.pane});
 }
 
 }  // namespace
