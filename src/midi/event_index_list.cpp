@@ -218,7 +218,7 @@ void* CEventIndexList::GetHead() const { return GetAt(m_wHead); }
 
 void* CEventIndexList::GetTail() const { return GetAt(m_wTail); }
 
-void* CEventIndexList::GetAt(uint16_t pos) const {
+void* CEventIndexList::GetAtUnlocked(uint16_t pos) const {
   if (pos == 0 || pos > m_wHigh || !m_hBlock) return nullptr;
   Access access(*this);
   return Nodes()[pos].object;
@@ -236,16 +236,12 @@ void* CEventIndexList::GetNext(uint16_t& pos, bool forward) const {
   return node.object;
 }
 
-uint16_t CEventIndexList::NextPosition(uint16_t pos) const {
-  if (!InList(pos)) return 0;
+uint16_t CEventIndexList::StepUnlocked(uint16_t pos, bool forward) const {
+  if (pos == 0 || pos > m_wHigh || !m_hBlock) return 0;
   Access access(*this);
-  return Nodes()[pos].next;
-}
-
-uint16_t CEventIndexList::PrevPosition(uint16_t pos) const {
-  if (!InList(pos)) return 0;
-  Access access(*this);
-  return Nodes()[pos].prev;
+  const Node& node = Nodes()[pos];
+  if (!node.object) return 0;
+  return forward ? node.next : node.prev;
 }
 
 uint16_t CEventIndexList::AddHead(void* object) { return InsertAfter(0, object); }

@@ -57,13 +57,24 @@ class CEventIndexList {
   // The object at pos, then pos moves to the next (forward) or previous node, 0 after the
   // end. A pos of 0 or above the high-water mark gives nullptr and stays.
   void* GetNext(uint16_t& pos, bool forward = true) const;
-  // The object at pos, nullptr for a free node or a pos out of range.
-  void* GetAt(uint16_t pos) const;
+  // The object at pos, nullptr for a free node or a pos out of range. While the block is
+  // locked (a walk under WalkLock) these steps read the nodes directly: a walk along a long
+  // track takes them for every event.
+  void* GetAt(uint16_t pos) const {
+    if (m_pNodes) return pos != 0 && pos <= m_wHigh ? m_pNodes[pos].object : nullptr;
+    return GetAtUnlocked(pos);
+  }
   uint16_t GetHeadPosition() const { return m_wHead; }
   uint16_t GetTailPosition() const { return m_wTail; }
   // The position after / before pos, 0 at either end or for a pos out of range.
-  uint16_t NextPosition(uint16_t pos) const;
-  uint16_t PrevPosition(uint16_t pos) const;
+  uint16_t NextPosition(uint16_t pos) const {
+    if (m_pNodes) return pos != 0 && pos <= m_wHigh && m_pNodes[pos].object ? m_pNodes[pos].next : 0;
+    return StepUnlocked(pos, true);
+  }
+  uint16_t PrevPosition(uint16_t pos) const {
+    if (m_pNodes) return pos != 0 && pos <= m_wHigh && m_pNodes[pos].object ? m_pNodes[pos].prev : 0;
+    return StepUnlocked(pos, false);
+  }
 
   // Insertions return the new position, or 0 when nothing was inserted.
   uint16_t AddHead(void* object);
@@ -106,6 +117,8 @@ class CEventIndexList {
   uint16_t TakeFreeNode(uint16_t index);
   void PutFreeNode(uint16_t index);
   bool InList(uint16_t pos) const;
+  void* GetAtUnlocked(uint16_t pos) const;
+  uint16_t StepUnlocked(uint16_t pos, bool forward) const;
   void Link(uint16_t node, uint16_t prev, uint16_t next);
   void Unlink(uint16_t node);
   uint16_t Move(uint16_t target, uint16_t node, bool before);

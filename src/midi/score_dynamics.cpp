@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "midi/midi_note.h"
 #include "midi/midi_track.h"
@@ -176,18 +177,24 @@ CMidiDynamicsRamp* AsDynamicsRamp(CMidiEvent* event) {
 
 void ShapeTrackVelocities(CMidiTrack& track) {
   CEventIndexList& list = track.m_Events;
-  list.Lock();
+  CEventIndexList::WalkLock lock(list);
+  // One walk resets every note to its written velocity and finds the shapers; the hairpins
+  // then shape their notes, the ramps after them, each in track order.
+  std::vector<CMidiHairpinEvent*> hairpins;
+  std::vector<CMidiDynamicsRamp*> ramps;
   for (uint16_t p = list.GetHeadPosition(); p; p = list.NextPosition(p)) {
     CMidiEvent* ev = track.EventAt(p);
     if (CMidiScoreNote* anchor = AsScoreNoteEvent(ev)) anchor->m_bShaping = 0;
-    CMidiNote* note = AsNoteEvent(ev);
-    if (note && note->IsNoteOn()) SetNoteVelocity(*note, note->GetVelocity2());
+    if (CMidiNote* note = AsNoteEvent(ev)) {
+      if (note->IsNoteOn()) SetNoteVelocity(*note, note->GetVelocity2());
+    } else if (CMidiHairpinEvent* h = AsHairpinEvent(ev)) {
+      if (h->m_bStart) hairpins.push_back(h);
+    } else if (CMidiDynamicsRamp* r = AsDynamicsRamp(ev)) {
+      ramps.push_back(r);
+    }
   }
-  for (uint16_t p = list.GetHeadPosition(); p; p = list.NextPosition(p))
-    if (CMidiHairpinEvent* h = AsHairpinEvent(track.EventAt(p)); h && h->m_bStart) h->ApplyToNotes(0, 0);
-  for (uint16_t p = list.GetHeadPosition(); p; p = list.NextPosition(p))
-    if (CMidiDynamicsRamp* r = AsDynamicsRamp(track.EventAt(p))) r->ApplyToNotes(0, 0);
-  list.Unlock();
+  for (CMidiHairpinEvent* h : hairpins) h->ApplyToNotes(0, 0);
+  for (CMidiDynamicsRamp* r : ramps) r->ApplyToNotes(0, 0);
 }
 
 }  // namespace vuvoze

@@ -1,5 +1,8 @@
 #include "midi/score_order.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "midi/midi_track.h"
 #include "midi/score_note.h"
 
@@ -27,40 +30,61 @@ uint64_t OwnerKey(const CMidiEvent& e) {
 }  // namespace
 
 int CompareScoreOrder(const CMidiEvent& a, const CMidiEvent& b) {
-  const int ra = RankOf(a), rb = RankOf(b);
-  if ((ra == kTrackEndRank) != (rb == kTrackEndRank)) return ra == kTrackEndRank ? 1 : -1;
+  // The ranks are asked for only between events of one time: most comparisons of a walk
+  // along a track are settled by the times.
+  const bool ea = a.IsEndOfTrack(), eb = b.IsEndOfTrack();
+  if (ea != eb) return ea ? 1 : -1;
   const int32_t ta = a.AbsTime(), tb = b.AbsTime();
   if (ta != tb) return ta < tb ? -1 : 1;
+  const int ra = RankOf(a), rb = RankOf(b);
   if (ra != rb) return ra < rb ? -1 : 1;
   const uint64_t ka = OwnerKey(a), kb = OwnerKey(b);
   return ka == kb ? 0 : ka < kb ? -1 : 1;
 }
 
 uint16_t InsertScoreEvent(CMidiTrack& track, const CMidiEvent& event) {
-  // The place is after the last event that does not order after this one. A conversion
-  // inserts its events close to one another, so the search starts at the track's previous
-  // insertion and walks from there (a walk from the tail would pass the rest of the staff
-  // for every note: quadratic in the staff's length); in a track kept in score order both
-  // walks find the same place. Without a usable hint it walks from the tail.
+  // The place is after the last event that does not order after this one. In a track kept in
+  // score order a walk from any event finds the same place, so the walk starts from whichever
+  // known event lies nearest in time: the head, the track's previous insertion (a conversion
+  // inserts its events close to one another) or the tail. Starting always from one of them
+  // made every insertion far from it a walk over the rest of the track: a staff's channel
+  // settings at time 0 walked back from the last note written, the notes of a staff near the
+  // start walked from the tail.
   const CEventIndexList& list = track.m_Events;
-  uint16_t after = list.GetTailPosition();
+  CEventIndexList::WalkLock lock(list);
+  const int32_t time = event.AbsTime();
+  const uint16_t head = list.GetHeadPosition(), tail = list.GetTailPosition();
+  const CMidiEvent* first = track.EventAt(head);
+  const CMidiEvent* last = track.EventAt(tail);
   const uint16_t hint = track.m_wScoreInsertHint;
-  if (const CMidiEvent* h = hint ? track.EventAt(hint) : nullptr) {
-    if (CompareScoreOrder(*h, event) <= 0) {
-      after = hint;
-      for (uint16_t next = list.NextPosition(after); next; next = list.NextPosition(next)) {
-        const CMidiEvent* e = track.EventAt(next);
-        if (e && CompareScoreOrder(*e, event) > 0) break;
-        after = next;
-      }
-    } else {
-      after = list.PrevPosition(hint);
-    }
+  const CMidiEvent* h = hint ? track.EventAt(hint) : nullptr;
+  // The distance in time of a walk from each start: forward from before the head, then from
+  // the hint (forward when it orders before the event, else backward), backward from the tail.
+  auto distance = [time](const CMidiEvent* e) { return e ? std::abs(int64_t(time) - e->AbsTime()) : INT64_MAX; };
+  const int64_t fromHead = first ? distance(first) : 0;
+  const int64_t fromHint = distance(h);
+  const int64_t fromTail = distance(last);
+  uint16_t after = tail;
+  bool forward = false;
+  if (fromHint <= fromHead && fromHint <= fromTail) {
+    forward = CompareScoreOrder(*h, event) <= 0;
+    after = hint;
+  } else if (fromHead < fromTail) {
+    forward = true;
+    after = 0;
   }
-  while (after) {
-    const CMidiEvent* e = track.EventAt(after);
-    if (e && CompareScoreOrder(*e, event) <= 0) break;
-    after = list.PrevPosition(after);
+  if (forward) {
+    for (uint16_t next = after ? list.NextPosition(after) : head; next; next = list.NextPosition(next)) {
+      const CMidiEvent* e = track.EventAt(next);
+      if (e && CompareScoreOrder(*e, event) > 0) break;
+      after = next;
+    }
+  } else {
+    while (after) {
+      const CMidiEvent* e = track.EventAt(after);
+      if (e && CompareScoreOrder(*e, event) <= 0) break;
+      after = list.PrevPosition(after);
+    }
   }
   const uint16_t pos = const_cast<CMidiEvent&>(event).CMidiEvent::InsertCopy(track, true, after);
   if (pos) track.m_wScoreInsertHint = pos;
@@ -69,6 +93,7 @@ uint16_t InsertScoreEvent(CMidiTrack& track, const CMidiEvent& event) {
 
 void RepairScoreOrder(CMidiTrack& track, uint16_t from) {
   CEventIndexList& list = track.m_Events;
+  CEventIndexList::WalkLock lock(list);
   if (!from) from = list.GetHeadPosition();
   uint16_t pos = from ? list.NextPosition(from) : 0;
   while (pos) {

@@ -172,5 +172,36 @@ TEST_F(EventIndexList, LockKeepsTheBlockLockedAcrossOperationsAndGrowth) {
   EXPECT_EQ(MemLiveBlocks(), blocks - 1);  // the grown block replaced the old one
 }
 
+// A walk under a lock reads the nodes directly: it must answer as the unlocked steps do for
+// every position, a node in use, a freed one, one above the high-water mark, and none.
+TEST_F(EventIndexList, StepsAnswerTheSameWithAndWithoutTheLock) {
+  CEventIndexList list;
+  for (int i = 1; i <= 8; ++i) list.AddTail(Obj(i));
+  list.RemoveAt(3);  // a free node below the high-water mark
+  list.RemoveAt(8);  // the high-water mark falls to 7
+  list.MoveBefore(2, 6);
+  struct Answer {
+    void* object;
+    uint16_t next, prev;
+    bool operator==(const Answer&) const = default;
+  };
+  auto answers = [&] {
+    std::vector<Answer> out;
+    for (uint16_t pos = 0; pos <= 10; ++pos)
+      out.push_back({list.GetAt(pos), list.NextPosition(pos), list.PrevPosition(pos)});
+    return out;
+  };
+  const std::vector<Answer> unlocked = answers();
+  EXPECT_EQ(unlocked[3], (Answer{nullptr, 0, 0}));
+  EXPECT_EQ(unlocked[8], (Answer{nullptr, 0, 0}));
+  EXPECT_EQ(unlocked[6], (Answer{Obj(6), 2, 1}));
+  {
+    CEventIndexList::WalkLock lock(list);
+    EXPECT_EQ(answers(), unlocked);
+  }
+  EXPECT_EQ(Walk(list), "1 6 2 4 5 7 ");
+  EXPECT_EQ(Walk(list, false), "7 5 4 2 6 1 ");
+}
+
 }  // namespace
 }  // namespace vuvoze

@@ -71,12 +71,14 @@ class ScoreOrder : public ::testing::Test {
   std::vector<Placed> expected;
 };
 
-// Times in score order, in reverse, at random, and in runs that jump back and forth (a
-// conversion places a measure's anchors, then its notes, then the next measure); removals in
-// between leave the search's starting point stale or hand its position to another event.
+// Times in score order, in reverse, at random, in runs that jump back and forth (a
+// conversion places a measure's anchors, then its notes, then the next measure), and
+// alternating between the start and a time ever further on (a staff's settings at time 0
+// between its notes); removals in between leave the search's starting point stale or hand
+// its position to another event.
 TEST_F(ScoreOrder, EveryOrderOfPlacingGivesTheSameTrack) {
-  enum Shape { kAscending, kDescending, kRandom, kRuns };
-  for (Shape shape : {kAscending, kDescending, kRandom, kRuns}) {
+  enum Shape { kAscending, kDescending, kRandom, kRuns, kStartAndOnward };
+  for (Shape shape : {kAscending, kDescending, kRandom, kRuns, kStartAndOnward}) {
     for (bool removals : {false, true}) {
       SCOPED_TRACE(std::to_string(shape) + (removals ? " with removals" : ""));
       std::mt19937 rng(unsigned(shape) * 7 + (removals ? 1 : 0));
@@ -94,6 +96,9 @@ TEST_F(ScoreOrder, EveryOrderOfPlacingGivesTheSameTrack) {
             break;
           case kRuns:
             time = (i / 20) * 10 + int32_t(rng() % 30);
+            break;
+          case kStartAndOnward:
+            time = i % 2 ? int32_t(rng() % 2) : i;
             break;
         }
         Place(time, i);
