@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <filesystem>
+#include <future>
 
 #include "app/mainframe.h"
 #include "app/transport_bar.h"
@@ -167,6 +168,11 @@ bool CNoteweaveApp::InitInstance() {
     }
   }
 
+  // Whether scanning can be offered (step 12) is asked of SANE beside the steps before it:
+  // loading SANE and its backends, which may look for devices, need not hold up the frame.
+  std::future<scan::SaneStatus> sane =
+      std::async(std::launch::async, [library = m_options.saneLibrary] { return scan::CheckSane(library); });
+
   // 1. The splash window.
   if (m_options.showSplash) {
     m_pSplash = std::make_unique<CSplashDlg>();
@@ -227,7 +233,7 @@ bool CNoteweaveApp::InitInstance() {
   m_imageServices.SetFrame(m_pMainFrame);
 
   // 12. Scanning needs SANE.
-  if (scan::CheckSane(m_options.saneLibrary).available) m_dwFlags |= kFlagScanner;
+  if (sane.get().available) m_dwFlags |= kFlagScanner;
   // 13. Undo files of an earlier run; this run's own from here on. Temporary files that
   // saves killed midway left beside their targets go too.
   if (RemoveUndoFiles() > kQuietUndoFiles) MessageBoxId(kIdsUndoFilesRemoved, kMbOk | kMbIconInformation);

@@ -11,15 +11,18 @@
 // The hand-over keeps the program's message form: the receiver puts the text into the atom
 // table and posts WM_OPENFILEATOM with the atom to the main frame, which reads and deletes
 // it.
+//
+// The channel is a plain local socket watched by the event loop: the network module of the
+// toolkit, with the libraries it brings, cost every start its loading for this one socket.
 
-#include <QObject>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace vuvoze {
 
@@ -47,8 +50,16 @@ class CInstanceChannel {
   void Close();
 
  private:
+  struct Connection;
+  void Accept();
+  void Read(Connection* connection);
+  void Drop(Connection* connection);
+
   uint32_t m_nOwner;
-  std::unique_ptr<QLocalServer> m_pServer;
+  int m_nListenFd = -1;
+  std::string m_socketPath;
+  std::unique_ptr<QSocketNotifier> m_pNotifier;
+  std::list<std::unique_ptr<Connection>> m_connections;
   std::function<void(const std::string&)> m_onReceived;
 };
 
