@@ -744,6 +744,7 @@ constexpr StringEntry kStrings[] = {
     {24602, "No"},
     {24603, "Cancel"},
     {24604, "OK"},
+    {24607, "Add New Part..."},
     {24608, "OK-New"},
     {24609, "Transpose"},
     {24613, "Untitled"},

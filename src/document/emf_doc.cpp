@@ -7,6 +7,7 @@
 #include "document/blank_score.h"
 #include "scorefile/buffered_file.h"
 #include "document/score_doc_services.h"
+#include "document/system_indents.h"
 #include "scorefile/vez_file.h"
 #include "scorefile/vez_format.h"
 #include "editor/barline_layout.h"
@@ -126,6 +127,9 @@ bool CEMFDoc::NewFromMidi() {
     return false;
   }
   ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  // The conversion lays its systems out without a names column: the staff labels get theirs.
+  IndentFirstSystem(*m_pEditor);
+  IndentOtherSystems(*m_pEditor);
   SetModifiedFlag(true);
   Ui().WaitCursor(false);
   BeginUndoHistory(store);

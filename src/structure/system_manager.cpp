@@ -1,6 +1,7 @@
 #include "structure/system_manager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "convert/score_midi_api.h"
@@ -30,6 +31,12 @@ std::string Trimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 // Calls visit(n) with the row on each system of its score-part, n counting them across pages.
@@ -241,6 +248,48 @@ void CSystemManager::SetStaffName(int s, const std::string& name) {
   const std::string n = Trimmed(name);
   const std::string shortName = n.size() > size_t(kShortNameChars) ? n.substr(0, kShortNameChars - 1) + "." : n;
   m_PartStaves.SetStaffNames(s, n.c_str(), shortName.c_str(), m_pTable.get());
+  m_bChangesPending = true;
+}
+
+std::vector<CSystemManager::NameChoice> CSystemManager::NameChoices() const {
+  std::vector<NameChoice> out;
+  const StaffListEntry* entries = m_PartStaves.m_List.m_aEntry;
+  for (int t = 0; t < m_nStaffCount; ++t) {
+    const std::string name = m_PartStaves.GetStaffName(t, m_pTable.get());
+    bool again = false;
+    for (int u = 0; u < t && !again; ++u)
+      again = SameNameIgnoringCase(m_PartStaves.GetStaffName(u, m_pTable.get()), name) &&
+              std::memcmp(entries[u].m_aInstrument, entries[t].m_aInstrument, sizeof entries[t].m_aInstrument) == 0;
+    if (!again) out.push_back({name, t, -1});
+  }
+  for (int i = 0; i < m_pTable->Count(); ++i) out.push_back({m_pTable->GetName(i), -1, i});
+  return out;
+}
+
+void CSystemManager::AssignPartName(int s, const std::string& typed) {
+  if (s < 0 || s >= m_nStaffCount) return;
+  const std::string name = Trimmed(typed);
+  const std::vector<NameChoice> choices = NameChoices();
+  const auto choice = std::find_if(choices.begin(), choices.end(),
+                                   [&](const NameChoice& c) { return SameNameIgnoringCase(c.name, name); });
+  if (choice == choices.end()) return SetStaffName(s, name);
+  StaffListEntry& entry = m_PartStaves.m_List.m_aEntry[s];
+  if (choice->staff >= 0) {
+    const int t = choice->staff;
+    m_PartStaves.m_aStaff[s] = m_PartStaves.m_aStaff[t];
+    std::memcpy(entry.m_aInstrument, m_PartStaves.m_List.m_aEntry[t].m_aInstrument, sizeof entry.m_aInstrument);
+    std::memcpy(m_PartStaves.m_aVoice[s], m_PartStaves.m_aVoice[t], sizeof m_PartStaves.m_aVoice[s]);
+  } else {
+    m_PartStaves.SetStaffInstrument(s, choice->instrument, m_pTable.get());
+    for (int v = 0; v < 4; ++v) {
+      entry.m_aInstrument[v] = uint8_t(choice->instrument);
+      m_PartStaves.m_aVoice[s][v].m_aBytes[kVoiceProgramFromInstrument] = 1;
+    }
+  }
+  // The lists Apply takes the voice templates from play the new ones too.
+  std::memcpy(m_ActiveStaffList.m_aEntry[s].m_aInstrument, entry.m_aInstrument, sizeof entry.m_aInstrument);
+  if (const int i = m_SystemStaffList.FindPartStaff(s); i >= 0)
+    std::memcpy(m_SystemStaffList.m_aEntry[i].m_aInstrument, entry.m_aInstrument, sizeof entry.m_aInstrument);
   m_bChangesPending = true;
 }
 

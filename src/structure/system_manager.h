@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store/score_blocks.h"
 
@@ -56,6 +57,19 @@ class CSystemManager {
   // longer than 15 characters, its first 14 and ".").
   void SetStaffName(int s, const std::string& name);
   void SetStaffShortName(int s, const std::string& shortName);
+  // What the name cell offers below "Add New Part...": the names of the part's staves (a name
+  // again only where its staff plays other voice templates) and then those of the instrument
+  // templates; each with the staff (or template) it stands for, the other -1.
+  struct NameChoice {
+    std::string name;
+    int staff = -1, instrument = -1;
+  };
+  std::vector<NameChoice> NameChoices() const;
+  // Part staff s takes the name typed (blanks trimmed). A name of NameChoices (in any case)
+  // gives it what the first choice of that name has: another staff's names, voice templates
+  // and voices' MIDI settings, or a template's names and instrument on every voice, whose
+  // programs then follow the instrument. Any other name is the staff's own (SetStaffName).
+  void AssignPartName(int s, const std::string& name);
   // The program of voice v of part staff s.
   void SetVoiceProgram(int s, int v, int program);
   // The staff's line spacing (its stave template's height: a template of that height found

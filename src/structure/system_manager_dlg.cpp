@@ -14,14 +14,19 @@
 
 #include "convert/voice_settings.h"
 #include "document/emf_doc.h"
+#include "platform/core/resources.h"
 #include "store/store.h"
 #include "structure/instrument_text.h"
+#include "structure/score_dialogs.h"
 
 namespace vuvoze {
 namespace {
 
 constexpr int kGeneralMidiNames = 0;  // instrument naming system of the program names
 constexpr int kGeneralMidiDrums = 7;  // drum naming system of the drum names
+constexpr int kMaxNameChars = 127, kMaxShortNameChars = 15;  // what a staff's names hold
+constexpr uint32_t kStrAddNewPart = 24607;                    // "Add New Part..."
+constexpr int kAddNewPartItem = 0;                            // its place in the name combo
 constexpr int kScopes[] = {kApplyToSystem, kApplyToSystemPlus, kApplyToPart, kApplyToSuperSystem, kApplyToAll};
 
 // Which fields the controlling system lets the user change.
@@ -61,6 +66,21 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const Progra
   m_pEdit->hide();
   AddItem(kSysManValueEdit, m_pEdit);
   connect(m_pEdit, &QLineEdit::returnPressed, this, [this] { CommitEdit(); });
+  m_pNameCombo = new QComboBox(m_pList->viewport());
+  m_pNameCombo->setEditable(true);
+  m_pNameCombo->setInsertPolicy(QComboBox::NoInsert);
+  m_pNameCombo->lineEdit()->setMaxLength(kMaxNameChars);
+  m_pNameCombo->hide();
+  AddItem(kSysManNameCombo, m_pNameCombo);
+  connect(m_pNameCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { CommitEdit(); });
+  connect(m_pNameCombo, &QComboBox::activated, this, [this](int index) {
+    if (index == kAddNewPartItem && m_nEditColumn == kSysManColumnName) OnAddNewPart();
+  });
+  m_pShortEdit = new QLineEdit(m_pList->viewport());
+  m_pShortEdit->setMaxLength(kMaxShortNameChars);
+  m_pShortEdit->hide();
+  AddItem(kSysManShortEdit, m_pShortEdit);
+  connect(m_pShortEdit, &QLineEdit::returnPressed, this, [this] { CommitEdit(); });
   // The program combo is made once, hidden until a voice cell is edited.
   if (makeProgramCombo) m_pProgram = makeProgramCombo(doc, m_pList->viewport());
   if (!m_pProgram) m_pProgram = new QComboBox(m_pList->viewport());
@@ -338,9 +358,19 @@ bool CSystemManagerDlg::BeginEdit(int column, int s) {
   const Permissions may = PermissionsOf(m_pModel->m_nControlling, Scope());
   if (!row || (m_pModel->m_nControlling == kControlActive && !m_pModel->m_aActiveVisible[s])) return false;
   QWidget* editor = m_pEdit;
-  if ((column == kSysManColumnName || column == kSysManColumnShort) && may.names) {
-    m_pEdit->setText(QString::fromStdString(column == kSysManColumnName ? m_pModel->GetStaffName(s)
-                                                                         : m_pModel->GetStaffShortName(s)));
+  int width = m_pList->header()->sectionSize(column);
+  if (column == kSysManColumnName && may.names) {
+    m_pNameCombo->clear();
+    m_pNameCombo->addItem(QString::fromStdString(LoadString(kStrAddNewPart)));
+    for (const CSystemManager::NameChoice& c : m_pModel->NameChoices())
+      m_pNameCombo->addItem(QString::fromStdString(c.name));
+    m_pNameCombo->setEditText(QString::fromStdString(m_pModel->GetStaffName(s)));
+    editor = m_pNameCombo;
+    // The names are long: the combo reaches over the short-name column too.
+    width += m_pList->header()->sectionSize(kSysManColumnShort);
+  } else if (column == kSysManColumnShort && may.names) {
+    m_pShortEdit->setText(QString::fromStdString(m_pModel->GetStaffShortName(s)));
+    editor = m_pShortEdit;
   } else if ((column == kSysManColumnLine || column == kSysManColumnStaff) && may.spacing) {
     m_pEdit->setText(QString::number(column == kSysManColumnLine ? m_pModel->GetLineSpacing(s)
                                                                  : m_pModel->GetStaffSpacing(s)));
@@ -362,7 +392,7 @@ bool CSystemManagerDlg::BeginEdit(int column, int s) {
   m_nEditStaff = s;
   const QRect cell = m_pList->visualItemRect(row);
   const int left = m_pList->header()->sectionPosition(column);
-  editor->setGeometry(left, cell.top(), m_pList->header()->sectionSize(column), cell.height());
+  editor->setGeometry(left, cell.top(), width, cell.height());
   editor->show();
   editor->setFocus();
   item(kSysManApply)->setEnabled(false);
@@ -375,11 +405,11 @@ bool CSystemManagerDlg::CommitEdit() {
   const int column = m_nEditColumn, s = m_nEditStaff;
   bool ok = true;
   if (column == kSysManColumnName) {
-    m_pModel->SetStaffName(s, m_pEdit->text().toStdString());
+    m_pModel->AssignPartName(s, m_pNameCombo->currentText().toStdString());
     SetOption(kSysManNames, true);
     SetOption(kSysManVoices, true);
   } else if (column == kSysManColumnShort) {
-    m_pModel->SetStaffShortName(s, m_pEdit->text().toStdString());
+    m_pModel->SetStaffShortName(s, m_pShortEdit->text().toStdString());
     SetOption(kSysManNames, true);
   } else if (column == kSysManColumnLine || column == kSysManColumnStaff) {
     int value = 0;
@@ -390,11 +420,7 @@ bool CSystemManagerDlg::CommitEdit() {
     m_pModel->SetVoiceProgram(s, column - kSysManColumnVoice1, m_pProgram->currentIndex());
     SetOption(kSysManVoices, true);
   }
-  m_pEdit->hide();
-  m_pProgram->hide();
-  m_nEditColumn = m_nEditStaff = -1;
-  item(kSysManApply)->setEnabled(true);
-  RefreshControls();
+  EndEdit();
   m_bChangesPending = m_pModel->m_bChangesPending;
   if (QTreeWidgetItem* row = RowOf(s)) {
     const QStringList texts = QString::fromStdString(GetItemText(s)).split('\t');
@@ -404,6 +430,38 @@ bool CSystemManagerDlg::CommitEdit() {
     m_pList->setCurrentItem(row);
   }
   return ok;
+}
+
+void CSystemManagerDlg::EndEdit() {
+  for (QWidget* editor : {static_cast<QWidget*>(m_pEdit), static_cast<QWidget*>(m_pNameCombo),
+                          static_cast<QWidget*>(m_pShortEdit), static_cast<QWidget*>(m_pProgram)})
+    editor->hide();
+  m_nEditColumn = m_nEditStaff = -1;
+  item(kSysManApply)->setEnabled(true);
+  RefreshControls();
+}
+
+void CSystemManagerDlg::OnAddNewPart() {
+  InstrumentTemplatesData data;
+  data.m_Table = *m_pModel->m_pTable;
+  data.m_bAddAtStart = true;
+  if (!ScoreDialogs().RunInstrumentTemplates(data) || !data.m_bHasSelection) {
+    // The cell keeps the staff's name, not the command's.
+    m_pNameCombo->setEditText(QString::fromStdString(m_pModel->GetStaffName(m_nEditStaff)));
+    return;
+  }
+  *m_pModel->m_pTable = data.m_Table;
+  const QString name = QString::fromStdString(data.m_strSelectedName);
+  m_pNameCombo->setItemText(kAddNewPartItem, name);
+  m_pNameCombo->setEditText(name);
+  CommitEdit();
+}
+
+void CSystemManagerDlg::OnCancel() {
+  if (!Editing()) return CStructureNavDlg::OnCancel();
+  const int s = m_nEditStaff;
+  EndEdit();
+  if (QTreeWidgetItem* row = RowOf(s)) m_pList->setCurrentItem(row);
 }
 
 bool CSystemManagerDlg::Apply() {

@@ -62,6 +62,12 @@ class CSystemManagerDlg : public CStructureNavDlg {
   // was refused.
   bool CommitEdit();
   bool Editing() const { return m_nEditColumn >= 0; }
+  // "Add New Part..." chosen in the name cell: the Instrument Templates dialog opens on a copy
+  // of the templates with a new one started; on OK with a template selected the templates are
+  // taken and the staff takes that template's name (the edit is committed).
+  void OnAddNewPart();
+  // Cancel or Escape: an open edit ends and nothing is stored; otherwise the dialog ends.
+  void OnCancel() override;
   // The Apply operation over the chosen scope and options.
   bool Apply();
   // "Apply to &New": under Active control and the scope "Score \ Part" or "All", the dialog
@@ -104,12 +110,16 @@ class CSystemManagerDlg : public CStructureNavDlg {
   void EndAsNew();
   // The buttons and voice boxes as the state allows.
   void RefreshControls();
+  // The in-place editors hidden and the edit ended (nothing stored).
+  void EndEdit();
   // The row of the current part's staff s; null.
   QTreeWidgetItem* RowOf(int s) const;
   CEMFDoc& m_Doc;
   CInstrumentNames m_Names;
   QTreeWidget* m_pList = nullptr;
-  QLineEdit* m_pEdit = nullptr;
+  QLineEdit* m_pEdit = nullptr;       // the spacing values
+  QComboBox* m_pNameCombo = nullptr;  // the name: typed, or a staff's or template's chosen
+  QLineEdit* m_pShortEdit = nullptr;
   QComboBox* m_pProgram = nullptr;
   int m_nFirstRow = 0;
   int m_nEditColumn = -1, m_nEditStaff = -1;

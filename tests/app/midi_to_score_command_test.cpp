@@ -10,10 +10,12 @@
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
 #include "document/emf_doc.h"
+#include "editor/score_drawer.h"
 #include "midi/mid_doc.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
 #include "store/store.h"
+#include "store/store_blocks.h"
 #include "structure/midi_to_vez_dlg.h"
 
 namespace vuvoze::test {
@@ -63,6 +65,18 @@ TEST_F(MidiToScoreCommandTest, OkMakesAScoreOfTheSequenceAndCancelLeavesNothing)
   ASSERT_NE(score, nullptr);
   EXPECT_EQ(CountStems(*score), 8);
   EXPECT_TRUE(score->IsModified());
+  // The converted systems make room at their left for the staff names.
+  ScoreHeader* h = score->GetEditorHeader();
+  LeaveToHeader(h, kWalkRow);
+  ASSERT_TRUE(GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0) && GoToSystem(h, kWalkRow, 0));
+  const ScoreSystem* system = GetStoreCursor(h, kWalkRow)->m_pSystem;
+  const int indent = system->m_OwnList.m_nLeftIndent;
+  EXPECT_GT(indent, 0);
+  EXPECT_EQ(indent, MeasurePartNameWidth(*score->GetScoreEditor(), kWalkRow, nullptr));
+  EXPECT_EQ(system->m_rcSystem.left, GetPageFormat(h, kWalkRow)->m_nMarginLeft + indent);
+  ASSERT_TRUE(GoToStaff(h, kWalkRow, 0));
+  EXPECT_EQ(GetStoreCursor(h, kWalkRow)->m_pStaff->m_rcStaff.left, system->m_rcSystem.left);
+  LeaveToHeader(h, kWalkRow);
   EXPECT_NE(CommandEnabled(), 1) << "not offered in a score window";
 }
 

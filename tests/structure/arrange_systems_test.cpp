@@ -137,8 +137,11 @@ TEST_F(ArrangeSystemsTest, AFixedNumberOfSystemsFillsEachPage) {
     EXPECT_EQ(SystemsPerPage(), c.pages);
     const std::vector<int> spacings = LastSpacings();
     // The last group, shorter than a page, shares the room of a whole page the same way.
-    for (size_t i = 0; i < spacings.size(); ++i)
-      if (i < spacings.size() / size_t(c.perPage) * size_t(c.perPage)) EXPECT_EQ(spacings[i], c.spacing) << i;
+    for (size_t i = 0; i < spacings.size(); ++i) {
+      if (i < spacings.size() / size_t(c.perPage) * size_t(c.perPage)) {
+        EXPECT_EQ(spacings[i], c.spacing) << i;
+      }
+    }
     EXPECT_EQ(PartLastSpacing(), spacings.back());
     ASSERT_TRUE(doc.OnEditUndo());
   }

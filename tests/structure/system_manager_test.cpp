@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "convert/voice_settings.h"
@@ -73,6 +75,9 @@ class SystemManagerTest : public NewScoreDocTest {
     EXPECT_TRUE(GoToPart(h, kWalkRow, 0));
     return GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves;
   }
+  // Add New Part's Instrument Templates dialog, as the test answers it (none: cancelled).
+  bool RunInstrumentTemplates(InstrumentTemplatesData& d) override { return templates && templates(d); }
+  std::function<bool(InstrumentTemplatesData&)> templates;
   ScriptedUi ui;
   ScopedUserInterface installUi{ui};
 };
@@ -200,6 +205,184 @@ TEST_F(SystemManagerTest, TheDialogEditsInPlaceAndCancelLeavesTheScoreAsItWas) {
   EXPECT_EQ(std::memcmp(&Part(), &before, sizeof before), 0) << "Cancel wrote nothing";
   for (int s = 0; s < 4; ++s) EXPECT_EQ(std::memcmp(GetStaffList(Enter(s), kWalkRow), &lists[s], sizeof(StaffList)), 0);
   EXPECT_FALSE(doc.CanEditUndo());
+}
+
+// A name of the name cell's list gives the staff what the staff or template of that name has;
+// any other name is the staff's own.
+TEST_F(SystemManagerTest, ANameFromTheListGivesTheStaffWhatItsStaffOrTemplateHas) {
+  ScoreHeader* h = doc.GetEditorHeader();
+  const InstrumentTable& table = h->m_Instruments;
+  const int flute = 20;  // a template the staves do not play
+  ASSERT_GT(table.Count(), flute);
+  const std::string template20 = table.GetName(flute);
+  // The third staff is a viola of its own: own names, voice templates and MIDI settings.
+  auto viola = [](CSystemManager& m) {
+    m.m_PartStaves.SetStaffNames(2, "Viola", "Vla.", m.m_pTable.get());
+    for (int v = 0; v < 4; ++v) {
+      m.m_PartStaves.m_List.m_aEntry[2].m_aInstrument[v] = uint8_t(30 + v);
+      m.m_PartStaves.m_aVoice[2][v].m_aBytes[kVoiceProgram] = uint8_t(41 + v);
+      m.m_PartStaves.m_aVoice[2][v].m_aBytes[kVoiceProgramFromInstrument] = 0;
+    }
+  };
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string wantName, wantShort;
+    int fromStaff, fromTemplate;  // where the staff's voices come from (-1: it keeps its own)
+  };
+  std::string upper = template20;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const Case cases[] = {
+      {"another staff's name, in another case", "  VIOLA ", "Viola", "Vla.", 2, -1},
+      {"a template's name, in another case", upper, template20, table.GetAbbreviation(flute), -1, flute},
+      {"a name of its own", " Descant recorder in C ", "Descant recorder in C", "Descant record.", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSystemManager m(doc);
+    ASSERT_TRUE(m.Load());
+    viola(m);
+    const PartStaves before = m.m_PartStaves;
+    m.AssignPartName(0, c.typed);
+    EXPECT_TRUE(m.m_bChangesPending);
+    EXPECT_EQ(m.GetStaffName(0), c.wantName);
+    EXPECT_EQ(m.GetStaffShortName(0), c.wantShort);
+    const StaffListEntry& e = m.m_PartStaves.m_List.m_aEntry[0];
+    for (int v = 0; v < 4; ++v) {
+      SCOPED_TRACE(v);
+      const VoiceMidiSettings& got = m.m_PartStaves.m_aVoice[0][v];
+      const StaffListEntry& from = c.fromStaff >= 0 ? before.m_List.m_aEntry[c.fromStaff] : before.m_List.m_aEntry[0];
+      if (c.fromTemplate >= 0) {
+        EXPECT_EQ(e.m_aInstrument[v], c.fromTemplate);
+        EXPECT_EQ(got.m_aBytes[kVoiceProgramFromInstrument], 1) << "the program follows the instrument";
+      } else {
+        EXPECT_EQ(e.m_aInstrument[v], from.m_aInstrument[v]);
+        const VoiceMidiSettings& want = before.m_aVoice[c.fromStaff >= 0 ? c.fromStaff : 0][v];
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+      }
+      EXPECT_EQ(m.m_ActiveStaffList.m_aEntry[0].m_aInstrument[v], e.m_aInstrument[v]);
+      EXPECT_EQ(m.m_SystemStaffList.m_aEntry[m.m_SystemStaffList.FindPartStaff(0)].m_aInstrument[v],
+                e.m_aInstrument[v])
+          << "the system shows the staff: its entry plays them too";
+    }
+    for (int t : {1, 2}) EXPECT_EQ(std::memcmp(&m.m_PartStaves.m_aStaff[t], &before.m_aStaff[t], sizeof before.m_aStaff[t]), 0);
+  }
+
+  // The list: each staff name once unless its voices play other templates, then the templates.
+  CSystemManager m(doc);
+  ASSERT_TRUE(m.Load());
+  viola(m);
+  m.m_PartStaves.SetStaffNames(1, "viola", "Vla.", m.m_pTable.get());
+  std::vector<std::string> staffNames;
+  int templates = 0;
+  for (const CSystemManager::NameChoice& c : m.NameChoices()) {
+    if (c.staff >= 0) staffNames.push_back(c.name);
+    templates += c.instrument >= 0;
+  }
+  EXPECT_EQ(staffNames, (std::vector<std::string>{m.GetStaffName(0), "viola", "Viola"}))
+      << "the second viola plays other voice templates";
+  EXPECT_EQ(templates, table.Count());
+  m.m_PartStaves.m_List.m_aEntry[1] = m.m_PartStaves.m_List.m_aEntry[2];
+  m.m_PartStaves.m_List.m_aEntry[1].m_nPartStaff = 1;
+  staffNames.clear();
+  for (const CSystemManager::NameChoice& c : m.NameChoices())
+    if (c.staff >= 0) staffNames.push_back(c.name);
+  EXPECT_EQ(staffNames, (std::vector<std::string>{m.GetStaffName(0), "viola"})) << "the same name and templates: once";
+}
+
+// "Add New Part..." in the name cell: a new template made in the Instrument Templates dialog
+// names the staff and reaches the score with OK; a cancelled dialog keeps the edit open.
+TEST_F(SystemManagerTest, AddNewPartNamesTheStaffAfterANewTemplate) {
+  const std::string before = Saved();
+  int count = 0;
+  templates = [&](InstrumentTemplatesData& d) {
+    EXPECT_TRUE(d.m_bAddAtStart) << "the dialog starts with a new template";
+    count = d.m_Table.Count();
+    const int row = d.m_Table.Add();
+    EXPECT_GE(row, 0);
+    d.m_Table.SetName(row, "Alto Flute");
+    d.m_Table.SetAbbreviation(row, "A.Fl.");
+    d.m_Table.m_aEntry[row].m_nProgram = 73;
+    d.m_bHasSelection = true;
+    d.m_strSelectedName = "Alto Flute";
+    return true;
+  };
+  CSystemManagerDlg dlg(doc);
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(dlg.BeginEdit(kSysManColumnName, 0));
+  auto* combo = dlg.Item<QComboBox>(kSysManNameCombo);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->isVisible());
+  EXPECT_EQ(combo->itemText(0), "Add New Part...");
+  EXPECT_EQ(combo->currentText().toStdString(), dlg.m_pModel->GetStaffName(0));
+  EXPECT_EQ(combo->count(), 1 + int(dlg.m_pModel->NameChoices().size()));
+
+  // Cancelled: nothing taken, the cell still edits the staff's name.
+  auto answer = std::move(templates);
+  Q_EMIT combo->activated(0);
+  EXPECT_TRUE(dlg.Editing());
+  EXPECT_EQ(combo->currentText().toStdString(), dlg.m_pModel->GetStaffName(0));
+  EXPECT_EQ(dlg.m_pModel->m_pTable->Count(), doc.GetEditorHeader()->m_Instruments.Count());
+
+  templates = std::move(answer);
+  Q_EMIT combo->activated(0);
+  EXPECT_FALSE(dlg.Editing()) << "the edit is committed";
+  EXPECT_EQ(dlg.m_pModel->m_pTable->Count(), count + 1);
+  EXPECT_EQ(dlg.m_pModel->GetStaffName(0), "Alto Flute");
+  EXPECT_EQ(dlg.Item<QTreeWidget>(kSysManList)->topLevelItem(0)->text(kSysManColumnName), "Alto Flute");
+  EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManNames)->isChecked());
+  EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManVoices)->isChecked());
+  EXPECT_EQ(Saved(), before) << "pending until OK";
+
+  dlg.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_FALSE(dlg.isVisible());
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_EQ(h->m_Instruments.Count(), count + 1) << "the score takes the new template";
+  EXPECT_EQ(Part().GetStaffName(0, &h->m_Instruments), "Alto Flute");
+  EXPECT_EQ(Part().GetStaffShortName(0, &h->m_Instruments), "A.Fl.");
+  LeaveToHeader(h, kWalkRow);
+  ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(GetPartVoiceProgram(h, kWalkRow, 0, v), 73) << "voice " << v;
+  ASSERT_TRUE(doc.OnEditUndo());
+  EXPECT_EQ(Saved(), before);
+}
+
+// Escape ends an open cell edit and stores nothing; with no edit open it ends the dialog.
+TEST_F(SystemManagerTest, EscapeEndsTheCellEditFirstAndThenTheDialog) {
+  const std::string before = Saved();
+  struct Case {
+    const char* name;
+    int column, editor;
+  };
+  const Case cases[] = {
+      {"name", kSysManColumnName, kSysManNameCombo},
+      {"short name", kSysManColumnShort, kSysManShortEdit},
+      {"staff spacing", kSysManColumnStaff, kSysManValueEdit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSystemManagerDlg dlg(doc);
+    ASSERT_TRUE(dlg.Create());
+    QTreeWidgetItem* row = dlg.Item<QTreeWidget>(kSysManList)->topLevelItem(0);
+    const QString shown = row->text(c.column);
+    ASSERT_TRUE(dlg.BeginEdit(c.column, 0));
+    QWidget* editor = dlg.item(c.editor);
+    ASSERT_TRUE(editor->isVisible());
+    QLineEdit* typing = c.editor == kSysManNameCombo ? dlg.Item<QComboBox>(c.editor)->lineEdit() : dlg.Item<QLineEdit>(c.editor);
+    typing->setText("77");
+    QTest::keyClick(typing, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible()) << "the dialog stays";
+    EXPECT_FALSE(dlg.Editing());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(row->text(c.column), shown);
+    EXPECT_FALSE(dlg.m_pModel->m_bChangesPending);
+    EXPECT_FALSE(dlg.Item<QCheckBox>(kSysManNames)->isChecked());
+    EXPECT_FALSE(dlg.Item<QCheckBox>(kSysManSpacing)->isChecked());
+    QTest::keyClick(dlg.Item<QTreeWidget>(kSysManList), Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible()) << "a second Escape ends the dialog";
+    EXPECT_EQ(dlg.result(), IDC_CANCEL);
+  }
+  EXPECT_EQ(Saved(), before);
 }
 
 TEST_F(SystemManagerTest, TheSuperSystemScopeWritesThePartAlone) {
