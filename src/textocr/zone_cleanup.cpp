@@ -41,6 +41,27 @@ double HorizontalOverlapRatio(const Shape* a, const Shape* b) {
   return overlap > 0 ? double(overlap) / std::min(Width(a), Width(b)) : 0.0;
 }
 
+// A point lies on the line whose slope x + c0 + k + 0.5 truncates to its y: for y >= 1 exactly
+// one line, for y = 0 up to two (truncation takes all of (-1, 1) to 0).
+std::vector<int> PointsPerLine(double slope, double c0, int lines, const Shape* shape) {
+  std::vector<int> on(size_t(std::max(lines, 0)), 0);
+  auto count = [&](double k) {
+    if (k >= 0 && k < lines) ++on[size_t(k)];
+  };
+  for (int i = 0; i < shape->pointCount; ++i) {
+    const ShapePoint& p = shape->points[i];
+    const double t = slope * p.x + c0 + 0.5;
+    if (p.y >= 1) {
+      count(p.y - std::floor(t));
+    } else if (p.y == 0) {
+      const double k = -std::floor(t);
+      count(k);
+      if (t + k > 0) count(k - 1);
+    }
+  }
+  return on;
+}
+
 bool CountPointsOnLine(double slope, double intercept, int n, const Shape* shape) {
   int on = 0;
   for (int i = 0; i < shape->pointCount; ++i) {
@@ -105,12 +126,18 @@ bool CutRuleFromShape(const Shape* shape, ShapeListPtr* pieces, std::vector<Rule
   const double lowest = std::min(slope * shape->left, slope * shape->right);
   double c = std::max(intercept - double(xs.size()) / width, shape->top - 1 - highest);
   const double last = shape->bottom - lowest + 1;
-  while (!CountPointsOnLine(slope, c, cover, shape)) {
+  const std::vector<int> on = PointsPerLine(slope, c, std::max(1, int(last - c) + 2), shape);
+  size_t k = 0;
+  while (on[k] <= cover) {
     c += 1;
-    if (c > last) return false;
+    ++k;
+    if (c > last || k >= on.size()) return false;
   }
   const double first = c;
-  while (c + 1 <= last && CountPointsOnLine(slope, c + 1, cover / 2, shape)) c += 1;
+  while (c + 1 <= last && k + 1 < on.size() && on[k + 1] > cover / 2) {
+    c += 1;
+    ++k;
+  }
   const double ruleIntercept = (first + c) / 2;
   const int t = int(c - first) + 1;
   if (int(rules.size()) < kMaxRules)

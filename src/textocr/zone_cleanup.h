@@ -57,5 +57,9 @@ void SplitShapeAtY(const Shape* shape, int y, ShapePtr* upper, ShapePtr* lower);
 double HorizontalOverlapRatio(const Shape* a, const Shape* b);
 // True when more than n points lie exactly on y = trunc(slope x + intercept + 0.5).
 bool CountPointsOnLine(double slope, double intercept, int n, const Shape* shape);
+// For k = 0 .. lines - 1, how many points lie on y = trunc(slope x + c0 + k + 0.5), all counted
+// in one pass over the points (a system's outline holds a hundred thousand, and a pass per line
+// cost a tenth of a page's recognition). Empty when lines <= 0.
+std::vector<int> PointsPerLine(double slope, double c0, int lines, const Shape* shape);
 
 }  // namespace vuvoze::textocr

@@ -194,7 +194,8 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 // with the score's own (a misread clef, or a clef change read into a note, lowers the second).
 // The goal is 0.95 on every one. Thin strokes cost the accidentals page most (its sharps,
 // flats and naturals misread: 0.802 before light print was recognised from a copy thickened by
-// a pixel, piano 0.973, choir 0.983).
+// a pixel, piano 0.973, choir 0.983); at 200 dpi its naturals, whose upper stroke is a pixel
+// wide there, were refused (0.897 before they were read).
 struct HeldDegraded {
   const char* page;
   const char* variant;
@@ -217,7 +218,7 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"accidentals", "heavier", 0.959, 0.959},
     {"accidentals", "thinner", 0.988, 0.988},
     {"accidentals", "skewed", 0.972, 0.972},
-    {"accidentals", "200dpi", 0.896, 0.896},
+    {"accidentals", "200dpi", 0.966, 0.966},
 };
 
 TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {

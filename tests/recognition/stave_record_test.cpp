@@ -45,6 +45,30 @@ TEST(StaveRecord, TheStemTableRefusesWhatDoesNotFit) {
   EXPECT_EQ(&r->GetStem(kMaxStems - 1), &r->stems[kMaxStems - 1]);
 }
 
+// Entries of the stem table are made when first reached: each starts as a fresh stem, a
+// reference to one stays valid while later ones are reached, and Clear gives every entry back
+// fresh.
+TEST(StaveRecord, StemEntriesStartFreshAndStayInPlace) {
+  auto r = std::make_unique<CStaveRecord>();
+  const CStemRecord fresh;
+  CStemRecord& first = r->AddStem();
+  first.marks = 5;
+  CStemRecord& last = r->GetStem(kMaxStems - 1);
+  EXPECT_EQ(&first, &r->stems[0]) << "reaching the last entry moved the first";
+  for (int i : {1, 100, kMaxStems - 1}) {
+    const CStemRecord& s = r->stems[size_t(i)];
+    EXPECT_EQ(s.hasFilledHeads, fresh.hasFilledHeads) << i;
+    EXPECT_EQ(s.flagStyle, fresh.flagStyle) << i;
+    EXPECT_EQ(s.order[0], -1) << i;
+    EXPECT_EQ(s.headCount, 0) << i;
+  }
+  last.marks = 9;
+  r->Clear();
+  EXPECT_EQ(r->stemCount, 0);
+  EXPECT_EQ(r->stems[0].marks, 0);
+  EXPECT_EQ(r->stems[kMaxStems - 1].marks, 0);
+}
+
 // A stem's 16 head slots: the 17th stemless head is refused and nothing changes.
 TEST(StemRecord, TheHeadTableRefusesASeventeenthHead) {
   CStemRecord s;

@@ -138,5 +138,36 @@ TEST(ZoneCleanup, SplittingAtARowAndOverlaps) {
   EXPECT_FALSE(CountPointsOnLine(0.0, 1.0, 0, a.get()));
 }
 
+TEST(ZoneCleanup, PointsPerLineCountsWhatEachLineWalkedAloneFinds) {
+  // The one-pass count of a rule's lines must agree with walking each line over every point,
+  // the top row included (where truncation puts the points of two lines on y = 0), for flat,
+  // rising and falling lines starting above the shape and inside it.
+  ShapePtr block(RectShape(0, 0, 39, 12));
+  ShapePtr slanted(NewShape());
+  for (int x = 0; x < 60; ++x)
+    for (int t = 0; t < 3; ++t) ASSERT_EQ(PushPoint(slanted.get(), x, 2 + x / 7 + t), 0);
+  const struct {
+    const Shape* shape;
+    double slope, c0;
+  } cases[] = {
+      {block.get(), 0.0, 0.0},   {block.get(), 0.0, -0.75},      {block.get(), 0.013, -0.4},
+      {block.get(), -0.02, 0.6}, {slanted.get(), 1.0 / 7, -1.5}, {slanted.get(), 0.1, 0.25},
+  };
+  constexpr int kLines = 20;
+  for (const auto& c : cases) {
+    const std::vector<int> on = PointsPerLine(c.slope, c.c0, kLines, c.shape);
+    ASSERT_EQ(on.size(), size_t(kLines));
+    int total = 0;
+    for (int k = 0; k < kLines; ++k) {
+      int walked = 0;  // CountPointsOnLine says whether more than n lie on the line
+      while (walked <= c.shape->pointCount && CountPointsOnLine(c.slope, c.c0 + k, walked, c.shape)) ++walked;
+      EXPECT_EQ(on[size_t(k)], walked) << "slope " << c.slope << " c0 " << c.c0 << " line " << k;
+      total += walked;
+    }
+    EXPECT_GT(total, 0);
+  }
+  EXPECT_TRUE(PointsPerLine(0.0, 0.0, 0, block.get()).empty());
+}
+
 }  // namespace
 }  // namespace vuvoze::textocr

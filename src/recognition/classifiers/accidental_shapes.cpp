@@ -9,6 +9,13 @@ namespace vuvoze {
 
 namespace {
 
+// A third of a natural's box with one thin stroke: at most this many columns wide (pixels),
+// its tallest column at least kLoneStrokeRatio times the lowest (the staff lines' pixels and
+// the cross bar's) and crossing this share of the third's rows.
+constexpr int kLoneStrokeMaxWidth = 2;
+constexpr int kLoneStrokeRatio = 2;
+constexpr int kLoneStrokeRowsPercent = 75;
+
 int16_t* Slot(const SignProbe& p, int k) { return p.Slot(k); }
 
 SignProfile Columns(const SignProbe& p, int l, int t, int r, int b, int slot = 0) {
@@ -88,10 +95,35 @@ int HalfPoints(const SignProfile& v, int n, bool upper, bool natural, int* aOut,
   return pts;
 }
 
+// A third of a natural's box (`rows` high) at low resolution: one stroke a pixel or two wide,
+// which barely lifts the mean over the columns of the staff lines and the cross bar. At most
+// kLoneStrokeMaxWidth columns above the mean, kLoneStrokeRatio times as tall as the lowest,
+// and crossing nearly all the rows (kLoneStrokeRowsPercent).
+bool HoldsOneThinStroke(const SignProfile& v, int rows) {
+  int wide = 0;
+  for (int i = 0; i < v.n; ++i) wide += v[i] > v.mean + 1;
+  return wide > 0 && wide <= kLoneStrokeMaxWidth && v.max >= kLoneStrokeRatio * v.min &&
+         100 * v.max >= kLoneStrokeRowsPercent * rows;
+}
+
+// The first column of v at its maximum.
+int TallestColumn(const SignProfile& v) {
+  int k = 0;
+  for (int i = 1; i < v.n; ++i)
+    if (v[i] > v[k]) k = i;
+  return k;
+}
+
 int SharpOrNaturalPoints(const SignProbe& p, const Rect16& P, int yc, int n, int m, int S, bool natural) {
   const int l = P.left, t = P.top, r = P.right, b = P.bottom, h = b - t;
   if (n < 1 || h < 3 || r <= l) return -1;
-  if (!Columns(p, l, t, r, t + h / 3).Varies(1) || !Columns(p, l, b - h / 3, r, b).Varies(1)) return -1;
+  // Strokes in the top and bottom thirds: columns that rise above and fall below their mean;
+  // or, where the upper stroke stands left of the lower as a natural's do (a flat's stem is
+  // the tallest column of both), one thin stroke (see HoldsOneThinStroke).
+  const SignProfile top = Columns(p, l, t, r, t + h / 3, 2), bottom = Columns(p, l, b - h / 3, r, b, 3);
+  const bool naturalStrokes = TallestColumn(top) < TallestColumn(bottom);
+  for (const SignProfile* third : {&top, &bottom})
+    if (!third->Varies(1) && !(naturalStrokes && HoldsOneThinStroke(*third, h / 3))) return -1;
   if (!natural) {
     const SignProfile mid = Rows(p, l, t + h / 4, r, b - h / 4);
     if (mid.n == 0 || CountEmptyRows(Rect16(l, t + h / 4, r, b - h / 4), mid.v) > 0) return -1;

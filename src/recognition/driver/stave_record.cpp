@@ -157,7 +157,7 @@ void CStemRecord::DecideDirection() {
 void CStaveRecord::Clear() {
   stemCount = 0;
   params.Clear();
-  for (CStemRecord& s : stems) s.Init();
+  stems.Clear();
 }
 
 CStemRecord& CStaveRecord::GetStem(int i) {

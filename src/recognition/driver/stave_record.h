@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/geometry.h"
 #include "recognition/driver/beam_segment.h"
@@ -165,6 +166,32 @@ class IStemTableWatcher {
   ~IStemTableWatcher() = default;
 };
 
+// A staff's stem table: kMaxStems entries, each initialised when first reached. A staff uses a
+// few dozen; initialising all 256 (3.4 KB each) for every staff took a tenth of a page's
+// recognition. The storage is reserved whole at once, so a reference to an entry stays valid
+// while later entries are reached.
+class CStemTable {
+ public:
+  CStemTable() { m_items.reserve(kMaxStems); }
+  // Entry i (0 .. kMaxStems - 1; the caller checks the range), initialised on its first use.
+  CStemRecord& operator[](size_t i) {
+    Reach(i);
+    return m_items[i];
+  }
+  const CStemRecord& operator[](size_t i) const {
+    Reach(i);
+    return m_items[i];
+  }
+  // Every entry back to its initial state.
+  void Clear() { m_items.clear(); }
+
+ private:
+  void Reach(size_t i) const {
+    while (m_items.size() <= i) m_items.emplace_back();
+  }
+  mutable std::vector<CStemRecord> m_items;
+};
+
 class CStaveRecord {
  public:
   CStaveRecord() { Clear(); }
@@ -201,7 +228,7 @@ class CStaveRecord {
   void AnalyseAllEnds(INoteStages& notes);
   void LocalizeAllNotes(INoteStages& notes);
 
-  std::array<CStemRecord, kMaxStems> stems;
+  CStemTable stems;
   int32_t stemCount = 0;
   CStaveParams params;
 
