@@ -8,13 +8,11 @@
 
 #include <QApplication>
 
+#include "common/manual_timing.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
 #include "platform/gui/command.h"
 #include "platform/gui/doctemplate.h"
-#include "platform/timing/clock.h"
-#include "platform/timing/midi_output.h"
-#include "platform/timing/timing_library.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
@@ -217,14 +215,8 @@ TEST_F(Karaoke, OptionsSetTheTextSizeTheBallAndTheDashes) {
 }
 
 TEST(KaraokePlayback, TheSyllableSungFollowsPlaybackOnTheLogSinksClock) {
-  CManualClock clock;
-  CLogSink log{1 << 14};
-  TimingOptions options;
-  options.clock = &clock;
-  options.realDevices = false;
-  options.log = &log;
-  CTimingLibrary timing(options);
-  timing.Open();
+  ManualTiming manual{1 << 14};
+  CTimingLibrary& timing = manual.timing;
   {
     CPlaybackSystem system(timing);
     CMidiEnvironment env;
@@ -264,7 +256,6 @@ TEST(KaraokePlayback, TheSyllableSungFollowsPlaybackOnTheLogSinksClock) {
     EXPECT_EQ(std::vector<std::string>(sung.begin(), sung.begin() + 6), phrase);
     playback.m_Player.Stop(true);
   }
-  timing.Close();
 }
 
 }  // namespace

@@ -12,15 +12,13 @@
 #include <QTimer>
 #include <functional>
 
+#include "common/manual_timing.h"
 #include "midi/fake_sequencer_ui.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "midi/sequence_command_ids.h"
 #include "piano_roll_scene.h"
-#include "platform/timing/clock.h"
-#include "platform/timing/midi_output.h"
-#include "platform/timing/timing_library.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "sequencer/field_editors.h"
@@ -493,14 +491,8 @@ TEST_F(PianoRollEditing, DeleteTrackTakesTheShownTrackAsOneUndoStep) {
 }
 
 TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {
-  CManualClock clock;
-  CLogSink log{1 << 12};
-  TimingOptions options;
-  options.clock = &clock;
-  options.realDevices = false;
-  options.log = &log;
-  CTimingLibrary timing(options);
-  timing.Open();
+  ManualTiming manual;
+  CTimingLibrary& timing = manual.timing;
   {
     CPlaybackSystem system(timing);
     PianoRollScene scene;
@@ -519,20 +511,14 @@ TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {
     EXPECT_EQ(scene.view->m_nPlayTime, scene.doc->m_nPlayTime);
     playback.m_Player.Stop(true);
   }
-  timing.Close();
 }
 
 // In step time the numeric keypad chooses the step length and the arrows step instead of
 // moving the selected notes; outside step time the arrows move them again.
 TEST(PianoRollStepTime, TheKeypadChoosesTheStepAndTheArrowsLeaveTheNotesAlone) {
-  CManualClock clock;
-  TimingOptions options;
-  options.clock = &clock;
-  options.realDevices = false;
-  CTimingLibrary timing(options);
-  timing.Open();
+  ManualTiming manual;
   {
-    CPlaybackSystem system(timing);
+    CPlaybackSystem system(manual.timing);
     PianoRollScene scene;
     CSequencePlayback& playback = CSequencePlayback::Attach(*scene.doc, system);
     CMidiRecorder& recorder = playback.m_Recorder;
@@ -563,7 +549,6 @@ TEST(PianoRollStepTime, TheKeypadChoosesTheStepAndTheArrowsLeaveTheNotesAlone) {
     QTest::keyClick(scene.view.get(), Qt::Key_Up);
     EXPECT_NE(Events(scene.Track()), before) << "outside step time Up transposes the selection";
   }
-  timing.Close();
 }
 
 // A double click on a measure's cell in the ruler opens that measure's settings; what OK gives
