@@ -206,8 +206,10 @@ class CMidView : public CView, public ISequenceView, public IToolView {
 
  protected:
   // Hangs the note tool of a drawn bar on its note-off (found or made) with the bar's device
-  // rectangle; keyPixels: the height of one key row where the bar is drawn.
-  void AttachNoteTool(CMidiNote* off, const MidiRect& device, bool selected, bool spansTies, int keyPixels);
+  // rectangle; keyPixels: the height of one key row where the bar is drawn. Where the bar's
+  // height shows the velocity, its top and bottom edges set it.
+  void AttachNoteTool(CMidiNote* off, const MidiRect& device, bool selected, bool spansTies, int keyPixels,
+                      bool heightShowsVelocity);
 
   friend class CNoteTool;
   friend class CNewNoteTool;

@@ -213,11 +213,12 @@ void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
     p.setPen(head->IsSelected() ? selected : outline);
     MidiRect device;
     m_mapDC.RectangleLP(bar, &device);
-    AttachNoteTool(off, device, head->IsSelected(), head != on, m_nKeyHeight);
+    AttachNoteTool(off, device, head->IsSelected(), head != on, m_nKeyHeight, true);
   }
 }
 
-void CMidView::AttachNoteTool(CMidiNote* off, const MidiRect& device, bool selected, bool spansTies, int keyPixels) {
+void CMidView::AttachNoteTool(CMidiNote* off, const MidiRect& device, bool selected, bool spansTies, int keyPixels,
+                              bool heightShowsVelocity) {
   CMidEditTool* existing = off->FindEditTool(this);
   CNoteTool* tool = existing ? static_cast<CNoteTool*>(existing) : nullptr;
   if (!tool) {
@@ -227,7 +228,7 @@ void CMidView::AttachNoteTool(CMidiNote* off, const MidiRect& device, bool selec
   }
   tool->Init(kToolKindNote, device);
   tool->m_nKeyPixels = std::max(1, keyPixels);
-  uint32_t flags = kNoteHandles;
+  uint32_t flags = heightShowsVelocity ? kNoteHandles : kNoteHandles & ~kToolSymmetricY;
   if (selected) flags |= kToolFollows;
   if (spansTies) flags |= kToolSpansTies;
   tool->SetHandleFlags(flags);

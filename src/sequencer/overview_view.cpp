@@ -358,8 +358,9 @@ void COverView::DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, co
     p.setPen(QPen(event->IsSelected() ? kSelectedNoteOutline : kNoteOutline, 0));
     MidiRect device;
     m_mapDC.RectangleLP({t0, top, t1, bottom}, &device);
-    // The bar's tool edits the note with the mouse, as in the piano roll.
-    AttachNoteTool(last, device, on->IsSelected(), last != off, keyPixels);
+    // The bar's tool edits the note with the mouse, as in the piano roll, but for its height:
+    // the bar here is as high as the key row, whatever the velocity.
+    AttachNoteTool(last, device, on->IsSelected(), last != off, keyPixels, false);
   }
 }
 

@@ -249,17 +249,20 @@ TEST_F(Overview, NotesAreDraggedAndSelectedInTheirRows) {
   };
   const struct {
     const char* what;
+    QPoint from;  // from the bar's middle
     QPoint delta;
     const char* expected;
   } cases[] = {
-      {"later", {later, 0}, "576-960 k76"},
-      {"two key rows up", {0, -2 * keyPixels}, "384-768 k78"},
+      {"later", {}, {later, 0}, "576-960 k76"},
+      {"two key rows up", {}, {0, -2 * keyPixels}, "384-768 k78"},
+      // A bar here is its key row high whatever the velocity: no edge sets that.
+      {"by the bar's top, still a move", {0, 1 - keyPixels / 2}, {0, -2 * keyPixels}, "384-768 k78"},
   };
   const std::string others = notes(2) + notes(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = unmarked(notes(1));
-    drag(note, note + c.delta);
+    drag(note + c.from, note + c.from + c.delta);
     const std::string after = notes(1);
     EXPECT_NE(after.find(c.expected), std::string::npos) << after;
     EXPECT_EQ(after.find("384-768 k76"), std::string::npos) << after;
