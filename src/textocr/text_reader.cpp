@@ -35,19 +35,19 @@ namespace {
 int ShapeWidth(const Shape* s) { return s->right - s->left + 1; }
 int ShapeHeight(const Shape* s) { return s->bottom - s->top + 1; }
 
-// True when `upper` lies wholly above `lower` and, moved back along the italic slant by the
-// distance of their middles, overlaps it by half the narrower one.
-bool StackedAlongTheSlant(const Shape* upper, const Shape* lower) {
+// True when `upper` lies wholly above `lower` and, moved back along `slant` (pixels across per
+// pixel up) by the distance of their middles, overlaps it by half the narrower one.
+bool StackedAlongTheSlant(const Shape* upper, const Shape* lower, double slant) {
   if (upper->bottom >= lower->top) return false;
   const double dy = (lower->top + lower->bottom - upper->top - upper->bottom) / 2.0;
-  const int shift = int(std::lround(kItalicSlant * dy));
+  const int shift = int(std::lround(slant * dy));
   const int overlap = std::min(upper->right - shift, lower->right) - std::max(upper->left - shift, lower->left) + 1;
   return 2 * overlap >= std::min(ShapeWidth(upper), ShapeWidth(lower));
 }
 
 }  // namespace
 
-void TextReader::JoinItalicMarks(ShapeList* word, const WordRequest& request) {
+void TextReader::JoinMarkPieces(ShapeList* word, const WordRequest& request, double slant) {
   for (int i = 0; i + 1 < word->count; ++i) {
     Shape* a = word->items[i];
     Shape* b = word->items[i + 1];
@@ -60,7 +60,7 @@ void TextReader::JoinItalicMarks(ShapeList* word, const WordRequest& request) {
     };
     if (!small(a) && !small(b)) continue;
     const bool aAbove = a->bottom < b->top;
-    if (!StackedAlongTheSlant(aAbove ? a : b, aAbove ? b : a)) continue;
+    if (!StackedAlongTheSlant(aAbove ? a : b, aAbove ? b : a, slant)) continue;
     ShapePtr joined(AddShapes(a, b));
     if (!joined) return;
     // The pieces' reference lines are the line's where the lower one stands.
@@ -104,7 +104,7 @@ double TextReader::WordOcr(WordRequest& request) {
           double top = r ? r->topLine : 0.0, base = r ? r->baseLine : 0.0;
           ClassifyShape(s, &top, &base, request.fixedPitch, request.pitch);
         }
-        JoinItalicMarks(copy, request);
+        JoinMarkPieces(copy, request, kItalicSlant);
         m_family = family;
         if (request.lineSlanted || MeanAbove25(copy) > c) {
           FreeShapeList(word);
@@ -116,6 +116,9 @@ double TextReader::WordOcr(WordRequest& request) {
       }
     }
   }
+  // Upright marks too: the zone's fusing leaves the dot of a semicolon apart from its comma
+  // when they stand far apart for the line's height.
+  if (!italic) JoinMarkPieces(word, request, 0.0);
   m_prevItalic = italic;
   request.italic = italic;
   const int family = m_family;

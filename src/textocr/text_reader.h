@@ -55,8 +55,9 @@ class TextReader final : public ICharReader {
 
  private:
   friend class WordSearch;
-  // Joins the leaning pieces of italic marks in `word` (see kItalicSlant).
-  void JoinItalicMarks(ShapeList* word, const WordRequest& request);
+  // Joins the pieces of marks printed in two (see kTwoPieceChars) that the zone's fusing left
+  // apart in `word`: pieces stacked along `slant` (kItalicSlant for italic, 0 upright).
+  void JoinMarkPieces(ShapeList* word, const WordRequest& request, double slant);
   const Dictionary* m_dict;
   int m_family = 0;
   bool m_prevItalic = false;

@@ -115,20 +115,24 @@ TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
   }
 }
 
+// Marks printed in two pieces are read whole, not as their lower piece and an apostrophe.
 // Italic marks lean: the upper dot of a colon or semicolon stands right of the lower piece,
-// and the dot of an exclamation or question mark left of the stroke. Each mark is read whole,
-// not as its lower dot and an apostrophe.
-TEST(CharAccuracy, ItalicMarksOfTwoPiecesAreReadWhole) {
-  const std::vector<std::string> marks = {"Hear: ring; wild! why? so: yes; now! here? end:"};
-  for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans}) {
-    const AccuracyCase c{textpage::FontName(font), font, Style::kItalic, 11, 300, 0.9, marks};
-    std::string misread;
-    const double a = Accuracy(c, nullptr, &misread);
-    size_t marksMisread = 0;
-    for (size_t i = 0; i + 2 < misread.size(); i += 4) marksMisread += std::strchr(":;!?", misread[i]) != nullptr;
-    EXPECT_EQ(marksMisread, 0u) << c.name << " misread " << misread;
-    EXPECT_GE(a, c.level) << c.name << " misread " << misread;
-  }
+// and the dot of an exclamation or question mark left of the stroke. Upright, the dot of a
+// semicolon after a bracket stands too far above its comma for the zone's fusing.
+TEST(CharAccuracy, MarksOfTwoPiecesAreReadWhole) {
+  const std::vector<std::string> marks = {"Hear: ring; wild! why? so: yes; now! here? end:", "(1887); (sing); now;"};
+  for (Style style : {Style::kUpright, Style::kItalic})
+    for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans}) {
+      const std::string name = std::string(textpage::FontName(font)) + (style == Style::kItalic ? " italic" : "");
+      const AccuracyCase c{name.c_str(), font, style, 11, 300, 0.9, marks};
+      std::string misread;
+      const double a = Accuracy(c, nullptr, &misread);
+      size_t marksMisread = 0;
+      for (size_t i = 0; i + 2 < misread.size(); i += 4) marksMisread += std::strchr(":;!?", misread[i]) != nullptr;
+      std::printf("%-24s %.2f %%  %s\n", c.name, 100 * a, misread.c_str());
+      EXPECT_EQ(marksMisread, 0u) << c.name << " misread " << misread;
+      EXPECT_GE(a, c.level) << c.name << " misread " << misread;
+    }
 }
 
 // The same text read with the English dictionary: the word search corrects what the networks
