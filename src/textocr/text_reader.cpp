@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "textocr/char_classifier.h"
 #include "textocr/char_grid.h"
@@ -75,6 +76,36 @@ void TextReader::JoinMarkPieces(ShapeList* word, const WordRequest& request, dou
   }
 }
 
+void RaiseRisenSmallLetters(ShapeList* word) {
+  auto charOf = [&](int i) {
+    const CharResult* r = GetCharResult(word->items[i]);
+    return r ? char(r->character) : '\0';
+  };
+  for (int i = 0; i < word->count; ++i) {
+    CharResult* r = GetCharResult(word->items[i]);
+    if (!r || r->character == 0 || !std::strchr(kXHeightLetters, r->character)) continue;
+    std::vector<int> tops;
+    for (int j = 0; j < word->count; ++j)
+      if (j != i && charOf(j) != 0 && std::strchr(kXHeightReferences, charOf(j))) tops.push_back(word->items[j]->top);
+    if (int(tops.size()) < kRiseReferences) continue;
+    std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
+    const double xTop = tops[tops.size() / 2];
+    if (xTop - word->items[i]->top <= kRiseAboveXHeight * (r->baseLine - r->topLine)) continue;
+    const int small = CharClassIndex(r->character);
+    if (std::strchr(kCaseTwins, r->character)) {
+      const uint8_t capital = uint8_t(r->character - 'a' + 'A');
+      const int k = CharClassIndex(capital);
+      if (small < 0 || k < 0) continue;
+      r->scores[k] = std::max(r->scores[k], r->scores[small]);
+      r->character = capital;
+      r->currentScore = r->scores[k];
+    } else {
+      if (small >= 0) r->scores[small] *= kRisenLetterFactor;
+      r->currentScore *= kRisenLetterFactor;
+    }
+  }
+}
+
 bool TextReader::English() const { return m_dict && m_dict->GetLanguage() == Language::kEnglish; }
 bool TextReader::French() const { return m_dict && m_dict->GetLanguage() == Language::kFrench; }
 
@@ -119,6 +150,7 @@ double TextReader::WordOcr(WordRequest& request) {
   // Upright marks too: the zone's fusing leaves the dot of a semicolon apart from its comma
   // when they stand far apart for the line's height.
   if (!italic) JoinMarkPieces(word, request, 0.0);
+  RaiseRisenSmallLetters(word);
   m_prevItalic = italic;
   request.italic = italic;
   const int family = m_family;

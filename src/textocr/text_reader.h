@@ -31,6 +31,21 @@ constexpr double kMinReadingScore = 0.01;
 constexpr double kItalicSlant = 0.25;
 // A piece of a mark is at most this share of the line height each way.
 constexpr double kMarkPieceShare = 1.0 / 3.0;
+// Small letters standing between the base line and the x-height; those of them whose capital
+// has the same form; and the letters whose bodies reach the x-height too (the references).
+constexpr const char* kXHeightLetters = "acemnorsuvwxz";
+constexpr const char* kCaseTwins = "cosuvwxz";
+constexpr const char* kXHeightReferences = "acemnorsuvwxzgpqy";
+// A shape read as an x-height letter whose top stands above the median top of the word's other
+// x-height letters by more than this share of the line's height rises to the capitals: a
+// capital of the same form (S read as s), or touching letters (A and l read as m), whose score
+// is multiplied by kRisenLetterFactor so that the search cuts it. At least kRiseReferences
+// other letters give the word's x-height.
+constexpr double kRiseAboveXHeight = 0.2;
+constexpr double kRisenLetterFactor = 0.5;
+constexpr int kRiseReferences = 2;
+// Applies the rule above to the letters of `word`.
+void RaiseRisenSmallLetters(ShapeList* word);
 // Characters printed in two pieces, one above the other.
 constexpr const char* kTwoPieceChars = ":;!?ij";
 

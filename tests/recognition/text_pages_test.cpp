@@ -446,8 +446,9 @@ TEST_F(TextPages, TheEngravedHymnKeepsItsTitleTempoWordAndVerses) {
   const std::vector<uint8_t> dib = MakeRecognitionDib(*GetListItem(shell.get(), 0));
   ASSERT_EQ(Recognise(dib, true), 1);
   // The title and the tempo word are printed bold: the title becomes a text of its first
-  // staff with its letters read right; the tempo word, still misread too far from any term,
-  // becomes another text.
+  // staff with its letters read right; the tempo word, whose A and l touch (once read as one
+  // m, "mlegro" too far from any term, it became another text), becomes the tempo word.
+  EXPECT_EQ(TempoWords(0), std::vector<int>{kTempoCode});
   const std::vector<std::string> texts = Texts(0);
   int titleLetters = 0;
   for (const std::string& t : texts)
@@ -459,7 +460,7 @@ TEST_F(TextPages, TheEngravedHymnKeepsItsTitleTempoWordAndVerses) {
   std::printf("hymn title letters read right: %d of %zu (%s)\n", titleLetters, std::strlen(kHymnTitle),
               testing::PrintToString(texts).c_str());
   EXPECT_GE(titleLetters, kHymnTitleLettersRight);
-  EXPECT_LE(texts.size(), 2u);
+  EXPECT_EQ(texts.size(), 1u);
   int right = 0, total = 0;
   std::string report;
   for (int system = 0; system < 3; ++system) {

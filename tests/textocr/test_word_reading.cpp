@@ -95,6 +95,38 @@ TEST(WordCase, VoteOfWords) {
   }
 }
 
+// A letter read as one that stands at the x-height but rising above the word's other such
+// letters is a capital of the same form or touching letters read as one: the capital is taken,
+// or the reading made unsure so that the search cuts it. Tops on a line from 0 to 20.
+TEST(WordCase, SmallLettersRisingToTheCapitalsAreNotKept) {
+  struct Case {
+    const char* name;
+    std::string read;
+    std::vector<int> tops;
+    std::string expected;
+    double firstScore;
+  };
+  const std::vector<Case> cases = {
+      {"A and l touching, read as m", "mlegro", {0, 0, 8, 8, 8, 8}, "mlegro", 0.45},
+      {"a capital S read small", "sing", {0, 8, 8, 8}, "Sing", 0.9},
+      {"a line without ascenders", "sour", {8, 8, 8, 8}, "sour", 0.9},
+      {"too few letters give the x-height", "so", {0, 8}, "so", 0.9},
+      {"a rise within the tolerance", "sun", {5, 8, 8}, "sun", 0.9},
+  };
+  for (const Case& c : cases) {
+    ShapeListPtr w = WordOf(Plain(c.read, 0.9));
+    for (size_t i = 0; i < c.tops.size(); ++i) {
+      Shape* s = w->items[i];
+      ShapePtr tall(test::RectShape(s->left, c.tops[i], s->right, 19));
+      *EnsureCharResult(tall.get()) = *GetCharResult(s);
+      ReplaceShape(w.get(), int(i), tall.release());
+    }
+    RaiseRisenSmallLetters(w.get());
+    EXPECT_EQ(WordText(w.get()), c.expected) << c.name;
+    EXPECT_NEAR(GetCharResult(w->items[0])->currentScore, c.firstScore, 1e-9) << c.name;
+  }
+}
+
 TEST(WordCase, RevoteBringsCharactersIntoTheWordsCase) {
   const CaseRules english{true, false}, french{false, true}, none{};
   struct Case {
