@@ -8,8 +8,9 @@ namespace {
 
 // Main: New, Open, Save | Cut, Copy, Paste | Print | Select | About.
 constexpr uint32_t kMain[] = {57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 0, 32855, 0, 57664};
-// Text and Controllers: Text tool, Lyric tool | Set Play Range.
-constexpr uint32_t kTextControllers[] = {16529, 16530, 0, 32881};
+// Text and Controllers: Text tool, Lyric tool | Set Play Range | the graphical controllers'
+// display: Invisible, Background, Filled View, Line View.
+constexpr uint32_t kTextControllers[] = {16529, 16530, 0, 32881, 0, 32980, 32981, 32982, 32983};
 // Image: open a page image | Recognize | Acquire, Select Scanner | zoom 12%, 100%, 400% |
 // pen switch, and the slot (button 12) where the line-width box goes.
 constexpr uint32_t kImage[] = {32915, 0, 32863, 0, 32867, 32868, 0, 272, 279, 281, 0, 33173, 19};

@@ -135,8 +135,10 @@ def main():
     strip("toolbar128.png", [L("NEW", "file"), L("OPN", "file"), L("SAV", "file"), L("CUT", "edit"),
                              L("CPY", "edit"), L("PST", "edit"), L("PRN", "file"), L("SEL", "edit"),
                              L("?", "help")])
-    # Text and Controllers (131): Text tool, Lyric tool | Play range
-    strip("toolbar131.png", [L("TXT", "edit"), L("LYR", "edit"), L("RNG", "play")])
+    # Text and Controllers (131): Text tool, Lyric tool | Play range | graphical controllers
+    # invisible, behind the staves, filled over them, lines over them
+    strip("toolbar131.png", [L("TXT", "edit"), L("LYR", "edit"), L("RNG", "play"), L("OFF", "view"),
+                             L("BKG", "view"), L("FIL", "view"), L("LIN", "view")])
     # Image (133): open page | recognize | acquire, select scanner | zoom 12%, 100%, 400% | pen
     strip("toolbar133.png", [L("IMG", "image"), L("REC", "image"), L("ACQ", "image"), L("SCN", "image"),
                              L("12", "view"), L("100", "view"), L("400", "view"), S("pen", "image")])

@@ -12,6 +12,7 @@
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
+#include "platform/gui/bars.h"
 #include "convert/score_midi_api.h"
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
@@ -392,6 +393,37 @@ TEST_F(StaffPanes, AStaffsPictureBehindItIsMadeOnceAndAgainWhenItsVelocitiesChan
   EXPECT_EQ(ed->m_Panes.m_nPicturesMade, made + 1) << "the bass staff's picture alone";
   EXPECT_EQ(after[0], before[0]) << "the treble's bars stay";
   EXPECT_LT(after[1], before[1] / 2) << "the bass's bars are lower";
+  Stop();
+}
+
+// The Text and Controllers bar's four display buttons: Invisible, Background, Filled View and
+// Line View; each sets the display, is checked while it is the one shown, and the score shows
+// pictures behind its staves or panes over them.
+TEST_F(StaffPanes, TheTextAndControllersBarChoosesWhereTheGraphsShow) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\nstaff bass time=4/4\nv1: c4 d4 e4 f4\n");
+  ASSERT_NE(score, nullptr);
+  auto* bar = dynamic_cast<CToolBar*>(Frame().GetBar(IDR_TEXT_BAR));
+  ASSERT_NE(bar, nullptr);
+  bar->show();
+  struct Case {
+    uint32_t button;
+    uint8_t byte;
+    int panes, pictures;
+  };
+  const Case cases[] = {{32981, 0x11, 0, 2}, {32983, 0x13, 2, 0}, {32982, 0x12, 2, 0}, {32980, 0x10, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const int index = bar->CommandToIndex(c.button);
+    ASSERT_GE(index, 0) << "a button of the bar";
+    bar->ButtonAction(index)->trigger();
+    EXPECT_EQ(View()->ViewSettings()[kControllerByte], c.byte);
+    EXPECT_EQ(PaintedPanes().size(), c.panes);
+    EXPECT_EQ(score->GetScoreEditor()->m_Panes.PictureCount(), c.pictures);
+    App().RunIdle();
+    for (uint32_t id = 32980; id <= 32983; ++id)
+      EXPECT_EQ(bar->ButtonAction(bar->CommandToIndex(id))->isChecked(), id == c.button) << id;
+  }
   Stop();
 }
 
