@@ -115,16 +115,19 @@ struct HeldLevel {
   double found, precision, strings_, lines;
   double parts[5];
 };
+// Muted strings were all right while every unholed mark counted as one, open rings among them
+// (open strings 2 of 8); since rings are traced whole, open strings are read (7 of 8) and one
+// cross of 15 is missed.
 constexpr HeldLevel kHeldLevels[] = {
-    {4, "clean", "", false, 0.91, 1.0, 1.0, 1.0, {1.0, 0.0, 1.0, 1.0, 1.0}},
-    {5, "clean", "", false, 0.9, 1.0, 1.0, 1.0, {1.0, 0.0, 1.0, 1.0, 1.0}},
-    {6, "clean", "", false, 0.91, 1.0, 1.0, 1.0, {0.95, 0.25, 1.0, 0.75, 1.0}},
-    {6, "blur", " blur=1", false, 0.91, 1.0, 1.0, 0.9, {0.97, 0.87, 1.0, 0.75, 1.0}},
+    {4, "clean", "", false, 0.91, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    {5, "clean", "", false, 0.9, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    {6, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {0.95, 0.87, 0.93, 0.8, 1.0}},
+    {6, "blur", " blur=1", false, 1.0, 1.0, 1.0, 0.91, {0.97, 0.87, 1.0, 0.8, 1.0}},
     {6, "heavy", " blur=1 weight=1", false, 0.83, 1.0, 1.0, 1.0, {1.0, 1.0, 0.92, 1.0, 1.0}},
     // Thin print breaks the strings' strokes: no grid is found yet.
     {6, "thin", " blur=1 weight=-1", false, 0.0, 1.0, 0.0, 0.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
-    {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {0.95, 0.25, 1.0, 0.8, 1.0}},
-    {6, "skewed", "", true, 0.66, 1.0, 1.0, 1.0, {0.92, 0.25, 1.0, 0.66, 1.0}},
+    {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {0.95, 0.87, 0.93, 0.8, 1.0}},
+    {6, "skewed", "", true, 0.66, 1.0, 1.0, 1.0, {0.92, 0.87, 0.88, 0.66, 1.0}},
 };
 
 TEST(DiagramPages, RecognitionReadsEachPartOfTheDiagrams) {

@@ -83,7 +83,14 @@ class Drawn : public IStaveParamsSource {
     loc.SelectStaff(0);
   }
   const CStaveParams& GetStaveParams(int) override { return params; }
+  bool InsideRecognizedArea(const Rect& r) const override {
+    for (const Rect& a : areas)
+      if (a.left <= r.left && a.top <= r.top && a.right >= r.right && a.bottom >= r.bottom) return true;
+    return false;
+  }
 
+  // Areas of the page set apart (chord diagrams).
+  std::vector<Rect> areas;
   bool ok = false;
   StavesTable table{};
   CStaveParams params;
@@ -766,6 +773,7 @@ TEST(LineShapes, AnEndingBracketIsALongThinLineWithAHookAtAnEnd) {
     const char* name;
     int y, length, leftHook, rightHook, thickness;
     bool found;
+    Rect area = {};
   } cases[] = {
       {"a first ending: hooks at both ends", 200, 300, 65, 65, 2, true},
       {"an open ending: a hook at its start only", 200, 300, 65, 0, 2, true},
@@ -777,6 +785,8 @@ TEST(LineShapes, AnEndingBracketIsALongThinLineWithAHookAtAnEnd) {
       {"within a column level of the staff", 262, 300, 30, 30, 2, false},
       {"a hook reaching into the staff", 240, 300, 65, 65, 2, false},
       {"under the page's last staff: no staff to stand over", 400, 300, 65, 65, 2, false},
+      {"inside a chord diagram's area", 200, 300, 65, 65, 2, false, {90, 150, 420, 280}},
+      {"reaching out of a chord diagram's area", 200, 300, 65, 65, 2, true, {90, 150, 300, 280}},
   };
   CLineSymbolClassifiers classifiers;
   ILineSymbolDetectors* previous = SetLineSymbolDetectors(&classifiers);
@@ -789,6 +799,7 @@ TEST(LineShapes, AnEndingBracketIsALongThinLineWithAHookAtAnEnd) {
     Drawn d(Any(ink));
     ASSERT_TRUE(d.ok);
     d.loc.findEndings = true;
+    if (!c.area.IsEmpty()) d.areas.push_back(c.area);
     if (c.y > 340)
       d.loc.ScanRegion(0, 345, 600, 500);
     else

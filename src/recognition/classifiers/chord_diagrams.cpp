@@ -318,9 +318,9 @@ int FindBarreBracket(const CRecogPage& page, Rect* rect, int pitch, int unit) {
 }
 
 void TraceOpenStringRing(const CRecogPage& page, const Rect& box, int x, int y, int pitch, Rect* ring, Rect* hole) {
-  // The object is followed upward from its lowest row for at most 2p rows.
-  Rect limit = box;
-  limit.top = std::max(box.top, y + 1 - 2 * pitch);
+  // The object is followed upward from its lowest row for at most 2p rows, and sideways
+  // half a pitch beyond the box it was met in: a ring is often wider than its string's box.
+  const Rect limit{box.left - pitch / 2, std::max(box.top, y + 1 - 2 * pitch), box.right + pitch / 2, box.bottom};
   const Blob b = TraceBlob(page, limit, x, y);
   *ring = b.outer;
   *hole = b.hole;
@@ -478,6 +478,7 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
     int p = EstimateStringPitch(c, G, U, i);
     if (p <= 0 || 4 * p >= 7 * G) p = G;
     int links = 0, top = c[i].top, bottom = c[i].top + c[i].height;
+    bool firstDouble = false;  // the first link took a string lost in between
     size_t last = i, n = i + 1;
     // The group goes on past the strings wanted, so that a wider grid is not read as a
     // narrower one.
@@ -498,19 +499,21 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
         }
       }
       int step = 1;
-      if (links < 4 && std::abs(d - 2 * p) < U)
+      if (links < 4 && std::abs(d - 2 * p) < U) {
         step = 2;  // a string lost between two found
-      else if (std::abs(d - p) > std::max(U, (p + 1) / 3))
+        firstDouble = firstDouble || links == 0;
+      } else if (std::abs(d - p) > std::max(U, (p + 1) / 3))
         break;
       links += step;
       top = std::min(top, c[n].top);
       bottom = std::max(bottom, c[n].top + c[n].height);
       last = n;
     }
-    // Too few strings: the next group starts at the next candidate. Too many: after them all,
-    // for the strings of a wider grid are no grid of their own.
+    // Too few strings, or too many from a start two pitches off (a stem beside the grid):
+    // the next group starts at the next candidate. Too many otherwise: after them all, for the
+    // strings of a wider grid are no grid of their own.
     if (links != wanted) {
-      i = links < wanted ? i + 1 : last + 1;
+      i = links < wanted || firstDouble ? i + 1 : last + 1;
       continue;
     }
     const int staffTop = std::min(st.topLeft, st.topRight);

@@ -101,6 +101,8 @@ bool FindEnding(CLineLocalizer& loc, const Rect& run) {
   if (!c->leftHook && !c->rightHook) return false;
   c->rect = {line.left, lineTop, line.right, lineTop + std::max(left, right)};
   if (c->rect.bottom >= p.TopLineAt(line.left)) return false;
+  // A barre bracket or a grid line of a chord diagram is no ending.
+  if (loc.Source() && loc.Source()->InsideRecognizedArea(c->rect)) return false;
   loc.endings.push_back(std::move(c));
   return true;
 }

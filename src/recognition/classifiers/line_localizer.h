@@ -43,6 +43,9 @@ class IStaveParamsSource {
   virtual const CStaveParams& GetStaveParams(int n) = 0;
   // Whether rect meets a clef recognised on the page (edges included).
   virtual bool OverlapsClef(const Rect& /*rect*/) const { return false; }
+  // Whether an area the page's recognition set apart (a chord diagram) meets rect and holds
+  // all of it.
+  virtual bool InsideRecognizedArea(const Rect& /*rect*/) const { return false; }
 };
 
 // Two arcs of opposite bulge whose left or right ends are nearer than this (pixels) are the
@@ -281,6 +284,8 @@ class CLineLocalizer : public CStaveParams {
   bool tripletsImplied = false;
   // The page's beams, for the beamed triplets; set by the driver before the page pass.
   std::vector<LineBeam> beams;
+  // What the page tells of its staves and findings (null before StartPage).
+  const IStaveParamsSource* Source() const { return m_pSource; }
 
  private:
   enum class Walk { kUp, kDown };

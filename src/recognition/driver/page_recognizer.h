@@ -259,6 +259,11 @@ class CPageRecognizer {
       Rect r = rect;
       return m_Page.FindOverlappingClef(r);
     }
+    bool InsideRecognizedArea(const Rect& rect) const override {
+      Rect a = rect;
+      return m_Page.FindOverlappingArea(a) && a.left <= rect.left && a.top <= rect.top && a.right >= rect.right &&
+             a.bottom >= rect.bottom;
+    }
 
    private:
     CPageRecognizer& m_Page;
