@@ -109,6 +109,26 @@ constexpr int kSystemLevel = 128;
 constexpr uint32_t kStrLossOfData = 47, kStrLossCheck = 30;
 constexpr uint32_t kStrLossOkNew = 24608, kStrLossOk = 24604, kStrLossCancel = 24603;
 
+// The row on system n of the part, counted across its pages; false when there is none.
+bool GoToPartSystem(ScoreHeader* h, int row, int part, int n) {
+  if (!LeaveToHeader(h, row) || !GoToPart(h, row, part)) return false;
+  for (int g = 0; g < GetPageCount(h, row); ++g) {
+    LeavePage(h, row);
+    if (!GoToPage(h, row, g)) return false;
+    if (n < GetSystemCount(h, row)) return GoToSystem(h, row, n);
+    n -= GetSystemCount(h, row);
+  }
+  return false;
+}
+
+// The two lists show the same part staves in the same order.
+bool ShowsSameStaves(const StaffList& a, const StaffList& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int i = 0; i < a.Count(); ++i)
+    if (a.m_aEntry[i].m_nPartStaff != b.m_aEntry[i].m_nPartStaff) return false;
+  return true;
+}
+
 // Row 0's system counted across the pages of its part.
 int SystemOfPart(ScoreHeader* h) {
   const int page = GetPageIndex(h, kEditRow), system = GetSystemIndex(h, kEditRow);
@@ -461,6 +481,11 @@ bool CSystemManager::Apply(int scope, unsigned options) {
   Ui().WaitCursor(true);
   bool ok = false;
   std::vector<std::pair<int, int>> places;  // page and system of each system of the scope
+  std::vector<int> numbers;                  // and its number in the part
+  // Those of them that show other staves now, counted across the part's pages (the lay-out
+  // may move them to other pages): the staves new to them take heads and barlines. (A staff
+  // the current system shows already may still be new to the others of "All".)
+  std::vector<int> reshaped;
   {
     CScoreContext work(m_Doc.m_pStore, nullptr);
     if (m_Doc.BeginStructureEdit(work)) {
@@ -474,16 +499,22 @@ bool CSystemManager::Apply(int scope, unsigned options) {
         const int last = scope == kApplyToSystem ? current : 1 << 30;
         const int page = GetPageIndex(h, kEditRow), system = GetSystemIndex(h, kEditRow);
         ForEachPartSystem(h, kWalkRow, m_nCurrentPart, [&](int n) {
-          if (n >= first && n <= last) places.emplace_back(GetPageIndex(h, kWalkRow), GetSystemIndex(h, kWalkRow));
+          if (n >= first && n <= last) {
+            places.emplace_back(GetPageIndex(h, kWalkRow), GetSystemIndex(h, kWalkRow));
+            numbers.push_back(n);
+          }
         });
         LeaveToHeader(h, kWalkRow);
-        for (auto [g, s] : places) {
+        for (size_t k = 0; k < places.size(); ++k) {
+          const auto [g, s] = places[k];
           if (!LeaveToHeader(h, kEditRow) || !GoToPart(h, kEditRow, m_nCurrentPart) || !GoToPage(h, kEditRow, g) ||
               !GoToSystem(h, kEditRow, s))
             continue;
           if (options & kApplyVisibility) {
             StaffList list = m_SystemStaffList;
             WriteSystemStaves(list, options);
+            const StaffList* was = GetStaffList(h, kEditRow);
+            if (!was || !ShowsSameStaves(*was, list)) reshaped.push_back(numbers[k]);
             work.SetSystemStaffList(&list, kDepthSystem);
           } else if (StaffList* own = GetOwnStaffList(h, kEditRow); own && own->m_nSystemsPerPage) {
             WriteSystemStaves(*own, options);
@@ -502,17 +533,16 @@ bool CSystemManager::Apply(int scope, unsigned options) {
       ok = !m_Doc.m_bStructureEditFailed;
     }
   }
-  if (ok && (options & kApplyVisibility) && m_bStaffSetChanged) {
+  if (ok && !reshaped.empty()) {
     // The passes work on the version just made, so that one Undo takes the whole change back.
     ScoreHeader* h = m_Doc.GetEditorHeader();
     // A staff that no system showed before (a new one) has no clef in force: it takes the
     // head of its neighbour, which may give it when it had been shown, and the system's
     // barlines.
     bool headSource[kMaxStaffListEntries];
-    for (auto [g, s] : places) {
+    for (const int n : reshaped) {
       for (int k = 0; k < kMaxStaffListEntries; ++k) headSource[k] = !m_aFresh[k];
-      if (LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, g) &&
-          GoToSystem(h, kEditRow, s)) {
+      if (GoToPartSystem(h, kEditRow, m_nCurrentPart, n)) {
         FixStaffStartSymbols(*m_Doc.m_pEditor, m_aFresh, headSource);
         UpdateBarlines(h, kSystemLevel, false);
         if (GoToStaff(h, kEditRow, 0)) LayoutBarlines(*m_Doc.m_pEditor, kSystemLevel);

@@ -16,8 +16,10 @@
 #include "convert/voice_settings.h"
 #include "document/emf_doc.h"
 #include "document/staff_groups.h"
+#include "document/staff_measures.h"
 #include "platform/core/ui_recorder.h"
 #include "platform/core/resources.h"
+#include "store/barlines.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
 #include "store/store.h"
@@ -559,6 +561,41 @@ TEST_F(SystemManagerTest, ANewStaffShownForTheFirstTimeTakesItsNeighboursHead) {
     ASSERT_TRUE(doc.OnEditUndo());
     GoTo(0);
   }
+}
+
+// A staff that the current system shows already (put there by Edit > Staff) reaches the other
+// systems with "Visibility" over "All", though the current system's staves do not change: it
+// begins with the clef in force and the systems' barlines run through it.
+TEST_F(SystemManagerTest, AStaffOfTheCurrentSystemShownOverAllTakesItsClefAndBarlines) {
+  for (int s = 0; s < 4; ++s) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    ASSERT_TRUE(EnterNthSystem(h, kEditRow, s) && GoToStaff(h, kEditRow, 0));
+    const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    ASSERT_GE(InsertBarline(h, {r.left + r.Width() / 2, (r.top + r.bottom) / 2}, kBarlineSingle), 0);
+  }
+  GoTo(0);
+  ASSERT_TRUE(doc.OnStaffInsert(false));
+  ASSERT_EQ(Shows(0).size(), 4u);
+  ASSERT_EQ(Shows(1).size(), 3u);
+  GoTo(0);
+  const std::string before = Saved();
+  CSystemManager m(doc);
+  ASSERT_TRUE(m.Load());
+  ASSERT_TRUE(m.Apply(kApplyToAll, kApplyVisibility));
+  for (int s = 1; s < 4; ++s) {
+    SCOPED_TRACE(s);
+    ASSERT_EQ(Shows(s), Shows(0));
+    const int bars = CountStaffBarlines(Enter(s, 0), kWalkRow);
+    EXPECT_GT(bars, 1);
+    for (int t = 1; t < 4; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_NE(HeadTags(Enter(s, t), kWalkRow).find("clef"), std::string::npos);
+      EXPECT_EQ(CountStaffBarlines(Enter(s, t), kWalkRow), bars);
+    }
+  }
+  LeaveToHeader(doc.GetEditorHeader(), kWalkRow);
+  ASSERT_TRUE(doc.OnEditUndo());
+  EXPECT_EQ(Saved(), before) << "one step";
 }
 
 TEST_F(SystemManagerTest, OkAsksBeforeTheShownStavesChangeWhileTheQuestionIsOn) {
