@@ -3,6 +3,7 @@
 // so once, MIDI thru follows its command and setting, and the input monitor.
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <fstream>
