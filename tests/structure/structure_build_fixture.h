@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/staff_order.h"
 #include "document/score_doc_services.h"
 #include "open_scores_fixture.h"
 #include "store/signatures.h"
