@@ -33,7 +33,11 @@ option(VUVOZE_FAST_LINKER "Link with mold (or lld) when installed" ON)
 if(VUVOZE_FAST_LINKER)
   find_program(VUVOZE_MOLD_PROGRAM mold)
   find_program(VUVOZE_LLD_PROGRAM ld.lld)
-  if(VUVOZE_MOLD_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+  # mold 1.10 starts the sanitizer build's read-only-after-relocation range on the page before
+  # an empty thread-local section, which nothing maps: the loader then fails to protect it and
+  # the larger test programs do not start. lld lays that build out soundly.
+  if(VUVOZE_MOLD_PROGRAM AND NOT (VUVOZE_SANITIZE AND VUVOZE_LLD_PROGRAM)
+     AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
     add_link_options(-fuse-ld=mold)
   elseif(VUVOZE_LLD_PROGRAM)
     add_link_options(-fuse-ld=lld)
