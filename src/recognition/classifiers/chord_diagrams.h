@@ -7,6 +7,7 @@
 // Sizes: U the page unit, G the staff's line spacing, SH the staff's height, p the distance
 // between neighbouring strings of a grid.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

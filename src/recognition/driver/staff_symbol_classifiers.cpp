@@ -11,6 +11,7 @@
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recognize_signs.h"
+#include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_detect.h"
 
