@@ -30,6 +30,17 @@ constexpr double kPruneMean = 0.25, kPruneLow = 0.02;
 // Cutting without a dictionary: a shape reading below kSplitUnsureShape may be cut, and its
 // pieces are kept when each reads at least kSurePiece (after the cut's penalty).
 constexpr double kSplitUnsureShape = 0.8, kSurePiece = 0.5;
+// Lines whose pitch or letters are this tall (pixels) are not searched for cuts: no text of a
+// page is printed so large, while a staff system read as a line is.
+constexpr double kSearchedLineSize = 300;
+// A touching pair of letters is at most kPairWidths wide and kPairHeights high, in the line's
+// mean heights: wide pairs such as "mm" or "WA" reach about 2.5, a pair with an ascender and a
+// descender ("fj") about 2. Music symbols on a line of their own (beams, slurs, a staff's run
+// of lines) are wider or taller, and searching them for cuts is slow and useless.
+constexpr double kPairWidths = 4.0, kPairHeights = 2.5;
+// Cuts tried per word without a dictionary; a touching pair of 11 pt letters at 300 dpi needs
+// about a hundred, so this leaves room for several pairs at twice the resolution.
+constexpr int kMaxCutTries = 1000;
 
 double Current(const Shape* s) {
   const CharResult* r = GetCharResult(s);
@@ -393,6 +404,7 @@ std::vector<WordSearch::Cut> WordSearch::FindSplit(const Shape* shape, int maxCu
     int y0, len;
   };
   auto tryCut = [&](int x, const std::vector<Run>& runs) -> bool {
+    ++m_cutTries;
     Grid cut = g;
     int cost = 0;
     for (const Run& r : runs) {
@@ -441,7 +453,7 @@ std::vector<WordSearch::Cut> WordSearch::FindSplit(const Shape* shape, int maxCu
     cuts.push_back({pieces, cost, x});
     return true;
   };
-  for (int x = lo; x < hi && int(cuts.size()) < kMaxSplitHypotheses; ++x) {
+  for (int x = lo; x < hi && int(cuts.size()) < kMaxSplitHypotheses && m_cutTries < m_cutTryLimit; ++x) {
     std::vector<Run> candidates;
     for (int y = 0; y < g.h;) {
       if (!g.At(x, y)) {
@@ -626,12 +638,18 @@ int WordSearch::SplitHypotheses(const ShapeList* word, int k, int caseClass, int
   return int(kept.size());
 }
 
+bool WordSearch::CouldBeTouchingPair(const Shape* s) const {
+  if (m_pitch >= kSearchedLineSize || m_height >= kSearchedLineSize) return false;
+  return GetShapeWidth(s) <= kPairWidths * m_height && GetShapeHeight(s) <= kPairHeights * m_height;
+}
+
 ShapeList* WordSearch::CutTouchingLetters(const ShapeList* word, int caseClass) {
   ShapeList* out = nullptr;
   const ShapeList* w = word;
-  for (int p = 0; p < w->count && w->count < kMaxSearchDepth; ++p) {
+  m_cutTryLimit = m_cutTries + kMaxCutTries;
+  for (int p = 0; p < w->count && w->count < kMaxSearchDepth && m_cutTries < m_cutTryLimit; ++p) {
     const double cur = Current(w->items[p]);
-    if (cur >= kSplitUnsureShape) continue;
+    if (cur >= kSplitUnsureShape || !CouldBeTouchingPair(w->items[p])) continue;
     int row = -1;
     const int count = SplitHypotheses(w, p, caseClass, &row);
     int best = -1;

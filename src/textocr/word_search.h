@@ -4,6 +4,7 @@
 // every complete reading is scored against the dictionary and, when unknown, corrected.
 // Cut and fused shapes are cached for the word, so the search classifies each only once.
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,13 @@ class WordSearch {
   // are cut. Each shape worth splitting that reads worse than kSplitUnsureShape is replaced by
   // the pieces of its best split when every piece reads at least kSurePiece and the pieces
   // read better on average than the shape. Returns the new word (owned by the caller), or null
-  // when no shape was cut.
+  // when no shape was cut. Only shapes of a touching pair's size are searched, and the cuts
+  // tried for one word are bounded, so a line of music symbols costs little.
   ShapeList* CutTouchingLetters(const ShapeList* word, int caseClass);
+  // Whether `s` has the size of a touching pair of the line's letters.
+  bool CouldBeTouchingPair(const Shape* s) const;
+  // The cuts tried so far through this word's shapes.
+  int CutTries() const { return m_cutTries; }
   // Empties the caches (after each word).
   void ClearCaches();
 
@@ -100,6 +106,8 @@ class WordSearch {
   std::vector<SplitRowData> m_splits;
   std::vector<FusionEntry> m_fusions2, m_fusions3;
   ShapeList* m_fusedKeep = nullptr;  // holds a reference to every cached fused shape
+  mutable int m_cutTries = 0;              // cuts tried by FindSplit
+  int m_cutTryLimit = INT_MAX;             // FindSplit stops trying here
 };
 
 }  // namespace vuvoze::textocr

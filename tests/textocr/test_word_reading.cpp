@@ -317,6 +317,84 @@ TEST(WordSplitting, CutsThroughTouchingLetters) {
 }
 
 
+// A word of the given shapes, each read as an unsure 'H' on a line `height` high from the
+// shape's top.
+ShapeListPtr UnsureWordOf(const std::vector<Shape*>& shapes, double height) {
+  ShapeListPtr word(NewShapeList());
+  for (Shape* s : shapes) {
+    CharResult* res = EnsureCharResult(s);
+    res->character = 'H';
+    res->bestScore = res->currentScore = 0.3;
+    res->scores[CharClassIndex('H')] = 0.3;
+    res->topLine = s->top;
+    res->baseLine = s->top + height;
+    PushShape(word.get(), s);
+  }
+  return word;
+}
+
+// A run of staff lines `width` wide, closed by a barline at each end: five lines two pixels
+// thick, 17 pixels from the top line to the bottom one.
+Shape* StaffRun(int width, int left) {
+  std::vector<std::string> rows(17, std::string(size_t(width), '.'));
+  for (size_t y = 0; y < rows.size(); ++y) {
+    rows[y][0] = rows[y][1] = rows[y][size_t(width) - 2] = rows[y][size_t(width) - 1] = '#';
+    if (y % 4 < 2 || y == 16) rows[y].assign(size_t(width), '#');
+  }
+  return ShapeFromRows(rows, left, 50);
+}
+
+// Without a dictionary only unsure shapes of a touching pair's size are searched for cuts:
+// music symbols read on a line of text (a staff's run, a stem or slur, a whole system taken
+// for a line) would otherwise be cut column by column, which took minutes on a music page.
+TEST(WordSplitting, WithoutADictionaryOnlyShapesOfATouchingPairAreSearched) {
+  const std::vector<std::string> pair = {
+      "########...########", "########...########", "#################..", "#################..",
+      "########...########", "########...########",
+  };
+  // Two stems joined by a beam, three times the letters' height.
+  std::vector<std::string> stems(60, "###.............###");
+  stems[0] = stems[1] = std::string(19, '#');
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;  // empty: a staff run `runWidth` wide
+    int runWidth;
+    double pitch, height;
+    bool searched;
+  };
+  const std::vector<Case> cases = {
+      {"a touching pair", pair, 0, 10, 20, true},
+      {"a staff run ten times the letters' height wide", {}, 200, 10, 20, false},
+      {"stems three times the letters' height", stems, 0, 10, 20, false},
+      {"a staff run on a line of a system's pitch", {}, 400, 300, 110, false},
+      {"a touching pair on a line as tall as a system", pair, 0, 10, 350, false},
+  };
+  for (const Case& c : cases) {
+    TextReader reader;
+    WordSearch search(reader, c.pitch, c.height, false, kWordInside);
+    ShapeListPtr word = UnsureWordOf({c.rows.empty() ? StaffRun(c.runWidth, 100) : ShapeFromRows(c.rows)}, c.height);
+    if (ShapeList* cut = search.CutTouchingLetters(word.get(), kCaseOther)) FreeShapeList(cut);
+    EXPECT_EQ(search.CutTries() > 0, c.searched) << c.name << ": " << search.CutTries() << " cuts tried";
+  }
+}
+
+// A word of ten staff runs each of a touching pair's size: every cut leaves the runs joined
+// by their other lines, so each run would be tried column by column (about 400 cuts each).
+// The word's tries are bounded.
+TEST(WordSplitting, TheCutsTriedForAWordAreBounded) {
+  TextReader reader;
+  WordSearch search(reader, 20, 20, false, kWordInside);
+  std::vector<Shape*> runs;
+  for (int i = 0; i < 10; ++i) runs.push_back(StaffRun(70, 100 + 80 * i));
+  ShapeListPtr word = UnsureWordOf(runs, 20);
+  ShapeList* cut = search.CutTouchingLetters(word.get(), kCaseOther);
+  EXPECT_EQ(cut, nullptr) << "no staff run falls apart";
+  if (cut) FreeShapeList(cut);
+  EXPECT_GT(search.CutTries(), 400);
+  EXPECT_LE(search.CutTries(), 1010);
+}
+
+
 // Words read right on rendered lines of touching and of broken letters, with the English
 // dictionary (the search cuts touching letters and fuses broken ones) and without it (the
 // shapes as they are classified): held at the levels reached.
