@@ -195,7 +195,8 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 // The goal is 0.95 on every one. Thin strokes cost the accidentals page most (its sharps,
 // flats and naturals misread: 0.802 before light print was recognised from a copy thickened by
 // a pixel, piano 0.973, choir 0.983); at 200 dpi its naturals, whose upper stroke is a pixel
-// wide there, were refused (0.897 before they were read).
+// wide there, were refused (0.897 before they were read); the upper heads of its half chords over
+// the staff, whose ledger lines widen them at 200 dpi, were lost (0.967 before, piano 0.989).
 struct HeldDegraded {
   const char* page;
   const char* variant;
@@ -206,7 +207,7 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"piano", "heavier", 1.0, 1.0},
     {"piano", "thinner", 1.0, 1.0},
     {"piano", "skewed", 1.0, 1.0},
-    {"piano", "200dpi", 0.989, 0.989},
+    {"piano", "200dpi", 1.0, 1.0},
     {"melody", "heavier", 1.0, 1.0},
     {"melody", "thinner", 1.0, 1.0},
     {"melody", "skewed", 0.971, 0.971},
@@ -215,10 +216,10 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"choir", "thinner", 1.0, 1.0},
     {"choir", "skewed", 0.978, 0.978},
     {"choir", "200dpi", 1.0, 1.0},
-    {"accidentals", "heavier", 0.959, 0.959},
+    {"accidentals", "heavier", 0.972, 0.972},
     {"accidentals", "thinner", 0.988, 0.988},
     {"accidentals", "skewed", 0.972, 0.972},
-    {"accidentals", "200dpi", 0.966, 0.966},
+    {"accidentals", "200dpi", 0.983, 0.983},
 };
 
 TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {
@@ -232,6 +233,31 @@ TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {
     EXPECT_GE(truth.f1(), level.f1);
     EXPECT_GE(own.f1(), level.ownClefsF1);
   }
+}
+
+// A chord loses no head on any engraved page, clean or printed worse: a head lost from a chord
+// leaves the chord sounding, so F1 hides it among other faults (the open heads of half chords on
+// and between ledger lines were lost at 200 dpi).
+TEST(NoteAccuracy, ChordsOfTheEngravedPagesKeepEveryHead) {
+  for (const char* name : {"piano", "accidentals"})
+    for (const char* variant : {"", "heavier", "thinner", "skewed", "200dpi"}) {
+      SCOPED_TRACE(std::string(name) + " " + variant);
+      const RecognisedPage& page = *variant ? Pages::EngravedDegraded(name, variant) : Pages::Engraved(name);
+      ASSERT_TRUE(page.log.empty()) << page.log;
+      // At each chord's place, the truth notes missed less those read at another pitch there.
+      std::map<std::tuple<int, int, int>, int> lost;
+      for (const pagegen::ChordTruth& c : page.chords)
+        if (c.heads.size() > 1) lost[{c.staff, c.measure, c.onset}] = 0;
+      ASSERT_FALSE(lost.empty());
+      const notescore::NoteScore score = ScorePage(page, true);
+      for (const notescore::ScoredNote& n : score.missed)
+        if (auto it = lost.find({n.staff, n.measure, n.onset}); it != lost.end()) ++it->second;
+      for (const notescore::ScoredNote& n : score.extra)
+        if (auto it = lost.find({n.staff, n.measure, n.onset}); it != lost.end()) --it->second;
+      for (const auto& [at, heads] : lost)
+        EXPECT_LE(heads, 0) << "staff " << std::get<0>(at) << " measure " << std::get<1>(at) << " onset "
+                            << std::get<2>(at);
+    }
 }
 
 // Pages of other recipes: the beams page under other seeds, and grand staves with a group

@@ -356,6 +356,12 @@ int AnalyseHead(CNoteRecord& head, bool left, int position, Rect& box, const CSt
   if (usable(wO) && attempt(wO, true)) return 1;
   if (usable(wF) && attempt(wF, false)) return 1;
   if (wO - wF > box.Height() / 6 && usable(wF) && attempt(wF, true)) return 1;
+  // Ledger lines through or against an open head reach past its far edge and widen the
+  // measured outline; at low resolution that overshoot is a large part of the head, and its
+  // hollow then seems to leak out at the far side (the upper heads of half chords over the
+  // staff were lost at 200 dpi). The head is tried again as wide as the staff's open heads.
+  const int learned = params.openHeadWidth.mean;
+  if (wO > learned && usable(learned) && attempt(learned, true)) return 1;
   return head.kept;
 }
 
