@@ -264,6 +264,47 @@ TEST(LineTracers, AnArcTracerClimbsToTheCrestAndEndsAtAWideGap) {
   }
 }
 
+// The branch of an arc bulging upward from its apex at (200, 285), a stroke three pixels thick
+// falling a pixel every four columns, over a staff whose top line (three pixels about row 300)
+// it meets near x = 260. A stroke merged with a line is hidden in it for some columns.
+TEST(LineTracers, AnArcBranchComesOutOfTheStaffLineItCrosses) {
+  const int sp = 20;
+  auto staff = [](int x, int y) {
+    for (int l = 0; l < 5; ++l)
+      if (x >= 0 && y >= 299 + sp * l && y < 302 + sp * l) return true;
+    return false;
+  };
+  auto falling = [](int to, int floor) {
+    return [=](int x, int y) {
+      if (x < 200 || x >= to) return false;
+      const int top = std::min(floor, 285 + (x - 200) / 4);
+      return y >= top && y < top + 3;
+    };
+  };
+  const struct {
+    const char* name;
+    Ink ink;
+    int minX, maxX, minY, maxY;  // where the branch ends
+  } cases[] = {
+      {"crossing the line, it goes on below it", Any({staff, falling(300, 400)}), 295, 299, 305, 310},
+      // Before, it was taken for the line it passes (within a line's tolerance): the branch
+      // ended at the first column beside the line.
+      {"passing just above the line, it is no part of the line", Any({staff, falling(300, 295)}), 295, 299, 295, 295},
+      {"a head on the far side of the line is not the stroke coming out",
+       Any({staff, falling(266, 400), Box(270, 302, 296, 318)}), 240, 262, 290, 298},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink, 300, sp);
+    ASSERT_TRUE(d.ok);
+    const TracePoint end = FollowArcBranch(d.loc, {200, 285}, 1, false);
+    EXPECT_GE(end.x, c.minX);
+    EXPECT_LE(end.x, c.maxX);
+    EXPECT_GE(end.y, c.minY);
+    EXPECT_LE(end.y, c.maxY);
+  }
+}
+
 // A hairpin of two legs three pixels thick from the tip at (tipX, 200) to (openX, 170) and
 // (openX, 230), with its candidate: legA the upper leg of a decrescendo (open at the right),
 // the lower one of a crescendo.

@@ -513,8 +513,9 @@ TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
     double held;
   } pages[] = {
       // Ties within a measure, across barlines and a line break, a note held over three
-      // measures, chords with ties; slurs over two to eight notes; hairpins.
-      {"lines", 0.95},
+      // measures, chords with ties; slurs over two to eight notes; hairpins (0.95 while the
+      // ties inside the staff were lost: 3 of 7 found).
+      {"lines", 1.0},
       // Triplets in every measure of the upper staff: beamed with a 3, and under sloping
       // brackets (0.12 before the 3 of the engraving font was read, 0.27 before sloping
       // brackets were).

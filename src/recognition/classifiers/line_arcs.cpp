@@ -15,8 +15,9 @@ namespace vuvoze {
 
 namespace {
 
-// An arc rises at least this share of a line spacing over its higher end.
-constexpr double kMinRiseSpacings = 0.5;
+// An arc rises at least this share of a line spacing over its higher end (outer edges: an
+// engraved tie in a space or on a line rises less than half a spacing).
+constexpr double kMinRiseSpacings = 0.3;
 // Pieces of one arc inside a staff join when their ends meet within a line spacing across and
 // this many head widths along.
 constexpr double kJoinReachHeads = 1.5;
@@ -25,11 +26,20 @@ constexpr double kJoinReachHeads = 1.5;
 // (a column run longer than this share of a line spacing) for at most a head width.
 constexpr int kMaxGapColumns = 3;
 constexpr double kCrossingSpacings = 0.9;
+// A stroke joined to a staff line reaches at most this share of a line spacing beyond it (more
+// is a note head on the line).
+constexpr double kMaxStrokeSpacings = 0.25;
+// A stroke stays hidden in a staff line it crosses at a shallow slope for at most this many
+// line spacings along.
+constexpr double kMaxHiddenSpacings = 1.5;
 
 bool IsArc(const CCurveTrace& c) { return c.kind == kSymbolTie || c.kind == kSymbolSlur; }
 
 // The arc's line spacing: what a note head is high.
 int Spacing(const CLineLocalizer& loc) { return std::max(1, loc.currentEntry ? loc.currentEntry->spacing : 1); }
+
+// How thick a stroke joined to a staff line may show beyond it.
+int MaxStroke(const CLineLocalizer& loc) { return std::max(2, int(kMaxStrokeSpacings * Spacing(loc))); }
 
 // The thickness of the stroke at the apex: the far end of the first thin column run met from
 // either end of the run, the farther of the two (below: the nearer edge upward).
@@ -106,9 +116,60 @@ bool IsStaffLineOnly(const CLineLocalizer& loc, int x, int start, int end) {
   int32_t lines[6] = {x, 0, 0, 0, 0, 0};
   GetStaffLinesAt(lines, loc.currentEntry);
   const int t = (spacing / 5 + 2) / 2;
-  for (int l = 1; l <= 5; ++l)
-    if (start - t <= lines[l] && lines[l] <= end - 1 + t) return true;
+  for (int l = 1; l <= 5; ++l) {
+    if (start - t > lines[l] || lines[l] > end - 1 + t) continue;
+    if (lines[l] >= start && lines[l] < end) return true;
+    // Near the line but not on it: a stroke passing close by is no line when the line itself
+    // is a run of its own.
+    const LineRun line = ColumnRunThrough(*loc.page, x, lines[l]);
+    if (!line.black || (line.start <= start && line.end >= end)) return true;
+  }
   return false;
+}
+
+// A column run [start, end) at x that starts on a staff line (ends on one, below) and reaches
+// beyond it: how many rows it reaches past the line's far side (0 when it ends in the line),
+// with that side in *far; -1 when it starts on no line.
+int PastLine(const CLineLocalizer& loc, int x, const LineRun& run, bool below, int* far) {
+  int32_t lines[6] = {x, 0, 0, 0, 0, 0};
+  GetStaffLinesAt(lines, loc.currentEntry);
+  const int t = (Spacing(loc) / 5 + 2) / 2;
+  for (int l = 1; l <= 5; ++l) {
+    const int top = lines[l] - t, bottom = lines[l] + t;
+    if (!below && run.start >= top && run.start <= bottom) {
+      *far = bottom;
+      return std::max(0, run.end - 1 - bottom);
+    }
+    if (below && run.end - 1 >= top && run.end - 1 <= bottom) {
+      *far = top;
+      return std::max(0, top - run.start);
+    }
+  }
+  return -1;
+}
+
+// The outer edge of the arc's stroke in the column run at x. Where the stroke runs through a
+// staff line it is joined to it, and the run's edge is the line's: when the run starts on a line
+// and a stroke reaches beyond it, the stroke's edge is hidden in the line and lies at least at
+// its far side.
+int StrokeEdge(const CLineLocalizer& loc, int x, const LineRun& run, bool below) {
+  int far = 0;
+  const int past = PastLine(loc, x, run, below, &far);
+  if (past > 0 && past <= MaxStroke(loc)) return below ? far - 1 : far + 1;
+  return below ? run.end - 1 : run.start;
+}
+
+// How far beyond y (away from the apex) the middle of the staff line lies that the edge at y
+// touches, or 0 when it touches none.
+int LineAhead(const CLineLocalizer& loc, int x, int y, bool below) {
+  int32_t lines[6] = {x, 0, 0, 0, 0, 0};
+  GetStaffLinesAt(lines, loc.currentEntry);
+  const int t = (Spacing(loc) / 5 + 2) / 2;
+  for (int l = 1; l <= 5; ++l) {
+    const int d = below ? y - lines[l] : lines[l] - y;
+    if (d > 0 && d <= 2 * t) return d;
+  }
+  return 0;
 }
 
 // The row of the arc's apex: the run's, or the staff line the arc runs into beyond it on its
@@ -131,16 +192,26 @@ int HiddenApex(const CLineLocalizer& loc, const Rect& run, bool below) {
 TracePoint FollowArcBranch(const CLineLocalizer& loc, TracePoint start, int dx, bool below) {
   // Column by column along the arc's outer edge (its top on an arc that bulges upward), which
   // moves only away from the apex and steepens smoothly: a head, stem or beam met on the way
-  // holds it, a staff line crossed leaves it alone, a jump ends the branch as a gap does.
+  // holds it, a staff line crossed leaves it alone, a jump ends the branch as a gap does. A
+  // stroke that enters a staff line at a shallow slope is hidden in it for some columns before
+  // it comes out on the other side.
   const CRecogPage& page = *loc.page;
   const int spacing = Spacing(loc), dy = below ? -1 : 1;
   const int crossing = std::max(2, int(kCrossingSpacings * spacing)), maxCross = std::max(2, loc.openHeadWidth.mean);
+  const int maxHidden = std::max(2, int(kMaxHiddenSpacings * spacing));
   TracePoint last = start;
-  int y = start.y, gap = 0, crossed = 0, step = 0;
+  TracePoint entered = start;
+  int y = start.y, gap = 0, crossed = 0, step = 0, hidden = 0, lineY = 0;
+  const int emergeColumns = std::max(1, loc.openHeadWidth.mean / 2);
+  int emerging = 0;
   for (int x = start.x + dx; x >= 0 && x < page.Width(); x += dx) {
-    // How far the edge may move from one column to the next.
+    // How far the edge may move from one column to the next; at least into the staff line
+    // that it touches.
     int reach = std::max(2, 2 * step + 1) * (gap + 1);
+    const int line = LineAhead(loc, x, y, below);
+    if (line > 0) reach = std::max(reach, line);
     LineRun found{false, 0, 0};
+    bool onLine = false;
     for (int k = -1; k <= reach && !found.black; ++k) {
       const int yy = y + k * dy;
       if (yy < 0 || yy >= page.Height()) break;
@@ -151,22 +222,43 @@ TracePoint FollowArcBranch(const CLineLocalizer& loc, TracePoint start, int dx, 
         const int past = below ? yy - c.start : c.end - 1 - yy;
         reach += past + 1;
         k += past;
+        onLine = true;
         continue;
       }
       found = c;
     }
     if (!found.black) {
+      if (onLine && line > 0 && ++hidden <= maxHidden) {
+        if (hidden == 1) {
+          lineY = y + line * dy;
+          entered = last;
+        }
+        continue;
+      }
       if (++gap > kMaxGapColumns) break;
       continue;
+    }
+    if (hidden > 0 || emerging > 0) {
+      // Out of a line the stroke goes on beyond it; a stroke on its near side is another's.
+      if (hidden > 0 && (StrokeEdge(loc, x, found, below) - lineY) * dy <= 0) {
+        if (++gap > kMaxGapColumns) break;
+        continue;
+      }
+      // For half a head's width after it leaves the line it stays thin: what grows out of the
+      // line is a head on it, and the branch ended where it went into the line.
+      int far = 0;
+      const int past = PastLine(loc, x, found, below, &far);
+      if ((past >= 0 ? past : found.end - found.start) > MaxStroke(loc)) return entered;
+      emerging = hidden > 0 ? emergeColumns : emerging - 1;
     }
     if (found.end - found.start > crossing) {
       if (++crossed > maxCross) break;
       continue;
     }
-    const int edge = below ? found.end - 1 : found.start;
+    const int edge = StrokeEdge(loc, x, found, below);
     const int moved = std::max(0, (edge - y) * dy);
-    step = moved / (gap + 1);
-    gap = crossed = 0;
+    step = moved / (gap + hidden + 1);
+    gap = crossed = hidden = 0;
     y += moved * dy;
     last = {x, y};
   }
