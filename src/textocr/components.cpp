@@ -2,9 +2,14 @@
 // already visited neighbours (left, above-left, above, above-right); when a second label is
 // present the two components meet, and the one with the larger label is merged into the other:
 // its points are relabelled and moved once, so no second pass over the image is needed.
+//
+// Only the row being scanned and the row above it are ever looked at, so only those two rows
+// of labels are kept: a whole page's labels (17 MB at 300 dpi) were filled for every text zone,
+// and on a fresh thread each of their pages cost a fault.
 #include "textocr/components.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -55,9 +60,9 @@ class Labeller {
   // False when memory ran out (already reported).
   bool Run() {
     try {
-      m_labels.assign(size_t(m_w) * size_t(m_h), kNoLabel);
+      m_labels.assign(2 * size_t(m_w), kNoLabel);
     } catch (const std::bad_alloc&) {
-      FatalError("AllocTab", "Out of memory while allocating %d elements for shapes array", m_w * m_h);
+      FatalError("AllocTab", "Out of memory while allocating %d elements for shapes array", 2 * m_w);
       return false;
     }
     try {
@@ -68,6 +73,9 @@ class Labeller {
     }
     const int bytes = (m_w + 7) / 8;
     for (int y = 0; y < m_h; ++y) {
+      m_y = y;
+      // The slot of row y held row y - 2, which nothing looks at any more.
+      std::fill_n(m_labels.begin() + std::ptrdiff_t(RowSlot(y)), m_w, kNoLabel);
       const uint8_t* row = ImgGetRow(m_img, y);
       for (int b = 0; b < bytes; ++b) {
         unsigned v = row[b];
@@ -113,8 +121,14 @@ class Labeller {
  private:
   enum class Step { kDone, kFull, kFailed };
 
-  uint16_t Label(int x, int y) const { return m_labels[size_t(y) * size_t(m_w) + size_t(x)]; }
-  void SetLabel(int x, int y, uint16_t label) { m_labels[size_t(y) * size_t(m_w) + size_t(x)] = label; }
+  // Where row y's labels start: rows alternate between the two kept rows.
+  size_t RowSlot(int y) const { return size_t(y & 1) * size_t(m_w); }
+  // Only for the row being scanned and the one above it.
+  uint16_t Label(int x, int y) const { return m_labels[RowSlot(y) + size_t(x)]; }
+  // Labels of rows above those two are no longer kept, and no longer needed.
+  void SetLabel(int x, int y, uint16_t label) {
+    if (y >= m_y - 1) m_labels[RowSlot(y) + size_t(x)] = label;
+  }
 
   Step NewShapeAt(int x, int y) {
     if (int(m_shapes.size()) >= m_capacity) {
@@ -179,7 +193,8 @@ class Labeller {
   int m_w, m_h;
   const EngineImage* m_img;
   int m_capacity;
-  std::vector<uint16_t> m_labels;
+  int m_y = 0;                     // the row being scanned
+  std::vector<uint16_t> m_labels;  // rows m_y - 1 and m_y, by RowSlot
   std::vector<Shape*> m_shapes;  // by label; null once merged away
 };
 

@@ -2,6 +2,9 @@
 // index, grey images, the shape table's limit.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+
 #include "images/image_ops.h"
 #include "textocr/components.h"
 #include "textocr/textocr_test_util.h"
@@ -69,6 +72,66 @@ TEST(Blobify, TheMergedShapeKeepsTheLeftArmsIndexAndEveryPoint) {
   EXPECT_EQ(Shapes(list.get())[0], (Found{0, 0, 4, 2, 9}));
   EXPECT_EQ(Shapes(list.get())[1], (Found{2, 0, 2, 0, 1}));
   EXPECT_EQ(Rows(GetShapeImg(list->items[0])), std::vector<std::string>({"#...#", "#...#", "#####"}));
+}
+
+// The components by flood fill, in the raster order of their first pixel: what one pass has
+// to agree with, whatever it keeps of the rows it has passed.
+std::vector<Found> FloodFilled(const std::vector<std::string>& rows) {
+  const int h = int(rows.size()), w = int(rows[0].size());
+  std::vector<std::vector<bool>> seen(size_t(h), std::vector<bool>(size_t(w), false));
+  std::vector<Found> out;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (rows[size_t(y0)][size_t(x0)] != '#' || seen[size_t(y0)][size_t(x0)]) continue;
+      Found f{x0, y0, x0, y0, 0};
+      std::vector<std::pair<int, int>> todo{{x0, y0}};
+      seen[size_t(y0)][size_t(x0)] = true;
+      while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        ++f.points;
+        f = {std::min(f.left, x), std::min(f.top, y), std::max(f.right, x), std::max(f.bottom, y), f.points};
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || rows[size_t(ny)][size_t(nx)] != '#' ||
+                seen[size_t(ny)][size_t(nx)])
+              continue;
+            seen[size_t(ny)][size_t(nx)] = true;
+            todo.push_back({nx, ny});
+          }
+      }
+      out.push_back(f);
+    }
+  return out;
+}
+
+TEST(Blobify, ShapesThatMeetFarBelowWhereTheyStartedAreOneShape) {
+  // Arms that run down many rows apart and meet at the bottom (a comb, and a U inside a U), then
+  // carry on below the meeting: the merge happens long after the arms' first rows were passed,
+  // and what follows the meeting must still join the merged shape. Random pictures of every
+  // density add merges of every kind.
+  std::vector<std::vector<std::string>> pictures = {
+      {"#.#.#.#", "#.#.#.#", "#.#.#.#", "#.#.#.#", "#######", "...#...", "...#...", "..#.#..", ".#...#."},
+      {"#.....#", "#.###.#", "#.#.#.#", "#.#.#.#", "#.#.#.#", "#.#.#.#", "#.....#", "#######", "#......"},
+      {"#......", ".#....#", "..#..#.", "...##..", "....#..", "....#..", "...#...", "..#....", "#.....#"},
+  };
+  std::mt19937 random(37);
+  for (const double density : {0.1, 0.3, 0.45, 0.6}) {
+    std::bernoulli_distribution black(density);
+    for (int n = 0; n < 6; ++n) {
+      std::vector<std::string> rows(size_t(5 + n * 7), std::string(size_t(3 + n * 9), '.'));
+      for (std::string& row : rows)
+        for (char& c : row) c = black(random) ? '#' : '.';
+      pictures.push_back(rows);
+    }
+  }
+  for (const std::vector<std::string>& rows : pictures) {
+    ImagePtr img = ImageFromRows(rows);
+    ShapeListPtr list(Blobify(img.get()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Shapes(list.get()), FloodFilled(rows)) << testing::PrintToString(rows);
+  }
 }
 
 TEST(Blobify, GreyImagesAreBlackBelow127AndOtherTypesAreRefused) {
