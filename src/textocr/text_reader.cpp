@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "textocr/char_classifier.h"
@@ -81,16 +82,30 @@ void RaiseRisenSmallLetters(ShapeList* word) {
     const CharResult* r = GetCharResult(word->items[i]);
     return r ? char(r->character) : '\0';
   };
+  // The median top of the word's letters of `references` but the i-th, or none when fewer
+  // than `least`.
+  auto medianTop = [&](int i, const char* references, int least) -> std::optional<int> {
+    std::vector<int> tops;
+    for (int j = 0; j < word->count; ++j)
+      if (j != i && charOf(j) != 0 && std::strchr(references, charOf(j))) tops.push_back(word->items[j]->top);
+    if (tops.empty() || int(tops.size()) < least) return std::nullopt;
+    std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
+    return tops[tops.size() / 2];
+  };
   for (int i = 0; i < word->count; ++i) {
     CharResult* r = GetCharResult(word->items[i]);
     if (!r || r->character == 0 || !std::strchr(kXHeightLetters, r->character)) continue;
-    std::vector<int> tops;
-    for (int j = 0; j < word->count; ++j)
-      if (j != i && charOf(j) != 0 && std::strchr(kXHeightReferences, charOf(j))) tops.push_back(word->items[j]->top);
-    if (int(tops.size()) < kRiseReferences) continue;
-    std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
-    const double xTop = tops[tops.size() / 2];
-    if (xTop - word->items[i]->top <= kRiseAboveXHeight * (r->baseLine - r->topLine)) continue;
+    const int top = word->items[i]->top;
+    const double height = r->baseLine - r->topLine;
+    const std::optional<int> xTop = medianTop(i, kXHeightReferences, 1);
+    const std::optional<int> tallTop = medianTop(i, kTallReferences, 1);
+    const bool aboveXHeight = xTop && *xTop - top > kRiseAboveXHeight * height;
+    const bool levelWithTall = tallTop && std::abs(top - *tallTop) <= kLevelWithTall * height;
+    // Two references of one kind, or one of each that the letter's top agrees with.
+    const bool risen = (aboveXHeight && medianTop(i, kXHeightReferences, kRiseReferences)) ||
+                       (levelWithTall && medianTop(i, kTallReferences, kRiseReferences)) ||
+                       (aboveXHeight && levelWithTall);
+    if (!risen) continue;
     const int small = CharClassIndex(r->character);
     if (std::strchr(kCaseTwins, r->character)) {
       const uint8_t capital = uint8_t(r->character - 'a' + 'A');

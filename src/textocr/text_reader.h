@@ -44,7 +44,15 @@ constexpr const char* kXHeightReferences = "acemnorsuvwxzgpqy";
 constexpr double kRiseAboveXHeight = 0.2;
 constexpr double kRisenLetterFactor = 0.5;
 constexpr int kRiseReferences = 2;
-// Applies the rule above to the letters of `word`.
+// In a word of capitals there is no x-height letter to compare with: there a letter read as an
+// x-height letter rises to the capitals when its top stands level, within kLevelWithTall of the
+// line's height, with the median top of at least kRiseReferences of the word's tall letters
+// (capitals without a small twin of their form, and ascenders). Bold italic capitals are read
+// small so ("VOICES" read "voIcEs"). One x-height letter and one tall letter suffice when the
+// letter's top stands above the one and level with the other ("Smith" read "smith").
+constexpr const char* kTallReferences = "bdhklABDEFGHIKLMNPRT";
+constexpr double kLevelWithTall = 0.1;
+// Applies the rules above to the letters of `word`.
 void RaiseRisenSmallLetters(ShapeList* word);
 // Characters printed in two pieces, one above the other.
 constexpr const char* kTwoPieceChars = ":;!?ij";

@@ -112,6 +112,12 @@ TEST(WordCase, SmallLettersRisingToTheCapitalsAreNotKept) {
       {"a line without ascenders", "sour", {8, 8, 8, 8}, "sour", 0.9},
       {"too few letters give the x-height", "so", {0, 8}, "so", 0.9},
       {"a rise within the tolerance", "sun", {5, 8, 8}, "sun", 0.9},
+      {"capitals read small, level with the word's tall capitals", "voIcEs", {0, 0, 0, 1, 0, 1}, "VOICES", 0.9},
+      {"small letters below the word's ascenders", "solid", {8, 8, 0, 8, 0}, "solid", 0.9},
+      {"one tall letter does not give the capitals' height", "sE", {0, 0}, "sE", 0.9},
+      {"one x-height letter and one tall letter agree", "smith", {0, 8, 0, 2, 0}, "Smith", 0.9},
+      {"one x-height letter alone", "smiti", {0, 8, 0, 2, 0}, "smiti", 0.9},
+      {"a letter short of the tall ones", "oIE", {3, 0, 0}, "oIE", 0.9},
   };
   for (const Case& c : cases) {
     ShapeListPtr w = WordOf(Plain(c.read, 0.9));
