@@ -49,6 +49,22 @@ bool StackedAlongTheSlant(const Shape* upper, const Shape* lower, double slant) 
 
 }  // namespace
 
+void TextReader::ReadUnreadableUpright(ShapeList* word, const WordRequest& request) {
+  const int family = m_family;
+  m_family = kNetFamilyUpright;
+  for (int i = 0; i < word->count; ++i) {
+    const CharResult* r = GetCharResult(word->items[i]);
+    if (!r || r->currentScore >= kUnreadableItalic) continue;
+    ShapePtr upright(CopyShape(word->items[i]));
+    if (!upright) break;
+    double top = r->topLine, base = r->baseLine;
+    ClassifyShape(upright.get(), &top, &base, request.fixedPitch, request.pitch);
+    const CharResult* u = GetCharResult(upright.get());
+    if (u && u->currentScore >= kSureUpright) ReplaceShape(word, i, upright.release());
+  }
+  m_family = family;
+}
+
 void TextReader::JoinMarkPieces(ShapeList* word, const WordRequest& request, double slant) {
   for (int i = 0; i + 1 < word->count; ++i) {
     Shape* a = word->items[i];
@@ -162,6 +178,7 @@ double TextReader::WordOcr(WordRequest& request) {
       }
     }
   }
+  if (italic) ReadUnreadableUpright(word, request);
   // Upright marks too: the zone's fusing leaves the dot of a semicolon apart from its comma
   // when they stand far apart for the line's height.
   if (!italic) JoinMarkPieces(word, request, 0.0);

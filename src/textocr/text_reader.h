@@ -54,6 +54,9 @@ constexpr const char* kTallReferences = "bdhklABDEFGHIKLMNPRT";
 constexpr double kLevelWithTall = 0.1;
 // Applies the rules above to the letters of `word`.
 void RaiseRisenSmallLetters(ShapeList* word);
+// A shape of an italic word read below kUnreadableItalic by the italic networks takes the
+// upright networks' reading when that scores at least kSureUpright.
+constexpr double kUnreadableItalic = 0.1, kSureUpright = 0.5;
 // Characters printed in two pieces, one above the other.
 constexpr const char* kTwoPieceChars = ":;!?ij";
 
@@ -81,6 +84,9 @@ class TextReader final : public ICharReader {
   // Joins the pieces of marks printed in two (see kTwoPieceChars) that the zone's fusing left
   // apart in `word`: pieces stacked along `slant` (kItalicSlant for italic, 0 upright).
   void JoinMarkPieces(ShapeList* word, const WordRequest& request, double slant);
+  // Reads again with the upright networks each shape of an italic word that the italic ones
+  // could not read (score below kUnreadableItalic), keeping the upright reading when sure.
+  void ReadUnreadableUpright(ShapeList* word, const WordRequest& request);
   const Dictionary* m_dict;
   int m_family = 0;
   bool m_prevItalic = false;

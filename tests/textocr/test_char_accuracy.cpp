@@ -105,7 +105,7 @@ TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
       {"Liberation Serif bold 20 pt 300 dpi", Font::kLiberationSerif, Style::kBold, 20, 300, 0.995},
       {"DejaVu Sans bold 16 pt 200 dpi", Font::kDejaVuSans, Style::kBold, 16, 200, 0.995},
       {"Liberation Serif bold italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kBoldItalic, 11, 300, 0.985},
-      {"DejaVu Sans bold italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kBoldItalic, 11, 300, 0.975},
+      {"DejaVu Sans bold italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kBoldItalic, 11, 300, 0.98},
   };
   for (const AccuracyCase& c : cases) {
     std::string misread;
