@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "images/image_messages.h"
 #include "images/image_ops.h"
+#include "platform/core/library_symbols.h"
 
 namespace vuvoze {
 namespace {
@@ -26,6 +28,92 @@ constexpr double kMaxTiffDpi = 100000.0;
 constexpr double kCentimetresPerInch = 2.54;
 // With ResolutionUnit "none" the page is taken to be 4 inches wide, the designed guess.
 constexpr int kUnitlessPageInches = 4;
+
+// libtiff is loaded when the first TIFF file is opened, not at start-up: it brings seven
+// libraries of codecs with it (JPEG, WebP, JBIG, LERC, deflate, LZMA, zstd) whose loading every
+// start paid, while a session that opens no page image needs none of them.
+constexpr const char* kTiffLibrary = "libtiff.so.6";
+
+struct TiffApi {
+  decltype(&TIFFOpenOptionsAlloc) OpenOptionsAlloc;
+  decltype(&TIFFOpenOptionsSetErrorHandlerExtR) OpenOptionsSetErrorHandlerExtR;
+  decltype(&TIFFOpenOptionsSetWarningHandlerExtR) OpenOptionsSetWarningHandlerExtR;
+  decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) OpenOptionsSetMaxSingleMemAlloc;
+  decltype(&TIFFOpenOptionsFree) OpenOptionsFree;
+  decltype(&TIFFClientOpenExt) ClientOpenExt;
+  decltype(&TIFFOpenExt) OpenExt;
+  decltype(&TIFFClientdata) Clientdata;
+  decltype(&TIFFIsBigTIFF) IsBigTIFF;
+  decltype(&TIFFCurrentDirOffset) CurrentDirOffset;
+  decltype(&TIFFGetSizeProc) GetSizeProc;
+  decltype(&TIFFGetSeekProc) GetSeekProc;
+  decltype(&TIFFGetReadProc) GetReadProc;
+  decltype(&TIFFIsByteSwapped) IsByteSwapped;
+  decltype(&TIFFSwabLong8) SwabLong8;
+  decltype(&TIFFSwabShort) SwabShort;
+  decltype(&TIFFGetField) GetField;
+  decltype(&TIFFGetFieldDefaulted) GetFieldDefaulted;
+  decltype(&TIFFClose) Close;
+  decltype(&TIFFLastDirectory) LastDirectory;
+  decltype(&TIFFReadDirectory) ReadDirectory;
+  decltype(&TIFFIsTiled) IsTiled;
+  decltype(&TIFFCurrentDirectory) CurrentDirectory;
+  decltype(&TIFFSetDirectory) SetDirectory;
+  decltype(&TIFFReadScanline) ReadScanline;
+  decltype(&TIFFSetField) SetField;
+  decltype(&TIFFWriteScanline) WriteScanline;
+  decltype(&TIFFWriteDirectory) WriteDirectory;
+  decltype(&TIFFSetErrorHandler) SetErrorHandler;
+  decltype(&TIFFSetWarningHandler) SetWarningHandler;
+  decltype(&TIFFScanlineSize64) ScanlineSize64;
+};
+
+// The library's entry points, loaded once (the table never changes afterwards); null when the
+// library or one of its entry points is missing.
+const TiffApi* LoadTiffLibrary() {
+  static const TiffApi* const api = []() -> const TiffApi* {
+    void* library = ::dlopen(kTiffLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static TiffApi table;
+    const bool bound =
+        BindLibrarySymbol(library, "TIFFOpenOptionsAlloc", &table.OpenOptionsAlloc) &&
+        BindLibrarySymbol(library, "TIFFOpenOptionsSetErrorHandlerExtR", &table.OpenOptionsSetErrorHandlerExtR) &&
+        BindLibrarySymbol(library, "TIFFOpenOptionsSetWarningHandlerExtR", &table.OpenOptionsSetWarningHandlerExtR) &&
+        BindLibrarySymbol(library, "TIFFOpenOptionsSetMaxSingleMemAlloc", &table.OpenOptionsSetMaxSingleMemAlloc) &&
+        BindLibrarySymbol(library, "TIFFOpenOptionsFree", &table.OpenOptionsFree) &&
+        BindLibrarySymbol(library, "TIFFClientOpenExt", &table.ClientOpenExt) &&
+        BindLibrarySymbol(library, "TIFFOpenExt", &table.OpenExt) &&
+        BindLibrarySymbol(library, "TIFFClientdata", &table.Clientdata) &&
+        BindLibrarySymbol(library, "TIFFIsBigTIFF", &table.IsBigTIFF) &&
+        BindLibrarySymbol(library, "TIFFCurrentDirOffset", &table.CurrentDirOffset) &&
+        BindLibrarySymbol(library, "TIFFGetSizeProc", &table.GetSizeProc) &&
+        BindLibrarySymbol(library, "TIFFGetSeekProc", &table.GetSeekProc) &&
+        BindLibrarySymbol(library, "TIFFGetReadProc", &table.GetReadProc) &&
+        BindLibrarySymbol(library, "TIFFIsByteSwapped", &table.IsByteSwapped) &&
+        BindLibrarySymbol(library, "TIFFSwabLong8", &table.SwabLong8) &&
+        BindLibrarySymbol(library, "TIFFSwabShort", &table.SwabShort) &&
+        BindLibrarySymbol(library, "TIFFGetField", &table.GetField) &&
+        BindLibrarySymbol(library, "TIFFGetFieldDefaulted", &table.GetFieldDefaulted) &&
+        BindLibrarySymbol(library, "TIFFClose", &table.Close) &&
+        BindLibrarySymbol(library, "TIFFLastDirectory", &table.LastDirectory) &&
+        BindLibrarySymbol(library, "TIFFReadDirectory", &table.ReadDirectory) &&
+        BindLibrarySymbol(library, "TIFFIsTiled", &table.IsTiled) &&
+        BindLibrarySymbol(library, "TIFFCurrentDirectory", &table.CurrentDirectory) &&
+        BindLibrarySymbol(library, "TIFFSetDirectory", &table.SetDirectory) &&
+        BindLibrarySymbol(library, "TIFFReadScanline", &table.ReadScanline) &&
+        BindLibrarySymbol(library, "TIFFSetField", &table.SetField) &&
+        BindLibrarySymbol(library, "TIFFWriteScanline", &table.WriteScanline) &&
+        BindLibrarySymbol(library, "TIFFWriteDirectory", &table.WriteDirectory) &&
+        BindLibrarySymbol(library, "TIFFSetErrorHandler", &table.SetErrorHandler) &&
+        BindLibrarySymbol(library, "TIFFSetWarningHandler", &table.SetWarningHandler) &&
+        BindLibrarySymbol(library, "TIFFScanlineSize64", &table.ScanlineSize64);
+    return bound ? &table : nullptr;
+  }();
+  return api;
+}
+
+// Only reached with a file open, or after TiffLibraryReady said yes: the table is there.
+const TiffApi& Lib() { return *LoadTiffLibrary(); }
 
 thread_local bool t_globalTiffError = false;
 char g_softwareText[kSoftwareTextMax + 1] = " TIFFCOMMENT ";
@@ -56,12 +144,19 @@ void GlobalError(const char* module, const char* format, va_list args) {
 
 void GlobalWarning(const char* module, const char* format, va_list args) { Report(2, module, format, args); }
 
-void InstallGlobalHandlers() {
+// Loads libtiff on first use and installs its process-wide handlers; false (with a message)
+// when the library cannot be loaded, so that no TIFF file can be opened.
+bool TiffLibraryReady() {
+  if (!LoadTiffLibrary()) {
+    PrintMessage("TIFF", 1, "the TIFF library (%s) could not be loaded", kTiffLibrary);
+    return false;
+  }
   static std::once_flag once;
   std::call_once(once, [] {
-    TIFFSetErrorHandler(GlobalError);
-    TIFFSetWarningHandler(GlobalWarning);
+    Lib().SetErrorHandler(GlobalError);
+    Lib().SetWarningHandler(GlobalWarning);
   });
+  return true;
 }
 
 // Arms the trap of a handle for one operation.
@@ -78,11 +173,11 @@ class Trap {
 };
 
 TIFFOpenOptions* NewOptions(TiffHandle* h) {
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* opts = Lib().OpenOptionsAlloc();
   if (!opts) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, HandleError, h);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, HandleWarning, h);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
+  Lib().OpenOptionsSetErrorHandlerExtR(opts, HandleError, h);
+  Lib().OpenOptionsSetWarningHandlerExtR(opts, HandleWarning, h);
+  Lib().OpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
   return opts;
 }
 
@@ -130,12 +225,12 @@ void NoUnmap(thandle_t, void*, toff_t) {}
 
 TiffPtr OpenClient(TiffPtr h, const char* name, const char* mode, TIFFReadWriteProc read, TIFFReadWriteProc write,
                    TIFFSeekProc seek, TIFFSizeProc size) {
-  InstallGlobalHandlers();
+  if (!TiffLibraryReady()) return nullptr;
   TIFFOpenOptions* opts = NewOptions(h.get());
   if (!opts) return nullptr;
   Trap trap(h.get());
-  h->tif = TIFFClientOpenExt(name, mode, h.get(), read, write, seek, NoClose, size, NoMap, NoUnmap, opts);
-  TIFFOpenOptionsFree(opts);
+  h->tif = Lib().ClientOpenExt(name, mode, h.get(), read, write, seek, NoClose, size, NoMap, NoUnmap, opts);
+  Lib().OpenOptionsFree(opts);
   if (!h->tif || trap.Failed()) return nullptr;
   return h;
 }
@@ -144,20 +239,20 @@ TiffPtr OpenClient(TiffPtr h, const char* name, const char* mode, TIFFReadWriteP
 // a link it cannot read for "no next page", which would make a file cut short there look
 // complete, its last pages silently gone.
 bool NextLinkInsideFile(TIFF* tif) {
-  thandle_t client = TIFFClientdata(tif);
-  const bool big = TIFFIsBigTIFF(tif);
-  const uint64_t dir = TIFFCurrentDirOffset(tif);
-  const uint64_t size = TIFFGetSizeProc(tif)(client);
+  thandle_t client = Lib().Clientdata(tif);
+  const bool big = Lib().IsBigTIFF(tif);
+  const uint64_t dir = Lib().CurrentDirOffset(tif);
+  const uint64_t size = Lib().GetSizeProc(tif)(client);
   uint64_t count = 0;
   if (big) {
     uint64_t n = 0;
-    if (TIFFGetSeekProc(tif)(client, dir, SEEK_SET) != dir || TIFFGetReadProc(tif)(client, &n, 8) != 8) return false;
-    if (TIFFIsByteSwapped(tif)) TIFFSwabLong8(&n);
+    if (Lib().GetSeekProc(tif)(client, dir, SEEK_SET) != dir || Lib().GetReadProc(tif)(client, &n, 8) != 8) return false;
+    if (Lib().IsByteSwapped(tif)) Lib().SwabLong8(&n);
     count = n;
   } else {
     uint16_t n = 0;
-    if (TIFFGetSeekProc(tif)(client, dir, SEEK_SET) != dir || TIFFGetReadProc(tif)(client, &n, 2) != 2) return false;
-    if (TIFFIsByteSwapped(tif)) TIFFSwabShort(&n);
+    if (Lib().GetSeekProc(tif)(client, dir, SEEK_SET) != dir || Lib().GetReadProc(tif)(client, &n, 2) != 2) return false;
+    if (Lib().IsByteSwapped(tif)) Lib().SwabShort(&n);
     count = n;
   }
   const uint64_t entrySize = big ? 20 : 12, countSize = big ? 8 : 2, linkSize = big ? 8 : 4;
@@ -174,9 +269,9 @@ int ToDpi(double v) {
 void ResolutionOf(TIFF* tif, uint32_t width, int* xdpi, int* ydpi) {
   float xres = 0.0f, yres = 0.0f;
   uint16_t unit = RESUNIT_INCH;
-  if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres)) xres = 0.0f;
-  if (!TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres)) yres = 0.0f;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (!Lib().GetField(tif, TIFFTAG_XRESOLUTION, &xres)) xres = 0.0f;
+  if (!Lib().GetField(tif, TIFFTAG_YRESOLUTION, &yres)) yres = 0.0f;
+  Lib().GetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
   double x = xres, y = yres;
   if (unit == RESUNIT_NONE) {
     // Only the aspect ratio is known.
@@ -195,19 +290,19 @@ void ResolutionOf(TIFF* tif, uint32_t width, int* xdpi, int* ydpi) {
 TiffHandle::~TiffHandle() {
   if (tif) {
     failed = false;
-    TIFFClose(tif);
+    Lib().Close(tif);
   }
 }
 
 TiffPtr OpenTiffForRead(const std::filesystem::path& path) {
-  InstallGlobalHandlers();
+  if (!TiffLibraryReady()) return nullptr;
   TiffPtr h(new TiffHandle);
   TIFFOpenOptions* opts = NewOptions(h.get());
   if (!opts) return nullptr;
   Trap trap(h.get());
   // "m": no memory mapping, so a file cut short behind our back gives an error, not a signal.
-  h->tif = TIFFOpenExt(path.c_str(), "rm", opts);
-  TIFFOpenOptionsFree(opts);
+  h->tif = Lib().OpenExt(path.c_str(), "rm", opts);
+  Lib().OpenOptionsFree(opts);
   if (!h->tif || trap.Failed()) return nullptr;
   return h;
 }
@@ -234,12 +329,12 @@ int NextTIFFImage(TiffHandle* handle) {
     return kImgBadArgument;
   }
   Trap trap(handle);
-  if (TIFFLastDirectory(handle->tif)) {
+  if (Lib().LastDirectory(handle->tif)) {
     if (NextLinkInsideFile(handle->tif)) return 0;
     PrintMessage("NextTIFFImage", 1, "The file ends inside a page directory; it was cut short");
     return kImgTiffError;
   }
-  const int read = TIFFReadDirectory(handle->tif);
+  const int read = Lib().ReadDirectory(handle->tif);
   if (!read || trap.Failed()) return kImgTiffError;
   return 1;
 }
@@ -247,7 +342,7 @@ int NextTIFFImage(TiffHandle* handle) {
 int CloseTiff(TiffHandle* handle) {
   if (!handle || !handle->tif) return kImgBadArgument;
   Trap trap(handle);
-  TIFFClose(handle->tif);
+  Lib().Close(handle->tif);
   handle->tif = nullptr;
   return trap.Failed() ? kImgTiffError : kImgOk;
 }
@@ -255,7 +350,7 @@ int CloseTiff(TiffHandle* handle) {
 int GetTiffCompression(TiffHandle* handle, int* code) {
   if (!handle || !handle->tif || !code) return kImgBadArgument;
   uint16_t compression = COMPRESSION_NONE;
-  TIFFGetFieldDefaulted(handle->tif, TIFFTAG_COMPRESSION, &compression);
+  Lib().GetFieldDefaulted(handle->tif, TIFFTAG_COMPRESSION, &compression);
   *code = compression;
   return kImgOk;
 }
@@ -266,14 +361,14 @@ int ReadTiffPageInfo(TiffHandle* handle, TiffPageInfo* info) {
   Trap trap(handle);
   uint32_t width = 0, height = 0;
   uint16_t photometric = PHOTOMETRIC_MINISWHITE, bitsPerSample = 1, samplesPerPixel = 1, orientation = 1;
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)) {
+  if (!Lib().GetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !Lib().GetField(tif, TIFFTAG_IMAGELENGTH, &height)) {
     PrintMessage("LoadTIFF", 1, "Page without width or height");
     return kImgTiffError;
   }
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample)) bitsPerSample = 1;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  Lib().GetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (!Lib().GetField(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample)) bitsPerSample = 1;
+  Lib().GetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+  Lib().GetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
 
   if ((bitsPerSample != 1 && bitsPerSample != 8) || samplesPerPixel != 1) {
     PrintMessage("LoadTIFF", 1, "Image N&B et 256 niveaux de gris seulement\n");
@@ -284,7 +379,7 @@ int ReadTiffPageInfo(TiffHandle* handle, TiffPageInfo* info) {
                  unsigned(photometric));
     return kImgBadArgument;
   }
-  if (TIFFIsTiled(tif)) {
+  if (Lib().IsTiled(tif)) {
     PrintMessage("LoadTIFF", 1, "Tiled pages are not supported");
     return kImgBadArgument;
   }
@@ -305,9 +400,9 @@ int ReadTiffPageInfo(TiffHandle* handle, TiffPageInfo* info) {
 
 int GoToTiffPage(TiffHandle* handle, int index) {
   if (!handle || !handle->tif || handle->writeMode || index < 0) return kImgBadArgument;
-  if (TIFFCurrentDirectory(handle->tif) == tdir_t(index)) return kImgOk;
+  if (Lib().CurrentDirectory(handle->tif) == tdir_t(index)) return kImgOk;
   Trap trap(handle);
-  if (!TIFFSetDirectory(handle->tif, tdir_t(index)) || trap.Failed()) return kImgTiffError;
+  if (!Lib().SetDirectory(handle->tif, tdir_t(index)) || trap.Failed()) return kImgTiffError;
   return kImgOk;
 }
 
@@ -326,7 +421,7 @@ int LoadTIFF(TiffHandle* handle, EngineImage* img) {
   if (rc != kImgOk) return rc;
   ImgSetXDpi(img, xdpi);
   ImgSetYDpi(img, ydpi);
-  if (TIFFScanlineSize64(tif) > uint64_t(img->stride) || trap.Failed()) {
+  if (Lib().ScanlineSize64(tif) > uint64_t(img->stride) || trap.Failed()) {
     FreeImageData(img);
     return kImgTiffError;
   }
@@ -336,7 +431,7 @@ int LoadTIFF(TiffHandle* handle, EngineImage* img) {
   }
   for (uint32_t i = 0; i < height; ++i) {
     uint8_t* row = ImgGetRow(img, int(bottomUp ? height - 1 - i : i));
-    if (TIFFReadScanline(tif, row, i, 0) < 0 || trap.Failed()) {
+    if (Lib().ReadScanline(tif, row, i, 0) < 0 || trap.Failed()) {
       FreeImageData(img);
       return kImgTiffError;
     }
@@ -359,27 +454,27 @@ int CompressTIFF(const EngineImage* img, TiffHandle* handle, int compression) {
   TIFF* tif = handle->tif;
   Trap trap(handle);
   const int w = ImgGetWidth(img), h = ImgGetHeight(img);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(type == kPixBilevel ? 1 : 8));
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+  Lib().SetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+  Lib().SetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+  Lib().SetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
+  Lib().SetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  Lib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+  Lib().SetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(type == kPixBilevel ? 1 : 8));
+  Lib().SetField(tif, TIFFTAG_PHOTOMETRIC,
                uint16_t(type == kPixBilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+  Lib().SetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  TIFFSetField(tif, TIFFTAG_DATETIME, stamp);
-  TIFFSetField(tif, TIFFTAG_SOFTWARE, g_softwareText);
+  Lib().SetField(tif, TIFFTAG_DATETIME, stamp);
+  Lib().SetField(tif, TIFFTAG_SOFTWARE, g_softwareText);
   const int xdpi = ImgGetXDpi(img), ydpi = ImgGetYDpi(img);
   if (xdpi != 0 && ydpi != 0) {
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(xdpi));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(ydpi));
+    Lib().SetField(tif, TIFFTAG_XRESOLUTION, float(xdpi));
+    Lib().SetField(tif, TIFFTAG_YRESOLUTION, float(ydpi));
   }
   if (trap.Failed()) return kImgTiffError;
   // libtiff's codecs take a writable buffer; each row goes through a scratch copy with the
@@ -389,7 +484,7 @@ int CompressTIFF(const EngineImage* img, TiffHandle* handle, int compression) {
   for (int y = 0; y < h; ++y) {
     std::memcpy(scratch.data(), ImgGetRow(img, y), rowBytes);
     if (type == kPixBilevel) scratch[rowBytes - 1] &= LastByteMask(w);
-    if (TIFFWriteScanline(tif, scratch.data(), uint32_t(y), 0) < 0 || trap.Failed()) return kImgTiffError;
+    if (Lib().WriteScanline(tif, scratch.data(), uint32_t(y), 0) < 0 || trap.Failed()) return kImgTiffError;
   }
   return kImgOk;
 }
@@ -397,7 +492,7 @@ int CompressTIFF(const EngineImage* img, TiffHandle* handle, int compression) {
 int WriteTiffDirectory(TiffHandle* handle) {
   if (!handle || !handle->tif || !handle->writeMode) return kImgBadArgument;
   Trap trap(handle);
-  if (!TIFFWriteDirectory(handle->tif) || trap.Failed()) return kImgTiffError;
+  if (!Lib().WriteDirectory(handle->tif) || trap.Failed()) return kImgTiffError;
   return kImgOk;
 }
 

@@ -5,7 +5,10 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <cstdlib>
 #include <fstream>
+
+#include <dlfcn.h>
 
 #include "app/app_fixture.h"
 #include "app/main_bars.h"
@@ -42,6 +45,36 @@ std::filesystem::path Pages(const std::filesystem::path& dir, int count) {
 bool Enabled(CMainFrame& frame, uint32_t id) {
   CCmdUI ui(id);
   return frame.RouteUpdate(id, ui) && ui.m_bEnabled;
+}
+
+// Whether the shared library of that name is in the process, without loading it.
+bool LibraryLoaded(const char* soname) {
+  void* h = ::dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+  if (h) ::dlclose(h);
+  return h != nullptr;
+}
+
+// Libraries that only some work needs are not loaded by the start: libtiff comes with the
+// first page image, the synthesizer with the first sound, and the toolkit's network module
+// never (the single-instance channel is a plain local socket).
+TEST_F(ImageWindowTest, StartingLoadsNoTiffSynthesizerOrNetworkLibraryAndTheFirstPageImageLoadsLibtiff) {
+  // In a process of its own: another test of this run may have opened a page already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!Start()) std::_Exit(1);
+        for (const char* lib : {"libtiff.so.6", "libfluidsynth.so.3", "libQt6Network.so.6"})
+          if (LibraryLoaded(lib)) {
+            std::fprintf(stderr, "%s loaded by the start\n", lib);
+            std::_Exit(2);
+          }
+        // A page that was written before: making one here would load the library.
+        const std::filesystem::path page = m_dir / "melody.tif";
+        std::filesystem::copy_file(VUVOZE_SOURCE_DIR "/tests/recognition/engraved/melody.tif", page);
+        if (App().OpenDocumentFile(page.string()) == nullptr) std::_Exit(3);
+        std::_Exit(LibraryLoaded("libtiff.so.6") ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ImageWindowTest, ATiffOpensInTheImageWindowAndItsMenuReachesTheDocument) {

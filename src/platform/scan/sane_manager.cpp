@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/library_symbols.h"
 #include "platform/scan/sane_library.h"
 
 namespace vuvoze::scan {
@@ -16,12 +17,6 @@ constexpr int kMaxOptions = 4096;
 constexpr int kMaxListEntries = 4096;
 constexpr int kMaxOptionBytes = 1 << 20;
 constexpr int kMaxDevices = 1024;
-
-template <typename F>
-bool Resolve(void* handle, const char* name, F* out) {
-  *out = reinterpret_cast<F>(::dlsym(handle, name));
-  return *out != nullptr;
-}
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
@@ -37,14 +32,14 @@ bool LoadSaneLibrary(const std::string& library, SaneApi* api, std::string* erro
   }
   SaneApi a;
   a.handle = handle;
-  const bool all = Resolve(handle, "sane_init", &a.init) && Resolve(handle, "sane_exit", &a.exit) &&
-                   Resolve(handle, "sane_get_devices", &a.getDevices) && Resolve(handle, "sane_open", &a.open) &&
-                   Resolve(handle, "sane_close", &a.close) &&
-                   Resolve(handle, "sane_get_option_descriptor", &a.getOptionDescriptor) &&
-                   Resolve(handle, "sane_control_option", &a.controlOption) &&
-                   Resolve(handle, "sane_get_parameters", &a.getParameters) &&
-                   Resolve(handle, "sane_start", &a.start) && Resolve(handle, "sane_read", &a.read) &&
-                   Resolve(handle, "sane_cancel", &a.cancel);
+  const bool all = BindLibrarySymbol(handle, "sane_init", &a.init) && BindLibrarySymbol(handle, "sane_exit", &a.exit) &&
+                   BindLibrarySymbol(handle, "sane_get_devices", &a.getDevices) && BindLibrarySymbol(handle, "sane_open", &a.open) &&
+                   BindLibrarySymbol(handle, "sane_close", &a.close) &&
+                   BindLibrarySymbol(handle, "sane_get_option_descriptor", &a.getOptionDescriptor) &&
+                   BindLibrarySymbol(handle, "sane_control_option", &a.controlOption) &&
+                   BindLibrarySymbol(handle, "sane_get_parameters", &a.getParameters) &&
+                   BindLibrarySymbol(handle, "sane_start", &a.start) && BindLibrarySymbol(handle, "sane_read", &a.read) &&
+                   BindLibrarySymbol(handle, "sane_cancel", &a.cancel);
   if (!all) {
     *error = name + " lacks SANE entry points";
     ::dlclose(handle);

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/core/library_symbols.h"
+
 namespace vuvoze {
 namespace {
 
@@ -48,12 +50,6 @@ struct FluidApi {
   decltype(&fluid_synth_write_s16) write_s16;
 };
 
-template <typename F>
-bool Bind(void* library, const char* name, F* slot) {
-  *slot = reinterpret_cast<F>(::dlsym(library, name));
-  return *slot != nullptr;
-}
-
 // The library's entry points, loaded once (the table never changes afterwards); null when the
 // library or one of its entry points is missing. FluidSynth reports to stderr by default: its
 // failures reach the program as results instead.
@@ -63,23 +59,23 @@ const FluidApi* Fluid() {
     if (!library) return nullptr;
     static FluidApi table;
     const bool bound =
-        Bind(library, "fluid_set_log_function", &table.set_log_function) &&
-        Bind(library, "new_fluid_settings", &table.new_settings) &&
-        Bind(library, "delete_fluid_settings", &table.delete_settings) &&
-        Bind(library, "fluid_settings_setint", &table.settings_setint) &&
-        Bind(library, "fluid_settings_setnum", &table.settings_setnum) &&
-        Bind(library, "new_fluid_synth", &table.new_synth) && Bind(library, "delete_fluid_synth", &table.delete_synth) &&
-        Bind(library, "new_fluid_audio_driver", &table.new_audio_driver) &&
-        Bind(library, "delete_fluid_audio_driver", &table.delete_audio_driver) &&
-        Bind(library, "fluid_synth_sfload", &table.sfload) &&
-        Bind(library, "fluid_synth_set_channel_type", &table.set_channel_type) &&
-        Bind(library, "fluid_synth_bank_select", &table.bank_select) &&
-        Bind(library, "fluid_synth_program_change", &table.program_change) &&
-        Bind(library, "fluid_synth_noteon", &table.noteon) && Bind(library, "fluid_synth_noteoff", &table.noteoff) &&
-        Bind(library, "fluid_synth_key_pressure", &table.key_pressure) && Bind(library, "fluid_synth_cc", &table.cc) &&
-        Bind(library, "fluid_synth_channel_pressure", &table.channel_pressure) &&
-        Bind(library, "fluid_synth_pitch_bend", &table.pitch_bend) &&
-        Bind(library, "fluid_synth_write_s16", &table.write_s16);
+        BindLibrarySymbol(library, "fluid_set_log_function", &table.set_log_function) &&
+        BindLibrarySymbol(library, "new_fluid_settings", &table.new_settings) &&
+        BindLibrarySymbol(library, "delete_fluid_settings", &table.delete_settings) &&
+        BindLibrarySymbol(library, "fluid_settings_setint", &table.settings_setint) &&
+        BindLibrarySymbol(library, "fluid_settings_setnum", &table.settings_setnum) &&
+        BindLibrarySymbol(library, "new_fluid_synth", &table.new_synth) && BindLibrarySymbol(library, "delete_fluid_synth", &table.delete_synth) &&
+        BindLibrarySymbol(library, "new_fluid_audio_driver", &table.new_audio_driver) &&
+        BindLibrarySymbol(library, "delete_fluid_audio_driver", &table.delete_audio_driver) &&
+        BindLibrarySymbol(library, "fluid_synth_sfload", &table.sfload) &&
+        BindLibrarySymbol(library, "fluid_synth_set_channel_type", &table.set_channel_type) &&
+        BindLibrarySymbol(library, "fluid_synth_bank_select", &table.bank_select) &&
+        BindLibrarySymbol(library, "fluid_synth_program_change", &table.program_change) &&
+        BindLibrarySymbol(library, "fluid_synth_noteon", &table.noteon) && BindLibrarySymbol(library, "fluid_synth_noteoff", &table.noteoff) &&
+        BindLibrarySymbol(library, "fluid_synth_key_pressure", &table.key_pressure) && BindLibrarySymbol(library, "fluid_synth_cc", &table.cc) &&
+        BindLibrarySymbol(library, "fluid_synth_channel_pressure", &table.channel_pressure) &&
+        BindLibrarySymbol(library, "fluid_synth_pitch_bend", &table.pitch_bend) &&
+        BindLibrarySymbol(library, "fluid_synth_write_s16", &table.write_s16);
     if (!bound) return nullptr;
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) table.set_log_function(level, nullptr, nullptr);
     return &table;
