@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/settings.h"
 #include "platform/core/ui.h"
+#include "platform/gfx/draw_context.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/gui_resources.h"
 
@@ -66,8 +67,6 @@ class WidthDelegate final : public QStyledItemDelegate {
 };
 
 }  // namespace
-
-QColor ColorFromRef(uint32_t ref) { return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF)); }
 
 // ---- CMainToolBar ----
 

@@ -21,9 +21,6 @@ constexpr uint32_t ID_VOICE_VISIBILITY = 33189;
 constexpr uint32_t ID_PEN_SWITCH = 33173;
 constexpr uint32_t ID_LINE_WIDTH = 19;
 
-// A COLORREF (0x00BBGGRR) as a colour.
-QColor ColorFromRef(uint32_t ref);
-
 class CMainToolBar : public CToolBar {
  public:
   using CToolBar::CToolBar;

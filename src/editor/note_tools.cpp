@@ -280,7 +280,7 @@ int CScoreEditor::ApplyAccidentalTool(int toolId, Rect* rect, const CZoomRatio* 
   const uint32_t editMode = GetPaletteMode() & kEditModeMask;
   if (editMode == kModeEditShape) return m_nShapeItem >= 0 ? PlaceShapeItem() : kToolNothing;
   if (editMode != kModeInsert && editMode != kModeChange && editMode != kModeDeleteGroup) return kToolNothing;
-  int code = AccidentalCodeOf(toolId);
+  int code = AccidentalCodeOfTool(toolId);
   if (code == 0 || !rect) return kToolNothing;
   if (IsPaletteToolActive(kToolParenthesisOption)) code |= kAccidentalBracketed;
   ScoreHeader* h = GetScore();

@@ -34,7 +34,7 @@ constexpr int kAccidentalNatural = 8;
 constexpr int kAccidentalBracketed = 4;
 
 // The accidental code of an accidental tool; 0 for another id.
-constexpr int AccidentalCodeOf(int toolId) {
+constexpr int AccidentalCodeOfTool(int toolId) {
   constexpr int codes[] = {kAccidentalSharp, kAccidentalDoubleSharp, kAccidentalFlat, kAccidentalDoubleFlat,
                            kAccidentalNatural};
   return toolId >= kToolFirstAccidental && toolId <= kToolLastAccidental ? codes[toolId - kToolFirstAccidental] : 0;

@@ -9,6 +9,7 @@
 #include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
+#include "platform/gfx/draw_context.h"
 #include "platform/gui/doctemplate.h"
 
 namespace vuvoze::test {

@@ -1,5 +1,6 @@
 #include "common/test_env.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
@@ -24,6 +25,18 @@ fs::path BaseFolder() {
 }
 
 void SetEnv(const char* name, const fs::path& value) { ::setenv(name, value.c_str(), 1); }
+
+// SANE and its test backend keep a few buffers to the end, and both are unloaded before the
+// address sanitizer's leak check, whose report then names no library its suppressions could
+// match. Kept loaded, their frames name them.
+void KeepSaneLoadedForTheLeakCheck() {
+#if defined(__SANITIZE_ADDRESS__)
+  ::dlopen("libsane.so.1", RTLD_NOW | RTLD_NODELETE);
+  for (const char* dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib64/sane",
+                          "/usr/lib/sane"})
+    if (::dlopen((std::string(dir) + "/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE)) break;
+#endif
+}
 
 struct RootRemover {
   ~RootRemover() {
@@ -79,6 +92,7 @@ void SetUpTestEnvironment(int& argc, char** argv) {
   SetEnv("TMPDIR", g_root / "tmp");
   // Only the SANE test backend: the system's list would probe the network for scanners.
   if (!std::getenv("SANE_CONFIG_DIR")) SetEnv("SANE_CONFIG_DIR", fs::path(VUVOZE_SOURCE_DIR) / "tests/sane");
+  KeepSaneLoadedForTheLeakCheck();
 }
 
 std::string JoinPath(const char* dir, const std::string& relative) {

@@ -85,14 +85,14 @@ TEST(NoteEntry, AccidentalToolsSetTheAccidentalBitsOfOrnamentsAndTrills) {
       {0xF1, kModeInsert, 16416, 0xF3, 0xF2},  // the other bits are kept
   };
   for (const Case& c : cases) {
-    const int code = AccidentalCodeOf(c.tool);
+    const int code = AccidentalCodeOfTool(c.tool);
     EXPECT_EQ(SetAccidentalBits(c.before, int(c.mode), code), c.ornament) << c.tool;
     EXPECT_EQ(SetTrillAccidental(c.before, int(c.mode), code), c.trill) << c.tool;
   }
   // A bracketed sharp is still a sharp on an ornament.
   EXPECT_EQ(SetAccidentalBits(0, int(kModeInsert), kAccidentalSharp | kAccidentalBracketed), 0x02);
-  EXPECT_EQ(AccidentalCodeOf(16419), kAccidentalDoubleFlat);
-  EXPECT_EQ(AccidentalCodeOf(16421), 0);
+  EXPECT_EQ(AccidentalCodeOfTool(16419), kAccidentalDoubleFlat);
+  EXPECT_EQ(AccidentalCodeOfTool(16421), 0);
 }
 
 }  // namespace

@@ -134,21 +134,31 @@ TEST_F(MemoryTest, LockGuardUnlocksAtScopeEnd) {
 }
 
 #if defined(__GLIBC__)
+// The address sanitizer brings its own allocator, which refuses malloc settings and keeps no
+// malloc statistics: there only the zero fill of a reused buffer can be checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcAllocator = false;
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+
 // After the start-up setting a page-sized buffer comes from the heap, not from a mapping of
 // its own, and freeing it keeps the memory for the next page, which gets it zero-filled again.
 TEST_F(MemoryTest, LargeBuffersAreKeptForTheNextPageAfterTheStartUpSetting) {
-  ASSERT_TRUE(KeepLargeBuffersForReuse());
+  const bool kept = KeepLargeBuffersForReuse();
+  if (kGlibcAllocator) ASSERT_TRUE(kept);
   constexpr size_t kPageBuffer = 16u << 20;
   static_assert(kPageBuffer < size_t(kMmapThresholdBytes));
   const size_t mappedBefore = mallinfo2().hblkhd;
   MemHandle first = MemAlloc(kMemMovableZero, kPageBuffer);
   ASSERT_NE(first, 0u);
-  EXPECT_LT(mallinfo2().hblkhd, mappedBefore + kPageBuffer) << "the buffer was mapped on its own";
+  if (kGlibcAllocator)
+    EXPECT_LT(mallinfo2().hblkhd, mappedBefore + kPageBuffer) << "the buffer was mapped on its own";
   std::memset(MemLock(first), 0x5a, kPageBuffer);
   MemUnlock(first);
   const size_t heapInUse = mallinfo2().arena;
   EXPECT_EQ(MemFree(first), 0u);
-  EXPECT_GE(mallinfo2().arena, heapInUse) << "freed heap memory was given back at once";
+  if (kGlibcAllocator) EXPECT_GE(mallinfo2().arena, heapInUse) << "freed heap memory was given back at once";
   MemHandle second = MemAlloc(kMemMovableZero, kPageBuffer);
   ASSERT_NE(second, 0u);
   const auto* bytes = static_cast<const unsigned char*>(MemLock(second));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -267,13 +268,23 @@ TEST(Segmentation, ThePairPassUnitesNeighboursButNeverABoxWithOneInsideIt) {
       {{{10, 10, 40, 40}, {15, 15, 20, 20}}, {}},  // inside
       {{{10, 10, 20, 20}, {45, 10, 51, 20}}, {}},  // union 41 wide
   };
-  for (auto& c : cases) {
-    ScriptedClients cl;
-    CSymbolSegmenter seg(Geo(), *staves, &cl);
-    seg.m_dwFlags = SEG_SIGNS;
-    for (const Box& b : c.boxes) seg.Boxes().push_back({int16_t(b[0]), int16_t(b[1]), int16_t(b[2]), int16_t(b[3])});
-    seg.MergePass(10);
-    EXPECT_EQ(cl.asked, c.asked);
+  // Passes over a few boxes, one after the other on one page, move its progress forward and
+  // never past the pass's end (a step once spread over boxes, not strides, overshot and swung).
+  const int start = Geo().m_Progress.GetPos();
+  int before = start;
+  for (int round = 0; round < 3; ++round) {
+    for (auto& c : cases) {
+      ScriptedClients cl;
+      CSymbolSegmenter seg(Geo(), *staves, &cl);
+      seg.m_dwFlags = SEG_SIGNS;
+      for (const Box& b : c.boxes) seg.Boxes().push_back({int16_t(b[0]), int16_t(b[1]), int16_t(b[2]), int16_t(b[3])});
+      seg.MergePass(10);
+      EXPECT_EQ(cl.asked, c.asked);
+      const int pos = Geo().m_Progress.GetPos();
+      EXPECT_GE(pos, before);
+      EXPECT_LE(pos, std::max(start, 800));
+      before = pos;
+    }
   }
   // A claimed union takes both boxes and every free box inside it.
   ScriptedClients cl;

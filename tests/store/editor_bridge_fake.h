@@ -2,6 +2,7 @@
 // A stand-in for the score editor's services to the store: it records what the store asks
 // and answers as a test tells it.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,18 @@ namespace vuvoze::test {
 
 class RecordingEditorBridge : public IScoreEditorBridge {
  public:
-  RecordingEditorBridge() : m_previous(SetScoreEditorBridge(this)) {}
-  ~RecordingEditorBridge() override { SetScoreEditorBridge(m_previous); }
+  RecordingEditorBridge() : m_previous(SetScoreEditorBridge(this)) { Live().push_back(this); }
+  // Fakes may end in any order (a test replaces one score while another lives): the one that
+  // ends hands its place in the chain on, so the bridge installed is never one that has ended.
+  ~RecordingEditorBridge() override {
+    std::erase(Live(), this);
+    if (&ScoreEditorBridge() == this) {
+      SetScoreEditorBridge(m_previous);
+      return;
+    }
+    for (RecordingEditorBridge* later : Live())
+      if (later->m_previous == this) later->m_previous = m_previous;
+  }
 
   CStoreContext* FindContext(ScoreHeader*) override { return context; }
   int LayoutChord(CStoreContext&, int column, int mode, int row, int) override {
@@ -65,6 +76,10 @@ class RecordingEditorBridge : public IScoreEditorBridge {
     calls.push_back(std::string(what) + " " + std::to_string(offset) + " x=" + std::to_string(x) +
                     " row=" + std::to_string(row));
     return offset;
+  }
+  static std::vector<RecordingEditorBridge*>& Live() {
+    static std::vector<RecordingEditorBridge*> live;
+    return live;
   }
   IScoreEditorBridge* m_previous;
 };

@@ -175,6 +175,9 @@ int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
   const int made = InsertMarking(h, box, SK_SLUR, 0, false, false, req.orientation == 1);
   if (made < 0) return 0;
   const int begin = made & 0xFFFF, end = int(uint32_t(made) >> 16);
+  // The marking may have grown the staff's block into new memory.
+  block = RowStaffBlock(h, row);
+  if (!block) return 0;
   const Rect16 local(int16_t(box.left - staff.left), int16_t(box.top - staff.top), int16_t(box.right - staff.left),
                      int16_t(box.bottom - staff.top));
   // A slur joins chords: one that spans fewer than two columns cannot be shaped over them.

@@ -43,10 +43,14 @@ StaffEnds EndsOf(const StaveEntry& e) {
 }
 int StaffHeight(const StaveEntry& e) { return e.sample[0].y[4] - e.sample[0].y[0]; }
 
-// A step of the page's progress spread over `count` parts; no step when there is none.
+// A step of the page's progress spread over `count` parts; no step when there is none, and
+// none backwards when the page is already past the target.
 void SpreadProgress(CTaskProgress& progress, int target, int count) {
-  if (count > 0) progress.SetStep((target - progress.GetPos()) / count);
+  if (count > 0) progress.SetStep(std::max(0, target - progress.GetPos()) / count);
 }
+
+// The parts of a pass over `count` boxes that steps the progress once every stride of boxes.
+int StrideParts(int count) { return (count + kProgressBoxStride - 1) / kProgressBoxStride; }
 
 }  // namespace
 
@@ -265,8 +269,7 @@ void CSymbolSegmenter::ClassifyAll() {
   const int count = int(m_Boxes.size());
   if (count == 0) return;
   CTaskProgress& progress = m_Page.m_Progress;
-  const int pos = progress.GetPos();
-  progress.SetStep(((pos < 500 ? 300 : 700) - pos) * kProgressBoxStride / count);
+  SpreadProgress(progress, progress.GetPos() < 500 ? 300 : 700, StrideParts(count));
   for (int i = 0; i < count; ++i) {
     if (i % kProgressBoxStride == 0) progress.Step();
     const SegmentBox s = m_Boxes[size_t(i)];
@@ -282,8 +285,7 @@ void CSymbolSegmenter::MergePass(int spacing) {
   if (count == 0) return;
   const int limit = kPairSpanSpacings * spacing;
   CTaskProgress& progress = m_Page.m_Progress;
-  const int pos = progress.GetPos();
-  progress.SetStep(((pos < 500 ? 500 : 800) - pos) * kProgressBoxStride / count);
+  SpreadProgress(progress, progress.GetPos() < 500 ? 500 : 800, StrideParts(count));
   for (int i = 0; i + 1 < count; ++i) {
     if (i % kProgressBoxStride == 0) progress.Step();
     for (int j = i + 1; j < count; ++j) {
