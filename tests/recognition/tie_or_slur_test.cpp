@@ -53,8 +53,9 @@ class TieStaff {
         b.Append(SK_BARLINE, 250, 2);
         barline = true;
       }
-      b.Column(c.x, 1);
+      columns.push_back(b.Column(c.x, 1));
       const int stem = b.Stem(c.x, 4, kStemUp | int(c.steps.size()) << 4);
+      stems.push_back(stem);
       SetRecU8(b.At(stem), 19, uint8_t(c.voice));
       std::vector<int> offsets;
       for (int step : c.steps) {
@@ -96,6 +97,7 @@ class TieStaff {
   bool ok = false;
   StavesTable table{};
   std::vector<std::vector<int>> notes;  // offsets, per chord and head
+  std::vector<int> columns, stems;      // offsets, per chord
   int32_t kind = kSymbolTie;
 };
 
@@ -223,8 +225,13 @@ class TieEditor : public RecordingEditorBridge {
     ties.push_back(std::to_string(first) + "-" + std::to_string(second) + " side " + std::to_string(direction));
     return answer;
   }
+  int ShapeSlur(CStoreContext&, int, int, const Rect&, int, const Rect*) override {
+    ++shaped;
+    return 0;
+  }
   std::vector<std::string> ties;
   int answer = 1;
+  int shaped = 0;
 };
 
 TEST(TieOrSlur, TiesGoToTheEditorAndSlursOnlyWhereAllowed) {
@@ -253,6 +260,109 @@ TEST(TieOrSlur, TiesGoToTheEditorAndSlursOnlyWhereAllowed) {
     return true;
   });
   EXPECT_EQ(slurs, 0);
+}
+
+// Slurs refused before they are written: the arc of a fermata over a chord at least as wide as
+// the arc (here reaching the next chord, so that the slur would span two), and an arc about as
+// wide as an area set apart below the staves that it meets.
+TEST(TieOrSlur, NoSlurIsWrittenForAFermataOrOverAnAreaBelowTheStaves) {
+  const struct Case {
+    const char* what;
+    std::vector<Chord> chords;
+    Arc arc;
+    bool below;
+    uint8_t fermata;  // the first chord's fermata bits
+    int firstColumnWidth;
+    std::vector<Rect> lower;
+    bool written;
+  } cases[] = {
+      {"a slur over two chords",
+       {{100, {132}}, {200, {135}}},
+       {115, StepY(132) - 6, 190, StepY(135) - 6, 20},
+       false,
+       0,
+       20,
+       {},
+       true},
+      {"an arc over a chord with a fermata, reaching the next",
+       {{100, {132}}, {125, {135}}},
+       {98, StepY(132) - 6, 118, StepY(132) - 8, 10},
+       false,
+       0x02,
+       20,
+       {},
+       false},
+      {"the same arc under the chord",
+       {{100, {132}}, {125, {135}}},
+       {98, StepY(132) + 6, 118, StepY(132) + 8, 10},
+       true,
+       0x03,
+       20,
+       {},
+       false},
+      {"the same arc without the fermata",
+       {{100, {132}}, {125, {135}}},
+       {98, StepY(132) - 6, 118, StepY(132) - 8, 10},
+       false,
+       0,
+       20,
+       {},
+       true},
+      {"the fermata's chord narrower than the arc",
+       {{100, {132}}, {125, {135}}},
+       {98, StepY(132) - 6, 118, StepY(132) - 8, 10},
+       false,
+       0x02,
+       12,
+       {},
+       true},
+      {"a slur meeting an area below of its width",
+       {{100, {132}}, {200, {135}}},
+       {115, StepY(132) - 6, 190, StepY(135) - 6, 20},
+       false,
+       0,
+       20,
+       {{80, 90, 200, 150}},
+       false},
+      {"a slur meeting a much wider area below",
+       {{100, {132}}, {200, {135}}},
+       {115, StepY(132) - 6, 190, StepY(135) - 6, 20},
+       false,
+       0,
+       20,
+       {{0, 90, 400, 150}},
+       true},
+      {"a slur clear of an area below",
+       {{100, {132}}, {200, {135}}},
+       {115, StepY(132) - 6, 190, StepY(135) - 6, 20},
+       false,
+       0,
+       20,
+       {{80, 200, 200, 240}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TieStaff staff(c.chords);
+    ASSERT_TRUE(staff.ok);
+    CStoreContext context(staff.score.store, staff.h);
+    TieEditor editor;
+    editor.context = &context;
+    auto record = [&](int offset) {
+      return reinterpret_cast<SymbolRecord*>(GetRecordArea(staff.h, kEditRow) + offset);
+    };
+    SetRecU8(record(staff.stems[0]), 25, c.fermata);
+    Rect16& column = record(staff.columns[0])->m_rcBounds;
+    column.right = int16_t(column.left + c.firstColumnWidth);
+    // A score-part that recognition fills (its kind byte 8) takes a slur where the arc lies,
+    // not over a selection.
+    staff.h->m_aRow[kEditRow].m_pPart->m_bFlags = 8;
+    TieSlurRequest request = staff.Request(c.arc, c.below);
+    request.allowSlur = true;
+    request.lowerAreas = &c.lower;
+    EXPECT_EQ(WriteTieOrSlur(staff.h, request), c.written ? kSymbolSlur : 0);
+    EXPECT_EQ(editor.shaped, c.written ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ int CCurveTrace::Emit(ScoreHeader* header, int row, CLineLocalizer& loc, int all
     request.allowSlur = allowSlur != 0;
     request.context = context;
     request.kind = &kind;
+    request.lowerAreas = &loc.lowerAreas;
     insertedId = inserter.InsertTieOrSlur(header, request);
     return insertedId ? 1 : 0;
   }
@@ -104,6 +105,7 @@ int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int, CStoreCon
   // Ties first, over the whole page, so that a slur never takes the place of a tie; then the
   // arcs left as slurs.
   auto arc = [](const CCurveTrace& c) { return c.kind == kSymbolTie || c.kind == kSymbolSlur; };
+  lowerAreas = Source() ? Source()->LowerBandAreas() : std::vector<Rect>{};
   for (auto& c : curves)
     if (c && !(findTriplets && IsInsideBracket(c->arcBox))) c->Emit(header, row, *this, 0, context);
   int refused = 0;

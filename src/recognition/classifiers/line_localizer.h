@@ -46,6 +46,9 @@ class IStaveParamsSource {
   // Whether an area the page's recognition set apart (a chord diagram) meets rect and holds
   // all of it.
   virtual bool InsideRecognizedArea(const Rect& /*rect*/) const { return false; }
+  // The rectangles (page pixels) of the driver's table of areas below the staves, which no
+  // slur may cover.
+  virtual std::vector<Rect> LowerBandAreas() const { return {}; }
 };
 
 // Two arcs of opposite bulge whose left or right ends are nearer than this (pixels) are the
@@ -284,6 +287,9 @@ class CLineLocalizer : public CStaveParams {
   bool tripletsImplied = false;
   // The page's beams, for the beamed triplets; set by the driver before the page pass.
   std::vector<LineBeam> beams;
+  // The page's areas below the staves (IStaveParamsSource::LowerBandAreas), taken when the
+  // symbols are written.
+  std::vector<Rect> lowerAreas;
   // What the page tells of its staves and findings (null before StartPage).
   const IStaveParamsSource* Source() const { return m_pSource; }
 

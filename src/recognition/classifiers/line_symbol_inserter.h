@@ -6,6 +6,7 @@
 // and slur.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/geometry.h"
 #include "recognition/geometry/staff_tables.h"
@@ -25,9 +26,11 @@ struct TieSlurRequest {
   int row = 0;
   void* buffers = nullptr;
   int staff = 0;
-  int unit = 4;            // the page's small distance unit (dpi / 64)
-  bool allowSlur = false;  // false: only a tie may be written
+  int unit = 4;             // the page's small distance unit (dpi / 64)
+  bool allowSlur = false;   // false: only a tie may be written
   int32_t* kind = nullptr;  // kSymbolTie or kSymbolSlur; the insertion may change it
+  // Areas below the staves (page pixels) that a slur of about their width must not meet.
+  const std::vector<Rect>* lowerAreas = nullptr;
   // The score's context, through which the editor ties and shapes (without one, the editor
   // that works on the score, when there is one).
   CStoreContext* context = nullptr;

@@ -24,6 +24,9 @@ namespace {
 constexpr int kStemVoiceOffset = 19;
 constexpr uint8_t kStemVoiceMask = 0x3F;
 constexpr int kNoteAccidentalOffset = 12;
+// A stem's fermata bits: bit 1 a fermata (above or below), bit 0 below.
+constexpr int kStemFermataOffset = 25;
+constexpr uint8_t kFermataOverArc = 0x02, kFermataUnderArc = 0x03;
 // The least difference in staff steps between an arc's end and the note it starts from.
 constexpr int kFirstStepDifference = 4;
 
@@ -65,6 +68,42 @@ bool NearLine(const StaveEntry& entry, int x, int y, int t) {
   GetStaffLinesAt(lines, &entry);
   for (int l = 1; l <= 5; ++l)
     if (std::abs(lines[l] - y) <= t) return true;
+  return false;
+}
+
+// Whether the arc is a fermata's: a chord column near it (the arc's box widened by a quarter of
+// the staff's height, by half of it on the left) whose first stem carries a fermata on the
+// arc's side and that is at least as wide as the arc.
+bool IsFermataArc(StaffBlock* block, const TieSlurRequest& req) {
+  const Rect16 staff = block->m_rcStaff;
+  const int sh = staff.bottom - staff.top, width = req.arcBox.right - req.arcBox.left;
+  const Rect16 probe(int16_t(req.arcBox.left - staff.left - sh / 2), int16_t(req.arcBox.top - staff.top),
+                     int16_t(req.arcBox.right - staff.left + sh / 4), int16_t(req.arcBox.bottom - staff.top));
+  const uint8_t mask = req.orientation == 1 ? kFermataOverArc : kFermataUnderArc;
+  bool fermata = false;
+  const SymbolRecord* column = nullptr;  // the column whose first stem comes next
+  WalkRecords(block, 0, [&](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagChordColumn) {
+      const Rect16& c = r->m_rcBounds;
+      const bool meets = c.left < probe.right && probe.left < c.right && c.top < probe.bottom && probe.top < c.bottom;
+      column = meets && c.right - c.left >= width ? r : nullptr;
+    } else if (r->m_dwTag == kTagStem && column) {
+      fermata = (RecU8(r, kStemFermataOffset) & mask) != 0;
+      column = nullptr;
+    }
+    return !fermata;
+  });
+  return fermata;
+}
+
+// Whether the slur's rectangle meets an area set apart below the staves that is about as wide
+// (within a staff height).
+bool MeetsLowerArea(const TieSlurRequest& req, const Rect16& box, int sh) {
+  if (!req.lowerAreas) return false;
+  for (const Rect& a : *req.lowerAreas)
+    if (a.left < box.right && box.left < a.right && a.top < box.bottom && box.top < a.bottom &&
+        std::abs(a.Width() - (box.right - box.left)) <= sh)
+      return true;
   return false;
 }
 
@@ -165,6 +204,7 @@ int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
   if (!block) return 0;
   const Rect16 staff = block->m_rcStaff;
   const int sh = staff.bottom - staff.top;
+  if (IsFermataArc(block, req)) return 0;
   Rect16 box = req.arcBox;
   // A slur narrower than this is a speck of a curve, not worth a marking.
   if (box.left <= staff.left || box.right - box.left <= (sh + 4) / 8) return 0;
@@ -172,6 +212,7 @@ int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
   // the chord's column starts left of it.
   box.left = int16_t(std::max(int(staff.left) + 1, box.left - sh / 2));
   box.right = int16_t(box.right + sh / 4);
+  if (MeetsLowerArea(req, box, sh)) return 0;
   const int made = InsertMarking(h, box, SK_SLUR, 0, false, false, req.orientation == 1);
   if (made < 0) return 0;
   const int begin = made & 0xFFFF, end = int(uint32_t(made) >> 16);

@@ -264,6 +264,8 @@ class CPageRecognizer {
       return m_Page.FindOverlappingArea(a) && a.left <= rect.left && a.top <= rect.top && a.right >= rect.right &&
              a.bottom >= rect.bottom;
     }
+    // The lower-band area table of the symbol recognition's work buffers (none before it).
+    std::vector<Rect> LowerBandAreas() const override;
 
    private:
     CPageRecognizer& m_Page;

@@ -418,6 +418,16 @@ bool StepStaffStems(CPageRecognizer& page) {
 
 WorkBufferTable* SignsBuffers(CPageRecognizer& page) { return page.Signs() ? &page.Signs()->Buffers() : nullptr; }
 
+std::vector<Rect> CPageRecognizer::StaveParamsOfRecords::LowerBandAreas() const {
+  std::vector<Rect> out;
+  const WorkBufferTable* buffers = SignsBuffers(m_Page);
+  const int16_t* areas = buffers ? (*buffers)[kLowerBandAreas] : nullptr;
+  if (!areas) return out;
+  for (int a = kSegmentFirst; a + 4 <= std::min<int>(areas[0], kSegmentLimit); a += 4)
+    out.push_back({areas[a], areas[a + 1], areas[a + 2], areas[a + 3]});
+  return out;
+}
+
 void ClearSegmentList(WorkBufferTable& buffers, int i) {
   buffers[i][0] = kSegmentFirst;
   buffers[i][1] = kSegmentFirst;
