@@ -66,27 +66,30 @@ class Pages {
     p.Recognise(r, tif, name, optionBits);
     return p.m_Pages.emplace(name, r).first->second;
   }
-  static const RecognisedPage& Engraved(const std::string& name) {
+  // A page of the second engraver has no note truth (withTruth false): it is played against
+  // that engraver's MIDI elsewhere, and here compared with itself printed worse.
+  static const RecognisedPage& Engraved(const std::string& name, bool withTruth = true) {
     Pages& p = Instance();
     auto it = p.m_Pages.find("eng-" + name);
     if (it != p.m_Pages.end()) return it->second;
     const std::string base = std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + name;
     RecognisedPage r;
-    if (!pagegen::ParseNoteTruth(ReadFile(base + ".txt"), &r.staves, &r.chords)) r.log = "malformed truth";
+    if (withTruth && !pagegen::ParseNoteTruth(ReadFile(base + ".txt"), &r.staves, &r.chords)) r.log = "malformed truth";
     p.Recognise(r, base + ".tif", "eng-" + name);
     return p.m_Pages.emplace("eng-" + name, r).first->second;
   }
 
   // An engraved page printed worse: its image degraded as `variant` says before it is
   // recognised (see Degrade).
-  static const RecognisedPage& EngravedDegraded(const std::string& name, const std::string& variant) {
+  static const RecognisedPage& EngravedDegraded(const std::string& name, const std::string& variant,
+                                                bool withTruth = true) {
     Pages& p = Instance();
     const std::string key = "eng-" + name + "-" + variant;
     auto it = p.m_Pages.find(key);
     if (it != p.m_Pages.end()) return it->second;
     const std::string base = std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/" + name;
     RecognisedPage r;
-    if (!pagegen::ParseNoteTruth(ReadFile(base + ".txt"), &r.staves, &r.chords)) r.log = "malformed truth";
+    if (withTruth && !pagegen::ParseNoteTruth(ReadFile(base + ".txt"), &r.staves, &r.chords)) r.log = "malformed truth";
     int format = 0;
     const ShellPtr shell = LoadImageFile(base + ".tif", &format);
     EngineImage* source = shell ? GetListItem(shell.get(), 0) : nullptr;
@@ -258,6 +261,34 @@ TEST(NoteAccuracy, ChordsOfTheEngravedPagesKeepEveryHead) {
         EXPECT_LE(heads, 0) << "staff " << std::get<0>(at) << " measure " << std::get<1>(at) << " onset "
                             << std::get<2>(at);
     }
+}
+
+// The second engraver's whole notes, scanned at 200 dpi, are the notes its 300 dpi page plays
+// (that page is held against the engraver's MIDI): their holes, nine tenths of a spacing wide,
+// measured wider than a head's hole may be at 200 dpi, and were lost.
+TEST(NoteAccuracy, TheSecondEngraversWholeNotesAreReadAlikeAt200Dpi) {
+  auto heads = [](const std::string& vez) {
+    std::vector<notescore::ScoredChord> chords;
+    std::string error;
+    EXPECT_TRUE(notescore::ReadScoreFileChords(vez, {}, &chords, &error)) << error;
+    std::vector<std::tuple<int, int, int, int>> out;  // staff, measure, value, position
+    for (const ScoredChord& c : chords)
+      for (const notescore::ScoredHead& h : c.heads) out.push_back({c.staff, c.measure, c.value, h.position});
+    return out;
+  };
+  const RecognisedPage& page = Pages::Engraved("wholes", false);
+  const RecognisedPage& low = Pages::EngravedDegraded("wholes", "200dpi", false);
+  ASSERT_TRUE(page.log.empty()) << page.log;
+  ASSERT_TRUE(low.log.empty()) << low.log;
+  const auto expected = heads(page.vez), found = heads(low.vez);
+  EXPECT_EQ(expected.size(), 35u);
+  std::multiset<std::tuple<int, int, int, int>> left(expected.begin(), expected.end());
+  int alike = 0;
+  for (const auto& h : found)
+    if (auto it = left.find(h); it != left.end()) left.erase(it), ++alike;
+  std::printf("[ wholes   ] 200 dpi: %d of %zu heads alike, %zu read\n", alike, expected.size(), found.size());
+  EXPECT_GE(alike, 33);  // a whole A5 and a chord's C5 are still lost
+  EXPECT_EQ(alike, int(found.size()));
 }
 
 // Pages of other recipes: the beams page under other seeds, and grand staves with a group

@@ -490,6 +490,11 @@ TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
       // 6/8 changing to 3/4, printed light: the thin 8 must still be read (11 of 43 notes
       // when 4/4 was assumed).
       {"jig_light", "jig", 43, 0},
+      // Whole notes of the second engraver over two octaves and a half, in chords too; at 200
+      // dpi the G5 and B5 resting on the top line and the first ledger line, whose centres lie
+      // within half a spacing of that line, were read a third low (27 of 35).
+      {"wholes", "wholes", 35, 0},
+      {"wholes_200dpi", "wholes", 35, 0},
   };
   const fs::path dir = MakeTempDir("engraved");
   for (const auto& p : pages) {

@@ -57,7 +57,9 @@ struct Range {
   bool Holds(double x) const { return x > lo && x < hi; }
 };
 constexpr Range kHoleHeight = {0.49, 1.01};
-constexpr Range kHoleWidth = {0.24, 0.91};
+// A hole is up to a spacing wide: a second engraver's whole notes have holes nine tenths of a
+// spacing wide, which a 200 dpi scan rounds past that.
+constexpr Range kHoleWidth = {0.24, 1.01};
 constexpr Range kWidthInSpace = {1.32, 2.51};
 constexpr Range kWidthOnLine = {1.29, 2.51};
 constexpr Range kHeight = {0.49, 1.51};
@@ -491,7 +493,10 @@ int CStemlessHeadPass::StaffPosition(const int box[4]) const {
         if (lines[i] < yc && yc < lines[i + 1]) return kBottomLineCode + 9 - 2 * i;
     }
   }
-  return kBottomLineCode + n - 1;
+  // The centre rounded to a line for a head in a space (or the other way round): the neighbour
+  // on the side where the centre lies. A whole note resting on the top line has its centre just
+  // within half a spacing of that line, and was read in the space below it, a third low.
+  return kBottomLineCode + (q > n ? n + 1 : n - 1);
 }
 
 int CStemlessHeadPass::CountCrossings(const int box[4]) const {

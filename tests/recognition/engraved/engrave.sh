@@ -72,6 +72,13 @@ for name in bass_song; do
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.ps"
   rm -f "$name.ps"
 done
+# Whole notes of the second engraver, played against abc2midi's MIDI, at 300 dpi and rendered at
+# 200 dpi (the resolution of a cheap scan).
+abcm2ps -q -O wholes.ps wholes.abc
+abc2midi wholes.abc -o wholes.midi -quiet -silent
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=wholes.tif wholes.ps
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r200 -dFirstPage=1 -dLastPage=1 -sOutputFile=wholes_200dpi.tif wholes.ps
+rm -f wholes.ps
 # The bass page printed heavy, as the accuracy tests thicken a page (a pixel becomes ink when
 # at least 3 of the 9 pixels around it are ink), played against the same MIDI.
 convert bass_song.tif -negate -define convolve:scale='!' -morphology Convolve Square:1 -threshold 27.8% -negate \
