@@ -26,6 +26,9 @@
 namespace vuvoze::textocr {
 
 enum class Language { kNone = 0, kEnglish = 1, kFrench = 2, kDutch = 3 };
+// The language of a text language code of the recognition options (1 English, 2 French,
+// 3 Dutch); kNone for any other.
+constexpr Language LanguageOfCode(int code) { return code >= 1 && code <= 3 ? Language(code) : Language::kNone; }
 // "english.wdc", "french.wdc", "dutch.wdc"; empty for kNone.
 const char* DictionaryFileName(Language language);
 

@@ -58,9 +58,11 @@ int CTextRecognizer::SetZone(const TextRect* zone) {
 
 int CTextRecognizer::SetLanguage(int language) {
   m_language = language;
+  const Language wanted = LanguageOfCode(language);
+  m_useShared = m_shared && wanted != Language::kNone && m_shared->LoadedLanguage() == wanted;
+  if (m_useShared) return 1;
   std::string error;
-  if (!LoadDictionaryFrom(m_dict, m_dictFolders, Language(std::clamp(language, 0, 3) == language ? language : 0),
-                          &error)) {
+  if (!LoadDictionaryFrom(m_dict, m_dictFolders, wanted, &error)) {
     if (!m_reportedMissing) m_dictionaryProblem = error;
     m_reportedMissing = true;
   }
@@ -71,7 +73,7 @@ int CTextRecognizer::Run() {
   if (!m_initialised || !m_page) return 0;
   ClearWords();
   ResetCollector();
-  TextReader reader(&m_dict);
+  TextReader reader(m_useShared ? m_shared.get() : &m_dict);
   EngineRun run(&reader);
   run.SetOutputMode(kFullOutput);
   run.SetEventHook([this](const TextEvent& e) { CollectEvent(e.code, e.value); });

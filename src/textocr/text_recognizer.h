@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ class CTextRecognizer {
   const std::string& DictionaryProblem() const { return m_dictionaryProblem; }
   // Folders to look for dictionaries in (tests point it elsewhere).
   void SetDictionaryFolders(std::vector<std::string> folders) { m_dictFolders = std::move(folders); }
+  // A dictionary read already (once for a run of pages, and read by all of them at once):
+  // SetLanguage takes it instead of reading the file again when it holds the language asked
+  // for, and reads its own otherwise.
+  void UseDictionary(std::shared_ptr<const Dictionary> dictionary) { m_shared = std::move(dictionary); }
 
   // The word list and its cursor.
   WordList& Words() { return m_words; }
@@ -125,6 +130,8 @@ class CTextRecognizer {
   TextRect m_zone;
   int m_language = 1;
   Dictionary m_dict;
+  std::shared_ptr<const Dictionary> m_shared;
+  bool m_useShared = false;  // the language asked for is the shared dictionary's
   std::vector<std::string> m_dictFolders;
   std::string m_dictionaryProblem;
   bool m_reportedMissing = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -355,17 +356,23 @@ class TextPageList final : public IRecognitionPageList {
   int GetRecognitionPage(RecognitionJob* job, int n) override {
     const int r = m_files.GetRecognitionPage(job, n);
     if (r == kPageListPage) {
+      if (m_onPage) m_onPage(m_handedOut);
+      ++m_handedOut;
       job->recognizeText = 1;
       job->textLanguage = m_language;
       job->dictionaryFolders = m_folders;
     }
     return r;
   }
+  // Runs as each page is handed out, with the number of pages handed out before it.
+  void OnPage(std::function<void(int)> onPage) { m_onPage = std::move(onPage); }
 
  private:
   CFilePageList m_files;
   int m_language;
   std::shared_ptr<const std::vector<std::string>> m_folders;
+  std::function<void(int)> m_onPage;
+  int m_handedOut = 0;
 };
 
 // A dictionary that cannot be read is told to the user once a run, with the file it looked
@@ -395,6 +402,33 @@ TEST_F(BatchTest, AMissingDictionaryIsToldOnceAndThePagesAreRecognised) {
     EXPECT_EQ(RecognizeFilesIntoParts(store, pages), 1) << c.language;
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{}) << c.language;
   }
+}
+
+// A run reads each dictionary once, when its first page is handed out, and every page reads
+// with it: a dictionary file that goes away after that is not missed by the later pages,
+// whether the pages are recognised one after the other or at once.
+TEST_F(BatchTest, ARunReadsItsDictionaryOnceForAllItsPages) {
+  const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
+  const std::string b = WritePage("dpi=300 systems=2b", "batch_b.tif");
+  const fs::path folder = fs::temp_directory_path() / "batch_run_dictionary";
+  std::string source;
+  for (const std::string& f : textocr::DictionaryFolders())
+    if (fs::exists(fs::path(f) / "english.wdc")) source = f;
+  ASSERT_FALSE(source.empty()) << "no English dictionary built";
+  for (const int jobs : {1, 2}) {
+    TearDown();
+    SetUp();
+    ui.Clear();
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(source) / "english.wdc", folder / "english.wdc", fs::copy_options::overwrite_existing);
+    TextPageList pages({a, b, a}, 1, {folder.string()});
+    pages.OnPage([&](int before) {
+      if (before == 1) fs::remove(folder / "english.wdc");
+    });
+    EXPECT_EQ(RecognizeFilesIntoParts(store, pages, nullptr, jobs), 3) << jobs;
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{}) << jobs;
+  }
+  fs::remove_all(folder);
 }
 
 // Two threads analysing the same page at once find what one finds alone.

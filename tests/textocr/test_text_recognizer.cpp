@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,7 @@ TEST(TextRecognizer, AGetTextInRectBufferHoldsTheFirstNineteenCharacters) {
   EXPECT_EQ(std::string(buffer), std::string(19, 'x'));
 }
 
-TEST(TextRecognizer, ARenderedPageIsReadIntoWordsWithTheDictionary) {
+textpage::Page EveningHymnPage() {
   textpage::PageRecipe recipe;
   textpage::Block title;
   title.font = textpage::Font::kLiberationSerif;
@@ -209,7 +210,11 @@ TEST(TextRecognizer, ARenderedPageIsReadIntoWordsWithTheDictionary) {
   verse.points = 12;
   verse.lines = {"Glory to thee my God this night", "for all the blessings of the light"};
   recipe.blocks = {title, verse};
-  textpage::Page page = textpage::MakePage(recipe);
+  return textpage::MakePage(recipe);
+}
+
+TEST(TextRecognizer, ARenderedPageIsReadIntoWordsWithTheDictionary) {
+  textpage::Page page = EveningHymnPage();
   CTextRecognizer r;
   ASSERT_EQ(r.Init(), 1);
   ASSERT_EQ(r.SetImage(page.image.get()), 1);
@@ -221,6 +226,32 @@ TEST(TextRecognizer, ARenderedPageIsReadIntoWordsWithTheDictionary) {
   EXPECT_GT(r.Words().front().fontSize, r.Words().back().fontSize);  // the title's print is larger
   EXPECT_EQ(r.Shutdown(), 1);
   EXPECT_EQ(r.Run(), 0);
+}
+
+TEST(TextRecognizer, ADictionaryReadForARunOfPagesServesItsOwnLanguage) {
+  // Read once, as a run of pages reads it, and handed to a recognizer whose own folders hold no
+  // dictionary: it reads the page as a recognizer with its own dictionary does, and nothing is
+  // missing. Asked for another language, it looks for that one itself.
+  auto english = std::make_shared<Dictionary>();
+  std::string error;
+  ASSERT_TRUE(LoadDictionaryFrom(*english, DictionaryFolders(), Language::kEnglish, &error)) << error;
+  textpage::Page page = EveningHymnPage();
+  CTextRecognizer own;
+  own.Init();
+  own.SetImage(page.image.get());
+  own.SetLanguage(1);
+  ASSERT_EQ(own.Run(), 1);
+  CTextRecognizer r;
+  r.SetDictionaryFolders({"/nonexistent"});
+  r.UseDictionary(english);
+  r.Init();
+  ASSERT_EQ(r.SetImage(page.image.get()), 1);
+  ASSERT_EQ(r.SetLanguage(1), 1);
+  EXPECT_EQ(r.DictionaryProblem(), "");
+  ASSERT_EQ(r.Run(), 1);
+  EXPECT_EQ(Texts(r), Texts(own));
+  r.SetLanguage(2);
+  EXPECT_NE(r.DictionaryProblem().find("/nonexistent/french.wdc"), std::string::npos) << r.DictionaryProblem();
 }
 
 TEST(TextRecognizer, AMissingDictionaryIsReportedOnceAndTextIsReadWithout) {

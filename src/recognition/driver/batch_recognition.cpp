@@ -29,6 +29,7 @@
 #include "store/store_rows.h"
 #include "store/store_structure.h"
 #include "store/undo_history.h"
+#include "textocr/dictionary.h"
 
 namespace vuvoze {
 
@@ -328,6 +329,34 @@ struct BatchItem {
   bool done = false;       // guarded by the pool's mutex
 };
 
+// The text dictionaries of a run. Each is read once, on the calling thread, when the first
+// page that reads text in its language is handed out, and then read by every such page at
+// once; each page read its own before, a megabyte's reading and a fresh graph a page. A
+// dictionary that cannot be read is left to the pages, which read without it and say so.
+class CRunDictionaries {
+ public:
+  std::shared_ptr<const textocr::Dictionary> For(const RecognitionJob& job) {
+    const textocr::Language language = textocr::LanguageOfCode(job.textLanguage);
+    if (!job.recognizeText || language == textocr::Language::kNone) return nullptr;
+    const std::vector<std::string> folders = job.dictionaryFolders ? *job.dictionaryFolders : textocr::DictionaryFolders();
+    for (const Loaded& l : m_loaded)
+      if (l.language == language && l.folders == folders) return l.dictionary;
+    auto dictionary = std::make_shared<textocr::Dictionary>();
+    std::string error;
+    if (!textocr::LoadDictionaryFrom(*dictionary, folders, language, &error)) dictionary.reset();
+    m_loaded.push_back({language, folders, dictionary});
+    return dictionary;
+  }
+
+ private:
+  struct Loaded {
+    textocr::Language language;
+    std::vector<std::string> folders;
+    std::shared_ptr<const textocr::Dictionary> dictionary;  // null: it could not be read
+  };
+  std::vector<Loaded> m_loaded;
+};
+
 // The threads that decode and recognise the pages (their page phase), in the order they were
 // handed in. Every page handed in is either recognised or cancelled before the pool is gone.
 class CPagePool {
@@ -431,6 +460,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
   // Pages loaded ahead of the one written next: enough to keep every thread busy.
   const size_t ahead = size_t(2 * threads);
   std::deque<std::unique_ptr<BatchItem>> items;
+  CRunDictionaries dictionaries;
   // Declared after the items: the pool is gone (its threads joined) before the items go.
   CPagePool pool(threads);
 
@@ -445,6 +475,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       item->group = true;
     } else if (r == kPageListPage) {
       item->job.deskewRetryAllowed = 1;  // a page may be turned once
+      item->job.dictionary = dictionaries.For(item->job);
       item->page = std::make_unique<CPageRecognizer>();
       pool.Submit(item.get());
       ++pagesAhead;

@@ -577,6 +577,7 @@ bool StepText(CPageRecognizer& page) {
   CTextRecognizer& reader = text->reader;
   reader.Init();
   if (job.dictionaryFolders) reader.SetDictionaryFolders(*job.dictionaryFolders);
+  if (job.dictionary) reader.UseDictionary(job.dictionary);
   if (!reader.SetImage(text->image.get()) || !reader.SetZone(nullptr) || !reader.SetLanguage(job.textLanguage))
     return true;
   if (!reader.Run()) return true;

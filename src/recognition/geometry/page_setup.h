@@ -21,6 +21,9 @@
 namespace vuvoze {
 
 class CRecogPage;
+namespace textocr {
+class Dictionary;
+}
 
 // One page to recognise, filled by the caller (all fields 0 before).
 struct RecognitionJob {
@@ -54,6 +57,9 @@ struct RecognitionJob {
   std::shared_ptr<const EngineImage> source;
   // Where the text recognition looks for its dictionaries (null: the program's data folders).
   std::shared_ptr<const std::vector<std::string>> dictionaryFolders;
+  // The dictionary of textLanguage, read once for the run of pages the job belongs to and read
+  // by all of them (null: the page reads its own from dictionaryFolders).
+  std::shared_ptr<const textocr::Dictionary> dictionary;
   // Set when the page list handed the page out before decoding it (so that the thread that
   // recognises the page decodes it too): fills pDibHeader, dib and source, or returns false
   // with *why saying in a few words what failed. DecodeJobPage runs it once.
