@@ -1,11 +1,17 @@
 #include "platform/core/memory.h"
 #include "platform/core/memory_start.h"
+#include "platform/core/zeroed_array.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -167,6 +173,37 @@ TEST_F(MemoryTest, LargeBuffersAreKeptForTheNextPageAfterTheStartUpSetting) {
   MemFree(second);
 }
 #endif
+
+// How many of the whole memory pages inside [p, p + bytes) are resident.
+size_t ResidentPages(const void* p, size_t bytes) {
+  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (uintptr_t(p) + page - 1) / page * page, end = (uintptr_t(p) + bytes) / page * page;
+  if (end <= begin) return 0;
+  std::vector<unsigned char> resident((end - begin) / page);
+  if (::mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0) return size_t(-1);
+  return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+// A zeroed table as big as the timing library's key tables costs no memory pages until it is
+// written, under the program's allocator setting too (where calloc would clear what the heap
+// held before); writing one entry costs that entry's page. Tables of every size read zero.
+TEST(ZeroedArray, ALargeTableCostsNoPagesUntilWrittenAndEveryTableReadsZero) {
+  ASSERT_TRUE(KeepLargeBuffersForReuse());
+  // Memory that the heap then holds dirty, where a table could otherwise come from.
+  std::vector<uint8_t> dirty(2u << 20, 0xA5);
+  dirty = {};
+  constexpr size_t kKeyTable = 128 * 16 * 128;
+  ZeroedArray<uint8_t> keys = MakeZeroedArray<uint8_t>(kKeyTable);
+  EXPECT_EQ(ResidentPages(keys.get(), kKeyTable), 0u);
+  keys[kKeyTable / 2] = 1;
+  EXPECT_EQ(ResidentPages(keys.get(), kKeyTable), 1u);
+
+  for (size_t bytes : {size_t(1), size_t(4096), kZeroedMappingBytes - 1, kZeroedMappingBytes, size_t(512u << 10)}) {
+    ZeroedArray<uint8_t> table = MakeZeroedArray<uint8_t>(bytes);
+    ASSERT_NE(table.get(), nullptr);
+    EXPECT_EQ(std::count(table.get(), table.get() + bytes, 0), std::ptrdiff_t(bytes)) << bytes;
+  }
+}
 
 }  // namespace
 }  // namespace vuvoze

@@ -15,6 +15,8 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/core/zeroed_array.h"
+
 namespace vuvoze {
 
 template <class T>
@@ -67,28 +69,17 @@ class CSpscRing {
   // An item is read only after a Push wrote it, so plain data needs no construction: its
   // storage comes zeroed from the allocator, and a large ring costs no memory pages until it
   // is used (the timing library makes a half-megabyte one at every start of the program).
-  static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
-                                 alignof(T) <= alignof(std::max_align_t);
-  struct Release {
-    void operator()(T* items) const {
-      if constexpr (kPlain)
-        std::free(items);
-      else
-        delete[] items;
-    }
-  };
-  static T* Allocate(size_t n) {
-    if constexpr (kPlain) {
-      void* storage = std::calloc(n, sizeof(T));
-      if (!storage) throw std::bad_alloc();
-      return static_cast<T*>(storage);
-    } else {
-      return new T[n];
-    }
+  static constexpr bool kPlain = kZeroStorable<T>;
+  using Items = std::conditional_t<kPlain, ZeroedArray<T>, std::unique_ptr<T[]>>;
+  static Items Allocate(size_t n) {
+    if constexpr (kPlain)
+      return MakeZeroedArray<T>(n);
+    else
+      return Items(new T[n]);
   }
 
   const size_t m_capacity;
-  std::unique_ptr<T, Release> m_items;
+  Items m_items;
   alignas(64) std::atomic<uint64_t> m_head{0};
   alignas(64) std::atomic<uint64_t> m_tail{0};
 };

@@ -37,7 +37,7 @@ bool IsNoteOff(uint8_t status, uint8_t velocity) {
 }  // namespace
 
 CTimerCore::CTimerCore(CSpscRing<TimingNote>& outbox)
-    : m_outbox(outbox), m_aSounding(new uint8_t[kKeyTable]()), m_aPlayedKey(new uint8_t[kKeyTable]()) {
+    : m_outbox(outbox), m_aSounding(MakeZeroedArray<uint8_t>(kKeyTable)), m_aPlayedKey(MakeZeroedArray<uint8_t>(kKeyTable)) {
   for (auto& device : m_aDeviceVolume) device[0] = device[1] = device[2] = 100;
 }
 

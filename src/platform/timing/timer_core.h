@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/zeroed_array.h"
 #include "platform/timing/event_buffer.h"
 #include "platform/timing/midi_output.h"
 #include "platform/timing/spsc_ring.h"
@@ -145,8 +146,9 @@ class CTimerCore {
   // Output.
   std::atomic<bool> m_bSoundOn{false};
   std::atomic<uint32_t> m_dwOutputs{1};
-  std::unique_ptr<uint8_t[]> m_aSounding;   // [port][channel][key] count of note-ons held
-  std::unique_ptr<uint8_t[]> m_aPlayedKey;  // [port][channel][key] key it sounds on
+  // Written only for the keys that sound, so a start of the program costs no pages of them.
+  ZeroedArray<uint8_t> m_aSounding;   // [port][channel][key] count of note-ons held
+  ZeroedArray<uint8_t> m_aPlayedKey;  // [port][channel][key] key it sounds on
   uint16_t m_aChannelNotes[kMaxPorts][16] = {};
   uint16_t m_aUsedChannels[kMaxPorts] = {};
   // The outputs each preview note was started on, so that its end reaches the same device
