@@ -33,8 +33,8 @@ constexpr double kSplitUnsureShape = 0.8, kSurePiece = 0.5;
 // Lines whose pitch or letters are this tall (pixels) are not searched for cuts: no text of a
 // page is printed so large, while a staff system read as a line is.
 constexpr double kSearchedLineSize = 300;
-// A touching pair of letters is at most kPairWidths wide and kPairHeights high, in the line's
-// mean heights: wide pairs such as "mm" or "WA" reach about 2.5, a pair with an ascender and a
+// Touching letters are at most kPairWidths wide and kPairHeights high, in the line's mean
+// heights: wide pairs such as "mm" or "WA" reach about 2.5, a pair with an ascender and a
 // descender ("fj") about 2. Music symbols on a line of their own (beams, slurs, a staff's run
 // of lines) are wider or taller, and searching them for cuts is slow and useless.
 constexpr double kPairWidths = 4.0, kPairHeights = 2.5;
@@ -526,7 +526,7 @@ int WordSearch::SplitHypotheses(const ShapeList* word, int k, int caseClass, int
   const CharResult* R = GetCharResult(S);
   if (!R) return 0;
   const double s = R->currentScore;
-  if (!WorthSplitting(S, s)) return 0;
+  if (!WorthSplitting(S, s) || !CouldBeTouchingLetters(S)) return 0;
   for (size_t i = 0; i < m_splits.size(); ++i)
     if (m_splits[i].left == S->left && m_splits[i].right == S->right) {
       *row = int(i);
@@ -638,7 +638,7 @@ int WordSearch::SplitHypotheses(const ShapeList* word, int k, int caseClass, int
   return int(kept.size());
 }
 
-bool WordSearch::CouldBeTouchingPair(const Shape* s) const {
+bool WordSearch::CouldBeTouchingLetters(const Shape* s) const {
   if (m_pitch >= kSearchedLineSize || m_height >= kSearchedLineSize) return false;
   return GetShapeWidth(s) <= kPairWidths * m_height && GetShapeHeight(s) <= kPairHeights * m_height;
 }
@@ -649,7 +649,7 @@ ShapeList* WordSearch::CutTouchingLetters(const ShapeList* word, int caseClass) 
   m_cutTryLimit = m_cutTries + kMaxCutTries;
   for (int p = 0; p < w->count && w->count < kMaxSearchDepth && m_cutTries < m_cutTryLimit; ++p) {
     const double cur = Current(w->items[p]);
-    if (cur >= kSplitUnsureShape || !CouldBeTouchingPair(w->items[p])) continue;
+    if (cur >= kSplitUnsureShape) continue;
     int row = -1;
     const int count = SplitHypotheses(w, p, caseClass, &row);
     int best = -1;

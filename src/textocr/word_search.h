@@ -46,7 +46,8 @@ class WordSearch {
   int BestStatus() const { return m_bestStatus; }
   int Readings() const { return m_readings; }
 
-  // Split hypotheses of the shape at k: the count and the cache row holding them.
+  // Split hypotheses of the shape at k: the count and the cache row holding them. Only a shape
+  // of touching letters' size is searched.
   int SplitHypotheses(const ShapeList* word, int k, int caseClass, int* row);
   const std::vector<ShapeList*>& SplitRow(int row) const { return m_splits[size_t(row)].hypotheses; }
   // A copy of `word` with the shape at k replaced by the pieces of hypothesis j of `row`.
@@ -58,11 +59,11 @@ class WordSearch {
   // are cut. Each shape worth splitting that reads worse than kSplitUnsureShape is replaced by
   // the pieces of its best split when every piece reads at least kSurePiece and the pieces
   // read better on average than the shape. Returns the new word (owned by the caller), or null
-  // when no shape was cut. Only shapes of a touching pair's size are searched, and the cuts
-  // tried for one word are bounded, so a line of music symbols costs little.
+  // when no shape was cut. The cuts tried for one word are bounded, so a line of music
+  // symbols costs little.
   ShapeList* CutTouchingLetters(const ShapeList* word, int caseClass);
-  // Whether `s` has the size of a touching pair of the line's letters.
-  bool CouldBeTouchingPair(const Shape* s) const;
+  // Whether `s` has the size of touching letters of the line.
+  bool CouldBeTouchingLetters(const Shape* s) const;
   // The cuts tried so far through this word's shapes.
   int CutTries() const { return m_cutTries; }
   // Empties the caches (after each word).

@@ -350,10 +350,11 @@ Shape* StaffRun(int width, int left) {
   return ShapeFromRows(rows, left, 50);
 }
 
-// Without a dictionary only unsure shapes of a touching pair's size are searched for cuts:
-// music symbols read on a line of text (a staff's run, a stem or slur, a whole system taken
-// for a line) would otherwise be cut column by column, which took minutes on a music page.
-TEST(WordSplitting, WithoutADictionaryOnlyShapesOfATouchingPairAreSearched) {
+// Only unsure shapes of touching letters' size are searched for cuts, with the dictionary and
+// without: music symbols read on a line of text (a staff's run, a stem or slur, a whole
+// system taken for a line) would otherwise be cut column by column, which took minutes on a
+// music page.
+TEST(WordSplitting, OnlyShapesOfTouchingLettersAreSearched) {
   const std::vector<std::string> pair = {
       "########...########", "########...########", "#################..", "#################..",
       "########...########", "########...########",
@@ -377,10 +378,16 @@ TEST(WordSplitting, WithoutADictionaryOnlyShapesOfATouchingPairAreSearched) {
   };
   for (const Case& c : cases) {
     TextReader reader;
-    WordSearch search(reader, c.pitch, c.height, false, kWordInside);
     ShapeListPtr word = UnsureWordOf({c.rows.empty() ? StaffRun(c.runWidth, 100) : ShapeFromRows(c.rows)}, c.height);
-    if (ShapeList* cut = search.CutTouchingLetters(word.get(), kCaseOther)) FreeShapeList(cut);
-    EXPECT_EQ(search.CutTries() > 0, c.searched) << c.name << ": " << search.CutTries() << " cuts tried";
+    // Without a dictionary.
+    WordSearch cutting(reader, c.pitch, c.height, false, kWordInside);
+    if (ShapeList* cut = cutting.CutTouchingLetters(word.get(), kCaseOther)) FreeShapeList(cut);
+    EXPECT_EQ(cutting.CutTries() > 0, c.searched) << c.name << ": " << cutting.CutTries() << " cuts tried";
+    // The search with a dictionary asks for the same hypotheses.
+    WordSearch search(reader, c.pitch, c.height, false, kWordInside);
+    int row = -1;
+    search.SplitHypotheses(word.get(), 0, kCaseOther, &row);
+    EXPECT_EQ(search.CutTries() > 0, c.searched) << c.name << " (search): " << search.CutTries() << " cuts tried";
   }
 }
 
