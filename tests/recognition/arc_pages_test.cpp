@@ -69,11 +69,12 @@ struct HeldLevel {
 constexpr const char* kArcPage = "kind=values seed=3 ties=1 slurs=1";
 constexpr HeldLevel kHeldLevels[] = {
     // Ties that cross a staff line or end in one, and flat ties between lines, were lost
-    // (clean: ties 0.68, slurs 0.71) until the branch was followed through the line.
-    {"clean", "", false, 0.93, 1.0, 0.85, 0.85},
+    // (clean: ties 0.68, slurs 0.71) until the branch was followed through the line; a slur
+    // whose thin end crosses the top line at a shallow slope was cut there (slurs 0.86).
+    {"clean", "", false, 0.93, 1.0, 1.0, 1.0},
     {"blur", " blur=1", false, 0.93, 1.0, 0.85, 0.85},
     {"heavy", " blur=1 weight=1", false, 0.87, 1.0, 0.85, 0.75},
-    {"speckled", " speckles=200", false, 0.93, 1.0, 0.85, 0.85},
+    {"speckled", " speckles=200", false, 0.93, 1.0, 1.0, 1.0},
     // Turned half a degree: no slur written is matched to its truth yet (0 of 7).
     {"skewed", "", true, 0.93, 1.0, 0.0, 0.0},
     // Thin strokes (blur=1 weight=-1) break the arcs apart: nothing is found yet.

@@ -274,11 +274,11 @@ TEST(LineTracers, AnArcBranchComesOutOfTheStaffLineItCrosses) {
       if (x >= 0 && y >= 299 + sp * l && y < 302 + sp * l) return true;
     return false;
   };
-  auto falling = [](int to, int floor) {
+  auto falling = [](int to, int floor, int every = 4, int thickness = 3) {
     return [=](int x, int y) {
       if (x < 200 || x >= to) return false;
-      const int top = std::min(floor, 285 + (x - 200) / 4);
-      return y >= top && y < top + 3;
+      const int top = std::min(floor, 285 + (x - 200) / every);
+      return y >= top && y < top + thickness;
     };
   };
   const struct {
@@ -287,6 +287,8 @@ TEST(LineTracers, AnArcBranchComesOutOfTheStaffLineItCrosses) {
     int minX, maxX, minY, maxY;  // where the branch ends
   } cases[] = {
       {"crossing the line, it goes on below it", Any({staff, falling(300, 400)}), 295, 299, 305, 310},
+      // Hidden in the line for over one and a half spacings (a slur's end was cut there).
+      {"a thin stroke crossing at a shallow slope", Any({staff, falling(360, 400, 6, 2)}), 355, 359, 303, 312},
       // Before, it was taken for the line it passes (within a line's tolerance): the branch
       // ended at the first column beside the line.
       {"passing just above the line, it is no part of the line", Any({staff, falling(300, 295)}), 295, 299, 295, 295},

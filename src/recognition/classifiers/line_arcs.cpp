@@ -30,8 +30,8 @@ constexpr double kCrossingSpacings = 0.9;
 // is a note head on the line).
 constexpr double kMaxStrokeSpacings = 0.25;
 // A stroke stays hidden in a staff line it crosses at a shallow slope for at most this many
-// line spacings along.
-constexpr double kMaxHiddenSpacings = 1.5;
+// line spacings along (a slur's thin end falling a pixel in six columns: two).
+constexpr double kMaxHiddenSpacings = 2.5;
 
 bool IsArc(const CCurveTrace& c) { return c.kind == kSymbolTie || c.kind == kSymbolSlur; }
 
