@@ -35,18 +35,8 @@ void SetSystemIndentWidth(CScoreContext& score, int width) {
   }
 }
 
-// Row 0 to system `n` of the part, counted across the pages; false when there is none.
-bool GoToPartSystem(ScoreHeader* h, int n) {
-  LeavePage(h, kEditRow);
-  for (int page = 0; page < GetPageCount(h, kEditRow); ++page) {
-    if (!GoToPage(h, kEditRow, page)) return false;
-    const int systems = GetSystemCount(h, kEditRow);
-    if (n < systems) return GoToSystem(h, kEditRow, n);
-    n -= systems;
-    LeavePage(h, kEditRow);
-  }
-  return false;
-}
+// Row 0 to system `n` of its part, counted across the pages; false when there is none.
+bool EnterPartSystem(ScoreHeader* h, int n) { return GoToPartSystem(h, kEditRow, GetPartIndex(h, kEditRow), n); }
 
 // Row 0's score-part, the first one when row 0 stands above the parts (as after a conversion).
 bool OnPart(ScoreHeader* h) {
@@ -58,7 +48,7 @@ bool OnPart(ScoreHeader* h) {
 
 bool IndentFirstSystem(CScoreContext& score) {
   ScoreHeader* h = score.GetScore();
-  if (!h || !OnPart(h) || !GoToPartSystem(h, 0)) return true;
+  if (!h || !OnPart(h) || !EnterPartSystem(h, 0)) return true;
   SetSystemIndentWidth(score, MeasurePartNameWidth(score, kEditRow, nullptr));
   LeaveStaff(h, kEditRow);
   GoToStaff(h, kEditRow, 0);
@@ -71,9 +61,9 @@ bool IndentOtherSystems(CScoreContext& score) {
   CRowPosition back(&score, kEditRow, true);
   if (!OnPart(h)) return true;
   // One width for all: the short names as the second system of the part measures them.
-  if (!GoToPartSystem(h, 1)) return true;
+  if (!EnterPartSystem(h, 1)) return true;
   const int width = MeasurePartNameWidth(score, kEditRow, nullptr);
-  for (int n = 1; GoToPartSystem(h, n); ++n) SetSystemIndentWidth(score, width);
+  for (int n = 1; EnterPartSystem(h, n); ++n) SetSystemIndentWidth(score, width);
   return true;
 }
 

@@ -227,6 +227,17 @@ bool detail::EnterIndices(ScoreHeader* h, int row, const int16_t (&indices)[4]) 
 
 using detail::EnterIndices;
 
+bool GoToPartSystem(ScoreHeader* h, int row, int part, int n) {
+  if (!LeaveToHeader(h, row) || !GoToPart(h, row, part)) return false;
+  for (int g = 0; g < GetPageCount(h, row); ++g) {
+    LeavePage(h, row);
+    if (!GoToPage(h, row, g)) return false;
+    if (n < GetSystemCount(h, row)) return GoToSystem(h, row, n);
+    n -= GetSystemCount(h, row);
+  }
+  return false;
+}
+
 int GoToRowPosition(ScoreHeader* h, int row, const StoreCursor* saved) {
   if (!saved) return 0;
   return EnterIndices(h, row, {saved->m_nPart, saved->m_nPage, saved->m_nSystem, saved->m_nStaff}) ? 1 : 0;

@@ -62,6 +62,10 @@ int LeaveStaff(ScoreHeader* h, int row);   // 128
 // any other row leaves everything. 16, or 0 for an invalid row.
 int LeaveToHeader(ScoreHeader* h, int row);
 
+// Moves the row to system n of the part, the systems counted across the part's pages; false
+// when the part has no such system.
+bool GoToPartSystem(ScoreHeader* h, int row, int part, int n);
+
 // Moves the row to the part, page, system and staff indices of saved, starting at the
 // beginning of the staff. 1 when all four steps succeeded, 0 at the first failure (the row
 // stays where that step left it).

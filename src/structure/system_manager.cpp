@@ -109,18 +109,6 @@ constexpr int kSystemLevel = 128;
 constexpr uint32_t kStrLossOfData = 47, kStrLossCheck = 30;
 constexpr uint32_t kStrLossOkNew = 24608, kStrLossOk = 24604, kStrLossCancel = 24603;
 
-// The row on system n of the part, counted across its pages; false when there is none.
-bool GoToPartSystem(ScoreHeader* h, int row, int part, int n) {
-  if (!LeaveToHeader(h, row) || !GoToPart(h, row, part)) return false;
-  for (int g = 0; g < GetPageCount(h, row); ++g) {
-    LeavePage(h, row);
-    if (!GoToPage(h, row, g)) return false;
-    if (n < GetSystemCount(h, row)) return GoToSystem(h, row, n);
-    n -= GetSystemCount(h, row);
-  }
-  return false;
-}
-
 // The two lists show the same part staves in the same order.
 bool ShowsSameStaves(const StaffList& a, const StaffList& b) {
   if (a.Count() != b.Count()) return false;

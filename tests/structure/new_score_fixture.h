@@ -63,15 +63,6 @@ class NewScoreDocTest : public VezTest, public IScoreDialogs {
 };
 
 // The row on system n of part 0, counted across its pages.
-inline bool EnterNthSystem(ScoreHeader* h, int row, int n) {
-  if (!LeaveToHeader(h, row) || !GoToPart(h, row, 0)) return false;
-  for (int g = 0; g < GetPageCount(h, row); ++g) {
-    LeavePage(h, row);
-    if (!GoToPage(h, row, g)) return false;
-    if (n < GetSystemCount(h, row)) return GoToSystem(h, row, n);
-    n -= GetSystemCount(h, row);
-  }
-  return false;
-}
+inline bool EnterNthSystem(ScoreHeader* h, int row, int n) { return GoToPartSystem(h, row, 0, n); }
 
 }  // namespace vuvoze::test
