@@ -199,7 +199,9 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 // flats and naturals misread: 0.802 before light print was recognised from a copy thickened by
 // a pixel, piano 0.973, choir 0.983); at 200 dpi its naturals, whose upper stroke is a pixel
 // wide there, were refused (0.897 before they were read); the upper heads of its half chords over
-// the staff, whose ledger lines widen them at 200 dpi, were lost (0.967 before, piano 0.989).
+// the staff, whose ledger lines widen them at 200 dpi, were lost (0.967 before, piano 0.989); its
+// double sharps, whose crossing is three pixels tall at 200 dpi, were read as none (0.984
+// before, skewed 0.973).
 struct HeldDegraded {
   const char* page;
   const char* variant;
@@ -221,8 +223,8 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"choir", "200dpi", 1.0, 1.0},
     {"accidentals", "heavier", 0.972, 0.972},
     {"accidentals", "thinner", 0.988, 0.988},
-    {"accidentals", "skewed", 0.972, 0.972},
-    {"accidentals", "200dpi", 0.983, 0.983},
+    {"accidentals", "skewed", 0.978, 0.978},
+    {"accidentals", "200dpi", 0.988, 0.988},
 };
 
 TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {

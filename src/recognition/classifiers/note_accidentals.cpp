@@ -204,7 +204,15 @@ int ScoreDoubleSharp(const SignProbe& p, const Rect16& head, int yc, int S, Rect
   const int xh = head.left;
   Rect16 W(xh - (S >> 1) - 1, yc - (S >> 3), xh, yc + (S >> 3));
   const SignProfile v = Cols(p, W.left, W.top, W.right, W.bottom);
-  const int s0 = xh - (S >> 2) - W.left, thr = S >> 4;
+  const int thr = S >> 4;
+  // The probe column a quarter spacing left of the head meets the X at its crossing, which at
+  // 200 dpi can be as short as the threshold: a column beside it that holds arms goes instead.
+  int s0 = xh - (S >> 2) - W.left;
+  for (int d : {0, -1, 1, -2, 2})
+    if (s0 + d >= 0 && s0 + d < v.n && v[s0 + d] > thr) {
+      s0 += d;
+      break;
+    }
   if (s0 < 0 || s0 >= v.n || v[s0] <= thr) return 0;
   // The run of columns above the threshold, across dips of at most kDoubleSharpDipColumns:
   // where a staff or ledger line runs through the X, its crossing can be as thin as that.

@@ -23,8 +23,9 @@ constexpr int kAccidentalNatural = 0x08;
 constexpr int kMaxAccidentalHeads = 15;
 // A sharp whose confidence is below this never stands in front of a head.
 constexpr int kMinNoteSharpConfidence = 150;
-// A double sharp's columns are followed across dips of at most this many columns.
-constexpr int kDoubleSharpDipColumns = 1;
+// A double sharp's columns are followed across dips of at most this many columns (at 200 dpi
+// its crossing leaves two columns no taller than the threshold).
+constexpr int kDoubleSharpDipColumns = 2;
 // Two heads claim the same accidental when their boxes overlap by more than this (per mille
 // of the first box).
 constexpr int kClaimOverlapPerMille = 500;
