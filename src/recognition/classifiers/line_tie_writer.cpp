@@ -13,6 +13,7 @@
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/markings.h"
+#include "store/rect16.h"
 #include "store/record_walk.h"
 #include "store/score_editor_bridge.h"
 #include "store/symbol_kinds.h"
@@ -85,8 +86,8 @@ bool IsFermataArc(StaffBlock* block, const TieSlurRequest& req) {
   WalkRecords(block, 0, [&](int, SymbolRecord* r) {
     if (r->m_dwTag == kTagChordColumn) {
       const Rect16& c = r->m_rcBounds;
-      const bool meets = c.left < probe.right && probe.left < c.right && c.top < probe.bottom && probe.top < c.bottom;
-      column = meets && c.right - c.left >= width ? r : nullptr;
+      Rect16 common;
+      column = IntersectRect16(common, c, probe) && c.right - c.left >= width ? r : nullptr;
     } else if (r->m_dwTag == kTagStem && column) {
       fermata = (RecU8(r, kStemFermataOffset) & mask) != 0;
       column = nullptr;
