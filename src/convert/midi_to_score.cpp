@@ -10,6 +10,7 @@
 #include "convert/measure_reader.h"
 #include "convert/score_midi_api.h"
 #include "convert/sequence_bridge.h"
+#include "convert/voice_settings.h"
 #include "document/score_context.h"
 #include "document/tempo_buffer.h"
 #include "midi/data_events.h"
@@ -44,7 +45,6 @@ const char* const kMsgSingleVoice =
 
 namespace {
 
-constexpr int kDrumChannel = 9;  // MIDI channel 10
 constexpr char kPartName[] = "Part";
 constexpr size_t kTitleChars = 47;
 constexpr int kTreble = 1;
@@ -197,7 +197,10 @@ void WriteFrames(Conversion& c) {
         const int clef = c.staves[size_t(j)].notes.clef == kBass ? kClefBass : kClefTreble;
         const Rect16 b = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
         const int at = InsertClef(h, {b.left + L.noteStep, (b.top + b.bottom) / 2}, clef);
-        if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
+        if (at < 0) continue;
+        // The clef takes its glyph's width, so that what follows it stands clear of it.
+        EditorLayoutClef(h, at, L.noteStep);
+        x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
       }
       EnterStaffAt(h, page, system, 0);
       x = std::max(x, 5 * L.noteStep);
@@ -429,6 +432,43 @@ void WriteStaves(Conversion& c) {
   }
 }
 
+// Every staff takes the instrument its track starts with on its channel: the program, named
+// as the sequence names it, and the sequence's output and channel (kept there: locked), volume,
+// pan, mute and solo. Without this a converted file would play every staff on the first
+// program. A track converted with all its channels ends on the settings of its last channel.
+void AssignConvertedStaffInstruments(Conversion& c) {
+  constexpr int kCentrePan = 64;  // the sequence's pan of the centre; the score's is 0
+  constexpr size_t kNameChars = 127;
+  IScoreMidi& midi = ScoreMidi();
+  for (size_t j = 0; j < c.staves.size(); ++j) {
+    const StaffSource& source = c.staves[j];
+    CMidiTrack* track = c.doc.m_Song.GetTrack(source.track);
+    if (!track || size_t(source.track) >= c.facts.trackChannels.size()) continue;
+    uint32_t channels = source.channel >= 0 ? 1u << source.channel : c.facts.trackChannels[size_t(source.track)];
+    if (c.facts.singleTrack) channels &= ~(1u << kDrumChannel);
+    const int staff = int(j);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (!(channels & (1u << slot))) continue;
+      std::string name;
+      const int program = track->GetChannelInstrumentName(slot, &name);
+      if (name.empty()) name = track->GetProgramName(slot, program);
+      if (name.size() > kNameChars) name.resize(kNameChars);
+      if (!name.empty()) midi.SetStaffNames(c.h, kEditRow, staff, name.c_str(), name.c_str());
+      const uint16_t key = track->m_aSlotKey[slot];
+      const ChannelState state = key < kChannelStateCount ? c.doc.m_ChannelStates[key] : ChannelState{};
+      for (int voice = 0; voice < kVoicesPerStaff; ++voice) {
+        midi.SetVoiceChannel(c.h, kEditRow, staff, voice, key >> 4, key & 0x0F, false);
+        midi.SetVoiceLock(c.h, kEditRow, staff, voice, true);
+        midi.SetVoiceProgram(c.h, kEditRow, staff, voice, program);
+        midi.SetVoiceMute(c.h, kEditRow, staff, voice, (state.bFlags & kStateMuted) != 0);
+        midi.SetVoiceVolume(c.h, kEditRow, staff, voice, state.nVolume);
+        midi.SetVoicePan(c.h, kEditRow, staff, voice, int(state.nPan) - kCentrePan);
+      }
+      if (c.doc.m_wSoloKey == key) midi.SetVoiceSolo(c.h, kEditRow, staff, 0, true);
+    }
+  }
+}
+
 }  // namespace
 
 // ---- reading the sequence ----
@@ -629,6 +669,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     LeaveToHeader(h, kEditRow);
     GoToPart(h, kEditRow, 0);
     ScoreMidi().InitAllVoiceSettings(h);
+    AssignConvertedStaffInstruments(c);
     ScoreMidi().AssignVoiceChannels(h);
     RenumberMeasures(h, 0);
     LeaveToHeader(h, kEditRow);

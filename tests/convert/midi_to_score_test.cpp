@@ -12,11 +12,14 @@
 
 #include "convert/convert_test.h"
 #include "convert/midi_to_score.h"
+#include "convert/staff_order.h"
+#include "convert/voice_settings.h"
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
 #include "editor/store_services.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "midi/midi_track.h"
 #include "store/chord_insertion.h"
 #include "store/store.h"
 
@@ -334,6 +337,80 @@ TEST_F(MidiToScoreTest, DrumsAreWrittenOnlyFromTheFirstTrackAndThereOnlyOnChanne
     converted.reset();
     midi.SetMidiToScoreSource(nullptr);
   }
+}
+
+// Each staff plays and is named as its track's channel starts: the program (by the name the
+// track gives its channel, else the program's own name), the output channel kept by a lock,
+// and the channel's volume, pan and mute of the sequence.
+TEST_F(MidiToScoreTest, EveryStaffTakesTheInstrumentAndChannelSettingsOfItsTrack) {
+  constexpr int kAcousticBass = 32, kViolin = 40;
+  std::unique_ptr<CMidDoc> source = ReadSequence(TracksOfQuarters({{{0, 40}, {0, 43}}, {{1, 72}, {1, 74}}}));
+  CMidiTrack* bass = source->m_Song.GetTrack(1);
+  CMidiTrack* violin = source->m_Song.GetTrack(2);
+  ASSERT_TRUE(bass && violin);
+  bass->InsertProgramChange(0, 0, kAcousticBass);
+  const std::string solo = "Solo Violin";
+  ASSERT_NE(violin->SetChannelInstrumentName(1, &solo, kViolin, false), 0);
+  ChannelState& state = source->m_ChannelStates[violin->m_aSlotKey[1]];
+  state.nVolume = 70;
+  state.nPan = 64 + 20;
+  state.bFlags |= kStateMuted;
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+
+  ScoreHeader* h = converted->GetEditorHeader();
+  ASSERT_TRUE(LeaveToHeader(h, 3) && GoToPart(h, 3, 0));
+  struct Expected {
+    const char* name;
+    int program, channel, volume, pan, muted;
+  };
+  const Expected expected[] = {{"Acoustic Bass", kAcousticBass, 0, kDefaultVoiceVolume, 0, 0},
+                               {"Solo Violin", kViolin, 1, 70, 20, 1}};
+  for (int staff = 0; staff < 2; ++staff) {
+    SCOPED_TRACE(staff);
+    const Expected& e = expected[staff];
+    const char* name = nullptr;
+    const char* shortName = nullptr;
+    ASSERT_EQ(GetStaffNames(h, 3, staff, &name, &shortName), 1);
+    EXPECT_STREQ(name, e.name);
+    EXPECT_STREQ(shortName, e.name);
+    for (int voice = 0; voice < kVoicesPerStaff; ++voice) {
+      VoiceInfo info;
+      ASSERT_EQ(GetVoiceInfo(h, 3, staff, voice, &info), 1);
+      EXPECT_EQ(info.program, e.program) << voice;
+      EXPECT_EQ(info.channel, e.channel) << voice;
+      EXPECT_EQ(info.volume, e.volume) << voice;
+      EXPECT_EQ(info.pan, e.pan) << voice;
+      EXPECT_EQ(info.muted, e.muted) << voice;
+      EXPECT_EQ(GetVoiceLock(h, 3, staff, voice), 1) << voice;
+    }
+  }
+  LeaveToHeader(h, 3);
+}
+
+// The clef opening each staff is as wide as its glyph, and the time signature after it stands
+// clear of it (a placeholder width had the signature drawn over the clef).
+TEST_F(MidiToScoreTest, TheTimeSignatureStandsClearOfTheClef) {
+  std::unique_ptr<CMidDoc> source = ReadSequence(TracksOfQuarters({{{0, 72}, {0, 74}}, {{1, 43}, {1, 40}}}));
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+  ScoreHeader* h = converted->GetEditorHeader();
+  int checked = 0;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    if (page != 0 || system != 0) return;
+    EnterStaff(h, 3, part, page, system, staff);
+    const int height = h->m_aRow[3].m_pStaff->m_rcStaff.Height();
+    const SymbolRecord* clef = nullptr;
+    const SymbolRecord* time = nullptr;
+    for (SymbolRecord* r = FirstRecord(h, 3); r; r = NextRecord(h, 3)) {
+      if (GetKindOfTag(r) == SK_CLEF && !clef) clef = r;
+      if (GetKindOfTag(r) == SK_TIME_SIG && !time) time = r;
+    }
+    ASSERT_TRUE(clef && time) << staff;
+    EXPECT_GT(clef->m_rcBounds.Width(), height / 3) << staff;
+    EXPECT_GT(time->m_rcBounds.left, clef->m_rcBounds.right) << staff;
+    ++checked;
+  });
+  LeaveToHeader(h, 3);
+  EXPECT_EQ(checked, 2);
 }
 
 TEST_F(MidiToScoreTest, ThirtyTwoTracksMakeThirtyOneStavesAndThirtyThreeAreRefused) {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include <QGuiApplication>
+
 #include "common/tool_start.h"
 #include "convert/midi_to_score.h"
 #include "convert/score_midi_service.h"
@@ -126,6 +128,10 @@ int main(int argc, char** argv) {
   options.durationIndex = durationIndex >= 0 ? durationIndex : options.noteOnIndex;
   options.interpretTuplets = IsTripletGridIndex(options.noteOnIndex) || IsTripletGridIndex(options.durationIndex);
 
+  // The new score's first system is indented by its staff names, measured in the score's
+  // fonts, which takes a GUI application; none is shown.
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
   InstallEditorStoreServices();
   CScoreMidiService midi;
   SetScoreMidi(&midi);
