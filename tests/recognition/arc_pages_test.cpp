@@ -59,7 +59,7 @@ TEST(ArcPages, TiesJoinEqualHeadsAndSlursSpanTheirChords) {
 
 // The level reached per print of one page: recall and precision of ties and of slurs. The
 // prints are those the other recognition tests use: clean, blurred, heavy strokes,
-// speckled, and the page turned half a degree (whose truth is then met within two spacings).
+// speckled, and the page turned half a degree.
 struct HeldLevel {
   const char* print;
   const char* recipe;  // added to the page's
@@ -75,8 +75,9 @@ constexpr HeldLevel kHeldLevels[] = {
     {"blur", " blur=1", false, 0.93, 1.0, 0.85, 0.85},
     {"heavy", " blur=1 weight=1", false, 0.87, 1.0, 0.85, 0.75},
     {"speckled", " speckles=200", false, 0.93, 1.0, 1.0, 1.0},
-    // Turned half a degree: no slur written is matched to its truth yet (0 of 7).
-    {"skewed", "", true, 0.93, 1.0, 0.0, 0.0},
+    // Turned half a degree: recognised on the page turned back, whose frame lies 28 pixels
+    // right and 21 down of the print's; compared in the print's frame no slur matched.
+    {"skewed", "", true, 0.93, 1.0, 1.0, 1.0},
     // Thin strokes (blur=1 weight=-1) break the arcs apart: nothing is found yet.
 };
 
@@ -89,9 +90,15 @@ TEST(ArcPages, RecognitionWritesTiesAndSlursIntoTheScore) {
     std::string error;
     ASSERT_TRUE(test::RecognizeLinePage(
         page, level.skewed ? test::kLinePageSkewDegrees : 0, 0,
-        [&](ScoreHeader* h) { found = notescore::ReadScoreArcs(h); }, &error))
+        [&](ScoreHeader* h) {
+          found = notescore::ReadScoreArcs(h);
+          test::MoveIntoTruthFrame(&found, test::StaffShifts(h, page.page.truth));
+        },
+        &error))
         << error;
-    const int reach = page.page.truth.dpi / 15 * (level.skewed ? 2 : 1);
+    // Measured from their staves, the arcs of the turned page meet their truth as closely as
+    // those of the others.
+    const int reach = page.page.truth.dpi / 15;
     const notescore::ArcScore ties = notescore::MatchArcs(page.arcs, found, ArcKind::kTie, reach);
     const notescore::ArcScore slurs = notescore::MatchArcs(page.arcs, found, ArcKind::kSlur, reach);
     std::printf(

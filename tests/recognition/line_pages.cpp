@@ -7,6 +7,7 @@
 #include "images/image_ops.h"
 #include "images/rotate.h"
 #include "notescore/note_score.h"
+#include "notescore/page_staves.h"
 #include "recognize_tool.h"
 
 namespace vuvoze::test {
@@ -47,6 +48,17 @@ bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t o
     return false;
   }
   return notescore::ReadOpenedScore(options.output, read, error);
+}
+
+std::vector<std::pair<int, int>> StaffShifts(ScoreHeader* h, const pagegen::PageTruth& truth) {
+  constexpr int kWalkRow = 3;
+  std::vector<std::pair<int, int>> shifts(truth.staves.size(), {0, 0});
+  notescore::ForEachPageStaff(h, kWalkRow, 0, 0, [&](int staff, const Rect16& origin) {
+    if (staff < 0 || size_t(staff) >= truth.staves.size()) return;
+    const pagegen::StaffTruth& t = truth.staves[size_t(staff)];
+    shifts[size_t(staff)] = {origin.left - t.left, origin.top - t.y[0]};
+  });
+  return shifts;
 }
 
 }  // namespace vuvoze::test

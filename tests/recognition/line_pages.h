@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,28 @@ std::vector<Mark> RecognizeLineMarks(const pagegen::NotePage& page, double degre
   EXPECT_TRUE(RecognizeLinePage(page, degrees, on, [&](ScoreHeader* h) { found = read(h, 0, 0); }, &error, off))
       << error;
   return found;
+}
+
+// How far the recognised page stands from the truth's, staff by staff (indexed by page staff):
+// the origin each staff of the score is measured from, less the truth staff's left and top
+// line. A turned page is turned back before it is recognised, into a frame of its own (each
+// turn grows the frame to hold the page), so what is written on it lies shifted by the
+// frame's growth; moved by its staff's shift, it compares with the unturned truth. A staff
+// the score lacks keeps no shift.
+std::vector<std::pair<int, int>> StaffShifts(ScoreHeader* h, const pagegen::PageTruth& truth);
+
+// Moves recognised marks (each with its page staff and rectangle) by their staff's shift into
+// the truth's frame.
+template <typename Mark>
+void MoveIntoTruthFrame(std::vector<Mark>* marks, const std::vector<std::pair<int, int>>& shifts) {
+  for (Mark& m : *marks) {
+    if (m.staff < 0 || size_t(m.staff) >= shifts.size()) continue;
+    const auto [dx, dy] = shifts[size_t(m.staff)];
+    m.left -= dx;
+    m.right -= dx;
+    m.top -= dy;
+    m.bottom -= dy;
+  }
 }
 
 // How far a mark written may stand from its truth along the staff: a line spacing, two on a
