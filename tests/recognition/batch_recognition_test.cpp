@@ -559,6 +559,28 @@ TEST(RecognizeTool, EngravedPagesIntoAScoreThatOpens) {
   DestroyScoreStore(store);
 }
 
+// What the command line's options turn on and off.
+TEST(RecognizeTool, CommandLineOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int fretboard;
+    bool cleanUp;
+    uint16_t bits;
+  } cases[] = {
+      {{"-o", "x.vez", "p.tif"}, -1, true, 0},
+      {{"--fretboard", "6", "-o", "x.vez", "p.tif"}, 6, true, 0},
+      {{"--no-clean-up", "--endings", "-o", "x.vez", "p.tif"}, -1, false, kRecogEndings},
+  };
+  for (const Case& c : cases) {
+    recognize::Options options;
+    std::string error;
+    ASSERT_TRUE(recognize::ParseArguments(c.args, options, &error)) << error;
+    EXPECT_EQ(options.fretboardStrings, c.fretboard) << c.args[0];
+    EXPECT_EQ(options.cleanUp, c.cleanUp) << c.args[0];
+    EXPECT_EQ(options.optionBits, c.bits) << c.args[0];
+  }
+}
+
 // What the command line refuses.
 TEST(RecognizeTool, CommandLineErrors) {
   struct Case {

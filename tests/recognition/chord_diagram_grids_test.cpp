@@ -1,10 +1,14 @@
 // The grid arithmetic of chord diagrams: the distance between strings estimated from string
-// candidates, and fret lines cleaned of ink that is no line and of lines lost.
+// candidates, and fret lines cleaned of ink that is no line and of lines lost; and small
+// drawn diagrams over a staff, found and read.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <vector>
 
+#include "recog_test_util.h"
 #include "recognition/classifiers/chord_diagrams.h"
 
 namespace vuvoze {
@@ -71,6 +75,124 @@ TEST(ChordDiagramGrids, FretLinesAreRegularisedToTheirSpacing) {
   std::vector<GridLine> nut = {{0, 6}, {9, 11}, {29, 31}, {49, 51}, {69, 71}};
   RegulariseLines(nut, kUnit);
   EXPECT_EQ(nut.size(), 5u);
+}
+
+// A chord diagram as printed over a staff: strings `pitch` apart and fret lines `fret` apart,
+// all `stroke` thick, dots of radius `dot` in the middle of their fret spaces, and further
+// boxes of ink (in the grid's own coordinates, from its top-left corner); the whole turned by
+// `degrees` about that corner, as a page lies turned in a scanner.
+struct DrawnGrid {
+  int strings = 6, lines = 5;
+  int pitch = 17, fret = 20, stroke = 2, dot = 6;
+  double degrees = 0;
+  std::vector<int> frets;                 // the fret of each string's dot (0: none), from the first string
+  std::vector<std::array<int, 4>> more;  // left, top, right, bottom
+  int Width() const { return (strings - 1) * pitch + stroke; }
+  int Height() const { return (lines - 1) * fret + stroke; }
+  bool Black(int u, int v) const {
+    if (u >= 0 && u < Width() && v >= 0 && v < Height()) {
+      if (u % pitch < stroke || v % fret < stroke) return true;
+    }
+    for (size_t s = 0; s < frets.size(); ++s) {
+      if (frets[s] <= 0) continue;
+      const double cx = int(s) * pitch + (stroke - 1) / 2.0, cy = (frets[s] - 1) * fret + (fret + stroke - 1) / 2.0;
+      if ((u - cx) * (u - cx) + (v - cy) * (v - cy) <= dot * dot) return true;
+    }
+    for (const auto& b : more)
+      if (u >= b[0] && u < b[2] && v >= b[1] && v < b[3]) return true;
+    return false;
+  }
+};
+
+// The grid's top-left corner on the page, the staff's spacing and how far under the grid the
+// staff starts.
+constexpr int kGridLeft = 60, kGridTop = 70, kStaffSpacing = 20, kStaffBelow = 40;
+
+// Draws the grid over a staff (whose lines the search does not look at) and seeks diagrams of
+// `strings` strings above the staff.
+std::vector<ChordDiagramFind> FindDrawnDiagrams(const DrawnGrid& g, int strings) {
+  const int staffTop = kGridTop + g.Height() + kStaffBelow, width = kGridLeft + g.Width() + 120;
+  const double a = g.degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  const test::TestPage page = test::DrawnPage(width, staffTop + 6 * kStaffSpacing, [&](int x, int y) {
+    const double dx = x - kGridLeft, dy = y - kGridTop;
+    return g.Black(int(std::lround(dx * c + dy * s)), int(std::lround(dy * c - dx * s)));
+  });
+  EXPECT_TRUE(test::BuildRunsOnly(page));
+  DiagramStaff st;
+  st.left = 20;
+  st.right = width - 20;
+  st.topLeft = st.topRight = staffTop;
+  st.secondLine = staffTop + kStaffSpacing;
+  st.staffHeight = 4 * kStaffSpacing;
+  st.spacing = kStaffSpacing;
+  st.unit = test::Geo().m_nRecogUnit;
+  st.strings = strings;
+  return FindChordDiagrams(test::Geo(), st);
+}
+
+// The words a diagram of the grid's dots carries, with open strings where there is no dot;
+// the test grids have no rings: an unmarked string reads 0.
+std::vector<uint16_t> DotWords(const DrawnGrid& g) {
+  std::vector<uint16_t> out;
+  for (int s = 0; s < g.strings; ++s) {
+    const int f = s < int(g.frets.size()) ? g.frets[size_t(s)] : 0;
+    out.push_back(f > 0 ? uint16_t(kDiagramMarker | f) : 0);
+  }
+  return out;
+}
+
+std::vector<uint16_t> WordsOf(const ChordDiagramFind& d) { return {d.words, d.words + d.strings}; }
+
+TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
+  DrawnGrid upright;
+  upright.frets = {0, 3, 2, 0, 1, 0};
+  DrawnGrid turned = upright;
+  turned.lines = 6;
+  turned.degrees = 1;
+  const struct {
+    const char* what;
+    DrawnGrid grid;
+  } cases[] = {
+      {"upright", upright},
+      // A turned string steps sideways from column to column, so that none of its columns
+      // holds it whole: the string is the rows inked in any of them.
+      {"turned by a degree", turned},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ChordDiagramFind> found = FindDrawnDiagrams(c.grid, c.grid.strings);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].strings, c.grid.strings);
+    EXPECT_EQ(found[0].lines, c.grid.lines);
+    EXPECT_EQ(WordsOf(found[0]), DotWords(c.grid));
+    EXPECT_NEAR(found[0].rect.left, kGridLeft, 2);
+    EXPECT_NEAR(found[0].rect.top, kGridTop, 2);
+    EXPECT_NEAR(found[0].rect.right, kGridLeft + c.grid.Width(), 2);
+  }
+}
+
+// A grid is read with the number of strings sought and with four fret lines or more; a grid
+// of more strings than sought is no grid of fewer.
+TEST(ChordDiagramGrids, OnlyGridsOfTheStringsSoughtAreRead) {
+  auto grid = [](int strings, int lines) {
+    DrawnGrid g;
+    g.strings = strings;
+    g.lines = lines;
+    return g;
+  };
+  const struct {
+    const char* what;
+    DrawnGrid grid;
+    int sought;
+    size_t found;
+  } cases[] = {
+      {"four fret lines", grid(6, 4), 6, 1},
+      {"three fret lines", grid(6, 3), 6, 0},
+      {"four strings", grid(4, 5), 4, 1},
+      {"six strings sought as four", grid(6, 5), 4, 0},
+      {"seven strings sought as six", grid(7, 5), 6, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindDrawnDiagrams(c.grid, c.sought).size(), c.found) << c.what;
 }
 
 }  // namespace

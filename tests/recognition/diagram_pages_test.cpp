@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -96,17 +97,23 @@ DiagramScore ScoreDiagrams(const pagegen::NotePage& page, const std::vector<note
   return s;
 }
 
-std::vector<notescore::ScoredDiagram> Recognise(const pagegen::NotePage& page, double degrees, int strings) {
+// The diagrams of the page recognised with `strings` strings sought; as recognition read them
+// unless `cleanUp`, when the clean-up passes have named them from the chord library (which
+// gives a diagram of a library shape the library's words).
+std::vector<notescore::ScoredDiagram> Recognise(const pagegen::NotePage& page, double degrees, int strings,
+                                                bool cleanUp = false) {
   std::vector<notescore::ScoredDiagram> found;
   std::string error;
   EXPECT_TRUE(test::RecognizeLinePage(
-      page, degrees, 0, [&](ScoreHeader* h) { found = notescore::ReadScoreDiagrams(h, 0, 0); }, &error, 0, strings))
+      page, degrees, 0, [&](ScoreHeader* h) { found = notescore::ReadScoreDiagrams(h, 0, 0); }, &error, 0, strings,
+      cleanUp))
       << error;
   return found;
 }
 
 // The level reached per page and print: diagrams found (recall, precision), their strings and
-// fret lines, and the dots, open, muted and unmarked strings and barres.
+// fret lines, and the dots, open, muted and unmarked strings and barres, as recognition read
+// them (before the chord library names them).
 struct HeldLevel {
   int strings;
   const char* print;
@@ -116,18 +123,19 @@ struct HeldLevel {
   double parts[5];
 };
 // Muted strings were all right while every unholed mark counted as one, open rings among them
-// (open strings 2 of 8); since rings are traced whole, open strings are read (7 of 8) and one
-// cross of 15 is missed.
+// (open strings 2 of 8); since rings are traced whole, open strings are read and one cross of
+// 15 is missed. A string of a turned page is found whole since its extent is the rows inked in
+// any of its columns (the turned page 8 of 12 before, the heavy one 10, five strings 10 of 11).
 constexpr HeldLevel kHeldLevels[] = {
     {4, "clean", "", false, 0.91, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
-    {5, "clean", "", false, 0.9, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
-    {6, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {0.95, 0.87, 0.93, 0.8, 1.0}},
-    {6, "blur", " blur=1", false, 1.0, 1.0, 1.0, 0.91, {0.97, 0.87, 1.0, 0.8, 1.0}},
-    {6, "heavy", " blur=1 weight=1", false, 0.83, 1.0, 1.0, 1.0, {1.0, 1.0, 0.92, 1.0, 1.0}},
+    {5, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    {6, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
+    {6, "blur", " blur=1", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    {6, "heavy", " blur=1 weight=1", false, 0.91, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
     // Thin print breaks the strings' strokes: no grid is found yet.
     {6, "thin", " blur=1 weight=-1", false, 0.0, 1.0, 0.0, 0.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
-    {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {0.95, 0.87, 0.93, 0.8, 1.0}},
-    {6, "skewed", "", true, 0.66, 1.0, 1.0, 1.0, {0.92, 0.87, 0.88, 0.66, 1.0}},
+    {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
+    {6, "skewed", "", true, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
 };
 
 TEST(DiagramPages, RecognitionReadsEachPartOfTheDiagrams) {
@@ -148,6 +156,26 @@ TEST(DiagramPages, RecognitionReadsEachPartOfTheDiagrams) {
     EXPECT_GE(s.found ? double(s.lines) / s.found : 0.0, level.lines);
     for (int k = 0; k < 5; ++k) EXPECT_GE(s.Recall(k), level.parts[k]) << kPartNames[k];
   }
+}
+
+// The clean-up after recognition names every diagram of a shape the chord library holds, and
+// the diagram takes the library's words; recognised without the clean-up, the score keeps
+// the words recognition read. Both hold the same diagrams in the same places.
+TEST(DiagramPages, TheCleanUpGivesDiagramsOfLibraryShapesTheLibrarysWords) {
+  const pagegen::NotePage page = pagegen::MakeNotePage(pagegen::ParseNoteRecipe(DiagramPage(6)));
+  const std::vector<notescore::ScoredDiagram> read = Recognise(page, 0, 6), named = Recognise(page, 0, 6, true);
+  ASSERT_EQ(read.size(), named.size());
+  ASSERT_FALSE(read.empty());
+  int renamed = 0;
+  for (size_t k = 0; k < read.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(named[k].left, read[k].left);
+    EXPECT_EQ(named[k].top, read[k].top);
+    EXPECT_EQ(named[k].strings, read[k].strings);
+    EXPECT_EQ(named[k].lines, read[k].lines);
+    renamed += !std::equal(read[k].words, read[k].words + read[k].strings, named[k].words);
+  }
+  EXPECT_GT(renamed, 0);
 }
 
 // A grid is read only with the number of strings the choice names: six strings are no

@@ -14,7 +14,7 @@ namespace vuvoze::test {
 
 bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
                        const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff,
-                       int fretboardStrings) {
+                       int fretboardStrings, bool cleanUp) {
   QTemporaryDir dir;
   if (!dir.isValid()) {
     *error = "no temporary folder";
@@ -42,6 +42,7 @@ bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t o
   options.optionBits = optionBits;
   options.optionBitsOff = optionBitsOff;
   if (fretboardStrings > 0) options.fretboardStrings = fretboardStrings;
+  options.cleanUp = cleanUp;
   std::ostringstream err;
   if (recognize::Run(options, err) != 0) {
     *error = err.str();

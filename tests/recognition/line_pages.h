@@ -25,9 +25,10 @@ constexpr double kLinePageSkewDegrees = 0.5;
 // Recognises the page (turned by `degrees` when not 0) with the recognition option bits given
 // turned on (and those of `optionBitsOff` turned off) and chord diagrams of `fretboardStrings`
 // strings sought (0: none), and lets `read` read the score; false with the reason in *error.
+// Without `cleanUp` the score is read as recognition wrote it, before the clean-up passes.
 bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
                        const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff = 0,
-                       int fretboardStrings = 0);
+                       int fretboardStrings = 0, bool cleanUp = true);
 
 // The marks `read` takes from the score of the page recognised with the option bits `on`
 // turned on and `off` turned off; a page that cannot be recognised fails the test.

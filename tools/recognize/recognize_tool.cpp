@@ -134,6 +134,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       options.optionBits |= kRecogBowings;
     } else if (a == "--hymnal-fonts") {
       options.optionBits |= kRecogHymnalFonts;
+    } else if (a == "--no-clean-up") {
+      options.cleanUp = false;
     } else if (a == "--endings") {
       options.optionBits |= kRecogEndings;
     } else if (a == "--fretboard") {
@@ -217,7 +219,7 @@ bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream&
 }  // namespace
 
 const char* const kUsage =
-    "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--fretboard STRINGS] [--jobs N] -o SCORE.vez PAGE...\n";
+    "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--fretboard STRINGS] [--no-clean-up] [--jobs N] -o SCORE.vez PAGE...\n";
 
 int Run(const Options& options, std::ostream& err) {
   if (const std::string problem = OutputProblem(options.output); !problem.empty()) {
@@ -284,11 +286,13 @@ int Run(const Options& options, std::ostream& err) {
     err << "vuvoze_recognize: the recognised chords could not be laid out\n";
     return 1;
   }
-  // The clean-up the program runs after recognition: misread chords repaired, chords on
-  // signatures removed, ties across system breaks, slurs over beams, offset voices joined as
-  // the settings ask.
-  CleanUpRecognizedScore(context, JoinOffsetDistance(settings[kRecogJoinOffsetVoices], pages.MeanHeadWidth()),
-                         pages.MeanHeadWidth());
+  // The clean-up the program runs after recognition: chord diagrams named from the chord
+  // library, misread chords repaired, chords on signatures removed, ties across system breaks,
+  // slurs over beams, offset voices joined as the settings ask. Left out on request, to see
+  // what recognition itself read.
+  if (options.cleanUp)
+    CleanUpRecognizedScore(context, JoinOffsetDistance(settings[kRecogJoinOffsetVoices], pages.MeanHeadWidth()),
+                           pages.MeanHeadWidth());
   // The score's sequence made again from the finished score, as the program does before it
   // shows a recognised score: the notes' and barlines' links into the sequence are saved.
   ScoreMidi().RebuildScoreMidi(header, kEditRow, 0);  // 0: the whole score's progress caption

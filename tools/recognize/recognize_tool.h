@@ -1,15 +1,19 @@
 #pragma once
 // vuvoze_recognize: batch recognition without a window.
 //
-//   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--jobs N] -o SCORE.vez PAGE...
+//   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--fretboard STRINGS]
+//                    [--no-clean-up] [--jobs N] -o SCORE.vez PAGE...
 //
 // Reads the page images (any format the image library reads; every page of a multi-page
 // file), recognises them into one score-part named NAME ("Part 1" when not given), finishes
 // the score as the program finishes a recognised score, and writes the VEZ score. --bowings
 // seeks up- and down-bow marks; --hymnal-fonts counts flags as hymnal engraving draws them;
 // --endings seeks first and second endings (the options of the same names in the program's
-// recognition dialogs). The pages are
-// recognised N at once (--jobs; every core when not given); the score is the same whatever N.
+// recognition dialogs); --fretboard seeks chord diagrams of that many strings. --no-clean-up
+// leaves out the passes the program runs after recognition (chord diagrams named from the
+// chord library, misread chords repaired, ties across breaks, ...): the score holds what
+// recognition itself read. The pages are recognised N at once (--jobs; every core when not
+// given); the score is the same whatever N.
 // Progress and messages go to stderr. Before any page is recognised, the output is checked
 // (its folder exists and can be written, the score is not a folder, a device or a FIFO) and
 // every page file is opened and its pages counted: a part holds at most 64 pages, and more
@@ -32,6 +36,7 @@ struct Options {
   uint16_t optionBitsOff = 0;  // and those of the settings' own turned off
   int fretboardStrings = -1;   // --fretboard N: the strings of the chord diagrams sought (-1: the settings')
   bool help = false;        // --help: the usage, nothing else
+  bool cleanUp = true;      // --no-clean-up: the score as recognition wrote it, before the clean-up passes
   int jobs = 0;             // pages recognised at once (0: every core)
 };
 

@@ -61,6 +61,33 @@ std::vector<GridLine> RunsOf(const std::vector<int16_t>& counts, int origin, Tes
   return out;
 }
 
+// The longest run of rows from `top` to `bottom` with ink in at least one of the columns from
+// `left` to `right`; empty when none has.
+GridLine LongestRunOfInkedRows(const CRecogPage& page, int left, int right, int top, int bottom) {
+  if (bottom <= top) return {top, top};
+  std::vector<bool> inked(size_t(bottom - top), false);
+  for (int x = std::max(0, left); x < std::min(right, page.Width()); ++x)
+    for (int y = top; y < bottom;) {
+      const LineRun run = ColumnRunThrough(page, x, y);
+      if (run.end <= y) break;
+      if (run.black)
+        for (int r = std::max(run.start, top); r < std::min(run.end, bottom); ++r) inked[size_t(r - top)] = true;
+      y = run.end;
+    }
+  GridLine best{top, top};
+  for (int y = top; y < bottom;) {
+    if (!inked[size_t(y - top)]) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < bottom && inked[size_t(end - top)]) ++end;
+    if (end - y > best.end - best.start) best = {y, end};
+    y = end;
+  }
+  return best;
+}
+
 // The fret lines of the grid: bands of rows at least as black as a line row, the first of them
 // carried over weaker rows of a thick top line; a band too thick for a line keeps the rows
 // round its strongest row.
@@ -441,17 +468,12 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
     c.push_back({run.start, run.end - run.start, 0, 0});
   region.bottom = std::min(region.bottom, std::min(st.topLeft, st.topRight) - U);
   for (StringCandidate& s : c) {
-    // The longest column run of the candidate's middle inside the band.
-    const int x = s.x + s.width / 2;
-    for (int y = region.top; y < region.bottom;) {
-      const LineRun run = ColumnRunThrough(page, x, y);
-      if (run.end <= y) break;
-      if (run.black && run.end - run.start > s.height) {
-        s.top = std::max(run.start, region.top);
-        s.height = std::min(run.end, region.bottom) - s.top;
-      }
-      y = run.end;
-    }
+    // The longest run of rows of the band black in any of the candidate's columns: a string
+    // on a turned page steps sideways from column to column, so that no one column holds it
+    // whole.
+    const GridLine extent = LongestRunOfInkedRows(page, s.x, s.x + s.width, region.top, region.bottom);
+    s.top = extent.start;
+    s.height = extent.end - extent.start;
     // Widened over neighbouring columns of nearly the same height.
     const Rect box = ClipToPage(page, {s.x - 4 * U, s.top - U / 2, s.x + s.width + 4 * U, s.top + s.height + U / 2});
     const std::vector<int16_t> around = Profile(page, box, true);
@@ -502,8 +524,9 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
       if (links < 4 && std::abs(d - 2 * p) < U) {
         step = 2;  // a string lost between two found
         firstDouble = firstDouble || links == 0;
-      } else if (std::abs(d - p) > std::max(U, (p + 1) / 3))
+      } else if (std::abs(d - p) > std::max(U, (p + 1) / 3)) {
         break;
+      }
       links += step;
       top = std::min(top, c[n].top);
       bottom = std::max(bottom, c[n].top + c[n].height);
