@@ -278,7 +278,9 @@ TEST(LineLocalizer, AcceptedCandidatesReachTheScoreThroughTheInserter) {
   auto tie = hairpin(kSymbolTie, {600, 150, 700, 160}, 1);
   tie->below = 1;
   loc.curves.push_back(std::move(tie));
-  // Brackets: one hook only is not written; the number's side turns the rectangle.
+  // Brackets: one hook only is not written; the number's side turns the rectangle, which is
+  // widened toward the notes by half the reference height (20) and at least to the staff's
+  // middle line (320 on staff 1), so that a stem ending short of the bracket is still met.
   auto bracket = [&](int side, bool both) {
     auto b = std::make_unique<CLineCandidate>();
     b->side = side;
@@ -294,7 +296,7 @@ TEST(LineLocalizer, AcceptedCandidatesReachTheScoreThroughTheInserter) {
   EXPECT_EQ(loc.EmitLineSymbols(h, kEditRow, 0), 0);
   const std::vector<std::string> expected = {
       "hairpin 16504 400,60,500,80 staff 0",  "hairpin 16505 400,170,500,150 staff 0",
-      "curve 16414 orientation 2 staff 1",    "tuplet 16499 200,280,310,310 staff 1",
+      "curve 16414 orientation 2 staff 1",    "tuplet 16499 200,280,310,320 staff 1",
       "tuplet 16499 200,290,310,260 staff 1",
   };
   EXPECT_EQ(inserter.calls, expected);

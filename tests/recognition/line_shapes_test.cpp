@@ -510,6 +510,18 @@ TEST(LineShapes, CurvesThatCannotBeTiesOrSlursAreRejected) {
   EXPECT_EQ(inDiagram.rect.bottom, 110);
 }
 
+// The tuplet 3 of the engraving font as printed at 300 dpi: its top stroke is thickest on its
+// second row, a ball hangs from it on the left, and the bowls are round.
+const std::vector<const char*> kEngravedThree = {
+    "..........#########..", "........#############", ".......####....######", "......#####.....#####",
+    "......#####......####", ".....#######.....####", ".....#######.....####", ".....#######.....####",
+    "......#####.....#####", ".......##.......#####", "...............######", "..............######.",
+    "...........#######...", ".......##########....", "........#########....", "............#######..",
+    ".............#######.", "..............######.", "..............######.", "..###.........######.",
+    ".#####........######.", "#######.......######.", "#######......#######.", "######.......#######.",
+    "######......#######..", "#####.......######...", ".###.......######....", ".####....#######.....",
+    "..#############......", "....########........"};
+
 TEST(LineShapes, TheDigitThreeHasThreeStrokesAndAnOpenLeftSide) {
   // Line spacing 16 here, W 12: a 3 is at most 24 wide and 48 high, more than 6 wide.
   const struct {
@@ -524,21 +536,7 @@ TEST(LineShapes, TheDigitThreeHasThreeStrokesAndAnOpenLeftSide) {
        {95, 95, 125, 135},
        1,
        {100, 100, 112, 124}},
-      // The tuplet 3 of the engraving font as printed at 300 dpi: its top stroke is thickest on
-      // its second row, a ball hangs from it on the left, and the bowls are round.
-      {"a 3 of the engraving font",
-       Pixels(100, 100,
-              {"..........#########..", "........#############", ".......####....######", "......#####.....#####",
-               "......#####......####", ".....#######.....####", ".....#######.....####", ".....#######.....####",
-               "......#####.....#####", ".......##.......#####", "...............######", "..............######.",
-               "...........#######...", ".......##########....", "........#########....", "............#######..",
-               ".............#######.", "..............######.", "..............######.", "..###.........######.",
-               ".#####........######.", "#######.......######.", "#######......#######.", "######.......#######.",
-               "######......#######..", "#####.......######...", ".###.......######....", ".####....#######.....",
-               "..#############......", "....########........"}),
-       {95, 95, 125, 135},
-       1,
-       {100, 100, 121, 130}},
+      {"a 3 of the engraving font", Pixels(100, 100, kEngravedThree), {95, 95, 125, 135}, 1, {100, 100, 121, 130}},
       {"an E",
        Any({Box(100, 100, 112, 103), Box(100, 111, 108, 114), Box(100, 121, 112, 124), Box(100, 100, 103, 124)}),
        {95, 95, 125, 135},
@@ -577,6 +575,29 @@ TEST(LineShapes, TheDigitThreeHasThreeStrokesAndAnOpenLeftSide) {
                 std::vector<int>({c.tight.left, c.tight.top, c.tight.right, c.tight.bottom}));
     }
   }
+}
+
+// A 3 standing between two staff lines and touching both (as under a beam that reaches into
+// the staff): read only with the lines taken out of its ink, and only near a staff.
+TEST(LineShapes, ADigitThreeBetweenTwoStaffLinesIsReadWithTheLinesTakenOut) {
+  const Ink three = Pixels(300, 100, kEngravedThree);
+  const Ink lines = Any({Box(0, 97, 600, 100), Box(0, 130, 600, 133)});
+  Drawn alone(three, 100, 16);
+  Drawn crossed(Any({three, lines}), 100, 16);
+  ASSERT_TRUE(alone.ok && crossed.ok);
+  const Rect box{295, 90, 325, 140};
+  Rect r = box;
+  EXPECT_EQ(alone.loc.IsTupletThree(r, 1, true, false), 1);
+  r = box;
+  EXPECT_EQ(crossed.loc.IsTupletThree(r, 1, false, false), 0) << "the lines taken for strokes";
+  r = box;
+  EXPECT_EQ(crossed.loc.IsTupletThree(r, 1, true, false), 1);
+  const Ink e =
+      Any({Box(300, 103, 312, 106), Box(300, 113, 308, 116), Box(300, 124, 312, 127), Box(300, 103, 303, 127)});
+  Drawn crossedE(Any({e, lines}), 100, 16);
+  ASSERT_TRUE(crossedE.ok);
+  r = box;
+  EXPECT_EQ(crossedE.loc.IsTupletThree(r, 1, true, false), 0) << "an E between the lines";
 }
 
 TEST(LineShapes, BoxesExtendAlongStrokesAndOverSmallGapsWhenBridging) {

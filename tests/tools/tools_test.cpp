@@ -523,8 +523,9 @@ TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
       {"lines", 1.0},
       // Triplets in every measure of the upper staff: beamed with a 3, and under sloping
       // brackets (0.12 before the 3 of the engraving font was read, 0.27 before sloping
-      // brackets were).
-      {"triplets", 0.40},
+      // brackets were, 0.41 while a 3 between two staff lines and the first stem of a bracket,
+      // ending far from it, were missed: each over-full measure put the rest of the staff late).
+      {"triplets", 1.0},
       // Two repeats with first and second endings of one and two measures (0.42 before the
       // endings were read: the first ending was played on both passes).
       {"endings", 1.0},

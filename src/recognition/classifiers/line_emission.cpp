@@ -80,12 +80,18 @@ int CCurveTrace::Emit(ScoreHeader* header, int row, CLineLocalizer& loc, int all
 int CLineCandidate::EmitBracket(ScoreHeader* header, int row, CLineLocalizer& loc, CStoreContext* context) {
   if (leftEnd.IsEmpty() || rightEnd.IsEmpty()) return 0;
   if (!SeekStaffOnPage(header, row, staff)) return 0;
-  const int h = staff >= 0 && staff < loc.staffCount ? loc.StaveParamsOf(staff).referenceHeight : loc.referenceHeight;
+  const CStaveParams& params = staff >= 0 && staff < loc.staffCount ? loc.StaveParamsOf(staff) : loc;
+  const int h = params.referenceHeight;
+  // Widened toward the notes by half a reference height, and at least to the staff's middle
+  // line: the stems of notes beyond the staff reach that line, and a stem ending short of the
+  // bracket would be left out of the triplet.
+  const int xm = (rect.left + rect.right) / 2;
+  const int middle = (params.TopLineAt(xm) + params.BottomLineAt(xm)) / 2;
   Rect r = rect;
   if (side <= 0)
-    r.bottom += h / 2;
+    r.bottom = std::max(rect.bottom + h / 2, middle);
   else
-    r = {rect.left, rect.bottom, rect.right, rect.top - h / 2};
+    r = {rect.left, rect.bottom, rect.right, std::min(rect.top - h / 2, middle)};
   return LineSymbolInserter().InsertTuplet(header, row, kSymbolTriplet, r, context);
 }
 

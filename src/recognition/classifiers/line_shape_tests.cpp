@@ -54,6 +54,9 @@ constexpr double kThreeMinWidthHeads = 0.5;
 constexpr double kThreeOpenSide = 0.3;
 constexpr double kThreeStaffLineWidths = 1.5;
 constexpr int kThreeFaintColumn = 2;
+// A staff line through a number is a row run reaching a head width beyond the number's box on
+// both sides, at most this many rows thick.
+constexpr int kMaxLineBandRows = 6;
 // Strokes extend a box while their column runs are shorter than 2v / 5 + 2; bridged gaps are
 // under 3 pixels on the left and 5 on the right.
 constexpr int kExtendLevelShare = 5;
@@ -336,6 +339,51 @@ bool CCurveTrace::IsRejected(const CLineLocalizer& loc, const std::vector<Rect>*
 
 // ---- the digit 3 of a tuplet ----------------------------------------------------------------------
 
+namespace {
+
+// The ink of a number with the staff lines through it taken out: a pixel of a line's band
+// counts only where a stroke crosses the band (ink just above and just below it), so that a
+// number standing between two lines, touching them, shows its own three strokes.
+class LineFreeInk {
+ public:
+  LineFreeInk(const CRecogPage& page, int left, int right, int margin)
+      : m_page(page), m_left(left - margin), m_right(right + margin) {}
+
+  bool Black(int x, int y) const {
+    if (!RawBlack(x, y)) return false;
+    if (!IsLineRow(y)) return true;
+    int top = y, bottom = y;
+    while (top > y - kMaxLineBandRows && IsLineRow(top - 1)) --top;
+    while (bottom < y + kMaxLineBandRows && IsLineRow(bottom + 1)) ++bottom;
+    return RawBlack(x, top - 1) && RawBlack(x, bottom + 1);
+  }
+  int RowCount(int y, int left, int right) const {
+    int n = 0;
+    for (int x = left; x < right; ++x) n += Black(x, y);
+    return n;
+  }
+  int ColumnCount(int x, int top, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) n += Black(x, y);
+    return n;
+  }
+
+ private:
+  bool RawBlack(int x, int y) const {
+    return x >= 0 && y >= 0 && x < m_page.Width() && y < m_page.Height() && RowRunThrough(m_page, x, y).black;
+  }
+  bool IsLineRow(int y) const {
+    if (y < 0 || y >= m_page.Height() || m_left < 0 || m_right >= m_page.Width()) return false;
+    const LineRun run = RowRunThrough(m_page, m_left, y);
+    return run.black && run.end > m_right;
+  }
+
+  const CRecogPage& m_page;
+  int m_left, m_right;
+};
+
+}  // namespace
+
 bool CLineLocalizer::RowProfile(const Rect& r) const {
   if (r.IsEmpty() || r.Height() > kMaxLineProfile || !page) return false;
   for (int y = r.top; y < r.bottom; ++y) {
@@ -356,115 +404,145 @@ bool CLineLocalizer::ColumnProfile(const Rect& r) const {
 
 int CLineLocalizer::IsTupletThree(Rect& rect, int mode, bool withStaff, bool widen) const {
   if (!page) return 0;
-  // 1. Tighten the top and bottom to the ink: the tallest band of rows holding ink, so that the
-  // edge of a beam or line the box starts on and a mark below the number are left out.
-  if (!RowProfile(rect)) return 0;
-  {
-    const int n = rect.Height();
-    int best = 0, bestTop = 0, start = -1;
-    for (int k = 0; k <= n; ++k) {
-      const bool ink = k < n && m_Profile[size_t(k)] != 0;
-      if (ink && start < 0) start = k;
-      if (!ink && start >= 0) {
-        if (k - start > best) {
-          best = k - start;
-          bestTop = start;
+  // The number as printed; near a staff also with the staff's lines taken out of its ink, for a
+  // number standing between two lines and touching them.
+  const LineFreeInk ink(*page, rect.left, rect.right, std::max(1, openHeadWidth.mean));
+  auto test = [&](Rect& rect, bool lineFree) -> int {
+    auto rowProfile = [&](const Rect& r) {
+      if (!lineFree) return RowProfile(r);
+      if (r.IsEmpty() || r.Height() > kMaxLineProfile) return false;
+      for (int y = r.top; y < r.bottom; ++y) m_Profile[size_t(y - r.top)] = int16_t(ink.RowCount(y, r.left, r.right));
+      return true;
+    };
+    auto columnProfile = [&](const Rect& r) {
+      if (!lineFree) return ColumnProfile(r);
+      if (r.IsEmpty() || r.Width() > kMaxLineProfile) return false;
+      for (int x = r.left; x < r.right; ++x)
+        m_Profile[size_t(x - r.left)] = int16_t(ink.ColumnCount(x, r.top, r.bottom));
+      return true;
+    };
+    // 1. Tighten the top and bottom to the ink: the tallest band of rows holding ink, so that the
+    // edge of a beam or line the box starts on and a mark below the number are left out.
+    if (!rowProfile(rect)) return 0;
+    {
+      const int n = rect.Height();
+      int best = 0, bestTop = 0, start = -1;
+      for (int k = 0; k <= n; ++k) {
+        const bool ink = k < n && m_Profile[size_t(k)] != 0;
+        if (ink && start < 0) start = k;
+        if (!ink && start >= 0) {
+          if (k - start > best) {
+            best = k - start;
+            bestTop = start;
+          }
+          start = -1;
         }
-        start = -1;
       }
+      rect.bottom = rect.top + bestTop + best;
+      rect.top += bestTop;
     }
-    rect.bottom = rect.top + bestTop + best;
-    rect.top += bestTop;
-  }
-  if (rect.IsEmpty()) return 0;
-  // 2. Grow over rows that hold some black but not the full width.
-  auto partial = [&](int y) {
-    const int16_t* row = GetRowRecord(*page, y);
-    const int n = row ? CountBlackInSpan(rect.left, rect.right, row) : 0;
-    return n > 0 && n < rect.Width();
+    if (rect.IsEmpty()) return 0;
+    // 2. Grow over rows that hold some black but not the full width.
+    auto partial = [&](int y) {
+      const int16_t* row = GetRowRecord(*page, y);
+      const int n = lineFree ? ink.RowCount(y, rect.left, rect.right)
+                    : row    ? CountBlackInSpan(rect.left, rect.right, row)
+                             : 0;
+      return n > 0 && n < rect.Width();
+    };
+    while (rect.top > 0 && partial(rect.top - 1)) --rect.top;
+    while (rect.bottom < page->Height() && partial(rect.bottom)) ++rect.bottom;
+    // 3. Cut off the staff line the number may touch.
+    if (withStaff) {
+      const int xc = (rect.left + rect.right) / 2;
+      const int level = currentEntry ? currentEntry->level : 0;
+      const int reach = level / kExtendLevelShare + 2;
+      auto staffLine = [&](int y) {
+        const LineRun run = RowRunThrough(*page, xc, y);
+        return run.black && run.end - run.start > kThreeStaffLineWidths * rect.Width() && run.start < rect.left &&
+               run.end > rect.right;
+      };
+      if (mode == 1 && std::abs(rect.top - BottomLineAt(xc)) < reach) {
+        while (rect.top < rect.bottom && (staffLine(rect.top) || staffLine(rect.top + 1))) ++rect.top;
+      } else if (mode == 0 && std::abs(TopLineAt(xc) - rect.bottom) < reach) {
+        while (rect.bottom > rect.top && (staffLine(rect.bottom - 1) || staffLine(rect.bottom - 2))) --rect.bottom;
+      }
+      if (rect.Height() < (currentEntry ? currentEntry->spacing : 0)) return 0;
+    }
+    // 4. Drop faint columns at both sides.
+    if (!columnProfile(rect)) return 0;
+    int lead = 0, trail = 0;
+    {
+      const int n = rect.Width();
+      while (lead < n && m_Profile[size_t(lead)] <= kThreeFaintColumn) ++lead;
+      int j = n;
+      while (j > lead && m_Profile[size_t(j - 1)] <= kThreeFaintColumn) --j;
+      trail = n - j;
+      rect.right = rect.left + j;
+      rect.left += lead;
+    }
+    // 5. Widen toward the side that lost nothing by as many columns as the other side lost.
+    if (widen) {
+      auto strong = [&](int x) {
+        const int16_t* column = GetColumnRecord(*page, x);
+        const int n = lineFree ? ink.ColumnCount(x, rect.top, rect.bottom)
+                      : column ? CountBlackInSpan(rect.top, rect.bottom, column)
+                               : 0;
+        return n >= kThreeFaintColumn + 1;
+      };
+      if (lead == 0 && trail > 0)
+        for (int k = 0; k < trail && rect.left > 0 && strong(rect.left - 1); ++k) --rect.left;
+      if (trail == 0 && lead > 0)
+        for (int k = 0; k < lead && rect.right < page->Width() && strong(rect.right); ++k) ++rect.right;
+    }
+    // 6. Size.
+    const int w = openHeadWidth.mean, sp = currentEntry ? currentEntry->spacing : 0;
+    if (rect.Width() > kThreeMaxWidthHeads * w || rect.Height() > kThreeMaxHeightSpacings * sp ||
+        kThreeMinWidthHeads * w >= rect.Width())
+      return 0;
+    // 7. Three horizontal strokes: the peaks of the row profile.
+    if (!rowProfile(rect)) return 0;
+    const int n = rect.Height(), width = rect.Width();
+    // A stroke rises above the rows between it and the stroke before: a plateau (the digit's
+    // right side alone, as in a closed bracket) is none.
+    int peaks[3] = {-1, -1, -1}, found = 0;
+    int valley = std::numeric_limits<int>::max();
+    for (int k = 1; k <= n - 2; ++k) {
+      const int v = m_Profile[size_t(k)];
+      const int before = valley;
+      valley = std::min(valley, v);
+      if (v < m_Profile[size_t(k - 1)] || v < m_Profile[size_t(k + 1)]) continue;
+      if (v <= kThreePeakShare[std::min(found, 2)] * width) continue;
+      if (found > 0 && (k - peaks[found - 1] < int(std::floor(kThreePeakSpacing * n)) || v <= before)) continue;
+      if (found == 3) return 0;
+      peaks[found++] = k;
+      valley = std::numeric_limits<int>::max();
+    }
+    if (found < 3) return 0;
+    // 8. Between the strokes the digit is open on the left.
+    for (int p = 0; p < 2; ++p) {
+      bool open = false;
+      for (int k = peaks[p] + 1; k < peaks[p + 1] && !open; ++k) {
+        const LineRun run = RowRunThrough(*page, rect.left, rect.top + k);
+        open = !run.black && run.end >= rect.left + kThreeOpenSide * width;
+      }
+      if (!open) return 0;
+    }
+    // 9. No column stands out of its neighbours by more than a line spacing.
+    if (width <= 2) return 1;
+    if (!columnProfile(rect)) return 0;
+    for (int k = 1; k < width - 1; ++k) {
+      const int v = m_Profile[size_t(k)];
+      if (v - m_Profile[size_t(k - 1)] > sp || v - m_Profile[size_t(k + 1)] > sp) return 0;
+    }
+    return 1;
   };
-  while (rect.top > 0 && partial(rect.top - 1)) --rect.top;
-  while (rect.bottom < page->Height() && partial(rect.bottom)) ++rect.bottom;
-  // 3. Cut off the staff line the number may touch.
-  if (withStaff) {
-    const int xc = (rect.left + rect.right) / 2;
-    const int level = currentEntry ? currentEntry->level : 0;
-    const int reach = level / kExtendLevelShare + 2;
-    auto staffLine = [&](int y) {
-      const LineRun run = RowRunThrough(*page, xc, y);
-      return run.black && run.end - run.start > kThreeStaffLineWidths * rect.Width() && run.start < rect.left &&
-             run.end > rect.right;
-    };
-    if (mode == 1 && std::abs(rect.top - BottomLineAt(xc)) < reach) {
-      while (rect.top < rect.bottom && (staffLine(rect.top) || staffLine(rect.top + 1))) ++rect.top;
-    } else if (mode == 0 && std::abs(TopLineAt(xc) - rect.bottom) < reach) {
-      while (rect.bottom > rect.top && (staffLine(rect.bottom - 1) || staffLine(rect.bottom - 2))) --rect.bottom;
-    }
-    if (rect.Height() < (currentEntry ? currentEntry->spacing : 0)) return 0;
+  Rect plain = rect;
+  if (test(plain, false)) {
+    rect = plain;
+    return 1;
   }
-  // 4. Drop faint columns at both sides.
-  if (!ColumnProfile(rect)) return 0;
-  int lead = 0, trail = 0;
-  {
-    const int n = rect.Width();
-    while (lead < n && m_Profile[size_t(lead)] <= kThreeFaintColumn) ++lead;
-    int j = n;
-    while (j > lead && m_Profile[size_t(j - 1)] <= kThreeFaintColumn) --j;
-    trail = n - j;
-    rect.right = rect.left + j;
-    rect.left += lead;
-  }
-  // 5. Widen toward the side that lost nothing by as many columns as the other side lost.
-  if (widen) {
-    auto strong = [&](int x) {
-      const int16_t* column = GetColumnRecord(*page, x);
-      return column && CountBlackInSpan(rect.top, rect.bottom, column) >= kThreeFaintColumn + 1;
-    };
-    if (lead == 0 && trail > 0)
-      for (int k = 0; k < trail && rect.left > 0 && strong(rect.left - 1); ++k) --rect.left;
-    if (trail == 0 && lead > 0)
-      for (int k = 0; k < lead && rect.right < page->Width() && strong(rect.right); ++k) ++rect.right;
-  }
-  // 6. Size.
-  const int w = openHeadWidth.mean, sp = currentEntry ? currentEntry->spacing : 0;
-  if (rect.Width() > kThreeMaxWidthHeads * w || rect.Height() > kThreeMaxHeightSpacings * sp ||
-      kThreeMinWidthHeads * w >= rect.Width())
-    return 0;
-  // 7. Three horizontal strokes: the peaks of the row profile.
-  if (!RowProfile(rect)) return 0;
-  const int n = rect.Height(), width = rect.Width();
-  // A stroke rises above the rows between it and the stroke before: a plateau (the digit's
-  // right side alone, as in a closed bracket) is none.
-  int peaks[3] = {-1, -1, -1}, found = 0;
-  int valley = std::numeric_limits<int>::max();
-  for (int k = 1; k <= n - 2; ++k) {
-    const int v = m_Profile[size_t(k)];
-    const int before = valley;
-    valley = std::min(valley, v);
-    if (v < m_Profile[size_t(k - 1)] || v < m_Profile[size_t(k + 1)]) continue;
-    if (v <= kThreePeakShare[std::min(found, 2)] * width) continue;
-    if (found > 0 && (k - peaks[found - 1] < int(std::floor(kThreePeakSpacing * n)) || v <= before)) continue;
-    if (found == 3) return 0;
-    peaks[found++] = k;
-    valley = std::numeric_limits<int>::max();
-  }
-  if (found < 3) return 0;
-  // 8. Between the strokes the digit is open on the left.
-  for (int p = 0; p < 2; ++p) {
-    bool open = false;
-    for (int k = peaks[p] + 1; k < peaks[p + 1] && !open; ++k) {
-      const LineRun run = RowRunThrough(*page, rect.left, rect.top + k);
-      open = !run.black && run.end >= rect.left + kThreeOpenSide * width;
-    }
-    if (!open) return 0;
-  }
-  // 9. No column stands out of its neighbours by more than a line spacing.
-  if (width <= 2) return 1;
-  if (!ColumnProfile(rect)) return 0;
-  for (int k = 1; k < width - 1; ++k) {
-    const int v = m_Profile[size_t(k)];
-    if (v - m_Profile[size_t(k - 1)] > sp || v - m_Profile[size_t(k + 1)] > sp) return 0;
-  }
+  if (!withStaff || !test(rect, true)) return 0;
   return 1;
 }
 
