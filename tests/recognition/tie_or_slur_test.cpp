@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/score_context.h"
+#include "recognition/classifiers/line_localizer.h"
 #include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/line_symbol_inserter.h"
 #include "recognition/geometry/staff_tables.h"
@@ -363,6 +365,145 @@ TEST(TieOrSlur, NoSlurIsWrittenForAFermataOrOverAnAreaBelowTheStaves) {
     EXPECT_EQ(WriteTieOrSlur(staff.h, request), c.written ? kSymbolSlur : 0);
     EXPECT_EQ(editor.shaped, c.written ? 1 : 0);
   }
+}
+
+// The chord columns a slur is written over: those its probe meets (the arc's box widened by
+// a quarter of the staff's height, 10 pixels, on the right and by half of it, 20, on the
+// left) are marked selected, and the slur reaches three quarters of the height (30) toward a
+// column standing out of the probe with its left edge moved another 20 pixels left (the arc
+// from 115 to 190: from 75 to 200).
+TEST(TieOrSlur, ASlurReachesTowardTheChordColumnsItMeetsAndMarksThem) {
+  struct Column {
+    int x;  // the chord's
+    int left, right;
+  };
+  const struct Case {
+    const char* what;
+    std::vector<Column> columns;
+    uint8_t fermata;  // the first chord's fermata bits
+    bool slur;
+    int left, right;  // the slur's box
+    std::vector<bool> selected;
+  } cases[] = {
+      {"columns inside the probe", {{100, 100, 120}, {180, 180, 200}}, 0, true, 115, 190, {true, true}},
+      {"a column standing out on the left", {{100, 40, 120}, {180, 180, 200}}, 0, true, 85, 190, {true, true}},
+      {"a column on the moved left edge", {{100, 75, 120}, {180, 180, 200}}, 0, true, 115, 190, {true, true}},
+      {"a column a pixel past it", {{100, 74, 120}, {180, 180, 200}}, 0, true, 85, 190, {true, true}},
+      {"a column standing out on the right", {{100, 100, 120}, {180, 180, 201}}, 0, true, 115, 220, {true, true}},
+      {"a column enclosing the probe", {{100, 40, 230}, {180, 180, 200}}, 0, true, 85, 220, {true, true}},
+      {"two columns standing out on the left: the slur reaches once",
+       {{100, 30, 120}, {110, 50, 125}, {180, 180, 200}},
+       0,
+       true,
+       85,
+       190,
+       {true, true, true}},
+      {"a column the probe does not meet",
+       {{100, 100, 120}, {180, 180, 200}, {300, 300, 320}},
+       0,
+       true,
+       115,
+       190,
+       {true, true, false}},
+      {"a fermata's column as wide as the arc",
+       {{100, 100, 200}, {180, 180, 200}},
+       0x02,
+       false,
+       115,
+       190,
+       {false, false}},
+      {"a fermata's column narrower than the arc",
+       {{100, 100, 120}, {180, 180, 200}},
+       0x02,
+       true,
+       115,
+       190,
+       {true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Chord> chords;
+    for (const Column& k : c.columns) chords.push_back({k.x, {132}});
+    TieStaff staff(chords);
+    ASSERT_TRUE(staff.ok);
+    auto record = [&](int offset) {
+      return reinterpret_cast<SymbolRecord*>(GetRecordArea(staff.h, kEditRow) + offset);
+    };
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+      Rect16& r = record(staff.columns[i])->m_rcBounds;
+      r.left = int16_t(c.columns[i].left);
+      r.right = int16_t(c.columns[i].right);
+    }
+    SetRecU8(record(staff.stems[0]), 25, c.fermata);
+    const TieSlurRequest request = staff.Request({115, StepY(132) - 6, 190, StepY(133) - 6, 12}, false);
+    Rect16 box = request.arcBox;
+    EXPECT_EQ(MeetSlurColumns(staff.h, kEditRow, request, &box), c.slur);
+    EXPECT_EQ(box.left, c.left);
+    EXPECT_EQ(box.right, c.right);
+    EXPECT_EQ(box.top, request.arcBox.top);
+    EXPECT_EQ(box.bottom, request.arcBox.bottom);
+    for (size_t i = 0; i < c.columns.size(); ++i)
+      EXPECT_EQ((record(staff.columns[i])->m_bFlags & kRecordSelected) != 0, c.selected[i]) << "column " << i;
+  }
+}
+
+// The line-symbol writer as recognition reaches it, writing through the tie and slur writer
+// and counting the chord columns it leaves selected.
+class WritingInserter : public ILineSymbolInserter {
+ public:
+  WritingInserter() : m_previous(SetLineSymbolInserter(this)) {}
+  ~WritingInserter() override { SetLineSymbolInserter(m_previous); }
+  int InsertTieOrSlur(ScoreHeader* h, const TieSlurRequest& r) override {
+    const int written = WriteTieOrSlur(h, r);
+    selectedAfterWriting = SelectedColumns(h);
+    return written;
+  }
+  static int SelectedColumns(ScoreHeader* h) {
+    int n = 0;
+    WalkRecords(RowStaffBlock(h, kEditRow), 0, [&](int, SymbolRecord* r) {
+      n += r->m_dwTag == kTagChordColumn && (r->m_bFlags & kRecordSelected);
+      return true;
+    });
+    return n;
+  }
+  int selectedAfterWriting = -1;
+
+ private:
+  ILineSymbolInserter* m_previous;
+};
+
+// Marking the chord columns selected is a working mark of the page's writing: the score must
+// come out of recognition with nothing selected, or the user's first command would act on
+// chords recognition chose.
+TEST(TieOrSlur, TheColumnsASlurMarkedAreNoLongerSelectedWhenThePageIsWritten) {
+  TieStaff staff({{100, {132}}, {180, {135}}, {300, {132}}});
+  ASSERT_TRUE(staff.ok);
+  CStoreContext context(staff.score.store, staff.h);
+  TieEditor editor;
+  editor.context = &context;
+  staff.h->m_aRow[kEditRow].m_pPart->m_bFlags = 8;  // a score-part recognition fills
+  CLineLocalizer loc;
+  loc.stavesTable = &staff.table;
+  loc.staffCount = 1;
+  auto slur = std::make_unique<CCurveTrace>();
+  slur->kind = kSymbolSlur;
+  slur->staff = 0;
+  const TieSlurRequest request = staff.Request({115, StepY(132) - 6, 190, StepY(133) - 6, 12}, false);
+  slur->arcBox = {request.arcBox.left, request.arcBox.top, request.arcBox.right, request.arcBox.bottom};
+  slur->rect = {140, request.arcBox.top, 160, request.arcBox.top + 3};
+  slur->ends[0] = request.ends.left;
+  slur->ends[1] = request.ends.top;
+  slur->ends[2] = request.ends.right;
+  slur->ends[3] = request.ends.bottom;
+  loc.curves.push_back(std::move(slur));
+  WritingInserter writer;
+
+  loc.EmitLineSymbols(staff.h, kEditRow, 0, &context);
+  EXPECT_EQ(loc.curves[0]->insertedId, kSymbolSlur);
+  EXPECT_EQ(editor.shaped, 1);
+  EXPECT_EQ(writer.selectedAfterWriting, 2) << "the slur's two chords are marked while the page is written";
+  ASSERT_TRUE(EnterStaff(staff.h, kEditRow, 0, 0, 0, 0));
+  EXPECT_EQ(WritingInserter::SelectedColumns(staff.h), 0);
 }
 
 }  // namespace

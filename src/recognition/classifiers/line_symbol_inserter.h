@@ -52,6 +52,17 @@ struct TieNotes {
 // (at most half the staff high) is a tie when both are found, or when nothing follows the
 // left note on its staff; everything else is a slur.
 TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& request);
+// The chord columns a slur over the arc is written on, on the row's current staff: those that
+// meet the arc's box widened by a quarter of the staff's height on the right and half of it on
+// the left. False when one of them is a fermata's (its first stem has a fermata on the arc's
+// side and it is at least as wide as the arc): no slur then. Otherwise each column met is
+// marked selected and *box (page pixels, the arc's box to begin with) reaches three quarters
+// of the staff's height further toward a column that stands out of the box so widened with
+// its left edge moved another half height left: left, right or both ways, each side once.
+// The marks are a working mark of the page's writing: ClearSlurColumnMarks takes them away.
+bool MeetSlurColumns(ScoreHeader* h, int row, const TieSlurRequest& request, Rect16* box);
+// Clears the selected mark of every chord column on the staves of the row's page.
+void ClearSlurColumnMarks(ScoreHeader* h, int row);
 // Writes the arc as FindTieNotes decides: a tie through the editor (refused: a slur), a slur
 // (only when allowed) as a marking over the arc shaped by the editor; a slur narrower than a
 // quarter of the staff is not kept. kSymbolTie or kSymbolSlur when written, else 0; *kind

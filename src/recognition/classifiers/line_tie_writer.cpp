@@ -9,13 +9,15 @@
 #include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/line_symbol_inserter.h"
 #include "recognition/geometry/staff_detect.h"
+#include "recognition/geometry/stave_params.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/markings.h"
-#include "store/rect16.h"
 #include "store/record_walk.h"
+#include "store/rect16.h"
 #include "store/score_editor_bridge.h"
+#include "store/staff_block.h"
 #include "store/symbol_kinds.h"
 
 namespace vuvoze {
@@ -72,30 +74,14 @@ bool NearLine(const StaveEntry& entry, int x, int y, int t) {
   return false;
 }
 
-// Whether the arc is a fermata's: a chord column near it (the arc's box widened by a quarter of
-// the staff's height, by half of it on the left) whose first stem carries a fermata on the
-// arc's side and that is at least as wide as the arc.
-bool IsFermataArc(StaffBlock* block, const TieSlurRequest& req) {
-  const Rect16 staff = block->m_rcStaff;
-  const int sh = staff.bottom - staff.top, width = req.arcBox.right - req.arcBox.left;
-  const Rect16 probe(int16_t(req.arcBox.left - staff.left - sh / 2), int16_t(req.arcBox.top - staff.top),
-                     int16_t(req.arcBox.right - staff.left + sh / 4), int16_t(req.arcBox.bottom - staff.top));
-  const uint8_t mask = req.orientation == 1 ? kFermataOverArc : kFermataUnderArc;
-  bool fermata = false;
-  const SymbolRecord* column = nullptr;  // the column whose first stem comes next
-  WalkRecords(block, 0, [&](int, SymbolRecord* r) {
-    if (r->m_dwTag == kTagChordColumn) {
-      const Rect16& c = r->m_rcBounds;
-      Rect16 common;
-      column = IntersectRect16(common, c, probe) && c.right - c.left >= width ? r : nullptr;
-    } else if (r->m_dwTag == kTagStem && column) {
-      fermata = (RecU8(r, kStemFermataOffset) & mask) != 0;
-      column = nullptr;
-    }
-    return !fermata;
-  });
-  return fermata;
-}
+// The probe around an arc and the slur's reach toward its chords, in quarters of the staff
+// block's height: the probe reaches a quarter right and a half left of the arc; a column
+// standing out of it with its left edge moved another half left is one the slur begins or
+// ends on, and the slur reaches three quarters toward it.
+constexpr int kProbeRightQuarters = 1, kProbeLeftQuarters = 2;
+constexpr int kProbeMoveQuarters = 2;
+constexpr int kColumnReachQuarters = 3;
+int Quarters(int sh, int n) { return n * sh / 4; }
 
 // Whether the slur's rectangle meets an area set apart below the staves that is about as wide
 // (within a staff height).
@@ -188,6 +174,61 @@ TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& req) {
   return out;
 }
 
+bool MeetSlurColumns(ScoreHeader* h, int row, const TieSlurRequest& req, Rect16* box) {
+  StaffBlock* block = RowStaffBlock(h, row);
+  if (!block) return true;
+  const Rect16 staff = block->m_rcStaff;
+  const int sh = staff.bottom - staff.top, width = req.arcBox.right - req.arcBox.left;
+  const Rect16 probe(int16_t(req.arcBox.left - staff.left - Quarters(sh, kProbeLeftQuarters)),
+                     int16_t(req.arcBox.top - staff.top),
+                     int16_t(req.arcBox.right - staff.left + Quarters(sh, kProbeRightQuarters)),
+                     int16_t(req.arcBox.bottom - staff.top));
+  const int movedLeft = probe.left - Quarters(sh, kProbeMoveQuarters);
+  const uint8_t mask = req.orientation == 1 ? kFermataOverArc : kFermataUnderArc;
+  struct Met {
+    SymbolRecord* column;
+    uint8_t fermata;  // its first stem's fermata bits
+  };
+  std::vector<Met> met;
+  bool stemPending = false;  // the last column met waits for its first stem
+  WalkRecords(block, 0, [&](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagChordColumn) {
+      Rect16 common;
+      stemPending = IntersectRect16(common, r->m_rcBounds, probe);
+      if (stemPending) met.push_back({r, 0});
+    } else if (r->m_dwTag == kTagStem && stemPending) {
+      met.back().fermata = RecU8(r, kStemFermataOffset);
+      stemPending = false;
+    }
+    return true;
+  });
+  bool left = false, right = false;
+  for (const Met& m : met) {
+    const Rect16& c = m.column->m_rcBounds;
+    if ((m.fermata & mask) && c.right - c.left >= width) return false;
+    // Outside the moved probe, a column reaches at least to one of its edges; to both when it
+    // encloses the probe.
+    if (c.left < movedLeft || c.right > probe.right) {
+      left = left || c.left <= movedLeft;
+      right = right || c.right >= probe.right;
+    }
+    m.column->m_bFlags |= kRecordSelected;
+  }
+  const int reach = Quarters(sh, kColumnReachQuarters);
+  if (left) box->left = int16_t(box->left - reach);
+  if (right) box->right = int16_t(box->right + reach);
+  return true;
+}
+
+void ClearSlurColumnMarks(ScoreHeader* h, int row) {
+  for (int n = 0; SeekStaffOnPage(h, row, n); ++n)
+    if (StaffBlock* block = RowStaffBlock(h, row))
+      WalkRecords(block, 0, [](int, SymbolRecord* r) {
+        if (r->m_dwTag == kTagChordColumn) r->m_bFlags &= uint8_t(~kRecordSelected);
+        return true;
+      });
+}
+
 int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
   const int row = req.row;
   const TieNotes notes = FindTieNotes(h, row, req);
@@ -205,10 +246,10 @@ int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
   if (!block) return 0;
   const Rect16 staff = block->m_rcStaff;
   const int sh = staff.bottom - staff.top;
-  if (IsFermataArc(block, req)) return 0;
   Rect16 box = req.arcBox;
   // A slur narrower than this is a speck of a curve, not worth a marking.
   if (box.left <= staff.left || box.right - box.left <= (sh + 4) / 8) return 0;
+  if (!MeetSlurColumns(h, row, req, &box)) return 0;
   // Its records stand around the chords at its ends: a slur's end lies over its chord's middle,
   // the chord's column starts left of it.
   box.left = int16_t(std::max(int(staff.left) + 1, box.left - sh / 2));
