@@ -149,6 +149,12 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   DrawnGrid turned = upright;
   turned.lines = 6;
   turned.degrees = 1;
+  // Ink between the third and the fourth string over their upper half: the two strings are
+  // one run of the band's columns.
+  DrawnGrid blotted = upright;
+  blotted.lines = 6;
+  blotted.frets = {0, 4, 0, 0, 5, 0};
+  blotted.more = {{2 * blotted.pitch + blotted.stroke, 0, 3 * blotted.pitch, 50}};
   const struct {
     const char* what;
     DrawnGrid grid;
@@ -157,6 +163,7 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
       // A turned string steps sideways from column to column, so that none of its columns
       // holds it whole: the string is the rows inked in any of them.
       {"turned by a degree", turned},
+      {"two strings joined by a blot", blotted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

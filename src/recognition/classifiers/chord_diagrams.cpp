@@ -16,6 +16,10 @@ namespace vuvoze {
 namespace {
 
 constexpr int kMaxPitchClusters = 20;
+// A run of string columns is cut into strings over columns that fall more than G / 3 rows
+// below the columns on both sides, over at least max(U, G / 6) columns.
+constexpr int kJoinDropDivisor = 3;
+constexpr int kJoinMinWidthDivisor = 6;
 
 Rect16 ToRect16(const Rect& r) { return Rect16(int16_t(r.left), int16_t(r.top), int16_t(r.right), int16_t(r.bottom)); }
 
@@ -247,6 +251,43 @@ uint16_t ReadStringMark(const CRecogPage& page, const GridLine& s, bool outer, c
   return holed ? kDiagramMarker : kDiagramMuted;
 }
 
+// Strings joined by ink between them (a blot, strings printed touching) make one run of
+// candidate columns: the run is cut where its column counts fall, over at least
+// max(U, G / 6) columns, more than G / 3 below the highest column on both sides within the run
+// (the string pitch is about G before it is measured). The pieces between the cuts are the
+// strings; a narrower notch is a thick string's uneven ink. `counts` is the band's column
+// profile from column `origin` on.
+std::vector<GridLine> SplitStringColumns(const std::vector<int16_t>& counts, int origin, const GridLine& run, int G,
+                                         int unit) {
+  const int gap = std::max(unit, G / kJoinMinWidthDivisor), drop = G / kJoinDropDivisor;
+  const int width = run.end - run.start;
+  if (width < gap + 2) return {run};
+  auto count = [&](int x) { return int(counts[size_t(x - origin)]); };
+  // The highest column at or left of x, and at or right of it, within the run.
+  std::vector<int> leftHigh(static_cast<size_t>(width)), rightHigh(static_cast<size_t>(width));
+  for (int i = 0; i < width; ++i) leftHigh[size_t(i)] = std::max(i ? leftHigh[size_t(i - 1)] : 0, count(run.start + i));
+  for (int i = width - 1; i >= 0; --i)
+    rightHigh[size_t(i)] = std::max(i + 1 < width ? rightHigh[size_t(i + 1)] : 0, count(run.start + i));
+  std::vector<GridLine> pieces;
+  int pieceStart = run.start;
+  for (int i = 0; i < width;) {
+    auto low = [&](int k) { return count(run.start + k) + drop < std::min(leftHigh[size_t(k)], rightHigh[size_t(k)]); };
+    if (!low(i)) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < width && low(j)) ++j;
+    if (j - i >= gap) {
+      pieces.push_back({pieceStart, run.start + i});
+      pieceStart = run.start + j;
+    }
+    i = j;
+  }
+  pieces.push_back({pieceStart, run.end});
+  return pieces;
+}
+
 }  // namespace
 
 int EstimateStringPitch(const std::vector<StringCandidate>& c, int spacing, int unit, size_t first) {
@@ -465,7 +506,8 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
   const int need = G / 4 + 2 * G;
   std::vector<StringCandidate> c;
   for (const GridLine& run : RunsOf(columns, region.left, [&](int16_t n) { return n >= need; }))
-    c.push_back({run.start, run.end - run.start, 0, 0});
+    for (const GridLine& piece : SplitStringColumns(columns, region.left, run, G, U))
+      c.push_back({piece.start, piece.end - piece.start, 0, 0});
   region.bottom = std::min(region.bottom, std::min(st.topLeft, st.topRight) - U);
   for (StringCandidate& s : c) {
     // The longest run of rows of the band black in any of the candidate's columns: a string
