@@ -155,6 +155,12 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   blotted.lines = 6;
   blotted.frets = {0, 4, 0, 0, 5, 0};
   blotted.more = {{2 * blotted.pitch + blotted.stroke, 0, 3 * blotted.pitch, 50}};
+  // Large dots on thin strings, and a speck on the first string three times as wide as the
+  // string but half as wide as a dot.
+  DrawnGrid specked = upright;
+  specked.dot = 7;
+  specked.frets = {0, 1, 2, 2, 3, 0};
+  specked.more = {{-2, 28, 4, 31}};
   const struct {
     const char* what;
     DrawnGrid grid;
@@ -164,6 +170,7 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
       // holds it whole: the string is the rows inked in any of them.
       {"turned by a degree", turned},
       {"two strings joined by a blot", blotted},
+      {"a speck on a thin string among large dots", specked},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -436,6 +436,25 @@ int ReadChordDiagram(const CRecogPage& page, const DiagramStaff& st, Rect* rect,
   int thickness = 0;
   for (const GridLine& s : strings) thickness += s.end - s.start;
   thickness /= int(strings.size());
+  // The strings' strokes measured against the dots: where the bars of the fret spaces (the
+  // dots, most of them) are more than three times the strings' width, a third of their width
+  // is taken for the stroke, so that a speck or a bump of a thin string is no dot.
+  {
+    int bars = 0, sum = 0;
+    for (const GridLine& s : strings)
+      for (size_t f = 0; f + 1 < lines.size(); ++f) {
+        const int top = lines[f].end, space = lines[f + 1].start - top;
+        if (space <= 2 * U) continue;
+        const int trim = std::max((U + 1) / 2, space / 4);
+        int left = 0;
+        const int w = BarWidthIn(page, {s.start, top + trim, s.end, top + space - trim}, &left);
+        if (2 * w >= 3 * thickness && w < pitch) {
+          ++bars;
+          sum += w;
+        }
+      }
+    if (bars >= 2 && sum / bars / 3 >= thickness) thickness = sum / bars / 3;
+  }
   std::vector<int> value(strings.size(), 0), widest(strings.size(), 0);
   for (size_t k = 0; k < strings.size(); ++k) {
     const GridLine& s = strings[k];
