@@ -161,6 +161,10 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   specked.dot = 7;
   specked.frets = {0, 1, 2, 2, 3, 0};
   specked.more = {{-2, 28, 4, 31}};
+  // A stroke of a grid's height one pitch right of the last string, the fret lines not
+  // reaching it (a stem beside the grid).
+  DrawnGrid stem = upright;
+  stem.more = {{6 * stem.pitch, 0, 6 * stem.pitch + stem.stroke, stem.Height()}};
   const struct {
     const char* what;
     DrawnGrid grid;
@@ -171,6 +175,7 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
       {"turned by a degree", turned},
       {"two strings joined by a blot", blotted},
       {"a speck on a thin string among large dots", specked},
+      {"a stem one pitch beside the last string", stem},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,10 @@ namespace vuvoze {
 namespace {
 
 constexpr int kMaxPitchClusters = 20;
+// From this many links between strings on (a seventh string), a string joins a grid only where
+// the fret lines reach it: few grids have so many strings, and a stem or barline beside a grid
+// stands one pitch away as often as not.
+constexpr int kBridgedLinks = 6;
 // A run of string columns is cut into strings over columns that fall more than G / 3 rows
 // below the columns on both sides, over at least max(U, G / 6) columns.
 constexpr int kJoinDropDivisor = 3;
@@ -249,6 +253,20 @@ uint16_t ReadStringMark(const CRecogPage& page, const GridLine& s, bool outer, c
   const bool holed = !hole.IsEmpty() && hole.left > ring.left && hole.right < ring.right && hole.top > ring.top &&
                      hole.bottom < ring.bottom;
   return holed ? kDiagramMarker : kDiagramMuted;
+}
+
+// Whether the fret lines of a grid whose strings span the rows from `top` to `bottom` run
+// across the gap from string a to the stroke b, one pitch p away: not when the gap is narrow
+// for a pitch (a stroke touching the string), nor when columns of the gap are empty while b
+// stands off the pitch, nor when half of the gap is empty.
+bool FretLinesBridge(const CRecogPage& page, const StringCandidate& a, const StringCandidate& b, int top, int bottom,
+                     int p, int unit) {
+  const Rect gap = ClipToPage(page, {a.x + a.width, top, b.x, bottom});
+  if (gap.Width() <= std::min(p - unit, 2 * p / 3)) return false;
+  const std::vector<int16_t> columns = Profile(page, gap, true);
+  const int empty = int(std::count(columns.begin(), columns.end(), int16_t(0)));
+  if (empty > 0 && std::abs(b.x - a.x - p) >= (unit + 1) / 4) return false;
+  return 2 * empty < gap.Width();
 }
 
 // Strings joined by ink between them (a blot, strings printed touching) make one run of
@@ -588,6 +606,7 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
       } else if (std::abs(d - p) > std::max(U, (p + 1) / 3)) {
         break;
       }
+      if (links + step >= kBridgedLinks && !FretLinesBridge(page, c[last], c[n], top, bottom, p, U)) break;
       links += step;
       top = std::min(top, c[n].top);
       bottom = std::max(bottom, c[n].top + c[n].height);
