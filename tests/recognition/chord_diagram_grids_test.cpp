@@ -37,6 +37,11 @@ TEST(ChordDiagramGrids, TheStringPitchIsTheCommonestDistanceBetweenCandidates) {
   };
   for (const auto& c : cases) EXPECT_EQ(EstimateStringPitch(c.candidates, kSpacing, kUnit, 0), c.pitch) << c.what;
 
+  // Ink above and below the strings (a chord name, stems under the grid) is passed over.
+  std::vector<StringCandidate> strayInk = StringsAt({100, 106, 114, 117, 125, 134, 142, 151});
+  for (size_t k : {1, 2, 4, 6}) strayInk[k].top = k % 2 ? 10 : 170;
+  EXPECT_EQ(EstimateStringPitch(strayInk, kSpacing, kUnit, 0), 17);
+
   // From a later candidate on, and passing over the discarded ones.
   std::vector<StringCandidate> later = StringsAt({10, 100, 105, 120, 140, 160});
   later[2].discarded = true;
@@ -106,7 +111,7 @@ struct DrawnGrid {
 
 // The grid's top-left corner on the page, the staff's spacing and how far under the grid the
 // staff starts.
-constexpr int kGridLeft = 60, kGridTop = 70, kStaffSpacing = 20, kStaffBelow = 40;
+constexpr int kGridLeft = 60, kGridTop = 70, kStaffSpacing = 20, kStaffBelow = 60;
 
 // Draws the grid over a staff (whose lines the search does not look at) and seeks diagrams of
 // `strings` strings above the staff.
@@ -165,11 +170,24 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   // reaching it (a stem beside the grid).
   DrawnGrid stem = upright;
   stem.more = {{6 * stem.pitch, 0, 6 * stem.pitch + stem.stroke, stem.Height()}};
+  // Notes under the grid reaching up into the band: a stem with its flag touching the third
+  // string's columns, and a stem three columns left of the fourth string.
+  DrawnGrid stems = upright;
+  const int under = stems.Height();
+  stems.more = {{2 * stems.pitch - 8, under + 12, 2 * stems.pitch, under + 60},
+                {3 * stems.pitch - 3, under + 20, 3 * stems.pitch - 2, under + 60}};
+  // A tall letter of a chord name over the grid, a pitch and a half left of the first string.
+  DrawnGrid named = upright;
+  named.more = {{-26, -65, -24, -15}};
   const struct {
     const char* what;
     DrawnGrid grid;
+    std::vector<uint16_t> words;  // when not the grid's dots alone
+    int raised = 0;               // rows the diagram's rectangle reaches over the grid: its marks
   } cases[] = {
       {"upright", upright},
+      {"stems under the grid", stems},
+      {"a chord name's letter over the grid", named},
       // A turned string steps sideways from column to column, so that none of its columns
       // holds it whole: the string is the rows inked in any of them.
       {"turned by a degree", turned},
@@ -183,9 +201,9 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].strings, c.grid.strings);
     EXPECT_EQ(found[0].lines, c.grid.lines);
-    EXPECT_EQ(WordsOf(found[0]), DotWords(c.grid));
+    EXPECT_EQ(WordsOf(found[0]), c.words.empty() ? DotWords(c.grid) : c.words);
     EXPECT_NEAR(found[0].rect.left, kGridLeft, 2);
-    EXPECT_NEAR(found[0].rect.top, kGridTop, 2);
+    EXPECT_NEAR(found[0].rect.top, kGridTop - c.raised, 2);
     EXPECT_NEAR(found[0].rect.right, kGridLeft + c.grid.Width(), 2);
   }
 }

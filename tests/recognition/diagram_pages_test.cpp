@@ -125,13 +125,15 @@ struct HeldLevel {
 // Muted strings were all right while every unholed mark counted as one, open rings among them
 // (open strings 2 of 8); since rings are traced whole, open strings are read and one cross of
 // 15 is missed. A string of a turned page is found whole since its extent is the rows inked in
-// any of its columns (the turned page 8 of 12 before, the heavy one 10, five strings 10 of 11).
+// any of its columns (the turned page 8 of 12 before, the heavy one 10, five strings 10 of 11);
+// a stem under the grid no longer shifts or joins the strings (four strings 11 of 12 before,
+// heavy print 11).
 constexpr HeldLevel kHeldLevels[] = {
-    {4, "clean", "", false, 0.91, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    {4, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {5, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
     {6, "blur", " blur=1", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
-    {6, "heavy", " blur=1 weight=1", false, 0.91, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
+    {6, "heavy", " blur=1 weight=1", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
     // Thin print breaks the strings' strokes: no grid is found yet.
     {6, "thin", " blur=1 weight=-1", false, 0.0, 1.0, 0.0, 0.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},

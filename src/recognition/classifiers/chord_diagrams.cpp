@@ -315,8 +315,11 @@ int EstimateStringPitch(const std::vector<StringCandidate>& c, int spacing, int 
   std::vector<Cluster> clusters;
   size_t prev = first;
   while (prev < c.size() && c[prev].discarded) ++prev;
+  if (prev >= c.size()) return 0;
+  // Ink above or below the strings (a chord name, a stem under the grid) is no string of theirs.
+  const int top = c[prev].top, bottom = c[prev].top + c[prev].height;
   for (size_t i = prev + 1; i < c.size(); ++i) {
-    if (c[i].discarded) continue;
+    if (c[i].discarded || c[i].top >= bottom || c[i].top + c[i].height <= top) continue;
     const int d = (c[i].x + c[i].width / 2) - (c[prev].x + c[prev].width / 2);
     prev = i;
     if (d > 2 * spacing) break;
@@ -553,15 +556,25 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
     const GridLine extent = LongestRunOfInkedRows(page, s.x, s.x + s.width, region.top, region.bottom);
     s.top = extent.start;
     s.height = extent.end - extent.start;
-    // Widened over neighbouring columns of nearly the same height.
+    // Narrowed to the nearly full-height columns round its highest one, for ink of another
+    // object above or below the string (a stem under the grid) may share the band's columns
+    // with it; and widened over neighbouring columns of nearly the same height.
     const Rect box = ClipToPage(page, {s.x - 4 * U, s.top - U / 2, s.x + s.width + 4 * U, s.top + s.height + U / 2});
     const std::vector<int16_t> around = Profile(page, box, true);
     if (around.empty()) continue;
     const int highest = *std::max_element(around.begin(), around.end());
     const int full = highest - (highest + 8) / 16;
+    auto height = [&](int x) { return int(around[size_t(x - box.left)]); };
+    int peak = s.x;
+    for (int x = s.x; x < std::min(s.x + s.width, box.right); ++x)
+      if (height(x) > height(peak)) peak = x;
     int left = s.x, right = s.x + s.width;
-    while (left - 1 >= box.left && around[size_t(left - 1 - box.left)] >= full) --left;
-    while (right < box.right && around[size_t(right - box.left)] >= full) ++right;
+    if (height(peak) >= full) {
+      left = peak;
+      right = peak + 1;
+    }
+    while (left - 1 >= box.left && height(left - 1) >= full) --left;
+    while (right < box.right && height(right) >= full) ++right;
     s.x = left;
     s.width = right - left;
   }
@@ -590,6 +603,9 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
         if (n + 1 < c.size()) c[n].discarded = true;
         continue;
       }
+      // The strings of a grid share their rows: ink above or below them (a chord name, a stem
+      // under the grid) is passed over, and left for a group of its own.
+      if (!overlaps(c[last], c[n])) continue;
       // A candidate between two strings gives way to a following one that fits better.
       if (n + 1 < c.size() && !c[n + 1].discarded) {
         const int devN = std::abs(d - p), devNext = std::abs(c[n + 1].x - c[last].x - p);

@@ -57,7 +57,8 @@ struct StringCandidate {
 };
 
 // The most frequent distance between the middles of neighbouring candidates from `first` on
-// (the scan ends at a distance over 2G), when it is at least 2U and met at least twice; else 0.
+// that share rows with it (the scan ends at a distance over 2G), when it is at least 2U and
+// met at least twice; else 0.
 int EstimateStringPitch(const std::vector<StringCandidate>& candidates, int spacing, int unit, size_t first);
 
 // A line of a grid: its first row (column) and the row after its last.
