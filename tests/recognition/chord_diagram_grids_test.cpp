@@ -179,6 +179,16 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   // A tall letter of a chord name over the grid, a pitch and a half left of the first string.
   DrawnGrid named = upright;
   named.more = {{-26, -65, -24, -15}};
+  // A cross over the first string (a muted string) whose lower arm meets a glyph left of the
+  // grid at one corner.
+  DrawnGrid muted = upright;
+  for (int d = -5; d <= 5; ++d) {
+    muted.more.push_back({d, -13 + d, d + 2, -12 + d});
+    muted.more.push_back({-d, -13 + d, 2 - d, -12 + d});
+  }
+  muted.more.push_back({-12, -7, -5, 3});
+  std::vector<uint16_t> mutedWords = DotWords(muted);
+  mutedWords[0] = kDiagramMuted;
   const struct {
     const char* what;
     DrawnGrid grid;
@@ -186,6 +196,7 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
     int raised = 0;               // rows the diagram's rectangle reaches over the grid: its marks
   } cases[] = {
       {"upright", upright},
+      {"a muted string's cross touching a glyph at a corner", muted, mutedWords, 18},
       {"stems under the grid", stems},
       {"a chord name's letter over the grid", named},
       // A turned string steps sideways from column to column, so that none of its columns

@@ -123,21 +123,22 @@ struct HeldLevel {
   double parts[5];
 };
 // Muted strings were all right while every unholed mark counted as one, open rings among them
-// (open strings 2 of 8); since rings are traced whole, open strings are read and one cross of
-// 15 is missed. A string of a turned page is found whole since its extent is the rows inked in
-// any of its columns (the turned page 8 of 12 before, the heavy one 10, five strings 10 of 11);
-// a stem under the grid no longer shifts or joins the strings (four strings 11 of 12 before,
-// heavy print 11).
+// (open strings 2 of 8); since rings are traced whole, open strings are read. A string of a
+// turned page is found whole since its extent is the rows inked in any of its columns (the
+// turned page 8 of 12 before, the heavy one 10, five strings 10 of 11); a stem under the grid
+// no longer shifts or joins the strings (four strings 11 of 12 before, heavy print 11); a
+// cross meeting a glyph at a corner is traced apart from it (14 of 15 crosses before).
 constexpr HeldLevel kHeldLevels[] = {
     {4, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {5, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
-    {6, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
+    {6, "clean", "", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "blur", " blur=1", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    // Heavy print: that cross is still missed.
     {6, "heavy", " blur=1 weight=1", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
     // Thin print breaks the strings' strokes: no grid is found yet.
     {6, "thin", " blur=1 weight=-1", false, 0.0, 1.0, 0.0, 0.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
-    {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
-    {6, "skewed", "", true, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
+    {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    {6, "skewed", "", true, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
 };
 
 TEST(DiagramPages, RecognitionReadsEachPartOfTheDiagrams) {

@@ -179,13 +179,14 @@ Blob TraceBlob(const CRecogPage& page, const Rect& box, int sx, int sy) {
     out.outer.right = std::max(out.outer.right, p.x + 1);
     out.outer.top = std::min(out.outer.top, p.y);
     out.outer.bottom = std::max(out.outer.bottom, p.y + 1);
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = p.x + dx, y = p.y + dy;
-        if (!inside(x, y) || at(x, y) || !IsBlack(page, x, y)) continue;
-        at(x, y) = 1;
-        stack.push_back({x, y});
-      }
+    // Side by side only: a mark whose stroke meets neighbouring ink at one corner (a cross's
+    // arm and a glyph beside the grid) is traced apart from it.
+    const Point next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
+    for (const Point& q : next) {
+      if (!inside(q.x, q.y) || at(q.x, q.y) || !IsBlack(page, q.x, q.y)) continue;
+      at(q.x, q.y) = 1;
+      stack.push_back(q);
+    }
   }
   // White reached from outside the object's rectangle (4-connected) is open; what is left
   // inside the rectangle is its hole.

@@ -76,8 +76,9 @@ void RegulariseLines(std::vector<GridLine>& lines, int unit);
 // above the rectangle's top: 1 with the bar's rectangle in *rect, else -1.
 int FindBarreBracket(const CRecogPage& page, Rect* rect, int pitch, int unit);
 
-// The black object whose lowest row holds (x, y), followed at most 2p rows upward inside
-// `box`: its outer rectangle and the rectangle of the white enclosed by it (empty when none).
+// The black object (pixels joined side by side) whose lowest row holds (x, y), followed at most
+// 2p rows upward inside `box`: its outer rectangle and the rectangle of the white enclosed by
+// it (empty when none).
 void TraceOpenStringRing(const CRecogPage& page, const Rect& box, int x, int y, int pitch, Rect* ring, Rect* hole);
 
 // Reads the grid in *rect (page pixels): 0 when it is no diagram; otherwise fills *out, puts
