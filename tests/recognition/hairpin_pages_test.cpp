@@ -58,9 +58,10 @@ constexpr HeldLevel kHeldLevels[] = {
     {"blur", " blur=1", false, 1.0, 1.0, 1.0, 1.0},
     {"heavy", " blur=1 weight=1", false, 1.0, 1.0, 1.0, 1.0},
     {"speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0},
-    // Turned half a degree: two decrescendos at the right end of the page are lost (5 of 7),
-    // one of them written a head width short.
-    {"skewed", "", true, 1.0, 1.0, 0.71, 0.83},
+    // Turned half a degree: a decrescendo at the right end of staff 2 is lost (6 of 7). A
+    // second one counted lost (5 of 7, precision 0.83) was found: the records of the page,
+    // recognised turned back in a frame of its own, lay 28 pixels right of the print's.
+    {"skewed", "", true, 1.0, 1.0, 0.85, 1.0},
     // Thin strokes (blur=1 weight=-1) keep a pixel only where 7 of its 9 neighbours are ink: of
     // the legs (two pixels thick at this size) about 5% of the ink is left, nothing to find.
 };
@@ -74,10 +75,15 @@ TEST(HairpinPages, RecognitionWritesHairpinsIntoTheScore) {
     std::string error;
     ASSERT_TRUE(test::RecognizeLinePage(
         page, level.skewed ? test::kLinePageSkewDegrees : 0, 0,
-        [&](ScoreHeader* h) { found = notescore::ReadScoreHairpins(h); }, &error))
+        [&](ScoreHeader* h) {
+          found = notescore::ReadScoreHairpins(h);
+          test::MoveIntoTruthFrame(&found, test::StaffShifts(h, page.page.truth));
+        },
+        &error))
         << error;
-    // A hairpin's record spans the chord columns it is written over: its ends within a spacing.
-    const int reach = page.page.truth.dpi / 15 * (level.skewed ? 2 : 1);
+    // A hairpin's record spans the chord columns it is written over: its ends within a spacing
+    // (measured from their staves, on the turned page as on the others).
+    const int reach = page.page.truth.dpi / 15;
     const notescore::ArcScore cresc = notescore::MatchHairpins(page.hairpins, found, true, reach);
     const notescore::ArcScore decresc = notescore::MatchHairpins(page.hairpins, found, false, reach);
     std::printf(
