@@ -92,10 +92,16 @@ struct DrawnGrid {
   double degrees = 0;
   std::vector<int> frets;                 // the fret of each string's dot (0: none), from the first string
   std::vector<std::array<int, 4>> more;  // left, top, right, bottom
+  int speck = 0;  // when not 0: the strings and fret lines faded away but for specks this wide where they cross
   int Width() const { return (strings - 1) * pitch + stroke; }
   int Height() const { return (lines - 1) * fret + stroke; }
   bool Black(int u, int v) const {
-    if (u >= 0 && u < Width() && v >= 0 && v < Height()) {
+    if (speck > 0) {
+      const int lo = (stroke - speck) / 2, su = u - lo, sv = v - lo;
+      if (su >= 0 && sv >= 0 && su < Width() + speck && sv < Height() + speck && su % pitch < speck && sv % fret < speck &&
+          su / pitch < strings && sv / fret < lines)
+        return true;
+    } else if (u >= 0 && u < Width() && v >= 0 && v < Height()) {
       if (u % pitch < stroke || v % fret < stroke) return true;
     }
     for (size_t s = 0; s < frets.size(); ++s) {
@@ -189,6 +195,10 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   muted.more.push_back({-12, -7, -5, 3});
   std::vector<uint16_t> mutedWords = DotWords(muted);
   mutedWords[0] = kDiagramMuted;
+  // Printed so thin that the strings and fret lines are gone but for the specks where they
+  // cross, with the dots whole.
+  DrawnGrid faded = upright;
+  faded.speck = 4;
   const struct {
     const char* what;
     DrawnGrid grid;
@@ -196,6 +206,7 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
     int raised = 0;               // rows the diagram's rectangle reaches over the grid: its marks
   } cases[] = {
       {"upright", upright},
+      {"faded but for the crossings", faded},
       {"a muted string's cross touching a glyph at a corner", muted, mutedWords, 18},
       {"stems under the grid", stems},
       {"a chord name's letter over the grid", named},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
@@ -20,6 +21,9 @@ constexpr int kMaxPitchClusters = 20;
 // the fret lines reach it: few grids have so many strings, and a stem or barline beside a grid
 // stands one pitch away as often as not.
 constexpr int kBridgedLinks = 6;
+// A speck where a thin string crosses a thin fret line is at most this many units wide and
+// high.
+constexpr int kSpeckMostUnits = 2;
 // A run of string columns is cut into strings over columns that fall more than G / 3 rows
 // below the columns on both sides, over at least max(U, G / 6) columns.
 constexpr int kJoinDropDivisor = 3;
@@ -237,10 +241,7 @@ uint16_t ReadStringMark(const CRecogPage& page, const GridLine& s, bool outer, c
   const std::vector<int16_t> rows = Profile(page, box, false);
   int y = box.bottom - 1;
   while (y >= box.top && rows[size_t(y - box.top)] == 0) --y;
-  if (y < box.top || y >= box.top + 3 * box.Height() / 4 + 1) {
-    // Nothing, or ink only in the lowest quarter: the line's own edge.
-    if (y < box.top) return 0;
-  }
+  if (y < box.top) return 0;  // nothing over the line
   if (y >= topLine.start - 1) return 0;  // touching the top line
   int x = box.left;
   while (x < box.right && !IsBlack(page, x, y)) ++x;
@@ -416,21 +417,36 @@ void TraceOpenStringRing(const CRecogPage& page, const Rect& box, int x, int y, 
   *hole = b.hole;
 }
 
+namespace {
+
+// Whether fret lines and strings found make a grid over the staff: four lines or more ending
+// above the staff's second line and below the staff above, four strings or more, four of
+// them evenly spaced, and a grid of many strings narrower than two staff heights.
+bool IsGridOverStaff(const std::vector<GridLine>& lines, const std::vector<GridLine>& strings, const DiagramStaff& st,
+                     int pitch) {
+  if (lines.size() < 4 || strings.size() < 4) return false;
+  if (lines.back().end > st.secondLine) return false;
+  if (st.previousFourth >= 0 && lines.front().start < st.previousFourth) return false;
+  if (strings.size() == 4 && (strings[2].Middle() - strings[1].Middle()) - (strings[1].Middle() - strings[0].Middle()) >=
+                                 pitch / 2)
+    return false;
+  return strings.size() <= 6 || strings.back().end - strings.front().start < 2 * st.staffHeight;
+}
+
+// Reads the marks of a grid whose fret lines and strings are found (see ReadChordDiagram).
+int ReadGridMarks(const CRecogPage& page, const DiagramStaff& st, std::vector<GridLine> lines,
+                  std::vector<GridLine> strings, int pitch, ChordDiagramFind* out);
+
+}  // namespace
+
 int ReadChordDiagram(const CRecogPage& page, const DiagramStaff& st, Rect* rect, int pitch, ChordDiagramFind* out) {
-  const int U = st.unit, SH = st.staffHeight;
   const Rect r = ClipToPage(page, *rect);
   if (r.IsEmpty()) return 0;
   std::vector<GridLine> lines = FindFretLines(page, r, st);
   if (lines.size() < 4) return 0;
   const Rect grid{r.left, lines.front().start, r.right, lines.back().end};
   std::vector<GridLine> strings = FindStrings(page, grid);
-  if (lines.back().end > st.secondLine) return 0;
-  if (st.previousFourth >= 0 && lines.front().start < st.previousFourth) return 0;
-  if (strings.size() < 4) return 0;
-  if (strings.size() == 4 && (strings[2].Middle() - strings[1].Middle()) - (strings[1].Middle() - strings[0].Middle()) >=
-                                 pitch / 2)
-    return 0;
-  if (strings.size() > 6 && grid.Width() >= 2 * SH) return 0;
+  if (!IsGridOverStaff(lines, strings, st, pitch)) return 0;
 
   // A bottom line lost: most strings reach on by half a fret or more below the last line.
   const int fret = (lines.back().Middle() - lines.front().Middle()) / int(lines.size() - 1);
@@ -448,6 +464,16 @@ int ReadChordDiagram(const CRecogPage& page, const DiagramStaff& st, Rect* rect,
       lines.push_back({y - half, y + half});
     }
   }
+  const int found = ReadGridMarks(page, st, std::move(lines), std::move(strings), pitch, out);
+  if (found != 0) *rect = out->rect;
+  return found;
+}
+
+namespace {
+
+int ReadGridMarks(const CRecogPage& page, const DiagramStaff& st, std::vector<GridLine> lines,
+                  std::vector<GridLine> strings, int pitch, ChordDiagramFind* out) {
+  const int U = st.unit;
   RegulariseLines(lines, U);
   RegulariseLines(strings, U);
   if (lines.size() < 4 || strings.size() < 4) return 0;
@@ -529,9 +555,174 @@ int ReadChordDiagram(const CRecogPage& page, const DiagramStaff& st, Rect* rect,
     top = std::min(top, barre.top);
   }
   out->rect.top = top;
-  *rect = out->rect;
   return found > 0 ? 1 : -1;
 }
+
+}  // namespace
+
+namespace {
+
+// A small black object of the band: its rectangle.
+struct Speck {
+  Rect box{};
+  int X() const { return (box.left + box.right) / 2; }
+  int Y() const { return (box.top + box.bottom) / 2; }
+};
+
+// The objects of the region no wider and no taller than `most` pixels.
+std::vector<Speck> FindSpecks(const CRecogPage& page, const Rect& region, int most) {
+  const int w = region.Width(), h = region.Height();
+  std::vector<uint8_t> black(size_t(w) * size_t(h), 0);
+  for (int y = region.top; y < region.bottom; ++y)
+    for (int x = region.left; x < region.right;) {
+      const LineRun run = RowRunThrough(page, x, y);
+      if (run.end <= x) break;
+      if (run.black)
+        std::fill(black.begin() + (y - region.top) * w + (std::max(run.start, region.left) - region.left),
+                  black.begin() + (y - region.top) * w + (std::min(run.end, region.right) - region.left), uint8_t(1));
+      x = run.end;
+    }
+  std::vector<Speck> out;
+  std::vector<Point> stack;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!black[size_t(y0 * w + x0)]) continue;
+      Rect box{x0, y0, x0 + 1, y0 + 1};
+      black[size_t(y0 * w + x0)] = 0;
+      stack.assign(1, {x0, y0});
+      while (!stack.empty()) {
+        const Point p = stack.back();
+        stack.pop_back();
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1), std::max(box.bottom, p.y + 1)};
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int x = p.x + dx, y = p.y + dy;
+            if (x < 0 || y < 0 || x >= w || y >= h || !black[size_t(y * w + x)]) continue;
+            black[size_t(y * w + x)] = 0;
+            stack.push_back({x, y});
+          }
+      }
+      if (box.Width() <= most && box.Height() <= most)
+        out.push_back({{box.left + region.left, box.top + region.top, box.right + region.left, box.bottom + region.top}});
+    }
+  return out;
+}
+
+// The specks in groups along x (`columns`) or y whose middles lie within `near` of the group's
+// first; groups of two specks or more, in order.
+std::vector<std::vector<Speck>> GroupSpecks(std::vector<Speck> specks, bool columns, int near) {
+  auto at = [columns](const Speck& k) { return columns ? k.X() : k.Y(); };
+  std::sort(specks.begin(), specks.end(), [&](const Speck& a, const Speck& b) { return at(a) < at(b); });
+  std::vector<std::vector<Speck>> groups;
+  for (const Speck& k : specks) {
+    if (groups.empty() || at(k) - at(groups.back().front()) > near) groups.emplace_back();
+    groups.back().push_back(k);
+  }
+  groups.erase(std::remove_if(groups.begin(), groups.end(), [](const auto& g) { return g.size() < 2; }), groups.end());
+  return groups;
+}
+
+// The mean span of the specks' columns (rows).
+GridLine MeanSpan(const std::vector<Speck>& specks, bool columns) {
+  int start = 0, end = 0;
+  for (const Speck& k : specks) {
+    start += columns ? k.box.left : k.box.top;
+    end += columns ? k.box.right : k.box.bottom;
+  }
+  return {start / int(specks.size()), end / int(specks.size())};
+}
+
+// Grids printed so thin that their strings and fret lines are lost but for the specks where
+// they cross (a dot next to a crossing swallows its speck): columns of specks, `strings` of
+// them at an even pitch, and rows of specks across them at an even fret spacing, four or more
+// (a thick top line stays a line). Each such lattice not inside a diagram found already is
+// read as a grid of those strings and lines.
+void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& region,
+                    std::vector<ChordDiagramFind>& found) {
+  const int U = std::max(1, st.unit), G = std::max(1, st.spacing), n = st.strings;
+  const int near = std::max(1, U / 2);
+  const std::vector<std::vector<Speck>> columns =
+      GroupSpecks(FindSpecks(page, region, kSpeckMostUnits * U), true, near);
+  auto x = [&](size_t k) { return columns[k].front().X(); };
+  // The column within `near` of x, or columns.size().
+  auto columnAt = [&](int at) {
+    for (size_t k = 0; k < columns.size(); ++k)
+      if (std::abs(x(k) - at) <= near) return k;
+    return columns.size();
+  };
+  for (size_t a = 0; a < columns.size(); ++a)
+    for (size_t b = a + 1; b < columns.size() && x(b) - x(a) < 2 * G; ++b) {
+      int pitch = x(b) - x(a);
+      if (pitch < 2 * U || 4 * pitch >= 7 * G) continue;
+      // Each next column a pitch after the last one found, the pitch taken over all found.
+      std::vector<size_t> strings{a, b};
+      for (int k = 2; k < n && strings.size() == size_t(k); ++k) {
+        const size_t c = columnAt(x(strings.back()) + pitch);
+        if (c < columns.size()) {
+          strings.push_back(c);
+          pitch = (x(c) - x(a) + k / 2) / k;
+        }
+      }
+      if (int(strings.size()) != n) continue;
+      // None a pitch before the first or after the last: no part of a wider grid.
+      if (columnAt(x(a) - pitch) < columns.size() || columnAt(x(strings.back()) + pitch) < columns.size()) continue;
+      // The lines: rows of specks across the columns.
+      std::vector<Speck> inLattice;
+      for (size_t c : strings) inLattice.insert(inLattice.end(), columns[c].begin(), columns[c].end());
+      std::vector<std::vector<Speck>> rows = GroupSpecks(std::move(inLattice), false, near);
+      if (rows.size() < 3) continue;
+      // The longest chain of rows an even fret apart (the commonest distance between rows):
+      // specks of marks over the grid stand apart from it.
+      int fret = 0, fretCount = 0;
+      for (size_t k = 1; k < rows.size(); ++k) {
+        const int d = rows[k].front().Y() - rows[k - 1].front().Y();
+        int count = 0;
+        for (size_t q = 1; q < rows.size(); ++q)
+          count += std::abs(rows[q].front().Y() - rows[q - 1].front().Y() - d) <= U;
+        if (count > fretCount || (count == fretCount && d > fret)) {
+          fret = d;
+          fretCount = count;
+        }
+      }
+      if (fret < 2 * U || fret > 2 * G) continue;
+      size_t chainStart = 0, chainEnd = 1;
+      for (size_t k = 0; k < rows.size();) {
+        size_t e = k + 1;
+        while (e < rows.size() && std::abs(rows[e].front().Y() - rows[e - 1].front().Y() - fret) <= U) ++e;
+        if (e - k > chainEnd - chainStart) {
+          chainStart = k;
+          chainEnd = e;
+        }
+        k = e;
+      }
+      rows = std::vector<std::vector<Speck>>(rows.begin() + long(chainStart), rows.begin() + long(chainEnd));
+      std::vector<GridLine> lines, grid;
+      for (const auto& r : rows) lines.push_back(MeanSpan(r, false));
+      for (size_t c : strings) grid.push_back(MeanSpan(columns[c], true));
+      // A thick top line outlasts thin print: a bar over the strings a fret above the first row.
+      const Rect above = ClipToPage(page, {grid.front().start, lines[0].Middle() - fret - U, grid.back().end,
+                                           lines[0].Middle() - fret + U + 1});
+      if (!above.IsEmpty()) {
+        Point16 l{}, r{};
+        FindHorizontalBar(page, ToRect16(above), 2, &l, &r);
+        if (4 * (r.x - l.x) >= 3 * above.Width()) {
+          const LineRun bar = ColumnRunThrough(page, (l.x + r.x) / 2, l.y);
+          if (bar.black) lines.insert(lines.begin(), GridLine{bar.start, bar.end});
+        }
+      }
+      const Rect span{grid.front().start, lines.front().start, grid.back().end, lines.back().end};
+      bool inside = false;
+      for (const ChordDiagramFind& d : found)
+        inside = inside || (span.left < d.rect.right && d.rect.left < span.right && span.top < d.rect.bottom &&
+                            d.rect.top < span.bottom);
+      ChordDiagramFind d;
+      if (!inside && IsGridOverStaff(lines, grid, st, pitch) && ReadGridMarks(page, st, lines, grid, pitch, &d) != 0 &&
+          d.strings == n)
+        found.push_back(d);
+    }
+}
+
+}  // namespace
 
 std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const DiagramStaff& st) {
   std::vector<ChordDiagramFind> found;
@@ -642,6 +833,9 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
     if (ReadChordDiagram(page, st, &grid, p, &d) != 0 && d.strings == st.strings) found.push_back(d);
     i = last + 1;
   }
+  FindSpeckGrids(page, st, region, found);
+  std::sort(found.begin(), found.end(),
+            [](const ChordDiagramFind& a, const ChordDiagramFind& b) { return a.rect.left < b.rect.left; });
   return found;
 }
 
