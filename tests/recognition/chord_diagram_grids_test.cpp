@@ -93,9 +93,11 @@ struct DrawnGrid {
   std::vector<int> frets;                 // the fret of each string's dot (0: none), from the first string
   std::vector<std::array<int, 4>> more;  // left, top, right, bottom
   int speck = 0;  // when not 0: the strings and fret lines faded away but for specks this wide where they cross
+  int nut = 0;    // when not 0: the top line this thick, growing upward, and never faded
   int Width() const { return (strings - 1) * pitch + stroke; }
   int Height() const { return (lines - 1) * fret + stroke; }
   bool Black(int u, int v) const {
+    if (nut > 0 && u >= 0 && u < Width() && v >= stroke - nut && v < stroke) return true;
     if (speck > 0) {
       const int lo = (stroke - speck) / 2, su = u - lo, sv = v - lo;
       if (su >= 0 && sv >= 0 && su < Width() + speck && sv < Height() + speck && su % pitch < speck && sv % fret < speck &&
@@ -199,14 +201,22 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   // cross, with the dots whole.
   DrawnGrid faded = upright;
   faded.speck = 4;
+  // The same with a thick top line, which stays, and dots so large that they swallow the
+  // specks next to them.
+  DrawnGrid fadedNut = faded;
+  fadedNut.lines = 4;
+  fadedNut.nut = 5;
+  fadedNut.dot = 8;
+  fadedNut.frets = {0, 2, 3, 1, 0, 2};
   const struct {
     const char* what;
     DrawnGrid grid;
-    std::vector<uint16_t> words;  // when not the grid's dots alone
+    std::vector<uint16_t> words = {};  // when not the grid's dots alone
     int raised = 0;               // rows the diagram's rectangle reaches over the grid: its marks
   } cases[] = {
       {"upright", upright},
       {"faded but for the crossings", faded},
+      {"faded but for the crossings and a thick top line", fadedNut, {}, 3},
       {"a muted string's cross touching a glyph at a corner", muted, mutedWords, 18},
       {"stems under the grid", stems},
       {"a chord name's letter over the grid", named},

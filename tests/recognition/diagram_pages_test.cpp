@@ -138,7 +138,7 @@ constexpr HeldLevel kHeldLevels[] = {
     // Thin print leaves of the strings and fret lines only the specks where they cross, and of
     // the rings and crosses over the grid little; the grids are read from the specks (none was
     // found before, and the parts' levels of 1.0 counted nothing).
-    {6, "thin", " blur=1 weight=-1", false, 0.75, 1.0, 1.0, 0.88, {0.86, 0.0, 0.08, 1.0, 0.0}},
+    {6, "thin", " blur=1 weight=-1", false, 0.91, 1.0, 1.0, 1.0, {1.0, 0.0, 0.13, 1.0, 0.0}},
     {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "skewed", "", true, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
 };

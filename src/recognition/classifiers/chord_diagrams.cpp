@@ -609,8 +609,8 @@ std::vector<Speck> FindSpecks(const CRecogPage& page, const Rect& region, int mo
 }
 
 // The specks in groups along x (`columns`) or y whose middles lie within `near` of the group's
-// first; groups of two specks or more, in order.
-std::vector<std::vector<Speck>> GroupSpecks(std::vector<Speck> specks, bool columns, int near) {
+// first; groups of `least` specks or more, in order.
+std::vector<std::vector<Speck>> GroupSpecks(std::vector<Speck> specks, bool columns, int near, size_t least) {
   auto at = [columns](const Speck& k) { return columns ? k.X() : k.Y(); };
   std::sort(specks.begin(), specks.end(), [&](const Speck& a, const Speck& b) { return at(a) < at(b); });
   std::vector<std::vector<Speck>> groups;
@@ -618,7 +618,8 @@ std::vector<std::vector<Speck>> GroupSpecks(std::vector<Speck> specks, bool colu
     if (groups.empty() || at(k) - at(groups.back().front()) > near) groups.emplace_back();
     groups.back().push_back(k);
   }
-  groups.erase(std::remove_if(groups.begin(), groups.end(), [](const auto& g) { return g.size() < 2; }), groups.end());
+  groups.erase(std::remove_if(groups.begin(), groups.end(), [&](const auto& g) { return g.size() < least; }),
+               groups.end());
   return groups;
 }
 
@@ -642,7 +643,7 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
   const int U = std::max(1, st.unit), G = std::max(1, st.spacing), n = st.strings;
   const int near = std::max(1, U / 2);
   const std::vector<std::vector<Speck>> columns =
-      GroupSpecks(FindSpecks(page, region, kSpeckMostUnits * U), true, near);
+      GroupSpecks(FindSpecks(page, region, kSpeckMostUnits * U), true, near, 1);
   auto x = [&](size_t k) { return columns[k].front().X(); };
   // The column within `near` of x, or columns.size().
   auto columnAt = [&](int at) {
@@ -669,7 +670,7 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
       // The lines: rows of specks across the columns.
       std::vector<Speck> inLattice;
       for (size_t c : strings) inLattice.insert(inLattice.end(), columns[c].begin(), columns[c].end());
-      std::vector<std::vector<Speck>> rows = GroupSpecks(std::move(inLattice), false, near);
+      std::vector<std::vector<Speck>> rows = GroupSpecks(std::move(inLattice), false, near, 2);
       if (rows.size() < 3) continue;
       // The longest chain of rows an even fret apart (the commonest distance between rows):
       // specks of marks over the grid stand apart from it.
@@ -678,7 +679,7 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
         const int d = rows[k].front().Y() - rows[k - 1].front().Y();
         int count = 0;
         for (size_t q = 1; q < rows.size(); ++q)
-          count += std::abs(rows[q].front().Y() - rows[q - 1].front().Y() - d) <= U;
+          count += std::abs(rows[q].front().Y() - rows[q - 1].front().Y() - d) <= near;
         if (count > fretCount || (count == fretCount && d > fret)) {
           fret = d;
           fretCount = count;
@@ -688,7 +689,7 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
       size_t chainStart = 0, chainEnd = 1;
       for (size_t k = 0; k < rows.size();) {
         size_t e = k + 1;
-        while (e < rows.size() && std::abs(rows[e].front().Y() - rows[e - 1].front().Y() - fret) <= U) ++e;
+        while (e < rows.size() && std::abs(rows[e].front().Y() - rows[e - 1].front().Y() - fret) <= near) ++e;
         if (e - k > chainEnd - chainStart) {
           chainStart = k;
           chainEnd = e;
@@ -702,14 +703,15 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
       // A thick top line outlasts thin print: a bar over the strings a fret above the first row.
       const Rect above = ClipToPage(page, {grid.front().start, lines[0].Middle() - fret - U, grid.back().end,
                                            lines[0].Middle() - fret + U + 1});
-      if (!above.IsEmpty()) {
-        Point16 l{}, r{};
-        FindHorizontalBar(page, ToRect16(above), 2, &l, &r);
-        if (4 * (r.x - l.x) >= 3 * above.Width()) {
-          const LineRun bar = ColumnRunThrough(page, (l.x + r.x) / 2, l.y);
-          if (bar.black) lines.insert(lines.begin(), GridLine{bar.start, bar.end});
-        }
+      GridLine nut{above.bottom, above.bottom};
+      for (int y = above.top; y < above.bottom && nut.end == above.bottom; ++y) {
+        const LineRun run = RowRunThrough(page, (above.left + above.right) / 2, y);
+        const bool solid = run.black && 4 * (std::min(run.end, above.right) - std::max(run.start, above.left)) >=
+                                            3 * above.Width();
+        if (solid && nut.start == above.bottom) nut.start = y;
+        if (!solid && nut.start < above.bottom) nut.end = y;
       }
+      if (nut.start < nut.end) lines.insert(lines.begin(), nut);
       const Rect span{grid.front().start, lines.front().start, grid.back().end, lines.back().end};
       bool inside = false;
       for (const ChordDiagramFind& d : found)
