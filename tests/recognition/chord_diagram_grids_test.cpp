@@ -123,8 +123,9 @@ constexpr int kGridLeft = 60, kGridTop = 70, kStaffSpacing = 20, kStaffBelow = 6
 
 // Draws the grid over a staff (whose lines the search does not look at) and seeks diagrams of
 // `strings` strings above the staff.
-std::vector<ChordDiagramFind> FindDrawnDiagrams(const DrawnGrid& g, int strings) {
-  const int staffTop = kGridTop + g.Height() + kStaffBelow, width = kGridLeft + g.Width() + 120;
+std::vector<ChordDiagramFind> FindDrawnDiagrams(const DrawnGrid& g, int strings, int previousBottom = 0,
+                                                int below = kStaffBelow) {
+  const int staffTop = kGridTop + g.Height() + below, width = kGridLeft + g.Width() + 120;
   const double a = g.degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
   const test::TestPage page = test::DrawnPage(width, staffTop + 6 * kStaffSpacing, [&](int x, int y) {
     const double dx = x - kGridLeft, dy = y - kGridTop;
@@ -140,6 +141,7 @@ std::vector<ChordDiagramFind> FindDrawnDiagrams(const DrawnGrid& g, int strings)
   st.spacing = kStaffSpacing;
   st.unit = test::Geo().m_nRecogUnit;
   st.strings = strings;
+  st.regionTop = previousBottom;
   return FindChordDiagrams(test::Geo(), st);
 }
 
@@ -238,6 +240,19 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
     EXPECT_NEAR(found[0].rect.top, kGridTop - c.raised, 2);
     EXPECT_NEAR(found[0].rect.right, kGridLeft + c.grid.Width(), 2);
   }
+}
+
+// Diagrams are sought in a band two staff heights tall over the staff, never above the
+// previous staff's bottom line: a grid reaching over that line, or standing higher, is not
+// this staff's.
+TEST(ChordDiagramGrids, TheSearchEndsAtThePreviousStaffAndTwoStaffHeightsUp) {
+  DrawnGrid g;
+  g.frets = {0, 3, 2, 0, 1, 0};
+  const int staffHeight = 4 * kStaffSpacing;
+  EXPECT_EQ(FindDrawnDiagrams(g, 6).size(), 1u);
+  EXPECT_EQ(FindDrawnDiagrams(g, 6, kGridTop - 5).size(), 1u) << "the previous staff just above";
+  EXPECT_EQ(FindDrawnDiagrams(g, 6, kGridTop + g.Height() / 2).size(), 0u) << "its line through the grid";
+  EXPECT_EQ(FindDrawnDiagrams(g, 6, 0, 2 * staffHeight).size(), 0u) << "two staff heights over the staff";
 }
 
 // A grid is read with the number of strings sought and with four fret lines or more; a grid

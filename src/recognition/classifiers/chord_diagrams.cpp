@@ -731,7 +731,8 @@ std::vector<ChordDiagramFind> FindChordDiagrams(const CRecogPage& page, const Di
   const int U = std::max(1, st.unit), G = std::max(1, st.spacing);
   if (st.strings < 4 || st.strings > kDiagramMaxLines) return found;
   Rect region{st.left, 0, std::min(page.Width(), st.right + G), (st.topLeft + st.topRight) / 2 - U};
-  region.top = std::max(0, std::min(st.regionTop, region.bottom - 2 * st.staffHeight));
+  // Two staff heights above the staff, never above the previous staff's bottom line.
+  region.top = std::max({0, st.regionTop, region.bottom - 2 * st.staffHeight});
   region = ClipToPage(page, region);
   if (region.IsEmpty()) return found;
 
