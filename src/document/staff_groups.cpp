@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kGroupKinds = 3;
 constexpr int kFieldBits = 4;  // each kind's field: member 1, first 2, last 4
-constexpr int kMember = 1, kBegin = 3, kEnd = 5, kLone = 7, kLastBit = 4;
+constexpr int kMember = 1, kBegin = 3, kEnd = 5, kLone = 7, kFirstBit = 2, kLastBit = 4;
 // First-kind marks and the third kind's member-first and member-last values.
 constexpr uint16_t kFirstOfFirstKind = 0x2, kLastOfFirstKind = 0x4;
 constexpr uint16_t kThirdKindBegin = 0x300, kThirdKindEnd = 0x500;
@@ -179,6 +179,22 @@ int UpdateBarlineMarks(StaffList& list, bool correct) {
 int UpdateBracketMarks(StaffList& list) {
   CheckBracketGroups(list, true);
   return UpdateBarlineMarks(list, true);
+}
+
+void DropCutBracketGroups(StaffList& list) {
+  const int n = list.Count();
+  for (int kind : {kBraceGroup, kGrandStaffGroup}) {
+    auto field = [&](int i) { return FieldOf(list.m_aEntry[i].m_wGroups, kind); };
+    for (int d = 0; d < n; ++d) {
+      if (!(field(d) & kMember)) continue;
+      // The group's run: from d over its members up to its end mark (or the list's end).
+      int end = d;
+      while (!(field(end) & kLastBit) && end + 1 < n && (field(end + 1) & kMember) && !(field(end + 1) & kFirstBit))
+        ++end;
+      if (end == d && field(d) != kLone) SetField(list.m_aEntry[d], kind, 0);
+      d = end;
+    }
+  }
 }
 
 int ApplyBracketsToSystems(CScoreContext& score, int row) {

@@ -33,6 +33,12 @@ int UpdateBarlineMarks(StaffList& list, bool correct);
 // corrected check of the brace and grand-staff groups, then of the barline groups (a brace or
 // grand-staff group still open at the last staff keeps no end mark). UpdateBarlineMarks' result.
 int UpdateBracketMarks(StaffList& list);
+// After staves were left out of a copied list: a brace or grand-staff group of which one staff
+// is left, still marked as part of a longer group (a begin, an end or a member alone), would
+// draw its brace round that staff alone and is dropped. A group of one set on purpose (7)
+// stays, as do groups of two or more staves. Works on the copied marks, before they are
+// completed by UpdateBracketMarks (which makes an end without its begin a group of one).
+void DropCutBracketGroups(StaffList& list);
 // CopyBracketsToStaffList from the row's score-part into the list of every system of the part
 // that has one of its own; the row is put back. 0 when the row stands on no score-part, else 1.
 int ApplyBracketsToSystems(CScoreContext& score, int row);

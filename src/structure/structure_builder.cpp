@@ -437,6 +437,11 @@ void CStructureBuilder::Tidy(CScoreContext& context) {
     UnifyKeySignatures(h, true);
     EnterFirstStaffOf(h, kEditRow, p);
     UnifyTimeSignatures(h, false);
+    // A brace of which the structure left one staff would be drawn round that staff alone.
+    if (PartStaves* staves = context.GetPartStaves(kEditRow)) {
+      DropCutBracketGroups(staves->m_List);
+      UpdateBracketMarks(staves->m_List);
+    }
     ApplyBracketsToSystems(context, kEditRow);
   }
   EnterFirstStaffOf(h, kEditRow, 0);

@@ -41,28 +41,6 @@ void UnselectStaves(ScoreHeader* h) {
   LeaveToHeader(h, kWalkRow);
 }
 
-// A brace or grand-staff group of which a single staff came over would draw its brace round
-// that staff alone: the group is dropped. A group the source gave one staff on purpose stays.
-void DropBracesOfLoneStaves(StaffList& made, const StaffList& source, const int* map) {
-  constexpr int kFieldBits = 4, kMember = 1, kFirst = 2, kLast = 4, kLone = 7;
-  const int n = made.Count();
-  for (int kind : {kBraceGroup, kGrandStaffGroup}) {
-    const int shift = kind * kFieldBits;
-    auto field = [&](int d) { return (made.m_aEntry[d].m_wGroups >> shift) & 7; };
-    for (int d = 0; d < n; ++d) {
-      if (!(field(d) & kMember)) continue;
-      // The group's run: from d over its members to its last mark (or the list's end).
-      int end = d;
-      while (!(field(end) & kLast) && end + 1 < n && (field(end + 1) & kMember) && !(field(end + 1) & kFirst)) ++end;
-      const int e = map[d];
-      const bool lonely =
-          end == d && e >= 0 && e < source.Count() && ((source.m_aEntry[e].m_wGroups >> shift) & 7) != kLone;
-      if (lonely) made.m_aEntry[d].m_wGroups = uint16_t(made.m_aEntry[d].m_wGroups & ~(7 << shift));
-      d = end;
-    }
-  }
-}
-
 }  // namespace
 
 void CSystemsBuilder::TakeOverValues(CEMFDoc& target, const int* map) {
@@ -117,8 +95,9 @@ bool CSystemsBuilder::BuildScore(CEMFDoc& target) {
   ScoreHeader* h = target.GetEditorHeader();
   UnselectStaves(h);
   if (PartStaves* part = target.m_pEditor->GetPartStaves(kEditRow)) {
+    // A brace of which a single staff came over would be drawn round that staff alone.
+    DropCutBracketGroups(part->m_List);
     UpdateBracketMarks(part->m_List);
-    DropBracesOfLoneStaves(part->m_List, m_Selection.m_PartStaves.m_List, map);
   }
   ApplyBracketsToSystems(*target.m_pEditor, kEditRow);
   {

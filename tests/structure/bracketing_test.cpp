@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <string>
 #include <vector>
 
 #include "document/emf_doc.h"
@@ -174,6 +175,36 @@ TEST(BracketingDlgTest, OkRefusesGroupsThatDoNotHoldTogether) {
   dlg.Item<QPushButton>(IDC_OK)->click();
   EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(dlg.result(), int(IDC_OK));
+}
+
+// Copied lists that lost staves: a brace or grand-staff group left with one staff of a longer
+// group goes, whatever kind it is; whole groups, groups of one and the barline groups stay.
+TEST(DropCutBracketGroups, OnlyGroupsCutDownToOneStaffGo) {
+  const struct {
+    const char* name;
+    std::vector<int> before, after;  // one grouping's field of each staff
+  } cases[] = {
+      {"a whole group", {3, 1, 5}, {3, 1, 5}},
+      {"a group of one set on purpose", {7, 0}, {7, 0}},
+      {"the first staff alone", {3}, {0}},
+      {"the last staff alone", {0, 5}, {0, 0}},
+      {"a middle staff alone", {0, 1, 0}, {0, 0, 0}},
+      {"a group cut after its first staff", {3, 5, 3}, {3, 5, 0}},
+      {"a group cut before its last staff", {5, 3, 5}, {0, 3, 5}},
+      {"a begin before another group", {3, 3, 5}, {0, 3, 5}},
+      {"a first and last staff kept", {3, 5, 7}, {3, 5, 7}},
+  };
+  for (StaffGroupKind kind : {kBraceGroup, kGrandStaffGroup}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == kBraceGroup ? " (brace)" : " (grand staff)"));
+      PartStaves p = Staves(int(c.before.size()));
+      for (size_t i = 0; i < c.before.size(); ++i)
+        p.m_List.m_aEntry[i].m_wGroups = uint16_t(c.before[i] << (4 * int(kind)) | 0x3);  // a barline begin
+      DropCutBracketGroups(p.m_List);
+      EXPECT_EQ(Field(p.m_List, kind), c.after);
+      EXPECT_EQ(Field(p.m_List, kBarlineGroup), std::vector<int>(c.before.size(), 3)) << "barline groups stay";
+    }
+  }
 }
 
 // Edit > Bracketing on a score of four staves and two systems: the groups chosen reach every

@@ -10,6 +10,7 @@
 
 #include "convert/staff_order.h"
 #include "document/score_doc_services.h"
+#include "document/staff_groups.h"
 #include "midi/instrument_names.h"
 #include "store/copy_staves.h"
 #include "store/header_versions.h"
@@ -139,6 +140,64 @@ TEST_F(StructureBuildTest, ScorePartsOfSeveralSourcesGetTheirStaves) {
   EXPECT_EQ(GetStaffCount(h, kWalkRow), 2);
   EXPECT_EQ(StaffName(h, 0), "Right");
   EXPECT_EQ(StaffName(h, 1), "Flute");
+}
+
+// A brace or grand-staff group of which the structure keeps a single staff is not drawn round
+// that staff alone; groups kept whole, and a group of one set on purpose, stay. The part's
+// groups and those of every system are read.
+TEST_F(StructureBuildTest, AStaffThatLeavesItsBraceBehindDrawsNone) {
+  constexpr uint16_t kBraces = 0x770;  // the brace and grand-staff fields
+  CEMFDoc* p = piano.get();
+  const struct {
+    const char* name;
+    uint16_t upper, lower;  // the piano's group words
+    std::vector<StructurePart> parts;
+    std::vector<uint16_t> groups;  // of each new staff
+  } cases[] = {
+      {"the upper staff of a braced pair", 0x330, 0x550, {Part(p, 0, "Right", {0, 1})}, {0x000}},
+      {"the lower staff of a braced pair", 0x330, 0x550, {Part(p, 1, "Left", {0})}, {0x000}},
+      {"the whole pair", 0x330, 0x550, {Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0})}, {0x330, 0x550}},
+      {"a staff with a brace of its own", 0x070, 0x000, {Part(p, 0, "Right", {0, 1})}, {0x070}},
+      {"the upper staff merged with another score's",
+       0x330,
+       0x550,
+       {Part(p, 0, "Right", {0}), Part(flute.get(), 0, "Flute", {0})},
+       {0x000, 0x000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ScoreHeader* source = p->GetEditorHeader();
+      LeaveToHeader(source, kWalkRow);
+      ASSERT_TRUE(GoToPart(source, kWalkRow, 0));
+      StaffList& l = GetStoreCursor(source, kWalkRow)->m_pPart->m_Staves.m_List;
+      l.m_aEntry[0].m_wGroups = uint16_t((l.m_aEntry[0].m_wGroups & ~kBraces) | c.upper);
+      l.m_aEntry[1].m_wGroups = uint16_t((l.m_aEntry[1].m_wGroups & ~kBraces) | c.lower);
+      LeaveToHeader(source, kWalkRow);
+      ASSERT_TRUE(EnterStaff(source, kEditRow, 0, 0, 0, 0));
+      ApplyBracketsToSystems(*p->m_pEditor, kEditRow);
+    }
+    made.clear();
+    Build(OneScore(c.parts));
+    ASSERT_EQ(made.size(), 1u);
+    ScoreHeader* h = made[0]->GetEditorHeader();
+    LeaveToHeader(h, kWalkRow);
+    ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
+    const StaffList& part = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List;
+    std::vector<uint16_t> groups;
+    for (int i = 0; i < part.Count(); ++i) groups.push_back(part.m_aEntry[i].m_wGroups & kBraces);
+    EXPECT_EQ(groups, c.groups);
+    int systems = 0;
+    for (int s = 0; GoToPartSystem(h, kWalkRow, 0, s); ++s, ++systems) {
+      const StaffList* list = GetStaffList(h, kWalkRow);
+      ASSERT_NE(list, nullptr);
+      std::vector<uint16_t> drawn;
+      for (int i = 0; i < list->Count(); ++i) drawn.push_back(list->m_aEntry[i].m_wGroups & kBraces);
+      EXPECT_EQ(drawn, c.groups) << "system " << s;
+    }
+    EXPECT_GT(systems, 0);
+    LeaveToHeader(h, kWalkRow);
+  }
 }
 
 TEST_F(StructureBuildTest, ADocumentWithoutScorePartsIsNotMade) {
