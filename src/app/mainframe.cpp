@@ -36,8 +36,6 @@
 namespace vuvoze {
 namespace {
 
-// The strip left of the frame where the floating palettes live, in pixels.
-constexpr int kPaletteStrip = 58;
 // Longest text a second start's atom may carry.
 constexpr size_t kMaxAtomText = 4096;
 

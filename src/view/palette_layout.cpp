@@ -63,9 +63,12 @@ QRect CPaletteSet::WorkArea() const {
   if (m_workArea) return *m_workArea;
   QRect screen(0, 0, 800, 600);
   if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->availableGeometry();
-  // The palettes belong to their frame: they stand in its client area (below its menus and
-  // tool bars), where the score windows are.
+  // The palettes belong to their frame. Their places are counted from the work area's corner,
+  // in the strip the frame leaves free at its left: there they cover none of the frame's menus,
+  // bars or windows (an image window's page list, a score's page). A frame over that strip
+  // has them in its client area, below its menus and bars.
   if (auto* frame = qobject_cast<QMainWindow*>(m_pParent.data()); frame && frame->centralWidget()) {
+    if (frame->isVisible() && frame->geometry().left() >= screen.left() + kPaletteStrip) return screen;
     QWidget* client = frame->centralWidget();
     const QRect area(client->mapToGlobal(QPoint(0, 0)), client->size());
     if (area.width() > 0 && area.height() > 0 && frame->isVisible()) {
@@ -167,7 +170,7 @@ void CPaletteSet::LoadDefaultLayout() {
 
 int CPaletteSet::SyncLayout(bool save) {
   if (!HasPalettes()) return 1;
-  // Default places are taken from the frame's client area once the frame shows it.
+  // Default places are taken from the work area once the frame shows it (see WorkArea).
   if (!save && m_bDefaultPlaces && m_pParent && m_pParent->isVisible()) {
     const uint32_t visibleBits = [this] {
       uint32_t bits = 0;

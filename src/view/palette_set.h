@@ -181,8 +181,10 @@ class CPaletteSet final : public IPaletteControl {
   void SetRecycleSource(BoolSource recycle) { m_recycle = std::move(recycle); }
   void SetShiftCtrlSource(BoolSource held) { m_shiftCtrl = std::move(held); }
   void SetWorkArea(std::optional<QRect> area) { m_workArea = area; }
-  // Where the palettes are placed and kept: the set work area (tests), else the client area of
-  // the frame they belong to (below its menus and bars) on the screen, else the screen.
+  // Where the palettes are placed and kept: the set work area (tests); else the screen's work
+  // area while the frame they belong to leaves the palettes' strip free at its left (the
+  // default places stand there, clear of the frame's menus, bars and windows); else, for a
+  // frame that covers the strip (maximised), its client area below its menus and bars.
   QRect WorkArea() const;
   // Every button of the palettes takes its tool's checked and enabled state.
   void UpdateButtons();

@@ -15,6 +15,9 @@ namespace vuvoze {
 // Palettes: command and resource ids 16384..16394, index = id - 16384.
 constexpr int kFirstPaletteId = 16384;
 constexpr int kPaletteCount = 11;
+// The strip the main frame leaves free at the work area's left for the floating palettes
+// (two buttons a row), in pixels.
+constexpr int kPaletteStrip = 58;
 constexpr int kLastPaletteId = kFirstPaletteId + kPaletteCount - 1;
 enum PaletteIndex : int {
   kPalNotes = 0,
