@@ -36,6 +36,14 @@ inline int FirstClef(ScoreHeader* h, int row) {
   return clef ? clef[kClefTypeOffset] & 0x7F : -1;  // the high bit is a mark of the record's
 }
 
+// The brace and grand-staff fields of each staff's group word.
+inline std::vector<uint16_t> BraceFields(const StaffList& list) {
+  constexpr uint16_t kBraces = 0x770;
+  std::vector<uint16_t> out;
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.m_aEntry[i].m_wGroups & kBraces);
+  return out;
+}
+
 // The program's shell while a new score is made: the source flag and the builder.
 class BuilderShell : public IScoreDocShell {
  public:

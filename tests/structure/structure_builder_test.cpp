@@ -183,17 +183,12 @@ TEST_F(StructureBuildTest, AStaffThatLeavesItsBraceBehindDrawsNone) {
     ScoreHeader* h = made[0]->GetEditorHeader();
     LeaveToHeader(h, kWalkRow);
     ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
-    const StaffList& part = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List;
-    std::vector<uint16_t> groups;
-    for (int i = 0; i < part.Count(); ++i) groups.push_back(part.m_aEntry[i].m_wGroups & kBraces);
-    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(BraceFields(GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List), c.groups);
     int systems = 0;
     for (int s = 0; GoToPartSystem(h, kWalkRow, 0, s); ++s, ++systems) {
       const StaffList* list = GetStaffList(h, kWalkRow);
       ASSERT_NE(list, nullptr);
-      std::vector<uint16_t> drawn;
-      for (int i = 0; i < list->Count(); ++i) drawn.push_back(list->m_aEntry[i].m_wGroups & kBraces);
-      EXPECT_EQ(drawn, c.groups) << "system " << s;
+      EXPECT_EQ(BraceFields(*list), c.groups) << "system " << s;
     }
     EXPECT_GT(systems, 0);
     LeaveToHeader(h, kWalkRow);

@@ -841,7 +841,6 @@ TEST_F(ApplyToNewTest, TheNewScoreHoldsTheShownStavesLessTheHiddenVoices) {
 
 TEST_F(ApplyToNewTest, AStaffThatLeavesItsBraceBehindDrawsNone) {
   // The first two staves are a grand staff under one brace; the third has a brace of its own.
-  constexpr uint16_t kBraces = 0x770;  // the brace and grand-staff fields
   {
     ScoreHeader* h = doc.GetEditorHeader();
     LeaveToHeader(h, kWalkRow);
@@ -873,16 +872,11 @@ TEST_F(ApplyToNewTest, AStaffThatLeavesItsBraceBehindDrawsNone) {
     ScoreHeader* h = made->GetEditorHeader();
     LeaveToHeader(h, kWalkRow);
     ASSERT_TRUE(GoToPart(h, kWalkRow, 0));
-    const StaffList& part = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List;
-    std::vector<uint16_t> groups;
-    for (int i = 0; i < part.Count(); ++i) groups.push_back(part.m_aEntry[i].m_wGroups & kBraces);
-    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(BraceFields(GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List), c.groups);
     for (int s = 0; EnterNthSystem(h, kWalkRow, s); ++s) {
       const StaffList* list = GetStaffList(h, kWalkRow);
       ASSERT_NE(list, nullptr);
-      std::vector<uint16_t> drawn;
-      for (int i = 0; i < list->Count(); ++i) drawn.push_back(list->m_aEntry[i].m_wGroups & kBraces);
-      EXPECT_EQ(drawn, c.groups) << "system " << s;
+      EXPECT_EQ(BraceFields(*list), c.groups) << "system " << s;
     }
     LeaveToHeader(h, kWalkRow);
     made.reset();
