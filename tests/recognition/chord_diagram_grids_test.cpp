@@ -90,7 +90,7 @@ struct DrawnGrid {
   int strings = 6, lines = 5;
   int pitch = 17, fret = 20, stroke = 2, dot = 6;
   double degrees = 0;
-  std::vector<int> frets;                 // the fret of each string's dot (0: none), from the first string
+  std::vector<int> frets;                // the fret of each string's dot (0: none), from the first string
   std::vector<std::array<int, 4>> more;  // left, top, right, bottom
   int speck = 0;  // when not 0: the strings and fret lines faded away but for specks this wide where they cross
   int nut = 0;    // when not 0: the top line this thick, growing upward, and never faded
@@ -100,8 +100,8 @@ struct DrawnGrid {
     if (nut > 0 && u >= 0 && u < Width() && v >= stroke - nut && v < stroke) return true;
     if (speck > 0) {
       const int lo = (stroke - speck) / 2, su = u - lo, sv = v - lo;
-      if (su >= 0 && sv >= 0 && su < Width() + speck && sv < Height() + speck && su % pitch < speck && sv % fret < speck &&
-          su / pitch < strings && sv / fret < lines)
+      if (su >= 0 && sv >= 0 && su < Width() + speck && sv < Height() + speck && su % pitch < speck &&
+          sv % fret < speck && su / pitch < strings && sv / fret < lines)
         return true;
     } else if (u >= 0 && u < Width() && v >= 0 && v < Height()) {
       if (u % pitch < stroke || v % fret < stroke) return true;
@@ -210,15 +210,52 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   fadedNut.nut = 5;
   fadedNut.dot = 8;
   fadedNut.frets = {0, 2, 3, 1, 0, 2};
+  // Faded marks over a faded grid: of a ring over the first and the last string its top and
+  // bottom arcs, meeting at corners only; of a cross over the fourth string the speck where
+  // its strokes cross; of a barre bracket from the second to the fifth string the two corners
+  // where its bar turns down into its hooks.
+  DrawnGrid fadedMarks = faded;
+  fadedMarks.frets = {0, 1, 2, 0, 1, 0};
+  for (int s : {0, 5}) {
+    const int u = s * fadedMarks.pitch - 4, v = -14;
+    const int arcs[][3] = {{0, 3, 6}, {1, 1, 3}, {1, 6, 8}, {2, 0, 1}, {2, 8, 9}, {3, 0, 1}, {3, 8, 9}};
+    for (const auto& a : arcs) {
+      fadedMarks.more.push_back({u + a[1], v + a[0], u + a[2], v + a[0] + 1});
+      fadedMarks.more.push_back({u + a[1], v + 10 - a[0], u + a[2], v + 11 - a[0]});
+    }
+  }
+  fadedMarks.more.push_back({3 * fadedMarks.pitch, -10, 3 * fadedMarks.pitch + 2, -9});
+  const int barreLeft = fadedMarks.pitch, barreRight = 4 * fadedMarks.pitch + 2;
+  fadedMarks.more.push_back({barreLeft, -25, barreLeft + 2, -24});
+  fadedMarks.more.push_back({barreLeft, -24, barreLeft + 1, -23});
+  fadedMarks.more.push_back({barreRight - 2, -25, barreRight, -24});
+  fadedMarks.more.push_back({barreRight - 1, -24, barreRight, -23});
+  const std::vector<uint16_t> fadedMarkWords = {
+      kDiagramMarker,
+      uint16_t(kDiagramMarker | 1 | kDiagramBarre | (4 << kDiagramBarreEndShift)),
+      uint16_t(kDiagramMarker | 2),
+      kDiagramMuted,
+      uint16_t(kDiagramMarker | 1),
+      kDiagramMarker};
+  // Over a faded grid, specks that are no faded marks: a speck between two strings, a flat
+  // speck over each end of where a bracket would stand (no corners turning down), and a bar
+  // wider than a speck over a string with nothing round its middle.
+  DrawnGrid fadedStray = faded;
+  fadedStray.more = {{fadedStray.pitch + 5, -10, fadedStray.pitch + 7, -9},
+                     {fadedStray.pitch, -25, fadedStray.pitch + 2, -24},
+                     {4 * fadedStray.pitch, -25, 4 * fadedStray.pitch + 2, -24},
+                     {3 * fadedStray.pitch - 5, -9, 3 * fadedStray.pitch + 6, -8}};
   const struct {
     const char* what;
     DrawnGrid grid;
     std::vector<uint16_t> words = {};  // when not the grid's dots alone
-    int raised = 0;               // rows the diagram's rectangle reaches over the grid: its marks
+    int raised = 0;                    // rows the diagram's rectangle reaches over the grid: its marks
   } cases[] = {
       {"upright", upright},
       {"faded but for the crossings", faded},
       {"faded but for the crossings and a thick top line", fadedNut, {}, 3},
+      {"faded rings, cross and barre bracket over a faded grid", fadedMarks, fadedMarkWords, 25},
+      {"specks over a faded grid that are no marks", fadedStray},
       {"a muted string's cross touching a glyph at a corner", muted, mutedWords, 18},
       {"stems under the grid", stems},
       {"a chord name's letter over the grid", named},

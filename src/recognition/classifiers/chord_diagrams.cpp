@@ -227,21 +227,105 @@ Blob TraceBlob(const CRecogPage& page, const Rect& box, int sx, int sy) {
   return out;
 }
 
+// A small black object of the band: its rectangle.
+struct Speck {
+  Rect box{};
+  int X() const { return (box.left + box.right) / 2; }
+  int Y() const { return (box.top + box.bottom) / 2; }
+};
+
+// The objects of the region no wider and no taller than `most` pixels.
+std::vector<Speck> FindSpecks(const CRecogPage& page, const Rect& region, int most) {
+  const int w = region.Width(), h = region.Height();
+  std::vector<uint8_t> black(size_t(w) * size_t(h), 0);
+  for (int y = region.top; y < region.bottom; ++y)
+    for (int x = region.left; x < region.right;) {
+      const LineRun run = RowRunThrough(page, x, y);
+      if (run.end <= x) break;
+      if (run.black)
+        std::fill(black.begin() + (y - region.top) * w + (std::max(run.start, region.left) - region.left),
+                  black.begin() + (y - region.top) * w + (std::min(run.end, region.right) - region.left), uint8_t(1));
+      x = run.end;
+    }
+  std::vector<Speck> out;
+  std::vector<Point> stack;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!black[size_t(y0 * w + x0)]) continue;
+      Rect box{x0, y0, x0 + 1, y0 + 1};
+      black[size_t(y0 * w + x0)] = 0;
+      stack.assign(1, {x0, y0});
+      while (!stack.empty()) {
+        const Point p = stack.back();
+        stack.pop_back();
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
+               std::max(box.bottom, p.y + 1)};
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int x = p.x + dx, y = p.y + dy;
+            if (x < 0 || y < 0 || x >= w || y >= h || !black[size_t(y * w + x)]) continue;
+            black[size_t(y * w + x)] = 0;
+            stack.push_back({x, y});
+          }
+      }
+      if (box.Width() <= most && box.Height() <= most)
+        out.push_back(
+            {{box.left + region.left, box.top + region.top, box.right + region.left, box.bottom + region.top}});
+    }
+  return out;
+}
+
+// The mark above a string of a faded grid (one read from the specks where its thin strings
+// and fret lines cross), in `box`: thin print leaves of a cross only the speck where its two
+// strokes cross, and of a ring arcs that meet at corners or not at all. All ink of the box
+// makes the mark: a speck over the string is a cross; ink of a ring's size round a white
+// middle, in each of its four quarters, a ring; 0 otherwise.
+uint16_t ReadFadedStringMark(const CRecogPage& page, const Rect& box, const GridLine& s, const GridLine& topLine,
+                             int pitch, int unit, int* top) {
+  Rect ink{};
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      if (!IsBlack(page, x, y)) continue;
+      ink = ink.IsEmpty() ? Rect{x, y, x + 1, y + 1}
+                          : Rect{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                                 std::max(ink.bottom, y + 1)};
+    }
+  if (ink.IsEmpty() || ink.bottom >= topLine.start) return 0;  // none, or touching the top line
+  if (ink.right <= s.start || ink.left >= s.end) return 0;     // beside the string
+  const int most = kSpeckMostUnits * unit;
+  uint16_t mark = 0;
+  if (ink.Width() <= most && ink.Height() <= most) {
+    mark = kDiagramMuted;
+  } else if (ink.Height() < 3 * pitch / 2 && ink.Width() < 2 * pitch && ink.Width() > most && ink.Height() > most) {
+    const int cx = (ink.left + ink.right) / 2, cy = (ink.top + ink.bottom) / 2;
+    bool quarters[4] = {};
+    for (int y = ink.top; y < ink.bottom; ++y)
+      for (int x = ink.left; x < ink.right; ++x)
+        if (x != cx && y != cy && IsBlack(page, x, y)) quarters[(x > cx ? 1 : 0) + (y > cy ? 2 : 0)] = true;
+    const bool round = quarters[0] && quarters[1] && quarters[2] && quarters[3];
+    if (round && !IsBlack(page, cx, cy)) mark = kDiagramMarker;
+  }
+  if (mark) *top = std::min(*top, ink.top);
+  return mark;
+}
+
 // The mark above a string without a dot: kDiagramMarker for an open string (the string
 // going on above the top line, or a ring with a hole), kDiagramMuted for a cross (an object
-// of a ring's size without a hole), 0 for none. *top is raised to the mark's top.
+// of a ring's size without a hole), 0 for none. *top is raised to the mark's top. A faded
+// grid's marks are read from all the ink over the string (ReadFadedStringMark).
 uint16_t ReadStringMark(const CRecogPage& page, const GridLine& s, bool outer, const GridLine& topLine, int pitch,
-                        int unit, int* top) {
+                        int unit, bool faded, int* top) {
   const int mid = s.Middle();
   const LineRun up = ColumnRunThrough(page, mid, topLine.start);
   if (up.black && topLine.start - up.start > unit) return kDiagramMarker;
   const Rect box = ClipToPage(page, {s.start - unit, topLine.start - unit - pitch, s.end + unit, topLine.start});
   if (box.IsEmpty()) return 0;
+  if (faded) return ReadFadedStringMark(page, box, s, topLine, pitch, unit, top);
   // Skip the white rows above the line; the first black row met is the mark's lowest.
   const std::vector<int16_t> rows = Profile(page, box, false);
   int y = box.bottom - 1;
   while (y >= box.top && rows[size_t(y - box.top)] == 0) --y;
-  if (y < box.top) return 0;  // nothing over the line
+  if (y < box.top) return 0;             // nothing over the line
   if (y >= topLine.start - 1) return 0;  // touching the top line
   int x = box.left;
   while (x < box.right && !IsBlack(page, x, y)) ++x;
@@ -353,8 +437,8 @@ void RegulariseLines(std::vector<GridLine>& lines, int unit) {
   std::vector<Cluster> clusters;
   for (size_t i = 1; i < lines.size(); ++i) {
     const int d = lines[i].Middle() - lines[i - 1].Middle();
-    auto k = std::find_if(clusters.begin(), clusters.end(),
-                          [&](const Cluster& c) { return std::abs(c.mean - d) <= unit; });
+    auto k =
+        std::find_if(clusters.begin(), clusters.end(), [&](const Cluster& c) { return std::abs(c.mean - d) <= unit; });
     if (k != clusters.end()) {
       k->mean = (k->mean * k->count + d) / (k->count + 1);
       ++k->count;
@@ -362,12 +446,13 @@ void RegulariseLines(std::vector<GridLine>& lines, int unit) {
       clusters.push_back({d, 1});
     }
   }
-  const Cluster best =
-      *std::max_element(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.count < b.count; });
+  const Cluster best = *std::max_element(clusters.begin(), clusters.end(),
+                                         [](const Cluster& a, const Cluster& b) { return a.count < b.count; });
   const int spacing = best.mean;
   if (spacing <= 2 * unit) return;
   // A thin first line close to the next one is ink above the grid.
-  if (lines[1].Middle() - lines[0].Middle() < spacing / 2 && lines[0].end - lines[0].start <= lines[1].end - lines[1].start)
+  if (lines[1].Middle() - lines[0].Middle() < spacing / 2 &&
+      lines[0].end - lines[0].start <= lines[1].end - lines[1].start)
     lines.erase(lines.begin());
   // Lines crowded between neighbours that stand one spacing apart.
   for (size_t i = 1; i + 1 < lines.size();) {
@@ -427,15 +512,16 @@ bool IsGridOverStaff(const std::vector<GridLine>& lines, const std::vector<GridL
   if (lines.size() < 4 || strings.size() < 4) return false;
   if (lines.back().end > st.secondLine) return false;
   if (st.previousFourth >= 0 && lines.front().start < st.previousFourth) return false;
-  if (strings.size() == 4 && (strings[2].Middle() - strings[1].Middle()) - (strings[1].Middle() - strings[0].Middle()) >=
-                                 pitch / 2)
+  if (strings.size() == 4 &&
+      (strings[2].Middle() - strings[1].Middle()) - (strings[1].Middle() - strings[0].Middle()) >= pitch / 2)
     return false;
   return strings.size() <= 6 || strings.back().end - strings.front().start < 2 * st.staffHeight;
 }
 
-// Reads the marks of a grid whose fret lines and strings are found (see ReadChordDiagram).
+// Reads the marks of a grid whose fret lines and strings are found (see ReadChordDiagram);
+// `faded` for a grid read from the specks of thin print, whose marks are faded too.
 int ReadGridMarks(const CRecogPage& page, const DiagramStaff& st, std::vector<GridLine> lines,
-                  std::vector<GridLine> strings, int pitch, ChordDiagramFind* out);
+                  std::vector<GridLine> strings, int pitch, bool faded, ChordDiagramFind* out);
 
 }  // namespace
 
@@ -464,15 +550,41 @@ int ReadChordDiagram(const CRecogPage& page, const DiagramStaff& st, Rect* rect,
       lines.push_back({y - half, y + half});
     }
   }
-  const int found = ReadGridMarks(page, st, std::move(lines), std::move(strings), pitch, out);
+  const int found = ReadGridMarks(page, st, std::move(lines), std::move(strings), pitch, false, out);
   if (found != 0) *rect = out->rect;
   return found;
 }
 
 namespace {
 
+// A barre bracket of thin print, of which only the corners where the bar turns down into its
+// hooks are left: in the band FindBarreBracket searches, a speck turning right and down (its
+// top left pixel inked, and the pixels right of and below it) and, in the same row at least
+// 7/8 p to the right, one turning left and down. 1 with the bar's rectangle, else -1.
+int FindFadedBarreBracket(const CRecogPage& page, Rect* rect, int pitch, int unit) {
+  const Rect band = ClipToPage(page, {rect->left, rect->top - unit - 3 * pitch / 2, rect->right, rect->top - unit});
+  if (band.IsEmpty()) return -1;
+  const std::vector<Speck> specks = FindSpecks(page, band, kSpeckMostUnits * unit);
+  auto corner = [&](const Speck& k, bool left) {
+    const int x = left ? k.box.left : k.box.right - 1, inward = left ? 1 : -1, y = k.box.top;
+    return IsBlack(page, x, y) && IsBlack(page, x + inward, y) && IsBlack(page, x, y + 1);
+  };
+  const int near = std::max(1, unit / 2);
+  Rect best{};
+  for (const Speck& l : specks) {
+    if (!corner(l, true)) continue;
+    for (const Speck& r : specks)
+      if (corner(r, false) && std::abs(r.box.top - l.box.top) <= near && 8 * (r.box.right - l.box.left) >= 7 * pitch &&
+          r.box.right - l.box.left > best.Width())
+        best = {l.box.left, l.box.top, r.box.right, l.box.top + 1};
+  }
+  if (best.IsEmpty()) return -1;
+  *rect = best;
+  return 1;
+}
+
 int ReadGridMarks(const CRecogPage& page, const DiagramStaff& st, std::vector<GridLine> lines,
-                  std::vector<GridLine> strings, int pitch, ChordDiagramFind* out) {
+                  std::vector<GridLine> strings, int pitch, bool faded, ChordDiagramFind* out) {
   const int U = st.unit;
   RegulariseLines(lines, U);
   RegulariseLines(strings, U);
@@ -537,11 +649,11 @@ int ReadGridMarks(const CRecogPage& page, const DiagramStaff& st, std::vector<Gr
       continue;
     }
     const bool outer = k == 0 || k + 1 == strings.size();
-    out->words[k] = ReadStringMark(page, strings[k], outer, lines.front(), pitch, U, &top);
+    out->words[k] = ReadStringMark(page, strings[k], outer, lines.front(), pitch, U, faded, &top);
   }
 
   Rect barre = out->rect;
-  const int found = FindBarreBracket(page, &barre, pitch, U);
+  const int found = faded ? FindFadedBarreBracket(page, &barre, pitch, U) : FindBarreBracket(page, &barre, pitch, U);
   if (found > 0) {
     // The barre starts on the string whose right edge lies nearest the bar's left end and
     // ends on the one whose left edge lies nearest its right end.
@@ -561,52 +673,6 @@ int ReadGridMarks(const CRecogPage& page, const DiagramStaff& st, std::vector<Gr
 }  // namespace
 
 namespace {
-
-// A small black object of the band: its rectangle.
-struct Speck {
-  Rect box{};
-  int X() const { return (box.left + box.right) / 2; }
-  int Y() const { return (box.top + box.bottom) / 2; }
-};
-
-// The objects of the region no wider and no taller than `most` pixels.
-std::vector<Speck> FindSpecks(const CRecogPage& page, const Rect& region, int most) {
-  const int w = region.Width(), h = region.Height();
-  std::vector<uint8_t> black(size_t(w) * size_t(h), 0);
-  for (int y = region.top; y < region.bottom; ++y)
-    for (int x = region.left; x < region.right;) {
-      const LineRun run = RowRunThrough(page, x, y);
-      if (run.end <= x) break;
-      if (run.black)
-        std::fill(black.begin() + (y - region.top) * w + (std::max(run.start, region.left) - region.left),
-                  black.begin() + (y - region.top) * w + (std::min(run.end, region.right) - region.left), uint8_t(1));
-      x = run.end;
-    }
-  std::vector<Speck> out;
-  std::vector<Point> stack;
-  for (int y0 = 0; y0 < h; ++y0)
-    for (int x0 = 0; x0 < w; ++x0) {
-      if (!black[size_t(y0 * w + x0)]) continue;
-      Rect box{x0, y0, x0 + 1, y0 + 1};
-      black[size_t(y0 * w + x0)] = 0;
-      stack.assign(1, {x0, y0});
-      while (!stack.empty()) {
-        const Point p = stack.back();
-        stack.pop_back();
-        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1), std::max(box.bottom, p.y + 1)};
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int x = p.x + dx, y = p.y + dy;
-            if (x < 0 || y < 0 || x >= w || y >= h || !black[size_t(y * w + x)]) continue;
-            black[size_t(y * w + x)] = 0;
-            stack.push_back({x, y});
-          }
-      }
-      if (box.Width() <= most && box.Height() <= most)
-        out.push_back({{box.left + region.left, box.top + region.top, box.right + region.left, box.bottom + region.top}});
-    }
-  return out;
-}
 
 // The specks in groups along x (`columns`) or y whose middles lie within `near` of the group's
 // first; groups of `least` specks or more, in order.
@@ -701,13 +767,13 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
       for (const auto& r : rows) lines.push_back(MeanSpan(r, false));
       for (size_t c : strings) grid.push_back(MeanSpan(columns[c], true));
       // A thick top line outlasts thin print: a bar over the strings a fret above the first row.
-      const Rect above = ClipToPage(page, {grid.front().start, lines[0].Middle() - fret - U, grid.back().end,
-                                           lines[0].Middle() - fret + U + 1});
+      const Rect above = ClipToPage(
+          page, {grid.front().start, lines[0].Middle() - fret - U, grid.back().end, lines[0].Middle() - fret + U + 1});
       GridLine nut{above.bottom, above.bottom};
       for (int y = above.top; y < above.bottom && nut.end == above.bottom; ++y) {
         const LineRun run = RowRunThrough(page, (above.left + above.right) / 2, y);
-        const bool solid = run.black && 4 * (std::min(run.end, above.right) - std::max(run.start, above.left)) >=
-                                            3 * above.Width();
+        const bool solid =
+            run.black && 4 * (std::min(run.end, above.right) - std::max(run.start, above.left)) >= 3 * above.Width();
         if (solid && nut.start == above.bottom) nut.start = y;
         if (!solid && nut.start < above.bottom) nut.end = y;
       }
@@ -718,8 +784,8 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
         inside = inside || (span.left < d.rect.right && d.rect.left < span.right && span.top < d.rect.bottom &&
                             d.rect.top < span.bottom);
       ChordDiagramFind d;
-      if (!inside && IsGridOverStaff(lines, grid, st, pitch) && ReadGridMarks(page, st, lines, grid, pitch, &d) != 0 &&
-          d.strings == n)
+      if (!inside && IsGridOverStaff(lines, grid, st, pitch) &&
+          ReadGridMarks(page, st, lines, grid, pitch, true, &d) != 0 && d.strings == n)
         found.push_back(d);
     }
 }
