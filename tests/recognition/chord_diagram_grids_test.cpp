@@ -245,6 +245,16 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
                      {fadedStray.pitch, -25, fadedStray.pitch + 2, -24},
                      {4 * fadedStray.pitch, -25, 4 * fadedStray.pitch + 2, -24},
                      {3 * fadedStray.pitch - 5, -9, 3 * fadedStray.pitch + 6, -8}};
+  // Crosses over the first and the fourth string faded to specks shaped like a bracket's
+  // corners, one turning right and down, the other left and down: two muted strings, no barre.
+  DrawnGrid fadedCorners = faded;
+  for (int s : {0, 3}) {
+    const int u = s * fadedCorners.pitch, inner = s == 0 ? u : u + 1;
+    fadedCorners.more.push_back({u, -10, u + 2, -9});
+    fadedCorners.more.push_back({inner, -9, inner + 1, -8});
+  }
+  std::vector<uint16_t> fadedCornerWords = DotWords(fadedCorners);
+  fadedCornerWords[0] = fadedCornerWords[3] = kDiagramMuted;
   const struct {
     const char* what;
     DrawnGrid grid;
@@ -256,6 +266,7 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
       {"faded but for the crossings and a thick top line", fadedNut, {}, 3},
       {"faded rings, cross and barre bracket over a faded grid", fadedMarks, fadedMarkWords, 25},
       {"specks over a faded grid that are no marks", fadedStray},
+      {"faded crosses shaped like a bracket's corners", fadedCorners, fadedCornerWords, 10},
       {"a muted string's cross touching a glyph at a corner", muted, mutedWords, 18},
       {"stems under the grid", stems},
       {"a chord name's letter over the grid", named},

@@ -136,9 +136,11 @@ constexpr HeldLevel kHeldLevels[] = {
     // Heavy print: that cross is still missed.
     {6, "heavy", " blur=1 weight=1", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 0.93, 1.0, 1.0}},
     // Thin print leaves of the strings and fret lines only the specks where they cross, and of
-    // the rings and crosses over the grid little; the grids are read from the specks (none was
-    // found before, and the parts' levels of 1.0 counted nothing).
-    {6, "thin", " blur=1 weight=-1", false, 0.91, 1.0, 1.0, 1.0, {1.0, 0.0, 0.13, 1.0, 0.0}},
+    // the rings, crosses and barre brackets over the grid arcs and specks; the grids are read
+    // from the specks (none was found before, and the parts' levels of 1.0 counted nothing),
+    // their marks from the arcs and specks (open strings 0 of 8, crosses 2 of 15 and barres 0
+    // of 3 before).
+    {6, "thin", " blur=1 weight=-1", false, 0.91, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "skewed", "", true, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
 };

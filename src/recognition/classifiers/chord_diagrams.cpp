@@ -277,21 +277,20 @@ std::vector<Speck> FindSpecks(const CRecogPage& page, const Rect& region, int mo
 
 // The mark above a string of a faded grid (one read from the specks where its thin strings
 // and fret lines cross), in `box`: thin print leaves of a cross only the speck where its two
-// strokes cross, and of a ring arcs that meet at corners or not at all. All ink of the box
-// makes the mark: a speck over the string is a cross; ink of a ring's size round a white
-// middle, in each of its four quarters, a ring; 0 otherwise.
+// strokes cross, and of a ring arcs that meet at corners or not at all. The objects of the
+// box over the string's columns make the mark (ink beside them, a fret number's edge, is
+// none of it): a speck is a cross; ink of a ring's size round a white middle, in each of its
+// four quarters, a ring; 0 otherwise.
 uint16_t ReadFadedStringMark(const CRecogPage& page, const Rect& box, const GridLine& s, const GridLine& topLine,
                              int pitch, int unit, int* top) {
   Rect ink{};
-  for (int y = box.top; y < box.bottom; ++y)
-    for (int x = box.left; x < box.right; ++x) {
-      if (!IsBlack(page, x, y)) continue;
-      ink = ink.IsEmpty() ? Rect{x, y, x + 1, y + 1}
-                          : Rect{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
-                                 std::max(ink.bottom, y + 1)};
-    }
+  for (const Speck& k : FindSpecks(page, box, std::max(box.Width(), box.Height()))) {
+    if (k.box.right <= s.start || k.box.left >= s.end) continue;
+    ink = ink.IsEmpty() ? k.box
+                        : Rect{std::min(ink.left, k.box.left), std::min(ink.top, k.box.top),
+                               std::max(ink.right, k.box.right), std::max(ink.bottom, k.box.bottom)};
+  }
   if (ink.IsEmpty() || ink.bottom >= topLine.start) return 0;  // none, or touching the top line
-  if (ink.right <= s.start || ink.left >= s.end) return 0;     // beside the string
   const int most = kSpeckMostUnits * unit;
   uint16_t mark = 0;
   if (ink.Width() <= most && ink.Height() <= most) {
@@ -558,11 +557,14 @@ int ReadChordDiagram(const CRecogPage& page, const DiagramStaff& st, Rect* rect,
 namespace {
 
 // A barre bracket of thin print, of which only the corners where the bar turns down into its
-// hooks are left: in the band FindBarreBracket searches, a speck turning right and down (its
-// top left pixel inked, and the pixels right of and below it) and, in the same row at least
-// 7/8 p to the right, one turning left and down. 1 with the bar's rectangle, else -1.
+// hooks are left: in the band FindBarreBracket searches, above the boxes the strings' marks
+// are read in (where a cross faded to a speck may look like a corner), a speck turning right
+// and down (its top left pixel inked, and the pixels right of and below it) and, in the same
+// row at least 7/8 p to the right, one turning left and down. 1 with the bar's rectangle,
+// else -1.
 int FindFadedBarreBracket(const CRecogPage& page, Rect* rect, int pitch, int unit) {
-  const Rect band = ClipToPage(page, {rect->left, rect->top - unit - 3 * pitch / 2, rect->right, rect->top - unit});
+  const Rect band =
+      ClipToPage(page, {rect->left, rect->top - unit - 3 * pitch / 2, rect->right, rect->top - unit - pitch});
   if (band.IsEmpty()) return -1;
   const std::vector<Speck> specks = FindSpecks(page, band, kSpeckMostUnits * unit);
   auto corner = [&](const Speck& k, bool left) {
