@@ -210,6 +210,11 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
   fadedNut.nut = 5;
   fadedNut.dot = 8;
   fadedNut.frets = {0, 2, 3, 1, 0, 2};
+  // Large dots in the fret spaces above and below the third line swallow all its specks but
+  // the fifth string's: a row lost between rows found, which the grid keeps.
+  DrawnGrid fadedRowLost = faded;
+  fadedRowLost.dot = 8;
+  fadedRowLost.frets = {2, 3, 2, 3, 0, 3};
   // Faded marks over a faded grid: of a ring over the first and the last string its top and
   // bottom arcs, meeting at corners only; of a cross over the fourth string the speck where
   // its strokes cross; of a barre bracket from the second to the fifth string the two corners
@@ -266,6 +271,7 @@ TEST(ChordDiagramGrids, DrawnGridsAreFoundAndRead) {
       {"faded but for the crossings and a thick top line", fadedNut, {}, 3},
       {"faded rings, cross and barre bracket over a faded grid", fadedMarks, fadedMarkWords, 25},
       {"specks over a faded grid that are no marks", fadedStray},
+      {"a faded grid's row swallowed by dots but for one speck", fadedRowLost},
       {"faded crosses shaped like a bracket's corners", fadedCorners, fadedCornerWords, 10},
       {"a muted string's cross touching a glyph at a corner", muted, mutedWords, 18},
       {"stems under the grid", stems},

@@ -73,8 +73,8 @@ DiagramScore ScoreDiagrams(const pagegen::NotePage& page, const std::vector<note
     const notescore::ScoredDiagram* d = nullptr;
     for (size_t k = 0; k < found.size() && !d; ++k) {
       const notescore::ScoredDiagram& f = found[k];
-      if (used[k] || f.staff != t.staff || f.right <= t.grid.left || f.left >= t.grid.right ||
-          f.bottom <= t.grid.top || f.top >= t.grid.bottom)
+      if (used[k] || f.staff != t.staff || f.right <= t.grid.left || f.left >= t.grid.right || f.bottom <= t.grid.top ||
+          f.top >= t.grid.bottom)
         continue;
       used[k] = true;
       d = &f;
@@ -139,8 +139,9 @@ constexpr HeldLevel kHeldLevels[] = {
     // the rings, crosses and barre brackets over the grid arcs and specks; the grids are read
     // from the specks (none was found before, and the parts' levels of 1.0 counted nothing),
     // their marks from the arcs and specks (open strings 0 of 8, crosses 2 of 15 and barres 0
-    // of 3 before).
-    {6, "thin", " blur=1 weight=-1", false, 0.91, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
+    // of 3 before); a grid whose dots swallowed a row of specks but one keeps the row (11 of
+    // 12 grids before).
+    {6, "thin", " blur=1 weight=-1", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "speckled", " speckles=200", false, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
     {6, "skewed", "", true, 1.0, 1.0, 1.0, 1.0, {1.0, 1.0, 1.0, 1.0, 1.0}},
 };

@@ -742,22 +742,35 @@ void FindSpeckGrids(const CRecogPage& page, const DiagramStaff& st, const Rect& 
       if (rows.size() < 3) continue;
       // The longest chain of rows an even fret apart (the commonest distance between rows):
       // specks of marks over the grid stand apart from it.
-      int fret = 0, fretCount = 0;
+      // Dots round a crossing swallow its speck, and a row may keep a single speck or none: a
+      // distance of two frets between rows is a row lost (its line is put back when the lines
+      // are regularised), and a distance whose double is met is taken before another met as
+      // often.
+      auto rise = [&](size_t k) { return rows[k].front().Y() - rows[k - 1].front().Y(); };
+      int fret = 0, fretScore = 0;
       for (size_t k = 1; k < rows.size(); ++k) {
-        const int d = rows[k].front().Y() - rows[k - 1].front().Y();
+        const int d = rise(k);
         int count = 0;
-        for (size_t q = 1; q < rows.size(); ++q)
-          count += std::abs(rows[q].front().Y() - rows[q - 1].front().Y() - d) <= near;
-        if (count > fretCount || (count == fretCount && d > fret)) {
+        bool doubled = false;
+        for (size_t q = 1; q < rows.size(); ++q) {
+          count += std::abs(rise(q) - d) <= near;
+          doubled = doubled || std::abs(rise(q) - 2 * d) <= near;
+        }
+        const int score = 2 * count + (doubled ? 1 : 0);
+        if (score > fretScore || (score == fretScore && d > fret)) {
           fret = d;
-          fretCount = count;
+          fretScore = score;
         }
       }
       if (fret < 2 * U || fret > 2 * G) continue;
+      // Frets from a row to the next: 1, 2 over a row lost, 0 when neither.
+      auto frets = [&](size_t k) {
+        return std::abs(rise(k) - fret) <= near ? 1 : std::abs(rise(k) - 2 * fret) <= near ? 2 : 0;
+      };
       size_t chainStart = 0, chainEnd = 1;
       for (size_t k = 0; k < rows.size();) {
         size_t e = k + 1;
-        while (e < rows.size() && std::abs(rows[e].front().Y() - rows[e - 1].front().Y() - fret) <= near) ++e;
+        while (e < rows.size() && frets(e) > 0) ++e;
         if (e - k > chainEnd - chainStart) {
           chainStart = k;
           chainEnd = e;
