@@ -437,7 +437,6 @@ void WriteStaves(Conversion& c) {
 // pan, mute and solo. Without this a converted file would play every staff on the first
 // program. A track converted with all its channels ends on the settings of its last channel.
 void AssignConvertedStaffInstruments(Conversion& c) {
-  constexpr int kCentrePan = 64;  // the sequence's pan of the centre; the score's is 0
   constexpr size_t kNameChars = 127;
   IScoreMidi& midi = ScoreMidi();
   for (size_t j = 0; j < c.staves.size(); ++j) {
@@ -462,7 +461,7 @@ void AssignConvertedStaffInstruments(Conversion& c) {
         midi.SetVoiceProgram(c.h, kEditRow, staff, voice, program);
         midi.SetVoiceMute(c.h, kEditRow, staff, voice, (state.bFlags & kStateMuted) != 0);
         midi.SetVoiceVolume(c.h, kEditRow, staff, voice, state.nVolume);
-        midi.SetVoicePan(c.h, kEditRow, staff, voice, int(state.nPan) - kCentrePan);
+        midi.SetVoicePan(c.h, kEditRow, staff, voice, int(state.nPan) - kPanCentre);
       }
       if (c.doc.m_wSoloKey == key) midi.SetVoiceSolo(c.h, kEditRow, staff, 0, true);
     }

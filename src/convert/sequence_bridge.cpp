@@ -865,7 +865,7 @@ int SetupVoiceSlot(ScoreSeq& s, const VoiceSlotSetup& v) {
            device | uint32_t(volume) << 16 | uint32_t(kControllerVolume) << 8 | (kStatusControl | (v.channel & 0x0F)));
     }
   }
-  const uint8_t pan = uint8_t(std::clamp(v.pan + 64, 0, 127));
+  const uint8_t pan = uint8_t(std::clamp(v.pan + kPanCentre, 0, 127));
   controller(kControllerPan, pan);
   if (state.nPan != pan) {
     state.nPan = pan;

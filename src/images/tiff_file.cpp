@@ -2,7 +2,6 @@
 
 #include <tiffio.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,44 +70,40 @@ struct TiffApi {
 // The library's entry points, loaded once (the table never changes afterwards); null when the
 // library or one of its entry points is missing.
 const TiffApi* LoadTiffLibrary() {
-  static const TiffApi* const api = []() -> const TiffApi* {
-    void* library = ::dlopen(kTiffLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    static TiffApi table;
-    const bool bound =
-        BindLibrarySymbol(library, "TIFFOpenOptionsAlloc", &table.OpenOptionsAlloc) &&
-        BindLibrarySymbol(library, "TIFFOpenOptionsSetErrorHandlerExtR", &table.OpenOptionsSetErrorHandlerExtR) &&
-        BindLibrarySymbol(library, "TIFFOpenOptionsSetWarningHandlerExtR", &table.OpenOptionsSetWarningHandlerExtR) &&
-        BindLibrarySymbol(library, "TIFFOpenOptionsSetMaxSingleMemAlloc", &table.OpenOptionsSetMaxSingleMemAlloc) &&
-        BindLibrarySymbol(library, "TIFFOpenOptionsFree", &table.OpenOptionsFree) &&
-        BindLibrarySymbol(library, "TIFFClientOpenExt", &table.ClientOpenExt) &&
-        BindLibrarySymbol(library, "TIFFOpenExt", &table.OpenExt) &&
-        BindLibrarySymbol(library, "TIFFClientdata", &table.Clientdata) &&
-        BindLibrarySymbol(library, "TIFFIsBigTIFF", &table.IsBigTIFF) &&
-        BindLibrarySymbol(library, "TIFFCurrentDirOffset", &table.CurrentDirOffset) &&
-        BindLibrarySymbol(library, "TIFFGetSizeProc", &table.GetSizeProc) &&
-        BindLibrarySymbol(library, "TIFFGetSeekProc", &table.GetSeekProc) &&
-        BindLibrarySymbol(library, "TIFFGetReadProc", &table.GetReadProc) &&
-        BindLibrarySymbol(library, "TIFFIsByteSwapped", &table.IsByteSwapped) &&
-        BindLibrarySymbol(library, "TIFFSwabLong8", &table.SwabLong8) &&
-        BindLibrarySymbol(library, "TIFFSwabShort", &table.SwabShort) &&
-        BindLibrarySymbol(library, "TIFFGetField", &table.GetField) &&
-        BindLibrarySymbol(library, "TIFFGetFieldDefaulted", &table.GetFieldDefaulted) &&
-        BindLibrarySymbol(library, "TIFFClose", &table.Close) &&
-        BindLibrarySymbol(library, "TIFFLastDirectory", &table.LastDirectory) &&
-        BindLibrarySymbol(library, "TIFFReadDirectory", &table.ReadDirectory) &&
-        BindLibrarySymbol(library, "TIFFIsTiled", &table.IsTiled) &&
-        BindLibrarySymbol(library, "TIFFCurrentDirectory", &table.CurrentDirectory) &&
-        BindLibrarySymbol(library, "TIFFSetDirectory", &table.SetDirectory) &&
-        BindLibrarySymbol(library, "TIFFReadScanline", &table.ReadScanline) &&
-        BindLibrarySymbol(library, "TIFFSetField", &table.SetField) &&
-        BindLibrarySymbol(library, "TIFFWriteScanline", &table.WriteScanline) &&
-        BindLibrarySymbol(library, "TIFFWriteDirectory", &table.WriteDirectory) &&
-        BindLibrarySymbol(library, "TIFFSetErrorHandler", &table.SetErrorHandler) &&
-        BindLibrarySymbol(library, "TIFFSetWarningHandler", &table.SetWarningHandler) &&
-        BindLibrarySymbol(library, "TIFFScanlineSize64", &table.ScanlineSize64);
-    return bound ? &table : nullptr;
-  }();
+  static const TiffApi* const api = LoadLibraryTable<TiffApi>(kTiffLibrary, [](void* library, TiffApi& table) {
+    return BindLibrarySymbol(library, "TIFFOpenOptionsAlloc", &table.OpenOptionsAlloc) &&
+           BindLibrarySymbol(library, "TIFFOpenOptionsSetErrorHandlerExtR", &table.OpenOptionsSetErrorHandlerExtR) &&
+           BindLibrarySymbol(library, "TIFFOpenOptionsSetWarningHandlerExtR",
+                             &table.OpenOptionsSetWarningHandlerExtR) &&
+           BindLibrarySymbol(library, "TIFFOpenOptionsSetMaxSingleMemAlloc", &table.OpenOptionsSetMaxSingleMemAlloc) &&
+           BindLibrarySymbol(library, "TIFFOpenOptionsFree", &table.OpenOptionsFree) &&
+           BindLibrarySymbol(library, "TIFFClientOpenExt", &table.ClientOpenExt) &&
+           BindLibrarySymbol(library, "TIFFOpenExt", &table.OpenExt) &&
+           BindLibrarySymbol(library, "TIFFClientdata", &table.Clientdata) &&
+           BindLibrarySymbol(library, "TIFFIsBigTIFF", &table.IsBigTIFF) &&
+           BindLibrarySymbol(library, "TIFFCurrentDirOffset", &table.CurrentDirOffset) &&
+           BindLibrarySymbol(library, "TIFFGetSizeProc", &table.GetSizeProc) &&
+           BindLibrarySymbol(library, "TIFFGetSeekProc", &table.GetSeekProc) &&
+           BindLibrarySymbol(library, "TIFFGetReadProc", &table.GetReadProc) &&
+           BindLibrarySymbol(library, "TIFFIsByteSwapped", &table.IsByteSwapped) &&
+           BindLibrarySymbol(library, "TIFFSwabLong8", &table.SwabLong8) &&
+           BindLibrarySymbol(library, "TIFFSwabShort", &table.SwabShort) &&
+           BindLibrarySymbol(library, "TIFFGetField", &table.GetField) &&
+           BindLibrarySymbol(library, "TIFFGetFieldDefaulted", &table.GetFieldDefaulted) &&
+           BindLibrarySymbol(library, "TIFFClose", &table.Close) &&
+           BindLibrarySymbol(library, "TIFFLastDirectory", &table.LastDirectory) &&
+           BindLibrarySymbol(library, "TIFFReadDirectory", &table.ReadDirectory) &&
+           BindLibrarySymbol(library, "TIFFIsTiled", &table.IsTiled) &&
+           BindLibrarySymbol(library, "TIFFCurrentDirectory", &table.CurrentDirectory) &&
+           BindLibrarySymbol(library, "TIFFSetDirectory", &table.SetDirectory) &&
+           BindLibrarySymbol(library, "TIFFReadScanline", &table.ReadScanline) &&
+           BindLibrarySymbol(library, "TIFFSetField", &table.SetField) &&
+           BindLibrarySymbol(library, "TIFFWriteScanline", &table.WriteScanline) &&
+           BindLibrarySymbol(library, "TIFFWriteDirectory", &table.WriteDirectory) &&
+           BindLibrarySymbol(library, "TIFFSetErrorHandler", &table.SetErrorHandler) &&
+           BindLibrarySymbol(library, "TIFFSetWarningHandler", &table.SetWarningHandler) &&
+           BindLibrarySymbol(library, "TIFFScanlineSize64", &table.ScanlineSize64);
+  });
   return api;
 }
 
@@ -246,12 +241,14 @@ bool NextLinkInsideFile(TIFF* tif) {
   uint64_t count = 0;
   if (big) {
     uint64_t n = 0;
-    if (Lib().GetSeekProc(tif)(client, dir, SEEK_SET) != dir || Lib().GetReadProc(tif)(client, &n, 8) != 8) return false;
+    if (Lib().GetSeekProc(tif)(client, dir, SEEK_SET) != dir || Lib().GetReadProc(tif)(client, &n, 8) != 8)
+      return false;
     if (Lib().IsByteSwapped(tif)) Lib().SwabLong8(&n);
     count = n;
   } else {
     uint16_t n = 0;
-    if (Lib().GetSeekProc(tif)(client, dir, SEEK_SET) != dir || Lib().GetReadProc(tif)(client, &n, 2) != 2) return false;
+    if (Lib().GetSeekProc(tif)(client, dir, SEEK_SET) != dir || Lib().GetReadProc(tif)(client, &n, 2) != 2)
+      return false;
     if (Lib().IsByteSwapped(tif)) Lib().SwabShort(&n);
     count = n;
   }
@@ -461,7 +458,7 @@ int CompressTIFF(const EngineImage* img, TiffHandle* handle, int compression) {
   Lib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
   Lib().SetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(type == kPixBilevel ? 1 : 8));
   Lib().SetField(tif, TIFFTAG_PHOTOMETRIC,
-               uint16_t(type == kPixBilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+                 uint16_t(type == kPixBilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
   Lib().SetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kStrDrums = 61482;
 constexpr uint8_t kControllerPan = 10;
-constexpr uint8_t kPanCentre = 64;
 // The limit a definition's begin may take in the dialog when nothing named follows it.
 constexpr int kOpenLimit = 998;
 

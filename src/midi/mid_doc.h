@@ -26,12 +26,15 @@
 
 namespace vuvoze {
 
+// The pan of the centre (controller 10); a score voice's signed pan counts from it.
+constexpr uint8_t kPanCentre = 64;
+
 // The playback state of one output port and channel.
 struct ChannelState {
   uint16_t wBank = 0;
   uint8_t nProgram = 255;  // 255: none sent yet
   uint8_t nVolume = 100;
-  uint8_t nPan = 64;
+  uint8_t nPan = kPanCentre;
   uint8_t nScoreInstrument = 0;
   int8_t nTranspose = 0;  // semitones added to the keys of notes written for this channel
   uint8_t bFlags = 0;

@@ -1,6 +1,5 @@
 #include "platform/timing/fluid_output.h"
 
-#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <filesystem>
@@ -54,32 +53,31 @@ struct FluidApi {
 // library or one of its entry points is missing. FluidSynth reports to stderr by default: its
 // failures reach the program as results instead.
 const FluidApi* Fluid() {
-  static const FluidApi* const api = []() -> const FluidApi* {
-    void* library = ::dlopen(kFluidLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    static FluidApi table;
-    const bool bound =
-        BindLibrarySymbol(library, "fluid_set_log_function", &table.set_log_function) &&
-        BindLibrarySymbol(library, "new_fluid_settings", &table.new_settings) &&
-        BindLibrarySymbol(library, "delete_fluid_settings", &table.delete_settings) &&
-        BindLibrarySymbol(library, "fluid_settings_setint", &table.settings_setint) &&
-        BindLibrarySymbol(library, "fluid_settings_setnum", &table.settings_setnum) &&
-        BindLibrarySymbol(library, "new_fluid_synth", &table.new_synth) && BindLibrarySymbol(library, "delete_fluid_synth", &table.delete_synth) &&
-        BindLibrarySymbol(library, "new_fluid_audio_driver", &table.new_audio_driver) &&
-        BindLibrarySymbol(library, "delete_fluid_audio_driver", &table.delete_audio_driver) &&
-        BindLibrarySymbol(library, "fluid_synth_sfload", &table.sfload) &&
-        BindLibrarySymbol(library, "fluid_synth_set_channel_type", &table.set_channel_type) &&
-        BindLibrarySymbol(library, "fluid_synth_bank_select", &table.bank_select) &&
-        BindLibrarySymbol(library, "fluid_synth_program_change", &table.program_change) &&
-        BindLibrarySymbol(library, "fluid_synth_noteon", &table.noteon) && BindLibrarySymbol(library, "fluid_synth_noteoff", &table.noteoff) &&
-        BindLibrarySymbol(library, "fluid_synth_key_pressure", &table.key_pressure) && BindLibrarySymbol(library, "fluid_synth_cc", &table.cc) &&
-        BindLibrarySymbol(library, "fluid_synth_channel_pressure", &table.channel_pressure) &&
-        BindLibrarySymbol(library, "fluid_synth_pitch_bend", &table.pitch_bend) &&
-        BindLibrarySymbol(library, "fluid_synth_write_s16", &table.write_s16);
-    if (!bound) return nullptr;
+  static const FluidApi* const api = LoadLibraryTable<FluidApi>(kFluidLibrary, [](void* library, FluidApi& table) {
+    const bool bound = BindLibrarySymbol(library, "fluid_set_log_function", &table.set_log_function) &&
+                       BindLibrarySymbol(library, "new_fluid_settings", &table.new_settings) &&
+                       BindLibrarySymbol(library, "delete_fluid_settings", &table.delete_settings) &&
+                       BindLibrarySymbol(library, "fluid_settings_setint", &table.settings_setint) &&
+                       BindLibrarySymbol(library, "fluid_settings_setnum", &table.settings_setnum) &&
+                       BindLibrarySymbol(library, "new_fluid_synth", &table.new_synth) &&
+                       BindLibrarySymbol(library, "delete_fluid_synth", &table.delete_synth) &&
+                       BindLibrarySymbol(library, "new_fluid_audio_driver", &table.new_audio_driver) &&
+                       BindLibrarySymbol(library, "delete_fluid_audio_driver", &table.delete_audio_driver) &&
+                       BindLibrarySymbol(library, "fluid_synth_sfload", &table.sfload) &&
+                       BindLibrarySymbol(library, "fluid_synth_set_channel_type", &table.set_channel_type) &&
+                       BindLibrarySymbol(library, "fluid_synth_bank_select", &table.bank_select) &&
+                       BindLibrarySymbol(library, "fluid_synth_program_change", &table.program_change) &&
+                       BindLibrarySymbol(library, "fluid_synth_noteon", &table.noteon) &&
+                       BindLibrarySymbol(library, "fluid_synth_noteoff", &table.noteoff) &&
+                       BindLibrarySymbol(library, "fluid_synth_key_pressure", &table.key_pressure) &&
+                       BindLibrarySymbol(library, "fluid_synth_cc", &table.cc) &&
+                       BindLibrarySymbol(library, "fluid_synth_channel_pressure", &table.channel_pressure) &&
+                       BindLibrarySymbol(library, "fluid_synth_pitch_bend", &table.pitch_bend) &&
+                       BindLibrarySymbol(library, "fluid_synth_write_s16", &table.write_s16);
+    if (!bound) return false;
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) table.set_log_function(level, nullptr, nullptr);
-    return &table;
-  }();
+    return true;
+  });
   return api;
 }
 

@@ -51,11 +51,6 @@ std::vector<int16_t> Profile(const CRecogPage& page, const Rect& r, bool columns
   return counts;
 }
 
-bool IsBlack(const CRecogPage& page, int x, int y) {
-  if (x < 0 || y < 0 || x >= page.Width() || y >= page.Height()) return false;
-  return RowRunThrough(page, x, y).black;
-}
-
 // Maximal runs of indices whose value passes the test, as lines offset by `origin`.
 template <typename Test>
 std::vector<GridLine> RunsOf(const std::vector<int16_t>& counts, int origin, Test passes) {
@@ -168,7 +163,7 @@ struct Blob {
 Blob TraceBlob(const CRecogPage& page, const Rect& box, int sx, int sy) {
   Blob out;
   const int w = box.Width(), h = box.Height();
-  if (w <= 0 || h <= 0 || !IsBlack(page, sx, sy)) return out;
+  if (w <= 0 || h <= 0 || !IsBlackAt(page, sx, sy)) return out;
   // 0 unknown, 1 black of the object, 2 white reached from the border.
   std::vector<uint8_t> mark(size_t(w * h), 0);
   auto at = [&](int x, int y) -> uint8_t& { return mark[size_t((y - box.top) * w + (x - box.left))]; };
@@ -187,7 +182,7 @@ Blob TraceBlob(const CRecogPage& page, const Rect& box, int sx, int sy) {
     // arm and a glyph beside the grid) is traced apart from it.
     const Point next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
     for (const Point& q : next) {
-      if (!inside(q.x, q.y) || at(q.x, q.y) || !IsBlack(page, q.x, q.y)) continue;
+      if (!inside(q.x, q.y) || at(q.x, q.y) || !IsBlackAt(page, q.x, q.y)) continue;
       at(q.x, q.y) = 1;
       stack.push_back(q);
     }
@@ -300,9 +295,9 @@ uint16_t ReadFadedStringMark(const CRecogPage& page, const Rect& box, const Grid
     bool quarters[4] = {};
     for (int y = ink.top; y < ink.bottom; ++y)
       for (int x = ink.left; x < ink.right; ++x)
-        if (x != cx && y != cy && IsBlack(page, x, y)) quarters[(x > cx ? 1 : 0) + (y > cy ? 2 : 0)] = true;
+        if (x != cx && y != cy && IsBlackAt(page, x, y)) quarters[(x > cx ? 1 : 0) + (y > cy ? 2 : 0)] = true;
     const bool round = quarters[0] && quarters[1] && quarters[2] && quarters[3];
-    if (round && !IsBlack(page, cx, cy)) mark = kDiagramMarker;
+    if (round && !IsBlackAt(page, cx, cy)) mark = kDiagramMarker;
   }
   if (mark) *top = std::min(*top, ink.top);
   return mark;
@@ -327,7 +322,7 @@ uint16_t ReadStringMark(const CRecogPage& page, const GridLine& s, bool outer, c
   if (y < box.top) return 0;             // nothing over the line
   if (y >= topLine.start - 1) return 0;  // touching the top line
   int x = box.left;
-  while (x < box.right && !IsBlack(page, x, y)) ++x;
+  while (x < box.right && !IsBlackAt(page, x, y)) ++x;
   if (x >= box.right) return 0;
   Rect ring, hole;
   TraceOpenStringRing(page, box, x, y, pitch, &ring, &hole);
@@ -569,7 +564,7 @@ int FindFadedBarreBracket(const CRecogPage& page, Rect* rect, int pitch, int uni
   const std::vector<Speck> specks = FindSpecks(page, band, kSpeckMostUnits * unit);
   auto corner = [&](const Speck& k, bool left) {
     const int x = left ? k.box.left : k.box.right - 1, inward = left ? 1 : -1, y = k.box.top;
-    return IsBlack(page, x, y) && IsBlack(page, x + inward, y) && IsBlack(page, x, y + 1);
+    return IsBlackAt(page, x, y) && IsBlackAt(page, x + inward, y) && IsBlackAt(page, x, y + 1);
   };
   const int near = std::max(1, unit / 2);
   Rect best{};

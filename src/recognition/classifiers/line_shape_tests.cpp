@@ -369,9 +369,7 @@ class LineFreeInk {
   }
 
  private:
-  bool RawBlack(int x, int y) const {
-    return x >= 0 && y >= 0 && x < m_page.Width() && y < m_page.Height() && RowRunThrough(m_page, x, y).black;
-  }
+  bool RawBlack(int x, int y) const { return IsBlackAt(m_page, x, y); }
   bool IsLineRow(int y) const {
     if (y < 0 || y >= m_page.Height() || m_left < 0 || m_right >= m_page.Width()) return false;
     const LineRun run = RowRunThrough(m_page, m_left, y);

@@ -127,6 +127,8 @@ inline LineRun RowRunThrough(const CRecogPage& page, int x, int y) {
   const bool white = GetRowRun(page, &s, &e, y) != 0;
   return {!white && s < e, s, e};
 }
+// Whether the pixel is black; a pixel outside the page is white.
+inline bool IsBlackAt(const CRecogPage& page, int x, int y) { return RowRunThrough(page, x, y).black; }
 
 // Black counts of every row (column) of rect into profile[0 .. height-1] (width-1), from the
 // page's row (column) store; min, max and mean (rounded) of them. Returns max - min. A rect
