@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/files.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 
 namespace vuvoze {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "document/score_clipboard.h"
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include "silent_ui.h"
 #include "store/selection.h"
 #include "store/store.h"

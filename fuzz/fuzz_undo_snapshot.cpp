@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include "silent_ui.h"
 #include "store/store_blocks.h"
 #include "store/undo_files.h"

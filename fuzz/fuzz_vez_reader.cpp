@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include "silent_ui.h"
 #include "store/store_blocks.h"
 

@@ -4,7 +4,7 @@
 #include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
-#include "images/gui/image_template.h"
+#include "imagewin/image_template.h"
 
 namespace vuvoze {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "images/gui/image_environment.h"
+#include "imagewin/image_environment.h"
 
 namespace vuvoze {
 

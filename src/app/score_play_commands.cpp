@@ -7,15 +7,15 @@
 #include <QMdiArea>
 
 #include "app/app.h"
-#include "app/sequence_commands.h"
 #include "app/mainframe.h"
 #include "app/program_playback.h"
 #include "app/program_sequencer.h"
 #include "app/score_view_services.h"
 #include "app/sequence_commands.h"
+#include "app/sequence_commands.h"
 #include "app/transport_bar.h"
-#include "convert/score_midi_api.h"
 #include "convert/score_play_range.h"
+#include "dialogs/play_range_dlg.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
 #include "midi/mid_doc.h"
@@ -26,13 +26,13 @@
 #include "playback/device_choice.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
+#include "scoremidi/score_midi_api.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/midi_devices_dlg.h"
 #include "store/row_guards.h"
 #include "store/staff_scanners.h"
 #include "store/store.h"
 #include "store/store_limits.h"
-#include "structure/play_range_dlg.h"
 #include "view/view_environment.h"
 
 namespace vuvoze {

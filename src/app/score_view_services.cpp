@@ -11,7 +11,7 @@
 #include "app/settings.h"
 #include "app/startup_checks.h"
 #include "document/emf_doc.h"
-#include "images/gui/associate_images_dlg.h"
+#include "imagewin/associate_images_dlg.h"
 #include "platform/core/document.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"

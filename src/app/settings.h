@@ -126,7 +126,7 @@ constexpr size_t kAppMidiInputs = 12;    // 32 bits, one bit per input device
 constexpr size_t kAppNoMidiInputs = 16;  // 32 bits, cleared when the system has none
 constexpr size_t kAppConsolePos = 24;    // 2 x 16 bits, signed
 
-// The fields of the Scanner block are those of the Scan dialog (images/gui/scan_dlg.h).
+// The fields of the Scanner block are those of the Scan dialog (imagewin/scan_dlg.h).
 
 // Bits of the Application block's first word that are program options, not show bits.
 constexpr uint32_t kAppFlatToolBars = 0x100;

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "dialogs/score_structure_dlg.h"
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
 #include "midi/instrument_names.h"
 #include "platform/gui/frame.h"
-#include "structure/score_structure.h"
-#include "structure/score_structure_dlg.h"
-#include "structure/structure_builder.h"
+#include "scorestructure/score_structure.h"
+#include "scorestructure/structure_builder.h"
 
 namespace vuvoze {
 namespace {

@@ -7,8 +7,8 @@
 #include "convert/conversion.h"
 #include "convert/measure_reader.h"
 #include "convert/record_walk.h"
-#include "editor/view_settings.h"
 #include "store/store.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 namespace {

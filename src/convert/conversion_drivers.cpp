@@ -15,10 +15,10 @@
 #include "convert/staff_order.h"
 #include "convert/voice_columns.h"
 #include "convert/voice_settings.h"
-#include "document/score_lookup.h"
-#include "document/tempo_buffer.h"
 #include "midi/mid_doc.h"
 #include "platform/core/progress.h"
+#include "scorecontext/score_lookup.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/store.h"
 
 namespace vuvoze {

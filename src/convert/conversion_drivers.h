@@ -11,7 +11,7 @@
 
 #include "convert/conversion.h"
 #include "convert/measure_table.h"
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 

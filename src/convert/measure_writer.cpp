@@ -10,7 +10,7 @@
 #include "convert/playback_tables.h"
 #include "convert/record_walk.h"
 #include "convert/voice_columns.h"
-#include "document/tempo_buffer.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/store.h"
 
 namespace vuvoze {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "structure/midi_to_score_options.h"
+#include "convert/midi_to_score_options.h"
 
 namespace vuvoze {
 

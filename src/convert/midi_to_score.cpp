@@ -8,11 +8,8 @@
 #include <memory>
 
 #include "convert/measure_reader.h"
-#include "convert/score_midi_api.h"
 #include "convert/sequence_bridge.h"
 #include "convert/voice_settings.h"
-#include "document/score_context.h"
-#include "document/tempo_buffer.h"
 #include "midi/data_events.h"
 #include "midi/measure_map.h"
 #include "midi/mid_doc.h"
@@ -20,6 +17,9 @@
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
+#include "scorecontext/tempo_buffer.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"

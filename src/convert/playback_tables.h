@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "convert/score_midi_api.h"
 #include "midi/drum_map.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/playback_values.h"
 
 namespace vuvoze {

@@ -4,7 +4,7 @@
 
 #include "convert/conversion.h"
 #include "convert/midi_to_score.h"
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 

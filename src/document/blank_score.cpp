@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "document/template_merge.h"
-#include "scorefile/vez_format.h"
 #include "editor/page_heading.h"
 #include "editor/score_drawer.h"
+#include "scorecontext/template_merge.h"
+#include "scorefile/vez_format.h"
 #include "store/store.h"
 #include "structure/instrument_file.h"
 #include "structure/new_document.h"

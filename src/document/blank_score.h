@@ -3,7 +3,7 @@
 // templates, page format, tempo, one score-part with its heading, names and staff list, and
 // its systems and staves placed down the first page.
 
-#include "document/score_context.h"
+#include "scorecontext/score_context.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {

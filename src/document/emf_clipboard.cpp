@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
-#include "document/score_controllers.h"
-#include "store/program_options.h"
-#include "document/staff_groups.h"
-#include "document/template_merge.h"
 #include "editor/score_editor.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_controllers.h"
+#include "scorecontext/staff_groups.h"
+#include "scorecontext/template_merge.h"
+#include "scoremidi/score_midi_api.h"
+#include "store/program_options.h"
 #include "store/selection_delete.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"

@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <new>
 
-#include "convert/score_midi_api.h"
 #include "document/blank_score.h"
-#include "scorefile/buffered_file.h"
 #include "document/score_doc_services.h"
 #include "document/system_indents.h"
-#include "scorefile/vez_file.h"
-#include "scorefile/vez_format.h"
 #include "editor/barline_layout.h"
 #include "editor/staff_start_signatures.h"
 #include "platform/core/ui.h"
+#include "scorefile/buffered_file.h"
+#include "scorefile/vez_file.h"
+#include "scorefile/vez_format.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/selection.h"
 #include "store/store.h"
 #include "structure/new_document.h"

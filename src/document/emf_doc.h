@@ -28,12 +28,12 @@
 
 #include "document/auto_save.h"
 #include "document/score_doc_services.h"
-#include "document/score_lookup.h"
 #include "editor/score_editor.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/document.h"
 #include "platform/core/geometry.h"
 #include "recognition/driver/recog_page_list.h"
+#include "scorecontext/score_lookup.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {

@@ -2,10 +2,10 @@
 // Manager's chosen staves. The source hands its builder over through the program's shell
 // while File > New VEZ runs.
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
 #include "platform/core/ui.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/stem_links.h"
 #include "store/store.h"
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "document/niff_import.h"
 #include "document/score_doc_services.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 #include "store/undo_history.h"
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "document/recognition_passes.h"
 #include "document/recognized_score.h"
@@ -16,6 +15,7 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_source.h"
 #include "recognition/driver/recognition_dialogs.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
 #include "store/store.h"
 #include "store/undo_history.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "midi/drum_map.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/header_versions.h"
 #include "store/program_options.h"
 #include "store/store.h"

@@ -2,18 +2,18 @@
 // score made the same over its systems, and empty measures given rests, as one undo step;
 // Edit > Join Voices: neighbouring chords of offset voices joined into common columns.
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
 #include "editor/score_passes.h"
 #include "recognition/driver/recognition_dialogs.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/measure_numbers.h"
 #include "store/program_options.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
 #include "store/staff_signatures.h"
-#include "store/vez_doc_settings.h"
 #include "store/undo_history.h"
+#include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {

@@ -1,8 +1,8 @@
 // Edit > Undo and Edit > Redo of the score document: one step of the score's undo history,
 // a staff, a system or a whole score version.
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/selection.h"
 #include "store/store.h"

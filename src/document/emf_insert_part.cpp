@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "convert/score_midi_api.h"
 #include "document/blank_score.h"
 #include "document/emf_doc.h"
 #include "document/staff_heads.h"
 #include "editor/barline_layout.h"
 #include "editor/staff_start_signatures.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 #include "structure/new_document.h"
 #include "structure/score_dialogs.h"

@@ -1,9 +1,9 @@
 // The structure-edit bracket of the score document: a work copy changed by the caller, then
 // poured into a new score version, or taken back whole.
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
 #include "editor/barline_layout.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/store.h"
 

@@ -5,17 +5,17 @@
 
 #include <cstring>
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
-#include "document/staff_groups.h"
 #include "document/staff_heads.h"
 #include "document/staff_measures.h"
-#include "document/system_removal.h"
 #include "editor/barline_layout.h"
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
 #include "editor/text_layout.h"
 #include "platform/core/ui.h"
+#include "scorecontext/staff_groups.h"
+#include "scorecontext/system_removal.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/barlines.h"
 #include "store/measure_numbers.h"

@@ -2,10 +2,10 @@
 // templates of the score in their dialogs, each taken over as one structure edit, the
 // choice of the part staves a system shows, and the bracket groups of a part.
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
-#include "document/staff_groups.h"
 #include "editor/score_selection.h"
+#include "scorecontext/staff_groups.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
-#include "editor/score_passes.h"
 #include "editor/score_editor.h"
+#include "editor/score_passes.h"
 #include "platform/core/progress.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"

@@ -6,9 +6,6 @@
 #include <functional>
 #include <limits>
 
-#include "convert/score_midi_api.h"
-#include "document/lyric_text.h"
-#include "document/score_context.h"
 #include "editor/barline_endings.h"
 #include "editor/barline_layout.h"
 #include "editor/chord_layout.h"
@@ -24,6 +21,9 @@
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/font_faces.h"
+#include "scorecontext/lyric_text.h"
+#include "scorecontext/score_context.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"
@@ -37,12 +37,12 @@
 #include "store/stem_groups.h"
 #include "store/stem_layout.h"
 #include "store/store.h"
+#include "store/store_blocks.h"
 #include "store/store_structure.h"
 #include "store/symbol_kinds.h"
 #include "store/tagged_cursors.h"
 #include "store/tempo_marks.h"
 #include "store/text_pool.h"
-#include "store/store_blocks.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze {

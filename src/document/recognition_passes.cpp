@@ -1,9 +1,9 @@
 #include "document/recognition_passes.h"
 
-#include "document/score_context.h"
 #include "editor/guitar_chord.h"
 #include "editor/score_passes.h"
 #include "editor/system_walk.h"
+#include "scorecontext/score_context.h"
 #include "store/row_guards.h"
 #include "store/staff_signatures.h"
 #include "store/store_rows.h"

@@ -2,17 +2,17 @@
 
 #include "document/recognized_score.h"
 
-#include "convert/score_midi_api.h"
-#include "document/score_context.h"
 #include "document/score_doc_services.h"
-#include "document/staff_groups.h"
 #include "editor/chord_layout.h"
 #include "editor/score_layout.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/slur_voices.h"
-#include "store/staff_scanners.h"
+#include "scorecontext/score_context.h"
+#include "scorecontext/staff_groups.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
+#include "store/staff_scanners.h"
 #include "store/store.h"
 
 namespace vuvoze {

@@ -2,7 +2,7 @@
 // What the score document asks of the program's shell (its source flags, the last folder, the
 // file just scanned), through an installable interface. The program-wide options it reads
 // (show bits, grey threshold) come from the program's options, store/program_options.h. (Its sequence and the playback values of older files come
-// from the score-to-MIDI conversion, convert/score_midi_api.h.)
+// from the score-to-MIDI conversion, scoremidi/score_midi_api.h.)
 //
 // The shell sits above the document and installs its implementation at start-up. Until then
 // the default is inert: each call does nothing and returns the value stated below, so a score

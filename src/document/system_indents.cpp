@@ -2,8 +2,8 @@
 
 #include "document/system_indents.h"
 
-#include "document/score_context.h"
 #include "editor/score_drawer.h"
+#include "scorecontext/score_context.h"
 #include "store/row_guards.h"
 #include "store/store.h"
 #include "store/system_spacing.h"

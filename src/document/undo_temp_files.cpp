@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "document/score_lookup.h"
 #include "platform/core/files.h"
+#include "scorecontext/score_lookup.h"
 #include "store/store_blocks.h"
 
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "convert/score_midi_api.h"
-#include "document/score_context.h"
 #include "editor/system_walk.h"
+#include "scorecontext/score_context.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "document/score_context.h"
 #include "editor/signature_layout.h"
 #include "editor/system_walk.h"
+#include "scorecontext/score_context.h"
 #include "store/barlines.h"
 #include "store/rect16.h"
 #include "store/row_guards.h"

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "editor/chord_layout.h"
 #include "editor/curve_layout.h"
 #include "editor/record_resort.h"
 #include "editor/score_layout.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/note_heads.h"
 #include "store/record_walk.h"
 #include "store/staff_frame.h"

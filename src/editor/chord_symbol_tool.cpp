@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "convert/score_midi_api.h"
 #include "editor/guitar_chord.h"
 #include "editor/mark_layout.h"
 #include "editor/palette_state.h"
 #include "editor/record_ops.h"
 #include "editor/record_resort.h"
 #include "editor/score_editor.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/store.h"

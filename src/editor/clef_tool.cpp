@@ -6,7 +6,6 @@
 // signature of its kind on the staff bounds stays within its system; one after the last
 // reaches every later system and is recorded with the whole score.
 
-#include "convert/score_midi_api.h"
 #include "editor/drum_clef_rule.h"
 #include "editor/palette_state.h"
 #include "editor/record_ops.h"
@@ -14,6 +13,7 @@
 #include "editor/score_editor.h"
 #include "editor/signature_layout.h"
 #include "notation/symbol_extents.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"

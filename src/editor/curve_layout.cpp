@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "document/default_curve.h"
+#include "scorecontext/default_curve.h"
 #include "store/staff_frame.h"
 #include "store/store_context.h"
 #include "store/symbol_cursor.h"

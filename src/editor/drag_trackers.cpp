@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "editor/page_heading.h"
 #include "editor/page_rects.h"
 #include "editor/score_editor.h"
@@ -11,15 +10,16 @@
 #include "editor/tie_insertion.h"
 #include "notation/symbol_tables.h"
 #include "platform/core/ui.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
-#include "store/chord_insertion.h"
 #include "store/chord_editing.h"
+#include "store/chord_insertion.h"
 #include "store/note_heads.h"
 #include "store/record_walk.h"
 #include "store/staff_scanners.h"
 #include "store/store.h"
-#include "store/undo_history.h"
 #include "store/text_pool.h"
+#include "store/undo_history.h"
 
 namespace vuvoze {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "editor/curve_band.h"
-#include "document/default_curve.h"
 #include "editor/guitar_chord_drawing.h"
 #include "editor/palette_state.h"
 #include "editor/palette_symbols.h"
@@ -18,6 +17,7 @@
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/music_glyphs.h"
 #include "platform/gfx/units.h"
+#include "scorecontext/default_curve.h"
 #include "store/store.h"
 
 namespace vuvoze {

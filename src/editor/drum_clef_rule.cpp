@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "document/score_context.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
 #include "store/program_options.h"
 #include "store/row_guards.h"
 #include "store/staff_block.h"

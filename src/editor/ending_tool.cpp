@@ -5,13 +5,13 @@
 // so that the two are placed one after the other. Whatever happens, the score's repeats are
 // applied to the sequence again.
 
-#include "convert/score_midi_api.h"
 #include "editor/barline_endings.h"
 #include "editor/barline_layout.h"
 #include "editor/palette_state.h"
 #include "editor/repeats_dialog.h"
 #include "editor/score_editor.h"
 #include "platform/core/ui.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"

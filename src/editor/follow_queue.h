@@ -9,7 +9,7 @@
 // score-part and part-staff; a syllable replaced by a later one waits in one slot until the
 // view has drawn it unlit.
 //
-// Positions are packed ScorePos values (document/score_context.h): the score-part index in
+// Positions are packed ScorePos values (scorecontext/score_context.h): the score-part index in
 // the low five bits of the top byte, then page, system and staff. Offsets are record offsets
 // in the staff's record area; a stem offset of 0 marks an entry that is no longer lit.
 

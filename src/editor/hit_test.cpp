@@ -1,10 +1,10 @@
 #include "editor/hit_test.h"
 
-#include "document/score_context.h"
 #include "editor/palette_state.h"
 #include "editor/palette_symbols.h"
 #include "editor/stem_services.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
 #include "store/row_guards.h"

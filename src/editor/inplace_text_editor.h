@@ -7,7 +7,7 @@
 // (lyric mode). The view feeds it clicks, keys, characters and the clipboard commands; the
 // drawing hands it the box where the edited text stands, so that it can place its caret.
 //
-// Strings are lyric strings (document/lyric_text.h): verses of a two-byte header (the marker 4
+// Strings are lyric strings (scorecontext/lyric_text.h): verses of a two-byte header (the marker 4
 // and a format byte) and their Windows-1252 characters, one byte each. Positions inside a
 // verse count from its marker: 2 is before its first character, the verse's length (header
 // included) after its last. The caret and its place in the verse always agree: m_nCaret =
@@ -27,8 +27,8 @@
 #include <QFont>
 #include <QString>
 
-#include "document/lyric_text.h"
 #include "platform/core/geometry.h"
+#include "scorecontext/lyric_text.h"
 
 namespace vuvoze {
 

@@ -1,6 +1,5 @@
 #include "editor/layout_dispatch.h"
 
-#include "document/score_context.h"
 #include "editor/barline_layout.h"
 #include "editor/chord_layout.h"
 #include "editor/mark_layout.h"
@@ -8,6 +7,7 @@
 #include "editor/signature_layout.h"
 #include "editor/tuplet_layout.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"

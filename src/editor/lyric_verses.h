@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "document/lyric_text.h"
+#include "scorecontext/lyric_text.h"
 
 namespace vuvoze {
 

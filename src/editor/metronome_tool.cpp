@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
-#include "convert/score_midi_api.h"
 #include "editor/palette_state.h"
 #include "editor/property_dialogs.h"
 #include "editor/record_ops.h"
 #include "editor/record_resort.h"
 #include "editor/score_editor.h"
 #include "editor/store_services.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/store.h"

@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "editor/chord_layout.h"
-#include "editor/score_selection.h"
 #include "editor/mark_layout.h"
 #include "editor/record_ops.h"
 #include "editor/score_editor.h"
+#include "editor/score_selection.h"
 #include "editor/stem_services.h"
 #include "editor/store_services.h"
 #include "editor/symbol_hiding.h"
 #include "notation/symbol_extents.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/articulations.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"

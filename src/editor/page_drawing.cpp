@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/staff_velocities.h"
-#include "document/tempo_buffer.h"
 #include "editor/page_heading.h"
 #include "editor/score_drawer.h"
 #include "editor/tempo_mark_drawing.h"
@@ -15,6 +13,8 @@
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/font_faces.h"
 #include "platform/gfx/units.h"
+#include "scorecontext/staff_velocities.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/store.h"
 #include "store/tempo_marks.h"
 

@@ -4,7 +4,7 @@
 // position, so the part's first staff must start below what they take, or they are drawn over
 // it.
 
-#include "document/score_context.h"
+#include "scorecontext/score_context.h"
 
 namespace vuvoze {
 

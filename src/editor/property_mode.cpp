@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "convert/score_midi_api.h"
-#include "document/marking_values.h"
 #include "editor/palette_state.h"
 #include "editor/property_dialogs.h"
 #include "editor/record_ops.h"
 #include "editor/score_editor.h"
+#include "scorecontext/marking_values.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/line_groups.h"
 #include "store/record_walk.h"

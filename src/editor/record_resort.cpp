@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <numeric>
 
-#include "convert/score_midi_api.h"
-#include "store/store_context.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_walk.h"
 #include "store/store.h"
+#include "store/store_context.h"
 
 namespace vuvoze {
 

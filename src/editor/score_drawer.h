@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <string>
 
-#include "document/score_context.h"
 #include "editor/draw_settings.h"
 #include "editor/symbol_metrics.h"
 #include "editor/text_fonts.h"
@@ -37,6 +36,7 @@
 #include "platform/core/geometry.h"
 #include "platform/core/service_slot.h"
 #include "platform/gfx/device_units.h"
+#include "scorecontext/score_context.h"
 
 class QFont;
 class QString;

@@ -24,13 +24,13 @@
 #include <functional>
 #include <vector>
 
-#include "document/score_context.h"
-#include "platform/core/ui.h"
 #include "editor/drag_move.h"
 #include "editor/follow_queue.h"
 #include "editor/inplace_text_editor.h"
 #include "editor/palette_state.h"
 #include "editor/score_drawer.h"
+#include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
 
 namespace vuvoze {
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "document/score_context.h"
 #include "editor/chord_layout.h"
 #include "editor/curve_layout.h"
 #include "editor/score_selection.h"
 #include "editor/stem_commands.h"
 #include "editor/tie_insertion.h"
 #include "platform/core/progress.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"

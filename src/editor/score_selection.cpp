@@ -4,8 +4,8 @@
 #include <climits>
 #include <vector>
 
-#include "document/score_context.h"
 #include "editor/page_rects.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/line_groups.h"

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "editor/beam_layout.h"
 #include "editor/chord_placement.h"
 #include "editor/curve_band.h"
@@ -23,6 +22,7 @@
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
 #include "editor/tuplet_layout.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"

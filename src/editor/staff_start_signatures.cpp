@@ -1,9 +1,9 @@
 #include "editor/staff_start_signatures.h"
 
-#include "document/score_context.h"
 #include "editor/signature_layout.h"
 #include "editor/system_walk.h"
 #include "platform/core/resources.h"
+#include "scorecontext/score_context.h"
 #include "store/row_guards.h"
 #include "store/signatures.h"
 #include "store/staff_frame.h"

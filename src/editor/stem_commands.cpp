@@ -8,8 +8,6 @@
 #include <functional>
 #include <vector>
 
-#include "convert/score_midi_api.h"
-#include "document/score_context.h"
 #include "editor/beam_cleanup.h"
 #include "editor/chord_layout.h"
 #include "editor/curve_layout.h"
@@ -18,6 +16,8 @@
 #include "editor/score_layout.h"
 #include "editor/score_selection.h"
 #include "editor/system_walk.h"
+#include "scorecontext/score_context.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/line_groups.h"

@@ -2,7 +2,6 @@
 
 #include "editor/text_layout.h"
 
-#include "document/score_lookup.h"
 #include "editor/beam_layout.h"
 #include "editor/chord_layout.h"
 #include "editor/curve_layout.h"
@@ -11,6 +10,7 @@
 #include "editor/signature_layout.h"
 #include "editor/symbol_metrics.h"
 #include "editor/tie_insertion.h"
+#include "scorecontext/score_lookup.h"
 #include "store/chord_cursors.h"
 #include "store/program_options.h"
 #include "store/staff_frame.h"

@@ -2,9 +2,9 @@
 
 #include "editor/symbol_hiding.h"
 
-#include "convert/score_midi_api.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "document/lyric_text.h"
 #include "editor/lyric_verses.h"
 #include "editor/text_fonts.h"
 #include "platform/gfx/font_faces.h"
 #include "platform/gfx/windows1252.h"
+#include "scorecontext/lyric_text.h"
 #include "store/chord_cursors.h"
 #include "store/row_guards.h"
 #include "store/store.h"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "editor/hit_test.h"
 #include "editor/palette_state.h"
 #include "editor/score_drawer.h"
@@ -14,10 +13,11 @@
 #include "editor/text_layout.h"
 #include "platform/gfx/font_faces.h"
 #include "platform/gfx/windows1252.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
+#include "store/row_guards.h"
 #include "store/store.h"
 #include "store/text_pool.h"
-#include "store/row_guards.h"
 #include "store/undo_history.h"
 
 #include <QFontMetrics>

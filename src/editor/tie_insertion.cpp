@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "convert/score_midi_api.h"
-#include "document/score_context.h"
 #include "editor/curve_layout.h"
+#include "scorecontext/score_context.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"

@@ -6,10 +6,10 @@
 // can scale it is a whole-score step with the tempo's version inside, so that one Undo takes
 // back the meter and the tempo together.
 
-#include "document/score_lookup.h"
 #include "editor/barline_layout.h"
 #include "editor/palette_state.h"
 #include "editor/score_editor.h"
+#include "scorecontext/score_lookup.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"

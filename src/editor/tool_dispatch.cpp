@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "convert/score_midi_api.h"
 #include "editor/beam_cleanup.h"
 #include "editor/layout_dispatch.h"
 #include "editor/palette_symbols.h"
 #include "editor/score_editor.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
 #include "store/record_stream.h"
 #include "store/store.h"

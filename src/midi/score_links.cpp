@@ -1,17 +1,17 @@
 // The links of a sequence that belongs to a score: colours, instruments and voices read from
 // the score, settings, levels, velocities, the tempo and staff names written back into it,
 // and the refresh of the sequence from the score. The score side is the score-to-MIDI
-// conversion's (convert/score_midi_api.h); the application answers which document is the
+// conversion's (scoremidi/score_midi_api.h); the application answers which document is the
 // score and how scores are coloured (sequencer_hooks.h). Without a linked score every link
 // does nothing.
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "midi/mid_doc.h"
 #include "midi/sequencer_hooks.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 namespace {

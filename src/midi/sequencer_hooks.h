@@ -3,7 +3,7 @@
 // and the playback and recording engines, the playback console, the score a sequence belongs
 // to, the application, and the edits of a song that are built later (overlap resolution).
 // (What a score's sequence reads from and writes into its score goes through the score-to-
-// MIDI conversion, convert/score_midi_api.h; the application only says which open document
+// MIDI conversion, scoremidi/score_midi_api.h; the application only says which open document
 // is the score.)
 //
 // The model calls these through one installed object. The default object does nothing and

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/sequencer_hooks.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 namespace {

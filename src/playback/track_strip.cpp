@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_track.h"
 #include "midi/sequencer_hooks.h"
@@ -13,6 +12,7 @@
 #include "playback/console_controls.h"
 #include "playback/sequence_playback.h"
 #include "playback/track_strip_panel.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 namespace {

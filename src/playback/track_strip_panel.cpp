@@ -6,11 +6,11 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_track.h"
 #include "playback/console_controls.h"
 #include "playback/sequence_playback.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 namespace {

@@ -23,9 +23,9 @@
 #include <cstring>
 #include <string>
 
-#include "convert/score_midi_api.h"
 #include "scorefile/buffered_file.h"
 #include "scorefile/vez_format.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/score_blocks.h"
 #include "store/symbol_kinds.h"
 #include "store/text_styles.h"

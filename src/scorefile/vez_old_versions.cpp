@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "document/lyric_text.h"
-#include "document/default_curve.h"
+#include "scorecontext/default_curve.h"
+#include "scorecontext/lyric_text.h"
 #include "store/store.h"
 
 namespace vuvoze {

@@ -14,16 +14,16 @@
 #include <new>
 #include <vector>
 
-#include "convert/score_midi_api.h"
-#include "document/score_context.h"
-#include "scorefile/staff_block_check.h"
-#include "scorefile/vez_fields.h"
-#include "scorefile/vez_file.h"
-#include "scorefile/vez_old_versions.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/progress.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/staff_block_check.h"
+#include "scorefile/vez_fields.h"
+#include "scorefile/vez_file.h"
+#include "scorefile/vez_old_versions.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 
 namespace vuvoze {

@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "document/score_context.h"
-#include "scorefile/staff_block_check.h"
-#include "scorefile/vez_fields.h"
-#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/files.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/staff_block_check.h"
+#include "scorefile/vez_fields.h"
+#include "scorefile/vez_file.h"
 #include "store/store.h"
 
 namespace vuvoze {

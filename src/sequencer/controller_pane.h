@@ -1,7 +1,7 @@
 #pragma once
 // The window of one graphical controller curve: a plot of a point list (a step curve, or bars
 // for velocities) with a value axis in its left margin, drawn by hand with the mouse. (The
-// score's staff panes keep their values in document/score_controllers.h.)
+// score's staff panes keep their values in scorecontext/score_controllers.h.)
 //
 // In point mode a stroke replaces the points under it by one point per pixel column where the
 // value changes; in value mode it keeps the points and sets their values along the stroke.
@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "document/controller_points.h"
+#include "scorecontext/controller_points.h"
 
 namespace vuvoze {
 

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "document/score_context.h"
-#include "document/staff_velocities.h"
-#include "document/tempo_buffer.h"
+#include "scorecontext/score_context.h"
+#include "scorecontext/staff_velocities.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/record_walk.h"
 #include "store/store.h"
 

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "document/score_controllers.h"
+#include "scorecontext/score_controllers.h"
 #include "sequencer/controller_pane.h"
 
 namespace vuvoze {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "notation/symbol_tables.h"
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"

@@ -8,16 +8,16 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
-#include "store/store_units.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
+#include "store/store_units.h"
 #include "store/symbol_kinds.h"
 
 namespace vuvoze {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "platform/core/ui.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/arpeggios.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"

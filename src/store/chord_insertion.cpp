@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
@@ -13,8 +13,8 @@
 #include "store/score_editor_bridge.h"
 #include "store/stem_groups.h"
 #include "store/store_blocks.h"
-#include "store/store_units.h"
 #include "store/store_rows.h"
+#include "store/store_units.h"
 #include "store/voice_structure.h"
 
 namespace vuvoze {

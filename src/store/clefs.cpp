@@ -1,6 +1,6 @@
 // Clefs: inserting, changing and deleting the clef of one staff.
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/signature_internal.h"

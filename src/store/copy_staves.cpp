@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/measure_numbers.h"
 #include "store/row_guards.h"

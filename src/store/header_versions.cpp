@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/selection.h"
 #include "store/store_blocks.h"

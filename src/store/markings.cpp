@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
@@ -16,8 +16,8 @@
 #include "store/signatures.h"
 #include "store/staff_frame.h"
 #include "store/store_blocks.h"
-#include "store/store_units.h"
 #include "store/store_rows.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // GetDefaultDynamicsVelocity, the built-in velocities, lives with the playback tables.
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 

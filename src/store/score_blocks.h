@@ -106,7 +106,7 @@ struct PartStaves {
   StaffInstrument m_aStaff[kMaxStaffListEntries];
   VoiceMidiSettings m_aVoice[kMaxStaffListEntries][4];
 
-  // The operations on a part's staves belong to the score document (document/part_staves.cpp).
+  // The operations on a part's staves belong to the score document (scorecontext/part_staves.cpp).
   // The name and short name of staff i: its own name when its instrument index is -1, the
   // name of that entry of `instruments` when the index is below the table's count, else
   // empty; empty too for i outside 0-35 or without a table.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/signature_internal.h"

@@ -2,7 +2,7 @@
 
 #include "store/staff_line.h"
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store_blocks.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"

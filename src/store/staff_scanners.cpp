@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_internal.h"
 #include "store/measure_numbers.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "platform/gfx/draw_context.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"

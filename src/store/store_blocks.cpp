@@ -17,13 +17,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "platform/core/ui.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/record_stream.h"
-#include "store/store_units.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
+#include "store/store_units.h"
 #include "store/symbol_kinds.h"
 #include "store/undo_history.h"
 #include "store/undo_internal.h"

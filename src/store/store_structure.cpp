@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store_blocks.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"

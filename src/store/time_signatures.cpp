@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_internal.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"

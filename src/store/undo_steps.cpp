@@ -15,17 +15,17 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
-#include "store/symbol_kinds.h"
-#include "store/record_walk.h"
 #include "store/chord_insertion.h"
 #include "store/header_versions.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"
+#include "store/record_walk.h"
 #include "store/selection.h"
 #include "store/store_blocks.h"
 #include "store/store_rows.h"
+#include "store/symbol_kinds.h"
 #include "store/undo_files.h"
 #include "store/undo_history.h"
 #include "store/undo_internal.h"

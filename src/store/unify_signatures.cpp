@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
@@ -13,8 +13,8 @@
 #include "store/signatures.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
-#include "store/store_units.h"
 #include "store/store_rows.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 

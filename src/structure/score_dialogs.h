@@ -3,7 +3,7 @@
 //
 // The document is an engine: it fills one of the data records below, asks the installed
 // IScoreDialogs to run the dialog and, on true (OK), reads the record back. The program
-// installs the Qt dialogs (structure/score_dialogs_qt.h) at start-up; until then every
+// installs the Qt dialogs (dialogs/score_dialogs_qt.h) at start-up; until then every
 // dialog is cancelled, so a command that needs one changes nothing. Tests install dialogs of
 // their own that answer as scripted.
 
@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "convert/midi_to_score_options.h"
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/text_styles.h"
-#include "structure/midi_to_score_options.h"
 #include "structure/transpose_options.h"
 
 namespace vuvoze {

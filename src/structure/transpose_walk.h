@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "document/score_context.h"
 #include "platform/core/progress.h"
+#include "scorecontext/score_context.h"
 #include "store/store.h"
 
 namespace vuvoze {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "document/score_context.h"
 #include "editor/chord_layout.h"
 #include "editor/guitar_chord.h"
 #include "platform/core/progress.h"
+#include "scorecontext/score_context.h"
 #include "store/store.h"
 #include "structure/transpose_walk.h"
 

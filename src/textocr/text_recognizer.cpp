@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "images/image_ops.h"
-#include "images/text_prepare.h"
 #include "textocr/engine_run.h"
+#include "textocr/text_prepare.h"
 #include "textocr/text_reader.h"
 
 namespace vuvoze::textocr {

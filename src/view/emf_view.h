@@ -37,10 +37,10 @@
 #include "notation/staff_geometry.h"
 #include "platform/gfx/device_units.h"
 #include "platform/gui/frame.h"
+#include "platform/gui/selection_tracker.h"
 #include "view/emf_doc_commands.h"
 #include "view/page_slots.h"
 #include "view/scroll_units.h"
-#include "view/selection_tracker.h"
 
 #include <QMenu>
 class QScrollBar;

@@ -5,12 +5,12 @@
 
 #include <QTimer>
 
-#include "convert/score_midi_api.h"
 #include "document/emf_doc.h"
-#include "document/score_context.h"
-#include "document/tempo_buffer.h"
-#include "document/score_controllers.h"
 #include "editor/score_editor.h"
+#include "scorecontext/score_context.h"
+#include "scorecontext/score_controllers.h"
+#include "scorecontext/tempo_buffer.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
 #include "store/undo_history.h"
 #include "view/emf_view.h"

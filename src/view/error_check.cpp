@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "convert/fraction.h"
-#include "document/score_context.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
 #include "store/store.h"
 
 namespace vuvoze {

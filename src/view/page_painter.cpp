@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
-#include "document/score_context.h"
 #include "editor/score_drawer.h"
 #include "editor/score_editor.h"
 #include "platform/gfx/draw_context.h"
+#include "scorecontext/score_context.h"
 #include "store/row_guards.h"
 
 namespace vuvoze {

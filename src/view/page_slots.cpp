@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/score_context.h"
+#include "scorecontext/score_context.h"
 #include "store/row_guards.h"
 #include "store/store.h"
 

@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "app/mainframe.h"
-#include "convert/piece.h"
 #include "common/test_env.h"
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
+#include "convert/piece.h"
 #include "images/image_files.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/profile.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include "store/store_fixture.h"
 
 namespace vuvoze::test {

@@ -15,10 +15,10 @@
 #include "app/mainframe.h"
 #include "app/settings.h"
 #include "common/pdf_fixture.h"
-#include "images/gui/image_view.h"
-#include "images/gui/page_strip.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
+#include "imagewin/image_view.h"
+#include "imagewin/page_strip.h"
 #include "platform/core/process.h"
 #include "platform/core/resources.h"
 

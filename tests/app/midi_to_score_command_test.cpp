@@ -9,6 +9,7 @@
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "dialogs/midi_to_vez_dlg.h"
 #include "document/emf_doc.h"
 #include "editor/score_drawer.h"
 #include "midi/mid_doc.h"
@@ -16,7 +17,6 @@
 #include "store/record_stream.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
-#include "structure/midi_to_vez_dlg.h"
 
 namespace vuvoze::test {
 namespace {

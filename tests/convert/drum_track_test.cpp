@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "convert/convert_test.h"
-#include "document/score_lookup.h"
 #include "midi/drum_tracks.h"
 #include "midi/midi_track.h"
 #include "platform/core/document.h"
+#include "scorecontext/score_lookup.h"
 
 namespace vuvoze::test {
 namespace {

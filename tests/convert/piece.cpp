@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "convert/conversion.h"
-#include "convert/score_midi_api.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"

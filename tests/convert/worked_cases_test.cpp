@@ -4,10 +4,10 @@
 
 #include "convert/convert_test.h"
 #include "convert/record_walk.h"
-#include "document/score_lookup.h"
 #include "editor/score_editor.h"
 #include "editor/store_services.h"
 #include "platform/core/document.h"
+#include "scorecontext/score_lookup.h"
 #include "store/store.h"
 
 namespace vuvoze::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/score_context.h"
-#include "document/tempo_buffer.h"
+#include "scorecontext/score_context.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {

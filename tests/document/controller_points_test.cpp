@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/controller_points.h"
+#include "scorecontext/controller_points.h"
 
 namespace vuvoze {
 namespace {

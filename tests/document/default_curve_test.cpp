@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/default_curve.h"
+#include "scorecontext/default_curve.h"
 
 namespace vuvoze {
 namespace {

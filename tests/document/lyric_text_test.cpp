@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/lyric_text.h"
+#include "scorecontext/lyric_text.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze {

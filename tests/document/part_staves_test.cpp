@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "document/part_staves.h"
+#include "scorecontext/part_staves.h"
 #include "store/score_blocks.h"
 #include "store/store_fixture.h"
 

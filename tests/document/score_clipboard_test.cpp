@@ -11,16 +11,16 @@
 #include <sstream>
 
 #include "document/score_clipboard.h"
-#include "document/score_context.h"
 #include "editor/guitar_chord.h"
+#include "scorecontext/score_context.h"
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/edit_score.h"
 #include "store/line_groups.h"
-#include "store/tagged_cursors.h"
-#include "store/tempo_marks.h"
 #include "store/record_dump.h"
 #include "store/selection_delete.h"
+#include "store/tagged_cursors.h"
+#include "store/tempo_marks.h"
 #include "store/text_pool.h"
 #include "store/vez_doc_settings.h"
 

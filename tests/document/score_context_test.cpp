@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "document/score_context.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/editor_bridge_fake.h"

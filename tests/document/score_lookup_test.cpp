@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "document/score_lookup.h"
 #include "editor/score_editor.h"
 #include "platform/core/document.h"
+#include "scorecontext/score_lookup.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "document/score_context.h"
+#include "scorecontext/score_context.h"
 #include "store/record_walk.h"
 #include "store/staff_builder.h"
 #include "store/store_fixture.h"

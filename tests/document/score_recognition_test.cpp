@@ -15,7 +15,6 @@
 #include <sstream>
 #include <utility>
 
-#include "convert/score_midi_api.h"
 #include "convert/score_midi_service.h"
 #include "document/emf_doc.h"
 #include "document/recognition_passes.h"
@@ -33,13 +32,14 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/driver/recognition_dialogs.h"
-#include "store/program_options_fake.h"
 #include "recognize_tool.h"
+#include "scoremidi/score_midi_api.h"
+#include "store/program_options_fake.h"
 #include "store/score_editor_bridge.h"
 #include "store/staff_builder.h"
-#include "store/store_fixture.h"
 #include "store/staff_signatures.h"
 #include "store/store.h"
+#include "store/store_fixture.h"
 #include "store/vez_doc_settings.h"
 #include "structure/guitar_chord_lib.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/staff_velocities.h"
+#include "scorecontext/staff_velocities.h"
 #include "store/record_walk.h"
 #include "store/staff_builder.h"
 #include "store/store_fixture.h"

@@ -8,8 +8,8 @@
 #include <array>
 #include <vector>
 
-#include "document/score_context.h"
 #include "editor/score_editor.h"
+#include "scorecontext/score_context.h"
 #include "store/score_dump.h"
 #include "store/undo_internal.h"
 #include "store/undo_test.h"

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "document/lyric_text.h"
 #include "document/old_vez_encoder.h"
-#include "scorefile/vez_format.h"
 #include "document/vez_test.h"
-#include "document/default_curve.h"
 #include "platform/core/resources.h"
+#include "scorecontext/default_curve.h"
+#include "scorecontext/lyric_text.h"
+#include "scorefile/vez_format.h"
 
 namespace vuvoze::test {
 namespace {

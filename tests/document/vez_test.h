@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "common/test_env.h"
-#include "convert/score_midi_api.h"
-#include "document/score_context.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
-#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {

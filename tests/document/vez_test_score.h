@@ -12,10 +12,10 @@
 #include <cstring>
 #include <memory>
 
-#include "document/score_context.h"
 #include "document/score_doc_services.h"
-#include "scorefile/vez_format.h"
 #include "midi/drum_tracks.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_format.h"
 #include "store/staff_builder.h"
 #include "store/store_fixture.h"
 

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "document/score_context.h"
 #include "editor/barline_endings.h"
 #include "editor/barline_layout.h"
 #include "editor/staff_start_signatures.h"
+#include "scorecontext/score_context.h"
 #include "store/barlines.h"
 #include "store/measure_numbers.h"
 #include "store/rect16.h"

@@ -6,7 +6,7 @@
 
 #include "draw_fixture.h"
 #include "editor/curve_band.h"
-#include "document/default_curve.h"
+#include "scorecontext/default_curve.h"
 
 namespace vuvoze::test {
 namespace {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/step_drawing_dlg.h"
 #include "draw_fixture.h"
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
 #include "platform/gfx/draw_context.h"
-#include "structure/step_drawing_dlg.h"
 
 namespace vuvoze::test {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "document/score_context.h"
 #include "editor/drum_clef_rule.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/score_context.h"
 #include "store/program_options_fake.h"
 #include "store/staff_block.h"
 #include "store/store.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "document/default_curve.h"
 #include "notation/symbol_tables.h"
+#include "scorecontext/default_curve.h"
 #include "store/chord_cursors.h"
 #include "store/text_pool.h"
 

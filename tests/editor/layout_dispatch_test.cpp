@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "document/score_context.h"
 #include "editor/chord_layout.h"
 #include "editor/layout_dispatch.h"
 #include "editor/palette_state.h"
 #include "editor/score_layout.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/rect16.h"
 #include "store/store.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/score_context.h"
+#include "scorecontext/score_context.h"
 #include "store/store.h"
 
 namespace vuvoze::test {

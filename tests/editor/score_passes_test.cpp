@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "document/score_context.h"
 #include "editor/score_passes.h"
 #include "platform/core/progress.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/record_walk.h"
 #include "store/staff_builder.h"

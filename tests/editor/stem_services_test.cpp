@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "document/score_context.h"
 #include "edit_staff_fixture.h"
 #include "editor/chord_layout.h"
 #include "editor/stem_services.h"
 #include "notation/staff_geometry.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/staff_block.h"

@@ -7,12 +7,12 @@
 
 #include "edit_staff_fixture.h"
 #include "editor/chord_layout.h"
-#include "document/score_lookup.h"
 #include "editor/score_editor.h"
 #include "editor/store_services.h"
 #include "platform/core/document.h"
-#include "store/vez_doc_settings.h"
+#include "scorecontext/score_lookup.h"
 #include "store/store.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
 namespace {

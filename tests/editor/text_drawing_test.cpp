@@ -7,12 +7,12 @@
 #include <QRawFont>
 #include <cstring>
 
-#include "document/lyric_text.h"
 #include "draw_fixture.h"
 #include "editor/lyric_verses.h"
 #include "editor/text_fonts.h"
 #include "editor/text_layout.h"
 #include "platform/gfx/font_faces.h"
+#include "scorecontext/lyric_text.h"
 #include "store/chord_cursors.h"
 #include "store/text_pool.h"
 

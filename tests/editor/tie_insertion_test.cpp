@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "document/score_context.h"
 #include "editor/tie_insertion.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"
 #include "store/rect16.h"

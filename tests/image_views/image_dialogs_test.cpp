@@ -9,12 +9,12 @@
 #include <QTest>
 
 #include "image_views/image_views_fixture.h"
-#include "images/gui/image_info_dlg.h"
-#include "images/gui/resolution_dlg.h"
-#include "images/gui/rotate_dlg.h"
-#include "images/gui/threshold_dlg.h"
 #include "images/image_files.h"
 #include "images/page_image.h"
+#include "imagewin/image_info_dlg.h"
+#include "imagewin/resolution_dlg.h"
+#include "imagewin/rotate_dlg.h"
+#include "imagewin/threshold_dlg.h"
 
 namespace vuvoze::test {
 namespace {

@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "image_views/image_views_fixture.h"
-#include "images/gui/image_doc.h"
-#include "images/gui/rotate_dlg.h"
-#include "images/gui/threshold_dlg.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "images/image_test_util.h"
 #include "images/rotate.h"
+#include "imagewin/image_doc.h"
+#include "imagewin/rotate_dlg.h"
+#include "imagewin/threshold_dlg.h"
 
 namespace fs = std::filesystem;
 

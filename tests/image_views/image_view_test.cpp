@@ -8,13 +8,13 @@
 #include <sstream>
 
 #include "image_views/image_views_fixture.h"
-#include "images/gui/image_doc.h"
-#include "images/gui/image_template.h"
-#include "images/gui/image_view.h"
-#include "images/gui/page_strip.h"
-#include "images/gui/page_thumbnail.h"
 #include "images/image_ops.h"
 #include "images/image_test_util.h"
+#include "imagewin/image_doc.h"
+#include "imagewin/image_template.h"
+#include "imagewin/image_view.h"
+#include "imagewin/page_strip.h"
+#include "imagewin/page_thumbnail.h"
 #include "platform/gui/bars.h"
 #include "platform/gui/winapp.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "images/engine_image.h"
-#include "images/gui/image_environment.h"
+#include "imagewin/image_environment.h"
 #include "platform/core/ui_recorder.h"
 
 class QWidget;

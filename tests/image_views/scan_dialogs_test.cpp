@@ -15,13 +15,13 @@
 #include <deque>
 
 #include "image_views/image_views_fixture.h"
-#include "images/gui/error_report_dlg.h"
-#include "images/gui/page_thumbnail.h"
-#include "images/gui/scan_choice_dlgs.h"
-#include "images/gui/scan_dlg.h"
-#include "images/gui/scan_source_dlgs.h"
 #include "images/page_image.h"
 #include "images/staff_spacing.h"
+#include "imagewin/error_report_dlg.h"
+#include "imagewin/page_thumbnail.h"
+#include "imagewin/scan_choice_dlgs.h"
+#include "imagewin/scan_dlg.h"
+#include "imagewin/scan_source_dlgs.h"
 #include "platform/core/files.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/dib.h"

@@ -3,10 +3,10 @@
 #include <QImage>
 
 #include "image_views/image_views_fixture.h"
-#include "images/gui/page_thumbnail.h"
 #include "images/image_ops.h"
 #include "images/image_test_util.h"
 #include "images/page_image.h"
+#include "imagewin/page_thumbnail.h"
 
 namespace vuvoze::test {
 namespace {

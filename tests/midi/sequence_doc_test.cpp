@@ -7,13 +7,13 @@
 #include <cstdio>
 
 #include "common/test_env.h"
-#include "convert/score_midi_api.h"
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
 #include "midi/fake_sequencer_ui.h"
 #include "midi/midi_test_support.h"
 #include "midi/sequencer_hooks.h"
 #include "midi/services.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze::test {
 namespace {

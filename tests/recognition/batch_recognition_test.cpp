@@ -14,11 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "convert/voice_settings.h"
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
-#include "editor/score_layout.h"
 #include "common/test_env.h"
+#include "convert/voice_settings.h"
+#include "editor/score_layout.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "midi/drum_tracks.h"
@@ -30,6 +28,8 @@
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognize_tool.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
 #include "textocr/dictionary.h"

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../store/store_fixture.h"
-#include "convert/score_midi_api.h"
 #include "pagegen/glyph_painter.h"
 #include "pagegen/sign_page.h"
 #include "pagegen/symbol_page.h"
@@ -28,6 +27,7 @@
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
+#include "scoremidi/score_midi_api.h"
 #include "sign_test_util.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"

@@ -10,11 +10,11 @@
 
 #include "convert/piece.h"
 #include "convert/score_midi_service.h"
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
 #include "midi/drum_tracks.h"
 #include "notescore/note_score.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include "store/store_blocks.h"
 #include "store/store_structure.h"
 

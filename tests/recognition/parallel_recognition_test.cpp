@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "document/score_context.h"
-#include "scorefile/vez_file.h"
 #include "images/image_files.h"
 #include "midi/drum_tracks.h"
 #include "pagegen/pagegen.h"
 #include "platform/core/ui_recorder.h"
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include "store/store.h"
 
 namespace vuvoze::test {

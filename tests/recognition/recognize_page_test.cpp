@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "images/rotate.h"
 #include "platform/core/progress.h"
 #include "platform/gfx/dib.h"
@@ -22,6 +21,7 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 
 namespace vuvoze::test {

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "document/lyric_text.h"
+#include "images/image_files.h"
 #include "pagegen/note_page.h"
 #include "recog_test_util.h"
-#include "images/image_files.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/page_text.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/page_setup.h"
+#include "scorecontext/lyric_text.h"
 #include "store/chord_cursors.h"
 #include "store/staff_block.h"
 #include "store/store.h"

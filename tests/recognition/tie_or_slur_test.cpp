@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "document/score_context.h"
 #include "recognition/classifiers/line_localizer.h"
 #include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/line_symbol_inserter.h"
 #include "recognition/geometry/staff_tables.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/editor_bridge_fake.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "document/score_context.h"
 #include "midi/drum_tracks.h"
+#include "scorecontext/score_context.h"
 #include "scorefile/vez_file.h"
 #include "store/store_fixture.h"
 

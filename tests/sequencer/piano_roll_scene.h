@@ -6,11 +6,11 @@
 #include <QImage>
 #include <memory>
 
-#include "document/controller_points.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
 #include "midi/midi_note.h"
 #include "platform/gui/doctemplate.h"
+#include "scorecontext/controller_points.h"
 #include "sequencer/mid_view.h"
 
 namespace vuvoze::test {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "platform/core/memory.h"
 #include "platform/core/ui_recorder.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/test_env.h"
+#include "dialogs/arrange_systems_dlg.h"
 #include "document/emf_doc.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
 #include "store/store.h"
-#include "structure/arrange_systems_dlg.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/auto_drum_track_dlg.h"
 #include "midi/drum_data.h"
-#include "structure/auto_drum_track_dlg.h"
 #include "structure/new_score_fixture.h"
 
 namespace vuvoze::test {

@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
+#include "dialogs/auto_save_dlg.h"
 #include "document/auto_save.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
 #include "platform/core/files.h"
 #include "store/store.h"
 #include "structure/new_document.h"
-#include "structure/auto_save_dlg.h"
 #include "structure/new_score_fixture.h"
 
 #include <QPushButton>

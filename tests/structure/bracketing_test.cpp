@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/bracketing_dlg.h"
 #include "document/emf_doc.h"
-#include "document/staff_groups.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/staff_groups.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
-#include "structure/bracketing_dlg.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
 

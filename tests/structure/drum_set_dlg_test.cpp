@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/drum_set_dlg.h"
 #include "midi/instrument_names.h"
 #include "platform/core/ui.h"
 #include "platform/core/ui_recorder.h"
-#include "structure/drum_set_dlg.h"
 
 namespace vuvoze::test {
 namespace {

@@ -26,9 +26,9 @@
 #include <string>
 
 #include "common/test_env.h"
+#include "dialogs/guitar_chord_dlg.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
-#include "structure/guitar_chord_dlg.h"
 
 namespace vuvoze::test {
 namespace {

@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "convert/score_midi_api.h"
+#include "dialogs/instrument_templates_dlg.h"
 #include "midi/instrument_names.h"
 #include "platform/core/ui_recorder.h"
+#include "scoremidi/score_midi_api.h"
 #include "structure/instrument_file.h"
-#include "structure/instrument_templates_dlg.h"
 #include "structure/new_score_fixture.h"
 #include "structure/scripted_colour_dialog.h"
 

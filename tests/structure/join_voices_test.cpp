@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "dialogs/join_voices_dlg.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "editor/score_passes.h"
@@ -18,7 +19,6 @@
 #include "store/store.h"
 #include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
-#include "structure/join_voices_dlg.h"
 #include "structure/new_document.h"
 
 namespace vuvoze::test {

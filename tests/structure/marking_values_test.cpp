@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "document/emf_doc.h"
-#include "document/marking_values.h"
 #include "document/vez_test.h"
+#include "scorecontext/marking_values.h"
 #include "store/staff_block.h"
 #include "store/store.h"
 #include "store/symbol_cursor.h"

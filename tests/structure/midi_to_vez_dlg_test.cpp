@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "dialogs/midi_to_vez_dlg.h"
 #include "platform/core/ui_recorder.h"
-#include "structure/midi_to_vez_dlg.h"
 
 namespace vuvoze::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "dialogs/new_document_dlg.h"
 #include "platform/core/ui_recorder.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
-#include "structure/new_document_dlg.h"
 
 namespace vuvoze::test {
 namespace {

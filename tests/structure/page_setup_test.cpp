@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/test_env.h"
+#include "dialogs/page_setup_dlg.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "store/store.h"
@@ -18,7 +19,6 @@
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
 #include "structure/page_setup.h"
-#include "structure/page_setup_dlg.h"
 
 namespace vuvoze::test {
 namespace {

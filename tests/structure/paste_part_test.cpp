@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "dialogs/paste_part_dlg.h"
 #include "platform/core/ui_recorder.h"
-#include "structure/paste_part_dlg.h"
 
 namespace vuvoze::test {
 namespace {

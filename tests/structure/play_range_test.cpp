@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "dialogs/play_range_dlg.h"
 #include "platform/core/ui_recorder.h"
-#include "structure/play_range_dlg.h"
 
 namespace vuvoze::test {
 namespace {

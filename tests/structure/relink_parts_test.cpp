@@ -8,17 +8,17 @@
 #include <QTreeWidget>
 #include <vector>
 
+#include "dialogs/relink_parts_dlg.h"
 #include "document/emf_doc.h"
-#include "document/staff_groups.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/staff_groups.h"
+#include "scorestructure/relink_parts.h"
+#include "scorestructure/structure_nav.h"
 #include "store/barlines.h"
 #include "store/program_options.h"
 #include "store/store.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
-#include "structure/relink_parts.h"
-#include "structure/relink_parts_dlg.h"
-#include "structure/structure_nav.h"
 
 namespace vuvoze::test {
 namespace {

@@ -12,16 +12,16 @@
 #include <cstring>
 
 #include "common/test_env.h"
+#include "dialogs/goto_dlg.h"
+#include "dialogs/score_header_dlg.h"
+#include "dialogs/step_drawing_dlg.h"
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
 #include "document/vez_test.h"
 #include "store/program_options.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
-#include "structure/goto_dlg.h"
 #include "structure/new_document.h"
-#include "structure/score_header_dlg.h"
-#include "structure/step_drawing_dlg.h"
 
 namespace vuvoze::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "dialogs/score_structure_dlg.h"
 #include "platform/core/ui_recorder.h"
 #include "store/program_options_fake.h"
-#include "structure/score_structure_dlg.h"
 #include "structure_grid_fixture.h"
 
 namespace vuvoze::test {

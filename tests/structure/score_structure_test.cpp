@@ -10,7 +10,7 @@
 #include "convert/staff_order.h"
 #include "midi/instrument_names.h"
 #include "open_scores_fixture.h"
-#include "structure/score_structure.h"
+#include "scorestructure/score_structure.h"
 
 namespace vuvoze::test {
 namespace {

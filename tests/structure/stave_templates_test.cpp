@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "dialogs/stave_templates_dlg.h"
 #include "platform/core/ui_recorder.h"
 #include "structure/new_score_fixture.h"
-#include "structure/stave_templates_dlg.h"
 
 namespace vuvoze::test {
 namespace {

@@ -12,8 +12,8 @@
 #include "convert/staff_order.h"
 #include "document/score_doc_services.h"
 #include "open_scores_fixture.h"
+#include "scorestructure/structure_builder.h"
 #include "store/signatures.h"
-#include "structure/structure_builder.h"
 
 namespace vuvoze::test {
 

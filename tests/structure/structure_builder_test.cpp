@@ -10,12 +10,12 @@
 
 #include "convert/staff_order.h"
 #include "document/score_doc_services.h"
-#include "document/staff_groups.h"
 #include "midi/instrument_names.h"
+#include "scorecontext/staff_groups.h"
+#include "scorestructure/structure_builder.h"
 #include "store/copy_staves.h"
 #include "store/header_versions.h"
 #include "store/signatures.h"
-#include "structure/structure_builder.h"
 #include "structure_build_fixture.h"
 
 namespace vuvoze::test {

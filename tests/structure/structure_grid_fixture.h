@@ -2,7 +2,7 @@
 // A small Score Structure grid for the tests: two documents, A (score part SA: parts p0 with
 // voices v0 and v1, and p1) and B (SB: p2 with v2); every item initial, in fill order.
 
-#include "structure/structure_grid.h"
+#include "scorestructure/structure_grid.h"
 
 namespace vuvoze::test {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "structure/structure_grid.h"
+#include "scorestructure/structure_grid.h"
 #include "structure_grid_fixture.h"
 
 namespace vuvoze::test {

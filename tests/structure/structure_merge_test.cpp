@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "editor/barline_layout.h"
 #include "document/score_clipboard.h"
+#include "editor/barline_layout.h"
 #include "editor/tie_insertion.h"
-#include "store/chord_editing.h"
+#include "scorestructure/measure_merge.h"
 #include "store/barlines.h"
+#include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
 #include "store/store_structure.h"
-#include "structure/measure_merge.h"
 #include "structure_build_fixture.h"
 
 namespace vuvoze::test {

@@ -11,11 +11,11 @@
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
-#include "document/score_context.h"
-#include "document/score_controllers.h"
 #include "editor/barline_layout.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/score_context.h"
+#include "scorecontext/score_controllers.h"
 #include "store/barlines.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"

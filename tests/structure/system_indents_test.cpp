@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "document/emf_doc.h"
-#include "document/score_context.h"
 #include "document/system_indents.h"
 #include "editor/score_drawer.h"
+#include "scorecontext/score_context.h"
 #include "store/chord_insertion.h"
-#include "store/store_blocks.h"
 #include "store/store.h"
+#include "store/store_blocks.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
 #include "structure/score_dialogs.h"

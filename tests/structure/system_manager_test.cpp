@@ -14,20 +14,20 @@
 #include <vector>
 
 #include "convert/voice_settings.h"
+#include "dialogs/system_manager_dlg.h"
 #include "document/emf_doc.h"
-#include "document/staff_groups.h"
 #include "document/staff_measures.h"
-#include "platform/core/ui_recorder.h"
 #include "platform/core/resources.h"
+#include "platform/core/ui_recorder.h"
+#include "scorecontext/staff_groups.h"
+#include "scorestructure/system_manager.h"
+#include "scorestructure/systems_builder.h"
 #include "store/barlines.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
 #include "store/store.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
-#include "structure/system_manager.h"
-#include "structure/system_manager_dlg.h"
-#include "structure/systems_builder.h"
 #include "structure_build_fixture.h"
 
 namespace vuvoze::test {

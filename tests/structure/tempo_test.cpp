@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "common/test_env.h"
+#include "dialogs/tempo_dlg.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "editor/music_font.h"
@@ -19,7 +20,6 @@
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
-#include "structure/tempo_dlg.h"
 
 namespace vuvoze::test {
 namespace {

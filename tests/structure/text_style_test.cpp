@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "common/test_env.h"
+#include "dialogs/text_style_dlg.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
 #include "structure/scripted_colour_dialog.h"
-#include "structure/text_style_dlg.h"
 #include "structure/text_style_file.h"
 
 namespace vuvoze::test {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "document/score_context.h"
 #include "platform/core/progress.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/score_context.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
 

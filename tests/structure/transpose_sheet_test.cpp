@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "dialogs/transpose_sheet.h"
 #include "platform/core/ui_recorder.h"
-#include "structure/transpose_sheet.h"
 
 namespace vuvoze::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dialogs/voice_color_dlg.h"
 #include "platform/core/resources.h"
 #include "platform/gui/color_dlg.h"
-#include "structure/voice_color_dlg.h"
 
 namespace vuvoze::test {
 namespace {

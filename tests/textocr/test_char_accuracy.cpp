@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "images/text_prepare.h"
 #include "textocr/dictionary.h"
 #include "textocr/engine_run.h"
+#include "textocr/text_prepare.h"
 #include "textocr/text_reader.h"
 #include "textocr/textocr_test_util.h"
 #include "textpage/text_page.h"

@@ -8,9 +8,9 @@
 
 #include "images/image_ops.h"
 #include "images/rotate.h"
-#include "images/text_prepare.h"
 #include "textocr/page_reading.h"
 #include "textocr/rendered_pages.h"
+#include "textocr/text_prepare.h"
 #include "textocr/textocr_test_util.h"
 
 namespace vuvoze::textocr {

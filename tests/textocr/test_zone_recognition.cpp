@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "images/image_ops.h"
-#include "images/text_prepare.h"
 #include "textocr/rendered_pages.h"
 #include "textocr/standin_reader.h"
+#include "textocr/text_prepare.h"
 #include "textocr/textocr_test_util.h"
 #include "textocr/zone_recognition.h"
 

@@ -12,9 +12,9 @@
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
-#include "images/gui/associate_images_dlg.h"
 #include "images/image_files.h"
 #include "images/page_image.h"
+#include "imagewin/associate_images_dlg.h"
 #include "store/store.h"
 #include "view/emf_view.h"
 #include "view/view_fixture.h"

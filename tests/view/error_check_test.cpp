@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "document/score_context.h"
 #include "platform/core/ui_recorder.h"
+#include "scorecontext/score_context.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
 #include "view/error_check.h"

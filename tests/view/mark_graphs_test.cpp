@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "document/score_controllers.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_editor.h"
+#include "scorecontext/score_controllers.h"
 #include "store/markings.h"
 #include "store/program_options.h"
 #include "store/vez_doc_settings.h"

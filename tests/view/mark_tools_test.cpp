@@ -3,14 +3,14 @@
 // deleted as one undo step that Undo and Redo take back and bring again byte for byte, and
 // each heard in the score's sequence (velocity, length, tempo, pedal controller).
 
-#include "document/tempo_buffer.h"
 #include "editor/palette_symbols.h"
-#include "editor/score_selection.h"
-#include "store/selection.h"
 #include "editor/score_editor.h"
+#include "editor/score_selection.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/chord_insertion.h"
 #include "store/markings.h"
 #include "store/playback_values.h"
+#include "store/selection.h"
 #include "store/vez_doc_settings.h"
 #include "view/tool_fixture.h"
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "dialogs/note_props_dlg.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
@@ -18,7 +19,6 @@
 #include "store/markings.h"
 #include "store/playback_values.h"
 #include "store/vez_doc_settings.h"
-#include "structure/note_props_dlg.h"
 #include "view/palette_dialogs.h"
 #include "view/tool_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "view/selection_tracker.h"
+#include "platform/gui/selection_tracker.h"
 
 namespace vuvoze {
 namespace {

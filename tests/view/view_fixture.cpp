@@ -10,13 +10,13 @@
 #include <fstream>
 
 #include "document/emf_doc.h"
-#include "document/score_context.h"
 #include "editor/score_layout.h"
 #include "editor/tie_insertion.h"
-#include "scorefile/vez_file.h"
 #include "editor/view_settings.h"
 #include "images/image_files.h"
 #include "images/page_image.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
 #include <QPainter>
 #include "midi/drum_tracks.h"
 #include "platform/core/resources.h"

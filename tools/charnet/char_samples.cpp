@@ -6,11 +6,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "images/text_prepare.h"
 #include "textocr/char_classifier.h"
 #include "textocr/char_grid.h"
 #include "textocr/engine_run.h"
 #include "textocr/standin_reader.h"
+#include "textocr/text_prepare.h"
 
 namespace vuvoze::charnet {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/guitar_chord_dlg.h"
 #include "platform/gfx/windows1252.h"
-#include "structure/guitar_chord_dlg.h"
 
 int main(int argc, char** argv) {
   // Answered before the application object, so that it needs no display.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "images/image_files.h"
-#include "images/text_prepare.h"
 #include "textocr/engine_run.h"
+#include "textocr/text_prepare.h"
 
 using namespace vuvoze;
 using namespace vuvoze::textocr;

@@ -14,10 +14,10 @@
 #include "convert/playback_tables.h"
 #include "convert/score_midi_service.h"
 #include "document/emf_doc.h"
-#include "document/tempo_buffer.h"
 #include "editor/store_services.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/score_controller_bridge.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "platform/core/progress.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -21,6 +20,7 @@
 #include "recognition/driver/page_text.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/recog_messages.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/measure_numbers.h"
 #include "store/rect16.h"
 #include "store/score_blocks.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "convert/score_midi_api.h"
 #include "recognition/driver/recog_rect.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_mask.h"
 #include "recognition/geometry/staff_detect.h"
 #include "recognition/geometry/stave_params.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "document/lyric_text.h"
 #include "platform/core/resources.h"
 #include "platform/gfx/font_faces.h"
 #include "recognition/driver/page_recognizer.h"
@@ -16,6 +15,7 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/run_measure.h"
+#include "scorecontext/lyric_text.h"
 #include "store/chord_cursors.h"
 #include "store/markings.h"
 #include "store/score_editor_bridge.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/score_midi_api.h"
 #include "images/deskew.h"
 #include "images/engine_image.h"
 #include "images/rotate.h"
@@ -27,13 +26,14 @@
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/score_barlines.h"
 #include "recognition/geometry/score_systems.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/measure_numbers.h"
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/store_blocks.h"
-#include "store/store_units.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 

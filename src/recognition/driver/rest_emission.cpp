@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "convert/score_midi_api.h"
 #include "recognition/classifiers/articulation_shapes.h"
 #include "recognition/classifiers/filled_block.h"
 #include "recognition/classifiers/rest_recognizer.h"
@@ -11,6 +10,7 @@
 #include "recognition/driver/chord_output.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/geometry/staff_detect.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"

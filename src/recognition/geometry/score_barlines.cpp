@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "convert/score_midi_api.h"
 #include "recognition/geometry/barline_context.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/staff_detect.h"
 #include "recognition/geometry/staff_tables.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/staff_block.h"
 #include "store/staff_line.h"
 #include "store/store_blocks.h"
-#include "store/store_units.h"
 #include "store/store_rows.h"
+#include "store/store_units.h"
 #include "store/symbol_kinds.h"
 
 namespace vuvoze {

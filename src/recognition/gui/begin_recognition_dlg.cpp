@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "images/gui/page_scanner.h"
-#include "images/gui/page_thumbnail.h"
 #include "images/image_files.h"
 #include "images/pdf_converter.h"
+#include "imagewin/page_scanner.h"
+#include "imagewin/page_thumbnail.h"
 #include "platform/core/files.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"

@@ -1,0 +1,129 @@
+#pragma once
+// The System Manager dialog (141): the staves of every part of the score, one row per part
+// staff (only the current part's can change), with the check of the staves the current system
+// shows, their names, the programs of their voices and their spacing; applied over the scope
+// chosen in "A&pply To" with the options 1052-1055. Cells are edited in place (double click);
+// the navigation buttons step through the score. The staff checks sit in the list's rows.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dialogs/structure_nav_dlg.h"
+#include "midi/instrument_names.h"
+#include "scorestructure/system_manager.h"
+#include "scorestructure/systems_builder.h"
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vuvoze {
+
+constexpr int kSysManList = 1120;
+constexpr int kSysManControlling = 1136;
+constexpr int kSysManApplyTo = 1138;
+constexpr int kSysManApply = 1028;
+constexpr int kSysManNameCombo = 1139;
+constexpr int kSysManValueEdit = 1152;
+constexpr int kSysManShortEdit = 1153;
+constexpr int kSysManProgramCombo = 1140;
+constexpr int kSysManVisibility = 1052;
+constexpr int kSysManNames = 1053;
+constexpr int kSysManVoices = 1054;
+constexpr int kSysManSpacing = 1055;
+constexpr int kSysManApplyToNew = 1027;
+constexpr int kSysManVoice1 = 1048;  // the voice boxes 1048-1051 of the selected staff
+// The part-staff buttons (ids of this program's own: the template gives none).
+constexpr int kSysManInsertAbove = 1035, kSysManInsertBelow = 1036, kSysManRemove = 1037;
+// The dialog's end by "Apply to &New": a new score is made of the chosen staves.
+constexpr int kSysManResultNew = 6;
+// List columns.
+constexpr int kSysManColumnName = 1, kSysManColumnShort = 2, kSysManColumnVoice1 = 3, kSysManColumnLine = 7,
+              kSysManColumnStaff = 8;
+
+// Makes the combo box that edits a voice's program in place, as a hidden child of parent
+// (the score's sequence names the programs); none: a plain combo box.
+using ProgramComboMaker = std::function<QComboBox*(CEMFDoc& doc, QWidget* parent)>;
+
+class CSystemManagerDlg : public CStructureNavDlg {
+ public:
+  CSystemManagerDlg(CEMFDoc& doc, QWidget* parent = nullptr, const ProgramComboMaker& makeProgramCombo = {});
+
+  // The row text "\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d" of part staff s of the current part.
+  std::string GetItemText(int s) const;
+  // Staff check of part staff s (as a click on its row's box).
+  void OnCheck(int s, bool checked);
+  // Starts the in-place edit of a cell of the current part's staff s; false when the column
+  // cannot be edited under the controlling system's permissions.
+  bool BeginEdit(int column, int s);
+  // Commits an open edit (the value typed or chosen); false when none was open or the value
+  // was refused.
+  bool CommitEdit();
+  bool Editing() const { return m_nEditColumn >= 0; }
+  // "Add New Part..." chosen in the name cell: the Instrument Templates dialog opens on a copy
+  // of the templates with a new one started; on OK with a template selected the templates are
+  // taken and the staff takes that template's name (the edit is committed).
+  void OnAddNewPart();
+  // Cancel or Escape: an open edit ends and nothing is stored; otherwise the dialog ends.
+  void OnCancel() override;
+  // The Apply operation over the chosen scope and options.
+  bool Apply();
+  // "Apply to &New": under Active control and the scope "Score \ Part" or "All", the dialog
+  // ends with kSysManResultNew and m_pNewScore says what the new score takes; the score is
+  // not changed.
+  void ApplyToNew();
+  // "Insert &Above" / "Insert &Below": a copy of the selected staff beside it, hidden in
+  // every system, selected; pending until Apply (option "Voices" set).
+  void OnInsert(bool above);
+  // "&Remove": a staff that no system shows leaves the part at once (pending until Apply); one
+  // that a system shows is hidden in every system by an Apply of "Visibility" over "All",
+  // which takes it out of the part, after the loss-of-data question.
+  void OnRemove();
+  // Selects the current part's staff s (as a click on its row).
+  void SelectStaff(int s);
+  // The staff whose row is selected (of the current part); -1 when none.
+  int SelectedStaff() const;
+  // Voice v of the selected staff shown or hidden, as a click on its box does.
+  void OnVoiceCheck(int v, bool checked);
+  // The options 1052-1055 as Apply reads them.
+  unsigned Options() const;
+  int Scope() const;
+
+  std::unique_ptr<CSystemManager> m_pModel;
+  std::unique_ptr<NewScoreSelection> m_pNewScore;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+  bool CanLeave() override;
+  void OnPositionChanged() override;
+  void ApplyChanges() override;
+
+ private:
+  void Fill();
+  void SetOption(int id, bool on);
+  // The list and buttons after an Apply.
+  void AfterApply(bool ok);
+  // Ends as "Apply to &New" does (under Active control).
+  void EndAsNew();
+  // The buttons and voice boxes as the state allows.
+  void RefreshControls();
+  // The in-place editors hidden and the edit ended (nothing stored).
+  void EndEdit();
+  // The row of the current part's staff s; null.
+  QTreeWidgetItem* RowOf(int s) const;
+  CEMFDoc& m_Doc;
+  CInstrumentNames m_Names;
+  QTreeWidget* m_pList = nullptr;
+  QLineEdit* m_pEdit = nullptr;       // the spacing values
+  QComboBox* m_pNameCombo = nullptr;  // the name: typed, or a staff's or template's chosen
+  QLineEdit* m_pShortEdit = nullptr;
+  QComboBox* m_pProgram = nullptr;
+  int m_nFirstRow = 0;
+  int m_nEditColumn = -1, m_nEditStaff = -1;
+  bool m_bFilling = false;
+};
+
+}  // namespace vuvoze

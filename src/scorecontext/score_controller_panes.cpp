@@ -1,0 +1,80 @@
+// The score context's side of the controller panes: the bracket around a view's paint, the
+// drawing origin, storing, reloading and invalidating panes, their colours, and the warning
+// that a tempo graph drawn behind the staves may be stale.
+
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
+#include "scorecontext/score_context.h"
+#include "scorecontext/tempo_buffer.h"
+
+namespace vuvoze {
+namespace {
+
+constexpr uint32_t kIdsTempoGraphOutdated = 122;
+constexpr uint32_t kIdsDoNotDisplayInformation = 124;
+constexpr uint32_t kIdsAppTitle = 57344;
+
+}  // namespace
+
+void CScoreContext::BeginViewPaint(const void* view, const void* doc, const Rect& client,
+                                   const ControllerViewSettings& s, bool hideFirst) {
+  m_Panes.SetSelection(s.mode, s.kind);
+  m_Panes.Attach(view, doc, client);
+  m_Panes.SetDisplayMode(s.highlight);
+  // Window panes are placed again by the paint; those it no longer needs stay hidden.
+  if (s.IsWindowView() && hideFirst) m_Panes.DestroyPanes(view);
+}
+
+void CScoreContext::EndViewPaint(int dx, int dy) {
+  if (m_Panes.Mode() == kPanesFilled || m_Panes.Mode() == kPanesLine) m_Panes.LayoutPanes(dx, dy);
+  m_Panes.Attach(nullptr, nullptr, {});
+}
+
+void CScoreContext::SetDrawOrigin(int x, int y) { m_Panes.SetOrigin(x, y); }
+
+void CScoreContext::SetPaneDisplayMode(bool highlight) { m_Panes.SetDisplayMode(highlight); }
+
+bool CScoreContext::StoreControllerPanes(bool updateMidi, CScoreContext* context, bool clearMarks) {
+  return m_Panes.StoreAll(updateMidi, context, clearMarks);
+}
+
+void CScoreContext::UpdateMidiFromPanes() { m_Panes.ReloadAll(); }
+
+int CScoreContext::ReloadControllerPanes() {
+  m_Panes.RedrawAll();
+  return 0;
+}
+
+void CScoreContext::ResetControllers(const ControllerViewSettings& s) {
+  ReattachTempoBuffer();
+  m_Panes.RebuildPanes();
+  m_Panes.SetTempoRange(s.backgroundPlot, s.backgroundGraph);
+  const uint32_t graph = s.kind == kPanesVelocity ? s.velocityGraph : s.tempoGraph;
+  m_Panes.SetRange(1, s.windowPlot[1], graph);
+  m_Panes.SetRange(0, s.windowPlot[0], graph);
+}
+
+void CScoreContext::InvalidateControllerPanes(int row, bool inPlace, const ControllerViewSettings& s) {
+  // In place: an edit of the notes, which only a velocity graph behind the staves shows.
+  // Otherwise every window pane of the staff, whatever it shows.
+  const bool acts = inPlace ? s.kind == kPanesVelocity && s.mode == kPanesBackground : s.IsWindowView();
+  if (!acts) return;
+  m_Panes.InvalidateStaff(GetRowPosition(row));
+}
+
+void CScoreContext::DumpTempoBuffer() {
+  if (m_pTempoBuffer) Ui().MessageBox(m_pTempoBuffer->Dump(), "Tempo buffer", kMbOk | kMbIconInformation);
+}
+
+bool CScoreContext::WarnTempoGraphOutdated(const ControllerViewSettings& s, uint32_t* appShowBits) {
+  if (s.mode != kPanesBackground || s.kind != kPanesTempo || !appShowBits ||
+      !(*appShowBits & kAppShowTempoGraphWarning))
+    return false;
+  bool silence = false;
+  Ui().CheckedMessageBox(LoadString(kIdsTempoGraphOutdated), LoadString(kIdsAppTitle),
+                         LoadString(kIdsDoNotDisplayInformation), kMbOk | kMbIconInformation, &silence);
+  if (silence) *appShowBits &= ~kAppShowTempoGraphWarning;
+  return true;
+}
+
+}  // namespace vuvoze
