@@ -28,6 +28,7 @@
 #include "platform/timing/timing_library.h"
 #include "playback/current_sequence.h"
 #include "playback/playback_system.h"
+#include "structure/score_dialogs.h"
 
 namespace vuvoze {
 namespace {
@@ -203,7 +204,7 @@ void CNoteweaveApp::OnConvertMidiToVez(uint32_t) {
   if (!source || !service) return;
   // The score is made of the sequence as it was saved, so a changed one is offered a save.
   if (source->IsModified() && !SaveModified(*source)) return;
-  service->SetMidiToScoreSource(source);
+  service->SetMidiToScoreSource(source, [](MidiToScoreOptions& o) { return ScoreDialogs().RunMidiToScore(o); });
   m_dwFlags |= kFlagFromMidi;
   CDocTemplate* t = GetDocTemplate(kMaskScore);
   if (t) t->OpenDocumentFile("");

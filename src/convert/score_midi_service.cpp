@@ -9,10 +9,9 @@
 #include "convert/sequence_bridge.h"
 #include "convert/staff_order.h"
 #include "convert/voice_settings.h"
-#include "document/emf_doc.h"
+#include "editor/score_editor.h"
 #include "midi/mid_doc.h"
 #include "platform/core/ui.h"
-#include "structure/score_dialogs.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -82,13 +81,10 @@ void CScoreMidiService::SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions
   m_AskMidiOptions = std::move(ask);
 }
 
-bool CScoreMidiService::ConvertMidiToScore(CEMFDoc& doc) {
+bool CScoreMidiService::ConvertMidiToScore(CScoreEditor& editor, CScoreStore* store) {
   CMidDoc* source = m_pMidiSource;
-  CScoreEditor* editor = doc.GetScoreEditor();
-  if (!source || !editor) return false;
-  AskMidiToScoreOptions ask = m_AskMidiOptions;
-  if (!ask) ask = [](MidiToScoreOptions& o) { return ScoreDialogs().RunMidiToScore(o); };
-  m_LastMidiResult = BuildScoreFromSequence(*editor, *source, ask);
+  if (!source || !m_AskMidiOptions) return false;
+  m_LastMidiResult = BuildScoreFromSequence(editor, *source, m_AskMidiOptions);
   if (m_LastMidiResult == MidiToScoreResult::OnlyDrums) {
     // The drum library has no place to take a pattern yet: a file of drums alone is reported
     // as holding nothing to convert, drums or not.
@@ -99,9 +95,7 @@ bool CScoreMidiService::ConvertMidiToScore(CEMFDoc& doc) {
     return false;
   }
   if (m_LastMidiResult != MidiToScoreResult::Converted) return false;
-  CScoreStore* store = doc.GetScoreStore();
-  ScoreHeader* h = doc.GetEditorHeader();
-  GetScoreMidDoc(store, h, true);
+  GetScoreMidDoc(store, editor.m_pHeader, true);
   return true;
 }
 

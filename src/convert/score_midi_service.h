@@ -33,7 +33,7 @@ class CScoreMidiService final : public IScoreMidi {
   void SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask = {});
   CMidDoc* GetMidiToScoreSource() const { return m_pMidiSource; }
   MidiToScoreResult LastMidiToScoreResult() const { return m_LastMidiResult; }
-  bool ConvertMidiToScore(CEMFDoc& doc) override;
+  bool ConvertMidiToScore(CScoreEditor& editor, CScoreStore* store) override;
   void MakeScorePathFromMidi(std::string& path, std::string& title) override;
 
   // ---- tables and options ----

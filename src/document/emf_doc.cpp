@@ -120,7 +120,7 @@ bool CEMFDoc::NewFromMidi() {
   Ui().WaitCursor(true);
   std::string path, title;
   ScoreMidi().MakeScorePathFromMidi(path, title);
-  if (!ScoreMidi().ConvertMidiToScore(*this)) {
+  if (!ScoreMidi().ConvertMidiToScore(*m_pEditor, store)) {
     DeleteContents();
     Ui().WaitCursor(false);
     ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);

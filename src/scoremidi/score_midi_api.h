@@ -32,9 +32,9 @@
 
 namespace vuvoze {
 
-class CEMFDoc;
 class CMidDoc;
 class CMidiEvent;
+class CScoreEditor;
 struct CScoreStore;
 struct ScoreHeader;
 
@@ -141,8 +141,9 @@ class IScoreMidi {
   // Gives the paired sequence the score's path and title. Inert: nothing.
   virtual void SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, const std::string& path,
                                    const std::string& title);
-  // Converts the current sequence into the document's score. Inert: false.
-  virtual bool ConvertMidiToScore(CEMFDoc& doc);
+  // Converts the current sequence into the score of `editor` (a new score's editor over
+  // `store`). Inert: false.
+  virtual bool ConvertMidiToScore(CScoreEditor& editor, CScoreStore* store);
   // The score's path and title derived from the current sequence's. Inert: both empty.
   virtual void MakeScorePathFromMidi(std::string& path, std::string& title);
   // Puts a tempo (quarter notes a minute) at the start of the paired sequence. Inert: false.

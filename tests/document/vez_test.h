@@ -34,7 +34,7 @@ class RecordingDocMidi : public RecordingBridge {
   void SetScoreMidDocModified(CScoreStore*, ScoreHeader*, bool modified) override {
     Log(modified ? "SetScoreMidDocModified 1" : "SetScoreMidDocModified 0");
   }
-  bool ConvertMidiToScore(CEMFDoc&) override { return Log("ConvertMidiToScore") && convertSucceeds; }
+  bool ConvertMidiToScore(CScoreEditor&, CScoreStore*) override { return Log("ConvertMidiToScore") && convertSucceeds; }
   int InitAllVoiceSettings(ScoreHeader*) override { return Log("InitAllVoiceSettings"); }
   int AssignVoiceChannels(ScoreHeader*) override { return Log("AssignVoiceChannels"); }
   bool SetScoreMidiTempo(CScoreStore*, ScoreHeader*, int bpm) override {
