@@ -1,0 +1,3 @@
+// A view header including the store below it: allowed.
+#pragma once
+#include "store/planted.h"
