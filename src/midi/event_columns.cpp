@@ -456,6 +456,11 @@ int CMidiNote::IsValidText(int column, const std::string& text) const {
   return CMidiChannelEvent::IsValidText(column, text);
 }
 
+int CMidiNote::IsEditableColumn(int column) const {
+  if (column == kFirstDataColumn && KeepsZeroVelocity()) return 0;
+  return CMidiChannelEvent::IsEditableColumn(column);
+}
+
 long CMidiNote::SetText(int column, const std::string& text) {
   if (column == kEventColumnDuration)
     return IsValidText(column, text) ? SetValue(column, ParseTimeOf(*this, text, true)) : 0;
@@ -482,11 +487,16 @@ long CMidiNote::SetValue(int column, int32_t value) {
       SetDuration(value);
       MarkModified(*this);
       return kHintEventsMoved;
-    case kEventColumnChannel:
-    case kEventColumnDuration + 1:
-    case kFirstDataColumn: {
+    case kFirstDataColumn:
+      // The velocity of the half edited only: the note-off keeps its own (a release velocity,
+      // or the 0 of a note-off written as a note-on message, which must stay 0).
+      if (KeepsZeroVelocity()) return 0;
       Untie();
-      // The two halves of a note keep one channel, key and velocity.
+      return StoreByte(*this, m_nData2, value);
+    case kEventColumnChannel:
+    case kEventColumnDuration + 1: {
+      Untie();
+      // The two halves of a note keep one channel and key, or they would no longer pair.
       long hint = 0;
       for (CMidiEvent* half : {static_cast<CMidiEvent*>(this), GetPartner()}) {
         auto* note = dynamic_cast<CMidiNote*>(half);
@@ -497,7 +507,7 @@ long CMidiNote::SetValue(int column, int32_t value) {
           MarkModified(*note);
           hint = kHintEventChanged;
         } else
-          hint |= StoreByte(*note, column == kFirstDataColumn ? note->m_nData2 : note->m_nData1, value);
+          hint |= StoreByte(*note, note->m_nData1, value);
       }
       return hint ? kHintEventChanged : 0;
     }

@@ -77,8 +77,9 @@ uint32_t CMidiNote::GetShortMessage(int which) const {
   if (which < 0) return m_pPartner ? m_pPartner->GetShortMessage(0) : 0;
   uint16_t key = GetPortChannelKey();
   uint8_t noteKey = IsTied() && FindTieNeighbour(0, 0, kAnyChannel) ? 0 : m_nData1;
+  const uint8_t velocity = KeepsZeroVelocity() ? 0 : m_nData2;
   return uint32_t(key >> 4) << 24 | uint32_t(m_bStatus | (key & 0x0F)) | uint32_t(noteKey) << 8 |
-         uint32_t(m_nData2) << 16;
+         uint32_t(velocity) << 16;
 }
 
 int CMidiNote::SetShortMessage(uint32_t message) {
@@ -162,7 +163,7 @@ uint8_t CMidiNote::GetOutputKey() const {
 
 void CMidiNote::WriteData(CMidiFile& file) const {
   file.WriteMidiByte(GetOutputKey());
-  file.WriteMidiByte(m_nData2 & 0x7F);
+  file.WriteMidiByte(KeepsZeroVelocity() ? 0 : m_nData2 & 0x7F);
 }
 
 uint16_t CMidiNote::InsertCopy(CMidiTrack& track, bool atHead, uint16_t position) {
@@ -236,6 +237,10 @@ uint16_t CMidiNote::InsertIntoTrack(CMidiTrack& track, bool forward, bool replac
 }
 
 void CMidiNote::SetVelocity(uint8_t velocity) {
+  if (KeepsZeroVelocity()) {
+    m_nData2 = 0;
+    return;
+  }
   int v = velocity;
   if (m_bFlags & kFlagScaled) v = std::min<int>(kMaxVelocity, v + m_nScalePercent * v / 100);
   if (m_bFlags & kFlagAccent) v = kAccentVelocity;

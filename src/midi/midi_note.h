@@ -56,6 +56,9 @@ class CMidiNote : public CMidiChannelEvent {
   int IsNote() const override { return 1; }
   int IsNoteOn() const override { return (m_bFlags & kFlagNoteOn) != 0; }
   int IsNoteOff() const override { return !(m_bFlags & kFlagNoteOn); }
+  // A note-off kept as the note-on message of velocity 0 it was read as: its velocity stays 0
+  // whatever is set, or it would be played and written as a second note-on.
+  bool KeepsZeroVelocity() const { return IsNoteOff() && m_bStatus == kStatusNoteOn; }
   void SetTied(bool tied) override;
   int IsTied() const override { return (m_bFlags & kFlagTied) != 0; }
   int IsVelocityScaled() const override { return (m_bFlags & kFlagScaled) != 0; }
@@ -70,8 +73,10 @@ class CMidiNote : public CMidiChannelEvent {
   CMidiEvent* FindTiePrev(int which, uint8_t key, uint8_t channel) const override;
   CMidiEvent* FindTieNeighbour(int which, uint8_t key, uint8_t channel) const override;
   int GetDrawLayer() const override { return 1; }
-  // The event list's columns of a note half (event_columns.cpp): a change of channel, key or
-  // velocity goes to both halves; a change of time or duration unties the note first.
+  // The event list's columns of a note half (event_columns.cpp): a change of channel or key
+  // goes to both halves, so that they stay a pair; a velocity only to the half edited (a
+  // note-off's release velocity is its own); a change of time or duration unties the note
+  // first.
   std::string GetTypeName() const override;
   std::string GetChannelText() const override;
   std::string GetDurationText() const override;
@@ -81,6 +86,7 @@ class CMidiNote : public CMidiChannelEvent {
   int32_t GetValue(int column) const override;
   int IsValidText(int column, const std::string& text) const override;
   int IsValidValue(int column, int32_t value) const override;
+  int IsEditableColumn(int column) const override;
   long SetText(int column, const std::string& text) override;
   long SetValue(int column, int32_t value) override;
   std::string GetEditText(int column) override;

@@ -363,8 +363,9 @@ CMidiNote* CNoteTool::ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteE
   for (CMidiNote* half : {on, off}) {
     half->SetKey(values.nKey);
     half->SetChannel(values.nVoice);
-    half->SetVelocity(velocity);
   }
+  // The velocity is the note-on's; the note-off keeps its release velocity.
+  on->SetVelocity(velocity);
   CMidiNote* target = on;
   if (timesChange) {
     on->SetTime(start);

@@ -9,11 +9,14 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <sstream>
 
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "midi/midi_test_support.h"
 #include "midi/midi_track.h"
 #include "piano_roll_scene.h"
 #include "sequencer/event_dlg.h"
@@ -131,7 +134,7 @@ TEST_F(EventList, AVelocityTypedInPlaceIsCheckedAppliedAndUndone) {
   QTest::keyClicks(velocity, "90");
   QTest::keyClick(velocity, Qt::Key_Return);
   EXPECT_EQ(b->GetVelocity(), 90);
-  EXPECT_EQ(b->GetPartner()->GetVelocity(), 90) << "both halves";
+  EXPECT_EQ(b->GetPartner()->GetVelocity(), 80) << "the note-off keeps its release velocity";
   ASSERT_TRUE(Undo());
   EXPECT_EQ(b->GetVelocity(), 80);
   ASSERT_TRUE(Redo());
@@ -243,6 +246,84 @@ TEST_F(EventList, PreviousAndNextTrack) {
   view->OnNextTrack();
   EXPECT_EQ(view->GetViewTrack(), 1);
   EXPECT_EQ(List().FindRow(a, 0) >= 0, true);
+}
+
+// A file as General MIDI players write it: its first note ends with a note-on message of
+// velocity 0, its second with a note-off carrying a release velocity. Every column of a note
+// row edited in place and saved must leave each note's end a note-off, paired with its note:
+// a velocity typed on the first note had turned its end into a second note-on, so that the
+// saved file held a doubled, stuck note.
+TEST(EventListSaving, EditingANoteRowKeepsItsNoteOffPairedAndUnchanged) {
+  const Bytes file = Cat({HeaderChunk(1, 2, 96), TrackChunk(Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}), EndOfTrack()})),
+                          TrackChunk(Cat({Meta(0, 0x03, Text("Lead")),
+                                          {0x00, 0xC0, 0x05},
+                                          {0x00, 0x90, 0x3C, 0x5A},
+                                          {0x60, 0x3C, 0x00},  // running status: the note-on of velocity 0
+                                          {0x00, 0x40, 0x5A},
+                                          {0x60, 0x80, 0x40, 0x40},
+                                          EndOfTrack()}))});
+  struct Case {
+    const char* what;
+    int key;    // the note whose row is edited
+    int field;  // the column
+    std::function<void(QWidget*)> edit;
+    const char* notes;  // the notes of the track as reread, Dump's lines
+  };
+  auto typed = [](const char* text) { return [text](QWidget* w) { static_cast<CRangeEdit*>(w)->setText(text); }; };
+  auto chosen = [](int index) { return [index](QWidget* w) { static_cast<QComboBox*>(w)->setCurrentIndex(index); }; };
+  const Case cases[] = {
+      {"velocity over a note-on of velocity 0", 60, 5, typed("110"),
+       "0 on c0 k60 v110 @96\n96 off(90) c0 k60 v0 @0\n96 on c0 k64 v90 @192\n192 off c0 k64 v64 @96\n"},
+      {"velocity over a release velocity", 64, 5, typed("110"),
+       "0 on c0 k60 v90 @96\n96 off(90) c0 k60 v0 @0\n96 on c0 k64 v110 @192\n192 off c0 k64 v64 @96\n"},
+      {"voice", 60, 1, chosen(2),
+       "0 on c2 k60 v90 @96\n96 off(90) c2 k60 v0 @0\n96 on c0 k64 v90 @192\n192 off c0 k64 v64 @96\n"},
+      {"pitch", 60, 4, chosen(107 - 62),
+       "0 on c0 k62 v90 @96\n96 off(90) c0 k62 v0 @0\n96 on c0 k64 v90 @192\n192 off c0 k64 v64 @96\n"},
+      {"time", 60, 2, typed("24"),
+       "24 on c0 k60 v90 @120\n96 on c0 k64 v90 @192\n120 off(90) c0 k60 v0 @24\n192 off c0 k64 v64 @96\n"},
+      {"duration", 64, 3, typed("48"),
+       "0 on c0 k60 v90 @96\n96 off(90) c0 k60 v0 @0\n96 on c0 k64 v90 @144\n144 off c0 k64 v64 @96\n"},
+  };
+  auto notesOf = [](const CMidiTrack& track) {
+    std::string notes;
+    std::istringstream lines(Dump(track));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" on ") != std::string::npos || line.find(" off") != std::string::npos) notes += line + "\n";
+    return notes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMidiEnvironment env;
+    env.nTimeFormat = kTimeFormatTicks;
+    CMidDoc doc(env);
+    ASSERT_EQ(doc.m_Song.ReadMidiData(file, "gm.mid"), 1);
+    doc.RebuildMeasureMap();
+    CMidiTrack& track = *doc.m_Song.GetTrack(1);
+    CMidiEvent* note = nullptr;
+    for (uint16_t p = track.m_Events.GetHeadPosition(); p && !note; p = track.m_Events.NextPosition(p))
+      if (track.EventAt(p)->IsNoteOn() && track.EventAt(p)->GetKey() == c.key) note = track.EventAt(p);
+    ASSERT_NE(note, nullptr);
+    CDocTemplate tmpl(kTemplateEventList, nullptr, nullptr, nullptr);
+    CElstView view(tmpl, doc);
+    view.resize(900, 500);
+    view.SetViewTrack(1, 1);
+    view.show();
+    view.OnInitialUpdate();
+    QApplication::processEvents();
+    view.List().setCurrentRow(view.List().FindRow(note, 0));
+    QApplication::processEvents();
+    QWidget* editor = view.List().Editor(c.field);
+    ASSERT_NE(editor, nullptr);
+    c.edit(editor);
+    view.List().OnApply();
+    Bytes saved;
+    ASSERT_TRUE(doc.m_Song.WriteMidiData(kWriteFormat1, saved));
+
+    CMidDoc reread(env);
+    ASSERT_EQ(reread.m_Song.ReadMidiData(saved, "saved.mid"), 1);
+    EXPECT_EQ(notesOf(*reread.m_Song.GetTrack(1)), c.notes);
+  }
 }
 
 TEST(EventDialog, EveryFieldOfAnEventIsEditedAndOkIsOneStep) {
