@@ -183,6 +183,19 @@ int CMidiTrack::SetChannelInstrumentName(int slot, const std::string* text, uint
   return 1;
 }
 
+std::string CMidiTrack::GetStoredInstrumentName(int slot) const {
+  uint16_t pcPos = 0;
+  if (slot < 0 || slot >= kSlotCount || m_aSlotCount[slot] == 0) return {};
+  GetProgramAt(slot, 0, &pcPos);
+  if (!pcPos) return {};
+  uint16_t namePos = 0;
+  const CMidiMetaEvent* named = MetaBefore(*this, pcPos, kMetaInstrumentName, &namePos);
+  if (!named || !named->GetData() || !IsPrefixOf(MetaBefore(*this, namePos, kMetaChannelPrefix, nullptr), slot))
+    return {};
+  return std::string(reinterpret_cast<const char*>(named->GetData()),
+                     std::min<size_t>(named->DataSize(), kNameBuffer - 1));
+}
+
 int CMidiTrack::GetChannelInstrumentName(int slot, std::string* name) const {
   if (name) name->clear();
   uint16_t pcPos = 0;
@@ -190,12 +203,7 @@ int CMidiTrack::GetChannelInstrumentName(int slot, std::string* name) const {
   int program = GetProgramAt(slot, 0, &pcPos);
   if (!pcPos) return 0;
   if (!name) return program;
-  uint16_t namePos = 0;
-  if (const CMidiMetaEvent* named = MetaBefore(*this, pcPos, kMetaInstrumentName, &namePos)) {
-    if (IsPrefixOf(MetaBefore(*this, namePos, kMetaChannelPrefix, nullptr), slot) && named->GetData())
-      name->assign(reinterpret_cast<const char*>(named->GetData()),
-                   std::min<size_t>(named->DataSize(), kNameBuffer - 1));
-  }
+  *name = GetStoredInstrumentName(slot);
   if (name->empty()) {
     CMidDoc* doc = GetDoc();
     if (doc) {

@@ -36,7 +36,7 @@ void SetNoteValue(CMidiNote& on, int value, std::vector<CMidiEvent*>& changed, s
   rects.push_back(before);
   on.RecordChange();
   on.m_nData2 = velocity;
-  if (CMidiNote* off = on.PartnerNote()) {
+  if (CMidiNote* off = on.PartnerNote(); off && !off->KeepsZeroVelocity()) {
     off->RecordChange();
     off->m_nData2 = velocity;
   }
@@ -146,7 +146,8 @@ void CMidiTrack::ApplyVelocityCurve(const IControllerCurve& curve, int slot, con
   m_Events.Lock();
   for (uint16_t pos = m_Events.GetHeadPosition(); pos; pos = m_Events.NextPosition(pos)) {
     CMidiNote* note = AsNoteEvent(EventAt(pos));
-    if (!note || !note->IsNoteOn()) continue;
+    // The curve shows the notes of its slot: it changes those and no others.
+    if (!note || !note->IsNoteOn() || note->GetChannel() != slot) continue;
     const int32_t t = note->AbsTime();
     if (chord.empty() || t != chordTime) {
       applyChord();

@@ -11,7 +11,8 @@
 namespace vuvoze {
 namespace {
 
-// A lyric text is at most this long (with the hyphen added, two fewer than the verse's 255).
+// A lyric text is at most this long (with a hyphen or blank added, two fewer than the verse's
+// 255).
 constexpr size_t kMaxLyricText = 253;
 constexpr size_t kMaxVerseBytes = 255;
 // The track's end: two blank texts, each at twice the time of the one before.
@@ -21,6 +22,37 @@ bool HasLyrics(CMidiTrack& track) {
   for (uint16_t p = track.m_Events.GetHeadPosition(); p; p = track.m_Events.NextPosition(p))
     if (CMidiEvent* e = track.EventAt(p); e && e->m_bStatus == kStatusMeta && e->IsMetaOfType(kMetaLyric)) return true;
   return false;
+}
+
+// Whether a track's lyrics say where words end: some syllable begins or ends with a blank, or
+// ends with a hyphen. Files that split words into bare syllables without such marks (some
+// notation programs write them so) give no clue where a word goes on.
+bool MarksWordEnds(CMidiTrack& track) {
+  for (uint16_t p = track.m_Events.GetHeadPosition(); p; p = track.m_Events.NextPosition(p)) {
+    const CMidiMetaEvent* meta = AsMetaEvent(track.EventAt(p));
+    if (!meta || meta->m_nType != kMetaLyric || !meta->GetData() || meta->DataSize() == 0) continue;
+    const char* text = reinterpret_cast<const char*>(meta->GetData());
+    const char last = text[meta->DataSize() - 1];
+    if (text[0] == ' ' || last == ' ' || last == '-') return true;
+  }
+  return false;
+}
+
+// The shown texts of a track's syllables, in sung order. Where the syllables mark word ends,
+// a syllable that goes on into the next one shows a hyphen (with the option on): not one
+// that ends its word (a blank after it or before the next), not one that has its own hyphen
+// or is held ("_"), and not the last. Bare syllables are shown as words, a blank after each.
+void JoinSyllables(std::vector<LyricEntry*>& sung, bool marked, bool dashes) {
+  for (size_t i = 0; i < sung.size(); ++i) {
+    std::string& text = sung[i]->strText;
+    const char last = text.back();
+    if (!marked) {
+      if (last != ' ' && text != "_") text += ' ';
+      continue;
+    }
+    if (!dashes || last == ' ' || last == '_' || last == '-' || i + 1 == sung.size()) continue;
+    if (sung[i + 1]->strText.front() != ' ') text += '-';
+  }
 }
 
 }  // namespace
@@ -54,6 +86,7 @@ void CMidDoc::BuildLyricTables() {
     CMidiTrack* track = m_Song.GetTrack(slot);
     if (!track || !HasLyrics(*track)) continue;
     LyricList list;
+    std::vector<size_t> syllables;  // the entries that hold a text
     CMidiEventCursor cursor(&m_Song, slot, slot, kAllChannelClasses, 0, 0, kNoTime, 0, 0, true);
     int32_t start = 0, end = 0, previous = 0;
     size_t next = 0;  // the next visit to match
@@ -81,9 +114,12 @@ void CMidDoc::BuildLyricTables() {
       std::string text(reinterpret_cast<const char*>(meta->GetData()) + from, std::min<size_t>(length, kMaxVerseBytes));
       if (text.size() > kMaxLyricText) text.resize(kMaxLyricText);
       if (text.empty() || (!dashes && text == "_")) continue;
-      if (dashes && text.back() != ' ' && text.back() != '_') text += '-';
+      syllables.push_back(list.size());
       list.push_back({t, 0, text});
     }
+    std::vector<LyricEntry*> sung;
+    for (size_t i : syllables) sung.push_back(&list[i]);
+    JoinSyllables(sung, MarksWordEnds(*track), dashes);
     if (!list.empty()) {
       const int32_t last = list.back().nTime;
       const int32_t first = int32_t(std::min<int64_t>(int64_t(last) * 2, kMaxEventTime));

@@ -11,7 +11,10 @@ constexpr uint32_t kStrMidiMapper = 24704;  // "MIDI Mapper"
 
 }  // namespace
 
-CMidiDevices::CMidiDevices() : m_Ports(1) { m_Ports[0].strName = LoadString(kStrMidiMapper); }
+CMidiDevices::CMidiDevices() : m_Ports(1) {
+  m_Ports[0].strName = LoadString(kStrMidiMapper);
+  m_Ports[0].bSideVolumes = true;
+}
 
 void CMidiDevices::SetDevices(const std::vector<std::string>& outputNames, int inputCount) {
   size_t ports = std::min<size_t>(outputNames.size() + 1, kMaxMidiPorts);

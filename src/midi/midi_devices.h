@@ -34,6 +34,9 @@ struct OutputPort {
   std::string strName;
   uint8_t aLevels[2] = {kDefaultMasterLevel, kDefaultMasterLevel};
   std::vector<InstrumentBank> Banks = std::vector<InstrumentBank>(1);  // bank 0 always exists
+  // The device sets a left and a right volume of its own (the program's own synthesizer, port
+  // 0); a port to another device has only the master volume.
+  bool bSideVolumes = false;
 
   // The port's master level: the larger of its two levels.
   uint8_t Level() const { return aLevels[0] > aLevels[1] ? aLevels[0] : aLevels[1]; }

@@ -121,6 +121,9 @@ class CMidiTrack : public CMidiItem {
   // The slot's program at time 0 (0 when none) and its instrument name: the name stored for
   // the slot, else the name of the program on the slot's output port.
   int GetChannelInstrumentName(int slot, std::string* name) const;
+  // Only the name stored for the slot (an instrument-name event before its program change);
+  // empty when the file names none.
+  std::string GetStoredInstrumentName(int slot) const;
 
   // --- colours, names and properties (track_display.cpp) ---
   // The slot (0-15) of a colour key (low byte a colour, high byte a score instrument) under a
@@ -194,6 +197,15 @@ class CMidiTrack : public CMidiItem {
   uint8_t m_aSlotExplicit[kSlotCount] = {};
   uint16_t m_aColorKey[kSlotCount];
   uint16_t m_nColorKeys = 0;
+  // How many views show each voice (channel slot) of the track: a view claims the voice it
+  // shows and releases it when it shows another or goes.
+  int32_t m_aVoiceViews[kSlotCount] = {};
+  void UseVoice(int slot) {
+    if (slot >= 0 && slot < kSlotCount) ++m_aVoiceViews[slot];
+  }
+  void ReleaseVoice(int slot) {
+    if (slot >= 0 && slot < kSlotCount && m_aVoiceViews[slot] > 0) --m_aVoiceViews[slot];
+  }
 
  private:
   // The last event at or before time (in list order) that passes test, with its position.

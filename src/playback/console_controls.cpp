@@ -16,6 +16,9 @@ namespace {
 
 // Size of the console's button pictures (pixels).
 constexpr int kPictureSize = 16;
+// The field behind a switch that is on (mute, solo, lock): a warm yellow, clear on the
+// console's grey.
+constexpr QColor kSwitchOnField(255, 200, 64);
 
 struct ThemePictureName {
   uint16_t id;
@@ -161,10 +164,16 @@ void CVQToggleButton::mousePressEvent(QMouseEvent* e) {
 void CVQToggleButton::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 void CVQToggleButton::paintEvent(QPaintEvent*) {
-  // A switch has no disabled look.
+  // A switch has no disabled look. On, it stands lit on a sunken field: its two pictures
+  // alone (the icon and the icon greyed) are too alike to tell a muted strip from another.
   QPainter painter(this);
+  if (m_bChecked) {
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.setBrush(kSwitchOnField);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
   const QPixmap* picture = m_bChecked ? m_pressed[m_nState] : m_normal[m_nState];
-  if (picture) painter.drawPixmap(rect(), *picture);
+  if (picture) painter.drawPixmap(m_bChecked ? rect().adjusted(2, 2, -2, -2) : rect(), *picture);
 }
 
 // ---------------------------------------------------------------- colour label

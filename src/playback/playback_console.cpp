@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint32_t kWordTempo = 0x89u << 24;
 constexpr uint32_t kWordTranspose = 0x82u << 24;
+constexpr uint32_t kWordLeftVolume = 0x83u << 24;
+constexpr uint32_t kWordRightVolume = 0x84u << 24;
 constexpr uint32_t kWordDeviceVolume = 0x85u << 24;
 constexpr uint32_t kWordConsoleDefaults = 0x98000000;
 constexpr uint32_t kTempoWhileRunning = 0xFFFFFFFF;
@@ -156,6 +158,7 @@ void CPlaybackConsoleDlg::BuildHeader() {
   m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   outer->addWidget(m_pScroll, 1);
 
+  AddItem(IDC_CLOSE, close);
   AddItem(IDC_VOLUME, m_pVolume);
   AddItem(IDC_VOLUME_TEXT, m_pVolumeText);
   AddItem(IDC_PORT, m_pPort);
@@ -421,7 +424,14 @@ void CPlaybackConsoleDlg::OnVolumeScroll(int code, int pos) {
     if (!(devices.m_dwOutputDevs >> p & 1)) continue;
     if (port != kAllPorts && port != p) continue;
     devices.Port(p).aLevels[0] = devices.Port(p).aLevels[1] = uint8_t(v);
-    m_doc.MidiMessage(kWordDeviceVolume | uint32_t(p) << 12 | uint32_t(v), 0);
+    const uint32_t value = uint32_t(p) << 12 | uint32_t(v);
+    // Both sides of a device that has them (the L and R choice stays on both), then the
+    // master volume.
+    if (devices.Port(p).bSideVolumes) {
+      m_doc.MidiMessage(kWordLeftVolume | value, 0);
+      m_doc.MidiMessage(kWordRightVolume | value, 0);
+    }
+    m_doc.MidiMessage(kWordDeviceVolume | value, 0);
   }
   ShowVolume();
   m_doc.WriteLevelsToScore();
@@ -521,7 +531,10 @@ void CPlaybackConsoleDlg::OnDefault() {
 void CPlaybackConsoleDlg::OnCloseButton() {
   m_doc.m_bConsoleShown = false;
   hide();
-  const bool convert = !m_doc.GetScoreDocument();
+  // Closing is closing: a sequence shown in windows of its own stays a sequence. Only one
+  // opened to be heard and then made a score (no window of its own, no score yet) is
+  // converted as its console closes.
+  const bool convert = !m_doc.GetScoreDocument() && !m_doc.HasSequenceViews();
   if (onClosed) onClosed(convert);
 }
 

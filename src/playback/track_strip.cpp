@@ -111,10 +111,12 @@ CMidiTrack* CTrackStrip::GetTrack() const {
 }
 
 std::string CTrackStrip::SlotName(CMidiTrack& track) const {
-  std::string name;
-  track.GetChannelInstrumentName(m_nSlot, &name);
-  if (name.size() > size_t(kMaxNameLength)) name.resize(kMaxNameLength);
+  // What the file calls the slot: its instrument name, else the track's name; only a slot the
+  // file names nowhere is called after its program.
+  std::string name = track.GetStoredInstrumentName(m_nSlot);
   if (name.empty()) name = track.GetDisplayName(4);
+  if (name.empty()) track.GetChannelInstrumentName(m_nSlot, &name);
+  if (name.size() > size_t(kMaxNameLength)) name.resize(kMaxNameLength);
   return name;
 }
 

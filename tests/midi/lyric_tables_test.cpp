@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -35,23 +36,67 @@ TEST_F(LyricTables, LinesOfAFileWrittenByAnotherProgram) {
   m_views.hints.clear();
   m_doc->BuildLyricTables();
   ASSERT_EQ(m_doc->m_LyricLines.size(), 1u) << "one track holds lyrics";
+  // LilyPond writes bare syllables: nothing says where a word goes on, so no syllable gets a
+  // hyphen (each had got one, the last word's too); each stands as a word.
   const LyricList expected = {
-      {0, 384, "Hap-"},     {384, 576, "py-"},    {576, 768, "birth-"},   {768, 1152, "day-"},
-      {1152, 1536, "to-"},  {1536, 2304, "you,-"}, {2304, 2688, "Hap-"},  {2688, 2880, "py-"},
-      {2880, 3072, "birth-"}, {3072, 3456, "day-"},
+      {0, 384, "Hap "},
+      {384, 576, "py "},
+      {576, 768, "birth "},
+      {768, 1152, "day "},
+      {1152, 1536, "to "},
+      {1536, 2304, "you, "},
+      {2304, 2688, "Hap "},
+      {2688, 2880, "py "},
+      {2880, 3072, "birth "},
+      {3072, 3456, "day "},
       // the fourth measure has notes but no text: an empty line
-      {3456, 4608, ""},     {4608, 9216, "you-"}, {9216, 18432, "     "}, {18432, 0, "     "},
+      {3456, 4608, ""},
+      {4608, 9216, "you "},
+      {9216, 18432, "     "},
+      {18432, 0, "     "},
   };
   EXPECT_EQ(m_doc->m_LyricLines[0], expected);
   EXPECT_TRUE(m_doc->m_bLyricsBuilt);
   ASSERT_FALSE(m_views.hints.empty());
   EXPECT_EQ(m_views.hints.back(), kHintLyricsBuilt);
 
-  // Without dashes the texts stand as they are.
+  // Without dashes the same.
   m_env.bShowLyricDashes = false;
   m_doc->BuildLyricTables();
-  EXPECT_EQ(m_doc->m_LyricLines[0][0].strText, "Hap");
-  EXPECT_EQ(m_doc->m_LyricLines[0][5].strText, "you,");
+  EXPECT_EQ(m_doc->m_LyricLines[0][0].strText, "Hap ");
+  EXPECT_EQ(m_doc->m_LyricLines[0][5].strText, "you, ");
+}
+
+// Syllables that mark their words (a blank at a word's end or before the next word, a hyphen
+// of their own) get a hyphen where the word goes on, and only there: not at a word's end, not
+// twice, not after the last syllable.
+TEST_F(LyricTables, HyphensOnlyWhereTheSyllablesGoOnIntoTheNext) {
+  CMidiTrack& track = AddTrack();
+  AddNote(track, 0, 60, 0, 384 * 4);
+  const char* sung[] = {"Twin", "kle ", "twin-", "kle", " lit", "tle", "star"};
+  int32_t t = 0;
+  for (const char* text : sung) {
+    Put(track, CMidiMetaEvent(kMetaLyric, uint32_t(std::strlen(text)), reinterpret_cast<const uint8_t*>(text)), t);
+    t += 96;
+  }
+  m_doc->RebuildMeasureMap();
+  struct Case {
+    bool dashes;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {true, {"Twin-", "kle ", "twin-", "kle", " lit-", "tle-", "star"}},
+      {false, {"Twin", "kle ", "twin-", "kle", " lit", "tle", "star"}},
+  };
+  for (const Case& c : cases) {
+    m_env.bShowLyricDashes = c.dashes;
+    m_doc->BuildLyricTables();
+    ASSERT_EQ(m_doc->m_LyricLines.size(), 1u);
+    std::vector<std::string> shown;
+    for (const LyricEntry& e : m_doc->m_LyricLines[0])
+      if (e.strText != "     ") shown.push_back(e.strText);
+    EXPECT_EQ(shown, c.shown) << (c.dashes ? "with dashes" : "without");
+  }
 }
 
 TEST_F(LyricTables, TheSyllableBeingSungFollowsThePlayTime) {
@@ -63,15 +108,15 @@ TEST_F(LyricTables, TheSyllableBeingSungFollowsThePlayTime) {
     int32_t time;
     const char* sung;
   };
-  const Case cases[] = {{0, "Hap-"},    {200, "Hap-"},   {384, "py-"},   {600, "birth-"}, {800, "day-"},
-                        {1200, "to-"},  {1600, "you,-"}, {2000, "you,-"}, {2304, "Hap-"},  {3100, "py-"},
-                        {3100, "birth-"}, {3100, "day-"}, {3500, ""},    {4700, "you-"}};
+  const Case cases[] = {{0, "Hap "},      {200, "Hap "},   {384, "py "},    {600, "birth "}, {800, "day "},
+                        {1200, "to "},    {1600, "you, "}, {2000, "you, "}, {2304, "Hap "},  {3100, "py "},
+                        {3100, "birth "}, {3100, "day "},  {3500, ""},      {4700, "you "}};
   for (const Case& c : cases) {
     m_doc->AdvanceLyricPositions(c.time);
     EXPECT_EQ(Sung(), c.sung) << c.time;
   }
   m_doc->ResetLyricPositions();
-  EXPECT_EQ(Sung(), "Hap-");
+  EXPECT_EQ(Sung(), "Hap ");
 }
 
 TEST_F(LyricTables, AnEmptyListHoldsTheListsAfterIt) {

@@ -143,6 +143,22 @@ TEST_F(TrackTools, AVelocityCurveSetsChordsKeepingTheirAverage) {
   EXPECT_EQ(DumpSong(Song()), before);
 }
 
+// The curve of a slot shows that slot's notes; applying it changes those notes and no note of
+// another slot, even one that starts at the same time (every note of the track had changed).
+TEST_F(TrackTools, AVelocityCurveChangesOnlyTheNotesOfItsSlot) {
+  CMidiNote* mine = AddNote(*track_, 1, 60, 0, 96, 100);
+  CMidiNote* chordOther = AddNote(*track_, 0, 64, 0, 96, 100);
+  CMidiNote* later = AddNote(*track_, 1, 62, 480, 576, 100);
+  CMidiNote* laterOther = AddNote(*track_, 2, 65, 480, 576, 100);
+  Curve curve;
+  curve.points = {{0, 40}, {480, 50}};
+  track_->ApplyVelocityCurve(curve, 1);
+  EXPECT_EQ(mine->GetVelocity(), 40);
+  EXPECT_EQ(later->GetVelocity(), 50);
+  EXPECT_EQ(chordOther->GetVelocity(), 100) << "slot 0 starts with it but is not on the curve";
+  EXPECT_EQ(laterOther->GetVelocity(), 100);
+}
+
 TEST_F(TrackTools, ChoiceEditorsOfSingleColumns) {
   CMidiPolyPressure pressure;
   pressure.m_nData1 = 60;

@@ -216,6 +216,27 @@ TEST(ConsoleSwitch, EveryClickFlipsADoubleClickTwice) {
   EXPECT_EQ(button.State(), 0);
 }
 
+// A muted or soloed strip must look it: the switch that is on stands on a lit field, the one
+// that is off on none (their two pictures alone had looked the same).
+TEST(ConsoleSwitch, OnAndOffLookDifferent) {
+  CControlImageCache cache;
+  CVQToggleButton button(21208, nullptr);
+  button.SetBitmaps(cache, kPicMute | 0x8000, kPicMute);
+  button.resize(18, 18);
+  auto render = [&] { return button.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage off = render();
+  button.SetCheck(true);
+  const QImage on = render();
+  // The field shows beside the picture, one pixel inside the frame.
+  const QColor field = on.pixelColor(1, 1);
+  EXPECT_NE(field, off.pixelColor(1, 1));
+  EXPECT_GT(field.red(), 200);
+  EXPECT_GT(field.green(), 150);
+  EXPECT_LT(field.blue(), 120) << "a warm lit field";
+  button.SetCheck(false);
+  EXPECT_EQ(render(), off) << "and off again";
+}
+
 TEST(ConsolePicture, MatchesItsGoldenAndMissesAMissingNumber) {
   const QImage golden = QImage(QString(VUVOZE_TEST_DATA_DIR "/golden/console.png")).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(golden.isNull());

@@ -4,15 +4,19 @@
 // console settings are kept; and the panel's strip ids as strips come and go.
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <map>
 
+#include "midi/fake_sequencer_ui.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_track.h"
 #include "midi/sequencer_hooks.h"
 #include "playback/console_controls.h"
 #include "playback/playback_console.h"
 #include "playback/playback_fixture.h"
+#include "playback/track_strip.h"
 #include "playback/track_strip_panel.h"
 
 namespace vuvoze::test {
@@ -348,6 +352,80 @@ TEST_F(Console, TheStripColourIsChosenInTheProgramsColourDialog) {
   strip.ApplySetting(kStripColor, 0, 0, true);
   EXPECT_EQ(m_hooks.colorStarts, (std::vector<uint32_t>{ref, ref}));
   m_doc->m_pLinkedScore = nullptr;
+}
+
+// A strip is called what the file calls its channel: the instrument-name event of the slot
+// (after a channel prefix),
+// else the track's name; only a slot named nowhere after its program (every named track had
+// been shown as "Grand Piano").
+TEST_F(Console, StripsShowTheNamesTheFileGivesBeforeTheProgramsName) {
+  auto meta = [](uint8_t type, const std::string& text) {
+    Bytes b = {0xFF, type, uint8_t(text.size())};
+    b.insert(b.end(), text.begin(), text.end());
+    return FileEvent{0, b};
+  };
+  std::vector<std::vector<FileEvent>> tracks = {{Tempo(0, k120)}};
+  tracks.push_back({meta(0x03, "Melody"), {0, {0xC0, 0}}});
+  tracks.push_back({meta(0x03, "Strings"), meta(0x20, std::string(1, '\x01')), meta(0x04, "Violins"), {0, {0xC1, 48}}});
+  tracks.push_back({{0, {0xC2, 0}}});
+  for (size_t t = 1; t < tracks.size(); ++t)
+    for (const FileEvent& e : Notes({60, 62}, kQuarter, uint8_t(t - 1))) tracks[t].push_back(e);
+  Load(SmfFile(tracks));
+  OpenConsole();
+  struct Case {
+    int track;
+    const char* name;
+  };
+  for (const Case& c : {Case{1, "Melody"}, Case{2, "Violins"}, Case{3, "Grand Piano"}}) {
+    CTrackStrip* strip = m_console->Panel()->FindStrip(c.track, c.track - 1);
+    ASSERT_NE(strip, nullptr) << c.track;
+    ASSERT_NE(strip->NameEdit(), nullptr);
+    EXPECT_EQ(strip->NameEdit()->text().toStdString(), c.name) << c.track;
+  }
+}
+
+// The general volume of all ports: the program's own synthesizer gets its left and right
+// volume and its master volume, a port to another device the master volume alone.
+TEST_F(Console, GeneralVolumeSetsBothSidesOfTheSynthesizerAndTheMasterOfEveryPort) {
+  LoadSixteen();
+  m_doc->Env().Devices.SetDevices({"External"}, 0);
+  m_doc->Env().Devices.m_dwOutputDevs = 3;
+  m_console->SyncWithDocument();
+  m_hooks.words.clear();
+  m_console->OnVolumeScroll(kScrollThumbPosition, 70);
+  std::vector<uint32_t> volumes;
+  for (uint32_t w : m_hooks.words)
+    if ((w >> 24) >= 0x83 && (w >> 24) <= 0x85) volumes.push_back(w);
+  const std::vector<uint32_t> expected = {0x83000000u | 70, 0x84000000u | 70, 0x85000000u | 70,
+                                          0x85000000u | 1u << 12 | 70};
+  EXPECT_EQ(volumes, expected);
+  EXPECT_EQ(m_doc->Env().Devices.Port(0).aLevels[0], 70);
+  EXPECT_EQ(m_doc->Env().Devices.Port(1).aLevels[1], 70);
+}
+
+// Close closes the console. A MIDI file opened in its windows had been turned into a score
+// instead (the MIDI to VEZ dialog and the score palettes came up); only a sequence without a
+// window of its own, opened to be heard and converted, becomes a score as its console closes.
+TEST_F(Console, CloseClosesTheConsoleAndConvertsOnlyASequenceWithoutWindows) {
+  LoadSixteen();
+  std::vector<bool> closed;
+  m_console->onClosed = [&](bool convert) { closed.push_back(convert); };
+  auto* close = m_console->Item<QPushButton>(CPlaybackConsoleDlg::IDC_CLOSE);
+  ASSERT_NE(close, nullptr);
+  {
+    FakeView overview(*m_doc, kViewOverview);
+    m_doc->m_bConsoleShown = true;
+    m_console->show();
+    close->click();
+    EXPECT_FALSE(m_console->isVisible());
+    EXPECT_FALSE(m_doc->m_bConsoleShown);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_FALSE(closed[0]) << "a sequence in its windows stays a sequence";
+  }
+  m_console->show();
+  close->click();
+  ASSERT_EQ(closed.size(), 2u);
+  EXPECT_TRUE(closed[1]) << "a sequence with no window of its own and no score";
 }
 
 TEST_F(Console, PanelRenumbersStripsWhenTheyComeAndGo) {

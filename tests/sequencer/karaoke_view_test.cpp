@@ -9,8 +9,10 @@
 #include <QApplication>
 
 #include "common/manual_timing.h"
+#include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
+#include "midi/midi_track.h"
 #include "platform/gui/command.h"
 #include "platform/gui/doctemplate.h"
 #include "playback/playback_system.h"
@@ -203,12 +205,20 @@ TEST_F(Karaoke, OptionsSetTheTextSizeTheBallAndTheDashes) {
     EXPECT_EQ(view->m_nBallFrequency, frequency);
   }
   ASSERT_TRUE(doc->OnOpenDocument(kLyricsFile));
+  // A held syllable ("_") after the first: shown with the dashes and underlines, not without.
+  CMidiTrack* lyrics = nullptr;
+  for (size_t t = 0; t < doc->m_Song.m_Tracks.size() && !lyrics; ++t)
+    if (doc->m_Song.m_Tracks[t] && doc->m_Song.m_Tracks[t]->HasLyrics()) lyrics = doc->m_Song.m_Tracks[t].get();
+  ASSERT_NE(lyrics, nullptr);
+  CMidiMetaEvent held(kMetaLyric, 1, reinterpret_cast<const uint8_t*>("_"));
+  held.m_nTime = 96;
+  held.InsertIntoTrack(*lyrics, true, false, 0, 0, false, false);
   doc->BuildLyricTables();
   ASSERT_FALSE(doc->m_LyricLines.empty());
-  EXPECT_EQ(doc->m_LyricLines[0][0].strText, "Hap-");
+  EXPECT_EQ(doc->m_LyricLines[0][1].strText, "_");
   ASSERT_TRUE(view->OnCmdMsg(ID_KARAOKE_SHOW_DASHES, nullptr));
   EXPECT_FALSE(env.bShowLyricDashes);
-  EXPECT_EQ(doc->m_LyricLines[0][0].strText, "Hap") << "the lines are built again";
+  EXPECT_EQ(doc->m_LyricLines[0][1].strText, "py ") << "the lines are built again, without the held syllable";
   CCmdUI ui(ID_KARAOKE_SHOW_DASHES);
   view->OnCmdMsg(ID_KARAOKE_SHOW_DASHES, &ui);
   EXPECT_EQ(ui.m_nCheck, 0);
@@ -252,7 +262,7 @@ TEST(KaraokePlayback, TheSyllableSungFollowsPlaybackOnTheLogSinksClock) {
     }
     // The first phrase went by in order, one syllable after the other.
     ASSERT_GE(sung.size(), 6u);
-    const std::vector<std::string> phrase = {"Hap-", "py-", "birth-", "day-", "to-", "you,-"};
+    const std::vector<std::string> phrase = {"Hap ", "py ", "birth ", "day ", "to ", "you, "};
     EXPECT_EQ(std::vector<std::string>(sung.begin(), sung.begin() + 6), phrase);
     playback.m_Player.Stop(true);
   }
