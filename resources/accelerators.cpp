@@ -50,6 +50,7 @@ constexpr AccelEntry kMainAccelerators[] = {
     {kKeyBackspace, kAlt, 57643},  // Undo
     {kKeyF5, kCtrl | kShift, 96},  // No image tool
     {'9', kCtrl, 32872},           // Playback console
+    {'I', kCtrl, 22411},           // New MIDI View
     {',', 0, 22441},               // Rewind
 };
 

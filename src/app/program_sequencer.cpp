@@ -10,6 +10,7 @@
 #include "sequencer/mid_frames.h"
 #include "sequencer/mid_view.h"
 #include "app/transport_bar.h"
+#include "dialogs/play_range_dlg.h"
 #include "document/emf_doc.h"
 #include "midi/mid_doc.h"
 #include "platform/gui/doctemplate.h"
@@ -311,6 +312,23 @@ bool CProgramSequencer::RunMeasureSettingsDialog(CMidDoc&, MeasureSettingsValues
   CMeasureSettingsDlg dlg(values, app ? app->m_pMainFrame : nullptr);
   if (dlg.DoModal() != IDC_OK) return false;
   values = dlg.Values();
+  return true;
+}
+
+bool CProgramSequencer::RunPlayRangeDialog(CMidDoc& doc, PlayRangeValues& values) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  // The measures as the linked score numbers them (its measure-number offset).
+  auto* score = dynamic_cast<CEMFDoc*>(doc.GetScoreDocument());
+  CScoreEditor* editor = score ? score->GetScoreEditor() : nullptr;
+  const int m0 = editor ? editor->ToDisplayMeasure(0) : 0;
+  CPlayRangeDlg dlg(values.nFirst + m0, values.nLast + m0, values.bWhole ? 0 : values.nFrom + m0,
+                    values.bWhole ? 0 : values.nTo + m0, app ? app->m_pMainFrame : nullptr);
+  dlg.m_bLoop = values.bLoop;
+  if (dlg.DoModal() != IDC_OK) return false;
+  values.bWhole = dlg.m_nMode == kPlayAllMode;
+  values.nFrom = dlg.m_nFrom - m0;
+  values.nTo = dlg.m_nTo - m0;
+  values.bLoop = dlg.m_bLoop;
   return true;
 }
 

@@ -48,6 +48,7 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   bool RunTrackPropertiesDialog(CMidDoc& doc, TrackPropertiesValues& values) override;
   bool RunInstrumentSettingsDialog(CMidDoc& doc, InstrumentSettingsValues& values) override;
   bool RunMeasureSettingsDialog(CMidDoc& doc, MeasureSettingsValues& values) override;
+  bool RunPlayRangeDialog(CMidDoc& doc, PlayRangeValues& values) override;
   ISequenceView* CreateView(CMidDoc& doc, int kind, bool visible) override;
   bool RunNewViewDialog(CMidDoc& doc, NewViewChoice& choice) override;
   ISequenceView* GetActiveMidiView(CMidDoc& doc) override;

@@ -12,14 +12,13 @@
 #include "app/program_sequencer.h"
 #include "app/score_view_services.h"
 #include "app/sequence_commands.h"
-#include "app/sequence_commands.h"
 #include "app/transport_bar.h"
-#include "convert/score_play_range.h"
 #include "dialogs/play_range_dlg.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_types.h"
+#include "midi/play_range.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
 #include "playback/current_sequence.h"
@@ -229,7 +228,7 @@ void CNoteweaveApp::OnScorePlaybackOption(uint32_t id) {
   int first = 0, last = 0;
   if (doc && id == ID_LOCK_TO_TIME_SIGNATURE) PlayMeasuresOf(*doc, &first, &last);
   ScoreMidi().SetPlaybackOption(c->option, value, h, kSequenceRow, kWholeScoreCaption);
-  if (doc && id == ID_LOCK_TO_TIME_SIGNATURE) SetScorePlayMeasures(*doc, first, last);
+  if (doc && id == ID_LOCK_TO_TIME_SIGNATURE) SetPlayMeasures(*doc, first, last);
 }
 
 void CNoteweaveApp::OnUpdateScorePlaybackOption(CCmdUI& ui) {
@@ -340,9 +339,9 @@ void CNoteweaveApp::OnScorePlayRange(uint32_t) {
   dlg.m_bLoop = seq->m_Player.m_bLoop;
   if (dlg.DoModal() != IDC_OK) return;
   if (dlg.m_nMode == kPlayAllMode)
-    SetScorePlayMeasures(*doc, 0, 0);
+    SetPlayMeasures(*doc, 0, 0);
   else
-    SetScorePlayMeasures(*doc, ed->FromDisplayMeasure(dlg.m_nFrom), ed->FromDisplayMeasure(dlg.m_nTo));
+    SetPlayMeasures(*doc, ed->FromDisplayMeasure(dlg.m_nFrom), ed->FromDisplayMeasure(dlg.m_nTo));
   seq->m_Player.m_bLoop = dlg.m_bLoop;
 }
 

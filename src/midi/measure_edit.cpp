@@ -162,6 +162,7 @@ bool CMidDoc::ApplyMeasureSettings(int measure, const MeasureSettingsValues& sho
   // The ruler shows the measure's marks and punch points anew.
   CMidUpdateHint ruler;
   ruler.m_nTrack = kNoTrack;
+  ruler.m_nData = -1;  // marks of several measures may have changed
   UpdateViews(nullptr, kHintEventOrMeasure, &ruler);
   return true;
 }

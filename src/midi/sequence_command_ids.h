@@ -23,6 +23,14 @@ constexpr uint32_t ID_SEQ_OPTIONS_INSTRUMENT_SETTINGS = 22468;
 // The Overlap Notes switch of the sequencer views (no menu text of its own).
 constexpr uint32_t ID_SEQ_OVERLAP_NOTES = 57350;
 
+// New views of the sequence: View > New MIDI View... (Ctrl+I), Window > New Window, and
+// Window > Piano Roll, Event List, Overview, Karaoke View (view kind = id - 33130).
+constexpr uint32_t ID_SEQ_NEW_MIDI_VIEW = 22411;
+constexpr uint32_t ID_SEQ_WINDOW_NEW = 57648;
+constexpr uint32_t ID_SEQ_WINDOW_PIANO_ROLL = 33131;
+constexpr uint32_t ID_SEQ_WINDOW_KARAOKE = 33134;
+constexpr uint32_t kWindowViewKindBase = 33130;
+
 // Options > Snap to.
 constexpr uint32_t ID_SNAP_NOTHING = 22401;
 constexpr uint32_t ID_SNAP_WHOLE = 22402;

@@ -265,8 +265,10 @@ bool CMidDoc::NewViewDialog(bool forRecording, int kind, int track) {
     choice.nTrack = track == kNoTrack ? int(m_Song.m_Tracks.size()) : track;
     choice.bNewTrack = track == kNoTrack;
   } else {
-    if (kind == 0) kind = active ? kViewPianoRoll : kViewOverview;
+    // An overview or a karaoke view asked for by name opens at once; chosen by default (no
+    // active view), the dialog offers it.
     if (kind == kViewOverview || kind == kViewKaraoke) return OpenView(kind, 0);
+    if (kind == 0) kind = active ? kViewPianoRoll : kViewOverview;
     choice.nKind = kind;
     if (kind == kViewPianoRoll && track == kNoTrack && active) {
       int shown = active->GetViewTrack();

@@ -199,6 +199,17 @@ struct MeasureSettingsValues {
   uint32_t dwEndingPasses = 0;  // bit i: the ending plays on pass i + 1
 };
 
+// The fields of the play-range dialog, in the sequence's own measure numbers (from 1): the
+// measures there are, the range chosen (or the whole piece) and whether playback loops.
+struct PlayRangeValues {
+  int nFirst = 1;
+  int nLast = 1;
+  int nFrom = 1;
+  int nTo = 1;
+  bool bWhole = true;
+  bool bLoop = false;
+};
+
 class ISequencerUi {
  public:
   virtual ~ISequencerUi() = default;
@@ -226,6 +237,9 @@ class ISequencerUi {
   virtual bool RunInstrumentSettingsDialog(CMidDoc& /*doc*/, InstrumentSettingsValues& /*values*/) { return false; }
   virtual bool RunTrackPropertiesDialog(CMidDoc& /*doc*/, TrackPropertiesValues& /*values*/) { return false; }
   virtual bool RunMeasureSettingsDialog(CMidDoc& /*doc*/, MeasureSettingsValues& /*values*/) { return false; }
+  // The play-range dialog; it shows the measures as the linked score numbers them. False when
+  // cancelled.
+  virtual bool RunPlayRangeDialog(CMidDoc& /*doc*/, PlayRangeValues& /*values*/) { return false; }
   // The playback console (kind 0) or the main frame's transport bar (kind 1) for a document.
   virtual void ShowPlaybackConsole(CMidDoc& /*doc*/, int /*kind*/, bool /*show*/, bool /*enable*/,
                                    bool /*convertOnClose*/) {}

@@ -148,6 +148,23 @@ void CSequenceTransport::StartPlay(ISequenceView* view, bool locateOnly, bool re
   player.Start(&m_doc.m_Song, FirstTicksPerSecond(), 1, locateOnly, recordStart);
 }
 
+bool CSequenceTransport::RouteInputToView(ISequenceView& view) {
+  CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (view.GetViewKind() != kViewPianoRoll || view.GetViewTrack() == kNoTrack) return false;
+  RecordTarget target;
+  target.track = view.GetViewTrack();
+  target.voice = std::clamp(view.GetChannelSlot() - 1, 0, kSlotCount - 1);
+  target.view = &view;
+  recorder.m_Target = target;
+  recorder.m_bHasTarget = true;
+  return recorder.RouteInputToCurrentTrack();
+}
+
+bool CSequenceTransport::IsRecordingInto(const ISequenceView& view) const {
+  const CMidiRecorder& recorder = m_seq.m_Recorder;
+  return m_doc.m_bRecordMode && recorder.m_bHasTarget && recorder.m_Target.view == &view;
+}
+
 void CSequenceTransport::StartRecording(ISequenceView* view) {
   CMidiRecorder& recorder = m_seq.m_Recorder;
   RecordTarget target;

@@ -93,6 +93,12 @@ class CSequenceTransport {
   void TogglePlay(bool refreshFirst);
   // Play through the linked score when it is open, else as TogglePlay.
   void OnPlayFromScore();
+  // MIDI input goes to the track and voice a view shows (its voice chosen or the view
+  // focused): the recorder takes the view as its target and routes the input there. A view of
+  // every track takes no input. False when nothing was routed.
+  bool RouteInputToView(ISequenceView& view);
+  // Whether the recorder records, armed, into the view.
+  bool IsRecordingInto(const ISequenceView& view) const;
   // Switches record mode; entering it asks for the view to record into (the track it names,
   // or kCurrentTrack). A cancelled choice leaves record mode off and the drum kit disarmed.
   void ToggleRecord(int track);

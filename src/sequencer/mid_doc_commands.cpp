@@ -42,6 +42,9 @@ struct MidDocCommandTable {
       {ID_SEQ_OVERLAP_NOTES, ID_SEQ_OVERLAP_NOTES, &C::OnOverlapNotes, &C::OnUpdateOverlapNotes},
       {ID_SEQ_OPTIONS_INSTRUMENT_SETTINGS, ID_SEQ_OPTIONS_INSTRUMENT_SETTINGS, &C::OnInstrumentSettings, nullptr},
       {ID_SEQ_OPTIONS_TRACK, ID_SEQ_OPTIONS_TRACK, &C::OnTrackProperties, &C::OnUpdateTrackCommand},
+      {ID_SEQ_NEW_MIDI_VIEW, ID_SEQ_NEW_MIDI_VIEW, &C::OnNewView, nullptr},
+      {ID_SEQ_WINDOW_NEW, ID_SEQ_WINDOW_NEW, &C::OnNewView, nullptr},
+      {ID_SEQ_WINDOW_PIANO_ROLL, ID_SEQ_WINDOW_KARAOKE, &C::OnWindowView, nullptr},
   };
 };
 
@@ -68,6 +71,20 @@ void CMidDocCommands::OnSelectAll(uint32_t) {
     m_doc.m_Song.SelectEvents(0, kAllTracks, kAllChannelClasses);
   else
     m_doc.m_Song.SelectEvents(track, track, kAllChannelClasses);
+}
+
+void CMidDocCommands::OnNewView(uint32_t) { m_doc.NewViewDialog(false, 0, kNoTrack); }
+
+void CMidDocCommands::OnWindowView(uint32_t id) {
+  const int kind = int(id - kWindowViewKindBase);
+  // The song has one overview and one karaoke window that matter: an open one comes forward.
+  if (kind == kViewOverview || kind == kViewKaraoke)
+    if (ISequenceView* open = m_doc.FindView(kind, kNoTrack)) {
+      open->ShowFrame();
+      open->ActivateFrame();
+      return;
+    }
+  m_doc.NewViewDialog(false, kind, m_pView ? m_pView->GetViewTrack() : kNoTrack);
 }
 
 void CMidDocCommands::OnVelocityDuration(uint32_t) { m_doc.EditVelocityDuration(m_pView); }

@@ -38,6 +38,11 @@ class CMidDocCommands : public CCmdTarget {
   void OnOverlapNotes(uint32_t id);
   void OnInstrumentSettings(uint32_t id);
   void OnTrackProperties(uint32_t id);
+  // View > New MIDI View... and Window > New Window: the New View dialog.
+  void OnNewView(uint32_t id);
+  // Window > Piano Roll ... Karaoke View: a view of the kind on the view's track, chosen in
+  // the New View dialog (the overview and the karaoke view open at once).
+  void OnWindowView(uint32_t id);
 
   void OnUpdateSelection(CCmdUI& ui);
   void OnUpdatePaste(CCmdUI& ui);

@@ -20,6 +20,7 @@
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
 #include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
 #include "sequencer/mid_doc_commands.h"
 #include "sequencer/note_tools.h"
 #include "sequencer/voice_selectors.h"
@@ -56,6 +57,10 @@ CMidView::CMidView(CDocTemplate& tmpl, CDocumentBase& doc) : CView(tmpl, doc) {
   m_pChanCombo = new CChanComboBox(this);
   m_pChanCombo->setObjectName(QString::number(kVoiceComboId));
   m_pChanCombo->m_pDoc = GetMidDoc();
+  m_pChanCombo->m_pOwner = this;
+  // A click opens the list; the keyboard stays the view's (the space bar plays, it does not
+  // open the voice list).
+  m_pChanCombo->setFocusPolicy(Qt::NoFocus);
   QObject::connect(m_pChanCombo, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnVoiceChosen(i); });
   m_nChanSlot = -1;
   FitCornerCombo();
@@ -63,7 +68,13 @@ CMidView::CMidView(CDocTemplate& tmpl, CDocumentBase& doc) : CView(tmpl, doc) {
 
 CMidView::~CMidView() {
   m_bClosing = true;
+  // A recording armed into this view ends with it.
+  if (CSequencePlayback* playback = Playback()) {
+    CSequenceTransport transport(*playback);
+    if (transport.IsRecordingInto(*this)) transport.Stop();
+  }
   m_pPartner = nullptr;
+  SetChannelSlot(0);
   m_tools.ResetTools();
 }
 
@@ -526,32 +537,63 @@ void CMidView::SetPitchRange(int low, int high) {
 }
 
 void CMidView::SetChannelSlot(int number) {
-  CMidDoc* doc = GetMidDoc();
-  const int old = m_nChanSlot;
   m_nChanSlot = number - 1;
   if (m_pChanCombo) {
     const QSignalBlocker block(m_pChanCombo);
     m_pChanCombo->setCurrentIndex(std::max(0, number - 1));
   }
+  SetInputChannel();
+  // The track counts the views that show each of its voices.
   CMidiTrack* track = CurrentTrack();
-  if (doc) {
-    if (!track || m_bOverview || m_nChanSlot < 0) {
-      doc->m_nThruChannel = -1;
-    } else {
-      const uint16_t key = track->m_aSlotKey[m_nChanSlot & 0x0F];
-      doc->m_nThruChannel = key & 0x0F;
-    }
+  const int shown = track && !m_bOverview && m_nChanSlot >= 0 ? m_nTrack : -1;
+  if (shown != m_nClaimedTrack || m_nChanSlot != m_nClaimedSlot) {
+    CMidDoc* doc = GetMidDoc();
+    if (CMidiTrack* old = doc && m_nClaimedTrack >= 0 ? doc->m_Song.GetTrack(m_nClaimedTrack) : nullptr)
+      old->ReleaseVoice(m_nClaimedSlot);
+    m_nClaimedTrack = shown;
+    m_nClaimedSlot = shown >= 0 ? m_nChanSlot : -1;
+    if (shown >= 0) track->UseVoice(m_nChanSlot);
   }
-  (void)old;
   if (m_pPartner) m_pPartner->SetChannelSlot(number);
+}
+
+void CMidView::SetInputChannel() {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  CMidiTrack* track = CurrentTrack();
+  if (!track || m_bOverview || m_nChanSlot < 0) {
+    doc->m_nThruChannel = -1;
+    doc->m_nThruValue = -1;
+    return;
+  }
+  // The voice's key: the output port above the low four bits, the MIDI channel in them.
+  const uint16_t key = track->m_aSlotKey[m_nChanSlot & 0x0F];
+  doc->m_nThruChannel = key & 0x0F;
+  doc->m_nThruValue = key >> 4;
+}
+
+void CMidView::RouteInput() {
+  CSequencePlayback* playback = Playback();
+  if (playback && !m_bOverview) CSequenceTransport(*playback).RouteInputToView(*this);
 }
 
 void CMidView::OnVoiceChosen(int index) {
   const int number = m_pChanCombo ? m_pChanCombo->VoiceAt(index) : index + 1;
-  if (number < 1 || number - 1 == m_nChanSlot) return;
+  if (number < 1) return;
+  CMidDoc* doc = GetMidDoc();
+  CMidiTrack* track = CurrentTrack();
+  // The selected events take the voice chosen (nothing when none is selected).
+  if (doc && track && !doc->m_Song.m_Selection.IsEmpty()) doc->m_Song.SetSelectionChannel(true, number);
+  if (number - 1 == m_nChanSlot) return;
+  // The key labels stay when both voices name their keys alike.
+  const bool sameNames =
+      track && m_nChanSlot >= 0 && track->GetSlotKeyOffset(m_nChanSlot) == track->GetSlotKeyOffset(number - 1);
   SetChannelSlot(number);
   const QRect rc = ClientRect();
-  Invalidate(QRect(QPoint(0, AxesWidth), rc.bottomRight()));
+  Invalidate(QRect(QPoint(sameNames ? KeybWidth : 0, AxesWidth), rc.bottomRight()));
+  RouteInput();
+  // Back to the view: the keys (the space bar above all) are the view's, not the list's.
+  setFocus(Qt::OtherFocusReason);
 }
 
 void CMidView::FitCornerCombo() {

@@ -59,9 +59,16 @@ constexpr uint32_t ID_SEQ_NEXT_TRACK = 32808;
 constexpr uint32_t ID_SEQ_PREV_TRACK = 32807;
 constexpr uint32_t ID_MAPPING_DIAGNOSTICS = 32959;
 constexpr uint32_t ID_SEQ_DELETE_TRACK = 22460;
+constexpr uint32_t ID_SET_PLAY_RANGE = 32881;
+// Realtime > Play and Options > Shuttle on, which the space bar and S run.
+constexpr uint32_t kPlayCommand = 22439;
+constexpr uint32_t kShuttleCommand = 32924;
 
 // The voice selector's control id in the corner box.
 constexpr int kVoiceComboId = 20887;
+// The status bar's panes of the read-out under the mouse: the time, the key.
+constexpr int kTimePane = 1;
+constexpr int kNotePane = 2;
 
 // The play-position line's colour (COLORREF) and the window background.
 constexpr ColorRef kPlayLineColor = 0x0080A000;
@@ -248,6 +255,11 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void SetViewYExt(int32_t v);
   void FitCornerCombo();
   void OnVoiceChosen(int index);
+  // The document's input channel and port: those of the voice shown (-1 for none).
+  void SetInputChannel();
+  // MIDI input goes to the track and voice shown.
+  void RouteInput();
+  void focusInEvent(QFocusEvent* e) override;
 
   // Commands.
   void OnZoomMode(uint32_t id);
@@ -259,6 +271,10 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void OnPrevTrack(uint32_t id);
   void OnUpdatePrevTrack(CCmdUI& ui);
   void OnMappingDiagnostics(uint32_t id);
+  // Realtime > Set Play Range...: the play range in whole measures, and the loop.
+  void OnSetPlayRange(uint32_t id);
+  // The main frame the view's frame stands in (nullptr outside one).
+  CMDIFrameWnd* MainFrame() const;
   void OnDeleteTrack(uint32_t id);
   void OnUpdateDeleteTrack(CCmdUI& ui);
   // The realtime commands sent to the view, and Record New Track (the transport's).
@@ -284,6 +300,9 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   bool m_bClosing = false;
   bool m_bInScroll = false;
   bool m_bScrollBars = true;  // false: the bars are hidden and the client is the window
+  // The track and voice this view has claimed on its track (-1: none).
+  int m_nClaimedTrack = -1;
+  int m_nClaimedSlot = -1;
   mutable std::unique_ptr<CMidDocCommands> m_pCommands;
 };
 

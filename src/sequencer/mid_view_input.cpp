@@ -13,7 +13,10 @@
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "midi/play_range.h"
 #include "platform/core/ui.h"
+#include "platform/gui/bars.h"
+#include "platform/gui/winapp.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "playback/step_time_window.h"
@@ -94,8 +97,15 @@ void CMidView::GetCursorInfo(int x, int y, std::string* timeText, std::string* n
 
 void CMidView::ShowCursorInfo(int x, int y) {
   GetCursorInfo(x, y, &m_strTimeInfo, &m_strNoteInfo);
-  setToolTip(QString());
-  if (QWidget* w = window()) w->setStatusTip(QString::fromStdString(m_strTimeInfo + "  " + m_strNoteInfo));
+  // The time under the mouse in the status bar's pane 1, the key in pane 2 (the panes of
+  // the view that is active, or of the only one).
+  CWinApp* app = CWinApp::Current();
+  CMDIFrameWnd* main = app ? app->m_pMainWnd : nullptr;
+  CStatusBar* bar = main ? main->FrameStatusBar() : nullptr;
+  if (!bar || bar->PaneCount() <= kNotePane) return;
+  if (main->MDIGetActive() && main->GetActiveView() != static_cast<CView*>(this)) return;
+  bar->SetPaneText(kTimePane, QString::fromStdString(m_strTimeInfo));
+  bar->SetPaneText(kNotePane, QString::fromStdString(m_strNoteInfo));
 }
 
 // ---- the document's hints ----
@@ -130,9 +140,23 @@ void CMidView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
     case kHintPlayTime:
       ShowPlayPosition(record ? record->m_nData : kNoTime);
       return;
-    case kHintEventOrMeasure:
-      InvalidateAll();
+    case kHintEventOrMeasure: {
+      // One event (its tool's rectangle in this view) or one measure (its column: the ruler
+      // cell with its marks and the range strip under it); nothing else is drawn again.
+      if (!record || (record->m_Events.empty() && record->m_nData < 0)) {
+        InvalidateAll();
+        return;
+      }
+      for (CMidiEvent* event : record->m_Events)
+        if (CMidEditTool* tool = event ? event->FindEditTool(this) : nullptr)
+          Invalidate(Inflated(tool->m_rect, kInflate));
+      if (record->m_Events.empty() && record->m_nData >= 0 && record->m_nData < doc->m_MeasureMap.GetCount()) {
+        const int x0 = m_mapDC.LPtoDPX(doc->m_MeasureMap.GetMeasureStart(record->m_nData));
+        const int x1 = m_mapDC.LPtoDPX(doc->m_MeasureMap.GetMeasureEnd(record->m_nData));
+        Invalidate(QRect(QPoint(x0 - kInflate, 0), QPoint(x1 + kInflate, rc.bottom())));
+      }
       return;
+    }
     case 10:
     case 11:
       Invalidate(QRect(0, AxesWidth, KeybWidth, rc.height() - AxesWidth));
@@ -287,13 +311,21 @@ void CMidView::OnLButtonDown(uint32_t flags, int x, int y) {
   }
   CMidDoc* doc = GetMidDoc();
   CSequencePlayback* playback = doc ? CSequencePlayback::Of(*doc) : nullptr;
-  if (x >= KeybWidth && doc && doc->m_bShuttle && playback) {
-    if (!playback->IsBusy()) {
-      playback->m_Player.Start(&doc->m_Song, 0, 0, true, false);
-      playback->m_Player.m_bScrubbing = true;
+  // A click while recording in step time moves the step position there.
+  const bool stepRecording = playback && playback->m_Recorder.IsRunning() && playback->m_Recorder.m_bStepTime;
+  if (x >= KeybWidth && doc && playback && (doc->m_bShuttle || stepRecording)) {
+    if (doc->m_bShuttle) {
+      if (!playback->IsBusy()) {
+        playback->m_Player.Start(&doc->m_Song, 0, 0, true, false);
+        playback->m_Player.m_bScrubbing = true;
+      }
+      setCursor(Qt::SizeHorCursor);
     }
-    setCursor(Qt::SizeHorCursor);
-    playback->m_Player.Locate(std::max(0, m_mapDC.DPtoLPX(x)));
+    const int32_t tick = std::max(0, m_mapDC.DPtoLPX(x));
+    if (playback->m_Recorder.IsRunning())
+      playback->m_Recorder.SetStepPosition(tick);
+    else
+      playback->m_Player.Locate(tick);
   } else if (!m_tools.OnLButtonDown(flags, x, y)) {
     TrackBand(x, y);
   }
@@ -503,15 +535,20 @@ bool CMidView::OnKeyDown(int key, uint32_t flags) {
   CSequencePlayback* playback = CSequencePlayback::Of(*doc);
   switch (key) {
     case Qt::Key_Space: {
-      CMDIFrameWnd* main = nullptr;
-      for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if ((main = dynamic_cast<CMDIFrameWnd*>(w))) break;
+      CMDIFrameWnd* main = MainFrame();
       if (!main) return false;
       // Realtime > Play toggles play and pause, as the space bar should.
-      main->route(22439);
+      main->route(kPlayCommand);
       (void)playback;
       return true;
     }
+    case Qt::Key_S:
+      // S: Options > Shuttle on.
+      if (CMDIFrameWnd* main = MainFrame()) {
+        main->route(kShuttleCommand);
+        return true;
+      }
+      return false;
     case Qt::Key_Home:
       doc->m_Song.MoveSelection(true, AsObserver(), 0, 0, true);
       return true;
@@ -524,7 +561,7 @@ bool CMidView::OnKeyDown(int key, uint32_t flags) {
     }
     case Qt::Key_Up:
     case Qt::Key_Down:
-      doc->m_Song.MoveSelection(true, AsObserver(), 0, key == Qt::Key_Up ? 1 : -1, false);
+      doc->m_Song.MoveSelection(true, AsObserver(), 0, key == Qt::Key_Up ? 1 : -1, true);
       return true;
     default:
       (void)flags;
@@ -571,6 +608,7 @@ bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
       {ID_MAPPING_DIAGNOSTICS, &CMidView::OnMappingDiagnostics, nullptr},
       {ID_SEQ_DELETE_TRACK, &CMidView::OnDeleteTrack, &CMidView::OnUpdateDeleteTrack},
       {ID_RECORD_NEW_TRACK, &CMidView::OnRecordNewTrack, &CMidView::OnUpdateRecordNewTrack},
+      {ID_SET_PLAY_RANGE, &CMidView::OnSetPlayRange, nullptr},
   };
   if (id >= uint32_t(kStepCommandFirst) && id <= uint32_t(kStepCommandLast)) {
     if (ui)
@@ -659,6 +697,21 @@ void CMidView::OnUpdateDeleteTrack(CCmdUI& ui) {
   ui.Enable(CurrentTrack() != nullptr && m_nTrack != 0);
 }
 
+void CMidView::focusInEvent(QFocusEvent* e) {
+  CView::focusInEvent(e);
+  // The view in use takes the MIDI input: its voice's channel and port, and, unless a
+  // recording runs, its track.
+  SetInputChannel();
+  CSequencePlayback* playback = Playback();
+  if (playback && !playback->m_Recorder.IsRunning()) RouteInput();
+}
+
+CMDIFrameWnd* CMidView::MainFrame() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* main = dynamic_cast<CMDIFrameWnd*>(w)) return main;
+  return nullptr;
+}
+
 CSequencePlayback* CMidView::Playback() const {
   CMidDoc* doc = GetMidDoc();
   return doc ? CSequencePlayback::Of(*doc) : nullptr;
@@ -689,7 +742,38 @@ void CMidView::OnUpdateRecordNewTrack(CCmdUI& ui) {
   ui.SetCheck(playback && playback->Doc().m_bRecordMode ? 1 : 0);
 }
 
+void CMidView::OnSetPlayRange(uint32_t) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  CSequencePlayback* playback = Playback();
+  PlayRangeValues values;
+  values.nLast = std::max(1, doc->m_MeasureMap.GetCount());
+  int from = 0, to = 0;
+  GetPlayMeasures(*doc, &from, &to);
+  // No range: the dialog opens on the whole piece.
+  values.bWhole = from < values.nFirst;
+  values.nFrom = values.bWhole ? values.nFirst : from;
+  values.nTo = values.bWhole || to < from ? values.nLast : to;
+  values.bLoop = playback && playback->m_Player.m_bLoop;
+  if (!SequencerUi().RunPlayRangeDialog(*doc, values)) return;
+  if (playback) playback->m_Player.m_bLoop = values.bLoop;
+  if (values.bWhole)
+    SetPlayMeasures(*doc, 0, 0);
+  else
+    SetPlayMeasures(*doc, values.nFrom, values.nTo);
+}
+
 void CMidView::OnMappingDiagnostics(uint32_t) {
+  // Shift and Ctrl held: no box; the mappings the document keeps for its tracks are dropped,
+  // so that each track shows again as a new view would show it.
+  const Qt::KeyboardModifiers held = QApplication::keyboardModifiers();
+  if ((held & Qt::ShiftModifier) && (held & Qt::ControlModifier)) {
+    if (CMidDoc* doc = GetMidDoc()) {
+      QApplication::beep();
+      doc->SetViewSettings(kNoTrack, nullptr, true);
+    }
+    return;
+  }
   SetupMapping();
   const QRect rc = ClientRect();
   const MidiRect logical = m_mapDC.DPtoLPRect(FromQRect(rc));

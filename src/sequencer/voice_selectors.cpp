@@ -1,5 +1,7 @@
 #include "sequencer/voice_selectors.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "midi/piano_key.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/windows1252.h"
+#include "playback/sequence_playback.h"
 
 namespace vuvoze {
 namespace {
@@ -74,6 +77,26 @@ void CChanComboBox::Fill(int first) {
     setItemData(count() - 1, c, kColorRole);
   });
   setUpdatesEnabled(true);
+}
+
+bool CChanComboBox::ForwardStepKey(QKeyEvent* e) {
+  if (!m_pDoc || !m_pOwner) return false;
+  const CSequencePlayback* playback = CSequencePlayback::Of(*m_pDoc);
+  if (!playback || !playback->m_Recorder.IsRunning() || !playback->m_Recorder.m_bStepTime) return false;
+  const bool keypad = (e->modifiers() & Qt::KeypadModifier) != 0;
+  const int key = e->key();
+  if (!keypad && key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Delete) return false;
+  QKeyEvent copy(e->type(), key, e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+  QCoreApplication::sendEvent(m_pOwner, &copy);
+  return true;
+}
+
+void CChanComboBox::keyPressEvent(QKeyEvent* e) {
+  if (!ForwardStepKey(e)) CFieldComboBox::keyPressEvent(e);
+}
+
+void CChanComboBox::keyReleaseEvent(QKeyEvent* e) {
+  if (!ForwardStepKey(e)) CFieldComboBox::keyReleaseEvent(e);
 }
 
 int CChanComboBox::VoiceAt(int index) const {

@@ -13,6 +13,8 @@
 
 #include "sequencer/field_editors.h"
 
+class QKeyEvent;
+
 namespace vuvoze {
 
 class CMidDoc;
@@ -30,6 +32,13 @@ class CChanComboBox : public CFieldComboBox {
   void SetSize(int width, int height);
   // The voice number of an item (-1 for none).
   int VoiceAt(int index) const;
+  // While its document records in step time, the keypad, Left, Right and Delete belong to the
+  // owner (the step-time keys); true when the key was sent there.
+  bool ForwardStepKey(QKeyEvent* e);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
 };
 
 // The same as a list with several voices chosen at once.

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "convert/score_play_range.h"
 #include "midi/measure_map.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_types.h"
+#include "midi/play_range.h"
 #include "midi/update_hint.h"
 
 namespace vuvoze::test {
@@ -59,7 +59,7 @@ TEST_F(PlayMeasures, EachEndIsSetOnlyWhenItNamesAMeasure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
-    EXPECT_TRUE(SetScorePlayMeasures(m_doc, c.first, c.last));
+    EXPECT_TRUE(SetPlayMeasures(m_doc, c.first, c.last));
     EXPECT_EQ(m_doc.m_nSelStart, c.startMeasure ? (c.startMeasure - 1) * m_nLength : kNoTime);
     EXPECT_EQ(m_doc.m_nSelEnd, c.endMeasure ? c.endMeasure * m_nLength : kNoTime);
   }
@@ -67,22 +67,22 @@ TEST_F(PlayMeasures, EachEndIsSetOnlyWhenItNamesAMeasure) {
 }
 
 TEST_F(PlayMeasures, ARangeBeyondTheMapExtendsIt) {
-  EXPECT_TRUE(SetScorePlayMeasures(m_doc, 6, 8));
+  EXPECT_TRUE(SetPlayMeasures(m_doc, 6, 8));
   EXPECT_EQ(m_doc.m_MeasureMap.GetCount(), 8);
   EXPECT_EQ(m_doc.m_nSelStart, 5 * m_nLength);
   EXPECT_EQ(m_doc.m_nSelEnd, 8 * m_nLength);
 }
 
 TEST_F(PlayMeasures, TheViewsRedrawTheMeasuresWhoseMarkCameOrWent) {
-  SetScorePlayMeasures(m_doc, 2, 3);
+  SetPlayMeasures(m_doc, 2, 3);
   EXPECT_EQ(m_hints.measures, (std::vector<int>{1, 2})) << "new start in measure 2, new end in measure 3";
   m_hints.measures.clear();
-  SetScorePlayMeasures(m_doc, 3, 4);
+  SetPlayMeasures(m_doc, 3, 4);
   EXPECT_EQ(m_hints.measures, (std::vector<int>{1, 2, 2, 3})) << "old and new start, old and new end";
   m_hints.measures.clear();
-  SetScorePlayMeasures(m_doc, 3, 4);
+  SetPlayMeasures(m_doc, 3, 4);
   EXPECT_TRUE(m_hints.measures.empty()) << "nothing moved";
-  SetScorePlayMeasures(m_doc, 1, 0);
+  SetPlayMeasures(m_doc, 1, 0);
   EXPECT_EQ(m_hints.measures, (std::vector<int>{2, 3})) << "the old marks go; the whole piece marks none";
 }
 

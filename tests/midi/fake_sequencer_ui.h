@@ -106,6 +106,12 @@ class FakeSequencerUi : public ISequencerUi {
     values = *measureAnswer;
     return true;
   }
+  bool RunPlayRangeDialog(CMidDoc&, PlayRangeValues& values) override {
+    shownRanges.push_back(values);
+    if (!playRangeAnswer) return false;
+    values = *playRangeAnswer;
+    return true;
+  }
   void ShowPlaybackConsole(CMidDoc&, int kind, bool show, bool enable, bool) override {
     consoleCalls.push_back({kind, show && enable});
   }
@@ -133,6 +139,8 @@ class FakeSequencerUi : public ISequencerUi {
   std::vector<InstrumentSettingsValues> shownInstruments;
   std::unique_ptr<MeasureSettingsValues> measureAnswer;
   std::vector<MeasureSettingsValues> shownMeasures;
+  std::unique_ptr<PlayRangeValues> playRangeAnswer;
+  std::vector<PlayRangeValues> shownRanges;
   std::vector<std::pair<int, bool>> consoleCalls;
   ISequenceView* activeView = nullptr;
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "common/manual_timing.h"
@@ -225,8 +226,11 @@ TEST_F(PianoRollEditing, DraggingABarsTopOrBottomSetsItsVelocity) {
     const QPoint edge((bar.left + bar.right) / 2, c.top ? bar.top + 1 : bar.bottom - 1);
     Drag(edge, edge + QPoint(0, c.dy));
     const std::string notes = Notes(scene.Track());
-    for (const char* note : c.expected)
-      if (note) EXPECT_NE(notes.find(note), std::string::npos) << note << " in " << notes;
+    for (const char* note : c.expected) {
+      if (note) {
+        EXPECT_NE(notes.find(note), std::string::npos) << note << " in " << notes;
+      }
+    }
     ExpectOneUndoStep(before);
     ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
     ASSERT_EQ(Events(scene.Track()), before);
@@ -279,6 +283,46 @@ TEST_F(PianoRollEditing, ArrowKeysMoveAndTransposeTheSelection) {
   ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
   ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
   EXPECT_EQ(Events(scene.Track()), before);
+}
+
+// Up and Down transpose the selection and snap it to the grid, as the arrow keys of time do.
+TEST_F(PianoRollEditing, UpAndDownTransposeTheSelectionOntoTheGrid) {
+  CMidiNote* note = InsertNote(scene.Track(), 0, 80, 100, 190, 100);
+  view.OnUpdate(nullptr, kHintMeasuresRebuilt, nullptr);
+  doc.m_bSnap = true;
+  doc.m_nSnapTicks = 24;
+  Click(At(140, 80));
+  ASSERT_TRUE(note->IsSelected());
+  QTest::keyClick(&view, Qt::Key_Up);
+  EXPECT_NE(Notes(scene.Track()).find("96-192 k81"), std::string::npos) << Notes(scene.Track());
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_NE(Notes(scene.Track()).find("96-192 k80"), std::string::npos) << Notes(scene.Track());
+}
+
+// The voice selector of the corner box: choosing a voice gives the selected notes that voice
+// (one undo step), shows the voice, takes the MIDI input to its channel and port, and the
+// track counts the view on the voice. The keyboard stays the view's: the space bar never
+// opens the voice list.
+TEST_F(PianoRollEditing, ChoosingAVoiceMovesTheSelectionToItAndKeepsTheKeysInTheView) {
+  auto* combo = view.findChild<CChanComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->focusPolicy(), Qt::NoFocus);
+  scene.Track().m_aSlotKey[2] = uint16_t(2 << 4 | 5);  // voice 3 plays on port 2, channel 6
+  Click(At(144, 64));
+  const std::string before = Events(scene.Track());
+  ASSERT_NE(Notes(scene.Track()).find("96-192 k64 v"), std::string::npos);
+  ASSERT_EQ(view.m_nChanSlot, 0);
+  Q_EMIT combo->activated(2);
+  EXPECT_EQ(view.m_nChanSlot, 2);
+  EXPECT_NE(Notes(scene.Track()).find("96-192 k64 v100 c2*"), std::string::npos) << Notes(scene.Track());
+  EXPECT_EQ(doc.m_nThruChannel, 5);
+  EXPECT_EQ(doc.m_nThruValue, 2);
+  EXPECT_EQ(scene.Track().m_aVoiceViews[2], 1);
+  EXPECT_EQ(scene.Track().m_aVoiceViews[0], 0) << "the voice shown before is given back";
+  ExpectOneUndoStep(before);
+  EXPECT_FALSE(combo->view()->isVisible());
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_FALSE(combo->view()->isVisible()) << "the space bar plays; it does not open the voice list";
 }
 
 // A double click on a note opens the Note Event dialog with the note's values; what OK gives
@@ -510,6 +554,73 @@ TEST(PianoRollPlayback, ThePlayLineFollowsPlaybackOnTheLogSinksClock) {
     EXPECT_NEAR(lines.back(), 192 * 3 / 2, 40);
     EXPECT_EQ(scene.view->m_nPlayTime, scene.doc->m_nPlayTime);
     playback.m_Player.Stop(true);
+  }
+}
+
+// Realtime > Set Play Range... on a sequence that has no score: the dialog counts the
+// sequence's measures, the range chosen is what plays (the log sink hears the second and third
+// measures only), the views hear of each measure whose range mark changed, and the loop
+// choice reaches the player.
+TEST(PianoRollPlayRange, ARangeSetOnASequenceWithoutAScoreIsWhatPlays) {
+  ManualTiming manual{1 << 14};
+  CTimingLibrary& timing = manual.timing;
+  FakeSequencerUi ui;
+  {
+    CPlaybackSystem system(timing);
+    CMidiEnvironment env;
+    CMidDoc doc(env);
+    doc.NewSequence(false, false, false);
+    const uint8_t keys[] = {60, 62, 64, 65};
+    for (int m = 0; m < 4; ++m) InsertNote(*doc.m_Song.GetTrack(1), 0, keys[m], m * 384, m * 384 + 192, 100);
+    doc.RebuildMeasureMap();
+    ASSERT_GE(doc.m_MeasureMap.GetCount(), 4);
+    CDocTemplate tmpl(kTemplatePianoRoll, nullptr, nullptr, nullptr);
+    CMidView view(tmpl, doc);
+    view.SetViewTrack(1, 1);
+    FakeView watcher(doc, kViewOverview);
+    CSequencePlayback& playback = CSequencePlayback::Attach(doc, system);
+
+    ui.playRangeAnswer = std::make_unique<PlayRangeValues>();
+    ui.playRangeAnswer->bWhole = false;
+    ui.playRangeAnswer->nFrom = 2;
+    ui.playRangeAnswer->nTo = 3;
+    ui.playRangeAnswer->bLoop = false;
+    ASSERT_TRUE(view.OnCmdMsg(ID_SET_PLAY_RANGE, nullptr));
+    ASSERT_EQ(ui.shownRanges.size(), 1u);
+    // The edit cursor at the start and no end: from the first measure to the last.
+    EXPECT_FALSE(ui.shownRanges[0].bWhole);
+    EXPECT_EQ(ui.shownRanges[0].nFirst, 1);
+    EXPECT_EQ(ui.shownRanges[0].nFrom, 1);
+    EXPECT_EQ(ui.shownRanges[0].nLast, doc.m_MeasureMap.GetCount());
+    EXPECT_EQ(ui.shownRanges[0].nTo, doc.m_MeasureMap.GetCount());
+    EXPECT_EQ(doc.m_nSelStart, 384);
+    EXPECT_EQ(doc.m_nSelEnd, 3 * 384);
+    EXPECT_EQ(std::count(watcher.hints.begin(), watcher.hints.end(), kHintEventOrMeasure), 3)
+        << "the measures of the old start, the new start and the new end";
+
+    ASSERT_EQ(playback.m_Player.Start(&doc.m_Song, 0, 1, false, false), 1);
+    for (int64_t ms = 100; ms <= 6000; ms += 100) {
+      timing.RunUntil(ms * 1000);
+      QApplication::processEvents();
+    }
+    std::vector<int> heard;
+    for (const LoggedMessage& m : manual.log.Messages())
+      if ((m.status & 0xF0) == 0x90 && m.data2 > 0) heard.push_back(m.data1);
+    EXPECT_EQ(heard, (std::vector<int>{62, 64}));
+    playback.m_Player.Stop(true);
+
+    // The dialog opens again on the range set; the whole piece clears it, Loop reaches the
+    // player.
+    ui.playRangeAnswer->bWhole = true;
+    ui.playRangeAnswer->bLoop = true;
+    ASSERT_TRUE(view.OnCmdMsg(ID_SET_PLAY_RANGE, nullptr));
+    ASSERT_EQ(ui.shownRanges.size(), 2u);
+    EXPECT_FALSE(ui.shownRanges[1].bWhole);
+    EXPECT_EQ(ui.shownRanges[1].nFrom, 2);
+    EXPECT_EQ(ui.shownRanges[1].nTo, 3);
+    EXPECT_EQ(doc.m_nSelStart, kNoTime);
+    EXPECT_EQ(doc.m_nSelEnd, kNoTime);
+    EXPECT_TRUE(playback.m_Player.m_bLoop);
   }
 }
 

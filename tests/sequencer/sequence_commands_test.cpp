@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "midi/fake_sequencer_ui.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_note.h"
 #include "midi/sequence_clipboard.h"
@@ -239,6 +240,63 @@ TEST_F(SequenceCommands, DamagedClipboardContentIsRefusedWithAMessage) {
   EXPECT_TRUE(doc_.m_Song.m_Undo.IsEmpty());
   ASSERT_EQ(ui_.Texts().size(), 1u);
   EXPECT_NE(ui_.Texts()[0].find("damaged"), std::string::npos) << ui_.Texts()[0];
+}
+
+// The commands that make new views of a sequence, as its frames send them: View > New MIDI
+// View... and Window > New Window ask in the New View dialog (piano roll of the active view's
+// track preset), Window > Piano Roll and Event List ask with their kind and the track of the
+// view they come from, Window > Overview and Karaoke View open at once, and an open one comes
+// forward instead of a second.
+TEST(SequenceViewCommands, NewViewsAreChosenInTheNewViewDialogOrOpenAtOnce) {
+  FakeSequencerUi ui;
+  CMidDoc doc;
+  ASSERT_EQ(doc.m_Song.InitNewSong(), 1);
+  doc.m_Song.AddTrack(true, kNoTrack, false, false);
+  doc.m_Song.AddTrack(true, kNoTrack, false, false);
+  doc.RebuildMeasureMap();
+  FakeView roll(doc, kViewPianoRoll);
+  roll.track = 2;
+  ui.activeView = &roll;
+  CMidDocCommands commands(doc, &roll);
+  ui.newViewAnswer = std::make_unique<NewViewChoice>();
+  ui.newViewAnswer->nKind = kViewEventList;
+  ui.newViewAnswer->nTrack = 1;
+  struct Case {
+    uint32_t id;
+    int offeredKind;  // 0: no dialog
+    int offeredTrack;
+  };
+  const Case cases[] = {
+      {ID_SEQ_NEW_MIDI_VIEW, kViewPianoRoll, 2},
+      {ID_SEQ_WINDOW_NEW, kViewPianoRoll, 2},
+      {ID_SEQ_WINDOW_PIANO_ROLL, kViewPianoRoll, 2},
+      {ID_SEQ_WINDOW_PIANO_ROLL + 1, kViewEventList, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ui.offered.clear();
+    const size_t lists = ui.ViewsOfKind(kViewEventList).size();
+    ASSERT_TRUE(commands.OnCmdMsg(c.id, nullptr));
+    ASSERT_EQ(ui.offered.size(), 1u);
+    EXPECT_EQ(ui.offered[0].nKind, c.offeredKind);
+    EXPECT_EQ(ui.offered[0].nTrack, c.offeredTrack);
+    ASSERT_EQ(ui.ViewsOfKind(kViewEventList).size(), lists + 1) << "the choice opens";
+    EXPECT_EQ(ui.ViewsOfKind(kViewEventList).back()->track, 1);
+  }
+  for (uint32_t id : {ID_SEQ_WINDOW_PIANO_ROLL + 2, ID_SEQ_WINDOW_KARAOKE}) {
+    const int kind = int(id - kWindowViewKindBase);
+    ui.offered.clear();
+    ASSERT_TRUE(commands.OnCmdMsg(id, nullptr));
+    ASSERT_TRUE(commands.OnCmdMsg(id, nullptr));
+    EXPECT_TRUE(ui.offered.empty()) << "no dialog for kind " << kind;
+    ASSERT_EQ(ui.ViewsOfKind(kind).size(), 1u) << "the open one comes forward the second time";
+    EXPECT_TRUE(ui.ViewsOfKind(kind)[0]->active);
+  }
+  // Cancelled, nothing opens.
+  ui.newViewAnswer.reset();
+  const size_t views = ui.views.size();
+  ASSERT_TRUE(commands.OnCmdMsg(ID_SEQ_NEW_MIDI_VIEW, nullptr));
+  EXPECT_EQ(ui.views.size(), views);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "convert/score_play_range.h"
+#include "midi/play_range.h"
 
 #include "midi/measure_map.h"
 #include "midi/mid_doc.h"
@@ -40,7 +40,7 @@ int MarkedMeasure(const CMeasureMap& map, int32_t time, bool isStart) {
 
 }  // namespace
 
-bool SetScorePlayMeasures(CMidDoc& doc, int first, int last) {
+bool SetPlayMeasures(CMidDoc& doc, int first, int last) {
   CMeasureMap& map = doc.m_MeasureMap;
   MapLock lock(map);
   int32_t start = kNoTime, end = kNoTime;
@@ -64,6 +64,25 @@ bool SetScorePlayMeasures(CMidDoc& doc, int first, int last) {
     if (end != kNoTime) TellMeasure(doc, last - 1);
   }
   return true;
+}
+
+void GetPlayMeasures(const CMidDoc& doc, int* from, int* to) {
+  const CMeasureMap& map = doc.m_MeasureMap;
+  const int32_t start = doc.m_nSelStart, end = doc.m_nSelEnd;
+  *from = 0;
+  *to = 0;
+  if (start != kNoTime) {
+    const int m = map.FindMeasure(start);
+    if (m >= 0) *from = start > map.GetMeasureStart(m) ? m + 2 : m + 1;
+  } else if (end != kNoTime) {
+    *from = 1;
+  }
+  if (end == kNoTime || (start != kNoTime && end <= start)) return;
+  for (int m = map.GetCount() - 1; m >= 0; --m)
+    if (map.GetMeasureEnd(m) <= end) {
+      *to = m + 1;
+      return;
+    }
 }
 
 }  // namespace vuvoze
