@@ -1,14 +1,22 @@
 // MIDI to score: a MIDI file of 35,008 note events (four tracks of 547 measures of 4/4, eight
 // eighths a measure of changing pitch, 4,376 notes a track) made into a new score as View >
 // Convert MIDI to VEZ makes it, with the default options: analysis, layout, staff writing,
-// the score's own sequence built. Reported in milliseconds a conversion. The sequence is read
-// once, outside the timed part.
+// the score's own sequence built. Reported in milliseconds a conversion, with the time of each
+// part of it (means over the iterations, from the progress display each stage opens):
+// "read_ms" the sequence read and its notes analysed, "stage1_ms" the staves written,
+// "stage3_ms" their rests and ties arranged, "stage2_ms" the score's own sequence built. The
+// sequence is read once, outside the timed part.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "bench_app.h"
 
 #include "convert/score_midi_service.h"
 #include "document/emf_doc.h"
@@ -16,7 +24,7 @@
 #include "editor/store_services.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
-#include "platform/core/ui_recorder.h"
+#include "platform/core/ui.h"
 #include "store/score_editor_bridge.h"
 
 namespace vuvoze {
@@ -69,8 +77,48 @@ class FromMidiShell : public IScoreDocShell {
   uint32_t GetAppFlags() override { return kSourceMidi; }
 };
 
+// A user interface that answers nothing and notes when each progress display opens and
+// closes: the stages of a conversion, timed.
+class StageClock final : public IUserInterface {
+ public:
+  using Clock = std::chrono::steady_clock;
+  class Display final : public IProgressDisplay {
+   public:
+    Display(StageClock& clock, std::string text) : m_clock(clock), m_text(std::move(text)), m_start(Clock::now()) {}
+    ~Display() override {
+      m_clock.m_ms[m_text] += std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
+    }
+    void SetText(const std::string&) override {}
+    void SetBar(int, int, int) override {}
+    bool Pump() override { return true; }
+    bool Alive() const override { return true; }
+
+   private:
+    StageClock& m_clock;
+    std::string m_text;
+    Clock::time_point m_start;
+  };
+  int MessageBox(const std::string&, const std::string&, unsigned style) override { return DefaultButton(style); }
+  int CheckedMessageBox(const std::string&, const std::string&, const std::string&, unsigned style, bool*) override {
+    return DefaultButton(style);
+  }
+  std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool) override {
+    if (m_first == Clock::time_point{}) m_first = Clock::now();
+    return std::make_unique<Display>(*this, text);
+  }
+  void WaitCursor(bool) override {}
+  // Milliseconds a display of a text was open, summed; the time before the first opened.
+  std::map<std::string, double> m_ms;
+  Clock::time_point m_first{};
+};
+
 void BM_MidiToScore(benchmark::State& state) {
-  ScriptedUi ui;
+  // The staff names are measured in the score's fonts: they need the application object.
+  if (!bench::EnsureApplication()) {
+    state.SkipWithError("no application object");
+    return;
+  }
+  StageClock ui;
   ScopedUserInterface scopedUi(ui);
   IScoreEditorBridge* previousBridge = InstallEditorStoreServices();
   CScoreMidiService midi;
@@ -83,16 +131,28 @@ void BM_MidiToScore(benchmark::State& state) {
   if (!source.m_Song.ReadMidiData(bytes, "many.mid")) state.SkipWithError("the file was not read");
   midi.SetMidiToScoreSource(&source, [](MidiToScoreOptions&) { return true; });
   bool converted = true;
+  double readMs = 0;
   for (auto _ : state) {
+    const auto start = StageClock::Clock::now();
+    ui.m_first = {};
     auto doc = std::make_unique<CEMFDoc>();
     converted = converted && doc->OnNewDocument();
     state.PauseTiming();
+    if (ui.m_first != StageClock::Clock::time_point{})
+      readMs += std::chrono::duration<double, std::milli>(ui.m_first - start).count();
     if (doc->GetScoreStore()) midi.RemoveScoreMidDoc(doc->GetScoreStore());
     doc.reset();
     state.ResumeTiming();
   }
   if (!converted) state.SkipWithError("the conversion failed");
   state.counters["events"] = events;
+  const double n = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["read_ms"] = readMs / n;
+  for (const auto& [text, ms] : ui.m_ms) {
+    if (text.find("Stage 1") != std::string::npos) state.counters["stage1_ms"] = ms / n;
+    if (text.find("Stage 2") != std::string::npos) state.counters["stage2_ms"] = ms / n;
+    if (text.find("Stage 3") != std::string::npos) state.counters["stage3_ms"] = ms / n;
+  }
   midi.SetMidiToScoreSource(nullptr);
   SetScoreDocShell(previousShell);
   SetScoreMidi(previousMidi);

@@ -9,8 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
 #include <cstdlib>
 #include <memory>
+#include "bench_app.h"
 
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
@@ -22,16 +24,6 @@
 
 namespace vuvoze {
 namespace {
-
-QApplication* WidgetApp() {
-  static int argc = 1;
-  static char name[] = "piano_roll_bench";
-  static char* argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance());
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
 
 constexpr int kNotes = 17500;  // 35,000 note events
 
@@ -69,7 +61,7 @@ struct Scene {
 };
 
 Scene* TheScene() {
-  if (!WidgetApp()) return nullptr;
+  if (!bench::EnsureApplication()) return nullptr;
   static Scene* scene = new Scene;
   return scene;
 }

@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
 #include <memory>
+#include "bench_app.h"
 
 #include "editor/music_font.h"
 #include "editor/scene_score.h"
@@ -21,15 +21,6 @@
 
 namespace vuvoze::test {
 namespace {
-
-QGuiApplication* App() {
-  static int argc = 1;
-  static char name[] = "vuvoze_benchmarks";
-  static char* argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-  return app;
-}
 
 // The page, built once: with key signatures, slurs and dynamics.
 SceneScore& PianoPage() {
@@ -48,7 +39,7 @@ SceneScore& PianoPage() {
 }
 
 void DrawPage(benchmark::State& state, int num, int den) {
-  App();
+  bench::EnsureApplication();
   if (LoadMusicFont().isEmpty()) {
     state.SkipWithError("the music font is fetched by scripts/setup");
     return;

@@ -11,15 +11,15 @@
 #include <fstream>
 
 #include "app/about_dlg.h"
-#include "app/dealers_dlg.h"
-#include "app/program_playback.h"
 #include "app/app.h"
+#include "app/dealers_dlg.h"
 #include "app/mainframe.h"
+#include "app/program_playback.h"
 #include "app/score_view_services.h"
 #include "app/settings.h"
 #include "convert/score_midi_service.h"
-#include "midi/mid_doc.h"
 #include "document/score_doc_services.h"
+#include "midi/mid_doc.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gui/doctemplate.h"
@@ -28,6 +28,8 @@
 #include "platform/timing/timing_library.h"
 #include "playback/current_sequence.h"
 #include "playback/playback_system.h"
+#include "playback/sequence_transport.h"
+#include "sequencer/drum_pattern_dlg.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {
@@ -42,7 +44,7 @@ constexpr uint32_t kIdsCannotOpen = 65281;
 constexpr uint32_t kIdsNoPrinter = 65283;
 constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
-constexpr uint32_t kZoom25Percent = 276;  // View > Zoom > 25%
+constexpr uint32_t kZoom25Percent = 276;            // View > Zoom > 25%
 constexpr uint32_t kUnifyAfterRecognition = 61473;  // the score may unify its signatures
 constexpr uint32_t kSystemReport = 61479;           // then shows its System Report
 // The Open dialog's filters, in the order of its filter index (1-based in the settings).
@@ -204,12 +206,28 @@ void CNoteweaveApp::OnConvertMidiToVez(uint32_t) {
   if (!source || !service) return;
   // The score is made of the sequence as it was saved, so a changed one is offered a save.
   if (source->IsModified() && !SaveModified(*source)) return;
-  service->SetMidiToScoreSource(source, [](MidiToScoreOptions& o) { return ScoreDialogs().RunMidiToScore(o); });
+  service->SetMidiToScoreSource(
+      source, [](MidiToScoreOptions& o) { return ScoreDialogs().RunMidiToScore(o); },
+      [](CMidDoc& playing) { StopSequenceEngines(playing); },
+      [](CMidDoc& drums) {
+        CDrumPatternDlg dlg(drums);
+        return dlg.DoModal() == kIdOk;
+      });
   m_dwFlags |= kFlagFromMidi;
   CDocTemplate* t = GetDocTemplate(kMaskScore);
-  if (t) t->OpenDocumentFile("");
+  CDocumentBase* score = t ? t->OpenDocumentFile("") : nullptr;
   m_dwFlags &= ~kFlagFromMidi;
   service->SetMidiToScoreSource(nullptr);
+  // A sequence opened on its own has become the score's (saved before it was read): its
+  // windows close, and the score's own sequence plays from now on.
+  if (!score || source->m_pLinkedScore) return;
+  for (uint32_t bit = 1; bit <= kMaskImage; bit <<= 1) {
+    CDocTemplate* owner = (bit & kMaskSequencer) ? GetDocTemplate(bit) : nullptr;
+    if (owner && owner->OwnsDocument(source)) {
+      owner->CloseDocument(source);
+      break;
+    }
+  }
 }
 
 void CNoteweaveApp::OnUpdateConvertMidiToVez(CCmdUI& ui) {

@@ -12,8 +12,8 @@ namespace {
 constexpr int kBaseStaffHeight = 40;
 constexpr int kStaffHeightStep = 16;
 constexpr int kLargestStaffHeight = 72;
-constexpr double kStaffGapFactor = 2.0;   // staff gap in staff heights
-constexpr double kSystemGapRatio = 1.5;   // system gap in staff gaps
+constexpr double kStaffGapFactor = 2.0;  // staff gap in staff heights
+constexpr double kSystemGapRatio = 1.5;  // system gap in staff gaps
 constexpr double kLargestSystemRatio = 1.8;
 constexpr uint32_t kDrumChannelBit = 1u << 9;
 
@@ -22,9 +22,10 @@ bool DenseGrid(int division) { return division == 32 || division == 64 || divisi
 
 }  // namespace
 
-int ConvLayout::BarlineX(int i) const {
-  if (i >= measuresPerSystem) return kConvLastBarlineX;
-  return kConvSystemLeft + i * (kConvBarlineSpan / std::max(1, measuresPerSystem));
+int ConvLayout::BarlineX(int i, int measures) const {
+  if (measures <= 0) measures = measuresPerSystem;
+  if (i >= measures) return kConvLastBarlineX;
+  return kConvSystemLeft + i * (kConvBarlineSpan / std::max(1, measures));
 }
 
 int CountMelodicChannels(uint32_t mask) { return std::popcount(mask & 0xFFFFu & ~kDrumChannelBit); }

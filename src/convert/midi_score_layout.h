@@ -31,8 +31,10 @@ struct ConvLayout {
   int systemGap = 0;  // from one system's bottom to the next one's top
   int pageCount = 1;
   int systemsOnLastPage = 1;
-  // x of the barlines of a system: measuresPerSystem + 1 values from 100 to 2449.
-  int BarlineX(int i) const;
+  // x of the barlines of a system: measuresPerSystem + 1 values from 100 to 2449; for a
+  // system of fewer measures (the last one) `measures` + 1 values over the same width, so
+  // that its staves end at its final barline.
+  int BarlineX(int i, int measures = 0) const;
 };
 
 enum class ConvLayoutResult { Stop = 0, Fixed = 1, AskAgain = -1 };

@@ -8,15 +8,19 @@
 #include <memory>
 
 #include "convert/measure_reader.h"
+#include "convert/midi_lyrics.h"
 #include "convert/sequence_bridge.h"
 #include "convert/voice_settings.h"
+#include "editor/tie_insertion.h"
 #include "midi/data_events.h"
 #include "midi/measure_map.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_event.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "platform/core/progress.h"
 #include "platform/core/ui.h"
+#include "scorecontext/lyric_text.h"
 #include "scorecontext/score_context.h"
 #include "scorecontext/tempo_buffer.h"
 #include "scoremidi/score_midi_api.h"
@@ -37,12 +41,6 @@
 
 namespace vuvoze {
 
-const char* const kMsgTooManyTracks = "This version takes only 32-track files";
-const char* const kMsgTooManyPages = "This layout forces more than 64 pages. \nTry to change the density.";
-const char* const kMsgSingleVoice =
-    "You selected Single Voice on a file that appears to contain more than one voice per track. Please select "
-    "\"Multiple Voices\" and try again.\n\n";
-
 namespace {
 
 constexpr char kPartName[] = "Part";
@@ -57,6 +55,7 @@ constexpr uint8_t kAccNatural = 8;
 // A tie starting at a note bends away from its stem: below an up stem, above a down one.
 constexpr uint8_t kTieStartsAbove = kTieStarts;
 constexpr uint8_t kTieStartsBelow = kTieStarts | 0x40;
+constexpr uint8_t kTieEndBits = 0x0F;   // the low nibble: a tie that ends at the note
 constexpr int kTreblePitchMiddle = 71;  // above it a lone note's stem points down
 constexpr int kBassPitchMiddle = 50;
 constexpr int kTrebleBottomStep = 37;  // diatonic number of E4, the treble staff's bottom line
@@ -68,6 +67,7 @@ constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
 constexpr int kTripletNotes = 3;
 constexpr int kTripletTime = 2;
 constexpr double kMicrosecondsAMinute = 60000000.0;
+constexpr int kLyricStyle = 1;  // the text style of lyrics
 
 // The record at an offset of the staff the edit row stands on; null when none is there.
 SymbolRecord* EditRecordAt(ScoreHeader* h, int offset) { return RecordAt(RowStaffBlock(h, kEditRow), offset); }
@@ -97,7 +97,7 @@ struct Conversion {
   ConvSettings settings;
   ConvLayout layout;
   std::vector<ConvMeasure> measures;
-  std::vector<int8_t> keys;          // key of each measure (sharps positive)
+  std::vector<std::vector<int>> keys;  // [staff][measure]: the key its track is in (sharps positive)
   std::vector<StaffSource> staves;
   std::vector<int> contentX;  // per measure, staff-relative x where its music may start
   std::vector<int> endX;      // per measure, staff-relative x of its closing barline
@@ -115,8 +115,18 @@ void PlaceOfMeasure(const Conversion& c, int m, int* page, int* system, int* ind
 // ---- the skeleton ----
 
 void ConversionPageFormat(PageFormat* f) {
-  *f = PageFormat{1, 4, 1, 3, kConvPageScale, 4, kConvPageWidth, kConvPageHeight, kConvPageMargin, kConvPageMargin,
-                  kConvPageMargin, kConvPageMargin};
+  *f = PageFormat{1,
+                  4,
+                  1,
+                  3,
+                  kConvPageScale,
+                  4,
+                  kConvPageWidth,
+                  kConvPageHeight,
+                  kConvPageMargin,
+                  kConvPageMargin,
+                  kConvPageMargin,
+                  kConvPageMargin};
 }
 
 bool BuildSkeleton(Conversion& c) {
@@ -180,7 +190,8 @@ void WriteFrames(Conversion& c) {
   const ConvLayout& L = c.layout;
   const int M = int(c.measures.size());
   const int S = int(c.staves.size());
-  int lastNum = 0, lastDen = 0, lastKey = 0;
+  int lastNum = 0, lastDen = 0;
+  std::vector<int> lastKeys(size_t(S), 0);
   for (int m = 0; m < M; ++m) {
     int page, system, index;
     PlaceOfMeasure(c, m, &page, &system, &index);
@@ -188,8 +199,10 @@ void WriteFrames(Conversion& c) {
     const Rect16 block = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
     const int ox = block.left;
     const int midY = (block.top + block.bottom) / 2;
-    int x = L.BarlineX(index) - ox + L.noteStep;  // staff-relative
-    const int measureEnd = std::min(L.BarlineX(index + 1), int(block.right) - 1) - ox;
+    // The last system's measures share its width.
+    const int inSystem = std::min(L.measuresPerSystem, M - (m - index));
+    int x = L.BarlineX(index, inSystem) - ox + L.noteStep;  // staff-relative
+    const int measureEnd = std::min(L.BarlineX(index + 1, inSystem), int(block.right) - 1) - ox;
     if (index == 0) {
       // Every staff of the system opens with its own clef.
       for (int j = 0; j < S; ++j) {
@@ -205,13 +218,27 @@ void WriteFrames(Conversion& c) {
       EnterStaffAt(h, page, system, 0);
       x = std::max(x, 5 * L.noteStep);
     }
-    // The key at the measure start, on every staff, when it changed (or at the start).
-    const int key = c.keys[size_t(m)];
-    if (key != lastKey || (m == 0 && key != 0) || (index == 0 && key != 0)) {
-      const int at = InsertKeySignature(h, {ox + x, midY}, key < 0 ? kKeyFlats : kKeySharps, std::abs(key));
+    // The keys at the measure start, each staff its own track's, when one changed (and at the
+    // start of every system that is not in C).
+    bool keyChanged = false, anyKey = false;
+    for (int j = 0; j < S; ++j) {
+      const int key = c.keys[size_t(j)][size_t(m)];
+      keyChanged = keyChanged || key != lastKeys[size_t(j)];
+      anyKey = anyKey || key != 0;
+    }
+    if (keyChanged || (index == 0 && anyKey)) {
+      int16_t widths[kMaxStaves] = {}, offsets[kMaxStaves] = {};
+      uint8_t signs[kMaxStaffListEntries] = {}, counts[kMaxStaffListEntries] = {};
+      for (int j = 0; j < S && j < kMaxStaffListEntries; ++j) {
+        const int key = c.keys[size_t(j)][size_t(m)];
+        widths[j] = int16_t(block.Height());
+        signs[j] = key < 0 ? kKeyFlats : kKeySharps;
+        counts[j] = uint8_t(std::min(std::abs(key), 7));
+        lastKeys[size_t(j)] = key;
+      }
+      const int at = InsertKeySignatures(h, {ox + x, midY}, widths, offsets, signs, counts);
       if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
       EnterStaffAt(h, page, system, 0);
-      lastKey = key;
     }
     // The time signature when it changed; a pickup measure is written with the full one.
     int num = c.measures[size_t(m)].numerator, den = c.measures[size_t(m)].denominator;
@@ -330,7 +357,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
   if (!EnterStaffAt(h, page, system, staff)) return;
   const Rect16 block = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
   const int clef = src.notes.clef;
-  const int spellingKey = c.keys[size_t(m)];
+  const int spellingKey = c.keys[size_t(staff)][size_t(m)];
   AccidentalTable acc;
   acc.Reset(spellingKey);
   const int voices = src.notes.voiceCount;
@@ -353,7 +380,8 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
     for (int v = 0; v < voices; ++v) {
       const auto& items = src.notes.voices[size_t(v)][size_t(m)];
       if (cursor[size_t(v)] >= items.size()) continue;
-      if (best < 0 || items[cursor[size_t(v)]].start < src.notes.voices[size_t(best)][size_t(m)][cursor[size_t(best)]].start)
+      if (best < 0 ||
+          items[cursor[size_t(v)]].start < src.notes.voices[size_t(best)][size_t(m)][cursor[size_t(best)]].start)
         best = v;
     }
     if (best < 0) break;
@@ -398,6 +426,10 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
         b[kNoteTies] = it.tieOn ? ((it.stemFlags & kConvStemDown) ? kTieStartsAbove : kTieStartsBelow) : 0;
       }
     }
+    if (!it.lyric.empty()) {
+      CVrteCursor chord(&c.score, kEditRow, column);
+      if (chord.SetLyric(it.lyric.c_str())) chord.SetLyricStyleIndex(kLyricStyle);
+    }
     EditorLayoutChord(h, column);
     // Three triplet notes of one value (or two of which one is twice the other) are grouped.
     if (it.IsNote() && it.code > 0) {
@@ -424,12 +456,247 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
   }
 }
 
-void WriteStaves(Conversion& c) {
-  for (size_t j = 0; j < c.staves.size(); ++j) {
-    if (!c.staves[j].hasNotes) continue;
-    AssignNoteValues(c.staves[j].notes, c.measures, c.settings);
-    for (size_t m = 0; m < c.measures.size(); ++m) WriteMeasureChords(c, int(j), int(m));
+// One stage of the conversion on the shared progress display, one step a unit of work; a
+// stage without a display (none could be opened) simply runs.
+class StageProgress {
+ public:
+  StageProgress(uint32_t text, int64_t steps) : m_bShown(BeginProgress(text, true) != 0) {
+    if (!m_bShown) return;
+    SetProgressRange(0, int(std::clamp<int64_t>(steps, 1, kMaxProgressSteps)));
+    SetProgressStep(1);
   }
+  ~StageProgress() {
+    if (m_bShown) EndProgress();
+  }
+  StageProgress(const StageProgress&) = delete;
+  StageProgress& operator=(const StageProgress&) = delete;
+  // False once the user has cancelled.
+  bool Step() { return !m_bShown || StepProgress() != 0; }
+
+ private:
+  static constexpr int64_t kMaxProgressSteps = 32767;
+  bool m_bShown;
+};
+
+// Every staff's measures, one progress step a staff and measure; false when cancelled.
+bool WriteStaves(Conversion& c) {
+  StageProgress progress(kStrMidiToVezStage1, int64_t(c.staves.size()) * int64_t(c.measures.size()));
+  for (size_t j = 0; j < c.staves.size(); ++j) {
+    if (c.staves[j].hasNotes) AssignNoteValues(c.staves[j].notes, c.measures, c.settings);
+    for (size_t m = 0; m < c.measures.size(); ++m) {
+      if (!progress.Step()) return false;
+      if (c.staves[j].hasNotes) WriteMeasureChords(c, int(j), int(m));
+    }
+  }
+  return true;
+}
+
+// ---- keys and words of the tracks ----
+
+// Each staff is in the key of its own track, else in that of the song's first track.
+void ReadStaffKeys(Conversion& c, int32_t tolerance) {
+  std::vector<int> first;
+  ReadTrackKeys(c.doc, 0, c.measures, tolerance, &first);
+  c.keys.assign(c.staves.size(), first);
+  for (size_t j = 0; j < c.staves.size(); ++j) {
+    std::vector<int> own;
+    if (c.staves[j].track != 0 && ReadTrackKeys(c.doc, c.staves[j].track, c.measures, tolerance, &own))
+      c.keys[j] = std::move(own);
+  }
+}
+
+// The words of every track go onto the notes they are sung on: a track's own words onto its
+// staff (of several staves of one track, the one that sings most of them), the words of a
+// track without notes onto the staff that sings most of them.
+void AttachWords(Conversion& c, std::vector<std::vector<ConvInputNote>>& notes, int32_t tolerance) {
+  const bool leftAligned = (ScoreVerseFormat(c.h) & kSyllableLeftAligned) != 0;
+  for (int t = 0; t < c.facts.trackCount; ++t) {
+    const std::vector<MidiSyllable> words = ReadTrackSyllables(c.doc, t, t == c.facts.karaokeWordsTrack, leftAligned);
+    if (words.empty()) continue;
+    std::vector<size_t> candidates;
+    for (size_t j = 0; j < c.staves.size(); ++j)
+      if (c.staves[j].track == t && c.staves[j].channel != -2) candidates.push_back(j);
+    if (candidates.empty())
+      for (size_t j = 0; j < c.staves.size(); ++j)
+        if (c.staves[j].channel != -2) candidates.push_back(j);
+    int best = -1, bestSung = 0;
+    for (size_t j : candidates) {
+      const int sung = CountSungSyllables(notes[j], words, tolerance);
+      if (sung > bestSung) {
+        best = int(j);
+        bestSung = sung;
+      }
+    }
+    if (best >= 0) AttachSyllables(notes[size_t(best)], words, tolerance);
+  }
+}
+
+// ---- the arrangement after all staves are written ----
+
+// A stem without notes: a rest.
+bool IsRestStem(const SymbolRecord* stem) { return (RecU8(stem, kStemNotesOffset) >> 4) == 0; }
+
+// The stems of the column at `column`, in voice order (at most the voices a staff may take).
+std::vector<int> ColumnStemsByVoice(StaffBlock* block, int column) {
+  std::vector<int> stems;
+  const SymbolRecord* col = RecordAt(block, column);
+  if (!col) return stems;
+  const uint8_t* end = block->RecordArea() + block->m_nUsed;
+  const int last = column + GetTopRecordLength(col, end);
+  for (int at = column + col->m_nLength; at < last;) {
+    const SymbolRecord* r = RecordAt(block, at);
+    if (!r) break;
+    if (r->m_dwTag == kTagStem) stems.push_back(at);
+    at += r->m_dwTag == kTagStem ? std::max(int(r->m_nLength), StemSpanLength(r, end)) : int(r->m_nLength);
+  }
+  std::stable_sort(stems.begin(), stems.end(), [block](int a, int b) {
+    return (RecU8(RecordAt(block, a), kStemVoiceOffset) & kVoiceBits) <
+           (RecU8(RecordAt(block, b), kStemVoiceOffset) & kVoiceBits);
+  });
+  if (int(stems.size()) > GetConversionMaxVoices()) stems.resize(size_t(GetConversionMaxVoices()));
+  return stems;
+}
+
+// Moves a rest up or down by whole staff spaces (a rest standing on a line stays on one), at
+// least by `dy`.
+void ShiftRest(SymbolRecord* r, int dy, int space) {
+  if (dy == 0 || space <= 0) return;
+  const int steps = dy > 0 ? (dy + space - 1) / space : -((-dy + space - 1) / space);
+  r->m_rcBounds.top = int16_t(r->m_rcBounds.top + steps * space);
+  r->m_rcBounds.bottom = int16_t(r->m_rcBounds.bottom + steps * space);
+}
+
+// The rests of several voices of one column stand above the notes (voices before the last
+// one holding notes) and below them (voices after it), two note steps clear of their
+// neighbours; without notes, the first rest stays and the others go below it. Each keeps its
+// glyph and moves by whole staff spaces. Done after the column's layout, which puts a half or
+// whole rest inside the staff back on the middle lines.
+void PlaceColumnRests(StaffBlock* block, int column, int noteStep, int space) {
+  const std::vector<int> stems = ColumnStemsByVoice(block, column);
+  if (stems.size() < 2) return;
+  int lastNotes = -1, top = 0, bottom = 0;
+  for (size_t i = 0; i < stems.size(); ++i) {
+    const SymbolRecord* s = RecordAt(block, stems[i]);
+    if (IsRestStem(s)) continue;
+    top = lastNotes < 0 ? s->m_rcBounds.top : std::min<int>(top, s->m_rcBounds.top);
+    bottom = lastNotes < 0 ? s->m_rcBounds.bottom : std::max<int>(bottom, s->m_rcBounds.bottom);
+    lastNotes = int(i);
+  }
+  for (int i = lastNotes - 1; i >= 0; --i) {
+    SymbolRecord* s = RecordAt(block, stems[size_t(i)]);
+    if (!IsRestStem(s)) continue;
+    const int restBottom = std::min(top, RecordAt(block, stems[size_t(i) + 1])->m_rcBounds.top - 2 * noteStep);
+    if (s->m_rcBounds.bottom > restBottom) ShiftRest(s, restBottom - s->m_rcBounds.bottom, space);
+  }
+  const size_t from = lastNotes < 0 ? 1 : size_t(lastNotes) + 1;
+  for (size_t i = from; i < stems.size(); ++i) {
+    SymbolRecord* s = RecordAt(block, stems[i]);
+    if (!IsRestStem(s)) continue;
+    const int below = RecordAt(block, stems[i - 1])->m_rcBounds.bottom + 2 * noteStep;
+    const int restTop = lastNotes < 0 ? below : std::max(bottom, below);
+    if (s->m_rcBounds.top < restTop) ShiftRest(s, restTop - s->m_rcBounds.top, space);
+  }
+}
+
+// The notes of the column whose tie byte marks a tie onward, as (stem, note) places: the
+// stem's and the note's rank in the column and the stem.
+struct TiedNote {
+  int stem, note, direction;
+};
+std::vector<TiedNote> TakeTieMarks(StaffBlock* block, int column) {
+  std::vector<TiedNote> out;
+  const SymbolRecord* col = RecordAt(block, column);
+  if (!col) return out;
+  const uint8_t* end = block->RecordArea() + block->m_nUsed;
+  const int last = column + GetTopRecordLength(col, end);
+  int stem = -1, note = 0;
+  for (int at = column + col->m_nLength; at < last;) {
+    SymbolRecord* r = RecordAt(block, at);
+    if (!r) break;
+    if (r->m_dwTag == kTagStem) {
+      ++stem;
+      note = 0;
+    } else if (r->m_dwTag == kTagNote) {
+      uint8_t* b = r->Bytes();
+      if (b[kNoteTies] & kTieStarts) {
+        // A tie starting below the note (stem up) bends down, one above it bends up.
+        out.push_back({stem, note, (b[kNoteTies] & kTieStartsBelow) == kTieStartsBelow ? 1 : -1});
+        b[kNoteTies] &= kTieEndBits;
+      }
+      ++note;
+    }
+    at += r->m_nLength;
+  }
+  return out;
+}
+
+// The offset of the note of a given rank of a given stem of the column; -1.
+int NoteAtPlace(StaffBlock* block, int column, int stemRank, int noteRank) {
+  const SymbolRecord* col = RecordAt(block, column);
+  if (!col) return -1;
+  const uint8_t* end = block->RecordArea() + block->m_nUsed;
+  const int last = column + GetTopRecordLength(col, end);
+  int stem = -1, note = 0;
+  for (int at = column + col->m_nLength; at < last;) {
+    const SymbolRecord* r = RecordAt(block, at);
+    if (!r) break;
+    if (r->m_dwTag == kTagStem) {
+      ++stem;
+      note = 0;
+    } else if (r->m_dwTag == kTagNote) {
+      if (stem == stemRank && note == noteRank) return at;
+      ++note;
+    }
+    at += r->m_nLength;
+  }
+  return -1;
+}
+
+// The staff row 0 stands on: its tie marks made into ties (drawn and editable), every column
+// laid out again, the rests of its columns placed.
+void ArrangeConvertedStaff(Conversion& c) {
+  ScoreHeader* h = c.h;
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  if (!block) return;
+  for (int at = 0; RecordAt(block, at);) {
+    const SymbolRecord* r = RecordAt(block, at);
+    if (r->m_dwTag != kTagChordColumn) {
+      at += r->m_nLength;
+      continue;
+    }
+    for (const TiedNote& t : TakeTieMarks(block, at)) {
+      block = RowStaffBlock(h, kEditRow);
+      const int note = NoteAtPlace(block, at, t.stem, t.note);
+      if (note < 0) continue;
+      TieIds ids;
+      InsertTie(c.score, CNoteLocator(&c.score, kEditRow, note), CNoteLocator(), t.direction, &ids, false);
+    }
+    EditorLayoutChord(h, at);
+    block = RowStaffBlock(h, kEditRow);
+    PlaceColumnRests(block, at, c.layout.noteStep, (c.layout.staffHeight + 2) >> 2);
+    const SymbolRecord* col = RecordAt(block, at);
+    if (!block || !col) break;
+    at += std::max(1, GetTopRecordLength(col, block->RecordArea() + block->m_nUsed));
+  }
+}
+
+// Every staff of every system, one progress step each; false when cancelled.
+bool ArrangeConvertedStaves(Conversion& c) {
+  ScoreHeader* h = c.h;
+  const int S = int(c.staves.size());
+  int systems = 0;
+  for (int page = 0; page < c.layout.pageCount; ++page)
+    systems += page + 1 == c.layout.pageCount ? c.layout.systemsOnLastPage : c.layout.systemsPerPage;
+  StageProgress progress(kStrMidiToVezStage3, int64_t(systems) * S);
+  for (int page = 0; page < c.layout.pageCount; ++page) {
+    const int count = page + 1 == c.layout.pageCount ? c.layout.systemsOnLastPage : c.layout.systemsPerPage;
+    for (int system = 0; system < count; ++system)
+      for (int j = 0; j < S; ++j) {
+        if (!progress.Step()) return false;
+        if (EnterStaffAt(h, page, system, j)) ArrangeConvertedStaff(c);
+      }
+  }
+  return true;
 }
 
 // Every staff takes the instrument its track starts with on its channel: the program, named
@@ -516,6 +783,11 @@ MidiSourceFacts ReadMidiSourceFacts(CMidDoc& doc) {
     if (t >= 1 && mask == (1u << kDrumChannel)) ++f.drumOnlyTracks;
     if ((t >= 1 || f.singleTrack) && (mask & (mask - 1)) != 0) f.multiChannelTrack = true;
   }
+  f.karaokeWordsTrack = KaraokeWordsTrack(doc);
+  f.lyricsOnly.assign(size_t(f.trackCount), false);
+  for (int t = 1; t < f.trackCount; ++t)
+    f.lyricsOnly[size_t(t)] =
+        f.trackChannels[size_t(t)] == 0 && !ReadTrackSyllables(doc, t, t == f.karaokeWordsTrack, false).empty();
   f.overlaps = song.HasNoteOverlapConflict() != 0;
   CMeasureMap map;
   song.BuildMeasureMap(map);
@@ -532,8 +804,33 @@ int LargestSystemsPerPage(const MidiSourceFacts& f, bool byChannel) {
   else if (f.singleTrack)
     n = 16;
   else
-    n = 32 / std::max(1, f.trackCount - 1 - f.drumOnlyTracks);
+    n = 32 / std::max(1, f.trackCount - 1 - f.drumOnlyTracks - CountLyricTracks(f));
   return std::max(1, n);
+}
+
+int CountLyricTracks(const MidiSourceFacts& f) {
+  return int(std::count(f.lyricsOnly.begin(), f.lyricsOnly.end(), true));
+}
+
+bool ReadTrackKeys(CMidDoc& doc, int trackIndex, const std::vector<ConvMeasure>& measures, int32_t tolerance,
+                   std::vector<int>* keys) {
+  keys->assign(measures.size(), 0);
+  CMidiTrack* track = doc.m_Song.GetTrack(trackIndex);
+  if (!track) return false;
+  std::vector<std::pair<int32_t, int>> events;  // (time, key), in time order
+  for (uint16_t pos = track->m_Events.GetHeadPosition(); pos; pos = track->m_Events.NextPosition(pos)) {
+    const CMidiMetaEvent* meta = AsMetaEvent(track->EventAt(pos));
+    if (!meta || meta->m_nType != kMetaKeySignature || meta->DataSize() < 1 || !meta->GetData()) continue;
+    events.emplace_back(meta->AbsTime(), int(int8_t(meta->GetData()[0])));
+  }
+  if (events.empty()) return false;
+  size_t next = 0;
+  int key = 0;
+  for (size_t m = 0; m < measures.size(); ++m) {
+    while (next < events.size() && events[next].first <= measures[m].start + tolerance) key = events[next++].second;
+    (*keys)[m] = std::clamp(key, -7, 7);
+  }
+  return true;
 }
 
 std::vector<ConvMeasure> ReadSequenceMeasures(CMidDoc& doc, int measureCount) {
@@ -579,7 +876,8 @@ bool LoadScoreTempoFromMidi(CScoreContext& score, CMidDoc& doc) {
   return true;
 }
 
-MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, const AskMidiToScoreOptions& ask) {
+MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, const AskMidiToScoreOptions& ask,
+                                         const StopMidiSource& stop) {
   ScoreHeader* h = score.GetScore();
   if (!h) return MidiToScoreResult::StoreRefused;
   Conversion c{score, h, doc, ReadMidiSourceFacts(doc), {}, {}, {}, {}, {}, {}, {}, {}};
@@ -593,6 +891,8 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   for (;;) {
     o.largestSystemsPerPage = LargestSystemsPerPage(c.facts, byChannelShown);
     if (!ask(o)) return MidiToScoreResult::Cancelled;
+    // The sequence is read standing still.
+    if (stop) stop(doc);
     byChannelShown = o.byChannel;
     SetConversionMaxVoices(o.maxVoicesIndex + 1);
     c.settings = ConvSettings::FromOptions(o, c.facts.wholeTicks, c.facts.overlaps);
@@ -603,25 +903,24 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     else if (c.facts.singleTrack)
       S = 1;
     else
-      S = c.facts.trackCount - 1;
+      S = c.facts.trackCount - 1 - CountLyricTracks(c.facts);
     S = std::max(1, S);
     if (S > kConvMaxStaves) {
-      Ui().MessageBox(kMsgTooManyTracks, "Too many tracks", kMbOk | kMbIconWarning);
+      MessageBoxId(kStrTooManyTracks, kMbOk | kMbIconWarning, kStrTooManyTracksCaption);
       return MidiToScoreResult::TooManyStaves;
     }
     c.staves.assign(size_t(S), StaffSource{});
     if (ComputeConversionLayout(S, c.facts.measureCount, o.measuresPerSystemIndex, o.systemsPerPageIndex,
                                 c.settings.noteOnDivision, &c.layout))
       break;
-    if (Ui().MessageBox(kMsgTooManyPages, "MIDI To VEZ", kMbOkCancel | kMbIconWarning) != kIdOk)
-      return MidiToScoreResult::Cancelled;
+    if (MessageBoxId(kStrTooManyPages, kMbOkCancel | kMbIconWarning) != kIdOk) return MidiToScoreResult::Cancelled;
   }
   if (c.settings.maxVoices == 1 && c.facts.multiChannelTrack && !(c.facts.singleTrack && o.byChannel)) {
-    Ui().MessageBox(kMsgSingleVoice, "MIDI To VEZ", kMbOk | kMbIconStop);
+    MessageBoxId(kStrSingleVoice, kMbOk | kMbIconStop);
     return MidiToScoreResult::SingleVoiceRefused;
   }
 
-  // Which track and channel each staff shows.
+  // Which track and channel each staff shows; a track of words alone gets none.
   if (c.facts.singleTrack && o.byChannel) {
     size_t j = 0;
     for (int ch = 0; ch < 16 && j < c.staves.size(); ++ch)
@@ -629,30 +928,33 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   } else if (c.facts.singleTrack) {
     c.staves[0] = StaffSource{0, -1, {}, false};
   } else {
-    for (size_t j = 0; j < c.staves.size(); ++j) {
-      const int t = int(j) + 1;
+    size_t j = 0;
+    for (int t = 1; t < c.facts.trackCount && j < c.staves.size(); ++t) {
+      if (c.facts.lyricsOnly[size_t(t)]) continue;
       // A drum track is written only as the first track (on channel 1); later ones stay empty.
       const bool drums = (c.facts.trackChannels[size_t(t)] & (1u << kDrumChannel)) != 0;
-      c.staves[j] = StaffSource{t, drums ? (t < 2 ? 0 : -2) : -1, {}, false};
+      c.staves[j++] = StaffSource{t, drums ? (t < 2 ? 0 : -2) : -1, {}, false};
     }
   }
   c.measures = ReadSequenceMeasures(doc, c.facts.measureCount);
+  // A key event or a word is taken for the note-on grid point it lies nearest.
+  const int32_t tolerance = c.settings.NoteOnGrid() / 2;
+  ReadStaffKeys(c, tolerance);
   {
-    CMeasureMap map;
-    doc.m_Song.BuildMeasureMap(map);
-    for (size_t m = 0; m < c.measures.size(); ++m)
-      c.keys.push_back(int(m) < map.GetCount() ? map.GetMeasure(int(m)).m_nKey : int8_t(0));
-  }
-  for (StaffSource& s : c.staves) {
-    if (s.channel == -2) continue;
-    s.hasNotes = CollectTrackNotes(ReadTrackNotes(doc, s.track, s.channel), c.measures, c.settings, &s.notes);
+    std::vector<std::vector<ConvInputNote>> notes(c.staves.size());
+    for (size_t j = 0; j < c.staves.size(); ++j)
+      if (c.staves[j].channel != -2) notes[j] = ReadTrackNotes(doc, c.staves[j].track, c.staves[j].channel);
+    AttachWords(c, notes, tolerance);
+    for (size_t j = 0; j < c.staves.size(); ++j)
+      if (c.staves[j].channel != -2)
+        c.staves[j].hasNotes = CollectTrackNotes(std::move(notes[j]), c.measures, c.settings, &c.staves[j].notes);
   }
   c.contentX.assign(c.measures.size(), 0);
   c.endX.assign(c.measures.size(), 0);
 
   EnableMidiSync(StoreOf(h), false);
-  const bool built = BuildSkeleton(c);
-  if (built) {
+  MidiToScoreResult result = BuildSkeleton(c) ? MidiToScoreResult::Converted : MidiToScoreResult::StoreRefused;
+  if (result == MidiToScoreResult::Converted) {
     std::string title = doc.GetTitle(false);
     std::strncpy(h->m_szTitle, title.c_str(), kTitleChars);
     h->m_szTitle[kTitleChars] = 0;
@@ -661,7 +963,9 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     if (tempo > 0) h->m_nTempo = int16_t(std::lround(kMicrosecondsAMinute / tempo));
     h->m_nTempoNote = 4;
     WriteFrames(c);
-    WriteStaves(c);
+    if (!WriteStaves(c)) result = MidiToScoreResult::Cancelled;
+  }
+  if (result == MidiToScoreResult::Converted) {
     LoadScoreTempoFromMidi(score, doc);
     // Measures a staff has no note in get their whole rest, so that they keep their time.
     if (EnterStaffAt(h, 0, 0, 0)) FillEmptyMeasures(h, true);
@@ -671,11 +975,12 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     AssignConvertedStaffInstruments(c);
     ScoreMidi().AssignVoiceChannels(h);
     RenumberMeasures(h, 0);
+    if (!ArrangeConvertedStaves(c)) result = MidiToScoreResult::Cancelled;
     LeaveToHeader(h, kEditRow);
   }
   // Whatever the sync was before, the new score's sequence follows its edits from now on.
   EnableMidiSync(StoreOf(h), true);
-  return built ? MidiToScoreResult::Converted : MidiToScoreResult::StoreRefused;
+  return result;
 }
 
 }  // namespace vuvoze

@@ -76,22 +76,26 @@ void CScoreMidiService::SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, 
   s.doc->SetTitle(SequencePathOfScore(title));
 }
 
-void CScoreMidiService::SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask) {
+void CScoreMidiService::SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask, StopMidiSource stop,
+                                             OfferDrumPattern offerDrums) {
   m_pMidiSource = doc;
   m_AskMidiOptions = std::move(ask);
+  m_StopMidiSource = std::move(stop);
+  m_OfferDrumPattern = std::move(offerDrums);
 }
 
 bool CScoreMidiService::ConvertMidiToScore(CScoreEditor& editor, CScoreStore* store) {
   CMidDoc* source = m_pMidiSource;
   if (!source || !m_AskMidiOptions) return false;
-  m_LastMidiResult = BuildScoreFromSequence(editor, *source, m_AskMidiOptions);
+  m_LastMidiResult = BuildScoreFromSequence(editor, *source, m_AskMidiOptions, m_StopMidiSource);
   if (m_LastMidiResult == MidiToScoreResult::OnlyDrums) {
-    // The drum library has no place to take a pattern yet: a file of drums alone is reported
-    // as holding nothing to convert, drums or not.
-    Ui().MessageBox(source->HasDrumEvents() ? "This appears to be a drum pattern: only its drums carry notes, "
-                                              "and drums are not written into a score."
-                                            : "Nothing to convert. MIDI file is empty.",
-                    "ERROR", kMbOk | kMbIconWarning);
+    // Drums are not written into a score; a pattern of them may go to the drum library.
+    if (source->HasDrumEvents()) {
+      if (MessageBoxId(kStrDrumPattern, kMbYesNo | kMbIconQuestion) == kIdYes && m_OfferDrumPattern)
+        m_OfferDrumPattern(*source);
+    } else {
+      MessageBoxId(kStrNothingToConvert, kMbOk | kMbIconWarning, kStrErrorCaption);
+    }
     return false;
   }
   if (m_LastMidiResult != MidiToScoreResult::Converted) return false;
@@ -132,7 +136,6 @@ int CScoreMidiService::SetPlaybackOption(uint32_t option, bool value, ScoreHeade
 }
 
 // ---- keeping the sequence in step ----
-
 
 int CScoreMidiService::UpdateMidiAtCursor(ScoreHeader* h, int row, int offset) {
   return vuvoze::UpdateMidiAtCursor(m_cv, h, row, offset);

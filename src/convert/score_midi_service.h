@@ -2,6 +2,8 @@
 // The score-to-MIDI conversion as the program installs it (IScoreMidi): the one object that
 // holds the conversion's state for the run (CConversion) and answers the modules below it.
 
+#include <functional>
+
 #include "convert/conversion.h"
 #include "convert/midi_to_score.h"
 #include "scoremidi/score_midi_api.h"
@@ -27,10 +29,14 @@ class CScoreMidiService final : public IScoreMidi {
   bool SetScoreMidiTempo(CScoreStore* store, ScoreHeader* h, int bpm) override;
 
   // ---- a score made from a sequence ----
-  // The sequence that the next new score from MIDI converts, and how the conversion asks for
-  // its options (empty: the score dialogs' MIDI To VEZ dialog). The caller clears the source
+  // The sequence that the next new score from MIDI converts, how the conversion asks for its
+  // options (without it nothing is converted), how it stops the sequence when it plays, and
+  // how a sequence of drums alone is offered to the drum library (true when it was added;
+  // without it the user is told there is nothing to convert). The caller clears the source
   // once the new score exists.
-  void SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask = {});
+  using OfferDrumPattern = std::function<bool(CMidDoc&)>;
+  void SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask = {}, StopMidiSource stop = {},
+                            OfferDrumPattern offerDrums = {});
   CMidDoc* GetMidiToScoreSource() const { return m_pMidiSource; }
   MidiToScoreResult LastMidiToScoreResult() const { return m_LastMidiResult; }
   bool ConvertMidiToScore(CScoreEditor& editor, CScoreStore* store) override;
@@ -124,6 +130,8 @@ class CScoreMidiService final : public IScoreMidi {
   CConversion m_cv;
   CMidDoc* m_pMidiSource = nullptr;
   AskMidiToScoreOptions m_AskMidiOptions;
+  StopMidiSource m_StopMidiSource;
+  OfferDrumPattern m_OfferDrumPattern;
   MidiToScoreResult m_LastMidiResult = MidiToScoreResult::Cancelled;
 };
 

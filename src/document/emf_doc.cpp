@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "convert/midi_to_score.h"
 #include "document/blank_score.h"
 #include "document/score_doc_services.h"
 #include "document/system_indents.h"
@@ -126,7 +127,7 @@ bool CEMFDoc::NewFromMidi() {
     ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
     return false;
   }
-  ScoreMidi().RebuildScoreMidi(h, kEditRow, kWholeScoreProgress);
+  ScoreMidi().RebuildScoreMidi(h, kEditRow, kStrMidiToVezStage2);
   // The conversion lays its systems out without a names column: the staff labels get theirs.
   IndentFirstSystem(*m_pEditor);
   IndentOtherSystems(*m_pEditor);

@@ -34,17 +34,22 @@ bool CSequenceTransport::IsEngineIdle() const {
 
 bool CSequenceTransport::IsEngineBusy() const { return m_seq.IsBusy(); }
 
+bool StopSequenceEngines(CMidDoc& doc) {
+  CSequencePlayback* playback = CSequencePlayback::Of(doc);
+  if (!playback) return false;
+  CSequenceTransport transport(*playback);
+  if (!transport.IsEngineBusy() && !doc.m_bRecordMode) return false;
+  transport.Stop();
+  return true;
+}
+
 bool CSequenceTransport::CanPlay() const {
   return IsEngineIdle() || m_seq.m_Player.IsPlaying() || m_seq.m_Recorder.IsRunning();
 }
 
-bool CSequenceTransport::CanRecord() const {
-  return m_seq.m_Recorder.HasInput() && CanArmDrumKit();
-}
+bool CSequenceTransport::CanRecord() const { return m_seq.m_Recorder.HasInput() && CanArmDrumKit(); }
 
-bool CSequenceTransport::CanArmDrumKit() const {
-  return !m_seq.m_Player.IsPlaying() && !m_seq.m_Recorder.IsRunning();
-}
+bool CSequenceTransport::CanArmDrumKit() const { return !m_seq.m_Player.IsPlaying() && !m_seq.m_Recorder.IsRunning(); }
 
 int CSequenceTransport::FirstTicksPerSecond() const { return int(m_doc.m_MeasureMap.GetMeasure(0).m_nTicksPerSecond); }
 
@@ -528,8 +533,8 @@ struct StepLength {
   int numerator, denominator;
 };
 constexpr StepLength kStepLengths[] = {
-    {2, 12}, {2, 24}, {2, 48},                                  // triplet quarter, eighth, sixteenth
-    {3, 4},  {3, 8},  {3, 16},                                  // dotted half, quarter, eighth
+    {2, 12}, {2, 24}, {2, 48},                                     // triplet quarter, eighth, sixteenth
+    {3, 4},  {3, 8},  {3, 16},                                     // dotted half, quarter, eighth
     {1, 1},  {1, 2},  {1, 4},  {1, 8}, {1, 16}, {1, 32}, {1, 64},  // whole to 64th
 };
 constexpr int kStepLengthLast = kStepCommandFirst + int(std::size(kStepLengths)) - 1;  // 322

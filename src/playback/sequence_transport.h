@@ -58,6 +58,12 @@ constexpr uint32_t ID_OPTIONS_METRONOME = 22474;
 // The track a command means when it names none: the current one.
 constexpr int kCurrentTrack = 127;
 
+// Stops what the sequence plays or records (paused or not), as the transport's Stop does, and
+// tells its transport bar and console; nothing while it stands still or has no playback. The
+// sequence can then be read standing still (a conversion into a score). True when something
+// was stopped.
+bool StopSequenceEngines(CMidDoc& doc);
+
 class CSequenceTransport {
  public:
   explicit CSequenceTransport(CSequencePlayback& sequence);

@@ -4,23 +4,45 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/golden_image.h"
 #include "convert/convert_test.h"
 #include "convert/midi_to_score.h"
 #include "convert/staff_order.h"
 #include "convert/voice_settings.h"
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
+#include "editor/music_font.h"
+#include "editor/score_drawer.h"
+#include "editor/score_editor.h"
 #include "editor/store_services.h"
+#include "editor/tie_insertion.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "platform/gfx/draw_context.h"
+#include "platform/timing/clock.h"
+#include "platform/timing/midi_output.h"
+#include "platform/timing/timing_library.h"
+#include "playback/playback_system.h"
+#include "playback/sequence_playback.h"
+#include "playback/sequence_transport.h"
+#include "scorecontext/lyric_text.h"
+#include "store/chord_cursors.h"
+#include "store/chord_editing.h"
 #include "store/chord_insertion.h"
+#include "store/record_walk.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
@@ -159,12 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
     Pieces, MidiToScoreRoundTrip,
     ::testing::Values(
         RoundTrip{"melody", "staff treble time=4/4\nv1: c'4 d'8 e'8 f'4 g'4 | a'2 g'4. f'8 | e'1", 6, false, 1},
-        RoundTrip{"chords", "staff treble time=4/4\nv1: <c' e' g'>2 <d' f' a'>4 <e' g' c''>4 | <f' a' c''>1", 6,
-                  false, 1},
+        RoundTrip{"chords", "staff treble time=4/4\nv1: <c' e' g'>2 <d' f' a'>4 <e' g' c''>4 | <f' a' c''>1", 6, false,
+                  1},
         RoundTrip{"two voices", "staff treble time=4/4\nv1: g'2 a'2 | b'4 c''4 d''2\nv2: c'4 d'4 e'2 | g'2 g'4 f'4", 6,
                   false, 1},
-        RoundTrip{"grand staff", "staff treble time=3/4\nv1: e''4 d''4 c''4 | b'2.\nstaff bass time=3/4\nv1: c2 e4 | g,2.",
-                  6, false, 2},
+        RoundTrip{"grand staff",
+                  "staff treble time=3/4\nv1: e''4 d''4 c''4 | b'2.\nstaff bass time=3/4\nv1: c2 e4 | g,2.", 6, false,
+                  2},
         RoundTrip{"ties", "staff treble time=4/4\nv1: c'2 e'2~ | e'4 f'4 g'2~ | g'1", 6, false, 1},
         RoundTrip{"two-four", "staff treble time=2/4\nv1: c'8 d'8 e'8 f'8 | g'4 a'4 | c''2", 6, false, 1},
         RoundTrip{"triplets",
@@ -186,8 +209,8 @@ TEST_F(MidiToScoreTest, CancelledOptionsLeaveNoScore) {
 }
 
 TEST_F(MidiToScoreTest, AFileOfDrumsAloneConvertsNothingAndSaysSo) {
-  const std::vector<uint8_t> drums = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                                      12, 0, 0x99, 36, 100, 96, 0x89, 36, 0, 0, 0xFF, 0x2F, 0};
+  const std::vector<uint8_t> drums = {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,   0,  0,    1,  0, 96, 'M',  'T',  'r',
+                                      'k', 0,   0,   0,   12, 0, 0x99, 36, 100, 96, 0x89, 36, 0, 0,  0xFF, 0x2F, 0};
   std::unique_ptr<CMidDoc> source = ReadSequence(drums);
   midi.SetMidiToScoreSource(source.get(), [](MidiToScoreOptions&) { return true; });
   shell.flags = kSourceMidi;
@@ -220,7 +243,6 @@ TEST_F(MidiToScoreTest, TheTempoAndItsChangesReachTheScore) {
   EXPECT_EQ(Describe(ConvertedNotes()).substr(0, 40), Describe(Notes()).substr(0, 40));
 }
 
-
 // The accidental bytes of the converted score's notes, staff by staff in the order written.
 std::vector<int> Accidentals(ScoreHeader* h) {
   constexpr int kAccidentalByte = 12;
@@ -245,15 +267,21 @@ TEST_F(MidiToScoreTest, NotesAreSpelledInTheKeyOfTheirMeasureWithAccidentalsOnly
   };
   const Case cases[] = {
       // Key 61 under one flat is D flat; the second needs nothing; D after it a natural.
-      {"one flat", "staff treble key=-1 time=4/4\nv1: des'4 des'4 d'4 bes'4 | des'4 c'4 d'2 |", {{0, -1}},
+      {"one flat",
+       "staff treble key=-1 time=4/4\nv1: des'4 des'4 d'4 bes'4 | des'4 c'4 d'2 |",
+       {{0, -1}},
        {kFlat, 0, kNatural, 0, kFlat, 0, kNatural}},
       // In G, F sharp is in force; F after it a natural, then the sharp again.
-      {"one sharp", "staff treble key=1 time=4/4\nv1: fis'4 f'4 fis'4 g'4 | cis''4 cis''4 c''2 |", {{0, 1}},
+      {"one sharp",
+       "staff treble key=1 time=4/4\nv1: fis'4 f'4 fis'4 g'4 | cis''4 cis''4 c''2 |",
+       {{0, 1}},
        {0, kNatural, kSharp, 0, kSharp, 0, kNatural}},
       {"C major", "staff treble time=4/4\nv1: c'4 cis'4 d'4 ees'4 | e'1 |", {{0, 0}}, {0, kSharp, 0, kSharp, 0}},
       // The key changes with the second measure, in the file and in the new score.
-      {"a key change", "staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | \\key -2 ees'4 f'4 g'4 aes'4 | bes'1 |",
-       {{0, 0}, {384, -2}}, {0, 0, 0, 0, 0, 0, 0, kFlat, 0}},
+      {"a key change",
+       "staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | \\key -2 ees'4 f'4 g'4 aes'4 | bes'1 |",
+       {{0, 0}, {384, -2}},
+       {0, 0, 0, 0, 0, 0, 0, kFlat, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,7 +456,8 @@ TEST_F(MidiToScoreTest, ThirtyTwoTracksMakeThirtyOneStavesAndThirtyThreeAreRefus
     } else {
       ASSERT_NE(doc, nullptr);
       int staves = 0;
-      ForEachStaff(doc->GetEditorHeader(), 3, [&](int, int page, int system, int) { staves += page == 0 && system == 0; });
+      ForEachStaff(doc->GetEditorHeader(), 3,
+                   [&](int, int page, int system, int) { staves += page == 0 && system == 0; });
       EXPECT_EQ(staves, 31);
       EXPECT_TRUE(ui.Texts().empty());
       midi.RemoveScoreMidDoc(converted->GetScoreStore());
@@ -436,6 +465,365 @@ TEST_F(MidiToScoreTest, ThirtyTwoTracksMakeThirtyOneStavesAndThirtyThreeAreRefus
     converted.reset();
     midi.SetMidiToScoreSource(nullptr);
   }
+}
+
+// ---- a song with ties, two voices with rests and words ----
+
+// One event of a hand-written file at an absolute time (ticks of 96 a quarter).
+struct TimedEvent {
+  int32_t time;
+  std::vector<uint8_t> bytes;
+};
+
+// A format-1 file of division 96 from tracks of timed events (each sorted by time here).
+std::vector<uint8_t> SmfOf(std::vector<std::vector<TimedEvent>> tracks) {
+  std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, uint8_t(tracks.size()), 0, 96};
+  for (auto& events : tracks) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    std::vector<uint8_t> body;
+    int32_t now = 0;
+    for (const TimedEvent& e : events) {
+      uint32_t delta = uint32_t(e.time - now);
+      now = e.time;
+      uint8_t vlq[5];
+      int n = 0;
+      do {
+        vlq[n++] = uint8_t(delta & 0x7F);
+        delta >>= 7;
+      } while (delta);
+      while (n--) body.push_back(uint8_t(vlq[n] | (n ? 0x80 : 0)));
+      body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+    }
+    body.insert(body.end(), {0, 0xFF, 0x2F, 0});
+    const size_t size = body.size();
+    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, uint8_t(size >> 8), uint8_t(size)});
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  return out;
+}
+
+TimedEvent Meta(int32_t time, uint8_t type, const std::string& data) {
+  std::vector<uint8_t> b = {0xFF, type, uint8_t(data.size())};
+  b.insert(b.end(), data.begin(), data.end());
+  return {time, b};
+}
+
+// A note as two events (and its syllable right after its note-on when it has one).
+void AddNote(std::vector<TimedEvent>& track, int32_t start, int32_t length, int key, const char* word = nullptr) {
+  track.push_back({start, {0x90, uint8_t(key), 90}});
+  if (word) track.push_back(Meta(start, 0x05, word));
+  track.push_back({start + length, {0x80, uint8_t(key), 0}});
+}
+
+// Two measures of 4/4 in G: an upper voice singing six words, its last note of the first
+// measure tied over the barline, and a lower voice that enters after a half rest and again
+// after a quarter rest. Track 0 holds the metre, the key and the tempo.
+std::vector<uint8_t> TiedSongWithWords(bool wordsOnTheirOwnTrack) {
+  std::vector<TimedEvent> conductor = {
+      {0, {0xFF, 0x58, 4, 4, 2, 24, 8}}, {0, {0xFF, 0x59, 2, 1, 0}}, {0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}};
+  std::vector<TimedEvent> upper, lower, words;
+  const struct {
+    int32_t start, length;
+    int key;
+    const char* word;
+  } song[] = {{0, 96, 74, "Sing "},    {96, 96, 76, "a "},   {192, 96, 78, "long "},
+              {288, 192, 79, "song "}, {480, 96, 81, "to "}, {576, 192, 79, "day "}};
+  for (const auto& n : song) {
+    AddNote(upper, n.start, n.length, n.key, wordsOnTheirOwnTrack ? nullptr : n.word);
+    if (wordsOnTheirOwnTrack) words.push_back(Meta(n.start, 0x05, n.word));
+  }
+  AddNote(upper, 192, 192, 67);  // the lower voice, on the same channel
+  AddNote(upper, 480, 288, 62);
+  if (wordsOnTheirOwnTrack) return SmfOf({conductor, upper, words});
+  return SmfOf({conductor, upper});
+}
+
+// The lyric texts of the chord columns of the score, in order, verse 0 each.
+std::vector<std::string> ColumnWords(CScoreContext& score) {
+  ScoreHeader* h = score.GetScore();
+  std::vector<std::string> out;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    StaffBlock* block = h->m_aRow[3].m_pStaff;
+    WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag != kTagChordColumn) return true;
+      CVrteCursor column(&score, 3, at);
+      if (const char* lyric = column.GetLyric(); lyric && *lyric) out.push_back(CLyricText(lyric, 0x0D).GetVerse(0));
+      return true;
+    });
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+// Counts the records of a tag in the whole score.
+int CountTagged(ScoreHeader* h, uint32_t tag) {
+  int n = 0;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    WalkRecords(h->m_aRow[3].m_pStaff, 0, [&](int, SymbolRecord* r) {
+      n += r->m_dwTag == tag;
+      return true;
+    });
+  });
+  LeaveToHeader(h, 3);
+  return n;
+}
+
+// Where the rests of each voice stand: their vertical centre less the staff's middle line,
+// in note steps (positive below), voice by voice.
+std::vector<std::vector<int>> RestStepsByVoice(ScoreHeader* h) {
+  std::vector<std::vector<int>> out(4);
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    StaffBlock* block = h->m_aRow[3].m_pStaff;
+    const int height = block->m_rcStaff.Height();
+    const int step = (height + 4) >> 3;
+    WalkRecords(block, 0, [&](int, SymbolRecord* r) {
+      if (r->m_dwTag != kTagStem || (r->Bytes()[kStemNotesOffset] >> 4) != 0) return true;  // a stem of no notes
+      const int centre = (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2;
+      out[size_t(r->Bytes()[kStemVoiceOffset] & 3)].push_back((centre - height / 2) / std::max(1, step));
+      return true;
+    });
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+TEST_F(MidiToScoreTest, ASongKeepsItsTiesItsVoicesRestsAndItsWords) {
+  const char* const kSong = "74@0+96 76@96+96 67@192+192 78@192+96 79@288+192 62@480+288 81@480+96 79@576+192 ";
+  for (const bool ownTrack : {false, true}) {
+    SCOPED_TRACE(ownTrack ? "the words on a track of their own" : "the words after their notes");
+    std::unique_ptr<CMidDoc> source = ReadSequence(TiedSongWithWords(ownTrack));
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+    ScoreHeader* h = converted->GetEditorHeader();
+    // One staff: a track of words alone is no staff of rests.
+    int staves = 0;
+    ForEachStaff(h, 3, [&](int, int page, int system, int) { staves += page == 0 && system == 0; });
+    EXPECT_EQ(staves, 1);
+    // The tie over the barline is a tie of the score, drawn and editable.
+    EXPECT_EQ(CountTagged(h, kTagTie), 1) << RecordList(h);
+    EXPECT_EQ(CountTagged(h, kTagTieEnd), 1);
+    // The lower voice's rests stand below the middle line, two note steps and more.
+    const std::vector<std::vector<int>> rests = RestStepsByVoice(h);
+    ASSERT_EQ(rests[1].size(), 2u) << RecordList(h);
+    for (int step : rests[1]) EXPECT_GE(step, 2);
+    // The words under their chords, in order.
+    EXPECT_EQ(ColumnWords(*converted->GetScoreEditor()),
+              (std::vector<std::string>{"Sing", "a", "long", "song", "to", "day"}));
+    // In G the F sharp needs no sign.
+    EXPECT_EQ(Accidentals(h), std::vector<int>(9, 0));
+    // The score plays what the file played.
+    EXPECT_EQ(Describe(ConvertedNotes()), kSong);
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
+}
+
+std::vector<uint8_t> PieceFile(const char* name) {
+  std::ifstream in(std::string(VUVOZE_PIECES_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The key signatures written on the first staff: their signed counts (sharps positive), in
+// order.
+std::vector<int> KeysOfFirstStaff(ScoreHeader* h) {
+  std::vector<int> out;
+  EnterStaff(h, 3, 0, 0, 0, 0);
+  WalkRecords(h->m_aRow[3].m_pStaff, 0, [&](int, SymbolRecord* r) {
+    if (GetKindOfTag(r) == SK_KEY_SIG) {
+      const int count = r->Bytes()[kKeyCountOffset];
+      out.push_back(r->Bytes()[kKeySignOffset] == 1 ? -count : count);
+    }
+    return true;
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+// Files of other programs: a karaoke file of abc2midi (its words as text events, its key in
+// the first track a tick after the start, its tie merged into one long note) and a file of
+// LilyPond (its key in the staff's own track).
+TEST_F(MidiToScoreTest, FilesOfOtherProgramsKeepTheirKeysTiesAndWords) {
+  {
+    SCOPED_TRACE("abc2midi");
+    std::unique_ptr<CMidDoc> source = ReadSequence(PieceFile("karaoke.mid"));
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+    ScoreHeader* h = converted->GetEditorHeader();
+    const std::vector<int> keys = KeysOfFirstStaff(h);
+    ASSERT_FALSE(keys.empty()) << RecordList(h);
+    EXPECT_EQ(keys[0], 1);
+    // F sharp in G and C natural need no sign.
+    const std::vector<int> accidentals = Accidentals(h);
+    EXPECT_TRUE(std::all_of(accidentals.begin(), accidentals.end(), [](int a) { return a == 0; })) << RecordList(h);
+    EXPECT_EQ(CountTagged(h, kTagTie), 1) << RecordList(h);
+    EXPECT_EQ(ColumnWords(*converted->GetScoreEditor()),
+              (std::vector<std::string>{"Sing", "a", "long", "song", "to", "the", "day,", "sing", "on"}));
+    // Each note where the file has it, on the sixteenth grid (ticks of 96 a quarter).
+    EXPECT_EQ(Describe(ConvertedNotes()).substr(0, 40), "59@0+192 67@0+96 69@96+96 71@192+96 62@2");
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
+  {
+    SCOPED_TRACE("LilyPond");
+    std::unique_ptr<CMidDoc> source = ReadSequence(PieceFile("accidentals.mid"));
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+    ScoreHeader* h = converted->GetEditorHeader();
+    const std::vector<int> keys = KeysOfFirstStaff(h);
+    ASSERT_FALSE(keys.empty()) << RecordList(h);
+    EXPECT_EQ(keys[0], 2);
+    // d' fis' f' f' | c' cis' c'' | bes' b' e': signs only where D major needs them (a black
+    // key is spelled from the key: A sharp in a sharp key).
+    constexpr int kSharp = 128, kNatural = 8;
+    EXPECT_EQ(Accidentals(h), (std::vector<int>{0, 0, kNatural, 0, kNatural, kSharp, kNatural, kSharp, 0, 0}));
+  }
+}
+
+TEST_F(MidiToScoreTest, TheStagesShowTheirProgressAndACancelStopsTheConversion) {
+  std::unique_ptr<CMidDoc> source = ReadSequence(TiedSongWithWords(false));
+  ui.Clear();
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+  std::vector<std::string> opened;
+  for (const std::string& e : ui.ProgressEvents())
+    if (e.rfind("open:", 0) == 0 || e.rfind("text:", 0) == 0) opened.push_back(e.substr(e.find(':') + 1));
+  // The staves written, then their rests and ties arranged (the sequence of so small a score
+  // is built without a display of its own).
+  EXPECT_EQ(opened, (std::vector<std::string>{"MIDI to VEZ converting.\nStage 1\nPlease wait...",
+                                              "MIDI to VEZ converting.\nStage 3\nPlease wait..."}));
+  midi.RemoveScoreMidDoc(converted->GetScoreStore());
+  converted.reset();
+
+  ui.Clear();
+  ui.CancelProgressAtText("Stage 1");
+  EXPECT_EQ(Convert(*source, MidiToScoreOptions{}), nullptr);
+  EXPECT_EQ(midi.LastMidiToScoreResult(), MidiToScoreResult::Cancelled);
+}
+
+// The source plays into a log sink on a manual clock; the conversion (as the program starts
+// it, with the transport's stop) stops it before it reads the sequence: every sounding note is
+// ended, and nothing more is sent as the clock runs on.
+TEST_F(MidiToScoreTest, AConversionStartedWhileTheSourcePlaysStopsItFirst) {
+  CManualClock clock;
+  CLogSink log{1 << 16};
+  TimingOptions timingOptions;
+  timingOptions.clock = &clock;
+  timingOptions.realDevices = false;
+  timingOptions.log = &log;
+  CTimingLibrary timing(timingOptions);
+  ASSERT_TRUE(timing.Open());
+  {
+    CPlaybackSystem system{timing};
+    std::unique_ptr<CMidDoc> source = ReadSequence(TiedSongWithWords(false));
+    ASSERT_EQ(source->RebuildMeasureMap(), 1);
+    CSequencePlayback& playback = CSequencePlayback::Attach(*source, system);
+    ASSERT_NE(playback.m_Player.Start(&source->m_Song, 0, 1, false, false), 0);
+    timing.RunUntil(700'000);  // into the second beat: the first note has ended, the second sounds
+    auto sounding = [&log] {
+      int n = 0;
+      for (const LoggedMessage& m : log.Messages()) {
+        const uint8_t kind = m.status & 0xF0;
+        if (kind == 0x90 && m.data2 > 0) ++n;
+        if (kind == 0x80 || (kind == 0x90 && m.data2 == 0)) n = std::max(0, n - 1);
+        if (m.status >= 0xB0 && m.status <= 0xBF && (m.data1 == 123 || m.data1 == 120)) n = 0;
+      }
+      return n;
+    };
+    ASSERT_GT(sounding(), 0);
+    ASSERT_TRUE(playback.m_Player.IsPlaying());
+
+    bool playingWhenAsked = false;
+    midi.SetMidiToScoreSource(
+        source.get(),
+        [&](MidiToScoreOptions&) {
+          playingWhenAsked = playback.m_Player.IsPlaying();
+          return true;
+        },
+        [](CMidDoc& playing) { StopSequenceEngines(playing); });
+    shell.flags = kSourceMidi;
+    converted = std::make_unique<CEMFDoc>();
+    ASSERT_TRUE(converted->OnNewDocument());
+    EXPECT_TRUE(playingWhenAsked) << "the options are asked while it still plays";
+    EXPECT_FALSE(playback.m_Player.IsPlaying());
+    EXPECT_EQ(sounding(), 0);
+    const size_t sent = log.Count();
+    timing.RunUntil(3'000'000);
+    EXPECT_EQ(log.Count(), sent) << "nothing more is played once the conversion stopped it";
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+    source.reset();
+  }
+  timing.Close();
+}
+
+// ---- the song as drawn ----
+
+// The first system of the converted score at half size, with room around it.
+QImage DrawFirstSystem(CScoreEditor& editor) {
+  ScoreHeader* h = editor.m_pHeader;
+  constexpr int kMargin = 120;
+  const CZoomRatio half(1, 2);
+  if (!EnterStaff(h, 1, 0, 0, 0, 0)) return {};
+  Rect system;
+  if (!editor.GetSystemRect(1, &system)) return {};
+  const int left = half.Scale(system.left) - 40, top = half.Scale(system.top - kMargin);
+  QImage image(half.Scale(system.right) + 20 - left, half.Scale(system.bottom + kMargin) - top, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.translate(-left, -top);
+    CDrawContext dc(&painter);
+    CDrawSettings settings = CDrawSettings::Of(nullptr);
+    CScoreDrawer drawer(editor, dc, {}, settings);
+    drawer.DrawSystem(1, half, false);
+  }
+  LeaveToHeader(h, 1);
+  return image;
+}
+
+// Deletes the ties of the score's first staff (a drawing that lacks the tie).
+void DropTies(CScoreEditor& editor) {
+  ScoreHeader* h = editor.m_pHeader;
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  for (;;) {
+    int tied = -1;
+    WalkRecords(h->m_aRow[kEditRow].m_pStaff, 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag == kTagNote && (r->Bytes()[kNoteTiesOffset] & 0xF0)) tied = at;
+      return tied < 0;
+    });
+    if (tied < 0 || DeleteTieAtNote(editor, tied) <= 0) break;
+  }
+  EXPECT_EQ(CountTagged(h, kTagTie), 0);
+}
+
+// The converted song drawn against its reviewed image (golden/song_with_tie.png): its tie over
+// the barline, its rests below the upper voice, its words. The image is made by running this
+// test with VUVOZE_WRITE_GOLDENS naming a folder (it then writes the drawing there and
+// compares nothing) and reviewed before it is copied beside the test.
+TEST_F(MidiToScoreTest, TheConvertedSongIsDrawnWithItsTieRestsAndWords) {
+  if (LoadMusicFont().isEmpty()) GTEST_SKIP() << "the music font is fetched by scripts/setup";
+  std::unique_ptr<CMidDoc> source = ReadSequence(TiedSongWithWords(false));
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+  CScoreEditor& editor = *converted->GetScoreEditor();
+  const QImage drawn = DrawFirstSystem(editor);
+  ASSERT_FALSE(drawn.isNull());
+  if (const char* folder = std::getenv("VUVOZE_WRITE_GOLDENS")) {
+    drawn.save(QString::fromUtf8(folder) + "/song_with_tie.png");
+    GTEST_SKIP() << "written, not compared";
+  }
+  const QImage golden(QStringLiteral(VUVOZE_TEST_DATA_DIR "/golden/song_with_tie.png"));
+  ASSERT_FALSE(golden.isNull());
+  ASSERT_EQ(drawn.size(), golden.size());
+  const GoldenComparison same = CompareWithGolden(drawn, golden);
+  EXPECT_GT(same.ink, 2000);
+  EXPECT_TRUE(same.MatchesEverywhere()) << same.different << " pixels differ, " << same.worstTile << " in one tile";
+  // Without its tie the drawing no longer matches.
+  DropTies(editor);
+  const GoldenComparison untied = CompareWithGolden(DrawFirstSystem(editor), golden);
+  EXPECT_FALSE(untied.MatchesEverywhere()) << untied.worstTile << " pixels differ in the worst tile";
 }
 
 }  // namespace

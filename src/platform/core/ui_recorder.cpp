@@ -8,6 +8,10 @@ class ScriptedUi::Display final : public IProgressDisplay {
   ~Display() override { m_ui.m_progress.push_back("close"); }
   void SetText(const std::string& text) override {
     m_ui.m_progress.push_back("text:" + text);
+    SetShown(text);
+  }
+  // The display shows text (the one it opened with, or a later one).
+  void SetShown(const std::string& text) {
     if (!m_ui.m_cancelAtText.empty() && text.find(m_ui.m_cancelAtText) != std::string::npos) m_textSeen = true;
   }
   void SetBar(int low, int high, int pos) override {
@@ -64,7 +68,9 @@ int ScriptedUi::CheckedMessageBox(const std::string& text, const std::string& ca
 
 std::unique_ptr<IProgressDisplay> ScriptedUi::OpenProgress(const std::string& text, bool cancelable) {
   m_progress.push_back("open:" + text);
-  return std::make_unique<Display>(*this, cancelable);
+  auto display = std::make_unique<Display>(*this, cancelable);
+  display->SetShown(text);
+  return display;
 }
 
 std::vector<std::string> ScriptedUi::AskOpenFileNames(FileRequest& request) {

@@ -31,7 +31,7 @@ constexpr uint32_t kStrSpaceBarlinesNoLock = 24655;  // "Can't lock memory for S
 constexpr uint32_t kStrTooManyStaves = 24728;        // "This version recognize up to %d staves on page."
 constexpr uint32_t kStrTooManyLongRuns = 24729;      // the long-run table overflowed
 constexpr uint32_t kStrPageStopped = 24730;          // a recognition exception stopped the page
-constexpr uint32_t kStrTextWithoutDictionary = 24743;  // a text dictionary could not be loaded
+constexpr uint32_t kStrTextWithoutDictionary = 24736;  // a text dictionary could not be loaded
 
 // Shows string textId with caption string captionId (0: an empty caption) and the style
 // (ui.h); returns the button pressed. A "%d" in the text is replaced by `number`.

@@ -1,0 +1,52 @@
+#pragma once
+// The words of a MIDI sequence, read for a score made of it.
+//
+// Words come as lyric events (meta type 5), each the syllable of the note it is sung on, its
+// verses separated by the byte 25; or, in a karaoke file (one whose texts include the
+// "@KMIDI KARAOKE FILE" mark), as text events (meta type 1) whose leading blank starts a new
+// word and whose leading "/" or "\" starts a new line. A syllable is put on the note that
+// starts with it; syllables of a track without notes (a karaoke file's words track) go to the
+// notes of the track that sings most of them.
+//
+// A syllable is kept as the lyric string of a chord column (lyric_text.h): one verse a verse
+// of the event, each ending as a word when its text ended with a blank (the blank removed), as
+// an extended syllable when it is "_" or empty, else hyphenated to the next one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/midi_note_analysis.h"
+
+namespace vuvoze {
+
+class CMidDoc;
+
+struct MidiSyllable {
+  int32_t time = 0;
+  std::string lyric;  // the chord column's lyric string (verses with their headers)
+};
+
+// The lyric string of one lyric event's text: at most eight verses split at the byte 25.
+// leftAligned adds the left-alignment bit (0x10) to every verse's format. Empty when the text
+// holds nothing but separators.
+std::string LyricOfEventText(const std::string& text, bool leftAligned);
+
+// The track whose text events are a karaoke file's words: in a sequence whose texts carry the
+// karaoke mark, the track with the most texts that are no karaoke headers; -1 for a sequence
+// without the mark (its texts are no words).
+int KaraokeWordsTrack(CMidDoc& doc);
+
+// The syllables of a track in time order: its lyric events, and with karaokeTexts its text
+// events too (a text beginning with "@" is a karaoke header, not a syllable).
+std::vector<MidiSyllable> ReadTrackSyllables(CMidDoc& doc, int track, bool karaokeTexts, bool leftAligned);
+
+// Puts each syllable on the highest note that starts nearest its time, within `tolerance`
+// ticks; a note keeps the first syllable it is given. The number of syllables placed.
+int AttachSyllables(std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables, int32_t tolerance);
+
+// How many syllables would find a note (AttachSyllables without changing the notes).
+int CountSungSyllables(const std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables,
+                       int32_t tolerance);
+
+}  // namespace vuvoze
