@@ -404,7 +404,10 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       if (singleVoice && !(flags & kConvBeamed) && it.key > middle && (flags & kConvStemUp))
         flags = (flags & ~kConvStemUp) | kConvStemDown;
       it.stemFlags = flags;
-      const int beamCode = (it.beamsRight & 0x0F) | (it.beamsLeft & 0x0F) << 4;
+      // Chords are written from left to right: one beamed from the left continues the group
+      // of the chord before it (its own beams to the right follow from its value when the next
+      // chord joins), only the first chord of a group opens one.
+      const int beamCode = it.beamsLeft > 0 ? (it.beamsLeft & 0x0F) << 4 : (it.beamsRight & 0x0F);
       column = InsertChord(h, {px, py}, it.code, it.dots, flags & 0x0F, true, beamCode, best, true);
       lastColumnX = px;
     } else {

@@ -826,5 +826,25 @@ TEST_F(MidiToScoreTest, TheConvertedSongIsDrawnWithItsTieRestsAndWords) {
   EXPECT_FALSE(untied.MatchesEverywhere()) << untied.worstTile << " pixels differ in the worst tile";
 }
 
+// A run of sixteenths is beamed beat by beat, each beat's four chords in one group (the
+// middle chords continue the group: each had opened a stub of its own), and an eighth with two
+// sixteenths after it is one group too.
+TEST_F(MidiToScoreTest, RunsOfShortNotesAreBeamedBeatByBeatWithoutStubs) {
+  std::vector<TimedEvent> conductor = {{0, {0xFF, 0x58, 4, 4, 2, 24, 8}}};
+  std::vector<TimedEvent> run;
+  for (int i = 0; i < 16; ++i) AddNote(run, i * 24, 24, 60 + i);
+  int32_t t = 384;
+  for (const auto& [length, key] : std::vector<std::pair<int, int>>{{48, 72}, {24, 74}, {24, 76}, {192, 77}}) {
+    AddNote(run, t, length, key);
+    t += length;
+  }
+  std::unique_ptr<CMidDoc> source = ReadSequence(SmfOf({conductor, run}));
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+  ScoreHeader* h = converted->GetEditorHeader();
+  EXPECT_EQ(CountTagged(h, kTagBeam), 5) << RecordList(h);
+  EXPECT_EQ(CountTagged(h, kTagBeamCont), 14);
+  EXPECT_EQ(Describe(ConvertedNotes()).substr(0, 24), "60@0+24 61@24+24 62@48+2");
+}
+
 }  // namespace
 }  // namespace vuvoze::test
