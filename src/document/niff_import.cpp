@@ -13,6 +13,8 @@
 #include "editor/guitar_chord.h"
 #include "editor/mark_layout.h"
 #include "editor/palette_symbols.h"
+#include "editor/record_ops.h"
+#include "editor/score_layout.h"
 #include "editor/signature_layout.h"
 #include "editor/store_services.h"
 #include "editor/tie_insertion.h"
@@ -714,6 +716,14 @@ void CNiffImport::ConvertStaff(int staffIndex) {
       m_nStaffLeft, m_nStaffTop, m_nStaffRight, m_nStaffBottom);
   ConvertSignatures(staffIndex);
   ConvertChords(staffIndex);
+  // The staff's sequence is brought up to date (it writes the times, voices and beam counts
+  // back into the chords), and the chords of its measures are laid out with them.
+  if (const StoreCursor* c = GetStoreCursor(m_pHeader, kEditRow)) {
+    const bool sync = EnableMidiSync(StoreOf(m_pHeader), true);
+    ScoreMidi().UpdateMidiForStaff(m_pHeader, kEditRow, c->m_nStaff, c->m_nSystem, c->m_nPage, c->m_nPart, 0);
+    LayoutMeasureChords(m_score, true, kChordModeAuto, 0);
+    EnableMidiSync(StoreOf(m_pHeader), sync);
+  }
   ConvertMarkings(staffIndex);
   ResolveSlurs();
   ResolveTrills();
@@ -964,27 +974,46 @@ void CNiffImport::ConvertChords(int staffIndex) {
           const int restVoice = v ? m_reader.TagS16(v, 0) % 4 : kNoVoice;
           int px = 0, py = 0;
           const bool restPlaced = m_reader.Placement(o, &px, &py);
-          int x = newSlice ? PageX(at.x + px) : prevStemLeft + m_nStaffLeft;
-          (void)restPlaced;
-          int result;
-          if (measureRest) {
-            CRowPosition keep(&m_score, kEditRow, true);
-            const int halfWidth = (m_nStaffBottom - m_nStaffTop) / 4;
-            result = InsertChord(h, {x, y}, value, halfWidth, 0, false, 0, kAnyVoice, false);
+          // The first rest of a time slice stands where the file puts it: its glyph centred on
+          // a placed x, else beginning there. A further one shares the chord before it.
+          int insertX, left = 0, top = 0, width = 0;
+          if (newSlice) {
+            int32_t glyph = 0;
+            LookupSymbolColumn(measureRest ? kValueRest : value, RestGlyphLookup, &glyph);
+            CSymbolExtents metrics;
+            metrics.Attach(&geometry);
+            width = metrics.GetWidth(glyph, 0);
+            const int height = metrics.GetHeight(glyph, 0);
+            const int x = PageX(at.x + px);
+            left = restPlaced ? x - width / 2 : x;
+            insertX = restPlaced ? x : x + width / 2;
+            top = y - height / 2;
           } else {
-            result =
-                InsertChord(h, {x, y}, value, 0, 0, false, 0, restVoice == kNoVoice ? kAnyVoice : restVoice, false);
+            insertX = prevStemLeft + m_nStaffLeft;
           }
-          if (result < 0) break;
-          if (!measureRest) {
+          const int insertVoice = restVoice == kNoVoice ? kAnyVoice : restVoice;
+          auto finish = [&] {
             column = GetColumnOffset(h, kEditRow);
+            stem = GetStemOffset(h, kEditRow);
+            SymbolRecord* s = RecordAt(h, stem);
+            // A rest written at its own time slice keeps its place: its record is the point
+            // the layout places the glyph from.
+            if (s && newSlice && !measureRest) SetRecordPoint(s, left - m_nStaffLeft, top - m_nStaffTop, 0, 0, 0);
+            SetHidden(s, hidden);
             for (uint32_t l : lyrics) ApplyLyric(l, column);
             lyrics.clear();
-            stem = GetStemOffset(h, kEditRow);
-            SetHidden(RecordAt(h, stem), hidden);
             LayoutChord(m_score, column, 1, kEditRow, 0);
-            if (const SymbolRecord* s = RecordAt(h, GetStemOffset(h, kEditRow)); s && s->m_dwTag == kTagStem)
-              prevStemLeft = s->m_rcBounds.left;
+            if (const SymbolRecord* laid = RecordAt(h, GetStemOffset(h, kEditRow)); laid && laid->m_dwTag == kTagStem)
+              prevStemLeft = laid->m_rcBounds.left;
+          };
+          if (measureRest) {
+            // A measure rest is placed by the measure it fills; the row comes back afterwards.
+            CRowPosition keep(&m_score, kEditRow, true);
+            if (InsertChord(h, {insertX, y}, value, width / 2, 0, false, 0, insertVoice, false) < 0) break;
+            finish();
+          } else {
+            if (InsertChord(h, {insertX, y}, value, 0, 0, false, 0, insertVoice, false) < 0) break;
+            finish();
           }
           newSlice = false;
           note = -1;

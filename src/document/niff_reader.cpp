@@ -616,12 +616,13 @@ void CNiffReader::GetFileInfo(NiffFileInfo* info) const {
     info->midi = LoadString(kStrUnknown);
   else
     info->midi = ReplaceU(LoadString(kStrTicksPerQuarter), ticks);
-  for (uint32_t c = NextChild(m_info, 0); c && info->infoCount < 8; c = NextChild(m_info, c)) {
+  // Every known entry of the list, however many there are.
+  for (uint32_t c = NextChild(m_info, 0); c; c = NextChild(m_info, c)) {
     for (int k = 0; k < 8; ++k) {
       if (std::memcmp(&m_file[c], kInfoIds[k], 4) != 0) continue;
-      info->labels[size_t(info->infoCount)] = LoadString(kStrInfoLabels + uint32_t(k));
       const char* text = reinterpret_cast<const char*>(&m_file[c + 8]);
-      info->texts[size_t(info->infoCount)] = std::string(text, strnlen(text, ChunkSize(c)));
+      info->labels.push_back(LoadString(kStrInfoLabels + uint32_t(k)));
+      info->texts.emplace_back(text, strnlen(text, ChunkSize(c)));
       ++info->infoCount;
       break;
     }

@@ -149,8 +149,8 @@ struct NiffCursor {
 // What GetFileInfo reports of a file.
 struct NiffFileInfo {
   std::string version, programType, resolution, midi;
-  int infoCount = 0;
-  std::array<std::string, 8> labels, texts;
+  int infoCount = 0;  // entries of the INFO list with a known id: labels and texts
+  std::vector<std::string> labels, texts;
   std::string pages, systems, staves;
 };
 

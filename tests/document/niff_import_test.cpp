@@ -21,6 +21,8 @@
 #include "editor/store_services.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "notation/symbol_extents.h"
+#include "notation/symbol_tables.h"
 #include "platform/core/ui.h"
 #include "platform/core/ui_recorder.h"
 #include "platform/gfx/font_faces.h"
@@ -931,6 +933,75 @@ TEST(NiffScales, EqualSizesLeavePositionsAndOthersScaleThemTruncating) {
   NiffScale empty;
   empty.Init({5, 5, 5, 5}, 0, 0, 1000, 50);
   EXPECT_EQ(empty.ScaleX(77), 77) << "a source without width is left unscaled";
+}
+
+// Rests where the file puts them: the first rest of a time slice centred on its own placement,
+// else beginning at the slice's x, its glyph's middle at its staff step; a further rest of the
+// slice at the chord before it; a measure rest in the middle of its measure. The staff lies at
+// (300, 400), 2000 by 100, on a page of the score's size: file x less 300 is staff x.
+TEST_F(NiffImport, RestsStandWhereTheFilePutsThemAndMeasureRestsFillTheirMeasures) {
+  const Bytes file = OneSystem({{-1, 0,
+                                 Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(4, 4), 100)},
+                                       {Event(200), At(Rest(4, 4), 0)},
+                                       {Event(400), Rest(5, 4)},
+                                       {Event(500), Rest(4, 6)},
+                                       Chord(600, {4}),
+                                       {Rest(4, 2)},
+                                       {MeasureStart(1000), Barline()},
+                                       {Event(300), Rest(12, 4)},
+                                       {MeasureStart(1000), Barline()}})}})
+                         .File();
+  ASSERT_TRUE(Import(file));
+  CScoreEditor& editor = *doc->GetScoreEditor();
+  ScoreHeader* h = editor.m_pHeader;
+  ASSERT_TRUE(LeaveToHeader(h, kWalkRow) && GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0) &&
+              GoToSystem(h, kWalkRow, 0) && GoToStaff(h, kWalkRow, 0));
+  CStaffGeometry geometry;
+  editor.GetStaffGeometry(kWalkRow, &geometry);
+  CSymbolExtents metrics;
+  metrics.Attach(&geometry);
+  const int staffHeight = GetStoreCursor(h, kWalkRow)->m_pStaff->m_rcStaff.Height();
+  auto glyph = [&](int value) {
+    int32_t g = 0;
+    LookupSymbolColumn(value, RestGlyphLookup, &g);
+    return std::pair{metrics.GetWidth(g, 0), metrics.GetHeight(g, 0)};
+  };
+  auto stepY = [&](int step) { return staffHeight - ((staffHeight * step) >> 3); };
+  std::vector<Rect16> rests, chords;
+  std::vector<int> barlines;
+  for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+    if (r->m_dwTag == kTagStem) ((RecU8(r, kStemNotesOffset) >> 4) == 0 ? rests : chords).push_back(r->m_rcBounds);
+    if (GetKindOfTag(r) == SK_BARLINE) barlines.push_back((r->m_rcBounds.left + r->m_rcBounds.right) / 2);
+  }
+  LeaveToHeader(h, kWalkRow);
+  ASSERT_EQ(rests.size(), 5u);
+  ASSERT_EQ(barlines.size(), 2u);
+  struct Expected {
+    const char* what;
+    int value, left, step;
+  };
+  const auto [quarterW, quarterH] = glyph(4);
+  const auto [eighthW, eighthH] = glyph(5);
+  const Expected expected[] = {
+      {"a quarter centred on its placement", 4, 200 - quarterW / 2, 4},
+      {"an eighth beginning at its slice", 5, 400, 4},
+      {"a quarter a line higher", 4, 500, 6},
+  };
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].what);
+    const int height = expected[i].value == 4 ? quarterH : eighthH;
+    EXPECT_EQ(rests[i].left, expected[i].left);
+    EXPECT_EQ(rests[i].top, stepY(expected[i].step) - height / 2);
+    EXPECT_EQ(rests[i].right - rests[i].left, expected[i].value == 4 ? quarterW : eighthW);
+  }
+  // The rest after the chord of its slice shares the chord's x.
+  ASSERT_EQ(chords.size(), 1u);
+  EXPECT_EQ(rests[3].left, chords[0].left);
+  // The measure rest stands in the middle of its measure, as wide as its glyph.
+  const auto [measureW, measureH] = glyph(kValueRest);
+  (void)measureH;
+  EXPECT_EQ(rests[4].right - rests[4].left, measureW);
+  EXPECT_LE(std::abs((rests[4].left + rests[4].right) / 2 - (barlines[0] + barlines[1]) / 2), 2);
 }
 
 }  // namespace

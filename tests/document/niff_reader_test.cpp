@@ -472,6 +472,15 @@ TEST(NiffReader, FileInformationNamesVersionProgramUnitsAndInfoEntries) {
   EXPECT_EQ(info.labels[1], "Artist");
   EXPECT_EQ(info.pages, "1");
   EXPECT_EQ(info.staves, "2");
+  // Every known entry is read, however many the list holds; reading again starts afresh.
+  for (int i = 0; i < 9; ++i) n.AddInfo("ICOP", "(c) " + std::to_string(i));
+  ASSERT_TRUE(reader.LoadBytes(n.File(), "t.nif"));
+  reader.GetFileInfo(&info);
+  ASSERT_EQ(info.infoCount, 11);
+  EXPECT_EQ(info.labels[10], "Copyright");
+  EXPECT_EQ(info.texts[10], "(c) 8");
+  reader.GetFileInfo(&info);
+  EXPECT_EQ(info.infoCount, 11);
   // A division in frames (its top bit set) or 0 is unknown; -1 says there is none.
   for (auto [ticks, text] : {std::pair{-1, "no MIDI data"}, std::pair{0, "unknown"}, std::pair{-7936, "unknown"},
                              std::pair{96, "96 per quarter"}}) {
