@@ -17,6 +17,7 @@
 #include "scorecontext/tempo_buffer.h"
 #include "store/store.h"
 #include "store/tempo_marks.h"
+#include "store/view_utilities.h"
 
 namespace vuvoze {
 namespace {
@@ -229,10 +230,8 @@ bool CScoreDrawer::DrawStaffLines(int row, const CZoomRatio& zoom, int templateI
   if (drawPanes && row != kCopyRow && m_settings.ControllerMode() == kPanesBackground) {
     const int kind = m_settings.m_nController & kControllerKindMask;
     Rect pane;
-    if (kind == kPanesVelocity && ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes & 0x0F, &pane))
-      DrawPicture(row, pane, kind);
-    else if (kind == kPanesTempo && GetStaffIndex(m_score.GetScore(), row) == 0 &&
-             ControllerPaneRect(row, zoom, templateIndex, m_settings.m_nControllerSizes >> 4, &pane))
+    if ((kind == kPanesVelocity || (kind == kPanesTempo && GetStaffIndex(m_score.GetScore(), row) == 0)) &&
+        ControllerPaneRect(row, zoom, templateIndex, &pane))
       DrawPicture(row, pane, kind);
   }
   ColorRef colour = m_settings.m_crDefault;
@@ -268,21 +267,17 @@ bool CScoreDrawer::DrawStaffLines(int row, const CZoomRatio& zoom, int templateI
 
 void CScoreDrawer::PlaceControllerPanes(int row, const CZoomRatio& zoom) {
   const int kind = m_settings.m_nController & kControllerKindMask;
-  // Eighths of the staff's band the pane reaches above and below the lines.
-  const int factor = kind == kPanesVelocity ? m_settings.m_nControllerSizes & 0x0F
-                     : kind == kPanesTempo  ? m_settings.m_nControllerSizes >> 4
-                                            : 0;
   const int staves = kind == kPanesTempo ? std::min(1, m_score.GetStaffCount(row)) : m_score.GetStaffCount(row);
   const StaffList* list = m_score.GetRowStaffList(row);
   for (int i = 0; i < staves; ++i) {
     if (!m_score.GoToStaff(row, i)) continue;
     Rect area;
-    if (ControllerPaneRect(row, zoom, list && i < list->Count() ? list->m_aEntry[i].m_nTemplate : 0, factor, &area))
+    if (ControllerPaneRect(row, zoom, list && i < list->Count() ? list->m_aEntry[i].m_nTemplate : 0, &area))
       m_score.m_Panes.PlacePane(m_score.GetRowKey(row), area);
   }
 }
 
-bool CScoreDrawer::ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, int eighths, Rect* pane) {
+bool CScoreDrawer::ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, Rect* pane) {
   Rect staff, band;
   CStaffGeometry g;
   if (!m_score.GetStaffBand(row, &staff, &band) || !m_score.GetStaffGeometry(row, &g, &zoom)) return false;
@@ -302,10 +297,13 @@ bool CScoreDrawer::ControllerPaneRect(int row, const CZoomRatio& zoom, int templ
     below = above;
   Rect free{band.left, staff.top - above, band.right, staff.bottom + below};
   zoom.ScaleRect(free);
-  const int over = (free.Height() * eighths + 4) / 8;
+  // The band the controller kind reserves over and under the lines: eighths of the free band
+  // (the velocity panes take the low nibble of the sizes, the tempo pane the high one).
+  const int over = GetControllerBandHeight(free.Height(), m_settings.m_nController, m_settings.m_nControllerSizes);
   const int lines = StaffLineCount(templateIndex);
-  *pane = {g.m_nDevLeft, std::max(free.top, g.m_nDevTop - over), g.m_nDevLeft + g.m_nDevWidth,
-           std::min(free.bottom, g.m_nDevTop + (lines - 1) * g.m_nDevSpacing + std::max(1, int(g.m_nDevUnit)) - 1 + over)};
+  *pane = {
+      g.m_nDevLeft, std::max(free.top, g.m_nDevTop - over), g.m_nDevLeft + g.m_nDevWidth,
+      std::min(free.bottom, g.m_nDevTop + (lines - 1) * g.m_nDevSpacing + std::max(1, int(g.m_nDevUnit)) - 1 + over)};
   return true;
 }
 
@@ -522,7 +520,10 @@ void CScoreDrawer::DrawStaffPreview(const Rect& r, ScorePos pos, const CZoomRati
   if (!m_score.GoToPosition(pos, 0)) return;
   CStaffGeometry g;
   if (!m_score.GetStaffGeometry(0, &g, &zoom)) return;
-  const int y = r.top + (r.Height() - g.m_nDevHeight) / 2;
+  // The staff takes its share of the height below the controller band kept over it, and is
+  // centred in that share.
+  const int share = GetStaffHeightInBand(r.Height(), m_settings.m_nController, m_settings.m_nControllerSizes);
+  const int y = r.bottom - share + (share - g.m_nDevHeight) / 2;
   const StaffList* list = m_score.GetRowStaffList(0);
   const int index = m_score.GetStaffIndex(0);
   const int templateIndex = list && index >= 0 && index < list->Count() ? list->m_aEntry[index].m_nTemplate : 0;

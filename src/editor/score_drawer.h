@@ -107,9 +107,10 @@ class CScoreDrawer {
   // tempo's on the first staff only) covers its lines and the share of its band the pane
   // sizes ask for. The context's pane manager makes and places them for the attached view.
   void PlaceControllerPanes(int row, const CZoomRatio& zoom);
-  // The pane rectangle of the row's staff: its lines grown up and down by `eighths` of its
-  // free band (edge staves count the gap on their other side). False without a staff.
-  bool ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, int eighths, Rect* pane);
+  // The pane rectangle of the row's staff: its lines grown up and down by the controller band
+  // of its free band (GetControllerBandHeight of the view's band bytes; edge staves count the
+  // gap on their other side). False without a staff.
+  bool ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, Rect* pane);
   // Behind the row's staff (controller mode 1): the picture of its curve (velocity kind) or of
   // its system's tempo curve (tempo kind, first staff), stretched onto the pane. The picture
   // is drawn at a quarter of the pane's size once and kept by the pane manager under the

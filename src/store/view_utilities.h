@@ -19,6 +19,10 @@ int GetControllerBandHeight(int staffHeight, const uint8_t* viewSettings);
 // The staff's share of a height that includes its bands: 4 x total / (f + 4); the total
 // itself when f is 0.
 int GetStaffHeightInBand(int total, const uint8_t* viewSettings);
+// The same from the two band bytes themselves (byte 104 and byte 105 of the block), for
+// callers that took them out of the block once (drawing reads its settings once a paint).
+int GetControllerBandHeight(int staffHeight, uint8_t bandLayout, uint8_t bandFactors);
+int GetStaffHeightInBand(int total, uint8_t bandLayout, uint8_t bandFactors);
 
 // A rectangle to redraw with two values its creator keeps beside it; the rectangle starts
 // empty.
