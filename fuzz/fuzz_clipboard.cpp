@@ -19,13 +19,32 @@
 
 namespace {
 
-// The score every content is pasted into: one part of two systems of two staves holding every
-// record kind, as a score file.
+// The score every content is pasted into: one system of two staves holding every record kind,
+// as a score file (two staves, so that what joins staves is pasted; a larger score only makes
+// each run read and save more).
 const std::string& ScoreFile() {
   static const std::string bytes = [] {
-    vuvoze::test::VezTestScore score(vuvoze::test::ScoreShape{1, 1, 2, 2});
+    vuvoze::test::VezTestScore score(vuvoze::test::ScoreShape{1, 1, 1, 2});
     std::string out;
     if (!score.ok || !vuvoze::EncodeVEZ(*score.context, score.drums, out)) __builtin_trap();
+    return out;
+  }();
+  return bytes;
+}
+
+// What the score saves as once read from its file: what every refused content must leave.
+// Made once (reading and saving the score is half a run's work).
+const std::string& SavedScore() {
+  static const std::string bytes = [] {
+    vuvoze::CScoreStore* store = vuvoze::CreateScoreStore();
+    std::string out;
+    {
+      vuvoze::CScoreContext context(store, nullptr);
+      vuvoze::DrumTrackList drums;
+      if (!vuvoze::LoadVEZFromMemory(context, drums, ScoreFile(), "clip.vez") || !vuvoze::EncodeVEZ(context, drums, out))
+        __builtin_trap();
+    }
+    vuvoze::DestroyScoreStore(store);
     return out;
   }();
   return bytes;
@@ -45,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vuvoze::DrumTrackList drums;
     if (!vuvoze::LoadVEZFromMemory(context, drums, ScoreFile(), "clip.vez")) __builtin_trap();
     vuvoze::ScoreHeader* h = context.GetScore();
-    std::string before;
-    if (!h || !vuvoze::EncodeVEZ(context, drums, before)) __builtin_trap();
+    const std::string& before = SavedScore();
+    if (!h) __builtin_trap();
     const int styles = context.m_TextStyles.Count();
     vuvoze::ClipboardStyles read;
     size_t body = 0;

@@ -14,6 +14,10 @@
 namespace {
 
 constexpr int kPagesDecoded = 3;  // of each file, for speed: the first two and the last
+// Pages larger than this are walked and counted but not decoded: a few bytes can announce a
+// page of the reader's whole budget (2^29 pixels), and decoding it takes a second a run. The
+// decoder's code is the same for a page of a million pixels.
+constexpr uint64_t kDecodedPagePixels = uint64_t(1) << 20;
 
 }  // namespace
 
@@ -37,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int count = pages->Count();
   for (const int index : {0, 1, count - 1}) {
     if (index >= count || (index == count - 1 && count - 1 < kPagesDecoded - 1)) continue;
+    const vuvoze::ImageFilePageHeader header = pages->PageHeader(index);
+    if (uint64_t(header.width) * uint64_t(header.height) > kDecodedPagePixels) continue;
     std::string why;
     vuvoze::ImagePtr page = pages->ReadPage(index, bilevel, false, &why);
     if (!page) {

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +15,15 @@
 #include "platform/core/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A new name each time: the settings library keeps what it read of a file by its name.
-  static uint64_t run = 0;
-  const std::string name = "settings-" + std::to_string(run++) + ".ini";
-  const auto path = fuzzing::WriteInput(data, size, name);
+  // One name for every run, its time stamp a second later each run: the settings library
+  // keeps what it read of a file by its name and reads the file again when its size or time
+  // changed. (A new name each run kept every file's entry, and the leak check that follows a
+  // run whose allocations outlive it scanned the whole heap every run.)
+  static int64_t run = 0;
+  const auto path = fuzzing::WriteInput(data, size, "settings.ini");
+  std::error_code stamped;
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type(std::chrono::seconds(1'000'000'000 + run++)),
+                                   stamped);
   std::vector<std::pair<std::string, std::string>> keys;
   {
     QSettings listed(QString::fromStdString(path.string()), QSettings::IniFormat);

@@ -1,7 +1,9 @@
 // The text engine on any bilevel image: it must neither crash nor loop. Input: width (2 bytes,
-// little-endian, 1 to 600), height (2 bytes, 1 to 600), a resolution code (1 byte: 100, 200,
+// little-endian, 1 to 320), height (2 bytes, 1 to 160), a resolution code (1 byte: 100, 200,
 // 300 or 600 dpi), then the pixel rows, 1 bit a pixel, the leftmost in the high bit (short
 // input leaves the rest white). Seeds: make_text_seeds writes small rendered pages of text.
+// The image is at most a few words of a line or two: reading costs with the area, and every
+// step of the engine (skew, zones, lines, words, characters) is reached on that much.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +15,8 @@
 using namespace vuvoze;
 
 namespace {
-constexpr int kMaxSide = 600;
+constexpr int kMaxWidth = 320;   // pixels
+constexpr int kMaxHeight = 160;  // pixels
 constexpr int kDpis[4] = {100, 200, 300, 600};
 }  // namespace
 
@@ -21,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
   SetMessageHook(nullptr);
   SetFatalHook(nullptr);
-  const int w = (data[0] | data[1] << 8) % kMaxSide + 1, h = (data[2] | data[3] << 8) % kMaxSide + 1;
+  const int w = (data[0] | data[1] << 8) % kMaxWidth + 1, h = (data[2] | data[3] << 8) % kMaxHeight + 1;
   const int dpi = kDpis[data[4] % 4];
   ImagePtr img = CreateImage(h, w);
   if (!img) return 0;

@@ -18,11 +18,12 @@
 
 namespace {
 
-// The score every snapshot is tried on: two parts, two pages, two systems, two staves, every
-// record kind, as a score file.
+// The score every snapshot is tried on: one system of two staves holding every record kind,
+// as a score file. A snapshot is the staves' blocks in walk order, so two staves reach every
+// check of its layout; a larger score only makes each run read and save more.
 const std::string& ScoreFile() {
   static const std::string bytes = [] {
-    vuvoze::test::VezTestScore score(vuvoze::test::ScoreShape{2, 2, 2, 2});
+    vuvoze::test::VezTestScore score(vuvoze::test::ScoreShape{1, 1, 1, 2});
     std::string out;
     if (!score.ok || !vuvoze::EncodeVEZ(*score.context, score.drums, out)) __builtin_trap();
     return out;
@@ -33,6 +34,24 @@ const std::string& ScoreFile() {
 // Encodes the score of a store; false when it does not save.
 bool Encode(vuvoze::CScoreContext& context, const vuvoze::DrumTrackList& drums, std::string* out) {
   return vuvoze::EncodeVEZ(context, drums, *out);
+}
+
+// What the score saves as once read from its file: what every refused snapshot must leave.
+// Made once (reading and saving the score is half a run's work).
+const std::string& SavedScore() {
+  static const std::string bytes = [] {
+    vuvoze::CScoreStore* store = vuvoze::CreateScoreStore();
+    std::string out;
+    {
+      vuvoze::CScoreContext context(store, nullptr);
+      vuvoze::DrumTrackList drums;
+      if (!vuvoze::LoadVEZFromMemory(context, drums, ScoreFile(), "undo.vez") || !Encode(context, drums, &out))
+        __builtin_trap();
+    }
+    vuvoze::DestroyScoreStore(store);
+    return out;
+  }();
+  return bytes;
 }
 
 }  // namespace
@@ -48,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vuvoze::DrumTrackList drums;
     if (!vuvoze::LoadVEZFromMemory(context, drums, ScoreFile(), "undo.vez")) __builtin_trap();
     vuvoze::ScoreHeader* h = context.GetScore();
-    std::string before;
-    if (!h || !Encode(context, drums, &before)) __builtin_trap();
+    const std::string& before = SavedScore();
+    if (!h) __builtin_trap();
     vuvoze::ScoreSnapshot snapshot;
     if (!vuvoze::PrepareScoreSnapshot(store, h, std::vector<uint8_t>(data, data + size), snapshot)) {
       std::string after;

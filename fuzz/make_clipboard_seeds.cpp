@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  vuvoze::test::VezTestScore score(vuvoze::test::ScoreShape{1, 1, 2, 2});
+  vuvoze::test::VezTestScore score(vuvoze::test::ScoreShape{1, 1, 1, 2});
   if (!score.ok) return 1;
   vuvoze::ScoreHeader* h = score.score.header;
   vuvoze::CScoreContext& context = *score.context;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   }
   ok = Write(folder, "symbols", vuvoze::CopySelectionBytes(context)) && ok;
   vuvoze::ClearAllSelectionMarks(h);
-  if (!vuvoze::test::EnterStaff(h, vuvoze::kEditRow, 0, 0, 1, 0)) return 1;
+  if (!vuvoze::test::EnterStaff(h, vuvoze::kEditRow, 0, 0, 0, 0)) return 1;
   vuvoze::SetLevelSelection(h, 128, true);
   ok = Write(folder, "system", vuvoze::CopySelectionBytes(context)) && ok;
   vuvoze::ClearAllSelectionMarks(h);

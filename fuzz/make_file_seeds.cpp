@@ -66,8 +66,10 @@ bool Settings(const fs::path& folder) {
 }
 
 bool UndoSnapshots(const fs::path& folder) {
-  for (const auto& [name, shape] : {std::pair{"small", test::ScoreShape{1, 1, 1, 1}},
-                                    std::pair{"two_of_each", test::ScoreShape{2, 2, 2, 2}}}) {
+  // The fuzz target's score has one system of two staves: "two_staves" fits it, "one_staff"
+  // is one block short.
+  for (const auto& [name, shape] : {std::pair{"one_staff", test::ScoreShape{1, 1, 1, 1}},
+                                    std::pair{"two_staves", test::ScoreShape{1, 1, 1, 2}}}) {
     test::VezTestScore score(shape);
     std::vector<uint8_t> bytes;
     if (!score.ok || !CaptureScoreSnapshot(score.score.header, bytes)) return false;

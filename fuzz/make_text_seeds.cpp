@@ -28,16 +28,16 @@ int main(int argc, char** argv) {
   for (const Seed& s : seeds) {
     textpage::PageRecipe r;
     r.dpi = s.dpi;
-    r.widthInches = 1.8;
-    r.marginInches = 0.1;
+    r.widthInches = 300.0 / s.dpi;  // within the target's 320 x 160 pixels
+    r.marginInches = 0.1 * 100 / s.dpi;
     r.turnDegrees = s.turn;
     r.speckles = s.speckles;
     textpage::Block b;
     b.points = 10;
-    b.lines = textpage::SampleLines(3, 2, 7);
+    b.lines = textpage::SampleLines(s.dpi >= 300 ? 1 : 2, 2, 7);
     r.blocks = {b};
     const textpage::Page page = textpage::MakePage(r);
-    const int w = std::min(600, ImgGetWidth(page.image.get())), h = std::min(600, ImgGetHeight(page.image.get()));
+    const int w = std::min(320, ImgGetWidth(page.image.get())), h = std::min(160, ImgGetHeight(page.image.get()));
     std::vector<uint8_t> out = {uint8_t((w - 1) & 0xFF), uint8_t((w - 1) >> 8), uint8_t((h - 1) & 0xFF),
                                 uint8_t((h - 1) >> 8),
                                 uint8_t(s.dpi == 100   ? 0
