@@ -5,6 +5,7 @@
 
 #include "convert/playback_tables.h"
 #include "convert/record_walk.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -442,7 +443,7 @@ int ReadMeasure(ScoreSeq& seq, ScoreHeader* h, int row, MeasureTable& table, int
       rs.tempo = uint16_t(at);
       return true;
     }
-    if (tag == kTagPedal || tag == kTagPedalLine || tag == kTagPedalLineEnd) {
+    if (tag == kTagPedalMark || tag == kTagPedalLine || tag == kTagPedalLineEnd) {
       rs.pedal = uint16_t(at);
       return true;
     }
@@ -495,11 +496,11 @@ int ReadMeasure(ScoreSeq& seq, ScoreHeader* h, int row, MeasureTable& table, int
       if (current >= 0) CopySlurValues(table.rows[current], rs.carried);
       return true;
     }
-    if (tag == kTagHairpin || tag == kTagCrescendo || tag == kTagHairpinEnd || tag == kTagCrescendoEnd) {
-      const bool opens = tag == kTagHairpin || tag == kTagCrescendo;
+    if (tag == kTagDynamicLine || tag == kTagCrescendo || tag == kTagDynamicLineEnd || tag == kTagCrescendoEnd) {
+      const bool opens = tag == kTagDynamicLine || tag == kTagCrescendo;
       const bool line = tag == kTagCrescendo || tag == kTagCrescendoEnd;
       int voiceByte, value, id;
-      if (tag == kTagHairpin || tag == kTagHairpinEnd) {
+      if (tag == kTagDynamicLine || tag == kTagDynamicLineEnd) {
         voiceByte = U8(r, kHairpinVoice);
         value = U8(r, kHairpinValue);
         id = U16(r, kHairpinId);

@@ -11,6 +11,7 @@
 #include "convert/record_walk.h"
 #include "convert/voice_columns.h"
 #include "scorecontext/tempo_buffer.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -67,7 +68,7 @@ int WritePedalMark(ScoreSeq& seq, const MeasureTable& t, StaffBlock* sb, int off
       InsertPedalEvent(seq, t.part, t.staffNumber, offset, t.openingKey, v, t.staffBytes[v], down, at);
   };
   const int32_t tick = Tick(time);
-  if (r->m_dwTag == kTagPedal) {
+  if (r->m_dwTag == kTagPedalMark) {
     const int value = U8(r, kPedalValue);
     if (value != 0 && value != 1) return 0;
     pedal(false, tick);
@@ -104,10 +105,10 @@ int WriteHairpinMark(ScoreSeq& seq, const MeasureTable& t, StaffBlock* sb, int o
   const SymbolRecord* r = RecordAt(sb, offset);
   if (!r) return 0;
   const uint32_t tag = r->m_dwTag;
-  const bool opens = tag == kTagHairpin || tag == kTagCrescendo;
-  if (!opens && tag != kTagHairpinEnd && tag != kTagCrescendoEnd) return 0;
+  const bool opens = tag == kTagDynamicLine || tag == kTagCrescendo;
+  if (!opens && tag != kTagDynamicLineEnd && tag != kTagCrescendoEnd) return 0;
   int shape, value, id;
-  if (tag == kTagHairpin || tag == kTagHairpinEnd) {
+  if (tag == kTagDynamicLine || tag == kTagDynamicLineEnd) {
     shape = U8(r, kHairpinShape);
     value = U8(r, kHairpinValueByte);
     id = RecU16(r, 16);

@@ -15,6 +15,7 @@
 #include "scorecontext/template_merge.h"
 #include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
+#include "store/record_tags.h"
 #include "store/selection_delete.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
@@ -97,14 +98,13 @@ bool PasteStaffImage(CScoreContext& work, const uint8_t* image, const ClipboardS
   uint8_t* area = sb->RecordArea();
   SetRecU16(area, kLinkWordOffset, beginLink);
   SetRecU16(area + sb->m_nLastRecord, kLinkWordOffset, endLink);
-  const uint32_t text = TagOfKind(SK_TEXT);
   const bool lyrics = ScoreDocSettings(h)[kVezPasteOptions] & kPasteLyrics;
   for (int off = 0; off <= h->m_aRow[kEditRow].m_pStaff->m_nLastRecord;) {
     auto* r = reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + off);
     if (r->m_nLength == 0) break;
     const int length = r->m_nLength;
     r->m_bFlags &= uint8_t(~kRecordSelected);
-    if (r->m_dwTag == text) {
+    if (r->m_dwTag == kTagText) {
       CTextCursor cursor(&work, kEditRow, off);
       cursor.SetStyleIndex(styles.Target(cursor.GetStyleIndex(false)));
     } else if (r->m_dwTag == kTagChordColumn && !lyrics) {

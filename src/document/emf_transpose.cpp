@@ -9,14 +9,13 @@
 #include "platform/core/progress.h"
 #include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"
 #include "structure/transposer.h"
 
 namespace vuvoze {
 namespace {
-
-constexpr uint32_t kTagBarlineRecord = MakeTag("barl");
 
 // The lowest and highest measure number holding a selection over every staff of the part
 // (row 3 walks); 0, 0 when nothing is selected.
@@ -42,11 +41,11 @@ int CurrentMeasure(CScoreContext& context) {
   ScoreHeader* h = context.GetScore();
   const int here = GetRecordOffset(h, kEditRow);
   CStaffScanner scanner(&context, kEditRow);
-  const int before = here >= 0 ? scanner.FindLastBefore(here, kTagBarlineRecord) : -1;
+  const int before = here >= 0 ? scanner.FindLastBefore(here, kTagBarline) : -1;
   int measure = 1;
   if (before >= 0) {
     measure = std::abs(RecI16(context.GetStaffRecords(kEditRow) + before, kBarlineMeasureOffset));
-  } else if (const int first = scanner.FindNext(0, kTagBarlineRecord); first >= 0) {
+  } else if (const int first = scanner.FindNext(0, kTagBarline); first >= 0) {
     measure = std::abs(RecI16(context.GetStaffRecords(kEditRow) + first, kBarlineMeasureOffset)) - 1;
   }
   if (here >= 0) SeekRecord(h, kEditRow, here);

@@ -4,6 +4,7 @@
 #include "editor/score_passes.h"
 #include "editor/system_walk.h"
 #include "scorecontext/score_context.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/staff_signatures.h"
 #include "store/store_rows.h"
@@ -22,7 +23,6 @@ void IRecognitionPasses::PostProcessSlurs(CScoreContext&) {}
 
 namespace {
 IRecognitionPasses g_NoRecognitionPasses;
-constexpr uint32_t kTagKeySignature = MakeTag("kysg");
 }  // namespace
 
 ServiceSlot<IRecognitionPasses> g_RecognitionPasses("IRecognitionPasses", &g_NoRecognitionPasses);
@@ -46,7 +46,7 @@ bool SpellChordSymbolsInKey(CScoreContext& context, const CGuitarChordLib& libra
       CSymbolCursor walk(&context, kEditRow, -1);
       for (int at = walk.Next(); at >= 0; at = walk.Next()) {
         const SymbolRecord* r = walk.GetRecord();
-        if (r->m_dwTag == kTagKeySignature) {
+        if (r->m_dwTag == kTagKeySig) {
           sign = RecU8(r, kKeySignOffset);
         } else if (r->m_dwTag == kTagGuitarChord) {
           CGuchCursor chord(&context, kEditRow, at);

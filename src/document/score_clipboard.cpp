@@ -6,6 +6,7 @@
 
 #include "scorefile/staff_block_check.h"
 #include "store/chord_cursors.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/staff_scanners.h"
@@ -17,10 +18,6 @@
 namespace vuvoze {
 namespace {
 
-const uint32_t kTagSlur = TagOfKind(SK_SLUR);
-const uint32_t kTagSlurEnd = TagOfKind(SK_SLUR_END);
-const uint32_t kTagText = TagOfKind(SK_TEXT);
-const uint32_t kTagArpeggio = TagOfKind(SK_ARPEGGIO);
 // An arpeggio's staves: +18 the first, +19 the last.
 constexpr int kArpeggioFirstStaff = 18, kArpeggioLastStaff = 19;
 
@@ -396,12 +393,11 @@ bool WriteStaffItem(ScoreHeader* h, std::vector<uint8_t>& out, ClipboardStyles& 
   uint8_t* image = out.data() + at + 1;
   image[0] &= uint8_t(~kLevelSelected);
   uint8_t* area = image + kStaffBlockHeaderBytes;
-  const uint32_t barline = TagOfKind(SK_BARLINE);
   for (int off = 0; off + kRecordLengthOffset < sb->m_nUsed;) {
     const int length = area[off + kRecordLengthOffset];
     if (length <= 0) break;
     const uint32_t tag = RecU32(area, off);
-    if (tag == barline && length >= 22) {
+    if (tag == kTagBarline && length >= 22) {
       SetRecU16(area + off, 16, 0);
       SetRecU16(area + off, 20, 0);
     } else if (tag == kTagText) {

@@ -18,6 +18,7 @@
 #include "store/line_groups.h"
 #include "store/markings.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
 #include "store/selection.h"
@@ -46,7 +47,6 @@ constexpr uint8_t kColumnTakesArpeggio = 0x04;  // an arpeggio of the clipboard 
 // Arpeggios while a paste runs (byte +21, with the copy's marks of score_clipboard.h): this
 // paste made it.
 constexpr uint8_t kArpeggioPasted = 0x01;
-const uint32_t kTagArpg = TagOfKind(SK_ARPEGGIO);
 constexpr int kMarkingVariantByte = 18;
 // Line spanners ("all8", "sfzd", "ritt", "acct", "cres") and their end records; pedal lines.
 constexpr int kLineBeginBytes = 26, kLineEndBytes = 20, kPedalLineBytes = 22, kPedalMarkBytes = 16;
@@ -55,16 +55,6 @@ constexpr int kLineEndAmountOffset = 16, kLineEndVoiceOffset = 18;
 // The view settings' display flags and scale of guitar chords.
 constexpr int kViewChordFlags = 106, kViewChordScale = 107;
 
-const uint32_t kTagClef = TagOfKind(SK_CLEF);
-const uint32_t kTagDynamic = TagOfKind(SK_DYNAMIC);
-const uint32_t kTagTempoWord = TagOfKind(SK_TEMPO_WORD);
-const uint32_t kTagText = TagOfKind(SK_TEXT);
-const uint32_t kTagTrill = TagOfKind(SK_TRILL);
-const uint32_t kTagTrillEnd = TagOfKind(SK_TRILL_END);
-const uint32_t kTagSlur = TagOfKind(SK_SLUR);
-const uint32_t kTagSlurEnd = TagOfKind(SK_SLUR_END);
-const uint32_t kTagHairpin = TagOfKind(SK_DYNAMIC_LINE);
-const uint32_t kTagHairpinEnd = TagOfKind(SK_DYNAMIC_LINE_END);
 // The voice a trill, slur or hairpin belongs to (-1: none), at +20.
 constexpr int kMarkingVoiceByte = 20;
 bool VoiceAllowedIn(const int* voices, const uint8_t* rec) {
@@ -491,7 +481,7 @@ void StaffPaster::InsertArpeggios() {
     int stem = -1;
     bool own = false;
     for (int o = at + At(at)->m_nLength; o <= Staff()->m_nLastRecord && At(o)->m_nLength; o += At(o)->m_nLength) {
-      if (At(o)->m_dwTag == kTagArpg) own = true;
+      if (At(o)->m_dwTag == kTagArpeggio) own = true;
       if (At(o)->m_dwTag == kTagStem) stem = o;
       if (stem >= 0 || IsColumnTag(At(o)->m_dwTag)) break;
     }
@@ -499,7 +489,7 @@ void StaffPaster::InsertArpeggios() {
     const Rect16& b = reinterpret_cast<const SymbolRecord*>(copied.data())->m_rcBounds;
     const Point topLeft = PageOf(b.left, b.top), bottomRight = PageOf(b.right, b.bottom);
     CArpgCursor arpeggio(&m_ctx, kEditRow, stem);
-    if (arpeggio.InsertBefore({topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kTagArpg, kArpeggioBytes,
+    if (arpeggio.InsertBefore({topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kTagArpeggio, kArpeggioBytes,
                               SK_ARPEGGIO) < 0)
       continue;
     CArpgCursor source;
@@ -580,7 +570,7 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
     return;
   }
   if (tag == kTagBeam || tag == kTagBeamCont) return;
-  if (tag == kTagArpg) {
+  if (tag == kTagArpeggio) {
     // It stands between its column and the column's first stem, and goes there again.
     if (!m_column.empty() && m_stemOn && size == kArpeggioBytes) {
       m_arpeggio.assign(rec, rec + size);
@@ -588,12 +578,12 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
     }
     return;
   }
-  if (pass == 0 && (tag == kTagTrill || tag == kTagSlur || tag == kTagHairpin)) {
+  if (pass == 0 && (tag == kTagTrill || tag == kTagSlur || tag == kTagDynamicLine)) {
     if (m_voices && !VoiceAllowed(rec)) return;
     m_lines[RecU16(rec, kGroupIdOffset)] = {std::vector<uint8_t>(rec, rec + size), {}, tag == kTagSlur};
     return;
   }
-  if (pass == 0 && (tag == kTagTrillEnd || tag == kTagSlurEnd || tag == kTagHairpinEnd)) {
+  if (pass == 0 && (tag == kTagTrillEnd || tag == kTagSlurEnd || tag == kTagDynamicLineEnd)) {
     EndLine(rec);
     return;
   }
@@ -651,7 +641,7 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
       skipColumn = r->m_rcBounds.left > width;
       lastColumn = r;
     } else if (!(tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie || tag == kTagTieEnd ||
-                 tag == kTagArpg)) {
+                 tag == kTagArpeggio)) {
       skipColumn = false;
     }
     const bool longKind = kind == SK_TRILL || kind == SK_TRILL_END || kind == SK_DYNAMIC_LINE ||
@@ -748,7 +738,7 @@ static void LinkPastedArpeggios(CStoreContext& context) {
     for (int at = 0; at <= sb->m_nLastRecord;) {
       const auto* r = reinterpret_cast<const SymbolRecord*>(sb->RecordArea() + at);
       if (r->m_nLength == 0) break;
-      if (r->m_dwTag == kTagArpg && (RecU8(r, kArpeggioLinkOffset) & kArpeggioPasted)) found.push_back(at);
+      if (r->m_dwTag == kTagArpeggio && (RecU8(r, kArpeggioLinkOffset) & kArpeggioPasted)) found.push_back(at);
       at += r->m_nLength;
     }
     return found;
@@ -847,7 +837,7 @@ int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart
   from = source.GetScore();
   sb = from->m_aRow[kEditRow].m_pStaff;
   const auto* sourceStartRecord = reinterpret_cast<const SymbolRecord*>(sb->RecordArea() + sourceStart);
-  const int sourceLeft = sourceStartRecord->m_dwTag == TagOfKind(SK_STAFF_BEGIN) ? 0 : sourceStartRecord->m_rcBounds.left;
+  const int sourceLeft = sourceStartRecord->m_dwTag == kTagStaffBegin ? 0 : sourceStartRecord->m_rcBounds.left;
   const int sourceWidth = GetStaffStartWidth(sb, sourceStart);
   ClearStaffSelection(sb);
   const size_t styleBytes = 2 + size_t(styles.list.size()) * kClipStyleBytes;

@@ -17,11 +17,6 @@
 namespace vuvoze {
 namespace {
 
-constexpr uint32_t kTagBarline = MakeTag("barl");
-constexpr uint32_t kTagClef = MakeTag("clef");
-constexpr uint32_t kTagKeySignature = MakeTag("kysg");
-constexpr uint32_t kTagTimeSignature = MakeTag("tmsg");
-constexpr uint32_t kTagStaffBegin = MakeTag("sbeg");
 constexpr int kClefTypeByte = 16;
 constexpr uint8_t kClefInsideStaff = 0x80;  // a clef change, not the one the staff starts with
 constexpr uint8_t kTrebleClef = 1;
@@ -43,11 +38,11 @@ int CopyKeyAndTimeSignature(ScoreHeader* source, int sourceRow, ScoreHeader* tar
   if (!r) return -1;
   const int start = GetRecordOffset(source, sourceRow);
   int total = 0;
-  if (r->m_dwTag == kTagKeySignature) {
+  if (r->m_dwTag == kTagKeySig) {
     total += r->m_nLength;
     r = NextRecord(source, sourceRow);
   }
-  if (r && r->m_dwTag == kTagTimeSignature) total += r->m_nLength;
+  if (r && r->m_dwTag == kTagTimeSig) total += r->m_nLength;
   // The two stand next to each other, so they go over as one run of bytes; taken out first,
   // as opening room in the target may move the staff blocks.
   std::vector<uint8_t> bytes(static_cast<size_t>(total));
@@ -72,12 +67,11 @@ int CopyStaffHead(ScoreHeader* h, int targetRow, int sourceRow, bool keepClefTyp
     if (!r->m_nLength) break;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(r);
     const uint32_t tag = r->m_dwTag;
-    if (tag != kTagClef && tag != kTagKeySignature && tag != kTagTimeSignature && tag != kTagBarline &&
-        tag != kTagStaffBegin)
+    if (tag != kTagClef && tag != kTagKeySig && tag != kTagTimeSig && tag != kTagBarline && tag != kTagStaffBegin)
       head = false;
     const bool take = (head && tag == kTagClef && (mask & kHeadClefs) && !(bytes[kClefTypeByte] & kClefInsideStaff)) ||
-                      (head && tag == kTagKeySignature && (mask & kHeadKeys)) ||
-                      (head && tag == kTagTimeSignature && (mask & kHeadTimes)) ||
+                      (head && tag == kTagKeySig && (mask & kHeadKeys)) ||
+                      (head && tag == kTagTimeSig && (mask & kHeadTimes)) ||
                       (tag == kTagBarline && (mask & kHeadBarlines));
     if (take) records.emplace_back(bytes, bytes + r->m_nLength);
   }

@@ -21,24 +21,16 @@ namespace {
 
 constexpr uint32_t kBarlinesDiffer = 61471;  // "Numbers of barlines in systems aren't equal ..."
 
-constexpr uint32_t kTagBarline = MakeTag("barl");
-constexpr uint32_t kTagStaffBegin = MakeTag("sbeg");
-constexpr uint32_t kTagClef = MakeTag("clef");
-constexpr uint32_t kTagKey = MakeTag("kysg");
-constexpr uint32_t kTagTime = MakeTag("tmsg");
-constexpr uint32_t kTagText = MakeTag("text");
-
 // Records whose right edge belongs to the notes they reach, not to their own drawing.
-constexpr uint32_t kSpanningTags[] = {MakeTag("cres"), MakeTag("acct"), MakeTag("tril"), MakeTag("slur"),
-                                      MakeTag("tupl"), MakeTag("pedd"), MakeTag("all8"), MakeTag("dyna"),
-                                      MakeTag("tieb"), MakeTag("tie-"), MakeTag("tri-"), MakeTag("slu-"),
-                                      MakeTag("dyn-"), MakeTag("beam")};
+constexpr uint32_t kSpanningTags[] = {kTagCrescendo, kTagAccelerando, kTagTrill,          kTagSlur, kTagTuplet,
+                                      kTagPedalLine, kTagOttava,      kTagDynamicLine,    kTagTie,  kTagTieEnd,
+                                      kTagTrillEnd,  kTagSlurEnd,     kTagDynamicLineEnd, kTagBeam};
 // Curves: the x of their four control points (16-bit words).
-constexpr uint32_t kCurveTags[] = {MakeTag("slur"), MakeTag("slu-"), MakeTag("tieb"), MakeTag("tie-")};
+constexpr uint32_t kCurveTags[] = {kTagSlur, kTagSlurEnd, kTagTie, kTagTieEnd};
 constexpr int kCurvePointX[] = {22, 26, 30, 34};
 // Continuation records of lines that keep an x distance from their begin record.
-constexpr uint32_t kLineContinuationTags[] = {MakeTag("all^"), MakeTag("rit^"), MakeTag("cre^"), MakeTag("acc^"),
-                                              MakeTag("ped^")};
+constexpr uint32_t kLineContinuationTags[] = {kTagOttavaEnd, kTagRitardandoEnd, kTagCrescendoEnd, kTagAccelerandoEnd,
+                                              kTagPedalLineEnd};
 
 template <size_t N>
 bool OneOf(uint32_t tag, const uint32_t (&tags)[N]) {
@@ -48,7 +40,7 @@ bool OneOf(uint32_t tag, const uint32_t (&tags)[N]) {
 }
 
 bool IsMeasureStart(uint32_t tag) { return tag == kTagBarline || tag == kTagStaffBegin; }
-bool IsSignature(uint32_t tag) { return tag == kTagClef || tag == kTagKey || tag == kTagTime; }
+bool IsSignature(uint32_t tag) { return tag == kTagClef || tag == kTagKeySig || tag == kTagTimeSig; }
 
 // The record at `offset` of a staff's stream; null past its end or on a record of no length.
 const SymbolRecord* RecordAt(const uint8_t* stream, int used, int offset) {

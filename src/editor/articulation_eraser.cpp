@@ -35,11 +35,6 @@ constexpr int kEraserTools[] = {kToolStaccato, kToolTenuto, kToolAccent, kToolSo
                                 kToolMordent, kToolInvertedMordent, kToolTremolo1, kToolTremolo1 + 1,
                                 kToolTremolo1 + 2, kToolTremolo4, kToolTrill, kToolLegato, kToolDownBow, kToolUpBow};
 
-constexpr uint32_t kTagTrill = MakeTag("tril"), kTagTrillEnd = MakeTag("tri-");
-constexpr uint32_t kTagSlur = MakeTag("slur"), kTagSlurEnd = MakeTag("slu-");
-constexpr uint32_t kTagHairpin = MakeTag("dyna"), kTagHairpinEnd = MakeTag("dyn-"), kTagDynamic = MakeTag("dyns");
-constexpr uint32_t kTagTieBegin = MakeTag("tieb");
-
 // Stem bytes.
 constexpr int kMarks1 = 21, kMordent = 22, kInvertedMordent = 23, kMarks2 = 25, kTremolo = 26;
 constexpr int kFirstArticulationByte = 21, kLastArticulationByte = 26;
@@ -187,14 +182,14 @@ bool CArticulationEraser::RemoveAllFromStaff(int mark) {
       return DeleteMarking(h, PageCentre(r, m_geometry), SK_TRILL, kMarkingVariantTrill) >= 0 && (result = true);
     if (tag == kTagSlur || tag == kTagSlurEnd)
       return DeleteMarking(h, PageCentre(r, m_geometry), SK_SLUR, 0) >= 0 && (result = true);
-    if (tag == kTagHairpin || tag == kTagHairpinEnd || tag == kTagDynamic) {
+    if (tag == kTagDynamicLine || tag == kTagDynamicLineEnd || tag == kTagDynamic) {
       if (m_bFlags & kKeepDynamics) return false;
       const Rect16 c = PageCentre(r, m_geometry);
       const bool gone = tag == kTagDynamic ? DeleteDynamic(h, {c.left, c.top}) >= 0
                                            : DeleteMarking(h, c, SK_DYNAMIC_LINE, RecU8(r, kMarkingVariantOffset)) >= 0;
       return gone && (result = true);
     }
-    if (tag == kTagTieBegin) {
+    if (tag == kTagTie) {
       if ((m_bFlags & kKeepTies) || lastNote < 0) return false;
       return DeleteTieAtNote(m_editor, lastNote) > 0 && (result = true);
     }

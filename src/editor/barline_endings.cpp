@@ -18,7 +18,6 @@ namespace vuvoze {
 
 namespace {
 
-const uint32_t kTagBarline = MakeTag("barl");
 constexpr int kBarlineKeyByte = 18;
 
 int StartsOf(int ending) { return ending & 0x0F; }

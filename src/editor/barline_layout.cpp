@@ -19,9 +19,6 @@ namespace vuvoze {
 
 namespace {
 
-const uint32_t kTagBarline = MakeTag("barl");
-const uint32_t kTagKeySig = MakeTag("kysg");
-const uint32_t kTagTimeSig = MakeTag("tmsg");
 constexpr int kBarlineKeyByte = 18;
 constexpr int kBarlineTypeByte = 22;
 constexpr int kSignatureKeyByte = 16;

@@ -9,6 +9,7 @@
 #include "editor/record_resort.h"
 #include "editor/score_editor.h"
 #include "store/barlines.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/staff_scanners.h"
@@ -19,8 +20,6 @@
 namespace vuvoze {
 
 namespace {
-
-constexpr uint32_t kTagBarline = MakeTag("barl");
 
 struct BarlineTool {
   int id, type;

@@ -8,6 +8,7 @@
 #include "editor/score_layout.h"
 #include "scoremidi/score_midi_api.h"
 #include "store/note_heads.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_frame.h"
 #include "store/store.h"
@@ -18,9 +19,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagSlur = MakeTag("slur");
-constexpr uint32_t kTagSlurEnd = MakeTag("slu-");
-constexpr uint32_t kTagArpeggio = MakeTag("arpg");
 constexpr int kCurveId = 16;
 constexpr int kCurvePoints = 22;
 

@@ -15,6 +15,7 @@
 #include "notation/symbol_extents.h"
 #include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
@@ -26,7 +27,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagClef = MakeTag("clef");
 constexpr int kClefTypeByte = 16;
 constexpr uint8_t kClefChangeBit = 0x80;  // a clef change inside a staff
 constexpr int kDrumChannel = 9;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kCurveRecordBytes = 42;
 constexpr int kCurvePointsByte = 22;  // P0 ... P3, signed 16-bit x and y each
-const uint32_t kTagSlur = MakeTag("slur");
-const uint32_t kTagSlurEnd = MakeTag("slu-");
 
 SymbolRecord* CurveAt(CStoreContext& context, int row, int offset, uint32_t tag) {
   if (offset <= 0) return nullptr;

@@ -15,6 +15,7 @@
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/note_heads.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_scanners.h"
 #include "store/store.h"
@@ -346,7 +347,7 @@ bool CNoteDragTracker::Cancel() {
 
 // ---- texts and chord symbols --------------------------------------------------------------------
 
-CGuitarChordDragTracker::CGuitarChordDragTracker() : CTextDragTracker(MakeTag("guch")) {}
+CGuitarChordDragTracker::CGuitarChordDragTracker() : CTextDragTracker(kTagGuitarChord) {}
 
 bool CTextDragTracker::Begin(CScoreEditor& editor, int x, int y, const TrackerPress& press) {
   if (!LeftHeld(press) || !ChangeMode(press) || !(press.mode & kModeShiftChange) || IsActive()) return false;
@@ -379,7 +380,7 @@ void CTextDragTracker::MoveBy(int dy) {
                                          32));
   };
   if (SymbolRecord* r = RecordAt(block, m_nOffset)) move(r);
-  if (m_dwTag == MakeTag("guch"))
+  if (m_dwTag == kTagGuitarChord)
     WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
       if (at != m_nOffset && r->m_dwTag == m_dwTag && (r->m_bFlags & kRecordSelected)) move(r);
       return true;

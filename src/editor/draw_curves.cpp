@@ -4,6 +4,7 @@
 #include "editor/record_ops.h"
 #include "editor/score_drawer.h"
 #include "platform/gfx/draw_context.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -35,7 +36,7 @@ int CScoreDrawer::DrawTieOrSlur(const StaffDraw& s, int offset) {
                 {a.right + ox, a.bottom + oy},
                 {b.left + ox, b.top + oy},
                 {b.right + ox, b.bottom + oy}};
-  const bool slur = r->m_dwTag == MakeTag("slur") || r->m_dwTag == MakeTag("slu-");
+  const bool slur = r->m_dwTag == kTagSlur || r->m_dwTag == kTagSlurEnd;
   const int u = g.m_nDevUnit, q = u / 4;
   const int t = (slur ? u + q : u - q) * 5;
   const int thickness = std::max(t / 4, 1);

@@ -10,6 +10,7 @@
 #include "editor/store_services.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/units.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -38,8 +39,8 @@ class CLogStepDrawingTrace final : public IStepDrawingTrace {
 
 // The 16-bit voice field of the kinds that carry one, and where it lies.
 int VoiceFieldOffset(uint32_t tag) {
-  if (tag == MakeTag("slur") || tag == MakeTag("tril") || tag == MakeTag("dyna") || tag == MakeTag("tieb")) return 20;
-  if (tag == MakeTag("cres") || tag == MakeTag("all8")) return 24;
+  if (tag == kTagSlur || tag == kTagTrill || tag == kTagDynamicLine || tag == kTagTie) return 20;
+  if (tag == kTagCrescendo || tag == kTagOttava) return 24;
   return -1;
 }
 
@@ -48,10 +49,10 @@ int VoiceSlot(int voice) { return ((voice % kVoiceSlots) + kVoiceSlots) % kVoice
 
 // The tags of the palette tables drawn by the text-mark and palette-mark routines.
 bool IsTextMarkTag(uint32_t tag) {
-  return tag == MakeTag("all8") || tag == MakeTag("ritt") || tag == MakeTag("acct") || tag == MakeTag("cres");
+  return tag == kTagOttava || tag == kTagRitardando || tag == kTagAccelerando || tag == kTagCrescendo;
 }
 bool IsPaletteMarkTag(uint32_t tag) {
-  return tag == MakeTag("bowg") || tag == MakeTag("brth") || tag == MakeTag("pedl") || tag == MakeTag("fing");
+  return tag == kTagBowing || tag == kTagBreath || tag == kTagPedalMark || tag == kTagFingering;
 }
 
 }  // namespace
@@ -218,35 +219,35 @@ int CScoreDrawer::DrawRecord(int row, const CStaffGeometry& geometry) {
       DrawPaletteMark(s, at);
     else if (IsColumnTag(tag))
       DrawChordColumn(s, at);
-    else if (tag == MakeTag("clef"))
+    else if (tag == kTagClef)
       DrawClef(s, at);
-    else if (tag == MakeTag("kysg"))
+    else if (tag == kTagKeySig)
       DrawKeySignature(s, at);
-    else if (tag == MakeTag("tmsg"))
+    else if (tag == kTagTimeSig)
       DrawTimeSignature(s, at);
-    else if (tag == MakeTag("barl"))
+    else if (tag == kTagBarline)
       DrawBarline(s, at);
-    else if (tag == MakeTag("repe"))
+    else if (tag == kTagRepeatMark)
       DrawRepeatMark(s, at);
-    else if (tag == MakeTag("temp"))
+    else if (tag == kTagTempoWord)
       DrawTempoWord(s, at);
-    else if (tag == MakeTag("dyns"))
+    else if (tag == kTagDynamic)
       DrawDynamic(s, at);
-    else if (tag == MakeTag("tril"))
+    else if (tag == kTagTrill)
       DrawTrill(s, at);
-    else if (tag == MakeTag("dyna"))
+    else if (tag == kTagDynamicLine)
       DrawHairpin(s, at);
-    else if (tag == MakeTag("guch"))
+    else if (tag == kTagGuitarChord)
       DrawChordSymbol(s, at);
-    else if (tag == MakeTag("pedd"))
+    else if (tag == kTagPedalLine)
       DrawPedalLine(s, at);
-    else if (tag == MakeTag("arpg"))
+    else if (tag == kTagArpeggio)
       DrawArpeggio(s, at);
     else if (tag == kTagTuplet)
       DrawTuplet(s, at);
-    else if (tag == MakeTag("temk"))
+    else if (tag == kTagTempoMark)
       DrawTempoMark(s, at);
-    else if (tag == kTagTie || tag == MakeTag("slur"))
+    else if (tag == kTagTie || tag == kTagSlur)
       DrawTieOrSlur(s, at);
     else if (tag == kTagTieEnd) {
       // The end record of a tie is drawn as a tie of its own only when it carries the curve.
@@ -254,9 +255,9 @@ int CScoreDrawer::DrawRecord(int row, const CStaffGeometry& geometry) {
         DrawTieOrSlur(s, at);
       else
         drawn = false;
-    } else if (tag == MakeTag("slu-"))
+    } else if (tag == kTagSlurEnd)
       drawn = DrawContinuationSlur(s, at) != 0;
-    else if (tag == MakeTag("text"))
+    else if (tag == kTagText)
       DrawTextObject(s, at, &deferredText);
     else
       drawn = false;

@@ -18,6 +18,7 @@
 #include "platform/gfx/music_glyphs.h"
 #include "platform/gfx/units.h"
 #include "scorecontext/default_curve.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -392,7 +393,7 @@ int CScoreDrawer::DrawPaletteMark(const StaffDraw& s, int offset) {
   int anchor = 0;
   if (r->m_nLength < 18 || !Cull(s, r, &device, &anchor)) return 0;
   int subtype = RecU16(r, 16);
-  if (r->m_dwTag == MakeTag("fing") && m_settings.m_bRehearsalLetters) subtype += 10;
+  if (r->m_dwTag == kTagFingering && m_settings.m_bRehearsalLetters) subtype += 10;
   const PaletteSymbol* entry = FindPaletteSymbol(r->m_dwTag, subtype);
   if (!entry) return 0;
   const ColorRef colour = GetRecordColour(s.row, r, *s.g);
@@ -419,7 +420,7 @@ int CScoreDrawer::DrawTextMark(const StaffDraw& s, int offset) {
   DrawLayoutFrame(m_dc, device, anchor, m_settings.m_dwViewOptions);
   const Point p = RecordPoint(g, r);
   DrawSymbolAt(m_dc, s, p.x, p.y, entry->symbol, colour);
-  const bool ottava = r->m_dwTag == MakeTag("all8");
+  const bool ottava = r->m_dwTag == kTagOttava;
   const bool shaping = (m_state.paletteMode & kModeEditShape) != 0;
   const bool hiddenShown = !m_dc.IsPrinting() && (m_state.paletteMode & kModeHiddenSymbols);
   if (!ottava && !shaping && !hiddenShown) return 1;

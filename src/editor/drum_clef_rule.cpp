@@ -25,9 +25,8 @@ constexpr int kInsertReachLimit = 100;   // page units from the staff's start
 // True when the clef record whose horizontal extent holds staff x on row 0 is a percussion
 // clef.
 bool IsPercussionClefAt(CScoreContext& context, int x) {
-  const uint32_t clef = MakeTag("clef");
   CSymbolCursor cursor(&context, kEditRow, -1);
-  for (int at = cursor.FindNext(clef); at >= 0; at = cursor.FindNext(clef)) {
+  for (int at = cursor.FindNext(kTagClef); at >= 0; at = cursor.FindNext(kTagClef)) {
     const SymbolRecord* r = cursor.GetRecord();
     if (x >= r->m_rcBounds.left && x <= r->m_rcBounds.right)
       return (RecU8(r, kClefTypeOffset) & kClefCodeMask) == kClefCodePercussion;

@@ -29,9 +29,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagDynamic = MakeTag("dyns"), kTagTempoWord = MakeTag("temp");
-constexpr uint32_t kTagHairpin = MakeTag("dyna"), kTagHairpinEnd = MakeTag("dyn-");
-constexpr uint32_t kTagStemRecord = MakeTag("stem");
 constexpr int kToolSforzato = 16516, kToolSforzando = 16517;
 constexpr int kToolCrescendoHairpin = 16504;
 constexpr int kFirstTempoWordTool = 16518;  // "Lento", code 1; "Prestissimo" 16525, code 8
@@ -49,8 +46,8 @@ constexpr size_t kDecrescendoEndByte = 51, kDecrescendoStartByte = 52;
 // The "dyn-" with the hairpin's id on the staff; -1.
 int FindHairpinEnd(StaffBlock* block, int hairpin) {
   const SymbolRecord* r = RecordAt(block, hairpin);
-  if (!r || r->m_dwTag != kTagHairpin) return -1;
-  return FindRecordWithId(block, kTagHairpinEnd, kMarkingId, RecU16(r, kMarkingId));
+  if (!r || r->m_dwTag != kTagDynamicLine) return -1;
+  return FindRecordWithId(block, kTagDynamicLineEnd, kMarkingId, RecU16(r, kMarkingId));
 }
 
 }  // namespace
@@ -71,7 +68,7 @@ int CScoreEditor::ApplyDynamicTool(int toolId, Rect* rect, const CZoomRatio*) {
     if (toolId == kToolSforzato || toolId == kToolSforzando) {
       // An accent mark of a chord: it needs the stem it stands before.
       CSymbolCursor finder(this, kEditRow, -1);
-      const int stem = finder.HitTest(point.x - g.m_nLogLeft, point.y - g.m_nLogTop, kTagStemRecord, ls / 2, 0);
+      const int stem = finder.HitTest(point.x - g.m_nLogLeft, point.y - g.m_nLogTop, kTagStem, ls / 2, 0);
       if (stem < 0) return kToolNothing;
       const int column = CSymbolCursor(this, kEditRow, stem).FindOwnerColumn();
       const SymbolRecord* c = column >= 0 ? RecordAt(GetStaffBlock(kEditRow), column) : nullptr;
@@ -190,7 +187,7 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
     const uint16_t id = RecU16(begin, kMarkingId);
     ResortRecord(*this, kEditRow, end, -1, true);
     // The end's move may have shifted the begin record: found again by its id.
-    const int again = FindRecordWithId(GetStaffBlock(kEditRow), kTagHairpin, kMarkingId, id);
+    const int again = FindRecordWithId(GetStaffBlock(kEditRow), kTagDynamicLine, kMarkingId, id);
     if (again >= 0) ResortRecord(*this, kEditRow, again, -1, true);
     EndUndo(true);
     return kToolChangedStaff;
@@ -205,11 +202,11 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
     const int begin = made >= 0 ? made & 0xFFFF : -1, end = made >= 0 ? (made >> 16) & 0xFFFF : -1;
     SymbolRecord* r = begin >= 0 ? RecordAt(block, begin) : nullptr;
     SymbolRecord* tail = end >= 0 ? RecordAt(block, end) : nullptr;
-    if (r && r->m_dwTag == kTagHairpin) {
+    if (r && r->m_dwTag == kTagDynamicLine) {
       const uint8_t* settings = ScoreDocSettings(h);
       const bool crescendo = type == kHairpinCrescendo;
       SetRecU8(r, kMarkingPlaybackOffset, settings[crescendo ? kCrescendoStartByte : kDecrescendoStartByte]);
-      if (tail && tail->m_dwTag == kTagHairpinEnd)
+      if (tail && tail->m_dwTag == kTagDynamicLineEnd)
         SetRecU8(tail, kMarkingPlaybackOffset, settings[crescendo ? kCrescendoEndByte : kDecrescendoEndByte]);
       r->m_nAnchorOffset = 0;
       if (mode & kModeHiddenSymbols) r->m_bFlags |= kRecordHidden;

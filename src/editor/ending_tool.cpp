@@ -13,6 +13,7 @@
 #include "platform/core/ui.h"
 #include "scoremidi/score_midi_api.h"
 #include "store/barlines.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/store.h"
@@ -26,7 +27,6 @@ namespace {
 
 IRepeatsDialog g_InertRepeatsDialog;
 
-constexpr uint32_t kTagBarline = MakeTag("barl");
 constexpr int kToolEndingStart = 16468, kToolEndingEnd = 16469;
 constexpr uint8_t kStartNibble = 0x0F, kEndNibble = 0xF0;
 constexpr uint32_t kMsgLastBarline = 134;

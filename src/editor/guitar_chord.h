@@ -29,6 +29,7 @@
 #include "platform/core/geometry.h"
 #include "platform/core/service_slot.h"
 #include "platform/gfx/device_units.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/symbol_cursor.h"
 
@@ -38,7 +39,6 @@ class CDrawContext;
 class CGuitarChordLib;
 struct GuitarChordLook;
 
-constexpr uint32_t kTagGuitarChord = MakeTag("guch");
 constexpr int kGuitarChordBytes = 72;
 constexpr int kGuitarChordDefBytes = 56;
 constexpr int kChordMaxStrings = 16;

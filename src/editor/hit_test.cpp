@@ -7,6 +7,7 @@
 #include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/staff_frame.h"
 #include "store/symbol_cursor.h"
@@ -120,7 +121,7 @@ int FindTextAt(CScoreContext& context, int row, Point page) {
   CSymbolCursor cursor(&context, row, -1);
   Point staff;
   cursor.PageToStaff(&staff, page.x, page.y);
-  return cursor.FindAt(staff.x, staff.y, MakeTag("text"));
+  return cursor.FindAt(staff.x, staff.y, kTagText);
 }
 
 }  // namespace vuvoze

@@ -20,9 +20,9 @@ class CScoreContext;
 // The spanners that a press may reach through other symbols, in the order they win among
 // themselves: a record whose tag is not here always wins over one whose tag is.
 inline constexpr uint32_t kSpannerPriority[] = {
-    MakeTag("guch"), MakeTag("temk"), MakeTag("acct"), MakeTag("cres"), MakeTag("ritt"), MakeTag("sfzd"),
-    MakeTag("tieb"), MakeTag("tie-"), MakeTag("tupl"), MakeTag("tril"), MakeTag("tri-"), MakeTag("pedd"),
-    MakeTag("slur"), MakeTag("slu-"), MakeTag("dyna"), MakeTag("dyn-"), MakeTag("beam")};
+    kTagGuitarChord, kTagTempoMark, kTagAccelerando, kTagCrescendo,      kTagRitardando, kTagSfzd,
+    kTagTie,         kTagTieEnd,    kTagTuplet,      kTagTrill,          kTagTrillEnd,   kTagPedalLine,
+    kTagSlur,        kTagSlurEnd,   kTagDynamicLine, kTagDynamicLineEnd, kTagBeam};
 // The index of the tag in kSpannerPriority; -1 when it is not a listed spanner.
 int SpannerPriority(uint32_t tag);
 

@@ -7,6 +7,7 @@
 #include "editor/barline_layout.h"
 #include "editor/palette_state.h"
 #include "editor/score_editor.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
@@ -17,7 +18,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagKey = MakeTag("kysg");
 constexpr int kSharps = 16, kFlats = 1;
 constexpr int kFirstSharpKey = 16482, kLastSharpKey = 16489;  // C major, then one sharp more each
 constexpr int kFirstFlatKey = 16490, kLastFlatKey = 16496;    // one flat, then one more each
@@ -46,14 +46,14 @@ int CScoreEditor::ApplyKeySignatureTool(int toolId, Rect* rect, const CZoomRatio
   const Point point{rect->left, rect->top};
   ScoreHeader* h = GetScore();
   if (editMode == kModeEditShape && m_nShapeItem < 0) return kToolNothing;
-  BeginUndo(SignatureUndoScope(point.x, kTagKey));
+  BeginUndo(SignatureUndoScope(point.x, kTagKeySig));
   int result = kToolNothing;
   switch (editMode) {
     case kModeInsert: {
       const int at = InsertKeySignature(h, point, sign, count);
       if (at < 0) break;
       // Every staff of the system got one at that place.
-      if (mode & kModeHiddenSymbols) HideSystemRecordsAtX(kTagKey, point.x);
+      if (mode & kModeHiddenSymbols) HideSystemRecordsAtX(kTagKeySig, point.x);
       result = kToolChangedSystem;
       break;
     }

@@ -45,23 +45,23 @@ int RelayoutRecord(CScoreContext& context, int offset, int column) {
     context.EndUndo(done);
     return kRelayoutDone;
   }
-  if (tag == MakeTag("clef")) {
+  if (tag == kTagClef) {
     LayoutClef(context, offset, left, kEditRow);
-  } else if (tag == MakeTag("tmsg")) {
+  } else if (tag == kTagTimeSig) {
     LayoutTimeSignature(context, offset, left, kEditRow);
-  } else if (tag == MakeTag("kysg")) {
+  } else if (tag == kTagKeySig) {
     LayoutKeySignature(context, offset, left, kEditRow);
-  } else if (tag == MakeTag("repe")) {
+  } else if (tag == kTagRepeatMark) {
     LayoutRepeatMark(context, kEditRow, offset);
-  } else if (tag == MakeTag("temp")) {
+  } else if (tag == kTagTempoWord) {
     LayoutTempoWord(context, kEditRow, offset);
-  } else if (tag == MakeTag("dyns")) {
+  } else if (tag == kTagDynamic) {
     LayoutDynamic(context, kEditRow, offset);
-  } else if (tag == MakeTag("barl")) {
+  } else if (tag == kTagBarline) {
     LayoutBarline(context, offset);
-  } else if (tag == MakeTag("arpg")) {
+  } else if (tag == kTagArpeggio) {
     LayoutArpeggio(context, kEditRow, offset);
-  } else if (tag == MakeTag("tupl")) {
+  } else if (tag == kTagTuplet) {
     LayoutTuplet(context, offset, kEditRow);
     LayoutRowTuplets(context, kEditRow);
   } else {

@@ -28,9 +28,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagTrill = MakeTag("tril"), kTagTrillEnd = MakeTag("tri-");
-constexpr uint32_t kTagPedalLine = MakeTag("pedd"), kTagPedalMark = MakeTag("ped^");
-constexpr uint32_t kTagStemRecord = MakeTag("stem");
 constexpr int kToolPedalWithMarks = 16534;
 constexpr uint8_t kPedalStyleOf16535 = 32;
 constexpr int kMarkingId = 16;
@@ -109,7 +106,7 @@ int CScoreEditor::ApplyPedalTool(int toolId, Rect* rect, const CZoomRatio*) {
     const SymbolRecord* r = RecordAt(block, m_nShapeItem);
     // The marks of the marks palette and the line marks are written back through this tool
     // too: they keep their own place by x.
-    if (!r || (r->m_dwTag != kTagPedalLine && r->m_dwTag != kTagPedalMark)) {
+    if (!r || (r->m_dwTag != kTagPedalLine && r->m_dwTag != kTagPedalLineEnd)) {
       if (const int line = r ? g_LineTable.FindTag(r->m_dwTag, -1) : -1; line >= 0)
         return ApplyTextMarkTool(g_LineTable.GetEntry(line).toolId, rect, nullptr);
       if (const int mark = r ? g_MarkTable.FindTag(r->m_dwTag, -1) : -1; mark >= 0)
@@ -183,7 +180,7 @@ int CScoreEditor::ApplyTrillTool(int, Rect* rect, const CZoomRatio*) {
   if (editMode == kModeInsert) {
     // A trill ornaments a chord: a stem must stand at the range's first corner.
     CSymbolCursor finder(this, kEditRow, -1);
-    if (finder.HitTest(range.left - g.m_nLogLeft, range.top - g.m_nLogTop, kTagStemRecord, g.m_nLogSpacing, 0) < 0)
+    if (finder.HitTest(range.left - g.m_nLogLeft, range.top - g.m_nLogTop, kTagStem, g.m_nLogSpacing, 0) < 0)
       return kToolNothing;
     // Without automatic placement the range is stored two line spaces to the left (its right
     // edge too when it is wider than that) and the new trill shifted back; with it, the trill
@@ -271,8 +268,7 @@ int CScoreEditor::ApplyGlissandoTool(int, Rect* rect, const CZoomRatio*) {
   if (!GetStaffBlock(kEditRow) || !GetStaffGeometry(kEditRow, &g, nullptr)) return kToolNothing;
   const Rect range = NormalizedRect(*rect);
   CSymbolCursor finder(this, kEditRow, -1);
-  const int stem =
-      finder.HitTest(range.left - g.m_nLogLeft, range.top - g.m_nLogTop, kTagStemRecord, g.m_nLogSpacing / 2, 0);
+  const int stem = finder.HitTest(range.left - g.m_nLogLeft, range.top - g.m_nLogTop, kTagStem, g.m_nLogSpacing / 2, 0);
   if (stem < 0) return kToolNothing;
   CStemCursor cursor(this, kEditRow, stem);
   int done = 0;

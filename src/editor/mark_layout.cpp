@@ -18,13 +18,6 @@ namespace vuvoze {
 
 namespace {
 
-const uint32_t kTagRepeat = MakeTag("repe");
-const uint32_t kTagTempoWord = MakeTag("temp");
-const uint32_t kTagDynamic = MakeTag("dyns");
-const uint32_t kTagGuitarChord = MakeTag("guch");
-const uint32_t kTagTrill = MakeTag("tril");
-const uint32_t kTagTrillCont = MakeTag("tri-");
-const uint32_t kTagStem = MakeTag("stem");
 constexpr int kSubtypeByte = 16;
 constexpr int kTrillKindByte = 18;
 constexpr int kLineSubtypeByte = 20;
@@ -80,8 +73,8 @@ int SizeToSymbol(CStoreContext& context, int row, int offset, SymbolRecord* r, i
 
 int LayoutRepeatMark(CStoreContext& context, int row, int offset) {
   context.GetScore();
-  SymbolRecord* r = RecordOf(context, row, offset, kTagRepeat, kSubtypeByte);
-  const PaletteSymbol* s = r ? FindInTable(g_RepeatSymbols, kTagRepeat, RecU8(r, kSubtypeByte)) : nullptr;
+  SymbolRecord* r = RecordOf(context, row, offset, kTagRepeatMark, kSubtypeByte);
+  const PaletteSymbol* s = r ? FindInTable(g_RepeatSymbols, kTagRepeatMark, RecU8(r, kSubtypeByte)) : nullptr;
   return s ? SizeToSymbol(context, row, offset, r, s->symbol) : -1;
 }
 
@@ -167,7 +160,7 @@ int LayoutTrill(CStoreContext& context, int row, int begin, int continuation) {
   LiftAboveStaffAndStems(context, row, g.m_nLogSpacing, &box);
   r->m_rcBounds = box;
   if (SymbolRecord* c = continuation > 0 ? CSymbolCursor(&context, row, continuation).GetRecord() : nullptr;
-      c && c->m_dwTag == kTagTrillCont) {
+      c && c->m_dwTag == kTagTrillEnd) {
     c->m_rcBounds = box;
     c->m_nAnchorOffset = r->m_nAnchorOffset;
   }

@@ -11,6 +11,7 @@
 #include "editor/score_editor.h"
 #include "editor/store_services.h"
 #include "scoremidi/score_midi_api.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/store.h"
@@ -21,7 +22,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagTempoMark = MakeTag("temk");
 constexpr int kDefaultQuarterTempo = 120;
 
 }  // namespace

@@ -36,9 +36,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagArpeggioRecord = MakeTag("arpg");
-constexpr uint32_t kTagTrill = MakeTag("tril");
-constexpr uint32_t kTagTrillEnd = MakeTag("tri-");
 constexpr int kTieIdOffset = 16;
 constexpr int kTrillTypeOffset = 18;
 // The ornament bytes of a stem that can carry an accidental, in the order they are tried.
@@ -57,7 +54,7 @@ bool ColumnHasStaffSpanningArpeggio(StaffBlock* block, int column) {
   const SymbolRecord* c = RecordAt(block, column);
   if (!c) return false;
   WalkRecords(block, column + c->m_nLength, [&](int, SymbolRecord* r) {
-    if (r->m_dwTag != kTagArpeggioRecord) return false;  // the arpeggio stands before the first stem
+    if (r->m_dwTag != kTagArpeggio) return false;  // the arpeggio stands before the first stem
     spans = r->m_nLength > kArpeggioLastStaffOffset &&
             RecU8(r, kArpeggioFirstStaffOffset) != RecU8(r, kArpeggioLastStaffOffset);
     return false;

@@ -1,5 +1,6 @@
 #include "editor/palette_state.h"
 
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {
@@ -14,11 +15,10 @@ CInertPaletteState g_InertPaletteState;
 // The kinds that Edit Shape reshapes: the marks of the fingering, bowing, breath and pedal
 // table and of the line-mark table, and the kinds with a shape of their own.
 constexpr uint32_t kShapeTags[] = {
-    MakeTag("fing"), MakeTag("bowg"), MakeTag("brth"), MakeTag("pedl"), MakeTag("all8"), MakeTag("ritt"),
-    MakeTag("acct"), MakeTag("cres"), MakeTag("arpg"), MakeTag("barl"), MakeTag("clef"), MakeTag("dyna"),
-    MakeTag("dyns"), MakeTag("guch"), MakeTag("kysg"), MakeTag("pedd"), MakeTag("repe"), MakeTag("slur"),
-    MakeTag("stem"), MakeTag("temk"), MakeTag("temp"), MakeTag("text"), MakeTag("tie-"), MakeTag("tieb"),
-    MakeTag("tmsg"), MakeTag("tril"), MakeTag("tupl"),
+    kTagFingering, kTagBowing,    kTagBreath,     kTagPedalMark, kTagOttava,      kTagRitardando, kTagAccelerando,
+    kTagCrescendo, kTagArpeggio,  kTagBarline,    kTagClef,      kTagDynamicLine, kTagDynamic,    kTagGuitarChord,
+    kTagKeySig,    kTagPedalLine, kTagRepeatMark, kTagSlur,      kTagStem,        kTagTempoMark,  kTagTempoWord,
+    kTagText,      kTagTieEnd,    kTagTie,        kTagTimeSig,   kTagTrill,       kTagTuplet,
 };
 
 }  // namespace

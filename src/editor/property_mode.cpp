@@ -125,15 +125,6 @@ ServiceSlot<IPropertyDialogs> g_PropertyDialogs("IPropertyDialogs", &g_InertProp
 
 namespace {
 
-constexpr uint32_t kTagHairpin = MakeTag("dyna"), kTagHairpinEnd = MakeTag("dyn-");
-constexpr uint32_t kTagCrescendo = MakeTag("cres"), kTagCrescendoEnd = MakeTag("cre^");
-constexpr uint32_t kTagAccelerando = MakeTag("acct"), kTagAccelerandoEnd = MakeTag("acc^");
-constexpr uint32_t kTagRitenuto = MakeTag("ritt"), kTagRitenutoEnd = MakeTag("rit^");
-constexpr uint32_t kTagTempoWord = MakeTag("temp"), kTagDynamic = MakeTag("dyns");
-constexpr uint32_t kTagSlur = MakeTag("slur"), kTagSlurEnd = MakeTag("slu-");
-constexpr uint32_t kTagTrill = MakeTag("tril"), kTagArpeggio = MakeTag("arpg");
-constexpr uint32_t kTagStemRecord = MakeTag("stem");
-
 constexpr int kPairId = 16;               // hairpins and slurs: the id both records share
 constexpr int kHairpinDirection = 18;     // bit 0: crescendo
 constexpr int kPlaybackByte = 19;         // hairpins, slurs, trills
@@ -208,7 +199,7 @@ int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
   SymbolRecord* r = RecordAt(block, at);
   if (!r) return kToolNothing;
   uint32_t tag = r->m_dwTag;
-  if (tag == MakeTag("temk")) {
+  if (tag == kTagTempoMark) {
     Rect point{x, y, x, y};
     return ApplyMetronomeMark(kModeProperties, &point);
   }
@@ -225,17 +216,17 @@ int CScoreEditor::ShowPropertiesAtPoint(int x, int y) {
   // The two records of a paired kind: the begin and its end.
   int begin = at, end = -1;
   MarkingKind kind;
-  if (tag == kTagHairpin || tag == kTagHairpinEnd) {
+  if (tag == kTagDynamicLine || tag == kTagDynamicLineEnd) {
     kind = kHairpinKind;
     const uint16_t id = RecU16(r, kPairId);
-    begin = FindRecordWithId(block, kTagHairpin, kPairId, id);
-    end = FindRecordWithId(block, kTagHairpinEnd, kPairId, id);
+    begin = FindRecordWithId(block, kTagDynamicLine, kPairId, id);
+    end = FindRecordWithId(block, kTagDynamicLineEnd, kPairId, id);
   } else if (tag == kTagSlur || tag == kTagSlurEnd) {
     kind = kSlurKind;
     const uint16_t id = RecU16(r, kPairId);
     begin = FindRecordWithId(block, kTagSlur, kPairId, id);
     end = FindRecordWithId(block, kTagSlurEnd, kPairId, id);
-  } else if (tag == kTagCrescendo || tag == kTagAccelerando || tag == kTagRitenuto) {
+  } else if (tag == kTagCrescendo || tag == kTagAccelerando || tag == kTagRitardando) {
     kind = tag == kTagCrescendo ? kCrescendoLineKind : tag == kTagAccelerando ? kAccelerandoKind : kRitenutoKind;
     CLineGroup group(tag, this, kEditRow, at);
     end = group.GetCount() > 1 ? group.GetMemberOffset(1) : -1;
@@ -463,7 +454,7 @@ int CScoreEditor::EditTrillProperties(int x, int y) {
   block = GetStaffBlock(kEditRow);
   SymbolRecord* trill = RecordAt(block, at);
   SetRecU8(trill, kPlaybackByte, chosen);
-  const int end = FindRecordWithId(block, MakeTag("tri-"), kPairId, RecU16(trill, kPairId));
+  const int end = FindRecordWithId(block, kTagTrillEnd, kPairId, RecU16(trill, kPairId));
   if (SymbolRecord* tail = RecordAt(block, end)) SetRecU8(tail, kPlaybackByte, chosen);
   EndUndo(true);
   return kToolChangedRecord;
@@ -474,7 +465,7 @@ int CScoreEditor::EditStemProperties(int x, int y) {
   CStaffGeometry g;
   if (!block || !GetStaffGeometry(kEditRow, &g, nullptr)) return kToolNothing;
   CSymbolCursor finder(this, kEditRow, -1);
-  const int at = finder.HitTest(x - g.m_nLogLeft, y - g.m_nLogTop, kTagStemRecord, g.m_nLogSpacing, g.m_nLogSpacing);
+  const int at = finder.HitTest(x - g.m_nLogLeft, y - g.m_nLogTop, kTagStem, g.m_nLogSpacing, g.m_nLogSpacing);
   if (at < 0) return kToolNothing;
   CStemProperties properties;
   if (!properties.ReadStem(RecordAt(block, at))) return kToolNothing;
@@ -490,7 +481,7 @@ int CScoreEditor::EditStemProperties(int x, int y) {
       properties.WriteStem(RecordAt(GetStaffBlock(kEditRow), at));
       ForEveryScoreStaff(*this, [&] {
         WalkRecords(GetStaffBlock(kEditRow), 0, [&](int, SymbolRecord* s) {
-          if (s->m_dwTag == kTagStemRecord) properties.ApplyToStem(s);
+          if (s->m_dwTag == kTagStem) properties.ApplyToStem(s);
           return true;
         });
       });

@@ -5,6 +5,7 @@
 
 #include "scoremidi/score_midi_api.h"
 #include "store/record_positions.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/store.h"
 #include "store/store_context.h"
@@ -12,16 +13,6 @@
 namespace vuvoze {
 
 namespace {
-
-constexpr uint32_t kTagStaffBegin = MakeTag("sbeg");
-constexpr uint32_t kTagBarline = MakeTag("barl");
-constexpr uint32_t kTagClef = MakeTag("clef");
-constexpr uint32_t kTagKeySig = MakeTag("kysg");
-constexpr uint32_t kTagTimeSig = MakeTag("tmsg");
-constexpr uint32_t kTagArpeggio = MakeTag("arpg");
-constexpr uint32_t kTagSlur = MakeTag("slur");
-constexpr uint32_t kTagSlurEnd = MakeTag("slu-");
-constexpr uint32_t kTagPedalMark = MakeTag("ped^");
 
 char LastLetter(uint32_t tag) { return char(tag >> 24); }
 
@@ -106,7 +97,7 @@ int ResortRecord(CStoreContext& context, int row, int offset, int pedalOffset, b
   int key;
   if (IsContinuationTag(tag)) {
     const SymbolRecord* pedal = RecordAt(block, pedalOffset);
-    if (tag != kTagPedalMark || pedalOffset < 0 || !pedal) return -1;
+    if (tag != kTagPedalLineEnd || pedalOffset < 0 || !pedal) return -1;
     key = RecI16(moved, kCaretDistanceOffset) + pedal->m_rcBounds.left;
   } else {
     key = KeyOf(moved);

@@ -12,6 +12,7 @@
 #include "editor/score_editor.h"
 #include "notation/symbol_extents.h"
 #include "store/markings.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/store.h"
@@ -22,7 +23,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagBarline = MakeTag("barl"), kTagRepeatMark = MakeTag("repe");
 constexpr int kMarkAboveSpaces = 3;  // a mark's bottom this many line spaces above the staff
 constexpr int kMaxLifts = 5;         // how often a mark is lifted over what it would cover
 

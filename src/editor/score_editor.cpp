@@ -6,6 +6,7 @@
 
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/undo_history.h"
 
@@ -13,8 +14,7 @@ namespace vuvoze {
 
 CScoreEditor::CScoreEditor(CScoreStore* store, ScoreHeader* header) : CScoreContext(store, header) {
   // The template of the guitar-chord tool starts as an empty chord symbol.
-  const uint32_t tag = MakeTag("guch");
-  for (int i = 0; i < 4; ++i) m_guchTemplate[size_t(i)] = uint8_t(tag >> (8 * i));
+  for (int i = 0; i < 4; ++i) m_guchTemplate[size_t(i)] = uint8_t(kTagGuitarChord >> (8 * i));
   m_guchTemplate[kRecordLengthOffset] = kGuchRecordBytes;
 }
 

@@ -17,8 +17,6 @@ namespace vuvoze {
 
 namespace {
 
-const uint32_t kTagSlur = MakeTag("slur");
-const uint32_t kTagSlurEnd = MakeTag("slu-");
 constexpr int kSlurIdByte = 16;
 constexpr int kCurvePointsByte = 22;
 

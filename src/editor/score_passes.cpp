@@ -28,9 +28,6 @@ namespace {
 
 constexpr uint32_t kStrProcessing = 268;  // "Processing.\nPlease wait..."
 constexpr int kProgressLimit = 32767;     // the progress bar's range is 16 bits
-constexpr uint32_t kTagSlur = MakeTag("slur");
-constexpr uint32_t kTagSlurEnd = MakeTag("slu-");
-constexpr uint32_t kTagTiePrefix = MakeTag("tie ");  // the first three characters count
 
 constexpr uint8_t kWholeNote = 2;
 constexpr uint8_t kVoiceBits = 0x3F;

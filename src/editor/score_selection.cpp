@@ -10,6 +10,7 @@
 #include "store/chord_insertion.h"
 #include "store/line_groups.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/row_guards.h"
 #include "store/store.h"
@@ -21,9 +22,6 @@ namespace {
 
 constexpr uint8_t kWhole = 0x80;     // page, system: selected as a whole; staff: holds selected
 constexpr uint8_t kBelow = 0x40;     // page, system: holds a selection below
-constexpr uint32_t kTagBarline = MakeTag("barl");
-constexpr uint32_t kTagPedalLine = MakeTag("pedd");
-constexpr uint32_t kTagTrill = MakeTag("tril");
 constexpr int kBarNumber = 20;       // barline: signed bar number
 constexpr int kTupletId = 16;        // "tupl": group id
 constexpr int kTupletContId = 8;     // "tup~": group id
@@ -31,7 +29,7 @@ constexpr int kSelectMargin = 100;   // the changed area of a band grows by this
 
 // The line marks selected as whole groups.
 bool IsLineMarkTag(uint32_t tag) {
-  return tag == MakeTag("all8") || tag == MakeTag("ritt") || tag == MakeTag("acct") || tag == MakeTag("cres");
+  return tag == kTagOttava || tag == kTagRitardando || tag == kTagAccelerando || tag == kTagCrescendo;
 }
 
 // The union of rectangles added one by one; empty while none was.

@@ -26,6 +26,7 @@
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_frame.h"
 #include "store/store.h"
@@ -35,11 +36,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagSlur = MakeTag("slur"), kTagSlurEnd = MakeTag("slu-");
-constexpr uint32_t kTagHairpin = MakeTag("dyna"), kTagTrill = MakeTag("tril");
-constexpr uint32_t kTagArpeggio = MakeTag("arpg"), kTagBarline = MakeTag("barl");
-constexpr uint32_t kTagClef = MakeTag("clef"), kTagKeySig = MakeTag("kysg"), kTagTimeSig = MakeTag("tmsg");
-constexpr uint32_t kTagText = MakeTag("text");
 constexpr int kCurvePoints = 22;      // ties and slurs: P0..P3, (x, y) pairs of 16 bits
 constexpr int kCurveId = 16;
 constexpr int kTieAcrossBreak = 18;   // tie: bit 0, the tie continues in another system
@@ -74,13 +70,13 @@ int ToolOfKind(uint32_t tag) {
   if (tag == kTagClef) return kShapeToolClef;
   if (tag == kTagKeySig) return kShapeToolKeySig;
   if (tag == kTagTimeSig) return kShapeToolTimeSig;
-  if (tag == MakeTag("repe")) return kShapeToolRepeatMark;
-  if (tag == MakeTag("dyns")) return kShapeToolDynamic;
-  if (tag == MakeTag("temp")) return kShapeToolTempoWord;
-  if (tag == MakeTag("temk")) return kShapeToolMetronome;
+  if (tag == kTagRepeatMark) return kShapeToolRepeatMark;
+  if (tag == kTagDynamic) return kShapeToolDynamic;
+  if (tag == kTagTempoWord) return kShapeToolTempoWord;
+  if (tag == kTagTempoMark) return kShapeToolMetronome;
   if (tag == kTagText) return kShapeToolText;
-  if (tag == MakeTag("guch")) return kShapeToolChordSymbol;
-  if (tag == MakeTag("pedd")) return kShapeToolPedal;
+  if (tag == kTagGuitarChord) return kShapeToolChordSymbol;
+  if (tag == kTagPedalLine) return kShapeToolPedal;
   if (const int i = g_LineTable.FindTag(tag, -1); i >= 0) return g_LineTable.GetEntry(i).toolId;
   if (const int i = g_MarkTable.FindTag(tag, -1); i >= 0) return g_MarkTable.GetEntry(i).toolId;
   return 0;
@@ -296,7 +292,7 @@ bool CScoreEditor::BeginShapeEdit(int x, int y, Rect* redraw, const CStaffGeomet
         return true;
       }
       if (IsContinuationTag(tag) || tag == kTagStaffEnd) return true;
-      if (tag == kTagHairpin) {
+      if (tag == kTagDynamicLine) {
         Point h3[3];
         HairpinHandles(r, h3);
         for (int i = 0; i < 3; ++i)
@@ -792,10 +788,10 @@ int CScoreEditor::PlaceShapeItem() {
   const SymbolRecord* r = RecordAt(block, m_nShapeItem);
   if (!r) return kToolNothing;
   int pedal = -1;
-  if (r->m_dwTag == MakeTag("ped^")) {
+  if (r->m_dwTag == kTagPedalLineEnd) {
     const uint16_t id = RecU16(r, kCaretGroupIdOffset);
     WalkRecords(block, 0, [&](int at, SymbolRecord* x) {
-      if (x->m_dwTag == MakeTag("pedd") && RecU16(x, 16) == id) pedal = at;
+      if (x->m_dwTag == kTagPedalLine && RecU16(x, 16) == id) pedal = at;
       return true;
     });
   }

@@ -16,10 +16,6 @@ namespace vuvoze {
 
 namespace {
 
-const uint32_t kTagClef = MakeTag("clef");
-const uint32_t kTagKeySig = MakeTag("kysg");
-const uint32_t kTagTimeSig = MakeTag("tmsg");
-
 constexpr uint8_t kSmallClefBit = 0x80;
 constexpr int kClefBassOttavaAlta = 8;     // its "8" stands above the glyph
 constexpr int kClefTrebleOttavaBassa = 7;  // its "8" hangs right of the glyph

@@ -22,7 +22,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagSlur = MakeTag("slur"), kTagSlurEnd = MakeTag("slu-");
 constexpr int kCurveId = 16;
 constexpr int kCurveHeadBytes = 42;  // the part of a slur record its end record copies
 

@@ -35,7 +35,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagBarlineRecord = MakeTag("barl");
 constexpr uint8_t kBlockSelected = 0x80;   // a staff block holding selected records; a selected system
 constexpr uint8_t kVoiceSetByUser = 0x40;  // stem +19
 constexpr uint8_t kVoiceNumberBits = 0x3F;
@@ -178,7 +177,7 @@ int BeamSelectedStems(CScoreContext& context, bool all) {
     }
     if (tag == kTagChordColumn) kind = 0;
     if (tag == kTagGraceColumn) kind = 1;
-    if (tag == kTagBarlineRecord && started && (all || IsSelected(r))) {
+    if (tag == kTagBarline && started && (all || IsSelected(r))) {
       close(0, true);
       close(1, true);
       barlinePassed = true;
@@ -612,17 +611,16 @@ namespace {
 int ReshapeSlursOverSelectedStems(CScoreContext& context, bool wholeSystem) {
   ScoreHeader* h = context.GetScore();
   StaffBlock* block = RowStaffBlock(h, kEditRow);
-  const uint32_t kSlur = MakeTag("slur"), kSlurEnd = MakeTag("slu-");
   struct Slur {
     int begin, end;
   };
   std::vector<Slur> slurs;
   WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
-    if (r->m_dwTag != kSlur) return r->m_dwTag != kTagStaffEnd;
+    if (r->m_dwTag != kTagSlur) return r->m_dwTag != kTagStaffEnd;
     const uint16_t id = RecU16(r, kGroupRecordIdOffset);
     WalkRecords(block, at, [&](int end, SymbolRecord* e) {
-      if (e->m_dwTag == kSlurEnd && RecU16(e, kGroupRecordIdOffset) == id) slurs.push_back({at, end});
-      return !(e->m_dwTag == kSlurEnd && RecU16(e, kGroupRecordIdOffset) == id) && e->m_dwTag != kTagStaffEnd;
+      if (e->m_dwTag == kTagSlurEnd && RecU16(e, kGroupRecordIdOffset) == id) slurs.push_back({at, end});
+      return !(e->m_dwTag == kTagSlurEnd && RecU16(e, kGroupRecordIdOffset) == id) && e->m_dwTag != kTagStaffEnd;
     });
     return true;
   });
@@ -733,7 +731,7 @@ int ResetDefaultVoices(CScoreContext& context) {
         SetRecU8(r, kStemVoiceOffset, uint8_t(RecU8(r, kStemVoiceOffset) & ~kVoiceSetByUser));
         if (firstOfMeasure < 0) firstOfMeasure = at;
       }
-      if (r->m_dwTag == kTagBarlineRecord || r->m_dwTag == kTagStaffEnd) {
+      if (r->m_dwTag == kTagBarline || r->m_dwTag == kTagStaffEnd) {
         if (firstOfMeasure >= 0) converts.push_back(firstOfMeasure);
         firstOfMeasure = -1;
       }
@@ -837,8 +835,8 @@ int SetVoiceAtPoint(CScoreContext& context, Point page, int voice) {
   struct Pair {
     uint32_t begin, end;
   };
-  const Pair pairs[] = {{kTagTie, kTagTieEnd}, {MakeTag("tril"), MakeTag("tri-")}, {MakeTag("slur"), MakeTag("slu-")},
-                        {MakeTag("dyna"), MakeTag("dyn-")}};
+  const Pair pairs[] = {
+      {kTagTie, kTagTieEnd}, {kTagTrill, kTagTrillEnd}, {kTagSlur, kTagSlurEnd}, {kTagDynamicLine, kTagDynamicLineEnd}};
   for (const Pair& pair : pairs) {
     if (tag != pair.begin) continue;
     const uint16_t id = RecU16(r, kMarkingIdOffset);
@@ -860,7 +858,7 @@ int SetVoiceAtPoint(CScoreContext& context, Point page, int voice) {
     return 1;
   }
   // A crescendo line or an ottava line keeps its voice in its line group.
-  if (tag == MakeTag("cres") || tag == MakeTag("all8")) {
+  if (tag == kTagCrescendo || tag == kTagOttava) {
     CLineGroup group(tag, &context, kEditRow, found);
     const int done = group.GetCount() > 0 ? group.SetVoice(voice) : 0;
     if (done) ScoreMidi().UpdateMidiAtCursor(h, kEditRow, found);

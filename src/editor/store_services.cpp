@@ -13,6 +13,7 @@
 #include "scorecontext/score_lookup.h"
 #include "store/chord_cursors.h"
 #include "store/program_options.h"
+#include "store/record_tags.h"
 #include "store/staff_frame.h"
 #include "store/stem_groups.h"
 #include "store/store_context.h"
@@ -30,7 +31,6 @@ constexpr int kTempoMarkSpaces = 8;
 constexpr int kTempoMarkTopSpaces = 4;
 constexpr int kTempoMarkBottomSpaces = 1;
 constexpr int kTempoMarkLeadSpaces = 4;
-const uint32_t kTagTempoMark = MakeTag("temk");
 constexpr int kMarkValueOffset = 16;
 
 }  // namespace

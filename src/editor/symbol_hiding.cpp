@@ -9,6 +9,7 @@
 #include "store/chord_cursors.h"
 #include "store/chord_editing.h"
 #include "store/line_groups.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/symbol_groups.h"
 #include "store/text_pool.h"
@@ -18,23 +19,19 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagPedalLine = MakeTag("pedd");
-constexpr uint32_t kTagArpeggio = MakeTag("arpg");
-constexpr uint32_t kTagText = MakeTag("text");
-constexpr uint32_t kTagChordSymbol = MakeTag("guch");
 constexpr int kPairId = 16;  // both ends of a tie, slur, hairpin or trill
 // Undo scopes of the Delete Any mode.
 
 // The begin tag of a spanner pair whose end record carries `tag`; 0 for other tags.
 uint32_t PairBeginOfEnd(uint32_t tag) {
   if (tag == kTagTieEnd) return kTagTie;
-  if (tag == MakeTag("slu-")) return MakeTag("slur");
-  if (tag == MakeTag("dyn-")) return MakeTag("dyna");
-  if (tag == MakeTag("tri-")) return MakeTag("tril");
+  if (tag == kTagSlurEnd) return kTagSlur;
+  if (tag == kTagDynamicLineEnd) return kTagDynamicLine;
+  if (tag == kTagTrillEnd) return kTagTrill;
   return 0;
 }
 bool IsPairBegin(uint32_t tag) {
-  return tag == kTagTie || tag == MakeTag("slur") || tag == MakeTag("dyna") || tag == MakeTag("tril");
+  return tag == kTagTie || tag == kTagSlur || tag == kTagDynamicLine || tag == kTagTrill;
 }
 
 // The last stem at or before offset (a note's stem); -1.
@@ -159,7 +156,7 @@ int CScoreEditor::DeleteAnyAtPoint(int x, int y) {
       result = kToolChangedStaff;
     }
     EndUndo(result != kToolNothing);
-  } else if (g_MarkTable.FindTag(tag, -1) >= 0 || tag == kTagChordSymbol) {
+  } else if (g_MarkTable.FindTag(tag, -1) >= 0 || tag == kTagGuitarChord) {
     BeginUndo(kScopeStaff);
     if (CSymbolCursor(this, kEditRow, offset).Delete()) {
       updateMidi(offset);

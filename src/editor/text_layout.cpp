@@ -15,6 +15,7 @@
 #include "platform/gfx/windows1252.h"
 #include "scorecontext/lyric_text.h"
 #include "store/chord_cursors.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/store.h"
 #include "store/text_pool.h"
@@ -79,7 +80,7 @@ int MeasureTextObject(CStoreContext& context, int row, int offset) {
   if (offset < 0) return -1;
   CTextCursor cursor(&context, row, offset);
   SymbolRecord* record = cursor.GetRecord();
-  if (!record || record->m_dwTag != MakeTag("text") || record->m_nLength < kTextRecordBytes) return -1;
+  if (!record || record->m_dwTag != kTagText || record->m_nLength < kTextRecordBytes) return -1;
   // A text without a string or with a style the library lacks measures in style 0.
   const int styleIndex = cursor.GetText() ? cursor.GetStyleIndex(true) : kStyleDefault;
   const TextStyle* found = context.m_TextStyles.Get(styleIndex);
@@ -153,7 +154,7 @@ void MeasureAllTexts(CStoreContext& context) {
   ForEachStaff(context, [&](int row) {
     std::vector<int> texts;
     ForEachRecord(context, row, [&](int at, SymbolRecord* r) {
-      if (r->m_dwTag == MakeTag("text")) texts.push_back(at);
+      if (r->m_dwTag == kTagText) texts.push_back(at);
     });
     for (int at : texts) MeasureTextObject(context, row, at);
   });
@@ -189,7 +190,7 @@ bool ApplyTextStyle(CStoreContext& context, int index, bool testOnly) {
                                (c.m_pStaff && (c.m_pStaff->m_bFlags & kLevelSelected));
     std::vector<int> texts;
     ForEachRecord(context, row, [&](int at, SymbolRecord* r) {
-      if (r->m_dwTag == MakeTag("text") && (levelSelected || (r->m_bFlags & kRecordSelected))) texts.push_back(at);
+      if (r->m_dwTag == kTagText && (levelSelected || (r->m_bFlags & kRecordSelected))) texts.push_back(at);
     });
     if (testOnly && !texts.empty()) {
       count = 1;

@@ -140,7 +140,7 @@ int SecondHalfStart(CStoreContext& context, int end) {
   int x = g.m_nLogLeft;
   CSymbolCursor walk(&context, kEditRow, 0);
   int at = walk.Next();
-  for (const uint32_t tag : {MakeTag("clef"), MakeTag("kysg"), MakeTag("tmsg")}) {
+  for (const uint32_t tag : {kTagClef, kTagKeySig, kTagTimeSig}) {
     const SymbolRecord* r = walk.GetRecord();
     if (at < 0 || at >= end || !r || r->m_dwTag != tag) continue;
     x = r->m_rcBounds.right + g.m_nLogSpacing + g.m_nLogLeft;

@@ -10,6 +10,7 @@
 #include "editor/palette_state.h"
 #include "editor/score_editor.h"
 #include "scorecontext/score_lookup.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
@@ -21,7 +22,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kTagTime = MakeTag("tmsg");
 constexpr int kToolCustomTime = 16497;
 constexpr int kTimeHidden = 2;  // the flags of a hidden time signature
 
@@ -44,7 +44,7 @@ bool HoldsTwoFour(StaffBlock* staff) {
   if (!staff) return false;
   WalkRecords(staff, 0, [&](int, SymbolRecord* r) {
     found =
-        r->m_dwTag == kTagTime && IsTwoFour(Meter(RecU8(r, kTimeNumeratorOffset), RecU8(r, kTimeDenominatorOffset)));
+        r->m_dwTag == kTagTimeSig && IsTwoFour(Meter(RecU8(r, kTimeNumeratorOffset), RecU8(r, kTimeDenominatorOffset)));
     return !found;
   });
   return found;
@@ -88,14 +88,14 @@ int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRati
       ((editMode == kModeInsert || editMode == kModeChange) && IsTwoFour(Meter(numerator, denominator))) ||
       ((editMode == kModeDeleteGroup || editMode == kModeEditShape) && HoldsTwoFour(GetStaffBlock(kEditRow)));
 
-  BeginUndo(tempoMayScale ? kScopeScore : SignatureUndoScope(point.x, kTagTime));
+  BeginUndo(tempoMayScale ? kScopeScore : SignatureUndoScope(point.x, kTagTimeSig));
   int result = kToolNothing;
   switch (editMode) {
     case kModeInsert: {
       const int at = InsertTimeSignature(h, point, numerator, denominator,
                                          (mode & kModeHiddenSymbols) ? kTimeHidden : 0);
       const SymbolRecord* r = at >= 0 ? RecordAt(GetStaffBlock(kEditRow), at) : nullptr;
-      if (r && r->m_dwTag == kTagTime) result = kToolChangedAll;
+      if (r && r->m_dwTag == kTagTimeSig) result = kToolChangedAll;
       break;
     }
     case kModeChange: {

@@ -15,6 +15,7 @@
 #include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "store/symbol_cursor.h"
 #include "store/vez_doc_settings.h"
@@ -77,14 +78,12 @@ const FamilyIds kFamilyIds[] = {
 enum StaleGraph { kNoGraph, kVelocityGraph, kTempoGraph };
 
 StaleGraph GraphStaleAfter(std::string_view family, int toolId) {
-  constexpr uint32_t kTagCrescendoLine = MakeTag("cres");
-  constexpr uint32_t kTagRitenuto = MakeTag("ritt"), kTagAccelerando = MakeTag("acct");
   if (family == "dynamics" || family == "hairpins" || family == "articulations") return kVelocityGraph;
   if (family == "tempo words") return kTempoGraph;
   if (family != "line marks") return kNoGraph;
   const uint32_t tag = g_LineTable.GetEntry(g_LineTable.FindCommand(toolId)).tag;
-  if (tag == kTagCrescendoLine) return kVelocityGraph;
-  return tag == kTagRitenuto || tag == kTagAccelerando ? kTempoGraph : kNoGraph;
+  if (tag == kTagCrescendo) return kVelocityGraph;
+  return tag == kTagRitardando || tag == kTagAccelerando ? kTempoGraph : kNoGraph;
 }
 
 }  // namespace

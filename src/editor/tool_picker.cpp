@@ -12,6 +12,7 @@
 #include "store/chord_insertion.h"
 #include "store/line_groups.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/symbol_cursor.h"
 
 namespace vuvoze {
@@ -117,31 +118,31 @@ bool CScoreEditor::PickToolAtPoint(int row, int x, int y, const CStaffGeometry* 
     if (i >= 0) tools.push_back(g_MarkTable.GetEntry(i).toolId);
   } else if (tag == kTagTie || tag == kTagTieEnd) {
     tools.push_back(kToolTie);
-  } else if (tag == MakeTag("tril") || tag == MakeTag("tri-")) {
+  } else if (tag == kTagTrill || tag == kTagTrillEnd) {
     tools.push_back(kToolTrill);
-  } else if (tag == MakeTag("slur") || tag == MakeTag("slu-")) {
+  } else if (tag == kTagSlur || tag == kTagSlurEnd) {
     tools.push_back(kToolLegato);
-  } else if (tag == MakeTag("arpg")) {
+  } else if (tag == kTagArpeggio) {
     tools.push_back(kToolArpeggio);
-  } else if (tag == MakeTag("temk")) {
+  } else if (tag == kTagTempoMark) {
     tools.push_back(kToolMetronome);
-  } else if (tag == MakeTag("text")) {
+  } else if (tag == kTagText) {
     tools.push_back(kToolText);
-  } else if (tag == MakeTag("dyna") || tag == MakeTag("dyn-")) {
+  } else if (tag == kTagDynamicLine || tag == kTagDynamicLineEnd) {
     const int kind = RecU8(r, 18);
     tools.push_back(kind == 2 ? kToolDecrescendo : kToolCrescendo);
-  } else if (tag == MakeTag("pedd")) {
+  } else if (tag == kTagPedalLine) {
     CPedalGroup group(this, row, offset);
     const SymbolRecord* first = group.GetFirstRecord();
     tools.push_back(first && RecU8(first, 20) == kPedalStyleWithMarks ? kToolPedal : kToolPedalMarks);
-  } else if (tag == MakeTag("repe")) {
+  } else if (tag == kTagRepeatMark) {
     const int i = g_RepeatTable.FindTag(tag, RecU8(r, 16));
     if (i >= 0) tools.push_back(g_RepeatTable.GetEntry(i).toolId);
-  } else if (tag == MakeTag("clef")) {
+  } else if (tag == kTagClef) {
     int32_t tool[1] = {0};
     LookupSymbolColumn(RecU8(r, kClefTypeOffset) & 0x7F, ClefPaletteLookup, tool);
     tools.push_back(tool[0]);
-  } else if (tag == MakeTag("tmsg")) {
+  } else if (tag == kTagTimeSig) {
     const int numerator = RecU8(r, 18), denominator = RecU8(r, 19);
     int tool = Lookup(kTimeTools, denominator << 8 | numerator, false);
     if (!tool) {
@@ -149,7 +150,7 @@ bool CScoreEditor::PickToolAtPoint(int row, int x, int y, const CStaffGeometry* 
       tool = kToolCustomTime;
     }
     tools.push_back(tool);
-  } else if (tag == MakeTag("kysg")) {
+  } else if (tag == kTagKeySig) {
     const int count = RecU8(r, 21);
     tools.push_back((RecU8(r, 20) == kSharpsSign ? kToolKeySharps : kToolKeyFlats) + count);
   } else if (tag == kTagTuplet || tag == kTagTupletCont) {
@@ -161,12 +162,12 @@ bool CScoreEditor::PickToolAtPoint(int row, int x, int y, const CStaffGeometry* 
       tool = kToolCustomGroup;
     }
     tools.push_back(tool);
-  } else if (tag == MakeTag("barl")) {
+  } else if (tag == kTagBarline) {
     tools.push_back(Lookup(kBarlineTools, RecU8(r, 22), true));
-  } else if (tag == MakeTag("temp")) {
+  } else if (tag == kTagTempoWord) {
     const int code = RecU8(r, 16);
     tools.push_back(code >= 1 && code <= 8 ? 16518 + code - 1 : 16518);
-  } else if (tag == MakeTag("guch")) {
+  } else if (tag == kTagGuitarChord) {
     if (r->m_nLength >= kGuchRecordBytes) std::memcpy(m_guchTemplate.data(), r, kGuchRecordBytes);
     tools.push_back(kToolGuitarChord);
   } else if (tag == kTagStem) {

@@ -8,6 +8,7 @@
 #include "editor/palette_state.h"
 #include "editor/score_editor.h"
 #include "editor/tuplet_layout.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/stem_groups.h"
@@ -61,7 +62,7 @@ int CScoreEditor::ApplyTupletTool(int toolId, Rect* rect, const CZoomRatio*) {
     BeginUndo(kScopeStaff);
     const int head = GroupStemsInRect(h, range, divisions, value);
     SymbolRecord* t = head >= 0 ? RecordAt(GetStaffBlock(kEditRow), head) : nullptr;
-    if (!t || t->m_dwTag != MakeTag("tupl")) {
+    if (!t || t->m_dwTag != kTagTuplet) {
       EndUndo(false);
       return kToolNothing;
     }

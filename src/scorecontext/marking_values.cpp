@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "scorecontext/score_context.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/staff_block.h"
 #include "store/store.h"
@@ -145,7 +146,7 @@ int SetAllDynamicVelocities(CScoreContext& c, int velocity, int code) {
 }
 
 int SetAllArpeggioValues(CScoreContext& c, int value) {
-  SetEvery(c, MakeTag("arpg"), Every, Byte(kArpeggioValueOffset, value));
+  SetEvery(c, kTagArpeggio, Every, Byte(kArpeggioValueOffset, value));
   return 0;
 }
 

@@ -8,14 +8,12 @@
 #include <new>
 
 #include "store/measure_numbers.h"
+#include "store/record_tags.h"
 
 namespace vuvoze {
 namespace {
 
 constexpr int kLevelCodes[] = {kDepthHeader, kDepthPart, kDepthPage, kDepthSystem, kDepthStaff};
-constexpr uint32_t kTagBarlineRecord = MakeTag("barl");
-constexpr uint32_t kTagStaffBeginRecord = MakeTag("sbeg");
-constexpr uint32_t kTagStaffEndRecord = MakeTag("send");
 constexpr size_t kHeaderTextChars = sizeof(ScoreHeader::m_szTitle);  // 47 characters and a NUL
 
 void CopyHeaderText(char* to, const char* from) {
@@ -138,7 +136,7 @@ int CScoreContext::GetStaffSelectedMeasures(int row) {
   int measure = 1;
   for (int at = 0; at <= block->m_nLastRecord && area[at + kRecordLengthOffset];
        at += area[at + kRecordLengthOffset]) {
-    if (RecU32(area + at, 0) == kTagBarlineRecord && RecI16(area + at, kBarlineMeasureOffset) > 0) {
+    if (RecU32(area + at, 0) == kTagBarline && RecI16(area + at, kBarlineMeasureOffset) > 0) {
       measure = std::max(1, RecI16(area + at, kBarlineMeasureOffset) - 1);
       break;
     }
@@ -148,8 +146,8 @@ int CScoreContext::GetStaffSelectedMeasures(int row) {
        at += area[at + kRecordLengthOffset]) {
     const uint8_t* r = area + at;
     const uint32_t tag = RecU32(r, 0);
-    if (tag == kTagBarlineRecord && RecI16(r, kBarlineMeasureOffset) > 0) measure = RecI16(r, kBarlineMeasureOffset);
-    if (tag == kTagStaffBeginRecord || tag == kTagStaffEndRecord) continue;
+    if (tag == kTagBarline && RecI16(r, kBarlineMeasureOffset) > 0) measure = RecI16(r, kBarlineMeasureOffset);
+    if (tag == kTagStaffBegin || tag == kTagStaffEnd) continue;
     if (!all && !(r[5] & kRecordSelected)) continue;
     if (low == 0 || measure < low) low = measure;
     if (measure > high) high = measure;

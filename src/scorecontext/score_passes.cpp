@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kStemValue = 16, kStemDots = 17, kStemNotes = 18;
 constexpr uint8_t kMultiRestBit = 0x80, kMultiRestCount = 0x7F;
-constexpr uint32_t kTagBeamRecord = MakeTag("beam"), kTagBeamMore = MakeTag("bea~");
-constexpr uint32_t kTagTupletHead = MakeTag("tupl"), kTagTupletMore = MakeTag("tup~");
-constexpr uint32_t kTagTimeSignature = MakeTag("tmsg"), kTagBarlineRecord = MakeTag("barl");
-constexpr uint32_t kTagKeySignature = MakeTag("kysg");
 constexpr int kKeySign = 20, kKeyCount = 21;
 constexpr int kPartStaves = 36;
 
@@ -53,17 +49,17 @@ std::pair<int32_t, int32_t> CScoreContext::GetChordDuration(int row, int stemOff
     n = base + 2 * n;
   }
   WalkRecords(block, stemOffset + stem->m_nLength, [&](int, SymbolRecord* r) {
-    if (r->m_dwTag == kTagTupletHead) {
+    if (r->m_dwTag == kTagTuplet) {
       n *= RecU8(r, 25);
       d *= RecU8(r, 24);
       return true;
     }
-    if (r->m_dwTag == kTagTupletMore) {
+    if (r->m_dwTag == kTagTupletCont) {
       n *= RecU8(r, 13);
       d *= RecU8(r, 12);
       return true;
     }
-    return r->m_dwTag == kTagBeamRecord || r->m_dwTag == kTagBeamMore;
+    return r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont;
   });
   if (remembered >= 0) SeekRecord(h, row, remembered);
   return {n, d};
@@ -97,8 +93,8 @@ bool CScoreContext::NeedsSignatureUnify() {
       if (!GoToStaff(row, 0)) return false;
       bool stop = false;
       WalkRecords(GetStaffBlock(row), 0, [&](int, SymbolRecord* r) {
-        if (r->m_dwTag == kTagTimeSignature && ++t > 1) stop = true;
-        if (r->m_dwTag == kTagBarlineRecord && ++n > 1 && t == 0) t = 1;
+        if (r->m_dwTag == kTagTimeSig && ++t > 1) stop = true;
+        if (r->m_dwTag == kTagBarline && ++n > 1 && t == 0) t = 1;
         return !stop;
       });
       return stop;
@@ -120,8 +116,8 @@ bool CScoreContext::NeedsSignatureUnify() {
         int barlines = 0;
         bool hasKey = false, differs = false;
         WalkRecords(GetStaffBlock(row), 0, [&](int, SymbolRecord* r) {
-          if (r->m_dwTag == kTagBarlineRecord) ++barlines;
-          if (r->m_dwTag != kTagKeySignature) return true;
+          if (r->m_dwTag == kTagBarline) ++barlines;
+          if (r->m_dwTag != kTagKeySig) return true;
           hasKey = true;
           const int s = RecU8(r, kKeySign), c = RecU8(r, kKeyCount);
           if (barlines > 1 || (first[size_t(ps)] && sign[size_t(ps)] == 0 && count[size_t(ps)] == 0)) {

@@ -7,7 +7,6 @@ namespace vuvoze {
 namespace {
 
 constexpr int kContinuationHeaderBytes = 8;  // tag, length, flags, anchor: no rectangle
-const uint32_t kTagStaffBegin = TagOfKind(SK_STAFF_BEGIN);
 
 int HeaderBytesOf(uint32_t tag) {
   const char last = char(tag >> 24);

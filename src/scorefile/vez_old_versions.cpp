@@ -7,6 +7,7 @@
 
 #include "scorecontext/default_curve.h"
 #include "scorecontext/lyric_text.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -16,7 +17,6 @@ constexpr int kPoolStyleOffset = 2;  // an entry's style index after its size
 constexpr int kShiftFromStyle = 2;   // styles from here on moved
 constexpr int kStylesInserted = 3;   // by the three header styles inserted before them
 constexpr int kLyricStyle = 1;
-const uint32_t kTagText = TagOfKind(SK_TEXT);
 
 // Curve points of slur and tie records: start, first control, second control, end.
 constexpr int kCurveStart = 22;

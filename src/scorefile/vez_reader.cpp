@@ -24,6 +24,7 @@
 #include "scorefile/vez_file.h"
 #include "scorefile/vez_old_versions.h"
 #include "scoremidi/score_midi_api.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -41,8 +42,6 @@ using vez::VezDamaged;
 using vez::VezIn;
 
 constexpr int kProgressScale = 1000;  // the bar runs from 0 to 1000 over the file
-const uint32_t kTagStaffBegin = TagOfKind(SK_STAFF_BEGIN);
-constexpr uint32_t kTagOldPedalEnd = MakeTag("ped~");
 
 // Kinds whose word +16 is an id drawn from the score's symbol ids (NewSymbolId). New ids
 // after a load must stand above all of them.
@@ -346,7 +345,7 @@ void VezReader::ReadRecords(VezIn& io, const StaffBlock& header, int* capacity, 
 
 int VezReader::ReadRecord(VezIn& io, const StaffBlock& header, int fileOffset, uint8_t* rec, int* fileLength) {
   uint32_t tag = m_file.ReadTag();
-  if (tag == kTagOldPedalEnd) tag = TagOfKind(SK_PEDAL_LINE_END);  // the older tag, same layouts
+  if (tag == kTagOldPedalLineEnd) tag = kTagPedalLineEnd;  // the older tag, same layouts
   SetRecU32(rec, 0, tag);
   vez::RecordHeaderFields(io, rec);
   *fileLength = rec[kRecordLengthOffset];

@@ -16,8 +16,6 @@
 namespace vuvoze {
 namespace {
 
-const uint32_t kTagBarline = MakeTag("barl");
-
 CScoreEditor* EditorOf(CEMFDoc* doc) { return doc ? doc->GetScoreEditor() : nullptr; }
 
 // Enters part, page, system and staff on row 3 of the editor's score.

@@ -18,6 +18,7 @@
 #include "store/barlines.h"
 #include "store/copy_staves.h"
 #include "store/header_versions.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
@@ -407,7 +408,7 @@ void CStructureBuilder::UnifyStartTimeSignatures() {
   for (int p = 0; p < parts; ++p) {
     if (!EnterFirstStaffOf(h, kEditRow, p)) continue;
     CStaffScanner scanner(m_pTarget->m_pEditor.get(), kEditRow);
-    const int at = scanner.FindNext(0, MakeTag("tmsg"));
+    const int at = scanner.FindNext(0, kTagTimeSig);
     const Rect16 staff = GetStoreCursor(h, kEditRow)->m_pStaff->m_rcStaff;
     if (at < 0) {
       InsertTimeSignature(h, {staff.left, (staff.top + staff.bottom) / 2}, numerator, denominator, 0);

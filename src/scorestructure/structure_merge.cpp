@@ -31,8 +31,6 @@
 namespace vuvoze {
 namespace {
 
-const uint32_t kTagBarline = MakeTag("barl");
-const uint32_t kTagStaffBegin = MakeTag("sbeg");
 constexpr int kEmptySlotStaffHeights = 4;  // the width of a slot no source gives one
 constexpr uint8_t kKeyFlats = 1;           // InsertKeySignatureRecord's signs
 constexpr uint8_t kKeySharps = 16;

@@ -14,6 +14,7 @@
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
 #include "store/store_blocks.h"
@@ -29,8 +30,6 @@ using detail::StaffPlace;
 
 namespace {
 
-const uint32_t kTagArpeggio = MakeTag("arpg");
-const uint32_t kTagBarline = MakeTag("barl");
 // The arpeggio keeps between kNearest and kFarthest units of room to its column.
 constexpr int kNearest = 5;
 constexpr int kFarthest = 20;

@@ -14,6 +14,7 @@
 #include "store/playback_values.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
 #include "store/stem_layout.h"
@@ -251,7 +252,7 @@ void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row) {
     row = kEditRow;
   }
   CArpgCursor arpeggio(context, row, list->arpeggio);
-  const SymbolRecord* a = arpeggio.GetRecordOf(TagOfKind(SK_ARPEGGIO), kArpeggioBytes);
+  const SymbolRecord* a = arpeggio.GetRecordOf(kTagArpeggio, kArpeggioBytes);
   if (!a) return;
   std::vector<uint8_t> positions;
   auto addColumn = [&](CStoreContext* ctx, int r, int column, bool own, uint8_t other) {

@@ -41,8 +41,6 @@ uint8_t DotsOf(int type) {
   return type >= kFirstBarlineType && type <= kLastBarlineType ? kDots[type - kFirstBarlineType] : 0;
 }
 
-const uint32_t kTagBarline = TagOfKind(SK_BARLINE);
-
 // The first staff's barlines: a page point in the system, relative to the staff of the row.
 Point16 StaffPoint(ScoreHeader* h, int row, Point page) {
   const Rect16 r = h->m_aRow[row].m_pStaff->m_rcStaff;

@@ -19,12 +19,6 @@ namespace {
 constexpr uint8_t kStemNoteShift = 4;
 constexpr uint8_t kLowNibble = 0x0F;
 
-const uint32_t kTagArpeggio = TagOfKind(SK_ARPEGGIO);
-const uint32_t kTagClef = TagOfKind(SK_CLEF);
-const uint32_t kTagTimeSig = TagOfKind(SK_TIME_SIG);
-const uint32_t kTagKeySig = TagOfKind(SK_KEY_SIG);
-const uint32_t kTagBarline = TagOfKind(SK_BARLINE);
-
 // The record stream of a staff block, read by offsets.
 struct Stream {
   uint8_t* area = nullptr;

@@ -17,6 +17,7 @@
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/stem_groups.h"
@@ -231,7 +232,7 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
   // The column's arpeggio, between the column and its first stem.
   int arpeggio = -1;
   for (int at = p.slot->m_nColumn; at >= 0 && at < stem; at = detail::NextOffset(p, at))
-    if (p.TagAt(at) == TagOfKind(SK_ARPEGGIO) && arpeggio < 0) arpeggio = at;
+    if (p.TagAt(at) == kTagArpeggio && arpeggio < 0) arpeggio = at;
   RemoveStemTies(h);
   GetStaffPlace(h, kEditRow, &p);
   int column = p.slot->m_nColumn;
@@ -266,8 +267,9 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
     GetStaffPlace(h, kEditRow, &p);
     p.slot->m_nStem = 0;
     // A slur over this chord alone goes with it: one that now stands right before its end.
-    const uint32_t kSlur = TagOfKind(SK_SLUR), kSlurEnd = TagOfKind(SK_SLUR_END);
-    auto closedSlur = [&](int at) { return p.TagAt(at) == kSlur && p.TagAt(at + p.At(at)->m_nLength) == kSlurEnd; };
+    auto closedSlur = [&](int at) {
+      return p.TagAt(at) == kTagSlur && p.TagAt(at + p.At(at)->m_nLength) == kTagSlurEnd;
+    };
     int slur = -1, before = -1;
     for (int at = 0; at >= 0 && at < column; at = detail::NextOffset(p, at)) before = at;
     if (before >= 0 && closedSlur(before))

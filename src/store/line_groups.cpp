@@ -8,6 +8,7 @@
 
 #include "store/chord_cursors.h"
 #include "store/chord_internal.h"
+#include "store/record_tags.h"
 #include "store/store_context.h"
 #include "store/vez_doc_settings.h"
 
@@ -18,12 +19,6 @@ using detail::StaffPlace;
 
 namespace {
 
-const uint32_t kTagPedalLine = MakeTag("pedd");
-const uint32_t kTagPedalMark = MakeTag("ped^");
-const uint32_t kTagCrescendo = MakeTag("cres");
-const uint32_t kTagAccelerando = MakeTag("acct");
-const uint32_t kTagRitardando = MakeTag("ritt");
-const uint32_t kTagOttava = MakeTag("all8");
 constexpr uint32_t kFirstThreeChars = 0x00FFFFFF;
 
 constexpr int kPedalLineBytes = 22;
@@ -135,7 +130,7 @@ int CPedalGroup::Create(const Rect& page, int style) {
   if (line.InsertRecord(r, kTagPedalLine, kPedalLineBytes) < 0 || !line.GetRecord()) return -1;
   SetRecU8(line.GetRecord(), kPedalStyleOffset, uint8_t(style));
   CSymbolCursor mark(line.m_pContext, line.m_nRow, -1);
-  if (mark.InsertRecord(RightEdge(r), kTagPedalMark, kPedalMarkBytes) < 0 || !mark.GetRecord()) {
+  if (mark.InsertRecord(RightEdge(r), kTagPedalLineEnd, kPedalMarkBytes) < 0 || !mark.GetRecord()) {
     line.Delete();
     return -1;
   }
@@ -157,7 +152,7 @@ int CPedalGroup::InsertMark(Point page, int style) {
       RecU8(line.GetRecord(), kPedalStyleOffset) != kPedalStyleWithMarks)
     return -1;
   CSymbolCursor mark(line.m_pContext, line.m_nRow, -1);
-  const int at = mark.InsertRecord({page.x, page.y, page.x, page.y}, kTagPedalMark, kPedalMarkBytes);
+  const int at = mark.InsertRecord({page.x, page.y, page.x, page.y}, kTagPedalLineEnd, kPedalMarkBytes);
   if (at <= 0) return at;
   if (at <= m_aCursors[0].m_nOffset) m_aCursors[0].m_nOffset += kPedalMarkBytes;
   if (CollectMembers() == 0) return at;
@@ -208,7 +203,7 @@ int CPedalGroup::MoveTo(const Rect& page) {
   for (uint16_t distance : distances) {
     CSymbolCursor mark(remake.context, remake.row, -1);
     const int x = r.left + distance;
-    const int at = mark.InsertRecord({x, r.top, x, r.bottom}, kTagPedalMark, kPedalMarkBytes);
+    const int at = mark.InsertRecord({x, r.top, x, r.bottom}, kTagPedalLineEnd, kPedalMarkBytes);
     if (at < 0 || !mark.GetRecord()) return remake.Fail();
     for (CSymbolCursor& c : m_aCursors)
       if (c.m_nOffset >= at) c.m_nOffset += kPedalMarkBytes;

@@ -12,6 +12,7 @@
 #include "store/playback_values.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_frame.h"
@@ -184,7 +185,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
     GetStaffPlace(h, kEditRow, &p);
     const int before = int16_t(at & 0xFFFF), after = int16_t(at >> 16);
     if (before > 0) beginX = GetAnchorX(p.At(before));
-    if (wide && p.TagAt(after) == TagOfKind(SK_BARLINE) && GetAnchorX(p.At(after)) - left < kSnapDistance)
+    if (wide && p.TagAt(after) == kTagBarline && GetAnchorX(p.At(after)) - left < kSnapDistance)
       beginX = GetAnchorX(p.At(after));
     left = beginX;
     const uint32_t around = BarlinesAroundX(h, kEditRow, right);
@@ -192,7 +193,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
     const int last = int16_t(around & 0xFFFF), next = int16_t(around >> 16);
     if (wide && last > 0 && right - GetAnchorX(p.At(last)) < kSnapDistance)
       endX = GetAnchorX(p.At(last));
-    else if (p.TagAt(next) == TagOfKind(SK_BARLINE))
+    else if (p.TagAt(next) == kTagBarline)
       endX = GetAnchorX(p.At(next));
     right = endX;
   } else if (!recognising && (kind == SK_SLUR || kind == SK_DYNAMIC_LINE || (extent && kind == SK_TRILL))) {
@@ -206,7 +207,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
   if (SymbolRecord* place = SeekInsertPosition(h, kEditRow, endX); place && place->m_dwTag == kTagStaffEnd) {
     GetStaffPlace(h, kEditRow, &p);
     const int previous = p.slot->m_nPrevTop;
-    if (p.TagAt(previous) == TagOfKind(SK_BARLINE)) {
+    if (p.TagAt(previous) == kTagBarline) {
       endX = p.At(previous)->m_rcBounds.left - 1;
       right = std::min(right, endX);
     }

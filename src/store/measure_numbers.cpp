@@ -34,12 +34,6 @@ constexpr int kStemValueOffset = 16;     // "stem": value code
 constexpr uint8_t kMultiRestBit = 0x80;  // on a stem without notes: a multi-measure rest
 constexpr uint8_t kMultiRestMeasures = 0x7F;
 
-const uint32_t kTagBarline = TagOfKind(SK_BARLINE);
-const uint32_t kTagStaffBegin = TagOfKind(SK_STAFF_BEGIN);
-const uint32_t kTagClef = TagOfKind(SK_CLEF);
-const uint32_t kTagKeySig = TagOfKind(SK_KEY_SIG);
-const uint32_t kTagTimeSig = TagOfKind(SK_TIME_SIG);
-
 bool IsSignature(uint32_t tag) { return tag == kTagClef || tag == kTagKeySig || tag == kTagTimeSig; }
 
 // The record stream of the staff row 3 stands on, read by offsets.

@@ -8,6 +8,7 @@
 #include "store/chord_editing.h"
 #include "store/chord_internal.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_editor_bridge.h"
 #include "store/stem_links.h"
 #include "store/store_blocks.h"
@@ -70,7 +71,7 @@ int DeleteStem(ScoreHeader* h, int column, int stem, bool* rest) {
     const bool covered = RecU8(p.At(stem), kStemCoveredOffset) & kStemArpeggioMark;
     if (covered)
       for (int at = detail::NextOffset(p, column); at >= 0 && at < stem; at = detail::NextOffset(p, at))
-        if (p.TagAt(at) == TagOfKind(SK_ARPEGGIO)) {
+        if (p.TagAt(at) == kTagArpeggio) {
           CopyCursorPosition(h, kEditRow, kWalkRow);
           SeekRecord(h, kWalkRow, at);
           UnlinkArpeggioAtCursor(h, kWalkRow);
@@ -96,7 +97,7 @@ int DeleteStem(ScoreHeader* h, int column, int stem, bool* rest) {
 
 bool IsChordPartTag(uint32_t tag) {
   return tag == kTagNote || tag == kTagBeam || tag == kTagBeamCont || tag == kTagTuplet || tag == kTagTupletCont ||
-         tag == kTagTie || tag == kTagTieEnd || tag == TagOfKind(SK_ARPEGGIO);
+         tag == kTagTie || tag == kTagTieEnd || tag == kTagArpeggio;
 }
 
 // The last stem at or before `off` and its column.
@@ -117,8 +118,6 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
   detail::StaffPlace p;
   if (!detail::GetStaffPlace(h, kEditRow, &p)) return 0;
   const int usedBefore = p.staff->m_nUsed;
-  const uint32_t barline = TagOfKind(SK_BARLINE), keySig = TagOfKind(SK_KEY_SIG), timeSig = TagOfKind(SK_TIME_SIG),
-                 staffBegin = TagOfKind(SK_STAFF_BEGIN), clef = TagOfKind(SK_CLEF), arpeggio = TagOfKind(SK_ARPEGGIO);
   int off = 0, column = -1;
   for (int guard = 0; guard < 100000; ++guard) {
     if (!detail::GetStaffPlace(h, kEditRow, &p) || off < 0 || off >= p.staff->m_nLastRecord) break;
@@ -129,8 +128,9 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
     const bool candidate =
         mode == kDeleteSelected ? (r->m_bFlags & kRecordSelected) != 0 : (tag == kTagStem || tag == kTagChordColumn);
     if (IsColumnTag(tag)) column = off;
-    if (!candidate || tag == barline || tag == kTagBeam || tag == kTagBeamCont || tag == keySig || tag == timeSig ||
-        tag == staffBegin || tag == kTagStaffEnd || (tag == clef && !(RecU8(r, kClefTypeOffset) & kClefChange))) {
+    if (!candidate || tag == kTagBarline || tag == kTagBeam || tag == kTagBeamCont || tag == kTagKeySig ||
+        tag == kTagTimeSig || tag == kTagStaffBegin || tag == kTagStaffEnd ||
+        (tag == kTagClef && !(RecU8(r, kClefTypeOffset) & kClefChange))) {
       off += length;
       continue;
     }
@@ -190,11 +190,11 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
         continue;
       }
     }
-    if (tag == arpeggio) {
+    if (tag == kTagArpeggio) {
       // The stems it covered lose their marks.
       for (int at = off + length; at >= 0; at = detail::NextOffset(p, at)) {
         const uint32_t t = p.TagAt(at);
-        if (IsColumnTag(t) || t == barline) break;
+        if (IsColumnTag(t) || t == kTagBarline) break;
         if (t == kTagStem) SetRecU8(p.At(at), kStemCoveredOffset, uint8_t(RecU8(p.At(at), kStemCoveredOffset) & ~kStemArpeggioMark));
       }
     }

@@ -11,6 +11,7 @@
 #include "store/measure_numbers.h"
 #include "store/note_heads.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/staff_frame.h"
 #include "store/stem_groups.h"
@@ -29,7 +30,6 @@ constexpr uint32_t kFirstThreeChars = 0x00FFFFFF;
 constexpr uint8_t kMultiRestBit = 0x80;
 constexpr uint8_t kMultiRestMeasures = 0x7F;
 constexpr uint8_t kFlatSign = 0x01;
-const uint32_t kTagBarline = TagOfKind(SK_BARLINE);
 
 int BarNumberOf(const SymbolRecord* barline) { return std::abs(RecI16(barline, kBarlineMeasureOffset)); }
 

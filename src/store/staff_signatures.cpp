@@ -261,7 +261,7 @@ int NormalizeStaffSignatures(ScoreHeader* h, int row) {
   StaffPlace mine;
   if (!GetStaffPlace(h, row, &mine)) return -1;
   if (own) mine.SetCurrent(mine.slot->m_nCurrent);  // its address follows a removal
-  return mine.TagAt(mine.slot->m_nCurrent) == TagOfKind(SK_KEY_SIG) ? 1 : -1;
+  return mine.TagAt(mine.slot->m_nCurrent) == kTagKeySig ? 1 : -1;
 }
 
 }  // namespace vuvoze

@@ -14,6 +14,7 @@
 #include "store/chord_internal.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/store_blocks.h"
 #include "store/store_rows.h"
 
@@ -26,8 +27,6 @@ using detail::StaffPlace;
 
 namespace {
 
-constexpr uint32_t kTagBarline = MakeTag("barl");
-constexpr uint32_t kTagStaffBegin = MakeTag("sbeg");
 constexpr uint32_t kContinuationMark = uint32_t('~') << 24;
 constexpr uint32_t kFirstThreeChars = 0x00FFFFFF;
 // The list of a new tuplet's continuation records starts with room for this many and grows by

@@ -12,6 +12,7 @@
 #include "store/note_heads.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/row_guards.h"
 #include "store/score_editor_bridge.h"
 #include "store/staff_frame.h"
@@ -459,8 +460,7 @@ int CStemCursor::FindNoteAt(int pageX, int pageY) {
   int column = -1;
   if (IsColumnTag(tag)) {
     column = under;
-  } else if (tag == kTagTie || tag == kTagTieEnd || tag == MakeTag("slur") || tag == MakeTag("slu-") ||
-             tag == kTagBeam) {
+  } else if (tag == kTagTie || tag == kTagTieEnd || tag == kTagSlur || tag == kTagSlurEnd || tag == kTagBeam) {
     column = p.slot->m_nColumn;
     if (!IsColumnTag(p.TagAt(column))) return -1;
     if (p.At(column)->m_rcBounds.right < staff.x) {

@@ -11,6 +11,7 @@
 #include "store/chord_insertion.h"
 #include "store/chord_internal.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_editor_bridge.h"
 #include "store/staff_frame.h"
 #include "store/staff_line.h"
@@ -26,8 +27,6 @@ using detail::StaffPlace;
 namespace {
 
 constexpr uint8_t kVoiceBits = 0x3F;
-const uint32_t kTagBarline = TagOfKind(SK_BARLINE);
-const uint32_t kTagStaffBegin = TagOfKind(SK_STAFF_BEGIN);
 
 // A stem somewhere in the score.
 struct StemPlace {
@@ -237,7 +236,7 @@ namespace {
 
 // Where the cursor's stem stands; part -1 when the cursor is on no stem.
 StemPlace PlaceOf(ScoreHeader* h, const CStemCursor& c) {
-  if (!h || !c.GetRecordOf(TagOfKind(SK_STEM), kStemRecordBytes)) return {};
+  if (!h || !c.GetRecordOf(kTagStem, kStemRecordBytes)) return {};
   return {GetPartIndex(h, c.m_nRow), GetPageIndex(h, c.m_nRow), GetSystemIndex(h, c.m_nRow), GetStaffIndex(h, c.m_nRow),
           c.m_nOffset};
 }

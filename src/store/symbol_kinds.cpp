@@ -64,7 +64,22 @@ constexpr TagWords MakeTagWords() {
   return t;
 }
 constexpr TagWords kTagWords = MakeTagWords();
-static_assert(kTagWords.word[SK_STAFF_END] == kTagStaffEnd && kTagWords.word[SK_CHORD_COLUMN] == kTagChordColumn);
+// The names of record_tags.h, in the order of the kinds.
+constexpr uint32_t kKindTagNames[SK_KIND_COUNT] = {
+    kTagArpeggio,         kTagBarline,       kTagBeam,           kTagBeamCont,       kTagClef,      kTagGraceColumn,
+    kTagKeySig,           kTagNote,          kTagStaffBegin,     kTagStaffEnd,       kTagStem,      kTagStdr,
+    kTagTimeSig,          kTagTuplet,        kTagTupletCont,     kTagChordColumn,    kTagDynamic,   kTagTempoWord,
+    kTagRepeatMark,       kTagTie,           kTagTieEnd,         kTagTrill,          kTagTrillEnd,  kTagSlur,
+    kTagSlurEnd,          kTagDynamicLine,   kTagDynamicLineEnd, kTagOttava,         kTagOttavaEnd, kTagRepeatBracket,
+    kTagRepeatBracketEnd, kTagText,          kTagGuitarChord,    kTagPedalMark,      kTagPedalLine, kTagPedalLineEnd,
+    kTagFingering,        kTagTempoMark,     kTagBowing,         kTagBreath,         kTagSfzd,      kTagSfzdEnd,
+    kTagRitardando,       kTagRitardandoEnd, kTagAccelerando,    kTagAccelerandoEnd, kTagCrescendo, kTagCrescendoEnd};
+constexpr bool TagNamesMatchKinds() {
+  for (int k = 0; k < SK_KIND_COUNT; ++k)
+    if (kTagWords.word[k] != kKindTagNames[k]) return false;
+  return true;
+}
+static_assert(TagNamesMatchKinds(), "every kind's tag has its name in record_tags.h");
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "store/record_tags.h"
 #include "store/score_blocks.h"
 #include "store/staff_block.h"
 
@@ -82,19 +83,6 @@ struct SymbolKindEntry {
 static_assert(sizeof(SymbolKindEntry) == 6);
 
 extern const SymbolKindEntry g_SymbolKinds[SK_KIND_COUNT];
-
-// Tag words of the kinds that the store looks for by tag.
-inline constexpr uint32_t kTagStaffEnd = MakeTag("send");
-inline constexpr uint32_t kTagChordColumn = MakeTag("vrte");
-inline constexpr uint32_t kTagGraceColumn = MakeTag("grcn");
-inline constexpr uint32_t kTagStem = MakeTag("stem");
-inline constexpr uint32_t kTagNote = MakeTag("not~");
-inline constexpr uint32_t kTagTie = MakeTag("tieb");
-inline constexpr uint32_t kTagTieEnd = MakeTag("tie-");
-inline constexpr uint32_t kTagBeam = MakeTag("beam");
-inline constexpr uint32_t kTagBeamCont = MakeTag("bea~");
-inline constexpr uint32_t kTagTuplet = MakeTag("tupl");
-inline constexpr uint32_t kTagTupletCont = MakeTag("tup~");
 
 // True for "vrte" and "grcn".
 constexpr bool IsColumnTag(uint32_t tag) { return tag == kTagChordColumn || tag == kTagGraceColumn; }

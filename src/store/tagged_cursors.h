@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 
+#include "store/record_tags.h"
 #include "store/symbol_cursor.h"
 
 namespace vuvoze {
@@ -66,23 +67,23 @@ class CTaggedLeaf : public CTaggedCursor {
 int FindEndRecord(CSymbolCursor& begin, uint32_t endTag, int endIdOffset);
 
 struct CClefCursor : CTaggedLeaf<CClefCursor> {
-  static constexpr uint32_t kTag = MakeTag("clef");
+  static constexpr uint32_t kTag = kTagClef;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CDynamicCursor : CTaggedLeaf<CDynamicCursor> {
-  static constexpr uint32_t kTag = MakeTag("dyns");
+  static constexpr uint32_t kTag = kTagDynamic;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CTempoWordCursor : CTaggedLeaf<CTempoWordCursor> {
-  static constexpr uint32_t kTag = MakeTag("temp");
+  static constexpr uint32_t kTag = kTagTempoWord;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CTrillCursor : CTaggedLeaf<CTrillCursor> {
-  static constexpr uint32_t kTag = MakeTag("tril");
+  static constexpr uint32_t kTag = kTagTrill;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CSlurCursor : CTaggedLeaf<CSlurCursor> {
-  static constexpr uint32_t kTag = MakeTag("slur");
+  static constexpr uint32_t kTag = kTagSlur;
   using CTaggedLeaf::CTaggedLeaf;
   // The "slu-" with the same id after it.
   int FindEnd();
@@ -90,63 +91,63 @@ struct CSlurCursor : CTaggedLeaf<CSlurCursor> {
   SymbolRecord* SetLegato(int percent, bool applied);
 };
 struct CSlurEndCursor : CTaggedLeaf<CSlurEndCursor> {
-  static constexpr uint32_t kTag = MakeTag("slu-");
+  static constexpr uint32_t kTag = kTagSlurEnd;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CDynamicLineCursor : CTaggedLeaf<CDynamicLineCursor> {
-  static constexpr uint32_t kTag = MakeTag("dyna");
+  static constexpr uint32_t kTag = kTagDynamicLine;
   using CTaggedLeaf::CTaggedLeaf;
   int FindEnd();
 };
 struct CDynamicLineEndCursor : CTaggedLeaf<CDynamicLineEndCursor> {
-  static constexpr uint32_t kTag = MakeTag("dyn-");
+  static constexpr uint32_t kTag = kTagDynamicLineEnd;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CPedalMarkCursor : CTaggedLeaf<CPedalMarkCursor> {
-  static constexpr uint32_t kTag = MakeTag("pedl");
+  static constexpr uint32_t kTag = kTagPedalMark;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CFingeringCursor : CTaggedLeaf<CFingeringCursor> {
-  static constexpr uint32_t kTag = MakeTag("fing");
+  static constexpr uint32_t kTag = kTagFingering;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CBowingCursor : CTaggedLeaf<CBowingCursor> {
-  static constexpr uint32_t kTag = MakeTag("bowg");
+  static constexpr uint32_t kTag = kTagBowing;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CBreathCursor : CTaggedLeaf<CBreathCursor> {
-  static constexpr uint32_t kTag = MakeTag("brth");
+  static constexpr uint32_t kTag = kTagBreath;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CRitardandoCursor : CTaggedLeaf<CRitardandoCursor> {
-  static constexpr uint32_t kTag = MakeTag("ritt");
+  static constexpr uint32_t kTag = kTagRitardando;
   using CTaggedLeaf::CTaggedLeaf;
   int FindEnd();
 };
 struct CRitardandoEndCursor : CTaggedLeaf<CRitardandoEndCursor> {
-  static constexpr uint32_t kTag = MakeTag("rit^");
+  static constexpr uint32_t kTag = kTagRitardandoEnd;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CAccelerandoCursor : CTaggedLeaf<CAccelerandoCursor> {
-  static constexpr uint32_t kTag = MakeTag("acct");
+  static constexpr uint32_t kTag = kTagAccelerando;
   using CTaggedLeaf::CTaggedLeaf;
   int FindEnd();
 };
 struct CAccelerandoEndCursor : CTaggedLeaf<CAccelerandoEndCursor> {
-  static constexpr uint32_t kTag = MakeTag("acc^");
+  static constexpr uint32_t kTag = kTagAccelerandoEnd;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CCrescendoCursor : CTaggedLeaf<CCrescendoCursor> {
-  static constexpr uint32_t kTag = MakeTag("cres");
+  static constexpr uint32_t kTag = kTagCrescendo;
   using CTaggedLeaf::CTaggedLeaf;
   int FindEnd();
 };
 struct CCrescendoEndCursor : CTaggedLeaf<CCrescendoEndCursor> {
-  static constexpr uint32_t kTag = MakeTag("cre^");
+  static constexpr uint32_t kTag = kTagCrescendoEnd;
   using CTaggedLeaf::CTaggedLeaf;
 };
 struct CTupletCursor : CTaggedLeaf<CTupletCursor> {
-  static constexpr uint32_t kTag = MakeTag("tupl");
+  static constexpr uint32_t kTag = kTagTuplet;
   using CTaggedLeaf::CTaggedLeaf;
   // Writes the ratio shown (count, in the time of) into the head at +24 and +25 and into +12
   // and +13 of every "tup~" after it with the head's id. A service of the score editor: the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "store/record_tags.h"
 #include "store/score_editor_bridge.h"
 #include "store/store_context.h"
 
@@ -18,8 +19,6 @@ constexpr int kDotShift = 8;
 constexpr int kDotMask = 0x0F;
 // The tempo-mark layout places the mark at a staff x given as it is.
 constexpr int kLayoutAtStaffX = 1;
-
-const uint32_t kTagTempoMark = MakeTag("temk");
 
 // a x b / c rounded to the nearest, halves away from zero; c must not be 0.
 int64_t MulDivRound(int64_t a, int64_t b, int64_t c) {

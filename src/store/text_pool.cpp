@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kStyleIndexOffset = 2;    // entry header: 16-bit style index after the size
 constexpr int kTextStyleWordBytes = 2;  // serialised text: the style index after the record
-const uint32_t kTagText = TagOfKind(SK_TEXT);
 
 int Capacity(const StaffBlock* sb) { return sb->m_nCapacity; }
 

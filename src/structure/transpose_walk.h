@@ -10,13 +10,6 @@
 
 namespace vuvoze {
 
-inline constexpr uint32_t kTagClef = MakeTag("clef");
-inline constexpr uint32_t kTagKeySig = MakeTag("kysg");
-inline constexpr uint32_t kTagSlur = MakeTag("slur");
-inline constexpr uint32_t kTagSlurEnd = MakeTag("slu-");
-inline constexpr uint32_t kTagStaffBegin = MakeTag("sbeg");
-inline constexpr uint32_t kTagBarline = MakeTag("barl");
-
 // The signed key (fifths, flats negative) of a key-signature record.
 int SignedKeyOf(const SymbolRecord* keySignature);
 

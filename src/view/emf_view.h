@@ -38,6 +38,7 @@
 #include "platform/gfx/device_units.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/selection_tracker.h"
+#include "store/record_tags.h"
 #include "view/emf_doc_commands.h"
 #include "view/page_slots.h"
 #include "view/scroll_units.h"
@@ -486,7 +487,7 @@ class CEMFView : public CView, public IEditorView {
   // The editor engine's drag trackers.
   CNoteDragTracker m_changeTracker;
   CGuitarChordDragTracker m_chordSymbolTracker;
-  CTextDragTracker m_textTracker{MakeTag("text")};
+  CTextDragTracker m_textTracker{kTagText};
   CLyricLineDragTracker m_shapeTracker;
   CHeadingDragTracker m_headingTracker;  // The ledger feedback of note entry, drawn over the page at each paint.
   CLedgerFeedback m_ledger;

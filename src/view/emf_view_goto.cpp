@@ -22,10 +22,9 @@ constexpr int kGoToPaneShift = 8;
 
 // The offset of the first barline record of the staff numbered `measure`; -1 when none.
 int FindBarline(StaffBlock* staff, int measure) {
-  const uint32_t barline = TagOfKind(SK_BARLINE);
   int at = -1;
   for (SymbolRecord* r = StepRecordInBlock(staff, &at); r; r = StepRecordInBlock(staff, &at))
-    if (r->m_dwTag == barline && r->m_nLength > kBarlineMeasureOffset + 1 &&
+    if (r->m_dwTag == kTagBarline && r->m_nLength > kBarlineMeasureOffset + 1 &&
         RecI16(r, kBarlineMeasureOffset) == measure)
       return at;
   return -1;

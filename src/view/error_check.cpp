@@ -7,15 +7,12 @@
 #include "convert/fraction.h"
 #include "platform/core/ui.h"
 #include "scorecontext/score_context.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze {
 namespace {
 
-constexpr uint32_t kTagTimeSig = MakeTag("tmsg");
-constexpr uint32_t kTagBar = MakeTag("barl");
-constexpr uint32_t kTagClefRecord = MakeTag("clef");
-constexpr uint32_t kTagStaffBeginRecord = MakeTag("sbeg");
 constexpr int kTimeNumeratorOffset = 18, kTimeDenominatorOffset = 19;
 constexpr int kBarNumberOffset = 20;
 constexpr int kStemValueByte = 16, kStemDotsByte = 17, kStemVoiceByte = 19;
@@ -81,7 +78,7 @@ bool NextMeasure(const StaffBlock* block, const std::vector<int>& offsets, size_
     }
     if (tag == kTagTimeSig) {
       *ts = TimeSigOf(block->RecordArea() + offsets[i]);
-    } else if (tag == kTagBar) {
+    } else if (tag == kTagBarline) {
       if (!passed) {
         m->start = i;
         passed = true;
@@ -89,7 +86,7 @@ bool NextMeasure(const StaffBlock* block, const std::vector<int>& offsets, size_
       }
       m->end = i;
       return true;
-    } else if (tag == kTagClefRecord || tag == kTagStem) {
+    } else if (tag == kTagClef || tag == kTagStem) {
       passed = true;
     }
   }
@@ -98,7 +95,7 @@ bool NextMeasure(const StaffBlock* block, const std::vector<int>& offsets, size_
 }
 
 int BarNumberAt(const StaffBlock* block, int at) {
-  return TagAt(block, at) == kTagBar ? std::abs(RecI16(block->RecordArea() + at, kBarNumberOffset)) : 0;
+  return TagAt(block, at) == kTagBarline ? std::abs(RecI16(block->RecordArea() + at, kBarNumberOffset)) : 0;
 }
 
 std::string VoiceList(const std::vector<int>& voices) {

@@ -18,6 +18,7 @@
 #include "store/edit_score.h"
 #include "store/memory_undo_files.h"
 #include "store/program_options_fake.h"
+#include "store/record_tags.h"
 #include "store/score_dump.h"
 #include "store/selection.h"
 #include "store/signatures.h"
@@ -91,7 +92,7 @@ class EmfClipboard : public VezTest {
       StaffBlock* sb = Staff();
       int barline = -1;
       for (int at = 0; at <= sb->m_nLastRecord; at += sb->RecordArea()[at + kRecordLengthOffset])
-        if (RecU32(sb->RecordArea(), at) == TagOfKind(SK_BARLINE) && barline < 0) barline = at;
+        if (RecU32(sb->RecordArea(), at) == kTagBarline && barline < 0) barline = at;
       ASSERT_GT(barline, 0);
       SelectVoiceRange(sb, 0, barline, nullptr, true, true);
     }

@@ -29,6 +29,7 @@
 #include "scorecontext/lyric_text.h"
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
 #include "store/tempo_marks.h"
@@ -495,7 +496,7 @@ const FixtureCase kFixtures[] = {
        ASSERT_TRUE(GoToPage(h, kWalkRow, 0) && GoToSystem(h, kWalkRow, 0) && GoToStaff(h, kWalkRow, 0));
        const TextStyle* style = nullptr;
        for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow))
-         if (r->m_dwTag == MakeTag("text"))
+         if (r->m_dwTag == kTagText)
            style = CTextCursor(d.GetScoreEditor(), kWalkRow, GetRecordOffset(h, kWalkRow)).GetStyle();
        ASSERT_NE(style, nullptr);
        EXPECT_EQ(style->m_strName, "Garamond");
@@ -618,7 +619,7 @@ const FixtureCase kFixtures[] = {
        std::vector<const SymbolRecord*> stems, slurs;
        OnFirstStaff(*d.GetScoreEditor(), [&](SymbolRecord* r, int, std::string*) {
          if (r->m_dwTag == kTagStem) stems.push_back(r);
-         if (r->m_dwTag == MakeTag("slur")) slurs.push_back(r);
+         if (r->m_dwTag == kTagSlur) slurs.push_back(r);
        });
        ASSERT_GE(stems.size(), 3u);
        ASSERT_EQ(slurs.size(), 2u);
@@ -695,8 +696,8 @@ const FixtureCase kFixtures[] = {
        int tempo = -1;
        OnFirstStaff(*d.GetScoreEditor(), [&](SymbolRecord* r, int offset, std::string*) {
          if (r->m_dwTag == kTagStem) stems.push_back(r->m_rcBounds.right);
-         if (r->m_dwTag == MakeTag("barl")) barlines.push_back(r->m_rcBounds.left);
-         if (r->m_dwTag == MakeTag("temk")) tempo = CTemkCursor(d.GetScoreEditor(), kWalkRow, offset).GetQuarterTempo();
+         if (r->m_dwTag == kTagBarline) barlines.push_back(r->m_rcBounds.left);
+         if (r->m_dwTag == kTagTempoMark) tempo = CTemkCursor(d.GetScoreEditor(), kWalkRow, offset).GetQuarterTempo();
        });
        EXPECT_EQ(tempo, 120);
        ASSERT_EQ(stems.size(), 4u);

@@ -18,6 +18,7 @@
 #include "store/edit_score.h"
 #include "store/line_groups.h"
 #include "store/record_dump.h"
+#include "store/record_tags.h"
 #include "store/selection_delete.h"
 #include "store/tagged_cursors.h"
 #include "store/tempo_marks.h"
@@ -207,10 +208,10 @@ TEST_F(ScoreClipboard, MarkingsArriveWithTheirFieldsInTheSameScoreAndInAnother) 
   const Rect16 staff = Staff(*a)->m_rcStaff;
   const int top = staff.top, x = staff.left;
   CStoreContext* c = &a->context;
-  ASSERT_GT(CTaggedCursor(MakeTag("fing"), c, kEditRow, -1).Insert({x + 200, top - 20, x + 208, top - 10}, 3), 0);
-  ASSERT_GT(CTaggedCursor(MakeTag("bowg"), c, kEditRow, -1).Insert({x + 300, top - 20, x + 310, top - 10}, 2), 0);
-  ASSERT_GT(CTaggedCursor(MakeTag("brth"), c, kEditRow, -1).Insert({x + 430, top - 15, x + 436, top - 5}, 1), 0);
-  ASSERT_GT(CTaggedCursor(MakeTag("pedl"), c, kEditRow, -1).Insert({x + 210, top + 50, x + 230, top + 60}, 1), 0);
+  ASSERT_GT(CTaggedCursor(kTagFingering, c, kEditRow, -1).Insert({x + 200, top - 20, x + 208, top - 10}, 3), 0);
+  ASSERT_GT(CTaggedCursor(kTagBowing, c, kEditRow, -1).Insert({x + 300, top - 20, x + 310, top - 10}, 2), 0);
+  ASSERT_GT(CTaggedCursor(kTagBreath, c, kEditRow, -1).Insert({x + 430, top - 15, x + 436, top - 5}, 1), 0);
+  ASSERT_GT(CTaggedCursor(kTagPedalMark, c, kEditRow, -1).Insert({x + 210, top + 50, x + 230, top + 60}, 1), 0);
   CTemkCursor metronome(c, kEditRow, -1);
   ASSERT_GT(metronome.Insert({x + 220, top - 40, x + 280, top - 25}, 4, 96), 0);
   CGuchCursor chord;
@@ -221,11 +222,11 @@ TEST_F(ScoreClipboard, MarkingsArriveWithTheirFieldsInTheSameScoreAndInAnother) 
   ASSERT_GT(CGuchCursor(c, kEditRow, -1).PasteRecord(reinterpret_cast<const uint8_t*>(chord.GetRecord()), nullptr), 0);
   const Rect cresc{x + 190, top + 45, x + 320, top + 55};
   CLineGroup hairpin(c, kEditRow);
-  const int line = hairpin.Create(MakeTag("cres"), 1, 0, &cresc);
+  const int line = hairpin.Create(kTagCrescendo, 1, 0, &cresc);
   ASSERT_GT(line, 0);
   SetRecU16(a->Record(line), 22, 77);  // a playback amount of the user's, not the default
   const Rect ottava{x + 195, top - 35, x + 410, top - 28};
-  ASSERT_GT(COttavaGroup(c, kEditRow).Create(MakeTag("all8"), 1, -1, &ottava), 0);
+  ASSERT_GT(COttavaGroup(c, kEditRow).Create(kTagOttava, 1, -1, &ottava), 0);
   CPedalGroup pedal(c, kEditRow);
   ASSERT_GT(pedal.Create({x + 190, top + 60, x + 450, top + 70}, kPedalStyleWithMarks), 0);
   ASSERT_GT(pedal.InsertMark({x + 300, top + 65}, kPedalStyleWithMarks), 0);

@@ -25,7 +25,6 @@ namespace vuvoze::test {
 namespace {
 
 constexpr int kStaffWidth = 2000;
-const uint32_t kTagBarline = MakeTag("barl");
 
 class BarlineLayout : public ::testing::Test {
  protected:
@@ -249,10 +248,6 @@ TEST_F(BarlineLayout, EndingsAreNumberedAlongThePart) {
 
 namespace vuvoze::test {
 namespace {
-
-const uint32_t kTagClef = MakeTag("clef");
-const uint32_t kTagKeySig = MakeTag("kysg");
-const uint32_t kTagTimeSig = MakeTag("tmsg");
 
 // The records of a tag on every staff of a system, by staff.
 std::vector<std::vector<SymbolRecord*>> RecordsBy(CScoreContext& context, int system, uint32_t tag) {

@@ -15,6 +15,7 @@
 #include "notation/symbol_extents.h"
 #include "store/chord_cursors.h"
 #include "store/note_heads.h"
+#include "store/record_tags.h"
 #include "store/rect16.h"
 #include "store/staff_frame.h"
 #include "store/store.h"
@@ -377,9 +378,9 @@ std::vector<DrawnGroup> GroupsOfStaff(ScoreHeader* h, int row) {
   int lastStem = -1;
   for (int offset = 0; offset < sb->m_nLastRecord && at(offset)->m_nLength > 0; offset += at(offset)->m_nLength) {
     const SymbolRecord* r = at(offset);
-    if (r->m_dwTag == MakeTag("stem")) lastStem = offset;
-    if (r->m_dwTag == MakeTag("beam")) groups.push_back({offset, {lastStem}});
-    if (r->m_dwTag == MakeTag("bea~"))
+    if (r->m_dwTag == kTagStem) lastStem = offset;
+    if (r->m_dwTag == kTagBeam) groups.push_back({offset, {lastStem}});
+    if (r->m_dwTag == kTagBeamCont)
       for (DrawnGroup& g : groups)
         if (RecU16(at(g.beam), 16) == RecU16(r, 8)) g.stems.push_back(lastStem);
   }
@@ -428,8 +429,8 @@ TEST(BeamLayoutOfScenes, EveryStemOfAGroupEndsOnTheBeamDrawingShows) {
             // The stem's first note follows its beam and tuplet records.
             const uint8_t* note = score.At(1, group.stems[size_t(i)]);
             do note += reinterpret_cast<const SymbolRecord*>(note)->m_nLength;
-            while (RecU32(note, 0) != MakeTag("not~") && RecU32(note, 0) != MakeTag("stem"));
-            if (RecU32(note, 0) == MakeTag("not~") && (RecU8(note, 10) & 0x20)) cross = true;
+            while (RecU32(note, 0) != kTagNote && RecU32(note, 0) != kTagStem);
+            if (RecU32(note, 0) == kTagNote && (RecU8(note, 10) & 0x20)) cross = true;
           }
           if (!cross) continue;
           ++crossChecked;

@@ -9,14 +9,15 @@
 #include <cstring>
 #include <vector>
 
-#include "scorefile/vez_file.h"
 #include "editor/accidental_columns.h"
 #include "editor/chord_layout.h"
 #include "editor/score_layout.h"
 #include "midi/drum_tracks.h"
 #include "notation/symbol_extents.h"
+#include "scorefile/vez_file.h"
 #include "store/chord_insertion.h"
 #include "store/note_heads.h"
+#include "store/record_tags.h"
 #include "store/staff_frame.h"
 #include "store/store.h"
 #include "store/store_fixture.h"
@@ -377,7 +378,7 @@ TEST_F(ChordLayout, LayingOutTwiceChangesNothing) {
   // Offsets move as records are inserted before them: find the columns again.
   std::vector<int> offsets;
   CVrteCursor walk(&context, kEditRow, -1);
-  for (int at = walk.FindNext(MakeTag("vrte")); at >= 0; at = walk.FindNext(MakeTag("vrte"))) offsets.push_back(at);
+  for (int at = walk.FindNext(kTagChordColumn); at >= 0; at = walk.FindNext(kTagChordColumn)) offsets.push_back(at);
   ASSERT_EQ(offsets.size(), 3u);
   for (int c : offsets) ASSERT_EQ(LayoutChord(context, c, kChordModeAuto, kEditRow, 0), c);
   const StaffBlock* staff = h->m_aRow[kEditRow].m_pStaff;
@@ -407,7 +408,7 @@ int CheckColumnsOfStaff(CStoreContext& context, int row) {
   extents.Attach(&g);
   int checked = 0;
   CVrteCursor walk(&context, row, -1);
-  for (int at = walk.FindNext(MakeTag("vrte")); at >= 0; at = walk.FindNext(MakeTag("vrte"))) {
+  for (int at = walk.FindNext(kTagChordColumn); at >= 0; at = walk.FindNext(kTagChordColumn)) {
     CVrteCursor chord(&context, row, at);
     std::vector<Rect> heads, accidentals;
     for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem()) {

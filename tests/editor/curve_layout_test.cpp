@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/curve_layout.h"
+#include "store/record_tags.h"
 #include "store/rect16.h"
 #include "store/staff_frame.h"
 #include "store/store.h"
@@ -77,7 +78,7 @@ TEST_F(CurveLayout, TiesAreLevelLowArchesClearOfTheStaffLines) {
     EXPECT_EQ(c.below ? r.top : r.bottom, c.p[0].y);
     EXPECT_EQ(c.below ? r.bottom : r.top, c.p[1].y);
     EXPECT_EQ(Bytes(end), Bytes(begin)) << "the end record is a copy";
-    EXPECT_EQ(At(end)->m_dwTag, MakeTag("tie-"));
+    EXPECT_EQ(At(end)->m_dwTag, kTagTieEnd);
     EXPECT_EQ(IsTieOrSlurRecord(context, kEditRow, begin), c.below ? 1 : 0);
   }
 }

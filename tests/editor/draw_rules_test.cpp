@@ -9,6 +9,7 @@
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
 #include "platform/gfx/draw_context.h"
+#include "store/record_tags.h"
 
 namespace vuvoze::test {
 namespace {
@@ -212,11 +213,11 @@ TEST_F(DrawRules, StepDrawingReportsEachRecordDrawnInPassOrderAndCanBeStopped) {
   const int beam = stems[0] + 36;
   const int firstColumn = stems[0] - 24, secondColumn = stems[1] - 24;
   const std::vector<std::pair<int, uint32_t>> expected = {
-      {beam, MakeTag("beam")},          // pass 1: beams under everything
-      {clef, MakeTag("clef")},          // pass 2: the symbols in stored order
-      {firstColumn, MakeTag("vrte")},   //
-      {secondColumn, MakeTag("vrte")},  //
-      {barline, MakeTag("barl")},       //
+      {beam, kTagBeam},                 // pass 1: beams under everything
+      {clef, kTagClef},                 // pass 2: the symbols in stored order
+      {firstColumn, kTagChordColumn},   //
+      {secondColumn, kTagChordColumn},  //
+      {barline, kTagBarline},           //
   };
   EXPECT_EQ(trace.drawn, expected);
   // A trace that answers "stop" after the second record hears of no more in this paint.
@@ -251,7 +252,7 @@ TEST_F(DrawRules, TheProgramsStepTraceAsksAtEachRecordUntilCancelled) {
   state.traceSteps = true;  // as the editor sets it from the flag
   state.editState = &editState;
   Records(0, CZoomRatio(1, 2), state);
-  const std::vector<std::pair<int, uint32_t>> expected = {{clef, MakeTag("clef")}, {first, MakeTag("barl")}};
+  const std::vector<std::pair<int, uint32_t>> expected = {{clef, kTagClef}, {first, kTagBarline}};
   EXPECT_EQ(asked, expected) << "OK went on to the next record, Cancel stopped before the last";
   EXPECT_EQ(editState, kEditStateSoundNotes) << "Cancel ended the stepping of the editor";
   g_StepDrawingTrace.Install(previous);

@@ -12,6 +12,7 @@
 
 #include "draw_fixture.h"
 #include "editor/palette_symbols.h"
+#include "store/record_tags.h"
 
 namespace vuvoze::test {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(DynamicGlyphs, EachDynamicIsDrawnAsItsOwnWord) {
   const int at = e.Dynamic(300, 100, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
-    ASSERT_NE(FindInTable(g_DynamicSymbols, MakeTag("dyns"), c.code), nullptr) << "a palette dynamic";
+    ASSERT_NE(FindInTable(g_DynamicSymbols, kTagDynamic, c.code), nullptr) << "a palette dynamic";
     SetRecU8(Record(at), 16, uint8_t(c.code));
     TextRecordingDevice device;
     {

@@ -7,6 +7,7 @@
 
 #include "editor/mark_layout.h"
 #include "notation/symbol_extents.h"
+#include "store/record_tags.h"
 #include "store/rect16.h"
 #include "store/staff_frame.h"
 #include "store/store.h"
@@ -120,7 +121,7 @@ TEST_F(MarkLayout, LineMarksAndMarksFromTheirTables) {
   const int fingering = b.Append(SK_FINGERING);
   SetRecU8(At(fingering), 16, 3);
   At(fingering)->m_rcBounds = Rect16(200, -20, 201, -19);
-  ASSERT_EQ(LayoutMark(context, kEditRow, MakeTag("fing"), fingering), fingering);
+  ASSERT_EQ(LayoutMark(context, kEditRow, kTagFingering, fingering), fingering);
   const Size three = extents.GetSize(107);
   EXPECT_EQ(At(fingering)->m_rcBounds, Rect16(200, -20, 200 + three.cx, -20 + three.cy));
   EXPECT_EQ(At(fingering)->m_nAnchorOffset, three.cx / 2);
@@ -129,9 +130,9 @@ TEST_F(MarkLayout, LineMarksAndMarksFromTheirTables) {
   SetRecU8(At(fingering), 16, 99);
   SetRecU16(At(ottava), 20, 7);
   const Rect16 f = At(fingering)->m_rcBounds, o = At(ottava)->m_rcBounds;
-  EXPECT_EQ(LayoutMark(context, kEditRow, MakeTag("fing"), fingering), -1);
+  EXPECT_EQ(LayoutMark(context, kEditRow, kTagFingering, fingering), -1);
   EXPECT_EQ(LayoutLineMark(context, kEditRow, ottava, Rect{0, 10, 0, 0}), -1);
-  EXPECT_EQ(LayoutMark(context, kEditRow, MakeTag("fing"), -1), -1);
+  EXPECT_EQ(LayoutMark(context, kEditRow, kTagFingering, -1), -1);
   EXPECT_EQ(At(fingering)->m_rcBounds, f);
   EXPECT_EQ(At(ottava)->m_rcBounds, o);
 }

@@ -14,6 +14,7 @@
 #include "platform/core/progress.h"
 #include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_builder.h"
 #include "store/store.h"
@@ -22,7 +23,6 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagSlur = MakeTag("slur"), kTagSlurEnd = MakeTag("slu-");
 constexpr uint8_t kWhole = 2, kQuarter = 4, kRest = 0x84;
 constexpr uint8_t kOneNote = 0x10;
 

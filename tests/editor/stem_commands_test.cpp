@@ -24,8 +24,6 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagBarl = MakeTag("barl");
-
 class StemCommands : public EditStaffTest {
  protected:
   StaffBlock* Block() const { return h->m_aRow[kEditRow].m_pStaff; }
@@ -49,7 +47,7 @@ class StemCommands : public EditStaffTest {
   }
   // Selects the stems with those indexes (and the barlines with those indexes).
   void Select(const std::vector<int>& stems, const std::vector<int>& barlines = {}) {
-    const std::vector<int> s = Offsets(kTagStem), b = Offsets(kTagBarl);
+    const std::vector<int> s = Offsets(kTagStem), b = Offsets(kTagBarline);
     for (int i : stems) At(s[size_t(i)])->m_bFlags |= kRecordSelected;
     for (int i : barlines) At(b[size_t(i)])->m_bFlags |= kRecordSelected;
     Block()->m_bFlags |= 0x80;
@@ -375,10 +373,10 @@ TEST_F(StemCommands, RecordsBetweenJoinedColumnsGoInFrontOfTheJoinedColumn) {
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   Note(600, 4, 136);
   ASSERT_NO_FATAL_FAILURE(SelectTwoStemsAt(Rect16(100, 0, 103, 20), Rect16(104, 10, 107, 30)));
-  ASSERT_LT(Offsets(kTagChordColumn)[0], Offsets(MakeTag("text"))[0]);
+  ASSERT_LT(Offsets(kTagChordColumn)[0], Offsets(kTagText)[0]);
   EXPECT_EQ(JoinColumns(editor, 0), 1);
   ASSERT_EQ(Offsets(kTagChordColumn).size(), 1u);
-  EXPECT_LT(Offsets(MakeTag("text"))[0], Offsets(kTagChordColumn)[0]);
+  EXPECT_LT(Offsets(kTagText)[0], Offsets(kTagChordColumn)[0]);
   // The joined column is followed by its two stems, each with its note.
   std::string tags;
   WalkRecords(Block(), Offsets(kTagChordColumn)[0], [&](int, SymbolRecord* r) {

@@ -15,6 +15,7 @@
 #include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/store.h"
 
@@ -144,7 +145,7 @@ TEST_F(StemServices, TheChordElementUnderAPoint) {
   const Rect16 line = At(stem)->m_rcBounds;
   CStemCursor cursor(&context, kEditRow, stem);
   const int note = stem + At(stem)->m_nLength;
-  ASSERT_EQ(RecU32(At(note), 0), MakeTag("not~"));
+  ASSERT_EQ(RecU32(At(note), 0), kTagNote);
   // The rows are moved elsewhere; the search must put them back.
   ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
   SeekRecord(h, kEditRow, 0);

@@ -10,6 +10,7 @@
 #include "recognition/geometry/staff_tables.h"
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
+#include "store/record_tags.h"
 #include "store/staff_builder.h"
 #include "store/store_fixture.h"
 #include "store/vez_doc_settings.h"
@@ -84,7 +85,7 @@ class ArpeggioCollector : public ::testing::Test {
     std::vector<Record> out;
     if (!OnStaff(t)) return out;
     for (SymbolRecord* r = FirstRecord(h, kEditRow); r; r = NextRecord(h, kEditRow)) {
-      if (r->m_dwTag != MakeTag("arpg")) continue;
+      if (r->m_dwTag != kTagArpeggio) continue;
       out.push_back({GetRecordOffset(h, kEditRow), r->m_rcBounds, r->m_rcBounds.left + r->m_nAnchorOffset,
                      RecU16(r, kArpeggioIdOffset), RecU8(r, kArpeggioFirstStaffOffset),
                      RecU8(r, kArpeggioLastStaffOffset), RecU8(r, kArpeggioPlaybackOffset)});
@@ -204,8 +205,8 @@ TEST_F(ArpeggioCollector, ATwoStaffLineGivesTwoRecordsWithOneLinkId) {
   EXPECT_EQ((std::vector<int>{b[0].rect.left, b[0].rect.top, b[0].rect.right, b[0].rect.bottom}),
             (std::vector<int>{484, -100, 492, 35}));
   const std::vector<uint32_t> tags = Tags(0);
-  const std::vector<uint32_t> expected = {MakeTag("sbeg"), MakeTag("vrte"), MakeTag("arpg"), MakeTag("stem"),
-                                          MakeTag("not~"), MakeTag("not~"), MakeTag("send")};
+  const std::vector<uint32_t> expected = {kTagStaffBegin, kTagChordColumn, kTagArpeggio, kTagStem,
+                                          kTagNote,       kTagNote,        kTagStaffEnd};
   EXPECT_EQ(tags, expected);
   EXPECT_EQ(MarkedStems(0), 1);
   EXPECT_EQ(MarkedStems(1), 1);

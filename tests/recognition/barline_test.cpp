@@ -20,6 +20,7 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/score_barlines.h"
 #include "score_dump.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 
 namespace vuvoze::test {
@@ -102,7 +103,7 @@ class BarlinePageTest : public ::testing::Test {
         const Rect16 rc = GetStoreCursor(header, 3)->m_pStaff->m_rcStaff;
         std::vector<Written> staff;
         for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
-          if (r->m_dwTag == MakeTag("barl"))
+          if (r->m_dwTag == kTagBarline)
             staff.push_back({rc.left + r->m_rcBounds.left, rc.left + r->m_rcBounds.right, RecU8(r, 22)});
         bars->push_back(staff);
         groups->push_back(list && i < list->Count() ? list->m_aEntry[i].m_wGroups : -1);

@@ -30,6 +30,7 @@
 #include "recognize_tool.h"
 #include "scorecontext/score_context.h"
 #include "scorefile/vez_file.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
 #include "textocr/dictionary.h"
@@ -76,7 +77,7 @@ int BarlineRecords(ScoreHeader* header) {
       for (int s = 0; GoToSystem(header, 3, s); ++s) {
         for (int i = 0; GoToStaff(header, 3, i); ++i)
           for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
-            if (r->m_dwTag == MakeTag("barl")) ++n;
+            if (r->m_dwTag == kTagBarline) ++n;
         LeaveSystem(header, 3);
       }
       LeavePage(header, 3);

@@ -508,7 +508,7 @@ TEST(RecognisedRests, RestsAreWrittenWhereDrawnAndWholeAndHalfRestsOntoTheirLine
   };
   std::vector<Rest> rests;
   recognised.ForEachRecord([&](const Rect16& block, SymbolRecord* r) {
-    if (r->m_dwTag != MakeTag("stem")) return;
+    if (r->m_dwTag != kTagStem) return;
     const Rect16 b = r->m_rcBounds;
     rests.push_back(
         {r->Bytes()[kStemValueOffset], block.left + (b.left + b.right) / 2, b.top, b.bottom, block.Height()});
@@ -571,7 +571,7 @@ TEST(RecognisedRests, AFermataOverARestIsWrittenWithItsTempo) {
 
   int rests = 0, withFermata = 0;
   recognised.ForEachRecord([&](const Rect16& block, SymbolRecord* r) {
-    if (r->m_dwTag != MakeTag("stem")) return;
+    if (r->m_dwTag != kTagStem) return;
     ++rests;
     const int cx = block.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2;
     const bool under = std::any_of(held.begin(), held.end(), [&](int x) { return std::abs(x - cx) <= 2; });
@@ -605,7 +605,7 @@ TEST(RecognisedMarks, DynamicsAndPedalMarksAreWrittenWithTheirCodes) {
     EXPECT_TRUE(recognised.jobPageKept) << "the job's page is given back when the page is done";
     std::vector<Mark> marks;
     recognised.ForEachRecord([&](const Rect16& block, SymbolRecord* r) {
-      if (r->m_dwTag == MakeTag("dyns") || r->m_dwTag == MakeTag("pedl"))
+      if (r->m_dwTag == kTagDynamic || r->m_dwTag == kTagPedalMark)
         marks.push_back({r->m_dwTag,
                          r->Bytes()[16],
                          r->Bytes()[17],
@@ -620,14 +620,13 @@ TEST(RecognisedMarks, DynamicsAndPedalMarksAreWrittenWithTheirCodes) {
       uint32_t tag;
       int code;
       int written;  // of the two drawn, with pedals asked
-    } kinds[] = {{"dyn-pp", MakeTag("dyns"), 4, 2},   {"dyn-p", MakeTag("dyns"), 5, 2},
-                 {"dyn-mp", MakeTag("dyns"), 6, 2},   {"dyn-mf", MakeTag("dyns"), 7, 2},
-                 {"dyn-f", MakeTag("dyns"), 8, 2},    {"dyn-ff", MakeTag("dyns"), 9, 2},
-                 {"dyn-sf", MakeTag("dyns"), 12, 2},  {"dyn-fp", MakeTag("dyns"), 15, 2},
-                 {"ped-down", MakeTag("pedl"), 1, 2}, {"ped-up", MakeTag("pedl"), 0, 2}};
+    } kinds[] = {{"dyn-pp", kTagDynamic, 4, 2},  {"dyn-p", kTagDynamic, 5, 2},   {"dyn-mp", kTagDynamic, 6, 2},
+                 {"dyn-mf", kTagDynamic, 7, 2},  {"dyn-f", kTagDynamic, 8, 2},   {"dyn-ff", kTagDynamic, 9, 2},
+                 {"dyn-sf", kTagDynamic, 12, 2}, {"dyn-fp", kTagDynamic, 15, 2}, {"ped-down", kTagPedalMark, 1, 2},
+                 {"ped-up", kTagPedalMark, 0, 2}};
     std::vector<int> used(marks.size(), 0);
     for (const auto& kind : kinds) {
-      const bool pedal = kind.tag == MakeTag("pedl");
+      const bool pedal = kind.tag == kTagPedalMark;
       int written = 0;
       for (const pagegen::SymbolTruth& t : symbols.symbols) {
         if (t.cls != kind.cls) continue;

@@ -12,6 +12,7 @@
 #include "recognition/geometry/stave_params.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/store_fixture.h"
 
@@ -80,9 +81,9 @@ class ChordOutput : public ::testing::Test {
   Written Walk() {
     Written w;
     for (SymbolRecord* r = FirstRecord(h, kEditRow); r; r = NextRecord(h, kEditRow)) {
-      if (r->m_dwTag == MakeTag("stem")) w.stems.push_back(r);
-      if (r->m_dwTag == MakeTag("not~")) w.notes.push_back(r);
-      if (r->m_dwTag == MakeTag("vrte")) w.columns.push_back(r);
+      if (r->m_dwTag == kTagStem) w.stems.push_back(r);
+      if (r->m_dwTag == kTagNote) w.notes.push_back(r);
+      if (r->m_dwTag == kTagChordColumn) w.columns.push_back(r);
     }
     return w;
   }
@@ -143,7 +144,7 @@ TEST_F(ChordOutput, NoteValueFollowsTheKindOfStem) {
     EXPECT_EQ(RecU8(st, 18) & 0x0F, c.beamed ? 0x0A : 0x08);
     if (c.beamed) {
       const auto* b = reinterpret_cast<const SymbolRecord*>(st->Bytes() + st->m_nLength);
-      ASSERT_EQ(b->m_dwTag, MakeTag("beam"));
+      ASSERT_EQ(b->m_dwTag, kTagBeam);
       EXPECT_EQ(RecU16(b, kBeamGroupOffset), 7);
       EXPECT_EQ(RecU8(b, kBeamSlopeOffset) & 0xF0, kBeamRising);
       EXPECT_EQ(b->m_rcBounds.top, 50 - 99);

@@ -13,13 +13,14 @@
 #include "recog_test_util.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/note_stages_provider.h"
-#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/recognition_steps.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/driver/staff_symbol_classifiers.h"
 #include "recognition/driver/stave_record.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
@@ -73,9 +74,9 @@ std::vector<ScoreChord> ChordsOf(ScoreHeader* h) {
   for (int s = 0; GoToSystem(h, kWalk, s); ++s)
     for (int i = 0; GoToStaff(h, kWalk, i); ++i, ++staff)
       for (SymbolRecord* r = FirstRecord(h, kWalk); r; r = NextRecord(h, kWalk)) {
-        if (r->m_dwTag == MakeTag("stem"))
+        if (r->m_dwTag == kTagStem)
           out.push_back({staff, RecU8(r, kStemValueOffset), (RecU8(r, 18) & 0x08) != 0, {}});
-        else if (r->m_dwTag == MakeTag("not~") && !out.empty())
+        else if (r->m_dwTag == kTagNote && !out.empty())
           out.back().positions.push_back(RecU8(r, kNotePositionOffset));
       }
   LeaveToHeader(h, kWalk);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/staff_block.h"
@@ -54,7 +55,7 @@ std::string DumpScorePage(ScoreHeader* h, int part, int page) {
       }
       out += "\n";
       for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
-        if (r->m_dwTag != MakeTag("barl")) continue;
+        if (r->m_dwTag != kTagBarline) continue;
         out += Format("    barl %s anchor %d code %d edge %d\n", RectText(r->m_rcBounds).c_str(), r->m_nAnchorOffset,
                       RecU8(r, 22), RecI16(r, 18));
       }

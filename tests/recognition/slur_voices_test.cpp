@@ -53,7 +53,7 @@ class SlurVoices : public ::testing::Test {
     std::vector<int> out;
     EXPECT_TRUE(EnterStaff(score.header, 3, 0, 0, 0, staff));
     for (SymbolRecord* r = FirstRecord(score.header, 3); r; r = NextRecord(score.header, 3))
-      if (r->m_dwTag == MakeTag("slur") || r->m_dwTag == MakeTag("slu-")) out.push_back(RecI16(r, 20));
+      if (r->m_dwTag == kTagSlur || r->m_dwTag == kTagSlurEnd) out.push_back(RecI16(r, 20));
     LeaveToHeader(score.header, 3);
     return out;
   }

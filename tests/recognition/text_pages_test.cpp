@@ -239,7 +239,7 @@ class TextPages : public ::testing::Test {
     std::vector<std::string> out;
     if (!OnStaff(n)) return out;
     CTextCursor cursor(context.get(), 1, -1);
-    for (int at = cursor.FindNext(MakeTag("text")); at >= 0; at = cursor.FindNext(MakeTag("text"))) {
+    for (int at = cursor.FindNext(kTagText); at >= 0; at = cursor.FindNext(kTagText)) {
       out.push_back(CLyricText(cursor.GetText(), kSyllableWordEnd).GetVerse(0));
       if (cursor.Next() < 0) break;
     }

@@ -258,7 +258,7 @@ TEST(TieOrSlur, TiesGoToTheEditorAndSlursOnlyWhereAllowed) {
   EXPECT_EQ(WriteTieOrSlur(staff.h, slur), 0);
   int slurs = 0;
   WalkRecords(RowStaffBlock(staff.h, kEditRow), 0, [&](int, SymbolRecord* r) {
-    slurs += r->m_dwTag == MakeTag("slur");
+    slurs += r->m_dwTag == kTagSlur;
     return true;
   });
   EXPECT_EQ(slurs, 0);

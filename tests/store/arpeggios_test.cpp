@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "store/record_tags.h"
 #include "store/staff_builder.h"
 #include "store/store_test.h"
 
@@ -50,7 +51,7 @@ class Arpeggios : public StoreTest {
   Range FirstArpeggio() const {
     const StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
     for (int at = 0; at <= sb->m_nLastRecord; at += At(at)[4])
-      if (RecU32(At(at), 0) == MakeTag("arpg"))
+      if (RecU32(At(at), 0) == kTagArpeggio)
         return {RecU8(At(at), kArpeggioFirstStaffOffset), RecU8(At(at), kArpeggioLastStaffOffset),
                 RecU16(At(at), kArpeggioIdOffset)};
     return {};
@@ -58,7 +59,7 @@ class Arpeggios : public StoreTest {
   int FirstArpeggioOffset() const {
     const StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
     for (int at = 0; at <= sb->m_nLastRecord; at += At(at)[4])
-      if (RecU32(At(at), 0) == MakeTag("arpg")) return at;
+      if (RecU32(At(at), 0) == kTagArpeggio) return at;
     return -1;
   }
   int MarkedStems() const {
@@ -96,7 +97,7 @@ TEST_F(Arpeggios, RecordsOfOneIdOnAdjacentStavesBecomeOneArpeggio) {
     for (int t : c.staves) {
       OnStaff(t);
       ranges.push_back(FirstArpeggio());
-      EXPECT_EQ(Record(FirstArpeggioOffset())->m_dwTag, MakeTag("arpg"));
+      EXPECT_EQ(Record(FirstArpeggioOffset())->m_dwTag, kTagArpeggio);
       EXPECT_EQ(At(FirstArpeggioOffset())[kArpeggioLinkOffset] & kArpeggioLinkMark, 0) << "no link mark left";
     }
     if (c.linked) {
@@ -155,7 +156,7 @@ TEST_F(Arpeggios, AnArpeggioOverOneNoteIsRemovedWithItsMark) {
   EXPECT_EQ(FirstArpeggio().first, 0) << "the chord's arpeggio stays, on staff 0";
   int arpeggios = 0;
   const StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
-  for (int at = 0; at <= sb->m_nLastRecord; at += At(at)[4]) arpeggios += RecU32(At(at), 0) == MakeTag("arpg");
+  for (int at = 0; at <= sb->m_nLastRecord; at += At(at)[4]) arpeggios += RecU32(At(at), 0) == kTagArpeggio;
   EXPECT_EQ(arpeggios, 1);
 }
 
@@ -234,7 +235,7 @@ TEST_F(Arpeggios, UnlinkingSplitsATwoStaffArpeggio) {
     columns[t] = Chord(200, false);
     SeekRecord(h, kEditRow, columns[t] + 24);
     CArpgCursor a(&context, kEditRow, columns[t] + 24);
-    ASSERT_GT(a.InsertBefore({160, 100 * t, 176, 100 * t + 40}, MakeTag("arpg"), kArpeggioBytes, SK_ARPEGGIO), 0);
+    ASSERT_GT(a.InsertBefore({160, 100 * t, 176, 100 * t + 40}, kTagArpeggio, kArpeggioBytes, SK_ARPEGGIO), 0);
     SetRecU16(Record(columns[t] + 24), kArpeggioIdOffset, kOldId);
   }
   LeaveStaff(h, kEditRow);
@@ -284,7 +285,7 @@ TEST_F(Arpeggios, InsertionOverASelection) {
   EXPECT_EQ(result >> 16 & 0xFFFF, 0xFFFF) << "one staff";
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 1) << "the row stays on the arpeggio's staff";
   const SymbolRecord* arp = Record(result & 0xFFFF);
-  EXPECT_EQ(arp->m_dwTag, MakeTag("arpg"));
+  EXPECT_EQ(arp->m_dwTag, kTagArpeggio);
   EXPECT_TRUE(arp->m_bFlags & kRecordHidden);
   EXPECT_EQ(RecU8(arp, kArpeggioFirstStaffOffset), 1);
   EXPECT_EQ(RecU8(arp, kArpeggioStyleOffset), 1);

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "store/record_tags.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -161,8 +162,8 @@ TEST_F(StaffWithMarks, ACaretRecordsAnchorFollowsItsBeginRecord) {
   SetRecI16(end, kCaretDistanceOffset, 600 - 196);
   EXPECT_EQ(GetAnchorX(end), -1);
   EXPECT_EQ(GetRecordAnchorX(h, 0, offset), 600);
-  EXPECT_EQ(FindBeginAnchorX(h->m_aRow[0].m_pStaff, MakeTag("all^"), 77), 196);
-  EXPECT_EQ(FindBeginAnchorX(h->m_aRow[0].m_pStaff, MakeTag("all^"), 78), -1);
+  EXPECT_EQ(FindBeginAnchorX(h->m_aRow[0].m_pStaff, kTagOttavaEnd, 77), 196);
+  EXPECT_EQ(FindBeginAnchorX(h->m_aRow[0].m_pStaff, kTagOttavaEnd, 78), -1);
   begin = reinterpret_cast<SymbolRecord*>(GetRecordArea(h, 0) + 36);
   ASSERT_EQ(GetKindOfTag(begin), SK_OTTAVA);
   begin->m_rcBounds.Offset(25, 0);

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "store/record_tags.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -79,7 +80,7 @@ TEST_F(RecordStream, EveryKindIsFoundByItsTagAndContinuationKindsHaveNoRectangle
   uint8_t zeros[8] = {};
   EXPECT_EQ(GetKindOfTag(reinterpret_cast<SymbolRecord*>(zeros)), -1);
   EXPECT_EQ(GetKindOfTag(nullptr), -1);
-  EXPECT_EQ(KindOfTag(MakeTag("send")), SK_STAFF_END);
+  EXPECT_EQ(KindOfTag(kTagStaffEnd), SK_STAFF_END);
   EXPECT_EQ(SK_STAFF_END, 9);
   EXPECT_FALSE(GetKindEntry(zeros, SK_KIND_COUNT));
   EXPECT_EQ(GetBeamKindEntry(), &g_SymbolKinds[SK_BEAM]);
@@ -91,11 +92,11 @@ TEST_F(StreamOfOneStaff, NextRecordStopsAtTheStaffEndRecord) {
   EXPECT_EQ(AppendKind(h, SK_BARLINE), 18);
   SymbolRecord* first = FirstRecord(h, 0);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->m_dwTag, MakeTag("sbeg"));
-  EXPECT_EQ(NextRecord(h, 0)->m_dwTag, MakeTag("barl"));
+  EXPECT_EQ(first->m_dwTag, kTagStaffBegin);
+  EXPECT_EQ(NextRecord(h, 0)->m_dwTag, kTagBarline);
   SymbolRecord* end = NextRecord(h, 0);
   ASSERT_NE(end, nullptr);
-  EXPECT_EQ(end->m_dwTag, MakeTag("send"));
+  EXPECT_EQ(end->m_dwTag, kTagStaffEnd);
   EXPECT_EQ(h->m_aRow[0].m_aSlot[0].m_nPrev, 18);
   EXPECT_EQ(NextRecord(h, 0), nullptr);
   EXPECT_EQ(GetRecordOffset(h, 0), 50);
@@ -124,7 +125,7 @@ TEST_F(StreamOfOneStaff, WalksSkipBytesThatHoldNoKnownTag) {
   EXPECT_EQ(GetRecordOffset(h, 0), 0);
   EXPECT_EQ(SeekRecord(h, 0, 43), 43);
   EXPECT_EQ(h->m_aRow[0].m_aSlot[0].m_nPrev, 43);
-  EXPECT_EQ(PreviousRecord(h, 0)->m_dwTag, MakeTag("clef"));
+  EXPECT_EQ(PreviousRecord(h, 0)->m_dwTag, kTagClef);
   EXPECT_EQ(SeekRecord(h, 0, 40), -1);
   h->m_aRow[0].m_aSlot[0].m_nCurrent = 40;
   EXPECT_EQ(PreviousRecord(h, 0), nullptr) << "40 is no record start";
@@ -168,8 +169,8 @@ TEST_F(ChordStaff, PreviousTopRecordWalksBackOverWholeChords) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(GetRecordOffset(h, 0), column);
   EXPECT_EQ(h->m_aRow[0].m_aSlot[0].m_nColumn, column);
-  EXPECT_EQ(PreviousTopRecord(h, 0)->m_dwTag, MakeTag("clef"));
-  EXPECT_EQ(PreviousTopRecord(h, 0)->m_dwTag, MakeTag("sbeg")) << "the first chord after the staff begin";
+  EXPECT_EQ(PreviousTopRecord(h, 0)->m_dwTag, kTagClef);
+  EXPECT_EQ(PreviousTopRecord(h, 0)->m_dwTag, kTagStaffBegin) << "the first chord after the staff begin";
   EXPECT_EQ(PreviousTopRecord(h, 0), nullptr);
 }
 
@@ -221,7 +222,7 @@ TEST_F(StreamOfOneStaff, DeleteRecordBytesNeverTouchesTheStaffBeginOrEndRecord) 
   ASSERT_EQ(SeekRecord(h, 0, 36), 36);
   SymbolRecord* now = DeleteRecordBytes(h, 0, 18);  // the last record before the staff end
   ASSERT_NE(now, nullptr);
-  EXPECT_EQ(now->m_dwTag, MakeTag("send"));
+  EXPECT_EQ(now->m_dwTag, kTagStaffEnd);
   const StaffBlock* sb = h->m_aRow[0].m_pStaff;
   EXPECT_EQ(sb->m_nUsed, 54);
   EXPECT_EQ(sb->m_nLastRecord, 36);
@@ -234,7 +235,7 @@ TEST_F(StreamOfOneStaff, InsertKindRecordWritesTheDefaultLengthWhateverItOpens) 
   ASSERT_EQ(AppendKind(h, SK_CLEF, 18), 18);
   ASSERT_EQ(AppendKind(h, SK_CLEF, 24), 36);
   const uint8_t* area = GetRecordArea(h, 0);
-  EXPECT_EQ(RecU32(area, 18), MakeTag("clef"));
+  EXPECT_EQ(RecU32(area, 18), kTagClef);
   EXPECT_EQ(area[18 + 4], 18);
   EXPECT_EQ(area[36 + 4], 18);
   EXPECT_EQ(h->m_aRow[0].m_pStaff->m_nUsed, 36 + 18 + 24);

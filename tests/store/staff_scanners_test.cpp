@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/record_tags.h"
 #include "store/score_ops_test.h"
 
 namespace vuvoze::test {
@@ -56,7 +57,7 @@ TEST_F(StaffScanners, ScannersFindRecordsAndTheSignaturesInForce) {
   const int note = scan.FindNext(column, kTagNote);
   EXPECT_EQ(scan.m_nColumn, column);
   EXPECT_EQ(scan.m_nNote, note);
-  const int barline = scan.FindNext(note, TagOfKind(SK_BARLINE));
+  const int barline = scan.FindNext(note, kTagBarline);
   EXPECT_EQ(scan.m_nBar, 2);
   EXPECT_EQ(scan.FindBarlineNumbered(2), barline);
   EXPECT_EQ(scan.FindBarline(RecI16(Record(barline), kBarlineEntryXOffset)), barline);

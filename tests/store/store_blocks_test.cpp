@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "store/record_tags.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -192,10 +193,10 @@ TEST_F(StoreBlocks, ANewStaffBlockHoldsTheStaffBeginAndEndRecordsOnly) {
     EXPECT_EQ(sb->m_nIdCurrent, sb->m_nIdBase);
     const auto* begin = reinterpret_cast<const SymbolRecord*>(sb->RecordArea());
     const auto* end = reinterpret_cast<const SymbolRecord*>(sb->RecordArea() + 18);
-    EXPECT_EQ(begin->m_dwTag, MakeTag("sbeg"));
+    EXPECT_EQ(begin->m_dwTag, kTagStaffBegin);
     EXPECT_EQ(begin->m_nLength, 18);
     EXPECT_EQ(begin->m_rcBounds, c.begin) << "left margin " << c.leftMargin;
-    EXPECT_EQ(end->m_dwTag, MakeTag("send"));
+    EXPECT_EQ(end->m_dwTag, kTagStaffEnd);
     EXPECT_EQ(end->m_nLength, 18);
     EXPECT_EQ(end->m_rcBounds, Rect16(2549, 0, 2550, 40));
     for (int i = 44 + 36; i < 1024; ++i) ASSERT_EQ(sb->Bytes()[i], 0) << "byte " << i;
@@ -312,7 +313,7 @@ TEST_F(StoreBlocks, GrowingReentersEveryRowOnThatBlockAtItsRecordAndFreesTheOldB
   EXPECT_EQ(GetRecordOffset(h, 0), 18);
   EXPECT_EQ(GetRecordOffset(h, 1), 54);
   EXPECT_EQ(GetCurrentRecord(h, 1), reinterpret_cast<SymbolRecord*>(h->m_aRow[1].m_pStaff->RecordArea() + 54));
-  EXPECT_EQ(GetCurrentRecord(h, 1)->m_dwTag, MakeTag("dyns"));
+  EXPECT_EQ(GetCurrentRecord(h, 1)->m_dwTag, kTagDynamic);
   EXPECT_EQ(r2.m_nSystem, 1) << "a row on another system stays";
   EXPECT_EQ(r2.m_hStaff, otherStaff);
   EXPECT_EQ(r2.m_pStaff, otherAddress);

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "store/record_tags.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -118,7 +119,7 @@ TEST_F(StoreRows, LeavingKeepsStaffSlotsUntilTheSystemIsLeft) {
   ASSERT_TRUE(GoToStaff(h, 1, 0));
   ASSERT_TRUE(GoToStaff(h, 1, 1));
   EXPECT_EQ(GetRecordOffset(h, 1), 18) << "back on the record it was on";
-  EXPECT_EQ(GetCurrentRecord(h, 1)->m_dwTag, MakeTag("send"));
+  EXPECT_EQ(GetCurrentRecord(h, 1)->m_dwTag, kTagStaffEnd);
 
   EXPECT_EQ(LeaveSystem(h, 1), kDepthPage);
   ASSERT_TRUE(GoToSystem(h, 1, 0));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "store/record_tags.h"
 #include "store/staff_builder.h"
 #include "store/store_test.h"
 
@@ -36,35 +37,33 @@ TEST_F(SymbolCursor, WalkingVisitsEveryRecordAndStopsAtTheStaffEnd) {
   EXPECT_EQ(c.GetRecord(), nullptr);
   EXPECT_EQ(c.Next(), 0) << "no current record: the staff-begin record";
 
-  const uint32_t dyns = TagOfKind(SK_DYNAMIC);
   c.m_nOffset = -1;
-  EXPECT_EQ(c.FindNext(dyns), dynamic);
-  EXPECT_EQ(c.FindNext(dyns), -1) << "a tag never finds a record of another tag";
+  EXPECT_EQ(c.FindNext(kTagDynamic), dynamic);
+  EXPECT_EQ(c.FindNext(kTagDynamic), -1) << "a tag never finds a record of another tag";
   c.m_nOffset = -1;
   EXPECT_EQ(c.FindPrev(barline, 0), dynamic) << "the last record below the limit";
   c.m_nOffset = -1;
-  EXPECT_EQ(c.FindPrev(0, dyns), -1);
+  EXPECT_EQ(c.FindPrev(0, kTagDynamic), -1);
 }
 
 TEST_F(SymbolCursor, FindAtIncludesEveryEdgeAndHitTestExcludesRightAndBottom) {
   StaffBuilder b(h, kEditRow);
   const int clef = b.Append(SK_CLEF, 50, 20);  // x 50..70, y 0..40
   CSymbolCursor c(&context, kEditRow, -1);
-  const uint32_t tag = TagOfKind(SK_CLEF);
-  EXPECT_EQ(c.FindAt(70, 40, tag), clef);
-  EXPECT_EQ(c.FindAt(50, 0, tag), clef);
-  EXPECT_EQ(c.FindAt(71, 20, tag), -1);
-  EXPECT_EQ(c.HitTest(70, 20, tag, 0, 0), -1);
-  EXPECT_EQ(c.HitTest(69, 39, tag, 0, 0), clef);
-  EXPECT_EQ(c.HitTest(72, 20, tag, 3, 0), clef) << "grown by dx";
-  EXPECT_EQ(c.FindAt(60, 20, TagOfKind(SK_DYNAMIC)), -1);
+  EXPECT_EQ(c.FindAt(70, 40, kTagClef), clef);
+  EXPECT_EQ(c.FindAt(50, 0, kTagClef), clef);
+  EXPECT_EQ(c.FindAt(71, 20, kTagClef), -1);
+  EXPECT_EQ(c.HitTest(70, 20, kTagClef, 0, 0), -1);
+  EXPECT_EQ(c.HitTest(69, 39, kTagClef, 0, 0), clef);
+  EXPECT_EQ(c.HitTest(72, 20, kTagClef, 3, 0), clef) << "grown by dx";
+  EXPECT_EQ(c.FindAt(60, 20, kTagDynamic), -1);
 }
 
 TEST_F(SymbolCursor, AnEmptyRectangleIsGrownByAQuarterStaffAroundItsPoint) {
   // The test staff is 40 pixels high: q = 10.
   CSymbolCursor c(&context, kEditRow, -1);
-  const int at = c.InsertRecord(Rect{kStaffLeft + 300, kStaffTop + 20, kStaffLeft + 300, kStaffTop + 20},
-                                TagOfKind(SK_DYNAMIC), 18);
+  const int at =
+      c.InsertRecord(Rect{kStaffLeft + 300, kStaffTop + 20, kStaffLeft + 300, kStaffTop + 20}, kTagDynamic, 18);
   ASSERT_EQ(at, kFrame);
   Rect r{};
   EXPECT_EQ(c.GetRecordRect(&r), 10);
@@ -75,14 +74,14 @@ TEST_F(SymbolCursor, AnEmptyRectangleIsGrownByAQuarterStaffAroundItsPoint) {
   EXPECT_EQ(GetRecordOffset(h, kEditRow), at) << "the row's walk restarts at the new record";
 
   // A rectangle with area is kept as it is; records stay in anchor-x order.
-  const int before = c.InsertRecord(Rect{100, 5, 130, 25}, TagOfKind(SK_DYNAMIC), 18);
+  const int before = c.InsertRecord(Rect{100, 5, 130, 25}, kTagDynamic, 18);
   EXPECT_EQ(before, kFrame);
   EXPECT_EQ(c.GetRecordRect(&r), 0);
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.right, 130);
 
   // A continuation kind keeps no rectangle.
-  const int cont = c.InsertRecord(Rect{400, 10, 400, 10}, MakeTag("bea~"), 12);
+  const int cont = c.InsertRecord(Rect{400, 10, 400, 10}, kTagBeamCont, 12);
   ASSERT_GT(cont, 0);
   Rect untouched{1, 2, 3, 4};
   EXPECT_EQ(c.GetRecordRect(&untouched), 0);
@@ -96,12 +95,12 @@ TEST_F(SymbolCursor, InsertBeforePlacesARecordInFrontOfTheCurrentOneWhateverItsX
   b.Append(SK_DYNAMIC, 500, 10);
   const int stem = b.Stem(100, 4, 0x18);
   CSymbolCursor c(&context, kEditRow, stem);
-  const int at = c.InsertBefore(Rect{900, 0, 910, 40}, TagOfKind(SK_ARPEGGIO), 24, SK_ARPEGGIO);
+  const int at = c.InsertBefore(Rect{900, 0, 910, 40}, kTagArpeggio, 24, SK_ARPEGGIO);
   EXPECT_EQ(at, stem);
-  EXPECT_EQ(c.GetRecord()->m_dwTag, TagOfKind(SK_ARPEGGIO));
+  EXPECT_EQ(c.GetRecord()->m_dwTag, kTagArpeggio);
   EXPECT_EQ(RecU32(GetRecordArea(h, kEditRow), stem + 24), kTagStem);
   CSymbolCursor none(&context, kEditRow, -1);
-  EXPECT_EQ(none.InsertBefore(Rect{}, TagOfKind(SK_ARPEGGIO), 24, SK_ARPEGGIO), -1);
+  EXPECT_EQ(none.InsertBefore(Rect{}, kTagArpeggio, 24, SK_ARPEGGIO), -1);
 }
 
 TEST_F(SymbolCursor, RemovingARecordZeroesTheFreedTail) {
@@ -116,7 +115,7 @@ TEST_F(SymbolCursor, RemovingARecordZeroesTheFreedTail) {
   EXPECT_EQ(Staff()->m_nUsed, used - 18);
   EXPECT_EQ(c.m_nOffset, -1);
   for (int i = used - 18; i < used; ++i) EXPECT_EQ(Staff()->RecordArea()[i], 0) << i;
-  EXPECT_EQ(RecU32(Staff()->RecordArea(), clef), TagOfKind(SK_DYNAMIC));
+  EXPECT_EQ(RecU32(Staff()->RecordArea(), clef), kTagDynamic);
 }
 
 TEST_F(SymbolCursor, RemovalRefusesTheFrameRecordsAndBytesPastTheStream) {
@@ -156,7 +155,7 @@ TEST_F(SymbolCursor, DetachedRecordsAreOwnedOrBorrowed) {
   ASSERT_EQ(borrowed.SetDetached(buffer), 1);
   EXPECT_EQ(borrowed.GetRecord()->Bytes(), buffer);
   EXPECT_EQ(borrowed.m_nOffset, 18) << "kept, but ignored";
-  EXPECT_EQ(borrowed.FindNext(TagOfKind(SK_DYNAMIC)), 0) << "a detached record matches only itself";
+  EXPECT_EQ(borrowed.FindNext(kTagDynamic), 0) << "a detached record matches only itself";
   EXPECT_EQ(borrowed.FindNext(kTagStem), -1);
   EXPECT_EQ(borrowed.Next(), -1);
   EXPECT_EQ(borrowed.Delete(), 1);
@@ -164,17 +163,17 @@ TEST_F(SymbolCursor, DetachedRecordsAreOwnedOrBorrowed) {
   EXPECT_EQ(borrowed.SetDetached(nullptr), 0);
 
   CSymbolCursor owner;
-  ASSERT_EQ(owner.CreateDetached(TagOfKind(SK_DYNAMIC), 18), 1);
+  ASSERT_EQ(owner.CreateDetached(kTagDynamic, 18), 1);
   EXPECT_TRUE(owner.OwnsDetached());
   EXPECT_EQ(owner.m_pContext, nullptr);
   EXPECT_EQ(owner.GetRecord()->m_nLength, 18);
-  EXPECT_EQ(owner.CreateDetached(TagOfKind(SK_DYNAMIC), 0), 0);
+  EXPECT_EQ(owner.CreateDetached(kTagDynamic, 0), 0);
   EXPECT_FALSE(owner.IsDetached());
 }
 
 TEST_F(SymbolCursor, CopyingAnOwningCursorNeverFreesARecordTwice) {
   auto owner = std::make_unique<CSymbolCursor>();
-  ASSERT_EQ(owner->CreateDetached(TagOfKind(SK_DYNAMIC), 18), 1);
+  ASSERT_EQ(owner->CreateDetached(kTagDynamic, 18), 1);
   owner->GetRecord()->m_bFlags = 5;
   CSymbolCursor copied(*owner);
   CSymbolCursor assigned;

@@ -5,14 +5,12 @@
 
 #include <vector>
 
+#include "store/record_tags.h"
 #include "store/staff_builder.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
 namespace {
-
-const uint32_t kPedalLine = MakeTag("pedd"), kPedalMark = MakeTag("ped^");
-const uint32_t kCrescendo = MakeTag("cres");
 
 class SymbolGroups : public OneStaffTest {
  protected:
@@ -50,8 +48,8 @@ TEST_F(SymbolGroups, APedalLineTooNarrowIsRefusedOneWideEnoughIsMade) {
   CPedalGroup pedal(&context, kEditRow);
   const int begin = pedal.Create({105, 60, 100, 50}, 16);
   ASSERT_GT(begin, 0);
-  EXPECT_EQ(Offsets(kPedalLine).size(), 1u);
-  EXPECT_EQ(Offsets(kPedalMark).size(), 1u);
+  EXPECT_EQ(Offsets(kTagPedalLine).size(), 1u);
+  EXPECT_EQ(Offsets(kTagPedalLineEnd).size(), 1u);
   ASSERT_EQ(pedal.GetCount(), 2);
   EXPECT_EQ(RecU16(pedal.GetMemberRecord(1), 8), 5) << "the closing mark's distance is the width";
   EXPECT_EQ(RecU8(pedal.GetMemberRecord(1), 14), 16);
@@ -78,7 +76,7 @@ TEST_F(SymbolGroups, AGroupIsTheSameFromAnyOfItsMembers) {
   CPedalGroup pedal(&context, kEditRow);
   const int begin = PedalLine(&pedal);
   ASSERT_GT(begin, 0);
-  for (int member : Offsets(kPedalMark)) {
+  for (int member : Offsets(kTagPedalLineEnd)) {
     CPedalGroup again(&context, kEditRow, member);
     ASSERT_EQ(again.GetCount(), 4) << member;
     for (int i = 0; i < 4; ++i)
@@ -99,7 +97,7 @@ TEST_F(SymbolGroups, MembersCollectedNumberedAndDeleted) {
   const uint16_t id = RecU16(At(begin), 16);
   // The begin record says 5 members: only the three marks match.
   SetRecU16(At(begin), 18, 5);
-  CSymbolGroup group(&context, kEditRow, begin, kPedalLine);
+  CSymbolGroup group(&context, kEditRow, begin, kTagPedalLine);
   EXPECT_EQ(group.GetCount(), 5);
   EXPECT_EQ(group.CollectMembers(), 4);
   EXPECT_EQ(group.GetMemberOffset(4), -1) << "the fifth member stays unattached";
@@ -114,11 +112,11 @@ TEST_F(SymbolGroups, MembersCollectedNumberedAndDeleted) {
   EXPECT_EQ(group.SelectAll(true), 5);
   EXPECT_TRUE(At(begin)[5] & kRecordSelected);
   // Deleting removes the line and its three marks, last first.
-  const int records = int(Offsets(kPedalLine).size() + Offsets(kPedalMark).size());
+  const int records = int(Offsets(kTagPedalLine).size() + Offsets(kTagPedalLineEnd).size());
   ASSERT_EQ(records, 4);
   EXPECT_EQ(CPedalGroup(&context, kEditRow, begin).DeleteAll(), 1);
-  EXPECT_TRUE(Offsets(kPedalLine).empty());
-  EXPECT_TRUE(Offsets(kPedalMark).empty());
+  EXPECT_TRUE(Offsets(kTagPedalLine).empty());
+  EXPECT_TRUE(Offsets(kTagPedalLineEnd).empty());
 }
 
 TEST_F(SymbolGroups, MovingAPedalLineKeepsItsIdentity) {
@@ -141,7 +139,7 @@ TEST_F(SymbolGroups, AMoveThatFailsHalfwayRestoresTheGroup) {
   ASSERT_GT(PedalLine(&pedal), 0);
   CLineGroup line(&context, kEditRow);
   const Rect over{900, 50, 1000, 60};
-  ASSERT_GT(line.Create(kCrescendo, 1, 0, &over), 0);
+  ASSERT_GT(line.Create(kTagCrescendo, 1, 0, &over), 0);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
   const std::vector<int> offsets = {pedal.GetMemberOffset(0), pedal.GetMemberOffset(1), pedal.GetMemberOffset(2),
                                     pedal.GetMemberOffset(3)};
@@ -149,9 +147,9 @@ TEST_F(SymbolGroups, AMoveThatFailsHalfwayRestoresTheGroup) {
   EXPECT_EQ(pedal.MoveTo({pageEnd - 100, 50, pageEnd + 100, 60}), -1);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pedal.GetMemberOffset(i), offsets[size_t(i)]);
-  EXPECT_EQ(line.MoveTo(kCrescendo, {pageEnd - 10, 50, pageEnd + 300, 60}), -1);
+  EXPECT_EQ(line.MoveTo(kTagCrescendo, {pageEnd - 10, 50, pageEnd + 300, 60}), -1);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
-  EXPECT_EQ(line.MoveTo(kCrescendo, {1100, 50, 1200, 60}), 2) << "the restored groups move again";
+  EXPECT_EQ(line.MoveTo(kTagCrescendo, {1100, 50, 1200, 60}), 2) << "the restored groups move again";
   EXPECT_EQ(pedal.MoveTo({500, 50, 700, 60}), 4);
 }
 
@@ -182,13 +180,13 @@ TEST_F(SymbolGroups, LineSpanners) {
     At(stem)[kStemVoiceOffset] = uint8_t(1 + i);
   }
   CLineGroup crescendo(&context, kEditRow);
-  const int begin = crescendo.Create(kCrescendo, 1, 7, nullptr);
+  const int begin = crescendo.Create(kTagCrescendo, 1, 7, nullptr);
   ASSERT_GT(begin, 0);
   EXPECT_EQ(RecI16(At(begin), 24), -1);
   EXPECT_EQ(crescendo.GetFirstRecord()->m_rcBounds.left, 300 - 10) << "widened by a quarter staff height";
   const SymbolRecord* end = crescendo.GetMemberRecord(1);
   ASSERT_NE(end, nullptr);
-  EXPECT_EQ(end->m_dwTag, MakeTag("cre^"));
+  EXPECT_EQ(end->m_dwTag, kTagCrescendoEnd);
   EXPECT_EQ(RecI16(end, 18), -1);
   EXPECT_EQ(RecU16(end, 8), 404 + 10 - 290);
   EXPECT_EQ(crescendo.SetVoice(2), 1);
@@ -197,22 +195,22 @@ TEST_F(SymbolGroups, LineSpanners) {
   // A copied line spanner is made again with its style and voice.
   std::vector<uint8_t> copy(size_t(crescendo.CopyTo(nullptr)));
   ASSERT_EQ(crescendo.CopyTo(copy.data()), 26 + 20);
-  CLineGroup empty(kCrescendo, &context, kEditRow, -1);
+  CLineGroup empty(kTagCrescendo, &context, kEditRow, -1);
   EXPECT_EQ(empty.CopyFrom(copy.data()), 26 + 20) << "a group without members only measures";
   CLineGroup paste(&context, kEditRow);
   EXPECT_EQ(paste.CopyFrom(copy.data()), 26 + 20);
   ASSERT_EQ(paste.GetCount(), 2);
   EXPECT_EQ(RecU16(paste.GetFirstRecord(), 20), 1);
   EXPECT_EQ(RecI16(paste.GetFirstRecord(), 24), 2);
-  const std::vector<int> lines = Offsets(kCrescendo);
+  const std::vector<int> lines = Offsets(kTagCrescendo);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(RecU16(At(lines[0]), 16), RecU16(At(lines[1]), 16)) << "a group of its own";
 
   // A line group of another size is left alone.
-  CLineGroup three(kCrescendo, &context, kEditRow, Offsets(kCrescendo)[1]);
+  CLineGroup three(kTagCrescendo, &context, kEditRow, Offsets(kTagCrescendo)[1]);
   three.m_aCursors.push_back(three.m_aCursors[1]);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(three.MoveTo(kCrescendo, {600, 50, 700, 60}), 3);
+  EXPECT_EQ(three.MoveTo(kTagCrescendo, {600, 50, 700, 60}), 3);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 }
 
@@ -227,7 +225,7 @@ TEST_F(SymbolGroups, BeamGroupsAndPairs) {
   const int continuation = fromPlain.GetMemberOffset(1);
   EXPECT_EQ(RecU32(At(continuation), 0), kTagBeamCont);
   EXPECT_EQ(CBeamGroup(&context, kEditRow, continuation, kTagBeam).GetMemberOffset(0), fromPlain.GetMemberOffset(0));
-  EXPECT_EQ(CBeamGroup(&context, kEditRow, plain, MakeTag("slur")).GetCount(), 0) << "only beams and tuplets";
+  EXPECT_EQ(CBeamGroup(&context, kEditRow, plain, kTagSlur).GetCount(), 0) << "only beams and tuplets";
   SetRecU16(At(continuation), 8, 999);
   EXPECT_EQ(CBeamGroup(&context, kEditRow, continuation, kTagBeam).GetCount(), 0) << "its head is missing";
 

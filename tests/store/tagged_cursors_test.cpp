@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/editor_bridge_fake.h"
+#include "store/record_tags.h"
 #include "store/staff_builder.h"
 #include "store/store_test.h"
 
@@ -28,7 +29,7 @@ TEST_F(TaggedCursors, PaletteMarksAreInsertedWithTheirValue) {
   const int at = dynamic.Insert({300, 50, 320, 70}, 5);
   ASSERT_GT(at, 0);
   const SymbolRecord* r = At(at);
-  EXPECT_EQ(r->m_dwTag, MakeTag("dyns"));
+  EXPECT_EQ(r->m_dwTag, kTagDynamic);
   EXPECT_EQ(r->m_nLength, 18);
   EXPECT_EQ(RecU8(r, 16), 5);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
@@ -116,7 +117,7 @@ TEST_F(TaggedCursors, EachClassMakesCursorsOfItsOwnTag) {
     EXPECT_EQ(made->GetTag(), RecU32(tag, 0)) << tag;
     EXPECT_EQ(made->GetRecordLength(), 18) << tag;
   }
-  const CTaggedCursor generic(MakeTag("fing"), nullptr, -1, -1);
+  const CTaggedCursor generic(kTagFingering, nullptr, -1, -1);
   EXPECT_EQ(generic.CreateNew()->GetTag(), 0u) << "the generic class makes a base cursor";
 }
 

@@ -17,6 +17,7 @@
 #include "document/vez_test.h"
 #include "platform/core/files.h"
 #include "platform/gfx/draw_context.h"
+#include "store/record_tags.h"
 #include "store/staff_scanners.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
@@ -267,8 +268,8 @@ TEST_F(BlankScoreTest, EveryStaffStartsWithItsEnsemblesClefBetweenBarlinesAtBoth
         EXPECT_GT(std::stoi(got.back().substr(5)), staff.Width() - staff.Height() / 4);
         // The two barlines are the same two barlines on every staff of the system.
         CStaffScanner scan(doc.GetScoreEditor(), kWalkRow);
-        const int first = scan.FindNext(0, MakeTag("barl"));
-        const int last = scan.FindNext(first, MakeTag("barl"));
+        const int first = scan.FindNext(0, kTagBarline);
+        const int last = scan.FindNext(first, kTagBarline);
         ASSERT_GT(first, 0);
         ASSERT_GT(last, first);
         const int own[2] = {RecI16(GetRecordArea(h, kWalkRow) + first, 18),

@@ -10,6 +10,7 @@
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
@@ -101,7 +102,7 @@ class InsertPartTest : public NewScoreDocTest {
       for (int s = 0; GoToSystem(h, kWalk, s); ++s)
         for (int j = 0; GoToStaff(h, kWalk, j); ++j) {
           int n = 0;
-          for (SymbolRecord* r = FirstRecord(h, kWalk); r; r = NextRecord(h, kWalk)) n += r->m_dwTag == MakeTag("barl");
+          for (SymbolRecord* r = FirstRecord(h, kWalk); r; r = NextRecord(h, kWalk)) n += r->m_dwTag == kTagBarline;
           counts.push_back(n);
         }
     LeaveToHeader(h, kWalk);

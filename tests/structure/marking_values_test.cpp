@@ -9,6 +9,7 @@
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "scorecontext/marking_values.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/store.h"
 #include "store/symbol_cursor.h"
@@ -143,7 +144,7 @@ TEST_F(MarkingValuesTest, EachKindWritesItsOwnFieldsInItsOwnWidth) {
   int velocities[2] = {};
   CSymbolCursor cursor(c, kEditRow, -1);
   for (int& v : velocities) {
-    ASSERT_GE(cursor.FindNext(MakeTag("dyns")), 0);
+    ASSERT_GE(cursor.FindNext(kTagDynamic), 0);
     v = RecU8(cursor.GetRecord(), 17);
   }
   EXPECT_EQ(velocities[0], 95) << "the forte";

@@ -19,6 +19,7 @@
 #include "document/score_doc_services.h"
 #include "document/vez_test.h"
 #include "store/program_options.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
@@ -165,14 +166,14 @@ TEST_F(HeaderDialogTest, StepDrawingShowsTheRecordsNumberAndKindAndAnswersWithIt
     const char* shown;
   };
   // A damaged record's tag may hold any byte: those that do not print are shown as '?'.
-  for (const Case c : {Case{MakeTag("not~"), "\"not~\""}, Case{0x0A006162u, "\"ba??\""}}) {
+  for (const Case c : {Case{kTagNote, "\"not~\""}, Case{0x0A006162u, "\"ba??\""}}) {
     SCOPED_TRACE(c.shown);
     CStepDrawingDlg dlg(412, c.tag);
     EXPECT_EQ(dlg.GetDlgItemText(kStepNumberText), "412");
     EXPECT_EQ(dlg.GetDlgItemText(kStepTagText), c.shown);
   }
   for (const int button : {IDC_OK, IDC_CANCEL}) {
-    CStepDrawingDlg dlg(0, MakeTag("clef"));
+    CStepDrawingDlg dlg(0, kTagClef);
     dlg.Item<QPushButton>(button)->click();
     EXPECT_EQ(dlg.result(), button);
   }

@@ -12,6 +12,7 @@
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "platform/core/files.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "store/symbol_cursor.h"
 #include "store/vez_doc_settings.h"
@@ -205,9 +206,9 @@ TEST_F(StructureEditTest, ANarrowerPageReSpacesTheSymbolsOfEveryStaff) {
   ASSERT_TRUE(EnterFirstStaff(&staff));
   const int wide = staff.Width();
   CSymbolCursor mark(editor, kEditRow, -1);
-  ASSERT_GE(mark.InsertRecord(Rect{staff.left + 1000, staff.top + 10, staff.left + 1040, staff.top + 50},
-                              MakeTag("dyns"), 18),
-            0);
+  ASSERT_GE(
+      mark.InsertRecord(Rect{staff.left + 1000, staff.top + 10, staff.left + 1040, staff.top + 50}, kTagDynamic, 18),
+      0);
 
   // The page 300 dots narrower: so is the staff, and the mark moves with its measure.
   CScoreContext work(doc.GetScoreStore(), nullptr);
@@ -221,7 +222,7 @@ TEST_F(StructureEditTest, ANarrowerPageReSpacesTheSymbolsOfEveryStaff) {
   ASSERT_TRUE(EnterFirstStaff(&staff));
   EXPECT_EQ(staff.Width(), wide - 300);
   CSymbolCursor moved(editor, kEditRow, -1);
-  ASSERT_GE(moved.FindNext(MakeTag("dyns")), 0);
+  ASSERT_GE(moved.FindNext(kTagDynamic), 0);
   Rect r;
   moved.GetRecordRect(&r);
   EXPECT_NEAR(r.left, 1000 * (wide - 300) / wide, 2);
@@ -233,7 +234,7 @@ TEST_F(StructureEditTest, AQuietReLayoutLaysTheBarlinesOutAgain) {
   Rect staff;
   ASSERT_TRUE(EnterFirstStaff(&staff));
   CSymbolCursor bar(editor, kEditRow, -1);
-  ASSERT_GE(bar.FindNext(MakeTag("barl")), 0);
+  ASSERT_GE(bar.FindNext(kTagBarline), 0);
   Rect laidOut;
   bar.GetRecordRect(&laidOut);
   EXPECT_EQ(laidOut.top, -(staff.Height() / 2)) << "half a staff above the only staff";
@@ -243,7 +244,7 @@ TEST_F(StructureEditTest, AQuietReLayoutLaysTheBarlinesOutAgain) {
   ASSERT_TRUE(RepaginateScore(doc.GetEditorHeader()));
   ASSERT_TRUE(EnterFirstStaff(&staff));
   CSymbolCursor again(editor, kEditRow, -1);
-  ASSERT_GE(again.FindNext(MakeTag("barl")), 0);
+  ASSERT_GE(again.FindNext(kTagBarline), 0);
   Rect r;
   again.GetRecordRect(&r);
   EXPECT_EQ(r.left, laidOut.left);

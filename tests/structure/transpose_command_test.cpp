@@ -10,8 +10,9 @@
 
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
-#include "store/store.h"
+#include "store/record_tags.h"
 #include "store/staff_builder.h"
+#include "store/store.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
 #include "structure/transpose_options.h"
@@ -72,7 +73,7 @@ class TransposeCommandTest : public NewScoreDocTest {
     EXPECT_TRUE(EnterStaff0());
     for (int at = SeekRecord(H(), kEditRow, 0); at >= 0; at = StepRecord(H(), kEditRow)) {
       const SymbolRecord* r = GetCurrentRecord(H(), kEditRow);
-      if (r->m_dwTag == MakeTag("kysg")) out.push_back(RecU8(r, 20) == 1 ? -RecU8(r, 21) : RecU8(r, 21));
+      if (r->m_dwTag == kTagKeySig) out.push_back(RecU8(r, 20) == 1 ? -RecU8(r, 21) : RecU8(r, 21));
     }
     return out;
   }

@@ -9,13 +9,13 @@
 
 #include "editor/repeats_dialog.h"
 #include "editor/score_editor.h"
+#include "store/record_tags.h"
 #include "view/repeats_dlg.h"
 #include "view/tool_fixture.h"
 
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagBarline = MakeTag("barl"), kTagRepeatMark = MakeTag("repe");
 constexpr int kToolBarline = 16456, kToolDoubleBarline = 16457, kToolRightRepeat = 16460;
 constexpr int kToolSegno = 16467, kToolCoda = 16471, kToolDaCapo = 16559;
 constexpr int kToolEndingStart = 16468, kToolEndingEnd = 16469;
@@ -79,7 +79,7 @@ TEST_F(BarlineTools, BarlineToolsInsertRetypeAndDeleteTheBarlinesOfEveryStaff) {
   const std::vector<Case> cases = {
       {"a barline inserted between the second measure's chords", kModeInsert, kToolBarline,
        [](BarlineTools& f) {
-         const Rect a = f.PageRect(f.Nth(MakeTag("vrte"), 7)), b = f.PageRect(f.Nth(MakeTag("vrte"), 8));
+         const Rect a = f.PageRect(f.Nth(kTagChordColumn, 7)), b = f.PageRect(f.Nth(kTagChordColumn, 8));
          return Point{(a.right + b.left) / 2, kEditTrebleTop + 40};
        },
        [&](BarlineTools& f, const std::vector<SmfNote>& before) {

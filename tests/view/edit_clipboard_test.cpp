@@ -17,6 +17,7 @@
 #include "editor/store_services.h"
 #include "platform/gfx/clipboard_data.h"
 #include "store/memory_undo_files.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/score_editor_bridge.h"
 #include "store/selection.h"
@@ -195,8 +196,6 @@ TEST_F(EditClipboard, TwoMeasuresCopiedInOneWindowArePastedInAnotherAndUndoGives
 // its notes arrives as one tie (its two records sharing one id, both notes marked); a tie whose
 // other note stays behind does not arrive at all.
 TEST_F(EditClipboard, ATieArrivesWhenBothItsNotesAreCopiedAndNotWhenOneStaysBehind) {
-  constexpr uint32_t kTagTieBegin = MakeTag("tieb"), kTagTieEnd = MakeTag("tie-"), kTagNote = MakeTag("not~");
-  constexpr uint32_t kTagBarline = MakeTag("barl"), kTagColumn = MakeTag("vrte");
   constexpr int kTies = 11;  // a note's tie byte: high nibble a tie starts, low nibble one ends
   struct Tie {
     int begins = 0, ends = 0, startNotes = 0, endNotes = 0, notes = 0;
@@ -206,8 +205,8 @@ TEST_F(EditClipboard, ATieArrivesWhenBothItsNotesAreCopiedAndNotWhenOneStaysBehi
     Tie t;
     EXPECT_TRUE(Enter(staff));
     WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
-      if (r->m_dwTag == kTagTieBegin || r->m_dwTag == kTagTieEnd) {
-        (r->m_dwTag == kTagTieBegin ? t.begins : t.ends) += 1;
+      if (r->m_dwTag == kTagTie || r->m_dwTag == kTagTieEnd) {
+        (r->m_dwTag == kTagTie ? t.begins : t.ends) += 1;
         t.ids.push_back(RecU16(r, 16));
       }
       if (r->m_dwTag == kTagNote) {
@@ -227,7 +226,7 @@ TEST_F(EditClipboard, ATieArrivesWhenBothItsNotesAreCopiedAndNotWhenOneStaysBehi
   // Where the first measure starts and ends, and the column of the tie's second note.
   int barline = -1, endColumn = -1, column = -1;
   WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
-    if (r->m_dwTag == kTagColumn) column = at;
+    if (r->m_dwTag == kTagChordColumn) column = at;
     if (r->m_dwTag == kTagTieEnd && endColumn < 0) endColumn = column;
     if (r->m_dwTag == kTagBarline && barline < 0) barline = at;
     return true;

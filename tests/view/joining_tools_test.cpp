@@ -13,8 +13,6 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagTieBegin = MakeTag("tieb"), kTagSlur = MakeTag("slur"), kTagTuplet = MakeTag("tupl");
-constexpr uint32_t kTagTupletCont = MakeTag("tup~");
 constexpr int kToolLegato = 16436, kToolDuplet = 16498, kToolCustomGroup = 16503;
 constexpr int kQuarterTicks = 96, kEighthTicks = 48;
 
@@ -61,16 +59,16 @@ TEST_F(ToolEditing, TieToolsJoinEqualPitchesIntoOneSoundingNoteAndDeleteByGroupS
       const Point first = Head(1, c.tiedFirst, 131);
       Enter(1);
       Click(first);
-      ASSERT_EQ(Count(1, kTagTieBegin), 1) << c.what;
+      ASSERT_EQ(Count(1, kTagTie), 1) << c.what;
     }
     const std::string before = Bytes();
     const std::vector<SmfNote> playedBefore = TrackNotes(Played(), kBassTrack);
     Use(c.mode, c.tool);
     const Point head = Head(1, c.stem, 131);
     Enter(1);
-    const int tiesBefore = Count(1, kTagTieBegin);
+    const int tiesBefore = Count(1, kTagTie);
     Click(head);
-    EXPECT_EQ(Count(1, kTagTieBegin), tiesBefore + c.ties) << c.what;
+    EXPECT_EQ(Count(1, kTagTie), tiesBefore + c.ties) << c.what;
     const std::vector<SmfNote> played = TrackNotes(Played(), kBassTrack);
     if (c.ties == 0) {
       EXPECT_TRUE(Bytes() == before) << c.what;
@@ -108,7 +106,7 @@ TEST_F(ToolEditing, ATiedNoteInHiddenSymbolsModeGetsAHiddenTie) {
   Enter(1);
   Click(head);
   Enter(1);
-  const int tie = Nth(kTagTieBegin);
+  const int tie = Nth(kTagTie);
   ASSERT_GE(tie, 0);
   EXPECT_TRUE(At(tie)->m_bFlags & kRecordHidden);
 }

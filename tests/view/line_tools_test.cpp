@@ -10,14 +10,13 @@
 #include "editor/score_selection.h"
 #include "store/arpeggios.h"
 #include "store/markings.h"
+#include "store/record_tags.h"
 #include "store/selection.h"
 #include "store/vez_doc_settings.h"
 #include "view/tool_fixture.h"
 
 namespace vuvoze::test {
 namespace {
-
-constexpr uint32_t kTagStem = MakeTag("stem");
 
 class SpanTools : public ToolEditing {
  public:
@@ -50,10 +49,10 @@ TEST_F(SpanTools, LineMarksSpanTheChordsDraggedOverAndAreHeard) {
     int subtype;
     bool tempo;  // changes the tempo (else the pitches)
   } cases[] = {
-      {"Ritenuto", 16526, MakeTag("ritt"), MakeTag("rit^"), 16, true},
-      {"Accelerando", 16527, MakeTag("acct"), MakeTag("acc^"), 4, true},
-      {"decel.", 16552, MakeTag("acct"), MakeTag("acc^"), 8, true},
-      {"Ottava alto", 16546, MakeTag("all8"), MakeTag("all^"), 4096, false},
+      {"Ritenuto", 16526, kTagRitardando, kTagRitardandoEnd, 16, true},
+      {"Accelerando", 16527, kTagAccelerando, kTagAccelerandoEnd, 4, true},
+      {"decel.", 16552, kTagAccelerando, kTagAccelerandoEnd, 8, true},
+      {"Ottava alto", 16546, kTagOttava, kTagOttavaEnd, 4096, false},
   };
   const SmfFile plain = Sequence();
   for (const auto& c : cases) {
@@ -95,19 +94,19 @@ TEST_F(SpanTools, APedalLineWorksThePedalAndGoesAsAWhole) {
   Use(kModeInsert, 16534);
   Enter(1);
   Drag({StemPoint(1, 0).x - 10, kEditBassTop + 50}, {StemPoint(1, 2).x + 10, kEditBassTop + 75});
-  ASSERT_EQ(Count(1, MakeTag("pedd")), 1);
-  EXPECT_GE(Count(1, MakeTag("ped^")), 1);
+  ASSERT_EQ(Count(1, kTagPedalLine), 1);
+  EXPECT_GE(Count(1, kTagPedalLineEnd), 1);
   const std::string pressed = ControllerString(Sequence(), 64);
   EXPECT_NE(pressed, plain);
   EXPECT_NE(pressed.find("127@"), std::string::npos) << pressed;
   ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), "pedal line");
   ASSERT_TRUE(Doc().OnEditRedo());
   Use(kModeDeleteGroup, 16534);
-  const Point line = Centre(1, MakeTag("pedd"));
+  const Point line = Centre(1, kTagPedalLine);
   Enter(1);
   Click(line);
-  EXPECT_EQ(Count(1, MakeTag("pedd")), 0);
-  EXPECT_EQ(Count(1, MakeTag("ped^")), 0);
+  EXPECT_EQ(Count(1, kTagPedalLine), 0);
+  EXPECT_EQ(Count(1, kTagPedalLineEnd), 0);
   EXPECT_EQ(ControllerString(Sequence(), 64), plain);
 }
 
@@ -119,15 +118,15 @@ TEST_F(SpanTools, ATrillNeedsAChordAtItsCornerAndTakesTheDefaultPlayback) {
   const std::string before = Bytes();
   Drag({(StemPoint(0, 0).x + StemPoint(0, 1).x) / 2, kEditTrebleTop - 120},
        {StemPoint(0, 1).x, kEditTrebleTop - 100});
-  EXPECT_EQ(Count(0, MakeTag("tril")), 0);
+  EXPECT_EQ(Count(0, kTagTrill), 0);
   EXPECT_TRUE(Bytes() == before);
   const Point stem = StemPoint(0, 5);
   Drag({stem.x, stem.y - 40}, {stem.x + 60, stem.y - 20});
-  ASSERT_EQ(Count(0, MakeTag("tril")), 1);
-  ASSERT_EQ(Count(0, MakeTag("tri-")), 1);
+  ASSERT_EQ(Count(0, kTagTrill), 1);
+  ASSERT_EQ(Count(0, kTagTrillEnd), 1);
   Enter(0);
-  EXPECT_EQ(RecU8(At(Nth(MakeTag("tril"))), 19), playback);
-  EXPECT_EQ(RecU8(At(Nth(MakeTag("tril"))), 18), 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagTrill)), 19), playback);
+  EXPECT_EQ(RecU8(At(Nth(kTagTrill)), 18), 1);
   EXPECT_GT(Played().size(), plainNotes) << "a trill plays more notes";
 }
 
@@ -173,14 +172,14 @@ TEST_F(SpanTools, AMetronomeMarkTakesTheTempoOfTheDialogAndCancelLeavesNoStep) {
   answer.ok = false;
   Click({StemPoint(0, 4).x, kEditTrebleTop - 60});
   EXPECT_EQ(answer.runs, 1);
-  EXPECT_EQ(Count(0, MakeTag("temk")), 0);
+  EXPECT_EQ(Count(0, kTagTempoMark), 0);
   EXPECT_TRUE(Bytes() == before);
   EXPECT_FALSE(Doc().CanEditUndo()) << "a cancelled dialog leaves no undo entry";
   answer.ok = true;
   Click({StemPoint(0, 4).x, kEditTrebleTop - 60});
-  ASSERT_EQ(Count(0, MakeTag("temk")), 1);
+  ASSERT_EQ(Count(0, kTagTempoMark), 1);
   Enter(0);
-  EXPECT_EQ(RecU16(At(Nth(MakeTag("temk"))), 18), 90);
+  EXPECT_EQ(RecU16(At(Nth(kTagTempoMark)), 18), 90);
   EXPECT_NE(TempoString(Sequence()).find("90@"), std::string::npos) << TempoString(Sequence());
   ExpectOneUndoStep(before, Bytes(), "metronome mark");
   g_PropertyDialogs.Install(previous);
@@ -202,7 +201,6 @@ class ChordAnswer : public IGuitarChordDialog {
 };
 
 TEST_F(SpanTools, AChordSymbolIsChosenInTheGuitarChordDialogAndTheNextStartsFromIt) {
-  constexpr uint32_t kTagChord = MakeTag("guch");
   constexpr int kToolGuitarChord = 16531;
   ChordAnswer answer;
   IGuitarChordDialog* previous = g_GuitarChordDialog.Install(&answer);
@@ -217,7 +215,7 @@ TEST_F(SpanTools, AChordSymbolIsChosenInTheGuitarChordDialogAndTheNextStartsFrom
   answer.ok = false;
   Click(first);
   EXPECT_EQ(answer.opened.size(), 1u);
-  EXPECT_EQ(Count(0, kTagChord), 0);
+  EXPECT_EQ(Count(0, kTagGuitarChord), 0);
   EXPECT_TRUE(Bytes() == before);
   EXPECT_FALSE(Doc().CanEditUndo());
 
@@ -225,8 +223,8 @@ TEST_F(SpanTools, AChordSymbolIsChosenInTheGuitarChordDialogAndTheNextStartsFrom
   answer.ok = true;
   answer.extension = "7";
   Click(first);
-  ASSERT_EQ(Count(0, kTagChord), 1);
-  const SymbolRecord* chord = At(Nth(kTagChord));
+  ASSERT_EQ(Count(0, kTagGuitarChord), 1);
+  const SymbolRecord* chord = At(Nth(kTagGuitarChord));
   EXPECT_EQ(ChordDefOf(chord)->Extension(), "7");
   EXPECT_NEAR(chord->m_rcBounds.left, first.x - Staff()->m_rcStaff.left - 3 * ls, 1) << "the click, within a pixel";
   EXPECT_LE(chord->m_rcBounds.bottom, 0) << "above the staff";
@@ -237,24 +235,24 @@ TEST_F(SpanTools, AChordSymbolIsChosenInTheGuitarChordDialogAndTheNextStartsFrom
   // The next chord starts from the last one entered.
   answer.extension = "9";
   Click(second);
-  ASSERT_EQ(Count(0, kTagChord), 2);
+  ASSERT_EQ(Count(0, kTagGuitarChord), 2);
   EXPECT_EQ(answer.opened.back(), "7");
 
   // A click on a chord symbol opens the dialog on it and edits it.
   const std::string two = Bytes();
   answer.extension = "13";
-  const Rect r = PageRect(Nth(kTagChord, 0));
+  const Rect r = PageRect(Nth(kTagGuitarChord, 0));
   Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   EXPECT_EQ(answer.opened.back(), "7");
-  EXPECT_EQ(Count(0, kTagChord), 2);
-  EXPECT_EQ(ChordDefOf(At(Nth(kTagChord, 0)))->Extension(), "13");
+  EXPECT_EQ(Count(0, kTagGuitarChord), 2);
+  EXPECT_EQ(ChordDefOf(At(Nth(kTagGuitarChord, 0)))->Extension(), "13");
   ExpectOneUndoStep(two, Bytes(), "chord edited");
 
   // Delete by Group takes one away.
   Use(kModeDeleteGroup, kToolGuitarChord);
-  const Rect last = PageRect(Nth(kTagChord, 1));
+  const Rect last = PageRect(Nth(kTagGuitarChord, 1));
   Click({(last.left + last.right) / 2, (last.top + last.bottom) / 2});
-  EXPECT_EQ(Count(0, kTagChord), 1);
+  EXPECT_EQ(Count(0, kTagGuitarChord), 1);
   ExpectOneUndoStep(two, Bytes(), "chord deleted");
   g_GuitarChordDialog.Install(previous);
 }
@@ -272,7 +270,6 @@ class ArpeggioAnswer : public IPropertyDialogs {
 
 TEST_F(SpanTools, AnArpeggioRollsTheChordItIsDrawnOverUntilItsPlayCodeSaysNot) {
   constexpr int kToolArpeggio = 16556, kToolCluster = 16409;
-  constexpr uint32_t kTagArpeggio = MakeTag("arpg");
   // The treble's fourth chord gets a second note: E above its A.
   Use(kModeInsert, kToolCluster);
   Click(Head(0, 3, 135));
@@ -345,22 +342,37 @@ TEST_F(SpanTools, EditShapeMovesEachMarkAsOneUndoStep) {
     std::function<void()> insert;
     bool followsChord;  // laid out again at its chord instead of moved
   } cases[] = {
-      {"a ritenuto line", 0, 16526, MakeTag("ritt"), MakeTag("rit^"),
-       [&] { Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100}); }, false},
-      {"an ottava line", 0, 16546, MakeTag("all8"), MakeTag("all^"),
-       [&] { Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100}); }, false},
-      {"a pedal line", 1, 16534, MakeTag("pedd"), MakeTag("ped^"),
+      {"a ritenuto line", 0, 16526, kTagRitardando, kTagRitardandoEnd,
+       [&] {
+         Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100});
+       },
+       false},
+      {"an ottava line", 0, 16546, kTagOttava, kTagOttavaEnd,
+       [&] {
+         Drag({x0 - 10, kEditTrebleTop - 20}, {StemPoint(0, 2).x + 10, kEditTrebleTop + 100});
+       },
+       false},
+      {"a pedal line", 1, 16534, kTagPedalLine, kTagPedalLineEnd,
        [&] {
          Enter(1);
          Drag({StemPoint(1, 0).x - 10, kEditBassTop + 50}, {StemPoint(1, 1).x + 10, kEditBassTop + 75});
        },
        false},
-      {"a chord symbol", 0, 16531, MakeTag("guch"), 0, [&] { Click({StemPoint(0, 1).x, kEditTrebleTop - 60}); },
+      {"a chord symbol", 0, 16531, kTagGuitarChord, 0,
+       [&] {
+         Click({StemPoint(0, 1).x, kEditTrebleTop - 60});
+       },
        false},
-      {"a metronome mark", 0, 16528, MakeTag("temk"), 0, [&] { Click({StemPoint(0, 1).x, kEditTrebleTop - 60}); },
+      {"a metronome mark", 0, 16528, kTagTempoMark, 0,
+       [&] {
+         Click({StemPoint(0, 1).x, kEditTrebleTop - 60});
+       },
        false},
-      {"an arpeggio", 0, kToolArpeggio, MakeTag("arpg"), 0,
-       [&] { Drag({x3 - 30, kEditTrebleTop - 20}, {x3 + 10, kEditTrebleTop + 100}); }, true},
+      {"an arpeggio", 0, kToolArpeggio, kTagArpeggio, 0,
+       [&] {
+         Drag({x3 - 30, kEditTrebleTop - 20}, {x3 + 10, kEditTrebleTop + 100});
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,7 +388,7 @@ TEST_F(SpanTools, EditShapeMovesEachMarkAsOneUndoStep) {
     // Caught between chords (a line's body is thin: near its top edge), moved right past the
     // next chords.
     const Point grip{c.endTag ? (r.left + r.right) / 2 : r.left + 4,
-                     c.tag == MakeTag("arpg") ? (r.top + r.bottom) / 2 : r.top + 2};
+                     c.tag == kTagArpeggio ? (r.top + r.bottom) / 2 : r.top + 2};
     const int dx = StemPoint(0, 4).x - StemPoint(0, 1).x;
     Enter(c.staff);
     Drag(grip, {grip.x + dx, grip.y});

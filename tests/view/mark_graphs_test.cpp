@@ -15,6 +15,7 @@
 #include "scorecontext/score_controllers.h"
 #include "store/markings.h"
 #include "store/program_options.h"
+#include "store/record_tags.h"
 #include "store/vez_doc_settings.h"
 #include "view/tool_fixture.h"
 
@@ -74,7 +75,7 @@ class MarkGraphs : public ToolEditing {
   // The centre of the n-th stem of the treble staff, nudged above its middle.
   Point StemPoint(int n) {
     Enter(0);
-    const Rect r = PageRect(Nth(MakeTag("stem"), n));
+    const Rect r = PageRect(Nth(kTagStem, n));
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2 - 2};
   }
   // The tool used at the n-th treble chord: a click on its stem (articulations), a click above
@@ -145,9 +146,9 @@ TEST_F(MarkGraphs, AVolumeChangedInThePropertiesModeReloadsTheVelocityGraph) {
     PaintPanes();
     dialogs.ok = ok;
     Use(kModeProperties, 0);
-    const Rect p = PageRect(Nth(MakeTag("dyns")));
+    const Rect p = PageRect(Nth(kTagDynamic));
     Click({(p.left + p.right) / 2, (p.top + p.bottom) / 2});
-    EXPECT_EQ(RecU8(At(Nth(MakeTag("dyns"))), kDynamicVelocityOffset) == 44, ok);
+    EXPECT_EQ(RecU8(At(Nth(kTagDynamic)), kDynamicVelocityOffset) == 44, ok);
     EXPECT_EQ(m_reloads[0], ok ? 1 : 0) << (ok ? "OK" : "Cancel");
   }
   g_PropertyDialogs.Install(previous);

@@ -10,6 +10,7 @@
 #include "store/chord_insertion.h"
 #include "store/markings.h"
 #include "store/playback_values.h"
+#include "store/record_tags.h"
 #include "store/selection.h"
 #include "store/vez_doc_settings.h"
 #include "view/tool_fixture.h"
@@ -17,9 +18,6 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagDynamic = MakeTag("dyns"), kTagTempoWord = MakeTag("temp");
-constexpr uint32_t kTagHairpin = MakeTag("dyna"), kTagHairpinEnd = MakeTag("dyn-");
-constexpr uint32_t kTagStem = MakeTag("stem");
 constexpr int kToolPiano = 16510, kToolForte = 16513, kToolSforzando = 16517;
 constexpr int kToolAdagio = 16520, kToolPresto = 16524;
 constexpr int kToolCrescendo = 16504, kToolDecrescendo = 16505;
@@ -132,9 +130,9 @@ TEST_F(MarkTools, MarksClickedOntoTheStaffAreMovedInEditShapeModeAsOneUndoStep) 
     uint32_t tag;
   } cases[] = {
       {"a tempo word", 16522, kTagTempoWord},
-      {"a pedal mark", 16532, MakeTag("pedl")},
-      {"a breath mark", 16551, MakeTag("brth")},
-      {"a rehearsal number", 16536, MakeTag("fing")},
+      {"a pedal mark", 16532, kTagPedalMark},
+      {"a breath mark", 16551, kTagBreath},
+      {"a rehearsal number", 16536, kTagFingering},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,10 +234,10 @@ TEST_F(MarkTools, AHairpinTakesTheDefaultVelocitiesOfItsDirectionAndShapesTheNot
     const std::string before = Bytes();
     Use(kModeInsert, c.tool);
     Drag(from, to);
-    ASSERT_EQ(Count(0, kTagHairpin), 1);
-    ASSERT_EQ(Count(0, kTagHairpinEnd), 1);
-    const SymbolRecord* begin = At(Nth(kTagHairpin));
-    const SymbolRecord* end = At(Nth(kTagHairpinEnd));
+    ASSERT_EQ(Count(0, kTagDynamicLine), 1);
+    ASSERT_EQ(Count(0, kTagDynamicLineEnd), 1);
+    const SymbolRecord* begin = At(Nth(kTagDynamicLine));
+    const SymbolRecord* end = At(Nth(kTagDynamicLineEnd));
     EXPECT_EQ(RecU8(begin, kMarkingVariantOffset), c.tool == kToolCrescendo ? 1 : 2);
     EXPECT_EQ(RecU8(begin, kMarkingPlaybackOffset), c.start);
     EXPECT_EQ(RecU8(end, kMarkingPlaybackOffset), c.end);
@@ -289,9 +287,9 @@ TEST_F(MarkTools, AHairpinStaysOnTheSideItWasDraggedToUnlessTheViewPlacesItClear
     else
       Drag(top, bottom);
     Ed().DetachView(&placing);
-    ASSERT_EQ(Count(0, kTagHairpin), 1) << c.what;
-    const Rect16 begin = At(Nth(kTagHairpin))->m_rcBounds;
-    const Rect16 end = At(Nth(kTagHairpinEnd))->m_rcBounds;
+    ASSERT_EQ(Count(0, kTagDynamicLine), 1) << c.what;
+    const Rect16 begin = At(Nth(kTagDynamicLine))->m_rcBounds;
+    const Rect16 end = At(Nth(kTagDynamicLineEnd))->m_rcBounds;
     EXPECT_EQ(end.top, begin.top) << c.what << ": both records";
     EXPECT_EQ(end.bottom, begin.bottom) << c.what;
     if (c.side == kAbove) {
@@ -312,26 +310,26 @@ TEST_F(MarkTools, AHairpinStaysOnTheSideItWasDraggedToUnlessTheViewPlacesItClear
     }
     ASSERT_TRUE(Doc().OnEditUndo()) << c.what;
     Enter(0);
-    ASSERT_EQ(Count(0, kTagHairpin), 0) << c.what;
+    ASSERT_EQ(Count(0, kTagDynamicLine), 0) << c.what;
   }
 }
 
 TEST_F(MarkTools, AHairpinReshapedInEditShapeModeTakesItsEndRecordAlong) {
   Use(kModeInsert, kToolCrescendo);
   Drag({StemPoint(0).x - 10, kEditTrebleTop - 20}, {StemPoint(3).x, kEditTrebleTop + 140});
-  ASSERT_EQ(Count(0, kTagHairpin), 1);
+  ASSERT_EQ(Count(0, kTagDynamicLine), 1);
   Deselect();
-  const Rect before = PageRect(Nth(kTagHairpin));
+  const Rect before = PageRect(Nth(kTagDynamicLine));
   const std::string bytes = Bytes();
   ASSERT_TRUE(Route(32957));  // Edit Shape
   // A crescendo closes at its left end: its point there is a handle, pulled left.
   const Point handle{before.left, (before.top + before.bottom) / 2};
   Drag(handle, {handle.x - 40, handle.y});
-  const Rect after = PageRect(Nth(kTagHairpin));
+  const Rect after = PageRect(Nth(kTagDynamicLine));
   EXPECT_EQ(after.left, before.left - 40);
   EXPECT_EQ(after.right, before.right);
-  const SymbolRecord* end = At(Nth(kTagHairpinEnd));
-  const SymbolRecord* begin = At(Nth(kTagHairpin));
+  const SymbolRecord* end = At(Nth(kTagDynamicLineEnd));
+  const SymbolRecord* begin = At(Nth(kTagDynamicLine));
   EXPECT_EQ(end->m_rcBounds.left, begin->m_rcBounds.left) << "the end record follows";
   EXPECT_EQ(end->m_rcBounds.right, begin->m_rcBounds.right);
   ExpectOneUndoStep(bytes, Bytes(), "reshape");
@@ -347,8 +345,8 @@ TEST_F(MarkTools, TheHairpinToolWorksWithoutAView) {
   SelectColumnsInRange(Staff(), Rect16(range.left, kEditTrebleTop, range.right, kEditTrebleTop + 80));
   EXPECT_TRUE(ed.ApplyToolAndUpdate(kToolDecrescendo, &range, nullptr));
   Enter(0);
-  ASSERT_EQ(Count(0, kTagHairpin), 1);
-  EXPECT_EQ(RecU8(At(Nth(kTagHairpin)), kMarkingVariantOffset), 2);
+  ASSERT_EQ(Count(0, kTagDynamicLine), 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagDynamicLine)), kMarkingVariantOffset), 2);
 }
 
 TEST_F(MarkTools, ArticulationToolsWriteTheStemAndAreHeard) {
@@ -446,9 +444,9 @@ TEST_F(MarkTools, MarksOfTheMarksPaletteAreRecordsOfTheirOwnAndAPedalMarkWorksTh
   Use(kModeInsert, kPedalDown);
   Enter(1);
   Click(underBass);
-  ASSERT_EQ(Count(1, MakeTag("pedl")), 1);
+  ASSERT_EQ(Count(1, kTagPedalMark), 1);
   Enter(1);
-  int mark = Nth(MakeTag("pedl"));
+  int mark = Nth(kTagPedalMark);
   EXPECT_EQ(RecU8(At(mark), 16), 1);
   EXPECT_GT(At(mark)->m_rcBounds.Width(), 0);
   const std::string pressed = ControllerString(Sequence(), 64);
@@ -461,10 +459,10 @@ TEST_F(MarkTools, MarksOfTheMarksPaletteAreRecordsOfTheirOwnAndAPedalMarkWorksTh
   before = Bytes();
   Use(kModeChange, kPedalUp);
   Enter(1);
-  const Rect r = PageRect(Nth(MakeTag("pedl")));
+  const Rect r = PageRect(Nth(kTagPedalMark));
   Click({r.left + 2, r.top + 2});
   Enter(1);
-  mark = Nth(MakeTag("pedl"));
+  mark = Nth(kTagPedalMark);
   EXPECT_EQ(RecU8(At(mark), 16), 0);
   EXPECT_EQ(ControllerString(Sequence(), 64).find("127@"), std::string::npos);
   ExpectOneUndoStep(before, Bytes(), "pedal up");
@@ -475,23 +473,23 @@ TEST_F(MarkTools, MarksOfTheMarksPaletteAreRecordsOfTheirOwnAndAPedalMarkWorksTh
   Use(kModeDeleteGroup, kPedalUp);
   Enter(1);
   Click({r.left + 2, r.top + 2});
-  EXPECT_EQ(Count(1, MakeTag("pedl")), 0);
+  EXPECT_EQ(Count(1, kTagPedalMark), 0);
   EXPECT_EQ(ControllerString(Sequence(), 64), plainPedal);
   ExpectOneUndoStep(before, Bytes(), "delete");
 
   // A fingering takes the number of its tool; a breath mark changed stays a breath mark.
   Use(kModeInsert, kFinger9);
   Click({StemPoint(2).x, kEditTrebleTop - 50});
-  ASSERT_EQ(Count(0, MakeTag("fing")), 1);
-  EXPECT_EQ(RecU8(At(Nth(MakeTag("fing"))), 16), 9);
+  ASSERT_EQ(Count(0, kTagFingering), 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagFingering)), 16), 9);
   Use(kModeInsert, kBreath);
   Click({StemPoint(4).x, kEditTrebleTop - 50});
-  ASSERT_EQ(Count(0, MakeTag("brth")), 1);
-  SetRecU8(At(Nth(MakeTag("brth"))), 16, 7);
-  const Rect b = PageRect(Nth(MakeTag("brth")));
+  ASSERT_EQ(Count(0, kTagBreath), 1);
+  SetRecU8(At(Nth(kTagBreath)), 16, 7);
+  const Rect b = PageRect(Nth(kTagBreath));
   Use(kModeChange, kBreath);
   Click({b.left + 2, b.top + 2});
-  EXPECT_EQ(RecU8(At(Nth(MakeTag("brth"))), 16), 0);
+  EXPECT_EQ(RecU8(At(Nth(kTagBreath)), 16), 0);
 }
 
 // Every note of the score, on both staves.
@@ -500,7 +498,7 @@ std::vector<SymbolRecord*> AllNotes(MarkTools& t) {
   for (int staff : {0, 1}) {
     t.Enter(staff);
     WalkRecords(t.Staff(), 0, [&](int, SymbolRecord* r) {
-      if (r->m_dwTag == MakeTag("not~")) notes.push_back(r);
+      if (r->m_dwTag == kTagNote) notes.push_back(r);
       return true;
     });
   }
@@ -701,10 +699,10 @@ TEST_F(MarkTools, DeleteSelectedArticulationsKeepsTiesAndDynamics) {
   Click(StemPoint(0));
   Use(kModeInsert, kToolCrescendo);
   Drag({StemPoint(0).x - 10, kEditTrebleTop - 20}, {StemPoint(3).x, kEditTrebleTop + 140});
-  ASSERT_EQ(Count(0, kTagHairpin), 1);
-  const int ties = Count(0, MakeTag("tieb"));
+  ASSERT_EQ(Count(0, kTagDynamicLine), 1);
+  const int ties = Count(0, kTagTie);
   ASSERT_GE(ties, 1);
-  ASSERT_EQ(Count(0, MakeTag("slur")), 1);
+  ASSERT_EQ(Count(0, kTagSlur), 1);
   // Everything of the treble staff selected, the staff marked as holding a selection as every
   // selection of the program marks it (the command is enabled only with something selected).
   Enter(0);
@@ -715,9 +713,9 @@ TEST_F(MarkTools, DeleteSelectedArticulationsKeepsTiesAndDynamics) {
   Staff()->m_bFlags |= kLevelSelected;
   const std::string before = RecordsWithoutSelection();
   ASSERT_TRUE(Route(32900));
-  EXPECT_EQ(Count(0, MakeTag("slur")), 0);
-  EXPECT_EQ(Count(0, MakeTag("tieb")), ties);
-  EXPECT_EQ(Count(0, kTagHairpin), 1);
+  EXPECT_EQ(Count(0, kTagSlur), 0);
+  EXPECT_EQ(Count(0, kTagTie), ties);
+  EXPECT_EQ(Count(0, kTagDynamicLine), 1);
   EXPECT_EQ(RecU8(At(Nth(kTagStem, 0)), 21), 0);
   ExpectOneUndoStepOfSymbols(before, RecordsWithoutSelection(), "delete selected articulations");
 }
@@ -730,8 +728,8 @@ TEST_F(MarkTools, DeleteByGroupWithTheLegatoToolRemovesEverySelectedSlur) {
   });
   Use(kModeDeleteGroup, 16436);
   Click(StemPoint(1));
-  EXPECT_EQ(Count(0, MakeTag("slur")), 0);
-  EXPECT_EQ(Count(0, MakeTag("slu-")), 0);
+  EXPECT_EQ(Count(0, kTagSlur), 0);
+  EXPECT_EQ(Count(0, kTagSlurEnd), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/palette_symbols.h"
+#include "store/record_tags.h"
 
 namespace vuvoze {
 namespace {
@@ -22,14 +23,14 @@ TEST(PaletteSymbolTable, LookUpsByToolTagAndContinuationTag) {
       {"a rehearsal tool finds its number row first", &g_MarkTable, g_MarkTable.FindCommand(16536), 5},
       {"a tool is compared as 16 bits", &g_MarkTable, g_MarkTable.FindCommand(16536 + 65536), 5},
       {"a tool in no row", &g_MarkTable, g_MarkTable.FindCommand(16403), -1},
-      {"any subtype: the first row of the tag", &g_DynamicTable, g_DynamicTable.FindTag(MakeTag("dyns"), -1), 0},
-      {"tag and subtype", &g_DynamicTable, g_DynamicTable.FindTag(MakeTag("dyns"), 5), 3},
-      {"a letter row by its subtype", &g_MarkTable, g_MarkTable.FindTag(MakeTag("fing"), 13), 17},
-      {"a subtype not listed", &g_DynamicTable, g_DynamicTable.FindTag(MakeTag("dyns"), 16), -1},
-      {"a tag not in the table", &g_DynamicTable, g_DynamicTable.FindTag(MakeTag("cres"), 1), -1},
+      {"any subtype: the first row of the tag", &g_DynamicTable, g_DynamicTable.FindTag(kTagDynamic, -1), 0},
+      {"tag and subtype", &g_DynamicTable, g_DynamicTable.FindTag(kTagDynamic, 5), 3},
+      {"a letter row by its subtype", &g_MarkTable, g_MarkTable.FindTag(kTagFingering, 13), 17},
+      {"a subtype not listed", &g_DynamicTable, g_DynamicTable.FindTag(kTagDynamic, 16), -1},
+      {"a tag not in the table", &g_DynamicTable, g_DynamicTable.FindTag(kTagCrescendo, 1), -1},
       {"a continuation finds its mark", &g_LineTable, g_LineTable.FindTagEnding(MakeTag("cre~"), 2, '~'), 6},
-      {"an end finds its mark", &g_LineTable, g_LineTable.FindTagEnding(MakeTag("all^"), 8192, '^'), 1},
-      {"a plain tag with another ending misses", &g_LineTable, g_LineTable.FindTagEnding(MakeTag("cres"), 1, '~'), -1},
+      {"an end finds its mark", &g_LineTable, g_LineTable.FindTagEnding(kTagOttavaEnd, 8192, '^'), 1},
+      {"a plain tag with another ending misses", &g_LineTable, g_LineTable.FindTagEnding(kTagCrescendo, 1, '~'), -1},
       {"repeat words", &g_RepeatTable, g_RepeatTable.FindCommand(16560), 11},
   };
   for (const Case& c : cases) EXPECT_EQ(c.found, c.expected) << c.name;

@@ -18,6 +18,7 @@
 #include "playback/marking_playback_dlg.h"
 #include "store/markings.h"
 #include "store/playback_values.h"
+#include "store/record_tags.h"
 #include "store/vez_doc_settings.h"
 #include "view/palette_dialogs.h"
 #include "view/tool_fixture.h"
@@ -25,12 +26,8 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagStem = MakeTag("stem"), kTagDynamic = MakeTag("dyns"), kTagSlur = MakeTag("slur");
-constexpr uint32_t kTagSlurEnd = MakeTag("slu-"), kTagHairpin = MakeTag("dyna"), kTagHairpinEnd = MakeTag("dyn-");
-constexpr uint32_t kTagTempoWord = MakeTag("temp"), kTagTrill = MakeTag("tril"), kTagTrillEnd = MakeTag("tri-");
 constexpr int kToolPiano = 16510, kToolForte = 16513, kToolAllegro = 16522, kToolCrescendo = 16504;
 constexpr int kToolStaccato = 16434, kToolTrill = 16440, kToolTriplet = 16499;
-constexpr uint32_t kTagTuplet = MakeTag("tupl"), kTagTupletCont = MakeTag("tup~");
 constexpr int kTrebleTrack = 1;
 
 // The program's dialogs, each answered by the script and closed with Cancel when the script
@@ -190,10 +187,10 @@ TEST_F(PropertyMode, AValueTypedOutsideTheRangeIsKeptWithinIt) {
 TEST_F(PropertyMode, AGrowingHairpinsEndingFollowsItsStartUpAndBothRecordsTakeTheRange) {
   Use(kModeInsert, kToolCrescendo);
   Drag({StemPoint(0).x - 10, kEditTrebleTop - 20}, {StemPoint(3).x, kEditTrebleTop + 140});
-  ASSERT_EQ(Count(0, kTagHairpin), 1);
+  ASSERT_EQ(Count(0, kTagDynamicLine), 1);
   Deselect();
   const std::string before = Bytes();
-  Properties(Centre(kTagHairpin), [](CDialog& d) {
+  Properties(Centre(kTagDynamicLine), [](CDialog& d) {
     EXPECT_FALSE(d.Item<QCheckBox>(kIdcApplyAll)->isChecked());
     SetSlider(d, kIdcSecondSlider, 90);
     SetSlider(d, kIdcFirstSlider, 120);  // above the ending: it pushes the ending up
@@ -203,8 +200,8 @@ TEST_F(PropertyMode, AGrowingHairpinsEndingFollowsItsStartUpAndBothRecordsTakeTh
     SetSlider(d, kIdcSecondSlider, 110);
     Ok(d);
   });
-  EXPECT_EQ(RecU8(At(Nth(kTagHairpin)), kMarkingPlaybackOffset), 60);
-  EXPECT_EQ(RecU8(At(Nth(kTagHairpinEnd)), kMarkingPlaybackOffset), 110);
+  EXPECT_EQ(RecU8(At(Nth(kTagDynamicLine)), kMarkingPlaybackOffset), 60);
+  EXPECT_EQ(RecU8(At(Nth(kTagDynamicLineEnd)), kMarkingPlaybackOffset), 110);
   ExpectOneUndoStep(before, Bytes(), "hairpin");
 }
 

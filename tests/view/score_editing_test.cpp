@@ -56,15 +56,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kTagText = MakeTag("text");
-constexpr uint32_t kTagSlur = MakeTag("slur");
-constexpr uint32_t kTagClef = MakeTag("clef");
-constexpr uint32_t kTagKey = MakeTag("kysg");
-constexpr uint32_t kTagTime = MakeTag("tmsg");
-constexpr uint32_t kTagBarline = MakeTag("barl");
-constexpr uint32_t kTagHairpin = MakeTag("dyna");
-constexpr uint32_t kTagTrill = MakeTag("tril");
-
 class ScoreEditing : public ::testing::Test {
  protected:
   // The store reaches the editor (a note found under the mouse, a chord laid out) through the
@@ -259,8 +250,8 @@ TEST_F(ScoreEditing, TheHitTestAnswersEveryKindOfRecordOfTheFixtureSystem) {
       {"rest", Centre(PageRect(rest)), kTagStem},
       {"barline", Centre(PageRect(Nth(kTagBarline))), kTagBarline},
       {"clef", Centre(PageRect(Nth(kTagClef))), kTagClef},
-      {"key signature", Centre(PageRect(Nth(kTagKey))), kTagKey},
-      {"time signature", Centre(PageRect(Nth(kTagTime))), kTagTime},
+      {"key signature", Centre(PageRect(Nth(kTagKeySig))), kTagKeySig},
+      {"time signature", Centre(PageRect(Nth(kTagTimeSig))), kTagTimeSig},
       {"tie between its notes", {(tie.left + tie.right) / 2, tie.bottom - 1}, kTagTie},
       {"slur above its notes", {(slur.left + slur.right) / 2, slur.top + 1}, kTagSlur},
       {"text", Centre(PageRect(Nth(kTagText))), kTagText},
@@ -291,8 +282,8 @@ TEST_F(ScoreEditing, TheViewDrawsTheGlyphsOfClefsSignaturesRestsAndNoteHeads) {
   };
   const Case cases[] = {
       {"clef", PageRect(Nth(kTagClef))},
-      {"key signature", PageRect(Nth(kTagKey))},
-      {"time signature", PageRect(Nth(kTagTime))},
+      {"key signature", PageRect(Nth(kTagKeySig))},
+      {"time signature", PageRect(Nth(kTagTimeSig))},
       {"rest", PageRect(Nth(kTagStem, 4))},
       // The head of the dotted quarter (in a space), short of its stem up at the right.
       {"note head", {stem.left, headY - 5, stem.right - 6, headY + 5}},
@@ -618,7 +609,8 @@ TEST_F(ScoreEditing, EditShapeDragsReshapeTupletsHairpinsTrillsAndMoveBarlinesAs
     std::function<void(const SymbolRecord* before, const SymbolRecord* after)> check;
   };
   const std::vector<Case> cases = {
-      {"the duplet's left end lowered", kTagTuplet,
+      {"the duplet's left end lowered",
+       kTagTuplet,
        [&](SymbolRecord* r) {
          const int y1 = RecI16(r, 20);
          const int top = (RecU8(r, 29) & 0x80) ? r->m_rcBounds.bottom : r->m_rcBounds.top;
@@ -633,7 +625,8 @@ TEST_F(ScoreEditing, EditShapeDragsReshapeTupletsHairpinsTrillsAndMoveBarlinesAs
          EXPECT_NEAR(RecI16(a, 20), y1 + 12, 6);
          EXPECT_EQ(RecI16(a, 22), y2);
        }},
-      {"the crescendo's closed end pulled left", kTagHairpin,
+      {"the crescendo's closed end pulled left",
+       kTagDynamicLine,
        [&](SymbolRecord* r) {
          return Point{r->m_rcBounds.left + ox, (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2 + oy};
        },
@@ -643,28 +636,38 @@ TEST_F(ScoreEditing, EditShapeDragsReshapeTupletsHairpinsTrillsAndMoveBarlinesAs
          EXPECT_EQ(a->m_rcBounds.right, b->m_rcBounds.right);
          EXPECT_EQ(RecU8(a, 18), kHairpinCrescendo);
        }},
-      {"the crescendo's opening widened", kTagHairpin,
-       [&](SymbolRecord* r) { return Point{r->m_rcBounds.right + ox, r->m_rcBounds.top + oy}; },
+      {"the crescendo's opening widened",
+       kTagDynamicLine,
+       [&](SymbolRecord* r) {
+         return Point{r->m_rcBounds.right + ox, r->m_rcBounds.top + oy};
+       },
        {0, -10},
        [&](const SymbolRecord* b, const SymbolRecord* a) {
          EXPECT_EQ(a->m_rcBounds.top, b->m_rcBounds.top - 10);
          EXPECT_EQ(a->m_rcBounds.bottom, b->m_rcBounds.bottom);
        }},
-      {"the crescendo's closed end dragged past its opening turns it into a decrescendo", kTagHairpin,
+      {"the crescendo's closed end dragged past its opening turns it into a decrescendo",
+       kTagDynamicLine,
        [&](SymbolRecord* r) {
          return Point{r->m_rcBounds.left + ox, (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2 + oy};
        },
        {0, 0},  // set below: past the right end
        [&](const SymbolRecord*, const SymbolRecord* a) { EXPECT_EQ(RecU8(a, 18), kHairpinDecrescendo); }},
-      {"the trill's line lengthened", kTagTrill,
-       [&](SymbolRecord* r) { return Point{r->m_rcBounds.right + ox, r->m_rcBounds.bottom - g.m_nLogSpacing / 2 + oy}; },
+      {"the trill's line lengthened",
+       kTagTrill,
+       [&](SymbolRecord* r) {
+         return Point{r->m_rcBounds.right + ox, r->m_rcBounds.bottom - g.m_nLogSpacing / 2 + oy};
+       },
        {60, 0},
        [&](const SymbolRecord* b, const SymbolRecord* a) {
          EXPECT_EQ(a->m_rcBounds.right, b->m_rcBounds.right + 60);
          EXPECT_EQ(a->m_rcBounds.left, b->m_rcBounds.left);
        }},
-      {"the barline moved left", kTagBarline,
-       [&](SymbolRecord* r) { return Point{(r->m_rcBounds.left + r->m_rcBounds.right) / 2 + ox, r->m_rcBounds.top + 20 + oy}; },
+      {"the barline moved left",
+       kTagBarline,
+       [&](SymbolRecord* r) {
+         return Point{(r->m_rcBounds.left + r->m_rcBounds.right) / 2 + ox, r->m_rcBounds.top + 20 + oy};
+       },
        {-24, 0},
        [&](const SymbolRecord* b, const SymbolRecord* a) { EXPECT_EQ(a->m_rcBounds.left, b->m_rcBounds.left - 24); }},
   };
@@ -734,8 +737,8 @@ TEST_F(ScoreEditing, DeleteAnyRemovesWhatIsUnderTheMouseAndAnEmptySpotLeavesNoUn
     const char* what;
     uint32_t tag;
   };
-  for (const Case& c : {Case{"text", kTagText}, Case{"slur", kTagSlur}, Case{"time signature", kTagTime},
-                        Case{"key signature", kTagKey}}) {
+  for (const Case& c : {Case{"text", kTagText}, Case{"slur", kTagSlur}, Case{"time signature", kTagTimeSig},
+                        Case{"key signature", kTagKeySig}}) {
     Enter(0);
     const int count = [&] {
       int n = 0;
@@ -932,9 +935,9 @@ TEST_F(ScoreEditing, CtrlClickPicksTheToolOfTheSymbolAndSwitchesToInsertMode) {
   const Rect rest = PageRect(Nth(kTagStem, 4));
   const std::vector<Case> cases = {
       {"eighth rest", Centre(rest), 16426},
-      {"time signature", Centre(PageRect(Nth(kTagTime))), 16479},
+      {"time signature", Centre(PageRect(Nth(kTagTimeSig))), 16479},
       {"clef", Centre(PageRect(Nth(kTagClef))), 16447},
-      {"key of one sharp", Centre(PageRect(Nth(kTagKey))), 16483},
+      {"key of one sharp", Centre(PageRect(Nth(kTagKeySig))), 16483},
       {"text", Centre(PageRect(Nth(kTagText))), 16529},
   };
   for (const Case& c : cases) {
@@ -1318,7 +1321,7 @@ TEST_F(ScoreEditing, EighthsEnteredWithRightBeamJoinOneBeamAndAGraceNoteGoesBefo
   });
   ASSERT_EQ(beamed.size(), 2u);
   EXPECT_EQ(At(beamed[0] + At(beamed[0])->m_nLength)->m_dwTag, kTagBeam);
-  EXPECT_EQ(At(beamed[1] + At(beamed[1])->m_nLength)->m_dwTag, MakeTag("bea~"));
+  EXPECT_EQ(At(beamed[1] + At(beamed[1])->m_nLength)->m_dwTag, kTagBeamCont);
   EXPECT_EQ(RecU8(At(beamed[0]), 20), 0x01);
   EXPECT_EQ(RecU8(At(beamed[1]), 20), 0x10);
   // A grace eighth clicked before the second bass quarter goes into a grace column.
@@ -1328,7 +1331,7 @@ TEST_F(ScoreEditing, EighthsEnteredWithRightBeamJoinOneBeamAndAGraceNoteGoesBefo
   ASSERT_TRUE(palettes.IsToolActive(16413));
   const int columnsBefore = int(ColumnLefts().size());
   click({700, EditStepY(b, 133)});
-  EXPECT_GE(Nth(MakeTag("grcn")), 0);
+  EXPECT_GE(Nth(kTagGraceColumn), 0);
   Enter(1);
   EXPECT_EQ(int(ColumnLefts().size()), columnsBefore + 1);
 }
@@ -1366,7 +1369,8 @@ TEST_F(ScoreEditing, BeamNotesAndFlipStemFromTheEditMenuAreOneUndoStepEach) {
   std::string groups;
   WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
     if (r->m_dwTag == kTagStem && RecU8(r, 16) == 5) sides.push_back(RecU8(r, 20));
-    if (r->m_dwTag == kTagBeam || r->m_dwTag == MakeTag("bea~")) groups += std::string(reinterpret_cast<const char*>(&r->m_dwTag), 4) + " ";
+    if (r->m_dwTag == kTagBeam || r->m_dwTag == kTagBeamCont)
+      groups += std::string(reinterpret_cast<const char*>(&r->m_dwTag), 4) + " ";
     (void)at;
     return true;
   });
@@ -1426,7 +1430,7 @@ TEST_F(ScoreEditing, AVoiceColorClickGivesTheSymbolUnderItTheCurrentVoice) {
   Click({(slur.left + slur.right) / 2, slur.top + 1});
   Enter(0);
   EXPECT_EQ(RecI16(At(Nth(kTagSlur)), 20), -1);
-  EXPECT_EQ(RecI16(At(Nth(MakeTag("slu-"))), 20), -1);
+  EXPECT_EQ(RecI16(At(Nth(kTagSlurEnd)), 20), -1);
   // The tie with the second voice: its records and both of its notes' stems.
   ASSERT_TRUE(Route(301));
   const Rect tie = PageRect(Nth(kTagTie));
@@ -1443,14 +1447,14 @@ TEST_F(ScoreEditing, AVoiceColorClickGivesTheSymbolUnderItTheCurrentVoice) {
   // An ottava line over the second measure keeps the voice in both of its records.
   CLineGroup line(&Ed(), kEditRow);
   const Rect over{1400, kEditTrebleTop - 100, 1900, kEditTrebleTop - 70};
-  ASSERT_GE(line.Create(MakeTag("all8"), 0, 4096, &over), 0);
+  ASSERT_GE(line.Create(kTagOttava, 0, 4096, &over), 0);
   Enter(0);
-  const int ottava = Nth(MakeTag("all8"));
+  const int ottava = Nth(kTagOttava);
   ASSERT_GE(ottava, 0);
   ASSERT_TRUE(Route(303));
   Click(Centre(PageRect(ottava)));
   Enter(0);
-  EXPECT_EQ(RecI16(At(Nth(MakeTag("all8"))), 24), 3);
+  EXPECT_EQ(RecI16(At(Nth(kTagOttava)), 24), 3);
 }
 
 // The Voice Color button works in the Voice colour mode only: it enters Voice Color mode and
@@ -1556,7 +1560,7 @@ TEST_F(ScoreEditing, EighthsEnteredApartAndThenBeamedTogetherFormOneLaidOutGroup
   WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
     if (r->m_dwTag == kTagStem && RecU8(r, 16) == 5) stems.push_back(r);
     if (r->m_dwTag == kTagBeam) heads.push_back(r);
-    if (r->m_dwTag == MakeTag("bea~")) continuations.push_back(r);
+    if (r->m_dwTag == kTagBeamCont) continuations.push_back(r);
     return true;
   });
   ASSERT_EQ(stems.size(), 4u);
@@ -1589,13 +1593,13 @@ TEST_F(ScoreEditing, ANaturalOnATrillMarksBothOfItsRecordsAndANoteOutOfReachWrit
   Click(Centre(trill));
   Enter(0);
   EXPECT_EQ(RecU8(At(Nth(kTagTrill)), 18) & 0x07, 6);
-  EXPECT_EQ(RecU8(At(Nth(MakeTag("tri-"))), 18) & 0x07, 6);
+  EXPECT_EQ(RecU8(At(Nth(kTagTrillEnd)), 18) & 0x07, 6);
   // Delete by Group takes it off again (type 1, no accidental).
   palettes.SetMode(kEditModeMask, kModeDeleteGroup);
   Click(Centre(PageRect(Nth(kTagTrill))));
   Enter(0);
   EXPECT_EQ(RecU8(At(Nth(kTagTrill)), 18) & 0x07, 1);
-  EXPECT_EQ(RecU8(At(Nth(MakeTag("tri-"))), 18) & 0x07, 1);
+  EXPECT_EQ(RecU8(At(Nth(kTagTrillEnd)), 18) & 0x07, 1);
   // Outside the staff's reach a note tool writes nothing, and leaves no undo step.
   palettes.SetMode(kEditModeMask, kModeInsert);
   palettes.SelectTool(16403);
@@ -1609,7 +1613,7 @@ TEST_F(ScoreEditing, ANaturalOnATrillMarksBothOfItsRecordsAndANoteOutOfReachWrit
 
 TEST_F(ScoreEditing, FlipStemShapesTheSlurOverTheTurnedChordsAgain) {
   Enter(0);
-  const int slur = Nth(kTagSlur), slurEnd = Nth(MakeTag("slu-"));
+  const int slur = Nth(kTagSlur), slurEnd = Nth(kTagSlurEnd);
   ASSERT_GE(slur, 0);
   ASSERT_GT(slurEnd, slur);
   // The slurred chords' stems, selected as a band selects them.
@@ -1629,7 +1633,7 @@ TEST_F(ScoreEditing, FlipStemShapesTheSlurOverTheTurnedChordsAgain) {
   Enter(0);
   WalkRecords(Staff(), Nth(kTagSlur), [&](int, SymbolRecord* r) {
     if (r->m_dwTag == kTagStem) EXPECT_EQ((RecU8(r, 18) & 0x08) != 0, !wasUp);
-    return r->m_dwTag != MakeTag("slu-");
+    return r->m_dwTag != kTagSlurEnd;
   });
   const Rect16 after = At(Nth(kTagSlur))->m_rcBounds;
   EXPECT_FALSE(after.top == before.top && after.bottom == before.bottom) << "the slur kept its old shape";
@@ -1637,7 +1641,7 @@ TEST_F(ScoreEditing, FlipStemShapesTheSlurOverTheTurnedChordsAgain) {
   int top = INT_MAX;
   WalkRecords(Staff(), Nth(kTagSlur), [&](int, SymbolRecord* r) {
     if (IsColumnTag(r->m_dwTag)) top = std::min<int>(top, r->m_rcBounds.top);
-    return r->m_dwTag != MakeTag("slu-");
+    return r->m_dwTag != kTagSlurEnd;
   });
   EXPECT_LE(after.bottom, top);
 }

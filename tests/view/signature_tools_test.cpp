@@ -8,12 +8,12 @@
 #include <set>
 
 #include "editor/score_editor.h"
+#include "store/record_tags.h"
 #include "view/tool_fixture.h"
 
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagClef = MakeTag("clef"), kTagKey = MakeTag("kysg"), kTagTime = MakeTag("tmsg");
 constexpr int kToolTreble = 16447, kToolBass = 16448, kToolPercussion = 16553;
 constexpr int kToolCMajor = 16482, kToolDMajor = 16484, kToolFMajor = 16490;
 constexpr int kToolTwoFour = 16477, kToolThreeFour = 16478, kToolCustomTime = 16497;
@@ -29,7 +29,7 @@ std::vector<int> Keys(const std::vector<SmfNote>& notes, int track) {
 class SignatureTools : public ToolEditing {
  public:
   // A page x in the second measure of the treble staff, before its first chord.
-  int AfterBarline() { return PageRect(Nth(MakeTag("barl"))).right + 15; }
+  int AfterBarline() { return PageRect(Nth(kTagBarline)).right + 15; }
   Point CentreOf(uint32_t tag, int n = 0) {
     const Rect r = PageRect(Nth(tag, n));
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -194,21 +194,25 @@ TEST_F(SignatureTools, KeyToolsWriteTheNaturalsOfAKeyWithFewerSharpsAndTheSequen
   const int t = kEditTrebleTop;
   const std::vector<Case> cases = {
       {"C major after one sharp writes its natural on both staves", kModeInsert, kToolCMajor,
-       [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 40}; },
+       [&](SignatureTools& f) {
+         return Point{f.AfterBarline(), t + 40};
+       },
        [&](SignatureTools& f, const std::vector<SmfNote>&) {
          for (int staff : {0, 1}) {
-           ASSERT_EQ(f.Count(staff, kTagKey), 2) << staff;
+           ASSERT_EQ(f.Count(staff, kTagKeySig), 2) << staff;
            f.Enter(staff);
-           const SymbolRecord* key = f.At(f.Nth(kTagKey, 1));
+           const SymbolRecord* key = f.At(f.Nth(kTagKeySig, 1));
            EXPECT_EQ(RecU8(key, 21), 0) << staff;
            EXPECT_EQ(RecU8(key, 19), 1) << staff << ": the natural of the F sharp";
            f.Enter(0);
          }
        }},
       {"D major after one sharp: a C sharp in the second measure", kModeInsert, kToolDMajor,
-       [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 40}; },
+       [&](SignatureTools& f) {
+         return Point{f.AfterBarline(), t + 40};
+       },
        [&](SignatureTools& f, const std::vector<SmfNote>& before) {
-         const SymbolRecord* key = f.At(f.Nth(kTagKey, 1));
+         const SymbolRecord* key = f.At(f.Nth(kTagKeySig, 1));
          EXPECT_EQ(RecU8(key, 20), 0x10);
          EXPECT_EQ(RecU8(key, 21), 2);
          EXPECT_EQ(RecU8(key, 19), 0) << "no natural";
@@ -217,21 +221,21 @@ TEST_F(SignatureTools, KeyToolsWriteTheNaturalsOfAKeyWithFewerSharpsAndTheSequen
          ASSERT_EQ(now.size(), was.size());
          EXPECT_EQ(std::count(was.begin(), was.end(), 73) + 1, std::count(now.begin(), now.end(), 73));
        }},
-      {"the treble's key changed to F major (a staff's own key, as of a transposing part)", kModeChange,
-       kToolFMajor, [&](SignatureTools& f) { return f.CentreOf(kTagKey); },
+      {"the treble's key changed to F major (a staff's own key, as of a transposing part)", kModeChange, kToolFMajor,
+       [&](SignatureTools& f) { return f.CentreOf(kTagKeySig); },
        [&](SignatureTools& f, const std::vector<SmfNote>&) {
-         const SymbolRecord* key = f.At(f.Nth(kTagKey));
+         const SymbolRecord* key = f.At(f.Nth(kTagKeySig));
          EXPECT_EQ(RecU8(key, 20), 0x01);
          EXPECT_EQ(RecU8(key, 21), 1);
          f.Enter(1);
-         EXPECT_EQ(RecU8(f.At(f.Nth(kTagKey)), 20), 0x10) << "the bass staff keeps its key";
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagKeySig)), 20), 0x10) << "the bass staff keeps its key";
          f.Enter(0);
        }},
       {"the leading key deleted on both staves", kModeDeleteGroup, kToolCMajor,
-       [&](SignatureTools& f) { return f.CentreOf(kTagKey); },
+       [&](SignatureTools& f) { return f.CentreOf(kTagKeySig); },
        [&](SignatureTools& f, const std::vector<SmfNote>&) {
-         EXPECT_EQ(f.Count(0, kTagKey), 0);
-         EXPECT_EQ(f.Count(1, kTagKey), 0);
+         EXPECT_EQ(f.Count(0, kTagKeySig), 0);
+         EXPECT_EQ(f.Count(1, kTagKeySig), 0);
        }},
   };
   RunCases(*this, cases);
@@ -253,13 +257,15 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
   };
   const std::vector<Case> cases = {
       {"3/4 inserted in the second measure on both staves", kModeInsert, kToolThreeFour,
-       [&](SignatureTools& f) { return Point{f.AfterBarline(), t + 40}; },
+       [&](SignatureTools& f) {
+         return Point{f.AfterBarline(), t + 40};
+       },
        [&](SignatureTools& f, const std::vector<SmfNote>& before) {
          for (int staff : {0, 1}) {
-           ASSERT_EQ(f.Count(staff, kTagTime), 2) << staff;
+           ASSERT_EQ(f.Count(staff, kTagTimeSig), 2) << staff;
            f.Enter(staff);
-           EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 18), 3) << staff;
-           EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 19), 4) << staff;
+           EXPECT_EQ(RecU8(f.At(f.Nth(kTagTimeSig, 1)), 18), 3) << staff;
+           EXPECT_EQ(RecU8(f.At(f.Nth(kTagTimeSig, 1)), 19), 4) << staff;
            f.Enter(0);
          }
          // Its four quarters are more than 3/4 holds: every one still plays, and the measure
@@ -273,7 +279,7 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
          return Point{f.AfterBarline(), t + 40};
        },
        [&](SignatureTools& f, const std::vector<SmfNote>&) {
-         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 18), 5);
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTimeSig, 1)), 18), 5);
          EXPECT_EQ(secondMeasureMeter(f), 5);
        }},
       {"the custom meter of the palette's dialog", kModeInsert, kToolCustomTime,
@@ -282,14 +288,14 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
          return Point{f.AfterBarline(), t + 40};
        },
        [&](SignatureTools& f, const std::vector<SmfNote>&) {
-         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 18), 5);
-         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTime, 1)), 19), 8);
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTimeSig, 1)), 18), 5);
+         EXPECT_EQ(RecU8(f.At(f.Nth(kTagTimeSig, 1)), 19), 8);
        }},
       {"the opening time deleted on both staves", kModeDeleteGroup, kToolThreeFour,
-       [&](SignatureTools& f) { return f.CentreOf(kTagTime); },
+       [&](SignatureTools& f) { return f.CentreOf(kTagTimeSig); },
        [&](SignatureTools& f, const std::vector<SmfNote>&) {
-         EXPECT_EQ(f.Count(0, kTagTime), 0);
-         EXPECT_EQ(f.Count(1, kTagTime), 0);
+         EXPECT_EQ(f.Count(0, kTagTimeSig), 0);
+         EXPECT_EQ(f.Count(1, kTagTimeSig), 0);
        }},
   };
   RunCases(*this, cases);
@@ -305,8 +311,8 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
     const std::string before = Bytes();
     const int tempoBefore = H()->m_nTempo;
     Use(kModeChange, c.tool);
-    Click(CentreOf(kTagTime));
-    EXPECT_EQ(RecU8(At(Nth(kTagTime)), 18), c.numerator);
+    Click(CentreOf(kTagTimeSig));
+    EXPECT_EQ(RecU8(At(Nth(kTagTimeSig)), 18), c.numerator);
     EXPECT_EQ(H()->m_nTempo, c.tempo);
     EXPECT_EQ(SequenceTempo(), c.tempo);
     const std::string after = Bytes();

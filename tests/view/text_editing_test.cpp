@@ -8,22 +8,20 @@
 #include <QMdiArea>
 #include <QTest>
 
+#include "common/lyric_strings.h"
 #include "editor/text_layout.h"
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gfx/windows1252.h"
 #include "store/chord_cursors.h"
+#include "store/record_tags.h"
 #include "store/text_pool.h"
 #include "store/vez_doc_settings.h"
-#include "common/lyric_strings.h"
 #include "view/tool_fixture.h"
 
 namespace vuvoze::test {
 namespace {
 
 std::string Readable(const std::string& bytes) { return ReadableLyric(bytes); }
-
-constexpr uint32_t kTagText = MakeTag("text");
-constexpr uint32_t kTagColumn = MakeTag("vrte");
 
 class TextEditing : public ToolEditing {
  protected:
@@ -55,7 +53,7 @@ class TextEditing : public ToolEditing {
   // The lyric of the n-th chord column of the treble staff.
   std::string LyricOf(int n) {
     Enter(0);
-    const int at = Nth(kTagColumn, n);
+    const int at = Nth(kTagChordColumn, n);
     if (at < 0) return "(none)";
     const char* s = CVrteCursor(&Ed(), kEditRow, at).GetLyric();
     return s ? Readable(s) : "";
@@ -63,7 +61,7 @@ class TextEditing : public ToolEditing {
   // The middle of the n-th chord column's rectangle, page units.
   Point ColumnPoint(int n) {
     Enter(0);
-    const Rect r = PageRect(Nth(kTagColumn, n));
+    const Rect r = PageRect(Nth(kTagChordColumn, n));
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   // Pixels of the edit's grey box in the view as it is painted now.
@@ -269,10 +267,11 @@ TEST_F(TextEditing, LyricsTypedUnderFourNotesWithAHyphenAnExtenderAndASecondVers
   Key(Qt::Key_Backspace);
   // "Hap-py day_" : a hyphen after the first syllable, an extender after the third.
   Type("Hap-py day_");
-  EXPECT_EQ(Edit().m_nOffset, Nth(kTagColumn, 4)) << "the extender took the fourth column; typing goes on at the fifth";
+  EXPECT_EQ(Edit().m_nOffset, Nth(kTagChordColumn, 4))
+      << "the extender took the fourth column; typing goes on at the fifth";
   // Enter starts verse 2 at the row's first column.
   Key(Qt::Key_Return);
-  EXPECT_EQ(Edit().m_nOffset, Nth(kTagColumn, 0));
+  EXPECT_EQ(Edit().m_nOffset, Nth(kTagChordColumn, 0));
   EXPECT_EQ(Edit().m_nVerse, 1);
   Type("Oh my");
   Key(Qt::Key_Escape);
@@ -296,7 +295,7 @@ TEST_F(TextEditing, LyricsTypedUnderFourNotesWithAHyphenAnExtenderAndASecondVers
   EXPECT_EQ(row, 0);
   Click({(box.left + box.right) / 2, box.bottom + box.Height() / 2});
   ASSERT_TRUE(Edit().IsOpen());
-  EXPECT_EQ(Edit().m_nOffset, Nth(kTagColumn, 1));
+  EXPECT_EQ(Edit().m_nOffset, Nth(kTagChordColumn, 1));
   EXPECT_EQ(Edit().m_nVerse, 1);
   EXPECT_EQ(Edit().GetEditText(), "my");
   Key(Qt::Key_Escape);
@@ -350,13 +349,13 @@ TEST_F(TextEditing, NewVersesFollowTheLyricAlignmentOfTheirOwnScore) {
 TEST_F(TextEditing, SyllableKeysAtTheEdgesOfTheRow) {
   Use(kModeInsert, kToolLyric);
   Enter(0);
-  const int columns = Count(0, kTagColumn);
+  const int columns = Count(0, kTagChordColumn);
   ASSERT_GE(columns, 4);
   // "_" on the last column of the row extends its syllable to the staff's end and stays there.
   Click(ColumnPoint(columns - 1));
-  ASSERT_EQ(Edit().m_nOffset, Nth(kTagColumn, columns - 1));
+  ASSERT_EQ(Edit().m_nOffset, Nth(kTagChordColumn, columns - 1));
   Type("oh_");
-  EXPECT_EQ(Edit().m_nOffset, Nth(kTagColumn, columns - 1));
+  EXPECT_EQ(Edit().m_nOffset, Nth(kTagChordColumn, columns - 1));
   // Down on the last verse of the row makes no new verse.
   Key(Qt::Key_Down);
   EXPECT_EQ(Edit().m_nVerse, 0);
@@ -371,7 +370,9 @@ TEST_F(TextEditing, SyllableKeysAtTheEdgesOfTheRow) {
   EXPECT_EQ(Edit().m_nVerse, 7);
   Key(Qt::Key_Return, Qt::ShiftModifier);
   Key(Qt::Key_Escape);
-  EXPECT_EQ(CLyricText(CVrteCursor(&Ed(), kEditRow, Nth(kTagColumn, 0)).GetLyric(), kSyllableWordEnd).GetVerseCount(), 8);
+  EXPECT_EQ(
+      CLyricText(CVrteCursor(&Ed(), kEditRow, Nth(kTagChordColumn, 0)).GetLyric(), kSyllableWordEnd).GetVerseCount(),
+      8);
   EXPECT_EQ(GetRowVerseCount(Ed(), kEditRow), 8);
 }
 

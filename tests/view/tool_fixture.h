@@ -21,11 +21,12 @@
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
 #include "document/undo_temp_files.h"
-#include "scorefile/vez_file.h"
 #include "editor/store_services.h"
 #include "midi/drum_tracks.h"
 #include "midi/mid_doc.h"
+#include "scorefile/vez_file.h"
 #include "store/barlines.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/score_editor_bridge.h"
 #include "store/store.h"
@@ -111,8 +112,7 @@ class ToolEditing : public ::testing::Test {
   // The head of the n-th stem of a staff at its staff step.
   Point Head(int staff, int n, int step) {
     Enter(staff);
-    const Point p{PageRect(Nth(MakeTag("stem"), n)).left + 4,
-                  EditStepY(staff == 0 ? kEditTrebleTop : kEditBassTop, step)};
+    const Point p{PageRect(Nth(kTagStem, n)).left + 4, EditStepY(staff == 0 ? kEditTrebleTop : kEditBassTop, step)};
     Enter(0);
     return p;
   }
@@ -167,7 +167,7 @@ class ToolEditing : public ::testing::Test {
       Enter(staff);
       WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
         std::string bytes(reinterpret_cast<const char*>(r), r->m_nLength);
-        if (r->m_dwTag == MakeTag("barl") && bytes.size() >= 18) bytes[16] = bytes[17] = 0;
+        if (r->m_dwTag == kTagBarline && bytes.size() >= 18) bytes[16] = bytes[17] = 0;
         out += bytes;
         return true;
       });

@@ -9,17 +9,18 @@
 #include <cstring>
 #include <fstream>
 
+#include <QPainter>
 #include "document/emf_doc.h"
 #include "editor/score_layout.h"
 #include "editor/tie_insertion.h"
 #include "editor/view_settings.h"
 #include "images/image_files.h"
 #include "images/page_image.h"
-#include "scorecontext/score_context.h"
-#include "scorefile/vez_file.h"
-#include <QPainter>
 #include "midi/drum_tracks.h"
 #include "platform/core/resources.h"
+#include "scorecontext/score_context.h"
+#include "scorefile/vez_file.h"
+#include "store/record_tags.h"
 #include "store/store.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
@@ -124,7 +125,7 @@ bool AddEditMusic(ScoreHeader* h, CScoreStore* store, std::string* error) {
   {
     bool marked = false;
     WalkRecords(GetStoreCursor(h, kEditRow)->m_pStaff, 0, [&](int, SymbolRecord* r) {
-      if (r->m_dwTag != MakeTag("not~")) return true;
+      if (r->m_dwTag != kTagNote) return true;
       SetRecU8(r, 12, 0x08);  // the accidental byte of a note
       marked = true;
       return false;

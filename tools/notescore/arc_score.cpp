@@ -77,7 +77,7 @@ ArcScore MatchOnce(const std::vector<Truth>& truth, const std::vector<Found>& re
 
 std::vector<ScoredArc> ReadScoreArcs(ScoreHeader* h, int part, int page) {
   std::vector<ScoredArc> out;
-  for (const uint32_t tag : {kTagTie, MakeTag("slur")})
+  for (const uint32_t tag : {kTagTie, kTagSlur})
     for (const PageRecord& p : PageRecordsOf(h, part, page, tag)) {
       out.push_back(PlacedAs<ScoredArc>(p));
       out.back().kind = tag == kTagTie ? pagegen::ArcKind::kTie : pagegen::ArcKind::kSlur;
@@ -97,7 +97,7 @@ ArcScore MatchArcs(const std::vector<pagegen::ArcTruth>& truth, const std::vecto
 
 std::vector<ScoredHairpin> ReadScoreHairpins(ScoreHeader* h, int part, int page) {
   std::vector<ScoredHairpin> out;
-  for (const PageRecord& p : PageRecordsOf(h, part, page, MakeTag("dyna"))) {
+  for (const PageRecord& p : PageRecordsOf(h, part, page, kTagDynamicLine)) {
     out.push_back(PlacedAs<ScoredHairpin>(p));
     out.back().crescendo = RecU8(p.record, kMarkingVariantOffset) == kHairpinCrescendo;
   }
@@ -116,7 +116,7 @@ ArcScore MatchHairpins(const std::vector<pagegen::HairpinTruth>& truth, const st
 
 std::vector<ScoredBarline> ReadScoreBarlines(ScoreHeader* h, int part, int page) {
   std::vector<ScoredBarline> out;
-  for (const PageRecord& p : PageRecordsOf(h, part, page, MakeTag("barl")))
+  for (const PageRecord& p : PageRecordsOf(h, part, page, kTagBarline))
     out.push_back({p.staff, (p.left + p.right) / 2, RecU8(p.record, kBarlineRepeatNibblesOffset)});
   return out;
 }
@@ -125,7 +125,7 @@ std::vector<ScoredDiagram> ReadScoreDiagrams(ScoreHeader* h, int part, int page)
   // The grid byte (strings x 16 + fret lines) and the string words of the record.
   constexpr int kGridOffset = 38, kWordsOffset = 40;
   std::vector<ScoredDiagram> out;
-  for (const PageRecord& p : PageRecordsOf(h, part, page, MakeTag("guch"))) {
+  for (const PageRecord& p : PageRecordsOf(h, part, page, kTagGuitarChord)) {
     ScoredDiagram d = PlacedAs<ScoredDiagram>(p);
     const int grid = RecU8(p.record, kGridOffset);
     d.strings = grid >> 4;
@@ -138,7 +138,7 @@ std::vector<ScoredDiagram> ReadScoreDiagrams(ScoreHeader* h, int part, int page)
 
 std::vector<ScoredTuplet> ReadScoreTuplets(ScoreHeader* h, int part, int page) {
   std::vector<ScoredTuplet> out;
-  for (const PageRecord& p : PageRecordsOf(h, part, page, MakeTag("tupl"))) out.push_back(PlacedAs<ScoredTuplet>(p));
+  for (const PageRecord& p : PageRecordsOf(h, part, page, kTagTuplet)) out.push_back(PlacedAs<ScoredTuplet>(p));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "notescore/page_staves.h"
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/store_rows.h"
 
@@ -19,7 +20,7 @@ std::vector<ScoredArpeggio> ReadScoreArpeggios(ScoreHeader* h, int part, int pag
   ForEachPageStaff(h, kWalkRow, part, page, [&](int staff, const Rect16& origin) {
     const int base = staff - GetStaffIndex(h, kWalkRow);
     for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
-      if (r->m_dwTag != MakeTag("arpg") || r->m_nLength < kArpeggioLastStaffOffset + 1) continue;
+      if (r->m_dwTag != kTagArpeggio || r->m_nLength < kArpeggioLastStaffOffset + 1) continue;
       ScoredArpeggio a;
       a.staff = staff;
       a.firstStaff = base + RecU8(r, kArpeggioFirstStaffOffset);

@@ -17,6 +17,7 @@
 #include "store/chord_insertion.h"
 #include "store/measure_numbers.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_controller_bridge.h"
 #include "store/staff_block.h"
 #include "store/staff_signatures.h"
@@ -41,8 +42,6 @@ constexpr int kStemFermataByte = 25;
 constexpr int kBeamGroupByte = 16;  // 16-bit
 constexpr int kBeamSlopeByte = 19;
 constexpr int kBeamContGroupByte = 8;  // 16-bit, in a group's later records
-constexpr uint32_t kTagBeamRecord = MakeTag("beam");
-constexpr uint32_t kTagBeamContinuation = MakeTag("bea~");
 constexpr int kNotePositionByte = 9;
 constexpr int kNotePlacementByte = 10;
 constexpr int kNoteAccidentalByte = 12;
@@ -217,10 +216,10 @@ std::vector<ScoredChord> ReadScoreChords(ScoreHeader* h, const ReadOptions& opti
           c.columnLeft = columnLeft;
           c.columnRight = columnRight;
           out.push_back(c);
-        } else if (tag == kTagBeamRecord && inChord && !out.empty() && r->m_nLength >= kBeamGroupByte + 2) {
+        } else if (tag == kTagBeam && inChord && !out.empty() && r->m_nLength >= kBeamGroupByte + 2) {
           out.back().beamGroup = RecU16(r, kBeamGroupByte);
           out.back().beamSlope = u8(kBeamSlopeByte);
-        } else if (tag == kTagBeamContinuation && inChord && !out.empty() && r->m_nLength >= kBeamContGroupByte + 2) {
+        } else if (tag == kTagBeamCont && inChord && !out.empty() && r->m_nLength >= kBeamContGroupByte + 2) {
           out.back().beamGroup = RecU16(r, kBeamContGroupByte);
         } else if (tag == kTagNote && inChord && !out.empty()) {
           ScoredHead n;

@@ -23,8 +23,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kSlurTag = MakeTag("slur");
-constexpr uint32_t kSlurEndTag = MakeTag("slu-");
 constexpr int kLinkIdOffset = 16;
 // A note whose tie byte is above this already starts a tie.
 constexpr int kNoteStartsTie = 15;
@@ -226,10 +224,10 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row, CStoreContext* con
             w.mark = at;
             w.markId = RecU16(r, kLinkIdOffset);
           }
-        } else if (tag == kSlurTag) {
+        } else if (tag == kTagSlur) {
           w.slurOpen = true;
           w.slurWidth = r->m_rcBounds.right - r->m_rcBounds.left;
-        } else if (tag == kSlurEndTag) {
+        } else if (tag == kTagSlurEnd) {
           w.slurOpen = false;
         } else if (tag == kTagTieEnd && w.mark >= 0 && RecU16(r, kLinkIdOffset) == w.markId) {
           w.endWidth = r->m_rcBounds.right - r->m_rcBounds.left;

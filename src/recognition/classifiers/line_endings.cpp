@@ -33,7 +33,6 @@ constexpr double kMinHookLevels = 1.5;
 // The palette's ending marks.
 constexpr int kEndingStartTool = 16468;
 constexpr int kEndingEndTool = 16469;
-constexpr uint32_t kBarlineTag = MakeTag("barl");
 
 int Level(const CStaveParams& p) { return p.entry ? p.entry->level : 0; }
 
@@ -124,7 +123,7 @@ StaffMarks MarksOf(ScoreHeader* header, int row) {
   const Rect16 staff = block->m_rcStaff;
   WalkRecords(block, 0, [&](int, SymbolRecord* r) {
     const int x = staff.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2;
-    if (r->m_dwTag == kBarlineTag)
+    if (r->m_dwTag == kTagBarline)
       m.barlines.push_back({x, staff.top + (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2});
     else if (r->m_dwTag == kTagStem)
       m.stems.push_back(x);

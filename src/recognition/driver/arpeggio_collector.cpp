@@ -17,8 +17,6 @@ namespace vuvoze {
 
 namespace {
 
-constexpr uint32_t kArpeggioTag = MakeTag("arpg");
-
 SymbolRecord* RecordAt(ScoreHeader* header, int row, int offset) {
   return reinterpret_cast<SymbolRecord*>(GetRecordArea(header, row) + offset);
 }
@@ -55,7 +53,7 @@ void RestorePlace(ScoreHeader* header, int row, const RowPlace& p) {
 int FindOnStaff(ScoreHeader* header, int row, uint16_t id) {
   int at = -1;
   for (SymbolRecord* r = FirstRecord(header, row); r; r = NextRecord(header, row))
-    if (r->m_dwTag == kArpeggioTag && RecU16(r, kArpeggioIdOffset) == id) {
+    if (r->m_dwTag == kTagArpeggio && RecU16(r, kArpeggioIdOffset) == id) {
       at = GetRecordOffset(header, row);
       break;
     }
@@ -241,7 +239,7 @@ int JoinArpeggioPairs(ScoreHeader* header, int row) {
     if (!GoToStaff(header, row, e)) break;
     const int top = GetStoreCursor(header, row)->m_pStaff->m_rcStaff.top;
     for (SymbolRecord* r = FirstRecord(header, row); r; r = NextRecord(header, row)) {
-      if (r->m_dwTag != kArpeggioTag) continue;
+      if (r->m_dwTag != kTagArpeggio) continue;
       const int rAt = GetRecordOffset(header, row);
       const int qAt = FindArpeggioById(header, row, RecU16(r, kArpeggioIdOffset), e - 1);
       if (qAt < 0) continue;

@@ -11,17 +11,13 @@
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_blocks.h"
 #include "store/staff_block.h"
 
 namespace vuvoze {
 
 namespace {
-
-constexpr uint32_t kTagColumn = MakeTag("vrte");
-constexpr uint32_t kTagStem = MakeTag("stem");
-constexpr uint32_t kTagNote = MakeTag("not~");
-constexpr uint32_t kTagBeam = MakeTag("beam");
 
 // Mark field values: above, below; bowing.
 constexpr int kMarkAbove = 2, kMarkBelow = 3;
@@ -46,7 +42,7 @@ SymbolRecord* RecordAt(ScoreHeader* h, int row, int offset, uint32_t tag) {
 
 void FillStemRecord(ScoreHeader* h, int row, const CStemRecord& stem, const Rect16& chord, int anchor, bool otherEnd) {
   SymbolRecord* s = RecordAt(h, row, GetStemOffset(h, row), kTagStem);
-  SymbolRecord* c = RecordAt(h, row, GetColumnOffset(h, row), kTagColumn);
+  SymbolRecord* c = RecordAt(h, row, GetColumnOffset(h, row), kTagChordColumn);
   if (!s || !c) return;
   s->m_nAnchorOffset = int16_t(anchor);
   s->m_rcBounds = chord;

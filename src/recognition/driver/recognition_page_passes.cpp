@@ -12,6 +12,7 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/stave_params.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_blocks.h"
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
@@ -34,11 +35,10 @@ constexpr int kProgressAfterPasses = 950;
 void LayoutPageChords(CStoreContext* context, ScoreHeader* header, int row) {
   LeaveSystem(header, row);
   if (!context) return;
-  const uint32_t column = MakeTag("vrte");
   while (GoToSystem(header, row, kStepNext)) {
     for (int s = 0; GoToStaff(header, row, s); ++s) {
       for (SymbolRecord* r = FirstRecord(header, row); r; r = NextTopRecord(header, row)) {
-        if (r->m_dwTag != column) continue;
+        if (r->m_dwTag != kTagChordColumn) continue;
         const int at = GetRecordOffset(header, row);
         const int laid = ScoreEditorBridge().LayoutChord(*context, at, kLayoutKeepingStems, row, 0);
         SeekRecord(header, row, laid >= 0 ? laid : at);

@@ -14,6 +14,7 @@
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/store_rows.h"
 
@@ -98,7 +99,7 @@ int CRestList::EmitItem(int i, ScoreHeader* header, int row) {
 
   if (stemOffset < 0 || SeekRecord(header, row, stemOffset) < 0) return column;
   SymbolRecord* stem = GetCurrentRecord(header, row);
-  if (!stem || stem->m_dwTag != MakeTag("stem")) return column;
+  if (!stem || stem->m_dwTag != kTagStem) return column;
   stem->Bytes()[kStemDotsOffset] = uint8_t(dots);
   if (fermata) {
     stem->Bytes()[kStemFermataBowingOffset] |= FermataBowingByte(fermata);

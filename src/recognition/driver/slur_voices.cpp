@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/staff_block.h"
 #include "store/store_rows.h"
 
@@ -28,10 +29,9 @@ int VoiceOfSlur(const std::vector<SymbolRecord*>& records, size_t from, size_t t
   const double x1 = RecI16(slur, kSlurEndOffset), y1 = RecI16(slur, kSlurEndOffset + 2);
   double sum[kSlurVoices] = {};
   int count[kSlurVoices] = {};
-  const uint32_t stem = MakeTag("stem");
   for (size_t k = from + 1; k < to; ++k) {
     const SymbolRecord* r = records[k];
-    if (r->m_dwTag != stem) continue;
+    if (r->m_dwTag != kTagStem) continue;
     const int voice = r->Bytes()[kStemVoiceOffset] & kStemVoiceMask;
     if (voice >= kSlurVoices) continue;
     const double cx = (r->m_rcBounds.left + r->m_rcBounds.right) / 2.0;
@@ -57,12 +57,11 @@ int VoiceOfSlur(const std::vector<SymbolRecord*>& records, size_t from, size_t t
 void AdjustStaff(ScoreHeader* header, int row) {
   std::vector<SymbolRecord*> records;
   for (SymbolRecord* r = FirstRecord(header, row); r; r = NextRecord(header, row)) records.push_back(r);
-  const uint32_t begin = MakeTag("slur"), end = MakeTag("slu-");
   for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i]->m_dwTag != begin) continue;
+    if (records[i]->m_dwTag != kTagSlur) continue;
     const uint16_t id = RecU16(records[i], kSlurIdOffset);
     size_t j = i + 1;
-    while (j < records.size() && !(records[j]->m_dwTag == end && RecU16(records[j], kSlurIdOffset) == id)) ++j;
+    while (j < records.size() && !(records[j]->m_dwTag == kTagSlurEnd && RecU16(records[j], kSlurIdOffset) == id)) ++j;
     if (j == records.size()) continue;  // a slur without its end is left alone
     const auto voice = uint16_t(int16_t(VoiceOfSlur(records, i, j)));
     SetRecU16(records[i], kSlurVoiceOffset, voice);

@@ -260,7 +260,7 @@ int AlignBarlineRecords(ScoreHeader* h, int row, int lastFlag) {
   for (int i = 0; i < n && i < kMaxPageStaves; ++i) {
     if (!GoToStaff(h, row, i)) return 0;
     SymbolRecord* r = GetCurrentRecord(h, row);
-    if (!r || r->m_dwTag != MakeTag("barl")) return 0;
+    if (!r || r->m_dwTag != kTagBarline) return 0;
     recs[i] = r;
     const StaffBlock* sb = GetStoreCursor(h, row)->m_pStaff;
     widths[i] = sb->m_rcStaff.Width();
