@@ -42,6 +42,7 @@
 #include "store/store_blocks.h"
 #include "store/store_structure.h"
 #include "store/symbol_kinds.h"
+#include "store/system_spacing.h"
 #include "store/tagged_cursors.h"
 #include "store/tempo_marks.h"
 #include "store/text_pool.h"
@@ -95,6 +96,9 @@ constexpr uint8_t kAccidentalBracketed = 0x04;
 constexpr int kParenthesesShape = 7;
 // Grouping bits of staff-list entries: the brackets (bits 4-6) and braces (8-10).
 constexpr uint16_t kBracketGroupBits = 0x770;
+// Kinds of a staff group ("sgrp").
+constexpr int kNiffGroupBrace = 2;
+constexpr int kNiffGroupBracket = 3;
 // Trill kinds: plain, and with a sharp, flat or natural over it.
 constexpr int kTrillPlain = 1, kTrillSharp = 2, kTrillFlat = 4, kTrillNatural = 6;
 
@@ -705,6 +709,14 @@ bool CNiffImport::ConvertContent() {
   }
   NumberEndings(m_score);
   ResolveTies();
+  // Once every tie, slur and trill stands, the first chords of each staff move clear of the
+  // signatures before them where the file put them over those.
+  for (int p = 0; p < int(pages.size()); ++p)
+    for (int sys = 0; sys < pages[size_t(p)].systemCount; ++sys) {
+      const NiffSystemEntry& system = m_reader.SystemTable()[size_t(pages[size_t(p)].firstSystem + sys)];
+      for (int t = 0; t < system.staffCount; ++t)
+        if (EnterStaff(p, sys, t)) KeepChordsClearOfLeadingSignatures();
+    }
   return true;
 }
 
@@ -727,6 +739,43 @@ void CNiffImport::ConvertStaff(int staffIndex) {
   ConvertMarkings(staffIndex);
   ResolveSlurs();
   ResolveTrills();
+}
+
+void CNiffImport::KeepChordsClearOfLeadingSignatures() {
+  // The signatures before the staff's first chord, and that chord: a file may place its
+  // first notes where the staff's own clef stands (its x counted from the staff's left edge).
+  ScoreHeader* h = m_pHeader;
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  int lastSignature = -1, firstChord = -1;
+  WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
+    const int kind = GetKindOfTag(r);
+    if (kind == SK_CLEF || kind == SK_KEY_SIG || kind == SK_TIME_SIG) lastSignature = at;
+    if (IsColumnTag(r->m_dwTag)) firstChord = at;
+    return firstChord < 0 && kind != SK_BARLINE;
+  });
+  const SymbolRecord* signature = RecordAt(block, lastSignature);
+  const SymbolRecord* chord = RecordAt(block, firstChord);
+  if (!signature || !chord || chord->m_rcBounds.left > signature->m_rcBounds.right) return;
+  // What follows the signature moves clear of it, up to the measure's end.
+  if (SeekRecord(h, kEditRow, lastSignature) < 0) return;
+  if (GetKindOfTag(signature) == SK_CLEF)
+    MakeRoomAfterClef(h);
+  else
+    AlignStaffStarts(h);
+  // The barline closing the measure stays after its chords when they were moved onto it.
+  block = RowStaffBlock(h, kEditRow);
+  int right = std::numeric_limits<int>::min(), barline = -1;
+  WalkRecords(block, firstChord, [&](int at, SymbolRecord* r) {
+    if (GetKindOfTag(r) == SK_BARLINE) {
+      barline = at;
+      return false;
+    }
+    if (IsColumnTag(r->m_dwTag)) right = std::max<int>(right, r->m_rcBounds.right);
+    return true;
+  });
+  SymbolRecord* bar = RecordAt(block, barline);
+  const int gap = (m_nStaffBottom - m_nStaffTop) / 4;
+  if (bar && bar->m_rcBounds.left <= right) bar->m_rcBounds.Offset(right + gap - bar->m_rcBounds.left, 0);
 }
 
 void CNiffImport::ConvertSignatures(int staffIndex) {
@@ -1173,8 +1222,17 @@ bool CNiffImport::ConvertBarlines(int systemIndex) {
   bool pendingRepeat = false;
   int pendingFlags = 0, pendingCount = 0;
   int lines = 0;
+  // The x of the last time slice that holds a chord or rest: a barline the file puts into that
+  // slice would stand on it (a chord with its accidental, dots and flag is about a staff
+  // height wide), and goes a staff height after it.
+  int chordX = std::numeric_limits<int>::min();
+  const int clearance = staff.rect.bottom - staff.rect.top;
   for (uint32_t o = m_reader.NextChild(staff.list, 0); o; o = m_reader.NextChild(staff.list, o)) {
     switch (m_reader.TypeOf(o)) {
+      case kNiffStem:
+      case kNiffRest:
+        chordX = x;
+        break;
       case kNiffTimeSlice: {
         int px = 0, py = 0;
         if (!m_reader.Placement(o, &px, &py)) {
@@ -1198,7 +1256,7 @@ bool CNiffImport::ConvertBarlines(int systemIndex) {
       case kNiffBarline: {
         const bool thick = m_reader.DataU8(o, 0) == 2;
         if (!groupOpen) {
-          items.push_back({x, pendingRepeat ? 1 : 0, pendingFlags, pendingCount});
+          items.push_back({x <= chordX ? chordX + clearance : x, pendingRepeat ? 1 : 0, pendingFlags, pendingCount});
           pendingRepeat = false;
           groupOpen = true;
           lines = 0;
@@ -1918,13 +1976,10 @@ void CNiffImport::ImportStaffGroups(int systemIndex, StaffList* list, StaffList*
   const NiffSystemEntry& system = m_reader.SystemTable()[size_t(systemIndex)];
   const uint32_t header = m_reader.NextChild(system.list, 0);
   const uint32_t groups = header ? m_reader.NextChild(system.list, header) : 0;
-  if (!groups || !m_reader.IsList(groups, "grup")) return;
   const int count = std::min<int>(system.staffCount, list->m_nCount);
-  for (uint32_t g = m_reader.NextChild(groups, 0); g; g = m_reader.NextChild(groups, g)) {
-    const int kind = m_reader.DataU8(g, 0);
-    const int shift = kind == 2 ? 8 : kind == 3 ? 4 : -1;
-    const int firstStaff = m_reader.DataU16(g, 1), lastStaff = m_reader.DataU16(g, 3);
-    if (shift < 0 || firstStaff > lastStaff || lastStaff >= count) continue;
+  auto mark = [&](int kind, int firstStaff, int lastStaff) {
+    const int shift = kind == kNiffGroupBrace ? 8 : kind == kNiffGroupBracket ? 4 : -1;
+    if (shift < 0 || firstStaff > lastStaff || lastStaff >= count) return;
     const int first = list->m_aEntry[firstStaff].m_nPartStaff, last = list->m_aEntry[lastStaff].m_nPartStaff;
     for (int k = first; k <= last && k < kMaxStaffListEntries; ++k) {
       const uint16_t word = partList->m_aEntry[k].m_wGroups;
@@ -1937,6 +1992,21 @@ void CNiffImport::ImportStaffGroups(int systemIndex, StaffList* list, StaffList*
       }
       partList->m_aEntry[k].m_wGroups = uint16_t((word & ~(0x7 << shift)) | bits << shift);
     }
+  };
+  if (groups && m_reader.IsList(groups, "grup")) {
+    for (uint32_t g = m_reader.NextChild(groups, 0); g; g = m_reader.NextChild(groups, g))
+      mark(m_reader.DataU8(g, 0), m_reader.DataU16(g, 1), m_reader.DataU16(g, 3));
+    return;
+  }
+  // A file that groups nothing: the staves of one part that follow each other (a keyboard's
+  // grand staff) are braced, as the part's own staves are in a score.
+  for (int i = 0; i < count;) {
+    const int part = m_reader.StaffTable()[size_t(system.firstStaff + i)].partRef;
+    int end = i;
+    while (part >= 0 && end + 1 < count && m_reader.StaffTable()[size_t(system.firstStaff + end + 1)].partRef == part)
+      ++end;
+    if (end > i) mark(kNiffGroupBrace, i, end);
+    i = end + 1;
   }
 }
 

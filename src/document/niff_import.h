@@ -105,6 +105,9 @@ class CNiffImport {
   bool EnterStaff(int page, int system, int staff);
   bool ConvertBarlines(int systemIndex);
   void ConvertStaff(int staffIndex);
+  // Moves the staff's first chords clear of the clef or signature before them, when the file
+  // placed them over it (row 0 on the staff).
+  void KeepChordsClearOfLeadingSignatures();
   void ConvertSignatures(int staffIndex);
   void ConvertChords(int staffIndex);
   void ConvertMarkings(int staffIndex);

@@ -623,13 +623,15 @@ const FixtureCase kFixtures[] = {
        });
        ASSERT_GE(stems.size(), 3u);
        ASSERT_EQ(slurs.size(), 2u);
-       // The curve's four points (staff-relative) from the file's ends and control points.
+       // The curve's four points (staff-relative) from the file's ends and control points (its
+       // x to a unit: the measure's chords are drawn together a little to stand clear of the
+       // time signature the file put the first one on).
        auto point = [&](int i) { return Point{RecI16(slurs[0], 22 + 4 * i), RecI16(slurs[0], 24 + 4 * i)}; };
        EXPECT_EQ(point(0).y, stems[0]->m_rcBounds.top - 30);
        EXPECT_EQ(point(3).y, stems[2]->m_rcBounds.top - 30);
-       EXPECT_EQ(point(1).x - point(0).x, 20);
+       EXPECT_NEAR(point(1).x - point(0).x, 20, 1);
        EXPECT_EQ(point(1).y - point(0).y, -40);
-       EXPECT_EQ(point(2).x - point(3).x, -20);
+       EXPECT_NEAR(point(2).x - point(3).x, -20, 1);
        EXPECT_EQ(point(2).y - point(3).y, -40);
      }},
     // A grand staff under a brace: an arpeggio over both staves' chords, a glissando from one
@@ -1003,6 +1005,71 @@ TEST_F(NiffImport, RestsStandWhereTheFilePutsThemAndMeasureRestsFillTheirMeasure
   (void)measureH;
   EXPECT_EQ(rests[4].right - rests[4].left, measureW);
   EXPECT_LE(std::abs((rests[4].left + rests[4].right) / 2 - (barlines[0] + barlines[1]) / 2), 2);
+}
+
+// A grand staff as some programs write it: two staves of one part and no staff groups, each
+// with a clef of no placement, its first chord in a slice at x 60 (where the clef stands) and a
+// barline in the slice of the measure's last rest. The staves are braced as a part's staves
+// are, the chords move clear of the clefs, the barline clear of the rest (and of a dotted,
+// flagged chord with its accidental, in one staff of its own).
+TEST_F(NiffImport, ChordsClefsAndBarlinesStandApartAndAPartsTwoStavesAreBraced) {
+  auto measure = [](NiffBuilder& b, bool dotted) {
+    b.Add(MeasureStart(0));
+    b.Add(Event(60));
+    b.Add(Stem({Tag16(17, 90), Tag(22, {0, 1}), Tag(27, {uint8_t(dotted ? 1 : 0)})}));
+    b.Add(Note(4, 4));
+    if (dotted) {
+      b.Add(Accidental(1));
+      b.Add(Dot());
+    } else {
+      b.Add(Event(300));
+      b.Add(Rest(4, 4));
+    }
+    b.Add(Barline());
+  };
+  struct Case {
+    const char* what;
+    int staves;
+    bool dotted;
+  };
+  for (const Case& c : {Case{"a grand staff", 2, false}, Case{"one staff, a dotted chord", 1, true}}) {
+    SCOPED_TRACE(c.what);
+    NiffBuilder b;
+    b.AddPart("Piano", "Pno.");
+    b.Page();
+    b.System();
+    for (int t = 0; t < c.staves; ++t) {
+      b.Staff(300, 400 + 250 * t, 2000, 100, t, 0);
+      b.Add(Clef(t ? 2 : 1, t ? 6 : 2));
+      measure(b, c.dotted);
+    }
+    ASSERT_TRUE(Import(b.File())) << (ui.Messages().empty() ? "" : ui.Messages().back().text);
+    ScoreHeader* h = doc->GetEditorHeader();
+    ASSERT_TRUE(LeaveToHeader(h, kWalkRow) && GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0) &&
+                GoToSystem(h, kWalkRow, 0));
+    if (c.staves == 2) {
+      const StaffList& part = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves.m_List;
+      EXPECT_EQ(part.m_aEntry[0].m_wGroups >> 8 & 0x7, 0x3) << "a brace begins at the upper staff";
+      EXPECT_EQ(part.m_aEntry[1].m_wGroups >> 8 & 0x7, 0x5) << "and ends at the lower one";
+    }
+    for (int t = 0; t < c.staves; ++t) {
+      SCOPED_TRACE(t);
+      ASSERT_TRUE(GoToStaff(h, kWalkRow, t));
+      std::vector<Rect16> clefs, columns, barlines;
+      for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow)) {
+        if (GetKindOfTag(r) == SK_CLEF) clefs.push_back(r->m_rcBounds);
+        if (IsColumnTag(r->m_dwTag)) columns.push_back(r->m_rcBounds);
+        if (GetKindOfTag(r) == SK_BARLINE) barlines.push_back(r->m_rcBounds);
+      }
+      LeaveStaff(h, kWalkRow);
+      ASSERT_EQ(clefs.size(), 1u);
+      ASSERT_FALSE(columns.empty());
+      ASSERT_EQ(barlines.size(), 1u);
+      EXPECT_GT(columns.front().left, clefs[0].right) << "the first chord stands clear of the clef";
+      EXPECT_GT(barlines[0].left, columns.back().right) << "the barline stands after the measure's last symbol";
+    }
+    LeaveToHeader(h, kWalkRow);
+  }
 }
 
 }  // namespace
