@@ -962,7 +962,8 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     std::strncpy(h->m_szTitle, title.c_str(), kTitleChars);
     h->m_szTitle[kTitleChars] = 0;
     uint32_t tempo = 500000;
-    doc.m_Song.GetTempo(&tempo, 0);
+    // The tempo the music starts in (a file may set it a tick after the start).
+    doc.m_Song.GetTempo(&tempo, tolerance);
     if (tempo > 0) h->m_nTempo = int16_t(std::lround(kMicrosecondsAMinute / tempo));
     h->m_nTempoNote = 4;
     WriteFrames(c);

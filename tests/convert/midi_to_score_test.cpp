@@ -655,6 +655,7 @@ TEST_F(MidiToScoreTest, FilesOfOtherProgramsKeepTheirKeysTiesAndWords) {
     const std::vector<int> keys = KeysOfFirstStaff(h);
     ASSERT_FALSE(keys.empty()) << RecordList(h);
     EXPECT_EQ(keys[0], 1);
+    EXPECT_EQ(h->m_nTempo, 100) << "the tempo set a tick after the start";
     // F sharp in G and C natural need no sign.
     const std::vector<int> accidentals = Accidentals(h);
     EXPECT_TRUE(std::all_of(accidentals.begin(), accidentals.end(), [](int a) { return a == 0; })) << RecordList(h);
