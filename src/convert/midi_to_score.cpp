@@ -601,17 +601,13 @@ void PlaceColumnRests(StaffBlock* block, int column, int noteStep, int space) {
   }
 }
 
-// The notes of the column whose tie byte marks a tie onward, as (stem, note) places: the
-// stem's and the note's rank in the column and the stem.
-struct TiedNote {
-  int stem, note, direction;
-};
-std::vector<TiedNote> TakeTieMarks(StaffBlock* block, int column) {
-  std::vector<TiedNote> out;
+// Calls f(stem rank, note rank, note record) for every note of the column at `column`, in
+// stream order; f returns false to stop. Returns the offset where it stopped, -1 at the end.
+template <typename F>
+int ForEachColumnNote(StaffBlock* block, int column, F f) {
   const SymbolRecord* col = RecordAt(block, column);
-  if (!col) return out;
-  const uint8_t* end = block->RecordArea() + block->m_nUsed;
-  const int last = column + GetTopRecordLength(col, end);
+  if (!col) return -1;
+  const int last = column + GetTopRecordLength(col, block->RecordArea() + block->m_nUsed);
   int stem = -1, note = 0;
   for (int at = column + col->m_nLength; at < last;) {
     SymbolRecord* r = RecordAt(block, at);
@@ -619,40 +615,38 @@ std::vector<TiedNote> TakeTieMarks(StaffBlock* block, int column) {
     if (r->m_dwTag == kTagStem) {
       ++stem;
       note = 0;
-    } else if (r->m_dwTag == kTagNote) {
-      uint8_t* b = r->Bytes();
-      if (b[kNoteTies] & kTieStarts) {
-        // A tie starting below the note (stem up) bends down, one above it bends up.
-        out.push_back({stem, note, (b[kNoteTies] & kTieStartsBelow) == kTieStartsBelow ? 1 : -1});
-        b[kNoteTies] &= kTieEndBits;
-      }
-      ++note;
+    } else if (r->m_dwTag == kTagNote && !f(stem, note++, r)) {
+      return at;
     }
     at += r->m_nLength;
   }
+  return -1;
+}
+
+// The notes of the column whose tie byte marks a tie onward, as (stem, note) places: the
+// stem's and the note's rank in the column and the stem. The marks are cleared (a tie that
+// ends at a note stays marked).
+struct TiedNote {
+  int stem, note, direction;
+};
+std::vector<TiedNote> TakeTieMarks(StaffBlock* block, int column) {
+  std::vector<TiedNote> out;
+  ForEachColumnNote(block, column, [&](int stem, int note, SymbolRecord* r) {
+    uint8_t* b = r->Bytes();
+    if (b[kNoteTies] & kTieStarts) {
+      // A tie starting below the note (stem up) bends down, one above it bends up.
+      out.push_back({stem, note, (b[kNoteTies] & kTieStartsBelow) == kTieStartsBelow ? 1 : -1});
+      b[kNoteTies] &= kTieEndBits;
+    }
+    return true;
+  });
   return out;
 }
 
 // The offset of the note of a given rank of a given stem of the column; -1.
 int NoteAtPlace(StaffBlock* block, int column, int stemRank, int noteRank) {
-  const SymbolRecord* col = RecordAt(block, column);
-  if (!col) return -1;
-  const uint8_t* end = block->RecordArea() + block->m_nUsed;
-  const int last = column + GetTopRecordLength(col, end);
-  int stem = -1, note = 0;
-  for (int at = column + col->m_nLength; at < last;) {
-    const SymbolRecord* r = RecordAt(block, at);
-    if (!r) break;
-    if (r->m_dwTag == kTagStem) {
-      ++stem;
-      note = 0;
-    } else if (r->m_dwTag == kTagNote) {
-      if (stem == stemRank && note == noteRank) return at;
-      ++note;
-    }
-    at += r->m_nLength;
-  }
-  return -1;
+  return ForEachColumnNote(block, column,
+                           [&](int stem, int note, SymbolRecord*) { return stem != stemRank || note != noteRank; });
 }
 
 // The staff row 0 stands on: its tie marks made into ties (drawn and editable), every column
