@@ -1341,7 +1341,14 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         if (mark == 0) break;
         const Point p = point(-H / 2);
         offset = InsertRepeatMark(h, p, mark);
-        if (offset >= 0) LayoutRepeatMark(m_score, kEditRow, offset);
+        if (offset < 0) break;
+        // Centred on the point and hanging from it: the glyph's box is made from the point.
+        LayoutRepeatMark(m_score, kEditRow, offset);
+        if (SymbolRecord* r = RecordAt(h, offset)) {
+          const int w = r->m_rcBounds.right - r->m_rcBounds.left;
+          SetRecordPoint(r, p.x - w / 2 - m_nStaffLeft, p.y - m_nStaffTop, 0, 0, w / 2);
+          LayoutRepeatMark(m_score, kEditRow, offset);
+        }
         break;
       }
       case kNiffDynamic: {
@@ -1351,7 +1358,14 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         if (dynamic == 0) break;
         const Point p = point(-H / 4);
         offset = InsertDynamic(h, p, dynamic);
-        if (offset >= 0) LayoutDynamic(m_score, kEditRow, offset);
+        if (offset < 0) break;
+        // Standing on the point, beginning at its x.
+        LayoutDynamic(m_score, kEditRow, offset);
+        if (SymbolRecord* r = RecordAt(h, offset)) {
+          SetRecordPoint(r, p.x - m_nStaffLeft, p.y - (r->m_rcBounds.bottom - r->m_rcBounds.top) - m_nStaffTop, 0, 0,
+                         0);
+          LayoutDynamic(m_score, kEditRow, offset);
+        }
         break;
       }
       case kNiffHairpin: {
@@ -1441,7 +1455,14 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
           if (!EqualNoCase(text, kWords[i])) continue;
           word = true;
           offset = InsertTempoWord(h, p, i + 1);
-          if (offset >= 0) LayoutTempoWord(m_score, kEditRow, offset);
+          if (offset < 0) break;
+          // Standing on the point, beginning at its x.
+          LayoutTempoWord(m_score, kEditRow, offset);
+          if (SymbolRecord* r = RecordAt(h, offset)) {
+            SetRecordPoint(r, p.x - m_nStaffLeft, p.y - (r->m_rcBounds.bottom - r->m_rcBounds.top) - m_nStaffTop, 0, 0,
+                           0);
+            LayoutTempoWord(m_score, kEditRow, offset);
+          }
         }
         if (word) break;
         // Gradual changes of tempo: a line a staff height long.
@@ -1555,17 +1576,22 @@ int CNiffImport::PlacePaletteSymbol(int command, int x, int y, bool centred) {
   const int row = table.FindCommand(command);
   if (row < 0) return -1;
   const PaletteSymbol& symbol = table.GetEntry(row);
-  // The mark's box: half a staff square.
-  const int size = std::max(1, (m_nStaffBottom - m_nStaffTop) / 2);
-  const Point at = centred ? Point{x, y} : Point{x + size / 2, y - size / 2};
+  // The mark's box: its glyph on this staff.
+  CStaffGeometry geometry;
+  m_score.GetStaffGeometry(kEditRow, &geometry);
+  CSymbolExtents metrics;
+  metrics.Attach(&geometry);
+  const int w = std::max(1, metrics.GetWidth(symbol.symbol, 0)), ht = std::max(1, metrics.GetHeight(symbol.symbol, 0));
+  const Point at = centred ? Point{x, y} : Point{x + w / 2, y - ht / 2};
   CTaggedCursor cursor(symbol.tag, &m_score, kEditRow, -1);
   const int offset = cursor.Insert(Rect{at.x, at.y, at.x, at.y}, symbol.subtype);
   SymbolRecord* r = offset >= 0 ? RecordAt(m_pHeader, offset) : nullptr;
   if (!r) return -1;
-  const int left = centred ? x - size / 2 - m_nStaffLeft : x - m_nStaffLeft;
-  const int top = centred ? y - size / 2 - m_nStaffTop : y - size - m_nStaffTop;
-  r->m_rcBounds = Rect16(int16_t(left), int16_t(top), int16_t(left + size), int16_t(top + size));
-  r->m_nAnchorOffset = int16_t(size / 2);
+  // Centred: half the glyph's height left of the point as well as above it.
+  const int left = centred ? x - ht / 2 - m_nStaffLeft : x - m_nStaffLeft;
+  const int top = centred ? y - ht / 2 - m_nStaffTop : y - ht - m_nStaffTop;
+  r->m_rcBounds = Rect16(int16_t(left), int16_t(top), int16_t(left + w), int16_t(top + ht));
+  r->m_nAnchorOffset = int16_t(w / 2);
   return offset;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "convert/score_midi_service.h"
@@ -1070,6 +1071,41 @@ TEST_F(NiffImport, ChordsClefsAndBarlinesStandApartAndAPartsTwoStavesAreBraced) 
     }
     LeaveToHeader(h, kWalkRow);
   }
+}
+
+// Markings placed from their glyphs' boxes: a dynamic and a tempo word stand on their point,
+// beginning at its x; a repeat sign hangs from its point, centred on it; a breath mark is
+// centred on its point (half its height to the left as well). The staff lies at (300, 400):
+// file positions are staff positions.
+TEST_F(NiffImport, MarkingsStandWhereTheFilePutsThemByTheirGlyphs) {
+  NiffBuilder b;
+  const int allegro = b.String("Allegro");
+  b.AddPart("Oboe");
+  b.Page();
+  b.System();
+  b.Staff(300, 400, 2000, 100);
+  for (const Object& o : std::vector<Object>{
+           MeasureStart(0), At(Clef(1, 2), 10), Event(400), At(Object{"dynm", {5}, {}}, 0, 140),
+           At(RepeatSign(1), 100, -50), At(Object{"tmpo", Cat({B16(allegro), B16(0), B16(0), B16(0)}), {}}, 200, -60),
+           At(Rest(14, 4), 300, 20), Stem({Dir(kUp)}), Note(4, 4), MeasureStart(1000), Barline()})
+    b.Add(o);
+  ASSERT_TRUE(Import(b.File()));
+  std::map<std::string, Rect16> boxes;
+  OnFirstStaff(*doc->GetScoreEditor(), [&](SymbolRecord* r, int, std::string*) {
+    boxes[std::string(reinterpret_cast<const char*>(r->Bytes()), 4)] = r->m_rcBounds;
+  });
+  ASSERT_TRUE(boxes.count("dyns") && boxes.count("repe") && boxes.count("temp") && boxes.count("brth"));
+  const Rect16 dynamic = boxes["dyns"], sign = boxes["repe"], word = boxes["temp"], breath = boxes["brth"];
+  EXPECT_EQ(dynamic.left, 400);
+  EXPECT_NEAR(dynamic.bottom, 140, 1);  // heights scale onto the score's staff, truncated
+  EXPECT_EQ(word.left, 600);
+  EXPECT_NEAR(word.bottom, -60, 1);
+  EXPECT_LE(std::abs((sign.left + sign.right) / 2 - 500), 1);
+  EXPECT_NEAR(sign.top, -50, 1);
+  const int breathHeight = breath.bottom - breath.top;
+  EXPECT_GT(breathHeight, 0);
+  EXPECT_EQ(breath.left, 700 - breathHeight / 2);
+  EXPECT_NEAR(breath.top, 20 - breathHeight / 2, 1);
 }
 
 }  // namespace
