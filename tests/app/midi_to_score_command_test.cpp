@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/app.h"
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
 #include "dialogs/midi_to_vez_dlg.h"
@@ -55,14 +56,19 @@ TEST_F(MidiToScoreCommandTest, OkMakesAScoreOfTheSequenceAndCancelLeavesNothing)
   EXPECT_EQ(CommandEnabled(), 1) << "enabled in a MIDI window";
 
   // Cancel: no score, the sequence still open and active.
-  ASSERT_TRUE(RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).reject(); }));
+  ASSERT_TRUE(
+      RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).reject(); }));
   EXPECT_EQ(dynamic_cast<CEMFDoc*>(App().GetActiveDocument()), nullptr);
   EXPECT_EQ(App().GetActiveDocument(), sequence);
 
-  // OK: a new score whose first staff holds the eight quarters.
-  ASSERT_TRUE(RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).accept(); }));
+  // OK: a new score whose first staff holds the eight quarters; the sequence opened on its own
+  // is closed (the score has its own).
+  ASSERT_EQ(App().CountOpenDocuments(kMaskSequencer), 1);
+  ASSERT_TRUE(
+      RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).accept(); }));
   auto* score = dynamic_cast<CEMFDoc*>(App().GetActiveDocument());
   ASSERT_NE(score, nullptr);
+  EXPECT_EQ(App().CountOpenDocuments(kMaskSequencer), 0);
   EXPECT_EQ(CountStems(*score), 8);
   EXPECT_TRUE(score->IsModified());
   // The converted systems make room at their left for the staff names.
@@ -92,7 +98,8 @@ TEST_F(MidiToScoreCommandTest, TheScoreTakesTheSequencesNameUnlessAFileHoldsItAl
     if (fileThere) std::ofstream(vez) << "the user's own score";
     auto* sequence = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(midi.string()));
     ASSERT_NE(sequence, nullptr);
-    ASSERT_TRUE(RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).accept(); }));
+    ASSERT_TRUE(
+        RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [](CMidiToVezDlg& d) { static_cast<QDialog&>(d).accept(); }));
     auto* score = dynamic_cast<CEMFDoc*>(App().GetActiveDocument());
     ASSERT_NE(score, nullptr);
     if (fileThere)
