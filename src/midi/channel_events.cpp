@@ -1,5 +1,8 @@
 #include "midi/channel_events.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "midi/mid_doc.h"
 #include "midi/midi_file.h"
 
@@ -8,6 +11,8 @@ namespace {
 
 constexpr uint8_t kChannelMask = 0x0F;
 constexpr uint8_t kDataMask = 0x7F;
+// A program-change marker is at least this many pixels wide and high.
+constexpr int32_t kMinMarkerPixels = 2;
 
 }  // namespace
 
@@ -108,7 +113,17 @@ int CMidiProgramChange::Matches(const CMidiEvent& other) const {
   return other.PassesFilter(kFilterProgram) && other.GetChannel() == m_nChannel;
 }
 
-MidiRect CMidiProgramChange::GetDrawRect(const CMappingDC*) const { return GetRect(); }
+MidiRect CMidiProgramChange::GetDrawRect(const IEventMapping* mapping) const {
+  if (!mapping) return GetRect();
+  const int32_t t = AbsTime();
+  int32_t top = 0, bottom = 0;
+  mapping->GetMarkerBand(&top, &bottom);
+  const int32_t middle = bottom + (top - bottom) / 2;
+  int32_t pixels = std::max<int32_t>(kMinMarkerPixels, std::abs(mapping->LPtoDPSizeY(middle - bottom)));
+  pixels += pixels & 1;
+  const int32_t width = std::abs(mapping->DPtoLPSizeX(pixels));
+  return {t - width / 2, middle, t - width / 2 + width, bottom};
+}
 
 CMidiControlChange* AsControlChangeEvent(CMidiEvent* event) {
   return event && (event->m_bStatus & 0xF0) == kStatusControl ? dynamic_cast<CMidiControlChange*>(event) : nullptr;

@@ -86,8 +86,10 @@ class CMidiProgramChange : public CMidiChannelEvent {
   CMidiProgramChange() : CMidiChannelEvent(kStatusProgram) {}
   VUVOZE_MIDI_COPYABLE(CMidiProgramChange)
   int Matches(const CMidiEvent& other) const override;
-  // Without a view's mapping the box is the event's time alone (the views size it).
-  MidiRect GetDrawRect(const CMappingDC* mapping) const override;
+  // The marker's box: centred on the event's time, from the middle of the view's marker band
+  // down to its bottom, as wide in pixels as it is high (at least 2, an even number). Without
+  // a view's mapping the box is the event's time alone.
+  MidiRect GetDrawRect(const IEventMapping* mapping) const override;
   int GetDrawLayer() const override { return 1; }
   // The program column: a program list (event_editors.cpp).
   int GetEditorKind(int column) const override;

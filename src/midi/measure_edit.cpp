@@ -3,7 +3,9 @@
 // from them); the marks, passes and jumps live in the map's records, where a rebuild keeps
 // them with their measure.
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
@@ -109,6 +111,7 @@ bool CMidDoc::ApplyMeasureSettings(int measure, const MeasureSettingsValues& sho
 
   // Punch points: set to this measure's ends, or cleared when they were this measure's. One
   // placed at or beyond the other clears the other.
+  const int32_t oldPunchIn = m_nPunchIn, oldPunchOut = m_nPunchOut;
   if (chosen.bPunchIn != shown.bPunchIn) {
     m_nPunchIn = chosen.bPunchIn ? start : kNoTime;
     if (chosen.bPunchIn && m_nPunchOut != kNoTime && m_nPunchIn >= m_nPunchOut) m_nPunchOut = kNoTime;
@@ -159,11 +162,29 @@ bool CMidDoc::ApplyMeasureSettings(int measure, const MeasureSettingsValues& sho
     if (!m_bHoldNotify) NotifyTransport(kNotifyTiming);
     SetModifiedFlag(true);
   }
-  // The ruler shows the measure's marks and punch points anew.
-  CMidUpdateHint ruler;
-  ruler.m_nTrack = kNoTrack;
-  ruler.m_nData = -1;  // marks of several measures may have changed
-  UpdateViews(nullptr, kHintEventOrMeasure, &ruler);
+  // The ruler shows anew the cells of the measure and the next (its Fine and jump), and of
+  // each measure whose punch mark came or went.
+  std::vector<int> cells = {measure, measure + 1};
+  auto punchCell = [&](int32_t time, bool isEnd) {
+    if (time != kNoTime) cells.push_back(m_MeasureMap.FindMeasure(isEnd ? time - 1 : time));
+  };
+  if (m_nPunchIn != oldPunchIn) {
+    punchCell(oldPunchIn, false);
+    punchCell(m_nPunchIn, false);
+  }
+  if (m_nPunchOut != oldPunchOut) {
+    punchCell(oldPunchOut, true);
+    punchCell(m_nPunchOut, true);
+  }
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  for (int cell : cells) {
+    if (cell < 0 || cell >= m_MeasureMap.GetCount()) continue;
+    CMidUpdateHint ruler;
+    ruler.m_nTrack = kNoTrack;
+    ruler.m_nData = cell;
+    UpdateViews(nullptr, kHintEventOrMeasure, &ruler);
+  }
   return true;
 }
 

@@ -92,7 +92,7 @@ int CMidiNote::SetShortMessage(uint32_t message) {
   return 1;
 }
 
-MidiRect CMidiNote::GetDrawRect(const CMappingDC*) const {
+MidiRect CMidiNote::GetDrawRect(const IEventMapping*) const {
   const CMidiNote* partner = PartnerNote();
   if (!partner) return {};
   int32_t y = (int32_t(m_nData1) - kMiddleC) * kKeyRowHeight;

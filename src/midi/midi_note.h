@@ -32,7 +32,7 @@ class CMidiNote : public CMidiChannelEvent {
   int UndoInsertion(CUndoRecord& record) override;
   uint32_t GetShortMessage(int which) const override;
   int SetShortMessage(uint32_t message) override;
-  MidiRect GetDrawRect(const CMappingDC* mapping) const override;
+  MidiRect GetDrawRect(const IEventMapping* mapping) const override;
   uint8_t GetVoice() const override { return m_nVoice; }
   void Select(bool select, bool notify, IDocumentObserver* view) override;
   void ResetLinks() override;

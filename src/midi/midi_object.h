@@ -22,8 +22,21 @@
 namespace vuvoze {
 
 class CMidEditTool;
-class CMappingDC;
 class IToolView;
+
+// How a sequencer view maps what it draws, as the events measure themselves in it: the sizes
+// of logical spans (ticks, pitch units) in pixels and back, and the logical band the view
+// keeps for markers (a piano roll's time-axis band, an overview track's row). The views'
+// mapping context answers it.
+class IEventMapping {
+ public:
+  virtual ~IEventMapping() = default;
+  virtual int32_t LPtoDPSizeX(int32_t v) const = 0;
+  virtual int32_t LPtoDPSizeY(int32_t v) const = 0;
+  virtual int32_t DPtoLPSizeX(int32_t v) const = 0;
+  // The band's upper and lower logical edge (top above bottom).
+  virtual void GetMarkerBand(int32_t* top, int32_t* bottom) const = 0;
+};
 
 class CMidiObject {
  public:
@@ -135,7 +148,7 @@ class CMidiItem : public CMidiObject {
   // Unlinks the tool from this item's chain; returns it, or nullptr when it is not there.
   virtual CMidEditTool* RemoveEditTool(CMidEditTool* tool);
   // The drawing rectangle in sequence units; all zeros for items that are not drawn.
-  virtual MidiRect GetDrawRect(const CMappingDC* /*mapping*/) const { return {}; }
+  virtual MidiRect GetDrawRect(const IEventMapping* /*mapping*/) const { return {}; }
 
   // Puts a tool first in the chain.
   void AddEditTool(CMidEditTool* tool);

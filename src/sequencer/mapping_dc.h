@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "midi/midi_object.h"
 #include "midi/midi_types.h"
 
 class QRect;
@@ -33,7 +34,7 @@ struct MapPair {
 constexpr MidiRect kEmptyAccumulator{0x7FFFFFFF, -0x7FFF, -0x7FFFFFFF, 0x7FFF};
 inline void InitBoundsAccumulator(MidiRect& r) { r = kEmptyAccumulator; }
 
-class CMappingDC {
+class CMappingDC : public IEventMapping {
  public:
   CMappingDC() = default;
   CMappingDC(const CMappingDC&) = delete;
@@ -58,9 +59,18 @@ class CMappingDC {
   void DPtoLPPoints(const MapPair* in, MapPair* out, int count) const;
   MidiRect LPtoDPRect(const MidiRect& r) const;
   MidiRect DPtoLPRect(const MidiRect& r) const;
-  int32_t LPtoDPSizeX(int32_t v) const;
-  int32_t LPtoDPSizeY(int32_t v) const;
-  int32_t DPtoLPSizeX(int32_t v) const;
+  int32_t LPtoDPSizeX(int32_t v) const override;
+  int32_t LPtoDPSizeY(int32_t v) const override;
+  int32_t DPtoLPSizeX(int32_t v) const override;
+  // The band the view keeps for markers (set with the view's mapping, or a row's).
+  void SetMarkerBand(int32_t top, int32_t bottom) {
+    m_nMarkerTop = top;
+    m_nMarkerBottom = bottom;
+  }
+  void GetMarkerBand(int32_t* top, int32_t* bottom) const override {
+    *top = m_nMarkerTop;
+    *bottom = m_nMarkerBottom;
+  }
   MapPair DPtoLPSize(MapPair size) const;
   // Swaps left and right when right is smaller, and top and bottom when top is smaller (top
   // is the larger logical y).
@@ -101,6 +111,7 @@ class CMappingDC {
 
  private:
   QPainter* m_pPainter = nullptr;
+  int32_t m_nMarkerTop = 0, m_nMarkerBottom = 0;
   MapPair m_current;  // the current position, in pixels
 };
 

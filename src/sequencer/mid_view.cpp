@@ -23,14 +23,14 @@
 #include "playback/sequence_transport.h"
 #include "sequencer/mid_doc_commands.h"
 #include "sequencer/note_tools.h"
+#include "sequencer/program_change_tool.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
 namespace {
 
-// Zoom limits of the window extents.
-constexpr int32_t kMinXExt = 128, kMaxXExt = 0x8000;
-constexpr int32_t kMinYExt = 128, kMaxYExt = 0x4000;
+constexpr int32_t kMinXExt = kMinZoomExtent, kMaxXExt = kMaxZoomXExtent;
+constexpr int32_t kMinYExt = kMinZoomExtent, kMaxYExt = kMaxZoomYExtent;
 // The view shows twenty first measures when it switches to a track.
 constexpr int kMeasuresShown = 20;
 // "Track %2u : name", as the document titles the frames of tracks.
@@ -232,6 +232,8 @@ void CMidView::SetupMapping() {
   m_mapDC.NotesRect = m_mapDC.DPtoLPRect({KeybWidth, AxesWidth, right, bottom});
   m_mapDC.AxesRect = m_mapDC.DPtoLPRect({KeybWidth, top, right, AxesWidth});
   m_mapDC.CornerRect = m_mapDC.DPtoLPRect({left, top, KeybWidth, AxesWidth});
+  // A piano roll's markers (program changes) stand in its time-axis band, over the notes.
+  m_mapDC.SetMarkerBand(m_mapDC.AxesRect.top, m_mapDC.AxesRect.bottom);
   CMidDoc* doc = GetMidDoc();
   // The song reaches at least to the right edge, so that notes can be drawn there; the
   // measure map follows.
@@ -394,7 +396,7 @@ void CMidView::OnHScroll(int code, int thumb) {
     ScrollPicture(dx, 0, area);
   }
   CMidDoc* doc = GetMidDoc();
-  if (doc && doc->m_bSyncViews) SyncOtherViews(2);
+  if (doc && doc->m_bSyncViews) SyncOtherViews(kSyncScrolled);
 }
 
 void CMidView::OnVScroll(int code, int thumb) {
@@ -733,6 +735,7 @@ void CMidView::OnDraw(const QRect& updateRect) {
   if (band.intersects(upd)) {
     p.setClipRect(band.intersected(upd));
     DrawRuler(p, logUpdate);
+    if (CMidiTrack* track = CurrentTrack()) DrawProgramChangeMarkers(*this, p, m_mapDC, *track, band.intersected(upd));
   }
   // The note area: the time selection, then the events.
   const QRect notes(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth);
@@ -795,7 +798,7 @@ void CMidView::ShowPlayPosition(int32_t time) {
     m_nPlayTime = kNoTime;
     Invalidate(QRect(QPoint(KeybWidth, 0), rc.bottomRight()));
     PaintPending();
-    if (doc->m_bSyncViews) SyncOtherViews(2);
+    if (doc->m_bSyncViews) SyncOtherViews(kSyncScrolled);
   }
   if (m_nPlayTime != kNoTime) {
     DrawPlayLine(m_nPlayTime, rc.top(), rc.bottom());

@@ -31,6 +31,7 @@
 class QKeyEvent;
 class QScrollBar;
 class QComboBox;
+class QCursor;
 
 namespace vuvoze {
 
@@ -40,6 +41,7 @@ class CMidiNote;
 class CMidDocCommands;
 class CSequencePlayback;
 class CChanComboBox;
+struct CMidUpdateHint;
 
 // The track a sequence shows first: the first track with notes (after the tempo track of a
 // format-1 song), else the first track after it, else track 0.
@@ -69,6 +71,15 @@ constexpr int kVoiceComboId = 20887;
 // The status bar's panes of the read-out under the mouse: the time, the key.
 constexpr int kTimePane = 1;
 constexpr int kNotePane = 2;
+
+// Zoom limits of the window extents (logical units on the view's extent of pixels).
+constexpr int32_t kMinZoomExtent = 128;
+constexpr int32_t kMaxZoomXExtent = 0x8000;
+constexpr int32_t kMaxZoomYExtent = 0x4000;
+// The codes other views are told this view's time mapping with: Synchronize switched on, the
+// view scrolled or zoomed.
+constexpr long kSyncSwitchedOn = 1;
+constexpr long kSyncScrolled = 2;
 
 // The play-position line's colour (COLORREF) and the window background.
 constexpr ColorRef kPlayLineColor = 0x0080A000;
@@ -104,6 +115,9 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void OnDocumentGone() override { CView::OnDocumentGone(); }
   void OnInitialUpdate() override;
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+
+  // Puts a tool into the view's list (at its head: under the others for the mouse).
+  void AddTool(CMidEditTool* tool, bool atHead) { m_tools.AddEditTool(tool, atHead); }
 
   // ---- IToolView ----
   bool IsClosing() const override { return m_bClosing; }
@@ -143,6 +157,9 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void SetZoom(int32_t xExt, int32_t yExt, int32_t anchorX, int32_t anchorY);
   // The area under a device point in zoom mode: 0 none, 1 notes, 2 keyboard, 3 time axis.
   int HitArea(int x, int y) const;
+  // The zoom mode's cursor of an area (1 to 3): a magnifier, with arrows along the pitch axis
+  // (2) or the time axis (3).
+  const QCursor& ZoomCursor(int area);
   void ApplyMapping(const ViewMapping& m);
   ViewMapping GetMapping() const;
 
@@ -158,6 +175,8 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   const QImage& Picture() const { return m_picture; }
   // Paints everything that waits to be painted into the picture.
   void PaintPending();
+  // What waits to be painted (tests read it).
+  const QRegion& PendingRegion() const { return m_pending; }
 
   // The mouse, as the window gets it (device coordinates of the client area).
   virtual void OnLButtonDown(uint32_t flags, int x, int y);
@@ -226,6 +245,11 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   // Twenty first measures, the track's keys (at least twelve), or the mapping the track was
   // last shown with.
   void ShowTrackRange(int track);
+  // Marks for painting what the events of a hint (codes 18 up) cover under the mapping set up
+  // now: the record's rectangles, the events' areas, and the edit cursor's old and new places.
+  void InvalidateChanged(long hint, const CMidUpdateHint& record);
+  // Whether the edit cursor drawn last is no longer the document's.
+  bool EditCursorMoved() const;
   // Marks a device rectangle of the client for painting.
   void Invalidate(const QRect& r);
   void InvalidateAll() { Invalidate(ClientRect()); }
@@ -300,6 +324,8 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   bool m_bClosing = false;
   bool m_bInScroll = false;
   bool m_bScrollBars = true;  // false: the bars are hidden and the client is the window
+  // The zoom mode's cursors, made when first shown.
+  std::unique_ptr<QCursor> m_zoomCursors[3];
   // The track and voice this view has claimed on its track (-1: none).
   int m_nClaimedTrack = -1;
   int m_nClaimedSlot = -1;

@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 
+#include "midi/channel_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
@@ -48,6 +51,48 @@ Qt::CursorShape ShapeOf(int cursor) {
     case 7: case 9: return Qt::SizeBDiagCursor;
     default: return Qt::ArrowCursor;
   }
+}
+
+// The zoom mode's cursors: a magnifier (resource 20603, over the notes); with arrows up and
+// down over the keyboard strip (20605, the pitch axis alone); with arrows left and right over
+// the ruler (20606, the time axis alone). Drawn here: 32 pixels, the hot spot at the lens.
+constexpr int kCursorPixels = 32;
+constexpr int kLensCentre = 12, kLensRadius = 8;
+
+QCursor MakeZoomCursor(int area) {
+  QPixmap picture(kCursorPixels, kCursorPixels);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  auto stroke = [&p](const QColor& colour, qreal width, auto draw) {
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    draw();
+  };
+  for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 2.0}}) {
+    stroke(colour, width, [&] {
+      p.drawEllipse(QPointF(kLensCentre, kLensCentre), kLensRadius, kLensRadius);
+      p.drawLine(QPointF(18, 18), QPointF(27, 27));
+      if (area == 2) {
+        p.drawLine(QPointF(kLensCentre, 7), QPointF(kLensCentre, 17));
+        p.drawLine(QPointF(9, 10), QPointF(kLensCentre, 7));
+        p.drawLine(QPointF(15, 10), QPointF(kLensCentre, 7));
+        p.drawLine(QPointF(9, 14), QPointF(kLensCentre, 17));
+        p.drawLine(QPointF(15, 14), QPointF(kLensCentre, 17));
+      } else if (area == 3) {
+        p.drawLine(QPointF(7, kLensCentre), QPointF(17, kLensCentre));
+        p.drawLine(QPointF(10, 9), QPointF(7, kLensCentre));
+        p.drawLine(QPointF(10, 15), QPointF(7, kLensCentre));
+        p.drawLine(QPointF(14, 9), QPointF(17, kLensCentre));
+        p.drawLine(QPointF(14, 15), QPointF(17, kLensCentre));
+      } else {
+        p.drawLine(QPointF(8, kLensCentre), QPointF(16, kLensCentre));
+        p.drawLine(QPointF(kLensCentre, 8), QPointF(kLensCentre, 16));
+      }
+    });
+  }
+  p.end();
+  return QCursor(picture, kLensCentre, kLensCentre);
 }
 
 QRect Inflated(const MidiRect& d, int by) {
@@ -214,8 +259,24 @@ void CMidView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
     }
     return;
   }
-  // Events changed: their rectangles, the edit cursor, and the events themselves.
-  for (const MidiRect& r : record->m_Rects) Invalidate(Inflated(m_mapDC.LPtoDPRect(r), kInflate));
+  InvalidateChanged(hint, *record);
+  // Selection marks (hint 21) and time ranges (18) can span the whole view.
+  if (hint == kHintSelection && record->m_Events.empty()) InvalidateAll();
+  if (hint == kHintTimeRange && record->m_Events.empty() && record->m_Rects.empty()) InvalidateAll();
+}
+
+bool CMidView::EditCursorMoved() const {
+  CMidDoc* doc = GetMidDoc();
+  return doc && m_nCursorTime != doc->m_nSelStart;
+}
+
+void CMidView::InvalidateChanged(long, const CMidUpdateHint& record) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  const QRect rc = ClientRect();
+  // Events changed: their rectangles, the edit cursor, and the events themselves (a marker by
+  // its box under the mapping in use).
+  for (const MidiRect& r : record.m_Rects) Invalidate(Inflated(m_mapDC.LPtoDPRect(r), kInflate));
   if (m_nCursorTime != kNoTime && m_nCursorTime != doc->m_nSelStart) {
     const int x = m_mapDC.LPtoDPX(m_nCursorTime);
     Invalidate(QRect(x - kCursorStrip / 2, 0, kCursorStrip, rc.height()));
@@ -226,15 +287,12 @@ void CMidView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
     const int x = m_mapDC.LPtoDPX(m_nCursorTime);
     Invalidate(QRect(x - kCursorStrip / 2, 0, kCursorStrip, rc.height()));
   }
-  for (CMidiEvent* event : record->m_Events) {
+  for (CMidiEvent* event : record.m_Events) {
     if (!event || (!m_bOverview && event->m_nTrack != uint8_t(m_nTrack))) continue;
-    MidiRect area = event->GetRect();
+    MidiRect area = AsProgramChangeEvent(event) ? event->GetDrawRect(&m_mapDC) : event->GetRect();
     if (area.left >= area.right) continue;
     Invalidate(Inflated(m_mapDC.LPtoDPRect(area), kInflate));
   }
-  // Selection marks (hint 21) and time ranges (18) can span the whole view.
-  if (hint == kHintSelection && record->m_Events.empty()) InvalidateAll();
-  if (hint == kHintTimeRange && record->m_Events.empty() && record->m_Rects.empty()) InvalidateAll();
 }
 
 // ---- mouse ----
@@ -379,8 +437,22 @@ void CMidView::OnLButtonUp(uint32_t flags, int x, int y) {
   OnMouseMove(flags & (kMouseShift | kMouseControl), x, y);
 }
 
+const QCursor& CMidView::ZoomCursor(int area) {
+  const size_t index = size_t(std::clamp(area, 1, 3) - 1);
+  if (!m_zoomCursors[index]) m_zoomCursors[index] = std::make_unique<QCursor>(MakeZoomCursor(int(index) + 1));
+  return *m_zoomCursors[index];
+}
+
 void CMidView::OnMouseMove(uint32_t flags, int x, int y) {
-  if (s_bZoomMode) return;
+  if (s_bZoomMode) {
+    // The cursor says what a click zooms there.
+    const int area = HitArea(x, y);
+    if (area >= 1 && area <= 3)
+      setCursor(ZoomCursor(area));
+    else
+      setCursor(Qt::ArrowCursor);
+    return;
+  }
   SetupMapping();
   if (!m_bOverview && x < KeybWidth && y < AxesWidth) {
     SetToolCursor(kToolCursorArrow);
@@ -405,15 +477,15 @@ void CMidView::OnLButtonDblClk(uint32_t flags, int x, int y) {
     OnLButtonDown(flags, x, y);
     return;
   }
-  // A measure's cell in the ruler opens its Measure Settings.
+  // A marker in the ruler takes its own double click; a measure's cell opens its Measure
+  // Settings.
+  if (m_tools.OnLButtonDblClk(flags, x, y)) return;
   CMidDoc* doc = GetMidDoc();
   if (doc && !m_bOverview && x >= KeybWidth && y >= 0 && y < AxesWidth) {
     SetupMapping();
     const int measure = doc->m_MeasureMap.FindMeasure(m_mapDC.DPtoLPX(x));
     if (measure >= 0) doc->EditMeasureSettings(measure);
-    return;
   }
-  m_tools.OnLButtonDblClk(flags, x, y);
 }
 
 void CMidView::OnRButtonDown(uint32_t flags, int x, int y) {
@@ -641,7 +713,10 @@ bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
 
 void CMidView::OnZoomMode(uint32_t) {
   s_bZoomMode = !s_bZoomMode;
-  setCursor(s_bZoomMode ? Qt::CrossCursor : Qt::ArrowCursor);
+  if (s_bZoomMode)
+    setCursor(ZoomCursor(1));
+  else
+    setCursor(Qt::ArrowCursor);
 }
 
 void CMidView::OnUpdateZoomMode(CCmdUI& ui) { ui.SetCheck(s_bZoomMode ? 1 : 0); }
@@ -650,7 +725,7 @@ void CMidView::OnSynchronize(uint32_t) {
   CMidDoc* doc = GetMidDoc();
   if (!doc) return;
   doc->m_bSyncViews = !doc->m_bSyncViews;
-  if (doc->m_bSyncViews) SyncOtherViews(1);
+  if (doc->m_bSyncViews) SyncOtherViews(kSyncSwitchedOn);
 }
 
 void CMidView::OnUpdateSynchronize(CCmdUI& ui) {

@@ -13,6 +13,8 @@
 #include "platform/gfx/draw_context.h"
 #include "playback/sequence_transport.h"
 #include "sequencer/note_tools.h"
+#include "sequencer/overview_tools.h"
+#include "sequencer/program_change_tool.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -33,12 +35,26 @@ constexpr QColor kLabelBackground(255, 255, 255);
 constexpr QColor kSelectedLabel(0, 0, 128);
 constexpr QColor kSelectedLabelText(255, 255, 255);
 constexpr QColor kLabelText(0, 0, 0);
-constexpr QColor kCornerBackground(192, 192, 192);
+// The title box: a frame three pixels wide in orange-blue (COLORREF 0xFF7F00) on pale green
+// (0xA0E0A0), the title in bold serif navy (0x7F0000), inset by a fifth of the box's height
+// at the sides and a tenth at top and bottom.
+constexpr QColor kTitleFrame(0x00, 0x7F, 0xFF);
+constexpr int kTitleFrameWidth = 3;
+constexpr QColor kTitleFill(0xA0, 0xE0, 0xA0);
+constexpr QColor kTitleText(0x00, 0x00, 0x7F);
 constexpr QColor kSelectionFill(192, 192, 192);
 constexpr QColor kNoteOutline(0, 0, 0);
 constexpr QColor kSelectedNoteOutline(255, 0, 0);
 // Every track and every event class: Select All in the overview.
 constexpr int kAllTracks = 0x7FFF;
+
+QFont TitleFont(int pixels) {
+  QFont font(QStringLiteral("Liberation Serif"));
+  font.setStyleHint(QFont::Serif);
+  font.setBold(true);
+  font.setPixelSize(std::max(1, pixels));
+  return font;
+}
 
 QFont LabelFont(int pixels) {
   QFont font(QStringLiteral("Liberation Sans"));
@@ -207,12 +223,7 @@ void COverView::OnDraw(const QRect& updateRect) {
   const QRect corner(0, 0, KeybWidth, AxesWidth);
   if (corner.intersects(upd)) {
     p.setClipRect(corner.intersected(upd));
-    p.fillRect(corner, kCornerBackground);
-    p.setPen(kLabelText);
-    p.setFont(LabelFont(AxesWidth * 3 / 5));
-    const std::string title = doc->m_Song.GetTitleText();
-    p.drawText(corner.adjusted(kLabelMargin, 0, -kLabelMargin, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               QString::fromStdString(title));
+    DrawTitleBox(p, corner);
   }
   const QRect band(KeybWidth, 0, rc.width() - KeybWidth, AxesWidth);
   if (band.intersects(upd)) {
@@ -301,7 +312,78 @@ void COverView::DrawLabels(QPainter& p, const std::vector<int>& tracks) {
     const QString name = QString::fromStdString(track->GetDisplayName(kLabelNameFlags, kLabelNameSize));
     const QRect text = box.adjusted(kLabelMargin, 0, -kLabelMargin, 0);
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(name, Qt::ElideRight, text.width()));
+    // The label's tool for this view: found, or made and put at the tail of the list.
+    auto* tool = static_cast<CTrackLabelTool*>(track->FindEditTool(this));
+    if (!tool) {
+      tool = new CTrackLabelTool(*this, tracks[r]);
+      const_cast<CMidiTrack*>(track)->AddEditTool(tool);
+      m_tools.AddEditTool(tool, false);
+    }
+    tool->Init(kToolKindTrackLabel, FromQRect(box));
   }
+}
+
+void COverView::DrawTitleBox(QPainter& p, const QRect& box) {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc) return;
+  const int h = box.height();
+  p.setPen(QPen(kTitleFrame, kTitleFrameWidth));
+  p.setBrush(kTitleFill);
+  p.drawRect(box.adjusted(1, 1, -2, -2));
+  p.setFont(TitleFont(std::min(h * 2 / 3, box.width())));
+  p.setPen(kTitleText);
+  const QRect text = box.adjusted(h / 5, h / 10, -h / 5, -h / 10);
+  const QString title = QString::fromStdString(doc->m_Song.GetTitleText());
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+             p.fontMetrics().elidedText(title, Qt::ElideRight, text.width()));
+  auto* tool = static_cast<CTitleBoxTool*>(doc->m_Song.FindEditTool(this));
+  if (!tool) {
+    tool = new CTitleBoxTool(*this);
+    doc->m_Song.AddEditTool(tool);
+    m_tools.AddEditTool(tool, false);
+  }
+  tool->Init(kToolKindTitleBox, FromQRect(box));
+}
+
+void COverView::ZoomByLabel(const MidiRect& before, const MidiRect& after) {
+  const int oldWidth = before.right - before.left, newWidth = after.right - after.left;
+  const int oldHeight = before.bottom - before.top, newHeight = after.bottom - after.top;
+  SetupMapping();
+  const bool horizontal = newWidth != oldWidth && oldWidth > 0;
+  if (horizontal) SetKeybWidth(int(unsigned(KeybWidth) * unsigned(std::max(newWidth, 1)) / unsigned(oldWidth)));
+  if (newHeight != oldHeight) {
+    // A row (m_LogDY logical units) takes the label's new height in pixels.
+    const int pixels = std::max(newHeight, 1);
+    SetWindYExt(std::max<int32_t>(1, int32_t(int64_t(m_LogDY) * std::abs(ViewYExt) / pixels)));
+  }
+  Rescaled(horizontal);
+}
+
+void COverView::RescaleByTitleBox(const MidiRect& before, const MidiRect& after) {
+  const int64_t oldWidth = before.right - before.left, newWidth = after.right - after.left;
+  const int64_t oldHeight = before.bottom - before.top, newHeight = after.bottom - after.top;
+  SetupMapping();
+  const bool horizontal = newWidth != oldWidth && oldWidth > 0;
+  if (horizontal) {
+    SetWindXExt(int32_t(
+        std::clamp<int64_t>(WindXExt * std::max<int64_t>(newWidth, 1) / oldWidth, kMinZoomExtent, kMaxZoomXExtent)));
+    SetKeybWidth(KeybWidth);
+  }
+  if (newHeight != oldHeight && oldHeight > 0)
+    SetWindYExt(int32_t(
+        std::clamp<int64_t>(WindYExt * std::max<int64_t>(newHeight, 1) / oldHeight, kMinZoomExtent, kMaxZoomYExtent)));
+  Rescaled(horizontal);
+}
+
+void COverView::Rescaled(bool horizontal) {
+  SetupMapping();
+  UpdateVertScroll(true);
+  UpdateHorzScroll(true);
+  CMidDoc* doc = GetMidDoc();
+  if (horizontal && doc && doc->m_bSyncViews) SyncOtherViews(kSyncScrolled);
+  m_tools.ResetTools();
+  InvalidateAll();
+  PaintPending();
 }
 
 void COverView::ApplyRowMapping(const Row& row) {
@@ -309,6 +391,8 @@ void COverView::ApplyRowMapping(const Row& row) {
   m_mapDC.SetWindowExt(WindXExt, row.WindYExt);
   m_mapDC.SetViewportOrg(ViewXOrg, row.ViewYOrg);
   m_mapDC.SetWindowOrg(WindXOrg, row.WindYOrg);
+  // A track's markers stand in its row.
+  m_mapDC.SetMarkerBand(row.WindYOrg, row.WindYOrg - row.WindYExt);
 }
 
 CMappingDC* COverView::GetMapDC(int track) {
@@ -333,6 +417,8 @@ void COverView::DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, co
   if (!track) return;
   ApplyRowMapping(row);
   p.setClipRect(clip);
+  // The program-change markers first: the notes drawn after them leave them whole.
+  DrawProgramChangeMarkers(*this, p, m_mapDC, *track, clip);
   const int keyPixels = m_mapDC.LPtoDPSizeY(-kPianoKeyHeight);
   // The events' times and the tools' list are read for every note: locked once for the walk.
   const CEventIndexList::WalkLock walkEvents(track->m_Events);
@@ -390,19 +476,35 @@ void COverView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
     CMidView::OnUpdate(sender, hint, object);
     return;
   }
-  // Events of some tracks changed: the rows take them and the key range may have moved, so
-  // the note area is drawn again.
   if (hint == kHintCurveApplied && record->m_nController != kControllerVelocity) return;
   const QRect rc = ClientRect();
-  Invalidate(QRect(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth));
   if (hint == kHintTimeRange || hint == kHintSelection) Invalidate(QRect(KeybWidth, 0, rc.width() - KeybWidth, AxesWidth));
+  if (m_LogYmax == m_LogYmin || m_Rows.empty()) {
+    Invalidate(QRect(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth));
+    return;
+  }
+  // Events of some tracks changed: each row repaints what changed in it, under its own
+  // mapping (a key range that moves with it has the whole view drawn again).
+  for (const Row& row : m_Rows) {
+    CMidUpdateHint part;
+    part.m_nTrack = uint8_t(row.nTrack);
+    if (record->m_nTrack == kNoTrack || record->m_nTrack == uint8_t(row.nTrack)) part.m_Rects = record->m_Rects;
+    for (CMidiEvent* event : record->m_Events)
+      if (event && event->m_nTrack == uint8_t(row.nTrack)) part.m_Events.push_back(event);
+    if (part.m_Rects.empty() && part.m_Events.empty() && !EditCursorMoved()) continue;
+    ApplyRowMapping(row);
+    InvalidateChanged(hint, part);
+  }
+  SetupMapping();
+  // A selection whose events the hint does not name may lie anywhere.
+  if (hint == kHintSelection && record->m_Events.empty())
+    Invalidate(QRect(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth));
 }
 
 void COverView::OnLButtonDown(uint32_t flags, int x, int y) {
-  // A click on a label selects its track (Ctrl toggles it, Shift extends to it).
+  // A press over the labels that no label's tool takes starts no rubber band.
   if (!s_bZoomMode && x < KeybWidth && y >= AxesWidth) {
-    const int track = TrackAtY(y);
-    if (CMidDoc* doc = GetMidDoc(); doc && track >= 0) doc->m_Song.ClickTrackLabel(track, flags);
+    m_tools.OnLButtonDown(flags, x, y);
     return;
   }
   CMidView::OnLButtonDown(flags, x, y);

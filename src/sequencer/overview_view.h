@@ -1,7 +1,9 @@
 #pragma once
 // COverView: every track of a sequence at once. One row a track under the common measure
 // ruler, each row a miniature piano roll of its track; the label column at the left names the
-// tracks (a click selects them, as the track labels do everywhere).
+// tracks (their tools: a click selects a track, a right click opens its properties, a double
+// click a piano roll of it) and the corner box holds the song's title (a right click opens
+// File Settings). Program changes stand as markers in the lower half of their row.
 //
 // The view is a piano roll (CMidView) for its time axis: horizontal mapping, scrolling, zoom,
 // the ruler, the play-position line and the time selection come from there. What it adds is
@@ -58,6 +60,13 @@ class COverView : public CMidView {
   void OnRButtonDown(uint32_t flags, int x, int y) override;
   void OnRButtonUp(uint32_t flags, int x, int y) override;
 
+  // The label tools' zoom: a label dragged from before to after (device rectangles) widens or
+  // narrows the label column by the label's width, and gives the rows the label's height.
+  void ZoomByLabel(const MidiRect& before, const MidiRect& after);
+  // The title box's: the view's time extent scales by the box's new width over its old one,
+  // its row extent by the new height over the old.
+  void RescaleByTitleBox(const MidiRect& before, const MidiRect& after);
+
   // The tracks with a row, top down.
   std::vector<int> RowTracks() const;
   // The row of a track under the mouse's device y (-1: none).
@@ -79,6 +88,10 @@ class COverView : public CMidView {
   int32_t VisibleHeight();
   int32_t ContentBottom() const;
   void DrawLabels(QPainter& p, const std::vector<int>& rows);
+  // The song's title in its box in the corner, and the box's tool.
+  void DrawTitleBox(QPainter& p, const QRect& box);
+  // Repaints the view now (the zooms of the label and title tools).
+  void Rescaled(bool horizontal);
   void DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, const MidiRect& logUpdate);
   // Puts a row's vertical mapping on the view's mapping context (the horizontal one is the view's).
   void ApplyRowMapping(const Row& row);

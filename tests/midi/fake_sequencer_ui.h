@@ -83,6 +83,7 @@ class FakeSequencerUi : public ISequencerUi {
     return true;
   }
   bool RunFileSettingsDialog(CMidDoc&, FileSettingsValues& values) override {
+    ++fileSettingsShown;
     shownSettings = values;
     if (!fileSettingsAnswer) return false;
     values = *fileSettingsAnswer;
@@ -98,6 +99,12 @@ class FakeSequencerUi : public ISequencerUi {
     shownInstruments.push_back(values);
     if (!instrumentAnswer) return false;
     values = *instrumentAnswer;
+    return true;
+  }
+  bool RunTrackPropertiesDialog(CMidDoc&, TrackPropertiesValues& values) override {
+    shownTrackProperties.push_back(values);
+    if (!trackPropertiesAnswer) return false;
+    values = *trackPropertiesAnswer;
     return true;
   }
   bool RunMeasureSettingsDialog(CMidDoc&, MeasureSettingsValues& values) override {
@@ -133,6 +140,9 @@ class FakeSequencerUi : public ISequencerUi {
   std::vector<NewViewChoice> offered;
   std::unique_ptr<FileSettingsValues> fileSettingsAnswer;
   FileSettingsValues shownSettings;
+  int fileSettingsShown = 0;
+  std::unique_ptr<TrackPropertiesValues> trackPropertiesAnswer;
+  std::vector<TrackPropertiesValues> shownTrackProperties;
   std::unique_ptr<ProgramChangeValues> programAnswer;
   std::vector<ProgramChangeValues> offeredPrograms;
   std::unique_ptr<InstrumentSettingsValues> instrumentAnswer;

@@ -27,10 +27,13 @@ const TrackNote kSongNotes[] = {
 OverviewScene::OverviewScene(int emptyTrack) {
   doc = std::make_unique<CMidDoc>(env);
   doc->NewSequence(false, false, false);
+  doc->SetTitle("Chorale.mid");
   while (doc->m_Song.GetTrackCount() < 4) doc->m_Song.AddTrack(true, kNoTrack, false, false);
   for (const TrackNote& n : kSongNotes)
     if (n.track != emptyTrack)
       InsertNote(*doc->m_Song.GetTrack(n.track), uint8_t(n.track - 1), n.key, n.on, n.off, 100);
+  // The chords change their program at the second chord: a marker in track 3's row.
+  if (emptyTrack != 3) InsertProgramChange(*doc->m_Song.GetTrack(3), 2, 48, 768);
   doc->m_Song.m_Undo.Clear();
   doc->SetModifiedFlag(false);
   tmpl = std::make_unique<CDocTemplate>(kTemplateOverview, nullptr, nullptr, nullptr);

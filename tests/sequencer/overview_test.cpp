@@ -1,6 +1,7 @@
 // The track overview on a fixture song (offscreen): its rows and their labels, the key range
-// the rows share, Show Track 0, Delete Track, the label clicks and the right button, vertical
-// scrolling by rows, and its golden picture, which one track's missing notes fail.
+// the rows share, Show Track 0, Delete Track, the label and title box tools (clicks, right
+// clicks, double clicks and drags), vertical scrolling by rows, and its golden picture, which
+// one track's missing notes or a missing program-change marker fail.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,13 @@
 #include <QTest>
 
 #include "common/golden_image.h"
+#include "midi/channel_events.h"
+#include "midi/fake_sequencer_ui.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
+#include "midi/midi_track.h"
 #include "midi/piano_key.h"
 #include "midi/sequence_command_ids.h"
-#include "midi/midi_track.h"
 #include "overview_scene.h"
 #include "piano_roll_scene.h"
 #include "platform/gui/command.h"
@@ -36,6 +39,19 @@ class Overview : public ::testing::Test {
     return ui.m_nCheck != 0;
   }
   bool Selected(int track) const { return doc.m_Song.GetTrack(track)->m_wFlags & kTrackSelected; }
+  // A click on a row's label (its tool takes it on the release).
+  void ClickLabel(int row, uint32_t flags = 0) {
+    scene.Render();  // the labels' tools, as the last painting left them
+    view.OnLButtonDown(flags, 30, RowMiddle(row));
+    view.OnLButtonUp(flags, 30, RowMiddle(row));
+  }
+  // A press, two moves and a release of the left button, as the view gets them.
+  void Drag(QPoint from, QPoint to) {
+    view.OnLButtonDown(0, from.x(), from.y());
+    view.OnMouseMove(kMouseLeft, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
+    view.OnMouseMove(kMouseLeft, to.x(), to.y());
+    view.OnLButtonUp(0, to.x(), to.y());
+  }
   // The device y of the middle of a row.
   int RowMiddle(int row) { return view.AxesWidth + row * 32 + 16; }
 
@@ -149,12 +165,12 @@ TEST_F(Overview, DeleteTrackTakesTheOneSelectedTrackAsOneUndoStep) {
   EXPECT_EQ(notes, 4) << "the bass line comes back";
 }
 
-TEST_F(Overview, LabelClicksSelectTracksAndTheRightButtonChangesNothing) {
+TEST_F(Overview, LabelClicksSelectTracksAndARightClickOverTheNotesChangesNothing) {
   scene.Render();
-  view.OnLButtonDown(0, 30, RowMiddle(1));
+  ClickLabel(1);
   EXPECT_TRUE(Selected(2));
   EXPECT_FALSE(Selected(1));
-  view.OnLButtonDown(kMouseControl, 30, RowMiddle(0));
+  ClickLabel(0, kMouseControl);
   EXPECT_TRUE(Selected(1));
   EXPECT_TRUE(Selected(2));
   // The selected tracks' labels are drawn highlighted, the others not.
@@ -168,6 +184,80 @@ TEST_F(Overview, LabelClicksSelectTracksAndTheRightButtonChangesNothing) {
   view.OnRButtonUp(0, 300, RowMiddle(0));
   EXPECT_TRUE(doc.HasSelectedEvents());
   EXPECT_TRUE(Selected(1));
+}
+
+// A right click on a track's label opens that track's Track Properties; a double click on it
+// opens a piano roll of the track; beside the labels neither does anything.
+TEST_F(Overview, ALabelsRightClickOpensTrackPropertiesAndItsDoubleClickAPianoRoll) {
+  FakeSequencerUi ui;
+  scene.Render();
+  view.OnRButtonDown(0, 30, RowMiddle(1));
+  view.OnRButtonUp(0, 30, RowMiddle(1));
+  ASSERT_EQ(ui.shownTrackProperties.size(), 1u);
+  EXPECT_EQ(ui.shownTrackProperties[0].nNumber, doc.m_Song.GetTrack(2)->m_nNumber);
+  view.OnRButtonUp(0, 300, RowMiddle(1));
+  EXPECT_EQ(ui.shownTrackProperties.size(), 1u) << "not on a label";
+
+  scene.Render();
+  view.OnLButtonDblClk(0, 30, RowMiddle(2));
+  ASSERT_EQ(ui.ViewsOfKind(kViewPianoRoll).size(), 1u);
+  EXPECT_EQ(ui.ViewsOfKind(kViewPianoRoll)[0]->track, 3);
+  view.OnLButtonDblClk(0, 30, RowMiddle(4));
+  EXPECT_EQ(ui.ViewsOfKind(kViewPianoRoll).size(), 1u) << "below the last label";
+}
+
+// The title box in the corner: the song's title; a right click or a double click opens File
+// Settings; dragging its right edge rescales the time the view shows by the box's new width
+// over its old one, its bottom edge the rows by its new height over the old.
+TEST_F(Overview, TheTitleBoxOpensFileSettingsAndItsDragRescalesTheView) {
+  FakeSequencerUi ui;
+  scene.Render();
+  view.OnRButtonDown(0, 50, 10);
+  view.OnRButtonUp(0, 50, 10);
+  EXPECT_EQ(ui.fileSettingsShown, 1);
+  view.OnLButtonDblClk(0, 50, 10);
+  EXPECT_EQ(ui.fileSettingsShown, 2);
+
+  scene.Render();
+  const int32_t xExt = view.WindXExt, yExt = view.WindYExt;
+  Drag({view.KeybWidth - 1, 10}, {view.KeybWidth + 49, 10});
+  EXPECT_EQ(view.WindXExt, xExt * 150 / 100);
+  EXPECT_EQ(view.WindYExt, yExt) << "the height stayed";
+  scene.Render();
+  Drag({50, view.AxesWidth - 1}, {50, view.AxesWidth + 19});
+  EXPECT_EQ(view.WindYExt, yExt * 40 / 20);
+  EXPECT_EQ(view.KeybWidth, 100) << "the box is the corner: it keeps its size";
+}
+
+// Dragging a label's bottom edge gives every row the label's new height; its right edge
+// widens the label column in proportion.
+TEST_F(Overview, DraggingALabelsEdgesZoomsTheRowsAndTheLabelColumn) {
+  scene.Render();
+  Drag({50, RowMiddle(0) + 15}, {50, RowMiddle(0) + 31});
+  scene.Render();
+  ASSERT_GE(view.Rows().size(), 2u);
+  EXPECT_NEAR(view.Rows()[1].ViewYOrg - view.Rows()[0].ViewYOrg, 48, 1) << "32 pixels a row became 48";
+  EXPECT_FALSE(Selected(1)) << "a drag selects nothing";
+  Drag({view.KeybWidth - 1, RowMiddle(0)}, {view.KeybWidth + 49, RowMiddle(0)});
+  EXPECT_EQ(view.KeybWidth, 150);
+}
+
+// A note changed in one track repaints that note in its row, not the whole view.
+TEST_F(Overview, AnEditRepaintsWhatChangedInItsRow) {
+  scene.Render();
+  CMidiTrack& bass = *doc.m_Song.GetTrack(2);
+  CMidiEvent* note = nullptr;
+  for (uint16_t pos = bass.m_Events.GetHeadPosition(); pos && !note; pos = bass.m_Events.NextPosition(pos))
+    if (bass.EventAt(pos)->IsNoteOn() && bass.EventAt(pos)->AbsTime() == 384) note = bass.EventAt(pos);
+  ASSERT_NE(note, nullptr);
+  view.m_nCursorTime = doc.m_nSelStart;  // the edit cursor stays where it was drawn
+  ASSERT_EQ(note->ApplyColumnText(5, "50", nullptr), kHintEventChanged);
+  ASSERT_FALSE(view.PendingRegion().isEmpty());
+  const QRect pending = view.PendingRegion().boundingRect();
+  // Row 1 (track 2) spans 52 to 84 below the 20-pixel ruler.
+  EXPECT_GE(pending.top(), 52 - 5);
+  EXPECT_LE(pending.bottom(), 84 + 5);
+  EXPECT_LT(pending.width(), kOverviewWidth / 2) << "one note";
 }
 
 TEST_F(Overview, ScrollsByRowsWithinTheRows) {
@@ -294,6 +384,16 @@ TEST_F(Overview, PictureMatchesItsGoldenAndMissesATracksNotes) {
     OverviewScene without(track);
     EXPECT_FALSE(CompareWithGolden(without.Render(), golden).MatchesEverywhere());
   }
+  // The chords' program change gone: its marker is missed.
+  OverviewScene withoutMarker;
+  CMidiTrack& chords = *withoutMarker.doc->m_Song.GetTrack(3);
+  CMidiEvent* marker = nullptr;
+  for (uint16_t pos = chords.m_Events.GetHeadPosition(); pos; pos = chords.m_Events.NextPosition(pos))
+    if (AsProgramChangeEvent(chords.EventAt(pos))) marker = chords.EventAt(pos);
+  ASSERT_NE(marker, nullptr);
+  marker->DeleteFromTrack(&chords, false, nullptr);
+  withoutMarker.view->OnInitialUpdate();
+  EXPECT_FALSE(CompareWithGolden(withoutMarker.Render(), golden).MatchesEverywhere());
 }
 
 }  // namespace

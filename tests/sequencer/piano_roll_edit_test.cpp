@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "common/manual_timing.h"
+#include "midi/channel_events.h"
 #include "midi/fake_sequencer_ui.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
@@ -283,6 +284,66 @@ TEST_F(PianoRollEditing, ArrowKeysMoveAndTransposeTheSelection) {
   ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
   ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
   EXPECT_EQ(Events(scene.Track()), before);
+}
+
+// The program-change marker in the ruler: a click selects it alone, a drag moves it along the
+// ruler onto the grid, Ctrl copies it instead, a double click edits it in the Program Change
+// dialog; each change is one undo step.
+TEST_F(PianoRollEditing, AProgramChangeMarkerIsSelectedMovedCopiedAndEdited) {
+  FakeSequencerUi ui;
+  doc.m_bSnap = true;
+  doc.m_nSnapTicks = 96;
+  auto markers = [this] {
+    std::string out;
+    for (uint16_t pos = scene.Track().m_Events.GetHeadPosition(); pos; pos = scene.Track().m_Events.NextPosition(pos))
+      if (const CMidiProgramChange* pc = AsProgramChangeEvent(scene.Track().EventAt(pos)))
+        out += std::to_string(pc->AbsTime()) + ":c" + std::to_string(pc->GetChannel()) + "p" +
+               std::to_string(pc->m_nData1) + (pc->IsSelected() ? "*" : "") + " ";
+    return out;
+  };
+  // Two ticks a pixel from x 100: the marker at 960 stands at x 580, in the ruler's lower half.
+  const QPoint marker(580, view.AxesWidth * 3 / 4);
+  Click(At(144, 64));  // a note selected first
+  Click(marker);
+  EXPECT_EQ(markers(), "0:c0p40 960:c1p42* ");
+  EXPECT_EQ(Notes(scene.Track()).find('*'), std::string::npos) << "the note is no longer selected";
+
+  std::string before = Events(scene.Track());
+  Drag(marker, marker + QPoint(50, 6));  // to tick 1060, which the grid takes to 1056
+  EXPECT_EQ(markers(), "0:c0p40 1056:c1p42* ");
+  ExpectOneUndoStep(before);
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+
+  // Ctrl at the release copies (Ctrl at the press would take the marker out of the selection).
+  before = Events(scene.Track());
+  scene.Render();
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, marker);
+  for (int i = 1; i <= 4; ++i) QTest::mouseMove(&view, marker - QPoint(98 * i / 4, 0));
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::ControlModifier, marker - QPoint(98, 0));  // tick 764: 768
+  scene.Render();
+  EXPECT_NE(markers().find("960:c1p42"), std::string::npos) << markers();
+  EXPECT_NE(markers().find("768:c1p42"), std::string::npos) << "a copy on the grid: " << markers();
+  ExpectOneUndoStep(before);
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+
+  ui.programAnswer = std::make_unique<ProgramChangeValues>();
+  ui.programAnswer->nTrack = 1;
+  ui.programAnswer->nSlot = 2;
+  ui.programAnswer->nTime = 960;
+  ui.programAnswer->nProgram = 50;
+  scene.Render();
+  QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, marker);
+  ASSERT_EQ(ui.offeredPrograms.size(), 1u);
+  EXPECT_EQ(ui.offeredPrograms[0].nProgram, 42);
+  EXPECT_EQ(ui.offeredPrograms[0].nSlot, 2);
+  EXPECT_EQ(ui.offeredPrograms[0].nTime, 960);
+  const std::string edited = markers();
+  EXPECT_NE(edited.find("960:c1p50"), std::string::npos) << edited;
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_UNDO));
+  EXPECT_NE(markers().find("960:c1p42"), std::string::npos) << "one undo step: " << markers();
+  ASSERT_TRUE(Run(ID_SEQ_EDIT_REDO));
+  EXPECT_EQ(markers(), edited);
+  EXPECT_TRUE(ui.shownMeasures.empty()) << "the marker's double click is not the measure's";
 }
 
 // Up and Down transpose the selection and snap it to the grid, as the arrow keys of time do.
@@ -670,7 +731,8 @@ TEST_F(PianoRollEditing, DoubleClickingTheRulerOpensTheMeasuresSettings) {
   const int measure = 2;
   const int32_t start = doc.m_MeasureMap.GetMeasureStart(measure);
   const int32_t end = doc.m_MeasureMap.GetMeasureEnd(measure);
-  const QPoint inCell(view.m_mapDC.LPtoDPX((start + end) / 2), view.AxesWidth / 2);
+  // In the upper half of the cell: the lower half holds the program-change markers.
+  const QPoint inCell(view.m_mapDC.LPtoDPX((start + end) / 2), view.AxesWidth / 4);
   scene.Render();
   QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, At((start + end) / 2, 66));
   EXPECT_TRUE(dialogs.shownMeasures.empty()) << "a double click among the notes is no ruler click";

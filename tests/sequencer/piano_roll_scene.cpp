@@ -1,5 +1,7 @@
 #include "piano_roll_scene.h"
 
+#include "midi/channel_events.h"
+
 #include <QApplication>
 
 #include "midi/midi_note.h"
@@ -14,6 +16,14 @@ const FixtureNote kFixtureNotes[] = {
     {0, 60, 768, 960, 100},  {0, 64, 768, 960, 100},  {0, 67, 768, 960, 100},  {1, 59, 960, 1152, 100},
     {0, 75, 1152, 1248, 40}, {0, 62, 1536, 1560, 90},
 };
+// Program changes of the fixture: voice 1 takes program 40 at the start, voice 2 program 42
+// where its note begins.
+struct FixtureProgram {
+  uint8_t slot;
+  uint8_t program;
+  int32_t time;
+};
+constexpr FixtureProgram kFixturePrograms[] = {{0, 40, 0}, {1, 42, 960}};
 constexpr int kControllerHeight = 160;
 
 const int kFixtureNoteCount = int(sizeof kFixtureNotes / sizeof kFixtureNotes[0]);
@@ -32,6 +42,14 @@ CMidiNote* InsertNote(CMidiTrack& track, uint8_t slot, uint8_t key, int32_t on, 
   return static_cast<CMidiNote*>(track.EventAt(pos));
 }
 
+CMidiProgramChange* InsertProgramChange(CMidiTrack& track, uint8_t slot, uint8_t program, int32_t time) {
+  CMidiProgramChange change;
+  change.m_nChannel = slot;
+  change.m_nData1 = program;
+  change.m_nTime = time;
+  return AsProgramChangeEvent(track.EventAt(change.InsertIntoTrack(track, true, false, 0, 0, false, false)));
+}
+
 PianoRollScene::PianoRollScene() {
   doc = std::make_unique<CMidDoc>(env);
   doc->NewSequence(false, false, false);
@@ -39,6 +57,7 @@ PianoRollScene::PianoRollScene() {
     const FixtureNote& n = kFixtureNotes[i];
     InsertNote(Track(), n.slot, n.key, n.on, n.off, n.velocity);
   }
+  for (const FixtureProgram& p : kFixturePrograms) InsertProgramChange(Track(), p.slot, p.program, p.time);
   doc->m_Song.m_Undo.Clear();
   doc->SetModifiedFlag(false);
   tmpl = std::make_unique<CDocTemplate>(kTemplatePianoRoll, nullptr, nullptr, nullptr);

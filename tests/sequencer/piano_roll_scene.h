@@ -1,11 +1,13 @@
 #pragma once
 // A piano roll on a fixture sequence, shared by the piano-roll tests and the maker of their
 // golden images: a new song whose track 1 holds a short phrase (single notes, a chord, a note
-// of the second voice, soft and loud notes), shown in a view of 640 x 400 pixels.
+// of the second voice, soft and loud notes) and a program change of each voice, shown in a
+// view of 640 x 400 pixels.
 
 #include <QImage>
 #include <memory>
 
+#include "midi/channel_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
 #include "midi/midi_note.h"
@@ -30,6 +32,8 @@ extern const int kFixtureNoteCount;
 
 // A note inserted as a file's reader inserts it (overlaps kept); its note-on.
 CMidiNote* InsertNote(CMidiTrack& track, uint8_t slot, uint8_t key, int32_t on, int32_t off, uint8_t velocity);
+// A program change of a voice (slot) at a time; the stored event.
+CMidiProgramChange* InsertProgramChange(CMidiTrack& track, uint8_t slot, uint8_t program, int32_t time);
 
 class PianoRollScene {
  public:

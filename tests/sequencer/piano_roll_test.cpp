@@ -1,7 +1,7 @@
 // The piano roll on a fixture sequence (offscreen): the keys and times a track opens on, the
 // scroll bars' ranges over long songs, zooming within limits, the window growing, the play
-// position line, which updates it follows, and its golden pictures at two zooms, which a
-// single missing note fails.
+// position line, which updates it follows, synchronised scrolling with the other views, and
+// its golden pictures at two zooms, which a single missing note or marker fails.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "piano_roll_scene.h"
+#include "sequencer/event_list.h"
+#include "sequencer/overview_view.h"
 
 namespace vuvoze::test {
 namespace {
@@ -169,6 +171,30 @@ TEST_F(PianoRoll, ZoomStaysWithinItsLimitsAndEachAreaZoomsItsOwnAxis) {
   CMidView::s_bZoomMode = false;
 }
 
+// In zoom mode the cursor tells what a click zooms: the magnifier over the notes, with arrows
+// along the pitch axis over the keyboard strip and along the time axis over the ruler.
+TEST_F(PianoRoll, ZoomModeShowsTheCursorOfTheAreaUnderTheMouse) {
+  ASSERT_TRUE(view.OnCmdMsg(ID_EDIT_MODE_ZOOM, nullptr));
+  const QImage notes = view.ZoomCursor(1).pixmap().toImage();
+  const QImage keys = view.ZoomCursor(2).pixmap().toImage();
+  const QImage ruler = view.ZoomCursor(3).pixmap().toImage();
+  EXPECT_NE(notes, keys);
+  EXPECT_NE(notes, ruler);
+  EXPECT_NE(keys, ruler);
+  struct Case {
+    QPoint at;
+    const QImage* cursor;
+  };
+  for (const Case& c : {Case{{300, 200}, &notes}, Case{{50, 200}, &keys}, Case{{300, 10}, &ruler}}) {
+    view.OnMouseMove(0, c.at.x(), c.at.y());
+    EXPECT_EQ(view.cursor().pixmap().toImage(), *c.cursor) << c.at.x() << "," << c.at.y();
+  }
+  view.OnMouseMove(0, 50, 10);
+  EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor) << "the corner box zooms nothing";
+  ASSERT_TRUE(view.OnCmdMsg(ID_EDIT_MODE_ZOOM, nullptr));
+  EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(PianoRoll, GrowingTheWindowKeepsTheKeyHeightAndShowsMoreKeys) {
   view.SetupMapping();
   const int row = view.m_mapDC.LPtoDPSizeY(-kPianoKeyHeight);
@@ -233,6 +259,58 @@ TEST_F(PianoRoll, UpdatesOfOtherTracksAreIgnored) {
   }
 }
 
+// View > Synchronize: switched on in one piano roll, the other views of the sequence take its
+// time mapping; scrolling it scrolls them; scrolling the event list brings the piano rolls to
+// the time of its top row. Switched off, each view scrolls alone.
+TEST_F(PianoRoll, SynchronizedViewsScrollTogether) {
+  CDocTemplate rollTemplate(kTemplatePianoRoll, nullptr, nullptr, nullptr);
+  CMidView other(rollTemplate, doc);
+  other.resize(kSceneWidth, kSceneHeight);
+  other.SelectTrack(1);
+  CDocTemplate overviewTemplate(kTemplateOverview, nullptr, nullptr, nullptr);
+  COverView overview(overviewTemplate, doc);
+  overview.resize(kSceneWidth, 240);
+  CDocTemplate listTemplate(kTemplateEventList, nullptr, nullptr, nullptr);
+  CElstView list(listTemplate, doc);
+  list.resize(700, 300);
+  list.SetViewTrack(1, 1);
+  list.show();
+  list.OnInitialUpdate();
+  other.WindXExt = view.WindXExt * 2;
+  other.WindXOrg = 0;
+  QApplication::processEvents();
+
+  ASSERT_FALSE(doc.m_bSyncViews);
+  view.OnHScroll(SB_LINEDOWN, 0);
+  EXPECT_EQ(other.WindXOrg, 0) << "not synchronised: the other roll stays";
+
+  ASSERT_TRUE(view.OnCmdMsg(ID_VIEW_SYNCHRONIZE, nullptr));
+  ASSERT_TRUE(doc.m_bSyncViews);
+  for (const CMidView* v : {static_cast<const CMidView*>(&other), static_cast<const CMidView*>(&overview)}) {
+    EXPECT_EQ(v->WindXOrg, view.WindXOrg);
+    EXPECT_EQ(v->WindXExt, view.WindXExt);
+  }
+  view.OnHScroll(SB_LINEDOWN, 0);
+  EXPECT_EQ(other.WindXOrg, view.WindXOrg);
+  EXPECT_EQ(overview.WindXOrg, view.WindXOrg);
+
+  // The event list's top row, as the user scrolls it, lines the rolls up on its time.
+  CMidListBox& rows = list.List();
+  ASSERT_GT(rows.count(), 4);
+  rows.scrollToItem(rows.item(4), QAbstractItemView::PositionAtTop);
+  QApplication::processEvents();
+  const CMidiEvent* top = rows.EventAt(rows.indexAt(QPoint(1, 1)).row());
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(view.WindXOrg, top->AbsTime());
+  EXPECT_EQ(other.WindXOrg, top->AbsTime());
+
+  ASSERT_TRUE(view.OnCmdMsg(ID_VIEW_SYNCHRONIZE, nullptr));
+  EXPECT_FALSE(doc.m_bSyncViews);
+  const int32_t kept = other.WindXOrg;
+  view.OnHScroll(SB_LINEDOWN, 0);
+  EXPECT_EQ(other.WindXOrg, kept);
+}
+
 TEST_F(PianoRoll, PicturesMatchTheirGoldensAndMissAMissingNote) {
   const QImage golden = Golden("piano_roll.png");
   const QImage goldenZoomed = Golden("piano_roll_zoomed.png");
@@ -259,6 +337,17 @@ TEST_F(PianoRoll, PicturesMatchTheirGoldensAndMissAMissingNote) {
   c = CompareWithGolden(zoomed, goldenZoomed);
   EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " different, worst tile " << c.worstTile;
   EXPECT_FALSE(CompareWithGolden(without.RenderZoomed(), goldenZoomed).MatchesEverywhere());
+
+  // The second voice's program change gone: its marker is missed.
+  PianoRollScene withoutMarker;
+  CMidiEvent* marker = nullptr;
+  for (uint16_t pos = withoutMarker.Track().m_Events.GetHeadPosition(); pos;
+       pos = withoutMarker.Track().m_Events.NextPosition(pos))
+    if (CMidiEvent* e = withoutMarker.Track().EventAt(pos); AsProgramChangeEvent(e) && e->AbsTime() == 960) marker = e;
+  ASSERT_NE(marker, nullptr);
+  marker->DeleteFromTrack(&withoutMarker.Track(), false, nullptr);
+  withoutMarker.view->OnInitialUpdate();
+  EXPECT_FALSE(CompareWithGolden(withoutMarker.Render(), golden).MatchesEverywhere());
 }
 
 }  // namespace
