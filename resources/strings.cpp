@@ -788,6 +788,7 @@ constexpr StringEntry kStrings[] = {
     {24655, "Can't lock memory for SpaceBarLines on page"},
     {24656, "RecognizeChords: Not enough memory."},
     {24657, "RecognizeSigns: Not enough memory."},
+    {24658, "All devices"},
     {24663, "This version takes only 32-track files"},
     {24664, "Too many tracks"},
     {24665, "This layout forces more than 64 pages. \nTry to change the density."},

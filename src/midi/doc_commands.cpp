@@ -238,6 +238,7 @@ int CMidDoc::EditInstrumentSettings(int track, int slot) {
     values.bNoSlot = true;
   }
   values.Ports = Env().Devices.Ports();
+  values.dwSelectedPorts = Env().Devices.m_dwOutputDevs;
   if (!SequencerUi().RunInstrumentSettingsDialog(*this, values)) return 0;
   Env().Devices.SetPorts(values.Ports);
   if (t && slot >= 0 && slot < kSlotCount && values.nBank >= 0)

@@ -151,6 +151,8 @@ struct InstrumentSettingsValues {
   int nBank = -1;
   bool bNoSlot = false;
   std::vector<OutputPort> Ports;
+  // The ports the user selected (bit n: port n): those the dialog offers.
+  uint32_t dwSelectedPorts = ~0u;
 };
 
 // The fields of the Track Properties dialog and the button that closed it.

@@ -20,6 +20,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "sequencer/custom_names_dlg.h"
+#include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
 namespace {
@@ -46,7 +47,8 @@ CInstrumentSettingsDlg::CInstrumentSettingsDlg(const InstrumentSettingsValues& v
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   top->addLayout(form);
-  auto* port = new QComboBox(this);
+  auto* port = new CPortComboBox(this);
+  port->m_nLabels = CPortComboBox::kLabelName;
   AddItem(IDC_PORT, port);
   form->addRow(tr("MIDI Port:"), port);
 
@@ -121,20 +123,20 @@ CInstrumentSettingsDlg::CInstrumentSettingsDlg(const InstrumentSettingsValues& v
 }
 
 bool CInstrumentSettingsDlg::OnInitDialog() {
-  auto* port = Item<QComboBox>(IDC_PORT);
-  port->clear();
-  port->addItem(tr("All devices"), kAllPortsItem);
-  for (size_t i = 0; i < m_values.Ports.size(); ++i)
-    port->addItem(QString::fromStdString(m_values.Ports[i].strName), int(i));
+  // The selected ports by name, "All devices" first when there are several.
+  auto* port = Item<CPortComboBox>(IDC_PORT);
+  PortDevices devices;
+  devices.nCount = int(m_values.Ports.size());
+  devices.bSelected = uint8_t(m_values.dwSelectedPorts);
+  for (const OutputPort& p : m_values.Ports) devices.Names.push_back(p.strName);
+  port->SetDevices(devices, false);
   m_nDefaultDevice = 0;
   m_nPort = m_values.nPort;
   m_nBank = m_values.nBank;
-  if (m_nPort < 0 || m_nPort >= int(m_values.Ports.size())) {
-    m_nPort = -1;
-    port->setCurrentIndex(0);
-  } else {
-    port->setCurrentIndex(port->findData(m_nPort));
-  }
+  if (m_nPort < 0 || m_nPort >= int(m_values.Ports.size())) m_nPort = -1;
+  port->SetMode(QRect(), nullptr, m_nPort < 0 ? kAllPortsItem : m_nPort, false, IDC_PORT, true, true);
+  // One port and no choice of all: that port is all there is.
+  if (m_nPort < 0 && port->GetSelectedPort() != kAllPortsItem) m_nPort = port->GetSelectedPort();
   auto* instruments = Item<QComboBox>(IDC_INSTRUMENT_SYSTEM);
   auto* drums = Item<QComboBox>(IDC_DRUM_SYSTEM);
   for (int s = 0; s < kSystems; ++s) {

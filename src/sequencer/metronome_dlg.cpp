@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "sequencer/voice_selectors.h"
+
 namespace vuvoze {
 namespace {
 
@@ -85,7 +87,8 @@ CMetronomeDlg::CMetronomeDlg(const MetronomeChoice& values, std::vector<std::str
   grid->addLayout(leadIn, 1, 1);
 
   auto* output = new QFormLayout;
-  auto* port = new QComboBox(this);
+  auto* port = new CPortComboBox(this);
+  port->m_nLabels = CPortComboBox::kLabelName;
   AddItem(IDC_PORT, port);
   output->addRow(tr("MIDI Port"), port);
   auto* channel = new QComboBox(this);
@@ -131,12 +134,16 @@ bool CMetronomeDlg::OnInitDialog() {
   SetCheck(IDC_PRIMARY_ON, m_values.primaryOn);
   SetCheck(IDC_SECONDARY_ON, m_values.secondaryOn);
   for (int id : {IDC_LEAD_IN, IDC_PRIMARY_VOLUME, IDC_SECONDARY_VOLUME}) ShowValue(id);
-  auto* port = Item<QComboBox>(IDC_PORT);
+  auto* port = Item<CPortComboBox>(IDC_PORT);
   {
     QSignalBlocker block(port);
-    port->clear();
-    for (const std::string& name : m_ports) port->addItem(QString::fromStdString(name));
-    port->setCurrentIndex(std::clamp(m_values.port, 0, port->count() - 1));
+    PortDevices devices;
+    devices.nCount = int(m_ports.size());
+    devices.bSelected = uint8_t((1u << std::min<size_t>(m_ports.size(), 8)) - 1);
+    devices.Names = m_ports;
+    port->SetDevices(devices, false);
+    port->SetMode(QRect(), nullptr, std::clamp(m_values.port, 0, std::max(0, devices.nCount - 1)), false, IDC_PORT,
+                  false, true);
   }
   {
     auto* channel = Item<QComboBox>(IDC_CHANNEL);
@@ -216,7 +223,7 @@ void CMetronomeDlg::OnSynchroOn() {
 
 void CMetronomeDlg::OnPortChanged(int index) {
   if (index < 0) return;
-  m_values.port = index;
+  m_values.port = std::max(0, Item<CPortComboBox>(IDC_PORT)->GetSelectedPort());
   FillPitches();
 }
 
@@ -267,7 +274,7 @@ void CMetronomeDlg::OnEditDone(int editId) {
 void CMetronomeDlg::OnOK() {
   // A number still being typed counts.
   for (int id : {IDC_LEAD_IN, IDC_PRIMARY_VOLUME, IDC_SECONDARY_VOLUME}) OnEditDone(id);
-  m_values.port = std::max(0, Item<QComboBox>(IDC_PORT)->currentIndex());
+  m_values.port = std::max(0, Item<CPortComboBox>(IDC_PORT)->GetSelectedPort());
   m_values.primaryPitchIndex = Item<QComboBox>(IDC_PRIMARY_PITCH)->currentIndex();
   m_values.secondaryPitchIndex = Item<QComboBox>(IDC_SECONDARY_PITCH)->currentIndex();
   CDialog::OnOK();

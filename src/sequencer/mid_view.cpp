@@ -24,6 +24,7 @@
 #include "sequencer/mid_doc_commands.h"
 #include "sequencer/note_tools.h"
 #include "sequencer/program_change_tool.h"
+#include "sequencer/score_glyphs.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -735,7 +736,10 @@ void CMidView::OnDraw(const QRect& updateRect) {
   if (band.intersects(upd)) {
     p.setClipRect(band.intersected(upd));
     DrawRuler(p, logUpdate);
-    if (CMidiTrack* track = CurrentTrack()) DrawProgramChangeMarkers(*this, p, m_mapDC, *track, band.intersected(upd));
+    if (CMidiTrack* track = CurrentTrack()) {
+      DrawMeasureRepeatSigns(p, m_mapDC, *track, band.intersected(upd));
+      DrawProgramChangeMarkers(*this, p, m_mapDC, *track, band.intersected(upd));
+    }
   }
   // The note area: the time selection, then the events.
   const QRect notes(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth);

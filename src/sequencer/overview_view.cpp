@@ -15,6 +15,7 @@
 #include "sequencer/note_tools.h"
 #include "sequencer/overview_tools.h"
 #include "sequencer/program_change_tool.h"
+#include "sequencer/score_glyphs.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -418,6 +419,7 @@ void COverView::DrawRowEvents(QPainter& p, const Row& row, const QRect& clip, co
   ApplyRowMapping(row);
   p.setClipRect(clip);
   // The program-change markers first: the notes drawn after them leave them whole.
+  DrawMeasureRepeatSigns(p, m_mapDC, *track, clip);
   DrawProgramChangeMarkers(*this, p, m_mapDC, *track, clip);
   const int keyPixels = m_mapDC.LPtoDPSizeY(-kPianoKeyHeight);
   // The events' times and the tools' list are read for every note: locked once for the walk.

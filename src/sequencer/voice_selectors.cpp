@@ -13,6 +13,7 @@
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "midi/piano_key.h"
+#include "platform/core/resources.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gfx/windows1252.h"
 #include "playback/sequence_playback.h"
@@ -82,7 +83,8 @@ void CChanComboBox::Fill(int first) {
 bool CChanComboBox::ForwardStepKey(QKeyEvent* e) {
   if (!m_pDoc || !m_pOwner) return false;
   const CSequencePlayback* playback = CSequencePlayback::Of(*m_pDoc);
-  if (!playback || !playback->m_Recorder.IsRunning() || !playback->m_Recorder.m_bStepTime) return false;
+  // As the view itself takes them: in step time, unless the recording is paused.
+  if (!playback || !playback->m_Recorder.m_bStepTime || playback->m_Recorder.m_bPaused) return false;
   const bool keypad = (e->modifiers() & Qt::KeypadModifier) != 0;
   const int key = e->key();
   if (!keypad && key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Delete) return false;
@@ -97,6 +99,95 @@ void CChanComboBox::keyPressEvent(QKeyEvent* e) {
 
 void CChanComboBox::keyReleaseEvent(QKeyEvent* e) {
   if (!ForwardStepKey(e)) CFieldComboBox::keyReleaseEvent(e);
+}
+
+// ---- ports ----
+
+namespace {
+constexpr int kMaskDevices = 8;  // devices 0 to 7 can be selected
+constexpr uint32_t kStrAllDevices = 24658;
+
+bool IsSelectedDevice(const PortDevices& devices, int device) {
+  return device >= 0 && device < std::min(devices.nCount, kMaskDevices) && (devices.bSelected >> device & 1);
+}
+}  // namespace
+
+int PortToDevice(const PortDevices& devices, int port) {
+  int counted = -1, last = 0;
+  for (int d = 0; d < devices.nCount && (devices.bSelected >> d); ++d) {
+    if (!IsSelectedDevice(devices, d)) continue;
+    last = d;
+    if (++counted == port) return d;
+  }
+  return last;
+}
+
+int DeviceToPort(const PortDevices& devices, int device) {
+  int counted = 0;
+  for (int d = 0; d < devices.nCount && (devices.bSelected >> d); ++d) {
+    if (IsSelectedDevice(devices, d)) ++counted;
+    if (d == device) return std::max(0, counted - 1);
+  }
+  return 0;
+}
+
+CPortComboBox::CPortComboBox(QWidget* parent) : CFieldComboBox(parent) {}
+
+void CPortComboBox::SetDevices(const PortDevices& devices, bool input) {
+  m_devices = devices;
+  m_bInput = input;
+}
+
+bool CPortComboBox::SetMode(const QRect& rect, QWidget* parent, int selected, bool input, int id, bool allDevices,
+                            bool visible) {
+  m_nSelected = selected;
+  m_bInput = input;
+  m_bAllDevices = allDevices;
+  if (!m_bCreated) {
+    // A combo a dialog's layout already holds keeps its place there.
+    if (parent) setParent(parent);
+    setObjectName(QString::number(id));
+    if (!rect.isNull()) setGeometry(rect);
+    if (parent) setVisible(visible);
+    m_bCreated = true;
+  }
+  return FillPorts();
+}
+
+bool CPortComboBox::FillPorts() {
+  bool any = false;
+  for (int d = 0; d < m_devices.nCount && !any; ++d) any = IsSelectedDevice(m_devices, d);
+  if (!any) return false;
+  const QSignalBlocker block(this);
+  setUpdatesEnabled(false);
+  clear();
+  int selected = 0;
+  for (int d = 0; d < m_devices.nCount; ++d) selected += IsSelectedDevice(m_devices, d);
+  if (m_bAllDevices && selected > 1) addItem(QString::fromStdString(LoadString(kStrAllDevices)), kAllDevices);
+  for (int d = 0; d < m_devices.nCount; ++d) {
+    if (!IsSelectedDevice(m_devices, d)) continue;
+    QString label;
+    if (m_nLabels == kLabelName && size_t(d) < m_devices.Names.size())
+      label = QString::fromStdString(m_devices.Names[size_t(d)]);
+    else if (m_nLabels == kLabelLetter)
+      label = QString(QChar('A' + d));
+    else
+      label = QString::number(d);
+    addItem(label, d);
+  }
+  setUpdatesEnabled(true);
+  const int at = findData(m_nSelected);
+  setCurrentIndex(at >= 0 ? at : 0);
+  return true;
+}
+
+int CPortComboBox::GetSelectedPort() const { return currentIndex() < 0 ? -1 : currentData().toInt(); }
+
+bool CPortComboBox::SelectPort(int device) {
+  const int at = findData(device);
+  if (at < 0) return false;
+  setCurrentIndex(at);
+  return true;
 }
 
 int CChanComboBox::VoiceAt(int index) const {

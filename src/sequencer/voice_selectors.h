@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sequencer/field_editors.h"
 
@@ -74,6 +75,54 @@ class CKeyModeComboBox : public CFieldComboBox {
  public:
   explicit CKeyModeComboBox(QWidget* parent = nullptr);
   void FillList();
+};
+
+// The MIDI devices a port list offers: how many there are, which of them the user selected
+// (bit n: device n; devices 0 to 7 only), and their names (for name labels).
+struct PortDevices {
+  int nCount = 0;
+  uint8_t bSelected = 0;
+  std::vector<std::string> Names;
+};
+
+// A port number (the position of a device among the selected devices) as a device number and
+// back. A port never reached gives the last selected device (0 when none); a device that is
+// not selected gives port 0.
+int PortToDevice(const PortDevices& devices, int port);
+int DeviceToPort(const PortDevices& devices, int device);
+
+// The selected devices of one side, each labelled by its number, a letter ("A" for device 0)
+// or its name, with an "All devices" item first when asked for and more than one device is
+// selected. An item's data is its device number, 255 for all of them.
+class CPortComboBox : public CFieldComboBox {
+ public:
+  static constexpr int kAllDevices = 255;
+  static constexpr int kLabelNumber = 0;
+  static constexpr int kLabelLetter = 1;
+  static constexpr int kLabelName = 2;
+
+  explicit CPortComboBox(QWidget* parent = nullptr);
+  // The devices listed (and their side: input or output).
+  void SetDevices(const PortDevices& devices, bool input);
+  // Stores the device to preselect, the side and whether "All devices" is offered; places a
+  // new combo in the parent at the rectangle with the control id (shown only when visible is
+  // set), or only refills one that exists. Whether a device was listed.
+  bool SetMode(const QRect& rect, QWidget* parent, int selected, bool input, int id, bool allDevices, bool visible);
+  // Lists the selected devices; false (the list unchanged) when there are none.
+  bool FillPorts();
+  // The device of the current item (255: all); -1 without a current item.
+  int GetSelectedPort() const;
+  // Makes the item of the device current; false when it has none.
+  bool SelectPort(int device);
+
+  int m_nSelected = 0;
+  bool m_bInput = false;
+  bool m_bAllDevices = false;
+  int m_nLabels = kLabelLetter;
+
+ private:
+  PortDevices m_devices;
+  bool m_bCreated = false;
 };
 
 // The 96 keys from 107 down to 12 by name in the naming system of a track's channel.

@@ -217,3 +217,63 @@ TEST(ValueSelectors, PortsAndDevicesTranslateThroughTheSelectedDevices) {
 
 }  // namespace
 }  // namespace vuvoze::test
+
+namespace vuvoze::test {
+namespace {
+
+// The port list: the selected devices only, labelled by number, letter or name, "All devices"
+// first only when asked for and several devices are selected; ports and devices map both
+// ways; a side with nothing selected leaves the list as it was.
+TEST(PortComboBox, ListsTheSelectedDevicesAndMapsPortsToDevices) {
+  PortDevices devices;
+  devices.nCount = 4;
+  devices.bSelected = 0b1010;  // devices 1 and 3
+  devices.Names = {"Synth", "Out A", "Out B", "Out C"};
+  struct Case {
+    int labels;
+    bool all;
+    QStringList items;
+  };
+  const Case cases[] = {
+      {CPortComboBox::kLabelLetter, true, {"All devices", "B", "D"}},
+      {CPortComboBox::kLabelNumber, false, {"1", "3"}},
+      {CPortComboBox::kLabelName, false, {"Out A", "Out C"}},
+  };
+  for (const Case& c : cases) {
+    CPortComboBox combo;
+    combo.m_nLabels = c.labels;
+    combo.SetDevices(devices, false);
+    ASSERT_TRUE(combo.SetMode(QRect(0, 0, 80, 20), nullptr, 3, false, 1234, c.all, false));
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i) items << combo.itemText(i);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(combo.GetSelectedPort(), 3) << "the device asked for is chosen";
+    EXPECT_TRUE(combo.SelectPort(1));
+    EXPECT_EQ(combo.GetSelectedPort(), 1);
+    EXPECT_FALSE(combo.SelectPort(2)) << "device 2 is not selected";
+  }
+  // One device selected: no "All devices", whatever is asked.
+  PortDevices one = devices;
+  one.bSelected = 0b0100;
+  CPortComboBox single;
+  single.SetDevices(one, true);
+  ASSERT_TRUE(single.SetMode(QRect(), nullptr, CPortComboBox::kAllDevices, true, 1, true, false));
+  ASSERT_EQ(single.count(), 1);
+  EXPECT_EQ(single.GetSelectedPort(), 2) << "the first item when the one asked for is not there";
+  // Nothing selected: false, and the list keeps what it held.
+  PortDevices none = devices;
+  none.bSelected = 0;
+  single.SetDevices(none, true);
+  EXPECT_FALSE(single.FillPorts());
+  EXPECT_EQ(single.count(), 1);
+
+  struct Map {
+    int port, device;
+  };
+  for (const Map& m : {Map{0, 1}, Map{1, 3}, Map{5, 3}}) EXPECT_EQ(PortToDevice(devices, m.port), m.device) << m.port;
+  for (const Map& m : {Map{0, 1}, Map{1, 3}, Map{0, 2}, Map{0, 7}})
+    EXPECT_EQ(DeviceToPort(devices, m.device), m.port) << m.device;
+}
+
+}  // namespace
+}  // namespace vuvoze::test

@@ -711,6 +711,14 @@ TEST(PianoRollStepTime, TheKeypadChoosesTheStepAndTheArrowsLeaveTheNotesAlone) {
     }
     QTest::keyClick(scene.view.get(), Qt::Key_9);  // the 9 key of the main keyboard too
     EXPECT_EQ(recorder.StepLength(), whole * 3 / 16);
+    // The voice selector hands the step-time keys to the view.
+    auto* voices = scene.view->findChild<CChanComboBox*>();
+    ASSERT_NE(voices, nullptr);
+    const int voice = voices->currentIndex();
+    QTest::keyClick(voices, Qt::Key_3, Qt::KeypadModifier);
+    EXPECT_EQ(recorder.StepLength(), whole / 8);
+    QTest::keyClick(voices, Qt::Key_Right);
+    EXPECT_EQ(voices->currentIndex(), voice) << "the arrow stepped, it chose no voice";
 
     scene.doc->m_Song.SelectEvents(1, 1, kAllChannelClasses);
     const std::string before = Events(scene.Track());

@@ -12,6 +12,7 @@
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "midi/score_note.h"
 #include "piano_roll_scene.h"
 #include "sequencer/event_list.h"
 #include "sequencer/overview_view.h"
@@ -309,6 +310,31 @@ TEST_F(PianoRoll, SynchronizedViewsScrollTogether) {
   const int32_t kept = other.WindXOrg;
   view.OnHScroll(SB_LINEDOWN, 0);
   EXPECT_EQ(other.WindXOrg, kept);
+}
+
+// A score's anchor marked as a measure repeating the one before shows the measure-repeat sign
+// centred over its measure in the ruler (and in its overview row); an anchor without the mark
+// shows nothing.
+TEST(ScoreSigns, AMeasureRepeatIsSignedOverItsMeasure) {
+  for (bool marked : {false, true}) {
+    SCOPED_TRACE(marked);
+    PianoRollScene plain, signed_;
+    CMidiScoreNote anchor;
+    anchor.m_nTime = 1536;
+    anchor.m_nSpan = 384;
+    anchor.m_wMarks = marked ? kMarkFlagRepeatMeasure : 0;
+    ASSERT_NE(anchor.InsertWithScoreParent(signed_.Track()), 0);
+    signed_.view->OnInitialUpdate();
+    const QImage before = plain.Render(), after = signed_.Render();
+    signed_.view->SetupMapping();
+    const int x0 = signed_.view->m_mapDC.LPtoDPX(1536), x1 = signed_.view->m_mapDC.LPtoDPX(1536 + 384);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < signed_.view->AxesWidth; ++y)
+      for (int x = 0; x < before.width(); ++x)
+        if (before.pixel(x, y) != after.pixel(x, y)) ++(x >= x0 && x <= x1 ? inside : outside);
+    EXPECT_EQ(inside > 0, marked) << "the sign over measure 5";
+    EXPECT_EQ(outside, 0) << "nothing else in the ruler changes";
+  }
 }
 
 TEST_F(PianoRoll, PicturesMatchTheirGoldensAndMissAMissingNote) {

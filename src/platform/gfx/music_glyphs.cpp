@@ -169,6 +169,7 @@ const MusicChar g_MusicChars[] = {
     {'I', {0xE246, "flag64thUp", "", kGlyphScaleDown}},          // flag of a 64th
     {'J', {0xE248, "flag128thUp", "", kGlyphScaleDown}},         // flag of a 128th
     {'B', {0xECB7, "metAugmentationDot", "", kGlyphScaleDown}},  // augmentation dot
+    {'\x8B', {0xE500, "repeat1Bar", "", kGlyphScaleDown}},       // a measure repeated (sequencer views)
 };
 
 }  // namespace

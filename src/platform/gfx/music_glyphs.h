@@ -55,7 +55,9 @@ const MusicGlyph* FindMusicGlyph(int number);
 // Tempo marks draw their beat note by characters of the design's music font rather than by
 // glyph number: "D", "@" and ">" a whole, half and quarter note with its stem, "F" to "J" the
 // flags of an eighth to a 128th (stem up) and "B" the augmentation dot. They map to SMuFL's
-// metronome-mark notes, its flags and its metronome dot. Null for any other character.
+// metronome-mark notes, its flags and its metronome dot. The character 0x8B is the sign of a
+// measure that repeats the one before (drawn by the sequencer views over such a measure). Null
+// for any other character.
 const MusicGlyph* FindMusicCharGlyph(char c);
 
 // The face of the text stand-ins (metric-compatible Liberation Sans Bold on Linux).
