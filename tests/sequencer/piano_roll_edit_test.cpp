@@ -685,6 +685,28 @@ TEST(PianoRollPlayRange, ARangeSetOnASequenceWithoutAScoreIsWhatPlays) {
   }
 }
 
+// A recording armed into a piano roll stops when that view goes; one armed into another view
+// does not.
+TEST(PianoRollRecording, ClosingTheViewARecordingIsArmedIntoStopsIt) {
+  ManualTiming manual;
+  CPlaybackSystem system(manual.timing);
+  PianoRollScene scene;
+  CSequencePlayback& playback = CSequencePlayback::Attach(*scene.doc, system);
+  CDocTemplate tmpl(kTemplatePianoRoll, nullptr, nullptr, nullptr);
+  for (bool intoClosing : {false, true}) {
+    SCOPED_TRACE(intoClosing);
+    auto closing = std::make_unique<CMidView>(tmpl, *scene.doc);
+    closing->SetViewTrack(1, 1);
+    scene.doc->m_bRecordMode = true;
+    playback.m_Recorder.m_bHasTarget = true;
+    playback.m_Recorder.m_Target.track = 1;
+    playback.m_Recorder.m_Target.view =
+        intoClosing ? static_cast<ISequenceView*>(closing.get()) : static_cast<ISequenceView*>(scene.view.get());
+    closing.reset();
+    EXPECT_EQ(scene.doc->m_bRecordMode, !intoClosing);
+  }
+}
+
 // In step time the numeric keypad chooses the step length and the arrows step instead of
 // moving the selected notes; outside step time the arrows move them again.
 TEST(PianoRollStepTime, TheKeypadChoosesTheStepAndTheArrowsLeaveTheNotesAlone) {
