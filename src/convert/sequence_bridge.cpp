@@ -738,13 +738,15 @@ int32_t SetMeasureLength(ScoreSeq& s, int part, int staff, uint16_t startPos, ui
   const int32_t nominal = (kScoreTicksPerWhole >> denLog2) * (end ? end->m_nNumerator : num);
   int32_t length;
   if ((lengthWord & kLengthLocked) && (lengthWord & kLengthMask)) {
-    // Held to its time signature a measure lasts at least the signature's length, and longer
-    // when one of its voices runs past it: a note past the barline plays rather than being
-    // lost. Only the first measure may be shorter: a pickup plays with its own length.
+    // Held to its time signature a measure lasts the signature's length: what runs past the
+    // barline is not played (Error Check and the recognition report name such measures), so that
+    // one misread value cannot move every later note of the part. A short first measure plays
+    // with its own length only where the score makes it an upbeat (its first measure left
+    // unnumbered, as an upbeat is).
     const int32_t held = int32_t(lengthWord & kLengthMask);
     bool first = true;
     for (CMidiScoreNote* p = start->m_pPrev; p && first; p = p->m_pPrev) first = p->m_nSpan <= 0;
-    length = first && held < nominal ? held : std::max(nominal, held);
+    length = first && held < nominal && s.h && s.h->m_nMeasureOffset == kUpbeatMeasureOffset ? held : nominal;
   } else if (lengthWord & kLengthRepeatLast) {
     length = 0;
     for (CMidiScoreNote* p = start->m_pPrev; p; p = p->m_pPrev)

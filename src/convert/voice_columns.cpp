@@ -474,26 +474,12 @@ int AlignMeasure(CConversion& cv, MeasureTable& t, ScoreHeader* h, int row) {
   if (!GetGraceNotesBeforeBeat()) PlaceGracesOnBeat(x);
   uint32_t word = t.lengthWord & kLengthRepeatLast;
   if (t.rowCount > 0) {
-    // What the measure holds: the end of its latest cell, and, for a measure held to its time
-    // signature, the same with a plain rest counted only up to the signature's length (a rest
-    // past the barline does not lengthen the measure; a note past it does, so that it plays).
-    int32_t latest = 0, held = 0;
-    for (int r = 0; r < t.rowCount; ++r) {
-      const EventRow& row = t.rows[r];
-      const int32_t measure =
-          (kScoreTicksPerWhole >> std::min<int>(row.denominatorLog2, 7)) * (row.numerator ? row.numerator : 4) * kFine;
-      for (const VoiceCell& cell : row.cells) {
-        if (!cell.stem) continue;
-        const int32_t end = row.start + cell.length;
-        latest = std::max(latest, end);
-        const bool plainRest = IsRest(cell) && !(cell.flags & kCellMeasureRest);
-        held = std::max(held, plainRest ? std::min(end, measure) : end);
-      }
-    }
+    int32_t latest = 0;
+    for (int r = 0; r < t.rowCount; ++r)
+      for (int c = 0; c < kMaxCells; ++c)
+        if (t.rows[r].cells[c].stem) latest = std::max(latest, t.rows[r].start + t.rows[r].cells[c].length);
     word |= uint32_t(FineToTick(latest)) & kLengthMask;
-    const uint32_t heldTicks = uint32_t(FineToTick(held)) & kLengthMask;
-    if ((word & kLengthMask) && heldTicks && GetLockToTimeSignature())
-      word = (word & ~kLengthMask) | heldTicks | kLengthLocked;
+    if ((word & kLengthMask) && GetLockToTimeSignature()) word |= kLengthLocked;
   }
   if (t.rowCount == 1 && StemCount(t.rows[0]) == 1) {
     VoiceCell* only = nullptr;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kMidiEditRow = 0;
 constexpr int kWholeScore = 256;
-constexpr int kUpbeatOffset = -1;  // the first measure is unnumbered; numbering starts at 0
 
 }  // namespace
 
@@ -114,7 +113,7 @@ bool CEMFDoc::IsFirstMeasureNumbered() const {
 void CEMFDoc::OnNumberFirstMeasure() {
   ScoreHeader* h = GetEditorHeader();
   if (!h) return;
-  h->m_nMeasureOffset = int16_t(h->m_nMeasureOffset >= 0 ? kUpbeatOffset : 0);
+  h->m_nMeasureOffset = int16_t(h->m_nMeasureOffset >= 0 ? kUpbeatMeasureOffset : 0);
   // The offset is saved with the score.
   SetModifiedFlag(true);
   UpdateAllViews(nullptr, kHintRepaint);

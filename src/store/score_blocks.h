@@ -196,6 +196,10 @@ struct ScorePlayback {
 };
 
 // The root of one score version.
+// The measure-number offset of a score whose first measure is an upbeat: it is unnumbered and
+// numbering starts at 0 after it; the score plays it with its own length.
+constexpr int16_t kUpbeatMeasureOffset = -1;
+
 struct ScoreHeader {
   StaveTemplateTable m_StaveTemplates;
   InstrumentTable m_Instruments;

@@ -493,6 +493,8 @@ bool ParsePiece(const std::string& text, Piece* piece, std::string* error) {
       std::getline(words >> std::ws, piece->title);
     } else if (first == "tempo") {
       if (!(words >> piece->tempo)) return fail("bad tempo");
+    } else if (first == "upbeat") {
+      piece->upbeat = true;
     } else if (first == "option") {
       std::string o;
       words >> o;
@@ -633,6 +635,10 @@ std::string PieceToLilypond(const Piece& piece) {
   for (const PieceStaff& s : piece.staves) {
     ly << "  \\new Staff {\n    \\clef " << (s.clef == 2 ? "bass" : "treble") << ' ' << KeyName(s.key) << " \\time "
        << s.numerator << '/' << s.denominator << "\n";
+    if (piece.upbeat && !s.measures.empty()) {
+      const Rational upbeat = s.measures[0].Length(s.numerator, s.denominator);
+      ly << "    \\partial 1*" << upbeat.num << '/' << upbeat.den << "\n";
+    }
     ly << "    <<\n";
     static const char* roles[4] = {"\\voiceOne", "\\voiceTwo", "\\voiceThree", "\\voiceFour"};
     for (size_t v = 0; v < s.voiceText.size(); ++v) {
@@ -717,6 +723,7 @@ PieceScore::PieceScore(const Piece& piece) {
 bool PieceScore::Build(const Piece& piece) {
   ScoreHeader* h = header();
   h->m_nTempo = int16_t(piece.tempo);
+  if (piece.upbeat) h->m_nMeasureOffset = kUpbeatMeasureOffset;
   const std::vector<PieceMeasure>& first =
       piece.staves.empty() ? std::vector<PieceMeasure>() : piece.staves[0].measures;
   const int spp = piece.systemsPerPage;

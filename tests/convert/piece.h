@@ -6,6 +6,8 @@
 // The language (one statement a line, '#' starts a comment):
 //   title NAME                 the piece's name
 //   tempo BPM                  the score's tempo (quarter notes a minute; default 120)
+//   upbeat                     the first measure is an upbeat (left unnumbered, as the user
+//                              sets it with Number First Measure off)
 //   option swing               the Swing playback option (also grace-before)
 //   voices N                   the score-part allows N voices a staff (1-4; default: no limit
 //                              of its own)
@@ -130,6 +132,7 @@ struct PieceStaff {
 struct Piece {
   std::string title;
   int tempo = 120;
+  bool upbeat = false;
   bool swing = false;
   bool graceBefore = false;
   int voicesPerStaff = 0;  // 0: the score-part sets no limit

@@ -29,14 +29,20 @@ struct NotesCase {
 const NotesCase kNotesCases[] = {
     // A measure holding only a whole rest lasts the time signature's measure, not a whole.
     {"WholeRestIn3_4", "staff treble time=3/4\nv1: r1 | c'4 r2\n", "60@288+96"},
-    // Held to the time signature, a measure too full for it lasts as long as its longest
-    // voice (no note lost), a short measure later in the piece keeps the signature's length,
-    // and a short first measure is a pickup that plays with its own.
-    {"OverfullMeasurePlaysEveryNote", "staff treble time=2/4\nv1: c'4 d'4 e'4 | f'2\n",
-     "60@0+96 62@96+96 64@192+96 65@288+192"},
+    // Held to the time signature, a measure lasts the signature's length: what runs past its
+    // barline plays not at all (Error Check names such a measure), and a later measure, of this
+    // staff or another, starts on its own beat. A short first measure is an upbeat with its own
+    // length only when the score says so; else it keeps the signature's length too.
+    {"OverfullMeasureKeepsItsLength", "staff treble time=2/4\nv1: c'4 d'4 e'4 | f'2\n",
+     "60@0+96 62@96+96 65@192+192"},
     {"OverfullInOneVoiceOfTwo", "staff treble time=2/4\nv1: c''4 d''4 e''4 | f''2\nv2: c'2 | f'2\n",
-     "60@0+192 72@0+96 74@96+96 76@192+96 65@288+192 77@288+192"},
-    {"PickupMeasure", "staff treble time=3/4\nv1: g'4 | c''2.\n", "67@0+96 72@96+288"},
+     "60@0+192 72@0+96 74@96+96 65@192+192 77@192+192"},
+    {"OverfullStaffLeavesTheOtherStavesDownbeats",
+     "staff treble time=2/4\nv1: c''4 d''4 e''4 | f''2 | g''2\nstaff bass time=2/4\nv1: c2 | f2 | g2\n",
+     "48@0+192 72@0+96 74@96+96 53@192+192 77@192+192 55@384+192 79@384+192"},
+    {"ShortFirstMeasureIsNoUpbeatUnlessTheScoreSaysSo", "staff treble time=3/4\nv1: g'4 | c''2.\n",
+     "67@0+96 72@288+288"},
+    {"UpbeatMeasure", "upbeat\nstaff treble time=3/4\nv1: g'4 | c''2.\n", "67@0+96 72@96+288"},
     {"ShortMeasureAfterTheFirst", "staff treble time=2/4\nv1: c'2 | d'4 | e'2\n", "60@0+192 62@192+96 64@384+192"},
     {"DottedValues", "staff treble time=4/4\nv1: c'4. d'8 e'4.. f'16\n", "60@0+144 62@144+48 64@192+168 65@360+24"},
     {"TripletEighths", "staff treble time=4/4\nv1: \\tuplet 3/2 { c'8 d'8 e'8 } f'4 g'2\n",

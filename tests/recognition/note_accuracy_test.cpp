@@ -16,10 +16,9 @@
 #include <tuple>
 
 #include "images/image_files.h"
-#include "images/image_ops.h"
-#include "images/rotate.h"
 #include "notescore/note_score.h"
 #include "pagegen/glyph_painter.h"
+#include "pagegen/print_recipe.h"
 #include "recognition/driver/recog_options.h"
 #include "recognize_tool.h"
 
@@ -80,7 +79,7 @@ class Pages {
   }
 
   // An engraved page printed worse: its image degraded as `variant` says before it is
-  // recognised (see Degrade).
+  // recognised (pagegen::PrintVariant).
   static const RecognisedPage& EngravedDegraded(const std::string& name, const std::string& variant,
                                                 bool withTruth = true) {
     Pages& p = Instance();
@@ -93,7 +92,7 @@ class Pages {
     int format = 0;
     const ShellPtr shell = LoadImageFile(base + ".tif", &format);
     EngineImage* source = shell ? GetListItem(shell.get(), 0) : nullptr;
-    const ImagePtr degraded = source ? Degrade(*source, variant) : nullptr;
+    const ImagePtr degraded = source ? pagegen::PrintVariant(*source, variant) : nullptr;
     const std::string tif = p.m_Dir.filePath(QString::fromStdString(key + ".tif")).toStdString();
     if (!degraded || SaveImageFile(tif, degraded.get(), kFormatTiffG4) != 0) r.log = "cannot degrade " + base;
     p.Recognise(r, tif, key);
@@ -101,33 +100,6 @@ class Pages {
   }
 
  private:
-  // heavier / thinner: strokes a pixel thicker or thinner (blurred and thresholded); skewed: the
-  // page turned half a degree; 200dpi: the page scanned at 200 dots an inch instead of 300.
-  static ImagePtr Degrade(const EngineImage& source, const std::string& variant) {
-    ImagePtr out = NewImage();
-    if (CopyImage(out.get(), &source) != 0) return nullptr;
-    if (variant == "heavier" || variant == "thinner") {
-      pagegen::BlurPage(out.get(), variant == "heavier" ? 1 : -1);
-    } else if (variant == "skewed") {
-      ImagePtr turned = NewImage();
-      if (Rotate(turned.get(), &source, kSkewDegrees, 1) != 0) return nullptr;
-      out = std::move(turned);
-    } else if (variant == "200dpi") {
-      const int dpi = ImgGetXDpi(&source) > 0 ? ImgGetXDpi(&source) : 300;
-      out = ResizeToBilevel(&source, ImgGetWidth(&source) * kLowDpi / dpi, ImgGetHeight(&source) * kLowDpi / dpi,
-                            kResizeThreshold);
-      if (!out) return nullptr;
-      ImgSetXDpi(out.get(), kLowDpi);
-      ImgSetYDpi(out.get(), kLowDpi);
-    } else {
-      return nullptr;
-    }
-    return out;
-  }
-  static constexpr double kSkewDegrees = 0.5;
-  static constexpr int kLowDpi = 200;
-  static constexpr int kResizeThreshold = 128;  // grey level at which the resized page is black
-
   static Pages& Instance() {
     static Pages pages;
     return pages;

@@ -27,6 +27,7 @@
 
 #include "common/killed_save.h"
 #include "common/test_env.h"
+#include "tool_runs.h"
 #include "scorefile/vez_file.h"
 #include "document/vez_test_score.h"
 #include "convert/smf_notes.h"
@@ -37,62 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;  // the exit status; -1 killed by a signal, -2 still running at the time limit
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a tool of the build with its output and errors captured, its input from /dev/null;
-// stopped after `limit` (a tool waiting on a FIFO would wait for ever).
-Outcome RunProgramAt(const std::string& program, const std::vector<std::string>& args,
-                     std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const fs::path dir = MakeTempDir("run");
-  const fs::path out = dir / "out", err = dir / "err";
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  Outcome outcome;
-  if (child < 0) return outcome;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  pid_t done = 0;
-  while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (done == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    outcome.status = -2;
-  } else {
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  outcome.out = ReadText(out);
-  outcome.err = ReadText(err);
-  return outcome;
-}
-
-Outcome RunTool(const std::string& tool, const std::vector<std::string>& args,
-                std::chrono::seconds limit = std::chrono::seconds(60)) {
-  return RunProgramAt(JoinPath(VUVOZE_TOOLS_DIR, tool), args, limit);
-}
 
 mode_t ModeOf(const fs::path& p) {
   struct stat st;
@@ -235,10 +180,6 @@ TEST(ToolLeftovers, EveryToolClearsWhatKilledSavesLeftAsTheProgramDoesAtStartUp)
   }
 }
 
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  const std::string text = ReadText(p);
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
 
 std::string NoteList(const fs::path& midi) {
   std::string s;
@@ -427,123 +368,6 @@ TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
         return std::vector<std::string>{"--loglevel=ERROR", "-o", (dir / source.stem()).string(), source.string()};
       },
       ".midi", 1.0);
-}
-
-// An engraved page (tests/recognition/engraved, with its recipe) recognised by vuvoze_recognize
-// and played by vuvoze_score2midi: the engraver's own MIDI of the same source and what was
-// played.
-struct PlayedPage {
-  std::vector<SmfNote> expected, got;
-};
-PlayedPage PlayEngravedPage(const fs::path& dir, const std::string& page, const std::string& midi,
-                            std::vector<std::string> options = {}) {
-  PlayedPage out;
-  const fs::path base = fs::path(VUVOZE_ENGRAVED_DIR) / page;
-  const fs::path score = dir / (page + ".vez"), played = dir / (page + ".mid");
-  options.insert(options.end(), {"-o", score.string(), base.string() + ".tif"});
-  const Outcome recognised = RunTool("vuvoze_recognize", options);
-  EXPECT_EQ(recognised.status, 0) << recognised.err;
-  const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
-  EXPECT_EQ(back.status, 0) << back.err;
-  if (recognised.status != 0 || back.status != 0) return out;
-  out.expected = NotesOf(ReadSmf(ReadBytes((fs::path(VUVOZE_ENGRAVED_DIR) / midi).string() + ".midi")), 96);
-  out.got = NotesOf(ReadSmf(ReadBytes(played)), 96);
-  return out;
-}
-
-// Of the notes played, how many sound at an onset of the engraver's with its key (each of the
-// engraver's notes counted once).
-int SoundingRight(const PlayedPage& p) {
-  std::multiset<std::pair<int, int64_t>> left;
-  for (const SmfNote& n : p.expected) left.insert({n.key, n.onset});
-  int right = 0;
-  for (const SmfNote& n : p.got)
-    if (auto it = left.find({n.key, n.onset}); it != left.end()) {
-      left.erase(it);
-      ++right;
-    }
-  return right;
-}
-
-// Engraved pages played against the engraver's MIDI: the notes that sound at the right time
-// with the right key, held at the level reached.
-TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
-  const struct {
-    const char* page;
-    const char* midi;  // the engraver's MIDI of the page's source
-    int held;          // of the engraver's notes, how many sound at their onset with their key
-    int wrong;         // notes played that are not the engraver's, at most
-  } pages[] = {
-      // Key changes to none at a line break (only the naturals that end the system before say
-      // so), from one sharp to two and to none within a system, to one and two flats.
-      {"keys", "keys", 66, 0},
-      // The same printed heavy: the two sharps of the change to D major run together and were
-      // read once more as a half note (28 of 66, every later note late), and the thickened
-      // staff lines hid the cancelling naturals from the stroke reader (58 of 66).
-      {"keys_heavy", "keys", 66, 0},
-      // A second engraver's bass staff in cut time under a tempo mark, whose note above the
-      // staff is no note of the music.
-      {"bass_song", "bass_song", 48, 0},
-      // The same printed heavy: its stems, as thick as its thickened staff lines, were taken
-      // for no stem (29 of 48 before, 8 played wrong).
-      {"bass_song_heavy", "bass_song", 43, 2},
-      // 6/8 changing to 3/4, printed light: the thin 8 must still be read (11 of 43 notes
-      // when 4/4 was assumed).
-      {"jig_light", "jig", 43, 0},
-      // Whole notes of the second engraver over two octaves and a half, in chords too; at 200
-      // dpi the G5 and B5 resting on the top line and the first ledger line, whose centres lie
-      // within half a spacing of that line, were read a third low (27 of 35).
-      {"wholes", "wholes", 35, 0},
-      {"wholes_200dpi", "wholes", 35, 0},
-  };
-  const fs::path dir = MakeTempDir("engraved");
-  for (const auto& p : pages) {
-    SCOPED_TRACE(p.page);
-    const PlayedPage played = PlayEngravedPage(dir, p.page, p.midi);
-    ASSERT_FALSE(played.expected.empty());
-    const int right = SoundingRight(played);
-    EXPECT_LE(played.got.size(), played.expected.size());
-    EXPECT_LE(int(played.got.size()) - right, p.wrong) << "played: " << NoteString(played.got);
-    EXPECT_GE(right, p.held) << "of " << played.expected.size() << "; played: " << NoteString(played.got);
-  }
-}
-
-// Engraved pages of line symbols: ties (a tied note sounds once), triplets (at two thirds) and
-// endings (the repeat played with its alternatives; the engraver's MIDI unfolds the repeats).
-// The note F1 (a note right when it sounds at an onset of the engraver's with its key), held at
-// the level reached.
-TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
-  const struct {
-    const char* page;
-    double held;
-  } pages[] = {
-      // Ties within a measure, across barlines and a line break, a note held over three
-      // measures, chords with ties; slurs over two to eight notes; hairpins (0.95 while the
-      // ties inside the staff were lost: 3 of 7 found).
-      {"lines", 1.0},
-      // Triplets in every measure of the upper staff: beamed with a 3, and under sloping
-      // brackets (0.12 before the 3 of the engraving font was read, 0.27 before sloping
-      // brackets were, 0.41 while a 3 between two staff lines and the first stem of a bracket,
-      // ending far from it, were missed: each over-full measure put the rest of the staff late).
-      {"triplets", 1.0},
-      // Two repeats with first and second endings of one and two measures (0.42 before the
-      // endings were read: the first ending was played on both passes).
-      {"endings", 1.0},
-  };
-  const fs::path dir = MakeTempDir("engraved-lines");
-  for (const auto& p : pages) {
-    SCOPED_TRACE(p.page);
-    const PlayedPage played = PlayEngravedPage(dir, p.page, p.page, {"--endings"});
-    ASSERT_FALSE(played.expected.empty());
-    ASSERT_FALSE(played.got.empty());
-    const double right = SoundingRight(played);
-    const double precision = right / double(played.got.size()), recall = right / double(played.expected.size());
-    const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
-    ::testing::Test::RecordProperty(std::string("note_f1_") + p.page, std::to_string(f1));
-    std::printf("[ engraved ] %s: %zu notes, %zu played, F1 %.3f\n", p.page, played.expected.size(), played.got.size(),
-                f1);
-    EXPECT_GE(f1, p.held) << "played: " << NoteString(played.got);
-  }
 }
 
 }  // namespace

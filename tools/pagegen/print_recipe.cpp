@@ -3,6 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "images/image_ops.h"
+#include "images/rotate.h"
 #include "pagegen/glyph_painter.h"
 
 namespace vuvoze::pagegen {
@@ -10,6 +12,12 @@ namespace vuvoze::pagegen {
 namespace {
 constexpr int kLeastDpi = 72;
 constexpr int kLargestDpi = 1200;
+// The print variants of an engraved page.
+constexpr double kSkewDegrees = 0.5;
+constexpr int kLowDpi = 200;
+constexpr int kResizeThreshold = 128;  // grey level at which the resized page is black
+constexpr int kWornSpecks = 400;       // specks of 1 to 3 pixels over a letter page: a light speckle
+constexpr unsigned kWornSeed = 7;
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> RecipeItems(const std::string& description) {
@@ -58,6 +66,34 @@ void DegradePrint(EngineImage* image, const PrintRecipe& print) {
   std::mt19937 rng(print.seed);
   if (print.blur) BlurPage(image, print.weight);
   SpecklePage(image, print.speckles, rng);
+}
+
+ImagePtr PrintVariant(const EngineImage& source, std::string_view variant) {
+  if (variant == "skewed") {
+    ImagePtr turned = NewImage();
+    return Rotate(turned.get(), &source, kSkewDegrees, 1) == 0 ? std::move(turned) : nullptr;
+  }
+  if (variant == "200dpi") {
+    const int dpi = ImgGetXDpi(&source) > 0 ? ImgGetXDpi(&source) : 300;
+    ImagePtr out = ResizeToBilevel(&source, ImgGetWidth(&source) * kLowDpi / dpi, ImgGetHeight(&source) * kLowDpi / dpi,
+                                   kResizeThreshold);
+    if (!out) return nullptr;
+    ImgSetXDpi(out.get(), kLowDpi);
+    ImgSetYDpi(out.get(), kLowDpi);
+    return out;
+  }
+  ImagePtr out = NewImage();
+  if (CopyImage(out.get(), &source) != 0) return nullptr;
+  if (variant == "heavier" || variant == "thinner") {
+    BlurPage(out.get(), variant == "heavier" ? 1 : -1);
+  } else if (variant == "speckled") {
+    std::mt19937 rng(kWornSeed);
+    BlurPage(out.get(), -1);
+    SpecklePage(out.get(), kWornSpecks, rng);
+  } else if (variant != "clean") {
+    return nullptr;
+  }
+  return out;
 }
 
 }  // namespace vuvoze::pagegen

@@ -5,12 +5,11 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-namespace vuvoze {
-class EngineImage;
-}
+#include "images/engine_image.h"
 
 namespace vuvoze::pagegen {
 
@@ -37,5 +36,13 @@ bool PrintInRange(const PrintRecipe& print);
 
 // Blurs and speckles the drawn page as the recipe asks, with the recipe's seed.
 void DegradePrint(EngineImage* image, const PrintRecipe& print);
+
+// The prints an engraved page is recognised in besides its own ("clean"): "heavier" and
+// "thinner" (every stroke a pixel thicker or thinner: blurred and thresholded), "speckled"
+// (thinner, and lightly speckled as a worn copy is), "skewed" (turned half a degree) and
+// "200dpi" (scanned at 200 dots an inch). The page printed so; nullptr for another name or when
+// the image cannot be made.
+inline constexpr std::string_view kPrintVariants[] = {"clean", "heavier", "thinner", "speckled", "skewed", "200dpi"};
+ImagePtr PrintVariant(const EngineImage& source, std::string_view variant);
 
 }  // namespace vuvoze::pagegen

@@ -96,3 +96,19 @@ for name in lines triplets endings; do
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
   rm -f "$name.pdf"
 done
+# Pages of the guard of every print (tests/tools, engraved_pages_test.cpp), each played against
+# its engraver's MIDI: a melody in common time under a metronome mark by both engravers (the
+# tests print it light and speckled), a four-part chorale at a small staff size (also rendered at
+# 200 dpi, where its stems are a pixel wide), scales through key changes that cancel seven
+# sharps and seven flats, and a string score with grace notes and two-note chords.
+for name in common_time chorale sharps strings; do
+  lilypond -s "$name.ly"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
+  [ "$name" = chorale ] &&
+    gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r200 -dFirstPage=1 -dLastPage=1 -sOutputFile=chorale_200dpi.tif chorale.pdf
+  rm -f "$name.pdf"
+done
+abcm2ps -q -O common_song.ps common_song.abc
+abc2midi common_song.abc -o common_song.midi -quiet -silent
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=common_song.tif common_song.ps
+rm -f common_song.ps

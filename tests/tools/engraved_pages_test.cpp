@@ -1,0 +1,242 @@
+// Engraved pages (tests/recognition/engraved, each with its recipe) on the whole road a user's
+// page takes: recognised by vuvoze_recognize, played by vuvoze_score2midi, and the notes played
+// compared with the engraver's own MIDI of the same source by key and onset.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/test_env.h"
+#include "convert/smf_notes.h"
+#include "images/image_files.h"
+#include "pagegen/print_recipe.h"
+#include "tool_runs.h"
+
+namespace vuvoze::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An engraved page (tests/recognition/engraved, with its recipe) recognised by vuvoze_recognize
+// and played by vuvoze_score2midi: the engraver's own MIDI of the same source and what was
+// played.
+struct PlayedPage {
+  std::vector<SmfNote> expected, got;
+};
+// The page image `tif` recognised into the score `name`.vez of `dir` and played into
+// `name`.mid; `midi` is the engraver's MIDI of the page's source (a name of the folder).
+PlayedPage PlayPageImage(const fs::path& dir, const fs::path& tif, const std::string& name, const std::string& midi,
+                         std::vector<std::string> options = {}) {
+  PlayedPage out;
+  const fs::path score = dir / (name + ".vez"), played = dir / (name + ".mid");
+  options.insert(options.end(), {"-o", score.string(), tif.string()});
+  const Outcome recognised = RunTool("vuvoze_recognize", options);
+  EXPECT_EQ(recognised.status, 0) << recognised.err;
+  const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
+  EXPECT_EQ(back.status, 0) << back.err;
+  if (recognised.status != 0 || back.status != 0) return out;
+  out.expected = NotesOf(ReadSmf(ReadBytes((fs::path(VUVOZE_ENGRAVED_DIR) / midi).string() + ".midi")), 96);
+  out.got = NotesOf(ReadSmf(ReadBytes(played)), 96);
+  return out;
+}
+PlayedPage PlayEngravedPage(const fs::path& dir, const std::string& page, const std::string& midi,
+                            std::vector<std::string> options = {}) {
+  return PlayPageImage(dir, fs::path(VUVOZE_ENGRAVED_DIR) / (page + ".tif"), page, midi, std::move(options));
+}
+
+// Of the notes played, how many sound at an onset of the engraver's with its key (each of the
+// engraver's notes counted once).
+int SoundingRight(const PlayedPage& p) {
+  std::multiset<std::pair<int, int64_t>> left;
+  for (const SmfNote& n : p.expected) left.insert({n.key, n.onset});
+  int right = 0;
+  for (const SmfNote& n : p.got)
+    if (auto it = left.find({n.key, n.onset}); it != left.end()) {
+      left.erase(it);
+      ++right;
+    }
+  return right;
+}
+
+// Engraved pages played against the engraver's MIDI: the notes that sound at the right time
+// with the right key, held at the level reached.
+TEST(ToolRecognize, EngravedPagesPlayTheEngraversNotes) {
+  const struct {
+    const char* page;
+    const char* midi;  // the engraver's MIDI of the page's source
+    int held;          // of the engraver's notes, how many sound at their onset with their key
+    int wrong;         // notes played that are not the engraver's, at most
+  } pages[] = {
+      // Key changes to none at a line break (only the naturals that end the system before say
+      // so), from one sharp to two and to none within a system, to one and two flats.
+      {"keys", "keys", 66, 0},
+      // The same printed heavy: the two sharps of the change to D major run together and were
+      // read once more as a half note (28 of 66, every later note late), and the thickened
+      // staff lines hid the cancelling naturals from the stroke reader (58 of 66).
+      {"keys_heavy", "keys", 66, 0},
+      // A second engraver's bass staff in cut time under a tempo mark, whose note above the
+      // staff is no note of the music.
+      {"bass_song", "bass_song", 48, 0},
+      // The same printed heavy: its stems, as thick as its thickened staff lines, were taken
+      // for no stem (29 of 48 before, 8 played wrong).
+      {"bass_song_heavy", "bass_song", 43, 2},
+      // 6/8 changing to 3/4, printed light: the thin 8 must still be read (11 of 43 notes
+      // when 4/4 was assumed).
+      {"jig_light", "jig", 43, 0},
+      // Whole notes of the second engraver over two octaves and a half, in chords too; at 200
+      // dpi the G5 and B5 resting on the top line and the first ledger line, whose centres lie
+      // within half a spacing of that line, were read a third low (27 of 35).
+      {"wholes", "wholes", 35, 0},
+      {"wholes_200dpi", "wholes", 35, 0},
+  };
+  const fs::path dir = MakeTempDir("engraved");
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const PlayedPage played = PlayEngravedPage(dir, p.page, p.midi);
+    ASSERT_FALSE(played.expected.empty());
+    const int right = SoundingRight(played);
+    EXPECT_LE(played.got.size(), played.expected.size());
+    EXPECT_LE(int(played.got.size()) - right, p.wrong) << "played: " << NoteString(played.got);
+    EXPECT_GE(right, p.held) << "of " << played.expected.size() << "; played: " << NoteString(played.got);
+  }
+}
+
+// Engraved pages of line symbols: ties (a tied note sounds once), triplets (at two thirds) and
+// endings (the repeat played with its alternatives; the engraver's MIDI unfolds the repeats).
+// The note F1 (a note right when it sounds at an onset of the engraver's with its key), held at
+// the level reached.
+TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
+  const struct {
+    const char* page;
+    double held;
+  } pages[] = {
+      // Ties within a measure, across barlines and a line break, a note held over three
+      // measures, chords with ties; slurs over two to eight notes; hairpins (0.95 while the
+      // ties inside the staff were lost: 3 of 7 found).
+      {"lines", 1.0},
+      // Triplets in every measure of the upper staff: beamed with a 3, and under sloping
+      // brackets (0.12 before the 3 of the engraving font was read, 0.27 before sloping
+      // brackets were, 0.41 while a 3 between two staff lines and the first stem of a bracket,
+      // ending far from it, were missed: each over-full measure put the rest of the staff late).
+      {"triplets", 1.0},
+      // Two repeats with first and second endings of one and two measures (0.42 before the
+      // endings were read: the first ending was played on both passes).
+      {"endings", 1.0},
+  };
+  const fs::path dir = MakeTempDir("engraved-lines");
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const PlayedPage played = PlayEngravedPage(dir, p.page, p.page, {"--endings"});
+    ASSERT_FALSE(played.expected.empty());
+    ASSERT_FALSE(played.got.empty());
+    const double right = SoundingRight(played);
+    const double precision = right / double(played.got.size()), recall = right / double(played.expected.size());
+    const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+    ::testing::Test::RecordProperty(std::string("note_f1_") + p.page, std::to_string(f1));
+    std::printf("[ engraved ] %s: %zu notes, %zu played, F1 %.3f\n", p.page, played.expected.size(), played.got.size(),
+                f1);
+    EXPECT_GE(f1, p.held) << "played: " << NoteString(played.got);
+  }
+}
+
+// The guard of recognition's notes: every engraved page that has its engraver's MIDI, in every
+// print (pagegen::kPrintVariants: as engraved, heavier, thinner, thinner and speckled, turned
+// half a degree, at 200 dpi), recognised and played; the note F1 of each page in each print is
+// held at the level reached, so that a step which finds a symbol of its own where none is
+// printed and so moves, drops or re-times a note that was right fails here whatever page kind it
+// was tuned on. Grace notes are counted on neither side (notes shorter than kOrnamentTicks): the
+// engraver steals their time from the note before, the program from the beat; a grace misread as
+// an ordinary note is still caught, by the notes it makes late.
+constexpr int64_t kOrnamentTicks = 16;  // at 96 ticks a quarter: a triplet 16th (16) still counts
+// A print left out: a page engraved at 200 dpi, or printed light already, is not scanned at
+// 200 dpi or thinned again (its one-pixel staff lines would vanish).
+constexpr double kNotRun = -1;
+constexpr size_t kPrints = std::size(pagegen::kPrintVariants);
+constexpr double kHeldRounding = 5e-4;  // the held levels are the reached ones to three places
+struct GuardedPage {
+  const char* page;
+  const char* midi;      // the engraver's MIDI of the page's source
+  bool endings;          // recognised with --endings (pages of repeats with first and second endings)
+  double held[kPrints];  // note F1 held in each print, in the order of pagegen::kPrintVariants
+};
+// clang-format off
+constexpr GuardedPage kGuardedPages[] = {
+  //  page             midi             endings  clean  heavier  thinner  speckled skewed  200dpi
+    {"keys",           "keys",         false, {1.000,  1.000,  1.000,  0.970,  1.000,  1.000}},
+    {"keys_heavy",     "keys",         false, {1.000,  kNotRun, kNotRun, kNotRun, 1.000,  1.000}},
+    {"bass_song",      "bass_song",    false, {1.000,  0.925,  0.957,  0.872,  1.000,  1.000}},
+    {"jig_light",      "jig",          false, {1.000,  1.000,  kNotRun, kNotRun, 1.000,  kNotRun}},
+    {"wholes",         "wholes",       false, {1.000,  1.000,  1.000,  1.000,  0.848,  0.971}},
+    {"wholes_200dpi",  "wholes",       false, {1.000,  0.536,  kNotRun, kNotRun, 0.986,  kNotRun}},
+    {"lines",          "lines",        true,  {1.000,  0.864,  0.831,  0.831,  1.000,  0.759}},
+    {"triplets",       "triplets",     true,  {1.000,  0.983,  0.957,  0.957,  0.923,  0.845}},
+    {"endings",        "endings",      true,  {1.000,  1.000,  1.000,  1.000,  1.000,  1.000}},
+    {"common_time",    "common_time",  false, {1.000,  1.000,  1.000,  0.915,  1.000,  0.989}},
+    {"common_song",    "common_song",  false, {1.000,  1.000,  1.000,  1.000,  1.000,  0.971}},
+    {"chorale",        "chorale",      false, {0.997,  1.000,  0.325,  0.325,  1.000,  1.000}},
+    {"chorale_200dpi", "chorale",      false, {0.994,  0.915,  kNotRun, kNotRun, 0.991,  kNotRun}},
+    {"sharps",         "sharps",       false, {0.980,  0.378,  0.980,  0.941,  0.980,  0.769}},
+    {"strings",        "strings",      false, {0.917,  0.892,  0.783,  0.783,  0.917,  0.923}},
+};
+// clang-format on
+
+std::vector<SmfNote> WithoutOrnaments(const std::vector<SmfNote>& notes) {
+  std::vector<SmfNote> out;
+  for (const SmfNote& n : notes)
+    if (n.length >= kOrnamentTicks) out.push_back(n);
+  return out;
+}
+
+double SoundingF1(const PlayedPage& p) {
+  const double right = SoundingRight(p);
+  if (p.got.empty() || p.expected.empty()) return 0;
+  const double precision = right / double(p.got.size()), recall = right / double(p.expected.size());
+  return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+}
+
+void PrintTo(const GuardedPage& page, std::ostream* os) { *os << page.page; }
+
+class EngravedPrints : public ::testing::TestWithParam<GuardedPage> {};
+
+TEST_P(EngravedPrints, NoteF1HoldsInEveryPrint) {
+  const GuardedPage& page = GetParam();
+  const fs::path dir = MakeTempDir(std::string("guard-") + page.page);
+  const std::string source = (fs::path(VUVOZE_ENGRAVED_DIR) / (std::string(page.page) + ".tif")).string();
+  int format = 0;
+  const ShellPtr shell = LoadImageFile(source, &format);
+  const EngineImage* image = shell ? GetListItem(shell.get(), 0) : nullptr;
+  ASSERT_NE(image, nullptr) << source;
+  std::vector<std::string> options = {"--jobs", "1"};
+  if (page.endings) options.push_back("--endings");
+  for (size_t v = 0; v < kPrints; ++v) {
+    if (page.held[v] == kNotRun) continue;
+    const std::string variant(pagegen::kPrintVariants[v]);
+    SCOPED_TRACE(variant);
+    const ImagePtr printed = pagegen::PrintVariant(*image, variant);
+    ASSERT_NE(printed, nullptr);
+    const fs::path tif = dir / (variant + ".tif");
+    ASSERT_EQ(SaveImageFile(tif.string(), printed.get(), kFormatTiffG4), 0);
+    PlayedPage played = PlayPageImage(dir, tif, variant, page.midi, options);
+    ASSERT_FALSE(played.expected.empty());
+    played.expected = WithoutOrnaments(played.expected);
+    played.got = WithoutOrnaments(played.got);
+    const double f1 = SoundingF1(played);
+    std::printf("[ guard    ] %-15s %-9s notes %3zu played %3zu right %3d  F1 %.3f (held %.3f)\n", page.page,
+                variant.c_str(), played.expected.size(), played.got.size(), SoundingRight(played), f1, page.held[v]);
+    ::testing::Test::RecordProperty("note_f1_" + variant, std::to_string(f1));
+    EXPECT_GE(f1 + kHeldRounding, page.held[v]) << "played: " << NoteString(played.got);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EngravedPrints, ::testing::ValuesIn(kGuardedPages),
+                         [](const ::testing::TestParamInfo<GuardedPage>& info) {
+                           return std::string(info.param.page);
+                         });
+
+}  // namespace
+}  // namespace vuvoze::test
