@@ -120,7 +120,9 @@ TEST_F(SpanTools, ATrillNeedsAChordAtItsCornerAndTakesTheDefaultPlayback) {
        {StemPoint(0, 1).x, kEditTrebleTop - 100});
   EXPECT_EQ(Count(0, kTagTrill), 0);
   EXPECT_TRUE(Bytes() == before);
-  const Point stem = StemPoint(0, 5);
+  // Over the dotted quarter (the quarter after it starts where the 4/4 measure ends and plays
+  // not).
+  const Point stem = StemPoint(0, 3);
   Drag({stem.x, stem.y - 40}, {stem.x + 60, stem.y - 20});
   ASSERT_EQ(Count(0, kTagTrill), 1);
   ASSERT_EQ(Count(0, kTagTrillEnd), 1);

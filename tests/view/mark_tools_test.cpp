@@ -227,8 +227,9 @@ TEST_F(MarkTools, AHairpinTakesTheDefaultVelocitiesOfItsDirectionAndShapesTheNot
       {"crescendo", kToolCrescendo, settings[49], settings[50]},
       {"decrescendo", kToolDecrescendo, settings[52], settings[51]},
   };
-  // Over the treble's first measure's chords, dragged downwards: it goes under the staff.
-  const Point from{StemPoint(0).x - 10, kEditTrebleTop - 20}, to{StemPoint(5).x - 20, kEditTrebleTop + 140};
+  // Over the treble's first chords, dragged downwards: it goes under the staff. It ends at the
+  // dotted quarter: the quarter after it starts where the 4/4 measure ends, and plays not.
+  const Point from{StemPoint(0).x - 10, kEditTrebleTop - 20}, to{StemPoint(3).x + 20, kEditTrebleTop + 140};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = Bytes();

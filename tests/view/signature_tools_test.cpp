@@ -243,16 +243,17 @@ TEST_F(SignatureTools, KeyToolsWriteTheNaturalsOfAKeyWithFewerSharpsAndTheSequen
 
 TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningScalesTheTempo) {
   const int t = kEditTrebleTop;
-  // The fixture's measures hold six quarters and four under their 4/4: the first, too full for
-  // its signature, plays every note and lasts six quarters; the sequence's meters say so.
+  // The fixture's measures hold more than their 4/4: each lasts its four quarters, the notes
+  // past its barline not played; the sequence's one meter says so.
   const auto opening = Meters();
-  ASSERT_EQ(opening.size(), 2u);
-  EXPECT_EQ(opening[0], (std::pair<int64_t, int>{0, 6}));
-  EXPECT_EQ(opening[1], (std::pair<int64_t, int>{576, 4}));
-  // The meter of the measure that starts at tick 576 in the sequence; 0 when none does.
+  ASSERT_EQ(opening.size(), 1u);
+  EXPECT_EQ(opening[0], (std::pair<int64_t, int>{0, 4}));
+  constexpr int64_t kSecondMeasure = 384;
+  // The meter of the measure that starts at the second measure's tick in the sequence; 0 when
+  // none does.
   auto secondMeasureMeter = [](SignatureTools& f) {
     for (const auto& [at, numerator] : f.Meters())
-      if (at == 576) return numerator;
+      if (at == kSecondMeasure) return numerator;
     return 0;
   };
   const std::vector<Case> cases = {
@@ -268,10 +269,9 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
            EXPECT_EQ(RecU8(f.At(f.Nth(kTagTimeSig, 1)), 19), 4) << staff;
            f.Enter(0);
          }
-         // Its four quarters are more than 3/4 holds: every one still plays, and the measure
-         // lasts as long as they do.
-         EXPECT_EQ(f.Played().size(), before.size());
-         EXPECT_EQ(secondMeasureMeter(f), 4);
+         // It lasts three quarters: no note is added by the change.
+         EXPECT_LE(f.Played().size(), before.size());
+         EXPECT_EQ(secondMeasureMeter(f), 3);
        }},
       {"a 5/4 of the palette's dialog lengthens the second measure in the sequence", kModeInsert, kToolCustomTime,
        [&](SignatureTools& f) {
