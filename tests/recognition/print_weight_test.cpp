@@ -64,22 +64,24 @@ TEST(PrintWeight, LinesAPixelThickAgainstTheirDistanceAreLightPrint) {
   EXPECT_FALSE(IsLightPrint(MeasurePrintWeight(nullptr)));
 }
 
-TEST(PrintWeight, TheThickenedCopyGrowsEveryBlackPixelByOneAllRoundAndNoFurther) {
-  // Single pixels inside, on the page's corners and against its right edge (whose row has
-  // padding bits after it), and a stroke crossing a byte boundary.
+TEST(PrintWeight, TheThickenedCopyGrowsEveryStrokeByOneAllRoundAndLeavesSpecksAsTheyAre) {
+  // Strokes inside, on the page's corners and against its right edge (whose row has padding
+  // bits after it), one crossing a byte boundary; specks of one pixel and of three by three,
+  // and a stroke four pixels long, the shortest that is no speck.
   const int width = 45, height = 12;
-  const auto black = [](int x, int y) {
-    return (x == 10 && y == 5) || (x == 0 && y == 0) || (x == 44 && y == 11) || (x == 44 && y == 3) ||
-           (y == 8 && x >= 15 && x <= 16);
+  const auto stroke = [](int x, int y) {
+    return (x <= 3 && y == 0) || (x == 44 && y >= 7 && y <= 11) || (x == 44 && y >= 1 && y <= 4) ||
+           (y == 8 && x >= 13 && x <= 18) || (x == 25 && y >= 2 && y <= 5);
   };
-  const TestPage page = DrawnPage(width, height, black);
+  const auto speck = [](int x, int y) { return (x == 10 && y == 5) || (x >= 30 && x <= 32 && y >= 8 && y <= 10); };
+  const TestPage page = DrawnPage(width, height, [&](int x, int y) { return stroke(x, y) || speck(x, y); });
   const auto copy = ThickenedCopy(page.dib.data());
   ASSERT_NE(copy, nullptr);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      bool near = false;
+      bool near = speck(x, y);
       for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) near |= black(x + dx, y + dy);
+        for (int dx = -1; dx <= 1; ++dx) near |= stroke(x + dx, y + dy);
       EXPECT_EQ(Black(copy.get(), x, y), near) << x << "," << y;
     }
   // The row padding after the right edge stays as the page had it.
@@ -91,8 +93,8 @@ TEST(PrintWeight, TheThickenedCopyGrowsEveryBlackPixelByOneAllRoundAndNoFurther)
     for (size_t i = last + 1; i < header + size_t(y + 1) * size_t(stride); ++i) EXPECT_EQ(copy[i], page.dib[i]);
   }
   // The page it came from is left as it was.
-  EXPECT_TRUE(Black(page.dib.data(), 10, 5));
-  EXPECT_FALSE(Black(page.dib.data(), 11, 5));
+  EXPECT_TRUE(Black(page.dib.data(), 25, 2));
+  EXPECT_FALSE(Black(page.dib.data(), 26, 2));
   EXPECT_EQ(ThickenedCopy(nullptr), nullptr);
 }
 

@@ -353,6 +353,81 @@ int DecideStaffStartClef(const StartClefScores& s, Rect16* result) {
   return 0;
 }
 
+namespace {
+
+// Columns of the window whose last three black runs close two loops (a white gap between
+// each), the lowest ending far enough down, the loops no taller than an 8: true when at least
+// kOctaveMarkMinColumns do.
+bool ColumnsCrossTwoLoops(const SignProbe& p, const Rect16& clef, int bottomLine, int S) {
+  const double space = S / 4.0;
+  const int from = bottomLine + int(kOctaveMarkSearchFrom * space);
+  const int to = std::min(p.page.Height(), bottomLine + int(kOctaveMarkSearchTo * space));
+  const int left = std::max(0, clef.left - int(space / 2)), right = std::min<int>(p.page.Width(), clef.right);
+  if (S <= 0 || from >= to || left >= right) return false;
+  const int minBottom = bottomLine + int(kOctaveMarkMinBottom * space);
+  const int minLoops = int(kOctaveMarkMinLoops * space), maxLoops = int(kOctaveMarkMaxLoops * space);
+  int columns = 0;
+  for (int x = left; x < right; ++x) {
+    // The column's black runs below the staff, the last three kept: top, waist, bottom.
+    LineRun last[3] = {};
+    int runs = 0;
+    for (int y = from; y < to;) {
+      const LineRun r = ColumnRunThrough(p.page, x, y);
+      if (r.end <= y) break;
+      if (r.black) {
+        last[0] = last[1];
+        last[1] = last[2];
+        last[2] = {true, std::max(r.start, from), std::min(r.end, to)};
+        ++runs;
+      }
+      y = r.end;
+    }
+    if (runs < 3) continue;
+    const int loops = last[2].end - last[0].end;
+    if (last[2].end >= minBottom && last[2].end < to && minLoops <= loops && loops <= maxLoops) ++columns;
+  }
+  return columns >= kOctaveMarkMinColumns;
+}
+
+// The loops of the piece of ink labelled `label` in the window cells (w wide), whose box is
+// l..r, t..b: one for each band of rows holding white it encloses.
+int CountStackedLoops(std::vector<int>& cell, int w, int label, int l, int t, int r, int b) {
+  // Within the piece's box, the white reached from the box's edge (through anything that is not
+  // the piece) is outside; what is left are its loops, told apart by rows: a loop is a run of
+  // rows holding enclosed white, the runs separated by rows holding none (the 8's waist).
+  const int bw = r - l + 3, bh = b - t + 3;  // the box with a ring of outside round it
+  std::vector<uint8_t> outside(size_t(bw) * size_t(bh), 0);
+  auto piece = [&](int x, int y) {  // box coordinates with the ring
+    const int cx = l + x - 1, cy = t + y - 1;
+    return x > 0 && y > 0 && x < bw - 1 && y < bh - 1 && cell[size_t(cy) * size_t(w) + size_t(cx)] == label;
+  };
+  std::vector<std::pair<int, int>> stack{{0, 0}};
+  outside[0] = 1;
+  while (!stack.empty()) {
+    const auto [x, y] = stack.back();
+    stack.pop_back();
+    const int nx[4] = {x + 1, x - 1, x, x}, ny[4] = {y, y, y + 1, y - 1};
+    for (int k = 0; k < 4; ++k) {
+      if (nx[k] < 0 || ny[k] < 0 || nx[k] >= bw || ny[k] >= bh) continue;
+      uint8_t& o = outside[size_t(ny[k]) * size_t(bw) + size_t(nx[k])];
+      if (o || piece(nx[k], ny[k])) continue;
+      o = 1;
+      stack.push_back({nx[k], ny[k]});
+    }
+  }
+  int loops = 0;
+  bool inLoop = false;
+  for (int y = 1; y < bh - 1; ++y) {
+    bool enclosed = false;
+    for (int x = 1; x < bw - 1 && !enclosed; ++x) enclosed = !outside[size_t(y) * size_t(bw) + size_t(x)] && !piece(x, y);
+    if (enclosed && !inLoop) ++loops;
+    inLoop = enclosed;
+  }
+  return loops;
+}
+
+}  // namespace
+
 int RecognizeStaffStartClef(const SignProbe& p, Rect16* result) {
   const StaveSample& f = p.staff.sample[0];
   const int S = f.y[4] - f.y[0], x0 = p.staff.left;
@@ -393,34 +468,52 @@ int RecognizeStaffStartClef(const SignProbe& p, Rect16* result) {
 
 bool FindOctaveMarkBelow(const SignProbe& p, const Rect16& clef, int bottomLine, int S) {
   const double space = S / 4.0;
-  const int from = bottomLine + int(kOctaveMarkSearchFrom * space);
-  const int to = std::min(p.page.Height(), bottomLine + int(kOctaveMarkSearchTo * space));
+  const int top = bottomLine + int(kOctaveMarkSearchFrom * space);
+  const int bottom = std::min(p.page.Height(), bottomLine + int(kOctaveMarkSearchTo * space));
   const int left = std::max(0, clef.left - int(space / 2)), right = std::min<int>(p.page.Width(), clef.right);
-  if (S <= 0 || from >= to || left >= right) return false;
-  const int minBottom = bottomLine + int(kOctaveMarkMinBottom * space);
-  const int minLoops = int(kOctaveMarkMinLoops * space), maxLoops = int(kOctaveMarkMaxLoops * space);
-  int columns = 0;
-  for (int x = left; x < right; ++x) {
-    // The column's black runs below the staff, the last three kept: top, waist, bottom.
-    LineRun last[3] = {};
-    int runs = 0;
-    for (int y = from; y < to;) {
-      const LineRun r = ColumnRunThrough(p.page, x, y);
-      if (r.end <= y) break;
-      if (r.black) {
-        last[0] = last[1];
-        last[1] = last[2];
-        last[2] = {true, std::max(r.start, from), std::min(r.end, to)};
-        ++runs;
+  if (S <= 0 || top >= bottom || left >= right) return false;
+  // The window's pixels, 1 black; then its pieces of ink (joined at sides and corners), each
+  // labelled from 2.
+  const int w = right - left, h = bottom - top;
+  std::vector<int> cell(size_t(w) * size_t(h), 0);
+  auto at = [&](int x, int y) -> int& { return cell[size_t(y) * size_t(w) + size_t(x)]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) at(x, y) = IsBlackAt(p.page, left + x, top + y) ? 1 : 0;
+  std::vector<std::pair<int, int>> stack;
+  int label = 1;
+  bool deep = false;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (at(x0, y0) != 1) continue;
+      ++label;
+      int l = x0, r = x0, t = y0, b = y0;
+      stack.assign(1, {x0, y0});
+      at(x0, y0) = label;
+      while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || at(nx, ny) != 1) continue;
+            at(nx, ny) = label;
+            stack.push_back({nx, ny});
+          }
       }
-      y = r.end;
+      // The 8 (joined to the clef's tail or not) holds two loops one above the other and ends
+      // far enough down; a speck, the tail's curl or the ball holds none.
+      if (top + b < bottomLine + int(kOctaveMarkMinBottom * space)) continue;
+      const bool speck = r - l < kOctaveMarkSpeckPixels && b - t < kOctaveMarkSpeckPixels;
+      if (!speck && top + b >= bottomLine + int(kOctaveMarkDeepBottom * space)) deep = true;
+      const int loopsFrom = std::max(t, bottomLine + int(kOctaveMarkLoopsFrom * space) - top);
+      if (loopsFrom <= b && CountStackedLoops(cell, w, label, l, loopsFrom, r, b) >= 2) return true;
     }
-    if (runs < 3) continue;
-    const int loops = last[2].end - last[0].end;
-    if (last[2].end >= minBottom && last[2].end < to && minLoops <= loops && loops <= maxLoops) ++columns;
-  }
-  return columns >= kOctaveMarkMinColumns;
+  // Thin print breaks the 8's hairlines and opens its loops: then its columns are asked to
+  // cross two loops, where ink other than a speck reaches deeper than any clef's tail.
+  return deep && ColumnsCrossTwoLoops(p, clef, bottomLine, S);
 }
+
 
 bool FindPercussionClef(const SignProbe& p, const Rect16& window, int middleY, Rect16* result) {
   const int S = window.bottom - window.top;

@@ -58,16 +58,22 @@ constexpr double kPercussionCentreTolerance = 0.125;  // of a bar's middle from 
 // line), the middle line at row middleY: true with its box into *result.
 bool FindPercussionClef(const SignProbe& probe, const Rect16& window, int middleY, Rect16* result);
 
-// The 8 under a treble clef that reads an octave lower: two small loops stacked just below
-// the clef's tail, which ends about a line space and a half under the bottom line. Columns
-// of the clef (from half a space left of it) are followed downward from half a space under
-// the bottom line; a column crosses the 8 where its last three black runs close the two loops
-// (a white gap of a pixel or more between each), the lowest ending far enough down, the loops
-// no taller than an 8. Distances in line spaces below the bottom line.
+// The 8 under a treble clef that reads an octave lower: a small figure just below the clef's
+// tail (touching it in most engravings) with two loops one above the other. In the clef's
+// columns (from half a space left of it), between half a space and three and a quarter spaces
+// under the bottom line, the pieces of ink are sought for one that ends at least
+// kOctaveMarkMinBottom spaces down and, below the tail's ball, encloses white in two bands of
+// rows; the tail, its ball and the specks of a worn page enclose none. Thin print opens the 8's
+// loops: then columns crossing two loops (three black runs) are asked for, but only where ink
+// that is no speck reaches deeper than any clef's tail. Distances in line spaces below the
+// bottom line.
 constexpr double kOctaveMarkSearchFrom = 0.5;
 constexpr double kOctaveMarkSearchTo = 3.25;
-constexpr double kOctaveMarkMinBottom = 1.75;  // the 8's lowest row at least this far down
-constexpr double kOctaveMarkMinLoops = 0.4;    // the loops' height below the first gap
+constexpr double kOctaveMarkMinBottom = 1.75;   // the 8's lowest row at least this far down
+constexpr double kOctaveMarkLoopsFrom = 1.25;   // the 8's loops lie below the tail's ball
+constexpr double kOctaveMarkDeepBottom = 2.2;   // no treble clef's tail reaches so far down
+constexpr int kOctaveMarkSpeckPixels = 4;       // a piece narrower and lower than this is a speck
+constexpr double kOctaveMarkMinLoops = 0.4;     // the loops' height below the first gap
 constexpr double kOctaveMarkMaxLoops = 1.3;
 constexpr int kOctaveMarkMinColumns = 2;  // columns that cross both loops
 // The 8 under the treble clef in box (its columns; the staff's bottom line at row

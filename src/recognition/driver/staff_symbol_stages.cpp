@@ -29,6 +29,21 @@ CStemFinder::Candidate Region(const Rect16& r) { return {r.left, r.top, r.right,
 
 int StaffHeight(const StaveEntry& e) { return e.sample[0].y[4] - e.sample[0].y[0]; }
 
+// Whether the blob's centre lies inside a key signature of its staff, at the staff's start or
+// changed after a bar (the naturals that cancel a key count): no note head stands there, and
+// a natural, whose strokes close round a white middle a head's size, would be read as one.
+bool InKeySignature(const CPageRecognizer& page, int staff, const int box[4]) {
+  const int x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
+  auto inside = [&](const CandidateItem& i) {
+    return i.staff == staff && i.rect.left <= x && x < i.rect.right && i.rect.top <= y && y < i.rect.bottom;
+  };
+  for (const KeySignatureCandidate& k : page.KeySignatures())
+    if (inside(k.item)) return true;
+  for (const CandidateItem& a : page.m_KeyAreas)
+    if (inside(a)) return true;
+  return false;
+}
+
 // The y of the five lines of staff e at x (the end samples beyond its ends).
 StaffLineProbe LinesAt(const StaveEntry& e, int x) {
   int32_t values[6] = {x, 0, 0, 0, 0, 0};
@@ -60,7 +75,9 @@ class BlobClients final : public ISegmentClients {
     return vuvoze::IsArpeggio(m_Page.m_Page, work, columnBuf, columnBufLen, StaffHeight(m_Staves.entries[staff]) / 4);
   }
   void AddArpeggio(int staff, const int box[4]) override { m_Page.AddArpeggio(staff, BoxRect(box)); }
-  bool ClassifyStemlessHeads(int box[4], int staff) override { return m_Heads.Classify(box, staff); }
+  bool ClassifyStemlessHeads(int box[4], int staff) override {
+    return !InKeySignature(m_Page, staff, box) && m_Heads.Classify(box, staff);
+  }
   // The heads of one blob make one chord.
   bool HasWordBoxes() const override { return true; }
   void HandHeadsToWordBoxes(int staff) override {
@@ -80,9 +97,11 @@ class BlobClients final : public ISegmentClients {
 class LateClients final : public ISegmentClients {
  public:
   LateClients(CPageRecognizer& page, const StavesTable& staves, CLateStemCollector& late)
-      : m_Late(late), m_Heads(page.m_Page, staves) {}
+      : m_Page(page), m_Late(late), m_Heads(page.m_Page, staves) {}
 
-  bool ClassifyStemlessHeads(int box[4], int staff) override { return m_Heads.Classify(box, staff); }
+  bool ClassifyStemlessHeads(int box[4], int staff) override {
+    return !InKeySignature(m_Page, staff, box) && m_Heads.Classify(box, staff);
+  }
   bool HasWordBoxes() const override { return true; }
   void HandHeadsToWordBoxes(int staff) override {
     const int n = m_Heads.GetHeadCount();
@@ -97,6 +116,7 @@ class LateClients final : public ISegmentClients {
   }
 
  private:
+  const CPageRecognizer& m_Page;
   CLateStemCollector& m_Late;
   CStemlessHeadPass m_Heads;
 };

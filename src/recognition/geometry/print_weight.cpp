@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -34,6 +35,76 @@ int Commonest(const std::array<long, kPrintWeightLongestRun + 1>& counts) {
   for (int n = 1; n <= kPrintWeightLongestRun; ++n)
     if (counts[size_t(n)] > counts[size_t(best)]) best = n;
   return counts[size_t(best)] > 0 ? best : 0;
+}
+
+// The page's ink (1 bits, padding clear) without its specks: the pieces of ink, joined at sides
+// and corners, whose box is at most kSpeckPixels wide and tall. Rows of `stride` bytes, 0 bits
+// black.
+std::vector<uint8_t> InkWithoutSpecks(const uint8_t* pixels, size_t stride, size_t rows, int32_t width) {
+  struct Run {
+    int32_t x0, x1;  // columns x0 .. x1 - 1
+    int32_t piece;
+  };
+  std::vector<Run> runs;
+  std::vector<size_t> rowStart(rows + 1, 0);
+  for (size_t y = 0; y < rows; ++y) {
+    rowStart[y] = runs.size();
+    const uint8_t* row = pixels + y * stride;
+    int32_t x = 0;
+    while (x < width) {
+      const size_t byte = size_t(x) / 8;
+      const uint8_t ink = uint8_t(~row[byte] & PixelBits(byte, width));
+      if (x % 8 == 0 && ink == 0) {
+        x += 8;
+        continue;
+      }
+      if (!(ink & (0x80 >> (x % 8)))) {
+        ++x;
+        continue;
+      }
+      const int32_t x0 = x;
+      while (x < width && !(row[size_t(x) / 8] & (0x80 >> (x % 8)))) ++x;
+      runs.push_back({x0, x, int32_t(runs.size())});
+    }
+  }
+  rowStart[rows] = runs.size();
+  // Pieces: runs joined to the runs of the row before that they touch, side or corner.
+  std::vector<int32_t> parent(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) parent[i] = int32_t(i);
+  auto root = [&](int32_t i) {
+    while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+    return i;
+  };
+  for (size_t y = 1; y < rows; ++y) {
+    size_t p = rowStart[y - 1];
+    for (size_t i = rowStart[y]; i < rowStart[y + 1]; ++i) {
+      while (p < rowStart[y] && runs[p].x1 < runs[i].x0) ++p;
+      for (size_t q = p; q < rowStart[y] && runs[q].x0 <= runs[i].x1; ++q) {
+        const int32_t a = root(int32_t(i)), b = root(int32_t(q));
+        if (a != b) parent[size_t(std::max(a, b))] = std::min(a, b);
+      }
+    }
+  }
+  struct Box {
+    int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+  };
+  std::vector<Box> boxes(runs.size());
+  for (size_t y = 0; y < rows; ++y)
+    for (size_t i = rowStart[y]; i < rowStart[y + 1]; ++i) {
+      Box& b = boxes[size_t(root(int32_t(i)))];
+      b.left = std::min(b.left, runs[i].x0);
+      b.right = std::max(b.right, runs[i].x1);
+      b.top = std::min(b.top, int32_t(y));
+      b.bottom = std::max(b.bottom, int32_t(y) + 1);
+    }
+  std::vector<uint8_t> ink(stride * rows, 0);
+  for (size_t y = 0; y < rows; ++y)
+    for (size_t i = rowStart[y]; i < rowStart[y + 1]; ++i) {
+      const Box& b = boxes[size_t(root(int32_t(i)))];
+      if (b.right - b.left <= kSpeckPixels && b.bottom - b.top <= kSpeckPixels) continue;
+      for (int32_t x = runs[i].x0; x < runs[i].x1; ++x) ink[y * stride + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+  return ink;
 }
 
 }  // namespace
@@ -85,13 +156,15 @@ std::unique_ptr<uint8_t[]> ThickenedCopy(const uint8_t* dib) {
   if (!copy) return nullptr;
   std::memcpy(copy.get(), dib, header);
   const uint8_t* in = dib + header;
-  // Each row's ink (1 bits) grown a pixel left and right; then each pixel takes the ink of the
-  // rows above and below.
+  // The ink that grows: every stroke but the specks.
+  const std::vector<uint8_t> strokes = InkWithoutSpecks(in, stride, rows, bih.biWidth);
+  // Each row's strokes grown a pixel left and right; then each pixel takes the grown ink of the
+  // rows above and below. The page's own ink (specks too) stays as it was.
   std::vector<uint8_t> grown(stride * rows, 0);
   for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* row = in + y * stride;
+    const uint8_t* row = strokes.data() + y * stride;
     uint8_t* g = grown.data() + y * stride;
-    auto ink = [&](size_t i) { return i < stride ? uint8_t(~row[i] & PixelBits(i, bih.biWidth)) : uint8_t(0); };
+    auto ink = [&](size_t i) { return i < stride ? row[i] : uint8_t(0); };
     for (size_t i = 0; i < stride; ++i) {
       const uint8_t c = ink(i), next = ink(i + 1), prev = i > 0 ? ink(i - 1) : 0;
       g[i] = uint8_t((c | uint8_t(c << 1) | uint8_t(next >> 7) | uint8_t(c >> 1) | uint8_t(prev << 7)) &
@@ -104,9 +177,8 @@ std::unique_ptr<uint8_t[]> ThickenedCopy(const uint8_t* dib) {
     const uint8_t* above = y > 0 ? g - stride : nullptr;
     const uint8_t* below = y + 1 < rows ? g + stride : nullptr;
     for (size_t i = 0; i < stride; ++i) {
-      const uint8_t mask = PixelBits(i, bih.biWidth);
       const uint8_t inkHere = uint8_t(g[i] | (above ? above[i] : 0) | (below ? below[i] : 0));
-      out[y * stride + i] = uint8_t((in[y * stride + i] & ~mask) | (~inkHere & mask));
+      out[y * stride + i] = uint8_t(in[y * stride + i] & ~inkHere);
     }
   }
   return copy;

@@ -3,8 +3,8 @@
 // thick its staff lines are against their distance, as the commonest vertical black run and
 // the commonest white run between two black ones. In light print (lines a pixel thick, as a
 // thinly printed or worn page scans) the thin strokes of accidentals, stems and flags break
-// or vanish between the lines; such a page is recognised from a copy whose every stroke is a
-// pixel thicker all round.
+// or vanish between the lines; such a page is recognised from a copy whose every stroke (but
+// its specks) is a pixel thicker all round.
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +31,14 @@ PrintWeight MeasurePrintWeight(const uint8_t* dib);
 // Lines a twelfth of their distance thick or thinner (and at least a pixel).
 bool IsLightPrint(const PrintWeight& weight);
 
-// A copy of dib in which each black pixel's eight neighbours are black too (the row padding
-// stays as it was); null when dib is not a bilevel DIB or memory runs out.
+// Specks: pieces of ink (joined at sides and corners) no wider and no taller than this, in
+// pixels. A worn page's specks are not thickened: a speck grown into a blob closes the opening
+// of a common-time C or fills a half note's hole, and costs the symbol search its time.
+constexpr int kSpeckPixels = 3;
+
+// A copy of dib in which each black pixel's eight neighbours are black too, but for the pixels
+// of specks, which stay as they are (the row padding stays as it was); null when dib is not a
+// bilevel DIB or memory runs out.
 std::unique_ptr<uint8_t[]> ThickenedCopy(const uint8_t* dib);
 
 }  // namespace vuvoze
