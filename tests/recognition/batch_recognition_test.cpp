@@ -461,28 +461,35 @@ TEST(ConcurrentPages, TheSamePageAnalysedInTwoThreadsGivesTheSameTables) {
   EXPECT_TRUE(tables(two) == expected);
 }
 
-// The options of the job reach the page being analysed: bow marks are sought and flags counted
-// the hymnal way only when the options ask for them, page by page.
-TEST(PageOptions, BowingsAndHymnalFontsFollowTheJobsOptions) {
+// The options of the job reach the page being analysed: bow marks are sought, flags counted the
+// hymnal way and the first beam thickness raised only when the settings ask for them, page by
+// page.
+TEST(PageOptions, BowingsHymnalFontsAndHeavyBeamsFollowTheSettings) {
   const TestPage page = MakeTestPage("dpi=300 systems=2b notes=4 measures=2");
   struct Case {
     uint16_t options;
+    uint8_t heavyBeams;  // the settings block's Heavy beams byte
     bool bowings, hymnal;
   } cases[] = {
-      {0, false, false},
-      {kRecogBowings, true, false},
-      {kRecogHymnalFonts, false, true},
-      {uint16_t(kRecogBowings | kRecogHymnalFonts), true, true},
-      {0, false, false},  // the same recognizer again: nothing is left from the page before
+      {0, 0, false, false},
+      {kRecogBowings, 0, true, false},
+      {kRecogHymnalFonts, 1, false, true},
+      {uint16_t(kRecogBowings | kRecogHymnalFonts), 0, true, true},
+      {0, 1, false, false},
+      {0, 0, false, false},  // the same recognizer again: nothing is left from the page before
   };
   CPageRecognizer recognizer;
   for (const Case& c : cases) {
+    uint8_t block[kRecogHeavyBeams + 2] = {};
+    SetRecogOptionWord(block, c.options);
+    block[kRecogHeavyBeams] = c.heavyBeams;
     RecognitionJob job{};
+    ApplyRecogSettings(block, &job);
     job.pDibHeader = page.dib.data();
-    job.options = c.options;
     ASSERT_EQ(AnalysePage(recognizer, job, 1), 1);
     EXPECT_EQ(recognizer.m_Page.m_bBowings, c.bowings) << c.options;
     EXPECT_EQ(recognizer.m_Page.m_bHymnalFonts, c.hymnal) << c.options;
+    EXPECT_EQ(recognizer.m_Page.m_bHeavyBeams, c.heavyBeams != 0) << int(c.heavyBeams);
   }
 }
 
@@ -656,14 +663,18 @@ TEST(RecognizeTool, AnOutputOrAPageThatCannotBeHadIsReportedWithItsReasonBeforeR
     std::string message;
   };
   const std::vector<Case> cases = {
-      {(dir / "missing" / "s.vez").string(), {page},
+      {(dir / "missing" / "s.vez").string(),
+       {page},
        "cannot write " + (dir / "missing" / "s.vez").string() + ": No such file or directory"},
       {(dir / "folder").string(), {page}, "cannot write " + (dir / "folder").string() + ": it is a folder"},
-      {(dir / "s.vez").string(), {(dir / "none.tif").string()},
+      {(dir / "s.vez").string(),
+       {(dir / "none.tif").string()},
        "cannot read the page image " + (dir / "none.tif").string() + ": No such file or directory"},
-      {(dir / "s.vez").string(), {page, (dir / "folder").string()},
+      {(dir / "s.vez").string(),
+       {page, (dir / "folder").string()},
        "cannot read the page image " + (dir / "folder").string() + ": Is a directory"},
-      {(dir / "s.vez").string(), {(dir / "text.tif").string()},
+      {(dir / "s.vez").string(),
+       {(dir / "text.tif").string()},
        "cannot read the page image " + (dir / "text.tif").string() + ": it is not a BMP or TIFF image file"},
   };
   for (const Case& c : cases) {

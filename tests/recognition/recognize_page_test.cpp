@@ -150,7 +150,9 @@ TEST_F(PageSetUpTest, ResolutionUnitsAndRowLength) {
   struct Case {
     int32_t ppm;
     int dpi, unit, sixth;
-  } cases[] = {{0, 300, 4, 50}, {11811, 300, 4, 50}, {7874, 200, 3, 33}, {23622, 600, 9, 100}};
+  } cases[] = {{0, 300, 4, 50},     {11811, 300, 4, 50}, {7874, 200, 3, 33}, {23622, 600, 9, 100},
+               // Truncated, not rounded: 11,832 pels a metre is 300.56 dpi, 11,809 is 299.98.
+               {11832, 300, 4, 50}, {11809, 299, 4, 49}, {-5, 300, 4, 50}};
   for (const Case& c : cases) {
     Geo().SetUnits(CRecogPage::RecognitionDpi(c.ppm));
     EXPECT_EQ(Geo().m_nRecogDpi, c.dpi) << c.ppm;

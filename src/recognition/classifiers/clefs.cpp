@@ -419,7 +419,8 @@ int CountStackedLoops(std::vector<int>& cell, int w, int label, int l, int t, in
   bool inLoop = false;
   for (int y = 1; y < bh - 1; ++y) {
     bool enclosed = false;
-    for (int x = 1; x < bw - 1 && !enclosed; ++x) enclosed = !outside[size_t(y) * size_t(bw) + size_t(x)] && !piece(x, y);
+    for (int x = 1; x < bw - 1 && !enclosed; ++x)
+      enclosed = !outside[size_t(y) * size_t(bw) + size_t(x)] && !piece(x, y);
     if (enclosed && !inLoop) ++loops;
     inLoop = enclosed;
   }
@@ -514,7 +515,6 @@ bool FindOctaveMarkBelow(const SignProbe& p, const Rect16& clef, int bottomLine,
   return deep && ColumnsCrossTwoLoops(p, clef, bottomLine, S);
 }
 
-
 bool FindPercussionClef(const SignProbe& p, const Rect16& window, int middleY, Rect16* result) {
   const int S = window.bottom - window.top;
   if (S <= 0 || window.right <= window.left) return false;
@@ -550,8 +550,8 @@ bool FindPercussionClef(const SignProbe& p, const Rect16& window, int middleY, R
     if (b.right - b.left > maxWidth) return false;
   const int gap = bars[1].left - bars[0].right;
   if (gap < 1 || gap > kPercussionBarsMaxGap * S) return false;
-  *result = Rect16(bars[0].left, std::min(bars[0].top, bars[1].top), bars[1].right,
-                   std::max(bars[0].bottom, bars[1].bottom));
+  *result =
+      Rect16(bars[0].left, std::min(bars[0].top, bars[1].top), bars[1].right, std::max(bars[0].bottom, bars[1].bottom));
   return true;
 }
 

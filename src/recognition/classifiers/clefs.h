@@ -69,11 +69,11 @@ bool FindPercussionClef(const SignProbe& probe, const Rect16& window, int middle
 // bottom line.
 constexpr double kOctaveMarkSearchFrom = 0.5;
 constexpr double kOctaveMarkSearchTo = 3.25;
-constexpr double kOctaveMarkMinBottom = 1.75;   // the 8's lowest row at least this far down
-constexpr double kOctaveMarkLoopsFrom = 1.25;   // the 8's loops lie below the tail's ball
-constexpr double kOctaveMarkDeepBottom = 2.2;   // no treble clef's tail reaches so far down
-constexpr int kOctaveMarkSpeckPixels = 4;       // a piece narrower and lower than this is a speck
-constexpr double kOctaveMarkMinLoops = 0.4;     // the loops' height below the first gap
+constexpr double kOctaveMarkMinBottom = 1.75;  // the 8's lowest row at least this far down
+constexpr double kOctaveMarkLoopsFrom = 1.25;  // the 8's loops lie below the tail's ball
+constexpr double kOctaveMarkDeepBottom = 2.2;  // no treble clef's tail reaches so far down
+constexpr int kOctaveMarkSpeckPixels = 4;      // a piece narrower and lower than this is a speck
+constexpr double kOctaveMarkMinLoops = 0.4;    // the loops' height below the first gap
 constexpr double kOctaveMarkMaxLoops = 1.3;
 constexpr int kOctaveMarkMinColumns = 2;  // columns that cross both loops
 // The 8 under the treble clef in box (its columns; the staff's bottom line at row

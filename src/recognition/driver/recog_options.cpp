@@ -24,6 +24,7 @@ void ApplyRecogSettings(const uint8_t* block, RecognitionJob* job) {
   job->recognizeText = (bits & kRecogText) ? 1 : 0;
   job->triplets = (bits & kRecogTriplets) ? 1 : 0;
   job->fretboardStrings = block[kRecogFretboardStrings];
+  job->heavyBeams = block[kRecogHeavyBeams] != 0;
   job->rowAssemblyFlag = (bits & kRecogEndings) ? 1 : 0;
 }
 

@@ -69,7 +69,7 @@ void StoreRecogOptions(const RecogOptionControls& controls, uint8_t* block);
 
 // What a page's recognition takes from the settings block, the same wherever the page comes
 // from (the program's page list, image files): the option bits, the rerun mark, the text
-// language, and the text, triplet and ending switches the bits hold.
+// language, the text, triplet and ending switches the bits hold, and Heavy beams.
 void ApplyRecogSettings(const uint8_t* block, RecognitionJob* job);
 
 // The Fretboard Strings entry whose text begins with the number (-1 when none does).

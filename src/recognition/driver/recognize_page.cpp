@@ -161,6 +161,7 @@ int AnalysePage(CPageRecognizer& recognizer, const RecognitionJob& job, int page
   page.SetGeometry(bih.biWidth, bih.biHeight, bih.biXPelsPerMeter);
   page.m_bBowings = (job.options & kRecogBowings) != 0;
   page.m_bHymnalFonts = (job.options & kRecogHymnalFonts) != 0;
+  page.m_bHeavyBeams = job.heavyBeams;
   return PageSetUp(page, PagePixels(job.pDibHeader), pageNumber);
 }
 

@@ -42,6 +42,7 @@ struct RecognitionJob {
   int32_t recognizeText;       // non-zero: recognise the page's text
   int32_t triplets;            // not read by recognition
   int32_t fretboardStrings = 0;  // the strings of the chord diagrams sought (0: none sought)
+  bool heavyBeams = false;       // "Heavy beams": the first beam-thickness estimate is raised
   int32_t rowAssemblyFlag;     // passed on to the row assembly of barlines
   int32_t deskewRetryAllowed;  // non-zero on the first attempt at a page
   int32_t deskewValue;         // out: non-zero when the page is given back for turning: the

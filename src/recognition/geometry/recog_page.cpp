@@ -5,7 +5,11 @@
 namespace vuvoze {
 
 int CRecogPage::RecognitionDpi(int32_t pelsPerMeter) {
-  const int dpi = PelsPerMeterToDpi(pelsPerMeter);
+  // Truncated, not rounded: a page of 11,832 pels a metre is recognised at 300 dpi, as its
+  // thresholds were set for, not at 301. A resolution that is none (0, negative) is 300; one
+  // beyond 16 bits is kept whole, for the size check to refuse the page (never wrapped).
+  if (pelsPerMeter <= 0) return kDefaultPageDpi;
+  const int dpi = int(double(pelsPerMeter) * kRecognitionInchesPerMetre);
   return dpi == 0 ? kDefaultPageDpi : dpi;
 }
 

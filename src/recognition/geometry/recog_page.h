@@ -20,6 +20,9 @@ namespace vuvoze {
 
 // Resolution of a page that states none.
 constexpr int kDefaultPageDpi = 300;
+// Inches a metre as the recognition reads a page's resolution: a little over 0.0254, so that
+// 11,811 pels a metre (300 dpi written in whole pels) is read as 300, truncated.
+constexpr double kRecognitionInchesPerMetre = 0.0254023;
 
 class CRecogPage {
  public:
