@@ -169,19 +169,19 @@ constexpr GuardedPage kGuardedPages[] = {
   //  page             midi             endings  clean  heavier  thinner  speckled skewed  200dpi
     {"keys",           "keys",         false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     {"keys_heavy",     "keys",         false, {1.000, kNotRun, kNotRun, kNotRun, 1.000, 1.000}},
-    {"bass_song",      "bass_song",    false, {1.000, 0.925, 0.957, 0.957, 1.000, 1.000}},
+    {"bass_song",      "bass_song",    false, {1.000, 0.925, 0.957, 0.958, 1.000, 1.000}},
     {"jig_light",      "jig",          false, {1.000, 1.000, kNotRun, kNotRun, 1.000, kNotRun}},
     {"wholes",         "wholes",       false, {1.000, 1.000, 1.000, 1.000, 0.848, 0.971}},
     {"wholes_200dpi",  "wholes",       false, {1.000, 0.536, kNotRun, kNotRun, 0.986, kNotRun}},
     {"lines",          "lines",        true,  {1.000, 0.864, 0.831, 0.831, 1.000, 0.759}},
     {"triplets",       "triplets",     true,  {1.000, 0.983, 0.957, 0.957, 0.923, 0.845}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
-    {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.915, 1.000, 0.989}},
+    {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.913, 1.000, 0.989}},
     {"common_song",    "common_song",  false, {1.000, 1.000, 1.000, 1.000, 1.000, 0.971}},
-    {"chorale",        "chorale",      false, {0.997, 1.000, 0.325, 0.325, 1.000, 1.000}},
+    {"chorale",        "chorale",      false, {0.997, 1.000, 0.325, 0.326, 1.000, 1.000}},
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
-    {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 0.980, 0.980, 0.822}},
-    {"strings",        "strings",      false, {0.917, 0.892, 0.783, 0.783, 0.917, 0.923}},
+    {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 1.000, 0.980, 0.822}},
+    {"strings",        "strings",      false, {0.917, 0.892, 0.783, 0.813, 0.917, 0.923}},
 };
 // clang-format on
 

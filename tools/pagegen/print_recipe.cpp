@@ -16,7 +16,7 @@ constexpr int kLargestDpi = 1200;
 constexpr double kSkewDegrees = 0.5;
 constexpr int kLowDpi = 200;
 constexpr int kResizeThreshold = 128;  // grey level at which the resized page is black
-constexpr int kWornSpecks = 400;       // specks of 1 to 3 pixels over a letter page: a light speckle
+constexpr int kWornSpecks = 4000;  // specks of 1 to 3 pixels over a letter page: a light speckle (0.05 %)
 constexpr unsigned kWornSeed = 7;
 }  // namespace
 
