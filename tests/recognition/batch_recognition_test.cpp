@@ -319,9 +319,9 @@ TEST_F(BatchTest, APageThatCannotBeDecodedEndsTheBookThere) {
   EXPECT_TRUE(ui.Messages().empty());
 }
 
-// Cancelling in the progress display between pages leaves the score as it was: the part
-// being filled goes, the parts before it stay.
-TEST_F(BatchTest, CancellingInTheMiddleLeavesTheScoreAsItWas) {
+// Cancelling in the progress display ends the run but keeps the pages recognised so far: the
+// part being filled keeps its first page; cancelled before its first page, it goes.
+TEST_F(BatchTest, CancellingInTheMiddleKeepsThePagesRecognisedSoFar) {
   ASSERT_TRUE(InsertPart(store, header, 0, "Earlier", "E"));
   const Layout before = LayoutOf(header);
   const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
@@ -329,8 +329,22 @@ TEST_F(BatchTest, CancellingInTheMiddleLeavesTheScoreAsItWas) {
   ui.CancelProgressAtText("batch_b.tif");
   CFilePageList pages("Piano", {a, b});
   EXPECT_EQ(RecognizeFilesIntoParts(store, pages), -1);
-  EXPECT_EQ(LayoutOf(header), before);
+  Layout kept = LayoutOf(header);
+  ASSERT_EQ(kept.size(), before.size() + 1);
+  EXPECT_EQ(kept.back().size(), 1u) << "the first page stays";
+  kept.pop_back();
+  EXPECT_EQ(kept, before);
   EXPECT_EQ(store->m_bUndoEnabled, 1);
+}
+
+TEST_F(BatchTest, CancellingBeforeThePartsFirstPageLeavesTheScoreAsItWas) {
+  ASSERT_TRUE(InsertPart(store, header, 0, "Earlier", "E"));
+  const Layout before = LayoutOf(header);
+  const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
+  ui.CancelProgressAtText("batch_a.tif");
+  CFilePageList pages("Piano", {a});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, pages), -1);
+  EXPECT_EQ(LayoutOf(header), before);
 }
 
 // A score of 32 parts takes no further part: the run stops with its message and nothing goes

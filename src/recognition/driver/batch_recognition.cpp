@@ -338,7 +338,8 @@ class CRunDictionaries {
   std::shared_ptr<const textocr::Dictionary> For(const RecognitionJob& job) {
     const textocr::Language language = textocr::LanguageOfCode(job.textLanguage);
     if (!job.recognizeText || language == textocr::Language::kNone) return nullptr;
-    const std::vector<std::string> folders = job.dictionaryFolders ? *job.dictionaryFolders : textocr::DictionaryFolders();
+    const std::vector<std::string> folders =
+        job.dictionaryFolders ? *job.dictionaryFolders : textocr::DictionaryFolders();
     for (const Loaded& l : m_loaded)
       if (l.language == language && l.folders == folders) return l.dictionary;
     auto dictionary = std::make_shared<textocr::Dictionary>();
@@ -508,6 +509,17 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
     AbandonPart(store, header, newPart);
     return -1;
   };
+  // The user cancelled in the progress display: the pages still being recognised stop, and
+  // the pages recognised so far stay in the score (their part unfinished, for the document
+  // to deal with); a part that got no page yet goes.
+  auto cancelled = [&] {
+    pool.CancelAll();
+    LeaveToHeader(header, 0);
+    if (newPart >= 0 && GoToPart(header, 0, newPart) && GetPageCount(header, 0) <= 0)
+      AbandonPart(store, header, newPart);
+    LeaveToHeader(header, 0);
+    return -1;
+  };
   // Finishes the part that was filled: false when it is to go (nothing in it), which ends
   // the run.
   auto finishPart = [&] {
@@ -549,14 +561,13 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
     --pagesAhead;
     loadAhead(true);
     SetProgressPos(0);
-    // Cancelling leaves the score as it was before this part.
-    if (!SetProgressText(ProgressText(item->job))) return abandon();
+    if (!SetProgressText(ProgressText(item->job))) return cancelled();
     CPageRecognizer& page = *item->page;
     const bool waited = pool.Wait(item, [&] {
       loadAhead(true);
       return SetProgressPos(page.m_Page.m_Progress.GetPos()) != 0;
     });
-    if (!waited) return abandon();
+    if (!waited) return cancelled();
     if (!item->decoded) {
       // The list ends at a page that cannot be had, as if it had never been handed out: the
       // pages after it stop, the pages before it stay written.
@@ -581,7 +592,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       return abandon();
     }
     total += ok;
-    if (!SetProgressPos(kProgressEnd)) return abandon();
+    if (!SetProgressPos(kProgressEnd)) return cancelled();
     if (ok) {
       FitPageToPaper(header, item->job);
       if (const PageFormat* pf = GetPageFormat(header, 0)) {
