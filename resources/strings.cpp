@@ -1016,6 +1016,7 @@ constexpr StringEntry kStrings[] = {
     {63034, "Largest System Found = %i parts found in %i systems\r\n"},
     {63035, "Smallest System Found = %i parts found in 1 system on Page %i\r\n"},
     {63036, "Smallest System Found = %i parts found in %i systems\r\n"},
+    {63037, "Measures Not Matching Their Time Signature = %i too full, %i too short (Check Measures goes to the first)\r\n"},
     {63041,
      "It appears you are trying to recognize a color image. Recognition is possible only on black and white or "
      "grayscale images."},

@@ -93,7 +93,8 @@ int CQtRecognitionDialogs::RunSystemReport(const SystemCounts& counts, bool* don
   dlg.SetCounts(counts);
   const int result = dlg.DoModal();
   *dontShow = dlg.m_bDontShow != 0;
-  return result == kReportOpenScore || result == kReportOpenImageEditor || result == kReportOpenSuperSystem
+  return result == kReportOpenScore || result == kReportOpenImageEditor || result == kReportOpenSuperSystem ||
+                 result == kReportCheckMeasures
              ? result
              : kReportCancelled;
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kShowSystemReport = 0x200000;
 }  // namespace
 
-CEMFDoc::ReportStep CEMFDoc::OnSystemReport() {
+CEMFDoc::ReportStep CEMFDoc::OnSystemReport(int32_t overfullMeasures, int32_t shortMeasures) {
   ScoreHeader* h = GetEditorHeader();
   if (!h) return ReportStep::kNone;
   IProgramOptions& options = ProgramOptions();
@@ -30,6 +30,8 @@ CEMFDoc::ReportStep CEMFDoc::OnSystemReport() {
     CRowPosition keep(m_pEditor.get(), kWalkRow, true);
     counts = CountScoreSystems(h);
   }
+  counts.overfullMeasures = overfullMeasures;
+  counts.shortMeasures = shortMeasures;
   bool dontShow = false;
   const int result = g_RecognitionDialogs.Get().RunSystemReport(counts, &dontShow);
   if (dontShow) options.SetShowBits(show & ~kShowSystemReport);
@@ -40,6 +42,9 @@ CEMFDoc::ReportStep CEMFDoc::OnSystemReport() {
     case kReportOpenImageEditor:
       SetModifiedFlag(true);
       return ReportStep::kOpenImages;
+    case kReportCheckMeasures:
+      SetModifiedFlag(true);
+      return ReportStep::kCheckMeasures;
     case kReportOpenSuperSystem:
       SetModifiedFlag(true);
       m_bOpenSuperSystem = true;

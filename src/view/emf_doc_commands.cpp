@@ -16,6 +16,7 @@
 #include "store/vez_doc_settings.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/winapp.h"
+#include "view/error_check.h"
 #include "view/error_check_dlg.h"
 
 namespace vuvoze {
@@ -209,13 +210,21 @@ void CEMFDocCommands::OnUnifySignatures(uint32_t) { m_doc.OnUnifySignatures(); }
 void CEMFDocCommands::OnUnifyAfterRecognition(uint32_t) { m_doc.OnUnifyAfterRecognition(); }
 
 void CEMFDocCommands::OnSystemReport(uint32_t) {
-  const CEMFDoc::ReportStep step = m_doc.OnSystemReport();
+  MeasureFaultCounts faults;
+  if (CScoreEditor* editor = m_doc.GetScoreEditor()) faults = CountMeasureFaults(*editor);
+  const CEMFDoc::ReportStep step = m_doc.OnSystemReport(faults.overfull, faults.shortMeasures);
   CWinApp* app = CWinApp::Current();
   if (!app || step == CEMFDoc::ReportStep::kNone) return;
   switch (step) {
     case CEMFDoc::ReportStep::kOpenImages:
       // The scanned pages in the image editor, where what split or joined systems is mended.
       for (const std::string& file : m_doc.PageImageFilesInOrder()) app->OpenDocumentFile(file);
+      break;
+    case CEMFDoc::ReportStep::kCheckMeasures:
+      // Error Check from the score's start, once the score's window is up: it stops at the
+      // first measure that does not match.
+      if (CScoreEditor* editor = m_doc.GetScoreEditor()) ResetErrorCheck(*editor);
+      if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_EDIT_ERROR_CHECK);
       break;
     case CEMFDoc::ReportStep::kSuperSystem:
       if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_SYSTEM_MANAGER);

@@ -108,6 +108,10 @@ class CErrorCheckRun {
  public:
   CErrorCheckRun(CScoreContext& context, ErrorCheckReport* report)
       : m_context(context), m_h(context.GetScore()), m_mark(context.m_ErrorMark), m_report(report) {}
+  // A run that counts every failing measure instead of stopping at the first, from a position
+  // of its own.
+  CErrorCheckRun(CScoreContext& context, ErrorCheckMark& from, MeasureFaultCounts* counts)
+      : m_context(context), m_h(context.GetScore()), m_mark(from), m_report(nullptr), m_counts(counts) {}
 
   ErrorCheckResult Run() {
     const int parts = GetPartCount(m_h);
@@ -199,6 +203,10 @@ class CErrorCheckRun {
       if (sums[v].IsLessThan(ts.numerator, uint32_t(ts.denominator))) incomplete.push_back(v);
     }
     if (exceeding.empty() && incomplete.empty()) return true;
+    if (m_counts) {
+      ++(exceeding.empty() ? m_counts->shortMeasures : m_counts->overfull);
+      return true;
+    }
     Report(block, offsets, m, exceeding.empty() ? incomplete : exceeding, !exceeding.empty());
     return false;
   }
@@ -232,6 +240,7 @@ class CErrorCheckRun {
   ScoreHeader* m_h;
   ErrorCheckMark& m_mark;
   ErrorCheckReport* m_report;
+  MeasureFaultCounts* m_counts = nullptr;
 };
 
 }  // namespace
@@ -288,5 +297,12 @@ ErrorCheckResult RunErrorCheck(CScoreContext& context, ErrorCheckReport* report)
 void SkipErrorMeasure(CScoreContext& context) { ++context.m_ErrorMark.m_nMeasure; }
 
 void ResetErrorCheck(CScoreContext& context) { context.m_ErrorMark.Clear(); }
+
+MeasureFaultCounts CountMeasureFaults(CScoreContext& context) {
+  MeasureFaultCounts counts;
+  ErrorCheckMark from;
+  CErrorCheckRun(context, from, &counts).Run();
+  return counts;
+}
 
 }  // namespace vuvoze

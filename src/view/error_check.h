@@ -47,4 +47,14 @@ void SkipErrorMeasure(CScoreContext& context);
 // Back to the start of the score, nothing highlighted.
 void ResetErrorCheck(CScoreContext& context);
 
+// How many measures of the whole score (a measure of each staff counted once) hold a voice with
+// more beats than their time signature (overfull), and how many, with none too full, a voice
+// with fewer (short): the measures the check would stop at. Where the check stands is left
+// as it is.
+struct MeasureFaultCounts {
+  int32_t overfull = 0;
+  int32_t shortMeasures = 0;
+};
+MeasureFaultCounts CountMeasureFaults(CScoreContext& context);
+
 }  // namespace vuvoze

@@ -20,9 +20,9 @@ TEST(UnifyAfterRecognitionDialog, TheAnswerFollowsTheRadiosAndTheBox) {
   struct Case {
     const char* what;
     int16_t in;
-    bool yes;      // the radio clicked (the opening one when equal)
+    bool yes;  // the radio clicked (the opening one when equal)
     bool dontShow;
-    bool ok;       // OK, else Cancel
+    bool ok;  // OK, else Cancel
     int16_t out;
   };
   const Case cases[] = {
@@ -58,15 +58,20 @@ TEST(SystemReportDialog, TheReportNamesTheLargestAndSmallestSystems) {
   };
   const Case cases[] = {
       {"twelve systems of two staves on four pages",
-       {{2, 1}, {2, 1}, {2, 1}, {2, 2}, {2, 2}, {2, 2}, {2, 3}, {2, 3}, {2, 3}, {2, 4}, {2, 4}, {2, 4}}, 4,
+       {{2, 1}, {2, 1}, {2, 1}, {2, 2}, {2, 2}, {2, 2}, {2, 3}, {2, 3}, {2, 3}, {2, 4}, {2, 4}, {2, 4}},
+       4,
        "Number of Systems Found = 12  system(s) found on 4 pages\r\n"
        "Largest System Found = 2 parts found in 12 systems\r\n"
        "Smallest System Found = 2 parts found in 12 systems\r\n"},
-      {"one system of three staves on page 2", {{2, 1}, {2, 1}, {3, 2}, {2, 2}}, 2,
+      {"one system of three staves on page 2",
+       {{2, 1}, {2, 1}, {3, 2}, {2, 2}},
+       2,
        "Number of Systems Found = 4  system(s) found on 2 pages\r\n"
        "Largest System Found = 3 parts found in 1 system on Page 2\r\n"
        "Smallest System Found = 2 parts found in 3 systems\r\n"},
-      {"a single smaller system", {{4, 1}, {1, 3}, {4, 3}}, 3,
+      {"a single smaller system",
+       {{4, 1}, {1, 3}, {4, 3}},
+       3,
        "Number of Systems Found = 3  system(s) found on 3 pages\r\n"
        "Largest System Found = 4 parts found in 2 systems\r\n"
        "Smallest System Found = 1 parts found in 1 system on Page 3\r\n"},
@@ -97,6 +102,7 @@ TEST(SystemReportDialog, OnlyOpenVezFileReadsTheCheckBox) {
       {"Open VEZ file", kReportOpenScore, 1},
       {"Open &Image Editor", kReportOpenImageEditor, 0},
       {"Open Super &System", kReportOpenSuperSystem, 0},
+      {"Check &Measures", kReportCheckMeasures, 0},
       {"Cancel", IDC_CANCEL, 0},
   };
   for (const Case& c : cases) {
@@ -111,6 +117,26 @@ TEST(SystemReportDialog, OnlyOpenVezFileReadsTheCheckBox) {
     button->click();
     EXPECT_EQ(dlg.result(), c.result);
     EXPECT_EQ(dlg.m_bDontShow, c.dontShow);
+  }
+}
+
+// Measures that do not match their time signature are counted in the report, and Check
+// Measures (shown only then) takes the user to the first.
+TEST(SystemReportDialog, MeasuresNotMatchingTheirSignatureAreReportedWithAWayToTheFirst) {
+  for (const int overfull : {0, 3}) {
+    SCOPED_TRACE(overfull);
+    SystemCounts counts;
+    counts.pages = 1;
+    counts.AddSystem(2, 1);
+    counts.overfullMeasures = overfull;
+    counts.shortMeasures = overfull ? 1 : 0;
+    CSystemReportDlg dlg;
+    dlg.SetCounts(counts);
+    ASSERT_TRUE(dlg.Create());
+    const bool line = dlg.m_strReport.contains("Measures Not Matching Their Time Signature = 3 too full, 1 too short");
+    EXPECT_EQ(line, overfull > 0) << dlg.m_strReport.toStdString();
+    EXPECT_EQ(dlg.Item<QPushButton>(kCheckMeasuresButton)->isVisibleTo(&dlg), overfull > 0);
+    dlg.close();
   }
 }
 

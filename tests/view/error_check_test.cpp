@@ -113,6 +113,34 @@ TEST(ErrorCheck, StopsAtTheFirstMeasureWhoseVoicesDoNotAddUp) {
   }
 }
 
+// The recognition report counts the measures the check would stop at, over the whole score,
+// and leaves where the check stands as it was.
+TEST(ErrorCheck, CountsEveryMeasureThatDoesNotMatchItsSignature) {
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+  const struct {
+    const char* name;
+    std::vector<std::vector<int>> measures;
+    int overfull, shortMeasures;
+  } cases[] = {
+      {"correct", {{kHalf, kHalf}, {kQuarter, kQuarter, kQuarter, kQuarter}}, 0, 0},
+      {"two too full, one short",
+       {{kHalf, kHalf, kQuarter}, {kHalf, kHalf}, {kQuarter}, {kHalf, kHalf, kHalf}, {0x40 | kEighth, kHalf, kHalf}},
+       2,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckScore s(c.measures);
+    ASSERT_TRUE(s.ok);
+    const MeasureFaultCounts counts = CountMeasureFaults(s.context);
+    EXPECT_EQ(counts.overfull, c.overfull);
+    EXPECT_EQ(counts.shortMeasures, c.shortMeasures);
+    EXPECT_EQ(s.context.m_ErrorMark.m_nMeasure, 1);
+    EXPECT_FALSE(s.context.m_ErrorMark.m_bShown);
+  }
+}
+
 TEST(ErrorCheck, IgnoreGoesOnWithTheNextMeasureAndResumeRechecksTheSame) {
   ScriptedUi ui;
   ScopedUserInterface scope{ui};

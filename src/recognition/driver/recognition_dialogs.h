@@ -21,6 +21,9 @@ struct SystemCounts {
   int32_t systems = 0, pages = 0;
   int32_t largestStaves = 0, largestCount = 0, largestPage = 0;
   int32_t smallestStaves = 0, smallestCount = 0, smallestPage = 0;
+  // Measures whose voices hold more, or fewer, beats than their time signature (what Error
+  // Check stops at); counted by the caller, 0 when not counted.
+  int32_t overfullMeasures = 0, shortMeasures = 0;
   // One more system of `staves` staves on running page `page`.
   void AddSystem(int staves, int page);
 };
@@ -37,6 +40,7 @@ constexpr int kReportOpenScore = 1;
 constexpr int kReportCancelled = 2;
 constexpr int kReportOpenImageEditor = 3;
 constexpr int kReportOpenSuperSystem = 4;
+constexpr int kReportCheckMeasures = 5;  // Error Check, from the first measure that does not match
 
 class IRecognitionDialogs {
  public:

@@ -14,9 +14,10 @@
 namespace vuvoze {
 namespace {
 
-constexpr uint32_t kStrReportSystems = 63032;         // "Number of Systems Found = %i ..."
-constexpr uint32_t kStrReportLargestOne = 63033;      // "... in 1 system on Page %i"
-constexpr uint32_t kStrReportLargestMany = 63034;     // "... in %i systems"
+constexpr uint32_t kStrReportSystems = 63032;      // "Number of Systems Found = %i ..."
+constexpr uint32_t kStrReportLargestOne = 63033;   // "... in 1 system on Page %i"
+constexpr uint32_t kStrReportMeasures = 63037;     // "Measures Not Matching ... = %i too full, %i too short"
+constexpr uint32_t kStrReportLargestMany = 63034;  // "... in %i systems"
 constexpr uint32_t kStrReportSmallestOne = 63035;
 constexpr uint32_t kStrReportSmallestMany = 63036;
 constexpr uint32_t kStrReportAdvice = 61489;  // what joins or splits systems wrongly
@@ -39,8 +40,8 @@ QString WithNumbers(uint32_t id, std::initializer_list<int> numbers) {
 CUnifyAfterRecogDlg::CUnifyAfterRecogDlg(QWidget* parent) : CDialog(parent) {
   setWindowTitle("Unify after recognition");
   auto* layout = new QVBoxLayout(this);
-  auto* text =
-      new QLabel("Do you want to Unify all key and time signatures based on the topmost staffline of each system?", this);
+  auto* text = new QLabel(
+      "Do you want to Unify all key and time signatures based on the topmost staffline of each system?", this);
   text->setWordWrap(true);
   layout->addWidget(text);
   auto* yes = new QRadioButton("Yes", this);
@@ -93,12 +94,15 @@ CSystemReportDlg::CSystemReportDlg(QWidget* parent)
   auto* open = buttons->addButton("Open VEZ file", QDialogButtonBox::AcceptRole);
   auto* images = buttons->addButton("Open &Image Editor", QDialogButtonBox::ActionRole);
   auto* super = buttons->addButton("Open Super &System", QDialogButtonBox::ActionRole);
+  auto* measures = buttons->addButton("Check &Measures", QDialogButtonBox::ActionRole);
+  AddItem(kCheckMeasuresButton, measures);
   auto* cancel = buttons->addButton(QDialogButtonBox::Cancel);
   AddItem(IDC_OK, open);
   AddItem(IDC_CANCEL, cancel);
   QObject::connect(open, &QPushButton::clicked, this, [this] { OnOK(); });
   QObject::connect(images, &QPushButton::clicked, this, [this] { OnOpenImageEditor(); });
   QObject::connect(super, &QPushButton::clicked, this, [this] { OnOpenSuperSystem(); });
+  QObject::connect(measures, &QPushButton::clicked, this, [this] { OnCheckMeasures(); });
   QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   layout->addWidget(buttons);
   resize(480, 320);
@@ -110,6 +114,12 @@ bool CSystemReportDlg::OnInitDialog() {
                                       : WithNumbers(kStrReportLargestMany, {m_nLargestStaves, m_nLargestCount});
   m_strReport += m_nSmallestCount == 1 ? WithNumbers(kStrReportSmallestOne, {m_nSmallestStaves, m_nSmallestPage})
                                        : WithNumbers(kStrReportSmallestMany, {m_nSmallestStaves, m_nSmallestCount});
+  // Measures that do not match their time signature play as their signature says (what runs
+  // past the barline not at all): the report says how many, and Check Measures goes to the
+  // first of them.
+  const bool faults = m_nOverfullMeasures > 0 || m_nShortMeasures > 0;
+  if (faults) m_strReport += WithNumbers(kStrReportMeasures, {m_nOverfullMeasures, m_nShortMeasures});
+  Item<QPushButton>(kCheckMeasuresButton)->setVisible(faults);
   Item<QPlainTextEdit>(kReportEdit)->setPlainText(m_strReport);
   Item<QPlainTextEdit>(kAdviceEdit)->setPlainText(m_strAdvice);
   Item<QCheckBox>(kDontShowAgainBox)->setChecked(m_bDontShow != 0);
@@ -130,6 +140,8 @@ void CSystemReportDlg::SetCounts(const SystemCounts& counts) {
   m_nSmallestStaves = counts.smallestStaves;
   m_nSmallestCount = counts.smallestCount;
   m_nSmallestPage = counts.smallestPage;
+  m_nOverfullMeasures = counts.overfullMeasures;
+  m_nShortMeasures = counts.shortMeasures;
 }
 
 }  // namespace vuvoze

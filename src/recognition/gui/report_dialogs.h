@@ -16,7 +16,7 @@ class QWidget;
 namespace vuvoze {
 
 constexpr int kUnifyYesRadio = 1188, kUnifyNoRadio = 1189, kDontShowAgainBox = 1187;
-constexpr int kReportEdit = 1190, kAdviceEdit = 1191;
+constexpr int kReportEdit = 1190, kAdviceEdit = 1191, kCheckMeasuresButton = 1192;
 
 // CUnifyAfterRecogDlg::m_nAnswer holds kUnifyAnswerYes and kUnifyAskAgain.
 class CUnifyAfterRecogDlg : public CDialog {
@@ -50,6 +50,8 @@ class CSystemReportDlg : public CDialog {
   int32_t m_nSmallestStaves = 0;
   int32_t m_nSmallestCount = 0;
   int32_t m_nSmallestPage = 0;
+  int32_t m_nOverfullMeasures = 0;  // measures too full for their time signature
+  int32_t m_nShortMeasures = 0;     // and too short
   // "Do not show System Reports anymore": read back only by "Open VEZ file".
   int32_t m_bDontShow = 0;
   QString m_strReport;  // written when the dialog opens
@@ -58,12 +60,13 @@ class CSystemReportDlg : public CDialog {
   // "Open &Image Editor" and "Open Super &System": close at once with their results.
   void OnOpenImageEditor() { EndDialog(kReportOpenImageEditor); }
   void OnOpenSuperSystem() { EndDialog(kReportOpenSuperSystem); }
+  // "Check &Measures" (shown when a measure does not match its signature): closes at once.
+  void OnCheckMeasures() { EndDialog(kReportCheckMeasures); }
 
  protected:
   bool OnInitDialog() override;
   // "Open VEZ file": the check box is read, result 1.
   void OnOK() override;
 };
-
 
 }  // namespace vuvoze
