@@ -844,8 +844,8 @@ constexpr StringEntry kStrings[] = {
      "This page holds more horizontal lines than staff detection can follow (at most %d). Check whether it really is a "
      "page of music and whether its staff lines run horizontally."},
     {24730, "This page could not be recognised: a check inside the recognition failed"},
-    {24731, "No staff was found on %1. The page was not recognised."},
-    {24732, "A score holds at most %d parts: recognition stopped before the next part."},
+    {24731, "part %d, page %d"},
+    {24732, "page %d"},
     {24733,
      "The instrument template file %1 is damaged (%2).\nThe built-in instrument templates are used; the file is kept "
      "as it is."},
@@ -858,11 +858,14 @@ constexpr StringEntry kStrings[] = {
     {24743,
      "You selected Single Voice on a file that appears to contain more than one voice per track. Please select "
      "\"Multiple Voices\" and try again.\n\n"},
+    {24744, "Transposition failed. Try to unify signatures first and then try again."},
     {24745, "Save as MIDI"},
     {24746, "Refresh and Continue"},
     {24747, "Keep MIDI"},
     {24748, "Reset"},
     {24749, "KARAOKE VIEW"},
+    {24766, "No staff was found on %1. The page was not recognised."},
+    {24767, "A score holds at most %d parts: recognition stopped before the next part."},
     {32789, "Connect the positions of a drum staff to the drums they play\nDrum Set"},
     {32799, "Show or hide the Image tool bar\nImage Toolbar"},
     {32838, "Show or hide the VEZ tool bar\nVEZ Toolbar"},

@@ -11,14 +11,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "images/image_files.h"
 #include "images/pdf_converter.h"
 #include "imagewin/page_thumbnail.h"
+#include "platform/core/resources.h"
 
 namespace vuvoze {
 namespace {
 
+constexpr uint32_t kStrPartPageLabel = 24731;  // "part %d, page %d"
+constexpr uint32_t kStrPageLabel = 24732;      // "page %d"
 constexpr int kFirstColumnWidth = 80;
 constexpr int kSecondColumnLess = 100;
 // The arrow from the image list past Associate up to the score list, pixels.
@@ -94,8 +99,16 @@ CAssociateImagesDlg::CAssociateImagesDlg(std::vector<ImageAssoc>& list, int part
 }
 
 QString CAssociateImagesDlg::RowLabel(const ImageAssoc& a) const {
-  if (m_nParts < 2) return QString("page %1").arg(a.page + 1);
-  return QString("part %1, page %2").arg(a.part + 1).arg(a.page + 1);
+  // The string's "%d" fields in order: the part (with several parts) and the page, from 1.
+  std::string text = LoadString(m_nParts < 2 ? kStrPageLabel : kStrPartPageLabel);
+  const int numbers[] = {a.part + 1, a.page + 1};
+  size_t next = m_nParts < 2 ? 1 : 0, at = 0;
+  while (next < std::size(numbers) && (at = text.find("%d", at)) != std::string::npos) {
+    const std::string number = std::to_string(numbers[next++]);
+    text.replace(at, 2, number);
+    at += number.size();
+  }
+  return QString::fromStdString(text);
 }
 
 bool CAssociateImagesDlg::OnInitDialog() {

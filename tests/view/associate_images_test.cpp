@@ -15,6 +15,7 @@
 #include "images/image_files.h"
 #include "images/page_image.h"
 #include "imagewin/associate_images_dlg.h"
+#include "platform/core/resources.h"
 #include "store/store.h"
 #include "view/emf_view.h"
 #include "view/view_fixture.h"
@@ -57,6 +58,9 @@ TEST(AssociateImagesDialog, ScorePagesAreLabelledByPartOnlyWhenThereAreSeveral) 
     EXPECT_EQ(Rows(dlg.ScoreList()), c.rows);
     EXPECT_EQ(dlg.ScoreList()->indexOfTopLevelItem(dlg.ScoreList()->currentItem()), 0);
   }
+  // The labels are the string table's, so a translated table names the rows.
+  EXPECT_EQ(LoadString(24731), "part %d, page %d");
+  EXPECT_EQ(LoadString(24732), "page %d");
 }
 
 TEST(AssociateImagesDialog, FilesAreSplitIntoPagesAndPairedOneAtATime) {

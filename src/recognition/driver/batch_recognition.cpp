@@ -38,8 +38,8 @@ namespace {
 constexpr uint32_t kStrRecognitionProgress = 258;  // "Recognition process, please wait..."
 constexpr uint32_t kStrRecognitionOfFile = 24594;  // "Recognition of file: \n"
 constexpr uint32_t kStrPleaseWait = 24595;         // "\nPlease wait..."
-constexpr uint32_t kStrNoStaffOnPage = 24731;      // an inked page without staff, named
-constexpr uint32_t kStrTooManyParts = 24732;       // the 33rd part group
+constexpr uint32_t kStrNoStaffOnPage = 24766;      // an inked page without staff, named
+constexpr uint32_t kStrTooManyParts = 24767;       // the 33rd part group
 
 constexpr int kProgressEnd = 1000;
 constexpr size_t kPartNameChars = 127;
