@@ -7,15 +7,21 @@
 #include "editor/score_editor.h"
 #include "editor/score_passes.h"
 #include "platform/core/progress.h"
+#include "platform/core/resources.h"
+#include "platform/core/ui.h"
 #include "scoremidi/score_midi_api.h"
 #include "store/program_options.h"
 #include "store/record_tags.h"
 #include "store/store.h"
+#include "store/undo_history.h"
 #include "structure/score_dialogs.h"
 #include "structure/transposer.h"
 
 namespace vuvoze {
 namespace {
+
+constexpr uint32_t kStrTransposing = 261;        // "Transposition, please wait..."
+constexpr uint32_t kStrTransposeFailed = 24744;  // "Transposition failed. Try to unify signatures first ..."
 
 // The lowest and highest measure number holding a selection over every staff of the part
 // (row 3 walks); 0, 0 when nothing is selected.
@@ -114,28 +120,55 @@ void CEMFDoc::Transpose(const TransposeSheetData& data) {
   LookUpClefAndKey(context, part, std::max(1, first), partStaff, &startClef, &oldKey);
   const int newKey = o.m_nChangeType == kChangeKey ? data.m_nKey : oldKey;
 
+  m_pEditor->BeginUndo(kScopeScore);
   CTransposer transposer(context, part, first, last, oldKey, newKey, staffFilter, data.m_nVoiceIndex - 1,
                          o.m_bAdjustStems, o.m_bTransposeSymbols, o.m_nChangeType, o.m_nStrategy, startClef);
-  BeginProgress(0, true);
+  BeginProgress(kStrTransposing, true);
+  {
+    CStaffScanner counter(&context, kWalkRow);
+    SetProgressRange(0, std::max(0, counter.CountPartStaves(part)));
+    LeaveToHeader(h, kWalkRow);
+  }
+  SetProgressStep(1);
   EnableMidiSync(m_pStore, false);
-  m_pEditor->BeginUndo(kScopeScore);
+  int result = 0;
   switch (o.m_nChangeType) {
     case kChangeClef:
-      transposer.Run(data.m_nClef, o.m_nOctaves, o.m_bAskNewChord);
+      result = transposer.Run(data.m_nClef, o.m_nOctaves, o.m_bAskNewChord);
       break;
     case kChangeKey:
-      transposer.Run(newKey - oldKey, o.m_nDirection, o.m_bAskNewChord);
+      result = transposer.Run(newKey - oldKey, o.m_nDirection, o.m_bAskNewChord);
       break;
     default:
-      transposer.Run(o.m_nHalfSteps, 0, o.m_bAskNewChord);
+      result = transposer.Run(o.m_nHalfSteps, 0, o.m_bAskNewChord);
       break;
   }
   EnableMidiSync(m_pStore, true);
-  ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
-  m_pEditor->EndUndo(true);
   EndProgress();
+
+  if (result == 0) {
+    // Nothing moved: no undo step, and the score is as it was.
+    m_pEditor->EndUndo(false);
+    return;
+  }
+  if (transposer.Failed()) {
+    // Part of the score could not take the new signatures: the whole change is taken back,
+    // and cannot be redone.
+    m_pEditor->EndUndo(true);
+    ScoreHeader* live = GetEditorHeader();
+    if (UndoStep(m_pStore, &live)) {
+      m_pEditor->m_pHeader = live;
+      DropRedoEntries(m_pStore);
+    }
+    UpdateAllViews(nullptr, kHintRelayout);
+    Ui().MessageBox(LoadString(kStrTransposeFailed), ProgramName(), kMbOk | kMbIconWarning);
+    return;
+  }
   SetModifiedFlag(true);
-  UpdateAllViews(nullptr, kHintRepaint);
+  ScoreRedrawArea all;  // an empty rectangle: the whole of every page
+  UpdateAllViews(nullptr, kHintRepaint, &all);
+  ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kMidiRow, kWholeScoreProgress);
+  m_pEditor->EndUndo(true);
 }
 
 }  // namespace vuvoze

@@ -43,6 +43,21 @@ void RevisitOffset(ScoreHeader* h, int offset) {
   if (SeekRecord(h, kEditRow, offset) >= 0) PreviousRecord(h, kEditRow);
 }
 
+// The value of the last record of `tag` on row 0's staff that starts left of staff x `x`
+// (`value` reads it); `none` when there is none. Row 0 is left where it stood.
+template <typename ValueFn>
+int ValueInForceAt(ScoreHeader* h, uint32_t tag, int x, int none, ValueFn&& value) {
+  const int here = GetRecordOffset(h, kEditRow);
+  int found = none;
+  for (int at = SeekRecord(h, kEditRow, 0); at >= 0; at = StepRecord(h, kEditRow)) {
+    const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
+    if (!r || r->m_dwTag == kTagStaffEnd || r->m_rcBounds.left >= x) break;
+    if (r->m_dwTag == tag) found = value(r);
+  }
+  SeekRecord(h, kEditRow, here);
+  return found;
+}
+
 }  // namespace
 
 // ---- key signatures ------------------------------------------------------------------------
@@ -54,6 +69,9 @@ bool CTransposer::InsertKeySignatureAt(int fifths, int x) {
   const uint32_t tag = current ? current->m_dwTag : 0;
   if (InsertKeySignatureRecord(h, x, SignOfKey(fifths), std::abs(fifths)) < 0) {
     SeekRecord(h, kEditRow, here);
+    // The store refuses a key already in force there (nothing to write); any other refusal
+    // leaves the staff in the wrong key.
+    if (ValueInForceAt(h, kTagKeySig, x, 0, SignedKeyOf) != fifths) m_bFailed = true;
     return false;
   }
   // Inserted before the record being walked: go on from that record where it now stands.
@@ -64,12 +82,12 @@ bool CTransposer::InsertKeySignatureAt(int fifths, int x) {
   return true;
 }
 
-void CTransposer::SetKeySignature(int offset, int fifths) {
+bool CTransposer::SetKeySignature(int offset, int fifths) {
   ScoreHeader* h = m_Context.GetScore();
   SymbolRecord* r = GetCurrentRecord(h, kEditRow);
   const uint8_t sign = SignOfKey(fifths);
   const uint8_t count = uint8_t(std::abs(fifths));
-  if (!r || (RecU8(r, kKeySignOffset) == sign && RecU8(r, kKeyCountOffset) == count)) return;
+  if (!r || (RecU8(r, kKeySignOffset) == sign && RecU8(r, kKeyCountOffset) == count)) return false;
   const Point page = PagePointOf(m_Context, r);
   // The sign of the key before it, so that the layout can cancel what the new key drops.
   CStaffScanner scanner(&m_Context, kEditRow);
@@ -80,10 +98,17 @@ void CTransposer::SetKeySignature(int offset, int fifths) {
     SetRecU8(GetCurrentRecord(h, kEditRow), kKeyPreviousSignOffset, previous);
   }
   const int result = ChangeKeySignature(h, page, sign, count);
-  if (result > 0)
+  if (result > 0) {
     SeekRecord(h, kEditRow, result);
-  else
-    RevisitOffset(h, offset);
+  } else if (result == 0) {
+    RevisitOffset(h, offset);  // the record went: the walk goes on with what stands there now
+  } else {
+    // Refused: the walk goes on after the record (visiting it again would only be refused
+    // again), and the staff keeps a key the notes no longer follow.
+    SeekRecord(h, kEditRow, offset);
+    m_bFailed = true;
+  }
+  return result >= 0;
 }
 
 int CTransposer::UpdateKeySignatures(int a) {
@@ -124,8 +149,7 @@ int CTransposer::UpdateKeySignatures(int a) {
         g = lastKey + a;
         if (inRange) {
           g = WrapKey(g);
-          SetKeySignature(at, g);
-          changed = true;
+          changed = SetKeySignature(at, g) || changed;
           havePoint = false;
         }
       } else if (r->m_dwTag == kTagBarline) {
@@ -164,6 +188,8 @@ bool CTransposer::InsertClefAt(int type, int x) {
   m_Context.GetStaffOrigin(origin, kEditRow);
   const bool inserted = InsertClef(h, {x + origin[0], origin[1]}, type) >= 0;
   SeekRecord(h, kEditRow, inserted ? here + kClefBytes : here);
+  const auto typeOf = [](const SymbolRecord* r) { return RecU8(r, kClefTypeOffset) & kClefTypeMask; };
+  if (!inserted && ValueInForceAt(h, kTagClef, x, kClefTreble, typeOf) != (type & kClefTypeMask)) m_bFailed = true;
   return inserted;
 }
 
@@ -173,6 +199,7 @@ void CTransposer::SetClef(int type, int offset) {
   if (!r || RecU8(r, kClefTypeOffset) == type) return;
   const int result = ChangeClef(h, PagePointOf(m_Context, r), type);
   SeekRecord(h, kEditRow, result >= 0 ? result : offset);
+  if (result < 0) m_bFailed = true;
 }
 
 int CTransposer::UpdateClefs(int newClef) {

@@ -38,6 +38,33 @@ void MoveCurve(SymbolRecord* r, int dy) {
 
 int FloorDiv2(int v) { return v >> 1; }
 
+// A digest of the records of every staff of score-part `part` (row 3 walks and is left at
+// header depth), to tell whether a run changed anything.
+uint64_t PartRecordsDigest(CScoreContext& context, int part) {
+  ScoreHeader* h = context.GetScore();
+  uint64_t digest = 1469598103934665603ull;  // FNV-1a over the bytes of each staff in order
+  auto add = [&](uint8_t byte) {
+    digest ^= byte;
+    digest *= 1099511628211ull;
+  };
+  LeaveToHeader(h, kWalkRow);
+  if (GoToPart(h, kWalkRow, part))
+    for (int g = 0; GoToPage(h, kWalkRow, g == 0 ? 0 : kStepNext); ++g)
+      for (int y = 0; GoToSystem(h, kWalkRow, y == 0 ? 0 : kStepNext); ++y)
+        for (int t = 0; GoToStaff(h, kWalkRow, t == 0 ? 0 : kStepNext); ++t) {
+          const StaffBlock* block = h->m_aRow[kWalkRow].m_pStaff;
+          if (!block) continue;
+          const Rect16 rc = block->m_rcStaff;
+          for (int v : {int(rc.left), int(rc.top), int(rc.right), int(rc.bottom), int(block->m_nUsed)}) {
+            add(uint8_t(v));
+            add(uint8_t(v >> 8));
+          }
+          for (const uint8_t* b = block->RecordArea(); b < block->RecordArea() + block->m_nUsed; ++b) add(*b);
+        }
+  LeaveToHeader(h, kWalkRow);
+  return digest;
+}
+
 }  // namespace
 
 int SignedKeyOf(const SymbolRecord* keySignature) {
@@ -106,17 +133,20 @@ int CTransposer::Run(int a, int b, int c) {
   dest.FillAlterations(dest.m_nNewKey);
 
   CRowPosition row0(&m_Context, kEditRow, true);
+  m_bFailed = false;
+  const uint64_t before = PartRecordsDigest(m_Context, m_nPart);
   WalkState state;
   m_bCancelled = !WalkPartStaves(m_Context, m_nPart, [&](bool firstSystem) {
     if (firstSystem) state = {RangeAtPageStart(), false};
     if (StaffPassesFilter(true)) TransposeStaff(source, dest, a, b, c, state);
     return true;
   });
-  if (m_bCancelled) return 1;
-  if (m_nChangeType == kChangeKey) UpdateKeySignatures(a);
-  if (m_nChangeType == kChangeClef) UpdateClefs(dest.m_nClef);
-  if (m_bAdjustStems) AdjustStems();
-  return 1;
+  if (!m_bCancelled) {
+    if (m_nChangeType == kChangeKey) UpdateKeySignatures(a);
+    if (m_nChangeType == kChangeClef) UpdateClefs(dest.m_nClef);
+    if (m_bAdjustStems) AdjustStems();
+  }
+  return PartRecordsDigest(m_Context, m_nPart) == before ? 0 : 1;
 }
 
 void CTransposer::TransposeStaff(PitchContext& source, PitchContext& dest, int a, int b, int c, WalkState& state) {
@@ -131,7 +161,15 @@ void CTransposer::TransposeStaff(PitchContext& source, PitchContext& dest, int a
   const bool keyChange = m_nChangeType == kChangeKey;
   const bool pitchChange = m_nChangeType == kChangePitch;
 
+  // The column whose notes are being re-spelled; it is laid out again once one of them moved.
   int pending = 0;
+  bool pendingMoved = false;
+  auto layOutPending = [&](int at) {
+    if (pendingMoved) LayOutColumn(pending);
+    pending = 0;
+    pendingMoved = false;
+    SeekRecord(h, kEditRow, at);
+  };
   for (int at = SeekRecord(h, kEditRow, 0); at >= 0; at = StepRecord(h, kEditRow)) {
     SymbolRecord* r = GetCurrentRecord(h, kEditRow);
     if (!r) break;
@@ -139,13 +177,10 @@ void CTransposer::TransposeStaff(PitchContext& source, PitchContext& dest, int a
     if (tag == kTagSlur || tag == kTagSlurEnd) {
       MoveCurve(r, shift);
     } else if (tag == kTagStaffEnd) {
-      LayOutColumn(pending);
-      pending = 0;
-      SeekRecord(h, kEditRow, at);
+      layOutPending(at);
     } else if (IsColumnTag(tag)) {
-      LayOutColumn(pending);
+      layOutPending(at);
       pending = state.inRange ? at : 0;
-      SeekRecord(h, kEditRow, at);
     } else if (tag == kTagClef) {
       source.m_nClef = RecU8(r, kClefTypeOffset) & kClefTypeMask;
       dest.ComputeShift(source, b, a);
@@ -191,14 +226,14 @@ void CTransposer::TransposeStaff(PitchContext& source, PitchContext& dest, int a
       }
     } else if (tag == kTagNote) {
       if (state.inRange && state.inVoice) {
-        RespellNoteAt(at, source, dest, lineSpacing);
+        pendingMoved = RespellNoteAt(at, source, dest, lineSpacing) || pendingMoved;
         SeekRecord(h, kEditRow, at);
       }
     }
   }
 }
 
-void CTransposer::RespellNoteAt(int offset, PitchContext& source, PitchContext& dest, int lineSpacing) {
+bool CTransposer::RespellNoteAt(int offset, PitchContext& source, PitchContext& dest, int lineSpacing) {
   ScoreHeader* h = m_Context.GetScore();
   SymbolRecord* note = GetCurrentRecord(h, kEditRow);
   const int oldPosition = RecU8(note, kNotePositionOffset);
@@ -206,20 +241,22 @@ void CTransposer::RespellNoteAt(int offset, PitchContext& source, PitchContext& 
   const Spelling s = dest.RespellNote(oldPosition, accidental & kAccidentalMask, source, m_nStrategy);
   SetRecU8(note, kNotePositionOffset, uint8_t(s.position));
   if (s.code != kKeepAccidental) SetRecU8(note, kNoteAccidentalOffset, uint8_t(s.code | (accidental & kAccidentalOtherBits)));
+  const bool changed = s.position != oldPosition || RecU8(note, kNoteAccidentalOffset) != accidental;
 
   SymbolRecord* next = NextRecord(h, kEditRow);
   const bool tied = next && (next->m_dwTag == kTagTie || next->m_dwTag == kTagTieEnd);
   SeekRecord(h, kEditRow, offset);
-  if (!tied) return;
+  if (!tied) return changed;
   CStaffGeometry g;
-  if (!m_Context.GetStaffGeometry(kEditRow, &g) || g.m_nSpaces <= 0) return;
+  if (!m_Context.GetStaffGeometry(kEditRow, &g) || g.m_nSpaces <= 0) return changed;
   const int noteY = ((kTopLinePosition - s.position) * g.m_nLogHeight + g.m_nSpaces) / (2 * g.m_nSpaces);
   const int moved = oldPosition - s.position;
   const int dy = lineSpacing * FloorDiv2(moved) + ((lineSpacing + 1) / 2) * (moved & 1);
-  if (CopyCursorPosition(h, kEditRow, kWalkRow) < 0) return;
+  if (CopyCursorPosition(h, kEditRow, kWalkRow) < 0) return changed;
   for (SymbolRecord* t = NextRecord(h, kWalkRow); t && (t->m_dwTag == kTagTie || t->m_dwTag == kTagTieEnd);
        t = NextRecord(h, kWalkRow))
     ShiftTie(t, dy, s.position < kMiddleLinePosition, noteY);
+  return changed;
 }
 
 void CTransposer::ShiftTie(SymbolRecord* r, int dy, bool below, int noteY) {
@@ -243,8 +280,12 @@ void CTransposer::TransposeChordSymbol(int offset, const PitchContext& dest, int
   CGuchCursor chord(&m_Context, kEditRow, offset);
   GuitarChordDef* def = chord.Def();
   if (!def) return;
-  if (def->m_nRoot) def->m_nRoot = TransposeRoot(def->m_nRoot, dest.m_nSemitoneShift, dest.m_nKey);
-  if (def->m_nBass) def->m_nBass = TransposeRoot(def->m_nBass, dest.m_nSemitoneShift, dest.m_nKey);
+  const uint8_t root = def->m_nRoot ? TransposeRoot(def->m_nRoot, dest.m_nSemitoneShift, dest.m_nKey) : 0;
+  const uint8_t bass = def->m_nBass ? TransposeRoot(def->m_nBass, dest.m_nSemitoneShift, dest.m_nKey) : 0;
+  // A chord whose name stays (octaves only) keeps its diagram as well.
+  if (root == def->m_nRoot && bass == def->m_nBass) return;
+  def->m_nRoot = root;
+  def->m_nBass = bass;
   chord.FindInLibrary(ask ? 1 : 0);
 }
 

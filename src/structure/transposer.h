@@ -64,8 +64,12 @@ class CTransposer {
   // The whole change. Clef change: a the new clef type (1-9), b the octaves (-2 .. 2). Key
   // change: a the new key less the old (fifths), b the direction (kDirection...). Pitch
   // change: a the half steps (-12 .. 12). c: ask the user for a chord symbol the library
-  // cannot match. Always 1: what was changed before a Cancel stays changed.
+  // cannot match. 0 when the score-part's staves came out as they were (a unison, or nothing
+  // in range), else 1: what was changed before a Cancel stays changed.
   int Run(int a, int b, int c);
+  // After Run: a key signature or clef that the change needs could not be written on some
+  // staff (the store refused it), so the notes there no longer read as they sounded.
+  bool Failed() const { return m_bFailed; }
 
   // The passes after the main pass; each 1.
   int UpdateKeySignatures(int a);
@@ -93,12 +97,16 @@ class CTransposer {
 
   // The main pass over one staff; false when it must stop (cancelled).
   void TransposeStaff(PitchContext& source, PitchContext& dest, int a, int b, int c, WalkState& state);
-  void RespellNoteAt(int offset, PitchContext& source, PitchContext& dest, int lineSpacing);
+  // Whether the note's position or accidental changed.
+  bool RespellNoteAt(int offset, PitchContext& source, PitchContext& dest, int lineSpacing);
   void TransposeChordSymbol(int offset, const PitchContext& dest, int ask);
   void LayOutColumn(int column);
 
+  // Each refusal of the store that leaves row 0's staff without the signature wanted there
+  // marks the transposition failed. Insertions: whether a record was inserted (a key or clef
+  // already in force there needs none). Changes: whether the record changed.
   bool InsertKeySignatureAt(int fifths, int x);
-  void SetKeySignature(int offset, int fifths);
+  bool SetKeySignature(int offset, int fifths);
   bool InsertClefAt(int type, int x);
   void SetClef(int type, int offset);
   // The distinct voices (0-3) of the stems from row 0's current record up to the next barline
@@ -119,6 +127,7 @@ class CTransposer {
   int m_nStrategy;
   int m_nStartClef;
   bool m_bCancelled = false;
+  bool m_bFailed = false;
 };
 
 // Re-pitches notes that the score paste put into row 0's staff (its selected stems) from the

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
+#include "platform/core/resources.h"
 #include "store/record_tags.h"
 #include "store/staff_builder.h"
 #include "store/store.h"
+#include "store/undo_history.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
 #include "structure/transpose_options.h"
@@ -144,6 +147,84 @@ TEST_F(TransposeCommandTest, ATieEndWithoutItsBeginGoesBeforeTheRun) {
   EXPECT_EQ(tieIds(), "b3 e3 ");
   ASSERT_TRUE(doc.OnEditUndo());
   EXPECT_EQ(tieIds(), "b3 e3 ");
+}
+
+// What a transposition ends with: a run that moves nothing leaves no undo step and an
+// unmodified score; a run that moves notes is one step that Undo takes back exactly; the
+// progress display names the transposition and counts the part's staves.
+TEST_F(TransposeCommandTest, AUnisonLeavesNoStepAndAThirdIsOneStep) {
+  ASSERT_TRUE(Note(300, 126) && Note(500, 128) && Note(700, 130));
+  doc.SetModifiedFlag(false);
+  const std::vector<uint8_t> before = StaffBytes();
+  const std::string savedBefore = Saved();
+  const int steps = CanUndo(doc.GetScoreStore());
+  struct Case {
+    const char* what;
+    int halfSteps;
+    std::vector<int> positions;
+    bool step;
+  };
+  const Case cases[] = {
+      {"a unison", 0, {126, 128, 130}, false},
+      {"a major third up: E G# B", 4, {128, 130, 132}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    options.m_nChangeType = kChangePitch;
+    options.m_nHalfSteps = c.halfSteps;
+    ui.Clear();
+    ASSERT_TRUE(EnterStaff0());
+    ASSERT_TRUE(doc.OnEditTranspose());
+    EXPECT_EQ(Positions(), c.positions);
+    const std::vector<std::string>& events = ui.ProgressEvents();
+    const auto opened = std::find(events.begin(), events.end(), "open:Transposition, please wait...");
+    ASSERT_NE(opened, events.end());
+    EXPECT_NE(std::find(opened, events.end(), "bar:0,1,0"), events.end()) << "one step for the part's one staff";
+    EXPECT_EQ(doc.IsModified(), c.step);
+    EXPECT_EQ(CanUndo(doc.GetScoreStore()), c.step ? steps + 1 : steps);
+    if (!c.step) {
+      EXPECT_EQ(StaffBytes(), before);
+      EXPECT_EQ(Saved(), savedBefore);
+      continue;
+    }
+    ASSERT_TRUE(doc.OnEditUndo());
+    EXPECT_EQ(StaffBytes(), before);
+    EXPECT_EQ(Saved(), savedBefore);
+    EXPECT_EQ(CanUndo(doc.GetScoreStore()), steps);
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A key signature that the store cannot change (here one whose rectangle has shrunk to
+// nothing, so that no point finds it) makes the transposition fail: the score is given back
+// as it was, the failure is reported, and there is nothing to redo.
+TEST_F(TransposeCommandTest, AFailedTranspositionIsTakenBackAndReported) {
+  ASSERT_TRUE(Note(300, 126) && Note(500, 128));
+  ASSERT_TRUE(EnterStaff0());
+  const Rect16 staff = H()->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+  ASSERT_GE(InsertKeySignature(H(), {staff.left + 150, staff.top + 20}, 16, 1), 0);  // G major
+  ASSERT_TRUE(EnterStaff0());
+  for (int at = SeekRecord(H(), kEditRow, 0); at >= 0; at = StepRecord(H(), kEditRow)) {
+    SymbolRecord* r = GetCurrentRecord(H(), kEditRow);
+    if (r->m_dwTag == kTagKeySig) r->m_rcBounds.right = r->m_rcBounds.left;
+  }
+  ASSERT_EQ(Keys(), std::vector<int>{1});
+  doc.SetModifiedFlag(false);
+  const std::vector<uint8_t> before = StaffBytes();
+  const int steps = CanUndo(doc.GetScoreStore());
+
+  options.m_nChangeType = kChangeKey;
+  options.m_nDirection = kDirectionUp;
+  key = 3;  // A major
+  ASSERT_TRUE(EnterStaff0());
+  ASSERT_TRUE(doc.OnEditTranspose());
+  EXPECT_EQ(StaffBytes(), before);
+  EXPECT_EQ(CanUndo(doc.GetScoreStore()), steps);
+  EXPECT_FALSE(doc.CanEditRedo()) << "a failed transposition cannot be redone";
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(Shown(), std::vector<std::string>{LoadString(24744)});
+  EXPECT_EQ(LoadString(24744), "Transposition failed. Try to unify signatures first and then try again.");
+  EXPECT_EQ(doc.GetScoreEditor()->m_pHeader, doc.GetEditorHeader());
 }
 
 TEST_F(TransposeCommandTest, ACancelledSheetChangesNothing) {
