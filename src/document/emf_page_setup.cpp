@@ -20,12 +20,11 @@ constexpr int kViewOptionsOffset = 0;
 // The dialog's scope choices, as levels of the score.
 constexpr int kScopeLevels[] = {kDepthHeader, kDepthPart, kDepthPage, kDepthSystem, kDepthStaff};
 
-// The level that holds the page format in force for a scope: systems and staves take their
-// page's.
-int FormatLevel(int scope) {
+// The level a scope names. Only the score, its parts and their pages hold page formats: the
+// store keeps none for a system or a staff, so those scopes leave every format as it is.
+int ScopeLevel(int scope) {
   const int n = int(std::size(kScopeLevels));
-  const int level = kScopeLevels[scope < 0 || scope >= n ? 0 : scope];
-  return level > kDepthPage ? kDepthPage : level;
+  return kScopeLevels[scope < 0 || scope >= n ? 0 : scope];
 }
 
 }  // namespace
@@ -68,7 +67,7 @@ bool CEMFDoc::OnPageSetup() {
   SetRecU16(defaults, kVezPageHeight, uint16_t(fmt.m_nHeight));
 
   fmt.m_nDefined = 1;
-  const int level = FormatLevel(setup.m_nScope);
+  const int level = ScopeLevel(setup.m_nScope);
   CScoreContext work(m_pStore, nullptr);
   if (BeginStructureEdit(work)) {
     work.SetPageFormat(&fmt, level);

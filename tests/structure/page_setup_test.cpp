@@ -275,7 +275,7 @@ class PageSetupScopeTest : public NewScoreDocTest {
   bool answer = true;
 };
 
-TEST_F(PageSetupScopeTest, EachScopeChangesItsLevelAndTheLevelsBelowOnlyAsOneUndoStep) {
+TEST_F(PageSetupScopeTest, EachScopeChangesExactlyTheLevelsItNamesAsOneUndoStep) {
   struct Case {
     int scope;
     std::vector<int> tops;  // part 0 pages 0 and 1, part 1 pages 0 and 1
@@ -284,8 +284,8 @@ TEST_F(PageSetupScopeTest, EachScopeChangesItsLevelAndTheLevelsBelowOnlyAsOneUnd
       {0, {250, 250, 250, 250}},  // the score
       {1, {250, 250, 210, 210}},  // row 0's part
       {2, {210, 250, 210, 210}},  // row 0's page
-      {3, {210, 250, 210, 210}},  // a system's page format is its page's
-      {4, {210, 250, 210, 210}},  // and so is a staff's
+      {3, {210, 210, 210, 210}},  // a system holds no page format: no page changes
+      {4, {210, 210, 210, 210}},  // nor does a staff
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "scope " << c.scope);
