@@ -42,8 +42,6 @@ constexpr uint8_t kOwnFlags = 0x01;        // stem +18: the stem shows its own f
 constexpr int kGroupSidesOffset = kStemBeamCodeOffset;
 // Beam-side masks: a group's first stem, an inner stem, its last stem.
 constexpr int kFirstSides = 0x0F, kInnerSides = 0xFF, kLastSides = 0xF0;
-// A staff holds far fewer stems than this; the bound only keeps a damaged staff from looping.
-constexpr int kMaxSplitsPerStaff = 4096;
 
 bool IsSelected(const SymbolRecord* r) { return r->m_bFlags & kRecordSelected; }
 
@@ -390,8 +388,15 @@ struct JoinColumn {
   uint32_t tag = 0;
   bool selected = false;
   Rect stems;         // the union of its selected stems
+  Rect all;           // the union of all its stems
   int thinnest = 0;   // its narrowest stem's width
+  bool stemSelected = false;
 };
+
+Rect Union(const Rect& a, const Rect& b) {
+  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
 
 std::vector<JoinColumn> CollectJoinColumns(CScoreContext& context, StaffBlock* block, bool wholeSystem) {
   std::vector<JoinColumn> out;
@@ -402,22 +407,21 @@ std::vector<JoinColumn> CollectJoinColumns(CScoreContext& context, StaffBlock* b
       c.tag = r->m_dwTag;
       c.selected = wholeSystem || IsSelected(r);
       CVrteCursor chord(&context, kEditRow, at);
-      bool first = true;
+      bool first = true, firstOfAll = true;
       for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem()) {
         const SymbolRecord* stem = RecordAt(block, s);
         if (!stem) continue;
         const int width = stem->m_rcBounds.right - stem->m_rcBounds.left;
         c.thinnest = c.thinnest == 0 ? width : std::min(c.thinnest, width);
-        if (!(wholeSystem || IsSelected(stem))) continue;
         Rect rr;
         stem->m_rcBounds.ToRect(&rr);
-        if (first)
-          c.stems = rr;
-        else
-          c.stems = Rect{std::min(c.stems.left, rr.left), std::min(c.stems.top, rr.top),
-                         std::max(c.stems.right, rr.right), std::max(c.stems.bottom, rr.bottom)};
+        c.all = firstOfAll ? rr : Union(c.all, rr);
+        firstOfAll = false;
+        if (!(wholeSystem || IsSelected(stem))) continue;
+        c.stems = first ? rr : Union(c.stems, rr);
         first = false;
       }
+      c.stemSelected = !first;
       if (first) c.selected = false;  // no selected stem
       out.push_back(c);
     }
@@ -487,10 +491,40 @@ int JoinColumns(CScoreContext& context, int distance) {
   return total;
 }
 
+int JoinSingleColumn(CScoreContext& context, int distance) {
+  ScoreHeader* h = context.GetScore();
+  bool chosen = false;
+  ForEachSelectedStaff(context, [&](bool wholeSystem) {
+    if (wholeSystem) return;  // a whole system is many columns
+    StaffBlock* block = RowStaffBlock(h, kEditRow);
+    const std::vector<JoinColumn> columns = CollectJoinColumns(context, block, false);
+    const auto selected =
+        std::find_if(columns.begin(), columns.end(), [](const JoinColumn& c) { return c.stemSelected; });
+    if (selected == columns.end()) return;
+    const size_t i = size_t(selected - columns.begin());
+    bool joined = false;
+    for (const size_t j : {i - 1, i + 1}) {
+      if (j >= columns.size() || columns[j].stemSelected || columns[j].tag != selected->tag) continue;
+      JoinColumn other = columns[j];
+      other.stems = other.all;
+      if (!(j < i ? ColumnsJoin(other, *selected, distance) : ColumnsJoin(*selected, other, distance))) continue;
+      // The neighbour is selected as a whole, so that it joins with the selected column.
+      RecordAt(block, other.offset)->m_bFlags |= kRecordSelected;
+      CVrteCursor(&context, kEditRow, other.offset).SelectStems();
+      joined = true;
+    }
+    if (!joined) return;
+    RecordAt(block, selected->offset)->m_bFlags |= kRecordSelected;
+    CVrteCursor(&context, kEditRow, selected->offset).SelectStems();
+    chosen = true;
+  });
+  return chosen ? JoinColumns(context, distance) : 0;
+}
+
 int AlignSelectedColumns(CScoreContext& context, int distance) {
   const int columns = CountSelectedColumns(context);
   if (columns >= 2) return JoinColumns(context, distance);
-  return columns == 1 ? SplitColumns(context) : 0;
+  return columns == 1 ? JoinSingleColumn(context, distance) : 0;
 }
 
 int SortColumnStems(CScoreContext& context, int column) {
@@ -521,86 +555,6 @@ int SortColumnStems(CScoreContext& context, int column) {
   for (const StemGroup& g : sorted) ordered.insert(ordered.end(), area + g.at, area + g.at + g.length);
   std::memcpy(area + first, ordered.data(), ordered.size());
   return 1;
-}
-
-namespace {
-
-// Splits the column at `column` before its stem at `stem`, which is not its first (`kept`
-// stems stay): the stem and those after it get a column of their own, moved right of the
-// laid-out column that stays. False when a record could not be inserted.
-bool SplitColumnAt(CScoreContext& context, int column, int stem, int kept) {
-  ScoreHeader* h = context.GetScore();
-  StaffBlock* block = RowStaffBlock(h, kEditRow);
-  SymbolRecord* old = RecordAt(block, column);
-  const SymbolRecord* s = RecordAt(block, stem);
-  if (!old || !s) return false;
-  const uint8_t count = RecU8(old, kColumnStemCountOffset);
-  uint8_t copy[kColumnRecordBytes];
-  std::memcpy(copy, old, sizeof copy);
-  const Rect16 stemRect = s->m_rcBounds;
-  SetRecU8(old, kColumnStemCountOffset, uint8_t((count & 0xF0) | (kept & 0x0F)));
-  CSymbolCursor at(&context, kEditRow, stem);
-  const int made = at.InsertBefore(Rect{}, old->m_dwTag, kColumnRecordBytes, KindOfTag(old->m_dwTag));
-  if (made < 0) {
-    SetRecU8(RecordAt(RowStaffBlock(h, kEditRow), column), kColumnStemCountOffset, count);
-    return false;
-  }
-  block = RowStaffBlock(h, kEditRow);
-  SymbolRecord* fresh = RecordAt(block, made);
-  std::memcpy(fresh, copy, sizeof copy);
-  fresh->m_rcBounds = stemRect;
-  SetRecU8(fresh, kColumnStemCountOffset, uint8_t((count & 0xF0) | (((count & 0x0F) - kept) & 0x0F)));
-  // What stays is laid out; the new column goes right of it, touching.
-  const int laid = LayoutChord(context, column, kChordModeAuto, kEditRow, 0);
-  if (laid < 0) return true;
-  block = RowStaffBlock(h, kEditRow);
-  const SymbolRecord* left = RecordAt(block, laid);
-  int next = -1;
-  WalkRecords(block, laid + left->m_nLength, [&](int offset, SymbolRecord* r) {
-    if (IsColumnTag(r->m_dwTag)) next = offset;
-    return next < 0 && r->m_dwTag != kTagStaffEnd;
-  });
-  if (next >= 0) {
-    CVrteCursor moved(&context, kEditRow, next);
-    moved.OffsetColumn(left->m_rcBounds.right - RecordAt(block, next)->m_rcBounds.left);
-  }
-  LayoutChord(context, laid, kChordModeAuto, kEditRow, 0);
-  return true;
-}
-
-}  // namespace
-
-int SplitColumns(CScoreContext& context) {
-  ScoreHeader* h = context.GetScore();
-  bool wholeSystem = false;
-  ForEachSelectedStaff(context, [&](bool whole) { wholeSystem |= whole; });
-  if (wholeSystem) return -1;
-  int total = 0;
-  ForEachSelectedStaff(context, [&](bool) {
-    // One split at a time: each makes the stem it split at the first of a column, so the
-    // search ends; the offsets are read again after every split.
-    for (int guard = 0; guard < kMaxSplitsPerStaff; ++guard) {
-      StaffBlock* block = RowStaffBlock(h, kEditRow);
-      int column = -1, stem = -1, kept = 0;
-      WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
-        if (!IsColumnTag(r->m_dwTag)) return r->m_dwTag != kTagStaffEnd;
-        CVrteCursor chord(&context, kEditRow, at);
-        int index = 0;
-        for (int s = chord.StepStem(0); s >= 0; s = chord.NextStem(), ++index) {
-          const SymbolRecord* sr = RecordAt(block, s);
-          if (index > 0 && sr && IsSelected(sr)) {
-            column = at, stem = s, kept = index;
-            return false;
-          }
-        }
-        return true;
-      });
-      if (stem < 0 || !SplitColumnAt(context, column, stem, kept)) break;
-      ++total;
-    }
-  });
-  if (total > 0) ScoreMidi().RebuildScoreMidi(h, kWalkRow, 0);
-  return total;
 }
 
 namespace {

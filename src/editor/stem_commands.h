@@ -46,15 +46,16 @@ int SwapStems(CScoreContext& context);
 // without it the stems keep their places and the column's rectangle covers both. The number
 // of joins.
 int JoinColumns(CScoreContext& context, int distance);
-// The other half of Join Voices and Vertical Alignment, for a single selected column: every
-// selected stem that is not the first of its column starts a column of its own with the stems
-// after it, placed right of what stays (which is laid out again); then the whole score's
-// sequence is rebuilt. The number of columns made; -1 when a whole system is selected (nothing
-// changes then).
-int SplitColumns(CScoreContext& context);
+// The other half of Join Voices and Vertical Alignment, for a single selected column of row
+// 0's score-part (a selected system is no single column): on the staff that holds it, the
+// chord column just before and the one just after it (other voices' chords printed a little
+// apart) join it when their stems lie within the distance of its stems (0: as Vertical
+// Alignment finds them, overlapping or closer than two and a quarter stem widths). The
+// number of joins (JoinColumns); 0 when no neighbour is that close.
+int JoinSingleColumn(CScoreContext& context, int distance);
 // Join Voices' and Vertical Alignment's step on the selection of row 0's score-part: two or
-// more selected columns are joined (JoinColumns with the distance), a single one split
-// (SplitColumns). Their result; 0 with no column selected.
+// more selected columns are joined (JoinColumns with the distance), a single one with the
+// other voices' chords beside it (JoinSingleColumn). Their result; 0 with no column selected.
 int AlignSelectedColumns(CScoreContext& context, int distance);
 // Puts the stems of the chord column at `column` of row 0's staff in order of their vertical
 // centres, the highest first (equal centres keep their order), each stem moving with its

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,48 +429,46 @@ TEST_F(StemCommands, AlignJoinedVoicesLaysTheJoinedColumnOutWithItsStemsFromTopT
   }
 }
 
-TEST_F(StemCommands, ASingleSelectedColumnIsSplitIntoAColumnPerStemUnlessASystemIsSelected) {
+// Vertical Alignment on a single selected chord: the other voices' chords printed just beside
+// it (their stems overlapping or nearly) come into its column; a chord further away stays.
+TEST_F(StemCommands, ASingleSelectedColumnTakesInTheChordsBesideIt) {
   struct Case {
     const char* what;
-    bool command;               // through the commands' count of selected columns, else SplitColumns alone
-    std::vector<int> selected;  // stems of the two-stem column
-    bool wholeSystem;
-    int result;
-    size_t columns;
+    std::vector<Rect16> stems;  // one chord column each, left to right
+    int selected;               // the stem selected
+    int joins;
+    std::vector<std::vector<int>> notes;  // the columns' note positions afterwards, lowest first
   };
+  const Rect16 a(100, 0, 103, 20), b(102, 10, 105, 30), c(104, 20, 107, 40), far(160, 10, 163, 30);
   const Case cases[] = {
-      // The count selects every stem of a column with a selected stem, so the column comes
-      // apart whichever of its stems was selected.
-      {"the command, the first stem selected", true, {0}, false, 1, 2},
-      {"the command, the second stem selected", true, {1}, false, 1, 2},
-      {"alone, the second stem selected", false, {1}, false, 1, 2},
-      {"alone, the first stem has nothing before it", false, {0}, false, 0, 1},
-      {"alone, a whole system selected changes nothing", false, {1}, true, -1, 1},
+      {"the chord after it overlaps", {a, b}, 0, 1, {{124, 136}}},
+      {"the chord before it overlaps", {a, b}, 1, 1, {{124, 136}}},
+      {"a chord on each side", {a, b, c}, 1, 2, {{124, 130, 136}}},
+      {"the chord after it is too far", {a, far}, 0, 0, {{124}, {136}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
     CScoreEditor& ed = Restart();
-    ASSERT_NO_FATAL_FAILURE(TwoStemColumn(ed));
-    Select(c.selected);
-    if (c.wholeSystem) h->m_aRow[kEditRow].m_pSystem->m_bFlags |= kLevelSelected;
+    const int positions[] = {124, 136, 130};
+    for (size_t i = 0; i < k.stems.size(); ++i) Note(200 + 400 * int(i), 4, positions[i]);
+    const std::vector<int> stems = Offsets(kTagStem);
+    ASSERT_EQ(stems.size(), k.stems.size());
+    for (size_t i = 0; i < stems.size(); ++i) At(stems[i])->m_rcBounds = k.stems[i];
+    Select({k.selected});
     const std::vector<uint8_t> before(Block()->RecordArea(), Block()->RecordArea() + Block()->m_nUsed);
 
-    EXPECT_EQ(c.command ? AlignSelectedColumns(ed, 0) : SplitColumns(ed), c.result);
-    const std::vector<int> columns = Offsets(kTagChordColumn);
-    ASSERT_EQ(columns.size(), c.columns);
-    if (c.result <= 0) {
-      EXPECT_EQ(std::vector<uint8_t>(Block()->RecordArea(), Block()->RecordArea() + Block()->m_nUsed), before);
+    EXPECT_EQ(AlignSelectedColumns(ed, 0), k.joins);
+    std::vector<std::vector<int>> notes = ColumnNotes(Block());
+    for (std::vector<int>& column : notes) std::sort(column.begin(), column.end());  // in any order
+    EXPECT_EQ(notes, k.notes);
+    if (k.joins == 0) {
+      EXPECT_EQ(std::vector<uint8_t>(Block()->RecordArea(), Block()->RecordArea() + Block()->m_nUsed), before)
+          << "nothing changes, not even the selection";
       continue;
     }
-    // Each column holds one stem with its note, in the order they had; the new column stands
-    // right of the one that stayed, and the records stay in x order.
-    EXPECT_EQ(ColumnNotes(Block()), (std::vector<std::vector<int>>{{134}, {130}}));
-    EXPECT_EQ(RecU8(At(columns[0]), 16) & 0x0F, 1);
-    EXPECT_EQ(RecU8(At(columns[1]), 16) & 0x0F, 1);
-    EXPECT_GE(At(columns[1])->m_rcBounds.left, At(columns[0])->m_rcBounds.right);
-    const std::vector<int> stems = Offsets(kTagStem);
-    ASSERT_EQ(stems.size(), 2u);
-    EXPECT_GE(At(stems[1])->m_rcBounds.left, At(stems[0])->m_rcBounds.right);
+    const std::vector<int> columns = Offsets(kTagChordColumn);
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(RecU8(At(columns[0]), 16) & 0x0F, int(k.stems.size()));
   }
 }
 
