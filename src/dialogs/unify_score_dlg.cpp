@@ -37,6 +37,31 @@ CUnifyScoreDlg::CUnifyScoreDlg(UnifyScoreData& data, QWidget* parent) : CDialog(
   m_pEmptyRests->setChecked(data.m_bEmptyRests);
   layout->addWidget(m_pEmptyRests);
   AddOkCancelRow(layout);
+  const struct {
+    int id;
+    QWidget* control;
+  } controls[] = {{kUnifyKeyAndTime, m_pKeyAndTime},
+                  {kUnifyClefs, m_pClefs},
+                  {kUnifyEmptyRests, m_pEmptyRests},
+                  {kUnifyKeyFirstSystem, m_pKeyFirstSystem},
+                  {kUnifyKeyTopStaff, m_pKeyTopStaff},
+                  {kUnifyClefFirstMeasure, m_pClefFirstMeasure},
+                  {kUnifyClefEveryMeasure, m_pClefEveryMeasure}};
+  for (const auto& c : controls) AddItem(c.id, c.control);
+  connect(m_pKeyAndTime, &QCheckBox::clicked, this, [this] { EnableBases(); });
+  connect(m_pClefs, &QCheckBox::clicked, this, [this] { EnableBases(); });
+}
+
+bool CUnifyScoreDlg::OnInitDialog() {
+  EnableBases();
+  return true;
+}
+
+void CUnifyScoreDlg::EnableBases() {
+  m_pKeyFirstSystem->setEnabled(m_pKeyAndTime->isChecked());
+  m_pKeyTopStaff->setEnabled(m_pKeyAndTime->isChecked());
+  m_pClefFirstMeasure->setEnabled(m_pClefs->isChecked());
+  m_pClefEveryMeasure->setEnabled(m_pClefs->isChecked());
 }
 
 void CUnifyScoreDlg::OnOK() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 
 #include "common/test_env.h"
 #include "dialogs/arrange_systems_dlg.h"
+#include "dialogs/unify_score_dlg.h"
 #include "document/emf_doc.h"
 #include "platform/core/files.h"
 #include "platform/core/ui_recorder.h"
@@ -190,6 +192,32 @@ TEST(ArrangeSystemsDlgTest, EachChoiceEnablesItsFieldAndOkChecksBoth) {
   EXPECT_EQ(data.m_nChoice, kArrangeSystemsPerPage);
   EXPECT_EQ(data.m_nSystemsPerPage, 4);
   EXPECT_EQ(data.m_nSpacing, 180);
+}
+
+// Unify Score: the basis of each kind of signature can be chosen only while that kind is to
+// be unified; OK reads the five choices.
+TEST(UnifyScoreDlgTest, EachBasisFollowsItsBoxAndOkReadsTheChoices) {
+  UnifyScoreData data;  // key and time ticked, clefs not
+  CUnifyScoreDlg dlg(data, nullptr);
+  ASSERT_TRUE(dlg.Create());
+  auto enabled = [&] {
+    std::vector<bool> out;
+    for (int id : {kUnifyKeyFirstSystem, kUnifyKeyTopStaff, kUnifyClefFirstMeasure, kUnifyClefEveryMeasure})
+      out.push_back(dlg.item(id)->isEnabled());
+    return out;
+  };
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, false}));
+  dlg.Item<QCheckBox>(kUnifyClefs)->click();
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+  dlg.Item<QCheckBox>(kUnifyKeyAndTime)->click();
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
+  dlg.Item<QRadioButton>(kUnifyClefEveryMeasure)->click();
+  dlg.Item<QCheckBox>(kUnifyEmptyRests)->click();
+  dlg.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_FALSE(data.m_bKeyAndTime);
+  EXPECT_TRUE(data.m_bClefs);
+  EXPECT_FALSE(data.m_bClefsFromFirstMeasure);
+  EXPECT_TRUE(data.m_bEmptyRests);
 }
 
 }  // namespace
