@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -374,9 +375,65 @@ TEST(BuiltInChordLibrary, TheShippedDataIsWhatTheRuleMakes) {
   EXPECT_EQ(std::string(filter.begin(), filter.end()), std::string("Guitar Chord Library (*.gcl)\0*.GCL\0\0", 36));
 }
 
-// Every fingering of the built-in library sounds its chord: played in standard tuning, its
-// notes are tones of the label's chord, its lowest note is the root, and the tones that make
-// the quality are all there. Each label has one primary fingering, the first.
+// The built-in library begins with seven fixed chords on C, byte for byte in its compact form:
+// root, bass, the three texts with their zeros, grid, position and six string words.
+constexpr int kFixedChords = 7;
+TEST(BuiltInChordLibrary, ItBeginsWithTheSevenFixedChordsOnC) {
+  const std::vector<std::vector<uint8_t>> rows = {
+      {0x01, 0x00, 0, 0, 0, 0x65, 0x81, 0x00, 0x00, 0x13, 0x00, 0x12, 0x00, 0x10, 0x00, 0x11, 0x00, 0x10, 0x00},
+      {0x01, 0x00, 0, 0, 0, 0x65, 0x01, 0x00, 0x00, 0x13, 0x00, 0x12, 0x00, 0x10, 0x00, 0x11, 0x00, 0x13, 0x00},
+      {0x01, 0x02, 0, 0, 0, 0x65, 0x01, 0x20, 0x00, 0x20, 0x00, 0x10, 0x00, 0x10, 0x00, 0x11, 0x00, 0x10, 0x00},
+      {0x01, 0x03, 0, 0, 0, 0x65, 0x01, 0x10, 0x00, 0x13, 0x00, 0x12, 0x00, 0x10, 0x00, 0x11, 0x00, 0x10, 0x00},
+      {0x01, 0x05, 0, 0, 0, 0x65, 0x81, 0x13, 0x00, 0x20, 0x00, 0x12, 0x00, 0x10, 0x00, 0x11, 0x00, 0x10, 0x00},
+      {0x01, 0x00, 0,    0,    's',  'u',  's',  0,    0x65, 0x01, 0x20,
+       0x00, 0x13, 0x00, 0x20, 0x00, 0x10, 0x00, 0x91, 0x50, 0x11, 0x00},
+      {0x01, 0x00, 0,    '1',  '1',  0,    0,    0x65, 0x01, 0x93, 0x52,
+       0x13, 0x00, 0x13, 0x00, 0x13, 0x00, 0x13, 0x00, 0x13, 0x00},
+  };
+  const std::span<const uint8_t> shipped = FindResourceData(kBuiltInChordLibrary);
+  size_t at = 4;  // after the count
+  for (size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_LE(at + rows[k].size(), shipped.size());
+    EXPECT_EQ(std::vector<uint8_t>(shipped.begin() + long(at), shipped.begin() + long(at + rows[k].size())), rows[k]);
+    at += rows[k].size();
+  }
+  CGuitarChordLib lib;
+  ASSERT_GT(lib.LoadFromResource(kBuiltInChordLibrary), kFixedChords);
+  std::vector<std::string> labels;
+  for (int i = 0; i < kFixedChords; ++i) labels.push_back(Label(*lib.At(i)));
+  EXPECT_EQ(labels, (std::vector<std::string>{"C", "C", "C/D", "C/E", "C/G", "Csus", "C11"}));
+}
+
+// A recognised diagram (its base fret unknown, no name yet) of each of the seven fingerings is
+// named from the first entry of its shape: C/E has the shape of the first C (only the mark of
+// its low string differs), so it is named C.
+TEST(BuiltInChordLibrary, RecognisedDiagramsOfTheFixedChordsTakeTheirNames) {
+  CGuitarChordLib lib;
+  ASSERT_GT(lib.LoadFromResource(kBuiltInChordLibrary), kFixedChords);
+  const std::vector<std::string> expected = {"C", "C", "C/D", "C", "C/G", "Csus", "C11"};
+  for (int i = 0; i < kFixedChords; ++i) {
+    const GuitarChordDef& entry = *lib.At(i);
+    SCOPED_TRACE(Label(entry));
+    CGuchCursor read;
+    ASSERT_TRUE(read.CreateEmpty());
+    GuitarChordDef& d = *read.Def();
+    d.m_nGrid = entry.m_nGrid;
+    for (int s = 0; s < 6; ++s)  // what recognition sees: dots at the rows, no barre, no name
+      d.SetWord(s, uint16_t(kChordStringMarker | (entry.Word(s) & kChordRowMask)));
+    EXPECT_TRUE(read.LabelFromLibrary(lib, false, false));
+    EXPECT_EQ(Label(d), expected[size_t(i)]);
+    if (i != 3) {
+      EXPECT_EQ(d.BaseFret(), entry.BaseFret());
+      EXPECT_EQ(std::memcmp(d.m_aStrings, entry.m_aStrings, sizeof d.m_aStrings), 0) << "the library's diagram";
+    }
+  }
+}
+
+// Every fingering of the built-in library after the fixed ones sounds its chord: played in
+// standard tuning, its notes are tones of the label's chord, its lowest note is the root, and
+// the tones that make the quality are all there. Each label has one primary fingering, the
+// first of it.
 TEST(BuiltInChordLibrary, EveryFingeringSoundsItsChord) {
   const CGuitarChordLib lib = chordlib::MakeBuiltInLibrary();
   struct Tones {
@@ -409,7 +466,9 @@ TEST(BuiltInChordLibrary, EveryFingeringSoundsItsChord) {
   std::map<std::string, int> primaries;
   std::set<int> roots;
   std::string previousLabel;
-  for (int i = 0; i < lib.GetCount(); ++i) {
+  for (int i = 0; i < kFixedChords; ++i)
+    if (lib.At(i)->IsPrimary()) ++primaries[Label(*lib.At(i))];
+  for (int i = kFixedChords; i < lib.GetCount(); ++i) {
     const GuitarChordDef& d = *lib.At(i);
     const std::string label = Label(d);
     SCOPED_TRACE(label + " at fret " + std::to_string(d.BaseFret()));
@@ -442,10 +501,18 @@ TEST(BuiltInChordLibrary, EveryFingeringSoundsItsChord) {
     previousLabel = label;
   }
   EXPECT_EQ(roots.size(), 12u);
-  EXPECT_EQ(primaries.size(), 17u * qualities.size()) << "every quality on every root name";
+  EXPECT_EQ(primaries.size(), 17u * qualities.size() + 1) << "every quality on every root name, and C/G";
   for (const auto& [label, n] : primaries) EXPECT_EQ(n, 1) << label;
-  EXPECT_EQ(Label(*lib.At(0)), "C");
-  EXPECT_EQ(lib.At(0)->Word(1), 0x13) << "the open C first: the A string's third fret";
+  // No fingering of the fixed chords comes again.
+  for (int i = kFixedChords; i < lib.GetCount(); ++i)
+    for (int k = 0; k < kFixedChords; ++k)
+      EXPECT_FALSE(CompareChordLabels(*lib.At(i), *lib.At(k)) == 0 && lib.At(i)->BaseFret() == lib.At(k)->BaseFret() &&
+                   [&] {
+                     for (int s = 0; s < 6; ++s)
+                       if ((lib.At(i)->Word(s) ^ lib.At(k)->Word(s)) & kChordRowMask) return false;
+                     return true;
+                   }())
+          << Label(*lib.At(i)) << " at " << i;
 }
 
 }  // namespace

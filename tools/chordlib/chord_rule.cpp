@@ -157,10 +157,65 @@ GuitarChordDef Movable(const Root& root, const Quality& q, const Frets& shape, i
   return Fingering(root, q, frets, true);
 }
 
+// The library's first chords, as every library of this program has begun: root and bass
+// bytes, the three texts, grid and position bytes and the six string words.
+struct FixedRow {
+  uint8_t root, bass;
+  const char* tonality;
+  const char* extension;
+  const char* augmentation;
+  uint8_t grid, position;
+  uint16_t words[6];
+};
+constexpr uint8_t kRootC = 1, kBassD = 2, kBassE = 3, kBassG = 5;
+const FixedRow kFirstRows[] = {
+    {kRootC, 0, "", "", "", 0x65, 0x81, {0x0000, 0x0013, 0x0012, 0x0010, 0x0011, 0x0010}},
+    {kRootC, 0, "", "", "", 0x65, 0x01, {0x0000, 0x0013, 0x0012, 0x0010, 0x0011, 0x0013}},
+    {kRootC, kBassD, "", "", "", 0x65, 0x01, {0x0020, 0x0020, 0x0010, 0x0010, 0x0011, 0x0010}},
+    {kRootC, kBassE, "", "", "", 0x65, 0x01, {0x0010, 0x0013, 0x0012, 0x0010, 0x0011, 0x0010}},
+    {kRootC, kBassG, "", "", "", 0x65, 0x81, {0x0013, 0x0020, 0x0012, 0x0010, 0x0011, 0x0010}},
+    {kRootC, 0, "", "", "sus", 0x65, 0x01, {0x0020, 0x0013, 0x0020, 0x0010, 0x5091, 0x0011}},
+    {kRootC, 0, "", "11", "", 0x65, 0x01, {0x5293, 0x0013, 0x0013, 0x0013, 0x0013, 0x0013}},
+};
+
+GuitarChordDef FixedChord(const FixedRow& row) {
+  GuitarChordDef d{};
+  d.m_nRoot = row.root;
+  d.m_nBass = row.bass;
+  SetText(d.m_szTonality, sizeof d.m_szTonality, row.tonality);
+  SetText(d.m_szExtension, sizeof d.m_szExtension, row.extension);
+  SetText(d.m_szAugmentation, sizeof d.m_szAugmentation, row.augmentation);
+  d.m_nGrid = row.grid;
+  d.m_nPosition = row.position;
+  for (int s = 0; s < 6; ++s) d.SetWord(s, row.words[s]);
+  return d;
+}
+
+// Same label, same base fret and every string on the same row: the same fingering, whatever
+// marks the strings carry.
+bool SameFingering(const GuitarChordDef& a, const GuitarChordDef& b) {
+  if (CompareChordLabels(a, b) != 0 || a.BaseFret() != b.BaseFret() || a.Strings() != b.Strings()) return false;
+  for (int s = 0; s < a.Strings(); ++s)
+    if ((a.Word(s) & kChordRowMask) != (b.Word(s) & kChordRowMask)) return false;
+  return true;
+}
+
 }  // namespace
 
 CGuitarChordLib MakeBuiltInLibrary() {
   CGuitarChordLib library;
+  std::vector<GuitarChordDef> first;
+  for (const FixedRow& row : kFirstRows) {
+    first.push_back(FixedChord(row));
+    library.Append(first.back());
+  }
+  auto known = [&](const GuitarChordDef& d) {
+    return std::any_of(first.begin(), first.end(), [&](const GuitarChordDef& f) { return SameFingering(f, d); });
+  };
+  auto hasPrimary = [&](const GuitarChordDef& d) {
+    return std::any_of(first.begin(), first.end(),
+                       [&](const GuitarChordDef& f) { return f.IsPrimary() && CompareChordLabels(f, d) == 0; });
+  };
   for (const Root& root : kRoots)
     for (const Quality& q : kQualities) {
       std::vector<GuitarChordDef> label;
@@ -176,8 +231,11 @@ CGuitarChordLib MakeBuiltInLibrary() {
         if (std::none_of(label.begin(), label.end(),
                          [&](const GuitarChordDef& l) { return CompareChordDiagrams(l, m) == 0; }))
           label.push_back(m);
+      // A fingering the first chords hold already is not repeated, and a label that has its
+      // primary fingering among them keeps that one.
+      label.erase(std::remove_if(label.begin(), label.end(), known), label.end());
       if (label.empty()) continue;
-      label.front().m_nPosition |= kChordPrimary;
+      if (!hasPrimary(label.front())) label.front().m_nPosition |= kChordPrimary;
       for (const GuitarChordDef& d : label) library.Append(d);
     }
   return library;
