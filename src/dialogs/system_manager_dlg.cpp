@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,6 +40,21 @@ Permissions PermissionsOf(int controlling, int scope) {
   return {true, scope == kApplyToSuperSystem || scope == kApplyToAll || scope == kApplyToPart, true, true};
 }
 
+// How the list looks: each row's own colour (drum staves red), disabled rows never shown
+// selected, long texts cut with "...", on the dialog's face, a gap before each column, and the
+// dot in the first column.
+constexpr int kListStyle = kListRowColor | kListDisabledNeverSelected | kListEllipsis;
+constexpr int kListColumnGap = 6;
+constexpr int kCheckColumnWidth = 22;  // the strip of staff checks beside the list
+const QColor kDrumRowColour(Qt::red);
+
+// A staff whose voices play on the drum channel.
+bool IsDrumStaff(int s, const PartStaves& staves) {
+  for (int v = 0; v < 4; ++v)
+    if (IsDrumVoice(s, v, &staves)) return true;
+  return false;
+}
+
 }  // namespace
 
 CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const ProgramComboMaker& makeProgramCombo)
@@ -46,20 +63,35 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const Progra
       m_Doc(doc) {
   setWindowTitle("System Manager");
   auto* layout = new QVBoxLayout(this);
-  m_pList = new QTreeWidget(this);
-  m_pList->setColumnCount(9);
+  auto* listRow = new QHBoxLayout;
+  listRow->setSpacing(0);
+  m_pCheckColumn = new QWidget(this);
+  m_pCheckColumn->setFixedWidth(kCheckColumnWidth);
+  listRow->addWidget(m_pCheckColumn);
+  m_pList = new CMultiColumnListBox(this);
+  m_pList->SetColumns(9);
   m_pList->setHeaderLabels(
       {"", "Part Name", "Abbr", "Voice 1", "Voice 2", "Voice 3", "Voice 4", "Line Spc.", "Staff Spc."});
-  m_pList->setRootIsDecorated(false);
+  m_pList->SetListStyle(kListStyle);
+  m_pList->SetBackgroundRole(QPalette::Button);
+  m_pList->SetColumnGap(kListColumnGap);
+  m_pList->SetMarkerColumn(kSysManColumnMarker);
   m_pList->setMinimumSize(640, 260);
-  m_pList->setColumnWidth(0, 36);  // the column of the staff checks
-  layout->addWidget(m_pList);
+  m_pList->setColumnWidth(kSysManColumnMarker, 16);
+  listRow->addWidget(m_pList);
+  layout->addLayout(listRow);
   AddItem(kSysManList, m_pList);
-  connect(m_pList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-    if (m_bFilling || column != 0) return;
-    OnCheck(m_pList->indexOfTopLevelItem(item) - m_nFirstRow, item->checkState(0) == Qt::Checked);
-  });
-  connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+  for (int k = 0; k < kSysManStaffChecks; ++k) {
+    auto* box = new QCheckBox(m_pCheckColumn);
+    m_aStaffCheck[k] = box;
+    AddItem(kSysManStaffCheck1 + k, box);
+    connect(box, &QCheckBox::clicked, this, [this, k](bool on) { OnRowCheck(TopRow() + k, on); });
+  }
+  // The checks follow the rows as the list scrolls or changes size.
+  connect(m_pList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { RefreshStaffChecks(); });
+  m_pList->viewport()->installEventFilter(this);
+  // A click on a cell starts its edit (an open one is committed first).
+  connect(m_pList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
     BeginEdit(column, m_pList->indexOfTopLevelItem(item) - m_nFirstRow);
   });
   m_pEdit = new QLineEdit(m_pList->viewport());
@@ -201,21 +233,27 @@ QTreeWidgetItem* CSystemManagerDlg::RowOf(int s) const {
 }
 
 void CSystemManagerDlg::Fill() {
-  m_bFilling = true;
   m_pList->clear();
+  m_aRowFlags.clear();
   ScoreHeader* h = m_Doc.GetEditorHeader();
   const Permissions may = PermissionsOf(m_pModel->m_nControlling, Scope());
+  const QColor text = m_pList->palette().color(QPalette::WindowText);
+  auto addRow = [&](const QStringList& texts, bool drum, bool enabled, uint8_t flags) {
+    m_pList->addTopLevelItem(new QTreeWidgetItem(texts));
+    const int row = m_pList->topLevelItemCount() - 1;
+    m_pList->SetItemColor(row, drum ? kDrumRowColour : text);
+    m_pList->SetItemEnabled(row, enabled);
+    m_aRowFlags.push_back(flags);
+  };
   m_nFirstRow = 0;
   for (int p = 0; p < GetPartCount(h); ++p) {
     if (p == m_pModel->m_nCurrentPart) {
       m_nFirstRow = m_pList->topLevelItemCount();
       for (int s = 0; s < m_pModel->m_nStaffCount; ++s) {
-        auto* row = new QTreeWidgetItem(QString::fromStdString(GetItemText(s)).split('\t'));
         const bool shown = m_pModel->m_nControlling == kControlSuper ? m_pModel->m_aSuperVisible[s]
                                                                      : m_pModel->m_aActiveVisible[s];
-        row->setCheckState(0, shown ? Qt::Checked : Qt::Unchecked);
-        if (!may.staves) row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
-        m_pList->addTopLevelItem(row);
+        addRow(QString::fromStdString(GetItemText(s)).split('\t'), IsDrumStaff(s, m_pModel->m_PartStaves), true,
+               uint8_t((shown ? kRowChecked : 0) | (may.staves ? 0 : kRowCheckDisabled)));
       }
       continue;
     }
@@ -223,17 +261,84 @@ void CSystemManagerDlg::Fill() {
     LeaveToHeader(h, kWalkRow);
     if (!GoToPart(h, kWalkRow, p)) continue;
     const PartStaves& staves = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves;
-    for (int s = 0; s < staves.m_List.Count(); ++s) {
-      auto* row = new QTreeWidgetItem({"", QString::fromStdString(staves.GetStaffName(s, &h->m_Instruments)),
-                                       QString::fromStdString(staves.GetStaffShortName(s, &h->m_Instruments))});
-      row->setDisabled(true);
-      m_pList->addTopLevelItem(row);
-    }
+    for (int s = 0; s < staves.m_List.Count(); ++s)
+      addRow({"", QString::fromStdString(staves.GetStaffName(s, &h->m_Instruments)),
+              QString::fromStdString(staves.GetStaffShortName(s, &h->m_Instruments))},
+             IsDrumStaff(s, staves), false, kRowOtherPart);
     LeaveToHeader(h, kWalkRow);
   }
-  m_bFilling = false;
+  ApplyColumnColours();
   if (QTreeWidgetItem* first = RowOf(0)) m_pList->scrollToItem(first, QAbstractItemView::PositionAtTop);
   RefreshControls();
+  RefreshStaffChecks();
+}
+
+void CSystemManagerDlg::ApplyColumnColours() {
+  const Permissions may = PermissionsOf(m_pModel->m_nControlling, Scope());
+  const QColor text = m_pList->palette().color(QPalette::WindowText);
+  for (int c = 0; c < m_pList->columnCount(); ++c) {
+    bool enabled = true;
+    if (c == kSysManColumnName || c == kSysManColumnShort)
+      enabled = may.names;
+    else if (c >= kSysManColumnVoice1 && c < kSysManColumnVoice1 + 4)
+      enabled = may.programs;
+    else if (c == kSysManColumnLine || c == kSysManColumnStaff)
+      enabled = may.spacing;
+    m_pList->SetColumnColor(c, text, enabled);
+  }
+}
+
+void CSystemManagerDlg::RefreshRow(int s) {
+  QTreeWidgetItem* row = RowOf(s);
+  if (!row) return;
+  const QStringList texts = QString::fromStdString(GetItemText(s)).split('\t');
+  for (int c = 1; c < texts.size(); ++c) row->setText(c, texts[c]);
+  m_pList->setCurrentItem(row);
+}
+
+int CSystemManagerDlg::TopRow() const {
+  QTreeWidgetItem* top = m_pList->itemAt(0, 0);
+  return top ? m_pList->indexOfTopLevelItem(top) : 0;
+}
+
+void CSystemManagerDlg::RefreshStaffChecks() {
+  const int top = TopRow();
+  for (int k = 0; k < kSysManStaffChecks; ++k) {
+    QCheckBox* box = m_aStaffCheck[k];
+    const int row = top + k;
+    QTreeWidgetItem* item = m_pList->topLevelItem(row);
+    if (!item || row >= int(m_aRowFlags.size())) {
+      box->hide();
+      continue;
+    }
+    const uint8_t flags = m_aRowFlags[size_t(row)];
+    const QRect cell = m_pList->visualItemRect(item);
+    const QPoint at = m_pList->viewport()->mapTo(this, cell.topLeft());
+    const QPoint here = m_pCheckColumn->mapFrom(this, at);
+    const QSize size = box->sizeHint();
+    box->setGeometry(0, here.y() + (cell.height() - size.height()) / 2, size.width(), size.height());
+    // A row outside the viewport (below the last one shown) has no box.
+    box->setVisible(cell.bottom() <= m_pList->viewport()->height());
+    box->setChecked(!(flags & kRowOtherPart) && (flags & kRowChecked));
+    box->setEnabled(!(flags & (kRowOtherPart | kRowCheckDisabled)));
+  }
+}
+
+bool CSystemManagerDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pList->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    RefreshStaffChecks();
+  return CStructureNavDlg::eventFilter(watched, event);
+}
+
+bool CSystemManagerDlg::IsStaffChecked(int s) const {
+  const size_t row = size_t(m_nFirstRow + s);
+  return s >= 0 && s < m_pModel->m_nStaffCount && row < m_aRowFlags.size() && (m_aRowFlags[row] & kRowChecked);
+}
+
+void CSystemManagerDlg::OnRowCheck(int row, bool checked) {
+  const int s = row - m_nFirstRow;
+  if (s < 0 || s >= m_pModel->m_nStaffCount) return RefreshStaffChecks();
+  OnCheck(s, checked);
 }
 
 int CSystemManagerDlg::SelectedStaff() const {
@@ -340,16 +445,17 @@ void CSystemManagerDlg::OnRemove() {
 }
 
 void CSystemManagerDlg::OnCheck(int s, bool checked) {
-  if (!PermissionsOf(m_pModel->m_nControlling, Scope()).staves) return;
+  if (!PermissionsOf(m_pModel->m_nControlling, Scope()).staves) return RefreshStaffChecks();
   CommitEdit();
   m_pModel->SetStaffVisible(s, checked);
   m_bChangesPending = m_pModel->m_bChangesPending;
-  if (QTreeWidgetItem* row = RowOf(s)) {
-    m_bFilling = true;
-    row->setCheckState(0, m_pModel->m_aActiveVisible[s] ? Qt::Checked : Qt::Unchecked);
-    m_bFilling = false;
-    m_pList->setCurrentItem(row);
+  if (RowOf(s)) {
+    uint8_t& flags = m_aRowFlags[size_t(m_nFirstRow + s)];
+    flags = uint8_t((flags & ~kRowChecked) | (m_pModel->m_aActiveVisible[s] ? kRowChecked : 0));
   }
+  RefreshRow(s);
+  RefreshControls();
+  RefreshStaffChecks();
 }
 
 bool CSystemManagerDlg::BeginEdit(int column, int s) {
@@ -422,13 +528,7 @@ bool CSystemManagerDlg::CommitEdit() {
   }
   EndEdit();
   m_bChangesPending = m_pModel->m_bChangesPending;
-  if (QTreeWidgetItem* row = RowOf(s)) {
-    const QStringList texts = QString::fromStdString(GetItemText(s)).split('\t');
-    m_bFilling = true;
-    for (int c = 1; c < texts.size(); ++c) row->setText(c, texts[c]);
-    m_bFilling = false;
-    m_pList->setCurrentItem(row);
-  }
+  RefreshRow(s);
   return ok;
 }
 

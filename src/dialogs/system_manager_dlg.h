@@ -1,27 +1,35 @@
 #pragma once
 // The System Manager dialog (141): the staves of every part of the score, one row per part
-// staff (only the current part's can change), with the check of the staves the current system
-// shows, their names, the programs of their voices and their spacing; applied over the scope
-// chosen in "A&pply To" with the options 1052-1055. Cells are edited in place (double click);
-// the navigation buttons step through the score. The staff checks sit in the list's rows.
+// staff (only the current part's can change), their names, the programs of their voices and
+// their spacing, and beside the list the checks of the staves the controlling system shows;
+// applied over the scope chosen in "A&pply To" with the options 1052-1055. A click on a cell
+// edits it in place; the navigation buttons step through the score.
+//
+// The list shows what may change: every row begins with a black dot, the rows of other parts
+// and the columns the controlling system does not let the user change are grey, and a drum
+// staff's row is red. The eight staff checks 1040-1047 stand beside the first eight rows in
+// view and follow the list as it scrolls.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "dialogs/multi_column_list.h"
 #include "dialogs/structure_nav_dlg.h"
 #include "midi/instrument_names.h"
 #include "scorestructure/system_manager.h"
 #include "scorestructure/systems_builder.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vuvoze {
 
 constexpr int kSysManList = 1120;
+constexpr int kSysManStaffCheck1 = 1040;  // the staff checks 1040-1047
+constexpr int kSysManStaffChecks = 8;
 constexpr int kSysManControlling = 1136;
 constexpr int kSysManApplyTo = 1138;
 constexpr int kSysManApply = 1028;
@@ -39,7 +47,8 @@ constexpr int kSysManVoice1 = 1048;  // the voice boxes 1048-1051 of the selecte
 constexpr int kSysManInsertAbove = 1035, kSysManInsertBelow = 1036, kSysManRemove = 1037;
 // The dialog's end by "Apply to &New": a new score is made of the chosen staves.
 constexpr int kSysManResultNew = 6;
-// List columns.
+// List columns (0 shows the dot).
+constexpr int kSysManColumnMarker = 0;
 constexpr int kSysManColumnName = 1, kSysManColumnShort = 2, kSysManColumnVoice1 = 3, kSysManColumnLine = 7,
               kSysManColumnStaff = 8;
 
@@ -55,6 +64,13 @@ class CSystemManagerDlg : public CStructureNavDlg {
   std::string GetItemText(int s) const;
   // Staff check of part staff s (as a click on its row's box).
   void OnCheck(int s, bool checked);
+  // Whether part staff s of the current part is checked (shown by the controlling system).
+  bool IsStaffChecked(int s) const;
+  // The staff check beside list row `row` was clicked: the current part's staff there is
+  // checked or unchecked.
+  void OnRowCheck(int row, bool checked);
+  // The first list row in view (the row the first staff check stands beside).
+  int TopRow() const;
   // Starts the in-place edit of a cell of the current part's staff s; false when the column
   // cannot be edited under the controlling system's permissions.
   bool BeginEdit(int column, int s);
@@ -97,6 +113,8 @@ class CSystemManagerDlg : public CStructureNavDlg {
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
+  // The list's viewport changed size or showed: the staff checks move with its rows.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   bool CanLeave() override;
   void OnPositionChanged() override;
   void ApplyChanges() override;
@@ -114,16 +132,26 @@ class CSystemManagerDlg : public CStructureNavDlg {
   void EndEdit();
   // The row of the current part's staff s; null.
   QTreeWidgetItem* RowOf(int s) const;
+  // The texts of the current part's staff s again, its row selected.
+  void RefreshRow(int s);
+  // The columns' colours as the controlling system permits them to change.
+  void ApplyColumnColours();
+  // The staff checks beside the rows in view: placed, checked and enabled by the row flags.
+  void RefreshStaffChecks();
+  // Flags of a list row.
+  static constexpr uint8_t kRowChecked = 1, kRowOtherPart = 16, kRowCheckDisabled = 32;
   CEMFDoc& m_Doc;
   CInstrumentNames m_Names;
-  QTreeWidget* m_pList = nullptr;
+  CMultiColumnListBox* m_pList = nullptr;
+  QWidget* m_pCheckColumn = nullptr;  // holds the staff checks beside the list
+  QCheckBox* m_aStaffCheck[kSysManStaffChecks] = {};
+  std::vector<uint8_t> m_aRowFlags;
   QLineEdit* m_pEdit = nullptr;       // the spacing values
   QComboBox* m_pNameCombo = nullptr;  // the name: typed, or a staff's or template's chosen
   QLineEdit* m_pShortEdit = nullptr;
   QComboBox* m_pProgram = nullptr;
   int m_nFirstRow = 0;
   int m_nEditColumn = -1, m_nEditStaff = -1;
-  bool m_bFilling = false;
 };
 
 }  // namespace vuvoze

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -201,12 +202,93 @@ TEST_F(SystemManagerTest, TheDialogEditsInPlaceAndCancelLeavesTheScoreAsItWas) {
     EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManSpacing)->isChecked());
     EXPECT_EQ(list->topLevelItem(0)->text(kSysManColumnStaff), "333");
     dlg.OnCheck(2, false);
-    EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(dlg.IsStaffChecked(2));
     dlg.EndDialog(IDC_CANCEL);
   }
   EXPECT_EQ(std::memcmp(&Part(), &before, sizeof before), 0) << "Cancel wrote nothing";
   for (int s = 0; s < 4; ++s) EXPECT_EQ(std::memcmp(GetStaffList(Enter(s), kWalkRow), &lists[s], sizeof(StaffList)), 0);
   EXPECT_FALSE(doc.CanEditUndo());
+}
+
+// What the list shows may change: under Active control the names are grey (unless the scope
+// reaches the whole part) and under Super control the staff checks cannot be clicked; the
+// programs and spacings stay black; a drum staff's row is red; every row begins with a dot.
+TEST_F(SystemManagerTest, TheListGreysWhatTheControllingSystemKeepsAndDrawsDrumStavesRed) {
+  PartStaves& part = const_cast<PartStaves&>(Part());
+  part.m_aVoice[2][0].m_aBytes[kVoiceChannel] = kDrumChannel;
+  CSystemManagerDlg dlg(doc);
+  dlg.resize(900, 500);
+  ASSERT_TRUE(dlg.Create());
+  dlg.show();
+  auto* list = dynamic_cast<CMultiColumnListBox*>(dlg.item(kSysManList));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->MarkerColumn(), kSysManColumnMarker);
+  EXPECT_EQ(list->ColumnGap(), 6);
+  const QColor black = list->palette().color(QPalette::WindowText);
+  const QColor grey = list->palette().color(QPalette::Disabled, QPalette::WindowText);
+  ASSERT_NE(black, grey);
+  struct Case {
+    const char* what;
+    int controlling, scope;         // combo indexes
+    bool names, programs, spacing;  // columns 1-2, 3-6, 7-8 in their row's colour (else grey)
+    bool checks;                    // the staff checks can be clicked
+  };
+  const Case cases[] = {
+      {"Active, System", 0, 0, false, true, true, true},       {"Active, System +", 0, 1, false, true, true, true},
+      {"Active, Score \\ Part", 0, 2, true, true, true, true}, {"Active, All", 0, 4, true, true, true, true},
+      {"Super, System", 1, 0, true, true, true, false},        {"Super, All", 1, 4, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg.Item<QComboBox>(kSysManControlling)->setCurrentIndex(c.controlling);
+    dlg.Item<QComboBox>(kSysManApplyTo)->setCurrentIndex(c.scope);
+    for (int row = 0; row < 2; ++row) {  // the two plain staves of the current part
+      const QColor name = c.names ? black : grey, program = c.programs ? black : grey,
+                   spacing = c.spacing ? black : grey;
+      EXPECT_EQ(list->TextColorOf(row, kSysManColumnName), name);
+      EXPECT_EQ(list->TextColorOf(row, kSysManColumnShort), name);
+      for (int v = 0; v < 4; ++v) EXPECT_EQ(list->TextColorOf(row, kSysManColumnVoice1 + v), program);
+      EXPECT_EQ(list->TextColorOf(row, kSysManColumnLine), spacing);
+      EXPECT_EQ(list->TextColorOf(row, kSysManColumnStaff), spacing);
+    }
+    // The drum staff: red wherever its column may change.
+    EXPECT_EQ(list->TextColorOf(2, kSysManColumnStaff), QColor(Qt::red));
+    EXPECT_EQ(list->TextColorOf(2, kSysManColumnName), c.names ? QColor(Qt::red) : grey);
+    EXPECT_EQ(dlg.item(kSysManStaffCheck1)->isEnabled(), c.checks);
+  }
+  // The checks stand beside the rows: three staves, three boxes, the rest hidden.
+  dlg.Item<QComboBox>(kSysManControlling)->setCurrentIndex(0);
+  for (int k = 0; k < kSysManStaffChecks; ++k) EXPECT_EQ(dlg.item(kSysManStaffCheck1 + k)->isVisible(), k < 3) << k;
+  EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManStaffCheck1 + 1)->isChecked());
+  dlg.Item<QCheckBox>(kSysManStaffCheck1 + 1)->click();
+  EXPECT_FALSE(dlg.IsStaffChecked(1)) << "the box beside the second row unchecks the second staff";
+  const QRect second = list->visualItemRect(list->topLevelItem(1));
+  const int boxMiddle =
+      dlg.item(kSysManStaffCheck1 + 1)->mapTo(&dlg, dlg.item(kSysManStaffCheck1 + 1)->rect().center()).y();
+  const int rowMiddle = list->viewport()->mapTo(&dlg, second.center()).y();
+  EXPECT_LE(std::abs(boxMiddle - rowMiddle), 2) << "beside its row";
+  dlg.EndDialog(IDC_CANCEL);
+}
+
+// A single click on a cell starts its edit; on a cell that cannot change nothing opens.
+TEST_F(SystemManagerTest, AClickOnACellStartsItsEdit) {
+  CSystemManagerDlg dlg(doc);
+  dlg.resize(900, 500);
+  ASSERT_TRUE(dlg.Create());
+  dlg.show();
+  auto* list = dlg.Item<QTreeWidget>(kSysManList);
+  dlg.Item<QComboBox>(kSysManApplyTo)->setCurrentIndex(0);  // Active, System: names are kept
+  auto clickCell = [&](int row, int column) {
+    const QRect cell = list->visualRect(list->model()->index(row, column));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  };
+  clickCell(0, kSysManColumnName);
+  EXPECT_FALSE(dlg.Editing()) << "a grey name cannot be edited";
+  clickCell(1, kSysManColumnStaff);
+  ASSERT_TRUE(dlg.Editing());
+  EXPECT_TRUE(dlg.item(kSysManValueEdit)->isVisible());
+  EXPECT_EQ(dlg.SelectedStaff(), 1);
+  dlg.EndDialog(IDC_CANCEL);
 }
 
 // A name of the name cell's list gives the staff what the staff or template of that name has;
@@ -664,7 +746,7 @@ TEST_F(SystemManagerTest, TheStaffButtonsInsertAndRemovePartStavesUnderSuperCont
   dlg.Item<QPushButton>(kSysManInsertBelow)->click();
   ASSERT_EQ(list->topLevelItemCount(), 4);
   EXPECT_EQ(dlg.SelectedStaff(), 2) << "the new row is selected";
-  EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Unchecked);
+  EXPECT_FALSE(dlg.IsStaffChecked(2));
   EXPECT_TRUE(dlg.Item<QCheckBox>(kSysManVoices)->isChecked());
   // The new staff, shown nowhere, goes at once without a question.
   ASSERT_TRUE(dlg.item(kSysManRemove)->isEnabled());
