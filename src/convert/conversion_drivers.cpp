@@ -250,7 +250,7 @@ void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase) {
   for (int v = 0; v < kVoicesPerStaff; ++v) {
     const int raw = staffIndex < list->Count() ? list->m_aEntry[staffIndex].m_aInstrument[v] : 0;
     const int instrument = instruments > 0 ? raw % instruments : 0;
-    GetScoreVoiceColorSlot(s, part, staffNumber, v, instrument);
+    const int slot = GetScoreVoiceColorSlot(s, part, staffNumber, v, instrument);
     VoiceInfo info;
     if (!GetVoiceInfo(h, row, staffNumber, v, &info)) continue;
     if ((info.port == kUnassigned || info.channel == kUnassigned) && anyLocked) {
@@ -260,7 +260,11 @@ void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase) {
         GetVoiceInfo(h, row, staffNumber, v, &info);
       }
     }
-    if (info.port == kUnassigned || info.channel == kUnassigned) continue;
+    if (info.port == kUnassigned || info.channel == kUnassigned) {
+      // A voice without a channel (again, after an undo) keeps no set-up of one.
+      ClearVoiceSlot(s, part, staffNumber, slot);
+      continue;
+    }
     VoiceSlotSetup setup;
     setup.part = part;
     setup.staff = staffNumber;

@@ -129,9 +129,9 @@ uint16_t InsertChild(CMidiTrack& track, CMidiEvent& event, CMidiScoreNote* paren
   return InsertScoreEvent(track, event);
 }
 
-// A free event at time 0 of a track replaced by a new one of the same kind (test picks it).
+// The free events at time 0 of a track that test picks are removed.
 template <typename Test>
-void ReplaceFreeEvent(CMidiTrack& track, CMidiEvent& event, Test test) {
+void RemoveFreeStartEvents(CMidiTrack& track, Test test) {
   for (uint16_t p = track.m_Events.GetHeadPosition(); p;) {
     CMidiEvent* e = track.EventAt(p);
     const uint16_t next = track.m_Events.NextPosition(p);
@@ -143,6 +143,12 @@ void ReplaceFreeEvent(CMidiTrack& track, CMidiEvent& event, Test test) {
     }
     p = next;
   }
+}
+
+// A free event at time 0 of a track replaced by a new one of the same kind (test picks it).
+template <typename Test>
+void ReplaceFreeEvent(CMidiTrack& track, CMidiEvent& event, Test test) {
+  RemoveFreeStartEvents(track, test);
   event.m_pParent = nullptr;
   event.m_nTime = 0;
   InsertScoreEvent(track, event);
@@ -822,6 +828,21 @@ int EndDynamicWordSpans(ScoreSeq& s, int part, int staff, uint16_t from, int voi
 }
 
 // ---- events of a staff --------------------------------------------------------------------
+
+void ClearVoiceSlot(ScoreSeq& s, int part, int staff, int slot) {
+  CMidiTrack* t = FindStaffTrack(s, part, staff);
+  if (!t) return;
+  CUpdateDepth depth(s.doc);
+  ListLock lock(t);
+  const uint8_t channel = uint8_t(slot);
+  auto setsUpSlot = [&](const CMidiEvent& e) {
+    if (const auto* m = dynamic_cast<const CMidiMetaEvent*>(&e))
+      return m->m_nType == kMetaChannelPrefix && m->DataSize() == 1 && m->GetData() && m->GetData()[0] == channel;
+    return (e.m_bStatus == kStatusProgram || e.IsController(kControllerVolume) || e.IsController(kControllerPan)) &&
+           e.GetChannel() == channel;
+  };
+  RemoveFreeStartEvents(*t, setsUpSlot);
+}
 
 int SetupVoiceSlot(ScoreSeq& s, const VoiceSlotSetup& v) {
   CMidiTrack* t = EnsureScoreVoiceTrack(s, v.part, v.staff);

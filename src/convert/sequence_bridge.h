@@ -201,6 +201,9 @@ struct VoiceSlotSetup {
   bool withVolume = true;
 };
 int SetupVoiceSlot(ScoreSeq& s, const VoiceSlotSetup& v);
+// The events at the start of the staff's track that set up channel slot `slot` (its channel
+// prefix, program, volume and pan) go: the voice of that slot has no channel now.
+void ClearVoiceSlot(ScoreSeq& s, int part, int staff, int slot);
 
 struct NoteEventArgs {
   int part = 0;

@@ -51,6 +51,10 @@ void CMidiTrack::AssignSlotChannel(int slot) {
   if (key >= kChannelStateCount) return;
   ChannelState& state = doc->m_ChannelStates[key];
   if (state.nProgram != kNoProgram) return;
+  // A score's sequence takes each voice's program, volume and pan from the score, which sets
+  // up every slot it gives a channel; a neighbour's settings copied in would stay behind
+  // when the score takes the voice's channel away again (an undo).
+  if (doc->m_pLinkedScore) return;
 
   // The settings of the nearest slot with events before it, in this track or the one before.
   const ChannelState* model = nullptr;

@@ -4,6 +4,7 @@
 // byte for byte.
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -46,6 +47,26 @@ class SignatureTools : public ToolEditing {
           return int(std::lround(60'000'000.0 / micros));
         }
     return 0;
+  }
+  // Every event of the sequence, a line each ("track time: bytes"), as a Standard MIDI File
+  // writes them.
+  std::string SequenceEvents() {
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(doc && doc->m_Song.WriteMidiData(kWriteFormat1, bytes));
+    std::string out;
+    const SmfFile file = ReadSmf(bytes);
+    for (size_t t = 0; t < file.tracks.size(); ++t)
+      for (const SmfEvent& e : file.tracks[t]) {
+        out += std::to_string(t) + " " + std::to_string(e.time) + ":";
+        char hex[4];
+        for (uint8_t b : e.bytes) {
+          std::snprintf(hex, sizeof hex, " %02x", b);
+          out += hex;
+        }
+        out += "\n";
+      }
+    return out;
   }
   // The time signatures the sequence holds: (tick, numerator) pairs.
   std::vector<std::pair<int64_t, int>> Meters() {
@@ -153,16 +174,21 @@ TEST_F(SignatureTools, APercussionClefMovesTheStaffsVoicesToTheDrumChannelAndBac
 }
 
 // A whole-score undo step gives back the voices' channels with the staves: after the
-// percussion clef is undone the staff plays on its own channel again.
+// percussion clef is undone the staff plays on its own channel again, and the sequence holds
+// every event it held before (no channel set-up of the drum channel or of a neighbour stays).
 TEST_F(SignatureTools, UndoingAPercussionClefGivesTheStaffItsChannelBack) {
   const std::string before = Bytes();
+  const std::string sequenceBefore = SequenceEvents();
   Use(kModeChange, kToolPercussion);
   Click(CentreOf(kTagClef));
   ASSERT_EQ(RecU8(At(Nth(kTagClef)), 16) & 0x7F, 10);
   const std::string after = Bytes();
+  const std::string sequenceAfter = SequenceEvents();
+  ASSERT_NE(sequenceAfter, sequenceBefore);
   ASSERT_TRUE(Doc().OnEditUndo());
   Enter(0);
   EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+  EXPECT_EQ(SequenceEvents(), sequenceBefore) << "every event of the sequence as it was";
   for (const SmfNote& n : Played()) EXPECT_NE(n.channel, 9);
   // Redo puts the staff on the drum channel again.
   ASSERT_TRUE(Doc().OnEditRedo());
@@ -309,6 +335,7 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
   for (const auto& c : changes) {
     SCOPED_TRACE(c.numerator);
     const std::string before = Bytes();
+    const std::string sequenceBefore = SequenceEvents();
     const int tempoBefore = H()->m_nTempo;
     Use(kModeChange, c.tool);
     Click(CentreOf(kTagTimeSig));
@@ -321,6 +348,7 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
     EXPECT_EQ(H()->m_nTempo, tempoBefore);
     EXPECT_EQ(SequenceTempo(), tempoBefore);
     EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+    EXPECT_EQ(SequenceEvents(), sequenceBefore) << "every event of the sequence as it was";
     ASSERT_TRUE(Doc().OnEditRedo());
     Enter(0);
     EXPECT_EQ(H()->m_nTempo, c.tempo);
