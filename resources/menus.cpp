@@ -201,6 +201,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 32902, "Draw &Rectangles\tF12"},
     {1, 32815, "&Image Information..."},
     {1, 32814, "Associate Image &Files..."},
+    {1, 22411, "New &MIDI View...\tCtrl+I"},
     {1, 0, nullptr},
     {1, 32912, "&Navigator"},
     {1, 32838, "&VEZ Toolbar"},

@@ -127,7 +127,6 @@ struct AppCommands {
       {32954, 32956, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {32794, 32794, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
       {32791, 32792, &CNoteweaveApp::OnScorePlaybackOption, &CNoteweaveApp::OnUpdateScorePlaybackOption},
-      {33131, 33131, &CNoteweaveApp::OnScorePianoRoll, &CNoteweaveApp::OnUpdateScoreCommand},
       {33132, 33134, &CNoteweaveApp::OnMidiWindow, &CNoteweaveApp::OnUpdateMidiWindow},
       {32881, 32881, &CNoteweaveApp::OnScorePlayRange, &CNoteweaveApp::OnUpdateScoreCommand},
       {32872, 32872, &CNoteweaveApp::OnScoreConsole, &CNoteweaveApp::OnUpdateScoreConsole},

@@ -253,13 +253,9 @@ class CNoteweaveApp : public CWinApp {
   // Playback > Lock to Time Signature, Sound Grace Notes, Swing and Trills.
   void OnScorePlaybackOption(uint32_t id);
   void OnUpdateScorePlaybackOption(CCmdUI& ui);
-  // Window > MIDI Sequence: the active score's sequence in a window of its own.
-  // Window > Piano Roll: the score's sequence in a piano roll, on its first track of notes.
-  void OnScorePianoRoll(uint32_t id);
-  // Window > Event List: the active sequence's (or score's sequence's) track in an event list:
-  // the track of the active sequencer view, else the first track of notes.
-  // Window > Event List, Overview and Karaoke View (33132-33134) of a sequence, or of the
-  // active score's sequence.
+  // Window > Event List, Overview and Karaoke View (33132-33134) of a sequence: the event
+  // list on the track of the active sequencer view, else the first track of notes. (A score
+  // window's own document opens its sequence's views.)
   void OnMidiWindow(uint32_t id);
   void OnUpdateMidiWindow(CCmdUI& ui);
   // Playback > Rewind: the score's sequence back to the start of its play range.

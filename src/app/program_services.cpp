@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/msgbox.h"
@@ -28,6 +29,7 @@
 #include "imagewin/scan_source_dlgs.h"
 #include "imagewin/threshold_dlg.h"
 #include "platform/core/ui.h"
+#include "platform/gui/doctemplate.h"
 #include "platform/timing/timing_library.h"
 #include "playback/current_sequence.h"
 #include "playback/marking_playback_dlg.h"
@@ -93,6 +95,7 @@ CQtPropertyDialogs g_QtPropertyDialogs;
 
 constexpr uint32_t kIdsDoNotDisplay = 30;  // "Do not display this dialog box in the future"
 constexpr uint32_t kIdsAppTitle = 57344;
+constexpr uint32_t kIdsCloseOthers = 29;
 
 // What a score document asks of the shell: the application's flags (where a new score comes
 // from) and the folder of the score last opened, which the next Open dialog starts in.
@@ -126,6 +129,22 @@ class CAppScoreDocShell final : public IScoreDocShell {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     if (!app) return false;
     app->NewScoreFromBuilder(builder, sourceFlag);
+    return true;
+  }
+  bool CloseOtherScores(CEMFDoc& keep) override {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    CDocTemplate* scores = app ? app->GetDocTemplate(kMaskScore) : nullptr;
+    if (!scores) return true;
+    std::vector<CDocumentBase*> others;
+    for (const auto& d : scores->Documents())
+      if (d.get() != &keep) others.push_back(d.get());
+    if (others.empty()) return true;
+    // "This will close the rest of VEZ windows. Do you want to continue ?"
+    if (app->AskCloseDocuments(kIdsCloseOthers, "VEZ") != kIdOk) return false;
+    for (CDocumentBase* d : others) {
+      if (!SaveModified(*d)) return false;
+      scores->CloseDocument(d);
+    }
     return true;
   }
 };

@@ -239,29 +239,12 @@ void CNoteweaveApp::OnUpdateScorePlaybackOption(CCmdUI& ui) {
   ui.SetCheck(c->toggles ? on : on == c->value);
 }
 
-void CNoteweaveApp::OnScorePianoRoll(uint32_t) {
-  CMidDoc* doc = ActiveScoreSequence(true);
-  CEMFDoc* score = ActiveScore();
-  if (!doc || !score) return;
-  ScoreMidi().SetScoreMidDocTitle(score->GetScoreStore(), score->GetEditorHeader(), score->GetPathName(),
-                                  score->GetTitle());
-  doc->OpenView(kViewPianoRoll, FirstTrackWithNotes(*doc));
-}
-
 void CNoteweaveApp::OnMidiWindow(uint32_t id) {
   const int kind = int(id) - 33130;
   int track = kNoTrack;
   CMidDoc* doc = dynamic_cast<CMidDoc*>(GetActiveDocument());
-  if (doc) {
-    if (ISequenceView* view = doc->GetActiveMidiView()) track = view->GetViewTrack();
-  } else if (CEMFDoc* score = ActiveScore()) {
-    doc = ActiveScoreSequence(true);
-    if (!doc) return;
-    // The sequence is named after the score as it is called now (a Save As renames it).
-    ScoreMidi().SetScoreMidDocTitle(score->GetScoreStore(), score->GetEditorHeader(), score->GetPathName(),
-                                    score->GetTitle());
-  }
   if (!doc) return;
+  if (ISequenceView* view = doc->GetActiveMidiView()) track = view->GetViewTrack();
   if (kind == kViewEventList) {
     // From a view of every track (the overview), the lowest track selected there.
     uint8_t lowest = kNoTrack, highest = kNoTrack;
@@ -280,7 +263,7 @@ void CNoteweaveApp::OnMidiWindow(uint32_t id) {
 }
 
 void CNoteweaveApp::OnUpdateMidiWindow(CCmdUI& ui) {
-  ui.Enable(dynamic_cast<CMidDoc*>(GetActiveDocument()) != nullptr || ActiveScore() != nullptr);
+  ui.Enable(dynamic_cast<CMidDoc*>(GetActiveDocument()) != nullptr);
 }
 
 void CNoteweaveApp::OnScoreRewind(uint32_t) {

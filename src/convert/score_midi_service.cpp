@@ -11,6 +11,7 @@
 #include "convert/voice_settings.h"
 #include "editor/score_editor.h"
 #include "midi/mid_doc.h"
+#include "midi/sequence_views.h"
 #include "platform/core/ui.h"
 #include "store/store.h"
 
@@ -74,6 +75,32 @@ void CScoreMidiService::SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, 
   if (!s) return;
   if (!path.empty()) s.doc->SetPathName(SequencePathOfScore(path));
   s.doc->SetTitle(SequencePathOfScore(title));
+}
+
+bool CScoreMidiService::OpenScoreMidiView(CScoreStore* store, ScoreHeader* h, int kind, int part, int staffNumber) {
+  ScoreSeq s = FindSeq(m_cv, store, h, true);
+  if (!s) return false;
+  CMidDoc& doc = *s.doc;
+  const int track =
+      staffNumber > 0 && staffNumber != kNoTrack ? StaffTrackNumber(doc, part, staffNumber - 1) : kNoTrack;
+  CUpdateDepth depth(&doc);
+  switch (kind) {
+    case 0:
+      // The dialog offers a piano roll of the staff's track first (of the active sequencer
+      // view's kind, or the overview, when there is no staff).
+      return doc.NewViewDialog(false, track == kNoTrack ? 0 : kViewPianoRoll, track);
+    case kViewOverview:
+    case kViewKaraoke:
+      // A sequence has one overview and one karaoke window: an open one comes forward.
+      if (ISequenceView* open = doc.FindView(kind, kNoTrack)) {
+        open->ShowFrame();
+        open->ActivateFrame();
+        return true;
+      }
+      return doc.OpenView(kind, 0);
+    default:
+      return doc.OpenView(kind, track);
+  }
 }
 
 void CScoreMidiService::SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask, StopMidiSource stop,

@@ -26,6 +26,7 @@ class CScoreMidiService final : public IScoreMidi {
   void SetScoreMidDocModified(CScoreStore* store, ScoreHeader* h, bool modified) override;
   void SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, const std::string& path,
                            const std::string& title) override;
+  bool OpenScoreMidiView(CScoreStore* store, ScoreHeader* h, int kind, int part, int staffNumber) override;
   bool SetScoreMidiTempo(CScoreStore* store, ScoreHeader* h, int bpm) override;
 
   // ---- a score made from a sequence ----

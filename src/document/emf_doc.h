@@ -246,6 +246,22 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // kept in the program's Transp block. False when there is no score or the sheet was
   // cancelled.
   bool OnEditTranspose();
+  // ---- the score's sequence in sequencer views (emf_midi_views.cpp) ------------------------
+  // The first step of the MIDI view commands: with other score windows open, asks (while the
+  // program still asks it) whether they may close, then closes them, each after its own save
+  // question. The staff number to open the view on: 1 + the part-staff number of row 0's
+  // staff, kNoStaffNumber when row 0 stands on no staff, kMidiViewStopped when the user
+  // cancelled or kept another score open.
+  static constexpr int kMidiViewStopped = -1;
+  static constexpr int kNoStaffNumber = 127;
+  int PrepareMidiView();
+  // View > New MIDI View: the New View dialog offering a piano roll of row 0's staff's track;
+  // nothing without a staff. True when a view was opened.
+  bool OnNewMidiView();
+  // Window > Piano Roll, Event List, Overview, Karaoke View (kinds 1-4): that view of the
+  // score's sequence, on the track of row 0's staff (a piano roll without a staff shows the
+  // first track of notes; an overview or karaoke window already open comes forward).
+  bool OnMidiWindow(int kind);
   // Options > Auto Save: the Auto Save Options dialog on the program's rule and file
   // name pattern, stored on OK. False when cancelled.
   bool OnAutoSaveOptions();
@@ -429,6 +445,8 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool FindPageImages();
   // MergeWithPreviousSystem (next false) and MergeWithNextSystem.
   bool MergeSystems(bool next);
+  // The MIDI view commands' last step: view kind 0-4 on staff number `staff` of row 0's part.
+  bool OpenMidiView(int kind, int staff);
 };
 
 // RepaginateQuietly on the open score document whose editor works on h; false when none does.

@@ -16,6 +16,7 @@ std::string IScoreDocShell::TakeRecognitionFile() { return {}; }
 std::string IScoreDocShell::TakeImportFile() { return {}; }
 INewScoreBuilder* IScoreDocShell::GetScoreBuilder() { return nullptr; }
 bool IScoreDocShell::RunNewScore(INewScoreBuilder&, uint32_t) { return false; }
+bool IScoreDocShell::CloseOtherScores(CEMFDoc&) { return true; }
 
 IScoreDocShell& ScoreDocShell() { return g_Shell.Get(); }
 

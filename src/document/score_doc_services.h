@@ -57,6 +57,11 @@ class IScoreDocShell {
   // flag is set, while the creation runs); false when it could not run. Inert: nothing made
   // (false).
   virtual bool RunNewScore(INewScoreBuilder& builder, uint32_t sourceFlag);
+  // Closes every open score document but `keep`: asks first (while the program still asks
+  // it) whether the other score windows may close, then closes each after asking to save its
+  // changes. False (at once) when the user cancels or keeps one open. Inert: true (none other
+  // is open).
+  virtual bool CloseOtherScores(CEMFDoc& keep);
 };
 
 // The installed implementation (never null).

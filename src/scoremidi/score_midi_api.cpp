@@ -35,6 +35,7 @@ void IScoreMidi::RefreshScoreMidiOutputs(CScoreStore*, ScoreHeader*) {}
 int IScoreMidi::EditScoreInstrumentSettings(CScoreStore*, ScoreHeader*) { return 0; }
 void IScoreMidi::SetScoreMidDocModified(CScoreStore*, ScoreHeader*, bool) {}
 void IScoreMidi::SetScoreMidDocTitle(CScoreStore*, ScoreHeader*, const std::string&, const std::string&) {}
+bool IScoreMidi::OpenScoreMidiView(CScoreStore*, ScoreHeader*, int, int, int) { return false; }
 bool IScoreMidi::ConvertMidiToScore(CScoreEditor&, CScoreStore*) { return false; }
 void IScoreMidi::MakeScorePathFromMidi(std::string& path, std::string& title) {
   path.clear();

@@ -141,6 +141,13 @@ class IScoreMidi {
   // Gives the paired sequence the score's path and title. Inert: nothing.
   virtual void SetScoreMidDocTitle(CScoreStore* store, ScoreHeader* h, const std::string& path,
                                    const std::string& title);
+  // A sequencer view on the paired sequence (paired first when needed): kind 0 asks with the
+  // New View dialog (offering a piano roll of the staff's track), 1 piano roll, 2 event list,
+  // 3 overview, 4 karaoke (an open overview or karaoke window comes forward instead). It shows
+  // the track of staff `staffNumber` - 1 of score-part `part` (127: no staff; a piano roll
+  // then shows the first track of notes).
+  // True when a view was opened or brought forward. Inert: false.
+  virtual bool OpenScoreMidiView(CScoreStore* store, ScoreHeader* h, int kind, int part, int staffNumber);
   // Converts the current sequence into the score of `editor` (a new score's editor over
   // `store`). Inert: false.
   virtual bool ConvertMidiToScore(CScoreEditor& editor, CScoreStore* store);

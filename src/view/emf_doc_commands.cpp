@@ -120,6 +120,11 @@ constexpr uint32_t ID_NORMALIZE_TEMPO_LAST = 33147;
 constexpr size_t kVezControllerState = 104;
 constexpr uint8_t kControllerVelocity = 0x10;
 constexpr uint8_t kControllerTempo = 0x20;
+// View > New MIDI View and Window > Piano Roll, Event List, Overview, Karaoke View (the view
+// kind is the id less 33130).
+constexpr uint32_t ID_NEW_MIDI_VIEW = 22411;
+constexpr uint32_t ID_MIDI_WINDOW_FIRST = 33131;
+constexpr uint32_t ID_MIDI_WINDOW_LAST = 33134;
 // The voice buttons: voices 1 to 4, and the fifth (no voice / all voices).
 constexpr uint32_t ID_VOICE_FIRST = 300;
 constexpr uint32_t ID_VOICE_LAST = 304;
@@ -140,7 +145,8 @@ struct EMFDocCommands {
       {ID_INSERT_PART_BEFORE, ID_INSERT_PART_AFTER, &CEMFDocCommands::OnInsertPart, nullptr},
       {ID_PART_REMOVE, ID_PART_REMOVE, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
       {ID_BRACKETING, ID_BRACKETING, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
-      {ID_ARRANGE_SYSTEMS, ID_ARRANGE_SYSTEMS, &CEMFDocCommands::OnSystemCommand, &CEMFDocCommands::OnUpdateSystemCommand},
+      {ID_ARRANGE_SYSTEMS, ID_ARRANGE_SYSTEMS, &CEMFDocCommands::OnSystemCommand,
+       &CEMFDocCommands::OnUpdateSystemCommand},
       {ID_SYSTEM_INSERT_ABOVE, ID_SYSTEM_INSERT_ABOVE, &CEMFDocCommands::OnSystemCommand,
        &CEMFDocCommands::OnUpdateSystemCommand},
       {ID_SYSTEM_INSERT_BELOW, ID_SYSTEM_INSERT_BELOW, &CEMFDocCommands::OnSystemCommand,
@@ -172,6 +178,8 @@ struct EMFDocCommands {
       {ID_EDIT_ERROR_CHECK, ID_EDIT_ERROR_CHECK, &CEMFDocCommands::OnErrorCheck, nullptr},
       {ID_OPTIONS_AUTO_SAVE, ID_OPTIONS_AUTO_SAVE, &CEMFDocCommands::OnAutoSaveOptions, nullptr},
       {ID_EDIT_JOIN_VOICES, ID_EDIT_JOIN_VOICES, &CEMFDocCommands::OnJoinVoices, nullptr},
+      {ID_NEW_MIDI_VIEW, ID_NEW_MIDI_VIEW, &CEMFDocCommands::OnMidiView, &CEMFDocCommands::OnUpdateMidiView},
+      {ID_MIDI_WINDOW_FIRST, ID_MIDI_WINDOW_LAST, &CEMFDocCommands::OnMidiView, &CEMFDocCommands::OnUpdateMidiView},
       // Saving and recognising themselves belong to the window and the program; the score
       // only says when they make sense.
       {ID_FILE_SAVE, ID_FILE_SAVE, nullptr, &CEMFDocCommands::OnUpdateFileSave},
@@ -235,6 +243,13 @@ void CEMFDocCommands::OnSystemReport(uint32_t) {
   }
 }
 void CEMFDocCommands::OnEditTranspose(uint32_t) { m_doc.OnEditTranspose(); }
+void CEMFDocCommands::OnMidiView(uint32_t id) {
+  if (id == ID_NEW_MIDI_VIEW)
+    m_doc.OnNewMidiView();
+  else
+    m_doc.OnMidiWindow(int(id - ID_MIDI_WINDOW_FIRST) + 1);
+}
+void CEMFDocCommands::OnUpdateMidiView(CCmdUI& ui) { ui.Enable(m_doc.GetEditorHeader() != nullptr); }
 void CEMFDocCommands::OnAutoSaveOptions(uint32_t) { m_doc.OnAutoSaveOptions(); }
 void CEMFDocCommands::OnErrorCheck(uint32_t) {
   CWinApp* app = CWinApp::Current();

@@ -27,6 +27,10 @@ class CEMFDocCommands : public CCmdTarget {
   // Sent by the program once a recognised score shows (61473).
   void OnUnifyAfterRecognition(uint32_t id);
   void OnEditTranspose(uint32_t id);
+  // View > New MIDI View (22411) and Window > Piano Roll, Event List, Overview, Karaoke View
+  // (33131-33134): the score's sequence in a sequencer view.
+  void OnMidiView(uint32_t id);
+  void OnUpdateMidiView(CCmdUI& ui);
   void OnErrorCheck(uint32_t id);
   void OnAutoSaveOptions(uint32_t id);
   void OnJoinVoices(uint32_t id);

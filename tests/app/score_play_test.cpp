@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include "app/program_sequencer.h"
 #include "app/program_services.h"
 #include "app/sequence_commands.h"
+#include "app/settings.h"
 #include "app/transport_bar.h"
 #include "convert/piece.h"
 #include "convert/smf_notes.h"
@@ -279,6 +281,87 @@ TEST_F(ScorePlay, TheFourWindowCommandsOpenTheirViewsOnTheScoresSequence) {
   EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 5) << "the score's window and one of each view";
   App().GetDocTemplate(kMaskScore)->CloseDocument(score);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Stop();
+}
+
+// View > New MIDI View (Ctrl+I) and Window > Piano Roll and Event List open on the track of the
+// staff the editing row stands on: here the second of three staves, whose track plays E.
+TEST_F(ScorePlay, TheMidiViewsOpenOnTheEditingStaffsTrack) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score =
+      OpenScore("staff treble time=4/4\nv1: c'1\nstaff treble time=4/4\nv1: e'1\nstaff bass time=4/4\nv1: c1\n");
+  ASSERT_NE(score, nullptr);
+  QMdiSubWindow* scoreWindow = Frame().MdiArea()->activeSubWindow();
+  ScoreHeader* h = score->GetEditorHeader();
+  LeaveToHeader(h, kEditRow);
+  ASSERT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+              GoToStaff(h, kEditRow, 1));
+  // The keys of the note events (on and off) of a track of the score's sequence.
+  auto keysOf = [&](int track) {
+    std::vector<int> keys;
+    CMidDoc* sequence = SequenceOf(*score);
+    const CMidiTrack* t = sequence ? sequence->m_Song.GetTrack(track) : nullptr;
+    if (!t) return keys;
+    for (uint16_t pos = t->m_Events.GetHeadPosition(); pos; pos = t->m_Events.NextPosition(pos))
+      if (t->EventAt(pos)->IsNote()) keys.push_back(t->EventAt(pos)->GetKey());
+    return keys;
+  };
+  const struct {
+    const char* name;
+    uint32_t id;
+    int kind;
+  } cases[] = {{"Piano Roll", 33131, kViewPianoRoll}, {"Event List", 33132, kViewEventList}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame().MdiArea()->setActiveSubWindow(scoreWindow);
+    ASSERT_TRUE(Frame().route(c.id));
+    auto* view = dynamic_cast<ISequenceView*>(Frame().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetViewKind(), c.kind);
+    EXPECT_EQ(keysOf(view->GetViewTrack()), (std::vector<int>{64, 64}));
+  }
+  // New MIDI View offers a piano roll of that track; OK opens it.
+  Frame().MdiArea()->setActiveSubWindow(scoreWindow);
+  ASSERT_TRUE(Enabled(22411));
+  int offered = -1;
+  ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(22411, [&](CNewViewDlg& dlg) {
+    EXPECT_EQ(dlg.Item<QComboBox>(CNewViewDlg::IDC_TYPE)->currentIndex(), kViewPianoRoll - 1);
+    offered = dlg.Item<QListWidget>(CNewViewDlg::IDC_TRACKS)->currentRow() + dlg.HiddenCount();
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  EXPECT_EQ(keysOf(offered), (std::vector<int>{64, 64}));
+  auto* view = dynamic_cast<ISequenceView*>(Frame().GetActiveView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetViewKind(), kViewPianoRoll);
+  EXPECT_EQ(view->GetViewTrack(), offered);
+  Stop();
+}
+
+// With a second score open, New MIDI View first asks whether the other score windows may
+// close: Cancel opens nothing and closes nothing; OK closes the other score and opens the view.
+TEST_F(ScorePlay, NewMidiViewClosesTheOtherScoresWhenTheUserAgrees) {
+  ASSERT_TRUE(Start());
+  g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) | kAppAskCloseDocuments);
+  const std::filesystem::path second = m_dir / "second.vez";
+  std::filesystem::rename(ScoreFile("staff bass time=4/4\nv1: c4 d4 e4 f4\n"), second);
+  ASSERT_NE(App().OpenDocumentFile(second.string()), nullptr);
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'1\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return App().GetActiveDocument() == score; }));
+  ASSERT_EQ(App().CountOpenDocuments(kMaskScore), 2);
+
+  m_ui.Clear();
+  m_ui.Answer(kIdCancel);
+  ASSERT_TRUE(Frame().route(33131));
+  ASSERT_EQ(m_ui.Messages().size(), 1u);
+  EXPECT_EQ(m_ui.Messages()[0].text, "This will close the rest of VEZ windows.\nDo you want to continue ?");
+  EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 2);
+  EXPECT_EQ(App().GetActiveDocument(), score) << "no view opened";
+
+  m_ui.Answer(kIdOk);
+  ASSERT_TRUE(Frame().route(33131));
+  EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 1);
+  EXPECT_EQ(App().GetActiveDocument(), SequenceOf(*score));
   Stop();
 }
 
