@@ -48,10 +48,17 @@ constexpr int kListColumnGap = 6;
 constexpr int kCheckColumnWidth = 22;  // the strip of staff checks beside the list
 const QColor kDrumRowColour(Qt::red);
 
-// A staff whose voices play on the drum channel.
-bool IsDrumStaff(int s, const PartStaves& staves) {
-  for (int v = 0; v < 4; ++v)
+// A drum staff: its entry carries the drum flag, or a voice's instrument template is a drum
+// template, or a voice plays on the drum channel (as a percussion clef puts it).
+bool IsDrumStaff(int s, const PartStaves& staves, const InstrumentTable& instruments) {
+  if (s < 0 || s >= staves.m_List.Count()) return false;
+  const StaffListEntry& entry = staves.m_List.m_aEntry[s];
+  if (entry.m_bKind) return true;
+  for (int v = 0; v < 4; ++v) {
+    const int index = entry.m_aInstrument[v];
+    if (index < instruments.Count() && instruments.m_aEntry[index].m_bDrum) return true;
     if (IsDrumVoice(s, v, &staves)) return true;
+  }
   return false;
 }
 
@@ -94,17 +101,17 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const Progra
   connect(m_pList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
     BeginEdit(column, m_pList->indexOfTopLevelItem(item) - m_nFirstRow);
   });
+  // Enter in an in-place editor is the dialog's OK, which commits the edit and keeps the
+  // dialog open (OnOK); the editors do not commit on their own as well.
   m_pEdit = new QLineEdit(m_pList->viewport());
   m_pEdit->hide();
   AddItem(kSysManValueEdit, m_pEdit);
-  connect(m_pEdit, &QLineEdit::returnPressed, this, [this] { CommitEdit(); });
   m_pNameCombo = new QComboBox(m_pList->viewport());
   m_pNameCombo->setEditable(true);
   m_pNameCombo->setInsertPolicy(QComboBox::NoInsert);
   m_pNameCombo->lineEdit()->setMaxLength(kMaxNameChars);
   m_pNameCombo->hide();
   AddItem(kSysManNameCombo, m_pNameCombo);
-  connect(m_pNameCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { CommitEdit(); });
   connect(m_pNameCombo, &QComboBox::activated, this, [this](int index) {
     if (index == kAddNewPartItem && m_nEditColumn == kSysManColumnName) OnAddNewPart();
   });
@@ -112,7 +119,6 @@ CSystemManagerDlg::CSystemManagerDlg(CEMFDoc& doc, QWidget* parent, const Progra
   m_pShortEdit->setMaxLength(kMaxShortNameChars);
   m_pShortEdit->hide();
   AddItem(kSysManShortEdit, m_pShortEdit);
-  connect(m_pShortEdit, &QLineEdit::returnPressed, this, [this] { CommitEdit(); });
   // The program combo is made once, hidden until a voice cell is edited.
   if (makeProgramCombo) m_pProgram = makeProgramCombo(doc, m_pList->viewport());
   if (!m_pProgram) m_pProgram = new QComboBox(m_pList->viewport());
@@ -252,7 +258,8 @@ void CSystemManagerDlg::Fill() {
       for (int s = 0; s < m_pModel->m_nStaffCount; ++s) {
         const bool shown = m_pModel->m_nControlling == kControlSuper ? m_pModel->m_aSuperVisible[s]
                                                                      : m_pModel->m_aActiveVisible[s];
-        addRow(QString::fromStdString(GetItemText(s)).split('\t'), IsDrumStaff(s, m_pModel->m_PartStaves), true,
+        addRow(QString::fromStdString(GetItemText(s)).split('\t'),
+               IsDrumStaff(s, m_pModel->m_PartStaves, *m_pModel->m_pTable), true,
                uint8_t((shown ? kRowChecked : 0) | (may.staves ? 0 : kRowCheckDisabled)));
       }
       continue;
@@ -264,7 +271,7 @@ void CSystemManagerDlg::Fill() {
     for (int s = 0; s < staves.m_List.Count(); ++s)
       addRow({"", QString::fromStdString(staves.GetStaffName(s, &h->m_Instruments)),
               QString::fromStdString(staves.GetStaffShortName(s, &h->m_Instruments))},
-             IsDrumStaff(s, staves), false, kRowOtherPart);
+             IsDrumStaff(s, staves, h->m_Instruments), false, kRowOtherPart);
     LeaveToHeader(h, kWalkRow);
   }
   ApplyColumnColours();

@@ -214,7 +214,21 @@ TEST_F(SystemManagerTest, TheDialogEditsInPlaceAndCancelLeavesTheScoreAsItWas) {
 // reaches the whole part) and under Super control the staff checks cannot be clicked; the
 // programs and spacings stay black; a drum staff's row is red; every row begins with a dot.
 TEST_F(SystemManagerTest, TheListGreysWhatTheControllingSystemKeepsAndDrawsDrumStavesRed) {
+  // Staff 1 takes a drum template for its first voice; staff 2 plays on the drum channel.
+  ScoreHeader* h = doc.GetEditorHeader();
+  InstrumentTable& instruments = h->m_Instruments;
+  int drumTemplate = -1;
+  for (int i = 0; i < instruments.Count() && drumTemplate < 0; ++i)
+    if (instruments.m_aEntry[i].m_bDrum) drumTemplate = i;
+  if (drumTemplate < 0) {
+    ASSERT_LT(instruments.Count(), kMaxInstruments);
+    drumTemplate = instruments.Count();
+    instruments.m_aEntry[drumTemplate] = instruments.m_aEntry[0];
+    instruments.m_aEntry[drumTemplate].m_bDrum = 1;
+    ++instruments.m_nCount;
+  }
   PartStaves& part = const_cast<PartStaves&>(Part());
+  part.m_List.m_aEntry[1].m_aInstrument[0] = uint8_t(drumTemplate);
   part.m_aVoice[2][0].m_aBytes[kVoiceChannel] = kDrumChannel;
   CSystemManagerDlg dlg(doc);
   dlg.resize(900, 500);
@@ -242,18 +256,23 @@ TEST_F(SystemManagerTest, TheListGreysWhatTheControllingSystemKeepsAndDrawsDrumS
     SCOPED_TRACE(c.what);
     dlg.Item<QComboBox>(kSysManControlling)->setCurrentIndex(c.controlling);
     dlg.Item<QComboBox>(kSysManApplyTo)->setCurrentIndex(c.scope);
-    for (int row = 0; row < 2; ++row) {  // the two plain staves of the current part
-      const QColor name = c.names ? black : grey, program = c.programs ? black : grey,
-                   spacing = c.spacing ? black : grey;
-      EXPECT_EQ(list->TextColorOf(row, kSysManColumnName), name);
-      EXPECT_EQ(list->TextColorOf(row, kSysManColumnShort), name);
-      for (int v = 0; v < 4; ++v) EXPECT_EQ(list->TextColorOf(row, kSysManColumnVoice1 + v), program);
-      EXPECT_EQ(list->TextColorOf(row, kSysManColumnLine), spacing);
-      EXPECT_EQ(list->TextColorOf(row, kSysManColumnStaff), spacing);
+    // The plain staff's row in black where its column may change, else grey; the drum
+    // staves' rows in red where theirs may.
+    const QColor red(Qt::red);
+    const struct {
+      int row;
+      QColor colour;
+    } rows[] = {{0, black}, {1, red}, {2, red}};
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.row);
+      const QColor name = c.names ? r.colour : grey, program = c.programs ? r.colour : grey,
+                   spacing = c.spacing ? r.colour : grey;
+      EXPECT_EQ(list->TextColorOf(r.row, kSysManColumnName), name);
+      EXPECT_EQ(list->TextColorOf(r.row, kSysManColumnShort), name);
+      for (int v = 0; v < 4; ++v) EXPECT_EQ(list->TextColorOf(r.row, kSysManColumnVoice1 + v), program);
+      EXPECT_EQ(list->TextColorOf(r.row, kSysManColumnLine), spacing);
+      EXPECT_EQ(list->TextColorOf(r.row, kSysManColumnStaff), spacing);
     }
-    // The drum staff: red wherever its column may change.
-    EXPECT_EQ(list->TextColorOf(2, kSysManColumnStaff), QColor(Qt::red));
-    EXPECT_EQ(list->TextColorOf(2, kSysManColumnName), c.names ? QColor(Qt::red) : grey);
     EXPECT_EQ(dlg.item(kSysManStaffCheck1)->isEnabled(), c.checks);
   }
   // The checks stand beside the rows: three staves, three boxes, the rest hidden.
@@ -288,6 +307,12 @@ TEST_F(SystemManagerTest, AClickOnACellStartsItsEdit) {
   ASSERT_TRUE(dlg.Editing());
   EXPECT_TRUE(dlg.item(kSysManValueEdit)->isVisible());
   EXPECT_EQ(dlg.SelectedStaff(), 1);
+  // Enter commits the edit and the dialog stays open.
+  dlg.Item<QLineEdit>(kSysManValueEdit)->setText("321");
+  QTest::keyClick(dlg.item(kSysManValueEdit), Qt::Key_Return);
+  EXPECT_FALSE(dlg.Editing());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(list->topLevelItem(1)->text(kSysManColumnStaff), "321");
   dlg.EndDialog(IDC_CANCEL);
 }
 
