@@ -116,6 +116,7 @@ ShapeList* ExtractLine(ShapeList* zone, int expectedHeight) {
   if (TakeShape(line.get(), zone, start) != 0) return nullptr;
   int m = int(std::trunc((b + t + 1) / 2));
   const int reach = 3 * height / 4;
+  auto isSmallMark = [&](const Shape* s) { return Width(s) <= kSmallMarkWidth && Height(s) <= height / 2; };
   for (;;) {
     int next = -1;
     for (int i = 0; i < zone->count; ++i) {
@@ -125,11 +126,62 @@ ShapeList* ExtractLine(ShapeList* zone, int expectedHeight) {
     if (next < 0) break;
     const Shape* s = zone->items[next];
     cursor = s->left;
-    const bool smallMark = Width(s) <= kSmallMarkWidth && Height(s) <= height / 2;
-    if (!smallMark) m = (Centre(s) + 3 * m) / 4;
+    if (!isSmallMark(s)) m = (Centre(s) + 3 * m) / 4;
     if (TakeShape(line.get(), zone, next) != 0) break;
   }
-  return line.release();
+  // The start is the leftmost shape whose middle lies above the reference, and the walk's
+  // middle starts from the shapes that measured it. When the topmost shape stands far above
+  // the line (a speck on a tall letter or above the line, an accented capital), the reference
+  // and that middle lie too high: the letters before the first one with a high middle (a g or a
+  // p, or every letter of x-height) were left behind, to be read as a line of their own. The
+  // line takes them, walking left from where its walk had settled, as it walked right, from its
+  // middle measured on the shapes it took first, through gaps no wider than the line is high
+  // (letters and words of a line stand closer; symbols of a music page read as a line do not).
+  std::vector<int> centres;
+  int settled = 0;
+  for (; settled < line->count && int(centres.size()) < kLineStartSample; ++settled)
+    if (!isSmallMark(line->items[settled])) centres.push_back(Centre(line->items[settled]));
+  if (centres.empty()) return line.release();
+  std::nth_element(centres.begin(), centres.begin() + std::ptrdiff_t(centres.size() / 2), centres.end());
+  m = centres[centres.size() / 2];
+  ShapeListPtr skipped(NewShapeList());
+  if (!skipped) return line.release();
+  cursor = settled < line->count ? line->items[settled]->left : line->items[line->count - 1]->right + 1;
+  // Within the line's height of a shape of the line to its right.
+  auto nearIn = [&](const Shape* s, const ShapeList* list) {
+    for (int i = 0; i < list->count; ++i) {
+      const Shape* t = list->items[i];
+      if (t->left > s->left && t->left - s->right <= height) return true;
+    }
+    return false;
+  };
+  auto near = [&](const Shape* s) { return nearIn(s, line.get()) || nearIn(s, skipped.get()); };
+  for (;;) {
+    int next = -1;
+    for (int i = 0; i < zone->count; ++i) {
+      const Shape* s = zone->items[i];
+      if (std::abs(Centre(s) - m) < reach && s->left < cursor && near(s) &&
+          (next < 0 || s->left > zone->items[next]->left))
+        next = i;
+    }
+    if (next < 0) break;
+    const Shape* s = zone->items[next];
+    cursor = s->left;
+    if (!isSmallMark(s)) m = (Centre(s) + 3 * m) / 4;
+    if (TakeShape(skipped.get(), zone, next) != 0) break;
+  }
+  if (skipped->count == 0) return line.release();
+  // Both lists in place, left to right: the skipped shapes were taken right to left.
+  ShapeListPtr whole(NewShapeList());
+  if (!whole) return line.release();
+  while (skipped->count > 0 || line->count > 0) {
+    const bool fromSkipped =
+        skipped->count > 0 && (line->count == 0 || skipped->items[skipped->count - 1]->left < line->items[0]->left);
+    const int failed =
+        fromSkipped ? TakeShape(whole.get(), skipped.get(), skipped->count - 1) : TakeShape(whole.get(), line.get(), 0);
+    if (failed != 0) break;
+  }
+  return whole.release();
 }
 
 void ComputeStats(const ShapeList* line, double* meanWidth, double* meanHeight, double* widthVariance,

@@ -35,6 +35,9 @@ constexpr int kLineSampleMax = 100;
 constexpr int kLineSampleEnough = 7;  // more than this many measure the line on their own
 // A mark this narrow and at most half the line high does not move the line's centre.
 constexpr int kSmallMarkWidth = 5;
+// The middle of a line near its start: the median middle of this many of the first shapes it
+// took (small marks left out).
+constexpr int kLineStartSample = 8;
 // ComputeStats: shapes more than this in both sides count.
 constexpr int kMinStatSide = 3;
 // FitLineGeometry.

@@ -134,4 +134,18 @@ const textpage::Page& TurnedPage(double degrees, bool noisy) {
   return it->second;
 }
 
+const textpage::Page& SpeckledPage(unsigned seed, double degrees) {
+  static std::map<std::pair<unsigned, double>, textpage::Page> pages;
+  auto it = pages.find({seed, degrees});
+  if (it == pages.end()) {
+    PageRecipe r;
+    r.blocks = {Text(Font::kLiberationSerif, 5, 7, seed * 100), Text(Font::kLiberationSerif, 5, 7, seed * 100 + 2)};
+    r.turnDegrees = degrees;
+    r.speckles = 150;
+    r.seed = seed;
+    it = pages.emplace(std::make_pair(seed, degrees), textpage::MakePage(r)).first;
+  }
+  return it->second;
+}
+
 }  // namespace vuvoze::textocr::test

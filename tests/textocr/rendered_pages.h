@@ -27,5 +27,8 @@ namespace vuvoze::textocr::test {
 const textpage::Page& RenderedPage(const std::string& name);
 // A page turned by `degrees` (one column, two blocks, with speckles when `noisy`).
 const textpage::Page& TurnedPage(double degrees, bool noisy);
+// Two blocks of five lines of Liberation Serif, turned by `degrees` and specked with 150
+// specks of 1 to 3 pixels, words and specks drawn from `seed`.
+const textpage::Page& SpeckledPage(unsigned seed, double degrees);
 
 }  // namespace vuvoze::textocr::test

@@ -29,8 +29,8 @@ ImagePtr Copy(const textpage::Page& page) {
   return img;
 }
 
-// The share of the noisy turned pages' words found in place: 0.843 measured.
-constexpr double kNoisyWordsFound = 0.84;
+// The share of the noisy turned pages' words found in place: 0.852 measured.
+constexpr double kNoisyWordsFound = 0.85;
 
 struct Reading {
   std::unique_ptr<EngineRun> run = std::make_unique<EngineRun>();
@@ -238,6 +238,31 @@ TEST(PageReading, NoisyTurnedPagesKeepMostWordsInPlace) {
     ++pages;
   }
   EXPECT_GE(found / pages, kNoisyWordsFound);
+}
+
+// A speck on a tall letter, or above a line, can stand alone as the topmost shape of a line of
+// a specked page; measured from it, the line's first letters were left out of it and read as a
+// line of their own ("great" read "reat" and "g", "strings" "ings", "melody" "lod"). Every
+// line's first word is read from its first letter.
+TEST(PageReading, SpecksAboveALineDoNotCutItsFirstLetters) {
+  const std::pair<unsigned, double> pages[] = {{5, 0.7}, {5, -2.0}, {1, -2.0}, {7, 0.7}};
+  for (auto [seed, degrees] : pages) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << degrees << " degrees");
+    const textpage::Page& page = test::SpeckledPage(seed, degrees);
+    Reading r = Read(page);
+    const std::vector<RunRecorder::Word> words = r.out->Words();
+    for (const auto& zone : page.truth.zones) {
+      for (const auto& line : zone.lines) {
+        const textpage::WordTruth& first = line.words.front();
+        const int cx = (first.box.left + first.box.right) / 2, cy = (first.box.top + first.box.bottom) / 2;
+        const RunRecorder::Word* over = nullptr;
+        for (const auto& w : words)
+          if (w.box.left <= cx && cx <= w.box.right && w.box.top <= cy && cy <= w.box.bottom) over = &w;
+        ASSERT_NE(over, nullptr) << first.text;
+        EXPECT_LE(over->box.left, first.box.left + 1) << first.text << " read " << over->text;
+      }
+    }
+  }
 }
 
 // Rules, a staff and a bar in the margin between blocks of text: every word is read in its

@@ -48,6 +48,25 @@ TEST(TextLines, TheTopLineIsTakenLeftToRightAndMarksDoNotMoveItsCentre) {
   EXPECT_EQ(ExtractLine(zone.get(), 20), nullptr);
 }
 
+// A speck on the line's tall letter makes it the only shape near the top: the reference found
+// from it lies so high that the g starting the line, whose middle is low, is no start. The line
+// still takes it, and the letters after it, rather than leaving it for a line of its own.
+TEST(TextLines, ALetterLeftOfTheStartIsTakenWhenASpeckStandsAboveTheLine) {
+  ShapeListPtr zone = ListOf({{5, 40, 15, 66},   // g
+                              {25, 40, 35, 59},  // e
+                              {45, 18, 55, 59},  // h with a speck on its top
+                              {65, 40, 75, 59},  // n
+                              {85, 32, 95, 59},  // l
+                              {5, 90, 15, 109},
+                              {25, 90, 35, 109}});
+  ShapeListPtr line(ExtractLine(zone.get(), 28));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(Lefts(line.get()), std::vector<int>({5, 25, 45, 65, 85}));
+  ShapeListPtr second(ExtractLine(zone.get(), 28));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Lefts(second.get()), std::vector<int>({5, 25}));
+}
+
 TEST(TextLines, AShortLineIsLevelThroughItsHighestTopAndMeanBottom) {
   TextLine line;
   line.shapes = ListOf({{0, 10, 8, 30}, {10, 5, 18, 30}, {20, 12, 28, 33}});
