@@ -8,32 +8,10 @@
 #include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 #include "store/vez_doc_settings.h"
+#include "store/voice_structure.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {
-namespace {
-
-// Every instrument index of the score brought into a table of `count` templates: the staves'
-// instrument records and the voice bytes of every staff list.
-void WrapInstrumentIndices(ScoreHeader* h, int count) {
-  if (count <= 0) return;
-  auto wrapList = [count](StaffList& list) {
-    for (int i = 0; i < list.Count(); ++i)
-      for (uint8_t& v : list.m_aEntry[i].m_aInstrument) v = uint8_t(v % count);
-  };
-  LeaveToHeader(h, kWalkRow);
-  while (GoToPart(h, kWalkRow, kStepNext)) {
-    PartStaves& staves = GetStoreCursor(h, kWalkRow)->m_pPart->m_Staves;
-    for (StaffInstrument& s : staves.m_aStaff)
-      if (s.m_nInstrument >= count) s.m_nInstrument = int16_t(s.m_nInstrument % count);
-    wrapList(staves.m_List);
-    while (GoToPage(h, kWalkRow, kStepNext))
-      while (GoToSystem(h, kWalkRow, kStepNext)) wrapList(GetStoreCursor(h, kWalkRow)->m_pSystem->m_OwnList);
-  }
-  LeaveToHeader(h, kWalkRow);
-}
-
-}  // namespace
 
 bool CEMFDoc::OnInstrumentTemplates() {
   ScoreHeader* h = GetEditorHeader();
@@ -50,7 +28,7 @@ bool CEMFDoc::OnInstrumentTemplates() {
   CScoreContext work(m_pStore, nullptr);
   if (BeginStructureEdit(work)) {
     work.GetScore()->m_Instruments = data.m_Table;
-    WrapInstrumentIndices(work.GetScore(), data.m_Table.Count());
+    FixInstrumentIndexes(work.GetScore());
     EndStructureEdit(work, true, nullptr);
   }
   ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kEditRow, kWholeScoreProgress);

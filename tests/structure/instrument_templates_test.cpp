@@ -259,11 +259,12 @@ class InstrumentTemplatesCommand : public NewScoreDocTest {
       d.m_Table.m_aEntry[0].m_dwColor = 0x123456;  // what the user did before Cancel
       return false;
     }
-    d.m_Table.m_nCount = 1;
+    d.m_Table.m_nCount = int16_t(keep);
     d.m_Table.m_aEntry[0].m_dwColor = 0x123456;
     return true;
   }
   InstrumentTable given{};
+  int keep = 1;  // the templates left after OK
   bool answer = true;
   bool pressInstrumentSettings = false;
 };
@@ -309,6 +310,31 @@ TEST_F(InstrumentTemplatesCommand, OkIsOneStructureEditKeepingIndicesInsideTheTa
   LeaveToHeader(h, 3);
   ASSERT_TRUE(doc.OnEditUndo());
   EXPECT_EQ(std::memcmp(&doc.GetEditorHeader()->m_Instruments, &before, sizeof before), 0);
+}
+
+// An index past the shortened table comes back into it by its remainder, in the part's staff
+// instruments, the part's staff list and a system's own list; a staff with names of its own
+// (-1) keeps them.
+TEST_F(InstrumentTemplatesCommand, OkWrapsEveryInstrumentIndexIntoTheShortenedTable) {
+  ScoreHeader* h = doc.GetEditorHeader();
+  ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
+  StoreCursor* c = GetStoreCursor(h, kWalkRow);
+  c->m_pPart->m_Staves.m_aStaff[0].m_nInstrument = 7;
+  c->m_pPart->m_Staves.m_aStaff[1].m_nInstrument = -1;
+  c->m_pPart->m_Staves.m_List.m_aEntry[0].m_aInstrument[1] = 5;
+  c->m_pSystem->m_OwnList.m_aEntry[0].m_aInstrument[2] = 4;
+  LeaveToHeader(h, kWalkRow);
+  keep = 3;
+  ASSERT_TRUE(doc.OnInstrumentTemplates());
+  h = doc.GetEditorHeader();
+  ASSERT_EQ(h->m_Instruments.Count(), 3);
+  ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 0, 0));
+  c = GetStoreCursor(h, kWalkRow);
+  EXPECT_EQ(c->m_pPart->m_Staves.m_aStaff[0].m_nInstrument, 1);
+  EXPECT_EQ(c->m_pPart->m_Staves.m_aStaff[1].m_nInstrument, -1) << "a staff with its own names";
+  EXPECT_EQ(c->m_pPart->m_Staves.m_List.m_aEntry[0].m_aInstrument[1], 2);
+  EXPECT_EQ(c->m_pSystem->m_OwnList.m_aEntry[0].m_aInstrument[2], 1);
+  LeaveToHeader(h, kWalkRow);
 }
 
 }  // namespace
