@@ -23,6 +23,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/font_faces.h"
+#include "recognition/driver/arpeggio_collector.h"
 #include "scorecontext/lyric_text.h"
 #include "scorecontext/score_context.h"
 #include "scoremidi/score_midi_api.h"
@@ -702,9 +703,8 @@ bool CNiffImport::ConvertContent() {
         if (!EnterStaff(p, s, t)) return false;
         ConvertStaff(system.firstStaff + t);
       }
-      // Arpeggios of one id on neighbouring staves become one over both; each is fitted to
-      // the stems it covers.
-      if (m_bArpeggios) UpdateArpeggioLinks(&m_score, kEditRow);
+      // Arpeggios of one id on neighbouring staves become one over both.
+      if (m_bArpeggios) JoinArpeggioPairs(m_score.GetScore(), kEditRow);
     }
   }
   NumberEndings(m_score);

@@ -669,6 +669,30 @@ const FixtureCase kFixtures[] = {
          EXPECT_EQ(list->m_aEntry[0].m_wGroups & 0x770, 0x300);
          EXPECT_EQ(list->m_aEntry[1].m_wGroups & 0x770, 0x500);
        }
+       // The two staves' arpeggio records are one sign: the same id, one left and right edge,
+       // each reaching down or up to the other's end on the page.
+       std::array<Rect16, 2> page{};
+       std::array<int, 2> id{-1, -1};
+       for (int staff : {0, 1}) {
+         ASSERT_TRUE(GoToStaff(h, kWalkRow, staff));
+         const StaffBlock* block = GetStoreCursor(h, kWalkRow)->m_pStaff;
+         for (int at = 0; at < block->m_nLastRecord;) {
+           const auto* r = reinterpret_cast<const SymbolRecord*>(block->RecordArea() + at);
+           if (r->m_nLength == 0) break;
+           if (r->m_dwTag == kTagArpeggio) {
+             page[size_t(staff)] = r->m_rcBounds;
+             page[size_t(staff)].Offset(0, block->m_rcStaff.top);
+             id[size_t(staff)] = RecU16(r, 16);
+           }
+           at += r->m_nLength;
+         }
+       }
+       EXPECT_GE(id[0], 0);
+       EXPECT_EQ(id[0], id[1]);
+       EXPECT_EQ(page[0].left, page[1].left);
+       EXPECT_EQ(page[0].right, page[1].right);
+       EXPECT_EQ(page[0].top, page[1].top);
+       EXPECT_EQ(page[0].bottom, page[1].bottom);
        LeaveToHeader(h, kWalkRow);
      }},
     // Barlines written onto the first note of the next measure go between the measures; a
