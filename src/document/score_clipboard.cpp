@@ -260,6 +260,23 @@ int SerializeSelectedRecords(CStoreContext& context, int row, const StaffBlock* 
   return size;
 }
 
+int WriteStaffItem(CStoreContext& context, int row, int start, int x0, std::vector<uint8_t>& out,
+                   ClipboardStyles* styles, int end) {
+  ScoreHeader* h = context.GetScore();
+  const StaffBlock* sb = GetCursorDepth(h, row) == kDepthStaff ? h->m_aRow[row].m_pStaff : nullptr;
+  if (!sb || SerializeSelectedRecords(context, row, sb, start, x0, nullptr, nullptr, end) <= 0) return 0;
+  const int staff = GetStaffIndex(h, row);
+  const size_t at = out.size();
+  out.push_back(kClipSymbols);
+  AppendU16(out, uint16_t(sb->m_rcStaff.bottom - sb->m_rcStaff.top));
+  CStaffScanner scanner(&context, row);
+  AppendU32(out, uint32_t(scanner.GetStaffClef()));
+  AppendU32(out, uint32_t(scanner.GetStaffKey()));
+  GoToStaff(h, row, staff);
+  SerializeSelectedRecords(context, row, h->m_aRow[row].m_pStaff, start, x0, &out, styles, end);
+  return int(out.size() - at);
+}
+
 int WriteSelectedSymbols(CStoreContext& context, std::vector<uint8_t>& out, ClipboardStyles& styles, int* x0out) {
   ScoreHeader* h = context.GetScore();
   if (GetCursorDepth(h, 3) != kDepthStaff) return 0;
@@ -282,18 +299,8 @@ int WriteSelectedSymbols(CStoreContext& context, std::vector<uint8_t>& out, Clip
   }
   if (x0out) *x0out = x0;
   const size_t start = out.size();
-  for (int t = first; t >= 0 && t <= last; ++t) {
-    if (firstOffset[t] < 0 || !GoToStaff(h, 3, t)) continue;
-    const StaffBlock* sb = h->m_aRow[3].m_pStaff;
-    if (SerializeSelectedRecords(context, 3, sb, firstOffset[t], x0, nullptr, nullptr) <= 0) continue;
-    out.push_back(kClipSymbols);
-    AppendU16(out, uint16_t(sb->m_rcStaff.bottom - sb->m_rcStaff.top));
-    CStaffScanner scanner(&context, 3);
-    AppendU32(out, uint32_t(scanner.GetStaffClef()));
-    AppendU32(out, uint32_t(scanner.GetStaffKey()));
-    GoToStaff(h, 3, t);
-    SerializeSelectedRecords(context, 3, h->m_aRow[3].m_pStaff, firstOffset[t], x0, &out, &styles);
-  }
+  for (int t = first; t >= 0 && t <= last; ++t)
+    if (firstOffset[t] >= 0 && GoToStaff(h, 3, t)) WriteStaffItem(context, 3, firstOffset[t], x0, out, &styles);
   if (own >= 0) GoToStaff(h, 3, own);
   return int(out.size() - start);
 }

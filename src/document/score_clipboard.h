@@ -121,6 +121,11 @@ int SerializeSelectedRecords(CStoreContext& context, int row, const StaffBlock* 
 // With `end` (an offset above start) SerializeSelectedRecords takes every record from start
 // up to end, selected or not, and stops there: a measure's records copied without marking
 // them in their score, which is only read.
+// One type-1 item of the row's staff: its type byte, the staff's height, clef and key, then
+// SerializeSelectedRecords from start (to end). Bytes appended; 0 (nothing appended) when
+// no record would be written.
+int WriteStaffItem(CStoreContext& context, int row, int start, int x0, std::vector<uint8_t>& out,
+                   ClipboardStyles* styles, int end = -1);
 // The tables image of the systems of row 0's score-part that are selected (or of every system
 // when `all`), compacted to the entries they use; fills the maps (old index to new).
 void BuildClipboardTables(ScoreHeader* h, bool all, uint8_t* image, ClipboardTableMaps* maps);

@@ -54,6 +54,7 @@ constexpr int kLineAmountOffset = 22, kLineVoiceOffset = 24;
 constexpr int kLineEndAmountOffset = 16, kLineEndVoiceOffset = 18;
 // The view settings' display flags and scale of guitar chords.
 constexpr int kViewChordFlags = 106, kViewChordScale = 107;
+constexpr int kWholeRestValue = 2;  // the value code of a whole rest
 
 // The voice a trill, slur or hairpin belongs to (-1: none), at +20.
 constexpr int kMarkingVoiceByte = 20;
@@ -816,39 +817,39 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
 int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart, CStoreContext& target,
                      int targetStart, int width, int restValue, const int* voices) {
   ScoreHeader* from = source.GetScore();
-  StaffBlock* sb = from ? from->m_aRow[kEditRow].m_pStaff : nullptr;
-  if (!sb || first < 0 || last <= first + 1 || last > sb->m_nLastRecord || sourceStart < 0 ||
-      sourceStart > sb->m_nLastRecord)
+  const StaffBlock* sb =
+      from && GetCursorDepth(from, kWalkRow) == kDepthStaff ? from->m_aRow[kWalkRow].m_pStaff : nullptr;
+  ScoreHeader* to = target.GetScore();
+  StaffBlock* tb = to && GetCursorDepth(to, kEditRow) == kDepthStaff ? to->m_aRow[kEditRow].m_pStaff : nullptr;
+  if (!sb || !tb || first < 0 || last <= first + 1 || last > sb->m_nLastRecord || sourceStart < 0 ||
+      sourceStart > sb->m_nLastRecord || targetStart < 0 || targetStart > tb->m_nLastRecord)
     return 0;
-  // The records strictly between the two offsets, written as a clipboard content of its own.
-  ClearStaffSelection(sb);
-  SelectVoiceRange(sb, first + 1, last - 1, nullptr, true, true);
-  sb->m_bFlags |= kLevelSelected;
-  std::vector<uint8_t> bytes;
-  ClipboardStyles styles;
+  auto recordIn = [](const StaffBlock* block, int at) {
+    return reinterpret_cast<const SymbolRecord*>(block->RecordArea() + at);
+  };
+  // The records strictly between the two offsets, as one item of symbols. The source is only
+  // read: its records are taken as they stand, whatever is selected there.
+  const int start = first + recordIn(sb, first)->m_nLength;
+  if (start >= last) return 1;
   int x0 = 0;
-  {
-    CRecordPosition keep3(&source, kWalkRow, true);
-    if (CopyRowToRow(from, kWalkRow, kEditRow)) {
-      WriteClipboardTextStyles(source, bytes, styles);
-      WriteSelectedSymbols(source, bytes, styles, &x0);
+  for (int at = start; at < last && recordIn(sb, at)->m_nLength; at += recordIn(sb, at)->m_nLength) {
+    const int kind = GetKindOfTag(recordIn(sb, at));
+    if (KindHasRect(kind) && kind != SK_KEY_SIG && kind != SK_BARLINE && kind != SK_REPEAT_MARK) {
+      x0 = recordIn(sb, at)->m_rcBounds.left;  // the copy's origin
+      break;
     }
   }
-  from = source.GetScore();
-  sb = from->m_aRow[kEditRow].m_pStaff;
-  const auto* sourceStartRecord = reinterpret_cast<const SymbolRecord*>(sb->RecordArea() + sourceStart);
-  const int sourceLeft = sourceStartRecord->m_dwTag == kTagStaffBegin ? 0 : sourceStartRecord->m_rcBounds.left;
-  const int sourceWidth = GetStaffStartWidth(sb, sourceStart);
-  ClearStaffSelection(sb);
-  const size_t styleBytes = 2 + size_t(styles.list.size()) * kClipStyleBytes;
-  if (bytes.size() <= styleBytes) return 1;  // nothing in the range
+  std::vector<uint8_t> bytes;
+  ClipboardStyles styles;
+  WriteClipboardTextStyles(source, bytes, styles);
+  if (WriteStaffItem(source, kWalkRow, start, x0, bytes, &styles, last) <= 0) return 1;
   CopyStyleUsageToClipboard(styles, bytes);
   bytes.push_back(kClipEnd);
+  const auto* sourceStartRecord = recordIn(sb, sourceStart);
+  const int sourceLeft = sourceStartRecord->m_dwTag == kTagStaffBegin ? 0 : sourceStartRecord->m_rcBounds.left;
+  const int sourceWidth = GetStaffStartWidth(sb, sourceStart);
 
-  ScoreHeader* to = target.GetScore();
-  StaffBlock* tb = to ? to->m_aRow[kEditRow].m_pStaff : nullptr;
-  if (!tb || targetStart < 0 || targetStart > tb->m_nLastRecord) return 0;
-  const int targetLeft = reinterpret_cast<const SymbolRecord*>(tb->RecordArea() + targetStart)->m_rcBounds.left;
+  const int targetLeft = recordIn(tb, targetStart)->m_rcBounds.left;
   const int targetWidth = GetStaffStartWidth(tb, targetStart);
   // The symbols keep their distance from the signatures that open the measure.
   const int x = tb->m_rcStaff.left +
@@ -859,14 +860,25 @@ int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart
   bool rest = false;
   PasteStaffSymbols(target, bytes, body, x, true, voices, read, kMeasureRangePasteOptions, &rest);
   to = target.GetScore();
+  ScoreEditorBridge().LayoutLyrics(to, kEditRow);
   LayOutPastedChords(to);
+  {
+    // The pasted arpeggios get ids of their own (they came without their other staff).
+    const int staff = GetStaffIndex(to, kEditRow);
+    LinkPastedArpeggios(target);
+    GoToStaff(to, kEditRow, staff);
+  }
   if (rest) {
-    // The copied rests stay behind: the measure gets one rest of the value asked for.
+    // The copied rests stay behind: the measure gets one rest of the value asked for, on this
+    // staff alone: a whole rest for one measure, else a rest across the measures.
     int voice = 0;
     while (voices && voice < 3 && !voices[voice]) ++voice;
     const Rect16 staff = to->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-    InsertChord(to, {staff.left + targetLeft + width / 2, (staff.top + staff.bottom) / 2},
-                restValue == 1 ? 2 : (restValue | kValueRest), 0, 0, false, 0, voice, false);
+    const Point at{staff.left + targetLeft + width / 2, (staff.top + staff.bottom) / 2};
+    if (restValue == 1)
+      InsertChord(to, at, kWholeRestValue, 0, 0, false, 0, voice, false);
+    else
+      InsertStaffMeasureRest(to, at, restValue | kValueRest, staff.Height() / 4, voice);
     ClearStaffSelection(to->m_aRow[kEditRow].m_pStaff);
   }
   return 1;

@@ -37,9 +37,7 @@ constexpr uint8_t kKeySharps = 16;
 constexpr int kBarlineEndingOffset = 24;
 constexpr int kBarlinePassesOffset = 25;
 constexpr int kBarlineKeyOffset = 18;
-// Rests and tempo marks of a copied measure are not pasted: a measure rest is written afresh
-// across the new measure, and the tempo stays the score's.
-constexpr PasteOptions kMergePasteOptions{false, false, true};
+constexpr int kMaxRestMeasures = 0x7F;  // the most measures one rest stands for
 
 int StaffHeight(const StaffBlock* b) { return b->m_rcStaff.bottom - b->m_rcStaff.top; }
 
@@ -58,11 +56,6 @@ std::vector<int> Barlines(const StaffBlock* block) {
     off += r->m_nLength;
   }
   return out;
-}
-
-bool IsSignatureKind(uint32_t tag) {
-  const int kind = KindOfTag(tag);
-  return kind == SK_CLEF || kind == SK_KEY_SIG || kind == SK_TIME_SIG;
 }
 
 // The source barline that types a new one: the record closing (or opening) the first valid
@@ -246,70 +239,21 @@ bool CStructureBuilder::CopyMeasure(int start, int end, int count, const MergedS
   if (!source.m_bValid || c.m_nStart < 0 || c.m_nEnd < 0) return true;  // nothing to copy
   if (c.m_nEnd <= c.m_nStart) return false;
 
-  // The source measure's records as one clipboard item of symbols.
+  // The source's row 3 on the measure's staff; the records between its edges go after the new
+  // measure's opening record, only of the voices used, a rest across the slot where the
+  // source's rest stayed behind.
   ScoreHeader* hs = c.m_pEditor->m_pHeader;
-  std::vector<uint8_t> data{kClipSymbols};
-  int x0 = 0;
-  {
-    CSavedRow keep(hs, kWalkRow);
-    if (!LeaveToHeader(hs, kWalkRow) || !GoToPart(hs, kWalkRow, c.m_nPart) || !GoToPage(hs, kWalkRow, c.m_nPage) ||
-        !GoToSystem(hs, kWalkRow, c.m_nSystem) || !GoToStaff(hs, kWalkRow, c.m_nFoundStaff))
-      return false;
-    const StaffBlock* block = GetStoreCursor(hs, kWalkRow)->m_pStaff;
-    const SymbolRecord* from = RecordIn(block, c.m_nStart);
-    if (!from || !RecordIn(block, c.m_nEnd)) return false;
-    x0 = from->m_dwTag == kTagBarline ? GetAnchorX(from) : 0;
-    // The clef, key and time signature leading the source's system are the new system's own.
-    int first = c.m_nStart + from->m_nLength;
-    bool chordBefore = false;
-    for (int off = 0; off < c.m_nStart;) {
-      const SymbolRecord* r = RecordIn(block, off);
-      if (!r || !r->m_nLength) break;
-      chordBefore |= IsColumnTag(r->m_dwTag);
-      off += r->m_nLength;
-    }
-    if (!chordBefore)
-      while (const SymbolRecord* r = RecordIn(block, first)) {
-        if (first >= c.m_nEnd || !r->m_nLength || !IsSignatureKind(r->m_dwTag)) break;
-        first += r->m_nLength;
-      }
-    CStaffScanner scanner(c.m_pEditor, kWalkRow);
-    const int clef = scanner.ClefAt(c.m_nEnd), key = scanner.KeySigAt(c.m_nEnd);
-    auto put = [&](uint32_t v, int bytes) {
-      for (int b = 0; b < bytes; ++b) data.push_back(uint8_t(v >> (8 * b)));
-    };
-    put(uint32_t(StaffHeight(block)), 2);
-    put(uint32_t(clef), 4);
-    put(uint32_t(key), 4);
-    GoToStaff(hs, kWalkRow, c.m_nFoundStaff);
-    if (first < c.m_nEnd)
-      SerializeSelectedRecords(*c.m_pEditor, kWalkRow, block, first, x0, &data, nullptr, c.m_nEnd);
-    else
-      data.insert(data.end(), kClipRecordsEndBytes, uint8_t(0));
-    data.push_back(kClipEnd);
-  }
-
-  // Pasted after the new measure's opening record, keeping only the voices used.
-  ClipboardStyles styles;
-  if (const std::vector<int>* map = TextStyleMap(c.m_pEditor)) styles.map = *map;
+  CSavedRow keep(hs, kWalkRow);
+  if (!LeaveToHeader(hs, kWalkRow) || !GoToPart(hs, kWalkRow, c.m_nPart) || !GoToPage(hs, kWalkRow, c.m_nPage) ||
+      !GoToSystem(hs, kWalkRow, c.m_nSystem) || !GoToStaff(hs, kWalkRow, c.m_nFoundStaff))
+    return false;
   int voices[4];
   for (int v = 0; v < 4; ++v) voices[v] = staff.m_bVoiceUsed[v];
   const Rect16 r = target->m_rcStaff;
   const int openX = open->m_dwTag == kTagBarline ? GetAnchorX(open) : 0;
   const int closeX = close->m_dwTag == kTagBarline ? GetAnchorX(close) : r.right - r.left;
-  const int middle = (r.top + r.bottom) / 2;
-  bool rest = false;
-  const int row = GetStaffIndex(h, kEditRow);
-  PasteSymbols(*m_pTarget->m_pEditor, data, 1, {r.left + openX, middle}, true, voices, styles, &rest,
-               kMergePasteOptions);
-  if (rest) {
-    int voice = 0;
-    while (voice < 3 && !voices[voice]) ++voice;
-    GoToLastSystemStaff(row, kEditRow);
-    const int value = kValueRest | (count <= 1 ? 1 : std::min(count, 0x7F));
-    InsertStaffMeasureRest(h, {r.left + (openX + closeX) / 2, middle}, value, StaffHeight(target) / 4, voice);
-  }
-  return true;
+  return CopyMeasureRange(*c.m_pEditor, c.m_nStart, c.m_nEnd, c.m_nStart, *m_pTarget->m_pEditor, start, closeX - openX,
+                          std::clamp(count, 1, kMaxRestMeasures), voices) == 1;
 }
 
 bool CStructureBuilder::MergeScorePart(const StructureScorePart& entry) {

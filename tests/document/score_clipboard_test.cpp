@@ -423,6 +423,15 @@ TEST_F(ScoreClipboard, AMeasureRangeIsCopiedIntoAMeasureOfAnotherScore) {
   std::vector<int> target = starts(*b);
   ASSERT_GE(target.size(), 3u);
   ASSERT_EQ(between(*b, target[1], target[2]), "");
+  // The source is only read: a selection on its other staff neither comes along nor goes.
+  ASSERT_TRUE(a->Enter(1));
+  SelectVoiceRange(Staff(*a), 0, Staff(*a)->m_nLastRecord, nullptr, true, true);
+  const int otherSelected = FirstSelectedRecord(Staff(*a));
+  ASSERT_GE(otherSelected, 0);
+  // The source staff is the one a's row 3 stands on; its row 0 may be anywhere.
+  ASSERT_TRUE(a->Enter(0));
+  ASSERT_TRUE(CopyRowToRow(a->h, kWalkRow, kEditRow));
+  ASSERT_TRUE(LeaveStaff(a->h, kEditRow));
   ASSERT_EQ(CopyMeasureRange(a->context, source[0], source[1], source[0], b->context, target[1], 500, 1, nullptr), 1);
   target = starts(*b);
   EXPECT_EQ(between(*b, target[1], target[2]), want);
@@ -437,6 +446,9 @@ TEST_F(ScoreClipboard, AMeasureRangeIsCopiedIntoAMeasureOfAnotherScore) {
     EXPECT_LT(FirstSelectedRecord(Staff(*s)), 0) << "no selection stays";
     EXPECT_FALSE(Staff(*s)->m_bFlags & kLevelSelected);
   }
+  ASSERT_TRUE(a->Enter(1));
+  EXPECT_EQ(FirstSelectedRecord(Staff(*a)), otherSelected);
+  SelectVoiceRange(Staff(*a), 0, Staff(*a)->m_nLastRecord, nullptr, true, false);
 
   // a's second measure holds only a whole rest: it stays behind, and the measure of b gets one
   // rest of value code 2 in its middle.
@@ -445,6 +457,7 @@ TEST_F(ScoreClipboard, AMeasureRangeIsCopiedIntoAMeasureOfAnotherScore) {
   target = starts(*b);
   ASSERT_EQ(between(*b, target[0], target[1]), "");
   ASSERT_TRUE(a->Enter(0));
+  ASSERT_TRUE(CopyRowToRow(a->h, kWalkRow, kEditRow));
   ASSERT_EQ(CopyMeasureRange(a->context, source[1], source[2], source[1], b->context, target[0], 500, 1, nullptr), 1);
   target = starts(*b);
   const std::string rest = between(*b, target[0], target[1]);
