@@ -11,6 +11,7 @@
 #include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
+#include "store/staff_scanners.h"
 #include "store/stem_groups.h"
 #include "store/store.h"
 #include "store/undo_history.h"
@@ -21,7 +22,6 @@ namespace {
 
 
 constexpr int kTupletId = 16;         // the head's group id; +8 on a continuation
-constexpr int kTupletContId = 8;
 constexpr int kTupletSideByte = 29;   // bit 7: the rectangle was dragged upwards
 constexpr int kToolCustomGroup = 16503;
 
@@ -88,15 +88,8 @@ int CScoreEditor::ApplyTupletTool(int toolId, Rect* rect, const CZoomRatio*) {
   BeginUndo(kScopeStaff);
   StaffBlock* block = GetStaffBlock(kEditRow);
   SymbolRecord* t = RecordAt(block, m_nShapeItem);
-  if (t) {
-    const uint16_t id = RecU16(t, kTupletId);
-    bool found = false;
-    WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
-      found = at > m_nShapeItem && r->m_dwTag == kTagTupletCont && RecU16(r, kTupletContId) == id;
-      return !found;
-    });
-    if (!found) t->m_rcBounds = m_rcShapeItem;
-  }
+  if (t && CStaffScanner(this, kEditRow).FindTuplet(m_nShapeItem, RecU16(t, kTupletId)) < 0)
+    t->m_rcBounds = m_rcShapeItem;
   EndUndo(true);
   return kToolChangedStaff;
 }

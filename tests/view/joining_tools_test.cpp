@@ -211,6 +211,48 @@ TEST_F(ToolEditing, TupletToolsGroupTheStemsOfTheBandAndTheSequencePlaysTheirSha
   ExpectOneUndoStep(grouped, Bytes(), "the tuplet dissolved");
 }
 
+// Edit Shape moves a tuplet's bracket up or down and it stays there while its continuation is
+// found after it by its group id; a bracket whose continuation is lost is laid out again from
+// its stems, near where it was caught.
+TEST_F(ToolEditing, ATupletBracketStaysWhereDraggedOnlyWhileItsGroupHoldsTogether) {
+  const int t = kEditTrebleTop;
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "its continuation lost" : "its group whole");
+    Use(kModeInsert, kToolTriplet);
+    Drag({530, t - 40}, {665, t + 100});
+    ASSERT_GE(Nth(kTagTuplet), 0);
+    const Rect caught = PageRect(Nth(kTagTuplet));
+    Use(kModeEditShape, kToolTriplet);
+    const Point grip{(caught.left + caught.right) / 2, (caught.top + caught.bottom) / 2};
+    const Point to{grip.x, grip.y - 30};
+    Mouse(QEvent::MouseMove, grip, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, {grip.x, grip.y - 15}, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    if (lost) {
+      ASSERT_TRUE(Enter(0));
+      const int cont = Nth(kTagTupletCont);
+      ASSERT_GE(cont, 0);
+      SetRecU16(At(cont), 8, uint16_t(RecU16(At(cont), 8) + 1));
+    }
+    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ViewHarness::Pump();
+    ASSERT_TRUE(Enter(0));
+    ASSERT_GE(Nth(kTagTuplet), 0);
+    const Rect placed = PageRect(Nth(kTagTuplet));
+    if (lost) {
+      EXPECT_NEAR(placed.top, caught.top, 4) << "back where it was caught";
+    } else {
+      EXPECT_LT(placed.top, caught.top - 15) << "moved up with the mouse";
+    }
+    while (Nth(kTagTuplet) >= 0 && Doc().CanEditUndo()) {
+      ASSERT_TRUE(Doc().OnEditUndo());
+      ASSERT_TRUE(Enter(0));
+    }
+    ASSERT_EQ(Nth(kTagTuplet), -1);
+  }
+}
+
 TEST_F(ToolEditing, ATupletEntersWithoutAViewAsPageRecognitionEntersIt) {
   // No palettes: Insert mode, the table's numbers.
   CScoreEditor& ed = Ed();
