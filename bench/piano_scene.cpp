@@ -40,15 +40,16 @@ bool EngravePianoStaff(SceneScore& score, int page, int system, int staff, uint1
   for (int m = 0; m < kPianoMeasures; ++m) {
     const int x0 = 260 + m * measureWidth;
     for (int group = 0; group < 4; ++group) {
-      std::vector<ChordSpec> chords;
+      std::vector<EngravedChord> chords;
       for (int n = 0; n < 4; ++n) {
-        ChordSpec c;
+        EngravedChord c;
         c.x = x0 + (group * 4 + n) * (measureWidth - 40) / kNotesPerMeasure;
         c.value = 6;
         c.up = staff == 1;
         const int step = 129 + (group * 2 + n) % 7;
-        c.notes = {NoteSpec(step, n == 1 ? 0x80 : 0)};
-        if (n % 2 == 0) c.notes.push_back(options.sharpedSeconds ? NoteSpec(step + 1, 0x80, true) : NoteSpec(step + 4));
+        c.notes = {EngravedNote(step, n == 1 ? 0x80 : 0)};
+        if (n % 2 == 0)
+          c.notes.push_back(options.sharpedSeconds ? EngravedNote(step + 1, 0x80, true) : EngravedNote(step + 4));
         c.levelsLeft = n == 0 ? 0 : 2;
         c.levelsRight = n == 3 ? 0 : 2;
         chords.push_back(c);

@@ -47,12 +47,12 @@ constexpr int kUp = 1, kDown = 2;
 Bytes Dir(int d) { return Tag(22, {0, uint8_t(d)}); }
 
 // Page, system and staff headers, then each staff's objects.
-struct StaffSpec {
+struct StaffObjects {
   int id = -1, partRef = -1;
   std::vector<Object> objects;
 };
 
-NiffBuilder OneSystem(std::vector<StaffSpec> staves, std::vector<std::string> parts = {"Piano"}) {
+NiffBuilder OneSystem(std::vector<StaffObjects> staves, std::vector<std::string> parts = {"Piano"}) {
   NiffBuilder b;
   for (const std::string& p : parts) b.AddPart(p, p.substr(0, 3) + ".");
   b.Page(2550, 3300);

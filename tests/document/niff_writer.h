@@ -153,7 +153,7 @@ class NiffBuilder {
     m_pages.back().groups.back().push_back(Chunk("sgrp", Cat({Bytes{uint8_t(kind)}, B16(first), B16(last)})));
   }
   void Staff(int x, int y, int width, int height, int id = -1, int partRef = -1, int lines = 5) {
-    StaffSpec s;
+    StaffEntry s;
     std::vector<Bytes> tags;
     if (height > 0) tags = {TagXY(1, x, y), Tag16(48, width), Tag16(17, height)};
     if (id >= 0) tags.push_back(Tag16(18, id));
@@ -192,12 +192,12 @@ class NiffBuilder {
   }
   Bytes Data() const {
     std::vector<Bytes> pages;
-    for (const PageSpec& p : m_pages) {
+    for (const PageEntry& p : m_pages) {
       std::vector<Bytes> children{Chunk("pghd", Cat({Tag16(48, p.width), Tag16(17, p.height)}))};
       for (size_t k = 0; k < p.systems.size(); ++k) {
         const auto& system = p.systems[k];
         std::vector<Bytes> staves;
-        for (const StaffSpec& s : system) {
+        for (const StaffEntry& s : system) {
           std::vector<Bytes> objects{s.header.Encode()};
           objects.insert(objects.end(), s.objects.begin(), s.objects.end());
           staves.push_back(List("staf", objects));
@@ -214,18 +214,18 @@ class NiffBuilder {
   Bytes File() const { return Form(Setup(), Data()); }
 
  private:
-  struct StaffSpec {
+  struct StaffEntry {
     Object header;
     std::vector<Bytes> objects;
   };
-  struct PageSpec {
+  struct PageEntry {
     int width = 0, height = 0;
-    std::vector<std::vector<StaffSpec>> systems;
+    std::vector<std::vector<StaffEntry>> systems;
     std::vector<std::vector<Bytes>> groups;  // each system's staff groups
   };
   Bytes m_strings{0};  // offset 0: the empty string
   std::vector<Bytes> m_parts, m_fonts, m_info;
-  std::vector<PageSpec> m_pages;
+  std::vector<PageEntry> m_pages;
 };
 
 }  // namespace vuvoze::test::niff

@@ -293,22 +293,22 @@ TEST_F(BeamLayout, AnUnresolvableConflictTurnsAStemOnlyWhenTheModePrefersADirect
     ASSERT_LT(GetStaffIndex(h, kEditRow), 0) << "row 0 stands on no staff";
     // The up stem's line stands right of its heads: its heads start a head width left of the
     // down stem's line, so both lines are at 100.
-    std::vector<BeamedStem> spec = {{100, 124, true, 0x01}, {100 - headWidth, 140, false, 0x10}};
-    spec[0].selected = spec[1].selected = true;
-    const std::vector<int> stems = Group(spec, 2);
-    const uint8_t flip0 = RecU8(At(stems[0]), kStemFlipOffset);
-    ASSERT_EQ(LayoutBeamGroup(ctx, stems[0], c.mode, row), stems[0]);
-    EXPECT_EQ(bool(RecU8(At(stems[0]), kStemFlagsOffset) & kStemDown), c.firstDown);
-    EXPECT_EQ(bool(RecU8(At(stems[1]), kStemFlagsOffset) & kStemDown), c.lastDown);
-    const bool turnedFirst = RecU8(At(stems[0]), kStemFlipOffset) != flip0;
+    std::vector<BeamedStem> stems = {{100, 124, true, 0x01}, {100 - headWidth, 140, false, 0x10}};
+    stems[0].selected = stems[1].selected = true;
+    const std::vector<int> offsets = Group(stems, 2);
+    const uint8_t flip0 = RecU8(At(offsets[0]), kStemFlipOffset);
+    ASSERT_EQ(LayoutBeamGroup(ctx, offsets[0], c.mode, row), offsets[0]);
+    EXPECT_EQ(bool(RecU8(At(offsets[0]), kStemFlagsOffset) & kStemDown), c.firstDown);
+    EXPECT_EQ(bool(RecU8(At(offsets[1]), kStemFlagsOffset) & kStemDown), c.lastDown);
+    const bool turnedFirst = RecU8(At(offsets[0]), kStemFlipOffset) != flip0;
     EXPECT_EQ(turnedFirst, c.turnedFirst);
     if (c.turnedFirst) {
-      EXPECT_FALSE(At(stems[0])->m_bFlags & kRecordSelected) << "a turned stem is deselected";
+      EXPECT_FALSE(At(offsets[0])->m_bFlags & kRecordSelected) << "a turned stem is deselected";
     }
     // Once a stem turned, one beam serves both: every stem runs from its note to the beam
-    // (without a turn the conflict is centred and the stems cross the beam).
+    // (without a turn the conflict is centred and the offsets cross the beam).
     for (int i = 0; i < 2 && c.mode >= kChordModePreferDown; ++i) {
-      const Rect r = RectOf(stems[size_t(i)]);
+      const Rect r = RectOf(offsets[size_t(i)]);
       EXPECT_LT(r.top, r.bottom) << "stem " << i;
     }
     h = score.header;

@@ -486,23 +486,23 @@ TEST(ScoreLayout, IsIdempotentAndSurvivesSavingAndReopening) {
   e.Clef(20, 1);
   int x = 150;
   for (int accidental : {0x80, 0x20, 0x08, 0xC0, 0x30}) {
-    ChordSpec c;
+    EngravedChord c;
     c.x = x;
     c.up = x % 200 == 150;
-    c.notes = {NoteSpec(129, accidental), NoteSpec(130, accidental, true), NoteSpec(134, 0x80)};
+    c.notes = {EngravedNote(129, accidental), EngravedNote(130, accidental, true), EngravedNote(134, 0x80)};
     c.dots = x % 3;
     e.Chord(c);
     x += 160;
   }
   // A beamed run of eighths and sixteenths whose beam and stem tips are nowhere near where a
   // layout puts them.
-  std::vector<ChordSpec> run;
+  std::vector<EngravedChord> run;
   for (int step : {130, 134, 127, 131}) {
-    ChordSpec c;
+    EngravedChord c;
     c.x = x;
     c.value = run.size() < 2 ? 5 : 6;
     c.up = false;
-    c.notes = {NoteSpec(step)};
+    c.notes = {EngravedNote(step)};
     c.levelsLeft = run.empty() ? 0 : run.size() < 3 ? 1 : 2;
     c.levelsRight = run.size() == 3 ? 0 : run.size() < 1 ? 1 : 2;
     run.push_back(c);

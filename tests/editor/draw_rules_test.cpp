@@ -23,8 +23,8 @@ class DrawRules : public DrawFixture {
     DrawFixture::SetUp();
     MakeStaves(2);
   }
-  static ChordSpec Quarter(int x, int step, bool up = true) {
-    ChordSpec c;
+  static EngravedChord Quarter(int x, int step, bool up = true) {
+    EngravedChord c;
     c.x = x;
     c.up = up;
     c.notes = {step};
@@ -60,7 +60,7 @@ TEST_F(DrawRules, HiddenRecordsShowOnlyWhenSelectedOrInHiddenSymbolsModeAndNever
         << "flags " << int(c.flags) << " printing " << c.printing << " mode " << c.mode;
   }
   // And as drawn: a hidden, selected note leaves no ink on a printer's page.
-  ChordSpec c = Quarter(100, 131);
+  EngravedChord c = Quarter(100, 131);
   c.hidden = c.selected = true;
   Staff(0).Chord(c);
   DrawEditState hiddenMode;
@@ -159,7 +159,7 @@ TEST_F(StemLinks, StemsLinkedAcrossABarlineAreJoinedByALine) {
     const Case& c = cases[staff];
     SCOPED_TRACE(c.what);
     Engraver e = Staff(staff);
-    ChordSpec a, b;
+    EngravedChord a, b;
     a.x = 300;
     b.x = 900;
     a.notes = b.notes = {131};
@@ -200,7 +200,7 @@ class RecordingTrace final : public IStepDrawingTrace {
 TEST_F(DrawRules, StepDrawingReportsEachRecordDrawnInPassOrderAndCanBeStopped) {
   Engraver e = Staff(0);
   const int clef = e.Clef(20, 1);
-  std::vector<ChordSpec> beamed = {Quarter(200, 131), Quarter(300, 132)};
+  std::vector<EngravedChord> beamed = {Quarter(200, 131), Quarter(300, 132)};
   beamed[0].value = beamed[1].value = 5;
   beamed[0].levelsRight = beamed[1].levelsLeft = 1;
   const std::vector<int> stems = e.BeamRun(beamed, 1, -40, -40, 3);

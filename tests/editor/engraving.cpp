@@ -58,65 +58,66 @@ Point Engraver::NotePoint(int x, int step, bool below) {
   return {x + GlyphWidth(13) / 2, StepY(step) + (below ? kS : -kS)};
 }
 
-int Engraver::Chord(const ChordSpec& spec) {
+int Engraver::Chord(const EngravedChord& chord) {
   int32_t glyphs[kMaxLookupColumns] = {};
-  LookupSymbolColumn(spec.value, spec.grace ? GraceGlyphLookup : NoteGlyphLookup, glyphs);
+  LookupSymbolColumn(chord.value, chord.grace ? GraceGlyphLookup : NoteGlyphLookup, glyphs);
   const int w = GlyphWidth(glyphs[0]), h = GlyphHeight(glyphs[0]);
   int highest = INT_MAX, lowest = INT_MIN, widest = 0;
-  for (const NoteSpec& n : spec.notes) {
+  for (const EngravedNote& n : chord.notes) {
     const int y =
         StepY(n.step) + (n.crossStaff & 0x10 ? m_crossDistance : 0) - (n.crossStaff & 0x20 ? m_gapAbove + kH : 0);
     highest = std::min(highest, y);
     lowest = std::max(lowest, y);
-    if (n.accidental) widest = std::max(widest, GlyphWidth(spec.grace ? 95 : 31) + kS / 4);
+    if (n.accidental) widest = std::max(widest, GlyphWidth(chord.grace ? 95 : 31) + kS / 4);
   }
-  const bool beamed = spec.beamIndex >= 0;
+  const bool beamed = chord.beamIndex >= 0;
   // Stems of 32nd notes and shorter grow by half a space a flag, so the flags fit.
-  const int length = (spec.grace ? kGraceStemLength : kStemLength) + std::max(0, spec.value - 6) * kS / 2;
+  const int length = (chord.grace ? kGraceStemLength : kStemLength) + std::max(0, chord.value - 6) * kS / 2;
   Rect16 stemRect;
-  if (spec.up)
-    stemRect = Rect16(spec.x, beamed ? spec.beamTip : highest - length, spec.x + w + kUnit, lowest + h / 2);
+  if (chord.up)
+    stemRect = Rect16(chord.x, beamed ? chord.beamTip : highest - length, chord.x + w + kUnit, lowest + h / 2);
   else
-    stemRect = Rect16(spec.x, highest - h / 2, spec.x + w, beamed ? spec.beamTip : lowest + length);
-  const Rect16 columnRect(spec.x - widest, stemRect.top, stemRect.right + (spec.value >= 5 ? kS : 0), stemRect.bottom);
-  m_lastColumn = m_score.Append(m_row, spec.grace ? "grcn" : "vrte", columnRect);
+    stemRect = Rect16(chord.x, highest - h / 2, chord.x + w, beamed ? chord.beamTip : lowest + length);
+  const Rect16 columnRect(chord.x - widest, stemRect.top, stemRect.right + (chord.value >= 5 ? kS : 0),
+                          stemRect.bottom);
+  m_lastColumn = m_score.Append(m_row, chord.grace ? "grcn" : "vrte", columnRect);
   SetRecU8(At(m_lastColumn), 16, 1);
   const int stem = m_score.Append(m_row, "stem", stemRect);
   uint8_t* s = At(stem);
-  SetRecU8(s, 16, uint8_t(spec.value));
-  SetRecU8(s, 17, uint8_t(spec.dots));
-  uint8_t flags = uint8_t((spec.notes.size() & 0x0F) << 4);
-  flags |= spec.up ? 0x08 : 0x04;
+  SetRecU8(s, 16, uint8_t(chord.value));
+  SetRecU8(s, 17, uint8_t(chord.dots));
+  uint8_t flags = uint8_t((chord.notes.size() & 0x0F) << 4);
+  flags |= chord.up ? 0x08 : 0x04;
   if (beamed)
     flags |= 0x02;
-  else if (spec.value >= 5)
+  else if (chord.value >= 5)
     flags |= 0x01;
   SetRecU8(s, 18, flags);
-  SetRecU8(s, 19, uint8_t(spec.voice));
-  SetRecU8(s, 20, uint8_t(spec.levelsLeft << 4 | spec.levelsRight));
-  for (int i = 0; i < 6; ++i) SetRecU8(s, 21 + i, spec.articulations[i]);
-  s[5] = uint8_t((spec.hidden ? kRecordHidden : 0) | (spec.selected ? kRecordSelected : 0));
-  if (spec.beamIndex == 0) {
+  SetRecU8(s, 19, uint8_t(chord.voice));
+  SetRecU8(s, 20, uint8_t(chord.levelsLeft << 4 | chord.levelsRight));
+  for (int i = 0; i < 6; ++i) SetRecU8(s, 21 + i, chord.articulations[i]);
+  s[5] = uint8_t((chord.hidden ? kRecordHidden : 0) | (chord.selected ? kRecordSelected : 0));
+  if (chord.beamIndex == 0) {
     const int beam = m_score.Append(m_row, "beam");
-    SetRecU16(At(beam), 16, spec.beamId);
-    SetRecU8(At(beam), 18, uint8_t(spec.beamCount));
-    SetRecU8(At(beam), 19, uint8_t(spec.beamLevels));
-  } else if (spec.beamIndex > 0) {
+    SetRecU16(At(beam), 16, chord.beamId);
+    SetRecU8(At(beam), 18, uint8_t(chord.beamCount));
+    SetRecU8(At(beam), 19, uint8_t(chord.beamLevels));
+  } else if (chord.beamIndex > 0) {
     const int cont = m_score.Append(m_row, "bea~");
-    SetRecU16(At(cont), 8, spec.beamId);
-    SetRecU8(At(cont), 10, uint8_t(spec.beamCount));
-    SetRecU8(At(cont), 11, uint8_t(spec.beamIndex));
+    SetRecU16(At(cont), 8, chord.beamId);
+    SetRecU8(At(cont), 10, uint8_t(chord.beamCount));
+    SetRecU8(At(cont), 11, uint8_t(chord.beamIndex));
   }
-  if (spec.afterStem) spec.afterStem();
-  for (const NoteSpec& n : spec.notes) {
+  if (chord.afterStem) chord.afterStem();
+  for (const EngravedNote& n : chord.notes) {
     const int at = m_score.Append(m_row, "not~");
     uint8_t* r = At(at);
     // Heads on the usual side of the stem line: left of an up stem, right of a down stem.
-    const bool right = spec.up == n.otherSide;
+    const bool right = chord.up == n.otherSide;
     SetRecU8(r, 9, uint8_t(n.step));
     SetRecU8(r, 10, uint8_t((right ? 0x80 : 0x40) | n.crossStaff));
     SetRecU8(r, 12, uint8_t(n.accidental));
-    SetRecI16(r, 16, int16_t(n.accidental ? widest + (spec.up ? 0 : kUnit) : 0));
+    SetRecI16(r, 16, int16_t(n.accidental ? widest + (chord.up ? 0 : kUnit) : 0));
     r[5] = n.selected ? kRecordSelected : 0;
     if (n.after) n.after();
   }
@@ -140,14 +141,15 @@ int Engraver::Rest(int x, int value, int dots) {
   return stem;
 }
 
-std::vector<int> Engraver::BeamRun(std::vector<ChordSpec> chords, int levels, int tipFirst, int tipLast, uint16_t id) {
+std::vector<int> Engraver::BeamRun(std::vector<EngravedChord> chords, int levels, int tipFirst, int tipLast,
+                                   uint16_t id) {
   const int t = Extent(13), g = Extent(8);
   const bool up = chords.front().up;
   const int firstX = StemLineX(chords.front().x, up), lastX = StemLineX(chords.back().x, up);
   std::vector<int> stems;
   int beam = -1;
   for (size_t i = 0; i < chords.size(); ++i) {
-    ChordSpec& c = chords[i];
+    EngravedChord& c = chords[i];
     const int x = StemLineX(c.x, c.up);
     c.beamTip = tipFirst + (tipLast - tipFirst) * (x - firstX) / std::max(1, lastX - firstX);
     // A stem on the other side of the beam reaches its far edge.

@@ -15,8 +15,8 @@ namespace vuvoze::test {
 
 constexpr int kSceneStaffHeight = 80;
 
-struct NoteSpec {
-  NoteSpec(int s = 132, int a = 0, bool other = false, uint8_t cross = 0)
+struct EngravedNote {
+  EngravedNote(int s = 132, int a = 0, bool other = false, uint8_t cross = 0)
       : step(s), accidental(a), otherSide(other), crossStaff(cross) {}
   int step = 132;          // 136 the top line, 128 the bottom line of a five-line staff
   int accidental = 0;      // 0x80 sharp, 0xC0 double sharp, 0x20 flat, 0x30 double flat, 0x08 natural
@@ -27,11 +27,11 @@ struct NoteSpec {
   std::function<void()> after;
 };
 
-struct ChordSpec {
+struct EngravedChord {
   int x = 0;       // the heads' left edge
   int value = 4;   // note value code 1 (2/1) ... 9 (1/128)
   bool up = true;  // stem up on the right of the heads, else down on the left
-  std::vector<NoteSpec> notes;
+  std::vector<EngravedNote> notes;
   int dots = 0;
   bool grace = false;
   int voice = 0;
@@ -56,13 +56,13 @@ class Engraver {
   Engraver(SceneScore& score, int row) : m_score(score), m_row(row) {}
 
   // A chord column with one stem and its notes; returns the stem's offset.
-  int Chord(const ChordSpec& spec);
+  int Chord(const EngravedChord& chord);
   // A rest of a value code at x (multi-measure rest: value 0x80 | measures); its stem.
   int Rest(int x, int value, int dots = 0);
   // Beamed chords: the beam's outer edge runs from the first stem line's tip to the last's
   // (staff points), `levels` levels deep; the "beam" record follows the first stem and a
   // "bea~" record each other. The stems' offsets.
-  std::vector<int> BeamRun(std::vector<ChordSpec> chords, int levels, int tipFirst, int tipLast, uint16_t id);
+  std::vector<int> BeamRun(std::vector<EngravedChord> chords, int levels, int tipFirst, int tipLast, uint16_t id);
   // The distance from this staff's top to the next staff's (notes shown there, barlines
   // reaching it), and the gap from the staff above's bottom to this staff's top (barlines
   // reaching up to it); 0: none.

@@ -21,8 +21,8 @@ class Placement : public DrawFixture {
     e.Chord(Note(500, 4, {133}, false));  // stem down
     e.Chord(Note(700, 3, {129}));         // a half note in a space
   }
-  static ChordSpec Note(int x, int value, NoteSpec note, bool up = true) {
-    ChordSpec c;
+  static EngravedChord Note(int x, int value, EngravedNote note, bool up = true) {
+    EngravedChord c;
     c.x = x;
     c.value = value;
     c.up = up;

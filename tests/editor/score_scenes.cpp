@@ -87,8 +87,8 @@ QImage Render(SceneScore& score, const CDrawSettings& settings, const SceneSink&
   return image;
 }
 
-ChordSpec Note(int x, int value, bool up, std::vector<NoteSpec> notes, int dots = 0) {
-  ChordSpec c;
+EngravedChord Note(int x, int value, bool up, std::vector<EngravedNote> notes, int dots = 0) {
+  EngravedChord c;
   c.x = x;
   c.value = value;
   c.up = up;
@@ -195,7 +195,7 @@ QImage DrawNotesScene(Omit omit, const SceneSink& keep) {
     // Flags of 8th to 64th notes, stems up then down.
     x = 1310;
     for (int value : {5, 6, 7, 8}) {
-      ChordSpec c = Note(x, value, true, {{129}});
+      EngravedChord c = Note(x, value, true, {{129}});
       if (omit == Omit::kFlag && value == 5) c.value = 4;
       e.Chord(c);
       x += 80;
@@ -206,7 +206,7 @@ QImage DrawNotesScene(Omit omit, const SceneSink& keep) {
     }
     e.Barline(2000, 129);
     // Grace notes before a quarter.
-    ChordSpec grace = Note(2040, 5, true, {{134}});
+    EngravedChord grace = Note(2040, 5, true, {{134}});
     grace.grace = true;
     e.Chord(grace);
     grace.x = 2080;
@@ -253,9 +253,9 @@ QImage DrawBeamsScene(const SceneSink& keep) {
     e.Clef(20, 1);
     auto run = [&](int x0, int dx, int count, int value, bool up, std::vector<int> steps, int tipFirst, int tipLast,
                    int levels, uint16_t id, std::vector<std::pair<int, int>> stemLevels = {}) {
-      std::vector<ChordSpec> chords;
+      std::vector<EngravedChord> chords;
       for (int i = 0; i < count; ++i) {
-        ChordSpec c = Note(x0 + i * dx, value, up, {{steps[size_t(i) % steps.size()]}});
+        EngravedChord c = Note(x0 + i * dx, value, up, {{steps[size_t(i) % steps.size()]}});
         const int l = i == 0 ? 0 : levels, r = i == count - 1 ? 0 : levels;
         c.levelsLeft = stemLevels.empty() ? l : stemLevels[size_t(i)].first;
         c.levelsRight = stemLevels.empty() ? r : stemLevels[size_t(i)].second;
@@ -276,9 +276,9 @@ QImage DrawBeamsScene(const SceneSink& keep) {
     lower.Clef(20, 2);
     // Across the staves: the lower staff's notes with stems up, the others shown on the staff
     // above with stems down, one beam in the gap between the staves.
-    std::vector<ChordSpec> cross;
+    std::vector<EngravedChord> cross;
     for (int i = 0; i < 4; ++i) {
-      ChordSpec c =
+      EngravedChord c =
           i % 2 == 0 ? Note(200 + i * 90, 5, true, {{133}}) : Note(200 + i * 90, 5, false, {{128, 0, false, 0x20}});
       c.levelsLeft = i == 0 ? 0 : 1;
       c.levelsRight = i == 3 ? 0 : 1;
@@ -290,16 +290,16 @@ QImage DrawBeamsScene(const SceneSink& keep) {
   {
     Engraver e = g.Staff(1, 0);
     e.Clef(20, 1);
-    std::vector<ChordSpec> seven, eight;
+    std::vector<EngravedChord> seven, eight;
     for (int i = 0; i < 8; ++i) {
-      ChordSpec c = Note(120 + i * 70, 5, true, {{128 + i}});
+      EngravedChord c = Note(120 + i * 70, 5, true, {{128 + i}});
       c.levelsLeft = i == 0 ? 0 : 1;
       c.levelsRight = i == 7 ? 0 : 1;
       eight.push_back(c);
     }
     e.BeamRun(eight, 1, -40, -90, 7);  // eight eighths rising
     for (int i = 0; i < 7; ++i) {
-      ChordSpec c = Note(800 + i * 70, 6, false, {{137 - i}});
+      EngravedChord c = Note(800 + i * 70, 6, false, {{137 - i}});
       c.levelsLeft = i == 0 ? 0 : 2;
       c.levelsRight = i == 6 ? 0 : 2;
       seven.push_back(c);
@@ -334,7 +334,7 @@ QImage DrawMarksScene(Omit omit, const SceneSink& keep) {
     int x = 120;
     bool up = true;
     for (const auto& [byte, value] : marks) {
-      ChordSpec c = Note(x, 4, up, {{up ? 131 : 133}});
+      EngravedChord c = Note(x, 4, up, {{up ? 131 : 133}});
       if (!(omit == Omit::kStaccato && x == 120)) c.articulations[byte] = value;
       e.Chord(c);
       x += 95;
@@ -396,9 +396,9 @@ QImage DrawMarksScene(Omit omit, const SceneSink& keep) {
     e.Arpeggio(Rect16(1520, Engraver::StepY(137) - 10, 1532, Engraver::StepY(129) + 10), 1);
     e.Chord(Note(1540, 4, true, {{129}, {133}, {137}}));
     // A triplet of beamed eighths under a bracket.
-    std::vector<ChordSpec> triplet;
+    std::vector<EngravedChord> triplet;
     for (int i = 0; i < 3; ++i) {
-      ChordSpec c = Note(1680 + i * 80, 5, true, {{131 + i}});
+      EngravedChord c = Note(1680 + i * 80, 5, true, {{131 + i}});
       c.levelsLeft = i == 0 ? 0 : 1;
       c.levelsRight = i == 2 ? 0 : 1;
       if (i == 0) c.afterStem = [&e] { e.Tuplet(Rect16(1680, -110, 1880, -60), 3, 2, false); };

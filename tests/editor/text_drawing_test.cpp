@@ -145,7 +145,7 @@ TEST_F(TextDrawing, AStyleGoesToTheTextsOfASelectedStaff) {
   Engraver e = Staff(0);
   const int text = e.Text(100, -40, "text", kStyleDefault);
   EXPECT_FALSE(ApplyTextStyle(*score.context, 3, true)) << "nothing selected";
-  ChordSpec note;
+  EngravedChord note;
   note.x = 300;
   note.notes = {131};
   e.Chord(note);
@@ -205,7 +205,7 @@ class Lyrics : public TextDrawing {
     Engraver e = Staff(0);
     std::vector<int> stems;
     for (size_t i = 0; i < lyrics.size(); ++i) {
-      ChordSpec c;
+      EngravedChord c;
       c.x = 100 + 200 * int(i);
       c.notes = {131};
       stems.push_back(e.Chord(c));

@@ -22,7 +22,7 @@ namespace vuvoze::test {
 namespace {
 
 // A note of a chord: its step and its stem's voice.
-struct NoteSpec {
+struct ChordNote {
   int step;
   int voice = 0;
 };
@@ -37,11 +37,11 @@ class TieInsertion : public ::testing::Test {
     return reinterpret_cast<SymbolRecord*>(h->m_aRow[row].m_pStaff->RecordArea() + offset);
   }
   // A chord column at x, one stem per note; the offsets of its notes.
-  std::vector<int> Chord(int row, int x, const std::vector<NoteSpec>& notes) {
+  std::vector<int> Chord(int row, int x, const std::vector<ChordNote>& notes) {
     StaffBuilder b(h, row);
     b.Column(x, int(notes.size()));
     std::vector<int> out;
-    for (const NoteSpec& n : notes) {
+    for (const ChordNote& n : notes) {
       const int stem = b.Stem(x, 4, 0x10 | kStemUp);
       SetRecU8(b.At(stem), 19, uint8_t(n.voice));
       const int note = b.Append(SK_NOTE);
@@ -76,7 +76,7 @@ class TieInsertion : public ::testing::Test {
 TEST_F(TieInsertion, ThePartnerIsTheNextNoteOfTheSamePitch) {
   const struct {
     const char* what;
-    std::vector<std::vector<NoteSpec>> columns;  // the first column's first note is tied
+    std::vector<std::vector<ChordNote>> columns;  // the first column's first note is tied
     std::vector<int> bars;                       // barline numbers after columns 0, 1, ...
     int partnerColumn, partnerNote;              // -1: none
   } cases[] = {

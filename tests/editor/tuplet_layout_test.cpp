@@ -32,7 +32,7 @@ struct TupletMark {
   int count;
 };
 
-struct StemSpec {
+struct TupletStem {
   int x;
   bool down;
   int end;  // the stem's far end: bottom of a down stem, top of an up stem
@@ -58,10 +58,10 @@ class TupletLayout : public ::testing::Test {
   }
   // Columns of one stem and one note each (step 130), with their tuplet records; the offsets
   // of the tuplet heads by id are kept in `heads`.
-  std::vector<int> Stems(const std::vector<StemSpec>& stems, uint8_t place) {
+  std::vector<int> Stems(const std::vector<TupletStem>& stems, uint8_t place) {
     StaffBuilder b(h, kEditRow);
     std::vector<int> offsets;
-    for (const StemSpec& s : stems) {
+    for (const TupletStem& s : stems) {
       b.Column(s.x, 1);
       const int stem =
           b.Stem(s.x, s.beamed ? 5 : 4, 0x10 | (s.down ? kStemDown : kStemUp) | (s.beamed ? kStemBeamed : 0));
@@ -161,7 +161,7 @@ TEST_F(TupletLayout, WorkedCasesOfOneBracket) {
 // A beamed group's bracket follows the beam line (not the line between the stem ends), moved
 // so that it clears the stem end that reaches furthest.
 TEST_F(TupletLayout, ABeamedGroupsBracketFollowsTheBeam) {
-  StemSpec a{100, true, 60, {{1, 0, 3}}, true}, b{150, true, 60, {{1, 1, 3}}, true},
+  TupletStem a{100, true, 60, {{1, 0, 3}}, true}, b{150, true, 60, {{1, 1, 3}}, true},
       c{200, true, 60, {{1, 2, 3}}, true};
   const std::vector<int> stems = Stems({a, b, c}, kBelow);
   // A beam record on the first stem, falling from 53 to 70 along its far edge (two beams'

@@ -80,13 +80,13 @@ TEST_F(BmpFiles, WritesTheReviewedBytes) {
 }
 
 // A BMP file built field by field: 1-bit 10 x 3 unless changed.
-struct BmpSpec {
+struct BmpFields {
   int width = 10, height = 3, bitCount = 1;
   std::vector<RgbQuad> palette = {{255, 255, 255, 0}, {0, 0, 0, 0}};
   uint8_t pixelByte = 0xC0;
 };
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpFields& s) {
   BitmapInfoHeader h;
   h.biWidth = s.width;
   h.biHeight = s.height;
@@ -107,14 +107,14 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
 }
 
 TEST(BmpReader, BothPaletteOrdersGiveBlackInk) {
-  BmpSpec darkFirst;
+  BmpFields darkFirst;
   darkFirst.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  for (const BmpSpec& spec : {BmpSpec{}, darkFirst}) {
-    ShellPtr shell = ReadBmp(MakeBmp(spec), false, nullptr);
+  for (const BmpFields& bmp : {BmpFields{}, darkFirst}) {
+    ShellPtr shell = ReadBmp(MakeBmp(bmp), false, nullptr);
     ASSERT_NE(shell, nullptr);
     EngineImage* page = GetListItem(shell.get(), 0);
     // The file's 0xC0 bytes are the colours of entries 1, 1, 0, 0, ...
-    const int ink = spec.palette[1].red == 0 ? 1 : 0;
+    const int ink = bmp.palette[1].red == 0 ? 1 : 0;
     EXPECT_EQ(Px(page, 0, 0), ink);
     EXPECT_EQ(Px(page, 2, 0), 1 - ink);
     EXPECT_EQ(ImgGetXDpi(page), 100);
@@ -124,8 +124,8 @@ TEST(BmpReader, BothPaletteOrdersGiveBlackInk) {
     ramp.push_back({uint8_t(i), uint8_t(i), uint8_t(i), 0});
     reversed.push_back({uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i), 0});
   }
-  BmpSpec grey{8, 2, 8, ramp, 40};
-  BmpSpec inverse{8, 2, 8, reversed, 40};
+  BmpFields grey{8, 2, 8, ramp, 40};
+  BmpFields inverse{8, 2, 8, reversed, 40};
   ShellPtr a = ReadBmp(MakeBmp(grey), false, nullptr), b = ReadBmp(MakeBmp(inverse), false, nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
