@@ -711,8 +711,10 @@ TEST(ChordSymbolSpelling, EachDiagramTakesTheNameItsKeyPrefers) {
 TEST_F(ScoreRecognitionTest, EachPageIsShownInImageInformationWhileTheViewOptionSaysSo) {
   const std::string a = WritePage("dpi=300 systems=1n", "info_a.tif");
   const std::string b = WritePage("dpi=300 systems=1n", "info_b.tif");
-  uint8_t view[kVezViewSettingsBytes];
-  std::memcpy(view, DefaultVezViewSettings(), sizeof view);
+  // The settings outlive the documents made below; the fixture's options stop pointing at them
+  // before they go.
+  std::vector<uint8_t> settings(DefaultVezViewSettings(), DefaultVezViewSettings() + kVezViewSettingsBytes);
+  uint8_t* view = settings.data();
   options.viewSettings = view;
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on);
@@ -725,6 +727,7 @@ TEST_F(ScoreRecognitionTest, EachPageIsShownInImageInformationWhileTheViewOption
     const std::vector<std::string> both = {a + " 1", b + " 1"};
     EXPECT_EQ(dialogs.informed, on ? both : std::vector<std::string>());
   }
+  options.viewSettings = nullptr;
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ TEST(ScoreGoldens, AMissingSmallGlyphFailsTheComparison) {
     ASSERT_FALSE(drawn.isNull());
     ASSERT_EQ(drawn.size(), golden.size());
     const GoldenComparison result = CompareWithGolden(drawn, golden);
-    if (c.hiddenInTheWhole) EXPECT_TRUE(result.Matches()) << "the share of the whole image alone would let it pass";
+    if (c.hiddenInTheWhole) {
+      EXPECT_TRUE(result.Matches()) << "the share of the whole image alone would let it pass";
+    }
     EXPECT_FALSE(result.MatchesEverywhere()) << result.worstTile << " pixels differ in the worst tile";
   }
 }

@@ -152,19 +152,24 @@ constexpr bool kGlibcAllocator = true;
 // its own, and freeing it keeps the memory for the next page, which gets it zero-filled again.
 TEST_F(MemoryTest, LargeBuffersAreKeptForTheNextPageAfterTheStartUpSetting) {
   const bool kept = KeepLargeBuffersForReuse();
-  if (kGlibcAllocator) ASSERT_TRUE(kept);
+  if (kGlibcAllocator) {
+    ASSERT_TRUE(kept);
+  }
   constexpr size_t kPageBuffer = 16u << 20;
   static_assert(kPageBuffer < size_t(kMmapThresholdBytes));
   const size_t mappedBefore = mallinfo2().hblkhd;
   MemHandle first = MemAlloc(kMemMovableZero, kPageBuffer);
   ASSERT_NE(first, 0u);
-  if (kGlibcAllocator)
+  if (kGlibcAllocator) {
     EXPECT_LT(mallinfo2().hblkhd, mappedBefore + kPageBuffer) << "the buffer was mapped on its own";
+  }
   std::memset(MemLock(first), 0x5a, kPageBuffer);
   MemUnlock(first);
   const size_t heapInUse = mallinfo2().arena;
   EXPECT_EQ(MemFree(first), 0u);
-  if (kGlibcAllocator) EXPECT_GE(mallinfo2().arena, heapInUse) << "freed heap memory was given back at once";
+  if (kGlibcAllocator) {
+    EXPECT_GE(mallinfo2().arena, heapInUse) << "freed heap memory was given back at once";
+  }
   MemHandle second = MemAlloc(kMemMovableZero, kPageBuffer);
   ASSERT_NE(second, 0u);
   const auto* bytes = static_cast<const unsigned char*>(MemLock(second));

@@ -454,7 +454,9 @@ TEST(RecogPageSource, PagesHandedOutToBeDecodedLaterAreDecodedOnTheirOwnThreadsT
     const int r = later.GetPageToDecode(&job, n);
     EXPECT_EQ(loaded(laterList), 0) << "handing out item " << handed.size() << " decoded a page";
     if (r == kPageListEnd) break;
-    if (r == kPageListPage) EXPECT_EQ(job.pDibHeader, nullptr);
+    if (r == kPageListPage) {
+      EXPECT_EQ(job.pDibHeader, nullptr);
+    }
     handed.emplace_back(r, std::move(job));
   }
   ASSERT_EQ(handed.size(), 8u) << "every item is handed out: the damaged page is found by its decoding";

@@ -515,7 +515,9 @@ TEST_P(UndoNumbering, ASystemStepLeavesTheNumbersItDidNotChange) {
     EXPECT_EQ(Numbers(1, staff), std::vector<int>{99}) << staff;
     EXPECT_EQ(Numbers(2, staff), c.undoneLater) << staff;
   }
-  if (!c.addsMeasure) EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
+  if (!c.addsMeasure) {
+    EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
+  }
 
   ASSERT_EQ(RedoStep(store, &h), kUndoOneSystem);
   for (int staff = 0; staff < 2; ++staff) {
@@ -523,7 +525,9 @@ TEST_P(UndoNumbering, ASystemStepLeavesTheNumbersItDidNotChange) {
     EXPECT_EQ(Numbers(1, staff), (c.addsMeasure ? std::vector<int>{99, 99} : std::vector<int>{99})) << staff;
     EXPECT_EQ(Numbers(2, staff), c.redoneLater) << staff;
   }
-  if (!c.addsMeasure) EXPECT_EQ(DumpDifference(after, DumpScore(h)), "");
+  if (!c.addsMeasure) {
+    EXPECT_EQ(DumpDifference(after, DumpScore(h)), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -37,8 +37,9 @@ class ImagePane : public ::testing::Test {
     EXPECT_TRUE(WriteFixtureScore(score, m_shape));
     m_shape.imageFolder = nullptr;
     for (int n = 1; n <= pages; ++n)
-      if (std::find(missing.begin(), missing.end(), n) == missing.end())
+      if (std::find(missing.begin(), missing.end(), n) == missing.end()) {
         EXPECT_TRUE(WriteFixturePageImage(m_dir / ("page" + std::to_string(n) + ".tif"), m_shape, n));
+      }
     CEMFView* view = m_harness.Open(score.string());
     EXPECT_NE(view, nullptr);
     if (!view) return nullptr;

@@ -414,7 +414,9 @@ TEST_F(SpanTools, EditShapeMovesEachMarkAsOneUndoStep) {
     }
     // Back to the fixture with the mark gone for the next case.
     while (Count(c.staff, c.tag) > 0 && Doc().CanEditUndo()) ASSERT_TRUE(Doc().OnEditUndo());
-    if (c.followsChord) ASSERT_EQ(Count(c.staff, c.tag), 0);
+    if (c.followsChord) {
+      ASSERT_EQ(Count(c.staff, c.tag), 0);
+    }
   }
   g_GuitarChordDialog.Install(previousChord);
   g_PropertyDialogs.Install(previousDialogs);

@@ -701,7 +701,9 @@ TEST_F(ScoreEditing, EditShapeDragsReshapeTupletsHairpinsTrillsAndMoveBarlinesAs
     EXPECT_TRUE(Doc().OnEditUndo());
     ClearAllSelectionMarks(H());
     const std::string undone = Bytes();
-    if (c.tag != kTagBarline) EXPECT_TRUE(undone == before) << FirstDifference(undone, before);
+    if (c.tag != kTagBarline) {
+      EXPECT_TRUE(undone == before) << FirstDifference(undone, before);
+    }
   }
 }
 
@@ -984,7 +986,9 @@ TEST_F(ScoreEditing, EscapeLeavesEveryModeForThePropertiesModeWithNoToolChosen) 
   for (const Case& c : cases) {
     p.SetMode(kEditModeMask, c.mode);
     p.SelectTool(kToolQuarter);
-    if (c.shape) ASSERT_TRUE(Route(kCmdEditShape));
+    if (c.shape) {
+      ASSERT_TRUE(Route(kCmdEditShape));
+    }
     Key(Qt::Key_Escape);
     EXPECT_EQ(p.Mode() & kEditModeMask, kModeProperties) << c.what;
     EXPECT_EQ(p.GetCurrentTool(), 0) << c.what;
@@ -1214,7 +1218,9 @@ TEST_F(ScoreEditing, NoteRestClusterAndAccidentalToolsWriteTheirRecordsAsOneUndo
       for (const StemFacts& f : v) n += f.notes.size();
       return n;
     };
-    if (c.played) EXPECT_EQ(PlayedKeys().size() - playedBefore, heads(now) - heads(original));
+    if (c.played) {
+      EXPECT_EQ(PlayedKeys().size() - playedBefore, heads(now) - heads(original));
+    }
     if (c.index >= 0) {
       const int index = c.mode == kModeInsert && c.tool != 16409 && c.tool < 16416 ? stemIndexAt(at.x) : c.index;
       ASSERT_EQ(index, c.index);
@@ -1276,7 +1282,9 @@ TEST_F(ScoreEditing, ANoteEnteredWithSoundToneOnIsHeardOnceAndNothingElseIs) {
   auto optionOn = [&] { return (RecU16(ScoreDocSettings(H()), int(kVezDrawOptions)) & kDrawOptionSoundInsertedNotes) != 0; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.option != optionOn()) ASSERT_TRUE(Route(32790));
+    if (c.option != optionOn()) {
+      ASSERT_TRUE(Route(32790));
+    }
     ASSERT_EQ(optionOn(), c.option);
     CPaletteSet& palettes = m_harness->Palettes();
     palettes.ClearToolSelection(true);
@@ -1632,7 +1640,9 @@ TEST_F(ScoreEditing, FlipStemShapesTheSlurOverTheTurnedChordsAgain) {
   ASSERT_TRUE(Route(32837));
   Enter(0);
   WalkRecords(Staff(), Nth(kTagSlur), [&](int, SymbolRecord* r) {
-    if (r->m_dwTag == kTagStem) EXPECT_EQ((RecU8(r, 18) & 0x08) != 0, !wasUp);
+    if (r->m_dwTag == kTagStem) {
+      EXPECT_EQ((RecU8(r, 18) & 0x08) != 0, !wasUp);
+    }
     return r->m_dwTag != kTagSlurEnd;
   });
   const Rect16 after = At(Nth(kTagSlur))->m_rcBounds;
