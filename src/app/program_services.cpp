@@ -1,6 +1,5 @@
 #include "app/program_services.h"
 
-#include <QStandardPaths>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +22,6 @@
 #include "editor/guitar_chord.h"
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
-#include "images/ghostscript_converter.h"
 #include "imagewin/page_scanner.h"
 #include "imagewin/scan_dlg.h"
 #include "imagewin/scan_source_dlgs.h"
@@ -250,17 +248,10 @@ void CProgramServices::Install() {
   m_pPreviousPaletteState = g_PaletteState.Install(&g_AppPaletteState);
   // Grey pages loaded to be made black and white may ask the user for their threshold.
   m_previousThresholdAsker = SetThresholdAsker(ThresholdQuestion());
-  // PDF files opened as page images become TIFF files through Ghostscript; where the PDF's
-  // folder is not the user's to write, the TIFF goes to the user's documents.
-  m_pPdfConverter = std::make_unique<CGhostscriptPdfConverter>(
-      "gs", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
-  m_pPreviousPdfConverter = g_PdfConverter.Install(m_pPdfConverter.get());
   // New scores, Page Setup and Tempo ask the user through the score dialogs.
   m_pPreviousScoreDialogs = SetScoreDialogs(&g_QtScoreDialogs);
   // Recognition asks for its pages, its options and implausible resolutions.
   m_pPreviousRecognitionDialogs = g_RecognitionDialogs.Install(&g_QtRecognitionDialogs);
-  // A recognised score is repaired and its offset voices joined by the editor's passes.
-  m_pPreviousRecognitionPasses = g_RecognitionPasses.Install(&m_CleanUpPasses);
   // Recognition finds ties and slurs and writes them as the notes at their ends decide.
   m_pLineSymbols = std::make_unique<CLineSymbolServices>();
   // Sequences reach the timing library through their playback, and the transport bar.
@@ -344,15 +335,12 @@ void CProgramServices::Remove() {
   SetScoreEditorBridge(m_pPreviousEditor);
   g_PaletteState.Install(m_pPreviousPaletteState);
   SetThresholdAsker(std::move(m_previousThresholdAsker));
-  g_PdfConverter.Install(m_pPreviousPdfConverter);
-  m_pPdfConverter.reset();
   SetScoreDialogs(m_pPreviousScoreDialogs);
   g_QtScoreDialogs.SetDrumPreview({});
   g_QtScoreDialogs.SetProgramComboMaker({});
   g_QtScoreDialogs.SetCustomColors(nullptr);
   g_RecognitionDialogs.Install(m_pPreviousRecognitionDialogs);
   m_pLineSymbols.reset();
-  g_RecognitionPasses.Install(m_pPreviousRecognitionPasses);
 }
 
 }  // namespace vuvoze

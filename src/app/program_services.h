@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "document/line_symbol_writer.h"
-#include "document/recognition_passes.h"
 #include "images/image_files.h"
 #include "platform/gui/color_dlg.h"
 
@@ -22,8 +21,6 @@ class IScoreEditorBridge;
 class IScoreDocShell;
 class IProgramOptions;
 class IPaletteState;
-class IPdfConverter;
-class CGhostscriptPdfConverter;
 class IScoreDialogs;
 class ITextStyleDialog;
 class IGuitarChordDialog;
@@ -64,15 +61,11 @@ class CProgramServices {
   IProgramOptions* m_pPreviousOptions = nullptr;
   IPaletteState* m_pPreviousPaletteState = nullptr;
   ThresholdAsker m_previousThresholdAsker;
-  std::unique_ptr<CGhostscriptPdfConverter> m_pPdfConverter;
-  IPdfConverter* m_pPreviousPdfConverter = nullptr;
   IScoreDialogs* m_pPreviousScoreDialogs = nullptr;
   std::unique_ptr<CScoreMidiService> m_pScoreMidi;
   IScoreMidi* m_pPreviousScoreMidi = nullptr;
   IScoreControllerBridge* m_pPreviousControllers = nullptr;
   IRecognitionDialogs* m_pPreviousRecognitionDialogs = nullptr;
-  CScoreCleanUpPasses m_CleanUpPasses;
-  IRecognitionPasses* m_pPreviousRecognitionPasses = nullptr;
   std::unique_ptr<CLineSymbolServices> m_pLineSymbols;
   std::unique_ptr<CScoreUndoTempFiles> m_pUndoFiles;
   IScoreUndoFiles* m_pPreviousUndoFiles = nullptr;

@@ -56,6 +56,7 @@ constexpr long kHintScoreClosing = 0x101;
 // The object of hint 1: the logical rectangle to repaint (empty: all) and whether the
 // background is erased first.
 class CPageImage;
+class IRecognitionPasses;
 
 struct ScoreRedrawArea {
   Rect m_rect;
@@ -326,6 +327,10 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   bool RecognizeIntoScore();
   // What a recognised score goes through before it is shown (recognition_passes.h). True.
   bool CleanUpRecognition();
+  // The passes CleanUpRecognition runs: the editor's (CScoreCleanUpPasses) unless others are
+  // given (not owned; they outlive the recognitions that use them). nullptr sets the editor's
+  // back.
+  void SetRecognitionPasses(IRecognitionPasses* passes) { m_pRecognitionPasses = passes; }
   // Edit > Join Voices: asks for the distance (shown with the last one; Cancel: false), then,
   // as one undo step, selects every pair of neighbouring one-stem chords lying within it and
   // joins the selected columns of every score-part with the automatic tolerance. The
@@ -391,6 +396,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   CScoreStore* m_pStore = nullptr;
   bool m_bStructureEditFailed = false;  // the last structure edit was taken back
   int m_nRecogDistance = 0;
+  IRecognitionPasses* m_pRecognitionPasses = nullptr;
   // The distance Edit > Join Voices last used (page units), offered by its dialog.
   int m_nJoinDistance = 6;
   bool m_bOpenSuperSystem = false;

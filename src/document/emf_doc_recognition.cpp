@@ -162,7 +162,9 @@ bool CEMFDoc::CleanUpRecognition() {
   const int distance = JoinOffsetDistance(join, m_nRecogDistance);
   // A join made here is the last join distance that Edit > Join Voices offers next.
   if (distance > 0) m_nJoinDistance = distance;
-  CleanUpRecognizedScore(*m_pEditor, distance, m_nRecogDistance);
+  CScoreCleanUpPasses editorPasses;
+  CleanUpRecognizedScore(*m_pEditor, m_pRecognitionPasses ? *m_pRecognitionPasses : editorPasses, distance,
+                         m_nRecogDistance);
   UpdateAllViews(nullptr, kHintRepaint);
   return true;
 }

@@ -38,13 +38,8 @@ int CLineSymbolWriter::InsertEnding(ScoreHeader* header, int, int symbol, const 
   return ApplyTool(context, header, &CScoreEditor::ApplyEndingTool, symbol, Rect{at.x, at.y, at.x, at.y});
 }
 
-CLineSymbolServices::CLineSymbolServices()
-    : m_pPreviousDetectors(SetLineSymbolDetectors(&m_Classifiers)),
-      m_pPreviousInserter(SetLineSymbolInserter(&m_Writer)) {}
+CLineSymbolServices::CLineSymbolServices() : m_pPreviousInserter(SetLineSymbolInserter(&m_Writer)) {}
 
-CLineSymbolServices::~CLineSymbolServices() {
-  SetLineSymbolInserter(m_pPreviousInserter);
-  SetLineSymbolDetectors(m_pPreviousDetectors);
-}
+CLineSymbolServices::~CLineSymbolServices() { SetLineSymbolInserter(m_pPreviousInserter); }
 
 }  // namespace vuvoze

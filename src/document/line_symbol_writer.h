@@ -1,10 +1,9 @@
 #pragma once
-// How recognised line symbols are written into the score, and the line-symbol classifiers with
-// it, as the program (and the recognize tool) install them at start-up: ties and slurs as the
-// notes at their ends decide (recognition's tie-or-slur writer), hairpins, tuplets and endings
-// through the editor's hairpin, tuplet and ending tools.
+// How recognised line symbols are written into the score, as the program (and the recognize
+// tool) install it at start-up: ties and slurs as the notes at their ends decide (recognition's
+// tie-or-slur writer), hairpins, tuplets and endings through the editor's hairpin, tuplet and
+// ending tools.
 
-#include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/line_symbol_inserter.h"
 
 namespace vuvoze {
@@ -17,8 +16,7 @@ class CLineSymbolWriter : public ILineSymbolInserter {
   int InsertEnding(ScoreHeader* header, int row, int symbol, const Point& at, CStoreContext* context) override;
 };
 
-// Installs the classifiers and the writer for its lifetime, and puts back what was installed
-// before when it ends.
+// Installs the writer for its lifetime, and puts back what was installed before when it ends.
 class CLineSymbolServices {
  public:
   CLineSymbolServices();
@@ -27,9 +25,7 @@ class CLineSymbolServices {
   CLineSymbolServices& operator=(const CLineSymbolServices&) = delete;
 
  private:
-  CLineSymbolClassifiers m_Classifiers;
   CLineSymbolWriter m_Writer;
-  ILineSymbolDetectors* m_pPreviousDetectors;
   ILineSymbolInserter* m_pPreviousInserter;
 };
 

@@ -21,12 +21,6 @@ void IRecognitionPasses::RunUnisonAccidentals(CScoreContext&) {}
 bool IRecognitionPasses::JoinVoices(CScoreContext&, int, int) { return false; }
 void IRecognitionPasses::PostProcessSlurs(CScoreContext&) {}
 
-namespace {
-IRecognitionPasses g_NoRecognitionPasses;
-}  // namespace
-
-ServiceSlot<IRecognitionPasses> g_RecognitionPasses("IRecognitionPasses", &g_NoRecognitionPasses);
-
 bool CScoreCleanUpPasses::SpellChordSymbols(CScoreContext& context) {
   CGuitarChordLib library;
   if (library.GetCount() == 0 && library.LoadDefault() <= 0) return false;
@@ -69,8 +63,7 @@ bool CScoreCleanUpPasses::JoinVoices(CScoreContext& context, int distance, int h
   return JoinOffsetVoices(context, distance, kJoinByOverlap, headWidth, distance) > 0;
 }
 
-bool CleanUpRecognizedScore(CScoreContext& context, int joinDistance, int headWidth) {
-  IRecognitionPasses& passes = g_RecognitionPasses.Get();
+bool CleanUpRecognizedScore(CScoreContext& context, IRecognitionPasses& passes, int joinDistance, int headWidth) {
   passes.SpellChordSymbols(context);
   passes.RunChordRepair(context);
   passes.RunSignatureClear(context);

@@ -4,11 +4,9 @@
 // fraction of a note head joined, and the slurs set on their notes.
 //
 // The repair passes and the join belong to the score editor engine (editor/score_passes.h);
-// CScoreCleanUpPasses runs them and is installed at start-up (the program and the recognize
-// tool alike). The chord spelling and the slur post-processing are left to the modules that
-// will provide them: until then those two steps do nothing.
-
-#include "platform/core/service_slot.h"
+// CScoreCleanUpPasses runs them, with the chord spelling. The slur post-processing is left to
+// the module that will provide it: until then that step does nothing. A score document and the
+// recognize tool hand the passes to CleanUpRecognizedScore; tests hand it passes of their own.
 
 namespace vuvoze {
 
@@ -36,8 +34,6 @@ class IRecognitionPasses {
   virtual void PostProcessSlurs(CScoreContext& context);
 };
 
-extern ServiceSlot<IRecognitionPasses> g_RecognitionPasses;
-
 // The repair passes and the join of the score editor engine.
 class CScoreCleanUpPasses : public IRecognitionPasses {
  public:
@@ -56,10 +52,10 @@ class CScoreCleanUpPasses : public IRecognitionPasses {
 // sharps or flats. Row 0 is put back. False for an empty library.
 bool SpellChordSymbolsInKey(CScoreContext& context, const CGuitarChordLib& library);
 
-// Runs the installed passes over a recognised score in their order: chord spelling, chord
-// repair, signature clearing, the join of offset voices (only with joinDistance > 0), the
-// system-edge slurs (only when row 0's score-part has more than one page), slurs over beams,
-// unison accidentals, the slurs' notes. True when the join ran.
-bool CleanUpRecognizedScore(CScoreContext& context, int joinDistance, int headWidth);
+// Runs the passes over a recognised score in their order: chord spelling, chord repair,
+// signature clearing, the join of offset voices (only with joinDistance > 0), the system-edge
+// slurs (only when row 0's score-part has more than one page), slurs over beams, unison
+// accidentals, the slurs' notes. True when the join ran.
+bool CleanUpRecognizedScore(CScoreContext& context, IRecognitionPasses& passes, int joinDistance, int headWidth);
 
 }  // namespace vuvoze

@@ -1,5 +1,7 @@
 #include "images/ghostscript_converter.h"
 
+#include <QStandardPaths>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +41,11 @@ fs::path ReserveNewFile(const fs::path& folder, const std::string& stem) {
 }
 
 }  // namespace
+
+std::string ConvertPdfPages(const std::string& pdfPath) {
+  const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  return CGhostscriptPdfConverter("gs", documents).ConvertToTiff(pdfPath);
+}
 
 std::string EscapeGhostscriptOutputName(const std::string& path) {
   std::string out;

@@ -1,11 +1,10 @@
 #pragma once
-// PDF pages to a multi-page TIFF file through Ghostscript, run as a program of its own.
+// PDF pages to a multi-page TIFF file through Ghostscript, run as a program of its own, for PDF
+// files opened as page images.
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-
-#include "images/pdf_converter.h"
 
 namespace vuvoze {
 
@@ -19,7 +18,7 @@ constexpr int kPdfPageDpi = 300;
 constexpr int kPdfMaxPages = 256;
 constexpr std::chrono::seconds kPdfTimeLimit{300};
 
-class CGhostscriptPdfConverter final : public IPdfConverter {
+class CGhostscriptPdfConverter {
  public:
   // program: the Ghostscript executable (looked up on PATH without a slash). ownFolder: where
   // the TIFF file goes when the PDF's folder cannot be written (the user's own folder).
@@ -31,7 +30,7 @@ class CGhostscriptPdfConverter final : public IPdfConverter {
   // file named after the PDF ("score.tif", else "score-2.tif", ...) beside it or in the own
   // folder; an existing file is never touched. Empty when Ghostscript fails or passes the
   // time limit; the new file is then removed.
-  std::string ConvertToTiff(const std::string& pdfPath) override;
+  std::string ConvertToTiff(const std::string& pdfPath);
 
  private:
   std::string m_program;
@@ -39,6 +38,11 @@ class CGhostscriptPdfConverter final : public IPdfConverter {
   int m_nMaxPages;
   std::chrono::milliseconds m_TimeLimit;
 };
+
+// A PDF file opened as page images: its pages converted by the Ghostscript on the PATH, with
+// the limits above, into a new TIFF file beside it or, where its folder is not the user's to
+// write, in the user's documents folder. The TIFF file's path; empty when it could not be made.
+std::string ConvertPdfPages(const std::string& pdfPath);
 
 // Ghostscript reads "%" in an output file name as the start of a page-number format; doubled
 // it stands for itself.

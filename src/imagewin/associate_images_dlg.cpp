@@ -14,8 +14,8 @@
 #include <iterator>
 #include <string>
 
+#include "images/ghostscript_converter.h"
 #include "images/image_files.h"
-#include "images/pdf_converter.h"
 #include "imagewin/page_thumbnail.h"
 #include "platform/core/resources.h"
 
@@ -129,7 +129,7 @@ void CAssociateImagesDlg::LoadFiles(const std::vector<std::string>& paths) {
   const int first = m_pImages->count();
   for (std::string path : paths) {
     if (IsPdf(path)) {
-      path = g_PdfConverter.Get().ConvertToTiff(path);
+      path = ConvertPdfPages(path);
       if (path.empty()) continue;
     }
     int count = 0;

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <vector>
 
+#include "images/ghostscript_converter.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "images/page_image.h"
-#include "images/pdf_converter.h"
 #include "imagewin/image_doc.h"
 #include "platform/core/ui.h"
 #include "platform/gui/frame.h"
@@ -77,7 +77,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool CImageDoc::OnOpenDocument(const std::string& path) {
   if (Lower(Extension(path)) == "pdf") {
     // The PDF itself is not opened: its pages come as a TIFF file of their own.
-    const std::string tiff = g_PdfConverter.Get().ConvertToTiff(path);
+    const std::string tiff = ConvertPdfPages(path);
     if (tiff.empty()) {
       MessageBoxId(kIdsPdfFailed, kMbOk | kMbIconWarning);
     } else if (CWinApp* app = CWinApp::Current()) {

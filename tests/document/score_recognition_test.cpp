@@ -147,8 +147,6 @@ class Dialogs : public IRecognitionDialogs {
 // The passes after recognition, in the order they ran.
 class Passes : public IRecognitionPasses {
  public:
-  Passes() : m_previous(g_RecognitionPasses.Install(this)) {}
-  ~Passes() override { g_RecognitionPasses.Install(m_previous); }
   bool SpellChordSymbols(CScoreContext&) override { return log("spell"), true; }
   void RunChordRepair(CScoreContext&) override { log("chords"); }
   void RunSignatureClear(CScoreContext&) override { log("signatures"); }
@@ -159,9 +157,12 @@ class Passes : public IRecognitionPasses {
   void PostProcessSlurs(CScoreContext&) override { log("slurs"); }
   void log(const std::string& s) { ran.push_back(s); }
   std::vector<std::string> ran;
+};
 
- private:
-  IRecognitionPasses* m_previous;
+// A score document whose recognitions are cleaned up by the given passes.
+class RecognisedDoc : public CEMFDoc {
+ public:
+  explicit RecognisedDoc(IRecognitionPasses& passes) { SetRecognitionPasses(&passes); }
 };
 
 // Answers messages with their default button and records them; the progress display is
@@ -237,7 +238,7 @@ TEST_F(ScoreRecognitionTest, TwoPagesInTwoPartsMakeAScoreOfThoseParts) {
   const std::string violin = WritePage("dpi=300 systems=1n,1n,1n", "violin.tif");
   const std::string piano = WritePage("dpi=300 systems=2k,2k", "piano.tif");
   dialogs.parts = {{"Violin", {violin}}, {"Piano", {piano}}};
-  CEMFDoc doc;
+  RecognisedDoc doc(passes);
   ASSERT_TRUE(doc.OnNewDocument());
   EXPECT_EQ(dialogs.beginRuns, 1);
   ScoreHeader* h = doc.GetEditorHeader();
@@ -279,7 +280,7 @@ TEST_F(ScoreRecognitionTest, CancellingLeavesNoScore) {
     dialogs.answer = c.chooseAnswer;
     dialogs.parts = {{"One", {a}}, {"Two", {b}}};
     shell.flags = kSourceRecognition | 0x4;
-    CEMFDoc doc;
+    RecognisedDoc doc(passes);
     EXPECT_FALSE(doc.OnNewDocument());
     EXPECT_EQ(doc.GetScoreStore(), nullptr);
     EXPECT_EQ(doc.m_pRecogPages, nullptr);
@@ -298,7 +299,7 @@ TEST_F(ScoreRecognitionTest, AFileAlreadyChosenBecomesOnePartOfAllItsPages) {
   const EngineImage* pages[] = {one.image.get(), two.image.get()};
   ASSERT_EQ(SaveImages(path, pages, kFormatTiffG4), 0);
   shell.chosenFile = path.string();
-  CEMFDoc doc;
+  RecognisedDoc doc(passes);
   ASSERT_TRUE(doc.OnNewDocument());
   EXPECT_EQ(dialogs.optionRuns, 1);
   EXPECT_EQ(dialogs.beginRuns, 0);
@@ -325,7 +326,7 @@ TEST_F(ScoreRecognitionTest, APageMakesTheSameScoreInTheProgramAndInTheRecognize
     IScoreEditorBridge* previousEditor = InstallEditorStoreServices();
     shell.chosenFile = page;
     {
-      CEMFDoc doc;
+      RecognisedDoc doc(passes);
       EXPECT_TRUE(doc.OnNewDocument());
       EXPECT_TRUE(doc.OnSaveDocument(programFile.string()));
     }
@@ -366,7 +367,7 @@ TEST_F(ScoreRecognitionTest, TheCleanUpRunsItsPassesByTheOptions) {
     m_settings[kRecogJoinOffsetVoices] = uint8_t(c.join);
     dialogs.parts = {{"P", c.files}};
     shell.flags = kSourceRecognition;
-    CEMFDoc doc;
+    RecognisedDoc doc(passes);
     ASSERT_TRUE(doc.OnNewDocument());
     // The mean width of the note heads recognised, about a staff space (25 pixels at 300 dpi).
     EXPECT_GE(doc.m_nRecogDistance, 20);
@@ -384,7 +385,7 @@ TEST_F(ScoreRecognitionTest, RecognisingIntoAnOpenScoreAddsItsParts) {
   const std::string a = WritePage("dpi=300 systems=1n", "open_a.tif");
   const std::string b = WritePage("dpi=300 systems=2b", "open_b.tif");
   dialogs.parts = {{"First", {a}}};
-  CEMFDoc doc;
+  RecognisedDoc doc(passes);
   ASSERT_TRUE(doc.OnNewDocument());
   dialogs.parts = {{"Second", {b}}};
   dialogs.answer = false;
@@ -409,7 +410,7 @@ TEST_F(ScoreRecognitionTest, PageImagesAreFoundAgainBesideTheScore) {
   const EngineImage* pages[] = {made.image.get()};
   ASSERT_EQ(SaveImages(image, pages, kFormatTiffG4), 0);
   dialogs.parts = {{"P", {image.string()}}};
-  CEMFDoc doc;
+  RecognisedDoc doc(passes);
   ASSERT_TRUE(doc.OnNewDocument());
   ASSERT_TRUE(doc.DoSave((scores / "moved.vez").string(), true));
   ScoreHeader* h = doc.GetEditorHeader();
@@ -446,7 +447,7 @@ TEST_F(ScoreRecognitionTest, PageImagesAreFoundAgainBesideTheScore) {
 TEST_F(ScoreRecognitionTest, ARecognisedScoreIsMarkedAndAFourTwoTempoHalved) {
   const std::string a = WritePage("dpi=300 systems=1n", "marked.tif");
   dialogs.parts = {{"P", {a}}, {"Q", {a}}};
-  CEMFDoc doc;
+  RecognisedDoc doc(passes);
   ASSERT_TRUE(doc.OnNewDocument());
   ScoreHeader* h = doc.GetEditorHeader();
   LeaveToHeader(h, 3);
@@ -476,7 +477,7 @@ TEST_F(ScoreRecognitionTest, ARecognisedScoreIsMarkedAndAFourTwoTempoHalved) {
     SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(c.denominator));
     dialogs.parts = {{"P", {a}}};
     shell.flags = kSourceRecognition;
-    CEMFDoc score;
+    RecognisedDoc score(passes);
     ASSERT_TRUE(score.OnNewDocument());
     ScoreHeader* sh = score.GetEditorHeader();
     ASSERT_TRUE(LeaveToHeader(sh, kEditRow) && GoToPart(sh, kEditRow, 0) && GoToPage(sh, kEditRow, 0) &&
@@ -498,7 +499,7 @@ TEST_F(ScoreRecognitionTest, RecognisedPartsCarryTheMarksOfRecognition) {
   const std::string violin = WritePage("dpi=300 systems=1n,1n", "one staff.tif");
   const std::string piano = WritePage("dpi=300 systems=2k,2k", "two staves.tif");
   dialogs.parts = {{"Violin", {violin}}, {"Piano", {piano}}};
-  CEMFDoc doc;
+  RecognisedDoc doc(passes);
   ASSERT_TRUE(doc.OnNewDocument());
   ScoreHeader* h = doc.GetEditorHeader();
   struct Case {
@@ -623,7 +624,7 @@ TEST_F(ScoreRecognitionTest, TheSystemReportCountsTheSystemsAndLeadsToTheNextSte
     dialogs.reportResult = c.result;
     dialogs.reportDontShow = c.dontShow;
     shell.flags = kSourceRecognition;
-    CEMFDoc doc;
+    RecognisedDoc doc(passes);
     ASSERT_TRUE(doc.OnNewDocument());
     doc.SetModifiedFlag(false);
     options.showBits = c.bits;
@@ -643,7 +644,7 @@ TEST_F(ScoreRecognitionTest, TheSystemReportCountsTheSystemsAndLeadsToTheNextSte
   // The image editor gets each page's image file once, in page order.
   dialogs.parts = {{"Violin", {violin}}, {"Piano", {piano, piano}}};
   shell.flags = kSourceRecognition;
-  CEMFDoc doc;
+  RecognisedDoc doc(passes);
   ASSERT_TRUE(doc.OnNewDocument());
   EXPECT_EQ(doc.PageImageFilesInOrder(), (std::vector<std::string>{violin, piano}));
 }
@@ -722,7 +723,7 @@ TEST_F(ScoreRecognitionTest, EachPageIsShownInImageInformationWhileTheViewOption
     dialogs.parts = {{"P", {a, b}}};
     dialogs.informed.clear();
     shell.flags = kSourceRecognition;
-    CEMFDoc doc;
+    RecognisedDoc doc(passes);
     ASSERT_TRUE(doc.OnNewDocument());
     const std::vector<std::string> both = {a + " 1", b + " 1"};
     EXPECT_EQ(dialogs.informed, on ? both : std::vector<std::string>());

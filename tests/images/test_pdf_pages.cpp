@@ -125,7 +125,7 @@ TEST_F(PdfPages, AFailedConversionLeavesNoFileBehind) {
   CGhostscriptPdfConverter missing("/nonexistent/gs", own);
   struct Case {
     const char* what;
-    IPdfConverter& converter;
+    CGhostscriptPdfConverter& converter;
     fs::path pdf;
   } cases[] = {
       {"not a PDF", converter, notPdf},

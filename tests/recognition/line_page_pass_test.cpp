@@ -38,8 +38,9 @@ struct Offer {
 
 class RecordingDetectors : public ILineSymbolDetectors {
  public:
-  RecordingDetectors() : m_previous(SetLineSymbolDetectors(this)) {}
-  ~RecordingDetectors() override { SetLineSymbolDetectors(m_previous); }
+  // Offered the runs of the localiser's page pass while it lives.
+  explicit RecordingDetectors(CLineLocalizer& loc) : m_loc(loc) { loc.SetDetectors(this); }
+  ~RecordingDetectors() override { m_loc.SetDetectors(nullptr); }
 
   bool FindEnding(CLineLocalizer& loc, const Rect& run) override { return Note('e', loc, run, true); }
   bool FindTupletBracket(CLineLocalizer& loc, const Rect& run) override { return Note('t', loc, run, true); }
@@ -72,7 +73,7 @@ class RecordingDetectors : public ILineSymbolDetectors {
     offers.push_back({d, loc.staffIndex, firstPass, run.top});
     return false;
   }
-  ILineSymbolDetectors* m_previous;
+  CLineLocalizer& m_loc;
 };
 
 // Level staves (lines one pixel thick, 10 apart, H 40, W 12, beams 6) and the given lines on
@@ -161,7 +162,7 @@ TEST(LinePagePass, EachStaffOffersTheLongRunsOfItsRegionOffItsLines) {
   for (const Case& c : cases) lines.push_back(c.line);
   LinePage page({100, 300}, lines);
   ASSERT_TRUE(page.ok);
-  RecordingDetectors detectors;
+  RecordingDetectors detectors(page.loc);
   page.Locate();
   for (const Case& c : cases) EXPECT_EQ(ArcOffersAt(detectors.offers, c.line.y), c.arcs) << c.name;
   for (const Offer& o : detectors.offers) {
@@ -187,7 +188,7 @@ TEST(LinePagePass, BracketsAreSoughtOnTheFirstPassWhenAskedFor) {
     SCOPED_TRACE(testing::Message() << "endings " << c.endings << ", triplets " << c.triplets);
     LinePage page({200}, {{300, 100, 250}});
     ASSERT_TRUE(page.ok);
-    RecordingDetectors detectors;
+    RecordingDetectors detectors(page.loc);
     page.Locate(c.endings, c.triplets);
     // The arc offer closes each run's sequence.
     std::vector<std::vector<char>> runs(1);
@@ -215,7 +216,7 @@ TEST(LinePagePass, AnArcFoundAndAClefKeepTheirRunsFromTheArcs) {
   {
     LinePage page({200}, band);
     ASSERT_TRUE(page.ok);
-    RecordingDetectors detectors;
+    RecordingDetectors detectors(page.loc);
     page.Locate();
     int offered = 0;
     for (int y = 280; y <= 282; ++y) offered += int(ArcOffersAt(detectors.offers, y).size());
@@ -223,7 +224,7 @@ TEST(LinePagePass, AnArcFoundAndAClefKeepTheirRunsFromTheArcs) {
   }
   {
     LinePage page({200}, band);
-    RecordingDetectors detectors;
+    RecordingDetectors detectors(page.loc);
     detectors.take = [](const Rect& run, bool firstPass) { return firstPass && run.top == 280; };
     detectors.takenRows = 3;
     page.Locate();
@@ -235,7 +236,7 @@ TEST(LinePagePass, AnArcFoundAndAClefKeepTheirRunsFromTheArcs) {
   for (const bool clef : {false, true}) {
     LinePage page({200}, {{225, 300, 400}});
     if (clef) page.clefs.push_back({340, 190, 360, 250});
-    RecordingDetectors detectors;
+    RecordingDetectors detectors(page.loc);
     page.Locate();
     EXPECT_EQ(ArcOffersAt(detectors.offers, 225).size(), clef ? 0u : 2u) << "clef " << clef;
     int hairpins = 0;

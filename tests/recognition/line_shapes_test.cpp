@@ -729,8 +729,6 @@ TEST(LineShapes, AHairpinNeedsTwoLegsOfLikeLengthOpeningWideEnough) {
       {"a lower leg half as long as the upper one", 100, 300, 30, 200, kSymbolCrescendo, 100, 200},
       {"a decrescendo's lower leg half as long", 300, 100, 30, 200, kSymbolDecrescendo, 200, 300},
   };
-  CLineSymbolClassifiers classifiers;
-  ILineSymbolDetectors* previous = SetLineSymbolDetectors(&classifiers);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int lowerX = c.lowerX ? c.lowerX : c.openX;
@@ -748,7 +746,6 @@ TEST(LineShapes, AHairpinNeedsTwoLegsOfLikeLengthOpeningWideEnough) {
     EXPECT_NEAR(hairpins[0]->rect.right, c.right, 3);
     EXPECT_EQ(hairpins[0]->staff, 0);
   }
-  SetLineSymbolDetectors(previous);
 }
 
 // A 3 the size of a tuplet's at line spacing 10: three strokes 10 wide and 14 high with its
@@ -777,8 +774,6 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
        Any({Box(100, 200, 190, 202), Box(210, 200, 300, 202), hooks(14), Three(195, 194)}), true},
       {"halves without a 3 between them", Any({Box(100, 200, 190, 202), Box(210, 200, 300, 202), hooks(14)}), false},
   };
-  CLineSymbolClassifiers classifiers;
-  ILineSymbolDetectors* previous = SetLineSymbolDetectors(&classifiers);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Drawn d(c.ink);
@@ -786,7 +781,7 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
     d.loc.findTriplets = true;
     d.loc.ScanRegion(0, 100, 600, 290);
     d.loc.SelectStaff(0);
-    classifiers.FinishBrackets(d.loc);
+    d.loc.Detectors().FinishBrackets(d.loc);
     std::vector<const CLineCandidate*> complete;
     for (const auto& b : d.loc.brackets)
       if (!b->leftEnd.IsEmpty() && !b->rightEnd.IsEmpty()) complete.push_back(b.get());
@@ -797,7 +792,6 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
     EXPECT_EQ(complete[0]->rect.right, 300);
     EXPECT_EQ(complete[0]->staff, 0);
   }
-  SetLineSymbolDetectors(previous);
 }
 
 // Beams of three stems with a 3 beside them (or none): a triplet only with the 3, or with the
@@ -852,8 +846,6 @@ TEST(LineShapes, AnEndingBracketIsALongThinLineWithAHookAtAnEnd) {
       {"inside a chord diagram's area", 200, 300, 65, 65, 2, false, {90, 150, 420, 280}},
       {"reaching out of a chord diagram's area", 200, 300, 65, 65, 2, true, {90, 150, 300, 280}},
   };
-  CLineSymbolClassifiers classifiers;
-  ILineSymbolDetectors* previous = SetLineSymbolDetectors(&classifiers);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int right = 100 + c.length;
@@ -877,7 +869,6 @@ TEST(LineShapes, AnEndingBracketIsALongThinLineWithAHookAtAnEnd) {
     EXPECT_EQ(std::vector<int>({e.rect.left, e.rect.top, e.rect.right, e.rect.bottom}),
               std::vector<int>({100, c.y, right, c.y + std::max(c.leftHook, c.rightHook)}));
   }
-  SetLineSymbolDetectors(previous);
 }
 
 }  // namespace

@@ -188,10 +188,11 @@ TEST_F(RecheckTest, LineSymbolsAreSoughtOnTheUntouchedPage) {
       return false;
     }
   } offers;
-  struct Installed {
-    ILineSymbolDetectors* before;
-    ~Installed() { SetLineSymbolDetectors(before); }
-  } installed{SetLineSymbolDetectors(&offers)};
+  struct Given {
+    CLineLocalizer& loc;
+    ~Given() { loc.SetDetectors(nullptr); }
+  } given{page.m_LineSymbols};
+  page.m_LineSymbols.SetDetectors(&offers);
   SetUpPage setup(page);
   ASSERT_TRUE(setup.ok);
   const StavesTable& staves = *page.m_Page.m_pStavesTable;

@@ -43,16 +43,11 @@ constexpr int kMaxJobs = 256;
 
 // The services the program installs at its start for every score, installed for the run:
 // the editor lays out what recognition writes, the score-to-MIDI conversion keeps the score's
-// sequence and answers for its playback settings, the line symbols are found and written, and
-// the recognised score is cleaned up by the passes the program runs after recognition.
+// sequence and answers for its playback settings, and the line symbols found are written.
 class ScoreServices {
  public:
-  ScoreServices()
-      : m_pPreviousEditor(InstallEditorStoreServices()),
-        m_pPreviousMidi(SetScoreMidi(&m_Midi)),
-        m_pPreviousPasses(g_RecognitionPasses.Install(&m_Passes)) {}
+  ScoreServices() : m_pPreviousEditor(InstallEditorStoreServices()), m_pPreviousMidi(SetScoreMidi(&m_Midi)) {}
   ~ScoreServices() {
-    g_RecognitionPasses.Install(m_pPreviousPasses);
     SetScoreMidi(m_pPreviousMidi);
     SetScoreEditorBridge(m_pPreviousEditor);
   }
@@ -64,8 +59,6 @@ class ScoreServices {
   CScoreMidiService m_Midi;
   IScoreMidi* m_pPreviousMidi;
   CLineSymbolServices m_LineSymbols;
-  CScoreCleanUpPasses m_Passes;
-  IRecognitionPasses* m_pPreviousPasses;
 };
 
 // Messages and progress on the error stream. A page that fails ends the run: where a message
@@ -290,9 +283,11 @@ int Run(const Options& options, std::ostream& err) {
   // library, misread chords repaired, chords on signatures removed, ties across system breaks,
   // slurs over beams, offset voices joined as the settings ask. Left out on request, to see
   // what recognition itself read.
-  if (options.cleanUp)
-    CleanUpRecognizedScore(context, JoinOffsetDistance(settings[kRecogJoinOffsetVoices], pages.MeanHeadWidth()),
+  if (options.cleanUp) {
+    CScoreCleanUpPasses passes;
+    CleanUpRecognizedScore(context, passes, JoinOffsetDistance(settings[kRecogJoinOffsetVoices], pages.MeanHeadWidth()),
                            pages.MeanHeadWidth());
+  }
   // The score's sequence made again from the finished score, as the program does before it
   // shows a recognised score: the notes' and barlines' links into the sequence are saved.
   ScoreMidi().RebuildScoreMidi(header, kEditRow, 0);  // 0: the whole score's progress caption

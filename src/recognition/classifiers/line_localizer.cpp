@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
@@ -163,9 +164,21 @@ int32_t IntPow(int32_t base, int32_t exponent) {
 
 // ---- the localiser ------------------------------------------------------------------------------
 
-CLineLocalizer::CLineLocalizer() {
+namespace {
+// The classifiers keep no state of their own: every localiser shares them.
+ILineSymbolDetectors& ProgramLineClassifiers() {
+  static CLineSymbolClassifiers classifiers;
+  return classifiers;
+}
+}  // namespace
+
+CLineLocalizer::CLineLocalizer() : m_pDetectors(&ProgramLineClassifiers()) {
   Clear();
   ClearCandidates();
+}
+
+void CLineLocalizer::SetDetectors(ILineSymbolDetectors* detectors) {
+  m_pDetectors = detectors ? detectors : &ProgramLineClassifiers();
 }
 
 void CLineLocalizer::StartPage(const StavesTable* staves, IStaveParamsSource* source, void* pageBuffers) {

@@ -33,6 +33,7 @@ constexpr int kSymbolDecrescendo = 16505;
 
 class CLineLocalizer;
 class CStoreContext;
+class ILineSymbolDetectors;
 
 // The stave parameters of any staff of the page (the page recognizer's stave records), and
 // the clefs recognised on it.
@@ -197,6 +198,10 @@ class CLineLocalizer : public CStaveParams {
   const CStaveParams& StaveParamsOf(int i) const;
   // Deletes every candidate.
   void ClearCandidates();
+  // The detectors the page pass offers its runs to: the line-symbol classifiers unless others
+  // are set (not owned; they outlive their use). nullptr sets the classifiers back.
+  void SetDetectors(ILineSymbolDetectors* detectors);
+  ILineSymbolDetectors& Detectors() const { return *m_pDetectors; }
 
   // The page pass (line_page_pass.cpp): every staff's region, from halfway to the staff above
   // to halfway to the staff below (two staff heights above the first, three below the last),
@@ -310,6 +315,7 @@ class CLineLocalizer : public CStaveParams {
   friend class CLineCandidate;
 
   IStaveParamsSource* m_pSource = nullptr;
+  ILineSymbolDetectors* m_pDetectors;
   mutable std::array<int16_t, kMaxLineProfile> m_Profile{};
   // Black pixels of every row of the region being scanned.
   std::vector<int16_t> m_RowCounts;

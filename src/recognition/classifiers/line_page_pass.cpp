@@ -60,7 +60,7 @@ void CLineLocalizer::LocatePage(const StavesTable* staves, IStaveParamsSource* s
     }
   }
   RemoveDuplicateCurves();
-  if (findTriplets) LineSymbolDetectors().FinishBrackets(*this);
+  if (findTriplets) Detectors().FinishBrackets(*this);
 }
 
 void CLineLocalizer::ScanRegion(int left, int top, int right, int bottom) {
@@ -104,7 +104,7 @@ bool CLineLocalizer::ExamineRun(const Rect& run, bool firstPass) {
   // The rows of a symbol already found yield no second candidate.
   for (const auto& c : curves)
     if (y >= c->rect.top && y <= c->rect.bottom && run.left <= c->rect.right && run.right >= c->rect.left) return false;
-  ILineSymbolDetectors& detectors = LineSymbolDetectors();
+  ILineSymbolDetectors& detectors = Detectors();
   if (firstPass) {
     if (findEndings) detectors.FindEnding(*this, run);
     if (findTriplets) detectors.FindTupletBracket(*this, run);
@@ -115,7 +115,7 @@ bool CLineLocalizer::ExamineRun(const Rect& run, bool firstPass) {
 
 bool CLineLocalizer::FindCurve(const Rect& run, bool firstPass) {
   if (findTriplets && IsInsideBracket(run)) return false;
-  ILineSymbolDetectors& detectors = LineSymbolDetectors();
+  ILineSymbolDetectors& detectors = Detectors();
   const int xm = (run.left + run.right) / 2, y = run.top;
   const int top = TopLineAt(xm);
   if (y >= top && y <= top + referenceHeight) {

@@ -2,8 +2,9 @@
 // The detectors of the line symbols: volta brackets, tuplet brackets, hairpins, and the arcs of
 // ties and slurs. The localiser's page pass (CLineLocalizer::LocatePage) hands each of them the
 // long horizontal runs it finds between and around the staves; a detector that recognises its
-// symbol from a run adds a candidate to the localiser's lists. They come with the line-symbol
-// classifiers; until then the inert detectors find nothing and the lists stay empty.
+// symbol from a run adds a candidate to the localiser's lists. The localiser asks the
+// line-symbol classifiers (line_symbol_classifiers.h) unless it is given detectors of its own
+// (a test's); this base finds nothing.
 //
 // A run is {left, y, right (exclusive), y} in page pixels; the localiser's base is the stave
 // parameters of the staff whose region is scanned.
@@ -31,9 +32,5 @@ class ILineSymbolDetectors {
   // groups of three that carry a 3.
   virtual void FinishBrackets(CLineLocalizer&) {}
 };
-
-ILineSymbolDetectors& LineSymbolDetectors();
-// Installs the detectors (nullptr: the inert ones); the ones installed before.
-ILineSymbolDetectors* SetLineSymbolDetectors(ILineSymbolDetectors* detectors);
 
 }  // namespace vuvoze

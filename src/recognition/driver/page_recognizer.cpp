@@ -38,7 +38,9 @@ CPageRecognizer::CPageRecognizer() : CPageRecognizer(Stages{}) {}
 CPageRecognizer::CPageRecognizer(const Stages& stages)
     : m_pClassifiers(stages.classifiers ? stages.classifiers : &ProgramClassifiers()),
       m_pNotes(stages.notes ? stages.notes : &ProgramNoteStages()),
-      m_Steps(RecognitionSteps()) {}
+      m_Steps(RecognitionSteps()) {
+  m_LineSymbols.SetDetectors(stages.lineSymbols);
+}
 
 CPageRecognizer::~CPageRecognizer() {
   ReleaseMask();

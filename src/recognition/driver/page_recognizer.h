@@ -39,6 +39,7 @@ struct ScoreHeader;
 class CStoreContext;
 class IStaffSymbolClassifiers;
 class INoteStages;
+class ILineSymbolDetectors;
 struct PageText;
 
 // The score a recognised page is written into (the score steps' target), and what a page that
@@ -76,6 +77,7 @@ class CPageRecognizer {
   struct Stages {
     IStaffSymbolClassifiers* classifiers = nullptr;  // null: the program's symbol classifiers
     INoteStages* notes = nullptr;                    // null: the program's stem stages
+    ILineSymbolDetectors* lineSymbols = nullptr;     // null: the line-symbol classifiers
   };
   CPageRecognizer();
   explicit CPageRecognizer(const Stages& stages);

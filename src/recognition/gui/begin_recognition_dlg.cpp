@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "images/ghostscript_converter.h"
 #include "images/image_files.h"
-#include "images/pdf_converter.h"
 #include "imagewin/page_scanner.h"
 #include "imagewin/page_thumbnail.h"
 #include "platform/core/files.h"
@@ -276,7 +276,7 @@ void CBeginRecognitionDlg::DestroyRows() {
 int CBeginRecognitionDlg::AddImageFile(const std::string& given) {
   std::string path = given;
   if (HasPdfExtension(path)) {
-    path = g_PdfConverter.Get().ConvertToTiff(path);
+    path = ConvertPdfPages(path);
     if (path.empty()) return 0;
   }
   int count = 0;
