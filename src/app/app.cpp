@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <filesystem>
 #include <future>
+#include <new>
 
 #include "app/mainframe.h"
 #include "app/transport_bar.h"
@@ -207,7 +208,7 @@ bool CNoteweaveApp::InitInstance() {
   // instrument names, the text-style library.
   SetScoreMidiOption(g_AppSettings.Dword(kAppShowBits) & kAppSequenceOption);
   InitInstrumentNames(g_strInstrNamesFile);
-  CreateTextStyleLib();
+  MakeTextStyles();
 
   // The services modules provide to the modules below them.
   m_services.Install();
@@ -320,7 +321,7 @@ int CNoteweaveApp::ExitInstance() {
   UnloadCursorBundle();
   m_bCursorLib = false;
   UnloadMidiTimerDll();
-  DestroyTextStyleLib();
+  m_pTextStyles.reset();
   CloseMidiInputs();
   // A start that only handed its file to the running copy writes nothing: the running copy
   // owns the settings.
@@ -370,17 +371,27 @@ bool CNoteweaveApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
 
 bool CNoteweaveApp::OnIdle(long count) { return CWinApp::OnIdle(count); }
 
+void CNoteweaveApp::MakeTextStyles() {
+  if (!m_pTextStyles) m_pTextStyles.reset(new (std::nothrow) CTextStyleLib);
+}
+
+CTextStyleLib& CNoteweaveApp::TextStyles() {
+  MakeTextStyles();
+  if (!m_pTextStyles) throw std::bad_alloc();
+  return *m_pTextStyles;
+}
+
 void CNoteweaveApp::OnMainLoopException(const char* what) {
   CWinApp::OnMainLoopException(what);
   // Whatever was playing stops and the shared objects are dropped, since the failure may
   // have left them half-changed; they are made afresh at once so that the rest of the run
   // never meets a freed object (and playback works again without a restart).
   UnloadMidiTimerDll();
-  DestroyTextStyleLib();
+  m_pTextStyles.reset();
   CloseMidiInputs();
   MessageBoxId(kIdsCriticalError, kMbOk | kMbIconStop);
   LoadMidiTimerDll();
-  CreateTextStyleLib();
+  MakeTextStyles();
   if (CTimingLibrary::Instance().CountInputDevices() > 0) OpenMidiInputs(GetMidiInputMask());
 }
 

@@ -21,6 +21,7 @@
 #include "images/engine_image.h"
 #include "platform/gui/winapp.h"
 #include "platform/scan/scan_device.h"
+#include "store/text_styles.h"
 
 class QKeyEvent;
 class QObject;
@@ -106,6 +107,10 @@ class CNoteweaveApp : public CWinApp {
 
   bool InitInstance() override;
   int ExitInstance() override;
+  // The program's text-style library, made again when it is missing (after a failure in the
+  // message loop dropped it), so no caller ever meets a dropped one. std::bad_alloc when it
+  // cannot be made.
+  CTextStyleLib& TextStyles();
   bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
   bool OnIdle(long count) override;
   void OnMainLoopException(const char* what) override;
@@ -296,6 +301,8 @@ class CNoteweaveApp : public CWinApp {
   // Closes the open documents of the masks, saving modified ones; false when the user
   // cancelled a save.
   bool CloseDocumentsOf(uint32_t masks);
+  // Makes the text-style library unless there is one (none when memory ran out).
+  void MakeTextStyles();
   friend struct AppCommands;
   friend struct ScoreSequenceCommands;
 
@@ -315,6 +322,12 @@ class CNoteweaveApp : public CWinApp {
   bool m_bStarted = false;
   bool m_bSettingsLoaded = false;
   std::unique_ptr<QTimer> m_pAutoSaveTimer;
+  // The program's text-style library, made at start-up, dropped at exit and made afresh
+  // after a failure in the message loop.
+  std::unique_ptr<CTextStyleLib> m_pTextStyles;
+  // The "Maximum voices" index chosen in the last MIDI to VEZ conversion of this run, offered
+  // by the next one.
+  int m_nMidiMaxVoicesIndex = 1;
 };
 
 }  // namespace vuvoze

@@ -206,8 +206,15 @@ void CNoteweaveApp::OnConvertMidiToVez(uint32_t) {
   if (!source || !service) return;
   // The score is made of the sequence as it was saved, so a changed one is offered a save.
   if (source->IsModified() && !SaveModified(*source)) return;
+  // The dialog offers the maximum of voices chosen in the last conversion of this run.
   service->SetMidiToScoreSource(
-      source, [](MidiToScoreOptions& o) { return ScoreDialogs().RunMidiToScore(o); },
+      source,
+      [this](MidiToScoreOptions& o) {
+        o.maxVoicesIndex = m_nMidiMaxVoicesIndex;
+        if (!ScoreDialogs().RunMidiToScore(o)) return false;
+        m_nMidiMaxVoicesIndex = o.maxVoicesIndex;
+        return true;
+      },
       [](CMidDoc& playing) { StopSequenceEngines(playing); },
       [](CMidDoc& drums) {
         CDrumPatternDlg dlg(drums);

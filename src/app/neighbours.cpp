@@ -1,7 +1,5 @@
 #include "app/neighbours.h"
 
-#include <new>
-
 #include "app/app.h"
 #include "app/settings.h"
 #include "midi/drum_key_map.h"
@@ -18,12 +16,6 @@ CMidiInputs* ProgramInputs() {
 }
 
 }  // namespace
-
-CTextStyleLib& TextStyleLib() {
-  CreateTextStyleLib();
-  if (!g_pTextStyleLib) throw std::bad_alloc();
-  return *g_pTextStyleLib;
-}
 
 PlaybackDefaults& ProgramPlaybackDefaults() { return g_playback; }
 void SetScoreMidiOption(bool on) { g_playback.sequenceOption = on; }

@@ -1,21 +1,14 @@
 #pragma once
 // What start-up, the main loop and shutdown need of subsystems that are not built yet: the
-// text-style library, the sequence option and instrument names, MIDI input, and the defaults
-// of the drum-key block.
+// sequence option and instrument names, MIDI input, and the defaults of the drum-key block.
 // Each is the least that lets the shell run; the subsystem that owns it replaces it.
 
 #include <cstdint>
 #include <string>
 
-#include "store/text_styles.h"
-
 namespace vuvoze {
 
 class CDrumKeyMap;
-
-// The program-wide text-style library (store/text_styles.h), made again when it is missing
-// (after a fatal error in the message loop freed it), so no caller ever meets a freed library.
-CTextStyleLib& TextStyleLib();
 
 // The sequence option of new sequences (the Application block's bit). (The four playback
 // options are the VEZDocument block's option flags, which the score-to-MIDI conversion reads.)

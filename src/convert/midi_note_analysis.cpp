@@ -17,10 +17,6 @@ constexpr int kQuarterCode = 4;
 constexpr int kEighthCode = 5;
 constexpr int kLongestCodeSearch = 30;
 
-// The maximum of voices, kept between conversions as the dialog's last choice.
-int g_nConversionMaxVoices = kDefaultMaxVoices;
-
-
 bool ByStartFallingPitch(const ConvInputNote& a, const ConvInputNote& b) {
   return a.start != b.start ? a.start < b.start : a.key > b.key;
 }
@@ -100,16 +96,6 @@ size_t ChordSplitAt(const std::vector<int>& keys) {
 }
 
 }  // namespace
-
-int GetConversionMaxVoices() {
-  if (g_nConversionMaxVoices < 1 || g_nConversionMaxVoices > kMaxConvVoices) g_nConversionMaxVoices = kDefaultMaxVoices;
-  return g_nConversionMaxVoices;
-}
-
-void SetConversionMaxVoices(int voices) {
-  g_nConversionMaxVoices = voices;
-  GetConversionMaxVoices();
-}
 
 ConvSettings ConvSettings::FromOptions(const MidiToScoreOptions& o, int32_t wholeTicks, bool overlapMode) {
   ConvSettings s;

@@ -12,7 +12,6 @@
 // Index
 //   ConvSettings            the working values of one conversion (grids, whole-note ticks)
 //   ConvInputNote, ConvItem, ConvMeasure, ConvTrack   the lists
-//   GetConversionMaxVoices, SetConversionMaxVoices
 //   QuantiseNotes, CutChords, ChooseClef, DealVoices, CutIntoMeasures, SmoothVoices,
 //   AssignNoteValues, NoteValueOf, GroupBeams, CollectTrackNotes
 //
@@ -27,11 +26,6 @@
 #include "convert/midi_to_score_options.h"
 
 namespace vuvoze {
-
-// The most voices a staff may receive (1-4, default 2), kept between conversions: a value
-// outside 1..4 reads as 2 and is stored back.
-int GetConversionMaxVoices();
-void SetConversionMaxVoices(int voices);
 
 constexpr int kMaxConvVoices = 4;
 constexpr int kNotesAtOneTime = 80;  // notes that start together beyond this are dropped

@@ -539,8 +539,9 @@ void AttachWords(Conversion& c, std::vector<std::vector<ConvInputNote>>& notes, 
 // A stem without notes: a rest.
 bool IsRestStem(const SymbolRecord* stem) { return (RecU8(stem, kStemNotesOffset) >> 4) == 0; }
 
-// The stems of the column at `column`, in voice order (at most the voices a staff may take).
-std::vector<int> ColumnStemsByVoice(StaffBlock* block, int column) {
+// The stems of the column at `column`, in voice order (at most maxVoices, the voices a staff
+// may take).
+std::vector<int> ColumnStemsByVoice(StaffBlock* block, int column, int maxVoices) {
   std::vector<int> stems;
   const SymbolRecord* col = RecordAt(block, column);
   if (!col) return stems;
@@ -556,7 +557,7 @@ std::vector<int> ColumnStemsByVoice(StaffBlock* block, int column) {
     return (RecU8(RecordAt(block, a), kStemVoiceOffset) & kVoiceBits) <
            (RecU8(RecordAt(block, b), kStemVoiceOffset) & kVoiceBits);
   });
-  if (int(stems.size()) > GetConversionMaxVoices()) stems.resize(size_t(GetConversionMaxVoices()));
+  if (int(stems.size()) > maxVoices) stems.resize(size_t(maxVoices));
   return stems;
 }
 
@@ -574,8 +575,8 @@ void ShiftRest(SymbolRecord* r, int dy, int space) {
 // neighbours; without notes, the first rest stays and the others go below it. Each keeps its
 // glyph and moves by whole staff spaces. Done after the column's layout, which puts a half or
 // whole rest inside the staff back on the middle lines.
-void PlaceColumnRests(StaffBlock* block, int column, int noteStep, int space) {
-  const std::vector<int> stems = ColumnStemsByVoice(block, column);
+void PlaceColumnRests(StaffBlock* block, int column, int maxVoices, int noteStep, int space) {
+  const std::vector<int> stems = ColumnStemsByVoice(block, column, maxVoices);
   if (stems.size() < 2) return;
   int lastNotes = -1, top = 0, bottom = 0;
   for (size_t i = 0; i < stems.size(); ++i) {
@@ -670,7 +671,7 @@ void ArrangeConvertedStaff(Conversion& c) {
     }
     EditorLayoutChord(h, at);
     block = RowStaffBlock(h, kEditRow);
-    PlaceColumnRests(block, at, c.layout.noteStep, (c.layout.staffHeight + 2) >> 2);
+    PlaceColumnRests(block, at, c.settings.maxVoices, c.layout.noteStep, (c.layout.staffHeight + 2) >> 2);
     const SymbolRecord* col = RecordAt(block, at);
     if (!block || !col) break;
     at += std::max(1, GetTopRecordLength(col, block->RecordArea() + block->m_nUsed));
@@ -883,7 +884,6 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   // The options, again after the too-many-pages question when the user asks for it.
   MidiToScoreOptions& o = c.options;
   o.byChannel = c.facts.singleTrack;
-  o.maxVoicesIndex = GetConversionMaxVoices() - 1;
   bool byChannelShown = false;
   for (;;) {
     o.largestSystemsPerPage = LargestSystemsPerPage(c.facts, byChannelShown);
@@ -891,9 +891,9 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     // The sequence is read standing still.
     if (stop) stop(doc);
     byChannelShown = o.byChannel;
-    SetConversionMaxVoices(o.maxVoicesIndex + 1);
     c.settings = ConvSettings::FromOptions(o, c.facts.wholeTicks, c.facts.overlaps);
-    c.settings.maxVoices = GetConversionMaxVoices();
+    // A choice of voices outside 1..4 reads as 2, and the options say so to a second showing.
+    o.maxVoicesIndex = c.settings.maxVoices - 1;
     int S;
     if (c.facts.singleTrack && o.byChannel)
       S = CountMelodicChannels(c.facts.channelMask);

@@ -26,8 +26,9 @@ namespace vuvoze {
 class CMidDoc;
 class CScoreContext;
 
-// Shows the options (the dialog's members preset as the conversion wants them); false when
-// the user cancelled.
+// Shows the options (the dialog's members preset as the conversion wants them, the maximum of
+// voices at its default: what the asker remembers of earlier conversions is its own to offer);
+// false when the user cancelled.
 using AskMidiToScoreOptions = std::function<bool(MidiToScoreOptions&)>;
 // Stops the source sequence when it plays or records (and tells its transport), so that the
 // sequence is read standing still. The program passes its transport's stop; null where

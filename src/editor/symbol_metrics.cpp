@@ -13,23 +13,7 @@ namespace vuvoze {
 
 static_assert(kSymbolGlyphCount == kMusicGlyphCount, "the extents and the glyph table cover the same glyphs");
 
-namespace {
-
-// The process-wide glyph-metrics cache: the symbol last measured (-1: clear), the device staff
-// height it was measured at, and its metrics.
-struct GlyphCache {
-  int symbol = -1;
-  int height = 0;
-  GlyphMetrics metrics;
-};
-GlyphCache g_glyphCache;
-
-}  // namespace
-
-bool CSymbolMetrics::LoadGlyphMetrics(CDrawContext* dc, int symbol) const {
-  const int height = m_pGeometry->m_nDevHeight;
-  if (g_glyphCache.symbol == symbol && g_glyphCache.height == height) return true;
-  g_glyphCache.symbol = -1;
+bool CSymbolMetrics::LoadGlyphMetrics(CDrawContext* dc, int symbol, GlyphMetrics* out) const {
   if (!dc) return false;
   GlyphMetrics metrics;
   if (IsGlyphSymbol(symbol)) {
@@ -43,18 +27,20 @@ bool CSymbolMetrics::LoadGlyphMetrics(CDrawContext* dc, int symbol) const {
   } else {
     return false;
   }
-  g_glyphCache = {symbol, height, metrics};
+  if (out) *out = metrics;
   return true;
 }
 
 Size CSymbolMetrics::GetGlyphSize(CDrawContext* dc, int symbol) const {
-  if (!LoadGlyphMetrics(dc, symbol)) return {};
-  return {g_glyphCache.metrics.blackBoxX, g_glyphCache.metrics.blackBoxY};
+  GlyphMetrics m;
+  if (!LoadGlyphMetrics(dc, symbol, &m)) return {};
+  return {m.blackBoxX, m.blackBoxY};
 }
 
 Point CSymbolMetrics::GetGlyphOrigin(CDrawContext* dc, int symbol) const {
-  if (!LoadGlyphMetrics(dc, symbol)) return {};
-  return {g_glyphCache.metrics.originX, g_glyphCache.metrics.originY};
+  GlyphMetrics m;
+  if (!LoadGlyphMetrics(dc, symbol, &m)) return {};
+  return {m.originX, m.originY};
 }
 
 int CSymbolMetrics::GetGlyphWidth(CDrawContext* dc, int symbol) const { return GetGlyphSize(dc, symbol).cx; }
@@ -67,7 +53,7 @@ void CSymbolMetrics::DrawGlyph(CDrawContext* dc, int x, int y, int symbol, const
   if (IsGlyphSymbol(symbol)) {
     // The origin puts the black box's top-left corner on (x, y); unmeasured, (0, 0) at scale 1.
     GlyphMetrics metrics;
-    if (LoadGlyphMetrics(dc, symbol)) metrics = g_glyphCache.metrics;
+    LoadGlyphMetrics(dc, symbol, &metrics);
     Rect pageClip;
     if (clip)
       pageClip = {clip->left + g.m_nDevLeft, clip->top + g.m_nDevTop, clip->right + g.m_nDevLeft,

@@ -12,11 +12,9 @@
 // is larger, stretched for the bar glyphs the glyph table marks so, and centred
 // (FitGlyphToBox). Text symbols measure their word in the context's current font.
 //
-// The glyph-metrics cache is one process-wide entry: the symbol last measured, the device
-// staff height it was measured at, and its metrics. It is keyed on the height alone, so it
-// presumes that the music font selected in the context is the one made for that height, as
-// drawing selects it for each staff before it measures. It is shared by all views and is not
-// safe for concurrent use (the user-interface thread only).
+// A glyph is measured in the font the context has selected when it is asked: the context keeps
+// the glyphs of its current font (CDrawContext), so two scores drawn at one staff height in
+// different fonts, or at once in two contexts, each get the metrics of their own.
 
 #include <cstdint>
 
@@ -28,16 +26,17 @@
 namespace vuvoze {
 
 class CDrawContext;
+struct GlyphMetrics;
 struct SymbolRecord;
 
 class CSymbolMetrics : public CSymbolExtents {
  public:
   // ---- measuring and drawing (editor library) ---------------------------------------------
-  // Fills the cache for the symbol at the geometry's device height; true when metrics are
-  // available. Fails (and clears the cache) for an invalid symbol number, without a context,
-  // or when the context's font lacks the glyph.
-  bool LoadGlyphMetrics(CDrawContext* dc, int symbol) const;
-  // The cached black-box size, origin, width and height; zeros when measuring fails.
+  // The metrics of the symbol at the geometry's device height in the context's current font,
+  // into out when given; true when they are available. Fails for an invalid symbol number,
+  // without a context, or when the context's font lacks the glyph.
+  bool LoadGlyphMetrics(CDrawContext* dc, int symbol, GlyphMetrics* out = nullptr) const;
+  // The black-box size, origin, width and height; zeros when measuring fails.
   Size GetGlyphSize(CDrawContext* dc, int symbol) const;
   Point GetGlyphOrigin(CDrawContext* dc, int symbol) const;
   int GetGlyphWidth(CDrawContext* dc, int symbol) const;

@@ -51,9 +51,6 @@ int ResizeHigh(int w, int d, int step, int s, int minSize, int maxSize) {
 
 }  // namespace
 
-int CMidEditTool::s_nPressX = 0;
-int CMidEditTool::s_nPressY = 0;
-
 uint32_t CMidEditTool::SetHandleFlags(uint32_t flags, uint32_t dirsX, uint32_t dirsY) {
   m_wDirsX = dirsX & kToolCreatorBits;
   m_wDirsY = dirsY & kToolCreatorBits;
@@ -105,8 +102,10 @@ int CMidEditTool::OnLButtonDown(uint32_t, int x, int y, int handle) {
   }
   m_nHandle = handle;
   m_wFlags |= kToolArmed;
-  s_nPressX = x;
-  s_nPressY = y;
+  if (m_pView) {
+    m_pView->m_nPressX = x;
+    m_pView->m_nPressY = y;
+  }
   m_rcDrag = m_rect;
   if (m_pView) m_pView->CaptureMouse(true);
   return kToolTaken;
@@ -123,13 +122,13 @@ int CMidEditTool::OnMouseMove(uint32_t flags, int x, int y, int handle) {
   }
   if (!(m_wFlags & kToolDragging)) {
     if (!(m_wFlags & kToolArmed)) return kToolNotTaken;
-    if (std::abs(x - s_nPressX) <= 1 && std::abs(y - s_nPressY) < 2) return kToolNotTaken;
+    if (std::abs(x - PressX()) <= 1 && std::abs(y - PressY()) < 2) return kToolNotTaken;
     m_wFlags &= ~kToolArmed;
     m_wFlags |= kToolDragging;
     if (m_pView) m_pView->DrawDragFrame(m_rcDrag);
   }
   if (m_pView) m_pView->DrawDragFrame(m_rcDrag);
-  const int dx = x - s_nPressX, dy = y - s_nPressY;
+  const int dx = x - PressX(), dy = y - PressY();
   if (m_nHandle & kHandleCornerLater) {
     const int edge = m_nHandle & ~kHandleCornerLater;
     if (edge == kHandleTop)
@@ -295,7 +294,7 @@ bool CMidEditToolList::Dispatch(Operation op, uint32_t flags, int x, int y, bool
   } else if (m_list.GetAt(m_wPrimaryPos) == primary && primary->m_nKind >= 0) {
     const int r = (primary->*op)(flags, x, y, kHandleNone);
     if (r != kToolNotTaken) taken = true;
-    if (followBit0 && primary->m_nHandle == kHandleBody) m_bLeft = x < CMidEditTool::s_nPressX;
+    if (followBit0 && primary->m_nHandle == kHandleBody) m_bLeft = x < m_view.m_nPressX;
   } else {
     m_pPrimary = nullptr;
     return false;

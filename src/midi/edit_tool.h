@@ -103,6 +103,10 @@ class IToolView {
   // True while the view's tools run a release: a tool whose item goes is then marked dead
   // (kind -1, no item) and left for the view to take out.
   virtual bool IsDispatchingTools() const { return false; }
+
+  // Where the drag under way in this view was pressed (device coordinates): one drag at a
+  // time in a view, its tools share it.
+  int m_nPressX = 0, m_nPressY = 0;
 };
 
 class CMidEditTool {
@@ -157,8 +161,10 @@ class CMidEditTool {
   CMidEditTool* m_pNextTool = nullptr;  // next tool of the same item
   CMidiItem* m_pItem = nullptr;         // the item the tool edits
 
-  // The press point of the drag under way (one drag at a time in the program).
-  static int s_nPressX, s_nPressY;
+ protected:
+  // The press point of the view's drag (0, 0 for a tool without a view).
+  int PressX() const { return m_pView ? m_pView->m_nPressX : 0; }
+  int PressY() const { return m_pView ? m_pView->m_nPressY : 0; }
 };
 
 // The tools of one view, and the dispatch of the view's mouse input to them.

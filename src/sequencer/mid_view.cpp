@@ -45,8 +45,6 @@ CSequencePlayback* PlaybackOf(CMidDoc* doc) { return doc ? CSequencePlayback::Of
 
 }  // namespace
 
-bool CMidView::s_bZoomMode = false;
-
 CMidView::CMidView(CDocTemplate& tmpl, CDocumentBase& doc) : CView(tmpl, doc) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);

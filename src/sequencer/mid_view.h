@@ -190,8 +190,9 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   // the numeric keypad); 0 for a key that gives none.
   static int StepCommandOfKey(int key, bool keypad, bool ctrl);
 
-  // Whether zoom mode is on in the sequencer views (one switch for all of them).
-  static bool s_bZoomMode;
+  // Whether zoom mode is on in this view (Edit > Edit Mode > Zoom): presses zoom instead of
+  // editing. Each view has its own, so the cursor a view shows always tells its mode.
+  bool m_bZoomMode = false;
 
   int m_bOverview = 0;
   int8_t m_nTrack = int8_t(kNoTrack);

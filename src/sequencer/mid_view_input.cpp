@@ -358,7 +358,7 @@ void CMidView::SelectByBand(uint32_t) {
 
 void CMidView::OnLButtonDown(uint32_t flags, int x, int y) {
   SetupMapping();
-  if (s_bZoomMode) {
+  if (m_bZoomMode) {
     const int area = HitArea(x, y);
     const int32_t ax = m_mapDC.DPtoLPX(x), ay = m_mapDC.DPtoLPY(y);
     auto half = [](int32_t e) { return int32_t((double(e) + 1) / 2); };
@@ -391,7 +391,7 @@ void CMidView::OnLButtonDown(uint32_t flags, int x, int y) {
 }
 
 void CMidView::OnLButtonUp(uint32_t flags, int x, int y) {
-  if (s_bZoomMode) return;
+  if (m_bZoomMode) return;
   CMidDoc* doc = GetMidDoc();
   if (!doc) return;
   SetupMapping();
@@ -444,7 +444,7 @@ const QCursor& CMidView::ZoomCursor(int area) {
 }
 
 void CMidView::OnMouseMove(uint32_t flags, int x, int y) {
-  if (s_bZoomMode) {
+  if (m_bZoomMode) {
     // The cursor says what a click zooms there.
     const int area = HitArea(x, y);
     if (area >= 1 && area <= 3)
@@ -473,7 +473,7 @@ void CMidView::OnMouseMove(uint32_t flags, int x, int y) {
 }
 
 void CMidView::OnLButtonDblClk(uint32_t flags, int x, int y) {
-  if (s_bZoomMode) {
+  if (m_bZoomMode) {
     OnLButtonDown(flags, x, y);
     return;
   }
@@ -490,7 +490,7 @@ void CMidView::OnLButtonDblClk(uint32_t flags, int x, int y) {
 
 void CMidView::OnRButtonDown(uint32_t flags, int x, int y) {
   SetupMapping();
-  if (s_bZoomMode) {
+  if (m_bZoomMode) {
     const int area = HitArea(x, y);
     const int32_t ax = m_mapDC.DPtoLPX(x), ay = m_mapDC.DPtoLPY(y);
     if (area == 1) SetZoom(WindXExt * 2, WindYExt * 2, ax, ay);
@@ -524,7 +524,7 @@ void CMidView::mouseReleaseEvent(QMouseEvent* e) {
 void CMidView::OnRButtonUp(uint32_t flags, int x, int y) {
   CaptureMouse(false);
   CMidDoc* doc = GetMidDoc();
-  if (doc && !(flags & kMouseControl) && !s_bZoomMode) doc->m_Song.ResetSelection(AsObserver());
+  if (doc && !(flags & kMouseControl) && !m_bZoomMode) doc->m_Song.ResetSelection(AsObserver());
   m_tools.OnRButtonUp(flags, x, y);
 }
 
@@ -712,14 +712,14 @@ bool CMidView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
 }
 
 void CMidView::OnZoomMode(uint32_t) {
-  s_bZoomMode = !s_bZoomMode;
-  if (s_bZoomMode)
+  m_bZoomMode = !m_bZoomMode;
+  if (m_bZoomMode)
     setCursor(ZoomCursor(1));
   else
     setCursor(Qt::ArrowCursor);
 }
 
-void CMidView::OnUpdateZoomMode(CCmdUI& ui) { ui.SetCheck(s_bZoomMode ? 1 : 0); }
+void CMidView::OnUpdateZoomMode(CCmdUI& ui) { ui.SetCheck(m_bZoomMode ? 1 : 0); }
 
 void CMidView::OnSynchronize(uint32_t) {
   CMidDoc* doc = GetMidDoc();

@@ -161,7 +161,7 @@ int CNoteTool::OnMouseMove(uint32_t flags, int x, int y, int handle) {
   if (m_nHandle == kHandleBody && !(flags & kMouseShift)) {
     // In another row the note keeps its time unless Shift frees it.
     const int rowHeight = std::max(1, m_nKeyPixels);
-    if (std::abs(y - s_nPressY) >= (rowHeight + 1) / 2) useX = s_nPressX;
+    if (std::abs(y - PressY()) >= (rowHeight + 1) / 2) useX = PressX();
   }
   const int r = CMidEditTool::OnMouseMove(flags, useX, y, handle);
   CMidiNote* on = NoteOn();
@@ -410,8 +410,8 @@ int CNewNoteTool::OnLButtonDown(uint32_t flags, int x, int y, int) {
   m_rcStart = m_rect;
   m_wFlags = (m_wFlags & ~kToolCreatorBits) | kToolLeft | kToolRight | kToolSymmetricY | kToolArmed;
   m_nHandle = kHandleCornerLater | (y >= centre ? kHandleBottom : kHandleTop);
-  s_nPressX = sx;
-  s_nPressY = y;
+  m_view.m_nPressX = sx;
+  m_view.m_nPressY = y;
   m_bStarted = true;
   m_view.CaptureMouse(true);
   return kToolTaken;
@@ -420,7 +420,7 @@ int CNewNoteTool::OnLButtonDown(uint32_t flags, int x, int y, int) {
 int CNewNoteTool::OnMouseMove(uint32_t flags, int x, int y, int handle) {
   if (!m_bStarted) return kToolNotTaken;
   // Without Shift the height stays that of the default velocity.
-  if (!(flags & kMouseShift)) y = s_nPressY;
+  if (!(flags & kMouseShift)) y = PressY();
   return CMidEditTool::OnMouseMove(flags, std::max(x, m_view.KeybWidth), y, handle);
 }
 

@@ -505,7 +505,7 @@ void COverView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
 
 void COverView::OnLButtonDown(uint32_t flags, int x, int y) {
   // A press over the labels that no label's tool takes starts no rubber band.
-  if (!s_bZoomMode && x < KeybWidth && y >= AxesWidth) {
+  if (!m_bZoomMode && x < KeybWidth && y >= AxesWidth) {
     m_tools.OnLButtonDown(flags, x, y);
     return;
   }
@@ -514,11 +514,11 @@ void COverView::OnLButtonDown(uint32_t flags, int x, int y) {
 
 void COverView::OnRButtonDown(uint32_t flags, int x, int y) {
   // Outside zoom mode a right press changes nothing here.
-  if (s_bZoomMode) CMidView::OnRButtonDown(flags, x, y);
+  if (m_bZoomMode) CMidView::OnRButtonDown(flags, x, y);
 }
 
 void COverView::OnRButtonUp(uint32_t flags, int x, int y) {
-  if (!s_bZoomMode) m_tools.OnRButtonUp(flags, x, y);
+  if (!m_bZoomMode) m_tools.OnRButtonUp(flags, x, y);
 }
 
 // ---- commands ----

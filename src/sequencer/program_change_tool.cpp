@@ -37,12 +37,12 @@ int CProgramChangeTool::OnMouseMove(uint32_t flags, int x, int y, int handle) {
   int useX = x, useY = y;
   if (m_wFlags & kToolDragging) {
     // Along its band only, and its middle on the grid.
-    useY = s_nPressY;
+    useY = PressY();
     CMidiProgramChange* event = Event();
     CMidDoc* doc = m_view.GetMidDoc();
     CMappingDC* dc = event ? m_view.GetMapDC(event->m_nTrack) : nullptr;
     if (dc && doc) {
-      const int middle = (m_rect.left + m_rect.right) / 2 + (x - s_nPressX);
+      const int middle = (m_rect.left + m_rect.right) / 2 + (x - PressX());
       const int32_t snapped = std::max(0, doc->RoundToGrid(dc->DPtoLPX(middle), 0, 0));
       useX = x + dc->LPtoDPX(snapped) - middle;
       m_view.ReleaseMapDC();

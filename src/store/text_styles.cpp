@@ -30,8 +30,6 @@ constexpr uint32_t kLyricBlue = 0xFF0000;  // the view's lyric colour by default
 
 }  // namespace
 
-CTextStyleLib* g_pTextStyleLib = nullptr;
-
 CTextStyleLib::CTextStyleLib()
     : m_styles{BuiltIn(" Default", -16, 0, false, "Times New Roman", kBlack),
                BuiltIn(" Lyric", -13, 0, false, "Times New Roman", kLyricBlue),
@@ -106,15 +104,6 @@ bool WriteTextStyleRecord(const TextStyle& style, uint8_t* bytes) {
   SetRecU32(bytes, kTextStyleNameBytes + kTextStyleFontBytes, style.m_dwColor);
   SetRecU32(bytes, kTextStyleNameBytes + kTextStyleFontBytes + 4, style.m_dwExtra);
   return true;
-}
-
-void CreateTextStyleLib() {
-  if (!g_pTextStyleLib) g_pTextStyleLib = new (std::nothrow) CTextStyleLib;
-}
-
-void DestroyTextStyleLib() {
-  delete g_pTextStyleLib;
-  g_pTextStyleLib = nullptr;
 }
 
 }  // namespace vuvoze

@@ -73,11 +73,4 @@ bool TextStylesEqual(const TextStyle& a, const TextStyle& b);
 bool ReadTextStyleRecord(const uint8_t* bytes, TextStyle* out);
 bool WriteTextStyleRecord(const TextStyle& style, uint8_t* bytes);
 
-// The application-wide library (null until CreateTextStyleLib, and when memory ran out).
-extern CTextStyleLib* g_pTextStyleLib;
-// Creates it once at start-up; a second call keeps the existing one.
-void CreateTextStyleLib();
-// Deletes it and sets g_pTextStyleLib to null (at exit and after a fatal error).
-void DestroyTextStyleLib();
-
 }  // namespace vuvoze

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -84,6 +86,30 @@ TEST_F(MidiToScoreCommandTest, OkMakesAScoreOfTheSequenceAndCancelLeavesNothing)
   EXPECT_EQ(GetStoreCursor(h, kWalkRow)->m_pStaff->m_rcStaff.left, system->m_rcSystem.left);
   LeaveToHeader(h, kWalkRow);
   EXPECT_NE(CommandEnabled(), 1) << "not offered in a score window";
+}
+
+// The dialog offers the maximum of voices chosen in the run's last conversion (two voices the
+// first time).
+TEST_F(MidiToScoreCommandTest, TheDialogOffersTheVoicesOfTheLastConversion) {
+  constexpr int kVoicesList = 1140;
+  ASSERT_TRUE(Start());
+  const std::filesystem::path midi = MakeEightQuarters();
+  std::vector<int> offered;
+  for (const int chosen : {0, 2}) {
+    ASSERT_NE(App().OpenDocumentFile(midi.string()), nullptr);
+    ASSERT_TRUE(RouteWithDialog<CMidiToVezDlg>(kConvertMidiToVez, [&](CMidiToVezDlg& d) {
+      auto* voices = qobject_cast<QComboBox*>(d.item(kVoicesList));
+      ASSERT_NE(voices, nullptr);
+      offered.push_back(voices->currentIndex());
+      voices->setCurrentIndex(chosen);
+      static_cast<QDialog&>(d).accept();
+    }));
+    auto* score = dynamic_cast<CEMFDoc*>(App().GetActiveDocument());
+    ASSERT_NE(score, nullptr);
+    score->SetModifiedFlag(false);
+    score->OnCloseDocument();
+  }
+  EXPECT_EQ(offered, (std::vector<int>{1, 0}));
 }
 
 // The new score is named after the sequence (x.mid gives x.vez), but only while no file of that

@@ -403,13 +403,27 @@ class FailingApp : public CNoteweaveApp {
   }
 };
 
+// The text-style library is the application's own: made at start-up with the five built-in
+// styles, the same one for every caller while the program runs.
+TEST_F(StartupTest, TheApplicationMakesItsTextStyleLibraryAtStart) {
+  FailingApp app;
+  app.m_options = DefaultOptions();
+  ASSERT_TRUE(app.InitInstance());
+  CTextStyleLib& styles = app.TextStyles();
+  EXPECT_EQ(styles.Count(), 5);
+  styles.Add(TextStyle{"Marker"});
+  EXPECT_EQ(&app.TextStyles(), &styles) << "one library for the run";
+  EXPECT_EQ(app.TextStyles().Count(), 6);
+  app.ExitInstance();
+}
+
 TEST_F(StartupTest, ExceptionInTheMessageLoopIsReportedAndSharedObjectsStayUsable) {
   // This test drives its own application object.
   FailingApp app;
   app.m_options = DefaultOptions();
   ASSERT_TRUE(app.InitInstance());
   // A style of this run marks the library in use.
-  TextStyleLib().Add(TextStyle{"Marker"});
+  app.TextStyles().Add(TextStyle{"Marker"});
   m_ui.Clear();
   app.failIdle = true;
   app.RunIdle();
@@ -418,8 +432,7 @@ TEST_F(StartupTest, ExceptionInTheMessageLoopIsReportedAndSharedObjectsStayUsabl
   EXPECT_EQ(m_ui.Messages()[0].style & kMbIconMask, kMbIconStop);
   // The library was freed and made afresh (the five built-in styles only); the timing
   // library plays again.
-  ASSERT_NE(g_pTextStyleLib, nullptr);
-  EXPECT_EQ(TextStyleLib().Count(), 5);
+  EXPECT_EQ(app.TextStyles().Count(), 5);
   EXPECT_TRUE(IsMidiTimerLoaded());
   CTimingLibrary::Instance().GoToTime(42, nullptr, 0, 1);
   EXPECT_EQ(CTimingLibrary::Instance().PlayPosition(), 42);

@@ -254,11 +254,12 @@ TEST(MidiChordsAndClefs, NotesBeyondTheVoicesAreCutOrDropped) {
 }
 
 TEST(MidiMaxVoices, OutsideTheRangeReadsAsTwo) {
-  SetConversionMaxVoices(7);
-  EXPECT_EQ(GetConversionMaxVoices(), 2);
-  SetConversionMaxVoices(3);
-  EXPECT_EQ(GetConversionMaxVoices(), 3);
-  SetConversionMaxVoices(2);
+  const struct { int index, voices; } cases[] = {{0, 1}, {2, 3}, {3, 4}, {6, 2}, {-1, 2}};
+  for (const auto& c : cases) {
+    MidiToScoreOptions o;
+    o.maxVoicesIndex = c.index;
+    EXPECT_EQ(ConvSettings::FromOptions(o, 384, false).maxVoices, c.voices) << c.index;
+  }
 }
 
 }  // namespace

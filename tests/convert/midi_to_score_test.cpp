@@ -208,6 +208,27 @@ TEST_F(MidiToScoreTest, CancelledOptionsLeaveNoScore) {
   EXPECT_TRUE(ui.Texts().empty()) << "a cancel says nothing";
 }
 
+// Each conversion is offered the maximum of voices at its default: the choice one conversion
+// made (one voice here) is its asker's to remember and reaches no other conversion.
+TEST_F(MidiToScoreTest, AConversionsChoiceOfVoicesReachesNoOtherConversion) {
+  ASSERT_TRUE(Make(kMelody));
+  std::unique_ptr<CMidDoc> source = ReadSequence(SourceBytes());
+  MidiToScoreOptions oneVoice;
+  oneVoice.maxVoicesIndex = 0;
+  ASSERT_NE(Convert(*source, oneVoice), nullptr);
+  midi.RemoveScoreMidDoc(converted->GetScoreStore());
+  converted.reset();
+  int offered = -1;
+  midi.SetMidiToScoreSource(source.get(), [&offered](MidiToScoreOptions& o) {
+    offered = o.maxVoicesIndex;
+    return false;
+  });
+  shell.flags = kSourceMidi;
+  CEMFDoc doc;
+  EXPECT_FALSE(doc.OnNewDocument());
+  EXPECT_EQ(offered, 1) << "two voices, whatever another conversion chose";
+}
+
 TEST_F(MidiToScoreTest, AFileOfDrumsAloneConvertsNothingAndSaysSo) {
   const std::vector<uint8_t> drums = {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,   0,  0,    1,  0, 96, 'M',  'T',  'r',
                                       'k', 0,   0,   0,   12, 0, 0x99, 36, 100, 96, 0x89, 36, 0, 0,  0xFF, 0x2F, 0};

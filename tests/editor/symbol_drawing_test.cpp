@@ -1,5 +1,5 @@
 // Measuring and drawing symbols on a QImage with the music font: glyphs land in their design
-// boxes, the glyph-metrics cache, note glyphs on steps, text symbols, layout frames, and the
+// boxes, each measured in its own context's font, note glyphs on steps, text symbols, layout frames, and the
 // drawing context's fonts and text alignment.
 
 #include <gtest/gtest.h>
@@ -142,22 +142,46 @@ TEST_F(SymbolDrawing, CentredAndClippedGlyphs) {
   EXPECT_LE(ink.right, 40 + box.cx / 2);
 }
 
-// The cache answers for the symbol and height last measured without asking the font, so a
-// context without a font gets the same answer; at another height it must ask, and fails.
-TEST_F(SymbolDrawing, TheCacheIsKeyedOnSymbolAndDeviceHeight) {
-  ASSERT_TRUE(metrics.LoadGlyphMetrics(dc.get(), 13));
-  const Size measured = metrics.GetGlyphSize(dc.get(), 13);
-  EXPECT_TRUE(metrics.LoadGlyphMetrics(nullptr, 13));
-  EXPECT_EQ(metrics.GetGlyphSize(nullptr, 13).cx, measured.cx);
-  EXPECT_FALSE(metrics.LoadGlyphMetrics(nullptr, 12));
+// Two scores drawn at one staff height, each in a context of its own whose music font differs
+// (a font of twice the size here): each glyph is measured in its own context's font and drawn
+// into its design box, never at the size the other score's measuring found. Without a context
+// nothing is measured.
+TEST_F(SymbolDrawing, TwoScoresAtOneStaffHeightMeasureInTheirOwnFonts) {
+  constexpr int kHead = 13;
+  GlyphMetrics first;
+  ASSERT_TRUE(metrics.LoadGlyphMetrics(dc.get(), kHead, &first));
 
-  geometry.m_nDevHeight = 2 * geometry.m_nDevHeight;
-  EXPECT_FALSE(metrics.LoadGlyphMetrics(nullptr, 13));
-  EXPECT_EQ(metrics.GetGlyphWidth(nullptr, 13), 0);
-  geometry.m_nDevHeight = geometry.m_nDevHeight / 2;
-  EXPECT_FALSE(metrics.LoadGlyphMetrics(nullptr, 13));  // the failure cleared the cache
-  EXPECT_TRUE(metrics.LoadGlyphMetrics(dc.get(), 13));
-  EXPECT_EQ(metrics.GetGlyphHeight(dc.get(), 13), measured.cy);
+  QImage image2(400, 260, QImage::Format_RGB32);
+  image2.fill(kWhite);
+  Size box;
+  GlyphMetrics second;
+  {
+    QPainter painter2(&image2);
+    CDrawContext dc2(&painter2);
+    CFontSelector font2(dc2, 0, 2 * geometry.m_nDevSpacing, Qt::black, Qt::TransparentMode);
+    ASSERT_TRUE(font2.IsSelected());
+    CStaffGeometry geometry2 = geometry;
+    CSymbolMetrics metrics2;
+    metrics2.Attach(&geometry2);
+    ASSERT_TRUE(metrics2.LoadGlyphMetrics(&dc2, kHead, &second));
+    box = metrics2.GetGlyphSize(&dc2, kHead);
+    metrics2.DrawGlyph(&dc2, 30, -40, kHead, nullptr);
+  }
+  EXPECT_EQ(second.blackBoxX, first.blackBoxX) << "one design box at one staff height";
+  EXPECT_LT(second.scaleX, 0.75 * first.scaleX) << "the larger font's head is scaled down into it";
+  const Rect ink = InkBox(image2);
+  ASSERT_FALSE(ink.IsEmpty());
+  const int left = geometry.m_nDevLeft + 30, top = geometry.m_nDevTop - 40;
+  EXPECT_LE(ink.Width(), box.cx + 2) << "drawn at its own font's scale";
+  EXPECT_LE(ink.Height(), box.cy + 2);
+  EXPECT_GE(ink.left, left - 1);
+  EXPECT_GE(ink.top, top - 1);
+
+  GlyphMetrics again;
+  ASSERT_TRUE(metrics.LoadGlyphMetrics(dc.get(), kHead, &again));
+  EXPECT_DOUBLE_EQ(again.scaleX, first.scaleX) << "the first score measures as before";
+  EXPECT_FALSE(metrics.LoadGlyphMetrics(nullptr, kHead));
+  EXPECT_EQ(metrics.GetGlyphWidth(nullptr, kHead), 0);
 }
 
 TEST_F(SymbolDrawing, SymbolsThatCannotBeMeasuredFailAndDrawNothing) {

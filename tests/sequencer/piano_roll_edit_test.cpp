@@ -54,22 +54,25 @@ std::string Events(const CMidiTrack& track) {
   return out;
 }
 
+// Two ticks a pixel from tick 0 at x 100; 16 pixels a key row, key 67 in the middle.
+void ShowAtEditingScale(PianoRollScene& scene) {
+  CMidView& view = *scene.view;
+  ViewMapping m = view.GetMapping();
+  m.WindXOrg = 0;
+  m.WindXExt = 2000;
+  m.ViewXOrg = 100;
+  m.ViewXExt = 1000;
+  m.WindYOrg = 7 * 128;
+  m.WindYExt = 8000;
+  m.ViewYExt = -1000;
+  view.ApplyMapping(m);
+  view.OnInitialUpdate();
+  scene.Render();
+}
+
 class PianoRollEditing : public ::testing::Test {
  protected:
-  PianoRollEditing() {
-    // Two ticks a pixel from tick 0 at x 100; 16 pixels a key row, key 67 in the middle.
-    ViewMapping m = view.GetMapping();
-    m.WindXOrg = 0;
-    m.WindXExt = 2000;
-    m.ViewXOrg = 100;
-    m.ViewXExt = 1000;
-    m.WindYOrg = 7 * 128;
-    m.WindYExt = 8000;
-    m.ViewYExt = -1000;
-    view.ApplyMapping(m);
-    view.OnInitialUpdate();
-    scene.Render();
-  }
+  PianoRollEditing() { ShowAtEditingScale(scene); }
 
   // The device point of a time and the middle of a key's row.
   QPoint At(int32_t tick, int key) {
@@ -153,6 +156,40 @@ TEST_F(PianoRollEditing, DrawingOverEmptyRowsInsertsANoteOfTheViewsVoice) {
   const std::string notes = Notes(scene.Track());
   Click(At(1800, 66));
   EXPECT_EQ(Notes(scene.Track()).find('*'), std::string::npos);
+}
+
+// Two piano rolls, of two sequences, handed their pointers' input as two pointing devices
+// give it (a press in the other roll while this roll's drag is under way): each keeps the
+// press point of its own drag. And each has its own zoom mode: zoom turned on in one, a press
+// in the other still edits.
+TEST_F(PianoRollEditing, TwoPianoRollsKeepTheirOwnPressPointsAndZoomModes) {
+  PianoRollScene other;
+  ShowAtEditingScale(other);
+  CMidView& otherView = *other.view;
+  other.Render();
+  const std::string otherBefore = Events(other.Track());
+  const QPoint middle = At(576, 72), elsewhere = At(400, 72);
+  view.OnLButtonDown(kMouseLeft, middle.x(), middle.y());
+  otherView.OnLButtonDown(kMouseLeft, elsewhere.x(), elsewhere.y());
+  otherView.OnLButtonUp(0, elsewhere.x(), elsewhere.y());
+  for (int i = 1; i <= 4; ++i) {
+    const QPoint at = middle + QPoint(48, 0) * i / 4;
+    view.OnMouseMove(kMouseLeft, at.x(), at.y());
+  }
+  view.OnLButtonUp(0, middle.x() + 48, middle.y());
+  scene.Render();
+  const std::string notes = Notes(scene.Track());
+  EXPECT_NE(notes.find("480-864 k72"), std::string::npos) << "moved by its own drag only: " << notes;
+  EXPECT_EQ(Events(other.Track()), otherBefore) << "a press and release in place changes nothing";
+
+  constexpr uint32_t kZoomMode = 101;
+  ASSERT_TRUE(otherView.OnCmdMsg(kZoomMode, nullptr));
+  EXPECT_TRUE(otherView.m_bZoomMode);
+  EXPECT_FALSE(view.m_bZoomMode) << "the zoom of one roll is not the other's";
+  const std::string before = Events(scene.Track());
+  Drag(At(960, 70), At(1152, 70));
+  EXPECT_NE(Notes(scene.Track()).find("960-1152 k70"), std::string::npos) << "a press still draws a note";
+  EXPECT_NE(Events(scene.Track()), before);
 }
 
 TEST_F(PianoRollEditing, DraggingANoteMovesItInTimeOrPitchAndShiftFreesBoth) {

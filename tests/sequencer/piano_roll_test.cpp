@@ -148,7 +148,7 @@ TEST_F(PianoRoll, ZoomStaysWithinItsLimitsAndEachAreaZoomsItsOwnAxis) {
   view.SetZoom(7680, 2048, 0, 0);
   view.SetupMapping();
   const QRect rc = view.ClientRect();
-  CMidView::s_bZoomMode = true;
+  view.m_bZoomMode = true;
   const struct {
     int x, y;
     bool left;
@@ -169,7 +169,7 @@ TEST_F(PianoRoll, ZoomStaysWithinItsLimitsAndEachAreaZoomsItsOwnAxis) {
     EXPECT_EQ(view.WindXExt, c.xExt) << c.x << "," << c.y;
     EXPECT_EQ(view.WindYExt, c.yExt) << c.x << "," << c.y;
   }
-  CMidView::s_bZoomMode = false;
+  view.m_bZoomMode = false;
 }
 
 // In zoom mode the cursor tells what a click zooms: the magnifier over the notes, with arrows

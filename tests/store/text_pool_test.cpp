@@ -179,18 +179,5 @@ TEST_F(TextPool, DeletingATextAtAPointTakesItsString) {
   EXPECT_EQ(notText.DeleteText(), 0);
 }
 
-TEST(TextStyleLib, TheApplicationLibraryIsMadeOnceAndDestroyed) {
-  ASSERT_EQ(g_pTextStyleLib, nullptr);
-  CreateTextStyleLib();
-  CTextStyleLib* made = g_pTextStyleLib;
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->Count(), 5);
-  CreateTextStyleLib();
-  EXPECT_EQ(g_pTextStyleLib, made) << "a second call keeps it";
-  DestroyTextStyleLib();
-  EXPECT_EQ(g_pTextStyleLib, nullptr);
-  DestroyTextStyleLib();
-}
-
 }  // namespace
 }  // namespace vuvoze::test
