@@ -42,21 +42,15 @@ constexpr MenuItem kMainMenu[] = {
     {1, 32799, "&Image Toolbar"},
     {1, 32929, "&Midi Toolbar"},
     {1, 32935, "Mini &Console"},
-    {1, 34108, "&Print Preview Toolbar"},
     {1, 59393, "&Status Bar"},
     {1, 0, nullptr},
     {1, 0, "&Palettes"},
-    {2, 32897, "&Show All"},
-    {2, 32898, "&Hide All"},
-    {2, 0, nullptr},
     {2, 99, "&Recycle"},
     {2, 33172, "&Open at Startup"},
     {2, 0, nullptr},
     {2, 32877, "Rese&t"},
     {1, 32928, "Reset Tools and Palettes\tF1"},
     {1, 32926, "Reset &Warnings"},
-    {1, 0, nullptr},
-    {1, 32890, "Convert MIDI to &VEZ"},
     {0, 0, "&Realtime"},
     {1, 22452, "&Thru"},
     {0, 0, "&Help"},
@@ -67,6 +61,7 @@ constexpr MenuItem kMainMenu[] = {
     {1, 332, "Download &Utilities"},
     {1, 336, "Check for &Updates"},
     {1, 32948, "&Dealers/Distributors"},
+    {1, 57668, "Using &Help"},
     {1, 0, nullptr},
     {1, 57664, "&About Vuvoze..."},
 };
@@ -108,6 +103,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 57639, "Paste &Replace\tCtrl+R"},
     {1, 57632, "&Delete\tDel"},
     {1, 57642, "Select &All\tCtrl+A"},
+    {1, 98, "&Line"},
     {1, 0, nullptr},
     {1, 0, "Edit &Mode"},
     {2, 32834, "&Insert"},
@@ -192,11 +188,17 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 211, "Show &Symbols"},
     {2, 212, "Show F&retboards"},
     {2, 213, "&Long Minor"},
+    {2, 0, nullptr},
+    {2, 63003, "F&onts..."},
     {1, 0, "&Rehearsal Marks"},
     {2, 338, "&Numbers"},
     {2, 339, "&Letters"},
     {1, 0, "Cross-measure &Beams"},
     {2, 63002, "Do Not &Break"},
+    {1, 32796, "Break Bar&lines"},
+    {1, 0, "Cross-staff V&oicing"},
+    {2, 32787, "&Solid Line"},
+    {2, 32788, "&Dotted Line"},
     {1, 337, "Hint &Box"},
     {1, 32902, "Draw &Rectangles\tF12"},
     {1, 32815, "&Image Information..."},
@@ -206,6 +208,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 32912, "&Navigator"},
     {1, 32838, "&VEZ Toolbar"},
     {1, 32930, "&Text and Controllers Toolbar"},
+    {1, 32929, "&Midi Toolbar"},
     {1, 32935, "Mini &Console"},
     {1, 59393, "&Status Bar"},
     {1, 0, "&Palettes"},
@@ -246,6 +249,16 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 0, "&Accidentals Stacking Rule"},
     {2, 32775, "&Zig-zag"},
     {2, 32776, "&Diagonal"},
+    {1, 0, "&Triplet Angle"},
+    {2, 32781, "&None"},
+    {2, 32782, "&Round"},
+    {2, 32783, "&Flat"},
+    {2, 32784, "&Beamed"},
+    {1, 0, "Me&lisma"},
+    {2, 32886, "&Dash"},
+    {2, 32887, "&Underline"},
+    {1, 33130, "Align L&yrics to the Left"},
+    {1, 33177, "Align &Joined Voices"},
     {1, 0, nullptr},
     {1, 32883, "&Virtual Drum Kit"},
     {1, 22475, "Virtual Drum &Kit Definition..."},
@@ -255,6 +268,10 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 32816, "&Part Color..."},
     {2, 32933, "&Voices..."},
     {2, 32944, "&Hidden Symbols..."},
+    {2, 0, "&Background"},
+    {3, 32931, "&Image Pane..."},
+    {3, 32932, "&VEZ Pane..."},
+    {1, 32926, "Reset &Warnings"},
     {0, 0, "&Playback"},
     {1, 32869, "&Play\tSpace"},
     {1, 32870, "&Stop"},
@@ -275,6 +292,8 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 0, "T&rills"},
     {2, 32791, "&Up"},
     {2, 32792, "&Down"},
+    {1, 32790, "Sound Tone when &Inserting Notes"},
+    {1, 22452, "T&hru"},
     {1, 0, nullptr},
     {1, 0, "&Graphical Controller"},
     {2, 32988, "&Velocity"},
@@ -291,6 +310,10 @@ constexpr MenuItem kScoreMenu[] = {
     {2, 33145, "Normalize Tempo by 4&0%"},
     {2, 33146, "Normalize Tempo by 6&0%"},
     {2, 33147, "Normalize Tempo by 8&0%"},
+    {2, 0, nullptr},
+    {2, 32990, "&Update Graphical Controllers"},
+    {2, 32968, "&Increase Height"},
+    {2, 32969, "&Decrease Height"},
     // A score window also opens its sequence in a window of its own.
     {0, 0, "&Window"},
     {1, 57648, "&New Window"},
@@ -310,6 +333,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 332, "Download &Utilities"},
     {1, 336, "Check for &Updates"},
     {1, 32948, "&Dealers/Distributors"},
+    {1, 57668, "Using &Help"},
     {1, 0, nullptr},
     {1, 57664, "&About Vuvoze..."},
 };
@@ -378,9 +402,11 @@ constexpr MenuItem kImageMenu[] = {
 };
 
 // The File menu of the sequence frames.
-#define VUVOZE_SEQUENCE_FILE_MENU                                                             \
-  {0, 0, "&File"}, {1, 0, "&New"}, {2, 57600, "New &VEZ\tCtrl+N"}, {2, 32923, "New &MIDI"}, \
-      VUVOZE_FILE_DOCUMENT_ITEMS, {1, 0, nullptr}, {1, 57616, "Recent File"}, {1, 0, nullptr}, {1, 57665, "E&xit"}
+#define VUVOZE_SEQUENCE_FILE_MENU                                                                \
+  {0, 0, "&File"}, {1, 0, "&New"}, {2, 57600, "New &VEZ\tCtrl+N"}, {2, 32923, "New &MIDI"},      \
+      VUVOZE_FILE_DOCUMENT_ITEMS, {1, 0, nullptr}, {1, 57616, "Recent File"}, {1, 0, nullptr}, { \
+    1, 57665, "E&xit"                                                                            \
+  }
 
 // 20483, 20752, 20753: the sequence frames of the piano roll, the event list and the overview.
 constexpr MenuItem kSequenceMenu[] = {
@@ -506,15 +532,9 @@ constexpr MenuItem kKaraokeMenu[] = {
 
 // 22502: the score view's context menu in the Properties mode.
 constexpr MenuItem kPropertiesMenu[] = {
-    {0, 0, "Properties"},
-    {1, 0, "&System"},
-    {2, 32827, "Insert &Above"},
-    {2, 32830, "Insert &Below"},
-    {2, 32833, "&Remove"},
-    {1, 0, "S&taff"},
-    {2, 32917, "Insert &Above"},
-    {2, 32919, "Insert &Below"},
-    {2, 32921, "&Remove"},
+    {0, 0, "Properties"},        {1, 0, "&System"},           {2, 32827, "Insert &Above"},
+    {2, 32830, "Insert &Below"}, {2, 32833, "&Remove"},       {1, 0, "S&taff"},
+    {2, 32917, "Insert &Above"}, {2, 32919, "Insert &Below"}, {2, 32921, "&Remove"},
 };
 
 #undef VUVOZE_ZOOM_ITEMS

@@ -356,6 +356,8 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // by its file name in the image folder (m_strFolder), else beside the score's own file.
   // Changes nothing.
   bool ResolvePageImagePath(int row) const;
+  // Where that file was found; empty when it cannot be found.
+  std::string FindPageImageFile(int row) const;
   // As ResolvePageImagePath, and a file found elsewhere becomes the page's image name (the
   // score is then modified); an empty image folder becomes the found file's folder.
   bool FixPageImagePath(int row);

@@ -73,9 +73,11 @@ void CEMFDoc::StoreFoundImagePath(char* name, const std::string& found) {
   SetModifiedFlag(true);
 }
 
-bool CEMFDoc::ResolvePageImagePath(int row) const {
+bool CEMFDoc::ResolvePageImagePath(int row) const { return !FindPageImageFile(row).empty(); }
+
+std::string CEMFDoc::FindPageImageFile(int row) const {
   ScoreHeader* h = GetEditorHeader();
-  return h && !FindImageFile(GetPageImageName(h, row)).empty();
+  return h ? FindImageFile(GetPageImageName(h, row)) : std::string();
 }
 
 bool CEMFDoc::FixPageImagePath(int row) {

@@ -76,6 +76,13 @@ class IPaletteControl : public IPaletteState {
   virtual void GetCustomGroup(int* count, int* timeBase) const { (void)count, (void)timeBase; }
 };
 
+// The spanner tools, whose anchor a press with M held picks: the hairpins (16504, 16505), the
+// worded crescendo and decrescendo (16506, 16507), Legato (16436), Trill (16440), Ottava alto
+// and basso (16546, 16547).
+constexpr bool IsSpannerTool(int tool) {
+  return (tool >= 16504 && tool <= 16507) || tool == 16436 || tool == 16440 || tool == 16546 || tool == 16547;
+}
+
 // True in Edit Shape mode for the kinds of records that can be reshaped there.
 bool CanEditShape(uint32_t mode, uint32_t tag);
 

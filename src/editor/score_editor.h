@@ -67,12 +67,12 @@ class IEditorView {
 
 // The result codes of a tool routine (and of the dispatcher).
 enum ToolResult : int {
-  kToolNoFamily = -1,    // the id belongs to no family
-  kToolNothing = 0,      // nothing changed
+  kToolNoFamily = -1,  // the id belongs to no family
+  kToolNothing = 0,    // nothing changed
   kToolChangedRecord = 1,
   kToolChangedStaff = 2,
   kToolChangedSystem = 3,
-  kToolChangedAll = 4,   // changed; the view redraws all of itself
+  kToolChangedAll = 4,  // changed; the view redraws all of itself
 };
 
 // The states of the Edit Shape gesture.
@@ -137,6 +137,21 @@ class CScoreEditor : public CScoreContext {
   int ClickSelectStem(int x, int y, Rect* rectOut);
   // The system and staff of row 0 when a stem click-selection started on an empty page.
   int m_aStemSelectStaff[2] = {-1, -1};
+  // The anchor picked with M held: its staff (row 0's position at staff depth) and point.
+  bool m_bSpannerAnchor = false;
+  uint32_t m_nSpannerStaff = 0;
+  Point m_ptSpannerAnchor{};
+
+  // ---- spanners by their anchor (spanner_anchor.cpp) -----------------------------------------
+  // A press with M held and a spanner tool: the first pick at a page point of row 0's staff
+  // makes the chord there the spanner's anchor (selected, *redraw its rectangle; 1); the next
+  // pick on the same staff selects the chords from the anchor to the point and answers 2: the
+  // insertion at the point that follows runs the spanner from the anchor to it. -1 when
+  // nothing was picked (no chord under the first pick). A pick on another staff begins anew.
+  int PickSpannerAnchor(Point page, Rect* redraw);
+  // Forgets a picked anchor (M let go).
+  void ForgetSpannerAnchor() { m_bSpannerAnchor = false; }
+  bool HasSpannerAnchor() const { return m_bSpannerAnchor; }
 
   // ---- the palette families (tool_dispatch.cpp) ---------------------------------------------
   // A palette action at *rect (page units of row 0's page; its top-left corner is the point

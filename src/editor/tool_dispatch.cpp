@@ -177,6 +177,11 @@ int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
 }
 
 bool CScoreEditor::ApplyToolAndUpdate(int toolId, Rect* rect, const CZoomRatio* zoom) {
+  // The second end of a spanner whose anchor was picked with M held: the spanner runs from the
+  // anchor to the point (the chords between are selected already).
+  if (m_bSpannerAnchor && IsSpannerTool(toolId))
+    *rect = {m_ptSpannerAnchor.x, m_ptSpannerAnchor.y, rect->left, rect->top};
+  m_bSpannerAnchor = false;
   IScoreMidi& midi = ScoreMidi();
   const bool sync = EnableMidiSync(StoreOf(GetScore()), false);
   const int result = ApplyTool(toolId, rect, zoom);

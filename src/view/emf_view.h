@@ -364,6 +364,9 @@ class CEMFView : public CView, public IEditorView {
   void SelectPaletteTool(uint32_t id);
   // The press of either button, as the left button's (right: the right button is down).
   void Press(QMouseEvent* e, bool right);
+  // M is held with a spanner tool in Insert mode: presses pick the spanner's ends, moves and
+  // releases do nothing else.
+  bool SpannerAnchorPress() const;
   // The release of either button.
   void Release(QMouseEvent* e);
   // The page point of a client point, row 0 on that page (false off every page).
@@ -417,6 +420,21 @@ class CEMFView : public CView, public IEditorView {
   QPoint VoiceMenuPosition(const QSize& menu) const;
   void OnControllers(uint32_t id);
   void OnUpdateControllers(CCmdUI& ui);
+  // Update Graphical Controllers (with a tempo graph behind the staves).
+  void OnUpdateGraphicalControllers(uint32_t id);
+  void OnUpdateUpdateControllers(CCmdUI& ui);
+  // View > Cross-measure Beams > Do Not Break.
+  void OnCrossMeasureBeams(uint32_t id);
+  void OnUpdateCrossMeasureBeams(CCmdUI& ui);
+  // View > Image Information: the scanned page of row 0's page.
+  void OnImageInformation(uint32_t id);
+  void OnUpdateImageInformation(CCmdUI& ui);
+  // Options > Define Colors > Background > Image Pane..., VEZ Pane...
+  void OnBackgroundColour(uint32_t id);
+  // View > Chord Symbols > Fonts...
+  void OnChordSymbolFonts(uint32_t id);
+  // Edit > Line.
+  void OnEditLine(uint32_t id);
   void OnCopy(uint32_t id);
   // The single-key tool shortcuts (A, C, D, F, V, X, Z).
   void OnToolShortcut(uint32_t id);

@@ -7,16 +7,20 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "convert/beam_groups.h"
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
+#include "editor/guitar_chord.h"
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gui/doctemplate.h"
-#include "editor/guitar_chord.h"
+#include "scorecontext/score_controllers.h"
+#include "store/row_guards.h"
 #include "store/store.h"
+#include "store/store_rows.h"
 #include "view/emf_view.h"
-#include "view/zoom_wnd.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
+#include "view/zoom_wnd.h"
 
 namespace vuvoze {
 namespace {
@@ -72,6 +76,23 @@ constexpr uint32_t kHiddenHint = 132;
 constexpr uint32_t kAppHiddenHintBit = 0x10;
 constexpr uint32_t ID_GUITAR_CHORD_LIBRARY = 149;
 constexpr int kChordOptionsByte = 106, kChordScaleByte = 107, kPageNumberWord = 108, kRehearsalByte = 174;
+// View > Cross-measure Beams > Do Not Break, and the bit of the view block's first word it
+// toggles: beam groups run on across barlines.
+constexpr uint32_t ID_CROSS_MEASURE_BEAMS = 63002;
+constexpr uint16_t kViewDoNotBreakBeams = 0x0080;
+constexpr uint32_t ID_IMAGE_INFORMATION = 32815;
+// Options > Define Colors > Background > Image Pane..., VEZ Pane...: the colours they set
+// (the paper of page images, the score's background), and with Shift and Ctrl held the two
+// beside them (the ink of page images, the fourth colour); the VEZ pane's colour is also the
+// graphical controllers' colour.
+constexpr uint32_t ID_BACKGROUND_IMAGE_PANE = 32931, ID_BACKGROUND_VEZ_PANE = 32932;
+constexpr int kImagePaperColour = 4, kScoreBackgroundColour = 8, kImageInkColour = 12, kFourthColour = 16;
+constexpr int kControllerColour = 40;
+// View > Chord Symbols > Fonts...: the chord symbols' LOGFONT and colour.
+constexpr uint32_t ID_CHORD_SYMBOL_FONTS = 63003;
+constexpr int kChordFontBytes = 110, kChordColourBytes = 170;
+constexpr uint32_t ID_UPDATE_CONTROLLERS = 32990;
+constexpr uint32_t ID_EDIT_LINE = 98;
 
 // The graphical controllers: display (low nibble of byte 104) and kind (high nibble); heights
 // of the two panes in byte 105 (low nibble velocity, high nibble tempo), steps 0..6.
@@ -148,6 +169,14 @@ struct EMFViewCommands {
       {ID_EDIT_PASTE_REPLACE, ID_EDIT_PASTE_REPLACE, &CEMFView::OnEditClipboard, &CEMFView::OnUpdateEditClipboard},
       {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CEMFView::OnSelectAll, nullptr},
       {ID_WINDOW_NEW, ID_WINDOW_NEW, &CEMFView::OnWindowNew, &CEMFView::OnUpdateWindowNew},
+      {ID_CROSS_MEASURE_BEAMS, ID_CROSS_MEASURE_BEAMS, &CEMFView::OnCrossMeasureBeams,
+       &CEMFView::OnUpdateCrossMeasureBeams},
+      {ID_IMAGE_INFORMATION, ID_IMAGE_INFORMATION, &CEMFView::OnImageInformation, &CEMFView::OnUpdateImageInformation},
+      {ID_BACKGROUND_IMAGE_PANE, ID_BACKGROUND_VEZ_PANE, &CEMFView::OnBackgroundColour, nullptr},
+      {ID_CHORD_SYMBOL_FONTS, ID_CHORD_SYMBOL_FONTS, &CEMFView::OnChordSymbolFonts, nullptr},
+      {ID_UPDATE_CONTROLLERS, ID_UPDATE_CONTROLLERS, &CEMFView::OnUpdateGraphicalControllers,
+       &CEMFView::OnUpdateUpdateControllers},
+      {ID_EDIT_LINE, ID_EDIT_LINE, &CEMFView::OnEditLine, nullptr},
       {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},
       {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, &CEMFView::OnPrint, nullptr},
   };
@@ -163,6 +192,14 @@ void CEMFView::RedrawAll(bool relayout) { m_doc.UpdateAllViews(nullptr, relayout
 
 void CEMFView::OnTool(uint32_t id) {
   m_palettes.SelectTool(int(id));
+  // A tool is picked to be used: a mode that uses no tool (Delete Any, Select, Zoom, Hand,
+  // Properties, Voice Color, Edit Shape, a Paste waiting for its click) gives way to Insert.
+  const uint32_t editMode = m_palettes.Mode() & kEditModeMask;
+  if (m_palettes.GetCurrentTool() && !(editMode & (kModeInsert | kModeChange | kModeDeleteGroup))) {
+    m_palettes.SetMode(kEditModeMask, kModeInsert);
+    if (CScoreEditor* ed = Editor()) ed->SetPalettes(&m_palettes);
+    m_palettes.RefreshCursor();
+  }
   setFocus();
   CommitTextEditAndRedraw();
 }
@@ -409,7 +446,122 @@ void CEMFView::OnGuitarChordLibrary(uint32_t) {
   RedrawAll(false);
 }
 
+// Beam groups of every staff of row 0's score-part are cut at their barlines or joined across
+// them as the option now says, their stems laid out again; row 0 comes back to its staff.
+void CEMFView::OnCrossMeasureBeams(uint32_t) {
+  uint8_t* v = ViewSettings();
+  CScoreEditor* ed = Editor();
+  if (!v || !ed || IsBuilding()) return;
+  SetBlockWord(v, 0, BlockWord(v, 0) ^ kViewDoNotBreakBeams);
+  ViewSettingsChanged(0, 2);
+  const bool doNotBreak = BlockWord(v, 0) & kViewDoNotBreakBeams;
+  ScoreHeader* h = ed->GetScore();
+  {
+    CRowPosition keep(ed, kEditRow, true);
+    const int part = GetPartIndex(h, kEditRow);
+    LeaveToHeader(h, kEditRow);
+    if (part >= 0 && GoToPart(h, kEditRow, part)) {
+      for (int page = 0; GoToPage(h, kEditRow, page); ++page) {
+        for (int system = 0; GoToSystem(h, kEditRow, system); ++system) {
+          for (int staff = 0; GoToStaff(h, kEditRow, staff); ++staff) {
+            if (!doNotBreak) SplitBeamsAtBarlines(h, kEditRow);
+            RenumberBeamGroups(h, kEditRow);
+            RecomputeBeamedStems(ed, h, kEditRow);
+          }
+          LeaveSystem(h, kEditRow);
+        }
+        LeavePage(h, kEditRow);
+      }
+    }
+  }
+  m_doc.SetModifiedFlag(true);
+  RedrawAll(true);
+}
+
+void CEMFView::OnUpdateCrossMeasureBeams(CCmdUI& ui) {
+  const uint8_t* v = ViewSettings();
+  ui.Enable(v && Editor());
+  ui.SetCheck(v && (BlockWord(v, 0) & kViewDoNotBreakBeams) ? 1 : 0);
+}
+
+// The scanned image of row 0's page, loaded on its own, in the image information dialog.
+void CEMFView::OnImageInformation(uint32_t) {
+  CScoreEditor* ed = Editor();
+  if (!ed || !m_env.showPageImageInfo) return;
+  const std::string file = m_doc.FindPageImageFile(kEditRow);
+  if (file.empty()) return;
+  const int number = std::max(1, GetPageImageNumber(ed->GetScore(), kEditRow));
+  CPageImage page;
+  if (page.LoadFromFile(file, number, false) != 0 || !page.HasImage()) return;
+  m_env.showPageImageInfo(page, file, number);
+}
+
+void CEMFView::OnUpdateImageInformation(CCmdUI& ui) {
+  CScoreEditor* ed = Editor();
+  const char* name = ed && !IsBuilding() ? GetPageImageName(ed->GetScore(), kEditRow) : nullptr;
+  ui.Enable(name && name[0]);
+}
+
+// The background colours: a colour dialog on the chosen colour of the view block; OK stores it
+// (the program's block too) and the views are laid out again.
+void CEMFView::OnBackgroundColour(uint32_t id) {
+  uint8_t* v = ViewSettings();
+  if (!v || !m_env.chooseColor) return;
+  const bool image = id == ID_BACKGROUND_IMAGE_PANE;
+  int offset = image ? kImagePaperColour : kScoreBackgroundColour;
+  if (m_env.shiftCtrlHeld && m_env.shiftCtrlHeld()) {
+    QApplication::beep();
+    offset = image ? kImageInkColour : kFourthColour;
+  }
+  const std::optional<QColor> chosen = m_env.chooseColor(ColorFromRef(BlockDword(v, offset)));
+  if (!chosen) return;
+  const uint32_t ref = uint32_t(chosen->red()) | uint32_t(chosen->green()) << 8 | uint32_t(chosen->blue()) << 16;
+  SetBlockDword(v, offset, ref);
+  ViewSettingsChanged(size_t(offset), 4);
+  if (!image) {
+    SetBlockDword(v, kControllerColour, ref);
+    ViewSettingsChanged(kControllerColour, 4);
+    if (CScoreEditor* ed = Editor()) ed->ResetControllers(ControllerViewSettings::FromBlock(v));
+  }
+  EmptyImageCache();
+  if (CEMFView* partner = GetPartnerPane(); partner != this) partner->EmptyImageCache();
+  RedrawAll(true);
+}
+
+// The font and colour of the chord symbols' labels.
+void CEMFView::OnChordSymbolFonts(uint32_t) {
+  uint8_t* v = ViewSettings();
+  if (!v || !m_env.chooseFont) return;
+  LogFont font = ReadLogFont(v + kChordFontBytes);
+  uint32_t colour = BlockDword(v, kChordColourBytes);
+  if (!m_env.chooseFont(&font, &colour)) return;
+  WriteLogFont(font, v + kChordFontBytes);
+  SetBlockDword(v, kChordColourBytes, colour);
+  ViewSettingsChanged(kChordFontBytes, kLogFontBytes);
+  ViewSettingsChanged(kChordColourBytes, 4);
+  RedrawAll(true);
+}
+
+// Edit > Line: the cross cursor, until the next tool or mode gives the palettes' cursor back.
+void CEMFView::OnEditLine(uint32_t) {
+  setCursor(Qt::CrossCursor);
+  if (CEMFView* partner = GetPartnerPane(); partner != this) partner->setCursor(Qt::CrossCursor);
+}
+
 // ---- graphical controllers ----
+
+// The controllers read the score again (a tempo graph behind the staves that the tempo marks
+// have left behind).
+void CEMFView::OnUpdateGraphicalControllers(uint32_t) {
+  if (CScoreEditor* ed = Editor()) ed->RefreshControllers(true);
+  RedrawAll(true);
+}
+
+void CEMFView::OnUpdateUpdateControllers(CCmdUI& ui) {
+  const uint8_t* v = ViewSettings();
+  const uint8_t byte = v ? v[kControllerByte] : 0;
+  ui.Enable(Editor() && (byte & 0x0F) == kPanesBackground && (byte & 0xF0) == kKindTempo);
+}
 
 void CEMFView::OnControllers(uint32_t id) {
   uint8_t* v = ViewSettings();
@@ -484,12 +636,20 @@ bool IsScoreEditCommandEnabled(uint32_t id, int selectionKind, bool clipboardHol
 void CEMFView::OnUpdateEditClipboard(CCmdUI& ui) {
   CScoreEditor* ed = Editor();
   if (ed && ed->m_textEditor.IsOpen()) {
-    const bool paste = ui.m_nID == ID_EDIT_PASTE || ui.m_nID == ID_EDIT_PASTE_REPLACE;
-    ui.Enable(paste ? CInPlaceTextEditor::CanPaste() : ui.m_nID == ID_EDIT_COPY || ed->m_textEditor.HasSelection());
+    // Text goes into the open edit by Paste only; nothing is waiting for a click meanwhile.
+    if (ui.m_nID == ID_EDIT_PASTE_REPLACE)
+      ui.Enable(false);
+    else if (ui.m_nID == ID_EDIT_PASTE)
+      ui.Enable(CInPlaceTextEditor::CanPaste());
+    else
+      ui.Enable(ui.m_nID == ID_EDIT_COPY || ed->m_textEditor.HasSelection());
+    ui.SetCheck(0);
     return;
   }
   const int kind = ed && ed->GetScore() && !IsBuilding() ? PeekSelectionKind(ed->GetScore()) : int(kSelectNothing);
   ui.Enable(IsScoreEditCommandEnabled(ui.m_nID, kind, ed && ClipboardHasData(kScoreClipboardMime)));
+  if (ui.m_nID == ID_EDIT_PASTE || ui.m_nID == ID_EDIT_PASTE_REPLACE)
+    ui.SetCheck(m_palettes.HasMode(ui.m_nID == ID_EDIT_PASTE ? kModePaste : kModePasteReplace) ? 1 : 0);
 }
 
 void CEMFView::OnCopy(uint32_t) {
@@ -527,20 +687,16 @@ void CEMFView::OnEditClipboard(uint32_t id) {
   }
   std::vector<uint8_t> bytes;
   if (!GetClipboardData(kScoreClipboardMime, bytes)) return;
-  // Onto a selection of the clipboard's kind; else at the last point pressed in the view, or
-  // at the start of the edited staff.
-  ScoreHeader* h = ed->GetScore();
-  const int selection = PeekSelectionKind(h);
-  const bool onSelection = selection != kSelectNothing && selection == ClipboardKind(bytes);
-  Point at{};
-  if (!onSelection && !EditRowToPageAt(m_ptLast, &at)) {
-    DescendToStaff(h, kEditRow);
-    const Rect16* staff = GetStaffRect(h, kEditRow);
-    if (!staff) return;
-    at = {staff->left + 1, (staff->top + staff->bottom) / 2};
+  // Onto a selection of the clipboard's kind; else the next click in the score places it (a
+  // second Paste gives the mode before back).
+  const int selection = PeekSelectionKind(ed->GetScore());
+  if (selection != kSelectNothing && selection == ClipboardKind(bytes)) {
+    m_doc.PasteScoreBytes(bytes, nullptr, id == ID_EDIT_PASTE_REPLACE);
+    RedrawAll(true);
+    return;
   }
-  m_doc.PasteScoreBytes(bytes, onSelection ? nullptr : &at, id == ID_EDIT_PASTE_REPLACE);
-  RedrawAll(true);
+  m_palettes.ToggleMode(id == ID_EDIT_PASTE ? kModePaste : kModePasteReplace);
+  m_palettes.RefreshCursor();
 }
 
 // A score shows in at most two views: each holds one of the two cursor rows kept for views.

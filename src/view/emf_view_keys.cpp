@@ -4,10 +4,10 @@
 #include <QKeyEvent>
 
 #include "document/emf_doc.h"
+#include "editor/score_selection.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/winapp.h"
 #include "store/store.h"
-#include "editor/score_selection.h"
 #include "view/emf_view.h"
 #include "view/key_table.h"
 #include "view/palette_set.h"
@@ -206,6 +206,13 @@ void CEMFView::keyReleaseEvent(QKeyEvent* e) {
     }
   } else if ((e->key() == Qt::Key_M || e->key() == Qt::Key_Minus) && !e->isAutoRepeat()) {
     m_bMarkKey = false;
+    // An anchor picked without its other end is forgotten with the key.
+    if (CScoreEditor* ed = Editor(); ed && ed->HasSpannerAnchor()) {
+      ed->ForgetSpannerAnchor();
+      Rect cleared;
+      ClearSelection(*ed, kEditRow, &cleared);
+      m_doc.UpdateAllViews(nullptr, kHintRepaint);
+    }
   }
   CView::keyReleaseEvent(e);
 }

@@ -11,6 +11,8 @@
 #include <QTimerEvent>
 
 #include "document/emf_doc.h"
+#include "document/score_clipboard.h"
+#include "editor/articulation_eraser.h"
 #include "editor/hit_test.h"
 #include "editor/layout_dispatch.h"
 #include "editor/page_rects.h"
@@ -18,19 +20,19 @@
 #include "editor/stem_commands.h"
 #include "editor/text_layout.h"
 #include "platform/core/ui.h"
+#include "platform/gfx/clipboard_data.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gui/winapp.h"
 #include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/store.h"
 #include "store/undo_history.h"
-#include "editor/articulation_eraser.h"
 #include "view/emf_view.h"
-#include "view/zoom_wnd.h"
 #include "view/page_slots.h"
 #include "view/palette_set.h"
 #include "view/palette_tools.h"
 #include "view/view_environment.h"
+#include "view/zoom_wnd.h"
 
 namespace vuvoze {
 
@@ -105,8 +107,8 @@ QRect CEMFView::PageToClient(const Rect& page) const {
   PageSlot slot;
   if (m_nLayout != kLayoutPage && Editor() && SlotOfRowPage(*Editor(), kEditRow, StripGeometry(), &slot))
     origin = m_nLayout == kLayoutVertical ? QPoint(slot.cross, slot.along) : QPoint(slot.along, slot.cross);
-  return QRect(int(r.left + origin.x() - m_scroll.TrueX()), int(r.top + origin.y() - m_scroll.TrueY()),
-               r.Width() + 1, r.Height() + 1);
+  return QRect(int(r.left + origin.x() - m_scroll.TrueX()), int(r.top + origin.y() - m_scroll.TrueY()), r.Width() + 1,
+               r.Height() + 1);
 }
 
 void CEMFView::RedrawPageArea(const Rect& page) {
@@ -287,14 +289,42 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
     }
   }
   const TrackerPress press{mode, tool, buttons};
-  if (!right && (m_shapeTracker.Begin(*ed, page.x, page.y, press) || m_headingTracker.Begin(*ed, page.x, page.y, press)))
+  if (!right &&
+      (m_shapeTracker.Begin(*ed, page.x, page.y, press) || m_headingTracker.Begin(*ed, page.x, page.y, press)))
     return;
+  // A Paste waiting for its place: the clipboard's score content goes where the click is (Paste
+  // Replace clearing that place first); the mode before the Paste comes back either way.
+  if (editMode == kModePaste || editMode == kModePasteReplace) {
+    std::vector<uint8_t> bytes;
+    if (GetClipboardData(kScoreClipboardMime, bytes))
+      m_doc.PasteScoreBytes(bytes, &page, editMode == kModePasteReplace);
+    m_palettes.SetMode(kEditModeMask, m_palettes.SavedMode());
+    m_palettes.RefreshCursor();
+    m_bDragging = false;
+    return;
+  }
+  // M held with a spanner tool in Insert mode: the press picks the spanner's anchor, or its
+  // other end (then the spanner goes in from the anchor to the point).
+  if (SpannerAnchorPress()) {
+    Rect area;
+    const int picked = ed->PickSpannerAnchor(page, &area);
+    if (picked == 2) {
+      InsertAtRect({page.x, page.y, page.x, page.y});
+      Rect cleared;
+      ClearSelection(*ed, kEditRow, &cleared);
+      RedrawPageArea({});
+    } else if (picked >= 0) {
+      RedrawPageArea(Grow(area, kShapeMarginX, kShapeMarginY));
+    }
+    m_bDragging = false;
+    return;
+  }
   m_bMarkKey = false;
   if (editMode == kModeSelect || editMode == kModeSelectRight)
     m_palettes.SetMode(kModeSelect | kModeSelectRight, right ? kModeSelect | kModeSelectRight : kModeSelect);
-  if (!right && (m_changeTracker.Begin(*ed, page.x, page.y, press) ||
-                 m_chordSymbolTracker.Begin(*ed, page.x, page.y, press) ||
-                 m_textTracker.Begin(*ed, page.x, page.y, press))) {
+  if (!right &&
+      (m_changeTracker.Begin(*ed, page.x, page.y, press) || m_chordSymbolTracker.Begin(*ed, page.x, page.y, press) ||
+       m_textTracker.Begin(*ed, page.x, page.y, press))) {
     RedrawPageArea(m_changeTracker.IsActive() ? m_changeTracker.RedrawRect() : Rect{});
     return;
   }
@@ -346,6 +376,10 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
   }
 }
 
+bool CEMFView::SpannerAnchorPress() const {
+  return m_bMarkKey && (m_palettes.Mode() & kEditModeMask) == kModeInsert && IsSpannerTool(m_palettes.GetCurrentTool());
+}
+
 bool CEMFView::InsertAtRect(const Rect& rect) {
   CScoreEditor* ed = Editor();
   if (!ed) return false;
@@ -382,14 +416,16 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   // With the hint box on, the image pane frames the place of the page under the pointer.
   if (CEMFView* partner = GetPartnerPane();
       partner != this && m_env.appSettings && (BlockDword(m_env.appSettings, 0) & kAppHintBoxBit))
-    partner->DrawHintBox(QRect(client.x() - kHintBoxHalf, client.y() - kHintBoxHalf, 2 * kHintBoxHalf + 1,
-                               2 * kHintBoxHalf + 1));
+    partner->DrawHintBox(
+        QRect(client.x() - kHintBoxHalf, client.y() - kHintBoxHalf, 2 * kHintBoxHalf + 1, 2 * kHintBoxHalf + 1));
   CScoreEditor* ed = Editor();
   const bool left = e->buttons() & Qt::LeftButton;
   if (ed && ed->IsOperationPending() && !left && !(e->buttons() & Qt::RightButton)) {
     Release(e);
     return;
   }
+  // While M picks a spanner's ends the pointer only points.
+  if (SpannerAnchorPress()) return;
   const QPoint previous = m_ptLast;
   m_ptLast = client;
   m_autoScroll.stop();
@@ -570,6 +606,10 @@ void CEMFView::Release(QMouseEvent* e) {
   }
   const uint32_t mode = m_palettes.Mode();
   const bool shapeMode = (mode & kModeEditShape) && !(mode & kModeShiftChange);
+  if (!m_bShapePress && !ed->IsOperationPending() && !shapeMode && SpannerAnchorPress()) {
+    m_dwToolClass = 0;
+    return;
+  }
   if (m_bShapePress || ed->IsOperationPending() || (shapeMode && !m_bBandActive)) {
     Rect area;
     bool done;

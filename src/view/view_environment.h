@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/emf_doc.h"
+#include "platform/gfx/font_faces.h"
 
 class QObject;
 class QPrinter;
@@ -20,6 +21,7 @@ namespace vuvoze {
 
 class CEMFDoc;
 class CGrCtPane;
+class CPageImage;
 class CPaletteSet;
 class CScoreContext;
 class CZoomWnd;
@@ -64,12 +66,18 @@ struct CScoreViewEnvironment {
   // (velocity or tempo) as a child window of view for the staff of key, whose walks use the
   // editor's row 3; lineView: the staff shows through its plot. edited is called when a stroke
   // changed its points. None: the program shows no panes over the staves.
-  std::function<std::unique_ptr<CGrCtPane>(QWidget* view, CScoreContext& editor, uint32_t key, int kind,
-                                           bool lineView, std::function<void(CGrCtPane&)> edited)>
+  std::function<std::unique_ptr<CGrCtPane>(QWidget* view, CScoreContext& editor, uint32_t key, int kind, bool lineView,
+                                           std::function<void(CGrCtPane&)> edited)>
       makeControllerPane;
   // View > Associate Image Files: the dialog on the score's pages (one entry each, changed in
   // place) of a score of `parts` score-parts; true on OK. None: the command does nothing.
   std::function<bool(std::vector<CEMFDoc::PageImageEntry>& pages, int parts)> associateImages;
+  // View > Image Information: the information dialog of a page image loaded from file (page
+  // `number` of it). None: the command does nothing.
+  std::function<void(const CPageImage& image, const std::string& file, int number)> showPageImageInfo;
+  // View > Chord Symbols > Fonts...: the font dialog with its colour, on a LOGFONT and a
+  // colour (COLORREF); true on OK. None: the command does nothing.
+  std::function<bool(LogFont* font, uint32_t* colour)> chooseFont;
   // Draws the VEZ tool bar's voice buttons for voice (1 to 4, 5 all) and whether voices other
   // than it are shown in colour; none: the program has no such bar.
   std::function<void(int voice, bool othersVisible)> showVoiceState;
