@@ -10,8 +10,11 @@
 #include "app/msgbox.h"
 #include "app/settings.h"
 #include "app/startup_checks.h"
+#include "dialogs/text_style_dlg.h"
 #include "document/emf_doc.h"
 #include "imagewin/associate_images_dlg.h"
+#include "imagewin/image_environment.h"
+#include "imagewin/image_info_dlg.h"
 #include "platform/core/document.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
@@ -31,9 +34,6 @@ constexpr uint32_t kScoreMenu = 129;
 constexpr uint32_t kPalettesFirstCommand = 16384;
 // Tool cursors not in the cursor bundle are drawn from the tool's picture.
 constexpr int kCursorPictureSize = 32;
-// What a tool cursor's id adds for the mode (see palette_set.cpp): the tool is what is left
-// below the first of these.
-constexpr int kToolCursorSpan = 256;
 
 std::optional<QCursor> LoadCursor(int id) {
   if (IsCursorBundleLoaded()) {
@@ -63,13 +63,10 @@ std::optional<QCursor> LoadCursor(int id) {
     default:
       break;
   }
-  // A tool: its picture with the hot spot at the top-left corner of the picture's ink.
-  for (int tool = id; tool >= kFirstToolId; tool -= kToolCursorSpan) {
-    if (!IsToolId(tool)) continue;
-    QImage image = RenderToolPicture(tool, QSize(kCursorPictureSize, kCursorPictureSize));
-    if (!image.isNull()) return QCursor(QPixmap::fromImage(image), kCursorPictureSize / 2, kCursorPictureSize / 2);
-  }
-  return std::nullopt;
+  // A tool: its picture with the mode's and options' marks, the hot spot in the middle.
+  const QImage image = RenderToolCursor(id, QSize(kCursorPictureSize, kCursorPictureSize));
+  if (image.isNull()) return std::nullopt;
+  return QCursor(QPixmap::fromImage(image), kCursorPictureSize / 2, kCursorPictureSize / 2);
 }
 
 }  // namespace
@@ -109,6 +106,13 @@ CScoreViewServices::CScoreViewServices() {
     CAssociateImagesDlg dlg(pages, parts, g_VezDocSettings.Data() + kPreviewByte, QApplication::activeWindow());
     return dlg.DoModal() == IDC_OK;
   };
+  m_env.showPageImageInfo = [](const CPageImage& image, const std::string& file, int number) {
+    ShowPageImageInfo(image, file, uint32_t(number), QApplication::activeWindow(),
+                      g_ImageDocSettings.Data() + kImageDocInfoUnit);
+  };
+  m_env.chooseFont = [](LogFont* font, uint32_t* colour) {
+    return DefaultTextStyleQuestions().chooseFont(QApplication::activeWindow(), font, colour);
+  };
   m_env.showVoiceState = [](int voice, bool othersVisible) {
     CNoteweaveApp* app = CNoteweaveApp::Get();
     CMainFrame* frame = app ? app->m_pMainFrame : nullptr;
@@ -116,7 +120,7 @@ CScoreViewServices::CScoreViewServices() {
       CMainToolBar::ShowVoiceState(*bar, voice, othersVisible);
   };
   m_env.makeControllerPane = [](QWidget* view, CScoreContext& editor, uint32_t key, int kind, bool lineView,
-                                 std::function<void(CGrCtPane&)> edited) -> std::unique_ptr<CGrCtPane> {
+                                std::function<void(CGrCtPane&)> edited) -> std::unique_ptr<CGrCtPane> {
     if (kind != kPanesVelocity && kind != kPanesTempo) return nullptr;
     auto pane = std::make_unique<CGrCtStaffPane>(view, editor, key, kind, lineView);
     pane->onEdited = [edited = std::move(edited)](CGrCtStaffPane& p) { edited(p); };

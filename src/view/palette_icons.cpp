@@ -349,4 +349,68 @@ QImage RenderToolPicture(int id, QSize size) {
   return image;
 }
 
+// ---- tool cursors ------------------------------------------------------------------------
+
+bool DecodeToolCursor(int id, ToolCursorParts* parts) {
+  using P = ToolCursorParts;
+  constexpr struct {
+    int offset;
+    P::Mode mode;
+  } kModes[] = {{0, P::kInsert}, {kCursorChangeOffset, P::kChange}, {kCursorDeleteOffset, P::kDeleteGroup}};
+  constexpr struct {
+    int offset;
+    P::Beam beam;
+  } kBeams[] = {{0, P::kNoBeam},
+                {kCursorRightBeamOffset, P::kRightBeam},
+                {kCursorMiddleBeamOffset, P::kMiddleBeam},
+                {kCursorLeftBeamOffset, P::kLeftBeam}};
+  for (const auto& m : kModes)
+    for (bool flipped : {false, true})
+      for (const auto& b : kBeams) {
+        const int tool = id - m.offset - (flipped ? kCursorFlippedOffset : 0) - b.offset;
+        if (!IsToolId(tool) || !FindToolPicture(tool)) continue;
+        if (flipped && (tool < kToolHalf || tool > kToolNote128)) continue;
+        if (b.beam != P::kNoBeam && (tool < kToolEighth || tool > kToolNote128)) continue;
+        if (parts) *parts = {tool, m.mode, flipped, b.beam};
+        return true;
+      }
+  return false;
+}
+
+QImage RenderToolCursor(int id, QSize size) {
+  ToolCursorParts parts;
+  if (!DecodeToolCursor(id, &parts)) return {};
+  QImage image = RenderToolPicture(parts.tool, size);
+  if (image.isNull()) return image;
+  // A stem turned the other way: the note upside down.
+  if (parts.flipped) image = image.mirrored(false, true);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal w = size.width(), h = size.height();
+  if (parts.beam != ToolCursorParts::kNoBeam) {
+    // A beam stroke at the stem's end, toward the notes it joins: right, both sides, left.
+    const qreal y = parts.flipped ? h * 0.82 : h * 0.14;
+    const qreal thick = std::max<qreal>(2, h / 12);
+    const qreal left = parts.beam == ToolCursorParts::kRightBeam ? w * 0.5 : w * 0.08;
+    const qreal right = parts.beam == ToolCursorParts::kLeftBeam ? w * 0.5 : w * 0.92;
+    p.fillRect(QRectF(left, y, right - left, thick), Qt::black);
+  }
+  if (parts.mode == ToolCursorParts::kChange) {
+    // A pen in the bottom-right corner: the symbol is changed, not added.
+    QPen pen(QColor(0, 90, 200), std::max<qreal>(1.5, w / 14));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(w * 0.62, h * 0.96), QPointF(w * 0.96, h * 0.62));
+    p.drawLine(QPointF(w * 0.62, h * 0.96), QPointF(w * 0.70, h * 0.88));
+  } else if (parts.mode == ToolCursorParts::kDeleteGroup) {
+    // A red cross in the bottom-right corner: the symbol is taken away.
+    QPen pen(QColor(210, 0, 0), std::max<qreal>(1.5, w / 12));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(w * 0.66, h * 0.66), QPointF(w * 0.96, h * 0.96));
+    p.drawLine(QPointF(w * 0.96, h * 0.66), QPointF(w * 0.66, h * 0.96));
+  }
+  return image;
+}
+
 }  // namespace vuvoze

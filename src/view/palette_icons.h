@@ -25,6 +25,31 @@ struct ToolPicture {
   const char* text;        // kText: the words; kGlyphs: text drawn after the glyphs, if any
 };
 
+// What a tool cursor's id adds to the tool's id for the mode and the tool's options (the
+// cursor of a letter rehearsal mark is built from the letter tool itself).
+constexpr int kCursorChangeOffset = 256;    // Change (and the Lyric tool in Insert)
+constexpr int kCursorDeleteOffset = 512;    // Delete by Group
+constexpr int kCursorFlippedOffset = 2048;  // a note whose new stem is turned (Insert)
+constexpr int kCursorRightBeamOffset = 768;
+constexpr int kCursorMiddleBeamOffset = 832;
+constexpr int kCursorLeftBeamOffset = 896;
+
+// A tool cursor's id taken apart.
+struct ToolCursorParts {
+  int tool = 0;
+  enum Mode { kInsert, kChange, kDeleteGroup } mode = kInsert;
+  bool flipped = false;
+  enum Beam { kNoBeam, kRightBeam, kMiddleBeam, kLeftBeam } beam = kNoBeam;
+};
+// The parts of a tool cursor id: the one tool id, mode offset, flip and beam option that make
+// it (a flip only for the notes of a half to a 128th, a beam only for an eighth to a 128th).
+// False for an id that no tool cursor has.
+bool DecodeToolCursor(int id, ToolCursorParts* parts);
+// The picture of a tool cursor id: the tool's picture, turned upside down for a turned stem,
+// with the beam its option adds on the stem's side, and a corner mark for Change (a pen) and
+// Delete by Group (a red cross). A null image for an id that is no tool cursor.
+QImage RenderToolCursor(int id, QSize size);
+
 // The picture of a tool or palette command; null for an id without one.
 const ToolPicture* FindToolPicture(int id);
 

@@ -7,17 +7,10 @@
 #include "editor/palette_symbols.h"
 #include "store/staff_block.h"
 #include "view/palette_bar.h"
+#include "view/palette_icons.h"
 
 namespace vuvoze {
 namespace {
-
-// What a tool cursor's id adds for the mode.
-constexpr int kCursorChangeOffset = 256;
-constexpr int kCursorDeleteOffset = 512;
-constexpr int kCursorFlippedOffset = 2048;
-constexpr int kCursorRightBeamOffset = 768;
-constexpr int kCursorMiddleBeamOffset = 832;
-constexpr int kCursorLeftBeamOffset = 896;
 
 // Note and rest tools that take a dot with them (the breves do not).
 bool IsDottableNote(int id) {

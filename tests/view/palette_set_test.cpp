@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include "editor/music_font.h"
 #include "platform/core/ui_recorder.h"
 #include "view/palette_bar.h"
+#include "view/palette_icons.h"
 #include "view/palette_set.h"
 
 namespace vuvoze {
@@ -201,6 +205,68 @@ TEST(PaletteSet, CursorOfEveryModeAndTool) {
     EXPECT_EQ(set.ChooseCursor(c.tool, c.buttonDown), c.cursor);
     EXPECT_EQ(bool(set.Mode() & kModeStandardCursor), c.standard);
   }
+}
+
+// The picture a tool cursor shows is the tool's own, marked for the mode and the options that
+// made its id: each cursor id of the table is taken apart into the tool, the mode, the turned
+// stem and the beam it stands for, and the pictures of one tool's variants differ from each
+// other, so that the user can tell Insert, Change, Delete by Group, a turned stem and each
+// beam apart.
+TEST(PaletteSet, EachToolCursorShowsItsToolItsModeAndItsOptions) {
+  ASSERT_FALSE(test::LoadMusicFont().isEmpty()) << "the music font is fetched by scripts/setup";
+  using P = ToolCursorParts;
+  struct Case {
+    int tool;
+    int beam;  // 0, or the beam tool chosen with it
+    uint32_t mode;
+    P expected;
+  };
+  std::vector<Case> cases;
+  const struct {
+    uint32_t mode;
+    P::Mode as;
+    bool flipped;
+  } modes[] = {{kModeInsert, P::kInsert, false},
+               {kModeInsert | 0x03, P::kInsert, true},
+               {kModeChange, P::kChange, false},
+               {kModeDeleteGroup, P::kDeleteGroup, false}};
+  const struct {
+    int tool;
+    P::Beam as;
+  } beams[] = {{0, P::kNoBeam}, {16410, P::kRightBeam}, {16411, P::kMiddleBeam}, {16412, P::kLeftBeam}};
+  for (int tool : {16404, 16405, 16406, 16407, 16408})
+    for (const auto& m : modes)
+      for (const auto& b : beams) cases.push_back({tool, b.tool, m.mode, {tool, m.as, m.flipped, b.as}});
+  // Tools without beams or a turned stem: a half note, a rest, a clef, a rehearsal mark.
+  for (int tool : {16402, 16425, 16440, 16536})
+    for (const auto& m : modes)
+      cases.push_back({tool, 0, m.mode, {tool, m.as, m.flipped && tool == 16402, P::kNoBeam}});
+  std::map<int, std::vector<std::pair<int, QImage>>> pictures;  // tool: (cursor id, picture)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tool " << c.tool << " beam " << c.beam << " mode 0x" << std::hex << c.mode);
+    CPaletteSet set;
+    set.SetCursorLoader(AnyCursor);
+    set.SelectTool(c.tool);
+    if (c.beam) set.SelectTool(c.beam);
+    set.SetMode(0xFFFFFFFF, c.mode);
+    const int id = set.ChooseCursor(set.GetCurrentTool(), false);
+    ToolCursorParts parts;
+    ASSERT_TRUE(DecodeToolCursor(id, &parts)) << id;
+    EXPECT_EQ(parts.tool, c.expected.tool) << id;
+    EXPECT_EQ(parts.mode, c.expected.mode) << id;
+    EXPECT_EQ(parts.flipped, c.expected.flipped) << id;
+    EXPECT_EQ(parts.beam, c.expected.beam) << id;
+    const QImage picture = RenderToolCursor(id, QSize(32, 32));
+    ASSERT_FALSE(picture.isNull()) << id;
+    if (c.expected.mode == P::kInsert && !c.expected.flipped && c.expected.beam == P::kNoBeam)
+      EXPECT_EQ(picture, RenderToolPicture(c.tool, QSize(32, 32))) << "the plain cursor is the tool's picture";
+    for (const auto& [other, seen] : pictures[c.tool])
+      if (other != id) EXPECT_NE(picture, seen) << id << " looks like " << other;
+    pictures[c.tool].push_back({id, picture});
+  }
+  // Ids no tool cursor has.
+  for (int id : {16399, 16300, 16403 + 4096, 16401 + 2048, 16403 + 832})
+    EXPECT_FALSE(DecodeToolCursor(id, nullptr)) << id;
 }
 
 TEST(PaletteSet, AMissingCursorLibraryGivesTheArrow) {
