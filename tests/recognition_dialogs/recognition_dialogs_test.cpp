@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +159,41 @@ TEST_F(BeginRecognitionTest, RowsNameTheirPagesInTextOrder) {
   EXPECT_EQ(dlg.RowItem(3)->m_nPage, 3);
   EXPECT_EQ(dlg.RowItem(3)->m_strPath, song);
   EXPECT_TRUE(ui.Messages().empty());
+}
+
+// The Preview and Options tabs show their page in one place: Begin Recognition and Cancel stay
+// in sight on both, the dialog keeps its size, and nothing of the options shows on the
+// preview.
+TEST_F(BeginRecognitionTest, BothTabsKeepTheButtonsInSightAndTheDialogsSize) {
+  dlg.resize(dlg.sizeHint());
+  dlg.show();
+  QApplication::processEvents();
+  auto* tabs = dlg.Item<QTabBar>(IDC_TABS);
+  ASSERT_NE(tabs, nullptr);
+  const QSize size = dlg.size();
+  auto buttonsInSight = [&] {
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+      if (b->text() == "&Begin Recognition" || b->text() == "&Cancel" || b->text() == "Cancel")
+        if (!b->isVisible() || !dlg.rect().contains(QRect(b->mapTo(&dlg, QPoint(0, 0)), b->size()))) return false;
+    return true;
+  };
+  auto optionTextShown = [&] {
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+      if (l->isVisible() && l->text() == "Text language") return true;
+    return false;
+  };
+  for (int round = 0; round < 2; ++round) {
+    tabs->setCurrentIndex(kPreviewTab);
+    QApplication::processEvents();
+    EXPECT_TRUE(buttonsInSight()) << "preview, round " << round;
+    EXPECT_FALSE(optionTextShown()) << "preview, round " << round;
+    EXPECT_EQ(dlg.size(), size) << "preview, round " << round;
+    tabs->setCurrentIndex(kOptionsTab);
+    QApplication::processEvents();
+    EXPECT_TRUE(buttonsInSight()) << "options, round " << round;
+    EXPECT_TRUE(optionTextShown()) << "options, round " << round;
+    EXPECT_EQ(dlg.size(), size) << "options, round " << round;
+  }
 }
 
 TEST_F(BeginRecognitionTest, FilesThatCannotBeRecognisedAddNoRowAndSayWhy) {

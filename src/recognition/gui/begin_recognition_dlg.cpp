@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -142,10 +143,14 @@ CBeginRecognitionDlg::CBeginRecognitionDlg(CRecogPageList& list, uint8_t* block,
   m_pPreview->setMinimumSize(180, 240);
   AddItem(IDC_PREVIEW, m_pPreview);
   QWidget* options = CreateRecogOptionControls(this);
+  // The two tabs' pages share one place, as large as the larger of them: choosing a tab
+  // neither moves the dialog's buttons nor changes its size.
+  m_pPages = new QStackedWidget(this);
+  m_pPages->addWidget(m_pPreview);
+  m_pPages->addWidget(options);
   auto* right = new QVBoxLayout;
   right->addWidget(tabs);
-  right->addWidget(m_pPreview, 1);
-  right->addWidget(options, 1);
+  right->addWidget(m_pPages, 1);
 
   auto* top = new QHBoxLayout;
   top->addWidget(m_pRows, 2);
@@ -175,6 +180,7 @@ bool CBeginRecognitionDlg::OnInitDialog() {
   tabs->insertTab(kPreviewTab, QString::fromStdString(LoadString(kStrPreviewTab)));
   tabs->insertTab(kOptionsTab, QString::fromStdString(LoadString(kStrOptionsTab)));
   tabs->setCurrentIndex(kOptionsTab);
+  m_pPages->setCurrentIndex(1);
   m_pPreview->hide();
   ShowOptionControls(this, true, m_pBlock);
   UpdateOptionEnables(this);
@@ -434,6 +440,7 @@ void CBeginRecognitionDlg::dropEvent(QDropEvent* e) {
 
 void CBeginRecognitionDlg::OnTabChanged(int tab) {
   const bool preview = tab == kPreviewTab;
+  m_pPages->setCurrentIndex(preview ? 0 : 1);
   m_pPreview->setVisible(preview);
   ShowOptionControls(this, !preview, m_pBlock);
   if (preview) {

@@ -17,6 +17,8 @@
 
 class QListWidget;
 
+class QStackedWidget;
+
 namespace vuvoze {
 
 class CPageThumbnail;
@@ -110,6 +112,8 @@ class CBeginRecognitionDlg : public CDialog {
   uint8_t* m_pBlock;
   QListWidget* m_pRows = nullptr;
   CPageThumbnail* m_pPreview = nullptr;
+  // The Preview and Options tabs' pages, one shown at a time in the same place.
+  QStackedWidget* m_pPages = nullptr;
   std::vector<std::unique_ptr<CRecogPageItem>> m_items;  // one per row, in row order
 };
 
