@@ -339,13 +339,14 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
 
   // ---- the System Report after recognition (emf_recognition_reports.cpp) ---------------------
   // What the System Report leads to.
-  enum class ReportStep { kNone, kSaveAs, kOpenImages, kSuperSystem, kCheckMeasures };
+  enum class ReportStep { kNone, kShowScore, kOpenImages, kSuperSystem, kCheckMeasures };
   // The System Report of the score's systems (while the program's show bit says so; else
-  // straight to Save As). Every step but kNone marks the score modified; kSuperSystem sets
-  // m_bOpenSuperSystem. "Do not show System Reports anymore", read with "Open VEZ file",
-  // clears the show bit.
-  // The System Report; overfull and short: the measures that do not match their time
-  // signature (counted by the caller, which runs Error Check when the report asks for it).
+  // straight to the score). "Open VEZ file" goes on in the score's window (kShowScore): the
+  // score is kept unsaved until the user saves it, as any new score is. Every step but kNone
+  // marks the score modified; kSuperSystem sets m_bOpenSuperSystem. "Do not show System
+  // Reports anymore", read with "Open VEZ file", clears the show bit. Overfull and short: the
+  // measures that do not match their time signature (counted by the caller, which runs Error
+  // Check when the report asks for it).
   ReportStep OnSystemReport(int32_t overfullMeasures = 0, int32_t shortMeasures = 0);
   // The image files of the score's pages in page order, each found where the score says or
   // beside it, a name equal to the one before left out.

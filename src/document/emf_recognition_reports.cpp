@@ -23,7 +23,7 @@ CEMFDoc::ReportStep CEMFDoc::OnSystemReport(int32_t overfullMeasures, int32_t sh
   const uint32_t show = options.GetShowBits();
   if (!(show & kShowSystemReport)) {
     SetModifiedFlag(true);
-    return ReportStep::kSaveAs;
+    return ReportStep::kShowScore;
   }
   SystemCounts counts;
   {
@@ -38,7 +38,7 @@ CEMFDoc::ReportStep CEMFDoc::OnSystemReport(int32_t overfullMeasures, int32_t sh
   switch (result) {
     case kReportOpenScore:
       SetModifiedFlag(true);
-      return ReportStep::kSaveAs;
+      return ReportStep::kShowScore;
     case kReportOpenImageEditor:
       SetModifiedFlag(true);
       return ReportStep::kOpenImages;

@@ -1,6 +1,7 @@
 #include "view/emf_doc_commands.h"
 
 #include <QApplication>
+#include <QMdiArea>
 
 #include "document/emf_doc.h"
 #include "editor/articulation_eraser.h"
@@ -8,14 +9,14 @@
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
 #include "editor/stem_commands.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/winapp.h"
 #include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/staff_block.h"
 #include "store/store_blocks.h"
 #include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/winapp.h"
 #include "view/error_check.h"
 #include "view/error_check_dlg.h"
 
@@ -65,20 +66,20 @@ struct SettingOption {
 constexpr SettingOption kSettingOptions[] = {
     {ID_OVERLAP_NOTES, kVezScoreOptions, kScoreOptionOverlapNotes, 0, false, -1},
     {ID_OVERLAP_ACCIDENTALS, kVezScoreOptions, kScoreOptionOverlapAccidentals, 0, false, -1},
-    {33130, kVezScoreOptions, 0x0020, 0, false, -1},                  // Align Lyrics to the Left
-    {33177, kVezScoreOptions, 0x0010, 0, false, -1},                  // Align Joined Voices
-    {32886, kVezScoreOptions, 0x0080, 0x0000, true, kHintRelayout},   // Melisma: Dash
-    {32887, kVezScoreOptions, 0x0080, 0x0080, true, kHintRelayout},   // Melisma: Underline
-    {32781, kVezDrawOptions, 0x0007, 0, true, kHintRepaint},          // Triplet Angle: None
-    {32782, kVezDrawOptions, 0x0007, 1, true, kHintRepaint},          // Round
-    {32783, kVezDrawOptions, 0x0007, 2, true, kHintRepaint},          // Flat
-    {32784, kVezDrawOptions, 0x0007, 4, true, kHintRepaint},          // Beamed
+    {33130, kVezScoreOptions, 0x0020, 0, false, -1},                             // Align Lyrics to the Left
+    {33177, kVezScoreOptions, 0x0010, 0, false, -1},                             // Align Joined Voices
+    {32886, kVezScoreOptions, 0x0080, 0x0000, true, kHintRelayout},              // Melisma: Dash
+    {32887, kVezScoreOptions, 0x0080, 0x0080, true, kHintRelayout},              // Melisma: Underline
+    {32781, kVezDrawOptions, 0x0007, 0, true, kHintRepaint},                     // Triplet Angle: None
+    {32782, kVezDrawOptions, 0x0007, 1, true, kHintRepaint},                     // Round
+    {32783, kVezDrawOptions, 0x0007, 2, true, kHintRepaint},                     // Flat
+    {32784, kVezDrawOptions, 0x0007, 4, true, kHintRepaint},                     // Beamed
     {32796, kVezDrawOptions, kDrawOptionBreakBarlines, 0, false, kHintRepaint},  // View > Break Barlines
-    {32787, kVezDrawOptions, 0x0020, 0x0020, true, kHintRepaint},     // Cross-staff voicing: Solid line
-    {32788, kVezDrawOptions, 0x0020, 0x0000, true, kHintRepaint},     // Dotted line
-    {32785, kVezDrawOptions, 0x0010, 0x0010, true, -1},               // Dynamics apply to the system
-    {32786, kVezDrawOptions, 0x0010, 0x0000, true, -1},               // to the staff line
-    {32790, kVezDrawOptions, kDrawOptionSoundInsertedNotes, 0, false, -1},                   // Sound tone when inserting notes
+    {32787, kVezDrawOptions, 0x0020, 0x0020, true, kHintRepaint},                // Cross-staff voicing: Solid line
+    {32788, kVezDrawOptions, 0x0020, 0x0000, true, kHintRepaint},                // Dotted line
+    {32785, kVezDrawOptions, 0x0010, 0x0010, true, -1},                          // Dynamics apply to the system
+    {32786, kVezDrawOptions, 0x0010, 0x0000, true, -1},                          // to the staff line
+    {32790, kVezDrawOptions, kDrawOptionSoundInsertedNotes, 0, false, -1},       // Sound tone when inserting notes
 };
 
 const SettingOption* FindSettingOption(uint32_t id) {
@@ -235,10 +236,19 @@ void CEMFDocCommands::OnSystemReport(uint32_t) {
       if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_EDIT_ERROR_CHECK);
       break;
     case CEMFDoc::ReportStep::kSuperSystem:
-      if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_SYSTEM_MANAGER);
-      [[fallthrough]];
+      if (app->m_pMainWnd) {
+        app->m_pMainWnd->PostCommand(ID_SYSTEM_MANAGER);
+        app->m_pMainWnd->PostCommand(ID_FILE_SAVE_AS);
+      }
+      break;
     default:
-      if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_FILE_SAVE_AS);
+      // The recognised score is there to be looked at and corrected: its window comes forward.
+      for (IDocumentObserver* o : m_doc.Views())
+        if (auto* view = dynamic_cast<CView*>(o); view && view->GetParentFrame()) {
+          CMDIChildWnd* frame = view->GetParentFrame();
+          if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+          break;
+        }
       break;
   }
 }
@@ -272,17 +282,27 @@ void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_IN
 
 void CEMFDocCommands::OnSystemCommand(uint32_t id) {
   switch (id) {
-    case ID_PART_REMOVE: m_doc.OnPartRemove(); break;
+    case ID_PART_REMOVE:
+      m_doc.OnPartRemove();
+      break;
     case ID_SYSTEM_INSERT_ABOVE:
     case ID_SYSTEM_INSERT_BELOW:
       // On scanned pages the user places the systems against the page images again.
       if (m_doc.OnSystemInsert(id == ID_SYSTEM_INSERT_ABOVE) && m_doc.PartHasPageImages())
         if (CWinApp* app = CWinApp::Current(); app && app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_ARRANGE_SYSTEMS);
       break;
-    case ID_SYSTEM_REMOVE: m_doc.OnSystemRemove(); break;
-    case ID_STAFF_INSERT_ABOVE: m_doc.OnStaffInsert(true); break;
-    case ID_STAFF_INSERT_BELOW: m_doc.OnStaffInsert(false); break;
-    case ID_STAFF_REMOVE: m_doc.OnStaffRemove(); break;
+    case ID_SYSTEM_REMOVE:
+      m_doc.OnSystemRemove();
+      break;
+    case ID_STAFF_INSERT_ABOVE:
+      m_doc.OnStaffInsert(true);
+      break;
+    case ID_STAFF_INSERT_BELOW:
+      m_doc.OnStaffInsert(false);
+      break;
+    case ID_STAFF_REMOVE:
+      m_doc.OnStaffRemove();
+      break;
     case ID_BRACKETING:
       // With Shift and Ctrl held: a look at the system's own groups, nothing kept.
       if ((QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ==
@@ -293,19 +313,32 @@ void CEMFDocCommands::OnSystemCommand(uint32_t id) {
         m_doc.OnBracketing();
       }
       break;
-    case ID_ARRANGE_SYSTEMS: m_doc.OnArrangeSystems(); break;
-    default: break;
+    case ID_ARRANGE_SYSTEMS:
+      m_doc.OnArrangeSystems();
+      break;
+    default:
+      break;
   }
 }
 
 void CEMFDocCommands::OnUpdateSystemCommand(CCmdUI& ui) {
   switch (ui.m_nID) {
-    case ID_PART_REMOVE: ui.Enable(m_doc.CanRemovePart()); break;
-    case ID_SYSTEM_REMOVE: ui.Enable(m_doc.CanRemoveSystem()); break;
+    case ID_PART_REMOVE:
+      ui.Enable(m_doc.CanRemovePart());
+      break;
+    case ID_SYSTEM_REMOVE:
+      ui.Enable(m_doc.CanRemoveSystem());
+      break;
     case ID_STAFF_INSERT_ABOVE:
-    case ID_STAFF_INSERT_BELOW: ui.Enable(m_doc.CanInsertStaff()); break;
-    case ID_STAFF_REMOVE: ui.Enable(m_doc.CanRemoveStaff()); break;
-    default: ui.Enable(m_doc.GetEditorHeader() != nullptr); break;
+    case ID_STAFF_INSERT_BELOW:
+      ui.Enable(m_doc.CanInsertStaff());
+      break;
+    case ID_STAFF_REMOVE:
+      ui.Enable(m_doc.CanRemoveStaff());
+      break;
+    default:
+      ui.Enable(m_doc.GetEditorHeader() != nullptr);
+      break;
   }
 }
 
@@ -364,13 +397,25 @@ void CEMFDocCommands::OnStemCommand(uint32_t id) {
   ed->BeginUndo(kScopeScore);
   int result = 0;
   switch (id) {
-    case ID_FLIP_STEM: result = FlipStems(*ed); break;
-    case ID_BEAM_NOTES: result = BeamNotes(*ed); break;
-    case ID_SPLIT_VOICES: result = SplitVoices(*ed); break;
-    case ID_SWAP_STEMS: result = SwapStems(*ed); break;
+    case ID_FLIP_STEM:
+      result = FlipStems(*ed);
+      break;
+    case ID_BEAM_NOTES:
+      result = BeamNotes(*ed);
+      break;
+    case ID_SPLIT_VOICES:
+      result = SplitVoices(*ed);
+      break;
+    case ID_SWAP_STEMS:
+      result = SwapStems(*ed);
+      break;
     // Two or more selected columns are joined; a single one is split at its selected stems.
-    case ID_VERTICAL_ALIGNMENT: result = AlignSelectedColumns(*ed, 0); break;
-    default: result = ResetDefaultVoices(*ed); break;
+    case ID_VERTICAL_ALIGNMENT:
+      result = AlignSelectedColumns(*ed, 0);
+      break;
+    default:
+      result = ResetDefaultVoices(*ed);
+      break;
   }
   // The selection goes inside the step, so that Redo gives back what the user saw.
   ClearSelection(*ed, kEditRow, nullptr);
@@ -396,9 +441,8 @@ void CEMFDocCommands::OnVelocityCommand(uint32_t id) {
   {
     CRowPosition keep(ed, kEditRow, true);
     ed->BeginUndo(kScopeScore);
-    changed = id == ID_RESET_VELOCITY
-                  ? ed->ResetNoteVelocities()
-                  : ed->NormalizeNoteVelocities(0.2 * (id - ID_NORMALIZE_VELOCITY_FIRST + 1));
+    changed = id == ID_RESET_VELOCITY ? ed->ResetNoteVelocities()
+                                      : ed->NormalizeNoteVelocities(0.2 * (id - ID_NORMALIZE_VELOCITY_FIRST + 1));
     const uint8_t state = ScoreViewSettings(ed->GetScore())[kVezControllerState];
     if (changed && (state & 0x0F) && (state & 0xF0) == kControllerVelocity) {
       ed->RefreshControllers(id != ID_RESET_VELOCITY);

@@ -594,7 +594,8 @@ TEST_F(ScoreRecognitionTest, TheDroppedVoicesQuestionRemembersItsAnswer) {
 }
 
 // The System Report counts the recognised score's systems and leads to the step its button
-// names; with the report switched off the score goes straight to Save As. "Do not show System
+// names; "Open VEZ file", and a report switched off, go on in the score's window (no Save As
+// comes up: the new score stays unsaved, as any new score does, until the user saves it). "Do not show System
 // Reports anymore" counts only when the dialog says it was read (Open VEZ file).
 TEST_F(ScoreRecognitionTest, TheSystemReportCountsTheSystemsAndLeadsToTheNextStep) {
   const std::string violin = WritePage("dpi=300 systems=1n,1n", "report_violin.tif");
@@ -610,12 +611,12 @@ TEST_F(ScoreRecognitionTest, TheSystemReportCountsTheSystemsAndLeadsToTheNextSte
     bool shown, modified, superSystem;
     uint32_t bitsAfter;
   } cases[] = {
-      {"Open VEZ file", kShow | kOther, kReportOpenScore, false, Step::kSaveAs, true, true, false, kShow | kOther},
-      {"Open VEZ file, not again", kShow, kReportOpenScore, true, Step::kSaveAs, true, true, false, 0},
+      {"Open VEZ file", kShow | kOther, kReportOpenScore, false, Step::kShowScore, true, true, false, kShow | kOther},
+      {"Open VEZ file, not again", kShow, kReportOpenScore, true, Step::kShowScore, true, true, false, 0},
       {"Open Image Editor", kShow, kReportOpenImageEditor, false, Step::kOpenImages, true, true, false, kShow},
       {"Open Super System", kShow, kReportOpenSuperSystem, false, Step::kSuperSystem, true, true, true, kShow},
       {"Cancel", kShow, kReportCancelled, false, Step::kNone, true, false, false, kShow},
-      {"switched off", kOther, kReportCancelled, false, Step::kSaveAs, false, true, false, kOther},
+      {"switched off", kOther, kReportCancelled, false, Step::kShowScore, false, true, false, kOther},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
