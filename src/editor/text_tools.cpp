@@ -28,7 +28,8 @@ namespace {
 constexpr uint32_t kSavedModeMask = 0x30BFF8;  // the mode bits a tool's saved mode keeps
 constexpr int kLyricDistance = 20;             // page units from a last staff to its first verse
 constexpr int kLeftShift = 5;                  // a left-aligned syllable starts this far left of its column
-constexpr int kRedrawMargin = 10;              // around the lyric band of an edit
+constexpr int kColumnReach = 20;   // page units either side of a chord column a click under it still means it
+constexpr int kRedrawMargin = 10;  // around the lyric band of an edit
 
 Rect Inflate(Rect r, int d) { return {r.left - d, r.top - d, r.right + d, r.bottom + d}; }
 Rect Union(const Rect& a, const Rect& b) {
@@ -294,11 +295,12 @@ int CScoreEditor::ApplyLyricTool(int, Rect* rect, const CZoomRatio* zoom) {
   }
   const TextStyle* style = m_TextStyles.Get(ed.m_nStyle);
   int found = -1;
+  // Where the verses stand under the staff: the first one's top and a verse's height.
+  int y0 = staff.bottom + kLyricDistance, h = 0;
   if (style) {
     const QFontMetrics metrics(MakeFont(ScaleFont(*style, *this, kEditRow, nullptr)));
-    const int h = metrics.height();
+    h = metrics.height();
     const int n = GetRowVerseCount(*this, kEditRow);
-    int y0 = staff.bottom + kLyricDistance;
     const int index = GetStaffIndex(kEditRow);
     if (index >= 0 && index + 1 < GetStaffCount(kEditRow)) {
       CRowPosition guard(this, kEditRow, false);
@@ -334,6 +336,26 @@ int CScoreEditor::ApplyLyricTool(int, Rect* rect, const CZoomRatio* zoom) {
     found = column.FindColumnAt(point.x - staff.left, point.y - staff.top);
     ed.m_nVerse = 0;
     ed.m_rcText = {};
+  }
+  // Under the staff, where its verses go: the chord column over the point takes a syllable,
+  // in the verse whose line the point is on (a new verse at most one below the last).
+  if (found < 0 && h > 0 && point.y > staff.bottom && point.y < y0 + kMaxVerses * h) {
+    int best = -1;
+    for (int at : columns) {
+      Rect r;
+      CVrteCursor(this, kEditRow, at).GetColumnRect(&r);
+      const int L = r.left + staff.left - kColumnReach, R = r.right + staff.left + kColumnReach;
+      if (point.x < L || point.x > R) continue;
+      Rect b;
+      if (best >= 0) CVrteCursor(this, kEditRow, best).GetColumnRect(&b);
+      if (best < 0 || std::abs(point.x - (L + R) / 2) < std::abs(point.x - ((b.left + b.right) / 2 + staff.left)))
+        best = at;
+    }
+    if (best >= 0) {
+      found = best;
+      const int verses = GetRowVerseCount(*this, kEditRow);
+      ed.m_nVerse = std::clamp((point.y - y0) / h, 0, std::min(verses, kMaxVerses - 1));
+    }
   }
   switch (GetPaletteMode() & kEditModeMask) {
     case kModeInsert:

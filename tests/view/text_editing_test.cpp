@@ -217,7 +217,9 @@ TEST_F(TextEditing, AccentedLettersAreStoredInTheScoresCodePageAndReopenTheSame)
     if (s) shown = FromWindows1252Z(s, 256).toStdString();
     return false;
   });
-  EXPECT_EQ(shown, "\x04\x0D" "dolce caf\u00e9 m\u00fcller");
+  EXPECT_EQ(shown,
+            "\x04\x0D"
+            "dolce caf\u00e9 m\u00fcller");
 }
 
 TEST_F(TextEditing, ClipboardAcceleratorsActOnTheEditedTextAndOtherAcceleratorsStayWithIt) {
@@ -304,9 +306,38 @@ TEST_F(TextEditing, LyricsTypedUnderFourNotesWithAHyphenAnExtenderAndASecondVers
 // "Align Lyrics to the Left" belongs to the score of the window it is chosen in: verses typed
 // in another score open beside it keep that score's own alignment, and a verse added after the
 // choice in its own score takes it.
+// A click under a note with the Lyric tool opens its syllable, as the verses stand there, and
+// what is typed is drawn under the note.
+TEST_F(TextEditing, ALyricClickedUnderANoteTakesWhatIsTypedAndShowsIt) {
+  Use(kModeInsert, kToolLyric);
+  const Point column = ColumnPoint(2);
+  ASSERT_EQ(LyricOf(2), "") << "the third chord has no syllable yet";
+  const Point under{column.x, kEditTrebleTop + 4 * kEditSpacing + 45};
+  const QRect area = m_view->PageToClient({column.x - 60, under.y - 40, column.x + 60, under.y + 40});
+  auto ink = [&] {
+    const QImage shot = m_view->grab().toImage();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        n += shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 100;
+    return n;
+  };
+  const int before = ink();
+  Click(under);
+  ASSERT_TRUE(Edit().IsOpen()) << "the click under the note opens its syllable";
+  EXPECT_EQ(Edit().m_nOffset, Nth(kTagColumn, 2));
+  EXPECT_EQ(Edit().m_nVerse, 0);
+  Type("mi");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(LyricOf(2), "|0Dmi");
+  EXPECT_GT(ink(), before + 20) << "the syllable is drawn under the note";
+}
+
 TEST_F(TextEditing, NewVersesFollowTheLyricAlignmentOfTheirOwnScore) {
   constexpr uint32_t kIdAlignLyricsLeft = 33130;
-  auto leftAligned = [](CEMFDoc& doc) { return (ScoreDocSettings(doc.GetEditorHeader())[kVezScoreOptions] & 0x20) != 0; };
+  auto leftAligned = [](CEMFDoc& doc) {
+    return (ScoreDocSettings(doc.GetEditorHeader())[kVezScoreOptions] & 0x20) != 0;
+  };
   const std::filesystem::path otherPath = m_dir / "beside.vez";
   std::filesystem::copy_file(m_path, otherPath);
   CEMFView* other = m_harness->Open(otherPath.string());
