@@ -134,6 +134,13 @@ void CNoteweaveApp::InstallScoreFollow() {
     return !playback || !playback->IsBusy();
   };
   env.viewActivated = [this](CEMFDoc& score, QObject* view) { OnScoreViewActivated(score, view); };
+  env.pauseSequence = [this](CEMFDoc& score) {
+    CSequencePlayback* playback = PlaybackOf(ScoreSequenceOf(score));
+    if (playback && playback->m_Player.IsPlaying()) playback->m_Player.Pause();
+  };
+  env.hoverStaff = [this](CEMFDoc& score, int device, int channel) {
+    if (CMidDoc* doc = ScoreSequenceOf(score)) m_services.Thru().SetHover(*doc, device, channel);
+  };
 }
 
 void CNoteweaveApp::OnScoreViewActivated(CEMFDoc& score, QObject* view) {

@@ -149,6 +149,10 @@ class CScoreEditor : public CScoreContext {
   // insertion at the point that follows runs the spanner from the anchor to it. -1 when
   // nothing was picked (no chord under the first pick). A pick on another staff begins anew.
   int PickSpannerAnchor(Point page, Rect* redraw);
+  // Whether a new note's stem at the page point of the staff of geometry goes down (the
+  // other way from the up-stem a note tool's cursor shows), as the note tool would enter it
+  // with the left button and the palettes' stem option.
+  bool StemSideAt(const CStaffGeometry& geometry, int x, int y) const;
   // Forgets a picked anchor (M let go).
   void ForgetSpannerAnchor() { m_bSpannerAnchor = false; }
   bool HasSpannerAnchor() const { return m_bSpannerAnchor; }

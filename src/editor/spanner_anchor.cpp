@@ -1,8 +1,8 @@
-// A spanner placed by its two ends: with M held, a press with a spanner tool picks the chord
-// the spanner starts at (its anchor), and the next press on the same staff gives its other
-// end. The chords between are selected, as a band dragged over them selects them, so the
-// tools that span the selected chords (slurs, crescendo lines, trills) and those that span
-// their rectangle (hairpins, ottavas) both reach from the anchor to the second press.
+// The press helpers of spanners and stems. A spanner placed by its two ends: with M held, a press with a spanner tool
+// picks the chord the spanner starts at (its anchor), and the next press on the same staff gives its other end. The
+// chords between are selected, as a band dragged over them selects them, so the tools that span the selected chords
+// (slurs, crescendo lines, trills) and those that span their rectangle (hairpins, ottavas) both reach from the anchor
+// to the second press.
 
 #include <algorithm>
 
@@ -10,6 +10,7 @@
 #include "editor/page_rects.h"
 #include "editor/score_editor.h"
 #include "editor/score_selection.h"
+#include "editor/stem_services.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -44,6 +45,11 @@ int CScoreEditor::PickSpannerAnchor(Point page, Rect* redraw) {
     *redraw = cleared.IsEmpty() ? chord : Union(cleared, chord);
   }
   return 1;
+}
+
+bool CScoreEditor::StemSideAt(const CStaffGeometry& geometry, int x, int y) const {
+  (void)x;  // a stem's side depends on the note's height alone
+  return DefaultStemDown(geometry, y, 0, GetPaletteMode());
 }
 
 }  // namespace vuvoze

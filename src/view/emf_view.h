@@ -321,6 +321,9 @@ class CEMFView : public CView, public IEditorView {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
+  // Tab belongs to the score (the lyrics' syllables, holding the active staff), not to moving
+  // the keyboard focus.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   friend struct EMFViewCommands;
@@ -367,6 +370,12 @@ class CEMFView : public CView, public IEditorView {
   // M is held with a spanner tool in Insert mode: presses pick the spanner's ends, moves and
   // releases do nothing else.
   bool SpannerAnchorPress() const;
+  // A press began an edit while the score's sequence plays: the sequence pauses.
+  void PausePlaybackForEdit();
+  // The output device and channel of the first voice of row 0's staff, handed to MIDI thru.
+  void HandStaffToThru();
+  // While Caps Lock is on or Tab is held the active staff stays where it is.
+  bool FollowingHeldBack() const;
   // The release of either button.
   void Release(QMouseEvent* e);
   // The page point of a client point, row 0 on that page (false off every page).
@@ -481,6 +490,8 @@ class CEMFView : public CView, public IEditorView {
   QPointer<QMenu> m_voiceMenu;
   QImage m_offscreen;  // the page layout's picture, remade when the client's size changes
   bool m_bMarkKey = false;
+  bool m_bTabHeld = false;
+  bool m_bCapsLock = false;  // toggled by the Caps Lock key as the view sees it
   bool m_bStructureMode = false;
   bool m_bInitialised = false;
   bool m_bSettingBars = false;

@@ -112,6 +112,12 @@ void CEMFView::keyPressEvent(QKeyEvent* e) {
   }
   if (TextEditKeyPress(e)) return;
   switch (e->key()) {
+    case Qt::Key_Tab:
+      m_bTabHeld = true;
+      return;
+    case Qt::Key_CapsLock:
+      if (!e->isAutoRepeat()) m_bCapsLock = !m_bCapsLock;
+      return;
     case Qt::Key_Escape:
       // The release clears the selection (keyReleaseEvent).
       if (!e->isAutoRepeat()) OnCmdMsg(kCmdEscapeMode, nullptr);
@@ -204,6 +210,8 @@ void CEMFView::keyReleaseEvent(QKeyEvent* e) {
     } else {
       m_palettes.RestoreToolState();
     }
+  } else if (e->key() == Qt::Key_Tab && !e->isAutoRepeat()) {
+    m_bTabHeld = false;
   } else if ((e->key() == Qt::Key_M || e->key() == Qt::Key_Minus) && !e->isAutoRepeat()) {
     m_bMarkKey = false;
     // An anchor picked without its other end is forgotten with the key.

@@ -325,6 +325,7 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
   if (!right &&
       (m_changeTracker.Begin(*ed, page.x, page.y, press) || m_chordSymbolTracker.Begin(*ed, page.x, page.y, press) ||
        m_textTracker.Begin(*ed, page.x, page.y, press))) {
+    PausePlaybackForEdit();
     RedrawPageArea(m_changeTracker.IsActive() ? m_changeTracker.RedrawRect() : Rect{});
     return;
   }
@@ -362,6 +363,7 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
     // An articulation tool acts on every selected note at once when notes are selected.
     CArticulationEraser eraser(*ed, kEditRow);
     if (eraser.Run(&page)) {
+      PausePlaybackForEdit();
       m_doc.SetModifiedFlag(true);
       RedrawPageArea({});
       m_bDragging = false;
@@ -374,6 +376,11 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
     InsertAtRect({page.x, page.y, page.x, page.y});
     SteerZoomWindow(page);
   }
+}
+
+void CEMFView::PausePlaybackForEdit() {
+  // The score is being changed under the notes being played: the music waits.
+  if (m_env.pauseSequence && m_env.isSequenceIdle && !m_env.isSequenceIdle(m_doc)) m_env.pauseSequence(m_doc);
 }
 
 bool CEMFView::SpannerAnchorPress() const {
@@ -473,7 +480,7 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
   if (shapeMode || ed->IsOperationPending()) {
     if (!left && !ed->IsOperationPending()) {
       Rect area;
-      if (onPage && FollowStaffUnderPointer(page, &area)) RedrawPageArea(area);
+      if (onPage && !FollowingHeldBack() && FollowStaffUnderPointer(page, &area)) RedrawPageArea(area);
       return;
     }
     Rect area;
@@ -515,10 +522,25 @@ void CEMFView::mouseMoveEvent(QMouseEvent* e) {
     AutoScrollStep(client);
     return;
   }
-  if (!left && onPage && !(QApplication::keyboardModifiers() & Qt::KeypadModifier)) {
+  if (!left && onPage && !FollowingHeldBack()) {
     Rect area;
-    if (FollowStaffUnderPointer(page, &area) && (area.Width() > 0 || area.Height() > 0)) RedrawPageArea(area);
+    if (FollowStaffUnderPointer(page, &area)) {
+      if (area.Width() > 0 || area.Height() > 0) RedrawPageArea(area);
+      HandStaffToThru();
+    }
+    // Over the active staff a new note's stem side follows the pointer.
+    CStaffGeometry geometry;
+    if (ed->GetStaffGeometry(kEditRow, &geometry, &m_zoomRatio) && geometry.m_bEditStaff) {
+      const uint32_t before = m_palettes.Mode();
+      m_palettes.SetMode(0x02, ed->StemSideAt(geometry, page.x, page.y) ? 0x02 : 0);
+      if ((before & 0x03) != (m_palettes.Mode() & 0x03)) m_palettes.RefreshCursor();
+    }
   }
+}
+
+bool CEMFView::FollowingHeldBack() const {
+  // Caps Lock on, or Tab held, keeps the active staff where it is while the pointer wanders.
+  return m_bTabHeld || m_bCapsLock;
 }
 
 bool CEMFView::AutoScrollStep(const QPoint& client) {

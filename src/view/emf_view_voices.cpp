@@ -13,6 +13,7 @@
 #include "platform/gfx/draw_context.h"
 #include "platform/gui/bars.h"
 #include "platform/gui/winapp.h"
+#include "scoremidi/score_midi_api.h"
 #include "store/selection.h"
 #include "structure/score_dialogs.h"
 #include "view/emf_view.h"
@@ -130,9 +131,7 @@ void CEMFView::OnVoiceItem(uint32_t id) {
 void CEMFView::OnUpdateVoiceItem(CCmdUI& ui) { m_docCommands.OnCmdMsg(ui.m_nID, &ui); }
 
 // Voice colours off (Part > Black) while any colour mode is on, else the Voice colour mode.
-void CEMFView::OnVoiceVisibility(uint32_t) {
-  OnViewOption(ColourMode() != 0 ? kCmdColourBlack : kCmdColourVoice);
-}
+void CEMFView::OnVoiceVisibility(uint32_t) { OnViewOption(ColourMode() != 0 ? kCmdColourBlack : kCmdColourVoice); }
 
 void CEMFView::OnDefineColors(uint32_t id) {
   uint8_t* v = ViewSettings();
@@ -142,6 +141,29 @@ void CEMFView::OnDefineColors(uint32_t id) {
   ViewSettingsChanged(kVoiceDialogColoursAt, kVoiceDialogColoursBytes);
   if (voices) ShowVoiceState();
   RedrawAll(false);
+}
+
+namespace {
+// A voice's port or channel not set (the settings' 255).
+constexpr int kNoVoiceOutput = 255;
+}  // namespace
+
+void CEMFView::HandStaffToThru() {
+  CScoreEditor* ed = Editor();
+  if (!ed || !m_env.hoverStaff) return;
+  ScoreHeader* h = ed->GetScore();
+  const StaffList* list = ed->GetRowStaffList(kEditRow);
+  const int index = GetStaffIndex(h, kEditRow);
+  if (index < 0) return;
+  const int partStaff = list && index < list->Count() ? list->m_aEntry[index].m_nPartStaff : index;
+  int device = kNoVoiceOutput, channel = kNoVoiceOutput;
+  ScoreMidi().GetVoiceChannel(h, kEditRow, partStaff, 0, &device, &channel);
+  // A voice without its own port or channel plays on the first output and channel.
+  if (device < 0 || device >= kNoVoiceOutput || channel < 0 || channel >= kNoVoiceOutput) {
+    device = 0;
+    channel = 0;
+  }
+  m_env.hoverStaff(m_doc, device, channel);
 }
 
 }  // namespace vuvoze

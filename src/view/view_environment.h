@@ -62,6 +62,11 @@ struct CScoreViewEnvironment {
   // The view became the active view of doc: from now on it receives the follow messages of
   // doc's sequence (another score's playback stops first; the console turns to doc).
   std::function<void(CEMFDoc& doc, QObject* view)> viewActivated;
+  // Pauses doc's sequence while it plays (an edit begun on the score while it plays).
+  std::function<void(CEMFDoc& doc)> pauseSequence;
+  // The pointer went onto another staff of doc: MIDI thru plays on this output device and
+  // channel from now on.
+  std::function<void(CEMFDoc& doc, int device, int channel)> hoverStaff;
   // The graphical controllers over the staves (filled and line view): a pane of kind
   // (velocity or tempo) as a child window of view for the staff of key, whose walks use the
   // editor's row 3; lineView: the staff shows through its plot. edited is called when a stroke

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "store/selection.h"
+#include "view/palette_icons.h"
 #include "view/tool_fixture.h"
 
 namespace vuvoze::test {
@@ -158,6 +159,35 @@ TEST_F(Placing, AnAnchorLeftWithoutItsEndGoesWithTheKey) {
   // Without M the tool drags its band again.
   Drag({StemPoint(4).x - 10, kEditTrebleTop + 100}, {StemPoint(6).x + 10, kEditTrebleTop - 30});
   EXPECT_EQ(Count(0, MakeTag("slur")), slurs + 1);
+}
+
+// Hovering over the active staff with a note tool shows on which side the new note's stem
+// goes: the cursor's note turns over above the middle line; Caps Lock keeps the active staff.
+TEST_F(Placing, TheStemSideOfTheNoteToBeEnteredFollowsThePointer) {
+  Use(kModeInsert, kToolQuarter);
+  m_harness->Palettes().RefreshCursor();
+  const int x = 1265 + 300;
+  const struct {
+    int step;
+    bool down;
+  } cases[] = {{130, false}, {134, true}, {128, false}, {136, true}};
+  for (const auto& c : cases) {
+    Mouse(QEvent::MouseMove, {x, EditStepY(kEditTrebleTop, c.step)}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(bool(m_harness->Palettes().Mode() & 0x02), c.down) << "step " << c.step;
+    const int cursor = m_harness->Palettes().ShownCursorId();
+    EXPECT_EQ(cursor, kToolQuarter + (c.down ? kCursorFlippedOffset : 0)) << "step " << c.step;
+  }
+  // Caps Lock on: the bass staff under the pointer does not become the active staff.
+  Mouse(QEvent::MouseMove, {x, EditStepY(kEditTrebleTop, 132)}, Qt::NoButton, Qt::NoButton);
+  ASSERT_EQ(GetStaffIndex(H(), kEditRow), 0);
+  Key(Qt::Key_CapsLock, QEvent::KeyPress);
+  Key(Qt::Key_CapsLock, QEvent::KeyRelease);
+  Mouse(QEvent::MouseMove, {x, EditStepY(kEditBassTop, 132)}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(GetStaffIndex(H(), kEditRow), 0);
+  Key(Qt::Key_CapsLock, QEvent::KeyPress);
+  Key(Qt::Key_CapsLock, QEvent::KeyRelease);
+  Mouse(QEvent::MouseMove, {x, EditStepY(kEditBassTop, 132) + 1}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(GetStaffIndex(H(), kEditRow), 1);
 }
 
 }  // namespace

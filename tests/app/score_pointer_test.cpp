@@ -1,0 +1,160 @@
+// The score window's pointer and the program around it: a press that begins changing the score
+// while it plays pauses the music (what the timing library sends stops), and the staff under
+// the pointer hands the output and channel of its first voice to MIDI thru.
+
+#include <QApplication>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "app/app_fixture.h"
+#include "app/mainframe.h"
+#include "document/emf_doc.h"
+#include "midi/mid_doc.h"
+#include "platform/timing/midi_output.h"
+#include "platform/timing/timing_library.h"
+#include "playback/playback_system.h"
+#include "playback/sequence_playback.h"
+#include "scoremidi/score_midi_api.h"
+#include "store/record_walk.h"
+#include "store/store.h"
+#include "view/emf_view.h"
+#include "view/palette_set.h"
+#include "view/view_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t ID_PLAY_PAUSE = 32869, ID_STOP = 32870;
+
+class ScorePointer : public AppTest {
+ protected:
+  // The view tests' editing score (view_fixture.h), laid out on its page as the program lays
+  // out scores.
+  CEMFDoc* OpenScore() {
+    std::string error;
+    const std::filesystem::path path = m_dir / "edit fixture.vez";
+    EXPECT_TRUE(WriteEditFixtureScore(path, &error)) << error;
+    auto* doc = dynamic_cast<CEMFDoc*>(App().OpenDocumentFile(path.string()));
+    if (doc) Frame().resize(1400, 1000);
+    QApplication::processEvents();
+    // At full size, the top-left of the page in the window.
+    Frame().route(279);
+    if (CEMFView* view = View()) view->ScrollToDevicePoint(0, 0);
+    QApplication::processEvents();
+    return doc;
+  }
+  CEMFView* View() { return dynamic_cast<CEMFView*>(Frame().GetActiveView()); }
+  // A mouse event at a client point of the view, as the window system sends it.
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, QPointF(at), View()->mapToGlobal(QPointF(at)), button, held, mods);
+    QApplication::sendEvent(View(), &e);
+    QApplication::processEvents();
+  }
+  // The client point of the head of the n-th chord of a staff of the first system, a note on
+  // staff step `step` (128 the bottom line, one a half line spacing).
+  QPoint HeadPoint(CEMFDoc& doc, int staff, int n, int step) {
+    CScoreEditor& ed = *doc.GetScoreEditor();
+    ScoreHeader* h = ed.GetScore();
+    EXPECT_TRUE(LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) &&
+                GoToSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, staff));
+    StaffBlock* block = ed.GetStaffBlock(kEditRow);
+    const Rect16 r = block->m_rcStaff;
+    const int spacing = (r.bottom - r.top + 2) >> 2;
+    Point head{};
+    int seen = 0;
+    WalkRecords(block, 0, [&](int, SymbolRecord* rec) {
+      if (rec->m_dwTag == MakeTag("stem") && seen++ == n) {
+        Rect b;
+        rec->m_rcBounds.ToRect(&b);
+        head = {b.left + r.left + 4, r.top + (136 - step) * spacing / 2};
+        return false;
+      }
+      return true;
+    });
+    const QPoint c = View()->PageToClient({head.x, head.y, head.x, head.y}).topLeft();
+    return c;
+  }
+};
+
+// A press that takes a note to move it (Shift held) while the score plays pauses the music:
+// the timing library's log takes no more notes until it goes on.
+TEST_F(ScorePointer, APressThatTakesANoteWhileTheScorePlaysPausesIt) {
+  ASSERT_TRUE(Start());
+  CLogSink log;
+  App().Playback()->System().Timing().SetLog(&log);
+  CEMFDoc* score = OpenScore();
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(View(), nullptr);
+  const QPoint note = HeadPoint(*score, 0, 3, 131);  // the dotted quarter A4
+  ASSERT_TRUE(Frame().route(ID_PLAY_PAUSE));
+  CMidDoc* sequence = ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), false);
+  ASSERT_NE(sequence, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  ASSERT_NE(playback, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return log.Count() >= 4; }, 5000)) << "the music sounds";
+
+  // Shift held over a note: the press takes the note to move it to another pitch.
+  CPaletteSet& palettes = App().ViewServices().Palettes();
+  palettes.SetMode(kEditModeMask, kModeInsert);
+  if (palettes.GetCurrentTool() != 16403) palettes.SelectTool(16403);
+  QTest::keyPress(View(), Qt::Key_Shift);
+  ASSERT_TRUE(palettes.HasMode(kModeShiftChange));
+  Mouse(QEvent::MouseButtonPress, note, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_TRUE(playback->m_Player.IsPaused()) << "the press that took the note paused the music";
+  // What was under way goes quiet; then nothing more is sent while the user edits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  QApplication::processEvents();
+  const size_t paused = log.Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  QApplication::processEvents();
+  EXPECT_EQ(log.Count(), paused) << "no note is sent while paused";
+  Mouse(QEvent::MouseButtonRelease, note, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+  QTest::keyRelease(View(), Qt::Key_Shift);
+  ASSERT_TRUE(Frame().route(ID_STOP));
+  App().Playback()->System().Timing().SetLog(nullptr);
+  Stop();
+}
+
+// While the pointer moves over a staff, MIDI thru plays on the channel of that staff's first
+// voice; with Tab held the active staff stays where it is.
+TEST_F(ScorePointer, TheStaffUnderThePointerGivesMidiThruItsChannel) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore();
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(View(), nullptr);
+  CMidDoc* sequence = ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), true);
+  ASSERT_NE(sequence, nullptr);
+  ScoreHeader* h = score->GetEditorHeader();
+  // The voices get channels of their own, as a score's first playback gives them.
+  ScoreMidi().InitAllVoiceSettings(h);
+  ScoreMidi().AssignVoiceChannels(h);
+  int channels[2] = {};
+  for (int staff : {0, 1}) {
+    int device = 0;
+    LeaveToHeader(h, kEditRow);
+    GoToPart(h, kEditRow, 0);
+    ASSERT_TRUE(ScoreMidi().GetVoiceChannel(h, kEditRow, staff, 0, &device, &channels[staff]));
+  }
+  ASSERT_NE(channels[0], channels[1]) << "the two staves play on channels of their own";
+  // (Row 0 is left on the treble staff.)
+  const QPoint bass = HeadPoint(*score, 1, 0, 132), treble = HeadPoint(*score, 0, 0, 132);
+  for (const auto& [point, staff] : {std::pair{bass, 1}, std::pair{treble, 0}, std::pair{bass, 1}}) {
+    Mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(sequence->m_nThruChannel, channels[staff]) << "over staff " << staff;
+  }
+  // Tab held: the pointer goes over the treble staff, the bass staff stays the active one.
+  QTest::keyPress(View(), Qt::Key_Tab);
+  Mouse(QEvent::MouseMove, treble, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(GetStaffIndex(h, kEditRow), 1);
+  EXPECT_EQ(sequence->m_nThruChannel, channels[1]);
+  QTest::keyRelease(View(), Qt::Key_Tab);
+  Mouse(QEvent::MouseMove, treble + QPoint(1, 0), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(GetStaffIndex(h, kEditRow), 0);
+  EXPECT_EQ(sequence->m_nThruChannel, channels[0]);
+  Stop();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
