@@ -593,6 +593,11 @@ void CEMFView::timerEvent(QTimerEvent* e) {
 
 void CEMFView::leaveEvent(QEvent* e) {
   if (CEMFView* partner = GetPartnerPane(); partner != this) partner->DrawHintBox(QRect());
+  // The ledger strokes belong to the pointer: they go with it.
+  if (const QRect ledger = LedgerArea(); !ledger.isEmpty()) {
+    m_ledgerPage.reset();
+    update(ledger);
+  }
   CView::leaveEvent(e);
 }
 

@@ -681,6 +681,13 @@ TEST_F(EmfViewMouseTest, LedgerStrokesFollowTheNoteToolAboveTheStaff) {
   const QImage shown = m_view->grab().toImage();
   EXPECT_FALSE(inkAt(shown, staff.m_nLogTop - spacing));
   EXPECT_TRUE(inkAt(shown, staff.m_nLogTop)) << "the staff's own line";
+  // The pointer leaves the window: its strokes go with it.
+  Mouse(QEvent::MouseMove, above, Qt::NoButton);
+  ASSERT_TRUE(inkAt(m_view->grab().toImage(), staff.m_nLogTop - spacing));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(m_view, &leave);
+  EXPECT_FALSE(m_view->LedgerPoint().has_value());
+  EXPECT_FALSE(inkAt(m_view->grab().toImage(), staff.m_nLogTop - spacing)) << "no stroke stays behind";
 }
 
 class EmfViewMeasuresTest : public EmfViewTest {
