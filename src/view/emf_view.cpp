@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "document/emf_doc.h"
+#include "platform/core/messages.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/draw_context.h"
@@ -17,7 +18,6 @@
 #include "platform/gui/winapp.h"
 #include "store/row_guards.h"
 #include "store/store.h"
-#include "platform/core/messages.h"
 #include "view/emf_frame.h"
 #include "view/page_painter.h"
 #include "view/palette_set.h"
@@ -661,6 +661,11 @@ bool CEMFView::PrintScore(QPrinter& printer, int from, int to) {
           }
         }
         if (!painter.begin(&printer)) return false;
+        // A print preview shows the pages scaled down: thin lines and glyphs are blended into
+        // the pixels they cover, not dropped or moved to whole pixels.
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         first = false;
       } else {
         printer.newPage();

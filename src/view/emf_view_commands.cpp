@@ -11,6 +11,7 @@
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
 #include "editor/guitar_chord.h"
+#include "platform/core/ui.h"
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gui/doctemplate.h"
 #include "scorecontext/score_controllers.h"
@@ -93,6 +94,8 @@ constexpr uint32_t ID_CHORD_SYMBOL_FONTS = 63003;
 constexpr int kChordFontBytes = 110, kChordColourBytes = 170;
 constexpr uint32_t ID_UPDATE_CONTROLLERS = 32990;
 constexpr uint32_t ID_EDIT_LINE = 98;
+constexpr uint32_t ID_FILE_PRINT_PDF = 34106;
+constexpr uint32_t kIdsCannotWriteFile = 24678;  // "Unable to write file %1\n%2"
 
 // The graphical controllers: display (low nibble of byte 104) and kind (high nibble); heights
 // of the two panes in byte 105 (low nibble velocity, high nibble tempo), steps 0..6.
@@ -179,6 +182,7 @@ struct EMFViewCommands {
       {ID_EDIT_LINE, ID_EDIT_LINE, &CEMFView::OnEditLine, nullptr},
       {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},
       {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, &CEMFView::OnPrint, nullptr},
+      {ID_FILE_PRINT_PDF, ID_FILE_PRINT_PDF, &CEMFView::OnPrint, nullptr},
   };
 };
 
@@ -714,6 +718,21 @@ void CEMFView::OnSelectAll(uint32_t) {
 }
 
 void CEMFView::OnPrint(uint32_t id) {
+  if (id == ID_FILE_PRINT_PDF) {
+    // A PDF file needs no printer, only the file's name; the pages take the score's size.
+    IUserInterface::FileRequest request;
+    request.title = "Print to PDF";
+    request.fileName = m_doc.GetTitle();
+    request.filters = "PDF (*.pdf)";
+    request.defaultSuffix = "pdf";
+    const std::string path = Ui().AskSaveFileName(request);
+    if (path.empty()) return;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(QString::fromStdString(path));
+    if (!PrintScore(pdf)) MessageBoxId(kIdsCannotWriteFile, kMbOk | kMbIconStop, 0, path, "");
+    return;
+  }
   QPrinter ownPrinter(QPrinter::HighResolution);
   QPrinter* shared = m_env.printer ? m_env.printer() : nullptr;
   QPrinter& printer = shared ? *shared : ownPrinter;

@@ -1,13 +1,17 @@
 // Printing: every page of the score at the printer's resolution through the page drawing, to a
-// PDF file without a printer; the PDF, rendered back by Ghostscript, shows the view's pages.
+// PDF file without a printer; the PDF, rendered back by Ghostscript, shows the view's pages;
+// the print preview, which shows the pages scaled down, keeps every staff line.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <fstream>
 
 #include "common/golden_image.h"
 #include "common/test_env.h"
@@ -103,6 +107,74 @@ TEST(Printing, NothingToPrintIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "none.pdf"));
   EXPECT_TRUE(view->PrintScore(printer, 2, 2));
   EXPECT_TRUE(fs::exists(dir / "none.pdf"));
+}
+
+}  // namespace
+}  // namespace vuvoze::test
+
+namespace vuvoze::test {
+namespace {
+
+// File > Print to PDF of a score window writes its pages into the file the user names, as
+// the page-image window does.
+TEST(Printing, PrintToPdfWritesTheScoresPagesIntoTheFileNamed) {
+  const fs::path dir = MakeTempDir("print pdf");
+  const fs::path score = dir / "two pages.vez";
+  ASSERT_TRUE(WriteFixtureScore(score, FixtureShape{}));
+  ViewHarness harness;
+  CEMFView* view = harness.Open(score.string());
+  ASSERT_NE(view, nullptr);
+  const fs::path pdf = dir / "two pages.pdf";
+  harness.Ui().AnswerFiles({pdf.string()});
+  ASSERT_TRUE(harness.Frame().route(34106));
+  ASSERT_EQ(harness.Ui().FileRequests().size(), 1u);
+  EXPECT_EQ(harness.Ui().FileRequests()[0].defaultSuffix, "pdf");
+  ASSERT_TRUE(fs::exists(pdf));
+  std::ifstream in(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+  const std::vector<QImage> pages = RenderPdf(pdf, dir);
+  EXPECT_EQ(pages.size(), 2u);
+  // A cancelled file dialog writes nothing.
+  fs::remove(pdf);
+  harness.Ui().AnswerFiles({});
+  ASSERT_TRUE(harness.Frame().route(34106));
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST(Printing, ThePreviewShowsTheStaffLinesThePrinterGets) {
+  const fs::path dir = MakeTempDir("preview");
+  const fs::path score = dir / "one page.vez";
+  FixtureShape shape;
+  shape.pages = 1;
+  ASSERT_TRUE(WriteFixtureScore(score, shape));
+  ViewHarness harness;
+  CEMFView* view = harness.Open(score.string());
+  ASSERT_NE(view, nullptr);
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewWidget preview(&printer);
+  QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) { view->PrintScore(*p); });
+  preview.resize(700, 900);
+  preview.show();
+  preview.updatePreview();
+  preview.fitInView();
+  QApplication::processEvents();
+  const QImage shot = preview.grab().toImage();
+  // Down a column through the staves, left of every text: each staff line a dark run.
+  const int x = shot.width() * 2 / 7;
+  // Within the page (white), not the workspace around it.
+  int top = 0, bottom = shot.height() - 1;
+  while (top < bottom && qGray(shot.pixel(x, top)) < 250) ++top;
+  while (bottom > top && qGray(shot.pixel(x, bottom)) < 250) --bottom;
+  int lines = 0;
+  bool inLine = false;
+  for (int y = top; y <= bottom; ++y) {
+    const bool dark = qGray(shot.pixel(x, y)) < 200;
+    if (dark && !inLine) ++lines;
+    inLine = dark;
+  }
+  EXPECT_EQ(lines, shape.systems * shape.staves * 5) << "every line of every staff, as the printer gets them";
 }
 
 }  // namespace
