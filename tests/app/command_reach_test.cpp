@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QImage>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTimer>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -69,7 +71,6 @@ constexpr Exception kNotIssued[] = {
      "(32775, 32776)"},
     {"score", 32785, 32786, "Dynamics apply to the system / to the staff line: a setting without a menu entry"},
     // For the moment: the commands below are made reachable by the work under way.
-    {nullptr, 22400, 22400, "View > Synchronize of the sequencer views (issue 78)"},
     {"karaoke", 22460, 22460, "Delete Track reaches the karaoke view through its piano-roll base (issue 78)"},
 };
 
@@ -89,12 +90,18 @@ constexpr Exception kNeverEnabled[] = {
     {"overview", 22458, 22458, "Edit > Select in the overview, which has no track of its own (issue 78)"},
     {"overview", 22460, 22460, "Edit > Delete Track in the overview (issue 78)"},
     {"overview", 22464, 22464, "Edit > Program Change in the overview, which has no track of its own (issue 78)"},
-    {"karaoke", 32881, 32881, "Set Play Range of a sequence (issue 78)"},
+    {"event list", 32881, 32881, "Set Play Range in the event list, whose view has no handler of it (issue 78)"},
 };
 
+// Whether an exception of the list covers the command in the frame; the exception is noted as
+// one that still applies.
+std::set<const Exception*> g_applied;
 bool Listed(std::span<const Exception> list, const std::string& frame, uint32_t id) {
   for (const Exception& e : list)
-    if (id >= e.first && id <= e.last && (!e.frame || frame == e.frame)) return true;
+    if (id >= e.first && id <= e.last && (!e.frame || frame.empty() || frame == e.frame)) {
+      g_applied.insert(&e);
+      return true;
+    }
   return false;
 }
 
@@ -196,8 +203,17 @@ class CommandReach : public AppTest {
       if (doc && doc->OnCmdMsg(id, &b)) s.byDocument.insert(id);
     }
   }
-  bool Route(uint32_t id) {
+  // Runs a command as a menu item would; a dialog it opens is answered at once (OK when
+  // accept, else Cancel), so that no command of the walk waits for a user.
+  bool Route(uint32_t id, bool accept = false) {
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        accept ? dialog->accept() : dialog->reject();
+    });
+    answer.start(20);
     const bool ran = Frame().route(id);
+    answer.stop();
     QApplication::processEvents();
     return ran;
   }
@@ -230,6 +246,11 @@ class CommandReach : public AppTest {
         if (!any && !Listed(kNotIssued, s.name, id)) out << s.name << ": its document's " << id << " is never issued\n";
       }
     }
+    // An exception that no command needs any more goes from the list.
+    for (std::span<const Exception> list :
+         {std::span<const Exception>(kNotIssued), std::span<const Exception>(kNeverEnabled)})
+      for (const Exception& e : list)
+        if (!g_applied.count(&e)) out << "the exception of " << e.first << "-" << e.last << " is no longer needed\n";
     return out.str();
   }
 
@@ -376,20 +397,20 @@ TEST_F(CommandReach, EveryMenuItemWorksSomewhereAndEveryHandledCommandIsIssued) 
   Route(22439);  // Play
   Look();
   Route(22440);  // Stop
-  ASSERT_TRUE(Route(33132));
+  ASSERT_TRUE(Route(33132, true));
   Begin("event list", 20752);
   Route(57642);
   Look();
   Route(57632);
   Look();
-  ASSERT_TRUE(Route(33133));
+  ASSERT_TRUE(Route(33133, true));
   Begin("overview", 20753, SequenceViewCommands());
   Route(57642);
   Look();
   Route(57632);
   Route(57643);
   Look();
-  ASSERT_TRUE(Route(33134));
+  ASSERT_TRUE(Route(33134, true));
   Begin("karaoke", 266);
   CloseAll();
 

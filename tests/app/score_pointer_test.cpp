@@ -16,6 +16,7 @@
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "scoremidi/score_midi_api.h"
+#include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/store.h"
 #include "view/emf_view.h"
@@ -65,7 +66,7 @@ class ScorePointer : public AppTest {
     Point head{};
     int seen = 0;
     WalkRecords(block, 0, [&](int, SymbolRecord* rec) {
-      if (rec->m_dwTag == MakeTag("stem") && seen++ == n) {
+      if (rec->m_dwTag == kTagStem && seen++ == n) {
         Rect b;
         rec->m_rcBounds.ToRect(&b);
         head = {b.left + r.left + 4, r.top + (136 - step) * spacing / 2};

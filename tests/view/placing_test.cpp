@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 
+#include "store/record_tags.h"
 #include "store/selection.h"
 #include "view/palette_icons.h"
 #include "view/tool_fixture.h"
@@ -11,7 +12,6 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr uint32_t kTagStem = MakeTag("stem");
 constexpr int kToolLegato = 16436;
 
 class Placing : public ToolEditing {
@@ -109,16 +109,16 @@ TEST_F(Placing, PasteReplaceClearsThePlaceTheChordsTake) {
 
 TEST_F(Placing, WithMHeldASlurToolPicksItsAnchorAndTheNextPressItsEnd) {
   Enter(0);
-  const int slurs = Count(0, MakeTag("slur"));
-  const int hairpins = Count(0, MakeTag("dyna"));
+  const int slurs = Count(0, kTagSlur);
+  const int hairpins = Count(0, kTagDynamicLine);
   struct Case {
     const char* what;
     int tool;
     uint32_t tag;
     int before;
   };
-  const Case cases[] = {{"a slur", kToolLegato, MakeTag("slur"), slurs},
-                        {"a crescendo hairpin", kToolCrescendo, MakeTag("dyna"), hairpins}};
+  const Case cases[] = {{"a slur", kToolLegato, kTagSlur, slurs},
+                        {"a crescendo hairpin", kToolCrescendo, kTagDynamicLine, hairpins}};
   for (const Case& c : cases) {
     Use(kModeInsert, c.tool);
     Enter(0);
@@ -150,7 +150,7 @@ TEST_F(Placing, WithMHeldASlurToolPicksItsAnchorAndTheNextPressItsEnd) {
 
 TEST_F(Placing, AnAnchorLeftWithoutItsEndGoesWithTheKey) {
   Use(kModeInsert, kToolLegato);
-  const int slurs = Count(0, MakeTag("slur"));
+  const int slurs = Count(0, kTagSlur);
   Key(Qt::Key_M, QEvent::KeyPress);
   Click(StemPoint(4));
   Key(Qt::Key_M, QEvent::KeyRelease);
@@ -158,7 +158,7 @@ TEST_F(Placing, AnAnchorLeftWithoutItsEndGoesWithTheKey) {
   EXPECT_EQ(PeekSelectionKind(H()), kSelectNothing);
   // Without M the tool drags its band again.
   Drag({StemPoint(4).x - 10, kEditTrebleTop + 100}, {StemPoint(6).x + 10, kEditTrebleTop - 30});
-  EXPECT_EQ(Count(0, MakeTag("slur")), slurs + 1);
+  EXPECT_EQ(Count(0, kTagSlur), slurs + 1);
 }
 
 // Hovering over the active staff with a note tool shows on which side the new note's stem

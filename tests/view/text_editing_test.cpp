@@ -325,7 +325,7 @@ TEST_F(TextEditing, ALyricClickedUnderANoteTakesWhatIsTypedAndShowsIt) {
   const int before = ink();
   Click(under);
   ASSERT_TRUE(Edit().IsOpen()) << "the click under the note opens its syllable";
-  EXPECT_EQ(Edit().m_nOffset, Nth(kTagColumn, 2));
+  EXPECT_EQ(Edit().m_nOffset, Nth(kTagChordColumn, 2));
   EXPECT_EQ(Edit().m_nVerse, 0);
   Type("mi");
   Key(Qt::Key_Escape);

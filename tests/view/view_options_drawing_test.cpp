@@ -12,6 +12,7 @@
 #include "convert/piece.h"
 #include "editor/guitar_chord.h"
 #include "scorecontext/score_controllers.h"
+#include "store/record_tags.h"
 #include "store/vez_doc_settings.h"
 #include "view/tool_fixture.h"
 
@@ -139,12 +140,12 @@ TEST_F(ViewOptionsDrawing, TheChordSymbolsFontAndColourAreThoseChosen) {
   const int x = 1265 - 300;
   Click({x, kEditTrebleTop - 60});
   g_GuitarChordDialog.Install(previous);
-  ASSERT_EQ(Count(0, MakeTag("guch")), 1);
+  ASSERT_EQ(Count(0, kTagGuitarChord), 1);
   // Labels in their own colour (not Print in Black), the new chord no longer selected.
   SetBlockWord(ScoreView(), 0, BlockWord(ScoreView(), 0) & ~0x0200);
   ClearAllSelectionMarks(H());
   Enter(0);
-  const Rect chord = PageRect(Nth(MakeTag("guch")));
+  const Rect chord = PageRect(Nth(kTagGuitarChord));
   const QRect label = m_view->PageToClient({chord.left - 20, chord.top - 20, chord.right + 60, chord.bottom + 20});
   const QColor red(220, 0, 0);
   const int inkBefore = CountInk(Picture(), label);
@@ -210,8 +211,8 @@ TEST_F(CrossMeasureBeams, DoNotBreakDrawsTheBeamAcrossTheBarline) {
     Rect b;
     r->m_rcBounds.ToRect(&b);
     b = {b.left + staff.left, b.top + staff.top, b.right + staff.left, b.bottom + staff.top};
-    if (r->m_dwTag == MakeTag("stem")) stems.push_back(b);
-    if (r->m_dwTag == MakeTag("barl") && barline < 0) barline = (b.left + b.right) / 2;
+    if (r->m_dwTag == kTagStem) stems.push_back(b);
+    if (r->m_dwTag == kTagBarline && barline < 0) barline = (b.left + b.right) / 2;
     return true;
   });
   ASSERT_GE(stems.size(), 4u);
