@@ -14,12 +14,19 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_fixture.h"
@@ -172,6 +179,7 @@ class CommandReach : public AppTest {
     if (CView* view = Frame().GetActiveView())
       for (QPushButton* b : view->findChildren<QPushButton*>())
         if (const uint32_t id = b->objectName().toUInt()) own.insert(id);
+    m_step = "the survey of a frame";
     m_surveys.push_back({name, MenuCommands(menu), std::move(own), {}, {}, {}});
     ProbeHandlers();
     Look();
@@ -203,21 +211,55 @@ class CommandReach : public AppTest {
       if (doc && doc->OnCmdMsg(id, &b)) s.byDocument.insert(id);
     }
   }
+  // While the walk runs, whatever waits for a user is answered at once: a dialog (OK while
+  // `m_accept`, else Cancel), a message box, a menu that pops up; and should a step still wait
+  // (a loop that waits on something else), the watchdog ends the run with the step's name
+  // instead of leaving it hanging.
+  void SetUp() override {
+    AppTest::SetUp();
+    QObject::connect(&m_answer, &QTimer::timeout, [this] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+          m_accept ? dialog->accept() : dialog->reject();
+        else
+          modal->close();
+      }
+    });
+    m_answer.start(20);
+    m_watchdog = std::thread([this] {
+      std::unique_lock lock(m_watchdogMutex);
+      if (!m_watchdogDone.wait_for(lock, kWatchdog, [this] { return m_finished; })) {
+        std::fprintf(stderr, "the walk of the commands waits at %s (command %u): stopped after %d s\n", m_step.load(),
+                     m_command.load(), int(kWatchdog.count()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+      }
+    });
+  }
+  void TearDown() override {
+    m_answer.stop();
+    {
+      std::lock_guard lock(m_watchdogMutex);
+      m_finished = true;
+    }
+    m_watchdogDone.notify_all();
+    m_watchdog.join();
+    AppTest::TearDown();
+  }
   // Runs a command as a menu item would; a dialog it opens is answered at once (OK when
   // accept, else Cancel), so that no command of the walk waits for a user.
   bool Route(uint32_t id, bool accept = false) {
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        accept ? dialog->accept() : dialog->reject();
-    });
-    answer.start(20);
+    m_step = "a command";
+    m_command = id;
+    m_accept = accept;
     const bool ran = Frame().route(id);
-    answer.stop();
+    m_accept = false;
     QApplication::processEvents();
     return ran;
   }
   void CloseAll() {
+    m_step = "closing the windows";
     Frame().MdiArea()->closeAllSubWindows();
     WaitFor([&] { return Frame().GetActiveView() == nullptr; });
   }
@@ -311,6 +353,17 @@ class CommandReach : public AppTest {
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
+
+  // The whole walk takes about a second; under a loaded machine many times that.
+  static constexpr std::chrono::seconds kWatchdog{150};
+  QTimer m_answer;
+  bool m_accept = false;
+  std::atomic<const char*> m_step{"the start"};
+  std::atomic<uint32_t> m_command{0};
+  std::thread m_watchdog;
+  std::mutex m_watchdogMutex;
+  std::condition_variable m_watchdogDone;
+  bool m_finished = false;
 
   std::vector<Survey> m_surveys;
   std::set<uint32_t> m_barsAndKeys = BarAndAcceleratorCommands();
