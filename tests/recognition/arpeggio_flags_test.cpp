@@ -15,6 +15,7 @@
 #include "recognition/classifiers/arpeggio_flags.h"
 #include "recognition/classifiers/symbol_segmenter.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/wavy_line.h"
 #include "symscore/symbol_score.h"
 
 namespace vuvoze::test {

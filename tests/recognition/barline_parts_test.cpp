@@ -1,7 +1,7 @@
 // The pieces of barline detection and of the writing of a page's layout on small inputs:
 // profile runs, bar measurements, candidate shapes on a drawn staff, the weight vote, the
 // cleaning of blocks, the agreement of a system's bars, alignment without division by zero,
-// stave templates, grouping flags, line repair, fixed buffers and wavy strokes.
+// stave templates, grouping flags, line repair, fixed buffers and wavy lines where a bar is looked for.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@
 #include "recognition/geometry/space_barlines.h"
 #include "recognition/geometry/staff_tables.h"
 #include "recognition/geometry/system_barlines.h"
-#include "recognition/geometry/wavy_stroke.h"
+#include "recognition/geometry/wavy_line.h"
 #include "store/score_tables.h"
 #include "store/store_units.h"
 
@@ -486,22 +486,25 @@ TEST(FixedBuffers, ABandBufferThatCannotBeHadFailsWithItsMessage) {
   Geo().ReleaseBuffers();
 }
 
-TEST(WavyStroke, ARegularSwingIsWavyABarOrASlantIsNot) {
+TEST(WavyBarline, ARegularSwingIsWavyABarASlantOrALongBendIsNot) {
   Units300();
   struct Case {
     const char* what;
     std::function<bool(int, int)> black;
-    int expected;
+    bool expected;
   } cases[] = {
-      {"a wavy line", [](int x, int y) { return std::abs(x - (50 + int(std::lround(4 * std::sin(y / 5.0))))) <= 1; },
-       1},
-      {"a straight bar", [](int x, int) { return x >= 49 && x < 52; }, 0},
-      {"a slanted line", [](int x, int y) { return std::abs(x - (40 + y / 5)) <= 1; }, 0},
+      {"a wavy line", [](int x, int y) { return std::abs(x - (50 + int(std::lround(3 * std::sin(y / 3.5))))) <= 3; },
+       true},
+      // Its waves (41 rows) are longer than 3/2 of a fifth of its height (30 rows).
+      {"waves too long for its height",
+       [](int x, int y) { return std::abs(x - (50 + int(std::lround(3 * std::sin(y / 6.5))))) <= 3; }, false},
+      {"a straight bar", [](int x, int) { return x >= 49 && x < 52; }, false},
+      {"a slanted line", [](int x, int y) { return std::abs(x - (40 + y / 5)) <= 1; }, false},
   };
   for (const Case& k : cases) {
     const TestPage page = DrawnPage(100, 120, [&](int x, int y) { return y >= 10 && y < 110 && k.black(x, y); });
     ASSERT_TRUE(BuildRunsOnly(page));
-    EXPECT_EQ(IsWavyVerticalStroke(Geo(), Rect16(30, 10, 80, 110)), k.expected) << k.what;
+    EXPECT_EQ(IsWavyBarline(Geo(), Rect16(40, 10, 60, 110)), k.expected) << k.what;
     Geo().ReleaseBuffers();
   }
 }

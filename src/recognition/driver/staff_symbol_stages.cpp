@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "recognition/classifiers/arpeggio_flags.h"
 #include "recognition/classifiers/outer_blobs.h"
 #include "recognition/classifiers/rest_recognizer.h"
 #include "recognition/classifiers/search_regions.h"
@@ -18,6 +17,7 @@
 #include "recognition/geometry/loc_exc.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/staff_detect.h"
+#include "recognition/geometry/wavy_line.h"
 
 namespace vuvoze {
 

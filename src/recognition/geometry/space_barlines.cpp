@@ -6,7 +6,7 @@
 #include "recognition/geometry/barline_measure.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/systems.h"
-#include "recognition/geometry/wavy_stroke.h"
+#include "recognition/geometry/wavy_line.h"
 
 namespace vuvoze {
 
@@ -91,7 +91,7 @@ int TestSpaceBarline(BarlineContext& c, int i, int r, int sp, BarlineRecord* rec
     c.why = "empty window";
     return 0;
   }
-  if (IsWavyVerticalStroke(c.recogPage, Rect16(used.left, used.top, used.right, used.bottom)) == 1) {
+  if (IsWavyBarline(c.recogPage, Rect16(used.left, used.top, used.right, used.bottom))) {
     c.why = "wavy";
     return 0;
   }
