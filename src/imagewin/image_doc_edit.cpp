@@ -85,15 +85,10 @@ bool CImageDoc::CropToRect(int left, int top, int right, int bottom, bool saveUn
 bool CImageDoc::CopyToClipboard(int left, int top, int right, int bottom) {
   const EngineImage* page = GetCurrentPage();
   if (!page || right == left || bottom == top) return false;
-  const EngineImage* picture = m_pFloating.get();
-  ImagePtr crop;
-  if (!picture) {
-    if (!ClipToPage(page, left, top, right, bottom)) return false;
-    crop = CropImage(page, left, top, right - left, bottom - top);
-    if (!crop) return false;
-    picture = crop.get();
-  }
-  return PutDibOnClipboard({picture->dib, picture->dibSize});
+  if (m_pFloating) return PutDibOnClipboard({m_pFloating->dib, m_pFloating->dibSize});
+  if (!ClipToPage(page, left, top, right, bottom)) return false;
+  const Rect rect{left, top, right, bottom};
+  return CopyPageToClipboard(&m_pages[size_t(m_nCurPage)], &rect) == kImgOk;
 }
 
 bool CImageDoc::PasteFromClipboard() {

@@ -4,6 +4,7 @@
 // clipboard, conversion to black and white, and the settings the tools keep.
 #include <QPushButton>
 #include <QSlider>
+#include <cstring>
 #include <fstream>
 
 #include "image_views/image_views_fixture.h"
@@ -14,6 +15,8 @@
 #include "imagewin/image_doc.h"
 #include "imagewin/rotate_dlg.h"
 #include "imagewin/threshold_dlg.h"
+#include "platform/core/memory.h"
+#include "platform/gfx/dib_clipboard.h"
 
 namespace fs = std::filesystem;
 
@@ -423,6 +426,42 @@ TEST_F(ImageDoc, CopyAndPasteKeepThePixelsAndTakeThePagesKind) {
   ASSERT_TRUE(doc.CropToRect(0, 0, 5, 5, true));
   EXPECT_EQ(doc.GetFloating(), nullptr);
   EXPECT_TRUE(SamePixels(doc.GetCurrentPage(), part.get()));
+}
+
+// The copied rectangle goes to the clipboard with the page's own two colours, whichever way
+// round the page keeps them, and with the rectangle's rows, given corner first from either end.
+TEST_F(ImageDoc, CopyCarriesThePagesColoursAndTheRectanglesRows) {
+  struct Case {
+    const char* what;
+    bool invertedPalette;
+    int left, top, right, bottom;
+  };
+  const Case cases[] = {{"the usual colours", false, 10, 5, 40, 25},
+                        {"white first, black second", true, 10, 5, 40, 25},
+                        {"from the bottom right corner", true, 40, 25, 10, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImagePtr page = SamplePage(60, 40, 5);
+    CImageDoc doc(m_env);
+    ASSERT_TRUE(doc.SetPage(0, page.get()));
+    EngineImage* held = doc.GetCurrentPage();
+    uint8_t* palette = held->dib + GetLE32(held->dib);
+    if (c.invertedPalette)
+      for (int k = 0; k < 4; ++k) std::swap(palette[k], palette[4 + k]);
+    ASSERT_TRUE(doc.CopyToClipboard(c.left, c.top, c.right, c.bottom));
+    ImagePtr part = CropImage(held, 10, 5, 30, 20);
+    ASSERT_NE(part, nullptr);
+    const size_t rows = GetLE32(part->dib) + 8;  // a bilevel block's rows follow two colours
+    const MemHandle dib = GetDibFromClipboard();
+    ASSERT_NE(dib, 0u);
+    const auto* bytes = static_cast<const uint8_t*>(MemLock(dib));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::memcmp(bytes + GetLE32(bytes), palette, 8), 0) << "the page's entries 0 and 1";
+    ASSERT_EQ(MemSize(dib), part->dibSize);
+    EXPECT_EQ(std::memcmp(bytes + rows, part->dib + rows, part->dibSize - rows), 0) << "the rectangle's rows";
+    MemUnlock(dib);
+    MemFree(dib);
+  }
 }
 
 TEST_F(ImageDoc, AFloatingSelectionSurvivesAChangeOfPage) {
