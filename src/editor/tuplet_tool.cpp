@@ -20,7 +20,6 @@ namespace vuvoze {
 
 namespace {
 
-
 constexpr int kTupletId = 16;         // the head's group id; +8 on a continuation
 constexpr int kTupletSideByte = 29;   // bit 7: the rectangle was dragged upwards
 constexpr int kToolCustomGroup = 16503;
