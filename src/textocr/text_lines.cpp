@@ -76,6 +76,25 @@ void KeepCellDistance(int dist, double pitch, double minShare, std::vector<int>&
   }
 }
 
+// The x-height line through the median top of the letters of x-height (see kXTopLow); none
+// when the line has no such letters below its top line.
+void MeasureXLine(TextLine& line, const std::vector<const Shape*>& shapes) {
+  line.hasXLine = false;
+  const double height = line.baseIntercept - line.topIntercept;
+  if (height <= 0) return;
+  std::vector<double> tops;
+  for (const Shape* s : shapes) {
+    const double x = CentreX(s);
+    const double below = s->top - line.TopAt(x);
+    if (below > kXTopLow * height && below < kXTopHigh * height && s->bottom >= line.BaseAt(x) - kXBaseReach * height)
+      tops.push_back(s->top - line.slope * x);
+  }
+  if (tops.empty()) return;
+  std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
+  line.xIntercept = tops[tops.size() / 2];
+  line.hasXLine = true;
+}
+
 }  // namespace
 
 ShapeList* ExtractLine(ShapeList* zone, int expectedHeight) {
@@ -209,6 +228,7 @@ void FitLineGeometry(TextLine& line) {
   const ShapeList* list = line.shapes.get();
   line.slope = 0.0;
   if (list->count == 0) return;
+  line.hasXLine = false;
   if (list->count == 1) {
     line.topIntercept = list->items[0]->top;
     line.baseIntercept = list->items[0]->bottom;
@@ -228,6 +248,7 @@ void FitLineGeometry(TextLine& line) {
     for (const Shape* s : shapes) sum += s->bottom;
     line.topIntercept = j;
     line.baseIntercept = sum / double(shapes.size());
+    MeasureXLine(line, shapes);
     return;
   }
   double slope, intercept, dev;
@@ -253,6 +274,7 @@ void FitLineGeometry(TextLine& line) {
     }
   }
   line.topIntercept = j - a * slope;
+  MeasureXLine(line, shapes);
 }
 
 bool PitchByLeftEdges(const ShapeList* line, int w, double* pitch, double* deviation) {

@@ -16,6 +16,10 @@ struct TextLine {
   double slope = 0.0;
   double baseIntercept = 0.0;
   double topIntercept = 0.0;
+  // The x-height line (the tops of the small letters without ascenders), parallel to the base
+  // line; only where the line has such letters below its top line (hasXLine).
+  double xIntercept = 0.0;
+  bool hasXLine = false;
   double meanWidth = 0.0;   // trimmed mean character width
   double meanHeight = 0.0;  // trimmed mean character height
   bool fixedPitch = false;
@@ -27,6 +31,7 @@ struct TextLine {
 
   double BaseAt(double x) const { return slope * x + baseIntercept; }
   double TopAt(double x) const { return slope * x + topIntercept; }
+  double XAt(double x) const { return slope * x + xIntercept; }
 };
 
 // ExtractLine: shapes whose tops lie this close to the topmost one measure the first line.
@@ -47,6 +52,13 @@ constexpr int kTopFitShapes = 24;          // more than this many: the top line 
 constexpr int kTopFitSample = 5;
 constexpr int kTopRefitMin = 2;
 constexpr double kParallelSlopes = 0.05;
+// The x-height line: the median top of the shapes whose top lies between these shares of the
+// line's height below its top line and that reach down to the base line (within the last
+// share): letters of x-height, with or without descenders, but no marks.
+constexpr double kXTopLow = 0.15, kXTopHigh = 0.55, kXBaseReach = 0.15;
+// The x-height of the text faces as a share of the line's height (top line to base line):
+// 0.64 (C059) to 0.75 (Liberation Sans).
+constexpr double kXHeightShare = 0.69;
 // Pitch.
 constexpr double kNoPitchDeviation = 10000.0;
 constexpr double kFixedPitchShare = 0.05;  // each method: deviation below this share of the pitch
@@ -59,7 +71,8 @@ ShapeList* ExtractLine(ShapeList* zone, int expectedHeight);
 // shapes when none is); outputs may be null.
 void ComputeStats(const ShapeList* line, double* meanWidth, double* meanHeight, double* widthVariance,
                   double* heightVariance);
-// Fills the slope and intercepts from the line's shapes and its mean height.
+// Fills the slope and intercepts from the line's shapes and its mean height, and the x-height
+// line where its letters show it.
 void FitLineGeometry(TextLine& line);
 // Both pitch methods combined: writes the pitch and its deviation, returns the fixed-pitch flag.
 bool EstimatePitch(const ShapeList* line, int meanWidth, double* pitch, double* deviation);

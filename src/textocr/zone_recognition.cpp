@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "images/image_messages.h"
@@ -166,10 +167,33 @@ void CutShapesBetweenLines(std::vector<TextLine>& lines) {
   }
 }
 
+namespace {
+
+// Whether the line's top line stands at the tops of its small letters (see kXHeightOnly).
+bool TopLineIsXHeight(const TextLine& line) {
+  const double height = line.baseIntercept - line.topIntercept;
+  int small = 0, tall = 0;
+  for (int i = 0; i < line.shapes->count; ++i) {
+    const Shape* s = line.shapes->items[i];
+    const CharResult* r = GetCharResult(s);
+    if (!r || r->character == 0 || r->bestScore < kSureXHeightLetter) continue;
+    if (std::fabs(s->top - line.TopAt(CentreX(s))) > kXTopLow * height) continue;
+    if (std::strchr(kXHeightOnly, r->character)) ++small;
+    if (std::strchr(kTallAtTop, r->character)) ++tall;
+  }
+  return small > 0 && small > tall;
+}
+
+int FontSizeOf(double lineHeight, int resolution) {
+  return int(std::trunc((lineHeight * kPointsPerInchOfCapHeight / std::max(resolution, 1) + 1) * 0.5)) * 2;
+}
+
+}  // namespace
+
 int ClassifyLine(EngineRun& run, TextLine& line, int resolution) {
-  const double g = line.baseIntercept - line.topIntercept;
+  double g = line.baseIntercept - line.topIntercept;
   if (g < kMinLineHeight) return 1;
-  line.fontSize = int(std::trunc((g * kPointsPerInchOfCapHeight / std::max(resolution, 1) + 1) * 0.5)) * 2;
+  line.fontSize = FontSizeOf(g, resolution);
   const double p = line.fixedPitch ? line.pitch : line.meanWidth;
   ShapeList* shapes = line.shapes.get();
   const long minArea = long(int(line.meanHeight) / kSpeckHeightDivisor) * (int(p) / kSpeckPitchDivisor);
@@ -211,6 +235,14 @@ int ClassifyLine(EngineRun& run, TextLine& line, int resolution) {
   };
   const double found = classifyAll(0.0);
   if (std::fabs(found - g) > kHeightMismatch * g && sum / shapes->count < kRetryMeanScore) classifyAll(found);
+  if (!line.hasXLine && TopLineIsXHeight(line)) {
+    line.xIntercept = line.topIntercept;
+    line.hasXLine = true;
+    g /= kXHeightShare;
+    line.topIntercept = line.baseIntercept - g;
+    line.fontSize = FontSizeOf(g, resolution);
+    classifyAll(0.0);
+  }
   line.wordGap = line.fixedPitch ? WordGapFixed(shapes, p) : WordGapProportional(shapes, line.meanWidth, g);
   return 4 * low > 3 * shapes->count ? 1 : 0;
 }

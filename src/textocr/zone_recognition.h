@@ -28,6 +28,15 @@ constexpr double kRejectScore = 0.1;
 // mean score is below kRetryMeanScore.
 constexpr double kHeightMismatch = 0.2;
 constexpr double kRetryMeanScore = 0.75;
+// A line of small letters only (no ascender, no capital) has its top line at their tops, and
+// the networks then read the letters that have capitals of the same form as capitals ("we saw"
+// read "We SaW"). Such a line is known by the letters that have none (kXHeightOnly) read at
+// least kSureXHeightLetter with their tops level with the top line (within kXTopLow of the
+// line's height), when they outnumber the letters read as tall there (kTallAtTop): its top
+// line becomes its x-height line, and the top line is put kXHeightShare higher.
+constexpr const char* kXHeightOnly = "aemnr";
+constexpr const char* kTallAtTop = "bdfhklt0123456789ABDEFGHIJKLMNPQRTY";
+constexpr double kSureXHeightLetter = 0.5;
 // Rejected lines larger than this in both sides (pixels) are reported as pictures.
 constexpr int kMinPictureSide = 15;
 // Paragraphs.

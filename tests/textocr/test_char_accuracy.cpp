@@ -135,6 +135,22 @@ TEST(CharAccuracy, MarksOfTwoPiecesAreReadWhole) {
     }
 }
 
+// A line of small letters only, without ascenders or capitals (a line of lyrics, a tempo word
+// alone): its top line stands at the letters' tops, where a line with ascenders has its
+// x-height line, and the letters whose capitals have the same form were read as capitals ("we
+// saw" read "We SaW"). The line is known by its letters that have no such capital, and read
+// small.
+TEST(CharAccuracy, ALineOfSmallLettersOnlyIsReadSmall) {
+  const std::vector<std::string> line = {"we saw a man in a canoe over or nor as we can"};
+  for (Style style : {Style::kUpright, Style::kItalic})
+    for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans}) {
+      const std::string name = std::string(textpage::FontName(font)) + (style == Style::kItalic ? " italic" : "");
+      const AccuracyCase c{name.c_str(), font, style, 11, 300, 1.0, line};
+      std::string misread;
+      EXPECT_GE(Accuracy(c, nullptr, &misread), c.level) << c.name << " misread " << misread;
+    }
+}
+
 // The same text read with the English dictionary: the word search corrects what the networks
 // confuse.
 TEST(CharAccuracy, RenderedTextWithTheDictionary) {

@@ -147,8 +147,8 @@ TEST(TextLines, GapsFollowThePunctuationTheShapeWasReadAs) {
   EXPECT_EQ(WordGapProportional(single.get(), 10, 30), 0);
 }
 
-// A line of each font rendered at each resolution: its base line, top line and pitch as
-// measured against the ink drawn.
+// A line of each font rendered at each resolution: its base line, top line, x-height line
+// and pitch as measured against the ink drawn.
 TEST(TextLines, RenderedLinesAreMeasuredWithinAPixelOfTheirInk) {
   for (int dpi : {200, 300, 600}) {
     for (textpage::Font font : textpage::kAllFonts) {
@@ -181,6 +181,8 @@ TEST(TextLines, RenderedLinesAreMeasuredWithinAPixelOfTheirInk) {
         const double middle = (truth.box.left + truth.box.right) / 2.0;
         EXPECT_LE(std::abs(std::lround(line.BaseAt(middle)) - truth.baseLine), 1.0);
         EXPECT_LE(std::abs(std::lround(line.TopAt(middle)) - truth.topLine), 1.0);
+        ASSERT_TRUE(line.hasXLine);
+        EXPECT_LE(std::abs(std::lround(line.XAt(middle)) - truth.xLine), 1.0);
         EXPECT_LT(std::fabs(line.slope), 0.002);
         EXPECT_EQ(line.fixedPitch, textpage::IsMonospaced(font));
         if (textpage::IsMonospaced(font)) {
