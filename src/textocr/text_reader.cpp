@@ -146,16 +146,21 @@ void TextReader::ClassifyShape(Shape* shape, double* top, double* base, bool fix
 
 double TextReader::WordOcr(WordRequest& request) {
   ShapeList* word = request.word;
-  // Italic trial: the words of a line that leans are read with the italic networks. Elsewhere
-  // a word that leans is read again with them, and the italic reading kept when it scores
-  // better than the upright one (after an italic word: better than kItalicAfterItalic). The
-  // line decides where it can: upright networks read many italic letters confidently and
-  // wrongly (i and l as '/', w as m), so their score is a poor reason to leave a word upright.
+  // Italic trial: a word that leans is read again with the italic networks, and the italic
+  // reading kept when it scores better than the upright one (after an italic word: better
+  // than kItalicAfterItalic). On a line that leans, the line decides for the words that lean
+  // too: upright networks read many italic letters confidently and wrongly (i and l as '/', w
+  // as m), so their score is a poor reason to leave such a word upright. A word standing
+  // upright on that line (a title or a name set upright in italic text) keeps the upright
+  // reading when it scores better than the italic one, after an italic word too.
   bool italic = false;
-  const double c = m_prevItalic ? kItalicAfterItalic : MeanAbove25(word);
+  double c = m_prevItalic ? kItalicAfterItalic : MeanAbove25(word);
   if (word->count > 0) {
     EngineImage* img = GetListImg(word);
-    if (img && (request.lineSlanted || IsWordSlanted(img) != 0)) {
+    const int wordSlant = img ? IsWordSlanted(img) : 0;
+    const bool lineDecides = request.lineSlanted && wordSlant != 0;
+    if (request.lineSlanted && !lineDecides) c = MeanAbove25(word);
+    if (img && (request.lineSlanted || wordSlant != 0)) {
       ShapeList* copy = DuplicateShapeList(word);
       if (copy) {
         const int family = m_family;
@@ -168,7 +173,7 @@ double TextReader::WordOcr(WordRequest& request) {
         }
         JoinMarkPieces(copy, request, kItalicSlant);
         m_family = family;
-        if (request.lineSlanted || MeanAbove25(copy) > c) {
+        if (lineDecides || MeanAbove25(copy) > c) {
           FreeShapeList(word);
           word = request.word = copy;
           italic = true;

@@ -42,6 +42,7 @@ struct AccuracyCase {
   int dpi;
   double level;  // the accuracy reached, held
   std::vector<std::string> lines = kLines;
+  std::vector<int> otherSlantWords = {};  // words printed in the other slant, by their place
 };
 
 // The share of characters read right; `misread` (when given) lists the others as "printed>read"
@@ -57,6 +58,7 @@ double Accuracy(const AccuracyCase& c, const Dictionary* dict = nullptr, std::st
   block.bold = c.style == Style::kBold || c.style == Style::kBoldItalic;
   block.points = c.points;
   block.lines = c.lines;
+  block.otherSlantWords = c.otherSlantWords;
   recipe.blocks = {block};
   textpage::Page page = textpage::MakePage(recipe);
   TextReader reader(dict);
@@ -149,6 +151,23 @@ TEST(CharAccuracy, ALineOfSmallLettersOnlyIsReadSmall) {
       std::string misread;
       EXPECT_GE(Accuracy(c, nullptr, &misread), c.level) << c.name << " misread " << misread;
     }
+}
+
+// Upright words in italic lines (a title, a name, a tempo word set upright in italic text):
+// the line leans, but such a word is read with the upright networks when they read it better.
+// Italic words between them stay italic.
+TEST(CharAccuracy, UprightWordsInALeaningLineAreReadUpright) {
+  const std::vector<std::string> lines = {"Sing with quiet joy the carol Andante as written here",
+                                          "then all the voices sing Wexford in twelve verses"};
+  const std::vector<int> upright = {6, 15};  // Andante, Wexford
+  for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans}) {
+    const std::string name = std::string(textpage::FontName(font)) + " italic with upright words";
+    const AccuracyCase c{name.c_str(), font, Style::kItalic, 11, 300, 0.99, lines, upright};
+    std::string misread;
+    const double a = Accuracy(c, nullptr, &misread);
+    std::printf("%-48s %.2f %%  %s\n", c.name, 100 * a, misread.c_str());
+    EXPECT_GE(a, c.level) << c.name << " misread " << misread;
+  }
 }
 
 // The same text read with the English dictionary: the word search corrects what the networks

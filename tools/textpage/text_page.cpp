@@ -377,8 +377,11 @@ Page MakePage(const PageRecipe& recipe) {
       continue;
     }
     // A block of text.
-    double slant;
+    double slant, otherSlant = 0.0;
     FT_Face face = ft.Face(block.font, block.italic, block.bold, &slant);
+    FT_Face otherFace =
+        block.otherSlantWords.empty() ? face : ft.Face(block.font, !block.italic, block.bold, &otherSlant);
+    int blockWord = 0;  // the place of the next word among the block's words
     const double size = block.points * dpi / 72.0;
     FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72);
     const double ascender = face->size->metrics.ascender / 64.0;
@@ -423,13 +426,18 @@ Page MakePage(const PageRecipe& recipe) {
       LineTruth line;
       if (IsMonospaced(block.font)) line.pitch = Advance(face, size, 'm') + block.trackingPixels;
       std::vector<double> wordWidths;
+      std::vector<bool> other;  // printed in the other slant
       double natural = 0;
       for (const std::string& w : words) {
+        const int place = blockWord + int(other.size());
+        other.push_back(std::find(block.otherSlantWords.begin(), block.otherSlantWords.end(), place) !=
+                        block.otherSlantWords.end());
         double ww = 0;
-        for (char c : w) ww += Advance(face, size, c) + block.trackingPixels;
+        for (char c : w) ww += Advance(other.back() ? otherFace : face, size, c) + block.trackingPixels;
         wordWidths.push_back(ww);
         natural += ww;
       }
+      blockWord += int(words.size());
       natural += space * (words.empty() ? 0 : double(words.size() - 1));
       const double indent = li == 0 ? block.indentPixels : 0;
       double gap = space;
@@ -441,12 +449,13 @@ Page MakePage(const PageRecipe& recipe) {
       for (size_t wi = 0; wi < words.size(); ++wi) {
         WordTruth word;
         word.text = words[wi];
+        FT_Face wordFace = other[wi] ? otherFace : face;
         for (char c : words[wi]) {
           Op op{};
           op.glyph = true;
-          op.g = {face, size, slant, c, x, baseline, zoneIndex, int(li), int(wi)};
+          op.g = {wordFace, size, other[wi] ? otherSlant : slant, c, x, baseline, zoneIndex, int(li), int(wi)};
           ops.push_back(op);
-          const double glyphAdvance = Advance(face, size, c);
+          const double glyphAdvance = Advance(wordFace, size, c);
           const bool breakable = block.breakOnly.empty() || block.breakOnly.find(c) != std::string::npos;
           if (block.breakRows > 0 && breakable && letter++ % std::max(1, block.breakEvery) == 0) {
             const double band = std::round(baseline - block.breakAt * xHeight - block.breakRows / 2.0);

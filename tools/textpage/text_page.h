@@ -65,6 +65,9 @@ struct Block {
   int breakEvery = 1;
   std::string breakOnly;   // the letters that may be broken (empty: every letter)
   bool underline = false;  // a rule under every word of the block
+  // Words printed in the other slant (upright in an italic block, italic in an upright one),
+  // by their place among the block's words, counted from 0 over all its lines.
+  std::vector<int> otherSlantWords;
   // Pictures: their size, from the column's left edge.
   double pictureWidthInches = 2.0;
   double pictureHeightInches = 2.0;
@@ -114,7 +117,7 @@ struct ZoneTruth {
   Box box;
   std::vector<LineTruth> lines;
   Font font = Font::kLiberationSerif;
-  bool italic = false;
+  bool italic = false;  // of the block (some words may be printed in the other slant)
   bool bold = false;
   double points = 0;
 };
