@@ -13,6 +13,8 @@
 #include "platform/gfx/draw_context.h"
 #include "playback/sequence_transport.h"
 #include "playback/step_time_window.h"
+#include "sequencer/mapping_dc.h"
+#include "sequencer/score_glyphs.h"
 #include "sequencer/voice_selectors.h"
 
 namespace vuvoze {
@@ -163,14 +165,52 @@ int CKaraokeView::LineTop(size_t line) const {
   return (m_nTextSize + kLineGap) * int(line) + Amplitude() + kFirstLineGap;
 }
 
+QRect CKaraokeView::GlyphRow() const {
+  // Too low a window has no ball: the row then stands at the top, over the first line.
+  const int top = Amplitude() + kKaraokeBallSize;
+  return QRect(0, top, ClientRect().width(), std::max(0, LineTop(0) - top));
+}
+
+void CKaraokeView::MapGlyphRow(CMappingDC& dc) const {
+  // Pixels are pixels down the row; along it ticks as the view's mapping counts them.
+  const QRect row = GlyphRow();
+  dc.SetWindowExt(WindXExt, 1);
+  dc.SetViewportExt(ViewXExt, 1);
+  dc.SetWindowOrg(m_nTime, 0);
+  dc.SetViewportOrg(BallLeft(), 0);
+  dc.SetMarkerBand(row.top(), row.top() + row.height());
+}
+
+int CKaraokeView::GlyphRowX(int32_t time) const {
+  CMappingDC dc;
+  MapGlyphRow(dc);
+  return dc.LPtoDPX(time);
+}
+
+int CKaraokeView::DrawGlyphRow(QPainter& p) {
+  CMidDoc* doc = GetMidDoc();
+  const QRect row = GlyphRow();
+  if (!doc || row.isEmpty()) return 0;
+  p.fillRect(row, Qt::black);
+  CMappingDC dc;
+  MapGlyphRow(dc);
+  // The staves of a system repeating one measure give one sign.
+  DrawnSigns drawn;
+  int count = 0;
+  for (int t = 0; t < doc->m_Song.GetTrackCount(); ++t)
+    if (const CMidiTrack* track = doc->m_Song.GetTrack(t))
+      count += DrawMeasureRepeatSigns(p, dc, *track, row, kToCome, &drawn);
+  return count;
+}
+
 int CKaraokeView::CurrentLeft(size_t line) const {
   CMidDoc* doc = GetMidDoc();
   const int x0 = BallLeft();
   if (!doc || line >= doc->m_LyricLines.size() || line >= m_widths.size()) return x0;
   const LyricList& list = doc->m_LyricLines[line];
   if (list.empty()) return x0;
-  const size_t cur = size_t(std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0,
-                                                int32_t(list.size()) - 1));
+  const size_t cur = size_t(
+      std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0, int32_t(list.size()) - 1));
   const int w = cur < m_widths[line].size() ? m_widths[line][cur] : 0;
   const int64_t e = list[cur].nEnd;
   // A syllable not yet begun waits at the ball.
@@ -196,7 +236,8 @@ void CKaraokeView::ShowTime(int32_t time) {
   p.setFont(font);
   if (!m_bLayoutValid) MeasureSyllables(p.fontMetrics());
   if (doc->m_MeasureMap.GetCount() > 0)
-    m_nMeasure = std::max(0, doc->m_MeasureMap.FindMeasure(time, std::min(m_nMeasure, doc->m_MeasureMap.GetCount() - 1)));
+    m_nMeasure =
+        std::max(0, doc->m_MeasureMap.FindMeasure(time, std::min(m_nMeasure, doc->m_MeasureMap.GetCount() - 1)));
   const QRect rc = ClientRect();
   const int d = Amplitude();
   const int x0 = BallLeft();
@@ -207,6 +248,7 @@ void CKaraokeView::ShowTime(int32_t time) {
     p.fillRect(QRect(QPoint(x0, y + kKaraokeBallSize), QPoint(x0 + kKaraokeBallSize - 1, d + kKaraokeBallSize - 1)),
                Qt::black);
   }
+  DrawGlyphRow(p);
   doc->AdvanceLyricPositions(time);
   for (size_t j = 0; j < doc->m_LyricLines.size(); ++j)
     if (!doc->m_LyricLines[j].empty()) DrawLine(p, j, rc.width());
@@ -217,8 +259,8 @@ void CKaraokeView::DrawLine(QPainter& p, size_t line, int width) {
   CMidDoc* doc = GetMidDoc();
   const LyricList& list = doc->m_LyricLines[line];
   const std::vector<int32_t>& widths = m_widths[line];
-  const size_t cur = size_t(std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0,
-                                                int32_t(list.size()) - 1));
+  const size_t cur = size_t(
+      std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0, int32_t(list.size()) - 1));
   const int top = LineTop(line);
   // The band of the line down to the next one: cleared whole, the text kept inside it (the
   // descenders of a syllable reach below the text size).

@@ -5,6 +5,12 @@
 // left past the ball while it lasts, the coming ones are light grey, the sung ones fade to
 // black towards the left edge.
 //
+// Between the ball at rest and the first line runs the glyph row: the signs a score's
+// sequence carries over its measures (a measure repeating the one before) pass through it
+// from right to left, the time shown standing under the ball's left edge (where the syllable
+// being sung begins), at the time scale a piano roll opens with. A sign passes under the ball
+// while its measure plays.
+//
 // The lines, their syllables (start, end, text) and the syllable each line is at belong to the
 // document (CMidDoc::BuildLyricTables, AdvanceLyricPositions); the view measures and draws
 // them. It is a piano roll only for what the sequencer's views share (document commands,
@@ -20,9 +26,9 @@
 namespace vuvoze {
 
 // Options of the karaoke view.
-constexpr uint32_t ID_KARAOKE_TEXT_LARGEST = 57394;   // .. 57398 Smallest
+constexpr uint32_t ID_KARAOKE_TEXT_LARGEST = 57394;  // .. 57398 Smallest
 constexpr uint32_t ID_KARAOKE_TEXT_SMALLEST = 57398;
-constexpr uint32_t ID_KARAOKE_BALL_QUARTER = 57399;   // 57400 Eighth, 57401 Sixteenth
+constexpr uint32_t ID_KARAOKE_BALL_QUARTER = 57399;  // 57400 Eighth, 57401 Sixteenth
 constexpr uint32_t ID_KARAOKE_BALL_SIXTEENTH = 57401;
 constexpr uint32_t ID_KARAOKE_SHOW_DASHES = 57402;
 
@@ -56,6 +62,10 @@ class CKaraokeView : public CMidView {
   int CurrentLeft(size_t line) const;
   // The top of a line's text (pixels).
   int LineTop(size_t line) const;
+  // The glyph row: the band from the ball's lowest point to the first line.
+  QRect GlyphRow() const;
+  // The pixel of the glyph row where a time passes at the time shown.
+  int GlyphRowX(int32_t time) const;
 
   int32_t m_nTime = 0;
   int m_nMeasure = 0;
@@ -78,6 +88,9 @@ class CKaraokeView : public CMidView {
  private:
   QFont TextFont() const;
   void DrawLine(QPainter& p, size_t line, int width);
+  // The signs of every track's anchors in the glyph row; the number drawn.
+  int DrawGlyphRow(QPainter& p);
+  void MapGlyphRow(CMappingDC& dc) const;
   void OnTextSize(uint32_t id);
   void OnUpdateTextSize(CCmdUI& ui);
   void OnBallFrequency(uint32_t id);

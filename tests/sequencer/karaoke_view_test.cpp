@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 
+#include "common/golden_image.h"
 #include "common/manual_timing.h"
+#include "karaoke_scene.h"
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
@@ -19,9 +22,13 @@
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "sequencer/karaoke_view.h"
+#include "sequencer/mapping_dc.h"
+#include "sequencer/score_glyphs.h"
 
 namespace vuvoze::test {
 namespace {
+
+QImage Golden(const char* name) { return QImage(QString(VUVOZE_TEST_DATA_DIR "/golden/") + name); }
 
 const std::string kLyricsFile = std::string(VUVOZE_SOURCE_DIR) + "/tests/midi/data/birthday_lyrics.mid";
 
@@ -147,13 +154,16 @@ TEST_F(Karaoke, DrawsTheBallTheSyllableBeingSungInRedAndTheComingOnesInGrey) {
     return n;
   };
   // The ball, yellow, where the bounce puts it; black above it.
-  EXPECT_GT(count(QRect(x0, y, 32, 32), [](QColor c) { return c.red() > 200 && c.green() > 150 && c.blue() < 150; }), 300);
+  EXPECT_GT(count(QRect(x0, y, 32, 32), [](QColor c) { return c.red() > 200 && c.green() > 150 && c.blue() < 150; }),
+            300);
   EXPECT_EQ(count(QRect(x0, 0, 32, std::max(0, y - 1)), [](QColor c) { return c != Qt::black; }), 0);
   // "HAP" is red from where it has slid to; "PY" after it light grey; nothing of them on the left.
   const int start = view->CurrentLeft(0);
   const int w0 = view->m_widths[0][0], w1 = view->m_widths[0][1];
   auto red = [](QColor c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; };
-  auto grey = [](QColor c) { return c.red() > 150 && std::abs(c.red() - c.blue()) < 10 && std::abs(c.red() - c.green()) < 10; };
+  auto grey = [](QColor c) {
+    return c.red() > 150 && std::abs(c.red() - c.blue()) < 10 && std::abs(c.red() - c.green()) < 10;
+  };
   EXPECT_GT(count(QRect(start, top, w0, 40), red), 20);
   EXPECT_EQ(count(QRect(start + w0, top, w1, 40), red), 0);
   EXPECT_GT(count(QRect(start + w0, top, w1, 40), grey), 20);
@@ -266,6 +276,68 @@ TEST(KaraokePlayback, TheSyllableSungFollowsPlaybackOnTheLogSinksClock) {
     EXPECT_EQ(std::vector<std::string>(sung.begin(), sung.begin() + 6), phrase);
     playback.m_Player.Stop(true);
   }
+}
+
+// A score's measures that repeat the one before pass through the glyph row (between the ball
+// at rest and the first line) with the measure-repeat sign, the time shown at the ball's left
+// edge: one sign over each marked measure (two staves marking one measure give one), none
+// elsewhere, and a measure's sign moves left as the time goes on.
+TEST(KaraokeSigns, AMeasureRepeatPassesThroughTheGlyphRow) {
+  KaraokeScene scene;
+  ASSERT_TRUE(scene.fontLoaded) << "the music font is fetched by scripts/setup";
+  const QImage golden = Golden("karaoke.png");
+  ASSERT_FALSE(golden.isNull());
+  const QImage drawn = scene.Render();
+  ASSERT_EQ(drawn.size(), golden.size());
+  const GoldenComparison c = CompareWithGolden(drawn, golden);
+  EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " different, worst tile " << c.worstTile;
+  // Any one sign missing is noticed.
+  for (int measure : {1, 6}) {
+    KaraokeScene without(measure);
+    EXPECT_FALSE(CompareWithGolden(without.Render(), golden).MatchesEverywhere()) << "measure " << measure;
+  }
+
+  // Where the signs are: ink in the row only over the marked measures.
+  CKaraokeView& view = *scene.view;
+  const QRect row = view.GlyphRow();
+  EXPECT_EQ(row.top(), view.Amplitude() + kKaraokeBallSize);
+  EXPECT_EQ(row.bottom() + 1, view.LineTop(0));
+  auto inkIn = [&](const QImage& picture, int from, int to) {
+    int n = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = std::max(from, 0); x <= std::min(to, picture.width() - 1); ++x)
+        n += picture.pixelColor(x, y) != Qt::black;
+    return n;
+  };
+  auto measureX = [&](int measure, int32_t shown) {
+    view.m_nTime = shown;
+    return std::pair{view.GlyphRowX((measure - 1) * kKaraokeMeasure), view.GlyphRowX(measure * kKaraokeMeasure)};
+  };
+  const auto [m3left, m3right] = measureX(3, kKaraokeShownTime);
+  EXPECT_EQ(m3left, view.BallLeft() + view.GlyphRowX(2 * kKaraokeMeasure) - view.GlyphRowX(kKaraokeMeasure));
+  EXPECT_GT(inkIn(drawn, m3left, m3right), 10) << "the sign of measure 3";
+  const auto [m2left, m2right] = measureX(2, kKaraokeShownTime);
+  EXPECT_EQ(inkIn(drawn, m2left + 1, m2right - 1), 0) << "measure 2 repeats nothing";
+  const auto [m4left, m5right] = std::pair{measureX(4, kKaraokeShownTime).first, measureX(5, kKaraokeShownTime).second};
+  EXPECT_EQ(inkIn(drawn, m4left + 1, m5right - 1), 0) << "nor do measures 4 and 5";
+  // Two staves marking measure 3 give one sign: track 2 adds only measure 6's.
+  {
+    QImage scratch(drawn.size(), QImage::Format_RGB32);
+    QPainter p(&scratch);
+    CMappingDC dc;
+    dc.SetWindowExt(view.WindXExt, 1);
+    dc.SetViewportExt(view.ViewXExt, 1);
+    dc.SetMarkerBand(row.top(), row.top() + row.height());
+    DrawnSigns signs;
+    EXPECT_EQ(DrawMeasureRepeatSigns(p, dc, *scene.doc->m_Song.GetTrack(1), scratch.rect(), Qt::white, &signs), 2);
+    EXPECT_EQ(DrawMeasureRepeatSigns(p, dc, *scene.doc->m_Song.GetTrack(2), scratch.rect(), Qt::white, &signs), 1);
+  }
+  // Later in the song the signs have moved on to the left, measure 3's now under the ball.
+  const QImage later = scene.Render(2 * kKaraokeMeasure);
+  const auto [now3left, now3right] = measureX(3, 2 * kKaraokeMeasure);
+  EXPECT_EQ(now3left, view.BallLeft());
+  EXPECT_GT(inkIn(later, now3left, now3right), 10);
+  EXPECT_EQ(inkIn(later, m3left + 1, m3right - 1), 0) << "nothing is left where the sign was drawn before";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // sequencer_goldens: draws the piano-roll test's scene at its two zooms, the controller view
-// under it and the overview test's scene, and writes them as PNG files into a folder, for a
-// developer to review and copy beside the test (tests/sequencer/golden/). Never run by the tests: a golden made in the run that compares
-// would prove nothing.
+// under it, the overview test's scene and the karaoke test's scene, and writes them as PNG files into a folder, for a
+// developer to review and copy beside the test (tests/sequencer/golden/). Never run by the tests: a golden made in the
+// run that compares would prove nothing.
 //
 //   sequencer_goldens <folder>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "karaoke_scene.h"
 #include "overview_scene.h"
 #include "piano_roll_scene.h"
 
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
   const bool b = scene.RenderZoomed().save(QString::fromStdString(folder + "/piano_roll_zoomed.png"));
   vuvoze::test::OverviewScene overview;
   const bool d = overview.Render().save(QString::fromStdString(folder + "/overview.png"));
-  if (!a || !b || !c || !d) {
+  vuvoze::test::KaraokeScene karaoke;
+  const bool e = karaoke.Render().save(QString::fromStdString(folder + "/karaoke.png"));
+  if (!a || !b || !c || !d || !e) {
     std::fprintf(stderr, "cannot write the images into %s\n", folder.c_str());
     return 1;
   }
