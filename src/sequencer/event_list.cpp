@@ -25,9 +25,11 @@
 #include "playback/sequence_playback.h"
 #include "sequencer/event_dlg.h"
 #include "sequencer/event_fields.h"
+#include "sequencer/field_editors.h"
 #include "sequencer/mid_doc_commands.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/new_event_dlg.h"
+#include "sequencer/note_event_dlg.h"
 
 namespace vuvoze {
 namespace {
@@ -229,12 +231,29 @@ bool CMidListBox::OpenEditors(int row) {
   m_bBusy = true;
   m_pEditEvent = event;
   m_nEditRow = row;
+  // A note's row is edited with the Note Event dialog's controls, each over its cell.
+  if (m_pDoc && event->IsNote() && event->IsNoteOn() && event->GetNoteOff()) {
+    auto note = std::make_unique<CNoteEventDlg>(*m_pDoc, m_nTrack, NoteEventValues{});
+    const NoteEventPlaces places{CellRect(row, kFieldChannel), CellRect(row, kFieldTime), CellRect(row, kFieldDuration),
+                                 CellRect(row, kFieldP1), CellRect(row, kFieldP1 + 1)};
+    if (note->CreateInPlace(viewport(), font(), *event, places, &m_view, m_nTrack)) {
+      m_pEditors[kFieldChannel] = note->item(kNoteEventVoice);
+      m_pEditors[kFieldTime] = note->item(kNoteEventStart);
+      m_pEditors[kFieldDuration] = note->item(kNoteEventDuration);
+      m_pEditors[kFieldP1] = note->item(kNoteEventPitchList);
+      m_pEditors[kFieldP1 + 1] = note->item(kNoteEventVelocity);
+      m_pNoteEditor = std::move(note);
+    }
+  }
   QWidget* focus = nullptr;
   QWidget* first = nullptr;
   for (int i = 0; i < kCells; ++i) {
     if (i > event->GetLastColumn()) break;
-    QWidget* editor = CreateFieldEditor(*event, i, CellRect(row, i), viewport(), m_view.AsObserver(), true);
-    m_pEditors[size_t(i)] = editor;
+    QWidget* editor = m_pEditors[size_t(i)];
+    if (!m_pNoteEditor) {
+      editor = CreateFieldEditor(*event, i, CellRect(row, i), viewport(), m_view.AsObserver(), true);
+      m_pEditors[size_t(i)] = editor;
+    }
     if (!editor) continue;
     editor->setFont(font());
     // The edits are white over the row's colour.
@@ -260,17 +279,26 @@ void CMidListBox::CloseEditors(bool apply) {
   CMidiEvent* event = m_pEditEvent;
   const uint32_t id = event->GetIdentity();
   std::array<QWidget*, kCells> editors = m_pEditors;
+  std::unique_ptr<CNoteEventDlg> note = std::move(m_pNoteEditor);
   m_pEditors = {};
   m_pEditEvent = nullptr;
   m_nEditRow = -1;
-  if (apply) {
-    // Time and duration last: the clean-up of overlapping notes may remove the note.
-    m_pDoc->BeginUndoGroup();
-    for (int i : {1, 4, 5, 6, 7, 8, 9, 3, 2})
-      if (editors[size_t(i)] && FindEventById(id)) ApplyField(*event, i, editors[size_t(i)], m_view.AsObserver());
-    m_pDoc->EndUndoGroup();
+  if (note) {
+    // A note's row goes in as the Note Event dialog's OK: what differs from the note, in one
+    // step; its note-off stays paired and keeps its own velocity.
+    note->CloseInPlace(apply);
+    if (CMidiNote* on = AsNoteEvent(FindEventById(id)); apply && on)
+      CNoteEventDlg::ApplyToNote(*m_pDoc, on, note->Values(), m_view.AsObserver());
+  } else {
+    if (apply) {
+      // Time and duration last: the clean-up of overlapping notes may remove the note.
+      m_pDoc->BeginUndoGroup();
+      for (int i : {1, 4, 5, 6, 7, 8, 9, 3, 2})
+        if (editors[size_t(i)] && FindEventById(id)) ApplyField(*event, i, editors[size_t(i)], m_view.AsObserver());
+      m_pDoc->EndUndoGroup();
+    }
+    for (QWidget* editor : editors) DestroyFieldEditor(editor);
   }
-  for (QWidget* editor : editors) DestroyFieldEditor(editor);
   m_bBusy = false;
   viewport()->update();
 }

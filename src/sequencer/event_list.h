@@ -5,9 +5,11 @@
 // the filter boxes ("Notes On", "Notes Off", "Control", "Meta", "Sys.Ex.") and the column
 // captions.
 //
-// The caret row is edited in place: each of its cells gets the event's own field editor; the
-// pending edits of a row are applied as one undo step when the caret leaves it (or on Apply)
-// and dropped on Cancel. A double click opens the Event dialog. The list follows the
+// The caret row is edited in place: each of its cells gets the event's own field editor (a
+// note's row the Note Event dialog's five controls, laid over its voice, time, duration,
+// pitch and velocity cells); the pending edits of a row are applied as one undo step when the
+// caret leaves it (or on Apply; a note's as the dialog's OK applies them) and dropped on
+// Cancel. A double click opens the Event dialog. The list follows the
 // document's hints: moved events take their new places, deleted ones go, and a selection
 // made in the list becomes the song's selection.
 
@@ -32,6 +34,7 @@ class CMidDoc;
 class CMidDocCommands;
 class CMidiEvent;
 class CElstView;
+class CNoteEventDlg;
 struct CMidUpdateHint;
 
 // Command and control ids of the event list.
@@ -111,6 +114,8 @@ class CMidListBox : public QListWidget {
   CMidDoc* m_pDoc = nullptr;
   int m_nTrack = 127;
   std::array<QWidget*, kCells> m_pEditors{};
+  // The Note Event controls of a note-on's row (its editors of fields 1 to 5), or none.
+  std::unique_ptr<CNoteEventDlg> m_pNoteEditor;
   int m_nEditRow = -1;
   CMidiEvent* m_pEditEvent = nullptr;
   int m_nTopRow = -1;

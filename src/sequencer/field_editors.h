@@ -101,6 +101,8 @@ class CRangeEdit : public QLineEdit, public InPlaceField {
   bool Commit();
   // Escape: the stored value again.
   void Revert();
+  // The text differs from the value shown last (by ShowValue or a commit).
+  bool IsChanged() const { return text() != m_strStored; }
   // How many typed texts were refused (each with a beep).
   int Refusals() const { return m_nRefusals; }
 

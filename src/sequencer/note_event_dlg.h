@@ -7,19 +7,27 @@
 // the note itself changes only on OK.
 //
 // In place, the same five controls (voice, start, duration, pitch, velocity) are made over
-// another window at rectangles it gives, filled from a note, and read back when they close.
+// another window at rectangles it gives (the event list lays them over a note's row), filled
+// from a note, and read back when they close. There each is the note's own editor of its
+// field: Enter, a choice or leaving it applies that field at once.
+//
+// A time or duration text left as it was shown keeps the value it stands for: a time shown in
+// measures and beats has lost its ticks, and reading it back must not move the note.
 
 #include <QFont>
 #include <QRect>
 #include <cstdint>
 
+#include "midi/midi_types.h"
 #include "platform/gui/dialog.h"
 
 namespace vuvoze {
 
 class CMidDoc;
 class CMidiEvent;
+class CMidiNote;
 class CChanComboBox;
+class IDocumentObserver;
 class CNoteNameComboBox;
 class CRangeEdit;
 
@@ -46,6 +54,13 @@ struct NoteEventValues {
   int32_t nDuration = 0;
 };
 
+// The values of a note (its note-on, paired): the whole length a tie chain sounds.
+NoteEventValues NoteValuesOf(const CMidiEvent& on);
+
+// Tells the views that a note changed: its two halves and its area now, and the area it had
+// before (an empty rectangle: none).
+void SendNoteChangeHint(CMidDoc& doc, long code, CMidiNote* on, const MidiRect& before);
+
 class CNoteEventDlg : public CDialog {
  public:
   CNoteEventDlg(CMidDoc& doc, int track, const NoteEventValues& values, QWidget* parent = nullptr);
@@ -54,14 +69,24 @@ class CNoteEventDlg : public CDialog {
   // The pitch spin: one key up (the item above in the list) or down.
   void StepPitch(bool up);
 
-  // Makes the five controls over parent at places, with font, filled from note (a note-on
-  // with its note-off) of track. False (nothing made) for an event that is not such a note.
-  // owner: the window that closes them (it gets the focus back).
-  bool CreateInPlace(QWidget* parent, const QFont& font, const CMidiEvent& note, const NoteEventPlaces& places,
+  // Makes the five controls over parent at places, with font, as the in-place editors of the
+  // note's fields, filled from note (a note-on with its note-off) of track. False (nothing
+  // made) for an event that is not such a note. owner: the window whose editing it is (a view
+  // among the document's observers is not told of its own edits).
+  bool CreateInPlace(QWidget* parent, const QFont& font, CMidiEvent& note, const NoteEventPlaces& places,
                      QWidget* owner, int track);
-  // Reads the controls into the values first when read is set (as OK does), then destroys
-  // them. Nothing when they do not exist.
+  // Reads the controls into the values first when read is set (as OK does; what a control
+  // applied itself is read from the note as it is now), then takes them away (deleted once
+  // their own handlers have returned); the focus one of them had goes to the window they lay
+  // over. Nothing when they do not exist.
   void CloseInPlace(bool read);
+  // Applies values to a note pair (on: its note-on) as one undo step, as OK of the dialog
+  // does: key and voice on both halves, the velocity on the note-on only (a note-off keeps its
+  // release velocity), new times with the overlaps resolved; a tie chain becomes one plain note
+  // first. A value left unreadable (kNoTime, kInvalidVelocity) keeps the note's own. view: the
+  // observer whose edit it is (nullptr: none). Returns the note-on, or nullptr when nothing
+  // changed or the overlap resolution removed it.
+  static CMidiNote* ApplyToNote(CMidDoc& doc, CMidiNote* on, const NoteEventValues& values, IDocumentObserver* view);
   // The controls exist and may be read.
   bool ControlsReady() const { return m_bControlsReady; }
 
@@ -75,6 +100,9 @@ class CNoteEventDlg : public CDialog {
   // The five controls as children of host, filled from the values; the pitch spin only for
   // the dialog (in place the list's own arrows and wheel step it).
   void MakeControls(QWidget* host, bool withSpin);
+  // The controls made (registered under their ids) are checked as they are typed into and
+  // filled from the values.
+  void FillControls();
   void ReadControls();
 
   CMidDoc& m_doc;
@@ -86,7 +114,7 @@ class CNoteEventDlg : public CDialog {
   CRangeEdit* m_pStart = nullptr;
   CRangeEdit* m_pDuration = nullptr;
   CRangeEdit* m_pVelocity = nullptr;
-  QWidget* m_pOwner = nullptr;
+  uint32_t m_nNoteId = 0;  // in place: the note edited
   bool m_bControlsReady = false;
 };
 

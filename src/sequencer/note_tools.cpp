@@ -81,18 +81,6 @@ int RowMiddle(CMidView& view, int row) {
   return view.m_mapDC.LPtoDPY(bottom + kPianoKeyHeight / 2);
 }
 
-void SendNoteHint(CMidDoc& doc, long code, CMidiNote* on, const MidiRect& before) {
-  CMidUpdateHint hint;
-  hint.m_nTrack = on ? on->m_nTrack : kNoTrack;
-  if (on) {
-    hint.m_Events.push_back(on);
-    if (CMidiNote* off = on->PartnerNote()) hint.m_Events.push_back(off);
-    hint.m_Rects.push_back(on->GetRect());
-  }
-  if (before.left < before.right) hint.m_Rects.push_back(before);
-  doc.UpdateViews(nullptr, code, &hint);
-}
-
 }  // namespace
 
 void PlayViewPreview(CMidView& view, uint8_t key, uint8_t velocity) {
@@ -314,7 +302,7 @@ CMidiNote* CNoteTool::ApplyRect(CMidView& view, CMidiNote* on, const MidiRect& o
     target->Select(true, true, view.AsObserver());
     doc->m_Song.SetSelectionRange(target->AbsTime(), target->AbsTime(), view.AsObserver());
   }
-  SendNoteHint(*doc, code, target, beforeRect);
+  SendNoteChangeHint(*doc, code, target, beforeRect);
   return target;
 }
 
@@ -324,62 +312,14 @@ int CNoteTool::OnLButtonDblClk(uint32_t flags, int x, int y, int handle) {
   CMidDoc* doc = m_view.GetMidDoc();
   CMidiNote* off = on ? on->PartnerNote() : nullptr;
   if (r == kToolNotTaken || !off || !doc) return r;
-  NoteEventValues values;
-  values.nKey = on->GetKey();
-  values.nVoice = on->GetChannel();
-  values.nVelocity = on->GetVelocity();
-  values.nStart = on->AbsTime();
-  values.nDuration = on->GetDuration();
+  const NoteEventValues values = NoteValuesOf(*on);
   // The note may go while the dialog runs (a track deleted elsewhere): it is found again.
   const uint32_t id = on->GetIdentity();
   CNoteEventDlg dlg(*doc, on->m_nTrack, values, &m_view);
   if (dlg.DoModal() != IDC_OK) return kToolTaken;
-  if (auto* again = AsNoteEvent(FindEventById(id))) ApplyNoteValues(m_view, again, dlg.Values());
+  if (auto* again = AsNoteEvent(FindEventById(id)))
+    CNoteEventDlg::ApplyToNote(*doc, again, dlg.Values(), m_view.AsObserver());
   return kToolTaken;
-}
-
-CMidiNote* CNoteTool::ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteEventValues& values) {
-  CMidDoc* doc = view.GetMidDoc();
-  CMidiTrack* track = on ? on->GetTrack() : nullptr;
-  CMidiNote* off = on ? on->PartnerNote() : nullptr;
-  if (!doc || !track || !off) return nullptr;
-  // A tied note is shown and edited as the one note its tie chain sounds.
-  const int32_t oldStart = on->AbsTime();
-  const int32_t oldEnd = int32_t(std::min<int64_t>(int64_t(oldStart) + on->GetDuration(), kMaxEventTime));
-  const int32_t start = values.nStart == kNoTime ? oldStart : values.nStart;
-  const int32_t duration = values.nDuration == kNoTime ? oldEnd - oldStart : values.nDuration;
-  const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + std::max(0, duration), kMaxEventTime));
-  const uint8_t velocity = values.nVelocity == kInvalidVelocity ? on->GetVelocity() : values.nVelocity;
-  const bool timesChange = start != oldStart || end != oldEnd;
-  const bool othersChange =
-      values.nKey != on->GetKey() || values.nVoice != on->GetChannel() || velocity != on->GetVelocity();
-  if (!timesChange && !othersChange) return nullptr;
-  const MidiRect before = on->GetRect();
-  doc->BeginUndoGroup();
-  // The chain becomes one plain note first, so that the new values hold for all of it.
-  if (on->Untie()) off = on->PartnerNote();
-  on->RecordChange();
-  off->RecordChange();
-  for (CMidiNote* half : {on, off}) {
-    half->SetKey(values.nKey);
-    half->SetChannel(values.nVoice);
-  }
-  // The velocity is the note-on's; the note-off keeps its release velocity.
-  on->SetVelocity(velocity);
-  CMidiNote* target = on;
-  if (timesChange) {
-    on->SetTime(start);
-    off->SetTime(end);
-    track->ReorderEvent(on->m_wPos, false, true);
-    track->ReorderEvent(off->m_wPos, false, true);
-    track->ReorderEvent(on->m_wPos, false, true);
-    if (track->ResolveNoteOverlaps(on->m_wPos, view.AsObserver()) == kHintEventsRemoved) target = nullptr;
-  }
-  doc->SetModifiedFlag(true);
-  doc->m_Song.RelinkScoreNotes(track->m_nIndex);
-  doc->EndUndoGroup();
-  SendNoteHint(*doc, timesChange ? kHintEventsMoved : kHintTimeRange, target, before);
-  return target;
 }
 
 // ---- new-note tool ----
@@ -469,7 +409,7 @@ int CNewNoteTool::OnLButtonUp(uint32_t flags, int x, int y, int handle) {
     on->Select(true, true, m_view.AsObserver());
     doc->m_Song.SetSelectionRange(on->AbsTime(), on->AbsTime(), m_view.AsObserver());
   }
-  SendNoteHint(*doc, kHintEventsInserted, on, {});
+  SendNoteChangeHint(*doc, kHintEventsInserted, on, {});
   return kToolTaken;
 }
 

@@ -35,12 +35,6 @@ class CNoteTool : public CMidEditTool {
   // Opens the Note Event dialog on the note and applies what OK returns.
   int OnLButtonDblClk(uint32_t flags, int x, int y, int handle) override;
 
-  // Applies the Note Event dialog's values to a note pair as one undo step: key, voice and
-  // velocity on both halves, new times (overlaps resolved). A value left unreadable (kNoTime,
-  // kInvalidVelocity) keeps the note's own. Returns the note-on, or nullptr when nothing
-  // changed or the overlap resolution removed it.
-  static CMidiNote* ApplyNoteValues(CMidView& view, CMidiNote* on, const NoteEventValues& values);
-
   // Applies a dragged rectangle (device) to a note pair: new times, key and, when the height
   // changed (or for a new note drawn with Shift), the velocity; copy makes a new pair from this one first. isNew: the pair was just made by
   // the new-note tool. Returns the note-on changed, or nullptr when nothing changed.

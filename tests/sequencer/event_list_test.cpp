@@ -141,6 +141,61 @@ TEST_F(EventList, AVelocityTypedInPlaceIsCheckedAppliedAndUndone) {
   EXPECT_EQ(b->GetVelocity(), 90);
 }
 
+// A note's row is edited with the Note Event dialog's controls laid over its cells: the drum
+// voice made the voice list's current item renames the pitch list at once while the note keeps
+// its voice until the row is applied; then what was chosen and typed goes in as one step, and
+// times left as shown in measures and beats (their ticks dropped) leave the note where it was.
+TEST_F(EventList, ANoteRowIsEditedWithTheNoteEventControls) {
+  doc->Env().nTimeFormat = kTimeFormatMeasureBeat;
+  CMidiNote* n = InsertNote(Track(), 0, 62, 400, 470, 90);
+  doc->m_Song.m_Undo.Clear();
+  List().Refill();
+  Caret(n);
+  auto* voice = dynamic_cast<CChanComboBox*>(List().Editor(1));
+  auto* pitch = dynamic_cast<CNoteNameComboBox*>(List().Editor(4));
+  ASSERT_NE(voice, nullptr);
+  ASSERT_NE(pitch, nullptr);
+  ASSERT_NE(Edit(2), nullptr);
+  ASSERT_NE(Edit(3), nullptr);
+  EXPECT_EQ(Edit(2)->text().toStdString(), doc->FormatTime(400));
+  EXPECT_EQ(pitch->GetKey(), 62);
+  const int kickRow = 107 - 36;
+  const QString melodic = pitch->itemText(kickRow);
+  ASSERT_GT(voice->count(), 9);
+  voice->setCurrentIndex(9);  // voice 10, the drums
+  EXPECT_EQ(pitch->itemText(kickRow), "Bass Drum 1") << "was " << melodic.toStdString();
+  EXPECT_EQ(pitch->GetKey(), 62) << "the key chosen stays";
+  EXPECT_EQ(n->GetChannel(), 0) << "the note changes only when the row is applied";
+  Edit(5)->setText("70");
+  List().OnApply();
+  EXPECT_EQ(n->GetChannel(), 9);
+  EXPECT_EQ(n->GetPartner()->GetChannel(), 9);
+  EXPECT_EQ(n->GetKey(), 62);
+  EXPECT_EQ(n->GetVelocity(), 70);
+  EXPECT_EQ(n->AbsTime(), 400);
+  EXPECT_EQ(n->GetPartner()->AbsTime(), 470);
+  EXPECT_EQ(n->GetPartner()->GetVelocity(), 90) << "the note-off keeps its release velocity";
+  ASSERT_TRUE(Undo()) << "one step";
+  EXPECT_EQ(n->GetChannel(), 0);
+  EXPECT_EQ(n->GetVelocity(), 90);
+  EXPECT_FALSE(Undo());
+
+  // A start typed and entered moves the note at once; the row's controls open again on it.
+  doc->Env().nTimeFormat = kTimeFormatTicks;
+  List().Refill();
+  Caret(n);
+  Edit(2)->setFocus();
+  Edit(2)->selectAll();
+  QTest::keyClicks(Edit(2), "480");
+  QTest::keyClick(Edit(2), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(n->AbsTime(), 480);
+  EXPECT_EQ(n->GetPartner()->AbsTime(), 550);
+  ASSERT_EQ(List().EditRow(), List().FindRow(n, 0));
+  ASSERT_NE(Edit(2), nullptr);
+  EXPECT_EQ(Edit(2)->text(), "480");
+}
+
 TEST_F(EventList, AClickOnACellPutsTheFocusInItsEditor) {
   view->activateWindow();
   const int row = List().FindRow(b, 0);

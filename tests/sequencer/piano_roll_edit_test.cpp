@@ -480,6 +480,26 @@ TEST_F(PianoRollEditing, DoubleClickingANoteEditsItInTheNoteEventDialog) {
   }
 }
 
+// Times shown in measures and beats have lost their ticks: a note that starts and ends off the
+// beat keeps its times through the dialog when only its velocity is changed (reading the
+// shown "3 : 3" back had moved it onto the beat and cut its length to a beat).
+TEST_F(PianoRollEditing, TheNoteEventDialogKeepsTheTicksOfTimesLeftAsShown) {
+  doc.Env().nTimeFormat = kTimeFormatMeasureBeat;
+  InsertNote(scene.Track(), 0, 65, 1000, 1100, 100);
+  view.OnUpdate(nullptr, kHintMeasuresRebuilt, nullptr);
+  const std::string before = Events(scene.Track());
+  std::string shownStart;
+  ASSERT_TRUE(AnswerNoteEventDialog(At(1050, 65), [&](CNoteEventDlg& dlg) {
+    shownStart = dlg.Item<CRangeEdit>(kNoteEventStart)->text().toStdString();
+    dlg.Item<CRangeEdit>(kNoteEventVelocity)->setText("50");
+    dlg.Item<QPushButton>(IDC_OK)->click();
+  }));
+  EXPECT_EQ(shownStart, "3 : 3");
+  const std::string notes = Notes(scene.Track());
+  EXPECT_NE(notes.find("1000-1100 k65 v50 c0"), std::string::npos) << notes;
+  ExpectOneUndoStep(before);
+}
+
 // The pitch list names the keys as the chosen voice does: choosing the drum voice (10) renames
 // it with drum names at once, keeping the key chosen, and choosing a melodic voice again gives
 // the note names back; the note itself changes only through OK.
@@ -571,7 +591,7 @@ TEST_F(PianoRollEditing, DraggingATiedNoteMovesTheWholeChainAsOnePlainNote) {
 // behind in that window.
 TEST_F(PianoRollEditing, TheNoteEventControlsOpenInPlaceAndAreReadWhenTheyClose) {
   doc.Env().nTimeFormat = kTimeFormatTicks;
-  const CMidiEvent* note = nullptr;
+  CMidiEvent* note = nullptr;
   for (uint16_t pos = scene.Track().m_Events.GetHeadPosition(); pos && !note; pos = scene.Track().m_Events.NextPosition(pos))
     if (scene.Track().EventAt(pos)->IsNoteOn() && scene.Track().EventAt(pos)->AbsTime() == 384) note = scene.Track().EventAt(pos);
   ASSERT_NE(note, nullptr);
@@ -600,6 +620,7 @@ TEST_F(PianoRollEditing, TheNoteEventControlsOpenInPlaceAndAreReadWhenTheyClose)
     dlg.StepPitch(true);
     dlg.CloseInPlace(read);
     EXPECT_FALSE(dlg.ControlsReady());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(host.findChildren<QWidget*>().isEmpty()) << "the controls are gone";
     EXPECT_EQ(dlg.Values().nVelocity, read ? 90 : 120);
     EXPECT_EQ(dlg.Values().nKey, read ? 73 : 72);
