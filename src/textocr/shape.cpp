@@ -201,6 +201,32 @@ int TakeShape(ShapeList* list, ShapeList* other, int i) {
   return 0;
 }
 
+int JoinListItems(ShapeList* list, int i, int j) {
+  Shape* into = list->items[i];
+  const Shape* from = list->items[j];
+  if (into->refCount != 1 || into->pointCount == 0 || from->pointCount == 0) {
+    Shape* joined = AddShapes(into, from);
+    if (!joined) return -1;
+    ReplaceShape(list, i, joined);
+  } else {
+    const int n = into->pointCount + from->pointCount;
+    if (n > into->pointCapacity && AddPoint(into, std::max(n, 2 * into->pointCapacity)) != 0) return -1;
+    std::memcpy(into->points + into->pointCount, from->points, sizeof(ShapePoint) * size_t(from->pointCount));
+    into->pointCount = n;
+    into->left = std::min(into->left, from->left);
+    into->top = std::min(into->top, from->top);
+    into->right = std::max(into->right, from->right);
+    into->bottom = std::max(into->bottom, from->bottom);
+    // A joined shape starts without a cached image or result, as a new one does.
+    into->image.reset();
+    std::free(into->result);
+    into->result = nullptr;
+    into->resultSize = 0;
+  }
+  RemoveShape(list, j);
+  return 0;
+}
+
 void OffsetShapes(ShapeList* list, int dx, int dy) {
   for (int i = 0; i < list->count; ++i) {
     Shape* s = list->items[i];

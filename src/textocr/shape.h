@@ -91,6 +91,11 @@ int ReplaceShape(ShapeList* list, int i, Shape* shape);
 void RemoveShape(ShapeList* list, int i);
 // Moves item i of `other` to the end of `list`; its reference count ends where it started.
 int TakeShape(ShapeList* list, ShapeList* other, int i);
+// Joins item j (i != j) onto item i and removes item j: item i becomes what AddShapes(item i,
+// item j) makes. A shape that only this list holds grows in place, its room for points doubling,
+// so that a shape which takes in many others one after another is not copied at every join.
+// 0, or -1 (the list as it was) when memory runs out.
+int JoinListItems(ShapeList* list, int i, int j);
 void OffsetShapes(ShapeList* list, int dx, int dy);
 // Same shapes, shared (each count + 1); null when out of memory.
 ShapeList* CopyShapeList(const ShapeList* list);

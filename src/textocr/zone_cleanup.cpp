@@ -226,10 +226,7 @@ void FuseShapes(ShapeList* shapes, int w, int h) {
         const int narrower = std::min(Width(p), Width(q));
         const Shape* lower = (q->top > p->top || (q->top == p->top && q->bottom > p->bottom)) ? q : p;
         if (2 * overlap >= narrower && (combined <= 3 * h / 2 || Width(lower) > w / 3 || Height(lower) > h / 3)) {
-          Shape* joined = AddShapes(p, q);
-          if (!joined) return;
-          ReplaceShape(shapes, i, joined);
-          RemoveShape(shapes, j);
+          if (JoinListItems(shapes, i, j) != 0) return;
           j = i + 1;
           continue;
         }
@@ -243,10 +240,7 @@ void MergeOverlappingPieces(ShapeList* pieces) {
   for (int i = 0; i < pieces->count; ++i) {
     for (int j = i + 1; j < pieces->count;) {
       if (HorizontalOverlapRatio(pieces->items[i], pieces->items[j]) >= kHalfOverlap) {
-        Shape* joined = AddShapes(pieces->items[i], pieces->items[j]);
-        if (!joined) return;
-        ReplaceShape(pieces, i, joined);
-        RemoveShape(pieces, j);
+        if (JoinListItems(pieces, i, j) != 0) return;
         j = i + 1;
       } else {
         ++j;

@@ -213,10 +213,7 @@ void MergeZones(ShapeList* blocks, int tw, int th, int pageWidth) {
         ++j;
         continue;
       }
-      Shape* merged = AddShapes(blocks->items[i], blocks->items[j]);
-      if (!merged) return;  // out of memory: the blocks stay as they are
-      ReplaceShape(blocks, i, merged);
-      RemoveShape(blocks, j);
+      if (JoinListItems(blocks, i, j) != 0) return;  // out of memory: the blocks stay as they are
       j = i + 1;
     }
   }

@@ -128,6 +128,52 @@ TEST(ShapeList, InsertReplaceAndRemoveKeepOrderAndCounts) {
   EXPECT_EQ(GetListItem(list.get(), 2), c);
 }
 
+// Joining item j onto item i gives what AddShapes gives, whether the list alone holds item i
+// (it then grows in place) or another list shares it (which must keep its own shape as it was).
+TEST(ShapeList, JoiningItemsMatchesTheirUnionAndLeavesSharedShapesAlone) {
+  struct Case {
+    const char* name;
+    bool shared;  // item i is held by a second list too
+    int joins;    // shapes joined one after another onto item 0
+  };
+  for (const Case& c : {Case{"held alone, once", false, 1}, Case{"held alone, many times", false, 40},
+                        Case{"shared, once", true, 1}, Case{"shared, many times", true, 40}}) {
+    SCOPED_TRACE(c.name);
+    ShapeListPtr list(NewShapeList());
+    ShapeListPtr other(NewShapeList());
+    Shape* first = RectShape(0, 0, 3, 2);
+    PushShape(list.get(), first);
+    ASSERT_EQ(AllocShapeResult(first, 4), 0);
+    GetShapeImg(first);
+    if (c.shared) PushShape(other.get(), first);
+    ShapePtr expected(CopyShape(first));
+    for (int k = 1; k <= c.joins; ++k) PushShape(list.get(), RectShape(3 * k, -k, 3 * k + 1, k % 3));
+    for (int k = 1; k <= c.joins; ++k) {
+      ShapePtr sum(AddShapes(expected.get(), GetListItem(list.get(), 1)));
+      ASSERT_EQ(JoinListItems(list.get(), 0, 1), 0);
+      expected = std::move(sum);
+    }
+    ASSERT_EQ(GetListCount(list.get()), 1);
+    const Shape* joined = GetListItem(list.get(), 0);
+    EXPECT_EQ(joined->refCount, 1);
+    ASSERT_EQ(joined->pointCount, expected->pointCount);
+    for (int p = 0; p < joined->pointCount; ++p) {
+      EXPECT_EQ(joined->points[p].x, expected->points[p].x) << p;
+      EXPECT_EQ(joined->points[p].y, expected->points[p].y) << p;
+    }
+    EXPECT_EQ(std::vector<int>({joined->left, joined->top, joined->right, joined->bottom}),
+              std::vector<int>({expected->left, expected->top, expected->right, expected->bottom}));
+    EXPECT_EQ(joined->image, nullptr);  // the image and result of the first shape are gone
+    EXPECT_EQ(joined->result, nullptr);
+    if (c.shared) {
+      EXPECT_EQ(first->pointCount, 12);
+      EXPECT_EQ(first->right, 3);
+      EXPECT_NE(first->result, nullptr);
+      EXPECT_EQ(first->refCount, 1);
+    }
+  }
+}
+
 TEST(ShapeList, BoundsOffsetsDuplicatesAndImages) {
   ShapeListPtr list(NewShapeList());
   int l = 9, t = 9, r = 9, b = 9;
