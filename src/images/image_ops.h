@@ -8,6 +8,7 @@
 // operation reads or writes outside an image.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +71,16 @@ int Despeckle(EngineImage* dst, const EngineImage* src);
 inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void SetBit(uint8_t* row, int x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
 inline void ClearBit(uint8_t* row, int x) { row[x >> 3] &= uint8_t(~(0x80 >> (x & 7))); }
+// Black pixels of [x0, x1) in a bilevel row (0 when x1 <= x0), a byte at a time.
+inline int CountBlackInRow(const uint8_t* row, int x0, int x1) {
+  if (x1 <= x0) return 0;
+  const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+  const unsigned head = 0xFFu >> (x0 & 7), tail = (0xFF00u >> (((x1 - 1) & 7) + 1)) & 0xFFu;
+  if (b0 == b1) return std::popcount(unsigned(row[b0]) & head & tail);
+  int n = std::popcount(unsigned(row[b0]) & head) + std::popcount(unsigned(row[b1]) & tail);
+  for (int b = b0 + 1; b < b1; ++b) n += std::popcount(unsigned(row[b]));
+  return n;
+}
 // The byte with its bit order reversed.
 inline constexpr std::array<uint8_t, 256> kReversedBits = [] {
   std::array<uint8_t, 256> t{};

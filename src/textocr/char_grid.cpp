@@ -120,11 +120,10 @@ int ShrinkToLum(double* grid, const EngineImage* img, int gw, int gh) {
     int r0, r1;
     band(i, gh, h, &r0, &r1);
     for (int j = 0; j < gw; ++j) {
-      int white = 0;
       const int c0 = colStart[size_t(j)], c1 = colEnd[size_t(j)];
-      for (int y = r0; y < r1; ++y)
-        for (int x = c0; x < c1; ++x) white += !Black(img, x, y);
       const int cells = (r1 - r0) * (c1 - c0);
+      int white = cells;
+      for (int y = r0; y < r1; ++y) white -= CountBlackInRow(ImgGetRow(img, y), c0, c1);
       grid[i * gw + j] = dark[size_t(255 * white / cells)];
     }
   }

@@ -25,16 +25,7 @@ long CountBlack(const EngineImage* img, int x0, int y0, int x1, int y1) {
   x1 = std::min(x1, ImgGetWidth(img));
   y1 = std::min(y1, ImgGetHeight(img));
   long n = 0;
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* row = ImgGetRow(img, y);
-    for (int x = x0; x < x1;) {
-      const int b = x >> 3, bit = x & 7;
-      const int take = std::min(8 - bit, x1 - x);
-      const unsigned mask = ((0xFFu >> bit) & (0xFFu << (8 - bit - take))) & 0xFF;
-      n += __builtin_popcount(row[b] & mask);
-      x += take;
-    }
-  }
+  for (int y = y0; y < y1; ++y) n += CountBlackInRow(ImgGetRow(img, y), x0, x1);
   return n;
 }
 

@@ -14,6 +14,25 @@ using test::MakeNoise;
 using test::Picture;
 using test::Px;
 
+// Spans that start and end inside a byte, on its edges, within one byte and across many,
+// over a row whose bits follow no pattern.
+TEST(CountBlackInRow, CountsEveryBlackPixelOfTheSpanAndNoneOutsideIt) {
+  uint8_t row[12];
+  for (int b = 0; b < 12; ++b) row[b] = uint8_t((b * 73 + 41) ^ (b << 5));
+  auto slow = [&](int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += GetBit(row, x);
+    return n;
+  };
+  for (int x0 = 0; x0 < 96; ++x0)
+    for (int x1 = 0; x1 <= 96; ++x1) ASSERT_EQ(CountBlackInRow(row, x0, x1), slow(x0, x1)) << x0 << ".." << x1;
+  const uint8_t full[3] = {0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(CountBlackInRow(full, 3, 4), 1);
+  EXPECT_EQ(CountBlackInRow(full, 7, 17), 10);
+  EXPECT_EQ(CountBlackInRow(full, 0, 24), 24);
+  EXPECT_EQ(CountBlackInRow(full, 9, 9), 0);
+}
+
 TEST(ThresholdImage, BlackBelowTheThresholdAcrossWholeAndPartialBytes) {
   // 300 columns: whole 16-pixel groups, whole bytes and a partial last byte.
   ImagePtr grey = MakeGrey(300, 3, [](int x, int y) { return (x * 7 + y * 31) % 256; });
