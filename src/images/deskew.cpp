@@ -25,6 +25,9 @@ constexpr int kReduceAboveWidth = 1000;
 constexpr int kReduceAboveHeight = 100;
 constexpr int kReducedThreshold = 250;  // below 255: a block with one black pixel is black
 constexpr int kGreyThreshold = 127;
+// Black pixels of a row are put in the projection's bins this many at a time where they lie
+// side by side in one bin.
+constexpr size_t kHistoStretch = 16;
 
 // Bracketing of the minimum.
 constexpr double kFirstAngle = -1.0;  // degrees
@@ -255,10 +258,24 @@ int VertHistoAngle(const PointRows& points, double angle, std::vector<int>* out)
     const std::vector<uint16_t>& xs = points.rows[size_t(y)];
     if (xs.empty()) continue;
     const double base = n * 0.5 + c * (y - h * 0.5);
-    for (uint16_t x : xs) {
-      const int bin = int(base - xTerm[x]);
-      if (bin >= 0 && bin < n) ++bins[bin];
+    auto binOf = [&](uint16_t x) { return int(base - xTerm[x]); };
+    const size_t count = xs.size();
+    size_t i = 0;
+    // The bin falls or rises with x (each step of the sum rounds the same way), so a stretch
+    // of neighbouring black pixels whose first and last share a bin lies wholly in it: the
+    // stretch is counted at once, as the pixels one by one would count it.
+    for (; i + kHistoStretch <= count; i += kHistoStretch) {
+      const uint16_t first = xs[i], last = xs[i + kHistoStretch - 1];
+      const int bin = binOf(first);
+      if (last - first == int(kHistoStretch) - 1 && binOf(last) == bin) {
+        if (bin >= 0 && bin < n) bins[bin] += int(kHistoStretch);
+        continue;
+      }
+      for (size_t k = i; k < i + kHistoStretch; ++k)
+        if (const int b = binOf(xs[k]); b >= 0 && b < n) ++bins[b];
     }
+    for (; i < count; ++i)
+      if (const int b = binOf(xs[i]); b >= 0 && b < n) ++bins[b];
   }
   return n;
 }

@@ -53,6 +53,29 @@ TEST(VertHistoAngle, ProjectsRowsAtZeroAndTiltedFramesOtherwise) {
   EXPECT_GE(total, test::CountBlack(img.get()) * 95 / 100);  // only pixels on the far edges may fall out
 }
 
+// Long strokes (whose pixels the projection counts a stretch at a time) and scattered pixels,
+// at small and large angles either way: every pixel lands in the bin its own position gives.
+TEST(VertHistoAngle, EveryPixelLandsInTheBinOfItsOwnPosition) {
+  ImagePtr img = MakeBilevel(700, 60, [](int x, int y) {
+    return (y % 9 < 2 && x > 20 && x < 680) || (x * 37 + y * 11) % 23 == 0 || (y == 30 && x % 40 < 33);
+  });
+  PointRows points;
+  ASSERT_EQ(img2ptimg(&points, img.get()), 0);
+  for (double angle : {0.05, -0.05, 0.4, -0.7, 1.5, -3.0, 12.0}) {
+    SCOPED_TRACE(angle);
+    std::vector<int> bins;
+    const int n = VertHistoAngle(points, angle, &bins);
+    const double t = angle * M_PI / 180, c = std::cos(t), s = std::sin(t);
+    std::vector<int> expected(size_t(n), 0);
+    for (int y = 0; y < 60; ++y)
+      for (uint16_t x : points.rows[size_t(y)]) {
+        const int bin = int(n * 0.5 + c * (y - 60 * 0.5) - s * (x - 700 * 0.5));
+        if (bin >= 0 && bin < n) ++expected[size_t(bin)];
+      }
+    EXPECT_EQ(bins, expected);
+  }
+}
+
 TEST(Deskew, MeasuresTheAngleThatStraightensThePage) {
   struct Case {
     const char* what;
