@@ -115,6 +115,21 @@ bool MeasureLimits(ScoreHeader* h, int row, int x, int* left, int* right) {
   return true;
 }
 
+// A note entered into a stem widens the stem's box by a square round the head's page point
+// (a quarter of the staff's height wide, within the page) and the column's box by the stem's.
+void TakeInHeadSquare(ScoreHeader* h, const StaffPlace& p, int column, int stem, Point page) {
+  const Rect16 staff = p.staff->m_rcStaff;
+  const int half = (staff.Height() + 4) >> 3;
+  Rect16 square(page.x - half, page.y - half, page.x + half, page.y + half);
+  ClipRect16ToImage(GetPageImage(h), square, square);
+  square.Offset(-staff.left, -staff.top);
+  SymbolRecord* s = p.At(stem);
+  Rect16 united = s->m_rcBounds;
+  if (UnionRect16(united, s->m_rcBounds, square)) s->m_rcBounds = united;
+  SymbolRecord* col = p.At(column);
+  if (UnionRect16(united, col->m_rcBounds, s->m_rcBounds)) col->m_rcBounds = united;
+}
+
 }  // namespace
 
 Rect16 detail::JoinBox(const ScoreHeader* score, const Rect16& staff, Point page) {
@@ -174,17 +189,96 @@ int detail::InsertStemNote(ScoreHeader* h, int row, int stem, int position, bool
 }
 
 int detail::EnterStemNote(ScoreHeader* h, int row, int column, int stem, int y, bool sound) {
+  return EnterStemNoteAt(h, row, column, stem, StaffPositionOfY(h, row, y), sound);
+}
+
+int detail::EnterStemNoteAt(ScoreHeader* h, int row, int column, int stem, int position, bool sound) {
   StaffPlace p;
   if (!GetStaffPlace(h, row, &p)) return -1;
   p.slot->m_nColumn = int16_t(column);
   p.slot->m_nStem = int16_t(stem);
-  const int position = StaffPositionOfY(h, row, y);
   SeekNotePosition(h, row, position);
   return InsertStemNote(h, row, stem, position, sound);
 }
 
-int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
-                bool joinBeams) {
+namespace {
+
+// Fields of a chord built whole that only its writer knows.
+namespace whole_chord {
+constexpr int kStemArticulation = 21;
+constexpr int kStemFermataBowing = 25;
+constexpr int kStemPlaybackPercents = 32;  // four bytes
+constexpr int kNoteAccidental = 12;
+constexpr int kNoteAccidentalDistance = 16;
+constexpr int kBeamGroup = 16;
+constexpr int kBeamSlope = 19;
+}  // namespace whole_chord
+
+// Writes the fields of a chord built whole into the stem at `stem` of the column at `column`
+// on row 0's staff, whose first note InsertChord's work entered (the slot's note), then its
+// other notes; the heads' sides and dots are set once every note stands.
+void FillWholeChord(ScoreHeader* h, int column, int stem, const WholeChord& chord) {
+  using namespace whole_chord;
+  StaffPlace p;
+  if (!GetStaffPlace(h, kEditRow, &p)) return;
+  SymbolRecord* s = p.At(stem);
+  s->m_nAnchorOffset = int16_t(chord.anchor);
+  if (chord.beamAtOtherEnd) SetRecU8(s, kStemFlipOffset, RecU8(s, kStemFlipOffset) | kStemFlipMark);
+  SetRecU8(s, kStemArticulation, RecU8(s, kStemArticulation) | chord.articulation);
+  SetRecU8(s, kStemFermataBowing, RecU8(s, kStemFermataBowing) | chord.fermataBowing);
+  for (int i = 0; i < 4; ++i) SetRecU8(s, kStemPlaybackPercents + i, chord.playbackPercents[i]);
+  if (chord.hasBeam && p.TagAt(stem + kStemRecordBytes) == kTagBeam) {
+    SymbolRecord* b = p.At(stem + kStemRecordBytes);
+    SetRecU16(b, kBeamGroup, chord.beam.group);
+    SetRecU8(b, kBeamSlope, RecU8(b, kBeamSlope) | chord.beam.slope);
+    b->m_rcBounds = chord.beam.bounds;
+  }
+  auto setBounds = [&] {
+    GetStaffPlace(h, kEditRow, &p);
+    p.At(stem)->m_rcBounds = chord.bounds;
+    p.At(column)->m_rcBounds = chord.bounds;
+  };
+  auto fill = [&](int note, const WholeChordNote& n) {
+    GetStaffPlace(h, kEditRow, &p);
+    SymbolRecord* r = p.At(note);
+    if (p.TagAt(note) != kTagNote) return;
+    SetRecU8(r, kNoteSideOffset, RecU8(r, kNoteSideOffset) | n.staffSide);
+    if (n.accidental >= 0) {
+      SetRecU8(r, kNoteAccidental, uint8_t(n.accidental));
+      SetRecU16(r, kNoteAccidentalDistance, n.accidentalDistance);
+    }
+  };
+  const int first = p.slot->m_nNote;
+  setBounds();
+  fill(first, chord.notes.front());
+  for (size_t k = 1; k < chord.notes.size(); ++k) {
+    const WholeChordNote& n = chord.notes[k];
+    GetStaffPlace(h, kEditRow, &p);
+    if (StemNoteCount(p.At(stem)) >= kMaxStemNotes) break;
+    p.slot->m_nColumn = int16_t(column);
+    p.slot->m_nStem = int16_t(stem);
+    if (SeekNotePosition(h, kEditRow, n.position) <= 0) continue;  // a note stands there already
+    const int note = detail::InsertStemNote(h, kEditRow, stem, n.position, false);
+    if (note < 0) break;
+    fill(note, n);
+    // Each note after the first widens the boxes as an entered note does; a note of a
+    // neighbouring staff sets them back to the chord's.
+    GetStaffPlace(h, kEditRow, &p);
+    TakeInHeadSquare(h, p, column, stem, {chord.page.x, n.pageY});
+    if (n.staffSide) setBounds();
+  }
+  GetStaffPlace(h, kEditRow, &p);
+  p.slot->m_nColumn = int16_t(column);
+  p.slot->m_nStem = int16_t(stem);
+  CopyCursorPosition(h, kEditRow, kWalkRow);
+  LayoutNoteHeads(h, kWalkRow);
+}
+
+// InsertChord's work; with `whole`, its stem's first note at the chord's first position, and
+// its fields and other notes written (no sound, no layout of the heads' sides until all stand,
+// no lyrics laid out).
+int WriteChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
+               bool joinBeams, const WholeChord* whole) {
   const Rect16* system = GetSystemRect(h, kEditRow);
   if (!system || !InRange16(page.x, system->left, system->right)) return -1;
   if (value & kValueRest) return InsertMeasureRest(h, page, value, dots);
@@ -224,7 +318,8 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
     place = SeekPlaceOfStem(h, at, flags, withNote, voice);
     if (place <= 0) return -1;
   }
-  if (!detail::EnsureStaffRoom(h, kEditRow, kChordBytes)) return -1;
+  const int extraNotes = whole ? int(whole->notes.size()) - 1 : 0;
+  if (!detail::EnsureStaffRoom(h, kEditRow, kChordBytes + extraNotes * kNoteRecordBytes)) return -1;
   GetStaffPlace(h, kEditRow, &p);
   bool madeColumn = false;
   if (join) {
@@ -279,12 +374,14 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
   }
 
   if (withNote) {
-    if (detail::EnterStemNote(h, kEditRow, column, stem, at.y, CanSoundInsertedNote(h)) >= 0) {
+    const int note = whole ? detail::EnterStemNoteAt(h, kEditRow, column, stem, whole->notes.front().position, false)
+                           : detail::EnterStemNote(h, kEditRow, column, stem, at.y, CanSoundInsertedNote(h));
+    if (note >= 0) {
       GetStaffPlace(h, kEditRow, &p);
       s = p.At(stem);
       ChangeNoteVoice(p.staff, s, continuation ? RecU8(s, kStemVoiceOffset) : 0);
       CopyCursorPosition(h, kEditRow, kWalkRow);
-      LayoutNoteHeads(h, kWalkRow);
+      if (!whole) LayoutNoteHeads(h, kWalkRow);
     }
     GetStaffPlace(h, kEditRow, &p);
     s = p.At(stem);
@@ -299,9 +396,25 @@ int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool
   }
   s->m_bFlags = uint8_t(s->m_bFlags | kRecordEntered);
   if (RecU8(s, kStemValueOffset) & kValueRest) RenumberMeasures(h, GetPartIndex(h, kEditRow));
-  LayoutLyricsOfHeader(h, kEditRow);
+  if (whole)
+    FillWholeChord(h, column, stem, *whole);
+  else
+    LayoutLyricsOfHeader(h, kEditRow);
   ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
   return column;
+}
+
+}  // namespace
+
+int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
+                bool joinBeams) {
+  return WriteChord(h, page, value, dots, flags, withNote, beamCode, voice, joinBeams, nullptr);
+}
+
+int InsertWholeChord(ScoreHeader* h, const WholeChord& chord) {
+  if (chord.notes.empty() || (chord.value & kValueRest)) return -1;
+  return WriteChord(h, chord.page, chord.value, chord.dots, chord.flags, true, chord.beamCode, kAnyVoice, false,
+                    &chord);
 }
 
 int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
@@ -311,9 +424,7 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
   SymbolRecord* s = p.At(stem);
   if (StemNoteCount(s) >= kMaxStemNotes || StemNoteCount(s) == 0) return -1;
   if (valueFilter != 0 && RecU8(s, kStemValueOffset) != valueFilter) return -1;
-  const Rect16 staff = p.staff->m_rcStaff;
-  const int height = staff.Height();
-  const int own = StaffPositionOfY(h, kEditRow, page.y - staff.top);
+  const int own = StaffPositionOfY(h, kEditRow, page.y - p.staff->m_rcStaff.top);
   if (SeekNotePosition(h, kEditRow, own) <= 0) return -1;
   const int place = p.slot->m_nCurrent;
   const int column = p.slot->m_nColumn;
@@ -325,19 +436,10 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
   if (note < 0) return -1;
   AdjustVoiceLinks(h, kEditRow, 0, cross);
   GetStaffPlace(h, kEditRow, &p);
-  s = p.At(stem);
   SymbolRecord* n = p.At(note);
   SetRecU8(n, kNoteSideOffset, uint8_t(RecU8(n, kNoteSideOffset) | (cross & (kNoteOnStaffAbove | kNoteOnStaffBelow))));
 
-  const int half = (height + 4) >> 3;
-  Rect16 square(page.x - half, page.y - half, page.x + half, page.y + half);
-  ClipRect16ToImage(GetPageImage(h), square, square);
-  square.Offset(-staff.left, -staff.top);
-  Rect16 united = s->m_rcBounds;
-  if (UnionRect16(united, s->m_rcBounds, square)) s->m_rcBounds = united;
-  SymbolRecord* col = p.At(column);
-  if (UnionRect16(united, col->m_rcBounds, s->m_rcBounds)) col->m_rcBounds = united;
-
+  TakeInHeadSquare(h, p, column, stem, page);
   p.slot->m_nColumn = int16_t(column);
   p.slot->m_nStem = int16_t(stem);
   p.slot->m_nNote = int16_t(note);

@@ -38,8 +38,10 @@
 // line of a five-line staff); with space = (h + 2) >> 2 for a staff h high.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/geometry.h"
+#include "store/rect16.h"
 #include "store/score_blocks.h"
 
 namespace vuvoze {
@@ -75,6 +77,42 @@ constexpr int kColumnFull = -2;
 // A voice argument of InsertChord that lets the stem's direction and note find its place.
 constexpr int kAnyVoice = -1;
 
+// A chord its writer built whole (recognition): where it stands, what InsertChord would be
+// told, and the fields of its stem, beam and notes that the writer read. InsertWholeChord
+// writes it in one insertion.
+struct WholeChordNote {
+  uint8_t position = kPositionBottomLine;  // staff position code
+  uint8_t staffSide = 0;                   // kNoteOnStaffAbove or kNoteOnStaffBelow: a head of that staff
+  int accidental = -1;                     // accidental code (note +12); -1 for none
+  uint16_t accidentalDistance = 0;         // how far left of the stem's line it stands (note +16)
+  int pageY = 0;                           // the page y of the head's middle
+};
+struct WholeChordBeam {
+  uint16_t group = 0;  // the beam group's id ("beam" +16)
+  uint8_t slope = 0;   // bits or'ed into "beam" +19: which way the beam slopes
+  Rect16 bounds;       // staff coordinates
+};
+struct WholeChord {
+  Point page;     // the page point of the first note: the column's x and the stem's place
+  int value = 0;  // note-value code
+  int dots = 0;
+  int flags = 0;     // InsertChord's: direction and the beamed bit
+  int beamCode = 0;  // of a beamed stem
+  // The stem's box (staff coordinates), which its column takes too; each note after the first
+  // widens both as an entered note does.
+  Rect16 bounds;
+  int anchor = 0;                    // the stem's anchor offset
+  bool beamAtOtherEnd = false;       // the beam meets the stem at its other end (+29 flip mark)
+  uint8_t articulation = 0;          // stem +21
+  uint8_t fermataBowing = 0;         // stem +25
+  uint8_t playbackPercents[4] = {};  // stem +32 ... +35: staccato, tenuto, fermata, accent
+  bool hasBeam = false;              // beam: the fields of the stem's "beam" record
+  WholeChordBeam beam;
+  // The first note (at the stem's head end) first; a note whose place another already holds,
+  // and notes past kMaxStemNotes, are left out.
+  std::vector<WholeChordNote> notes;
+};
+
 // Inserts a note, a stem without note (withNote false) or, for a value with bit 7, a
 // whole-measure rest on every staff of the system, at the page point on row 0's staff. The
 // stem joins the column within reach of the point (a new column is made otherwise); a voice
@@ -83,6 +121,12 @@ constexpr int kAnyVoice = -1;
 // the beam group of its neighbour. The column's offset; -1 on refusal; kColumnFull.
 int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
                 bool joinBeams);
+// Writes a chord built whole at its page point on row 0's staff, placed as InsertChord places
+// its stem (no beam is joined): the column, the stem with its beam record and every note
+// with the writer's fields, the heads' sides and dots set once all notes stand. Nothing is
+// laid out: its writer lays out the page once it is written. The column's offset; -1 or
+// kColumnFull on InsertChord's refusals, or for a chord without notes.
+int InsertWholeChord(ScoreHeader* h, const WholeChord& chord);
 // Adds a note to the stem under the point (valueFilter 0: any value, else the stem's value
 // code must equal it). The column's offset; -1 (no stem, a ninth note, a note already at
 // that position, a stem without notes).

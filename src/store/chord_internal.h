@@ -113,6 +113,8 @@ int InsertStemNote(ScoreHeader* h, int row, int stem, int position, bool sound);
 // The note of a point entered with its stem: the slot on the column and stem, the note at the
 // position of staff y placed among the stem's notes (InsertStemNote). Its offset; -1.
 int EnterStemNote(ScoreHeader* h, int row, int column, int stem, int y, bool sound);
+// The same with the note's position given.
+int EnterStemNoteAt(ScoreHeader* h, int row, int column, int stem, int position, bool sound);
 
 // The offsets of a slot follow `length` bytes taken out of the stream at `at`: offsets
 // inside the removed bytes move to `at`, those after it move down.

@@ -3,6 +3,7 @@
 #include "store/staff_line.h"
 
 #include "scoremidi/score_midi_api.h"
+#include "store/record_walk.h"
 #include "store/store_blocks.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
@@ -15,10 +16,6 @@ bool IsBoundaryKind(int kind) {
 }
 
 bool IsMeasureStartKind(int kind) { return kind == SK_BARLINE || kind == SK_STAFF_BEGIN || kind == SK_STAFF_END; }
-
-SymbolRecord* RecordAt(StaffBlock* block, int offset) {
-  return reinterpret_cast<SymbolRecord*>(block->RecordArea() + offset);
-}
 
 // The offset of the record after the one at `offset`; -1 at the staff-end record, for a
 // length of 0 or a step that would pass the staff-end record.

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "store/editor_bridge_fake.h"
 #include "store/record_dump.h"
+#include "store/record_walk.h"
 #include "store/staff_builder.h"
 #include "store/store_test.h"
 
@@ -189,6 +191,120 @@ TEST_F(ChordInsertion, AChordThatFindsNoRoomLeavesNoEmptyColumnBehind) {
   OnStaff(0);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
   EXPECT_EQ(Shown(), std::vector<std::string>{"Can't allocate memory for score header buffer"});
+}
+
+// A chord built whole by its writer: every note and the writer's fields in one insertion, the
+// heads' sides and dots set once all notes stand, a note whose place is taken left out, and
+// nothing asked of the editor (a note entered by InsertChord has the lyrics laid out).
+TEST_F(ChordInsertion, AChordBuiltWholeIsWrittenInOneInsertionWithoutLayout) {
+  RecordingEditorBridge editor;
+  WholeChord chord;
+  chord.page = {200, YOf(128)};
+  chord.value = 4;
+  chord.dots = 1;
+  chord.flags = kUp;
+  chord.bounds = Rect16(188, -30, 202, 45);
+  chord.anchor = 3;
+  chord.articulation = 0x80;
+  chord.fermataBowing = 0x03;
+  chord.playbackPercents[0] = 50;
+  chord.playbackPercents[3] = 80;
+  for (const int position : {128, 129, 129, 131}) {
+    WholeChordNote note;
+    note.position = uint8_t(position);
+    note.pageY = YOf(position);
+    chord.notes.push_back(note);
+  }
+  chord.notes[1].accidental = 3;
+  chord.notes[1].accidentalDistance = 12;
+  const int column = InsertWholeChord(h, chord);
+  ASSERT_GT(column, 0);
+  EXPECT_TRUE(editor.calls.empty()) << editor.calls.front();
+  EXPECT_EQ(Dump(0),
+            "sbeg\n"
+            "vrte x=192 stems=1\n"
+            "  stem 188..205 value=04 dots=1 up notes=3 voice=0 entered\n"
+            "    not~ pos=131 left dot=6\n"
+            "    not~ pos=129 right dot=6\n"
+            "    not~ pos=128 left dot=2\n"
+            "barl measure=1\n"
+            "barl measure=2\n"
+            "barl measure=3\n"
+            "send\n");
+  OnStaff(0);
+  const SymbolRecord* stem = RecordAt(RowStaffBlock(h, kEditRow), column + kColumnRecordBytes);
+  ASSERT_NE(stem, nullptr);
+  // The writer's box, widened by the squares round the second and third heads.
+  EXPECT_EQ(stem->m_rcBounds, Rect16(188, -30, 205, 45));
+  EXPECT_EQ(RecordAt(RowStaffBlock(h, kEditRow), column)->m_rcBounds, stem->m_rcBounds);
+  EXPECT_EQ(stem->m_nAnchorOffset, 3);
+  EXPECT_EQ(RecU8(stem, 21), 0x80);
+  EXPECT_EQ(RecU8(stem, 25), 0x03);
+  EXPECT_EQ(RecU32(stem, 32), 50u | 80u << 24);
+  const SymbolRecord* flat =
+      RecordAt(RowStaffBlock(h, kEditRow), column + kColumnRecordBytes + kStemRecordBytes + kNoteRecordBytes);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(RecU8(flat, kNotePositionOffset), 129);
+  EXPECT_EQ(RecU8(flat, 12), 3);
+  EXPECT_EQ(RecU16(flat, 16), 12);
+  EXPECT_EQ(RecU8(flat, kNoteSoundOffset) & 1, 0) << "a note written whole is not sounded";
+
+  ASSERT_GT(Note(600, 130), 0);
+  EXPECT_EQ(editor.Calls("LayoutLyrics"), std::vector<std::string>{"LayoutLyrics row=0"});
+}
+
+TEST_F(ChordInsertion, AChordBuiltWholeKeepsItsBeamAndEightNotesAndIsRefusedWhereAChordIs) {
+  WholeChord chord;
+  chord.page = {200, YOf(128)};
+  chord.value = 5;
+  chord.flags = kBeamedUp;
+  chord.beamCode = 0x01;
+  chord.bounds = Rect16(188, -40, 202, 45);
+  chord.beamAtOtherEnd = true;
+  chord.hasBeam = true;
+  chord.beam = {7, 0xA0, Rect16(200, -40, 260, -30)};
+  for (int position = 128; position < 137; ++position) {
+    WholeChordNote note;
+    note.position = uint8_t(position);
+    note.pageY = YOf(position);
+    chord.notes.push_back(note);
+  }
+  const std::vector<uint8_t> empty = StaffBytes(h, kEditRow);
+  const struct {
+    const char* name;
+    Point page;
+    int value;
+    size_t notes;
+  } refused[] = {
+      {"left of the system", {-5, YOf(128)}, 5, 9},
+      {"a rest", {200, YOf(128)}, 0x82, 9},
+      {"no notes", {200, YOf(128)}, 5, 0},
+  };
+  for (const auto& c : refused) {
+    WholeChord r = chord;
+    r.page = c.page;
+    r.value = c.value;
+    r.notes.resize(c.notes);
+    EXPECT_EQ(InsertWholeChord(h, r), -1) << c.name;
+    OnStaff(0);
+    EXPECT_EQ(StaffBytes(h, kEditRow), empty) << c.name;
+  }
+
+  const int column = InsertWholeChord(h, chord);
+  ASSERT_GT(column, 0);
+  OnStaff(0);
+  StaffBlock* block = RowStaffBlock(h, kEditRow);
+  const SymbolRecord* stem = RecordAt(block, column + kColumnRecordBytes);
+  ASSERT_NE(stem, nullptr);
+  EXPECT_EQ(StemNoteCount(stem), kMaxStemNotes) << "a ninth note is left out";
+  EXPECT_EQ(RecU8(stem, kStemFlipOffset) & kStemFlipMark, kStemFlipMark);
+  EXPECT_EQ(RecU8(stem, kStemBeamCodeOffset), 0x01);
+  const SymbolRecord* beam = RecordAt(block, column + kColumnRecordBytes + kStemRecordBytes);
+  ASSERT_NE(beam, nullptr);
+  ASSERT_EQ(beam->m_dwTag, kTagBeam);
+  EXPECT_EQ(RecU16(beam, 16), 7);
+  EXPECT_EQ(RecU8(beam, 19) & 0xF0, 0xA0);
+  EXPECT_EQ(beam->m_rcBounds, Rect16(200, -40, 260, -30));
 }
 
 TEST_F(ChordInsertion, PositionCodesOfStaffY) {

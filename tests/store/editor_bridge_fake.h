@@ -42,6 +42,7 @@ class RecordingEditorBridge : public IScoreEditorBridge {
     return offset;
   }
   bool CanSoundInsertedNote(ScoreHeader*) override { return sound; }
+  void LayoutLyrics(ScoreHeader*, int row) override { calls.push_back("LayoutLyrics row=" + std::to_string(row)); }
   int LayoutClef(CStoreContext&, int offset, int x, int row) override { return Log("LayoutClef", offset, x, row); }
   int LayoutKeySignature(CStoreContext&, int offset, int x, int row) override {
     return Log("LayoutKeySignature", offset, x, row);

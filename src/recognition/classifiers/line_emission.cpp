@@ -13,6 +13,7 @@
 #include "store/chord_editing.h"
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
+#include "store/record_walk.h"
 #include "store/score_editor_bridge.h"
 #include "store/staff_block.h"
 #include "store/staff_scanners.h"
@@ -35,8 +36,10 @@ constexpr int kMaxTieWalkSteps = 1 << 20;
 
 Rect16 Narrow(const Rect& r) { return Rect16(r.left, r.top, r.right, r.bottom); }
 
-SymbolRecord* RecordAt(ScoreHeader* header, int row, int offset) {
-  return reinterpret_cast<SymbolRecord*>(GetRecordArea(header, row) + offset);
+// The position of the note at `offset` of the row's staff; -1 when there is no record there.
+int PositionOfNoteAt(ScoreHeader* header, int row, int offset) {
+  const SymbolRecord* r = RecordAt(RowStaffBlock(header, row), offset);
+  return r ? RecU8(r, kNotePositionOffset) : -1;
 }
 
 }  // namespace
@@ -166,7 +169,9 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row, CStoreContext* con
       TieWalk w;
       auto makeTie = [&]() {
         int side = GuessTieSide(context, row, w.second);
-        if (side == 0) side = RecU8(RecordAt(header, row, w.second), kNotePositionOffset) >= w.highest ? -1 : 1;
+        const SymbolRecord* second = RecordAt(RowStaffBlock(header, row), w.second);
+        if (!second) return false;
+        if (side == 0) side = RecU8(second, kNotePositionOffset) >= w.highest ? -1 : 1;
         if (w.slurOpen && !(kTieUnderSlurShare * w.slurWidth > w.endWidth)) return false;
         int ids[3];
         return EditorInsertTie(header, w.first, w.second, side, ids) > 0;
@@ -188,7 +193,8 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row, CStoreContext* con
         if (!reread && StepRecord(header, row) < 0) break;
         reread = false;
         const int at = GetRecordOffset(header, row);
-        const SymbolRecord* r = RecordAt(header, row, at);
+        const SymbolRecord* r = RecordAt(RowStaffBlock(header, row), at);
+        if (!r) break;
         const uint32_t tag = r->m_dwTag;
         if (tag == kTagStem) {
           if (w.mark < 0 || w.endSeen || w.first < 0) {
@@ -197,7 +203,8 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row, CStoreContext* con
           } else {
             w.stemAfterMark = true;
           }
-          w.notesLeft = w.stem >= 0 ? StemNoteCount(RecordAt(header, row, w.stem)) : 0;
+          const SymbolRecord* stem = w.stem >= 0 ? RecordAt(RowStaffBlock(header, row), w.stem) : nullptr;
+          w.notesLeft = stem ? StemNoteCount(stem) : 0;
           w.second = -1;
           w.lowest = 255;
           w.highest = 0;
@@ -208,8 +215,7 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row, CStoreContext* con
           w.highest = std::max(w.highest, position);
           if (w.first < 0) {
             if (!startsTie) w.first = at;
-          } else if (w.stemAfterMark && w.second < 0 &&
-                     position == RecU8(RecordAt(header, row, w.first), kNotePositionOffset)) {
+          } else if (w.stemAfterMark && w.second < 0 && position == PositionOfNoteAt(header, row, w.first)) {
             w.second = at;
             if (w.endSeen) {
               if (closeTie()) continue;

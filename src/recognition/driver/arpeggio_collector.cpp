@@ -8,6 +8,7 @@
 #include "store/arpeggios.h"
 #include "store/chord_cursors.h"
 #include "store/record_stream.h"
+#include "store/record_walk.h"
 #include "store/staff_block.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
@@ -17,9 +18,6 @@ namespace vuvoze {
 
 namespace {
 
-SymbolRecord* RecordAt(ScoreHeader* header, int row, int offset) {
-  return reinterpret_cast<SymbolRecord*>(GetRecordArea(header, row) + offset);
-}
 
 // The y of line `line` (1 top .. 5 bottom) of a staff at x.
 int StaffLineAt(const StaveEntry& entry, int x, int line) {
@@ -122,15 +120,16 @@ int CArpeggioCollector::InsertArpeggio(ScoreHeader* header, int row, int c, int 
   const int at = GetRecordOffset(header, row);
   const StaffBlock* sb = GetStoreCursor(header, row)->m_pStaff;
   const uint8_t* end = GetRecordArea(header, row) + sb->m_nUsed;
-  const SymbolRecord* column = RecordAt(header, row, at);
+  const SymbolRecord* column = RecordAt(RowStaffBlock(header, row), at);
+  if (!column) return 0;
   const int length = GetTopRecordLength(column, end);
   const Rect16& a = m_Rects[size_t(c)];
 
   // The stems of the column that the line stands in front of carry its mark.
   bool marked = false;
   for (int off = at; off < at + length;) {
-    SymbolRecord* r = RecordAt(header, row, off);
-    const int n = GetRecordLength(r);
+    SymbolRecord* r = RecordAt(RowStaffBlock(header, row), off);
+    const int n = r ? GetRecordLength(r) : 0;
     if (n <= 0) break;
     if (r->m_dwTag == kTagStem && r->m_rcBounds.top <= a.bottom - oy && r->m_rcBounds.bottom >= a.top - oy &&
         r->m_rcBounds.left > a.right - ox) {
@@ -180,7 +179,8 @@ void CArpeggioCollector::NarrowSingleRecords(ScoreHeader* header, int row) {
     if (group.records != 1 || !SeekStaffOnPage(header, row, group.pageStaff)) continue;
     const int at = FindOnStaff(header, row, group.id);
     if (at < 0) continue;
-    SymbolRecord* r = RecordAt(header, row, at);
+    SymbolRecord* r = RecordAt(RowStaffBlock(header, row), at);
+    if (!r) continue;
     if (RecU8(r, kArpeggioFirstStaffOffset) == group.staff)
       SetRecU8(r, kArpeggioLastStaffOffset, uint8_t(group.staff));
     else
@@ -246,11 +246,13 @@ int JoinArpeggioPairs(ScoreHeader* header, int row) {
       // The partner lies in another staff block: both are reached through the row anew, the
       // partner's block by stepping to its staff.
       GoToStaff(header, row, e - 1);
-      SymbolRecord* q = RecordAt(header, row, qAt);
+      SymbolRecord* q = RecordAt(RowStaffBlock(header, row), qAt);
+      if (!q) break;
       Rect16 qr = q->m_rcBounds;
       GoToStaff(header, row, e);
       SeekRecord(header, row, rAt);
-      r = RecordAt(header, row, rAt);
+      r = RecordAt(RowStaffBlock(header, row), rAt);
+      if (!r) break;
       Rect16 rr = r->m_rcBounds;
       const int16_t left = int16_t((rr.left + qr.left) / 2), right = int16_t((rr.right + qr.right) / 2);
       const int16_t qBottom = int16_t(rr.bottom + top - aboveTop);
@@ -259,13 +261,15 @@ int JoinArpeggioPairs(ScoreHeader* header, int row) {
       SetRecU8(r, kArpeggioFirstStaffOffset, uint8_t(e - 1));
       SetRecU8(r, kArpeggioLastStaffOffset, uint8_t(e));
       GoToStaff(header, row, e - 1);
-      q = RecordAt(header, row, qAt);
-      q->m_rcBounds = Rect16(left, qr.top, right, qBottom);
-      SetRecU8(q, kArpeggioFirstStaffOffset, uint8_t(e - 1));
-      SetRecU8(q, kArpeggioLastStaffOffset, uint8_t(e));
+      if ((q = RecordAt(RowStaffBlock(header, row), qAt)) != nullptr) {
+        q->m_rcBounds = Rect16(left, qr.top, right, qBottom);
+        SetRecU8(q, kArpeggioFirstStaffOffset, uint8_t(e - 1));
+        SetRecU8(q, kArpeggioLastStaffOffset, uint8_t(e));
+      }
       GoToStaff(header, row, e);
       SeekRecord(header, row, rAt);
-      r = RecordAt(header, row, rAt);
+      r = RecordAt(RowStaffBlock(header, row), rAt);
+      if (!r) break;
     }
     aboveTop = top;
   }

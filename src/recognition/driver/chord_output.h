@@ -1,7 +1,8 @@
 #pragma once
 // A recognised stem written into the score as one chord: a column with the stem record, its
-// beam record when the stem belongs to a beam, and one note per head, through the store's
-// chord insertion; and the stem erased from the page so that later passes do not see it.
+// beam record when the stem belongs to a beam, and one note per head, built whole and
+// inserted by the store at once; and the stem erased from the page so that later passes do
+// not see it.
 
 #include <cstdint>
 
@@ -57,8 +58,9 @@ uint8_t FermataBowingByte(int32_t marks);
 int ChordValueCode(const CStemRecord& stem, int end);
 
 // Writes the stem as a chord at row's current staff (the store inserts at its edit row, so
-// row is 0 in practice); staffShift is the stem's staff minus the staff written to. Sets
-// `emitted` once the store was asked (also when it refused). 1 when the chord was written.
+// row is 0 in practice); staffShift is the stem's staff minus the staff written to. Nothing is
+// laid out: the page lays its chords out once they are written. Sets `emitted` once the store
+// was asked (also when it refused). 1 when the chord was written.
 int EmitChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params, int staffShift,
               const ChordBeamLink& link);
 
