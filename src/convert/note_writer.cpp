@@ -8,6 +8,7 @@
 #include "convert/measure_reader.h"
 #include "convert/playback_tables.h"
 #include "convert/record_walk.h"
+#include "store/signatures.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -271,7 +272,7 @@ void WriteFermata(ChordContext& x, const SymbolRecord* stem, int32_t start, int3
 }  // namespace
 
 int ComputeNoteKey(int p, int c, int a, AccidentalBuffer& buffer, int k) {
-  if (c == kPercussionClef) return GetDrumMapKey(p);
+  if (c == kClefPercussion) return GetDrumMapKey(p);
   if (c < 0 || c > 9) c = 1;
   const int step = p - 2;
   int octave = step / 7;

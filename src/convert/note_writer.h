@@ -15,8 +15,6 @@ class CConversion;
 // 2 double sharp, 255 flat, 254 double flat, 15 natural.
 using AccidentalBuffer = uint8_t[128];
 
-constexpr int kPercussionClef = 10;
-
 // The MIDI key of a note at staff position p under clef c, with its accidental code a (0x80
 // sharp, 0xC0 double sharp, 0x20 flat, 0x30 double flat, 0x08 natural, else none), which it
 // also stores in the buffer, and the key signature k (sharps positive). On a percussion staff

@@ -37,7 +37,6 @@
 namespace vuvoze {
 namespace {
 
-constexpr uint8_t kClefChangeBit = 0x80;
 constexpr int kDynamicCodeOffset = 16;
 constexpr int kCurveBytes = 42;
 constexpr int kCurvePointsByte = 22;  // ties and slurs: four control points

@@ -28,7 +28,6 @@ namespace vuvoze {
 namespace {
 
 constexpr int kClefTypeByte = 16;
-constexpr uint8_t kClefChangeBit = 0x80;  // a clef change inside a staff
 constexpr int kDrumChannel = 9;
 constexpr int kAllVoicesOfStaff = 255;
 
@@ -90,8 +89,8 @@ int CScoreEditor::ApplyClefTool(int toolId, Rect* rect, const CZoomRatio*) {
   const int partStaff = GetStaffPart(kEditRow, GetStaffIndex(kEditRow));
 
   int drum = 0;
-  const int ruleMode = editMode == kModeInsert     ? kClefEditInsert
-                       : editMode == kModeChange   ? kClefEditChange
+  const int ruleMode = editMode == kModeInsert        ? kClefEditInsert
+                       : editMode == kModeChange      ? kClefEditChange
                        : editMode == kModeDeleteGroup ? kClefEditDelete
                                                       : 0;
   if (ruleMode && !CheckDrumClef(*this, ruleMode, tool->type, point, &drum)) return kToolNothing;

@@ -19,8 +19,7 @@ namespace {
 
 constexpr uint32_t kIdsDrumClefRefused = 144;
 constexpr uint32_t kIdsDoNotDisplayInfo = 124;
-constexpr uint8_t kClefCodeMask = 0x7F;  // without the small-clef-change bit
-constexpr int kInsertReachLimit = 100;   // page units from the staff's start
+constexpr int kInsertReachLimit = 100;  // page units from the staff's start
 
 // True when the clef record whose horizontal extent holds staff x on row 0 is a percussion
 // clef.
@@ -29,7 +28,7 @@ bool IsPercussionClefAt(CScoreContext& context, int x) {
   for (int at = cursor.FindNext(kTagClef); at >= 0; at = cursor.FindNext(kTagClef)) {
     const SymbolRecord* r = cursor.GetRecord();
     if (x >= r->m_rcBounds.left && x <= r->m_rcBounds.right)
-      return (RecU8(r, kClefTypeOffset) & kClefCodeMask) == kClefCodePercussion;
+      return (RecU8(r, kClefTypeOffset) & kClefTypeMask) == kClefPercussion;
   }
   return false;
 }
@@ -77,7 +76,7 @@ bool CheckDrumClef(CScoreContext& context, int mode, int code, Point page, int* 
   const StaffBlock* block = h ? CSymbolCursor(&context, kEditRow, -1).GetStaffBlock() : nullptr;
   if (!block) return true;
   const Point staff{page.x - block->m_rcStaff.left, page.y - block->m_rcStaff.top};
-  const bool percussion = (code & kClefCodeMask) == kClefCodePercussion;
+  const bool percussion = (code & kClefTypeMask) == kClefPercussion;
   switch (mode) {
     case kClefEditInsert:
       if (!percussion) return true;

@@ -4,6 +4,7 @@
 // so inserting, changing or deleting a percussion clef anywhere else is refused.
 
 #include "platform/core/geometry.h"
+#include "store/signatures.h"
 
 namespace vuvoze {
 
@@ -16,8 +17,6 @@ constexpr int kClefEditDelete = 64;
 
 // The application's show bit of the message a refusal shows.
 constexpr unsigned kShowDrumClefMessage = 0x20;
-
-constexpr int kClefCodePercussion = 10;
 
 // Judges a clef edit of `mode` at a page point on row 0's staff (`code`: the clef inserted, or
 // the clef a change makes). *result: 1 when the edit puts a percussion clef there, -1 when it

@@ -9,6 +9,7 @@
 #include "store/chord_internal.h"
 #include "store/record_stream.h"
 #include "store/record_tags.h"
+#include "store/signatures.h"
 #include "store/score_editor_bridge.h"
 #include "store/stem_links.h"
 #include "store/store_blocks.h"
@@ -18,7 +19,6 @@ namespace vuvoze {
 namespace {
 
 constexpr int kVoiceCounterOffset = 22;  // StaffBlock: four 16-bit stem counters
-constexpr uint8_t kClefChange = 0x80;    // clef type: a change within the staff
 constexpr uint8_t kNoteCrossBits = 0x30; // note drawn on the staff above or below
 
 bool IsRestStem(const SymbolRecord* stem) {
@@ -130,7 +130,7 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
     if (IsColumnTag(tag)) column = off;
     if (!candidate || tag == kTagBarline || tag == kTagBeam || tag == kTagBeamCont || tag == kTagKeySig ||
         tag == kTagTimeSig || tag == kTagStaffBegin || tag == kTagStaffEnd ||
-        (tag == kTagClef && !(RecU8(r, kClefTypeOffset) & kClefChange))) {
+        (tag == kTagClef && !(RecU8(r, kClefTypeOffset) & kClefChangeBit))) {
       off += length;
       continue;
     }

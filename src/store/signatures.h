@@ -39,6 +39,10 @@ constexpr uint8_t kClefTenor = 5;
 constexpr uint8_t kClefTrebleOctave = 7;
 constexpr uint8_t kClefBassOctave = 8;
 constexpr uint8_t kClefPercussion = 10;
+// The clef type byte's high bit marks a clef change inside a staff (drawn small); the low
+// seven bits are the type.
+constexpr uint8_t kClefChangeBit = 0x80;
+constexpr uint8_t kClefTypeMask = 0x7F;
 // Bits of the score-part's mode byte that keep a signature edit from realigning the measures.
 constexpr uint8_t kPartNoRealign = 0xD0;
 constexpr uint8_t kPartNoKeyRealign = 0xC0;

@@ -34,8 +34,7 @@ constexpr int kStrategyKeepLineSpace = 0, kStrategyLinkToKey = 1, kStrategyMoveO
 // Directions of a key change: notes not moved, up, down, to the closest tonic.
 constexpr int kDirectionKeep = 0, kDirectionUp = 1, kDirectionDown = -1, kDirectionClosest = 2;
 
-// Clef types (kClefTreble, kClefBass ...) are the store's (store/signatures.h).
-constexpr uint8_t kClefTypeMask = 0x7F;
+// Clef types (kClefTreble, kClefBass ...) and kClefTypeMask are the store's (store/signatures.h).
 // Set on clefs that a clef change inserted, so that a later change can take them out again.
 constexpr uint8_t kClefChangeFlag = 0x80;
 

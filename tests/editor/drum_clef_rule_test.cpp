@@ -24,9 +24,7 @@ class DrumClefRule : public ::testing::Test {
     ASSERT_TRUE(score.ok());
     previousUi = SetUserInterface(&ui);
   }
-  void TearDown() override {
-    SetUserInterface(previousUi);
-  }
+  void TearDown() override { SetUserInterface(previousUi); }
   // A clef of `code` at the start of staff (system, staff), 30 wide.
   void PutClef(int system, int staff, int code) {
     ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, system, staff));
@@ -51,28 +49,28 @@ class DrumClefRule : public ::testing::Test {
 };
 
 TEST_F(DrumClefRule, JudgesEachEditByWhereThePartStaffFirstAppears) {
-  PutClef(0, 1, kClefCodePercussion);
+  PutClef(0, 1, kClefPercussion);
   PutClef(1, 0, 1);
-  PutClef(1, 1, kClefCodePercussion | 0x80);  // a small clef change counts as percussion too
+  PutClef(1, 1, kClefPercussion | 0x80);  // a small clef change counts as percussion too
   const struct {
     const char* what;
     int system, staff, mode, code, x;
     bool allowed;
     int result;
   } cases[] = {
-      {"percussion inserted at a first system's start", 0, 0, kClefEditInsert, kClefCodePercussion, 10, true, 1},
-      {"inserted within twice the staff height", 0, 0, kClefEditInsert, kClefCodePercussion, 80, true, 1},
-      {"inserted past twice the staff height", 0, 0, kClefEditInsert, kClefCodePercussion, 81, false, 1},
-      {"percussion inserted in a later system", 1, 0, kClefEditInsert, kClefCodePercussion, 10, false, 1},
+      {"percussion inserted at a first system's start", 0, 0, kClefEditInsert, kClefPercussion, 10, true, 1},
+      {"inserted within twice the staff height", 0, 0, kClefEditInsert, kClefPercussion, 80, true, 1},
+      {"inserted past twice the staff height", 0, 0, kClefEditInsert, kClefPercussion, 81, false, 1},
+      {"percussion inserted in a later system", 1, 0, kClefEditInsert, kClefPercussion, 10, false, 1},
       {"another clef inserted in a later system", 1, 0, kClefEditInsert, 1, 10, true, 0},
-      {"a clef changed to percussion in a later system", 1, 0, kClefEditChange, kClefCodePercussion, 10, false, 1},
+      {"a clef changed to percussion in a later system", 1, 0, kClefEditChange, kClefPercussion, 10, false, 1},
       {"a percussion clef changed away in a later system", 1, 1, kClefEditChange, 1, 10, false, -1},
       {"a percussion clef changed away in the first system", 0, 1, kClefEditChange, 1, 10, true, -1},
       {"a plain clef changed to another", 1, 0, kClefEditChange, 2, 10, true, 0},
       {"a percussion clef deleted in a later system", 1, 1, kClefEditDelete, 0, 10, false, -1},
       {"a plain clef deleted in a later system", 1, 0, kClefEditDelete, 0, 10, true, 0},
       {"a point beside the clef is no clef", 1, 1, kClefEditDelete, 0, 200, true, 0},
-      {"an edit of another kind", 1, 1, 128, kClefCodePercussion, 10, true, 0},
+      {"an edit of another kind", 1, 1, 128, kClefPercussion, 10, true, 0},
   };
   options.showBits = 0;
   for (const auto& c : cases) {
@@ -95,14 +93,14 @@ TEST_F(DrumClefRule, APartStaffFirstShownInALaterSystemMayTakeThePercussionClef)
   own->m_aEntry[0].m_nPartStaff = 0;
   own->m_aEntry[1].m_nPartStaff = 7;
   int result = 0;
-  EXPECT_TRUE(Check(1, 1, kClefEditInsert, kClefCodePercussion, &result));
-  EXPECT_FALSE(Check(1, 0, kClefEditInsert, kClefCodePercussion, &result));
+  EXPECT_TRUE(Check(1, 1, kClefEditInsert, kClefPercussion, &result));
+  EXPECT_FALSE(Check(1, 0, kClefEditInsert, kClefPercussion, &result));
 }
 
 TEST_F(DrumClefRule, ARefusalTellsTheUserUntilTheBoxIsTicked) {
   int result = 0;
   ui.Answer(kIdOk, false);
-  EXPECT_FALSE(Check(1, 0, kClefEditInsert, kClefCodePercussion, &result));
+  EXPECT_FALSE(Check(1, 0, kClefEditInsert, kClefPercussion, &result));
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].text.find("Drum clef may be placed only in the first staff of voice."), std::string::npos);
   EXPECT_EQ(ui.Messages()[0].checkText, "Do not display this information in the future");
@@ -110,18 +108,18 @@ TEST_F(DrumClefRule, ARefusalTellsTheUserUntilTheBoxIsTicked) {
   EXPECT_EQ(options.showBits, kShowDrumClefMessage);
 
   ui.Answer(kIdOk, true);
-  EXPECT_FALSE(Check(1, 0, kClefEditInsert, kClefCodePercussion, &result));
+  EXPECT_FALSE(Check(1, 0, kClefEditInsert, kClefPercussion, &result));
   EXPECT_EQ(ui.Messages().size(), 2u);
   EXPECT_EQ(options.showBits, 0u) << "the ticked box silences the message";
 
-  EXPECT_FALSE(Check(0, 0, kClefEditInsert, kClefCodePercussion, &result, 500));
+  EXPECT_FALSE(Check(0, 0, kClefEditInsert, kClefPercussion, &result, 500));
   EXPECT_EQ(ui.Messages().size(), 2u);
 }
 
 TEST_F(DrumClefRule, TheRowsStayWhereTheyStood) {
   ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, 1, 1));
   int result = 0;
-  Check(1, 0, kClefEditInsert, kClefCodePercussion, &result);
+  Check(1, 0, kClefEditInsert, kClefPercussion, &result);
   EXPECT_EQ(GetSystemIndex(h, kWalkRow), 1);
   EXPECT_EQ(GetStaffIndex(h, kWalkRow), 1);
   EXPECT_EQ(GetSystemIndex(h, kEditRow), 1);

@@ -11,11 +11,9 @@
 
 #include "recognition/classifiers/sign_profiles.h"
 #include "store/rect16.h"
+#include "store/signatures.h"
 
 namespace vuvoze {
-
-// Clef types as the score stores them; the change bit marks the small form of a clef change.
-constexpr int kClefChangeBit = 0x80;
 
 // Scores a clef must exceed: at the staff start per kind, inside the staff for any kind.
 constexpr double kStartTrebleScore = 0.64;

@@ -23,8 +23,6 @@ constexpr int kChordDiagramRecordBytes = 72;
 constexpr int kChordDiagramGridOffset = 38;
 constexpr int kChordDiagramWordsOffset = 40;
 
-constexpr int kClefChange = 0x80;
-constexpr int kClefTypeMask = 0x7F;
 // Key-signature signs of the store.
 constexpr int kStoreFlats = 0x01;
 constexpr int kStoreSharps = 0x10;
@@ -124,7 +122,7 @@ int CClefList::EmitItem(int i, ScoreHeader* header, int row) {
   if (offset < 0) return offset;
   Rect16 staff;
   if (!StaffBlockRect(header, row, &staff)) return offset;
-  if (c.code & kClefChange) return EditorLayoutClef(header, offset, r.left - staff.left);
+  if (c.code & kClefChangeBit) return EditorLayoutClef(header, offset, r.left - staff.left);
   // A start clef keeps what was recognised, but never stands further in than 3/8 of the
   // staff's height: a wider box took in ink right of the clef.
   Rect16 rel(int16_t(r.left - staff.left), int16_t(r.top - staff.top), int16_t(r.right - staff.left),
@@ -145,7 +143,7 @@ void CClefList::VisitRects(CRecogMask& mask) const {
   for (const CodedCandidate& c : m_items) {
     Rect r = c.item.rect;
     const int type = c.code & 0x0F;
-    if (!(c.code & kClefChange) && (type == kClefTreble || type == kClefTrebleOctave)) {
+    if (!(c.code & kClefChangeBit) && (type == kClefTreble || type == kClefTrebleOctave)) {
       const int grow = (r.bottom - r.top) / 6;
       r.top -= grow;
       r.bottom += grow;
