@@ -255,7 +255,7 @@ void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase) {
     if (!GetVoiceInfo(h, row, staffNumber, v, &info)) continue;
     if ((info.port == kUnassigned || info.channel == kUnassigned) && anyLocked) {
       int port = 0, channel = 0;
-      if (GetFreeChannel(h, &port, &channel)) {
+      if (GetNewVoiceChannel(h, part, staffNumber, &port, &channel)) {
         SetVoiceChannel(h, row, staffNumber, v, port, channel, true);
         GetVoiceInfo(h, row, staffNumber, v, &info);
       }

@@ -1,10 +1,15 @@
 #include "convert/voice_settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "convert/saved_row.h"
 #include "midi/midi_environment.h"
 #include "platform/core/memory.h"
+#include "store/record_tags.h"
+#include "store/record_walk.h"
+#include "store/signatures.h"
+#include "store/staff_block.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -314,6 +319,40 @@ int GetPartVoiceUse(ScoreHeader* h, int row, int part, VoiceUseTable& out) {
     }
     for (int s = 0; s < systems && s < kMaxSystems; ++s)
       if (!GetSystemVoiceUse(h, row, part, g, s, out)) return 0;
+  }
+  return 1;
+}
+
+int GetPartDrumStaves(ScoreHeader* h, int part, DrumStaffTable& out) {
+  std::fill(std::begin(out), std::end(out), false);
+  if (!h || part < 0 || part >= h->m_nPartCount || part >= kMaxParts) return 0;
+  bool decided[kMaxStaffListEntries] = {};
+  MemLockGuard p(h->m_ahPart[part]);
+  if (!p) return 0;
+  const ScorePart* sp = p.as<ScorePart>();
+  for (int g = 0; g < sp->m_nPageCount && g < kMaxPages; ++g) {
+    MemLockGuard pg(sp->m_ahPage[g]);
+    if (!pg) return 0;
+    const ScorePage* page = pg.as<ScorePage>();
+    for (int s = 0; s < page->m_nSystemCount && s < kMaxSystems; ++s) {
+      MemLockGuard y(page->m_ahSystem[s]);
+      if (!y) return 0;
+      const ScoreSystem* sys = y.as<ScoreSystem>();
+      const StaffList& list = sys->m_OwnList.m_nSystemsPerPage ? sys->m_OwnList : sp->m_Staves.m_List;
+      const int staves = std::clamp<int>(sys->m_nStaffCount, 0, kMaxStaves);
+      for (int i = 0; i < staves; ++i) {
+        const int number = i < list.Count() ? list.m_aEntry[i].m_nPartStaff : i;
+        if (number < 0 || number >= kMaxStaffListEntries || decided[number]) continue;
+        MemLockGuard b(sys->m_ahStaff[i]);
+        if (!b) continue;
+        WalkRecords(b.as<StaffBlock>(), 0, [&](int, SymbolRecord* r) {
+          if (r->m_dwTag != kTagClef) return true;
+          decided[number] = true;
+          out[number] = (RecU8(r, kClefTypeOffset) & kClefTypeMask) == kClefPercussion;
+          return false;
+        });
+      }
+    }
   }
   return 1;
 }
@@ -706,6 +745,16 @@ int GetFreeChannel(ScoreHeader* h, int* port, int* channel) {
   return 1;
 }
 
+int GetNewVoiceChannel(ScoreHeader* h, int part, int staff, int* port, int* channel) {
+  DrumStaffTable drums;
+  if (ValidStaff(staff) && GetPartDrumStaves(h, part, drums) && drums[staff]) {
+    *port = 0;
+    *channel = kDrumChannel;
+    return 1;
+  }
+  return GetFreeChannel(h, port, channel);
+}
+
 int AssignVoiceChannels(ScoreHeader* h) {
   if (!h) return 0;
   ScorePlayback& pb = Playback(h);
@@ -724,12 +773,14 @@ int AssignVoiceChannels(ScoreHeader* h) {
           B(&v, kVoicePort) = B(&v, kVoiceChannel) = kUnassigned;
     VoiceUseTable use;
     GetPartVoiceUse(h, kWalkRow, p, use);
+    DrumStaffTable drums;
+    GetPartDrumStaves(h, p, drums);
     const int count = staves->m_List.Count();
     for (int s = 0; s < count; ++s)
       for (int k = 0; k < kVoicesPerStaff; ++k) {
         if (!use[s][k] || staves->m_aVoice[s][k].m_aBytes[kVoiceChannel] != kUnassigned) continue;
-        int port = 0, channel = 0;
-        if (GetFreeChannel(h, &port, &channel)) SetVoiceChannel(h, kWalkRow, s, k, port, channel, true);
+        int port = 0, channel = kDrumChannel;
+        if (drums[s] || GetFreeChannel(h, &port, &channel)) SetVoiceChannel(h, kWalkRow, s, k, port, channel, true);
       }
   }
   return 1;

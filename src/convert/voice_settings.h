@@ -100,6 +100,10 @@ int FindStaffAssignedVoice(ScoreHeader* h, int row, int staff, int* voice);
 using VoiceUseTable = int[kMaxStaffListEntries][kVoicesPerStaff];
 int GetSystemVoiceUse(ScoreHeader* h, int row, int part, int page, int system, VoiceUseTable& out);
 int GetPartVoiceUse(ScoreHeader* h, int row, int part, VoiceUseTable& out);
+// The part-staves of a part that open with a percussion clef (the first clef of the first
+// system that shows them): their voices play on the drum channel. A table of 36 flags.
+using DrumStaffTable = bool[kMaxStaffListEntries];
+int GetPartDrumStaves(ScoreHeader* h, int part, DrumStaffTable& out);
 int GetScoreMasterLevel(ScoreHeader* h, int port);
 int GetScoreGeneralValue(ScoreHeader* h);
 
@@ -145,6 +149,9 @@ void NextFreeChannel(ChannelSearch& s, int ports);
 int FindFreeChannel(ScoreHeader* h, int* port, int* channel);
 // The next free pair: the search's current one when a search is under way, else a new search.
 int GetFreeChannel(ScoreHeader* h, int* port, int* channel);
+// The pair a voice of part-staff `staff` of `part` that has none gets: the drum channel of the
+// first port for a staff that opens with a percussion clef, else GetFreeChannel's.
+int GetNewVoiceChannel(ScoreHeader* h, int part, int staff, int* port, int* channel);
 
 // ---- template variants (a bare PartStaves and a separate instrument table) ---------------
 int GetVoiceProgram(int staff, int voice, const InstrumentTable* instruments, const PartStaves* staves);

@@ -2,6 +2,7 @@
 // drum styles on channel 10 over their measures, fitted to the score's metre.
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,22 @@ TEST_F(DrumTrack, TheScoresStylesPlayOnChannelTenOverTheirMeasuresAtEveryRebuild
   doc.drums.DeleteAll();
   ASSERT_EQ(midi.RebuildScoreMidi(score->header(), kEditRow, 0), 1);
   EXPECT_TRUE(DrumNotes().empty());
+}
+
+TEST_F(DrumTrack, AStaffThatOpensWithAPercussionClefPlaysOnTheDrumChannel) {
+  // A melody, a drum staff and a bass: only the drum staff's voice takes channel 10 (index 9);
+  // the others take free channels as before, none of them the drum channel.
+  ASSERT_TRUE(
+      Make("staff treble\nv1: g''4 a'' b'' c'''\nstaff percussion\nv1: c'4 c' d' c'\n"
+           "staff bass\nv1: c4 d e f\n"));
+  std::vector<int> drumChannels, otherChannels;
+  // The drum staff's notes sound the drum map's keys; the melody's and the bass's are known.
+  const std::set<int> pitched = {79, 81, 83, 84, 48, 50, 52, 53};
+  for (const SmfNote& n : Notes()) (pitched.count(n.key) ? otherChannels : drumChannels).push_back(n.channel);
+  ASSERT_EQ(drumChannels.size(), 4u);
+  EXPECT_TRUE(std::all_of(drumChannels.begin(), drumChannels.end(), [](int c) { return c == 9; }));
+  ASSERT_EQ(otherChannels.size(), 8u);
+  EXPECT_TRUE(std::none_of(otherChannels.begin(), otherChannels.end(), [](int c) { return c == 9; }));
 }
 
 }  // namespace

@@ -18,6 +18,12 @@
 
 namespace vuvoze::test {
 
+namespace {
+// The clef codes of the store's clef records (signatures.h): treble 1, bass 2, percussion 10.
+int ClefCode(const std::string& name) { return name == "bass" ? 2 : name == "percussion" ? 10 : 1; }
+const char* ClefName(int code) { return code == 2 ? "bass" : code == 10 ? "percussion" : "treble"; }
+}  // namespace
+
 Rational Norm(Rational r) {
   if (r.den < 0) {
     r.num = -r.num;
@@ -252,7 +258,7 @@ class VoiceParser {
         Current().keyChange = true;
         Current().key = std::stoi(a);
       } else if (t == "\\clef") {
-        Current().clef = a == "bass" ? 2 : 1;
+        Current().clef = ClefCode(a);
       } else {
         const size_t slash = a.find('/');
         if (slash == std::string::npos || *i + 1 >= tokens.size() || tokens[*i + 1] != "{")
@@ -511,7 +517,7 @@ bool ParsePiece(const std::string& text, Piece* piece, std::string* error) {
       PieceStaff s;
       std::string clef;
       words >> clef;
-      s.clef = clef == "bass" ? 2 : 1;
+      s.clef = ClefCode(clef);
       std::string w;
       while (words >> w) {
         if (w.rfind("key=", 0) == 0) {
@@ -633,8 +639,8 @@ std::string PieceToLilypond(const Piece& piece) {
   ly << "\\header { title = \"" << piece.title << "\" tagline = ##f }\n";
   ly << "music = <<\n";
   for (const PieceStaff& s : piece.staves) {
-    ly << "  \\new Staff {\n    \\clef " << (s.clef == 2 ? "bass" : "treble") << ' ' << KeyName(s.key) << " \\time "
-       << s.numerator << '/' << s.denominator << "\n";
+    ly << "  \\new Staff {\n    \\clef " << ClefName(s.clef) << ' ' << KeyName(s.key) << " \\time " << s.numerator
+       << '/' << s.denominator << "\n";
     if (piece.upbeat && !s.measures.empty()) {
       const Rational upbeat = s.measures[0].Length(s.numerator, s.denominator);
       ly << "    \\partial 1*" << upbeat.num << '/' << upbeat.den << "\n";

@@ -11,7 +11,8 @@
 //   option swing               the Swing playback option (also grace-before)
 //   voices N                   the score-part allows N voices a staff (1-4; default: no limit
 //                              of its own)
-//   staff CLEF [key=N] [time=N/D] [free]   a new staff (treble, bass); key: sharps, negative
+//   staff CLEF [key=N] [time=N/D] [free]   a new staff (treble, bass, percussion:
+//                              placed as treble); key: sharps, negative
 //                              flats; free: its voices are left for the conversion to find
 //                              (else every voice is one the user set)
 //   v1: MUSIC ... v4: MUSIC    music of a voice of the last staff (lines of a voice join)
@@ -120,7 +121,7 @@ struct PieceMeasure {
 };
 
 struct PieceStaff {
-  int clef = 1;  // 1 treble, 2 bass
+  int clef = 1;  // 1 treble, 2 bass, 10 percussion
   int key = 0;
   int numerator = 4;
   int denominator = 4;
