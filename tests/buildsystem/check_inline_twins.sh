@@ -32,19 +32,19 @@ fi
   xargs nm --defined-only -A <"$objects" 2>/dev/null |
     awk '{ split($1, f, ":"); if ($2 == "T") print "S", f[1], $3; else if ($2 == "W") print "I", f[1], $3 }'
   # "D file name" for every subprogram declared inline, its name taken from the DIE itself or
-  # from the declaration its DW_AT_specification points at.
+  # from the declaration an out-of-class definition refers back to.
   xargs readelf --debug-dump=info <"$objects" 2>/dev/null |
-    grep -E '^File: |DW_TAG_|DW_AT_(linkage_name|MIPS_linkage_name|inline|specification)' |
+    grep -E '^File: |DW_TAG_|DW_AT_(linkage_name|MIPS_linkage_name|inline|spec[a-z]+)' |
     awk '
       function flush() {
         if (off != "") {
           if (name != "") link[file, off] = name
           if (tag == "DW_TAG_subprogram" && inl) {
             if (name != "") print "D", file, name
-            else if (spec != "") pending[++np] = file SUBSEP spec
+            else if (decl != "") pending[++np] = file SUBSEP decl
           }
         }
-        off = ""; name = ""; spec = ""; inl = 0; tag = ""
+        off = ""; name = ""; decl = ""; inl = 0; tag = ""
       }
       /^File: / { flush(); file = $2; next }
       /DW_TAG_/ {
@@ -56,7 +56,7 @@ fi
       }
       /DW_AT_(MIPS_)?linkage_name/ { name = $NF; next }
       /DW_AT_inline/ { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+$/) { inl = ($i == 2 || $i == 3); break }; next }
-      /DW_AT_specification/ { match($0, /<0x[0-9a-f]+>/); spec = substr($0, RSTART + 1, RLENGTH - 2); next }
+      /DW_AT_spec[a-z]+/ { match($0, /<0x[0-9a-f]+>/); decl = substr($0, RSTART + 1, RLENGTH - 2); next }
       END {
         flush()
         for (i = 1; i <= np; ++i) {
