@@ -47,10 +47,10 @@ int CUndoRecord::Apply(CUndoList& source, CUndoList* other) {
       bool taken = other && live->RecordDeletion(other);
       if (live->IsMetaOfType(kMetaTrackName)) source.m_AffectedTracks.push_back(int8_t(live->m_nTrack));
       live->UndoInsertion(*this);
-      if (taken)
-        source.m_Removed.push_back(live);
-      else
-        live->FreeSelf();  // nothing keeps an event taken out without a history
+      // The views may show the event: they hear of it going before it is freed (nothing keeps
+      // an event taken out without a history).
+      source.m_Removed.push_back(live);
+      if (!taken) source.m_Freed.push_back(live);
       return 1;
     }
     case kChange: {
@@ -215,6 +215,8 @@ int CUndoList::UndoGroup(CUndoList* other) {
       if (track) track->KeepEndLast();
   }
   SendHints(extent);
+  for (CMidiEvent* event : m_Freed) event->FreeSelf();
+  m_Freed.clear();
   m_Inserted.clear();
   m_Removed.clear();
   m_Changed.clear();

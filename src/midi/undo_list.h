@@ -86,6 +86,8 @@ class CUndoList : public CEventIndexList {
   // Scratch lists of one walk (empty between walks).
   std::vector<CMidiEvent*> m_Inserted;
   std::vector<CMidiEvent*> m_Removed;
+  // Events taken out without a history to keep them: freed once the views were told.
+  std::vector<CMidiEvent*> m_Freed;
   std::vector<CMidiEvent*> m_Changed;
   std::vector<MidiRect> m_ChangedRects;
   std::vector<int8_t> m_AffectedTracks;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "midi/channel_events.h"
@@ -301,6 +302,29 @@ TEST_F(EventList, PreviousAndNextTrack) {
   view->OnNextTrack();
   EXPECT_EQ(view->GetViewTrack(), 1);
   EXPECT_EQ(List().FindRow(a, 0) >= 0, true);
+}
+
+// A volume the program holds for a voice (set on the console) is written at the start of its
+// track in the saved file and taken out of the song again after the save. The list shows the
+// setting as a row while the file is written; when the setting left, its row stayed behind,
+// pointing at a freed event (the next repaint crashed).
+TEST_F(EventList, TheSettingsASaveWritesIntoTheFileLeaveTheListAgain) {
+  const uint16_t key = Track().m_aSlotKey[0];
+  ASSERT_LT(key, kChannelStateCount);
+  doc->m_ChannelStates[key].bFlags |= kStateHoldVolume;
+  doc->m_ChannelStates[key].nVolume = 50;
+  const std::vector<CMidiEvent*> before = Rows();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(doc->m_Song.WriteMidiData(kWriteFormat1, bytes));
+  bool written = false;
+  for (size_t i = 0; i + 2 < bytes.size() && !written; ++i)
+    written = (bytes[i] & 0xF0) == 0xB0 && bytes[i + 1] == 7 && bytes[i + 2] == 50;  // controller 7: volume
+  EXPECT_TRUE(written) << "the file carries the held volume";
+  EXPECT_EQ(Rows(), before) << "the rows are the track's events again";
+  std::set<const CMidiEvent*> live;
+  for (uint16_t p = Track().m_Events.GetHeadPosition(); p; p = Track().m_Events.NextPosition(p))
+    live.insert(Track().EventAt(p));
+  for (const CMidiEvent* row : Rows()) EXPECT_TRUE(live.count(row)) << "a row of an event that is gone";
 }
 
 // A file as General MIDI players write it: its first note ends with a note-on message of
