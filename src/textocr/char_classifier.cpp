@@ -55,7 +55,7 @@ void ApplyScoreRules(double* scores, const ShapeOnLine& s, bool english) {
   const int w = s.width, h = s.height;
   const double p = s.topLine, q = s.baseLine, L = q - p;
   if (english) {
-    for (int c = kCharClassCount - 14; c < kCharClassCount; ++c) scores[c] *= kEnglishAccentFactor;
+    for (int c = kFirstAccentClass; c < kFirstAccentClass + kAccentClassCount; ++c) scores[c] *= kEnglishAccentFactor;
   }
   if (!(w > 4 * h && 4 * h <= L)) scores[kHyphen] *= kHyphenMissFactor;
   if (4 * (s.top - p) > L) {

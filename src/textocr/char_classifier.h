@@ -1,6 +1,6 @@
 #pragma once
 // Classification of one shape: the network of its aspect class reads its grid and its place
-// against the line, the network outputs are spread over the 97 classes, and rules about size
+// against the line, the network outputs are spread over the 99 classes, and rules about size
 // and position correct them (marks, dashes, short shapes, shapes too wide). A confident
 // result pulls the line's top and base lines toward the character.
 

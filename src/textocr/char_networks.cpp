@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kOutputChars[kNetFamilies][kAspectClasses] = {
     {
-        "!#$'(),./0123456789:;?@CEFIJLSTbdfghijklpqrsty" VZ_ACCENTS_NO_OE_UMLAUT "\xF9\xFB",
+        "!#$'(),./0123456789:;?@CEFIJLST[]bdfghijklpqrsty" VZ_ACCENTS_NO_OE_UMLAUT "\xF9\xFB",
         "#$%&'*,./0123456789:;<>?@ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghiklnopqrstuvxyz" VZ_ACCENTS_ALL,
         "#%&'*+,./0123456789<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghiklmnopqrstuvwxyz\x9C" VZ_ACCENTS_ALL,
         "%&*+-.<=>ADGHKMNORUVWXYacemnoruvwx\x9C",

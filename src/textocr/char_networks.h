@@ -41,12 +41,13 @@ struct IntNetwork {
   const char* outputChars = "";       // Windows-1252, one character per output, ascending
 };
 
-// The sizes each network is built to.
+// The sizes each network is built to. The upright network of tall shapes (aspect class 0)
+// answers the square brackets too, with the connections of two outputs of its own.
 struct NetworkSize {
   int inputs, hidden, outputs, connections;
 };
 constexpr std::array<std::array<NetworkSize, kAspectClasses>, kNetFamilies> kNetworkSizes = {{
-    {{{63, 29, 58, 2045}, {66, 40, 86, 2834}, {67, 43, 89, 3903}, {63, 25, 35, 1453}}},
+    {{{63, 29, 60, 2075}, {66, 40, 86, 2834}, {67, 43, 89, 3903}, {63, 25, 35, 1453}}},
     {{{63, 18, 36, 1034}, {66, 42, 84, 3631}, {67, 44, 89, 3993}, {63, 27, 55, 1894}}},
 }};
 // Fan-in limits of hidden neurons (from inputs) and output neurons (from hidden ones).

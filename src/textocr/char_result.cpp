@@ -13,6 +13,8 @@ const std::array<uint8_t, kCharClassCount> g_CharClasses = [] {
   for (char c = 'A'; c <= 'Z'; ++c) t[i++] = uint8_t(c);
   for (char c = 'a'; c <= 'z'; ++c) t[i++] = uint8_t(c);
   for (uint8_t c : {0xE0, 0xE2, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xF4, 0xF6, 0xF9, 0xFB, 0xEE, 0xEF, 0x9C}) t[i++] = c;
+  t[i++] = uint8_t('[');
+  t[i++] = uint8_t(']');
   return t;
 }();
 

@@ -1,6 +1,6 @@
 #pragma once
 // The recognition result that classification attaches to a shape (its result block), and the
-// alphabet of the 97 character classes it scores.
+// alphabet of the 99 character classes it scores.
 
 #include <array>
 #include <cstdint>
@@ -9,9 +9,13 @@
 
 namespace vuvoze::textocr {
 
-constexpr int kCharClassCount = 97;
+constexpr int kCharClassCount = 99;
 // The classes in order (Windows-1252): ! # $ % & ' ( ) * + , - . / 0-9 : ; < = > ? @ A-Z a-z,
-// then the accented letters à â ç è é ê ë ô ö ù û î ï œ.
+// then the accented letters à â ç è é ê ë ô ö ù û î ï œ (kFirstAccentClass on), then the square
+// brackets [ and ] (editorial marks and tempo words are printed in them: "[f]", "[Allegro]").
+// The brackets come last so that every other class keeps its place.
+constexpr int kFirstAccentClass = 83;
+constexpr int kAccentClassCount = 14;
 extern const std::array<uint8_t, kCharClassCount> g_CharClasses;
 // The class of a character, or -1 when it is none.
 int CharClassIndex(uint8_t character);

@@ -273,9 +273,9 @@ void CTextRecognizer::FlushWord(bool endOfLine) {
   int good = 0;
   for (char ch : w.text) {
     const auto c = uint8_t(ch);
-    if (std::isdigit(c) || (c >= 'A' && c <= 'Z') || std::strchr("bdfhijklt()", ch)) ascender = ascender || c != 0;
-    if (c && std::strchr("gjpqy()", ch)) descender = true;
-    if (IsLetterOrDigit(c) || (c && std::strchr("(),.!?'\"", ch))) ++good;
+    if (std::isdigit(c) || (c >= 'A' && c <= 'Z') || std::strchr("bdfhijklt()[]", ch)) ascender = ascender || c != 0;
+    if (c && std::strchr("gjpqy()[]", ch)) descender = true;
+    if (IsLetterOrDigit(c) || (c && std::strchr("()[],.!?'\"", ch))) ++good;
   }
   const int top = w.box.top, bottom = w.box.bottom;
   if (descender && ascender)

@@ -168,7 +168,7 @@ void RevoteChar(Shape* shape, const Shape* nextShape, int i, const Shape* prevSh
   const double best = r->bestScore;
   double s[kCharClassCount];
   std::copy(r->scores, r->scores + kCharClassCount, s);
-  double none = 0;  // characters that are no class (brackets, braces) score nothing
+  double none = 0;  // characters that are no class (braces) score nothing
   auto at = [&](uint8_t c) -> double& {
     const int x = CharClassIndex(c);
     none = 0;
@@ -218,11 +218,11 @@ void RevoteChar(Shape* shape, const Shape* nextShape, int i, const Shape* prevSh
       *d = (i <= 1 || (i == 2 && rules.french) || i >= n - 2) ? 1 : 20;
       return true;
     }
-    if (c == '(') {
+    if (c == '(' || c == '[') {
       *d = i == 0 ? 1.5 : 20;
       return true;
     }
-    if (c == ')') {
+    if (c == ')' || c == ']') {
       *d = (last || (i == n - 2 && In(next, ".,?!;:"))) ? 1.5 : 20;
       return true;
     }
@@ -252,8 +252,8 @@ void RevoteChar(Shape* shape, const Shape* nextShape, int i, const Shape* prevSh
     }
     // Digits.
     if (IsDigit(c)) return 1;
-    if (c == '$' || c == '(') return i == 0 ? 1.1 : 20;
-    if (c == '%' || c == ')') return last ? 1.1 : 20;
+    if (c == '$' || c == '(' || c == '[') return i == 0 ? 1.1 : 20;
+    if (c == '%' || c == ')' || c == ']') return last ? 1.1 : 20;
     if (In(c, "*+,-./:")) return 1.1;
     if (c == 'F') return last && rules.french ? 1.1 : 20;
     if (rules.english) {

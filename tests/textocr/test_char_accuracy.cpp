@@ -170,6 +170,31 @@ TEST(CharAccuracy, UprightWordsInALeaningLineAreReadUpright) {
   }
 }
 
+// Square brackets, as editions print editorial marks, tempo words and verse numbers ("[f]",
+// "[Allegro]", "[2.]"), are read as brackets, not as l, I, f or J; with the dictionary too.
+// Upright and bold print: the italic networks have no bracket class.
+TEST(CharAccuracy, SquareBracketsAreRead) {
+  Dictionary english;
+  std::string error;
+  ASSERT_TRUE(LoadDictionaryFrom(english, DictionaryFolders(), Language::kEnglish, &error)) << error;
+  const std::vector<std::string> lines = {"[Slowly] and [f] sweetly, [2.] verses",
+                                          "Refrain [all voices]: [slower] at the [end]"};
+  for (const Dictionary* dict : {static_cast<const Dictionary*>(nullptr), static_cast<const Dictionary*>(&english)})
+    for (Style style : {Style::kUpright, Style::kBold})
+      for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans}) {
+        const std::string name = std::string(textpage::FontName(font)) + (style == Style::kBold ? " bold" : "") +
+                                 (dict ? " with the dictionary" : "");
+        const AccuracyCase c{name.c_str(), font, style, 11, 300, 0.97, lines};
+        std::string misread;
+        const double a = Accuracy(c, dict, &misread);
+        size_t bracketsMisread = 0;
+        for (size_t i = 0; i + 2 < misread.size(); i += 4) bracketsMisread += misread[i] == '[' || misread[i] == ']';
+        std::printf("%-40s %.2f %%  %s\n", c.name, 100 * a, misread.c_str());
+        EXPECT_EQ(bracketsMisread, 0u) << c.name << " misread " << misread;
+        EXPECT_GE(a, c.level) << c.name << " misread " << misread;
+      }
+}
+
 // The same text read with the English dictionary: the word search corrects what the networks
 // confuse.
 TEST(CharAccuracy, RenderedTextWithTheDictionary) {

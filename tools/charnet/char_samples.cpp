@@ -124,6 +124,31 @@ std::vector<std::string> TrainingLines(int count, int charsPerLine, unsigned see
   return lines;
 }
 
+// Brackets around, before or after three words in four.
+std::vector<std::string> BracketLines(int count, int charsPerLine, unsigned seed) {
+  std::vector<std::string> lines = TrainingLines(count, charsPerLine, seed);
+  std::mt19937 rng(seed ^ 0x5B5Du);
+  for (std::string& line : lines) {
+    std::string out;
+    size_t start = 0;
+    while (start <= line.size()) {
+      size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      std::string w = line.substr(start, end - start);
+      switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+        case 0: w = "[" + w + "]"; break;
+        case 1: w = "[" + w; break;
+        case 2: w += "]"; break;
+        default: break;
+      }
+      out += (out.empty() ? "" : " ") + w;
+      start = end + 1;
+    }
+    line = out;
+  }
+  return lines;
+}
+
 void Degrade(EngineImage* img, Degradation degradation, unsigned seed) {
   if (degradation == Degradation::kClean) return;
   const int w = ImgGetWidth(img), h = ImgGetHeight(img);
@@ -170,7 +195,12 @@ std::vector<Sample> CollectSamples(const SamplePage& sp) {
   int chars = int(6.2 * 72 / (sp.points * 0.62));
   textpage::Page page;
   for (;;) {
-    block.lines = sp.lines.empty() ? TrainingLines(std::max(2, int(360 / sp.points)), chars, sp.seed) : sp.lines;
+    if (!sp.lines.empty())
+      block.lines = sp.lines;
+    else if (sp.brackets)
+      block.lines = BracketLines(std::max(2, int(120 / sp.points)), chars * 4 / 5, sp.seed);
+    else
+      block.lines = TrainingLines(std::max(2, int(360 / sp.points)), chars, sp.seed);
     recipe.blocks = {block};
     try {
       page = textpage::MakePage(recipe);
@@ -210,6 +240,7 @@ std::vector<Sample> CollectSamples(const SamplePage& sp) {
       }
     }
     if (matches != 1 || CharClassIndex(uint8_t(match->c)) < 0) continue;
+    if (sp.brackets && match->c != '[' && match->c != ']') continue;
     Sample s;
     s.aspect = r.aspect;
     s.character = uint8_t(match->c);

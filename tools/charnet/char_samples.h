@@ -31,11 +31,17 @@ struct SamplePage {
   int speckles = 0;
   unsigned seed = 1;
   std::vector<std::string> lines;  // the text; empty: random words of every class
+  // Lines of BracketLines instead (fewer), of which only the brackets' samples are kept, so
+  // that the samples of every other class stay those of the pages above.
+  bool brackets = false;
 };
 
-// Lines of random words that use all 97 classes (letters, capitals, digits, accented letters,
-// punctuation and signs as they stand in text), fitting a column of the given characters.
+// Lines of random words that use all classes but the square brackets (letters, capitals,
+// digits, accented letters, punctuation and signs as they stand in text), fitting a column of
+// the given characters.
 std::vector<std::string> TrainingLines(int count, int charsPerLine, unsigned seed);
+// The same lines with square brackets around, before or after most words (a little wider).
+std::vector<std::string> BracketLines(int count, int charsPerLine, unsigned seed);
 
 // Renders the page, spoils it and reads it with the engine (the stand-in reader gives the
 // line geometry): the samples of every shape that is exactly one printed character.

@@ -1,6 +1,6 @@
 // Trains the character networks and writes them as constant data of the program:
-//   vuvoze_charnet OUT.cpp [--quick]
-// Renders the 97 character classes in the Liberation and DejaVu fonts (upright, bold and italic,
+//   vuvoze_charnet OUT.cpp [--quick] [--upright-tall]
+// Renders the 99 character classes in the Liberation and DejaVu fonts (upright, bold and italic,
 // several sizes and resolutions, clean and spoilt as scans spoil print), reads the pages with
 // the text engine to get each character's grid and position features as the engine computes
 // them, and trains the eight networks (four aspect classes, upright and italic) to their
@@ -8,6 +8,9 @@
 // fan-in and the sparse network is trained on. The weights are written in integer form; the
 // integer networks are measured on samples held out of training. Everything is seeded, so a
 // run writes the same file. --quick renders a tenth of the pages (to try the tool).
+// --upright-tall trains only the upright network of tall shapes (aspect class 0, the only one
+// that answers the square brackets) and writes the program's own seven other networks back as
+// they are, so that their readings stay what the accuracy tests hold.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -249,15 +252,18 @@ void WriteArray(std::ofstream& f, const char* type, const std::string& name, con
 
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::printf("usage: vuvoze_charnet OUT.cpp [--quick]\n");
+    std::printf("usage: vuvoze_charnet OUT.cpp [--quick] [--upright-tall]\n");
     return 0;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick]\n");
+    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick] [--upright-tall]\n");
     return 2;
   }
-  bool quick = false;
-  for (int a = 2; a < argc; ++a) quick = quick || std::string(argv[a]) == "--quick";
+  bool quick = false, uprightTallOnly = false;
+  for (int a = 2; a < argc; ++a) {
+    quick = quick || std::string(argv[a]) == "--quick";
+    uprightTallOnly = uprightTallOnly || std::string(argv[a]) == "--upright-tall";
+  }
 
   // The pages: each face at the sizes and resolutions of music pages, clean and spoilt. First
   // the six Liberation and DejaVu faces upright and italic; then, for the titles and tempo
@@ -298,6 +304,17 @@ int main(int argc, char** argv) {
                             Font::kC059};
   for (Font font : boldFaces) addFace(font, false, true);
   addFace(Font::kC059, false, false);
+  // Last the square brackets, on pages of their own whose other characters are not taken: the
+  // samples of every other class are those of the pages above, page for page, so the networks
+  // that answer no bracket are trained on what they were trained on before the brackets.
+  const size_t plainPages = pages.size();
+  for (size_t i = 0; i < plainPages; ++i) {
+    if (pages[i].degradation == Degradation::kThicker) continue;
+    SamplePage p = pages[i];
+    p.brackets = true;
+    p.seed = ++seed;
+    pages.push_back(p);
+  }
   if (quick) {
     std::vector<SamplePage> few;
     for (size_t i = 0; i < pages.size(); i += 10) few.push_back(pages[i]);
@@ -316,7 +333,7 @@ int main(int argc, char** argv) {
         i = next++;
       }
       std::vector<Sample> samples = CollectSamples(pages[i]);
-      if (samples.size() < 200)
+      if (samples.size() < 200 && !pages[i].brackets)
         std::fprintf(stderr, "  page %zu (%s%s%s, %g pt, %d dpi, spoilt %d): only %zu samples\n", i,
                      textpage::FontName(pages[i].font), pages[i].bold ? " bold" : "", pages[i].italic ? " italic" : "",
                      pages[i].points, pages[i].dpi, int(pages[i].degradation), samples.size());
@@ -359,7 +376,18 @@ int main(int argc, char** argv) {
   {
     std::vector<std::pair<int, int>> jobs;
     for (int f = 0; f < kNetFamilies; ++f)
-      for (int a = 0; a < kAspectClasses; ++a) jobs.emplace_back(f, a);
+      for (int a = 0; a < kAspectClasses; ++a) {
+        if (!uprightTallOnly || (f == kNetFamilyUpright && a == 0)) {
+          jobs.emplace_back(f, a);
+          continue;
+        }
+        const IntNetwork& own = CharNetwork(f, a);
+        Trained& t = nets[size_t(f)][size_t(a)];
+        t.bias.assign(own.bias.begin(), own.bias.end());
+        t.fanIn.assign(own.fanIn.begin(), own.fanIn.end());
+        t.sources.assign(own.sources.begin(), own.sources.end());
+        t.weights.assign(own.weights.begin(), own.weights.end());
+      }
     size_t job = 0;
     auto work = [&] {
       for (;;) {
