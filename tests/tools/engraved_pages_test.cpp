@@ -182,6 +182,8 @@ constexpr GuardedPage kGuardedPages[] = {
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
     {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 1.000, 0.980, 0.822}},
     {"strings",        "strings",      false, {0.917, 0.892, 0.783, 0.813, 0.917, 0.923}},
+    // Heavier print reads no note of it right (not run until it does).
+    {"clef_keys",      "clef_keys",    false, {0.942, kNotRun, 0.817, 0.798, 0.757, 0.817}},
 };
 // clang-format on
 

@@ -100,8 +100,10 @@ done
 # its engraver's MIDI: a melody in common time under a metronome mark by both engravers (the
 # tests print it light and speckled), a four-part chorale at a small staff size (also rendered at
 # 200 dpi, where its stems are a pixel wide), scales through key changes that cancel seven
-# sharps and seven flats, and a string score with grace notes and two-note chords.
-for name in common_time chorale sharps strings; do
+# sharps and seven flats, a string score with grace notes and two-note chords, and a viola and
+# a cello (alto and bass clefs) through seven sharps and seven flats with new time signatures
+# after key changes.
+for name in common_time chorale sharps strings clef_keys; do
   lilypond -s "$name.ly"
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
   [ "$name" = chorale ] &&
