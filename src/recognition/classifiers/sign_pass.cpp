@@ -38,7 +38,9 @@ const SignMarkInfo kMarks[kSignMarkCount] = {
 
 // Size gates changed from the marks' first shapes: sf at least 2 spacings on each side (was
 // 2.8; the font's sf is 2.2), Ped. at most 4.2 wide (was 3.8; the music font's is 4.0 wide at
-// the staff's line spacing, the engraved one 3.4).
+// the staff's line spacing, the engraved one 3.4). The engraved page's sf (another program's
+// font) is found only with both the measured sf reference and this gate: with the first
+// reference, or with the 2.8 gate, none of its five is.
 constexpr double kSfSideSpacings = 2.0;
 constexpr double kPedalWidestSpacings = 4.2;
 // Shape test limits, in line spacings.
