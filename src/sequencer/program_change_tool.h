@@ -12,6 +12,7 @@
 #include "midi/edit_tool.h"
 
 class QPainter;
+class QRect;
 
 namespace vuvoze {
 
