@@ -11,6 +11,7 @@
 #include "convert/record_walk.h"
 #include "convert/voice_columns.h"
 #include "scorecontext/tempo_buffer.h"
+#include "store/chord_cursors.h"
 #include "store/record_tags.h"
 #include "store/store.h"
 
@@ -236,21 +237,9 @@ int WriteMeasure(CConversion& cv, ScoreSeq& seq, ScoreHeader* h, int row, Measur
       else if (cell.glissando != 2 || !WriteGlissando(x, er, cell, voice, er.start, length))
         WriteChordNotes(x, er, cell, voice, er.start, length);
     }
-    if (!er.grace && within && !er.appended) {
-      SymbolRecord* column = RecordAt(sb, er.record);
-      const int id = column && column->m_nLength > kColumnLyricOffset + 1 ? RecU16(column, kColumnLyricOffset) : 0;
-      if (id >= kPoolEntryHeaderBytes && id <= sb->m_nPoolSize) {
-        const uint8_t* entry = sb->Bytes() + sb->m_nCapacity - id;
-        const int size = RecU16(entry, 0);
-        if (size > kPoolEntryOverhead && size <= id) {
-          const char* text = reinterpret_cast<const char*>(entry - size + kPoolEntryHeaderBytes);
-          const size_t n = strnlen(text, size_t(size - kPoolEntryOverhead + 1));
-          if (n > 0)
-            InsertLyricEvent(seq, t.part, t.staffNumber, er.record, t.openingKey, FineToTick(er.start),
-                             std::string(text, n));
-        }
-      }
-    }
+    if (!er.grace && within && !er.appended)
+      if (const std::unique_ptr<char[]> lyric = CopyColumnLyricText(h, row, er.record))
+        InsertLyricEvent(seq, t.part, t.staffNumber, er.record, t.openingKey, FineToTick(er.start), lyric.get());
   }
   if (RewriteBeamRecords(cv, t, h, row)) return -1;
   // The marks after the last event stand at the measure's end.

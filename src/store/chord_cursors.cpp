@@ -7,6 +7,7 @@
 #include <new>
 
 #include "store/score_editor_bridge.h"
+#include "store/stem_layout.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
 #include "store/store_rows.h"
@@ -422,10 +423,7 @@ CNoteCursor::CNoteCursor(CStoreContext* context, int row, int offset) : CSymbolC
 // ---- free functions ---------------------------------------------------------------------
 
 std::unique_ptr<char[]> CopyColumnLyricText(ScoreHeader* h, int row, int offset) {
-  CStoreContext context(StoreOf(h), h);
-  CVrteCursor column(&context, row, offset);
-  if (!column.GetRecordOf(kTagChordColumn, kColumnRecordBytes)) return nullptr;
-  const char* lyric = column.GetLyric();
+  const char* lyric = GetColumnLyricAt(h, row, offset);
   if (!lyric || !*lyric) return nullptr;
   const size_t length = std::strlen(lyric);
   std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);

@@ -511,9 +511,12 @@ const char* GetColumnLyricAt(ScoreHeader* h, int row, int offset) {
   if (!h || row < 0 || row >= kCursorRows) return nullptr;
   StaffPlace p;
   if (!GetStaffPlace(h, row, &p) || p.TagAt(offset) != kTagChordColumn) return nullptr;
+  // The editor's context when one works on the score; else one of the score's own store, so
+  // that a score converted without an open editor (the command-line tools, batch runs) keeps
+  // its lyrics. The text lies in the staff block either way.
+  CStoreContext own(StoreOf(h), h);
   CStoreContext* context = ScoreEditorBridge().FindContext(h);
-  if (!context) return nullptr;
-  CVrteCursor column(context, row, offset);
+  CVrteCursor column(context ? context : &own, row, offset);
   return column.GetLyric();
 }
 

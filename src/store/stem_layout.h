@@ -100,7 +100,8 @@ bool IsOverlapNotesOn(const ScoreHeader* h);
 // the note offset, -1 when none or when no editor works on the score.
 int FindNoteAtPoint(ScoreHeader* h, int row, int16_t x, int16_t y);
 // The lyric of the chord column at `offset` of the row's staff; null when the header is null,
-// the row is not 0-3 or has no staff, the record is no "vrte" or no editor works on the score.
+// the row is not 0-3 or has no staff or the record is no "vrte". Read through the editor's
+// context when an editor works on the score, else through the score's own store.
 const char* GetColumnLyricAt(ScoreHeader* h, int row, int offset);
 
 }  // namespace vuvoze
