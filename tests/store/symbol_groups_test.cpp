@@ -1,10 +1,14 @@
 // Symbol groups: pedal lines and line spanners made, marked, moved and copied; groups found
-// from any member, numbered, measured and deleted; beam groups and spanner pairs.
+// from any member, numbered, measured and deleted; beam groups (their point stems flipped and
+// their columns laid out) and spanner pairs.
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "store/chord_cursors.h"
+#include "store/editor_bridge_fake.h"
 #include "store/record_tags.h"
 #include "store/staff_builder.h"
 #include "store/store_test.h"
@@ -244,5 +248,65 @@ TEST_F(SymbolGroups, BeamGroupsAndPairs) {
   EXPECT_EQ(single.FindPartner(), 1) << "a tie's end has no partner after it";
 }
 
+// A beam group flips the stems of its members that are only a point (no extent yet) but have a
+// direction, with their notes' sides and the flip mark; stems laid out, or without a
+// direction, stay. It lays out the chord column owning each member through the editor.
+TEST_F(SymbolGroups, ABeamGroupFlipsItsPointStemsAndLaysOutItsColumns) {
+  RecordingEditorBridge editor;
+  const int codes[] = {0x01, 0x10};
+  ASSERT_GT(InsertChord(h, {200, 20}, 4, 0, 0x08, true, 0, kAnyVoice, false), 0);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_GT(InsertChord(h, {300 + 60 * i, 20}, 5, 0, 0x0A, true, codes[i], kAnyVoice, true), 0);
+  const std::vector<int> stems = Offsets(kTagStem), notes = Offsets(kTagNote);
+  const std::vector<int> columns = Offsets(kTagChordColumn);
+  ASSERT_EQ(stems.size(), 3u);
+  ASSERT_EQ(notes.size(), 3u);
+  ASSERT_EQ(columns.size(), 3u);
+  CBeamGroup group(&context, kEditRow, stems[0], kTagBeam);
+  ASSERT_EQ(group.GetCount(), 2);
+
+  struct Case {
+    const char* what;
+    bool point[2];   // the beamed stems' rectangles empty
+    uint8_t dir[2];  // their direction bits
+    int flipped;
+  };
+  const Case cases[] = {
+      {"both laid out", {false, false}, {kStemUp, kStemDown}, 0},
+      {"the first a point", {true, false}, {kStemUp, kStemUp}, 1},
+      {"both points, the second without a direction", {true, true}, {kStemDown, 0}, 1},
+      {"both points", {true, true}, {kStemUp, kStemDown}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t flags[2], flips[2], sides[2];
+    for (int k = 0; k < 2; ++k) {
+      uint8_t* stem = At(stems[size_t(k + 1)]);
+      const int16_t x = int16_t(300 + 60 * k);
+      reinterpret_cast<SymbolRecord*>(stem)->m_rcBounds = c.point[k] ? Rect16(x, 30, x, 30) : Rect16(x, 10, x + 2, 50);
+      SetRecU8(stem, kStemFlagsOffset, uint8_t((RecU8(stem, kStemFlagsOffset) & ~kStemDirections) | c.dir[k]));
+      flags[k] = RecU8(stem, kStemFlagsOffset);
+      flips[k] = RecU8(stem, kStemFlipOffset);
+      sides[k] = RecU8(At(notes[size_t(k + 1)]), kNoteSideOffset);
+    }
+    EXPECT_EQ(group.FlipPointStems(), c.flipped);
+    for (int k = 0; k < 2; ++k) {
+      const uint8_t* stem = At(stems[size_t(k + 1)]);
+      const bool flipsThis = c.point[k] && c.dir[k];
+      EXPECT_EQ(RecU8(stem, kStemFlagsOffset), flipsThis ? uint8_t(flags[k] ^ kStemDirections) : flags[k]) << k;
+      EXPECT_EQ(RecU8(stem, kStemFlipOffset), flipsThis ? uint8_t(flips[k] ^ kStemFlipMark) : flips[k]) << k;
+      EXPECT_EQ(RecU8(At(notes[size_t(k + 1)]), kNoteSideOffset),
+                flipsThis ? uint8_t(sides[k] ^ kNoteSideBits) : sides[k])
+          << k;
+    }
+  }
+
+  editor.calls.clear();
+  EXPECT_EQ(group.LayoutChords(5), 2);
+  const std::vector<std::string> expected = {
+      "LayoutChord " + std::to_string(columns[1]) + " mode=5 row=" + std::to_string(kEditRow),
+      "LayoutChord " + std::to_string(columns[2]) + " mode=5 row=" + std::to_string(kEditRow)};
+  EXPECT_EQ(editor.Calls("LayoutChord"), expected);
+}
 }  // namespace
 }  // namespace vuvoze::test
