@@ -292,5 +292,40 @@ TEST_F(Arpeggios, InsertionOverASelection) {
   EXPECT_EQ(MarkedStems(), 1);
 }
 
+// An arpeggio's column is the chord column before it on its staff: the output cursor stands on
+// that column, on the arpeggio's context and row; with no column before it, on no record.
+TEST_F(Arpeggios, AnArpeggioAttachesACursorToTheColumnBeforeIt) {
+  OnStaff(1);
+  StaffBuilder b(h, kEditRow);
+  const int lone = b.Append(SK_ARPEGGIO, 40, kArpeggioWidth);
+  const int first = Chord(300, true), second = Chord(500, true);
+  const int plain = Chord(700, false);
+  std::vector<int> columns;
+  const StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
+  for (int at = 0; at <= sb->m_nLastRecord; at += At(at)[4])
+    if (RecU32(At(at), 0) == kTagChordColumn) columns.push_back(at);
+  ASSERT_EQ(columns.size(), 3u);
+  ASSERT_EQ(columns[2], plain);
+  const struct {
+    const char* what;
+    int arpeggio, column;
+  } cases[] = {{"the first chord's", first, columns[0]},
+               {"the second chord's", second, columns[1]},
+               {"before any column", lone, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSymbolCursor out;
+    CArpgCursor(&context, kEditRow, c.arpeggio).AttachColumn(&out);
+    EXPECT_EQ(out.m_pContext, &context);
+    EXPECT_EQ(out.m_nRow, kEditRow);
+    if (c.column < 0) {
+      EXPECT_EQ(out.GetRecord(), nullptr);
+    } else {
+      EXPECT_EQ(out.m_nOffset, c.column);
+      ASSERT_NE(out.GetRecord(), nullptr);
+      EXPECT_EQ(out.GetRecord()->m_dwTag, kTagChordColumn);
+    }
+  }
+}
 }  // namespace
 }  // namespace vuvoze::test
