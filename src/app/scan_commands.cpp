@@ -118,7 +118,7 @@ bool CNoteweaveApp::ScanWithScannerInterface(QWidget* parent, bool forPageList, 
     }
     if (GetImageBitCount(page.get()) > 1) ConvertToBilevel(&page, g_ScannerSettings.Byte(kScannerGreyThreshold));
     int xDpi = 0, yDpi = 0;
-    AcquiredPageResolution(page.get(), &xDpi, &yDpi);
+    AcquiredPageResolution(&page, &xDpi, &yDpi);
     int spacing = 0;
     EstimateStaffSpacingAndSkew(page.get(), &spacing, yDpi);
     batch.push_back(std::move(page));

@@ -164,20 +164,18 @@ double EstimateStaffSpacingAndSkew(const EngineImage* page, int* spacing, int re
   return -std::atan(slope) * kDegreesPerRadian;
 }
 
-void AcquiredPageResolution(EngineImage* page, int* xDpi, int* yDpi) {
+void AcquiredPageResolution(ImagePtr* page, int* xDpi, int* yDpi) {
   *xDpi = *yDpi = 0;
-  if (!page || !page->dib) return;
-  double x = ImgGetXPelsPerMeter(page) * kInchesPerMetre;
-  double y = ImgGetYPelsPerMeter(page) * kInchesPerMetre;
+  int32_t xPpm = 0, yPpm = 0;
+  if (GetPageResolution(page, &xPpm, nullptr, &yPpm, nullptr, nullptr) != kImgOk) return;
+  double x = xPpm * kInchesPerMetre;
+  double y = yPpm * kInchesPerMetre;
   bool corrected = false;
   if (x > kMaxPlausibleDpi) x /= 100, corrected = true;
   if (y > kMaxPlausibleDpi) y /= 100, corrected = true;
   *xDpi = int(std::lround(x));
   *yDpi = int(std::lround(y));
-  if (corrected) {
-    ImgSetXPelsPerMeter(page, DpiToPelsPerMetre(*xDpi));
-    ImgSetYPelsPerMeter(page, DpiToPelsPerMetre(*yDpi));
-  }
+  if (corrected) SetPageResolution(page, uint32_t(DpiToPelsPerMetre(*xDpi)), 1, uint32_t(DpiToPelsPerMetre(*yDpi)), 1);
 }
 
 int AutoResolutionFromPreview(int spacing) {

@@ -28,7 +28,8 @@ double EstimateStaffSpacingAndSkew(const EngineImage* page, int* spacing, int re
 
 // The page's horizontal and vertical resolution in whole dots per inch. A value above 7000
 // dpi is taken as hundredths of dots per inch and also stored back into the page corrected.
-void AcquiredPageResolution(EngineImage* page, int* xDpi, int* yDpi);
+// Read and written with the page's resolution services; 0 and 0 without a page.
+void AcquiredPageResolution(ImagePtr* page, int* xDpi, int* yDpi);
 
 // The resolution of the Scan dialog's automatic choice from the staff spacing of its preview
 // (at kPreviewResolution): the resolution that gives the wanted spacing, down to tens,

@@ -111,7 +111,7 @@ TEST(AcquiredPageResolution, ReadsDotsPerInchAndMendsHundredths) {
     ImgSetXPelsPerMeter(page.get(), c.xPpm);
     ImgSetYPelsPerMeter(page.get(), c.yPpm);
     int x = 0, y = 0;
-    AcquiredPageResolution(page.get(), &x, &y);
+    AcquiredPageResolution(&page, &x, &y);
     EXPECT_EQ(x, c.x) << c.what;
     EXPECT_EQ(y, c.y) << c.what;
     if (c.stored) {
@@ -119,6 +119,11 @@ TEST(AcquiredPageResolution, ReadsDotsPerInchAndMendsHundredths) {
       EXPECT_EQ(ImgGetYDpi(page.get()), c.y) << c.what;
     }
   }
+  ImagePtr none;
+  int x = -1, y = -1;
+  AcquiredPageResolution(&none, &x, &y);
+  EXPECT_EQ(x, 0) << "no page";
+  EXPECT_EQ(y, 0) << "no page";
 }
 
 }  // namespace
