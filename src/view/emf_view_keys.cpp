@@ -59,19 +59,15 @@ bool StepEditRowPage(ScoreHeader* h, bool forward) {
 
 }  // namespace
 
+// A row on no page has nowhere to step to: both ends at once.
 bool CEMFView::IsFirstPageOfScore() const {
   CScoreEditor* ed = Editor();
-  if (!ed) return true;
-  ScoreHeader* h = ed->GetScore();
-  return GetPartIndex(h, kEditRow) <= 0 && GetPageIndex(h, kEditRow) <= 0;
+  return !ed || GetPageIndex(ed->GetScore(), kEditRow) < 0 || IsFirstPage(ed->GetScore(), kEditRow);
 }
 
 bool CEMFView::IsLastPageOfScore() const {
   CScoreEditor* ed = Editor();
-  if (!ed) return true;
-  ScoreHeader* h = ed->GetScore();
-  const int part = GetPartIndex(h, kEditRow), page = GetPageIndex(h, kEditRow);
-  return part < 0 || (part >= GetPartCount(h) - 1 && page >= GetPageCount(h, kEditRow) - 1);
+  return !ed || GetPageIndex(ed->GetScore(), kEditRow) < 0 || IsLastPage(ed->GetScore(), kEditRow);
 }
 
 void CEMFView::NextPage(bool) {

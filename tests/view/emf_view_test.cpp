@@ -117,6 +117,35 @@ TEST_F(EmfViewTest, PagesAreReachedByTheirKeysAndCommands) {
   EXPECT_FALSE(Route(ID_VIEW_PREVIOUS_PAGE));  // disabled on the first page
 }
 
+// Pages run on from one score-part into the next: the first part's only page is neither end of
+// the score, the second part's only page is its last.
+class TwoPartViewTest : public EmfViewTest {
+ protected:
+  FixtureShape Shape() const override {
+    FixtureShape shape;
+    shape.parts = 2;
+    shape.pages = 1;
+    return shape;
+  }
+};
+
+TEST_F(TwoPartViewTest, PagesRunOnThroughTheScoreParts) {
+  const struct {
+    std::pair<int, int> at;
+    bool previous, next;
+  } steps[] = {{{0, 0}, false, true}, {{1, 0}, true, false}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.at.first);
+    EXPECT_EQ(EditPage(), s.at);
+    EXPECT_EQ(Update(ID_VIEW_PREVIOUS_PAGE).m_bEnabled, s.previous);
+    EXPECT_EQ(Update(ID_VIEW_NEXT_PAGE).m_bEnabled, s.next);
+    Key(Qt::Key_PageDown);
+  }
+  EXPECT_EQ(EditPage(), std::make_pair(1, 0)) << "nothing beyond the last page";
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(EditPage(), std::make_pair(0, 0));
+}
+
 TEST_F(EmfViewTest, StripLayoutsLayEveryPageOutAndTrueScrollingToggles) {
   const Size page = m_view->LayoutSize();
   ASSERT_TRUE(Route(ID_VIEW_TRUE_SCROLLING));
