@@ -74,6 +74,14 @@ endfunction()
 # vuvoze_test(<module> SOURCES ... DEPS ... [GUI])
 # One test executable per module, test_<module>, whose tests carry the CTest label <module>.
 # GUI tests get a QApplication on the offscreen platform from the shared main.
+# A test's time limit in seconds: a guard against hangs. The sanitizers' build runs about six
+# times slower (more on a loaded machine), so its limit is scaled there and only there.
+if(VUVOZE_SANITIZE)
+  set(VUVOZE_TEST_TIMEOUT 1800)
+else()
+  set(VUVOZE_TEST_TIMEOUT 300)
+endif()
+
 function(vuvoze_test module)
   cmake_parse_arguments(T "GUI" "" "SOURCES;DEPS" ${ARGN})
   set(exe test_${module})
@@ -110,7 +118,7 @@ function(vuvoze_test module)
   gtest_discover_tests(${exe}
     EXTRA_ARGS --vuvoze-run-by-ctest
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${module} TIMEOUT 300)
+    PROPERTIES LABELS ${module} TIMEOUT ${VUVOZE_TEST_TIMEOUT})
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake)
   file(WRITE ${env_file}
     "if(DEFINED ${exe}_TESTS)\n"

@@ -22,6 +22,12 @@ std::string ReadText(const fs::path& p) {
   return text.str();
 }
 
+#ifdef VUVOZE_SANITIZED
+constexpr int kSanitizerSlowdown = 10;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+
 Outcome RunProgramAt(const std::string& program, const std::vector<std::string>& args, std::chrono::seconds limit) {
   const fs::path dir = MakeTempDir("run");
   const fs::path out = dir / "out", err = dir / "err";
@@ -42,7 +48,9 @@ Outcome RunProgramAt(const std::string& program, const std::vector<std::string>&
   }
   Outcome outcome;
   if (child < 0) return outcome;
-  const auto until = std::chrono::steady_clock::now() + limit;
+  // A tool built with the sanitizers runs several times slower: the limit stays a guard against
+  // a hang, not a speed target (speed is the benchmarks' business).
+  const auto until = std::chrono::steady_clock::now() + limit * kSanitizerSlowdown;
   int status = 0;
   pid_t done = 0;
   while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
