@@ -129,6 +129,10 @@ class CNoteweaveApp : public CWinApp {
   static void PlayMeasuresOf(const CMidDoc& doc, int* first, int* last);
   // The template mask for a file: 1 score, 2 sequence, 32 page image.
   static uint32_t DocumentKindOfFile(const std::string& path);
+  // A NIFF file by its form (RIFX or RIFF of type NIFF) or, when the content says nothing, its
+  // extension: it is imported into a new score rather than opened.
+  static bool IsNiffFile(const std::string& path);
+  void ImportNiffFile(const std::string& file);
   // The program's help page (a file shipped with the program); empty when missing.
   std::string HelpFile() const;
   // What the help is asked for (kHelpContext, kHelpIndex, kHelpOnHelp, kHelpFinder): the help

@@ -77,6 +77,13 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool CNoteweaveApp::IsNiffFile(const std::string& path) {
+  const std::string head = Head(path, 12);
+  if (head.size() >= 12 && (head.compare(0, 4, "RIFX") == 0 || head.compare(0, 4, "RIFF") == 0))
+    return head.compare(8, 4, "NIFF") == 0;
+  return Lower(fs::path(path).extension().string()) == ".nif";
+}
+
 uint32_t CNoteweaveApp::DocumentKindOfFile(const std::string& path) {
   const std::string head = Head(path, 12);
   auto starts = [&head](const char* magic, size_t at = 0) {
@@ -126,6 +133,12 @@ CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
       MessageBoxId(kIdsCannotOpen, kMbOk | kMbIconWarning, 0, path, reason);
       return nullptr;
     }
+  }
+  // A NIFF file is not a document of its own: it is imported into a new score, as File >
+  // Import does (a file named on the command line or dropped had opened as a page image).
+  if (IsNiffFile(path)) {
+    ImportNiffFile(path);
+    return GetActiveDocument();
   }
   const uint32_t mask = DocumentKindOfFile(path);
   CDocTemplate* tmpl = GetDocTemplate(mask);
@@ -266,14 +279,16 @@ void CNoteweaveApp::OnFileImport(uint32_t) {
   request.defaultSuffix = "nif";
   request.multiple = true;
   const std::vector<std::string> chosen = Ui().AskOpenFileNames(request);
-  for (const std::string& file : chosen) {
-    // The new score's new-document step takes the file and imports it.
-    m_strImportFile = file;
-    m_dwFlags |= kSourceNiff;
-    OnFileNewVez(0);
-    m_dwFlags &= ~kSourceNiff;
-    m_strImportFile.clear();
-  }
+  for (const std::string& file : chosen) ImportNiffFile(file);
+}
+
+void CNoteweaveApp::ImportNiffFile(const std::string& file) {
+  // The new score's new-document step takes the file and imports it.
+  m_strImportFile = file;
+  m_dwFlags |= kSourceNiff;
+  OnFileNewVez(0);
+  m_dwFlags &= ~kSourceNiff;
+  m_strImportFile.clear();
 }
 
 void CNoteweaveApp::OnFileNewMidi(uint32_t) {

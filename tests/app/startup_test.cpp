@@ -21,6 +21,7 @@
 #include "app/splash.h"
 #include "common/killed_save.h"
 #include "common/test_env.h"
+#include "document/niff_writer.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
 #include "editor/store_services.h"
@@ -336,6 +337,48 @@ TEST_F(StartupTest, FilesThatAreNotPageImagesAreRefusedByTheImageWindowWhateverT
     EXPECT_EQ(App().OpenDocumentFile(p.string()), nullptr);
     EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(63052)});  // "Cannot open image. ..."
     EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
+  }
+}
+
+TEST_F(StartupTest, NiffFilesNamedOnTheCommandLineAreImportedIntoANewScore) {
+  // One staff of one part with a clef, a quarter note and a barline.
+  niff::NiffBuilder b;
+  b.AddPart("Flute", "Fl.");
+  b.Page();
+  b.System();
+  b.Staff(300, 400, 2000, 100);
+  for (const niff::Object& o :
+       {niff::MeasureStart(0), niff::Clef(1, 2), niff::Event(200), niff::Stem(), niff::Note(4, 4), niff::Barline()})
+    b.Add(o);
+  struct Case {
+    const char* name;
+    bool niff;  // the NIFF form, else the content of a page image file
+  };
+  for (const Case& c : {Case{"song.nif", true}, Case{"song.dat", true}, Case{"page.nif", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path p = m_dir / c.name;
+    {
+      const niff::Bytes bytes = b.File();
+      std::ofstream out(p, std::ios::binary);
+      if (c.niff)
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      else
+        out << "These are not the pages.\n";
+    }
+    auto options = DefaultOptions();
+    options.args = {p.string()};
+    m_ui.Clear();
+    ASSERT_TRUE(Start(options));
+    EXPECT_EQ(App().CountOpenDocuments(kMaskImage), 0) << "a NIFF file is no page image";
+    if (c.niff) {
+      EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 1);
+      EXPECT_TRUE(Texts().empty()) << Texts().front();
+    } else {
+      // Named like one but not one: the import says why, and no score stays.
+      EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 0);
+      EXPECT_FALSE(Texts().empty());
+    }
+    Stop();
   }
 }
 
