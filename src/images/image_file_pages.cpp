@@ -11,8 +11,8 @@
 #include "images/image_ops.h"
 #include "images/tiff_file.h"
 #include "platform/core/files.h"
-#include "platform/gfx/dib.h"
 #include "platform/core/service_slot.h"
+#include "platform/gfx/dib.h"
 
 namespace vuvoze {
 namespace {
@@ -74,8 +74,8 @@ std::unique_ptr<CImageFilePages> CImageFilePages::Open(const std::filesystem::pa
   std::string bytes;
   std::error_code ec;
   if (!files::ReadRegularFile(path, kMaxImageFileBytes, bytes, ec)) {
-    Refuse(reason, ec == std::errc::file_too_large ? "the file is larger than an image file the program reads"
-                                                   : ec.message());
+    Refuse(reason,
+           ec == std::errc::file_too_large ? "the file is larger than an image file the program reads" : ec.message());
     return nullptr;
   }
   return OpenBytes(std::move(bytes), format, reason);
@@ -116,6 +116,7 @@ bool CImageFilePages::Walk(int* format, std::string* reason) {
     return true;
   }
 
+  if (file.empty()) return Refuse(reason, "the file is empty");
   m_pTiff = OpenTiffForReadMemory(file);
   if (!m_pTiff) return Refuse(reason, "it is not a BMP or TIFF image file");
   int compression = 0;

@@ -2,11 +2,13 @@
 // save formats and their rules, the save dialog, and saving without losing pages.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "images/ghostscript_converter.h"
+#include "images/image_file_pages.h"
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "images/page_image.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr uint32_t kIdsPdfFailed = 63044;            // "PDF to Tiff conversion failed."
 constexpr uint32_t kIdsCannotOpen = 63052;           // "Cannot open image. ... black & white or greyscale ..."
+constexpr uint32_t kIdsCannotOpenFile = 65281;       // "Cannot open %1:\n%2"
 constexpr uint32_t kIdsCompressedBitmap = 63057;     // "Cannot open image. ... compressed bitmap files."
 constexpr uint32_t kIdsGreyAsG4 = 63058;             // "Cannot save grey image as a TIFF CCITT G4 file. ..."
 constexpr uint32_t kIdsMultiPageBitmap = 63059;      // "Cannot save multi-page image as a bitmap file. ..."
@@ -100,7 +103,15 @@ bool CImageDoc::OnOpenDocument(const std::string& path) {
   }
   if (!ok) {
     FreePages();
-    MessageBoxId(format == kFormatBmpCompressed ? kIdsCompressedBitmap : kIdsCannotOpen, kMbOk | kMbIconWarning);
+    // What is wrong with the file, when the reader can say it (a text file named .tif had
+    // been refused with the message about colours).
+    std::string reason;
+    if (format != kFormatBmpCompressed && !CImageFilePages::Open(path, nullptr, &reason) && !reason.empty()) {
+      reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
+      MessageBoxId(kIdsCannotOpenFile, kMbOk | kMbIconWarning, 0, path, reason + ".");
+    } else {
+      MessageBoxId(format == kFormatBmpCompressed ? kIdsCompressedBitmap : kIdsCannotOpen, kMbOk | kMbIconWarning);
+    }
     return false;
   }
   m_nCurPage = 0;

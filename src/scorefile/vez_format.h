@@ -39,7 +39,6 @@ constexpr uint32_t kStrLoadingVez = 257;          // "Loading VEZ file, please w
 constexpr uint32_t kStrDefaultStyleName = 24580;  // " Default"
 constexpr uint32_t kStrLyricStyleName = 24581;    // " Lyric"
 constexpr uint32_t kStrFailedToSave = 61698;      // "Failed to save document."
-constexpr uint32_t kStrFileError = 61729;         // "An unknown error occurred while accessing %1."
 constexpr uint32_t kStrCannotOpen = 65281;        // "Cannot open %1:\n%2"
 constexpr uint32_t kStrUnableToWrite = 24678;     // "Unable to write file %1\n%2"
 

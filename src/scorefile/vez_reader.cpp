@@ -415,7 +415,10 @@ bool LoadVEZFromMemory(CScoreContext& context, DrumTrackList& drums, std::string
     SetUnitsFromPageFormat(context.m_pHeader);
     return true;
   } catch (const CFileException& e) {
-    MessageBoxId(kStrFileError, kMbOk | kMbIconStop, 0, e.m_strPath);
+    // The file ended before what it announces: said as what is wrong with it.
+    MessageBoxId(kStrCannotOpen, kMbOk | kMbIconStop, 0, e.m_strPath,
+                 bytes.empty() ? "The file is empty."
+                               : "The file ends before the score it announces (it is cut short or damaged).");
   } catch (const VezDamaged& d) {
     if (d.m_nMessage) MessageBoxId(d.m_nMessage, kMbOk | (d.m_nStyle ? d.m_nStyle : kMbIconStop));
   } catch (const std::bad_alloc&) {

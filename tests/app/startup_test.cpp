@@ -319,12 +319,13 @@ TEST_F(StartupTest, FilesThatAreNotPageImagesAreRefusedByTheImageWindowWhateverT
   struct Case {
     const char* name;
     const char* content;  // null: an empty file
+    const char* why;      // what the message says is wrong
   };
   const Case cases[] = {
-      {"empty.tif", nullptr},
-      {"notes.tif", "These are not the pages.\n"},
-      {"page.png", "II"},  // shorter than any image header
-      {"scan", "%PD"},
+      {"empty.tif", nullptr, "The file is empty."},
+      {"notes.tif", "These are not the pages.\n", "It is not a BMP or TIFF image file."},
+      {"page.png", "II", "It is not a BMP or TIFF image file."},  // shorter than any image header
+      {"scan", "%PD", "It is not a BMP or TIFF image file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +336,7 @@ TEST_F(StartupTest, FilesThatAreNotPageImagesAreRefusedByTheImageWindowWhateverT
     }
     m_ui.Clear();
     EXPECT_EQ(App().OpenDocumentFile(p.string()), nullptr);
-    EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(63052)});  // "Cannot open image. ..."
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot open " + p.string() + ":\n" + c.why});
     EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
   }
 }

@@ -9,12 +9,12 @@
 #include <fstream>
 
 #include "common/test_env.h"
-#include "scorefile/buffered_file.h"
 #include "document/emf_doc.h"
 #include "document/vez_test.h"
 #include "document/vez_test_score.h"
 #include "platform/core/files.h"
 #include "platform/core/resources.h"
+#include "scorefile/buffered_file.h"
 #include "store/record_walk.h"
 #include "store/selection.h"
 
@@ -138,12 +138,15 @@ TEST_F(EmfDocTest, AFileThatCannotBeReadLeavesTheDocumentEmptyAndMakesNoSequence
   std::string bytes = Bytes(path);
   bytes.resize(bytes.size() - 1);
   std::ofstream(folder / "short.vez", std::ios::binary) << bytes;
+  std::ofstream(folder / "empty.vez", std::ios::binary).close();
   struct Case {
     const char* name;
     std::string message;
   };
   const Case cases[] = {
-      {"short.vez", "An unknown error occurred while accessing " + (folder / "short.vez").string() + "."},
+      {"short.vez", "Cannot open " + (folder / "short.vez").string() +
+                        ":\nThe file ends before the score it announces (it is cut short or damaged)."},
+      {"empty.vez", "Cannot open " + (folder / "empty.vez").string() + ":\nThe file is empty."},
       {"missing.vez", "Cannot open " + (folder / "missing.vez").string() + ":\nNo such file or directory"},
       {"pipe.vez", "Cannot open " + (folder / "pipe.vez").string() + ":\nnot a regular file"},
       {"huge.vez", "Cannot open " + (folder / "huge.vez").string() + ":\nFile too large"},

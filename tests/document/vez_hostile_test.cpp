@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "scorefile/vez_format.h"
 #include "document/vez_test.h"
 #include "document/vez_test_score.h"
 #include "platform/core/resources.h"
+#include "scorefile/vez_format.h"
 
 namespace vuvoze::test {
 namespace {
@@ -56,14 +56,17 @@ class VezHostileTest : public VezTest {
   size_t sbeg = 0;
 };
 
-const std::string kFileError = "An unknown error occurred while accessing test.vez.";
+// What the user is told of a file that ends before what it announces, and of an empty one.
+const std::string kFileError =
+    "Cannot open test.vez:\nThe file ends before the score it announces (it is cut short or damaged).";
+const std::string kEmptyFile = "Cannot open test.vez:\nThe file is empty.";
 
-TEST_F(VezHostileTest, EveryTruncationIsRefusedAsAFileError) {
+TEST_F(VezHostileTest, EveryTruncationIsRefusedSayingTheFileIsCutShort) {
   for (size_t length = 0; length < file.size(); ++length) {
     SCOPED_TRACE(length);
     ui.Clear();
     ASSERT_TRUE(Refused(file.substr(0, length)));
-    ASSERT_EQ(Shown(), std::vector<std::string>{kFileError});
+    ASSERT_EQ(Shown(), std::vector<std::string>{length == 0 ? kEmptyFile : kFileError});
   }
 }
 

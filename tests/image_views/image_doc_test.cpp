@@ -77,15 +77,22 @@ TEST_F(ImageDoc, FilesThatAreNoPageImagesAreRefusedWithTheirMessage) {
   bmp[30] = 1;
   const fs::path rle = m_dir / "packed.bmp";
   WriteBytes(rle, bmp);
+  const fs::path empty = m_dir / "empty.tif";
+  std::ofstream(empty).close();
+  // Each message says what is wrong with the file.
+  auto cannotOpen = [](const fs::path& p, const std::string& why) { return "Cannot open " + p.string() + ":\n" + why; };
   struct Case {
     fs::path path;
-    uint32_t message;
-  } cases[] = {{text, 63052}, {rle, 63057}, {m_dir / "missing.tif", 63052}};
+    std::string message;
+  } cases[] = {{text, cannotOpen(text, "It is not a BMP or TIFF image file.")},
+               {empty, cannotOpen(empty, "The file is empty.")},
+               {rle, Message(63057)},
+               {m_dir / "missing.tif", cannotOpen(m_dir / "missing.tif", "No such file or directory.")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string());
     m_ui.Clear();
     EXPECT_EQ(Open(c.path), nullptr);
-    EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{Message(c.message)});
+    EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{c.message});
   }
 }
 
