@@ -77,6 +77,9 @@ constexpr uint32_t ID_VIEW_ZOOM_FIRST = 270;
 constexpr uint32_t ID_VIEW_ZOOM_LAST = 281;
 constexpr uint32_t ID_FILE_PRINT = 57607;
 constexpr uint32_t ID_FILE_PRINT_PREVIEW = 57609;
+// The space bar's play command of a score window (also what the transport bar's Play sends
+// to a score whose sequence it drives).
+constexpr uint32_t ID_PLAY_FROM_VIEW = 32922;
 constexpr uint32_t ID_EDIT_COPY = 57634;
 constexpr uint32_t ID_EDIT_CLEAR = 57632;
 constexpr uint32_t ID_EDIT_CUT = 57635;
@@ -311,6 +314,10 @@ class CEMFView : public CView, public IEditorView {
   void DrawTextCaret(QPainter& p);
   // Repaints the open edit's area, grown by 10 units.
   void RedrawTextEdit();
+  // Shows the caret and starts its blinking over (stopped when no edit is open).
+  void RestartCaretBlink();
+  // One blink: the caret hidden or shown again.
+  void BlinkCaret();
   void resizeEvent(QResizeEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -444,6 +451,8 @@ class CEMFView : public CView, public IEditorView {
   void OnChordSymbolFonts(uint32_t id);
   // Edit > Line.
   void OnEditLine(uint32_t id);
+  // The space bar (and the transport bar's Play): Play/Pause while this window is active.
+  void OnPlayFromView(uint32_t id);
   void OnCopy(uint32_t id);
   // The single-key tool shortcuts (A, C, D, F, V, X, Z).
   void OnToolShortcut(uint32_t id);
@@ -513,6 +522,11 @@ class CEMFView : public CView, public IEditorView {
   bool m_bStemClickSelection = false;
   bool m_bEscapeCancelled = false;  // the Escape being released ended a drag
   QBasicTimer m_autoScroll;
+  // The caret of an open text edit blinks: shown while m_bCaretOn, at m_rcCaret (window
+  // pixels) as last drawn.
+  QBasicTimer m_caretBlink;
+  bool m_bCaretOn = true;
+  QRect m_rcCaret;
   // The editor engine's drag trackers.
   CNoteDragTracker m_changeTracker;
   CGuitarChordDragTracker m_chordSymbolTracker;

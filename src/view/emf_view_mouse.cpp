@@ -371,6 +371,12 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
     }
   }
   SelectInRect({0, 0, 0, 0}, !ctrl);
+  // A text edit this press opens places its caret from where the pressed page lies in the
+  // window (page units).
+  if (tool == kToolText || tool == kToolLyric) {
+    const QRect slot = PageToClient(Rect{0, 0, 0, 0});
+    ed->m_textEditor.SetOrigin(m_zoomRatio.Unscale(slot.left()), m_zoomRatio.Unscale(slot.top()));
+  }
   if (editMode == kModeDeleteAny || editMode == kModeInsert || editMode == kModeChange ||
       editMode == kModeDeleteGroup || editMode == kModeEditShape || editMode == kModeProperties) {
     InsertAtRect({page.x, page.y, page.x, page.y});
@@ -576,6 +582,10 @@ bool CEMFView::AutoScrollStep(const QPoint& client) {
 }
 
 void CEMFView::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == m_caretBlink.timerId()) {
+    BlinkCaret();
+    return;
+  }
   if (e->timerId() != m_autoScroll.timerId()) {
     CView::timerEvent(e);
     return;

@@ -2,6 +2,7 @@
 // open edit, the clipboard commands inside it, its caret, and closing it when the user leaves
 // its tool.
 
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -35,7 +36,28 @@ bool CEMFView::LetsAcceleratorThrough(uint32_t id) const {
 }
 
 void CEMFView::RedrawTextEdit() {
+  // The caret shows at once where it went, then blinks again.
+  RestartCaretBlink();
   if (CScoreEditor* ed = Editor()) RedrawPageArea(GrowBy(ed->m_textEditor.m_rcRedraw, kEditMargin));
+}
+
+void CEMFView::RestartCaretBlink() {
+  m_bCaretOn = true;
+  const int flash = QApplication::cursorFlashTime();
+  if (flash > 0 && HasOpenTextEdit())
+    m_caretBlink.start(flash / 2, this);
+  else
+    m_caretBlink.stop();
+}
+
+void CEMFView::BlinkCaret() {
+  if (!HasOpenTextEdit()) {
+    m_caretBlink.stop();
+    m_bCaretOn = true;
+    return;
+  }
+  m_bCaretOn = !m_bCaretOn;
+  if (!m_rcCaret.isEmpty()) update(m_rcCaret);
 }
 
 bool CEMFView::CommitTextEditAndRedraw() {
@@ -189,12 +211,17 @@ void CEMFView::DrawTextCaret(QPainter& p) {
   const ScorePos shown = ed->GetRowPosition(m_nRow);
   if (ScorePosPart(shown) != ScorePosPart(t.m_nRowKey) || ScorePosPage(shown) != ScorePosPage(t.m_nRowKey)) return;
   // The text box was placed by this paint's drawing of the edited text; the caret stands after
-  // the characters before it.
-  const Point origin = t.m_ptOrigin;
-  t.m_ptOrigin = {0, 0};
+  // the characters before it, offset by where this page lies in the window.
+  const QPointF slot = p.transform().map(QPointF(0, 0));
+  t.SetOrigin(m_zoomRatio.Unscale(int(slot.x())), m_zoomRatio.Unscale(int(slot.y())));
   const Rect caret = t.CaretRect(ed->TextEditFont(&m_zoomRatio), m_zoomRatio);
-  t.m_ptOrigin = origin;
-  p.fillRect(QRect(caret.left, caret.top, std::max(1, caret.Width()), caret.Height()), Qt::black);
+  m_rcCaret = QRect(caret.left, caret.top, std::max(1, caret.Width()), caret.Height());
+  if (!m_caretBlink.isActive()) RestartCaretBlink();
+  if (!m_bCaretOn) return;
+  p.save();
+  p.resetTransform();
+  p.fillRect(m_rcCaret, Qt::black);
+  p.restore();
 }
 
 }  // namespace vuvoze

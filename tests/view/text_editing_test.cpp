@@ -2,6 +2,7 @@
 // above the treble staff, the lyric "la" under its first chord): the Text and Lyric tools
 // through the mouse, then keys and characters as the keyboard sends them.
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -303,9 +304,6 @@ TEST_F(TextEditing, LyricsTypedUnderFourNotesWithAHyphenAnExtenderAndASecondVers
   Key(Qt::Key_Escape);
 }
 
-// "Align Lyrics to the Left" belongs to the score of the window it is chosen in: verses typed
-// in another score open beside it keep that score's own alignment, and a verse added after the
-// choice in its own score takes it.
 // A click under a note with the Lyric tool opens its syllable, as the verses stand there, and
 // what is typed is drawn under the note.
 TEST_F(TextEditing, ALyricClickedUnderANoteTakesWhatIsTypedAndShowsIt) {
@@ -333,6 +331,56 @@ TEST_F(TextEditing, ALyricClickedUnderANoteTakesWhatIsTypedAndShowsIt) {
   EXPECT_GT(ink(), before + 20) << "the syllable is drawn under the note";
 }
 
+// The caret of an open edit blinks where the next letter goes: one thin upright line that
+// comes and goes at the desktop's blink rate, shown at once when a key moves it.
+TEST_F(TextEditing, TheCaretBlinksAndShowsAtOnceWhenAKeyMovesIt) {
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(300);
+  m_view->window()->activateWindow();
+  m_view->setFocus();
+  const Rect text = PageRect(Nth(kTagText));
+  Use(kModeChange, kToolText);
+  Click({text.left + 2, (text.top + text.bottom) / 2});
+  ASSERT_TRUE(Edit().IsOpen());
+  ASSERT_TRUE(m_view->hasFocus());
+  auto shot = [&] { return m_view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  // The pixels that differ between two pictures, as their bounding box and count.
+  auto differ = [](const QImage& a, const QImage& b, QRect* box) {
+    int n = 0;
+    *box = QRect();
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) {
+          ++n;
+          *box |= QRect(x, y, 1, 1);
+        }
+    return n;
+  };
+  const QImage first = shot();
+  QImage other = first;
+  QRect box;
+  // Within two blinks the caret has gone (or come).
+  for (int waited = 0; waited < 3000 && differ(first, other, &box) == 0; waited += 50) {
+    QTest::qWait(50);
+    other = shot();
+  }
+  ASSERT_GT(differ(first, other, &box), 0) << "the caret never blinked";
+  EXPECT_LE(box.width(), 2) << "only the caret's line changes";
+  EXPECT_GE(box.height(), 5);
+  const QRect caret = box;
+  // A key shows it at once, one letter further on: only the text's pixels are the same.
+  Key(Qt::Key_Right);
+  const QImage moved = shot();
+  ASSERT_GT(differ(first, moved, &box), 0);
+  EXPECT_GT(box.right(), caret.right() + 2) << "the caret stands after the first letter";
+  EXPECT_LE(box.width(), caret.right() - caret.left() + 40) << "nothing but the caret changed";
+  Key(Qt::Key_Escape);
+  QApplication::setCursorFlashTime(flash);
+}
+
+// "Align Lyrics to the Left" belongs to the score of the window it is chosen in: verses typed
+// in another score open beside it keep that score's own alignment, and a verse added after the
+// choice in its own score takes it.
 TEST_F(TextEditing, NewVersesFollowTheLyricAlignmentOfTheirOwnScore) {
   constexpr uint32_t kIdAlignLyricsLeft = 33130;
   auto leftAligned = [](CEMFDoc& doc) {
