@@ -11,20 +11,16 @@
 #include <new>
 
 #include "app/mainframe.h"
-#include "app/transport_bar.h"
 #include "app/msgbox.h"
 #include "app/neighbours.h"
-#include "structure/transpose_options.h"
 #include "app/placeholder_docs.h"
 #include "app/program_sequencer.h"
-#include "sequencer/event_list.h"
-#include "sequencer/mid_frames.h"
-#include "sequencer/mid_view.h"
 #include "app/progress_dlg.h"
 #include "app/settings.h"
 #include "app/shell_registration.h"
 #include "app/splash.h"
 #include "app/startup_checks.h"
+#include "app/transport_bar.h"
 #include "convert/playback_tables.h"
 #include "document/emf_doc.h"
 #include "document/score_doc_services.h"
@@ -32,9 +28,6 @@
 #include "editor/store_services.h"
 #include "editor/view_settings.h"
 #include "midi/mid_doc.h"
-#include "playback/drum_kit.h"
-#include "playback/midi_recorder.h"
-#include "playback/sequence_playback.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
@@ -43,7 +36,14 @@
 #include "platform/scan/scanner_check.h"
 #include "platform/timing/clock.h"
 #include "platform/timing/timing_library.h"
+#include "playback/drum_kit.h"
+#include "playback/midi_recorder.h"
+#include "playback/sequence_playback.h"
+#include "sequencer/event_list.h"
+#include "sequencer/mid_frames.h"
+#include "sequencer/mid_view.h"
 #include "store/vez_doc_settings.h"
+#include "structure/transpose_options.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
 
@@ -69,7 +69,6 @@ constexpr uint32_t kIdsCursorWarning = 166;
 constexpr uint32_t kIdsUndoFilesRemoved = 60;
 constexpr uint32_t kIdsCongratulations = 57349;
 constexpr uint32_t kIdsCriticalError = 1176;
-constexpr uint32_t kIdsManualFile = 1177;
 constexpr uint32_t kIdsDoNotDisplay = 30;
 constexpr uint32_t kIdsVezAndMidi = 24703;
 constexpr uint32_t kIdsCloseAll = 28;
@@ -115,7 +114,9 @@ struct AppCommands {
       {32890, 32890, &CNoteweaveApp::OnConvertMidiToVez, &CNoteweaveApp::OnUpdateConvertMidiToVez},
       {32863, 32863, &CNoteweaveApp::OnFileRecognize, nullptr},
       {57367, 57367, &CNoteweaveApp::OnFileImport, nullptr},
-      {330, 336, &CNoteweaveApp::OnHelp, nullptr},
+      {330, 334, &CNoteweaveApp::OnHelp, nullptr},
+      {335, 335, &CNoteweaveApp::OnManualOnComputer, nullptr},
+      {336, 336, &CNoteweaveApp::OnHelp, nullptr},
       {ID_HELP_USING, ID_HELP_USING, &CNoteweaveApp::OnHelpUsing, nullptr},
       {57606, 57606, &CNoteweaveApp::OnFilePrintSetup, nullptr},
       {57664, 57664, &CNoteweaveApp::OnAppAbout, nullptr},
@@ -184,7 +185,7 @@ bool CNoteweaveApp::InitInstance() {
 
   // 3. Settings of another version (or Shift+Ctrl held) start over from the defaults.
   int version = GetSettingInt(kSetIniVersion);
-  bool keysHeld = m_options.shiftCtrlHeld ? m_options.shiftCtrlHeld() : ShiftCtrlHeld();
+  bool keysHeld = ShiftAndCtrlHeld();
   if ((version != 0 && version != kSettingsVersion) || keysHeld) {
     if (keysHeld) QApplication::beep();
     DeleteSettings();
@@ -295,9 +296,8 @@ void CNoteweaveApp::RegisterTemplates() {
           return std::unique_ptr<CDocumentBase>(std::move(doc));
         },
         id == kTemplatePianoRoll || id == kTemplateOverview
-            ? CDocTemplate::FrameFactory([](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* {
-                return new CMidiChildSplitterWnd(t);
-              })
+            ? CDocTemplate::FrameFactory(
+                  [](CDocTemplate& t, CDocumentBase&) -> CMDIChildWnd* { return new CMidiChildSplitterWnd(t); })
             : CDocTemplate::FrameFactory(),
         [id](CDocTemplate& t, CDocumentBase& d) -> CView* {
           const int kind = id == kTemplateOverview ? kViewPianoRoll : ViewKindOfTemplate(id);
@@ -365,6 +365,10 @@ bool CNoteweaveApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
         if (DrumKitKey(*seq, type == QEvent::KeyPress, key->key(), key->modifiers() & Qt::ShiftModifier,
                        key->modifiers() & Qt::ControlModifier, key->isAutoRepeat()))
           return true;
+  // The playback console is modeless: its keys go where the program's keys go (the space bar
+  // plays the sequence, ',' rewinds it, others reach the score window).
+  if (Services().Sequencer().IsConsoleWindow(w->window()) && !QApplication::activeModalWidget())
+    return TranslateDialogKey(w, key);
   if (type != QEvent::KeyPress || w->window() != m_pMainFrame || IsTextEntryWidget(w)) return false;
   return m_pMainFrame->TranslateAccelerator(key);
 }
@@ -485,6 +489,10 @@ void CNoteweaveApp::SaveSettings() {
   WriteSettingString(kSetImageFolder, g_strImageFolder);
   WriteSettingString(kSetRecogFolder, g_strRecogFolder);
   WriteSettingString(kSetScanDevice, m_strScanDevice);
+}
+
+bool CNoteweaveApp::ShiftAndCtrlHeld() const {
+  return m_options.shiftCtrlHeld ? m_options.shiftCtrlHeld() : ShiftCtrlHeld();
 }
 
 std::string CNoteweaveApp::GetProgramFolder() const {

@@ -66,8 +66,8 @@ class CNoteweaveApp : public CWinApp {
   struct StartOptions {
     std::vector<std::string> args;  // the command line after the program name
     bool showSplash = true;
-    // Whether Shift and Ctrl are both held (the settings reset at start-up); null asks the
-    // keyboard.
+    // Whether Shift and Ctrl are both held (the settings reset at start-up, File > Open's
+    // folder); null asks the keyboard.
     std::function<bool()> shiftCtrlHeld;
     // Folders searched for the music font, in order; empty: next to the build, then the
     // installed data folder.
@@ -95,6 +95,8 @@ class CNoteweaveApp : public CWinApp {
   uint32_t m_dwFlags = 0;
   uint64_t m_dwStartTicks;
   std::string m_strScanFile;
+  // Pages just scanned and saved, which the next Begin Recognition dialog lists first.
+  std::string m_strScannedForRecognition;
   std::string m_strImportFile;  // the NIFF file the next new score imports (File > Import)
   // What fills the next new score (Score Structure's build, the System Manager's Apply to
   // New); only while it is made.
@@ -102,6 +104,8 @@ class CNoteweaveApp : public CWinApp {
   // File > New VEZ with `builder` filling the new score under the source flag.
   void NewScoreFromBuilder(INewScoreBuilder& builder, uint32_t sourceFlag);
   bool m_bManualPresent = false;
+  // The file name of the manual installed beside the program (string id).
+  static constexpr uint32_t kIdsManualFile = 1177;
   bool m_bCursorLib = false;  // the cursor bundle is loaded
   CMainFrame* m_pMainFrame = nullptr;
 
@@ -150,6 +154,8 @@ class CNoteweaveApp : public CWinApp {
   // The folder of the most recent file, else the program folder.
   std::string GetDefaultFolder() const;
   std::string GetProgramFolder() const;
+  // Whether Shift and Ctrl are both held now.
+  bool ShiftAndCtrlHeld() const;
   // Finds the music font; sets the face and warns (105) when it is missing.
   void CheckMusicFont();
 
@@ -239,6 +245,9 @@ class CNoteweaveApp : public CWinApp {
   void OnConvertMidiToVez(uint32_t id);
   void OnUpdateConvertMidiToVez(CCmdUI& ui);
   void OnHelp(uint32_t id);
+  // Help > Manual (pdf) > On My Computer: the manual installed beside the program, else the
+  // PDF the user picks (the place is kept).
+  void OnManualOnComputer(uint32_t id);
   // Help on help: the notice of how the help is used, then the help page's section on it.
   void OnHelpUsing(uint32_t id);
   void OnFilePrintSetup(uint32_t id);
@@ -281,6 +290,8 @@ class CNoteweaveApp : public CWinApp {
   // Playback > Mini Console: the transport bar drives the score's sequence, or is hidden.
   void OnScoreMiniConsole(uint32_t id);
   void OnUpdateScoreMiniConsole(CCmdUI& ui);
+  // Whether the mini console drives the sequence and can be seen.
+  bool MiniConsoleShown(const CMidDoc* doc);
   // Playback > Midi Devices...: the outputs and inputs of the score's sequence.
   void OnScoreMidiDevices(uint32_t id);
   // Options > Virtual Drum Kit and Virtual Drum Kit Definition... of a score window: the

@@ -1,5 +1,6 @@
 // The application's own commands: opening files of every kind, a new sequence, and help.
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -42,6 +43,7 @@ constexpr uint32_t kIdsOnlyDocument = 27;
 constexpr uint32_t kIdsCloseAll = 28;
 constexpr uint32_t kIdsCannotOpen = 65281;
 constexpr uint32_t kIdsNoPrinter = 65283;
+constexpr uint32_t kIdsSelectFolder = 24621;  // "Select Folder"
 constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
 constexpr uint32_t kZoom25Percent = 276;            // View > Zoom > 25%
@@ -53,6 +55,8 @@ constexpr const char* kOpenFilters =
 constexpr const char* kNiffFilters = "NIFF Files (*.nif)";
 constexpr int kFilterScore = 1, kFilterMidi = 2, kFilterImage = 3;
 constexpr const char* kHelpPage = "help/index.html";
+// The installed manual, else the help page's section on the manual.
+constexpr uint32_t ID_HELP_MANUAL_PRESENT = 330;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -188,6 +192,14 @@ void CNoteweaveApp::OnFileOpen(uint32_t id) {
     folder = g_strImageFolder;
   else if (IsActiveViewOf(kMaskSequencer))
     folder = g_strMidiFolder;
+  // Shift+Ctrl held: the user first picks the folder the dialog opens in.
+  if (ShiftAndCtrlHeld()) {
+    QApplication::beep();
+    IUserInterface::FileRequest pick;
+    pick.title = LoadString(kIdsSelectFolder);
+    pick.folder = folder;
+    if (std::string picked = Ui().AskFolder(pick); !picked.empty()) folder = picked;
+  }
   if (folder.empty()) folder = GetDefaultFolder();
   IUserInterface::FileRequest request;
   request.title = "Open";
@@ -329,8 +341,20 @@ void OpenHelpPage(const std::string& file, const char* section) {
 
 }  // namespace
 
+// Opens a file of the computer with the desktop's program for it, under the wait cursor.
+void OpenFileInShell(const std::string& path) {
+  Ui().WaitCursor(true);
+  Ui().OpenAddress(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
+  Ui().WaitCursor(false);
+}
+
 void CNoteweaveApp::OnHelp(uint32_t id) {
-  // Every help command opens the program's own help page, at its section.
+  // The manual installed beside the program, when there is one.
+  if (id == ID_HELP_MANUAL_PRESENT && m_bManualPresent) {
+    OpenFileInShell((fs::path(GetProgramFolder()) / LoadString(kIdsManualFile)).string());
+    return;
+  }
+  // Every other help command opens the program's own help page, at its section.
   const char* section = id == 336                               ? "updates"
                         : id == 332                             ? "utilities"
                         : (id == 334 || id == 335 || id == 330) ? "manual"
@@ -358,6 +382,30 @@ void CNoteweaveApp::WinHelp(uint32_t data, unsigned command) {
 }
 
 void CNoteweaveApp::OnHelpUsing(uint32_t) { WinHelp(0, kHelpOnHelp); }
+
+void CNoteweaveApp::OnManualOnComputer(uint32_t) {
+  const fs::path installed = fs::path(GetProgramFolder()) / LoadString(kIdsManualFile);
+  std::error_code ec;
+  if (fs::is_regular_file(installed, ec)) {
+    OpenFileInShell(installed.string());
+    return;
+  }
+  // Not installed: the user shows where the manual is; the place is kept for next time.
+  IUserInterface::FileRequest request;
+  request.filters = "PDF (*.pdf)";
+  request.defaultSuffix = "pdf";
+  if (!g_strManualPath.empty()) {
+    request.folder = fs::path(g_strManualPath).parent_path().string();
+    request.fileName = fs::path(g_strManualPath).filename().string();
+  } else {
+    request.folder = GetProgramFolder();
+    request.fileName = "*.pdf";
+  }
+  const std::vector<std::string> chosen = Ui().AskOpenFileNames(request);
+  if (chosen.empty() || chosen.front().empty()) return;
+  g_strManualPath = chosen.front();
+  OpenFileInShell(g_strManualPath);
+}
 
 void CNoteweaveApp::OnFilePrintSetup(uint32_t) {
   // The page of a printer is set up in the system's dialog, which has nothing to show without

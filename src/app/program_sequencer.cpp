@@ -5,28 +5,28 @@
 #include "app/app.h"
 #include "app/mainframe.h"
 #include "app/placeholder_docs.h"
-#include "sequencer/edit_dialogs.h"
-#include "sequencer/event_list.h"
-#include "sequencer/mid_frames.h"
-#include "sequencer/mid_view.h"
+#include "app/settings.h"
 #include "app/transport_bar.h"
 #include "dialogs/play_range_dlg.h"
 #include "document/emf_doc.h"
 #include "midi/mid_doc.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
-#include "app/settings.h"
-#include "structure/score_dialogs.h"
 #include "playback/playback_console.h"
 #include "playback/sequence_playback.h"
-#include "playback/track_strip_panel.h"
 #include "playback/sequence_transport.h"
+#include "playback/track_strip_panel.h"
+#include "sequencer/edit_dialogs.h"
+#include "sequencer/event_list.h"
 #include "sequencer/file_settings_dlg.h"
-#include "sequencer/new_view_dlg.h"
-#include "sequencer/program_change_dlg.h"
 #include "sequencer/instrument_settings_dlg.h"
 #include "sequencer/measure_settings_dlg.h"
+#include "sequencer/mid_frames.h"
+#include "sequencer/mid_view.h"
+#include "sequencer/new_view_dlg.h"
+#include "sequencer/program_change_dlg.h"
 #include "sequencer/track_properties_dlg.h"
+#include "structure/score_dialogs.h"
 
 namespace vuvoze {
 namespace {
@@ -85,6 +85,8 @@ int CProgramSequencer::ScoreColorMode() { return g_VezViewSettings.Byte(0) & 3; 
 std::optional<uint32_t> CProgramSequencer::ChooseColor(uint32_t start) { return ScoreDialogs().ChooseColor(start); }
 
 CPlaybackConsoleDlg* CProgramSequencer::Console() const { return m_pConsole.data(); }
+
+bool CProgramSequencer::IsConsoleWindow(const QWidget* window) const { return window && window == m_pConsole.data(); }
 
 CPlaybackConsoleDlg* CProgramSequencer::ConsoleOf(const CMidDoc& doc) const {
   CPlaybackConsoleDlg* console = m_pConsole.data();
@@ -203,7 +205,8 @@ void CProgramSequencer::ShowConsole(CMidDoc& doc, bool show, bool enable, bool c
     const uint32_t place = g_AppSettings.Dword(kAppConsolePos);
     console->move(int16_t(place & 0xFFFF), int16_t(place >> 16));
     console->onMoved = [](QPoint p) {
-      g_AppSettings.SetDword(kAppConsolePos, uint32_t(uint16_t(int16_t(p.x()))) | uint32_t(uint16_t(int16_t(p.y()))) << 16);
+      g_AppSettings.SetDword(kAppConsolePos, uint32_t(uint16_t(int16_t(p.x()))) | uint32_t(uint16_t(int16_t(p.y())))
+                                                                                      << 16);
     };
     console->onClosed = [this](bool convert) {
       // After the handler that closed it has returned.
@@ -241,8 +244,14 @@ void CProgramSequencer::CloseConsole(bool convertOnClose) {
 }
 
 void CProgramSequencer::PostScoreCommand(CDocumentBase& score, uint32_t command) {
-  if (score.Views().empty()) return;
-  auto* view = dynamic_cast<CView*>(score.Views().front());
+  // To the score's own window (the document's first observer can be another, a pane or a
+  // sequence's view).
+  CView* view = nullptr;
+  for (IDocumentObserver* observer : score.Views())
+    if (auto* v = dynamic_cast<CView*>(observer); v && (v->KindBit() & kMaskScore)) {
+      view = v;
+      break;
+    }
   if (!view) return;
   // Later, as a posted command: the score's play command must not run inside this one.
   QTimer::singleShot(0, view, [view, command] { view->OnCmdMsg(command, nullptr); });

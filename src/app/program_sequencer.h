@@ -16,6 +16,8 @@
 #include "midi/sequence_views.h"
 #include "midi/sequencer_hooks.h"
 
+class QWidget;
+
 namespace vuvoze {
 
 class CSequencePlayback;
@@ -66,6 +68,8 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   CPlaybackConsoleDlg* Console() const;
   // The console of doc, when it is open.
   CPlaybackConsoleDlg* ConsoleOf(const CMidDoc& doc) const;
+  // Whether window is the open playback console.
+  bool IsConsoleWindow(const QWidget* window) const;
 
  private:
   // Whether doc is one of the program's open documents.

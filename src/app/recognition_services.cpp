@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 
 #include "app/app.h"
 #include "app/mainframe.h"
@@ -34,19 +35,17 @@ bool CQtRecognitionDialogs::RunBeginRecognition(CRecogPageList& list) {
   dlg.m_bAskPartName = g_AppSettings.Dword(kAppShowBits) & kAppAskPartName;
   dlg.m_nFileFilter = std::max(0, g_AppSettings.Byte(kAppRecogFilter) - 1);
   dlg.m_strFolder = g_strRecogFolder;
-  // The page images open in the program, the active window's first.
-  if (CNoteweaveApp* app = CNoteweaveApp::Get())
-    if (CDocTemplate* images = app->GetDocTemplate(kMaskImage)) {
-      const CView* active = app->GetActiveView();
-      for (const auto& doc : images->Documents()) {
-        const std::string path = doc->GetPathName();
-        if (path.empty()) continue;
-        if (active && active->GetDocument() == doc.get())
-          dlg.m_offeredFiles.insert(dlg.m_offeredFiles.begin(), path);
-        else
-          dlg.m_offeredFiles.push_back(path);
-      }
+  // The list starts with the pages just scanned, else with the pages of the page image the
+  // user is looking at; other open page images are added by the user (with two pieces open,
+  // both had been listed and recognised into one score).
+  if (CNoteweaveApp* app = CNoteweaveApp::Get()) {
+    if (!app->m_strScannedForRecognition.empty()) {
+      dlg.m_offeredFiles.push_back(std::exchange(app->m_strScannedForRecognition, std::string()));
+    } else if (const CView* active = app->GetActiveView(); active && (active->KindBit() & kMaskImage)) {
+      const std::string path = active->GetDocument() ? active->GetDocument()->GetPathName() : std::string();
+      if (!path.empty()) dlg.m_offeredFiles.push_back(path);
     }
+  }
   dlg.m_onRecentFile = [](const std::string& path) {
     if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->AddToRecentFileList(path);
   };

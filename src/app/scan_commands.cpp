@@ -89,7 +89,7 @@ bool CNoteweaveApp::AcquirePages(QWidget* parent, bool forPageList, std::string*
   }
   // Asked again while the pages are still there: a save the user cancelled drops nothing.
   while (!pages.empty()) {
-    CAfterScanDlg after(parent);
+    CAfterScanDlg after(int(pages.size()), parent);
     switch (after.DoModal()) {
       case IDC_OK:
         SaveScannedPages(pages, true);
@@ -194,10 +194,13 @@ int CNoteweaveApp::SaveScannedPages(std::vector<ImagePtr>& pages, bool recognize
   AddToRecentFileList(target.string());
   if (saved) *saved = target.string();
   if (recognize) {
-    m_strScanFile = target.string();
     if (CEMFDoc* score = ActiveScore()) {
+      m_strScanFile = target.string();
       if (score->RecognizeIntoScore()) score->OnUnifyAfterRecognition();
     } else {
+      // A new score: the Begin Recognition dialog lists the pages just scanned, where more
+      // pages and the options can be chosen before recognition begins.
+      m_strScannedForRecognition = target.string();
       m_dwFlags |= kFlagRecognize;
       CDocTemplate* t = GetDocTemplate(kMaskScore);
       CDocumentBase* doc = t ? t->OpenDocumentFile("") : nullptr;
@@ -206,6 +209,7 @@ int CNoteweaveApp::SaveScannedPages(std::vector<ImagePtr>& pages, bool recognize
     }
   }
   m_strScanFile.clear();
+  m_strScannedForRecognition.clear();
   return 1;
 }
 

@@ -178,6 +178,12 @@ void CNoteweaveApp::OnScorePlayPause(uint32_t) {
   // The first Play makes the sequence: the score's view in front receives what it plays.
   if (m_pMainFrame && m_pMainFrame->GetActiveView() && !doc->m_hFollowWnd)
     doc->m_hFollowWnd = m_pMainFrame->GetActiveView();
+  // The transport bar drives the sequence the score plays: its Stop and Play/Pause (and the
+  // space bar) act on it from now on.
+  if (m_services.Sequencer().TransportDocument() != doc || !doc->m_bTransportShown) {
+    doc->m_bTransportShown = true;
+    m_services.Sequencer().ShowPlaybackConsole(*doc, kMiniConsoleKind, true, true, false);
+  }
   CMidiPlayer& player = playback->m_Player;
   if (player.IsPlaying()) {
     player.Pause();
@@ -352,16 +358,22 @@ void CNoteweaveApp::OnUpdateScoreConsole(CCmdUI& ui) {
 void CNoteweaveApp::OnScoreMiniConsole(uint32_t) {
   CMidDoc* doc = ActiveScoreSequence(true);
   if (!doc) return;
-  doc->m_bTransportShown = !doc->m_bTransportShown;
+  doc->m_bTransportShown = !MiniConsoleShown(doc);
   m_services.Sequencer().ShowPlaybackConsole(*doc, kMiniConsoleKind, doc->m_bTransportShown, true, false);
   if (m_pMainFrame && m_pMainFrame->MiniConsole()) m_pMainFrame->MiniConsole()->setVisible(doc->m_bTransportShown);
 }
 
 void CNoteweaveApp::OnUpdateScoreMiniConsole(CCmdUI& ui) {
   CMidDoc* doc = ActiveScoreSequence(false);
-  const bool shown = doc && doc->m_bTransportShown && m_services.Sequencer().TransportDocument() == doc;
   ui.Enable(ActiveScore() != nullptr && m_pPlayback);
-  ui.SetCheck(shown ? 1 : 0);
+  ui.SetCheck(MiniConsoleShown(doc) ? 1 : 0);
+}
+
+// The mini console is shown for the sequence when it drives that sequence and can be seen
+// (Play binds it to the score's sequence without showing it).
+bool CNoteweaveApp::MiniConsoleShown(const CMidDoc* doc) {
+  const bool visible = !m_pMainFrame || !m_pMainFrame->MiniConsole() || m_pMainFrame->MiniConsole()->isVisible();
+  return doc && doc->m_bTransportShown && m_services.Sequencer().TransportDocument() == doc && visible;
 }
 
 void CNoteweaveApp::OnScoreDrumKit(uint32_t) {

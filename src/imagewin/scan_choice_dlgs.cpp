@@ -46,9 +46,17 @@ CScanNextPageDlg::CScanNextPageDlg(int scanned, QWidget* parent) : CDialog(paren
   layout->addLayout(buttons);
 }
 
-CAfterScanDlg::CAfterScanDlg(QWidget* parent) : CDialog(parent) {
-  setWindowTitle(" ");
+CAfterScanDlg::CAfterScanDlg(int scanned, QWidget* parent) : CDialog(parent) {
+  // Says what was scanned and what each choice does with it.
+  setWindowTitle("Scanned Pages");
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QString("%1 %2 scanned. Save %3 as a page-image file and recognise %4, open %4 in the "
+                                       "image editor, or leave %4?")
+                                   .arg(scanned)
+                                   .arg(scanned == 1 ? "page was" : "pages were")
+                                   .arg(scanned == 1 ? "it" : "them")
+                                   .arg(scanned == 1 ? "it" : "them"),
+                               this));
   EndButton(this, layout, IDC_OK, "Save As and Begin Recognition")->setDefault(true);
   EndButton(this, layout, IDC_OPEN_IN_EDITOR, "Open Pages in Image Editor");
   EndButton(this, layout, IDC_CANCEL, "Cancel");

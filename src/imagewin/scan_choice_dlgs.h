@@ -23,10 +23,10 @@ class CScanNextPageDlg : public CDialog {
 };
 
 // After the Scan dialog: Save As and Begin Recognition (OK), Open Pages in Image Editor
-// (1024) or Cancel.
+// (1024) or Cancel, under a line saying how many pages were scanned.
 class CAfterScanDlg : public CDialog {
  public:
-  explicit CAfterScanDlg(QWidget* parent = nullptr);
+  explicit CAfterScanDlg(int scanned, QWidget* parent = nullptr);
 };
 
 // After each page of the scanner's own interface: Scan Next Page (1025), Open Pages in Image

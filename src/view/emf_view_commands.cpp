@@ -14,6 +14,7 @@
 #include "platform/core/ui.h"
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gui/doctemplate.h"
+#include "platform/gui/winapp.h"
 #include "scorecontext/score_controllers.h"
 #include "store/row_guards.h"
 #include "store/store.h"
@@ -95,6 +96,8 @@ constexpr int kChordFontBytes = 110, kChordColourBytes = 170;
 constexpr uint32_t ID_UPDATE_CONTROLLERS = 32990;
 constexpr uint32_t ID_EDIT_LINE = 98;
 constexpr uint32_t ID_FILE_PRINT_PDF = 34106;
+// The Playback menu's Play/Pause, which the space bar runs.
+constexpr uint32_t ID_PLAY_PAUSE = 32869;
 constexpr uint32_t kIdsCannotWriteFile = 24678;  // "Unable to write file %1\n%2"
 
 // The graphical controllers: display (low nibble of byte 104) and kind (high nibble); heights
@@ -180,6 +183,7 @@ struct EMFViewCommands {
       {ID_UPDATE_CONTROLLERS, ID_UPDATE_CONTROLLERS, &CEMFView::OnUpdateGraphicalControllers,
        &CEMFView::OnUpdateUpdateControllers},
       {ID_EDIT_LINE, ID_EDIT_LINE, &CEMFView::OnEditLine, nullptr},
+      {ID_PLAY_FROM_VIEW, ID_PLAY_FROM_VIEW, &CEMFView::OnPlayFromView, nullptr},
       {ID_FILE_PRINT, ID_FILE_PRINT, &CEMFView::OnPrint, nullptr},
       {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, &CEMFView::OnPrint, nullptr},
       {ID_FILE_PRINT_PDF, ID_FILE_PRINT_PDF, &CEMFView::OnPrint, nullptr},
@@ -544,6 +548,15 @@ void CEMFView::OnChordSymbolFonts(uint32_t) {
   ViewSettingsChanged(kChordFontBytes, kLogFontBytes);
   ViewSettingsChanged(kChordColourBytes, 4);
   RedrawAll(true);
+}
+
+// The space bar, or the transport bar's Play: Playback > Play/Pause of this score, when its
+// window is the one the user works in.
+void CEMFView::OnPlayFromView(uint32_t) {
+  CWinApp* app = CWinApp::Current();
+  auto* frame = app ? dynamic_cast<CMDIFrameWnd*>(app->m_pMainWnd) : nullptr;
+  if (!frame || !GetParentFrame() || frame->MDIGetActive() != GetParentFrame()) return;
+  frame->route(ID_PLAY_PAUSE);
 }
 
 // Edit > Line: the cross cursor, until the next tool or mode gives the palettes' cursor back.

@@ -111,6 +111,12 @@ void CEMFView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Tab:
       m_bTabHeld = true;
       return;
+    case Qt::Key_Space:
+      if (!e->isAutoRepeat() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        OnCmdMsg(ID_PLAY_FROM_VIEW, nullptr);
+        return;
+      }
+      break;
     case Qt::Key_CapsLock:
       if (!e->isAutoRepeat()) m_bCapsLock = !m_bCapsLock;
       return;

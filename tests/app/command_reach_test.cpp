@@ -52,8 +52,10 @@
 namespace vuvoze::test {
 namespace {
 
-// The command the score view's Escape key gives.
+// The commands the score view's Escape key and space bar give (the transport bar's Play posts
+// the second to the score it drives).
 constexpr uint32_t kEscapeCommand = 2;
+constexpr uint32_t kSpaceBarCommand = 32922;
 
 // A command left out of a rule on purpose, and why; frame null: in every frame.
 struct Exception {
@@ -130,7 +132,7 @@ std::set<uint32_t> BarAndAcceleratorCommands() {
   return ids;
 }
 
-// What the score view issues besides the menu: its single keys, Escape, the palettes' buttons,
+// What the score view issues besides the menu: its single keys, Escape, the space bar, the palettes' buttons,
 // the Voice Color button's voice menu and the Properties mode's context menu.
 std::set<uint32_t> ScoreViewCommands(CPaletteSet& palettes) {
   std::set<uint32_t> ids;
@@ -139,6 +141,7 @@ std::set<uint32_t> ScoreViewCommands(CPaletteSet& palettes) {
       for (bool ctrl : {false, true})
         if (const KeyCommand c = LookUpSingleKey(k, shift, ctrl); c.command) ids.insert(uint32_t(c.command));
   ids.insert(kEscapeCommand);
+  ids.insert(kSpaceBarCommand);
   for (int i = 0; i < kPaletteCount; ++i)
     if (CPaletteBar* bar = palettes.Bar(i))
       for (int b = 0; b < bar->ButtonCount(); ++b) ids.insert(uint32_t(bar->ButtonId(b)));

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -134,7 +135,8 @@ TEST_F(HelpAboutTest, HelpCommandsOpenTheHelpPageAtTheirSection) {
     uint32_t command;
     const char* section;  // empty: the page's top
   };
-  const Case cases[] = {{331, ""}, {334, "manual"}, {335, "manual"}, {332, "utilities"}, {336, "updates"}};
+  // 330 without an installed manual: the page's section on it.
+  const Case cases[] = {{331, ""}, {334, "manual"}, {330, "manual"}, {332, "utilities"}, {336, "updates"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     const size_t before = m_ui.OpenedAddresses().size();
@@ -167,6 +169,63 @@ TEST_F(HelpAboutTest, HelpCommandsOpenTheHelpPageAtTheirSection) {
   }
 }
 
+// Help > Manual (pdf) > On My Computer: without a manual installed beside the program the user
+// picks the PDF, which opens and whose place the next time starts from; cancelled, nothing
+// opens. Command 330 opens the installed manual.
+TEST_F(HelpAboutTest, TheManualOnTheComputerIsThePdfTheUserPicksOrTheInstalledOne) {
+  ASSERT_TRUE(Start());
+  g_strManualPath.clear();
+  const std::filesystem::path pdf = m_dir / "guides" / "manual.pdf";
+  auto url = [](const std::filesystem::path& p) {
+    return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString(QUrl::FullyEncoded).toStdString();
+  };
+  m_ui.AnswerFiles({pdf.string()});
+  const size_t opened = m_ui.OpenedAddresses().size();
+  ASSERT_TRUE(Frame().route(335));
+  ASSERT_EQ(m_ui.FileRequests().size(), 1u);
+  EXPECT_NE(m_ui.FileRequests().back().filters.find("*.pdf"), std::string::npos);
+  EXPECT_EQ(m_ui.FileRequests().back().folder, App().GetProgramFolder());
+  ASSERT_EQ(m_ui.OpenedAddresses().size(), opened + 1);
+  EXPECT_EQ(m_ui.OpenedAddresses().back(), url(pdf));
+  EXPECT_EQ(g_strManualPath, pdf.string());
+
+  // The next time starts at the file chosen; Cancel opens nothing.
+  ASSERT_TRUE(Frame().route(335));
+  ASSERT_EQ(m_ui.FileRequests().size(), 2u);
+  EXPECT_EQ(m_ui.FileRequests().back().folder, pdf.parent_path().string());
+  EXPECT_EQ(m_ui.FileRequests().back().fileName, "manual.pdf");
+  EXPECT_EQ(m_ui.OpenedAddresses().size(), opened + 1);
+  EXPECT_EQ(g_strManualPath, pdf.string());
+
+  // The manual installed beside the program.
+  App().m_bManualPresent = true;
+  ASSERT_TRUE(Frame().route(330));
+  ASSERT_EQ(m_ui.OpenedAddresses().size(), opened + 2);
+  EXPECT_EQ(m_ui.OpenedAddresses().back(),
+            url(std::filesystem::path(App().GetProgramFolder()) / "Using Noteweave 3.pdf"));
+  EXPECT_EQ(m_ui.FileRequests().size(), 2u);
+}
+
+// File > Open with Shift and Ctrl held first asks for the folder the Open dialog starts in.
+TEST_F(HelpAboutTest, OpenWithShiftAndCtrlFirstAsksForTheFolder) {
+  ASSERT_TRUE(Start());
+  bool held = true;
+  App().m_options.shiftCtrlHeld = [&] { return held; };
+  const std::string folder = (m_dir / "scores").string();
+  m_ui.AnswerFiles({folder});
+  ASSERT_TRUE(Frame().route(57601));  // the Open dialog is cancelled
+  ASSERT_EQ(m_ui.FileRequests().size(), 2u);
+  EXPECT_EQ(m_ui.FileRequests()[0].title, "Select Folder");
+  EXPECT_EQ(m_ui.FileRequests()[1].title, "Open");
+  EXPECT_EQ(m_ui.FileRequests()[1].folder, folder);
+
+  held = false;
+  ASSERT_TRUE(Frame().route(57601));
+  ASSERT_EQ(m_ui.FileRequests().size(), 3u);
+  EXPECT_EQ(m_ui.FileRequests()[2].title, "Open");
+  EXPECT_NE(m_ui.FileRequests()[2].folder, folder);
+}
+
 TEST_F(HelpAboutTest, HelpOnHelpShowsHowToUseTheHelpWithItsLinksThenTheHelpPage) {
   ASSERT_TRUE(Start());
   const std::string page = App().HelpFile();
@@ -177,9 +236,10 @@ TEST_F(HelpAboutTest, HelpOnHelpShowsHowToUseTheHelpWithItsLinksThenTheHelpPage)
   EXPECT_TRUE(RouteWithDialog<CAboutHelpDlg>(57668, [&](CAboutHelpDlg& dlg) {
     pageOpenWhileShown = m_ui.OpenedAddresses().size() != before;
     // Each link opens the address it shows.
-    const std::pair<int, std::string> links[] = {{CAboutHelpDlg::IDC_MANUAL, "https://www.orvanel.example/manual"},
-                                                 {CAboutHelpDlg::IDC_DOWNLOADS, "https://www.orvanel.example/downloads"},
-                                                 {CAboutHelpDlg::IDC_WEB_SITE, "https://www.orvanel.example"}};
+    const std::pair<int, std::string> links[] = {
+        {CAboutHelpDlg::IDC_MANUAL, "https://www.orvanel.example/manual"},
+        {CAboutHelpDlg::IDC_DOWNLOADS, "https://www.orvanel.example/downloads"},
+        {CAboutHelpDlg::IDC_WEB_SITE, "https://www.orvanel.example"}};
     for (const auto& [id, address] : links) {
       SCOPED_TRACE(id);
       CHyperLink* link = dlg.Link(id);

@@ -3,12 +3,20 @@
 // picture shows it.
 
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "app/modal_steps.h"
 #include "app/recognize_scene.h"
 #include "common/golden_image.h"
 #include "document/emf_doc.h"
+#include "images/engine_image.h"
+#include "images/image_files.h"
+#include "recognition/driver/recog_page_list.h"
+#include "recognition/gui/begin_recognition_dlg.h"
 #include "store/store.h"
 #include "view/emf_view.h"
 
@@ -56,6 +64,55 @@ TEST_F(RecognizeTest, ATiffRecognisedFromTheMenusShowsItsScore) {
   const std::string kept = (m_dir / "recognized_score.png").string();
   EXPECT_TRUE(c.MatchesEverywhere()) << c.different << " pixels differ, " << c.worstTile << " in one tile; drawn: "
                                      << (drawn.save(QString::fromStdString(kept)) ? kept : "not kept");
+  Stop();
+}
+
+// With two pieces open as page images, File > Recognize lists the pages of the one in front
+// only (both had been listed, and the two pieces recognised into one score); the user adds
+// another file when it belongs.
+TEST_F(RecognizeTest, TheListStartsWithThePagesOfThePageImageInFrontOnly) {
+  constexpr uint32_t kFileRecognize = 32863;
+  ASSERT_TRUE(Start());
+  auto pagesFile = [&](int count, const std::string& name) {
+    std::vector<ImagePtr> pages;
+    std::vector<const EngineImage*> raw;
+    for (int i = 0; i < count; ++i) {
+      pages.push_back(CreateImage(80, 60));
+      raw.push_back(pages.back().get());
+    }
+    const std::filesystem::path p = m_dir / name;
+    EXPECT_EQ(SaveImages(p, raw, kFormatTiffG4), kImgOk);
+    return p;
+  };
+  const std::filesystem::path waltz = pagesFile(3, "waltz.tif"), march = pagesFile(2, "march.tif");
+  ASSERT_NE(App().OpenDocumentFile(waltz.string()), nullptr);
+  ASSERT_NE(App().OpenDocumentFile(march.string()), nullptr);
+  QMdiArea* area = Frame().MdiArea();
+  ASSERT_EQ(area->subWindowList().size(), 2);
+
+  struct Case {
+    int window;  // the window in front, in the order opened
+    std::filesystem::path listed;
+    int pages;
+  };
+  const Case cases[] = {{1, march, 2}, {0, waltz, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed.filename().string());
+    area->setActiveSubWindow(area->subWindowList()[c.window]);
+    ASSERT_TRUE(WaitFor([&] { return area->activeSubWindow() == area->subWindowList()[c.window]; }));
+    std::vector<std::string> rows;
+    ModalSteps steps;
+    steps.Then<CBeginRecognitionDlg>([&](CBeginRecognitionDlg& d) {
+      for (int r = 0; r < d.RowCount(); ++r)
+        if (const CRecogPageItem* item = d.RowItem(r)) rows.push_back(item->m_strPath);
+      d.Item<QPushButton>(IDC_CANCEL)->click();
+    });
+    steps.Start();
+    Frame().route(kFileRecognize);
+    ASSERT_EQ(steps.Done(), steps.Count());
+    EXPECT_EQ(rows, std::vector<std::string>(size_t(c.pages), c.listed.string()));
+  }
+  EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 0) << "Cancel makes no score";
   Stop();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <fstream>
@@ -103,8 +104,20 @@ TEST_F(ScanCommandsTest, ThreePagesScannedAreSavedAsOneTiffAndRecognisedIntoASco
       })
       .Then<CScanNextPageDlg>([](CScanNextPageDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
       .Then<CScanNextPageDlg>([](CScanNextPageDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
-      .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
-      .Then<CRecogOptionsDlg>([](CRecogOptionsDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      .Then<CAfterScanDlg>([](CAfterScanDlg& d) {
+        // The chooser says what it is about.
+        EXPECT_FALSE(d.windowTitle().trimmed().isEmpty());
+        bool told = false;
+        for (QLabel* l : d.findChildren<QLabel*>()) told |= l->text().contains("3 pages were scanned");
+        EXPECT_TRUE(told);
+        d.Item<QPushButton>(IDC_OK)->click();
+      })
+      // The Begin Recognition dialog lists the pages just scanned.
+      .Then<CBeginRecognitionDlg>([&](CBeginRecognitionDlg& d) {
+        EXPECT_EQ(d.RowCount(), 3);
+        EXPECT_TRUE(d.RowCount() > 0 && d.RowText(0).contains("scan.TIF")) << d.RowText(0).toStdString();
+        d.Item<QPushButton>(IDC_OK)->click();
+      })
       // The new score reports its systems before anything else is asked of the user.
       .Then<CSystemReportDlg>([](CSystemReportDlg& d) {
         EXPECT_FALSE(d.m_strReport.isEmpty());

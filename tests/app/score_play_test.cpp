@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -118,6 +119,49 @@ TEST_F(ScorePlay, PlayMakesTheScoresSequenceAndPlaysItStopEndsIt) {
   ASSERT_TRUE(Frame().route(ID_STOP));
   EXPECT_TRUE(playback->m_Player.IsIdle());
   EXPECT_FALSE(Enabled(ID_STOP));
+  Stop();
+}
+
+// The transport bar drives the score the menu's Play started: its Stop and Play are enabled
+// and act on the score's sequence, and the space bar in the score window plays and pauses it.
+TEST_F(ScorePlay, TheTransportBarAndTheSpaceBarDriveTheScoreTheMenuPlayed) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'1 | c'1 | d'1\n");
+  ASSERT_NE(score, nullptr);
+  CView* view = Frame().GetActiveView();
+  ASSERT_NE(view, nullptr);
+  CTransportBar& bar = *Frame().MiniConsole();
+  auto barEnabled = [&](uint32_t id) {
+    CCmdUI ui(id);
+    Frame().OnCmdMsg(id, &ui);
+    return ui.m_bEnabled;
+  };
+  ASSERT_TRUE(Frame().route(ID_PLAY_PAUSE));
+  CMidDoc* sequence = SequenceOf(*score);
+  ASSERT_NE(sequence, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  ASSERT_NE(playback, nullptr);
+  ASSERT_TRUE(playback->IsPlaying());
+  EXPECT_TRUE(bar.ButtonsEnabled());
+  EXPECT_TRUE(barEnabled(ID_TRANSPORT_STOP));
+  EXPECT_TRUE(barEnabled(ID_TRANSPORT_PLAY));
+  EXPECT_EQ(bar.ButtonState(ID_TRANSPORT_PLAY), 2) << "the bar shows the score playing";
+
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_STOP));
+  EXPECT_TRUE(playback->m_Player.IsIdle());
+  // The bar's Play is posted to the score's window, which plays as the menu's Play does.
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_PLAY));
+  EXPECT_TRUE(WaitFor([&] { return playback->IsPlaying(); }));
+  ASSERT_TRUE(Frame().route(ID_TRANSPORT_STOP));
+  ASSERT_TRUE(playback->m_Player.IsIdle());
+
+  // The space bar in the score window: Play, then Pause.
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_TRUE(playback->IsPlaying());
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_TRUE(playback->m_Player.IsPaused());
+  ASSERT_TRUE(Frame().route(ID_STOP));
   Stop();
 }
 

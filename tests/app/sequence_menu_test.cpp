@@ -15,20 +15,20 @@
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
+#include "app/neighbours.h"
 #include "app/program_sequencer.h"
-#include "playback/playback_console.h"
 #include "app/sequence_commands.h"
+#include "app/settings.h"
 #include "app/transport_bar.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_track.h"
+#include "playback/playback_console.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
-#include "app/neighbours.h"
-#include "app/settings.h"
 #include "sequencer/drum_kit_dlg.h"
-#include "sequencer/karaoke_view.h"
 #include "sequencer/file_settings_dlg.h"
+#include "sequencer/karaoke_view.h"
 #include "sequencer/metronome_dlg.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/new_view_dlg.h"
@@ -182,6 +182,33 @@ TEST_F(SequenceMenuTest, TheKaraokeViewPlaysWithTheSpaceBar) {
   ASSERT_TRUE(karaoke->OnCmdMsg(ID_VIEW_START_PLAY, nullptr));
   EXPECT_TRUE(playback->m_Player.IsPlaying());
   EXPECT_EQ(playback->m_Player.m_nPlayTrack, -1);
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
+  Stop();
+}
+
+// Keys typed in the playback console go where the program's keys go: the space bar plays and
+// pauses the sequence, ',' rewinds it.
+TEST_F(SequenceMenuTest, TheSpaceBarInThePlaybackConsolePlaysTheSequence) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  App().Services().Sequencer().ShowPlaybackConsole(*doc, 0, true, true, false);
+  CPlaybackConsoleDlg* console = App().Services().Sequencer().ConsoleOf(*doc);
+  ASSERT_NE(console, nullptr);
+  QWidget* target = console->focusWidget() ? console->focusWidget() : console;
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(target, &space);
+  EXPECT_TRUE(playback->m_Player.IsPlaying());
+  QApplication::sendEvent(target, &space);
+  EXPECT_TRUE(playback->m_Player.IsPaused());
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
+  ASSERT_TRUE(playback->m_Player.IsIdle());
+  // Rewound: ready at the start, paused.
+  QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, ",");
+  QApplication::sendEvent(target, &comma);
+  EXPECT_TRUE(playback->m_Player.IsPaused());
   ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
   Stop();
 }

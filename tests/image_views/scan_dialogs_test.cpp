@@ -389,8 +389,8 @@ TEST_F(ScanDialogTest, TheSmallDialogsEndWithTheirButtonsIds) {
       {[] { return new CScanNextPageDlg(2); }, IDC_OK},
       {[] { return new CScanNextPageDlg(2); }, IDC_SCAN_FINISH},
       {[] { return new CScanNextPageDlg(2); }, IDC_CANCEL},
-      {[] { return new CAfterScanDlg; }, IDC_OPEN_IN_EDITOR},
-      {[] { return new CAfterScanDlg; }, IDC_OK},
+      {[] { return new CAfterScanDlg(2); }, IDC_OPEN_IN_EDITOR},
+      {[] { return new CAfterScanDlg(2); }, IDC_OK},
       {[] { return new CScannerUIAfterPageDlg(3); }, IDC_SCAN_NEXT_PAGE},
       {[] { return new CScannerUIAfterPageDlg(3); }, IDC_CANCEL},
   };

@@ -86,4 +86,6 @@ std::string ScriptedUi::AskSaveFileName(FileRequest& request) {
   return files.empty() ? std::string() : files.front();
 }
 
+std::string ScriptedUi::AskFolder(FileRequest& request) { return AskSaveFileName(request); }
+
 }  // namespace vuvoze

@@ -26,7 +26,8 @@ class ScriptedUi final : public IUserInterface {
   // The next message box is answered with `button`; a checked message box also leaves its
   // check box as `checked`.
   void Answer(int button, bool checked = false) { m_answers.push_back({button, checked}); }
-  // The next file dialog answers with files (none: cancelled); requests are kept.
+  // The next file dialog (or folder chooser) answers with files (none: cancelled); requests
+  // are kept.
   void AnswerFiles(std::vector<std::string> files) { m_fileAnswers.push_back(std::move(files)); }
   const std::vector<FileRequest>& FileRequests() const { return m_fileRequests; }
   // The user presses Cancel in the progress display at its n-th pump (0: the first).
@@ -51,6 +52,8 @@ class ScriptedUi final : public IUserInterface {
   void WaitCursor(bool begin) override { m_wait += begin ? 1 : -1; }
   std::vector<std::string> AskOpenFileNames(FileRequest& request) override;
   std::string AskSaveFileName(FileRequest& request) override;
+  // Folder choosers take the next file-dialog answer too.
+  std::string AskFolder(FileRequest& request) override;
   // The buttons a test holds down (kMouseLeft, kMouseRight).
   unsigned MouseButtons() const override { return buttons; }
   // Addresses are recorded, never opened.
