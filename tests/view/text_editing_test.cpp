@@ -109,14 +109,29 @@ TEST_F(TextEditing, TypingMovingSelectingAndDeletingInATextMark) {
   EXPECT_LT(GreyPixels(), greyBefore + 50) << "the grey box is gone (a few anti-aliased pixels may match)";
 }
 
+// A new title typed with the Text tool is drawn as it is typed and stays drawn after the edit
+// closes and the view scrolls away and back (it had shown only after a zoom change and gone
+// again at the next scroll).
 TEST_F(TextEditing, ANewTitleIsTypedFromInsertModeAndEscapeReturnsToIt) {
   Use(kModeInsert, kToolText);
   const int texts = Count(0, kTagText);
+  // The dark pixels right of where the title starts, in the window as it paints itself.
+  const QRect area = m_view->PageToClient({900, 120, 1500, 280});
+  auto ink = [&] {
+    const QImage shot = m_view->grab().toImage();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        n += shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 100;
+    return n;
+  };
+  const int before = ink();
   Click({900, 200});
   ASSERT_TRUE(Edit().IsOpen());
   EXPECT_EQ(Count(0, kTagText), texts + 1);
   EXPECT_EQ(m_harness->Palettes().Mode() & kEditModeMask, kModeChange) << "the new text is edited in Change mode";
   Type("Sonatina");
+  EXPECT_GT(ink(), before + 40) << "the letters show as they are typed";
   Key(Qt::Key_Escape);
   EXPECT_FALSE(Edit().IsOpen());
   EXPECT_EQ(m_harness->Palettes().Mode() & kEditModeMask, kModeInsert);
@@ -124,6 +139,12 @@ TEST_F(TextEditing, ANewTitleIsTypedFromInsertModeAndEscapeReturnsToIt) {
   for (int n = 0; n <= texts; ++n)
     if (TextOf(n) == "|0DSonatina") found = n;
   EXPECT_GE(found, 0);
+  const int typed = ink();
+  EXPECT_GT(typed, before + 40) << "the title stays drawn once its edit is closed";
+  const int64_t x = m_view->Scroll().TrueX(), y = m_view->Scroll().TrueY();
+  m_view->ScrollToDevicePoint(x, y + 2000);
+  m_view->ScrollToDevicePoint(x, y);
+  EXPECT_EQ(ink(), typed) << "scrolled away and back, the title is drawn as before";
 }
 
 TEST_F(TextEditing, ANewTextLeftEmptyLeavesNoTraceAndAChangeClickBesideItGoesBackToInsert) {
@@ -343,7 +364,10 @@ TEST_F(TextEditing, TheCaretBlinksAndShowsAtOnceWhenAKeyMovesIt) {
   Click({text.left + 2, (text.top + text.bottom) / 2});
   ASSERT_TRUE(Edit().IsOpen());
   ASSERT_TRUE(m_view->hasFocus());
-  auto shot = [&] { return m_view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  // The edited text and what is around it, in the window: other parts of the window (the
+  // layout buttons) may repaint on their own meanwhile.
+  const QRect around = m_view->PageToClient(text).adjusted(-60, -60, 60, 60);
+  auto shot = [&] { return m_view->grab(around).toImage().convertToFormat(QImage::Format_RGB32); };
   // The pixels that differ between two pictures, as their bounding box and count.
   auto differ = [](const QImage& a, const QImage& b, QRect* box) {
     int n = 0;
@@ -356,9 +380,17 @@ TEST_F(TextEditing, TheCaretBlinksAndShowsAtOnceWhenAKeyMovesIt) {
         }
     return n;
   };
-  const QImage first = shot();
-  QImage other = first;
+  // The window as it stands once the paints the click asked for are done (two pictures taken
+  // one after the other the same).
   QRect box;
+  QImage first = shot();
+  for (int tries = 0; tries < 20; ++tries) {
+    ViewHarness::Pump();
+    const QImage again = shot();
+    if (differ(first, again, &box) == 0) break;
+    first = again;
+  }
+  QImage other = first;
   // Within two blinks the caret has gone (or come).
   for (int waited = 0; waited < 3000 && differ(first, other, &box) == 0; waited += 50) {
     QTest::qWait(50);
