@@ -918,6 +918,30 @@ CScoreTempoRenumbering g_TempoRenumbering;
 
 IScoreControllerBridge& ScoreTempoRenumbering() { return g_TempoRenumbering; }
 
+std::vector<uint8_t> StoredTempoEvents(ScoreHeader* h) {
+  std::vector<uint8_t> out;
+  if (!h || !h->m_hTempoCurve || h->m_nTempoCurveSize <= 0) return out;
+  if (!h->m_pTempoCurve) h->m_pTempoCurve = MemLock(h->m_hTempoCurve);
+  if (!h->m_pTempoCurve) return out;
+  const auto* bytes = static_cast<const uint8_t*>(h->m_pTempoCurve);
+  const size_t whole = size_t(h->m_nTempoCurveSize) / sizeof(GrCtEvent) * sizeof(GrCtEvent);
+  out.assign(bytes, bytes + whole);
+  return out;
+}
+
+bool StoreTempoEvents(CScoreContext& context, const std::vector<uint8_t>& records) {
+  if (!context.GetScore()) return false;
+  CGrCtTempoBuffer buffer(&context);
+  buffer.RemoveAllEvents();
+  for (size_t at = 0; at + sizeof(GrCtEvent) <= records.size(); at += sizeof(GrCtEvent)) {
+    GrCtEvent e;
+    std::memcpy(&e, records.data() + at, sizeof e);
+    buffer.m_Events.push_back(e);
+  }
+  buffer.StoreToScore();
+  return true;
+}
+
 void ReloadScoreTempoBuffer(ScoreHeader* h) {
   CScoreContext* c = ContextOf(h);
   CGrCtTempoBuffer* b = c ? c->m_pTempoBuffer.get() : nullptr;

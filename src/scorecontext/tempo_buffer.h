@@ -186,6 +186,13 @@ int AddScoreTempoEvent(ScoreHeader* h, StaffBlock* staff, int partStaff, int row
 int RenumberScoreTempoEvents(ScoreHeader* h, int part, bool before);
 void ReloadScoreTempoBuffer(ScoreHeader* h);
 
+// The score's stored tempo events: the records of its tempo block as they are stored (10 bytes
+// each); empty when it has none.
+std::vector<uint8_t> StoredTempoEvents(ScoreHeader* h);
+// Stores records as StoredTempoEvents gives them as the tempo events of the context's score
+// (a trailing part of a record is ignored); false without a score.
+bool StoreTempoEvents(CScoreContext& context, const std::vector<uint8_t>& records);
+
 class IScoreControllerBridge;
 // What the store's measure renumbering asks of the tempo curves (RenumberScoreTempoEvents).
 IScoreControllerBridge& ScoreTempoRenumbering();
