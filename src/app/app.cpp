@@ -81,6 +81,10 @@ constexpr int kQuietUndoFiles = 16;
 // Every this many starts the user is congratulated.
 constexpr int kStartsPerCongratulation = 1000;
 constexpr int kRecentFiles = 4;
+// The score view block's colours of the controller panes: plot of window panes in state 0,
+// graph of velocity window panes.
+constexpr size_t kVezViewControllerPlot = 24;
+constexpr size_t kVezViewControllerCurve = 48;
 
 constexpr uint32_t ID_VIEW_RESET_WARNINGS = 32926;
 constexpr uint32_t ID_APP_EXIT = 57665;
@@ -412,6 +416,11 @@ bool CNoteweaveApp::LoadSettings() {
   g_MidiViewSettings.Load();
   // The karaoke view's "Show dashes and underlines" is the block's second byte.
   CMidiEnvironment::Program().bShowLyricDashes = g_MidiViewSettings.Byte(1) != 0;
+  // Its first byte is the graphical controller view's choice; the view's colours are those of
+  // the score's controller panes (plot of state 0, velocity graph).
+  CMidiEnvironment::Program().nControllerSelection = g_MidiViewSettings.Byte(0);
+  CMidiEnvironment::Program().crControllerPlot = g_VezViewSettings.Dword(kVezViewControllerPlot);
+  CMidiEnvironment::Program().crControllerCurve = g_VezViewSettings.Dword(kVezViewControllerCurve);
   g_VdkSettings.Load();
   if (g_VdkSettings.Word(0) == 0xFFFF) ResetDrumKeyMapDefaults();
   g_DrumSetSettings.Load();
@@ -474,6 +483,7 @@ void CNoteweaveApp::SaveSettings() {
   g_VezDocSettings.Save();
   g_VezViewSettings.Save();
   g_ScannerSettings.Save();
+  g_MidiViewSettings.SetByte(0, CMidiEnvironment::Program().nControllerSelection);
   g_MidiViewSettings.SetByte(1, CMidiEnvironment::Program().bShowLyricDashes ? 1 : 0);
   g_MidiViewSettings.Save();
   g_VdkSettings.Save();

@@ -3,6 +3,7 @@
 #include "convert/beam_groups.h"
 #include "convert/conversion_drivers.h"
 #include "convert/measure_reader.h"
+#include "convert/midi_to_score.h"
 #include "convert/playback_tables.h"
 #include "convert/record_walk.h"
 #include "convert/saved_row.h"
@@ -13,6 +14,8 @@
 #include "midi/mid_doc.h"
 #include "midi/sequence_views.h"
 #include "platform/core/ui.h"
+#include "scorecontext/score_lookup.h"
+#include "scorecontext/tempo_buffer.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -435,6 +438,26 @@ void CScoreMidiService::SetScoreTempo(CMidDoc& doc, int tempo) {
 bool CScoreMidiService::RebuildFromScore(CMidDoc& doc) {
   ScoreHeader* h = ScoreOf(doc);
   return h && RefreshScoreMidiKeepCursor(m_cv, h, kEditRow) != 0;
+}
+
+std::vector<uint8_t> CScoreMidiService::ScoreTempoCurve(CMidDoc& doc) { return StoredTempoEvents(ScoreOf(doc)); }
+
+bool CScoreMidiService::WriteTempoToScore(CMidDoc& doc) {
+  ScoreHeader* h = ScoreOf(doc);
+  IScoreDocument* score = h ? FindScoreDocument(h) : nullptr;
+  CScoreEditor* editor = score ? score->GetScoreEditor() : nullptr;
+  if (!editor || !LoadScoreTempoFromMidi(*editor, doc)) return false;
+  score->ScoreTempoCurveChanged();
+  return true;
+}
+
+bool CScoreMidiService::RestoreScoreTempoCurve(CMidDoc& doc, const std::vector<uint8_t>& curve) {
+  ScoreHeader* h = ScoreOf(doc);
+  IScoreDocument* score = h ? FindScoreDocument(h) : nullptr;
+  CScoreEditor* editor = score ? score->GetScoreEditor() : nullptr;
+  if (!editor || !StoreTempoEvents(*editor, curve)) return false;
+  score->ScoreTempoCurveChanged();
+  return true;
 }
 
 void CScoreMidiService::TrackRenamedInScore(CMidDoc& doc, int track, const std::string& name) {

@@ -122,6 +122,9 @@ class CScoreMidiService final : public IScoreMidi {
   int ScoreTempo(CMidDoc& doc) override;
   void SetScoreTempo(CMidDoc& doc, int tempo) override;
   bool RebuildFromScore(CMidDoc& doc) override;
+  std::vector<uint8_t> ScoreTempoCurve(CMidDoc& doc) override;
+  bool WriteTempoToScore(CMidDoc& doc) override;
+  bool RestoreScoreTempoCurve(CMidDoc& doc, const std::vector<uint8_t>& curve) override;
 
  private:
   // The header of the score a sequence is paired with, its store made current; null for a

@@ -390,6 +390,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   CScoreEditor* GetScoreEditor() const override { return m_pEditor.get(); }
   ScoreHeader* GetEditorHeader() const override { return m_pEditor ? m_pEditor->m_pHeader : nullptr; }
   DrumTrackList* GetDrumTracks() override { return &m_DrumTracks; }
+  void ScoreTempoCurveChanged() override;
 
   bool m_bHasPageImages = false;  // some page of the score names a scanned image file
   int m_nScoreViews = 0;          // score views holding cursor rows 1 and 2

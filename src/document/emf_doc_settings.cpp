@@ -85,6 +85,14 @@ void CEMFDoc::SetScoreTempo(int tempo, long hint) {
   UpdateAllViews(nullptr, hint);
 }
 
+void CEMFDoc::ScoreTempoCurveChanged() {
+  if (!m_pEditor) return;
+  m_pEditor->RefreshControllers(true);
+  m_pEditor->ReloadControllerPanes();
+  SetModifiedFlag(true);
+  UpdateAllViews(nullptr, kHintRepaint);
+}
+
 bool CEMFDoc::ChangeTempoCurve(double fraction) {
   if (!GetEditorHeader()) return false;
   CScoreContext work(m_pStore, nullptr);

@@ -204,6 +204,9 @@ class CMidDoc : public CDocumentBase {
   int SetScorePartInstrument(const ScorePartSettings& settings);
   int WriteLevelsToScore();
   int WriteNoteToScore(const CMidiEvent& event);
+  // The tempo events of the first track become the score's tempo curve, in the open undo
+  // group of the sequence: undoing it gives the score its curve back. 1 when written.
+  int WriteTempoToScore();
   int GetScoreVoiceOfTrack(int track);
   int SetScoreTempo(int tempo);
   int SetScoreStaffName(int track);

@@ -21,6 +21,11 @@ struct CMidiEnvironment {
   bool bShowLyricDashes = true;
   // Options > Overlap Notes of a new document.
   bool bAllowOverlapDefault = false;
+  // The graphical controller view: the selector's item chosen last (0 velocity, 1 tempo, 2-128
+  // controllers 1-127), and the pane's plot and curve colours (0x00BBGGRR).
+  uint8_t nControllerSelection = 0;
+  uint32_t crControllerPlot = 0xF0F0F0;
+  uint32_t crControllerCurve = 0x00A600;
 
   // The program's environment.
   static CMidiEnvironment& Program();

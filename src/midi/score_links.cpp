@@ -9,6 +9,7 @@
 
 #include "midi/mid_doc.h"
 #include "midi/sequencer_hooks.h"
+#include "midi/song_edits.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "scoremidi/score_midi_api.h"
@@ -103,6 +104,24 @@ int CMidDoc::WriteNoteToScore(const CMidiEvent& event) {
   uint8_t part, page, system, staff;
   if (event.GetScoreAddress(&part, &page, &system, &staff) < 0) return 0;  // no score link
   ScoreMidi().WriteScoreNoteVelocity(*this, event);
+  return 1;
+}
+
+int CMidDoc::WriteTempoToScore() {
+  if (!m_pLinkedScore) return 0;
+  IScoreMidi& score = ScoreMidi();
+  std::vector<uint8_t> before = score.ScoreTempoCurve(*this);
+  if (!score.WriteTempoToScore(*this)) return 0;
+  CScoreTempoOp(*this, std::move(before)).RecordSelf();
+  return 1;
+}
+
+int CScoreTempoOp::UndoSelf(CUndoRecord&) {
+  if (!m_pDoc) return 0;
+  IScoreMidi& score = ScoreMidi();
+  std::vector<uint8_t> now = score.ScoreTempoCurve(*m_pDoc);
+  if (!score.RestoreScoreTempoCurve(*m_pDoc, m_Curve)) return 0;
+  m_Curve = std::move(now);
   return 1;
 }
 

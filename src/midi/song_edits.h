@@ -6,8 +6,10 @@
 //   CTrackOp           a track added or deleted (the events come back through their own
 //                      records, which the history replays after the track exists again)
 //   CTransposeShiftOp  the transposition and shift of a range of events
+//   CScoreTempoOp      the tempo curve of the sequence's score, written from the sequence
 
 #include <cstdint>
+#include <vector>
 
 #include "midi/midi_object.h"
 
@@ -55,6 +57,19 @@ class CTransposeShiftOp : public CMidiObject {
   uint32_t m_dwMask;
   int32_t m_nFrom;
   int32_t m_nTo;
+};
+
+// The score's tempo curve as it stood before the sequence's tempo was written into it; undoing
+// puts it back and keeps the curve it replaced, for the redo.
+class CScoreTempoOp : public CMidiObject {
+ public:
+  CScoreTempoOp(CMidDoc& doc, std::vector<uint8_t> curve) : m_pDoc(&doc), m_Curve(std::move(curve)) {}
+  VUVOZE_MIDI_COPYABLE(CScoreTempoOp)
+  CMidDoc* GetDoc() const override { return m_pDoc; }
+  int UndoSelf(CUndoRecord& record) override;
+
+  CMidDoc* m_pDoc;
+  std::vector<uint8_t> m_Curve;  // the score's stored tempo events (ScoreTempoCurve)
 };
 
 }  // namespace vuvoze

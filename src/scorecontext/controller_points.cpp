@@ -1,6 +1,8 @@
 #include "scorecontext/controller_points.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vuvoze {
 
@@ -25,32 +27,29 @@ GrCtPoint* CGrCtPointList::GetPointPtr(int i) { return i >= 0 && i < GetSize() ?
 
 int32_t CGrCtPointList::GetValueAt(double x, int32_t defaultValue, int index) const {
   if (index >= 0) return index < GetSize() ? m_Points[size_t(index)].value : defaultValue;
-  int32_t value = defaultValue;
-  for (const GrCtPoint& p : m_Points) {
-    if (p.x > x) break;
-    value = p.value;
-  }
-  return value;
+  // The last point at or before x (the points are sorted by x).
+  auto after =
+      std::upper_bound(m_Points.begin(), m_Points.end(), x, [](double v, const GrCtPoint& p) { return v < p.x; });
+  return after == m_Points.begin() ? defaultValue : std::prev(after)->value;
 }
 
 int CGrCtPointList::AddPoint(double x, int32_t value, uint8_t flags) {
-  size_t i = 0;
-  for (; i < m_Points.size(); ++i) {
-    GrCtPoint& p = m_Points[i];
-    if (std::fabs(p.x - x) < m_dTolerance) {
-      p.value = value;
-      p.flags = flags;
-      return int(i);
-    }
-    if (p.x > x) break;
+  // The first point that is not left of x by the tolerance or more: it is within the
+  // tolerance of x, or the point the new one goes before.
+  auto at = std::lower_bound(m_Points.begin(), m_Points.end(), x - m_dTolerance,
+                             [](const GrCtPoint& p, double v) { return p.x <= v; });
+  if (at != m_Points.end() && std::fabs(at->x - x) < m_dTolerance) {
+    at->value = value;
+    at->flags = flags;
+    return int(at - m_Points.begin());
   }
   GrCtPoint p;
   p.x = x;
   p.value = value;
   p.flags = flags;
-  m_Points.insert(m_Points.begin() + long(i), p);
+  at = m_Points.insert(at, p);
   m_bModified = true;
-  return int(i);
+  return int(at - m_Points.begin());
 }
 
 int CGrCtPointList::RemoveRange(double x1, double x2) {

@@ -82,6 +82,7 @@ void CGrCtPaneManager::Colour(CGrCtPane& pane) const {
   pane.m_dwPlot = m_aPlot[state];
   pane.m_dwGraph = m_aGraph[state];
   pane.m_bHighlight = state == 1;
+  pane.ApplyState();
 }
 
 void CGrCtPaneManager::Place(CGrCtPane& pane, const Rect& r) {

@@ -74,6 +74,9 @@ class CGrCtPane {
   virtual void LinkWith(CGrCtPane& /*other*/) {}
   // Takes the points of the first pane linked with this one, if any.
   virtual void TakeLinkedPoints() {}
+  // The manager gave the pane its state (m_bHighlight: the active pane while highlighting is
+  // on) and the colours of that state.
+  virtual void ApplyState() {}
 
   const uint32_t m_dwKey;
   const int m_nKind;

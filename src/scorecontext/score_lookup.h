@@ -35,6 +35,10 @@ class IScoreDocument {
   virtual bool ChangeScoreTempo(int) { return false; }
   // The score's automatic drum track definitions; null when the document keeps none.
   virtual DrumTrackList* GetDrumTracks() { return nullptr; }
+  // The score's stored tempo curve was written from outside the score's own edits (its
+  // sequence's tempo curve, or the undo of that): the graphical controllers read the curve
+  // again, the views show it and the document counts as modified.
+  virtual void ScoreTempoCurveChanged() {}
 };
 
 // The first open score document whose editor works on h; null when none (a work copy of a

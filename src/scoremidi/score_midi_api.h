@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vuvoze {
 
@@ -307,6 +308,16 @@ class IScoreMidi {
   // Builds the whole sequence again from its score, the edit row's place kept; false when it
   // could not. Inert: false.
   virtual bool RebuildFromScore(CMidDoc& doc);
+  // The score's stored tempo curve (its tempo events, the 10-byte records of its tempo block);
+  // empty when it has none. Inert: empty.
+  virtual std::vector<uint8_t> ScoreTempoCurve(CMidDoc& doc);
+  // Writes the tempo events of the sequence's first track into the score's tempo curve (each a
+  // user event at its measure and offset) and has the score's controllers and views show it;
+  // false when the first track holds no events or the score is not open. Inert: false.
+  virtual bool WriteTempoToScore(CMidDoc& doc);
+  // Puts a tempo curve as ScoreTempoCurve gave it back into the score and has its controllers
+  // and views show it; false when the score is not open. Inert: false.
+  virtual bool RestoreScoreTempoCurve(CMidDoc& doc, const std::vector<uint8_t>& curve);
 };
 
 // The installed implementation (never null).

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -10,10 +11,14 @@
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_environment.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "midi/update_hint.h"
 #include "platform/core/resources.h"
+#include "platform/gfx/draw_context.h"
+#include "platform/gui/bars.h"
 #include "sequencer/mid_view.h"
 
 namespace vuvoze {
@@ -21,22 +26,34 @@ namespace {
 
 // The pane's time axis runs as far as a 32-bit time goes.
 constexpr double kMaxTime = 4294967295.0;
+// The value axis' width left of the plot until the roll's keyboard width takes over.
+constexpr int kPaneMargin = 30;
 // Values before the first point, and the ranges of each kind of curve.
 constexpr int kDefaultVelocity = 85;
 constexpr int kDefaultTempo = 120;
 constexpr int kTempoMin = 30;
 constexpr int kTempoMax = 200;
 constexpr int kValueMax = 127;
+// The whole value range shows: one pixel a step, more units a step than any range holds.
+constexpr int kWholeStep = 1;
+constexpr double kWholeUnitsPerStep = 100;
 // The selector's texts: "VELOCITY", "TEMPO", and the controller names ("@ Volume" for 7).
 constexpr uint32_t kIdsVelocity = 33128;
 constexpr uint32_t kIdsTempo = 33129;
 constexpr uint32_t kIdsFirstControllerName = 20580;
 constexpr int kNamedControllers = 120;
+// The selector's items: velocity, tempo, then controllers 1-127 from this index on.
+constexpr int kFirstControllerItem = 2;
 constexpr uint8_t kPointFixed = 0x02;
 constexpr uint32_t kMicrosAMinute = 60000000;
 constexpr int kQuarterPower = 2;
-// The hints that say nothing about the curve: the play position and the ruler band.
+// The hint that asks for the ruler band again.
 constexpr long kHintRulerBand = 30;
+// The hints whose events may touch the curve, and those after which it is read again.
+constexpr long kHintsWithEvents[] = {kHintTimeRange, kHintEventChanged, kHintEventsMoved, kHintEventsRemoved,
+                                     kHintEventsInserted};
+// The play line's strip in the band: the line and a pixel either side.
+constexpr int kPlayStripHalfWidth = 1;
 
 QString ControllerName(int number) {
   std::string name = number < kNamedControllers ? LoadString(kIdsFirstControllerName + uint32_t(number)) : std::string();
@@ -52,13 +69,27 @@ int TempoValue(uint32_t micros, int d) {
   return int(d >= kQuarterPower ? q << (d - kQuarterPower) : q >> (kQuarterPower - d));
 }
 
+// The curve of a selector item, and the item of a curve.
+int ControllerOfItem(int item) {
+  return item <= 0 ? kCurveVelocity : item == 1 ? kCurveTempo : item - kFirstControllerItem + 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the pane
 
 CGrCtMidiPane::CGrCtMidiPane(CGrCtView& view) : CGrCtPaneWnd(&view), m_view(view) {
-  m_plotBackground = QColor(0xE0, 0xE0, 0xD0);
-  m_curve = QColor(0, 0, 180);
+  ControllerPaneFrame frame;
+  frame.vScroll = true;
+  frame.hScroll = false;
+  frame.leftMargin = kPaneMargin;
+  frame.topMargin = 0;
+  frame.tolerance = 1;
+  SetFrame(frame);
+  // The colours of the program's settings: plot and background alike, the axis on white.
+  const CMidiEnvironment& env = view.Doc().Env();
+  const QColor plot = ColorFromRef(env.crControllerPlot), curve = ColorFromRef(env.crControllerCurve);
+  SetColors(0, {plot, curve, Qt::black, Qt::white, plot, curve});
 }
 
 int CGrCtMidiPane::CountPoints() const {
@@ -81,9 +112,13 @@ bool CGrCtMidiPane::GetNextPoint(int& index, int32_t& time, int& value) const {
 }
 
 bool CGrCtMidiPane::ValueAt(int32_t time, int& value) const {
-  for (const GrCtPoint& p : Points().m_Points)
-    if (!(p.flags & kPointOriginMask) && int32_t(std::floor(p.x + 0.5)) == time) {
-      value = p.value;
+  const auto& points = Points().m_Points;
+  // The points are sorted: only those within half a tick of the time can round to it.
+  auto it =
+      std::lower_bound(points.begin(), points.end(), time - 0.5, [](const GrCtPoint& p, double x) { return p.x < x; });
+  for (; it != points.end() && it->x < time + 0.5; ++it)
+    if (!(it->flags & kPointOriginMask) && int32_t(std::floor(it->x + 0.5)) == time) {
+      value = it->value;
       return true;
     }
   return false;
@@ -114,10 +149,37 @@ void CGrCtMidiPane::DrawBackground(QPainter& painter) {
   }
 }
 
+bool CGrCtMidiPane::ShowValueAt(bool insideX, double x, bool insideY, int32_t value) {
+  if (!CGrCtPaneWnd::ShowValueAt(insideX, x, insideY, value)) return false;
+  const int32_t time = int32_t(std::clamp(std::floor(x + 0.5), 0.0, double(INT32_MAX)));
+  SetMainStatusText(kCurveTimeStatusPane, insideX ? QString::fromStdString(m_view.Doc().FormatTime(time)) : QString());
+  SetMainStatusText(kCurveValueStatusPane, insideY ? QString::asprintf("%d", int(value)) : QString());
+  return true;
+}
+
+void CGrCtMidiPane::leaveEvent(QEvent* e) {
+  ShowValueAt(false, XFrom(), false, int32_t(ValueFrom()));
+  CGrCtPaneWnd::leaveEvent(e);
+}
+
+void CGrCtMidiPane::resizeEvent(QResizeEvent* e) {
+  // A pane made taller or shorter shows the same values, spread over its new height.
+  const double from = ValueFrom(), to = ValueTo();
+  const bool keep = to > from;
+  CGrCtPaneWnd::resizeEvent(e);
+  if (keep) SetValueView(from, to);
+}
+
 // ---------------------------------------------------------------- the view
 
 CGrCtView::CGrCtView(CMidView& roll, CMidDoc& doc, QWidget* parent)
-    : QWidget(parent), m_roll(roll), m_doc(doc), m_pSelector(new QComboBox(this)), m_pPane(new CGrCtMidiPane(*this)) {
+    : QWidget(parent),
+      m_roll(roll),
+      m_doc(doc),
+      m_pSelector(new QComboBox(this)),
+      m_pPane(nullptr),
+      m_nPlayTime(kNoTime) {
+  m_pPane = new CGrCtMidiPane(*this);
   m_pSelector->setObjectName(QStringLiteral("selector"));
   m_pSelector->setProperty("controlId", kSelectorComboId);
   m_pSelector->addItem(QString::fromStdString(LoadString(kIdsVelocity)), kCurveVelocity);
@@ -126,11 +188,18 @@ CGrCtView::CGrCtView(CMidView& roll, CMidDoc& doc, QWidget* parent)
   QFont small = m_pSelector->font();
   small.setPointSize(7);
   m_pSelector->setFont(small);
-  QObject::connect(m_pSelector, &QComboBox::currentIndexChanged, this, [this](int) { LoadControllerPoints(); });
-  m_pPane->setMinimumHeight(0);
+  // The view opens on the curve chosen last.
+  m_pSelector->setCurrentIndex(std::clamp<int>(m_doc.Env().nControllerSelection, 0, m_pSelector->count() - 1));
+  QObject::connect(m_pSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0) return;
+    m_doc.Env().nControllerSelection = uint8_t(index);
+    LoadControllerPoints();
+    update();
+  });
   setMinimumHeight(m_roll.AxesWidth);
   m_doc.AddView(this);
   m_roll.installEventFilter(this);
+  SetZoomTool(CMidView::s_bZoomMode);
   LayoutPane();
   LoadControllerPoints();
 }
@@ -164,11 +233,13 @@ CMidiTrack* CGrCtView::GetControllerTrack(int controller) const {
 }
 
 int CGrCtView::ApplyControllerSettings() {
-  int controller = m_pSelector->currentData().toInt();
+  int controller = 0;
+  // Without a track or voice the curve is still the one chosen last.
+  if (!GetSelectedController(&controller)) controller = ControllerOfItem(m_doc.Env().nControllerSelection);
   // A change between velocity, tempo and controllers changes the pane's settings; between two
   // controllers only the points change.
-  const auto kindOf = [](int c) { return c == kCurveVelocity ? 0 : c == kCurveTempo ? 1 : 2; };
-  if (m_nController < 0 || kindOf(controller) != kindOf(m_nController)) {
+  const auto outside = [](int c) { return c < 1 || c > kValueMax; };
+  if (controller != m_nController && (outside(controller) || outside(m_nController))) {
     ControllerPaneStyle style;
     int lo = 0, hi = kValueMax;
     if (controller == kCurveVelocity) {
@@ -183,8 +254,11 @@ int CGrCtView::ApplyControllerSettings() {
     } else {
       m_nDefault = kDefaultVelocity;
     }
+    style.showPoints = false;
+    style.highlight = false;
     m_pPane->SetStyle(style);
     m_pPane->SetRanges(0, kMaxTime, lo, hi);
+    m_pPane->SetVerticalScale(kWholeStep, kWholeUnitsPerStep, hi);
     m_pPane->ResetValueView();
   }
   m_nController = controller;
@@ -231,7 +305,8 @@ void CGrCtView::LoadControllerPoints() {
     }
   }
   points.m_bModified = false;
-  m_pPane->update();
+  FollowRoll();
+  m_pPane->InvalidateImage();
 }
 
 void CGrCtView::StoreControllerPoints() {
@@ -240,24 +315,86 @@ void CGrCtView::StoreControllerPoints() {
   CMidiTrack* track = GetControllerTrack(controller);
   if (!track) return;
   m_bStoring = true;
-  if (controller == kCurveVelocity)
+  if (controller == kCurveVelocity) {
     track->ApplyVelocityCurve(*m_pPane, m_roll.m_nChanSlot, m_pPane);
-  else
+  } else if (controller == kCurveTempo) {
+    // The tempo of a score's sequence is the score's too: both change in one undo step.
+    m_doc.BeginUndoGroup();
     track->ApplyControllerCurve(*m_pPane, m_roll.m_nChanSlot, controller, m_pPane);
+    m_doc.WriteTempoToScore();
+    m_doc.EndUndoGroup();
+  } else {
+    track->ApplyControllerCurve(*m_pPane, m_roll.m_nChanSlot, controller, m_pPane);
+  }
   m_bStoring = false;
   LoadControllerPoints();
 }
 
-void CGrCtView::OnUpdate(IDocumentObserver*, long hint, void*) {
-  if (m_bStoring) return;
-  if (hint == kHintPlayTime || hint == kHintRulerBand) return;
-  LoadControllerPoints();
+void CGrCtView::SetZoomTool(bool on) { m_pPane->SetTool(on ? CGrCtPaneWnd::kToolZoom : CGrCtPaneWnd::kToolDraw); }
+
+bool CGrCtView::TouchesCurve(const CMidUpdateHint& hint) const {
+  const bool tempo = m_nController == kCurveTempo;
+  const uint8_t track = uint8_t(m_roll.m_nTrack);
+  // The tempo lives in the first track, whichever track the roll shows.
+  if (hint.m_nTrack != kNoTrack && hint.m_nTrack != track && !(tempo && hint.m_nTrack == 0)) return false;
+  for (const CMidiEvent* e : hint.m_Events) {
+    if (!e) continue;
+    if (tempo) {
+      if (e->IsMetaOfType(kMetaTempo) && e->GetTrackIndex() == 0) return true;
+      continue;
+    }
+    if (e->GetTrackIndex() != track || e->GetChannel() != m_roll.m_nChanSlot) continue;
+    if (m_nController == kCurveVelocity ? AsNoteEvent(const_cast<CMidiEvent*>(e)) != nullptr
+                                        : e->IsController(uint8_t(m_nController)) != 0)
+      return true;
+  }
+  return false;
+}
+
+void CGrCtView::TakeAppliedCurve(const CMidUpdateHint& hint) {
+  if (hint.m_nController != m_nController || hint.m_pCurve == m_pPane) return;
+  // The curve is the pane of another controller view of this document showing the same
+  // curve: the tempo, or the same track's velocities or controller of the same voice.
+  const bool same =
+      m_nController == kCurveTempo || (hint.m_nTrack == uint8_t(m_roll.m_nTrack) && hint.m_nSlot == m_roll.m_nChanSlot);
+  if (!same) return;
+  for (IDocumentObserver* observer : m_doc.Views()) {
+    auto* other = dynamic_cast<CGrCtView*>(observer);
+    if (!other || other == this || hint.m_pCurve != &other->Pane()) continue;
+    m_pPane->Points().CopyPoints(other->Pane().Points());
+    for (GrCtPoint& p : m_pPane->Points().m_Points) p.flags &= uint8_t(~kPointMarked);
+    m_pPane->Points().m_bModified = false;
+    m_pPane->InvalidateImage();
+    return;
+  }
+}
+
+void CGrCtView::OnUpdate(IDocumentObserver*, long hint, void* object) {
+  auto* record = static_cast<CMidUpdateHint*>(object);
+  if (hint == kHintPlayTime) {
+    ShowPlayTime(record ? record->m_nData : kNoTime);
+    return;
+  }
+  if (hint == kHintRulerBand) {
+    update(m_roll.KeybWidth, 0, width(), m_roll.AxesWidth);
+    return;
+  }
+  int controller = 0;
+  if (m_bStoring || !GetSelectedController(&controller)) return;
+  if (hint == kHintMeasuresRebuilt || hint == kHintEventsShifted) {
+    LoadControllerPoints();
+  } else if (hint == kHintCurveApplied) {
+    if (record) TakeAppliedCurve(*record);
+  } else if (std::find(std::begin(kHintsWithEvents), std::end(kHintsWithEvents), hint) != std::end(kHintsWithEvents)) {
+    if (record && TouchesCurve(*record)) LoadControllerPoints();
+  }
 }
 
 void CGrCtView::FollowRoll() {
   CMappingDC& map = m_roll.GetMapDC();
+  // The plot ends at the pane's scroll bar: its right edge shows the roll's time there.
   const int left = m_roll.KeybWidth;
-  const int right = std::max(left + 1, m_roll.ClientRect().right());
+  const int right = std::max(left + 1, m_pPane->x() + m_pPane->ClientArea().width() - 1);
   m_pPane->SetTimeWindow(left, map.DPtoLPX(left), map.DPtoLPX(right));
 }
 
@@ -271,6 +408,18 @@ void CGrCtView::LayoutPane() {
 }
 
 void CGrCtView::resizeEvent(QResizeEvent*) { LayoutPane(); }
+
+QRect CGrCtView::PlayLineStrip(int32_t time) const {
+  const int x = m_roll.GetMapDC().LPtoDPX(time);
+  return QRect(x - kPlayStripHalfWidth, 0, 2 * kPlayStripHalfWidth + 1, m_roll.AxesWidth);
+}
+
+void CGrCtView::ShowPlayTime(int32_t time) {
+  if (time == m_nPlayTime) return;
+  if (m_nPlayTime != kNoTime) update(PlayLineStrip(m_nPlayTime));
+  m_nPlayTime = time;
+  if (m_nPlayTime != kNoTime) update(PlayLineStrip(m_nPlayTime));
+}
 
 void CGrCtView::paintEvent(QPaintEvent*) {
   // The time band: measure numbers over the measure lines, as the roll's ruler shows them.
@@ -289,6 +438,15 @@ void CGrCtView::paintEvent(QPaintEvent*) {
     if (x > width()) break;
     painter.drawLine(x, band / 2, x, band - 1);
     painter.drawText(x + 2, band - 4, QString::number(m + 1));
+  }
+  // The play position, inverted over the band as the roll draws it over the notes.
+  if (m_nPlayTime != kNoTime) {
+    const int x = map.LPtoDPX(m_nPlayTime);
+    if (x >= m_roll.KeybWidth && x < width()) {
+      painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+      painter.setPen(QPen(ColorFromRef(kPlayLineColor), 0));
+      painter.drawLine(x, 0, x, band - 1);
+    }
   }
 }
 

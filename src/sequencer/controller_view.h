@@ -2,7 +2,14 @@
 // The graphical controller view under a piano roll: one curve of the roll's current track and
 // voice — note velocities, the tempo, or one MIDI controller (1-127), chosen in the selector
 // in its corner — drawn by hand. Its plot shares the roll's time axis (the roll's keyboard
-// width is its value axis), and a finished stroke is written into the track as one undo step.
+// width is its value axis), and a finished stroke is written into the track as one undo step;
+// a tempo curve of a sequence that belongs to a score is written into the score's tempo curve
+// too, in the same undo step.
+//
+// The selector's choice is the program's (the sequence environment keeps it for the next view
+// and the next run). The band above the pane shows the measure numbers and the play position;
+// the pane's colours are the environment's. While the mouse moves over the pane its time and
+// value show in the status bar (panes 1 and 2).
 
 #include <QWidget>
 #include <cstdint>
@@ -19,11 +26,15 @@ class CMidDoc;
 class CMidView;
 class CMidiTrack;
 class CGrCtView;
+struct CMidUpdateHint;
 
 // Curve kinds besides controllers 1-127.
 constexpr int kCurveVelocity = 255;
 constexpr int kCurveTempo = 254;
 constexpr int kSelectorComboId = 32972;
+// The status bar panes of the read-out: the time and the value under the mouse.
+constexpr int kCurveTimeStatusPane = 1;
+constexpr int kCurveValueStatusPane = 2;
 
 // The pane of the view: times snap to the sequence's grid; a finished stroke is stored.
 class CGrCtMidiPane : public CGrCtPaneWnd, public IControllerCurve {
@@ -38,6 +49,9 @@ class CGrCtMidiPane : public CGrCtPaneWnd, public IControllerCurve {
   double TransformX(double x) const override;
   void OnEditDone() override;
   void DrawBackground(QPainter& painter) override;
+  bool ShowValueAt(bool insideX, double x, bool insideY, int32_t value) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   CGrCtView& m_view;
@@ -67,8 +81,12 @@ class CGrCtView : public QWidget, public IDocumentObserver {
   void StoreControllerPoints();
   // The roll's time axis: the pane's plot spans the roll's note area.
   void FollowRoll();
+  // The roll's zoom mode: the pane zooms its value axis on a click instead of drawing.
+  void SetZoomTool(bool on);
   int Controller() const { return m_nController; }
   int DefaultValue() const { return m_nDefault; }
+  // The play position shown in the band above the pane (kNoTime: none).
+  int32_t PlayTime() const { return m_nPlayTime; }
 
   // ---- IDocumentObserver ----
   void OnUpdate(IDocumentObserver* sender, long hint, void* object) override;
@@ -81,6 +99,14 @@ class CGrCtView : public QWidget, public IDocumentObserver {
 
  private:
   void LayoutPane();
+  // Whether a hint's events change the curve shown.
+  bool TouchesCurve(const CMidUpdateHint& hint) const;
+  // A pane of another view of this document wrote its curve (hint 29): the same curve shows
+  // here too.
+  void TakeAppliedCurve(const CMidUpdateHint& hint);
+  void ShowPlayTime(int32_t time);
+  // The band's strip where the play line of a time stands.
+  QRect PlayLineStrip(int32_t time) const;
 
   CMidView& m_roll;
   CMidDoc& m_doc;
@@ -90,6 +116,7 @@ class CGrCtView : public QWidget, public IDocumentObserver {
   int m_nController = -1;
   int m_nDefault = -1;
   bool m_bStoring = false;
+  int32_t m_nPlayTime;
   // The roll's track and voice the points were loaded for.
   int m_nLoadedTrack = -2;
   int m_nLoadedSlot = -2;

@@ -85,6 +85,10 @@ constexpr long kSyncScrolled = 2;
 constexpr ColorRef kPlayLineColor = 0x0080A000;
 constexpr ColorRef kPianoRollBackground = 0x00D0E0E0;
 
+// The zoom mode's cursor of an area (1 notes: a magnifier; 2 keyboard: with arrows along the
+// pitch axis; 3 time axis: with arrows along it).
+QCursor ZoomModeCursor(int area);
+
 class CMidView : public CView, public ISequenceView, public IToolView {
  public:
   CMidView(CDocTemplate& tmpl, CDocumentBase& doc);

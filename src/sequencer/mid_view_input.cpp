@@ -23,6 +23,7 @@
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "playback/step_time_window.h"
+#include "sequencer/controller_view.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/note_tools.h"
 
@@ -101,6 +102,8 @@ QRect Inflated(const MidiRect& d, int by) {
 }
 
 }  // namespace
+
+QCursor ZoomModeCursor(int area) { return MakeZoomCursor(area); }
 
 // ---- tools' services ----
 
@@ -717,6 +720,10 @@ void CMidView::OnZoomMode(uint32_t) {
     setCursor(ZoomCursor(1));
   else
     setCursor(Qt::ArrowCursor);
+  // The controller views of the sequence zoom their value axis in the same mode.
+  if (CMidDoc* doc = GetMidDoc())
+    for (IDocumentObserver* observer : doc->Views())
+      if (auto* controllers = dynamic_cast<CGrCtView*>(observer)) controllers->SetZoomTool(s_bZoomMode);
 }
 
 void CMidView::OnUpdateZoomMode(CCmdUI& ui) { ui.SetCheck(m_bZoomMode ? 1 : 0); }

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/gfx/draw_context.h"
+#include "platform/gui/bars.h"
 #include "scorecontext/score_context.h"
 #include "scorecontext/staff_velocities.h"
 #include "scorecontext/tempo_buffer.h"
@@ -15,11 +17,14 @@ namespace {
 // The row the controllers walk with, so that no view's row moves.
 constexpr int kPaneRow = 3;
 constexpr int kKeyRowMask = 0x3;
-// Velocity bars a staff shows; the tempo curve's band (quarters a minute).
 constexpr int32_t kVelocityMax = 127;
-constexpr double kVelocityTolerance = 1;
+// Staff panes snap points one staff unit apart.
+constexpr double kStaffPaneTolerance = 1;
+// The whole curve shows: one pixel a step, far more units a step than a staff holds.
+constexpr int kWholeStep = 1;
+constexpr double kWholeUnitsPerStep = 100;
 
-QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
+ScorePos StaffPosOf(uint32_t key) { return key & ~(uint32_t(kKeyRowMask) << kRowKeyShift); }
 
 }  // namespace
 
@@ -27,6 +32,12 @@ CGrCtStaffPane::CGrCtStaffPane(QWidget* view, CScoreContext& context, uint32_t k
     : CGrCtPaneWnd(view), CGrCtPane(key, kind), m_context(context), m_bLineView(lineView) {
   // The key in hexadecimal names the window, as the pane manager knows it.
   setObjectName(QString::asprintf("%X", key));
+  // No scroll bars and no margins: the plot is the staff's band.
+  ControllerPaneFrame frame;
+  frame.vScroll = frame.hScroll = false;
+  frame.leftMargin = frame.topMargin = 0;
+  frame.tolerance = kStaffPaneTolerance;
+  SetFrame(frame);
   ControllerPaneStyle style;
   if (kind == kPanesTempo) {
     // Tempo: a step curve drawn point by point, level unless Shift is held.
@@ -37,8 +48,14 @@ CGrCtStaffPane::CGrCtStaffPane(QWidget* view, CScoreContext& context, uint32_t k
     style.bars = true;
     style.pointMode = false;
   }
+  style.autoPointSize = true;
+  style.highlight = context.m_Panes.DisplayMode();
   SetStyle(style);
-  Points().m_dTolerance = kVelocityTolerance;
+  for (int state : {0, 1}) {
+    const QColor plot = ColorFromRef(context.m_Panes.WindowPlot(state));
+    const QColor graph = ColorFromRef(context.m_Panes.WindowGraph(state));
+    SetColors(state, {plot, graph, Qt::black, plot, plot, graph});
+  }
   // A line view shows the staff below through the plot.
   if (lineView) setAttribute(Qt::WA_OpaquePaintEvent, false);
   hide();
@@ -47,29 +64,28 @@ CGrCtStaffPane::CGrCtStaffPane(QWidget* view, CScoreContext& context, uint32_t k
 
 StaffBlock* CGrCtStaffPane::OwnStaff(CScoreContext& context) {
   int part = 0, page = 0, system = 0, staff = 0;
-  const ScorePos pos = m_dwKey & ~(uint32_t(kKeyRowMask) << kRowKeyShift);
-  if (!context.UnpackPosition(&part, &page, &system, &staff, pos, kPaneRow)) return nullptr;
+  if (!context.UnpackPosition(&part, &page, &system, &staff, StaffPosOf(m_dwKey), kPaneRow)) return nullptr;
   return RowStaffBlock(context.GetScore(), kPaneRow);
 }
 
 void CGrCtStaffPane::Reload() {
   StaffBlock* block = OwnStaff(m_context);
   const int width = block ? std::max(1, int(block->m_rcStaff.Width())) : 1;
+  const int32_t top = m_nKind == kPanesTempo ? CGrCtTempoBuffer::kMaxTempo : kVelocityMax;
+  SetRanges(0, width, m_nKind == kPanesTempo ? CGrCtTempoBuffer::kMinTempo : 0, top);
+  Points().SetSize(0);
   if (m_nKind == kPanesTempo) {
-    SetRanges(0, width, CGrCtTempoBuffer::kMinTempo, CGrCtTempoBuffer::kMaxTempo);
-    Points().SetSize(0);
     if (CGrCtTempoBuffer* tempo = m_context.m_pTempoBuffer.get(); tempo && block) {
       tempo->SelectStaffInRow(block, kPaneRow, m_dwKey);
       tempo->CopyCurveTo(Points());
     }
   } else {
-    SetRanges(0, width, 0, kVelocityMax);
     LoadStaffVelocities(block, Points());
   }
   Points().m_bModified = false;
+  SetVerticalScale(kWholeStep, kWholeUnitsPerStep, top);
+  SetHorizontalScale(kWholeStep, kWholeUnitsPerStep, 0);
   ResetValueView();
-  SetTimeWindow(0, 0, width);
-  update();
 }
 
 bool CGrCtStaffPane::StoreValues(CScoreContext& context) {
@@ -96,13 +112,21 @@ void CGrCtStaffPane::MoveWindow(const Rect& r) {
   setGeometry(r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height()));
 }
 
-void CGrCtStaffPane::ApplyColours() {
-  m_plotBackground = FromColorRef(m_dwPlot);
-  m_curve = FromColorRef(m_dwGraph);
+void CGrCtStaffPane::ApplyState() {
+  SetDisplayMode(m_context.m_Panes.DisplayMode());
+  // The manager's state 1 is the active pane while highlighting is on.
+  SetActiveLook(m_bHighlight, true);
+  SetColors(m_bHighlight ? 1 : 0, {ColorFromRef(m_dwPlot), ColorFromRef(m_dwGraph), Qt::black, ColorFromRef(m_dwPlot),
+                                   ColorFromRef(m_dwPlot), ColorFromRef(m_dwGraph)});
+}
+
+void CGrCtStaffPane::OnActivated() {
+  // The manager knows which pane was active before; the editor's row goes to this staff.
+  if (m_context.m_Panes.Find(m_dwKey) == this) m_context.m_Panes.SetActive(m_dwKey);
+  m_context.GoToPosition(StaffPosOf(m_dwKey), kEditRow);
 }
 
 void CGrCtStaffPane::DrawBackground(QPainter& painter) {
-  ApplyColours();
   if (!m_bLineView) CGrCtPaneWnd::DrawBackground(painter);
 }
 
@@ -115,6 +139,19 @@ void CGrCtStaffPane::OnEditDone() {
   PropagateToLinked();
   m_bChanged = true;
   if (onEdited) onEdited(*this);
+}
+
+bool CGrCtStaffPane::ShowValueAt(bool insideX, double x, bool insideY, int32_t value) {
+  if (!CGrCtPaneWnd::ShowValueAt(insideX, x, insideY, value)) return false;
+  SetMainStatusText(kStaffPaneStatusPane,
+                    insideX && insideY ? QString::asprintf("%d,%d", int(x), int(value)) : QString());
+  return true;
+}
+
+void CGrCtStaffPane::leaveEvent(QEvent* e) {
+  // Outside the pane the position shows nothing.
+  ShowValueAt(false, XFrom(), false, int32_t(ValueFrom()));
+  CGrCtPaneWnd::leaveEvent(e);
 }
 
 }  // namespace vuvoze

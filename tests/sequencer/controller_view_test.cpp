@@ -1,21 +1,28 @@
 // The graphical controller view under the piano roll (offscreen, on the fixture track): what
 // it loads for velocities, tempo and controllers, what a drawn velocity or tempo curve writes
-// into the sequence and that Undo gives the events back; and the pane's own drawing rules
-// (point mode, value mode, constraining, the value axis).
+// into the sequence and that Undo gives the events back. (The pane's own rules:
+// controller_pane_test.cpp.)
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <memory>
 #include <vector>
 
+#include "common/golden_image.h"
+#include "common/mouse_moves.h"
+#include "midi/channel_events.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
-#include "common/golden_image.h"
 #include "piano_roll_scene.h"
+#include "platform/gui/bars.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/winapp.h"
 #include "sequencer/controller_view.h"
+#include "sequencer/mid_view.h"
 
 namespace vuvoze::test {
 namespace {
@@ -125,7 +132,7 @@ TEST_F(ControllerView, ControllerChoicesKeepOrChangeThePaneSettings) {
   const ControllerPaneStyle seven = m_view.Pane().Style();
   EXPECT_TRUE(seven.pointMode);
   EXPECT_FALSE(seven.bars);
-  m_view.Pane().ZoomValues(2, 64);
+  m_view.Pane().Zoom(1, 2, 0, 64);
   const double zoomedFrom = m_view.Pane().ValueFrom();
   // Another controller: only the points change (the zoomed value view stays).
   m_view.SelectController(10);
@@ -149,6 +156,157 @@ TEST_F(ControllerView, WithoutAVoiceOnlyTheDefaultShowsAndNothingIsStored) {
   EXPECT_EQ(m_scene.Track().CountControllerEvents(0, 7), events);
 }
 
+// The curve chosen is the one a view opened later shows (the program keeps the selector's
+// item for the next view and the next run); switching kinds changes the pane's ranges.
+TEST_F(ControllerView, TheCurveChosenLastIsTheOneANewViewShows) {
+  m_view.SelectController(kCurveTempo);
+  EXPECT_EQ(m_scene.env.nControllerSelection, 1) << "the selector's item";
+  {
+    CGrCtView again(*m_scene.view, *m_scene.doc);
+    EXPECT_EQ(again.Controller(), kCurveTempo);
+    EXPECT_EQ(again.Selector().currentData().toInt(), kCurveTempo);
+    EXPECT_EQ(again.Pane().Points().m_nMaxValue, 200);
+  }
+  m_view.SelectController(64);
+  EXPECT_EQ(m_scene.env.nControllerSelection, 65);
+  // Without a voice the view still shows the kind chosen last.
+  m_scene.view->m_nChanSlot = -1;
+  CGrCtView without(*m_scene.view, *m_scene.doc);
+  EXPECT_EQ(without.Controller(), 64);
+  EXPECT_EQ(without.Pane().Points().GetSize(), 1) << "only the default point";
+}
+
+// The pane's colours are the environment's, and the play position shows in the band above it.
+TEST_F(ControllerView, ThePaneTakesTheProgramsColoursAndTheBandShowsThePlayPosition) {
+  m_scene.env.crControllerPlot = 0x00302010;  // red 0x10, green 0x20, blue 0x30
+  m_scene.env.crControllerCurve = 0x000000FF;
+  CGrCtView view(*m_scene.view, *m_scene.doc);
+  EXPECT_EQ(view.Pane().Colors(0).plotBackground, QColor(0x10, 0x20, 0x30));
+  EXPECT_EQ(view.Pane().Colors(0).curve, QColor(0xFF, 0, 0));
+  EXPECT_EQ(view.Pane().ShownColors().plotBackground, QColor(0x10, 0x20, 0x30)) << "no highlighting here";
+
+  const int32_t time = 1000;
+  const int x = m_scene.view->GetMapDC().LPtoDPX(time);
+  const int y = m_scene.view->AxesWidth / 4;  // above the measure lines
+  const QRgb before = m_view.grab().toImage().pixel(x, y);
+  CMidUpdateHint hint;
+  hint.m_nData = time;
+  m_scene.doc->UpdateViews(nullptr, kHintPlayTime, &hint);
+  EXPECT_EQ(m_view.PlayTime(), time);
+  EXPECT_NE(m_view.grab().toImage().pixel(x, y), before) << "the play line in the band";
+  hint.m_nData = kNoTime;
+  m_scene.doc->UpdateViews(nullptr, kHintPlayTime, &hint);
+  EXPECT_EQ(m_view.grab().toImage().pixel(x, y), before) << "gone when playing stops";
+}
+
+// While the mouse moves over the pane, and while it draws, the time and the value under it
+// show in the main frame's status bar (panes 1 and 2).
+TEST_F(ControllerView, TheTimeAndValueUnderTheMouseShowInTheStatusBar) {
+  CWinApp app;
+  CMDIFrameWnd frame;
+  CStatusBar* status = new CStatusBar(&frame);
+  status->SetIndicators({0, 21, 22, 17});
+  frame.SetFrameStatusBar(status);
+  app.m_pMainWnd = &frame;
+  m_view.SelectController(7);
+  CGrCtMidiPane& pane = m_view.Pane();
+  int px, py;
+  ASSERT_TRUE(pane.ValueToPixel(768, 100, &px, &py));
+  double x;
+  int32_t value;
+  ASSERT_TRUE(pane.PixelToValue(px, py, &x, &value));
+  MoveMouse(pane, QPoint(px, py));
+  EXPECT_EQ(status->GetPaneText(kCurveTimeStatusPane),
+            QString::fromStdString(m_scene.doc->FormatTime(int32_t(std::lround(x)))));
+  EXPECT_EQ(status->GetPaneText(kCurveValueStatusPane), QString::number(value));
+  // Drawing: each move shows where the stroke is.
+  QTest::mousePress(&pane, Qt::LeftButton, {}, QPoint(px, py));
+  ASSERT_TRUE(pane.PixelToValue(px + 40, py - 20, &x, &value));
+  MoveMouse(pane, QPoint(px + 40, py - 20), Qt::LeftButton);
+  EXPECT_EQ(status->GetPaneText(kCurveValueStatusPane), QString::number(value));
+  EXPECT_EQ(status->GetPaneText(kCurveTimeStatusPane),
+            QString::fromStdString(m_scene.doc->FormatTime(int32_t(std::lround(x)))));
+  QTest::mouseRelease(&pane, Qt::LeftButton, {}, QPoint(px + 40, py - 20));
+  // Over the value axis the time goes; the value stays.
+  MoveMouse(pane, QPoint(5, py));
+  EXPECT_EQ(status->GetPaneText(kCurveTimeStatusPane), QString());
+  EXPECT_FALSE(status->GetPaneText(kCurveValueStatusPane).isEmpty());
+  app.m_pMainWnd = nullptr;
+}
+
+// The roll's zoom mode reaches the pane: a click zooms its value axis instead of drawing.
+TEST_F(ControllerView, TheRollsZoomModeMakesThePaneZoom) {
+  m_view.SelectController(7);
+  ASSERT_TRUE(m_scene.view->OnCmdMsg(ID_EDIT_MODE_ZOOM, nullptr));
+  EXPECT_EQ(m_view.Pane().Tool(), CGrCtPaneWnd::kToolZoom);
+  CGrCtView later(*m_scene.view, *m_scene.doc);
+  EXPECT_EQ(later.Pane().Tool(), CGrCtPaneWnd::kToolZoom) << "a view opened in zoom mode";
+  const int events = m_scene.Track().CountControllerEvents(0, 7);
+  int px, py;
+  m_view.Pane().ValueToPixel(500, 64, &px, &py);
+  QTest::mouseClick(&m_view.Pane(), Qt::LeftButton, {}, QPoint(px, py));
+  EXPECT_NEAR(m_view.Pane().ValueTo() - m_view.Pane().ValueFrom(), 63.5, 1e-9);
+  EXPECT_EQ(m_scene.Track().CountControllerEvents(0, 7), events) << "nothing drawn";
+  ASSERT_TRUE(m_scene.view->OnCmdMsg(ID_EDIT_MODE_ZOOM, nullptr));
+  EXPECT_EQ(m_view.Pane().Tool(), CGrCtPaneWnd::kToolDraw);
+  // A taller view shows the same values over more pixels.
+  const double from = m_view.Pane().ValueFrom(), to = m_view.Pane().ValueTo();
+  m_view.resize(m_view.width(), 260);
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(m_view.Pane().ValueFrom(), from);
+  EXPECT_DOUBLE_EQ(m_view.Pane().ValueTo(), to);
+}
+
+// A change of the sequence reloads the curve only when it touches it: events of the curve's
+// track, voice and kind (the tempo of the first track); a curve written by another
+// controller view of the same curve is taken over from it.
+TEST_F(ControllerView, OnlyChangesOfTheCurveShownReachIt) {
+  m_view.SelectController(7);
+  // A point the pane holds but the track does not: gone when the curve is read again.
+  const auto marked = [&] {
+    for (const GrCtPoint& p : m_view.Pane().Points().m_Points)
+      if (p.x == 4321) return true;
+    return false;
+  };
+  auto mark = [&] { m_view.Pane().Points().AddPoint(4321, 9, 0); };
+  struct Case {
+    const char* what;
+    uint8_t track;
+    uint8_t channel;
+    uint8_t controller;
+    bool reloads;
+  };
+  const Case cases[] = {{"its controller", 1, 0, 7, true},
+                        {"another controller", 1, 0, 10, false},
+                        {"another voice", 1, 1, 7, false},
+                        {"another track", 2, 0, 7, false}};
+  for (const Case& c : cases) {
+    mark();
+    CMidiControlChange event(c.channel, c.controller, 50);
+    CMidUpdateHint hint;
+    hint.m_nTrack = c.track;
+    event.m_nTrack = c.track;
+    hint.m_Events.push_back(&event);
+    m_scene.doc->UpdateViews(nullptr, kHintEventsInserted, &hint);
+    EXPECT_EQ(!marked(), c.reloads) << c.what;
+    m_view.LoadControllerPoints();
+  }
+
+  // Two views of one curve: a stroke stored by one shows in the other.
+  m_view.SelectController(kCurveVelocity);
+  CGrCtView other(*m_scene.view, *m_scene.doc);
+  other.resize(kSceneWidth, 160);
+  other.show();
+  QApplication::processEvents();
+  other.FollowRoll();
+  ASSERT_EQ(other.Controller(), kCurveVelocity);
+  Stroke(0, 30, 400, 30);
+  std::vector<std::pair<int, int>> mine = LivePoints(m_view.Pane()), theirs = LivePoints(other.Pane());
+  ASSERT_EQ(theirs.size(), mine.size());
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(theirs[i].second, mine[i].second) << i;
+  EXPECT_NEAR(theirs[0].second, 30, 2);
+}
+
 TEST(ControllerViewPicture, MatchesItsGoldenAndMissesAMissingBar) {
   const QImage golden(QString(VUVOZE_TEST_DATA_DIR "/golden/controller_velocity.png"));
   ASSERT_FALSE(golden.isNull());
@@ -162,134 +320,6 @@ TEST(ControllerViewPicture, MatchesItsGoldenAndMissesAMissingBar) {
   // Without the soft note's bar (40 at 1152) the picture must not pass.
   const QImage missing = scene.RenderControllers([](CGrCtPointList& points) { points.RemoveRange(1150, 1154); });
   EXPECT_FALSE(CompareWithGolden(missing, golden.convertToFormat(QImage::Format_RGB32)).MatchesEverywhere());
-}
-
-// A bare pane 230 x 137: value axis 30 pixels, plot 200 x 137 showing x 0-200, values 0-127.
-struct BarePane {
-  BarePane(bool pointMode, bool constrain = false) {
-    pane.resize(230, 137);
-    pane.SetRanges(0, 1000, 0, 127);
-    pane.ResetValueView();
-    pane.SetTimeWindow(30, 0, 200);
-    ControllerPaneStyle style;
-    style.pointMode = pointMode;
-    style.constrain = constrain;
-    pane.SetStyle(style);
-    for (double x : {50.0, 100.0, 150.0}) pane.Points().AddPoint(x, 20, 0);
-    pane.Points().m_bModified = false;
-  }
-  QPoint At(double x, int value) {
-    int px, py;
-    pane.ValueToPixel(x, value, &px, &py);
-    return {px, py};
-  }
-  CGrCtPaneWnd pane;
-};
-
-TEST(ControllerPane, PointModeReplacesThePointsUnderAStrokeValueModeSetsThem) {
-  BarePane point(true);
-  point.pane.BeginStroke(point.At(40, 0));
-  point.pane.EndStroke(point.At(160, 120));
-  const auto& p = point.pane.Points().m_Points;
-  ASSERT_GT(p.size(), 10u) << "one point per column where the value changes";
-  for (size_t i = 1; i < p.size(); ++i) {
-    EXPECT_GT(p[i].x, p[i - 1].x);
-    EXPECT_NE(p[i].value, p[i - 1].value);
-  }
-  EXPECT_EQ(p.back().value, 120);
-  // The stroke's points stay marked for whoever stores them after it; the next stroke's
-  // points are the marked ones then.
-  for (const GrCtPoint& q : p) EXPECT_NE(q.flags & kPointMarked, 0) << "drawn by the stroke";
-  point.pane.BeginStroke(point.At(200, 30));
-  point.pane.EndStroke(point.At(200, 30));
-  int marked = 0;
-  for (const GrCtPoint& q : p) marked += (q.flags & kPointMarked) != 0;
-  EXPECT_EQ(marked, 1) << "only the point of the second stroke";
-
-  // The same stroke in value mode keeps the three points and sets them along the line.
-  BarePane value(false);
-  value.pane.BeginStroke(value.At(40, 0));
-  value.pane.EndStroke(value.At(160, 120));
-  const auto& v = value.pane.Points().m_Points;
-  ASSERT_EQ(v.size(), 3u);
-  EXPECT_NEAR(v[0].value, 10, 1);
-  EXPECT_NEAR(v[1].value, 60, 1);
-  EXPECT_NEAR(v[2].value, 110, 1);
-}
-
-TEST(ControllerPane, ShiftInvertsConstrainingAndAPressOutsideDrawsNothing) {
-  BarePane free(true, true);
-  free.pane.BeginStroke(free.At(40, 10), true);
-  free.pane.EndStroke(free.At(160, 110), true);
-  EXPECT_EQ(free.pane.Points().m_Points.back().value, 110) << "Shift: the line follows the mouse";
-
-  BarePane held(true, true);
-  held.pane.BeginStroke(held.At(40, 10));
-  held.pane.EndStroke(held.At(160, 110));
-  EXPECT_EQ(held.pane.Points().m_Points.size(), 1u);
-  EXPECT_EQ(held.pane.Points().m_Points[0].value, 10);
-
-  BarePane outside(true);
-  EXPECT_FALSE(outside.pane.BeginStroke({5, 50})) << "in the value axis";
-  outside.pane.EndStroke({200, 50});
-  EXPECT_EQ(outside.pane.Points().m_Points.size(), 3u);
-}
-
-TEST(ControllerPane, ValueAxisLabelsStandFifteenPixelsApart) {
-  struct Case {
-    double span;
-    int height, step;
-  };
-  const Case cases[] = {{127, 200, 10}, {127, 1000, 2}, {127, 2000, 1}, {170, 120, 50}, {127, 10, 100}, {127, 0, 100}};
-  for (const Case& c : cases) EXPECT_EQ(CGrCtPaneWnd::AxisStep(c.span, c.height), c.step) << c.span << "/" << c.height;
-}
-
-// One staff in two windows: its panes are linked, so that what a stroke drew in one is copied
-// into the other; a pane that goes leaves no link behind.
-TEST(ControllerPane, LinkedPanesTakeWhatAStrokeDrewAndForgetAPaneThatGoes) {
-  BarePane a(true), b(true);
-  auto c = std::make_unique<BarePane>(true);
-  a.pane.LinkPane(b.pane);
-  a.pane.LinkPane(b.pane);
-  b.pane.LinkPane(a.pane);
-  a.pane.LinkPane(a.pane);
-  EXPECT_EQ(a.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&b.pane}) << "linked once, both ways";
-  EXPECT_EQ(b.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&a.pane});
-  c->pane.LinkPane(a.pane);
-
-  a.pane.BeginStroke(a.At(40, 90));
-  a.pane.EndStroke(a.At(160, 90));
-  ASSERT_TRUE(a.pane.Points().m_bModified);
-  a.pane.PropagateToLinked();
-  for (BarePane* other : {&b, c.get()}) {
-    const auto& mine = a.pane.Points().m_Points;
-    const auto& theirs = other->pane.Points().m_Points;
-    ASSERT_EQ(theirs.size(), mine.size());
-    for (size_t i = 0; i < mine.size(); ++i) {
-      EXPECT_EQ(theirs[i].x, mine[i].x);
-      EXPECT_EQ(theirs[i].value, mine[i].value);
-      EXPECT_EQ(theirs[i].flags & kPointMarked, 0) << "the stroke was drawn in the other pane";
-    }
-    EXPECT_FALSE(other->pane.Points().m_bModified) << "the pane that drew stores";
-  }
-  EXPECT_NE(a.pane.Points().m_Points.back().flags & kPointMarked, 0) << "the drawing pane keeps its marks";
-
-  c.reset();
-  EXPECT_EQ(a.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&b.pane}) << "the pane gone is unlinked";
-  a.pane.PropagateToLinked();  // reaches only the pane that is left
-
-  // A new pane of the staff takes what the first linked pane shows, not what it loaded.
-  BarePane d(true);
-  d.pane.CopyFromLinked();
-  EXPECT_EQ(d.pane.Points().GetPoint(0).value, 20) << "nothing to take without a link";
-  d.pane.LinkPane(b.pane);
-  d.pane.LinkPane(a.pane);
-  d.pane.CopyFromLinked();
-  EXPECT_EQ(d.pane.Points().GetSize(), b.pane.Points().GetSize());
-  EXPECT_EQ(d.pane.Points().GetPoint(0).value, b.pane.Points().GetPoint(0).value);
-  b.pane.UnlinkPane(a.pane);
-  EXPECT_EQ(a.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&d.pane});
-  EXPECT_EQ(b.pane.LinkedPanes(), std::vector<CGrCtPaneWnd*>{&d.pane});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/gui/command.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/gui_resources.h"
+#include "platform/gui/winapp.h"
 
 namespace vuvoze {
 namespace {
@@ -207,6 +208,12 @@ void CStatusBar::UpdateCmdUI(CMDIFrameWnd& frame) {
     SetPaneEnabled(int(i), ui.m_bEnabled);
     if (!ui.m_strText.isNull()) SetPaneText(int(i), ui.m_strText);
   }
+}
+
+void SetMainStatusText(int index, const QString& text) {
+  CWinApp* app = CWinApp::Current();
+  CStatusBar* bar = app && app->m_pMainWnd ? app->m_pMainWnd->FrameStatusBar() : nullptr;
+  if (bar) bar->SetPaneText(index, text);
 }
 
 }  // namespace vuvoze

@@ -104,4 +104,8 @@ class CStatusBar : public QStatusBar {
   std::vector<Pane> m_panes;
 };
 
+// Shows text in pane index of the status bar of the program's main frame; nothing while the
+// program has no main frame or it has no status bar.
+void SetMainStatusText(int index, const QString& text);
+
 }  // namespace vuvoze
