@@ -295,15 +295,19 @@ bool CScoreDrawer::ControllerPaneRect(int row, const CZoomRatio& zoom, int templ
     above = below;
   else if (edgeBelow)
     below = above;
-  Rect free{band.left, staff.top - above, band.right, staff.bottom + below};
+  // Each staff's band takes at most half the space to its neighbour, so that the panes of two
+  // staves never cover each other, and stays on the page.
+  Rect free{band.left, std::max(band.top, staff.top - above / 2), band.right,
+            std::min(band.bottom, staff.bottom + below / 2)};
   zoom.ScaleRect(free);
-  // The band the controller kind reserves over and under the lines: eighths of the free band
-  // (the velocity panes take the low nibble of the sizes, the tempo pane the high one).
-  const int over = GetControllerBandHeight(free.Height(), m_settings.m_nController, m_settings.m_nControllerSizes);
+  // The band the controller kind reserves over and under the lines: eighths of the staff's
+  // height (the velocity panes take the low nibble of the sizes, the tempo pane the high one),
+  // within the staff's share of its free band.
   const int lines = StaffLineCount(templateIndex);
-  *pane = {
-      g.m_nDevLeft, std::max(free.top, g.m_nDevTop - over), g.m_nDevLeft + g.m_nDevWidth,
-      std::min(free.bottom, g.m_nDevTop + (lines - 1) * g.m_nDevSpacing + std::max(1, int(g.m_nDevUnit)) - 1 + over)};
+  const int linesHeight = (lines - 1) * g.m_nDevSpacing + std::max(1, int(g.m_nDevUnit));
+  const int over = GetControllerBandHeight(linesHeight, m_settings.m_nController, m_settings.m_nControllerSizes);
+  *pane = {g.m_nDevLeft, std::max(free.top, g.m_nDevTop - over), g.m_nDevLeft + g.m_nDevWidth,
+           std::min(free.bottom, g.m_nDevTop + linesHeight - 1 + over)};
   return true;
 }
 

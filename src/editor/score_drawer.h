@@ -108,8 +108,9 @@ class CScoreDrawer {
   // sizes ask for. The context's pane manager makes and places them for the attached view.
   void PlaceControllerPanes(int row, const CZoomRatio& zoom);
   // The pane rectangle of the row's staff: its lines grown up and down by the controller band
-  // of its free band (GetControllerBandHeight of the view's band bytes; edge staves count the
-  // gap on their other side). False without a staff.
+  // of the shown kind (GetControllerBandHeight of the staff's height and the view's band
+  // bytes), within its half of the free band to each neighbour (edge staves count the gap on
+  // their other side). False without a staff.
   bool ControllerPaneRect(int row, const CZoomRatio& zoom, int templateIndex, Rect* pane);
   // Behind the row's staff (controller mode 1): the picture of its curve (velocity kind) or of
   // its system's tempo curve (tempo kind, first staff), stretched onto the pane. The picture

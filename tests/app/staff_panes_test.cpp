@@ -7,20 +7,31 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <cmath>
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
 #include "app/settings.h"
+#include "app/staff_panes_scene.h"
+#include "common/golden_image.h"
+#include "common/mouse_moves.h"
 #include "convert/smf_notes.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
+#include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "midi/midi_track.h"
+#include "midi/sequence_views.h"
 #include "platform/gui/bars.h"
+#include "platform/gui/doctemplate.h"
 #include "scorecontext/score_context.h"
 #include "scorecontext/staff_velocities.h"
+#include "scorecontext/tempo_buffer.h"
 #include "scoremidi/score_midi_api.h"
+#include "sequencer/controller_view.h"
+#include "sequencer/mid_view.h"
 #include "sequencer/staff_panes.h"
 #include "store/store.h"
 #include "view/emf_view.h"
@@ -29,7 +40,7 @@ namespace vuvoze::test {
 namespace {
 
 constexpr uint32_t ID_CONTROLLER_VELOCITY = 32988, ID_CONTROLLER_TEMPO = 32989, ID_EDIT_UNDO = 57643,
-                   ID_WINDOW_NEW = 57648;
+                   ID_WINDOW_NEW = 57648, ID_CONTROLLER_TALLER = 32968, ID_CONTROLLER_SHORTER = 32969;
 constexpr int kControllerByte = 104;
 
 class StaffPanes : public AppTest {
@@ -348,31 +359,39 @@ TEST_F(StaffPanes, AStaffsPictureBehindItIsMadeOnceAndAgainWhenItsVelocitiesChan
   ASSERT_NE(ed, nullptr);
   View()->ViewSettings()[kControllerByte] = 0x11;
   View()->ViewSettingsChanged(kControllerByte, 1);
-  // The picture of the view, and the graph's grey pixels above and below the widest run of
-  // rows without any (between the two staves' graphs; staff lines cross the bars).
+  // The picture of the view, and the graph's grey pixels above and below a row (staff lines
+  // cross the bars). A bar's pixels stand side by side; a glyph's smoothed edge may take that
+  // grey alone.
   auto grab = [&] { return View()->grab(View()->ClientRect()).toImage().convertToFormat(QImage::Format_RGB32); };
-  auto bands = [](const QImage& picture) {
+  auto greyRows = [](const QImage& picture) {
+    const auto grey = [&](int x, int y) {
+      return x >= 0 && x < picture.width() && picture.pixel(x, y) == qRgb(0xE6, 0xE6, 0xE6);
+    };
     std::vector<std::pair<int, int>> rows;  // (y, grey pixels) of the rows holding some
     for (int y = 0; y < picture.height(); ++y) {
       int n = 0;
-      for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == qRgb(0xE6, 0xE6, 0xE6);
+      for (int x = 0; x < picture.width(); ++x) n += grey(x, y) && (grey(x - 1, y) || grey(x + 1, y));
       if (n) rows.push_back({y, n});
     }
-    size_t split = 0;
-    int widest = 0;
-    for (size_t i = 1; i < rows.size(); ++i)
-      if (rows[i].first - rows[i - 1].first > widest) {
-        widest = rows[i].first - rows[i - 1].first;
-        split = i;
-      }
+    return rows;
+  };
+  auto bands = [&](const QImage& picture, int split) {
     std::vector<int> counts(2, 0);
-    for (size_t i = 0; i < rows.size(); ++i) counts[i < split ? 0 : 1] += rows[i].second;
+    for (const auto& [y, n] : greyRows(picture)) counts[y < split ? 0 : 1] += n;
     return counts;
   };
   const QImage first = grab();
   EXPECT_EQ(ed->m_Panes.PictureCount(), 2) << "a picture per staff";
   const int made = ed->m_Panes.m_nPicturesMade;
-  const std::vector<int> before = bands(first);
+  // The two staves' graphs lie either side of the widest run of rows without grey.
+  const std::vector<std::pair<int, int>> rows = greyRows(first);
+  int split = 0, widest = 0;
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].first - rows[i - 1].first > widest) {
+      widest = rows[i].first - rows[i - 1].first;
+      split = rows[i].first;
+    }
+  const std::vector<int> before = bands(first, split);
   ASSERT_GT(before[0], 0) << "the treble's bars";
   ASSERT_GT(before[1], 0) << "the bass's bars";
   EXPECT_TRUE(grab() == first) << "the same picture from what was kept";
@@ -389,7 +408,7 @@ TEST_F(StaffPanes, AStaffsPictureBehindItIsMadeOnceAndAgainWhenItsVelocitiesChan
   points.m_bModified = true;
   StoreStaffVelocities(bass, points);
   ed->RedrawStaffPanes();
-  const std::vector<int> after = bands(grab());
+  const std::vector<int> after = bands(grab(), split);
   EXPECT_EQ(ed->m_Panes.m_nPicturesMade, made + 1) << "the bass staff's picture alone";
   EXPECT_EQ(after[0], before[0]) << "the treble's bars stay";
   EXPECT_LT(after[1], before[1] / 2) << "the bass's bars are lower";
@@ -459,6 +478,156 @@ TEST_F(StaffPanes, TheBackgroundDisplayDrawsTheTempoCurveBehindEachSystemsFirstS
   int back = 0;
   EXPECT_TRUE(graphRows(&back).empty());
   EXPECT_EQ(back, off);
+  Stop();
+}
+
+// The velocity panes over a score's staves as the program draws them, against the reviewed
+// picture; without one bar of one pane the picture is not the same.
+TEST_F(StaffPanes, TheVelocityPanesOverTheStavesMatchTheirGoldenAndMissAMissingBar) {
+  ASSERT_TRUE(Start());
+  const QImage golden(QString(VUVOZE_TEST_DATA_DIR "/golden/velocity_panes.png"));
+  ASSERT_FALSE(golden.isNull());
+  const std::filesystem::path piece = MakeFile("velocities.txt").parent_path() / "velocities.vez";
+  std::string why;
+  ASSERT_TRUE(WriteVelocityScenePiece(piece, &why)) << why;
+  const QImage drawn = VelocityPanesOverTheStaves(App(), piece, &why);
+  ASSERT_FALSE(drawn.isNull()) << why;
+  ASSERT_EQ(drawn.size(), golden.size());
+  const QImage reference = golden.convertToFormat(QImage::Format_RGB32);
+  const GoldenComparison same = CompareWithGolden(drawn, reference);
+  EXPECT_GT(same.ink, 0);
+  EXPECT_TRUE(same.MatchesEverywhere()) << same.different << " pixels differ, " << same.worstTile << " in one tile";
+  // The second note of the bass staff without its bar.
+  const QImage missing = VelocityPanesOverTheStaves(App(), piece, &why, [](std::vector<CGrCtStaffPane*>& panes) {
+    ASSERT_EQ(panes.size(), 2u);
+    CGrCtPointList& bass = panes[1]->Points();
+    ASSERT_GE(bass.GetSize(), 2);
+    const double x = bass.GetX(1);
+    bass.RemoveRange(x - 0.5, x + 0.5);
+  });
+  ASSERT_EQ(missing.size(), golden.size());
+  EXPECT_FALSE(CompareWithGolden(missing, reference).MatchesEverywhere());
+  Stop();
+}
+
+// While the mouse moves over a staff's pane, its staff position and value show in the status
+// bar's position pane; leaving the pane clears it. The height commands make the panes shorter
+// and taller.
+TEST_F(StaffPanes, APanesPositionAndValueShowInTheStatusBarAndTheHeightCommandsSizeThePanes) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\nstaff bass time=4/4\nv1: c4 d4 e4 f4\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(Frame().route(ID_CONTROLLER_VELOCITY));
+  QList<CGrCtStaffPane*> panes = PaintedPanes();
+  ASSERT_EQ(panes.size(), 2);
+  CGrCtStaffPane& pane = *panes[1];
+  CStatusBar& bar = *Frame().FrameStatusBar();
+  int px, py;
+  ASSERT_TRUE(pane.ValueToPixel(200, 64, &px, &py));
+  double x;
+  int32_t value;
+  ASSERT_TRUE(pane.PixelToValue(px, py, &x, &value));
+  MoveMouse(pane, QPoint(px, py));
+  EXPECT_EQ(bar.GetPaneText(kStaffPaneStatusPane), QString::asprintf("%d,%d", int(x), int(value)));
+  // While a stroke draws, the read-out follows the mouse.
+  ASSERT_TRUE(pane.ValueToPixel(300, 30, &px, &py));
+  ASSERT_TRUE(pane.PixelToValue(px, py, &x, &value));
+  QTest::mousePress(&pane, Qt::LeftButton, {}, QPoint(px - 10, py));
+  MoveMouse(pane, QPoint(px, py), Qt::LeftButton);
+  EXPECT_EQ(bar.GetPaneText(kStaffPaneStatusPane), QString::asprintf("%d,%d", int(x), int(value)));
+  QTest::mouseRelease(&pane, Qt::LeftButton, {}, QPoint(px, py));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&pane, &leave);
+  EXPECT_EQ(bar.GetPaneText(kStaffPaneStatusPane), QString()) << "outside the pane";
+
+  // Decrease and Increase Height (from the highest step, 6): the panes reach less far, then
+  // further again, above and below their staves (these staves stand close: from step 4 up a
+  // pane takes all of its half of the space to the other staff).
+  const int highest = PaintedPanes()[0]->height();
+  EXPECT_FALSE(Frame().route(ID_CONTROLLER_TALLER)) << "at the highest step";
+  for (int step = 6; step > 2; --step) ASSERT_TRUE(Frame().route(ID_CONTROLLER_SHORTER));
+  const int shorter = PaintedPanes()[0]->height();
+  EXPECT_LT(shorter, highest);
+  ASSERT_TRUE(Frame().route(ID_CONTROLLER_TALLER));
+  const int taller = PaintedPanes()[0]->height();
+  EXPECT_GT(taller, shorter);
+  EXPECT_LT(taller, highest);
+  EXPECT_EQ(PaintedPanes().size(), 2) << "a pane of another size replaces the old one";
+  Stop();
+}
+
+// A tempo curve drawn in the controller view under a score's sequence changes the sequence's
+// tempo and the score's tempo curve (its tempo pane shows it); Undo in the sequence gives both
+// back exactly, and Redo both again.
+TEST_F(StaffPanes, ATempoDrawnUnderTheScoresSequenceIsTheScoresTooAndUndoGivesBothBack) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'4 a'4 b'4 c''4\n");
+  ASSERT_NE(score, nullptr);
+  CMidDoc* seq = ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), true);
+  ASSERT_NE(seq, nullptr);
+  // The tempo events of the sequence: (time, microseconds a quarter).
+  auto tempos = [&] {
+    std::vector<std::pair<int32_t, uint32_t>> out;
+    CMidiTrack* first = seq->m_Song.GetTrack(0);
+    for (uint16_t pos = first->m_Events.GetHeadPosition(); pos; pos = first->m_Events.NextPosition(pos)) {
+      const CMidiEvent* e = first->EventAt(pos);
+      if (e->IsMetaOfType(kMetaTempo))
+        out.push_back({e->AbsTime(), static_cast<const CMidiMetaEvent*>(e)->GetTempoValue()});
+    }
+    return out;
+  };
+  // The score's tempo at a measure and what its tempo pane shows at its end.
+  auto scoreTempo = [&](int measure) { return score->GetScoreEditor()->m_pTempoBuffer->GetTempoAt(measure, 0); };
+  const auto sequenceBefore = tempos();
+  const std::vector<uint8_t> curveBefore = StoredTempoEvents(score->GetEditorHeader());
+  ASSERT_EQ(scoreTempo(2), 120);
+
+  CDocTemplate tmpl(kTemplatePianoRoll, nullptr, nullptr, nullptr);
+  CMidView roll(tmpl, *seq);
+  roll.resize(800, 300);
+  roll.show();
+  QApplication::processEvents();
+  roll.SelectTrack(1);
+  roll.OnInitialUpdate();
+  CGrCtView controllers(roll, *seq);
+  controllers.resize(800, 160);
+  controllers.show();
+  QApplication::processEvents();
+  controllers.SelectController(kCurveTempo);
+  CGrCtMidiPane& pane = controllers.Pane();
+  const int32_t second = seq->m_MeasureMap.GetMeasureStart(1);
+  int px, py;
+  ASSERT_TRUE(pane.ValueToPixel(second, 60, &px, &py));
+  double x;
+  int32_t drawn;
+  ASSERT_TRUE(pane.PixelToValue(px, py, &x, &drawn));
+  ASSERT_EQ(seq->SnapTime(int32_t(std::lround(x))), second) << "the click snaps to the measure's start";
+  QTest::mouseClick(&pane, Qt::LeftButton, {}, QPoint(px, py));
+
+  const auto sequenceAfter = tempos();
+  ASSERT_NE(sequenceAfter, sequenceBefore);
+  EXPECT_EQ(sequenceAfter.back().first, second);
+  EXPECT_EQ(sequenceAfter.back().second, uint32_t((drawn / 2 + 60'000'000) / drawn));
+  EXPECT_EQ(scoreTempo(1), 120);
+  EXPECT_EQ(scoreTempo(2), drawn) << "the score's curve takes the drawn tempo at measure 2";
+  EXPECT_NE(StoredTempoEvents(score->GetEditorHeader()), curveBefore);
+  EXPECT_TRUE(score->IsModified());
+  ASSERT_TRUE(Frame().route(ID_CONTROLLER_TEMPO));
+  QList<CGrCtStaffPane*> panes = PaintedPanes();
+  ASSERT_EQ(panes.size(), 1);
+  EXPECT_EQ(panes[0]->Points().GetValueAt(1e9, panes[0]->Points().m_nDefault), drawn) << "the score's tempo pane";
+
+  ASSERT_EQ(seq->OnEditUndo(), 1);
+  EXPECT_EQ(tempos(), sequenceBefore);
+  EXPECT_EQ(StoredTempoEvents(score->GetEditorHeader()), curveBefore) << "the score's curve exactly as it was";
+  EXPECT_EQ(scoreTempo(2), 120);
+  panes = PaintedPanes();
+  ASSERT_EQ(panes.size(), 1);
+  EXPECT_EQ(panes[0]->Points().GetValueAt(1e9, 120), 120);
+
+  ASSERT_EQ(seq->OnEditRedo(), 1);
+  EXPECT_EQ(tempos(), sequenceAfter);
+  EXPECT_EQ(scoreTempo(2), drawn);
   Stop();
 }
 
