@@ -13,12 +13,10 @@
 #include <cstdlib>
 #include <memory>
 #include "bench_app.h"
+#include "sequencer_scene.h"
 
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
-#include "midi/midi_note.h"
-#include "midi/midi_song.h"
-#include "midi/midi_track.h"
 #include "platform/gui/doctemplate.h"
 #include "sequencer/mid_view.h"
 
@@ -29,22 +27,7 @@ constexpr int kNotes = 17500;  // 35,000 note events
 
 struct Scene {
   Scene() {
-    doc = std::make_unique<CMidDoc>(env);
-    doc->NewSequence(false, false, false);
-    CMidiTrack& track = *doc->m_Song.GetTrack(1);
-    doc->m_bAllowOverlap = true;
-    // Four voices in sixteenths and eighths over three octaves, as a dense piano part.
-    for (int i = 0; i < kNotes; ++i) {
-      const int voice = i % 4;
-      const int32_t step = i / 4;
-      CMidiNote note(true, kNoVoice);
-      note.m_nChannel = uint8_t(voice % 2);
-      note.SetKey(uint8_t(48 + voice * 7 + (step * 5 + voice * 3) % 12));
-      note.SetVelocity(uint8_t(60 + (i * 7) % 60));
-      note.m_nTime = step * 24;
-      track.EventAt(note.InsertIntoTrack(track, true, false, 0, voice < 2 ? 24 : 48, false, false));
-    }
-    doc->SetSongLength(track.GetEndTime() + 384, true, false, nullptr);
+    doc = bench::MakeDenseSequence(env, kNotes);
     tmpl = std::make_unique<CDocTemplate>(kTemplatePianoRoll, nullptr, nullptr, nullptr);
     view = std::make_unique<CMidView>(*tmpl, *doc);
     view->resize(1600, 1000);
