@@ -307,6 +307,9 @@ class CScoreContext : public CStoreContext {
   int ReloadControllerPanes();
   // Re-attaches the tempo buffer, rebuilds the panes and gives them the settings' colours.
   void ResetControllers(const ControllerViewSettings& s);
+  // The colours of background and window panes from the settings (window panes: the graph
+  // colour of the kind shown); panes made from now on take them.
+  void SetPaneColours(const ControllerViewSettings& s);
   // After an edit of the row's staff: its panes reload and draw again. inPlace (the notes
   // changed): only a velocity graph behind the staves; otherwise only window panes.
   void InvalidateControllerPanes(int row, bool inPlace, const ControllerViewSettings& s);

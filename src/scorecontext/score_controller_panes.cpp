@@ -18,7 +18,10 @@ constexpr uint32_t kIdsAppTitle = 57344;
 
 void CScoreContext::BeginViewPaint(const void* view, const void* doc, const Rect& client,
                                    const ControllerViewSettings& s, bool hideFirst) {
+  // Another view or kind: the panes start again, in the colours of the kind shown.
+  const bool otherSelection = s.mode != m_Panes.Mode() || s.kind != m_Panes.Kind();
   m_Panes.SetSelection(s.mode, s.kind);
+  if (otherSelection) SetPaneColours(s);
   m_Panes.Attach(view, doc, client);
   m_Panes.SetDisplayMode(s.highlight);
   // Window panes are placed again by the paint; those it no longer needs stay hidden.
@@ -48,6 +51,10 @@ int CScoreContext::ReloadControllerPanes() {
 void CScoreContext::ResetControllers(const ControllerViewSettings& s) {
   ReattachTempoBuffer();
   m_Panes.RebuildPanes();
+  SetPaneColours(s);
+}
+
+void CScoreContext::SetPaneColours(const ControllerViewSettings& s) {
   m_Panes.SetTempoRange(s.backgroundPlot, s.backgroundGraph);
   const uint32_t graph = s.kind == kPanesVelocity ? s.velocityGraph : s.tempoGraph;
   m_Panes.SetRange(1, s.windowPlot[1], graph);

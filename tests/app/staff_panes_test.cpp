@@ -118,11 +118,12 @@ TEST_F(StaffPanes, AStrokeAcrossAVelocityPaneWritesItsStaffAndUndoGivesTheOldVel
   ASSERT_EQ(panes.size(), 2);
   EXPECT_EQ(panes[1]->Points().GetPoint(0).value, before.at(48)) << "the pane shows the score again";
 
-  // The tempo kind: one pane per system, over its first staff.
+  // The tempo kind: one pane per system, over its first staff, in the tempo graph's colour.
   ASSERT_TRUE(Frame().route(ID_CONTROLLER_TEMPO));
   panes = PaintedPanes();
   ASSERT_EQ(panes.size(), 1);
   EXPECT_EQ(panes[0]->m_nKind, kPanesTempo);
+  EXPECT_EQ(panes[0]->ShownColors().curve, QColor(0xFF, 0x80, 0x00));
   Stop();
 }
 
