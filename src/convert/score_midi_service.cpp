@@ -38,6 +38,17 @@ bool StaffOfTrack(const CMidDoc& doc, int track, int* part, int* staff) {
   return false;
 }
 
+// Runs `change` on the editor of the score the header belongs to and tells that score its tempo
+// curve changed; false without such a score or when the change fails.
+template <class Change>
+bool ChangeScoreTempoCurve(ScoreHeader* h, Change change) {
+  IScoreDocument* score = h ? FindScoreDocument(h) : nullptr;
+  CScoreEditor* editor = score ? score->GetScoreEditor() : nullptr;
+  if (!editor || !change(*editor)) return false;
+  score->ScoreTempoCurveChanged();
+  return true;
+}
+
 }  // namespace
 
 CScoreMidiService::CScoreMidiService() = default;
@@ -443,21 +454,11 @@ bool CScoreMidiService::RebuildFromScore(CMidDoc& doc) {
 std::vector<uint8_t> CScoreMidiService::ScoreTempoCurve(CMidDoc& doc) { return StoredTempoEvents(ScoreOf(doc)); }
 
 bool CScoreMidiService::WriteTempoToScore(CMidDoc& doc) {
-  ScoreHeader* h = ScoreOf(doc);
-  IScoreDocument* score = h ? FindScoreDocument(h) : nullptr;
-  CScoreEditor* editor = score ? score->GetScoreEditor() : nullptr;
-  if (!editor || !LoadScoreTempoFromMidi(*editor, doc)) return false;
-  score->ScoreTempoCurveChanged();
-  return true;
+  return ChangeScoreTempoCurve(ScoreOf(doc), [&](CScoreEditor& editor) { return LoadScoreTempoFromMidi(editor, doc); });
 }
 
 bool CScoreMidiService::RestoreScoreTempoCurve(CMidDoc& doc, const std::vector<uint8_t>& curve) {
-  ScoreHeader* h = ScoreOf(doc);
-  IScoreDocument* score = h ? FindScoreDocument(h) : nullptr;
-  CScoreEditor* editor = score ? score->GetScoreEditor() : nullptr;
-  if (!editor || !StoreTempoEvents(*editor, curve)) return false;
-  score->ScoreTempoCurveChanged();
-  return true;
+  return ChangeScoreTempoCurve(ScoreOf(doc), [&](CScoreEditor& editor) { return StoreTempoEvents(editor, curve); });
 }
 
 void CScoreMidiService::TrackRenamedInScore(CMidDoc& doc, int track, const std::string& name) {
