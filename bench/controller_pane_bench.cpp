@@ -1,6 +1,8 @@
 // The graphical controller view under a piano roll, showing the velocities of a 35,000-event
-// track (17,500 notes of a four-voice texture over 1,100 measures), both full-screen wide
-// (1600 pixels; the controller view 250 high) on the offscreen platform:
+// track (17,500 notes over 1,100 measures), both full-screen wide (1600 pixels; the controller
+// view 250 high) on the offscreen platform. The argument is the track's voices: 4, a four-voice
+// texture whose shown channel slot holds two voices (4,375 points, one per start time); 1, a
+// single voice of sixteenths (17,500 points, every note a point of its own):
 //   - ControllerPane_VelocitiesWhileScrolling: the roll scrolls one measure and the velocity
 //     pane follows its time axis and is painted again (its curve drawn afresh: the frame a
 //     user sees while scrolling);
@@ -12,15 +14,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <map>
 #include <memory>
 
 #include "bench_app.h"
-#include "sequencer_scene.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_environment.h"
 #include "platform/gui/doctemplate.h"
 #include "sequencer/controller_view.h"
 #include "sequencer/mid_view.h"
+#include "sequencer_scene.h"
 
 namespace vuvoze {
 namespace {
@@ -29,8 +32,8 @@ constexpr int kNotes = 17500;  // 35,000 note events
 constexpr int kWidth = 1600, kRollHeight = 750, kControllerHeight = 250;
 
 struct Scene {
-  Scene() {
-    doc = bench::MakeDenseSequence(env, kNotes);
+  explicit Scene(int voices) {
+    doc = bench::MakeDenseSequence(env, kNotes, voices);
     tmpl = std::make_unique<CDocTemplate>(kTemplatePianoRoll, nullptr, nullptr, nullptr);
     roll = std::make_unique<CMidView>(*tmpl, *doc);
     roll->resize(kWidth, kRollHeight);
@@ -53,9 +56,16 @@ struct Scene {
   std::unique_ptr<CGrCtView> controllers;
 };
 
+// The scene of the benchmark's voices, made once for all its runs (and left to the process's
+// end, like the application its widgets belong to).
 Scene* Prepared(benchmark::State& state) {
-  static Scene* scene = bench::EnsureApplication() ? new Scene : nullptr;
-  if (!scene) state.SkipWithError("no widget application");
+  static std::map<int64_t, Scene*> scenes;
+  if (!bench::EnsureApplication()) {
+    state.SkipWithError("no widget application");
+    return nullptr;
+  }
+  Scene*& scene = scenes[state.range(0)];
+  if (!scene) scene = new Scene(int(state.range(0)));
   return scene;
 }
 
@@ -74,7 +84,7 @@ void ControllerPane_VelocitiesWhileScrolling(benchmark::State& state) {
   }
   state.counters["points"] = double(points);
 }
-BENCHMARK(ControllerPane_VelocitiesWhileScrolling)->Unit(benchmark::kMillisecond);
+BENCHMARK(ControllerPane_VelocitiesWhileScrolling)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ControllerPane_LoadVelocities(benchmark::State& state) {
   Scene* scene = Prepared(state);
@@ -84,7 +94,7 @@ void ControllerPane_LoadVelocities(benchmark::State& state) {
     benchmark::DoNotOptimize(scene->controllers->Pane().Points().GetSize());
   }
 }
-BENCHMARK(ControllerPane_LoadVelocities)->Unit(benchmark::kMillisecond);
+BENCHMARK(ControllerPane_LoadVelocities)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vuvoze

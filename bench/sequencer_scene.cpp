@@ -6,14 +6,14 @@
 
 namespace vuvoze::bench {
 
-std::unique_ptr<CMidDoc> MakeDenseSequence(CMidiEnvironment& env, int notes) {
+std::unique_ptr<CMidDoc> MakeDenseSequence(CMidiEnvironment& env, int notes, int voices) {
   auto doc = std::make_unique<CMidDoc>(env);
   doc->NewSequence(false, false, false);
   CMidiTrack& track = *doc->m_Song.GetTrack(1);
   doc->m_bAllowOverlap = true;
   for (int i = 0; i < notes; ++i) {
-    const int voice = i % 4;
-    const int32_t step = i / 4;
+    const int voice = i % voices;
+    const int32_t step = i / voices;
     CMidiNote note(true, kNoVoice);
     note.m_nChannel = uint8_t(voice % 2);
     note.SetKey(uint8_t(48 + voice * 7 + (step * 5 + voice * 3) % 12));
