@@ -199,7 +199,7 @@ CGrCtView::CGrCtView(CMidView& roll, CMidDoc& doc, QWidget* parent)
   setMinimumHeight(m_roll.AxesWidth);
   m_doc.AddView(this);
   m_roll.installEventFilter(this);
-  SetZoomTool(CMidView::s_bZoomMode);
+  SetZoomTool(m_roll.m_bZoomMode);
   LayoutPane();
   LoadControllerPoints();
 }

@@ -723,7 +723,7 @@ void CMidView::OnZoomMode(uint32_t) {
   // The controller views of the sequence zoom their value axis in the same mode.
   if (CMidDoc* doc = GetMidDoc())
     for (IDocumentObserver* observer : doc->Views())
-      if (auto* controllers = dynamic_cast<CGrCtView*>(observer)) controllers->SetZoomTool(s_bZoomMode);
+      if (auto* controllers = dynamic_cast<CGrCtView*>(observer)) controllers->SetZoomTool(m_bZoomMode);
 }
 
 void CMidView::OnUpdateZoomMode(CCmdUI& ui) { ui.SetCheck(m_bZoomMode ? 1 : 0); }
