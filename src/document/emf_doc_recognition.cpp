@@ -1,6 +1,7 @@
 // A score from scanned pages: choosing the pages, recognising them into a new or the open
 // score, and what the recognised score goes through before it is shown.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,8 +25,20 @@
 namespace vuvoze {
 
 namespace {
-constexpr uint32_t kStrRecognitionFailed = 40;  // "Recognition failed or canceled"
+constexpr uint32_t kStrRecognitionFailed = 40;         // "Recognition failed or canceled"
 constexpr uint16_t kViewShowPageInformation = 0x4000;  // bit 14 of the VEZView settings' first word
+
+// Pages in every part of the score.
+int32_t CountScorePages(ScoreHeader* h) {
+  int32_t count = 0;
+  LeaveToHeader(h, kEditRow);
+  for (int p = 0; GoToPart(h, kEditRow, p); ++p) {
+    count += std::max(GetPageCount(h, kEditRow), 0);
+    LeavePart(h, kEditRow);
+  }
+  LeaveToHeader(h, kEditRow);
+  return count;
+}
 }  // namespace
 
 bool CEMFDoc::ChooseRecognitionPages() {
@@ -57,7 +70,10 @@ int32_t CEMFDoc::RecognizePages() {
   // View option: each page's Image Information as it is recognised.
   source.SetShowPageInformation(RecU16(GetVezViewSettings(), 0) & kViewShowPageInformation);
   const int32_t pages = RecognizeFilesIntoParts(m_pStore, source, m_pEditor.get());
-  if (pages > 0) m_nRecogDistance = source.MeanHeadWidth();
+  // A run cancelled after some pages leaves them in the score, their part unfinished: it is
+  // finished here, so that those pages are kept as a score the user can go on with.
+  const int32_t kept = pages < 0 && m_pEditor ? FinishCancelledParts(m_pEditor->m_pHeader, source.PartLinking()) : 0;
+  if (pages > 0 || kept > 0) m_nRecogDistance = source.MeanHeadWidth();
   return pages > 0 ? pages : -1;
 }
 
@@ -100,6 +116,9 @@ bool CEMFDoc::NewFromRecognition() {
   // the first Save asks where it goes.
   if (const CRecogPageItem* first = m_pRecogPages->At(0)) SetTitle(RecogFileName(first->m_strPath) + ".vez");
   m_pRecogPages.reset();
+  // A run that ended early (cancelled, or a page's warning answered with Cancel) still opens
+  // as a score when pages were recognised before it ended; only a run that kept none fails.
+  if (recognised < 0 && CountScorePages(h) > 0) recognised = CountScorePages(h);
   if (recognised < 0) {
     MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
     ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
@@ -135,7 +154,10 @@ bool CEMFDoc::RecognizeIntoScore() {
   if (!m_pEditor || !ChooseRecognitionPages()) return false;
   CScoreStore* store = m_pStore;
   ScoreHeader* h = m_pEditor->m_pHeader;
-  const int32_t recognised = RecognizePages();
+  const int partsBefore = GetPartCount(h);
+  int32_t recognised = RecognizePages();
+  // Pages recognised before the run ended early stay in the score as its new parts.
+  if (recognised < 0 && GetPartCount(h) > partsBefore) recognised = GetPartCount(h) - partsBefore;
   if (recognised > 0) CleanUpRecognition();
   m_pRecogPages.reset();
   if (recognised < 0) {

@@ -1,7 +1,7 @@
 // A score made from recognised pages: the pages chosen and grouped into parts become a score
 // of those parts, pages, systems and staves; a cancelled choice or a recognition cancelled on
-// its second page leaves no score; a file already chosen is recognised as one part; more
-// pages recognised into an open score add parts; the passes run after recognition.
+// its first page leaves no score, one cancelled later opens with the pages recognised; a file already chosen is
+// recognised as one part; more pages recognised into an open score add parts; the passes run after recognition.
 
 #include <gtest/gtest.h>
 
@@ -271,7 +271,7 @@ TEST_F(ScoreRecognitionTest, CancellingLeavesNoScore) {
     bool failureMessage;
   } cases[] = {
       {"the page dialog cancelled", false, "", false},
-      {"recognition cancelled on the second page", true, "second.tif", true},
+      {"recognition cancelled on the first page", true, "first.tif", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,6 +287,65 @@ TEST_F(ScoreRecognitionTest, CancellingLeavesNoScore) {
     EXPECT_EQ(shell.flags, 0x4u);
     EXPECT_EQ(ui.texts, c.failureMessage ? std::vector<std::string>{LoadString(40)} : std::vector<std::string>{});
     EXPECT_TRUE(passes.ran.empty());
+  }
+}
+
+// Recognition cancelled after some pages opens a score of the pages recognised so far: the
+// part cancelled on its second page is finished (its staves, a piano's two) and cleaned up
+// like any recognised part; a group cancelled before its first page goes. Into an open
+// score, the pages recognised come as its new part.
+TEST_F(ScoreRecognitionTest, CancellingAfterAPageKeepsThePagesRecognisedSoFar) {
+  const std::string a = WritePage("dpi=300 systems=2b", "kept_a.tif");
+  const std::string b = WritePage("dpi=300 systems=2b", "kept_b.tif");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<std::string>>> parts;
+    bool intoOpenScore;
+    std::vector<PartLayout> layout;
+  } cases[] = {
+      {"cancelled on the part's second page", {{"One", {a, b}}}, false, {{"One", {{2}}}}},
+      {"cancelled on the next part's first page", {{"One", {a}}, {"Two", {b}}}, false, {{"One", {{2}}}}},
+      {"into an open score", {{"More", {a, b}}}, true, {{"Open", {{2}}}, {"More", {{2}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.texts.clear();
+    ui.cancelAt.clear();
+    passes.ran.clear();
+    shell.flags = kSourceRecognition;
+    RecognisedDoc doc(passes);
+    if (c.intoOpenScore) {
+      dialogs.parts = {{"Open", {a}}};
+      ASSERT_TRUE(doc.OnNewDocument());
+      doc.SetModifiedFlag(false);
+      passes.ran.clear();
+      dialogs.parts = c.parts;
+      ui.cancelAt = "kept_b.tif";
+      EXPECT_TRUE(doc.RecognizeIntoScore());
+    } else {
+      dialogs.parts = c.parts;
+      ui.cancelAt = "kept_b.tif";
+      EXPECT_TRUE(doc.OnNewDocument());
+    }
+    ScoreHeader* h = doc.GetEditorHeader();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(LayoutOf(h), c.layout);
+    EXPECT_TRUE(ui.texts.empty()) << "no failure to report";
+    EXPECT_FALSE(passes.ran.empty()) << "cleaned up as a recognised score";
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.GetScoreStore()->m_bUndoEnabled);
+    // The part the run was filling is finished: its staves and their instruments.
+    LeaveToHeader(h, 3);
+    ASSERT_TRUE(GoToPart(h, 3, int(c.layout.size()) - 1));
+    const ScorePart& part = *GetStoreCursor(h, 3)->m_pPart;
+    EXPECT_EQ(part.m_Staves.m_List.m_nCount, 2);
+    EXPECT_EQ(part.m_Staves.m_aStaff[0].m_nInstrument, kInstrumentPianoRight);
+    EXPECT_EQ(part.m_Staves.m_aStaff[1].m_nInstrument, kInstrumentPianoLeft);
+    // A new score is finished whole: insertions realign again.
+    if (!c.intoOpenScore) {
+      EXPECT_EQ(part.m_bSwitches & 0x80, 0);
+    }
+    LeaveToHeader(h, 3);
   }
 }
 
@@ -527,9 +586,7 @@ TEST_F(ScoreRecognitionTest, APartBeingRecognisedCarriesItsMarksUntilTheScoreIsF
   const std::string page = WritePage("dpi=300 systems=1n", "marks.tif");
   // The options' voice limit: 4 lets every stem the store takes through; anything else stops
   // a column at two stems, so that a third and fourth voice are dropped and reported.
-  const struct {
-    uint8_t voiceLimit, stemLimit;
-  } limits[] = {{3, 2}, {0, 2}, {4, 4}};
+  const struct { uint8_t voiceLimit, stemLimit; } limits[] = {{3, 2}, {0, 2}, {4, 4}};
   for (const auto& c : limits) {
     SCOPED_TRACE(int(c.voiceLimit));
     CScoreStore* store = CreateScoreStore();
@@ -637,8 +694,8 @@ TEST_F(ScoreRecognitionTest, TheSystemReportCountsTheSystemsAndLeadsToTheNextSte
     if (c.shown) {
       // Two systems of one staff on page 1, three of two staves on page 2.
       const SystemCounts& n = dialogs.reported[0];
-      EXPECT_EQ(std::vector<int>({n.systems, n.pages, n.largestStaves, n.largestCount, n.largestPage,
-                                  n.smallestStaves, n.smallestCount, n.smallestPage}),
+      EXPECT_EQ(std::vector<int>({n.systems, n.pages, n.largestStaves, n.largestCount, n.largestPage, n.smallestStaves,
+                                  n.smallestCount, n.smallestPage}),
                 std::vector<int>({5, 2, 2, 3, 2, 1, 2, 1}));
     }
   }
@@ -661,8 +718,7 @@ TEST(ChordSymbolSpelling, EachDiagramTakesTheNameItsKeyPrefers) {
     d.m_nGrid = 0x65;
     d.m_nPosition = 4;
     const int rows[] = {-1, 1, 3, 3, 3, 1};
-    for (int s = 0; s < 6; ++s)
-      d.SetWord(s, rows[s] < 0 ? kChordMuteMarker : uint16_t(kChordStringMarker | rows[s]));
+    for (int s = 0; s < 6; ++s) d.SetWord(s, rows[s] < 0 ? kChordMuteMarker : uint16_t(kChordStringMarker | rows[s]));
     return d;
   };
   constexpr uint8_t kC = 1, kD = 2;

@@ -149,6 +149,25 @@ void ToStart(ScoreHeader* header, int row) {
   GoToStaff(header, row, 0);
 }
 
+// Finishes the part of a run on which row 0 stands (at page depth or below): the part and the
+// score take `format` (the last recognised page's, when there is one), the part its staff list
+// and staves; a measure where nothing was recognised holds a whole rest, as a printed empty
+// measure means.
+void FinishFilledPart(ScoreHeader* header, int part, const PageFormat* format, int partLinking) {
+  LeavePage(header, 0);
+  if (format) {
+    if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = *format;
+    LeavePart(header, 0);
+    if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = *format;
+  }
+  LeavePart(header, 0);
+  GoToPart(header, 0, part);
+  FinishRecognizedPart(header, 0, kPartMark, partLinking);
+  ToStart(header, 0);
+  FillEmptyMeasures(header, true);
+  ToStart(header, 0);
+}
+
 // Walks every system of every page of the row's part (the row left at part depth).
 template <typename F>
 void ForEachSystem(ScoreHeader* header, int row, F&& f) {
@@ -446,6 +465,26 @@ class CPagePool {
 
 }  // namespace
 
+int FinishCancelledParts(ScoreHeader* header, int partLinking) {
+  int pagesKept = 0;
+  LeaveToHeader(header, 0);
+  for (int p = 0; GoToPart(header, 0, p); ++p) {
+    const ScorePart* part = GetStoreCursor(header, 0)->m_pPart;
+    const int pageCount = GetPageCount(header, 0);
+    // Only a part that a run began and never finished: marked, with pages, and no staff of
+    // its own yet.
+    if (part && (part->m_bFlags & 0x0F) == kPartMark && pageCount > 0 && part->m_Staves.m_List.m_nCount == 0) {
+      GoToPage(header, 0, pageCount - 1);
+      const PageFormat* last = GetPageFormat(header, 0);
+      const PageFormat format = last ? *last : PageFormat{};
+      FinishFilledPart(header, p, last ? &format : nullptr, partLinking);
+      pagesKept += pageCount;
+    }
+    LeaveToHeader(header, 0);
+  }
+  return pagesKept;
+}
+
 int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages, CStoreContext* context, int jobs) {
   ScoreHeader* header = GetCurrentScoreHeader(store);
   if (!header) return 0;
@@ -525,20 +564,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
   auto finishPart = [&] {
     LeaveSystem(header, 0);
     if (total == 0 || (GetPageCount(header, 0) <= 0 && GetPartCount(header) < 2)) return false;
-    LeavePage(header, 0);
-    if (haveFormat) {
-      if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = savedFormat;
-      LeavePart(header, 0);
-      if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = savedFormat;
-    }
-    LeavePart(header, 0);
-    GoToPart(header, 0, newPart);
-    FinishRecognizedPart(header, 0, kPartMark, pages.PartLinking());
-    // A measure where nothing was recognised holds a whole rest, as a printed empty measure
-    // means.
-    ToStart(header, 0);
-    FillEmptyMeasures(header, true);
-    ToStart(header, 0);
+    FinishFilledPart(header, newPart, haveFormat ? &savedFormat : nullptr, pages.PartLinking());
     return true;
   };
 

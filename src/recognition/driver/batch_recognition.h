@@ -69,6 +69,10 @@ constexpr int kMaxScoreParts = 32;
 // score. The score is the same whatever the number of jobs.
 int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages, CStoreContext* context = nullptr,
                                 int jobs = 0);
+// Finishes the parts that a cancelled run left unfinished (its last part, holding the pages
+// recognised so far) as the run would have at their end; parts finished before are left as
+// they are. The number of pages in the parts it finished.
+int FinishCancelledParts(ScoreHeader* header, int partLinking);
 // The number of pages recognised at once for `jobs` (0: every core).
 int RecognitionJobs(int jobs);
 
