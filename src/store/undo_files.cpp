@@ -7,10 +7,12 @@
 #include <cstring>
 #include <new>
 
+#include "store/record_walk.h"
 #include "store/score_blocks.h"
 #include "store/store_blocks.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
+#include "store/symbol_kinds.h"
 
 namespace vuvoze {
 namespace {
@@ -62,6 +64,18 @@ bool CheckBlockImage(const uint8_t* at, size_t available, int* capacity) {
   if (c < kNewStaffBlockBytes || c > kMaxStaffBlockBytes || size_t(c) > available) return false;
   if (used <= 0 || free < 0 || pool < kEmptyPoolBytes || last < 0 || last >= used) return false;
   if (kStaffBlockHeaderBytes + used + free + pool != c) return false;
+  // The record chain: every record a kind the store knows, the last one where the header says.
+  // A record of no known kind would be saved with the score, and its file read back only
+  // after the user agreed to drop it.
+  auto* block = const_cast<StaffBlock*>(reinterpret_cast<const StaffBlock*>(at));
+  int end = -1;
+  bool known = true;
+  WalkRecords(block, 0, [&](int offset, SymbolRecord* r) {
+    known = KindOfTag(r->m_dwTag) >= 0;
+    end = offset;
+    return known;
+  });
+  if (!known || end != last) return false;
   *capacity = c;
   return true;
 }

@@ -18,6 +18,10 @@
 #include "document/vez_test_score.h"
 #include "platform/core/files.h"
 #include "platform/core/resources.h"
+#include "platform/core/ui_recorder.h"
+#include "scorefile/vez_file.h"
+#include "store/store_blocks.h"
+#include "store/undo_files.h"
 
 namespace vuvoze::test {
 namespace {
@@ -249,6 +253,42 @@ TEST_F(UndoTempFilesTest, AnUndoFileShorterThanItMustBeIsRefusedAndTheHistorySta
   doc.DeleteContents();  // the history's files go with the store, while the files are installed
   SetScoreUndoFiles(previous);
   EXPECT_TRUE(UndoFilesIn(files.InstanceFolder()).empty());
+}
+
+// A snapshot the checks let through must leave a score that saves into a file that reads
+// back: anything else loses the user's work at the next save. The input is a fuzzer's find.
+TEST(UndoSnapshotFile, ASnapshotThatFitsLeavesAScoreWhoseSavedFileReadsBack) {
+  ScriptedUi ui;
+  ScopedUserInterface scopedUi{ui};
+  std::ifstream in(std::string(VUVOZE_TEST_DATA_DIR) + "/data/snapshot_unreadable_after_save.bin", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  VezTestScore built({1, 1, 1, 2});
+  ASSERT_TRUE(built.ok);
+  std::string file;
+  ASSERT_TRUE(EncodeVEZ(*built.context, built.drums, file));
+  CScoreStore* store = CreateScoreStore();
+  {
+    CScoreContext context(store, nullptr);
+    DrumTrackList drums;
+    ASSERT_TRUE(LoadVEZFromMemory(context, drums, file, "undo.vez"));
+    ScoreSnapshot snapshot;
+    if (PrepareScoreSnapshot(store, context.GetScore(), bytes, snapshot)) {
+      RestoreScoreSnapshot(snapshot);
+      std::string after;
+      ASSERT_TRUE(EncodeVEZ(context, drums, after));
+      CScoreStore* again = CreateScoreStore();
+      {
+        CScoreContext reread(again, nullptr);
+        DrumTrackList drumsAgain;
+        ui.Clear();
+        EXPECT_TRUE(LoadVEZFromMemory(reread, drumsAgain, after, "again.vez"))
+            << (ui.Texts().empty() ? std::string("no message") : ui.Texts().front());
+      }
+      DestroyScoreStore(again);
+    }
+  }
+  DestroyScoreStore(store);
 }
 
 }  // namespace
