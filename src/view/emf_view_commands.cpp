@@ -13,6 +13,7 @@
 #include "editor/guitar_chord.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/clipboard_data.h"
+#include "platform/gfx/draw_context.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/winapp.h"
 #include "scorecontext/score_controllers.h"
