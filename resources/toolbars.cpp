@@ -23,7 +23,7 @@ constexpr uint32_t kPrintPreview[] = {58112, 0, 58113, 58114, 58115, 0, 58116, 5
 // Mini Console: Rewind, Play/Pause, Stop, Record.
 constexpr uint32_t kMiniConsole[] = {1171, 1172, 1173, 1174};
 // Navigator: Previous Page, Next Page | Go To | CD writer.
-constexpr uint32_t kNavigator[] = {32807, 32808, 0, 32876, 0, 34103};
+constexpr uint32_t kNavigator[] = {32807, 32808, 0, 32876};
 
 constexpr ToolBarResource kToolBars[] = {
     {128, ":/pictures/toolbar128.png", kMain},          {131, ":/pictures/toolbar131.png", kTextControllers},

@@ -87,7 +87,6 @@ constexpr PaneRule kPaneRules[] = {{21, kMaskScoreOrSequencer},
 // Help commands an installation kind leaves out: 1 the utilities download, 2 the manual.
 constexpr uint32_t ID_HELP_DOWNLOAD_UTILITIES = 332;
 constexpr uint32_t ID_HELP_MANUAL = 330;
-constexpr uint32_t ID_CD_WRITER = 34103;
 constexpr uint32_t ID_FILE_PRINT = 57607;
 constexpr uint32_t ID_EDIT_SELECT = 32855;
 constexpr uint32_t ID_PALETTES_RESET = 32877;
@@ -136,7 +135,6 @@ constexpr ThemeIcon kThemeIcons[] = {
     {32835, "edit-find-replace"},
     {32923, "document-new"},
     {22452, "media-playlist-repeat"},
-    {34103, "media-optical"},
 };
 // Music tools on the bars take their pictures from the music font: the edit modes show the
 // note they insert with.
@@ -300,7 +298,6 @@ bool CMainFrame::CreateBars() {
   if (!m_pImageBar || !m_pImageBar->CreateWidthBox()) return false;
   m_pNavigator = MakeToolBar(IDR_NAVIGATOR, new CToolBar(IDR_NAVIGATOR, this), Qt::LeftToolBarArea);
   if (!m_pNavigator) return false;
-  m_pNavigator->HideButton(ID_CD_WRITER);
   if (g_AppSettings.Word(kAppStartCount) == 0) m_pNavigator->show();
   m_pStatusBar = new CMainStatusBar(this);
   m_pStatusBar->setObjectName("bar59393");
@@ -422,8 +419,22 @@ void CMainFrame::OnMdiChildActivated(CMDIChildWnd* child) {
   CMDIFrameWnd::OnMdiChildActivated(child);
   // The menu of the active document's kind.
   const uint32_t menu = child ? child->GetTemplate().GetResourceId() : IDR_MAINFRAME;
-  if (menu != CurrentMenuId() && !LoadMenuResource(menu)) LoadMenuResource(IDR_MAINFRAME);
-  if (child) TrimMenu(FrameMenuKind(child->GetTemplate().GetMaskBit()));
+  // Frames of several view kinds share a menu: the items of the commands the view cannot
+  // carry out are left out, so the menu is built again when the view leaves out others.
+  std::vector<uint32_t> leftOut;
+  if (CView* view = child ? child->GetActiveView() : nullptr) {
+    const std::span<const uint32_t> ids = view->MenuCommandsLeftOut();
+    leftOut.assign(ids.begin(), ids.end());
+  }
+  if (menu != CurrentMenuId() || leftOut != m_menuLeftOut) {
+    if (!LoadMenuResource(menu)) LoadMenuResource(IDR_MAINFRAME);
+    m_trimmedKinds = 0;  // the menu built again has every item of its resource
+    for (uint32_t id : leftOut)
+      while (RemoveMenuCommand(id)) {
+      }
+    m_menuLeftOut = std::move(leftOut);
+  }
+  TrimMenu(child ? FrameMenuKind(child->GetTemplate().GetMaskBit()) : 0);
   UpdateTitle();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/frame.h"
 
@@ -134,6 +135,8 @@ class CMainFrame : public CMDIFrameWnd {
   std::array<Layout, kLayoutCount> m_aLayouts;
   QByteArray m_defaultBarState;
   uint32_t m_trimmedKinds = 0;
+  // The commands the active view left out of the menu bar as it stands.
+  std::vector<uint32_t> m_menuLeftOut;
   bool m_bHandedOver = false;
   std::unique_ptr<CInstanceChannel> m_pChannel;
   std::unique_ptr<CSequenceCommands> m_pSequenceCommands;

@@ -20,6 +20,8 @@ constexpr uint32_t ID_SEQ_EDIT_VELOCITY_DURATION = 22465;
 constexpr uint32_t ID_SEQ_EDIT_DRUM_PATTERN = 22466;
 constexpr uint32_t ID_SEQ_OPTIONS_TRACK = 22419;
 constexpr uint32_t ID_SEQ_OPTIONS_INSTRUMENT_SETTINGS = 22468;
+// View > Show Track 0: the overview's (the other sequence views leave it out of their menu).
+constexpr uint32_t ID_VIEW_SHOW_TRACK0 = 32895;
 // The Overlap Notes switch of the sequencer views (no menu text of its own).
 constexpr uint32_t ID_SEQ_OVERLAP_NOTES = 57350;
 

@@ -21,6 +21,7 @@
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "midi/sequence_command_ids.h"
 #include "midi/update_hint.h"
 #include "playback/sequence_playback.h"
 #include "sequencer/event_dlg.h"
@@ -782,6 +783,12 @@ void CElstView::OnActivateView(bool active) {
   if (!active) m_pList->CloseEditors(true);
 }
 
+std::span<const uint32_t> CElstView::MenuCommandsLeftOut() const {
+  // Show Track 0 is the overview's.
+  static constexpr uint32_t kLeftOut[] = {ID_VIEW_SHOW_TRACK0};
+  return kLeftOut;
+}
+
 bool CElstView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
   CMidDoc* doc = GetMidDoc();
   switch (id) {
@@ -811,6 +818,10 @@ bool CElstView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
         doc->m_bSyncViews = !doc->m_bSyncViews;
         if (doc->m_bSyncViews) m_pList->SyncOtherViews(true);
       }
+      return true;
+    case ID_SET_PLAY_RANGE:
+      if (!doc) return false;
+      if (!ui) RunSetPlayRange(*doc);
       return true;
     case ID_EDIT_DELETE_TRACK:
       if (ui) {

@@ -159,6 +159,8 @@ class CElstView : public CView, public ISequenceView {
   void OnInitialUpdate() override;
   void OnActivateView(bool active) override;
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+  // The commands of the shared sequence menu this view cannot carry out.
+  std::span<const uint32_t> MenuCommandsLeftOut() const override;
 
   // The track shown: nothing for 127 or the current one; the list refilled, the frame retitled.
   void SelectTrack(int track);

@@ -323,11 +323,11 @@ bool CKaraokeView::OnCmdMsg(uint32_t id, CCmdUI* ui) {
       (this->*e.run)(id);
     return true;
   }
-  // The piano roll's own commands (zoom, track stepping, synchronising) are not here, nor
-  // recording: of the realtime commands sent to a view, only playing and the loop and solo
-  // options (22421-22426) are the karaoke view's.
+  // The piano roll's own commands (zoom, track stepping, synchronising, deleting its track) are
+  // not here, nor recording: of the realtime commands sent to a view, only playing and the loop
+  // and solo options (22421-22426) are the karaoke view's.
   if (id == ID_EDIT_MODE_ZOOM || id == ID_VIEW_SYNCHRONIZE || id == ID_SEQ_NEXT_TRACK || id == ID_SEQ_PREV_TRACK ||
-      id == ID_MAPPING_DIAGNOSTICS || id == ID_RECORD_NEW_TRACK ||
+      id == ID_MAPPING_DIAGNOSTICS || id == ID_RECORD_NEW_TRACK || id == ID_SEQ_DELETE_TRACK ||
       (CSequenceTransport::IsViewCommand(id) && id > ID_VIEW_SOLO) ||
       (id >= uint32_t(kStepCommandFirst) && id <= uint32_t(kStepCommandLast)))
     return false;

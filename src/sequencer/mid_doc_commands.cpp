@@ -1,12 +1,14 @@
 #include "sequencer/mid_doc_commands.h"
 
 #include "midi/mid_doc.h"
+#include "midi/play_range.h"
 #include "midi/sequence_command_ids.h"
 #include "midi/sequence_views.h"
 #include "playback/sequence_playback.h"
 #include "sequencer/drum_pattern_dlg.h"
 
 #include <QWidget>
+#include <algorithm>
 
 namespace vuvoze {
 namespace {
@@ -135,5 +137,24 @@ void CMidDocCommands::OnUpdateVelocityFormat(CCmdUI& ui) {
 
 void CMidDocCommands::OnUpdateOverlapNotes(CCmdUI& ui) { ui.SetCheck(m_doc.m_bAllowOverlap ? 1 : 0); }
 void CMidDocCommands::OnUpdateTrackCommand(CCmdUI& ui) { ui.Enable(ViewTrack() != kNoTrack); }
+
+void RunSetPlayRange(CMidDoc& doc) {
+  CSequencePlayback* playback = CSequencePlayback::Of(doc);
+  PlayRangeValues values;
+  values.nLast = std::max(1, doc.m_MeasureMap.GetCount());
+  int from = 0, to = 0;
+  GetPlayMeasures(doc, &from, &to);
+  // No range: the dialog opens on the whole piece.
+  values.bWhole = from < values.nFirst;
+  values.nFrom = values.bWhole ? values.nFirst : from;
+  values.nTo = values.bWhole || to < from ? values.nLast : to;
+  values.bLoop = playback && playback->m_Player.m_bLoop;
+  if (!SequencerUi().RunPlayRangeDialog(doc, values)) return;
+  if (playback) playback->m_Player.m_bLoop = values.bLoop;
+  if (values.bWhole)
+    SetPlayMeasures(doc, 0, 0);
+  else
+    SetPlayMeasures(doc, values.nFrom, values.nTo);
+}
 
 }  // namespace vuvoze

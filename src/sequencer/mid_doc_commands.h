@@ -64,4 +64,8 @@ class CMidDocCommands : public CCmdTarget {
   ISequenceView* m_pView;
 };
 
+// Realtime > Set Play Range...: the measures played and the loop, asked in the Play Range
+// dialog; the same in every view of the sequence.
+void RunSetPlayRange(CMidDoc& doc);
+
 }  // namespace vuvoze

@@ -119,6 +119,8 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void OnDocumentGone() override { CView::OnDocumentGone(); }
   void OnInitialUpdate() override;
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+  // The commands of the shared sequence menu this view cannot carry out.
+  std::span<const uint32_t> MenuCommandsLeftOut() const override;
 
   // Puts a tool into the view's list (at its head: under the others for the mouse).
   void AddTool(CMidEditTool* tool, bool atHead) { m_tools.AddEditTool(tool, atHead); }

@@ -16,7 +16,7 @@
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
-#include "midi/play_range.h"
+#include "midi/sequence_command_ids.h"
 #include "platform/core/ui.h"
 #include "platform/gui/bars.h"
 #include "platform/gui/winapp.h"
@@ -24,6 +24,7 @@
 #include "playback/sequence_transport.h"
 #include "playback/step_time_window.h"
 #include "sequencer/controller_view.h"
+#include "sequencer/mid_doc_commands.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/note_tools.h"
 
@@ -825,24 +826,13 @@ void CMidView::OnUpdateRecordNewTrack(CCmdUI& ui) {
 }
 
 void CMidView::OnSetPlayRange(uint32_t) {
-  CMidDoc* doc = GetMidDoc();
-  if (!doc) return;
-  CSequencePlayback* playback = Playback();
-  PlayRangeValues values;
-  values.nLast = std::max(1, doc->m_MeasureMap.GetCount());
-  int from = 0, to = 0;
-  GetPlayMeasures(*doc, &from, &to);
-  // No range: the dialog opens on the whole piece.
-  values.bWhole = from < values.nFirst;
-  values.nFrom = values.bWhole ? values.nFirst : from;
-  values.nTo = values.bWhole || to < from ? values.nLast : to;
-  values.bLoop = playback && playback->m_Player.m_bLoop;
-  if (!SequencerUi().RunPlayRangeDialog(*doc, values)) return;
-  if (playback) playback->m_Player.m_bLoop = values.bLoop;
-  if (values.bWhole)
-    SetPlayMeasures(*doc, 0, 0);
-  else
-    SetPlayMeasures(*doc, values.nFrom, values.nTo);
+  if (CMidDoc* doc = GetMidDoc()) RunSetPlayRange(*doc);
+}
+
+std::span<const uint32_t> CMidView::MenuCommandsLeftOut() const {
+  // Show Track 0 is the overview's.
+  static constexpr uint32_t kLeftOut[] = {ID_VIEW_SHOW_TRACK0};
+  return kLeftOut;
 }
 
 void CMidView::OnMappingDiagnostics(uint32_t) {

@@ -561,6 +561,12 @@ void COverView::OnUpdateShowTrack0(CCmdUI& ui) {
   ui.SetCheck(m_bShowTrack0 ? 1 : 0);
 }
 
+std::span<const uint32_t> COverView::MenuCommandsLeftOut() const {
+  // No track of its own: the track's options and a program change on the track are not here.
+  static constexpr uint32_t kLeftOut[] = {ID_SEQ_OPTIONS_TRACK, ID_SEQ_EDIT_PROGRAM_CHANGE};
+  return kLeftOut;
+}
+
 int COverView::TrackToDelete() const {
   CMidDoc* doc = GetMidDoc();
   if (!doc) return -1;

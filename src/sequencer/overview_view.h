@@ -17,12 +17,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/sequence_command_ids.h"
 #include "sequencer/mid_view.h"
 
 namespace vuvoze {
-
-// Commands of the overview besides the piano roll's.
-constexpr uint32_t ID_VIEW_SHOW_TRACK0 = 32895;
 
 // The keys the rows show when no note lies in the visible time.
 constexpr int kOverviewEmptyLowKey = 51;
@@ -45,6 +43,8 @@ class COverView : public CMidView {
   void OnInitialUpdate() override;
   void OnUpdate(IDocumentObserver* sender, long hint, void* object) override;
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+  // The commands of the shared sequence menu this view cannot carry out.
+  std::span<const uint32_t> MenuCommandsLeftOut() const override;
 
   void OnDraw(const QRect& update) override;
   // Lends the row mapping of a track with a row (the rows of the last drawing); nullptr for

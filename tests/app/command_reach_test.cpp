@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QImage>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -79,8 +81,6 @@ constexpr Exception kNotIssued[] = {
      "the accidentals' stacking rules: one handler takes the whole range; the menu offers the two rules there are "
      "(32775, 32776)"},
     {"score", 32785, 32786, "Dynamics apply to the system / to the staff line: a setting without a menu entry"},
-    // For the moment: the commands below are made reachable by the work under way.
-    {"karaoke", 22460, 22460, "Delete Track reaches the karaoke view through its piano-roll base (issue 78)"},
 };
 
 // Commands of a menu, a bar or a key that no state of the fixtures enables.
@@ -91,15 +91,6 @@ constexpr Exception kNeverEnabled[] = {
     {nullptr, 58112, 58118,
      "the print preview bar: shown only in the print-preview layout of the frame, which the preview window "
      "(with its own bar) stands in for"},
-    // For the moment: the commands below are made to work by the work under way.
-    {nullptr, 34103, 34103, "the CD writer (issue 76)"},
-    {"piano roll", 32895, 32895, "Show Track 0 is the overview's; the sequence frames share one menu (issue 78)"},
-    {"event list", 32895, 32895, "Show Track 0 is the overview's; the sequence frames share one menu (issue 78)"},
-    {"overview", 22419, 22419, "Options > Track in the overview, which has no track of its own (issue 78)"},
-    {"overview", 22458, 22458, "Edit > Select in the overview, which has no track of its own (issue 78)"},
-    {"overview", 22460, 22460, "Edit > Delete Track in the overview (issue 78)"},
-    {"overview", 22464, 22464, "Edit > Program Change in the overview, which has no track of its own (issue 78)"},
-    {"event list", 32881, 32881, "Set Play Range in the event list, whose view has no handler of it (issue 78)"},
 };
 
 // Whether an exception of the list covers the command in the frame; the exception is noted as
@@ -120,6 +111,15 @@ std::set<uint32_t> MenuCommands(uint32_t menu) {
     for (const res::MenuItem& item : m->items)
       if (item.id) ids.insert(item.id);
   return ids;
+}
+
+// The commands of a menu as the frame built it (the items its view leaves out are not there).
+void CollectMenuCommands(const QMenu& menu, std::set<uint32_t>& ids) {
+  for (QAction* a : menu.actions())
+    if (a->menu())
+      CollectMenuCommands(*a->menu(), ids);
+    else if (const uint32_t id = a->data().toUInt(); id && !a->isSeparator())
+      ids.insert(id);
 }
 
 std::set<uint32_t> BarAndAcceleratorCommands() {
@@ -175,7 +175,18 @@ class CommandReach : public AppTest {
     std::set<uint32_t> byDocument;
   };
 
+  // The frame's menu bar as it stands: the menu of the active window's kind, without the items
+  // its view leaves out.
+  std::set<uint32_t> FrameMenu() {
+    std::set<uint32_t> ids;
+    for (QAction* top : Frame().menuBar()->actions())
+      if (top->menu()) CollectMenuCommands(*top->menu(), ids);
+    return ids;
+  }
   void Begin(const std::string& name, uint32_t menu, std::set<uint32_t> own = {}) {
+    QApplication::processEvents();
+    const std::set<uint32_t> shown = FrameMenu(), resource = MenuCommands(menu);
+    for (uint32_t id : shown) EXPECT_TRUE(resource.count(id)) << name << ": " << id << " is not of menu " << menu;
     // The status bar's panes, and the push buttons of the view that carry their command.
     if (CStatusBar* bar = Frame().FrameStatusBar())
       for (int i = 0; i < bar->PaneCount(); ++i) own.insert(bar->GetItemID(i));
@@ -183,7 +194,7 @@ class CommandReach : public AppTest {
       for (QPushButton* b : view->findChildren<QPushButton*>())
         if (const uint32_t id = b->objectName().toUInt()) own.insert(id);
     m_step = "the survey of a frame";
-    m_surveys.push_back({name, MenuCommands(menu), std::move(own), {}, {}, {}});
+    m_surveys.push_back({name, FrameMenu(), std::move(own), {}, {}, {}});
     ProbeHandlers();
     Look();
   }
@@ -459,12 +470,21 @@ TEST_F(CommandReach, EveryMenuItemWorksSomewhereAndEveryHandledCommandIsIssued) 
   Look();
   Route(57632);
   Look();
+  Route(57643);  // the events back, for the overview
+  Look();
   ASSERT_TRUE(Route(33133, true));
   Begin("overview", 20753, SequenceViewCommands());
   Route(57642);
   Look();
   Route(57632);
+  Look();
   Route(57643);
+  Look();
+  // No event selected, and the track of notes picked by its label: Delete Track takes it.
+  auto* doc = dynamic_cast<CMidDoc*>(Frame().GetActiveView()->GetDocument());
+  ASSERT_NE(doc, nullptr);
+  doc->m_Song.DeselectAll(nullptr);
+  ASSERT_EQ(doc->m_Song.ClickTrackLabel(FirstTrackWithNotes(*doc), 0), 1);
   Look();
   ASSERT_TRUE(Route(33134, true));
   Begin("karaoke", 266);

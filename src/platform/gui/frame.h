@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/core/document.h"
@@ -72,6 +73,9 @@ class CView : public QWidget, public CCmdTarget, public IDocumentObserver, publi
     (void)id;
     return true;
   }
+  // The commands of the frame's menu that this view cannot carry out (frames of several view
+  // kinds share one menu): the frame leaves their items out while the view is active.
+  virtual std::span<const uint32_t> MenuCommandsLeftOut() const { return {}; }
   intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
  protected:
