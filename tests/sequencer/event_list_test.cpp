@@ -15,6 +15,7 @@
 
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
+#include "midi/fake_sequencer_ui.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "midi/midi_test_support.h"
@@ -23,6 +24,7 @@
 #include "sequencer/event_dlg.h"
 #include "sequencer/event_list.h"
 #include "sequencer/field_editors.h"
+#include "sequencer/mid_view.h"
 #include "sequencer/new_event_dlg.h"
 #include "sequencer/voice_selectors.h"
 
@@ -302,6 +304,35 @@ TEST_F(EventList, PreviousAndNextTrack) {
   view->OnNextTrack();
   EXPECT_EQ(view->GetViewTrack(), 1);
   EXPECT_EQ(List().FindRow(a, 0) >= 0, true);
+}
+
+// Realtime > Set Play Range... works in the event list as in the piano roll: the dialog asks
+// for the measures of the sequence and the range chosen becomes the document's; the whole piece
+// clears it again.
+TEST_F(EventList, SetPlayRangeAsksForTheMeasuresAndSetsTheDocumentsRange) {
+  FakeSequencerUi ui;
+  doc->RebuildMeasureMap();
+  CCmdUI probe(ID_SET_PLAY_RANGE);
+  ASSERT_TRUE(view->OnCmdMsg(ID_SET_PLAY_RANGE, &probe));
+  EXPECT_TRUE(probe.m_bEnabled);
+  ui.playRangeAnswer = std::make_unique<PlayRangeValues>();
+  ui.playRangeAnswer->bWhole = false;
+  ui.playRangeAnswer->nFrom = 2;
+  ui.playRangeAnswer->nTo = 3;
+  ASSERT_TRUE(view->OnCmdMsg(ID_SET_PLAY_RANGE, nullptr));
+  ASSERT_EQ(ui.shownRanges.size(), 1u);
+  EXPECT_EQ(ui.shownRanges[0].nLast, std::max(1, doc->m_MeasureMap.GetCount()));
+  ASSERT_GE(doc->m_MeasureMap.GetCount(), 3);
+  EXPECT_EQ(doc->m_nSelStart, doc->m_MeasureMap.GetMeasureStart(1));
+  EXPECT_EQ(doc->m_nSelEnd, doc->m_MeasureMap.GetMeasureEnd(2));
+
+  ui.playRangeAnswer->bWhole = true;
+  ASSERT_TRUE(view->OnCmdMsg(ID_SET_PLAY_RANGE, nullptr));
+  ASSERT_EQ(ui.shownRanges.size(), 2u);
+  EXPECT_EQ(ui.shownRanges[1].nFrom, 2) << "the dialog opens on the range set";
+  EXPECT_EQ(ui.shownRanges[1].nTo, 3);
+  EXPECT_EQ(doc->m_nSelStart, kNoTime);
+  EXPECT_EQ(doc->m_nSelEnd, kNoTime);
 }
 
 // A volume the program holds for a voice (set on the console) is written at the start of its
