@@ -391,6 +391,10 @@ class CEMFView : public CView, public IEditorView {
   void RedrawPageArea(const Rect& page);
   // The band's rectangle in page units of row 0's page.
   Rect BandPageRect() const;
+  // The band in device pixels of a strip layout selects on every page it meets (from the page
+  // under its leading edge, within that page's score-part), whole systems on the pages it goes
+  // beyond; the selection is replaced unless `replace` is false. Row 0 is kept.
+  bool SelectInStripRect(const Rect& layout, bool replace);
   // Whether the band's frame is drawn: while it is dragged (except while autoscroll moves the
   // picture under it), and after a right-button Select, which keeps it.
   bool BandFrameShown() const;

@@ -4,6 +4,8 @@
 // moves follow it and the release ends it. A drag released outside the window, or ended with
 // Escape, leaves the score as the press found it.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -416,9 +418,62 @@ bool CEMFView::SelectInRect(const Rect& band, bool replace) {
   CScoreEditor* ed = Editor();
   if (!ed) return false;
   Rect r = NormalizeRect(band);
+  PageSlot slot;
+  if (m_nLayout != kLayoutPage && SlotOfRowPage(*ed, kEditRow, StripGeometry(), &slot)) {
+    // In the strips the band reaches past row 0's page: it selects on every page it meets.
+    m_zoomRatio.ScaleRect(r);
+    const bool vertical = m_nLayout == kLayoutVertical;
+    const int ox = vertical ? slot.cross : slot.along, oy = vertical ? slot.along : slot.cross;
+    return SelectInStripRect({r.left + ox, r.top + oy, r.right + ox, r.bottom + oy}, replace);
+  }
   const bool selected = vuvoze::SelectInRect(*ed, kEditRow, &r, replace, kAllVoices);
   if (r.Width() > 0 || r.Height() > 0) RedrawPageArea(r);
   return selected;
+}
+
+bool CEMFView::SelectInStripRect(const Rect& layout, bool replace) {
+  CScoreEditor* ed = Editor();
+  const PageStripGeometry g = StripGeometry();
+  const bool vertical = m_nLayout == kLayoutVertical;
+  const int lead = vertical ? layout.top : layout.left, trail = vertical ? layout.bottom : layout.right;
+  CRecordPosition keep(ed, kEditRow, true);
+  // Replacing clears every score-part's selection first.
+  int cleared = 0;
+  PageSlot slot;
+  if (replace && FindPageSlot(*ed, kEditRow, g, -1, 0, &slot)) {
+    int lastPart = -1;
+    do {
+      if (slot.part == lastPart) continue;
+      lastPart = slot.part;
+      Rect area;
+      cleared += std::max(0, ClearSelection(*ed, kEditRow, &area) - 1);
+      if (!area.IsEmpty()) ++cleared;
+    } while (NextPageSlot(*ed, kEditRow, g, &slot));
+  }
+  // The pages from the one under the band's leading edge while their slots start before its
+  // trailing edge, in that page's score-part.
+  int selected = 0;
+  if (FindPageSlot(*ed, kEditRow, g, std::max(0, lead), 0, &slot)) {
+    const int part = slot.part;
+    do {
+      if (slot.part != part || slot.along >= trail) break;
+      const int ox = vertical ? slot.cross : slot.along, oy = vertical ? slot.along : slot.cross;
+      const int width = vertical ? slot.crossSize : slot.pageAlong, height = vertical ? slot.pageAlong : slot.crossSize;
+      Rect piece{std::clamp(layout.left - ox, 0, width - 1), std::clamp(layout.top - oy, 0, height - 1),
+                 std::clamp(layout.right - ox, 0, width - 1), std::clamp(layout.bottom - oy, 0, height - 1)};
+      m_zoomRatio.UnscaleRect(piece);
+      // A band that goes on beyond the page takes its systems whole.
+      if (trail > slot.along + slot.pageAlong)
+        SelectSystemsInRect(*ed, kEditRow, &piece);
+      else
+        vuvoze::SelectInRect(*ed, kEditRow, &piece, false, kAllVoices);
+      selected += ed->m_nSelectedCount;
+    } while (NextPageSlot(*ed, kEditRow, g, &slot));
+  }
+  ed->m_nSelectedCount = selected;
+  // What is drawn as selected can change on any page of the strip.
+  if (cleared > 0 || selected > 0) RedrawPageArea({});
+  return selected > 0;
 }
 
 // ---- moves -------------------------------------------------------------------------------------------

@@ -18,6 +18,9 @@
 #include "editor/chord_layout.h"
 #include "editor/guitar_chord.h"
 #include "store/chord_insertion.h"
+#include "store/record_tags.h"
+#include "store/record_walk.h"
+#include "store/staff_block.h"
 #include "store/store.h"
 #include "structure/score_dialogs.h"
 #include "view/emf_frame.h"
@@ -758,6 +761,89 @@ TEST_F(EmfViewMeasuresTest, GoToAMeasureShowsItsBarlineWithAStaffOfRoomAboveIt) 
   EXPECT_EQ(EditPage(), std::make_pair(0, 1));
   EXPECT_EQ(EditSystem(), 1);
   EXPECT_EQ(m_view->Scroll().TrueY(), secondSystem);
+}
+
+// What a band left selected on one page of the first score-part: the systems selected whole
+// and the barlines selected.
+struct PageSelection {
+  int wholeSystems = 0;
+  int barlines = 0;
+};
+
+PageSelection SelectionOnPage(ScoreHeader* h, int page) {
+  constexpr uint8_t kSelectedWhole = 0x80;
+  PageSelection found;
+  LeaveToHeader(h, kWalkRow);
+  if (!GoToPart(h, kWalkRow, 0) || !GoToPage(h, kWalkRow, page)) return found;
+  for (int s = 0; s < GetSystemCount(h, kWalkRow); ++s) {
+    if (!GoToSystem(h, kWalkRow, s)) continue;
+    found.wholeSystems += (GetStoreCursor(h, kWalkRow)->m_pSystem->m_bFlags & kSelectedWhole) != 0;
+    for (int t = 0; t < GetStaffCount(h, kWalkRow); ++t) {
+      if (!GoToStaff(h, kWalkRow, t)) continue;
+      WalkRecords(GetStoreCursor(h, kWalkRow)->m_pStaff, 0, [&](int, SymbolRecord* r) {
+        found.barlines += r->m_dwTag == kTagBarline && (r->m_bFlags & kRecordSelected);
+        return true;
+      });
+    }
+  }
+  LeaveToHeader(h, kWalkRow);
+  return found;
+}
+
+TEST_F(EmfViewMeasuresTest, ABandInAStripSelectsOnEveryPageItCrosses) {
+  // The band starts on the first page and ends on the second one. The first page's piece goes
+  // on beyond that page, so it takes the systems it meets whole; the second page's piece
+  // stays in the first staff of the first system, so it takes the barline it covers (the
+  // first system's middle barline stands at x 1265).
+  struct Case {
+    const char* name;
+    int layout;
+    Point from, to;  // page points of the first and the second page
+    PageSelection first, second;
+  };
+  const Case cases[] = {
+      // From left of the third system down to the first staff of the next page's first system.
+      {"vertical strip", kLayoutVertical, {100, 1900}, {1500, 500}, {1, 0}, {0, 1}},
+      // Along the first staff, from the middle of the first page into the second one.
+      {"horizontal strip", kLayoutHorizontal, {1500, 400}, {1400, 520}, {1, 0}, {0, 1}},
+  };
+  ScoreHeader* h = m_harness.Document()->GetEditorHeader();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_view->SetLayout(c.layout);
+    // Both pages in the window.
+    m_view->SetZoom(0);
+    ViewHarness::Pump();
+    auto client = [&](int page, Point p) {
+      LeaveToHeader(h, kEditRow);
+      EXPECT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, page));
+      return m_view->PageToClient({p.x, p.y, p.x, p.y}).topLeft();
+    };
+    const QPoint from = client(0, c.from), to = client(1, c.to);
+    ASSERT_TRUE(m_view->rect().contains(from) && m_view->rect().contains(to)) << m_view->rect().width();
+    m_harness.Palettes().SetMode(kEditModeMask, kModeSelect);
+    auto mouse = [&](QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent e(type, QPointF(at), m_view->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+      QApplication::sendEvent(m_view, &e);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ViewHarness::Pump();
+    const PageSelection first = SelectionOnPage(h, 0), second = SelectionOnPage(h, 1);
+    EXPECT_EQ(first.wholeSystems, c.first.wholeSystems);
+    EXPECT_EQ(first.barlines, c.first.barlines);
+    EXPECT_EQ(second.wholeSystems, c.second.wholeSystems);
+    EXPECT_EQ(second.barlines, c.second.barlines);
+    // A new band on the second page alone replaces the selection on both.
+    const QPoint alone = client(1, {1200, 470}), aloneEnd = client(1, {1400, 500});
+    mouse(QEvent::MouseButtonPress, alone, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, aloneEnd, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, aloneEnd, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(SelectionOnPage(h, 0).wholeSystems, 0);
+    EXPECT_EQ(SelectionOnPage(h, 1).barlines, 1);
+    Key(Qt::Key_Escape);
+  }
 }
 
 }  // namespace
