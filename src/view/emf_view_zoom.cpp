@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "document/emf_doc.h"
+#include "editor/draw_settings.h"
+#include "store/staff_block.h"
 #include "store/store.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
@@ -22,6 +24,8 @@ namespace {
 // VEZView byte 104: the graphical controllers' display in its low nibble (0 invisible).
 constexpr int kControllerByte = 104;
 constexpr uint8_t kControllerDisplayMask = 0x0F;
+// VEZView: the 32-bit view options.
+constexpr int kViewOptionsOffset = 0;
 constexpr size_t kImageNameBytes = sizeof(ScorePage::m_szImageFile);
 
 }  // namespace
@@ -66,9 +70,17 @@ bool CEMFView::PaintZoom(QPainter& p, intptr_t paintValue) {
   QImage picture(client, QImage::Format_RGB32);
   picture.fill(BackgroundColour());
   {
+    // A score set to print in black still shows its colours magnified: the option is off
+    // while the window draws and back as it was after.
+    uint8_t* view = ViewSettings();
+    const uint32_t options = view ? RecU32(view, kViewOptionsOffset) : 0;
+    if (view) SetRecU32(view, kViewOptionsOffset, options & ~kViewBlackLyrics);
     QPainter q(&picture);
     q.translate(-px, -py);
     PaintScorePage(*ed, m_nRow, q, ratio, m_bStructureMode, false);
+    if (view)
+      SetRecU32(view, kViewOptionsOffset,
+                (RecU32(view, kViewOptionsOffset) & ~kViewBlackLyrics) | (options & kViewBlackLyrics));
   }
   p.drawImage(0, 0, picture);
   return true;

@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QObject>
+#include <QPainter>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "common/test_env.h"
 #include "document/emf_doc.h"
 #include "platform/core/profile.h"
+#include "store/staff_block.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
 #include "view/view_fixture.h"
@@ -60,7 +62,8 @@ TEST(ZoomWindowOptions, EachRowIsARadioItemOfItsGroup) {
   zoom.SetOption(3);
   EXPECT_EQ(zoom.Magnification(), 1);
   // The view's commands find their rows; only rows with their bit set are checked.
-  const std::vector<std::pair<uint32_t, int>> rows = {{283, 0}, {284, 1}, {285, 3}, {286, 4}, {287, 5}, {282, -1}, {288, -1}};
+  const std::vector<std::pair<uint32_t, int>> rows = {{283, 0}, {284, 1},  {285, 3}, {286, 4},
+                                                      {287, 5}, {282, -1}, {288, -1}};
   for (auto [command, row] : rows) EXPECT_EQ(CZoomWnd::FindMenuRow(command), row) << command;
   EXPECT_TRUE(zoom.IsRowChecked(0));
   EXPECT_FALSE(zoom.IsRowChecked(1));
@@ -246,8 +249,8 @@ TEST_F(ZoomWindowCommands, TheMouseSteersTheWindowAndTheLastViewGoneEmptiesIt) {
   ASSERT_TRUE(m_zoom.IsVisible());
   // Mouse Track: a move over the page shows the region around the pointer's page point.
   const QPoint client(300, 200);
-  QMouseEvent move(QEvent::MouseMove, QPointF(client), QPointF(m_view->mapToGlobal(client)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(client), QPointF(m_view->mapToGlobal(client)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(m_view, &move);
   const int percent = m_view->ZoomPercent();
   const QPoint expected((client.x() + int(m_view->Scroll().TrueX())) * 100 / percent,
@@ -276,8 +279,8 @@ TEST_F(ZoomWindowCommands, TheMouseSteersTheWindowAndTheLastViewGoneEmptiesIt) {
   EXPECT_FALSE(m_zoom.Options() & kZoomSkipUpdate);
   const QPoint before = m_zoom.ZoomPoint();
   const QPoint other(500, 400);
-  QMouseEvent move2(QEvent::MouseMove, QPointF(other), QPointF(m_view->mapToGlobal(other)), Qt::NoButton,
-                    Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move2(QEvent::MouseMove, QPointF(other), QPointF(m_view->mapToGlobal(other)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(m_view, &move2);
   EXPECT_EQ(m_zoom.ZoomPoint(), before);
   // The score closed: the window has no source and drops its image.
@@ -317,6 +320,71 @@ constexpr int kMostDifferentPixels = 12;
 
 QImage Golden(const QString& name) {
   return QImage(QString(VUVOZE_TEST_DATA_DIR "/golden/%1.png").arg(name)).convertToFormat(QImage::Format_RGB32);
+}
+
+// A score set to print in black (view option 0x200: lyrics and chord labels in black) still
+// shows its colours in the Zoom Window, and keeps the option: the editing fixture's first chord
+// selected, its lyric is drawn in the selection colour there, and the window's picture
+// with the option on is the picture with it off.
+TEST(ZoomWindowColours, PrintInBlackIsOffWhileTheWindowDrawsAndBackAfter) {
+  constexpr uint32_t kPrintInBlack = 0x200;
+  constexpr int kOptions = 0;
+  const fs::path dir = MakeTempDir("zoom colours");
+  std::string error;
+  ASSERT_TRUE(WriteEditFixtureScore(dir / "edit.vez", &error)) << error;
+  CZoomWnd zoom;
+  ViewHarness harness;
+  harness.Environment().zoomWnd = &zoom;
+  CEMFView* view = harness.Open((dir / "edit.vez").string());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(zoom.Exists());
+  view->parentWidget()->resize(800, 700);
+  ViewHarness::Pump();
+  zoom.SetOption(1);  // VEZ
+  zoom.SetOption(3);  // Zoom Normal
+  zoom.SetOption(8);  // Mouse Click: the selection's redraw sets no skip of the next update
+  ASSERT_TRUE(harness.Frame().route(ID_ZOOMWND_TOGGLE));
+  ASSERT_TRUE(zoom.IsVisible());
+  zoom.Window()->resize(500, 400);
+  ViewHarness::Pump();
+  // A band over the first chord of the treble staff selects it, its lyric with it.
+  ScoreHeader* h = harness.Document()->GetEditorHeader();
+  LeaveToHeader(h, kEditRow);
+  ASSERT_TRUE(GoToPart(h, kEditRow, 0) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
+              GoToStaff(h, kEditRow, 0));
+  view->SelectInRect({350, kEditTrebleTop - 40, 470, kEditTrebleTop + 100}, true);
+  uint8_t* settings = view->ViewSettings();
+  ASSERT_NE(settings, nullptr);
+  // Around the first chord of the treble staff and its lyric.
+  const QPoint point(500, kEditTrebleTop + 170);
+  zoom.Update(&point, 0, false);
+  auto draw = [&] {
+    QImage image(zoom.Window()->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    EXPECT_TRUE(view->PaintZoom(p, 0));
+    return image;
+  };
+  // The lyric's piece of the window: under the treble staff, above the bass staff.
+  const QRect lyric(0, 120, 500, 130);
+  auto magenta = [&](const QImage& image) {
+    int n = 0;
+    for (int y = lyric.top(); y <= lyric.bottom(); ++y)
+      for (int x = lyric.left(); x <= lyric.right(); ++x) {
+        const QRgb c = image.pixel(x, y);
+        n += qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 80;
+      }
+    return n;
+  };
+  SetRecU32(settings, kOptions, RecU32(settings, kOptions) & ~kPrintInBlack);
+  const QImage coloured = draw();
+  ASSERT_GT(magenta(coloured), 50) << "the selected lyric";
+  SetRecU32(settings, kOptions, RecU32(settings, kOptions) | kPrintInBlack);
+  const QImage printInBlack = draw();
+  EXPECT_EQ(magenta(printInBlack), magenta(coloured)) << "the lyric keeps its colour in the window";
+  EXPECT_TRUE(printInBlack == coloured);
+  EXPECT_TRUE(RecU32(settings, kOptions) & kPrintInBlack) << "the option is back after the window drew";
+  zoom.Hide();
 }
 
 TEST(ZoomWindowGoldens, TheWindowShowsThePageAndTheScoreAsReviewed) {
