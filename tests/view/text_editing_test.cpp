@@ -27,6 +27,15 @@ std::string Readable(const std::string& bytes) { return ReadableLyric(bytes); }
 class TextEditing : public ToolEditing {
  protected:
   CInPlaceTextEditor& Edit() { return Ed().m_textEditor; }
+  // The dark pixels of the view's picture within `area` (what is drawn there).
+  int DarkPixels(const QRect& area) {
+    const QImage shot = m_view->grab().toImage();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        n += shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 100;
+    return n;
+  }
   void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(m_view, Qt::Key(key), mods);
     ViewHarness::Pump();
@@ -117,14 +126,7 @@ TEST_F(TextEditing, ANewTitleIsTypedFromInsertModeAndEscapeReturnsToIt) {
   const int texts = Count(0, kTagText);
   // The dark pixels right of where the title starts, in the window as it paints itself.
   const QRect area = m_view->PageToClient({900, 120, 1500, 280});
-  auto ink = [&] {
-    const QImage shot = m_view->grab().toImage();
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x)
-        n += shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 100;
-    return n;
-  };
+  auto ink = [&] { return DarkPixels(area); };
   const int before = ink();
   Click({900, 200});
   ASSERT_TRUE(Edit().IsOpen());
@@ -333,14 +335,7 @@ TEST_F(TextEditing, ALyricClickedUnderANoteTakesWhatIsTypedAndShowsIt) {
   ASSERT_EQ(LyricOf(2), "") << "the third chord has no syllable yet";
   const Point under{column.x, kEditTrebleTop + 4 * kEditSpacing + 45};
   const QRect area = m_view->PageToClient({column.x - 60, under.y - 40, column.x + 60, under.y + 40});
-  auto ink = [&] {
-    const QImage shot = m_view->grab().toImage();
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x)
-        n += shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 100;
-    return n;
-  };
+  auto ink = [&] { return DarkPixels(area); };
   const int before = ink();
   Click(under);
   ASSERT_TRUE(Edit().IsOpen()) << "the click under the note opens its syllable";
