@@ -23,7 +23,8 @@ using Event = std::pair<int, uint32_t>;  // (measure, ticks)
 
 std::vector<Event> PositionsOf(const CGrCtTempoBuffer& b) {
   std::vector<Event> out;
-  for (const GrCtEvent& e : b.m_Events) out.push_back({e.nMeasure, e.dX});
+  for (const GrCtEvent& e : b.m_Events)
+    out.push_back({e.nMeasure, uint32_t(e.dX)});  // a copy: the packed field cannot be bound
   return out;
 }
 
@@ -167,7 +168,7 @@ class TempoPoints : public StoreTest {
     for (size_t at = 0; at + sizeof(GrCtEvent) <= bytes.size(); at += sizeof(GrCtEvent)) {
       GrCtEvent e;
       std::memcpy(&e, bytes.data() + at, sizeof e);
-      out.push_back({e.nMeasure, e.dX, e.nValue});
+      out.push_back({e.nMeasure, uint32_t(e.dX), int(e.nValue)});  // copies of the packed fields
     }
     return out;
   }

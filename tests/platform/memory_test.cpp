@@ -193,6 +193,9 @@ size_t ResidentPages(const void* p, size_t bytes) {
 // written, under the program's allocator setting too (where calloc would clear what the heap
 // held before); writing one entry costs that entry's page. Tables of every size read zero.
 TEST(ZeroedArray, ALargeTableCostsNoPagesUntilWrittenAndEveryTableReadsZero) {
+#ifdef VUVOZE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator replaces the C library's, whose thresholds this holds";
+#endif
   ASSERT_TRUE(KeepLargeBuffersForReuse());
   // Memory that the heap then holds dirty, where a table could otherwise come from.
   std::vector<uint8_t> dirty(2u << 20, 0xA5);

@@ -118,9 +118,9 @@ class SequenceCommands : public ::testing::Test {
 };
 
 TEST_F(SequenceCommands, EnabledStatesFollowTheSelectionTheClipboardAndTheHistories) {
-  const uint32_t ids[] = {ID_SEQ_EDIT_DELETE,    ID_SEQ_EDIT_COPY, ID_SEQ_EDIT_CUT,  ID_SEQ_EDIT_PASTE,
-                          ID_SEQ_EDIT_PASTE_SPECIAL, ID_SEQ_EDIT_SELECT, ID_SEQ_EDIT_UNDO, ID_SEQ_EDIT_REDO,
-                          ID_SEQ_EDIT_VELOCITY_DURATION};
+  const uint32_t ids[] = {ID_SEQ_EDIT_DELETE, ID_SEQ_EDIT_COPY,          ID_SEQ_EDIT_CUT,
+                          ID_SEQ_EDIT_PASTE,  ID_SEQ_EDIT_PASTE_SPECIAL, ID_SEQ_EDIT_SELECT,
+                          ID_SEQ_EDIT_UNDO,   ID_SEQ_EDIT_REDO,          ID_SEQ_EDIT_VELOCITY_DURATION};
   auto states = [&] {
     std::string out;
     for (uint32_t id : ids) out += Enabled(commands_, id) ? '1' : '0';
@@ -248,8 +248,9 @@ TEST_F(SequenceCommands, DamagedClipboardContentIsRefusedWithAMessage) {
 // view they come from, Window > Overview and Karaoke View open at once, and an open one comes
 // forward instead of a second.
 TEST(SequenceViewCommands, NewViewsAreChosenInTheNewViewDialogOrOpenAtOnce) {
-  FakeSequencerUi ui;
+  // The document outlives the views the fake interface opens on it (they leave it as they go).
   CMidDoc doc;
+  FakeSequencerUi ui;
   ASSERT_EQ(doc.m_Song.InitNewSong(), 1);
   doc.m_Song.AddTrack(true, kNoTrack, false, false);
   doc.m_Song.AddTrack(true, kNoTrack, false, false);
