@@ -138,7 +138,7 @@ bool CEMFDoc::GetPageImage(int row, CPageImage& target) const {
   const std::string file = FindImageFile(GetPageImageName(h, row));
   if (file.empty()) return false;
   CPageImage loaded;
-  if (loaded.LoadFromFile(file, std::max(1, GetPageImageNumber(h, row)), false) != 0 || !loaded.HasImage())
+  if (loaded.LoadFromFile(file, std::max(1, GetPageImageNumber(h, row)), false) != 0 || !loaded.HasImageBits())
     return false;
   int width = 0, height = 0, bits = 0;
   loaded.GetInfo(&width, &height, &bits);

@@ -284,7 +284,7 @@ int CPageImage::LoadFromFile(const std::filesystem::path& path, int page, bool a
 }
 
 int CPageImage::SaveToFile(const std::filesystem::path& path, int format, int append) {
-  if (!HasImage() || path.empty()) return m_nResult = kImgFailed;
+  if (!HasImageBits() || path.empty()) return m_nResult = kImgFailed;
   ToLibraryPolarity(m_pImage.get());
   int rc = kImgFailed;
   ShellPtr pages = append > 0 ? LoadTiffPagesBilevel(path, false) : nullptr;
@@ -323,14 +323,14 @@ int CPageImage::CopyFrom(const ImagePtr* handle) {
 }
 
 int CPageImage::PasteFrom(const CPageImage& other, int x, int y) {
-  if (!HasImage() || !other.HasImage()) return m_nResult = kImgFailed;
+  if (!HasImageBits() || !other.HasImageBits()) return m_nResult = kImgFailed;
   const int rc = PasteImage(m_pImage.get(), other.m_pImage.get(), x, y);
   RebuildViewImage();
   return m_nResult = rc == kImgOk ? kImgOk : kImgFailed;
 }
 
 int CPageImage::Rotate(double angle, bool exact) {
-  if (!HasImage()) return m_nResult = kImgFailed;
+  if (!HasImageBits()) return m_nResult = kImgFailed;
   const PaletteHead palette = ReadPaletteHead(m_pImage.get());
   const int rc = RotatePage(&m_pImage, angle, exact);
   WritePaletteHead(m_pImage.get(), palette);
@@ -340,7 +340,7 @@ int CPageImage::Rotate(double angle, bool exact) {
 }
 
 int CPageImage::GetInfo(int* width, int* height, int* bitCount) const {
-  if (!HasImage()) return kImgFailed;
+  if (!HasImageBits()) return kImgFailed;
   GetImageSize(m_pImage.get(), width, height);
   if (bitCount) *bitCount = GetImageBitCount(m_pImage.get());
   return kImgOk;
@@ -354,7 +354,7 @@ int CPageImage::GetSize(QSize* size) const {
 }
 
 bool CPageImage::IsPlainBilevel() const {
-  if (!HasImage()) return false;
+  if (!HasImageBits()) return false;
   const BitmapInfoHeader h = GetBitmapInfo();
   return h.biBitCount < 2 && h.biCompression == kBiRgb;
 }
@@ -362,7 +362,7 @@ bool CPageImage::IsPlainBilevel() const {
 void CPageImage::SetDisplayRect(const Rect& rect, int dx, int dy) {
   if (rect.IsEmpty()) return;
   m_rcView = {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
-  const int width = HasImage() ? ImgGetWidth(m_pImage.get()) : 0;
+  const int width = HasImageBits() ? ImgGetWidth(m_pImage.get()) : 0;
   if (width > 0) m_nZoom = rect.Width() * 100 / width;
 }
 
@@ -396,7 +396,7 @@ QImage CPageImage::ToQImage() const { return ImageToBitmap(m_pImage.get()); }
 int CPageImage::Draw(QPainter& painter, int zoom, bool edge, const Rect* area) {
   int w = 0, h = 0;
   GetImageSize(m_pImage.get(), &w, &h);
-  if (!HasImage() || w <= 0 || h <= 0) return kImgFailed;
+  if (!HasImageBits() || w <= 0 || h <= 0) return kImgFailed;
   const int effectiveZoom = zoom == -1 ? m_nZoom : zoom;
   const double sx = zoom == -1 ? double(m_rcView.Width()) / w : zoom * 0.01;
   const double sy = zoom == -1 ? double(m_rcView.Height()) / h : zoom * 0.01;
@@ -458,7 +458,7 @@ void CPageImage::UpdateRects() {
 
 void CPageImage::RebuildViewImage() {
   m_pViewImage.reset();
-  if (!HasImage() || m_nZoom >= 100 || !IsBilevel(m_pImage.get())) return;
+  if (!HasImageBits() || m_nZoom >= 100 || !IsBilevel(m_pImage.get())) return;
   const int w = m_rcView.Width(), h = m_rcView.Height();
   if (w < 1 || h < 1) return;
   // The page's set bits are white, so the reduction counts paper and the threshold keeps a
@@ -468,7 +468,7 @@ void CPageImage::RebuildViewImage() {
 }
 
 int CPageImage::SetColors(int value, int64_t second, int64_t first) {
-  if (!HasImage()) return kImgFailed;
+  if (!HasImageBits()) return kImgFailed;
   m_nColorValue = value;
   m_crSecond = second == -1 ? 0xFFFFFF : uint32_t(second);
   m_crFirst = first == -1 ? 0 : uint32_t(first);
@@ -476,7 +476,7 @@ int CPageImage::SetColors(int value, int64_t second, int64_t first) {
 }
 
 int CPageImage::SetPaletteEntry(int index, uint32_t colorRef) {
-  if (!HasImage() || index < 0 || uint32_t(index) >= DibPaletteEntries(GetBitmapInfo())) return kImgFailed;
+  if (!HasImageBits() || index < 0 || uint32_t(index) >= DibPaletteEntries(GetBitmapInfo())) return kImgFailed;
   WriteRgbQuad(PaletteOf(m_pImage.get()) + 4 * index,
                {uint8_t(colorRef >> 16), uint8_t(colorRef >> 8), uint8_t(colorRef), 0});
   return kImgOk;
@@ -490,7 +490,7 @@ CPageImageDC::~CPageImageDC() { Release(); }
 
 int CPageImageDC::Attach(CPageImage* page, const Rect* rect) {
   Release();
-  if (!page || !page->HasImage() || page->GetBitmapInfo().biCompression != kBiRgb) return 0;
+  if (!page || !page->HasImageBits() || page->GetBitmapInfo().biCompression != kBiRgb) return 0;
   const int bits = GetImageBitCount(page->m_pImage.get());
   if (bits != 1 && bits != 8) return 0;
   const int w = ImgGetWidth(page->m_pImage.get()), h = ImgGetHeight(page->m_pImage.get());
@@ -520,7 +520,7 @@ int CPageImageDC::Release() {
   if (!m_pPicture) return 1;
   delete m_pPainter;
   m_pPainter = nullptr;
-  if (m_pPage && m_pPage->HasImage()) {
+  if (m_pPage && m_pPage->HasImageBits()) {
     EngineImage* img = m_pPage->m_pImage.get();
     const bool bilevel = IsBilevel(img);
     const PaletteHead palette = ReadPaletteHead(img);

@@ -161,7 +161,7 @@ bool CPageThumbnail::DrawBilevel(const EngineImage* page, bool setIsInk) {
 
 int CPageThumbnail::SetPageImage(const CPageImage& page, bool fit) {
   Clear();
-  if (!page.HasImage()) {
+  if (!page.HasImageBits()) {
     update();
     return 0;
   }
@@ -227,7 +227,7 @@ int CPageThumbnail::ShowEngineImage(const EngineImage* image) {
 }
 
 bool CPageThumbnail::FindContentRect(Rect* out) const {
-  if (!m_bFitted || !m_page.HasImage()) return false;
+  if (!m_bFitted || !m_page.HasImageBits()) return false;
   Rect r = FindPageContent(m_page.m_pImage.get());
   const int f = std::max(m_nFactor, 1);
   r = {r.left / f, r.top / f, r.right / f, r.bottom / f};

@@ -501,7 +501,7 @@ void CEMFView::OnImageInformation(uint32_t) {
   if (file.empty()) return;
   const int number = std::max(1, GetPageImageNumber(ed->GetScore(), kEditRow));
   CPageImage page;
-  if (page.LoadFromFile(file, number, false) != 0 || !page.HasImage()) return;
+  if (page.LoadFromFile(file, number, false) != 0 || !page.HasImageBits()) return;
   m_env.showPageImageInfo(page, file, number);
 }
 

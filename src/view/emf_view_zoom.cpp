@@ -35,7 +35,7 @@ CZoomWnd* CEMFView::ZoomWindow() const { return m_env.zoomWnd; }
 bool CEMFView::ZoomPaintsAll() const {
   CZoomWnd* zoom = ZoomWindow();
   if (!zoom || !zoom->IsVisible()) return false;
-  if (zoom->Options() & kZoomImage) return zoom->HasImage();
+  if (zoom->Options() & kZoomImage) return zoom->HasImageBits();
   const uint8_t* v = ViewSettings();
   return m_nLayout == kLayoutPage && Editor() && !(v && (v[kControllerByte] & kControllerDisplayMask));
 }
@@ -55,7 +55,7 @@ bool CEMFView::PaintZoom(QPainter& p, intptr_t paintValue) {
     const std::string name = stored ? std::string(stored, strnlen(stored, kImageNameBytes)) : std::string();
     zoom->SetImage(name, GetPageImageNumber(h, m_nRow),
                    [this](CPageImage& image) { return m_doc.GetPageImage(m_nRow, image); });
-    if (!zoom->HasImage()) return true;
+    if (!zoom->HasImageBits()) return true;
     if (zoom->TakeImageLoaded() || paintValue == 0) PreparePageImage(zoom->Image(), f);
     // Beyond the page's edges the window shows the workspace.
     p.fillRect(QRect(QPoint(0, 0), client), WorkspaceColour());

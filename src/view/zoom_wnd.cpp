@@ -251,13 +251,13 @@ int CZoomWnd::SetImage(const std::string& file, int number, const std::function<
     m_image.Free();
     return 0;
   }
-  if (m_image.HasImage() && m_nImageNumber == number &&
+  if (m_image.HasImageBits() && m_nImageNumber == number &&
       QString::fromStdString(file).compare(QString::fromStdString(m_strImageFile), Qt::CaseInsensitive) == 0)
     return 0;
   m_image.Free();
   m_strImageFile = file;
   m_nImageNumber = number;
-  if (!load || !load(m_image) || !m_image.HasImage()) {
+  if (!load || !load(m_image) || !m_image.HasImageBits()) {
     m_image.Free();
     return 0;
   }

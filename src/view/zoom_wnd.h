@@ -107,7 +107,7 @@ class CZoomWnd {
   // clears the image (0).
   int SetImage(const std::string& file, int number, const std::function<bool(CPageImage&)>& load);
   CPageImage& Image() { return m_image; }
-  bool HasImage() const { return m_image.HasImage(); }
+  bool HasImageBits() const { return m_image.HasImageBits(); }
   // True once after SetImage loaded a new image (the source prepares it at its factor).
   bool TakeImageLoaded();
 

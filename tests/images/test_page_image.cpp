@@ -69,7 +69,7 @@ TEST_F(PageImageFiles, LoadsAPageOrReportsWhyNot) {
     CPageImage page;
     EXPECT_EQ(page.LoadFromFile(c.path, c.page, false), c.result);
     EXPECT_EQ(page.m_nResult, c.result);
-    EXPECT_EQ(page.HasImage(), c.result == kImgOk);
+    EXPECT_EQ(page.HasImageBits(), c.result == kImgOk);
   }
   CPageImage page;
   ASSERT_EQ(page.LoadFromFile(two, 2, false), kImgOk);
@@ -83,7 +83,7 @@ TEST_F(PageImageFiles, LoadsAPageOrReportsWhyNot) {
   EXPECT_EQ(page.GetDisplayRect().bottom, 20);
   // A failed load empties a page that held one.
   EXPECT_EQ(page.LoadFromFile(two, 9, false), kImgNoSuchPage);
-  EXPECT_FALSE(page.HasImage());
+  EXPECT_FALSE(page.HasImageBits());
 }
 
 TEST_F(PageImageFiles, HoldsPaperAsSetBitsWithBlackFirstInThePalette) {
@@ -160,7 +160,7 @@ TEST_F(PageImageFiles, AppendingAddsThePageLastAndAFailedWriteIsAFailure) {
 TEST(PageImage, CreatesOnlyBilevelBlankPages) {
   CPageImage page;
   EXPECT_EQ(page.CreateBlank(100, 50, 2), kImgFailed);
-  EXPECT_FALSE(page.HasImage());
+  EXPECT_FALSE(page.HasImageBits());
   ASSERT_EQ(page.CreateBlank(100, 50, 1), kImgOk);
   int w = 0, h = 0, bits = 0;
   page.GetInfo(&w, &h, &bits);

@@ -421,7 +421,7 @@ TEST(RecogPageSource, PagesHandedOutToBeDecodedLaterAreDecodedOnTheirOwnThreadsT
   };
   auto loaded = [](const CRecogPageList& list) {
     int n = 0;
-    for (size_t i = 0; i < list.GetCount(); ++i) n += list.At(i)->m_Image.HasImage();
+    for (size_t i = 0; i < list.GetCount(); ++i) n += list.At(i)->m_Image.HasImageBits();
     return n;
   };
   Block b = DefaultBlock();

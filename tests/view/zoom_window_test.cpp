@@ -257,7 +257,7 @@ TEST_F(ZoomWindowCommands, TheMouseSteersTheWindowAndTheLastViewGoneEmptiesIt) {
                         (client.y() + int(m_view->Scroll().TrueY())) * 100 / percent);
   EXPECT_LE((m_zoom.ZoomPoint() - expected).manhattanLength(), 2);
   EXPECT_EQ(m_zoom.PaintValue(), 1);
-  EXPECT_TRUE(m_zoom.HasImage()) << "the page's image was loaded for the window";
+  EXPECT_TRUE(m_zoom.HasImageBits()) << "the page's image was loaded for the window";
   // A redraw of part of the score under Mouse Track: the next move leaves the window where it
   // is, the one after moves it again.
   ScoreRedrawArea area;
@@ -288,7 +288,7 @@ TEST_F(ZoomWindowCommands, TheMouseSteersTheWindowAndTheLastViewGoneEmptiesIt) {
   ViewHarness::Pump();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(m_zoom.FirstSource(), nullptr);
-  EXPECT_FALSE(m_zoom.HasImage());
+  EXPECT_FALSE(m_zoom.HasImageBits());
 }
 
 // In Hand mode (the edit mode a score opens in) only a drag belongs to the hand: a move with

@@ -20,7 +20,7 @@ CRecogPageItem::CRecogPageItem(std::string path, int32_t page, std::unique_ptr<C
 CRecogPageItem::~CRecogPageItem() { m_Image.Free(); }
 
 CPageImage& CRecogPageItem::GetImage() {
-  if (!m_Image.HasImage() && !IsGroup()) m_Image.LoadFromFile(m_strPath, m_nPage, false);
+  if (!m_Image.HasImageBits() && !IsGroup()) m_Image.LoadFromFile(m_strPath, m_nPage, false);
   return m_Image;
 }
 
@@ -36,7 +36,7 @@ CImageFilePages* CRecogPageFiles::Open(const std::string& path) {
 
 bool CRecogPageItem::GetHeader(CRecogPageFiles& files, ImageFilePageHeader* header) {
   if (IsGroup()) return false;
-  if (m_Image.HasImage()) {
+  if (m_Image.HasImageBits()) {
     const BitmapInfoHeader info = m_Image.GetBitmapInfo();
     *header = {info.biWidth, std::abs(info.biHeight), info.biXPelsPerMeter, info.biYPelsPerMeter};
     return true;

@@ -84,7 +84,7 @@ bool SetJobPicture(RecognitionJob& job, std::shared_ptr<const EngineImage> page)
 
 ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
   CPageImage& image = item.GetImage();
-  if (!image.HasImage() || !image.GetBits()) return nullptr;
+  if (!image.HasImageBits() || !image.GetBits()) return nullptr;
   int bits = 0;
   image.GetInfo(nullptr, nullptr, &bits);
   if (bits > 1 && ConvertToBilevel(image.PageHandle(), m_nGreyThreshold) != 0) return nullptr;
@@ -145,7 +145,7 @@ int CRecogPageSource::HandOut(RecognitionJob* job, int n, bool decodeNow) {
     ApplyRecogSettings(m_pSettings, job);
     return kPageListGroup;
   }
-  if (!decodeNow && !m_bShowInformation && !item->m_Image.HasImage()) return HandOutUndecoded(job, *item);
+  if (!decodeNow && !m_bShowInformation && !item->m_Image.HasImageBits()) return HandOutUndecoded(job, *item);
   ImagePtr page = PreparePage(*item);
   if (!page) return kPageListEnd;
   FillJob(job, *item);

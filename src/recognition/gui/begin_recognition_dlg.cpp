@@ -83,9 +83,9 @@ bool SavePagesAsTiff(const std::vector<CRecogPageItem*>& pages, const std::strin
   int written = 0;
   for (CRecogPageItem* item : pages) {
     // A page already loaded is written as it is; another one is loaded for the while.
-    const bool loaded = item->m_Image.HasImage();
+    const bool loaded = item->m_Image.HasImageBits();
     CPageImage& image = item->GetImage();
-    ok = image.HasImage() && image.SaveToFile(work, format, written) == 0;
+    ok = image.HasImageBits() && image.SaveToFile(work, format, written) == 0;
     if (!loaded) image.Free();
     if (!ok) break;
     ++written;
