@@ -14,6 +14,11 @@ namespace {
   }
 
 // 128: the frame without a document.
+// The Scan Music submenu of the main and score frames' File menus.
+#define VUVOZE_SCAN_MUSIC_ITEMS                                                                          \
+  {1, 0, "Scan &Music"}, {2, 32867, "&Acquire..."}, {2, 32868, "&Select Scanner..."},                   \
+      {2, 0, "&Choose Interface"}, {3, 32949, "&Vuvoze"}, { 3, 32950, "&Your Scanner" }
+
 constexpr MenuItem kMainMenu[] = {
     {0, 0, "&File"},
     {1, 0, "&New"},
@@ -23,12 +28,7 @@ constexpr MenuItem kMainMenu[] = {
     {1, 57367, "&Import..."},
     {1, 0, nullptr},
     {1, 32863, "&Recognize..."},
-    {1, 0, "Scan &Music"},
-    {2, 32867, "&Acquire..."},
-    {2, 32868, "&Select Scanner..."},
-    {2, 0, "&Choose Interface"},
-    {3, 32949, "&Vuvoze"},
-    {3, 32950, "&Your Scanner"},
+    VUVOZE_SCAN_MUSIC_ITEMS,
     {1, 0, nullptr},
     {1, 57606, "Print Set&up..."},
     {1, 0, nullptr},
@@ -84,12 +84,7 @@ constexpr MenuItem kScoreMenu[] = {
     {1, 57367, "&Import..."},
     {1, 0, nullptr},
     {1, 32863, "&Recognize..."},
-    {1, 0, "Scan &Music"},
-    {2, 32867, "&Acquire..."},
-    {2, 32868, "&Select Scanner..."},
-    {2, 0, "&Choose Interface"},
-    {3, 32949, "&Vuvoze"},
-    {3, 32950, "&Your Scanner"},
+    VUVOZE_SCAN_MUSIC_ITEMS,
     {1, 0, nullptr},
     {1, 32818, "Pa&ge Setup..."},
     {1, 57607, "&Print...\tCtrl+P"},
