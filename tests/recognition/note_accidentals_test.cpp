@@ -189,6 +189,39 @@ TEST(NoteAccidentals, AStemsHeadsKeepTheirAccidentals) {
   EXPECT_EQ(dropped.accidental, 7);
 }
 
+// The accidentals that meet another sign's box are dropped from their heads, and the stem's
+// bounds no longer reach over them; the others stay.
+TEST(NoteAccidentals, AccidentalsMeetingAnotherSignAreDropped) {
+  CStemRecord stem;
+  stem.stemRect = {200, 40, 202, 120};
+  const struct {
+    Rect head, accidental;
+    bool meets;
+  } heads[] = {
+      {{180, 100, 200, 112}, {150, 90, 166, 126}, true},  // inside the sign's box
+      {{180, 80, 200, 92}, {170, 70, 178, 106}, false},   // right of it
+      {{180, 60, 200, 72}, {140, 50, 156, 86}, true},     // reaching into it
+  };
+  for (int k = 0; k < 3; ++k) {
+    CNoteRecord& h = stem.GetNote(k);
+    h.kept = 1;
+    h.box = heads[k].head;
+    h.accidental = kAccidentalSharp;
+    h.accidentalBox = heads[k].accidental;
+  }
+  stem.headCount = 3;
+  stem.UpdateBounds(1);
+  ASSERT_EQ(stem.bounds.left, 140);
+  const Rect sign{145, 80, 168, 130};
+  EXPECT_TRUE(DropAccidentalsMeeting(stem, sign));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(stem.GetNote(k).accidental, heads[k].meets ? -1 : kAccidentalSharp) << k;
+    EXPECT_EQ(stem.GetNote(k).accidentalBox.left, heads[k].meets ? 0 : heads[k].accidental.left) << k;
+  }
+  EXPECT_EQ(stem.bounds.left, 170);
+  EXPECT_FALSE(DropAccidentalsMeeting(stem, sign)) << "nothing left to drop";
+}
+
 // The chord's search: heads in order, a head right of the stem searched from the stem's left
 // edge, the pass recorded, the bounds widened to the accidentals, and a head without one
 // keeping what it had.

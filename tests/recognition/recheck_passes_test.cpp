@@ -47,6 +47,7 @@ struct RecordingNotes : INoteStages {
   std::vector<std::pair<int, int>> shared;  // (q left, r left)
   std::vector<int> trimmed;                 // stems whose dots a rest trimmed
   std::set<int> claiming;                   // stems that claim a key signature's box
+  std::vector<int> accidentalsDropped;      // stems asked to drop the accidentals meeting a rect
 
   void MarkInMask(CStemRecord& s, CRecogMask& mask, int pass, const CStaveParams&) override {
     marked.emplace_back(s.stemRect.left, pass);
@@ -62,6 +63,7 @@ struct RecordingNotes : INoteStages {
     shared.emplace_back(q.stemRect.left, r.stemRect.left);
   }
   void TrimDotsByRect(CStemRecord& s, const Rect&) override { trimmed.push_back(s.stemRect.left); }
+  void DropAccidentalsIn(CStemRecord& s, const Rect&) override { accidentalsDropped.push_back(s.stemRect.left); }
   bool ClaimsRect(CStemRecord& s, const Rect&, const CStaveParams&) override {
     return claiming.count(s.stemRect.left) > 0;
   }
@@ -266,6 +268,22 @@ TEST_F(RecheckTest, RestFlagsAreNoDotsAndKeySignaturesOfAChordGo) {
   EXPECT_EQ(notes.trimmed, std::vector<int>{298});
   ASSERT_EQ(page.m_KeySignatures.GetCount(), 1) << "the one claimed by a chord and the one on the beam go";
   EXPECT_EQ(page.m_KeySignatures.ItemAt(0).rect.left, 330);
+}
+
+// A time signature's digits, read on every staff of the system, are no accidentals of the notes
+// after it: the chords whose bounds meet a staff's time signature drop what they took there
+// (the 4 of a 2/4 beside a head's row reads as a sharp); other chords are not asked.
+TEST_F(RecheckTest, TheNotesAfterATimeSignatureDropTheAccidentalsTakenFromIt) {
+  Staves(2);
+  Stem(0, {190, 60, 260, 160});  // its sharp is the 4 of the upper staff's 2/4
+  Stem(0, {300, 60, 330, 160});
+  Stem(1, {195, 360, 260, 460});  // likewise on the lower staff
+  Stem(1, {120, 360, 150, 460});  // left of it
+  page.AddTimeSignatureCandidate(true, 0, Rect16(200, 100, 225, 140), 2, 4);
+  page.AddTimeSignatureCandidate(false, 1, Rect16(200, 400, 225, 440), 2, 4);
+  RecognitionJob job{};
+  passes.RunLateRecheck(page, job);
+  EXPECT_EQ(notes.accidentalsDropped, (std::vector<int>{258, 258}));
 }
 
 // Marks that are parts of other symbols go; one mark between two stems stays with the nearer.

@@ -14,6 +14,7 @@ void INoteStages::DropSharedAccidentals(CStemRecord&, const CStemRecord&, const 
 void INoteStages::TakePositionsFrom(CStemRecord&, const CStemRecord&, int, const CStaveParams&) {}
 int INoteStages::SearchAccidentals(CStemRecord&, const CStaveParams&, int) { return 0; }
 void INoteStages::TrimDotsByRect(CStemRecord&, const Rect&) {}
+void INoteStages::DropAccidentalsIn(CStemRecord&, const Rect&) {}
 bool INoteStages::ClaimsRect(CStemRecord&, const Rect&, const CStaveParams&) { return false; }
 bool INoteStages::FinalCheck(CStemRecord&, const CStaveParams&) { return true; }
 void INoteStages::MarkInMask(CStemRecord&, CRecogMask&, int, const CStaveParams&) {}

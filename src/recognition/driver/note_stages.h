@@ -54,6 +54,8 @@ class INoteStages {
   virtual int SearchAccidentals(CStemRecord& stem, const CStaveParams& params, int pass);
   // The augmentation dots that meet rect are reduced to what the part outside it can hold.
   virtual void TrimDotsByRect(CStemRecord& stem, const Rect& rect);
+  // The accidentals of the stem's heads that meet rect are dropped (rect holds another sign).
+  virtual void DropAccidentalsIn(CStemRecord& stem, const Rect& rect);
   // Whether the stem's heads or marks explain the rectangle (a key signature taken for them).
   virtual bool ClaimsRect(CStemRecord& stem, const Rect& rect, const CStaveParams& params);
   // The final check; false when the stem is to be dropped. Inert: true.
@@ -68,6 +70,5 @@ class INoteStages {
   virtual int EmitBeamedChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params,
                               int staffShift, const ChordBeamLink& link);
 };
-
 
 }  // namespace vuvoze

@@ -65,6 +65,8 @@ void CNoteStages::DropSharedAccidentals(CStemRecord& q, const CStemRecord& r, co
 
 void CNoteStages::TrimDotsByRect(CStemRecord& stem, const Rect& rect) { vuvoze::TrimDotsByRect(stem, rect); }
 
+void CNoteStages::DropAccidentalsIn(CStemRecord& stem, const Rect& rect) { DropAccidentalsMeeting(stem, rect); }
+
 bool CNoteStages::ClaimsRect(CStemRecord& stem, const Rect& rect, const CStaveParams&) {
   int claimed = 0;
   ClaimsAccidentalRect(stem, rect, &claimed);

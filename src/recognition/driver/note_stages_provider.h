@@ -1,7 +1,7 @@
 #pragma once
-// The stem stages of page recognition: what every page uses unless a test gives it fakes. It finds the heads along each stem, settles the conflicts between stems,
-// writes each stem as a chord and erases it from the page. It keeps no state of its own: the
-// staff's running sizes live in the stave parameters it is given.
+// The stem stages of page recognition: what every page uses unless a test gives it fakes. It finds the heads along each
+// stem, settles the conflicts between stems, writes each stem as a chord and erases it from the page. It keeps no state
+// of its own: the staff's running sizes live in the stave parameters it is given.
 
 #include "recognition/driver/note_localisation.h"
 #include "recognition/driver/note_stages.h"
@@ -23,6 +23,7 @@ class CNoteStages final : public INoteStages, private IStemLocalisationSteps {
   void ReexamineTenuto(CStemRecord& q, const Rect& ledgerBox, const CStaveParams& params) override;
   void DropSharedAccidentals(CStemRecord& q, const CStemRecord& r, const CStaveParams& params) override;
   void TrimDotsByRect(CStemRecord& stem, const Rect& rect) override;
+  void DropAccidentalsIn(CStemRecord& stem, const Rect& rect) override;
   bool ClaimsRect(CStemRecord& stem, const Rect& rect, const CStaveParams& params) override;
   bool FinalCheck(CStemRecord& stem, const CStaveParams& params) override;
   void MarkInMask(CStemRecord& stem, CRecogMask& mask, int pass, const CStaveParams& params) override;

@@ -101,6 +101,24 @@ void TrimDotsByRests(CPageRecognizer& page) {
   }
 }
 
+// A time signature stands between a key change and the first note of the measure: its digits
+// lie within an accidental's reach of that note, and a 4 or a 2 beside a head's row reads as
+// a sharp, which would raise the note. The time signature, read on every staff of the system,
+// is the surer reading.
+void DropAccidentalsInTimeSignatures(CPageRecognizer& page) {
+  INoteStages& notes = page.Notes();
+  for (const TimeSignatureCandidate& t : page.TimeSignatures())
+    for (int k = 0; k < t.count; ++k)
+      for (int a = 0; a < page.GetStaveCount(); ++a) {
+        CStaveRecord& stave = page.GetStave(a);
+        if (!HasLines(stave)) continue;
+        for (int i = 0; i < stave.stemCount; ++i) {
+          CStemRecord& stem = stave.stems[size_t(i)];
+          if (RectsIntersect(stem.bounds, t.members[k])) Guarded([&] { notes.DropAccidentalsIn(stem, t.members[k]); });
+        }
+      }
+}
+
 // A key signature whose accidentals a stem's heads explain was taken from the stem.
 void DropKeySignaturesOfStems(CPageRecognizer& page) {
   INoteStages& notes = page.Notes();
@@ -319,6 +337,7 @@ void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJo
   page.m_KeySignatures.Sort();
   page.m_Clefs.Sort();
   TrimDotsByRests(page);
+  DropAccidentalsInTimeSignatures(page);
   DropKeySignaturesOfStems(page);
   DropKeySignaturesOnBeams(page);
   DropStemsReadInKeySignatures(page);

@@ -17,7 +17,6 @@
 
 namespace vuvoze {
 
-
 int CStaffSymbolClassifiers::FindStaffStartClef(CPageRecognizer& rec, StaffSymbolRects& rects, WorkBufferTable&,
                                                 const StaveEntry& staff, int) {
   std::vector<int16_t> work(size_t(SignWorkWords(rec.m_Page)));
@@ -95,9 +94,12 @@ void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, const Sta
       if (keys > 7 || slot.key[s] < 0) keys = 0;
       TimeVoteStaff v;
       v.staff = &page.m_pStavesTable->entries[s];
-      v.box = r.rect[keys];
-      v.lastKeyOrClef = r.rect[keys];
-      v.hasKey = keys > 0;
+      // A key change of naturals only ends where its naturals end: the time signature is read
+      // right of them, not right of the barline they follow.
+      const bool naturalsOnly = slot.key[s] < 0;
+      v.box = naturalsOnly ? r.rect[kTimeRect] : r.rect[keys];
+      v.lastKeyOrClef = v.box;
+      v.hasKey = keys > 0 || naturalsOnly;
       staves.push_back(v);
     }
     const TimeVoteResult vote = RecognizeSystemTimeSignatures(page, work.data(), staves);
@@ -144,8 +146,8 @@ void CStaffSymbolClassifiers::FindChordDiagrams(CPageRecognizer& rec, const Staf
     std::copy(std::begin(d.words), std::end(d.words), c.words);
     rec.m_ChordDiagrams.Append(c);
     // Later stages leave the diagram's ink alone.
-    rec.AddChordDiagramArea(-1, Rect16(int16_t(d.rect.left), int16_t(d.rect.top), int16_t(d.rect.right),
-                                       int16_t(d.rect.bottom)));
+    rec.AddChordDiagramArea(
+        -1, Rect16(int16_t(d.rect.left), int16_t(d.rect.top), int16_t(d.rect.right), int16_t(d.rect.bottom)));
   }
 }
 

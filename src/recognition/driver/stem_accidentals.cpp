@@ -102,6 +102,18 @@ bool ClaimsAccidentalRect(CStemRecord& stem, const Rect& rect, int* out) {
   return dropped;
 }
 
+bool DropAccidentalsMeeting(CStemRecord& stem, const Rect& rect) {
+  bool dropped = false;
+  for (int k = 0; k < std::min<int>(stem.headCount, kMaxHeads); ++k) {
+    CNoteRecord& head = stem.GetNote(k);
+    if (head.accidental == -1 || !RectsIntersect(head.accidentalBox, rect)) continue;
+    DropAccidental(head);
+    dropped = true;
+  }
+  if (dropped) stem.UpdateBounds(1);
+  return dropped;
+}
+
 bool DropSharedAccidentals(CStemRecord& stem, const CStemRecord& other, const CStaveParams& params) {
   const int H = params.referenceHeight;
   bool dropped = false;

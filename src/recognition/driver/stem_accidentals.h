@@ -27,6 +27,10 @@ int ClassifyAccidentals(CStemRecord& stem, const CStaveParams& params, int pass)
 // the way that stand farther away are dropped from their heads (then true, out untouched).
 bool ClaimsAccidentalRect(CStemRecord& stem, const Rect& rect, int* out);
 
+// The stem's accidentals that meet rect are dropped from their heads (the stem's bounds are then
+// made again); true when any was.
+bool DropAccidentalsMeeting(CStemRecord& stem, const Rect& rect);
+
 // The stem's accidentals that overlap one of the other stem's by an eighth of the staff
 // height in width and a quarter in height are left to the other stem. true when any was
 // dropped (the bounds are then made again).
