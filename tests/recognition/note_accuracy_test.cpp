@@ -146,7 +146,7 @@ constexpr HeldLevel kHeldLevels[] = {
     {"accidentals", false, 0.964, 0.963}, {"marks", false, 1.0, 1.0},
     {"piano", false, 0.969, 0.969},       {"piano", true, 1.0, 1.0},
     {"melody", true, 1.0, 1.0},           {"choir", true, 1.0, 1.0},
-    {"beams", false, 1.0, 1.0},           {"accidentals", true, 0.983, 0.983},
+    {"beams", false, 1.0, 1.0},           {"accidentals", true, 0.988, 0.988},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -173,7 +173,8 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 // wide there, were refused (0.897 before they were read); the upper heads of its half chords over
 // the staff, whose ledger lines widen them at 200 dpi, were lost (0.967 before, piano 0.989); its
 // double sharps, whose crossing is three pixels tall at 200 dpi, were read as none (0.984
-// before, skewed 0.973).
+// before, skewed 0.973); a sharp after a double sharp, printed with a natural before it, was
+// read as that natural (heavier 0.973, thinner and 200 dpi 0.989, skewed 0.979, clean 0.984).
 struct HeldDegraded {
   const char* page;
   const char* variant;
@@ -193,10 +194,10 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"choir", "thinner", 1.0, 1.0},
     {"choir", "skewed", 0.978, 0.978},
     {"choir", "200dpi", 1.0, 1.0},
-    {"accidentals", "heavier", 0.972, 0.972},
-    {"accidentals", "thinner", 0.988, 0.988},
-    {"accidentals", "skewed", 0.978, 0.978},
-    {"accidentals", "200dpi", 0.988, 0.988},
+    {"accidentals", "heavier", 0.978, 0.978},
+    {"accidentals", "thinner", 0.994, 0.994},
+    {"accidentals", "skewed", 0.983, 0.983},
+    {"accidentals", "200dpi", 0.994, 0.994},
 };
 
 TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {
@@ -471,7 +472,7 @@ struct HeldAccidentals {
 constexpr HeldAccidentals kHeldAccidentals[] = {
     {"accidentals", false, {0, 11, 5, 0, 10, 5}, 0},
     {"piano", false, {0, 3, 3, 0, 12, 3}, 0},
-    {"accidentals", true, {0, 33, 35, 34, 5, 3}, 4},
+    {"accidentals", true, {0, 36, 35, 34, 5, 3}, 4},
 };
 
 TEST(NoteAccuracy, AccidentalsInFrontOfNotesAreWrittenPerKind) {

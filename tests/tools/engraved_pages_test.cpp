@@ -174,7 +174,7 @@ constexpr GuardedPage kGuardedPages[] = {
     {"wholes",         "wholes",       false, {1.000, 1.000, 1.000, 1.000, 0.848, 0.971}},
     {"wholes_200dpi",  "wholes",       false, {1.000, 0.536, kNotRun, kNotRun, 0.986, kNotRun}},
     {"lines",          "lines",        true,  {1.000, 0.864, 0.831, 0.831, 1.000, 0.759}},
-    {"triplets",       "triplets",     true,  {1.000, 0.983, 0.957, 0.957, 0.923, 0.845}},
+    {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 0.845}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.913, 1.000, 0.989}},
     {"common_song",    "common_song",  false, {1.000, 1.000, 1.000, 1.000, 1.000, 0.971}},
@@ -182,8 +182,16 @@ constexpr GuardedPage kGuardedPages[] = {
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
     {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 1.000, 0.980, 0.822}},
     {"strings",        "strings",      false, {0.917, 0.892, 0.783, 0.813, 0.917, 0.923}},
-    // Heavier print reads no note of it right (not run until it does).
-    {"clef_keys",      "clef_keys",    false, {0.942, kNotRun, 0.817, 0.798, 0.757, 0.817}},
+    // Heavier print reads no note of it right (not run until it does). The cello's first note in
+    // E major read a sharp from the 2/4 before it (its F played for E), and the 4/4 after the
+    // naturals that end the third system went unread, so the last system kept 2/4 (0.942).
+    {"clef_keys",      "clef_keys",    false, {1.000, kNotRun, 0.881, 0.862, 0.769, 0.869}},
+    // The sharp after a double sharp, printed with a natural before it, was read as that
+    // natural (0.855); a double sharp whose right arms end square was refused (its box left out
+    // its last column, the only one with the notch between those arms).
+    {"doubles",        "doubles",      false, {0.991, 0.670, 0.927, 0.927, 0.982, 0.964}},
+    // The second engraver's double flats, read as one flat (0.964).
+    {"doubles_song",   "doubles_song", false, {0.982, 0.685, 0.836, 0.836, 0.964, 0.727}},
 };
 // clang-format on
 

@@ -225,7 +225,7 @@ int ScoreDoubleSharp(const SignProbe& p, const Rect16& head, int yc, int S, Rect
   int a = s0, b = s0;
   for (int n = bridged(a, -1); n >= 0; n = bridged(a, -1)) a = n;
   for (int n = bridged(b, 1); n >= 0; n = bridged(b, 1)) b = n;
-  W.right = int16_t(W.left + b);
+  W.right = int16_t(W.left + b + 1);  // b is the last column of the X
   W.left = int16_t(W.left + a);
   const int A = W.right - W.left, H = W.bottom - W.top;
   if (A < (S >> 3) || A > (S >> 3) + (S >> 2) || H < 3) return 0;
@@ -254,9 +254,17 @@ int ScoreDoubleSharp(const SignProbe& p, const Rect16& head, int yc, int S, Rect
     const Run r = RowRunAt(p.page, xm, y);
     return !r.black && r.end - r.start < A - (A >> 2);
   };
+  // A staff line through the X's crossing fills the middle rows of the side notches, whose
+  // white then starts only beyond the line: the rows looked at reach past its thickness.
+  const int ym = (W.top + W.bottom) >> 1;
+  int reach = kDoubleSharpNotchRows;
+  int L[5];
+  StaffLinesAt(p.staff, xm, L);
+  for (const int y : L)
+    if (std::abs(y - ym) <= kDoubleSharpNotchRows) reach = kDoubleSharpNotchRows + StaffLineThickness(p.page, p.staff);
   auto columnNotch = [&](int x) {
-    for (int d = -3; d <= 3; ++d) {
-      const Run r = ColumnRunAt(p.page, x, ((W.top + W.bottom) >> 1) + d);
+    for (int d = -reach; d <= reach; ++d) {
+      const Run r = ColumnRunAt(p.page, x, ym + d);
       if (!r.black && r.end - r.start < H - (H >> 2)) return true;
     }
     return false;
@@ -328,6 +336,21 @@ Rect16 Union(const Rect16& a, const Rect16& b) {
                 std::max(a.bottom, b.bottom));
 }
 
+// A sharp or natural standing close left of `first` (a natural printed before a flat or a sharp
+// that follows a double one) is part of it: its box joins first's, which keeps its code. The
+// search looks left of head.left, which the caller has set just left of first. `second` is
+// the slot that receives the search.
+bool TakeSignBefore(const SignProbe& p, const Rect16& head, int code, int yc, int S, Candidate& first,
+                    Candidate& second) {
+  const int limit = SignJoinGap(first.box.right - first.box.left);
+  second = Candidate{};
+  second.score = FindSharpOrNaturalBeforeNote(p, head, code, yc, S, &second.box, &second.code);
+  if (second.score <= 0 || first.box.left - second.box.right > limit) return false;
+  first.score = (first.score + second.score) / 2;
+  first.box = Union(first.box, second.box);
+  return true;
+}
+
 }  // namespace
 
 int FindNoteAccidentals(const SignProbe& p, Rect16* heads, int32_t* codes, int count) {
@@ -363,7 +386,7 @@ int FindNoteAccidentals(const SignProbe& p, Rect16* heads, int32_t* codes, int c
         first.code = kAccidentalFlat;
         const int savedLeft = h.left;
         h.left = int16_t(first.box.left - 1);
-        const int limit = (first.box.right - first.box.left) / 4;
+        const int limit = SignJoinGap(first.box.right - first.box.left);
         Candidate& second = r.slot[3];
         second = Candidate{};
         second.score = FindFlatBeforeNote(p, h, code, yc[i], S, &second.box);
@@ -379,16 +402,15 @@ int FindNoteAccidentals(const SignProbe& p, Rect16* heads, int32_t* codes, int c
           first.code = kAccidentalDoubleFlat;
           first.score = std::max(first.score, second.score);
           first.box = Union(first.box, second.box);
-        } else {
-          second = Candidate{};
-          second.score = FindSharpOrNaturalBeforeNote(p, h, code, yc[i], S, &second.box, &second.code);
-          if (second.score > 0 && first.box.left - second.box.right <= limit) {
-            first.score = (first.score + second.score) / 2;
-            first.box = Union(first.box, second.box);
-          } else {
-            h.left = int16_t(savedLeft);
-          }
+        } else if (!TakeSignBefore(p, h, code, yc[i], S, first, second)) {
+          h.left = int16_t(savedLeft);
         }
+      }
+      if (r.slot[0].score > 0 && r.slot[0].code == kAccidentalSharp) {
+        // A sharp after a double sharp of the measure is printed with a natural before it.
+        const int savedLeft = h.left;
+        h.left = int16_t(r.slot[0].box.left - 1);
+        if (!TakeSignBefore(p, h, code, yc[i], S, r.slot[0], r.slot[3])) h.left = int16_t(savedLeft);
       }
       if (MergeNoteAccidental(p, r)) productive = true;
     }

@@ -26,6 +26,12 @@ constexpr int kMinNoteSharpConfidence = 150;
 // A double sharp's columns are followed across dips of at most this many columns (at 200 dpi
 // its crossing leaves two columns no taller than the threshold).
 constexpr int kDoubleSharpDipColumns = 2;
+// Rows either side of a double sharp's middle row in which its side notches (the white between
+// its arms) are looked for, in pixels.
+constexpr int kDoubleSharpNotchRows = 3;
+// Two signs before one head are one accidental (a double flat, or a natural printed before a
+// flat or a sharp) when the gap between them is at most this share of the right one's width.
+inline int SignJoinGap(int rightSignWidth) { return rightSignWidth / 4; }
 // Two heads claim the same accidental when their boxes overlap by more than this (per mille
 // of the first box).
 constexpr int kClaimOverlapPerMille = 500;

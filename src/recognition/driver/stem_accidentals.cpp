@@ -76,8 +76,20 @@ int ClassifyAccidentals(CStemRecord& stem, const CStaveParams& params, int pass)
   for (int i = 0; i < n; ++i) {
     if (codes[i] == 0) continue;
     CNoteRecord& head = *records[i];
-    head.accidental = codes[i];
-    boxes[i].ToRect(&head.accidentalBox);
+    Rect found;
+    boxes[i].ToRect(&found);
+    if (head.accidental > 0 && pass > head.accidentalPass && found.right <= head.accidentalBox.left) {
+      // The head's accidental from an earlier search is erased from the page searched now, so
+      // what is found stands left of it: the other half of a double flat, or the natural
+      // printed before a sharp or a flat, when it touches; else another symbol's sign.
+      if (head.accidentalBox.left - found.right > SignJoinGap(head.accidentalBox.right - head.accidentalBox.left))
+        continue;
+      if (codes[i] == kAccidentalFlat && head.accidental == kAccidentalFlat) head.accidental = kAccidentalDoubleFlat;
+      found = UnionRect(found, head.accidentalBox);
+    } else {
+      head.accidental = codes[i];
+    }
+    head.accidentalBox = found;
     head.accidentalPass = pass;
     stem.bounds.left = std::min(stem.bounds.left, head.accidentalBox.left);
     stem.bounds.top = std::min(stem.bounds.top, head.accidentalBox.top);

@@ -102,15 +102,18 @@ done
 # 200 dpi, where its stems are a pixel wide), scales through key changes that cancel seven
 # sharps and seven flats, a string score with grace notes and two-note chords, and a viola and
 # a cello (alto and bass clefs) through seven sharps and seven flats with new time signatures
-# after key changes.
-for name in common_time chorale sharps strings clef_keys; do
+# after key changes, and double sharps and double flats followed on their step by a sharp, a
+# flat or a natural (doubles; doubles_song is the second engraver's).
+for name in common_time chorale sharps strings clef_keys doubles; do
   lilypond -s "$name.ly"
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
   [ "$name" = chorale ] &&
     gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r200 -dFirstPage=1 -dLastPage=1 -sOutputFile=chorale_200dpi.tif chorale.pdf
   rm -f "$name.pdf"
 done
-abcm2ps -q -O common_song.ps common_song.abc
-abc2midi common_song.abc -o common_song.midi -quiet -silent
-gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=common_song.tif common_song.ps
-rm -f common_song.ps
+for name in common_song doubles_song; do
+  abcm2ps -q -O "$name.ps" "$name.abc"
+  abc2midi "$name.abc" -o "$name.midi" -quiet -silent
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.ps"
+  rm -f "$name.ps"
+done
