@@ -29,6 +29,28 @@ int WrapKey(int fifths) {
 
 uint8_t SignOfKey(int fifths) { return fifths < 0 ? kKeySignFlats : kKeySignSharps; }
 
+// While the pass writes a key, the store leaves the staff's other keys as they are: a later
+// key that would change nothing for a moment (its own change is still to come, as when D major
+// becomes F major before the change to F major that follows it) must not be removed.
+class KeepStaffKeys {
+ public:
+  explicit KeepStaffKeys(ScoreHeader* h) : m_pPart(h->m_aRow[kEditRow].m_pPart) {
+    if (m_pPart) {
+      m_bWas = m_pPart->m_bSwitches & kPartKeepKeys;
+      m_pPart->m_bSwitches |= kPartKeepKeys;
+    }
+  }
+  ~KeepStaffKeys() {
+    if (m_pPart && !m_bWas) m_pPart->m_bSwitches &= uint8_t(~kPartKeepKeys);
+  }
+  KeepStaffKeys(const KeepStaffKeys&) = delete;
+  KeepStaffKeys& operator=(const KeepStaffKeys&) = delete;
+
+ private:
+  ScorePart* m_pPart;
+  uint8_t m_bWas = 0;
+};
+
 // The page point at the middle of a record of row 0's staff.
 Point PagePointOf(CScoreContext& context, const SymbolRecord* r) {
   int origin[2];
@@ -67,7 +89,12 @@ bool CTransposer::InsertKeySignatureAt(int fifths, int x) {
   const int here = GetRecordOffset(h, kEditRow);
   const SymbolRecord* current = GetCurrentRecord(h, kEditRow);
   const uint32_t tag = current ? current->m_dwTag : 0;
-  if (InsertKeySignatureRecord(h, x, SignOfKey(fifths), std::abs(fifths)) < 0) {
+  int inserted;
+  {
+    KeepStaffKeys keep(h);
+    inserted = InsertKeySignatureRecord(h, x, SignOfKey(fifths), std::abs(fifths));
+  }
+  if (inserted < 0) {
     SeekRecord(h, kEditRow, here);
     // The store refuses a key already in force there (nothing to write); any other refusal
     // leaves the staff in the wrong key.
@@ -89,15 +116,18 @@ bool CTransposer::SetKeySignature(int offset, int fifths) {
   const uint8_t count = uint8_t(std::abs(fifths));
   if (!r || (RecU8(r, kKeySignOffset) == sign && RecU8(r, kKeyCountOffset) == count)) return false;
   const Point page = PagePointOf(m_Context, r);
-  // The sign of the key before it, so that the layout can cancel what the new key drops.
+  // The sign of the key in force before it, so that the layout can cancel what the new key
+  // drops. A key of no accidentals before it leaves nothing to cancel: the record keeps the
+  // previous sign it has.
   CStaffScanner scanner(&m_Context, kEditRow);
-  const int before = scanner.FindLastBefore(offset, kTagKeySig);
+  const int before = scanner.KeySigAt(offset);
   SeekRecord(h, kEditRow, offset);
-  if (before >= 0) {
-    const uint8_t previous = RecU8(h->m_aRow[kEditRow].m_pStaff->RecordArea() + before, kKeySignOffset);
-    SetRecU8(GetCurrentRecord(h, kEditRow), kKeyPreviousSignOffset, previous);
+  if (before != 0) SetRecU8(GetCurrentRecord(h, kEditRow), kKeyPreviousSignOffset, SignOfKey(before));
+  int result;
+  {
+    KeepStaffKeys keep(h);
+    result = ChangeKeySignature(h, page, sign, count);
   }
-  const int result = ChangeKeySignature(h, page, sign, count);
   if (result > 0) {
     SeekRecord(h, kEditRow, result);
   } else if (result == 0) {

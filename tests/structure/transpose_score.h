@@ -46,6 +46,20 @@ class TransposeScore {
       if (GetCurrentRecord(h, kEditRow)->m_dwTag == tag) found.push_back(at);
     return found;
   }
+  // A key signature record (flats negative) at staff x, as the staff's own, written without
+  // the store's refreshing of what it cancels.
+  bool PutKey(int x, int key) {
+    if (!Enter()) return false;
+    SymbolRecord* k = CreateRecordAtX(h, kEditRow, x, 24, SK_KEY_SIG);
+    if (!k) return false;
+    const int count = key < 0 ? -key : key;
+    SetRecU8(k, 20, key < 0 ? 1 : 16);
+    SetRecU8(k, 21, uint8_t(count));
+    k->m_rcBounds = Rect16(x - 10, 0, x - 10 + 8 * count, 40);
+    return true;
+  }
+  // The x of the barline that ends measure m (from 1).
+  static constexpr int BarlineX(int m) { return kFirstNote + m * kMeasureWidth - 40; }
   std::vector<uint8_t> Bytes() {
     Enter();
     const StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
@@ -132,14 +146,7 @@ class TransposeScore {
     if (!c) return false;
     SetRecU8(c, 16, uint8_t(clef));
     c->m_rcBounds = Rect16(5, 0, 25, 40);
-    if (key != 0) {
-      SymbolRecord* k = CreateRecordAtX(h, kEditRow, 40, 24, SK_KEY_SIG);
-      if (!k) return false;
-      SetRecU8(k, 20, key < 0 ? 1 : 16);
-      SetRecU8(k, 21, uint8_t(key < 0 ? -key : key));
-      k->m_rcBounds = Rect16(30, 0, 30 + 8 * (key < 0 ? -key : key), 40);
-    }
-    constexpr int kMeasureWidth = 300, kFirstNote = 100;
+    if (key != 0 && !PutKey(40, key)) return false;
     for (size_t m = 0; m < measures.size(); ++m) {
       const int left = kFirstNote + int(m) * kMeasureWidth;
       if (m + 1 < measures.size() && !Enter()) return false;
@@ -165,6 +172,7 @@ class TransposeScore {
     return Enter();
   }
 
+  static constexpr int kMeasureWidth = 300, kFirstNote = 100;
   int m_top = 0;
 };
 

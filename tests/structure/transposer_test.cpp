@@ -152,6 +152,67 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A key change at the start of measure 2, moved with the rest of the staff or alone: the
+// changed key records the sign of the key in force before it, so that the layout writes the
+// naturals of what it drops; a key that ends with no accidentals and nothing to cancel goes.
+struct KeyChangeCase {
+  const char* name;
+  int startKey, changedKey;  // the staff's first key (0: none) and the key after barline 1
+  int first, last;           // the measures moved (-1, -1: the whole staff)
+  int a;                     // fifths added
+  std::vector<int> keys;     // the keys left on the staff
+  int previousSign;          // the second key's record of the sign before it (-1: no second key)
+};
+
+void PrintTo(const KeyChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyChangeTest : public ::testing::TestWithParam<KeyChangeCase> {
+ protected:
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+};
+
+TEST_P(KeyChangeTest, TheChangedKeyCancelsTheKeyBeforeIt) {
+  const KeyChangeCase& c = GetParam();
+  TransposeScore s(kClefTreble, c.startKey, kMelody);
+  ASSERT_TRUE(s.ok);
+  ASSERT_TRUE(s.PutKey(TransposeScore::BarlineX(1) + 20, c.changedKey));
+  const std::vector<int> barlines = s.Find(kTagBarline), before = s.Find(kTagKeySig);
+  ASSERT_FALSE(barlines.empty());
+  ASSERT_GT(before.back(), barlines.front()) << "the changed key stands after the first barline";
+  {
+    OpenProgress progress;
+    CTransposer t(s.context, 0, c.first, c.last, c.startKey, c.startKey + c.a, kAllStaves, kAllVoices, false, true,
+                  kChangeKey, kStrategyLinkToKey, kClefTreble);
+    EXPECT_EQ(t.Run(c.a, kDirectionClosest, 0), 1);
+  }
+  EXPECT_EQ(s.Read().keys, c.keys);
+  const std::vector<int> after = s.Find(kTagKeySig);
+  ASSERT_EQ(after.size(), c.keys.size());
+  if (c.previousSign >= 0) {
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(RecU8(s.Record(after.back()), kKeyPreviousSignOffset), c.previousSign);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyChanges, KeyChangeTest,
+    ::testing::Values(
+        // Measures 2 to 4 alone: the first key stays and the change becomes C major.
+        KeyChangeCase{"SharpsBeforeACMajorChange", kDMajor, -1, 2, 4, 1, {kDMajor, 0}, kKeySignSharps},
+        KeyChangeCase{"FlatsBeforeACMajorChange", -2, 1, 2, 4, -1, {-2, 0}, kKeySignFlats},
+        KeyChangeCase{"NothingBeforeACMajorChange", 0, 1, 2, 4, -1, {}, -1},
+        KeyChangeCase{"FlatsBeforeASharpChange", -3, -1, 2, 4, 3, {-3, 2}, kKeySignFlats},
+        // The whole staff: the first key has moved already when the change is reached.
+        KeyChangeCase{"TheMovedKeyBeforeTheChange", kDMajor, -1, -1, -1, 1, {3, 0}, kKeySignSharps},
+        KeyChangeCase{"AMovedKeyOfFlatsBeforeTheChange", kDMajor, 1, -1, -1, -3, {-1, -2}, kKeySignFlats},
+        // The first key becomes C major and goes: nothing is left for the change to cancel.
+        KeyChangeCase{"TheFirstKeyGoneBeforeTheChange", kDMajor, -1, -1, -1, -2, {-3}, -1},
+        // D major becomes F major before the change to F major that follows it is moved on to
+        // A-flat major: for that moment the change changes nothing, and it must stay.
+        KeyChangeCase{"TheChangeMatchesTheMovedKeyForAMoment", kDMajor, -1, -1, -1, -3, {-1, -4}, kKeySignFlats}),
+    [](const ::testing::TestParamInfo<KeyChangeCase>& info) { return std::string(info.param.name); });
+
 // Treble-clef notes pasted into a bass staff (their stems selected, as the paste leaves them):
 // only they are re-pitched, an accidental written earlier on the same position holds for a
 // later pasted note, and their stems point by their new places.
