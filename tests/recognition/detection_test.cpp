@@ -91,6 +91,33 @@ TEST_F(DetectionTest, ThinBrokenLinesKeepTheLeftEndsOfSingleStaves) {
   }
 }
 
+// A staff line that light print erased over the whole staff (the other four kept):
+// the staff still starts where it is drawn, not at the first barline after its signs. Its added
+// line had no ink to trace, so its ends stayed where it was added, mid-page, and outvoted the
+// ends of the lines that have ink. The second and the fourth line of a staff of a system.
+TEST_F(DetectionTest, AStaffWhoseInnerLineVanishedKeepsItsEnds) {
+  for (const char* recipe : {"dpi=300 systems=2b,2b measures=4 notes=3", "dpi=200 systems=1n,2b measures=3"})
+    for (int line : {1, 3}) {
+      SCOPED_TRACE(std::string(recipe) + " line " + std::to_string(line));
+      pagegen::Page drawn = pagegen::MakePage(pagegen::ParseRecipe(recipe));
+      const pagegen::StaffTruth& erased = drawn.truth.staves[2];
+      // The line's rows cleared but where a stroke (stem, barline, head) crosses them.
+      const int reach = 3, above = erased.y[line] - reach - 1, below = erased.y[line] + reach + 1;
+      for (int x = erased.left; x <= erased.right; ++x) {
+        if (GetBit(ImgGetRow(drawn.image.get(), above), x) || GetBit(ImgGetRow(drawn.image.get(), below), x)) continue;
+        for (int y = above + 1; y < below; ++y) ClearBit(ImgGetRow(drawn.image.get(), y), x);
+      }
+      const TestPage page{pagegen::RecognitionDib(*drawn.image), drawn.truth};
+      ASSERT_TRUE(SetUpPage(page));
+      const StavesTable& t = *Geo().m_pStavesTable;
+      ASSERT_EQ(t.staffCount, int(page.truth.staves.size()));
+      for (int i = 0; i < t.staffCount; ++i) {
+        EXPECT_NEAR(t.entries[i].left, page.truth.staves[size_t(i)].left, 2 * Geo().m_nRecogUnit) << "staff " << i;
+        EXPECT_NEAR(t.entries[i].right, page.truth.staves[size_t(i)].right, 2 * Geo().m_nRecogUnit) << "staff " << i;
+      }
+    }
+}
+
 // Pages engraved from the .ly files beside this test (engraved/engrave.sh): every staff and
 // every system found.
 TEST_F(DetectionTest, EngravedPagesHaveEveryStaffAndSystem) {

@@ -178,7 +178,9 @@ constexpr GuardedPage kGuardedPages[] = {
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.913, 1.000, 0.989}},
     {"common_song",    "common_song",  false, {1.000, 1.000, 1.000, 1.000, 1.000, 0.971}},
-    {"chorale",        "chorale",      false, {0.997, 1.000, 0.325, 0.326, 1.000, 1.000}},
+    // Thinner print erases one line of the second system's upper staff (0.33 while both its
+    // staves then started at the first inner barline, without clef, key or first measure).
+    {"chorale",        "chorale",      false, {0.997, 1.000, 1.000, 0.997, 1.000, 1.000}},
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
     {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 1.000, 0.980, 0.822}},
     {"strings",        "strings",      false, {0.917, 0.892, 0.783, 0.813, 0.917, 0.923}},

@@ -304,6 +304,9 @@ void RefineStaffEnds(const CRecogPage& page, StaffCandidate* c) {
   TraceLineEnds(page, c, 1);
   EndStats(page, c, 1);
   TrimLines(page, c, false);
+  FillVanishedLines(c);
+  EndStats(page, c, 0);
+  EndStats(page, c, 1);
   const int rl = ReachStaveEnds(page, c, 0, 0);
   TraceLineEnds(page, c, 0);
   EndStats(page, c, 0);

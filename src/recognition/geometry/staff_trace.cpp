@@ -34,6 +34,9 @@ constexpr int kSpacingWalkStop = 4;
 constexpr int kLastBlockBelow = 11;
 // Adding lines before trimming stops at this many lines.
 constexpr int kAddLinesUpTo = 6;
+// An inner line whose traced span is shorter than this share of both neighbours' spans has
+// vanished in light print (its ink is gone, not interrupted): it takes its neighbour's course.
+constexpr int kVanishedSpanNum = 1, kVanishedSpanDen = 2;
 // A trace is followed by at most this many steps a call.
 constexpr int kTraceStepsPerCall = 9;
 // Trace-step slopes: a result within kStepSlopeNear of the line's slope is taken, one within
@@ -307,6 +310,18 @@ int16_t TrimLines(const CRecogPage& page, StaffCandidate* cand, bool addLines) {
     if (!added) break;
   }
   return int16_t(cand->lines());
+}
+
+void FillVanishedLines(StaffCandidate* cand) {
+  auto span = [cand](int l) { return cand->x(l, cand->traceEnd(l) - 2) - cand->x(l, cand->traceFirst(l)); };
+  for (int l = cand->first() + 1; l + 1 < cand->end(); ++l) {
+    const int above = span(l - 1), below = span(l + 1);
+    if (span(l) * kVanishedSpanDen >= std::min(above, below) * kVanishedSpanNum) continue;
+    const int from = above >= below ? l - 1 : l + 1;
+    const int dy = cand->coreRow(l) - cand->coreRow(from);
+    std::memcpy(cand->b[l], cand->b[from], sizeof cand->b[l]);
+    for (int i = cand->traceFirst(l); i < cand->traceEnd(l); i += 2) cand->y(l, i) = int16_t(cand->y(l, i) + dy);
+  }
 }
 
 bool TraceStep(const CRecogPage& page, TraceEnd* end, int side) {

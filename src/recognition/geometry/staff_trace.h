@@ -24,6 +24,10 @@ int16_t RowGroupSearch(const CRecogPage& page, int row, int rows, int s, int x0,
 void EndStats(const CRecogPage& page, StaffCandidate* cand, int side);
 // Trims to at most five lines; with addLines first adds lines one spacing away. The line count.
 int16_t TrimLines(const CRecogPage& page, StaffCandidate* cand, bool addLines);
+// Gives an inner line that light print erased (traced over less than half of both its
+// neighbours' spans) the course of its longer neighbour, one core-row distance away, so that
+// the staff's ends are taken from the lines that have ink.
+void FillVanishedLines(StaffCandidate* cand);
 // Follows the ends of all lines on one side with up to kTraceStepsPerCall steps each.
 void TraceLineEnds(const CRecogPage& page, StaffCandidate* cand, int side);
 
