@@ -733,26 +733,79 @@ int SetMeasureRepeatFlags(ScoreSeq& s, int part, int staff, uint16_t position, i
   return changed ? 1 : 0;
 }
 
+namespace {
+
+// A measure's time signature: the metre in force where it closes (a signature at its start
+// has taken effect there).
+struct Metre {
+  int numerator = 4;
+  int denominatorLog2 = 2;
+  int32_t Length() const { return (kScoreTicksPerWhole >> denominatorLog2) * numerator; }
+  bool operator==(const Metre&) const = default;
+};
+
+Metre MetreOf(const CMidiScoreNote& start, const CMidiScoreNote* end) {
+  Metre m;
+  m.numerator = end ? end->m_nNumerator : start.m_nNumerator ? start.m_nNumerator : 4;
+  m.denominatorLog2 = std::clamp<int>(end ? end->m_nDenominator : start.m_nDenominator, 0, kMaxPowerOfTwo);
+  return m;
+}
+
+// The staff's first and last measures: the first and the last measure event of the chain
+// that opens a measure of some length.
+CMidiScoreNote* FirstMeasureOf(CMidiScoreNote* a) {
+  CMidiScoreNote* first = nullptr;
+  for (CMidiScoreNote* p = a; p; p = p->m_pPrev)
+    if (p->m_nSpan > 0) first = p;
+  return first;
+}
+
+CMidiScoreNote* LastMeasureOf(CMidiScoreNote* a) {
+  CMidiScoreNote* last = nullptr;
+  for (CMidiScoreNote* p = a; p; p = p->m_pNext)
+    if (p->m_nSpan > 0) last = p;
+  return last;
+}
+
+bool HasLaterMeasure(const CMidiScoreNote& a) {
+  for (const CMidiScoreNote* p = a.m_pNext; p; p = p->m_pNext)
+    if (p->m_nSpan > 0) return true;
+  return false;
+}
+
+// A short first measure is an upbeat, and plays with its own length, where the score makes it
+// one: its first measure is left unnumbered, or its last measure, in the same time signature,
+// holds just what the upbeat lacks (the two make one full measure, as an upbeat is written).
+// Else it lasts its time signature's length like any measure.
+bool PlaysAsUpbeat(const ScoreSeq& s, CMidiScoreNote& first, int32_t held, const Metre& metre) {
+  if (held <= 0 || held >= metre.Length()) return false;
+  if (s.h && s.h->m_nMeasureOffset == kUpbeatMeasureOffset) return true;
+  CMidiScoreNote* last = LastMeasureOf(first.m_pNext);
+  if (!last || last->m_nHeld <= 0) return false;
+  return MetreOf(*last, last->m_pNext) == metre && held + last->m_nHeld == metre.Length();
+}
+
+}  // namespace
+
 int32_t SetMeasureLength(ScoreSeq& s, int part, int staff, uint16_t startPos, uint16_t endPos, uint32_t lengthWord) {
   CMidiTrack* t = FindStaffTrack(s, part, staff);
   CMidiScoreNote* start = AnchorAt(t, startPos);
   if (!start) return 0;
   CUpdateDepth depth(s.doc);
   CMidiScoreNote* end = endPos ? AnchorAt(t, endPos) : start->m_pNext;
-  const int num = start->m_nNumerator ? start->m_nNumerator : 4;
-  const int denLog2 = std::clamp<int>(end ? end->m_nDenominator : start->m_nDenominator, 0, kMaxPowerOfTwo);
-  const int32_t nominal = (kScoreTicksPerWhole >> denLog2) * (end ? end->m_nNumerator : num);
+  const Metre metre = MetreOf(*start, end);
+  const int denLog2 = metre.denominatorLog2;
+  const int32_t nominal = metre.Length();
+  const bool held = (lengthWord & kLengthLocked) && (lengthWord & kLengthMask);
+  start->m_nHeld = held ? int32_t(lengthWord & kLengthMask) : -1;
+  bool first = true;
+  for (CMidiScoreNote* p = start->m_pPrev; p && first; p = p->m_pPrev) first = p->m_nSpan <= 0;
   int32_t length;
-  if ((lengthWord & kLengthLocked) && (lengthWord & kLengthMask)) {
+  if (held) {
     // Held to its time signature a measure lasts the signature's length: what runs past the
     // barline is not played (Error Check and the recognition report name such measures), so that
-    // one misread value cannot move every later note of the part. A short first measure plays
-    // with its own length only where the score makes it an upbeat (its first measure left
-    // unnumbered, as an upbeat is).
-    const int32_t held = int32_t(lengthWord & kLengthMask);
-    bool first = true;
-    for (CMidiScoreNote* p = start->m_pPrev; p && first; p = p->m_pPrev) first = p->m_nSpan <= 0;
-    length = first && held < nominal && s.h && s.h->m_nMeasureOffset == kUpbeatMeasureOffset ? held : nominal;
+    // one misread value cannot move every later note of the part. Only an upbeat is shorter.
+    length = first && PlaysAsUpbeat(s, *start, start->m_nHeld, metre) ? start->m_nHeld : nominal;
   } else if (lengthWord & kLengthRepeatLast) {
     length = 0;
     for (CMidiScoreNote* p = start->m_pPrev; p; p = p->m_pPrev)
@@ -802,6 +855,18 @@ int32_t SetMeasureLength(ScoreSeq& s, int part, int staff, uint16_t startPos, ui
   }
   start->m_nSettledNumerator = uint8_t(settledNum);
   start->m_nSettledDenominator = uint8_t(settledLog2);
+  // The staff's last measure decides whether its first is an upbeat: settled now, it settles
+  // the first again (a whole score is converted first measure first).
+  if (!first && !HasLaterMeasure(*start)) {
+    CMidiScoreNote* opening = FirstMeasureOf(start);
+    if (opening && opening != start && opening->m_nHeld > 0) {
+      const Metre openingMetre = MetreOf(*opening, opening->m_pNext);
+      const int32_t wanted =
+          PlaysAsUpbeat(s, *opening, opening->m_nHeld, openingMetre) ? opening->m_nHeld : openingMetre.Length();
+      if (wanted != opening->m_nSpan)
+        SetMeasureLength(s, part, staff, opening->m_wPos, 0, kLengthLocked | uint32_t(opening->m_nHeld));
+    }
+  }
   return own;
 }
 

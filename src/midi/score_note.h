@@ -134,6 +134,9 @@ class CMidiScoreNote : public CMidiEvent {
   uint32_t m_dwVoiceMask = 0;
   uint8_t m_bOpenWords = 0;         // voices with a dynamics word open
   int32_t m_nSpan = -1;             // the length of the measure it opens, in ticks; -1 not set
+  // What the notes of that measure take, in ticks, when it is held to its time signature (an
+  // upbeat is told by it); -1 otherwise.
+  int32_t m_nHeld = -1;
   uint8_t m_nSettledNumerator = 0;  // the metre that length is written as (0: no length)
   uint8_t m_nSettledDenominator = 2;
   uint16_t m_wTag = 0;

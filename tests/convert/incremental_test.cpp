@@ -119,5 +119,37 @@ TEST_F(Incremental, RandomEditsGiveTheSequenceOfAWholeRebuild) {
   }
 }
 
+// Whether a short first measure plays as an upbeat hangs on the last measure, systems away:
+// an edit of either measure settles the first again, as a whole rebuild would.
+TEST_F(Incremental, EditsOfTheFirstOrLastMeasureSettleTheUpbeatAgain) {
+  ASSERT_TRUE(Make("staff treble time=3/4\nv1: g'4 | c''2. \\break | d''2. | e''2\n"));
+  ASSERT_EQ(NoteString(Notes()), "67@0+96 72@96+288 74@384+288 76@672+192");
+  ScoreHeader* h = score->header();
+  const std::vector<Place> stems = Records(kTagStem);
+  ASSERT_EQ(stems.size(), 4u);
+  constexpr uint8_t kEighth = 5, kQuarter = 4, kHalf = 3;
+  struct Edit {
+    size_t stem;
+    uint8_t value;
+    const char* notes;
+  } edits[] = {
+      {3, kQuarter, "67@0+96 72@288+288 74@576+288 76@864+96"},  // the last no longer completes the first
+      {3, kHalf, "67@0+96 72@96+288 74@384+288 76@672+192"},     // and again
+      {0, kEighth, "67@0+48 72@288+288 74@576+288 76@864+192"},  // the first no longer fits the last
+      {0, kQuarter, "67@0+96 72@96+288 74@384+288 76@672+192"},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.notes);
+    const Place p = stems[e.stem];
+    ASSERT_TRUE(EnterStaff(h, kEditRow, p.part, p.page, p.system, p.staff));
+    RecordAt(h->m_aRow[kEditRow].m_pStaff, p.offset)->Bytes()[16] = e.value;
+    ScoreMidi().UpdateMidiAtCursor(h, kEditRow, p.offset);
+    EXPECT_EQ(NoteString(Notes()), e.notes);
+    const std::string incremental = EventsOf(Written());
+    ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+    EXPECT_EQ(EventsOf(Written()), incremental);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

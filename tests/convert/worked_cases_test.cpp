@@ -32,7 +32,9 @@ const NotesCase kNotesCases[] = {
     // Held to the time signature, a measure lasts the signature's length: what runs past its
     // barline plays not at all (Error Check names such a measure), and a later measure, of this
     // staff or another, starts on its own beat. A short first measure is an upbeat with its own
-    // length only when the score says so; else it keeps the signature's length too.
+    // length only when the score says so (its first measure unnumbered, or a last measure in
+    // the same time signature that holds just what the first lacks); else it keeps the
+    // signature's length too.
     {"OverfullMeasureKeepsItsLength", "staff treble time=2/4\nv1: c'4 d'4 e'4 | f'2\n",
      "60@0+96 62@96+96 65@192+192"},
     {"OverfullInOneVoiceOfTwo", "staff treble time=2/4\nv1: c''4 d''4 e''4 | f''2\nv2: c'2 | f'2\n",
@@ -43,6 +45,29 @@ const NotesCase kNotesCases[] = {
     {"ShortFirstMeasureIsNoUpbeatUnlessTheScoreSaysSo", "staff treble time=3/4\nv1: g'4 | c''2.\n",
      "67@0+96 72@288+288"},
     {"UpbeatMeasure", "upbeat\nstaff treble time=3/4\nv1: g'4 | c''2.\n", "67@0+96 72@96+288"},
+    {"UpbeatLeftUnnumberedWhateverTheLastMeasureHolds", "upbeat\nstaff treble time=3/4\nv1: g'4 | c''2. | e''4\n",
+     "67@0+96 72@96+288 76@384+96"},
+    {"UpbeatCompletedByTheLastMeasure", "staff treble time=3/4\nv1: g'4 | c''2. | e''2\n",
+     "67@0+96 72@96+288 76@384+192"},
+    {"LastMeasureThatDoesNotCompleteTheFirst", "staff treble time=3/4\nv1: g'4 | c''2. | e''4\n",
+     "67@0+96 72@288+288 76@576+96"},
+    {"ShortLastMeasureAfterAFullFirst", "staff treble time=3/4\nv1: c''2. | g'4 | e''2\n",
+     "72@0+288 67@288+96 76@576+192"},
+    // The last measure completes the upbeat of the first only in the same time signature.
+    {"LastMeasureInAnotherTimeSignature", "staff treble time=3/4\nv1: g'4 | c''2. | \\time 4/4 e''2\n",
+     "67@0+96 72@288+288 76@576+192"},
+    {"UpbeatCompletedAfterAChangeOfTimeSignature",
+     "staff treble time=3/4\nv1: g'4 | \\time 4/4 c''1 | \\time 3/4 e''2\n", "67@0+96 72@96+384 76@480+192"},
+    // The last measure lies in a later system: the first is settled again when it is reached.
+    {"UpbeatCompletedInALaterSystem", "staff treble time=3/4\nv1: g'4 | c''2. \\break | d''2. | e''2\n",
+     "67@0+96 72@96+288 74@384+288 76@672+192"},
+    // Every staff of the part plays the upbeat; a staff whose first measure is full holds the
+    // others to the full measure.
+    {"UpbeatOnEveryStaff", "staff treble time=3/4\nv1: g'4 | c''2. | e''2\nstaff bass time=3/4\nv1: g4 | c2. | c2\n",
+     "55@0+96 67@0+96 48@96+288 72@96+288 48@384+192 76@384+192"},
+    {"UpbeatOnOneStaffOfTwo",
+     "staff treble time=3/4\nv1: g'4 | c''2. | e''2\nstaff bass time=3/4\nv1: c2. | c2. | c2.\n",
+     "48@0+288 67@0+96 48@288+288 72@288+288 48@576+288 76@576+192"},
     {"ShortMeasureAfterTheFirst", "staff treble time=2/4\nv1: c'2 | d'4 | e'2\n", "60@0+192 62@192+96 64@384+192"},
     {"DottedValues", "staff treble time=4/4\nv1: c'4. d'8 e'4.. f'16\n", "60@0+144 62@144+48 64@192+168 65@360+24"},
     {"TripletEighths", "staff treble time=4/4\nv1: \\tuplet 3/2 { c'8 d'8 e'8 } f'4 g'2\n",
