@@ -93,9 +93,9 @@ bool CEMFDoc::NewFromRecognition() {
   ScoreMidi().CreateScoreMidDoc(store, h);
   UpdateAllViews(nullptr);
   int32_t recognised = RecognizePages();
-  // Notes of a third or fourth voice dropped under a voice limit: the user may keep the
-  // score, or have it recognised again with every voice. Asked once: the second run has no
-  // limit.
+  // A part that reports a refused stem had notes of a third or fourth voice dropped: the user
+  // may keep the score, or have it recognised again. Asked once: the rerun mark stops a third
+  // run. Recognition's parts take every stem a column can hold, so a run of ours drops none.
   if (recognised >= 0 && HasDroppedVoices(h) && GetVezDocSettings()[kRecogRerunMark] != kAllVoicesLimit &&
       !ContinueWithDroppedVoices()) {
     DeleteContents();

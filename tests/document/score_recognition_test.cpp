@@ -584,11 +584,11 @@ TEST_F(ScoreRecognitionTest, RecognisedPartsCarryTheMarksOfRecognition) {
 // realignment until the score document finishes the score.
 TEST_F(ScoreRecognitionTest, APartBeingRecognisedCarriesItsMarksUntilTheScoreIsFinished) {
   const std::string page = WritePage("dpi=300 systems=1n", "marks.tif");
-  // The options' voice limit: 4 lets every stem the store takes through; anything else stops
-  // a column at two stems, so that a third and fourth voice are dropped and reported.
-  const struct { uint8_t voiceLimit, stemLimit; } limits[] = {{3, 2}, {0, 2}, {4, 4}};
-  for (const auto& c : limits) {
-    SCOPED_TRACE(int(c.voiceLimit));
+  // The first run already keeps every voice: whatever the options' rerun mark holds, a column
+  // may take every stem the store takes (four), so that no third or fourth voice is dropped
+  // and the document has nothing to ask about.
+  for (const uint8_t rerunMark : {0, 3, 4}) {
+    SCOPED_TRACE(int(rerunMark));
     CScoreStore* store = CreateScoreStore();
     ASSERT_NE(store, nullptr);
     ScoreHeader* h = InitScoreStore(store);
@@ -597,7 +597,7 @@ TEST_F(ScoreRecognitionTest, APartBeingRecognisedCarriesItsMarksUntilTheScoreIsF
     ScoreMidi().CreateScoreMidDoc(store, h);
     std::array<uint8_t, kVezDocSettingsBytes> settings{};
     std::memcpy(settings.data(), DefaultVezDocSettings(), settings.size());
-    settings[kRecogRerunMark] = c.voiceLimit;
+    settings[kRecogRerunMark] = rerunMark;
     CFilePageList pages("Marked", {page});
     pages.SetSettings(settings.data());
     EXPECT_GT(RecognizeFilesIntoParts(store, pages, &context, 1), 0);
@@ -607,7 +607,7 @@ TEST_F(ScoreRecognitionTest, APartBeingRecognisedCarriesItsMarksUntilTheScoreIsF
       const ScorePart& part = *cursor->m_pPart;
       EXPECT_EQ(part.m_bFlags, 8);
       EXPECT_EQ(part.m_bSwitches, 0x80) << "the document clears the deferral when it finishes the score";
-      EXPECT_EQ(part.m_aSettingBytes[1], c.stemLimit);
+      EXPECT_EQ(part.m_aSettingBytes[1], 4) << "the stem limit, no stem refused";
     }
     LeaveToHeader(h, 3);
     ScoreMidi().RemoveScoreMidDoc(store);

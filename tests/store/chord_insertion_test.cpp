@@ -149,6 +149,39 @@ TEST_F(ChordInsertion, AFifthStemInAColumnIsRefusedAndWritesNothing) {
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 }
 
+// A part being filled by recognition (kind 8) holds its chord columns to its stem limit: a stem
+// beyond it is refused, writes nothing and sets the part's refusal bit (the bit that has the
+// score document ask about dropped voices). Recognition's limit of 4 lets every stem the
+// column can take through, and the bit stays clear.
+TEST_F(ChordInsertion, APartUnderRecognitionRefusesStemsBeyondItsLimitAndSaysSo) {
+  constexpr uint8_t kRecognitionPart = 8, kRefused = 0x80;
+  const struct {
+    uint8_t limit;
+    int x;  // a measure of its own
+    int taken;
+  } cases[] = {{2, 200, 2}, {3, 600, 3}, {4, 1000, 4}};
+  ScorePart* part = GetStoreCursor(h, kEditRow)->m_pPart;
+  part->m_bFlags = kRecognitionPart;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.limit));
+    part->m_aSettingBytes[1] = c.limit;
+    int taken = 0;
+    for (int position : {136, 134, 132, 130}) {
+      const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
+      const int result = Note(c.x, position, kUp, 0, 0);
+      if (result > 0) {
+        ++taken;
+        continue;
+      }
+      EXPECT_EQ(result, -1) << position;
+      EXPECT_EQ(StaffBytes(h, kEditRow), before) << position;
+    }
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(part->m_aSettingBytes[1], c.taken < kMaxColumnStems ? (c.limit | kRefused) : c.limit);
+    EXPECT_EQ(Note(c.x, 128, kUp, 0, 0), c.taken < kMaxColumnStems ? -1 : kColumnFull);
+  }
+}
+
 TEST_F(ChordInsertion, RefusalsWriteNothing) {
   ASSERT_GT(Note(200, 130), 0);
   ASSERT_TRUE(CreateRecordAtX(h, kEditRow, 600, 18, SK_REPEAT_MARK));

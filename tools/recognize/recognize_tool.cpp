@@ -260,8 +260,6 @@ int Run(const Options& options, std::ostream& err) {
   std::memcpy(settings.data(), GetVezDocSettings(), settings.size());
   SetRecogOptionWord(settings.data(),
                      uint16_t((RecogOptionWord(settings.data()) | options.optionBits) & ~options.optionBitsOff));
-  // Nobody is there to be asked whether to drop a third and fourth voice: every voice is kept.
-  settings[kRecogRerunMark] = kAllVoicesLimit;
   if (options.fretboardStrings > 0) settings[kRecogFretboardStrings] = uint8_t(options.fretboardStrings);
   pages.SetSettings(settings.data());
   const int32_t recognised = RecognizeFilesIntoParts(store, pages, &context, options.jobs);

@@ -62,13 +62,11 @@ constexpr int kPartMark = 8;
 // The marks of a part being filled by recognition: its kind byte, the switches that make
 // insertions skip the system-wide realignment until the part is finished (the score
 // document clears them), and the most stems a chord column may take, with the bit that
-// records a refused stem clear: every stem the store takes when the options' voice limit
-// lets every voice through, else two (a third and fourth voice are dropped, and the refusal
-// has the document ask whether to recognise again without the limit).
+// records a refused stem clear: four, every stem the store takes, so that the notes of a
+// third and fourth voice are kept from the first run on.
 constexpr uint8_t kRecognitionPartKind = 8;
 constexpr uint8_t kDeferSystemPasses = 0x80;
-constexpr int kEveryVoice = 4;
-constexpr uint8_t kAllStemsLimit = 4, kTwoVoicesLimit = 2;
+constexpr uint8_t kRecognitionStemLimit = 4;
 // A part of one staff per system: the system type of a single staff, its variant.
 constexpr uint8_t kOneStaffSystemType = 0, kOneStaffSystemVariant = 1;
 
@@ -111,7 +109,7 @@ bool BeginPart(CScoreStore* store, ScoreHeader* header, const RecognitionJob& jo
   if (ScorePart* part = GetStoreCursor(header, 0)->m_pPart) {
     part->m_bFlags = kRecognitionPartKind;
     part->m_bSwitches = kDeferSystemPasses;
-    part->m_aSettingBytes[1] = job.voiceLimit == kEveryVoice ? kAllStemsLimit : kTwoVoicesLimit;
+    part->m_aSettingBytes[1] = kRecognitionStemLimit;
   }
   *newPart = GetPartIndex(header, 0);
   header->m_szTitle[0] = '\0';

@@ -36,8 +36,8 @@ struct RecognitionJob {
   uint16_t paperOrientation;  // 1 upright, 2 wider than high
   double paperWidth;          // inches
   double paperHeight;
-  int32_t voiceLimit;          // the voice limit of the recognition options: 4 lets every
-                               // voice of a chord column through, else a third is dropped
+  int32_t voiceLimit;          // the options' rerun mark: 4 once the score document has run
+                               // a recognition again (every run keeps every voice)
   int32_t textLanguage;        // 1 English, 2 French, 3 Dutch
   int32_t recognizeText;       // non-zero: recognise the page's text
   int32_t triplets;            // not read by recognition
