@@ -1,7 +1,9 @@
 // One raster pass with a 16-bit label per pixel. A pixel takes the smallest label among its
 // already visited neighbours (left, above-left, above, above-right); when a second label is
 // present the two components meet, and the one with the larger label is merged into the other:
-// its points are relabelled and moved once, so no second pass over the image is needed.
+// its points are relabelled and moved once, so no second pass over the image is needed. A run
+// of black pixels is taken a stretch at a time, with the same labels and the same order of
+// points as pixel by pixel.
 //
 // Only the row being scanned and the row above it are ever looked at, so only those two rows
 // of labels are kept: a whole page's labels (17 MB at 300 dpi) were filled for every text zone,
@@ -71,22 +73,17 @@ class Labeller {
       FatalError("BlobifyBINARY", "Out of memory (1)");
       return false;
     }
-    const int bytes = (m_w + 7) / 8;
     for (int y = 0; y < m_h; ++y) {
       m_y = y;
       // The slot of row y held row y - 2, which nothing looks at any more.
       std::fill_n(m_labels.begin() + std::ptrdiff_t(RowSlot(y)), m_w, kNoLabel);
       const uint8_t* row = ImgGetRow(m_img, y);
-      for (int b = 0; b < bytes; ++b) {
-        unsigned v = row[b];
-        if (b == bytes - 1) v &= LastByteMask(m_w);
-        while (v) {
-          const int k = __builtin_clz(v) - 24;  // leftmost black pixel of the byte
-          v &= ~(0x80u >> k);
-          const Step step = Visit(b * 8 + k, y);
-          if (step == Step::kFull) return true;
-          if (step == Step::kFailed) return false;
-        }
+      for (int x = NextPixel(row, 0, true); x < m_w;) {
+        const int end = NextPixel(row, x, false);
+        const Step step = VisitRun(x, end, y);
+        if (step == Step::kFull) return true;
+        if (step == Step::kFailed) return false;
+        x = NextPixel(row, end, true);
       }
     }
     return true;
@@ -153,10 +150,78 @@ class Labeller {
   // Merges shape `from` into shape `into` (into < from).
   bool Merge(uint16_t from, uint16_t into) {
     Shape* gone = m_shapes[from];
-    for (int i = 0; i < gone->pointCount; ++i) SetLabel(gone->points[i].x, gone->points[i].y, into);
+    // Only the two kept rows hold labels: a shape with more points than they have pixels is
+    // relabelled there rather than point by point (a staff line meets many shapes).
+    if (gone->pointCount > 2 * m_w) {
+      std::replace(m_labels.begin(), m_labels.end(), from, into);
+    } else {
+      for (int i = 0; i < gone->pointCount; ++i) SetLabel(gone->points[i].x, gone->points[i].y, into);
+    }
     if (MixShapes(gone, m_shapes[into]) != 0) return false;
     FreeShape(gone);
     m_shapes[from] = nullptr;
+    return true;
+  }
+
+  // The first x at or after `from` whose pixel is black (or white), m_w when there is none.
+  int NextPixel(const uint8_t* row, int from, bool black) const {
+    if (from >= m_w) return m_w;
+    const unsigned flip = black ? 0u : 0xFFu;
+    int b = from >> 3;
+    unsigned v = ((row[b] ^ flip) & 0xFFu) & (0xFFu >> (from & 7));
+    const int bytes = (m_w + 7) / 8;
+    while (!v) {
+      if (++b >= bytes) return m_w;
+      v = (row[b] ^ flip) & 0xFFu;
+    }
+    return std::min(m_w, b * 8 + __builtin_clz(v) - 24);
+  }
+
+  // The black pixels [x0, x1) of row y, which is what visiting them one by one does. The
+  // first is visited; each later one has its left neighbour in the run, and the pixels
+  // above-left and above touched that neighbour, so they carry its label already or are white.
+  // Only the pixel above-right can bring another shape: until one does, the pixels join the
+  // run's shape at once.
+  Step VisitRun(int x0, int x1, int y) {
+    Step step = Visit(x0, y);
+    if (step != Step::kDone) return step;
+    uint16_t label = Label(x0, y);
+    const uint16_t* above = y > 0 ? &m_labels[RowSlot(y - 1)] : nullptr;
+    // Pixels left of this have a pixel above-right.
+    const int checked = std::min(x1, m_w - 1);
+    for (int x = x0 + 1; x < x1;) {
+      int stop = x1;
+      if (above) {
+        stop = x;
+        while (stop < checked && (above[stop + 1] == kNoLabel || above[stop + 1] == label)) ++stop;
+        if (stop == checked) stop = x1;
+      }
+      if (stop > x && !JoinStretch(x, stop, y, label)) return Step::kFailed;
+      if (stop == x1) break;
+      step = Visit(stop, y);
+      if (step != Step::kDone) return step;
+      label = Label(stop, y);
+      x = stop + 1;
+    }
+    return Step::kDone;
+  }
+
+  // Pixels [x0, x1) of row y join shape `label`, whose box already reaches x0 - 1.
+  bool JoinStretch(int x0, int x1, int y, uint16_t label) {
+    std::fill(m_labels.begin() + std::ptrdiff_t(RowSlot(y) + size_t(x0)),
+              m_labels.begin() + std::ptrdiff_t(RowSlot(y) + size_t(x1)), label);
+    Shape* shape = m_shapes[label];
+    const int n = x1 - x0;
+    while (shape->pointCount + n > shape->pointCapacity)
+      if (!GrowPoints(shape, shape->pointCapacity + std::max(shape->pointCount, kLabelGrowth))) {
+        FatalError("BAddPoint", "Out of memory");
+        return false;
+      }
+    ShapePoint* points = shape->points + shape->pointCount;
+    for (int x = x0; x < x1; ++x) *points++ = {x, y};
+    shape->pointCount += n;
+    shape->right = std::max(shape->right, x1 - 1);
+    shape->bottom = std::max(shape->bottom, y);
     return true;
   }
 
@@ -195,7 +260,7 @@ class Labeller {
   int m_capacity;
   int m_y = 0;                     // the row being scanned
   std::vector<uint16_t> m_labels;  // rows m_y - 1 and m_y, by RowSlot
-  std::vector<Shape*> m_shapes;  // by label; null once merged away
+  std::vector<Shape*> m_shapes;    // by label; null once merged away
 };
 
 }  // namespace

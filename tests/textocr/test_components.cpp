@@ -2,6 +2,7 @@
 // index, grey images, the shape table's limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -130,6 +131,93 @@ TEST(Blobify, ShapesThatMeetFarBelowWhereTheyStartedAreOneShape) {
     ImagePtr img = ImageFromRows(rows);
     ShapeListPtr list(Blobify(img.get()));
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Shapes(list.get()), FloodFilled(rows)) << testing::PrintToString(rows);
+  }
+}
+
+// The points of each shape in the order a pass that visits the pixels one at a time gives
+// them: a pixel joins the smallest label among its visited neighbours, and another label
+// there is merged into it, its points appended. Later steps see the points in this order.
+using PointList = std::vector<std::pair<int, int>>;
+
+std::vector<PointList> PixelByPixel(const std::vector<std::string>& rows) {
+  const int h = int(rows.size()), w = int(rows[0].size());
+  std::vector<std::vector<int>> label(size_t(h), std::vector<int>(size_t(w), -1));
+  std::vector<PointList> shapes;
+  std::vector<bool> live;
+  auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w ? -1 : label[size_t(y)][size_t(x)]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (rows[size_t(y)][size_t(x)] != '#') continue;
+      std::vector<int> near;
+      for (int l : {at(x - 1, y), at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1)})
+        if (l >= 0) near.push_back(l);
+      if (near.empty()) {
+        label[size_t(y)][size_t(x)] = int(shapes.size());
+        shapes.push_back({{x, y}});
+        live.push_back(true);
+        continue;
+      }
+      const int v = *std::min_element(near.begin(), near.end());
+      for (int other : near) {
+        if (other == v) continue;
+        for (const auto& [px, py] : shapes[size_t(other)]) label[size_t(py)][size_t(px)] = v;
+        shapes[size_t(v)].insert(shapes[size_t(v)].end(), shapes[size_t(other)].begin(), shapes[size_t(other)].end());
+        shapes[size_t(other)].clear();
+        live[size_t(other)] = false;
+        break;
+      }
+      label[size_t(y)][size_t(x)] = v;
+      shapes[size_t(v)].push_back({x, y});
+    }
+  std::vector<PointList> out;
+  for (size_t i = 0; i < shapes.size(); ++i)
+    if (live[i]) out.push_back(shapes[i]);
+  return out;
+}
+
+std::vector<PointList> PointsOf(const ShapeList* list) {
+  std::vector<PointList> out;
+  for (int i = 0; i < list->count; ++i) {
+    const Shape* s = list->items[i];
+    PointList& points = out.emplace_back();
+    for (int k = 0; k < s->pointCount; ++k) points.emplace_back(s->points[k].x, s->points[k].y);
+  }
+  return out;
+}
+
+TEST(Blobify, LongRunsKeepThePointsInTheOrderOfAPixelByPixelPass) {
+  // Black runs are taken a stretch at a time; where a shape above-right meets a run part way
+  // along, the merge must happen at that pixel, as it would one pixel at a time. Staff-like
+  // lines under stems and heads, a line whose shapes merge into it from above and below (a
+  // shape with more points than two rows have pixels), runs to the right edge of a width that
+  // is no multiple of 8, and random pictures of long runs.
+  std::vector<std::vector<std::string>> pictures = {
+      {"..#...#....#..", ".#...##...#...", "##############", "..............", "##############"},
+      {"#.#.#.#.#.#.#.#.#.#", "###################", "#.#.#.#.#.#.#.#.#.#", "###################"},
+      {"....#####", "###.....#", "..#######", "#.......#", "#########"},
+      {".........#", "#########.", "..........", "##########"},
+  };
+  std::mt19937 random(11);
+  for (const int width : {13, 40, 67}) {
+    std::bernoulli_distribution starts(0.15), carries(0.85);
+    for (int n = 0; n < 8; ++n) {
+      std::vector<std::string> rows(size_t(4 + n * 3), std::string(size_t(width), '.'));
+      for (std::string& row : rows) {
+        bool black = false;
+        for (char& c : row) {
+          black = black ? carries(random) : starts(random);
+          c = black ? '#' : '.';
+        }
+      }
+      pictures.push_back(rows);
+    }
+  }
+  for (const std::vector<std::string>& rows : pictures) {
+    ImagePtr img = ImageFromRows(rows);
+    ShapeListPtr list(Blobify(img.get()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(PointsOf(list.get()), PixelByPixel(rows)) << testing::PrintToString(rows);
     EXPECT_EQ(Shapes(list.get()), FloodFilled(rows)) << testing::PrintToString(rows);
   }
 }
