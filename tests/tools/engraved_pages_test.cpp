@@ -194,6 +194,8 @@ constexpr GuardedPage kGuardedPages[] = {
     {"doubles",        "doubles",      false, {0.991, 0.670, 0.927, 0.927, 0.982, 0.964}},
     // The second engraver's double flats, read as one flat (0.964).
     {"doubles_song",   "doubles_song", false, {0.982, 0.685, 0.836, 0.836, 0.964, 0.727}},
+    // An upbeat told by the last measure alone.
+    {"pickup",         "pickup",       false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
 };
 // clang-format on
 

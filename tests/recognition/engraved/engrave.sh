@@ -102,9 +102,10 @@ done
 # 200 dpi, where its stems are a pixel wide), scales through key changes that cancel seven
 # sharps and seven flats, a string score with grace notes and two-note chords, and a viola and
 # a cello (alto and bass clefs) through seven sharps and seven flats with new time signatures
-# after key changes, and double sharps and double flats followed on their step by a sharp, a
-# flat or a natural (doubles; doubles_song is the second engraver's).
-for name in common_time chorale sharps strings clef_keys doubles; do
+# after key changes, double sharps and double flats followed on their step by a sharp, a flat
+# or a natural (doubles; doubles_song is the second engraver's), and a waltz tune on an upbeat
+# that only its last measure completes.
+for name in common_time chorale sharps strings clef_keys doubles pickup; do
   lilypond -s "$name.ly"
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
   [ "$name" = chorale ] &&
