@@ -426,6 +426,13 @@ int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, M
       IsTag(RowRecord(h, row, table->openingOffset), kTagBarline)) {
     UpdateMidiAtCursor(cv, h, row, -table->openingOffset, table.get(), nullptr);
   }
+  // The staff's last measure, written now, can make its first an upbeat or undo one (a whole
+  // score is converted first measure first): the first is written again with its length.
+  MeasurePlace first;
+  if (result && !following && !preceding &&
+      FirstMeasureToRewrite(s, table->part, table->staffNumber, table->openingKey, &first) &&
+      GoToStaffOf(h, row, first.part, first.page, first.system, first.staff, false))
+    UpdateMidiAtCursor(cv, h, row, first.offset);
   LeaveToHeader(h, row);
   RestorePosition(h, row, &saved);
   if (cv.m_bVoiceSetupPerMeasure) SetupStaffVoices(cv, row, h, 0);

@@ -855,19 +855,23 @@ int32_t SetMeasureLength(ScoreSeq& s, int part, int staff, uint16_t startPos, ui
   }
   start->m_nSettledNumerator = uint8_t(settledNum);
   start->m_nSettledDenominator = uint8_t(settledLog2);
-  // The staff's last measure decides whether its first is an upbeat: settled now, it settles
-  // the first again (a whole score is converted first measure first).
-  if (!first && !HasLaterMeasure(*start)) {
-    CMidiScoreNote* opening = FirstMeasureOf(start);
-    if (opening && opening != start && opening->m_nHeld > 0) {
-      const Metre openingMetre = MetreOf(*opening, opening->m_pNext);
-      const int32_t wanted =
-          PlaysAsUpbeat(s, *opening, opening->m_nHeld, openingMetre) ? opening->m_nHeld : openingMetre.Length();
-      if (wanted != opening->m_nSpan)
-        SetMeasureLength(s, part, staff, opening->m_wPos, 0, kLengthLocked | uint32_t(opening->m_nHeld));
-    }
-  }
   return own;
+}
+
+bool FirstMeasureToRewrite(ScoreSeq& s, int part, int staff, uint16_t position, MeasurePlace* place) {
+  CMidiScoreNote* last = AnchorAt(FindStaffTrack(s, part, staff), position);
+  if (!last || last->m_nSpan <= 0 || HasLaterMeasure(*last)) return false;
+  CMidiScoreNote* first = FirstMeasureOf(last);
+  if (!first || first == last || first->m_nHeld <= 0) return false;
+  const Metre metre = MetreOf(*first, first->m_pNext);
+  const int32_t wanted = PlaysAsUpbeat(s, *first, first->m_nHeld, metre) ? first->m_nHeld : metre.Length();
+  if (wanted == first->m_nSpan) return false;
+  if (place) {
+    uint8_t address[4] = {};
+    first->GetScoreAddress(&address[0], &address[1], &address[2], &address[3]);
+    *place = {address[0], address[1], address[2], address[3], first->GetAbsLevel()};
+  }
+  return true;
 }
 
 int GetCrossStaffContext(ScoreSeq& s, int part, int staff, int otherStaff, uint16_t position, int32_t offset, int* clef,

@@ -178,6 +178,16 @@ int SetMeasureRepeatFlags(ScoreSeq& s, int part, int staff, uint16_t position, i
 // every track of the part (the longest staff wins); the measure events after it move. The
 // settled length in ticks.
 int32_t SetMeasureLength(ScoreSeq& s, int part, int staff, uint16_t startPos, uint16_t endPos, uint32_t lengthWord);
+// Where a measure stands in the score: part, page, system, staff index and the record offset
+// of the boundary that opens it.
+struct MeasurePlace {
+  int part = 0, page = 0, system = 0, staff = 0, offset = 0;
+};
+// Whether a short first measure is an upbeat can hang on the staff's last measure: after the
+// measure at the position is settled, true (with the first measure's place) when it is the
+// staff's last and the first measure's length is no longer the one that makes, so that the
+// first is written again (its end marks and the graces before the next beat follow its length).
+bool FirstMeasureToRewrite(ScoreSeq& s, int part, int staff, uint16_t position, MeasurePlace* place);
 // The clef and key of another staff's measure at a time offset from a measure event.
 int GetCrossStaffContext(ScoreSeq& s, int part, int staff, int otherStaff, uint16_t position, int32_t offset, int* clef,
                          int* key);

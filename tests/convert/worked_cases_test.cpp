@@ -61,6 +61,13 @@ const NotesCase kNotesCases[] = {
     // The last measure lies in a later system: the first is settled again when it is reached.
     {"UpbeatCompletedInALaterSystem", "staff treble time=3/4\nv1: g'4 | c''2. \\break | d''2. | e''2\n",
      "67@0+96 72@96+288 74@384+288 76@672+192"},
+    // Graces before the beat of the second measure end the upbeat, and a dynamics mark after
+    // the upbeat's note takes effect at its end, when the last measure decides it is one.
+    {"GracesBeforeTheBeatEndAnUpbeatTheLastMeasureCompletes",
+     "option grace-before\nstaff treble time=3/4\nv1: g'4 | \\grace d''16 \\grace e''16 c''2. | e''2\n",
+     "67@0+84 74@84+6 76@90+6 72@96+288 76@384+192"},
+    {"AMarkAtTheEndOfAnUpbeatTheLastMeasureCompletes", "staff treble time=3/4\nv1: g'4 \\p | c''2. | e''2\n",
+     "67@0+96 72@96+288 76@384+192", nullptr, "100@0 65@96*4"},
     // Every staff of the part plays the upbeat; a staff whose first measure is full holds the
     // others to the full measure.
     {"UpbeatOnEveryStaff", "staff treble time=3/4\nv1: g'4 | c''2. | e''2\nstaff bass time=3/4\nv1: g4 | c2. | c2\n",
