@@ -103,6 +103,88 @@ TEST_F(RunStoreTest, ProfilesCountEachRowOrColumnAndRejectRectsOffThePage) {
   EXPECT_EQ(GetColumnProfile(Geo(), Rect16(0, 4, 3, 4), &mn, &mx, &mean, profile), 0);
 }
 
+// Every record of both stores holds the boundaries of the page it was built from, in
+// either polarity and at widths whose rows end in a short word of pixels; the pages hold runs
+// of every length, ink in the padding columns, and rows and columns that end black.
+TEST_F(RunStoreTest, RecordsHoldEveryBoundaryOfThePixelsTheyWereBuiltFrom) {
+  for (const int16_t blackIsZero : {1, 0})
+    for (const int width : {61, 150, 192, 333}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", blackIsZero " << blackIsZero);
+      CRecogPage page;
+      PageImageHeader& p = page.m_PageImageHeader;
+      p.width = uint16_t(width);
+      p.height = 70;
+      p.bytesPerRow = BilevelBytesPerRow(width);
+      p.imageSize = uint32_t(p.bytesPerRow) * p.height;
+      p.blackIsZero = blackIsZero;
+      const int lineBits = p.bytesPerRow * 8;
+      uint32_t seed = 12345;
+      auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+      std::vector<bool> ink(size_t(lineBits) * p.height);
+      auto black = [&](int x, int y) { return ink[size_t(y) * size_t(lineBits) + size_t(x)]; };
+      for (int y = 0; y < p.height; ++y) {
+        const int runScale = 1 + y % 9 * 7;  // single pixels up to runs of dozens
+        bool colour = y % 5 == 0;
+        for (int x = 0; x < lineBits; ++x) {
+          if (random() % uint32_t(runScale) == 0) colour = !colour;
+          ink[size_t(y) * size_t(lineBits) + size_t(x)] = colour || y % 17 == 3 || x >= lineBits - 2;
+        }
+      }
+      std::vector<uint8_t> pixels(p.imageSize, 0);
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < lineBits; ++x)
+          if (black(x, y) != (blackIsZero == 1))
+            pixels[size_t(p.height - 1 - y) * p.bytesPerRow + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+      ASSERT_TRUE(AllocRunStore(&page.m_RowRuns, 64));
+      ASSERT_TRUE(AllocRunStore(&page.m_ColumnRuns, 64));
+      ASSERT_GT(BuildRowRuns(p, pixels.data(), &page.m_RowRuns), 0u);
+      ASSERT_GT(BuildColumnRuns(p, pixels.data(), &page.m_ColumnRuns), 0u);
+
+      // Each store record by record from its first, each line's pixels and black count against
+      // the page's, the line index and the lookups against the walk.
+      auto check = [&](const RunStore& store, int lines, int length, int indexed, auto pixel, auto lookup) {
+        uint32_t first;
+        std::memcpy(&first, store.words, sizeof first);
+        const int16_t* rec = store.words + first;
+        int previous = 0;
+        for (int line = 0; line < lines; ++line, rec += rec[0]) {
+          SCOPED_TRACE(testing::Message() << "line " << line);
+          if (line % 16 == 0) {
+            uint32_t entry;
+            std::memcpy(&entry, store.words + 2 * (line / 16), sizeof entry);
+            EXPECT_EQ(store.words + entry, rec);
+          }
+          if (line < indexed) {
+            EXPECT_EQ(lookup(line), rec);
+          }
+          EXPECT_EQ(rec[1], previous);
+          previous = rec[0];
+          // The boundaries the line's pixels call for: each change of colour from white, then
+          // the length, closing a black run or as the empty pair after a white end.
+          std::vector<int16_t> expected;
+          bool colour = false;
+          int blackPixels = 0;
+          for (int q = 0; q < length; ++q) {
+            blackPixels += pixel(line, q) ? 1 : 0;
+            if (pixel(line, q) == colour) continue;
+            expected.push_back(int16_t(q));
+            colour = !colour;
+          }
+          expected.push_back(int16_t(length));
+          if (!colour) expected.push_back(int16_t(length));
+          ASSERT_EQ(std::vector<int16_t>(RecBounds(rec), RecBounds(rec) + RecBoundCount(rec)), expected);
+          EXPECT_EQ(RecBlack(rec), blackPixels);
+        }
+      };
+      check(
+          page.m_RowRuns, p.height, lineBits, p.height, [&](int y, int x) { return black(x, y); },
+          [&](int y) { return GetRowRecord(page, y); });
+      check(
+          page.m_ColumnRuns, lineBits, p.height, width, [&](int x, int y) { return black(x, y); },
+          [&](int x) { return GetColumnRecord(page, x); });
+    }
+}
+
 // Words in use: from the block start to the end of the last record.
 std::vector<int16_t> UsedRows() {
   int16_t* last = GetRowRecord(Geo(), Geo().m_PageImageHeader.height - 1);

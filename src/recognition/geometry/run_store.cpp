@@ -3,6 +3,7 @@
 #include "recognition/geometry/run_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -20,12 +21,6 @@ namespace {
 void PutIndex(int16_t* words, size_t entry, size_t offset) {
   uint32_t v = uint32_t(offset);
   std::memcpy(words + 2 * entry, &v, sizeof v);
-}
-
-uint32_t GetIndex(const int16_t* words, size_t entry) {
-  uint32_t v;
-  std::memcpy(&v, words + 2 * entry, sizeof v);
-  return v;
 }
 
 // Remembers why a build failed, for the page's messages.
@@ -87,6 +82,53 @@ int FirstPairEndingAfter(const int16_t* bounds, int pairs, int p) {
   return lo;
 }
 
+constexpr uint64_t kTopBit = uint64_t(1) << 63;
+
+// The top 8 x `bytes` bits of a word (1 to 8 bytes).
+inline uint64_t PresentBits(int bytes) { return ~uint64_t(0) << (64 - 8 * bytes); }
+
+// `bytes` (1 to 8) bytes of pixels as the top of a word, the first pixel in the top bit, a set
+// bit black; the bits past them are white.
+static_assert(std::endian::native == std::endian::little, "a word of pixels is read byte-swapped");
+[[gnu::always_inline]] inline uint64_t BlackBits(const PageImageHeader& page, const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  if (bytes == 8) {
+    std::memcpy(&v, p, 8);
+    v = __builtin_bswap64(v);
+  } else {
+    for (int i = 0; i < bytes; ++i) v |= uint64_t(p[i]) << (56 - 8 * i);
+  }
+  return page.blackIsZero ? ~v & PresentBits(bytes) : v;
+}
+
+// Closes a line's boundaries out[0 .. *n-1] at `length`: a line ending black closes its last
+// run there, a line ending white ends with the empty pair (length, length). The black
+// pixels of the line.
+int CloseRecord(int16_t* out, int* n, int length) {
+  if (*n % 2) {
+    out[(*n)++] = int16_t(length);
+  } else {
+    out[(*n)++] = int16_t(length);
+    out[(*n)++] = int16_t(length);
+  }
+  int black = 0;
+  for (int i = 0; i < *n; i += 2) black += out[i + 1] - out[i];
+  return black;
+}
+
+// A build that stopped part way: its lines are not to be looked up.
+size_t Abandon(RunStore* store) {
+  store->lineOffsets.clear();
+  return 0;
+}
+
+// The record of line `line` of a store of `lines` lines; null outside them or when the store
+// is not built.
+inline int16_t* LineRecord(const RunStore& store, int line, int lines) {
+  if (!store.words || line < 0 || line >= lines || size_t(line) >= store.lineOffsets.size()) return nullptr;
+  return store.words + store.lineOffsets[size_t(line)];
+}
+
 }  // namespace
 
 bool AllocRunStore(RunStore* store, size_t bytes) {
@@ -111,40 +153,39 @@ void ReleaseRunStore(RunStore* store) {
 }
 
 size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store) {
+  store->lineOffsets.clear();
   if (!PageFitsRunForm(page, store) || !store->words) return 0;
   const int length = page.bytesPerRow * 8;
-  const uint8_t flip = page.blackIsZero ? 0xFF : 0x00;  // makes a set bit black
   size_t pos = 2 * (size_t(page.height) / 16 + 2);
   int prevLength = 0;
   size_t entry = 0;
+  store->lineOffsets.reserve(size_t(page.height));
   for (int r = 0; r < page.height; ++r) {
-    if (!EnsureRoom(store, pos, kRowReserveWords, kRowGrowBytes)) return 0;
+    if (!EnsureRoom(store, pos, kRowReserveWords, kRowGrowBytes)) return Abandon(store);
     if (r % 16 == 0) PutIndex(store->words, entry++, pos);
+    store->lineOffsets.push_back(uint32_t(pos));
     int16_t* rec = store->words + pos;
     rec[1] = int16_t(prevLength);
     std::fill(rec + 2, rec + kRunRecordHeader, 0);
     int16_t* out = rec + kRunRecordHeader;
-    int n = 0, colour = 0, runStart = 0, black = 0;
     const uint8_t* row = PageRow(page, pixels, r);
-    for (int i = 0; i < page.bytesPerRow; ++i) {
-      const uint8_t v = row[i] ^ flip;
-      if (v == (colour ? 0xFF : 0x00)) continue;  // a whole byte lengthens the run
-      for (int bit = 7; bit >= 0; --bit) {
-        const int c = (v >> bit) & 1;
-        if (c == colour) continue;
-        const int p = i * 8 + 7 - bit;
-        out[n++] = int16_t(p);
-        if (colour) black += p - runStart;
-        runStart = p;
-        colour = c;
+    // A boundary lies wherever a pixel's colour differs from the pixel's before it (white
+    // before the row), found a word of pixels at a time.
+    int n = 0;
+    uint64_t before = 0;  // the colour of the pixel before the word, in the top bit
+    for (int i = 0; i < page.bytesPerRow; i += 8) {
+      const int bytes = std::min(8, page.bytesPerRow - i);
+      const uint64_t v = BlackBits(page, row + i, bytes);
+      // (A row's last word may be short: a change past its end is none.)
+      for (uint64_t changes = (v ^ ((v >> 1) | before)) & PresentBits(bytes); changes;) {
+        const int bit = __builtin_clzll(changes);
+        out[n++] = int16_t(i * 8 + bit);
+        changes &= ~(kTopBit >> bit);
       }
+      before = v << 63;
     }
-    out[n++] = int16_t(length);
-    if (colour)
-      black += length - runStart;
-    else
-      out[n++] = int16_t(length);
-    if (!RecordFits(n, store)) return 0;
+    const int black = CloseRecord(out, &n, length);
+    if (!RecordFits(n, store)) return Abandon(store);
     rec[2] = int16_t(black);
     rec[0] = int16_t(kRunRecordHeader + n);
     prevLength = rec[0];
@@ -154,16 +195,18 @@ size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore
 }
 
 size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store) {
+  store->lineOffsets.clear();
   if (!PageFitsRunForm(page, store) || !store->words) return 0;
-  constexpr int kGroup = 16;
+  constexpr int kGroup = 16;  // columns of an entry of the line index
+  constexpr int kBand = 64;   // columns read at once, a word of each row
+  constexpr int kBandGroups = kBand / kGroup;
   const int length = page.height;
-  const uint16_t flip = page.blackIsZero ? 0xFFFF : 0x0000;
-  // Scratch for the boundaries of the 16 columns of a group: a column changes colour at most
+  // Scratch for the boundaries of the columns of a band: a column changes colour at most
   // once a row, and closes with two more boundaries.
   const size_t perColumn = size_t(length) + 2;
   std::vector<int16_t> scratch;
   try {
-    scratch.resize(perColumn * kGroup);
+    scratch.resize(perColumn * kBand);
   } catch (const std::bad_alloc&) {
     Fail(store, kStrRleNoMemory);
     return 0;
@@ -171,46 +214,43 @@ size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunSt
   size_t pos = 2 * (size_t(page.width) / 16 + 4);
   int prevLength = 0;
   const int groups = page.bytesPerRow / 2;
-  for (int g = 0; g < groups; ++g) {
-    if (!EnsureRoom(store, pos, kColumnReserveWords, kColumnGrowBytes)) return 0;
-    PutIndex(store->words, size_t(g), pos);
-    int n[kGroup] = {}, start[kGroup] = {}, black[kGroup] = {};
-    uint16_t colour = 0;  // bit 15 - j: the current colour of column j
+  store->lineOffsets.reserve(size_t(groups) * kGroup);
+  for (int g0 = 0; g0 < groups; g0 += kBandGroups) {
+    const int bandGroups = std::min(kBandGroups, groups - g0);
+    int n[kBand] = {};
+    uint64_t colour = 0;  // bit 63 - j: the current colour of column j of the band
     for (int r = 0; r < length; ++r) {
-      const uint8_t* p = PageRow(page, pixels, r) + 2 * g;
-      const uint16_t word = uint16_t(((p[0] << 8) | p[1]) ^ flip);
-      uint16_t diff = word ^ colour;
-      while (diff) {
-        const int bit = 31 - __builtin_clz(diff);
-        const int j = 15 - bit;
-        scratch[perColumn * j + n[j]++] = int16_t(r);
-        if (colour & (1u << bit)) black[j] += r - start[j];
-        start[j] = r;
-        diff &= uint16_t(~(1u << bit));
+      const uint64_t word = BlackBits(page, PageRow(page, pixels, r) + 2 * g0, 2 * bandGroups);
+      for (uint64_t diff = word ^ colour; diff;) {
+        const int j = __builtin_clzll(diff);
+        scratch[perColumn * size_t(j) + size_t(n[j]++)] = int16_t(r);
+        diff &= ~(kTopBit >> j);
       }
       colour = word;
     }
-    size_t groupWords = 0;
-    for (int j = 0; j < kGroup; ++j) {
-      int16_t* out = &scratch[perColumn * j];
-      out[n[j]++] = int16_t(length);
-      if (colour & (0x8000u >> j))
-        black[j] += length - start[j];
-      else
-        out[n[j]++] = int16_t(length);
-      if (!RecordFits(n[j], store)) return 0;
-      groupWords += size_t(kRunRecordHeader + n[j]);
-    }
-    if (!EnsureRoom(store, pos, groupWords, kColumnGrowBytes)) return 0;
-    for (int j = 0; j < kGroup; ++j) {
-      int16_t* rec = store->words + pos;
-      rec[0] = int16_t(kRunRecordHeader + n[j]);
-      rec[1] = int16_t(prevLength);
-      rec[2] = int16_t(black[j]);
-      std::fill(rec + 3, rec + kRunRecordHeader, 0);
-      std::copy_n(&scratch[perColumn * j], n[j], rec + kRunRecordHeader);
-      prevLength = rec[0];
-      pos += size_t(rec[0]);
+    for (int g = g0; g < g0 + bandGroups; ++g) {
+      if (!EnsureRoom(store, pos, kColumnReserveWords, kColumnGrowBytes)) return Abandon(store);
+      PutIndex(store->words, size_t(g), pos);
+      const int first = (g - g0) * kGroup;
+      int black[kGroup];
+      size_t groupWords = 0;
+      for (int j = 0; j < kGroup; ++j) {
+        black[j] = CloseRecord(&scratch[perColumn * size_t(first + j)], &n[first + j], length);
+        if (!RecordFits(n[first + j], store)) return Abandon(store);
+        groupWords += size_t(kRunRecordHeader + n[first + j]);
+      }
+      if (!EnsureRoom(store, pos, groupWords, kColumnGrowBytes)) return Abandon(store);
+      for (int j = 0; j < kGroup; ++j) {
+        store->lineOffsets.push_back(uint32_t(pos));
+        int16_t* rec = store->words + pos;
+        rec[0] = int16_t(kRunRecordHeader + n[first + j]);
+        rec[1] = int16_t(prevLength);
+        rec[2] = int16_t(black[j]);
+        std::fill(rec + 3, rec + kRunRecordHeader, 0);
+        std::copy_n(&scratch[perColumn * size_t(first + j)], n[first + j], rec + kRunRecordHeader);
+        prevLength = rec[0];
+        pos += size_t(rec[0]);
+      }
     }
   }
   return pos;
@@ -225,27 +265,16 @@ int RebuildRunStores(CRecogPage& page, const uint8_t* pixels) {
 
 void ReportRunStoreFailures(CRecogPage& page) {
   for (RunStore* store : {&page.m_RowRuns, &page.m_ColumnRuns}) {
-    if (store->failureText) page.m_Messages.Add(store->failureText, kStrErrorCaption, kMbOk | kMbIconStop, store->failureNumber);
+    if (store->failureText)
+      page.m_Messages.Add(store->failureText, kStrErrorCaption, kMbOk | kMbIconStop, store->failureNumber);
     store->failureText = 0;
     store->failureNumber = 0;
   }
 }
 
-int16_t* GetRowRecord(const CRecogPage& page, int y) {
-  int16_t* store = page.m_RowRuns.words;
-  if (!store || y < 0 || y >= page.Height()) return nullptr;
-  int16_t* rec = store + GetIndex(store, size_t(y >> 4));
-  for (int k = y & 15; k > 0; --k) rec += rec[0];
-  return rec;
-}
+int16_t* GetRowRecord(const CRecogPage& page, int y) { return LineRecord(page.m_RowRuns, y, page.Height()); }
 
-int16_t* GetColumnRecord(const CRecogPage& page, int x) {
-  int16_t* store = page.m_ColumnRuns.words;
-  if (!store || x < 0 || x >= page.Width()) return nullptr;
-  int16_t* rec = store + GetIndex(store, size_t(x >> 4));
-  for (int k = x & 15; k > 0; --k) rec += rec[0];
-  return rec;
-}
+int16_t* GetColumnRecord(const CRecogPage& page, int x) { return LineRecord(page.m_ColumnRuns, x, page.Width()); }
 
 int16_t CountBlackInSpan(int a, int b, const int16_t* rec) {
   if (b <= a) return 0;
@@ -281,7 +310,7 @@ int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int li
 }
 
 int16_t GetRowRun(const CRecogPage& page, int16_t* pX, int16_t* pEnd, int y) {
-  const int16_t* rec = GetRowRecord(page, y);
+  const int16_t* rec = LineRecord(page.m_RowRuns, y, page.Height());
   if (!rec || *pX < 0) {
     *pX = *pEnd = 0;
     return 1;
@@ -294,7 +323,7 @@ int16_t GetRowRun(const CRecogPage& page, int16_t* pX, int16_t* pEnd, int y) {
 }
 
 int16_t GetColumnRun(const CRecogPage& page, int x, int16_t* pY, int16_t* pEnd) {
-  const int16_t* rec = GetColumnRecord(page, x);
+  const int16_t* rec = LineRecord(page.m_ColumnRuns, x, page.Width());
   if (!rec || *pY < 0) {
     *pY = *pEnd = 0;
     return 1;

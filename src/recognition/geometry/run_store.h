@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "store/store_units.h"
 
@@ -56,6 +57,9 @@ struct RunStore {
   uint32_t handle = 0;       // MemHandle, 0 when not held
   int16_t* words = nullptr;  // locked address
   size_t capacity = 0;       // bytes
+  // The word offset of every line's record, from the last build (empty when it failed): a
+  // record is looked up millions of times a page, too often to walk from the line index.
+  std::vector<uint32_t> lineOffsets;
   // Why the last build failed, for the page's messages: a string id (0: it did not fail)
   // and the number its text names.
   uint32_t failureText = 0;
