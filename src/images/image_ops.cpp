@@ -109,8 +109,8 @@ std::vector<int> Projection(const EngineImage* img, bool perRow, const char* nam
       }
     } else if (perRow) {
       int count = 0;
-      for (int b = 0; b < fullBytes; ++b) count += std::popcount(unsigned(row[b]));
-      if (w & 7) count += std::popcount(unsigned(row[fullBytes] & LastByteMask(w)));
+      for (int b = 0; b < fullBytes; ++b) count += kBitsSet[row[b]];
+      if (w & 7) count += BitsSet(unsigned(row[fullBytes] & LastByteMask(w)));
       out[size_t(y)] = count;
     } else {
       for (int b = 0; b * 8 < w; ++b) {

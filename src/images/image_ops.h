@@ -71,15 +71,48 @@ int Despeckle(EngineImage* dst, const EngineImage* src);
 inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void SetBit(uint8_t* row, int x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
 inline void ClearBit(uint8_t* row, int x) { row[x >> 3] &= uint8_t(~(0x80 >> (x & 7))); }
+// The black pixels of a byte. A table: without the processor's own instruction in the build's
+// target, std::popcount is a library call.
+inline constexpr std::array<uint8_t, 256> kBitsSet = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i)
+    t[size_t(i)] = uint8_t((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) + (i >> 5 & 1) +
+                           (i >> 6 & 1) + (i >> 7 & 1));
+  return t;
+}();
+inline int BitsSet(unsigned byte) { return kBitsSet[byte & 0xFFu]; }
 // Black pixels of [x0, x1) in a bilevel row (0 when x1 <= x0), a byte at a time.
 inline int CountBlackInRow(const uint8_t* row, int x0, int x1) {
   if (x1 <= x0) return 0;
   const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
   const unsigned head = 0xFFu >> (x0 & 7), tail = (0xFF00u >> (((x1 - 1) & 7) + 1)) & 0xFFu;
-  if (b0 == b1) return std::popcount(unsigned(row[b0]) & head & tail);
-  int n = std::popcount(unsigned(row[b0]) & head) + std::popcount(unsigned(row[b1]) & tail);
-  for (int b = b0 + 1; b < b1; ++b) n += std::popcount(unsigned(row[b]));
+  if (b0 == b1) return BitsSet(unsigned(row[b0]) & head & tail);
+  int n = BitsSet(unsigned(row[b0]) & head) + BitsSet(unsigned(row[b1]) & tail);
+  for (int b = b0 + 1; b < b1; ++b) n += kBitsSet[row[b]];
   return n;
+}
+// The first x in [from, width) whose pixel is black (`black`) or white; width when none is.
+inline int NextPixelOf(const uint8_t* row, int from, int width, bool black) {
+  if (from >= width) return width;
+  const unsigned flip = black ? 0u : 0xFFu;
+  const int bytes = (width + 7) / 8;
+  int b = from >> 3;
+  unsigned v = (row[b] ^ flip) & (0xFFu >> (from & 7));
+  while (!v) {
+    if (++b >= bytes) return width;
+    v = (row[b] ^ flip) & 0xFFu;
+  }
+  const int x = b * 8 + __builtin_clz(v) - 24;
+  return x < width ? x : width;
+}
+// Calls run(start, end) for each run of black pixels [start, end) of a bilevel row, left to right.
+template <class Run>
+void ForEachBlackRun(const uint8_t* row, int width, Run&& run) {
+  for (int x = NextPixelOf(row, 0, width, true); x < width;) {
+    const int end = NextPixelOf(row, x, width, false);
+    run(x, end);
+    x = NextPixelOf(row, end, width, true);
+  }
 }
 // The byte with its bit order reversed.
 inline constexpr std::array<uint8_t, 256> kReversedBits = [] {

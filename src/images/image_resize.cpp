@@ -22,7 +22,7 @@ const uint32_t* ReduceHalfTable() {
         uint8_t out[4];
         for (int k = 0; k < 4; ++k) {
           const unsigned shift = unsigned(6 - 2 * k);
-          const int black = std::popcount((upper >> shift) & 3u) + std::popcount((lower >> shift) & 3u);
+          const int black = BitsSet((upper >> shift) & 3u) + BitsSet((lower >> shift) & 3u);
           out[k] = uint8_t(kReduceHalfLevels[4 - black]);
         }
         std::memcpy(&t[upper * 256 + lower], out, 4);

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
-#include "images/deskew.h"
 #include "images/image_messages.h"
 #include "images/image_ops.h"
 
@@ -35,7 +35,7 @@ const PairTable& Pairs() {
       for (int lower = 0; lower < 256; ++lower) {
         for (int block = 0; block < 4; ++block) {
           const int shift = 6 - 2 * block;
-          const int black = __builtin_popcount((upper >> shift) & 3) + __builtin_popcount((lower >> shift) & 3);
+          const int black = BitsSet(unsigned(upper >> shift) & 3u) + BitsSet(unsigned(lower >> shift) & 3u);
           t->entries[size_t(upper << 8 | lower)][size_t(block)] = uint8_t((255 * (4 - black)) >> 2);
         }
       }
@@ -148,41 +148,85 @@ int ImgToLum(int aspectClass, const EngineImage* img, double* grid) {
 
 namespace {
 
-int Sharpness(const PointRows& points, double shear, std::vector<int>& bins) {
-  const int rows = points.height, width = points.width;
+// The black runs of a word image, row by row: what the column projections are made of.
+struct WordRuns {
+  int width = 0, height = 0;
+  std::vector<int> rowStart;              // height + 1 offsets into runs
+  std::vector<std::pair<int, int>> runs;  // [start, end)
+};
+
+bool ReadRuns(const EngineImage* img, WordRuns& out) {
+  if (ImgGetPixelType(img) != kPixBilevel) return false;
+  out.width = ImgGetWidth(img);
+  out.height = ImgGetHeight(img);
+  try {
+    out.rowStart.assign(size_t(out.height) + 1, 0);
+    for (int y = 0; y < out.height; ++y) {
+      out.rowStart[size_t(y)] = int(out.runs.size());
+      ForEachBlackRun(ImgGetRow(img, y), out.width, [&](int a, int b) { out.runs.emplace_back(a, b); });
+    }
+    out.rowStart[size_t(out.height)] = int(out.runs.size());
+  } catch (const std::bad_alloc&) {
+    PrintMessage("img2ptimg", 1, "Allocation error 3");
+    return false;
+  }
+  return true;
+}
+
+// The column projection of the word sheared by `shear` (row i moved right by
+// trunc(shear i + 0.5)), then a thousand times the sum of its width / 2 fullest columns over
+// width / 2. Each run is added to the projection at its two ends and the projection summed
+// once; the fullest columns are taken from a count of the columns of each height.
+int Sharpness(const WordRuns& word, double shear, std::vector<int>& bins, std::vector<int>& heights) {
+  const int rows = word.height, width = word.width;
   const int n = width / 2;
-  bins.assign(size_t(std::max(0, int((rows - 1) * shear + width + 0.5))), 0);
+  const int size = std::max(0, int((rows - 1) * shear + width + 0.5));
+  bins.assign(size_t(size) + 1, 0);
   for (int i = 0; i < rows; ++i) {
     const int shift = int(shear * i + 0.5);
-    for (uint16_t x : points.rows[size_t(i)]) {
-      const size_t bin = size_t(x) + size_t(shift);
-      if (bin < bins.size()) ++bins[bin];
+    for (int r = word.rowStart[size_t(i)]; r < word.rowStart[size_t(i) + 1]; ++r) {
+      const int a = std::clamp(word.runs[size_t(r)].first + shift, 0, size);
+      const int b = std::clamp(word.runs[size_t(r)].second + shift, 0, size);
+      if (a < b) {
+        ++bins[size_t(a)];
+        --bins[size_t(b)];
+      }
     }
   }
-  const int take = std::min<int>(n, int(bins.size()));
-  std::partial_sort(bins.begin(), bins.begin() + take, bins.end(), std::greater<int>());
+  heights.assign(size_t(rows) + 1, 0);
+  int column = 0;
+  for (int k = 0; k < size; ++k) {
+    column += bins[size_t(k)];
+    ++heights[size_t(column)];
+  }
   long long sum = 0;
-  for (int k = 0; k < take; ++k) sum += bins[size_t(k)];
+  int take = std::min(n, size);
+  for (int h = rows; h > 0 && take > 0; --h) {
+    const int c = std::min(take, heights[size_t(h)]);
+    sum += (long long)c * h;
+    take -= c;
+  }
   return int((double(sum) * 1000 + 0.1) / (n + 0.1));
 }
 
 }  // namespace
 
 int SlantSharpness(const EngineImage* wordImage, double shear) {
-  PointRows points;
-  if (img2ptimg(&points, wordImage) < 0) return -1;
-  std::vector<int> bins;
-  return Sharpness(points, shear, bins);
+  WordRuns word;
+  if (!ReadRuns(wordImage, word)) return -1;
+  std::vector<int> bins, heights;
+  return Sharpness(word, shear, bins, heights);
 }
 
 int IsWordSlanted(const EngineImage* wordImage) {
-  PointRows points;
-  if (img2ptimg(&points, wordImage) < 0) return -1;
-  std::vector<int> bins;
-  const int upright = Sharpness(points, 0.0, bins);
-  if (upright < Sharpness(points, kSlantShearLight, bins) || upright < Sharpness(points, kSlantShearMedium, bins))
+  WordRuns word;
+  if (!ReadRuns(wordImage, word)) return -1;
+  std::vector<int> bins, heights;
+  const int upright = Sharpness(word, 0.0, bins, heights);
+  if (upright < Sharpness(word, kSlantShearLight, bins, heights) ||
+      upright < Sharpness(word, kSlantShearMedium, bins, heights))
     return 1;
-  return upright < Sharpness(points, kSlantShearStrong, bins) ? 1 : 0;
+  return upright < Sharpness(word, kSlantShearStrong, bins, heights) ? 1 : 0;
 }
 
 }  // namespace vuvoze::textocr

@@ -78,12 +78,12 @@ class Labeller {
       // The slot of row y held row y - 2, which nothing looks at any more.
       std::fill_n(m_labels.begin() + std::ptrdiff_t(RowSlot(y)), m_w, kNoLabel);
       const uint8_t* row = ImgGetRow(m_img, y);
-      for (int x = NextPixel(row, 0, true); x < m_w;) {
-        const int end = NextPixel(row, x, false);
+      for (int x = NextPixelOf(row, 0, m_w, true); x < m_w;) {
+        const int end = NextPixelOf(row, x, m_w, false);
         const Step step = VisitRun(x, end, y);
         if (step == Step::kFull) return true;
         if (step == Step::kFailed) return false;
-        x = NextPixel(row, end, true);
+        x = NextPixelOf(row, end, m_w, true);
       }
     }
     return true;
@@ -161,20 +161,6 @@ class Labeller {
     FreeShape(gone);
     m_shapes[from] = nullptr;
     return true;
-  }
-
-  // The first x at or after `from` whose pixel is black (or white), m_w when there is none.
-  int NextPixel(const uint8_t* row, int from, bool black) const {
-    if (from >= m_w) return m_w;
-    const unsigned flip = black ? 0u : 0xFFu;
-    int b = from >> 3;
-    unsigned v = ((row[b] ^ flip) & 0xFFu) & (0xFFu >> (from & 7));
-    const int bytes = (m_w + 7) / 8;
-    while (!v) {
-      if (++b >= bytes) return m_w;
-      v = (row[b] ^ flip) & 0xFFu;
-    }
-    return std::min(m_w, b * 8 + __builtin_clz(v) - 24);
   }
 
   // The black pixels [x0, x1) of row y, which is what visiting them one by one does. The

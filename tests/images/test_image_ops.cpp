@@ -2,6 +2,9 @@
 // projections and despeckling.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "images/image_ops.h"
 #include "images/image_test_util.h"
 
@@ -31,6 +34,34 @@ TEST(CountBlackInRow, CountsEveryBlackPixelOfTheSpanAndNoneOutsideIt) {
   EXPECT_EQ(CountBlackInRow(full, 7, 17), 10);
   EXPECT_EQ(CountBlackInRow(full, 0, 24), 24);
   EXPECT_EQ(CountBlackInRow(full, 9, 9), 0);
+}
+
+TEST(ForEachBlackRun, GivesEveryRunOnceAndNothingPastTheWidth) {
+  // Runs across bytes, inside one byte, at both ends; the bits past the width are set and
+  // belong to no run.
+  struct Case {
+    std::vector<uint8_t> row;
+    int width;
+    std::vector<std::pair<int, int>> runs;
+  };
+  const Case cases[] = {
+      {{0x00, 0x00}, 16, {}},
+      {{0xFF, 0xFF}, 16, {{0, 16}}},
+      {{0xFF, 0xFF}, 13, {{0, 13}}},
+      {{0x81, 0x80}, 16, {{0, 1}, {7, 9}}},
+      {{0x5A}, 8, {{1, 2}, {3, 5}, {6, 7}}},
+      {{0x00, 0x0F, 0xF0, 0x07}, 29, {{12, 20}}},
+      {{0x00, 0x0F, 0xF0, 0x07}, 32, {{12, 20}, {29, 32}}},
+      {{0x01, 0xFF, 0xFF, 0x80}, 25, {{7, 25}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> runs;
+    ForEachBlackRun(c.row.data(), c.width, [&](int a, int b) { runs.emplace_back(a, b); });
+    EXPECT_EQ(runs, c.runs) << c.width;
+    int black = 0;
+    for (const auto& [a, b] : runs) black += b - a;
+    EXPECT_EQ(black, CountBlackInRow(c.row.data(), 0, c.width)) << c.width;
+  }
 }
 
 TEST(ThresholdImage, BlackBelowTheThresholdAcrossWholeAndPartialBytes) {

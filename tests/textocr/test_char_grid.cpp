@@ -97,5 +97,31 @@ TEST(CharGrid, WordsLeanWhenASheerMakesThemSharper) {
   EXPECT_EQ(IsWordSlanted(grey.get()), -1);
 }
 
+TEST(CharGrid, SlantSharpnessIsTheFullestHalfOfTheShearedColumns) {
+  // Row i moves right by trunc(shear i + 0.5); a thousand times the sum of the width / 2
+  // fullest columns, over width / 2 + 0.1.
+  struct Case {
+    std::vector<std::string> rows;
+    double shear;
+    int sharpness;
+  };
+  const std::vector<std::string> fallingStep = {"##....", ".##...", "..##..", "...##."};
+  const std::vector<std::string> risingStep = {"...##", "..##.", ".##..", "##..."};
+  const Case cases[] = {
+      {fallingStep, 0.0, 1935},                       // columns 1 2 2 2 1 0: 6000.1 / 3.1
+      {fallingStep, kSlantShearLight, 1612},          // shifts 0 0 0 1: columns 1 2 2 1 1 1 0
+      {fallingStep, kSlantShearMedium, 1612},         // shifts 0 0 1 1: columns 1 2 1 1 2 1 0
+      {risingStep, 0.0, 1904},                        // columns 1 2 2 2 1: 4000.1 / 2.1
+      {risingStep, kSlantShearStrong, 2857},          // shifts 0 0 1 1: columns 0 1 3 3 1 0
+      {{"#####", "#####"}, kSlantShearStrong, 1904},  // shifts 0 0: two full columns of 2
+  };
+  for (const Case& c : cases) {
+    ImagePtr img = ImageFromRows(c.rows);
+    EXPECT_EQ(SlantSharpness(img.get(), c.shear), c.sharpness) << testing::PrintToString(c.rows) << " " << c.shear;
+  }
+  EXPECT_EQ(IsWordSlanted(ImageFromRows(fallingStep).get()), 0);
+  EXPECT_EQ(IsWordSlanted(ImageFromRows(risingStep).get()), 1);
+}
+
 }  // namespace
 }  // namespace vuvoze::textocr
