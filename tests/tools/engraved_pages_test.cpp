@@ -184,12 +184,14 @@ constexpr GuardedPage kGuardedPages[] = {
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
     {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 1.000, 0.980, 0.822}},
     {"strings",        "strings",      false, {0.917, 0.892, 0.783, 0.813, 0.917, 0.923}},
-    // Heavier print reads no note of it right (not run until it does): the thickened third sharp
-    // of the viola's key (the fifth of the cello's) passes for a cut time, which vetoes the whole
-    // seven-sharp key at the staff start, and the sharps are read as notes. The cello's first
-    // note in E major read a sharp from the 2/4 before it (its F played for E), and the 4/4 after
-    // the naturals that end the third system went unread, so the last system kept 2/4 (0.942).
-    {"clef_keys",      "clef_keys",    false, {1.000, kNotRun, 0.881, 0.862, 0.769, 0.869}},
+    // The cello's first note in E major read a sharp from the 2/4 before it (its F played for
+    // E), and the 4/4 after the naturals that end the third system went unread, so the last
+    // system kept 2/4 (0.942). Heavier print read no note right: the cut-time test of the
+    // viola's third key sharp (the cello's fifth) reached left into the thickened sharp before
+    // it, whose stroke fills the staff's middle, and vetoed the whole seven-sharp key, whose
+    // sharps were then read as notes (0.000). Its change to seven flats, cancelled by seven
+    // thickened naturals, is still not read.
+    {"clef_keys",      "clef_keys",    false, {1.000, 0.255, 0.881, 0.862, 0.769, 0.869}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms).

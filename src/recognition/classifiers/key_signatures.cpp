@@ -97,8 +97,10 @@ int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool fl
     area[i].right = int16_t(std::min(area[i].right + grow, pageRight));
     if (Match(p, &area[i], flats, order[i], retries) <= 0) break;
     if (veto && area[i].left > prevLeft + (S >> 2)) {
+      // A time signature after the key stands clear of the accidental before it, whose stroke
+      // heavy print can thicken into the columns the cut-time test looks at left of the shape.
       Rect16 copy = area[i];
-      if (LooksLikeTimeSignature(p, &copy)) return 0;
+      if (LooksLikeTimeSignature(p, &copy, i > 0 ? area[i - 1].right : kNoLeftLimit)) return 0;
     }
     prevLeft = area[i].left;
     // The next window starts where this accidental ends; the eighth box only records that.
@@ -234,9 +236,10 @@ constexpr int kCutTime = 2;
 // Cut time told by its vertical line through the middle of the staff: one narrow stroke that
 // fills the middle band, or, looked at closer around it, a wide stroke (the C's back) and a
 // narrow one (the line) of clearly different widths.
-int LooksLikeCutTimeByItsLine(const SignProbe& p, const Rect16& box, int xr, int S, int U, int L2, int q, int Wn) {
+int LooksLikeCutTimeByItsLine(const SignProbe& p, const Rect16& box, int leftLimit, int xr, int S, int U, int L2, int q,
+                              int Wn) {
   const int g = (S + 4) >> 3;
-  const Rect16 m1 = ClippedToPage(p.page, box.left - g, L2 - g - q, xr + g, L2 + g + q);
+  const Rect16 m1 = ClippedToPage(p.page, std::max(box.left - g, leftLimit), L2 - g - q, xr + g, L2 + g + q);
   if (m1.right <= m1.left || m1.bottom <= m1.top) return 0;
   const SignProfile v = ColumnProfileOf(p.page, m1, p.Slot(6));
   const int H1 = m1.bottom - m1.top;
@@ -271,7 +274,7 @@ int LooksLikeCutTimeByItsLine(const SignProbe& p, const Rect16& box, int xr, int
     if (a < v.n) xm = m1.left + ((a + b) >> 1);
   }
   const int dx = q + ((S + 16) >> 5), dy = g + ((S + 8) >> 4);
-  const Rect16 m2 = ClippedToPage(p.page, xm - dx, L2 - dy, xm + dx, L2 + dy);
+  const Rect16 m2 = ClippedToPage(p.page, std::max(xm - dx, leftLimit), L2 - dy, xm + dx, L2 + dy);
   if (m2.right <= m2.left || m2.bottom <= m2.top) return 0;
   const SignProfile w = ColumnProfileOf(p.page, m2, p.Slot(7));
   const int H2 = m2.bottom - m2.top;
@@ -286,7 +289,7 @@ int LooksLikeCutTimeByItsLine(const SignProbe& p, const Rect16& box, int xr, int
 
 }  // namespace
 
-int LooksLikeTimeSignature(const SignProbe& p, Rect16* box) {
+int LooksLikeTimeSignature(const SignProbe& p, Rect16* box, int leftLimit) {
   const StaveSample& f = p.staff.sample[0];
   const int S = f.y[4] - f.y[0], U = p.page.m_nRecogUnit;
   box->top = int16_t(f.y[0] + 1);
@@ -347,7 +350,7 @@ int LooksLikeTimeSignature(const SignProbe& p, Rect16* box) {
       }
     }
   }
-  if (const int cut = LooksLikeCutTimeByItsLine(p, *box, xr, S, U, L2, q, Wn)) return cut;
+  if (const int cut = LooksLikeCutTimeByItsLine(p, *box, leftLimit, xr, S, U, L2, q, Wn)) return cut;
 
   // Stacked digits whose left edge leaves the middle open (a 3 over a 4: the 3's waist and the
   // 4's slant stand right of the left strip): the same fill test over the box's whole width,

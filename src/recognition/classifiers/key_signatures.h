@@ -31,7 +31,9 @@ int SearchKeyAccidentals(const SignProbe& probe, Rect16 area[kKeyAreaBoxes], boo
                          bool octaveRetries);
 
 // Non-zero when the shape in box reads as a time signature (4 common time, 2 cut time, or
-// numerator * 256 + denominator); box's rows are set to the staff's inner lines.
-int LooksLikeTimeSignature(const SignProbe& probe, Rect16* box);
+// numerator * 256 + denominator); box's rows are set to the staff's inner lines. The cut-time
+// test, which also looks a little left of box, looks no further left than leftLimit.
+constexpr int kNoLeftLimit = -32768;
+int LooksLikeTimeSignature(const SignProbe& probe, Rect16* box, int leftLimit = kNoLeftLimit);
 
 }  // namespace vuvoze
