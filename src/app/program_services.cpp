@@ -22,6 +22,7 @@
 #include "editor/guitar_chord.h"
 #include "editor/palette_state.h"
 #include "editor/store_services.h"
+#include "imagewin/image_pane_doc.h"
 #include "imagewin/page_scanner.h"
 #include "imagewin/scan_dlg.h"
 #include "imagewin/scan_source_dlgs.h"
@@ -158,8 +159,8 @@ class CAppProgramOptions final : public IProgramOptions {
   void ShowSilenceableHint(uint32_t bit, uint32_t messageId, uint32_t checkTextId) override {
     if (!(g_AppSettings.Dword(0) & bit)) return;
     int check = 0;
-    CheckedMessageBox(kIdsAppTitle, messageId, checkTextId ? checkTextId : kIdsDoNotDisplay,
-                      kMbOk | kMbIconInformation, &check);
+    CheckedMessageBox(kIdsAppTitle, messageId, checkTextId ? checkTextId : kIdsDoNotDisplay, kMbOk | kMbIconInformation,
+                      &check);
     if (check) g_AppSettings.SetDword(0, g_AppSettings.Dword(0) & ~bit);
   }
   int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }
@@ -301,6 +302,9 @@ void CProgramServices::Install() {
   g_QtScoreDialogs.SetCustomColors(&m_customColors);
   // Windows below the application scan pages through the application's scanning commands.
   m_pPreviousPageScanner = g_PageScanner.Install(&g_AppPageScanner);
+  // A score window's image pane keeps the scanned pages it shows in an image document.
+  m_pPaneImageDocs = std::make_unique<CImagePaneDocs>();
+  m_pPreviousPaneImageDocs = g_PaneImageDocs.Install(m_pPaneImageDocs.get());
 }
 
 void CProgramServices::InstallUndoFiles() {
@@ -316,6 +320,8 @@ void CProgramServices::Remove() {
   }
   if (!m_bInstalled) return;
   m_bInstalled = false;
+  g_PaneImageDocs.Install(m_pPreviousPaneImageDocs);
+  m_pPaneImageDocs.reset();
   g_PageScanner.Install(m_pPreviousPageScanner);
   g_StepDrawingTrace.Install(m_pPreviousStepDrawingTrace);
   SetMidiThruForwarder(m_pPreviousThru);

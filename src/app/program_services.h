@@ -35,6 +35,8 @@ class CProgramSequencer;
 class CScoreThru;
 class IMidiThruForwarder;
 class IPageScanner;
+class CImagePaneDocs;
+class IPaneImageDocs;
 
 class CProgramServices {
  public:
@@ -83,6 +85,8 @@ class CProgramServices {
   CCustomColors m_customColors;
   IMidiThruForwarder* m_pPreviousThru = nullptr;
   IPageScanner* m_pPreviousPageScanner = nullptr;
+  std::unique_ptr<CImagePaneDocs> m_pPaneImageDocs;
+  IPaneImageDocs* m_pPreviousPaneImageDocs = nullptr;
   bool m_bInstalled = false;
 };
 

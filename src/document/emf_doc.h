@@ -21,9 +21,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/auto_save.h"
@@ -56,6 +58,7 @@ constexpr long kHintScoreClosing = 0x101;
 // The object of hint 1: the logical rectangle to repaint (empty: all) and whether the
 // background is erased first.
 class CPageImage;
+class IPaneImageDoc;
 class IRecognitionPasses;
 
 struct ScoreRedrawArea {
@@ -383,6 +386,18 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // as the page (and the image, when larger) with the image centred on the page. False
   // (target emptied) when the page has no format, its image file cannot be found or loaded.
   bool GetPageImage(int row, CPageImage& target) const;
+  // The row's page image handed to the image document of an image pane as its page `index`
+  // (its SetPage). A page whose resolution looks wrong (below 100 or above 1200 dpi) takes
+  // the resolution the user gave for it in the Image Resolution Correction dialog; one not
+  // asked about yet goes over as it is, and its question waits for AskPageResolutions, so that
+  // no dialog opens while a pane paints. False when the page image cannot be had or the image
+  // document refuses it.
+  bool PutPageImage(int row, IPaneImageDoc& target, int index);
+  // Asks, with the Image Resolution Correction dialog, for the resolution of every page handed
+  // over while its question waited; each page is asked about once while the document is open.
+  // True when an answer gave a page a new resolution (the panes load their pages again).
+  bool AskPageResolutions();
+  bool HasPageResolutionQuestions() const;
 
   // IScoreDocument
   CScoreStore* GetScoreStore() const override { return m_pStore; }
@@ -393,8 +408,17 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   void ScoreTempoCurveChanged() override;
 
   bool m_bHasPageImages = false;  // some page of the score names a scanned image file
-  int m_nScoreViews = 0;          // score views holding cursor rows 1 and 2
-  std::string m_strFolder;        // folder of the document's file, with its trailing separator
+  // The answers about page resolutions that looked wrong, by image file and page number:
+  // unasked, corrected to a resolution (dots per inch), or left as it was.
+  struct PageResolutionAnswer {
+    bool asked = false;
+    bool corrected = false;
+    int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;  // as the file has them
+    uint32_t xDpi = 0, yDpi = 0;
+  };
+  std::map<std::pair<std::string, int>, PageResolutionAnswer> m_pageResolutions;
+  int m_nScoreViews = 0;    // score views holding cursor rows 1 and 2
+  std::string m_strFolder;  // folder of the document's file, with its trailing separator
   std::unique_ptr<CScoreEditor> m_pEditor;
   CAutoSaveCounter m_AutoSave;
   CScoreStore* m_pStore = nullptr;

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "document/emf_doc.h"
+#include "document/pane_image_doc.h"
 #include "images/image_files.h"
 #include "images/page_image.h"
+#include "recognition/driver/recognition_dialogs.h"
 #include "store/store.h"
 
 namespace vuvoze {
@@ -150,7 +152,49 @@ bool CEMFDoc::GetPageImage(int row, CPageImage& target) const {
   // The music was centred on the paper when the page was recognised: so is its picture. An
   // image larger than the page keeps its own top-left corner.
   CenterRect16(page, image);
-  return target.PasteFrom(loaded, image.left, image.top) == 0;
+  if (target.PasteFrom(loaded, image.left, image.top) != 0) return false;
+  // The picture keeps the resolution of the scanned page it shows.
+  const BitmapInfoHeader info = loaded.GetBitmapInfo();
+  SetPageResolution(target.PageHandle(), uint32_t(info.biXPelsPerMeter), 1, uint32_t(info.biYPelsPerMeter), 1);
+  return true;
+}
+
+bool CEMFDoc::PutPageImage(int row, IPaneImageDoc& target, int index) {
+  CPageImage page;
+  if (!GetPageImage(row, page)) return false;
+  ScoreHeader* h = GetEditorHeader();
+  const BitmapInfoHeader info = page.GetBitmapInfo();
+  if (ResolutionLooksWrong(info.biXPelsPerMeter, info.biYPelsPerMeter)) {
+    const std::pair<std::string, int> key(FindImageFile(GetPageImageName(h, row)),
+                                          std::max(1, GetPageImageNumber(h, row)));
+    PageResolutionAnswer& answer = m_pageResolutions[key];
+    if (!answer.asked) {
+      answer.xPelsPerMeter = info.biXPelsPerMeter;
+      answer.yPelsPerMeter = info.biYPelsPerMeter;
+    } else if (answer.corrected) {
+      SetPageDpi(page.PageHandle(), answer.xDpi, answer.yDpi);
+    }
+  }
+  // The image document holds its pages in the library's polarity.
+  ToLibraryPolarity(page.m_pImage.get());
+  return target.SetPage(index, *page.m_pImage);
+}
+
+bool CEMFDoc::HasPageResolutionQuestions() const {
+  return std::any_of(m_pageResolutions.begin(), m_pageResolutions.end(),
+                     [](const auto& entry) { return !entry.second.asked; });
+}
+
+bool CEMFDoc::AskPageResolutions() {
+  bool changed = false;
+  for (auto& [page, answer] : m_pageResolutions) {
+    if (answer.asked) continue;
+    answer.asked = true;
+    answer.corrected = OfferResolutionCorrection(page.first, page.second, answer.xPelsPerMeter, answer.yPelsPerMeter,
+                                                 &answer.xDpi, &answer.yDpi);
+    changed = changed || answer.corrected;
+  }
+  return changed;
 }
 
 bool CEMFDoc::AssignPageImages(const std::vector<PageImageEntry>& entries) {

@@ -177,6 +177,11 @@ int SetPageResolution(ImagePtr* handle, uint32_t x, uint32_t xDivisor, uint32_t 
 
 int32_t DpiToPelsPerMetre(int dpi) { return DpiToPelsPerMeter(dpi); }
 
+int SetPageDpi(ImagePtr* handle, uint32_t xDpi, uint32_t yDpi) {
+  return SetPageResolution(handle, uint32_t(DpiToPelsPerMeter(int(xDpi))), 1, uint32_t(DpiToPelsPerMeter(int(yDpi))),
+                           1);
+}
+
 int ConvertToBilevel(ImagePtr* handle, int threshold) {
   if (!IsPageHandleValid(handle)) return kImgFailed;
   const bool wasBilevel = IsBilevel(handle->get());

@@ -80,6 +80,8 @@ int GetPageResolution(const ImagePtr* handle, int32_t* x, int32_t* xDivisor, int
 int SetPageResolution(ImagePtr* handle, uint32_t x, uint32_t xDivisor, uint32_t y, uint32_t yDivisor);
 // Dots per inch as pels per metre, by the program's one resolution convention (dib.h).
 int32_t DpiToPelsPerMetre(int dpi);
+// Stores a resolution given in dots per inch, by that convention; -1 without an image.
+int SetPageDpi(ImagePtr* handle, uint32_t xDpi, uint32_t yDpi);
 // A grey page made bilevel at threshold (0..255) in page polarity; a bilevel page stays. 0 or -1.
 int ConvertToBilevel(ImagePtr* handle, int threshold);
 // With a source: copies palette entries 0 and 1 of the source's image. Without one: inverts

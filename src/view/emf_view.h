@@ -30,6 +30,7 @@
 
 #include <QBasicTimer>
 
+#include "document/pane_image_doc.h"
 #include "editor/drag_trackers.h"
 #include "editor/ledger_feedback.h"
 #include "editor/score_editor.h"
@@ -59,6 +60,12 @@ struct CScoreViewEnvironment;
 constexpr int kZoomSteps[] = {8, 10, 12, 14, 16, 20, 25, 33, 50, 100, 200, 400};
 constexpr int kZoomCount = 12;
 constexpr int kZoom100 = 9;
+
+// The colours of a bilevel page image's ink and paper as a view shows them (0x00BBGGRR).
+struct PageColours {
+  uint32_t ink = 0x000000;
+  uint32_t paper = 0xFFFFFF;
+};
 
 // The Application block's bit of View > Hint Box, and the box's half size around the pointer.
 constexpr uint32_t kAppHintBoxBit = 0x2000000;
@@ -226,12 +233,17 @@ class CEMFView : public CView, public IEditorView {
   CEMFView* GetPartnerPane() const;
   // This (new) view becomes the image pane over `partner`: zoom, row and layout copied.
   void BecomeImagePane(const CEMFView& partner);
-  // The row's page image loaded into `image` and prepared for the view's zoom; only once a
-  // page of the view named an image file that exists. False when nothing was loaded.
-  bool LoadPageImage(CPageImage& image);
+  // The row's page image handed by the document to the pane's image document as its page
+  // `slot`; only once a page of the view named an image file that exists. False when nothing
+  // was loaded.
+  bool LoadPageImage(int slot);
+  // The pane's image document; null in a score pane or while the program provides none.
+  const IPaneImageDoc* ImageDoc() const { return m_pImageDoc.get(); }
   // The image at the view's zoom (or at percent), origin 0, its ink and paper in the view's
   // colours.
   void PreparePageImage(CPageImage& image, int percent = 0) const;
+  // The colours the view shows a bilevel page image's ink and paper in (0x00BBGGRR).
+  PageColours PageImageColours() const;
   // The scanned pages where the partner shows the score's pages.
   void DrawImagePane(QPainter& p, const QRect& rect);
   // The hint box over the image pane at a client rectangle (empty: the box goes): the box
@@ -548,12 +560,19 @@ class CEMFView : public CView, public IEditorView {
   // that exists; page images are loaded only while it is set.
   static constexpr uint32_t kViewPageImages = 0x4;
   bool m_bImagePane = false;
-  std::array<CPageImage, 3> m_pageImages;
+  // The pane's image document: slot i of m_imageSlots is its page i. Made with the pane;
+  // null while the program provides none (the pane then shows no pages).
+  std::unique_ptr<IPaneImageDoc> m_pImageDoc;
   std::array<ImageSlot, 3> m_imageSlots{};
   QRect m_rcHintBox;
-  // The cached image that shows the page (part, page), loaded into a free or the oldest slot
-  // when none holds it; null when the page's image cannot be loaded.
-  CPageImage* CachedPageImage(int part, int page);
+  // Set while a question about a page's resolution waits to be asked after the paint.
+  bool m_bResolutionAskPosted = false;
+  // The slot whose image document page shows the page (part, page), loaded into a free or
+  // the oldest slot when none holds it; -1 when the page's image cannot be loaded.
+  int CachedPageImage(int part, int page);
+  // Asks what the page images loaded during a paint left to ask (their resolution), once the
+  // paint is over, and loads them again when an answer changed one.
+  void PostResolutionQuestions();
   bool RowPageHasImage() const;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
 #include <algorithm>
@@ -38,6 +39,7 @@ CEMFView* CEMFView::GetPartnerPane() const {
 
 void CEMFView::BecomeImagePane(const CEMFView& partner) {
   m_bImagePane = true;
+  m_pImageDoc = g_PaneImageDocs.Get().NewImageDoc();
   m_nZoom = partner.m_nZoom;
   m_zoomRatio = partner.m_zoomRatio;
   m_nRow = partner.m_nRow;
@@ -47,36 +49,35 @@ void CEMFView::BecomeImagePane(const CEMFView& partner) {
   EmptyImageCache();
 }
 
-void CEMFView::EmptyImageCache() {
-  for (size_t i = 0; i < m_pageImages.size(); ++i) {
-    m_pageImages[i].Free();
-    m_imageSlots[i] = ImageSlot{};
-  }
-}
+void CEMFView::EmptyImageCache() { m_imageSlots.fill(ImageSlot{}); }
 
 bool CEMFView::RowPageHasImage() const { return m_doc.ResolvePageImagePath(m_nRow); }
+
+PageColours CEMFView::PageImageColours() const {
+  const uint8_t* v = ViewSettings();
+  if (!v) return {};
+  return {ColourRefAt(v, kVezViewInkColour), ColourRefAt(v, kVezViewPaperColour)};
+}
 
 void CEMFView::PreparePageImage(CPageImage& image, int percent) const {
   image.SetZoom(percent > 0 ? percent : ZoomPercent());
   image.SetDisplayRect({0, 0, 0, 0}, 0, 0);
   image.UpdateRects();
   const BitmapInfoHeader info = image.GetBitmapInfo();
-  const uint8_t* v = ViewSettings();
-  if (info.biBitCount == 1 && v) {
-    image.SetPaletteEntry(0, ColourRefAt(v, kVezViewInkColour));
-    image.SetPaletteEntry(1, ColourRefAt(v, kVezViewPaperColour));
+  if (info.biBitCount == 1 && ViewSettings()) {
+    const PageColours colours = PageImageColours();
+    image.SetPaletteEntry(0, colours.ink);
+    image.SetPaletteEntry(1, colours.paper);
     image.RebuildViewImage();
   }
 }
 
-bool CEMFView::LoadPageImage(CPageImage& image) {
-  if (!(m_dwViewFlags & kViewPageImages)) return false;
-  if (!m_doc.GetPageImage(m_nRow, image)) return false;
-  PreparePageImage(image);
-  return true;
+bool CEMFView::LoadPageImage(int slot) {
+  if (!(m_dwViewFlags & kViewPageImages) || !m_pImageDoc) return false;
+  return m_doc.PutPageImage(m_nRow, *m_pImageDoc, slot);
 }
 
-CPageImage* CEMFView::CachedPageImage(int part, int page) {
+int CEMFView::CachedPageImage(int part, int page) {
   for (size_t i = 0; i < m_imageSlots.size(); ++i)
     if (m_imageSlots[i].age >= 0 && m_imageSlots[i].part == part && m_imageSlots[i].page == page) {
       // Drawn now: every filled slot younger than it ages by one.
@@ -84,25 +85,42 @@ CPageImage* CEMFView::CachedPageImage(int part, int page) {
       for (ImageSlot& s : m_imageSlots)
         if (s.age >= 0 && s.age < was) ++s.age;
       m_imageSlots[i].age = 0;
-      return &m_pageImages[i];
+      return int(i);
     }
   // A free slot, else the one drawn longest ago.
   size_t free = m_imageSlots.size();
   for (size_t i = 0; i < m_imageSlots.size() && free == m_imageSlots.size(); ++i)
     if (m_imageSlots[i].age < 0 || m_imageSlots[i].age >= int(m_imageSlots.size()) - 1) free = i;
-  if (free == m_imageSlots.size()) return nullptr;
+  if (free == m_imageSlots.size()) return -1;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool loaded = LoadPageImage(m_pageImages[free]);
+  const bool loaded = LoadPageImage(int(free));
   QApplication::restoreOverrideCursor();
   if (!loaded) {
     m_imageSlots[free] = ImageSlot{};
-    return nullptr;
+    return -1;
   }
   const bool wasEmpty = m_imageSlots[free].age < 0;
   for (ImageSlot& s : m_imageSlots)
     if (s.age >= 0 && (wasEmpty || s.age < m_imageSlots[free].age)) ++s.age;
   m_imageSlots[free] = ImageSlot{part, page, 0};
-  return &m_pageImages[free];
+  if (m_doc.HasPageResolutionQuestions()) PostResolutionQuestions();
+  return int(free);
+}
+
+void CEMFView::PostResolutionQuestions() {
+  if (m_bResolutionAskPosted) return;
+  m_bResolutionAskPosted = true;
+  QPointer<CEMFView> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->m_bResolutionAskPosted = false;
+        if (!self->m_doc.AskPageResolutions()) return;
+        self->EmptyImageCache();
+        self->update();
+      },
+      Qt::QueuedConnection);
 }
 
 void CEMFView::DrawImagePane(QPainter& p, const QRect& rect) {
@@ -112,12 +130,13 @@ void CEMFView::DrawImagePane(QPainter& p, const QRect& rect) {
   ScoreHeader* h = ed->GetScore();
   if (!RowPageHasImage()) return;
   const int64_t sx = m_scroll.TrueX(), sy = m_scroll.TrueY();
+  const PageColours colours = PageImageColours();
   if (m_nLayout == kLayoutPage) {
-    CPageImage* image = CachedPageImage(GetPartIndex(h, m_nRow), GetPageIndex(h, m_nRow));
-    if (!image) return;
+    const int slot = CachedPageImage(GetPartIndex(h, m_nRow), GetPageIndex(h, m_nRow));
+    if (slot < 0) return;
     p.save();
     p.translate(int(-sx), int(-sy));
-    image->Draw(p, -1, false);
+    m_pImageDoc->DrawPage(p, slot, ZoomPercent(), colours.ink, colours.paper);
     p.restore();
   } else {
     // The same page slots as the score pane: each page's picture where the partner shows it.
@@ -134,11 +153,11 @@ void CEMFView::DrawImagePane(QPainter& p, const QRect& rect) {
         const QRect page = vertical ? QRect(cross, along, slot.crossSize, slot.pageAlong)
                                     : QRect(along, cross, slot.pageAlong, slot.crossSize);
         if (page.intersects(rect) && RowPageHasImage())
-          if (CPageImage* image = CachedPageImage(slot.part, slot.page)) {
+          if (const int cached = CachedPageImage(slot.part, slot.page); cached >= 0) {
             p.save();
             p.setClipRect(rect.intersected(page));
             p.translate(page.topLeft());
-            image->Draw(p, -1, false);
+            m_pImageDoc->DrawPage(p, cached, ZoomPercent(), colours.ink, colours.paper);
             p.restore();
           }
       } while (NextPageSlot(*ed, m_nRow, g, &slot));

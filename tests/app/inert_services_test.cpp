@@ -3,10 +3,13 @@
 // slots and the hooks and askers held in HookSlots): when a module comes that provides one, it
 // installs it at start-up and takes its name off this list.
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "document/pane_image_doc.h"
 #include "platform/core/service_slot.h"
 
 namespace vuvoze::test {
@@ -22,6 +25,20 @@ TEST_F(InertServices, TheProgramListsEveryServiceNothingProvidesYet) {
   };
   EXPECT_EQ(ListInertServices(), stillInert);
   Stop();
+}
+
+// The image windows give every score window's image pane an image document to keep its pages
+// in; the slot is listed with the others and filled from start-up to shutdown.
+TEST_F(InertServices, ImagePanesGetImageDocumentsFromStartUpOn) {
+  const std::vector<std::string> all = ListServices();
+  EXPECT_NE(std::find(all.begin(), all.end(), "IPaneImageDocs"), all.end());
+  EXPECT_EQ(g_PaneImageDocs.Get().NewImageDoc(), nullptr) << "no image documents before start-up";
+  ASSERT_TRUE(Start());
+  std::unique_ptr<IPaneImageDoc> doc = g_PaneImageDocs.Get().NewImageDoc();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetPageCount(), 0);
+  Stop();
+  EXPECT_EQ(g_PaneImageDocs.Get().NewImageDoc(), nullptr);
 }
 
 TEST_F(InertServices, ShutdownPutsBackWhatStartUpInstalled) {

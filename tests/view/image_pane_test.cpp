@@ -10,7 +10,11 @@
 
 #include "common/test_env.h"
 #include "document/emf_doc.h"
+#include "document/pane_image_doc.h"
+#include "images/engine_image.h"
 #include "platform/core/follow_messages.h"
+#include "platform/gfx/dib.h"
+#include "recognition/driver/recognition_dialogs.h"
 #include "store/store.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
@@ -88,6 +92,114 @@ TEST_F(ImagePane, AScannedScoreOpensWithItsPageAboveTheScore) {
   EXPECT_GT(qGray(picture.pixel(200, 100)), 200) << "paper beside the mark";
   EXPECT_EQ(image->ImageSlots()[0].page, 0);
   EXPECT_EQ(image->ImageSlots()[0].age, 0);
+}
+
+// The pane shows the page of the row under the cursor from its image document: the score
+// document hands each page over, and going to the next page hands over that page.
+TEST_F(ImagePane, ThePaneShowsTheRowsPageFromItsImageDocument) {
+  CEMFView* score = Open();
+  ASSERT_NE(score, nullptr);
+  ASSERT_EQ(Splitter(score)->count(), 2);
+  CEMFView* image = Pane(score, 0);
+  const IPaneImageDoc* doc = image->ImageDoc();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(score->ImageDoc(), nullptr) << "the score pane shows no pages";
+  ASSERT_EQ(doc->GetPageCount(), 1);
+  // The page as the document holds it: ink set, the first page's one mark at (60, 60).
+  auto inkAt = [&](int page, int x, int y) {
+    const EngineImage* img = doc->GetPage(page);
+    if (!img || !img->topRow) return false;
+    const uint8_t* row = img->topRow - ptrdiff_t(y) * img->stride;
+    return ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+  };
+  EXPECT_TRUE(inkAt(0, 100, 100));
+  EXPECT_FALSE(inkAt(0, 220, 100)) << "page 1 has one mark";
+
+  ASSERT_TRUE(m_harness.Frame().route(ID_VIEW_NEXT_PAGE));
+  ViewHarness::Pump();
+  ASSERT_EQ(GetPageIndex(m_harness.Document()->GetEditorHeader(), image->Row()), 1);
+  const QImage picture = Picture(image);
+  ASSERT_EQ(doc->GetPageCount(), 2) << "the second page went into the next slot";
+  EXPECT_TRUE(inkAt(1, 220, 100)) << "page 2 has two marks";
+  EXPECT_EQ(Dark(picture), 2 * 80 * 80);
+  EXPECT_LT(qGray(picture.pixel(220, 100)), 64) << "the pane shows the second page's picture";
+}
+
+// Without an image document (the program provides none) the pane has nowhere to keep a page:
+// it shows the workspace only.
+TEST_F(ImagePane, WithoutAnImageDocumentThePaneShowsNoPage) {
+  IPaneImageDocs* installed = g_PaneImageDocs.Install(nullptr);
+  CEMFView* score = Open();
+  g_PaneImageDocs.Install(installed);
+  ASSERT_NE(score, nullptr);
+  ASSERT_EQ(Splitter(score)->count(), 2);
+  CEMFView* image = Pane(score, 0);
+  EXPECT_EQ(image->ImageDoc(), nullptr);
+  EXPECT_EQ(Dark(Picture(image)), 0);
+}
+
+// A scanned page whose resolution looks wrong is offered for correction once, after the paint
+// that loaded it, with its file and page number; the answer becomes the resolution of the
+// page in the image document. A plausible resolution asks nothing.
+class RecordedResolutionDialog : public IRecognitionDialogs {
+ public:
+  bool CorrectResolution(const std::string& file, int page, uint32_t* xDpi, uint32_t* yDpi) override {
+    asked.push_back({file, page, *xDpi, *yDpi});
+    if (!accept) return false;
+    *xDpi = 300;
+    *yDpi = 300;
+    return true;
+  }
+  struct Question {
+    std::string file;
+    int page;
+    uint32_t xDpi, yDpi;
+  };
+  bool accept = true;
+  std::vector<Question> asked;
+};
+
+TEST_F(ImagePane, APageOfAnImplausibleResolutionIsOfferedForCorrectionOnce) {
+  struct Case {
+    int dpi;
+    bool accept;
+    int asked;
+    int dpiAfter;
+  };
+  const Case cases[] = {{72, true, 1, 300},  {72, false, 1, 72},  {1300, true, 1, 300},
+                        {300, true, 0, 300}, {100, true, 0, 100}, {1200, true, 0, 1200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi, " << (c.accept ? "OK" : "Cancel"));
+    RecordedResolutionDialog dialog;
+    dialog.accept = c.accept;
+    IRecognitionDialogs* installed = g_RecognitionDialogs.Install(&dialog);
+    ASSERT_TRUE(WriteFixturePageImage(m_dir / "page1.tif", m_shape, 1, false, c.dpi));
+    CEMFView* score = Open(2, {1});  // page 1 is written here, at the case's resolution
+    ASSERT_NE(score, nullptr);
+    ASSERT_EQ(Splitter(score)->count(), 2);
+    CEMFView* image = Pane(score, 0);
+    Picture(image);
+    ViewHarness::Pump();
+    Picture(image);
+    ViewHarness::Pump();
+    ASSERT_EQ(dialog.asked.size(), size_t(c.asked));
+    if (c.asked) {
+      EXPECT_EQ(fs::path(dialog.asked[0].file), m_dir / "page1.tif");
+      EXPECT_EQ(dialog.asked[0].page, 1);
+      EXPECT_EQ(dialog.asked[0].xDpi, uint32_t(c.dpi));
+      EXPECT_EQ(dialog.asked[0].yDpi, uint32_t(c.dpi));
+    }
+    const IPaneImageDoc* doc = image->ImageDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GE(doc->GetPageCount(), 1);
+    const BitmapInfoHeader header = GetImageHeader(doc->GetPage(0));
+    EXPECT_EQ(PelsPerMeterToDpi(header.biXPelsPerMeter), c.dpiAfter);
+    EXPECT_EQ(PelsPerMeterToDpi(header.biYPelsPerMeter), c.dpiAfter);
+    EXPECT_GT(Dark(Picture(image)), 0) << "the page shows all the same";
+    m_harness.Template().CloseAllDocuments();
+    ViewHarness::Pump();
+    g_RecognitionDialogs.Install(installed);
+  }
 }
 
 TEST_F(ImagePane, ScrollingOnePaneScrollsTheOther) {

@@ -184,7 +184,8 @@ bool WriteEditFixtureScore(const std::filesystem::path& path, std::string* error
   });
 }
 
-bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark, bool append) {
+bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark, bool append,
+                           int dpi) {
   PageFormat format;
   format.SetDefaults();
   CPageImage page;
@@ -198,6 +199,7 @@ bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape
   }
   for (int i = 0; i < mark; ++i) p->fillRect(QRect(60 + 120 * i, 60, 80, 80), Qt::black);
   dc.Release();
+  if (SetPageDpi(page.PageHandle(), uint32_t(dpi), uint32_t(dpi)) != 0) return false;
   // A page added to a file names its compression: CCITT Group 4, as a single page is written.
   return page.SaveToFile(path, append ? kFormatTiffG4 : 0, append ? 1 : 0) == 0;
 }
@@ -220,6 +222,7 @@ ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m
   imageView[1] = kZoom100;
   m_env.appFlags = [this] { return appFlags; };
   m_env.showSilenceableHint = [](uint32_t) { return false; };
+  m_pPreviousPaneImageDocs = g_PaneImageDocs.Install(&m_paneImageDocs);
   m_pFrame = new CMDIFrameWnd;
   m_pFrame->resize(1000, 800);
   m_pStatus = new CStatusBar(m_pFrame);
@@ -240,6 +243,7 @@ ViewHarness::~ViewHarness() {
   delete m_pFrame;
   m_app.m_pMainWnd = nullptr;
   Pump();
+  g_PaneImageDocs.Install(m_pPreviousPaneImageDocs);
 }
 
 CEMFView* ViewHarness::Open(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "imagewin/image_pane_doc.h"
 #include "platform/core/ui_recorder.h"
 #include "platform/gui/bars.h"
 #include "platform/gui/doctemplate.h"
@@ -40,9 +41,10 @@ struct FixtureShape {
 // Writes a scanned page for the fixture's pages: a bilevel TIFF of the fixture's page size
 // (a letter page at 300 dots per inch) with a black bar under each system of the fixture's
 // shape and, to tell the pages apart, `mark` small squares at the top left; with append, as
-// the next page of an existing file. False when it could not be written.
-bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark,
-                           bool append = false);
+// the next page of an existing file; dpi: the resolution the file gives. False when it could
+// not be written.
+bool WriteFixturePageImage(const std::filesystem::path& path, const FixtureShape& shape, int mark, bool append = false,
+                           int dpi = 300);
 
 // Writes a score of the shape to path as a VEZ file; false when it could not be built.
 bool WriteFixtureScore(const std::filesystem::path& path, const FixtureShape& shape = {});
@@ -99,6 +101,9 @@ class ViewHarness {
   CMDIFrameWnd* m_pFrame;
   CStatusBar* m_pStatus;
   CDocTemplate* m_pTemplate;
+  // Image panes keep their pages in image documents, as in the program.
+  CImagePaneDocs m_paneImageDocs;
+  IPaneImageDocs* m_pPreviousPaneImageDocs = nullptr;
 };
 
 }  // namespace vuvoze::test

@@ -21,8 +21,6 @@ constexpr double kPaperCode1Inches = 11.0;
 constexpr double kPaperCode2Inches = 11.7;
 constexpr double kPaperCode3Inches = 14.0;
 constexpr uint16_t kUpright = 1, kWide = 2;
-
-bool Plausible(int dpi) { return dpi >= kMinPlausibleDpi && dpi <= kMaxPlausibleDpi; }
 }  // namespace
 
 uint16_t PaperSizeCode(double inches) {
@@ -41,24 +39,10 @@ bool CRecogPageSource::NextItemAsks() {
   CRecogPageItem* item = m_bStarted ? m_list.PeekNext() : m_list.At(0);
   ImageFilePageHeader header;
   if (!item || !item->GetHeader(m_files, &header)) return false;
-  return !Plausible(PelsPerMeterToDpi(header.xPelsPerMeter)) || !Plausible(PelsPerMeterToDpi(header.yPelsPerMeter));
+  return ResolutionLooksWrong(header.xPelsPerMeter, header.yPelsPerMeter);
 }
 
 namespace {
-
-// Offers a page whose resolution looks wrong for correction: true with the resolution the
-// user gave in *x and *y (dots per inch).
-bool CorrectedResolution(const CRecogPageItem& item, int32_t xPelsPerMeter, int32_t yPelsPerMeter, uint32_t* x,
-                         uint32_t* y) {
-  *x = uint32_t(PelsPerMeterToDpi(xPelsPerMeter));
-  *y = uint32_t(PelsPerMeterToDpi(yPelsPerMeter));
-  if (Plausible(int(*x)) && Plausible(int(*y))) return false;
-  return g_RecognitionDialogs.Get().CorrectResolution(item.m_strPath, item.m_nPage, x, y);
-}
-
-void SetResolution(ImagePtr* page, uint32_t x, uint32_t y) {
-  SetPageResolution(page, uint32_t(DpiToPelsPerMeter(int(x))), 1, uint32_t(DpiToPelsPerMeter(int(y))), 1);
-}
 
 // A copy of a page image in the polarity of the library, as recognition takes it; null when
 // it cannot be made.
@@ -90,8 +74,8 @@ ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
   if (bits > 1 && ConvertToBilevel(image.PageHandle(), m_nGreyThreshold) != 0) return nullptr;
   const BitmapInfoHeader info = image.GetBitmapInfo();
   uint32_t x = 0, y = 0;
-  if (CorrectedResolution(item, info.biXPelsPerMeter, info.biYPelsPerMeter, &x, &y))
-    SetResolution(image.PageHandle(), x, y);
+  if (OfferResolutionCorrection(item.m_strPath, item.m_nPage, info.biXPelsPerMeter, info.biYPelsPerMeter, &x, &y))
+    SetPageDpi(image.PageHandle(), x, y);
   if (m_bShowInformation) g_RecognitionDialogs.Get().ShowPageInformation(image, item.m_strPath, item.m_nPage);
   return LibraryCopy(image.PageHandle());
 }
@@ -117,12 +101,13 @@ int CRecogPageSource::HandOutUndecoded(RecognitionJob* job, CRecogPageItem& item
   std::shared_ptr<CImageFilePages> reader = file ? file->NewReader() : nullptr;
   if (!reader) return kPageListEnd;
   uint32_t x = 0, y = 0;
-  const bool corrected = CorrectedResolution(item, header.xPelsPerMeter, header.yPelsPerMeter, &x, &y);
+  const bool corrected =
+      OfferResolutionCorrection(item.m_strPath, item.m_nPage, header.xPelsPerMeter, header.yPelsPerMeter, &x, &y);
   FillJob(job, item);
   job->decode = [reader, page = item.m_nPage, corrected, x, y](RecognitionJob& j, std::string* why) {
     ImagePtr image;
     if (ReadPageImage(*reader, page, &image, why) != kImgOk) return false;
-    if (corrected) SetResolution(&image, x, y);
+    if (corrected) SetPageDpi(&image, x, y);
     ImagePtr copy = LibraryCopy(&image);
     if (copy && SetJobPicture(j, std::shared_ptr<const EngineImage>(std::move(copy)))) return true;
     if (why) *why = "page " + std::to_string(page) + " cannot be made black and white";

@@ -1,5 +1,7 @@
 #include "recognition/driver/recognition_dialogs.h"
 
+#include "platform/gfx/dib.h"
+#include "recognition/driver/recog_page_list.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
 
@@ -11,6 +13,22 @@ bool IRecognitionDialogs::CorrectResolution(const std::string&, int, uint32_t*, 
 bool IRecognitionDialogs::RunUnifyAfterRecognition(int16_t*) { return false; }
 void IRecognitionDialogs::ShowPageInformation(const CPageImage&, const std::string&, int) {}
 int IRecognitionDialogs::RunSystemReport(const SystemCounts&, bool*) { return kReportCancelled; }
+
+namespace {
+bool Plausible(int dpi) { return dpi >= kMinPlausibleDpi && dpi <= kMaxPlausibleDpi; }
+}  // namespace
+
+bool ResolutionLooksWrong(int32_t xPelsPerMeter, int32_t yPelsPerMeter) {
+  return !Plausible(PelsPerMeterToDpi(xPelsPerMeter)) || !Plausible(PelsPerMeterToDpi(yPelsPerMeter));
+}
+
+bool OfferResolutionCorrection(const std::string& file, int page, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
+                               uint32_t* xDpi, uint32_t* yDpi) {
+  *xDpi = uint32_t(PelsPerMeterToDpi(xPelsPerMeter));
+  *yDpi = uint32_t(PelsPerMeterToDpi(yPelsPerMeter));
+  if (!ResolutionLooksWrong(xPelsPerMeter, yPelsPerMeter)) return false;
+  return g_RecognitionDialogs.Get().CorrectResolution(file, page, xDpi, yDpi);
+}
 
 void SystemCounts::AddSystem(int staves, int page) {
   ++systems;

@@ -68,4 +68,13 @@ class IRecognitionDialogs {
 
 extern ServiceSlot<IRecognitionDialogs> g_RecognitionDialogs;
 
+// Whether a page of this resolution (pels per metre) looks wrong: in whole dots per inch,
+// below 100 or above 1200 in either direction.
+bool ResolutionLooksWrong(int32_t xPelsPerMeter, int32_t yPelsPerMeter);
+// A page of page `page` of `file` whose resolution looks wrong offered for correction (the
+// Image Resolution Correction dialog): true with the resolution the user gave in *xDpi and
+// *yDpi; false when it looks right (nothing asked) or the user cancelled.
+bool OfferResolutionCorrection(const std::string& file, int page, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
+                               uint32_t* xDpi, uint32_t* yDpi);
+
 }  // namespace vuvoze
