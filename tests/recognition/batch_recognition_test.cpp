@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include "store/record_tags.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
+#include "store/vez_doc_settings.h"
 #include "textocr/dictionary.h"
 
 namespace vuvoze::test {
@@ -138,6 +141,30 @@ class BatchTest : public ::testing::Test {
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
 };
+
+// The most stems a chord column of the score holds.
+int MostStemsInAColumn(ScoreHeader* header) {
+  int most = 0;
+  LeaveToHeader(header, 3);
+  for (int p = 0; GoToPart(header, 3, p); ++p) {
+    for (int g = 0; GoToPage(header, 3, g); ++g) {
+      for (int s = 0; GoToSystem(header, 3, s); ++s) {
+        for (int i = 0; GoToStaff(header, 3, i); ++i) {
+          int stems = 0;
+          for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3)) {
+            if (r->m_dwTag == kTagChordColumn || r->m_dwTag == kTagGraceColumn) stems = 0;
+            if (r->m_dwTag == kTagStem) most = std::max(most, ++stems);
+          }
+        }
+        LeaveSystem(header, 3);
+      }
+      LeavePage(header, 3);
+    }
+    LeavePart(header, 3);
+  }
+  LeaveToHeader(header, 3);
+  return most;
+}
 
 // Two pages into one part: the part's staff list comes from the largest system, its staves
 // start with the instruments of their count, and its empty measures hold whole rests.
@@ -701,6 +728,23 @@ TEST(RecognizeTool, AnOutputOrAPageThatCannotBeHadIsReportedWithItsReasonBeforeR
     EXPECT_EQ(err.str(), "vuvoze_recognize: " + c.message + "\n");
   }
   EXPECT_FALSE(fs::exists(dir / "s.vez"));
+}
+
+// A third voice that shares its columns with two others is kept from the first run, whatever
+// the options' rerun mark says: the part's stem limit takes every stem a column can hold, so no
+// stem is refused and the score document has nothing to ask.
+TEST_F(BatchTest, AThirdVoiceIsKeptFromTheFirstRun) {
+  const std::string page = JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/three_voices.tif");
+  std::array<uint8_t, kVezDocSettingsBytes> settings{};
+  std::memcpy(settings.data(), DefaultVezDocSettings(), settings.size());
+  settings[kRecogRerunMark] = 0;
+  CFilePageList pages("Trio", {page});
+  pages.SetSettings(settings.data());
+  ASSERT_EQ(RecognizeFilesIntoParts(store, pages), 1);
+  EXPECT_EQ(MostStemsInAColumn(header), 3);
+  ScorePart* part = Part(0);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->m_aSettingBytes[1], 4) << "the stem limit, no stem refused";
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ convert bass_song.tif -negate -define convolve:scale='!' -morphology Convolve Sq
 lilypond -s hymn.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=hymn.tif hymn.pdf
 rm -f hymn.pdf
+# Three voices on one staff, two of them with stems down on the same beats: the batch test's
+# page whose chord columns hold three stems.
+lilypond -s three_voices.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=three_voices.tif three_voices.pdf
+rm -f three_voices.pdf
 # Pages of line symbols played against lilypond's own MIDI of the same source (its second
 # score, with the repeats unfolded): ties, slurs and hairpins; triplets; first and second
 # endings.
