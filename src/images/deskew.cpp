@@ -8,6 +8,7 @@
 #include "images/deskew.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -23,11 +24,7 @@ namespace {
 // Pages larger than this are measured at half size (any black pixel of a 2 x 2 block counts).
 constexpr int kReduceAboveWidth = 1000;
 constexpr int kReduceAboveHeight = 100;
-constexpr int kReducedThreshold = 250;  // below 255: a block with one black pixel is black
 constexpr int kGreyThreshold = 127;
-// Black pixels of a row are put in the projection's bins this many at a time where they lie
-// side by side in one bin.
-constexpr size_t kHistoStretch = 16;
 
 // Bracketing of the minimum.
 constexpr double kFirstAngle = -1.0;  // degrees
@@ -183,6 +180,145 @@ double Sharpness(std::vector<int>& bins) {
   return weights > 0.0 ? -weighted / weights : 0.0;
 }
 
+// The black pixels of a bilevel page as runs, row by row: what the projections are made of.
+struct RunRows {
+  int width = 0, height = 0;
+  std::vector<int> rowStart;      // height + 1 offsets into the runs
+  std::vector<int> starts, ends;  // [start, end)
+  void Clear(int w, int h) {
+    width = w;
+    height = h;
+    rowStart.assign(size_t(h) + 1, 0);
+    starts.clear();
+    ends.clear();
+  }
+  void Add(int start, int end) {
+    starts.push_back(start);
+    ends.push_back(end);
+  }
+  void EndRow(int y) { rowStart[size_t(y) + 1] = int(starts.size()); }
+};
+
+void RunsOfPoints(const PointRows& points, RunRows& out) {
+  out.Clear(points.width, points.height);
+  for (int y = 0; y < points.height; ++y) {
+    const std::vector<uint16_t>& xs = points.rows[size_t(y)];
+    for (size_t i = 0; i < xs.size();) {
+      size_t j = i + 1;
+      while (j < xs.size() && xs[j] == xs[j - 1] + 1) ++j;
+      out.Add(xs[i], xs[j - 1] + 1);
+      i = j;
+    }
+    out.EndRow(y);
+  }
+}
+
+void RunsOfImage(const EngineImage* img, RunRows& out) {
+  const int w = ImgGetWidth(img), h = ImgGetHeight(img);
+  out.Clear(w, h);
+  for (int y = 0; y < h; ++y) {
+    ForEachBlackRun(ImgGetRow(img, y), w, [&](int a, int b) { out.Add(a, b); });
+    out.EndRow(y);
+  }
+}
+
+// For each byte, its four pixel pairs each ORed into one pixel (a nibble, leftmost pair high).
+constexpr std::array<uint8_t, 256> kPairsOred = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i)
+    for (int k = 0; k < 4; ++k)
+      if ((i >> (6 - 2 * k)) & 3) t[size_t(i)] |= uint8_t(0x8 >> k);
+  return t;
+}();
+
+// The runs of the page at half size, where a pixel is black when any pixel of its 2 x 2 block
+// is; an odd last row or column is left out.
+void RunsAtHalfSize(const EngineImage* img, RunRows& out) {
+  const int ow = ImgGetWidth(img) / 2, oh = ImgGetHeight(img) / 2;
+  const int inBytes = (ImgGetWidth(img) + 7) / 8, outBytes = (ow + 7) / 8;
+  std::vector<uint8_t> row(static_cast<size_t>(outBytes));
+  out.Clear(ow, oh);
+  for (int i = 0; i < oh; ++i) {
+    const uint8_t* upper = ImgGetRow(img, 2 * i);
+    const uint8_t* lower = ImgGetRow(img, 2 * i + 1);
+    for (int j = 0; j < outBytes; ++j) {
+      const int left = 2 * j, right = 2 * j + 1;
+      const unsigned high = kPairsOred[uint8_t(upper[left] | lower[left])];
+      const unsigned low = right < inBytes ? kPairsOred[uint8_t(upper[right] | lower[right])] : 0u;
+      row[size_t(j)] = uint8_t(high << 4 | low);
+    }
+    ForEachBlackRun(row.data(), ow, [&](int a, int b) { out.Add(a, b); });
+    out.EndRow(i);
+  }
+}
+
+// The projection of the runs at `angle` degrees, as VertHistoAngle counts it: pixel (x, y) in
+// bin trunc(n / 2 + cos (y - h / 2) - sin (x - w / 2)). Along a run the bin moves one way, so
+// each stretch of a run in one bin is counted at once: its end is guessed from the slope and
+// found exactly by the bin of the pixels around the guess.
+int ProjectRuns(const RunRows& runs, double angle, std::vector<int>* out) {
+  const int w = runs.width, h = runs.height;
+  if (angle == 0.0) {
+    try {
+      out->assign(size_t(h), 0);
+    } catch (const std::bad_alloc&) {
+      PrintMessage("VertHistoAngle", 1, "Allocation error 0");
+      return -1;
+    }
+    for (int y = 0; y < h; ++y)
+      for (int r = runs.rowStart[size_t(y)]; r < runs.rowStart[size_t(y) + 1]; ++r)
+        (*out)[size_t(y)] += runs.ends[size_t(r)] - runs.starts[size_t(r)];
+    return h;
+  }
+  const double t = Radians(angle);
+  const double c = std::cos(t), s = std::sin(t);
+  const int n = int(std::fabs(-w * s) + std::fabs(h * c) + 0.5);
+  std::vector<double> xTerm;
+  try {
+    out->assign(size_t(n), 0);
+    xTerm.resize(size_t(w));
+  } catch (const std::bad_alloc&) {
+    PrintMessage("VertHistoAngle", 1, "Allocation Error");
+    return -1;
+  }
+  for (int x = 0; x < w; ++x) xTerm[size_t(x)] = s * (x - w * 0.5);
+  int* bins = out->data();
+  for (int y = 0; y < h; ++y) {
+    const double base = n * 0.5 + c * (y - h * 0.5);
+    auto binOf = [&](int x) { return int(base - xTerm[size_t(x)]); };
+    for (int r = runs.rowStart[size_t(y)]; r < runs.rowStart[size_t(y) + 1]; ++r) {
+      const int end = runs.ends[size_t(r)];
+      for (int x = runs.starts[size_t(r)]; x < end;) {
+        const int bin = binOf(x);
+        // The first pixel after x in another bin (end when none is): the guess is where the
+        // line base - s (x - w / 2) crosses the bin's edge on its way.
+        int stop = end;
+        if (binOf(end - 1) != bin) {
+          const double edge = s > 0 ? bin : bin + 1;
+          const double guess = std::ceil((base - edge) / s + w * 0.5);
+          int lo = x + 1, hi = end - 1;  // the first pixel in another bin lies in [lo, hi]
+          int probe = guess > hi ? hi : guess >= lo ? int(guess) : lo;
+          for (int tries = 0; lo < hi; ++tries) {
+            // The guess and its neighbour first, then halving.
+            const int p = tries < 2 ? std::clamp(probe, lo, hi - 1) : lo + (hi - lo) / 2;
+            if (binOf(p) != bin) {
+              hi = p;
+              probe = p - 1;
+            } else {
+              lo = p + 1;
+              probe = p + 1;
+            }
+          }
+          stop = lo;
+        }
+        if (bin >= 0 && bin < n) bins[bin] += stop - x;
+        x = stop;
+      }
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 int img2ptimg(PointRows* points, const EngineImage* img) {
@@ -230,54 +366,14 @@ int img2ptimg(PointRows* points, const EngineImage* img) {
 }
 
 int VertHistoAngle(const PointRows& points, double angle, std::vector<int>* out) {
-  const int w = points.width, h = points.height;
-  if (angle == 0.0) {
-    try {
-      out->assign(size_t(h), 0);
-    } catch (const std::bad_alloc&) {
-      PrintMessage("VertHistoAngle", 1, "Allocation error 0");
-      return -1;
-    }
-    for (int y = 0; y < h; ++y) (*out)[size_t(y)] = int(points.rows[size_t(y)].size());
-    return h;
-  }
-  const double t = Radians(angle);
-  const double c = std::cos(t), s = std::sin(t);
-  const int n = int(std::fabs(-w * s) + std::fabs(h * c) + 0.5);
-  std::vector<double> xTerm;
+  RunRows runs;
   try {
-    out->assign(size_t(n), 0);
-    xTerm.resize(size_t(w));
+    RunsOfPoints(points, runs);
   } catch (const std::bad_alloc&) {
     PrintMessage("VertHistoAngle", 1, "Allocation Error");
     return -1;
   }
-  for (int x = 0; x < w; ++x) xTerm[size_t(x)] = s * (x - w * 0.5);
-  int* bins = out->data();
-  for (int y = 0; y < h; ++y) {
-    const std::vector<uint16_t>& xs = points.rows[size_t(y)];
-    if (xs.empty()) continue;
-    const double base = n * 0.5 + c * (y - h * 0.5);
-    auto binOf = [&](uint16_t x) { return int(base - xTerm[x]); };
-    const size_t count = xs.size();
-    size_t i = 0;
-    // The bin falls or rises with x (each step of the sum rounds the same way), so a stretch
-    // of neighbouring black pixels whose first and last share a bin lies wholly in it: the
-    // stretch is counted at once, as the pixels one by one would count it.
-    for (; i + kHistoStretch <= count; i += kHistoStretch) {
-      const uint16_t first = xs[i], last = xs[i + kHistoStretch - 1];
-      const int bin = binOf(first);
-      if (last - first == int(kHistoStretch) - 1 && binOf(last) == bin) {
-        if (bin >= 0 && bin < n) bins[bin] += int(kHistoStretch);
-        continue;
-      }
-      for (size_t k = i; k < i + kHistoStretch; ++k)
-        if (const int b = binOf(xs[k]); b >= 0 && b < n) ++bins[b];
-    }
-    for (; i < count; ++i)
-      if (const int b = binOf(xs[i]); b >= 0 && b < n) ++bins[b];
-  }
-  return n;
+  return ProjectRuns(runs, angle, out);
 }
 
 double SkewCriterion(const PointRows& points, double angle) {
@@ -288,38 +384,34 @@ double SkewCriterion(const PointRows& points, double angle) {
 
 double Deskew(const EngineImage* img) {
   const int type = ImgGetPixelType(img);
-  EngineImage grey, bw;
-  const EngineImage* page = img;
-  if (type == kPixBilevel) {
-    if (ImgGetWidth(img) > kReduceAboveWidth && ImgGetHeight(img) > kReduceAboveHeight) {
-      if (ReduceHalf(&grey, img) != kImgOk) {
-        PrintMessage("Deskew", 1, "Error during resizing");
-        return kFailed;
+  RunRows runs;
+  try {
+    if (type == kPixBilevel) {
+      if (ImgGetWidth(img) > kReduceAboveWidth && ImgGetHeight(img) > kReduceAboveHeight) {
+        RunsAtHalfSize(img, runs);
+      } else {
+        RunsOfImage(img, runs);
       }
-      if (ThresholdImage(&bw, &grey, kReducedThreshold) != kImgOk) {
+    } else if (type == kPixGrey8) {
+      EngineImage bw;
+      if (ThresholdImage(&bw, img, kGreyThreshold) != kImgOk) {
         PrintMessage("Deskew", 1, "Error during conversion to bilevel");
         return kFailed;
       }
-      page = &bw;
-    }
-  } else if (type == kPixGrey8) {
-    if (ThresholdImage(&bw, img, kGreyThreshold) != kImgOk) {
-      PrintMessage("Deskew", 1, "Error during conversion to bilevel");
+      RunsOfImage(&bw, runs);
+    } else {
+      PrintMessage("Deskew", 1, "Works only with BINARY or GRAY images");
       return kFailed;
     }
-    page = &bw;
-  } else {
-    PrintMessage("Deskew", 1, "Works only with BINARY or GRAY images");
+  } catch (const std::bad_alloc&) {
+    PrintMessage("Deskew", 1, "Error during resizing");
     return kFailed;
   }
-  PointRows points;
-  const int found = img2ptimg(&points, page);
-  if (found < 0) return kFailed;
-  if (found == 1) return 0.0;
+  if (runs.starts.empty()) return 0.0;
   std::vector<int> bins;
   bool failed = false;
   const std::function<double(double)> criterion = [&](double angle) {
-    if (VertHistoAngle(points, angle, &bins) < 0) {
+    if (ProjectRuns(runs, angle, &bins) < 0) {
       failed = true;
       return -1.0;
     }

@@ -167,7 +167,7 @@ bool ReadRuns(const EngineImage* img, WordRuns& out) {
     }
     out.rowStart[size_t(out.height)] = int(out.runs.size());
   } catch (const std::bad_alloc&) {
-    PrintMessage("img2ptimg", 1, "Allocation error 3");
+    PrintMessage("IsWordSlanted", 1, "Out of memory");
     return false;
   }
   return true;

@@ -109,6 +109,25 @@ TEST(Deskew, MeasuresTheAngleThatStraightensThePage) {
   }
 }
 
+TEST(Deskew, ALargePageIsMeasuredOnItsHalfSizeWhereAnyBlackPixelOfFourIsBlack) {
+  // Odd width and height (the last column and row are left out), lines and specks; the half-size
+  // page, made by reducing to grey and taking every block with a black pixel as black, is
+  // small enough to be measured as it is, and must give the very same angle.
+  for (const double turn : {0.0, 1.3, -0.6}) {
+    SCOPED_TRACE(turn);
+    ImagePtr lines = MakeBilevel(1901, 1201, [](int x, int y) {
+      return (y % 37 < 2 && x > 150 && x < 1750) || (x * 31 + y * 17) % 211 == 0 || x == 1900 || y == 1200;
+    });
+    EngineImage page;
+    ASSERT_EQ(Rotate(&page, lines.get(), turn, 1), kImgOk);
+    EngineImage grey, half;
+    ASSERT_EQ(ReduceHalf(&grey, &page), kImgOk);
+    ASSERT_EQ(ThresholdImage(&half, &grey, 250), kImgOk);
+    ASSERT_LE(ImgGetWidth(&half), 1000);
+    EXPECT_EQ(Deskew(&page), Deskew(&half));
+  }
+}
+
 TEST(Deskew, GreyPagesAreMeasuredOnTheirThresholdAt127) {
   ImagePtr lines = LinesPage(900, 600, 30);
   std::mt19937 rng(5);
