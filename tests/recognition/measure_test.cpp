@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "images/image_ops.h"
 #include "recog_test_util.h"
@@ -76,6 +80,57 @@ TEST_F(MeasureTest, VerticalBarFindsAStrokeInsideTheRect) {
   EXPECT_EQ(b.y, 180);
   EXPECT_GE(t.x, 40);
   EXPECT_LT(t.x, 43);
+}
+
+// The pieces of ink of a region against a flood fill of its pixels: a U whose arms meet only
+// at its foot (two pieces joined late), strokes touching only at a corner, an arm reaching
+// back above its piece's first run, and speckle; regions cutting through pieces and reaching
+// off the page.
+TEST_F(MeasureTest, InkPiecesAreThoseOfAFloodFillOfTheRegion) {
+  uint32_t seed = 99;
+  std::vector<bool> speck(80 * 60);
+  for (size_t i = 0; i < speck.size(); ++i) speck[i] = ((seed = seed * 1103515245u + 12345u) >> 16) % 11 == 0;
+  auto black = [&speck](int x, int y) {
+    const bool u = (x == 10 || x == 20) ? y >= 5 && y < 20 : y == 19 && x > 10 && x < 20;
+    const bool corner = (x >= 30 && x < 35 && y == 10) || (x >= 35 && x < 40 && y == 11);
+    const bool hook =
+        (y == 30 && x >= 40 && x < 60) || (x == 59 && y >= 25 && y < 30) || (y == 25 && x >= 50 && x < 59);
+    return u || corner || hook || (y >= 35 && speck[size_t(y) * 80 + size_t(x)]);
+  };
+  Page(80, 60, black);
+  const Rect regions[] = {{0, 0, 80, 60}, {15, 10, 45, 40}, {0, 0, 15, 12}, {-5, -5, 100, 100}, {35, 34, 70, 60}};
+  for (const Rect& region : regions) {
+    const Rect on{std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, 80),
+                  std::min(region.bottom, 60)};
+    const int w = on.Width(), h = on.Height();
+    std::vector<bool> left(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) left[size_t(y * w + x)] = black(on.left + x, on.top + y);
+    std::vector<std::tuple<int, int, int, int>> expected;
+    for (int y0 = 0; y0 < h; ++y0)
+      for (int x0 = 0; x0 < w; ++x0) {
+        if (!left[size_t(y0 * w + x0)]) continue;
+        int l = x0, t = y0, r = x0, b = y0;
+        std::vector<std::pair<int, int>> stack{{x0, y0}};
+        left[size_t(y0 * w + x0)] = false;
+        while (!stack.empty()) {
+          const auto [x, y] = stack.back();
+          stack.pop_back();
+          l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int nx = x + dx, ny = y + dy;
+              if (nx < 0 || ny < 0 || nx >= w || ny >= h || !left[size_t(ny * w + nx)]) continue;
+              left[size_t(ny * w + nx)] = false;
+              stack.push_back({nx, ny});
+            }
+        }
+        expected.emplace_back(on.left + l, on.top + t, on.left + r + 1, on.top + b + 1);
+      }
+    std::vector<std::tuple<int, int, int, int>> got;
+    for (const Rect& box : InkPieceBoxes(Geo(), region)) got.emplace_back(box.left, box.top, box.right, box.bottom);
+    EXPECT_EQ(got, expected) << region.left << "," << region.top << " " << region.right << "," << region.bottom;
+  }
 }
 
 TEST(Fits, LineAndParabolaThroughTheOrigin) {

@@ -231,42 +231,9 @@ struct Speck {
 
 // The objects of the region no wider and no taller than `most` pixels.
 std::vector<Speck> FindSpecks(const CRecogPage& page, const Rect& region, int most) {
-  const int w = region.Width(), h = region.Height();
-  std::vector<uint8_t> black(size_t(w) * size_t(h), 0);
-  for (int y = region.top; y < region.bottom; ++y)
-    for (int x = region.left; x < region.right;) {
-      const LineRun run = RowRunThrough(page, x, y);
-      if (run.end <= x) break;
-      if (run.black)
-        std::fill(black.begin() + (y - region.top) * w + (std::max(run.start, region.left) - region.left),
-                  black.begin() + (y - region.top) * w + (std::min(run.end, region.right) - region.left), uint8_t(1));
-      x = run.end;
-    }
   std::vector<Speck> out;
-  std::vector<Point> stack;
-  for (int y0 = 0; y0 < h; ++y0)
-    for (int x0 = 0; x0 < w; ++x0) {
-      if (!black[size_t(y0 * w + x0)]) continue;
-      Rect box{x0, y0, x0 + 1, y0 + 1};
-      black[size_t(y0 * w + x0)] = 0;
-      stack.assign(1, {x0, y0});
-      while (!stack.empty()) {
-        const Point p = stack.back();
-        stack.pop_back();
-        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
-               std::max(box.bottom, p.y + 1)};
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int x = p.x + dx, y = p.y + dy;
-            if (x < 0 || y < 0 || x >= w || y >= h || !black[size_t(y * w + x)]) continue;
-            black[size_t(y * w + x)] = 0;
-            stack.push_back({x, y});
-          }
-      }
-      if (box.Width() <= most && box.Height() <= most)
-        out.push_back(
-            {{box.left + region.left, box.top + region.top, box.right + region.left, box.bottom + region.top}});
-    }
+  for (const Rect& box : InkPieceBoxes(page, region))
+    if (box.Width() <= most && box.Height() <= most) out.push_back({box});
   return out;
 }
 

@@ -383,4 +383,54 @@ int BuildHeightProfile(const Rect16& rect, int x0, int x1, const int16_t* profil
   return 0;
 }
 
+std::vector<Rect> InkPieceBoxes(const CRecogPage& page, const Rect& region) {
+  // The row runs of the region, each a piece of its own at first, joined to the runs of the
+  // row above that it touches. Pieces are numbered in the order their runs are met, and a
+  // join keeps the lower number: a piece's number is that of its first run.
+  struct Run {
+    int start, end, piece;
+  };
+  std::vector<int> joined;  // the piece each piece was joined to (itself while not joined)
+  std::vector<Rect> boxes;
+  auto root = [&joined](int k) {
+    while (joined[size_t(k)] != k) k = joined[size_t(k)] = joined[size_t(joined[size_t(k)])];
+    return k;
+  };
+  const int left = std::max(region.left, 0), right = std::min(region.right, page.Width());
+  std::vector<Run> above, row;
+  for (int y = std::max(region.top, 0); y < std::min(region.bottom, page.Height()); ++y) {
+    const int16_t* rec = GetRowRecord(page, y);
+    if (!rec || left >= right) break;
+    row.clear();
+    const int16_t* b = RecBounds(rec);
+    const int pairs = RecBoundCount(rec) / 2;
+    size_t touch = 0;  // the first run above that may touch this row's next run
+    for (int i = FirstRunEndingAfter(rec, left); i < pairs && b[2 * i] < right; ++i) {
+      const int s = std::max<int>(b[2 * i], left), e = std::min<int>(b[2 * i + 1], right);
+      if (s >= e) continue;
+      const int piece = int(boxes.size());
+      joined.push_back(piece);
+      boxes.push_back({s, y, e, y + 1});
+      while (touch < above.size() && above[touch].end < s) ++touch;
+      for (size_t k = touch; k < above.size() && above[k].start <= e; ++k) {
+        const int a = root(above[k].piece), c = root(piece);
+        joined[size_t(std::max(a, c))] = std::min(a, c);
+      }
+      row.push_back({s, e, piece});
+    }
+    std::swap(above, row);
+  }
+  std::vector<Rect> out;
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    const size_t r = size_t(root(int(k)));
+    if (r == k) continue;
+    Rect& box = boxes[r];
+    box = {std::min(box.left, boxes[k].left), std::min(box.top, boxes[k].top), std::max(box.right, boxes[k].right),
+           std::max(box.bottom, boxes[k].bottom)};
+  }
+  for (size_t k = 0; k < boxes.size(); ++k)
+    if (root(int(k)) == int(k)) out.push_back(boxes[k]);
+  return out;
+}
+
 }  // namespace vuvoze

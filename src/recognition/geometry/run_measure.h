@@ -7,7 +7,9 @@
 // s, u and dpi are the page's sixth of an inch, unit and resolution; W is the page width.
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/core/geometry.h"
 #include "store/rect16.h"
 
 namespace vuvoze {
@@ -53,5 +55,10 @@ int16_t EstimateStaffLevel(const int16_t* record);
 // counts[k] (k = 0 .. H - 1) = number of columns x0 <= x < min(x1, right) whose profile value
 // profile[x - left] is at least k. Nothing when bottom < top. Returns 0.
 int BuildHeightProfile(const Rect16& rect, int x0, int x1, const int16_t* profile, int16_t* counts);
+
+// The boxes of the pieces of ink of `region` (its black pixels joined at sides and corners;
+// ink outside the region joins nothing), in the order of each piece's first pixel from the
+// top left, row by row. Ink off the page is none.
+std::vector<Rect> InkPieceBoxes(const CRecogPage& page, const Rect& region);
 
 }  // namespace vuvoze

@@ -276,6 +276,10 @@ int16_t* GetRowRecord(const CRecogPage& page, int y) { return LineRecord(page.m_
 
 int16_t* GetColumnRecord(const CRecogPage& page, int x) { return LineRecord(page.m_ColumnRuns, x, page.Width()); }
 
+int FirstRunEndingAfter(const int16_t* rec, int p) {
+  return FirstPairEndingAfter(RecBounds(rec), RecBoundCount(rec) / 2, p);
+}
+
 int16_t CountBlackInSpan(int a, int b, const int16_t* rec) {
   if (b <= a) return 0;
   const int16_t* bounds = RecBounds(rec);

@@ -102,6 +102,9 @@ int RebuildRunStores(CRecogPage& page, const uint8_t* pixels);
 int16_t* GetRowRecord(const CRecogPage& page, int y);
 int16_t* GetColumnRecord(const CRecogPage& page, int x);
 
+// The first run of the record (pair of boundaries) ending after position p; the pair count
+// when none does.
+int FirstRunEndingAfter(const int16_t* rec, int p);
 // Black positions p of the record's line with a <= p < b; 0 when b <= a.
 int16_t CountBlackInSpan(int a, int b, const int16_t* rec);
 // The run or gap of the record holding *pPos: 0 for a black run, 1 for a white gap; its start
