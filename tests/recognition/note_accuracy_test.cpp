@@ -174,7 +174,9 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 // the staff, whose ledger lines widen them at 200 dpi, were lost (0.967 before, piano 0.989); its
 // double sharps, whose crossing is three pixels tall at 200 dpi, were read as none (0.984
 // before, skewed 0.973); a sharp after a double sharp, printed with a natural before it, was
-// read as that natural (heavier 0.973, thinner and 200 dpi 0.989, skewed 0.979, clean 0.984).
+// read as that natural (heavier 0.973, thinner and 200 dpi 0.989, skewed 0.979, clean 0.984);
+// a double flat whose first bowl touches the second flat's stem was missed (200 dpi 0.995,
+// skewed 0.984).
 struct HeldDegraded {
   const char* page;
   const char* variant;
@@ -196,8 +198,8 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"choir", "200dpi", 1.0, 1.0},
     {"accidentals", "heavier", 0.978, 0.978},
     {"accidentals", "thinner", 0.994, 0.994},
-    {"accidentals", "skewed", 0.983, 0.983},
-    {"accidentals", "200dpi", 0.994, 0.994},
+    {"accidentals", "skewed", 0.989, 0.989},
+    {"accidentals", "200dpi", 1.0, 1.0},
 };
 
 TEST(NoteAccuracy, NoteF1OnDegradedEngravedPagesHoldsItsLevel) {

@@ -194,8 +194,9 @@ constexpr GuardedPage kGuardedPages[] = {
     {"clef_keys",      "clef_keys",    false, {1.000, 0.255, 0.881, 0.862, 0.769, 0.869}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
-    // its last column, the only one with the notch between those arms).
-    {"doubles",        "doubles",      false, {0.991, 0.670, 0.927, 0.927, 0.982, 0.964}},
+    // its last column, the only one with the notch between those arms); a double flat whose
+    // first bowl touches the second flat's stem was not found (0.964 at 200 dpi, 0.991 clean).
+    {"doubles",        "doubles",      false, {1.000, 0.670, 0.927, 0.927, 0.991, 1.000}},
     // The second engraver's double flats, read as one flat (0.964).
     {"doubles_song",   "doubles_song", false, {0.982, 0.685, 0.836, 0.836, 0.964, 0.727}},
     // An upbeat told by the last measure alone.

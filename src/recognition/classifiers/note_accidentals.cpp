@@ -168,19 +168,37 @@ int FindFlatBeforeNote(const SignProbe& p, const Rect16& head, int code, int yc,
   // The flat's stem: the tallest stroke of the band, walked back to its left edge.
   const SignProfile stemBand = Cols(p, W.left, yc - (S >> 1), xh - 3, yc + (S >> 2));
   if (stemBand.n == 0) return 0;
-  int k = FindLastPeak(stemBand.v, stemBand.n - 1, stemBand.max, S >> 3);
+  const int peak = FindLastPeak(stemBand.v, stemBand.n - 1, stemBand.max, S >> 3);
+  int k = peak;
   while (k >= 0 && stemBand[k] >= stemBand.mean) --k;
-  W.left = int16_t(W.left + k + 1);
-  W.right = int16_t(std::min(W.left + (S >> 1) + (S >> 3), xh));
-  if (W.right <= W.left) return 0;
-  // The bowl.
-  const SignProfile bowl = Cols(p, W.left, yc - (S >> 2), W.right, yc + (S >> 2));
-  if (!(bowl.min + 1 < bowl.mean && bowl.mean < bowl.max - 1)) return 0;
-  const int T = code < kBottomLineCode ? (3 * bowl.min + bowl.mean) >> 2 : (bowl.min + bowl.mean) >> 1;
+  // Where the stem itself ends: its columns under half its height (the bowl's profile below
+  // takes the buffer the band's lies in).
+  int e = peak;
+  while (e >= 0 && 2 * stemBand[e] >= stemBand[peak]) --e;
+  // The bowl: its columns from j0 on stay above T up to its right edge, j columns right of the
+  // stem's left edge; 0 when the shape right of `left` has none.
+  const int bandLeft = W.left;
   const int j0 = (S >> 5) + (S >> 3);
-  int j = j0;
-  while (j < bowl.n && bowl[j] > T) ++j;
-  if (j == j0 || j < (S >> 4) || j > (S >> 2) + (S >> 3)) return 0;
+  SignProfile bowl;
+  auto bowlWidth = [&](int left) {
+    W.left = int16_t(left);
+    W.right = int16_t(std::min(W.left + (S >> 1) + (S >> 3), xh));
+    if (W.right <= W.left) return 0;
+    bowl = Cols(p, W.left, yc - (S >> 2), W.right, yc + (S >> 2));
+    if (!(bowl.min + 1 < bowl.mean && bowl.mean < bowl.max - 1)) return 0;
+    const int T = code < kBottomLineCode ? (3 * bowl.min + bowl.mean) >> 2 : (bowl.min + bowl.mean) >> 1;
+    int j = j0;
+    while (j < bowl.n && bowl[j] > T) ++j;
+    return j == j0 || j < (S >> 4) || j > (S >> 2) + (S >> 3) ? 0 : j;
+  };
+  int j = bowlWidth(bandLeft + k + 1);
+  if (j == 0) {
+    // The bowl of a double flat's first flat touches the second's stem and carries the walk
+    // back into it, so that the bowl is looked for from inside the first bowl: looked for
+    // again from where the stem itself ends.
+    if (e > k) j = bowlWidth(bandLeft + e + 1);
+  }
+  if (j == 0) return 0;
   W.right = int16_t(W.left + j);
   // Something tall must stand there: looked for over the staff and the flat's own rows, which
   // lie outside the staff for a note on ledger lines.
