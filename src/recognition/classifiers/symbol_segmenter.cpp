@@ -404,11 +404,18 @@ int CSymbolSegmenter::NearestStaff(const int box[4]) const {
   return best;
 }
 
+void RunSegmentation(const CRecogPage& page, const StavesTable& staves, ISegmentClients* clients, uint32_t flags) {
+  CSymbolSegmenter segmenter(page, staves, clients);
+  segmenter.m_dwFlags = flags;
+  try {
+    segmenter.Run();
+  } catch (const CLocLostLocalizerAllocateError&) {
+  }
+  segmenter.Free();
+}
+
 void SegmentSigns(const CRecogPage& page, const StavesTable& staves, ISegmentClients* clients) {
-  CSymbolSegmenter seg(page, staves, clients);
-  seg.m_dwFlags = kSignSegmentation;
-  seg.Run();
-  seg.Free();
+  RunSegmentation(page, staves, clients, kSignSegmentation);
 }
 
 }  // namespace vuvoze

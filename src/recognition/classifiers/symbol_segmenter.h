@@ -132,6 +132,9 @@ class CSymbolSegmenter {
   int m_rcPage[4] = {};
 };
 
+// One run of the segmenter with the given flags, its buffers freed afterwards; a run that
+// cannot get its memory leaves the page without its finds.
+void RunSegmentation(const CRecogPage& page, const StavesTable& staves, ISegmentClients* clients, uint32_t flags);
 // Signs of a page: the gaps between the staves, the sign classifiers, the pair pass.
 void SegmentSigns(const CRecogPage& page, const StavesTable& staves, ISegmentClients* clients);
 

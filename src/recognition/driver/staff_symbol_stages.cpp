@@ -135,17 +135,6 @@ class SignClients final : public ISegmentClients {
   CSignPass m_Pass;
 };
 
-// One segmentation run; a run that cannot get its memory leaves the page without its finds.
-void Segment(CPageRecognizer& page, const StavesTable& staves, ISegmentClients* clients, uint32_t flags) {
-  CSymbolSegmenter segmenter(page.m_Page, staves, clients);
-  segmenter.m_dwFlags = flags;
-  try {
-    segmenter.Run();
-  } catch (const CLocLostLocalizerAllocateError&) {
-  }
-  segmenter.Free();
-}
-
 }  // namespace
 
 int CStaffSymbolClassifiers::BuildMeasureBox(CPageRecognizer& page, int m, const StaffContext& context,
@@ -169,16 +158,16 @@ void CStaffSymbolClassifiers::SegmentPage(CPageRecognizer& page, RecognitionJob&
   const StavesTable* staves = page.m_Page.m_pStavesTable;
   if (!staves || staves->staffCount <= 0) return;
   SignClients signs(page, *staves, (job.options & kRecogPedals) != 0);
-  Segment(page, *staves, &signs, kSignSegmentation);
+  SegmentSigns(page.m_Page, *staves, &signs);
   BlobClients blobs(page, *staves);
-  Segment(page, *staves, &blobs, kFullSegmentation);
+  RunSegmentation(page.m_Page, *staves, &blobs, kFullSegmentation);
 }
 
 void CStaffSymbolClassifiers::SegmentLate(CPageRecognizer& page, RecognitionJob&, CLateStemCollector& late) {
   const StavesTable* staves = page.m_Page.m_pStavesTable;
   if (!staves || staves->staffCount <= 0) return;
   LateClients heads(page, *staves, late);
-  Segment(page, *staves, &heads, kLateSegmentation);
+  RunSegmentation(page.m_Page, *staves, &heads, kLateSegmentation);
 }
 
 void CStaffSymbolClassifiers::AnalyseStaffMeasure(CPageRecognizer& page, const StaffContext& context, WorkBufferTable&,
