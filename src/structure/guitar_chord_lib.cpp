@@ -362,7 +362,7 @@ bool CGuchCursor::LabelFromLibrary(const CGuitarChordLib& library, bool preferSh
   bool found = false;
   for (int i = 0; i < library.GetCount(); ++i) {
     const GuitarChordDef& e = *library.At(i);
-    if (!ChordShapesMatch(*d, e)) continue;
+    if (!MatchShape(e)) continue;
     const bool flat = e.m_nRoot & kChordFlat, sharp = e.m_nRoot & kChordSharp;
     if (!found || (preferFlats && flat) || (preferSharps && sharp)) {
       const uint8_t grid = d->m_nGrid;
