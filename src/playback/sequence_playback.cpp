@@ -75,7 +75,7 @@ void CSequencePlayback::ShowPlayTime(uintptr_t wParam, intptr_t time) {
 
 void CSequencePlayback::SetPlayPosition(int32_t time) {
   if (m_Player.IsIdle()) return;
-  m_doc.m_nPlayTime = time - m_Player.m_nTimeOffset;
+  m_doc.SetPlayTime(time - m_Player.m_nTimeOffset);
   ShowTimeEverywhere(m_doc.m_nPlayTime);
 }
 

@@ -238,6 +238,21 @@ struct ReenteringHooks : ISequencerHooks {
   std::vector<intptr_t> results;
 };
 
+// The timing library's play-position report sets the sequence's play time, counted from the
+// sequence's own start; once playing has stopped a late report changes nothing.
+TEST_F(Follow, APlayPositionReportMovesThePlayTimeOnlyWhilePlaying) {
+  LoadScoreSequence(false, false);
+  ASSERT_EQ(Play(), 1);
+  RunTo(100);
+  const int32_t offset = Player().m_nTimeOffset;
+  EXPECT_EQ(m_system.OnTimerMessage(WM_SETPLAYTIME, 0, intptr_t(1234)), 1);
+  EXPECT_EQ(m_doc->m_nPlayTime, 1234 - offset);
+  Player().Stop(true);
+  const int32_t stopped = m_doc->m_nPlayTime;
+  m_system.OnTimerMessage(WM_SETPLAYTIME, 0, intptr_t(4321));
+  EXPECT_EQ(m_doc->m_nPlayTime, stopped);
+}
+
 TEST_F(Follow, AMessageArrivingWhileOneIsHandledIsDroppedAndABadReferenceIsIgnored) {
   LoadScoreSequence(true, true);
   ReenteringHooks hooks;
