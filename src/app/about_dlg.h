@@ -61,7 +61,6 @@ class CAboutDlg final : public CDialog {
   void OnDealers();
   // A double click on the program icon without Shift and Ctrl: the publisher's pages.
   void OnPublisher();
-  bool PausedMidi() const { return m_bPausedMidi; }
 
  protected:
   bool OnInitDialog() override;

@@ -212,8 +212,6 @@ class CNoteweaveApp : public CWinApp {
 
   // Did the last start end early because another copy took its command line?
   bool HandedOver() const { return m_bHandedOver; }
-  // The user interface this start installed (null when it kept the one in place).
-  IUserInterface* InstalledUserInterface() const { return m_pUi.get(); }
   // The program's playback (null before the timing library is loaded).
   CProgramPlayback* Playback() const { return m_pPlayback.get(); }
   // The services installed for the modules (the sequences' transport among them).

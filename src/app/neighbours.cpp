@@ -17,7 +17,6 @@ CMidiInputs* ProgramInputs() {
 
 }  // namespace
 
-PlaybackDefaults& ProgramPlaybackDefaults() { return g_playback; }
 void SetScoreMidiOption(bool on) { g_playback.sequenceOption = on; }
 void InitInstrumentNames(const std::string& file) { CMidiEnvironment::Program().Names.InitInstrumentNames(file); }
 const std::string& InstrumentNamesFile() { return CMidiEnvironment::Program().Names.CurrentFile(); }

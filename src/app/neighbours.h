@@ -15,7 +15,6 @@ class CDrumKeyMap;
 struct PlaybackDefaults {
   bool sequenceOption = false;
 };
-PlaybackDefaults& ProgramPlaybackDefaults();
 void SetScoreMidiOption(bool on);
 // Loads the custom instrument names of a file into the program's tables (the General MIDI
 // names when it cannot be loaded); the file last loaded or saved.

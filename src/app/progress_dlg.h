@@ -26,7 +26,6 @@ class CProgressDlg : public CDialog {
   CProgressDlg(const std::string& text, bool cancelable, QWidget* owner);
   ~CProgressDlg() override;
 
-  bool IsCancelable() const { return m_bCancelable; }
   bool WasCancelled() const { return m_bCancelled; }
   // Sets the text (when given) and repeats it in the status bar's message pane.
   void SetTextString(const std::string* text);

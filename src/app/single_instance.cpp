@@ -279,8 +279,6 @@ void CInstanceChannel::Drop(Connection* c) {
   m_connections.remove_if([c](const std::unique_ptr<Connection>& p) { return p.get() == c; });
 }
 
-bool CInstanceChannel::IsListening() const { return m_nListenFd >= 0; }
-
 void CInstanceChannel::Close() {
   for (auto& c : m_connections) {
     c->notifier.reset();

@@ -46,7 +46,6 @@ class CInstanceChannel {
   // Listens for later starts of the owner, replacing whatever is at the socket's place unless
   // a copy of the owner answers there; false when that copy runs or the socket cannot be made.
   bool Listen(std::function<void(const std::string&)> onReceived);
-  bool IsListening() const;
   void Close();
 
  private:

@@ -82,10 +82,4 @@ void UnloadCursorBundle() {
 
 bool IsCursorBundleLoaded() { return !g_loadedBundle.empty(); }
 
-QCursor LoadToolCursor(uint16_t id) {
-  QPixmap picture(QString(":%1/%2.png").arg(kCursorRoot).arg(id));
-  if (picture.isNull()) return QCursor(Qt::ArrowCursor);
-  return QCursor(picture, 0, 0);
-}
-
 }  // namespace vuvoze

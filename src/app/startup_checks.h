@@ -22,7 +22,5 @@ std::vector<std::string> DefaultCursorBundles();
 bool LoadCursorBundle(const std::vector<std::string>& candidates);
 void UnloadCursorBundle();
 bool IsCursorBundleLoaded();
-// The cursor of 16-bit id from the bundle; the arrow when the bundle lacks it.
-QCursor LoadToolCursor(uint16_t id);
 
 }  // namespace vuvoze

@@ -38,7 +38,6 @@ class CScoreMidiService final : public IScoreMidi {
   using OfferDrumPattern = std::function<bool(CMidDoc&)>;
   void SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask = {}, StopMidiSource stop = {},
                             OfferDrumPattern offerDrums = {});
-  CMidDoc* GetMidiToScoreSource() const { return m_pMidiSource; }
   MidiToScoreResult LastMidiToScoreResult() const { return m_LastMidiResult; }
   bool ConvertMidiToScore(CScoreEditor& editor, CScoreStore* store) override;
   void MakeScorePathFromMidi(std::string& path, std::string& title) override;

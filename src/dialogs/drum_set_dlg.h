@@ -55,7 +55,6 @@ class CDrumSetCanvas : public QWidget {
   // The pair of anchors of two items closest to each other horizontally.
   static std::pair<QPoint, QPoint> NearestAnchors(const DrumSetItem& a, const DrumSetItem& b);
   bool Dragging() const { return m_bDragging; }
-  int SoundingKey() const { return m_nSounding; }
   // The picture as the screen shows it.
   QImage Render();
 

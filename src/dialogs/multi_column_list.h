@@ -66,7 +66,6 @@ class CMultiColumnListBox : public QTreeWidget {
   ListTextColor RowInfo(int row) const;
 
   void SetListStyle(int style) { m_nStyle = style; }
-  int ListStyle() const { return m_nStyle; }
   // The background of rows not drawn selected.
   void SetBackgroundRole(QPalette::ColorRole role) { m_background = role; }
   QPalette::ColorRole BackgroundRole() const { return m_background; }

@@ -18,8 +18,6 @@ class CNewDocumentDlg : public CDialog {
   // show it at once.
   explicit CNewDocumentDlg(NewDocumentData& data, QWidget* parent = nullptr);
 
-  // The list position of each preset shown (part mode shows only the offered ones).
-  const std::vector<int>& ListedTypes() const { return m_aListed; }
   // Reads the controls into the data (validating each, with the designed messages); false
   // when one is refused. With save false the controls show the data.
   bool UpdateData(bool save);

@@ -29,7 +29,6 @@ class CStemPropDlg : public CDialog {
   CStemPropDlg(CStemProperties& properties, uint8_t* defaults, QWidget* parent = nullptr);
 
   void SelectTab(int index);
-  int CurrentTab() const { return m_nShown; }
   void OnSliderMoved(int position);
   void OnDoNotClicked();
   void OnBackToDefault();

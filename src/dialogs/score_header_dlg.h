@@ -31,8 +31,6 @@ class CScoreHeaderDlg : public CDialog {
   // The fonts and colours as chosen so far.
   const LogFont& TitleFont() const { return m_lfTitle; }
   const LogFont& ComposerFont() const { return m_lfComposer; }
-  uint32_t TitleColour() const { return m_crTitle; }
-  uint32_t ComposerColour() const { return m_crComposer; }
 
   // The font dialog on a font and its colour: true on OK, both changed. Tests answer it.
   std::function<bool(QWidget* parent, LogFont* font, uint32_t* colour)> m_chooseFont;

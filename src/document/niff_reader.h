@@ -176,7 +176,6 @@ class CNiffReader {
   int StandardUnits() const { return m_standardUnits; }  // 0 none, 1 inches, 2 centimetres, 3 points
   int AbsoluteUnits() const { return m_absoluteUnits; }  // units per standard unit
   bool LongLayout() const { return m_longLayout; }
-  bool EarlierProduct() const { return m_earlierProduct; }
   const std::vector<uint32_t>& Parts() const { return m_parts; }
   const std::vector<uint32_t>& Fonts() const { return m_fonts; }
   uint32_t InfoList() const { return m_info; }

@@ -51,9 +51,6 @@ class CSymbolDragMove {
   bool IsActive() const { return !m_aEntries.empty(); }
 
   const std::vector<Entry>& Entries() const { return m_aEntries; }
-  // The orders the chords are moved in (indexes of the entries).
-  const std::vector<int>& LeftwardOrder() const { return m_aLeftward; }
-  const std::vector<int>& RightwardOrder() const { return m_aRightward; }
 
   // The tests and the undo bracket's tests hold entries without a press.
   std::vector<Entry> m_aEntries;

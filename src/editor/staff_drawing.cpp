@@ -9,10 +9,6 @@ void DrawStaffSegment(CDrawContext& dc, const CStaffGeometry& g, int x1, int y1,
   dc.LineTo(x2 + g.m_nDevLeft, y2 + g.m_nDevTop);
 }
 
-void StaffLineTo(CDrawContext& dc, const CStaffGeometry& g, int x, int y) {
-  dc.LineTo(x + g.m_nDevLeft, y + g.m_nDevTop);
-}
-
 void FillStaffRect(CDrawContext& dc, const CStaffGeometry& g, const Rect& r, ColorRef colour) {
   dc.FillSolidRect({r.left + g.m_nDevLeft, r.top + g.m_nDevTop, r.right + g.m_nDevLeft, r.bottom + g.m_nDevTop},
                    ColorFromRef(colour));

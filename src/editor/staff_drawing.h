@@ -12,7 +12,6 @@ class CDrawContext;
 
 // A line with the context's current pen; StaffLineTo continues from the current position.
 void DrawStaffSegment(CDrawContext& dc, const CStaffGeometry& g, int x1, int y1, int x2, int y2);
-void StaffLineTo(CDrawContext& dc, const CStaffGeometry& g, int x, int y);
 // The rectangle filled in the colour.
 void FillStaffRect(CDrawContext& dc, const CStaffGeometry& g, const Rect& r, ColorRef colour);
 // The ledger line of an even step across a head rectangle: from half a spacing left of the

@@ -376,12 +376,6 @@ int VertHistoAngle(const PointRows& points, double angle, std::vector<int>* out)
   return ProjectRuns(runs, angle, out);
 }
 
-double SkewCriterion(const PointRows& points, double angle) {
-  std::vector<int> bins;
-  if (VertHistoAngle(points, angle, &bins) < 0) return -1.0;
-  return Sharpness(bins);
-}
-
 double Deskew(const EngineImage* img) {
   const int type = ImgGetPixelType(img);
   RunRows runs;

@@ -22,8 +22,6 @@ int img2ptimg(PointRows* points, const EngineImage* img);
 // `out` gets one bin per projected row (at angle 0 one bin per image row with its black
 // count). The number of bins, or -1 when memory runs out.
 int VertHistoAngle(const PointRows& points, double angle, std::vector<int>* out);
-// The sharpness criterion of the projection at `angle` (lower is sharper); -1 on failure.
-double SkewCriterion(const PointRows& points, double angle);
 // The page's skew in degrees: the angle that Rotate (forward mapping) must turn it by to make
 // its lines horizontal. Bilevel pages wider than 1000 and higher than 100 pixels are measured
 // at half size; grey8 pages on their threshold at 127. 0 for a page without black pixels;

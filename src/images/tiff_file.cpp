@@ -497,6 +497,4 @@ void SetTiffSoftwareText(const char* text) {
   std::snprintf(g_softwareText, sizeof g_softwareText, "%s", text ? text : "");
 }
 
-const char* TiffSoftwareText() { return g_softwareText; }
-
 }  // namespace vuvoze

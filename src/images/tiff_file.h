@@ -91,6 +91,5 @@ int GetTiffCompression(TiffHandle* handle, int* code);
 // The text every written page carries in its Software tag (at most 256 characters; longer
 // texts are cut). " TIFFCOMMENT " until the first save sets the program's own.
 void SetTiffSoftwareText(const char* text);
-const char* TiffSoftwareText();
 
 }  // namespace vuvoze

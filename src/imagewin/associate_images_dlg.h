@@ -56,7 +56,6 @@ class CAssociateImagesDlg : public CDialog {
   QTreeWidget* ScoreList() const { return m_pScore; }
   QListWidget* ImageList() const { return m_pImages; }
   CPageThumbnail* Preview() const { return m_pPreview; }
-  const std::vector<ImageAssoc>& ImagePages() const { return m_images; }
   // Whether the preview shows a page now.
   bool PreviewShown() const { return m_bPreviewShown; }
 

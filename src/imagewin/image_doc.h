@@ -92,11 +92,9 @@ class CImageDoc : public CDocumentBase, public CCmdTarget {
   uint32_t GetPenColor() const { return m_crPenColor; }
   uint32_t GetSelectionRop() const { return m_dwSelectionRop; }
   int GetSaveFormat() const { return m_nSaveFormat; }
-  void SetSaveFormat(int format) { m_nSaveFormat = format; }
   bool IsCurrentPageBilevel() const;
   bool AreAllPagesBilevel() const;
   bool HasUndo() const { return m_pUndo != nullptr; }
-  bool HasRedo() const { return m_pRedo != nullptr; }
   // Pages the file held when it was opened (more than the document keeps when above 32).
   int GetFilePageCount() const { return m_nFilePageCount; }
 

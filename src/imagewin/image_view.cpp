@@ -268,13 +268,6 @@ void CImageView::Paint(QPainter& p, const QRect& area) {
   p.restore();
 }
 
-QImage CImageView::RenderCanvas() {
-  QImage out(m_pCanvas->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  QPainter p(&out);
-  Paint(p, out.rect());
-  return out;
-}
-
 // ---- status panes ----
 
 void CImageView::SetPane(int index, const QString& text) {

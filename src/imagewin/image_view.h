@@ -95,11 +95,8 @@ class CImageView : public CView {
   // area and centred.
   void PrintPages(QPrinter& printer, int from, int to);
 
-  // The picture of the window's page area as it is painted (page, selection, tool feedback).
-  QImage RenderCanvas();
   // The page strip (thumbnails of the pages).
   CPageStrip* PageStrip() const { return m_pStrip; }
-  QScrollArea* ScrollArea() const { return m_pScroll; }
 
   int m_nZoomStep = 6;
   QImage m_bmPage;

@@ -58,12 +58,6 @@ int CDrumKeyMap::Lookup(uint16_t keyCode) const {
   return it == m_Keys.end() ? -1 : it->second;
 }
 
-uint16_t CDrumKeyMap::KeyOfNote(uint8_t note) const {
-  for (const auto& [key, n] : m_Keys)
-    if (n == note) return key;
-  return 0;
-}
-
 bool CDrumKeyMap::OnKeyDown(uint16_t keyCode, bool autoRepeat, IDrumKitOutput& out) {
   if (!m_bArmed) return false;
   const int note = autoRepeat ? -1 : Lookup(keyCode);

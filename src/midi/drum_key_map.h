@@ -64,8 +64,6 @@ class CDrumKeyMap {
   void Assign(uint16_t keyCode, uint8_t note) { m_Keys[keyCode] = note; }
   // The note of a key code, -1 for none.
   int Lookup(uint16_t keyCode) const;
-  // The key of a note, 0 for none.
-  uint16_t KeyOfNote(uint8_t note) const;
   const std::map<uint16_t, uint8_t>& Keys() const { return m_Keys; }
 
   // A key went down or up while the map is asked (armed or not). A key held down repeats:

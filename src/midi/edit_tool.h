@@ -198,7 +198,6 @@ class CMidEditToolList {
   // While a release is dispatched, tools whose items go are only marked (kind -1) and taken
   // out afterwards: the tool that runs may be one of them.
   bool IsDispatching() const { return m_bDispatching; }
-  bool PrimaryGoesLeft() const { return m_bLeft; }
 
  private:
   using Operation = int (CMidEditTool::*)(uint32_t, int, int, int);

@@ -72,7 +72,6 @@ class CMidiDevices {
   uint32_t m_dwOutputDevs = 1;
   uint32_t m_dwInputDevs = 1;
   uint8_t SelectedOutputPorts() const { return uint8_t(m_dwOutputDevs & 0xFF); }
-  int InputDeviceCount() const { return m_nInputDevices; }
 
  private:
   std::vector<OutputPort> m_Ports;

@@ -40,7 +40,6 @@ class CMidiFile {
 
   // Reads never go at or past this offset (the end of the chunk being read).
   void SetReadLimit(size_t end) { m_nLimit = end; }
-  size_t ReadLimit() const { return m_nLimit; }
   size_t BytesLeft() const { return m_reader.Remaining(m_nLimit); }
 
   uint8_t ReadMidiByte();
@@ -78,7 +77,6 @@ class CMidiFile {
   // and are held at kMaxEventTime.
   int32_t RunningTime() const { return m_nRunningTime; }
   void AddDeltaTime(uint32_t delta);
-  void SetRunningTime(int32_t time) { m_nRunningTime = time; }
   bool HasPendingByte() const { return m_bHasPending; }
 
  private:

@@ -69,8 +69,6 @@ class CControlImageCache {
   // filled when asked.
   const QPixmap* GetBitmap(uint16_t id, QSize* size = nullptr);
   const QCursor* GetCursor(uint16_t id);
-  // How many pictures were made (each id once).
-  int LoadCount() const { return m_nLoads; }
   // Pictures come from a loader (tests give their own); the default asks the icon theme.
   using Loader = std::function<QPixmap(uint16_t id)>;
   void SetLoader(Loader loader) { m_loader = std::move(loader); }
@@ -166,7 +164,6 @@ class CAutoRepeat {
   void OnTick();
   void SetPointerInside(bool inside) { m_bPointerInside = inside; }
   bool IsActive() const { return m_bActive; }
-  int RepeatCount() const { return m_nRepeatCount; }
   static constexpr int kFirstInterval = 7;
   static constexpr int kTickMs = 5;
 

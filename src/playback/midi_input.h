@@ -52,7 +52,6 @@ class CMidiInputs : public IMidiInputHandler {
   uint32_t OpenMidiInputs(uint32_t mask);
   // Closes every open device; returns the mask of those that stay open.
   uint32_t CloseMidiInputs();
-  uint32_t OpenMask() const { return m_dwOpen; }
   bool HasMidiInputs() const { return m_dwOpen != 0; }
   // The devices there are (0 without a sequencer).
   int CountDevices() const;

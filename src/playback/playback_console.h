@@ -68,7 +68,6 @@ class CPlaybackConsoleDlg : public CDialog {
   // 2 in 2/2 time of a sequence linked to a score (the half note is shown as two beats).
   int DisplayFactor() const;
   double Tempo() const { return m_dTempo; }
-  int ShownVolume() const { return m_nVolume; }
 
   // The controls' handlers (tests call them as the controls would).
   void OnVolumeScroll(int code, int pos);

@@ -115,12 +115,9 @@ class CTrackStrip {
   bool Soloed() const { return m_bSolo; }
 
   CVQComboBox* ChannelCombo() const { return m_pChannel; }
-  CVQComboBox* PortCombo() const { return m_pPort; }
   CVQComboBox* InstrumentCombo() const { return m_pInstrument; }
-  CVQComboBox* TransposeCombo() const { return m_pTranspose; }
   CVQToggleButton* MuteButton() const { return m_pMute; }
   CVQToggleButton* SoloButton() const { return m_pSolo; }
-  CVQToggleButton* LockButton() const { return m_pLock; }
   CVQScrollBar* VolumeSlider() const { return m_pVolume; }
   CVQScrollBar* PanSlider() const { return m_pPan; }
   QLineEdit* NameEdit() const { return m_pNameEdit; }

@@ -56,10 +56,6 @@ class CTrackStripPanel : public QWidget {
   const StripLayout& Layout() const { return m_layout; }
   // The height that shows every strip.
   int ContentHeight() const;
-  // Value texts' colour (the console's text colour).
-  void SetValueTextColor(const QColor& color) { m_valueText = color; }
-  // The two band colours.
-  QColor BandColor(int band) const { return m_bands[band & 1]; }
 
   // The console closes (Escape) and the sequence plays or pauses (Space).
   std::function<void()> onEscape;

@@ -49,13 +49,6 @@ int StructureGrid::CountRows() {
   return rows;
 }
 
-bool StructureGrid::HasChildren(int c, int id) const {
-  if (c < 0 || c >= kStructureColumns) return false;
-  for (const StructureItem& item : m_aColumns[c].m_aItems)
-    if (item.m_nParent == id) return true;
-  return false;
-}
-
 int StructureGrid::CountSelected(int* column) const {
   if (column) *column = -1;
   for (int c = 0; c < m_nVisibleColumns && c < kStructureColumns; ++c) {

@@ -91,8 +91,6 @@ class StructureGrid {
   // 1 + the largest row of the visible columns' items; 0 when they are empty. Stored too.
   int CountRows();
 
-  // Whether column c has an item whose parent is id.
-  bool HasChildren(int c, int id) const;
   // The number of selected items, counted in the first visible column that has any, and that
   // column (-1 when nothing is selected).
   int CountSelected(int* column = nullptr) const;

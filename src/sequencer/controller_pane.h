@@ -143,7 +143,6 @@ class CGrCtPaneWnd : public QWidget {
   bool BeginStroke(QPoint p, bool shift = false);
   void ContinueStroke(QPoint p, bool shift = false);
   void EndStroke(QPoint p, bool shift = false);
-  bool IsDrawing() const { return m_bDrawing; }
   // The x of the last point the latest stroke put down (point mode); false when it put none.
   bool DrawnPointX(double* x) const {
     if (m_bPointDrawn) *x = m_dDrawnX;

@@ -117,9 +117,4 @@ void DestroyFieldEditor(QWidget* editor) {
   editor->deleteLater();
 }
 
-int FieldOfEditor(const QWidget* editor) {
-  if (auto* f = dynamic_cast<const InPlaceField*>(editor)) return f->m_nField;
-  return -1;
-}
-
 }  // namespace vuvoze

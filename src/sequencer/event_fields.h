@@ -28,7 +28,5 @@ long ApplyField(CMidiEvent& event, int field, QWidget* editor, IDocumentObserver
 // Takes the editor away without applying anything (it is deleted later, outside its own
 // handlers).
 void DestroyFieldEditor(QWidget* editor);
-// The field a control of these editors edits (-1 for another widget).
-int FieldOfEditor(const QWidget* editor);
 
 }  // namespace vuvoze

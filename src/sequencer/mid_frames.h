@@ -33,7 +33,6 @@ class CMidiChildSplitterWnd : public CMDIChildWnd {
   // The piano roll goes into the upper pane; the lower pane is made with it.
   void SetView(CView* view) override;
   QSplitter* Splitter() const { return m_pSplitter; }
-  bool SplitterReady() const { return m_bSplitterReady; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

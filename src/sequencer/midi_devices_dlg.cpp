@@ -75,7 +75,6 @@ void CMidiDevicesDlg::OnOutputChanged() {
 }
 
 void CMidiDevicesDlg::SetOutputChecked(int device, bool on) { SetChecked(m_pOutputs, device, on); }
-void CMidiDevicesDlg::SetInputChecked(int device, bool on) { SetChecked(m_pInputs, device, on); }
 uint32_t CMidiDevicesDlg::OutputMask() const { return MaskOf(m_pOutputs); }
 uint32_t CMidiDevicesDlg::InputMask() const { return MaskOf(m_pInputs); }
 

@@ -27,7 +27,6 @@ class CMidiDevicesDlg : public CDialog {
   // Chooses or leaves an output, with the synthesizer's rule. At most 32 of each list are
   // shown (the bits of a mask).
   void SetOutputChecked(int device, bool on);
-  void SetInputChecked(int device, bool on);
   // What the lists show.
   uint32_t OutputMask() const;
   uint32_t InputMask() const;

@@ -54,8 +54,6 @@ CPaletteBar::CPaletteBar(int index, QWidget* parent, CommandSink sink)
   hide();
 }
 
-int CPaletteBar::PaletteId() const { return kFirstPaletteId + m_nIndex; }
-
 int CPaletteBar::ButtonId(int i) const {
   return i >= 0 && i < ButtonCount() ? m_buttons[size_t(i)]->property("commandId").toInt() : 0;
 }

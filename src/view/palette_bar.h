@@ -19,7 +19,6 @@ class CPaletteBar : public QWidget {
   CPaletteBar(int index, QWidget* parent, CommandSink sink);
 
   int Index() const { return m_nIndex; }
-  int PaletteId() const;
   int ButtonCount() const { return int(m_buttons.size()); }
   int ButtonId(int i) const;
   QToolButton* Button(int id) const;

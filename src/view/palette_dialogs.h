@@ -16,7 +16,6 @@ class CPaletteParamDlg : public CDialog {
  public:
   // Dialog id 146, 147 or 148 on values a and b (b unused by 146).
   CPaletteParamDlg(int dialogId, int a, int b, QWidget* parent = nullptr);
-  int DialogId() const { return m_nId; }
   // The values as the dialog took them on OK.
   int ValueA() const { return m_nA; }
   int ValueB() const { return m_nB; }

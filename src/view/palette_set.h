@@ -130,7 +130,6 @@ class CPaletteSet final : public IPaletteControl {
   int ChooseCursor(int tool, bool buttonDown);
   // ChooseCursor for the current tool, then every score view shows it at once.
   void RefreshCursor(bool buttonDown = false) override;
-  int CursorId() const { return m_nCursorId; }
   int ShownCursorId() const { return m_nShownCursor; }
   const QCursor& Cursor() const { return m_hCursor; }
   // Where cursors come from: a cursor of the library by id, or none when the library lacks
@@ -142,7 +141,6 @@ class CPaletteSet final : public IPaletteControl {
   void RemoveCursorClient(QWidget* w);
   // Whether the rehearsal tools show letters (a view option the set reads).
   void SetRehearsalLetters(bool letters) { m_bLetters = letters; }
-  bool RehearsalLetters() const { return m_bLetters; }
 
   // ---- palettes (palette_layout.cpp) -------------------------------------------------------
   // Creates the eleven palettes as floating windows of parent (hidden), the rehearsal buttons

@@ -271,10 +271,6 @@ bool CZoomWnd::TakeImageLoaded() {
   return loaded;
 }
 
-bool CZoomWnd::IsZoomDevice(const QPaintDevice* device) const {
-  return device && IsVisible() && device == static_cast<const QPaintDevice*>(m_pWnd.data());
-}
-
 void CZoomWnd::Paint(QPainter& p) {
   QObject* source = FirstSource();
   const uintptr_t painter = reinterpret_cast<uintptr_t>(&p);

@@ -113,8 +113,6 @@ class CZoomWnd {
 
   QPoint ZoomPoint() const { return m_ptZoom; }
   intptr_t PaintValue() const { return m_nPaintValue; }
-  // Whether painting goes to the shown Zoom Window (drawing tells zoom drawing from screen).
-  bool IsZoomDevice(const QPaintDevice* device) const;
 
   // The window's own handlers (its widget calls them).
   void Paint(QPainter& p);

@@ -106,11 +106,6 @@ bool CDrawContext::RectVisible(const Rect& r) const {
   return m_visible.intersects(QRect(r.left, r.top, r.Width(), r.Height()));
 }
 
-void CDrawContext::SetVisibleArea(const Rect& r) {
-  TakeVisibleArea();
-  m_visible &= QRect(r.left, r.top, r.Width(), r.Height());
-}
-
 void CDrawContext::Rectangle(const Rect& r) {
   if (!m_pPainter || r.IsEmpty()) return;
   const QPen pen = m_pPainter->pen();
@@ -181,14 +176,6 @@ void CDrawContext::DrawTextCenteredBottom(const Rect& r, const QString& text) {
   const TextAlign old = SetTextAlign(TextAlign::BaselineLeft);
   TextOut(left, r.bottom - fm.descent(), text);
   SetTextAlign(old);
-}
-
-int CDrawContext::GetFontAscent() const {
-  return m_pPainter ? QFontMetrics(m_pPainter->font(), m_pPainter->device()).ascent() : 0;
-}
-
-int CDrawContext::GetFontDescent() const {
-  return m_pPainter ? QFontMetrics(m_pPainter->font(), m_pPainter->device()).descent() : 0;
 }
 
 void CDrawContext::TextOut(int x, int y, const QString& text) {

@@ -104,8 +104,6 @@ class CDrawContext {
   // True when the rectangle (right- and bottom-exclusive) is not empty and meets the visible
   // area.
   bool RectVisible(const Rect& r) const;
-  // Narrows the visible area to r (in the painter's logical coordinates).
-  void SetVisibleArea(const Rect& r);
 
   // ---- lines and areas -----------------------------------------------------------------------
   // The current position, and a line from it to (x, y) with the painter's pen that becomes
@@ -148,9 +146,6 @@ class CDrawContext {
   void DrawTextCenteredBottom(const Rect& r, const QString& text);
   // The width of the text and the height of its font's line; (0, 0) without a painter.
   Size GetTextExtent(const QString& text) const;
-  // The ascent and descent of the painter's font (0 without a painter).
-  int GetFontAscent() const;
-  int GetFontDescent() const;
 
   // ---- music glyphs by design glyph number ------------------------------------------------
   // The glyph's ink box in the current music font; false for a number outside the table or

@@ -55,7 +55,6 @@ class CToolBar : public QToolBar {
   QRect GetItemRect(int index) const;
 
   void SetFlat(bool flat) { m_bFlat = flat; }
-  bool IsFlat() const { return m_bFlat; }
 
   // Runs the frame's update handlers for every button.
   void UpdateCmdUI(CMDIFrameWnd& frame);
@@ -90,7 +89,6 @@ class CStatusBar : public QStatusBar {
   bool IsPaneEnabled(int index) const;
   void SetPaneEnabled(int index, bool enabled);
   QRect GetItemRect(int index) const;
-  QLabel* PaneLabel(int index) const { return m_panes[size_t(index)].label; }
   // Runs the frame's update handlers for every pane but the message pane.
   void UpdateCmdUI(CMDIFrameWnd& frame);
 

@@ -103,8 +103,6 @@ class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
-  // The view that commands reach (a frame with panes changes it as the focus moves).
-  void SetActiveView(CView* view) { m_pView = view; }
 
  private:
   friend struct ChildFrameCommands;

@@ -162,10 +162,6 @@ void CWinApp::AddToRecentFileList(const std::string& path) {
   if (m_recentFiles.size() > size_t(m_nMaxMRU)) m_recentFiles.resize(size_t(m_nMaxMRU));
 }
 
-void CWinApp::RemoveFromRecentFileList(size_t index) {
-  if (index < m_recentFiles.size()) m_recentFiles.erase(m_recentFiles.begin() + long(index));
-}
-
 bool CWinApp::OnCmdMsg(uint32_t id, CCmdUI* ui) {
   return DispatchCommand<CWinApp>(this, WinAppCommands::kTable, id, ui);
 }

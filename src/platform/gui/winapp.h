@@ -68,7 +68,6 @@ class CWinApp : public CCmdTarget {
   void SaveStdProfileSettings();
   void AddToRecentFileList(const std::string& path);
   const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
-  void RemoveFromRecentFileList(size_t index);
 
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
 

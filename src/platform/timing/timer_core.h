@@ -98,7 +98,6 @@ class CTimerCore {
 
   // --- counters (read by any thread) ---
   uint64_t OutputFailures() const { return m_nFailures; }
-  uint64_t NotesDropped() const { return m_nNotesDropped; }
 
  private:
   struct Rate {

@@ -147,7 +147,6 @@ class CTimingLibrary {
   // Opens the input devices of the mask (bit n = device n) and returns those that opened.
   uint32_t OpenInputs(uint32_t mask);
   void CloseInputs();
-  uint32_t OpenInputMask() const { return m_dwOpenInputs; }
   void SetInputHandler(IMidiInputHandler* handler);
   // Replaces an output device (tests); null restores the library's own.
   void SetOutputDevice(int index, IMidiOutput* output);
