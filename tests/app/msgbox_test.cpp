@@ -201,6 +201,115 @@ TEST(MessageBoxDialog, QtCheckedBoxWithoutACheckPointerStartsTicked) {
   EXPECT_TRUE(ticked);
 }
 
+// What the user saw of the box the Qt interface ran: the visible buttons' labels, whether the
+// check box was shown, the default button's index; then sets the check box to `tick` and
+// presses `button`.
+struct SeenBox {
+  std::vector<std::string> labels;
+  bool checkShown = false;
+  int defaultButton = -1;
+  std::vector<bool> enabled;
+};
+
+void PressWhenShown(SeenBox& seen, int button, bool tick) {
+  QTimer::singleShot(0, [&seen, button, tick] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = dynamic_cast<CMessageBoxDlg*>(w); b && b->isVisible()) {
+        const int ids[] = {IDC_OK, IDC_CANCEL, IDC_MB_BUTTON3};
+        for (int i = 0; i < 3; ++i) {
+          auto* pb = b->Item<QPushButton>(ids[i]);
+          if (!pb->isVisible()) continue;
+          seen.labels.push_back(pb->text().toStdString());
+          seen.enabled.push_back(pb->isEnabled());
+          if (pb->isDefault()) seen.defaultButton = i;
+        }
+        auto* check = b->Item<QCheckBox>(IDC_MB_CHECK);
+        seen.checkShown = check->isVisible();
+        check->setChecked(tick);
+        b->PressButton(button);
+      }
+  });
+}
+
+TEST(MessageBoxDialog, LabelledCheckedBoxShowsOneTwoOrThreeOwnLabelsAndReportsTheTick) {
+  CQtUserInterface qt;
+  ScopedUserInterface scope(qt);
+  const std::string apply = "Apply", discard = "Discard", cancel = "Cancel";
+  struct Case {
+    const std::string* second;
+    const std::string* third;
+    int press;
+    std::vector<std::string> labels;
+    int answer;
+  };
+  const Case cases[] = {{nullptr, nullptr, 0, {"Apply"}, kIdOk},
+                        {&discard, nullptr, 1, {"Apply", "Discard"}, kIdNo},
+                        {&discard, &cancel, 2, {"Apply", "Discard", "Cancel"}, kIdCancel},
+                        {&discard, &cancel, 0, {"Apply", "Discard", "Cancel"}, kIdYes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels.size() * 10 + size_t(c.press));
+    SeenBox seen;
+    PressWhenShown(seen, c.press, /*tick=*/true);
+    int check = 0;
+    EXPECT_EQ(CheckedMessageBoxEx(57344, 112, 30, apply, c.second, c.third, &check), c.answer);
+    EXPECT_EQ(seen.labels, c.labels);
+    EXPECT_TRUE(seen.checkShown);
+    EXPECT_EQ(check, 1);
+  }
+  // Left unticked, the caller's state comes back cleared.
+  SeenBox seen;
+  PressWhenShown(seen, 0, /*tick=*/false);
+  int check = 1;
+  EXPECT_EQ(CheckedMessageBoxEx(57344, 112, 30, apply, &discard, nullptr, &check), kIdYes);
+  EXPECT_EQ(check, 0);
+}
+
+TEST(MessageBoxDialog, ThreeButtonBoxHasNoCheckBoxAndHonoursItsDefaultAndDisabledButtons) {
+  CQtUserInterface qt;
+  ScopedUserInterface scope(qt);
+  struct Case {
+    int defButton;
+    uint8_t enableMask;
+    int press;
+    int expectedDefault;  // button index
+    std::vector<bool> enabled;
+    int answer;
+  };
+  // Mask bit 0 is the third button, bit 1 the second, bit 2 the first.
+  const Case cases[] = {{1, 7, 0, 0, {true, true, true}, kIdYes},
+                        {3, 7, 2, 2, {true, true, true}, kIdCancel},
+                        {2, 5, 0, 0, {true, false, true}, kIdYes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defButton * 10 + c.enableMask);
+    SeenBox seen;
+    PressWhenShown(seen, c.press, /*tick=*/false);
+    EXPECT_EQ(ThreeButtonMessageBox(57344, 112, 24634, 24650, 24603, c.defButton, c.enableMask), c.answer);
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"Apply", "Discard", "Cancel"}));
+    EXPECT_FALSE(seen.checkShown);
+    EXPECT_EQ(seen.defaultButton, c.expectedDefault);
+    EXPECT_EQ(seen.enabled, c.enabled);
+  }
+}
+
+TEST(MessageBoxDialog, TwoLabelBoxAnswersYesOrNoWithoutACheckBox) {
+  for (int press : {0, 1}) {
+    CMessageBoxDlg box;
+    box.RunTwoLabels(57344, "Keep the new order?", 24604, 24603);
+    EXPECT_EQ(box.ButtonSet(), 4);
+    std::vector<std::string> labels;
+    bool checkShown = true;
+    const int answer = RunModal(box, [&](CMessageBoxDlg& b) {
+      for (int id : {IDC_OK, IDC_CANCEL, IDC_MB_BUTTON3})
+        if (b.Item<QPushButton>(id)->isVisible()) labels.push_back(b.GetDlgItemText(id).toStdString());
+      checkShown = b.Item<QCheckBox>(IDC_MB_CHECK)->isVisible();
+      b.PressButton(press);
+    });
+    EXPECT_EQ(answer, press == 0 ? kIdYes : kIdNo);
+    EXPECT_EQ(labels, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_FALSE(checkShown);
+  }
+}
+
 using SilencedMessageTest = AppTest;
 
 TEST_F(SilencedMessageTest, SilencedQuestionStaysSilentAfterARestartUntilWarningsAreReset) {

@@ -44,6 +44,11 @@ TEST(ZoomRatio, RectanglesScaleTheirCornerAndTheirSizeSeparately) {
   Point p = half.ScalePoint({5, -5});
   EXPECT_EQ(p.x, 3);
   EXPECT_EQ(p.y, -2);
+  // Unscaling a point takes each coordinate back with the inverse ratio's own rounding.
+  const CZoomRatio twoThirds(2, 3);
+  const Point q = twoThirds.UnscalePoint({7, -7});
+  EXPECT_EQ(q.x, 11);   // (21 + 1) / 2
+  EXPECT_EQ(q.y, -10);  // (-21 + 1) / 2, toward zero
 }
 
 TEST(StyledFont, StyleWordsBecomeWeightAndSlant) {

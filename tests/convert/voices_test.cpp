@@ -32,6 +32,53 @@ TEST(ChannelWalk, StepsOverTheDrumChannelAndBouncesAtTheEnds) {
   }
 }
 
+// The template dialogs edit a bare staff-records block: a voice's program set back to its
+// instrument's, or copied from another staff, reaches every voice that plays on the same
+// port and channel; an unassigned voice keeps its change to itself.
+TEST(TemplateVoices, ProgramsResetAndCopiedReachTheVoicesOfTheSamePair) {
+  PartStaves staves{};
+  auto at = [&](int staff, int voice) { return staves.m_aVoice[staff][voice].m_aBytes; };
+  for (int s = 0; s < 4; ++s)
+    for (int v = 0; v < kVoicesPerStaff; ++v) {
+      at(s, v)[kVoicePort] = at(s, v)[kVoiceChannel] = kUnassigned;
+      at(s, v)[kVoiceProgramFromInstrument] = 1;
+    }
+  // Staff 0 voice 0 and staff 1 voice 0 share port 0 channel 3; staff 2 voice 0 plays alone
+  // on channel 4; staff 3 is unassigned.
+  for (auto [s, channel] : {std::pair{0, 3}, {1, 3}, {2, 4}}) {
+    at(s, 0)[kVoicePort] = 0;
+    at(s, 0)[kVoiceChannel] = uint8_t(channel);
+  }
+  ASSERT_EQ(SetTemplateVoiceProgram(0, 0, 40, &staves), 1);
+  EXPECT_EQ(at(1, 0)[kVoiceProgram], 40);
+  EXPECT_EQ(at(1, 0)[kVoiceProgramFromInstrument], 0);
+
+  // Copying staff 0's programs to staff 2 (assigned) and to staff 3 (not).
+  ASSERT_EQ(CopyStaffVoiceSettings(0, 2, &staves), 1);
+  ASSERT_EQ(CopyStaffVoiceSettings(0, 3, &staves), 1);
+  for (int s : {2, 3}) {
+    EXPECT_EQ(at(s, 0)[kVoiceProgram], 40) << s;
+    EXPECT_EQ(at(s, 0)[kVoiceProgramFromInstrument], 0) << s;
+    EXPECT_EQ(at(s, 1)[kVoiceProgramFromInstrument], 1) << s;
+  }
+  EXPECT_EQ(at(2, 0)[kVoiceChannel], 4) << "the copy keeps the target's own pair";
+
+  // Back to the instrument: the pair's other voice follows, staff 2 (its own pair) does not.
+  at(0, 0)[kVoiceTransposeFromInstrument] = 0;
+  ASSERT_EQ(ResetTemplateVoiceProgram(0, 0, &staves), 1);
+  for (int s : {0, 1}) {
+    EXPECT_EQ(at(s, 0)[kVoiceProgramFromInstrument], 1) << s;
+    EXPECT_EQ(at(s, 0)[kVoiceTransposeFromInstrument], 1) << s;
+  }
+  EXPECT_EQ(at(2, 0)[kVoiceProgramFromInstrument], 0);
+
+  // Out of range: nothing happens.
+  EXPECT_EQ(ResetTemplateVoiceProgram(0, 4, &staves), 0);
+  EXPECT_EQ(ResetTemplateVoiceProgram(kMaxStaffListEntries, 0, &staves), 0);
+  EXPECT_EQ(CopyStaffVoiceSettings(0, -1, &staves), 0);
+  EXPECT_EQ(CopyStaffVoiceSettings(0, 1, nullptr), 0);
+}
+
 class Voices : public ConvertTest {};
 
 // Eleven staves of one note each, as an old file gets its channels: ten get channels 0-8 and
@@ -88,6 +135,35 @@ TEST_F(Voices, SoloAndMuteDecideWhichVoicesSound) {
 
   // A voice that holds no notes has no channel and cannot be soloed.
   EXPECT_EQ(midi.SetVoiceSolo(h, kEditRow, 0, 1, true), 0);
+}
+
+// The default pans spread a two- or three-staff part across the stereo field, every voice of
+// a staff alike; a part of another staff count keeps the pans it has.
+TEST_F(Voices, DefaultPansSpreadTwoAndThreeStaffPartsOnly) {
+  struct Case {
+    int staves;
+    std::vector<int> pans;  // per staff, after the reset's 0
+  };
+  const Case cases[] = {{1, {0}}, {2, {64, -64}}, {3, {0, 64, -64}}, {4, {0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.staves);
+    std::string text;
+    for (int s = 0; s < c.staves; ++s) text += "staff treble time=1/4\nv1: c'4\n";
+    ASSERT_TRUE(Make(text));
+    ScoreHeader* h = score->header();
+    ASSERT_EQ(midi.ResetVoicePlayback(h), 1);
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    ASSERT_EQ(SetDefaultPartPans(h), 1);
+    // The edit row stands where it stood.
+    EXPECT_EQ(h->m_aRow[kEditRow].m_nStaff, 0);
+    for (int staff = 0; staff < c.staves; ++staff)
+      for (int voice = 0; voice < kVoicesPerStaff; ++voice) {
+        VoiceInfo info;
+        ASSERT_EQ(GetVoiceInfo(h, kEditRow, staff, voice, &info), 1);
+        EXPECT_EQ(info.pan, c.pans[size_t(staff)]) << "staff " << staff << " voice " << voice;
+      }
+  }
+  EXPECT_EQ(SetDefaultPartPans(nullptr), 0);
 }
 
 // The key each track plays, in track order ("60 64 67": track 1 plays 60, ...).

@@ -257,6 +257,17 @@ TEST(DrumTrackDefinitions, InsertMergeDeleteAndSwapKeepEveryMeasureCoveredOnce) 
   EXPECT_EQ(Entries(list), (std::vector<std::string>{"  1 - ...\t"}));
 }
 
+// A definition added over a range ends the last one before it, and the list is brought back
+// to whole, gapless ranges: what lies after the new range is silent.
+TEST(DrumTrackDefinitions, ADefinitionAddedOverARangeEndsTheOneBeforeIt) {
+  DrumTrackList list;
+  list.AddDefinition("Rock", 0, kDrumTrackToEnd);
+  list.AddDefinition("Swing", 8, 15);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"  1 - 8  \tRock", "  9 - 16 \tSwing", " 17 - ...\t"}));
+  // A named definition's pattern is read as it is added.
+  EXPECT_TRUE(list.Items().front().HasEvents());
+}
+
 TEST(DrumTrackDefinitions, TheScoreFilesFormKeepsWhatWasStored) {
   DrumTrackList list;
   list.Add("Rock", 0, 50);

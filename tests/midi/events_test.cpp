@@ -10,6 +10,7 @@
 #include "midi/event_index_list.h"
 #include "midi/midi_note.h"
 #include "midi/midi_test_support.h"
+#include "midi/score_note.h"
 #include "midi/smf_format.h"
 #include "midi/system_events.h"
 
@@ -283,6 +284,42 @@ struct ToolView : IToolView {
   bool closing = false;
   CEventIndexList tools;
 };
+
+TEST_F(Events, OnlyAControlChangeOfAnyChannelIsTakenAsOne) {
+  CMidiControlChange control(5, 7, 100);
+  CMidiProgramChange program;
+  CMidiChannelPressure pressure;
+  CMidiPitchBend bend;
+  EXPECT_EQ(AsControlChangeEvent(&control), &control);
+  EXPECT_EQ(AsControlChangeEvent(nullptr), nullptr);
+  for (CMidiEvent* other : std::initializer_list<CMidiEvent*>{&program, &pressure, &bend})
+    EXPECT_EQ(AsControlChangeEvent(other), nullptr) << int(other->m_bStatus);
+}
+
+// The passes of a repeat on which a measure plays: pass n is bit n - 1; passes outside 1-32
+// are ignored; a repeat's first measure counts at least two passes.
+TEST_F(Events, MeasurePassesAddRemoveAndCount) {
+  CMidiScoreMirrorNote m;
+  for (int pass : {1, 3, 0, 33, -1}) m.AddPass(pass);
+  EXPECT_EQ(m.m_dwPassSet, 0x5u);
+  EXPECT_TRUE(m.IsPass(0));
+  EXPECT_FALSE(m.IsPass(1));
+  EXPECT_TRUE(m.IsPass(2));
+  EXPECT_FALSE(m.IsPass(32));
+  EXPECT_FALSE(m.IsPass(-1));
+  EXPECT_EQ(m.GetPassCount(), 2);
+  m.RemovePass(1);
+  m.RemovePass(0);
+  m.RemovePass(40);
+  EXPECT_EQ(m.m_dwPassSet, 0x4u);
+  EXPECT_EQ(m.GetPassCount(), 1);
+  m.m_bRepeat = kRepeatFirst;
+  EXPECT_EQ(m.GetPassCount(), 2) << "a repeat plays its first measure twice";
+  m.AddPass(32);
+  m.AddPass(1);
+  EXPECT_EQ(m.GetPassCount(), 3);
+  EXPECT_TRUE(m.IsPass(31));
+}
 
 TEST_F(Events, EditToolsFollowSelectionAndLeaveWithTheirItem) {
   CMidiTrack& track = AddTrack();

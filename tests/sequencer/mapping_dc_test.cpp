@@ -113,6 +113,54 @@ TEST(MappingDC, RectanglesAreDrawnAtLeastTheirMinimumSize) {
   EXPECT_EQ(image.pixel(200 - 1, 46) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// Drawing in logical units: clip areas added and taken out, the visibility test against the
+// clip, lines from the current position, text at a point, and points taken back to logical
+// units. 10 logical x units a pixel; 4096 y units over 400 pixels upwards from pixel 100.
+TEST(MappingDC, ClipsLinesAndTextAreDrawnWhereTheirLogicalUnitsMap) {
+  const auto black = [](const QImage& im, int x, int y) { return (im.pixel(x, y) & 0xFFFFFF) == 0; };
+  QImage image(100, 100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  CMappingDC dc;
+  Map(dc, 0, 1000, 0, 100, 0, 4096, 100, -400);
+  dc.Bind(&p);
+  EXPECT_TRUE(dc.RectVisibleLP({600, 1024, 900, 512})) << "no clip yet: everything is visible";
+  dc.AddClipRectLP({0, 1024, 500, 512});  // pixels 0-50 x 0-50
+  EXPECT_FALSE(dc.RectVisibleLP({600, 1024, 900, 512}));
+  EXPECT_TRUE(dc.RectVisibleLP({400, 1024, 600, 512}));
+  dc.ExcludeClipRectLP({0, 1024, 200, 768});  // pixels 0-20 x 0-25 taken out again
+  p.fillRect(image.rect(), Qt::black);
+  p.setClipping(false);
+  // A line from the current position: the move answers where the position was.
+  dc.MoveToLP(0, 256);
+  EXPECT_EQ(dc.MoveToLP(100, 256), (MapPair{0, 256}));
+  p.setPen(QPen(Qt::black, 1));
+  dc.LineToLP(900, 256);       // pixels 10-90 on row 75
+  dc.TextOutLP(300, 0, "Ab");  // its baseline at pixel (30, 100)
+  p.end();
+  EXPECT_TRUE(black(image, 30, 30));
+  EXPECT_FALSE(black(image, 10, 10)) << "taken out of the clip";
+  EXPECT_FALSE(black(image, 70, 10));
+  EXPECT_FALSE(black(image, 30, 60));
+  EXPECT_TRUE(black(image, 10, 75));
+  EXPECT_TRUE(black(image, 89, 75));
+  EXPECT_FALSE(black(image, 5, 75));
+  EXPECT_FALSE(black(image, 95, 75));
+  int ink = 0;
+  for (int y = 80; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (black(image, x, y)) {
+        ++ink;
+        EXPECT_GE(x, 29) << "text left of its point";
+      }
+  EXPECT_GT(ink, 0) << "the text was drawn";
+
+  MapPair device[2] = {{50, 50}, {0, 100}}, logical[2];
+  dc.DPtoLPPoints(device, logical, 2);
+  EXPECT_EQ(logical[0], (MapPair{500, 512}));
+  EXPECT_EQ(logical[1], (MapPair{0, 0}));
+}
+
 TEST(MappingDC, ADragFrameDrawnTwiceLeavesThePictureAsItWas) {
   QImage image(60, 40, QImage::Format_RGB32);
   image.fill(QColor(224, 224, 208));

@@ -140,6 +140,72 @@ TEST_F(HeaderVersions, ASharedStaffBlockIsFreedOnlyWithTheLastVersionHoldingIt) 
   EXPECT_EQ(GetStaffCount(live, kEditRow), 1);
 }
 
+// Releasing row 0's part, page or system: its blocks and everything below go, the later
+// items close up, row 0 and the rows that stood inside it go up to the parent, and a row
+// elsewhere stays.
+TEST_F(HeaderVersions, ReleasingAPartPageOrSystemFreesItsBlocksAndClosesTheGap) {
+  struct Case {
+    const char* level;
+    ScoreShape shape;
+    StaffKey inside;     // a staff of the released item (row 2 stands there)
+    StaffKey elsewhere;  // a staff before it (row 1 stands there)
+    int depth;           // row 0's depth when released
+    int (*release)(CScoreStore*, ScoreHeader*);
+    int parentDepth;
+    size_t blocks;  // freed: the item and what lies below it, one staff
+  };
+  const Case cases[] = {
+      {"part", {.parts = 3}, {1, 0, 0, 0}, {0, 0, 0, 0}, kDepthPart, FreePartBlocks, kDepthHeader, 4},
+      {"page", {.pages = 3}, {0, 1, 0, 0}, {0, 0, 0, 0}, kDepthPage, FreePageBlocks, kDepthPart, 3},
+      {"system", {.systems = 3}, {0, 0, 1, 0}, {0, 0, 0, 0}, kDepthStaff, FreeSystemBlocks, kDepthPage, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Start(c.shape);
+    // The handles of the three items of the level, in order.
+    auto items = [&] {
+      std::vector<MemHandle> out;
+      for (int i = 0; i < 3; ++i) {
+        StaffKey at = c.inside;
+        at[c.depth == kDepthPart ? 0 : c.depth == kDepthPage ? 1 : 2] = i;
+        if (!EnterStaff(h, kWalkRow, at[0], at[1], at[2], at[3])) break;
+        const StoreCursor& w = h->m_aRow[kWalkRow];
+        out.push_back(c.depth == kDepthPart ? w.m_hPart : c.depth == kDepthPage ? w.m_hPage : w.m_hSystem);
+      }
+      LeaveToHeader(h, kWalkRow);
+      return out;
+    };
+    const std::vector<MemHandle> before = items();
+    ASSERT_EQ(before.size(), 3u);
+    // Asked at another depth than its own, the release refuses.
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    if (c.depth != kDepthStaff) {
+      EXPECT_EQ(c.release(store, h), 0);
+    }
+    EXPECT_EQ(c.release(nullptr, h), 0);
+
+    // Row 0 goes down to the released item (a system may also be released from its staff).
+    const StaffKey& in = c.inside;
+    ASSERT_TRUE(LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, in[0]));
+    if (c.depth > kDepthPart) {
+      ASSERT_TRUE(GoToPage(h, kEditRow, in[1]));
+    }
+    if (c.depth > kDepthPage) {
+      ASSERT_TRUE(GoToSystem(h, kEditRow, in[2]) && GoToStaff(h, kEditRow, in[3]));
+    }
+    ASSERT_EQ(h->m_aRow[kEditRow].m_nDepth, c.depth);
+    ASSERT_TRUE(EnterStaff(h, 2, c.inside[0], c.inside[1], c.inside[2], c.inside[3]));
+    ASSERT_TRUE(EnterStaff(h, 1, c.elsewhere[0], c.elsewhere[1], c.elsewhere[2], c.elsewhere[3]));
+    const size_t live = MemLiveBlocks();
+    ASSERT_EQ(c.release(store, h), 1);
+    EXPECT_EQ(MemLiveBlocks(), live - c.blocks);
+    EXPECT_EQ(h->m_aRow[kEditRow].m_nDepth, c.parentDepth);
+    EXPECT_EQ(h->m_aRow[2].m_nDepth, c.parentDepth);
+    EXPECT_EQ(h->m_aRow[1].m_nDepth, kDepthStaff);
+    EXPECT_EQ(items(), (std::vector<MemHandle>{before[0], before[2]}));
+  }
+}
+
 TEST_F(HeaderVersions, AFailedLayOutIsRolledBackAndForgotten) {
   Start({.systems = 2, .staves = 2});
   const ScoreDump before = DumpScore(h);

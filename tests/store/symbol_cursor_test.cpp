@@ -46,6 +46,36 @@ TEST_F(SymbolCursor, WalkingVisitsEveryRecordAndStopsAtTheStaffEnd) {
   EXPECT_EQ(c.FindPrev(0, kTagDynamic), -1);
 }
 
+// A record is of a kind when its tag is that kind's; a cursor on no record, or a number that
+// is no kind, answers no.
+TEST_F(SymbolCursor, KindOfTheCurrentRecord) {
+  StaffBuilder b(h, kEditRow);
+  const int clef = b.Append(SK_CLEF, 20, 10);
+  const int dynamic = b.Append(SK_DYNAMIC, 60, 10);
+  struct Case {
+    int offset, kind;
+    bool is;
+  };
+  const Case cases[] = {{clef, SK_CLEF, true}, {clef, SK_DYNAMIC, false},       {dynamic, SK_DYNAMIC, true},
+                        {dynamic, -1, false},  {dynamic, SK_KIND_COUNT, false}, {-1, SK_CLEF, false}};
+  for (const Case& c : cases) {
+    CSymbolCursor cursor(&context, kEditRow, c.offset);
+    EXPECT_EQ(cursor.IsKind(c.kind), c.is) << c.offset << " kind " << c.kind;
+  }
+}
+
+// The row's slot holds the column the row last stood on; a cursor reads it back, and a
+// cursor whose row has no staff block reads 0.
+TEST_F(SymbolCursor, SlotColumnOffsetIsTheRowsAndZeroWithoutAStaff) {
+  StaffBuilder b(h, kEditRow);
+  const int column = b.Append(SK_CLEF, 20, 10);
+  StoreCursor& row = h->m_aRow[kEditRow];
+  row.m_aSlot[row.m_nStaff].m_nColumn = int16_t(column);
+  EXPECT_EQ(CSymbolCursor(&context, kEditRow, -1).GetSlotColumnOffset(), column);
+  LeaveToHeader(h, kWalkRow);
+  EXPECT_EQ(CSymbolCursor(&context, kWalkRow, -1).GetSlotColumnOffset(), 0);
+}
+
 TEST_F(SymbolCursor, FindAtIncludesEveryEdgeAndHitTestExcludesRightAndBottom) {
   StaffBuilder b(h, kEditRow);
   const int clef = b.Append(SK_CLEF, 50, 20);  // x 50..70, y 0..40

@@ -123,6 +123,32 @@ TEST_F(SymbolGroups, MembersCollectedNumberedAndDeleted) {
   EXPECT_TRUE(Offsets(kTagPedalLineEnd).empty());
 }
 
+// A group whose offsets went stale is moved onto another begin record: the members are
+// collected there, however many that line has; a position that is no begin record leaves
+// the caller told so.
+TEST_F(SymbolGroups, AGroupReattachedToAnotherLineTakesThatLinesMembers) {
+  CPedalGroup first(&context, kEditRow);
+  ASSERT_GT(PedalLine(&first), 0);
+  CPedalGroup second(&context, kEditRow);
+  ASSERT_GT(second.Create({400, 50, 500, 60}, kPedalStyleWithMarks), 0);
+  const std::vector<int> begins = Offsets(kTagPedalLine);
+  ASSERT_EQ(begins.size(), 2u);
+  CSymbolGroup group(&context, kEditRow, begins[0], kTagPedalLine);
+  ASSERT_EQ(group.GetCount(), 4);
+
+  ASSERT_EQ(group.Reattach(begins[1]), begins[1]);
+  const CPedalGroup line(&context, kEditRow, begins[1]);
+  ASSERT_EQ(group.GetCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(group.GetMemberOffset(i), line.GetMemberOffset(i)) << i;
+  ASSERT_NE(group.GetMembers(), nullptr);
+  EXPECT_EQ(group.GetMembers()[1].m_nOffset, line.GetMemberOffset(1));
+
+  const int mark = line.GetMemberOffset(1);
+  for (int offset : {0, -4, mark}) EXPECT_EQ(group.Reattach(offset), -1) << offset;
+  EXPECT_EQ(CSymbolGroup().GetMembers(), nullptr);
+  EXPECT_EQ(CSymbolGroup().Reattach(begins[0]), -1) << "an empty group has no member to move";
+}
+
 TEST_F(SymbolGroups, MovingAPedalLineKeepsItsIdentity) {
   CPedalGroup pedal(&context, kEditRow);
   const int begin = PedalLine(&pedal);
