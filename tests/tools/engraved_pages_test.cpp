@@ -183,7 +183,9 @@ constexpr GuardedPage kGuardedPages[] = {
     {"chorale",        "chorale",      false, {0.997, 1.000, 1.000, 0.997, 1.000, 1.000}},
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
     {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 1.000, 0.980, 0.822}},
-    {"strings",        "strings",      false, {0.917, 0.892, 0.783, 0.813, 0.917, 0.923}},
+    // Grace notes read as graces (0.78 thinner while read as eighths); a grace played on the beat
+    // delays its note, which then counts as wrong.
+    {"strings",        "strings",      false, {0.936, 0.910, 0.897, 0.910, 0.949, 0.929}},
     // The cello's first note in E major read a sharp from the 2/4 before it (its F played for
     // E), and the 4/4 after the naturals that end the third system went unread, so the last
     // system kept 2/4 (0.942). Heavier print read no note right: the cut-time test of the
@@ -249,6 +251,51 @@ TEST_P(EngravedPrints, NoteF1HoldsInEveryPrint) {
                 variant.c_str(), played.expected.size(), played.got.size(), SoundingRight(played), f1, page.held[v]);
     ::testing::Test::RecordProperty("note_f1_" + variant, std::to_string(f1));
     EXPECT_GE(f1 + kHeldRounding, page.held[v]) << "played: " << NoteString(played.got);
+  }
+}
+
+// The string score's grace notes (a small head, a small flag, slashed or not, before a note of
+// every staff; the engraver plays each shorter than kOrnamentTicks): read as grace notes they
+// sound as ornaments with the engraver's keys and take no time of their measure. Read as
+// ordinary eighths in thin print, each had overfilled its measure, its last notes unplayed.
+// Held per print at the level reached: the graces sounding with their keys, and at most so many
+// ornaments sounding at another key (clean, heavier, turned and 200 dpi: the viola's high grace
+// is taken by the staff above). Graces the stem stage does not find are left out, as before.
+TEST(EngravedGraces, TheStringScoresGraceNotesSoundAsOrnaments) {
+  const struct { int read, wrong; } held[] = {{1, 1}, {1, 1}, {5, 0}, {4, 0}, {0, 1}, {0, 1}};
+  static_assert(std::size(held) == kPrints);
+  const std::string source = (fs::path(VUVOZE_ENGRAVED_DIR) / "strings.tif").string();
+  int format = 0;
+  const ShellPtr shell = LoadImageFile(source, &format);
+  const EngineImage* image = shell ? GetListItem(shell.get(), 0) : nullptr;
+  ASSERT_NE(image, nullptr) << source;
+  const fs::path dir = MakeTempDir("graces");
+  for (size_t v = 0; v < kPrints; ++v) {
+    const std::string variant(pagegen::kPrintVariants[v]);
+    SCOPED_TRACE(variant);
+    const ImagePtr printed = pagegen::PrintVariant(*image, variant);
+    ASSERT_NE(printed, nullptr);
+    const fs::path tif = dir / (variant + ".tif");
+    ASSERT_EQ(SaveImageFile(tif.string(), printed.get(), kFormatTiffG4), 0);
+    const PlayedPage played = PlayPageImage(dir, tif, variant, "strings", {"--jobs", "1"});
+    ASSERT_FALSE(played.expected.empty());
+    std::multiset<int> graces;
+    for (const SmfNote& n : played.expected)
+      if (n.length < kOrnamentTicks) graces.insert(n.key);
+    ASSERT_EQ(graces.size(), 8u);
+    int read = 0, wrong = 0;
+    for (const SmfNote& n : played.got) {
+      if (n.length >= kOrnamentTicks) continue;
+      if (auto it = graces.find(n.key); it != graces.end()) {
+        graces.erase(it);
+        ++read;
+      } else {
+        ++wrong;
+      }
+    }
+    std::printf("[ graces   ] strings %-9s %d read, %d at another key\n", variant.c_str(), read, wrong);
+    EXPECT_GE(read, held[v].read) << "played: " << NoteString(played.got);
+    EXPECT_LE(wrong, held[v].wrong) << "played: " << NoteString(played.got);
   }
 }
 

@@ -12,8 +12,10 @@
 #include "store/chord_insertion.h"
 #include "store/record_stream.h"
 #include "store/record_tags.h"
+#include "store/record_walk.h"
 #include "store/score_blocks.h"
 #include "store/staff_block.h"
+#include "store/stem_groups.h"
 
 namespace vuvoze {
 
@@ -131,6 +133,46 @@ int EmitChord(CStemRecord& stem, ScoreHeader* h, int row, const CStaveParams& pa
     if (const CNoteRecord* head = stem.OrderedHead(k)) chord.notes.push_back(noteOf(*head));
   stem.emitted = 1;
   return InsertWholeChord(h, chord) >= 0 ? 1 : 0;
+}
+
+bool IsGraceStem(const CStemRecord& stem, const CStaveParams& params) {
+  if (stem.stemless || !stem.hasFilledHeads || stem.flagCount <= 0 || stem.headCount <= 0 || !params.entry)
+    return false;
+  if (HasLines(stem.ends[0]) || HasLines(stem.ends[1])) return false;
+  const int headWidth = params.filledHeadWidth.mean, spacing = params.entry->spacing;
+  if (headWidth <= 0 || spacing <= 0) return false;
+  if (stem.stemRect.Height() * 100 >= spacing * kGraceStemPercent) return false;
+  for (int k = 0; k < stem.headCount && k < kMaxHeads; ++k)
+    if (stem.heads[k].box.Width() * 100 >= headWidth * kGraceHeadWidthPercent) return false;
+  return true;
+}
+
+int EmitGraceNote(CStemRecord& stem, ScoreHeader* h, int row, const CStaveParams& params) {
+  if (!h || row < 0 || row >= kCursorRows || !h->m_aRow[row].m_pStaff || stem.headCount <= 0) return 0;
+  stem.BuildHeadOrder();
+  const CNoteRecord* first = stem.OrderedHead(stem.direction == 1 ? 0 : stem.headCount - 1);
+  if (!first) return 0;
+  const Rect16 block = h->m_aRow[row].m_pStaff->m_rcStaff;
+  const Point at{(first->box.left + first->box.right) / 2, NoteY(first->position, block.top, block.bottom)};
+  stem.emitted = 1;
+  const int column =
+      InsertGraceNote(h, at, ChordValueCode(stem, 0), 0, stem.direction == 0 ? kStemUp : kStemDown, true, 0);
+  if (column < 0) return 0;
+  // The store leaves a grace stem's box to its caller: the recognised one, as a chord's.
+  int32_t lines[6] = {(stem.stemRect.left + stem.stemRect.right + 1) / 2, 0, 0, 0, 0, 0};
+  if (params.entry) GetStaffLinesAt(lines, params.entry);
+  const int dy = ((block.top + block.bottom) - (lines[1] + lines[5]) + 1) / 2;
+  Rect box = UnionRect(stem.headBox, stem.stemRect);
+  box.right = std::max(box.right, stem.flagBox.right);
+  Rect16 bounds(box);
+  const Point16 origin{block.left, block.top};
+  params.ToStaffCoords(&bounds, &origin, dy);
+  const StoreCursor& cursor = h->m_aRow[row];
+  StaffBlock* staff = RowStaffBlock(h, row);
+  if (cursor.m_nStaff >= 0 && cursor.m_nStaff < kMaxStaves)
+    if (SymbolRecord* r = RecordAt(staff, cursor.m_aSlot[cursor.m_nStaff].m_nStem)) r->m_rcBounds = bounds;
+  if (SymbolRecord* c = RecordAt(staff, column)) c->m_rcBounds = bounds;
+  return 1;
 }
 
 int MarkStemInMask(const CStemRecord& stem, CRecogMask& mask, int pass, const CStaveParams& params) {

@@ -2,6 +2,7 @@
 
 #include "recognition/classifiers/clefs.h"
 #include "recognition/driver/beam_list.h"
+#include "recognition/driver/chord_output.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_rect.h"
@@ -38,7 +39,7 @@ void LayoutPageChords(CStoreContext* context, ScoreHeader* header, int row) {
   while (GoToSystem(header, row, kStepNext)) {
     for (int s = 0; GoToStaff(header, row, s); ++s) {
       for (SymbolRecord* r = FirstRecord(header, row); r; r = NextTopRecord(header, row)) {
-        if (r->m_dwTag != kTagChordColumn) continue;
+        if (r->m_dwTag != kTagChordColumn && r->m_dwTag != kTagGraceColumn) continue;
         const int at = GetRecordOffset(header, row);
         const int laid = ScoreEditorBridge().LayoutChord(*context, at, kLayoutKeepingStems, row, 0);
         SeekRecord(header, row, laid >= 0 ? laid : at);
@@ -150,15 +151,20 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
   for (int i = 0; i < page.GetStaveCount(); ++i) {
     if (!SeekStaffOnPage(header, row, i)) continue;
     CStaveRecord& stave = page.GetStave(i);
-    for (int k = 0; k < stave.stemCount; ++k) {
-      CStemRecord& stem = stave.GetStem(k);
-      if (stem.emitted) continue;
-      try {
-        notes.EmitChord(stem, header, row, stave.params, 0);
-      } catch (const CLocExc&) {
-        // A stem that cannot be written costs that stem only.
+    // Grace notes last: each is written in front of the chord it ornaments.
+    for (const bool grace : {false, true})
+      for (int k = 0; k < stave.stemCount; ++k) {
+        CStemRecord& stem = stave.GetStem(k);
+        if (stem.emitted || IsGraceStem(stem, stave.params) != grace) continue;
+        try {
+          if (grace)
+            EmitGraceNote(stem, header, row, stave.params);
+          else
+            notes.EmitChord(stem, header, row, stave.params, 0);
+        } catch (const CLocExc&) {
+          // A stem that cannot be written costs that stem only.
+        }
       }
-    }
     EmitStemlessChords(page, i, header, row);
   }
   LayoutPageChords(context, header, row);
