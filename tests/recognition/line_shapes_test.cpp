@@ -89,8 +89,20 @@ class Drawn : public IStaveParamsSource {
     return false;
   }
 
+  double HeadShareCovered(const Rect& r) const override {
+    double most = 0;
+    for (const Rect& h : heads) {
+      const int w = std::min(h.right, r.right) - std::max(h.left, r.left);
+      const int t = std::min(h.bottom, r.bottom) - std::max(h.top, r.top);
+      if (w > 0 && t > 0) most = std::max(most, double(w) * t / (double(h.Width()) * h.Height()));
+    }
+    return most;
+  }
+
   // Areas of the page set apart (chord diagrams).
   std::vector<Rect> areas;
+  // The boxes of the note heads the page read.
+  std::vector<Rect> heads;
   bool ok = false;
   StavesTable table{};
   CStaveParams params;
@@ -765,6 +777,7 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
     const char* name;
     Ink ink;
     bool found;
+    Rect head{};  // a note head the page read
   } cases[] = {
       {"hooks of 14 and a 3 under the line", Any({line, hooks(14), Three(195, 205)}), true},
       {"hooks of 8 pixels are none", Any({line, hooks(8), Three(195, 205)}), false},
@@ -773,11 +786,15 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
       {"a line broken by its 3, a hook at each half's end",
        Any({Box(100, 200, 190, 202), Box(210, 200, 300, 202), hooks(14), Three(195, 194)}), true},
       {"halves without a 3 between them", Any({Box(100, 200, 190, 202), Box(210, 200, 300, 202), hooks(14)}), false},
+      // Thin or heavy print makes a filled head pass for a 3: a head the page read is none.
+      {"its 3 is a note head the page read", Any({line, hooks(14), Three(195, 205)}), false, {190, 204, 204, 220}},
+      {"a head beside its 3", Any({line, hooks(14), Three(195, 205)}), true, {207, 204, 221, 220}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Drawn d(c.ink);
     ASSERT_TRUE(d.ok);
+    if (!c.head.IsEmpty()) d.heads.push_back(c.head);
     d.loc.findTriplets = true;
     d.loc.ScanRegion(0, 100, 600, 290);
     d.loc.SelectStaff(0);
@@ -795,23 +812,26 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
 }
 
 // Beams of three stems with a 3 beside them (or none): a triplet only with the 3, or with the
-// Implied option; a beam of four stems never.
+// Implied option; a beam of four stems never; a 3 that is a note head the page read, never.
 TEST(LineShapes, ABeamOfThreeIsATripletWithItsThreeOrWhenImplied) {
   const struct {
     const char* name;
     bool three, implied;
     int stems;
     bool found;
+    bool onHead = false;  // a note head the page read stands where the 3 is
   } cases[] = {
       {"a 3 under the beam", true, false, 3, true},
       {"no 3", false, false, 3, false},
       {"no 3, implied", false, true, 3, true},
       {"four stems with a 3", true, false, 4, false},
+      {"the 3 is a note head the page read", true, false, 3, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Drawn d(c.three ? Any({Box(100, 200, 300, 206), Three(195, 212)}) : Box(100, 200, 300, 206));
     ASSERT_TRUE(d.ok);
+    if (c.onHead) d.heads.push_back({192, 211, 206, 227});
     d.loc.tripletsImplied = c.implied;
     d.loc.beams = {LineBeam{0, c.stems, true, {100, 205}, {300, 205}}};
     FindBeamTriplets(d.loc);

@@ -173,7 +173,9 @@ constexpr GuardedPage kGuardedPages[] = {
     {"jig_light",      "jig",          false, {1.000, 1.000, kNotRun, kNotRun, 1.000, kNotRun}},
     {"wholes",         "wholes",       false, {1.000, 1.000, 1.000, 1.000, 0.848, 0.971}},
     {"wholes_200dpi",  "wholes",       false, {1.000, 0.536, kNotRun, kNotRun, 0.986, kNotRun}},
-    {"lines",          "lines",        true,  {1.000, 0.864, 0.831, 0.831, 1.000, 0.759}},
+    // A filled head under a slur, thinned or thickened, was read as the slur's 3: its eighths
+    // played as triplets (0.864 heavier, 0.831 thinner and speckled, 0.759 at 200 dpi).
+    {"lines",          "lines",        true,  {1.000, 0.988, 0.921, 0.921, 1.000, 0.897}},
     {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 0.845}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.913, 1.000, 0.989}},

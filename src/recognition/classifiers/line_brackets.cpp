@@ -38,6 +38,9 @@ constexpr int kJoinAcrossBeams = 2;
 constexpr int kCurvedApexHeads = 2;
 constexpr int kCurvedWidthHeads = 10;
 constexpr double kCurvedShortSideReach = 2.5;
+// A 3 whose box covers this share of a recognised note head's box is (mostly) that head: a
+// tuplet number stands clear of the heads.
+constexpr double kThreeOnHeadShare = 0.25;
 // The number is looked for within this many column levels of a beam or an arc's apex.
 constexpr int kNumberReachLevels = 2;
 
@@ -57,7 +60,10 @@ bool MeetsCompleteBracket(const CLineLocalizer& loc, const Rect& r) {
 }
 
 bool HoldsThree(const CLineLocalizer& loc, Rect box, int side) {
-  return !box.IsEmpty() && loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) != 0;
+  if (box.IsEmpty() || loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) == 0) return false;
+  // A filled head, thinned or thickened, can pass for a 3; a number that is largely a head the
+  // page read makes no tuplet of the notes around it.
+  return !loc.Source() || loc.Source()->HeadShareCovered(box) < kThreeOnHeadShare;
 }
 
 // The longest hook at the columns [from, to) of a line found on row y: in every column, the

@@ -50,6 +50,9 @@ class IStaveParamsSource {
   // The rectangles (page pixels) of the driver's table of areas below the staves, which no
   // slur may cover.
   virtual std::vector<Rect> LowerBandAreas() const { return {}; }
+  // The largest share (0 to 1) of the box of a note head recognised on the page (on a stem or
+  // stemless) that rect covers; 0 when rect meets none.
+  virtual double HeadShareCovered(const Rect& /*rect*/) const { return 0; }
 };
 
 // Two arcs of opposite bulge whose left or right ends are nearer than this (pixels) are the

@@ -179,6 +179,24 @@ CStaveRecord& CPageRecognizer::GetStave(int n) {
   return *slot;
 }
 
+double CPageRecognizer::StaveParamsOfRecords::HeadShareCovered(const Rect& rect) const {
+  double most = 0;
+  auto cover = [&](const CStemRecord& stem) {
+    for (int k = 0; k < stem.headCount && k < kMaxHeads; ++k) {
+      const Rect& b = stem.heads[k].box;
+      const int w = std::min(b.right, rect.right) - std::max(b.left, rect.left);
+      const int h = std::min(b.bottom, rect.bottom) - std::max(b.top, rect.top);
+      if (w > 0 && h > 0) most = std::max(most, double(w) * h / (double(b.Width()) * b.Height()));
+    }
+  };
+  for (const auto& stave : m_Page.m_apStaves) {
+    if (!stave) break;
+    for (int k = 0; k < stave->stemCount; ++k) cover(stave->GetStem(k));
+  }
+  for (const StemlessChord& c : m_Page.m_StemlessChords) cover(c.chord);
+  return most;
+}
+
 int CPageRecognizer::GetStaveCount() const {
   int n = 0;
   while (n < kMaxStaveRecords && m_apStaves[size_t(n)]) ++n;

@@ -268,6 +268,7 @@ class CPageRecognizer {
     }
     // The lower-band area table of the symbol recognition's work buffers (none before it).
     std::vector<Rect> LowerBandAreas() const override;
+    double HeadShareCovered(const Rect& rect) const override;
 
    private:
     CPageRecognizer& m_Page;
