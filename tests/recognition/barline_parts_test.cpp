@@ -176,6 +176,14 @@ TEST(CandidateShapes, BarsAreKeptStemsAndBlobsAreNot) {
          return (x >= kX && x < kX + 3 && y >= kTop && y < kTop + 83) || beam;
        },
        {kBarThin}},
+      // The stem of a beamed note stopping in its beam above the staff, short of a stem's reach:
+      // black to its side over the beam's eight rows.
+      {"a stem ending in a beam just above the staff",
+       [](int x, int y) {
+         const bool beam = x >= kX - 150 && x < kX + 3 && y >= kTop - 18 && y < kTop - 10;
+         return (x >= kX && x < kX + 3 && y >= kTop - 18 && y < kTop + 83) || beam;
+       },
+       {}},
   };
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};

@@ -174,8 +174,10 @@ constexpr GuardedPage kGuardedPages[] = {
     {"wholes",         "wholes",       false, {1.000, 1.000, 1.000, 1.000, 0.848, 0.971}},
     {"wholes_200dpi",  "wholes",       false, {1.000, 0.536, kNotRun, kNotRun, 0.986, kNotRun}},
     // A filled head under a slur, thinned or thickened, was read as the slur's 3: its eighths
-    // played as triplets (0.864 heavier, 0.831 thinner and speckled, 0.759 at 200 dpi).
-    {"lines",          "lines",        true,  {1.000, 0.988, 0.921, 0.921, 1.000, 0.897}},
+    // played as triplets (0.864 heavier, 0.831 thinner and speckled, 0.759 at 200 dpi); a
+    // tie lying along the top line over a barline made the bar a beamed stem, and the two
+    // measures one (0.921 thinner and speckled, 0.897 at 200 dpi).
+    {"lines",          "lines",        true,  {1.000, 0.988, 1.000, 1.000, 1.000, 0.976}},
     {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 0.845}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.913, 1.000, 0.989}},

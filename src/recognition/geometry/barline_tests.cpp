@@ -19,6 +19,11 @@ constexpr int kStartUnits = 4;
 constexpr int kNearStartUnits = 2;
 // A stroke that goes on this many units beyond the outer lines is a stem, not a bar.
 constexpr int kStemReachUnits = 8;
+// A beam crossing a stem is this many rows thick at least, and a line spacing over
+// kBeamRowsPerSpacing (about half a spacing as engraved, less in thin print); the middle of a
+// tie or slur is a fifth of a spacing or less (three or four rows at 300 dpi in thin print).
+constexpr int kMinBeamRows = 4;
+constexpr int kBeamRowsPerSpacing = 4;
 // Sides of the bar measured for its neighbourhood (units).
 constexpr int kSideUnits = 2;
 // A system's thick bar at its start is at least this many units wide in a lone staff.
@@ -42,13 +47,31 @@ bool GoesOnBeyondStaff(const BarlineContext& c, int x0, int x1, int top, int bot
 
 // The stem of a beamed note may stop short of that reach where its beam crosses it: within the
 // reach, the stroke runs on from the outer line to rows that are black a whole spacing to one
-// side of it. A bar ends at the lines.
+// side of it, where a band as thick as a beam (kMinBeamRows, a quarter of a spacing at least)
+// stands half a spacing beside it. A bar ends at the lines; a tie or slur lying along the outer
+// line over it is black to both sides, but only a few rows thick, and leaves it a bar.
 bool EndsInBeam(const BarlineContext& c, int x0, int x1, int top, int bottom, int sp) {
   const int u = c.u, reach = kStemReachUnits * u;
+  const int beamRows = std::max(kMinBeamRows, sp / kBeamRowsPerSpacing);
+  // The black rows of column x through row y, from row lo to row hi only: the outer line a
+  // tie lies along is not counted into it.
+  auto thickness = [&](int x, int y, int lo, int hi) {
+    if (x < 0 || x >= c.W) return 0;
+    auto black = [&](int row) { return row >= lo && row <= hi && c.Rows({x, row, x + 1, row + 1}).max > 0; };
+    if (!black(y)) return 0;
+    int a = y, b = y;
+    while (b - a < beamRows && black(a - 1)) --a;
+    while (b - a < beamRows && black(b + 1)) ++b;
+    return b - a + 1;
+  };
   auto along = [&](int from, int to, int step) {
+    const int lo = std::max(0, std::min(from, to)), hi = std::min(c.H - 1, std::max(from, to));
     for (int y = from; y != to && y >= 0 && y < c.H; y += step) {
       if (c.Rows({x0, y, x1, y + 1}).max < x1 - x0) return false;  // the stroke has ended
-      if (c.Rows({x0 - sp, y, x0, y + 1}).max >= sp || c.Rows({x1, y, x1 + sp, y + 1}).max >= sp) return true;
+      const bool left = c.Rows({x0 - sp, y, x0, y + 1}).max >= sp, right = c.Rows({x1, y, x1 + sp, y + 1}).max >= sp;
+      if ((left && thickness(x0 - sp / 2, y, lo, hi) >= beamRows) ||
+          (right && thickness(x1 + sp / 2, y, lo, hi) >= beamRows))
+        return true;
     }
     return false;
   };
