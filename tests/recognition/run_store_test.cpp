@@ -185,6 +185,38 @@ TEST_F(RunStoreTest, RecordsHoldEveryBoundaryOfThePixelsTheyWereBuiltFrom) {
     }
 }
 
+// Profiles count each line from the first run the line before reached, a few steps from it or
+// searched for afresh: on a page whose neighbouring lines break alike in places and wholly
+// otherwise in others, every count of many rects equals the pixels'.
+TEST_F(RunStoreTest, ProfilesOfNeighbouringLinesThatBreakAlikeOrNotCountEveryPixel) {
+  uint32_t seed = 7;
+  auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<bool> ink(200 * 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) ink[size_t(y * 200 + x)] = x < 100 ? (x / 3 + y / 40) % 2 == 0 : random() % 3 == 0;
+  auto black = [&ink](int x, int y) { return ink[size_t(y * 200 + x)]; };
+  const TestPage page = DrawnPage(200, 120, black);
+  ASSERT_TRUE(BuildRunsOnly(page));
+  for (int k = 0; k < 300; ++k) {
+    const int left = int(random() % 199), top = int(random() % 119);
+    const Rect16 r(left, top, left + 1 + int(random() % uint32_t(200 - left)),
+                   top + 1 + int(random() % uint32_t(120 - top)));
+    int16_t mn, mx, mean, profile[200];
+    GetColumnProfile(Geo(), r, &mn, &mx, &mean, profile);
+    for (int x = r.left; x < r.right; ++x) {
+      int n = 0;
+      for (int y = r.top; y < r.bottom; ++y) n += black(x, y);
+      ASSERT_EQ(profile[x - r.left], n) << "column " << x << " of rect " << k;
+    }
+    GetRowProfile(Geo(), r, &mn, &mx, &mean, profile);
+    for (int y = r.top; y < r.bottom; ++y) {
+      int n = 0;
+      for (int x = r.left; x < r.right; ++x) n += black(x, y);
+      ASSERT_EQ(profile[y - r.top], n) << "row " << y << " of rect " << k;
+    }
+  }
+}
+
 // Words in use: from the block start to the end of the last record.
 std::vector<int16_t> UsedRows() {
   int16_t* last = GetRowRecord(Geo(), Geo().m_PageImageHeader.height - 1);

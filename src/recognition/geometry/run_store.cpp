@@ -82,6 +82,35 @@ int FirstPairEndingAfter(const int16_t* bounds, int pairs, int p) {
   return lo;
 }
 
+// Steps FirstPairEndingAfterNear takes from its guess before it searches.
+constexpr int kNearSteps = 4;
+
+// The same, looked for from a guess: the answer for a neighbouring line of a profile, which
+// mostly breaks where this one does.
+int FirstPairEndingAfterNear(const int16_t* bounds, int pairs, int p, int guess) {
+  int i = std::clamp(guess, 0, pairs);
+  for (int step = 0; step < kNearSteps; ++step) {
+    if (i < pairs && bounds[2 * i + 1] <= p)
+      ++i;  // pair i ends before p: the answer lies later
+    else if (i > 0 && bounds[2 * i - 1] > p)
+      --i;  // the pair before also ends after p: the answer lies earlier
+    else
+      return i;
+  }
+  return FirstPairEndingAfter(bounds, pairs, p);
+}
+
+// Black positions in [a, b) of the pairs from `first` on (no earlier pair reaches a).
+inline int CountBlackFrom(const int16_t* bounds, int pairs, int a, int b, int first) {
+  int count = 0;
+  for (int i = first; i < pairs; ++i) {
+    const int s = bounds[2 * i], e = bounds[2 * i + 1];
+    if (s >= b) break;
+    count += std::min(e, b) - std::max(s, a);
+  }
+  return count;
+}
+
 constexpr uint64_t kTopBit = uint64_t(1) << 63;
 
 // The top 8 x `bytes` bits of a word (1 to 8 bytes).
@@ -284,13 +313,7 @@ int16_t CountBlackInSpan(int a, int b, const int16_t* rec) {
   if (b <= a) return 0;
   const int16_t* bounds = RecBounds(rec);
   const int pairs = RecBoundCount(rec) / 2;
-  int count = 0;
-  for (int i = FirstPairEndingAfter(bounds, pairs, a); i < pairs; ++i) {
-    const int s = bounds[2 * i], e = bounds[2 * i + 1];
-    if (s >= b) break;
-    count += std::min(e, b) - std::max(s, a);
-  }
-  return int16_t(count);
+  return int16_t(CountBlackFrom(bounds, pairs, a, b, FirstPairEndingAfter(bounds, pairs, a)));
 }
 
 int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int limit) {
@@ -347,8 +370,12 @@ int16_t Profile(int16_t* rec, int lines, int from, int to, int16_t* pMin, int16_
                 int16_t* profile) {
   int lo = to - from, hi = 0;
   long sum = 0;
+  int first = 0;  // the first pair reaching `from` on the line before
   for (int k = 0; k < lines; ++k, rec = NextRecord(rec)) {
-    const int count = CountBlackInSpan(from, to, rec);
+    const int16_t* bounds = RecBounds(rec);
+    const int pairs = RecBoundCount(rec) / 2;
+    first = FirstPairEndingAfterNear(bounds, pairs, from, first);
+    const int count = to > from ? CountBlackFrom(bounds, pairs, from, to, first) : 0;
     profile[k] = int16_t(count);
     lo = std::min(lo, count);
     hi = std::max(hi, count);
