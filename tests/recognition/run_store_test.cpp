@@ -217,6 +217,32 @@ TEST_F(RunStoreTest, ProfilesOfNeighbouringLinesThatBreakAlikeOrNotCountEveryPix
   }
 }
 
+// A run query starts from the run its line's last query found: points asked for one after
+// another near and far along the same lines, both ways, each give the run or gap its pixels
+// make.
+TEST_F(RunStoreTest, RunQueriesInAnyOrderAlongALineGiveThePixelsRuns) {
+  uint32_t seed = 3;
+  auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<bool> ink(150 * 90);
+  for (size_t i = 0; i < ink.size(); ++i) ink[i] = random() % 4 == 0;
+  auto black = [&ink](int x, int y) { return ink[size_t(y * 150 + x)]; };
+  const TestPage page = DrawnPage(150, 90, black);
+  ASSERT_TRUE(BuildRunsOnly(page));
+  for (int k = 0; k < 3000; ++k) {
+    const int y = int(random() % 90), x = int(random() % 150);
+    const int line = k % 2 ? y : x, at = k % 2 ? x : y, length = k % 2 ? 150 : 90;
+    auto pixel = [&](int q) { return k % 2 ? black(q, y) : black(x, q); };
+    int start = at, end = at + 1;
+    while (start > 0 && pixel(start - 1) == pixel(at)) --start;
+    while (end < length && pixel(end) == pixel(at)) ++end;
+    int16_t pos = int16_t(at), stop = 0;
+    const int16_t white = k % 2 ? GetRowRun(Geo(), &pos, &stop, line) : GetColumnRun(Geo(), line, &pos, &stop);
+    ASSERT_EQ(white, pixel(at) ? 0 : 1) << (k % 2 ? "row " : "column ") << line << " at " << at;
+    ASSERT_EQ(pos, start) << (k % 2 ? "row " : "column ") << line << " at " << at;
+    ASSERT_EQ(stop, end) << (k % 2 ? "row " : "column ") << line << " at " << at;
+  }
+}
+
 // Words in use: from the block start to the end of the last record.
 std::vector<int16_t> UsedRows() {
   int16_t* last = GetRowRecord(Geo(), Geo().m_PageImageHeader.height - 1);

@@ -87,7 +87,7 @@ constexpr int kNearSteps = 4;
 
 // The same, looked for from a guess: the answer for a neighbouring line of a profile, which
 // mostly breaks where this one does.
-int FirstPairEndingAfterNear(const int16_t* bounds, int pairs, int p, int guess) {
+[[gnu::always_inline]] inline int FirstPairEndingAfterNear(const int16_t* bounds, int pairs, int p, int guess) {
   int i = std::clamp(guess, 0, pairs);
   for (int step = 0; step < kNearSteps; ++step) {
     if (i < pairs && bounds[2 * i + 1] <= p)
@@ -101,7 +101,7 @@ int FirstPairEndingAfterNear(const int16_t* bounds, int pairs, int p, int guess)
 }
 
 // Black positions in [a, b) of the pairs from `first` on (no earlier pair reaches a).
-inline int CountBlackFrom(const int16_t* bounds, int pairs, int a, int b, int first) {
+[[gnu::always_inline]] inline int CountBlackFrom(const int16_t* bounds, int pairs, int a, int b, int first) {
   int count = 0;
   for (int i = first; i < pairs; ++i) {
     const int s = bounds[2 * i], e = bounds[2 * i + 1];
@@ -145,11 +145,19 @@ int CloseRecord(int16_t* out, int* n, int length) {
   return black;
 }
 
+void ForgetLines(RunStore* store) {
+  store->lineOffsets.clear();
+  store->lineHints.clear();
+}
+
 // A build that stopped part way: its lines are not to be looked up.
 size_t Abandon(RunStore* store) {
-  store->lineOffsets.clear();
+  ForgetLines(store);
   return 0;
 }
+
+// A built store's lines, each with its run hint at the line's start.
+void HintLines(RunStore* store) { store->lineHints.assign(store->lineOffsets.size(), 0); }
 
 // The record of line `line` of a store of `lines` lines; null outside them or when the store
 // is not built.
@@ -182,7 +190,7 @@ void ReleaseRunStore(RunStore* store) {
 }
 
 size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store) {
-  store->lineOffsets.clear();
+  ForgetLines(store);
   if (!PageFitsRunForm(page, store) || !store->words) return 0;
   const int length = page.bytesPerRow * 8;
   size_t pos = 2 * (size_t(page.height) / 16 + 2);
@@ -220,11 +228,12 @@ size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore
     prevLength = rec[0];
     pos += size_t(rec[0]);
   }
+  HintLines(store);
   return pos;
 }
 
 size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore* store) {
-  store->lineOffsets.clear();
+  ForgetLines(store);
   if (!PageFitsRunForm(page, store) || !store->words) return 0;
   constexpr int kGroup = 16;  // columns of an entry of the line index
   constexpr int kBand = 64;   // columns read at once, a word of each row
@@ -282,6 +291,7 @@ size_t BuildColumnRuns(const PageImageHeader& page, const uint8_t* pixels, RunSt
       }
     }
   }
+  HintLines(store);
   return pos;
 }
 
@@ -316,17 +326,17 @@ int16_t CountBlackInSpan(int a, int b, const int16_t* rec) {
   return int16_t(CountBlackFrom(bounds, pairs, a, b, FirstPairEndingAfter(bounds, pairs, a)));
 }
 
-int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int limit) {
-  const int p = *pPos;
-  const int16_t* bounds = RecBounds(rec);
-  const int pairs = RecBoundCount(rec) / 2;
+namespace {
+
+// The run or gap (FindRunInRecord) holding p, pair i being the first pair ending after it.
+[[gnu::always_inline]] inline int16_t RunOrGapAt(int16_t* pPos, int16_t* pEnd, const int16_t* bounds, int pairs, int i,
+                                                 int limit) {
   auto clip = [limit](int v) { return int16_t(std::min(v, limit)); };
-  const int i = FirstPairEndingAfter(bounds, pairs, p);
   if (i == pairs) {
     *pPos = *pEnd = clip(bounds[2 * pairs - 1]);
     return 0;
   }
-  if (p < bounds[2 * i]) {
+  if (*pPos < bounds[2 * i]) {
     *pPos = i == 0 ? 0 : clip(bounds[2 * i - 1]);
     *pEnd = clip(bounds[2 * i]);
     return 1;
@@ -334,6 +344,25 @@ int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int li
   *pPos = clip(bounds[2 * i]);
   *pEnd = clip(bounds[2 * i + 1]);
   return 0;
+}
+
+// The run or gap of line `line` of the store holding *pPos, looked for from the line's hint.
+[[gnu::always_inline]] inline int16_t LineRunAt(const RunStore& store, int line, const int16_t* rec, int16_t* pPos,
+                                                int16_t* pEnd, int limit) {
+  const int16_t* bounds = RecBounds(rec);
+  const int pairs = RecBoundCount(rec) / 2;
+  int16_t& hint = store.lineHints[size_t(line)];
+  const int i = FirstPairEndingAfterNear(bounds, pairs, *pPos, hint);
+  hint = int16_t(i);
+  return RunOrGapAt(pPos, pEnd, bounds, pairs, i, limit);
+}
+
+}  // namespace
+
+int16_t FindRunInRecord(int16_t* pPos, int16_t* pEnd, const int16_t* rec, int limit) {
+  const int16_t* bounds = RecBounds(rec);
+  const int pairs = RecBoundCount(rec) / 2;
+  return RunOrGapAt(pPos, pEnd, bounds, pairs, FirstPairEndingAfter(bounds, pairs, *pPos), limit);
 }
 
 int16_t GetRowRun(const CRecogPage& page, int16_t* pX, int16_t* pEnd, int y) {
@@ -346,7 +375,7 @@ int16_t GetRowRun(const CRecogPage& page, int16_t* pX, int16_t* pEnd, int y) {
     *pX = *pEnd = int16_t(page.Width());
     return 1;
   }
-  return FindRunInRecord(pX, pEnd, rec, page.Width());
+  return LineRunAt(page.m_RowRuns, y, rec, pX, pEnd, page.Width());
 }
 
 int16_t GetColumnRun(const CRecogPage& page, int x, int16_t* pY, int16_t* pEnd) {
@@ -359,7 +388,7 @@ int16_t GetColumnRun(const CRecogPage& page, int x, int16_t* pY, int16_t* pEnd) 
     *pY = *pEnd = int16_t(page.Height());
     return 1;
   }
-  return FindRunInRecord(pY, pEnd, rec, page.Height());
+  return LineRunAt(page.m_ColumnRuns, x, rec, pY, pEnd, page.Height());
 }
 
 namespace {

@@ -60,6 +60,9 @@ struct RunStore {
   // The word offset of every line's record, from the last build (empty when it failed): a
   // record is looked up millions of times a page, too often to walk from the line index.
   std::vector<uint32_t> lineOffsets;
+  // For each line, the run its last run query found: the next query of the line, mostly near
+  // the last (a classifier walking a stroke pixel by pixel), starts looking there.
+  mutable std::vector<int16_t> lineHints;
   // Why the last build failed, for the page's messages: a string id (0: it did not fail)
   // and the number its text names.
   uint32_t failureText = 0;
