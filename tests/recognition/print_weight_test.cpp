@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
-
 #include <vector>
 
 #include "platform/gfx/dib.h"
@@ -62,6 +62,28 @@ TEST(PrintWeight, LinesAPixelThickAgainstTheirDistanceAreLightPrint) {
   EXPECT_EQ(MeasurePrintWeight(blank.dib.data()).lineThickness, 0);
   EXPECT_FALSE(IsLightPrint(MeasurePrintWeight(blank.dib.data())));
   EXPECT_FALSE(IsLightPrint(MeasurePrintWeight(nullptr)));
+}
+
+// Every eighth column is measured, the last one beside the page's right edge too, and a
+// stroke touching the page's top or bottom edge is a run as any other.
+TEST(PrintWeight, TheLastColumnAndStrokesAtTheTopAndBottomEdgesAreMeasured) {
+  const struct {
+    const char* name;
+    int width, height;
+    std::function<bool(int, int)> black;
+    int thickness, distance;
+  } cases[] = {
+      {"ink only in the last column measured", 77, 94, [](int x, int y) { return x == 76 && y % 10 < 4; }, 4, 10},
+      {"strokes at the edges only", 64, 100, [](int x, int y) { return x == 12 && (y < 3 || y >= 97); }, 3, 0},
+      {"columns between those measured", 77, 94, [](int x, int y) { return x % 8 != 4 && y % 10 < 4; }, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestPage page = DrawnPage(c.width, c.height, c.black);
+    const PrintWeight w = MeasurePrintWeight(page.dib.data());
+    EXPECT_EQ(w.lineThickness, c.thickness);
+    EXPECT_EQ(w.lineDistance, c.distance);
+  }
 }
 
 TEST(PrintWeight, TheThickenedCopyGrowsEveryStrokeByOneAllRoundAndLeavesSpecksAsTheyAre) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -116,25 +117,45 @@ PrintWeight MeasurePrintWeight(const uint8_t* dib) {
   if (!IsBilevel(bih)) return w;
   const uint8_t* pixels = dib + bih.biSize + kPaletteBytes;
   const size_t stride = RowBytes(bih.biWidth);
+  // The sampled columns are the middle pixel of every byte (x = 4, 12, 20, ...), read a row
+  // at a time, eight bytes at once: a column's runs end where its pixel differs from the row's
+  // before, and only those few places are looked at.
+  static_assert(kPrintWeightColumnStep == 8, "one sampled column a byte");
+  static_assert(std::endian::native == std::endian::little, "byte i of a word is read at its bits 8i to 8i + 7");
+  constexpr int kFirst = kPrintWeightColumnStep / 2;
+  constexpr uint64_t kSampled = 0x0101010101010101ull << (7 - kFirst);
+  const size_t columns = bih.biWidth > kFirst ? size_t(bih.biWidth - kFirst - 1) / 8 + 1 : 0;
+  const size_t words = (columns + 7) / 8;
+  std::vector<uint64_t> inkBefore(words, 0);  // the sampled pixels of the row before, 1 black
+  std::vector<int> runStart(columns, 0);
+  std::vector<uint8_t> inkSeen(columns, 0);
   std::array<long, kPrintWeightLongestRun + 1> black{}, white{};
-  for (int x = kPrintWeightColumnStep / 2; x < bih.biWidth; x += kPrintWeightColumnStep) {
-    const size_t byte = size_t(x) / 8;
-    const uint8_t bit = uint8_t(0x80 >> (x % 8));
-    int run = 0;
-    bool ink = false, inkSeen = false;
-    for (int y = 0; y < bih.biHeight; ++y) {
-      const bool b = (pixels[size_t(y) * stride + byte] & bit) == 0;
-      if (b == ink) {
-        ++run;
-        continue;
+  for (int y = 0; y < bih.biHeight; ++y) {
+    const uint8_t* row = pixels + size_t(y) * stride;
+    for (size_t k = 0; k < words; ++k) {
+      const size_t bytes = std::min<size_t>(8, columns - 8 * k);
+      uint64_t v = 0;
+      if (bytes == 8)  // byte i of the word at bits 8i .. 8i + 7
+        std::memcpy(&v, row + 8 * k, 8);
+      else
+        std::memcpy(&v, row + 8 * k, bytes);
+      const uint64_t mask = bytes == 8 ? kSampled : kSampled & ((uint64_t(1) << (8 * bytes)) - 1);
+      const uint64_t ink = ~v & mask;
+      for (uint64_t changed = ink ^ inkBefore[k]; changed; changed &= changed - 1) {
+        const size_t j = 8 * k + size_t(__builtin_ctzll(changed)) / 8;
+        const bool wasInk = !((ink >> __builtin_ctzll(changed)) & 1);
+        const int run = y - runStart[j];
+        // A white run counts only between two black ones.
+        if (run <= kPrintWeightLongestRun && (wasInk || inkSeen[j])) (wasInk ? black : white)[size_t(run)]++;
+        inkSeen[j] |= wasInk;
+        runStart[j] = y;
       }
-      // A white run counts only between two black ones.
-      if (run <= kPrintWeightLongestRun && (ink || inkSeen)) (ink ? black : white)[size_t(run)]++;
-      inkSeen |= ink;
-      ink = b;
-      run = 1;
+      inkBefore[k] = ink;
     }
-    if (ink && run <= kPrintWeightLongestRun) black[size_t(run)]++;
+  }
+  for (size_t j = 0; j < columns; ++j) {
+    const int run = bih.biHeight - runStart[j];
+    if ((inkBefore[j / 8] >> (8 * (j % 8) + 7 - kFirst)) & 1 && run <= kPrintWeightLongestRun) black[size_t(run)]++;
   }
   w.lineThickness = Commonest(black);
   const int space = Commonest(white);
