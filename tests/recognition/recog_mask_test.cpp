@@ -106,6 +106,64 @@ TEST(RecogMask, SwappingTwiceRestoresThePage) {
   EXPECT_EQ(std::memcmp(copy.get(), page.dib.data(), page.dib.size()), 0);
 }
 
+// Every row's and column's record of the page's stores, end to end.
+std::vector<int16_t> AllRecords(const CRecogPage& page) {
+  std::vector<int16_t> out;
+  for (int y = 0; y < page.Height(); ++y) {
+    const int16_t* rec = GetRowRecord(page, y);
+    out.insert(out.end(), rec, rec + rec[0]);
+  }
+  for (int x = 0; x < page.Width(); ++x) {
+    const int16_t* rec = GetColumnRecord(page, x);
+    out.insert(out.end(), rec, rec + rec[0]);
+  }
+  return out;
+}
+
+// The records of stores built afresh from a picture of the page's size.
+std::vector<int16_t> FreshRecords(const uint8_t* dib) {
+  CRecogPage fresh;
+  fresh.m_PageImageHeader = Geo().m_PageImageHeader;
+  const PageImageHeader& p = fresh.m_PageImageHeader;
+  const uint8_t* pixels = dib + kBitmapInfoHeaderSize + 8;
+  if (!AllocRunStore(&fresh.m_RowRuns, p.imageSize / 2) || !AllocRunStore(&fresh.m_ColumnRuns, p.imageSize / 2) ||
+      !BuildRowRuns(p, pixels, &fresh.m_RowRuns) || !BuildColumnRuns(p, pixels, &fresh.m_ColumnRuns))
+    return {};
+  return AllRecords(fresh);
+}
+
+// Looking at the untouched page and going back to the painted one gives each its own stores,
+// given back as built while the page is not painted again, built anew once it is.
+TEST(RecogMask, StoresRebuiltOnSwappingAreThoseOfThePagesPixels) {
+  TestPage page = DrawnPage(200, 120, [](int x, int y) { return (x + 3 * y) % 17 < 5 || (y > 40 && y < 44); });
+  ASSERT_TRUE(BuildRunsOnly(page));
+  RecognitionJob job{};
+  job.pDibHeader = page.dib.data();
+  CRecogMask mask;
+  ASSERT_TRUE(mask.SetUp(&job, page.dib.data(), NoStaves(), 3));
+  const std::unique_ptr<uint8_t[]> untouched = mask.CopyPage();
+  ASSERT_NE(untouched, nullptr);
+  const std::vector<int16_t> untouchedRecords = FreshRecords(untouched.get());
+  mask.MarkRect(20, 10, 90, 70);
+  ASSERT_EQ(mask.RebuildRuns(Geo()), 1);
+  const std::vector<int16_t> painted = FreshRecords(page.dib.data());
+  EXPECT_EQ(AllRecords(Geo()), painted);
+  EXPECT_NE(painted, untouchedRecords);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    uint8_t* paintedPage = mask.SwapPage(untouched.get());
+    ASSERT_EQ(mask.RebuildRuns(Geo()), 1);
+    EXPECT_EQ(AllRecords(Geo()), untouchedRecords);
+    mask.SwapPage(paintedPage);
+    ASSERT_EQ(mask.RebuildRuns(Geo()), 1);
+    EXPECT_EQ(AllRecords(Geo()), FreshRecords(page.dib.data()));
+    mask.MarkRect(100 + 40 * round, 0, 130 + 40 * round, 120);  // the next round's stores are built anew
+  }
+  ASSERT_EQ(mask.RebuildRuns(Geo()), 1);
+  EXPECT_EQ(AllRecords(Geo()), FreshRecords(page.dib.data()));
+  Geo().ReleaseBuffers();
+}
+
 // A rectangle over a staff line: protected, the line's pixels stay (and the boxes paint them
 // back after an unprotected erase); unprotected, everything goes.
 TEST(RecogMask, StaffLinesAreProtectedAndDrawnBack) {

@@ -27,6 +27,7 @@ int32_t RowBytes(int32_t width) { return ((width + 31) >> 3) & 0xFFFC; }
 }  // namespace
 
 void CRecogMask::Reset() {
+  for (BuiltStores& built : m_built) built = BuiltStores{};
   m_boxes.clear();
   m_boxes.shrink_to_fit();
   m_rowBands.clear();
@@ -127,6 +128,7 @@ uint8_t* CRecogMask::SwapPage(uint8_t* dib) {
 }
 
 void CRecogMask::Paint(int y, int x0, int x1, bool white) {
+  ++m_nPaintings;
   if (y < 0 || y >= m_nHeight || x0 >= x1) return;
   x0 = std::max(0, x0);
   x1 = std::min(m_nWidth, x1);
@@ -225,10 +227,33 @@ void CRecogMask::DrawBoxes() {
 
 int CRecogMask::RebuildRuns(CRecogPage& page) {
   if (!m_nState) return 0;
-  const bool built =
-      BuildRowRuns(m_header, m_pPixels, &page.m_RowRuns) && BuildColumnRuns(m_header, m_pPixels, &page.m_ColumnRuns);
+  // Swapping to the untouched page and back (to look at what was erased) would build the same
+  // stores again each time.
+  auto restore = [](RunStore* store, const std::vector<int16_t>& words, const std::vector<uint32_t>& offsets) {
+    std::copy(words.begin(), words.end(), store->words);
+    store->lineOffsets = offsets;
+    store->lineHints.assign(offsets.size(), 0);
+  };
+  for (const BuiltStores& built : m_built)
+    if (built.pixels == m_pPixels && built.paintings == m_nPaintings &&
+        page.m_RowRuns.capacity / 2 >= built.rows.size() && page.m_ColumnRuns.capacity / 2 >= built.columns.size() &&
+        page.m_RowRuns.words && page.m_ColumnRuns.words) {
+      restore(&page.m_RowRuns, built.rows, built.rowOffsets);
+      restore(&page.m_ColumnRuns, built.columns, built.columnOffsets);
+      return 1;
+    }
+  const size_t rowWords = BuildRowRuns(m_header, m_pPixels, &page.m_RowRuns);
+  const size_t columnWords = rowWords ? BuildColumnRuns(m_header, m_pPixels, &page.m_ColumnRuns) : 0;
   ReportRunStoreFailures(page);
-  return built ? 1 : 0;
+  if (!rowWords || !columnWords) return 0;
+  BuiltStores& built = m_built[0].pixels == m_pPixels || m_built[0].pixels == nullptr ? m_built[0] : m_built[1];
+  built.pixels = m_pPixels;
+  built.paintings = m_nPaintings;
+  built.rows.assign(page.m_RowRuns.words, page.m_RowRuns.words + rowWords);
+  built.columns.assign(page.m_ColumnRuns.words, page.m_ColumnRuns.words + columnWords);
+  built.rowOffsets = page.m_RowRuns.lineOffsets;
+  built.columnOffsets = page.m_ColumnRuns.lineOffsets;
+  return 1;
 }
 
 }  // namespace vuvoze

@@ -61,7 +61,8 @@ class CRecogMask {
   // Paints every protection box black.
   void DrawBoxes();
   // Rebuilds both run stores of `page` from the painted pixels; 1, or 0 when a store cannot
-  // grow.
+  // grow. Back on a page whose stores were built since the mask was set up and that has not
+  // been painted since, its stores are given back as they were built instead.
   int RebuildRuns(CRecogPage& page);
 
   bool IsSetUp() const { return m_nState == 1; }
@@ -88,6 +89,16 @@ class CRecogMask {
   int32_t m_nStep = 0;
   bool m_bUnprotected = false;
   PageImageHeader m_header;
+  // The run stores as built from each of the two pages the mask swaps between, and the number
+  // of paintings the mask had made then (any later painting makes them stale).
+  struct BuiltStores {
+    const uint8_t* pixels = nullptr;
+    uint64_t paintings = 0;
+    std::vector<int16_t> rows, columns;
+    std::vector<uint32_t> rowOffsets, columnOffsets;
+  };
+  BuiltStores m_built[2];
+  uint64_t m_nPaintings = 0;
 };
 
 }  // namespace vuvoze
