@@ -7,6 +7,7 @@
 // pixel type they do not handle. Rectangles are clipped to the images they address: no
 // operation reads or writes outside an image.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -71,6 +72,34 @@ int Despeckle(EngineImage* dst, const EngineImage* src);
 inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void SetBit(uint8_t* row, int x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
 inline void ClearBit(uint8_t* row, int x) { row[x >> 3] &= uint8_t(~(0x80 >> (x & 7))); }
+// Sets the pixels [x0, x1) of a bilevel row black, a byte at a time.
+inline void SetBits(uint8_t* row, int x0, int x1) {
+  if (x1 <= x0) return;
+  const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+  const unsigned head = 0xFFu >> (x0 & 7), tail = (0xFF00u >> (((x1 - 1) & 7) + 1)) & 0xFFu;
+  if (b0 == b1) {
+    row[b0] |= uint8_t(head & tail);
+    return;
+  }
+  row[b0] |= uint8_t(head);
+  for (int b = b0 + 1; b < b1; ++b) row[b] = 0xFF;
+  row[b1] |= uint8_t(tail);
+}
+// Makes black the pixels [dx, dx + n) of row `dst` where pixels [sx, sx + n) of row `src` are
+// black, up to eight at a time; reads no byte of `src` outside the span.
+inline void OrBits(const uint8_t* src, int sx, uint8_t* dst, int dx, int n) {
+  while (n > 0) {
+    const int k = std::min(n, 8 - (dx & 7));  // what fits in the target's byte
+    const int sb = sx >> 3, shift = sx & 7;
+    unsigned v = unsigned(src[sb]) << 8;
+    if (shift + k > 8) v |= src[sb + 1];
+    const unsigned bits = ((v << shift) >> 8) & (0xFF00u >> k) & 0xFFu;
+    if (bits) dst[dx >> 3] |= uint8_t(bits >> (dx & 7));
+    sx += k;
+    dx += k;
+    n -= k;
+  }
+}
 // The black pixels of a byte. A table: without the processor's own instruction in the build's
 // target, std::popcount is a library call.
 inline constexpr std::array<uint8_t, 256> kBitsSet = [] {

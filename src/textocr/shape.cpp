@@ -25,11 +25,15 @@ bool Resize(T** array, int n) {
   return true;
 }
 
-// Sets the bit of every point of `shape` into `img`, relative to (left, top).
+// Sets the bit of every point of `shape` into `img`, relative to (left, top); points that
+// follow each other along a row are set as one span.
 void PaintPoints(const Shape* shape, EngineImage* img, int left, int top) {
-  for (int i = 0; i < shape->pointCount; ++i) {
-    const ShapePoint& p = shape->points[i];
-    SetBit(ImgGetRow(img, p.y - top), p.x - left);
+  const ShapePoint* points = shape->points;
+  for (int i = 0; i < shape->pointCount;) {
+    int j = i + 1;
+    while (j < shape->pointCount && points[j].y == points[i].y && points[j].x == points[j - 1].x + 1) ++j;
+    SetBits(ImgGetRow(img, points[i].y - top), points[i].x - left, points[j - 1].x + 1 - left);
+    i = j;
   }
 }
 

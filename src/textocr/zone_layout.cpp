@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <vector>
 
 #include "images/image_ops.h"
 #include "textocr/components.h"
@@ -27,19 +28,6 @@ long CountBlack(const EngineImage* img, int x0, int y0, int x1, int y1) {
   long n = 0;
   for (int y = y0; y < y1; ++y) n += CountBlackInRow(ImgGetRow(img, y), x0, x1);
   return n;
-}
-
-// Copies the pixels [sx, sx + n) of a source row to [dx, dx + n) of a white target row.
-void CopyPixels(const uint8_t* src, int sx, uint8_t* dst, int dx, int n) {
-  for (int i = 0; i < n;) {
-    const int x = sx + i;
-    if ((x & 7) == 0 && i + 8 <= n && src[x >> 3] == 0) {  // a white byte
-      i += 8;
-      continue;
-    }
-    if (GetBit(src, x)) SetBit(dst, dx + i);
-    ++i;
-  }
 }
 
 bool Inside(const Shape* a, const Shape* b, int grow) {
@@ -126,25 +114,29 @@ int BuildTileImage(EngineImage* out, const EngineImage* source, int tw, int th) 
   const int cols = (w + tw - 1) / tw, rowsOfTiles = (h + th - 1) / th;
   if (ImgInit(out, rowsOfTiles, cols, kPixBilevel) != kImgOk) return -1;
   const int bytes = (w + 7) / 8;
+  // The rows of a band of tiles ORed together: a tile is black when a column of it is.
+  std::vector<uint8_t> band(static_cast<size_t>(bytes), uint8_t(0));
   for (int ty = 0; ty < rowsOfTiles; ++ty) {
-    uint8_t* tiles = ImgGetRow(out, ty);
+    std::fill(band.begin(), band.end(), uint8_t(0));
     const int yEnd = std::min(h, (ty + 1) * th);
     for (int y = ty * th; y < yEnd; ++y) {
       const uint8_t* row = ImgGetRow(source, y);
-      for (int b = 0; b < bytes; ++b) {
-        unsigned v = row[b];
-        if (b == bytes - 1) v &= LastByteMask(w);
-        if (!v) continue;
-        const int firstTile = (b * 8) / tw, lastTile = std::min(w - 1, b * 8 + 7) / tw;
-        if (firstTile == lastTile) {
-          SetBit(tiles, firstTile);
-          continue;
-        }
-        while (v) {
-          const int k = __builtin_clz(v) - 24;
-          v &= ~(0x80u >> k);
-          SetBit(tiles, (b * 8 + k) / tw);
-        }
+      for (int b = 0; b < bytes; ++b) band[size_t(b)] |= row[b];
+    }
+    band[size_t(bytes) - 1] &= LastByteMask(w);
+    uint8_t* tiles = ImgGetRow(out, ty);
+    for (int b = 0; b < bytes; ++b) {
+      unsigned v = band[size_t(b)];
+      if (!v) continue;
+      const int firstTile = (b * 8) / tw, lastTile = std::min(w - 1, b * 8 + 7) / tw;
+      if (firstTile == lastTile) {
+        SetBit(tiles, firstTile);
+        continue;
+      }
+      while (v) {
+        const int k = __builtin_clz(v) - 24;
+        v &= ~(0x80u >> k);
+        SetBit(tiles, (b * 8 + k) / tw);
       }
     }
   }
@@ -162,7 +154,7 @@ int BuildZoneImage(EngineImage* out, const EngineImage* source, const Shape* blo
     const int x0 = t.x * tw, y0 = t.y * th;
     const int x1 = std::min(sw, x0 + tw), y1 = std::min(sh, y0 + th);
     const int dx = (t.x - block->left) * tw, dy = (t.y - block->top) * th;
-    for (int y = y0; y < y1; ++y) CopyPixels(ImgGetRow(source, y), x0, ImgGetRow(out, dy + y - y0), dx, x1 - x0);
+    for (int y = y0; y < y1; ++y) OrBits(ImgGetRow(source, y), x0, ImgGetRow(out, dy + y - y0), dx, x1 - x0);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // projections and despeckling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,30 @@ TEST(CountBlackInRow, CountsEveryBlackPixelOfTheSpanAndNoneOutsideIt) {
   EXPECT_EQ(CountBlackInRow(full, 7, 17), 10);
   EXPECT_EQ(CountBlackInRow(full, 0, 24), 24);
   EXPECT_EQ(CountBlackInRow(full, 9, 9), 0);
+}
+
+TEST(RowBits, SpansAreSetAndCopiedAsPixelByPixelWouldAndNothingElseIsTouched) {
+  // Every span of a 40-pixel row, copied to every offset of a target with pixels already set
+  // (ORed in, not replaced), across byte boundaries either way.
+  uint8_t source[5];
+  for (int b = 0; b < 5; ++b) source[b] = uint8_t((b * 89 + 23) ^ (b << 4));
+  for (int x0 = 0; x0 < 40; ++x0)
+    for (int x1 = x0; x1 <= 40; ++x1) {
+      uint8_t set[6] = {0x01, 0, 0x80, 0, 0, 0x10};
+      uint8_t expected[6];
+      std::copy(set, set + 6, expected);
+      for (int x = x0; x < x1; ++x) SetBit(expected, x);
+      SetBits(set, x0, x1);
+      ASSERT_TRUE(std::equal(set, set + 6, expected)) << "set " << x0 << ".." << x1;
+      for (int dx = 0; dx + (x1 - x0) <= 48; dx += 3) {
+        uint8_t copied[6] = {0x01, 0, 0x80, 0, 0, 0x10};
+        std::copy(copied, copied + 6, expected);
+        for (int i = 0; i < x1 - x0; ++i)
+          if (GetBit(source, x0 + i)) SetBit(expected, dx + i);
+        OrBits(source, x0, copied, dx, x1 - x0);
+        ASSERT_TRUE(std::equal(copied, copied + 6, expected)) << "copy " << x0 << ".." << x1 << " to " << dx;
+      }
+    }
 }
 
 TEST(ForEachBlackRun, GivesEveryRunOnceAndNothingPastTheWidth) {
