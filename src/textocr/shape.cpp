@@ -29,9 +29,14 @@ bool Resize(T** array, int n) {
 // follow each other along a row are set as one span.
 void PaintPoints(const Shape* shape, EngineImage* img, int left, int top) {
   const ShapePoint* points = shape->points;
+  // A point as one number, y above x: the next point along its row is this plus one, unless x
+  // is -1 (that would carry into y).
+  auto key = [](const ShapePoint& p) { return uint64_t(uint32_t(p.y)) << 32 | uint32_t(p.x); };
   for (int i = 0; i < shape->pointCount;) {
     int j = i + 1;
-    while (j < shape->pointCount && points[j].y == points[i].y && points[j].x == points[j - 1].x + 1) ++j;
+    for (uint64_t next = key(points[i]) + 1; j < shape->pointCount && key(points[j]) == next && uint32_t(next) != 0;
+         ++next)
+      ++j;
     SetBits(ImgGetRow(img, points[i].y - top), points[i].x - left, points[j - 1].x + 1 - left);
     i = j;
   }

@@ -46,6 +46,13 @@ TEST(Shape, ImagesSetOneBitPerPointRelativeToTheBox) {
   ShapePtr ell(NewShape());
   for (auto [x, y] : {std::pair{10, 5}, {10, 6}, {10, 7}, {11, 7}, {12, 7}}) PushPoint(ell.get(), x, y);
   EXPECT_EQ(Rows(GetShapeImg(ell.get())), std::vector<std::string>({"#..", "#..", "###"}));
+
+  // Points that follow each other along a row are painted as one span: a row's last point
+  // (x -1) and the next row's first (x 0) are no span, nor are points out of order or repeated.
+  ShapePtr spans(NewShape());
+  for (auto [x, y] : {std::pair{-3, -1}, {-2, -1}, {-1, -1}, {0, 0}, {8, 0}, {2, 0}, {3, 0}, {3, 0}, {4, 1}, {-3, 1}})
+    PushPoint(spans.get(), x, y);
+  EXPECT_EQ(Rows(GetShapeImg(spans.get())), std::vector<std::string>({"###.........", "...#.##....#", "#......#...."}));
 }
 
 TEST(Shape, CopiesAndUnionsKeepPointsBoxesAndResults) {
