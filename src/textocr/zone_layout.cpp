@@ -149,12 +149,27 @@ int BuildZoneImage(EngineImage* out, const EngineImage* source, const Shape* blo
   ImgCopyResolution(out, source);
   ImgTrackTransform(source, out, -double(block->left) * tw, -double(block->top) * th, 0.0);
   const int sw = ImgGetWidth(source), sh = ImgGetHeight(source);
-  for (int i = 0; i < block->pointCount; ++i) {
-    const ShapePoint& t = block->points[i];
-    const int x0 = t.x * tw, y0 = t.y * th;
-    const int x1 = std::min(sw, x0 + tw), y1 = std::min(sh, y0 + th);
-    const int dx = (t.x - block->left) * tw, dy = (t.y - block->top) * th;
-    for (int y = y0; y < y1; ++y) OrBits(ImgGetRow(source, y), x0, ImgGetRow(out, dy + y - y0), dx, x1 - x0);
+  // The block's tiles row by row, left to right; tiles side by side are copied as one span.
+  std::vector<int> tilesInRow(size_t(Height(block)) + 1, 0), tileXs(size_t(block->pointCount));
+  for (int i = 0; i < block->pointCount; ++i) ++tilesInRow[size_t(block->points[i].y - block->top) + 1];
+  for (size_t r = 1; r < tilesInRow.size(); ++r) tilesInRow[r] += tilesInRow[r - 1];
+  {
+    std::vector<int> fill(tilesInRow.begin(), tilesInRow.end() - 1);
+    for (int i = 0; i < block->pointCount; ++i)
+      tileXs[size_t(fill[size_t(block->points[i].y - block->top)]++)] = block->points[i].x;
+  }
+  for (int r = 0; r < Height(block); ++r) {
+    const auto first = tileXs.begin() + tilesInRow[size_t(r)], last = tileXs.begin() + tilesInRow[size_t(r) + 1];
+    std::sort(first, last);
+    const int y0 = (block->top + r) * th, y1 = std::min(sh, y0 + th);
+    for (auto t = first; t != last;) {
+      auto end = t + 1;
+      while (end != last && *end <= *(end - 1) + 1) ++end;
+      const int x0 = *t * tw, x1 = std::min(sw, (*(end - 1) + 1) * tw);
+      const int dx = (*t - block->left) * tw;
+      for (int y = y0; y < y1; ++y) OrBits(ImgGetRow(source, y), x0, ImgGetRow(out, r * th + y - y0), dx, x1 - x0);
+      t = end;
+    }
   }
   return 0;
 }

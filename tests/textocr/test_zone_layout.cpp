@@ -2,6 +2,9 @@
 // order of blocks, and the layout of rendered pages of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +79,34 @@ TEST(ZoneLayout, TileAndZoneImages) {
   const PageBox box = MapBoxToPage(zone, 2, 12, 3, 13);
   EXPECT_EQ(box.left, 12);
   EXPECT_EQ(box.top, 12);
+}
+
+TEST(ZoneLayout, AZoneHoldsThePixelsOfItsBlocksTilesAndNoOthers) {
+  // Tiles of 7 pixels (no whole bytes), listed out of order, side by side and apart, two of
+  // them cut off by the page's right and bottom edges: every pixel of the zone is the page's
+  // pixel when its tile is the block's, white otherwise.
+  const int w = 61, h = 33, tw = 7, th = 7;
+  std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x * 7 + y * 13) % 5 < 2) rows[size_t(y)][size_t(x)] = '#';
+  ImagePtr page = test::ImageFromRows(rows);
+  const std::vector<std::pair<int, int>> tiles = {{5, 1}, {3, 1}, {4, 1}, {8, 4}, {1, 2}, {8, 1}, {7, 1}, {2, 4}};
+  ShapePtr block(NewShape());
+  for (auto [x, y] : tiles) PushPoint(block.get(), x, y);
+  EngineImage zone;
+  ASSERT_EQ(BuildZoneImage(&zone, page.get(), block.get(), tw, th), 0);
+  ASSERT_EQ(ImgGetWidth(&zone), 8 * tw);
+  ASSERT_EQ(ImgGetHeight(&zone), 4 * th);
+  const std::vector<std::string> got = Rows(&zone);
+  for (int y = 0; y < 4 * th; ++y)
+    for (int x = 0; x < 8 * tw; ++x) {
+      const int px = x + tw, py = y + th;  // the block's box starts at tile (1, 1)
+      const bool inBlock =
+          std::find(tiles.begin(), tiles.end(), std::pair{px / tw, py / th}) != tiles.end() && px < w && py < h;
+      const char expected = inBlock ? rows[size_t(py)][size_t(px)] : '.';
+      ASSERT_EQ(got[size_t(y)][size_t(x)], expected) << x << "," << y;
+    }
 }
 
 TEST(ZoneLayout, BarsAndSparseBlocksArePurged) {
