@@ -185,18 +185,29 @@ struct RunRows {
   int width = 0, height = 0;
   std::vector<int> rowStart;      // height + 1 offsets into the runs
   std::vector<int> starts, ends;  // [start, end)
+  std::vector<int> before;        // black pixels of the run's row left of it
   void Clear(int w, int h) {
     width = w;
     height = h;
     rowStart.assign(size_t(h) + 1, 0);
     starts.clear();
     ends.clear();
+    before.clear();
+    m_rowFirst = 0;
   }
   void Add(int start, int end) {
+    const size_t k = starts.size();
+    before.push_back(k > m_rowFirst ? before.back() + ends.back() - starts.back() : 0);
     starts.push_back(start);
     ends.push_back(end);
   }
-  void EndRow(int y) { rowStart[size_t(y) + 1] = int(starts.size()); }
+  void EndRow(int y) {
+    rowStart[size_t(y) + 1] = int(starts.size());
+    m_rowFirst = starts.size();
+  }
+
+ private:
+  size_t m_rowFirst = 0;
 };
 
 void RunsOfPoints(const PointRows& points, RunRows& out) {
@@ -253,9 +264,12 @@ void RunsAtHalfSize(const EngineImage* img, RunRows& out) {
 }
 
 // The projection of the runs at `angle` degrees, as VertHistoAngle counts it: pixel (x, y) in
-// bin trunc(n / 2 + cos (y - h / 2) - sin (x - w / 2)). Along a run the bin moves one way, so
-// each stretch of a run in one bin is counted at once: its end is guessed from the slope and
-// found exactly by the bin of the pixels around the guess.
+// bin trunc(n / 2 + cos (y - h / 2) - sin (x - w / 2)). Along a row the bin moves one way, so a
+// row falls into stretches of one bin each; where a stretch ends is guessed from the slope and
+// found exactly by the bins of the pixels around the guess. A row crossed by fewer stretches
+// than it has runs (near the page's true angle, where the search spends most of its steps, a
+// row is one or two stretches) is counted stretch by stretch, the black pixels of each taken
+// from the runs' running counts; any other row run by run, a run split where it changes bin.
 int ProjectRuns(const RunRows& runs, double angle, std::vector<int>* out) {
   const int w = runs.width, h = runs.height;
   if (angle == 0.0) {
@@ -273,45 +287,69 @@ int ProjectRuns(const RunRows& runs, double angle, std::vector<int>* out) {
   const double t = Radians(angle);
   const double c = std::cos(t), s = std::sin(t);
   const int n = int(std::fabs(-w * s) + std::fabs(h * c) + 0.5);
-  std::vector<double> xTerm;
   try {
     out->assign(size_t(n), 0);
-    xTerm.resize(size_t(w));
   } catch (const std::bad_alloc&) {
     PrintMessage("VertHistoAngle", 1, "Allocation Error");
     return -1;
   }
-  for (int x = 0; x < w; ++x) xTerm[size_t(x)] = s * (x - w * 0.5);
   int* bins = out->data();
+  auto count = [&](int bin, int pixels) {
+    if (bin >= 0 && bin < n) bins[bin] += pixels;
+  };
   for (int y = 0; y < h; ++y) {
+    const int first = runs.rowStart[size_t(y)], last = runs.rowStart[size_t(y) + 1];
+    if (first == last) continue;
     const double base = n * 0.5 + c * (y - h * 0.5);
-    auto binOf = [&](int x) { return int(base - xTerm[size_t(x)]); };
-    for (int r = runs.rowStart[size_t(y)]; r < runs.rowStart[size_t(y) + 1]; ++r) {
-      const int end = runs.ends[size_t(r)];
-      for (int x = runs.starts[size_t(r)]; x < end;) {
-        const int bin = binOf(x);
-        // The first pixel after x in another bin (end when none is): the guess is where the
-        // line base - s (x - w / 2) crosses the bin's edge on its way.
-        int stop = end;
-        if (binOf(end - 1) != bin) {
-          const double edge = s > 0 ? bin : bin + 1;
-          const double guess = std::ceil((base - edge) / s + w * 0.5);
-          int lo = x + 1, hi = end - 1;  // the first pixel in another bin lies in [lo, hi]
-          int probe = guess > hi ? hi : guess >= lo ? int(guess) : lo;
-          for (int tries = 0; lo < hi; ++tries) {
-            // The guess and its neighbour first, then halving.
-            const int p = tries < 2 ? std::clamp(probe, lo, hi - 1) : lo + (hi - lo) / 2;
-            if (binOf(p) != bin) {
-              hi = p;
-              probe = p - 1;
-            } else {
-              lo = p + 1;
-              probe = p + 1;
-            }
-          }
-          stop = lo;
+    auto binOf = [&](int x) { return int(base - s * (x - w * 0.5)); };
+    // The first pixel in (x, limit) whose bin is not `bin` (x's), limit when there is none.
+    auto stretchEnd = [&](int x, int bin, int limit) {
+      if (binOf(limit - 1) == bin) return limit;
+      const double edge = s > 0 ? bin : bin + 1;
+      const double guess = std::ceil((base - edge) / s + w * 0.5);
+      int lo = x + 1, hi = limit - 1;  // the answer lies in [lo, hi]
+      int probe = guess > hi ? hi : guess >= lo ? int(guess) : lo;
+      for (int tries = 0; lo < hi; ++tries) {
+        // The guess and its neighbour first, then halving.
+        const int p = tries < 2 ? std::clamp(probe, lo, hi - 1) : lo + (hi - lo) / 2;
+        if (binOf(p) != bin) {
+          hi = p;
+          probe = p - 1;
+        } else {
+          lo = p + 1;
+          probe = p + 1;
         }
-        if (bin >= 0 && bin < n) bins[bin] += stop - x;
+      }
+      return lo;
+    };
+    const int left = runs.starts[size_t(first)], right = runs.ends[size_t(last) - 1];
+    if (std::fabs(s) * (right - left) + 1 < last - first) {
+      // Black pixels of the row left of X, from the first run at or after `r` that ends after
+      // X; `r` moves on to it.
+      auto blackBefore = [&](int X, int& r) {
+        r = int(std::upper_bound(runs.ends.begin() + r, runs.ends.begin() + last, X) - runs.ends.begin());
+        if (r == last)
+          return runs.before[size_t(last) - 1] + runs.ends[size_t(last) - 1] - runs.starts[size_t(last) - 1];
+        return runs.before[size_t(r)] + std::max(0, X - runs.starts[size_t(r)]);
+      };
+      int r = first, x = left, done = 0;
+      while (x < right) {
+        const int bin = binOf(x);
+        const int stop = stretchEnd(x, bin, right);
+        const int black = blackBefore(stop, r);
+        count(bin, black - done);
+        done = black;
+        if (r == last) break;
+        x = std::max(stop, runs.starts[size_t(r)]);  // past a gap, the next run's first pixel
+      }
+      continue;
+    }
+    for (int k = first; k < last; ++k) {
+      const int end = runs.ends[size_t(k)];
+      for (int x = runs.starts[size_t(k)]; x < end;) {
+        const int bin = binOf(x);
+        const int stop = end - x > 1 ? stretchEnd(x, bin, end) : end;
+        count(bin, stop - x);
         x = stop;
       }
     }
