@@ -88,6 +88,18 @@ inline void SetBits(uint8_t* row, int x0, int x1) {
 // Makes black the pixels [dx, dx + n) of row `dst` where pixels [sx, sx + n) of row `src` are
 // black, up to eight at a time; reads no byte of `src` outside the span.
 inline void OrBits(const uint8_t* src, int sx, uint8_t* dst, int dx, int n) {
+  if (n > 0 && ((sx ^ dx) & 7) == 0) {  // the same place in their bytes: whole bytes
+    const int b0 = sx >> 3, b1 = (sx + n - 1) >> 3, d = (dx >> 3) - b0;
+    const unsigned head = 0xFFu >> (sx & 7), tail = (0xFF00u >> (((sx + n - 1) & 7) + 1)) & 0xFFu;
+    if (b0 == b1) {
+      dst[b0 + d] |= uint8_t(src[b0] & head & tail);
+      return;
+    }
+    dst[b0 + d] |= uint8_t(src[b0] & head);
+    for (int b = b0 + 1; b < b1; ++b) dst[b + d] |= src[b];
+    dst[b1 + d] |= uint8_t(src[b1] & tail);
+    return;
+  }
   while (n > 0) {
     const int k = std::min(n, 8 - (dx & 7));  // what fits in the target's byte
     const int sb = sx >> 3, shift = sx & 7;
