@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "images/engine_image.h"
@@ -140,7 +141,14 @@ inline int NextPixelOf(const uint8_t* row, int from, int width, bool black) {
   int b = from >> 3;
   unsigned v = (row[b] ^ flip) & (0xFFu >> (from & 7));
   while (!v) {
-    if (++b >= bytes) return width;
+    ++b;
+    // Eight bytes of the other colour at a time.
+    const uint64_t other = black ? 0 : ~uint64_t(0);
+    for (uint64_t word; b + 8 <= bytes; b += 8) {
+      std::memcpy(&word, row + b, 8);
+      if (word != other) break;
+    }
+    if (b >= bytes) return width;
     v = (row[b] ^ flip) & 0xFFu;
   }
   const int x = b * 8 + __builtin_clz(v) - 24;

@@ -78,6 +78,15 @@ TEST(ForEachBlackRun, GivesEveryRunOnceAndNothingPastTheWidth) {
       {{0x00, 0x0F, 0xF0, 0x07}, 29, {{12, 20}}},
       {{0x00, 0x0F, 0xF0, 0x07}, 32, {{12, 20}, {29, 32}}},
       {{0x01, 0xFF, 0xFF, 0x80}, 25, {{7, 25}}},
+      // Long white and black stretches, looked over several bytes at a time.
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0}, 192, {{139, 140}}},
+      {{0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xF0, 0,    0,    0,    0,    0,    0,    0,    0,    0x01},
+       190,
+       {{16, 116}}},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       128,
+       {{0, 128}}},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<int, int>> runs;
@@ -86,6 +95,22 @@ TEST(ForEachBlackRun, GivesEveryRunOnceAndNothingPastTheWidth) {
     int black = 0;
     for (const auto& [a, b] : runs) black += b - a;
     EXPECT_EQ(black, CountBlackInRow(c.row.data(), 0, c.width)) << c.width;
+  }
+  // One black pixel in a white row, and one white pixel in a black row, at every place of a
+  // row of 24 bytes.
+  for (int x = 0; x < 192; ++x) {
+    std::vector<uint8_t> white(24, 0), black(24, 0xFF);
+    SetBit(white.data(), x);
+    ClearBit(black.data(), x);
+    std::vector<std::pair<int, int>> runs;
+    ForEachBlackRun(white.data(), 192, [&](int a, int b) { runs.emplace_back(a, b); });
+    EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{x, x + 1}})) << x;
+    runs.clear();
+    ForEachBlackRun(black.data(), 192, [&](int a, int b) { runs.emplace_back(a, b); });
+    std::vector<std::pair<int, int>> around;
+    if (x > 0) around.emplace_back(0, x);
+    if (x < 191) around.emplace_back(x + 1, 192);
+    EXPECT_EQ(runs, around) << x;
   }
 }
 
