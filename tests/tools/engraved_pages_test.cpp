@@ -226,27 +226,47 @@ double SoundingF1(const PlayedPage& p) {
 
 void PrintTo(const GuardedPage& page, std::ostream* os) { *os << page.page; }
 
+// An engraved page's image (tests/recognition/engraved), its first page kept by its shell.
+struct EngravedImage {
+  ShellPtr shell;
+  const EngineImage* image = nullptr;
+};
+EngravedImage LoadEngravedImage(const std::string& page) {
+  EngravedImage out;
+  int format = 0;
+  out.shell = LoadImageFile((fs::path(VUVOZE_ENGRAVED_DIR) / (page + ".tif")).string(), &format);
+  out.image = out.shell ? GetListItem(out.shell.get(), 0) : nullptr;
+  return out;
+}
+
+// The image printed as `variant` (pagegen::PrintVariant) into dir, recognised and played; empty
+// when the print could not be made.
+PlayedPage PlayPrint(const EngineImage& image, const fs::path& dir, const std::string& variant, const std::string& midi,
+                     const std::vector<std::string>& options) {
+  const ImagePtr printed = pagegen::PrintVariant(image, variant);
+  EXPECT_NE(printed, nullptr);
+  const fs::path tif = dir / (variant + ".tif");
+  if (!printed || SaveImageFile(tif.string(), printed.get(), kFormatTiffG4) != 0) {
+    ADD_FAILURE() << "cannot print " << variant;
+    return {};
+  }
+  return PlayPageImage(dir, tif, variant, midi, options);
+}
+
 class EngravedPrints : public ::testing::TestWithParam<GuardedPage> {};
 
 TEST_P(EngravedPrints, NoteF1HoldsInEveryPrint) {
   const GuardedPage& page = GetParam();
   const fs::path dir = MakeTempDir(std::string("guard-") + page.page);
-  const std::string source = (fs::path(VUVOZE_ENGRAVED_DIR) / (std::string(page.page) + ".tif")).string();
-  int format = 0;
-  const ShellPtr shell = LoadImageFile(source, &format);
-  const EngineImage* image = shell ? GetListItem(shell.get(), 0) : nullptr;
-  ASSERT_NE(image, nullptr) << source;
+  const EngravedImage engraved = LoadEngravedImage(page.page);
+  ASSERT_NE(engraved.image, nullptr) << page.page;
   std::vector<std::string> options = {"--jobs", "1"};
   if (page.endings) options.push_back("--endings");
   for (size_t v = 0; v < kPrints; ++v) {
     if (page.held[v] == kNotRun) continue;
     const std::string variant(pagegen::kPrintVariants[v]);
     SCOPED_TRACE(variant);
-    const ImagePtr printed = pagegen::PrintVariant(*image, variant);
-    ASSERT_NE(printed, nullptr);
-    const fs::path tif = dir / (variant + ".tif");
-    ASSERT_EQ(SaveImageFile(tif.string(), printed.get(), kFormatTiffG4), 0);
-    PlayedPage played = PlayPageImage(dir, tif, variant, page.midi, options);
+    PlayedPage played = PlayPrint(*engraved.image, dir, variant, page.midi, options);
     ASSERT_FALSE(played.expected.empty());
     played.expected = WithoutOrnaments(played.expected);
     played.got = WithoutOrnaments(played.got);
@@ -268,20 +288,13 @@ TEST_P(EngravedPrints, NoteF1HoldsInEveryPrint) {
 TEST(EngravedGraces, TheStringScoresGraceNotesSoundAsOrnaments) {
   const struct { int read, wrong; } held[] = {{1, 1}, {1, 1}, {5, 0}, {4, 0}, {0, 1}, {0, 1}};
   static_assert(std::size(held) == kPrints);
-  const std::string source = (fs::path(VUVOZE_ENGRAVED_DIR) / "strings.tif").string();
-  int format = 0;
-  const ShellPtr shell = LoadImageFile(source, &format);
-  const EngineImage* image = shell ? GetListItem(shell.get(), 0) : nullptr;
-  ASSERT_NE(image, nullptr) << source;
+  const EngravedImage engraved = LoadEngravedImage("strings");
+  ASSERT_NE(engraved.image, nullptr);
   const fs::path dir = MakeTempDir("graces");
   for (size_t v = 0; v < kPrints; ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);
     SCOPED_TRACE(variant);
-    const ImagePtr printed = pagegen::PrintVariant(*image, variant);
-    ASSERT_NE(printed, nullptr);
-    const fs::path tif = dir / (variant + ".tif");
-    ASSERT_EQ(SaveImageFile(tif.string(), printed.get(), kFormatTiffG4), 0);
-    const PlayedPage played = PlayPageImage(dir, tif, variant, "strings", {"--jobs", "1"});
+    const PlayedPage played = PlayPrint(*engraved.image, dir, variant, "strings", {"--jobs", "1"});
     ASSERT_FALSE(played.expected.empty());
     std::multiset<int> graces;
     for (const SmfNote& n : played.expected)
