@@ -36,10 +36,7 @@ constexpr uint32_t kPalettesFirstCommand = 16384;
 constexpr int kCursorPictureSize = 32;
 
 std::optional<QCursor> LoadCursor(int id) {
-  if (IsCursorBundleLoaded()) {
-    QPixmap picture(QString(":/PenShapes/%1.png").arg(id));
-    if (!picture.isNull()) return QCursor(picture, 0, 0);
-  }
+  if (std::optional<QCursor> bundled = LoadToolCursor(id)) return bundled;
   // The standard shapes of the modes.
   switch (id) {
     case kCursorHand:

@@ -82,4 +82,11 @@ void UnloadCursorBundle() {
 
 bool IsCursorBundleLoaded() { return !g_loadedBundle.empty(); }
 
+std::optional<QCursor> LoadToolCursor(int id) {
+  if (!IsCursorBundleLoaded()) return std::nullopt;
+  QPixmap picture(QString(":%1/%2.png").arg(kCursorRoot).arg(id));
+  if (picture.isNull()) return std::nullopt;
+  return QCursor(picture, 0, 0);
+}
+
 }  // namespace vuvoze

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,7 @@ std::vector<std::string> DefaultCursorBundles();
 bool LoadCursorBundle(const std::vector<std::string>& candidates);
 void UnloadCursorBundle();
 bool IsCursorBundleLoaded();
+// The cursor of id from the loaded bundle; none without a bundle or when it lacks the id.
+std::optional<QCursor> LoadToolCursor(int id);
 
 }  // namespace vuvoze

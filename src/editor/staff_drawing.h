@@ -10,7 +10,7 @@ namespace vuvoze {
 
 class CDrawContext;
 
-// A line with the context's current pen; StaffLineTo continues from the current position.
+// A line with the context's current pen.
 void DrawStaffSegment(CDrawContext& dc, const CStaffGeometry& g, int x1, int y1, int x2, int y2);
 // The rectangle filled in the colour.
 void FillStaffRect(CDrawContext& dc, const CStaffGeometry& g, const Rect& r, ColorRef colour);

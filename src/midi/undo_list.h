@@ -101,7 +101,6 @@ class CUndoList : public CEventIndexList {
     int track = -1;  // -1 none yet, 127 several
   };
   Extent FindGroupExtent() const;
-  void AddAffectedTrack(CMidiObject* object);
   void SendHints(const Extent& extent);
 };
 

@@ -71,7 +71,6 @@ class CTrackStripPanel : public QWidget {
  private:
   std::unique_ptr<CTrackStrip> MakeStrip(int index, int track, int slot);
   QRect RowAt(int index) const;
-  void Renumber();
 
   CMidDoc& m_doc;
   CControlImageCache& m_images;

@@ -104,7 +104,6 @@ class CGrCtPaneWnd : public QWidget {
   double ValueFrom() const { return m_dValueFrom; }
   double ValueTo() const { return m_dValueTo; }
   double VerticalUnitsPerStep() const { return m_dVUnits; }
-  int VerticalStep() const { return m_nVStep; }
   // The mappings; PixelToValue fails outside the plot, ValueToPixel outside the view (and then
   // gives a position just outside the plot, so that lines to it leave the plot there).
   bool PixelToValue(int px, int py, double* x, int32_t* value) const;

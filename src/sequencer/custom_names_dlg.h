@@ -32,7 +32,6 @@ class CCustomNamesDlg : public CDialog {
 
   explicit CCustomNamesDlg(CInstrumentNames& names, QWidget* parent = nullptr);
 
-  int Tab() const { return m_nTab; }
   bool Editing() const { return m_bEditing; }
   // The working name of a line of a tab (0 instruments, 1 drums).
   const std::string& Name(int tab, int line) const { return m_names[size_t(tab)][size_t(line)]; }

@@ -63,7 +63,6 @@ class Dictionary {
   // The language whose file is loaded, or kNone.
   Language LoadedLanguage() const { return m_loaded; }
   int NodeCount() const { return int(m_nodes.size()) - 1; }
-  const Node& GetNode(uint32_t i) const { return m_nodes[i]; }
   uint32_t Root() const { return uint32_t(m_nodes.size() - 1); }
 
   // True when the word, or an accepted variant of it, is in the dictionary. With `hyphen`

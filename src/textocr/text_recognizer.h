@@ -51,7 +51,7 @@ struct RecognizedWord {
   uint16_t lineFlags = 0;
   int16_t baseline = 0;
   int16_t quality = 0;
-  int32_t mark = 0;  // set and cleared by the placement
+  int32_t mark = 0;   // set and cleared by the placement
   int32_t line = -1;  // the index of its line in the line table (the order lines were read)
 };
 
@@ -119,8 +119,6 @@ class CTextRecognizer {
   // length) is copied into `buffer` (at most size - 1 characters, 0-terminated) and its box
   // into `out`.
   int GetTextInRect(const TextRect& rect, TextRect* out, char* buffer, int bufferSize) const;
-
-  const std::vector<int32_t>& LineTable() const { return m_lines; }
 
  private:
   void ReorderLastLine();

@@ -41,7 +41,6 @@ class WordSearch {
   // The score of a complete reading; its dictionary status, mean and minimum come back.
   double ProbaWord(const ShapeList* word, int caseClass, int* status, double* mean, double* minimum);
 
-  double BestSoFar() const { return m_best; }
   int BestCaseClass() const { return m_bestCase; }
   int BestStatus() const { return m_bestStatus; }
   int Readings() const { return m_readings; }
@@ -107,8 +106,8 @@ class WordSearch {
   std::vector<SplitRowData> m_splits;
   std::vector<FusionEntry> m_fusions2, m_fusions3;
   ShapeList* m_fusedKeep = nullptr;  // holds a reference to every cached fused shape
-  mutable int m_cutTries = 0;              // cuts tried by FindSplit
-  int m_cutTryLimit = INT_MAX;             // FindSplit stops trying here
+  mutable int m_cutTries = 0;        // cuts tried by FindSplit
+  int m_cutTryLimit = INT_MAX;       // FindSplit stops trying here
 };
 
 }  // namespace vuvoze::textocr

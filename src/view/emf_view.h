@@ -137,7 +137,6 @@ class CEMFView : public CView, public IEditorView {
   int Row() const { return m_nRow; }
   // Pixels of the page frames in the strips (an outline, and a shadow when above 1).
   void SetFrameWidth(int pixels) { m_nFrameWidth = std::max(0, pixels); }
-  void SetRow(int row) { m_nRow = row; }
 
   // ---- scrolling -----------------------------------------------------------------------------
   CScrollUnits& Scroll() { return m_scroll; }
@@ -220,10 +219,6 @@ class CEMFView : public CView, public IEditorView {
   // While the score's sequence plays into this view, the view keeps its own page (a relayout
   // does not bring it back to row 0's).
   bool IsFollowing() const { return m_bFollowing; }
-  // Where the page of the last followed event lies in the layout (device pixels), and that
-  // page (score-part << 8 | page; -1 none).
-  QPoint FollowSlot() const { return m_ptFollowSlot; }
-  int FollowPage() const { return m_nFollowPage; }
   // ---- the image pane (emf_view_image.cpp) --------------------------------------------------
   // A window of two panes shows the scanned pages in its upper pane (the image pane) and the
   // score in its lower pane (the score pane); a window of one pane is a score pane.
@@ -277,15 +272,12 @@ class CEMFView : public CView, public IEditorView {
   void SteerZoomWindow(const Point& page);
 
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
-  CSelectionTracker& Tracker() { return m_tracker; }
   bool MarkKeyHeld() const { return m_bMarkKey; }
 
   // ---- mouse (emf_view_mouse.cpp) ------------------------------------------------------------
   // A left button pressed in the score and not yet released.
   bool IsDragging() const override { return m_bDragging; }
   bool PlacesMarksAutomatically() const override { return m_bAutoPlace != 0; }
-  // The behaviour word of the press in progress (hit_test.h), 0 between presses.
-  int ToolClass() const { return m_dwToolClass; }
   // Ends whatever drag runs (Edit Shape, the drag-move, a tracker, a band) leaving the score as
   // the press found it; true when one ran.
   bool CancelDrag();
@@ -383,7 +375,6 @@ class CEMFView : public CView, public IEditorView {
   QColor BackgroundColour() const;
   QColor WorkspaceColour() const;
   void RedrawAll(bool relayout);
-  void SelectPaletteTool(uint32_t id);
   // The press of either button, as the left button's (right: the right button is down).
   void Press(QMouseEvent* e, bool right);
   // M is held with a spanner tool in Insert mode: presses pick the spanner's ends, moves and
@@ -493,7 +484,6 @@ class CEMFView : public CView, public IEditorView {
   void OnAssociateImages(uint32_t id);
   // View > Go To (emf_view_goto.cpp).
   void OnGoTo(uint32_t id);
-  void OnDisabled(CCmdUI& ui);
 
   CEMFDoc& m_doc;
   mutable CEMFDocCommands m_docCommands{m_doc};

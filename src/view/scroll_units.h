@@ -71,6 +71,7 @@ class CScrollUnits {
 
   int64_t TrueX() const { return m_x.TruePosition(); }
   int64_t TrueY() const { return m_y.TruePosition(); }
+  // The layout's device height as the units give it back.
   int64_t LayoutDeviceHeight() const { return LayoutDevice(m_y); }
 
   ScrollAxis& X() { return m_x; }

@@ -19,6 +19,7 @@
 #include "app/neighbours.h"
 #include "app/settings.h"
 #include "app/splash.h"
+#include "app/startup_checks.h"
 #include "common/killed_save.h"
 #include "common/test_env.h"
 #include "document/niff_writer.h"
@@ -232,6 +233,19 @@ TEST_F(StartupTest, ProjectFontAndCursorBundleAreFoundWithoutWarnings) {
   EXPECT_TRUE(Texts().empty()) << Texts().front();
   EXPECT_EQ(g_strMusicFace, "Bravura");
   EXPECT_TRUE(App().m_bCursorLib);
+}
+
+TEST_F(StartupTest, ToolCursorsComeFromTheLoadedBundleOnly) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(IsCursorBundleLoaded());
+  // The bundle holds pictures 1 and 2; a tool without a picture falls back to its caller's shape.
+  std::optional<QCursor> pen = LoadToolCursor(2);
+  ASSERT_TRUE(pen.has_value());
+  EXPECT_EQ(pen->shape(), Qt::BitmapCursor);
+  EXPECT_FALSE(pen->pixmap().isNull());
+  EXPECT_FALSE(LoadToolCursor(305).has_value());
+  UnloadCursorBundle();
+  EXPECT_FALSE(LoadToolCursor(2).has_value());
 }
 
 TEST_F(StartupTest, UndoFilesOfAnEarlierRunAreRemovedAndMoreThanSixteenReported) {

@@ -25,8 +25,7 @@
 //
 // Culling. RectVisible tells whether a rectangle meets the visible area: the painter's
 // clip region (a paint event's update region) when it clips, else the whole device, in the
-// painter's logical coordinates. The area is taken when it is first asked for; SetVisibleArea
-// narrows it.
+// painter's logical coordinates. The area is taken when it is first asked for.
 
 #include <QColor>
 #include <QFont>

@@ -34,8 +34,6 @@ class CBlobMoments {
   double Phi6Root() const;
 
   int Black() const { return m_nBlack; }
-  double MeanX() const { return m_dMeanX; }
-  double MeanY() const { return m_dMeanY; }
   double Scale() const { return m_dScale; }
 
   double mu11 = 0, mu20 = 0, mu02 = 0, mu12 = 0, mu21 = 0, mu30 = 0, mu03 = 0;

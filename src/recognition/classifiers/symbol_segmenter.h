@@ -112,8 +112,6 @@ class CSymbolSegmenter {
   uint32_t m_dwFlags = 0xFFFFFFFFu;
   std::vector<SegmentBox>& Boxes() { return m_Boxes; }
   const std::vector<SegmentBox>& Boxes() const { return m_Boxes; }
-  // The compacted column differences of the last column cut (its width first).
-  const std::vector<int16_t>& ColumnBuffer() const { return m_ColumnBuf; }
 
  private:
   void CutRowsFirst(int left, int top, int right, int bottom);

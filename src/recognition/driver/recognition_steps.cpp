@@ -73,12 +73,6 @@ static_assert(PhasesInOrder(), "a page step after a score step");
 
 std::span<const RecognitionStep> RecognitionSteps() { return kSteps; }
 
-const RecognitionStep* FindRecognitionStep(std::span<const RecognitionStep> steps, const char* name) {
-  for (const RecognitionStep& s : steps)
-    if (std::strcmp(s.name, name) == 0) return &s;
-  return nullptr;
-}
-
 bool RunRecognitionSteps(CPageRecognizer& page, StepPhase phase) {
   for (const RecognitionStep& step : page.Steps()) {
     if (step.phase != phase) continue;

@@ -37,9 +37,6 @@ struct RecognitionStep {
 // The program's steps, in order.
 std::span<const RecognitionStep> RecognitionSteps();
 
-// The step of the table named `name`; null when there is none.
-const RecognitionStep* FindRecognitionStep(std::span<const RecognitionStep> steps, const char* name);
-
 // Runs the steps of one phase of the page's table in order, each on the page (whose job is
 // set). False when a step ended the phase, or, in the page phase, when the page's progress was
 // cancelled before a step (the job's failure then says kPageFailureOther). The score phase

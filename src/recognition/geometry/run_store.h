@@ -81,13 +81,11 @@ void ReleaseRunStore(RunStore* store);
 // Record fields.
 // Records are addressed mutably: a few measurements clip a record's last run at the page
 // width in the record itself.
-inline int RecLength(const int16_t* rec) { return rec[0]; }
 inline int RecBlack(const int16_t* rec) { return rec[2]; }
 inline int16_t* RecBounds(int16_t* rec) { return rec + kRunRecordHeader; }
 inline const int16_t* RecBounds(const int16_t* rec) { return rec + kRunRecordHeader; }
 inline int RecBoundCount(const int16_t* rec) { return rec[0] - kRunRecordHeader; }
 inline int16_t* NextRecord(int16_t* rec) { return rec + rec[0]; }
-inline int16_t* PrevRecord(int16_t* rec) { return rec - rec[1]; }
 
 // Builders. `pixels` points at the first stored row of the bottom-up bitmap (the bottom row
 // of the page). Both write from the start of the store's block, grow it when needed (the
