@@ -175,16 +175,6 @@ bool DeleteSettings() {
 
 void LoadSettingsDefault(uint32_t id, void* buffer, size_t length) { CResourceData(id, buffer, length); }
 
-std::string ExpandTempPattern(const std::string& pattern) {
-  if (pattern.empty() || pattern[0] != '%') return pattern;
-  std::string temp = files::TempFolder().string();
-  if (temp.empty() || temp.back() != '/') temp += '/';
-  // "%s" is the only placeholder the setting may hold; anything else stays literal (the
-  // stored text is never used as a format).
-  if (pattern.rfind("%s", 0) == 0) return temp + pattern.substr(2);
-  return pattern;
-}
-
 std::string ExpandAutoSavePattern(const std::string& pattern) {
   if (pattern.rfind("%s", 0) != 0) return pattern;
   // The user's own folder (mode 0700, refused when another user made it): nobody else can

@@ -162,8 +162,6 @@ constexpr uint32_t kSetManualPath = 63005;
 // The settings version that this program writes; any other stored version but 0 resets.
 constexpr int kSettingsVersion = 93;
 
-// Expands a leading "%s" with the temporary folder ("%sAutoSave.VEZ").
-std::string ExpandTempPattern(const std::string& pattern);
 // The auto-save file of a setting: a leading "%s" stands for the user's private folder below
 // the temporary folder (made with mode 0700); empty when that folder cannot be had safely.
 std::string ExpandAutoSavePattern(const std::string& pattern);

@@ -6,11 +6,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "platform/core/resources.h"
+#include "platform/gfx/draw_context.h"
+#include "store/vez_doc_settings.h"
 
 namespace vuvoze {
 namespace {
@@ -19,11 +20,7 @@ constexpr int kItemHeight = 16;
 // A swatch is the item's rectangle less these margins.
 constexpr int kInsetX = 4, kInsetY = 2;
 constexpr int kOtherTextX = 5;
-constexpr uint32_t kVezViewDefaults = 14;
-constexpr int kVezViewBytes = 176;
 constexpr const char* kOtherText = "Other...";
-
-QColor FromRef(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
 uint32_t ReadRef(const uint8_t* b, int at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -45,7 +42,7 @@ class CSwatchDelegate : public QStyledItemDelegate {
       p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
       p->drawText(option.rect.adjusted(kOtherTextX, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, kOtherText);
     } else {
-      p->fillRect(SwatchRect(option.rect), FromRef(index.data(Qt::UserRole).toUInt()));
+      p->fillRect(SwatchRect(option.rect), ColorFromRef(index.data(Qt::UserRole).toUInt()));
     }
     if (option.state & QStyle::State_HasFocus) {
       p->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
@@ -90,7 +87,7 @@ void CColorComboBox::paintEvent(QPaintEvent*) {
   option.currentText.clear();
   p.drawComplexControl(QStyle::CC_ComboBox, option);
   const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-  p.fillRect(SwatchRect(field), FromRef(SelectedColor()));
+  p.fillRect(SwatchRect(field), ColorFromRef(SelectedColor()));
 }
 
 CVoiceColorDlg::CVoiceColorDlg(int dialogId, uint8_t* vezView, ColorChooser chooser, QWidget* parent)
@@ -151,8 +148,7 @@ void CVoiceColorDlg::ChooseItem(int id, int index) {
 }
 
 void CVoiceColorDlg::Reset(bool shiftCtrl) {
-  uint8_t factory[kVezViewBytes];
-  CResourceData(kVezViewDefaults, factory, sizeof factory);
+  const uint8_t* factory = DefaultVezViewSettings();
   const uint32_t held = List(kColorListVoice1)->ItemColor(List(kColorListVoice1)->OtherIndex());
   for (int i = 0; i < 5; ++i) {
     const int id = kColorListVoice1 + i;

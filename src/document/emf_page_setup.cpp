@@ -3,6 +3,7 @@
 
 #include "document/emf_doc.h"
 #include "editor/view_settings.h"
+#include "scorecontext/score_context.h"
 #include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/staff_block.h"
@@ -17,14 +18,12 @@ constexpr int kMidiEditRow = 0;
 constexpr int kWholeScore = 256;
 constexpr uint32_t kPrintBlackBit = 0x200;  // of the view options word
 constexpr int kViewOptionsOffset = 0;
-// The dialog's scope choices, as levels of the score.
-constexpr int kScopeLevels[] = {kDepthHeader, kDepthPart, kDepthPage, kDepthSystem, kDepthStaff};
-
-// The level a scope names. Only the score, its parts and their pages hold page formats: the
-// store keeps none for a system or a staff, so those scopes leave every format as it is.
+// The level a scope of the dialog names; a scope outside the list is the whole score. Only
+// the score, its parts and their pages hold page formats: the store keeps none for a system or
+// a staff, so those scopes leave every format as it is.
 int ScopeLevel(int scope) {
-  const int n = int(std::size(kScopeLevels));
-  return kScopeLevels[scope < 0 || scope >= n ? 0 : scope];
+  const int level = LevelCodeAtIndex(scope);
+  return level ? level : LevelCodeAtIndex(0);
 }
 
 }  // namespace

@@ -144,13 +144,16 @@ TEST_F(SettingsTest, WindowPlacementIsRestoredInsideTheWorkAreaOrLeftAlone) {
   EXPECT_EQ(saved.bottom, 160);
 }
 
-TEST_F(SettingsTest, AutoSavePatternTakesTheTemporaryFolder) {
-  std::string temp = files::TempFolder().string();
-  if (temp.back() != '/') temp += '/';
-  EXPECT_EQ(ExpandTempPattern("%sAutoSave.VEZ"), temp + "AutoSave.VEZ");
-  EXPECT_EQ(ExpandTempPattern("/home/me/auto.vez"), "/home/me/auto.vez");
-  // Only "%s" is a placeholder; other text is never used as a format.
-  EXPECT_EQ(ExpandTempPattern("%n%x"), "%n%x");
+TEST_F(SettingsTest, AutoSavePatternTakesTheUsersPrivateFolder) {
+  const std::filesystem::path expanded = ExpandAutoSavePattern("%sAutoSave.VEZ");
+  EXPECT_EQ(expanded.filename(), "AutoSave.VEZ");
+  // A folder of the user's own inside the temporary folder, not the shared folder itself.
+  EXPECT_EQ(expanded.parent_path().filename().string().rfind("vuvoze-autosave", 0), 0u);
+  EXPECT_TRUE(std::filesystem::equivalent(expanded.parent_path().parent_path(), files::TempFolder()));
+  EXPECT_EQ(ExpandAutoSavePattern("/home/me/auto.vez"), "/home/me/auto.vez");
+  // Only a leading "%s" is a placeholder; other text is never used as a format.
+  EXPECT_EQ(ExpandAutoSavePattern("%n%x"), "%n%x");
+  EXPECT_EQ(ExpandAutoSavePattern("auto%s.vez"), "auto%s.vez");
 }
 
 TEST_F(SettingsTest, DeleteSettingsRemovesEverythingStored) {

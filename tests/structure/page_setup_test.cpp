@@ -286,6 +286,8 @@ TEST_F(PageSetupScopeTest, EachScopeChangesExactlyTheLevelsItNamesAsOneUndoStep)
       {2, {210, 250, 210, 210}},  // row 0's page
       {3, {210, 210, 210, 210}},  // a system holds no page format: no page changes
       {4, {210, 210, 210, 210}},  // nor does a staff
+      {5, {250, 250, 250, 250}},  // a scope outside the list is the score
+      {-1, {250, 250, 250, 250}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "scope " << c.scope);
